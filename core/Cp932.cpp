@@ -1,0 +1,151 @@
+#include "Cp932.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <mutex>
+#include <stdexcept>
+
+namespace core {
+namespace {
+
+constexpr char32_t kEscapeBase = 0xF700; // private-use block for undecodable bytes
+
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts as much of in as possible; returns false at the first byte
+    // sequence that does not convert, leaving in/inLeft at it.
+    bool Convert(const char*& in, std::size_t& inLeft, std::string& out) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char buf[4096];
+        while (inLeft > 0) {
+            char* o = buf;
+            std::size_t oLeft = sizeof buf;
+            char* i = const_cast<char*>(in);
+            std::size_t r = iconv(cd_, &i, &inLeft, &o, &oLeft);
+            in = i;
+            out.append(buf, static_cast<std::size_t>(o - buf));
+            if (r == static_cast<std::size_t>(-1)) {
+                if (errno == E2BIG) continue;
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Length of the UTF-8 sequence starting at s (1 for a stray byte).
+std::size_t Utf8SeqLength(std::string_view s) {
+    unsigned char c = static_cast<unsigned char>(s[0]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    return n <= s.size() ? n : 1;
+}
+
+std::mutex gMutex; // iconv descriptors keep state; the converters are shared
+
+} // namespace
+
+bool IsCp932LeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+std::string_view CutCp932(std::string_view s, std::size_t maxBytes) {
+    if (s.size() <= maxBytes) return s;
+    std::size_t i = 0;
+    while (i < maxBytes) {
+        std::size_t w = IsCp932LeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+        if (i + w > maxBytes) break;
+        i += w;
+    }
+    return s.substr(0, i);
+}
+
+std::string Cp932ToUtf8(std::string_view in) {
+    std::string out;
+    out.reserve(in.size() + in.size() / 2);
+    // Plain ASCII needs no conversion (the usual case for numbers and names).
+    bool ascii = true;
+    for (unsigned char c : in)
+        if (c >= 0x80) { ascii = false; break; }
+    if (ascii) return std::string(in);
+
+    static Converter conv("UTF-8", "CP932");
+    std::lock_guard lock(gMutex);
+    const char* p = in.data();
+    std::size_t left = in.size();
+    while (left > 0) {
+        if (conv.Convert(p, left, out)) break;
+        AppendUtf8(out, kEscapeBase + static_cast<unsigned char>(*p));
+        ++p;
+        --left;
+    }
+    return out;
+}
+
+std::string Utf8ToCp932(std::string_view in) {
+    std::string out;
+    out.reserve(in.size());
+    static Converter conv("CP932", "UTF-8");
+    std::lock_guard lock(gMutex);
+    std::size_t pos = 0;
+    while (pos < in.size()) {
+        // Copy runs of ASCII directly; convert the rest one character at a time
+        // so that escapes and unconvertible characters can be handled.
+        unsigned char c = static_cast<unsigned char>(in[pos]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++pos;
+            continue;
+        }
+        std::size_t n = Utf8SeqLength(in.substr(pos));
+        std::string_view seq = in.substr(pos, n);
+        if (n == 3) {
+            char32_t cp = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(seq[1]) & 0x3F) << 6) |
+                          (static_cast<unsigned char>(seq[2]) & 0x3F);
+            if (cp >= kEscapeBase && cp < kEscapeBase + 0x100) {
+                out += static_cast<char>(cp - kEscapeBase);
+                pos += n;
+                continue;
+            }
+        }
+        const char* p = seq.data();
+        std::size_t left = seq.size();
+        std::string piece;
+        if (conv.Convert(p, left, piece))
+            out += piece;
+        else
+            out += '?';
+        pos += n;
+    }
+    return out;
+}
+
+std::size_t Cp932Length(std::string_view utf8) { return Utf8ToCp932(utf8).size(); }
+
+} // namespace core

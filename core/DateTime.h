@@ -1,0 +1,40 @@
+#pragma once
+// Date-times of the files: 64-bit float days since 1899-12-30 00:00, the
+// time of day as the fraction.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+using TDateTime = double;
+
+struct DateTimeParts {
+    int year = 1899, month = 12, day = 30;
+    int hour = 0, minute = 0, second = 0, msec = 0;
+};
+
+// Raises RangeError for a date or time that does not exist.
+TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                         int msec = 0);
+TDateTime EncodeDateTime(const DateTimeParts& p);
+
+// Splits a date-time, rounding to whole milliseconds with carry into the
+// seconds, minutes, ... and the date (23:59:59.9996 becomes the next day).
+DateTimeParts DecodeDateTime(TDateTime t);
+
+// Tokens: yyyy, yy, mm, m, dd, d, hh, h, nn, n, ss, s, zzz; everything else
+// is copied as it stands ("yyyy/mm/dd hh:nn:ss.zzz").
+std::string FormatDateTime(std::string_view format, TDateTime t);
+
+// Reads "yyyy/mm/dd[ hh:nn[:ss[.zzz]]]" ('-' also separates the date,
+// '.' or blank the milliseconds). Raises ConversionError.
+TDateTime StrToDateTime(std::string_view text);
+bool TryStrToDateTime(std::string_view text, TDateTime& out);
+
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
+
+constexpr double kMsPerDay = 86400000.0;
+
+} // namespace core

@@ -1,0 +1,45 @@
+#pragma once
+// Rewriting a file safely: the new contents go to a temporary file beside
+// the target (unique name, created exclusively), which is renamed over the
+// target only when complete. On failure or cancel the temporary file is
+// removed and the target is untouched.
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace core {
+
+class TempFileBeside {
+public:
+    // Creates the temporary file in the folder of `target`. Raises FileError.
+    explicit TempFileBeside(const std::string& target);
+    ~TempFileBeside(); // removes the temporary file unless committed
+    TempFileBeside(const TempFileBeside&) = delete;
+    TempFileBeside& operator=(const TempFileBeside&) = delete;
+
+    const std::string& Path() const { return temp_; }
+    const std::string& Target() const { return target_; }
+    // Renames the temporary file over the target. Raises FileError.
+    void Commit();
+    // Removes the temporary file now.
+    void Discard();
+
+private:
+    std::string target_;
+    std::string temp_;
+    bool done_ = false;
+};
+
+// Writes `target` through a temporary file with the stream `write` fills.
+// Raises FileError; any exception of `write` leaves the target as it was.
+void ReplaceFileContents(const std::string& target, const std::function<void(std::ostream&)>& write);
+
+bool FileExists(const std::string& path);
+std::string ExtractFileDir(const std::string& path);
+std::string ExtractFileName(const std::string& path);
+// Extension with its point, as written (".sdf"); empty when there is none.
+std::string ExtractFileExt(const std::string& path);
+std::string ChangeFileExt(const std::string& path, const std::string& ext);
+std::string UpperCase(std::string s);
+
+} // namespace core

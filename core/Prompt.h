@@ -1,0 +1,63 @@
+#pragma once
+// Questions and messages to the user. Engines ask through this interface so
+// that they run headless in tests and batch work with scripted answers; the
+// programs plug in the message-box implementation.
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace core {
+
+enum class MsgType { Warning, Error, Information, Confirmation };
+
+// Button sets of the message boxes.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+
+// Results as the programs report them (modal results).
+enum ModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    // Shows text (UTF-8) and returns the ModalResult of the button pressed.
+    virtual int MessageDlg(const std::string& text, MsgType type, Buttons buttons) = 0;
+    // Plain information box (no icon), OK only.
+    virtual void ShowMessage(const std::string& text) { MessageDlg(text, MsgType::Information, Buttons::Ok); }
+    virtual void Beep() {}
+};
+
+// Answers from a script; records every message. For tests and unattended runs.
+class ScriptedPrompter : public Prompter {
+public:
+    struct Shown {
+        std::string text;
+        MsgType type;
+        Buttons buttons;
+        int answer;
+    };
+
+    explicit ScriptedPrompter(int defaultAnswer = mrOk) : defaultAnswer_(defaultAnswer) {}
+    void Answer(int result) { answers_.push_back(result); }
+    int MessageDlg(const std::string& text, MsgType type, Buttons buttons) override {
+        int a = defaultAnswer_;
+        if (!answers_.empty()) {
+            a = answers_.front();
+            answers_.pop_front();
+        } else if (buttons == Buttons::Ok) {
+            a = mrOk;
+        }
+        shown.push_back({text, type, buttons, a});
+        return a;
+    }
+    void ShowMessage(const std::string& text) override { shown.push_back({text, MsgType::Information, Buttons::Ok, mrOk}); }
+    void Beep() override { ++beeps; }
+
+    std::vector<Shown> shown;
+    int beeps = 0;
+
+private:
+    int defaultAnswer_;
+    std::deque<int> answers_;
+};
+
+} // namespace core

@@ -1,0 +1,99 @@
+#include "SDFdata.h"
+
+#include "Errors.h"
+#include "FileReplace.h"
+#include "NumberText.h"
+
+#include <cmath>
+#include <limits>
+
+namespace core {
+
+SDFdata::SDFdata() = default;
+
+void SDFdata::CalcRecordSizes() {
+    int64_t values = static_cast<int64_t>(NS) * Nch + Nch2;
+    if (values < 0 || values * 2 > std::numeric_limits<int32_t>::max()) throw OverflowError();
+    lRecBlock_ = static_cast<uint32_t>(values * 2);
+    int channels = Nch + Nch2;
+    nRecPm_ = static_cast<uint32_t>(channels / 8 + 1 + (channels % 8 > 0 ? 1 : 0));
+}
+
+void SDFdata::ReserveMemArea() {
+    if (Nch > kMaxSampleChannels || Nch < 0 || NS < 0 || Nch2 < 0) throw RangeError("Channel or sample count out of range");
+    CalcRecordSizes(); // before allocating, so an impossible size allocates nothing
+    DataInt.resize(kMaxSampleChannels);
+    for (int c = 0; c < Nch; ++c) DataInt[c].resize(static_cast<std::size_t>(NS));
+    if (Nch2 > 0) DataInt2.resize(static_cast<std::size_t>(Nch2));
+}
+
+void SDFdata::SetSamplingInterval() {
+    SamplingInterval = static_cast<double>(DT * TimeUnitAt(SampInterUnit).factor / TimeUnitAt(DisplayUnit).factor);
+}
+
+void SDFdata::ComboBoxSITUnitChange() {
+    SetSamplingInterval();
+    TimeScale = TimeUnitAt(DisplayUnit).item;
+    isSUnitChanged = true;
+    EditSIntText = FormatGeneral(SamplingInterval, 7);
+}
+
+bool SDFdata::ExecLoadHeader(const std::string& FL) {
+    std::string ext = UpperCase(ExtractFileExt(FL));
+    if (ext == ".SDF") isFileKind = flkdSDF;
+    else if (ext == ".TSD") isFileKind = flkdTSD;
+    return isFileKind == flkdSDF ? ReadSDFParameters(FL) : ReadTSDParameters(FL);
+}
+
+bool SDFdata::LoadBlockData(int iBlock) {
+    std::string ext = UpperCase(ExtractFileExt(SDFfile));
+    if (ext == ".SDF") return LoadSDFData(iBlock);
+    if (ext == ".TSD") return LoadTSDData(iBlock);
+    return false;
+}
+
+void SDFdata::FixSingleBurstInterval() {
+    if (Iteration != 1) return;
+    long double burstLength = DT * TimeUnitAt(SampInterUnit).days * NS;
+    if (!(burstLength > BurstInterval * TimeUnitAt(BurstInterUnit).days)) return;
+    // A yearly sampling unit has no coarser unit to step to.
+    if (SampInterUnit >= 8) return;
+    long double T = DT * TimeUnitAt(SampInterUnit).factor * (static_cast<long double>(NS) + 1);
+    for (int u = SampInterUnit + 1; u <= 8; ++u) {
+        long double g = T / TimeUnitAt(u).factor;
+        int32_t r = RoundToInteger(g);
+        if (std::fabs(static_cast<long double>(r) - g) / g > 0.001L) break;
+        BurstInterval = r;
+        BurstInterUnit = static_cast<uint8_t>(u);
+    }
+}
+
+bool SDFdata::LoadHeader(std::string& FL) {
+    if (dialog_) return dialog_->LoadHeader(FL);
+    // Unattended: read the header and burst 0 as the dialog's OK would.
+    if (FL.empty()) return false;
+    EditFileName = FL;
+    if (!ExecLoadHeader(FL)) return false;
+    SDFfile = FL;
+    isChanged = false;
+    if (!(isFileKind == flkdSDF ? LoadSDFData(0) : LoadTSDData(0))) return false;
+    FL = SDFfile;
+    return true;
+}
+
+int SDFdata::SaveHeader(TFileKind kd) {
+    if (dialog_) return dialog_->SaveHeader(kd);
+    // Unattended: write the header to the proposed name; the name's
+    // extension decides the kind actually written.
+    SaveFileName = EditFileName;
+    bool sdf = UpperCase(ExtractFileExt(SaveFileName)) == ".SDF";
+    SavedKind = sdf ? flkdSDF : flkdTSD;
+    bool ok = sdf ? SaveSDFHeader(SaveFileName) : SaveTSDHeader(SaveFileName);
+    return ok ? mrOk : mrCancel;
+}
+
+bool SDFdata::WriteBlockData(int iBlock) {
+    return SavedKind == flkdSDF ? WriteSDFData(iBlock) : WriteTSDData(iBlock);
+}
+
+} // namespace core

@@ -1,0 +1,141 @@
+#pragma once
+// The time-series object: one header, the channel table and the current
+// burst of raw 16-bit samples. Each program holds one shared instance; every
+// reader, writer, converter and analysis goes through it.
+//
+// Readers: ExecLoadHeader (or LoadHeader with the dialog), set SDFfile, then
+// LoadBlockData per burst. Writers: fill the header and channel table, put the
+// proposed name into EditFileName, ReserveMemArea, SaveHeader, then fill
+// DataInt/DataInt2 and write each burst; after a short run lower Iteration and
+// rewrite the header in place with SaveSDFHeader.
+#include "DateTime.h"
+#include "Progress.h"
+#include "Prompt.h"
+#include "TimeUnits.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace core {
+
+enum TAccessMode { mdLoad, mdSave };
+enum TFileKind { flkdSDF, flkdTSD };
+
+constexpr int kMaxSampleChannels = 999;
+constexpr int kMaxChannels = 1000;
+
+class SDFdata;
+
+// The header dialog, as the data object needs it. The programs plug in the
+// real dialog; without one the object works unattended (batch and tests).
+class HeaderDialog {
+public:
+    virtual ~HeaderDialog() = default;
+    virtual bool LoadHeader(std::string& FL) = 0;
+    virtual int SaveHeader(TFileKind kd) = 0;
+};
+
+class SDFdata {
+public:
+    SDFdata();
+
+    // Services: where questions and progress go. Not owned.
+    void SetPrompter(Prompter* p) { prompter_ = p; }
+    void SetProgress(ProgressSink* p) { progress_ = p; }
+    void SetHeaderDialog(HeaderDialog* d) { dialog_ = d; }
+    Prompter& Prompt() { return prompter_ ? *prompter_ : fallbackPrompter_; }
+    ProgressSink& Progress() { return progress_ ? *progress_ : fallbackProgress_; }
+
+    // ---- state of the header dialog kept in the object
+    TAccessMode acMode = mdLoad;
+    bool isSUnitChanged = false;
+    TFileKind isFileKind = flkdSDF; // kind of the file last read
+    bool isChanged = false;
+    bool isAutoMode = false;        // the dialog confirms itself (batch work)
+    std::string SDFfile;            // file that the block reads open
+    std::string EditFileName;       // proposed output name / name the load dialog reads
+    std::string SaveFileName;       // file the block writers write to
+    int DisplayUnit = 2;            // display time unit of the dialog (index into TimeUnitTable)
+    std::string EditSIntText;       // sampling interval as shown in the dialog
+
+    // ---- header
+    std::string Comment; // UTF-8; stored as CP932 (first 160 bytes in the SDF header)
+    int64_t AddrExt = 0;
+    int16_t Nch = 0;
+    int16_t Nch2 = 0;
+    int16_t Iteration = 0;
+    int32_t NS = 0;
+    int32_t DT = 0;
+    int32_t BurstInterval = 0;
+    uint8_t SampInterUnit = 2;
+    uint8_t BurstInterUnit = 2;
+    TDateTime StartTime = 0;
+    std::string TimeScale = "sec";
+    double SamplingInterval = 0;
+
+    // ---- channel table: per-sample channels 0..Nch-1, then per-burst channels
+    std::array<std::string, kMaxChannels> ChItem; // UTF-8 item names
+    std::array<std::string, kMaxChannels> ChScale; // UTF-8 unit names
+    std::array<float, kMaxChannels> A{};
+    std::array<float, kMaxChannels> B{};
+
+    // ---- current burst
+    std::vector<std::vector<int16_t>> DataInt; // [channel][sample], 999 slots
+    std::vector<int16_t> DataInt2;             // per-burst values
+
+    uint32_t LRecBlock() const { return lRecBlock_; }
+    uint32_t NRecPm() const { return nRecPm_; }
+
+    // ---- object operations
+    void ReserveMemArea();
+    void SetSamplingInterval();
+    void ComboBoxSITUnitChange();
+    bool ExecLoadHeader(const std::string& FL);
+    bool LoadBlockData(int iBlock);
+    // Physical value of sample s of per-sample channel c of the current burst.
+    double Value(int c, int s) const { return PhysicalValue(DataInt[c][s], A[c], B[c]); }
+
+    // ---- dialog-backed operations (the dialog when one is plugged in)
+    bool LoadHeader(std::string& FL);
+    int SaveHeader(TFileKind kd);
+    // The kind SaveHeader actually wrote (the name's extension decides).
+    TFileKind SavedKind = flkdSDF;
+    // Writes block iBlock in the kind SaveHeader wrote.
+    bool WriteBlockData(int iBlock);
+
+    // ---- SDF
+    bool ReadSDFParameters(const std::string& FL);
+    bool LoadSDFData(int iBlock);
+    bool LoadSDFChData(int iBlock, int16_t ich, std::vector<double>& ChData);
+    bool SaveSDFHeader(const std::string& FL);
+    bool WriteSDFData(int iBlock);
+
+    // ---- TSD
+    bool ReadTSDParameters(const std::string& FL);
+    bool LoadTSDData(int iBlock);
+    bool LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData);
+    bool SaveTSDHeader(const std::string& FL);
+    bool WriteTSDData(int iBlock);
+
+    // ---- CSV with a time column
+    bool SaveDataInCSVWithTime(const std::string& FL);
+
+    // Sets the record sizes from NS, Nch and Nch2 (raises OverflowError).
+    void CalcRecordSizes();
+    void FixSingleBurstInterval();
+
+private:
+    bool UpdateOldSDFFormat(uint8_t version, const std::string& FL);
+
+    uint32_t lRecBlock_ = 0;
+    uint32_t nRecPm_ = 1;
+    Prompter* prompter_ = nullptr;
+    ProgressSink* progress_ = nullptr;
+    HeaderDialog* dialog_ = nullptr;
+    ScriptedPrompter fallbackPrompter_{mrYes};
+    NullProgress fallbackProgress_;
+};
+
+} // namespace core

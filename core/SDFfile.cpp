@@ -1,0 +1,384 @@
+// SDF binary files: a 256-byte header, 32-byte channel records padded to
+// whole 256-byte records, then the bursts as blocks of 16-bit samples in
+// sample order, optionally followed by the extended comment (version 4).
+#include "SDFdata.h"
+
+#include "Cp932.h"
+#include "Errors.h"
+#include "FileReplace.h"
+#include "ShortAnsiString.h"
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <unistd.h>
+
+static_assert(std::endian::native == std::endian::little, "SDF files are little-endian; add byte swapping");
+
+namespace core {
+namespace {
+
+const char kSignature[] = "Standard Burst-Interval Data Format Ver.";
+constexpr std::size_t kSignatureLength = sizeof kSignature - 1; // 40
+constexpr std::size_t kHeaderSize = 256;
+constexpr std::size_t kCommentBytes = 160;
+
+// A file descriptor closed in every outcome.
+class File {
+public:
+    File(const std::string& path, int flags, const char* what) : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0666)) {
+        if (fd_ < 0) throw FileError(std::string(what) + " " + path + ": " + std::strerror(errno));
+    }
+    ~File() { ::close(fd_); }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Reads up to n bytes at offset; returns the count read (short at the end).
+    std::size_t ReadAt(void* buf, std::size_t n, int64_t offset) {
+        std::size_t done = 0;
+        while (done < n) {
+            ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, offset + static_cast<int64_t>(done));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                throw FileError(std::string("Read error: ") + std::strerror(errno));
+            }
+            if (r == 0) break;
+            done += static_cast<std::size_t>(r);
+        }
+        return done;
+    }
+    void WriteAt(const void* buf, std::size_t n, int64_t offset) {
+        std::size_t done = 0;
+        while (done < n) {
+            ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, offset + static_cast<int64_t>(done));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                throw FileError(std::string("Write error: ") + std::strerror(errno));
+            }
+            done += static_cast<std::size_t>(r);
+        }
+    }
+    int64_t Size() const {
+        off_t end = ::lseek(fd_, 0, SEEK_END);
+        return end < 0 ? 0 : end;
+    }
+
+private:
+    int fd_;
+};
+
+template <typename T> T Get(const unsigned char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <typename T> void Put(std::string& out, T v) {
+    char b[sizeof v];
+    std::memcpy(b, &v, sizeof v);
+    out.append(b, sizeof v);
+}
+
+// Text of a fixed field: ends at a NUL byte, trailing bytes of code 32 and below removed.
+std::string FieldText(const unsigned char* p, std::size_t n) {
+    std::size_t len = 0;
+    while (len < n && p[len] != 0) ++len;
+    while (len > 0 && p[len - 1] <= 32) --len;
+    return Cp932ToUtf8(std::string_view(reinterpret_cast<const char*>(p), len));
+}
+
+// A CP932 text cut on a character boundary and padded with blanks to width.
+void PutPadded(std::string& out, const std::string& utf8, std::size_t width) {
+    std::string bytes = Utf8ToCp932(utf8);
+    std::string_view cut = CutCp932(bytes, width);
+    out.append(cut);
+    out.append(width - cut.size(), ' ');
+}
+
+} // namespace
+
+void ReadShortAnsiString(std::istream& in, std::string& s) {
+    unsigned char len[2];
+    if (!in.read(reinterpret_cast<char*>(len), 2)) throw FileError("Read beyond end of file");
+    std::size_t n = len[0] | (len[1] << 8);
+    std::string buf(n, '\0');
+    if (n > 0 && !in.read(buf.data(), static_cast<std::streamsize>(n))) throw FileError("Read beyond end of file");
+    auto nul = buf.find('\0');
+    s = nul == std::string::npos ? buf : buf.substr(0, nul);
+}
+
+void WriteShortAnsiString(std::ostream& out, const std::string& s) {
+    if (s.size() > 65535) throw RangeError("Text longer than 65535 bytes");
+    unsigned char len[2] = {static_cast<unsigned char>(s.size() & 0xFF), static_cast<unsigned char>(s.size() >> 8)};
+    out.write(reinterpret_cast<const char*>(len), 2);
+    out.write(s.data(), static_cast<std::streamsize>(s.size()));
+}
+
+bool SDFdata::ReadSDFParameters(const std::string& FL) {
+    int version = 0;
+    {
+        File f(FL, O_RDONLY, "Cannot open file");
+        unsigned char h[kHeaderSize] = {};
+        std::size_t got = f.ReadAt(h, kHeaderSize, 0);
+        if (got < 41 || std::memcmp(h, kSignature, kSignatureLength) != 0) {
+            Prompt().MessageDlg("フォーマットが違います。", MsgType::Error, Buttons::Ok);
+            return false;
+        }
+        char digit = static_cast<char>(h[40]);
+        if (digit < '0' || digit > '9')
+            throw ConversionError("'" + std::string(1, digit) + "' is not a valid SDF version number in " + FL);
+        version = digit - '0';
+        if (version < 1 || version > 4)
+            throw FormatError("SDF version " + std::to_string(version) + " is not supported: " + FL);
+        if (got < kHeaderSize) throw FormatError("The SDF header is cut short: " + FL);
+        if (version != 4 &&
+            Prompt().MessageDlg("データの形式が旧式です。更新してよろしいですか。", MsgType::Confirmation,
+                                Buttons::YesNo) != mrYes)
+            return false;
+
+        // Comment: bytes 50..209 up to a NUL byte; trailing blanks stay.
+        std::size_t clen = 0;
+        while (clen < kCommentBytes && h[50 + clen] != 0) ++clen;
+        Comment = Cp932ToUtf8(std::string_view(reinterpret_cast<const char*>(h + 50), clen));
+
+        int16_t nch = Get<int16_t>(h + 210), nch2 = Get<int16_t>(h + 212);
+        int32_t ns = Get<int32_t>(h + 214), dt = Get<int32_t>(h + 218);
+        int16_t iteration;
+        int32_t burstInterval;
+        uint8_t sUnit = SampInterUnit, bUnit = BurstInterUnit;
+        int64_t addrExt = 0;
+        TDateTime start;
+        if (version == 1) {
+            iteration = Get<int16_t>(h + 222);
+            burstInterval = Get<int32_t>(h + 224);
+            start = Get<double>(h + 228);
+            // Version 1 counts both intervals in milliseconds; derive the units
+            // now so that the single-burst check below sees real units.
+            NormaliseMsInterval(dt, sUnit);
+            NormaliseMsInterval(burstInterval, bUnit);
+        } else {
+            sUnit = h[222];
+            iteration = Get<int16_t>(h + 223);
+            burstInterval = Get<int32_t>(h + 225);
+            bUnit = h[229];
+            start = Get<double>(h + 230);
+            if (version == 4 && !(h[238] == ' ' && h[239] == ' ')) addrExt = Get<int64_t>(h + 238);
+        }
+        // Untrusted input: refuse what the object cannot hold.
+        if (sUnit > 8 || bUnit > 8) throw FormatError("Unknown time-unit code in " + FL);
+        if (nch < 0 || nch > kMaxSampleChannels || nch2 < 0 || nch + nch2 > kMaxChannels)
+            throw FormatError("Impossible channel count in " + FL);
+        if (ns < 0 || iteration < 0) throw FormatError("Impossible sample or burst count in " + FL);
+        if ((static_cast<int64_t>(ns) * nch + nch2) * 2 > INT32_MAX)
+            throw FormatError("Burst block larger than 2 GiB in " + FL);
+
+        Nch = nch;
+        Nch2 = nch2;
+        NS = ns;
+        DT = dt;
+        SampInterUnit = sUnit;
+        Iteration = iteration;
+        BurstInterval = burstInterval;
+        BurstInterUnit = bUnit;
+        StartTime = start;
+        AddrExt = addrExt;
+
+        const int channels = Nch + Nch2;
+        std::vector<unsigned char> table(static_cast<std::size_t>(channels) * 32);
+        if (f.ReadAt(table.data(), table.size(), kHeaderSize) < table.size())
+            throw FormatError("The SDF channel table is cut short: " + FL);
+        for (int i = 0; i < channels; ++i) {
+            const unsigned char* r = &table[static_cast<std::size_t>(i) * 32];
+            // A NUL ends the record's text where it stands, so a NUL inside the
+            // item name leaves the unit name empty.
+            std::size_t len = 0;
+            while (len < 24 && r[len] != 0) ++len;
+            ChItem[i] = FieldText(r, std::min<std::size_t>(len, 16));
+            ChScale[i] = len > 16 ? FieldText(r + 16, len - 16) : std::string();
+            A[i] = Get<float>(r + 24);
+            B[i] = Get<float>(r + 28);
+        }
+
+        if (AddrExt > 0 && AddrExt < f.Size()) {
+            unsigned char len[2];
+            if (f.ReadAt(len, 2, AddrExt) == 2) {
+                std::size_t n = len[0] | (len[1] << 8);
+                std::string text(n, '\0');
+                text.resize(f.ReadAt(text.data(), n, AddrExt + 2));
+                auto nul = text.find('\0');
+                if (nul != std::string::npos) text.resize(nul);
+                Comment = Cp932ToUtf8(text);
+            }
+        }
+    }
+    FixSingleBurstInterval();
+    if (version < 4 && !UpdateOldSDFFormat(static_cast<uint8_t>(version), FL)) return false;
+    ComboBoxSITUnitChange();
+    ReserveMemArea();
+    return true;
+}
+
+bool SDFdata::LoadSDFData(int iBlock) {
+    if (iBlock < 0) throw RangeError("Negative burst number");
+    File f(SDFfile, O_RDONLY, "Cannot open file");
+    const std::size_t perSample = static_cast<std::size_t>(NS) * static_cast<std::size_t>(Nch);
+    const std::size_t count = perSample + static_cast<std::size_t>(Nch2);
+    // One buffer per header: reused for every burst of the file.
+    static thread_local std::vector<int16_t> buf;
+    buf.resize(count);
+    const int64_t offset = static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(iBlock) * lRecBlock_;
+    std::size_t got = f.ReadAt(buf.data(), count * 2, offset) / 2;
+    // A block cut short by the end of the file: the unread samples are missing.
+    std::fill(buf.begin() + static_cast<std::ptrdiff_t>(got), buf.end(), ErrCode);
+    if (DataInt.size() < static_cast<std::size_t>(kMaxSampleChannels)) ReserveMemArea();
+    const int nch = Nch;
+    for (int c = 0; c < nch; ++c) {
+        int16_t* dst = DataInt[c].data();
+        const int16_t* src = buf.data() + c;
+        for (int32_t s = 0; s < NS; ++s) dst[s] = src[static_cast<std::size_t>(s) * nch];
+    }
+    for (int k = 0; k < Nch2; ++k) DataInt2[k] = buf[perSample + k];
+    return true;
+}
+
+bool SDFdata::LoadSDFChData(int iBlock, int16_t ich, std::vector<double>& ChData) {
+    if (ich < 0 || ich >= Nch) throw RangeError("Channel " + std::to_string(ich) + " is not a per-sample channel");
+    if (ChData.size() < static_cast<std::size_t>(NS)) throw RangeError("Channel buffer shorter than the burst");
+    File f(SDFfile, O_RDONLY, "Cannot open file");
+    const int64_t offset = static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(iBlock) * lRecBlock_;
+    // Read the block in slices of whole samples so that any block size works
+    // with a small buffer.
+    const std::size_t nch = static_cast<std::size_t>(Nch);
+    const std::size_t samplesPerSlice = std::max<std::size_t>(1, (1u << 20) / (nch * 2));
+    std::vector<int16_t> slice(samplesPerSlice * nch);
+    const float a = A[ich], b = B[ich];
+    for (std::size_t s0 = 0; s0 < static_cast<std::size_t>(NS); s0 += samplesPerSlice) {
+        std::size_t n = std::min(samplesPerSlice, static_cast<std::size_t>(NS) - s0);
+        std::size_t got = f.ReadAt(slice.data(), n * nch * 2, offset + static_cast<int64_t>(s0 * nch * 2)) / 2;
+        std::fill(slice.begin() + static_cast<std::ptrdiff_t>(got), slice.begin() + static_cast<std::ptrdiff_t>(n * nch), ErrCode);
+        for (std::size_t s = 0; s < n; ++s) ChData[s0 + s] = PhysicalValue(slice[s * nch + static_cast<std::size_t>(ich)], a, b);
+    }
+    return true;
+}
+
+bool SDFdata::SaveSDFHeader(const std::string& FL) {
+    try {
+        CalcRecordSizes();
+        const int channels = Nch + Nch2;
+        if (Nch < 0 || Nch2 < 0 || channels > kMaxChannels) throw RangeError();
+        std::string comment = Utf8ToCp932(Comment);
+        std::string h;
+        h.reserve(static_cast<std::size_t>(nRecPm_) * 256);
+        h.append(kSignature, kSignatureLength);
+        h += '4';
+        h.append(9, ' ');
+        if (comment.size() > kCommentBytes) {
+            int64_t addr = static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(Iteration) * lRecBlock_;
+            AddrExt = addr;
+            std::string_view head = CutCp932(comment, kCommentBytes);
+            h.append(head);
+            h.append(kCommentBytes - head.size(), ' ');
+        } else {
+            AddrExt = 0;
+            h += comment;
+            h.append(kCommentBytes - comment.size(), ' ');
+        }
+        Put(h, Nch);
+        Put(h, Nch2);
+        Put(h, NS);
+        Put(h, DT);
+        Put(h, SampInterUnit);
+        Put(h, Iteration);
+        Put(h, BurstInterval);
+        Put(h, BurstInterUnit);
+        Put(h, StartTime);
+        Put(h, AddrExt);
+        h.append(10, ' ');
+        for (int i = 0; i < channels; ++i) {
+            PutPadded(h, ChItem[i], 16);
+            PutPadded(h, ChScale[i], 8);
+            Put(h, A[i]);
+            Put(h, B[i]);
+        }
+        h.append(static_cast<std::size_t>(nRecPm_) * 256 - h.size(), ' ');
+
+        std::ostringstream ext;
+        if (AddrExt > 0) WriteShortAnsiString(ext, comment);
+
+        File f(FL, O_WRONLY | O_CREAT, "Cannot create file");
+        f.WriteAt(h.data(), h.size(), 0);
+        if (AddrExt > 0) {
+            std::string bytes = ext.str();
+            f.WriteAt(bytes.data(), bytes.size(), AddrExt);
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool SDFdata::WriteSDFData(int iBlock) {
+    CalcRecordSizes();
+    if (iBlock < 0) throw RangeError("Negative burst number");
+    File f(SaveFileName, O_WRONLY, "Cannot open file");
+    const int64_t offset = static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(iBlock) * lRecBlock_;
+    const std::size_t nch = static_cast<std::size_t>(Nch);
+    const std::size_t perSample = static_cast<std::size_t>(NS) * nch;
+    static thread_local std::vector<int16_t> buf;
+    buf.resize(perSample + static_cast<std::size_t>(Nch2));
+    for (std::size_t c = 0; c < nch; ++c) {
+        const int16_t* src = DataInt[c].data();
+        int16_t* dst = buf.data() + c;
+        for (int32_t s = 0; s < NS; ++s) dst[static_cast<std::size_t>(s) * nch] = src[s];
+    }
+    for (int k = 0; k < Nch2; ++k) buf[perSample + static_cast<std::size_t>(k)] = DataInt2[k];
+    f.WriteAt(buf.data(), buf.size() * 2, offset);
+    return true;
+}
+
+bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL) {
+    if (version == 1) DisplayUnit = SampInterUnit; // the dialog's unit follows the derived code
+    TempFileBeside temp(FL);
+    if (!SaveSDFHeader(temp.Path())) throw FileError("Cannot write " + temp.Path());
+    ReserveMemArea();
+
+    const std::string keptSaveName = SaveFileName;
+    SaveFileName = temp.Path();
+    struct Restore {
+        std::string& field;
+        const std::string value;
+        ~Restore() { field = value; }
+    } restore{SaveFileName, keptSaveName};
+
+    ProgressSink& progress = Progress();
+    progress.Reset("ただ今、データ形式の更新中．．．．");
+    const std::size_t values = static_cast<std::size_t>(NS) * static_cast<std::size_t>(Nch) + static_cast<std::size_t>(Nch2);
+    const int64_t records = static_cast<int64_t>((values + 127) / 128);
+    std::vector<int16_t> buf(values);
+    int copied = 0;
+    {
+        File in(FL, O_RDONLY, "Cannot open file");
+        for (int i = 0; i < Iteration; ++i) {
+            progress.BarPosition(static_cast<int>(std::nearbyint(i * 100.0 / Iteration)));
+            if (progress.IsCancelled()) break;
+            int64_t offset = 256 * (static_cast<int64_t>(nRecPm_) + i * records);
+            std::size_t got = in.ReadAt(buf.data(), values * 2, offset) / 2;
+            std::fill(buf.begin() + static_cast<std::ptrdiff_t>(got), buf.end(), ErrCode);
+            for (auto& v : buf)
+                if (v == OldErrCode) v = ErrCode;
+            for (int c = 0; c < Nch; ++c)
+                for (int32_t s = 0; s < NS; ++s) DataInt[c][s] = buf[static_cast<std::size_t>(s) * Nch + c];
+            for (int k = 0; k < Nch2; ++k) DataInt2[k] = buf[static_cast<std::size_t>(NS) * Nch + k];
+            WriteSDFData(i);
+            ++copied;
+        }
+    }
+    progress.Hide();
+    if (copied < Iteration) return false; // cancelled: the temporary file goes, the original stays
+    temp.Commit();
+    return true;
+}
+
+} // namespace core

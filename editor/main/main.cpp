@@ -1,0 +1,15 @@
+#include "AppStartup.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    InitApplication(qapp, "Quillon5");
+    QMainWindow form1;
+    form1.setObjectName("Form1");
+    form1.setWindowTitle(QStringLiteral("Quillon5"));
+    form1.resize(640, 480);
+    form1.show();
+    return qapp.exec();
+}

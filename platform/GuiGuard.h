@@ -1,0 +1,10 @@
+#pragma once
+// Entry points of the GUI run their work through GuardedCall: an error
+// raised inside (range, conversion, file or format error) is shown in a
+// message box and the program goes on.
+#include "Prompt.h"
+
+#include <functional>
+
+// Returns false when the work raised an error.
+bool GuardedCall(core::Prompter& prompter, const std::function<void()>& work);

@@ -1,0 +1,39 @@
+#include "QtPrompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+int QtPrompter::MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) {
+    QMessageBox box(parent_);
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setText(QString::fromStdString(text));
+    switch (type) {
+    case core::MsgType::Warning: box.setIcon(QMessageBox::Warning); break;
+    case core::MsgType::Error: box.setIcon(QMessageBox::Critical); break;
+    case core::MsgType::Information: box.setIcon(QMessageBox::Information); break;
+    case core::MsgType::Confirmation: box.setIcon(QMessageBox::Question); break;
+    }
+    switch (buttons) {
+    case core::Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case core::Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case core::Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case core::Buttons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok: return core::mrOk;
+    case QMessageBox::Yes: return core::mrYes;
+    case QMessageBox::No: return core::mrNo;
+    default: return core::mrCancel;
+    }
+}
+
+void QtPrompter::ShowMessage(const std::string& text) {
+    QMessageBox box(parent_);
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setText(QString::fromStdString(text));
+    box.exec();
+}
+
+void QtPrompter::Beep() { QApplication::beep(); }

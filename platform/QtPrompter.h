@@ -1,0 +1,17 @@
+#pragma once
+// Message boxes of the programs behind the prompt interface.
+#include "Prompt.h"
+
+class QWidget;
+
+class QtPrompter : public core::Prompter {
+public:
+    explicit QtPrompter(QWidget* parent = nullptr) : parent_(parent) {}
+    void SetParent(QWidget* parent) { parent_ = parent; }
+    int MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) override;
+    void ShowMessage(const std::string& text) override;
+    void Beep() override;
+
+private:
+    QWidget* parent_;
+};
