@@ -16,8 +16,10 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "core_ui_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: a QApplication torn down by the exit handlers, after
+    // Qt's own globals, crashes under AddressSanitizer.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 TEST(TFrmProgress, ShowsPercentAndCancelSetsFlag) {
