@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -148,12 +149,23 @@ void MethodMenu::SetDifferentialMenu() {
     s.RepeatMAShown = false;
 }
 
+namespace {
+
+// Periods are single-precision values; a typed period beyond that range
+// becomes infinite instead of an undefined conversion.
+float ToSingle(double v) {
+    if (v > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+    if (v < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(v);
+}
+
+} // namespace
+
 bool MethodMenu::SetFilterRange(float DTsec, int ND, int& Nhigh, int& Nlow) const {
     if (!(DTsec > 0)) return false;
     const auto& s = Settings;
-    const float a = s.CheckBoxLowPass ? static_cast<float>(ReadFloat(s.EditLowPass)) : 2.0f * DTsec;
-    const float b = s.CheckBoxHighPass ? static_cast<float>(ReadFloat(s.EditHighPass))
-                                       : static_cast<float>(core::MissingValue);
+    const float a = s.CheckBoxLowPass ? ToSingle(ReadFloat(s.EditLowPass)) : 2.0f * DTsec;
+    const float b = s.CheckBoxHighPass ? ToSingle(ReadFloat(s.EditHighPass)) : ToSingle(core::MissingValue);
     // A period of zero or below gives no band (and would divide by zero).
     if (!(a > 0) || !(b > 0)) return false;
     const int low = core::RoundToInteger(static_cast<double>(DTsec) / a * ND);

@@ -232,7 +232,7 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         EditNumPointsMA = AddEdit(f, "平滑化点数：", nullptr, &UpDownNumPointsMA, 1, 50);
         // The spin steps through odd widths 3..101.
         UpDownNumPointsMA->Text = [](int p) { return QString::number(2 * p + 1); };
-        UpDownNumPointsMA->FromNumber = [](int w) { return (w - 1) / 2; };
+        UpDownNumPointsMA->FromNumber = [](int w) { return static_cast<int>((static_cast<long long>(w) - 1) / 2); };
         EditRepeatMA = AddEdit(f, "再帰回数：", &LabelRepeatMA, &UpDownRepeatMA, 1, 10);
         EditPolynomialDim = AddEdit(f, "多項式の次数：", &LabelPolynomialDim, &UpDownPolynomialDim, 1, 7);
         EditTau1 = AddEdit(f, "外れ値の有意点：", &LabelTau1);

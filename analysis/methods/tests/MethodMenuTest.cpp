@@ -77,6 +77,7 @@ TEST(SetFilterRange, TableOfCases) {
         {"high-pass longer than record", 0.5f, 100, false, "", true, "1000", true, 0, 50},
         {"empty band sets both", 0.5f, 100, true, "20", true, "10", false, 5, 3},
         {"equal limits", 0.5f, 100, true, "10", true, "10", false, 5, 5},
+        {"low-pass period beyond single range", 0.5f, 100, true, "1e50", false, "", false, 0, 0},
     };
     for (const auto& c : cases) {
         core::ScriptedPrompter p;
