@@ -20,8 +20,9 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "core_ui_excel_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: at exit it would outlive Qt's own statics and crash.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Records the captions and whether the window was left open.

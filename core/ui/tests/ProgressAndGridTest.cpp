@@ -16,8 +16,9 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "core_ui_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: at exit it would outlive Qt's own statics and crash.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 TEST(TFrmProgress, ShowsPercentAndCancelSetsFlag) {
