@@ -35,7 +35,7 @@ std::size_t DisplayWidth(const std::string& utf8) {
             width = std::max(width, lineWidth);
             lineWidth = 0;
         } else {
-            lineWidth += len == 1 ? 1 : len == 2 ? 1 : 2;
+            lineWidth += len >= 3 ? 2 : 1;
         }
         i += len;
     }
@@ -114,7 +114,10 @@ public:
         s.name = name;
     }
 
-    std::string SheetName(int sheet) const override { return const_cast<XlsxWorkbookWriter*>(this)->At(sheet).name; }
+    std::string SheetName(int sheet) const override {
+        if (sheet < 1 || sheet > SheetCount()) throw core::RangeError("No sheet " + std::to_string(sheet));
+        return sheets_[static_cast<std::size_t>(sheet - 1)].name;
+    }
 
     void SetCell(int sheet, int row, int col, const CellValue& v) override {
         Sheet& s = At(sheet);
