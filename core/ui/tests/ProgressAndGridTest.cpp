@@ -16,8 +16,10 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "core_ui_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's own statics are gone by the time a static
+    // QApplication would be torn down at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 TEST(TFrmProgress, ShowsPercentAndCancelSetsFlag) {
