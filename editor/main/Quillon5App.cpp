@@ -7,6 +7,7 @@
 #include "TFrmLocation.h"
 #include "TFrmProgress.h"
 #include "Unit_InputBox.h"
+#include "WholeSeries.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -72,4 +73,14 @@ void Quillon5App::InputValue(const std::string& caption, const std::string& labe
 
 int Quillon5App::ShowYesNoCancelInput(const std::string& caption, const std::string& message, std::string& text) {
     return Form2->ShowYesNoCancelInput(caption, message, text);
+}
+
+void Quillon5App::PlugWholeSeries(const std::string& id, std::function<bool(const std::string&)> convert,
+                                  bool reportSuccess) {
+    Commands.Plug(id, [this, convert = std::move(convert), reportSuccess](quillon::TCommandContext& ctx) {
+        quillon::TWholeSeries job;
+        job.Convert = convert;
+        job.ReportSuccess = reportSuccess;
+        quillon::ConvertWholeSeries(ctx.Files, job, FrmSDFdata, Prompter());
+    });
 }

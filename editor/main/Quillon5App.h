@@ -8,6 +8,7 @@
 #include "QtPrompter.h"
 #include "SDFdata.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,10 @@ public:
     // The value input dialogs as the converters call them.
     void InputValue(const std::string& caption, const std::string& label, const std::string& def, std::string& value);
     int ShowYesNoCancelInput(const std::string& caption, const std::string& message, std::string& text);
+
+    // Plugs a whole-series converter into its command: each chosen file is
+    // converted, confirmed in the header dialog and written as one SDF file.
+    void PlugWholeSeries(const std::string& id, std::function<bool(const std::string&)> convert, bool reportSuccess);
 
 private:
     void PlugOwnCommands();

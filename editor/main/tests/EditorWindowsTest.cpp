@@ -341,6 +341,55 @@ TEST_F(EditorWindows, YesNoCancelInputGivesTheButtonAndTheEditedText) {
     }
 }
 
+TEST_F(EditorWindows, WholeSeriesCommandWritesEachFileAndThenRemembersTheFolder) {
+    Quillon5App& app = Start();
+    app.Form1->show();
+    const fs::path out = root_ / "out";
+    fs::create_directories(out);
+    std::vector<std::string> folderDuringConversion;
+    app.PlugWholeSeries("MeteoroData", [&](const std::string& f) {
+        folderDuringConversion.push_back(app.Form1->Dialogs.InitialDir);
+        core::SDFdata& d = app.FrmSDFdata;
+        d.Comment = "weather";
+        d.Nch = 1;
+        d.Nch2 = 0;
+        d.NS = 2;
+        d.DT = 1;
+        d.SampInterUnit = 4;
+        d.Iteration = 1;
+        d.BurstInterval = 2;
+        d.BurstInterUnit = 4;
+        d.ChItem[0] = "気温";
+        d.ChScale[0] = "℃";
+        d.A[0] = 0.1f;
+        d.B[0] = 0;
+        d.ReserveMemArea();
+        d.DataInt[0][0] = 123;
+        d.DataInt[0][1] = core::ErrCode;
+        d.EditFileName = (out / (fs::path(f).stem().string() + ".sdf")).string();
+        return true;
+    }, true);
+    app.Form1->Dialogs.InitialDir = "/before";
+    app.Form1->UpdateMenus();
+    app.Form1->ChooseFiles = [](const quillon::TDialogState& d, std::vector<std::string>& files) {
+        EXPECT_TRUE(d.MultiSelect);
+        EXPECT_EQ(d.Filter, "すべてのファイル(*.*)|*.*");
+        files = {"/src/jma/a.csv", "/src/jma/b.csv"};
+        return true;
+    };
+    app.Form1->Action("MeteoroData")->trigger();
+    EXPECT_EQ(folderDuringConversion, (std::vector<std::string>{"/before", "/before"}));
+    EXPECT_EQ(app.Form1->Dialogs.InitialDir, "/src/jma");
+    EXPECT_EQ(app.Form1->Dialogs.SaveInitialDir, "/src/jma");
+    EXPECT_EQ(prompter_.shown.size(), 2u);
+    core::SDFdata back;
+    std::string fl = (out / "b.sdf").string();
+    ASSERT_TRUE(back.LoadHeader(fl));
+    EXPECT_EQ(back.ChItem[0], "気温");
+    EXPECT_EQ(back.DataInt[0][0], 123);
+    EXPECT_EQ(back.DataInt[0][1], core::ErrCode);
+}
+
 TEST_F(EditorWindows, HelpCommandsOpenTheirTopics) {
     Quillon5App& app = Start();
     app.Form1->show();
