@@ -42,8 +42,8 @@ TEditorCommand Cmd(std::vector<std::string> menu, std::string id, std::string ca
     return c;
 }
 
-TEditorCommand Open(std::vector<std::string> menu, std::string id, std::string caption, std::string filter, M multi,
-                    F folder, T timing = T::BeforeHandler, bool keepName = false) {
+TEditorCommand Open(std::vector<std::string> menu, std::string id, std::string caption, std::string filter,
+                    M multi, F folder, T timing = T::BeforeHandler, bool keepName = false) {
     TEditorCommand c = Cmd(std::move(menu), std::move(id), std::move(caption));
     c.Filter = std::move(filter);
     c.Multi = multi;
@@ -60,7 +60,8 @@ TEditorCommand Help(std::string id, std::string caption, std::string topic) {
 }
 
 std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -103,8 +104,8 @@ TCommandTable::TCommandTable() {
         c.push_back(k);
     }
     {
-        TEditorCommand k = Open({kMenuFile}, "Link", "時系列ファイルの連結(&L)", kSdfTsd, M::Multi, F::OpenOnly,
-                                T::AfterHandler);
+        TEditorCommand k = Open({kMenuFile}, "Link", "時系列ファイルの連結(&L)", kSdfTsd, M::Multi,
+                                F::OpenOnly, T::AfterHandler);
         k.SaveFilter = kSdfOrTsd;
         c.push_back(k);
     }
@@ -118,56 +119,61 @@ TCommandTable::TCommandTable() {
     c.push_back(Cmd(conv, "ADDCDRF1", "ADDC/DRF/TSDからSDFへの変換(&A)"));
     c.push_back(Cmd(conv, "SDFTSDT1", "SDFからTSDへの変換(&T)"));
     c.push_back(Cmd(conv, "sdfExcelX1", "SDFからExcelファイルへの変換(&X)"));
-    c.push_back(Open(jma, "MeteoroData", "気象観測データ(&M)", "すべてのファイル(*.*)|*.*", M::Multi, F::OpenAndSave,
-                     T::AfterHandler));
-    c.push_back(Open(jma, "MATide", "潮位観測データ(&T)", "すべてのファイル(*.*)|*.*", M::Multi, F::OpenAndSave,
-                     T::AfterHandler));
-    c.push_back(Open(jodc, "C2", "沿岸海上気象データ(&C)", "沿岸海上気象データ(*.txt)|*.txt|すべてのファイル(*.*)|*.*",
-                     M::Multi, F::None));
-    c.push_back(Open(jodc, "C4", "流速計データ(&C)", "JODC流速計データファイル(*.txt)|*.txt", M::Multi, F::OpenOnly,
-                     T::BeforeHandler, true));
+    c.push_back(Open(jma, "MeteoroData", "気象観測データ(&M)", "すべてのファイル(*.*)|*.*", M::Multi,
+                     F::OpenAndSave, T::AfterHandler));
+    c.push_back(Open(jma, "MATide", "潮位観測データ(&T)", "すべてのファイル(*.*)|*.*", M::Multi,
+                     F::OpenAndSave, T::AfterHandler));
+    c.push_back(Open(jodc, "C2", "沿岸海上気象データ(&C)",
+                     "沿岸海上気象データ(*.txt)|*.txt|すべてのファイル(*.*)|*.*", M::Multi, F::None));
+    c.push_back(Open(jodc, "C4", "流速計データ(&C)", "JODC流速計データファイル(*.txt)|*.txt", M::Multi,
+                     F::OpenOnly, T::BeforeHandler, true));
     c.push_back(Cmd(stations, "PortData", "ナウファスデータ(&P)"));
-    c.push_back(Open(stations, "FishingPort1", "漁港波浪データベース(&F)", "カンマ区切りデータファイル(*.csv)|*.csv",
-                     M::Multi, F::None));
+    c.push_back(Open(stations, "FishingPort1", "漁港波浪データベース(&F)",
+                     "カンマ区切りデータファイル(*.csv)|*.csv", M::Multi, F::None));
     c.push_back(Open(text, "T2", "時刻付カンマ区切りファイル(&T)",
-                     "時刻付カンマ区切りファイル (*.csv)|*.CSV|すべてのファイル(*.*)|*.*", M::Single, F::OpenAndSave));
+                     "時刻付カンマ区切りファイル (*.csv)|*.CSV|すべてのファイル(*.*)|*.*", M::Single,
+                     F::OpenAndSave));
     // The table importer runs its own dialogs.
     c.push_back(Cmd(text, "C3", "Excel/カンマ区切りファイル(*.xls;*.xlsx*.csv)(&X)"));
     c.push_back(Cmd(text, "S1", "スペース区切りファイル(*.txt;*.dat)(&S)"));
     c.push_back(Cmd(text, "tsvtxtdatT1", "タブ区切りファイル(*.tsv;*.txt;*.dat)(&B)"));
     c.push_back(Open(tables, "Y1", "年別月日別表データ(&Y)",
-                     "年別月日別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx", M::Single, F::OpenOnly));
+                     "年別月日別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx", M::Single,
+                     F::OpenOnly));
     c.push_back(Open(tables, "T1", "年別旬別表データ(&T)",
-                     "年別旬別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx", M::Single, F::OpenOnly));
+                     "年別旬別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx", M::Single,
+                     F::OpenOnly));
     c.push_back(Open(tables, "TableinDateYear", "月別日別表データ(&D)",
-                     "月別日別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx", M::Single, F::OpenOnly));
+                     "月別日別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx", M::Single,
+                     F::OpenOnly));
     c.push_back(Cmd(models, "CADMASSURFC1", "CADMAS-SURF(&C)"));
 
     // Instrument submenu.
-    c.push_back(Open(inst, "WavehunterW1", "Wave Hunter, アイオーテクニック(&W)",
-                     "ウェーブハンターマスターファイル(*m.h10,*m.k10,*m.k02,WH*.H00)|*m.h10;*m.k10;*m.k02;WH*.H00",
-                     M::Single, F::OpenOnly));
-    c.push_back(Open(jfe, "MDSMkV1", "超小型メモリ計測器 MDS-MkV(&M)", "MDS-MkV raw files (*.raw)" + jfeRaw, M::Single,
-                     F::OpenAndSave));
-    c.push_back(Open(jfe, "CompactWH", "波高計 Compact-WH(&W)", "Compact WH Raw Files (*.raw)" + jfeRaw, M::Single,
-                     F::OpenAndSave, T::AfterHandler));
-    c.push_back(Open(jfe, "CompactEMC1", "流速計 Compact-EM(&C)", "Compact EM raw files (*.raw)" + jfeRaw, M::Single,
-                     F::OpenAndSave));
-    c.push_back(Open(jfe, "CompactCLWL1", "その他のCompact機器(&L)", "Compact-CLW raw data files (*.raw)" + jfeRaw,
+    c.push_back(
+        Open(inst, "WavehunterW1", "Wave Hunter, アイオーテクニック(&W)",
+             "ウェーブハンターマスターファイル(*m.h10,*m.k10,*m.k02,WH*.H00)|*m.h10;*m.k10;*m.k02;WH*.H00",
+             M::Single, F::OpenOnly));
+    c.push_back(Open(jfe, "MDSMkV1", "超小型メモリ計測器 MDS-MkV(&M)", "MDS-MkV raw files (*.raw)" + jfeRaw,
                      M::Single, F::OpenAndSave));
+    c.push_back(Open(jfe, "CompactWH", "波高計 Compact-WH(&W)", "Compact WH Raw Files (*.raw)" + jfeRaw,
+                     M::Single, F::OpenAndSave, T::AfterHandler));
+    c.push_back(Open(jfe, "CompactEMC1", "流速計 Compact-EM(&C)", "Compact EM raw files (*.raw)" + jfeRaw,
+                     M::Single, F::OpenAndSave));
+    c.push_back(Open(jfe, "CompactCLWL1", "その他のCompact機器(&L)",
+                     "Compact-CLW raw data files (*.raw)" + jfeRaw, M::Single, F::OpenAndSave));
     c.push_back(Open(jfe, "InfinityWHK1", "波高計 Infinity-WH(&K)", "Infinity-WH Raw Files (*.raw)" + jfeRaw,
                      M::Single, F::OpenAndSave));
-    c.push_back(Open(jfe, "InfinityI1", "流速計 Infinity-EM(&I)", "Infinity-EM raw files (*.raw)" + jfeRaw, M::Single,
-                     F::OpenAndSave));
+    c.push_back(Open(jfe, "InfinityI1", "流速計 Infinity-EM(&I)", "Infinity-EM raw files (*.raw)" + jfeRaw,
+                     M::Single, F::OpenAndSave));
     c.push_back(Open(jfe, "InfinityCLWJ1", "その他のInfinity機器とDEFI 機器(&J)",
                      "Infinity-CLW raw data files (*.raw)" + jfeRaw, M::Single, F::OpenAndSave));
     c.push_back(Open(nortek, "VectorV2", "Vector(&V)", "Vector/Norteck header files (*.hdr)|*.HDR", M::Single,
                      F::OpenAndSave));
-    c.push_back(Open(nortek, "VectrinoL1", "Vectrino(&L)", "Vectrino/Norteck header files (*.hdr)|*.HDR", M::Multi,
-                     F::OpenAndSave, T::ByHandler));
+    c.push_back(Open(nortek, "VectrinoL1", "Vectrino(&L)", "Vectrino/Norteck header files (*.hdr)|*.HDR",
+                     M::Multi, F::OpenAndSave, T::ByHandler));
     c.push_back(Open(inst, "DL2", "DL-2, 協和商工(&K)", "DL-2 text files (*.txt)|*.txt", M::Single, F::None));
-    c.push_back(Open(inst, "ADCP", "ADCPデータ(&A)", "ADCP data (*.xls;*.xlsx)|*.xls;*xlsx", M::Single, F::OpenOnly,
-                     T::BeforeHandler, true));
+    c.push_back(Open(inst, "ADCP", "ADCPデータ(&A)", "ADCP data (*.xls;*.xlsx)|*.xls;*xlsx", M::Single,
+                     F::OpenOnly, T::BeforeHandler, true));
     c.push_back(Cmd(rdi, "ADCPA1", "ADCP(&A)"));
 
     // Tools, information and help.
@@ -245,7 +251,8 @@ std::string ToQtFilter(const std::string& filter) {
         }
         if (!out.empty()) out += ";;";
         out += parts[i] + " (";
-        for (std::size_t k = 0; k < patterns.size(); ++k) out += (k ? " " : "") + patterns[k];
+        for (std::size_t k = 0; k < patterns.size(); ++k)
+            out += (k ? " " : "") + patterns[k];
         out += ")";
     }
     return out;

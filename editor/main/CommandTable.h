@@ -13,7 +13,7 @@ namespace quillon {
 // The shared open dialog (OpenDialog1) and the output dialog (SaveDialog1)
 // as the commands leave them for the next command and the next run.
 struct TDialogState {
-    std::string Filter;        // "text|pattern;pattern|text|pattern"
+    std::string Filter; // "text|pattern;pattern|text|pattern"
     bool MultiSelect = false;
     std::string InitialDir;
     std::string FileName;
@@ -40,19 +40,19 @@ struct TEditorCommand {
     std::string Id;                // the menu item's name ("SDFH1")
     std::vector<std::string> Menu; // menu path, top level first
     std::string Caption;
-    std::string Filter;            // empty: the main window runs no open dialog
+    std::string Filter; // empty: the main window runs no open dialog
     TMultiSelect Multi = TMultiSelect::AsBefore;
-    bool KeepFileName = false;     // else the dialog's file name is cleared first
+    bool KeepFileName = false; // else the dialog's file name is cleared first
     TRememberFolder Folder = TRememberFolder::None;
     TFolderTiming Timing = TFolderTiming::BeforeHandler;
-    std::string SaveFilter;        // set on the output dialog before the handler
-    std::string HelpTopic;         // help commands: the topic keyword
-    bool Separator = false;        // a separator line before the item
+    std::string SaveFilter; // set on the output dialog before the handler
+    std::string HelpTopic;  // help commands: the topic keyword
+    bool Separator = false; // a separator line before the item
     TCommandHandler Handler;
 };
 
 class TCommandTable {
-public:
+  public:
     // Every command of the main menu, in menu order, none plugged.
     TCommandTable();
 
@@ -62,7 +62,7 @@ public:
     void Plug(const std::string& id, TCommandHandler handler);
     bool Enabled(const std::string& id) const;
 
-private:
+  private:
     std::vector<TEditorCommand> commands_;
 };
 

@@ -33,8 +33,8 @@ void RouteOne(const std::string& file, const TDropRoutes& routes, core::Prompter
     if (!routes.IdentifyJFEInstrument) return NotBuilt(prompter, "JFEアドバンテック測器の判別", file);
     const TJFEModel model = routes.IdentifyJFEInstrument(file);
     if (model == TJFEModel::Unknown) {
-        prompter.MessageDlg("型式が分かりませんでした。メニューから指定して読み込んで下さい。", core::MsgType::Information,
-                            core::Buttons::Ok);
+        prompter.MessageDlg("型式が分かりませんでした。メニューから指定して読み込んで下さい。",
+                            core::MsgType::Information, core::Buttons::Ok);
         return;
     }
     auto it = routes.JFELoadHeader.find(model);
@@ -49,7 +49,8 @@ std::string NotBuiltMessage(const std::string& what, const std::string& file) {
     return "「" + what + "」はこの版にはまだ組み込まれていません。\n" + file;
 }
 
-void RouteDroppedFiles(const std::vector<std::string>& files, const TDropRoutes& routes, core::Prompter& prompter) {
+void RouteDroppedFiles(const std::vector<std::string>& files, const TDropRoutes& routes,
+                       core::Prompter& prompter) {
     for (const auto& file : files) {
         try {
             RouteOne(file, routes, prompter);

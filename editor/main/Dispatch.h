@@ -28,7 +28,8 @@ struct TDropRoutes {
 // ".SDF" to the SDF editor, ".RAW" to the JFE identification and then the
 // family's header reader, anything else to the Wave Hunter reader. An error
 // raised for one file is shown and the next file is taken.
-void RouteDroppedFiles(const std::vector<std::string>& files, const TDropRoutes& routes, core::Prompter& prompter);
+void RouteDroppedFiles(const std::vector<std::string>& files, const TDropRoutes& routes,
+                       core::Prompter& prompter);
 
 // The arguments joined with one blank: a path with blanks arrives split.
 std::string JoinCommandLine(const std::vector<std::string>& args);

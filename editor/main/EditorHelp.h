@@ -7,7 +7,7 @@
 namespace quillon {
 
 class TEditorHelp {
-public:
+  public:
     std::string HelpFile; // the program name with ".chm"; empty until the main window is shown
     // Shows topic (empty: the table of contents) of helpFile.
     std::function<void(const std::string& helpFile, const std::string& topic)> Viewer;

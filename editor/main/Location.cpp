@@ -33,11 +33,15 @@ constexpr TModel kModels[kModelCount] = {
 constexpr float kDefaultLatitude = 37.0f;
 constexpr float kDefaultLongitude = 138.0f;
 
-std::string TwoDigits(long v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+std::string TwoDigits(long v) {
+    return (v < 10 ? "0" : "") + std::to_string(v);
+}
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
     return s;
 }
 
@@ -52,7 +56,8 @@ bool ParseNumber(std::string_view text, double& v) {
 
 double NumberOrThrow(std::string_view text) {
     double v = 0;
-    if (!ParseNumber(text, v)) throw core::ConversionError("'" + std::string(text) + "' は有効な数値ではありません。");
+    if (!ParseNumber(text, v))
+        throw core::ConversionError("'" + std::string(text) + "' は有効な数値ではありません。");
     return v;
 }
 
@@ -98,7 +103,8 @@ float DegreeToFloat(const TDegree& d) {
 
 std::string SiteNumberText(float v) {
     char buf[64];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::general, 15);
+    auto [p, ec] =
+        std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::general, 15);
     (void)ec;
     return std::string(buf, p);
 }
@@ -158,7 +164,8 @@ void TLocation::RegisterSite() const {
     });
 }
 
-bool TLocation::Register(int target, const std::string& name, float lat, float lng, core::Prompter& prompter) {
+bool TLocation::Register(int target, const std::string& name, float lat, float lng,
+                         core::Prompter& prompter) {
     if (target < 0 || target > NSite) throw core::RangeError("Site index out of range");
     // A comma would split the line into other fields on every later load.
     if (name.find(',') != std::string::npos) {
@@ -166,8 +173,8 @@ bool TLocation::Register(int target, const std::string& name, float lat, float l
         return false;
     }
     if (target == NSite && NSite >= kMaxSites) {
-        prompter.MessageDlg("登録できる地点は " + std::to_string(kMaxSites) + " までです。", core::MsgType::Warning,
-                            core::Buttons::Ok);
+        prompter.MessageDlg("登録できる地点は " + std::to_string(kMaxSites) + " までです。",
+                            core::MsgType::Warning, core::Buttons::Ok);
         return false;
     }
     // Keep the previous entry so that a failed write changes nothing.

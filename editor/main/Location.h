@@ -14,7 +14,7 @@
 
 namespace quillon {
 
-constexpr int kMaxSites = 1001; // indices 0 to 1000
+constexpr int kMaxSites = 1001;  // indices 0 to 1000
 constexpr int kDefaultModel = 3; // "2015年近似式"
 constexpr int kModelCount = 4;
 extern const char* const kDefaultSiteName; // "既定地点"
@@ -46,14 +46,14 @@ std::string SiteNumberText(float v);
 // The registry and the window logic that needs no widget. Entries at and
 // beyond NSite are not cleared when the list shrinks.
 class TLocation {
-public:
+  public:
     double Decli = 0.0; // degrees; importers take true = magnetic - Decli
     int16_t NSite = 0;
-    std::array<std::string, kMaxSites> Site;   // UTF-8 names
+    std::array<std::string, kMaxSites> Site;  // UTF-8 names
     std::array<float, kMaxSites> Latitude{};  // decimal degrees, north positive
     std::array<float, kMaxSites> Longitude{}; // decimal degrees, east positive
-    std::string SiteFile;                      // full name of Location.dat
-    uint16_t SiteID = 0;                       // index of the last chosen entry
+    std::string SiteFile;                     // full name of Location.dat
+    uint16_t SiteID = 0;                      // index of the last chosen entry
 
     // Reads SiteFile. A missing file gives the one default site, written at
     // once. Malformed lines and lines beyond the capacity are skipped with

@@ -39,7 +39,8 @@ Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
 
     Help.Viewer = [this](const std::string& file, const std::string& topic) {
         if (file.empty() || !core::FileExists(file)) {
-            Prompter().MessageDlg("ヘルプファイルが見つかりません。\n" + (file.empty() ? Paths.ProgramName + ".chm" : file) +
+            Prompter().MessageDlg("ヘルプファイルが見つかりません。\n" +
+                                      (file.empty() ? Paths.ProgramName + ".chm" : file) +
                                       (topic.empty() ? std::string() : "\n(" + topic + ")"),
                                   core::MsgType::Warning, core::Buttons::Ok);
             return;
@@ -63,7 +64,8 @@ void Quillon5App::PlugOwnCommands() {
     Commands.Plug("Contents1", [this](quillon::TCommandContext&) { Help.ShowContents(); });
     for (const auto& c : Commands.Commands())
         if (!c.HelpTopic.empty())
-            Commands.Plug(c.Id, [this, topic = c.HelpTopic](quillon::TCommandContext&) { Help.ShowTopic(topic); });
+            Commands.Plug(c.Id,
+                          [this, topic = c.HelpTopic](quillon::TCommandContext&) { Help.ShowTopic(topic); });
 }
 
 void Quillon5App::InputValue(const std::string& caption, const std::string& label, const std::string& def,
@@ -71,7 +73,8 @@ void Quillon5App::InputValue(const std::string& caption, const std::string& labe
     FrmInputBox->InputValue(caption, label, def, value);
 }
 
-int Quillon5App::ShowYesNoCancelInput(const std::string& caption, const std::string& message, std::string& text) {
+int Quillon5App::ShowYesNoCancelInput(const std::string& caption, const std::string& message,
+                                      std::string& text) {
     return Form2->ShowYesNoCancelInput(caption, message, text);
 }
 

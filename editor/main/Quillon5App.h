@@ -24,13 +24,13 @@ class TForm2;
 // go to SettingsDir: the program folder, or the user's configuration folder
 // when the program folder is not writable.
 struct TQuillonPaths {
-    std::string ProgramDir;  // holds the news file and the help file
+    std::string ProgramDir; // holds the news file and the help file
     std::string SettingsDir;
     std::string ProgramName = "Quillon5";
 };
 
 class Quillon5App {
-public:
+  public:
     // prompter: where messages go (default: message boxes).
     explicit Quillon5App(TQuillonPaths paths, core::Prompter* prompter = nullptr);
     ~Quillon5App();
@@ -56,14 +56,16 @@ public:
     std::vector<std::string> CreationOrder; // class names, for checking the start-up order
 
     // The value input dialogs as the converters call them.
-    void InputValue(const std::string& caption, const std::string& label, const std::string& def, std::string& value);
+    void InputValue(const std::string& caption, const std::string& label, const std::string& def,
+                    std::string& value);
     int ShowYesNoCancelInput(const std::string& caption, const std::string& message, std::string& text);
 
     // Plugs a whole-series converter into its command: each chosen file is
     // converted, confirmed in the header dialog and written as one SDF file.
-    void PlugWholeSeries(const std::string& id, std::function<bool(const std::string&)> convert, bool reportSuccess);
+    void PlugWholeSeries(const std::string& id, std::function<bool(const std::string&)> convert,
+                         bool reportSuccess);
 
-private:
+  private:
     void PlugOwnCommands();
 
     QtPrompter qtPrompter_;

@@ -12,9 +12,10 @@ namespace {
 // Groups whose contents are not text of the document.
 bool IsSkippedDestination(std::string_view word) {
     static constexpr std::string_view kSkip[] = {
-        "fonttbl", "colortbl", "stylesheet", "info",    "pict",       "header", "footer",   "headerl",
-        "headerr", "footerl",  "footerr",    "object",  "themedata",  "latentstyles", "listtable",
-        "listoverridetable", "rsidtbl", "generator", "xmlnstbl", "datastore", "filetbl", "revtbl"};
+        "fonttbl",   "colortbl",          "stylesheet", "info",      "pict",     "header",    "footer",
+        "headerl",   "headerr",           "footerl",    "footerr",   "object",   "themedata", "latentstyles",
+        "listtable", "listoverridetable", "rsidtbl",    "generator", "xmlnstbl", "datastore", "filetbl",
+        "revtbl"};
     for (auto s : kSkip)
         if (word == s) return true;
     return false;
@@ -51,7 +52,7 @@ struct TState {
 };
 
 class TRtfReader {
-public:
+  public:
     explicit TRtfReader(std::string_view rtf) : in_(rtf) {}
 
     std::string Run() {
@@ -80,7 +81,7 @@ public:
         return out_;
     }
 
-private:
+  private:
     void Flush() {
         if (bytes_.empty()) return;
         out_ += core::Cp932ToUtf8(bytes_);
@@ -116,25 +117,39 @@ private:
                 bytes_ += static_cast<char>(hi * 16 + lo);
                 return;
             }
-            case '\\': case '{': case '}':
+            case '\\':
+            case '{':
+            case '}':
                 if (!st.skip) bytes_ += c;
                 return;
-            case '~': Text(" ", st); return;
-            case '_': Text("-", st); return;
-            case '*': st.skip = true; return;
-            case '\r': case '\n': Text("\n", st); return; // "\<newline>" is \par
-            default: return;                                  // \- and other symbols
+            case '~':
+                Text(" ", st);
+                return;
+            case '_':
+                Text("-", st);
+                return;
+            case '*':
+                st.skip = true;
+                return;
+            case '\r':
+            case '\n':
+                Text("\n", st);
+                return; // "\<newline>" is \par
+            default:
+                return; // \- and other symbols
             }
         }
         std::size_t start = pos_;
-        while (pos_ < in_.size() && std::isalpha(static_cast<unsigned char>(in_[pos_]))) ++pos_;
+        while (pos_ < in_.size() && std::isalpha(static_cast<unsigned char>(in_[pos_])))
+            ++pos_;
         std::string_view word = in_.substr(start, pos_ - start);
         bool hasParam = false;
         long param = 0;
         std::size_t numStart = pos_;
         if (pos_ < in_.size() && (in_[pos_] == '-' || std::isdigit(static_cast<unsigned char>(in_[pos_])))) {
             ++pos_;
-            while (pos_ < in_.size() && std::isdigit(static_cast<unsigned char>(in_[pos_]))) ++pos_;
+            while (pos_ < in_.size() && std::isdigit(static_cast<unsigned char>(in_[pos_])))
+                ++pos_;
             param = std::strtol(std::string(in_.substr(numStart, pos_ - numStart)).c_str(), nullptr, 10);
             hasParam = true;
         }
@@ -172,12 +187,14 @@ private:
     std::string_view in_;
     std::size_t pos_ = 0;
     std::string out_;
-    std::string bytes_; // CP932 bytes not yet decoded
+    std::string bytes_;   // CP932 bytes not yet decoded
     int pendingSkip_ = 0; // fallback characters of the last \uN still to drop
 };
 
 } // namespace
 
-std::string RtfToText(std::string_view rtf) { return TRtfReader(rtf).Run(); }
+std::string RtfToText(std::string_view rtf) {
+    return TRtfReader(rtf).Run();
+}
 
 } // namespace quillon

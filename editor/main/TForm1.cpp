@@ -92,7 +92,8 @@ void TForm1::BuildMenus() {
 }
 
 void TForm1::UpdateMenus() {
-    for (auto& [id, a] : actions_) a->setEnabled(app_.Commands.Enabled(id));
+    for (auto& [id, a] : actions_)
+        a->setEnabled(app_.Commands.Enabled(id));
 }
 
 QAction* TForm1::Action(const std::string& id) const {
@@ -115,7 +116,8 @@ bool TForm1::RunFileDialog(const quillon::TDialogState& d, std::vector<std::stri
     if (!d.InitialDir.empty()) dlg.setDirectory(QString::fromStdString(d.InitialDir));
     if (!d.FileName.empty()) dlg.selectFile(QString::fromStdString(core::ExtractFileName(d.FileName)));
     if (dlg.exec() != QDialog::Accepted) return false;
-    for (const QString& f : dlg.selectedFiles()) files.push_back(f.toStdString());
+    for (const QString& f : dlg.selectedFiles())
+        files.push_back(f.toStdString());
     return true;
 }
 

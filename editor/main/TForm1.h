@@ -16,7 +16,7 @@ class Quillon5App;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit TForm1(Quillon5App& app);
 
     // Creates the menus from the command table (called once the modules
@@ -44,13 +44,13 @@ public:
     std::string CurDir; // folder of the program, ending with "/"
     std::string iniFL;  // the settings file
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
-private:
+  private:
     void FormShow();
     void RunCommandLine();
     bool RunFileDialog(const quillon::TDialogState& d, std::vector<std::string>& files);

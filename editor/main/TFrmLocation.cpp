@@ -19,7 +19,9 @@
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 QLineEdit* AngleEdit(QWidget* parent, const char* name) {
     auto* e = new QLineEdit(parent);
@@ -58,7 +60,8 @@ TFrmLocation::TFrmLocation(core::Prompter& prompter, QWidget* parent) : QDialog(
     EditDeclination->setMaximumWidth(80);
     BitBtnOK = new QPushButton(QStringLiteral("OK"), this);
     // Enter moves through the edits (below), never closes the window.
-    for (QPushButton* b : {BitBtnAdd, BitBtnDel, ButtonCal, BitBtnOK}) b->setAutoDefault(false);
+    for (QPushButton* b : {BitBtnAdd, BitBtnDel, ButtonCal, BitBtnOK})
+        b->setAutoDefault(false);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("地名："), this), 0, 0);
@@ -105,7 +108,8 @@ TFrmLocation::TFrmLocation(core::Prompter& prompter, QWidget* parent) : QDialog(
     connect(EditDeclination, &QLineEdit::textChanged, this, &TFrmLocation::EditDeclinationChange);
 
     // Enter: site list, latitude d/m/s, longitude d/m/s, then "登録".
-    const std::vector<QWidget*> order{EditLat1, EditLat2, EditLat3, EditLong1, EditLong2, EditLong3, BitBtnAdd};
+    const std::vector<QWidget*> order{EditLat1,  EditLat2,  EditLat3, EditLong1,
+                                      EditLong2, EditLong3, BitBtnAdd};
     connect(ComboBoxSite->lineEdit(), &QLineEdit::returnPressed, this, [this] { EditLat1->setFocus(); });
     QLineEdit* edits[] = {EditLat1, EditLat2, EditLat3, EditLong1, EditLong2, EditLong3};
     for (int i = 0; i < 6; ++i) {
@@ -134,7 +138,8 @@ void TFrmLocation::FormShow() {
 void TFrmLocation::FillList() {
     QSignalBlocker block(ComboBoxSite);
     ComboBoxSite->clear();
-    for (int i = 0; i < NSite; ++i) ComboBoxSite->addItem(Q(Site[i]));
+    for (int i = 0; i < NSite; ++i)
+        ComboBoxSite->addItem(Q(Site[i]));
     ComboBoxSite->addItem(Q(quillon::kNewSiteEntry));
 }
 

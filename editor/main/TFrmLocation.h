@@ -13,7 +13,7 @@ class QPushButton;
 
 class TFrmLocation : public QDialog, public quillon::TLocation {
     Q_OBJECT
-public:
+  public:
     explicit TFrmLocation(core::Prompter& prompter, QWidget* parent = nullptr);
 
     // Position of the edits; raises ConversionError for a text that is no number.
@@ -35,7 +35,7 @@ public:
     QLineEdit* EditDeclination;
     QPushButton* BitBtnOK;
 
-public slots:
+  public slots:
     void FormShow();
     void ComboBoxSiteChange();
     void ButtonCalClick();
@@ -43,10 +43,10 @@ public slots:
     void BitBtnDelClick();
     void BitBtnOKClick();
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
 
-private:
+  private:
     void EditDeclinationChange(const QString& text);
     void FillList();
     void Calculate();

@@ -11,7 +11,7 @@ class QPushButton;
 
 class TForm2 : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm2(QWidget* parent = nullptr);
 
     // Gives mrYes (6), mrNo (7) or mrCancel (2; also for the close box);

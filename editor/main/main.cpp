@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     Quillon5App app(paths);
     QStringList args = qapp.arguments();
     args.removeFirst();
-    for (const QString& a : args) app.CommandLine.push_back(a.toStdString());
+    for (const QString& a : args)
+        app.CommandLine.push_back(a.toStdString());
     app.Form1->show();
     return qapp.exec();
 }

@@ -54,7 +54,8 @@ TEST(RunCommand, SetsTheDialogRemembersTheFolderAndCallsTheHandler) {
     TCommandTable t;
     std::vector<std::string> got;
     auto record = [&](TCommandContext& ctx) { got = ctx.Files; };
-    for (const char* id : {"MDSMkV1", "C4", "C2", "T2"}) t.Plug(id, record);
+    for (const char* id : {"MDSMkV1", "C4", "C2", "T2"})
+        t.Plug(id, record);
     TDialogState d;
     d.FileName = "/old/file.txt";
     d.InitialDir = "/old";

@@ -26,8 +26,8 @@ struct Recorder {
             return model;
         };
         const std::pair<TJFEModel, const char*> families[] = {
-            {TJFEModel::CEM, "CompactEM"}, {TJFEModel::CWH, "CompactWH"}, {TJFEModel::AEM, "InfinityEM"},
-            {TJFEModel::AWH, "InfinityWH"}, {TJFEModel::MDS, "MDS5"},     {TJFEModel::DEFI, "InfinityInst"}};
+            {TJFEModel::CEM, "CompactEM"},  {TJFEModel::CWH, "CompactWH"}, {TJFEModel::AEM, "InfinityEM"},
+            {TJFEModel::AWH, "InfinityWH"}, {TJFEModel::MDS, "MDS5"},      {TJFEModel::DEFI, "InfinityInst"}};
         for (auto [m, name] : families)
             r.JFELoadHeader[m] = [this, n = std::string(name)](const std::string& f) {
                 calls.push_back(n + "LoadHeader " + f);
@@ -41,17 +41,18 @@ TEST(RouteDroppedFiles, ByExtensionInTheOrderGiven) {
     core::ScriptedPrompter prompter;
     RouteDroppedFiles({"/d/a.SDF", "/d/WH01m.h10", "/d/log.raw", "/d/b.sdf", "/d/notes.txt", "/d/noext"},
                       rec.Routes(), prompter);
-    const std::vector<std::string> expected{
-        "EditFile /d/a.SDF",    "WaveHunter /d/WH01m.h10", "Identify /d/log.raw",   "CompactWHLoadHeader /d/log.raw",
-        "EditFile /d/b.sdf",    "WaveHunter /d/notes.txt", "WaveHunter /d/noext"};
+    const std::vector<std::string> expected{"EditFile /d/a.SDF",   "WaveHunter /d/WH01m.h10",
+                                            "Identify /d/log.raw", "CompactWHLoadHeader /d/log.raw",
+                                            "EditFile /d/b.sdf",   "WaveHunter /d/notes.txt",
+                                            "WaveHunter /d/noext"};
     EXPECT_EQ(rec.calls, expected);
     EXPECT_TRUE(prompter.shown.empty());
 }
 
 TEST(RouteDroppedFiles, EachJFEFamilyReachesItsReader) {
     const std::pair<TJFEModel, std::string> cases[] = {
-        {TJFEModel::CEM, "CompactEM"}, {TJFEModel::CWH, "CompactWH"}, {TJFEModel::AEM, "InfinityEM"},
-        {TJFEModel::AWH, "InfinityWH"}, {TJFEModel::MDS, "MDS5"},     {TJFEModel::DEFI, "InfinityInst"}};
+        {TJFEModel::CEM, "CompactEM"},  {TJFEModel::CWH, "CompactWH"}, {TJFEModel::AEM, "InfinityEM"},
+        {TJFEModel::AWH, "InfinityWH"}, {TJFEModel::MDS, "MDS5"},      {TJFEModel::DEFI, "InfinityInst"}};
     for (const auto& [model, name] : cases) {
         Recorder rec;
         rec.model = model;

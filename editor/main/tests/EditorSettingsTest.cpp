@@ -66,7 +66,8 @@ TEST(EditorSettings, MissingFileChangesNothingAndMissingKeysKeepDefaults) {
     EXPECT_EQ(s.Left, 33);
     EXPECT_EQ(s.SiteID, 9);
 
-    std::ofstream((dir / "part.ini").string(), std::ios::binary) << "[Form]\r\nTop=20\r\n[Location]\r\nSite ID=-3\r\n";
+    std::ofstream((dir / "part.ini").string(), std::ios::binary)
+        << "[Form]\r\nTop=20\r\n[Location]\r\nSite ID=-3\r\n";
     LoadSettings((dir / "part.ini").string(), s, TDesktop{});
     EXPECT_EQ(s.Left, 33);
     EXPECT_EQ(s.Top, 20);

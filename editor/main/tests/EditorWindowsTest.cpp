@@ -44,11 +44,11 @@ std::string ReadAll(const fs::path& p) {
 }
 
 class EditorWindows : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         App();
-        root_ = fs::temp_directory_path() /
-                (std::string("quillon_ui_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path() / (std::string("quillon_ui_") +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_ / "bin");
         fs::create_directories(root_ / "conf");
@@ -73,10 +73,12 @@ protected:
 
 TEST_F(EditorWindows, WindowsAreCreatedOnceInOrderAndUnbuiltCommandsAreDisabled) {
     Quillon5App& app = Start();
-    EXPECT_EQ(app.CreationOrder, (std::vector<std::string>{"TForm1", "TAboutBox", "TFrmLocation", "TFrmInputBox",
-                                                            "TFrmProgress", "TFrmSDFdata", "TForm2"}));
+    EXPECT_EQ(app.CreationOrder,
+              (std::vector<std::string>{"TForm1", "TAboutBox", "TFrmLocation", "TFrmInputBox", "TFrmProgress",
+                                        "TFrmSDFdata", "TForm2"}));
     EXPECT_EQ(app.Form1->windowTitle(), QString("Quillon 5"));
-    for (const char* id : {"Exit1", "L1", "V1", "Contents1", "Q1", "H1"}) EXPECT_TRUE(app.Form1->Action(id)->isEnabled()) << id;
+    for (const char* id : {"Exit1", "L1", "V1", "Contents1", "Q1", "H1"})
+        EXPECT_TRUE(app.Form1->Action(id)->isEnabled()) << id;
     for (const char* id : {"SDFH1", "MeteoroData", "DL2", "ADCPA1", "N11"})
         EXPECT_FALSE(app.Form1->Action(id)->isEnabled()) << id;
     EXPECT_EQ(app.Form1->Action("L1")->text(), QString("位置情報(&L)"));
@@ -174,7 +176,7 @@ TEST_F(EditorWindows, DroppedFilesAreRoutedInOrderByExtension) {
     QApplication::sendEvent(app.Form1.get(), &drop);
     QApplication::processEvents();
     EXPECT_EQ(calls, (std::vector<std::string>{"edit /d/a.SDF", "wavehunter /d/WH1m.h10", "identify /d/j.raw",
-                                                "infinityEM /d/j.raw"}));
+                                               "infinityEM /d/j.raw"}));
 }
 
 TEST_F(EditorWindows, ADropWhoseTargetIsNotBuiltSaysSo) {
@@ -187,7 +189,8 @@ TEST_F(EditorWindows, ADropWhoseTargetIsNotBuiltSaysSo) {
 
 TEST_F(EditorWindows, NewsPaneShowsTheRtfText) {
     std::ofstream(root_ / "bin" / "Quillon_News.rtf", std::ios::binary)
-        << "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0 x;}}\\f0 \\'82\\'a8\\'92\\'6d\\'82\\'e7\\'82\\'b9\\par line 2\\par}";
+        << "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0 x;}}\\f0 \\'82\\'a8\\'92\\'6d\\'82\\'e7\\'82\\'b9\\par "
+           "line 2\\par}";
     Quillon5App& app = Start();
     app.Form1->show();
     EXPECT_EQ(app.Form1->RichEdit1->toPlainText(), QString("お知らせ\nline 2\n"));
@@ -217,7 +220,8 @@ TEST_F(EditorWindows, SiteWindowCreatesRegistersDeletesAndComputes) {
     w.ComboBoxSite->setCurrentIndex(1);
     w.ComboBoxSite->lineEdit()->selectAll();
     QTest::keyClicks(w.ComboBoxSite->lineEdit(), "Port A");
-    auto setAngle = [](QLineEdit* d, QLineEdit* m, QLineEdit* s, const char* a, const char* b, const char* c) {
+    auto setAngle = [](QLineEdit* d, QLineEdit* m, QLineEdit* s, const char* a, const char* b,
+                       const char* c) {
         d->setText(a);
         m->setText(b);
         s->setText(c);
@@ -347,28 +351,31 @@ TEST_F(EditorWindows, WholeSeriesCommandWritesEachFileAndThenRemembersTheFolder)
     const fs::path out = root_ / "out";
     fs::create_directories(out);
     std::vector<std::string> folderDuringConversion;
-    app.PlugWholeSeries("MeteoroData", [&](const std::string& f) {
-        folderDuringConversion.push_back(app.Form1->Dialogs.InitialDir);
-        core::SDFdata& d = app.FrmSDFdata;
-        d.Comment = "weather";
-        d.Nch = 1;
-        d.Nch2 = 0;
-        d.NS = 2;
-        d.DT = 1;
-        d.SampInterUnit = 4;
-        d.Iteration = 1;
-        d.BurstInterval = 2;
-        d.BurstInterUnit = 4;
-        d.ChItem[0] = "気温";
-        d.ChScale[0] = "℃";
-        d.A[0] = 0.1f;
-        d.B[0] = 0;
-        d.ReserveMemArea();
-        d.DataInt[0][0] = 123;
-        d.DataInt[0][1] = core::ErrCode;
-        d.EditFileName = (out / (fs::path(f).stem().string() + ".sdf")).string();
-        return true;
-    }, true);
+    app.PlugWholeSeries(
+        "MeteoroData",
+        [&](const std::string& f) {
+            folderDuringConversion.push_back(app.Form1->Dialogs.InitialDir);
+            core::SDFdata& d = app.FrmSDFdata;
+            d.Comment = "weather";
+            d.Nch = 1;
+            d.Nch2 = 0;
+            d.NS = 2;
+            d.DT = 1;
+            d.SampInterUnit = 4;
+            d.Iteration = 1;
+            d.BurstInterval = 2;
+            d.BurstInterUnit = 4;
+            d.ChItem[0] = "気温";
+            d.ChScale[0] = "℃";
+            d.A[0] = 0.1f;
+            d.B[0] = 0;
+            d.ReserveMemArea();
+            d.DataInt[0][0] = 123;
+            d.DataInt[0][1] = core::ErrCode;
+            d.EditFileName = (out / (fs::path(f).stem().string() + ".sdf")).string();
+            return true;
+        },
+        true);
     app.Form1->Dialogs.InitialDir = "/before";
     app.Form1->UpdateMenus();
     app.Form1->ChooseFiles = [](const quillon::TDialogState& d, std::vector<std::string>& files) {

@@ -14,10 +14,11 @@ using namespace quillon;
 namespace {
 
 class SiteFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("quillon_loc_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("quillon_loc_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         loc.SiteFile = (dir_ / "Location.dat").string();
@@ -37,7 +38,8 @@ protected:
 
 TEST(MagneticDeclination, ReferencePointGivesEachModelsConstant) {
     const float expected[kModelCount] = {7.38f, 7.62f, 7.58f, 7.95f};
-    for (int m = 0; m < kModelCount; ++m) EXPECT_FLOAT_EQ(MagneticDeclination(m, 37, 138), expected[m]) << m;
+    for (int m = 0; m < kModelCount; ++m)
+        EXPECT_FLOAT_EQ(MagneticDeclination(m, 37, 138), expected[m]) << m;
     EXPECT_EQ(kDefaultModel, 3);
 }
 
@@ -55,13 +57,10 @@ TEST(FloatToDegree, SplitsAndPadsAndCarries) {
         float d;
         const char *deg, *min, *sec;
     } cases[] = {
-        {35.5f, "35", "30", "00"},
-        {8.25f, "08", "15", "00"},
-        {139.75f, "139", "45", "00"},
-        {0.0f, "00", "00", "00"},
-        {35.99999f, "36", "00", "00"}, // 59.96 seconds round to 60: carried twice
-        {-35.5f, "-35", "30", "00"},
-        {-0.5f, "-00", "30", "00"},
+        {35.5f, "35", "30", "00"},   {8.25f, "08", "15", "00"},     {139.75f, "139", "45", "00"},
+        {0.0f, "00", "00", "00"},    {35.99999f, "36", "00", "00"}, // 59.96 seconds round to 60: carried
+                                                                    // twice
+        {-35.5f, "-35", "30", "00"}, {-0.5f, "-00", "30", "00"},
     };
     for (const auto& c : cases) {
         TDegree r = FloatToDegree(c.d);
@@ -77,7 +76,8 @@ TEST(DegreeToFloat, SignOnTheDegreesAppliesToTheWholeAngle) {
     EXPECT_FLOAT_EQ(DegreeToFloat({"-00", "30", "00"}), -0.5f);
     EXPECT_FLOAT_EQ(DegreeToFloat({"35", "0", "36"}), 35.01f);
     // Round trips through the edits.
-    for (float v : {35.6812f, -12.3456f, 139.7671f}) EXPECT_NEAR(DegreeToFloat(FloatToDegree(v)), v, 1.0 / 7200);
+    for (float v : {35.6812f, -12.3456f, 139.7671f})
+        EXPECT_NEAR(DegreeToFloat(FloatToDegree(v)), v, 1.0 / 7200);
     EXPECT_THROW(DegreeToFloat({"3x", "0", "0"}), core::ConversionError);
     EXPECT_THROW(DegreeToFloat({"35", "", "0"}), core::ConversionError);
 }
@@ -156,7 +156,8 @@ TEST_F(SiteFileTest, MalformedLinesAreSkippedWithOneWarning) {
 
 TEST_F(SiteFileTest, CapacityIsEnforcedOnLoadAndRegister) {
     std::string text;
-    for (int i = 0; i < kMaxSites + 2; ++i) text += "S" + std::to_string(i) + ",1,2\r\n";
+    for (int i = 0; i < kMaxSites + 2; ++i)
+        text += "S" + std::to_string(i) + ",1,2\r\n";
     WriteFile(text);
     loc.LoadSiteData(prompter);
     EXPECT_EQ(loc.NSite, kMaxSites);

@@ -30,7 +30,8 @@ bool FillSeries(core::SDFdata& d, const std::string& out) {
     }
     d.ReserveMemArea();
     for (int s = 0; s < 3; ++s)
-        for (int c = 0; c < 2; ++c) d.DataInt[c][s] = static_cast<int16_t>(s * 10 + c);
+        for (int c = 0; c < 2; ++c)
+            d.DataInt[c][s] = static_cast<int16_t>(s * 10 + c);
     d.EditFileName = out;
     return true;
 }
