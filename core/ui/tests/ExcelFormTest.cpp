@@ -16,14 +16,7 @@
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "core_ui_excel_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit it would outlive Qt's own statics and crash.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& App() { return *qApp; } // created by the GUI test main()
 
 // Records the captions and whether the window was left open.
 struct RecordingProgress : core::ProgressSink {

@@ -28,15 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "editor_ui_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's own statics are gone by the time a static
-    // QApplication would be torn down at exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
+QApplication& App() { return *qApp; } // created by the GUI test main()
 
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
