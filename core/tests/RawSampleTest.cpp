@@ -1,5 +1,5 @@
-#include "Errors.h"
 #include "RawSample.h"
+#include "Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@ struct RawCase {
 
 TEST(RawSampleTest, RoundsHalfAwayFromZeroAfterScaling) {
     const RawCase cases[] = {
-        {10.0L, 1.0f, 0.0f, 10},     {0.5L, 1.0f, 0.0f, 1},        {-0.5L, 1.0f, 0.0f, -1},
-        {2.49L, 1.0f, 0.0f, 2},      {12.5L, 0.5f, 10.0f, 5},      {-3.0L, 0.25f, -1.0f, -8},
+        {10.0L, 1.0f, 0.0f, 10},       {0.5L, 1.0f, 0.0f, 1},           {-0.5L, 1.0f, 0.0f, -1},
+        {2.49L, 1.0f, 0.0f, 2},        {12.5L, 0.5f, 10.0f, 5},         {-3.0L, 0.25f, -1.0f, -8},
         {32767.4L, 1.0f, 0.0f, 32767}, {-32767.5L, 1.0f, 0.0f, -32768}, {1.0L, -0.5f, 0.0f, -2},
     };
     for (const auto& c : cases) {
@@ -37,7 +37,9 @@ TEST(RawSampleTest, RefusesValuesOutsideSixteenBits) {
     EXPECT_THROW(ToRawSample(std::numeric_limits<long double>::infinity(), 1.0f, 0.0f), RangeError);
 }
 
-TEST(RawSampleTest, ZeroScaleIsRefused) { EXPECT_THROW(ToRawSample(1.0L, 0.0f, 0.0f), RangeError); }
+TEST(RawSampleTest, ZeroScaleIsRefused) {
+    EXPECT_THROW(ToRawSample(1.0L, 0.0f, 0.0f), RangeError);
+}
 
 TEST(RawSampleTest, MissingValuesBecomeTheMissingMark) {
     EXPECT_EQ(ToRawSampleOrMissing(MissingValue, 0.1f, 0.0f), ErrCode);

@@ -23,13 +23,15 @@ void BurstWriter::Begin(const std::string& caption) {
 }
 
 void BurstWriter::Put(int ch, int16_t raw) {
-    if (ch < 0 || ch >= sdf_.Nch || sample_ >= sdf_.NS) throw core::RangeError("Sample place outside the burst");
+    if (ch < 0 || ch >= sdf_.Nch || sample_ >= sdf_.NS)
+        throw core::RangeError("Sample place outside the burst");
     sdf_.DataInt[static_cast<std::size_t>(ch)][static_cast<std::size_t>(sample_)] = raw;
 }
 
 void BurstWriter::PutValue(int ch, long double physical) {
     if (ch < 0 || ch >= sdf_.Nch) throw core::RangeError("Channel outside the table");
-    Put(ch, core::ToRawSampleOrMissing(physical, sdf_.A[static_cast<std::size_t>(ch)], sdf_.B[static_cast<std::size_t>(ch)]));
+    Put(ch, core::ToRawSampleOrMissing(physical, sdf_.A[static_cast<std::size_t>(ch)],
+                                       sdf_.B[static_cast<std::size_t>(ch)]));
 }
 
 bool BurstWriter::NextSample() {
@@ -112,7 +114,7 @@ ImportOutcome Importer::Next() {
     if (sdf_.SavedKind != core::flkdSDF)
         throw core::FormatError("測器データはSDFファイルにのみ変換できます。");
 
-    BurstWriter w(sdf_, progress_);
+    BurstWriter w(sdf_, sdf_.Progress());
     w.Begin(ProgressCaption());
     try {
         Convert(w, out);

@@ -38,18 +38,18 @@ enum class EndRule {
 };
 
 struct ImportOutcome {
-    bool confirmed = false;     // SaveHeader wrote the header
-    int burstsWritten = 0;      // including a padded one
-    bool padded = false;        // the last burst was cut short and padded
-    bool sourceEnded = false;   // the source ended before Iteration bursts
-    bool cancelled = false;     // the user cancelled
+    bool confirmed = false;   // SaveHeader wrote the header
+    int burstsWritten = 0;    // including a padded one
+    bool padded = false;      // the last burst was cut short and padded
+    bool sourceEnded = false; // the source ended before Iteration bursts
+    bool cancelled = false;   // the user cancelled
     bool headerRewritten = false;
 };
 
 // Fills DataInt sample by sample and writes each complete burst to the SDF
 // file named by SaveFileName, which SaveHeader has already created.
 class BurstWriter {
-public:
+  public:
     BurstWriter(core::SDFdata& sdf, core::ProgressSink& progress) : sdf_(sdf), progress_(progress) {}
 
     // Reserves the burst buffer and resets the progress window.
@@ -83,7 +83,7 @@ public:
     // left is consistent. Never throws.
     void Abandon(ImportOutcome& out) noexcept;
 
-private:
+  private:
     void PadCurrentBurst();
     void RewriteHeader(ImportOutcome& out);
 
@@ -95,9 +95,10 @@ private:
 
 // Base of the importers: the source, and the steps after the form.
 class Importer {
-public:
-    Importer(core::SDFdata& sdf, core::Prompter& prompter, core::ProgressSink& progress)
-        : sdf_(sdf), prompter_(prompter), progress_(progress) {}
+  public:
+    // Progress goes to the shared object's progress service (sdf.Progress()),
+    // looked up when the conversion starts.
+    Importer(core::SDFdata& sdf, core::Prompter& prompter) : sdf_(sdf), prompter_(prompter) {}
     virtual ~Importer() = default;
 
     // Full name of the source file the header loader read.
@@ -110,7 +111,7 @@ public:
     // consistent file.
     ImportOutcome Next();
 
-protected:
+  protected:
     // Sets the header fields and channel table of the shared object.
     virtual void SetSDFHeader() = 0;
     // Converts the source burst by burst into w (Begin already called). It
@@ -126,9 +127,8 @@ protected:
 
     core::SDFdata& sdf_;
     core::Prompter& prompter_;
-    core::ProgressSink& progress_;
 
-private:
+  private:
     std::string FLSource_;
 };
 

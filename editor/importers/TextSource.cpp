@@ -11,11 +11,15 @@ namespace importers {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\x1a'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\x1a';
+}
 
 std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -25,7 +29,8 @@ TextSource::TextSource(std::string bytes) : bytes_(std::move(bytes)) {
     // Everything after an end-of-file mark is not text.
     std::size_t eof = bytes_.find('\x1a');
     end_ = eof == std::string::npos ? bytes_.size() : eof;
-    while (end_ > 0 && IsBlank(bytes_[end_ - 1])) --end_;
+    while (end_ > 0 && IsBlank(bytes_[end_ - 1]))
+        --end_;
 }
 
 TextSource TextSource::FromFile(const std::string& path) {
@@ -58,7 +63,9 @@ std::string_view TextSource::Bytes(int first, int last) const {
     return line_.substr(from, static_cast<std::size_t>(last - first + 1));
 }
 
-std::string TextSource::Text(int first, int last) const { return core::Cp932ToUtf8(Trimmed(Bytes(first, last))); }
+std::string TextSource::Text(int first, int last) const {
+    return core::Cp932ToUtf8(Trimmed(Bytes(first, last)));
+}
 
 std::string TextSource::Where(int first, int last) const {
     return std::to_string(lineNo_) + "行目 " + std::to_string(first) + "-" + std::to_string(last) + "桁";
@@ -70,11 +77,12 @@ int TextSource::Int(int first, int last, int lo, int hi) const {
     try {
         v = core::StrToInt(field);
     } catch (const core::ConversionError&) {
-        throw core::ConversionError(Where(first, last) + ": '" + core::Cp932ToUtf8(field) + "' は整数ではありません。");
+        throw core::ConversionError(Where(first, last) + ": '" + core::Cp932ToUtf8(field) +
+                                    "' は整数ではありません。");
     }
     if (v < lo || v > hi)
-        throw core::RangeError(Where(first, last) + ": " + std::to_string(v) + " は範囲 " + std::to_string(lo) + "～" +
-                               std::to_string(hi) + " の外です。");
+        throw core::RangeError(Where(first, last) + ": " + std::to_string(v) + " は範囲 " +
+                               std::to_string(lo) + "～" + std::to_string(hi) + " の外です。");
     return v;
 }
 
@@ -82,7 +90,8 @@ long double TextSource::Float(int first, int last) const {
     std::string_view field = Bytes(first, last);
     long double v = 0;
     if (!core::TryStrToFloat(field, v))
-        throw core::ConversionError(Where(first, last) + ": '" + core::Cp932ToUtf8(field) + "' は数値ではありません。");
+        throw core::ConversionError(Where(first, last) + ": '" + core::Cp932ToUtf8(field) +
+                                    "' は数値ではありません。");
     return v;
 }
 

@@ -9,7 +9,7 @@
 namespace importers {
 
 class TextSource {
-public:
+  public:
     explicit TextSource(std::string bytes);
     // Reads the whole file; raises core::FileError when it cannot be read.
     static TextSource FromFile(const std::string& path);
@@ -34,7 +34,7 @@ public:
     // Decimal number of the columns; raises core::ConversionError.
     long double Float(int first, int last) const;
 
-private:
+  private:
     std::string Where(int first, int last) const;
 
     std::string bytes_;

@@ -62,14 +62,17 @@ DL2Header ReadDL2Header(TextSource& src) {
     h.FinalTime = Encode(src, end.month < start.month ? h.yr0 + 1 : h.yr0, end);
     if (h.NS <= 0) throw core::FormatError("2行目: サンプリング個数が 0 です。変換できません。");
     if (core::RoundToInteger(h.SamplingSeconds * 1000) <= 0)
-        throw core::FormatError("2行目: サンプリング時間間隔 '" + h.IntervalText + "' 秒は 0 以下です。変換できません。");
-    if (h.FinalTime < h.StartTime) throw core::FormatError("2行目: 最終計測が計測開始より前です。変換できません。");
+        throw core::FormatError("2行目: サンプリング時間間隔 '" + h.IntervalText +
+                                "' 秒は 0 以下です。変換できません。");
+    if (h.FinalTime < h.StartTime)
+        throw core::FormatError("2行目: 最終計測が計測開始より前です。変換できません。");
     h.NLperBlock = LinesPerBurst(h.IsCurrent(), h.NS);
 
     // The burst interval is the distance of the second burst from the first.
     for (int i = 0; i <= h.NLperBlock; ++i)
         if (!src.ReadLine())
-            throw core::FormatError("2番目のバーストの時刻行がありません。バースト時間間隔を求められません。");
+            throw core::FormatError(
+                "2番目のバーストの時刻行がありません。バースト時間間隔を求められません。");
     if (!src.ReadLine())
         throw core::FormatError("2番目のバーストの時刻行がありません。バースト時間間隔を求められません。");
     const BurstTime second = ReadBurstTime(src);
@@ -82,8 +85,8 @@ DL2Header ReadDL2Header(TextSource& src) {
     return h;
 }
 
-void FillSDFHeader(const DL2Header& h, const std::string& site, const std::string& station, const std::string& layer,
-                   core::SDFdata& sdf) {
+void FillSDFHeader(const DL2Header& h, const std::string& site, const std::string& station,
+                   const std::string& layer, core::SDFdata& sdf) {
     sdf.Comment = "Site: " + site + ", Station: " + station + ", Deployment Layer: " + layer;
     sdf.StartTime = h.StartTime;
     sdf.NS = h.NS;
@@ -118,7 +121,8 @@ void FillSDFHeader(const DL2Header& h, const std::string& site, const std::strin
         sdf.BurstInterUnit = kUnitMin;
     }
     const int32_t bursts =
-        core::RoundToInteger((static_cast<long double>(h.FinalTime) - h.StartTime) / h.BurstInterval * 1440) + 1;
+        core::RoundToInteger((static_cast<long double>(h.FinalTime) - h.StartTime) / h.BurstInterval * 1440) +
+        1;
     if (bursts < 1 || bursts > INT16_MAX)
         throw core::RangeError("バースト数 " + std::to_string(bursts) + " はSDFファイルに記録できません。");
     sdf.Iteration = static_cast<int16_t>(bursts);
@@ -143,7 +147,8 @@ void ConvertDL2Data(TextSource& src, const DL2Header& h, double declination, imp
         if (t.month < lastMonth) ++year;
         lastMonth = t.month;
         char label[64];
-        std::snprintf(label, sizeof label, "%04d/%02d/%02d %02d:%02d:00", year, t.month, t.day, t.hour, t.minute);
+        std::snprintf(label, sizeof label, "%04d/%02d/%02d %02d:%02d:00", year, t.month, t.day, t.hour,
+                      t.minute);
         w.ShowBurstProgress(label);
 
         for (int l = 0; l < h.NLperBlock; ++l) {
@@ -187,7 +192,9 @@ void KyowaSImporter::LoadHeader(const std::string& FL) {
     SetFLSource(FL);
 }
 
-void KyowaSImporter::SetSDFHeader() { FillSDFHeader(header_, Site, Station, Layer, sdf_); }
+void KyowaSImporter::SetSDFHeader() {
+    FillSDFHeader(header_, Site, Station, Layer, sdf_);
+}
 
 void KyowaSImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {
     const double declination = TransVel && Declination ? Declination() : 0.0;

@@ -49,17 +49,17 @@ int LinesPerBurst(bool current, int ns);
 DL2Header ReadDL2Header(importers::TextSource& src);
 
 // Header of the shared object from the file's header and the form's texts.
-void FillSDFHeader(const DL2Header& h, const std::string& site, const std::string& station, const std::string& layer,
-                   core::SDFdata& sdf);
+void FillSDFHeader(const DL2Header& h, const std::string& site, const std::string& station,
+                   const std::string& layer, core::SDFdata& sdf);
 
 // Converts the bursts of src (positioned after the header lines) into w.
 // declination in degrees is subtracted from every direction.
-void ConvertDL2Data(importers::TextSource& src, const DL2Header& h, double declination, importers::BurstWriter& w,
-                    importers::ImportOutcome& out);
+void ConvertDL2Data(importers::TextSource& src, const DL2Header& h, double declination,
+                    importers::BurstWriter& w, importers::ImportOutcome& out);
 
 // The DL-2 importer: header loader, the form's values and the conversion.
 class KyowaSImporter : public importers::Importer {
-public:
+  public:
     using Importer::Importer;
 
     // Reads the header of FL; on success FL becomes the source.
@@ -73,11 +73,11 @@ public:
     // conversion time; none means 0.
     std::function<double()> Declination;
 
-protected:
+  protected:
     void SetSDFHeader() override;
     void Convert(importers::BurstWriter& w, importers::ImportOutcome& out) override;
 
-private:
+  private:
     DL2Header header_;
 };
 

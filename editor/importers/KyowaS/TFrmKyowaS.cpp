@@ -12,9 +12,12 @@
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
-QLineEdit* AddEdit(QGridLayout* grid, QWidget* parent, const char* name, const QString& label, bool readOnly) {
+QLineEdit* AddEdit(QGridLayout* grid, QWidget* parent, const char* name, const QString& label,
+                   bool readOnly) {
     const int row = grid->rowCount();
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
@@ -28,8 +31,8 @@ QLineEdit* AddEdit(QGridLayout* grid, QWidget* parent, const char* name, const Q
 
 } // namespace
 
-TFrmKyowaS::TFrmKyowaS(core::SDFdata& sdf, core::Prompter& prompter, core::ProgressSink& progress, QWidget* parent)
-    : QDialog(parent), importer_(sdf, prompter, progress), prompter_(prompter) {
+TFrmKyowaS::TFrmKyowaS(core::SDFdata& sdf, core::Prompter& prompter, QWidget* parent)
+    : QDialog(parent), importer_(sdf, prompter), prompter_(prompter) {
     setObjectName("FrmKyowaS");
     setWindowTitle(QStringLiteral("DL-2 協和商工（株）"));
 
@@ -100,4 +103,6 @@ void TFrmKyowaS::BitBtnOKClick() {
     GuardedCall(prompter_, [&] { outcome_ = importer_.Next(); });
 }
 
-void TFrmKyowaS::BitBtnCancelClick() { hide(); }
+void TFrmKyowaS::BitBtnCancelClick() {
+    hide();
+}

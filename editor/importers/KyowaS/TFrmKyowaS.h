@@ -15,9 +15,10 @@ class QPushButton;
 
 class TFrmKyowaS : public QDialog {
     Q_OBJECT
-public:
-    // The services are not owned and must outlive the form.
-    TFrmKyowaS(core::SDFdata& sdf, core::Prompter& prompter, core::ProgressSink& progress, QWidget* parent = nullptr);
+  public:
+    // The services are not owned and must outlive the form; progress goes
+    // to the shared object's progress service.
+    TFrmKyowaS(core::SDFdata& sdf, core::Prompter& prompter, QWidget* parent = nullptr);
 
     // Reads the header of FL into the form and shows it; a file that cannot
     // be read is reported and nothing is shown. False then.
@@ -43,11 +44,11 @@ public:
     QPushButton* BitBtnOK;
     QPushButton* BitBtnCancel;
 
-public slots:
+  public slots:
     void BitBtnOKClick();
     void BitBtnCancelClick();
 
-private:
+  private:
     kyowas::KyowaSImporter importer_;
     core::Prompter& prompter_;
     importers::ImportOutcome outcome_;

@@ -1,5 +1,5 @@
-#include "Errors.h"
 #include "ImportProtocol.h"
+#include "Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +14,18 @@ namespace {
 TEST(BurstPercentTest, RoundsTiesToEven) {
     const struct {
         int done, total, percent;
-    } cases[] = {{0, 4, 0}, {1, 4, 25}, {1, 8, 12}, {3, 8, 38}, {1, 3, 33}, {2, 3, 67}, {5, 5, 100}, {0, 0, 0}};
-    for (const auto& c : cases) EXPECT_EQ(BurstPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
+    } cases[] = {{0, 4, 0},  {1, 4, 25}, {1, 8, 12},  {3, 8, 38},
+                 {1, 3, 33}, {2, 3, 67}, {5, 5, 100}, {0, 0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(BurstPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
 }
 
 // Converts a list of samples of one channel into bursts of NS = 4.
 class ListImporter : public Importer {
-public:
+  public:
     ListImporter(core::SDFdata& sdf, core::Prompter& p, core::ProgressSink& g, std::string source)
-        : Importer(sdf, p, g) {
+        : Importer(sdf, p) {
+        sdf.SetProgress(&g);
         SetFLSource(std::move(source));
     }
     std::vector<int> samples; // -1 raises a conversion error
@@ -30,7 +33,7 @@ public:
     EndRule rule = EndRule::PadAndRecount;
     bool converted = false;
 
-protected:
+  protected:
     void SetSDFHeader() override {
         sdf_.Comment = "list";
         sdf_.Nch = 1;
@@ -63,17 +66,16 @@ protected:
 };
 
 class RefusingDialog : public core::HeaderDialog {
-public:
+  public:
     bool LoadHeader(std::string&) override { return false; }
     int SaveHeader(core::TFileKind) override { return core::mrCancel; }
 };
 
 class ImportProtocolTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("import_protocol_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("import_protocol_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         source = (dir / "source.txt").string();

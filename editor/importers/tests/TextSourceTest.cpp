@@ -1,5 +1,5 @@
-#include "Errors.h"
 #include "TextSource.h"
+#include "Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,8 @@ namespace {
 
 std::vector<std::string> AllLines(TextSource src) {
     std::vector<std::string> out;
-    while (src.ReadLine()) out.emplace_back(src.Line());
+    while (src.ReadLine())
+        out.emplace_back(src.Line());
     return out;
 }
 
@@ -34,7 +35,9 @@ TEST(TextSourceTest, LineEndsAndTrailingBlankLines) {
 
 TEST(TextSourceTest, ColumnsCountBytesAndDecodeAfterCutting) {
     // "東京" in CP932 is 4 bytes: columns 1-4; "AB" follows in 5-6.
-    TextSource src(std::string("\x93\x8c\x8b\x9e" "AB   123\r\n", 14));
+    TextSource src(std::string("\x93\x8c\x8b\x9e"
+                               "AB   123\r\n",
+                               14));
     ASSERT_TRUE(src.ReadLine());
     EXPECT_EQ(src.Text(1, 4), "東京");
     EXPECT_EQ(src.Text(5, 6), "AB");

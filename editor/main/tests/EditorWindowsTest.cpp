@@ -3,6 +3,7 @@
 #include "InputValueBox.h"
 #include "Quillon5App.h"
 #include "TForm1.h"
+#include "TFrmKyowaS.h"
 #include "TFrmLocation.h"
 #include "Unit_InputBox.h"
 
@@ -66,25 +67,63 @@ protected:
 
 TEST_F(EditorWindows, WindowsAreCreatedOnceInOrderAndUnbuiltCommandsAreDisabled) {
     Quillon5App& app = Start();
-    EXPECT_EQ(app.CreationOrder, (std::vector<std::string>{"TForm1", "TAboutBox", "TFrmLocation", "TFrmInputBox",
-                                                            "TFrmProgress", "TFrmSDFdata", "TForm2"}));
+    EXPECT_EQ(app.CreationOrder, (std::vector<std::string>{"TForm1", "TAboutBox", "TFrmLocation", "TFrmKyowaS",
+                                                            "TFrmInputBox", "TFrmProgress", "TFrmSDFdata", "TForm2"}));
     EXPECT_EQ(app.Form1->windowTitle(), QString("Quillon 5"));
     for (const char* id : {"Exit1", "L1", "V1", "Contents1", "Q1", "H1"}) EXPECT_TRUE(app.Form1->Action(id)->isEnabled()) << id;
-    for (const char* id : {"SDFH1", "MeteoroData", "DL2", "ADCPA1", "N11"})
+    for (const char* id : {"SDFH1", "MeteoroData", "WavehunterW1", "ADCPA1", "N11"})
         EXPECT_FALSE(app.Form1->Action(id)->isEnabled()) << id;
     EXPECT_EQ(app.Form1->Action("L1")->text(), QString("位置情報(&L)"));
 
     // A module that lands later plugs its command and the item comes alive.
     std::vector<std::string> got;
-    app.Commands.Plug("DL2", [&](quillon::TCommandContext& ctx) { got = ctx.Files; });
-    app.Form1->ChooseFiles = [](const quillon::TDialogState& d, std::vector<std::string>& files) {
-        EXPECT_EQ(d.Filter, "DL-2 text files (*.txt)|*.txt");
-        files = {"/x/kyowa.txt"};
+    app.Commands.Plug("WavehunterW1", [&](quillon::TCommandContext& ctx) { got = ctx.Files; });
+    app.Form1->ChooseFiles = [](const quillon::TDialogState&, std::vector<std::string>& files) {
+        files = {"/x/WH01.H00"};
         return true;
     };
     app.Form1->UpdateMenus();
+    app.Form1->Action("WavehunterW1")->trigger();
+    EXPECT_EQ(got, std::vector<std::string>{"/x/WH01.H00"});
+}
+
+TEST_F(EditorWindows, Dl2CommandShowsTheKyowaFormAndConvertsWithTheSiteDeclination) {
+    // Two bursts of one current pair (900, 10), an hour apart.
+    auto n = [](int v) {
+        std::string t = std::to_string(v);
+        return std::string(5 - t.size(), ' ') + t;
+    };
+    const fs::path source = root_ / "dl2.txt";
+    std::ofstream(source, std::ios::binary)
+        << "Bay            S1        L    CURRENT   \r\n"
+        << n(2020) + n(5) + n(1) + n(0) + n(0) + n(5) + n(1) + n(1) + n(0) + "    1" + "cm/s " + n(1) + "\r\n"
+        << n(5) + n(1) + n(0) + n(0) + "\r\n" + n(900) + n(10) + "\r\n"
+        << n(5) + n(1) + n(1) + n(0) + "\r\n" + n(900) + n(10) + "\r\n";
+
+    Quillon5App& app = Start();
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState& d, std::vector<std::string>& files) {
+        EXPECT_EQ(d.Filter, "DL-2 text files (*.txt)|*.txt");
+        EXPECT_FALSE(d.MultiSelect);
+        files = {source.string()};
+        return true;
+    };
+    app.Form1->UpdateMenus();
+    ASSERT_TRUE(app.Form1->Action("DL2")->isEnabled());
     app.Form1->Action("DL2")->trigger();
-    EXPECT_EQ(got, std::vector<std::string>{"/x/kyowa.txt"});
+    ASSERT_TRUE(app.FrmKyowaS->isVisible());
+    EXPECT_EQ(app.FrmKyowaS->EditKind->text(), QString("CURRENT"));
+
+    app.FrmLocation->Decli = 7.38;
+    QTest::mouseClick(app.FrmKyowaS->BitBtnOK, Qt::LeftButton);
+    EXPECT_FALSE(app.FrmKyowaS->isVisible());
+    core::SDFdata r;
+    const std::string out = (root_ / "dl2.sdf").string();
+    ASSERT_TRUE(r.ExecLoadHeader(out));
+    r.SDFfile = out;
+    EXPECT_EQ(r.Iteration, 2);
+    ASSERT_TRUE(r.LoadSDFData(1));
+    EXPECT_EQ(r.DataInt[0][0], 1);  // north after the declination
+    EXPECT_EQ(r.DataInt[1][0], 10); // east
 }
 
 TEST_F(EditorWindows, SettingsRoundTripClampsTheWindowAndWritesWidht) {

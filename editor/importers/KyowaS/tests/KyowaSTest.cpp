@@ -1,5 +1,5 @@
-#include "Errors.h"
 #include "KyowaS.h"
+#include "Errors.h"
 #include "NumberText.h"
 
 #include <gtest/gtest.h>
@@ -43,18 +43,22 @@ std::string Line1(const std::string& site, const std::string& station, const std
                   const std::string& kind) {
     return T(site, 15) + T(station, 10) + T(layer, 5) + T(kind, 10) + "\r\n";
 }
-std::string Line2(int year, Stamp start, Stamp end, const std::string& interval, const std::string& unit, int ns) {
-    return N(year) + N(start.month) + N(start.day) + N(start.hour) + N(start.minute) + N(end.month) + N(end.day) +
-           N(end.hour) + N(end.minute) + R(interval, 5) + T(unit, 5) + N(ns) + "\r\n";
+std::string Line2(int year, Stamp start, Stamp end, const std::string& interval, const std::string& unit,
+                  int ns) {
+    return N(year) + N(start.month) + N(start.day) + N(start.hour) + N(start.minute) + N(end.month) +
+           N(end.day) + N(end.hour) + N(end.minute) + R(interval, 5) + T(unit, 5) + N(ns) + "\r\n";
 }
-std::string TimeLine(Stamp t) { return N(t.month) + N(t.day) + N(t.hour) + N(t.minute) + "\r\n"; }
+std::string TimeLine(Stamp t) {
+    return N(t.month) + N(t.day) + N(t.hour) + N(t.minute) + "\r\n";
+}
 
 // Data lines of one burst: up to `perLine` items a line; each item is one
 // or two 5-column numbers.
 std::string DataLines(const std::vector<std::vector<int>>& items, int perLine) {
     std::string out;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        for (int v : items[i]) out += N(v);
+        for (int v : items[i])
+            out += N(v);
         if ((i + 1) % static_cast<std::size_t>(perLine) == 0 || i + 1 == items.size()) out += "\r\n";
     }
     return out;
@@ -65,11 +69,10 @@ const std::string kSiteBytes("\x93\x8c\x8b\x9e\x98\x70", 6);
 const std::string kStationBytes("St\x96\x6b", 4);
 
 class KyowaSTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("kyowas_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("kyowas_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         source = (dir / "dl2.txt").string();
@@ -117,8 +120,8 @@ TEST_F(KyowaSTest, CurrentPairsBecomeNorthAndEastComponents) {
     // (north, east) samples expected without and with a declination of 7.38.
     const struct {
         int d, s;
-        int16_t n0, e0;  // no correction
-        int16_t n7, e7;  // declination 7.38
+        int16_t n0, e0; // no correction
+        int16_t n7, e7; // declination 7.38
     } cases[] = {
         {900, 10, 0, 10, 1, 10},
         {0, 20, 20, 0, 20, -3},
@@ -130,7 +133,8 @@ TEST_F(KyowaSTest, CurrentPairsBecomeNorthAndEastComponents) {
         {900, 9999, core::ErrCode, core::ErrCode, core::ErrCode, core::ErrCode}, // missing speed
     };
     std::vector<std::vector<int>> pairs;
-    for (const auto& c : cases) pairs.push_back({c.d, c.s});
+    for (const auto& c : cases)
+        pairs.push_back({c.d, c.s});
     const int ns = static_cast<int>(pairs.size());
     Write(CurrentFile(ns, 2, {pairs, pairs}));
 
@@ -147,7 +151,8 @@ TEST_F(KyowaSTest, CurrentPairsBecomeNorthAndEastComponents) {
     for (const auto& st : settings) {
         SCOPED_TRACE(st.name);
         core::SDFdata d;
-        KyowaSImporter imp(d, prompter, progress);
+        d.SetProgress(&progress);
+        KyowaSImporter imp(d, prompter);
         imp.TransVel = st.transVel;
         imp.Declination = [&] { return st.decli; };
         importers::ImportOutcome out = Run(imp);
@@ -166,7 +171,8 @@ TEST_F(KyowaSTest, HeaderOfACurrentFile) {
     // 8 pairs a burst: two data lines, the second with 2 pairs.
     std::vector<std::vector<int>> pairs(8, {900, 10});
     Write(CurrentFile(8, 3, {pairs, pairs, pairs}));
-    KyowaSImporter imp(sdf, prompter, progress);
+    sdf.SetProgress(&progress);
+    KyowaSImporter imp(sdf, prompter);
     imp.LoadHeader(source);
     const DL2Header& h = imp.Header();
     EXPECT_EQ(h.Site, "東京湾");
@@ -212,7 +218,8 @@ TEST_F(KyowaSTest, DecemberToJanuaryEndsInTheNextYear) {
     std::string f = Line1("Bay", "S1", "L", "LEVEL");
     f += Line2(2019, {12, 31, 23, 0}, {1, 1, 1, 0}, "1", "cm", 3);
     const Stamp stamps[] = {{12, 31, 23, 0}, {1, 1, 0, 0}, {1, 1, 1, 0}};
-    for (int b = 0; b < 3; ++b) f += TimeLine(stamps[b]) + N(100 + b) + N(200 + b) + N(9999) + "\r\n";
+    for (int b = 0; b < 3; ++b)
+        f += TimeLine(stamps[b]) + N(100 + b) + N(200 + b) + N(9999) + "\r\n";
     Write(f);
 
     struct Labels : core::NullProgress {
@@ -221,14 +228,15 @@ TEST_F(KyowaSTest, DecemberToJanuaryEndsInTheNextYear) {
         std::vector<std::string> labels;
         std::vector<int> bars;
     } labels;
-    KyowaSImporter imp(sdf, prompter, labels);
+    sdf.SetProgress(&labels);
+    KyowaSImporter imp(sdf, prompter);
     importers::ImportOutcome out = Run(imp);
     EXPECT_EQ(core::FormatDateTime("yyyy/mm/dd hh:nn:ss", imp.Header().FinalTime), "2020/01/01 01:00:00");
     EXPECT_EQ(imp.Header().BurstInterval, 60);
     EXPECT_EQ(sdf.Iteration, 3);
     EXPECT_EQ(out.burstsWritten, 3);
-    EXPECT_EQ(labels.labels,
-              (std::vector<std::string>{"2019/12/31 23:00:00", "2020/01/01 00:00:00", "2020/01/01 01:00:00"}));
+    EXPECT_EQ(labels.labels, (std::vector<std::string>{"2019/12/31 23:00:00", "2020/01/01 00:00:00",
+                                                       "2020/01/01 01:00:00"}));
     EXPECT_EQ(labels.bars, (std::vector<int>{0, 33, 67}));
     EXPECT_EQ(Channel(2, 0), (std::vector<int16_t>{102, 202, core::ErrCode}));
 }
@@ -272,14 +280,17 @@ TEST_F(KyowaSTest, FileEndingInsideABurstIsPaddedAndRecounted) {
     std::string f = Line1("Bay", "S1", "L", "LEVEL");
     f += Line2(2021, {3, 1, 0, 0}, {3, 1, 3, 0}, "1", "cm", 14);
     std::vector<std::vector<int>> values;
-    for (int i = 0; i < 14; ++i) values.push_back({i + 1});
-    for (int b = 0; b < 2; ++b) f += TimeLine({3, 1, b, 0}) + DataLines(values, 12);
+    for (int i = 0; i < 14; ++i)
+        values.push_back({i + 1});
+    for (int b = 0; b < 2; ++b)
+        f += TimeLine({3, 1, b, 0}) + DataLines(values, 12);
     f += TimeLine({3, 1, 2, 0});
     f += DataLines(values, 12).substr(0, 12 * 5 + 2); // the first line only
     f += "\r\n\r\n";                                  // blank lines at the end
     Write(f);
 
-    KyowaSImporter imp(sdf, prompter, progress);
+    sdf.SetProgress(&progress);
+    KyowaSImporter imp(sdf, prompter);
     importers::ImportOutcome out = Run(imp);
     EXPECT_TRUE(out.sourceEnded);
     EXPECT_TRUE(out.padded);
@@ -291,7 +302,8 @@ TEST_F(KyowaSTest, FileEndingInsideABurstIsPaddedAndRecounted) {
     r.SDFfile = output; // the block readers read this name
     EXPECT_EQ(r.Iteration, 3);
     ASSERT_TRUE(r.LoadSDFData(2));
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(r.DataInt[0][i], i + 1);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(r.DataInt[0][i], i + 1);
     EXPECT_EQ(r.DataInt[0][12], core::ErrCode);
     EXPECT_EQ(r.DataInt[0][13], core::ErrCode);
     EXPECT_EQ(fs::file_size(output), 256u * r.NRecPm() + 3u * r.LRecBlock());
@@ -300,7 +312,8 @@ TEST_F(KyowaSTest, FileEndingInsideABurstIsPaddedAndRecounted) {
 TEST_F(KyowaSTest, FileEndingAfterACompleteBurstIsRecounted) {
     std::vector<std::vector<int>> pairs(6, {450, 20});
     Write(CurrentFile(6, 5, {pairs, pairs}));
-    KyowaSImporter imp(sdf, prompter, progress);
+    sdf.SetProgress(&progress);
+    KyowaSImporter imp(sdf, prompter);
     importers::ImportOutcome out = Run(imp);
     EXPECT_TRUE(out.sourceEnded);
     EXPECT_FALSE(out.padded);
@@ -313,7 +326,8 @@ TEST_F(KyowaSTest, FileEndingAfterACompleteBurstIsRecounted) {
 TEST_F(KyowaSTest, ExtraBurstsBeyondTheAnnouncedCountAreIgnored) {
     std::vector<std::vector<int>> pairs(6, {0, 1});
     Write(CurrentFile(6, 2, {pairs, pairs, pairs}));
-    KyowaSImporter imp(sdf, prompter, progress);
+    sdf.SetProgress(&progress);
+    KyowaSImporter imp(sdf, prompter);
     importers::ImportOutcome out = Run(imp);
     EXPECT_EQ(out.burstsWritten, 2);
     EXPECT_FALSE(out.headerRewritten);
@@ -323,7 +337,8 @@ TEST_F(KyowaSTest, CancelAfterABurstKeepsAConsistentFile) {
     std::vector<std::vector<int>> pairs(6, {0, 1});
     Write(CurrentFile(6, 4, {pairs, pairs, pairs, pairs}));
     progress.cancelAtStep = 1; // set during the second burst
-    KyowaSImporter imp(sdf, prompter, progress);
+    sdf.SetProgress(&progress);
+    KyowaSImporter imp(sdf, prompter);
     importers::ImportOutcome out = Run(imp);
     EXPECT_TRUE(out.cancelled);
     EXPECT_EQ(out.burstsWritten, 2);
@@ -353,13 +368,15 @@ TEST_F(KyowaSTest, HeaderErrors) {
          "最終計測が計測開始より前"},
         {"year not a number", l1 + "20x20" + Line2(2020, {5, 1, 0, 0}, {5, 1, 1, 0}, "1", "cm", 1).substr(5),
          "2行目 1-5桁"},
-        {"no such date", l1 + Line2(2020, {2, 30, 0, 0}, {5, 1, 1, 0}, "1", "cm", 1) + burst0, "存在しません"},
+        {"no such date", l1 + Line2(2020, {2, 30, 0, 0}, {5, 1, 1, 0}, "1", "cm", 1) + burst0,
+         "存在しません"},
         {"empty file", "", "DL-2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Write(c.bytes);
-        KyowaSImporter imp(sdf, prompter, progress);
+        sdf.SetProgress(&progress);
+        KyowaSImporter imp(sdf, prompter);
         try {
             imp.LoadHeader(source);
             ADD_FAILURE() << "no error";
@@ -389,7 +406,8 @@ TEST_F(KyowaSTest, DataErrorsStopTheConversionAndKeepTheCompleteBursts) {
         f += TimeLine({3, 1, 2, 0}) + N(5) + N(6) + "\r\n";
         Write(f);
         core::SDFdata d;
-        KyowaSImporter imp(d, prompter, progress);
+        d.SetProgress(&progress);
+        KyowaSImporter imp(d, prompter);
         imp.LoadHeader(source);
         if (c.range) {
             EXPECT_THROW(imp.Next(), core::RangeError);

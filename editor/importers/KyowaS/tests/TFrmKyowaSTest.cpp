@@ -28,24 +28,25 @@ std::string N(int v) {
 }
 
 class TFrmKyowaSTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("kyowas_form_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("kyowas_form_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         source = (dir / "current.txt").string();
         output = (dir / "current.sdf").string();
         sdf.isAutoMode = true;
+        sdf.SetProgress(&progress);
     }
     void TearDown() override { fs::remove_all(dir); }
 
     // Two bursts of 2 current pairs, 30 minutes apart, sampled every 0.5 s.
     void WriteCurrentFile() {
-        std::string f = std::string("\x93\x8c\x8b\x9e\x98\x70", 6) + std::string(9, ' ') + "St.1      " + "10m  " +
-                        "CURRENT   " + "\r\n";
-        f += N(2022) + N(7) + N(1) + N(9) + N(0) + N(7) + N(1) + N(9) + N(30) + "  0.5" + "cm/s " + N(2) + "\r\n";
+        std::string f = std::string("\x93\x8c\x8b\x9e\x98\x70", 6) + std::string(9, ' ') + "St.1      " +
+                        "10m  " + "CURRENT   " + "\r\n";
+        f += N(2022) + N(7) + N(1) + N(9) + N(0) + N(7) + N(1) + N(9) + N(30) + "  0.5" + "cm/s " + N(2) +
+             "\r\n";
         f += N(7) + N(1) + N(9) + N(0) + "\r\n" + N(900) + N(10) + N(0) + N(25) + "\r\n";
         f += N(7) + N(1) + N(9) + N(30) + "\r\n" + N(4000) + N(10) + N(1800) + N(8) + "\r\n";
         std::ofstream(source, std::ios::binary) << f;
@@ -60,7 +61,7 @@ protected:
 
 TEST_F(TFrmKyowaSTest, LoadHeaderNextWritesTheSdfFile) {
     WriteCurrentFile();
-    TFrmKyowaS form(sdf, prompter, progress);
+    TFrmKyowaS form(sdf, prompter);
     form.SetDeclinationSource([] { return 7.38; });
     ASSERT_TRUE(form.LoadHeader(source));
     EXPECT_TRUE(form.isVisible());
@@ -113,7 +114,7 @@ TEST_F(TFrmKyowaSTest, LoadHeaderNextWritesTheSdfFile) {
 
 TEST_F(TFrmKyowaSTest, ClearedCheckBoxIgnoresTheDeclination) {
     WriteCurrentFile();
-    TFrmKyowaS form(sdf, prompter, progress);
+    TFrmKyowaS form(sdf, prompter);
     form.SetDeclinationSource([] { return 7.38; });
     ASSERT_TRUE(form.LoadHeader(source));
     QTest::keyClick(form.CheckBoxTransVel, Qt::Key_Space);
@@ -129,7 +130,7 @@ TEST_F(TFrmKyowaSTest, ClearedCheckBoxIgnoresTheDeclination) {
 
 TEST_F(TFrmKyowaSTest, CancelHidesAndWritesNothing) {
     WriteCurrentFile();
-    TFrmKyowaS form(sdf, prompter, progress);
+    TFrmKyowaS form(sdf, prompter);
     ASSERT_TRUE(form.LoadHeader(source));
     QTest::mouseClick(form.BitBtnCancel, Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
@@ -138,7 +139,7 @@ TEST_F(TFrmKyowaSTest, CancelHidesAndWritesNothing) {
 
 TEST_F(TFrmKyowaSTest, UnreadableFileIsReportedAndNothingShown) {
     std::ofstream(source, std::ios::binary) << "only one line\r\n";
-    TFrmKyowaS form(sdf, prompter, progress);
+    TFrmKyowaS form(sdf, prompter);
     EXPECT_FALSE(form.LoadHeader(source));
     EXPECT_FALSE(form.isVisible());
     ASSERT_EQ(prompter.shown.size(), 1u);
