@@ -57,6 +57,7 @@ public:
     std::string SDFfile;            // file that the block reads open
     std::string EditFileName;       // proposed output name / name the load dialog reads
     std::string SaveFileName;       // file the block writers write to
+    std::string DialogCaption;      // caption of the header dialog (importers show their source there)
     int DisplayUnit = 2;            // display time unit of the dialog (index into TimeUnitTable)
     std::string EditSIntText;       // sampling interval as shown in the dialog
 

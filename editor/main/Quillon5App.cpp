@@ -4,6 +4,7 @@
 #include "InputValueBox.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
+#include "TFrmKyowaS.h"
 #include "TFrmLocation.h"
 #include "TFrmProgress.h"
 #include "Unit_InputBox.h"
@@ -15,7 +16,7 @@
 Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
     : Paths(std::move(paths)), prompter_(prompter ? prompter : &qtPrompter_) {
     // Windows of modules not in this build take their places in this order
-    // when they land: TFrmKyowaS, TFrmAlec, TFrmCombineSDF, TFrmLinkSDF,
+    // when they land: TFrmAlec, TFrmCombineSDF, TFrmLinkSDF,
     // TFrmDateYearTable, TFrmEditSDF, TFrmCommaData after TFrmLocation;
     // TFrmNortek after TFrmInputBox; TFrmExcel, TFrmWaveHunter,
     // TFrmRDInstruments after TFrmSDFdata; TFrmUnifyRepeatedFL,
@@ -27,6 +28,9 @@ Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
     CreationOrder.push_back("TAboutBox");
     FrmLocation = std::make_unique<TFrmLocation>(Prompter(), Form1.get());
     CreationOrder.push_back("TFrmLocation");
+    FrmKyowaS = std::make_unique<TFrmKyowaS>(FrmSDFdata, Prompter(), Form1.get());
+    FrmKyowaS->SetDeclinationSource([this] { return FrmLocation->Decli; });
+    CreationOrder.push_back("TFrmKyowaS");
     FrmInputBox = std::make_unique<TFrmInputBox>(Help, Form1.get());
     CreationOrder.push_back("TFrmInputBox");
     FrmProgress = std::make_unique<TFrmProgress>(Form1.get());
@@ -59,6 +63,9 @@ void Quillon5App::PlugOwnCommands() {
         FrmLocation->show();
         FrmLocation->raise();
         FrmLocation->activateWindow();
+    });
+    Commands.Plug("DL2", [this](quillon::TCommandContext& ctx) {
+        if (!ctx.Files.empty()) FrmKyowaS->LoadHeader(ctx.Files.front());
     });
     Commands.Plug("V1", [this](quillon::TCommandContext&) { AboutBox->exec(); });
     Commands.Plug("Contents1", [this](quillon::TCommandContext&) { Help.ShowContents(); });

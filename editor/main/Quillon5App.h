@@ -16,6 +16,7 @@
 class TForm1;
 class TAboutBox;
 class TFrmLocation;
+class TFrmKyowaS;
 class TFrmInputBox;
 class TFrmProgress;
 class TForm2;
@@ -50,6 +51,7 @@ class Quillon5App {
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TAboutBox> AboutBox;
     std::unique_ptr<TFrmLocation> FrmLocation;
+    std::unique_ptr<TFrmKyowaS> FrmKyowaS;
     std::unique_ptr<TFrmInputBox> FrmInputBox;
     std::unique_ptr<TFrmProgress> FrmProgress;
     std::unique_ptr<TForm2> Form2;

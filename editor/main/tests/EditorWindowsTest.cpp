@@ -3,6 +3,7 @@
 #include "InputValueBox.h"
 #include "Quillon5App.h"
 #include "TForm1.h"
+#include "TFrmKyowaS.h"
 #include "TFrmLocation.h"
 #include "Unit_InputBox.h"
 
@@ -28,7 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QApplication& App() { return *qApp; } // created by the GUI test main()
+// The test main() holds the one QApplication.
+QApplication& App() { return *qobject_cast<QApplication*>(QCoreApplication::instance()); }
 
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -36,11 +38,11 @@ std::string ReadAll(const fs::path& p) {
 }
 
 class EditorWindows : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         App();
-        root_ = fs::temp_directory_path() / (std::string("quillon_ui_") +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path() /
+                (std::string("quillon_ui_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_ / "bin");
         fs::create_directories(root_ / "conf");
@@ -65,27 +67,63 @@ class EditorWindows : public ::testing::Test {
 
 TEST_F(EditorWindows, WindowsAreCreatedOnceInOrderAndUnbuiltCommandsAreDisabled) {
     Quillon5App& app = Start();
-    EXPECT_EQ(app.CreationOrder,
-              (std::vector<std::string>{"TForm1", "TAboutBox", "TFrmLocation", "TFrmInputBox", "TFrmProgress",
-                                        "TFrmSDFdata", "TForm2"}));
+    EXPECT_EQ(app.CreationOrder, (std::vector<std::string>{"TForm1", "TAboutBox", "TFrmLocation", "TFrmKyowaS",
+                                                            "TFrmInputBox", "TFrmProgress", "TFrmSDFdata", "TForm2"}));
     EXPECT_EQ(app.Form1->windowTitle(), QString("Quillon 5"));
-    for (const char* id : {"Exit1", "L1", "V1", "Contents1", "Q1", "H1"})
-        EXPECT_TRUE(app.Form1->Action(id)->isEnabled()) << id;
-    for (const char* id : {"SDFH1", "MeteoroData", "DL2", "ADCPA1", "N11"})
+    for (const char* id : {"Exit1", "L1", "V1", "Contents1", "Q1", "H1"}) EXPECT_TRUE(app.Form1->Action(id)->isEnabled()) << id;
+    for (const char* id : {"SDFH1", "MeteoroData", "WavehunterW1", "ADCPA1", "N11"})
         EXPECT_FALSE(app.Form1->Action(id)->isEnabled()) << id;
     EXPECT_EQ(app.Form1->Action("L1")->text(), QString("位置情報(&L)"));
 
     // A module that lands later plugs its command and the item comes alive.
     std::vector<std::string> got;
-    app.Commands.Plug("DL2", [&](quillon::TCommandContext& ctx) { got = ctx.Files; });
-    app.Form1->ChooseFiles = [](const quillon::TDialogState& d, std::vector<std::string>& files) {
-        EXPECT_EQ(d.Filter, "DL-2 text files (*.txt)|*.txt");
-        files = {"/x/kyowa.txt"};
+    app.Commands.Plug("WavehunterW1", [&](quillon::TCommandContext& ctx) { got = ctx.Files; });
+    app.Form1->ChooseFiles = [](const quillon::TDialogState&, std::vector<std::string>& files) {
+        files = {"/x/WH01.H00"};
         return true;
     };
     app.Form1->UpdateMenus();
+    app.Form1->Action("WavehunterW1")->trigger();
+    EXPECT_EQ(got, std::vector<std::string>{"/x/WH01.H00"});
+}
+
+TEST_F(EditorWindows, Dl2CommandShowsTheKyowaFormAndConvertsWithTheSiteDeclination) {
+    // Two bursts of one current pair (900, 10), an hour apart.
+    auto n = [](int v) {
+        std::string t = std::to_string(v);
+        return std::string(5 - t.size(), ' ') + t;
+    };
+    const fs::path source = root_ / "dl2.txt";
+    std::ofstream(source, std::ios::binary)
+        << "Bay            S1        L    CURRENT   \r\n"
+        << n(2020) + n(5) + n(1) + n(0) + n(0) + n(5) + n(1) + n(1) + n(0) + "    1" + "cm/s " + n(1) + "\r\n"
+        << n(5) + n(1) + n(0) + n(0) + "\r\n" + n(900) + n(10) + "\r\n"
+        << n(5) + n(1) + n(1) + n(0) + "\r\n" + n(900) + n(10) + "\r\n";
+
+    Quillon5App& app = Start();
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState& d, std::vector<std::string>& files) {
+        EXPECT_EQ(d.Filter, "DL-2 text files (*.txt)|*.txt");
+        EXPECT_FALSE(d.MultiSelect);
+        files = {source.string()};
+        return true;
+    };
+    app.Form1->UpdateMenus();
+    ASSERT_TRUE(app.Form1->Action("DL2")->isEnabled());
     app.Form1->Action("DL2")->trigger();
-    EXPECT_EQ(got, std::vector<std::string>{"/x/kyowa.txt"});
+    ASSERT_TRUE(app.FrmKyowaS->isVisible());
+    EXPECT_EQ(app.FrmKyowaS->EditKind->text(), QString("CURRENT"));
+
+    app.FrmLocation->Decli = 7.38;
+    QTest::mouseClick(app.FrmKyowaS->BitBtnOK, Qt::LeftButton);
+    EXPECT_FALSE(app.FrmKyowaS->isVisible());
+    core::SDFdata r;
+    const std::string out = (root_ / "dl2.sdf").string();
+    ASSERT_TRUE(r.ExecLoadHeader(out));
+    r.SDFfile = out;
+    EXPECT_EQ(r.Iteration, 2);
+    ASSERT_TRUE(r.LoadSDFData(1));
+    EXPECT_EQ(r.DataInt[0][0], 1);  // north after the declination
+    EXPECT_EQ(r.DataInt[1][0], 10); // east
 }
 
 TEST_F(EditorWindows, SettingsRoundTripClampsTheWindowAndWritesWidht) {
@@ -168,7 +206,7 @@ TEST_F(EditorWindows, DroppedFilesAreRoutedInOrderByExtension) {
     QApplication::sendEvent(app.Form1.get(), &drop);
     QApplication::processEvents();
     EXPECT_EQ(calls, (std::vector<std::string>{"edit /d/a.SDF", "wavehunter /d/WH1m.h10", "identify /d/j.raw",
-                                               "infinityEM /d/j.raw"}));
+                                                "infinityEM /d/j.raw"}));
 }
 
 TEST_F(EditorWindows, ADropWhoseTargetIsNotBuiltSaysSo) {
@@ -181,8 +219,7 @@ TEST_F(EditorWindows, ADropWhoseTargetIsNotBuiltSaysSo) {
 
 TEST_F(EditorWindows, NewsPaneShowsTheRtfText) {
     std::ofstream(root_ / "bin" / "Quillon_News.rtf", std::ios::binary)
-        << "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0 x;}}\\f0 \\'82\\'a8\\'92\\'6d\\'82\\'e7\\'82\\'b9\\par "
-           "line 2\\par}";
+        << "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0 x;}}\\f0 \\'82\\'a8\\'92\\'6d\\'82\\'e7\\'82\\'b9\\par line 2\\par}";
     Quillon5App& app = Start();
     app.Form1->show();
     EXPECT_EQ(app.Form1->RichEdit1->toPlainText(), QString("お知らせ\nline 2\n"));
@@ -212,8 +249,7 @@ TEST_F(EditorWindows, SiteWindowCreatesRegistersDeletesAndComputes) {
     w.ComboBoxSite->setCurrentIndex(1);
     w.ComboBoxSite->lineEdit()->selectAll();
     QTest::keyClicks(w.ComboBoxSite->lineEdit(), "Port A");
-    auto setAngle = [](QLineEdit* d, QLineEdit* m, QLineEdit* s, const char* a, const char* b,
-                       const char* c) {
+    auto setAngle = [](QLineEdit* d, QLineEdit* m, QLineEdit* s, const char* a, const char* b, const char* c) {
         d->setText(a);
         m->setText(b);
         s->setText(c);
@@ -335,58 +371,6 @@ TEST_F(EditorWindows, YesNoCancelInputGivesTheButtonAndTheEditedText) {
         EXPECT_EQ(text, "12.5");
         EXPECT_EQ(f.windowTitle(), QString("NOWPHAS"));
     }
-}
-
-TEST_F(EditorWindows, WholeSeriesCommandWritesEachFileAndThenRemembersTheFolder) {
-    Quillon5App& app = Start();
-    app.Form1->show();
-    const fs::path out = root_ / "out";
-    fs::create_directories(out);
-    std::vector<std::string> folderDuringConversion;
-    app.PlugWholeSeries(
-        "MeteoroData",
-        [&](const std::string& f) {
-            folderDuringConversion.push_back(app.Form1->Dialogs.InitialDir);
-            core::SDFdata& d = app.FrmSDFdata;
-            d.Comment = "weather";
-            d.Nch = 1;
-            d.Nch2 = 0;
-            d.NS = 2;
-            d.DT = 1;
-            d.SampInterUnit = 4;
-            d.Iteration = 1;
-            d.BurstInterval = 2;
-            d.BurstInterUnit = 4;
-            d.ChItem[0] = "気温";
-            d.ChScale[0] = "℃";
-            d.A[0] = 0.1f;
-            d.B[0] = 0;
-            d.ReserveMemArea();
-            d.DataInt[0][0] = 123;
-            d.DataInt[0][1] = core::ErrCode;
-            d.EditFileName = (out / (fs::path(f).stem().string() + ".sdf")).string();
-            return true;
-        },
-        true);
-    app.Form1->Dialogs.InitialDir = "/before";
-    app.Form1->UpdateMenus();
-    app.Form1->ChooseFiles = [](const quillon::TDialogState& d, std::vector<std::string>& files) {
-        EXPECT_TRUE(d.MultiSelect);
-        EXPECT_EQ(d.Filter, "すべてのファイル(*.*)|*.*");
-        files = {"/src/jma/a.csv", "/src/jma/b.csv"};
-        return true;
-    };
-    app.Form1->Action("MeteoroData")->trigger();
-    EXPECT_EQ(folderDuringConversion, (std::vector<std::string>{"/before", "/before"}));
-    EXPECT_EQ(app.Form1->Dialogs.InitialDir, "/src/jma");
-    EXPECT_EQ(app.Form1->Dialogs.SaveInitialDir, "/src/jma");
-    EXPECT_EQ(prompter_.shown.size(), 2u);
-    core::SDFdata back;
-    std::string fl = (out / "b.sdf").string();
-    ASSERT_TRUE(back.LoadHeader(fl));
-    EXPECT_EQ(back.ChItem[0], "気温");
-    EXPECT_EQ(back.DataInt[0][0], 123);
-    EXPECT_EQ(back.DataInt[0][1], core::ErrCode);
 }
 
 TEST_F(EditorWindows, HelpCommandsOpenTheirTopics) {

@@ -1,0 +1,31 @@
+#pragma once
+// Physical values to raw 16-bit samples, the one way every importer and
+// converter forms them: RoundToInteger((value - B) / A), checked against the
+// 16-bit range. C++ would wrap or truncate silently, so the check is explicit.
+#include "Errors.h"
+#include "TimeUnits.h"
+
+#include <cstdint>
+#include <string>
+
+namespace core {
+
+// Raises RangeError when A is 0, when the value is not a number, or when the
+// rounded result lies outside -32768..32767. Note that -32768 is also the
+// missing mark (ErrCode): a value that rounds to it reads back as missing.
+inline int16_t ToRawSample(long double value, float a, float b) {
+    if (a == 0) throw RangeError("Scale A is 0: the raw sample cannot be formed");
+    const int32_t r = RoundToInteger((value - static_cast<long double>(b)) / static_cast<long double>(a));
+    if (r < INT16_MIN || r > INT16_MAX)
+        throw RangeError("Raw sample " + std::to_string(r) + " outside the 16-bit range");
+    return static_cast<int16_t>(r);
+}
+
+// As ToRawSample, but a missing physical value (at or above
+// MissingValueLimit) gives ErrCode.
+inline int16_t ToRawSampleOrMissing(long double value, float a, float b) {
+    if (value >= MissingValueLimit) return ErrCode;
+    return ToRawSample(value, a, b);
+}
+
+} // namespace core

@@ -1,0 +1,129 @@
+#include "ImportProtocol.h"
+
+#include "Errors.h"
+#include "FileReplace.h"
+#include "RawSample.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace importers {
+
+int BurstPercent(int done, int total) {
+    if (total <= 0) return 0;
+    // nearbyint rounds ties to even in the default rounding mode.
+    return static_cast<int>(std::nearbyint(static_cast<double>(done) * 100.0 / total));
+}
+
+void BurstWriter::Begin(const std::string& caption) {
+    sdf_.ReserveMemArea();
+    written_ = 0;
+    sample_ = 0;
+    progress_.Reset(caption);
+}
+
+void BurstWriter::Put(int ch, int16_t raw) {
+    if (ch < 0 || ch >= sdf_.Nch || sample_ >= sdf_.NS)
+        throw core::RangeError("Sample place outside the burst");
+    sdf_.DataInt[static_cast<std::size_t>(ch)][static_cast<std::size_t>(sample_)] = raw;
+}
+
+void BurstWriter::PutValue(int ch, long double physical) {
+    if (ch < 0 || ch >= sdf_.Nch) throw core::RangeError("Channel outside the table");
+    Put(ch, core::ToRawSampleOrMissing(physical, sdf_.A[static_cast<std::size_t>(ch)],
+                                       sdf_.B[static_cast<std::size_t>(ch)]));
+}
+
+bool BurstWriter::NextSample() {
+    if (++sample_ < sdf_.NS) return false;
+    WriteBurst();
+    return true;
+}
+
+void BurstWriter::WriteBurst() {
+    if (!sdf_.WriteSDFData(written_)) throw core::FileError("バーストを書き込めません: " + sdf_.SaveFileName);
+    ++written_;
+    sample_ = 0;
+}
+
+void BurstWriter::ShowProgress(int percent, const std::string& comment) {
+    if (!comment.empty()) progress_.SetComment(comment);
+    progress_.BarPosition(percent);
+}
+
+void BurstWriter::ShowBurstProgress(const std::string& comment) {
+    ShowProgress(BurstPercent(written_, sdf_.Iteration), comment);
+}
+
+void BurstWriter::PadCurrentBurst() {
+    for (int c = 0; c < sdf_.Nch; ++c) {
+        auto& ch = sdf_.DataInt[static_cast<std::size_t>(c)];
+        std::fill(ch.begin() + sample_, ch.end(), core::ErrCode);
+    }
+}
+
+void BurstWriter::RewriteHeader(ImportOutcome& out) {
+    if (!sdf_.SaveSDFHeader(sdf_.SaveFileName))
+        throw core::FileError("ヘッダーを書き直せません: " + sdf_.SaveFileName);
+    out.headerRewritten = true;
+}
+
+void BurstWriter::Finish(EndRule rule, ImportOutcome& out) {
+    const bool cut = sample_ > 0 && !Done();
+    if (cut && rule != EndRule::CompleteOnly) {
+        PadCurrentBurst();
+        WriteBurst();
+        out.padded = true;
+    }
+    sample_ = 0;
+    out.burstsWritten = written_;
+    if (rule == EndRule::PadKeepCount) {
+        if (out.padded) RewriteHeader(out);
+    } else if (written_ < sdf_.Iteration) {
+        sdf_.Iteration = static_cast<int16_t>(written_);
+        RewriteHeader(out);
+    }
+    progress_.Hide();
+}
+
+void BurstWriter::Abandon(ImportOutcome& out) noexcept {
+    out.burstsWritten = written_;
+    try {
+        if (written_ < sdf_.Iteration) {
+            sdf_.Iteration = static_cast<int16_t>(written_);
+            RewriteHeader(out);
+        }
+    } catch (...) {
+        // The first error is the one the user must see.
+    }
+    progress_.Hide();
+}
+
+ImportOutcome Importer::Next() {
+    ImportOutcome out;
+    SetSDFHeader();
+
+    sdf_.EditFileName = core::ChangeFileExt(FLSource_, ".sdf");
+    sdf_.SaveFileName = sdf_.EditFileName;
+    if (CaptionShowsSource()) sdf_.DialogCaption = FLSource_;
+
+    if (sdf_.SaveHeader(core::flkdSDF) != core::mrOk) return out;
+    out.confirmed = true;
+    // The bursts are written in the SDF layout; a text file chosen in the
+    // dialog cannot take them.
+    if (sdf_.SavedKind != core::flkdSDF)
+        throw core::FormatError("測器データはSDFファイルにのみ変換できます。");
+
+    BurstWriter w(sdf_, sdf_.Progress());
+    w.Begin(ProgressCaption());
+    try {
+        Convert(w, out);
+    } catch (...) {
+        w.Abandon(out);
+        throw;
+    }
+    w.Finish(EndOfSource(), out);
+    return out;
+}
+
+} // namespace importers

@@ -1,0 +1,135 @@
+#pragma once
+// The steps every instrument importer of the editor follows to turn an
+// instrument's file into an SDF file through the shared time-series object:
+//
+//   header loader (the importer's own) -> the user checks the form ->
+//   "次へ": SetSDFHeader -> proposed output name -> SaveHeader confirms and
+//   writes the header -> bursts written one by one with progress and cancel
+//   -> the end rule settles a cut burst and the burst count in the header.
+//
+// Importer::Next runs the steps after the form; BurstWriter is the burst
+// part, usable on its own by importers whose order differs.
+#include "Progress.h"
+#include "Prompt.h"
+#include "SDFdata.h"
+
+#include <string>
+
+namespace importers {
+
+// Progress caption of the conversions.
+inline constexpr const char* kConvertingCaption = "ただ今、データの変換中！";
+
+// bursts done x 100 / total, rounded to the nearest integer, ties to even.
+int BurstPercent(int done, int total);
+
+// What happens when the conversion stops before the announced bursts are
+// written (the source ended, the user cancelled).
+enum class EndRule {
+    // A cut burst is padded with missing samples and written; Iteration
+    // becomes the number of bursts written and the header is rewritten.
+    PadAndRecount,
+    // A cut burst is padded and written; the header is rewritten with the
+    // announced Iteration.
+    PadKeepCount,
+    // A cut burst is dropped; Iteration becomes the complete bursts written
+    // and the header is rewritten.
+    CompleteOnly,
+};
+
+struct ImportOutcome {
+    bool confirmed = false;   // SaveHeader wrote the header
+    int burstsWritten = 0;    // including a padded one
+    bool padded = false;      // the last burst was cut short and padded
+    bool sourceEnded = false; // the source ended before Iteration bursts
+    bool cancelled = false;   // the user cancelled
+    bool headerRewritten = false;
+};
+
+// Fills DataInt sample by sample and writes each complete burst to the SDF
+// file named by SaveFileName, which SaveHeader has already created.
+class BurstWriter {
+  public:
+    BurstWriter(core::SDFdata& sdf, core::ProgressSink& progress) : sdf_(sdf), progress_(progress) {}
+
+    // Reserves the burst buffer and resets the progress window.
+    void Begin(const std::string& caption = kConvertingCaption);
+
+    int Burst() const { return written_; } // burst being filled, from 0
+    int Sample() const { return sample_; } // next sample place in it
+    // Iteration bursts are written.
+    bool Done() const { return written_ >= sdf_.Iteration; }
+    bool Cancelled() const { return progress_.IsCancelled(); }
+
+    // Stores channel ch of the current sample: a raw value, or a physical
+    // value through the channel's A and B (missing values give ErrCode).
+    void Put(int ch, int16_t raw);
+    void PutValue(int ch, long double physical);
+    // Closes the current sample; writes the burst when NS samples are
+    // stored. True when a burst was written.
+    bool NextSample();
+    // Writes the current burst as it stands (importers that fill whole bursts).
+    void WriteBurst();
+
+    void ShowProgress(int percent, const std::string& comment = {});
+    // The bar at BurstPercent(bursts written, Iteration).
+    void ShowBurstProgress(const std::string& comment = {});
+
+    // Ends a conversion that stopped (source ended, cancelled or Iteration
+    // reached) by the rule; hides the progress window.
+    void Finish(EndRule rule, ImportOutcome& out);
+    // Ends a conversion that failed: the complete bursts stay, Iteration
+    // becomes their number and the header is rewritten, so the file that is
+    // left is consistent. Never throws.
+    void Abandon(ImportOutcome& out) noexcept;
+
+  private:
+    void PadCurrentBurst();
+    void RewriteHeader(ImportOutcome& out);
+
+    core::SDFdata& sdf_;
+    core::ProgressSink& progress_;
+    int written_ = 0;
+    int sample_ = 0;
+};
+
+// Base of the importers: the source, and the steps after the form.
+class Importer {
+  public:
+    // Progress goes to the shared object's progress service (sdf.Progress()),
+    // looked up when the conversion starts.
+    Importer(core::SDFdata& sdf, core::Prompter& prompter) : sdf_(sdf), prompter_(prompter) {}
+    virtual ~Importer() = default;
+
+    // Full name of the source file the header loader read.
+    const std::string& FLSource() const { return FLSource_; }
+
+    // "次へ": fills the header, proposes the output name, confirms with
+    // SaveHeader and converts. Returns the outcome; confirmed is false when
+    // the header dialog was not confirmed (nothing was written). Errors of the
+    // conversion are raised after the bursts written so far have been made a
+    // consistent file.
+    ImportOutcome Next();
+
+  protected:
+    // Sets the header fields and channel table of the shared object.
+    virtual void SetSDFHeader() = 0;
+    // Converts the source burst by burst into w (Begin already called). It
+    // stops at the end of the source (set out.sourceEnded), when w.Done(), or
+    // when w.Cancelled() after a line or burst (set out.cancelled).
+    virtual void Convert(BurstWriter& w, ImportOutcome& out) = 0;
+    virtual EndRule EndOfSource() const { return EndRule::PadAndRecount; }
+    // Some importers leave the header dialog's caption as it is.
+    virtual bool CaptionShowsSource() const { return true; }
+    virtual std::string ProgressCaption() const { return kConvertingCaption; }
+
+    void SetFLSource(std::string fl) { FLSource_ = std::move(fl); }
+
+    core::SDFdata& sdf_;
+    core::Prompter& prompter_;
+
+  private:
+    std::string FLSource_;
+};
+
+} // namespace importers

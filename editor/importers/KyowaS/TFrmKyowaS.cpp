@@ -1,0 +1,108 @@
+#include "TFrmKyowaS.h"
+
+#include "GuiGuard.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QLineEdit* AddEdit(QGridLayout* grid, QWidget* parent, const char* name, const QString& label,
+                   bool readOnly) {
+    const int row = grid->rowCount();
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(readOnly);
+    auto* l = new QLabel(label, parent);
+    l->setBuddy(edit);
+    grid->addWidget(l, row, 0, Qt::AlignRight);
+    grid->addWidget(edit, row, 1);
+    return edit;
+}
+
+} // namespace
+
+TFrmKyowaS::TFrmKyowaS(core::SDFdata& sdf, core::Prompter& prompter, QWidget* parent)
+    : QDialog(parent), importer_(sdf, prompter), prompter_(prompter) {
+    setObjectName("FrmKyowaS");
+    setWindowTitle(QStringLiteral("DL-2 協和商工（株）"));
+
+    auto* grid = new QGridLayout;
+    EditSite = AddEdit(grid, this, "EditSite", QStringLiteral("海域："), false);
+    EditStation = AddEdit(grid, this, "EditStation", QStringLiteral("測点："), false);
+    EditLayer = AddEdit(grid, this, "EditLayer", QStringLiteral("観測層："), false);
+    EditKind = AddEdit(grid, this, "EditKind", QStringLiteral("データの種類："), true);
+    EdtStartTime = AddEdit(grid, this, "EdtStartTime", QStringLiteral("計測開始："), true);
+    EdtFinalTime = AddEdit(grid, this, "EdtFinalTime", QStringLiteral("最終計測："), true);
+    EditDT = AddEdit(grid, this, "EditDT", QStringLiteral("ｻﾝﾌﾟﾘﾝｸﾞ時間間隔(s)："), true);
+    EditUnit = AddEdit(grid, this, "EditUnit", QStringLiteral("ﾃﾞｰﾀ単位："), true);
+    EditNS = AddEdit(grid, this, "EditNS", QStringLiteral("ｻﾝﾌﾟﾘﾝｸﾞ個数："), true);
+    EditBInt = AddEdit(grid, this, "EditBInt", QStringLiteral("ﾊﾞｰｽﾄ時間間隔(min)："), true);
+
+    CheckBoxTransVel = new QCheckBox(QStringLiteral("流速成分の磁針偏角補正"), this);
+    CheckBoxTransVel->setObjectName("CheckBoxTransVel");
+    CheckBoxTransVel->setToolTip(QStringLiteral("流速２成分を北/東流成分に変換して記録します"));
+    CheckBoxTransVel->setChecked(true);
+
+    BitBtnOK = new QPushButton(QStringLiteral("次へ"), this);
+    BitBtnOK->setObjectName("BitBtnOK");
+    BitBtnOK->setDefault(true);
+    BitBtnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    BitBtnCancel->setObjectName("BitBtnCancel");
+    connect(BitBtnOK, &QPushButton::clicked, this, &TFrmKyowaS::BitBtnOKClick);
+    connect(BitBtnCancel, &QPushButton::clicked, this, &TFrmKyowaS::BitBtnCancelClick);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtnOK);
+    buttons->addWidget(BitBtnCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(CheckBoxTransVel);
+    layout->addLayout(buttons);
+}
+
+bool TFrmKyowaS::LoadHeader(const std::string& FL) {
+    return GuardedCall(prompter_, [&] {
+        importer_.LoadHeader(FL);
+        const kyowas::DL2Header& h = importer_.Header();
+        EditSite->setText(Q(importer_.Site));
+        EditStation->setText(Q(importer_.Station));
+        EditLayer->setText(Q(importer_.Layer));
+        EditKind->setText(Q(h.Kind));
+        EdtStartTime->setText(Q(core::FormatDateTime("yyyy/mm/dd hh:nn:ss", h.StartTime)));
+        EdtFinalTime->setText(Q(core::FormatDateTime("yyyy/mm/dd hh:nn:ss", h.FinalTime)));
+        EditDT->setText(Q(h.IntervalText));
+        EditUnit->setText(Q(h.DataUnit));
+        EditNS->setText(QString::number(h.NS));
+        EditBInt->setText(QString::number(h.BurstInterval));
+        show();
+        raise();
+    });
+}
+
+void TFrmKyowaS::BitBtnOKClick() {
+    importer_.Site = EditSite->text().toStdString();
+    importer_.Station = EditStation->text().toStdString();
+    importer_.Layer = EditLayer->text().toStdString();
+    importer_.TransVel = CheckBoxTransVel->isChecked();
+    // Hidden first, so that the header dialog and the progress window are
+    // not covered; hidden in every outcome.
+    hide();
+    outcome_ = {};
+    GuardedCall(prompter_, [&] { outcome_ = importer_.Next(); });
+}
+
+void TFrmKyowaS::BitBtnCancelClick() {
+    hide();
+}

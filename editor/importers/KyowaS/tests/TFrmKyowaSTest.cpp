@@ -1,0 +1,149 @@
+// The DL-2 form driven like a user: load a file, press "次へ", and the SDF
+// file comes out (the header dialog confirms itself).
+#include "TFrmKyowaS.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The SDF header keeps the blanks that pad the comment.
+std::string TrimRight(std::string s) {
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+std::string N(int v) {
+    std::string s = std::to_string(v);
+    return std::string(5 - s.size(), ' ') + s;
+}
+
+class TFrmKyowaSTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("kyowas_form_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        source = (dir / "current.txt").string();
+        output = (dir / "current.sdf").string();
+        sdf.isAutoMode = true;
+        sdf.SetProgress(&progress);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Two bursts of 2 current pairs, 30 minutes apart, sampled every 0.5 s.
+    void WriteCurrentFile() {
+        std::string f = std::string("\x93\x8c\x8b\x9e\x98\x70", 6) + std::string(9, ' ') + "St.1      " +
+                        "10m  " + "CURRENT   " + "\r\n";
+        f += N(2022) + N(7) + N(1) + N(9) + N(0) + N(7) + N(1) + N(9) + N(30) + "  0.5" + "cm/s " + N(2) +
+             "\r\n";
+        f += N(7) + N(1) + N(9) + N(0) + "\r\n" + N(900) + N(10) + N(0) + N(25) + "\r\n";
+        f += N(7) + N(1) + N(9) + N(30) + "\r\n" + N(4000) + N(10) + N(1800) + N(8) + "\r\n";
+        std::ofstream(source, std::ios::binary) << f;
+    }
+
+    fs::path dir;
+    std::string source, output;
+    core::SDFdata sdf;
+    core::ScriptedPrompter prompter;
+    core::NullProgress progress;
+};
+
+TEST_F(TFrmKyowaSTest, LoadHeaderNextWritesTheSdfFile) {
+    WriteCurrentFile();
+    TFrmKyowaS form(sdf, prompter);
+    form.SetDeclinationSource([] { return 7.38; });
+    ASSERT_TRUE(form.LoadHeader(source));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.isModal());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("DL-2 協和商工（株）"));
+    EXPECT_EQ(form.EditSite->text(), QStringLiteral("東京湾"));
+    EXPECT_EQ(form.EditStation->text(), QStringLiteral("St.1"));
+    EXPECT_EQ(form.EditLayer->text(), QStringLiteral("10m"));
+    EXPECT_EQ(form.EditKind->text(), QStringLiteral("CURRENT"));
+    EXPECT_EQ(form.EdtStartTime->text(), QStringLiteral("2022/07/01 09:00:00"));
+    EXPECT_EQ(form.EdtFinalTime->text(), QStringLiteral("2022/07/01 09:30:00"));
+    EXPECT_EQ(form.EditDT->text(), QStringLiteral("0.5"));
+    EXPECT_EQ(form.EditUnit->text(), QStringLiteral("cm/s"));
+    EXPECT_EQ(form.EditNS->text(), QStringLiteral("2"));
+    EXPECT_EQ(form.EditBInt->text(), QStringLiteral("30"));
+    EXPECT_TRUE(form.EditKind->isReadOnly());
+    EXPECT_FALSE(form.EditSite->isReadOnly());
+    EXPECT_TRUE(form.CheckBoxTransVel->isChecked());
+
+    // The user types a station and keeps the declination correction.
+    form.EditStation->clear();
+    QTest::keyClicks(form.EditStation, "P-3");
+    QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+    EXPECT_TRUE(form.LastOutcome().confirmed);
+    EXPECT_EQ(sdf.EditFileName, output);
+    EXPECT_EQ(sdf.DialogCaption, source);
+
+    core::SDFdata r;
+    ASSERT_TRUE(r.ExecLoadHeader(output));
+    r.SDFfile = output; // the block readers read this name
+    EXPECT_EQ(TrimRight(r.Comment), "Site: 東京湾, Station: P-3, Deployment Layer: 10m");
+    EXPECT_EQ(r.Nch, 2);
+    EXPECT_EQ(r.NS, 2);
+    EXPECT_EQ(r.Iteration, 2);
+    EXPECT_EQ(r.DT, 500);
+    EXPECT_EQ(r.SampInterUnit, 1);
+    EXPECT_EQ(r.BurstInterval, 30);
+    EXPECT_EQ(r.BurstInterUnit, 3);
+    EXPECT_EQ(core::FormatDateTime("yyyy/mm/dd hh:nn:ss", r.StartTime), "2022/07/01 09:00:00");
+    ASSERT_TRUE(r.LoadSDFData(0));
+    EXPECT_EQ(r.DataInt[0], (std::vector<int16_t>{1, 25}));  // north, corrected by 7.38
+    EXPECT_EQ(r.DataInt[1], (std::vector<int16_t>{10, -3})); // east
+    ASSERT_TRUE(r.LoadSDFData(1));
+    EXPECT_EQ(r.DataInt[0], (std::vector<int16_t>{core::ErrCode, -8}));
+    EXPECT_EQ(r.DataInt[1], (std::vector<int16_t>{core::ErrCode, 1}));
+}
+
+TEST_F(TFrmKyowaSTest, ClearedCheckBoxIgnoresTheDeclination) {
+    WriteCurrentFile();
+    TFrmKyowaS form(sdf, prompter);
+    form.SetDeclinationSource([] { return 7.38; });
+    ASSERT_TRUE(form.LoadHeader(source));
+    QTest::keyClick(form.CheckBoxTransVel, Qt::Key_Space);
+    EXPECT_FALSE(form.CheckBoxTransVel->isChecked());
+    QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+    core::SDFdata r;
+    ASSERT_TRUE(r.ExecLoadHeader(output));
+    r.SDFfile = output; // the block readers read this name
+    ASSERT_TRUE(r.LoadSDFData(0));
+    EXPECT_EQ(r.DataInt[0], (std::vector<int16_t>{0, 25}));
+    EXPECT_EQ(r.DataInt[1], (std::vector<int16_t>{10, 0}));
+}
+
+TEST_F(TFrmKyowaSTest, CancelHidesAndWritesNothing) {
+    WriteCurrentFile();
+    TFrmKyowaS form(sdf, prompter);
+    ASSERT_TRUE(form.LoadHeader(source));
+    QTest::mouseClick(form.BitBtnCancel, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(fs::exists(output));
+}
+
+TEST_F(TFrmKyowaSTest, UnreadableFileIsReportedAndNothingShown) {
+    std::ofstream(source, std::ios::binary) << "only one line\r\n";
+    TFrmKyowaS form(sdf, prompter);
+    EXPECT_FALSE(form.LoadHeader(source));
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Error);
+}
+
+} // namespace

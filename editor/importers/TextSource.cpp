@@ -1,0 +1,98 @@
+#include "TextSource.h"
+
+#include "Cp932.h"
+#include "Errors.h"
+#include "NumberText.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace importers {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\x1a';
+}
+
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+} // namespace
+
+TextSource::TextSource(std::string bytes) : bytes_(std::move(bytes)) {
+    // Everything after an end-of-file mark is not text.
+    std::size_t eof = bytes_.find('\x1a');
+    end_ = eof == std::string::npos ? bytes_.size() : eof;
+    while (end_ > 0 && IsBlank(bytes_[end_ - 1]))
+        --end_;
+}
+
+TextSource TextSource::FromFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw core::FileError("ファイルを開けません: " + path);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) throw core::FileError("ファイルを読めません: " + path);
+    return TextSource(ss.str());
+}
+
+bool TextSource::ReadLine() {
+    if (pos_ >= end_) {
+        line_ = {};
+        return false;
+    }
+    std::size_t lf = bytes_.find('\n', pos_);
+    std::size_t stop = lf == std::string::npos || lf > end_ ? end_ : lf;
+    std::string_view l(bytes_.data() + pos_, stop - pos_);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    line_ = l;
+    pos_ = stop + 1;
+    ++lineNo_;
+    return true;
+}
+
+std::string_view TextSource::Bytes(int first, int last) const {
+    const std::size_t from = static_cast<std::size_t>(first - 1);
+    if (first < 1 || last < first || from >= line_.size()) return {};
+    return line_.substr(from, static_cast<std::size_t>(last - first + 1));
+}
+
+std::string TextSource::Text(int first, int last) const {
+    return core::Cp932ToUtf8(Trimmed(Bytes(first, last)));
+}
+
+std::string TextSource::Where(int first, int last) const {
+    return std::to_string(lineNo_) + "行目 " + std::to_string(first) + "-" + std::to_string(last) + "桁";
+}
+
+int TextSource::Int(int first, int last, int lo, int hi) const {
+    std::string_view field = Bytes(first, last);
+    int v = 0;
+    try {
+        v = core::StrToInt(field);
+    } catch (const core::ConversionError&) {
+        throw core::ConversionError(Where(first, last) + ": '" + core::Cp932ToUtf8(field) +
+                                    "' は整数ではありません。");
+    }
+    if (v < lo || v > hi)
+        throw core::RangeError(Where(first, last) + ": " + std::to_string(v) + " は範囲 " +
+                               std::to_string(lo) + "～" + std::to_string(hi) + " の外です。");
+    return v;
+}
+
+long double TextSource::Float(int first, int last) const {
+    std::string_view field = Bytes(first, last);
+    long double v = 0;
+    if (!core::TryStrToFloat(field, v))
+        throw core::ConversionError(Where(first, last) + ": '" + core::Cp932ToUtf8(field) +
+                                    "' は数値ではありません。");
+    return v;
+}
+
+} // namespace importers

@@ -1,0 +1,47 @@
+#pragma once
+// The text of an instrument file, line by line, as CP932 bytes. Fixed
+// columns count bytes, so fields are cut from the bytes first and decoded to
+// UTF-8 afterwards.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace importers {
+
+class TextSource {
+  public:
+    explicit TextSource(std::string bytes);
+    // Reads the whole file; raises core::FileError when it cannot be read.
+    static TextSource FromFile(const std::string& path);
+
+    // Moves to the next line. False at the end of the text: blank lines that
+    // only trail the last line with content and an end-of-file mark (0x1A)
+    // count as the end.
+    bool ReadLine();
+    std::string_view Line() const { return line_; }
+    // Number of the current line, from 1.
+    int LineNo() const { return lineNo_; }
+
+    // Bytes of columns first..last (from 1) of the current line; a line that
+    // is shorter gives what it holds.
+    std::string_view Bytes(int first, int last) const;
+    // Trimmed text of the columns, decoded to UTF-8.
+    std::string Text(int first, int last) const;
+    // Decimal integer of the columns (blanks around it allowed). Raises
+    // core::ConversionError for anything else and core::RangeError outside
+    // lo..hi; the messages name the line and the columns.
+    int Int(int first, int last, int lo = 0, int hi = 65535) const;
+    // Decimal number of the columns; raises core::ConversionError.
+    long double Float(int first, int last) const;
+
+  private:
+    std::string Where(int first, int last) const;
+
+    std::string bytes_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0; // end of the last line with content
+    std::string_view line_;
+    int lineNo_ = 0;
+};
+
+} // namespace importers

@@ -1,0 +1,213 @@
+#include "ImportProtocol.h"
+#include "Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+using namespace importers;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(BurstPercentTest, RoundsTiesToEven) {
+    const struct {
+        int done, total, percent;
+    } cases[] = {{0, 4, 0},  {1, 4, 25}, {1, 8, 12},  {3, 8, 38},
+                 {1, 3, 33}, {2, 3, 67}, {5, 5, 100}, {0, 0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(BurstPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
+}
+
+// Converts a list of samples of one channel into bursts of NS = 4.
+class ListImporter : public Importer {
+  public:
+    ListImporter(core::SDFdata& sdf, core::Prompter& p, core::ProgressSink& g, std::string source)
+        : Importer(sdf, p) {
+        sdf.SetProgress(&g);
+        SetFLSource(std::move(source));
+    }
+    std::vector<int> samples; // -1 raises a conversion error
+    int announced = 3;
+    EndRule rule = EndRule::PadAndRecount;
+    bool converted = false;
+
+  protected:
+    void SetSDFHeader() override {
+        sdf_.Comment = "list";
+        sdf_.Nch = 1;
+        sdf_.Nch2 = 0;
+        sdf_.NS = 4;
+        sdf_.DT = 1;
+        sdf_.SampInterUnit = 2;
+        sdf_.BurstInterval = 4;
+        sdf_.BurstInterUnit = 2;
+        sdf_.Iteration = static_cast<int16_t>(announced);
+        sdf_.ChItem[0] = "v";
+        sdf_.ChScale[0] = "cm";
+        sdf_.A[0] = 0.5f;
+        sdf_.B[0] = 0;
+    }
+    void Convert(BurstWriter& w, ImportOutcome& out) override {
+        converted = true;
+        for (int v : samples) {
+            if (w.Done()) return;
+            if (v < 0) throw core::ConversionError("bad sample");
+            w.PutValue(0, v);
+            if (w.NextSample() && w.Cancelled()) {
+                out.cancelled = true;
+                return;
+            }
+        }
+        if (!w.Done()) out.sourceEnded = true;
+    }
+    EndRule EndOfSource() const override { return rule; }
+};
+
+class RefusingDialog : public core::HeaderDialog {
+  public:
+    bool LoadHeader(std::string&) override { return false; }
+    int SaveHeader(core::TFileKind) override { return core::mrCancel; }
+};
+
+class ImportProtocolTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("import_protocol_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        source = (dir / "source.txt").string();
+        output = (dir / "source.sdf").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Bursts of the written file, read back; raw values.
+    std::vector<std::vector<int16_t>> ReadBack(int16_t& iteration, int limit = 1000) {
+        core::SDFdata r;
+        EXPECT_TRUE(r.ExecLoadHeader(output));
+        r.SDFfile = output; // the block readers read this name
+        iteration = r.Iteration;
+        std::vector<std::vector<int16_t>> bursts;
+        for (int b = 0; b < r.Iteration && b < limit; ++b) {
+            EXPECT_TRUE(r.LoadSDFData(b));
+            bursts.push_back(r.DataInt[0]);
+        }
+        return bursts;
+    }
+
+    fs::path dir;
+    std::string source, output;
+    core::SDFdata sdf;
+    core::ScriptedPrompter prompter;
+    core::NullProgress progress;
+};
+
+TEST_F(ImportProtocolTest, ProposesTheOutputNameAndWritesEveryBurst) {
+    ListImporter imp(sdf, prompter, progress, source);
+    imp.samples = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}; // one more than announced
+    ImportOutcome out = imp.Next();
+    EXPECT_EQ(sdf.EditFileName, output);
+    EXPECT_EQ(sdf.SaveFileName, output);
+    EXPECT_EQ(sdf.DialogCaption, source);
+    EXPECT_TRUE(out.confirmed);
+    EXPECT_EQ(out.burstsWritten, 3);
+    EXPECT_FALSE(out.headerRewritten);
+    int16_t it = 0;
+    auto bursts = ReadBack(it);
+    EXPECT_EQ(it, 3);
+    // Physical value v with A = 0.5 is raw 2v.
+    EXPECT_EQ(bursts[2], (std::vector<int16_t>{18, 20, 22, 24}));
+}
+
+TEST_F(ImportProtocolTest, EndRulesForASourceEndingInsideABurst) {
+    const struct {
+        const char* name;
+        EndRule rule;
+        int16_t iteration;
+        int written;
+    } cases[] = {
+        {"pad and recount", EndRule::PadAndRecount, 2, 2},
+        {"pad, keep count", EndRule::PadKeepCount, 3, 2},
+        {"complete only", EndRule::CompleteOnly, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::SDFdata d;
+        ListImporter imp(d, prompter, progress, source);
+        imp.samples = {1, 2, 3, 4, 5, 6};
+        imp.rule = c.rule;
+        ImportOutcome out = imp.Next();
+        EXPECT_TRUE(out.sourceEnded);
+        EXPECT_EQ(out.burstsWritten, c.written);
+        EXPECT_TRUE(out.headerRewritten);
+        EXPECT_EQ(out.padded, c.rule != EndRule::CompleteOnly);
+        int16_t it = 0;
+        auto bursts = ReadBack(it, c.written);
+        EXPECT_EQ(it, c.iteration);
+        if (c.written == 2) {
+            EXPECT_EQ(bursts[1], (std::vector<int16_t>{10, 12, core::ErrCode, core::ErrCode}));
+        }
+        fs::remove(output);
+    }
+}
+
+TEST_F(ImportProtocolTest, SourceEndingAtABurstBoundaryIsRecountedWithoutPadding) {
+    ListImporter imp(sdf, prompter, progress, source);
+    imp.samples = {1, 2, 3, 4};
+    ImportOutcome out = imp.Next();
+    EXPECT_FALSE(out.padded);
+    EXPECT_EQ(out.burstsWritten, 1);
+    int16_t it = 0;
+    ReadBack(it);
+    EXPECT_EQ(it, 1);
+}
+
+TEST_F(ImportProtocolTest, CancelKeepsTheWrittenBurstsAsAConsistentFile) {
+    // The cancel button was pressed as soon as the window showed.
+    struct CancelledAtOnce : core::NullProgress {
+        void Reset(const std::string&) override { cancelled = true; }
+    } cancelling;
+    ListImporter imp(sdf, prompter, cancelling, source);
+    imp.samples = std::vector<int>(12, 7);
+    ImportOutcome out = imp.Next();
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_EQ(out.burstsWritten, 1);
+    EXPECT_TRUE(out.headerRewritten);
+    int16_t it = 0;
+    ReadBack(it);
+    EXPECT_EQ(it, 1);
+}
+
+TEST_F(ImportProtocolTest, UnconfirmedHeaderWritesNothing) {
+    RefusingDialog dialog;
+    sdf.SetHeaderDialog(&dialog);
+    ListImporter imp(sdf, prompter, progress, source);
+    imp.samples = {1, 2, 3, 4};
+    ImportOutcome out = imp.Next();
+    EXPECT_FALSE(out.confirmed);
+    EXPECT_FALSE(imp.converted);
+    EXPECT_FALSE(fs::exists(output));
+}
+
+TEST_F(ImportProtocolTest, ErrorLeavesTheCompleteBurstsAndIsRaised) {
+    ListImporter imp(sdf, prompter, progress, source);
+    imp.samples = {1, 2, 3, 4, 5, -1};
+    EXPECT_THROW(imp.Next(), core::ConversionError);
+    int16_t it = 0;
+    auto bursts = ReadBack(it);
+    EXPECT_EQ(it, 1);
+    EXPECT_EQ(bursts[0], (std::vector<int16_t>{2, 4, 6, 8}));
+}
+
+TEST_F(ImportProtocolTest, ValueOutsideSixteenBitsIsAnError) {
+    ListImporter imp(sdf, prompter, progress, source);
+    imp.samples = {1, 20000}; // raw 40000
+    EXPECT_THROW(imp.Next(), core::RangeError);
+    int16_t it = -1;
+    ReadBack(it);
+    EXPECT_EQ(it, 0);
+}
+
+} // namespace

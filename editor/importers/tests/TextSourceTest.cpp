@@ -1,0 +1,72 @@
+#include "TextSource.h"
+#include "Errors.h"
+
+#include <gtest/gtest.h>
+
+using importers::TextSource;
+
+namespace {
+
+std::vector<std::string> AllLines(TextSource src) {
+    std::vector<std::string> out;
+    while (src.ReadLine())
+        out.emplace_back(src.Line());
+    return out;
+}
+
+TEST(TextSourceTest, LineEndsAndTrailingBlankLines) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"crlf", "a\r\nb\r\n", {"a", "b"}},
+        {"lf without final end", "a\nb", {"a", "b"}},
+        {"blank lines at the end", "a\r\nb\r\n\r\n   \r\n", {"a", "b"}},
+        {"blank line inside stays", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+        {"end-of-file mark", "a\r\nb\r\n\x1a garbage", {"a", "b"}},
+        {"empty", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AllLines(TextSource(c.bytes)), c.lines);
+    }
+}
+
+TEST(TextSourceTest, ColumnsCountBytesAndDecodeAfterCutting) {
+    // "東京" in CP932 is 4 bytes: columns 1-4; "AB" follows in 5-6.
+    TextSource src(std::string("\x93\x8c\x8b\x9e"
+                               "AB   123\r\n",
+                               14));
+    ASSERT_TRUE(src.ReadLine());
+    EXPECT_EQ(src.Text(1, 4), "東京");
+    EXPECT_EQ(src.Text(5, 6), "AB");
+    EXPECT_EQ(src.Int(7, 12), 123);
+    EXPECT_EQ(src.Bytes(13, 20), "");   // beyond the line
+    EXPECT_EQ(src.Bytes(11, 20), "23"); // partly beyond
+}
+
+TEST(TextSourceTest, NumberErrorsNameLineAndColumns) {
+    TextSource src("x\r\n  1.5   -3 70000  abc\r\n");
+    src.ReadLine();
+    src.ReadLine();
+    EXPECT_EQ(src.LineNo(), 2);
+    EXPECT_NEAR(static_cast<double>(src.Float(1, 5)), 1.5, 1e-12);
+    try {
+        src.Int(1, 5);
+        FAIL() << "no error";
+    } catch (const core::ConversionError& e) {
+        EXPECT_NE(std::string(e.what()).find("2行目 1-5桁"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(src.Int(6, 10), core::RangeError); // -3 below 0
+    EXPECT_EQ(src.Int(6, 10, -10, 10), -3);
+    EXPECT_THROW(src.Int(11, 16), core::RangeError); // 70000 above 65535
+    EXPECT_THROW(src.Float(17, 22), core::ConversionError);
+    EXPECT_THROW(src.Int(30, 35), core::ConversionError); // empty field
+}
+
+TEST(TextSourceTest, MissingFileIsAFileError) {
+    EXPECT_THROW(TextSource::FromFile("/nonexistent/dir/x.txt"), core::FileError);
+}
+
+} // namespace
