@@ -30,8 +30,10 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "header_dialog_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: at exit Qt's own statics are gone before a static
+    // application object would be, and its destructor crashes.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 std::string ReadAll(const std::string& p) {
