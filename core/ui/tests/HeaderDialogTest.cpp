@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QInputDevice>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -35,6 +36,17 @@ QApplication& App() {
     static QApplication* app = new QApplication(argc, argv);
     return *app;
 }
+
+// The input devices that key and mouse events create hang off a static
+// object of Qt's that is destroyed at exit after the device registry they
+// unregister from; they go while the registry is still there.
+class DropInputDevices : public ::testing::Environment {
+public:
+    void TearDown() override {
+        for (const QInputDevice* d : QInputDevice::devices()) delete d;
+    }
+};
+const auto* const kDropInputDevices = ::testing::AddGlobalTestEnvironment(new DropInputDevices);
 
 std::string ReadAll(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
