@@ -255,6 +255,7 @@ TEST_F(TSDfileTest, ThreeLineCommentReadsJoinedByCRAndBlocksAreFound) {
     ASSERT_TRUE(r.ExecLoadHeader(p));
     EXPECT_EQ(r.Comment, "first\rsecond\rthird");
     EXPECT_EQ(r.StartTime, d.StartTime);
+    EXPECT_TRUE(r.SDFfile.empty()); // the header reader leaves that to the caller
     r.SDFfile = p;
     for (int i : {2, 0, 1}) {
         ASSERT_TRUE(r.LoadTSDData(i));

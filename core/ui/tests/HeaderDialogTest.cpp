@@ -324,6 +324,42 @@ TEST_F(HeaderDialogTest, GridCopyPasteAndDelete) {
     dlg.hide();
 }
 
+TEST_F(HeaderDialogTest, BrowseGivesTheDefaultExtensionInSaveModeAndReadsTheChosenFileInLoadMode) {
+    FillHeader(sdf);
+    sdf.acMode = mdSave;
+    sdf.EditFileName = Path("proposed.sdf");
+    dlg.SaveDialog1.DefaultExt = "tsd";
+    dlg.DisplayHeader();
+    dlg.ExecuteFileDialog = [&](TFileDialog& d, bool save) {
+        EXPECT_TRUE(save);
+        EXPECT_EQ(d.FileName, QString::fromStdString(Path("proposed.sdf")));
+        d.FileName = QString::fromStdString(Path("chosen.dat"));
+        return true;
+    };
+    QTest::mouseClick(dlg.Button1, Qt::LeftButton);
+    EXPECT_EQ(sdf.EditFileName, Path("chosen.tsd"));
+    EXPECT_EQ(dlg.EditFileName->text(), QString::fromStdString(Path("chosen.tsd")));
+
+    // Load mode: the chosen file's header is read and shown, so OK reads what is shown.
+    SDFdata other;
+    FillHeader(other);
+    other.NS = 2;
+    other.ReserveMemArea();
+    other.EditFileName = Path("other.tsd");
+    ASSERT_EQ(other.SaveHeader(flkdTSD), mrOk);
+    sdf.acMode = mdLoad;
+    dlg.DisplayHeader();
+    dlg.ExecuteFileDialog = [&](TFileDialog& d, bool save) {
+        EXPECT_FALSE(save);
+        d.FileName = QString::fromStdString(Path("other.tsd"));
+        return true;
+    };
+    QTest::mouseClick(dlg.Button1, Qt::LeftButton);
+    EXPECT_EQ(sdf.EditFileName, Path("other.tsd"));
+    EXPECT_EQ(sdf.NS, 2);
+    EXPECT_EQ(dlg.LblSampleSize->text(), QString("2"));
+}
+
 TEST_F(HeaderDialogTest, LoadHeaderCancelledInTheFileDialogChangesNothing) {
     FillHeader(sdf);
     sdf.EditFileName = "kept.sdf";
