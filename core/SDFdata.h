@@ -130,6 +130,23 @@ public:
 private:
     bool UpdateOldSDFFormat(uint8_t version, const std::string& FL);
 
+    // Where the blocks of the TSD file SDFfile begin, learnt as they are
+    // read, so that reading burst k scans the earlier bursts only once.
+    // Valid while the file (inode, size, time) and the block length match.
+    struct TsdBlockIndex {
+        std::string file;
+        uint64_t inode = 0;
+        int64_t size = -1;
+        int64_t mtimeNs = 0;
+        int64_t linesPerBlock = -1;
+        int version = 0;
+        std::vector<int64_t> starts; // byte offset of the line that opens block k
+    };
+    TsdBlockIndex tsdIndex_;
+    // Finds block iBlock of SDFfile; offset = first line after its "No." line.
+    // Shows the reader's message and returns false when it is not there.
+    bool FindTSDBlock(int iBlock, int64_t& offset);
+
     uint32_t lRecBlock_ = 0;
     uint32_t nRecPm_ = 1;
     Prompter* prompter_ = nullptr;

@@ -1,14 +1,499 @@
-// TSD text files.
+// TSD text files: the header and channel table as lines of text, then each
+// burst as a "No.k" line followed by NS lines of comma-separated physical
+// values ("=" for a missing sample) and, with per-burst channels, one more
+// line. CP932 text, CR LF line ends; "." is always the decimal point.
 #include "SDFdata.h"
 
+#include "Cp932.h"
 #include "Errors.h"
+#include "FileReplace.h"
+#include "NumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sys/stat.h>
 
 namespace core {
+namespace {
 
-bool SDFdata::ReadTSDParameters(const std::string& FL) { throw FileError("TSD files cannot be read yet: " + FL); }
-bool SDFdata::LoadTSDData(int) { throw FileError("TSD files cannot be read yet: " + SDFfile); }
-bool SDFdata::LoadTSDChData(int, int16_t, std::vector<double>&) { throw FileError("TSD files cannot be read yet"); }
-bool SDFdata::SaveTSDHeader(const std::string&) { return false; }
-bool SDFdata::WriteTSDData(int) { throw FileError("TSD files cannot be written yet"); }
+const std::string kTsdSignature = "Time Series Data Text Format Ver.";
+const std::string kTsdVer1 = "Time Series Data Text Format Ver.1";
+const std::string kTsdVer2 = "Time Series Data Text Format Ver.2";
+
+const char kMsgWrongFormat[] = "フォーマットが違います。";
+const char kMsgNoData[] = "データがありません。";
+const char kMsgBlockError[] = "ブロックデータ異常";
+const char kMsgShortData[] = "データが足りません。";
+const char kMsgOutOfRange[] = "単精度整数を超えるデータを発見しました。\nエラーデータに変換してよろしいですか。";
+
+// Lines of a text file ended by CR LF, LF or a lone CR, with the byte offset
+// of the next line so that a reader can come back to it.
+class LineReader {
+public:
+    explicit LineReader(const std::string& path) : in_(path, std::ios::binary), buf_(1 << 16) {
+        if (!in_) throw FileError("Cannot open file " + path);
+    }
+
+    // False at the end of the file (an empty rest after the last line end is no line).
+    bool ReadLine(std::string& line) {
+        line.clear();
+        return Next(&line);
+    }
+    bool SkipLine() { return Next(nullptr); }
+
+    int64_t Offset() const { return pos_; }
+    void Seek(int64_t offset) {
+        in_.clear();
+        in_.seekg(offset);
+        if (!in_) throw FileError("Cannot seek in the file");
+        start_ = end_ = 0;
+        pos_ = offset;
+        eof_ = false;
+    }
+
+private:
+    bool Fill() {
+        if (eof_) return false;
+        in_.read(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+        if (in_.bad()) throw FileError("Read error");
+        start_ = 0;
+        end_ = static_cast<std::size_t>(in_.gcount());
+        if (end_ == 0) eof_ = true;
+        return end_ > 0;
+    }
+    bool Next(std::string* line) {
+        bool any = false;
+        for (;;) {
+            if (start_ == end_ && !Fill()) return any;
+            const char* b = buf_.data() + start_;
+            const char* e = buf_.data() + end_;
+            const char* p = b;
+            while (p < e && *p != '\n' && *p != '\r') ++p;
+            std::size_t n = static_cast<std::size_t>(p - b);
+            if (line) line->append(b, n);
+            start_ += n;
+            pos_ += static_cast<int64_t>(n);
+            if (n > 0) any = true;
+            if (p == e) continue;
+            char t = *p;
+            ++start_;
+            ++pos_;
+            if (t == '\r' && (start_ < end_ || Fill()) && buf_[start_] == '\n') {
+                ++start_;
+                ++pos_;
+            }
+            return true;
+        }
+    }
+
+    std::ifstream in_;
+    std::vector<char> buf_;
+    std::size_t start_ = 0, end_ = 0;
+    int64_t pos_ = 0;
+    bool eof_ = false;
+};
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// A number field of a data line (an optional "+", "inf" and "nan" accepted:
+// they reach the range question rather than a conversion error).
+bool ParseValue(std::string_view field, long double& x) {
+    if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+    auto [p, ec] = std::from_chars(field.data(), field.data() + field.size(), x);
+    return ec == std::errc() && p == field.data() + field.size() && !field.empty();
+}
+
+// Cuts a data line at commas, field by field; fields past the end are empty.
+class FieldCursor {
+public:
+    explicit FieldCursor(std::string_view line) : rest_(line) {}
+    std::string_view Next() {
+        if (done_) return {};
+        auto p = rest_.find(',');
+        std::string_view f = rest_.substr(0, p);
+        if (p == std::string_view::npos) done_ = true;
+        else rest_.remove_prefix(p + 1);
+        return f;
+    }
+
+private:
+    std::string_view rest_;
+    bool done_ = false;
+};
+
+// One data line of a TSD block turned into raw samples. Values beyond the
+// 16-bit range are asked about once a call; after Yes they become missing.
+class BlockConverter {
+public:
+    BlockConverter(Prompter& prompt, const std::string& file) : prompt_(prompt), file_(file) {}
+
+    // False when the user refused to turn an out-of-range value into missing data.
+    bool ToRaw(std::string_view field, float a, float b, int16_t& out) {
+        field = TrimBlanks(field);
+        if (field.empty() || field == "=") {
+            out = ErrCode;
+            return true;
+        }
+        long double x = 0;
+        if (!ParseValue(field, x))
+            throw ConversionError("'" + std::string(field) + "' is not a valid floating point value (" + file_ + ")");
+        double v = static_cast<double>((x - b) / a);
+        // Round first (halves to even), then test: 32767.5 becomes 32768 and is out of range.
+        double r = std::nearbyint(v);
+        if (std::isfinite(r) && r >= -32768.0 && r <= 32767.0) {
+            out = static_cast<int16_t>(r);
+            return true;
+        }
+        if (!toMissing_) {
+            prompt_.Beep();
+            if (prompt_.MessageDlg(kMsgOutOfRange, MsgType::Warning, Buttons::YesNo) != mrYes) return false;
+            toMissing_ = true;
+        }
+        out = ErrCode;
+        return true;
+    }
+
+private:
+    Prompter& prompt_;
+    const std::string& file_;
+    bool toMissing_ = false;
+};
+
+struct FileStamp {
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t mtimeNs = 0;
+};
+
+FileStamp StampOf(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// Comment line breaks of any kind are written as CR LF.
+std::string CommentLines(const std::string& comment) {
+    std::string out;
+    out.reserve(comment.size() + 8);
+    for (std::size_t i = 0; i < comment.size(); ++i) {
+        char c = comment[i];
+        if (c == '\r') {
+            if (i + 1 < comment.size() && comment[i + 1] == '\n') ++i;
+            out += "\r\n";
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int32_t IntegerBeforeBlank(const std::string& line) { return StrToInt(std::string_view(line).substr(0, line.find(' '))); }
+
+} // namespace
+
+bool SDFdata::ReadTSDParameters(const std::string& FL) {
+    LineReader r(FL);
+    std::string line;
+    if (!r.ReadLine(line) || line.find(kTsdSignature) == std::string::npos) {
+        Prompt().MessageDlg(kMsgWrongFormat, MsgType::Error, Buttons::Ok);
+        return false;
+    }
+    // The digit after "Ver." when the text starts the line.
+    const int version = line.size() > 33 ? line[33] - '0' : -1;
+    if (version != 1 && version != 2) {
+        Prompt().MessageDlg(kMsgWrongFormat, MsgType::Error, Buttons::Ok);
+        return false;
+    }
+    auto need = [&](std::string& l) {
+        if (!r.ReadLine(l)) throw FormatError("The TSD header is cut short: " + FL);
+    };
+
+    // Everything is read into locals first: a header that fails leaves the object as it was.
+    need(line);
+    std::string comment = StripQuotes(line);
+    TDateTime start = 0;
+    for (;;) {
+        need(line);
+        // The first line that reads as a date and time ends the comment.
+        if (TryStrToDateTime(line, start)) break;
+        comment += '\r';
+        comment += StripQuotes(line);
+    }
+
+    int32_t dt = 0, burstInterval = 0, ns = 0;
+    uint8_t sUnit = 1, bUnit = 2;
+    int iteration = 1, nch = 0, nch2 = 0;
+    std::vector<std::string> s(1000);
+    int m = 0;
+    need(line);
+    if (version == 1) {
+        dt = StrToInt(line); // milliseconds
+    } else {
+        dt = IntegerBeforeBlank(line);
+        sUnit = FindTimeUnitIndex(line);
+        if (sUnit > 8) throw RangeError("No time unit in the sampling-interval line '" + line + "' of " + FL);
+        need(line);
+        iteration = StrToInt(line);
+        if (iteration > 32767) throw RangeError("More than 32767 bursts in " + FL);
+        if (iteration < 0) throw FormatError("Negative burst count in " + FL);
+        need(line);
+        burstInterval = IntegerBeforeBlank(line);
+        bUnit = FindTimeUnitIndex(line);
+        if (bUnit > 8) throw RangeError("No time unit in the burst-interval line '" + line + "' of " + FL);
+        need(line);
+        DataTrans(line, m, s);
+        if (m < 2) throw FormatError("The channel-count line of " + FL + " needs two numbers");
+        nch = StrToInt(s[0]);
+        nch2 = StrToInt(s[1]);
+    }
+    need(line);
+    ns = StrToInt(line);
+    if (ns < 0) throw FormatError("Negative sample count in " + FL);
+
+    need(line);
+    DataTrans(line, m, s);
+    if (version == 1) nch = m;
+    if (nch < 0 || nch > kMaxSampleChannels || nch2 < 0 || nch + nch2 > kMaxChannels)
+        throw RangeError("Impossible channel count in " + FL);
+    if ((static_cast<int64_t>(ns) * nch + nch2) * 2 > INT32_MAX) throw OverflowError("Burst block larger than 2 GiB in " + FL);
+    const int channels = nch + nch2;
+    if (m < channels) throw FormatError("Fewer scale values than channels in " + FL);
+    std::vector<float> a(static_cast<std::size_t>(channels)), b(a.size());
+    for (int i = 0; i < channels; ++i) a[i] = static_cast<float>(StrToFloat(s[i]));
+    need(line);
+    DataTrans(line, m, s);
+    if (m < channels) throw FormatError("Fewer offset values than channels in " + FL);
+    for (int i = 0; i < channels; ++i) b[i] = static_cast<float>(StrToFloat(s[i]));
+    std::vector<std::string> items(a.size()), units(a.size());
+    need(line);
+    DataTrans(line, m, s);
+    for (int i = 0; i < channels && i < m; ++i) items[i] = Cp932ToUtf8(StripQuotes(s[i]));
+    need(line);
+    DataTrans(line, m, s);
+    for (int i = 0; i < channels && i < m; ++i) units[i] = Cp932ToUtf8(StripQuotes(s[i]));
+
+    Comment = Cp932ToUtf8(comment);
+    StartTime = start;
+    DT = dt;
+    SampInterUnit = sUnit;
+    Iteration = static_cast<int16_t>(iteration);
+    BurstInterval = burstInterval;
+    BurstInterUnit = bUnit;
+    Nch = static_cast<int16_t>(nch);
+    Nch2 = static_cast<int16_t>(nch2);
+    NS = ns;
+    for (int i = 0; i < channels; ++i) {
+        A[i] = a[i];
+        B[i] = b[i];
+        ChItem[i] = std::move(items[i]);
+        ChScale[i] = std::move(units[i]);
+    }
+    FixSingleBurstInterval();
+    ReserveMemArea();
+    return true;
+}
+
+bool SDFdata::FindTSDBlock(int iBlock, int64_t& offset) {
+    if (iBlock < 0) throw RangeError("Negative burst number");
+    const FileStamp stamp = StampOf(SDFfile);
+    LineReader r(SDFfile);
+    std::string line;
+    int version = 0;
+    if (r.ReadLine(line)) {
+        if (line == kTsdVer1) version = 1;
+        else if (line == kTsdVer2) version = 2;
+    }
+    if (version == 0) {
+        Prompt().MessageDlg(kMsgNoData, MsgType::Error, Buttons::Ok);
+        return false;
+    }
+    const int64_t linesPerBlock = static_cast<int64_t>(NS) + (Nch2 > 0 ? 1 : 0);
+    TsdBlockIndex& ix = tsdIndex_;
+    const bool valid = !ix.starts.empty() && ix.file == SDFfile && ix.inode == stamp.inode && ix.size == stamp.size &&
+                       ix.mtimeNs == stamp.mtimeNs && ix.linesPerBlock == linesPerBlock && ix.version == version;
+    if (!valid) {
+        ix = TsdBlockIndex{SDFfile, stamp.inode, stamp.size, stamp.mtimeNs, linesPerBlock, version, {}};
+        // The comment as the header reader takes it, then the fixed header lines.
+        bool ok = r.SkipLine();
+        TDateTime t;
+        while (ok) {
+            ok = r.ReadLine(line);
+            if (ok && TryStrToDateTime(line, t)) break;
+        }
+        for (int i = 0; ok && i < (version == 1 ? 6 : 9); ++i) ok = r.SkipLine();
+        if (!ok) {
+            ix = TsdBlockIndex{};
+            Prompt().MessageDlg(kMsgNoData, MsgType::Error, Buttons::Ok);
+            return false;
+        }
+        ix.starts.push_back(r.Offset());
+    }
+    if (version == 1) { // one burst without a "No." line
+        offset = ix.starts[0];
+        return true;
+    }
+    if (static_cast<std::size_t>(iBlock) < ix.starts.size()) {
+        r.Seek(ix.starts[static_cast<std::size_t>(iBlock)]);
+    } else {
+        r.Seek(ix.starts.back());
+        while (ix.starts.size() <= static_cast<std::size_t>(iBlock)) {
+            for (int64_t q = 0; q <= linesPerBlock; ++q) {
+                if (!r.SkipLine()) {
+                    Prompt().MessageDlg(kMsgNoData, MsgType::Error, Buttons::Ok);
+                    return false;
+                }
+            }
+            ix.starts.push_back(r.Offset());
+        }
+    }
+    if (!r.ReadLine(line)) {
+        Prompt().MessageDlg(kMsgNoData, MsgType::Error, Buttons::Ok);
+        return false;
+    }
+    if (line != "No." + std::to_string(iBlock + 1)) {
+        Prompt().MessageDlg(kMsgBlockError, MsgType::Error, Buttons::Ok);
+        return false;
+    }
+    offset = r.Offset();
+    return true;
+}
+
+bool SDFdata::LoadTSDData(int iBlock) {
+    ReserveMemArea(); // no-op when the buffers already fit the header
+    int64_t offset = 0;
+    if (!FindTSDBlock(iBlock, offset)) return false;
+    LineReader r(SDFfile);
+    r.Seek(offset);
+    BlockConverter conv(Prompt(), SDFfile);
+    std::string line;
+    for (int32_t q = 0; q < NS; ++q) {
+        if (!r.ReadLine(line)) {
+            Prompt().MessageDlg(kMsgShortData, MsgType::Error, Buttons::Ok);
+            return false;
+        }
+        // A short line: the fields that are not there are missing samples.
+        FieldCursor f(line);
+        for (int c = 0; c < Nch; ++c)
+            if (!conv.ToRaw(f.Next(), A[c], B[c], DataInt[c][q])) return false;
+    }
+    if (Nch2 > 0) {
+        if (!r.ReadLine(line)) {
+            Prompt().MessageDlg(kMsgShortData, MsgType::Error, Buttons::Ok);
+            return false;
+        }
+        FieldCursor f(line);
+        for (int k = 0; k < Nch2; ++k)
+            if (!conv.ToRaw(f.Next(), A[Nch + k], B[Nch + k], DataInt2[k])) return false;
+    }
+    return true;
+}
+
+bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData) {
+    if (ich < 0 || ich >= kMaxChannels) throw RangeError("Channel " + std::to_string(ich) + " out of range");
+    if (ChData.size() < static_cast<std::size_t>(NS)) throw RangeError("Channel buffer shorter than the burst");
+    int64_t offset = 0;
+    if (!FindTSDBlock(iBlock, offset)) return false;
+    LineReader r(SDFfile);
+    r.Seek(offset);
+    std::string line;
+    const float a = A[ich], b = B[ich];
+    for (int32_t s = 0; s < NS; ++s) {
+        if (!r.ReadLine(line)) {
+            Prompt().MessageDlg(kMsgShortData, MsgType::Error, Buttons::Ok);
+            return false;
+        }
+        FieldCursor f(line);
+        std::string_view field;
+        for (int c = 0; c <= ich; ++c) field = f.Next();
+        field = TrimBlanks(field);
+        long double x = 0;
+        if (field.empty() || field == "=") {
+            ChData[s] = MissingValue;
+        } else if (!ParseValue(field, x)) {
+            throw ConversionError("'" + std::string(field) + "' is not a valid floating point value (" + SDFfile + ")");
+        } else if (std::nearbyint(static_cast<double>((x - b) / a)) == -32768.0) {
+            ChData[s] = MissingValue; // the missing marker written as a number
+        } else {
+            ChData[s] = static_cast<double>(x);
+        }
+    }
+    return true;
+}
+
+bool SDFdata::SaveTSDHeader(const std::string& FL) {
+    try {
+        const int channels = Nch + Nch2;
+        if (Nch < 0 || Nch2 < 0 || channels > kMaxChannels) throw RangeError();
+        std::string h = kTsdVer2 + "\r\n";
+        h += Utf8ToCp932(CommentLines(Comment)) + "\r\n";
+        h += FormatDateTime("yyyy/mm/dd hh:nn:ss zzz", StartTime) + "\r\n";
+        h += std::to_string(DT) + " " + TimeUnitAt(SampInterUnit).item + "\r\n";
+        h += std::to_string(Iteration) + "\r\n";
+        h += std::to_string(BurstInterval) + " " + TimeUnitAt(BurstInterUnit).item + "\r\n";
+        h += std::to_string(Nch) + "," + std::to_string(Nch2) + "\r\n";
+        h += std::to_string(NS) + "\r\n";
+        auto list = [&](auto&& text) {
+            for (int i = 0; i < channels; ++i) {
+                if (i > 0) h += ',';
+                h += text(i);
+            }
+            h += "\r\n";
+        };
+        list([&](int i) { return FormatGeneral(A[i], 7); });
+        list([&](int i) { return FormatGeneral(B[i], 7); });
+        list([&](int i) { return Utf8ToCp932(ChItem[i]); });
+        list([&](int i) { return Utf8ToCp932(ChScale[i]); });
+        // The header replaces the file only once it is complete.
+        ReplaceFileContents(FL, [&](std::ostream& os) { os.write(h.data(), static_cast<std::streamsize>(h.size())); });
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool SDFdata::WriteTSDData(int iBlock) {
+    if (iBlock < 0) throw RangeError("Negative burst number");
+    // Appending to a file without a header would make a file nobody can read.
+    if (!FileExists(SaveFileName)) throw FileError("Cannot open file " + SaveFileName + ": the header has not been written");
+    std::ofstream os(SaveFileName, std::ios::binary | std::ios::app);
+    if (!os) throw FileError("Cannot open file " + SaveFileName);
+    std::string out = "No." + std::to_string(iBlock + 1) + "\r\n";
+    auto flushIfLarge = [&] {
+        if (out.size() < (1u << 20)) return;
+        os.write(out.data(), static_cast<std::streamsize>(out.size()));
+        out.clear();
+    };
+    for (int32_t s = 0; s < NS; ++s) {
+        for (int c = 0; c < Nch; ++c) {
+            if (c > 0) out += ',';
+            int16_t raw = DataInt[c][s];
+            if (raw == ErrCode) out += '=';
+            else out += FormatGeneral(PhysicalValue(raw, A[c], B[c]), 7);
+        }
+        out += "\r\n";
+        flushIfLarge();
+    }
+    if (Nch2 > 0) {
+        for (int k = 0; k < Nch2; ++k) {
+            if (k > 0) out += ',';
+            int16_t raw = DataInt2[k];
+            if (raw == ErrCode) out += '=';
+            else out += FormatGeneral(PhysicalValue(raw, A[Nch + k], B[Nch + k]), 7);
+        }
+        out += "\r\n";
+    }
+    os.write(out.data(), static_cast<std::streamsize>(out.size()));
+    os.flush();
+    if (!os) throw FileError("Write error in " + SaveFileName);
+    return true;
+}
 
 } // namespace core

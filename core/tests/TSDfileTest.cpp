@@ -1,0 +1,491 @@
+#include "Cp932.h"
+#include "Errors.h"
+#include "SDFdata.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace core;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kNoData[] = "データがありません。";
+const char kBlockError[] = "ブロックデータ異常";
+const char kShortData[] = "データが足りません。";
+const char kOutOfRange[] = "単精度整数を超えるデータを発見しました。\nエラーデータに変換してよろしいですか。";
+const char kWrongFormat[] = "フォーマットが違います。";
+
+class TSDfileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tsd_test_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        d.SetPrompter(&prompter);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    static std::string ReadAll(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static void WriteAll(const std::string& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::vector<std::string> out;
+        std::size_t pos = 0, p;
+        while ((p = text.find("\r\n", pos)) != std::string::npos) {
+            out.push_back(text.substr(pos, p - pos));
+            pos = p + 2;
+        }
+        if (pos < text.size()) out.push_back(text.substr(pos));
+        return out;
+    }
+    // A version-2 file from its lines, joined by CR LF.
+    std::string TsdFile(const std::string& name, const std::vector<std::string>& lines) {
+        std::string text;
+        for (const auto& l : lines) text += l + "\r\n";
+        std::string p = Path(name);
+        WriteAll(p, text);
+        return p;
+    }
+    // Reads the header and makes the file the one that block reads open.
+    void Open(const std::string& p) {
+        ASSERT_TRUE(d.ExecLoadHeader(p));
+        d.SDFfile = p;
+    }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> out;
+        for (const auto& s : prompter.shown) out.push_back(s.text);
+        return out;
+    }
+
+    // 2 per-sample + 1 per-burst channel, NS = 3, 3 bursts.
+    void FillHeader(SDFdata& x) {
+        x.Comment = "site A";
+        x.StartTime = EncodeDateTime(2020, 1, 2, 3, 4, 5, 678);
+        x.Nch = 2;
+        x.Nch2 = 1;
+        x.NS = 3;
+        x.DT = 500;
+        x.SampInterUnit = 1;
+        x.Iteration = 3;
+        x.BurstInterval = 10;
+        x.BurstInterUnit = 3;
+        const char* items[] = {"水位", "流速", "電圧"};
+        const char* units[] = {"cm", "m/s", "V"};
+        const float a[] = {0.5f, 0.01f, 2.0f}, b[] = {1.0f, -5.0f, 0.0f};
+        for (int i = 0; i < 3; ++i) {
+            x.ChItem[i] = items[i];
+            x.ChScale[i] = units[i];
+            x.A[i] = a[i];
+            x.B[i] = b[i];
+        }
+        x.ReserveMemArea();
+    }
+    static int16_t Sample(int burst, int c, int s) { return static_cast<int16_t>(burst * 1000 + c * 100 + s - 1500); }
+    void FillBurst(SDFdata& x, int burst) {
+        for (int c = 0; c < x.Nch; ++c)
+            for (int s = 0; s < x.NS; ++s) x.DataInt[c][s] = Sample(burst, c, s);
+        x.DataInt2[0] = static_cast<int16_t>(-7 * burst);
+    }
+
+    fs::path dir;
+    ScriptedPrompter prompter{mrYes};
+    SDFdata d;
+};
+
+TEST_F(TSDfileTest, LayoutOfAVersion2File) {
+    FillHeader(d);
+    std::string p = Path("layout.tsd");
+    d.EditFileName = p;
+    ASSERT_EQ(d.SaveHeader(flkdTSD), mrOk);
+    EXPECT_EQ(d.SavedKind, flkdTSD);
+    for (int i = 0; i < 3; ++i) {
+        FillBurst(d, i);
+        if (i == 1) d.DataInt[1][2] = ErrCode;
+        ASSERT_TRUE(d.WriteBlockData(i));
+    }
+    std::string text = ReadAll(p);
+    ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
+    auto lines = Lines(text);
+    ASSERT_EQ(lines.size(), 12u + 3 * 5);
+    const std::vector<std::string> header = {
+        "Time Series Data Text Format Ver.2", "site A", "2020/01/02 03:04:05 678", "500 msec", "3", "10 min", "2,1",
+        "3", "0.5,0.01,2", "1,-5,0", Utf8ToCp932("水位,流速,電圧"), "cm,m/s,V"};
+    for (std::size_t i = 0; i < header.size(); ++i) EXPECT_EQ(lines[i], header[i]) << "line " << i + 1;
+    EXPECT_EQ(lines[12], "No.1");
+    EXPECT_EQ(lines[13], "-749,-19"); // -1500 * 0.5 + 1, -1400 * 0.01 - 5
+    EXPECT_EQ(lines[16], "0");        // per-burst value
+    EXPECT_EQ(lines[17], "No.2");
+    EXPECT_EQ(lines[20], "-248,=");
+    EXPECT_EQ(lines[22], "No.3"); // line 23
+}
+
+TEST_F(TSDfileTest, SdfToTsdToSdfKeepsEverything) {
+    // An SDF file with missing samples and Japanese names.
+    SDFdata src;
+    FillHeader(src);
+    src.Comment = "往復 test";
+    src.EditFileName = Path("orig.sdf");
+    ASSERT_EQ(src.SaveHeader(flkdSDF), mrOk);
+    for (int i = 0; i < 3; ++i) {
+        FillBurst(src, i);
+        src.DataInt[0][i] = ErrCode;
+        if (i == 2) src.DataInt2[0] = ErrCode;
+        ASSERT_TRUE(src.WriteBlockData(i));
+    }
+
+    auto copy = [&](const std::string& from, const std::string& to) {
+        SDFdata x;
+        x.SetPrompter(&prompter);
+        ASSERT_TRUE(x.ExecLoadHeader(from));
+        x.SDFfile = from;
+        x.EditFileName = to;
+        ASSERT_EQ(x.SaveHeader(flkdSDF), mrOk); // the name's extension decides
+        for (int i = 0; i < x.Iteration; ++i) {
+            ASSERT_TRUE(x.LoadBlockData(i));
+            ASSERT_TRUE(x.WriteBlockData(i));
+        }
+    };
+    copy(Path("orig.sdf"), Path("mid.tsd"));
+    copy(Path("mid.tsd"), Path("back.sdf"));
+    EXPECT_TRUE(prompter.shown.empty());
+
+    SDFdata a, b;
+    ASSERT_TRUE(a.ExecLoadHeader(Path("orig.sdf")));
+    ASSERT_TRUE(b.ExecLoadHeader(Path("back.sdf")));
+    EXPECT_EQ(b.Comment, a.Comment);
+    EXPECT_DOUBLE_EQ(b.StartTime, a.StartTime);
+    EXPECT_EQ(b.Nch, a.Nch);
+    EXPECT_EQ(b.Nch2, a.Nch2);
+    EXPECT_EQ(b.NS, a.NS);
+    EXPECT_EQ(b.DT, a.DT);
+    EXPECT_EQ(b.SampInterUnit, a.SampInterUnit);
+    EXPECT_EQ(b.Iteration, a.Iteration);
+    EXPECT_EQ(b.BurstInterval, a.BurstInterval);
+    EXPECT_EQ(b.BurstInterUnit, a.BurstInterUnit);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(b.ChItem[i], a.ChItem[i]);
+        EXPECT_EQ(b.ChScale[i], a.ChScale[i]);
+        EXPECT_EQ(b.A[i], a.A[i]);
+        EXPECT_EQ(b.B[i], a.B[i]);
+    }
+    EXPECT_EQ(ReadAll(Path("back.sdf")), ReadAll(Path("orig.sdf")));
+}
+
+TEST_F(TSDfileTest, ValuesRoundHalfToEvenAndFieldsMayBeMissing) {
+    std::string p = TsdFile("round.tsd", {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00 000",
+                                          "1 sec", "1", "0 sec", "4,0", "4", "1,1,1,1", "0,0,0,0", "a,b,c,d", "u,u,u,u",
+                                          "No.1", "2.5,3.5,-2.5,1.5", "1.5,=,,2", "+7, 8 ,-0.4", "1,2,3,4"});
+    Open(p);
+    // A short line is missing at its end, not the previous line's values.
+    ASSERT_TRUE(d.LoadTSDData(0));
+    const int16_t want[4][4] = {{2, 4, -2, 2}, {2, ErrCode, ErrCode, 2}, {7, 8, 0, ErrCode}, {1, 2, 3, 4}};
+    for (int s = 0; s < 4; ++s)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(d.DataInt[c][s], want[s][c]) << "sample " << s << " channel " << c;
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(TSDfileTest, OutOfRangeValuesAskOnceACall) {
+    std::string p = TsdFile("range.tsd", {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00", "1 sec",
+                                          "2", "1 min", "2,1", "3", "1,0.01,1", "0,0,0", "a,b,k", "u,u,u", "No.1",
+                                          "32767.5,400", "-32768.5,1", "5,-400", "70000", "No.2", "1,2", "2,3", "3,4",
+                                          "1"});
+    Open(p);
+    prompter.Answer(mrYes);
+    ASSERT_TRUE(d.LoadTSDData(0)); // no exception for 32767.5
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, kOutOfRange);
+    EXPECT_EQ(prompter.shown[0].type, MsgType::Warning);
+    EXPECT_EQ(prompter.shown[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(prompter.beeps, 1);
+    EXPECT_EQ(d.DataInt[0][0], ErrCode);
+    EXPECT_EQ(d.DataInt[1][0], ErrCode);
+    EXPECT_EQ(d.DataInt[0][1], -32768); // -32768.5 rounds to even, inside the range
+    EXPECT_EQ(d.DataInt[1][1], 100);
+    EXPECT_EQ(d.DataInt[1][2], ErrCode);
+    EXPECT_EQ(d.DataInt2[0], ErrCode); // the per-burst line without a second question
+
+    // The next call asks again; No ends the read.
+    prompter.Answer(mrNo);
+    EXPECT_FALSE(d.LoadTSDData(0));
+    EXPECT_EQ(prompter.shown.size(), 2u);
+    ASSERT_TRUE(d.LoadTSDData(1));
+    EXPECT_EQ(d.DataInt[1][2], 400);
+    EXPECT_EQ(d.DataInt2[0], 1);
+    EXPECT_EQ(prompter.shown.size(), 2u);
+}
+
+TEST_F(TSDfileTest, PerBurstLineAsksToo) {
+    std::string p = TsdFile("burst.tsd", {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00", "1 sec",
+                                          "1", "0 sec", "1,1", "1", "1,1", "0,0", "a,k", "u,u", "No.1", "1", "40000"});
+    Open(p);
+    prompter.Answer(mrNo);
+    EXPECT_FALSE(d.LoadTSDData(0));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, kOutOfRange);
+}
+
+TEST_F(TSDfileTest, ThreeLineCommentReadsJoinedByCRAndBlocksAreFound) {
+    FillHeader(d);
+    d.Comment = "first\r\nsecond\nthird";
+    std::string p = Path("comment.tsd");
+    d.EditFileName = p;
+    ASSERT_EQ(d.SaveHeader(flkdTSD), mrOk);
+    for (int i = 0; i < 3; ++i) {
+        FillBurst(d, i);
+        ASSERT_TRUE(d.WriteTSDData(i));
+    }
+    auto lines = Lines(ReadAll(p));
+    EXPECT_EQ(lines[1], "first");
+    EXPECT_EQ(lines[2], "second");
+    EXPECT_EQ(lines[3], "third");
+
+    SDFdata r;
+    r.SetPrompter(&prompter);
+    ASSERT_TRUE(r.ExecLoadHeader(p));
+    EXPECT_EQ(r.Comment, "first\rsecond\rthird");
+    EXPECT_EQ(r.StartTime, d.StartTime);
+    EXPECT_TRUE(r.SDFfile.empty()); // the header reader leaves that to the caller
+    r.SDFfile = p;
+    for (int i : {2, 0, 1}) {
+        ASSERT_TRUE(r.LoadTSDData(i));
+        EXPECT_EQ(r.DataInt[1][2], Sample(i, 1, 2));
+        EXPECT_EQ(r.DataInt2[0], -7 * i);
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(TSDfileTest, LinesMayEndInLFOrCR) {
+    std::string text = "Time Series Data Text Format Ver.2\nline one\rline two\r\n2020/01/01 00:00:00\n1 sec\n2\n5 "
+                       "sec\n1,0\n2\n1\n0\na\nu\nNo.1\n1\n2\rNo.2\r3\r4";
+    std::string p = Path("mixed.tsd");
+    WriteAll(p, text);
+    Open(p);
+    EXPECT_EQ(d.Comment, "line one\rline two");
+    ASSERT_TRUE(d.LoadTSDData(1));
+    EXPECT_EQ(d.DataInt[0][0], 3);
+    EXPECT_EQ(d.DataInt[0][1], 4); // last line without a line end
+    ASSERT_TRUE(d.LoadTSDData(0));
+    EXPECT_EQ(d.DataInt[0][1], 2);
+}
+
+TEST_F(TSDfileTest, WhatTheOtherProgramsWriteReadsRight) {
+    // Quoted comment and names, a start time without milliseconds, and the
+    // missing marker written as the number -32768 × A + B.
+    std::string p = TsdFile("quoted.tsd", {"Time Series Data Text Format Ver.2", "'quoted comment'", "'second'",
+                                           "2021/06/30 12:34:56", "100 msec", "1", "0 sec", "2,0", "2", "0.01,2",
+                                           "0,10", "'ch1','ch2'", "'V',mA", "No.1", "-327.68,-65526", "1,12"});
+    Open(p);
+    EXPECT_EQ(d.Comment, "quoted comment\rsecond");
+    EXPECT_EQ(d.StartTime, EncodeDateTime(2021, 6, 30, 12, 34, 56));
+    EXPECT_EQ(d.ChItem[0], "ch1");
+    EXPECT_EQ(d.ChItem[1], "ch2");
+    EXPECT_EQ(d.ChScale[0], "V");
+    EXPECT_EQ(d.ChScale[1], "mA");
+    EXPECT_EQ(d.DT, 100);
+    EXPECT_EQ(d.SampInterUnit, 1);
+    ASSERT_TRUE(d.LoadTSDData(0));
+    EXPECT_EQ(d.DataInt[0][0], ErrCode);
+    EXPECT_EQ(d.DataInt[1][0], ErrCode);
+    EXPECT_EQ(d.DataInt[0][1], 100);
+    EXPECT_EQ(d.DataInt[1][1], 1);
+    std::vector<double> ch(2);
+    ASSERT_TRUE(d.LoadTSDChData(0, 1, ch));
+    EXPECT_EQ(ch[0], MissingValue);
+    EXPECT_EQ(ch[1], 12.0);
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(TSDfileTest, StartTimeWithMillisecondsIsReadWhole) {
+    std::string p = TsdFile("ms.tsd", {"Time Series Data Text Format Ver.2", "", "2021/06/30 12:34:56 250", "1 sec",
+                                       "1", "0 sec", "1,0", "1", "1", "0", "a", "u"});
+    Open(p);
+    EXPECT_EQ(d.Comment, "");
+    EXPECT_EQ(d.StartTime, EncodeDateTime(2021, 6, 30, 12, 34, 56, 250));
+}
+
+TEST_F(TSDfileTest, OnlyPerBurstChannels) {
+    std::string p = TsdFile("nch0.tsd", {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00", "1 sec",
+                                         "2", "1 hr", "0,2", "2", "0.5,1", "0,1", "p,q", "u,v", "No.1", "", "", "1,3",
+                                         "No.2", "", "", "2,4"});
+    Open(p);
+    EXPECT_EQ(d.Nch, 0);
+    EXPECT_EQ(d.Nch2, 2);
+    EXPECT_EQ(d.A[0], 0.5f);
+    EXPECT_EQ(d.B[1], 1.0f);
+    EXPECT_EQ(d.ChItem[1], "q");
+    EXPECT_EQ(d.ChScale[1], "v");
+    ASSERT_TRUE(d.LoadTSDData(1));
+    EXPECT_EQ(d.DataInt2[0], 4);
+    EXPECT_EQ(d.DataInt2[1], 3);
+}
+
+TEST_F(TSDfileTest, Version1File) {
+    std::string p = Path("v1.tsd");
+    WriteAll(p, "Time Series Data Text Format Ver.1\r\nold\r\n2019/05/01 10:00:00\r\n250\r\n2\r\n1,1,1,1\r\n"
+                "0,0,0,0\r\na,b,c,d\r\nu,u,u,u\r\n1,2,3,4\r\n5,6,7,8\r\n");
+    Open(p);
+    EXPECT_EQ(d.Nch, 4);
+    EXPECT_EQ(d.Nch2, 0);
+    EXPECT_EQ(d.Iteration, 1);
+    EXPECT_EQ(d.DT, 250);
+    EXPECT_EQ(d.SampInterUnit, 1);
+    EXPECT_EQ(d.NS, 2);
+    // 3 × 250 ms is no whole number of seconds: the burst interval stays as set.
+    EXPECT_EQ(d.BurstInterval, 0);
+    EXPECT_EQ(d.BurstInterUnit, 2);
+    ASSERT_TRUE(d.LoadTSDData(5)); // the burst number is not used
+    EXPECT_EQ(d.DataInt[3][1], 8);
+}
+
+TEST_F(TSDfileTest, BlockReaderFailures) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        int block;
+        const char* message;
+    };
+    const std::vector<std::string> head = {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00", "1 sec",
+                                           "2", "1 min", "1,0", "2", "1", "0", "a", "u"};
+    auto with = [&](std::vector<std::string> tail) {
+        auto l = head;
+        l.insert(l.end(), tail.begin(), tail.end());
+        return l;
+    };
+    const Case cases[] = {
+        {"wrong_no", with({"No.2", "1", "2"}), 0, kBlockError},
+        {"cut_inside", with({"No.1", "1"}), 0, kShortData},
+        {"beyond_end", with({"No.1", "1", "2"}), 1, kNoData},
+        {"far_beyond_end", with({"No.1", "1", "2"}), 5, kNoData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.shown.clear();
+        std::string p = TsdFile(std::string(c.name) + ".tsd", c.lines);
+        Open(p);
+        EXPECT_FALSE(d.LoadTSDData(c.block));
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, c.message);
+        EXPECT_EQ(prompter.shown[0].type, MsgType::Error);
+    }
+}
+
+TEST_F(TSDfileTest, TrailingBlankOnTheFirstLinePassesTheHeaderButNotTheBlocks) {
+    std::string p = TsdFile("blank.tsd", {"Time Series Data Text Format Ver.2 ", "c", "2020/01/01 00:00:00", "1 sec",
+                                          "1", "0 sec", "1,0", "1", "1", "0", "a", "u", "No.1", "1"});
+    Open(p);
+    EXPECT_FALSE(d.LoadTSDData(0));
+    EXPECT_EQ(Messages(), std::vector<std::string>{kNoData});
+}
+
+TEST_F(TSDfileTest, WrongFilesAreRefusedAndLeaveTheObject) {
+    FillHeader(d);
+    WriteAll(Path("other.tsd"), "Some Other Text\r\n");
+    WriteAll(Path("ver3.tsd"), "Time Series Data Text Format Ver.3\r\n");
+    WriteAll(Path("empty.tsd"), "");
+    for (const char* name : {"other.tsd", "ver3.tsd", "empty.tsd"}) {
+        prompter.shown.clear();
+        EXPECT_FALSE(d.ReadTSDParameters(Path(name))) << name;
+        EXPECT_EQ(Messages(), std::vector<std::string>{kWrongFormat}) << name;
+    }
+    EXPECT_EQ(d.Nch, 2);
+    EXPECT_EQ(d.Comment, "site A");
+    EXPECT_THROW(d.ReadTSDParameters(Path("missing.tsd")), FileError);
+}
+
+TEST_F(TSDfileTest, BadHeadersRaise) {
+    FillHeader(d);
+    auto header = [](std::vector<std::pair<int, std::string>> change) {
+        std::vector<std::string> l = {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00", "1 sec", "2",
+                                      "1 min", "1,0", "2", "1", "0", "a", "u"};
+        for (auto& [i, t] : change) l[static_cast<std::size_t>(i)] = t;
+        return l;
+    };
+    EXPECT_THROW(d.ReadTSDParameters(TsdFile("iter.tsd", header({{4, "40000"}}))), RangeError);
+    EXPECT_THROW(d.ReadTSDParameters(TsdFile("ns.tsd", header({{7, "x"}}))), ConversionError);
+    EXPECT_THROW(d.ReadTSDParameters(TsdFile("a.tsd", header({{8, "1.x"}}))), ConversionError);
+    EXPECT_THROW(d.ReadTSDParameters(TsdFile("unit.tsd", header({{3, "1 fortnight"}}))), RangeError);
+    EXPECT_THROW(d.ReadTSDParameters(TsdFile("nch.tsd", header({{6, "1000,0"}}))), RangeError);
+    EXPECT_THROW(d.ReadTSDParameters(TsdFile("fewA.tsd", header({{6, "2,0"}}))), FormatError);
+    auto cut = header({});
+    cut.resize(9);
+    EXPECT_THROW(d.ReadTSDParameters(TsdFile("cut.tsd", cut)), FormatError);
+    EXPECT_EQ(d.Nch, 2); // nothing taken from a header that failed
+    EXPECT_EQ(d.NS, 3);
+}
+
+TEST_F(TSDfileTest, ChannelReadGivesValuesAsWritten) {
+    std::string p = TsdFile("ch.tsd", {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00", "1 sec", "2",
+                                       "1 min", "2,0", "3", "0.1,1", "0,0", "a,b", "u,u", "No.1", "1,2", "3,4", "5,6",
+                                       "No.2", "1.23456,=", "7", "9.87654,8"});
+    Open(p);
+    std::vector<double> ch(3);
+    ASSERT_TRUE(d.LoadTSDChData(1, 0, ch));
+    EXPECT_DOUBLE_EQ(ch[0], 1.23456);
+    EXPECT_EQ(ch[1], 7.0);
+    EXPECT_DOUBLE_EQ(ch[2], 9.87654);
+    ASSERT_TRUE(d.LoadTSDChData(1, 1, ch));
+    EXPECT_EQ(ch[0], MissingValue);
+    EXPECT_EQ(ch[1], MissingValue); // short line
+    EXPECT_EQ(ch[2], 8.0);
+    std::vector<double> tooShort(2);
+    EXPECT_THROW(d.LoadTSDChData(0, 0, tooShort), RangeError);
+    EXPECT_THROW(d.LoadTSDChData(0, 1000, ch), RangeError);
+}
+
+TEST_F(TSDfileTest, BlocksAreFoundAgainAfterTheFileGrows) {
+    FillHeader(d);
+    std::string p = Path("grow.tsd");
+    d.EditFileName = p;
+    ASSERT_EQ(d.SaveHeader(flkdTSD), mrOk);
+    FillBurst(d, 0);
+    ASSERT_TRUE(d.WriteTSDData(0));
+
+    SDFdata r;
+    r.SetPrompter(&prompter);
+    ASSERT_TRUE(r.ExecLoadHeader(p));
+    r.SDFfile = p;
+    ASSERT_TRUE(r.LoadTSDData(0));
+    EXPECT_FALSE(r.LoadTSDData(1));
+    EXPECT_EQ(Messages(), std::vector<std::string>{kNoData});
+    for (int i = 1; i < 3; ++i) {
+        FillBurst(d, i);
+        ASSERT_TRUE(d.WriteTSDData(i));
+    }
+    for (int i : {2, 1, 0, 2}) {
+        ASSERT_TRUE(r.LoadTSDData(i));
+        EXPECT_EQ(r.DataInt[0][1], Sample(i, 0, 1));
+    }
+}
+
+TEST_F(TSDfileTest, WritingNeedsTheHeaderFirst) {
+    FillHeader(d);
+    d.SaveFileName = Path("nothing.tsd");
+    EXPECT_THROW(d.WriteTSDData(0), FileError);
+    EXPECT_FALSE(fs::exists(Path("nothing.tsd")));
+    EXPECT_FALSE(d.SaveTSDHeader(Path("no_such_dir/x.tsd")));
+}
+
+TEST_F(TSDfileTest, AFailedHeaderWriteKeepsThePreviousFile) {
+    FillHeader(d);
+    std::string p = Path("keep.tsd");
+    WriteAll(p, "previous");
+    d.SampInterUnit = 9; // no such unit: the header cannot be written
+    EXPECT_FALSE(d.SaveTSDHeader(p));
+    EXPECT_EQ(ReadAll(p), "previous");
+    int files = 0;
+    for (auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1); // no temporary file left behind
+}
+
+} // namespace

@@ -1,0 +1,447 @@
+#include "Errors.h"
+#include "SDFdata.h"
+#include "StringGrid.h"
+#include "TFrmSDFdata.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace core;
+namespace fs = std::filesystem;
+
+namespace {
+
+QApplication& App() { return *qApp; } // created by the GUI test main()
+
+// The input devices that key and mouse events create hang off a static
+// object of Qt's that is destroyed at exit after the device registry they
+// unregister from; they go while the registry is still there.
+
+std::string ReadAll(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class HeaderDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("hdlg_test_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        sdf.SetPrompter(&prompter);
+        sdf.SetHeaderDialog(&dlg);
+        // A modal run that a test failed to end is closed, so the test fails instead of hanging.
+        failsafe.setSingleShot(true);
+        QObject::connect(&failsafe, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+        });
+        failsafe.start(20000);
+    }
+    void TearDown() override {
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        for (auto& e : fs::recursive_directory_iterator(dir))
+            if (e.is_directory()) fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir);
+    }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+
+    // 2 + 1 channels, NS = 4, DT = 500 "msec", 3 bursts.
+    static void FillHeader(SDFdata& x) {
+        x.Comment = "comment";
+        x.StartTime = EncodeDateTime(2020, 1, 2, 3, 4, 5, 600);
+        x.Nch = 2;
+        x.Nch2 = 1;
+        x.NS = 4;
+        x.DT = 500;
+        x.SampInterUnit = 1;
+        x.Iteration = 3;
+        x.BurstInterval = 1;
+        x.BurstInterUnit = 3;
+        const char* items[] = {"a", "c", "k"};
+        const char* units[] = {"b", "d", "V"};
+        for (int i = 0; i < 3; ++i) {
+            x.ChItem[i] = items[i];
+            x.ChScale[i] = units[i];
+            x.A[i] = 0.5f;
+            x.B[i] = 0;
+        }
+        x.ReserveMemArea();
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < 4; ++s) x.DataInt[c][s] = static_cast<int16_t>(10 * c + s);
+        x.DataInt2[0] = 7;
+    }
+    // A complete file written without a dialog.
+    std::string WriteFile(const std::string& name) {
+        SDFdata x;
+        FillHeader(x);
+        x.EditFileName = Path(name);
+        EXPECT_EQ(x.SaveHeader(flkdSDF), mrOk);
+        for (int i = 0; i < x.Iteration; ++i) EXPECT_TRUE(x.WriteBlockData(i));
+        return x.EditFileName;
+    }
+    // Runs fn as soon as the next modal loop is up.
+    static void WhenShown(std::function<void()> fn) { QTimer::singleShot(0, std::move(fn)); }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> out;
+        for (const auto& s : prompter.shown) out.push_back(s.text);
+        return out;
+    }
+
+    QApplication& app = App(); // before any widget member
+    fs::path dir;
+    ScriptedPrompter prompter{mrYes};
+    SDFdata sdf;
+    TFrmSDFdata dlg{sdf};
+    QTimer failsafe;
+};
+
+TEST_F(HeaderDialogTest, AutoModeConfirmsItselfAndTheNameDecidesTheKind) {
+    EXPECT_EQ(dlg.Timer1->interval(), 1000);
+    struct Case {
+        const char* name;
+        TFileKind asked;
+        TFileKind written;
+        const char* signature;
+    };
+    const Case cases[] = {{"auto.tsd", flkdSDF, flkdTSD, "Time Series Data Text Format Ver.2"},
+                          {"auto.txt", flkdSDF, flkdTSD, "Time Series Data Text Format Ver.2"},
+                          {"auto.sdf", flkdTSD, flkdSDF, "Standard Burst-Interval Data Format Ver.4"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillHeader(sdf);
+        sdf.EditFileName = Path(c.name);
+        sdf.isAutoMode = true;
+        ASSERT_EQ(sdf.SaveHeader(c.asked), mrOk);
+        sdf.isAutoMode = false;
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(sdf.SaveFileName, Path(c.name));
+        EXPECT_EQ(sdf.SavedKind, c.written);
+        EXPECT_EQ(ReadAll(Path(c.name)).rfind(c.signature, 0), 0u);
+        // The block writer chosen from the kind written makes a readable file.
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(sdf.WriteBlockData(i));
+        SDFdata r;
+        r.SetPrompter(&prompter);
+        if (c.written == flkdTSD) ASSERT_TRUE(r.ReadTSDParameters(Path(c.name)));
+        else ASSERT_TRUE(r.ReadSDFParameters(Path(c.name)));
+        r.SDFfile = Path(c.name);
+        ASSERT_TRUE(c.written == flkdTSD ? r.LoadTSDData(2) : r.LoadSDFData(2));
+        EXPECT_EQ(r.DataInt[1][3], 13);
+        EXPECT_EQ(r.DataInt2[0], 7);
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(HeaderDialogTest, IntervalEditAndDisplayUnit) {
+    FillHeader(sdf);
+    sdf.acMode = mdLoad;
+    dlg.DisplayHeader();
+    dlg.show();
+    EXPECT_EQ(dlg.ComboBoxSITUnit->currentText(), QString("sec"));
+    EXPECT_EQ(dlg.EditSInt->text(), QString("0.5"));
+
+    // Another display unit changes the text only.
+    QTest::keyClick(dlg.ComboBoxSITUnit, Qt::Key_Up);
+    EXPECT_EQ(dlg.ComboBoxSITUnit->currentText(), QString("msec"));
+    EXPECT_EQ(dlg.EditSInt->text(), QString("500"));
+    EXPECT_EQ(sdf.TimeScale, "msec");
+    EXPECT_EQ(sdf.DT, 500);
+    EXPECT_FALSE(sdf.isChanged);
+
+    QTest::keyClick(dlg.ComboBoxSITUnit, Qt::Key_Down);
+    QTest::keyClick(dlg.ComboBoxSITUnit, Qt::Key_Down);
+    EXPECT_EQ(dlg.ComboBoxSITUnit->currentText(), QString("min"));
+    EXPECT_EQ(dlg.EditSInt->text(), QString("0.008333333"));
+
+    // Typing 2 with "min" selected: 2 minutes.
+    QTest::keyClick(dlg.EditSInt, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dlg.EditSInt, "2");
+    EXPECT_EQ(sdf.DT, 2);
+    EXPECT_EQ(sdf.SampInterUnit, 3);
+    EXPECT_EQ(dlg.EditSInt->text(), QString("2"));
+    EXPECT_TRUE(sdf.isChanged);
+    EXPECT_TRUE(prompter.shown.empty());
+
+    // Not a positive whole number: beep and message, nothing taken.
+    QTest::keyClick(dlg.EditSInt, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dlg.EditSInt, "x");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"正の整数を入力して下さい。\n少数点のある数の場合は時間の単位を変更して下さい。"});
+    EXPECT_EQ(prompter.beeps, 1);
+    EXPECT_EQ(sdf.DT, 2);
+    dlg.hide();
+}
+
+TEST_F(HeaderDialogTest, SavingOverTheLoadedTsdFileIsRefused) {
+    std::string p = WriteFile("loaded.tsd");
+    const std::string before = ReadAll(p);
+    ASSERT_TRUE(sdf.ExecLoadHeader(p));
+    sdf.SDFfile = p;
+    sdf.EditFileName = p;
+    bool stayedOpen = false, okDisabled = false;
+    WhenShown([&] {
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        stayedOpen = dlg.isVisible();
+        okDisabled = !dlg.BitBtn1->isEnabled();
+        QTest::mouseClick(dlg.BitBtn2, Qt::LeftButton);
+    });
+    EXPECT_EQ(sdf.SaveHeader(flkdTSD), mrCancel);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(okDisabled);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "ロードしているTSDファイルは上書き出来ません。");
+    EXPECT_EQ(prompter.shown[0].type, MsgType::Warning);
+    EXPECT_EQ(ReadAll(p), before);
+}
+
+TEST_F(HeaderDialogTest, OverwriteQuestionsAnsweredNoWriteNothing) {
+    std::string loaded = WriteFile("loaded.sdf");
+    std::string other = WriteFile("other.tsd");
+    const std::string loadedBytes = ReadAll(loaded), otherBytes = ReadAll(other);
+    ASSERT_TRUE(sdf.ExecLoadHeader(loaded));
+    sdf.SDFfile = loaded;
+    struct Case {
+        std::string name;
+        const char* question;
+    };
+    for (const Case& c : {Case{loaded, "上書きしてよろしいですか。"},
+                          Case{other, "同名のファイルが存在します。上書きしてよろしいですか。"}}) {
+        SCOPED_TRACE(c.name);
+        prompter.shown.clear();
+        prompter.Answer(mrNo);
+        sdf.EditFileName = c.name;
+        sdf.Comment = "changed";
+        WhenShown([&] {
+            QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+            QTest::mouseClick(dlg.BitBtn2, Qt::LeftButton);
+        });
+        EXPECT_EQ(sdf.SaveHeader(flkdSDF), mrCancel);
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, c.question);
+        EXPECT_EQ(prompter.shown[0].buttons, Buttons::YesNo);
+    }
+    EXPECT_EQ(ReadAll(loaded), loadedBytes);
+    EXPECT_EQ(ReadAll(other), otherBytes);
+}
+
+TEST_F(HeaderDialogTest, AFailedHeaderWriteDoesNotReturnOk) {
+    std::vector<std::string> targets = {Path("no_such_folder/out.tsd")};
+    if (::geteuid() != 0) { // permission bits do not stop root
+        fs::create_directories(dir / "ro");
+        fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+        targets.push_back(Path("ro/out.tsd"));
+        targets.push_back(Path("ro/out.sdf"));
+    }
+    for (const std::string& t : targets) {
+        SCOPED_TRACE(t);
+        prompter.shown.clear();
+        FillHeader(sdf);
+        sdf.EditFileName = t;
+        bool stayedOpen = false;
+        WhenShown([&] {
+            QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+            stayedOpen = dlg.isVisible();
+            QTest::mouseClick(dlg.BitBtn2, Qt::LeftButton);
+        });
+        EXPECT_NE(sdf.SaveHeader(flkdTSD), mrOk);
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].type, MsgType::Error);
+        EXPECT_NE(prompter.shown[0].text.find(t), std::string::npos);
+        EXPECT_FALSE(fs::exists(t));
+    }
+}
+
+TEST_F(HeaderDialogTest, GridCopyPasteAndDelete) {
+    FillHeader(sdf);
+    sdf.acMode = mdSave;
+    dlg.DisplayHeader();
+    dlg.show();
+    TStringGrid* g = dlg.StringGrid1;
+    ASSERT_EQ(g->RowCount(), 4);
+    EXPECT_EQ(g->Cells(0, 0), QString("No."));
+    EXPECT_EQ(g->Cells(3, 1), QString("0.5"));
+    auto click = [&](int col, int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, mods, g->visualItemRect(g->item(row, col)).center());
+    };
+    click(1, 1);
+    click(2, 2, Qt::ShiftModifier);
+    dlg.Copy1->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QString("a\tb\r\nc\td"));
+
+    EXPECT_FALSE(sdf.isChanged);
+    QApplication::clipboard()->clear();
+    dlg.PopupMenu1->popup(QPoint());
+    EXPECT_FALSE(dlg.Paste1->isEnabled()); // no text to paste
+    dlg.PopupMenu1->hide();
+    QApplication::clipboard()->setText("x\ty\tz\r\n");
+    click(3, 1);
+    dlg.PopupMenu1->popup(QPoint());
+    EXPECT_TRUE(dlg.Paste1->isEnabled());
+    dlg.Paste1->trigger();
+    dlg.PopupMenu1->hide();
+    EXPECT_EQ(g->Cells(3, 1), QString("x"));
+    EXPECT_EQ(g->Cells(4, 1), QString("y"));
+    EXPECT_TRUE(sdf.isChanged);
+
+    click(1, 2);
+    QTest::keyClick(g, Qt::Key_Delete);
+    EXPECT_EQ(g->Cells(1, 2), QString());
+    EXPECT_EQ(g->Cells(2, 2), QString("d"));
+    dlg.hide();
+}
+
+TEST_F(HeaderDialogTest, BrowseGivesTheDefaultExtensionInSaveModeAndReadsTheChosenFileInLoadMode) {
+    FillHeader(sdf);
+    sdf.acMode = mdSave;
+    sdf.EditFileName = Path("proposed.sdf");
+    dlg.SaveDialog1.DefaultExt = "tsd";
+    dlg.DisplayHeader();
+    dlg.ExecuteFileDialog = [&](TFileDialog& d, bool save) {
+        EXPECT_TRUE(save);
+        EXPECT_EQ(d.FileName, QString::fromStdString(Path("proposed.sdf")));
+        d.FileName = QString::fromStdString(Path("chosen.dat"));
+        return true;
+    };
+    QTest::mouseClick(dlg.Button1, Qt::LeftButton);
+    EXPECT_EQ(sdf.EditFileName, Path("chosen.tsd"));
+    EXPECT_EQ(dlg.EditFileName->text(), QString::fromStdString(Path("chosen.tsd")));
+
+    // Load mode: the chosen file's header is read and shown, so OK reads what is shown.
+    SDFdata other;
+    FillHeader(other);
+    other.NS = 2;
+    other.ReserveMemArea();
+    other.EditFileName = Path("other.tsd");
+    ASSERT_EQ(other.SaveHeader(flkdTSD), mrOk);
+    sdf.acMode = mdLoad;
+    dlg.DisplayHeader();
+    dlg.ExecuteFileDialog = [&](TFileDialog& d, bool save) {
+        EXPECT_FALSE(save);
+        d.FileName = QString::fromStdString(Path("other.tsd"));
+        return true;
+    };
+    QTest::mouseClick(dlg.Button1, Qt::LeftButton);
+    EXPECT_EQ(sdf.EditFileName, Path("other.tsd"));
+    EXPECT_EQ(sdf.NS, 2);
+    EXPECT_EQ(dlg.LblSampleSize->text(), QString("2"));
+}
+
+TEST_F(HeaderDialogTest, LoadHeaderCancelledInTheFileDialogChangesNothing) {
+    FillHeader(sdf);
+    sdf.EditFileName = "kept.sdf";
+    bool asked = false;
+    dlg.ExecuteFileDialog = [&](TFileDialog& d, bool save) {
+        asked = true;
+        EXPECT_FALSE(save);
+        EXPECT_TRUE(d.Filter.startsWith("標準時系列ファイル(*.sdf;*.tsd)"));
+        return false;
+    };
+    std::string fl;
+    EXPECT_FALSE(sdf.LoadHeader(fl));
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(sdf.EditFileName, "kept.sdf");
+    EXPECT_EQ(sdf.Nch, 2);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST_F(HeaderDialogTest, LoadModeReadsBurst0AndAnEditedTsdHeaderIsNotKept) {
+    std::string p = WriteFile("in.tsd");
+    std::string fl = p;
+    sdf.isAutoMode = true;
+    ASSERT_TRUE(sdf.LoadHeader(fl));
+    sdf.isAutoMode = false;
+    EXPECT_EQ(fl, p);
+    EXPECT_EQ(sdf.SDFfile, p);
+    EXPECT_EQ(sdf.isFileKind, flkdTSD);
+    EXPECT_EQ(dlg.windowTitle(), QString("時系列ファイルの読込み"));
+    EXPECT_EQ(sdf.DataInt[1][2], 12);
+    EXPECT_FALSE(sdf.isChanged);
+
+    WhenShown([&] {
+        QTest::keyClicks(dlg.Memo1, "x");
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    });
+    fl = p;
+    ASSERT_TRUE(sdf.LoadHeader(fl));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"パラメータが変更されましたが、TSD形式では変更を保存できません。\nSDF形式に"
+                                                   "変換することをお薦めします。"});
+    EXPECT_FALSE(sdf.isChanged);
+}
+
+TEST_F(HeaderDialogTest, AnEditedSdfHeaderIsSavedInPlaceOnYes) {
+    std::string p = WriteFile("in.sdf");
+    std::string fl = p;
+    WhenShown([&] {
+        // Double click opens the cell editor; Return commits the typed name.
+        TStringGrid* g = dlg.StringGrid1;
+        const QPoint at = g->visualItemRect(g->item(1, 1)).center();
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_TRUE(g->Editing());
+        auto* editor = g->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "renamed");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    });
+    ASSERT_TRUE(sdf.LoadHeader(fl));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"パラメータが修正されました。\n保存しておきますか。"});
+    EXPECT_TRUE(sdf.isChanged); // written: callers offer to read the file again
+    SDFdata r;
+    ASSERT_TRUE(r.ReadSDFParameters(p));
+    EXPECT_EQ(r.ChItem[0], "renamed");
+    r.SDFfile = p;
+    ASSERT_TRUE(r.LoadSDFData(2)); // the blocks stay
+    EXPECT_EQ(r.DataInt[1][3], 13);
+}
+
+TEST_F(HeaderDialogTest, BurstControlsStartTimeAndConversionErrors) {
+    FillHeader(sdf);
+    sdf.acMode = mdSave;
+    dlg.DisplayHeader();
+    EXPECT_FALSE(dlg.LblBInt->isHidden());
+    EXPECT_EQ(dlg.EdtStartTime->text(), QString("2020/01/02 03:04:05 600"));
+    // Last sample: 2 bursts of 1 min later, plus 3 × 500 ms.
+    EXPECT_EQ(dlg.EditLastTime->text(), QString("2020/01/02 03:06:07 100"));
+    sdf.Iteration = 1;
+    dlg.DisplayHeader();
+    EXPECT_TRUE(dlg.LblBInt->isHidden());
+    EXPECT_TRUE(dlg.ComboBoxBITUnit->isHidden());
+
+    // A start time of 19 characters gives whole seconds; a bad A stops the save.
+    sdf.EditFileName = Path("t.tsd");
+    WhenShown([&] {
+        dlg.EdtStartTime->setText("2021/02/03 04:05:06");
+        dlg.StringGrid1->item(1, 3)->setText("1,5");
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        dlg.StringGrid1->item(1, 3)->setText("1.5");
+        dlg.BitBtn1->setEnabled(true); // as if shown again
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    });
+    EXPECT_EQ(sdf.SaveHeader(flkdTSD), mrOk);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_NE(prompter.shown[0].text.find("1,5"), std::string::npos);
+    EXPECT_EQ(sdf.StartTime, EncodeDateTime(2021, 2, 3, 4, 5, 6));
+    EXPECT_EQ(sdf.A[0], 1.5f);
+}
+
+} // namespace
