@@ -1,6 +1,6 @@
 #include "DravelinApp.h"
 
-#include "SdfBurstWriter.h"
+#include "FileLibWriter.h"
 #include "SimulatedAio.h"
 #include "TForm1.h"
 
@@ -54,7 +54,7 @@ DravelinApp::DravelinApp(const DravelinOptions& o)
     if (o.Writer) {
         writer_ = o.Writer;
     } else {
-        ownWriter_ = std::make_unique<dravelin::TSdfBurstWriter>();
+        ownWriter_ = std::make_unique<dravelin::TFileLibWriter>(Prompt());
         writer_ = ownWriter_.get();
     }
     Form1 = std::make_unique<TForm1>(*this);

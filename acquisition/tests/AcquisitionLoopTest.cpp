@@ -1,7 +1,7 @@
 #include "AcqTestSupport.h"
 #include "Acquisition.h"
 #include "SDFdata.h"
-#include "SdfBurstWriter.h"
+#include "FileLibWriter.h"
 #include "SimulatedAio.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ using testing::RecordingView;
 using testing::SmallRun;
 namespace fs = std::filesystem;
 
-// Writes through the SDF writer and takes `writeMs` of the driven clock.
+// Writes through the file writers and takes `writeMs` of the driven clock.
 class SlowWriter : public TBurstWriter {
 public:
     SlowWriter(TManualClock& clock, double writeMs) : clock_(clock), writeMs_(writeMs) {}
@@ -33,7 +33,8 @@ public:
     }
     std::vector<int> written;
     int finishes = 0;
-    TSdfBurstWriter inner;
+    core::ScriptedPrompter prompter;
+    TFileLibWriter inner{prompter};
 
 private:
     TManualClock& clock_;
@@ -161,6 +162,35 @@ TEST_F(AcquisitionLoop, StopInSecondBurstLeavesTwoBurstsTheSecondPadded) {
         for (int s = 20; s < 50; ++s) EXPECT_EQ(sdf.DataInt[c][s], core::ErrCode);
     }
     EXPECT_EQ(fs::file_size(File("p.sdf")), sdf.NRecPm() * 256u + 2u * sdf.LRecBlock());
+}
+
+TEST_F(AcquisitionLoop, StopInSecondBurstOfATextRecord) {
+    dev.SamplesPerPoll = 10;
+    TAcqForm f = SmallRun(File("p.tsd"), 1, 30, 10, 5, 1);
+    f.FileType = ftTSD;
+    ASSERT_TRUE(Prepare(f));
+    ASSERT_TRUE(acq.Start());
+    RunUntil([&] { return acq.BurstCount() == 2 && acq.SampleCount() == 10; }, 100);
+    acq.RequestStop();
+    acq.Tick();
+    ASSERT_FALSE(acq.Running());
+    std::ifstream in(File("p.tsd"), std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    ASSERT_GT(lines.size(), 12u);
+    EXPECT_EQ(lines[4], "2"); // bursts in the file
+    std::vector<std::size_t> blocks;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind("No.", 0) == 0) blocks.push_back(i);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(lines[blocks[1]], "No.2");
+    EXPECT_EQ(lines.size(), blocks[1] + 1 + 30);
+    EXPECT_EQ(lines[blocks[1] + 10], std::to_string(Expected(0, 9, 10000)));
+    EXPECT_EQ(lines[blocks[1] + 11], "-32768"); // padded from the interrupted sample on
+    EXPECT_EQ(lines.back(), "-32768");
 }
 
 TEST_F(AcquisitionLoop, StopBeforeAPendingWriteKeepsThatBurst) {
