@@ -1,0 +1,176 @@
+#include "AcqSettings.h"
+
+#include "Errors.h"
+#include "NumberText.h"
+#include "TimeUnits.h"
+
+#include <cmath>
+#include <limits>
+
+namespace dravelin {
+
+TAcqHeader::TAcqHeader() {
+    for (int n = 0; n < kMaxAcqChannels; ++n) {
+        ChItem[n] = "Ch." + std::to_string(n + 1);
+        ChScale[n] = "mV";
+        A[n] = 1;
+        B[n] = 0;
+    }
+}
+
+namespace {
+
+constexpr int kPageParameters = 1;
+constexpr int kPageChannels = 2;
+
+TCheckResult Refuse(std::string message, int page = -1, core::MsgType type = core::MsgType::Error) {
+    TCheckResult r;
+    r.Ok = false;
+    r.Message = std::move(message);
+    r.Page = page;
+    r.Type = type;
+    return r;
+}
+
+bool ToInt(const std::string& text, long long& out) {
+    try {
+        out = core::StrToInt(text);
+        return true;
+    } catch (const core::Error&) {
+        return false;
+    }
+}
+
+bool ToFloat(const std::string& text, long double& out) { return core::TryStrToFloat(text, out) && std::isfinite(static_cast<double>(out)); }
+
+bool FitsSingle(long double v) { return std::fabs(static_cast<double>(v)) <= std::numeric_limits<float>::max(); }
+
+} // namespace
+
+void ComputeDisplayUnit(int32_t NS, int32_t DT, int sampInterUnit, double& step, std::string& unit) {
+    const long double unitSec = core::TimeUnitAt(sampInterUnit).factor;
+    const long double length = static_cast<long double>(NS) * DT * unitSec; // seconds
+    step = DT;
+    unit = core::TimeUnitAt(sampInterUnit).item;
+    for (int u = sampInterUnit; u <= 4; ++u) {
+        const long double f = core::TimeUnitAt(u).factor;
+        if (length / f < 10) break;
+        step = static_cast<double>(DT * unitSec / f);
+        unit = core::TimeUnitAt(u).item;
+    }
+}
+
+TCheckResult CheckParameters(const TAcqForm& f, TAcqHeader& h, TAcqPlan& plan) {
+    // 1. names and counts
+    h.FileName = f.DataPath + f.FileNameText;
+    if (f.Nch < 1 || f.Nch > kMaxAcqChannels) return Refuse("計測チャンネル数が間違っています。", kPageChannels);
+    long long ns = 0;
+    if (!ToInt(f.NSText, ns) || ns < 1) return Refuse("サンプリング個数は1以上の整数で設定して下さい。", kPageParameters);
+
+    // 2. burst size, in 64 bits so that no product wraps
+    if (ns * f.Nch > kMaxBurstValues)
+        return Refuse("サンプリング数が多過ぎます。\nサンプリング個数×チャンネル数を" + std::to_string(kMaxBurstValues) +
+                      "以下にして下さい。");
+
+    // 3. bursts; a workbook holds one burst only
+    long long iteration = 0;
+    if (!ToInt(f.IterationText, iteration) || iteration < 1 || iteration > std::numeric_limits<int16_t>::max())
+        return Refuse("バースト記録回数は1から32767までの整数で設定して下さい。", kPageParameters);
+    if (f.FileType == ftExcel && iteration != 1)
+        return Refuse("この形式はバースト記録回数が1以外では利用できません。", -1, core::MsgType::Warning);
+
+    // 4. level trigger
+    TAcqPlan p;
+    p.TriggerChannel = static_cast<short>(f.TriggerChannel - 1);
+    long double level = 0;
+    if (!ToFloat(f.TriggerLevelText, level) || !FitsSingle(level))
+        return Refuse("トリガーレベルが間違っています。", kPageParameters);
+    p.TriggerLevel = static_cast<float>(level);
+    p.TriggerDirection = 1;
+    if (f.TriggerChoice == tcLevel && (p.TriggerChannel < 0 || p.TriggerChannel >= f.Nch))
+        return Refuse("トリガーチャンネルは計測チャンネルでなければなりません。\nトリガーチャンネルか計測チャンネル数を変更して下さい。",
+                      kPageParameters);
+
+    // 5. start condition
+    p.WaitTimeMs = 0;
+    switch (f.TriggerChoice) {
+    case tcElapsedTime: {
+        p.TriggerKind = 0;
+        long double wait = 0;
+        if (!ToFloat(f.WaitTimeText, wait) || wait < 0 || wait * 1000 > std::numeric_limits<int32_t>::max())
+            return Refuse("計測待ち時間が間違っています。", kPageParameters);
+        p.WaitTimeMs = core::RoundToInteger(wait * 1000);
+        break;
+    }
+    case tcTtl: p.TriggerKind = 1; break;
+    default: p.TriggerKind = 3; break;
+    }
+
+    // 6. burst interval
+    long long bi = 0;
+    if (!ToInt(f.BurstIntervalText, bi) || bi < 0 || bi > std::numeric_limits<int32_t>::max())
+        return Refuse("バースト時間間隔は整数で設定して下さい。", kPageParameters);
+    if (f.BurstUnitIndex < 0 || f.BurstUnitIndex > 2) return Refuse("バースト時間間隔は整数で設定して下さい。", kPageParameters);
+
+    // 7. sampling interval
+    long long dt = 0;
+    if (!ToInt(f.SIntervalText, dt) || dt < 1 || dt > std::numeric_limits<int32_t>::max())
+        return Refuse("サンプリング時間間隔は整数で設定して下さい。", kPageParameters);
+    if (f.SampUnitIndex < 0 || f.SampUnitIndex > 2) return Refuse("サンプリング時間間隔は整数で設定して下さい。", kPageParameters);
+
+    // 12 (checked before anything is stored). The channel table.
+    std::array<float, kMaxAcqChannels> a{}, b{};
+    for (int n = 0; n < f.Nch; ++n) {
+        const TAcqForm::Row row = n < static_cast<int>(f.Rows.size()) ? f.Rows[n] : TAcqForm::Row{};
+        long double x = 0;
+        for (int col = 3; col <= 4; ++col) {
+            if (!ToFloat(col == 3 ? row.A : row.B, x) || !FitsSingle(x)) {
+                TCheckResult r = Refuse("チャンネルパラメータが間違っています。", kPageChannels);
+                r.Row = n + 1;
+                r.Col = col;
+                return r;
+            }
+            (col == 3 ? a : b)[n] = static_cast<float>(x);
+        }
+    }
+
+    // All settings are valid: fill the header and the plan.
+    h.Nch = static_cast<int16_t>(f.Nch);
+    h.Nch2 = 0;
+    h.NS = static_cast<int32_t>(ns);
+    h.Iteration = static_cast<int16_t>(iteration);
+    h.FileType = f.FileType;
+    h.BurstInterval = static_cast<int32_t>(bi);
+    h.BurstInterUnit = static_cast<uint8_t>(f.BurstUnitIndex + 2);
+    h.DT = static_cast<int32_t>(dt);
+    // 8.
+    p.BurstIntervalMs = static_cast<double>(core::TimeUnitAt(h.BurstInterUnit).factor * bi * 1000);
+    // 9.
+    switch (f.SampUnitIndex) {
+    case 0: h.SampInterUnit = 2; p.AiDT = static_cast<float>(dt * 1000000.0); break;
+    case 1: h.SampInterUnit = 1; p.AiDT = static_cast<float>(dt * 1000.0); break;
+    default: h.SampInterUnit = 0; p.AiDT = static_cast<float>(dt); break;
+    }
+    // 10.
+    ComputeDisplayUnit(h.NS, h.DT, h.SampInterUnit, p.DisplayStep, p.DisplayUnit);
+    // 11.
+    h.Comment.clear();
+    for (std::size_t i = 0; i < f.MemoLines.size(); ++i) {
+        if (i > 0) h.Comment += "\r\n";
+        h.Comment += f.MemoLines[i];
+    }
+    // 12.
+    for (int n = 0; n < f.Nch; ++n) {
+        const TAcqForm::Row row = n < static_cast<int>(f.Rows.size()) ? f.Rows[n] : TAcqForm::Row{};
+        h.ChItem[n] = row.Item;
+        h.ChScale[n] = row.Unit;
+        h.A[n] = a[n];
+        h.B[n] = b[n];
+    }
+    // 13. the burst buffer of this run
+    h.Data.assign(static_cast<std::size_t>(ns) * static_cast<std::size_t>(f.Nch), 0);
+    plan = p;
+    return {};
+}
+
+} // namespace dravelin

@@ -1,0 +1,55 @@
+#pragma once
+// The parameter file (".apm"): every setting of the window in ini format.
+// Reading takes each value with the window's current one as the default,
+// so a missing or malformed entry keeps what the window shows.
+#include "AcqRecord.h"
+#include "IniFile.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace dravelin {
+
+struct TApmParameters {
+    int Left = 0, Top = 0, Width = 1000, Height = 700;
+    int PanelWidth = 400;
+    std::array<int, 5> ColumnWidth{100, 50, 70, 70, 70}; // grid columns 1 to 5
+    std::string DeviceName;
+    int RangeID = 0;
+    int InputModeID = 0;
+    std::string EndingSound;
+    int TriggerID = 0;
+    int TriggerChannel = 1;
+    std::string TriggerLevel = "1";
+    std::string WaitTime = "0";
+    std::string Iteration = "1";
+    std::string BurstInterval = "1";
+    int BurstIntervalUnit = 2;
+    std::string SamplingInterval = "100";
+    int SamplingIntervalUnit = 1;
+    std::string SampleSize = "512";
+    int NumberOfChannels = 1;
+    std::vector<std::string> Memo;
+    struct Channel {
+        std::string Item, Scale, A = "1", B = "0", ChartNo = "1";
+    };
+    std::array<Channel, kMaxAcqChannels> Channels;
+    int NumberOfGraphs = 1;
+    std::string ApplicationSoft;
+    std::string DataPath;
+    std::string FileName = "ADdata.sdf";
+    int FileType = 0;
+
+    TApmParameters();
+};
+
+// Writes every value into the ini contents (keys already there keep their place).
+void SaveApm(core::IniFile& ini, const TApmParameters& p);
+
+// Reads over p. The channel count is clamped to 1 .. min(32, maxChannels)
+// (maxChannels <= 0: no device, 32); only channel rows 1 to that count are
+// read; indices outside their lists keep the current value.
+void LoadApm(const core::IniFile& ini, TApmParameters& p, int maxChannels);
+
+} // namespace dravelin

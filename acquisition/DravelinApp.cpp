@@ -1,0 +1,68 @@
+#include "DravelinApp.h"
+
+#include "FileLibWriter.h"
+#include "SimulatedAio.h"
+#include "TForm1.h"
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+// Monotonic milliseconds since the program started.
+class TElapsedClock : public dravelin::TMsClock {
+public:
+    TElapsedClock() { timer_.start(); }
+    double NowMs() const override { return static_cast<double>(timer_.nsecsElapsed()) / 1e6; }
+
+private:
+    QElapsedTimer timer_;
+};
+
+} // namespace
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
+    setObjectName("AboutBox");
+    setWindowTitle(QStringLiteral("バージョン情報"));
+    auto* lay = new QVBoxLayout(this);
+    lay->addWidget(new QLabel(QStringLiteral("Dravelin\nアナログ入力の計測プログラム\nVersion %1").arg(QCoreApplication::applicationVersion().isEmpty() ? "1.0" : QCoreApplication::applicationVersion())));
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    lay->addWidget(box);
+}
+
+DravelinApp::DravelinApp(const DravelinOptions& o)
+    : folder_(o.Folder), showAbout_(o.ShowAboutAtStart), prompter_(o.Prompter) {
+    if (folder_.empty()) folder_ = QCoreApplication::applicationDirPath().toStdString();
+    if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
+    if (o.Clock) {
+        clock_ = o.Clock;
+    } else {
+        ownClock_ = std::make_unique<TElapsedClock>();
+        clock_ = ownClock_.get();
+    }
+    if (o.Device) {
+        device_ = o.Device;
+    } else {
+        // No vendor driver binding in this build: the simulated device.
+        ownDevice_ = std::make_unique<dravelin::TSimulatedAio>(*clock_);
+        device_ = ownDevice_.get();
+    }
+    if (o.Writer) {
+        writer_ = o.Writer;
+    } else {
+        ownWriter_ = std::make_unique<dravelin::TFileLibWriter>(Prompt());
+        writer_ = ownWriter_.get();
+    }
+    Form1 = std::make_unique<TForm1>(*this);
+    Prompter.SetParent(Form1.get());
+    AboutBox = std::make_unique<TAboutBox>(Form1.get());
+}
+
+DravelinApp::~DravelinApp() {
+    AboutBox.reset();
+    Form1.reset();
+}

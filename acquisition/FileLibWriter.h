@@ -1,0 +1,29 @@
+#pragma once
+// Connects the acquisition loop to Dravelin's file writers: the record's
+// header and burst go into the file library, which writes SDF, TSD or the
+// single-burst workbook by the chosen file type.
+#include "AcqRecord.h"
+#include "FileLib.h"
+#include "Prompt.h"
+
+namespace dravelin {
+
+class TFileLibWriter : public TBurstWriter {
+public:
+    // The prompter tells the user about workbook format notices (not owned).
+    explicit TFileLibWriter(core::Prompter& prompter) : prompter_(prompter) {}
+
+    void WriteBurst(TAcqHeader& h, int k) override;
+    void FinishStoppedFile(TAcqHeader& h, bool reading, int32_t sampleCount, int burstCount) override;
+
+    acq::FileLib& Lib() { return lib_; }
+
+private:
+    void CopyHeader(const TAcqHeader& h);
+    void CopyData(const TAcqHeader& h);
+
+    core::Prompter& prompter_;
+    acq::FileLib lib_;
+};
+
+} // namespace dravelin

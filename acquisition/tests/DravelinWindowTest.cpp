@@ -1,0 +1,355 @@
+#include "Cp932.h"
+#include "DravelinApp.h"
+#include "IniFile.h"
+#include "LiveCharts.h"
+#include "SDFdata.h"
+#include "SimulatedAio.h"
+#include "StringGrid.h"
+#include "TForm1.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+using namespace dravelin;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DravelinWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("dravelin_gui_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        app.reset();
+        fs::remove_all(dir);
+    }
+    // Starts the program with `apm` (if any) as its default parameter file.
+    TForm1& Open(const std::string& apm = {}) {
+        if (!apm.empty()) {
+            std::ofstream out(dir / "default.apm", std::ios::binary);
+            out << apm;
+        }
+        DravelinOptions o;
+        o.Folder = dir.string();
+        o.Device = &dev;
+        o.Clock = &clock;
+        o.Prompter = &prompter;
+        o.ShowAboutAtStart = false;
+        app = std::make_unique<DravelinApp>(o);
+        app->Form1->show();
+        return *app->Form1;
+    }
+    void SetChannels(TForm1& f, int n) {
+        f.ComboChNum->setCurrentIndex(n - 1);
+        f.ComboChNumChange();
+    }
+    // Runs the acquisition by the driven clock until it ends or `ticks` pass.
+    void RunTicks(TForm1& f, int ticks, double stepMs) {
+        for (int i = 0; i < ticks && f.Acquisition().Running(); ++i) {
+            clock.Advance(stepMs);
+            f.Tick();
+        }
+    }
+
+    fs::path dir;
+    TManualClock clock;
+    TSimulatedAio dev{clock};
+    core::ScriptedPrompter prompter{core::mrYes};
+    std::unique_ptr<DravelinApp> app;
+};
+
+TEST_F(DravelinWindow, StartsWithDefaultsAndWritesDefaultApmOnlyAfterDeviceSetUp) {
+    TForm1& f = Open();
+    EXPECT_EQ(f.windowTitle(), "Dravelin");
+    EXPECT_EQ(f.EditSInterval->text(), "100");
+    EXPECT_EQ(f.ComboSampUnit->currentText(), "msec");
+    EXPECT_EQ(f.ComboBoxBITUnit->currentText(), "hr");
+    EXPECT_EQ(f.EditDataNum->text(), "512");
+    EXPECT_EQ(f.EditFileName->text(), "ADdata.sdf");
+    EXPECT_EQ(f.ComboBox_AioSetAiRange->count(), 31);
+    EXPECT_EQ(f.StringGridChannel->Cells(1, 1), "Ch.1");
+    EXPECT_EQ(f.StringGridChannel->Cells(2, 32), "mV");
+    EXPECT_EQ(f.StringGridChannel->Cells(3, 1), "1");
+    EXPECT_EQ(f.StringGridChannel->Cells(4, 1), "0");
+    EXPECT_EQ(f.StringGridChannel->Cells(5, 1), "1");
+    EXPECT_TRUE(f.StringGridChannel->isRowHidden(2));
+    EXPECT_EQ(f.ComboBox_DeviceName->currentText(), "AIO000");
+    EXPECT_EQ(f.EditDeviceModel->text(), "AIO-163202FX-USB");
+    EXPECT_EQ(f.EditInput->text(), QStringLiteral("電圧"));
+    EXPECT_EQ(f.ComboChNum->count(), 32);
+    EXPECT_TRUE(f.BtnAdStart->isEnabled());
+    EXPECT_FALSE(f.BtnAdStop->isEnabled());
+    EXPECT_FALSE(fs::exists(dir / "default.apm"));
+    f.close();
+    EXPECT_TRUE(fs::exists(dir / "default.apm"));
+}
+
+TEST_F(DravelinWindow, WithoutADeviceNothingIsWrittenOnClose) {
+    dev.InjectFailure("Init", 5, 0, 100);
+    TForm1& f = Open();
+    EXPECT_FALSE(f.BtnAdStart->isEnabled());
+    EXPECT_EQ(f.StatusPanel[1]->text(), QStringLiteral("デバイス未設定"));
+    f.close();
+    EXPECT_FALSE(fs::exists(dir / "default.apm"));
+}
+
+TEST_F(DravelinWindow, ParameterFileRoundTripsThroughTheWindow) {
+    const std::string apm = core::Utf8ToCp932(
+        "[Main Form]\r\nLeft=40\r\nTop=30\r\nWidth=1200\r\nHeight=800\r\nPanel Width=430\r\n\r\n"
+        "[Channel Table]\r\nWidth of Column 1=101\r\nWidth of Column 2=51\r\nWidth of Column 3=71\r\n"
+        "Width of Column 4=72\r\nWidth of Column 5=73\r\n\r\n"
+        "[Device]\r\nName=AIO000\r\nRange ID=16\r\nInput Mode ID=1\r\n\r\n"
+        "[Options]\r\nEnding Sound=\r\n\r\n"
+        "[Common]\r\nTrigger ID=2\r\nTrigger Channel=2\r\nTrigger Level=0.5\r\nWait Time=1.5\r\nIteration=3\r\n"
+        "Burst Interval=10\r\nBurst Interval Unit=0\r\nSampling Interval=50\r\nSampling Interval Unit=1\r\n"
+        "Sample Size=1024\r\nNumber Of Channels=2\r\nNumber of Memo Lines=2\r\n"
+        "Memo Line0=東京湾 波浪観測\r\nMemo Line1=センサー No.2 (水深 5m)\r\nNumber of Graphs=2\r\n\r\n"
+        "[Channel 1]\r\nItem=水位\r\nScale=cm\r\nA=0.1\r\nB=-5\r\nChart_No=1\r\n\r\n"
+        "[Channel 2]\r\nItem=Flow U\r\nScale=cm/s\r\nA=1\r\nB=0\r\nChart_No=2\r\n\r\n"
+        "[File]\r\nApplication Soft=/opt/suite/Velmora9\r\nData Path=/data/観測/\r\nFilename=ADdata.tsd\r\nFileType=1\r\n");
+    TForm1& f = Open(apm);
+    EXPECT_EQ(f.Nch(), 2);
+    EXPECT_EQ(f.ComboBox_AioSetAiRange->currentIndex(), 16);
+    EXPECT_EQ(f.RadioGroupInputMode->checkedId(), 1);
+    EXPECT_EQ(f.ComboChNum->count(), 16); // differential inputs of the device
+    EXPECT_EQ(f.EditNumGraph->value(), 2);
+    EXPECT_EQ(f.Charts().NumGraph(), 2);
+    EXPECT_EQ(f.Memo1->toPlainText(), QStringLiteral("東京湾 波浪観測\nセンサー No.2 (水深 5m)"));
+    EXPECT_EQ(f.ApplicationSoft, "/opt/suite/Velmora9"); // the default file is trusted
+    const std::string copy = (dir / "copy.apm").string();
+    f.SaveParameters(copy);
+    EXPECT_EQ(ReadBytes(copy), apm);
+}
+
+TEST_F(DravelinWindow, ChannelCountOfAParameterFileIsClamped) {
+    core::IniFile ini;
+    ini.WriteInteger("Common", "Number Of Channels", 99);
+    TForm1& f = Open(ini.ToText());
+    EXPECT_EQ(f.Nch(), 32);
+    EXPECT_FALSE(f.StringGridChannel->isRowHidden(32));
+}
+
+TEST_F(DravelinWindow, ProgramPathFromAnotherParameterFileNeedsConfirmation) {
+    TForm1& f = Open();
+    core::IniFile ini;
+    ini.WriteString("File", "Application Soft", "/tmp/evil");
+    const std::string other = (dir / "other.apm").string();
+    ini.Save(other);
+    prompter.Answer(core::mrNo);
+    f.LoadParameters(other);
+    EXPECT_EQ(f.ApplicationSoft, "");
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_NE(prompter.shown.back().text.find("/tmp/evil"), std::string::npos);
+    prompter.Answer(core::mrYes);
+    f.LoadParameters(other);
+    EXPECT_EQ(f.ApplicationSoft, "/tmp/evil");
+}
+
+TEST_F(DravelinWindow, CopyCutAndPasteCells) {
+    TForm1& f = Open();
+    SetChannels(f, 3);
+    auto* g = f.StringGridChannel;
+    g->setRangeSelected(QTableWidgetSelectionRange(1, 1, 2, 2), true);
+    f.CopyCellsClick();
+    EXPECT_EQ(QApplication::clipboard()->text(), "Ch.1\tmV\r\nCh.2\tmV");
+
+    g->clearSelection();
+    QApplication::clipboard()->setText("a\tb\r\nc\r\n");
+    g->setCurrentCell(2, 1);
+    g->setRangeSelected(QTableWidgetSelectionRange(2, 1, 2, 1), true);
+    f.PasteCellsClick();
+    EXPECT_EQ(g->Cells(1, 2), "a");
+    EXPECT_EQ(g->Cells(2, 2), "b");
+    EXPECT_EQ(g->Cells(1, 3), "c");
+    EXPECT_EQ(g->Cells(2, 3), "mV"); // block of two columns, two rows
+    EXPECT_EQ(g->Cells(1, 4), "Ch.4"); // the trailing CR LF adds no row
+
+    // a block reaching past the shown rows skips those cells
+    g->clearSelection();
+    QApplication::clipboard()->setText("x\r\ny\r\nz");
+    g->setRangeSelected(QTableWidgetSelectionRange(2, 3, 2, 3), true);
+    f.PasteCellsClick();
+    EXPECT_EQ(g->Cells(3, 2), "x");
+    EXPECT_EQ(g->Cells(3, 3), "y");
+    EXPECT_EQ(g->Cells(3, 4), "1"); // hidden row 4 keeps its text
+
+    g->clearSelection();
+    g->setRangeSelected(QTableWidgetSelectionRange(1, 4, 2, 4), true);
+    f.T1Click();
+    EXPECT_EQ(QApplication::clipboard()->text(), "0\r\n0");
+    EXPECT_EQ(g->Cells(4, 1), "");
+    EXPECT_EQ(g->Cells(4, 2), "");
+    EXPECT_EQ(g->Cells(0, 1), "1"); // fixed cells stay
+}
+
+TEST_F(DravelinWindow, GraphIdRaisesTheChartCount) {
+    TForm1& f = Open();
+    SetChannels(f, 3);
+    EXPECT_EQ(f.EditNumGraph->maximum(), 3);
+    f.StringGridChannel->SetCell(5, 2, "3");
+    EXPECT_EQ(f.EditNumGraph->value(), 3);
+    EXPECT_EQ(f.Charts().NumGraph(), 3);
+    EXPECT_EQ(f.ChartNo[1], 2);
+}
+
+TEST_F(DravelinWindow, WorkbookTypeWithSeveralBurstsIsRefused) {
+    TForm1& f = Open();
+    f.EditIteration->setText("2");
+    f.RadioGroupFileType->button(2)->setChecked(true);
+    f.RadioGroupFileTypeClick();
+    EXPECT_EQ(f.EditFileName->text(), "ADdata.sdf");
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().text, "バースト記録回数が1以外となっています。この形式では保存できません。");
+    const auto before = prompter.shown.size();
+    f.BtnAdStartClick();
+    EXPECT_FALSE(f.Acquisition().Running());
+    ASSERT_EQ(prompter.shown.size(), before + 1);
+    EXPECT_EQ(prompter.shown.back().text, "この形式はバースト記録回数が1以外では利用できません。");
+
+    f.EditIteration->setText("1");
+    f.RadioGroupFileTypeClick();
+    EXPECT_EQ(f.EditFileName->text(), "ADdata.xlsx");
+    f.RadioGroupFileType->button(1)->setChecked(true);
+    f.RadioGroupFileTypeClick();
+    EXPECT_EQ(f.EditFileName->text(), "ADdata.tsd");
+}
+
+TEST_F(DravelinWindow, ChartsGetChannelsColoursAndTitles) {
+    TForm1& f = Open();
+    SetChannels(f, 5);
+    for (int n = 1; n <= 5; ++n) f.StringGridChannel->SetCell(5, n, n <= 3 ? "1" : "2");
+    f.StringGridChannel->SetCell(2, 4, "cm/s");
+    f.EditDataNum->setText("200"); // 20 s: the time axis counts seconds
+    f.EditFileName->setText((dir / "c.sdf").string().c_str());
+    f.BtnAdStartClick();
+    ASSERT_TRUE(f.Acquisition().Running());
+    auto& charts = f.Charts();
+    ASSERT_EQ(charts.NumGraph(), 2);
+    QCustomPlot* c0 = charts.Chart(0);
+    QCustomPlot* c1 = charts.Chart(1);
+    ASSERT_EQ(c0->graphCount(), 3);
+    ASSERT_EQ(c1->graphCount(), 2);
+    EXPECT_EQ(c0->graph(0)->pen().color(), QColor(Qt::red));
+    EXPECT_EQ(c0->graph(1)->pen().color(), QColor(Qt::blue));
+    EXPECT_EQ(c0->graph(2)->pen().color(), QColor(0, 0x80, 0));
+    EXPECT_EQ(c1->graph(0)->pen().color(), QColor(Qt::red));
+    EXPECT_EQ(c1->graph(1)->pen().color(), QColor(Qt::blue));
+    EXPECT_EQ(c0->graph(0)->name(), "Ch.1");
+    EXPECT_EQ(c1->yAxis->label(), "cm/s");
+    EXPECT_TRUE(c0->xAxis->label().isEmpty());
+    EXPECT_EQ(c1->xAxis->label(), "Time (sec)");
+    f.BtnAdStopClick();
+    RunTicks(f, 5, 10);
+    EXPECT_FALSE(f.Acquisition().Running());
+}
+
+TEST_F(DravelinWindow, GraphIdBeyondTheChartsRefusesStart) {
+    TForm1& f = Open();
+    SetChannels(f, 2);
+    f.EditNumGraph->setValue(2);
+    f.StringGridChannel->SetCell(5, 2, "2");
+    f.EditNumGraph->setValue(1);
+    f.PageControl1->setCurrentIndex(0);
+    f.BtnAdStartClick();
+    EXPECT_FALSE(f.Acquisition().Running());
+    EXPECT_EQ(f.PageControl1->currentIndex(), 2);
+    EXPECT_EQ(prompter.shown.back().text, "Graph No.にはグラフ数までの整数を入れて下さい。");
+}
+
+TEST_F(DravelinWindow, FailingBurstStartRestoresTheButtons) {
+    TForm1& f = Open();
+    dev.InjectFailure("StartAi", 7, 0, 100);
+    f.EditFileName->setText((dir / "x.sdf").string().c_str());
+    f.BtnAdStartClick();
+    EXPECT_FALSE(f.Acquisition().Running());
+    EXPECT_TRUE(f.BtnAdStart->isEnabled());
+    EXPECT_FALSE(f.BtnAdStop->isEnabled());
+    EXPECT_EQ(f.StatusPanel[1]->text(), QStringLiteral("変換開始エラー 7 : Simulated failure"));
+    EXPECT_FALSE(fs::exists(dir / "x.sdf"));
+}
+
+TEST_F(DravelinWindow, RecordsAFileAndEnablesOpeningIt) {
+    TForm1& f = Open();
+    dev.SamplesPerPoll = 50;
+    SetChannels(f, 2);
+    f.EditDataNum->setText("100");
+    f.EditIteration->setText("2");
+    f.EditBurstInterval->setText("1");
+    f.ComboBoxBITUnit->setCurrentIndex(0);
+    f.DataPath = dir.string() + "/";
+    f.EditFileName->setText("run.sdf");
+    QTest::mouseClick(f.BtnAdStart, Qt::LeftButton);
+    ASSERT_TRUE(f.Acquisition().Running());
+    EXPECT_FALSE(f.BtnAdStart->isEnabled());
+    EXPECT_TRUE(f.BtnAdStop->isEnabled());
+    RunTicks(f, 1000, 20);
+    EXPECT_FALSE(f.Acquisition().Running());
+    EXPECT_TRUE(f.BtnAdStart->isEnabled());
+    EXPECT_TRUE(f.BitBtnOpenData->isEnabled());
+    EXPECT_EQ(f.StatusPanel[0]->text(), QStringLiteral("保存しました"));
+    core::SDFdata sdf;
+    ASSERT_TRUE(sdf.ExecLoadHeader((dir / "run.sdf").string()));
+    EXPECT_EQ(sdf.Iteration, 2);
+    EXPECT_EQ(sdf.Nch, 2);
+    EXPECT_EQ(sdf.NS, 100);
+}
+
+TEST_F(DravelinWindow, ScreenshotOfARunningAcquisitionShowsTheCurves) {
+    TForm1& f = Open();
+    f.resize(1100, 720);
+    dev.SamplesPerPoll = 50;
+    SetChannels(f, 2);
+    f.StringGridChannel->SetCell(5, 2, "2"); // one chart per channel
+    f.EditDataNum->setText("400");
+    f.EditSInterval->setText("100");
+    f.DataPath = dir.string() + "/";
+    f.EditFileName->setText("live.sdf");
+    f.BtnAdStartClick();
+    ASSERT_TRUE(f.Acquisition().Running());
+    RunTicks(f, 6, 100); // 300 of 400 samples
+    ASSERT_TRUE(f.Acquisition().Running());
+    ASSERT_EQ(f.Charts().Series(0)->dataCount(), 300);
+    QApplication::processEvents(); // the queued replots
+    const QImage shot = f.PanelGraph->grab().toImage();
+    const QString png = QDir(QString::fromStdString(::testing::TempDir())).filePath("dravelin_live_charts.png");
+    ASSERT_TRUE(shot.save(png));
+    QImage img(png);
+    ASSERT_FALSE(img.isNull());
+    int upper = 0, lower = 0; // red curve pixels on the upper and the lower chart
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++(y < img.height() / 2 ? upper : lower);
+        }
+    // channel 1 drawn red on the upper chart, channel 2 red on the lower one
+    EXPECT_GT(upper, 200);
+    EXPECT_GT(lower, 200);
+    f.BtnAdStopClick();
+    RunTicks(f, 5, 10);
+}
+
+} // namespace
