@@ -13,7 +13,10 @@
 #include <vector>
 
 class TForm1;
+class TFrmExcel;
+class TFrmMethodMenu;
 class TFrmProgress;
+class TFrmSDFdata;
 
 class Velmora9App {
 public:
@@ -33,7 +36,10 @@ public:
 
     // ---- windows, in creation order
     std::unique_ptr<TForm1> Form1;
+    std::unique_ptr<TFrmMethodMenu> FrmMethodMenu;
     std::unique_ptr<TFrmProgress> FrmProgress;
+    std::unique_ptr<TFrmSDFdata> FrmSDFdataDialog; // the header dialog over FrmSDFdata
+    std::unique_ptr<TFrmExcel> FrmExcel;
 
     // ---- fields of windows that the settings files keep; the windows
     // take them over as they are built
@@ -46,10 +52,9 @@ public:
     // ---- start-up services of other windows
     // Seeds the default looks into the look table and every channel slot.
     void InitialItemAssign();
-    // Header dialog set-up; nothing until the dialog is plugged in.
     void InitialSDFdataDialog();
     // Method settings: defaults that depend on the loaded series, and the
-    // default smoother settings file. Nothing until the dialog is wired.
+    // default smoother settings file.
     void InitialMethodMenu();
     void LoadDefaultSmoother(const std::string& FL);
     void SaveDefaultSmoother(const std::string& FL);

@@ -7,6 +7,7 @@
 #include "TFrmKyowaS.h"
 #include "TFrmLocation.h"
 #include "TFrmProgress.h"
+#include "TFrmSDFdata.h"
 #include "Unit_InputBox.h"
 #include "WholeSeries.h"
 
@@ -37,6 +38,8 @@ Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
     CreationOrder.push_back("TFrmProgress");
     FrmSDFdata.SetPrompter(&Prompter());
     FrmSDFdata.SetProgress(FrmProgress.get());
+    FrmSDFdataDialog = std::make_unique<TFrmSDFdata>(FrmSDFdata, Form1.get());
+    FrmSDFdata.SetHeaderDialog(FrmSDFdataDialog.get());
     CreationOrder.push_back("TFrmSDFdata");
     Form2 = std::make_unique<TForm2>(Form1.get());
     CreationOrder.push_back("TForm2");

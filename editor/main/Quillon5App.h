@@ -19,6 +19,7 @@ class TFrmLocation;
 class TFrmKyowaS;
 class TFrmInputBox;
 class TFrmProgress;
+class TFrmSDFdata;
 class TForm2;
 
 // Where the program's files are. Settings files (".ini", "Location.dat")
@@ -54,6 +55,7 @@ class Quillon5App {
     std::unique_ptr<TFrmKyowaS> FrmKyowaS;
     std::unique_ptr<TFrmInputBox> FrmInputBox;
     std::unique_ptr<TFrmProgress> FrmProgress;
+    std::unique_ptr<TFrmSDFdata> FrmSDFdataDialog; // the header dialog over FrmSDFdata
     std::unique_ptr<TForm2> Form2;
     std::vector<std::string> CreationOrder; // class names, for checking the start-up order
 

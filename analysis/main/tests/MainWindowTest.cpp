@@ -166,6 +166,7 @@ TEST(MainWindow, CommandLineArgumentsAreJoinedIntoOnePath) {
     const std::string file = tmp.dir.string() + "/a b.sdf";
     WriteSmallSdf(file);
     Velmora9App app(tmp.Location(), {tmp.dir.string() + "/a", "b.sdf"});
+    app.FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
     TForm1& f = *app.Form1;
     f.show();
     EXPECT_EQ(f.InputFile, file);
@@ -214,6 +215,7 @@ TEST(MainWindow, RestoreFileDataReloadsTheShownFileWithoutTouchingTheChart) {
     const std::string file = tmp.dir.string() + "/shown.sdf";
     WriteSmallSdf(file);
     Velmora9App app(tmp.Location(), {file});
+    app.FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
     TForm1& f = *app.Form1;
     f.show();
     app.FrmSDFdata.Nch = 0; // another window used the shared object

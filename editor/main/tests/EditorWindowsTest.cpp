@@ -114,6 +114,7 @@ TEST_F(EditorWindows, Dl2CommandShowsTheKyowaFormAndConvertsWithTheSiteDeclinati
     EXPECT_EQ(app.FrmKyowaS->EditKind->text(), QString("CURRENT"));
 
     app.FrmLocation->Decli = 7.38;
+    app.FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
     QTest::mouseClick(app.FrmKyowaS->BitBtnOK, Qt::LeftButton);
     EXPECT_FALSE(app.FrmKyowaS->isVisible());
     core::SDFdata r;
