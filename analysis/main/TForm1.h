@@ -1,21 +1,118 @@
 #pragma once
-// Main window of Velmora9.
-#include <QMainWindow>
+// Main window of Velmora9: menus, tool bar, status bar and the main chart
+// with its display channels. Start-up and shut-down steps run in FormShow
+// and FormClose.
+#include "Channels.h"
+#include "QcpChart.h"
+#include "Settings.h"
 
+#include <QMainWindow>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class QAction;
 class QCustomPlot;
+class QLabel;
+class QMenu;
+class QSlider;
+class QToolBar;
 class Velmora9App;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm1(Velmora9App& app);
+    ~TForm1() override;
 
+    // ---- start-up and shut-down
+    void FormShow();
+    void FormClose();
+    void LoadIniSettings(const std::string& FL);
+    void SaveIniSettings(const std::string& FL);
+    void LoadGraphFormat(const std::string& FL);
+    void SaveGraphFormat(const std::string& FL);
+    void SetDefaultGraphFormat();
+    void LoadAnalysisParameters(const std::string& FL);
+    void SaveAnalysisParameters(const std::string& FL);
+    void DisableMenus();
+    void EnableMenus();
+
+    // ---- files
     // Reads the header and burst 0 of FL and draws its channels.
     bool OpenFile(const std::string& FL);
+    bool SDFloadMain(std::string& FL);
+    void CloseFile();
+    void ShowFileName(const std::string& FL);
+    void AssignFilenames();
+    void BuildRecentFileMenu();
+
+    // ---- display channels; analyses call these
+    velmora::ChannelList& Channels() { return *channels_; }
+    unsigned StoreData(int ich, int i1, int i2, std::vector<double>& dat) { return channels_->StoreData(ich, i1, i2, dat); }
+    void AddGraph(int n, const std::vector<double>& x, const std::vector<double>& y, float C0, float C1,
+                  const std::string& Itm, const std::string& Scl);
+    void ResetGraph() { channels_->ResetGraph(); }
+    // Reloads OrgFile and its shown burst into the time-series object
+    // without touching the channel list or the chart.
+    bool RestoreFileData(const std::string& OrgFile);
+
+    // ---- fields
+    std::string iniFL, AnaParaFile, InputFile;
+    velmora::TMainIniSettings IniSettings; // window place and recent files
+    int PosListedFile = 0;
+    int NumFile = 0, iFile = -1, iRec_prev = -1;
+    bool isDataLoaded = false, isDrawing = false;
+    std::string OpenDialogDir, GraphFormatDialogDir;
 
     QCustomPlot* Chart1;
+    std::unique_ptr<QcpChart> ChartView;
+    std::vector<QLabel*> StatusPanels; // 0 burst start, 1 mouse read-out, 2 per-burst values
+
+    // Menus (captions in the tool tips of the Part's lists).
+    QMenu *MenuFile, *MenuOpen, *MenuSaveData, *MenuData, *MenuGraph, *MenuCopyGraph, *MenuAnalysis, *MenuTool, *MenuHelp;
+    QAction *SDFload, *CSVTimeLoad, *TableLoadComma, *TableLoadSpace, *TableLoadTab;
+    QAction *SaveSDF, *SaveTSD, *SaveCSV, *SaveExcel, *Print, *PrintPreview, *SaveGraph, *CloseFileCmd;
+    QAction *LoadGraphFormatCmd, *SaveGraphFormatCmd, *ExitCmd;
+    QAction *HeaderInfo, *EditDataCmd, *SearchCmd, *ReplaceCmd, *SetCalItemsCmd;
+    QAction *ItemSet, *AxisSet, *TitleSet, *LegendSet, *CopyMetafile, *CopyBitmap, *VectorDisplay, *RemoveResults;
+    QAction *BasicStat, *WaveProcessCmd, *SpectrumCmd, *CorrelationCmd, *ProbabilityCmd, *SmoothingCmd, *TrendCmd,
+        *RegressionCmd, *DifferentialCmd, *OutlierCmd, *VectorComponent;
+    QAction *ContAnaCmd, *MultiFileCmd, *MonthlyAnaCmd, *SaveAddItemsCmd, *WaveDataCmd, *ShowProfileCmd, *HarmonicAnaCmd;
+    QAction *HelpContents, *AboutCmd;
+    // Chart pop-up menu.
+    QMenu* PopupMenu1;
+    QAction *PopupCopyMetafile, *PopupCopyBitmap, *PopupEditData;
+    // Tool bar, left to right.
+    QToolBar* ToolBar1;
+    QAction *ToolButtonOpen, *ToolButtonPrint, *ToolButtonSave, *ToolButtonHeader, *ToolButtonEditData,
+        *ToolButtonSearch, *ToolButtonSetting, *ToolButtonItem, *ToolButtonRemove, *ToolButtonSetCalItems,
+        *ToolButtonVector, *ToolButtonStat, *ToolButtonSpectrum, *ToolButtonSmoothing, *ToolButtonHelp;
+    QAction *ToolButtonPreviousFile, *ToolButtonNextFile, *TrackBarFileAction;
+    QSlider* TrackBarFile;
+
+    // Commands whose window exists; the others stay disabled.
+    bool IsBuilt(const QAction* a) const { return !unbuilt_.count(a); }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
-    void DrawBurst();
+    void BuildMenus();
+    void BuildToolBar();
+    void Enable(QAction* a, bool on);
+    void EnableMenu(QMenu* m, bool on);
+    void SDFloadClick();
+    void LoadGraphFormatClick();
+    void SaveGraphFormatClick();
+    void ListedFileClick(int index);
+    void SetSDFdataToGraph(const std::string& FL);
+    void ShowHelpTopic(const std::string& keyword);
+
     Velmora9App& app_;
+    std::unique_ptr<velmora::ChannelList> channels_;
+    std::set<const QAction*> unbuilt_;
+    bool shown_ = false, closed_ = false;
 };

@@ -1,18 +1,24 @@
 #include "AppStartup.h"
+#include "ProgramLocation.h"
 #include "TForm1.h"
 #include "Velmora9App.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 #include <QStringList>
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
+    qapp.setApplicationName("Velmora9");
     InitApplication(qapp, "Velmora9");
-    Velmora9App app;
-    app.Form1->show();
-    // The whole command line is one path: names with blanks arrive split.
+    const auto location = velmora::ResolveProgramLocation(
+        QCoreApplication::applicationFilePath().toStdString(),
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
     QStringList args = qapp.arguments();
     args.removeFirst();
-    if (!args.isEmpty()) app.Form1->OpenFile(args.join(' ').toStdString());
+    std::vector<std::string> commandLine;
+    for (const QString& a : args) commandLine.push_back(a.toStdString());
+    Velmora9App app(location, commandLine);
+    app.Form1->show(); // start-up steps and the command line run as it is first shown
     return qapp.exec();
 }

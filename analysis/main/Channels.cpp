@@ -1,0 +1,426 @@
+#include "Channels.h"
+
+#include "Cp932.h"
+#include "Errors.h"
+#include "SDFdata.h"
+#include "TimeUnits.h"
+
+#include <cmath>
+#include <utility>
+
+namespace velmora {
+
+namespace {
+// Values from this limit on are missing. Compared as a double: the core's
+// float constant lies a little above 3.0e38 and would let 3.0e38 through.
+constexpr double kMissingLimit = 3.0e38;
+} // namespace
+
+double NoCalItems::CalItemValue(int, int) const { return core::MissingValue; }
+
+std::string Trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+namespace {
+std::string CutBytes(const std::string& utf8, std::size_t maxBytes) {
+    const std::string cp = core::Utf8ToCp932(utf8);
+    if (cp.size() <= maxBytes) return utf8;
+    return core::Cp932ToUtf8(core::CutCp932(cp, maxBytes));
+}
+} // namespace
+
+std::string CutTrimmed(const std::string& utf8, std::size_t maxBytes) { return Trim(CutBytes(utf8, maxBytes)); }
+
+ChannelList::ChannelList(core::SDFdata& sdf, ChartSink& chart) : sdf_(sdf), chart_(chart) {
+    Channel.resize(MaxChannels);
+}
+
+void ChannelList::SeedLooks(const TSeriesPropTable& looks) {
+    for (int i = 0; i < MaxChannels; ++i) Channel[static_cast<std::size_t>(i)].Line = looks[static_cast<std::size_t>(i)];
+}
+
+int ChannelList::Nch() const { return sdf_.Nch; }
+
+double ChannelList::TimeOfSample(int s) const {
+    const double x0 = isDateTime ? DisplayedStartTime : 0.0;
+    return s * sdf_.SamplingInterval + x0;
+}
+
+unsigned ChannelList::StoreData(int ich, int i1, int i2, double* dat, std::size_t datSize) const {
+    if (i2 < i1) return 0;
+    if (ich < 0 || ich >= NumberOfChannel) throw core::RangeError("Range check error: channel index");
+    const std::size_t n = static_cast<std::size_t>(i2) - static_cast<std::size_t>(i1) + 1;
+    if (datSize < n) throw core::RangeError("Range check error: data array too short");
+    const int nch = Nch();
+    const int ncal = NumberOfCalItems();
+    unsigned count = 0;
+    if (ich < nch + ncal) {
+        if (i1 < 0 || i2 >= SampleSize) throw core::RangeError("Range check error: sample index");
+        if (ich < nch) {
+            const auto& raw = sdf_.DataInt.at(static_cast<std::size_t>(ich));
+            if (static_cast<std::size_t>(i2) >= raw.size()) throw core::RangeError("Range check error: sample index");
+            const float a = sdf_.A[static_cast<std::size_t>(ich)];
+            const float b = sdf_.B[static_cast<std::size_t>(ich)];
+            for (int s = i1; s <= i2; ++s) {
+                const int16_t r = raw[static_cast<std::size_t>(s)];
+                dat[s - i1] = core::PhysicalValue(r, a, b);
+                if (r != core::ErrCode) ++count;
+            }
+        } else {
+            for (int s = i1; s <= i2; ++s) {
+                const double v = cal_->CalItemValue(ich - nch, s);
+                dat[s - i1] = v;
+                if (v < kMissingLimit) ++count;
+            }
+        }
+        return count;
+    }
+    // An added result: its curve points, placed by their time.
+    for (std::size_t j = 0; j < n; ++j) dat[j] = core::MissingValue;
+    const TChannel& ch = Channel[static_cast<std::size_t>(ich)];
+    if (ch.Line.Active && ch.LineNo >= 0 && ch.LineNo < static_cast<int>(LineSeries.size())) {
+        const TLineSeries& s = LineSeries[static_cast<std::size_t>(ch.LineNo)];
+        const double si = sdf_.SamplingInterval;
+        for (std::size_t p = 0; p < s.X.size(); ++p) {
+            const double x = isDateTime ? s.X[p] - DisplayedStartTime : s.X[p];
+            // Points a little early still belong to their sample.
+            const double k = std::trunc(x / si + 0.1);
+            if (!(k >= i1 && k <= i2)) continue;
+            dat[static_cast<std::size_t>(k) - static_cast<std::size_t>(i1)] = s.Y[p];
+        }
+    }
+    for (std::size_t j = 0; j < n; ++j)
+        if (dat[j] < kMissingLimit) ++count;
+    return count;
+}
+
+void ChannelList::AddGraph(int n, const std::vector<double>& x, const std::vector<double>& y, float C0, float C1,
+                           const std::string& Itm, const std::string& Scl) {
+    const int c = NumberOfChannel;
+    if (c >= MaxChannels) throw core::RangeError("Range check error: the channel list is full");
+    if (n < 0 || x.size() < static_cast<std::size_t>(n) || y.size() < static_cast<std::size_t>(n))
+        throw core::RangeError("Range check error: result arrays shorter than their point count");
+
+    TChannel& ch = Channel[static_cast<std::size_t>(c)];
+    ch.Item = CutTrimmed(Itm, 16);
+    ch.Line.Title = Trim(Itm);
+    ch.Scale = CutTrimmed(Scl, 8);
+    ch.A = C1;
+    ch.B = C0;
+    ch.Line.Active = true;
+
+    if (Scl == RightUnit) {
+        ch.Line.VertAxis = TVertAxis::Right;
+        RightTitle = Scl;
+    } else if (Scl == LeftUnit) {
+        ch.Line.VertAxis = TVertAxis::Left;
+        LeftTitle = Scl;
+    } else if (LeftTitle.empty()) {
+        ch.Line.VertAxis = TVertAxis::Left;
+        LeftTitle = Scl;
+        LeftUnit = Scl;
+    } else {
+        ch.Line.VertAxis = TVertAxis::Right;
+    }
+
+    NumberOfChannel = c + 1;
+    ch.LineNo = NSeries;
+    ++NSeries;
+    x0AddGraph_ = isDateTime ? DisplayedStartTime : 0.0;
+
+    TLineSeries s;
+    s.Active = true;
+    s.XDateTime = isDateTime;
+    s.Title = ch.Line.Title;
+    s.Look = ch.Line;
+    const bool marker = ch.Line.PointerStyle != TSeriesPointerStyle::Nothing;
+    s.SeriesColor = marker && ch.Line.PointerPen ? ch.Line.PointerPen->Color : ch.Line.Color;
+    s.X.reserve(static_cast<std::size_t>(n));
+    s.Y.reserve(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        if (!(y[static_cast<std::size_t>(k)] < kMissingLimit)) continue;
+        s.X.push_back(x0AddGraph_ + x[static_cast<std::size_t>(k)]);
+        s.Y.push_back(y[static_cast<std::size_t>(k)]);
+    }
+    LineSeries.resize(static_cast<std::size_t>(NSeries));
+    LineSeries[static_cast<std::size_t>(ch.LineNo)] = std::move(s);
+    ++NumberOfAddedChannels;
+
+    chart_.SetCurveCount(NSeries);
+    chart_.UpdateCurve(ch.LineNo, LineSeries[static_cast<std::size_t>(ch.LineNo)]);
+    chart_.SetVerticalAxisTitles(LeftTitle, RightTitle);
+    chart_.Replot();
+
+    if (OpenItemDialog && OpenItemDialog(c) == 1 /* mrOk */) ResetGraph();
+    if (ResultsChanged) ResultsChanged(true);
+}
+
+void ChannelList::SetUpCurve(int k, TChannel& ch, int ich) {
+    TLineSeries& s = LineSeries[static_cast<std::size_t>(k)];
+    const int nch = Nch();
+    const int ncal = NumberOfCalItems();
+    const bool added = ich >= nch + ncal;
+    s.Active = true;
+    s.XDateTime = isDateTime;
+    s.Title = ch.Line.Title;
+    s.Look = ch.Line;
+    if (s.Look.Color == 0) s.Look.Color = 1; // the pen never gets colour value 0
+    const bool marker = ch.Line.PointerStyle != TSeriesPointerStyle::Nothing;
+    s.SeriesColor = ch.Line.Color;
+    if (ch.Line.Style == TPenStyle::Clear && marker && ch.Line.PointerPen) s.SeriesColor = ch.Line.PointerPen->Color;
+    if (added) return; // keeps its points
+    s.X.clear();
+    s.Y.clear();
+    s.X.reserve(static_cast<std::size_t>(SampleSize));
+    s.Y.reserve(static_cast<std::size_t>(SampleSize));
+    if (ich < nch) {
+        const auto& raw = sdf_.DataInt.at(static_cast<std::size_t>(ich));
+        const int n = std::min<int>(SampleSize, static_cast<int>(raw.size()));
+        for (int i = 0; i < n; ++i) {
+            const int16_t r = raw[static_cast<std::size_t>(i)];
+            if (r == core::ErrCode) continue;
+            s.X.push_back(TimeOfSample(i));
+            s.Y.push_back(static_cast<double>(r * ch.A + ch.B));
+        }
+    } else {
+        for (int i = 0; i < SampleSize; ++i) {
+            const double v = cal_->CalItemValue(ich - nch, i);
+            if (!(v < kMissingLimit)) continue;
+            s.X.push_back(TimeOfSample(i));
+            s.Y.push_back(v);
+        }
+    }
+}
+
+void ChannelList::ResetGraph() {
+    NumShownSeries = 0;
+    chart_.ProcessMessages();
+
+    const int nch = Nch();
+    const int base = nch + NumberOfCalItems();
+    const int oldCount = NumberOfChannel;
+
+    // Kept added results close up in their old order; their points are
+    // taken out of their old curves before any curve is reused.
+    std::vector<TChannel> kept;
+    std::vector<TLineSeries> keptCurves;
+    for (int i = base; i < oldCount; ++i) {
+        TChannel& ch = Channel[static_cast<std::size_t>(i)];
+        if (!ch.Line.Active) continue;
+        TLineSeries pts;
+        if (ch.LineNo >= 0 && ch.LineNo < static_cast<int>(LineSeries.size()))
+            pts = std::move(LineSeries[static_cast<std::size_t>(ch.LineNo)]);
+        kept.push_back(ch);
+        keptCurves.push_back(std::move(pts));
+    }
+    NumberOfAddedChannels = static_cast<int>(kept.size());
+    const int newCount = std::min(oldCount, base) + NumberOfAddedChannels;
+
+    int active = 0;
+    for (int i = 0; i < std::min(oldCount, base); ++i)
+        if (Channel[static_cast<std::size_t>(i)].Line.Active) ++active;
+    active += NumberOfAddedChannels;
+    NSeries = active;
+    LineSeries.resize(static_cast<std::size_t>(NSeries));
+
+    for (int j = 0; j < NumberOfAddedChannels; ++j)
+        Channel[static_cast<std::size_t>(base + j)] = std::move(kept[static_cast<std::size_t>(j)]);
+
+    bool leftUsed = false, rightUsed = false;
+    int k = 0;
+    int addedSeen = 0;
+    for (int i = 0; i < newCount; ++i) {
+        TChannel& ch = Channel[static_cast<std::size_t>(i)];
+        ch.LineNo = -1;
+        if (!ch.Line.Active) continue;
+        ch.LineNo = k;
+        ++NumShownSeries;
+        if (i >= base) {
+            TLineSeries& src = keptCurves[static_cast<std::size_t>(addedSeen++)];
+            LineSeries[static_cast<std::size_t>(k)].X = std::move(src.X);
+            LineSeries[static_cast<std::size_t>(k)].Y = std::move(src.Y);
+        }
+        SetUpCurve(k, ch, i);
+        if (ch.Line.VertAxis == TVertAxis::Right) rightUsed = true;
+        else leftUsed = true;
+        ++k;
+    }
+
+    if (NumShownSeries == 0) {
+        LeftTitle.clear();
+        RightTitle.clear();
+    }
+    if (!leftUsed) {
+        LeftTitle.clear();
+        LeftUnit.clear();
+    }
+    if (!rightUsed) {
+        RightTitle.clear();
+        RightUnit.clear();
+    }
+    NumberOfChannel = newCount;
+
+    chart_.SetCurveCount(NSeries);
+    for (int c = 0; c < NSeries; ++c) chart_.UpdateCurve(c, LineSeries[static_cast<std::size_t>(c)]);
+    chart_.SetVerticalAxisTitles(LeftTitle, RightTitle);
+    chart_.Replot();
+    if (NumberOfAddedChannels == 0 && ResultsChanged) ResultsChanged(false);
+}
+
+void ChannelList::RemoveAddedResults() {
+    if (ResultsChanged) ResultsChanged(false);
+    const int base = Nch() + NumberOfCalItems();
+    for (int i = base; i < NumberOfChannel; ++i) Channel[static_cast<std::size_t>(i)].Line.Active = false;
+    ResetGraph();
+}
+
+void ChannelList::DropAddedResults() {
+    NumberOfChannel = Nch() + NumberOfCalItems();
+    NumberOfAddedChannels = 0;
+    ResetGraph();
+}
+
+void ChannelList::TimeAxisChanged(double factor, bool calendar) {
+    timeFactAddGraph_ = factor;
+    const bool modeChanged = calendar != isDateTime;
+    isDateTime = calendar;
+    if ((modeChanged || timeFactAddGraph_ != 1.0) && NumberOfAddedChannels > 0) {
+        const int base = Nch() + NumberOfCalItems();
+        enum { Off, On, Scale, None } how = None;
+        if (!calendar && x0AddGraph_ > 0) how = Off;
+        else if (calendar && x0AddGraph_ == 0) how = On;
+        else if (!calendar && timeFactAddGraph_ != 1.0) how = Scale;
+        const double oldX0 = x0AddGraph_;
+        if (how == Off) x0AddGraph_ = 0;
+        if (how == On) x0AddGraph_ = DisplayedStartTime;
+        for (int i = base; i < NumberOfChannel; ++i) {
+            const int ln = Channel[static_cast<std::size_t>(i)].LineNo;
+            if (ln < 0 || ln >= static_cast<int>(LineSeries.size())) continue;
+            for (double& x : LineSeries[static_cast<std::size_t>(ln)].X) {
+                if (how == Off) x = (x - oldX0) * timeFactAddGraph_;
+                else if (how == On) x = x * timeFactAddGraph_ + x0AddGraph_;
+                else if (how == Scale) x = x * timeFactAddGraph_ + x0AddGraph_;
+            }
+        }
+    }
+    timeFactAddGraph_ = 1;
+    ResetGraph();
+}
+
+void ChannelList::CalItemCountChanged(int oldCount) {
+    const int nch = Nch();
+    const int newCount = NumberOfCalItems();
+    const int d = newCount - oldCount;
+    if (d > 0) LineSeries.resize(LineSeries.size() + static_cast<std::size_t>(d));
+    if (d != 0 && NumberOfAddedChannels > 0) {
+        const int oldBase = nch + oldCount;
+        std::vector<TChannel> moved(Channel.begin() + oldBase, Channel.begin() + oldBase + NumberOfAddedChannels);
+        std::vector<std::pair<int, TLineSeries>> curves;
+        for (TChannel& ch : moved) {
+            if (ch.LineNo >= 0 && ch.LineNo < static_cast<int>(LineSeries.size())) {
+                curves.emplace_back(ch.LineNo + d, std::move(LineSeries[static_cast<std::size_t>(ch.LineNo)]));
+                ch.LineNo += d;
+            }
+        }
+        for (int j = 0; j < NumberOfAddedChannels; ++j)
+            Channel[static_cast<std::size_t>(oldBase + d + j)] = std::move(moved[static_cast<std::size_t>(j)]);
+        for (auto& [to, s] : curves)
+            if (to >= 0 && to < static_cast<int>(LineSeries.size())) LineSeries[static_cast<std::size_t>(to)] = std::move(s);
+    }
+    NSeries += d;
+    if (NSeries < 0) NSeries = 0;
+    if (d < 0) LineSeries.resize(static_cast<std::size_t>(NSeries));
+    NumberOfChannel = nch + newCount + NumberOfAddedChannels;
+
+    for (int k = 0; k < newCount; ++k) {
+        const TCalItem it = cal_->Item(k);
+        TChannel& ch = Channel[static_cast<std::size_t>(nch + k)];
+        ch.Line.Active = true;
+        const std::string tag = "(" + it.Scale + ")";
+        if (RightTitle.find(tag) != std::string::npos) ch.Line.VertAxis = TVertAxis::Right;
+        else if (LeftTitle.find(tag) != std::string::npos) ch.Line.VertAxis = TVertAxis::Left;
+        else if (!RightTitle.empty() && LeftTitle.empty()) ch.Line.VertAxis = TVertAxis::Left;
+        else if (RightTitle.empty()) ch.Line.VertAxis = TVertAxis::Right;
+        ch.Item = CutBytes(it.Title, 16);
+        ch.Line.Title = it.Title;
+        ch.Scale = CutBytes(it.Scale, 8);
+        ch.A = it.A;
+        ch.B = it.B;
+    }
+    chart_.Replot();
+    if (OpenItemDialog && OpenItemDialog(nch) == 1) ResetGraph();
+}
+
+bool ChannelList::TakeFileChannels(int varGridRows) {
+    const int nch = sdf_.Nch;
+    bool same = nch + sdf_.Nch2 + 1 == varGridRows;
+    for (int i = 0; i < nch; ++i) {
+        TChannel& ch = Channel[static_cast<std::size_t>(i)];
+        const std::string& item = sdf_.ChItem[static_cast<std::size_t>(i)];
+        const std::string& unit = sdf_.ChScale[static_cast<std::size_t>(i)];
+        if (ch.Item != item || ch.Line.Title != item || ch.Scale != unit) same = false;
+        ch.Item = CutBytes(item, 16);
+        ch.Line.Title = item;
+        ch.Scale = CutBytes(unit, 8);
+        ch.A = sdf_.A[static_cast<std::size_t>(i)];
+        ch.B = sdf_.B[static_cast<std::size_t>(i)];
+    }
+    NumberOfChannel = nch;
+    NumberOfAddedChannels = 0;
+    SampleSize = sdf_.NS;
+    DisplayedStartTime = sdf_.StartTime;
+    return same;
+}
+
+int ChannelList::AssignDefaultAxes() {
+    const int nch = sdf_.Nch;
+    if (LeftTitle.empty() && nch > 0) {
+        LeftTitle = Trim(Channel[0].Scale);
+        LeftUnit = LeftTitle;
+    }
+    int left = 0;
+    for (int i = 0; i < nch; ++i) {
+        TChannel& ch = Channel[static_cast<std::size_t>(i)];
+        const std::string u = Trim(ch.Scale);
+        ch.Line.Active = true;
+        if (LeftTitle.empty()) {
+            LeftTitle = u;
+            LeftUnit = u;
+            ch.Line.VertAxis = TVertAxis::Left;
+        } else if (LeftTitle == u) {
+            ch.Line.VertAxis = TVertAxis::Left;
+        } else if (RightTitle == u) {
+            ch.Line.VertAxis = TVertAxis::Right;
+        } else if (RightTitle.empty()) {
+            RightTitle = u;
+            RightUnit = u;
+            ch.Line.VertAxis = TVertAxis::Right;
+        } else {
+            ch.Line.Active = false;
+        }
+        if (ch.Line.Active && ch.Line.VertAxis == TVertAxis::Left) ++left;
+    }
+    return left;
+}
+
+void ChannelList::Clear() {
+    NumberOfChannel = 0;
+    NumberOfAddedChannels = 0;
+    NSeries = 0;
+    NumShownSeries = 0;
+    SampleSize = 0;
+    LineSeries.clear();
+    LeftUnit.clear();
+    RightUnit.clear();
+    LeftTitle.clear();
+    RightTitle.clear();
+    chart_.SetCurveCount(0);
+    chart_.SetVerticalAxisTitles({}, {});
+    chart_.Replot();
+}
+
+} // namespace velmora

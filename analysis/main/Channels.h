@@ -1,0 +1,161 @@
+#pragma once
+// The display channels of the main chart: the shown file's channels, then
+// calculated items, then results added by analyses; the curves that draw
+// them; and the services through which analyses read samples (StoreData)
+// and give back result curves (AddGraph). Plain C++: the chart is reached
+// through ChartSink.
+#include "SeriesProperty.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace core {
+class SDFdata;
+}
+
+namespace velmora {
+
+struct TChannel {
+    std::string Item;  // at most 16 CP932 bytes
+    std::string Scale; // unit, at most 8 CP932 bytes here
+    long double A = 1; // physical = raw × A + B
+    long double B = 0;
+    int LineNo = -1;   // curve drawing the channel, -1 when not drawn
+    TSeriesProperty Line;
+};
+
+// One curve of the main chart as the model keeps it. Added results exist
+// only as these points, so the model is their owner.
+struct TLineSeries {
+    std::vector<double> X, Y;
+    bool Active = false;
+    std::string Title = " ";
+    TSeriesProperty Look;       // pen, marker and axis of the curve
+    TColor SeriesColor = clRed; // colour of the whole curve (legend)
+    bool XDateTime = false;     // X are calendar times (days)
+};
+
+// The chart as the channel list drives it. Curves are numbered 0..n-1.
+class ChartSink {
+public:
+    virtual ~ChartSink() = default;
+    // Creates or destroys curves at the end so that exactly n exist.
+    virtual void SetCurveCount(int n) = 0;
+    // Shows curve k as described (points given in bulk).
+    virtual void UpdateCurve(int k, const TLineSeries& s) = 0;
+    virtual void SetVerticalAxisTitles(const std::string& left, const std::string& right) = 0;
+    virtual void Replot() = 0;
+    // Lets pending window events run once (a pause click during replay).
+    virtual void ProcessMessages() {}
+};
+
+// A calculated item as the channel list needs it.
+struct TCalItem {
+    std::string Title, Scale, Eq;
+    double A = 1, B = 0;
+};
+
+// The calculated items of the method set-up. Until they exist there are none.
+class CalItemSource {
+public:
+    virtual ~CalItemSource() = default;
+    virtual int NumberOfCalItems() const = 0;
+    virtual TCalItem Item(int k) const = 0;
+    // Value of item k at sample i of the current burst; MissingValue when missing.
+    virtual double CalItemValue(int k, int i) const = 0;
+};
+
+class NoCalItems : public CalItemSource {
+public:
+    int NumberOfCalItems() const override { return 0; }
+    TCalItem Item(int) const override { return {}; }
+    double CalItemValue(int, int) const override;
+};
+
+// UTF-8 text cut to at most maxBytes CP932 bytes (no split character),
+// surrounding blanks removed.
+std::string CutTrimmed(const std::string& utf8, std::size_t maxBytes);
+std::string Trim(const std::string& s);
+
+class ChannelList {
+public:
+    ChannelList(core::SDFdata& sdf, ChartSink& chart);
+
+    void SetCalItemSource(const CalItemSource* src) { cal_ = src ? src : &noCal_; }
+    // Seeds the look of every slot (the item-assignment dialog's defaults).
+    void SeedLooks(const TSeriesPropTable& looks);
+
+    // ---- state read and written by other windows
+    std::vector<TChannel> Channel; // MaxChannels slots
+    int NumberOfChannel = 0;
+    int NumberOfAddedChannels = 0;
+    std::vector<TLineSeries> LineSeries;
+    int NSeries = 0;
+    int NumShownSeries = 0;
+    int SampleSize = 0;
+    double DisplayedStartTime = 0; // days since 1899-12-30
+    bool isDateTime = false;
+    std::string LeftUnit, RightUnit;
+    std::string LeftTitle, RightTitle; // titles of the two vertical axes
+
+    // Hooks to the windows: the item dialog opened on a new result (returns
+    // the modal result) and the enabling of the remove-results command.
+    std::function<int(int ich)> OpenItemDialog;
+    std::function<void(bool anyAdded)> ResultsChanged;
+
+    int Nch() const;
+    int NumberOfCalItems() const { return cal_->NumberOfCalItems(); }
+
+    // Physical values of samples i1..i2 of channel ich into dat[0..i2-i1];
+    // returns how many are present. Raises RangeError outside the limits.
+    unsigned StoreData(int ich, int i1, int i2, double* dat, std::size_t datSize) const;
+    unsigned StoreData(int ich, int i1, int i2, std::vector<double>& dat) const {
+        return StoreData(ich, i1, i2, dat.data(), dat.size());
+    }
+
+    // Adds a result curve of n points as a new channel (A = C1, B = C0).
+    // x are times relative to the shown burst in the display time unit.
+    // Refused with RangeError, nothing changed, when the list is full or x
+    // or y hold fewer than n values.
+    void AddGraph(int n, const std::vector<double>& x, const std::vector<double>& y, float C0, float C1,
+                  const std::string& Itm, const std::string& Scl);
+
+    // Rebuilds every curve from the list; drops hidden added results.
+    void ResetGraph();
+    // Hides every added result and redraws (the remove-results command).
+    void RemoveAddedResults();
+    // Drops every added result (another burst is shown) and redraws.
+    void DropAddedResults();
+    // The time axis changed: factor = new / old sampling interval in the
+    // display unit; calendar = the new calendar mode.
+    void TimeAxisChanged(double factor, bool calendar);
+    // The number of calculated items changed from oldCount to the source's
+    // count; added results move with it.
+    void CalItemCountChanged(int oldCount);
+
+    // Copies the file channels of the time-series object into the list;
+    // true when the layout equals the previous one (names, titles, units,
+    // and varGridRows == Nch + Nch2 + 1).
+    bool TakeFileChannels(int varGridRows);
+    // Places the file channels on the two vertical axes by unit; returns
+    // how many went to the left axis.
+    int AssignDefaultAxes();
+    // Empties the list and destroys every curve.
+    void Clear();
+
+    double TimeOfSample(int s) const;
+    double x0_AddGraph() const { return x0AddGraph_; }
+
+private:
+    void SetUpCurve(int k, TChannel& ch, int ich);
+
+    core::SDFdata& sdf_;
+    ChartSink& chart_;
+    NoCalItems noCal_;
+    const CalItemSource* cal_ = &noCal_;
+    double x0AddGraph_ = 0;
+    double timeFactAddGraph_ = 1;
+};
+
+} // namespace velmora

@@ -1,0 +1,36 @@
+#pragma once
+// The main chart (a QCustomPlot) behind the channel list's chart interface,
+// and the graph format applied to it.
+#include "Channels.h"
+#include "Settings.h"
+
+#include <QColor>
+#include <vector>
+
+class QCustomPlot;
+class QCPGraph;
+class QCPTextElement;
+
+QColor ToQColor(velmora::TColor c);
+
+class QcpChart : public velmora::ChartSink {
+public:
+    explicit QcpChart(QCustomPlot* plot);
+
+    void SetCurveCount(int n) override;
+    void UpdateCurve(int k, const velmora::TLineSeries& s) override;
+    void SetVerticalAxisTitles(const std::string& left, const std::string& right) override;
+    void Replot() override;
+    void ProcessMessages() override;
+
+    void SetChartTitle(const QString& title);
+    QString ChartTitle() const;
+    void ApplyGraphFormat(const velmora::TGraphFormat& g);
+    QCPGraph* Curve(int k) const { return graphs_.at(static_cast<std::size_t>(k)); }
+    int CurveCount() const { return static_cast<int>(graphs_.size()); }
+
+private:
+    QCustomPlot* plot_;
+    QCPTextElement* title_ = nullptr;
+    std::vector<QCPGraph*> graphs_; // owned by the plot
+};

@@ -1,0 +1,311 @@
+#include "Channels.h"
+
+#include "Errors.h"
+#include "SDFdata.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmora;
+
+namespace {
+
+// Records what the channel list asks of the chart.
+class FakeChart : public ChartSink {
+public:
+    void SetCurveCount(int n) override { curves.resize(static_cast<std::size_t>(n)); }
+    void UpdateCurve(int k, const TLineSeries& s) override { curves.at(static_cast<std::size_t>(k)) = s; }
+    void SetVerticalAxisTitles(const std::string& l, const std::string& r) override {
+        left = l;
+        right = r;
+    }
+    void Replot() override { ++replots; }
+    void ProcessMessages() override { ++pumps; }
+    std::vector<TLineSeries> curves;
+    std::string left, right;
+    int replots = 0, pumps = 0;
+};
+
+class FakeCalItems : public CalItemSource {
+public:
+    int NumberOfCalItems() const override { return static_cast<int>(items.size()); }
+    TCalItem Item(int k) const override { return items.at(static_cast<std::size_t>(k)); }
+    double CalItemValue(int k, int i) const override { return 1000.0 * (k + 1) + i; }
+    std::vector<TCalItem> items;
+};
+
+// A shown file of two channels (m and degC), 30 samples at 0.5 s.
+struct ShownFile : ::testing::Test {
+    core::SDFdata sdf;
+    FakeChart chart;
+    ChannelList list{sdf, chart};
+    TSeriesPropTable looks;
+
+    void SetUp() override {
+        SetDefaultSeriesProps(looks);
+        list.SeedLooks(looks);
+        sdf.Nch = 2;
+        sdf.NS = 30;
+        sdf.SamplingInterval = 0.5;
+        sdf.ChItem[0] = "Level";
+        sdf.ChScale[0] = "m";
+        sdf.ChItem[1] = "Temp";
+        sdf.ChScale[1] = "degC";
+        sdf.A[0] = 0.01f;
+        sdf.B[0] = 1.0f;
+        sdf.A[1] = 0.1f;
+        sdf.B[1] = 0.0f;
+        sdf.DataInt.assign(2, std::vector<int16_t>(30));
+        for (int s = 0; s < 30; ++s) {
+            sdf.DataInt[0][static_cast<std::size_t>(s)] = static_cast<int16_t>(s * 10);
+            sdf.DataInt[1][static_cast<std::size_t>(s)] = static_cast<int16_t>(200 + s);
+        }
+        list.TakeFileChannels(0);
+        list.AssignDefaultAxes();
+        list.ResetGraph();
+    }
+
+    void Add(const std::string& item, const std::string& unit, std::vector<double> x, std::vector<double> y) {
+        list.AddGraph(static_cast<int>(x.size()), x, y, 0.0f, 1.0f, item, unit);
+    }
+};
+
+TEST_F(ShownFile, FileChannelsAreDrawnOnTheirUnitsAxes) {
+    EXPECT_EQ(list.NumberOfChannel, 2);
+    ASSERT_EQ(chart.curves.size(), 2u);
+    EXPECT_EQ(chart.left, "m");
+    EXPECT_EQ(chart.right, "degC");
+    EXPECT_EQ(list.Channel[1].Line.VertAxis, TVertAxis::Right);
+    EXPECT_EQ(chart.curves[0].X.size(), 30u);
+    EXPECT_DOUBLE_EQ(chart.curves[0].X[3], 1.5);
+    EXPECT_NEAR(chart.curves[0].Y[3], 1.3, 1e-6);
+    EXPECT_EQ(chart.curves[1].Look.Color, clBlue);
+}
+
+TEST_F(ShownFile, MissingSamplesGiveNoPointAndTheMissingMarker) {
+    for (int s = 10; s <= 19; ++s) sdf.DataInt[0][static_cast<std::size_t>(s)] = core::ErrCode;
+    std::vector<double> dat(10, 0.0);
+    EXPECT_EQ(list.StoreData(0, 10, 19, dat), 0u);
+    for (double v : dat) {
+        EXPECT_EQ(v, core::MissingValue);
+        EXPECT_NEAR(v / 3.3e38, 1.0, 1e-7);
+    }
+    list.ResetGraph();
+    EXPECT_EQ(chart.curves[0].X.size(), 20u);
+}
+
+TEST_F(ShownFile, StoreDataReadsPhysicalValuesWithTheFilesCoefficients) {
+    std::vector<double> dat(3);
+    EXPECT_EQ(list.StoreData(1, 0, 2, dat), 3u);
+    EXPECT_NEAR(dat[0], 20.0, 1e-5);
+    EXPECT_NEAR(dat[2], 20.2, 1e-5);
+}
+
+TEST_F(ShownFile, StoreDataLimits) {
+    std::vector<double> dat(5, 7.0);
+    EXPECT_EQ(list.StoreData(0, 4, 3, dat), 0u); // i2 < i1
+    EXPECT_EQ(dat[0], 7.0);
+    EXPECT_THROW(list.StoreData(2, 0, 1, dat), core::RangeError);  // no such channel
+    EXPECT_THROW(list.StoreData(0, 0, 30, dat), core::RangeError); // beyond the burst
+    EXPECT_THROW(list.StoreData(0, 0, 9, dat), core::RangeError);  // array too short
+}
+
+TEST_F(ShownFile, AddedResultIsReadBackAtTheSampleOfItsTime) {
+    Add("Smoothed", "m", {0.0, 0.5, 1.0, 0.96 * 0.5 + 1.0}, {1.0, 2.0, 3.0, 4.0});
+    ASSERT_EQ(list.NumberOfChannel, 3);
+    std::vector<double> dat(5);
+    EXPECT_EQ(list.StoreData(2, 0, 4, dat), 4u);
+    EXPECT_EQ(dat[0], 1.0);
+    EXPECT_EQ(dat[1], 2.0);
+    EXPECT_EQ(dat[2], 3.0);
+    EXPECT_EQ(dat[3], 4.0); // 0.96 of a step still lands on its sample
+    EXPECT_EQ(dat[4], core::MissingValue);
+
+    Add("Early", "m", {0.96 * 0.5}, {9.0});
+    std::vector<double> one(2);
+    list.StoreData(3, 0, 1, one);
+    EXPECT_EQ(one[1], 9.0);
+}
+
+TEST_F(ShownFile, AddedValueAtTheMissingLimitGivesNoPoint) {
+    Add("Gap", "m", {0.0, 0.5, 1.0}, {1.0, 3.0e38, 2.0});
+    EXPECT_EQ(chart.curves.back().X.size(), 2u);
+    std::vector<double> dat(3);
+    EXPECT_EQ(list.StoreData(2, 0, 2, dat), 2u);
+    EXPECT_EQ(dat[1], core::MissingValue);
+}
+
+TEST_F(ShownFile, AddedResultChoosesItsAxisByUnit) {
+    Add("OnLeft", "m", {0.0}, {1.0});
+    EXPECT_EQ(list.Channel[2].Line.VertAxis, TVertAxis::Left);
+    Add("OnRight", "degC", {0.0}, {1.0});
+    EXPECT_EQ(list.Channel[3].Line.VertAxis, TVertAxis::Right);
+
+    // Neither unit while the left axis has a title and no right unit is set:
+    // right axis, its title left as it is.
+    list.RightUnit.clear();
+    list.RightTitle.clear();
+    Add("Other", "hPa", {0.0}, {1.0});
+    EXPECT_EQ(list.Channel[4].Line.VertAxis, TVertAxis::Right);
+    EXPECT_EQ(list.RightTitle, "");
+    EXPECT_EQ(list.Channel[4].Scale, "hPa");
+}
+
+TEST_F(ShownFile, AddedNamesAreCutToTheirFieldWidths) {
+    Add("  A very long result name  ", " unit-with-long-name ", {0.0}, {1.0});
+    EXPECT_EQ(list.Channel[2].Item, "A very long re"); // cut to 16, then trimmed
+    EXPECT_EQ(list.Channel[2].Line.Title, "A very long result name");
+    EXPECT_EQ(list.Channel[2].Scale, "unit-wi");
+    // Double-byte characters are never split.
+    Add("水位水位水位水位水位", "m", {0.0}, {1.0});
+    EXPECT_EQ(list.Channel[3].Item, "水位水位水位水位");
+}
+
+TEST_F(ShownFile, AddGraphRefusesShortArraysWithoutChangingAnything) {
+    std::vector<double> x = {0.0, 0.5}, y = {1.0};
+    EXPECT_THROW(list.AddGraph(2, x, y, 0, 1, "Bad", "m"), core::RangeError);
+    EXPECT_EQ(list.NumberOfChannel, 2);
+    EXPECT_EQ(list.NSeries, 2);
+    EXPECT_EQ(list.NumberOfAddedChannels, 0);
+}
+
+TEST_F(ShownFile, AddGraphRefusesWhenTheListIsFull) {
+    list.NumberOfChannel = MaxChannels;
+    std::vector<double> x = {0.0}, y = {1.0};
+    EXPECT_THROW(list.AddGraph(1, x, y, 0, 1, "Full", "m"), core::RangeError);
+    EXPECT_EQ(list.NumberOfChannel, MaxChannels);
+}
+
+TEST_F(ShownFile, HidingTheFirstOfThreeResultsKeepsTheOthersWithTheirLooks) {
+    Add("R1", "m", {0.0}, {1.0});
+    Add("R2", "m", {0.0, 0.5}, {2.0, 2.5});
+    Add("R3", "m", {0.0, 0.5, 1.0}, {3.0, 3.5, 4.0});
+    const TColor c2 = list.Channel[3].Line.Color, c3 = list.Channel[4].Line.Color;
+    list.Channel[2].Line.Active = false;
+    list.ResetGraph();
+    EXPECT_EQ(list.NumberOfAddedChannels, 2);
+    EXPECT_EQ(list.NumberOfChannel, 4);
+    EXPECT_EQ(list.Channel[2].Line.Title, "R2");
+    EXPECT_EQ(list.Channel[3].Line.Title, "R3");
+    EXPECT_EQ(list.Channel[2].Line.Color, c2);
+    EXPECT_EQ(list.Channel[3].Line.Color, c3);
+    ASSERT_EQ(chart.curves.size(), 4u);
+    EXPECT_EQ(chart.curves[2].Y, (std::vector<double>{2.0, 2.5}));
+    EXPECT_EQ(chart.curves[3].Y, (std::vector<double>{3.0, 3.5, 4.0}));
+    EXPECT_EQ(c3, clBlack);
+    EXPECT_EQ(chart.curves[3].Look.Color, 1u); // a black pen is given colour value 1
+    EXPECT_EQ(chart.curves[3].SeriesColor, clBlack);
+}
+
+TEST_F(ShownFile, HiddenFileChannelMovesTheAddedCurvesDown) {
+    Add("R1", "m", {0.0}, {1.0});
+    list.Channel[0].Line.Active = false;
+    list.ResetGraph();
+    EXPECT_EQ(list.NSeries, 2);
+    EXPECT_EQ(list.Channel[0].LineNo, -1);
+    EXPECT_EQ(list.Channel[2].LineNo, 1);
+    EXPECT_EQ(chart.curves[1].Y, (std::vector<double>{1.0}));
+    std::vector<double> dat(1);
+    EXPECT_EQ(list.StoreData(2, 0, 0, dat), 1u);
+}
+
+TEST_F(ShownFile, RemovingOrChangingBurstDropsEveryResult) {
+    bool enabled = false;
+    list.ResultsChanged = [&](bool on) { enabled = on; };
+    Add("R1", "m", {0.0}, {1.0});
+    EXPECT_TRUE(enabled);
+    list.RemoveAddedResults();
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(list.NumberOfChannel, 2);
+    EXPECT_EQ(chart.curves.size(), 2u);
+
+    Add("R2", "m", {0.0}, {1.0});
+    list.DropAddedResults();
+    EXPECT_EQ(list.NumberOfAddedChannels, 0);
+    EXPECT_EQ(list.NumberOfChannel, 2);
+}
+
+TEST_F(ShownFile, ItemDialogOnANewResultRedrawsOnOk) {
+    int asked = -1;
+    list.OpenItemDialog = [&](int ich) {
+        asked = ich;
+        list.Channel[static_cast<std::size_t>(ich)].Line.Color = clGreen;
+        return 1;
+    };
+    Add("R1", "m", {0.0}, {1.0});
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(chart.curves[2].Look.Color, clGreen);
+}
+
+TEST_F(ShownFile, CalculatedItemsMoveAddedResultsAsABlock) {
+    FakeCalItems cal;
+    list.SetCalItemSource(&cal);
+    Add("R1", "m", {0.0}, {1.0});
+    Add("R2", "m", {0.0}, {2.0});
+    Add("R3", "m", {0.0}, {3.0});
+
+    cal.items = {{"C1", "m", "X1*2", 1, 0}, {"C2", "m", "X1*3", 1, 0}};
+    list.CalItemCountChanged(0);
+    EXPECT_EQ(list.NumberOfChannel, 7);
+    EXPECT_EQ(list.Channel[2].Line.Title, "C1");
+    EXPECT_EQ(list.Channel[3].Line.Title, "C2");
+    EXPECT_EQ(list.Channel[4].Line.Title, "R1");
+    EXPECT_EQ(list.Channel[6].Line.Title, "R3");
+    list.ResetGraph();
+    std::vector<double> dat(1);
+    list.StoreData(6, 0, 0, dat);
+    EXPECT_EQ(dat[0], 3.0);
+    list.StoreData(3, 5, 5, dat);
+    EXPECT_EQ(dat[0], 2005.0);
+    EXPECT_EQ(chart.curves[3].Y.size(), 30u);
+
+    cal.items.clear();
+    list.CalItemCountChanged(2);
+    list.ResetGraph();
+    EXPECT_EQ(list.NumberOfChannel, 5);
+    EXPECT_EQ(list.Channel[2].Line.Title, "R1");
+    EXPECT_EQ(list.Channel[4].Line.Title, "R3");
+    list.StoreData(4, 0, 0, dat);
+    EXPECT_EQ(dat[0], 3.0);
+    list.SetCalItemSource(nullptr);
+}
+
+TEST_F(ShownFile, TimeAxisChangeRescalesAddedResults) {
+    Add("R1", "m", {1.0}, {5.0});
+    sdf.SamplingInterval = 0.5 / 60; // seconds to minutes
+    list.TimeAxisChanged(1.0 / 60, false);
+    EXPECT_NEAR(chart.curves[2].X[0], 1.0 / 60, 1e-12);
+    std::vector<double> dat(3);
+    list.StoreData(2, 0, 2, dat);
+    EXPECT_EQ(dat[2], 5.0);
+
+    sdf.SamplingInterval = 0.5 / 86400;
+    list.DisplayedStartTime = 45000.0;
+    list.TimeAxisChanged(60.0 / 86400, true);
+    EXPECT_NEAR(chart.curves[2].X[0], 45000.0 + 1.0 / 86400, 1e-9);
+    EXPECT_NEAR(chart.curves[0].X[1], 45000.0 + 0.5 / 86400, 1e-9);
+    list.StoreData(2, 0, 2, dat);
+    EXPECT_EQ(dat[2], 5.0);
+}
+
+TEST_F(ShownFile, AThirdUnitStartsHidden) {
+    sdf.Nch = 3;
+    sdf.ChItem[2] = "Press";
+    sdf.ChScale[2] = "hPa";
+    sdf.DataInt.push_back(std::vector<int16_t>(30, 5));
+    list.Clear();
+    EXPECT_FALSE(list.TakeFileChannels(0));
+    EXPECT_EQ(list.AssignDefaultAxes(), 1);
+    EXPECT_FALSE(list.Channel[2].Line.Active);
+    list.ResetGraph();
+    EXPECT_EQ(chart.curves.size(), 2u);
+}
+
+TEST_F(ShownFile, SameLayoutNeedsEqualNamesUnitsAndChannelCount) {
+    EXPECT_TRUE(list.TakeFileChannels(3));
+    EXPECT_FALSE(list.TakeFileChannels(4));
+    sdf.ChItem[1] = "A name longer than sixteen";
+    list.TakeFileChannels(3);
+    EXPECT_FALSE(list.TakeFileChannels(3)); // the stored name is cut
+}
+
+} // namespace

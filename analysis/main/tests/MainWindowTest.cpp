@@ -1,0 +1,235 @@
+// The main window offscreen: start-up state, settings written at close and
+// restored at the next start, the command line, result curves on the chart.
+#include "DateTime.h"
+#include "FileReplace.h"
+#include "IniFile.h"
+#include "SDFdata.h"
+#include "TForm1.h"
+#include "Velmora9App.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder that plays the program's folder.
+struct TempProgramDir {
+    fs::path dir;
+    TempProgramDir() {
+        static int n = 0;
+        dir = fs::temp_directory_path() / ("velmora-main-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        fs::create_directories(dir);
+    }
+    ~TempProgramDir() { fs::remove_all(dir); }
+    velmora::ProgramLocation Location() const { return {dir.string() + "/", "Velmora9"}; }
+};
+
+// Two channels of different units, 100 samples, one burst.
+void WriteSmallSdf(const std::string& path) {
+    core::SDFdata d;
+    d.Comment = "test";
+    d.StartTime = core::EncodeDateTime(2024, 1, 2, 3, 4, 5);
+    d.Nch = 2;
+    d.NS = 100;
+    d.DT = 1;
+    d.SampInterUnit = 2;
+    d.Iteration = 1;
+    d.BurstInterval = 1;
+    d.BurstInterUnit = 2;
+    d.ChItem[0] = "Level";
+    d.ChScale[0] = "m";
+    d.ChItem[1] = "Temp";
+    d.ChScale[1] = "degC";
+    d.A[0] = d.A[1] = 0.01f;
+    d.EditFileName = path;
+    d.ReserveMemArea();
+    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    for (int s = 0; s < 100; ++s) {
+        d.DataInt[0][static_cast<std::size_t>(s)] = static_cast<int16_t>(s);
+        d.DataInt[1][static_cast<std::size_t>(s)] = static_cast<int16_t>(2000 - s);
+    }
+    ASSERT_TRUE(d.WriteSDFData(0));
+}
+
+// Answers every message box that opens while the test runs.
+void AnswerMessageBoxes(QObject* owner) {
+    auto* t = new QTimer(owner);
+    QObject::connect(t, &QTimer::timeout, [] {
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+    t->start(20);
+}
+
+std::vector<QAction*> AllActions(TForm1& f) {
+    std::vector<QAction*> out;
+    std::function<void(QMenu*)> walk = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+            if (a->isSeparator()) continue;
+            out.push_back(a);
+            if (a->menu() && a->isEnabled()) walk(a->menu());
+        }
+    };
+    // Entries of a disabled menu cannot be reached and are not listed.
+    for (QAction* a : f.menuBar()->actions()) {
+        out.push_back(a);
+        if (a->menu() && a->isEnabled()) walk(a->menu());
+    }
+    for (QAction* a : f.ToolBar1->actions())
+        if (!a->isSeparator()) out.push_back(a);
+    return out;
+}
+
+TEST(MainWindow, StartsWithCaptionThreePanelsAndOnlyTheFileIndependentCommands) {
+    TempProgramDir tmp;
+    Velmora9App app(tmp.Location());
+    TForm1& f = *app.Form1;
+    f.show();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("時系列解析 Velmora 9"));
+    ASSERT_EQ(f.StatusPanels.size(), 3u);
+    EXPECT_EQ(f.statusBar()->findChildren<QLabel*>().size(), 3);
+    EXPECT_EQ(f.StatusPanels[0]->width(), 300);
+
+    const std::set<QAction*> allowed = {f.MenuFile->menuAction(), f.MenuOpen->menuAction(), f.SDFload,
+                                        f.CSVTimeLoad, f.TableLoadComma, f.TableLoadSpace, f.TableLoadTab,
+                                        f.LoadGraphFormatCmd, f.ExitCmd, f.MenuHelp->menuAction(),
+                                        f.HelpContents, f.AboutCmd, f.ToolButtonOpen, f.ToolButtonSetting,
+                                        f.ToolButtonHelp};
+    for (QAction* a : AllActions(f))
+        if (a->isEnabled()) {
+            EXPECT_TRUE(allowed.count(a)) << a->text().toStdString();
+        }
+    for (QAction* a : {f.SDFload, f.LoadGraphFormatCmd, f.ExitCmd, f.HelpContents, f.ToolButtonOpen})
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_TRUE(f.ToolButtonSetting->isChecked());
+    EXPECT_FALSE(f.MenuGraph->menuAction()->isEnabled());
+    EXPECT_FALSE(f.MenuAnalysis->menuAction()->isEnabled());
+    f.close();
+}
+
+TEST(MainWindow, ClosingWritesTheSettingsFilesAndTheNextStartRestoresThem) {
+    TempProgramDir tmp;
+    const std::string dir = tmp.dir.string() + "/";
+    {
+        Velmora9App app(tmp.Location());
+        TForm1& f = *app.Form1;
+        f.show();
+        f.IniSettings.ListedFile = {"/data/one.sdf", "/data/two.tsd"};
+        app.FrmCalItems.StringGrid1.push_back({"V2", "Speed", "m/s", "0.01", "0", "X1*2"});
+        app.EditGraphCount = "321";
+        app.AnalysisParameters.Wave[velmora::wrWaveMethod].ZeroUp = true;
+        app.AnalysisParameters.MonthlyTickFontSize = 13;
+        app.GraphFormat.Axes[velmora::axLeft].TitleFont.Name = "Courier";
+        app.GraphFormat.Legend.Alignment = velmora::laBottom;
+        f.close();
+    }
+    EXPECT_TRUE(fs::exists(dir + "Velmora9.ini"));
+    EXPECT_TRUE(fs::exists(dir + "Default.gft"));
+    EXPECT_TRUE(fs::exists(dir + "Velmora9.apf"));
+    core::IniFile ini(dir + "Velmora9.ini");
+    EXPECT_TRUE(ini.ValueExists("Main Form", "Widht"));
+
+    Velmora9App app(tmp.Location());
+    TForm1& f = *app.Form1;
+    f.show();
+    EXPECT_EQ(f.IniSettings.ListedFile, (std::vector<std::string>{"/data/one.sdf", "/data/two.tsd"}));
+    ASSERT_EQ(app.FrmCalItems.StringGrid1.size(), 3u);
+    EXPECT_EQ(app.FrmCalItems.StringGrid1[2][1], "Speed");
+    EXPECT_EQ(app.EditGraphCount, "321");
+    EXPECT_TRUE(app.AnalysisParameters.Wave[velmora::wrWaveMethod].ZeroUp);
+    EXPECT_EQ(app.AnalysisParameters.MonthlyTickFontSize, 13);
+    EXPECT_EQ(app.GraphFormat.Axes[velmora::axLeft].TitleFont.Name, "Courier");
+    EXPECT_EQ(f.Chart1->yAxis->labelFont().family(), QStringLiteral("Courier"));
+    EXPECT_EQ(app.GraphFormat.Legend.Alignment, velmora::laBottom);
+    // The recent files follow the fixed entries of the Open submenu.
+    const QList<QAction*> open = f.MenuOpen->actions();
+    ASSERT_EQ(open.size(), f.PosListedFile + 3);
+    EXPECT_EQ(open.last()->text(), QStringLiteral("&1:two.tsd"));
+    f.close();
+}
+
+TEST(MainWindow, CommandLineArgumentsAreJoinedIntoOnePath) {
+    TempProgramDir tmp;
+    const std::string file = tmp.dir.string() + "/a b.sdf";
+    WriteSmallSdf(file);
+    Velmora9App app(tmp.Location(), {tmp.dir.string() + "/a", "b.sdf"});
+    TForm1& f = *app.Form1;
+    f.show();
+    EXPECT_EQ(f.InputFile, file);
+    EXPECT_TRUE(f.isDataLoaded);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("時系列解析 Velmora 9 - a b.sdf"));
+    EXPECT_EQ(f.Chart1->graphCount(), 2);
+    EXPECT_EQ(f.Chart1->graph(1)->valueAxis(), f.Chart1->yAxis2);
+    EXPECT_EQ(f.Chart1->graph(0)->data()->size(), 100);
+    EXPECT_TRUE(f.CloseFileCmd->isEnabled());
+    EXPECT_TRUE(f.MenuGraph->menuAction()->isEnabled());
+    EXPECT_FALSE(f.ItemSet->isEnabled()); // its dialog is not part of the program yet
+    EXPECT_EQ(f.StatusPanels[0]->text(), QStringLiteral("開始時刻：2024/01/02 03:04:05.000"));
+    EXPECT_EQ(f.IniSettings.ListedFile.front(), file);
+
+    // An analysis result comes back as a curve and can be removed again.
+    std::vector<double> x = {0, 1, 2}, y = {5, 6, 7};
+    f.AddGraph(3, x, y, 0, 1, "Result", "m");
+    EXPECT_EQ(f.Chart1->graphCount(), 3);
+    EXPECT_TRUE(f.RemoveResults->isEnabled());
+    std::vector<double> dat(3);
+    EXPECT_EQ(f.StoreData(2, 0, 2, dat), 3u);
+    f.RemoveResults->trigger();
+    EXPECT_EQ(f.Chart1->graphCount(), 2);
+    EXPECT_FALSE(f.RemoveResults->isEnabled());
+
+    f.CloseFileCmd->trigger();
+    EXPECT_EQ(f.Chart1->graphCount(), 0);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("時系列解析 Velmora 9"));
+    EXPECT_FALSE(f.MenuGraph->menuAction()->isEnabled());
+    f.close();
+}
+
+TEST(MainWindow, ACommandLineFileThatCannotBeOpenedEndsTheProgram) {
+    TempProgramDir tmp;
+    Velmora9App app(tmp.Location(), {tmp.dir.string() + "/missing", "file.sdf"});
+    AnswerMessageBoxes(app.Form1.get());
+    app.Form1->show();
+    for (int i = 0; i < 100 && app.Form1->isVisible(); ++i) QTest::qWait(20);
+    EXPECT_FALSE(app.Form1->isVisible());
+    // Closing still writes the settings.
+    EXPECT_TRUE(fs::exists(tmp.dir / "Velmora9.ini"));
+}
+
+TEST(MainWindow, RestoreFileDataReloadsTheShownFileWithoutTouchingTheChart) {
+    TempProgramDir tmp;
+    const std::string file = tmp.dir.string() + "/shown.sdf";
+    WriteSmallSdf(file);
+    Velmora9App app(tmp.Location(), {file});
+    TForm1& f = *app.Form1;
+    f.show();
+    app.FrmSDFdata.Nch = 0; // another window used the shared object
+    app.FrmSDFdata.DataInt.clear();
+    ASSERT_TRUE(f.RestoreFileData(file));
+    EXPECT_EQ(app.FrmSDFdata.Nch, 2);
+    EXPECT_EQ(app.FrmSDFdata.DataInt[0][5], 5);
+    EXPECT_EQ(f.Chart1->graphCount(), 2);
+    f.close();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    qapp.setQuitOnLastWindowClosed(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

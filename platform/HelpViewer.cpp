@@ -1,0 +1,26 @@
+#include "HelpViewer.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+std::string FindHelpPage(const std::string& helpDir, const std::string& keyword) {
+    const QString dir = QString::fromStdString(helpDir);
+    if (!keyword.empty()) {
+        const QString page = dir + QString::fromStdString(keyword) + ".html";
+        if (QFileInfo(page).isFile()) return page.toStdString();
+    }
+    const QString index = dir + "index.html";
+    if (QFileInfo(index).isFile()) return index.toStdString();
+    return {};
+}
+
+bool ShowHelp(core::Prompter& prompter, const std::string& helpDir, const std::string& keyword) {
+    const std::string page = FindHelpPage(helpDir, keyword);
+    if (page.empty()) {
+        prompter.MessageDlg("ヘルプが見つかりません。\n" + helpDir, core::MsgType::Information, core::Buttons::Ok);
+        return false;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page)));
+    return true;
+}
