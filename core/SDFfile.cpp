@@ -234,11 +234,11 @@ bool SDFdata::LoadSDFData(int iBlock) {
     std::fill(buf.begin() + static_cast<std::ptrdiff_t>(got), buf.end(), ErrCode);
     if (DataInt.size() < static_cast<std::size_t>(kMaxSampleChannels)) ReserveMemArea();
     const int nch = Nch;
-    for (int c = 0; c < nch; ++c) {
-        int16_t* dst = DataInt[c].data();
-        const int16_t* src = buf.data() + c;
-        for (int32_t s = 0; s < NS; ++s) dst[s] = src[static_cast<std::size_t>(s) * nch];
-    }
+    std::vector<int16_t*> dst(static_cast<std::size_t>(nch));
+    for (int c = 0; c < nch; ++c) dst[c] = DataInt[c].data();
+    const int16_t* src = buf.data();
+    for (int32_t s = 0; s < NS; ++s)
+        for (int c = 0; c < nch; ++c) dst[c][s] = *src++;
     for (int k = 0; k < Nch2; ++k) DataInt2[k] = buf[perSample + k];
     return true;
 }
@@ -328,11 +328,13 @@ bool SDFdata::WriteSDFData(int iBlock) {
     const std::size_t perSample = static_cast<std::size_t>(NS) * nch;
     static thread_local std::vector<int16_t> buf;
     buf.resize(perSample + static_cast<std::size_t>(Nch2));
-    for (std::size_t c = 0; c < nch; ++c) {
-        const int16_t* src = DataInt[c].data();
-        int16_t* dst = buf.data() + c;
-        for (int32_t s = 0; s < NS; ++s) dst[static_cast<std::size_t>(s) * nch] = src[s];
-    }
+    // Sample-major order in the file: walk the samples once, writing the
+    // buffer sequentially.
+    std::vector<const int16_t*> src(nch);
+    for (std::size_t c = 0; c < nch; ++c) src[c] = DataInt[c].data();
+    int16_t* dst = buf.data();
+    for (int32_t s = 0; s < NS; ++s)
+        for (std::size_t c = 0; c < nch; ++c) *dst++ = src[c][s];
     for (int k = 0; k < Nch2; ++k) buf[perSample + static_cast<std::size_t>(k)] = DataInt2[k];
     f.WriteAt(buf.data(), buf.size() * 2, offset);
     return true;

@@ -226,10 +226,3 @@ TEST(MainWindow, RestoreFileDataReloadsTheShownFileWithoutTouchingTheChart) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    QApplication qapp(argc, argv);
-    qapp.setQuitOnLastWindowClosed(false);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -12,16 +12,7 @@
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "core_ui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 TEST(TFrmProgress, ShowsPercentAndCancelSetsFlag) {
-    App();
     TFrmProgress p;
     p.Reset("読込み中");
     EXPECT_TRUE(p.isVisible());
@@ -50,7 +41,6 @@ TEST(TFrmProgress, ShowsPercentAndCancelSetsFlag) {
 }
 
 TEST(StringGrid, CellsFixedCellsAndClipboardText) {
-    App();
     TStringGrid g;
     g.SetColCount(3);
     g.SetRowCount(3);
@@ -73,7 +63,6 @@ TEST(StringGrid, CellsFixedCellsAndClipboardText) {
 }
 
 TEST(StringGrid, AutoSizeAndEditMode) {
-    App();
     TStringGrid g;
     g.SetColCount(2);
     g.SetRowCount(1);

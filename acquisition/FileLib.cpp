@@ -1,0 +1,312 @@
+#include "FileLib.h"
+
+#include "Books.h"
+#include "Cp932.h"
+#include "Errors.h"
+#include "FileReplace.h"
+#include "NumberText.h"
+#include "TimeUnits.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static_assert(std::endian::native == std::endian::little, "SDF files are little-endian; add byte swapping");
+
+namespace acq {
+
+const std::array<TTimeUnit, 5> AcqTimeUnitTable = {{
+    {"usec", 0.000001, 0.000001 / 86400},
+    {"msec", 0.001, 0.001 / 86400},
+    {"sec", 1, 1.0 / 86400},
+    {"min", 60, 60.0 / 86400},
+    {"hr", 3600, 3600.0 / 86400},
+}};
+
+namespace {
+
+const char kSignature[] = "Standard Burst-Interval Data Format Ver.4";
+constexpr std::size_t kCommentBytes = 160;
+
+// A file descriptor closed in every outcome.
+class Fd {
+public:
+    Fd(const std::string& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0666)) {
+        if (fd_ < 0) throw core::FileError("Cannot open " + path + ": " + std::strerror(errno));
+    }
+    ~Fd() { ::close(fd_); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    void WriteAt(const void* buf, std::size_t n, int64_t offset, const std::string& path) {
+        std::size_t done = 0;
+        while (done < n) {
+            ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, offset + static_cast<int64_t>(done));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                throw core::FileError("Cannot write " + path + ": " + std::strerror(errno));
+            }
+            done += static_cast<std::size_t>(r);
+        }
+    }
+    void Truncate(int64_t size, const std::string& path) {
+        if (::ftruncate(fd_, size) != 0) throw core::FileError("Cannot write " + path + ": " + std::strerror(errno));
+    }
+
+private:
+    int fd_;
+};
+
+template <typename T> void Put(std::string& out, T v) {
+    char b[sizeof v];
+    std::memcpy(b, &v, sizeof v);
+    out.append(b, sizeof v);
+}
+
+void PutPadded(std::string& out, const std::string& utf8, std::size_t width) {
+    std::string bytes = core::Utf8ToCp932(utf8);
+    std::string_view cut = core::CutCp932(bytes, width);
+    out.append(cut);
+    out.append(width - cut.size(), ' ');
+}
+
+// Memo lines end in CR LF in the files, whatever the memo gave.
+std::string CrLfLines(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += "\r\n";
+        } else if (text[i] == '\n') {
+            out += "\r\n";
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string Number7(int16_t raw, float a, float b) {
+    return core::FormatGeneral(static_cast<long double>(raw) * a + static_cast<long double>(b), 7);
+}
+
+const TTimeUnit& UnitAt(uint8_t code) {
+    if (code >= AcqTimeUnitTable.size()) throw core::RangeError("Time unit " + std::to_string(code) + " out of range");
+    return AcqTimeUnitTable[code];
+}
+
+} // namespace
+
+void FileLib::CheckHeader() const {
+    if (Nch < 0 || Nch2 < 0 || Nch + Nch2 > kMaxAcqChannels) throw core::RangeError("Channel count out of range");
+    if (NS < 0 || Iteration < 0) throw core::RangeError("Sample or burst count out of range");
+}
+
+void FileLib::ReserveData() {
+    CheckHeader();
+    Data.resize(static_cast<std::size_t>(NS));
+    for (auto& row : Data) row.resize(static_cast<std::size_t>(Nch), 0);
+    Data2.assign(static_cast<std::size_t>(Nch2), 0);
+}
+
+bool FileLib::WriteHeaderSDF() { return WriteHeaderSDF(false); }
+
+bool FileLib::WriteHeaderSDF(bool cutFile) {
+    try {
+        CheckHeader();
+        const int channels = Nch + Nch2;
+        const int64_t block = (static_cast<int64_t>(NS) * Nch + Nch2) * 2;
+        if (block > INT32_MAX) throw core::OverflowError("Burst block larger than 2 GiB");
+        LRecBlock = static_cast<int32_t>(block);
+        NRecPm = channels / 8 + 1 + (channels % 8 > 0 ? 1 : 0);
+        const std::string comment = core::Utf8ToCp932(Comment);
+        // Offsets in 64 bits: a long record may pass 2 GiB.
+        AddrExt = comment.size() > kCommentBytes ? static_cast<int64_t>(NRecPm) * 256 + static_cast<int64_t>(Iteration) * LRecBlock : 0;
+
+        std::string h(kSignature);
+        h.append(50 - h.size(), ' ');
+        std::string_view head = core::CutCp932(comment, kCommentBytes);
+        h.append(head);
+        h.append(kCommentBytes - head.size(), ' ');
+        Put(h, Nch);
+        Put(h, Nch2);
+        Put(h, NS);
+        Put(h, DT);
+        Put(h, SampInterUnit);
+        Put(h, Iteration);
+        Put(h, BurstInterval);
+        Put(h, BurstInterUnit);
+        Put(h, StartTime);
+        Put(h, AddrExt);
+        h.append(10, ' ');
+        for (int c = 0; c < channels; ++c) {
+            PutPadded(h, ChItem[static_cast<std::size_t>(c)], 16);
+            PutPadded(h, ChScale[static_cast<std::size_t>(c)], 8);
+            Put(h, A[static_cast<std::size_t>(c)]);
+            Put(h, B[static_cast<std::size_t>(c)]);
+        }
+        h.append(static_cast<std::size_t>(NRecPm) * 256 - h.size(), ' ');
+
+        Fd f(FileName, O_WRONLY | O_CREAT | (cutFile ? O_TRUNC : 0));
+        f.WriteAt(h.data(), h.size(), 0, FileName);
+        if (AddrExt > 0) {
+            if (comment.size() > 65535) throw core::RangeError("Comment longer than 65535 bytes");
+            std::string ext;
+            Put(ext, static_cast<uint16_t>(comment.size()));
+            ext += comment;
+            f.WriteAt(ext.data(), ext.size(), AddrExt, FileName);
+        }
+        return true;
+    } catch (const core::Error&) {
+        return false;
+    }
+}
+
+void FileLib::WriteBurstSDF(int k) {
+    if (k < 0) throw core::RangeError("Negative burst number");
+    if (!WriteHeaderSDF(k == 0)) throw core::FileError("ヘッダーを書き込めません: " + FileName);
+    if (Data.size() < static_cast<std::size_t>(NS)) throw core::RangeError("Burst buffer shorter than NS");
+    std::vector<int16_t> buf;
+    buf.reserve(static_cast<std::size_t>(LRecBlock / 2));
+    for (int32_t s = 0; s < NS; ++s) {
+        const auto& row = Data[static_cast<std::size_t>(s)];
+        if (row.size() < static_cast<std::size_t>(Nch)) throw core::RangeError("Burst buffer narrower than Nch");
+        buf.insert(buf.end(), row.begin(), row.begin() + Nch);
+    }
+    for (int c = 0; c < Nch2; ++c) buf.push_back(static_cast<std::size_t>(c) < Data2.size() ? Data2[c] : ErrCode);
+    Fd f(FileName, O_WRONLY);
+    const int64_t offset = static_cast<int64_t>(NRecPm) * 256 + static_cast<int64_t>(k) * LRecBlock;
+    f.WriteAt(buf.data(), buf.size() * 2, offset, FileName);
+}
+
+void FileLib::WriteTSDHeaderTo(std::ostream& out) const {
+    CheckHeader();
+    const int channels = Nch + Nch2;
+    auto line = [&out](const std::string& utf8) { out << core::Utf8ToCp932(utf8) << "\r\n"; };
+    auto list = [channels](auto&& field) {
+        std::string s;
+        for (int c = 0; c < channels; ++c) s += (c ? "," : "") + field(static_cast<std::size_t>(c));
+        return s;
+    };
+    line("Time Series Data Text Format Ver.2");
+    line("'" + CrLfLines(Comment) + "'");
+    line(core::FormatDateTime("yyyy/mm/dd hh:nn:ss", StartTime));
+    line(std::to_string(DT) + " " + UnitAt(SampInterUnit).item);
+    line(std::to_string(Iteration));
+    line(std::to_string(BurstInterval) + " " + UnitAt(BurstInterUnit).item);
+    line(std::to_string(Nch) + "," + std::to_string(Nch2));
+    line(std::to_string(NS));
+    line(list([this](std::size_t c) { return core::FormatGeneral(A[c], 7); }));
+    line(list([this](std::size_t c) { return core::FormatGeneral(B[c], 7); }));
+    line(list([this](std::size_t c) { return "'" + ChItem[c] + "'"; }));
+    line(list([this](std::size_t c) { return "'" + ChScale[c] + "'"; }));
+}
+
+void FileLib::WriteHeaderTSD() {
+    std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
+    if (!out) throw core::FileError("Cannot open " + FileName);
+    WriteTSDHeaderTo(out);
+    out.flush();
+    if (!out) throw core::FileError("Cannot write " + FileName);
+}
+
+void FileLib::WriteBurstTSD(int k) {
+    if (k < 0) throw core::RangeError("Negative burst number");
+    if (k == 0) WriteHeaderTSD();
+    if (Data.size() < static_cast<std::size_t>(NS)) throw core::RangeError("Burst buffer shorter than NS");
+    std::ofstream out(FileName, std::ios::binary | std::ios::app);
+    if (!out) throw core::FileError("Cannot open " + FileName);
+    out << "No." << (k + 1) << "\r\n";
+    std::string text;
+    for (int32_t s = 0; s < NS; ++s) {
+        const auto& row = Data[static_cast<std::size_t>(s)];
+        if (row.size() < static_cast<std::size_t>(Nch)) throw core::RangeError("Burst buffer narrower than Nch");
+        text.clear();
+        // A missing sample is written as the number it scales to, as the
+        // readers of these files expect.
+        for (int c = 0; c < Nch; ++c) text += (c ? "," : "") + Number7(row[c], A[c], B[c]);
+        out << text << "\r\n";
+    }
+    out.flush();
+    if (!out) throw core::FileError("Cannot write " + FileName);
+}
+
+void FileLib::SaveExcelBook(core::Prompter& prompter) {
+    CheckHeader();
+    xlsNotice_.TellOnce(FileName, prompter);
+    workbook::MemoDataBook d;
+    d.comment = Comment;
+    for (int c = 0; c < Nch; ++c) {
+        d.items.push_back(ChItem[static_cast<std::size_t>(c)]);
+        d.units.push_back(ChScale[static_cast<std::size_t>(c)]);
+    }
+    d.startTime = StartTime;
+    d.stepDays = DT * UnitAt(SampInterUnit).days;
+    d.samples = std::min<int32_t>(NS, static_cast<int32_t>(Data.size()));
+    // A spreadsheet shows at most three decimals of a second.
+    d.timeFormat = SampInterUnit <= 1 ? "yyyy/m/d hh:mm:ss.000" : SampInterUnit == 2 ? "yyyy/m/d hh:mm:ss" : "yyyy/m/d hh:mm";
+    d.value = [this](int32_t s, int c) {
+        const auto& row = Data[static_cast<std::size_t>(s)];
+        if (static_cast<std::size_t>(c) >= row.size() || row[c] == ErrCode) return core::MissingValue;
+        // The value in single precision, as the record keeps it.
+        return static_cast<double>(static_cast<float>(row[c] * A[c] + B[c]));
+    };
+    auto book = workbook::NewWorkbook();
+    workbook::FillMemoDataBook(*book, d, nullptr);
+    book->SaveAs(FileName);
+}
+
+void FileLib::FinishStoppedFile(TFileType type, bool burstBeingRead, int32_t sampleCount, int burstCount) {
+    if (burstBeingRead && burstCount >= 1 && type != ftExcel) {
+        for (int32_t s = std::max<int32_t>(sampleCount, 0); s < NS && static_cast<std::size_t>(s) < Data.size(); ++s)
+            std::fill(Data[static_cast<std::size_t>(s)].begin(), Data[static_cast<std::size_t>(s)].end(), ErrCode);
+        if (type == ftSDF) WriteBurstSDF(burstCount - 1);
+        else WriteBurstTSD(burstCount - 1);
+    }
+    if (burstCount >= Iteration) return;
+    Iteration = static_cast<int16_t>(std::max(burstCount, 0));
+    // Nothing recorded: a file of that name is not this record's; leave it.
+    if (burstCount <= 0 || type == ftExcel) return;
+    if (type == ftSDF) {
+        if (!WriteHeaderSDF(false)) throw core::FileError("ヘッダーを書き込めません: " + FileName);
+        // The extended comment moved down with the lowered burst count: cut
+        // the copy left at its old place.
+        int64_t end = static_cast<int64_t>(NRecPm) * 256 + static_cast<int64_t>(Iteration) * LRecBlock;
+        if (AddrExt > 0) end = AddrExt + 2 + static_cast<int64_t>(core::Utf8ToCp932(Comment).size());
+        Fd f(FileName, O_WRONLY);
+        f.Truncate(end, FileName);
+        return;
+    }
+    // TSD: the header is longer or shorter now, so the file is written anew
+    // through a temporary file beside it: the new header, then the blocks.
+    core::TempFileBeside temp(FileName);
+    {
+        std::ifstream in(FileName, std::ios::binary);
+        if (!in) throw core::FileError("Cannot open " + FileName);
+        std::ofstream out(temp.Path(), std::ios::binary | std::ios::trunc);
+        if (!out) throw core::FileError("Cannot write " + temp.Path());
+        WriteTSDHeaderTo(out);
+        auto next = [&in](std::string& line) {
+            if (!std::getline(in, line)) return false;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return true;
+        };
+        std::string line;
+        bool have = false;
+        while ((have = next(line)) && line != "No.1") {
+        }
+        for (int b = 0; b < Iteration && have && line.rfind("No.", 0) == 0; ++b) {
+            out << line << "\r\n";
+            for (int32_t s = 0; s < NS && next(line); ++s) out << line << "\r\n";
+            have = next(line);
+        }
+        out.flush();
+        if (!out) throw core::FileError("Cannot write " + temp.Path());
+    }
+    temp.Commit();
+}
+
+} // namespace acq

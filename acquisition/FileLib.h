@@ -1,0 +1,97 @@
+#pragma once
+// Dravelin's own file writers. The acquisition header below describes the
+// record; each burst is written as soon as it is complete, so the file on
+// disk always holds every finished burst, and Stop completes the file so that
+// its header counts only the bursts that were started.
+//
+// SDF: header (rewritten before every burst) and blocks written in place.
+// TSD: header at the first burst, then each block appended.
+// Workbook: a single-burst record only, written when the burst is complete.
+#include "DateTime.h"
+#include "Prompt.h"
+#include "Workbook.h"
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace acq {
+
+struct TTimeUnit {
+    const char* item; // name in TSD headers
+    double factor;    // seconds per unit
+    double days;      // days per unit
+};
+
+// The first five rows of the suite's time-unit table; the row index is the
+// unit code stored in the files.
+extern const std::array<TTimeUnit, 5> AcqTimeUnitTable;
+
+constexpr int16_t ErrCode = -32768; // missing sample
+constexpr int kMaxAcqChannels = 32;
+
+// Index of the file-type choice of the main window.
+enum TFileType { ftSDF = 0, ftTSD = 1, ftExcel = 2 };
+
+class FileLib {
+public:
+    // ---- acquisition header (filled by the parameter check)
+    std::string FileName;
+    std::string Comment; // UTF-8; CP932 in the files; memo lines end in CR LF
+    int16_t Nch = 1;     // 1 to 32
+    int16_t Nch2 = 0;    // always 0 here
+    int16_t Iteration = 1;
+    int32_t NS = 0;
+    int32_t DT = 1;
+    int32_t BurstInterval = 0;
+    uint8_t SampInterUnit = 2; // rows of AcqTimeUnitTable
+    uint8_t BurstInterUnit = 2;
+    core::TDateTime StartTime = 0;
+    std::array<std::string, kMaxAcqChannels> ChItem;
+    std::array<std::string, kMaxAcqChannels> ChScale;
+    std::array<float, kMaxAcqChannels> A{};
+    std::array<float, kMaxAcqChannels> B{};
+    int32_t LRecBlock = 0; // bytes of one burst block
+    int32_t NRecPm = 0;    // 256-byte records before the first block
+    int64_t AddrExt = 0;   // position of the extended comment, 0 if none
+    std::vector<std::vector<int16_t>> Data; // [sample][channel], NS × Nch
+    std::vector<int16_t> Data2;             // per-burst values, empty
+
+    // Sizes Data to NS × Nch (new samples 0).
+    void ReserveData();
+
+    // Writes the version-4 SDF header, channel table and extended comment
+    // into FileName without cutting the file. False on any failure.
+    bool WriteHeaderSDF();
+    // Header, then block k (from 0). Burst 0 starts a record and cuts away
+    // whatever an older file of that name held. Raises core::FileError.
+    void WriteBurstSDF(int k);
+
+    // Creates FileName with the twelve (or, with a comment of several lines,
+    // more) TSD header lines. Raises core::FileError.
+    void WriteHeaderTSD();
+    // Burst 0 writes the header first; every burst appends "No.<k+1>" and NS
+    // lines of Nch values. Raises core::FileError.
+    void WriteBurstTSD(int k);
+
+    // The single burst as a workbook (memo and data sheets). A name ending
+    // ".xls" is still written in the .xlsx format; the prompter tells the
+    // user so the first time. Raises core::FileError.
+    void SaveExcelBook(core::Prompter& prompter);
+
+    // Stop: pads the burst being read (samples from sampleCount on) with
+    // ErrCode and writes it as burst burstCount - 1, then lowers Iteration to
+    // burstCount and rewrites the header. Raises core::FileError.
+    void FinishStoppedFile(TFileType type, bool burstBeingRead, int32_t sampleCount, int burstCount);
+
+private:
+    bool WriteHeaderSDF(bool cutFile);
+    void WriteTSDHeaderTo(std::ostream& out) const;
+    void CheckHeader() const;
+
+    workbook::XlsNotice xlsNotice_;
+};
+
+} // namespace acq

@@ -1,0 +1,326 @@
+#include "FileLib.h"
+
+#include "Cp932.h"
+#include "Errors.h"
+#include "FileReplace.h"
+#include "SDFdata.h"
+#include "Workbook.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using acq::FileLib;
+
+namespace {
+
+std::string Scratch() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("acquisition_files_tests-" + std::to_string(::getpid())) / info->name();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+template <typename T> T At(const std::string& b, std::size_t off) {
+    T v;
+    std::memcpy(&v, b.data() + off, sizeof v);
+    return v;
+}
+
+// A record of nch channels, ns samples, burst k holding raw k*100 + s*nch + c.
+FileLib Record(const std::string& file, int nch, int ns, int iterations) {
+    FileLib f;
+    f.FileName = file;
+    f.Comment = "run 1";
+    f.Nch = static_cast<int16_t>(nch);
+    f.NS = ns;
+    f.DT = 100;
+    f.SampInterUnit = 1;
+    f.Iteration = static_cast<int16_t>(iterations);
+    f.BurstInterval = 10;
+    f.BurstInterUnit = 3;
+    f.StartTime = core::EncodeDateTime(2024, 1, 15, 10, 20, 30, 250);
+    for (int c = 0; c < nch; ++c) {
+        f.ChItem[c] = "ch" + std::to_string(c + 1);
+        f.ChScale[c] = "V";
+        f.A[c] = 0.01f;
+        f.B[c] = static_cast<float>(c);
+    }
+    f.ReserveData();
+    return f;
+}
+
+void FillBurst(FileLib& f, int k) {
+    for (int s = 0; s < f.NS; ++s)
+        for (int c = 0; c < f.Nch; ++c) f.Data[s][c] = static_cast<int16_t>(k * 100 + s * f.Nch + c);
+}
+
+TEST(AcqTimeUnitTable, FiveRowsOfTheSuiteTable) {
+    const char* items[] = {"usec", "msec", "sec", "min", "hr"};
+    const double seconds[] = {1e-6, 1e-3, 1, 60, 3600};
+    for (int u = 0; u < 5; ++u) {
+        EXPECT_STREQ(acq::AcqTimeUnitTable[u].item, items[u]);
+        EXPECT_DOUBLE_EQ(acq::AcqTimeUnitTable[u].factor, seconds[u]);
+        EXPECT_DOUBLE_EQ(acq::AcqTimeUnitTable[u].days, seconds[u] / 86400);
+    }
+}
+
+TEST(SDFWriter, GoldenHeaderBytesForEightAndNineChannels) {
+    struct Case {
+        int nch;
+        int nrecpm;
+    } cases[] = {{8, 2}, {9, 3}, {1, 2}};
+    for (const auto& cs : cases) {
+        std::string file = Scratch() + "/h" + std::to_string(cs.nch) + ".sdf";
+        FileLib f = Record(file, cs.nch, 4, 5);
+        f.ChItem[0] = "水位計の測定値ABCDEF"; // 20 CP932 bytes: cut to 16 on a character boundary
+        f.ChScale[0] = "ｍ";
+        f.WriteBurstSDF(0);
+        SCOPED_TRACE(cs.nch);
+        EXPECT_EQ(f.NRecPm, cs.nrecpm);
+        EXPECT_EQ(f.LRecBlock, 4 * cs.nch * 2);
+        std::string b = Bytes(file);
+        ASSERT_EQ(b.size(), static_cast<std::size_t>(cs.nrecpm * 256 + f.LRecBlock));
+        EXPECT_EQ(b.substr(0, 50), "Standard Burst-Interval Data Format Ver.4         ");
+        EXPECT_EQ(b.substr(50, 160), "run 1" + std::string(155, ' '));
+        EXPECT_EQ(At<int16_t>(b, 210), cs.nch);
+        EXPECT_EQ(At<int16_t>(b, 212), 0);
+        EXPECT_EQ(At<int32_t>(b, 214), 4);
+        EXPECT_EQ(At<int32_t>(b, 218), 100);
+        EXPECT_EQ(At<uint8_t>(b, 222), 1);
+        EXPECT_EQ(At<int16_t>(b, 223), 5);
+        EXPECT_EQ(At<int32_t>(b, 225), 10);
+        EXPECT_EQ(At<uint8_t>(b, 229), 3);
+        EXPECT_EQ(At<double>(b, 230), f.StartTime);
+        EXPECT_EQ(At<int64_t>(b, 238), 0);
+        EXPECT_EQ(b.substr(246, 10), std::string(10, ' '));
+        std::string item = core::Utf8ToCp932("水位計の測定値AB"); // 14 + 2 bytes
+        EXPECT_EQ(b.substr(256, 16), item);
+        EXPECT_EQ(b.substr(272, 8), core::Utf8ToCp932("ｍ") + std::string(6, ' '));
+        EXPECT_EQ(At<float>(b, 280), 0.01f);
+        EXPECT_EQ(At<float>(b, 284), 0.0f);
+        if (cs.nch > 1) {
+            EXPECT_EQ(b.substr(256 + 32, 16), "ch2" + std::string(13, ' '));
+        }
+        const std::size_t tableEnd = 256 + 32 * static_cast<std::size_t>(cs.nch);
+        EXPECT_EQ(b.substr(tableEnd, cs.nrecpm * 256 - tableEnd), std::string(cs.nrecpm * 256 - tableEnd, ' '));
+    }
+}
+
+TEST(SDFWriter, ExtendedCommentBeforeAndAfterStopAndTheFileCoreReadsIt) {
+    std::string file = Scratch() + "/ext.sdf";
+    FileLib f = Record(file, 2, 3, 10);
+    f.Comment = std::string(161, 'c');
+    for (int k = 0; k < 2; ++k) {
+        FillBurst(f, k);
+        f.WriteBurstSDF(k);
+    }
+    const int64_t nrec = 256 * 2, block = 3 * 2 * 2;
+    EXPECT_EQ(f.AddrExt, nrec + 10 * block);
+    EXPECT_EQ(At<int64_t>(Bytes(file), 238), nrec + 10 * block);
+
+    // Stop in the third burst after one sample.
+    FillBurst(f, 2);
+    f.FinishStoppedFile(acq::ftSDF, true, 1, 3);
+    EXPECT_EQ(f.Iteration, 3);
+    EXPECT_EQ(f.AddrExt, nrec + 3 * block);
+    std::string b = Bytes(file);
+    EXPECT_EQ(At<int16_t>(b, 223), 3);
+    EXPECT_EQ(At<int64_t>(b, 238), nrec + 3 * block);
+    EXPECT_EQ(b.size(), static_cast<std::size_t>(nrec + 3 * block + 2 + 161)); // no stale comment behind
+
+    core::SDFdata sdf;
+    ASSERT_TRUE(sdf.ExecLoadHeader(file));
+    EXPECT_EQ(sdf.Comment, std::string(161, 'c'));
+    EXPECT_EQ(sdf.Iteration, 3);
+    EXPECT_EQ(sdf.Nch, 2);
+    EXPECT_EQ(sdf.NS, 3);
+    EXPECT_EQ(sdf.DT, 100);
+    EXPECT_EQ(sdf.SampInterUnit, 1);
+    EXPECT_EQ(sdf.ChItem[1], "ch2");
+    EXPECT_EQ(sdf.B[1], 1.0f);
+    EXPECT_EQ(sdf.StartTime, f.StartTime);
+    sdf.SDFfile = file;
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(sdf.LoadSDFData(k));
+        for (int s = 0; s < 3; ++s)
+            for (int c = 0; c < 2; ++c) {
+                int16_t expected = (k == 2 && s >= 1) ? acq::ErrCode : static_cast<int16_t>(k * 100 + s * 2 + c);
+                EXPECT_EQ(sdf.DataInt[c][s], expected) << k << " " << s << " " << c;
+            }
+    }
+}
+
+TEST(SDFWriter, RecordingOverALongerOldFileLeavesNoOldTail) {
+    std::string file = Scratch() + "/over.sdf";
+    std::ofstream(file, std::ios::binary) << std::string(100000, 'x');
+    FileLib f = Record(file, 3, 4, 2);
+    for (int k = 0; k < 2; ++k) {
+        FillBurst(f, k);
+        f.WriteBurstSDF(k);
+    }
+    EXPECT_EQ(Bytes(file).size(), static_cast<std::size_t>(f.NRecPm * 256 + 2 * f.LRecBlock));
+    core::SDFdata sdf;
+    ASSERT_TRUE(sdf.ExecLoadHeader(file));
+    sdf.SDFfile = file;
+    EXPECT_EQ(sdf.Iteration, 2);
+    EXPECT_EQ(sdf.Comment, "run 1" + std::string(155, ' '));
+    ASSERT_TRUE(sdf.LoadSDFData(1));
+    EXPECT_EQ(sdf.DataInt[2][3], 100 + 3 * 3 + 2);
+}
+
+TEST(SDFWriter, StopBeforeAnyBurstLeavesAnOlderFileAlone) {
+    std::string file = Scratch() + "/old.sdf";
+    std::ofstream(file, std::ios::binary) << "older record";
+    FileLib f = Record(file, 1, 2, 5);
+    f.FinishStoppedFile(acq::ftSDF, false, 0, 0);
+    EXPECT_EQ(f.Iteration, 0);
+    EXPECT_EQ(Bytes(file), "older record");
+}
+
+TEST(SDFWriter, HeaderFailureIsReported) {
+    FileLib f = Record(Scratch() + "/no/such/folder/x.sdf", 1, 2, 1);
+    EXPECT_FALSE(f.WriteHeaderSDF());
+    EXPECT_THROW(f.WriteBurstSDF(0), core::FileError);
+    FileLib g = Record(Scratch() + "/x.sdf", 1, 2, 3);
+    g.WriteBurstSDF(0);
+    g.FileName = Scratch() + "/gone/x.sdf";
+    EXPECT_THROW(g.FinishStoppedFile(acq::ftSDF, false, 0, 1), core::FileError);
+}
+
+const std::string kTsdHeader =
+    "Time Series Data Text Format Ver.2\r\n"
+    "'run 1'\r\n"
+    "2024/01/15 10:20:30\r\n"
+    "100 msec\r\n"
+    "2\r\n"
+    "10 min\r\n"
+    "2,0\r\n"
+    "2\r\n"
+    "0.01,0.01\r\n"
+    "0,1\r\n";
+
+TEST(TSDWriter, BytesOfAHeaderAndTwoBursts) {
+    std::string file = Scratch() + "/two.tsd";
+    FileLib f = Record(file, 2, 2, 2);
+    f.ChItem[0] = "水位";
+    f.ChScale[1] = "m/s";
+    f.B[1] = -5.5f;
+    f.Data[0] = {100, 3};
+    f.Data[1] = {acq::ErrCode, -2};
+    f.WriteBurstTSD(0);
+    f.Data[1] = {7, 8};
+    f.WriteBurstTSD(1);
+    std::string expected = "Time Series Data Text Format Ver.2\r\n"
+                           "'run 1'\r\n"
+                           "2024/01/15 10:20:30\r\n"
+                           "100 msec\r\n"
+                           "2\r\n"
+                           "10 min\r\n"
+                           "2,0\r\n"
+                           "2\r\n"
+                           "0.01,0.01\r\n"
+                           "0,-5.5\r\n" +
+                           core::Utf8ToCp932("'水位','ch2'") + "\r\n"
+                           "'V','m/s'\r\n"
+                           "No.1\r\n"
+                           "1,-5.47\r\n"
+                           "-327.68,-5.52\r\n"
+                           "No.2\r\n"
+                           "1,-5.47\r\n"
+                           "0.07,-5.42\r\n";
+    EXPECT_EQ(Bytes(file), expected);
+}
+
+TEST(TSDWriter, StopInBurstThreeOfTenRewritesTheHeaderAndKeepsThreeBlocks) {
+    std::string dir = Scratch();
+    std::string file = dir + "/stop.tsd";
+    FileLib f = Record(file, 2, 2, 10);
+    for (int k = 0; k < 2; ++k) {
+        FillBurst(f, k);
+        f.WriteBurstTSD(k);
+    }
+    FillBurst(f, 2);
+    f.FinishStoppedFile(acq::ftTSD, true, 1, 3);
+    EXPECT_EQ(f.FileName, file);
+    std::string text = Bytes(file);
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    for (std::size_t eol; (eol = text.find("\r\n", pos)) != std::string::npos; pos = eol + 2)
+        lines.push_back(text.substr(pos, eol - pos));
+    EXPECT_EQ(pos, text.size());
+    ASSERT_EQ(lines.size(), 12u + 3 * 3);
+    EXPECT_EQ(lines[4], "3");
+    EXPECT_EQ(lines[12], "No.1");
+    EXPECT_EQ(lines[13], "0,1.01");
+    EXPECT_EQ(lines[15], "No.2");
+    EXPECT_EQ(lines[18], "No.3");
+    EXPECT_EQ(lines[19], "2,3.01");
+    EXPECT_EQ(lines[20], "-327.68,-326.68"); // padded from the interrupted sample on
+    // Only the record is left in the folder: no temporary file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(TSDWriter, CommentOfSeveralLinesShiftsTheHeaderAndSurvivesAStop) {
+    std::string file = Scratch() + "/memo.tsd";
+    FileLib f = Record(file, 2, 2, 4);
+    f.Comment = "line one\r\nline two\nline three";
+    FillBurst(f, 0);
+    f.WriteBurstTSD(0);
+    f.FinishStoppedFile(acq::ftTSD, false, 0, 1);
+    std::string text = Bytes(file);
+    const std::string head = "Time Series Data Text Format Ver.2\r\n'line one\r\nline two\r\nline three'\r\n2024/01/15 10:20:30\r\n";
+    EXPECT_EQ(text.substr(0, head.size()), head);
+    EXPECT_NE(text.find("\r\n1\r\n10 min\r\n"), std::string::npos); // Iteration lowered to 1, two lines further down
+    EXPECT_NE(text.find("\r\nNo.1\r\n0,1.01\r\n0.02,1.03\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("No.2"), std::string::npos);
+}
+
+TEST(WorkbookWriter, SingleBurstAsMemoAndDataSheets) {
+    std::string dir = Scratch();
+    FileLib f = Record(dir + "/rec.XLSX", 2, 3, 1);
+    f.A[1] = 1.0f / 3.0f;
+    FillBurst(f, 0);
+    f.Data[1][0] = acq::ErrCode;
+    core::ScriptedPrompter prompter;
+    f.SaveExcelBook(prompter);
+    EXPECT_TRUE(prompter.shown.empty()); // ".XLSX" is an .xlsx name
+    auto book = workbook::OpenWorkbook(f.FileName);
+    ASSERT_EQ(book->SheetNames(), (std::vector<std::string>{"memo", "data", "Sheet3"}));
+    EXPECT_EQ(book->ReadSheet(0).At(0, 0).text, "run 1");
+    workbook::SheetData d = book->ReadSheet(1);
+    ASSERT_EQ(d.rowCount, 5);
+    EXPECT_EQ(d.At(0, 0).text, "Time");
+    EXPECT_EQ(d.At(0, 2).text, "ch2");
+    EXPECT_EQ(d.At(1, 2).text, "V");
+    EXPECT_EQ(d.At(3, 0).kind, workbook::CellKind::Date);
+    EXPECT_NEAR(d.At(3, 0).number, f.StartTime + 0.1 / 86400, 1e-9);
+    EXPECT_EQ(d.At(2, 1).number, 0);
+    EXPECT_TRUE(d.At(3, 1).IsEmpty());          // missing sample
+    EXPECT_EQ(d.At(4, 2).number, 2.6667);        // 5 significant digits of 5 / 3 + 1
+    EXPECT_EQ(d.At(2, 2).number, 1.3333);
+
+    // A ".xls" name: told once, written in the .xlsx format all the same.
+    f.FileName = dir + "/rec.xls";
+    f.SaveExcelBook(prompter);
+    f.FileName = dir + "/rec2.xls";
+    f.SaveExcelBook(prompter);
+    EXPECT_EQ(prompter.shown.size(), 1u);
+    std::filesystem::copy_file(dir + "/rec2.xls", dir + "/rec2-copy.xlsx");
+    EXPECT_EQ(workbook::OpenWorkbook(dir + "/rec2-copy.xlsx")->ReadSheet(1).At(0, 0).text, "Time");
+}
+
+} // namespace

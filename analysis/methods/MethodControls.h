@@ -1,0 +1,56 @@
+#pragma once
+// Small stand-ins for two controls the method dialog is built from: a radio
+// group addressed by item index, and the up-down spin that steps the number
+// in the edit beside it.
+#include <QGroupBox>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QButtonGroup;
+class QLineEdit;
+class QRadioButton;
+class QToolButton;
+
+class TRadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
+    int ItemIndex() const;
+    // -1 clears the choice; emits nothing.
+    void SetItemIndex(int index);
+    std::vector<QRadioButton*> Buttons;
+
+signals:
+    // The user (or a test's click) chose item index.
+    void Clicked(int index);
+
+private:
+    QButtonGroup* group_;
+};
+
+class TUpDown : public QWidget {
+    Q_OBJECT
+public:
+    // Steps through min..max; each press writes Text(position) into edit.
+    TUpDown(QLineEdit* edit, int min, int max, QWidget* parent = nullptr);
+    int Position() const { return position_; }
+    void SetPosition(int position);
+    // What a press writes into the edit (default: the position itself).
+    std::function<QString(int)> Text;
+    // How the edit's text moves the position (default: the number itself);
+    // none leaves the position alone when the text changes.
+    std::function<int(int)> FromNumber;
+
+    QToolButton* Up;
+    QToolButton* Down;
+
+signals:
+    void Pressed(int position);
+
+private:
+    void Step(int delta);
+    QLineEdit* edit_;
+    int min_, max_, position_;
+};

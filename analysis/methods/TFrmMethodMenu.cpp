@@ -1,0 +1,739 @@
+#include "TFrmMethodMenu.h"
+
+#include "GuiGuard.h"
+#include "MethodControls.h"
+#include "NumberText.h"
+#include "SDFdata.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using methods::MethodPage;
+
+namespace {
+
+const char* const kNGFilterVcl = "非ガウス型モデルパラメータファイル(*.ngs)|*.ngs";
+
+// The file-dialog filter in Qt's notation ("text (*.ext)").
+QString QtFilter(const char* vcl) {
+    const QString f = QString::fromUtf8(vcl);
+    const auto parts = f.split('|');
+    return parts.size() == 2 ? parts[0] + " (" + parts[1] + ")" : f;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A labelled edit with an optional spin beside it, as one form row.
+QLineEdit* AddEdit(QFormLayout* form, const QString& label, QLabel** labelOut = nullptr, TUpDown** spin = nullptr,
+                   int min = 0, int max = 0) {
+    auto* edit = new QLineEdit;
+    auto* lab = new QLabel(label);
+    if (spin) {
+        auto* row = new QWidget;
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(0);
+        h->addWidget(edit);
+        *spin = new TUpDown(edit, min, max, row);
+        h->addWidget(*spin);
+        form->addRow(lab, row);
+    } else {
+        form->addRow(lab, edit);
+    }
+    if (labelOut) *labelOut = lab;
+    return edit;
+}
+
+// Shows or hides a form row (label and field together).
+void SetRowVisible(QLabel* label, QWidget* field, bool visible) {
+    if (label) label->setVisible(visible);
+    // An edit with a spin sits in a row widget of its own: hide the row.
+    QWidget* row = field->parentWidget();
+    const bool inSpinRow = row && qobject_cast<QHBoxLayout*>(row->layout()) && row->layout()->indexOf(field) >= 0;
+    (inSpinRow ? row : field)->setVisible(visible);
+}
+
+} // namespace
+
+// Passes messages to the prompter that the series object holds at the time,
+// so the program may plug its message boxes in after this dialog exists.
+class TFrmMethodMenu::Forwarder : public core::Prompter {
+public:
+    explicit Forwarder(core::SDFdata& sdf) : sdf_(sdf) {}
+    int MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) override {
+        return sdf_.Prompt().MessageDlg(text, type, buttons);
+    }
+    void ShowMessage(const std::string& text) override { sdf_.Prompt().ShowMessage(text); }
+    void Beep() override { sdf_.Prompt().Beep(); }
+
+private:
+    core::SDFdata& sdf_;
+};
+
+TFrmMethodMenu::TFrmMethodMenu(core::SDFdata& sdf, QWidget* parent)
+    : QDialog(parent), sdf_(sdf), prompter_(std::make_unique<Forwarder>(sdf)), engine_(*prompter_) {
+    ProgramDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/").toStdString();
+    DisplayChannels = [this] {
+        std::vector<std::string> items;
+        for (int i = 0; i < sdf_.Nch + sdf_.Nch2 && i < core::kMaxChannels; ++i) items.push_back(sdf_.ChItem[i]);
+        return items;
+    };
+    SmoothingItemIndex = [] { return -1; };
+    SmoothingND = [this] { return static_cast<int>(sdf_.NS); };
+    // Message boxes take the application's title as their caption.
+    engine_.SetApplicationTitle = [](const std::string& title) {
+        const std::string previous = QApplication::applicationDisplayName().toStdString();
+        QApplication::setApplicationDisplayName(Q(title));
+        return previous;
+    };
+
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    resize(388, 494);
+
+    auto* main = new QVBoxLayout(this);
+    PageControl1 = new QTabWidget(this);
+    main->addWidget(PageControl1);
+    auto* smoothing = new QWidget;
+    auto* trend = new QWidget;
+    auto* prediction = new QWidget;
+    auto* outlier = new QWidget;
+    PageControl1->addTab(smoothing, "補間と平滑化");
+    PageControl1->addTab(trend, "トレンド");
+    PageControl1->addTab(prediction, "予　測");
+    PageControl1->addTab(outlier, "異常度スコア");
+    BuildSmoothingPage(smoothing);
+    BuildTrendPage(trend);
+    BuildPredictionPage(prediction);
+    BuildOutlierPage(outlier);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    BitBtnOK = new QPushButton("OK", this);
+    BitBtnOK->setDefault(true);
+    BitBtnOK->setAutoDefault(true);
+    BitBtnHelp = new QPushButton("ヘルプ", this);
+    BitBtnHelp->setAutoDefault(false);
+    buttons->addWidget(BitBtnOK);
+    buttons->addWidget(BitBtnHelp);
+    main->addLayout(buttons);
+    connect(BitBtnOK, &QPushButton::clicked, this, &TFrmMethodMenu::BitBtnOKClick);
+    connect(BitBtnHelp, &QPushButton::clicked, this, &TFrmMethodMenu::BitBtnHelpClick);
+
+    PageControl2->setCurrentIndex(methods::smMovingAverage);
+    SettingsToControls();
+}
+
+TFrmMethodMenu::~TFrmMethodMenu() = default;
+
+// ------------------------------------------------------------------ building
+
+void TFrmMethodMenu::BindText(QLineEdit* edit, std::string& field) {
+    connect(edit, &QLineEdit::textChanged, this, [this, &field](const QString& t) {
+        if (!updating_) field = t.toStdString();
+    });
+    refreshers_.push_back([edit, &field] {
+        if (edit->text().toStdString() != field) edit->setText(Q(field));
+    });
+}
+
+void TFrmMethodMenu::BindCheck(QCheckBox* box, bool& field) {
+    connect(box, &QCheckBox::toggled, this, [this, &field](bool on) {
+        if (updating_) return;
+        field = on;
+        ApplyVisibility();
+    });
+    refreshers_.push_back([box, &field] { box->setChecked(field); });
+}
+
+void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
+    auto& s = engine_.Settings;
+    auto* lay = new QVBoxLayout(page);
+    RadioGroupMethod = new TRadioGroup("方法",
+                                       {"ラグランジュ補間", "移動平均", "修正ベイズ型スプライン回帰", "デジタルフィルター",
+                                        "固定区間平滑化", "非ガウス型状態空間モデル"},
+                                       page);
+    lay->addWidget(RadioGroupMethod);
+    connect(RadioGroupMethod, &TRadioGroup::Clicked, this, [this](int i) {
+        engine_.Settings.RadioGroupMethod = i;
+        ApplyVisibility();
+    });
+    refreshers_.push_back([this] {
+        auto& st = engine_.Settings;
+        RadioGroupMethod->SetItemIndex(st.RadioGroupMethod);
+        RadioGroupMethod->setEnabled(st.MethodGroupEnabled);
+        for (int i = 0; i < 6; ++i) RadioGroupMethod->Buttons[i]->setEnabled(st.MethodItemEnabled[i]);
+    });
+
+    PageControl2 = new QTabWidget(page);
+    lay->addWidget(PageControl2);
+    const char* titles[6] = {"ラグランジュ補間", "移動平均", "ベイズ型スプライン回帰", "デジタルフィルター",
+                             "固定区間平滑化", "非ガウス状態空間モデル"};
+    QWidget* pages[6];
+    for (int i = 0; i < 6; ++i) {
+        pages[i] = new QWidget;
+        PageControl2->addTab(pages[i], titles[i]);
+    }
+
+    // Lagrange
+    {
+        auto* v = new QVBoxLayout(pages[0]);
+        auto* f = new QFormLayout;
+        v->addLayout(f);
+        TUpDown* spin = nullptr;
+        EditDimLagrange = AddEdit(f, "ラグランジュの補間多項式の次数： ", nullptr, &spin, 1, 10);
+        EditMaxInterpolate = AddEdit(f, "内挿を行う最長欠測数： ", nullptr, &spin, 1, 10000);
+        EditMaxExtrapolate = AddEdit(f, "外挿を行う最長欠測数： ", nullptr, &spin, 0, 10000);
+        v->addStretch();
+        BindText(EditDimLagrange, s.EditDimLagrange);
+        BindText(EditMaxInterpolate, s.EditMaxInterpolate);
+        BindText(EditMaxExtrapolate, s.EditMaxExtrapolate);
+    }
+    // Moving average
+    {
+        auto* v = new QVBoxLayout(pages[1]);
+        RadioButtonBoxAverage = new QRadioButton("単純移動平均(SMA)");
+        RadioButtonTriangleAverage = new QRadioButton("三角移動平均(TMA)");
+        RadioButton2D = new QRadioButton("２・３次多項式(Savitzky-Golay法; 2/3DMA)");
+        RadioButtonPolynomial = new QRadioButton("任意多項式回帰(PMA)");
+        RadioButtonPolynomial2 = new QRadioButton("任意多項式回帰（外れ値除外；PMA2）");
+        QRadioButton* kinds[5] = {RadioButtonBoxAverage, RadioButtonTriangleAverage, RadioButton2D,
+                                  RadioButtonPolynomial, RadioButtonPolynomial2};
+        for (int k = 0; k < 5; ++k) {
+            v->addWidget(kinds[k]);
+            connect(kinds[k], &QRadioButton::clicked, this, [this, k] {
+                engine_.Settings.MovingAverageType = static_cast<uint8_t>(k);
+                ApplyVisibility();
+            });
+        }
+        refreshers_.push_back([this] {
+            QRadioButton* kb[5] = {RadioButtonBoxAverage, RadioButtonTriangleAverage, RadioButton2D,
+                                   RadioButtonPolynomial, RadioButtonPolynomial2};
+            const auto& st = engine_.Settings;
+            if (st.MovingAverageType < 5) kb[st.MovingAverageType]->setChecked(true);
+            for (int k = 0; k < 5; ++k) kb[k]->setEnabled(st.MovingAverageKindEnabled[k]);
+        });
+        auto* f = new QFormLayout;
+        v->addLayout(f);
+        EditNumPointsMA = AddEdit(f, "平滑化点数：", nullptr, &UpDownNumPointsMA, 1, 50);
+        // The spin steps through odd widths 3..101.
+        UpDownNumPointsMA->Text = [](int p) { return QString::number(2 * p + 1); };
+        UpDownNumPointsMA->FromNumber = [](int w) { return static_cast<int>((static_cast<long long>(w) - 1) / 2); };
+        EditRepeatMA = AddEdit(f, "再帰回数：", &LabelRepeatMA, &UpDownRepeatMA, 1, 10);
+        EditPolynomialDim = AddEdit(f, "多項式の次数：", &LabelPolynomialDim, &UpDownPolynomialDim, 1, 7);
+        EditTau1 = AddEdit(f, "外れ値の有意点：", &LabelTau1);
+        EditTau1->setToolTip("標準化残差が有意点を超えたものを除外");
+        GroupBoxMACond = new QGroupBox("欠測値処理");
+        auto* g = new QFormLayout(GroupBoxMACond);
+        CheckBoxMACond = new QCheckBox("設定");
+        g->addRow(CheckBoxMACond);
+        EditMAPercent = AddEdit(g, "必要測得率（％）：");
+        v->addWidget(GroupBoxMACond);
+        CheckBoxLagrandeAfterMA = new QCheckBox("処理後に欠測値をラグランジュ補間する");
+        v->addWidget(CheckBoxLagrandeAfterMA);
+        auto* host = new QVBoxLayout;
+        v->addLayout(host);
+        rangeHosts_[1] = host;
+        v->addStretch();
+        BindText(EditNumPointsMA, s.EditNumPointsMA);
+        BindText(EditRepeatMA, s.EditRepeatMA);
+        BindText(EditPolynomialDim, s.EditPolynomialDim);
+        BindText(EditTau1, s.EditTau1);
+        BindText(EditMAPercent, s.EditMAPercent);
+        BindCheck(CheckBoxMACond, s.CheckBoxMACond);
+        BindCheck(CheckBoxLagrandeAfterMA, s.CheckBoxLagrandeAfterMA);
+    }
+    // Bayesian spline
+    {
+        auto* v = new QVBoxLayout(pages[2]);
+        auto* f = new QFormLayout;
+        v->addLayout(f);
+        EditK_CalSect = AddEdit(f, "時間領域分割数：", nullptr, &UpDownK_CalSect, 1, 999);
+        UpDownK_CalSect->FromNumber = nullptr; // the spin keeps its own position
+        connect(UpDownK_CalSect, &TUpDown::Pressed, this, [this](int p) { engine_.Settings.UpDownK_CalSect = p; });
+        refreshers_.push_back([this] { UpDownK_CalSect->SetPosition(engine_.Settings.UpDownK_CalSect); });
+        EditLengthCalSect = AddEdit(f, "分割区当たりのデータ数：");
+        EditLengthCalSect->setReadOnly(true);
+        EditNumDiv = AddEdit(f, QString("分割区当たりの区間数(%1以下)：").arg(methods::kMaxNumDiv), &LabelNumDiv);
+        EditNumDiv->installEventFilter(this);
+        EditLengthBetweenNodes = AddEdit(f, "区間当たりのデータ数：");
+        EditLengthBetweenNodes->setReadOnly(true);
+        EditOutlinerBayesSpline = AddEdit(f, "外れ値の有意点：");
+        TUpDown* spin = nullptr;
+        EditRep_BS = AddEdit(f, "再帰回数：", nullptr, &spin, 1, 10);
+        RadioGroupLocationScale = new TRadioGroup("分布の位置とスケール", {"meanとSD", "medianとMAD"});
+        v->addWidget(RadioGroupLocationScale);
+        connect(RadioGroupLocationScale, &TRadioGroup::Clicked, this,
+                [this](int i) { engine_.Settings.RadioGroupLocationScale = i; });
+        refreshers_.push_back(
+            [this] { RadioGroupLocationScale->SetItemIndex(engine_.Settings.RadioGroupLocationScale); });
+        auto* host = new QVBoxLayout;
+        v->addLayout(host);
+        rangeHosts_[2] = host;
+        v->addStretch();
+        BindText(EditK_CalSect, s.EditK_CalSect);
+        BindText(EditLengthCalSect, s.EditLengthCalSect);
+        BindText(EditNumDiv, s.EditNumDiv);
+        BindText(EditLengthBetweenNodes, s.EditLengthBetweenNodes);
+        BindText(EditOutlinerBayesSpline, s.EditOutlinerBayesSpline);
+        BindText(EditRep_BS, s.EditRep_BS);
+        connect(EditK_CalSect, &QLineEdit::textChanged, this, [this] {
+            if (!updating_) UpdateSectionLengths();
+        });
+        connect(EditNumDiv, &QLineEdit::textChanged, this, [this] {
+            if (!updating_) UpdateSectionLengths();
+        });
+    }
+    // Digital filter
+    {
+        auto* v = new QVBoxLayout(pages[3]);
+        auto* f = new QFormLayout;
+        v->addLayout(f);
+        CheckBoxLowPass = new QCheckBox("ローパスフィルター/最短周期(s)：");
+        EditLowPass = new QLineEdit;
+        f->addRow(CheckBoxLowPass, EditLowPass);
+        CheckBoxHighPass = new QCheckBox("ハイパスフィルター/最長周期(s)：");
+        EditHighPass = new QLineEdit;
+        f->addRow(CheckBoxHighPass, EditHighPass);
+        CheckBoxRemoveTrend = new QCheckBox("トレンド除去後にフィルターをかける");
+        CheckBoxRestoreTrend = new QCheckBox("フィルター後にトレンドを復元する");
+        v->addWidget(CheckBoxRemoveTrend);
+        v->addWidget(CheckBoxRestoreTrend);
+        v->addStretch();
+        BindCheck(CheckBoxLowPass, s.CheckBoxLowPass);
+        BindCheck(CheckBoxHighPass, s.CheckBoxHighPass);
+        BindText(EditLowPass, s.EditLowPass);
+        BindText(EditHighPass, s.EditHighPass);
+        BindCheck(CheckBoxRestoreTrend, s.CheckBoxRestoreTrend);
+        connect(CheckBoxRemoveTrend, &QCheckBox::toggled, this, [this](bool on) {
+            if (updating_) return;
+            auto& st = engine_.Settings;
+            st.CheckBoxRemoveTrend = on;
+            if (!on) st.CheckBoxRestoreTrend = false;
+            SettingsToControls();
+        });
+        refreshers_.push_back([this] { CheckBoxRemoveTrend->setChecked(engine_.Settings.CheckBoxRemoveTrend); });
+    }
+    // Fixed-interval smoother
+    {
+        auto* v = new QVBoxLayout(pages[4]);
+        auto* f = new QFormLayout;
+        v->addLayout(f);
+        TUpDown* spin = nullptr;
+        EditOrderARModel2 = AddEdit(f, "ARモデルの次数：", nullptr, &spin, 1, 100);
+        CheckBoxSystemNoiseVar = new QCheckBox("最小２乗法によるARモデルの分散を用いる");
+        f->addRow(CheckBoxSystemNoiseVar);
+        EditTau2_FIS = AddEdit(f, "システムノイズ分散：");
+        CheckBoxObservationNoiseVar = new QCheckBox("最尤推定値を用いる");
+        f->addRow(CheckBoxObservationNoiseVar);
+        EditObservationalNoiseVar = AddEdit(f, "観測ノイズ分散：");
+        auto* host = new QVBoxLayout;
+        v->addLayout(host);
+        rangeHosts_[4] = host;
+        v->addStretch();
+        BindText(EditOrderARModel2, s.EditOrderARModel2);
+        BindText(EditTau2_FIS, s.EditTau2_FIS);
+        BindText(EditObservationalNoiseVar, s.EditObservationalNoiseVar);
+        BindCheck(CheckBoxSystemNoiseVar, s.CheckBoxSystemNoiseVar);
+        BindCheck(CheckBoxObservationNoiseVar, s.CheckBoxObservationNoiseVar);
+    }
+    // Non-Gaussian smoother
+    {
+        auto* v = new QVBoxLayout(pages[5]);
+        auto* f = new QFormLayout;
+        v->addLayout(f);
+        EditNumIntervals = AddEdit(f, "区間数：", nullptr, &UpDownNumIntervals, 1, 1000);
+        auto* gs = new QGroupBox("システムノイズ分布の設定");
+        auto* fs = new QFormLayout(gs);
+        ComboBoxFuncSystemNoise = new QComboBox;
+        ComboBoxFuncSystemNoise->addItems({"正規分布", "コーシー分布", "ピアソン分布"});
+        fs->addRow(ComboBoxFuncSystemNoise);
+        EditParmSN2 = AddEdit(fs, "σ2：", &LabelParmSN2);
+        EditParmSN3 = AddEdit(fs, "b：", &LabelParmSN3);
+        v->addWidget(gs);
+        auto* go = new QGroupBox("観測ノイズ分布の設定");
+        auto* fo = new QFormLayout(go);
+        ComboBoxFuncObservedNoise = new QComboBox;
+        ComboBoxFuncObservedNoise->addItems({"正規分布", "ピアソン分布", "２重指数分布", "混合分布"});
+        fo->addRow(ComboBoxFuncObservedNoise);
+        for (int i = 2; i <= 7; ++i) {
+            EditParmON[i] = AddEdit(fo, "", &LabelParmON[i]);
+            BindText(EditParmON[i], s.EditParmON[i]);
+        }
+        v->addWidget(go);
+        auto* nb = new QHBoxLayout;
+        BtnSaveNG = new QPushButton("保存");
+        BtnSaveNG->setToolTip("非ガウスモデルのパラメータを保存します");
+        BtnLoadNG = new QPushButton("読込み");
+        BtnLoadNG->setToolTip("非ガウス型モデルのパラメータを読み込みます");
+        BtnSaveNG->setAutoDefault(false);
+        BtnLoadNG->setAutoDefault(false);
+        nb->addWidget(BtnSaveNG);
+        nb->addWidget(BtnLoadNG);
+        nb->addStretch();
+        v->addLayout(nb);
+        auto* host = new QVBoxLayout;
+        v->addLayout(host);
+        rangeHosts_[5] = host;
+        v->addStretch();
+        BindText(EditNumIntervals, s.EditNumIntervals);
+        BindText(EditParmSN2, s.EditParmSN2);
+        BindText(EditParmSN3, s.EditParmSN3);
+        connect(ComboBoxFuncSystemNoise, &QComboBox::currentIndexChanged, this, [this](int i) {
+            if (updating_) return;
+            engine_.Settings.ComboBoxFuncSystemNoise = i;
+            engine_.ApplyNoiseDefaults();
+            SettingsToControls();
+        });
+        connect(ComboBoxFuncObservedNoise, &QComboBox::currentIndexChanged, this, [this](int i) {
+            if (updating_) return;
+            engine_.Settings.ComboBoxFuncObservedNoise = i;
+            engine_.ApplyNoiseDefaults();
+            SettingsToControls();
+        });
+        refreshers_.push_back([this] {
+            ComboBoxFuncSystemNoise->setCurrentIndex(engine_.Settings.ComboBoxFuncSystemNoise);
+            ComboBoxFuncObservedNoise->setCurrentIndex(engine_.Settings.ComboBoxFuncObservedNoise);
+        });
+        connect(BtnSaveNG, &QPushButton::clicked, this, &TFrmMethodMenu::BtnSaveNGClick);
+        connect(BtnLoadNG, &QPushButton::clicked, this, &TFrmMethodMenu::BtnLoadNGClick);
+    }
+
+    // Range controls, shared by the pages of methods 1, 2, 4 and 5.
+    PanelRange = new QWidget;
+    auto* pr = new QVBoxLayout(PanelRange);
+    pr->setContentsMargins(0, 0, 0, 0);
+    RadioGroupSetRange = new TRadioGroup("範囲設定", {"設定しない", "正常値の範囲を指定", "異常度スコアで指定"});
+    pr->addWidget(RadioGroupSetRange);
+    GroupBoxRange = new QGroupBox("範囲");
+    auto* fr = new QFormLayout(GroupBoxRange);
+    EditLowerLimit = AddEdit(fr, "下限：");
+    EditUpperLimit = AddEdit(fr, "上限：");
+    pr->addWidget(GroupBoxRange);
+    auto* ft = new QFormLayout;
+    EditAnomalyThreshold = AddEdit(ft, "異常値スコア閾値：", &LabelAnomalyThreshold);
+    pr->addLayout(ft);
+    rangeHosts_[1]->addWidget(PanelRange);
+    connect(RadioGroupSetRange, &TRadioGroup::Clicked, this, [this](int i) {
+        engine_.Settings.RadioGroupSetRange = i;
+        ApplyVisibility();
+    });
+    refreshers_.push_back([this] { RadioGroupSetRange->SetItemIndex(engine_.Settings.RadioGroupSetRange); });
+    BindText(EditLowerLimit, s.EditLowerLimit);
+    BindText(EditUpperLimit, s.EditUpperLimit);
+    BindText(EditAnomalyThreshold, s.EditAnomalyThreshold);
+}
+
+void TFrmMethodMenu::BuildTrendPage(QWidget* page) {
+    auto* v = new QVBoxLayout(page);
+    RadioGroupTrend = new TRadioGroup("トレンドモデル", {"AICによる最適多項式", "次数指定多項式"});
+    v->addWidget(RadioGroupTrend);
+    auto* f = new QFormLayout;
+    v->addLayout(f);
+    TUpDown* spin = nullptr;
+    EditOrder = AddEdit(f, "指定次数：", &LabelOrder, &spin, 1, 20);
+    v->addStretch();
+    connect(RadioGroupTrend, &TRadioGroup::Clicked, this, [this](int i) {
+        engine_.Settings.RadioGroupTrend = i;
+        LabelOrder->setText(Q(methods::OrderLabel(i)));
+    });
+    refreshers_.push_back([this] {
+        RadioGroupTrend->SetItemIndex(engine_.Settings.RadioGroupTrend);
+        LabelOrder->setText(Q(methods::OrderLabel(engine_.Settings.RadioGroupTrend)));
+    });
+    BindText(EditOrder, engine_.Settings.EditOrder);
+}
+
+void TFrmMethodMenu::BuildPredictionPage(QWidget* page) {
+    auto& s = engine_.Settings;
+    auto* v = new QVBoxLayout(page);
+    auto* f = new QFormLayout;
+    v->addLayout(f);
+    ComboBoxExplanatory = new QComboBox;
+    f->addRow(new QLabel("説明変数 x："), ComboBoxExplanatory);
+    connect(ComboBoxExplanatory, &QComboBox::activated, this, [this](int i) {
+        auto& st = engine_.Settings;
+        st.ComboBoxExplanatory = i;
+        // Predicting a channel from itself: the first lag must be 1.
+        if (i == SmoothingItemIndex()) {
+            st.EditStartNo.assign(1, '1'); // (a literal here trips a false -Wrestrict in g++ 12)
+            st.StartNoEnabled = false;
+        } else {
+            st.StartNoEnabled = true;
+        }
+        SettingsToControls();
+    });
+    RadioGroup2 = new TRadioGroup("モデルの次数指定", {"AICによる自動選択", "手動で与える"});
+    v->addWidget(RadioGroup2);
+    connect(RadioGroup2, &TRadioGroup::Clicked, this, [this](int i) { engine_.Settings.RadioGroup2 = i; });
+    refreshers_.push_back([this] { RadioGroup2->SetItemIndex(engine_.Settings.RadioGroup2); });
+    auto* g = new QGroupBox("y[i]=C0+C1*x[i-r]+C2*x[i-r-1]+...+Cm*x[i-r-m+1]");
+    auto* fg = new QFormLayout(g);
+    TUpDown* spin = nullptr;
+    EditOrderPrediction = AddEdit(fg, "最高次数 m：", nullptr, &spin, 0, 10000);
+    EditStartNo = AddEdit(fg, "開始番号の差 r：", nullptr, &UpDownStartNo, 0, 10000);
+    v->addWidget(g);
+    auto* gr = new QGroupBox("有効な観測値の範囲の設定");
+    auto* fr = new QFormLayout(gr);
+    CheckBoxSetRangePrediction = new QCheckBox("設定する");
+    fr->addRow(CheckBoxSetRangePrediction);
+    EditXmin = AddEdit(fr, "下限：");
+    EditXmax = AddEdit(fr, "上限：");
+    v->addWidget(gr);
+    v->addStretch();
+    BindText(EditOrderPrediction, s.EditOrderPrediction);
+    BindText(EditStartNo, s.EditStartNo);
+    BindText(EditXmin, s.EditXmin);
+    BindText(EditXmax, s.EditXmax);
+    BindCheck(CheckBoxSetRangePrediction, s.CheckBoxSetRangePrediction);
+    refreshers_.push_back([this] {
+        EditStartNo->setEnabled(engine_.Settings.StartNoEnabled);
+        UpDownStartNo->setEnabled(engine_.Settings.StartNoEnabled);
+    });
+}
+
+void TFrmMethodMenu::BuildOutlierPage(QWidget* page) {
+    auto& s = engine_.Settings;
+    auto* v = new QVBoxLayout(page);
+    RadioGroupOutlierMethod = new TRadioGroup(
+        "異常度スコア", {"標準化得点の絶対値 |z|", "標準化得点の絶対値（パラメータの再帰的計算）",
+                         "標準化得点の絶対値（中央値と中央絶対偏差）", "忘却型学習ARモデルの対数予測損失"});
+    v->addWidget(RadioGroupOutlierMethod);
+    auto* f = new QFormLayout;
+    v->addLayout(f);
+    EditZmax = AddEdit(f, "再帰的計算に用いる|Z|の上限：", &LabelZmax);
+    EditDiscountingParameter = AddEdit(f, "忘却パラメータ (0-1)：", &LabelDiscountingParameter);
+    EditARdim = AddEdit(f, "ARモデルの次数：", &LabelARdim);
+    v->addStretch();
+    connect(RadioGroupOutlierMethod, &TRadioGroup::Clicked, this, [this](int i) {
+        engine_.Settings.RadioGroupOutlierMethod = i;
+        ApplyVisibility();
+    });
+    refreshers_.push_back([this] { RadioGroupOutlierMethod->SetItemIndex(engine_.Settings.RadioGroupOutlierMethod); });
+    BindText(EditZmax, s.EditZmax);
+    BindText(EditDiscountingParameter, s.EditDiscountingParameter);
+    BindText(EditARdim, s.EditARdim);
+}
+
+// ------------------------------------------------------------------ state
+
+void TFrmMethodMenu::SettingsToControls() {
+    updating_ = true;
+    for (auto& r : refreshers_) r();
+    updating_ = false;
+    ApplyVisibility();
+}
+
+void TFrmMethodMenu::ApplyVisibility() {
+    const auto& s = engine_.Settings;
+    const auto view = methods::ViewOfSmoothing(s);
+
+    for (int i = 0; i < 6; ++i) PageControl2->setTabVisible(i, i == view.innerPage);
+    if (view.innerPage >= 0 && view.innerPage < 6) PageControl2->setCurrentIndex(view.innerPage);
+
+    if (view.rangeHost >= 0) {
+        QVBoxLayout* host = rangeHosts_[view.rangeHost];
+        if (host->indexOf(PanelRange) < 0) {
+            for (auto* h : rangeHosts_)
+                if (h) h->removeWidget(PanelRange);
+            host->addWidget(PanelRange);
+            PanelRange->show(); // reparenting hid it
+        }
+        GroupBoxRange->setVisible(view.rangeGroupVisible);
+        LabelAnomalyThreshold->setVisible(view.thresholdVisible);
+        EditAnomalyThreshold->setVisible(view.thresholdVisible);
+    }
+    if (page_ == MethodPage::Smoothing) {
+        PageControl1->setTabVisible(static_cast<int>(MethodPage::Outlier), view.anomalyTabVisible);
+        PageControl1->setTabVisible(static_cast<int>(MethodPage::Trend), view.trendTabVisible);
+    }
+    CheckBoxRestoreTrend->setVisible(view.restoreTrendVisible);
+
+    GroupBoxMACond->setVisible(view.maCondGroupVisible);
+    SetRowVisible(LabelPolynomialDim, EditPolynomialDim, view.polynomialDimVisible);
+    SetRowVisible(LabelTau1, EditTau1, view.tau1Visible);
+    SetRowVisible(LabelRepeatMA, EditRepeatMA, view.repeatMAVisible);
+    EditTau2_FIS->setEnabled(view.tau2Enabled);
+    EditObservationalNoiseVar->setEnabled(view.observationNoiseVarEnabled);
+
+    const auto outlier = methods::ViewOfOutlier(s);
+    LabelZmax->setVisible(outlier.zmaxVisible);
+    EditZmax->setVisible(outlier.zmaxVisible);
+    LabelDiscountingParameter->setVisible(outlier.discountingVisible);
+    EditDiscountingParameter->setVisible(outlier.discountingVisible);
+    LabelARdim->setVisible(outlier.discountingVisible);
+    EditARdim->setVisible(outlier.discountingVisible);
+
+    BitBtnHelp->setVisible(methods::HelpButtonVisible(page_, s.RadioGroupMethod));
+    ApplyNoiseFields();
+}
+
+void TFrmMethodMenu::ApplyNoiseFields() {
+    const auto sys = methods::SystemNoiseFields(engine_.Settings.ComboBoxFuncSystemNoise);
+    LabelParmSN2->setText(Q(sys[2].label));
+    SetRowVisible(LabelParmSN2, EditParmSN2, sys[2].shown);
+    LabelParmSN3->setText(Q(sys[3].label));
+    SetRowVisible(LabelParmSN3, EditParmSN3, sys[3].shown);
+    const auto obs = methods::ObservedNoiseFields(engine_.Settings.ComboBoxFuncObservedNoise);
+    for (int i = 2; i <= 7; ++i) {
+        LabelParmON[i]->setText(Q(obs[i].label));
+        SetRowVisible(LabelParmON[i], EditParmON[i], obs[i].shown);
+    }
+}
+
+void TFrmMethodMenu::UpdateSectionLengths() {
+    methods::UpdateSectionLengths(engine_.Settings, SmoothingND ? SmoothingND() : 0);
+    updating_ = true;
+    EditLengthCalSect->setText(Q(engine_.Settings.EditLengthCalSect));
+    EditLengthBetweenNodes->setText(Q(engine_.Settings.EditLengthBetweenNodes));
+    updating_ = false;
+}
+
+void TFrmMethodMenu::RefillExplanatory() {
+    ComboBoxExplanatory->clear();
+    for (const auto& item : DisplayChannels ? DisplayChannels() : std::vector<std::string>{})
+        ComboBoxExplanatory->addItem(Q(item));
+    engine_.Settings.ComboBoxExplanatory = ComboBoxExplanatory->count() > 0 ? 0 : -1;
+    ComboBoxExplanatory->setCurrentIndex(engine_.Settings.ComboBoxExplanatory);
+}
+
+// ------------------------------------------------------------------ services
+
+void TFrmMethodMenu::Initial() {
+    GuardedCall(*prompter_, [&] { engine_.Initial(sdf_); });
+    SettingsToControls();
+}
+
+void TFrmMethodMenu::ShowPage(MethodPage page, const char* caption) {
+    setWindowTitle(QString::fromUtf8(caption));
+    page_ = page;
+    for (int i = 0; i < 4; ++i) PageControl1->setTabVisible(i, i == static_cast<int>(page));
+    PageControl1->setCurrentIndex(static_cast<int>(page));
+    RefillExplanatory();
+    if (page == MethodPage::Smoothing) {
+        engine_.ApplyNoiseDefaults();
+        methods::UpdateSectionLengths(engine_.Settings, SmoothingND ? SmoothingND() : 0);
+    }
+    SettingsToControls();
+    exec();
+}
+
+void TFrmMethodMenu::ShowSmoothing() { ShowPage(MethodPage::Smoothing, "補間と平滑化の設定"); }
+void TFrmMethodMenu::ShowTrend() { ShowPage(MethodPage::Trend, "トレンドモデルの設定"); }
+void TFrmMethodMenu::ShowRegression() { ShowPage(MethodPage::Prediction, "予測モデルの設定"); }
+void TFrmMethodMenu::ShowOutlier() { ShowPage(MethodPage::Outlier, "異常度スコアの設定"); }
+
+void TFrmMethodMenu::SetSmoothingMenu() {
+    engine_.SetSmoothingMenu();
+    SettingsToControls();
+}
+
+void TFrmMethodMenu::SetDifferentialMenu() {
+    engine_.SetDifferentialMenu();
+    SettingsToControls();
+}
+
+void TFrmMethodMenu::SetMethodItemEnabled(int index, bool enabled) {
+    if (index < 0 || index >= 6) return;
+    engine_.Settings.MethodItemEnabled[index] = enabled;
+    SettingsToControls();
+}
+
+bool TFrmMethodMenu::SetFilterRange(float DTsec, int ND, int& Nhigh, int& Nlow) const {
+    return engine_.SetFilterRange(DTsec, ND, Nhigh, Nlow);
+}
+
+std::string TFrmMethodMenu::DefaultSmoothedItemSub() const { return engine_.DefaultSmoothedItemSub(); }
+
+void TFrmMethodMenu::LoadNGModelPrm(const std::string& FL) {
+    GuardedCall(*prompter_, [&] { engine_.LoadNGModelPrm(FL); });
+    SettingsToControls();
+}
+
+void TFrmMethodMenu::SaveNGModelPrm(const std::string& FL) {
+    GuardedCall(*prompter_, [&] { engine_.SaveNGModelPrm(FL); });
+}
+
+bool TFrmMethodMenu::CalTrend(bool isShowMessage, uint16_t m, bool isOpti, std::span<double> d, int ND) {
+    return engine_.CalTrend(isShowMessage, m, isOpti, d, ND);
+}
+
+bool TFrmMethodMenu::RemoveTrend(int ND, uint16_t m, bool isOpti, std::span<double> d) {
+    return engine_.RemoveTrend(ND, m, isOpti, d);
+}
+
+bool TFrmMethodMenu::RemoveTrend2(int ND, std::span<double> d) { return engine_.RemoveTrend2(ND, d); }
+
+bool TFrmMethodMenu::LeastSquareRegression(std::span<const double> x, int r, int m, int ND, bool isShowResult,
+                                           uint8_t& NCmin, std::span<double> C, std::span<double> y, double& SS) {
+    return engine_.LeastSquareRegression(x, r, m, ND, isShowResult, NCmin, C, y, SS);
+}
+
+// ------------------------------------------------------------------ events
+
+void TFrmMethodMenu::BitBtnOKClick() {
+    GuardedCall(*prompter_, [&] {
+        std::string error;
+        if (engine_.OkAllowed(error))
+            accept();
+        else
+            prompter_->MessageDlg(error, core::MsgType::Error, core::Buttons::Ok);
+    });
+}
+
+void TFrmMethodMenu::BitBtnHelpClick() {
+    const std::string topic = methods::HelpTopic(page_, engine_.Settings.RadioGroupMethod);
+    if (!topic.empty() && ShowHelp) ShowHelp(topic);
+}
+
+void TFrmMethodMenu::EditNumDivEnter() {
+    GuardedCall(*prompter_, [&] {
+        if (methods::ReadInt(engine_.Settings.EditNumDiv) > methods::kMaxNumDiv) {
+            prompter_->MessageDlg("大き過ぎます。", core::MsgType::Warning, core::Buttons::Ok);
+            EditNumDiv->setFocus();
+        } else {
+            BitBtnOK->setFocus();
+        }
+    });
+}
+
+bool TFrmMethodMenu::eventFilter(QObject* watched, QEvent* event) {
+    // Enter in the interval count checks it instead of pressing OK.
+    if (watched == EditNumDiv && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            EditNumDivEnter();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrmMethodMenu::BtnSaveNGClick() {
+    const QString name =
+        QFileDialog::getSaveFileName(this, QString(), Q(ProgramDir), QtFilter(kNGFilterVcl));
+    if (name.isEmpty()) return;
+    const QFileInfo fi(name);
+    SaveNGModelPrm(QDir(fi.path()).filePath(fi.completeBaseName() + ".ngs").toStdString());
+}
+
+void TFrmMethodMenu::BtnLoadNGClick() {
+    const QString name = QFileDialog::getOpenFileName(this, QString(), Q(ProgramDir), QtFilter(kNGFilterVcl));
+    if (name.isEmpty()) return;
+    const QFileInfo fi(name);
+    LoadNGModelPrm(QDir(fi.path()).filePath(fi.completeBaseName() + ".ngs").toStdString());
+}

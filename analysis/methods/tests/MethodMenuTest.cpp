@@ -1,0 +1,380 @@
+#include "Cp932.h"
+#include "Errors.h"
+#include "IniFile.h"
+#include "MethodMenu.h"
+#include "SDFdata.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace methods;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path dir = fs::temp_directory_path() / ("methods_test_" + std::to_string(::getpid()));
+    TempDir() { fs::create_directories(dir); }
+    ~TempDir() { fs::remove_all(dir); }
+    std::string operator/(const std::string& name) const { return (dir / name).string(); }
+};
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+} // namespace
+
+TEST(MethodSettings, DefaultsOfTheDialog) {
+    MethodSettings s;
+    EXPECT_EQ(s.RadioGroupMethod, smMovingAverage);
+    EXPECT_EQ(s.EditDimLagrange, "2");
+    EXPECT_EQ(s.MovingAverageType, maSMA);
+    EXPECT_EQ(s.EditNumDiv, "1000");
+    EXPECT_EQ(s.ComboBoxFuncSystemNoise, 0);
+    EXPECT_EQ(s.ComboBoxFuncObservedNoise, 1);
+    EXPECT_EQ(s.EditParmON[6], "1");
+    EXPECT_EQ(s.EditParmON[7], "");
+    EXPECT_EQ(s.RadioGroupTrend, 1);
+    EXPECT_EQ(s.RadioGroup2, 0);
+    EXPECT_EQ(s.RadioGroupOutlierMethod, 2);
+    EXPECT_EQ(ReadInt(s.EditOrder), 3);
+    EXPECT_DOUBLE_EQ(ReadFloat(s.EditOutlinerBayesSpline), 2.5);
+    EXPECT_THROW(ReadInt("3.5"), core::ConversionError);
+    EXPECT_THROW(ReadFloat("abc"), core::ConversionError);
+}
+
+TEST(SetFilterRange, TableOfCases) {
+    struct Case {
+        const char* name;
+        float DTsec;
+        int ND;
+        bool low;
+        const char* lowText;
+        bool high;
+        const char* highText;
+        bool result;
+        int Nhigh, Nlow; // 77 / 88 = left unchanged
+    };
+    const Case cases[] = {
+        {"both off: Nyquist", 0.5f, 100, false, "x", false, "x", true, 0, 50},
+        {"both off: one sample", 0.5f, 1, false, "", false, "", true, 0, 1},
+        {"both off: no sample", 0.5f, 0, false, "", false, "", false, 0, 0},
+        {"zero interval", 0.0f, 100, false, "", false, "", false, 77, 88},
+        {"negative interval", -1.0f, 100, false, "", false, "", false, 77, 88},
+        {"low-pass period zero", 0.5f, 100, true, "0", false, "", false, 77, 88},
+        {"low-pass period negative", 0.5f, 100, true, "-2", false, "", false, 77, 88},
+        {"high-pass period zero", 0.5f, 100, false, "", true, "0", false, 77, 88},
+        {"high-pass period negative", 0.5f, 100, false, "", true, "-10", false, 77, 88},
+        {"band", 0.5f, 100, true, "2", true, "10", true, 5, 25},
+        {"high-pass longer than record", 0.5f, 100, false, "", true, "1000", true, 0, 50},
+        {"empty band sets both", 0.5f, 100, true, "20", true, "10", false, 5, 3},
+        {"equal limits", 0.5f, 100, true, "10", true, "10", false, 5, 5},
+        {"low-pass period beyond single range", 0.5f, 100, true, "1e50", false, "", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        core::ScriptedPrompter p;
+        MethodMenu menu(p);
+        menu.Settings.CheckBoxLowPass = c.low;
+        menu.Settings.EditLowPass = c.lowText;
+        menu.Settings.CheckBoxHighPass = c.high;
+        menu.Settings.EditHighPass = c.highText;
+        int Nhigh = 77, Nlow = 88;
+        EXPECT_EQ(menu.SetFilterRange(c.DTsec, c.ND, Nhigh, Nlow), c.result) << c.name;
+        EXPECT_EQ(Nhigh, c.Nhigh) << c.name;
+        EXPECT_EQ(Nlow, c.Nlow) << c.name;
+    }
+    core::ScriptedPrompter p;
+    MethodMenu menu(p);
+    menu.Settings.CheckBoxLowPass = true;
+    menu.Settings.EditLowPass = "abc";
+    int a = 0, b = 0;
+    EXPECT_THROW(menu.SetFilterRange(0.5f, 100, a, b), core::ConversionError);
+}
+
+TEST(MethodMenu, DefaultSmoothedItemSubByMethod) {
+    core::ScriptedPrompter p;
+    MethodMenu menu(p);
+    const std::pair<int, const char*> methods[] = {{0, "(LI)"}, {2, "(BS)"}, {3, "(DF)"}, {4, "(FIS)"},
+                                                   {5, "(NGS)"}, {6, ""},     {-1, ""}};
+    for (auto [m, want] : methods) {
+        menu.Settings.RadioGroupMethod = m;
+        EXPECT_EQ(menu.DefaultSmoothedItemSub(), want) << m;
+    }
+    menu.Settings.RadioGroupMethod = 1;
+    const char* kinds[] = {"(SMA)", "(TMA)", "(2/3DMA)", "(PMA)", "(PMA2)"};
+    for (uint8_t k = 0; k < 5; ++k) {
+        menu.Settings.MovingAverageType = k;
+        EXPECT_EQ(menu.DefaultSmoothedItemSub(), kinds[k]);
+    }
+}
+
+TEST(MethodMenu, DifferentialThenSmoothingMenu) {
+    core::ScriptedPrompter p;
+    MethodMenu menu(p);
+    auto& s = menu.Settings;
+    s.RadioGroupMethod = smLagrange;
+    menu.SetDifferentialMenu();
+    EXPECT_EQ(s.RadioGroupMethod, smMovingAverage);
+    EXPECT_EQ(s.MovingAverageType, maSG);
+    EXPECT_EQ(s.MethodItemEnabled, (std::array<bool, 6>{false, true, true, true, false, false}));
+    EXPECT_EQ(s.MovingAverageKindEnabled, (std::array<bool, 5>{false, false, true, false, false}));
+    EXPECT_FALSE(s.RepeatMAShown);
+    EXPECT_EQ(menu.DefaultSmoothedItemSub(), "(2/3DMA)");
+    menu.SetSmoothingMenu();
+    EXPECT_EQ(s.RadioGroupMethod, smMovingAverage);
+    EXPECT_EQ(s.MovingAverageType, maSG);
+    EXPECT_EQ(s.MethodItemEnabled, (std::array<bool, 6>{true, true, true, true, true, true}));
+    EXPECT_EQ(s.MovingAverageKindEnabled, (std::array<bool, 5>{true, true, true, true, true}));
+    EXPECT_TRUE(s.RepeatMAShown);
+    // A method that can differentiate stays chosen.
+    s.RadioGroupMethod = smBayesSpline;
+    menu.SetDifferentialMenu();
+    EXPECT_EQ(s.RadioGroupMethod, smBayesSpline);
+}
+
+TEST(MethodMenu, OkRuleForPolynomialMovingAverages) {
+    struct Case {
+        int method;
+        uint8_t kind;
+        const char *order, *width;
+        bool ok;
+    };
+    const Case cases[] = {
+        {1, maPMA, "3", "5", true},   {1, maPMA, "3", "4", false}, {1, maPMA2, "4", "5", false},
+        {1, maPMA2, "1", "3", true},  {1, maSG, "3", "3", true},   {2, maPMA, "7", "3", true},
+    };
+    for (const auto& c : cases) {
+        core::ScriptedPrompter p;
+        MethodMenu menu(p);
+        menu.Settings.RadioGroupMethod = c.method;
+        menu.Settings.MovingAverageType = c.kind;
+        menu.Settings.EditPolynomialDim = c.order;
+        menu.Settings.EditNumPointsMA = c.width;
+        std::string error;
+        EXPECT_EQ(menu.OkAllowed(error), c.ok) << c.order << " " << c.width;
+        EXPECT_EQ(error, c.ok ? "" : "ウィンドウ幅＞多項式の次数+1\nでなければなりません。");
+    }
+    core::ScriptedPrompter p;
+    MethodMenu menu(p);
+    menu.Settings.MovingAverageType = maPMA;
+    menu.Settings.EditNumPointsMA = "five";
+    std::string error;
+    EXPECT_THROW(menu.OkAllowed(error), core::ConversionError);
+}
+
+TEST(MethodMenu, VisibilityRules) {
+    MethodSettings s;
+    for (int method : {0, 3}) {
+        s.RadioGroupMethod = method;
+        s.RadioGroupSetRange = 2;
+        auto v = ViewOfSmoothing(s);
+        EXPECT_EQ(v.rangeHost, -1);
+        EXPECT_FALSE(v.anomalyTabVisible);
+    }
+    const struct {
+        int range;
+        bool group, threshold, tab;
+    } ranges[] = {{0, false, false, false}, {1, true, false, false}, {2, false, true, true}};
+    for (int method : {1, 2, 4, 5})
+        for (auto r : ranges) {
+            s.RadioGroupMethod = method;
+            s.RadioGroupSetRange = r.range;
+            auto v = ViewOfSmoothing(s);
+            EXPECT_EQ(v.rangeHost, method);
+            EXPECT_EQ(v.rangeGroupVisible, r.group);
+            EXPECT_EQ(v.thresholdVisible, r.threshold);
+            EXPECT_EQ(v.anomalyTabVisible, r.tab);
+        }
+    s.MovingAverageType = maSG;
+    EXPECT_FALSE(ViewOfSmoothing(s).maCondGroupVisible);
+    s.MovingAverageType = maPMA;
+    EXPECT_TRUE(ViewOfSmoothing(s).polynomialDimVisible);
+    EXPECT_FALSE(ViewOfSmoothing(s).tau1Visible);
+    s.MovingAverageType = maPMA2;
+    EXPECT_TRUE(ViewOfSmoothing(s).tau1Visible);
+    s.RadioGroupMethod = 3;
+    s.CheckBoxRemoveTrend = true;
+    EXPECT_TRUE(ViewOfSmoothing(s).trendTabVisible);
+    s.RadioGroupOutlierMethod = 0;
+    EXPECT_FALSE(ViewOfOutlier(s).zmaxVisible);
+    EXPECT_FALSE(ViewOfOutlier(s).discountingVisible);
+    s.RadioGroupOutlierMethod = 1;
+    EXPECT_TRUE(ViewOfOutlier(s).zmaxVisible);
+    s.RadioGroupOutlierMethod = 3;
+    EXPECT_TRUE(ViewOfOutlier(s).discountingVisible);
+    EXPECT_FALSE(ViewOfOutlier(s).zmaxVisible);
+
+    EXPECT_EQ(HelpTopic(MethodPage::Smoothing, 1), "MovingAverage");
+    EXPECT_EQ(HelpTopic(MethodPage::Smoothing, 4), "");
+    EXPECT_EQ(HelpTopic(MethodPage::Prediction, 4), "Menu_Analysis");
+    EXPECT_EQ(HelpTopic(MethodPage::Outlier, 0), "AnomalyScore");
+    EXPECT_FALSE(HelpButtonVisible(MethodPage::Smoothing, 0));
+    EXPECT_TRUE(HelpButtonVisible(MethodPage::Smoothing, 5));
+    EXPECT_FALSE(HelpButtonVisible(MethodPage::Trend, 1));
+    EXPECT_EQ(OrderLabel(0), "最大次数：");
+    EXPECT_EQ(OrderLabel(1), "指定次数：");
+}
+
+TEST(MethodMenu, NoiseFieldsAndDefaults) {
+    auto mix = ObservedNoiseFields(3);
+    EXPECT_TRUE(mix[2].shown && mix[3].shown && mix[4].shown && mix[5].shown);
+    EXPECT_FALSE(mix[6].shown || mix[7].shown);
+    EXPECT_EQ(mix[3].label, "異常値の発生確率:");
+    EXPECT_FALSE(ObservedNoiseFields(2)[2].shown);
+    auto pearson = SystemNoiseFields(2);
+    EXPECT_EQ(pearson[2].label, "τ2：");
+    EXPECT_EQ(pearson[3].label, "b：");
+
+    core::ScriptedPrompter p;
+    MethodMenu menu(p);
+    auto& s = menu.Settings;
+    menu.ApplyNoiseDefaults(); // Pearson observation noise: b gets 1, τ2 keeps its text
+    EXPECT_EQ(s.EditParmON[6], "1");
+    EXPECT_EQ(s.EditParmON[7], "1");
+    s.ComboBoxFuncObservedNoise = 3;
+    s.EditParmON[3] = "0.2";
+    menu.ApplyNoiseDefaults();
+    EXPECT_EQ(s.EditParmON[2], "1");
+    EXPECT_EQ(s.EditParmON[3], "0.2");
+    EXPECT_EQ(s.EditParmON[4], "0");
+    EXPECT_EQ(s.EditParmON[5], "1");
+    s.ComboBoxFuncSystemNoise = 2;
+    s.EditParmSN2 = "";
+    s.EditParmSN3 = "";
+    menu.ApplyNoiseDefaults();
+    EXPECT_EQ(s.EditParmSN2, "1");
+    EXPECT_EQ(s.EditParmSN3, "");
+}
+
+TEST(MethodMenu, InitialTakesFilterPeriodsFromTheSeries) {
+    core::SDFdata sdf;
+    sdf.DT = 100;
+    sdf.SampInterUnit = 1; // msec
+    sdf.NS = 1024;
+    core::ScriptedPrompter p;
+    MethodMenu menu(p);
+    menu.Settings.UpDownK_CalSect = 4;
+    menu.Settings.EditK_CalSect = "9";
+    menu.Settings.CheckBoxLowPass = true;
+    menu.Initial(sdf);
+    EXPECT_EQ(menu.Settings.EditLowPass, "0.2");
+    EXPECT_EQ(menu.Settings.EditHighPass, "204.8");
+    EXPECT_EQ(menu.Settings.EditK_CalSect, "4");
+    EXPECT_TRUE(menu.Settings.CheckBoxLowPass);
+    sdf.DT = 1;
+    sdf.SampInterUnit = 4; // hr
+    sdf.NS = 8760;
+    menu.Initial(sdf);
+    EXPECT_EQ(menu.Settings.EditLowPass, "7200");
+    EXPECT_EQ(menu.Settings.EditHighPass, "6.3072E07");
+}
+
+TEST(MethodMenu, SectionLengths) {
+    MethodSettings s;
+    s.EditK_CalSect = "3";
+    UpdateSectionLengths(s, 1000);
+    EXPECT_EQ(s.EditLengthCalSect, "333");
+    EXPECT_EQ(s.EditLengthBetweenNodes, "0.333");
+    s.EditNumDiv = "abc";
+    s.EditK_CalSect = "2";
+    UpdateSectionLengths(s, 1000);
+    EXPECT_EQ(s.EditLengthCalSect, "500");
+    EXPECT_EQ(s.EditLengthBetweenNodes, "0.333"); // not rewritten without a count
+}
+
+TEST(NGModelFile, SavesKeysInOrderWithEmptyValues) {
+    TempDir tmp;
+    core::ScriptedPrompter p;
+    MethodMenu menu(p);
+    auto& s = menu.Settings;
+    s.EditNumIntervals = "400";
+    s.RadioGroupSetRange = 2;
+    s.EditAnomalyThreshold = "2.5";
+    s.ComboBoxFuncSystemNoise = 1;
+    s.EditParmSN3 = "";
+    s.ComboBoxFuncObservedNoise = 3;
+    s.EditParmON = {"", "", "0.9", "0.05", "", "1", "", ""};
+    const std::string fl = tmp / "Default.ngs";
+    menu.SaveNGModelPrm(fl);
+    EXPECT_EQ(ReadBytes(fl), "[Non-Gaussian Smoother]\r\n"
+                             "Number of Intervals=400\r\n"
+                             "Set Range=2\r\n"
+                             "Anomaly Threshold=2.5\r\n"
+                             "Lower Limit=-3\r\n"
+                             "Upper Limit=3\r\n"
+                             "Type of System Noise=1\r\n"
+                             "Parameter 2 for System Noise=0.1\r\n"
+                             "Parameter 3 for System Noise=\r\n"
+                             "Type of Observation Noise=3\r\n"
+                             "Parameter 2 for Observation Noise=0.9\r\n"
+                             "Parameter 3 for Observation Noise=0.05\r\n"
+                             "Parameter 4 for Observation Noise=\r\n"
+                             "Parameter 5 for Observation Noise=1\r\n"
+                             "Parameter 6 for Observation Noise=\r\n"
+                             "Parameter 7 for Observation Noise=\r\n");
+
+    // Loaded into fresh settings: the stored texts come back, empty ones
+    // included; the mixture fields shown empty get their defaults.
+    MethodMenu other(p);
+    other.LoadNGModelPrm(fl);
+    const auto& o = other.Settings;
+    EXPECT_EQ(o.EditNumIntervals, "400");
+    EXPECT_EQ(o.RadioGroupSetRange, 2);
+    EXPECT_EQ(o.EditAnomalyThreshold, "2.5");
+    EXPECT_EQ(o.ComboBoxFuncSystemNoise, 1);
+    EXPECT_EQ(o.EditParmSN3, "");
+    EXPECT_EQ(o.ComboBoxFuncObservedNoise, 3);
+    EXPECT_EQ(o.EditParmON[2], "0.9");
+    EXPECT_EQ(o.EditParmON[3], "0.05");
+    EXPECT_EQ(o.EditParmON[4], "0");
+    EXPECT_EQ(o.EditParmON[5], "1");
+    EXPECT_EQ(o.EditParmON[6], "");
+    EXPECT_EQ(o.EditParmON[7], "");
+
+    // Saved again, the file keeps its key order and its empty values.
+    other.Settings.EditParmON[4] = "";
+    const std::string again = tmp / "again.ngs";
+    other.SaveNGModelPrm(again);
+    EXPECT_EQ(ReadBytes(again), ReadBytes(fl));
+}
+
+TEST(NGModelFile, MissingFileBadIntervalsAndOtherSections) {
+    TempDir tmp;
+    core::ScriptedPrompter p;
+    MethodMenu menu(p);
+    menu.Settings.EditNumIntervals = "321";
+    menu.LoadNGModelPrm(tmp / "none.ngs");
+    EXPECT_EQ(menu.Settings.EditNumIntervals, "321");
+
+    const std::string bad = tmp / "bad.ngs";
+    {
+        std::ofstream out(bad, std::ios::binary);
+        out << "[Non-Gaussian Smoother]\r\nNumber of Intervals=many\r\nLower Limit=-9\r\nType of Observation "
+               "Noise=7\r\n";
+    }
+    EXPECT_THROW(menu.LoadNGModelPrm(bad), core::ConversionError);
+    EXPECT_EQ(menu.Settings.EditNumIntervals, "321");
+    EXPECT_EQ(menu.Settings.EditLowerLimit, "-3"); // nothing half-loaded
+
+    const std::string partial = tmp / "partial.ngs";
+    {
+        std::ofstream out(partial, std::ios::binary);
+        out << "[Other]\r\nKey=1\r\n\r\n[non-gaussian smoother]\r\nLower Limit=-9\r\nType of Observation Noise=7\r\n";
+    }
+    menu.LoadNGModelPrm(partial);
+    EXPECT_EQ(menu.Settings.EditLowerLimit, "-9");
+    EXPECT_EQ(menu.Settings.EditNumIntervals, "321");     // absent key: unchanged
+    EXPECT_EQ(menu.Settings.ComboBoxFuncObservedNoise, 1); // out of the list: unchanged
+    menu.SaveNGModelPrm(partial);
+    core::IniFile back(partial);
+    EXPECT_EQ(back.ReadString("Other", "Key", ""), "1");
+    EXPECT_EQ(back.Sections().size(), 2u);
+}

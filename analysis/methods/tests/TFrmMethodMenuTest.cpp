@@ -1,0 +1,303 @@
+#include "Errors.h"
+#include "MethodControls.h"
+#include "SDFdata.h"
+#include "TFrmMethodMenu.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "analysis_methods_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: at exit Qt's own statics may already be gone.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+struct Fixture {
+    core::SDFdata sdf;
+    core::ScriptedPrompter prompter;
+    std::unique_ptr<TFrmMethodMenu> dlg;
+    Fixture() {
+        App();
+        sdf.SetPrompter(&prompter);
+        sdf.Nch = 2;
+        sdf.NS = 600;
+        sdf.DT = 500;
+        sdf.SampInterUnit = 1;
+        sdf.ChItem[0] = "Pressure";
+        sdf.ChItem[1] = "Veast";
+        dlg = std::make_unique<TFrmMethodMenu>(sdf);
+    }
+};
+
+void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2)); }
+
+void TypeInto(QLineEdit* e, const QString& text) {
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, text);
+}
+
+// Runs check once the modal dialog is up, then closes it if check left it open.
+void WhileShown(TFrmMethodMenu& d, std::function<void()> check) {
+    QTimer::singleShot(0, &d, [&d, check] {
+        check();
+        if (d.isVisible()) d.done(QDialog::Accepted);
+    });
+}
+
+} // namespace
+
+TEST(TFrmMethodMenu, DifferentialThenSmoothingMenuLeavesSavitzkyGolayAndAllItemsEnabled) {
+    Fixture f;
+    auto& d = *f.dlg;
+    Click(d.RadioGroupMethod->Buttons[0]); // Lagrange
+    EXPECT_EQ(d.Settings().RadioGroupMethod, 0);
+    d.SetDifferentialMenu();
+    EXPECT_EQ(d.RadioGroupMethod->ItemIndex(), 1);
+    EXPECT_FALSE(d.RadioGroupMethod->Buttons[0]->isEnabled());
+    EXPECT_FALSE(d.RadioGroupMethod->Buttons[4]->isEnabled());
+    EXPECT_FALSE(d.RadioGroupMethod->Buttons[5]->isEnabled());
+    EXPECT_TRUE(d.RadioButton2D->isChecked());
+    EXPECT_FALSE(d.RadioButtonBoxAverage->isEnabled());
+    EXPECT_FALSE(d.RadioButtonPolynomial2->isEnabled());
+    EXPECT_FALSE(d.EditRepeatMA->isVisibleTo(&d));
+    EXPECT_EQ(d.DefaultSmoothedItemSub(), "(2/3DMA)");
+
+    d.SetSmoothingMenu();
+    EXPECT_TRUE(d.RadioButton2D->isChecked());
+    EXPECT_EQ(d.Settings().MovingAverageType, methods::maSG);
+    EXPECT_EQ(d.RadioGroupMethod->ItemIndex(), 1);
+    for (auto* b : d.RadioGroupMethod->Buttons) EXPECT_TRUE(b->isEnabled());
+    for (auto* b : {d.RadioButtonBoxAverage, d.RadioButtonTriangleAverage, d.RadioButton2D, d.RadioButtonPolynomial,
+                    d.RadioButtonPolynomial2})
+        EXPECT_TRUE(b->isEnabled());
+    EXPECT_TRUE(d.EditRepeatMA->isVisibleTo(&d));
+}
+
+TEST(TFrmMethodMenu, OkRefusesPolynomialOrderNotBelowWindowWidth) {
+    Fixture f;
+    auto& d = *f.dlg;
+    bool stayedOpen = false, closedAfterFix = false;
+    WhileShown(d, [&] {
+        Click(d.RadioGroupMethod->Buttons[1]);
+        Click(d.RadioButtonPolynomial);
+        EXPECT_EQ(d.Settings().MovingAverageType, methods::maPMA);
+        EXPECT_TRUE(d.EditPolynomialDim->isVisible());
+        TypeInto(d.EditPolynomialDim, "3");
+        TypeInto(d.EditNumPointsMA, "4");
+        Click(d.BitBtnOK);
+        stayedOpen = d.isVisible();
+        TypeInto(d.EditNumPointsMA, "5");
+        Click(d.BitBtnOK);
+        closedAfterFix = !d.isVisible();
+    });
+    d.ShowSmoothing();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(closedAfterFix);
+    ASSERT_EQ(f.prompter.shown.size(), 1u);
+    EXPECT_EQ(f.prompter.shown[0].text, "ウィンドウ幅＞多項式の次数+1\nでなければなりません。");
+    EXPECT_EQ(d.Settings().EditNumPointsMA, "5");
+    EXPECT_EQ(d.windowTitle(), QString("補間と平滑化の設定"));
+}
+
+TEST(TFrmMethodMenu, MethodPagesRangeControlsAndTrendTab) {
+    Fixture f;
+    auto& d = *f.dlg;
+    WhileShown(d, [&] {
+        EXPECT_TRUE(d.PageControl1->isTabVisible(0));
+        EXPECT_FALSE(d.PageControl1->isTabVisible(1));
+        EXPECT_FALSE(d.PageControl1->isTabVisible(2));
+        Click(d.RadioGroupMethod->Buttons[2]);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(d.PageControl2->isTabVisible(i), i == 2) << i;
+        EXPECT_EQ(d.PageControl2->currentIndex(), 2);
+        EXPECT_TRUE(d.RadioGroupSetRange->isVisible());
+        Click(d.RadioGroupSetRange->Buttons[1]);
+        EXPECT_TRUE(d.GroupBoxRange->isVisible());
+        EXPECT_FALSE(d.EditAnomalyThreshold->isVisible());
+        EXPECT_FALSE(d.PageControl1->isTabVisible(3));
+        Click(d.RadioGroupSetRange->Buttons[2]);
+        EXPECT_FALSE(d.GroupBoxRange->isVisible());
+        EXPECT_TRUE(d.EditAnomalyThreshold->isVisible());
+        EXPECT_TRUE(d.PageControl1->isTabVisible(3));
+        Click(d.RadioGroupMethod->Buttons[0]); // no range controls, no anomaly tab
+        EXPECT_FALSE(d.PageControl1->isTabVisible(3));
+        EXPECT_FALSE(d.BitBtnHelp->isVisible());
+
+        Click(d.RadioGroupMethod->Buttons[3]);
+        EXPECT_TRUE(d.BitBtnHelp->isVisible());
+        EXPECT_FALSE(d.CheckBoxRestoreTrend->isVisible());
+        Click(d.CheckBoxRemoveTrend);
+        EXPECT_TRUE(d.PageControl1->isTabVisible(1));
+        EXPECT_TRUE(d.CheckBoxRestoreTrend->isVisible());
+        Click(d.CheckBoxRestoreTrend);
+        EXPECT_TRUE(d.Settings().CheckBoxRestoreTrend);
+        Click(d.CheckBoxRemoveTrend);
+        EXPECT_FALSE(d.PageControl1->isTabVisible(1));
+        EXPECT_FALSE(d.CheckBoxRestoreTrend->isVisible());
+        EXPECT_FALSE(d.CheckBoxRestoreTrend->isChecked());
+        EXPECT_FALSE(d.Settings().CheckBoxRestoreTrend);
+    });
+    d.ShowSmoothing();
+}
+
+TEST(TFrmMethodMenu, MovingAverageFieldsFollowTheKind) {
+    Fixture f;
+    auto& d = *f.dlg;
+    WhileShown(d, [&] {
+        Click(d.RadioButton2D);
+        EXPECT_FALSE(d.GroupBoxMACond->isVisible());
+        EXPECT_FALSE(d.EditPolynomialDim->isVisible());
+        Click(d.RadioButtonPolynomial2);
+        EXPECT_TRUE(d.GroupBoxMACond->isVisible());
+        EXPECT_TRUE(d.EditPolynomialDim->isVisible());
+        EXPECT_TRUE(d.EditTau1->isVisible());
+        Click(d.RadioButtonTriangleAverage);
+        EXPECT_FALSE(d.EditTau1->isVisible());
+        // The width spin steps through odd widths.
+        Click(d.UpDownNumPointsMA->Up);
+        EXPECT_EQ(d.EditNumPointsMA->text(), QString("5"));
+        EXPECT_EQ(d.Settings().EditNumPointsMA, "5");
+    });
+    d.ShowSmoothing();
+}
+
+TEST(TFrmMethodMenu, ShowPagesAndLiveEdits) {
+    Fixture f;
+    auto& d = *f.dlg;
+    WhileShown(d, [&] {
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(d.PageControl1->isTabVisible(i), i == 1);
+        EXPECT_EQ(d.LabelOrder->text(), QString("指定次数："));
+        Click(d.RadioGroupTrend->Buttons[0]);
+        EXPECT_EQ(d.LabelOrder->text(), QString("最大次数："));
+        TypeInto(d.EditOrder, "x");
+        EXPECT_FALSE(d.BitBtnHelp->isVisible());
+    });
+    d.ShowTrend();
+    EXPECT_EQ(d.windowTitle(), QString("トレンドモデルの設定"));
+    EXPECT_EQ(d.Settings().RadioGroupTrend, 0);
+    EXPECT_EQ(d.Settings().EditOrder, "x");
+    std::vector<double> data(20, 1.0);
+    EXPECT_THROW(d.RemoveTrend2(20, data), core::ConversionError); // read when it is used
+
+    WhileShown(d, [&] {
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(d.PageControl1->isTabVisible(i), i == 3);
+        EXPECT_TRUE(d.BitBtnHelp->isVisible());
+        EXPECT_TRUE(d.EditZmax->isVisible());
+        Click(d.RadioGroupOutlierMethod->Buttons[3]);
+        EXPECT_FALSE(d.EditZmax->isVisible());
+        EXPECT_TRUE(d.EditDiscountingParameter->isVisible());
+        EXPECT_TRUE(d.EditARdim->isVisible());
+    });
+    d.ShowOutlier();
+    EXPECT_EQ(d.windowTitle(), QString("異常度スコアの設定"));
+    EXPECT_EQ(d.Settings().RadioGroupOutlierMethod, 3);
+}
+
+TEST(TFrmMethodMenu, PredictingAChannelFromItselfFixesTheLag) {
+    Fixture f;
+    auto& d = *f.dlg;
+    d.SmoothingItemIndex = [] { return 1; };
+    f.sdf.Nch = 3;
+    f.sdf.ChItem[2] = "Vnorth";
+    WhileShown(d, [&] {
+        EXPECT_EQ(d.ComboBoxExplanatory->count(), 3);
+        EXPECT_EQ(d.ComboBoxExplanatory->currentIndex(), 0);
+        TypeInto(d.EditStartNo, "4");
+        d.ComboBoxExplanatory->setFocus();
+        QTest::keyClick(d.ComboBoxExplanatory, Qt::Key_Down);
+        EXPECT_EQ(d.Settings().ComboBoxExplanatory, 1);
+        EXPECT_EQ(d.EditStartNo->text(), QString("1"));
+        EXPECT_FALSE(d.EditStartNo->isEnabled());
+        QTest::keyClick(d.ComboBoxExplanatory, Qt::Key_Down);
+        EXPECT_TRUE(d.EditStartNo->isEnabled());
+    });
+    d.ShowRegression();
+    EXPECT_EQ(d.windowTitle(), QString("予測モデルの設定"));
+}
+
+TEST(TFrmMethodMenu, NumDivEnterWarnsAboveLimit) {
+    Fixture f;
+    auto& d = *f.dlg;
+    bool open = false;
+    WhileShown(d, [&] {
+        Click(d.RadioGroupMethod->Buttons[2]);
+        TypeInto(d.EditK_CalSect, "3");
+        EXPECT_EQ(d.EditLengthCalSect->text(), QString("200"));
+        TypeInto(d.EditNumDiv, "5000");
+        QTest::keyClick(d.EditNumDiv, Qt::Key_Return);
+        open = d.isVisible();
+    });
+    d.ShowSmoothing();
+    EXPECT_TRUE(open);
+    ASSERT_EQ(f.prompter.shown.size(), 1u);
+    EXPECT_EQ(f.prompter.shown[0].text, "大き過ぎます。");
+    EXPECT_EQ(d.LabelNumDiv->text(), QString("分割区当たりの区間数(3000以下)："));
+}
+
+TEST(TFrmMethodMenu, LoadedMixtureNoiseShowsItsFourFields) {
+    Fixture f;
+    auto& d = *f.dlg;
+    auto path = std::filesystem::temp_directory_path() / ("frm_methods_" + std::to_string(::getpid()) + ".ngs");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "[Non-Gaussian Smoother]\r\nNumber of Intervals=250\r\nType of Observation Noise=3\r\n"
+               "Parameter 2 for Observation Noise=2\r\nParameter 3 for Observation Noise=0.1\r\n"
+               "Parameter 4 for Observation Noise=5\r\nParameter 5 for Observation Noise=9\r\n";
+    }
+    d.LoadNGModelPrm(path.string());
+    std::filesystem::remove(path);
+    Click(d.RadioGroupMethod->Buttons[5]);
+    EXPECT_EQ(d.ComboBoxFuncObservedNoise->currentIndex(), 3);
+    EXPECT_EQ(d.EditNumIntervals->text(), QString("250"));
+    const char* texts[] = {"2", "0.1", "5", "9"};
+    const char* labels[] = {"正常値の分散:", "異常値の発生確率:", "異常値の平均:", "異常値の分散:"};
+    for (int i = 2; i <= 5; ++i) {
+        EXPECT_TRUE(d.EditParmON[i]->isVisibleTo(&d)) << i;
+        EXPECT_EQ(d.EditParmON[i]->text(), QString(texts[i - 2]));
+        EXPECT_EQ(d.LabelParmON[i]->text(), QString(labels[i - 2]));
+    }
+    EXPECT_FALSE(d.EditParmON[6]->isVisibleTo(&d));
+    EXPECT_FALSE(d.EditParmON[7]->isVisibleTo(&d));
+
+    // Switching to Pearson shows τ2 and b; an empty b gets 1.
+    d.ComboBoxFuncObservedNoise->setCurrentIndex(1);
+    EXPECT_TRUE(d.EditParmON[6]->isVisibleTo(&d));
+    EXPECT_EQ(d.LabelParmON[6]->text(), QString("τ2："));
+    EXPECT_EQ(d.EditParmON[7]->text(), QString("1"));
+    EXPECT_FALSE(d.EditParmON[2]->isVisibleTo(&d));
+
+    // A bad file is reported, not raised.
+    d.LoadNGModelPrm("/nonexistent/dir/x.ngs");
+    d.SaveNGModelPrm("/nonexistent/dir/x.ngs");
+    ASSERT_EQ(f.prompter.shown.size(), 1u);
+    EXPECT_EQ(f.prompter.shown[0].type, core::MsgType::Error);
+}
+
+TEST(TFrmMethodMenu, InitialFillsFilterPeriods) {
+    Fixture f;
+    auto& d = *f.dlg;
+    d.Initial();
+    EXPECT_EQ(d.EditLowPass->text(), QString("1"));
+    EXPECT_EQ(d.EditHighPass->text(), QString("600"));
+    EXPECT_EQ(d.Settings().EditLowPass, "1");
+}

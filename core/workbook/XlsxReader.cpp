@@ -1,0 +1,415 @@
+// .xlsx workbooks: a zip package of XML parts. The workbook part lists the
+// sheets in order with relationship ids; its relationships give the sheet
+// parts; cells refer to shared strings and to cell formats whose number
+// format tells a date from a plain number.
+#include "Readers.h"
+
+#include "Errors.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <charconv>
+#include <map>
+
+namespace workbook {
+namespace {
+
+// Parts larger than this are refused (a damaged or hostile package).
+constexpr zip_uint64_t kMaxPartBytes = 1ull << 30;
+
+class Package {
+public:
+    explicit Package(const std::string& path) : path_(path) {
+        int err = 0;
+        zip_ = zip_open(path.c_str(), ZIP_RDONLY, &err);
+        if (!zip_) {
+            if (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN || err == ZIP_ER_READ)
+                throw core::FileError("Cannot open " + path);
+            throw core::FormatError("Not an .xlsx workbook: " + path);
+        }
+    }
+    ~Package() { zip_discard(zip_); }
+    Package(const Package&) = delete;
+    Package& operator=(const Package&) = delete;
+
+    bool Has(const std::string& name) const { return zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE) >= 0; }
+
+    QByteArray Read(const std::string& name) const {
+        zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
+        if (index < 0) throw core::FormatError("Part " + name + " missing in " + path_);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            st.size > kMaxPartBytes)
+            throw core::FormatError("Part " + name + " unreadable in " + path_);
+        zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
+        if (!f) throw core::FormatError("Part " + name + " unreadable in " + path_);
+        QByteArray data(static_cast<qsizetype>(st.size), '\0');
+        zip_int64_t got = zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+        if (got < 0 || static_cast<zip_uint64_t>(got) != st.size)
+            throw core::FormatError("Part " + name + " damaged in " + path_);
+        return data;
+    }
+
+private:
+    std::string path_;
+    zip_t* zip_ = nullptr;
+};
+
+std::string Str(QStringView v) { return v.toString().toStdString(); }
+
+void Check(const QXmlStreamReader& xml, const std::string& part) {
+    if (xml.hasError()) throw core::FormatError("XML error in " + part + ": " + xml.errorString().toStdString());
+}
+
+// Folder of a part ("xl/workbook.xml" -> "xl/").
+std::string FolderOf(const std::string& part) {
+    auto slash = part.find_last_of('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
+// A relationship target relative to the source part's folder, or absolute.
+std::string ResolveTarget(const std::string& folder, const std::string& target) {
+    std::string path = !target.empty() && target[0] == '/' ? target.substr(1) : folder + target;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto slash = path.find('/', start);
+        std::string seg = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (seg == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!seg.empty() && seg != ".") {
+            parts.push_back(seg);
+        }
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    std::string out;
+    for (auto& p : parts) out += (out.empty() ? "" : "/") + p;
+    return out;
+}
+
+std::string RelsPartOf(const std::string& part) {
+    return FolderOf(part) + "_rels/" + part.substr(FolderOf(part).size()) + ".rels";
+}
+
+struct Relationship {
+    std::string type; // last segment of the type URI ("worksheet", "chartsheet", ...)
+    std::string target;
+};
+
+std::map<std::string, Relationship> ReadRelationships(const Package& pkg, const std::string& sourcePart) {
+    std::map<std::string, Relationship> rels;
+    std::string relsPart = RelsPartOf(sourcePart);
+    if (!pkg.Has(relsPart)) return rels;
+    QXmlStreamReader xml(pkg.Read(relsPart));
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Relationship") continue;
+        auto a = xml.attributes();
+        std::string type = Str(a.value("Type"));
+        auto slash = type.find_last_of('/');
+        if (slash != std::string::npos) type = type.substr(slash + 1);
+        rels[Str(a.value("Id"))] = {type, Str(a.value("Target"))};
+    }
+    Check(xml, relsPart);
+    return rels;
+}
+
+// Text of a string item (<si> or <is>): its <t> runs, without the phonetic
+// readings (<rPh>) that Japanese workbooks add.
+std::string ReadStringItem(QXmlStreamReader& xml) {
+    QString text;
+    const QString end = xml.name().toString();
+    while (!xml.atEnd()) {
+        auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (xml.name() == u"t") text += xml.readElementText();
+            else if (xml.name() == u"rPh" || xml.name() == u"phoneticPr") xml.skipCurrentElement();
+        } else if (token == QXmlStreamReader::EndElement && xml.name() == end) {
+            break;
+        }
+    }
+    return text.toStdString();
+}
+
+bool ParseDouble(QStringView v, double& out) {
+    QByteArray b = v.trimmed().toLatin1();
+    if (b.isEmpty()) return false;
+    auto [p, ec] = std::from_chars(b.constData(), b.constData() + b.size(), out);
+    return ec == std::errc() && p == b.constData() + b.size();
+}
+
+// ISO 8601 date-time of a "d" cell ("2024-01-15T12:30:00").
+bool ParseIsoDate(const std::string& s, double& out) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    double sec = 0;
+    int n = std::sscanf(s.c_str(), "%d-%d-%dT%d:%d:%lf", &y, &mo, &d, &h, &mi, &sec);
+    if (n < 3) {
+        n = std::sscanf(s.c_str(), "%d:%d:%lf", &h, &mi, &sec);
+        if (n < 2) return false;
+        out = (h * 3600.0 + mi * 60.0 + sec) / 86400.0;
+        return true;
+    }
+    if (mo < 1 || mo > 12 || d < 1 || d > 31) return false;
+    // Days since 1899-12-30 by the civil-from-days algorithm.
+    auto daysFromCivil = [](int yy, int mm, int dd) {
+        yy -= mm <= 2;
+        const int era = (yy >= 0 ? yy : yy - 399) / 400;
+        const int yoe = yy - era * 400;
+        const int doy = (153 * (mm + (mm > 2 ? -3 : 9)) + 2) / 5 + dd - 1;
+        const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        return era * 146097 + doe - 719468;
+    };
+    out = daysFromCivil(y, mo, d) - daysFromCivil(1899, 12, 30) + (h * 3600.0 + mi * 60.0 + sec) / 86400.0;
+    return true;
+}
+
+class XlsxReader : public WorkbookReader {
+public:
+    explicit XlsxReader(const std::string& path) : path_(path), pkg_(path) {
+        std::string workbookPart = "xl/workbook.xml";
+        for (auto& [id, rel] : ReadRelationships(pkg_, "")) {
+            (void)id;
+            if (rel.type == "officeDocument") workbookPart = ResolveTarget("", rel.target);
+        }
+        if (!pkg_.Has(workbookPart)) throw core::FormatError("Not an .xlsx workbook: " + path);
+        ReadWorkbookPart(workbookPart);
+        auto rels = ReadRelationships(pkg_, workbookPart);
+        for (auto& [id, rel] : rels) {
+            (void)id;
+            std::string target = ResolveTarget(FolderOf(workbookPart), rel.target);
+            if (rel.type == "sharedStrings") ReadSharedStrings(target);
+            else if (rel.type == "styles") ReadStyles(target);
+        }
+        for (auto& s : sheetRefs_) {
+            auto it = rels.find(s.rid);
+            if (it == rels.end() || it->second.type != "worksheet") continue; // chart and dialog sheets
+            names_.push_back(s.name);
+            parts_.push_back(ResolveTarget(FolderOf(workbookPart), it->second.target));
+        }
+    }
+
+    const std::vector<std::string>& SheetNames() const override { return names_; }
+
+    SheetData ReadSheet(int index) override {
+        if (index < 0 || index >= static_cast<int>(parts_.size()))
+            throw core::RangeError("No sheet " + std::to_string(index + 1) + " in " + path_);
+        const std::string& part = parts_[static_cast<std::size_t>(index)];
+        QXmlStreamReader xml(pkg_.Read(part));
+        std::vector<FoundCell> found;
+        int row = 0, col = 0;
+        bool inData = false;
+        while (!xml.atEnd()) {
+            auto token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement && xml.name() == u"sheetData") inData = false;
+            if (token != QXmlStreamReader::StartElement) continue;
+            if (xml.name() == u"sheetData") {
+                inData = true;
+            } else if (inData && xml.name() == u"row") {
+                auto r = xml.attributes().value("r");
+                row = r.isEmpty() ? row + 1 : r.toInt();
+                col = 0;
+            } else if (inData && xml.name() == u"c") {
+                auto a = xml.attributes();
+                auto ref = a.value("r");
+                if (ref.isEmpty()) {
+                    ++col;
+                } else {
+                    std::string r = Str(ref);
+                    col = ColumnFromLetters(r);
+                    std::size_t digits = r.find_first_of("0123456789");
+                    if (digits != std::string::npos) row = std::atoi(r.c_str() + digits);
+                }
+                if (row < 1 || row > 1048576 || col < 1 || col > 16384)
+                    throw core::FormatError("Cell reference out of range in " + part);
+                CellValue v = ReadCell(xml, Str(a.value("t")), a.value("s").toInt(), part);
+                if (!v.IsEmpty()) found.emplace_back(row, col, std::move(v));
+            }
+        }
+        Check(xml, part);
+        return UsedRange(std::move(found));
+    }
+
+private:
+    struct SheetRef {
+        std::string name;
+        std::string rid;
+    };
+
+    void ReadWorkbookPart(const std::string& part) {
+        QXmlStreamReader xml(pkg_.Read(part));
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            if (xml.name() == u"workbookPr") {
+                auto v = xml.attributes().value("date1904");
+                date1904_ = v == u"1" || v == u"true";
+            } else if (xml.name() == u"sheet") {
+                SheetRef s;
+                for (const auto& attr : xml.attributes()) {
+                    if (attr.name() == u"name") s.name = Str(attr.value());
+                    else if (attr.name() == u"id" && !attr.namespaceUri().isEmpty()) s.rid = Str(attr.value());
+                }
+                sheetRefs_.push_back(std::move(s));
+            }
+        }
+        Check(xml, part);
+    }
+
+    void ReadSharedStrings(const std::string& part) {
+        if (!pkg_.Has(part)) return;
+        QXmlStreamReader xml(pkg_.Read(part));
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si")
+                strings_.push_back(ReadStringItem(xml));
+        }
+        Check(xml, part);
+    }
+
+    void ReadStyles(const std::string& part) {
+        if (!pkg_.Has(part)) return;
+        QXmlStreamReader xml(pkg_.Read(part));
+        std::map<int, std::string> codes;
+        bool inCellXfs = false;
+        while (!xml.atEnd()) {
+            auto token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement && xml.name() == u"cellXfs") inCellXfs = false;
+            if (token != QXmlStreamReader::StartElement) continue;
+            auto a = xml.attributes();
+            if (xml.name() == u"numFmt") {
+                codes[a.value("numFmtId").toInt()] = Str(a.value("formatCode"));
+            } else if (xml.name() == u"cellXfs") {
+                inCellXfs = true;
+            } else if (inCellXfs && xml.name() == u"xf") {
+                int id = a.value("numFmtId").toInt();
+                auto code = codes.find(id);
+                xfIsDate_.push_back(IsDateFormat(id, code == codes.end() ? std::string() : code->second));
+            }
+        }
+        Check(xml, part);
+    }
+
+    // Reads the children of a <c> element up to its end.
+    CellValue ReadCell(QXmlStreamReader& xml, const std::string& type, int style, const std::string& part) {
+        QString value;
+        bool hasValue = false;
+        std::string inlineText;
+        bool hasInline = false;
+        while (!xml.atEnd()) {
+            auto token = xml.readNext();
+            if (token == QXmlStreamReader::EndElement && xml.name() == u"c") break;
+            if (token != QXmlStreamReader::StartElement) continue;
+            if (xml.name() == u"v") {
+                value = xml.readElementText();
+                hasValue = true;
+            } else if (xml.name() == u"is") {
+                inlineText = ReadStringItem(xml);
+                hasInline = true;
+            } else {
+                xml.skipCurrentElement(); // formulas and extensions: the cached value is what counts
+            }
+        }
+        if (type == "inlineStr") return hasInline ? CellValue::Text(inlineText) : CellValue();
+        if (!hasValue) return CellValue();
+        if (type == "s") {
+            bool ok = false;
+            int i = value.toInt(&ok);
+            if (!ok || i < 0 || i >= static_cast<int>(strings_.size()))
+                throw core::FormatError("Shared string " + value.toStdString() + " missing in " + part);
+            return CellValue::Text(strings_[static_cast<std::size_t>(i)]);
+        }
+        if (type == "str") return CellValue::Text(value.toStdString());
+        if (type == "b") return CellValue::Bool(value.trimmed() != u"0");
+        if (type == "e") return CellValue::Error(value.toStdString());
+        if (type == "d") {
+            double d = 0;
+            if (!ParseIsoDate(value.toStdString(), d)) return CellValue::Text(value.toStdString());
+            return CellValue::Date(d);
+        }
+        double number = 0;
+        if (!ParseDouble(value, number)) throw core::FormatError("Bad number '" + value.toStdString() + "' in " + part);
+        if (style >= 0 && style < static_cast<int>(xfIsDate_.size()) && xfIsDate_[static_cast<std::size_t>(style)])
+            return CellValue::Date(SerialToDateTime(number, date1904_));
+        return CellValue::Float(number);
+    }
+
+    std::string path_;
+    Package pkg_;
+    bool date1904_ = false;
+    std::vector<SheetRef> sheetRefs_;
+    std::vector<std::string> names_;
+    std::vector<std::string> parts_;
+    std::vector<std::string> strings_;
+    std::vector<bool> xfIsDate_;
+};
+
+} // namespace
+
+std::unique_ptr<WorkbookReader> OpenXlsx(const std::string& path) { return std::make_unique<XlsxReader>(path); }
+
+SheetData UsedRange(std::vector<FoundCell>&& found) {
+    SheetData sheet;
+    if (found.empty()) return sheet;
+    int r1 = INT32_MAX, c1 = INT32_MAX, r2 = 0, c2 = 0;
+    for (auto& [r, c, v] : found) {
+        (void)v;
+        r1 = std::min(r1, r);
+        c1 = std::min(c1, c);
+        r2 = std::max(r2, r);
+        c2 = std::max(c2, c);
+    }
+    long long cells = static_cast<long long>(r2 - r1 + 1) * (c2 - c1 + 1);
+    if (cells > kMaxSheetCells) throw core::FormatError("Sheet too large to read (" + std::to_string(cells) + " cells)");
+    sheet.firstRow = r1;
+    sheet.firstCol = c1;
+    sheet.rowCount = r2 - r1 + 1;
+    sheet.colCount = c2 - c1 + 1;
+    sheet.cells.assign(static_cast<std::size_t>(cells), CellValue());
+    for (auto& [r, c, v] : found)
+        sheet.cells[static_cast<std::size_t>(r - r1) * static_cast<std::size_t>(sheet.colCount) +
+                    static_cast<std::size_t>(c - c1)] = std::move(v);
+    return sheet;
+}
+
+double SerialToDateTime(double serial, bool date1904) {
+    if (date1904) return serial + 1462;
+    // The 1900 system counts a 29 February 1900 that never was: serials
+    // before 1 March 1900 are one day behind.
+    if (serial >= 1 && serial < 61) return serial + 1;
+    return serial;
+}
+
+bool IsDateFormat(int id, const std::string& code) {
+    if (code.empty()) return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+                             (id >= 50 && id <= 58);
+    // First section only; quoted text, escaped characters and bracketed
+    // parts ([Red], [$-411]) are no fields, but [h], [mm], [ss] are.
+    bool inQuote = false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        char ch = code[i];
+        if (inQuote) {
+            if (ch == '"') inQuote = false;
+            continue;
+        }
+        if (ch == '"') inQuote = true;
+        else if (ch == '\\' || ch == '_' || ch == '*') ++i;
+        else if (ch == ';') break;
+        else if (ch == '[') {
+            auto end = code.find(']', i);
+            if (end == std::string::npos) break;
+            std::string inner = code.substr(i + 1, end - i - 1);
+            if (!inner.empty() && inner.find_first_not_of("hHmMsS") == std::string::npos) return true;
+            i = end;
+        } else {
+            char l = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (l == 'y' || l == 'm' || l == 'd' || l == 'h' || l == 's') return true;
+        }
+    }
+    return false;
+}
+
+} // namespace workbook

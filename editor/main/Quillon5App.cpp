@@ -1,0 +1,89 @@
+#include "Quillon5App.h"
+
+#include "FileReplace.h"
+#include "InputValueBox.h"
+#include "TAboutBox.h"
+#include "TForm1.h"
+#include "TFrmLocation.h"
+#include "TFrmProgress.h"
+#include "Unit_InputBox.h"
+#include "WholeSeries.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
+    : Paths(std::move(paths)), prompter_(prompter ? prompter : &qtPrompter_) {
+    // Windows of modules not in this build take their places in this order
+    // when they land: TFrmKyowaS, TFrmAlec, TFrmCombineSDF, TFrmLinkSDF,
+    // TFrmDateYearTable, TFrmEditSDF, TFrmCommaData after TFrmLocation;
+    // TFrmNortek after TFrmInputBox; TFrmExcel, TFrmWaveHunter,
+    // TFrmRDInstruments after TFrmSDFdata; TFrmUnifyRepeatedFL,
+    // TFrmJODCdata, TFrmADCPdata after TForm2.
+    Form1 = std::make_unique<TForm1>(*this);
+    CreationOrder.push_back("TForm1");
+    qtPrompter_.SetParent(Form1.get());
+    AboutBox = std::make_unique<TAboutBox>(Form1.get());
+    CreationOrder.push_back("TAboutBox");
+    FrmLocation = std::make_unique<TFrmLocation>(Prompter(), Form1.get());
+    CreationOrder.push_back("TFrmLocation");
+    FrmInputBox = std::make_unique<TFrmInputBox>(Help, Form1.get());
+    CreationOrder.push_back("TFrmInputBox");
+    FrmProgress = std::make_unique<TFrmProgress>(Form1.get());
+    CreationOrder.push_back("TFrmProgress");
+    FrmSDFdata.SetPrompter(&Prompter());
+    FrmSDFdata.SetProgress(FrmProgress.get());
+    CreationOrder.push_back("TFrmSDFdata");
+    Form2 = std::make_unique<TForm2>(Form1.get());
+    CreationOrder.push_back("TForm2");
+
+    Help.Viewer = [this](const std::string& file, const std::string& topic) {
+        if (file.empty() || !core::FileExists(file)) {
+            Prompter().MessageDlg("ヘルプファイルが見つかりません。\n" +
+                                      (file.empty() ? Paths.ProgramName + ".chm" : file) +
+                                      (topic.empty() ? std::string() : "\n(" + topic + ")"),
+                                  core::MsgType::Warning, core::Buttons::Ok);
+            return;
+        }
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
+    };
+    PlugOwnCommands();
+    Form1->BuildMenus();
+}
+
+Quillon5App::~Quillon5App() = default;
+
+void Quillon5App::PlugOwnCommands() {
+    Commands.Plug("Exit1", [this](quillon::TCommandContext&) { Form1->close(); });
+    Commands.Plug("L1", [this](quillon::TCommandContext&) {
+        FrmLocation->show();
+        FrmLocation->raise();
+        FrmLocation->activateWindow();
+    });
+    Commands.Plug("V1", [this](quillon::TCommandContext&) { AboutBox->exec(); });
+    Commands.Plug("Contents1", [this](quillon::TCommandContext&) { Help.ShowContents(); });
+    for (const auto& c : Commands.Commands())
+        if (!c.HelpTopic.empty())
+            Commands.Plug(c.Id,
+                          [this, topic = c.HelpTopic](quillon::TCommandContext&) { Help.ShowTopic(topic); });
+}
+
+void Quillon5App::InputValue(const std::string& caption, const std::string& label, const std::string& def,
+                             std::string& value) {
+    FrmInputBox->InputValue(caption, label, def, value);
+}
+
+int Quillon5App::ShowYesNoCancelInput(const std::string& caption, const std::string& message,
+                                      std::string& text) {
+    return Form2->ShowYesNoCancelInput(caption, message, text);
+}
+
+void Quillon5App::PlugWholeSeries(const std::string& id, std::function<bool(const std::string&)> convert,
+                                  bool reportSuccess) {
+    Commands.Plug(id, [this, convert = std::move(convert), reportSuccess](quillon::TCommandContext& ctx) {
+        quillon::TWholeSeries job;
+        job.Convert = convert;
+        job.ReportSuccess = reportSuccess;
+        quillon::ConvertWholeSeries(ctx.Files, job, FrmSDFdata, Prompter());
+    });
+}

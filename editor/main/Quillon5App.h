@@ -1,0 +1,73 @@
+#pragma once
+// Owns the single instances of Quillon5's windows and services, created
+// once at start-up, main window first; modules reach each other through it
+// and plug their commands and drop routes into it.
+#include "CommandTable.h"
+#include "Dispatch.h"
+#include "EditorHelp.h"
+#include "QtPrompter.h"
+#include "SDFdata.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TForm1;
+class TAboutBox;
+class TFrmLocation;
+class TFrmInputBox;
+class TFrmProgress;
+class TForm2;
+
+// Where the program's files are. Settings files (".ini", "Location.dat")
+// go to SettingsDir: the program folder, or the user's configuration folder
+// when the program folder is not writable.
+struct TQuillonPaths {
+    std::string ProgramDir; // holds the news file and the help file
+    std::string SettingsDir;
+    std::string ProgramName = "Quillon5";
+};
+
+class Quillon5App {
+  public:
+    // prompter: where messages go (default: message boxes).
+    explicit Quillon5App(TQuillonPaths paths, core::Prompter* prompter = nullptr);
+    ~Quillon5App();
+    Quillon5App(const Quillon5App&) = delete;
+    Quillon5App& operator=(const Quillon5App&) = delete;
+
+    core::Prompter& Prompter() { return *prompter_; }
+
+    TQuillonPaths Paths;
+    std::vector<std::string> CommandLine; // program arguments, run when the main window is first shown
+    quillon::TCommandTable Commands;
+    quillon::TDropRoutes DropRoutes;
+    quillon::TEditorHelp Help;
+    core::SDFdata FrmSDFdata;
+
+    // In the order of creation.
+    std::unique_ptr<TForm1> Form1;
+    std::unique_ptr<TAboutBox> AboutBox;
+    std::unique_ptr<TFrmLocation> FrmLocation;
+    std::unique_ptr<TFrmInputBox> FrmInputBox;
+    std::unique_ptr<TFrmProgress> FrmProgress;
+    std::unique_ptr<TForm2> Form2;
+    std::vector<std::string> CreationOrder; // class names, for checking the start-up order
+
+    // The value input dialogs as the converters call them.
+    void InputValue(const std::string& caption, const std::string& label, const std::string& def,
+                    std::string& value);
+    int ShowYesNoCancelInput(const std::string& caption, const std::string& message, std::string& text);
+
+    // Plugs a whole-series converter into its command: each chosen file is
+    // converted, confirmed in the header dialog and written as one SDF file.
+    void PlugWholeSeries(const std::string& id, std::function<bool(const std::string&)> convert,
+                         bool reportSuccess);
+
+  private:
+    void PlugOwnCommands();
+
+    QtPrompter qtPrompter_;
+    core::Prompter* prompter_;
+};

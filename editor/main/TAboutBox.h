@@ -1,0 +1,9 @@
+#pragma once
+// Version information of Quillon5.
+#include <QDialog>
+
+class TAboutBox : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TAboutBox(QWidget* parent = nullptr);
+};

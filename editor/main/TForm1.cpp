@@ -1,0 +1,206 @@
+#include "TForm1.h"
+
+#include "EditorSettings.h"
+#include "FileReplace.h"
+#include "GuiGuard.h"
+#include "Quillon5App.h"
+#include "RtfText.h"
+#include "TFrmLocation.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::vector<std::string> LocalFiles(const QMimeData* mime) {
+    std::vector<std::string> files;
+    if (!mime || !mime->hasUrls()) return files;
+    for (const QUrl& u : mime->urls())
+        if (u.isLocalFile()) files.push_back(u.toLocalFile().toStdString());
+    return files;
+}
+
+} // namespace
+
+TForm1::TForm1(Quillon5App& app) : app_(app) {
+    setObjectName("Form1");
+    setWindowTitle(QStringLiteral("Quillon 5"));
+    auto* central = new QWidget(this);
+    RichEdit1 = new QTextEdit(central);
+    RichEdit1->setObjectName("RichEdit1");
+    RichEdit1->setReadOnly(true);
+    CheckBoxContinuousTreatment = new QCheckBox(QStringLiteral("複数ファイルの連続処理"), central);
+    CheckBoxContinuousTreatment->setObjectName("CheckBoxContinuousTreatment");
+    CheckBoxContinuousTreatment->hide();
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(RichEdit1);
+    layout->addWidget(CheckBoxContinuousTreatment);
+    setCentralWidget(central);
+    statusBar();
+    resize(388, 194 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+    setAcceptDrops(true);
+    ChooseFiles = [this](const quillon::TDialogState& d, std::vector<std::string>& files) {
+        return RunFileDialog(d, files);
+    };
+}
+
+QMenu* TForm1::MenuFor(const std::vector<std::string>& path) {
+    std::string key;
+    QMenu* parent = nullptr;
+    for (const auto& name : path) {
+        key += (key.empty() ? "" : "\n") + name;
+        auto it = menus_.find(key);
+        if (it == menus_.end()) {
+            QMenu* m = parent ? parent->addMenu(QString::fromStdString(name))
+                              : menuBar()->addMenu(QString::fromStdString(name));
+            if (!parent) connect(m, &QMenu::aboutToShow, this, &TForm1::UpdateMenus);
+            it = menus_.emplace(key, m).first;
+        }
+        parent = it->second;
+    }
+    return parent;
+}
+
+void TForm1::BuildMenus() {
+    for (const auto& c : app_.Commands.Commands()) {
+        QMenu* menu = MenuFor(c.Menu);
+        if (c.Separator) menu->addSeparator();
+        QAction* a = menu->addAction(QString::fromStdString(c.Caption));
+        a->setObjectName(QString::fromStdString(c.Id));
+        connect(a, &QAction::triggered, this, [this, id = c.Id] { RunMenuCommand(id); });
+        actions_[c.Id] = a;
+        if (!c.Menu.empty() && c.Menu.back() == quillon::kMenuRDI) menu->setEnabled(false);
+    }
+    UpdateMenus();
+}
+
+void TForm1::UpdateMenus() {
+    for (auto& [id, a] : actions_)
+        a->setEnabled(app_.Commands.Enabled(id));
+}
+
+QAction* TForm1::Action(const std::string& id) const {
+    auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void TForm1::RunMenuCommand(const std::string& id) {
+    const quillon::TEditorCommand* c = app_.Commands.Find(id);
+    if (!c) return;
+    GuardedCall(app_.Prompter(), [&] { quillon::RunCommand(*c, Dialogs, ChooseFiles); });
+}
+
+bool TForm1::RunFileDialog(const quillon::TDialogState& d, std::vector<std::string>& files) {
+    QFileDialog dlg(this);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(d.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dlg.setOption(QFileDialog::HideNameFilterDetails);
+    dlg.setNameFilters(QString::fromStdString(quillon::ToQtFilter(d.Filter)).split(QStringLiteral(";;")));
+    if (!d.InitialDir.empty()) dlg.setDirectory(QString::fromStdString(d.InitialDir));
+    if (!d.FileName.empty()) dlg.selectFile(QString::fromStdString(core::ExtractFileName(d.FileName)));
+    if (dlg.exec() != QDialog::Accepted) return false;
+    for (const QString& f : dlg.selectedFiles())
+        files.push_back(f.toStdString());
+    return true;
+}
+
+void TForm1::LoadSettings(const std::string& FL) {
+    quillon::TEditorSettings s;
+    s.Left = pos().x();
+    s.Top = pos().y();
+    s.SourcePath = Dialogs.InitialDir;
+    s.SourceFile = Dialogs.FileName;
+    quillon::TDesktop desktop;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        desktop.Left = screen->virtualGeometry().left();
+        desktop.Top = screen->virtualGeometry().top();
+    }
+    if (!core::FileExists(FL)) return;
+    quillon::LoadSettings(FL, s, desktop);
+    move(s.Left, s.Top);
+    Dialogs.InitialDir = s.SourcePath;
+    Dialogs.FileName = s.SourceFile;
+    app_.FrmLocation->SiteID = s.SiteID;
+}
+
+void TForm1::SaveSettings(const std::string& FL) {
+    quillon::TEditorSettings s;
+    s.Left = pos().x();
+    s.Top = pos().y();
+    s.Width = frameGeometry().width();
+    s.Height = frameGeometry().height();
+    s.SourcePath = Dialogs.InitialDir;
+    s.SourceFile = Dialogs.FileName;
+    s.SiteID = app_.FrmLocation->SiteID;
+    quillon::SaveSettings(FL, s);
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (shown_) return;
+    shown_ = true;
+    FormShow();
+}
+
+void TForm1::FormShow() {
+    const TQuillonPaths& p = app_.Paths;
+    app_.Help.HelpFile = quillon::WithSeparator(p.ProgramDir) + p.ProgramName + ".chm";
+    CurDir = quillon::WithSeparator(p.ProgramDir);
+    iniFL = quillon::WithSeparator(p.SettingsDir) + p.ProgramName + ".ini";
+    GuardedCall(app_.Prompter(), [&] { LoadSettings(iniFL); });
+    // The header dialog and the table importer set themselves up when built.
+    const std::string news = CurDir + "Quillon_News.rtf";
+    if (core::FileExists(news)) {
+        std::ifstream in(news, std::ios::binary);
+        const std::string rtf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        RichEdit1->setPlainText(QString::fromStdString(quillon::RtfToText(rtf)));
+    }
+    app_.FrmLocation->SiteFile = quillon::WithSeparator(p.SettingsDir) + "Location.dat";
+    // After the window is up: the editor it starts is modal.
+    if (!app_.CommandLine.empty()) QTimer::singleShot(0, this, &TForm1::RunCommandLine);
+    CheckBoxContinuousTreatment->hide();
+}
+
+void TForm1::RunCommandLine() {
+    GuardedCall(app_.Prompter(), [&] {
+        quillon::RunCommandLine(app_.CommandLine, app_.DropRoutes, app_.Prompter(), Dialogs.InitialDir);
+    });
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+    if (!iniFL.empty()) GuardedCall(app_.Prompter(), [&] { SaveSettings(iniFL); });
+    e->accept();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* e) {
+    if (!LocalFiles(e->mimeData()).empty()) e->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* e) {
+    std::vector<std::string> files = LocalFiles(e->mimeData());
+    if (files.empty()) return;
+    e->acceptProposedAction();
+    // The handlers show modal dialogs: run them once the drop has finished.
+    QTimer::singleShot(0, this, [this, files] { DropFiles(files); });
+}
+
+void TForm1::DropFiles(const std::vector<std::string>& files) {
+    quillon::RouteDroppedFiles(files, app_.DropRoutes, app_.Prompter());
+}

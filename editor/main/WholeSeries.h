@@ -1,0 +1,28 @@
+#pragma once
+// The whole-series conversion loop of the weather, tide, coastal and
+// fishing-port converters: each chosen file becomes one SDF file holding
+// one burst.
+#include "Prompt.h"
+#include "SDFdata.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+struct TWholeSeries {
+    // Fills the data object's header, channel table and burst 0 from the
+    // file and proposes the output name (EditFileName); false skips the file.
+    std::function<bool(const std::string& file)> Convert;
+    // Shows the source name on the header dialog (may be empty).
+    std::function<void(const std::string& file)> SetDialogCaption;
+    bool ReportSuccess = true; // "正常に変換を終了しました。" after each file
+};
+
+// Runs the loop over the files in their order; gives the number of files
+// written. An error raised by a converter ends the loop.
+int ConvertWholeSeries(const std::vector<std::string>& files, const TWholeSeries& job, core::SDFdata& sdf,
+                       core::Prompter& prompter);
+
+} // namespace quillon

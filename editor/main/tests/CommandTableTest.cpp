@@ -1,0 +1,149 @@
+#include "CommandTable.h"
+
+#include "Errors.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace quillon;
+
+namespace {
+
+// A file dialog double: records what it was shown and answers from a script.
+struct FakeDialog {
+    std::vector<TDialogState> shown;
+    std::vector<std::string> answer;
+    bool cancel = false;
+    TFileChooser Chooser() {
+        return [this](const TDialogState& d, std::vector<std::string>& files) {
+            shown.push_back(d);
+            if (cancel) return false;
+            files = answer;
+            return true;
+        };
+    }
+};
+
+TEST(CommandTable, HoldsEveryMenuCommandOnceAndNoneIsPlugged) {
+    TCommandTable t;
+    std::set<std::string> ids;
+    for (const auto& c : t.Commands()) {
+        EXPECT_TRUE(ids.insert(c.Id).second) << c.Id;
+        EXPECT_FALSE(c.Handler) << c.Id;
+        EXPECT_FALSE(c.Menu.empty()) << c.Id;
+    }
+    EXPECT_EQ(ids.size(), 49u);
+    for (const char* id : {"SDFH1", "Link", "MeteoroData", "C4", "T2", "Y1", "CADMASSURFC1", "WavehunterW1",
+                           "InfinityCLWJ1", "VectrinoL1", "ADCP", "ADCPA1", "N11", "L1", "Contents1", "H1"})
+        EXPECT_NE(t.Find(id), nullptr) << id;
+    EXPECT_EQ(t.Find("C4")->Caption, "流速計データ(&C)");
+    EXPECT_EQ(t.Find("P2")->HelpTopic, "Menu_Information");
+    EXPECT_THROW(t.Plug("Nope", [](TCommandContext&) {}), core::RangeError);
+}
+
+TEST(CommandTable, PluggingEnablesExceptTheRDInstrumentsSubmenu) {
+    TCommandTable t;
+    EXPECT_FALSE(t.Enabled("DL2"));
+    t.Plug("DL2", [](TCommandContext&) {});
+    EXPECT_TRUE(t.Enabled("DL2"));
+    t.Plug("ADCPA1", [](TCommandContext&) {});
+    EXPECT_FALSE(t.Enabled("ADCPA1"));
+}
+
+TEST(RunCommand, SetsTheDialogRemembersTheFolderAndCallsTheHandler) {
+    TCommandTable t;
+    std::vector<std::string> got;
+    auto record = [&](TCommandContext& ctx) { got = ctx.Files; };
+    for (const char* id : {"MDSMkV1", "C4", "C2", "T2"})
+        t.Plug(id, record);
+    TDialogState d;
+    d.FileName = "/old/file.txt";
+    d.InitialDir = "/old";
+    d.SaveInitialDir = "/oldsave";
+    FakeDialog dlg;
+
+    dlg.answer = {"/in/x.RAW"};
+    ASSERT_TRUE(RunCommand(*t.Find("MDSMkV1"), d, dlg.Chooser()));
+    EXPECT_EQ(dlg.shown.back().Filter, "MDS-MkV raw files (*.raw)|*.RAW");
+    EXPECT_FALSE(dlg.shown.back().MultiSelect);
+    EXPECT_EQ(dlg.shown.back().FileName, ""); // cleared before the dialog
+    EXPECT_EQ(got, dlg.answer);
+    EXPECT_EQ(d.InitialDir, "/in"); // both dialogs
+    EXPECT_EQ(d.SaveInitialDir, "/in");
+
+    // C4 keeps the file name, selects several, remembers the open folder only.
+    d.FileName = "/in/keep.txt";
+    dlg.answer = {"/jodc/a.txt", "/jodc/b.txt"};
+    ASSERT_TRUE(RunCommand(*t.Find("C4"), d, dlg.Chooser()));
+    EXPECT_EQ(dlg.shown.back().FileName, "/in/keep.txt");
+    EXPECT_TRUE(dlg.shown.back().MultiSelect);
+    EXPECT_EQ(got.size(), 2u);
+    EXPECT_EQ(d.InitialDir, "/jodc");
+    EXPECT_EQ(d.SaveInitialDir, "/in");
+
+    // C2 remembers no folder.
+    dlg.answer = {"/coast/c.txt"};
+    ASSERT_TRUE(RunCommand(*t.Find("C2"), d, dlg.Chooser()));
+    EXPECT_EQ(d.InitialDir, "/jodc");
+
+    // Cancel ends the command quietly.
+    got.clear();
+    dlg.cancel = true;
+    EXPECT_FALSE(RunCommand(*t.Find("T2"), d, dlg.Chooser()));
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(d.InitialDir, "/jodc");
+    // An unplugged command shows no dialog.
+    const auto before = dlg.shown.size();
+    EXPECT_FALSE(RunCommand(*t.Find("DL2"), d, dlg.Chooser()));
+    EXPECT_EQ(dlg.shown.size(), before);
+}
+
+TEST(RunCommand, FolderTimingBeforeAfterAndPerFile) {
+    TCommandTable t;
+    TDialogState d;
+    d.InitialDir = "/start";
+    std::vector<std::string> seen;
+    t.Plug("MDSMkV1", [&](TCommandContext& ctx) { seen.push_back(ctx.Dialogs.InitialDir); });
+    t.Plug("CompactWH", [&](TCommandContext& ctx) { seen.push_back(ctx.Dialogs.InitialDir); });
+    t.Plug("VectrinoL1", [&](TCommandContext& ctx) {
+        for (const auto& f : ctx.Files) {
+            ctx.RememberFolder(f);
+            seen.push_back(ctx.Dialogs.InitialDir);
+            if (f.find("stop") != std::string::npos) break;
+        }
+    });
+    FakeDialog dlg;
+    dlg.answer = {"/a/x.raw"};
+    RunCommand(*t.Find("MDSMkV1"), d, dlg.Chooser());
+    dlg.answer = {"/b/x.raw"};
+    RunCommand(*t.Find("CompactWH"), d, dlg.Chooser());
+    EXPECT_EQ(d.InitialDir, "/b");
+    dlg.answer = {"/c/1.hdr", "/d/stop.hdr", "/e/3.hdr"};
+    RunCommand(*t.Find("VectrinoL1"), d, dlg.Chooser());
+    EXPECT_EQ(seen, (std::vector<std::string>{"/a", "/a", "/c", "/d"}));
+    EXPECT_EQ(d.InitialDir, "/d");
+    EXPECT_EQ(d.SaveInitialDir, "/d");
+}
+
+TEST(RunCommand, CombineSetsTheFiltersWithoutADialog) {
+    TCommandTable t;
+    bool ran = false;
+    t.Plug("CombineSDF", [&](TCommandContext& ctx) { ran = ctx.Files.empty(); });
+    TDialogState d;
+    FakeDialog dlg;
+    ASSERT_TRUE(RunCommand(*t.Find("CombineSDF"), d, dlg.Chooser()));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(dlg.shown.empty());
+    EXPECT_EQ(d.SaveFilter, "SDF files (*.sdf)|*.sdf|TSD files (*.tsd)|*.tsd");
+}
+
+TEST(ToQtFilter, OffersBothCasesOfEachPattern) {
+    EXPECT_EQ(ToQtFilter("SDF/TSD files (*.sdf,*.tsd)|*.sdf;*.tsd"),
+              "SDF/TSD files (*.sdf,*.tsd) (*.sdf *.SDF *.tsd *.TSD)");
+    EXPECT_EQ(ToQtFilter("MDS-MkV raw files (*.raw)|*.RAW"), "MDS-MkV raw files (*.raw) (*.RAW *.raw)");
+    EXPECT_EQ(ToQtFilter("時刻付カンマ区切りファイル (*.csv)|*.CSV|すべてのファイル(*.*)|*.*"),
+              "時刻付カンマ区切りファイル (*.csv) (*.CSV *.csv);;すべてのファイル(*.*) (*.*)");
+    EXPECT_EQ(ToQtFilter("w|*m.h10;WH*.H00"), "w (*m.h10 *M.H10 WH*.H00 wh*.h00)");
+}
+
+} // namespace

@@ -1,0 +1,411 @@
+#include "Cp932.h"
+#include "IniFile.h"
+#include "InputValueBox.h"
+#include "Quillon5App.h"
+#include "TForm1.h"
+#include "TFrmLocation.h"
+#include "Unit_InputBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "editor_ui_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's own statics are gone by the time a static
+    // QApplication would be torn down at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class EditorWindows : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        App();
+        root_ = fs::temp_directory_path() / (std::string("quillon_ui_") +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "bin");
+        fs::create_directories(root_ / "conf");
+        paths_.ProgramDir = (root_ / "bin").string();
+        paths_.SettingsDir = (root_ / "conf").string();
+    }
+    void TearDown() override {
+        app_.reset();
+        fs::remove_all(root_);
+    }
+    Quillon5App& Start() {
+        app_ = std::make_unique<Quillon5App>(paths_, &prompter_);
+        return *app_;
+    }
+    fs::path Ini() const { return root_ / "conf" / "Quillon5.ini"; }
+
+    fs::path root_;
+    TQuillonPaths paths_;
+    core::ScriptedPrompter prompter_;
+    std::unique_ptr<Quillon5App> app_;
+};
+
+TEST_F(EditorWindows, WindowsAreCreatedOnceInOrderAndUnbuiltCommandsAreDisabled) {
+    Quillon5App& app = Start();
+    EXPECT_EQ(app.CreationOrder,
+              (std::vector<std::string>{"TForm1", "TAboutBox", "TFrmLocation", "TFrmInputBox", "TFrmProgress",
+                                        "TFrmSDFdata", "TForm2"}));
+    EXPECT_EQ(app.Form1->windowTitle(), QString("Quillon 5"));
+    for (const char* id : {"Exit1", "L1", "V1", "Contents1", "Q1", "H1"})
+        EXPECT_TRUE(app.Form1->Action(id)->isEnabled()) << id;
+    for (const char* id : {"SDFH1", "MeteoroData", "DL2", "ADCPA1", "N11"})
+        EXPECT_FALSE(app.Form1->Action(id)->isEnabled()) << id;
+    EXPECT_EQ(app.Form1->Action("L1")->text(), QString("位置情報(&L)"));
+
+    // A module that lands later plugs its command and the item comes alive.
+    std::vector<std::string> got;
+    app.Commands.Plug("DL2", [&](quillon::TCommandContext& ctx) { got = ctx.Files; });
+    app.Form1->ChooseFiles = [](const quillon::TDialogState& d, std::vector<std::string>& files) {
+        EXPECT_EQ(d.Filter, "DL-2 text files (*.txt)|*.txt");
+        files = {"/x/kyowa.txt"};
+        return true;
+    };
+    app.Form1->UpdateMenus();
+    app.Form1->Action("DL2")->trigger();
+    EXPECT_EQ(got, std::vector<std::string>{"/x/kyowa.txt"});
+}
+
+TEST_F(EditorWindows, SettingsRoundTripClampsTheWindowAndWritesWidht) {
+    core::IniFile ini;
+    ini.WriteInteger("Form", "Left", -2000);
+    ini.WriteInteger("Form", "Top", -2000);
+    ini.WriteString("File", "Source Path", "/data/in");
+    ini.WriteString("File", "Source File", "x.sdf");
+    ini.WriteInteger("Location", "Site ID", 3);
+    ini.Save(Ini().string());
+
+    Quillon5App& app = Start();
+    app.Form1->show();
+    EXPECT_EQ(app.Form1->iniFL, Ini().string());
+    EXPECT_EQ(app.Form1->Dialogs.InitialDir, "/data/in");
+    EXPECT_EQ(app.FrmLocation->SiteID, 3);
+    EXPECT_FALSE(app.Form1->CheckBoxContinuousTreatment->isVisible());
+    app.Form1->close();
+
+    core::IniFile back(Ini().string());
+    const QRect desk = QGuiApplication::primaryScreen()->virtualGeometry();
+    EXPECT_EQ(back.ReadInteger("Form", "Left", -1), desk.left());
+    EXPECT_EQ(back.ReadInteger("Form", "Top", -1), desk.top());
+    EXPECT_TRUE(back.ValueExists("Form", "Widht"));
+    EXPECT_EQ(back.ReadInteger("Form", "Widht", 0), app.Form1->frameGeometry().width());
+    EXPECT_EQ(back.ReadString("File", "Source File", ""), "x.sdf");
+    EXPECT_EQ(back.ReadInteger("Location", "Site ID", -1), 3);
+}
+
+TEST_F(EditorWindows, CommandLineIsOnePathAndOnlySdfOpensTheEditor) {
+    Quillon5App& app = Start();
+    std::vector<std::string> edited;
+    app.DropRoutes.EditFile = [&](const std::string& f) {
+        edited.push_back(f);
+        return core::mrOk;
+    };
+    app.CommandLine = {"/tmp/My", "Data/a.sdf"};
+    app.Form1->show();
+    QApplication::processEvents();
+    EXPECT_EQ(edited, std::vector<std::string>{"/tmp/My Data/a.sdf"});
+    EXPECT_EQ(app.Form1->Dialogs.InitialDir, "/tmp/My Data");
+
+    app_.reset();
+    Quillon5App& second = Start();
+    second.DropRoutes.EditFile = [&](const std::string& f) {
+        edited.push_back(f);
+        return core::mrOk;
+    };
+    second.CommandLine = {"/tmp/a.tsd"};
+    second.Form1->show();
+    QApplication::processEvents();
+    EXPECT_EQ(edited.size(), 1u);
+    EXPECT_TRUE(prompter_.shown.empty());
+}
+
+TEST_F(EditorWindows, DroppedFilesAreRoutedInOrderByExtension) {
+    Quillon5App& app = Start();
+    std::vector<std::string> calls;
+    app.DropRoutes.EditFile = [&](const std::string& f) {
+        calls.push_back("edit " + f);
+        return core::mrOk;
+    };
+    app.DropRoutes.WaveHunterLoadHeader = [&](const std::string& f) { calls.push_back("wavehunter " + f); };
+    app.DropRoutes.IdentifyJFEInstrument = [&](const std::string& f) {
+        calls.push_back("identify " + f);
+        return quillon::TJFEModel::AEM;
+    };
+    app.DropRoutes.JFELoadHeader[quillon::TJFEModel::AEM] = [&](const std::string& f) {
+        calls.push_back("infinityEM " + f);
+    };
+    app.Form1->show();
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile("/d/a.SDF"), QUrl::fromLocalFile("/d/WH1m.h10"),
+                  QUrl::fromLocalFile("/d/j.raw"), QUrl("https://example.org/x.sdf")});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(app.Form1.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(app.Form1.get(), &drop);
+    QApplication::processEvents();
+    EXPECT_EQ(calls, (std::vector<std::string>{"edit /d/a.SDF", "wavehunter /d/WH1m.h10", "identify /d/j.raw",
+                                               "infinityEM /d/j.raw"}));
+}
+
+TEST_F(EditorWindows, ADropWhoseTargetIsNotBuiltSaysSo) {
+    Quillon5App& app = Start();
+    app.Form1->show();
+    app.Form1->DropFiles({"/d/a.sdf"});
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    EXPECT_NE(prompter_.shown[0].text.find("/d/a.sdf"), std::string::npos);
+}
+
+TEST_F(EditorWindows, NewsPaneShowsTheRtfText) {
+    std::ofstream(root_ / "bin" / "Quillon_News.rtf", std::ios::binary)
+        << "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0 x;}}\\f0 \\'82\\'a8\\'92\\'6d\\'82\\'e7\\'82\\'b9\\par "
+           "line 2\\par}";
+    Quillon5App& app = Start();
+    app.Form1->show();
+    EXPECT_EQ(app.Form1->RichEdit1->toPlainText(), QString("お知らせ\nline 2\n"));
+    EXPECT_TRUE(app.Form1->RichEdit1->isReadOnly());
+}
+
+TEST_F(EditorWindows, SiteWindowCreatesRegistersDeletesAndComputes) {
+    Quillon5App& app = Start();
+    app.Form1->show();
+    TFrmLocation& w = *app.FrmLocation;
+    app.Form1->Action("L1")->trigger();
+    ASSERT_TRUE(w.isVisible());
+    const fs::path dat = root_ / "conf" / "Location.dat";
+    EXPECT_EQ(ReadAll(dat), core::Utf8ToCp932("既定地点") + ",37,138\r\n");
+    ASSERT_EQ(w.ComboBoxSite->count(), 2);
+    EXPECT_EQ(w.ComboBoxSite->itemText(1), QString("新規"));
+    EXPECT_EQ(w.ComboBoxModel->currentIndex(), 3);
+    EXPECT_EQ(w.EditDeclination->text(), QString("7.95"));
+    EXPECT_FLOAT_EQ(static_cast<float>(w.Decli), 7.95f);
+    const float expected[] = {7.38f, 7.62f, 7.58f, 7.95f};
+    for (int m = 0; m < 4; ++m) {
+        w.ComboBoxModel->setCurrentIndex(m);
+        EXPECT_FLOAT_EQ(static_cast<float>(w.Decli), expected[m]) << m;
+    }
+
+    // A new site: choose "新規", type the name and the position, "登録".
+    w.ComboBoxSite->setCurrentIndex(1);
+    w.ComboBoxSite->lineEdit()->selectAll();
+    QTest::keyClicks(w.ComboBoxSite->lineEdit(), "Port A");
+    auto setAngle = [](QLineEdit* d, QLineEdit* m, QLineEdit* s, const char* a, const char* b,
+                       const char* c) {
+        d->setText(a);
+        m->setText(b);
+        s->setText(c);
+    };
+    setAngle(w.EditLat1, w.EditLat2, w.EditLat3, "35", "30", "00");
+    setAngle(w.EditLong1, w.EditLong2, w.EditLong3, "139", "45", "00");
+    QTest::mouseClick(w.BitBtnAdd, Qt::LeftButton);
+    EXPECT_EQ(ReadAll(dat), core::Utf8ToCp932("既定地点") + ",37,138\r\nPort A,35.5,139.75\r\n");
+    ASSERT_EQ(w.ComboBoxSite->count(), 3);
+    EXPECT_EQ(w.ComboBoxSite->itemText(2), QString("新規"));
+
+    // Overwrite the chosen site in place.
+    w.ComboBoxSite->setCurrentIndex(0);
+    EXPECT_EQ(w.EditLat1->text(), QString("37"));
+    w.EditLat2->setText("15");
+    QTest::mouseClick(w.BitBtnAdd, Qt::LeftButton);
+    EXPECT_EQ(ReadAll(dat), core::Utf8ToCp932("既定地点") + ",37.25,138\r\nPort A,35.5,139.75\r\n");
+
+    // A comma in the name is refused.
+    w.ComboBoxSite->setCurrentIndex(2);
+    w.ComboBoxSite->setEditText("a,b");
+    QTest::mouseClick(w.BitBtnAdd, Qt::LeftButton);
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    EXPECT_EQ(ReadAll(dat), core::Utf8ToCp932("既定地点") + ",37.25,138\r\nPort A,35.5,139.75\r\n");
+
+    // Delete the first site.
+    w.ComboBoxSite->setCurrentIndex(0);
+    QTest::mouseClick(w.BitBtnDel, Qt::LeftButton);
+    EXPECT_EQ(ReadAll(dat), "Port A,35.5,139.75\r\n");
+    EXPECT_EQ(w.ComboBoxSite->count(), 2);
+    EXPECT_EQ(w.ComboBoxSite->currentText(), QString("Port A"));
+    EXPECT_EQ(w.EditLat2->text(), QString("30"));
+
+    // A typed declination replaces the computed one; a bad angle changes nothing.
+    w.EditDeclination->clear();
+    QTest::keyClicks(w.EditDeclination, "-6.5");
+    EXPECT_DOUBLE_EQ(w.Decli, -6.5);
+    w.EditLat1->setText("3x");
+    QTest::mouseClick(w.ButtonCal, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(w.Decli, -6.5);
+    EXPECT_EQ(prompter_.shown.size(), 2u);
+    EXPECT_EQ(prompter_.shown.back().type, core::MsgType::Error);
+
+    // Enter walks through the edits to "登録".
+    w.EditLong3->setFocus();
+    QTest::keyClick(w.EditLong3, Qt::Key_Return);
+    EXPECT_EQ(w.focusWidget(), w.BitBtnAdd);
+
+    // SiteID follows the choice and is kept in the settings at close.
+    QTest::mouseClick(w.BitBtnOK, Qt::LeftButton);
+    EXPECT_FALSE(w.isVisible());
+    app.Form1->close();
+    EXPECT_EQ(core::IniFile(Ini().string()).ReadInteger("Location", "Site ID", -1), 0);
+}
+
+TEST_F(EditorWindows, SiteIdBeyondTheListChoosesTheLastSite) {
+    std::ofstream(root_ / "conf" / "Location.dat", std::ios::binary) << "A,1,2\r\nB,3,4\r\n";
+    Quillon5App& app = Start();
+    app.Form1->show();
+    app.FrmLocation->SiteID = 9;
+    app.FrmLocation->show();
+    EXPECT_EQ(app.FrmLocation->ComboBoxSite->currentIndex(), 1);
+    EXPECT_EQ(app.FrmLocation->SiteID, 1);
+    EXPECT_EQ(app.FrmLocation->EditLat1->text(), QString("03"));
+}
+
+TEST_F(EditorWindows, InputValueOkSetsTheValueCloseBoxKeepsIt) {
+    Quillon5App& app = Start();
+    std::vector<std::string> topics;
+    app.Help.Viewer = [&](const std::string&, const std::string& t) { topics.push_back(t); };
+    TFrmInputBox& box = *app.FrmInputBox;
+
+    std::string value = "caller";
+    QTimer::singleShot(0, [&] {
+        EXPECT_EQ(box.windowTitle(), QString("圧力の入力"));
+        EXPECT_EQ(box.LabelValue->text(), QString("P(bar)="));
+        QTest::mouseClick(box.ButtonHelp, Qt::LeftButton);
+        QTest::mouseClick(box.ButtonOK, Qt::LeftButton);
+    });
+    app.InputValue("圧力の入力", "P(bar)=", "1.00", value);
+    EXPECT_EQ(value, "1.00");
+    EXPECT_EQ(topics, std::vector<std::string>{"PracticalSalinity"});
+
+    QTimer::singleShot(0, [&] {
+        box.EditValue->setText("2.5");
+        QTest::mouseClick(box.ButtonOK, Qt::LeftButton);
+    });
+    app.InputValue("圧力の入力", "P(bar)=", "1.00", value);
+    EXPECT_EQ(value, "2.5");
+
+    QTimer::singleShot(0, [&] {
+        box.EditValue->setText("9");
+        box.close();
+    });
+    app.InputValue("圧力の入力", "P(bar)=", "1.00", value);
+    EXPECT_EQ(value, "2.5");
+}
+
+TEST_F(EditorWindows, YesNoCancelInputGivesTheButtonAndTheEditedText) {
+    Quillon5App& app = Start();
+    TForm2& f = *app.Form2;
+    struct Case {
+        std::function<void()> press;
+        int result;
+    } cases[] = {
+        {[&] { QTest::mouseClick(f.Button1, Qt::LeftButton); }, 6},
+        {[&] { QTest::mouseClick(f.Button2, Qt::LeftButton); }, 7},
+        {[&] { QTest::mouseClick(f.Button3, Qt::LeftButton); }, 2},
+        {[&] { f.close(); }, 2},
+    };
+    for (const auto& c : cases) {
+        std::string text = "12.x";
+        QTimer::singleShot(0, [&] {
+            EXPECT_EQ(f.Label1->text(), QString("読めない値です"));
+            f.Edit1->setText("12.5");
+            c.press();
+        });
+        EXPECT_EQ(app.ShowYesNoCancelInput("NOWPHAS", "読めない値です", text), c.result);
+        EXPECT_EQ(text, "12.5");
+        EXPECT_EQ(f.windowTitle(), QString("NOWPHAS"));
+    }
+}
+
+TEST_F(EditorWindows, WholeSeriesCommandWritesEachFileAndThenRemembersTheFolder) {
+    Quillon5App& app = Start();
+    app.Form1->show();
+    const fs::path out = root_ / "out";
+    fs::create_directories(out);
+    std::vector<std::string> folderDuringConversion;
+    app.PlugWholeSeries(
+        "MeteoroData",
+        [&](const std::string& f) {
+            folderDuringConversion.push_back(app.Form1->Dialogs.InitialDir);
+            core::SDFdata& d = app.FrmSDFdata;
+            d.Comment = "weather";
+            d.Nch = 1;
+            d.Nch2 = 0;
+            d.NS = 2;
+            d.DT = 1;
+            d.SampInterUnit = 4;
+            d.Iteration = 1;
+            d.BurstInterval = 2;
+            d.BurstInterUnit = 4;
+            d.ChItem[0] = "気温";
+            d.ChScale[0] = "℃";
+            d.A[0] = 0.1f;
+            d.B[0] = 0;
+            d.ReserveMemArea();
+            d.DataInt[0][0] = 123;
+            d.DataInt[0][1] = core::ErrCode;
+            d.EditFileName = (out / (fs::path(f).stem().string() + ".sdf")).string();
+            return true;
+        },
+        true);
+    app.Form1->Dialogs.InitialDir = "/before";
+    app.Form1->UpdateMenus();
+    app.Form1->ChooseFiles = [](const quillon::TDialogState& d, std::vector<std::string>& files) {
+        EXPECT_TRUE(d.MultiSelect);
+        EXPECT_EQ(d.Filter, "すべてのファイル(*.*)|*.*");
+        files = {"/src/jma/a.csv", "/src/jma/b.csv"};
+        return true;
+    };
+    app.Form1->Action("MeteoroData")->trigger();
+    EXPECT_EQ(folderDuringConversion, (std::vector<std::string>{"/before", "/before"}));
+    EXPECT_EQ(app.Form1->Dialogs.InitialDir, "/src/jma");
+    EXPECT_EQ(app.Form1->Dialogs.SaveInitialDir, "/src/jma");
+    EXPECT_EQ(prompter_.shown.size(), 2u);
+    core::SDFdata back;
+    std::string fl = (out / "b.sdf").string();
+    ASSERT_TRUE(back.LoadHeader(fl));
+    EXPECT_EQ(back.ChItem[0], "気温");
+    EXPECT_EQ(back.DataInt[0][0], 123);
+    EXPECT_EQ(back.DataInt[0][1], core::ErrCode);
+}
+
+TEST_F(EditorWindows, HelpCommandsOpenTheirTopics) {
+    Quillon5App& app = Start();
+    app.Form1->show();
+    std::vector<std::string> seen;
+    app.Help.Viewer = [&](const std::string& file, const std::string& t) { seen.push_back(file + "#" + t); };
+    app.Form1->Action("F1")->trigger();
+    app.Form1->Action("Contents1")->trigger();
+    const std::string chm = (root_ / "bin" / "Quillon5.chm").string();
+    EXPECT_EQ(seen, (std::vector<std::string>{chm + "#DragAndDrop", chm + "#"}));
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#include "WholeSeries.h"
+
+#include "Errors.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace quillon;
+
+namespace {
+
+// A converter double: fills a two-channel, one-burst series.
+bool FillSeries(core::SDFdata& d, const std::string& out) {
+    d.Comment = "test";
+    d.Nch = 2;
+    d.Nch2 = 0;
+    d.NS = 3;
+    d.DT = 1;
+    d.SampInterUnit = 4;
+    d.Iteration = 1;
+    d.BurstInterval = 3;
+    d.BurstInterUnit = 4;
+    d.StartTime = 45000;
+    for (int c = 0; c < 2; ++c) {
+        d.ChItem[c] = "ch" + std::to_string(c);
+        d.ChScale[c] = "m";
+        d.A[c] = 0.01f;
+        d.B[c] = 0;
+    }
+    d.ReserveMemArea();
+    for (int s = 0; s < 3; ++s)
+        for (int c = 0; c < 2; ++c)
+            d.DataInt[c][s] = static_cast<int16_t>(s * 10 + c);
+    d.EditFileName = out;
+    return true;
+}
+
+TEST(ConvertWholeSeries, WritesOneSdfPerFileAndSkipsRefusedOnes) {
+    fs::path dir = fs::temp_directory_path() / "quillon_whole_series";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    core::SDFdata sdf;
+    core::ScriptedPrompter prompter;
+    std::vector<std::string> captions;
+    TWholeSeries job;
+    job.Convert = [&](const std::string& f) {
+        if (f.find("bad") != std::string::npos) return false;
+        return FillSeries(sdf, (dir / (fs::path(f).stem().string() + ".sdf")).string());
+    };
+    job.SetDialogCaption = [&](const std::string& f) { captions.push_back(f); };
+    const int n = ConvertWholeSeries({"/src/a.txt", "/src/bad.txt", "/src/b.txt"}, job, sdf, prompter);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(captions, (std::vector<std::string>{"/src/a.txt", "/src/b.txt"}));
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[0].text, "正常に変換を終了しました。");
+    EXPECT_FALSE(fs::exists(dir / "bad.sdf"));
+
+    core::SDFdata back;
+    std::string fl = (dir / "b.sdf").string();
+    ASSERT_TRUE(back.LoadHeader(fl));
+    EXPECT_EQ(back.Nch, 2);
+    EXPECT_EQ(back.DataInt[1][2], 21);
+
+    // Without the success message (the coastal weather converter).
+    job.ReportSuccess = false;
+    core::ScriptedPrompter quiet;
+    EXPECT_EQ(ConvertWholeSeries({"/src/c.txt"}, job, sdf, quiet), 1);
+    EXPECT_TRUE(quiet.shown.empty());
+    fs::remove_all(dir);
+}
+
+TEST(ConvertWholeSeries, ACancelledHeaderWritesNothing) {
+    // The header dialog double answers Cancel.
+    struct CancelDialog : core::HeaderDialog {
+        bool LoadHeader(std::string&) override { return false; }
+        int SaveHeader(core::TFileKind) override { return core::mrCancel; }
+    } dialog;
+    core::SDFdata sdf;
+    sdf.SetHeaderDialog(&dialog);
+    core::ScriptedPrompter prompter;
+    TWholeSeries job;
+    job.Convert = [&](const std::string&) { return FillSeries(sdf, "/nonexistent/x.sdf"); };
+    EXPECT_EQ(ConvertWholeSeries({"a"}, job, sdf, prompter), 0);
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(sdf.SaveFileName, "a.sdf");
+}
+
+} // namespace
