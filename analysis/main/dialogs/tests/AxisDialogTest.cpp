@@ -62,7 +62,6 @@ struct AxisFixture : ::testing::Test {
         chart->rescaleAxes();
         chart->replot();
     }
-    QApplication& app = TestApp(); // before any widget member
     std::unique_ptr<QCustomPlot> chart;
     core::SDFdata sdf;
     bool isDateTime = false;

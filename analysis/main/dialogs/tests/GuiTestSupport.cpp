@@ -3,13 +3,8 @@
 #include <qcustomplot.h>
 
 QApplication& TestApp() {
-    static int argc = 1;
-    static char name[] = "chart_dialogs_gui_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: devices that the test events create are torn down with
-    // the process, after static objects, and must find the application alive.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    // Created by the GUI test main() before any test runs.
+    return *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
 void WhenModalShown(std::function<void(QWidget*)> answer) {

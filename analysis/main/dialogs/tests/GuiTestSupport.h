@@ -8,6 +8,7 @@
 
 class QCustomPlot;
 
+// The test program's application object.
 QApplication& TestApp();
 
 // Runs `answer` on the modal dialog that opens next (polled every 20 ms).

@@ -223,7 +223,6 @@ struct LegendFixture : ::testing::Test {
         dlg.Chart = chart.get();
         dlg.FrmSetFont = &font;
     }
-    QApplication& app = TestApp(); // before any widget member
     std::unique_ptr<QCustomPlot> chart;
     TFrmSetFont font;
     TFrmLegendBox dlg;
