@@ -45,7 +45,8 @@ int OptimalTimeUnit(bool siUnits, int32_t DT, int SampInterUnit, int32_t NS) {
     if (siUnits) return 2;
     const long double T = DT * core::TimeUnitAt(SampInterUnit).factor * NS;
     int u = SampInterUnit;
-    while (!(T / core::TimeUnitAt(u).factor < 1000) && u < 8) ++u;
+    while (!(T / core::TimeUnitAt(u).factor < 1000) && u < 8)
+        ++u;
     return u;
 }
 
@@ -61,24 +62,27 @@ std::string TimeUnitText(int pos, bool siUnits) {
     return siUnits ? u.SIUnit : u.item;
 }
 
-std::string TimeAxisTitle(int pos, bool siUnits) { return "Time (" + TimeUnitText(pos, siUnits) + ")"; }
+std::string TimeAxisTitle(int pos, bool siUnits) {
+    return "Time (" + TimeUnitText(pos, siUnits) + ")";
+}
 
 const std::array<const char*, 13> TimeFormats = {
-    "m/d",   "yy/mm", "m\"月\"", "yy",       "hh:nn",  "yyyy/mm/dd", "yyyy/mm/dd hh:nn:ss",
-    "yyyy\"年\"", "mmm", "mmm yy", "mm/dd", "d mmm", "hh:nn:ss"};
+    "m/d",        "yy/mm", "m\"月\"", "yy",    "hh:nn", "yyyy/mm/dd", "yyyy/mm/dd hh:nn:ss",
+    "yyyy\"年\"", "mmm",   "mmm yy",  "mm/dd", "d mmm", "hh:nn:ss"};
 
 const std::array<const char*, 12> ShortMonthNames = {"JAN.", "FEB.", "MAR.", "APR.", "MAY",  "JUN.",
                                                      "JUL.", "AUG.", "SEP.", "OCT.", "NOV.", "DEC."};
 
 namespace {
 
-const std::array<const char*, 12> kLongMonthNames = {"January", "February", "March",     "April",
-                                                     "May",     "June",     "July",      "August",
-                                                     "September", "October", "November", "December"};
+const std::array<const char*, 12> kLongMonthNames = {"January",   "February", "March",    "April",
+                                                     "May",       "June",     "July",     "August",
+                                                     "September", "October",  "November", "December"};
 
 std::string Pad(int v, int width) {
     std::string s = std::to_string(v);
-    while (static_cast<int>(s.size()) < width) s.insert(s.begin(), '0');
+    while (static_cast<int>(s.size()) < width)
+        s.insert(s.begin(), '0');
     return s;
 }
 
@@ -99,15 +103,19 @@ std::string FormatChartDateTime(std::string_view format, core::TDateTime t) {
         }
         const char lc = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         size_t run = 1;
-        while (i + run < format.size() && std::tolower(static_cast<unsigned char>(format[i + run])) == lc) ++run;
+        while (i + run < format.size() && std::tolower(static_cast<unsigned char>(format[i + run])) == lc)
+            ++run;
         switch (lc) {
         case 'y':
             out += run <= 2 ? Pad(p.year % 100, 2) : Pad(p.year, 4);
             break;
         case 'm':
-            if (run >= 4) out += kLongMonthNames[p.month - 1];
-            else if (run == 3) out += ShortMonthNames[p.month - 1];
-            else out += Pad(p.month, static_cast<int>(run));
+            if (run >= 4)
+                out += kLongMonthNames[p.month - 1];
+            else if (run == 3)
+                out += ShortMonthNames[p.month - 1];
+            else
+                out += Pad(p.month, static_cast<int>(run));
             break;
         case 'd':
             out += Pad(p.day, run >= 2 ? 2 : 1);
@@ -156,13 +164,20 @@ CalendarStep CalendarStepForFormat(std::string_view format) {
 
 double CalendarStepDays(CalendarStep step) {
     switch (step) {
-    case CalendarStep::Second: return 1.0 / 86400.0;
-    case CalendarStep::Minute: return 1.0 / 1440.0;
-    case CalendarStep::Hour: return 1.0 / 24.0;
-    case CalendarStep::Day: return 1.0;
-    case CalendarStep::Month: return 30.0;
-    case CalendarStep::Year: return 365.0;
-    case CalendarStep::None: break;
+    case CalendarStep::Second:
+        return 1.0 / 86400.0;
+    case CalendarStep::Minute:
+        return 1.0 / 1440.0;
+    case CalendarStep::Hour:
+        return 1.0 / 24.0;
+    case CalendarStep::Day:
+        return 1.0;
+    case CalendarStep::Month:
+        return 30.0;
+    case CalendarStep::Year:
+        return 365.0;
+    case CalendarStep::None:
+        break;
     }
     return 0.0;
 }

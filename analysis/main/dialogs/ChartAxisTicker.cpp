@@ -32,13 +32,40 @@ QVector<double> ChartAxisTicker::Ticks(const QCPRange& range) {
 }
 
 double ChartAxisTicker::AutomaticClockStep(double target) const {
-    static const double kSteps[] = {
-        1.0 / 86400, 2.0 / 86400, 5.0 / 86400, 10.0 / 86400, 15.0 / 86400, 30.0 / 86400, // seconds
-        1.0 / 1440,  2.0 / 1440,  5.0 / 1440,  10.0 / 1440,  15.0 / 1440,  30.0 / 1440,  // minutes
-        1.0 / 24,    2.0 / 24,    3.0 / 24,    6.0 / 24,     12.0 / 24,                   // hours
-        1,           2,           5,           7,            10,           15,            // days
-        30,          60,          91,          182,                                       // months
-        365,         730,         1825,        3650,         7300,         18250, 36500}; // years
+    static const double kSteps[] = {1.0 / 86400,
+                                    2.0 / 86400,
+                                    5.0 / 86400,
+                                    10.0 / 86400,
+                                    15.0 / 86400,
+                                    30.0 / 86400, // seconds
+                                    1.0 / 1440,
+                                    2.0 / 1440,
+                                    5.0 / 1440,
+                                    10.0 / 1440,
+                                    15.0 / 1440,
+                                    30.0 / 1440, // minutes
+                                    1.0 / 24,
+                                    2.0 / 24,
+                                    3.0 / 24,
+                                    6.0 / 24,
+                                    12.0 / 24, // hours
+                                    1,
+                                    2,
+                                    5,
+                                    7,
+                                    10,
+                                    15, // days
+                                    30,
+                                    60,
+                                    91,
+                                    182, // months
+                                    365,
+                                    730,
+                                    1825,
+                                    3650,
+                                    7300,
+                                    18250,
+                                    36500}; // years
     for (double s : kSteps)
         if (s >= target) return s;
     return kSteps[std::size(kSteps) - 1];
@@ -76,7 +103,8 @@ QVector<double> ChartAxisTicker::createTickVector(double tickStep, const QCPRang
         const double step = std::max(1.0, tickStep);
         double e = std::floor(std::floor(std::log10(lower)) / step) * step;
         const double last = std::ceil(std::log10(upper));
-        for (; e <= last + step && ticks.size() < kMaxTicks; e += step) ticks.append(std::pow(10.0, e));
+        for (; e <= last + step && ticks.size() < kMaxTicks; e += step)
+            ticks.append(std::pow(10.0, e));
         return ticks;
     }
     if (DateTime && ExactDateTime && tickStep >= 28) {

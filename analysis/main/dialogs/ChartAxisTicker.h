@@ -10,7 +10,7 @@
 namespace chartdlg {
 
 class ChartAxisTicker : public QCPAxisTicker {
-public:
+  public:
     // Label step; 0 chooses one automatically. Days in clock-time mode.
     double Increment = 0;
     // Minor ticks between two labelled ticks.
@@ -33,13 +33,13 @@ public:
     QVector<double> Ticks(const QCPRange& range);
     QString Label(double tick) { return getTickLabel(tick, QLocale::c(), QLatin1Char('g'), 6); }
 
-protected:
+  protected:
     double getTickStep(const QCPRange& range) override;
     int getSubTickCount(double tickStep) override;
     QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override;
     QVector<double> createTickVector(double tickStep, const QCPRange& range) override;
 
-private:
+  private:
     double AutomaticClockStep(double span) const;
 };
 

@@ -21,10 +21,14 @@ int Prop(const QCPLegend* l, const char* name, int fallback) {
 
 Qt::Alignment ToQt(LegendAlign a) {
     switch (a) {
-    case LegendAlign::Left: return Qt::AlignLeft | Qt::AlignVCenter;
-    case LegendAlign::Right: return Qt::AlignRight | Qt::AlignVCenter;
-    case LegendAlign::Bottom: return Qt::AlignBottom | Qt::AlignHCenter;
-    case LegendAlign::Top: break;
+    case LegendAlign::Left:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    case LegendAlign::Right:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case LegendAlign::Bottom:
+        return Qt::AlignBottom | Qt::AlignHCenter;
+    case LegendAlign::Top:
+        break;
     }
     return Qt::AlignTop | Qt::AlignHCenter;
 }

@@ -9,7 +9,9 @@ constexpr const char* kAutomatic = "chartAutomatic";
 }
 
 FontBinding AxisTitleFont(QCPAxis* axis) {
-    return {[axis] { return TextStyle{axis->labelFont(), axis->labelColor()}; },
+    return {[axis] {
+                return TextStyle{axis->labelFont(), axis->labelColor()};
+            },
             [axis](const TextStyle& s) {
                 axis->setLabelFont(s.font);
                 axis->setLabelColor(s.color);
@@ -17,7 +19,9 @@ FontBinding AxisTitleFont(QCPAxis* axis) {
 }
 
 FontBinding AxisLabelFont(QCPAxis* axis) {
-    return {[axis] { return TextStyle{axis->tickLabelFont(), axis->tickLabelColor()}; },
+    return {[axis] {
+                return TextStyle{axis->tickLabelFont(), axis->tickLabelColor()};
+            },
             [axis](const TextStyle& s) {
                 axis->setTickLabelFont(s.font);
                 axis->setTickLabelColor(s.color);
@@ -25,7 +29,9 @@ FontBinding AxisLabelFont(QCPAxis* axis) {
 }
 
 FontBinding LegendFont(QCPLegend* legend) {
-    return {[legend] { return TextStyle{legend->font(), legend->textColor()}; },
+    return {[legend] {
+                return TextStyle{legend->font(), legend->textColor()};
+            },
             [legend](const TextStyle& s) {
                 legend->setFont(s.font);
                 legend->setTextColor(s.color);
@@ -39,7 +45,9 @@ FontBinding LegendFont(QCPLegend* legend) {
 }
 
 FontBinding TitleFont(QCPTextElement* title) {
-    return {[title] { return TextStyle{title->font(), title->textColor()}; },
+    return {[title] {
+                return TextStyle{title->font(), title->textColor()};
+            },
             [title](const TextStyle& s) {
                 title->setFont(s.font);
                 title->setTextColor(s.color);
@@ -77,6 +85,8 @@ bool AxisAutomatic(const QCPAxis* axis) {
     return v.isValid() ? v.toBool() : true;
 }
 
-void SetAxisAutomatic(QCPAxis* axis, bool automatic) { axis->setProperty(kAutomatic, automatic); }
+void SetAxisAutomatic(QCPAxis* axis, bool automatic) {
+    axis->setProperty(kAutomatic, automatic);
+}
 
 } // namespace chartdlg

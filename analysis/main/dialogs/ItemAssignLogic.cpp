@@ -13,7 +13,8 @@ std::string EntryText(int i, const std::string& title) {
 int ChannelOfEntry(const std::string& entry) {
     if (entry.size() < 6) return -1;
     const std::string digits = entry.substr(3, 3);
-    if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) return -1;
+    if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+        return -1;
     return std::stoi(digits) - 1;
 }
 
@@ -32,11 +33,14 @@ void MoveEntries(std::vector<std::string>& from, std::vector<std::string>& to, s
     selected.erase(std::remove_if(selected.begin(), selected.end(),
                                   [&](int i) { return i < 0 || i >= static_cast<int>(from.size()); }),
                    selected.end());
-    for (int i : selected) InsertSorted(to, from[static_cast<std::size_t>(i)]);
-    for (auto it = selected.rbegin(); it != selected.rend(); ++it) from.erase(from.begin() + *it);
+    for (int i : selected)
+        InsertSorted(to, from[static_cast<std::size_t>(i)]);
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it)
+        from.erase(from.begin() + *it);
 }
 
-AxisCaption AxisTitleRule(const std::vector<AxisEntry>& entries, const std::optional<AxisEntry>& vectorFallback) {
+AxisCaption AxisTitleRule(const std::vector<AxisEntry>& entries,
+                          const std::optional<AxisEntry>& vectorFallback) {
     std::string unit, title;
     std::size_t count = 0;
     for (const AxisEntry& e : entries) {
@@ -55,9 +59,12 @@ AxisCaption AxisTitleRule(const std::vector<AxisEntry>& entries, const std::opti
     }
     AxisCaption c;
     c.unit = unit;
-    if (count >= 2) c.caption = unit;
-    else if (unit.empty()) c.caption = title;
-    else c.caption = title + " (" + unit + ")";
+    if (count >= 2)
+        c.caption = unit;
+    else if (unit.empty())
+        c.caption = title;
+    else
+        c.caption = title + " (" + unit + ")";
     return c;
 }
 

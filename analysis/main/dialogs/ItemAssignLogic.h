@@ -41,6 +41,7 @@ struct AxisCaption {
 // give their common unit (empty when the units differ); one gives its title,
 // followed by " (unit)" when it has a unit; none gives the fallback (the
 // vectors drawn on that axis) or an empty caption.
-AxisCaption AxisTitleRule(const std::vector<AxisEntry>& entries, const std::optional<AxisEntry>& vectorFallback);
+AxisCaption AxisTitleRule(const std::vector<AxisEntry>& entries,
+                          const std::optional<AxisEntry>& vectorFallback);
 
 } // namespace chartdlg

@@ -8,10 +8,15 @@ LegendGrid GridForPlace(LegendPlace place, int numShownSeries, int customMaxRows
     int maxRows = customMaxRows;
     switch (place) {
     case LegendPlace::Left:
-    case LegendPlace::Right: maxRows = numShownSeries; break;
+    case LegendPlace::Right:
+        maxRows = numShownSeries;
+        break;
     case LegendPlace::Top:
-    case LegendPlace::Bottom: maxRows = 1; break;
-    case LegendPlace::Custom: break;
+    case LegendPlace::Bottom:
+        maxRows = 1;
+        break;
+    case LegendPlace::Custom:
+        break;
     }
     LegendGrid g;
     g.MaxRows = maxRows;

@@ -11,7 +11,7 @@ class QSpinBox;
 
 class TFrmPenEdit : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFrmPenEdit(QWidget* parent = nullptr);
 
     // Edits the pen modally; every change reaches it at once. mrOk or mrCancel.
@@ -24,7 +24,7 @@ public:
     QPushButton* ButtonColor;
     QPushButton* ButtonOK;
 
-private:
+  private:
     void Apply();
     chartdlg::PenBinding pen_;
     QColor color_;

@@ -52,7 +52,8 @@ TFrmAxisSet::TFrmAxisSet(QWidget* parent) : QDialog(parent) {
 
     ComboAxis = new QComboBox(this);
     ComboAxis->setObjectName("ComboAxis");
-    ComboAxis->addItems({QStringLiteral("Ｘ（下）軸"), QStringLiteral("Ｙ（左）軸"), QStringLiteral("Ｒ（右）軸")});
+    ComboAxis->addItems(
+        {QStringLiteral("Ｘ（下）軸"), QStringLiteral("Ｙ（左）軸"), QStringLiteral("Ｒ（右）軸")});
     EditTitle = NewEdit(this, "EditTitle");
     ButtonTitleFont = NewButton(QStringLiteral("フォント"), this, "ButtonTitleFont");
     ButtonLabelFont = NewButton(QStringLiteral("目盛フォント"), this, "ButtonLabelFont");
@@ -72,8 +73,8 @@ TFrmAxisSet::TFrmAxisSet(QWidget* parent) : QDialog(parent) {
     ComboType->addItems({QStringLiteral("線形"), QStringLiteral("対数")});
     ComboGrid = new QComboBox(this);
     ComboGrid->setObjectName("ComboGrid");
-    ComboGrid->addItems({QStringLiteral("なし"), QStringLiteral("実線"), QStringLiteral("破線"), QStringLiteral("点線"),
-                         QStringLiteral("２点破線")});
+    ComboGrid->addItems({QStringLiteral("なし"), QStringLiteral("実線"), QStringLiteral("破線"),
+                         QStringLiteral("点線"), QStringLiteral("２点破線")});
 
     GroupTime = new QGroupBox(QStringLiteral("時間表示"), this);
     GroupTime->setObjectName("GroupTime");
@@ -86,7 +87,8 @@ TFrmAxisSet::TFrmAxisSet(QWidget* parent) : QDialog(parent) {
     LabelTimeFormat = new QLabel(QStringLiteral("時刻表示："), GroupTime);
     ComboTimeFormat = new QComboBox(GroupTime);
     ComboTimeFormat->setObjectName("ComboTimeFormat");
-    for (const char* f : chartdlg::TimeFormats) ComboTimeFormat->addItem(QString::fromUtf8(f));
+    for (const char* f : chartdlg::TimeFormats)
+        ComboTimeFormat->addItem(QString::fromUtf8(f));
     ComboTimeFormat->setCurrentIndex(0);
     auto* tg = new QGridLayout(GroupTime);
     tg->addWidget(LabelTimeUnit, 0, 0);
@@ -208,25 +210,41 @@ TFrmAxisSet::TFrmAxisSet(QWidget* parent) : QDialog(parent) {
     connect(ButtonCancel, &QPushButton::clicked, this, &TFrmAxisSet::ButtonCancelClick);
 }
 
-QCustomPlot* TFrmAxisSet::Chart() const { return Charts[idChart]; }
+QCustomPlot* TFrmAxisSet::Chart() const {
+    return Charts[idChart];
+}
 
 QCPAxis* TFrmAxisSet::AxisAt(int i) const {
     QCustomPlot* c = Chart();
     if (!c) return nullptr;
     switch (i) {
-    case 0: return c->xAxis;
-    case 1: return c->yAxis;
-    case 2: return c->yAxis2;
-    default: return nullptr;
+    case 0:
+        return c->xAxis;
+    case 1:
+        return c->yAxis;
+    case 2:
+        return c->yAxis2;
+    default:
+        return nullptr;
     }
 }
 
-bool TFrmAxisSet::IsTimeAxis() const { return idChart == chTimeSeries && PresentAxis == 0; }
+bool TFrmAxisSet::IsTimeAxis() const {
+    return idChart == chTimeSeries && PresentAxis == 0;
+}
 
-bool TFrmAxisSet::SIUnits() const { return CheckSIUnit->isChecked(); }
-int TFrmAxisSet::TimeUnitPosition() const { return ComboTimeUnit->currentIndex(); }
-QString TFrmAxisSet::TimeUnitText() const { return ComboTimeUnit->currentText(); }
-QString TFrmAxisSet::TimeFormatText() const { return ComboTimeFormat->currentText(); }
+bool TFrmAxisSet::SIUnits() const {
+    return CheckSIUnit->isChecked();
+}
+int TFrmAxisSet::TimeUnitPosition() const {
+    return ComboTimeUnit->currentIndex();
+}
+QString TFrmAxisSet::TimeUnitText() const {
+    return ComboTimeUnit->currentText();
+}
+QString TFrmAxisSet::TimeFormatText() const {
+    return ComboTimeFormat->currentText();
+}
 
 void TFrmAxisSet::SetTitleEdit(const QString& text) {
     // Goes through the edit's change handler, so the caption follows while shown.
@@ -254,7 +272,8 @@ void TFrmAxisSet::FillTimeUnits() {
     const int shown = FrmSDFdata ? FrmSDFdata->DisplayUnit : 2;
     ComboTimeUnit->clear();
     const int n = SIUnits() ? 6 : 9;
-    for (int i = 0; i < n; ++i) ComboTimeUnit->addItem(QString::fromStdString(chartdlg::TimeUnitText(i, SIUnits())));
+    for (int i = 0; i < n; ++i)
+        ComboTimeUnit->addItem(QString::fromStdString(chartdlg::TimeUnitText(i, SIUnits())));
     ItemDay = 5;
     ComboTimeUnit->setCurrentIndex(SIUnits() ? (shown < 6 ? shown : 5) : std::clamp(shown, 0, 8));
     ComboTimeFormat->setCurrentIndex(0);
@@ -288,8 +307,10 @@ void TFrmAxisSet::LoadRecords() {
         r.tickLength = a->tickLengthOut();
         r.innerTickLength = a->tickLengthIn();
         r.minorTickLength = a->subTickLengthOut();
-        if (idChart == chTimeSeries && i == 0) r.kind = isDateTime && *isDateTime;
-        else r.kind = a->scaleType() == QCPAxis::stLogarithmic;
+        if (idChart == chTimeSeries && i == 0)
+            r.kind = isDateTime && *isDateTime;
+        else
+            r.kind = a->scaleType() == QCPAxis::stLogarithmic;
     }
     recordClock_ = AxisProperty[0].kind && idChart == chTimeSeries;
 }
@@ -316,17 +337,29 @@ void TFrmAxisSet::ShowAxis() {
     int item = 0;
     if (r.axis->grid()->visible()) {
         switch (grid.style()) {
-        case Qt::SolidLine: item = 1; break;
-        case Qt::DashLine: item = 2; break;
-        case Qt::DotLine: item = 3; break;
-        case Qt::DashDotDotLine: item = 4; break;
-        default: item = 0; break;
+        case Qt::SolidLine:
+            item = 1;
+            break;
+        case Qt::DashLine:
+            item = 2;
+            break;
+        case Qt::DotLine:
+            item = 3;
+            break;
+        case Qt::DashDotDotLine:
+            item = 4;
+            break;
+        default:
+            item = 0;
+            break;
         }
     }
     ComboGrid->setCurrentIndex(item);
     loading_ = false;
-    if (timeAxis) ComboTypeChange();
-    else FillRangeEdits();
+    if (timeAxis)
+        ComboTypeChange();
+    else
+        FillRangeEdits();
 }
 
 void TFrmAxisSet::ComboAxisChange(int index) {
@@ -359,7 +392,8 @@ void TFrmAxisSet::ComboTypeChange() {
                 recordClock_ = false;
             }
             if (EditTitle->text().contains(QStringLiteral("Date")) && FrmSDFdata)
-                SetTitleEdit(QStringLiteral("Time (") + QString::fromStdString(FrmSDFdata->TimeScale) + QStringLiteral(")"));
+                SetTitleEdit(QStringLiteral("Time (") + QString::fromStdString(FrmSDFdata->TimeScale) +
+                             QStringLiteral(")"));
         } else {
             if (!recordClock_) {
                 // Times in the display unit from the start to date-times.
@@ -420,7 +454,8 @@ void TFrmAxisSet::ComboGridChange(int item) {
 
 int TFrmAxisSet::Execute(int axis) {
     if (!Chart()) return core::mrCancel;
-    if (PenStyle[1] == Qt::NoPen) PenStyle = {Qt::NoPen, Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotDotLine};
+    if (PenStyle[1] == Qt::NoPen)
+        PenStyle = {Qt::NoPen, Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotDotLine};
     shownDisplayUnit_ = FrmSDFdata ? FrmSDFdata->DisplayUnit : 2;
     if (axis >= 0 && axis <= 2) {
         loading_ = true;

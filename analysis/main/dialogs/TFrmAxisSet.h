@@ -45,7 +45,7 @@ struct TAxisProperty {
 
 class TFrmAxisSet : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFrmAxisSet(QWidget* parent = nullptr);
 
     // ---- set by the owner
@@ -108,7 +108,7 @@ public:
     QPushButton* ButtonOK;
     QPushButton* ButtonCancel;
 
-private:
+  private:
     QCustomPlot* Chart() const;
     QCPAxis* AxisAt(int i) const;
     bool IsTimeAxis() const; // current axis is the main chart's bottom axis
@@ -126,7 +126,7 @@ private:
     void ButtonCancelClick();
 
     bool loading_ = false;
-    bool active_ = false; // between Execute's start and the dialog's close
+    bool active_ = false;      // between Execute's start and the dialog's close
     bool recordClock_ = false; // bottom record's range holds date-times
     int shownDisplayUnit_ = 2;
 };

@@ -29,37 +29,49 @@ using velmora::TVertAxis;
 
 namespace {
 
-QColor ToQt(velmora::TColor c) { return QColor(velmora::ColorRed(c), velmora::ColorGreen(c), velmora::ColorBlue(c)); }
-velmora::TColor FromQt(const QColor& c) { return velmora::MakeColor(c.red(), c.green(), c.blue()); }
+QColor ToQt(velmora::TColor c) {
+    return QColor(velmora::ColorRed(c), velmora::ColorGreen(c), velmora::ColorBlue(c));
+}
+velmora::TColor FromQt(const QColor& c) {
+    return velmora::MakeColor(c.red(), c.green(), c.blue());
+}
 
 Qt::PenStyle ToQtStyle(TPenStyle s) {
     switch (s) {
-    case TPenStyle::Solid: return Qt::SolidLine;
-    case TPenStyle::Dash: return Qt::DashLine;
-    case TPenStyle::Dot: return Qt::DotLine;
-    case TPenStyle::DashDot: return Qt::DashDotLine;
-    case TPenStyle::DashDotDot: return Qt::DashDotDotLine;
-    case TPenStyle::Clear: break;
+    case TPenStyle::Solid:
+        return Qt::SolidLine;
+    case TPenStyle::Dash:
+        return Qt::DashLine;
+    case TPenStyle::Dot:
+        return Qt::DotLine;
+    case TPenStyle::DashDot:
+        return Qt::DashDotLine;
+    case TPenStyle::DashDotDot:
+        return Qt::DashDotDotLine;
+    case TPenStyle::Clear:
+        break;
     }
     return Qt::NoPen;
 }
 
 // Marker choice item -> marker style.
-const TSeriesPointerStyle kMarkerOfItem[6] = {TSeriesPointerStyle::Nothing, TSeriesPointerStyle::Circle,
+const TSeriesPointerStyle kMarkerOfItem[6] = {TSeriesPointerStyle::Nothing,   TSeriesPointerStyle::Circle,
                                               TSeriesPointerStyle::Rectangle, TSeriesPointerStyle::Triangle,
-                                              TSeriesPointerStyle::Diamond, TSeriesPointerStyle::Cross};
+                                              TSeriesPointerStyle::Diamond,   TSeriesPointerStyle::Cross};
 // Line choice item -> pen style.
 const TPenStyle kStyleOfItem[4] = {TPenStyle::Clear, TPenStyle::Solid, TPenStyle::Dash, TPenStyle::Dot};
 
 std::vector<std::string> Texts(const QListWidget* l) {
     std::vector<std::string> v;
-    for (int i = 0; i < l->count(); ++i) v.push_back(l->item(i)->text().toStdString());
+    for (int i = 0; i < l->count(); ++i)
+        v.push_back(l->item(i)->text().toStdString());
     return v;
 }
 
 void Fill(QListWidget* l, const std::vector<std::string>& texts) {
     l->clear();
-    for (const std::string& t : texts) l->addItem(QString::fromStdString(t));
+    for (const std::string& t : texts)
+        l->addItem(QString::fromStdString(t));
 }
 
 QSpinBox* NewSpin(QWidget* parent, const char* name, int min, int max) {
@@ -90,13 +102,17 @@ TAssignList::TAssignList(QWidget* parent) : QListWidget(parent) {
 }
 
 void TAssignList::dragEnterEvent(QDragEnterEvent* e) {
-    if (qobject_cast<TAssignList*>(e->source())) e->acceptProposedAction();
-    else e->ignore();
+    if (qobject_cast<TAssignList*>(e->source()))
+        e->acceptProposedAction();
+    else
+        e->ignore();
 }
 
 void TAssignList::dragMoveEvent(QDragMoveEvent* e) {
-    if (qobject_cast<TAssignList*>(e->source())) e->acceptProposedAction();
-    else e->ignore();
+    if (qobject_cast<TAssignList*>(e->source()))
+        e->acceptProposedAction();
+    else
+        e->ignore();
 }
 
 void TAssignList::dropEvent(QDropEvent* e) {
@@ -142,7 +158,8 @@ TFrmItemAssign::TFrmItemAssign(QWidget* parent)
     EditTitle->setObjectName("EditTitle");
     ComboLine = new QComboBox(GroupLook);
     ComboLine->setObjectName("ComboLine");
-    ComboLine->addItems({QStringLiteral("なし"), QStringLiteral("実線"), QStringLiteral("破線"), QStringLiteral("点線")});
+    ComboLine->addItems(
+        {QStringLiteral("なし"), QStringLiteral("実線"), QStringLiteral("破線"), QStringLiteral("点線")});
     SpinWidth = NewSpin(GroupLook, "SpinWidth", 1, 100);
     ButtonLineColor = NewButton(QStringLiteral("線の色"), GroupLook, "ButtonLineColor");
     ComboMarker = new QComboBox(GroupLook);
@@ -261,7 +278,8 @@ void TFrmItemAssign::Initial() {
     if (Channels) Channels->SeedLooks(*SeriesProp);
     loading_ = true;
     ComboMarker->clear();
-    for (const char* t : velmora::MarkerChoiceTexts) ComboMarker->addItem(QString::fromUtf8(t));
+    for (const char* t : velmora::MarkerChoiceTexts)
+        ComboMarker->addItem(QString::fromUtf8(t));
     ComboMarker->setCurrentIndex(0);
     SpinMarkerSize->setValue(velmora::DefaultMarkerSize);
     loading_ = false;
@@ -279,9 +297,12 @@ int TFrmItemAssign::LoadedData(int k) {
         velmora::TSeriesProperty& e = Entry(i);
         e = Channels->Channel[static_cast<std::size_t>(i)].Line;
         const QString text = QString::fromStdString(chartdlg::EntryText(i, e.Title));
-        if (!e.Active) ListHidden->addItem(text);
-        else if (e.VertAxis == TVertAxis::Left) ListLeft->addItem(text);
-        else if (e.VertAxis == TVertAxis::Right) ListRight->addItem(text);
+        if (!e.Active)
+            ListHidden->addItem(text);
+        else if (e.VertAxis == TVertAxis::Left)
+            ListLeft->addItem(text);
+        else if (e.VertAxis == TVertAxis::Right)
+            ListRight->addItem(text);
     }
     ich = std::clamp(k, 0, std::max(0, n - 1));
     ShowLook(ich);
@@ -296,10 +317,18 @@ void TFrmItemAssign::ShowLook(int k) {
     EditTitle->setText(QString::fromStdString(e.Title));
     ich_pre = k;
     switch (e.Style) {
-    case TPenStyle::Dash: ComboLine->setCurrentIndex(2); break;
-    case TPenStyle::Dot: ComboLine->setCurrentIndex(3); break;
-    case TPenStyle::Clear: ComboLine->setCurrentIndex(0); break;
-    default: ComboLine->setCurrentIndex(1); break;
+    case TPenStyle::Dash:
+        ComboLine->setCurrentIndex(2);
+        break;
+    case TPenStyle::Dot:
+        ComboLine->setCurrentIndex(3);
+        break;
+    case TPenStyle::Clear:
+        ComboLine->setCurrentIndex(0);
+        break;
+    default:
+        ComboLine->setCurrentIndex(1);
+        break;
     }
     SpinWidth->setValue(e.Width);
     for (int item = 0; item < 6; ++item)
@@ -321,11 +350,16 @@ void TFrmItemAssign::DrawPreview() {
         p.drawLine(0, H / 2, W, H / 2);
     }
     const int cx = W / 2, cy = H / 2, s = e.PointerSize;
-    p.setPen(QPen(e.PointerPen ? ToQt(e.PointerPen->Color) : QColor(Qt::black), e.PointerPen ? e.PointerPen->Width : 1));
+    p.setPen(QPen(e.PointerPen ? ToQt(e.PointerPen->Color) : QColor(Qt::black),
+                  e.PointerPen ? e.PointerPen->Width : 1));
     p.setBrush(e.PointerBrush ? ToQt(e.PointerBrush->Color) : QColor(Qt::white));
     switch (e.PointerStyle) {
-    case TSeriesPointerStyle::Rectangle: p.drawRect(QRect(QPoint(cx - s, cy - s), QPoint(cx + s, cy + s))); break;
-    case TSeriesPointerStyle::Circle: p.drawEllipse(QRect(QPoint(cx - s, cy - s), QPoint(cx + s, cy + s))); break;
+    case TSeriesPointerStyle::Rectangle:
+        p.drawRect(QRect(QPoint(cx - s, cy - s), QPoint(cx + s, cy + s)));
+        break;
+    case TSeriesPointerStyle::Circle:
+        p.drawEllipse(QRect(QPoint(cx - s, cy - s), QPoint(cx + s, cy + s)));
+        break;
     case TSeriesPointerStyle::Triangle: {
         const int r = core::RoundToInteger(s * std::sqrt(3.0L) / 3);
         const int q = core::RoundToInteger(2 * s * std::sqrt(3.0L) / 3);
@@ -342,7 +376,8 @@ void TFrmItemAssign::DrawPreview() {
         p.drawPolygon(pts, 4);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     p.end();
     Preview->setPixmap(pix);
@@ -392,8 +427,9 @@ void TFrmItemAssign::ButtonOKClick() {
     auto fallback = [&](TVertAxis axis) -> std::optional<chartdlg::AxisEntry> {
         if (!vectors.shown || vectors.VectorAxis != axis) return std::nullopt;
         const int n = vectors.ich_Vnorth;
-        const std::string unit =
-            n >= 0 && n < Channels->NumberOfChannel ? Channels->Channel[static_cast<std::size_t>(n)].Scale : "";
+        const std::string unit = n >= 0 && n < Channels->NumberOfChannel
+                                     ? Channels->Channel[static_cast<std::size_t>(n)].Scale
+                                     : "";
         return chartdlg::AxisEntry{unit, vectors.NameOfVector};
     };
     const auto left = sideEntries(ListLeft, TVertAxis::Left);

@@ -27,12 +27,12 @@ class ChannelList;
 // One of the three lists; accepts entries dragged from the other two.
 class TAssignList : public QListWidget {
     Q_OBJECT
-public:
+  public:
     explicit TAssignList(QWidget* parent = nullptr);
     // What a drop of source's selected entries on this list does.
     void DropFrom(TAssignList* source);
 
-protected:
+  protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
@@ -40,20 +40,20 @@ protected:
 
 // The vectors drawn on the chart, as the axis titles need them.
 struct TVectorAxisInfo {
-    bool shown = false;          // vectors are drawn
-    int ich_Vnorth = 0;          // channel of the north component
+    bool shown = false; // vectors are drawn
+    int ich_Vnorth = 0; // channel of the north component
     std::string NameOfVector;
     velmora::TVertAxis VectorAxis = velmora::TVertAxis::Left;
 };
 
 class TFrmItemAssign : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFrmItemAssign(QWidget* parent = nullptr);
 
     // ---- set by the owner
     velmora::ChannelList* Channels = nullptr;
-    QCustomPlot* Chart = nullptr;            // its vertical axes get the captions
+    QCustomPlot* Chart = nullptr;                // its vertical axes get the captions
     std::function<TVectorAxisInfo()> VectorInfo; // none: no vectors
     chartdlg::ColorPicker PickColor = chartdlg::DefaultColorPicker();
     chartdlg::HelpHandler OnHelp;
@@ -90,7 +90,7 @@ public:
     QPushButton* ButtonCancel;
     QPushButton* ButtonHelp;
 
-private:
+  private:
     velmora::TSeriesProperty& Entry(int i) { return (*SeriesProp)[static_cast<std::size_t>(i)]; }
     void ShowLook(int k);
     void DrawPreview();

@@ -91,8 +91,10 @@ TFrmLegendBox::TFrmLegendBox(QWidget* parent) : QDialog(parent) {
     connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
         if (!isVisible() || !Chart) return;
-        if (page == 0) ShowLegendPage();
-        else ShowTitlePage();
+        if (page == 0)
+            ShowLegendPage();
+        else
+            ShowTitlePage();
     });
     connect(CheckLegendVisible, &QCheckBox::toggled, this, [this](bool on) {
         if (loading_ || !Chart) return;
@@ -228,7 +230,9 @@ int TFrmLegendBox::Execute(int page) {
     loading_ = true;
     EditTitle->setText(chartdlg::ChartTitle(Chart)->text().section(QLatin1Char('\n'), 0, 0));
     loading_ = false;
-    if (page == 1) ShowTitlePage();
-    else ShowLegendPage();
+    if (page == 1)
+        ShowTitlePage();
+    else
+        ShowLegendPage();
     return exec() == QDialog::Accepted ? core::mrOk : core::mrCancel;
 }

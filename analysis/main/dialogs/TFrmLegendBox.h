@@ -21,7 +21,7 @@ class TFrmSetFont;
 
 class TFrmLegendBox : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFrmLegendBox(QWidget* parent = nullptr);
 
     // The chart edited and the font dialog used; set by the owner.
@@ -49,7 +49,7 @@ public:
     QPushButton* ButtonOK;
     TFrmPenEdit* FrmPenEdit;
 
-private:
+  private:
     int ShownSeries() const;
     void ShowLegendPage();
     void ShowTitlePage();

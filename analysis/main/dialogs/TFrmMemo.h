@@ -12,7 +12,7 @@ class QPushButton;
 
 class TFrmMemo : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFrmMemo(QWidget* parent = nullptr);
 
     // Shows Text under the window caption Caption with the explanation
@@ -30,10 +30,10 @@ public:
     QPushButton* BitBtnOK;
     QPushButton* BitBtnHelp;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* e) override;
 
-private:
+  private:
     void PlaceControls();
     std::string HelpItem;
 };

@@ -18,7 +18,8 @@
 
 namespace {
 
-const char* const kSizes[] = {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"};
+const char* const kSizes[] = {"8",  "9",  "10", "11", "12", "14", "16", "18",
+                              "20", "22", "24", "26", "28", "36", "48", "72"};
 const char* const kStyles[] = {"標準", "斜体", "太字"};
 
 QListWidget* NewList(QWidget* parent, const char* name) {
@@ -81,18 +82,21 @@ TFrmSetFont::TFrmSetFont(QWidget* parent) : QDialog(parent) {
     top->addWidget(GroupSample);
     top->addLayout(buttons);
 
-    for (const char* s : kSizes) ListSize->addItem(QString::fromUtf8(s));
-    for (const char* s : kStyles) ListStyle->addItem(QString::fromUtf8(s));
+    for (const char* s : kSizes)
+        ListSize->addItem(QString::fromUtf8(s));
+    for (const char* s : kStyles)
+        ListStyle->addItem(QString::fromUtf8(s));
     // Vertical-writing variants ("@...") are not offered.
     QStringList families = QFontDatabase::families();
     families.removeIf([](const QString& f) { return f.contains(QLatin1Char('@')); });
     ListFont->addItems(families);
     ListFont->sortItems();
-    static const Qt::GlobalColor kColors[] = {Qt::black,  Qt::darkRed,  Qt::darkGreen, Qt::darkYellow,
-                                              Qt::darkBlue, Qt::darkMagenta, Qt::darkCyan, Qt::gray,
-                                              Qt::lightGray, Qt::red, Qt::green, Qt::yellow,
-                                              Qt::blue, Qt::magenta, Qt::cyan, Qt::white};
-    for (Qt::GlobalColor c : kColors) SelectColor(QColor(c));
+    static const Qt::GlobalColor kColors[] = {Qt::black,     Qt::darkRed,     Qt::darkGreen, Qt::darkYellow,
+                                              Qt::darkBlue,  Qt::darkMagenta, Qt::darkCyan,  Qt::gray,
+                                              Qt::lightGray, Qt::red,         Qt::green,     Qt::yellow,
+                                              Qt::blue,      Qt::magenta,     Qt::cyan,      Qt::white};
+    for (Qt::GlobalColor c : kColors)
+        SelectColor(QColor(c));
 
     showing_ = true;
     ListSize->setCurrentRow(1);
@@ -114,7 +118,8 @@ TFrmSetFont::TFrmSetFont(QWidget* parent) : QDialog(parent) {
         EditSize->setText(it->text());
         RebuildSample();
     });
-    connect(ListStyle, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { EditStyle->setText(it->text()); });
+    connect(ListStyle, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* it) { EditStyle->setText(it->text()); });
     connect(EditName, &QLineEdit::textEdited, this, &TFrmSetFont::EditNameEdited);
     connect(ButtonOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -153,7 +158,8 @@ void TFrmSetFont::ShowFont() {
         }
     }
     if (ListFont->currentItem()) EditName->setText(ListFont->currentItem()->text());
-    const int size = Font.font.pointSize() > 0 ? Font.font.pointSize() : qRound(QFontInfo(Font.font).pointSizeF());
+    const int size =
+        Font.font.pointSize() > 0 ? Font.font.pointSize() : qRound(QFontInfo(Font.font).pointSizeF());
     EditSize->setText(QString::number(size));
     const auto sizes = ListSize->findItems(EditSize->text(), Qt::MatchExactly);
     if (!sizes.isEmpty()) ListSize->setCurrentItem(sizes.first());
@@ -207,11 +213,13 @@ void TextOutRotated(QPainter& Canvas, const QString& Text, int X, int Y, double 
     const int w = fm.horizontalAdvance(Text);
     double dx = 0;
     double baseline = fm.ascent(); // top at the anchor
-    if (Align == 0) dx = -w / 2.0;
+    if (Align == 0)
+        dx = -w / 2.0;
     else if (Align == 1) {
         dx = -w / 2.0;
         baseline = -fm.descent();
-    } else if (Align == 2) dx = -w;
+    } else if (Align == 2)
+        dx = -w;
 
     Canvas.save();
     Canvas.setBrush(Qt::NoBrush);

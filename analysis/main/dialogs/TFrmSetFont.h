@@ -15,7 +15,7 @@ class QPushButton;
 
 class TFrmSetFont : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFrmSetFont(QWidget* parent = nullptr);
 
     // The font being edited. Execute takes it from the target; every change
@@ -39,7 +39,7 @@ public:
     QPushButton* ButtonOK;
     QPushButton* ButtonCancel;
 
-private:
+  private:
     void ShowFont();
     void RebuildSample();
     void SelectColor(const QColor& c);

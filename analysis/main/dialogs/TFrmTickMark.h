@@ -14,7 +14,7 @@ enum TTickKind { tkMajor, tkMinor };
 
 class TFrmTickMark : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TFrmTickMark(QWidget* parent = nullptr);
 
     // Set by the caller before Execute, read back after mrOk. The colour
@@ -36,6 +36,6 @@ public:
     QSpinBox* EditInner;
     QPushButton* ButtonOK;
 
-private:
+  private:
     void ButtonColorClick();
 };

@@ -256,7 +256,8 @@ TEST_F(AxisFixture, ScreenshotOfClockTimeGridAndCustomLegend) {
     QVector<QString> labels;
     chart->xAxis->ticker()->generate(chart->xAxis->range(), QLocale::c(), 'g', 6, ticks, nullptr, &labels);
     ASSERT_FALSE(labels.isEmpty());
-    for (const QString& l : labels) EXPECT_TRUE(QRegularExpression("^0[678]:[0-5][0-9]$").match(l).hasMatch()) << l.toStdString();
+    for (const QString& l : labels)
+        EXPECT_TRUE(QRegularExpression("^0[678]:[0-5][0-9]$").match(l).hasMatch()) << l.toStdString();
     EXPECT_TRUE(chart->xAxis->grid()->visible());
     EXPECT_EQ(chart->xAxis->grid()->pen().style(), Qt::SolidLine);
     // The legend's top-left corner sits at 60 % / 55 % of the plot.

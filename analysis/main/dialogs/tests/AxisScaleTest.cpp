@@ -55,8 +55,10 @@ TEST(OptimizeTickInterval, InputOutsideTheContractIsLeftAlone) {
         double mn = c.min, mx = c.max;
         int n = c.n;
         OptimizeTickInterval(mn, mx, n);
-        if (std::isnan(c.min)) EXPECT_TRUE(std::isnan(mn));
-        else EXPECT_EQ(mn, c.min);
+        if (std::isnan(c.min))
+            EXPECT_TRUE(std::isnan(mn));
+        else
+            EXPECT_EQ(mn, c.min);
         EXPECT_EQ(mx, c.max);
         EXPECT_EQ(n, c.n);
     }
@@ -69,12 +71,12 @@ TEST(OptimizeTickInterval, InputOutsideTheContractIsLeftAlone) {
 }
 
 TEST(OptimizeTimeScale, ChoosesUnitFromBurstLength) {
-    EXPECT_EQ(OptimalTimeUnit(false, 1, 2, 7200), 3);       // 7200 s -> min
-    EXPECT_EQ(OptimalTimeUnit(false, 1, 2, 999), 2);        // under 1000 s stays in s
+    EXPECT_EQ(OptimalTimeUnit(false, 1, 2, 7200), 3); // 7200 s -> min
+    EXPECT_EQ(OptimalTimeUnit(false, 1, 2, 999), 2);  // under 1000 s stays in s
     EXPECT_EQ(OptimalTimeUnit(false, 1, 2, 1000), 3);
-    EXPECT_EQ(OptimalTimeUnit(false, 1000, 5, 1000), 8);    // every unit up to yr: yr
-    EXPECT_EQ(OptimalTimeUnit(false, 10, 0, 10000), 1);     // 0.1 s in usec -> msec
-    EXPECT_EQ(OptimalTimeUnit(true, 1, 2, 7200), 2);        // SI: always s
+    EXPECT_EQ(OptimalTimeUnit(false, 1000, 5, 1000), 8); // every unit up to yr: yr
+    EXPECT_EQ(OptimalTimeUnit(false, 10, 0, 10000), 1);  // 0.1 s in usec -> msec
+    EXPECT_EQ(OptimalTimeUnit(true, 1, 2, 7200), 2);     // SI: always s
     EXPECT_EQ(OptimalTimeUnit(true, 1000, 5, 1000), 2);
 }
 
@@ -98,10 +100,18 @@ TEST(TimeFormats, RenderEveryFormatAndItsTitle) {
     const struct {
         const char* text;
         const char* title;
-    } want[13] = {{"3/5", "Date"},         {"24/03", "Month"},     {"3月", "Month"},
-                  {"24", "Year"},          {"07:08", "Time"},      {"2024/03/05", "Date"},
-                  {"2024/03/05 07:08:09", "Time"}, {"2024年", "Year"}, {"MAR.", "Month"},
-                  {"MAR. 24", "Month"},    {"03/05", "Date"},      {"5 MAR.", "Date"},
+    } want[13] = {{"3/5", "Date"},
+                  {"24/03", "Month"},
+                  {"3月", "Month"},
+                  {"24", "Year"},
+                  {"07:08", "Time"},
+                  {"2024/03/05", "Date"},
+                  {"2024/03/05 07:08:09", "Time"},
+                  {"2024年", "Year"},
+                  {"MAR.", "Month"},
+                  {"MAR. 24", "Month"},
+                  {"03/05", "Date"},
+                  {"5 MAR.", "Date"},
                   {"07:08:09", "Time"}};
     for (size_t i = 0; i < TimeFormats.size(); ++i) {
         EXPECT_EQ(FormatChartDateTime(TimeFormats[i], t), want[i].text) << TimeFormats[i];

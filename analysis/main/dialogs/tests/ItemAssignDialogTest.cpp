@@ -36,7 +36,8 @@ struct ItemFixture : ::testing::Test {
         }
         sdf.ReserveMemArea();
         for (int c = 0; c < 3; ++c)
-            for (int s = 0; s < sdf.NS; ++s) sdf.DataInt[c][s] = static_cast<int16_t>(100 * c + s);
+            for (int s = 0; s < sdf.NS; ++s)
+                sdf.DataInt[c][s] = static_cast<int16_t>(100 * c + s);
         sdf.SetSamplingInterval();
         dlg.Channels = &list;
         dlg.Chart = plot.get();
@@ -104,7 +105,7 @@ TEST_F(ItemFixture, HiddenCurveLeavesTheChartAndComesBackWithItsLook) {
     WhenModalShown([&](QWidget*) {
         Click(dlg.ListLeft, ItemOf(dlg.ListLeft, 1));
         EXPECT_EQ(dlg.ich, 1);
-        dlg.ComboLine->setCurrentIndex(2);  // dash
+        dlg.ComboLine->setCurrentIndex(2); // dash
         dlg.SpinWidth->setValue(3);
         dlg.ComboMarker->setCurrentIndex(1); // circle
         QTest::mouseClick(dlg.ButtonOK, Qt::LeftButton);
@@ -168,7 +169,7 @@ TEST_F(ItemFixture, CancelKeepsOnlyTheSharedMarkerColours) {
 TEST_F(ItemFixture, RenamingChangesTheEntryAtOnceAndTheLegendAfterOk) {
     WhenModalShown([&](QWidget*) {
         dlg.EditTitle->selectAll();
-        dlg.EditTitle->insert("水深"); // typed (key clicks carry ASCII only)
+        dlg.EditTitle->insert("水深");         // typed (key clicks carry ASCII only)
         emit dlg.EditTitle->editingFinished(); // leaving the edit
         EXPECT_EQ(dlg.ListLeft->item(0)->text(), QString("Ch.001:水深"));
         // Another channel's look; the first keeps its new title.

@@ -45,7 +45,10 @@ TEST(ItemAssignAxisTitle, CaptionFromTheChannelsOnAnAxis) {
         {"lone channel without unit", {{"", "Count"}}, none, {"Count", ""}},
         {"empty, no vectors", {}, none, {"", ""}},
         {"empty, vectors on this axis", {}, AxisEntry{"cm/s", "Velocity"}, {"Velocity (cm/s)", "cm/s"}},
-        {"vectors ignored when channels are there", {{"m", "Depth"}}, AxisEntry{"cm/s", "Velocity"}, {"Depth (m)", "m"}},
+        {"vectors ignored when channels are there",
+         {{"m", "Depth"}},
+         AxisEntry{"cm/s", "Velocity"},
+         {"Depth (m)", "m"}},
     };
     for (const auto& c : cases) {
         const AxisCaption got = AxisTitleRule(c.entries, c.vectors);

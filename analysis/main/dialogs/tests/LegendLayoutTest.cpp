@@ -21,7 +21,8 @@ TEST(LegendLayout, PositionsGiveRowsAndColumns) {
         {"top, nothing shown", LegendPlace::Top, 0, 3, {1, 1, 1}},
         {"custom with no rows", LegendPlace::Custom, 4, 0, {0, 0, 1}},
     };
-    for (const auto& c : cases) EXPECT_EQ(GridForPlace(c.place, c.shown, c.customRows), c.want) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(GridForPlace(c.place, c.shown, c.customRows), c.want) << c.name;
 }
 
 TEST(LegendLayout, RowCountGivesCeilingOfColumns) {

@@ -47,7 +47,8 @@ TEST(TFrmMemo, OkReturnsTheEditedTextAndTitleBarCloseKeepsIt) {
         QTest::keyClicks(memo.Memo1, "typed but not taken");
         memo.close(); // title-bar button
     });
-    EXPECT_EQ(memo.ShowMemo("sdfファイルのメモの入力", "必要に応じてメモを修正して下さい", "memo", "", kept), core::mrCancel);
+    EXPECT_EQ(memo.ShowMemo("sdfファイルのメモの入力", "必要に応じてメモを修正して下さい", "memo", "", kept),
+              core::mrCancel);
     EXPECT_EQ(kept, "unchanged");
 }
 
@@ -136,7 +137,8 @@ TEST(TFrmSetFont, ChangesReachTheChartAtOnceAndOkGivesTheSample) {
     chart->xAxis->setLabelFont(QFont("NoSuchFamilyAtAll", 10));
     TFrmSetFont dlg;
     ASSERT_GT(dlg.ListFont->count(), 0);
-    for (int i = 0; i < dlg.ListFont->count(); ++i) EXPECT_FALSE(dlg.ListFont->item(i)->text().contains('@'));
+    for (int i = 0; i < dlg.ListFont->count(); ++i)
+        EXPECT_FALSE(dlg.ListFont->item(i)->text().contains('@'));
     const QString selectedBefore = dlg.ListFont->currentItem()->text();
     const chartdlg::FontBinding target = chartdlg::AxisTitleFont(chart->xAxis);
     WhenModalShown([&](QWidget*) {
@@ -154,7 +156,8 @@ TEST(TFrmSetFont, ChangesReachTheChartAtOnceAndOkGivesTheSample) {
         EXPECT_EQ(chart->xAxis->labelFont().pointSize(), 14);
         EXPECT_EQ(chart->xAxis->labelFont().family(), selectedBefore);
         QListWidgetItem* bold = dlg.ListStyle->item(2);
-        QTest::mouseClick(dlg.ListStyle->viewport(), Qt::LeftButton, {}, dlg.ListStyle->visualItemRect(bold).center());
+        QTest::mouseClick(dlg.ListStyle->viewport(), Qt::LeftButton, {},
+                          dlg.ListStyle->visualItemRect(bold).center());
         EXPECT_EQ(dlg.EditStyle->text(), QString("太字"));
         EXPECT_TRUE(chart->xAxis->labelFont().bold());
         EXPECT_EQ(dlg.LabelSample->text(), QString("abcdefg"));
