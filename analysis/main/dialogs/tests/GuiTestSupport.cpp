@@ -1,0 +1,39 @@
+#include "GuiTestSupport.h"
+
+#include <qcustomplot.h>
+
+QApplication& TestApp() {
+    // Created by the GUI test main() before any test runs.
+    return *qobject_cast<QApplication*>(QCoreApplication::instance());
+}
+
+void WhenModalShown(std::function<void(QWidget*)> answer) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        answer(w);
+    });
+    timer->start();
+}
+
+QCustomPlot* NewChartWithGraphs(int n) {
+    auto* chart = new QCustomPlot;
+    chart->resize(640, 400);
+    for (int g = 0; g < n; ++g) {
+        QCPGraph* graph = chart->addGraph();
+        QVector<double> x(10), y(10);
+        for (int i = 0; i < 10; ++i) {
+            x[i] = i;
+            y[i] = g + i * 0.1;
+        }
+        graph->setData(x, y, true);
+        graph->setName(QStringLiteral("S%1").arg(g + 1));
+    }
+    chart->legend->setVisible(true);
+    chart->rescaleAxes();
+    return chart;
+}
