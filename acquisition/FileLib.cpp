@@ -1,10 +1,12 @@
 #include "FileLib.h"
 
+#include "BinaryFile.h"
 #include "Books.h"
 #include "Cp932.h"
 #include "Errors.h"
 #include "FileReplace.h"
 #include "NumberText.h"
+#include "SDFHeader.h"
 #include "TimeUnits.h"
 
 #include <bit>
@@ -28,50 +30,6 @@ const std::array<TTimeUnit, 5> AcqTimeUnitTable = {{
 }};
 
 namespace {
-
-const char kSignature[] = "Standard Burst-Interval Data Format Ver.4";
-constexpr std::size_t kCommentBytes = 160;
-
-// A file descriptor closed in every outcome.
-class Fd {
-public:
-    Fd(const std::string& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0666)) {
-        if (fd_ < 0) throw core::FileError("Cannot open " + path + ": " + std::strerror(errno));
-    }
-    ~Fd() { ::close(fd_); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    void WriteAt(const void* buf, std::size_t n, int64_t offset, const std::string& path) {
-        std::size_t done = 0;
-        while (done < n) {
-            ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, offset + static_cast<int64_t>(done));
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                throw core::FileError("Cannot write " + path + ": " + std::strerror(errno));
-            }
-            done += static_cast<std::size_t>(r);
-        }
-    }
-    void Truncate(int64_t size, const std::string& path) {
-        if (::ftruncate(fd_, size) != 0) throw core::FileError("Cannot write " + path + ": " + std::strerror(errno));
-    }
-
-private:
-    int fd_;
-};
-
-template <typename T> void Put(std::string& out, T v) {
-    char b[sizeof v];
-    std::memcpy(b, &v, sizeof v);
-    out.append(b, sizeof v);
-}
-
-void PutPadded(std::string& out, const std::string& utf8, std::size_t width) {
-    std::string bytes = core::Utf8ToCp932(utf8);
-    std::string_view cut = core::CutCp932(bytes, width);
-    out.append(cut);
-    out.append(width - cut.size(), ' ');
-}
 
 // Memo lines end in CR LF in the files, whatever the memo gave.
 std::string CrLfLines(const std::string& text) {
@@ -117,48 +75,28 @@ bool FileLib::WriteHeaderSDF() { return WriteHeaderSDF(false); }
 bool FileLib::WriteHeaderSDF(bool cutFile) {
     try {
         CheckHeader();
-        const int channels = Nch + Nch2;
-        const int64_t block = (static_cast<int64_t>(NS) * Nch + Nch2) * 2;
-        if (block > INT32_MAX) throw core::OverflowError("Burst block larger than 2 GiB");
-        LRecBlock = static_cast<int32_t>(block);
-        NRecPm = channels / 8 + 1 + (channels % 8 > 0 ? 1 : 0);
-        const std::string comment = core::Utf8ToCp932(Comment);
-        // Offsets in 64 bits: a long record may pass 2 GiB.
-        AddrExt = comment.size() > kCommentBytes ? static_cast<int64_t>(NRecPm) * 256 + static_cast<int64_t>(Iteration) * LRecBlock : 0;
-
-        std::string h(kSignature);
-        h.append(50 - h.size(), ' ');
-        std::string_view head = core::CutCp932(comment, kCommentBytes);
-        h.append(head);
-        h.append(kCommentBytes - head.size(), ' ');
-        Put(h, Nch);
-        Put(h, Nch2);
-        Put(h, NS);
-        Put(h, DT);
-        Put(h, SampInterUnit);
-        Put(h, Iteration);
-        Put(h, BurstInterval);
-        Put(h, BurstInterUnit);
-        Put(h, StartTime);
-        Put(h, AddrExt);
-        h.append(10, ' ');
-        for (int c = 0; c < channels; ++c) {
-            PutPadded(h, ChItem[static_cast<std::size_t>(c)], 16);
-            PutPadded(h, ChScale[static_cast<std::size_t>(c)], 8);
-            Put(h, A[static_cast<std::size_t>(c)]);
-            Put(h, B[static_cast<std::size_t>(c)]);
-        }
-        h.append(static_cast<std::size_t>(NRecPm) * 256 - h.size(), ' ');
-
-        Fd f(FileName, O_WRONLY | O_CREAT | (cutFile ? O_TRUNC : 0));
-        f.WriteAt(h.data(), h.size(), 0, FileName);
-        if (AddrExt > 0) {
-            if (comment.size() > 65535) throw core::RangeError("Comment longer than 65535 bytes");
-            std::string ext;
-            Put(ext, static_cast<uint16_t>(comment.size()));
-            ext += comment;
-            f.WriteAt(ext.data(), ext.size(), AddrExt, FileName);
-        }
+        core::SDFHeaderFields fields;
+        fields.Comment = Comment;
+        fields.Nch = Nch;
+        fields.Nch2 = Nch2;
+        fields.Iteration = Iteration;
+        fields.NS = NS;
+        fields.DT = DT;
+        fields.BurstInterval = BurstInterval;
+        fields.SampInterUnit = SampInterUnit;
+        fields.BurstInterUnit = BurstInterUnit;
+        fields.StartTime = StartTime;
+        fields.ChItem = ChItem;
+        fields.ChScale = ChScale;
+        fields.A = A;
+        fields.B = B;
+        const core::EncodedSDFHeader e = core::EncodeSDFHeader(fields);
+        LRecBlock = static_cast<int32_t>(e.LRecBlock);
+        NRecPm = static_cast<int32_t>(e.NRecPm);
+        AddrExt = e.AddrExt;
+        core::BinaryFile f(FileName, O_WRONLY | O_CREAT | (cutFile ? O_TRUNC : 0));
+        f.WriteAt(e.Bytes.data(), e.Bytes.size(), 0);
+        if (!e.Extended.empty()) f.WriteAt(e.Extended.data(), e.Extended.size(), e.AddrExt);
         return true;
     } catch (const core::Error&) {
         return false;
@@ -177,9 +115,9 @@ void FileLib::WriteBurstSDF(int k) {
         buf.insert(buf.end(), row.begin(), row.begin() + Nch);
     }
     for (int c = 0; c < Nch2; ++c) buf.push_back(static_cast<std::size_t>(c) < Data2.size() ? Data2[c] : ErrCode);
-    Fd f(FileName, O_WRONLY);
+    core::BinaryFile f(FileName, O_WRONLY);
     const int64_t offset = static_cast<int64_t>(NRecPm) * 256 + static_cast<int64_t>(k) * LRecBlock;
-    f.WriteAt(buf.data(), buf.size() * 2, offset, FileName);
+    f.WriteAt(buf.data(), buf.size() * 2, offset);
 }
 
 void FileLib::WriteTSDHeaderTo(std::ostream& out) const {
@@ -276,8 +214,8 @@ void FileLib::FinishStoppedFile(TFileType type, bool burstBeingRead, int32_t sam
         // the copy left at its old place.
         int64_t end = static_cast<int64_t>(NRecPm) * 256 + static_cast<int64_t>(Iteration) * LRecBlock;
         if (AddrExt > 0) end = AddrExt + 2 + static_cast<int64_t>(core::Utf8ToCp932(Comment).size());
-        Fd f(FileName, O_WRONLY);
-        f.Truncate(end, FileName);
+        core::BinaryFile f(FileName, O_WRONLY);
+        f.Truncate(end);
         return;
     }
     // TSD: the header is longer or shorter now, so the file is written anew

@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "FileReplace.h"
 #include "NumberText.h"
+#include "SDFHeader.h"
 
 #include <cmath>
 #include <limits>
@@ -12,11 +13,8 @@ namespace core {
 SDFdata::SDFdata() = default;
 
 void SDFdata::CalcRecordSizes() {
-    int64_t values = static_cast<int64_t>(NS) * Nch + Nch2;
-    if (values < 0 || values * 2 > std::numeric_limits<int32_t>::max()) throw OverflowError();
-    lRecBlock_ = static_cast<uint32_t>(values * 2);
-    int channels = Nch + Nch2;
-    nRecPm_ = static_cast<uint32_t>(channels / 8 + 1 + (channels % 8 > 0 ? 1 : 0));
+    lRecBlock_ = SDFBlockBytes(NS, Nch, Nch2);
+    nRecPm_ = SDFHeaderRecords(Nch, Nch2);
 }
 
 void SDFdata::ReserveMemArea() {

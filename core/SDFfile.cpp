@@ -3,7 +3,9 @@
 // sample order, optionally followed by the extended comment (version 4).
 #include "SDFdata.h"
 
+#include "BinaryFile.h"
 #include "Cp932.h"
+#include "SDFHeader.h"
 #include "Errors.h"
 #include "FileReplace.h"
 #include "ShortAnsiString.h"
@@ -26,59 +28,10 @@ constexpr std::size_t kSignatureLength = sizeof kSignature - 1; // 40
 constexpr std::size_t kHeaderSize = 256;
 constexpr std::size_t kCommentBytes = 160;
 
-// A file descriptor closed in every outcome.
-class File {
-public:
-    File(const std::string& path, int flags, const char* what) : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0666)) {
-        if (fd_ < 0) throw FileError(std::string(what) + " " + path + ": " + std::strerror(errno));
-    }
-    ~File() { ::close(fd_); }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-
-    // Reads up to n bytes at offset; returns the count read (short at the end).
-    std::size_t ReadAt(void* buf, std::size_t n, int64_t offset) {
-        std::size_t done = 0;
-        while (done < n) {
-            ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, offset + static_cast<int64_t>(done));
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                throw FileError(std::string("Read error: ") + std::strerror(errno));
-            }
-            if (r == 0) break;
-            done += static_cast<std::size_t>(r);
-        }
-        return done;
-    }
-    void WriteAt(const void* buf, std::size_t n, int64_t offset) {
-        std::size_t done = 0;
-        while (done < n) {
-            ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, offset + static_cast<int64_t>(done));
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                throw FileError(std::string("Write error: ") + std::strerror(errno));
-            }
-            done += static_cast<std::size_t>(r);
-        }
-    }
-    int64_t Size() const {
-        off_t end = ::lseek(fd_, 0, SEEK_END);
-        return end < 0 ? 0 : end;
-    }
-
-private:
-    int fd_;
-};
-
 template <typename T> T Get(const unsigned char* p) {
     T v;
     std::memcpy(&v, p, sizeof v);
     return v;
-}
-template <typename T> void Put(std::string& out, T v) {
-    char b[sizeof v];
-    std::memcpy(b, &v, sizeof v);
-    out.append(b, sizeof v);
 }
 
 // Text of a fixed field: ends at a NUL byte, trailing bytes of code 32 and below removed.
@@ -87,14 +40,6 @@ std::string FieldText(const unsigned char* p, std::size_t n) {
     while (len < n && p[len] != 0) ++len;
     while (len > 0 && p[len - 1] <= 32) --len;
     return Cp932ToUtf8(std::string_view(reinterpret_cast<const char*>(p), len));
-}
-
-// A CP932 text cut on a character boundary and padded with blanks to width.
-void PutPadded(std::string& out, const std::string& utf8, std::size_t width) {
-    std::string bytes = Utf8ToCp932(utf8);
-    std::string_view cut = CutCp932(bytes, width);
-    out.append(cut);
-    out.append(width - cut.size(), ' ');
 }
 
 } // namespace
@@ -119,7 +64,7 @@ void WriteShortAnsiString(std::ostream& out, const std::string& s) {
 bool SDFdata::ReadSDFParameters(const std::string& FL) {
     int version = 0;
     {
-        File f(FL, O_RDONLY, "Cannot open file");
+        BinaryFile f(FL, O_RDONLY);
         unsigned char h[kHeaderSize] = {};
         std::size_t got = f.ReadAt(h, kHeaderSize, 0);
         if (got < 41 || std::memcmp(h, kSignature, kSignatureLength) != 0) {
@@ -222,7 +167,7 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
 
 bool SDFdata::LoadSDFData(int iBlock) {
     if (iBlock < 0) throw RangeError("Negative burst number");
-    File f(SDFfile, O_RDONLY, "Cannot open file");
+    BinaryFile f(SDFfile, O_RDONLY);
     const std::size_t perSample = static_cast<std::size_t>(NS) * static_cast<std::size_t>(Nch);
     const std::size_t count = perSample + static_cast<std::size_t>(Nch2);
     // One buffer per header: reused for every burst of the file.
@@ -246,7 +191,7 @@ bool SDFdata::LoadSDFData(int iBlock) {
 bool SDFdata::LoadSDFChData(int iBlock, int16_t ich, std::vector<double>& ChData) {
     if (ich < 0 || ich >= Nch) throw RangeError("Channel " + std::to_string(ich) + " is not a per-sample channel");
     if (ChData.size() < static_cast<std::size_t>(NS)) throw RangeError("Channel buffer shorter than the burst");
-    File f(SDFfile, O_RDONLY, "Cannot open file");
+    BinaryFile f(SDFfile, O_RDONLY);
     const int64_t offset = static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(iBlock) * lRecBlock_;
     // Read the block in slices of whole samples so that any block size works
     // with a small buffer.
@@ -266,53 +211,27 @@ bool SDFdata::LoadSDFChData(int iBlock, int16_t ich, std::vector<double>& ChData
 bool SDFdata::SaveSDFHeader(const std::string& FL) {
     try {
         CalcRecordSizes();
-        const int channels = Nch + Nch2;
-        if (Nch < 0 || Nch2 < 0 || channels > kMaxChannels) throw RangeError();
-        std::string comment = Utf8ToCp932(Comment);
-        std::string h;
-        h.reserve(static_cast<std::size_t>(nRecPm_) * 256);
-        h.append(kSignature, kSignatureLength);
-        h += '4';
-        h.append(9, ' ');
-        if (comment.size() > kCommentBytes) {
-            int64_t addr = static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(Iteration) * lRecBlock_;
-            AddrExt = addr;
-            std::string_view head = CutCp932(comment, kCommentBytes);
-            h.append(head);
-            h.append(kCommentBytes - head.size(), ' ');
-        } else {
-            AddrExt = 0;
-            h += comment;
-            h.append(kCommentBytes - comment.size(), ' ');
-        }
-        Put(h, Nch);
-        Put(h, Nch2);
-        Put(h, NS);
-        Put(h, DT);
-        Put(h, SampInterUnit);
-        Put(h, Iteration);
-        Put(h, BurstInterval);
-        Put(h, BurstInterUnit);
-        Put(h, StartTime);
-        Put(h, AddrExt);
-        h.append(10, ' ');
-        for (int i = 0; i < channels; ++i) {
-            PutPadded(h, ChItem[i], 16);
-            PutPadded(h, ChScale[i], 8);
-            Put(h, A[i]);
-            Put(h, B[i]);
-        }
-        h.append(static_cast<std::size_t>(nRecPm_) * 256 - h.size(), ' ');
-
-        std::ostringstream ext;
-        if (AddrExt > 0) WriteShortAnsiString(ext, comment);
-
-        File f(FL, O_WRONLY | O_CREAT, "Cannot create file");
-        f.WriteAt(h.data(), h.size(), 0);
-        if (AddrExt > 0) {
-            std::string bytes = ext.str();
-            f.WriteAt(bytes.data(), bytes.size(), AddrExt);
-        }
+        SDFHeaderFields fields;
+        fields.Comment = Comment;
+        fields.Nch = Nch;
+        fields.Nch2 = Nch2;
+        fields.Iteration = Iteration;
+        fields.NS = NS;
+        fields.DT = DT;
+        fields.BurstInterval = BurstInterval;
+        fields.SampInterUnit = SampInterUnit;
+        fields.BurstInterUnit = BurstInterUnit;
+        fields.StartTime = StartTime;
+        fields.ChItem = ChItem;
+        fields.ChScale = ChScale;
+        fields.A = A;
+        fields.B = B;
+        const EncodedSDFHeader e = EncodeSDFHeader(fields);
+        AddrExt = e.AddrExt;
+        // In place: blocks already written after the header stay as they are.
+        BinaryFile f(FL, O_WRONLY | O_CREAT);
+        f.WriteAt(e.Bytes.data(), e.Bytes.size(), 0);
+        if (!e.Extended.empty()) f.WriteAt(e.Extended.data(), e.Extended.size(), e.AddrExt);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -322,7 +241,7 @@ bool SDFdata::SaveSDFHeader(const std::string& FL) {
 bool SDFdata::WriteSDFData(int iBlock) {
     CalcRecordSizes();
     if (iBlock < 0) throw RangeError("Negative burst number");
-    File f(SaveFileName, O_WRONLY, "Cannot open file");
+    BinaryFile f(SaveFileName, O_WRONLY);
     const int64_t offset = static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(iBlock) * lRecBlock_;
     const std::size_t nch = static_cast<std::size_t>(Nch);
     const std::size_t perSample = static_cast<std::size_t>(NS) * nch;
@@ -361,7 +280,7 @@ bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL) {
     std::vector<int16_t> buf(values);
     int copied = 0;
     {
-        File in(FL, O_RDONLY, "Cannot open file");
+        BinaryFile in(FL, O_RDONLY);
         for (int i = 0; i < Iteration; ++i) {
             progress.BarPosition(static_cast<int>(std::nearbyint(i * 100.0 / Iteration)));
             if (progress.IsCancelled()) break;

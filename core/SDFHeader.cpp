@@ -1,0 +1,90 @@
+#include "SDFHeader.h"
+
+#include "Cp932.h"
+#include "Errors.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+
+static_assert(std::endian::native == std::endian::little, "SDF files are little-endian; add byte swapping");
+
+namespace core {
+namespace {
+
+const char kSignature[] = "Standard Burst-Interval Data Format Ver.4";
+constexpr std::size_t kCommentBytes = 160;
+
+template <typename T> void Put(std::string& out, T v) {
+    char b[sizeof v];
+    std::memcpy(b, &v, sizeof v);
+    out.append(b, sizeof v);
+}
+
+// A CP932 text cut on a character boundary and padded with blanks to width.
+void PutPadded(std::string& out, const std::string& utf8, std::size_t width) {
+    std::string bytes = Utf8ToCp932(utf8);
+    std::string_view cut = CutCp932(bytes, width);
+    out.append(cut);
+    out.append(width - cut.size(), ' ');
+}
+
+} // namespace
+
+uint32_t SDFBlockBytes(int32_t NS, int16_t Nch, int16_t Nch2) {
+    int64_t values = static_cast<int64_t>(NS) * Nch + Nch2;
+    if (values < 0 || values * 2 > std::numeric_limits<int32_t>::max()) throw OverflowError();
+    return static_cast<uint32_t>(values * 2);
+}
+
+uint32_t SDFHeaderRecords(int16_t Nch, int16_t Nch2) {
+    int channels = Nch + Nch2;
+    return static_cast<uint32_t>(channels / 8 + 1 + (channels % 8 > 0 ? 1 : 0));
+}
+
+EncodedSDFHeader EncodeSDFHeader(const SDFHeaderFields& f) {
+    const int channels = f.Nch + f.Nch2;
+    if (f.Nch < 0 || f.Nch2 < 0 || channels > 1000 || f.ChItem.size() < static_cast<std::size_t>(channels) ||
+        f.ChScale.size() < static_cast<std::size_t>(channels) || f.A.size() < static_cast<std::size_t>(channels) ||
+        f.B.size() < static_cast<std::size_t>(channels))
+        throw RangeError("Channel count out of range");
+    EncodedSDFHeader e;
+    e.LRecBlock = SDFBlockBytes(f.NS, f.Nch, f.Nch2);
+    e.NRecPm = SDFHeaderRecords(f.Nch, f.Nch2);
+    const std::string comment = Utf8ToCp932(f.Comment);
+    if (comment.size() > kCommentBytes) {
+        if (comment.size() > 65535) throw RangeError("Comment longer than 65535 bytes");
+        e.AddrExt = static_cast<int64_t>(e.NRecPm) * 256 + static_cast<int64_t>(f.Iteration) * e.LRecBlock;
+        Put(e.Extended, static_cast<uint16_t>(comment.size()));
+        e.Extended += comment;
+    }
+
+    std::string& h = e.Bytes;
+    h.reserve(static_cast<std::size_t>(e.NRecPm) * 256);
+    h.append(kSignature);
+    h.append(9, ' ');
+    std::string_view head = CutCp932(comment, kCommentBytes);
+    h.append(head);
+    h.append(kCommentBytes - head.size(), ' ');
+    Put(h, f.Nch);
+    Put(h, f.Nch2);
+    Put(h, f.NS);
+    Put(h, f.DT);
+    Put(h, f.SampInterUnit);
+    Put(h, f.Iteration);
+    Put(h, f.BurstInterval);
+    Put(h, f.BurstInterUnit);
+    Put(h, f.StartTime);
+    Put(h, e.AddrExt);
+    h.append(10, ' ');
+    for (int i = 0; i < channels; ++i) {
+        PutPadded(h, f.ChItem[static_cast<std::size_t>(i)], 16);
+        PutPadded(h, f.ChScale[static_cast<std::size_t>(i)], 8);
+        Put(h, f.A[static_cast<std::size_t>(i)]);
+        Put(h, f.B[static_cast<std::size_t>(i)]);
+    }
+    h.append(static_cast<std::size_t>(e.NRecPm) * 256 - h.size(), ' ');
+    return e;
+}
+
+} // namespace core

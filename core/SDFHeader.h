@@ -1,0 +1,39 @@
+#pragma once
+// The bytes of a version-4 SDF header: 256-byte header, 32-byte channel
+// records padded with blanks to whole 256-byte records, and the extended
+// comment that follows the last announced block when the comment is longer
+// than 160 bytes. Shared by every SDF writer of the suite.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+struct SDFHeaderFields {
+    std::string_view Comment; // UTF-8
+    int16_t Nch = 0, Nch2 = 0, Iteration = 0;
+    int32_t NS = 0, DT = 0, BurstInterval = 0;
+    uint8_t SampInterUnit = 2, BurstInterUnit = 2;
+    double StartTime = 0;
+    std::span<const std::string> ChItem, ChScale; // UTF-8, at least Nch + Nch2 entries
+    std::span<const float> A, B;
+};
+
+struct EncodedSDFHeader {
+    std::string Bytes;    // header and channel table, NRecPm × 256 bytes
+    int64_t AddrExt = 0;  // offset of the extended comment, 0 = none
+    std::string Extended; // 16-bit count and the whole comment; empty when none
+    uint32_t NRecPm = 1;
+    uint32_t LRecBlock = 0;
+};
+
+// Raises RangeError (channel counts, a comment over 65535 bytes) and
+// OverflowError (a block over 2 GiB).
+EncodedSDFHeader EncodeSDFHeader(const SDFHeaderFields& f);
+
+// Record sizes: bytes of one block and 256-byte records before the first.
+uint32_t SDFBlockBytes(int32_t NS, int16_t Nch, int16_t Nch2);
+uint32_t SDFHeaderRecords(int16_t Nch, int16_t Nch2);
+
+} // namespace core
