@@ -75,22 +75,7 @@ bool FileLib::WriteHeaderSDF() { return WriteHeaderSDF(false); }
 bool FileLib::WriteHeaderSDF(bool cutFile) {
     try {
         CheckHeader();
-        core::SDFHeaderFields fields;
-        fields.Comment = Comment;
-        fields.Nch = Nch;
-        fields.Nch2 = Nch2;
-        fields.Iteration = Iteration;
-        fields.NS = NS;
-        fields.DT = DT;
-        fields.BurstInterval = BurstInterval;
-        fields.SampInterUnit = SampInterUnit;
-        fields.BurstInterUnit = BurstInterUnit;
-        fields.StartTime = StartTime;
-        fields.ChItem = ChItem;
-        fields.ChScale = ChScale;
-        fields.A = A;
-        fields.B = B;
-        const core::EncodedSDFHeader e = core::EncodeSDFHeader(fields);
+        const core::EncodedSDFHeader e = core::EncodeSDFHeader(core::HeaderFieldsOf(*this));
         LRecBlock = static_cast<int32_t>(e.LRecBlock);
         NRecPm = static_cast<int32_t>(e.NRecPm);
         AddrExt = e.AddrExt;

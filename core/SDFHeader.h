@@ -28,6 +28,27 @@ struct EncodedSDFHeader {
     uint32_t LRecBlock = 0;
 };
 
+// The fields of any header object that names them as the time-series object
+// does (Comment, Nch, ..., ChItem, ChScale, A, B).
+template <typename Header> SDFHeaderFields HeaderFieldsOf(const Header& h) {
+    SDFHeaderFields f;
+    f.Comment = h.Comment;
+    f.Nch = h.Nch;
+    f.Nch2 = h.Nch2;
+    f.Iteration = h.Iteration;
+    f.NS = h.NS;
+    f.DT = h.DT;
+    f.BurstInterval = h.BurstInterval;
+    f.SampInterUnit = h.SampInterUnit;
+    f.BurstInterUnit = h.BurstInterUnit;
+    f.StartTime = h.StartTime;
+    f.ChItem = h.ChItem;
+    f.ChScale = h.ChScale;
+    f.A = h.A;
+    f.B = h.B;
+    return f;
+}
+
 // Raises RangeError (channel counts, a comment over 65535 bytes) and
 // OverflowError (a block over 2 GiB).
 EncodedSDFHeader EncodeSDFHeader(const SDFHeaderFields& f);

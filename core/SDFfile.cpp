@@ -211,22 +211,7 @@ bool SDFdata::LoadSDFChData(int iBlock, int16_t ich, std::vector<double>& ChData
 bool SDFdata::SaveSDFHeader(const std::string& FL) {
     try {
         CalcRecordSizes();
-        SDFHeaderFields fields;
-        fields.Comment = Comment;
-        fields.Nch = Nch;
-        fields.Nch2 = Nch2;
-        fields.Iteration = Iteration;
-        fields.NS = NS;
-        fields.DT = DT;
-        fields.BurstInterval = BurstInterval;
-        fields.SampInterUnit = SampInterUnit;
-        fields.BurstInterUnit = BurstInterUnit;
-        fields.StartTime = StartTime;
-        fields.ChItem = ChItem;
-        fields.ChScale = ChScale;
-        fields.A = A;
-        fields.B = B;
-        const EncodedSDFHeader e = EncodeSDFHeader(fields);
+        const EncodedSDFHeader e = EncodeSDFHeader(HeaderFieldsOf(*this));
         AddrExt = e.AddrExt;
         // In place: blocks already written after the header stay as they are.
         BinaryFile f(FL, O_WRONLY | O_CREAT);
