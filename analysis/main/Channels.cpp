@@ -173,20 +173,38 @@ void ChannelList::SetUpCurve(int k, TChannel& ch, int ich) {
     s.SeriesColor = ch.Line.Color;
     if (ch.Line.Style == TPenStyle::Clear && marker && ch.Line.PointerPen) s.SeriesColor = ch.Line.PointerPen->Color;
     if (added) return; // keeps its points
-    s.X.clear();
-    s.Y.clear();
-    s.X.reserve(static_cast<std::size_t>(SampleSize));
-    s.Y.reserve(static_cast<std::size_t>(SampleSize));
     if (ich < nch) {
+        // Written by index into vectors that keep their size from burst to
+        // burst: a long burst is redrawn without reallocating.
         const auto& raw = sdf_.DataInt.at(static_cast<std::size_t>(ich));
-        const int n = std::min<int>(SampleSize, static_cast<int>(raw.size()));
-        for (int i = 0; i < n; ++i) {
-            const int16_t r = raw[static_cast<std::size_t>(i)];
-            if (r == core::ErrCode) continue;
-            s.X.push_back(TimeOfSample(i));
-            s.Y.push_back(static_cast<double>(r * ch.A + ch.B));
+        const std::size_t n = static_cast<std::size_t>(std::max(0, std::min<int>(SampleSize, static_cast<int>(raw.size()))));
+        s.X.resize(n);
+        s.Y.resize(n);
+        double* X = s.X.data();
+        double* Y = s.Y.data();
+        const double si = sdf_.SamplingInterval;
+        const double x0 = isDateTime ? DisplayedStartTime : 0.0;
+        // Physical values of every raw value, in the channel's extended
+        // precision; a long burst looks them up instead of computing each.
+        std::vector<double> table;
+        const bool useTable = n > 4 * 65536;
+        if (useTable) {
+            table.resize(65536);
+            for (int r = -32768; r < 32768; ++r) table[static_cast<std::size_t>(r + 32768)] = static_cast<double>(r * ch.A + ch.B);
         }
+        std::size_t m = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const int16_t r = raw[i];
+            if (r == core::ErrCode) continue;
+            X[m] = static_cast<double>(static_cast<int>(i)) * si + x0;
+            Y[m] = useTable ? table[static_cast<std::size_t>(r + 32768)] : static_cast<double>(r * ch.A + ch.B);
+            ++m;
+        }
+        s.X.resize(m);
+        s.Y.resize(m);
     } else {
+        s.X.clear();
+        s.Y.clear();
         for (int i = 0; i < SampleSize; ++i) {
             const double v = cal_->CalItemValue(ich - nch, i);
             if (!(v < kMissingLimit)) continue;

@@ -83,10 +83,20 @@ void QcpChart::UpdateCurve(int k, const TLineSeries& s) {
     }
     if (s.Look.PointerBrush) marker.setBrush(ToQColor(s.Look.PointerBrush->Color));
     g->setScatterStyle(marker);
-    // Points go in as one block; a sorted key vector needs no sorting.
-    QVector<double> x(s.X.begin(), s.X.end());
-    QVector<double> y(s.Y.begin(), s.Y.end());
-    g->setData(x, y, std::is_sorted(s.X.begin(), s.X.end()));
+    // Points go in as one block of key-value pairs (no per-point objects
+    // and no intermediate key and value vectors); sorted keys need no sorting.
+    const std::size_t n = std::min(s.X.size(), s.Y.size());
+    const bool sorted = std::is_sorted(s.X.begin(), s.X.begin() + static_cast<std::ptrdiff_t>(n));
+    QCPGraphDataContainer& data = *g->data();
+    if (sorted && data.size() == static_cast<int>(n)) {
+        // The next burst of the same length: overwrite the points in place.
+        auto it = data.begin();
+        for (std::size_t i = 0; i < n; ++i, ++it) *it = QCPGraphData(s.X[i], s.Y[i]);
+        return;
+    }
+    QVector<QCPGraphData> pts(static_cast<qsizetype>(n));
+    for (std::size_t i = 0; i < n; ++i) pts[static_cast<qsizetype>(i)] = QCPGraphData(s.X[i], s.Y[i]);
+    data.set(pts, sorted);
 }
 
 void QcpChart::SetVerticalAxisTitles(const std::string& left, const std::string& right) {

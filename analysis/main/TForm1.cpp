@@ -43,6 +43,7 @@ TForm1::TForm1(Velmora9App& app) : app_(app) {
     };
     BuildMenus();
     BuildToolBar();
+    BuildFileControls();
     // FormCreate
     NumFile = 0;
     IniSettings.ListedFile.clear();
@@ -138,7 +139,7 @@ void TForm1::BuildMenus() {
     for (const QAction* a : unbuilt_) const_cast<QAction*>(a)->setEnabled(false);
 
     connect(SDFload, &QAction::triggered, this, [this] { SDFloadClick(); });
-    connect(CloseFileCmd, &QAction::triggered, this, [this] { CloseFile(); });
+    connect(CloseFileCmd, &QAction::triggered, this, [this] { CloseFileClick(); });
     connect(LoadGraphFormatCmd, &QAction::triggered, this, [this] { LoadGraphFormatClick(); });
     connect(SaveGraphFormatCmd, &QAction::triggered, this, [this] { SaveGraphFormatClick(); });
     connect(ExitCmd, &QAction::triggered, this, &QWidget::close);
@@ -369,120 +370,7 @@ void TForm1::SaveAnalysisParameters(const std::string& FL) {
     ini.Save(FL);
 }
 
-// ---------------------------------------------------------------- files
-
-void TForm1::SDFloadClick() {
-    const QStringList files = QFileDialog::getOpenFileNames(this, QString(), Q(OpenDialogDir),
-                                                            QStringLiteral("標準時系列ファイル(*.sdf;*.tsd) (*.sdf *.tsd)"));
-    if (files.isEmpty()) return;
-    // Several files and their navigator come with the file-set handling;
-    // the first chosen file is shown.
-    NumFile = 1;
-    iFile = 0;
-    std::string FL = S(files.front());
-    SDFloadMain(FL);
-}
-
-bool TForm1::OpenFile(const std::string& FL) {
-    std::string name = FL;
-    return SDFloadMain(name);
-}
-
-bool TForm1::SDFloadMain(std::string& FL) {
-    OpenDialogDir = core::ExtractFileDir(FL);
-    ToolButtonSetCalItems->setChecked(false);
-    bool ok = false;
-    GuardedCall(app_.Prompter, [&] { ok = app_.FrmSDFdata.LoadHeader(FL); });
-    if (!ok) return false;
-    if (NumFile == 0) NumFile = 1;
-    GuardedCall(app_.Prompter, [&] { SetSDFdataToGraph(FL); });
-    return true;
-}
-
-void TForm1::SetSDFdataToGraph(const std::string& FL) {
-    InputFile = FL;
-    ShowFileName(FL);
-    AssignFilenames();
-    const core::SDFdata& d = app_.FrmSDFdata;
-    Chart1->xAxis->setLabel(QStringLiteral("Time (") + Q(d.TimeScale) + ")");
-    const bool same = channels_->TakeFileChannels(app_.FrmCalItems.StringGrid2RowCount);
-    iRec_prev = -1;
-    isDataLoaded = true;
-    if (!same) EnableMenus();
-    StatusPanels[0]->setText(QStringLiteral("開始時刻：") + Q(core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", d.StartTime)));
-    StatusPanels[2]->clear();
-    if (!same && channels_->AssignDefaultAxes() == 0) {
-        channels_->LeftUnit.clear();
-        channels_->RightUnit.clear();
-        channels_->LeftTitle.clear();
-        channels_->RightTitle.clear();
-        channels_->AssignDefaultAxes();
-    }
-    iRec_prev = 0;
-    channels_->ResetGraph();
-}
-
-void TForm1::ShowFileName(const std::string& FL) {
-    const QString name = Q(core::ExtractFileName(FL));
-    ChartView->SetChartTitle(name);
-    QString cap = kCaption + " - " + name;
-    if (NumFile >= 2) cap += QStringLiteral(" (%1/%2)").arg(iFile + 1).arg(NumFile);
-    setWindowTitle(cap);
-}
-
-void TForm1::AssignFilenames() {
-    auto& L = IniSettings.ListedFile;
-    if (!L.empty() && L.front() == InputFile) return;
-    std::erase(L, InputFile);
-    L.insert(L.begin(), InputFile);
-    if (L.size() > static_cast<std::size_t>(MaxListedFiles)) L.resize(MaxListedFiles);
-    BuildRecentFileMenu();
-}
-
-void TForm1::BuildRecentFileMenu() {
-    const QList<QAction*> acts = MenuOpen->actions();
-    for (int i = PosListedFile; i < acts.size(); ++i) {
-        MenuOpen->removeAction(acts[i]);
-        acts[i]->deleteLater();
-    }
-    const auto& L = IniSettings.ListedFile;
-    if (L.empty()) return;
-    MenuOpen->addSeparator();
-    for (std::size_t i = 0; i < L.size(); ++i) {
-        QAction* a = MenuOpen->addAction(QStringLiteral("&%1:").arg(i) + Q(core::ExtractFileName(L[i])));
-        const int index = static_cast<int>(i);
-        connect(a, &QAction::triggered, this, [this, index] { ListedFileClick(index); });
-    }
-}
-
-void TForm1::ListedFileClick(int index) {
-    auto& L = IniSettings.ListedFile;
-    if (index < 0 || index >= static_cast<int>(L.size())) return;
-    std::string FL = L[static_cast<std::size_t>(index)];
-    if (core::FileExists(FL)) {
-        NumFile = 1;
-        iFile = 0;
-        SDFloadMain(FL);
-    } else if (app_.Prompter.MessageDlg("指定されたファイルが見つかりません。メニューから削除しますか。", core::MsgType::Error,
-                                        core::Buttons::YesNo) == core::mrYes) {
-        L.erase(L.begin() + index);
-        BuildRecentFileMenu();
-    }
-}
-
-void TForm1::CloseFile() {
-    NumFile = 0;
-    iFile = -1;
-    InputFile.clear();
-    setWindowTitle(kCaption);
-    isDataLoaded = false;
-    channels_->Clear();
-    ChartView->SetChartTitle({});
-    Chart1->xAxis->setLabel({});
-    DisableMenus();
-    CloseFileCmd->setEnabled(false);
-    for (QLabel* p : StatusPanels) p->clear();
-}
+// ---------------------------------------------------------------- display channels (files and bursts: TForm1Files.cpp)
 
 void TForm1::AddGraph(int n, const std::vector<double>& x, const std::vector<double>& y, float C0, float C1,
                       const std::string& Itm, const std::string& Scl) {

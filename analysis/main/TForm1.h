@@ -2,21 +2,29 @@
 // Main window of Velmora9: menus, tool bar, status bar and the main chart
 // with its display channels. Start-up and shut-down steps run in FormShow
 // and FormClose.
+#include "BurstStepper.h"
 #include "Channels.h"
 #include "QcpChart.h"
 #include "Settings.h"
 
 #include <QMainWindow>
+#include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 class QAction;
 class QCustomPlot;
+class QGroupBox;
 class QLabel;
 class QMenu;
+class QPushButton;
+class QScrollBar;
 class QSlider;
+class QTimer;
 class QToolBar;
 class Velmora9App;
 
@@ -39,14 +47,48 @@ public:
     void DisableMenus();
     void EnableMenus();
 
-    // ---- files
+    // ---- files and bursts (TForm1Files.cpp)
     // Reads the header and burst 0 of FL and draws its channels.
     bool OpenFile(const std::string& FL);
+    // Shows the chosen files (the Open command after its file dialog).
+    void OpenFiles(const std::vector<std::string>& files);
+    // False when cancelled or unreadable; then the shown file, the shared
+    // time-series object and the file list stay as they were.
     bool SDFloadMain(std::string& FL);
+    // Takes the file whose header and burst 0 the time-series object holds
+    // into the display.
+    void SetSDFdataToGraph(const std::string& FL);
+    bool ShowBurstData(int iblock);
     void CloseFile();
+    void CloseFileClick();
     void ShowFileName(const std::string& FL);
     void AssignFilenames();
     void BuildRecentFileMenu();
+    void ListedFileClick(int index);
+    void UpdateFileNavigator();
+    void TrackBarFileChange(int p);
+    void ScrollBar1Change(int p);
+    void ReplayClick(bool reverse);
+    void PauseClick() { Replay.Stop(); }
+    void ForwardClick();
+    void BackClick();
+    void HeaderInfoClick();
+    bool isPlay() const { return Replay.isPlay; }
+    std::vector<std::string> LoadedFile;
+    velmora::BurstReplay Replay;
+    QGroupBox* GroupBoxDispBlock;
+    QScrollBar* ScrollBar1;
+    QPushButton *BitBtn2, *BitBtnReverse, *BitBtnPause, *BitBtnReplay, *BitBtnForward;
+    QTimer* ReplayTimer; // zero interval: one burst per pass of the event loop
+    // The file dialog of the Open command and the input box of its sort
+    // question; tests replace them.
+    std::function<QStringList()> ExecuteOpenDialog;
+    std::function<std::optional<QString>(const QString& caption, const QString& prompt, const QString& value)>
+        InputQuery;
+    // Item and axis dialogs run when a file is taken in while
+    // ToolButtonSetting is pressed; modal results. Unset: the defaults stand.
+    std::function<int(int ich)> ItemDialogLoadedData;
+    std::function<int()> AxisDialogExecute;
 
     // ---- display channels; analyses call these
     velmora::ChannelList& Channels() { return *channels_; }
@@ -105,10 +147,13 @@ private:
     void Enable(QAction* a, bool on);
     void EnableMenu(QMenu* m, bool on);
     void SDFloadClick();
+    void BuildFileControls();
+    int AssignDefaultAxes();
+    void SetBurstScroll();
+    void SetItemsAndDraw(bool drawn);
+    void ReplayStep();
     void LoadGraphFormatClick();
     void SaveGraphFormatClick();
-    void ListedFileClick(int index);
-    void SetSDFdataToGraph(const std::string& FL);
     void ShowHelpTopic(const std::string& keyword);
 
     Velmora9App& app_;

@@ -1,0 +1,67 @@
+#include "BurstStepper.h"
+
+#include "NumberText.h"
+#include "SDFdata.h"
+#include "TimeUnits.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace velmora {
+
+void BurstReplay::Start(int from, int last) {
+    next_ = from;
+    last_ = last;
+    step_ = last >= from ? 1 : -1;
+    isPlay = true;
+}
+
+std::optional<int> BurstReplay::Next() {
+    if (!isPlay) return std::nullopt;
+    if ((step_ > 0 && next_ > last_) || (step_ < 0 && next_ < last_)) {
+        isPlay = false;
+        return std::nullopt;
+    }
+    const int b = next_;
+    next_ += step_;
+    return b;
+}
+
+core::TDateTime BurstStartTime(const core::SDFdata& d, int iblock) {
+    const long double t = d.StartTime + static_cast<long double>(iblock) * d.BurstInterval *
+                                            core::TimeUnitAt(d.BurstInterUnit).days;
+    return static_cast<core::TDateTime>(t);
+}
+
+std::string PerBurstValuesText(const core::SDFdata& d) {
+    std::string out;
+    for (int k = 0; k < d.Nch2; ++k) {
+        const std::size_t c = static_cast<std::size_t>(d.Nch + k);
+        if (k > 0) out += ", ";
+        out += d.ChItem[c] + ":";
+        const int16_t raw = static_cast<std::size_t>(k) < d.DataInt2.size() ? d.DataInt2[static_cast<std::size_t>(k)]
+                                                                            : core::ErrCode;
+        if (raw == core::ErrCode) out += "=";
+        else out += core::FormatGeneral(static_cast<long double>(raw) * d.A[c] + d.B[c], 7);
+        out += " " + d.ChScale[c];
+    }
+    return out;
+}
+
+bool SdfBurstPresent(const core::SDFdata& d, int iblock) {
+    if (iblock < 0) return false;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(d.SDFfile, ec);
+    if (ec) return false;
+    const long double offset =
+        static_cast<long double>(d.NRecPm()) * 256 + static_cast<long double>(iblock) * d.LRecBlock();
+    return offset < static_cast<long double>(size);
+}
+
+int FirstUnreadableBurst(int from, int to, const std::function<bool(int)>& readable) {
+    for (int b = from; b < to; ++b)
+        if (!readable(b)) return b;
+    return to;
+}
+
+} // namespace velmora

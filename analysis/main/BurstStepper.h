@@ -1,0 +1,49 @@
+#pragma once
+// Bursts of the shown file without widgets: the replay state, the start
+// time and per-burst values of a burst, and which bursts the file holds.
+#include "DateTime.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace core {
+class SDFdata;
+}
+
+namespace velmora {
+
+// Replay forward or backward, one burst per step. The window drives it one
+// step at a time from its event loop, so a stop click is seen between steps.
+class BurstReplay {
+public:
+    // Plays from `from` towards `last` (inclusive), forward when last >= from.
+    void Start(int from, int last);
+    void Stop() { isPlay = false; }
+    // The next burst to show, or none when the replay has ended (isPlay then false).
+    std::optional<int> Next();
+
+    bool isPlay = false;
+
+private:
+    int next_ = 0, last_ = 0, step_ = 1;
+};
+
+// Start of burst iblock: start time + iblock × burst interval (days).
+core::TDateTime BurstStartTime(const core::SDFdata& d, int iblock);
+
+// The per-burst values of the current burst for the status bar:
+// "item:value unit" per per-burst channel, joined by ", "; a missing value
+// shows as "=".
+std::string PerBurstValuesText(const core::SDFdata& d);
+
+// Whether burst iblock of the SDF file d.SDFfile has any byte in the file.
+// A burst cut short by the end of the file counts as present (its tail reads
+// as missing samples); one wholly beyond the end does not.
+bool SdfBurstPresent(const core::SDFdata& d, int iblock);
+
+// The first burst in [from, to] for which readable() is false; `to` when
+// all before it are readable.
+int FirstUnreadableBurst(int from, int to, const std::function<bool(int)>& readable);
+
+} // namespace velmora

@@ -1,0 +1,536 @@
+// The file side of the main window: the Open command with several files,
+// the file navigator, the recent-file list, taking a file into the display
+// channels, the burst scroll bar with stepping and replay, the header view
+// and closing.
+#include "AxisScale.h"
+#include "ChartParts.h"
+#include "FileList.h"
+#include "FileReplace.h"
+#include "GuiGuard.h"
+#include "TForm1.h"
+#include "TFrmProgress.h"
+#include "Velmora9App.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <qcustomplot.h>
+
+using namespace velmora;
+
+namespace {
+const QString kCaption = QStringLiteral("時系列解析 Velmora 9");
+const QString kStartTimeLabel = QStringLiteral("開始時刻：");
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+bool IsCsvPath(const std::string& FL) { return core::UpperCase(core::ExtractFileExt(FL)) == ".CSV"; }
+
+// What the file list of the main window holds; put back when an open fails.
+struct TFileSetState {
+    int NumFile, iFile;
+    std::vector<std::string> LoadedFile;
+};
+} // namespace
+
+// ---------------------------------------------------------------- controls
+
+void TForm1::BuildFileControls() {
+    GroupBoxDispBlock = new QGroupBox(QStringLiteral("バースト記録スクロール"), this);
+    GroupBoxDispBlock->setObjectName("GroupBoxDispBlock");
+    auto* row = new QHBoxLayout(GroupBoxDispBlock);
+    ScrollBar1 = new QScrollBar(Qt::Horizontal, GroupBoxDispBlock);
+    ScrollBar1->setObjectName("ScrollBar1");
+    ScrollBar1->setPageStep(2);
+    ScrollBar1->setMinimumWidth(200);
+    auto button = [this](const char* caption, const char* name) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), GroupBoxDispBlock);
+        b->setObjectName(name);
+        return b;
+    };
+    BitBtn2 = button("一つ戻る", "BitBtn2");
+    BitBtnReverse = button("自動逆再生", "BitBtnReverse");
+    BitBtnPause = button("停止", "BitBtnPause");
+    BitBtnReplay = button("自動再生", "BitBtnReplay");
+    BitBtnForward = button("一つ先へ", "BitBtnForward");
+    row->addWidget(ScrollBar1, 1);
+    for (QPushButton* b : {BitBtn2, BitBtnReverse, BitBtnPause, BitBtnReplay, BitBtnForward}) row->addWidget(b);
+    // The burst box sits in a bar of its own below the chart.
+    auto* bar = new QToolBar(QStringLiteral("GroupBoxDispBlock"), this);
+    bar->setObjectName("BurstBar");
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->addWidget(GroupBoxDispBlock);
+    addToolBar(Qt::BottomToolBarArea, bar);
+    bar->setVisible(false);
+
+    ReplayTimer = new QTimer(this);
+    ReplayTimer->setSingleShot(true); // restarted after each burst: never re-entered
+    ReplayTimer->setInterval(0);
+    connect(ReplayTimer, &QTimer::timeout, this, [this] { ReplayStep(); });
+
+    connect(ScrollBar1, &QScrollBar::valueChanged, this,
+            [this](int p) { GuardedCall(app_.Prompter, [&] { ScrollBar1Change(p); }); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { GuardedCall(app_.Prompter, [&] { BackClick(); }); });
+    connect(BitBtnForward, &QPushButton::clicked, this, [this] { GuardedCall(app_.Prompter, [&] { ForwardClick(); }); });
+    connect(BitBtnReplay, &QPushButton::clicked, this, [this] { ReplayClick(false); });
+    connect(BitBtnReverse, &QPushButton::clicked, this, [this] { ReplayClick(true); });
+    connect(BitBtnPause, &QPushButton::clicked, this, [this] { PauseClick(); });
+
+    // The file navigator of the tool bar.
+    for (QAction* a : {ToolButtonPreviousFile, ToolButtonNextFile}) unbuilt_.erase(a);
+    ToolButtonPreviousFile->setEnabled(false);
+    ToolButtonNextFile->setEnabled(true);
+    connect(ToolButtonPreviousFile, &QAction::triggered, this, [this] { TrackBarFile->setValue(TrackBarFile->value() - 1); });
+    connect(ToolButtonNextFile, &QAction::triggered, this, [this] { TrackBarFile->setValue(TrackBarFile->value() + 1); });
+    TrackBarFile->setRange(0, 0);
+    connect(TrackBarFile, &QSlider::valueChanged, this,
+            [this](int p) { GuardedCall(app_.Prompter, [&] { TrackBarFileChange(p); }); });
+
+    // Header view.
+    for (QAction* a : {HeaderInfo, ToolButtonHeader}) unbuilt_.erase(a);
+    connect(HeaderInfo, &QAction::triggered, this, [this] { GuardedCall(app_.Prompter, [&] { HeaderInfoClick(); }); });
+
+    ExecuteOpenDialog = [this] {
+        return QFileDialog::getOpenFileNames(this, QString(), Q(OpenDialogDir),
+                                             QStringLiteral("標準時系列ファイル(*.sdf;*.tsd) (*.sdf *.tsd *.SDF *.TSD)"));
+    };
+    InputQuery = [this](const QString& caption, const QString& prompt, const QString& value) -> std::optional<QString> {
+        bool ok = false;
+        const QString text = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, value, &ok);
+        if (!ok) return std::nullopt;
+        return text;
+    };
+}
+
+// ---------------------------------------------------------------- opening
+
+void TForm1::SDFloadClick() {
+    const QStringList files = ExecuteOpenDialog ? ExecuteOpenDialog() : QStringList();
+    if (files.isEmpty()) return;
+    std::vector<std::string> paths;
+    for (const QString& f : files) paths.push_back(S(f));
+    OpenFiles(paths);
+}
+
+void TForm1::OpenFiles(const std::vector<std::string>& files) {
+    if (files.empty()) return;
+    int answer = soStartTime;
+    if (files.size() >= 2) {
+        const std::optional<QString> text =
+            InputQuery(QStringLiteral("ファイルの並べ替え方法"),
+                       QStringLiteral("計測開始時刻順の場合は1を\nファイル名順の場合は2を\n入力して下さい。"),
+                       QStringLiteral("1"));
+        if (!text) return;
+        const std::optional<int> a = ParseSortAnswer(S(*text));
+        if (!a) {
+            app_.Prompter.MessageDlg("'" + S(*text) + "' is not a valid integer value from 0 to 255",
+                                     core::MsgType::Error, core::Buttons::Ok);
+            return;
+        }
+        answer = *a;
+    }
+
+    std::vector<std::string> order = files;
+    if (files.size() >= 2) {
+        // Headers are read into an object of their own: the shown file's
+        // data stay untouched until the chosen file is confirmed. An old
+        // file version is not updated behind the user's back.
+        core::SDFdata probe;
+        core::ScriptedPrompter quiet(core::mrNo);
+        probe.SetPrompter(&quiet);
+        const StartTimeReader startOf = [&](const std::string& path) -> std::optional<double> {
+            try {
+                if (probe.ExecLoadHeader(path)) return probe.StartTime;
+            } catch (const std::exception&) {
+            }
+            return std::nullopt;
+        };
+        TSortedFiles sorted;
+        GuardedCall(app_.Prompter, [&] { sorted = SortLoadedFiles(files, answer, startOf, *app_.FrmProgress); });
+        app_.FrmProgress->Hide();
+        if (sorted.Files.size() != files.size()) return;
+        if (!sorted.Unreadable.empty()) {
+            std::string names;
+            for (const std::string& p : sorted.Unreadable) names += "\n" + core::ExtractFileName(p);
+            app_.Prompter.MessageDlg("ヘッダーを読み込めないファイルは最後に並べました。" + names,
+                                     core::MsgType::Warning, core::Buttons::Ok);
+        }
+        order = std::move(sorted.Files);
+    }
+
+    const TFileSetState kept{NumFile, iFile, LoadedFile};
+    NumFile = static_cast<int>(order.size());
+    LoadedFile = order;
+    iFile = 0;
+    std::string FL = order.front();
+    if (!SDFloadMain(FL)) {
+        NumFile = kept.NumFile;
+        iFile = kept.iFile;
+        LoadedFile = kept.LoadedFile;
+        UpdateFileNavigator();
+    }
+}
+
+bool TForm1::OpenFile(const std::string& FL) {
+    std::string name = FL;
+    return SDFloadMain(name);
+}
+
+bool TForm1::SDFloadMain(std::string& FL) {
+    UpdateFileNavigator();
+    OpenDialogDir = core::ExtractFileDir(FL);
+    if (IsCsvPath(FL)) {
+        // Only the time-stamped CSV reader can take these in; the data in
+        // memory are never shown under a CSV file's name.
+        app_.Prompter.MessageDlg("時刻付カンマ区切りファイル(*.csv)はまだ読み込めません。\n" + FL,
+                                 core::MsgType::Warning, core::Buttons::Ok);
+        return false;
+    }
+    core::SDFdata& d = app_.FrmSDFdata;
+    // The header dialog reads into the shared object; a cancel puts the
+    // shown file's header and burst back.
+    core::SDFdata kept = d;
+    bool ok = false;
+    GuardedCall(app_.Prompter, [&] { ok = d.LoadHeader(FL); });
+    if (!ok) {
+        d = std::move(kept);
+        return false;
+    }
+    ToolButtonSetCalItems->setChecked(false); // an opened file drops the calculated items
+    if (NumFile == 0) NumFile = 1;
+    if (NumFile == 1) LoadedFile = {FL};
+    GuardedCall(app_.Prompter, [&] { SetSDFdataToGraph(FL); });
+    UpdateFileNavigator();
+    return true;
+}
+
+void TForm1::SetSDFdataToGraph(const std::string& FL) {
+    // A replay of the previous file ends here.
+    Replay.Stop();
+    ReplayTimer->stop();
+    InputFile = FL;
+    ShowFileName(FL);
+    AssignFilenames();
+    core::SDFdata& d = app_.FrmSDFdata;
+    if (chartdlg::AxisAutomatic(Chart1->xAxis)) {
+        const int pos = chartdlg::OptimizeTimeScale(d, false);
+        Chart1->xAxis->setLabel(Q(chartdlg::TimeAxisTitle(pos, false)));
+    } else {
+        Chart1->xAxis->setLabel(QStringLiteral("Time (") + Q(d.TimeScale) + ")");
+    }
+    const bool same = channels_->TakeFileChannels(app_.FrmCalItems.StringGrid2RowCount);
+    iRec_prev = -1;
+    isDataLoaded = true;
+    if (same) {
+        Enable(MultiFileCmd, true);
+        ToolButtonPreviousFile->setVisible(true);
+        ToolButtonNextFile->setVisible(true);
+    } else {
+        EnableMenus();
+    }
+    statusBar()->show();
+    StatusPanels[0]->setText(kStartTimeLabel + Q(core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", d.StartTime)));
+    StatusPanels[2]->clear();
+    if (!same && AssignDefaultAxes() == 0) {
+        channels_->LeftUnit.clear();
+        channels_->RightUnit.clear();
+        channels_->LeftTitle.clear();
+        channels_->RightTitle.clear();
+        AssignDefaultAxes();
+    }
+    bool drawn = false;
+    QWidget* burstBar = GroupBoxDispBlock->parentWidget();
+    if (d.Iteration > 1) {
+        SetBurstScroll();
+        drawn = ShowBurstData(0);
+    } else {
+        if (same) drawn = ShowBurstData(0);
+        burstBar->setVisible(false);
+    }
+    if (!same || ToolButtonSetting->isChecked()) SetItemsAndDraw(drawn);
+    else if (!drawn) channels_->DropAddedResults();
+}
+
+int TForm1::AssignDefaultAxes() {
+    chartdlg::SetAxisAutomatic(Chart1->xAxis, true);
+    return channels_->AssignDefaultAxes();
+}
+
+void TForm1::SetItemsAndDraw(bool drawn) {
+    bool ok = true;
+    if (ToolButtonSetting->isChecked() && ItemDialogLoadedData) {
+        ok = ItemDialogLoadedData(0) == core::mrOk;
+        if (ok && AxisDialogExecute) ok = AxisDialogExecute() == core::mrOk;
+    }
+    // Cancelled dialogs keep the default placement; a burst not drawn yet
+    // is drawn all the same, so no curve of the previous file stays.
+    if (ok || !drawn) channels_->ResetGraph();
+}
+
+void TForm1::ShowFileName(const std::string& FL) {
+    const QString name = Q(core::ExtractFileName(FL));
+    ChartView->SetChartTitle(name);
+    QString cap = kCaption + " - " + name;
+    if (NumFile >= 2) cap += QStringLiteral(" (%1/%2)").arg(iFile + 1).arg(NumFile);
+    setWindowTitle(cap);
+}
+
+// ---------------------------------------------------------------- recent files
+
+void TForm1::AssignFilenames() {
+    if (AssignRecentFile(IniSettings.ListedFile, InputFile)) BuildRecentFileMenu();
+}
+
+void TForm1::BuildRecentFileMenu() {
+    const QList<QAction*> acts = MenuOpen->actions();
+    for (int i = PosListedFile; i < acts.size(); ++i) {
+        MenuOpen->removeAction(acts[i]);
+        acts[i]->deleteLater();
+    }
+    const auto& L = IniSettings.ListedFile;
+    if (L.empty()) return;
+    MenuOpen->addSeparator();
+    for (std::size_t i = 0; i < L.size(); ++i) {
+        const int index = static_cast<int>(i);
+        QAction* a = MenuOpen->addAction(Q(RecentFileCaption(index, L[i])));
+        connect(a, &QAction::triggered, this, [this, index] { ListedFileClick(index); });
+    }
+}
+
+void TForm1::ListedFileClick(int index) {
+    auto& L = IniSettings.ListedFile;
+    if (index < 0 || index >= static_cast<int>(L.size())) return;
+    std::string FL = L[static_cast<std::size_t>(index)];
+    if (core::FileExists(FL)) {
+        const TFileSetState kept{NumFile, iFile, LoadedFile};
+        NumFile = 1;
+        iFile = 0;
+        if (!SDFloadMain(FL)) {
+            NumFile = kept.NumFile;
+            iFile = kept.iFile;
+            LoadedFile = kept.LoadedFile;
+            UpdateFileNavigator();
+        }
+    } else if (app_.Prompter.MessageDlg("指定されたファイルが見つかりません。メニューから削除しますか。",
+                                        core::MsgType::Error, core::Buttons::YesNo) == core::mrYes) {
+        L.erase(L.begin() + index);
+        BuildRecentFileMenu();
+    }
+}
+
+// ---------------------------------------------------------------- file navigator
+
+void TForm1::UpdateFileNavigator() {
+    const bool on = NumFile > 1;
+    if (on) {
+        const QSignalBlocker block(TrackBarFile);
+        if (TrackBarFile->maximum() != NumFile - 1) {
+            TrackBarFile->setRange(0, NumFile - 1);
+            iFile = 0;
+        }
+        // The position always follows the shown file, also after a new set
+        // of the same size was opened.
+        TrackBarFile->setValue(std::max(0, iFile));
+        ToolButtonPreviousFile->setEnabled(iFile > 0);
+        ToolButtonNextFile->setEnabled(iFile < NumFile - 1);
+    }
+    ToolButtonPreviousFile->setVisible(on);
+    TrackBarFileAction->setVisible(on);
+    ToolButtonNextFile->setVisible(on);
+}
+
+void TForm1::TrackBarFileChange(int p) {
+    if (p == iFile || p < 0 || p >= static_cast<int>(LoadedFile.size())) return;
+    core::SDFdata& d = app_.FrmSDFdata;
+    const std::string path = LoadedFile[static_cast<std::size_t>(p)];
+    core::SDFdata kept = d;
+    bool ok = false;
+    try {
+        ok = d.ExecLoadHeader(path);
+        if (ok) {
+            d.SDFfile = path;
+            ok = d.LoadBlockData(0);
+        }
+    } catch (const std::exception& e) {
+        app_.Prompter.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
+        ok = false;
+    }
+    if (!ok) {
+        // The shown file stays, and so does the navigator.
+        d = std::move(kept);
+        {
+            const QSignalBlocker block(TrackBarFile);
+            TrackBarFile->setValue(iFile);
+        }
+        app_.Prompter.MessageDlg("ファイルを読み込めませんでした。表示中のファイルのままです。\n" + path,
+                                 core::MsgType::Error, core::Buttons::Ok);
+        return;
+    }
+    iFile = p;
+    SetSDFdataToGraph(path);
+    ToolButtonPreviousFile->setEnabled(iFile > 0);
+    ToolButtonNextFile->setEnabled(iFile < NumFile - 1);
+}
+
+// ---------------------------------------------------------------- bursts
+
+void TForm1::SetBurstScroll() {
+    {
+        const QSignalBlocker block(ScrollBar1);
+        ScrollBar1->setRange(0, std::max(0, app_.FrmSDFdata.Iteration - 1));
+        ScrollBar1->setValue(0);
+    }
+    GroupBoxDispBlock->parentWidget()->setVisible(true);
+}
+
+bool TForm1::ShowBurstData(int iblock) {
+    core::SDFdata& d = app_.FrmSDFdata;
+    if (iblock < 0) return false;
+    bool ok = false;
+    if (d.isFileKind == core::flkdSDF) {
+        // The reader fills a burst beyond the end of the file with missing
+        // samples; such a burst is not in the file and cannot be shown.
+        ok = SdfBurstPresent(d, iblock) && d.LoadSDFData(iblock);
+    } else {
+        ok = d.LoadTSDData(iblock);
+    }
+    if (!ok) return false;
+    iRec_prev = iblock;
+    channels_->DisplayedStartTime = BurstStartTime(d, iblock);
+    StatusPanels[0]->setText(kStartTimeLabel +
+                             Q(core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", channels_->DisplayedStartTime)));
+    StatusPanels[2]->setText(Q(PerBurstValuesText(d)));
+    channels_->DropAddedResults(); // added results belong to the burst they came from
+    const QSignalBlocker block(ScrollBar1);
+    ScrollBar1->setValue(iblock);
+    return true;
+}
+
+void TForm1::ScrollBar1Change(int p) {
+    if (p == iRec_prev) return;
+    if (ShowBurstData(p)) return;
+    {
+        const QSignalBlocker block(ScrollBar1);
+        ScrollBar1->setValue(iRec_prev);
+    }
+    app_.Prompter.Beep();
+    core::SDFdata& d = app_.FrmSDFdata;
+    std::string shown = S(StatusPanels[0]->text());
+    const std::string label = S(kStartTimeLabel);
+    if (shown.rfind(label, 0) == 0) shown = shown.substr(label.size());
+    const int answer = app_.Prompter.MessageDlg(
+        shown + "以後のデータがありません。\nバースト記録リピート回数を変更しますか。", core::MsgType::Error,
+        core::Buttons::YesNo);
+    if (answer == core::mrYes) {
+        // Cut at the first burst the file does not hold: bursts between the
+        // shown one and the one asked for may still be there.
+        const auto readable = [&](int b) {
+            if (d.isFileKind == core::flkdSDF) return SdfBurstPresent(d, b);
+            core::ScriptedPrompter quiet;
+            d.SetPrompter(&quiet);
+            bool r = false;
+            try {
+                r = d.LoadTSDData(b);
+            } catch (const std::exception&) {
+            }
+            d.SetPrompter(&app_.Prompter);
+            return r;
+        };
+        const int first = FirstUnreadableBurst(iRec_prev + 1, p, readable);
+        d.Iteration = static_cast<int16_t>(first);
+        {
+            const QSignalBlocker block(ScrollBar1);
+            ScrollBar1->setMaximum(std::max(0, first - 1));
+        }
+        if (d.isFileKind == core::flkdSDF) {
+            if (!d.SaveSDFHeader(d.SDFfile))
+                app_.Prompter.MessageDlg("ファイルに書き込めませんでした。\n" + d.SDFfile, core::MsgType::Error,
+                                         core::Buttons::Ok);
+        } else {
+            app_.Prompter.MessageDlg("tsdファイルではヘッダーは変更できません。", core::MsgType::Information,
+                                     core::Buttons::Ok);
+        }
+    }
+    // The shown burst is read again whatever the answer.
+    if (iRec_prev >= 0) {
+        if (d.isFileKind == core::flkdSDF) d.LoadSDFData(iRec_prev);
+        else d.LoadTSDData(iRec_prev);
+    }
+}
+
+void TForm1::ForwardClick() {
+    if (iRec_prev < app_.FrmSDFdata.Iteration - 1) ShowBurstData(iRec_prev + 1);
+}
+
+void TForm1::BackClick() {
+    if (iRec_prev > 0) ShowBurstData(iRec_prev - 1);
+}
+
+void TForm1::ReplayClick(bool reverse) {
+    if (Replay.isPlay || !isDataLoaded) return;
+    Replay.Start(ScrollBar1->value(), reverse ? ScrollBar1->minimum() : ScrollBar1->maximum());
+    ReplayTimer->start();
+}
+
+void TForm1::ReplayStep() {
+    const std::optional<int> b = Replay.Next();
+    if (!b) return;
+    // A burst that cannot be read is skipped.
+    GuardedCall(app_.Prompter, [&] { ShowBurstData(*b); });
+    if (Replay.isPlay) ReplayTimer->start();
+}
+
+// ---------------------------------------------------------------- header view and closing
+
+void TForm1::HeaderInfoClick() {
+    if (InputFile.empty()) return;
+    core::SDFdata& d = app_.FrmSDFdata;
+    core::SDFdata kept = d;
+    std::string FL = InputFile;
+    bool ok = false;
+    GuardedCall(app_.Prompter, [&] { ok = d.LoadHeader(FL); });
+    if (ok && d.isChanged &&
+        app_.Prompter.MessageDlg("ヘッダー情報が変更されたため、ファイルを読み込み直します。\nよろしいですか。",
+                                 core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes) {
+        std::string again = InputFile;
+        if (SDFloadMain(again)) return;
+    }
+    // Not read again: the object goes back to the shown file and burst.
+    d = std::move(kept);
+}
+
+void TForm1::CloseFileClick() {
+    Replay.Stop();
+    ReplayTimer->stop();
+    GroupBoxDispBlock->parentWidget()->setVisible(false);
+    statusBar()->hide();
+    NumFile = 0;
+    iFile = -1;
+    CloseFile();
+    CloseFileCmd->setEnabled(false);
+    UpdateFileNavigator();
+}
+
+void TForm1::CloseFile() {
+    InputFile.clear();
+    setWindowTitle(kCaption);
+    isDataLoaded = false;
+    channels_->Clear();
+    ChartView->SetChartTitle({});
+    Chart1->xAxis->setLabel({});
+    DisableMenus();
+    for (QLabel* p : StatusPanels) p->clear();
+}

@@ -1,0 +1,103 @@
+// Replay state, burst start times, per-burst values and which bursts a
+// file holds.
+#include "BurstStepper.h"
+#include "DateTime.h"
+#include "SDFdata.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+using namespace velmora;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<int> Drain(BurstReplay& r) {
+    std::vector<int> out;
+    while (auto b = r.Next()) out.push_back(*b);
+    return out;
+}
+
+TEST(BurstReplay, RunsForwardOrBackwardToTheEndAndStopsWhenAsked) {
+    BurstReplay r;
+    r.Start(2, 4);
+    EXPECT_TRUE(r.isPlay);
+    EXPECT_EQ(Drain(r), (std::vector<int>{2, 3, 4}));
+    EXPECT_FALSE(r.isPlay);
+
+    r.Start(2, 0);
+    EXPECT_EQ(Drain(r), (std::vector<int>{2, 1, 0}));
+
+    r.Start(0, 9);
+    EXPECT_EQ(r.Next(), 0);
+    EXPECT_EQ(r.Next(), 1);
+    r.Stop();
+    EXPECT_EQ(r.Next(), std::nullopt);
+    EXPECT_FALSE(r.isPlay);
+
+    r.Start(5, 5); // a one-burst range shows that burst once
+    EXPECT_EQ(Drain(r), (std::vector<int>{5}));
+}
+
+core::SDFdata TwoPerBurstChannels() {
+    core::SDFdata d;
+    d.Nch = 1;
+    d.Nch2 = 2;
+    d.NS = 4;
+    d.DT = 1;
+    d.Iteration = 3;
+    d.BurstInterval = 30;
+    d.BurstInterUnit = 3; // min
+    d.StartTime = core::EncodeDateTime(2024, 5, 6, 7, 0, 0);
+    d.ChItem[1] = "Temp";
+    d.ChScale[1] = "degC";
+    d.A[1] = 0.01f;
+    d.ChItem[2] = "Sal";
+    d.ChScale[2] = "psu";
+    d.A[2] = 0.001f;
+    d.B[2] = 30;
+    d.ReserveMemArea();
+    return d;
+}
+
+TEST(BurstDisplay, StartTimeStepsByTheBurstIntervalAndMissingValuesShowAsEquals) {
+    core::SDFdata d = TwoPerBurstChannels();
+    EXPECT_EQ(core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", BurstStartTime(d, 2)), "2024/05/06 08:00:00.000");
+    d.DataInt2[0] = 1850;
+    d.DataInt2[1] = core::ErrCode;
+    EXPECT_EQ(PerBurstValuesText(d), "Temp:18.5 degC, Sal:= psu");
+    d.DataInt2[1] = 1234;
+    EXPECT_EQ(PerBurstValuesText(d), "Temp:18.5 degC, Sal:31.234 psu");
+    d.Nch2 = 0;
+    EXPECT_EQ(PerBurstValuesText(d), "");
+}
+
+TEST(BurstsInFile, ABurstCutShortIsPresentOneBeyondTheEndIsNot) {
+    const std::string path = (fs::temp_directory_path() / ("bursts-" + std::to_string(::getpid()) + ".sdf")).string();
+    core::SDFdata d = TwoPerBurstChannels();
+    d.EditFileName = path;
+    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    for (int b = 0; b < 3; ++b) ASSERT_TRUE(d.WriteSDFData(b));
+    d.SDFfile = path;
+    for (int b = 0; b < 3; ++b) EXPECT_TRUE(SdfBurstPresent(d, b)) << b;
+    EXPECT_FALSE(SdfBurstPresent(d, 3));
+    EXPECT_FALSE(SdfBurstPresent(d, -1));
+    // Cut in the middle of burst 1.
+    fs::resize_file(path, d.NRecPm() * 256 + d.LRecBlock() + d.LRecBlock() / 2);
+    EXPECT_TRUE(SdfBurstPresent(d, 1));
+    EXPECT_FALSE(SdfBurstPresent(d, 2));
+    fs::remove(path);
+    EXPECT_FALSE(SdfBurstPresent(d, 0));
+}
+
+TEST(BurstsInFile, FirstUnreadableBurstLooksFromTheStartOfTheGap) {
+    auto upTo = [](int n) { return [n](int b) { return b < n; }; };
+    EXPECT_EQ(FirstUnreadableBurst(1, 9, upTo(4)), 4);
+    EXPECT_EQ(FirstUnreadableBurst(1, 9, upTo(1)), 1);
+    EXPECT_EQ(FirstUnreadableBurst(1, 9, upTo(100)), 9); // only the asked burst is missing
+    EXPECT_EQ(FirstUnreadableBurst(3, 3, upTo(0)), 3);
+}
+
+} // namespace

@@ -1,0 +1,414 @@
+// The file side of the main window offscreen: several files in order with
+// the navigator, the recent list, bursts by scroll bar, steps and replay,
+// a file that holds fewer bursts than it announces, cancelled opens, and
+// the sample file drawn from the command line.
+#include "DateTime.h"
+#include "SDFdata.h"
+#include "TForm1.h"
+#include "TFrmSDFdata.h"
+#include "Velmora9App.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path dir;
+    TempDir() {
+        static int n = 0;
+        dir = fs::temp_directory_path() / ("velmora-files-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        fs::create_directories(dir);
+    }
+    ~TempDir() { fs::remove_all(dir); }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+    velmora::ProgramLocation Location() const { return {dir.string() + "/", "Velmora9"}; }
+};
+
+struct Channel {
+    std::string item, unit;
+};
+
+// An SDF file whose sample s of channel c in burst b holds raw b*100 + s + c.
+void WriteSdf(const std::string& path, core::TDateTime start, int bursts, int ns,
+              const std::vector<Channel>& channels = {{"Level", "m"}, {"Temp", "degC"}},
+              const std::vector<Channel>& perBurst = {}) {
+    core::SDFdata d;
+    d.StartTime = start;
+    d.Nch = static_cast<int16_t>(channels.size());
+    d.Nch2 = static_cast<int16_t>(perBurst.size());
+    d.NS = ns;
+    d.DT = 1;
+    d.SampInterUnit = 2;
+    d.Iteration = static_cast<int16_t>(bursts);
+    d.BurstInterval = 1;
+    d.BurstInterUnit = 4; // hr
+    std::size_t i = 0;
+    for (const auto& c : channels) {
+        d.ChItem[i] = c.item;
+        d.ChScale[i] = c.unit;
+        d.A[i++] = 0.01f;
+    }
+    for (const auto& c : perBurst) {
+        d.ChItem[i] = c.item;
+        d.ChScale[i] = c.unit;
+        d.A[i++] = 0.1f;
+    }
+    d.EditFileName = path;
+    d.ReserveMemArea();
+    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    for (int b = 0; b < bursts; ++b) {
+        for (int c = 0; c < d.Nch; ++c)
+            for (int s = 0; s < ns; ++s) d.DataInt[c][s] = static_cast<int16_t>(b * 100 + s + c);
+        for (int k = 0; k < d.Nch2; ++k) d.DataInt2[k] = k == 1 ? core::ErrCode : static_cast<int16_t>(185 + b);
+        ASSERT_TRUE(d.WriteSDFData(b));
+    }
+}
+
+core::TDateTime At(int hour) { return core::EncodeDateTime(2024, 6, 1, hour, 0, 0); }
+
+// Answers the next message box with `button` and keeps its text.
+void AnswerNextMessage(QMessageBox::StandardButton button, QString* text = nullptr) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, button, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        if (text) *text = box->text();
+        box->button(button)->click();
+    });
+    timer->start();
+}
+
+// A window whose header dialog is not plugged in: files open at once.
+struct Window {
+    TempDir tmp;
+    Velmora9App app;
+    TForm1& f;
+    explicit Window(std::vector<std::string> commandLine = {}, bool dialog = false)
+        : app(tmp.Location(), std::move(commandLine)), f(*app.Form1) {
+        if (!dialog) app.FrmSDFdata.SetHeaderDialog(nullptr);
+        app.FrmSDFdata.isAutoMode = true;
+        f.ToolButtonSetting->setChecked(false);
+        f.show();
+    }
+    ~Window() { f.close(); }
+};
+
+TEST(OpenSeveralFiles, ListedByStartTimeWithTheNavigatorAndCaption) {
+    Window w;
+    const std::string a = w.tmp.Path("A.sdf"), b = w.tmp.Path("B.sdf"), c = w.tmp.Path("C.sdf");
+    WriteSdf(a, At(10), 1, 10);
+    WriteSdf(b, At(9), 1, 10);
+    WriteSdf(c, At(9), 1, 10);
+    QString prompt;
+    w.f.InputQuery = [&](const QString& caption, const QString& text, const QString& value) -> std::optional<QString> {
+        EXPECT_EQ(caption, QStringLiteral("ファイルの並べ替え方法"));
+        EXPECT_EQ(value, QStringLiteral("1"));
+        prompt = text;
+        return QStringLiteral("1");
+    };
+    w.f.OpenFiles({a, b, c});
+    EXPECT_EQ(w.f.LoadedFile, (std::vector<std::string>{b, c, a}));
+    EXPECT_EQ(w.f.InputFile, b);
+    EXPECT_EQ(w.f.NumFile, 3);
+    EXPECT_EQ(w.f.windowTitle(), QStringLiteral("時系列解析 Velmora 9 - B.sdf (1/3)"));
+    EXPECT_TRUE(w.f.TrackBarFileAction->isVisible());
+    EXPECT_FALSE(w.f.ToolButtonPreviousFile->isEnabled());
+    EXPECT_TRUE(w.f.ToolButtonNextFile->isEnabled());
+
+    // The navigator moves to the last file.
+    w.f.ToolButtonNextFile->trigger();
+    EXPECT_EQ(w.f.windowTitle(), QStringLiteral("時系列解析 Velmora 9 - C.sdf (2/3)"));
+    w.f.TrackBarFile->setValue(2);
+    EXPECT_EQ(w.f.InputFile, a);
+    EXPECT_EQ(w.f.iFile, 2);
+    EXPECT_TRUE(w.f.ToolButtonPreviousFile->isEnabled());
+    EXPECT_FALSE(w.f.ToolButtonNextFile->isEnabled());
+
+    // A file of the set that became unreadable: the shown file and the
+    // navigator stay, and the user is told.
+    { std::ofstream(c, std::ios::binary | std::ios::trunc) << "garbage"; }
+    QString message;
+    AnswerNextMessage(QMessageBox::Ok); // the reader's own message
+    AnswerNextMessage(QMessageBox::Ok, &message);
+    w.f.TrackBarFile->setValue(1);
+    for (int i = 0; i < 50 && message.isEmpty(); ++i) QTest::qWait(10);
+    EXPECT_TRUE(message.contains(QStringLiteral("C.sdf"))) << message.toStdString();
+    EXPECT_EQ(w.f.iFile, 2);
+    EXPECT_EQ(w.f.TrackBarFile->value(), 2);
+    EXPECT_EQ(w.f.InputFile, a);
+    EXPECT_EQ(w.app.FrmSDFdata.SDFfile, a);
+    EXPECT_EQ(w.app.FrmSDFdata.StartTime, At(10));
+}
+
+TEST(OpenSeveralFiles, ACancelledSortQuestionOrABadAnswerOpensNothing) {
+    Window w;
+    const std::string a = w.tmp.Path("a.sdf"), b = w.tmp.Path("b.sdf");
+    WriteSdf(a, At(1), 1, 10);
+    WriteSdf(b, At(2), 1, 10);
+    w.f.InputQuery = [](const QString&, const QString&, const QString&) -> std::optional<QString> { return {}; };
+    w.f.OpenFiles({a, b});
+    EXPECT_FALSE(w.f.isDataLoaded);
+    w.f.InputQuery = [](const QString&, const QString&, const QString&) -> std::optional<QString> { return "x"; };
+    AnswerNextMessage(QMessageBox::Ok);
+    w.f.OpenFiles({a, b});
+    EXPECT_FALSE(w.f.isDataLoaded);
+    EXPECT_EQ(w.f.NumFile, 0);
+}
+
+TEST(RecentFiles, TheTwentyFirstOpenedFileDropsTheOldestEntry) {
+    Window w;
+    for (int i = 0; i < 20; ++i) w.f.IniSettings.ListedFile.push_back(w.tmp.Path("old" + std::to_string(i) + ".sdf"));
+    w.f.BuildRecentFileMenu();
+    const std::string file = w.tmp.Path("new.sdf");
+    WriteSdf(file, At(1), 1, 10);
+    ASSERT_TRUE(w.f.OpenFile(file));
+    ASSERT_EQ(w.f.IniSettings.ListedFile.size(), 20u);
+    EXPECT_EQ(w.f.IniSettings.ListedFile.front(), file);
+    EXPECT_EQ(w.f.IniSettings.ListedFile.back(), w.tmp.Path("old18.sdf"));
+    const QList<QAction*> open = w.f.MenuOpen->actions();
+    ASSERT_EQ(open.size(), w.f.PosListedFile + 21); // separator and 20 entries
+    EXPECT_EQ(open[w.f.PosListedFile + 1]->text(), QStringLiteral("&0:new.sdf"));
+
+    // An entry whose file is gone is removed on Yes.
+    QString question;
+    AnswerNextMessage(QMessageBox::Yes, &question);
+    w.f.ListedFileClick(5);
+    EXPECT_EQ(question, QStringLiteral("指定されたファイルが見つかりません。メニューから削除しますか。"));
+    EXPECT_EQ(w.f.IniSettings.ListedFile.size(), 19u);
+    EXPECT_EQ(w.f.MenuOpen->actions().size(), w.f.PosListedFile + 20);
+}
+
+TEST(RecentFiles, ACsvEntryOpensNothingAndSaysWhy) {
+    Window w;
+    const std::string sdf = w.tmp.Path("shown.sdf"), csv = w.tmp.Path("table.csv");
+    WriteSdf(sdf, At(1), 1, 10);
+    { std::ofstream(csv) << "time,a\n"; }
+    ASSERT_TRUE(w.f.OpenFile(sdf));
+    w.f.IniSettings.ListedFile.insert(w.f.IniSettings.ListedFile.begin(), csv);
+    w.f.BuildRecentFileMenu();
+    QString message;
+    AnswerNextMessage(QMessageBox::Ok, &message);
+    w.f.ListedFileClick(0);
+    EXPECT_TRUE(message.contains(QStringLiteral("table.csv")));
+    EXPECT_EQ(w.f.InputFile, sdf);
+    EXPECT_EQ(w.f.windowTitle(), QStringLiteral("時系列解析 Velmora 9 - shown.sdf"));
+}
+
+TEST(Bursts, ScrollBarAndStepsShowBurstsWithTheirStartTimeAndPerBurstValues) {
+    Window w;
+    const std::string file = w.tmp.Path("bursts.sdf");
+    WriteSdf(file, At(0), 4, 10, {{"Level", "m"}}, {{"Temp", "degC"}, {"Sal", "psu"}});
+    ASSERT_TRUE(w.f.OpenFile(file));
+    EXPECT_TRUE(w.f.GroupBoxDispBlock->isVisibleTo(&w.f));
+    EXPECT_EQ(w.f.ScrollBar1->maximum(), 3);
+    EXPECT_EQ(w.f.iRec_prev, 0);
+    EXPECT_EQ(w.f.StatusPanels[2]->text(), QStringLiteral("Temp:18.5 degC, Sal:= psu"));
+
+    w.f.ScrollBar1->setValue(2);
+    EXPECT_EQ(w.f.iRec_prev, 2);
+    EXPECT_EQ(w.f.StatusPanels[0]->text(), QStringLiteral("開始時刻：2024/06/01 02:00:00.000"));
+    EXPECT_EQ(w.f.StatusPanels[2]->text(), QStringLiteral("Temp:18.7 degC, Sal:= psu"));
+    EXPECT_NEAR(w.f.Chart1->graph(0)->data()->at(0)->value, 2.0, 1e-6); // raw 200 × 0.01
+
+    // Showing another burst removes the added analysis results.
+    w.f.AddGraph(2, {0, 1}, {5, 6}, 0, 1, "Result", "m");
+    EXPECT_EQ(w.f.Chart1->graphCount(), 2);
+    QTest::mouseClick(w.f.BitBtnForward, Qt::LeftButton);
+    EXPECT_EQ(w.f.iRec_prev, 3);
+    EXPECT_EQ(w.f.ScrollBar1->value(), 3);
+    EXPECT_EQ(w.f.Chart1->graphCount(), 1);
+    QTest::mouseClick(w.f.BitBtnForward, Qt::LeftButton); // already at the last burst
+    EXPECT_EQ(w.f.iRec_prev, 3);
+    QTest::mouseClick(w.f.BitBtn2, Qt::LeftButton);
+    EXPECT_EQ(w.f.iRec_prev, 2);
+}
+
+TEST(Bursts, ReplayStepsThroughTheBurstsForwardAndBackward) {
+    Window w;
+    const std::string file = w.tmp.Path("replay.sdf");
+    WriteSdf(file, At(0), 6, 20);
+    ASSERT_TRUE(w.f.OpenFile(file));
+    std::vector<int> seen;
+    QTest::mouseClick(w.f.BitBtnReplay, Qt::LeftButton);
+    EXPECT_TRUE(w.f.isPlay());
+    for (int i = 0; i < 500 && w.f.isPlay(); ++i) {
+        QCoreApplication::processEvents();
+        if (seen.empty() || seen.back() != w.f.iRec_prev) seen.push_back(w.f.iRec_prev);
+    }
+    EXPECT_FALSE(w.f.isPlay());
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(w.f.ScrollBar1->value(), 5);
+
+    QTest::mouseClick(w.f.BitBtnReverse, Qt::LeftButton);
+    for (int i = 0; i < 500 && w.f.isPlay(); ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(w.f.iRec_prev, 0);
+}
+
+TEST(Bursts, StopHaltsTheReplayWhileTheWindowStaysResponsive) {
+    Window w;
+    const std::string file = w.tmp.Path("long.sdf");
+    WriteSdf(file, At(0), 300, 20);
+    ASSERT_TRUE(w.f.OpenFile(file));
+    QTest::mouseClick(w.f.BitBtnReplay, Qt::LeftButton);
+    for (int i = 0; i < 1000 && w.f.iRec_prev < 3; ++i) QCoreApplication::processEvents();
+    ASSERT_GE(w.f.iRec_prev, 3);
+    QTest::mouseClick(w.f.BitBtnPause, Qt::LeftButton);
+    EXPECT_FALSE(w.f.isPlay());
+    const int stopped = w.f.iRec_prev;
+    QTest::qWait(50);
+    EXPECT_EQ(w.f.iRec_prev, stopped);
+    EXPECT_LT(stopped, 299);
+}
+
+TEST(Bursts, AFileHoldingFewerBurstsThanItAnnouncesIsCorrectedAfterAsking) {
+    Window w;
+    const std::string file = w.tmp.Path("short.sdf");
+    WriteSdf(file, At(0), 6, 50);
+    {
+        core::SDFdata d;
+        ASSERT_TRUE(d.ExecLoadHeader(file));
+        // Bursts 0..2 are whole, burst 3 is cut in its middle, 4 and 5 are gone.
+        fs::resize_file(file, d.NRecPm() * 256 + 3 * d.LRecBlock() + d.LRecBlock() / 2);
+    }
+    ASSERT_TRUE(w.f.OpenFile(file));
+    ASSERT_EQ(w.app.FrmSDFdata.Iteration, 6);
+    w.f.ScrollBar1->setValue(1);
+
+    // No: nothing changes, the shown burst stays.
+    AnswerNextMessage(QMessageBox::No);
+    w.f.ScrollBar1->setValue(5);
+    EXPECT_EQ(w.f.ScrollBar1->value(), 1);
+    EXPECT_EQ(w.app.FrmSDFdata.Iteration, 6);
+
+    // Yes: the count drops to the bursts the file holds, not below them.
+    QString question;
+    AnswerNextMessage(QMessageBox::Yes, &question);
+    w.f.ScrollBar1->setValue(5);
+    EXPECT_EQ(question, QStringLiteral("2024/06/01 01:00:00.000以後のデータがありません。\nバースト記録リピート回数を変更しますか。"));
+    EXPECT_EQ(w.app.FrmSDFdata.Iteration, 4);
+    EXPECT_EQ(w.f.ScrollBar1->maximum(), 3);
+    EXPECT_EQ(w.f.iRec_prev, 1);
+    EXPECT_EQ(w.app.FrmSDFdata.DataInt[0][0], 100); // the shown burst is in memory again
+    core::SDFdata reread;
+    ASSERT_TRUE(reread.ExecLoadHeader(file));
+    EXPECT_EQ(reread.Iteration, 4); // header corrected in place
+    w.f.ScrollBar1->setValue(3);
+    EXPECT_EQ(w.f.iRec_prev, 3);
+}
+
+TEST(Opening, ACancelledHeaderDialogLeavesThePreviousFileOnScreenWithItsData) {
+    Window w({}, true);
+    const std::string first = w.tmp.Path("first.sdf"), second = w.tmp.Path("second.sdf");
+    WriteSdf(first, At(3), 2, 30);
+    WriteSdf(second, At(5), 1, 10, {{"Speed", "m/s"}, {"Dir", "deg"}, {"Depth", "m"}});
+    ASSERT_TRUE(w.f.OpenFile(first)); // confirmed by the dialog's auto mode
+    w.f.ScrollBar1->setValue(1);
+    const auto dataBefore = w.app.FrmSDFdata.DataInt[0];
+    const int curves = w.f.Chart1->graphCount();
+
+    w.app.FrmSDFdata.isAutoMode = false;
+    QTimer::singleShot(100, [&] { w.app.FrmSDFdataDialog->BitBtn2->click(); });
+    EXPECT_FALSE(w.f.OpenFile(second));
+    EXPECT_EQ(w.f.InputFile, first);
+    EXPECT_EQ(w.f.windowTitle(), QStringLiteral("時系列解析 Velmora 9 - first.sdf"));
+    EXPECT_EQ(w.f.NumFile, 1);
+    EXPECT_EQ(w.f.LoadedFile, (std::vector<std::string>{first}));
+    const core::SDFdata& d = w.app.FrmSDFdata;
+    EXPECT_EQ(d.Nch, 2);
+    EXPECT_EQ(d.ChItem[0], "Level");
+    EXPECT_EQ(d.StartTime, At(3));
+    EXPECT_EQ(d.SDFfile, first);
+    EXPECT_EQ(d.DataInt[0], dataBefore);
+    EXPECT_EQ(w.f.Chart1->graphCount(), curves);
+    EXPECT_EQ(w.f.iRec_prev, 1);
+    EXPECT_EQ(w.f.Channels().Channel[0].Item, "Level");
+}
+
+TEST(Opening, ThreeUnitsPutTwoOnTheAxesAndHideTheThird) {
+    Window w;
+    const std::string file = w.tmp.Path("three.sdf");
+    WriteSdf(file, At(1), 1, 10, {{"Speed", "m/s"}, {"Dir", "deg"}, {"Depth", "m"}, {"U", "m/s"}});
+    ASSERT_TRUE(w.f.OpenFile(file));
+    const auto& ch = w.f.Channels().Channel;
+    EXPECT_TRUE(ch[0].Line.Active);
+    EXPECT_TRUE(ch[1].Line.Active);
+    EXPECT_FALSE(ch[2].Line.Active);
+    EXPECT_TRUE(ch[3].Line.Active);
+    EXPECT_EQ(ch[0].Line.VertAxis, velmora::TVertAxis::Left);
+    EXPECT_EQ(ch[1].Line.VertAxis, velmora::TVertAxis::Right);
+    EXPECT_EQ(ch[3].Line.VertAxis, velmora::TVertAxis::Left);
+    EXPECT_EQ(w.f.Chart1->graphCount(), 3);
+    EXPECT_EQ(w.f.Chart1->yAxis->label(), QStringLiteral("m/s"));
+    EXPECT_EQ(w.f.Chart1->yAxis2->label(), QStringLiteral("deg"));
+}
+
+TEST(Closing, HidesTheBurstBoxAndStatusBarAndForgetsTheFileSet) {
+    Window w;
+    const std::string file = w.tmp.Path("bursts.sdf");
+    WriteSdf(file, At(0), 3, 10);
+    ASSERT_TRUE(w.f.OpenFile(file));
+    w.f.CloseFileCmd->trigger();
+    EXPECT_FALSE(w.f.GroupBoxDispBlock->isVisibleTo(&w.f));
+    EXPECT_FALSE(w.f.statusBar()->isVisibleTo(&w.f));
+    EXPECT_EQ(w.f.NumFile, 0);
+    EXPECT_EQ(w.f.iFile, -1);
+    EXPECT_FALSE(w.f.isDataLoaded);
+    EXPECT_FALSE(w.f.CloseFileCmd->isEnabled());
+    EXPECT_EQ(w.f.Chart1->graphCount(), 0);
+    // The next file brings the status bar back.
+    ASSERT_TRUE(w.f.OpenFile(file));
+    EXPECT_TRUE(w.f.statusBar()->isVisibleTo(&w.f));
+}
+
+TEST(SampleFile, OpensFromTheCommandLineAndDrawsBurstZeroWithTitledAxes) {
+    const std::string sample = std::string(SUITE_SOURCE_DIR) + "/samples/sample.sdf";
+    ASSERT_TRUE(fs::exists(sample));
+    Window w({sample}, true); // the header dialog confirms itself after a second
+    TForm1& f = w.f;
+    ASSERT_TRUE(f.isDataLoaded);
+    EXPECT_EQ(f.iRec_prev, 0);
+    ASSERT_GE(f.Chart1->graphCount(), 1);
+    EXPECT_EQ(f.Chart1->graph(0)->data()->size(), 2047); // one missing sample
+    EXPECT_FALSE(f.Chart1->xAxis->label().isEmpty());
+    EXPECT_FALSE(f.Chart1->yAxis->label().isEmpty());
+    EXPECT_TRUE(f.StatusPanels[2]->text().startsWith(QStringLiteral("水温:18.5 ")));
+
+    f.resize(900, 600);
+    const QImage img = f.Chart1->toPixmap(800, 500).toImage();
+    img.save(QString::fromStdString(w.tmp.Path("chart.png")));
+    // The first curve lies under the second (pressure follows the level).
+    std::vector<QColor> pens;
+    for (int g = 0; g < f.Chart1->graphCount(); ++g) pens.push_back(f.Chart1->graph(g)->pen().color());
+    int curvePixels = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (std::find(pens.begin(), pens.end(), img.pixelColor(x, y)) != pens.end()) ++curvePixels;
+    EXPECT_GT(curvePixels, 500);
+}
+
+} // namespace
