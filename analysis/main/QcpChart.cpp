@@ -91,11 +91,18 @@ void QcpChart::UpdateCurve(int k, const TLineSeries& s) {
     if (sorted && data.size() == static_cast<int>(n)) {
         // The next burst of the same length: overwrite the points in place.
         auto it = data.begin();
-        for (std::size_t i = 0; i < n; ++i, ++it) *it = QCPGraphData(s.X[i], s.Y[i]);
+        // Plain member stores: the library's constructor is not inlined.
+        for (std::size_t i = 0; i < n; ++i, ++it) {
+            it->key = s.X[i];
+            it->value = s.Y[i];
+        }
         return;
     }
     QVector<QCPGraphData> pts(static_cast<qsizetype>(n));
-    for (std::size_t i = 0; i < n; ++i) pts[static_cast<qsizetype>(i)] = QCPGraphData(s.X[i], s.Y[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+        pts[static_cast<qsizetype>(i)].key = s.X[i];
+        pts[static_cast<qsizetype>(i)].value = s.Y[i];
+    }
     data.set(pts, sorted);
 }
 
