@@ -187,5 +187,6 @@ private:
     QRubberBand* rubber_ = nullptr;
     QPoint dragStart_;
     bool zooming_ = false, panning_ = false, popupAuto_ = true;
+    bool applyingWidth_ = false; // a message box must not apply the width again
     QPoint panLast_;
 };

@@ -261,6 +261,12 @@ void TForm1::ScrollBar2Change(int position) {
 }
 
 void TForm1::EditWidthApply() {
+    if (applyingWidth_) return;
+    applyingWidth_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{applyingWidth_};
     const std::string text = EditWidth->text().toStdString();
     long double w = 0;
     if (!GuardedCall(app_.Prompter, [&] { w = core::StrToFloat(text); })) return;
