@@ -8,6 +8,9 @@
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
 #include "TFrmLegendBox.h"
+#include "TFrmMemo.h"
+#include "TFrmMethodMenu.h"
+#include "IniFile.h"
 #include "Velmora9App.h"
 
 #include <QAction>
@@ -20,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -353,6 +357,56 @@ TEST(ChartDialogs, ClockTimeGridAndCustomLegendOnTheMainChart) {
     EXPECT_TRUE(s.app->GraphFormat.Legend.CustomPosition);
     EXPECT_EQ(s.app->GraphFormat.Legend.Left, 60);
     EXPECT_EQ(s.app->GraphFormat.Legend.Top, 55);
+}
+
+TEST(ChartDialogs, GraphFormatFileSetsTheLegendThroughTheLegendState) {
+    Shown s;
+    TForm1& f = *s.f;
+    const std::string gft = s.tmp.Path("custom.gft");
+    {
+        core::IniFile ini;
+        ini.WriteBool("Legend", "CustomPosition", true);
+        ini.WriteInteger("Legend", "Left", 30);
+        ini.WriteInteger("Legend", "Top", 40);
+        ini.WriteInteger("Legend", "MaxNumRows", 2);
+        ini.Save(gft);
+    }
+    f.LoadGraphFormat(gft);
+    chartdlg::LegendState st = chartdlg::GetLegendState(f.Chart1);
+    EXPECT_TRUE(st.CustomPosition);
+    EXPECT_EQ(st.LeftPercent, 30);
+    EXPECT_EQ(st.TopPercent, 40);
+    EXPECT_EQ(st.MaxNumRows, 2);
+    // What the legend dialog shows is what the file said.
+    WhenModalShown([&](QWidget*) { QTest::mouseClick(s.app->FrmLegendBox->ButtonOK, Qt::LeftButton); });
+    f.LegendSet->trigger();
+    EXPECT_EQ(s.app->FrmLegendBox->ComboPosition->currentText(), QStringLiteral("任意"));
+    EXPECT_EQ(s.app->FrmLegendBox->EditLeft->value(), 30);
+
+    // A file without the key turns the custom position off again.
+    const std::string plain = s.tmp.Path("plain.gft");
+    {
+        core::IniFile ini;
+        ini.WriteInteger("Legend", "Alignment", 3);
+        ini.Save(plain);
+    }
+    f.LoadGraphFormat(plain);
+    st = chartdlg::GetLegendState(f.Chart1);
+    EXPECT_FALSE(st.CustomPosition);
+    EXPECT_EQ(st.Alignment, chartdlg::LegendAlign::Bottom);
+}
+
+TEST(ChartDialogs, MethodReportsReachTheMemoWindow) {
+    Shown s;
+    QString caption, text;
+    WhenModalShown([&](QWidget* w) {
+        caption = w->windowTitle();
+        text = s.app->FrmMemo->Memo1->toPlainText();
+        w->close();
+    });
+    s.app->FrmMethodMenu->Engine().ShowMemo("回帰分析の結果", "", "a = 1.5", "");
+    EXPECT_EQ(caption, QStringLiteral("回帰分析の結果"));
+    EXPECT_EQ(text, QStringLiteral("a = 1.5"));
 }
 
 TEST(ChartOutput, SvgBmpAndPngShowTheCurves) {
