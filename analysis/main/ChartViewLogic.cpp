@@ -3,6 +3,7 @@
 #include "FileReplace.h"
 #include "TimeUnits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -67,6 +68,12 @@ double PixelAxis::ToPixel(double v) const {
     return Vertical ? Origin - f * Length : Origin + f * Length;
 }
 
+double PixelAxis::FromPixel(double px) const {
+    const double f = Length != 0 ? (Vertical ? Origin - px : px - Origin) / Length : 0.0;
+    if (Logarithmic) return Lower > 0 && Upper > 0 ? Lower * std::pow(Upper / Lower, f) : 0.0;
+    return Lower + f * (Upper - Lower);
+}
+
 PickResult FindNearestPoint(const std::vector<TLineSeries>& curves, int count, const PixelAxis& x,
                             const PixelAxis& left, const PixelAxis& right, int mx, int my, int tolerance) {
     PickResult r;
@@ -76,8 +83,18 @@ PickResult FindNearestPoint(const std::vector<TLineSeries>& curves, int count, c
         if (!s.Active) continue;
         const PixelAxis& y = s.Look.VertAxis == TVertAxis::Right ? right : left;
         const std::size_t m = std::min(s.X.size(), s.Y.size());
-        for (std::size_t i = 0; i < m; ++i) {
+        std::size_t first = 0;
+        bool sorted = false;
+        // Times that grow (file channels, calculated items): skip straight to
+        // the points near the pointer; they come first in point order anyway.
+        if (!x.Logarithmic && x.Upper > x.Lower && m > 64 && std::is_sorted(s.X.begin(), s.X.begin() + m)) {
+            sorted = true;
+            const double from = x.FromPixel(mx - tolerance - 1);
+            first = static_cast<std::size_t>(std::lower_bound(s.X.begin(), s.X.begin() + m, from) - s.X.begin());
+        }
+        for (std::size_t i = first; i < m; ++i) {
             const double px = std::round(x.ToPixel(s.X[i]));
+            if (sorted && px > mx + tolerance) break; // sorted: nothing further can be near
             if (!(std::abs(px - mx) <= tolerance)) continue;
             const double py = std::round(y.ToPixel(s.Y[i]));
             if (!(std::abs(py - my) <= tolerance)) continue;

@@ -62,6 +62,7 @@ struct PixelAxis {
     bool Vertical = false;       // pixels grow downwards
     bool Logarithmic = false;
     double ToPixel(double v) const;
+    double FromPixel(double px) const;
 };
 
 struct PickResult {

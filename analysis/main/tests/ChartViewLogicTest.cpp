@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace velmora;
 
 namespace {
@@ -147,6 +150,28 @@ TEST_F(Pick, HiddenCurvesAndTheRightAxisAreRespected) {
     EXPECT_EQ(r.Py, 95);
     // Curves beyond the count in use are not searched.
     EXPECT_FALSE(FindNearestPoint(curves, 1, x, left, right, 20, 93).Found());
+}
+
+TEST_F(Pick, LongSortedAndUnsortedCurvesGiveTheFirstPointInReach) {
+    // 10001 points over 0..10: about 10 points per pixel.
+    TLineSeries dense;
+    dense.Active = true;
+    for (int i = 0; i <= 10000; ++i) {
+        dense.X.push_back(i / 1000.0);
+        dense.Y.push_back(5);
+    }
+    TLineSeries shuffled = dense;
+    std::reverse(shuffled.X.begin(), shuffled.X.end());
+    for (const TLineSeries& c : {dense, shuffled}) {
+        const std::vector<TLineSeries> one = {c};
+        const PickResult r = FindNearestPoint(one, 1, x, left, right, 50, 50);
+        ASSERT_TRUE(r.Found());
+        // The first point in point order whose pixel is within 3 of 50.
+        std::size_t expect = 0;
+        while (std::abs(std::round(x.ToPixel(c.X[expect])) - 50) > 3) ++expect;
+        EXPECT_EQ(r.Point, expect);
+        EXPECT_LE(std::abs(r.Px - 50), 3);
+    }
 }
 
 TEST(ReadOut, SampleIndexTextAndEditorRule) {
