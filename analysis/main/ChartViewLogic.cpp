@@ -9,7 +9,9 @@
 
 namespace velmora {
 
-long RoundHalfEven(double v) { return std::lrint(std::nearbyint(v)); }
+long RoundHalfEven(double v) {
+    return std::lrint(std::nearbyint(v));
+}
 
 // ---------------------------------------------------------------- time-axis window
 
@@ -90,7 +92,8 @@ PickResult FindNearestPoint(const std::vector<TLineSeries>& curves, int count, c
         if (!x.Logarithmic && x.Upper > x.Lower && m > 64 && std::is_sorted(s.X.begin(), s.X.begin() + m)) {
             sorted = true;
             const double from = x.FromPixel(mx - tolerance - 1);
-            first = static_cast<std::size_t>(std::lower_bound(s.X.begin(), s.X.begin() + m, from) - s.X.begin());
+            first =
+                static_cast<std::size_t>(std::lower_bound(s.X.begin(), s.X.begin() + m, from) - s.X.begin());
         }
         for (std::size_t i = first; i < m; ++i) {
             const double px = std::round(x.ToPixel(s.X[i]));
@@ -120,14 +123,16 @@ std::string ReadOutText(const std::string& xText, const std::string& timeUnit, c
     return "t=" + xText + timeUnit + ", " + title + "=" + yText + scale;
 }
 
-bool PickOpensDataEditor(int preCh, int preDataId, int nch) { return preCh >= 0 && preCh < nch && preDataId >= 0; }
+bool PickOpensDataEditor(int preCh, int preDataId, int nch) {
+    return preCh >= 0 && preCh < nch && preDataId >= 0;
+}
 
 // ---------------------------------------------------------------- calendar axis
 
 CalendarStep CalendarStepOfFormat(const std::string& format) {
-    static const std::pair<char, CalendarStep> order[] = {{'s', CalendarStep::Second}, {'n', CalendarStep::Minute},
-                                                          {'h', CalendarStep::Hour},   {'d', CalendarStep::Day},
-                                                          {'m', CalendarStep::Month},  {'y', CalendarStep::Year}};
+    static const std::pair<char, CalendarStep> order[] = {
+        {'s', CalendarStep::Second}, {'n', CalendarStep::Minute}, {'h', CalendarStep::Hour},
+        {'d', CalendarStep::Day},    {'m', CalendarStep::Month},  {'y', CalendarStep::Year}};
     for (const auto& [letter, step] : order)
         if (format.find(letter) != std::string::npos) return step;
     return CalendarStep::None;
@@ -135,13 +140,20 @@ CalendarStep CalendarStepOfFormat(const std::string& format) {
 
 double CalendarStepDays(CalendarStep s) {
     switch (s) {
-    case CalendarStep::Second: return 1.0 / 86400;
-    case CalendarStep::Minute: return 1.0 / 1440;
-    case CalendarStep::Hour: return 1.0 / 24;
-    case CalendarStep::Day: return 1;
-    case CalendarStep::Month: return 30;
-    case CalendarStep::Year: return 365;
-    case CalendarStep::None: break;
+    case CalendarStep::Second:
+        return 1.0 / 86400;
+    case CalendarStep::Minute:
+        return 1.0 / 1440;
+    case CalendarStep::Hour:
+        return 1.0 / 24;
+    case CalendarStep::Day:
+        return 1;
+    case CalendarStep::Month:
+        return 30;
+    case CalendarStep::Year:
+        return 365;
+    case CalendarStep::None:
+        break;
     }
     return 0;
 }
@@ -186,8 +198,12 @@ std::string ChartImageFileName(const std::string& base, ChartImageKind kind) {
     return core::ChangeFileExt(base, ext[static_cast<int>(kind)]);
 }
 
-std::string PathWithoutExtension(const std::string& path) { return core::ChangeFileExt(path, ""); }
+std::string PathWithoutExtension(const std::string& path) {
+    return core::ChangeFileExt(path, "");
+}
 
-std::string GraphFormatFileName(const std::string& chosen) { return core::ChangeFileExt(chosen, ".gft"); }
+std::string GraphFormatFileName(const std::string& chosen) {
+    return core::ChangeFileExt(chosen, ".gft");
+}
 
 } // namespace velmora

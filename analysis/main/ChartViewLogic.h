@@ -101,12 +101,12 @@ double CalendarStepDays(CalendarStep s);
 
 // What the enabling of the commands depends on.
 struct LoadedFileState {
-    bool Loaded = false;  // a file is shown
-    int Iteration = 0;    // bursts
+    bool Loaded = false;   // a file is shown
+    int Iteration = 0;     // bursts
     bool FromFile = false; // the data came from a file (SDFfile set)
-    int NumFile = 0;      // files opened together
-    int NS = 0;           // samples per burst
-    double DT = 0;        // sampling interval in SampInterUnit
+    int NumFile = 0;       // files opened together
+    int NS = 0;            // samples per burst
+    double DT = 0;         // sampling interval in SampInterUnit
     int SampInterUnit = 2;
 };
 

@@ -45,9 +45,13 @@ using namespace velmora;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
-QString General5(double v) { return Q(core::FormatGeneral(v, 5)); }
+QString General5(double v) {
+    return Q(core::FormatGeneral(v, 5));
+}
 
 PixelAxis ToPixelAxis(const QCPAxis* a) {
     PixelAxis p;
@@ -105,16 +109,21 @@ void TForm1::BuildChartView() {
     connect(Chart1, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent* e) {
         if (e->button() == Qt::LeftButton) Chart1DoubleClick();
     });
-    connect(Chart1, &QCustomPlot::axisClick, this, [this](QCPAxis* axis, QCPAxis::SelectablePart, QMouseEvent* e) {
-        if (e->button() != Qt::LeftButton) return;
-        // The top axis opens nothing.
-        if (axis == Chart1->xAxis) A1Click(0);
-        else if (axis == Chart1->yAxis) A1Click(1);
-        else if (axis == Chart1->yAxis2) A1Click(2);
-    });
-    connect(Chart1, &QCustomPlot::legendClick, this, [this](QCPLegend*, QCPAbstractLegendItem*, QMouseEvent* e) {
-        if (e->button() == Qt::LeftButton) LegendBoxClick(0);
-    });
+    connect(Chart1, &QCustomPlot::axisClick, this,
+            [this](QCPAxis* axis, QCPAxis::SelectablePart, QMouseEvent* e) {
+                if (e->button() != Qt::LeftButton) return;
+                // The top axis opens nothing.
+                if (axis == Chart1->xAxis)
+                    A1Click(0);
+                else if (axis == Chart1->yAxis)
+                    A1Click(1);
+                else if (axis == Chart1->yAxis2)
+                    A1Click(2);
+            });
+    connect(Chart1, &QCustomPlot::legendClick, this,
+            [this](QCPLegend*, QCPAbstractLegendItem*, QMouseEvent* e) {
+                if (e->button() == Qt::LeftButton) LegendBoxClick(0);
+            });
     connect(chartdlg::ChartTitle(Chart1), &QCPTextElement::clicked, this, [this](QMouseEvent* e) {
         if (e->button() == Qt::LeftButton) LegendBoxClick(1);
     });
@@ -220,7 +229,9 @@ void TForm1::LegendBoxClick(int page) {
     Chart1->replot();
 }
 
-void TForm1::AboutClick() { app_.AboutBox->exec(); }
+void TForm1::AboutClick() {
+    app_.AboutBox->exec();
+}
 
 // ---------------------------------------------------------------- time-axis window
 
@@ -370,7 +381,8 @@ void TForm1::Chart1MouseMove(const QPoint& pos) {
         StatusPanels[1]->setText(Q(ReadOutText(xText, unit, title, core::FormatGeneral(y, 7), scale)));
     PrePos = QPoint(pick.Px, pick.Py);
     PreCh = ch;
-    PreDataID = PickedSampleIndex(x, calendar, channels_->DisplayedStartTime, app_.FrmSDFdata.SamplingInterval);
+    PreDataID =
+        PickedSampleIndex(x, calendar, channels_->DisplayedStartTime, app_.FrmSDFdata.SamplingInterval);
     DrawCross();
 }
 
@@ -418,7 +430,8 @@ void TForm1::Chart1MouseDrag(QMouseEvent* e) {
             const double from = a->pixelToCoord(h ? panLast_.x() : panLast_.y());
             const double to = a->pixelToCoord(h ? pos.x() : pos.y());
             if (a->scaleType() == QCPAxis::stLogarithmic) {
-                if (from > 0 && to > 0) a->setRange(a->range().lower * from / to, a->range().upper * from / to);
+                if (from > 0 && to > 0)
+                    a->setRange(a->range().lower * from / to, a->range().upper * from / to);
             } else {
                 a->moveRange(from - to);
             }
@@ -454,7 +467,8 @@ void TForm1::Chart1MouseRelease(QMouseEvent* e) {
         Chart1->replot(QCustomPlot::rpQueuedReplot);
     } else {
         // Up or left: back to the whole data.
-        for (QCPAxis* a : {Chart1->xAxis, Chart1->yAxis, Chart1->yAxis2}) chartdlg::SetAxisAutomatic(a, true);
+        for (QCPAxis* a : {Chart1->xAxis, Chart1->yAxis, Chart1->yAxis2})
+            chartdlg::SetAxisAutomatic(a, true);
         if (CheckBoxTimeScroll->isChecked()) chartdlg::SetAxisAutomatic(Chart1->xAxis, false);
         ChartView->Replot();
     }
@@ -571,7 +585,8 @@ void TForm1::SaveGraphClick() {
         dlg.selectFile(Q(ChartImageFileName(name.toStdString(), kind)));
     });
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-    const auto kind = static_cast<ChartImageKind>(std::max<qsizetype>(0, filters.indexOf(dlg.selectedNameFilter())));
+    const auto kind =
+        static_cast<ChartImageKind>(std::max<qsizetype>(0, filters.indexOf(dlg.selectedNameFilter())));
     const std::string path = ChartImageFileName(dlg.selectedFiles().front().toStdString(), kind);
     GuardedCall(app_.Prompter, [&] { SaveChartImage(path, kind); });
 }
@@ -581,7 +596,8 @@ void TForm1::CopyChartToClipboard(bool asVector) {
         const QSize size = ChartSize(Chart1);
         auto* data = new QMimeData;
         data->setImageData(Chart1->toPixmap(size.width(), size.height()).toImage());
-        if (asVector) data->setData(QStringLiteral("image/svg+xml"), ChartSvg(Chart1, size.width(), size.height()));
+        if (asVector)
+            data->setData(QStringLiteral("image/svg+xml"), ChartSvg(Chart1, size.width(), size.height()));
         QApplication::clipboard()->setMimeData(data);
     });
 }

@@ -63,13 +63,15 @@ void TForm1::BuildCommands() {
 
 void TForm1::DisableMenus() {
     enabling_ = EnablingFor({});
-    for (QAction* a : {CloseFileCmd, Print, PrintPreview, SaveGraph, SaveGraphFormatCmd, HeaderInfo, RemoveResults})
+    for (QAction* a :
+         {CloseFileCmd, Print, PrintPreview, SaveGraph, SaveGraphFormatCmd, HeaderInfo, RemoveResults})
         a->setEnabled(false);
     MenuSaveData->menuAction()->setEnabled(false);
-    for (QMenu* m : {MenuGraph, MenuData, MenuAnalysis, MenuTool}) EnableMenu(m, false);
-    for (QAction* a : {ToolButtonPrint, ToolButtonSave, ToolButtonSearch, ToolButtonItem, ToolButtonSetCalItems,
-                       ToolButtonVector, ToolButtonHeader, ToolButtonEditData, ToolButtonStat, ToolButtonSpectrum,
-                       ToolButtonSmoothing, ToolButtonRemove})
+    for (QMenu* m : {MenuGraph, MenuData, MenuAnalysis, MenuTool})
+        EnableMenu(m, false);
+    for (QAction* a : {ToolButtonPrint, ToolButtonSave, ToolButtonSearch, ToolButtonItem,
+                       ToolButtonSetCalItems, ToolButtonVector, ToolButtonHeader, ToolButtonEditData,
+                       ToolButtonStat, ToolButtonSpectrum, ToolButtonSmoothing, ToolButtonRemove})
         a->setEnabled(false);
     ToolButtonSetCalItems->setChecked(false);
     ToolButtonVector->setChecked(false);
@@ -103,9 +105,9 @@ void TForm1::EnableMenus() {
     EnableMenu(MenuTool, e.ToolMenu);
     Enable(SaveTSD, e.SaveTSD);
     Chart1->setVisible(e.ChartVisible);
-    for (QAction* a : {ToolButtonPrint, ToolButtonSave, ToolButtonSearch, ToolButtonHeader, ToolButtonEditData,
-                       ToolButtonStat, ToolButtonSpectrum, ToolButtonSmoothing, ToolButtonItem, ToolButtonSetCalItems,
-                       ToolButtonVector})
+    for (QAction* a : {ToolButtonPrint, ToolButtonSave, ToolButtonSearch, ToolButtonHeader,
+                       ToolButtonEditData, ToolButtonStat, ToolButtonSpectrum, ToolButtonSmoothing,
+                       ToolButtonItem, ToolButtonSetCalItems, ToolButtonVector})
         Enable(a, e.FileButtons);
     ToolButtonSetCalItems->setChecked(false);
     ToolButtonVector->setChecked(false);

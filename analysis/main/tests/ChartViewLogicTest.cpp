@@ -168,7 +168,8 @@ TEST_F(Pick, LongSortedAndUnsortedCurvesGiveTheFirstPointInReach) {
         ASSERT_TRUE(r.Found());
         // The first point in point order whose pixel is within 3 of 50.
         std::size_t expect = 0;
-        while (std::abs(std::round(x.ToPixel(c.X[expect])) - 50) > 3) ++expect;
+        while (std::abs(std::round(x.ToPixel(c.X[expect])) - 50) > 3)
+            ++expect;
         EXPECT_EQ(r.Point, expect);
         EXPECT_LE(std::abs(r.Px - 50), 3);
     }
@@ -191,7 +192,8 @@ TEST(CalendarStep, FirstLetterFoundInOrderSNHDMY) {
         {"yyyy/mm/dd", CalendarStep::Day},  {"m/d", CalendarStep::Day},
         {"yy/mm", CalendarStep::Month},     {"mmm yy", CalendarStep::Month},
         {"yy", CalendarStep::Year},         {"Q", CalendarStep::None}};
-    for (const auto& [f, step] : cases) EXPECT_EQ(CalendarStepOfFormat(f), step) << f;
+    for (const auto& [f, step] : cases)
+        EXPECT_EQ(CalendarStepOfFormat(f), step) << f;
     EXPECT_DOUBLE_EQ(CalendarStepDays(CalendarStep::Minute), 1.0 / 1440);
     EXPECT_DOUBLE_EQ(CalendarStepDays(CalendarStep::Year), 365);
 }
@@ -210,7 +212,7 @@ TEST(Enabling, PeriodStatisticsAndBurstBatchFollowTheFile) {
         bool monthly, contAna;
     };
     const Case cases[] = {
-        {1, 1440, 1, 3, true, false},  // one day of minutes
+        {1, 1440, 1, 3, true, false},   // one day of minutes
         {1, 1440, 59, 2, false, false}, // 59 s steps: just under a day
         {3, 100000, 1, 3, false, true}, // several bursts, whatever their length
         {1, 2, 1, 5, true, false},      // two days
@@ -227,7 +229,8 @@ TEST(Enabling, PeriodStatisticsAndBurstBatchFollowTheFile) {
         const CommandEnabling e = EnablingFor(s);
         EXPECT_EQ(e.MonthlyAna, c.monthly) << c.ns << " " << c.dt;
         EXPECT_EQ(e.ContAna, c.contAna);
-        EXPECT_TRUE(e.CloseFile && e.GraphMenu && e.ToolMenu && e.AnalysisMenu && e.HeaderInfo && e.MultiFile);
+        EXPECT_TRUE(e.CloseFile && e.GraphMenu && e.ToolMenu && e.AnalysisMenu && e.HeaderInfo &&
+                    e.MultiFile);
     }
     LoadedFileState memory;
     memory.Loaded = true;

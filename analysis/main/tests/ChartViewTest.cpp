@@ -4,13 +4,13 @@
 #include "ChartLegend.h"
 #include "ChartParts.h"
 #include "DateTime.h"
+#include "IniFile.h"
 #include "SDFdata.h"
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
 #include "TFrmLegendBox.h"
 #include "TFrmMemo.h"
 #include "TFrmMethodMenu.h"
-#include "IniFile.h"
 #include "Velmora9App.h"
 
 #include <QAction>
@@ -47,7 +47,8 @@ struct TempDir {
     fs::path dir;
     TempDir() {
         static int n = 0;
-        dir = fs::temp_directory_path() / ("velmora-chart-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        dir = fs::temp_directory_path() /
+              ("velmora-chart-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
         fs::create_directories(dir);
     }
     ~TempDir() { fs::remove_all(dir); }
@@ -323,11 +324,13 @@ TEST(ChartDialogs, ClockTimeGridAndCustomLegendOnTheMainChart) {
     f.LegendSet->trigger();
     f.Chart1->replot();
 
-    const QString png = QDir(QCoreApplication::applicationDirPath()).filePath("main_chart_clock_grid_legend.png");
+    const QString png =
+        QDir(QCoreApplication::applicationDirPath()).filePath("main_chart_clock_grid_legend.png");
     ASSERT_TRUE(f.SaveChartImage(png.toStdString(), velmora::ChartImageKind::Png));
     QVector<double> ticks;
     QVector<QString> labels;
-    f.Chart1->xAxis->ticker()->generate(f.Chart1->xAxis->range(), QLocale::c(), 'g', 6, ticks, nullptr, &labels);
+    f.Chart1->xAxis->ticker()->generate(f.Chart1->xAxis->range(), QLocale::c(), 'g', 6, ticks, nullptr,
+                                        &labels);
     ASSERT_FALSE(labels.isEmpty());
     EXPECT_LE(labels.size(), 20); // the minute step grew so that labels do not crowd
     for (const QString& l : labels)
@@ -414,7 +417,8 @@ TEST(ChartOutput, SvgBmpAndPngShowTheCurves) {
     TForm1& f = *s.f;
     // Kept beside the test program for a look.
     const std::string dir = QCoreApplication::applicationDirPath().toStdString() + "/";
-    const std::string svg = dir + "chart_output.svg", bmp = dir + "chart_output.bmp", png = dir + "chart_output.png";
+    const std::string svg = dir + "chart_output.svg", bmp = dir + "chart_output.bmp",
+                      png = dir + "chart_output.png";
     ASSERT_TRUE(f.SaveChartImage(svg, velmora::ChartImageKind::Svg));
     ASSERT_TRUE(f.SaveChartImage(bmp, velmora::ChartImageKind::Bmp));
     ASSERT_TRUE(f.SaveChartImage(png, velmora::ChartImageKind::Png));
@@ -485,10 +489,10 @@ TEST(Commands, FileDependentCommandsFollowTheFile) {
     {
         Shown s(1440, 1, 3); // one burst of a day in minutes
         TForm1& f = *s.f;
-        for (QAction* a : {f.CloseFileCmd, f.Print, f.PrintPreview, f.SaveGraph, f.SaveGraphFormatCmd, f.ItemSet,
-                           f.AxisSet, f.TitleSet, f.LegendSet, f.CopyMetafile, f.CopyBitmap, f.ToolButtonPrint,
-                           f.ToolButtonItem, f.MenuGraph->menuAction(), f.MenuData->menuAction(),
-                           f.MenuAnalysis->menuAction(), f.MenuTool->menuAction()})
+        for (QAction* a : {f.CloseFileCmd, f.Print, f.PrintPreview, f.SaveGraph, f.SaveGraphFormatCmd,
+                           f.ItemSet, f.AxisSet, f.TitleSet, f.LegendSet, f.CopyMetafile, f.CopyBitmap,
+                           f.ToolButtonPrint, f.ToolButtonItem, f.MenuGraph->menuAction(),
+                           f.MenuData->menuAction(), f.MenuAnalysis->menuAction(), f.MenuTool->menuAction()})
             EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
         EXPECT_TRUE(f.Enabling().MonthlyAna);
         EXPECT_FALSE(f.Enabling().ContAna);
