@@ -286,6 +286,7 @@ void ChannelList::ResetGraph() {
     for (int c = 0; c < NSeries; ++c) chart_.UpdateCurve(c, LineSeries[static_cast<std::size_t>(c)]);
     chart_.SetVerticalAxisTitles(LeftTitle, RightTitle);
     chart_.Replot();
+    if (Redrawn) Redrawn();
     if (NumberOfAddedChannels == 0 && ResultsChanged) ResultsChanged(false);
 }
 

@@ -103,6 +103,8 @@ public:
     // the modal result) and the enabling of the remove-results command.
     std::function<int(int ich)> OpenItemDialog;
     std::function<void(bool anyAdded)> ResultsChanged;
+    // Called at the end of every redraw (the time-axis window follows it).
+    std::function<void()> Redrawn;
 
     int Nch() const;
     int NumberOfCalItems() const { return cal_->NumberOfCalItems(); }

@@ -1,5 +1,9 @@
 #include "QcpChart.h"
 
+#include "ChartAxisTicker.h"
+#include "ChartLegend.h"
+#include "ChartParts.h"
+
 #include <QCoreApplication>
 #include <algorithm>
 #include <qcustomplot.h>
@@ -7,6 +11,7 @@
 using namespace velmora;
 
 QColor ToQColor(TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
+TColor FromQColor(const QColor& c) { return MakeColor(c.red(), c.green(), c.blue()); }
 
 namespace {
 Qt::PenStyle ToQtPen(TPenStyle s) {
@@ -116,7 +121,9 @@ void QcpChart::Replot() {
     for (QCPGraph* g : graphs_)
         if (g->visible() && g->valueAxis() == plot_->yAxis2) right = true;
     plot_->yAxis2->setVisible(right || !plot_->yAxis2->label().isEmpty());
-    plot_->rescaleAxes(true);
+    // An axis set by hand (axis dialog, time-axis window) keeps its range.
+    for (QCPAxis* a : {plot_->xAxis, plot_->yAxis, plot_->yAxis2})
+        if (chartdlg::AxisAutomatic(a)) a->rescale(true);
     plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -142,29 +149,81 @@ void QcpChart::ApplyGraphFormat(const TGraphFormat& g) {
         ax->setSubTickLengthOut(a.MinorTickLength);
         ax->setSubTickPen(QPen(ToQColor(a.MinorTickColor), std::max(1, a.MinorTickWidth)));
         ax->setSubTicks(a.MinorTickCount > 0);
+        chartdlg::ChartAxisTicker::Of(ax)->MinorTickCount = a.MinorTickCount;
     }
     const TLegendFormat& l = g.Legend;
     QCPLegend* lg = plot_->legend;
     lg->setVisible(l.Visible);
     QFont lf = lg->font();
     lf.setPointSize(std::max(1, l.FontSize));
-    lg->setFont(lf);
-    lg->setTextColor(ToQColor(l.FontColor));
+    chartdlg::LegendFont(lg).set({lf, ToQColor(l.FontColor)});
     lg->setBorderPen(l.FrameVisible ? QPen(ToQColor(l.FrameColor), std::max(1, l.FrameWidth)) : Qt::NoPen);
-    QCPLayoutInset* inset = plot_->axisRect()->insetLayout();
-    const int idx = inset->elements(false).indexOf(lg);
-    if (idx >= 0) {
-        if (l.CustomPosition) {
-            inset->setInsetPlacement(idx, QCPLayoutInset::ipFree);
-            inset->setInsetRect(idx, QRectF(l.Left / 100.0, l.Top / 100.0, 0.2, 0.2));
-        } else {
-            inset->setInsetPlacement(idx, QCPLayoutInset::ipBorderAligned);
-            Qt::Alignment al = Qt::AlignTop | Qt::AlignHCenter;
-            if (l.Alignment == laLeft) al = Qt::AlignLeft | Qt::AlignVCenter;
-            if (l.Alignment == laRight) al = Qt::AlignRight | Qt::AlignVCenter;
-            if (l.Alignment == laBottom) al = Qt::AlignBottom | Qt::AlignHCenter;
-            inset->setInsetAlignment(idx, al);
-        }
+    // Placement goes through the legend state that the legend dialog uses.
+    chartdlg::LegendState st = chartdlg::GetLegendState(plot_);
+    st.CustomPosition = l.CustomPosition;
+    if (l.Alignment >= laLeft && l.Alignment <= laBottom) st.Alignment = static_cast<chartdlg::LegendAlign>(l.Alignment);
+    if (l.CustomPosition) {
+        st.LeftPercent = l.Left;
+        st.TopPercent = l.Top;
+        st.MaxNumRows = l.MaxNumRows;
+        int shown = 0;
+        for (QCPGraph* gr : graphs_)
+            if (gr->visible()) ++shown;
+        st.Rows = std::max(1, l.MaxNumRows);
+        st.Columns = l.MaxNumRows > 0 ? std::max(1, (shown + l.MaxNumRows - 1) / l.MaxNumRows) : 0;
+    } else {
+        const bool side = st.Alignment == chartdlg::LegendAlign::Left || st.Alignment == chartdlg::LegendAlign::Right;
+        st.Columns = side ? 1 : 0;
     }
+    chartdlg::SetLegendState(plot_, st);
     plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+namespace {
+TFontSpec CaptureFont(const QFont& f, const QColor& c, const TFontSpec& fallback) {
+    TFontSpec s = fallback;
+    s.Name = f.family().toStdString();
+    if (f.pointSize() > 0) s.Size = f.pointSize();
+    s.Color = FromQColor(c);
+    return s;
+}
+} // namespace
+
+TGraphFormat QcpChart::CaptureGraphFormat() const {
+    TGraphFormat g;
+    g.Title = CaptureFont(title_->font(), title_->textColor(), g.Title);
+    QCPAxis* axes[4] = {plot_->xAxis, plot_->xAxis2, plot_->yAxis, plot_->yAxis2};
+    for (int i = 0; i < 4; ++i) {
+        TAxisFormat& a = g.Axes[static_cast<std::size_t>(i)];
+        const QCPAxis* ax = axes[i];
+        a.TitleFont = CaptureFont(ax->labelFont(), ax->labelColor(), a.TitleFont);
+        a.LabelsFont = CaptureFont(ax->tickLabelFont(), ax->tickLabelColor(), a.LabelsFont);
+        a.TickLength = ax->tickLengthOut();
+        a.TickWidth = std::max(1, ax->tickPen().width());
+        a.TickColor = FromQColor(ax->tickPen().color());
+        // One pen draws the ticks inside and outside.
+        a.TickInnerLength = ax->tickLengthIn();
+        a.TickInnerWidth = a.TickWidth;
+        a.TickInnerColor = a.TickColor;
+        const auto* t = chartdlg::ChartAxisTicker::Find(const_cast<QCPAxis*>(ax));
+        a.MinorTickCount = !ax->subTicks() ? 0 : t ? t->MinorTickCount : a.MinorTickCount;
+        a.MinorTickLength = ax->subTickLengthOut();
+        a.MinorTickWidth = std::max(1, ax->subTickPen().width());
+        a.MinorTickColor = FromQColor(ax->subTickPen().color());
+    }
+    const QCPLegend* lg = plot_->legend;
+    const chartdlg::LegendState st = chartdlg::GetLegendState(plot_);
+    TLegendFormat& l = g.Legend;
+    l.Visible = lg->visible();
+    l.CustomPosition = st.CustomPosition;
+    l.Left = st.LeftPercent;
+    l.Top = st.TopPercent;
+    l.MaxNumRows = st.MaxNumRows;
+    l.Alignment = static_cast<int>(st.Alignment);
+    l.FontColor = FromQColor(lg->textColor());
+    if (lg->font().pointSize() > 0) l.FontSize = lg->font().pointSize();
+    l.FrameVisible = lg->borderPen().style() != Qt::NoPen;
+    l.FrameWidth = std::max(1, lg->borderPen().width());
+    l.FrameColor = FromQColor(lg->borderPen().color());
+    return g;
 }

@@ -12,6 +12,7 @@ class QCPGraph;
 class QCPTextElement;
 
 QColor ToQColor(velmora::TColor c);
+velmora::TColor FromQColor(const QColor& c);
 
 class QcpChart : public velmora::ChartSink {
 public:
@@ -26,6 +27,8 @@ public:
     void SetChartTitle(const QString& title);
     QString ChartTitle() const;
     void ApplyGraphFormat(const velmora::TGraphFormat& g);
+    // The format the chart shows now (the chart dialogs edit it in place).
+    velmora::TGraphFormat CaptureGraphFormat() const;
     QCPGraph* Curve(int k) const { return graphs_.at(static_cast<std::size_t>(k)); }
     int CurveCount() const { return static_cast<int>(graphs_.size()); }
 

@@ -23,9 +23,6 @@ using namespace velmora;
 
 namespace {
 const QString kCaption = QStringLiteral("時系列解析 Velmora 9");
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 } // namespace
 
 TForm1::TForm1(Velmora9App& app) : app_(app) {
@@ -44,6 +41,8 @@ TForm1::TForm1(Velmora9App& app) : app_(app) {
     BuildMenus();
     BuildToolBar();
     BuildFileControls();
+    BuildChartView();
+    BuildCommands();
     // FormCreate
     NumFile = 0;
     IniSettings.ListedFile.clear();
@@ -203,42 +202,7 @@ void TForm1::Enable(QAction* a, bool on) { a->setEnabled(on && IsBuilt(a)); }
 
 void TForm1::EnableMenu(QMenu* m, bool on) { m->menuAction()->setEnabled(on); }
 
-void TForm1::DisableMenus() {
-    for (QAction* a : {CloseFileCmd, Print, PrintPreview, SaveGraph, SaveGraphFormatCmd, HeaderInfo, RemoveResults})
-        a->setEnabled(false);
-    MenuSaveData->menuAction()->setEnabled(false);
-    for (QMenu* m : {MenuGraph, MenuData, MenuAnalysis, MenuTool}) EnableMenu(m, false);
-    for (QAction* a : {ToolButtonPrint, ToolButtonSave, ToolButtonSearch, ToolButtonItem, ToolButtonSetCalItems,
-                       ToolButtonVector, ToolButtonHeader, ToolButtonEditData, ToolButtonStat, ToolButtonSpectrum,
-                       ToolButtonSmoothing, ToolButtonRemove})
-        a->setEnabled(false);
-    ToolButtonSetCalItems->setChecked(false);
-    ToolButtonVector->setChecked(false);
-    Chart1->setVisible(false);
-}
-
-void TForm1::EnableMenus() {
-    for (QAction* a : {CloseFileCmd, Print, PrintPreview, SaveGraph, SaveGraphFormatCmd, SaveTSD}) Enable(a, true);
-    Enable(MenuSaveData->menuAction(), true);
-    for (QMenu* m : {MenuGraph, MenuData, MenuTool, MenuAnalysis}) EnableMenu(m, true);
-    Chart1->setVisible(true);
-    for (QAction* a : {ToolButtonPrint, ToolButtonSave, ToolButtonSearch, ToolButtonHeader, ToolButtonEditData,
-                       ToolButtonStat, ToolButtonSpectrum, ToolButtonSmoothing, ToolButtonItem, ToolButtonSetCalItems,
-                       ToolButtonVector})
-        Enable(a, true);
-    ToolButtonSetCalItems->setChecked(false);
-    ToolButtonVector->setChecked(false);
-    Enable(ContAnaCmd, app_.FrmSDFdata.Iteration > 1);
-    // The calculated-item dialog's variable grid follows the new layout.
-    app_.FrmCalItems.StringGrid2RowCount = app_.FrmSDFdata.Nch + app_.FrmSDFdata.Nch2 + 1;
-    Enable(HeaderInfo, !app_.FrmSDFdata.SDFfile.empty());
-    app_.InitialMethodMenu();
-    Enable(MultiFileCmd, NumFile > 0);
-    const auto& d = app_.FrmSDFdata;
-    const long double days =
-        static_cast<long double>(d.NS) * d.DT * core::TimeUnitAt(d.SampInterUnit).days;
-    Enable(MonthlyAnaCmd, d.Iteration == 1 && days >= 1.0L);
-}
+// DisableMenus and EnableMenus: TForm1Commands.cpp.
 
 // ---------------------------------------------------------------- start and stop
 
@@ -288,6 +252,7 @@ void TForm1::FormShow() {
     isDrawing = false;
     app_.InitialSDFdataDialog();
     app_.InitialItemAssign();
+    app_.InitialAxisSet();
     app_.InitialMethodMenu();
     DisableMenus();
 
@@ -344,11 +309,15 @@ void TForm1::SaveIniSettings(const std::string& FL) {
 
 void TForm1::LoadGraphFormat(const std::string& FL) {
     core::IniFile ini(FL);
+    // Keys that are missing leave what the chart shows.
+    app_.GraphFormat = ChartView->CaptureGraphFormat();
     ReadGraphFormat(ini, app_.GraphFormat);
     ChartView->ApplyGraphFormat(app_.GraphFormat);
 }
 
 void TForm1::SaveGraphFormat(const std::string& FL) {
+    // The chart dialogs edit the chart in place: the chart holds the format.
+    app_.GraphFormat = ChartView->CaptureGraphFormat();
     core::IniFile ini;
     WriteGraphFormat(ini, app_.GraphFormat);
     ini.Save(FL);
@@ -387,18 +356,6 @@ bool TForm1::RestoreFileData(const std::string& OrgFile) {
     return d.isFileKind == core::flkdTSD ? d.LoadTSDData(burst) : d.LoadSDFData(burst);
 }
 
-void TForm1::LoadGraphFormatClick() {
-    const QString f = QFileDialog::getOpenFileName(this, QString(), Q(GraphFormatDialogDir),
-                                                   QStringLiteral("グラフ様式ファイル (*.gft)"));
-    if (f.isEmpty()) return;
-    GuardedCall(app_.Prompter, [&] { LoadGraphFormat(S(f)); });
-}
-
-void TForm1::SaveGraphFormatClick() {
-    const QString f = QFileDialog::getSaveFileName(this, QString(), Q(GraphFormatDialogDir),
-                                                   QStringLiteral("グラフ様式ファイル (*.gft)"));
-    if (f.isEmpty()) return;
-    GuardedCall(app_.Prompter, [&] { SaveGraphFormat(S(f)); });
-}
+// LoadGraphFormatClick and SaveGraphFormatClick: TForm1Chart.cpp.
 
 void TForm1::ShowHelpTopic(const std::string& keyword) { ShowHelp(app_.Prompter, app_.HelpDir, keyword); }

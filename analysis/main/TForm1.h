@@ -4,6 +4,7 @@
 // and FormClose.
 #include "BurstStepper.h"
 #include "Channels.h"
+#include "ChartViewLogic.h"
 #include "QcpChart.h"
 #include "Settings.h"
 
@@ -17,11 +18,17 @@
 #include <vector>
 
 class QAction;
+class QCheckBox;
+class QCPItemLine;
 class QCustomPlot;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
+class QMouseEvent;
+class QPrinter;
+class QRubberBand;
 class QScrollBar;
 class QSlider;
 class QTimer;
@@ -137,6 +144,50 @@ public:
     // Commands whose window exists; the others stay disabled.
     bool IsBuilt(const QAction* a) const { return !unbuilt_.count(a); }
 
+    // ---- chart view (TForm1Chart.cpp)
+    // Axis dialog; axis 0 bottom, 1 left, 2 right, -1 the one last chosen.
+    void A1Click(int axis = -1);
+    void ItemSetClick();
+    // Title and legend dialog on page 0 (legend) or 1 (title).
+    void LegendBoxClick(int page);
+    void SetDateTimeIncrement();
+    void SetTimeScroll();
+    void ScrollBar2Change(int position);
+    void EditWidthApply();
+    void CheckBoxTimeScrollClick();
+    // Read-out at a mouse position in chart pixels.
+    void Chart1MouseMove(const QPoint& pos);
+    // Prints the chart inside the print margins onto an open printer set-up.
+    void PrintChart(QPrinter& printer);
+    void PrintClick();
+    void PrintPreviewClick();
+    bool SaveChartImage(const std::string& path, velmora::ChartImageKind kind);
+    void SaveGraphClick();
+    // The chart to the clipboard: a bitmap, and with asVector also SVG.
+    void CopyChartToClipboard(bool asVector);
+    void AboutClick();
+    const velmora::CommandEnabling& Enabling() const { return enabling_; }
+
+    // Read-out: picked point in pixels (x = 0: none), its channel (-1: none)
+    // and sample index.
+    QPoint PrePos;
+    int PreCh = -1;
+    int PreDataID = 0;
+    bool isInGraph = false;
+    // The time-axis window and its controls.
+    velmora::TimeScroll Scroll;
+    QToolBar* PanelTimeScroll;
+    QGroupBox* GroupBoxScroll;
+    QLineEdit *EditMin, *EditWidth;
+    QCheckBox* CheckBoxTimeScroll;
+    QScrollBar* ScrollBar2;
+    // Zoom by dragging a rectangle; off after a dialog or Escape until the
+    // mouse moves inside the plot again.
+    bool AllowZoom = true;
+    // Opens the data editor at a sample of a file channel; unset until the
+    // editor exists. Returns the modal result.
+    std::function<int(int ch, int sample)> OpenDataEditor;
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -155,9 +206,29 @@ private:
     void LoadGraphFormatClick();
     void SaveGraphFormatClick();
     void ShowHelpTopic(const std::string& keyword);
+    // TForm1Chart.cpp / TForm1Commands.cpp
+    void BuildChartView();
+    void BuildCommands();
+    void MarkBuilt(QAction* a);
+    void ClearPick();
+    void DrawCross();
+    void ApplyBottomRange();
+    void Chart1MousePress(QMouseEvent* e);
+    void Chart1MouseDrag(QMouseEvent* e);
+    void Chart1MouseRelease(QMouseEvent* e);
+    void Chart1DoubleClick();
+    void ShowPopup(const QPoint& globalPos);
+    QString ImageFilter() const;
 
     Velmora9App& app_;
     std::unique_ptr<velmora::ChannelList> channels_;
     std::set<const QAction*> unbuilt_;
     bool shown_ = false, closed_ = false;
+    velmora::CommandEnabling enabling_;
+    QCPItemLine *crossH_ = nullptr, *crossV_ = nullptr;
+    QRubberBand* rubber_ = nullptr;
+    QPoint dragStart_;
+    bool zooming_ = false, panning_ = false, popupAuto_ = true;
+    bool applyingWidth_ = false; // a message box must not apply the width again
+    QPoint panLast_;
 };

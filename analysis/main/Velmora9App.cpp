@@ -1,11 +1,18 @@
 #include "Velmora9App.h"
 
 #include "HelpViewer.h"
+#include "TAboutBox.h"
 #include "TForm1.h"
+#include "TFrmAxisSet.h"
 #include "TFrmExcel.h"
+#include "TFrmItemAssign.h"
+#include "TFrmLegendBox.h"
+#include "TFrmMemo.h"
 #include "TFrmMethodMenu.h"
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
+#include "TFrmSetFont.h"
+#include "TFrmTickMark.h"
 
 #include <utility>
 
@@ -16,11 +23,53 @@ Velmora9App::Velmora9App(velmora::ProgramLocation location, std::vector<std::str
     Form1 = std::make_unique<TForm1>(*this);
     Prompter.SetParent(Form1.get());
     FrmSDFdata.SetPrompter(&Prompter);
-    FrmMethodMenu = std::make_unique<TFrmMethodMenu>(FrmSDFdata, Form1.get());
+    QWidget* owner = Form1.get();
+    velmora::ChannelList& channels = Form1->Channels();
+    const auto help = [this](const std::string& keyword) { ShowHelpTopic(keyword); };
+
+    FrmAxisSet = std::make_unique<TFrmAxisSet>(owner);
+    FrmAxisSet->Charts[chTimeSeries] = Form1->Chart1;
+    FrmAxisSet->FrmSDFdata = &FrmSDFdata;
+    FrmAxisSet->isDateTime = &channels.isDateTime;
+    FrmAxisSet->DisplayedStartTime = &channels.DisplayedStartTime;
+    FrmAxisSet->Prompter = &Prompter;
+
+    FrmItemAssign = std::make_unique<TFrmItemAssign>(owner);
+    FrmItemAssign->Channels = &channels;
+    FrmItemAssign->Chart = Form1->Chart1;
+    FrmItemAssign->OnHelp = help;
+    // A result added by an analysis opens the item dialog on its channel.
+    channels.OpenItemDialog = [this](int ich) { return FrmItemAssign->LoadedData(ich); };
+    // With "always set items" pressed, a loaded file passes through the item
+    // and axis dialogs before it is drawn.
+    Form1->ItemDialogLoadedData = [this](int k) { return FrmItemAssign->LoadedData(k); };
+    Form1->AxisDialogExecute = [this] { return FrmAxisSet->Execute(); };
+
+    FrmLegendBox = std::make_unique<TFrmLegendBox>(owner);
+    FrmLegendBox->Chart = Form1->Chart1;
+    FrmLegendBox->NumShownSeries = [&channels] { return channels.NumShownSeries; };
+
+    AboutBox = std::make_unique<TAboutBox>(owner);
+    FrmTickMark = std::make_unique<TFrmTickMark>(owner);
+    FrmMemo = std::make_unique<TFrmMemo>(owner);
+    FrmMemo->OnHelp = help;
+
+    FrmMethodMenu = std::make_unique<TFrmMethodMenu>(FrmSDFdata, owner);
     FrmMethodMenu->ProgramDir = Location.ProgramDir;
-    FrmMethodMenu->ShowHelp = [this](const std::string& keyword) { ::ShowHelp(Prompter, HelpDir, keyword); };
-    FrmProgress = std::make_unique<TFrmProgress>(Form1.get());
+    FrmMethodMenu->ShowHelp = help;
+    // Reports of the method set-up go to the memo window.
+    FrmMethodMenu->Engine().ShowMemo = [this](const std::string& caption, const std::string& label,
+                                              const std::string& text, const std::string& topic) {
+        std::string edited;
+        FrmMemo->ShowMemo(caption, label, text, topic, edited);
+    };
+    FrmProgress = std::make_unique<TFrmProgress>(owner);
     FrmSDFdata.SetProgress(FrmProgress.get());
+    FrmSetFont = std::make_unique<TFrmSetFont>(owner);
+    // The axis and legend dialogs reach the font and tick dialogs created after them.
+    FrmAxisSet->FrmSetFont = FrmSetFont.get();
+    FrmAxisSet->FrmTickMark = FrmTickMark.get();
+    FrmLegendBox->FrmSetFont = FrmSetFont.get();
     FrmSDFdataDialog = std::make_unique<TFrmSDFdata>(FrmSDFdata, Form1.get());
     FrmSDFdata.SetHeaderDialog(FrmSDFdataDialog.get());
     FrmExcel = std::make_unique<TFrmExcel>(&FrmSDFdata, FrmProgress.get(), &Prompter, Form1.get());
@@ -28,10 +77,11 @@ Velmora9App::Velmora9App(velmora::ProgramLocation location, std::vector<std::str
 
 Velmora9App::~Velmora9App() = default;
 
-void Velmora9App::InitialItemAssign() {
-    velmora::SetDefaultSeriesProps(SeriesProp);
-    Form1->Channels().SeedLooks(SeriesProp);
-}
+void Velmora9App::InitialItemAssign() { FrmItemAssign->Initial(); }
+
+void Velmora9App::InitialAxisSet() { FrmAxisSet->Initial(); }
+
+void Velmora9App::ShowHelpTopic(const std::string& keyword) { ::ShowHelp(Prompter, HelpDir, keyword); }
 
 void Velmora9App::InitialSDFdataDialog() { FrmSDFdataDialog->Initial(); }
 

@@ -12,11 +12,18 @@
 #include <string>
 #include <vector>
 
+class TAboutBox;
 class TForm1;
+class TFrmAxisSet;
 class TFrmExcel;
+class TFrmItemAssign;
+class TFrmLegendBox;
+class TFrmMemo;
 class TFrmMethodMenu;
 class TFrmProgress;
 class TFrmSDFdata;
+class TFrmSetFont;
+class TFrmTickMark;
 
 class Velmora9App {
 public:
@@ -36,22 +43,30 @@ public:
 
     // ---- windows, in creation order
     std::unique_ptr<TForm1> Form1;
+    std::unique_ptr<TFrmAxisSet> FrmAxisSet;
+    std::unique_ptr<TFrmItemAssign> FrmItemAssign;
+    std::unique_ptr<TFrmLegendBox> FrmLegendBox;
+    std::unique_ptr<TAboutBox> AboutBox;
+    std::unique_ptr<TFrmTickMark> FrmTickMark;
+    std::unique_ptr<TFrmMemo> FrmMemo;
     std::unique_ptr<TFrmMethodMenu> FrmMethodMenu;
     std::unique_ptr<TFrmProgress> FrmProgress;
+    std::unique_ptr<TFrmSetFont> FrmSetFont;
     std::unique_ptr<TFrmSDFdata> FrmSDFdataDialog; // the header dialog over FrmSDFdata
     std::unique_ptr<TFrmExcel> FrmExcel;
 
     // ---- fields of windows that the settings files keep; the windows
     // take them over as they are built
-    velmora::TSeriesPropTable SeriesProp; // item-assignment dialog's table of looks
     velmora::CalItemsFields FrmCalItems;
     velmora::TAnalysisParameters AnalysisParameters;
     velmora::TGraphFormat GraphFormat; // format in effect on the main chart
     std::string EditGraphCount = "100"; // data editor's point-count box
 
     // ---- start-up services of other windows
-    // Seeds the default looks into the look table and every channel slot.
+    // Seeds the default looks into the item dialog's table and every channel slot.
     void InitialItemAssign();
+    void InitialAxisSet();
+    void ShowHelpTopic(const std::string& keyword);
     void InitialSDFdataDialog();
     // Method settings: defaults that depend on the loaded series, and the
     // default smoother settings file.

@@ -77,6 +77,12 @@ double ChartAxisTicker::getTickStep(const QCPRange& range) {
         const double decades = std::log10(range.upper / range.lower);
         return std::max(1.0, std::ceil(decades / std::max(1, mTickCount)));
     }
+    if (Increment > 0 && IncrementIsMinimum) {
+        const double target = range.size() / (mTickCount + 1e-10);
+        double automatic = QCPAxisTicker::getTickStep(range);
+        if (DateTime && target >= 1.0 / 86400) automatic = AutomaticClockStep(target);
+        if (automatic > Increment) return automatic;
+    }
     if (Increment > 0 && range.size() / Increment <= kMaxTicks) return Increment;
     if (DateTime) {
         const double target = range.size() / (mTickCount + 1e-10);

@@ -13,6 +13,9 @@ class ChartAxisTicker : public QCPAxisTicker {
   public:
     // Label step; 0 chooses one automatically. Days in clock-time mode.
     double Increment = 0;
+    // The increment is the smallest step: a larger automatic step is taken
+    // when that many labels would crowd the axis.
+    bool IncrementIsMinimum = false;
     // Minor ticks between two labelled ticks.
     int MinorTickCount = 3;
     // Labels as clock time in DateTimeFormat.

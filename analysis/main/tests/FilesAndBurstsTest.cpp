@@ -236,6 +236,10 @@ TEST(Bursts, ScrollBarAndStepsShowBurstsWithTheirStartTimeAndPerBurstValues) {
     EXPECT_NEAR(w.f.Chart1->graph(0)->data()->at(0)->value, 2.0, 1e-6); // raw 200 × 0.01
 
     // Showing another burst removes the added analysis results.
+    // The item dialog that opens on an added result is closed as it shows.
+    QTimer::singleShot(50, [] {
+        if (QWidget* m = QApplication::activeModalWidget()) m->close();
+    });
     w.f.AddGraph(2, {0, 1}, {5, 6}, 0, 1, "Result", "m");
     EXPECT_EQ(w.f.Chart1->graphCount(), 2);
     QTest::mouseClick(w.f.BitBtnForward, Qt::LeftButton);

@@ -108,9 +108,10 @@ TEST(MainWindow, StartsWithCaptionThreePanelsAndOnlyTheFileIndependentCommands) 
                                         f.LoadGraphFormatCmd, f.ExitCmd, f.MenuHelp->menuAction(),
                                         f.HelpContents, f.AboutCmd, f.ToolButtonOpen, f.ToolButtonSetting,
                                         f.ToolButtonHelp};
+    const QList<QAction*> help = f.MenuHelp->actions(); // contents, topics, about
     for (QAction* a : AllActions(f))
         if (a->isEnabled()) {
-            EXPECT_TRUE(allowed.count(a)) << a->text().toStdString();
+            EXPECT_TRUE(allowed.count(a) || help.contains(a)) << a->text().toStdString();
         }
     for (QAction* a : {f.SDFload, f.LoadGraphFormatCmd, f.ExitCmd, f.HelpContents, f.ToolButtonOpen})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
@@ -134,6 +135,8 @@ TEST(MainWindow, ClosingWritesTheSettingsFilesAndTheNextStartRestoresThem) {
         app.AnalysisParameters.MonthlyTickFontSize = 13;
         app.GraphFormat.Axes[velmora::axLeft].TitleFont.Name = "Courier";
         app.GraphFormat.Legend.Alignment = velmora::laBottom;
+        // The chart holds the format in effect; closing writes what it shows.
+        f.ChartView->ApplyGraphFormat(app.GraphFormat);
         f.close();
     }
     EXPECT_TRUE(fs::exists(dir + "Velmora9.ini"));
@@ -167,6 +170,7 @@ TEST(MainWindow, CommandLineArgumentsAreJoinedIntoOnePath) {
     WriteSmallSdf(file);
     Velmora9App app(tmp.Location(), {tmp.dir.string() + "/a", "b.sdf"});
     app.FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
+    app.Form1->ToolButtonSetting->setChecked(false); // no item and axis dialogs on load
     TForm1& f = *app.Form1;
     f.show();
     EXPECT_EQ(f.InputFile, file);
@@ -177,11 +181,14 @@ TEST(MainWindow, CommandLineArgumentsAreJoinedIntoOnePath) {
     EXPECT_EQ(f.Chart1->graph(0)->data()->size(), 100);
     EXPECT_TRUE(f.CloseFileCmd->isEnabled());
     EXPECT_TRUE(f.MenuGraph->menuAction()->isEnabled());
-    EXPECT_FALSE(f.ItemSet->isEnabled()); // its dialog is not part of the program yet
+    EXPECT_TRUE(f.ItemSet->isEnabled());
+    EXPECT_FALSE(f.SearchCmd->isEnabled()); // its window is not part of the program yet
     EXPECT_EQ(f.StatusPanels[0]->text(), QStringLiteral("開始時刻：2024/01/02 03:04:05.000"));
     EXPECT_EQ(f.IniSettings.ListedFile.front(), file);
 
-    // An analysis result comes back as a curve and can be removed again.
+    // An analysis result comes back as a curve and can be removed again; the
+    // item dialog that opens on it is closed.
+    AnswerMessageBoxes(&f);
     std::vector<double> x = {0, 1, 2}, y = {5, 6, 7};
     f.AddGraph(3, x, y, 0, 1, "Result", "m");
     EXPECT_EQ(f.Chart1->graphCount(), 3);
@@ -216,6 +223,7 @@ TEST(MainWindow, RestoreFileDataReloadsTheShownFileWithoutTouchingTheChart) {
     WriteSmallSdf(file);
     Velmora9App app(tmp.Location(), {file});
     app.FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
+    app.Form1->ToolButtonSetting->setChecked(false); // no item and axis dialogs on load
     TForm1& f = *app.Form1;
     f.show();
     app.FrmSDFdata.Nch = 0; // another window used the shared object

@@ -1,0 +1,619 @@
+// What the user does with the main chart besides loading data: the chart
+// dialogs, the time-axis window, the mouse read-out with its cross, zoom and
+// pop-up guards, printing, images, the clipboard and graph-format files.
+#include "ChartAxisTicker.h"
+#include "ChartParts.h"
+#include "DateTime.h"
+#include "Errors.h"
+#include "FileReplace.h"
+#include "GuiGuard.h"
+#include "NumberText.h"
+#include "SDFdata.h"
+#include "TAboutBox.h"
+#include "TForm1.h"
+#include "TFrmAxisSet.h"
+#include "TFrmItemAssign.h"
+#include "TFrmLegendBox.h"
+#include "Velmora9App.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRubberBand>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSvgGenerator>
+#include <QToolBar>
+#include <qcustomplot.h>
+
+#include <cmath>
+#include <ostream>
+
+using namespace velmora;
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QString General5(double v) {
+    return Q(core::FormatGeneral(v, 5));
+}
+
+PixelAxis ToPixelAxis(const QCPAxis* a) {
+    PixelAxis p;
+    const QRect r = a->axisRect()->rect();
+    p.Lower = a->range().lower;
+    p.Upper = a->range().upper;
+    p.Vertical = a->orientation() == Qt::Vertical;
+    p.Origin = p.Vertical ? r.bottom() : r.left();
+    p.Length = p.Vertical ? r.height() : r.width();
+    p.Logarithmic = a->scaleType() == QCPAxis::stLogarithmic;
+    return p;
+}
+
+// Print margins of the chart in percent of the page: left, top, right, bottom.
+constexpr double kMarginLeft = 0.15, kMarginTop = 0.29, kMarginRight = 0.15, kMarginBottom = 0.29;
+
+} // namespace
+
+// ---------------------------------------------------------------- set-up
+
+void TForm1::BuildChartView() {
+    // The chart as designed: white, legend on top, time axis titled, a
+    // dash-dot-dot grid on the left axis only.
+    Chart1->setBackground(Qt::white);
+    Chart1->xAxis->setLabel(QStringLiteral("Time (s)"));
+    Chart1->xAxis->grid()->setVisible(false);
+    QPen grid = Chart1->yAxis->grid()->pen();
+    grid.setStyle(Qt::DashDotDotLine);
+    Chart1->yAxis->grid()->setPen(grid);
+    Chart1->yAxis->grid()->setVisible(true);
+    Chart1->yAxis2->grid()->setVisible(false);
+    Chart1->xAxis2->grid()->setVisible(false);
+    Chart1->setMouseTracking(true);
+    Chart1->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    // The cross of the read-out, redrawn on the overlay layer alone.
+    for (QCPItemLine** line : {&crossH_, &crossV_}) {
+        *line = new QCPItemLine(Chart1);
+        (*line)->setLayer(QStringLiteral("overlay"));
+        (*line)->setPen(QPen(Qt::blue, 1));
+        (*line)->setClipToAxisRect(false);
+        (*line)->setSelectable(false);
+        (*line)->start->setType(QCPItemPosition::ptAbsolute);
+        (*line)->end->setType(QCPItemPosition::ptAbsolute);
+        (*line)->setVisible(false);
+    }
+    rubber_ = new QRubberBand(QRubberBand::Rectangle, Chart1);
+
+    connect(Chart1, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) { Chart1MousePress(e); });
+    connect(Chart1, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) {
+        if (e->buttons() & (Qt::LeftButton | Qt::RightButton)) Chart1MouseDrag(e);
+        Chart1MouseMove(e->pos());
+    });
+    connect(Chart1, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* e) { Chart1MouseRelease(e); });
+    connect(Chart1, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent* e) {
+        if (e->button() == Qt::LeftButton) Chart1DoubleClick();
+    });
+    connect(Chart1, &QCustomPlot::axisClick, this,
+            [this](QCPAxis* axis, QCPAxis::SelectablePart, QMouseEvent* e) {
+                if (e->button() != Qt::LeftButton) return;
+                // The top axis opens nothing.
+                if (axis == Chart1->xAxis)
+                    A1Click(0);
+                else if (axis == Chart1->yAxis)
+                    A1Click(1);
+                else if (axis == Chart1->yAxis2)
+                    A1Click(2);
+            });
+    connect(Chart1, &QCustomPlot::legendClick, this,
+            [this](QCPLegend*, QCPAbstractLegendItem*, QMouseEvent* e) {
+                if (e->button() == Qt::LeftButton) LegendBoxClick(0);
+            });
+    connect(chartdlg::ChartTitle(Chart1), &QCPTextElement::clicked, this, [this](QMouseEvent* e) {
+        if (e->button() == Qt::LeftButton) LegendBoxClick(1);
+    });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        AllowZoom = false;
+        zooming_ = false;
+        rubber_->hide();
+    });
+
+    // The time-axis window in a bar of its own below the chart.
+    PanelTimeScroll = new QToolBar(QStringLiteral("PanelTimeScroll"), this);
+    PanelTimeScroll->setObjectName("PanelTimeScroll");
+    PanelTimeScroll->setMovable(false);
+    addToolBar(Qt::BottomToolBarArea, PanelTimeScroll);
+    GroupBoxScroll = new QGroupBox(QStringLiteral("時間軸スクロール"), PanelTimeScroll);
+    GroupBoxScroll->setObjectName("GroupBoxScroll");
+    EditMin = new QLineEdit(GroupBoxScroll);
+    EditMin->setObjectName("EditMin");
+    EditMin->setReadOnly(true);
+    EditMin->setMaximumWidth(110);
+    EditWidth = new QLineEdit(GroupBoxScroll);
+    EditWidth->setObjectName("EditWidth");
+    EditWidth->setMaximumWidth(90);
+    CheckBoxTimeScroll = new QCheckBox(QStringLiteral("スクロール"), GroupBoxScroll);
+    CheckBoxTimeScroll->setObjectName("CheckBoxTimeScroll");
+    ScrollBar2 = new QScrollBar(Qt::Horizontal, GroupBoxScroll);
+    ScrollBar2->setObjectName("ScrollBar2");
+    ScrollBar2->setMinimumWidth(240);
+    auto* row = new QHBoxLayout(GroupBoxScroll);
+    row->addWidget(new QLabel(QStringLiteral("始点："), GroupBoxScroll));
+    row->addWidget(EditMin);
+    row->addWidget(new QLabel(QStringLiteral("幅："), GroupBoxScroll));
+    row->addWidget(EditWidth);
+    row->addWidget(CheckBoxTimeScroll);
+    row->addWidget(ScrollBar2, 1);
+    PanelTimeScroll->addWidget(GroupBoxScroll);
+    PanelTimeScroll->setVisible(false);
+
+    connect(ScrollBar2, &QScrollBar::valueChanged, this, [this](int p) { ScrollBar2Change(p); });
+    connect(EditWidth, &QLineEdit::editingFinished, this, [this] { EditWidthApply(); });
+    connect(CheckBoxTimeScroll, &QCheckBox::clicked, this, [this] { CheckBoxTimeScrollClick(); });
+
+    // Every redraw gives the record's length; the window follows it unless on.
+    channels_->Redrawn = [this] {
+        const int n = channels_->SampleSize;
+        Scroll.TL = n > 1 ? (n - 1) * app_.FrmSDFdata.SamplingInterval : 0.0;
+        if (!CheckBoxTimeScroll->isChecked()) SetTimeScroll();
+    };
+}
+
+// ---------------------------------------------------------------- dialogs
+
+void TForm1::A1Click(int axis) {
+    // A click on an axis must not start a zoom.
+    AllowZoom = false;
+    zooming_ = false;
+    rubber_->hide();
+    TFrmAxisSet& dlg = *app_.FrmAxisSet;
+    const bool oldCalendar = channels_->isDateTime;
+    const double oldInterval = app_.FrmSDFdata.SamplingInterval;
+    dlg.idChart = chTimeSeries;
+    isDrawing = true;
+    GuardedCall(app_.Prompter, [&] {
+        if (dlg.Execute(axis) != core::mrOk) return;
+        const bool calendar = channels_->isDateTime;
+        if (calendar) SetDateTimeIncrement();
+        const double newInterval = app_.FrmSDFdata.SamplingInterval;
+        const double factor = oldInterval != 0 ? newInterval / oldInterval : 1.0;
+        if (calendar != oldCalendar || factor != 1.0) {
+            // The dialog set the mode already; the channel list compares it
+            // with the mode the curves were drawn in.
+            channels_->isDateTime = oldCalendar;
+            channels_->TimeAxisChanged(factor, calendar);
+        }
+    });
+    isDrawing = false;
+    AllowZoom = false;
+    SetTimeScroll();
+    Chart1->replot();
+}
+
+void TForm1::SetDateTimeIncrement() {
+    const CalendarStep step = CalendarStepOfFormat(app_.FrmAxisSet->TimeFormatText().toStdString());
+    if (step == CalendarStep::None) return;
+    auto* t = chartdlg::ChartAxisTicker::Of(Chart1->xAxis);
+    t->Increment = CalendarStepDays(step);
+    // Like the chart's own increment, the step grows when labels would crowd.
+    t->IncrementIsMinimum = true;
+}
+
+void TForm1::ItemSetClick() {
+    GuardedCall(app_.Prompter, [&] {
+        if (app_.FrmItemAssign->LoadedData(0) == core::mrOk) channels_->ResetGraph();
+    });
+}
+
+void TForm1::LegendBoxClick(int page) {
+    AllowZoom = false;
+    zooming_ = false;
+    rubber_->hide();
+    GuardedCall(app_.Prompter, [&] { app_.FrmLegendBox->Execute(page); });
+    Chart1->replot();
+}
+
+void TForm1::AboutClick() {
+    app_.AboutBox->exec();
+}
+
+// ---------------------------------------------------------------- time-axis window
+
+void TForm1::SetTimeScroll() {
+    const bool windowOn = CheckBoxTimeScroll->isChecked() && Scroll.Scrollable();
+    if (CheckBoxTimeScroll->isChecked() && !windowOn) {
+        // A record without length cannot be scrolled: the window goes off.
+        CheckBoxTimeScroll->setChecked(false);
+        chartdlg::SetAxisAutomatic(Chart1->xAxis, true);
+    }
+    Scroll.Reset(channels_->isDateTime, channels_->DisplayedStartTime, windowOn);
+    EditMin->setText(General5(Scroll.X0));
+    EditWidth->setText(General5(Scroll.Xwidth));
+    ScrollBar2->blockSignals(true);
+    ScrollBar2->setRange(Scroll.Min, Scroll.Max);
+    ScrollBar2->setValue(0);
+    ScrollBar2->blockSignals(false);
+    CheckBoxTimeScroll->setEnabled(Scroll.Scrollable());
+    PanelTimeScroll->setVisible(true);
+}
+
+void TForm1::ApplyBottomRange() {
+    chartdlg::SetAxisAutomatic(Chart1->xAxis, false);
+    Chart1->xAxis->setRange(Scroll.Lower(), Scroll.Upper());
+    Chart1->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TForm1::ScrollBar2Change(int position) {
+    if (!GroupBoxScroll->isVisibleTo(this) || !Scroll.Scrollable()) return;
+    Scroll.ScrollTo(position);
+    if (ScrollBar2->value() != Scroll.Position) {
+        ScrollBar2->blockSignals(true);
+        ScrollBar2->setValue(Scroll.Position);
+        ScrollBar2->blockSignals(false);
+    }
+    EditMin->setText(General5(Scroll.X0 + Scroll.Xmin));
+    ApplyBottomRange();
+}
+
+void TForm1::EditWidthApply() {
+    if (applyingWidth_) return;
+    applyingWidth_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{applyingWidth_};
+    const std::string text = EditWidth->text().toStdString();
+    long double w = 0;
+    if (!GuardedCall(app_.Prompter, [&] { w = core::StrToFloat(text); })) return;
+    switch (Scroll.ApplyWidth(static_cast<double>(w))) {
+    case TimeScroll::WidthResult::TooLong:
+        EditWidth->setText(General5(Scroll.TL));
+        app_.Prompter.MessageDlg(WidthTooLongMessage(EditWidth->text().toStdString()), core::MsgType::Error,
+                                 core::Buttons::Ok);
+        return;
+    case TimeScroll::WidthResult::NotPositive:
+        EditWidth->setText(General5(Scroll.Xwidth));
+        app_.Prompter.MessageDlg(WidthNotPositiveMessage, core::MsgType::Error, core::Buttons::Ok);
+        return;
+    case TimeScroll::WidthResult::NoRecord:
+        return;
+    case TimeScroll::WidthResult::Applied:
+        break;
+    }
+    chartdlg::SetAxisAutomatic(Chart1->xAxis, false);
+    ScrollBar2->blockSignals(true);
+    ScrollBar2->setRange(Scroll.Min, Scroll.Max);
+    ScrollBar2->setValue(0);
+    ScrollBar2->blockSignals(false);
+    ScrollBar2Change(0);
+}
+
+void TForm1::CheckBoxTimeScrollClick() {
+    if (CheckBoxTimeScroll->isChecked()) {
+        if (!Scroll.Scrollable()) {
+            CheckBoxTimeScroll->setChecked(false);
+            return;
+        }
+        chartdlg::SetAxisAutomatic(Chart1->xAxis, false);
+        EditWidthApply();
+    } else {
+        chartdlg::SetAxisAutomatic(Chart1->xAxis, true);
+        ChartView->Replot();
+    }
+    SetTimeScroll();
+}
+
+// ---------------------------------------------------------------- read-out
+
+void TForm1::ClearPick() {
+    if (StatusPanels.size() > 1) StatusPanels[1]->clear();
+    PrePos = QPoint(0, 0);
+    PreCh = -1;
+    DrawCross();
+}
+
+void TForm1::DrawCross() {
+    const bool on = PrePos.x() != 0;
+    crossH_->setVisible(on);
+    crossV_->setVisible(on);
+    if (on) {
+        const double x = PrePos.x(), y = PrePos.y();
+        crossH_->start->setCoords(x - 10, y);
+        crossH_->end->setCoords(x + 10, y);
+        crossV_->start->setCoords(x, y - 10);
+        crossV_->end->setCoords(x, y + 10);
+    }
+    Chart1->layer(QStringLiteral("overlay"))->replot();
+}
+
+void TForm1::Chart1MouseMove(const QPoint& pos) {
+    if (isDrawing) return;
+    const QRect r = Chart1->axisRect()->rect();
+    isInGraph = pos.x() > r.left() && pos.x() < r.right() && pos.y() > r.top() && pos.y() < r.bottom();
+    if (isInGraph && !AllowZoom) {
+        zooming_ = false;
+        rubber_->hide();
+        AllowZoom = true;
+    }
+    PickResult pick;
+    if (isInGraph)
+        pick = FindNearestPoint(channels_->LineSeries, channels_->NSeries, ToPixelAxis(Chart1->xAxis),
+                                ToPixelAxis(Chart1->yAxis), ToPixelAxis(Chart1->yAxis2), pos.x(), pos.y());
+    if (!pick.Found()) {
+        if (PrePos.x() != 0) ClearPick();
+        return;
+    }
+    const TLineSeries& s = channels_->LineSeries[static_cast<std::size_t>(pick.Curve)];
+    const double x = s.X[pick.Point], y = s.Y[pick.Point];
+    int ch = -1;
+    for (int i = 0; i < channels_->NumberOfChannel; ++i)
+        if (channels_->Channel[static_cast<std::size_t>(i)].LineNo == pick.Curve) {
+            ch = i;
+            break;
+        }
+    const bool calendar = channels_->isDateTime;
+    const std::string xText =
+        calendar ? core::FormatDateTime("yyyy/mm/dd hh:nn:ss", x) : core::FormatGeneral(x, 7);
+    const std::string unit = calendar ? std::string() : app_.FrmAxisSet->TimeUnitText().toStdString();
+    std::string title, scale;
+    if (ch >= 0) {
+        const TChannel& c = channels_->Channel[static_cast<std::size_t>(ch)];
+        title = Trim(c.Line.Title);
+        scale = c.Scale;
+    }
+    if (StatusPanels.size() > 1)
+        StatusPanels[1]->setText(Q(ReadOutText(xText, unit, title, core::FormatGeneral(y, 7), scale)));
+    PrePos = QPoint(pick.Px, pick.Py);
+    PreCh = ch;
+    PreDataID =
+        PickedSampleIndex(x, calendar, channels_->DisplayedStartTime, app_.FrmSDFdata.SamplingInterval);
+    DrawCross();
+}
+
+void TForm1::Chart1DoubleClick() {
+    if (!PickOpensDataEditor(PreCh, PreDataID, app_.FrmSDFdata.Nch)) return;
+    if (!OpenDataEditor) return; // the data editor is not part of the program yet
+    // A double click that does not end with OK must not start a zoom.
+    if (OpenDataEditor(PreCh, PreDataID) != core::mrOk) AllowZoom = false;
+}
+
+// ---------------------------------------------------------------- zoom and pop-up
+
+void TForm1::Chart1MousePress(QMouseEvent* e) {
+    const QPoint pos = e->pos();
+    const QRect r = Chart1->axisRect()->rect();
+    const bool inside = r.contains(pos);
+    if (e->button() == Qt::RightButton) {
+        // A right press brings the pop-up back; dragging then scrolls.
+        popupAuto_ = true;
+        panning_ = inside;
+        panLast_ = pos;
+        return;
+    }
+    if (e->button() != Qt::LeftButton || !inside) return;
+    if (Chart1->legend->visible() && Chart1->legend->outerRect().contains(pos)) return;
+    if (!AllowZoom) {
+        zooming_ = false;
+        return;
+    }
+    zooming_ = true;
+    dragStart_ = pos;
+    rubber_->hide();
+}
+
+void TForm1::Chart1MouseDrag(QMouseEvent* e) {
+    const QPoint pos = e->pos();
+    if ((e->buttons() & Qt::LeftButton) && zooming_) {
+        rubber_->setGeometry(QRect(dragStart_, pos).normalized());
+        rubber_->show();
+    }
+    if ((e->buttons() & Qt::RightButton) && panning_ && pos != panLast_) {
+        popupAuto_ = false;
+        for (QCPAxis* a : {Chart1->xAxis, Chart1->yAxis, Chart1->yAxis2}) {
+            const bool h = a->orientation() == Qt::Horizontal;
+            const double from = a->pixelToCoord(h ? panLast_.x() : panLast_.y());
+            const double to = a->pixelToCoord(h ? pos.x() : pos.y());
+            if (a->scaleType() == QCPAxis::stLogarithmic) {
+                if (from > 0 && to > 0)
+                    a->setRange(a->range().lower * from / to, a->range().upper * from / to);
+            } else {
+                a->moveRange(from - to);
+            }
+            chartdlg::SetAxisAutomatic(a, false);
+        }
+        panLast_ = pos;
+        Chart1->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+void TForm1::Chart1MouseRelease(QMouseEvent* e) {
+    const QPoint pos = e->pos();
+    if (e->button() == Qt::RightButton) {
+        const bool show = popupAuto_;
+        panning_ = false;
+        if (show) ShowPopup(e->globalPosition().toPoint());
+        return;
+    }
+    if (e->button() != Qt::LeftButton || !zooming_) return;
+    zooming_ = false;
+    rubber_->hide();
+    const QPoint d = pos - dragStart_;
+    if (std::abs(d.x()) < 4 || std::abs(d.y()) < 4) return;
+    if (d.x() > 0 && d.y() > 0) {
+        // Down and right: zoom into the rectangle.
+        for (QCPAxis* a : {Chart1->xAxis, Chart1->yAxis, Chart1->yAxis2}) {
+            const bool h = a->orientation() == Qt::Horizontal;
+            const double p1 = a->pixelToCoord(h ? dragStart_.x() : dragStart_.y());
+            const double p2 = a->pixelToCoord(h ? pos.x() : pos.y());
+            a->setRange(std::min(p1, p2), std::max(p1, p2));
+            chartdlg::SetAxisAutomatic(a, false);
+        }
+        Chart1->replot(QCustomPlot::rpQueuedReplot);
+    } else {
+        // Up or left: back to the whole data.
+        for (QCPAxis* a : {Chart1->xAxis, Chart1->yAxis, Chart1->yAxis2})
+            chartdlg::SetAxisAutomatic(a, true);
+        if (CheckBoxTimeScroll->isChecked()) chartdlg::SetAxisAutomatic(Chart1->xAxis, false);
+        ChartView->Replot();
+    }
+}
+
+void TForm1::ShowPopup(const QPoint& globalPos) {
+    Enable(PopupEditData, PreCh >= 0 && PreCh < app_.FrmSDFdata.Nch);
+    PopupMenu1->popup(globalPos);
+}
+
+// ---------------------------------------------------------------- printing
+
+void TForm1::PrintChart(QPrinter& printer) {
+    // Chart texts are sized in points for the screen; printing at that
+    // resolution keeps them in proportion (the output stays vector).
+    printer.setResolution(96);
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const int left = static_cast<int>(page.width() * kMarginLeft);
+    const int top = static_cast<int>(page.height() * kMarginTop);
+    const int w = static_cast<int>(page.width() * (1 - kMarginLeft - kMarginRight));
+    const int h = static_cast<int>(page.height() * (1 - kMarginTop - kMarginBottom));
+    QCPPainter painter;
+    if (!painter.begin(&printer)) throw core::FileError("印刷を開始できません。");
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching);
+    painter.translate(left, top);
+    Chart1->toPainter(&painter, w, h);
+    painter.end();
+}
+
+void TForm1::PrintClick() {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dlg(&printer, this);
+    if (dlg.exec() != QDialog::Accepted) return;
+    GuardedCall(app_.Prompter, [&] { PrintChart(printer); });
+}
+
+void TForm1::PrintPreviewClick() {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* p) { GuardedCall(app_.Prompter, [&] { PrintChart(*p); }); });
+    preview.exec();
+    Chart1->replot();
+}
+
+// ---------------------------------------------------------------- images and clipboard
+
+namespace {
+
+QByteArray ChartSvg(QCustomPlot* chart, int w, int h) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator gen;
+    gen.setOutputDevice(&buffer);
+    gen.setSize(QSize(w, h));
+    gen.setViewBox(QRect(0, 0, w, h));
+    gen.setResolution(chart->logicalDpiX());
+    gen.setTitle(QStringLiteral("Velmora9"));
+    QCPPainter painter;
+    if (painter.begin(&gen)) {
+        painter.setMode(QCPPainter::pmVectorized);
+        painter.setMode(QCPPainter::pmNoCaching);
+        chart->toPainter(&painter, w, h);
+        painter.end();
+    }
+    return bytes;
+}
+
+QSize ChartSize(const QCustomPlot* chart) {
+    const QSize s = chart->size();
+    return s.width() > 50 && s.height() > 50 ? s : QSize(800, 500);
+}
+
+} // namespace
+
+bool TForm1::SaveChartImage(const std::string& path, ChartImageKind kind) {
+    const QSize size = ChartSize(Chart1);
+    QByteArray bytes;
+    if (kind == ChartImageKind::Svg) {
+        bytes = ChartSvg(Chart1, size.width(), size.height());
+    } else {
+        const QPixmap pm = Chart1->toPixmap(size.width(), size.height());
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        pm.save(&buffer, kind == ChartImageKind::Bmp ? "BMP" : "PNG");
+    }
+    if (bytes.isEmpty()) throw core::FileError("グラフの画像を作成できません: " + path);
+    core::ReplaceFileContents(path, [&](std::ostream& o) { o.write(bytes.constData(), bytes.size()); });
+    return true;
+}
+
+QString TForm1::ImageFilter() const {
+    return QStringLiteral("Scalable Vector Graphics (*.svg);;Bitmap files (*.bmp);;PNG files (*.png)");
+}
+
+void TForm1::SaveGraphClick() {
+    QFileDialog dlg(this);
+    dlg.setObjectName("SaveDialog1");
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    const QStringList filters = ImageFilter().split(QStringLiteral(";;"));
+    dlg.setNameFilters(filters);
+    const std::string base = PathWithoutExtension(InputFile);
+    if (!core::ExtractFileDir(base).empty()) dlg.setDirectory(Q(core::ExtractFileDir(base)));
+    dlg.selectFile(Q(core::ExtractFileName(ChartImageFileName(base, ChartImageKind::Svg))));
+    // Switching the type changes the name's extension.
+    connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, filters](const QString& f) {
+        const auto kind = static_cast<ChartImageKind>(std::max<qsizetype>(0, filters.indexOf(f)));
+        QString name;
+        if (auto* edit = dlg.findChild<QLineEdit*>()) name = edit->text();
+        if (name.isEmpty()) return;
+        dlg.selectFile(Q(ChartImageFileName(name.toStdString(), kind)));
+    });
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    const auto kind =
+        static_cast<ChartImageKind>(std::max<qsizetype>(0, filters.indexOf(dlg.selectedNameFilter())));
+    const std::string path = ChartImageFileName(dlg.selectedFiles().front().toStdString(), kind);
+    GuardedCall(app_.Prompter, [&] { SaveChartImage(path, kind); });
+}
+
+void TForm1::CopyChartToClipboard(bool asVector) {
+    GuardedCall(app_.Prompter, [&] {
+        const QSize size = ChartSize(Chart1);
+        auto* data = new QMimeData;
+        data->setImageData(Chart1->toPixmap(size.width(), size.height()).toImage());
+        if (asVector)
+            data->setData(QStringLiteral("image/svg+xml"), ChartSvg(Chart1, size.width(), size.height()));
+        QApplication::clipboard()->setMimeData(data);
+    });
+}
+
+// ---------------------------------------------------------------- graph formats
+
+void TForm1::LoadGraphFormatClick() {
+    const QString f = QFileDialog::getOpenFileName(this, QString(), Q(GraphFormatDialogDir),
+                                                   QStringLiteral("Graph Format Files (*.gft)"));
+    if (f.isEmpty()) return;
+    GuardedCall(app_.Prompter, [&] { LoadGraphFormat(GraphFormatFileName(f.toStdString())); });
+}
+
+void TForm1::SaveGraphFormatClick() {
+    const QString f = QFileDialog::getSaveFileName(this, QString(), Q(GraphFormatDialogDir),
+                                                   QStringLiteral("Graph Format Files (*.gft)"));
+    if (f.isEmpty()) return;
+    GuardedCall(app_.Prompter, [&] { SaveGraphFormat(GraphFormatFileName(f.toStdString())); });
+}

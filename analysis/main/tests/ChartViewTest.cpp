@@ -1,0 +1,540 @@
+// The main chart offscreen: time-axis window, read-out, dialogs opened from
+// the chart, images, printing, clipboard and the enabling of the commands.
+#include "ChartAxisTicker.h"
+#include "ChartLegend.h"
+#include "ChartParts.h"
+#include "DateTime.h"
+#include "IniFile.h"
+#include "SDFdata.h"
+#include "TForm1.h"
+#include "TFrmAxisSet.h"
+#include "TFrmLegendBox.h"
+#include "TFrmMemo.h"
+#include "TFrmMethodMenu.h"
+#include "Velmora9App.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+    fs::path dir;
+    TempDir() {
+        static int n = 0;
+        dir = fs::temp_directory_path() /
+              ("velmora-chart-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        fs::create_directories(dir);
+    }
+    ~TempDir() { fs::remove_all(dir); }
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+};
+
+// Level (m, raw s × 0.01) and Temp (degC, 20 − s × 0.01), ns samples of dt
+// in the given unit, `bursts` bursts.
+void WriteSdf(const std::string& path, int ns, int dt, int unit, int bursts = 1) {
+    core::SDFdata d;
+    d.Comment = "chart";
+    d.StartTime = core::EncodeDateTime(2024, 3, 5, 6, 0, 0);
+    d.Nch = 2;
+    d.NS = ns;
+    d.DT = dt;
+    d.SampInterUnit = static_cast<uint8_t>(unit);
+    d.Iteration = static_cast<int16_t>(bursts);
+    d.BurstInterval = 1;
+    d.BurstInterUnit = 5;
+    d.ChItem[0] = "Level";
+    d.ChScale[0] = "m";
+    d.ChItem[1] = "Temp";
+    d.ChScale[1] = "degC";
+    d.A[0] = d.A[1] = 0.01f;
+    d.B[1] = 20;
+    d.EditFileName = path;
+    d.ReserveMemArea();
+    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    for (int b = 0; b < bursts; ++b) {
+        for (int s = 0; s < ns; ++s) {
+            d.DataInt[0][static_cast<std::size_t>(s)] = static_cast<int16_t>(s % 30000);
+            d.DataInt[1][static_cast<std::size_t>(s)] = static_cast<int16_t>(-(s % 30000));
+        }
+        ASSERT_TRUE(d.WriteSDFData(b));
+    }
+}
+
+// Runs `answer` on the next modal window (polled every 20 ms).
+void WhenModalShown(std::function<void(QWidget*)> answer) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        answer(w);
+    });
+    timer->start();
+}
+
+void Mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
+           Qt::MouseButtons buttons = Qt::NoButton) {
+    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void Click(QWidget* w, QPoint pos) {
+    Mouse(w, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton);
+    Mouse(w, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
+}
+
+// The program with a file shown (the header dialog confirms itself).
+struct Shown {
+    TempDir tmp;
+    std::string file;
+    std::unique_ptr<Velmora9App> app;
+    TForm1* f = nullptr;
+    explicit Shown(int ns = 601, int dt = 1, int unit = 2, int bursts = 1) {
+        file = tmp.Path("run1.sdf");
+        WriteSdf(file, ns, dt, unit, bursts);
+        app = std::make_unique<Velmora9App>(velmora::ProgramLocation{tmp.dir.string() + "/", "Velmora9"},
+                                            std::vector<std::string>{file});
+        app->FrmSDFdata.isAutoMode = true;
+        f = app->Form1.get();
+        // No item and axis dialogs on loading.
+        f->ToolButtonSetting->setChecked(false);
+        f->resize(900, 600);
+        f->show();
+        f->Chart1->replot();
+    }
+    ~Shown() { f->close(); }
+};
+
+TEST(TimeAxisWindow, WidthSixtyOnARecordOf600Seconds) {
+    Shown s;
+    TForm1& f = *s.f;
+    ASSERT_TRUE(f.isDataLoaded);
+    EXPECT_TRUE(f.PanelTimeScroll->isVisible());
+    EXPECT_EQ(f.EditWidth->text(), QStringLiteral("600")); // the whole record while off
+    EXPECT_EQ(f.ScrollBar2->minimum(), -5);
+    EXPECT_EQ(f.ScrollBar2->maximum(), 5);
+
+    f.EditWidth->setText("60");
+    QTest::mouseClick(f.CheckBoxTimeScroll, Qt::LeftButton);
+    ASSERT_TRUE(f.CheckBoxTimeScroll->isChecked());
+    EXPECT_DOUBLE_EQ(f.Scroll.Xinc, 6);
+    EXPECT_EQ(f.ScrollBar2->minimum(), -5);
+    EXPECT_EQ(f.ScrollBar2->maximum(), 95);
+    EXPECT_DOUBLE_EQ(f.Chart1->xAxis->range().lower, 0);
+    EXPECT_DOUBLE_EQ(f.Chart1->xAxis->range().upper, 60);
+    EXPECT_FALSE(chartdlg::AxisAutomatic(f.Chart1->xAxis));
+
+    // Typing the width and Enter: step 12, range -2 .. 48.
+    f.EditWidth->setFocus();
+    f.EditWidth->clear();
+    QTest::keyClicks(f.EditWidth, "60");
+    QTest::keyClick(f.EditWidth, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(f.Scroll.Xinc, 12);
+    EXPECT_EQ(f.ScrollBar2->minimum(), -2);
+    EXPECT_EQ(f.ScrollBar2->maximum(), 48);
+    f.ScrollBar2->setValue(48);
+    EXPECT_DOUBLE_EQ(f.Chart1->xAxis->range().lower, 576);
+    EXPECT_DOUBLE_EQ(f.Chart1->xAxis->range().upper, 636);
+    EXPECT_EQ(f.EditMin->text(), QStringLiteral("576"));
+
+    // Longer than the record: refused with the message, the box shows the length.
+    QString message;
+    WhenModalShown([&](QWidget* w) {
+        if (auto* l = w->findChild<QLabel*>("qt_msgbox_label")) message = l->text();
+        w->close();
+    });
+    f.EditWidth->setText("700");
+    QTest::keyClick(f.EditWidth, Qt::Key_Return);
+    EXPECT_EQ(message, QStringLiteral("幅は全長 600 より短くして下さい。"));
+    EXPECT_EQ(f.EditWidth->text(), QStringLiteral("600"));
+    EXPECT_DOUBLE_EQ(f.Scroll.Xinc, 12);
+
+    // Off again: the whole record, the axis automatic.
+    QTest::mouseClick(f.CheckBoxTimeScroll, Qt::LeftButton);
+    EXPECT_FALSE(f.CheckBoxTimeScroll->isChecked());
+    EXPECT_TRUE(chartdlg::AxisAutomatic(f.Chart1->xAxis));
+    EXPECT_DOUBLE_EQ(f.Chart1->xAxis->range().upper, 600);
+    EXPECT_EQ(f.EditWidth->text(), QStringLiteral("600"));
+}
+
+TEST(TimeAxisWindow, AOneSampleRecordCannotBeScrolled) {
+    Shown s(1);
+    TForm1& f = *s.f;
+    EXPECT_FALSE(f.CheckBoxTimeScroll->isEnabled());
+    f.CheckBoxTimeScroll->setChecked(true);
+    f.CheckBoxTimeScrollClick();
+    EXPECT_FALSE(f.CheckBoxTimeScroll->isChecked());
+    EXPECT_EQ(f.Scroll.Xinc, 0);
+}
+
+TEST(ReadOut, NearestCurveAtAKnownPointAndClearedAway) {
+    Shown s(61, 10); // 600 s in steps of 10 s: one point within reach at a time
+    TForm1& f = *s.f;
+    QCPGraph* level = f.Chart1->graph(0);
+    const int px = static_cast<int>(std::lround(f.Chart1->xAxis->coordToPixel(50)));
+    const int py = static_cast<int>(std::lround(level->valueAxis()->coordToPixel(0.05)));
+    Mouse(f.Chart1, QEvent::MouseMove, QPoint(px + 2, py - 1));
+    EXPECT_EQ(f.StatusPanels[1]->text(), QStringLiteral("t=50s, Level=0.05m"));
+    EXPECT_EQ(f.PreCh, 0);
+    EXPECT_EQ(f.PreDataID, 5);
+    EXPECT_EQ(f.PrePos, QPoint(px, py));
+
+    // The right-axis curve is read out where it is drawn.
+    QCPGraph* temp = f.Chart1->graph(1);
+    const int tx = static_cast<int>(std::lround(f.Chart1->xAxis->coordToPixel(150)));
+    const int ty = static_cast<int>(std::lround(temp->valueAxis()->coordToPixel(19.85)));
+    Mouse(f.Chart1, QEvent::MouseMove, QPoint(tx, ty));
+    EXPECT_EQ(f.StatusPanels[1]->text(), QStringLiteral("t=150s, Temp=19.85degC"));
+    EXPECT_EQ(f.PreCh, 1);
+    EXPECT_EQ(f.PreDataID, 15);
+
+    // Four pixels beside the point is too far.
+    Mouse(f.Chart1, QEvent::MouseMove, QPoint(px + 4, py));
+    EXPECT_EQ(f.PreCh, -1);
+
+    // Outside the plot nothing is picked.
+    Mouse(f.Chart1, QEvent::MouseMove, QPoint(2, 2));
+    EXPECT_TRUE(f.StatusPanels[1]->text().isEmpty());
+    EXPECT_EQ(f.PreCh, -1);
+    EXPECT_EQ(f.PrePos.x(), 0);
+
+    // A double click on a file channel goes to the data editor when there is one.
+    int editedCh = -1, editedSample = -1;
+    f.OpenDataEditor = [&](int ch, int sample) {
+        editedCh = ch;
+        editedSample = sample;
+        return static_cast<int>(core::mrCancel);
+    };
+    Mouse(f.Chart1, QEvent::MouseMove, QPoint(px, py));
+    Mouse(f.Chart1, QEvent::MouseButtonDblClick, QPoint(px, py), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(editedCh, 0);
+    EXPECT_EQ(editedSample, 5);
+    EXPECT_FALSE(f.AllowZoom); // not OK: the double click must not start a zoom
+}
+
+TEST(ChartDialogs, AxisTitleAndLegendClicksOpenTheirDialogs) {
+    Shown s;
+    TForm1& f = *s.f;
+    QCustomPlot* c = f.Chart1;
+    const QRect r = c->axisRect()->rect();
+
+    int axisChoice = -1;
+    WhenModalShown([&](QWidget*) {
+        axisChoice = s.app->FrmAxisSet->ComboAxis->currentIndex();
+        QTest::mouseClick(s.app->FrmAxisSet->ButtonCancel, Qt::LeftButton);
+    });
+    Click(c, QPoint(r.right() + 3, r.center().y()));
+    EXPECT_EQ(axisChoice, 2); // right axis
+    EXPECT_FALSE(f.AllowZoom);
+
+    int page = -1;
+    WhenModalShown([&](QWidget*) {
+        page = s.app->FrmLegendBox->PageControl1->currentIndex();
+        QTest::mouseClick(s.app->FrmLegendBox->ButtonOK, Qt::LeftButton);
+    });
+    Click(c, chartdlg::ChartTitle(c)->outerRect().center());
+    EXPECT_EQ(page, 1); // title page
+
+    page = -1;
+    WhenModalShown([&](QWidget*) {
+        page = s.app->FrmLegendBox->PageControl1->currentIndex();
+        QTest::mouseClick(s.app->FrmLegendBox->ButtonOK, Qt::LeftButton);
+    });
+    Click(c, c->legend->outerRect().center());
+    EXPECT_EQ(page, 0); // legend page
+}
+
+TEST(ChartDialogs, ZoomByRectangleAndBackByDraggingUpwards) {
+    Shown s;
+    TForm1& f = *s.f;
+    QCustomPlot* c = f.Chart1;
+    const QRect r = c->axisRect()->rect();
+    const QPoint a(r.left() + r.width() / 4, r.top() + r.height() / 2 + 5);
+    const QPoint b(r.left() + r.width() / 2, r.bottom() - 5);
+    Mouse(c, QEvent::MouseMove, a);
+    Mouse(c, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+    Mouse(c, QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton);
+    Mouse(c, QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+    EXPECT_NEAR(c->xAxis->range().lower, 150, 20);
+    EXPECT_NEAR(c->xAxis->range().upper, 300, 20);
+    EXPECT_FALSE(chartdlg::AxisAutomatic(c->xAxis));
+    c->replot();
+    Mouse(c, QEvent::MouseButtonPress, b, Qt::LeftButton, Qt::LeftButton);
+    Mouse(c, QEvent::MouseMove, a, Qt::NoButton, Qt::LeftButton);
+    Mouse(c, QEvent::MouseButtonRelease, a, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(chartdlg::AxisAutomatic(c->xAxis));
+    EXPECT_DOUBLE_EQ(c->xAxis->range().upper, 600);
+}
+
+// The main chart after the axis dialog set clock time and a grid and the
+// legend dialog a custom position; the image is kept for a visual check.
+TEST(ChartDialogs, ClockTimeGridAndCustomLegendOnTheMainChart) {
+    Shown s(7201); // two hours of seconds from 06:00
+    TForm1& f = *s.f;
+    TFrmAxisSet& axis = *s.app->FrmAxisSet;
+    WhenModalShown([&](QWidget*) {
+        axis.ComboType->setCurrentIndex(1);
+        axis.ComboTimeFormat->setCurrentText("hh:nn");
+        axis.ComboGrid->setCurrentIndex(1);
+        QTest::mouseClick(axis.ButtonOK, Qt::LeftButton);
+    });
+    f.AxisSet->trigger();
+    EXPECT_TRUE(f.Channels().isDateTime);
+    const double start = core::EncodeDateTime(2024, 3, 5, 6, 0, 0);
+    EXPECT_NEAR(f.Chart1->graph(0)->data()->at(0)->key, start, 1e-9);
+    auto* ticker = chartdlg::ChartAxisTicker::Find(f.Chart1->xAxis);
+    ASSERT_NE(ticker, nullptr);
+    EXPECT_DOUBLE_EQ(ticker->Increment, 1.0 / 1440); // "hh:nn": one minute at least
+
+    TFrmLegendBox& legend = *s.app->FrmLegendBox;
+    WhenModalShown([&](QWidget*) {
+        legend.ComboPosition->setCurrentText("任意");
+        legend.EditLeft->setValue(60);
+        legend.EditTop->setValue(55);
+        QTest::mouseClick(legend.ButtonOK, Qt::LeftButton);
+    });
+    f.LegendSet->trigger();
+    f.Chart1->replot();
+
+    const QString png =
+        QDir(QCoreApplication::applicationDirPath()).filePath("main_chart_clock_grid_legend.png");
+    ASSERT_TRUE(f.SaveChartImage(png.toStdString(), velmora::ChartImageKind::Png));
+    QVector<double> ticks;
+    QVector<QString> labels;
+    f.Chart1->xAxis->ticker()->generate(f.Chart1->xAxis->range(), QLocale::c(), 'g', 6, ticks, nullptr,
+                                        &labels);
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_LE(labels.size(), 20); // the minute step grew so that labels do not crowd
+    for (const QString& l : labels)
+        EXPECT_TRUE(QRegularExpression("^0[678]:[0-5][0-9]$").match(l).hasMatch()) << l.toStdString();
+    EXPECT_TRUE(f.Chart1->xAxis->grid()->visible());
+    EXPECT_EQ(f.Chart1->xAxis->grid()->pen().style(), Qt::SolidLine);
+    const QRect plot = f.Chart1->axisRect()->rect();
+    EXPECT_NEAR(f.Chart1->legend->outerRect().left(), plot.left() + 0.60 * plot.width(), 4);
+    EXPECT_NEAR(f.Chart1->legend->outerRect().top(), plot.top() + 0.55 * plot.height(), 4);
+
+    // The read-out shows clock time without a unit.
+    const int px = static_cast<int>(std::lround(f.Chart1->xAxis->coordToPixel(start + 3600.0 / 86400)));
+    const int py = static_cast<int>(std::lround(f.Chart1->yAxis->coordToPixel(36)));
+    Mouse(f.Chart1, QEvent::MouseMove, QPoint(px, py));
+    // Dense points: the first one within 3 pixels is read, a little earlier.
+    const QString text = f.StatusPanels[1]->text();
+    EXPECT_TRUE(QRegularExpression("^t=2024/03/05 0[67]:[0-5][0-9]:[0-5][0-9], Level=3[56](\\.[0-9]+)?m$")
+                    .match(text)
+                    .hasMatch())
+        << text.toStdString();
+    EXPECT_GT(f.PreDataID, 3500);
+    EXPECT_LE(f.PreDataID, 3600);
+
+    // The format kept in the graph-format file is the one on the chart.
+    const std::string gft = s.tmp.Path("mine");
+    f.SaveGraphFormat(velmora::GraphFormatFileName(gft));
+    EXPECT_TRUE(s.app->GraphFormat.Legend.CustomPosition);
+    EXPECT_EQ(s.app->GraphFormat.Legend.Left, 60);
+    EXPECT_EQ(s.app->GraphFormat.Legend.Top, 55);
+}
+
+TEST(ChartDialogs, GraphFormatFileSetsTheLegendThroughTheLegendState) {
+    Shown s;
+    TForm1& f = *s.f;
+    const std::string gft = s.tmp.Path("custom.gft");
+    {
+        core::IniFile ini;
+        ini.WriteBool("Legend", "CustomPosition", true);
+        ini.WriteInteger("Legend", "Left", 30);
+        ini.WriteInteger("Legend", "Top", 40);
+        ini.WriteInteger("Legend", "MaxNumRows", 2);
+        ini.Save(gft);
+    }
+    f.LoadGraphFormat(gft);
+    chartdlg::LegendState st = chartdlg::GetLegendState(f.Chart1);
+    EXPECT_TRUE(st.CustomPosition);
+    EXPECT_EQ(st.LeftPercent, 30);
+    EXPECT_EQ(st.TopPercent, 40);
+    EXPECT_EQ(st.MaxNumRows, 2);
+    // What the legend dialog shows is what the file said.
+    WhenModalShown([&](QWidget*) { QTest::mouseClick(s.app->FrmLegendBox->ButtonOK, Qt::LeftButton); });
+    f.LegendSet->trigger();
+    EXPECT_EQ(s.app->FrmLegendBox->ComboPosition->currentText(), QStringLiteral("任意"));
+    EXPECT_EQ(s.app->FrmLegendBox->EditLeft->value(), 30);
+
+    // A file without the key turns the custom position off again.
+    const std::string plain = s.tmp.Path("plain.gft");
+    {
+        core::IniFile ini;
+        ini.WriteInteger("Legend", "Alignment", 3);
+        ini.Save(plain);
+    }
+    f.LoadGraphFormat(plain);
+    st = chartdlg::GetLegendState(f.Chart1);
+    EXPECT_FALSE(st.CustomPosition);
+    EXPECT_EQ(st.Alignment, chartdlg::LegendAlign::Bottom);
+}
+
+TEST(ChartDialogs, MethodReportsReachTheMemoWindow) {
+    Shown s;
+    QString caption, text;
+    WhenModalShown([&](QWidget* w) {
+        caption = w->windowTitle();
+        text = s.app->FrmMemo->Memo1->toPlainText();
+        w->close();
+    });
+    s.app->FrmMethodMenu->Engine().ShowMemo("回帰分析の結果", "", "a = 1.5", "");
+    EXPECT_EQ(caption, QStringLiteral("回帰分析の結果"));
+    EXPECT_EQ(text, QStringLiteral("a = 1.5"));
+}
+
+TEST(ChartOutput, SvgBmpAndPngShowTheCurves) {
+    Shown s;
+    TForm1& f = *s.f;
+    // Kept beside the test program for a look.
+    const std::string dir = QCoreApplication::applicationDirPath().toStdString() + "/";
+    const std::string svg = dir + "chart_output.svg", bmp = dir + "chart_output.bmp",
+                      png = dir + "chart_output.png";
+    ASSERT_TRUE(f.SaveChartImage(svg, velmora::ChartImageKind::Svg));
+    ASSERT_TRUE(f.SaveChartImage(bmp, velmora::ChartImageKind::Bmp));
+    ASSERT_TRUE(f.SaveChartImage(png, velmora::ChartImageKind::Png));
+
+    std::ifstream in(svg);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("<svg"), std::string::npos);
+    // Curves are vector paths in the curves' colours (red and blue).
+    EXPECT_NE(text.find("#ff0000"), std::string::npos);
+    EXPECT_NE(text.find("#0000ff"), std::string::npos);
+    EXPECT_NE(text.find("<polyline"), std::string::npos);
+
+    for (const std::string& file : {bmp, png}) {
+        QImage img(QString::fromStdString(file));
+        ASSERT_FALSE(img.isNull()) << file;
+        int red = 0, blue = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++red;
+                if (c.blue() > 200 && c.green() < 60 && c.red() < 60) ++blue;
+            }
+        EXPECT_GT(red, 100) << file;
+        EXPECT_GT(blue, 100) << file;
+    }
+}
+
+TEST(ChartOutput, PrintingToAPdfPrinterWritesAPage) {
+    Shown s;
+    TForm1& f = *s.f;
+    const QString pdf = QDir(QCoreApplication::applicationDirPath()).filePath("chart_print.pdf");
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    f.PrintChart(printer);
+    std::ifstream in(pdf.toStdString(), std::ios::binary);
+    std::string head(4, '\0');
+    in.read(head.data(), 4);
+    EXPECT_EQ(head, "%PDF");
+    EXPECT_GT(fs::file_size(pdf.toStdString()), 1000u);
+
+    // The preview opens on the chart and closes again.
+    bool previewShown = false;
+    WhenModalShown([&](QWidget* w) {
+        previewShown = true;
+        w->close();
+    });
+    f.PrintPreview->trigger();
+    EXPECT_TRUE(previewShown);
+}
+
+TEST(ChartOutput, ClipboardGetsAnImageAndSvg) {
+    Shown s;
+    TForm1& f = *s.f;
+    f.CopyMetafile->trigger();
+    const QMimeData* m = QApplication::clipboard()->mimeData();
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->hasImage());
+    EXPECT_TRUE(m->data("image/svg+xml").startsWith("<?xml") || m->data("image/svg+xml").contains("<svg"));
+    f.PopupCopyBitmap->trigger();
+    m = QApplication::clipboard()->mimeData();
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->hasImage());
+    EXPECT_FALSE(m->hasFormat("image/svg+xml"));
+}
+
+TEST(Commands, FileDependentCommandsFollowTheFile) {
+    {
+        Shown s(1440, 1, 3); // one burst of a day in minutes
+        TForm1& f = *s.f;
+        for (QAction* a : {f.CloseFileCmd, f.Print, f.PrintPreview, f.SaveGraph, f.SaveGraphFormatCmd,
+                           f.ItemSet, f.AxisSet, f.TitleSet, f.LegendSet, f.CopyMetafile, f.CopyBitmap,
+                           f.ToolButtonPrint, f.ToolButtonItem, f.MenuGraph->menuAction(),
+                           f.MenuData->menuAction(), f.MenuAnalysis->menuAction(), f.MenuTool->menuAction()})
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        EXPECT_TRUE(f.Enabling().MonthlyAna);
+        EXPECT_FALSE(f.Enabling().ContAna);
+        // Commands whose windows are not part of the program yet stay off.
+        for (QAction* a : {f.MonthlyAnaCmd, f.SpectrumCmd, f.EditDataCmd, f.VectorDisplay, f.PopupEditData})
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+
+        f.CloseFileCmd->trigger();
+        for (QAction* a : {f.Print, f.PrintPreview, f.SaveGraph, f.ToolButtonPrint, f.ToolButtonItem,
+                           f.MenuGraph->menuAction(), f.MenuTool->menuAction()})
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        EXPECT_FALSE(f.PanelTimeScroll->isVisible());
+        EXPECT_TRUE(f.LoadGraphFormatCmd->isEnabled());
+    }
+    {
+        Shown s(1440, 59, 2); // just under a day
+        EXPECT_FALSE(s.f->Enabling().MonthlyAna);
+    }
+    {
+        Shown s(100, 1, 3, 3); // three bursts
+        EXPECT_FALSE(s.f->Enabling().MonthlyAna);
+        EXPECT_TRUE(s.f->Enabling().ContAna);
+    }
+}
+
+TEST(Commands, HelpMenuHasTheTopicEntriesAndAboutBox) {
+    Shown s;
+    TForm1& f = *s.f;
+    QStringList captions;
+    for (QAction* a : f.MenuHelp->actions())
+        if (!a->isSeparator()) captions << a->text();
+    ASSERT_EQ(captions.size(), 10);
+    EXPECT_EQ(captions[0], QStringLiteral("目次(&C)"));
+    EXPECT_EQ(captions[4], QStringLiteral("グラフの操作(&G)"));
+    EXPECT_EQ(captions[9], QStringLiteral("バージョン情報(&V)"));
+    bool about = false;
+    WhenModalShown([&](QWidget* w) {
+        about = w->windowTitle() == QStringLiteral("バージョン情報");
+        w->close();
+    });
+    f.AboutCmd->trigger();
+    EXPECT_TRUE(about);
+}
+
+} // namespace
