@@ -6,6 +6,7 @@
 #include "DateTime.h"
 #include "IniFile.h"
 #include "SDFdata.h"
+#include "ModalAnswer.h"
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
 #include "TFrmLegendBox.h"
@@ -86,19 +87,6 @@ void WriteSdf(const std::string& path, int ns, int dt, int unit, int bursts = 1)
     }
 }
 
-// Runs `answer` on the next modal window (polled every 20 ms).
-void WhenModalShown(std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        answer(w);
-    });
-    timer->start();
-}
 
 void Mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
            Qt::MouseButtons buttons = Qt::NoButton) {

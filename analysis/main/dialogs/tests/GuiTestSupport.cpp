@@ -7,19 +7,6 @@ QApplication& TestApp() {
     return *qobject_cast<QApplication*>(QCoreApplication::instance());
 }
 
-void WhenModalShown(std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        answer(w);
-    });
-    timer->start();
-}
-
 QCustomPlot* NewChartWithGraphs(int n) {
     auto* chart = new QCustomPlot;
     chart->resize(640, 400);
