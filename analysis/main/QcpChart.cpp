@@ -1,5 +1,8 @@
 #include "QcpChart.h"
 
+#include <cmath>
+#include <limits>
+
 #include "ChartAxisTicker.h"
 #include "ChartLegend.h"
 #include "ChartParts.h"
@@ -63,11 +66,13 @@ void QcpChart::SetCurveCount(int n) {
         plot_->removeGraph(graphs_.back());
         graphs_.pop_back();
     }
+    extents_.resize(static_cast<std::size_t>(n));
     while (static_cast<int>(graphs_.size()) < n) {
         QCPGraph* g = plot_->addGraph(plot_->xAxis, plot_->yAxis);
         g->setName(" ");
         graphs_.push_back(g);
     }
+    extents_.resize(static_cast<std::size_t>(n));
 }
 
 void QcpChart::UpdateCurve(int k, const TLineSeries& s) {
@@ -88,27 +93,31 @@ void QcpChart::UpdateCurve(int k, const TLineSeries& s) {
     }
     if (s.Look.PointerBrush) marker.setBrush(ToQColor(s.Look.PointerBrush->Color));
     g->setScatterStyle(marker);
-    // Points go in as one block of key-value pairs (no per-point objects
-    // and no intermediate key and value vectors); sorted keys need no sorting.
+    // Points go in as one block of key-value pairs (no per-point objects),
+    // written in place; one pass also finds the extents and the key order.
     const std::size_t n = std::min(s.X.size(), s.Y.size());
-    const bool sorted = std::is_sorted(s.X.begin(), s.X.begin() + static_cast<std::ptrdiff_t>(n));
     QCPGraphDataContainer& data = *g->data();
-    if (sorted && data.size() == static_cast<int>(n)) {
-        // The next burst of the same length: overwrite the points in place.
-        auto it = data.begin();
+    if (data.size() != static_cast<int>(n)) data.set(QVector<QCPGraphData>(static_cast<qsizetype>(n)), true);
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double klo = inf, khi = -inf, vlo = inf, vhi = -inf, prev = -inf;
+    bool sorted = true;
+    auto it = data.begin();
+    for (std::size_t i = 0; i < n; ++i, ++it) {
         // Plain member stores: the library's constructor is not inlined.
-        for (std::size_t i = 0; i < n; ++i, ++it) {
-            it->key = s.X[i];
-            it->value = s.Y[i];
-        }
-        return;
+        const double x = s.X[i], y = s.Y[i];
+        it->key = x;
+        it->value = y;
+        sorted &= !(x < prev);
+        prev = x;
+        // NaN compares false and so never widens an extent.
+        klo = x < klo ? x : klo;
+        khi = x > khi ? x : khi;
+        vlo = y < vlo ? y : vlo;
+        vhi = y > vhi ? y : vhi;
     }
-    QVector<QCPGraphData> pts(static_cast<qsizetype>(n));
-    for (std::size_t i = 0; i < n; ++i) {
-        pts[static_cast<qsizetype>(i)].key = s.X[i];
-        pts[static_cast<qsizetype>(i)].value = s.Y[i];
-    }
-    data.set(pts, sorted);
+    if (!sorted) data.sort();
+    extents_.at(static_cast<std::size_t>(k)) =
+        Extent{klo, khi, vlo, vhi, klo <= khi && vlo <= vhi && std::isfinite(klo + khi + vlo + vhi)};
 }
 
 void QcpChart::SetVerticalAxisTitles(const std::string& left, const std::string& right) {
@@ -123,8 +132,40 @@ void QcpChart::Replot() {
     plot_->yAxis2->setVisible(right || !plot_->yAxis2->label().isEmpty());
     // An axis set by hand (axis dialog, time-axis window) keeps its range.
     for (QCPAxis* a : {plot_->xAxis, plot_->yAxis, plot_->yAxis2})
-        if (chartdlg::AxisAutomatic(a)) a->rescale(true);
+        if (chartdlg::AxisAutomatic(a) && !FitAxis(a)) a->rescale(true);
     plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+// Fits a linear axis to the kept extents of the visible curves on it; false
+// when the chart's own scan is needed (logarithmic axis, curves without
+// kept extents).
+bool QcpChart::FitAxis(QCPAxis* axis) {
+    if (axis->scaleType() != QCPAxis::stLinear) return false;
+    const bool keyAxis = axis->orientation() == Qt::Horizontal;
+    bool found = false;
+    double lo = 0, hi = 0;
+    for (std::size_t i = 0; i < graphs_.size(); ++i) {
+        QCPGraph* g = graphs_[i];
+        if (!g->visible() || (keyAxis ? g->keyAxis() : g->valueAxis()) != axis) continue;
+        const Extent& e = extents_[i];
+        if (!e.valid) {
+            if (!g->data()->isEmpty()) return false;
+            continue;
+        }
+        const double l = keyAxis ? e.keyLo : e.valueLo, h = keyAxis ? e.keyHi : e.valueHi;
+        lo = found ? std::min(lo, l) : l;
+        hi = found ? std::max(hi, h) : h;
+        found = true;
+    }
+    if (!found) return true; // nothing to fit: the axis keeps its range
+    if (lo == hi) {
+        // One value: keep the axis width, centred on it.
+        const double half = axis->range().size() / 2;
+        axis->setRange(lo - half, hi + half);
+    } else {
+        axis->setRange(lo, hi);
+    }
+    return true;
 }
 
 void QcpChart::ProcessMessages() { QCoreApplication::processEvents(); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QCustomPlot;
+class QCPAxis;
 class QCPGraph;
 class QCPTextElement;
 
@@ -36,4 +37,12 @@ private:
     QCustomPlot* plot_;
     QCPTextElement* title_ = nullptr;
     std::vector<QCPGraph*> graphs_; // owned by the plot
+    // Data extents of each curve, kept as its points are set, so that
+    // automatic axes are fitted without scanning 10^6 points again.
+    struct Extent {
+        double keyLo = 0, keyHi = 0, valueLo = 0, valueHi = 0;
+        bool valid = false;
+    };
+    std::vector<Extent> extents_;
+    bool FitAxis(QCPAxis* axis);
 };
