@@ -1,4 +1,5 @@
 #include "Errors.h"
+#include "TestFiles.h"
 #include "FileReplace.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +11,7 @@
 using namespace core;
 namespace fs = std::filesystem;
 
-namespace {
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-} // namespace
+using testfiles::ReadAll;
 
 TEST(ReplaceFileContents, FailureLeavesTargetAndNoTemporaryFile) {
     fs::path dir = fs::temp_directory_path() / ("replace_test_" + std::to_string(::getpid()));

@@ -1,4 +1,5 @@
 #include "Cp932.h"
+#include "TestFiles.h"
 #include "Errors.h"
 #include "SDFdata.h"
 #include "ShortAnsiString.h"
@@ -11,6 +12,8 @@
 #include <sstream>
 
 using namespace core;
+using testfiles::ReadAll;
+using testfiles::WriteAll;
 namespace fs = std::filesystem;
 
 namespace {
@@ -29,15 +32,6 @@ protected:
 
     std::string Path(const std::string& name) const { return (dir / name).string(); }
 
-    static std::string ReadAll(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    static void WriteAll(const std::string& p, const std::string& bytes) {
-        std::ofstream(p, std::ios::binary) << bytes;
-    }
     template <typename T> static T At(const std::string& bytes, std::size_t off) {
         T v;
         std::memcpy(&v, bytes.data() + off, sizeof v);

@@ -1,4 +1,5 @@
 #include "Cp932.h"
+#include "TestFiles.h"
 #include "Errors.h"
 #include "SDFdata.h"
 
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 using namespace core;
+using testfiles::ReadAll;
+using testfiles::WriteAll;
 namespace fs = std::filesystem;
 
 namespace {
@@ -32,13 +35,6 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     std::string Path(const std::string& name) const { return (dir / name).string(); }
-    static std::string ReadAll(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    static void WriteAll(const std::string& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
     static std::vector<std::string> Lines(const std::string& text) {
         std::vector<std::string> out;
         std::size_t pos = 0, p;

@@ -1,6 +1,7 @@
 // The main chart offscreen: time-axis window, read-out, dialogs opened from
 // the chart, images, printing, clipboard and the enabling of the commands.
 #include "ChartAxisTicker.h"
+#include "TestFiles.h"
 #include "ChartLegend.h"
 #include "ChartParts.h"
 #include "DateTime.h"
@@ -44,16 +45,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path dir;
-    TempDir() {
-        static int n = 0;
-        dir = fs::temp_directory_path() /
-              ("velmora-chart-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-        fs::create_directories(dir);
-    }
-    ~TempDir() { fs::remove_all(dir); }
-    std::string Path(const std::string& name) const { return (dir / name).string(); }
+struct TempDir : testfiles::TempDir {
+    TempDir() : testfiles::TempDir("velmora-chart") {}
 };
 
 // Level (m, raw s × 0.01) and Temp (degC, 20 − s × 0.01), ns samples of dt

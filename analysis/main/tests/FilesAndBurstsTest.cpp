@@ -3,6 +3,7 @@
 // a file that holds fewer bursts than it announces, cancelled opens, and
 // the sample file drawn from the command line.
 #include "DateTime.h"
+#include "TestFiles.h"
 #include "SDFdata.h"
 #include "TForm1.h"
 #include "TFrmSDFdata.h"
@@ -34,15 +35,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-    fs::path dir;
-    TempDir() {
-        static int n = 0;
-        dir = fs::temp_directory_path() / ("velmora-files-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-        fs::create_directories(dir);
-    }
-    ~TempDir() { fs::remove_all(dir); }
-    std::string Path(const std::string& name) const { return (dir / name).string(); }
+struct TempDir : testfiles::TempDir {
+    TempDir() : testfiles::TempDir("velmora-files") {}
     velmora::ProgramLocation Location() const { return {dir.string() + "/", "Velmora9"}; }
 };
 

@@ -1,4 +1,5 @@
 #include "Cp932.h"
+#include "TestFiles.h"
 #include "Errors.h"
 #include "IniFile.h"
 #include "MethodMenu.h"
@@ -23,12 +24,6 @@ struct TempDir {
     std::string operator/(const std::string& name) const { return (dir / name).string(); }
 };
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 } // namespace
 
@@ -304,7 +299,7 @@ TEST(NGModelFile, SavesKeysInOrderWithEmptyValues) {
     s.EditParmON = {"", "", "0.9", "0.05", "", "1", "", ""};
     const std::string fl = tmp / "Default.ngs";
     menu.SaveNGModelPrm(fl);
-    EXPECT_EQ(ReadBytes(fl), "[Non-Gaussian Smoother]\r\n"
+    EXPECT_EQ(testfiles::ReadAll(fl), "[Non-Gaussian Smoother]\r\n"
                              "Number of Intervals=400\r\n"
                              "Set Range=2\r\n"
                              "Anomaly Threshold=2.5\r\n"
@@ -343,7 +338,7 @@ TEST(NGModelFile, SavesKeysInOrderWithEmptyValues) {
     other.Settings.EditParmON[4] = "";
     const std::string again = tmp / "again.ngs";
     other.SaveNGModelPrm(again);
-    EXPECT_EQ(ReadBytes(again), ReadBytes(fl));
+    EXPECT_EQ(testfiles::ReadAll(again), testfiles::ReadAll(fl));
 }
 
 TEST(NGModelFile, MissingFileBadIntervalsAndOtherSections) {

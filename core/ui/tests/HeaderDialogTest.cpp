@@ -1,4 +1,5 @@
 #include "Errors.h"
+#include "TestFiles.h"
 #include "SDFdata.h"
 #include "StringGrid.h"
 #include "TFrmSDFdata.h"
@@ -32,12 +33,7 @@ QApplication& App() { return *qApp; } // created by the GUI test main()
 // object of Qt's that is destroyed at exit after the device registry they
 // unregister from; they go while the registry is still there.
 
-std::string ReadAll(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testfiles::ReadAll;
 
 class HeaderDialogTest : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include "Cp932.h"
+#include "TestFiles.h"
 #include "IniFile.h"
 #include "InputValueBox.h"
 #include "Quillon5App.h"
@@ -32,10 +33,7 @@ namespace {
 // The test main() holds the one QApplication.
 QApplication& App() { return *qobject_cast<QApplication*>(QCoreApplication::instance()); }
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testfiles::ReadAll;
 
 class EditorWindows : public ::testing::Test {
 protected:
