@@ -3,9 +3,11 @@
 #include "Errors.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
-#include <memory>
 #include <new>
+
+#include <sys/mman.h>
 #include <vector>
 
 namespace numerics {
@@ -30,14 +32,14 @@ template <class It> It NumbersFirst(It first, It last) {
 }
 
 // Value of 1-based order statistic k of v after nth_element at k - 1.
-double SelectOrder(std::vector<double>& v, std::size_t k) {
+double SelectOrder(std::span<double> v, std::size_t k) {
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k - 1), v.end());
     return v[k - 1];
 }
 
 // Median of v (m > 0 values, order destroyed): for even m the mean of the
 // values at 1-based positions m/2 and m/2 + 1.
-double MedianOf(std::vector<double>& v) {
+double MedianOf(std::span<double> v) {
     const std::size_t m = v.size();
     const double upper = SelectOrder(v, m / 2 + 1);
     if (m % 2 == 1) return upper;
@@ -52,18 +54,10 @@ struct Keyed {
 };
 static_assert(sizeof(Keyed) == 16);
 
-// Sift of node k within a heap of size s; a[k] is node k (a[0] unused), so
-// the four grandchildren 4k..4k+3 of a node share one 64-byte line when a
-// is 64-byte aligned. Heap sort is bound by cache misses on large arrays:
-// fetching the great-grandchildren while the children are compared overlaps
-// the misses of three levels. The moves are those of the plain sift.
+// Sift of node k within a heap of size s; a[k] is node k (a[0] unused).
 inline void Sift(Keyed* a, std::size_t k, std::size_t s) {
     const Keyed moved = a[k];
     while (2 * k <= s) {
-        if (8 * k <= s) {
-            __builtin_prefetch(&a[8 * k]);
-            __builtin_prefetch(&a[8 * k + 4]);
-        }
         std::size_t c = 2 * k;
         if (c < s && a[c + 1].v > a[c].v) ++c; // right child only when strictly larger
         if (a[c].v <= moved.v) break;
@@ -83,10 +77,6 @@ inline void SiftFromBottom(Keyed* a, std::size_t s) {
     const Keyed moved = a[1];
     std::size_t k = 1;
     while (2 * k <= s) {
-        if (8 * k <= s) {
-            __builtin_prefetch(&a[8 * k]);
-            __builtin_prefetch(&a[8 * k + 4]);
-        }
         std::size_t c = 2 * k;
         if (c < s && a[c + 1].v > a[c].v) ++c;
         a[k] = a[c];
@@ -99,8 +89,33 @@ inline void SiftFromBottom(Keyed* a, std::size_t s) {
     a[k] = moved;
 }
 
-struct AlignedFree {
-    void operator()(Keyed* p) const { ::operator delete[](p, std::align_val_t(64)); }
+// Scratch array for large sorts and selections. Above 2 MB it is aligned to
+// and advised for huge pages where the system has them: one page fault per
+// 2 MB instead of per 4 kB, and far fewer TLB misses in the random accesses
+// of a heap.
+template <class T> class Scratch {
+  public:
+    explicit Scratch(std::size_t count) {
+        constexpr std::size_t kHuge = std::size_t{2} << 20;
+        const std::size_t bytes = std::max<std::size_t>(count, 1) * sizeof(T);
+        const std::size_t align = bytes >= kHuge ? kHuge : alignof(std::max_align_t);
+        p_ = static_cast<T*>(std::aligned_alloc(align, (bytes + align - 1) / align * align));
+        if (!p_) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        if (align == kHuge) ::madvise(p_, (bytes + align - 1) / align * align, MADV_HUGEPAGE);
+#endif
+    }
+    ~Scratch() {
+        std::free(p_);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    T* get() const {
+        return p_;
+    }
+
+  private:
+    T* p_ = nullptr;
 };
 
 } // namespace
@@ -118,8 +133,7 @@ void HeapSortIndexed(bool Ascending, int n, std::span<double> x, std::span<int32
     const std::size_t m = CheckedCount(n, std::min(x.size(), idx.size()), "HeapSortIndexed");
     if (m < 2) return;
     // Value and index move together: one memory access per move instead of two.
-    std::unique_ptr<Keyed[], AlignedFree> heap(
-        static_cast<Keyed*>(::operator new[]((m + 1) * sizeof(Keyed), std::align_val_t(64))));
+    Scratch<Keyed> heap(m + 1);
     Keyed* a = heap.get();
     a[0] = {0.0, 0};
     for (std::size_t j = 0; j < m; ++j)
@@ -145,9 +159,11 @@ void HeapSortIndexed(bool Ascending, int n, std::span<double> x, std::span<int32
 double Quantile(std::span<const double> d, int n, double q) {
     const std::size_t m = CheckedCount(n, d.size(), "Quantile");
     if (m <= 1 || !(q >= 0.0 && q <= 1.0)) return kMissing;
-    std::vector<double> s(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(m));
-    const std::size_t numbers = static_cast<std::size_t>(NumbersFirst(s.begin(), s.end()) - s.begin());
-    s.resize(numbers);
+    Scratch<double> copy(m);
+    std::copy(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(m), copy.get());
+    const std::span<double> all(copy.get(), m);
+    const std::size_t numbers = static_cast<std::size_t>(NumbersFirst(all.begin(), all.end()) - all.begin());
+    const std::span<double> s = all.first(numbers);
     const double r = 1.0 - q + q * static_cast<double>(m); // 1-based, 1 <= r <= m
     const int32_t k = core::RoundToInteger(r);
     double result;
@@ -233,10 +249,11 @@ double NormalQuantile(double p) {
 
 double MedianMAD(int n, std::span<const double> x, double& Median) {
     const std::size_t m = CheckedCount(n, x.size(), "MedianMAD");
-    std::vector<double> v;
-    v.reserve(m);
+    Scratch<double> valid(m);
+    std::size_t count = 0;
     for (std::size_t j = 0; j < m; ++j)
-        if (IsValidSample(x[j])) v.push_back(x[j]);
+        if (IsValidSample(x[j])) valid.get()[count++] = x[j];
+    const std::span<double> v(valid.get(), count);
     if (v.empty()) {
         Median = kMissing;
         return kMissing;
