@@ -13,7 +13,8 @@
 
 namespace {
 
-// Samples of a 16-bit instrument (raw × 0.01 plus noise), so values repeat.
+// Samples of a 16-bit instrument (normally distributed raw values × 0.01), so
+// values repeat as in measured data.
 const std::vector<double>& Data(std::size_t n) {
     static std::vector<double> cache;
     if (cache.size() != n) {
