@@ -127,7 +127,8 @@ TCommandTable::TCommandTable() {
                      "沿岸海上気象データ(*.txt)|*.txt|すべてのファイル(*.*)|*.*", M::Multi, F::None));
     c.push_back(Open(jodc, "C4", "流速計データ(&C)", "JODC流速計データファイル(*.txt)|*.txt", M::Multi,
                      F::OpenOnly, T::BeforeHandler, true));
-    c.push_back(Cmd(stations, "PortData", "ナウファスデータ(&P)"));
+    c.push_back(Open(stations, "PortData", "ナウファスデータ(&P)",
+                     "ナウファスデータ(*.txt)|*.txt|すべてのファイル(*.*)|*.*", M::Multi, F::OpenOnly));
     c.push_back(Open(stations, "FishingPort1", "漁港波浪データベース(&F)",
                      "カンマ区切りデータファイル(*.csv)|*.csv", M::Multi, F::None));
     c.push_back(Open(text, "T2", "時刻付カンマ区切りファイル(&T)",

@@ -2,6 +2,7 @@
 
 #include "FileReplace.h"
 #include "InputValueBox.h"
+#include "ServiceDataCommands.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
 #include "TFrmKyowaS.h"
@@ -12,6 +13,7 @@
 #include "WholeSeries.h"
 
 #include <QDesktopServices>
+#include <QInputDialog>
 #include <QUrl>
 
 Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
@@ -54,7 +56,15 @@ Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
         }
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
     };
+    InputBox = [this](const std::string& caption, const std::string& prompt, const std::string& def) {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(Form1.get(), QString::fromStdString(caption), QString::fromStdString(prompt),
+                                  QLineEdit::Normal, QString::fromStdString(def), &ok);
+        return ok ? text.toStdString() : def;
+    };
     PlugOwnCommands();
+    PlugServiceDataCommands(*this);
     Form1->BuildMenus();
 }
 
@@ -94,6 +104,7 @@ void Quillon5App::PlugWholeSeries(const std::string& id, std::function<bool(cons
         quillon::TWholeSeries job;
         job.Convert = convert;
         job.ReportSuccess = reportSuccess;
+        job.SetDialogCaption = [this](const std::string& file) { FrmSDFdata.DialogCaption = file; };
         quillon::ConvertWholeSeries(ctx.Files, job, FrmSDFdata, Prompter());
     });
 }

@@ -63,6 +63,10 @@ class Quillon5App {
     void InputValue(const std::string& caption, const std::string& label, const std::string& def,
                     std::string& value);
     int ShowYesNoCancelInput(const std::string& caption, const std::string& message, std::string& text);
+    // Plain text input box: caption, prompt and default text in; the text
+    // entered out, the default when cancelled. Tests replace it.
+    std::function<std::string(const std::string& caption, const std::string& prompt, const std::string& def)>
+        InputBox;
 
     // Plugs a whole-series converter into its command: each chosen file is
     // converted, confirmed in the header dialog and written as one SDF file.

@@ -20,6 +20,11 @@ struct TWholeSeries {
     bool ReportSuccess = true; // "正常に変換を終了しました。" after each file
 };
 
+// Writes burst iBlock after its header was written; when that fails the
+// output (which would announce a burst it lacks) is removed and named in a
+// message. False on failure.
+bool WriteBurstOrRemove(core::SDFdata& sdf, int iBlock, core::Prompter& prompter);
+
 // Runs the loop over the files in their order; gives the number of files
 // written. An error raised by a converter ends the loop.
 int ConvertWholeSeries(const std::vector<std::string>& files, const TWholeSeries& job, core::SDFdata& sdf,

@@ -86,4 +86,34 @@ TEST(ConvertWholeSeries, ACancelledHeaderWritesNothing) {
     EXPECT_EQ(sdf.SaveFileName, "a.sdf");
 }
 
+TEST(ConvertWholeSeries, AnOutputWhoseBurstCannotBeWrittenIsRemovedAndNamed) {
+    fs::path dir = fs::temp_directory_path() / "quillon_whole_series_unwritable";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // The header "is written", but the output cannot take the burst: a folder
+    // stands where the file should be.
+    struct FolderDialog : core::HeaderDialog {
+        core::SDFdata* sdf = nullptr;
+        bool LoadHeader(std::string&) override { return false; }
+        int SaveHeader(core::TFileKind) override {
+            sdf->SaveFileName = sdf->EditFileName;
+            sdf->SavedKind = core::flkdSDF;
+            fs::create_directories(sdf->SaveFileName);
+            return core::mrOk;
+        }
+    } dialog;
+    core::SDFdata sdf;
+    dialog.sdf = &sdf;
+    sdf.SetHeaderDialog(&dialog);
+    core::ScriptedPrompter prompter;
+    TWholeSeries job;
+    const std::string out = (dir / "x.sdf").string();
+    job.Convert = [&](const std::string&) { return FillSeries(sdf, out); };
+    EXPECT_EQ(ConvertWholeSeries({"a"}, job, sdf, prompter), 0);
+    EXPECT_FALSE(fs::exists(out));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_NE(prompter.shown[0].text.find(out), std::string::npos) << prompter.shown[0].text;
+    fs::remove_all(dir);
+}
+
 } // namespace

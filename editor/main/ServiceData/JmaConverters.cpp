@@ -1,0 +1,259 @@
+// JMA hourly weather tables and hourly tide files.
+#include "ServiceCommon.h"
+
+#include "Cp932.h"
+#include "Errors.h"
+#include "FileReplace.h"
+#include "NumberText.h"
+#include "TextSource.h"
+#include "TimeUnits.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace servicedata {
+
+using namespace detail;
+
+namespace {
+
+const char* const kAbnormal = "ファイルが異常です。";
+
+struct WeatherItem {
+    std::string name, unit;
+    bool direction = false;
+    float A = 1;
+};
+
+// "気温(℃)" → 気温, ℃; the unit runs to the last ")".
+WeatherItem ParseWeatherHeading(const std::string& field) {
+    WeatherItem it;
+    const std::string h = Unquote(field);
+    const std::size_t open = h.find('(');
+    if (open == std::string::npos) {
+        it.name = Trim(h);
+        return it;
+    }
+    it.name = Trim(h.substr(0, open));
+    const std::size_t close = h.rfind(')');
+    it.unit = Trim(h.substr(open + 1, close == std::string::npos || close < open ? std::string::npos
+                                                                                 : close - open - 1));
+    if (it.unit == "方位") {
+        it.direction = true;
+        it.unit = "deg";
+        it.A = 0.1f;
+    }
+    return it;
+}
+
+int DecimalPlaces(const std::string& field) {
+    const std::size_t dot = field.find('.');
+    if (dot == std::string::npos) return -1;
+    return static_cast<int>(field.size() - dot - 1);
+}
+
+bool CompassDegrees(const std::string& name, float& deg) {
+    for (const auto& p : CompassPoints)
+        if (name == p.name) {
+            deg = p.deg;
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+bool ConvertJMAWeatherData(const std::string& file, core::SDFdata& sdf, TServiceContext& ctx) {
+    ProgressScope progress(ctx, "データのチェック中");
+    importers::TextSource src = importers::TextSource::FromFile(file);
+
+    static const std::array<std::string, 4> kLabels{"データ種別", "地点名", "期間区分", "表示期間"};
+    std::vector<std::string> f;
+    bool labelled = src.ReadLine();
+    if (labelled) {
+        f = CsvFields(src.Line());
+        labelled = f.size() >= 4 &&
+                   std::equal(kLabels.begin(), kLabels.end(), f.begin(),
+                              [](const std::string& a, const std::string& b) { return a == Unquote(b); });
+    }
+    if (!labelled) {
+        ctx.Prompter.MessageDlg(file + "\nは気象庁の気象観測データではありません。", core::MsgType::Error,
+                                core::Buttons::Ok);
+        return false;
+    }
+
+    std::vector<WeatherItem> items;
+    std::vector<std::vector<std::string>> rows; // the data lines' fields, read once
+    std::vector<int> lineNos;
+    core::TDateTime start = 0;
+    std::string comment;
+    try {
+        if (!src.ReadLine()) throw core::FormatError(kAbnormal);
+        f = CsvFields(src.Line());
+        if (f.size() < 4) throw core::FormatError(kAbnormal);
+        comment = "データ：" + Unquote(f[0]) + "," + "観測地点：" + Unquote(f[1]);
+        const std::string period = Unquote(f[3]);
+        const std::size_t tilde = period.find("～");
+        start = JpDateStrToDateTime(period.substr(0, tilde));
+        if (Unquote(f[2]) != "時別値") {
+            ctx.Prompter.MessageDlg("時別値以外のデータには対応していません。", core::MsgType::Error,
+                                    core::Buttons::Ok);
+            return false;
+        }
+        if (!src.ReadLine()) throw core::FormatError(kAbnormal);
+        f = CsvFields(src.Line());
+        if (f.size() < 2 || f.size() - 1 > static_cast<std::size_t>(core::kMaxSampleChannels))
+            throw core::FormatError(kAbnormal);
+        for (std::size_t j = 1; j < f.size(); ++j)
+            items.push_back(ParseWeatherHeading(f[j]));
+
+        while (src.ReadLine()) {
+            if (IsBlankLine(src.Line())) break;
+            rows.push_back(CsvFields(src.Line()));
+            lineNos.push_back(src.LineNo());
+            const auto& r = rows.back();
+            for (std::size_t j = 0; j < items.size() && j + 1 < r.size(); ++j) {
+                if (items[j].direction) continue;
+                const int d = DecimalPlaces(r[j + 1]);
+                if (d >= 0) items[j].A = std::min(items[j].A, static_cast<float>(std::pow(10.0L, -d)));
+            }
+        }
+    } catch (const core::Error&) {
+        ctx.Prompter.MessageDlg(kAbnormal, core::MsgType::Error, core::Buttons::Ok);
+        return false;
+    }
+    if (rows.empty()) {
+        ctx.Prompter.MessageDlg(kAbnormal, core::MsgType::Error, core::Buttons::Ok);
+        return false;
+    }
+
+    progress.Caption("ファイルの読み取り");
+    RawColumns cols(static_cast<int>(items.size()));
+    cols.Grow(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        for (std::size_t j = 0; j < items.size(); ++j) {
+            const WeatherItem& it = items[j];
+            const std::string field = j + 1 < r.size() ? r[j + 1] : std::string();
+            int16_t raw = core::ErrCode;
+            long double value = 0;
+            float deg = 0;
+            if (it.direction) {
+                if (CompassDegrees(field, deg) &&
+                    !ToRaw(deg, it.A, 0, it.name, lineNos[i], ctx.Prompter, raw))
+                    return false;
+            } else if (core::TryStrToFloat(field, value) && std::isfinite(value)) {
+                if (!ToRaw(value, it.A, 0, it.name, lineNos[i], ctx.Prompter, raw)) return false;
+            }
+            cols.Set(static_cast<int>(j), i, raw);
+        }
+        if (i % 1024 == 0) {
+            progress.Bar(static_cast<int>((i + 1) * 100 / rows.size()));
+            if (progress.Cancelled()) return false;
+        }
+    }
+
+    sdf.Comment = comment;
+    for (std::size_t j = 0; j < items.size(); ++j) {
+        sdf.ChItem[j] = items[j].name;
+        sdf.ChScale[j] = items[j].unit;
+        sdf.A[j] = items[j].A;
+        sdf.B[j] = 0;
+    }
+    std::vector<int> all(items.size());
+    for (std::size_t j = 0; j < all.size(); ++j)
+        all[j] = static_cast<int>(j);
+    StoreChannels(cols, all, rows.size(), sdf);
+    sdf.DT = 1;
+    sdf.SampInterUnit = kUnitHr;
+    sdf.StartTime = start;
+    FinishOneBurst(sdf);
+    sdf.EditFileName = core::ChangeFileExt(file, ".sdf");
+    return true;
+}
+
+bool ConvertJMATideData(const std::string& file, core::SDFdata& sdf, TServiceContext& ctx) {
+    ProgressScope progress(ctx, core::ExtractFileName(file) + "の処理中");
+    importers::TextSource src = importers::TextSource::FromFile(file);
+
+    RawColumns cols(1);
+    std::size_t n = 0;
+    std::string symbol, station;
+    long double datum = 0;
+    core::TDateTime first = 0, previous = 0;
+    bool any = false;
+    try {
+        while (src.ReadLine()) {
+            if (IsBlankLine(src.Line())) continue;
+            const std::string sym = src.Text(79, 80);
+            if (!any) {
+                symbol = sym;
+                station = "不明";
+                for (const auto& s : TideStations)
+                    if (sym == s.symbol) station = s.name;
+                std::string answer = ctx.InputBox
+                                         ? ctx.InputBox("観測地点(" + station + ")における観測基準面",
+                                                        "高さをcm単位で入力して下さい", "0")
+                                         : "0";
+                if (!core::TryStrToFloat(answer, datum) || !std::isfinite(datum)) {
+                    ctx.Prompter.MessageDlg("観測基準面の高さが数値ではありません: " + answer,
+                                            core::MsgType::Error, core::Buttons::Ok);
+                    return false;
+                }
+            } else if (sym != symbol) {
+                ctx.Prompter.MessageDlg(std::to_string(src.LineNo()) +
+                                            "行目のデータで観測地点が変わりました。\n" +
+                                            "ここで変換を終了します。",
+                                        core::MsgType::Error, core::Buttons::Ok);
+                return false;
+            }
+            const int yy = src.Int(73, 74, 0, 99);
+            const core::TDateTime date = core::EncodeDateTime(yy <= 60 ? 2000 + yy : 1900 + yy,
+                                                              src.Int(75, 76, 1, 12), src.Int(77, 78, 1, 31));
+            if (!any)
+                first = date;
+            else if (date <= previous) {
+                ctx.Prompter.MessageDlg(std::to_string(src.LineNo()) +
+                                            "行目の日付が前の行の日付より後ではありません。\n" +
+                                            "ここで変換を終了します。",
+                                        core::MsgType::Error, core::Buttons::Ok);
+                return false;
+            }
+            previous = date;
+            any = true;
+            n = static_cast<std::size_t>(core::RoundToInteger(date - first)) * 24 + 24;
+            cols.Grow(n);
+            for (int h = 0; h < 24; ++h) {
+                const int v = core::StrToIntDef(src.Bytes(3 * h + 1, 3 * h + 3), INT32_MIN);
+                if (v == INT32_MIN) continue; // unreadable hours stay missing
+                int16_t raw = core::ErrCode;
+                if (!ToRaw(v + datum, 0.1f, 0, "tide", src.LineNo(), ctx.Prompter, raw)) return false;
+                cols.Set(0, n - 24 + static_cast<std::size_t>(h), raw);
+            }
+            if (progress.Cancelled()) return false;
+        }
+    } catch (const core::Error& e) {
+        ctx.Prompter.MessageDlg(std::string(e.what()) + "\n" + kAbnormal, core::MsgType::Error,
+                                core::Buttons::Ok);
+        return false;
+    }
+    if (!any) {
+        ctx.Prompter.MessageDlg(kAbnormal, core::MsgType::Error, core::Buttons::Ok);
+        return false;
+    }
+
+    sdf.Comment = "気象庁観測潮位（観測地点：" + station + "）";
+    sdf.ChItem[0] = "tide";
+    sdf.ChScale[0] = "cm";
+    sdf.A[0] = 0.1f;
+    sdf.B[0] = 0;
+    StoreChannels(cols, {0}, n, sdf);
+    sdf.StartTime = first;
+    sdf.DT = 1;
+    sdf.SampInterUnit = kUnitHr;
+    FinishOneBurst(sdf);
+    sdf.EditFileName = core::ChangeFileExt(file, ".sdf");
+    return true;
+}
+
+} // namespace servicedata

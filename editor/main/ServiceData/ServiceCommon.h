@@ -1,0 +1,74 @@
+#pragma once
+// Helpers shared by the data-service converters.
+#include "ServiceData.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace servicedata::detail {
+
+constexpr int kUnitMin = 3;
+constexpr int kUnitHr = 4;
+
+// Shows the progress window (unless the context says not to) and hides it
+// however the converter ends.
+class ProgressScope {
+  public:
+    ProgressScope(TServiceContext& ctx, const std::string& caption);
+    ~ProgressScope();
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+    void Caption(const std::string& caption);
+    void Bar(int percent);
+    void Comment(const std::string& text);
+    bool Cancelled() const;
+
+  private:
+    TServiceContext& ctx_;
+};
+
+// Raw samples of the channels, grown as the file is read; positions not
+// written stay missing.
+class RawColumns {
+  public:
+    explicit RawColumns(int channels) : cols_(static_cast<std::size_t>(channels)) {}
+    int Channels() const { return static_cast<int>(cols_.size()); }
+    std::size_t Size() const { return size_; }
+    // Grows every channel to at least n positions, the new ones missing.
+    void Grow(std::size_t n);
+    void Set(int ch, std::size_t pos, int16_t raw);
+    int16_t At(int ch, std::size_t pos) const { return cols_[static_cast<std::size_t>(ch)][pos]; }
+
+  private:
+    std::vector<std::vector<int16_t>> cols_;
+    std::size_t size_ = 0;
+};
+
+// A raw sample from a physical value; false after a message naming the item
+// and the line when it does not fit 16 bits.
+bool ToRaw(long double value, float a, float b, const std::string& item, int line, core::Prompter& prompter,
+           int16_t& raw);
+// A raw sample already scaled (round(value × factor)); same failure rule.
+bool ScaledRaw(long double scaled, const std::string& item, int line, core::Prompter& prompter, int16_t& raw);
+
+// Copies the channels (a subset by index, or all) into the data object:
+// Nch, NS, the sample memory and burst 0.
+void StoreChannels(const RawColumns& cols, const std::vector<int>& which, std::size_t ns, core::SDFdata& sdf);
+
+// The header fields every one-burst output has, and the sampling-unit box
+// showing the sampling unit.
+void FinishOneBurst(core::SDFdata& sdf);
+
+std::string Trim(std::string_view s);
+// Removes enclosing double quotes.
+std::string Unquote(std::string_view s);
+// Splits a CSV line (CP932 bytes) into trimmed UTF-8 fields; at most
+// maxFields (more raise core::RangeError).
+std::vector<std::string> CsvFields(std::string_view cp932Line, std::size_t maxFields = 1000);
+bool IsBlankLine(std::string_view line);
+// name in the folder dir (the current folder when dir is empty).
+std::string InFolder(const std::string& dir, const std::string& name);
+
+} // namespace servicedata::detail

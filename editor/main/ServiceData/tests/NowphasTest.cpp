@@ -1,0 +1,245 @@
+#include "ServiceTestSupport.h"
+
+#include "DateTime.h"
+#include "WholeSeries.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace servicedata;
+using servicedata::testing::ServiceFixture;
+
+namespace {
+
+core::TDateTime At(int y, int m, int d, int h = 0, int n = 0) {
+    return core::EncodeDateTime(y, m, d, h, n);
+}
+
+// 12 values of 4 columns.
+std::string Values(int base) {
+    std::string s;
+    char buf[8];
+    for (int v = 0; v < 12; ++v) {
+        std::snprintf(buf, sizeof buf, "%4d", v == 3 ? 9999 : base + v);
+        s += buf;
+    }
+    return s;
+}
+
+std::string DayBlock(int y, int m, int d, int base) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%4d%4d%4d", y, m, d);
+    return std::string(date) + Values(base) + "\n" + date + Values(base + 100) + "\n";
+}
+
+const std::string kWaveTitle = std::string(24, 'X') + "波浪データ\nheading 1\nheading 2\n";
+
+TEST(ConvertNowphasData, DayTableOfTitleBlocksAndGroups) {
+    ServiceFixture f;
+    const std::string file =
+        f.Write("port.txt", "NOWPHAS HACHINOHE\n"
+                            "2020   5   1\n" +
+                                Values(100) + "\n" + Values(60) + "\n" + "2020   5   1\n" + Values(200) +
+                                "\n" + Values(70) + "\n");
+    ASSERT_TRUE(ConvertNowphasData(file, f.sdf, f.ctx));
+    EXPECT_EQ(f.sdf.Nch, 2);
+    EXPECT_EQ(f.sdf.NS, 24);
+    EXPECT_EQ(f.sdf.ChItem[0], "H1/3");
+    EXPECT_EQ(f.sdf.ChItem[1], "T1/3");
+    EXPECT_EQ(f.sdf.DataInt[0][0], 100);
+    EXPECT_TRUE(f.Missing(0, 3)); // 9999
+    EXPECT_EQ(f.sdf.DataInt[0][12], 200);
+    EXPECT_EQ(f.sdf.DataInt[1][13], 71);
+    EXPECT_NEAR(f.sdf.StartTime, At(2020, 5, 1), 1e-9);
+    EXPECT_EQ(f.sdf.DT, 2);
+    EXPECT_EQ(f.sdf.SampInterUnit, 4);
+    EXPECT_EQ(f.sdf.Comment, "Offshore wave data observed off a port");
+    EXPECT_EQ(f.sdf.EditFileName, f.dir.Path("h0_2020.sdf"));
+}
+
+TEST(ConvertNowphasData, WaveDayTableFillsSkippedDaysWhenAsked) {
+    ServiceFixture f;
+    f.prompter.Answer(core::mrYes);
+    f.prompter.Answer(core::mrYes);
+    const std::string file = f.Write("w.txt", kWaveTitle + DayBlock(2020, 5, 3, 100) +
+                                                  DayBlock(2020, 5, 6, 300) + DayBlock(2020, 6, 6, 500));
+    ASSERT_TRUE(ConvertNowphasData(file, f.sdf, f.ctx));
+    ASSERT_EQ(f.prompter.shown.size(), 2u);
+    EXPECT_EQ(f.prompter.shown[0].text, "2020/5/6で日付が飛んでいます。\n欠測データで埋めますか。");
+    EXPECT_EQ(f.sdf.NS, 12 * (1 + 2 + 1 + 30 + 1));
+    EXPECT_EQ(f.sdf.DataInt[0][0], 100);
+    for (int s = 12; s < 36; ++s)
+        EXPECT_TRUE(f.Missing(0, s)) << s;
+    EXPECT_EQ(f.sdf.DataInt[0][36], 300);
+    EXPECT_EQ(f.sdf.DataInt[1][36], 400);
+    EXPECT_EQ(f.sdf.DataInt[0][12 * 34], 500); // after the 30-day gap
+    EXPECT_NEAR(f.sdf.StartTime, At(2020, 5, 3), 1e-9);
+}
+
+TEST(ConvertNowphasData, WaveDayTableRefusals) {
+    {
+        ServiceFixture f; // No to the gap
+        f.prompter.Answer(core::mrNo);
+        EXPECT_FALSE(ConvertNowphasData(
+            f.Write("w.txt", kWaveTitle + DayBlock(2020, 5, 3, 1) + DayBlock(2020, 5, 6, 1)), f.sdf, f.ctx));
+    }
+    {
+        ServiceFixture f; // the block's second line of another day
+        std::string block = DayBlock(2020, 5, 3, 1);
+        block.replace(block.find('\n') + 11, 1, "4");
+        EXPECT_FALSE(ConvertNowphasData(f.Write("w.txt", kWaveTitle + block), f.sdf, f.ctx));
+        EXPECT_EQ(f.LastMessage(), "2020/5/3のデータが足りません。チェックして下さい。");
+    }
+}
+
+// Layout 3: a code line, then records "yyyymmddhh[nn]" + blank-separated fields.
+std::string CodeLine(const char* code, const char* name) {
+    return std::string(code) + "  " + name + "          " + std::string(15, 'Z') + "\n";
+}
+std::string Record(const char* stamp, const char* fields) {
+    return std::string(stamp) + fields + "\n";
+}
+const char* kFields = "  0 120 1.23 6.5 1.80 7.2 2.30 7.8 3.10 8.1 90";
+
+TEST(ConvertNowphasData, RecordsByStatusWithGapsAndName) {
+    ServiceFixture f;
+    const std::string file = f.Write("h301a.txt", CodeLine("301", "八戸") + Record("2020050100", kFields) +
+                                                      Record("2020050102", "  9999 0 0 0 0 0 0 0 0 0 0") +
+                                                      Record("2020050104", "  1 5 5 5 5 5 5 5 5 5 5") +
+                                                      Record("2020050108", kFields));
+    ASSERT_TRUE(ConvertNowphasData(file, f.sdf, f.ctx));
+    EXPECT_EQ(f.sdf.Nch, 10);
+    EXPECT_EQ(f.sdf.NS, 5); // 00, 02, 04, (06), 08
+    EXPECT_EQ(f.sdf.DataInt[0][0], 120);
+    EXPECT_EQ(f.sdf.DataInt[1][0], 123);
+    EXPECT_EQ(f.sdf.DataInt[2][0], 65);
+    EXPECT_EQ(f.sdf.DataInt[9][0], 90);
+    for (int s : {1, 2, 3})
+        for (int c = 0; c < 10; ++c)
+            EXPECT_TRUE(f.Missing(c, s)) << s << " " << c;
+    EXPECT_EQ(f.sdf.DataInt[7][4], 310);
+    EXPECT_EQ(f.sdf.DT, 2);
+    EXPECT_EQ(f.sdf.SampInterUnit, 4);
+    EXPECT_EQ(f.sdf.Comment, "NOWPHAS; 八戸(地点コード:301), 元ファイル:" + file);
+    EXPECT_EQ(f.sdf.EditFileName, f.dir.Path("h0301_2020.sdf"));
+
+    // A shorter file next: nothing of the longer one stays.
+    const std::string shorter =
+        f.Write("h301b.txt", CodeLine("301", "八戸") + Record("2020050100", "  1 5 5 5 5 5 5 5 5 5 5") +
+                                 Record("2020050102", kFields));
+    ASSERT_TRUE(ConvertNowphasData(shorter, f.sdf, f.ctx));
+    EXPECT_EQ(f.sdf.NS, 2);
+    EXPECT_TRUE(f.Missing(0, 0));
+    EXPECT_EQ(f.sdf.DataInt[0][1], 120);
+}
+
+TEST(ConvertNowphasData, MinutesByNameAndTenMinuteRecords) {
+    ServiceFixture f;
+    const std::string file = f.Write("h301e.txt", CodeLine("301", "八戸") + Record("202005010010", kFields) +
+                                                      Record("202005010020", kFields));
+    ASSERT_TRUE(ConvertNowphasData(file, f.sdf, f.ctx));
+    EXPECT_NEAR(f.sdf.StartTime, At(2020, 5, 1, 0, 10), 1e-9);
+    EXPECT_EQ(f.sdf.DT, 10);
+    EXPECT_EQ(f.sdf.SampInterUnit, 3);
+    EXPECT_EQ(f.sdf.NS, 2);
+}
+
+TEST(ConvertNowphasData, BadRecordsAreEditedSkippedOrEndTheFile) {
+    const std::string text = CodeLine("301", "八戸") + Record("2020050100", kFields) +
+                             Record("2020050101", "  0 120 abc 6.5 1.80 7.2 2.30 7.8 3.10 8.1 90") +
+                             Record("2020050102", kFields);
+    {
+        ServiceFixture f; // Yes with the field mended
+        f.lineAnswers = {{core::mrYes, "2020050101  0 120 1.11 6.5 1.80 7.2 2.30 7.8 3.10 8.1 90"}};
+        ASSERT_TRUE(ConvertNowphasData(f.Write("h301a.txt", text), f.sdf, f.ctx));
+        ASSERT_EQ(f.lineQuestions.size(), 1u);
+        EXPECT_NE(f.lineQuestions[0].find("3番目のデータ"), std::string::npos) << f.lineQuestions[0];
+        EXPECT_EQ(f.sdf.DataInt[1][1], 111);
+    }
+    {
+        ServiceFixture f; // No passes over the record
+        f.lineAnswers = {{core::mrNo, ""}};
+        ASSERT_TRUE(ConvertNowphasData(f.Write("h301a.txt", text), f.sdf, f.ctx));
+        EXPECT_TRUE(f.Missing(1, 1));
+        EXPECT_EQ(f.sdf.DataInt[1][2], 123);
+    }
+    {
+        ServiceFixture f; // Cancel ends the file
+        f.lineAnswers = {{core::mrCancel, ""}};
+        EXPECT_FALSE(ConvertNowphasData(f.Write("h301a.txt", text), f.sdf, f.ctx));
+    }
+    {
+        ServiceFixture f; // records not later than the first
+        EXPECT_FALSE(
+            ConvertNowphasData(f.Write("h301a.txt", CodeLine("301", "x") + Record("2020050101", kFields) +
+                                                        Record("2020050100", kFields)),
+                               f.sdf, f.ctx));
+        EXPECT_NE(f.LastMessage().find("3番目で変換エラーが発生"), std::string::npos) << f.LastMessage();
+    }
+}
+
+// The header dialog double: confirms, or cancels; counts its showings.
+struct CountingDialog : core::HeaderDialog {
+    int shown = 0;
+    int shownInAutoMode = 0;
+    core::SDFdata* sdf = nullptr;
+    bool LoadHeader(std::string&) override { return false; }
+    int SaveHeader(core::TFileKind) override {
+        ++shown;
+        if (sdf->isAutoMode) ++shownInAutoMode;
+        sdf->SaveFileName = sdf->EditFileName;
+        return sdf->SaveSDFHeader(sdf->SaveFileName) ? core::mrOk : core::mrCancel;
+    }
+};
+
+TEST(RunNowphasBatch, AutomaticAfterTheFirstAndResetAfterwards) {
+    ServiceFixture f;
+    CountingDialog dialog;
+    dialog.sdf = &f.sdf;
+    f.sdf.SetHeaderDialog(&dialog);
+    std::vector<std::string> files;
+    for (const char* code : {"301", "302", "303"})
+        files.push_back(
+            f.Write(std::string("h") + code + "a.txt",
+                    CodeLine(code, "x") + Record("2020050100", kFields) + Record("2020050101", kFields)));
+    std::vector<std::string> status;
+    std::vector<bool> continuous;
+    TNowphasBatch batch;
+    batch.SetStatus = [&](const std::string& s) { status.push_back(s); };
+    batch.SetContinuous = [&](bool on) { continuous.push_back(on); };
+    f.prompter.Answer(core::mrYes);
+    EXPECT_EQ(RunNowphasBatch(files, batch, f.sdf, f.ctx), 3);
+    ASSERT_EQ(f.prompter.shown.size(), 1u);
+    EXPECT_EQ(f.prompter.shown[0].text, "正常に変換を終了しました。\n以降のファイルを自動変換しますか。");
+    EXPECT_EQ(dialog.shownInAutoMode, 2);
+    EXPECT_EQ(status, (std::vector<std::string>{"ファイルの変換中(1/3)", "ファイルの変換中(2/3)",
+                                                "ファイルの変換中(3/3)", ""}));
+    EXPECT_EQ(continuous, (std::vector<bool>{false, true, false}));
+    EXPECT_FALSE(f.sdf.isAutoMode);
+    for (const char* name : {"h0301_2020.sdf", "h0302_2020.sdf", "h0303_2020.sdf"}) {
+        core::SDFdata back;
+        const std::string out = f.dir.Path(name);
+        ASSERT_TRUE(back.ExecLoadHeader(out)) << name;
+        back.SDFfile = out;
+        ASSERT_TRUE(back.LoadSDFData(0));
+        EXPECT_EQ(back.DataInt[3][1], 180);
+    }
+}
+
+TEST(RunNowphasBatch, CancelEndsTheBatchAndAFailedFileStopsIt) {
+    ServiceFixture f;
+    CountingDialog dialog;
+    dialog.sdf = &f.sdf;
+    f.sdf.SetHeaderDialog(&dialog);
+    const std::string good = f.Write("h301a.txt", CodeLine("301", "x") + Record("2020050100", kFields));
+    f.prompter.Answer(core::mrCancel);
+    EXPECT_EQ(RunNowphasBatch({good, good}, {}, f.sdf, f.ctx), 1);
+    EXPECT_EQ(dialog.shown, 1);
+
+    const std::string empty = f.Write("h999a.txt", "");
+    EXPECT_EQ(RunNowphasBatch({empty, good}, {}, f.sdf, f.ctx), 0);
+    EXPECT_FALSE(f.sdf.isAutoMode);
+}
+
+} // namespace

@@ -1,0 +1,307 @@
+#include "ServiceTestSupport.h"
+
+#include "DateTime.h"
+#include "Errors.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace servicedata;
+using servicedata::testing::ServiceFixture;
+
+namespace {
+
+core::TDateTime At(int y, int m, int d, int h = 0, int n = 0) {
+    return core::EncodeDateTime(y, m, d, h, n);
+}
+
+TEST(JpDateStrToDateTime, ReadsPartsWithOrWithoutBlanks) {
+    struct Case {
+        const char* text;
+        core::TDateTime expected;
+    } cases[] = {
+        {"2020年 1月 1日 24時", At(2020, 1, 2)},
+        {"2020年1月1日24時", At(2020, 1, 2)},
+        {"2020年 3月", At(2020, 3, 1)},
+        {"2019年12月31日 5時30分", At(2019, 12, 31, 5, 30)},
+        {" 2021年 2月 3日 4時 5分 6秒", At(2021, 2, 3, 4, 5) + 6 / 86400.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(JpDateStrToDateTime(c.text), c.expected, 1e-9) << c.text;
+    EXPECT_THROW(JpDateStrToDateTime("2020/1/1"), core::ConversionError);
+    EXPECT_THROW(JpDateStrToDateTime("2020年 13月"), core::RangeError);
+}
+
+TEST(SplitBlankFields, RunsOfNonBlanksUpToTheLimit) {
+    EXPECT_EQ(SplitBlankFields("  0  12 1.5   x "), (std::vector<std::string>{"0", "12", "1.5", "x"}));
+    EXPECT_EQ(SplitBlankFields("a b c d", 2), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(SplitBlankFields("   ").empty());
+}
+
+// ---- JMA weather ----------------------------------------------------------
+
+const char* kWeatherHead = "データ種別,地点名,期間区分,表示期間\n"
+                           "地上観測,東京,時別値,2020年 1月 1日 1時～2020年 1月 1日 3時\n";
+
+TEST(ConvertJMAWeatherData, DirectionsScalesAndMissingValues) {
+    ServiceFixture f;
+    const std::string file =
+        f.Write("w.csv", std::string(kWeatherHead) + "年月日時,\"気温(℃)\",風向(方位),気圧(hPa)\n"
+                                                     "2020/1/1 1:00,12.34,N,1013.2\n"
+                                                     "2020/1/1 2:00,5.6,NNW,1012\n"
+                                                     "2020/1/1 3:00,×,静穏,1011.5\n"
+                                                     "\n"
+                                                     "ignored after the empty line,1,N,1\n");
+    ASSERT_TRUE(ConvertJMAWeatherData(file, f.sdf, f.ctx));
+    EXPECT_EQ(f.sdf.Comment, "データ：地上観測,観測地点：東京");
+    EXPECT_EQ(f.sdf.Nch, 3);
+    EXPECT_EQ(f.sdf.NS, 3);
+    EXPECT_EQ(f.sdf.ChItem[0], "気温");
+    EXPECT_EQ(f.sdf.ChScale[0], "℃");
+    EXPECT_FLOAT_EQ(f.sdf.A[0], 0.01f);
+    EXPECT_EQ(f.sdf.ChItem[1], "風向");
+    EXPECT_EQ(f.sdf.ChScale[1], "deg");
+    EXPECT_FLOAT_EQ(f.sdf.A[1], 0.1f);
+    EXPECT_FLOAT_EQ(f.sdf.A[2], 0.1f);
+    EXPECT_EQ(f.sdf.DataInt[0][0], 1234);
+    EXPECT_EQ(f.sdf.DataInt[0][1], 560);
+    EXPECT_TRUE(f.Missing(0, 2));
+    EXPECT_EQ(f.sdf.DataInt[1][0], 0);
+    EXPECT_EQ(f.sdf.DataInt[1][1], 3375);
+    EXPECT_TRUE(f.Missing(1, 2)); // 静穏 is no compass point
+    EXPECT_EQ(f.sdf.DataInt[2][2], 10115);
+    EXPECT_NEAR(f.sdf.StartTime, At(2020, 1, 1, 1), 1e-9);
+    EXPECT_EQ(f.sdf.DT, 1);
+    EXPECT_EQ(f.sdf.SampInterUnit, 4);
+    EXPECT_EQ(f.sdf.Iteration, 1);
+    EXPECT_EQ(f.sdf.BurstInterval, 0);
+    EXPECT_EQ(f.sdf.EditFileName, f.dir.Path("w.sdf"));
+    EXPECT_TRUE(f.prompter.shown.empty());
+}
+
+TEST(ConvertJMAWeatherData, RefusalsNameTheirReason) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message; // part of the message shown
+    } cases[] = {
+        {"no_labels", "a,b,c,d\n", "気象庁の気象観測データではありません"},
+        {"daily",
+         "データ種別,地点名,期間区分,表示期間\n地上観測,東京,日別値,2020年 1月 1日～2020年 1月 2日\n",
+         "時別値以外のデータには対応していません。"},
+        {"too_large", std::string(kWeatherHead) + "年月日時,気圧(hPa)\nx,1013.25\n", "気圧"},
+        {"no_data", std::string(kWeatherHead) + "年月日時,気圧(hPa)\n", "ファイルが異常です。"},
+        {"no_period", "データ種別,地点名,期間区分,表示期間\n地上観測,東京,時別値,昨日\n",
+         "ファイルが異常です。"},
+    };
+    for (const auto& c : cases) {
+        ServiceFixture f;
+        const std::string file = f.Write(std::string(c.name) + ".csv", c.text);
+        EXPECT_FALSE(ConvertJMAWeatherData(file, f.sdf, f.ctx)) << c.name;
+        ASSERT_EQ(f.prompter.shown.size(), 1u) << c.name;
+        EXPECT_NE(f.LastMessage().find(c.message), std::string::npos) << c.name << ": " << f.LastMessage();
+    }
+}
+
+// ---- JMA tide -------------------------------------------------------------
+
+// A tide line: 24 three-column hourly values, yy mm dd and the station symbol.
+std::string TideLine(int yy, int mm, int dd, const char* sym, int base, const char* hour5 = nullptr) {
+    std::string s;
+    char buf[8];
+    for (int h = 0; h < 24; ++h) {
+        if (h == 5 && hour5) {
+            s += hour5;
+            continue;
+        }
+        std::snprintf(buf, sizeof buf, "%3d", base + h);
+        s += buf;
+    }
+    std::snprintf(buf, sizeof buf, "%02d%2d%2d", yy, mm, dd);
+    return s + buf + sym + "\n";
+}
+
+TEST(ConvertJMATideData, DaysWithoutLinesAreMissingAndTheDatumIsAdded) {
+    ServiceFixture f;
+    f.datumAnswer = "100";
+    const std::string file =
+        f.Write("tide.txt", TideLine(20, 5, 1, "TK", 10) + TideLine(20, 5, 2, "TK", 50, "  x") +
+                                TideLine(20, 5, 4, "TK", 90));
+    ASSERT_TRUE(ConvertJMATideData(file, f.sdf, f.ctx));
+    ASSERT_EQ(f.inputBoxes, std::vector<std::string>{"観測地点(東京)における観測基準面"});
+    EXPECT_EQ(f.sdf.Comment, "気象庁観測潮位（観測地点：東京）");
+    EXPECT_EQ(f.sdf.NS, 96);
+    EXPECT_EQ(f.sdf.ChItem[0], "tide");
+    EXPECT_EQ(f.sdf.ChScale[0], "cm");
+    EXPECT_EQ(f.sdf.DataInt[0][0], 1100); // (10 + 100) cm at 0.1 cm
+    EXPECT_EQ(f.sdf.DataInt[0][24], 1500);
+    EXPECT_TRUE(f.Missing(0, 29)); // the unreadable 05 o'clock field
+    for (int s = 48; s < 72; ++s)
+        EXPECT_TRUE(f.Missing(0, s)) << s;
+    EXPECT_EQ(f.sdf.DataInt[0][72], 1900);
+    EXPECT_EQ(f.sdf.DataInt[0][95], 2130);
+    EXPECT_NEAR(f.sdf.StartTime, At(2020, 5, 1), 1e-9);
+    EXPECT_EQ(f.sdf.DT, 1);
+    EXPECT_EQ(f.sdf.SampInterUnit, 4);
+}
+
+TEST(ConvertJMATideData, CenturiesAndUnknownStations) {
+    for (auto [yy, year] : {std::pair{60, 2060}, std::pair{61, 1961}}) {
+        ServiceFixture f;
+        ASSERT_TRUE(ConvertJMATideData(f.Write("t.txt", TideLine(yy, 1, 1, "ZZ", 0)), f.sdf, f.ctx));
+        EXPECT_EQ(core::DecodeDateTime(f.sdf.StartTime).year, year);
+        EXPECT_EQ(f.sdf.Comment, "気象庁観測潮位（観測地点：不明）");
+        EXPECT_EQ(f.inputBoxes, std::vector<std::string>{"観測地点(不明)における観測基準面"});
+    }
+}
+
+TEST(ConvertJMATideData, StationChangesAndDatesGoingBackStopTheFile) {
+    {
+        ServiceFixture f;
+        const std::string file = f.Write("s.txt", TideLine(20, 5, 1, "TK", 0) + TideLine(20, 5, 2, "TK", 0) +
+                                                      TideLine(20, 5, 3, "OS", 0));
+        EXPECT_FALSE(ConvertJMATideData(file, f.sdf, f.ctx));
+        EXPECT_EQ(f.LastMessage(), "3行目のデータで観測地点が変わりました。\nここで変換を終了します。");
+    }
+    {
+        ServiceFixture f;
+        const std::string file = f.Write("b.txt", TideLine(20, 5, 4, "TK", 0) + TideLine(20, 5, 2, "TK", 0));
+        EXPECT_FALSE(ConvertJMATideData(file, f.sdf, f.ctx));
+        EXPECT_NE(f.LastMessage().find("2行目"), std::string::npos) << f.LastMessage();
+    }
+    {
+        ServiceFixture f; // 3276.7 cm is the largest tide the file can hold
+        f.datumAnswer = "3200";
+        EXPECT_FALSE(ConvertJMATideData(f.Write("r.txt", TideLine(20, 5, 1, "TK", 90)), f.sdf, f.ctx));
+        EXPECT_NE(f.LastMessage().find("tide"), std::string::npos);
+    }
+}
+
+// ---- JODC coastal weather -------------------------------------------------
+
+TEST(ConvertJODCCoastalWeather, GapsLettersAndDirections) {
+    ServiceFixture f;
+    const std::string file = f.Write("c.txt", "LTF001,2020/05/01,00:00,B,1013,10,N,5.2,3,1.5,2\n"
+                                              "LTF001,2020/05/01,03:00,RS,1012,10,C,5.0,3,1.5,2\n"
+                                              "LTF001,2020/05/01,09:00,C,1011,10,XX,4.0,3,1.5,2\n");
+    ASSERT_TRUE(ConvertJODCCoastalWeather(file, f.sdf, f.ctx));
+    EXPECT_EQ(f.sdf.Comment, "沿岸海上気象データ,地点コード:LTF001");
+    EXPECT_EQ(f.sdf.Nch, 8);
+    EXPECT_EQ(f.sdf.NS, 4);
+    EXPECT_EQ(f.sdf.DT, 3);
+    EXPECT_EQ(f.sdf.SampInterUnit, 4);
+    EXPECT_EQ(f.sdf.DataInt[0][0], 1); // B
+    EXPECT_EQ(f.sdf.DataInt[0][1], 9); // RS
+    EXPECT_EQ(f.sdf.DataInt[0][3], 3); // C
+    for (int c = 0; c < 8; ++c)
+        EXPECT_TRUE(f.Missing(c, 2)) << c; // 06 o'clock
+    EXPECT_EQ(f.sdf.ChItem[3], "風向");
+    EXPECT_EQ(f.sdf.DataInt[3][0], 0);
+    EXPECT_EQ(f.sdf.DataInt[3][1], 0); // calm
+    EXPECT_TRUE(f.Missing(3, 3));      // an unknown direction is not north
+    EXPECT_EQ(f.sdf.DataInt[4][0], 52);
+    EXPECT_TRUE(f.prompter.shown.empty());
+}
+
+TEST(ConvertJODCCoastalWeather, EmptyColumnsLeaveTheirChannelOut) {
+    ServiceFixture f;
+    const std::string file = f.Write("c.txt", "TOKY1,2020/05/01,00:00,B,,10\nTOKY1,2020/05/01,01:00,B,,12\n");
+    ASSERT_TRUE(ConvertJODCCoastalWeather(file, f.sdf, f.ctx));
+    EXPECT_EQ(f.sdf.Nch, 2);
+    EXPECT_EQ(f.sdf.ChItem[0], "天候コード");
+    EXPECT_EQ(f.sdf.ChItem[1], "視程");
+    EXPECT_EQ(f.sdf.DataInt[1][1], 12);
+    EXPECT_EQ(f.sdf.DT, 1);
+}
+
+TEST(ConvertJODCCoastalWeather, LineErrorsAndUnknownStations) {
+    {
+        ServiceFixture f; // equal times in lines 1 and 2
+        const std::string file = f.Write("e.txt", "LTF1,2020/05/01,00:00,B\nLTF1,2020/05/01,00:00,B\n");
+        EXPECT_FALSE(ConvertJODCCoastalWeather(file, f.sdf, f.ctx));
+        EXPECT_EQ(f.LastMessage(),
+                  "ファイル：" + file +
+                      "\n2行のデータ変換でエラー発生\nLTF1,2020/05/01,00:00,B\n中止します。");
+    }
+    {
+        ServiceFixture f; // a number that does not parse
+        EXPECT_FALSE(
+            ConvertJODCCoastalWeather(f.Write("n.txt", "LTF1,2020/05/01,00:00,B,abc\n"), f.sdf, f.ctx));
+        EXPECT_NE(f.LastMessage().find("1行のデータ変換でエラー発生"), std::string::npos);
+    }
+    {
+        ServiceFixture f; // more than 11 fields
+        EXPECT_FALSE(ConvertJODCCoastalWeather(f.Write("m.txt", "LTF1,2020/05/01,00:00,B,1,1,N,1,1,1,1,1\n"),
+                                               f.sdf, f.ctx));
+        EXPECT_NE(f.LastMessage().find("データ変換でエラー発生"), std::string::npos);
+    }
+    {
+        ServiceFixture f; // an unknown station, answered No
+        f.prompter.Answer(core::mrNo);
+        EXPECT_FALSE(ConvertJODCCoastalWeather(f.Write("u.txt", "XYZ,2020/05/01,00:00,B\n"), f.sdf, f.ctx));
+        EXPECT_EQ(f.LastMessage(), "地点コードはXYZです。\n大丈夫ですか。");
+    }
+}
+
+// ---- fishing-port wave database --------------------------------------------
+
+TEST(ConvertFishingPortWaveData, HeadingsHoursAndThePortName) {
+    ServiceFixture f;
+    const std::string file =
+        f.Write("p.csv", "漁港名(銚子),年,月,日,時,1/3最大(有義)波高(m),有義波周期(s),波向(deg)\n"
+                         ",2020,1,1,23,1.23,8.5,90\n"
+                         ",2020,1,1,24,1.5,9.0,100\n"
+                         ",2020,1,2,2,x,9.1,110\n");
+    ASSERT_TRUE(ConvertFishingPortWaveData(file, f.sdf, f.ctx));
+    EXPECT_EQ(f.sdf.Comment, "漁港波浪データベース／漁港名：銚子");
+    EXPECT_EQ(f.sdf.Nch, 3);
+    EXPECT_EQ(f.sdf.NS, 4);
+    EXPECT_EQ(f.sdf.ChItem[0], "有義波高");
+    EXPECT_EQ(f.sdf.ChScale[0], "m");
+    EXPECT_FLOAT_EQ(f.sdf.A[0], 0.01f);
+    EXPECT_FLOAT_EQ(f.sdf.A[1], 0.1f);
+    EXPECT_EQ(f.sdf.DataInt[0][0], 123);
+    EXPECT_EQ(f.sdf.DataInt[0][1], 150); // hour 24 is 00:00 of the next day
+    EXPECT_TRUE(f.Missing(0, 2));
+    EXPECT_TRUE(f.Missing(0, 3)); // "x"
+    EXPECT_EQ(f.sdf.DataInt[2][3], 110);
+    EXPECT_NEAR(f.sdf.StartTime, At(2020, 1, 1, 23), 1e-9);
+    EXPECT_EQ(f.sdf.EditFileName, f.dir.Path("Wave_銚子.sdf"));
+}
+
+TEST(ConvertFishingPortWaveData, PortNamesStayInsideTheFolder) {
+    for (auto [port, expected] : {std::pair{"../x", "Wave_x.sdf"}, std::pair{"a/b\\c", "Wave_abc.sdf"},
+                                  std::pair{"..", "Wave_src.sdf"}}) {
+        ServiceFixture f;
+        const std::string file =
+            f.Write("src.csv", std::string("(") + port + "),年,月,日,時,水温(℃)\n,2020,1,1,1,12.5\n");
+        ASSERT_TRUE(ConvertFishingPortWaveData(file, f.sdf, f.ctx)) << port;
+        EXPECT_EQ(f.sdf.EditFileName, f.dir.Path(expected)) << port;
+    }
+}
+
+TEST(ConvertFishingPortWaveData, RefusalsAndTheLineWhereCountingStops) {
+    {
+        ServiceFixture f; // not a fishing-port table: no message
+        EXPECT_FALSE(ConvertFishingPortWaveData(f.Write("a.csv", "a,b,c,d,e,f\n"), f.sdf, f.ctx));
+        EXPECT_TRUE(f.prompter.shown.empty());
+    }
+    {
+        ServiceFixture f;
+        EXPECT_FALSE(ConvertFishingPortWaveData(
+            f.Write("b.csv", "(x),年,月,日,時,風速(m/s)\n,2020,1,1,1,1\n"), f.sdf, f.ctx));
+        EXPECT_EQ(f.LastMessage(), "風速は登録されていない項目です。");
+    }
+    {
+        ServiceFixture f; // a line back at the start ends the series there, with a warning
+        const std::string file = f.Write(
+            "c.csv", "(x),年,月,日,時,水位(m)\n,2020,1,1,1,1\n,2020,1,1,2,2\n,2020,1,1,1,3\n,2020,1,1,5,4\n");
+        ASSERT_TRUE(ConvertFishingPortWaveData(file, f.sdf, f.ctx));
+        EXPECT_EQ(f.sdf.NS, 2);
+        EXPECT_NE(f.LastMessage().find("4行目"), std::string::npos) << f.LastMessage();
+    }
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// The data-service commands through Quillon5's real menu items.
+#include "Cp932.h"
+#include "Quillon5App.h"
+#include "TForm1.h"
+#include "TFrmSDFdata.h"
+#include "TestFiles.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ServiceDataWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        paths_.ProgramDir = dir_.Path("");
+        paths_.SettingsDir = dir_.Path("");
+        app_ = std::make_unique<Quillon5App>(paths_, &prompter_);
+    }
+    std::string Write(const std::string& name, const std::string& utf8) {
+        const std::string path = dir_.Path(name);
+        testfiles::WriteAll(path, core::Utf8ToCp932(utf8));
+        return path;
+    }
+    void Choose(std::vector<std::string> files, std::string* filter = nullptr) {
+        app_->Form1->ChooseFiles = [files, filter](const quillon::TDialogState& d,
+                                                   std::vector<std::string>& out) {
+            if (filter) *filter = d.Filter;
+            out = files;
+            return true;
+        };
+    }
+    static core::SDFdata ReadBack(const std::string& file) {
+        core::SDFdata r;
+        EXPECT_TRUE(r.ExecLoadHeader(file)) << file;
+        r.SDFfile = file;
+        EXPECT_TRUE(r.LoadSDFData(0)) << file;
+        return r;
+    }
+
+    testfiles::TempDir dir_{"servicedata_ui"};
+    TQuillonPaths paths_;
+    core::ScriptedPrompter prompter_;
+    std::unique_ptr<Quillon5App> app_;
+};
+
+TEST_F(ServiceDataWindow, TideCommandAsksTheDatumAndWritesAReadableFile) {
+    std::string line;
+    char buf[8];
+    for (int h = 0; h < 24; ++h) {
+        std::snprintf(buf, sizeof buf, "%3d", h);
+        line += buf;
+    }
+    const std::string source = Write("tide.txt", line + "20 5 1TK\r\n");
+    Choose({source});
+    std::vector<std::string> asked;
+    app_->InputBox = [&](const std::string& caption, const std::string& prompt, const std::string& def) {
+        asked.push_back(caption + "|" + prompt + "|" + def);
+        return std::string("10");
+    };
+    app_->FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
+    app_->Form1->UpdateMenus();
+    QAction* item = app_->Form1->Action("MATide");
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(asked,
+              std::vector<std::string>{"観測地点(東京)における観測基準面|高さをcm単位で入力して下さい|0"});
+    ASSERT_FALSE(prompter_.shown.empty());
+    EXPECT_EQ(prompter_.shown.back().text, "正常に変換を終了しました。");
+    const core::SDFdata r = ReadBack(dir_.Path("tide.sdf"));
+    EXPECT_EQ(r.NS, 24);
+    EXPECT_EQ(r.DataInt[0][5], 150); // (5 + 10) cm
+}
+
+TEST_F(ServiceDataWindow, NowphasBatchGoesAutomaticAfterTheFirstFile) {
+    std::vector<std::string> files;
+    for (const char* code : {"301", "302", "303"})
+        files.push_back(Write(std::string("h") + code + "a.txt",
+                              std::string(code) + "  x" + std::string(25, ' ') + "\r\n" +
+                                  "2020050100  0 120 1.23 6.5 1.80 7.2 2.30 7.8 3.10 8.1 90\r\n" +
+                                  "2020050101  0 120 1.23 6.5 1.80 7.2 2.30 7.8 3.10 8.1 90\r\n"));
+    std::string filter;
+    Choose(files, &filter);
+    prompter_.Answer(core::mrYes); // convert the others automatically
+    // The first header dialog is confirmed by hand.
+    int confirmedByHand = 0;
+    QTimer hand;
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        TFrmSDFdata& dlg = *app_->FrmSDFdataDialog;
+        if (dlg.isVisible() && !app_->FrmSDFdata.isAutoMode) {
+            ++confirmedByHand;
+            QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        }
+    });
+    hand.start(20);
+    app_->Form1->UpdateMenus();
+    QAction* item = app_->Form1->Action("PortData");
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    hand.stop();
+    EXPECT_EQ(filter, "ナウファスデータ(*.txt)|*.txt|すべてのファイル(*.*)|*.*");
+    EXPECT_EQ(confirmedByHand, 1);
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    EXPECT_EQ(prompter_.shown[0].text, "正常に変換を終了しました。\n以降のファイルを自動変換しますか。");
+    for (const char* name : {"h0301_2020.sdf", "h0302_2020.sdf", "h0303_2020.sdf"}) {
+        const core::SDFdata r = ReadBack(dir_.Path(name));
+        EXPECT_EQ(r.DataInt[0][1], 120) << name;
+    }
+    EXPECT_FALSE(app_->Form1->CheckBoxContinuousTreatment->isVisible());
+    EXPECT_FALSE(app_->Form1->CheckBoxContinuousTreatment->isChecked());
+    EXPECT_FALSE(app_->FrmSDFdata.isAutoMode);
+    EXPECT_TRUE(app_->Form1->statusBar()->currentMessage().isEmpty());
+}
+
+} // namespace
