@@ -15,4 +15,14 @@ namespace numerics {
 // NS outside 0 .. d.size() raises core::RangeError.
 bool Differential2D(std::int16_t m, int NS, std::span<double> d, double spacing);
 
+// The slope at *center over center[-m] .. center[m], all present: the one
+// formula of Differential2D, for callers that take single slopes.
+inline double WindowSlope(const double* center, int m, double spacing) {
+    const double S = static_cast<double>(m) * (m + 1) * (2.0 * m + 1) / 3.0; // sum of k^2, k = -m..m
+    double sum = 0;
+    for (int k = 1; k <= m; ++k)
+        sum += k * (center[k] - center[-k]);
+    return sum / S / spacing;
+}
+
 } // namespace numerics

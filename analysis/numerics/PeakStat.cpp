@@ -36,6 +36,7 @@ constexpr std::array<double TWaveProperty::*, NumWaveFields> kFields{
     &TWaveProperty::rTmin, &TWaveProperty::rTdmax};
 
 constexpr double kFlat = 1E-9; // a sample this close to the level lies on it
+constexpr int kSlopeM = 3;     // slope window: 7 samples
 
 double Sq(double x) {
     return x * x;
@@ -79,9 +80,9 @@ struct WaveSpan {
 
 class Describer {
   public:
-    Describer(std::span<const double> d, std::span<const double> slope, int i1, int lo, int hi, double DTsec,
+    Describer(std::span<const double> d, int lo, int hi, double DTsec, double slopeSpacing,
               const TWaveProcessing& m)
-        : d_(d), slope_(slope), i1_(i1), lo_(lo), hi_(hi), DTsec_(DTsec), m_(m), L_(m.ZeroLevel) {}
+        : d_(d), lo_(lo), hi_(hi), DTsec_(DTsec), spacing_(slopeSpacing), m_(m), L_(m.ZeroLevel) {}
 
     TWaveProperty operator()(const WaveSpan& s) const {
         int H = s.rs, J = s.rs;
@@ -153,11 +154,18 @@ class Describer {
     }
 
   private:
-    double Slope(int i) const { return slope_[static_cast<std::size_t>(i - i1_)]; }
+    // The slope series of the range, taken where it is needed: the values
+    // Differential2D (m = 3) gives over d[i1 .. i2]. Samples lo .. hi are all
+    // present and those before lo missing, so a window is whole when it lies
+    // in lo .. hi.
+    double Slope(int i) const {
+        if (i - kSlopeM < lo_ || i + kSlopeM > hi_ || !(spacing_ > 0)) return core::MissingValue;
+        return WindowSlope(&d_[static_cast<std::size_t>(i)], kSlopeM, spacing_);
+    }
 
-    std::span<const double> d_, slope_;
-    int i1_, lo_, hi_;
-    double DTsec_;
+    std::span<const double> d_;
+    int lo_, hi_;
+    double DTsec_, spacing_;
     const TWaveProcessing& m_;
     double L_;
 };
@@ -173,17 +181,30 @@ double WaveField(const TWaveProperty& w, int k) {
 
 void RankWaves(std::span<TWaveProperty> waves, std::uint8_t SortItem) {
     if (SortItem > 2 || waves.size() < 2) return;
-    // Rank keys with their wave numbers, then move the waves once.
+    // Rank keys with their wave numbers, then move the waves in place.
     std::vector<std::pair<double, std::size_t>> order(waves.size());
     for (std::size_t i = 0; i < waves.size(); ++i)
         order[i] = {Key(waves[i], SortItem), i};
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<TWaveProperty> ranked;
-    ranked.reserve(waves.size());
-    for (const auto& o : order)
-        ranked.push_back(waves[o.second]);
-    std::copy(ranked.begin(), ranked.end(), waves.begin());
+    // Position i takes wave order[i].second: follow each cycle of that
+    // permutation with one spare wave.
+    std::vector<bool> done(waves.size(), false);
+    for (std::size_t i = 0; i < waves.size(); ++i) {
+        if (done[i]) continue;
+        const TWaveProperty spare = waves[i];
+        std::size_t j = i;
+        for (;;) {
+            done[j] = true;
+            const std::size_t from = order[j].second;
+            if (from == i) {
+                waves[j] = spare;
+                break;
+            }
+            waves[j] = waves[from];
+            j = from;
+        }
+    }
 }
 
 PeakStat::PeakStat() {
@@ -221,14 +242,16 @@ void PeakStat::ZeroCross(std::span<const double> d, int i1, int i2, double DTsec
     for (int i = h0 + 1; i <= i2; ++i)
         if (core::IsMissing(d[i])) return;
 
-    std::vector<double> slope(d.begin() + i1, d.begin() + i2 + 1);
-    if (!Differential2D(3, static_cast<int>(slope.size()), slope, slopeSpacing))
-        std::fill(slope.begin(), slope.end(), core::MissingValue);
-    const Describer describe(d, slope, i1, h0, i2, DTsec, Method);
+    const Describer describe(d, h0, i2, DTsec, slopeSpacing, Method);
 
     const double L = Method.ZeroLevel;
     const bool up = Method.ZeroUp;
+    // Room for about as many waves as there are crossings of the chosen direction.
+    std::size_t crossings = 0;
+    for (int i = h0; i < i2; ++i)
+        crossings += up ? (d[i] < L && d[i + 1] >= L) : (d[i] > L && d[i + 1] <= L);
     Waves.clear();
+    Waves.reserve(crossings);
     int nw = -1;
     WaveSpan s{0, 0, 0, 0, -1, 0};
     int h = h0;

@@ -1,5 +1,6 @@
 // Zero-crossing waves: a sampled sine, the crossing rules, the wave classes,
 // missing samples, the unimodal maximum, ranking and the result names.
+#include "Differential.h"
 #include "Errors.h"
 #include "PeakStat.h"
 #include "TimeUnits.h"
@@ -140,6 +141,39 @@ TEST(ZeroCross, SlopeKeepsItsUnitWhenEverySecondSampleIsAnalysed) {
     // The file's own interval would double the slope.
     const Result c = Analyse(every2, Method(true), 0.5, 0.25);
     EXPECT_NEAR(c.waves[0].dp, 2 * a.waves[0].dp, 1e-12);
+}
+
+TEST(ZeroCross, SlopeIsTheMovingWindowSlopeOfTheRange) {
+    // An irregular record analysed from index 5: each wave's rp is the
+    // largest Differential2D value (m = 3) of the range over the samples
+    // strictly between its crossings.
+    std::mt19937 rng(3);
+    std::normal_distribution<double> noise(0, 0.3);
+    std::vector<double> d(400);
+    for (std::size_t i = 0; i < d.size(); ++i)
+        d[i] = std::sin(0.6 * i) + 0.5 * std::sin(0.23 * i + 1) + noise(rng);
+    d[5] = d[6] = MissingValue; // leading gap inside the range
+    const int i1 = 5, i2 = 390;
+    const double DTsec = 0.1, spacing = 0.2;
+    for (bool up : {true, false}) {
+        numerics::PeakStat e;
+        Result r;
+        e.ZeroCross(d, i1, i2, DTsec, spacing, Method(up), r.NW, r.stat, r.Hrms, r.st_Hmax);
+        ASSERT_GT(r.NW, 20);
+        std::vector<double> slope(d.begin() + i1, d.begin() + i2 + 1);
+        ASSERT_TRUE(numerics::Differential2D(3, static_cast<int>(slope.size()), slope, spacing));
+        for (const TWaveProperty& w : e.Waves) {
+            const double x0 = w.st / DTsec, x1 = x0 + w.T / DTsec;
+            double best = -1e300;
+            for (int i = static_cast<int>(std::floor(x0)) + 1; i < x1; ++i)
+                if (slope[static_cast<std::size_t>(i - i1)] < core::MissingValueLimit)
+                    best = std::max(best, slope[static_cast<std::size_t>(i - i1)]);
+            if (best == -1e300)
+                EXPECT_EQ(w.dp, MissingValue);
+            else
+                EXPECT_EQ(w.dp, best) << "wave at " << x0;
+        }
+    }
 }
 
 TEST(ZeroCross, NoOrOneCrossingGivesNoWaves) {
