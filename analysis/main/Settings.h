@@ -17,6 +17,8 @@ class IniFile;
 
 namespace velmora {
 
+using numerics::TWaveProcessing;
+
 constexpr int MaxListedFiles = 20;
 
 struct TScreenRect {

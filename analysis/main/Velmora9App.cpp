@@ -9,6 +9,7 @@
 #include "TFrmLegendBox.h"
 #include "TFrmMemo.h"
 #include "TFrmMethodMenu.h"
+#include "TFrmPeakStat.h"
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
 #include "TFrmSetFont.h"
@@ -49,6 +50,10 @@ Velmora9App::Velmora9App(velmora::ProgramLocation location, std::vector<std::str
     FrmLegendBox->Chart = Form1->Chart1;
     FrmLegendBox->NumShownSeries = [&channels] { return channels.NumShownSeries; };
 
+    FrmPeakStat = std::make_unique<TFrmPeakStat>(owner);
+    FrmPeakStat->Prompter = &Prompter;
+    FrmPeakStat->ShowHelp = help;
+
     AboutBox = std::make_unique<TAboutBox>(owner);
     FrmTickMark = std::make_unique<TFrmTickMark>(owner);
     FrmMemo = std::make_unique<TFrmMemo>(owner);
@@ -63,6 +68,7 @@ Velmora9App::Velmora9App(velmora::ProgramLocation location, std::vector<std::str
         std::string edited;
         FrmMemo->ShowMemo(caption, label, text, topic, edited);
     };
+    FrmPeakStat->FrmMethodMenu = FrmMethodMenu.get();
     FrmProgress = std::make_unique<TFrmProgress>(owner);
     FrmSDFdata.SetProgress(FrmProgress.get());
     FrmSetFont = std::make_unique<TFrmSetFont>(owner);
@@ -82,6 +88,8 @@ void Velmora9App::InitialItemAssign() { FrmItemAssign->Initial(); }
 void Velmora9App::InitialAxisSet() { FrmAxisSet->Initial(); }
 
 void Velmora9App::ShowHelpTopic(const std::string& keyword) { ::ShowHelp(Prompter, HelpDir, keyword); }
+
+numerics::PeakStat& Velmora9App::WaveEngine() { return FrmPeakStat->Engine(); }
 
 void Velmora9App::InitialSDFdataDialog() { FrmSDFdataDialog->Initial(); }
 

@@ -20,10 +20,14 @@ class TFrmItemAssign;
 class TFrmLegendBox;
 class TFrmMemo;
 class TFrmMethodMenu;
+class TFrmPeakStat;
 class TFrmProgress;
 class TFrmSDFdata;
 class TFrmSetFont;
 class TFrmTickMark;
+namespace numerics {
+class PeakStat;
+}
 
 class Velmora9App {
 public:
@@ -46,6 +50,7 @@ public:
     std::unique_ptr<TFrmAxisSet> FrmAxisSet;
     std::unique_ptr<TFrmItemAssign> FrmItemAssign;
     std::unique_ptr<TFrmLegendBox> FrmLegendBox;
+    std::unique_ptr<TFrmPeakStat> FrmPeakStat;
     std::unique_ptr<TAboutBox> AboutBox;
     std::unique_ptr<TFrmTickMark> FrmTickMark;
     std::unique_ptr<TFrmMemo> FrmMemo;
@@ -67,6 +72,8 @@ public:
     void InitialItemAssign();
     void InitialAxisSet();
     void ShowHelpTopic(const std::string& keyword);
+    // The zero-crossing engine that every wave analysis runs on.
+    numerics::PeakStat& WaveEngine();
     void InitialSDFdataDialog();
     // Method settings: defaults that depend on the loaded series, and the
     // default smoother settings file.

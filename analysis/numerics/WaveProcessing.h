@@ -4,7 +4,7 @@
 // field names.
 #include <cstdint>
 
-namespace velmora {
+namespace numerics {
 
 struct TWaveProcessing {
     bool ZeroUp = false;       // true: zero-up-cross; false: zero-down-cross
@@ -12,9 +12,9 @@ struct TWaveProcessing {
     std::uint8_t PeakKind = 0; // 0 highest/lowest sample, 1 extremes next to the inner crossing
     bool SetZeroLevel = false; // true: ZeroLevel given; false: the caller puts the mean there
     double ZeroLevel = 0;
-    bool HmaxOption = false;   // maximum wave must be unimodal
+    bool HmaxOption = false; // maximum wave must be unimodal
 
     bool operator==(const TWaveProcessing&) const = default;
 };
 
-} // namespace velmora
+} // namespace numerics

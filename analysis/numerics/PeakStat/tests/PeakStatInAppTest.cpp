@@ -1,0 +1,43 @@
+// The program creates one wave settings dialog, wired to the method dialog,
+// and serves its engine to the wave analyses.
+#include "PeakStat.h"
+#include "TForm1.h"
+#include "TFrmMethodMenu.h"
+#include "TFrmPeakStat.h"
+#include "Velmora9App.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+TEST(Velmora9AppPeakStat, OneDialogOwnsTheEngineAndReachesTheMethodDialog) {
+    const fs::path dir = fs::temp_directory_path() / ("velmora-peakstat-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        Velmora9App app(velmora::ProgramLocation{dir.string() + "/", "Velmora9"});
+        ASSERT_TRUE(app.FrmPeakStat);
+        EXPECT_EQ(app.FrmPeakStat->parentWidget(), app.Form1.get());
+        EXPECT_FALSE(app.FrmPeakStat->isVisible());
+        EXPECT_EQ(app.FrmPeakStat->FrmMethodMenu, app.FrmMethodMenu.get());
+        EXPECT_EQ(app.FrmPeakStat->Prompter, &app.Prompter);
+        EXPECT_EQ(&app.WaveEngine(), &app.FrmPeakStat->Engine());
+        EXPECT_EQ(app.WaveEngine().Symbol_waves[0], "App_mean");
+
+        // A wave analysis through the program's engine.
+        std::vector<double> d{-1, 1, 2, 1, -1, -2, -1, 1, 2, 1, -1, -1};
+        numerics::TWaveProcessing m;
+        m.ZeroUp = true;
+        std::int32_t NW = 0;
+        numerics::TWaveStat stat{};
+        double Hrms = 0, st = 0;
+        app.WaveEngine().PrepZeroCross(12);
+        app.WaveEngine().ZeroCross(d, 0, 11, 0.5, 0.5, m, NW, stat, Hrms, st);
+        EXPECT_EQ(NW, 1);
+        EXPECT_DOUBLE_EQ(stat[numerics::wcMean].T, 3.0);
+        app.WaveEngine().CeaseZeroCross();
+    }
+    fs::remove_all(dir);
+}
