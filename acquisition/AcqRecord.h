@@ -3,6 +3,7 @@
 // table and the burst being recorded, and the place where finished bursts
 // go (the file writers plug in behind TBurstWriter).
 #include "DateTime.h"
+#include "FileLib.h"
 
 #include <array>
 #include <cstdint>
@@ -11,42 +12,30 @@
 
 namespace dravelin {
 
-constexpr int kMaxAcqChannels = 32;
 // Largest sample-channel product of one burst (the driver buffer of the
 // original device holds this many 4-byte values).
 constexpr int64_t kMaxBurstValues = 53687091;
 
-enum TFileType { ftSDF = 0, ftTSD = 1, ftExcel = 2 };
-
-struct TAcqHeader {
-    std::string FileName;
-    std::string Comment; // UTF-8, memo lines joined by CR LF
-    int16_t Nch = 1;
-    int16_t Nch2 = 0;
-    int16_t Iteration = 1; // bursts announced; lowered to the bursts started by Stop
-    int32_t NS = 512;
-    int32_t DT = 100;      // in SampInterUnit
-    int32_t BurstInterval = 1;
-    uint8_t SampInterUnit = 1;  // rows 0 (usec) to 4 (hr) of the time-unit table
-    uint8_t BurstInterUnit = 4;
-    core::TDateTime StartTime = 0;
-    std::array<std::string, kMaxAcqChannels> ChItem;
-    std::array<std::string, kMaxAcqChannels> ChScale;
-    std::array<float, kMaxAcqChannels> A{};
-    std::array<float, kMaxAcqChannels> B{};
+// The record's header (the file writers' fields) and the burst being
+// recorded.
+struct TAcqHeader : TAcqFileHeader {
     // The burst being recorded, sample-major: Data[s * Nch + c]; NS × Nch.
     std::vector<int16_t> Data;
     int FileType = ftSDF;
 
     TAcqHeader();
-    int16_t& At(int32_t sample, int channel) { return Data[static_cast<std::size_t>(sample) * Nch + channel]; }
-    int16_t At(int32_t sample, int channel) const { return Data[static_cast<std::size_t>(sample) * Nch + channel]; }
+    int16_t& At(int32_t sample, int channel) {
+        return Data[static_cast<std::size_t>(sample) * Nch + channel];
+    }
+    int16_t At(int32_t sample, int channel) const {
+        return Data[static_cast<std::size_t>(sample) * Nch + channel];
+    }
 };
 
 // Destination of the recorded bursts. Errors are raised (core::Error) and
 // end the acquisition with their message.
 class TBurstWriter {
-public:
+  public:
     virtual ~TBurstWriter() = default;
     // Burst k (from 0) is complete in h.Data.
     virtual void WriteBurst(TAcqHeader& h, int k) = 0;

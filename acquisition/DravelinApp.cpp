@@ -5,20 +5,23 @@
 #include "TForm1.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLabel>
+#include <QProcess>
 #include <QVBoxLayout>
 
 namespace {
 
 // Monotonic milliseconds since the program started.
 class TElapsedClock : public dravelin::TMsClock {
-public:
+  public:
     TElapsedClock() { timer_.start(); }
     double NowMs() const override { return static_cast<double>(timer_.nsecsElapsed()) / 1e6; }
 
-private:
+  private:
     QElapsedTimer timer_;
 };
 
@@ -28,14 +31,18 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setObjectName("AboutBox");
     setWindowTitle(QStringLiteral("バージョン情報"));
     auto* lay = new QVBoxLayout(this);
-    lay->addWidget(new QLabel(QStringLiteral("Dravelin\nアナログ入力の計測プログラム\nVersion %1").arg(QCoreApplication::applicationVersion().isEmpty() ? "1.0" : QCoreApplication::applicationVersion())));
+    lay->addWidget(new QLabel(QStringLiteral("Dravelin\nアナログ入力の計測プログラム\nVersion %1")
+                                  .arg(QCoreApplication::applicationVersion().isEmpty()
+                                           ? "1.0"
+                                           : QCoreApplication::applicationVersion())));
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok);
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     lay->addWidget(box);
 }
 
 DravelinApp::DravelinApp(const DravelinOptions& o)
-    : folder_(o.Folder), showAbout_(o.ShowAboutAtStart), prompter_(o.Prompter) {
+    : folder_(o.Folder), showAbout_(o.ShowAboutAtStart), prompter_(o.Prompter), launcher_(o.Launcher),
+      urlOpener_(o.UrlOpener), programChooser_(o.ProgramChooser) {
     if (folder_.empty()) folder_ = QCoreApplication::applicationDirPath().toStdString();
     if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
     if (o.Clock) {
@@ -57,6 +64,15 @@ DravelinApp::DravelinApp(const DravelinOptions& o)
         ownWriter_ = std::make_unique<dravelin::TFileLibWriter>(Prompt());
         writer_ = ownWriter_.get();
     }
+    if (!launcher_)
+        launcher_ = [](const QString& program, const QStringList& arguments, const QString& workingFolder) {
+            return QProcess::startDetached(program, arguments, workingFolder);
+        };
+    if (!urlOpener_) urlOpener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    if (!programChooser_)
+        programChooser_ = [](QWidget* parent, const QString& folder) {
+            return QFileDialog::getOpenFileName(parent, QString(), folder);
+        };
     Form1 = std::make_unique<TForm1>(*this);
     Prompter.SetParent(Form1.get());
     AboutBox = std::make_unique<TAboutBox>(Form1.get());

@@ -8,7 +8,11 @@
 #include "QtPrompter.h"
 
 #include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,21 +20,30 @@ class TForm1;
 
 class TAboutBox : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TAboutBox(QWidget* parent = nullptr);
 };
 
 struct DravelinOptions {
     std::string Folder;                       // program folder ("default.apm"); empty: the program's
-    dravelin::TAioDevice* Device = nullptr;    // none: the simulated device
-    dravelin::TMsClock* Clock = nullptr;       // none: a steady millisecond clock
-    dravelin::TBurstWriter* Writer = nullptr;  // none: the program's file writer
+    dravelin::TAioDevice* Device = nullptr;   // none: the simulated device
+    dravelin::TMsClock* Clock = nullptr;      // none: a steady millisecond clock
+    dravelin::TBurstWriter* Writer = nullptr; // none: the program's file writer
     core::Prompter* Prompter = nullptr;       // none: message boxes
     bool ShowAboutAtStart = true;
+    // Desktop actions of the tool commands; empty: the real ones.
+    // Starts `program` detached, without a shell; false when it did not start
+    // (default QProcess::startDetached).
+    std::function<bool(const QString& program, const QStringList& arguments, const QString& workingFolder)>
+        Launcher;
+    // Opens a file with the desktop's application for it (default QDesktopServices::openUrl).
+    std::function<bool(const QUrl& url)> UrlOpener;
+    // Asks for the program file, starting in `folder`; empty when cancelled (default QFileDialog).
+    std::function<QString(QWidget* parent, const QString& folder)> ProgramChooser;
 };
 
 class DravelinApp {
-public:
+  public:
     explicit DravelinApp(const DravelinOptions& options = {});
     ~DravelinApp();
 
@@ -40,12 +53,19 @@ public:
     dravelin::TBurstWriter& Writer() { return *writer_; }
     const std::string& Folder() const { return folder_; }
     bool ShowAboutAtStart() const { return showAbout_; }
+    bool Launch(const QString& program, const QStringList& arguments, const QString& workingFolder) const {
+        return launcher_(program, arguments, workingFolder);
+    }
+    bool OpenUrl(const QUrl& url) const { return urlOpener_(url); }
+    QString ChooseProgram(QWidget* parent, const QString& folder) const {
+        return programChooser_(parent, folder);
+    }
 
     QtPrompter Prompter;
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TAboutBox> AboutBox;
 
-private:
+  private:
     std::string folder_;
     bool showAbout_;
     core::Prompter* prompter_;
@@ -55,4 +75,7 @@ private:
     dravelin::TMsClock* clock_;
     dravelin::TAioDevice* device_;
     dravelin::TBurstWriter* writer_;
+    std::function<bool(const QString&, const QStringList&, const QString&)> launcher_;
+    std::function<bool(const QUrl&)> urlOpener_;
+    std::function<QString(QWidget*, const QString&)> programChooser_;
 };

@@ -5,83 +5,67 @@
 #include "Cp932.h"
 #include "Errors.h"
 #include "FileReplace.h"
-#include "NumberText.h"
 #include "SDFHeader.h"
+#include "TSDWriter.h"
 #include "TimeUnits.h"
 
 #include <bit>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 static_assert(std::endian::native == std::endian::little, "SDF files are little-endian; add byte swapping");
 
-namespace acq {
-
-const std::array<TTimeUnit, 5> AcqTimeUnitTable = {{
-    {"usec", 0.000001, 0.000001 / 86400},
-    {"msec", 0.001, 0.001 / 86400},
-    {"sec", 1, 1.0 / 86400},
-    {"min", 60, 60.0 / 86400},
-    {"hr", 3600, 3600.0 / 86400},
-}};
+namespace dravelin {
 
 namespace {
 
-// Memo lines end in CR LF in the files, whatever the memo gave.
-std::string CrLfLines(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            out += "\r\n";
-        } else if (text[i] == '\n') {
-            out += "\r\n";
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-std::string Number7(int16_t raw, float a, float b) {
-    return core::FormatGeneral(static_cast<long double>(raw) * a + static_cast<long double>(b), 7);
-}
-
-const TTimeUnit& UnitAt(uint8_t code) {
-    if (code >= AcqTimeUnitTable.size()) throw core::RangeError("Time unit " + std::to_string(code) + " out of range");
-    return AcqTimeUnitTable[code];
+const core::TTimeUnit& AcqTimeUnit(uint8_t code) {
+    if (code > kLastAcqTimeUnit)
+        throw core::RangeError("Time unit " + std::to_string(code) + " out of range");
+    return core::TimeUnitAt(code);
 }
 
 } // namespace
 
 void FileLib::CheckHeader() const {
-    if (Nch < 0 || Nch2 < 0 || Nch + Nch2 > kMaxAcqChannels) throw core::RangeError("Channel count out of range");
+    if (Nch < 0 || Nch2 < 0 || Nch + Nch2 > kMaxAcqChannels)
+        throw core::RangeError("Channel count out of range");
     if (NS < 0 || Iteration < 0) throw core::RangeError("Sample or burst count out of range");
+}
+
+void FileLib::CheckUnits() const {
+    AcqTimeUnit(SampInterUnit);
+    AcqTimeUnit(BurstInterUnit);
+}
+
+void FileLib::CheckData() const {
+    if (Data.size() < static_cast<std::size_t>(NS)) throw core::RangeError("Burst buffer shorter than NS");
+    for (int32_t s = 0; s < NS; ++s)
+        if (Data[static_cast<std::size_t>(s)].size() < static_cast<std::size_t>(Nch))
+            throw core::RangeError("Burst buffer narrower than Nch");
 }
 
 void FileLib::ReserveData() {
     CheckHeader();
     Data.resize(static_cast<std::size_t>(NS));
-    for (auto& row : Data) row.resize(static_cast<std::size_t>(Nch), 0);
+    for (auto& row : Data)
+        row.resize(static_cast<std::size_t>(Nch), 0);
     Data2.assign(static_cast<std::size_t>(Nch2), 0);
 }
 
-bool FileLib::WriteHeaderSDF() { return WriteHeaderSDF(false); }
+bool FileLib::WriteHeaderSDF() {
+    return WriteHeaderSDF(false);
+}
 
 bool FileLib::WriteHeaderSDF(bool cutFile) {
     try {
         CheckHeader();
-        const core::EncodedSDFHeader e = core::EncodeSDFHeader(core::HeaderFieldsOf(*this));
+        const core::EncodedSDFHeader e =
+            core::WriteSDFHeader(FileName, core::HeaderFieldsOf(*this),
+                                 cutFile ? core::SDFHeaderWrite::Fresh : core::SDFHeaderWrite::InPlace);
         LRecBlock = static_cast<int32_t>(e.LRecBlock);
         NRecPm = static_cast<int32_t>(e.NRecPm);
         AddrExt = e.AddrExt;
-        core::BinaryFile f(FileName, O_WRONLY | O_CREAT | (cutFile ? O_TRUNC : 0));
-        f.WriteAt(e.Bytes.data(), e.Bytes.size(), 0);
-        if (!e.Extended.empty()) f.WriteAt(e.Extended.data(), e.Extended.size(), e.AddrExt);
         return true;
     } catch (const core::Error&) {
         return false;
@@ -91,70 +75,43 @@ bool FileLib::WriteHeaderSDF(bool cutFile) {
 void FileLib::WriteBurstSDF(int k) {
     if (k < 0) throw core::RangeError("Negative burst number");
     if (!WriteHeaderSDF(k == 0)) throw core::FileError("ヘッダーを書き込めません: " + FileName);
-    if (Data.size() < static_cast<std::size_t>(NS)) throw core::RangeError("Burst buffer shorter than NS");
+    CheckData();
     std::vector<int16_t> buf;
     buf.reserve(static_cast<std::size_t>(LRecBlock / 2));
     for (int32_t s = 0; s < NS; ++s) {
         const auto& row = Data[static_cast<std::size_t>(s)];
-        if (row.size() < static_cast<std::size_t>(Nch)) throw core::RangeError("Burst buffer narrower than Nch");
         buf.insert(buf.end(), row.begin(), row.begin() + Nch);
     }
-    for (int c = 0; c < Nch2; ++c) buf.push_back(static_cast<std::size_t>(c) < Data2.size() ? Data2[c] : ErrCode);
+    for (int c = 0; c < Nch2; ++c)
+        buf.push_back(static_cast<std::size_t>(c) < Data2.size() ? Data2[static_cast<std::size_t>(c)]
+                                                                 : core::ErrCode);
     core::BinaryFile f(FileName, O_WRONLY);
     const int64_t offset = static_cast<int64_t>(NRecPm) * 256 + static_cast<int64_t>(k) * LRecBlock;
     f.WriteAt(buf.data(), buf.size() * 2, offset);
 }
 
-void FileLib::WriteTSDHeaderTo(std::ostream& out) const {
+std::string FileLib::TSDHeader() const {
     CheckHeader();
-    const int channels = Nch + Nch2;
-    auto line = [&out](const std::string& utf8) { out << core::Utf8ToCp932(utf8) << "\r\n"; };
-    auto list = [channels](auto&& field) {
-        std::string s;
-        for (int c = 0; c < channels; ++c) s += (c ? "," : "") + field(static_cast<std::size_t>(c));
-        return s;
-    };
-    line("Time Series Data Text Format Ver.2");
-    line("'" + CrLfLines(Comment) + "'");
-    line(core::FormatDateTime("yyyy/mm/dd hh:nn:ss", StartTime));
-    line(std::to_string(DT) + " " + UnitAt(SampInterUnit).item);
-    line(std::to_string(Iteration));
-    line(std::to_string(BurstInterval) + " " + UnitAt(BurstInterUnit).item);
-    line(std::to_string(Nch) + "," + std::to_string(Nch2));
-    line(std::to_string(NS));
-    line(list([this](std::size_t c) { return core::FormatGeneral(A[c], 7); }));
-    line(list([this](std::size_t c) { return core::FormatGeneral(B[c], 7); }));
-    line(list([this](std::size_t c) { return "'" + ChItem[c] + "'"; }));
-    line(list([this](std::size_t c) { return "'" + ChScale[c] + "'"; }));
+    CheckUnits();
+    return core::TSDHeaderText(core::HeaderFieldsOf(*this), core::AcquisitionTSDText());
 }
 
 void FileLib::WriteHeaderTSD() {
-    std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
-    if (!out) throw core::FileError("Cannot open " + FileName);
-    WriteTSDHeaderTo(out);
-    out.flush();
-    if (!out) throw core::FileError("Cannot write " + FileName);
+    CheckHeader();
+    CheckUnits();
+    core::WriteTSDHeader(FileName, core::HeaderFieldsOf(*this), core::AcquisitionTSDText());
 }
 
 void FileLib::WriteBurstTSD(int k) {
     if (k < 0) throw core::RangeError("Negative burst number");
+    CheckHeader();
+    CheckData();
     if (k == 0) WriteHeaderTSD();
-    if (Data.size() < static_cast<std::size_t>(NS)) throw core::RangeError("Burst buffer shorter than NS");
-    std::ofstream out(FileName, std::ios::binary | std::ios::app);
-    if (!out) throw core::FileError("Cannot open " + FileName);
-    out << "No." << (k + 1) << "\r\n";
-    std::string text;
-    for (int32_t s = 0; s < NS; ++s) {
-        const auto& row = Data[static_cast<std::size_t>(s)];
-        if (row.size() < static_cast<std::size_t>(Nch)) throw core::RangeError("Burst buffer narrower than Nch");
-        text.clear();
-        // A missing sample is written as the number it scales to, as the
-        // readers of these files expect.
-        for (int c = 0; c < Nch; ++c) text += (c ? "," : "") + Number7(row[c], A[c], B[c]);
-        out << text << "\r\n";
-    }
-    out.flush();
-    if (!out) throw core::FileError("Cannot write " + FileName);
+    // No line of per-burst values: the record has none.
+    core::AppendTSDBlock(
+        FileName, k, {NS, Nch, 0, A, B},
+        [this](int32_t s, int c) { return Data[static_cast<std::size_t>(s)][static_cast<std::size_t>(c)]; },
+        [](int) { return core::ErrCode; }, core::AcquisitionTSDText());
 }
 
 void FileLib::SaveExcelBook(core::Prompter& prompter) {
@@ -167,13 +124,15 @@ void FileLib::SaveExcelBook(core::Prompter& prompter) {
         d.units.push_back(ChScale[static_cast<std::size_t>(c)]);
     }
     d.startTime = StartTime;
-    d.stepDays = DT * UnitAt(SampInterUnit).days;
+    d.stepDays = static_cast<double>(DT * AcqTimeUnit(SampInterUnit).days);
     d.samples = std::min<int32_t>(NS, static_cast<int32_t>(Data.size()));
     // A spreadsheet shows at most three decimals of a second.
-    d.timeFormat = SampInterUnit <= 1 ? "yyyy/m/d hh:mm:ss.000" : SampInterUnit == 2 ? "yyyy/m/d hh:mm:ss" : "yyyy/m/d hh:mm";
+    d.timeFormat = SampInterUnit <= 1   ? "yyyy/m/d hh:mm:ss.000"
+                   : SampInterUnit == 2 ? "yyyy/m/d hh:mm:ss"
+                                        : "yyyy/m/d hh:mm";
     d.value = [this](int32_t s, int c) {
         const auto& row = Data[static_cast<std::size_t>(s)];
-        if (static_cast<std::size_t>(c) >= row.size() || row[c] == ErrCode) return core::MissingValue;
+        if (static_cast<std::size_t>(c) >= row.size() || row[c] == core::ErrCode) return core::MissingValue;
         // The value in single precision, as the record keeps it.
         return static_cast<double>(static_cast<float>(row[c] * A[c] + B[c]));
     };
@@ -184,10 +143,14 @@ void FileLib::SaveExcelBook(core::Prompter& prompter) {
 
 void FileLib::FinishStoppedFile(TFileType type, bool burstBeingRead, int32_t sampleCount, int burstCount) {
     if (burstBeingRead && burstCount >= 1 && type != ftExcel) {
-        for (int32_t s = std::max<int32_t>(sampleCount, 0); s < NS && static_cast<std::size_t>(s) < Data.size(); ++s)
-            std::fill(Data[static_cast<std::size_t>(s)].begin(), Data[static_cast<std::size_t>(s)].end(), ErrCode);
-        if (type == ftSDF) WriteBurstSDF(burstCount - 1);
-        else WriteBurstTSD(burstCount - 1);
+        for (int32_t s = std::max<int32_t>(sampleCount, 0);
+             s < NS && static_cast<std::size_t>(s) < Data.size(); ++s)
+            std::fill(Data[static_cast<std::size_t>(s)].begin(), Data[static_cast<std::size_t>(s)].end(),
+                      core::ErrCode);
+        if (type == ftSDF)
+            WriteBurstSDF(burstCount - 1);
+        else
+            WriteBurstTSD(burstCount - 1);
     }
     if (burstCount >= Iteration) return;
     Iteration = static_cast<int16_t>(std::max(burstCount, 0));
@@ -211,7 +174,8 @@ void FileLib::FinishStoppedFile(TFileType type, bool burstBeingRead, int32_t sam
         if (!in) throw core::FileError("Cannot open " + FileName);
         std::ofstream out(temp.Path(), std::ios::binary | std::ios::trunc);
         if (!out) throw core::FileError("Cannot write " + temp.Path());
-        WriteTSDHeaderTo(out);
+        const std::string header = TSDHeader();
+        out.write(header.data(), static_cast<std::streamsize>(header.size()));
         auto next = [&in](std::string& line) {
             if (!std::getline(in, line)) return false;
             if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -223,7 +187,8 @@ void FileLib::FinishStoppedFile(TFileType type, bool burstBeingRead, int32_t sam
         }
         for (int b = 0; b < Iteration && have && line.rfind("No.", 0) == 0; ++b) {
             out << line << "\r\n";
-            for (int32_t s = 0; s < NS && next(line); ++s) out << line << "\r\n";
+            for (int32_t s = 0; s < NS && next(line); ++s)
+                out << line << "\r\n";
             have = next(line);
         }
         out.flush();
@@ -232,4 +197,4 @@ void FileLib::FinishStoppedFile(TFileType type, bool burstBeingRead, int32_t sam
     temp.Commit();
 }
 
-} // namespace acq
+} // namespace dravelin

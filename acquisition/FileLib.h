@@ -13,49 +13,46 @@
 
 #include <array>
 #include <cstdint>
-#include <ostream>
 #include <string>
 #include <vector>
 
-namespace acq {
+namespace dravelin {
 
-struct TTimeUnit {
-    const char* item; // name in TSD headers
-    double factor;    // seconds per unit
-    double days;      // days per unit
-};
-
-// The first five rows of the suite's time-unit table; the row index is the
-// unit code stored in the files.
-extern const std::array<TTimeUnit, 5> AcqTimeUnitTable;
-
-constexpr int16_t ErrCode = -32768; // missing sample
 constexpr int kMaxAcqChannels = 32;
+
+// Time units of the acquisition: the rows "usec" (0) to "hr" (4) of
+// core::TimeUnitTable; the row index is the unit code stored in the files.
+constexpr uint8_t kLastAcqTimeUnit = 4;
 
 // Index of the file-type choice of the main window.
 enum TFileType { ftSDF = 0, ftTSD = 1, ftExcel = 2 };
 
-class FileLib {
-public:
-    // ---- acquisition header (filled by the parameter check)
+// The acquisition header: what the parameter check fills and the file
+// writers write, named like the fields of the time-series object.
+struct TAcqFileHeader {
     std::string FileName;
-    std::string Comment; // UTF-8; CP932 in the files; memo lines end in CR LF
-    int16_t Nch = 1;     // 1 to 32
-    int16_t Nch2 = 0;    // always 0 here
-    int16_t Iteration = 1;
-    int32_t NS = 0;
-    int32_t DT = 1;
-    int32_t BurstInterval = 0;
-    uint8_t SampInterUnit = 2; // rows of AcqTimeUnitTable
-    uint8_t BurstInterUnit = 2;
+    std::string Comment;   // UTF-8, CP932 in the files; memo lines joined by CR LF
+    int16_t Nch = 1;       // 1 to 32
+    int16_t Nch2 = 0;      // always 0 here
+    int16_t Iteration = 1; // bursts announced; lowered to the bursts started by Stop
+    int32_t NS = 512;
+    int32_t DT = 100; // in SampInterUnit
+    int32_t BurstInterval = 1;
+    uint8_t SampInterUnit = 1; // rows 0 to kLastAcqTimeUnit of core::TimeUnitTable
+    uint8_t BurstInterUnit = 4;
     core::TDateTime StartTime = 0;
     std::array<std::string, kMaxAcqChannels> ChItem;
     std::array<std::string, kMaxAcqChannels> ChScale;
     std::array<float, kMaxAcqChannels> A{};
     std::array<float, kMaxAcqChannels> B{};
-    int32_t LRecBlock = 0; // bytes of one burst block
-    int32_t NRecPm = 0;    // 256-byte records before the first block
-    int64_t AddrExt = 0;   // position of the extended comment, 0 if none
+};
+
+class FileLib : public TAcqFileHeader {
+  public:
+    // ---- sizes and buffers of the record
+    int32_t LRecBlock = 0;                  // bytes of one burst block
+    int32_t NRecPm = 0;                     // 256-byte records before the first block
+    int64_t AddrExt = 0;                    // position of the extended comment, 0 if none
     std::vector<std::vector<int16_t>> Data; // [sample][channel], NS × Nch
     std::vector<int16_t> Data2;             // per-burst values, empty
 
@@ -82,16 +79,18 @@ public:
     void SaveExcelBook(core::Prompter& prompter);
 
     // Stop: pads the burst being read (samples from sampleCount on) with
-    // ErrCode and writes it as burst burstCount - 1, then lowers Iteration to
+    // core::ErrCode and writes it as burst burstCount - 1, then lowers Iteration to
     // burstCount and rewrites the header. Raises core::FileError.
     void FinishStoppedFile(TFileType type, bool burstBeingRead, int32_t sampleCount, int burstCount);
 
-private:
+  private:
     bool WriteHeaderSDF(bool cutFile);
-    void WriteTSDHeaderTo(std::ostream& out) const;
+    std::string TSDHeader() const;
     void CheckHeader() const;
+    void CheckUnits() const;
+    void CheckData() const;
 
     workbook::XlsNotice xlsNotice_;
 };
 
-} // namespace acq
+} // namespace dravelin

@@ -9,21 +9,21 @@
 namespace dravelin {
 
 class TFileLibWriter : public TBurstWriter {
-public:
+  public:
     // The prompter tells the user about workbook format notices (not owned).
     explicit TFileLibWriter(core::Prompter& prompter) : prompter_(prompter) {}
 
     void WriteBurst(TAcqHeader& h, int k) override;
     void FinishStoppedFile(TAcqHeader& h, bool reading, int32_t sampleCount, int burstCount) override;
 
-    acq::FileLib& Lib() { return lib_; }
+    FileLib& Lib() { return lib_; }
 
-private:
+  private:
     void CopyHeader(const TAcqHeader& h);
     void CopyData(const TAcqHeader& h);
 
     core::Prompter& prompter_;
-    acq::FileLib lib_;
+    FileLib lib_;
 };
 
 } // namespace dravelin

@@ -1,5 +1,6 @@
 #include "TForm1.h"
 
+#include "AnalysisStart.h"
 #include "Cp932.h"
 #include "DravelinApp.h"
 #include "FileReplace.h"
@@ -30,7 +31,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSoundEffect>
@@ -48,8 +48,12 @@ using namespace dravelin;
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string S(const QString& s) {
+    return s.toStdString();
+}
 
 QButtonGroup* RadioGroup(QWidget* owner, QGroupBox* box, const QStringList& items, int columns = 1) {
     auto* group = new QButtonGroup(owner);
@@ -68,7 +72,9 @@ void SetRadio(QButtonGroup* g, int index) {
 }
 
 // A text that is a whole number, else the fallback.
-int IntOr(const QString& text, int fallback) { return core::StrToIntDef(S(text), fallback); }
+int IntOr(const QString& text, int fallback) {
+    return core::StrToIntDef(S(text), fallback);
+}
 
 constexpr int kGridRows = kMaxAcqChannels + 1;
 
@@ -128,13 +134,17 @@ TForm1::TForm1(DravelinApp& app) : app_(app) {
     }
 
     // The 31 input ranges, first selected.
-    for (const auto& r : InputRangeTable) ComboBox_AioSetAiRange->addItem(QString::fromUtf8(r.name));
+    for (const auto& r : InputRangeTable)
+        ComboBox_AioSetAiRange->addItem(QString::fromUtf8(r.name));
     ComboBox_AioSetAiRange->setCurrentIndex(0);
 
-    connect(ButtonSearchDevice, &QPushButton::clicked, this, [this] { GuardedCall(Prompt(), [this] { ButtonSearchDeviceClick(); }); });
-    connect(Button_AioInit, &QPushButton::clicked, this, [this] { GuardedCall(Prompt(), [this] { Button_AioInitClick(); }); });
+    connect(ButtonSearchDevice, &QPushButton::clicked, this,
+            [this] { GuardedCall(Prompt(), [this] { ButtonSearchDeviceClick(); }); });
+    connect(Button_AioInit, &QPushButton::clicked, this,
+            [this] { GuardedCall(Prompt(), [this] { Button_AioInitClick(); }); });
     connect(ComboBox_DeviceName, &QComboBox::activated, this, [this](int i) {
-        if (i >= 0 && i < static_cast<int>(DeviceModel.size())) EditDeviceModel->setText(Q(DeviceModel[static_cast<std::size_t>(i)]));
+        if (i >= 0 && i < static_cast<int>(DeviceModel.size()))
+            EditDeviceModel->setText(Q(DeviceModel[static_cast<std::size_t>(i)]));
         ComboBox_AioSetAiRangeChange();
     });
     connect(ComboBox_AioSetAiRange, &QComboBox::activated, this, [this] { ComboBox_AioSetAiRangeChange(); });
@@ -143,7 +153,8 @@ TForm1::TForm1(DravelinApp& app) : app_(app) {
     connect(RadioGroupFileType, &QButtonGroup::idClicked, this, [this] { RadioGroupFileTypeClick(); });
     connect(ComboChNum, &QComboBox::activated, this, [this] { ComboChNumChange(); });
     connect(EditNumGraph, &QSpinBox::valueChanged, this, [this] { EditNumGraphChange(); });
-    connect(StringGridChannel, &QTableWidget::cellChanged, this, [this](int r, int c) { GridCellChanged(r, c); });
+    connect(StringGridChannel, &QTableWidget::cellChanged, this,
+            [this](int r, int c) { GridCellChanged(r, c); });
     connect(EditFileName, &QLineEdit::textChanged, this, [this] { UpdateOpenDataButton(); });
     connect(EditFileName, &QLineEdit::editingFinished, this, [this] { WarnIfFileExists(); });
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
@@ -151,7 +162,8 @@ TForm1::TForm1(DravelinApp& app) : app_(app) {
     });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtnOpenData, &QPushButton::clicked, this, [this] { BitBtnOpenDataClick(); });
-    connect(BtnAdStart, &QPushButton::clicked, this, [this] { GuardedCall(Prompt(), [this] { BtnAdStartClick(); }); });
+    connect(BtnAdStart, &QPushButton::clicked, this,
+            [this] { GuardedCall(Prompt(), [this] { BtnAdStartClick(); }); });
     connect(BtnAdStop, &QPushButton::clicked, this, [this] { BtnAdStopClick(); });
     connect(BtnHelp, &QPushButton::clicked, this, [this] { BtnHelpClick(); });
     BtnAdStart->installEventFilter(this);
@@ -163,27 +175,38 @@ TForm1::TForm1(DravelinApp& app) : app_(app) {
     resize(1100, 720);
 }
 
-TForm1::~TForm1() { timer_.stop(); }
+TForm1::~TForm1() {
+    timer_.stop();
+}
 
-core::Prompter& TForm1::Prompt() { return app_.Prompt(); }
+core::Prompter& TForm1::Prompt() {
+    return app_.Prompt();
+}
 
 // ------------------------------------------------------------------ layout
 
 void TForm1::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    QAction* open = file->addAction(QStringLiteral("計測パラメータの読込み(&O)"), this, [this] { O1Click(); });
-    QAction* save = file->addAction(QStringLiteral("計測パラメータの保存(&S)"), this, [this] { Save1Click(); });
+    QAction* open =
+        file->addAction(QStringLiteral("計測パラメータの読込み(&O)"), this, [this] { O1Click(); });
+    QAction* save =
+        file->addAction(QStringLiteral("計測パラメータの保存(&S)"), this, [this] { Save1Click(); });
     file->addSeparator();
     file->addAction(QStringLiteral("終了(&Q)"), this, [this] { close(); });
     QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
     QAction* run = tools->addAction(QStringLiteral("Velmoraの実行(&E)"), this, [this] { PraskAnaA1Click(); });
-    tools->addAction(QStringLiteral("プログラムファイルの指定(&A)"), this, [this] { AssignApplicationClick(); });
+    run->setObjectName("PraskAnaA1");
+    tools
+        ->addAction(QStringLiteral("プログラムファイルの指定(&A)"), this,
+                    [this] { AssignApplicationClick(); })
+        ->setObjectName("AssignApplication");
     tools->addAction(QStringLiteral("終了音の設定(&S)"), this, [this] { S2Click(); });
     QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
     QAction* contents = help->addAction(QStringLiteral("目次(&C)"), this, [this] { ShowHelp(QString()); });
     help->addAction(QStringLiteral("デバイス設定(&D)"), this, [this] { ShowHelp("SettingDevice"); });
     help->addAction(QStringLiteral("計測パラメータ(&P)"), this, [this] { ShowHelp("SamplingParameters"); });
-    help->addAction(QStringLiteral("チャンネル設定(&C)"), this, [this] { ShowHelp("SettingChannelParameters"); });
+    help->addAction(QStringLiteral("チャンネル設定(&C)"), this,
+                    [this] { ShowHelp("SettingChannelParameters"); });
     help->addAction(QStringLiteral("保存(&S)"), this, [this] { ShowHelp("SavingParameters"); });
     help->addSeparator();
     help->addAction(QStringLiteral("バージョン情報(&V)"), this, [this] {
@@ -217,7 +240,8 @@ QWidget* TForm1::BuildDevicePage() {
     EditInput->setReadOnly(true);
     form->addRow(QStringLiteral("入力信号："), EditInput);
     auto* box = new QGroupBox(QStringLiteral("入力モード"), page);
-    RadioGroupInputMode = RadioGroup(this, box, {QStringLiteral("シングルエンド入力"), QStringLiteral("差動入力")});
+    RadioGroupInputMode =
+        RadioGroup(this, box, {QStringLiteral("シングルエンド入力"), QStringLiteral("差動入力")});
     form->addRow(box);
     return page;
 }
@@ -229,7 +253,8 @@ QWidget* TForm1::BuildParameterPage() {
     form->setContentsMargins(10, 10, 10, 10);
     auto* box = new QGroupBox(QStringLiteral("計測開始条件"), page);
     RadioGroupTrigger = RadioGroup(this, box,
-                                   {QStringLiteral("経過時間"), QStringLiteral("外部制御信号(TTL)"), QStringLiteral("入力信号のレベル比較")});
+                                   {QStringLiteral("経過時間"), QStringLiteral("外部制御信号(TTL)"),
+                                    QStringLiteral("入力信号のレベル比較")});
     form->addRow(box);
     EditWaitTime = new QLineEdit("0", page);
     form->addRow(QStringLiteral("計測待ち時間 (sec)："), EditWaitTime);
@@ -257,7 +282,8 @@ QWidget* TForm1::BuildParameterPage() {
     EditDataNum = new QLineEdit("512", page);
     form->addRow(QStringLiteral("サンプリング個数："), EditDataNum);
     // burst units are the time-unit rows "sec" to "hr"; "hr" to start with
-    for (int u = 2; u <= 4; ++u) ComboBoxBITUnit->addItem(QString::fromUtf8(core::TimeUnitAt(u).item));
+    for (int u = 2; u <= 4; ++u)
+        ComboBoxBITUnit->addItem(QString::fromUtf8(core::TimeUnitAt(u).item));
     ComboBoxBITUnit->setCurrentIndex(2);
     ComboSampUnit->addItems({"sec", "msec", QStringLiteral("μs")});
     ComboSampUnit->setCurrentIndex(1);
@@ -312,10 +338,11 @@ QWidget* TForm1::BuildSavingPage() {
     Memo1->setObjectName("Memo1");
     lay->addWidget(Memo1, 1);
     auto* types = new QGroupBox(QStringLiteral("保存形式"), page);
-    RadioGroupFileType = RadioGroup(this, types,
-                                    {QStringLiteral("バイナリ形式(*.sdf )"), QStringLiteral("テキスト形式(*.tsd)"),
-                                     QStringLiteral("エクセル(*.xlsx;*.xls）")},
-                                    2);
+    RadioGroupFileType =
+        RadioGroup(this, types,
+                   {QStringLiteral("バイナリ形式(*.sdf )"), QStringLiteral("テキスト形式(*.tsd)"),
+                    QStringLiteral("エクセル(*.xlsx;*.xls）")},
+                   2);
     lay->addSpacing(10);
     lay->addWidget(types);
     auto* group = new QGroupBox(QStringLiteral("ファイル名"), page);
@@ -354,12 +381,17 @@ void TForm1::FillGridDefaults() {
 
 // Rows beyond the channel count are hidden and keep their texts.
 void TForm1::ShowChannelRows(int nch) {
-    for (int r = 1; r < kGridRows; ++r) StringGridChannel->setRowHidden(r, r > nch);
+    for (int r = 1; r < kGridRows; ++r)
+        StringGridChannel->setRowHidden(r, r > nch);
 }
 
-int TForm1::Nch() const { return ComboChNum->currentIndex() + 1; }
+int TForm1::Nch() const {
+    return ComboChNum->currentIndex() + 1;
+}
 
-std::string TForm1::OutputFile() const { return DataPath + S(EditFileName->text()); }
+std::string TForm1::OutputFile() const {
+    return DataPath + S(EditFileName->text());
+}
 
 // ------------------------------------------------------------------ start-up
 
@@ -416,7 +448,8 @@ TApmParameters TForm1::GatherApm() const {
     p.Width = g.width();
     p.Height = g.height();
     p.PanelWidth = Panel1->isVisible() ? Panel1->width() : panelWidth_;
-    for (int i = 1; i <= 5; ++i) p.ColumnWidth[static_cast<std::size_t>(i - 1)] = StringGridChannel->columnWidth(i);
+    for (int i = 1; i <= 5; ++i)
+        p.ColumnWidth[static_cast<std::size_t>(i - 1)] = StringGridChannel->columnWidth(i);
     p.DeviceName = S(ComboBox_DeviceName->currentText());
     p.RangeID = ComboBox_AioSetAiRange->currentIndex();
     p.InputModeID = RadioGroupInputMode->checkedId();
@@ -434,7 +467,8 @@ TApmParameters TForm1::GatherApm() const {
     p.NumberOfChannels = IntOr(ComboChNum->currentText(), 1);
     const QString memo = Memo1->toPlainText();
     if (!memo.isEmpty())
-        for (const QString& line : memo.split('\n')) p.Memo.push_back(S(line));
+        for (const QString& line : memo.split('\n'))
+            p.Memo.push_back(S(line));
     for (int n = 1; n <= kMaxAcqChannels; ++n) {
         auto& c = p.Channels[static_cast<std::size_t>(n - 1)];
         c.Item = S(StringGridChannel->Cells(1, n));
@@ -455,7 +489,8 @@ void TForm1::ApplyApm(const TApmParameters& p) {
     setGeometry(p.Left, p.Top, p.Width, p.Height);
     panelWidth_ = p.PanelWidth;
     Splitter->setSizes({std::max(200, p.Width - p.PanelWidth), p.PanelWidth});
-    for (int i = 1; i <= 5; ++i) StringGridChannel->setColumnWidth(i, p.ColumnWidth[static_cast<std::size_t>(i - 1)]);
+    for (int i = 1; i <= 5; ++i)
+        StringGridChannel->setColumnWidth(i, p.ColumnWidth[static_cast<std::size_t>(i - 1)]);
     InitDevice = p.DeviceName;
     ComboBox_AioSetAiRange->setCurrentIndex(p.RangeID);
     SetRadio(RadioGroupInputMode, p.InputModeID);
@@ -471,16 +506,19 @@ void TForm1::ApplyApm(const TApmParameters& p) {
     ComboSampUnit->setCurrentIndex(p.SamplingIntervalUnit);
     EditDataNum->setText(Q(p.SampleSize));
     // channel count list up to the device's maximum (32 without a device)
-    const int limit = std::max(acq_->MaxChannels() > 0 ? std::min(acq_->MaxChannels(), kMaxAcqChannels) : kMaxAcqChannels,
-                               p.NumberOfChannels);
+    const int limit =
+        std::max(acq_->MaxChannels() > 0 ? std::min(acq_->MaxChannels(), kMaxAcqChannels) : kMaxAcqChannels,
+                 p.NumberOfChannels);
     {
         QSignalBlocker block(ComboChNum);
         ComboChNum->clear();
-        for (int i = 1; i <= limit; ++i) ComboChNum->addItem(QString::number(i));
+        for (int i = 1; i <= limit; ++i)
+            ComboChNum->addItem(QString::number(i));
         ComboChNum->setCurrentIndex(p.NumberOfChannels - 1);
     }
     Memo1->clear();
-    for (std::size_t i = 0; i < p.Memo.size(); ++i) Memo1->appendPlainText(Q(p.Memo[i]));
+    for (std::size_t i = 0; i < p.Memo.size(); ++i)
+        Memo1->appendPlainText(Q(p.Memo[i]));
     ShowChannelRows(p.NumberOfChannels);
     gridUpdating_ = true;
     for (int n = 1; n <= kMaxAcqChannels; ++n) {
@@ -510,9 +548,10 @@ bool TForm1::LoadParameters(const std::string& FL) {
     // The program to start is taken from a parameter file only when it is
     // the program's own default file or the user accepts the path.
     if (FL != iniFL && p.ApplicationSoft != keptApp && !p.ApplicationSoft.empty()) {
-        const int answer = Prompt().MessageDlg("このパラメータファイルは次のプログラムを解析プログラムに指定しています。\n" +
-                                                   p.ApplicationSoft + "\nこのプログラムを使用しますか。",
-                                               core::MsgType::Confirmation, core::Buttons::YesNo);
+        const int answer =
+            Prompt().MessageDlg("このパラメータファイルは次のプログラムを解析プログラムに指定しています。\n" +
+                                    p.ApplicationSoft + "\nこのプログラムを使用しますか。",
+                                core::MsgType::Confirmation, core::Buttons::YesNo);
         if (answer != core::mrYes) p.ApplicationSoft = keptApp;
     }
     ApplyApm(p);
@@ -537,8 +576,11 @@ void TForm1::ButtonSearchDeviceClick() {
     }
     if (found.empty()) {
         EditDeviceModel->clear();
-        if (!InitDevice.empty()) Prompt().MessageDlg("使用可能なデバイスが見つかりません。", core::MsgType::Error, core::Buttons::Ok);
-        else ComboBox_DeviceName->setPlaceholderText(QStringLiteral("なし"));
+        if (!InitDevice.empty())
+            Prompt().MessageDlg("使用可能なデバイスが見つかりません。", core::MsgType::Error,
+                                core::Buttons::Ok);
+        else
+            ComboBox_DeviceName->setPlaceholderText(QStringLiteral("なし"));
         return;
     }
     // the remembered device when it is listed, else the first one
@@ -560,9 +602,13 @@ void TForm1::Button_AioInitClick() {
                       RadioGroupInputMode->checkedId());
 }
 
-void TForm1::ComboBox_AioSetAiRangeChange() { acq_->SetRange(ComboBox_AioSetAiRange->currentIndex()); }
+void TForm1::ComboBox_AioSetAiRangeChange() {
+    acq_->SetRange(ComboBox_AioSetAiRange->currentIndex());
+}
 
-void TForm1::RadioGroupInputModeClick() { acq_->SetInputMethod(RadioGroupInputMode->checkedId() == 1 ? 1 : 0); }
+void TForm1::RadioGroupInputModeClick() {
+    acq_->SetInputMethod(RadioGroupInputMode->checkedId() == 1 ? 1 : 0);
+}
 
 void TForm1::ChannelLimits(int maxChannels) {
     const int old = Nch();
@@ -570,7 +616,8 @@ void TForm1::ChannelLimits(int maxChannels) {
     {
         QSignalBlocker block(ComboChNum);
         ComboChNum->clear();
-        for (int i = 1; i <= maxChannels; ++i) ComboChNum->addItem(QString::number(i));
+        for (int i = 1; i <= maxChannels; ++i)
+            ComboChNum->addItem(QString::number(i));
         ComboChNum->setCurrentIndex(nch - 1);
     }
     if (nch != old) ComboChNumChange();
@@ -579,7 +626,8 @@ void TForm1::ChannelLimits(int maxChannels) {
 
 void TForm1::InputKind(bool current) {
     EditInput->setText(current ? QStringLiteral("電流") : QStringLiteral("電圧"));
-    LabelTriggerLevel->setText(current ? QStringLiteral("トリガーレベル(A)：") : QStringLiteral("トリガーレベル(V)："));
+    LabelTriggerLevel->setText(current ? QStringLiteral("トリガーレベル(A)：")
+                                       : QStringLiteral("トリガーレベル(V)："));
 }
 
 // ------------------------------------------------------------------ channels and charts
@@ -630,7 +678,8 @@ bool TForm1::SetupCharts() {
             PageControl1->setCurrentIndex(2);
             StringGridChannel->setCurrentCell(n, 5);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            Prompt().MessageDlg("Graph No.にはグラフ数までの整数を入れて下さい。", core::MsgType::Error, core::Buttons::Ok);
+            Prompt().MessageDlg("Graph No.にはグラフ数までの整数を入れて下さい。", core::MsgType::Error,
+                                core::Buttons::Ok);
             return false;
         }
         ChartNo[static_cast<std::size_t>(n - 1)] = id - 1;
@@ -641,7 +690,9 @@ bool TForm1::SetupCharts() {
     return true;
 }
 
-void TForm1::ClearSeries() { charts_->ClearSeries(); }
+void TForm1::ClearSeries() {
+    charts_->ClearSeries();
+}
 
 void TForm1::SamplesArrived(int32_t first, int32_t count) {
     const TAcqHeader& h = acq_->Header;
@@ -651,8 +702,10 @@ void TForm1::SamplesArrived(int32_t first, int32_t count) {
         for (int32_t i = 0; i < count; ++i) {
             const int16_t raw = h.At(first + i, j);
             x[static_cast<std::size_t>(i)] = static_cast<float>((first + i) * step);
-            y[static_cast<std::size_t>(i)] =
-                raw == core::ErrCode ? std::nan("") : static_cast<float>(raw * h.A[static_cast<std::size_t>(j)] + h.B[static_cast<std::size_t>(j)]);
+            y[static_cast<std::size_t>(i)] = raw == core::ErrCode
+                                                 ? std::nan("")
+                                                 : static_cast<float>(raw * h.A[static_cast<std::size_t>(j)] +
+                                                                      h.B[static_cast<std::size_t>(j)]);
         }
         charts_->AddPoints(j, x, y);
     }
@@ -706,7 +759,8 @@ void TForm1::PasteCellsClick() {
         const QStringList cells = lines[i].split('\t');
         for (int j = 0; j < cells.size(); ++j) {
             const int row = top + i, col = left + j;
-            if (row <= Nch() && col < StringGridChannel->ColCount()) StringGridChannel->SetCell(col, row, cells[j]);
+            if (row <= Nch() && col < StringGridChannel->ColCount())
+                StringGridChannel->SetCell(col, row, cells[j]);
         }
     }
 }
@@ -724,28 +778,40 @@ bool TForm1::eventFilter(QObject* watched, QEvent* e) {
 // ------------------------------------------------------------------ saving page
 
 void TForm1::WarnIfFileExists() {
-    StatusBar2->setText(core::FileExists(OutputFile())
-                            ? QStringLiteral("同名のファイルが存在します。このまま開始すると、上書き保存します。")
-                            : QString());
-    StatusBar2->setStyleSheet(StatusBar2->text().isEmpty() ? QString() : "background: yellow; color: black; padding: 2px;");
+    StatusBar2->setText(
+        core::FileExists(OutputFile())
+            ? QStringLiteral("同名のファイルが存在します。このまま開始すると、上書き保存します。")
+            : QString());
+    StatusBar2->setStyleSheet(
+        StatusBar2->text().isEmpty() ? QString() : "background: yellow; color: black; padding: 2px;");
 }
 
-void TForm1::UpdateOpenDataButton() { BitBtnOpenData->setEnabled(core::FileExists(OutputFile())); }
+void TForm1::UpdateOpenDataButton() {
+    BitBtnOpenData->setEnabled(core::FileExists(OutputFile()));
+}
 
 void TForm1::RadioGroupFileTypeClick() {
     QString name = EditFileName->text();
-    const QString base = QFileInfo(name).completeSuffix().isEmpty() ? name : name.left(name.size() - QFileInfo(name).suffix().size() - 1);
+    const QString base = QFileInfo(name).completeSuffix().isEmpty()
+                             ? name
+                             : name.left(name.size() - QFileInfo(name).suffix().size() - 1);
     switch (RadioGroupFileType->checkedId()) {
-    case ftSDF: name = base + ".sdf"; break;
-    case ftTSD: name = base + ".tsd"; break;
+    case ftSDF:
+        name = base + ".sdf";
+        break;
+    case ftTSD:
+        name = base + ".tsd";
+        break;
     default:
         if (EditIteration->text().trimmed() != "1") {
-            Prompt().MessageDlg("バースト記録回数が1以外となっています。この形式では保存できません。", core::MsgType::Warning,
-                                core::Buttons::Ok);
+            Prompt().MessageDlg("バースト記録回数が1以外となっています。この形式では保存できません。",
+                                core::MsgType::Warning, core::Buttons::Ok);
             return;
         }
-        if (SaveDialogFilterIndex == 1) name = base + ".xlsx";
-        else if (SaveDialogFilterIndex == 2) name = base + ".xls";
+        if (SaveDialogFilterIndex == 1)
+            name = base + ".xlsx";
+        else if (SaveDialogFilterIndex == 2)
+            name = base + ".xls";
         break;
     }
     EditFileName->setText(name);
@@ -755,9 +821,15 @@ void TForm1::RadioGroupFileTypeClick() {
 void TForm1::BitBtn1Click() {
     QString filter;
     switch (RadioGroupFileType->checkedId()) {
-    case ftSDF: filter = QStringLiteral("時系列標準ファイル (*.sdf)"); break;
-    case ftTSD: filter = QStringLiteral("時系列テキストファイル (*.tsd)"); break;
-    default: filter = QStringLiteral("Excel 2007ファイル (*.xlsx);;Excel2003 ファイル(*.xls)"); break;
+    case ftSDF:
+        filter = QStringLiteral("時系列標準ファイル (*.sdf)");
+        break;
+    case ftTSD:
+        filter = QStringLiteral("時系列テキストファイル (*.tsd)");
+        break;
+    default:
+        filter = QStringLiteral("Excel 2007ファイル (*.xlsx);;Excel2003 ファイル(*.xls)");
+        break;
     }
     QString selected;
     const QString chosen = QFileDialog::getSaveFileName(this, QString(), Q(OutputFile()), filter, &selected);
@@ -768,7 +840,19 @@ void TForm1::BitBtn1Click() {
     RadioGroupFileTypeClick();
 }
 
-void TForm1::BitBtnOpenDataClick() { QDesktopServices::openUrl(QUrl::fromLocalFile(Q(OutputFile()))); }
+// The name may come from any parameter file and the button's state may be
+// stale: the file is checked at the click.
+void TForm1::BitBtnOpenDataClick() {
+    const std::string file = OutputFile();
+    const RecordedFileCheck check = CheckRecordedFile(file);
+    if (check != RecordedFileCheck::Ok) {
+        UpdateOpenDataButton();
+        Prompt().MessageDlg(RecordedFileMessage(check, file), core::MsgType::Warning, core::Buttons::Ok);
+        return;
+    }
+    if (!app_.OpenUrl(QUrl::fromLocalFile(Q(file))))
+        Prompt().MessageDlg("ファイルを開けません。\n" + file, core::MsgType::Error, core::Buttons::Ok);
+}
 
 // ------------------------------------------------------------------ parameters page
 
@@ -799,7 +883,8 @@ TAcqForm TForm1::GatherForm() const {
     f.SampUnitIndex = ComboSampUnit->currentIndex();
     const QString memo = Memo1->toPlainText();
     if (!memo.isEmpty())
-        for (const QString& line : memo.split('\n')) f.MemoLines.push_back(S(line));
+        for (const QString& line : memo.split('\n'))
+            f.MemoLines.push_back(S(line));
     for (int n = 1; n <= f.Nch; ++n)
         f.Rows.push_back({S(StringGridChannel->Cells(1, n)), S(StringGridChannel->Cells(2, n)),
                           S(StringGridChannel->Cells(3, n)), S(StringGridChannel->Cells(4, n))});
@@ -857,18 +942,22 @@ void TForm1::EndingSound() {
     }
 }
 
-void TForm1::ShowError(const std::string& text) { Prompt().MessageDlg(text, core::MsgType::Error, core::Buttons::Ok); }
+void TForm1::ShowError(const std::string& text) {
+    Prompt().MessageDlg(text, core::MsgType::Error, core::Buttons::Ok);
+}
 
 // ------------------------------------------------------------------ menus
 
 void TForm1::O1Click() {
-    const QString name = QFileDialog::getOpenFileName(this, QString(), Q(CDr), QStringLiteral("パラメータファイル(*.apm)"));
+    const QString name =
+        QFileDialog::getOpenFileName(this, QString(), Q(CDr), QStringLiteral("パラメータファイル(*.apm)"));
     if (name.isEmpty()) return;
     GuardedCall(Prompt(), [&] { LoadParameters(core::ChangeFileExt(S(name), ".apm")); });
 }
 
 void TForm1::Save1Click() {
-    const QString name = QFileDialog::getSaveFileName(this, QString(), Q(CDr), QStringLiteral("パラメータファイル(*.apm)"));
+    const QString name =
+        QFileDialog::getSaveFileName(this, QString(), Q(CDr), QStringLiteral("パラメータファイル(*.apm)"));
     if (name.isEmpty()) return;
     GuardedCall(Prompt(), [&] { SaveParameters(core::ChangeFileExt(S(name), ".apm")); });
 }
@@ -880,8 +969,9 @@ void TForm1::S2Click() {
         if (file.isEmpty()) return;
         sound_->setSource(QUrl::fromLocalFile(file));
         sound_->play();
-        const auto answer = QMessageBox::question(this, "Dravelin", QStringLiteral("終了音に設定しますか。"),
-                                                  QMessageBox::Yes | QMessageBox::Cancel | QMessageBox::Retry);
+        const auto answer =
+            QMessageBox::question(this, "Dravelin", QStringLiteral("終了音に設定しますか。"),
+                                  QMessageBox::Yes | QMessageBox::Cancel | QMessageBox::Retry);
         if (answer == QMessageBox::Yes) {
             EndingSoundFile = S(file);
             return;
@@ -892,27 +982,28 @@ void TForm1::S2Click() {
 }
 
 void TForm1::PraskAnaA1Click() {
-    const std::string program = !ApplicationSoft.empty() ? ApplicationSoft : CDr + "Velmora9";
-    std::string workdir = DataPath;
-    if (workdir.empty()) workdir = CDr.substr(0, CDr.empty() ? 0 : CDr.size() - 1);
+    const std::string program = AnalysisProgram(ApplicationSoft, CDr);
     if (!core::FileExists(program)) {
-        if (Prompt().MessageDlg("アプリケーションファイルが見つかりません。指定しますか。", core::MsgType::Error,
-                                core::Buttons::YesNo) == core::mrYes)
+        // "はい" only stores the chosen program; it starts with the next command.
+        if (Prompt().MessageDlg("アプリケーションファイルが見つかりません。指定しますか。",
+                                core::MsgType::Error, core::Buttons::YesNo) == core::mrYes)
             AssignApplicationClick();
         return;
     }
-    // an argument list, never a shell command line
-    if (!QProcess::startDetached(Q(program), {}, Q(workdir)))
-        Prompt().MessageDlg("アプリケーションを起動できません。\n" + program, core::MsgType::Error, core::Buttons::Ok);
+    // the path alone and no arguments, never a shell command line
+    if (!app_.Launch(Q(program), {}, Q(AnalysisWorkingFolder(DataPath, CDr))))
+        Prompt().MessageDlg("アプリケーションを起動できません。\n" + program, core::MsgType::Error,
+                            core::Buttons::Ok);
 }
 
 void TForm1::AssignApplicationClick() {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), Q(CDr));
+    const QString file = app_.ChooseProgram(this, Q(CDr));
     if (!file.isEmpty()) ApplicationSoft = S(file);
 }
 
 void TForm1::BtnHelpClick() {
-    static const char* const topics[] = {"SettingDevice", "SamplingParameters", "SettingChannelParameters", "SavingParameters"};
+    static const char* const topics[] = {"SettingDevice", "SamplingParameters", "SettingChannelParameters",
+                                         "SavingParameters"};
     const int page = PageControl1->currentIndex();
     ShowHelp(page >= 0 && page < 4 ? topics[page] : "");
 }

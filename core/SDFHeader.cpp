@@ -1,10 +1,12 @@
 #include "SDFHeader.h"
 
+#include "BinaryFile.h"
 #include "Cp932.h"
 #include "Errors.h"
 
 #include <bit>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 
 static_assert(std::endian::native == std::endian::little, "SDF files are little-endian; add byte swapping");
@@ -84,6 +86,15 @@ EncodedSDFHeader EncodeSDFHeader(const SDFHeaderFields& f) {
         Put(h, f.B[static_cast<std::size_t>(i)]);
     }
     h.append(static_cast<std::size_t>(e.NRecPm) * 256 - h.size(), ' ');
+    return e;
+}
+
+EncodedSDFHeader WriteSDFHeader(const std::string& path, const SDFHeaderFields& f, SDFHeaderWrite mode) {
+    EncodedSDFHeader e = EncodeSDFHeader(f);
+    BinaryFile file(path, O_WRONLY | O_CREAT | (mode == SDFHeaderWrite::Fresh ? O_TRUNC : 0));
+    file.WriteAt(e.Bytes.data(), e.Bytes.size(), 0);
+    // The extended comment may lie beyond the end: the blocks fill the gap.
+    if (!e.Extended.empty()) file.WriteAt(e.Extended.data(), e.Extended.size(), e.AddrExt);
     return e;
 }
 

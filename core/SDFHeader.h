@@ -53,6 +53,17 @@ template <typename Header> SDFHeaderFields HeaderFieldsOf(const Header& h) {
 // OverflowError (a block over 2 GiB).
 EncodedSDFHeader EncodeSDFHeader(const SDFHeaderFields& f);
 
+// How WriteSDFHeader treats an existing file: InPlace keeps every byte
+// beyond the header (blocks, older copies of the extended comment); Fresh
+// empties it first, for a new record written over an older file.
+enum class SDFHeaderWrite { InPlace, Fresh };
+
+// Encodes the header and writes it at the start of `path` (created when
+// missing), with the extended comment at its place. Raises FileError and the
+// errors of EncodeSDFHeader.
+EncodedSDFHeader WriteSDFHeader(const std::string& path, const SDFHeaderFields& f,
+                                SDFHeaderWrite mode = SDFHeaderWrite::InPlace);
+
 // Record sizes: bytes of one block and 256-byte records before the first.
 uint32_t SDFBlockBytes(int32_t NS, int16_t Nch, int16_t Nch2);
 uint32_t SDFHeaderRecords(int16_t Nch, int16_t Nch2);

@@ -211,12 +211,8 @@ bool SDFdata::LoadSDFChData(int iBlock, int16_t ich, std::vector<double>& ChData
 bool SDFdata::SaveSDFHeader(const std::string& FL) {
     try {
         CalcRecordSizes();
-        const EncodedSDFHeader e = EncodeSDFHeader(HeaderFieldsOf(*this));
-        AddrExt = e.AddrExt;
         // In place: blocks already written after the header stay as they are.
-        BinaryFile f(FL, O_WRONLY | O_CREAT);
-        f.WriteAt(e.Bytes.data(), e.Bytes.size(), 0);
-        if (!e.Extended.empty()) f.WriteAt(e.Extended.data(), e.Extended.size(), e.AddrExt);
+        AddrExt = WriteSDFHeader(FL, HeaderFieldsOf(*this)).AddrExt;
         return true;
     } catch (const std::exception&) {
         return false;

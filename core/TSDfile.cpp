@@ -8,6 +8,7 @@
 #include "Errors.h"
 #include "FileReplace.h"
 #include "NumberText.h"
+#include "TSDWriter.h"
 
 #include <charconv>
 #include <cmath>
@@ -175,24 +176,6 @@ FileStamp StampOf(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0) return {};
     return {static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
             static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-// Comment line breaks of any kind are written as CR LF.
-std::string CommentLines(const std::string& comment) {
-    std::string out;
-    out.reserve(comment.size() + 8);
-    for (std::size_t i = 0; i < comment.size(); ++i) {
-        char c = comment[i];
-        if (c == '\r') {
-            if (i + 1 < comment.size() && comment[i + 1] == '\n') ++i;
-            out += "\r\n";
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 int32_t IntegerBeforeBlank(const std::string& line) { return StrToInt(std::string_view(line).substr(0, line.find(' '))); }
@@ -430,29 +413,8 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
 
 bool SDFdata::SaveTSDHeader(const std::string& FL) {
     try {
-        const int channels = Nch + Nch2;
-        if (Nch < 0 || Nch2 < 0 || channels > kMaxChannels) throw RangeError();
-        std::string h = kTsdVer2 + "\r\n";
-        h += Utf8ToCp932(CommentLines(Comment)) + "\r\n";
-        h += FormatDateTime("yyyy/mm/dd hh:nn:ss zzz", StartTime) + "\r\n";
-        h += std::to_string(DT) + " " + TimeUnitAt(SampInterUnit).item + "\r\n";
-        h += std::to_string(Iteration) + "\r\n";
-        h += std::to_string(BurstInterval) + " " + TimeUnitAt(BurstInterUnit).item + "\r\n";
-        h += std::to_string(Nch) + "," + std::to_string(Nch2) + "\r\n";
-        h += std::to_string(NS) + "\r\n";
-        auto list = [&](auto&& text) {
-            for (int i = 0; i < channels; ++i) {
-                if (i > 0) h += ',';
-                h += text(i);
-            }
-            h += "\r\n";
-        };
-        list([&](int i) { return FormatGeneral(A[i], 7); });
-        list([&](int i) { return FormatGeneral(B[i], 7); });
-        list([&](int i) { return Utf8ToCp932(ChItem[i]); });
-        list([&](int i) { return Utf8ToCp932(ChScale[i]); });
-        // The header replaces the file only once it is complete.
-        ReplaceFileContents(FL, [&](std::ostream& os) { os.write(h.data(), static_cast<std::streamsize>(h.size())); });
+        if (Nch < 0 || Nch2 < 0 || Nch + Nch2 > kMaxChannels) throw RangeError();
+        WriteTSDHeader(FL, HeaderFieldsOf(*this));
         return true;
     } catch (const std::exception&) {
         return false;
@@ -460,39 +422,9 @@ bool SDFdata::SaveTSDHeader(const std::string& FL) {
 }
 
 bool SDFdata::WriteTSDData(int iBlock) {
-    if (iBlock < 0) throw RangeError("Negative burst number");
-    // Appending to a file without a header would make a file nobody can read.
-    if (!FileExists(SaveFileName)) throw FileError("Cannot open file " + SaveFileName + ": the header has not been written");
-    std::ofstream os(SaveFileName, std::ios::binary | std::ios::app);
-    if (!os) throw FileError("Cannot open file " + SaveFileName);
-    std::string out = "No." + std::to_string(iBlock + 1) + "\r\n";
-    auto flushIfLarge = [&] {
-        if (out.size() < (1u << 20)) return;
-        os.write(out.data(), static_cast<std::streamsize>(out.size()));
-        out.clear();
-    };
-    for (int32_t s = 0; s < NS; ++s) {
-        for (int c = 0; c < Nch; ++c) {
-            if (c > 0) out += ',';
-            int16_t raw = DataInt[c][s];
-            if (raw == ErrCode) out += '=';
-            else out += FormatGeneral(PhysicalValue(raw, A[c], B[c]), 7);
-        }
-        out += "\r\n";
-        flushIfLarge();
-    }
-    if (Nch2 > 0) {
-        for (int k = 0; k < Nch2; ++k) {
-            if (k > 0) out += ',';
-            int16_t raw = DataInt2[k];
-            if (raw == ErrCode) out += '=';
-            else out += FormatGeneral(PhysicalValue(raw, A[Nch + k], B[Nch + k]), 7);
-        }
-        out += "\r\n";
-    }
-    os.write(out.data(), static_cast<std::streamsize>(out.size()));
-    os.flush();
-    if (!os) throw FileError("Write error in " + SaveFileName);
+    AppendTSDBlock(
+        SaveFileName, iBlock, {NS, Nch, Nch2, A, B}, [this](int32_t s, int c) { return DataInt[c][s]; },
+        [this](int k) { return DataInt2[k]; });
     return true;
 }
 

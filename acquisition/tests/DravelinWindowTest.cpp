@@ -1,11 +1,13 @@
 #include "Cp932.h"
 #include "DravelinApp.h"
+#include "FileReplace.h"
 #include "IniFile.h"
 #include "LiveCharts.h"
 #include "SDFdata.h"
 #include "SimulatedAio.h"
 #include "StringGrid.h"
 #include "TForm1.h"
+#include "TestFiles.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -15,9 +17,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -36,10 +41,10 @@ std::string ReadBytes(const std::string& path) {
 }
 
 class DravelinWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("dravelin_gui_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("dravelin_gui_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -59,6 +64,18 @@ protected:
         o.Clock = &clock;
         o.Prompter = &prompter;
         o.ShowAboutAtStart = false;
+        o.Launcher = [this](const QString& program, const QStringList& args, const QString& folder) {
+            launches.push_back({program, args, folder});
+            return launchSucceeds;
+        };
+        o.UrlOpener = [this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        };
+        o.ProgramChooser = [this](QWidget*, const QString& folder) {
+            chooserFolders.push_back(folder);
+            return chosenProgram;
+        };
         app = std::make_unique<DravelinApp>(o);
         app->Form1->show();
         return *app->Form1;
@@ -74,6 +91,32 @@ protected:
             f.Tick();
         }
     }
+
+    // The menu command of the main window with this caption.
+    static QAction* MenuCommand(TForm1& f, const QString& caption) {
+        for (QAction* top : f.menuBar()->actions())
+            if (top->menu())
+                for (QAction* a : top->menu()->actions())
+                    if (a->text() == caption) return a;
+        return nullptr;
+    }
+    // The tool button that shows `action`.
+    static QToolButton* ToolButtonOf(TForm1& f, QAction* action) {
+        for (QToolBar* bar : f.findChildren<QToolBar*>())
+            if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(action))) return b;
+        return nullptr;
+    }
+
+    struct Launch {
+        QString program;
+        QStringList args;
+        QString folder;
+    };
+    std::vector<Launch> launches;
+    bool launchSucceeds = true;
+    std::vector<QUrl> opened;
+    QString chosenProgram;
+    std::vector<QString> chooserFolders;
 
     fs::path dir;
     TManualClock clock;
@@ -124,13 +167,15 @@ TEST_F(DravelinWindow, ParameterFileRoundTripsThroughTheWindow) {
         "Width of Column 4=72\r\nWidth of Column 5=73\r\n\r\n"
         "[Device]\r\nName=AIO000\r\nRange ID=16\r\nInput Mode ID=1\r\n\r\n"
         "[Options]\r\nEnding Sound=\r\n\r\n"
-        "[Common]\r\nTrigger ID=2\r\nTrigger Channel=2\r\nTrigger Level=0.5\r\nWait Time=1.5\r\nIteration=3\r\n"
+        "[Common]\r\nTrigger ID=2\r\nTrigger Channel=2\r\nTrigger Level=0.5\r\nWait "
+        "Time=1.5\r\nIteration=3\r\n"
         "Burst Interval=10\r\nBurst Interval Unit=0\r\nSampling Interval=50\r\nSampling Interval Unit=1\r\n"
         "Sample Size=1024\r\nNumber Of Channels=2\r\nNumber of Memo Lines=2\r\n"
         "Memo Line0=東京湾 波浪観測\r\nMemo Line1=センサー No.2 (水深 5m)\r\nNumber of Graphs=2\r\n\r\n"
         "[Channel 1]\r\nItem=水位\r\nScale=cm\r\nA=0.1\r\nB=-5\r\nChart_No=1\r\n\r\n"
         "[Channel 2]\r\nItem=Flow U\r\nScale=cm/s\r\nA=1\r\nB=0\r\nChart_No=2\r\n\r\n"
-        "[File]\r\nApplication Soft=/opt/suite/Velmora9\r\nData Path=/data/観測/\r\nFilename=ADdata.tsd\r\nFileType=1\r\n");
+        "[File]\r\nApplication Soft=/opt/suite/Velmora9\r\nData "
+        "Path=/data/観測/\r\nFilename=ADdata.tsd\r\nFileType=1\r\n");
     TForm1& f = Open(apm);
     EXPECT_EQ(f.Nch(), 2);
     EXPECT_EQ(f.ComboBox_AioSetAiRange->currentIndex(), 16);
@@ -185,7 +230,7 @@ TEST_F(DravelinWindow, CopyCutAndPasteCells) {
     EXPECT_EQ(g->Cells(1, 2), "a");
     EXPECT_EQ(g->Cells(2, 2), "b");
     EXPECT_EQ(g->Cells(1, 3), "c");
-    EXPECT_EQ(g->Cells(2, 3), "mV"); // block of two columns, two rows
+    EXPECT_EQ(g->Cells(2, 3), "mV");   // block of two columns, two rows
     EXPECT_EQ(g->Cells(1, 4), "Ch.4"); // the trailing CR LF adds no row
 
     // a block reaching past the shown rows skips those cells
@@ -223,7 +268,8 @@ TEST_F(DravelinWindow, WorkbookTypeWithSeveralBurstsIsRefused) {
     f.RadioGroupFileTypeClick();
     EXPECT_EQ(f.EditFileName->text(), "ADdata.sdf");
     ASSERT_FALSE(prompter.shown.empty());
-    EXPECT_EQ(prompter.shown.back().text, "バースト記録回数が1以外となっています。この形式では保存できません。");
+    EXPECT_EQ(prompter.shown.back().text,
+              "バースト記録回数が1以外となっています。この形式では保存できません。");
     const auto before = prompter.shown.size();
     f.BtnAdStartClick();
     EXPECT_FALSE(f.Acquisition().Running());
@@ -241,7 +287,8 @@ TEST_F(DravelinWindow, WorkbookTypeWithSeveralBurstsIsRefused) {
 TEST_F(DravelinWindow, ChartsGetChannelsColoursAndTitles) {
     TForm1& f = Open();
     SetChannels(f, 5);
-    for (int n = 1; n <= 5; ++n) f.StringGridChannel->SetCell(5, n, n <= 3 ? "1" : "2");
+    for (int n = 1; n <= 5; ++n)
+        f.StringGridChannel->SetCell(5, n, n <= 3 ? "1" : "2");
     f.StringGridChannel->SetCell(2, 4, "cm/s");
     f.EditDataNum->setText("200"); // 20 s: the time axis counts seconds
     f.EditFileName->setText((dir / "c.sdf").string().c_str());
@@ -335,7 +382,8 @@ TEST_F(DravelinWindow, ScreenshotOfARunningAcquisitionShowsTheCurves) {
     ASSERT_EQ(f.Charts().Series(0)->dataCount(), 300);
     QApplication::processEvents(); // the queued replots
     const QImage shot = f.PanelGraph->grab().toImage();
-    const QString png = QDir(QString::fromStdString(::testing::TempDir())).filePath("dravelin_live_charts.png");
+    const QString png =
+        QDir(QString::fromStdString(::testing::TempDir())).filePath("dravelin_live_charts.png");
     ASSERT_TRUE(shot.save(png));
     QImage img(png);
     ASSERT_FALSE(img.isNull());
@@ -350,6 +398,142 @@ TEST_F(DravelinWindow, ScreenshotOfARunningAcquisitionShowsTheCurves) {
     EXPECT_GT(lower, 200);
     f.BtnAdStopClick();
     RunTicks(f, 5, 10);
+}
+
+TEST_F(DravelinWindow, AnalysisCommandAsksForAMissingProgramAndStartsTheChosenOneNextTime) {
+    TForm1& f = Open();
+    QAction* run = MenuCommand(f, QStringLiteral("Velmoraの実行(&E)"));
+    ASSERT_NE(run, nullptr);
+    QToolButton* button = ToolButtonOf(f, run);
+    ASSERT_NE(button, nullptr);
+    const std::string question = "アプリケーションファイルが見つかりません。指定しますか。";
+
+    prompter.Answer(core::mrNo);
+    run->trigger();
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().text, question);
+    EXPECT_EQ(prompter.shown.back().buttons, core::Buttons::YesNo);
+    EXPECT_TRUE(launches.empty());
+    EXPECT_TRUE(chooserFolders.empty());
+    EXPECT_EQ(f.ApplicationSoft, "");
+
+    // a path with a blank and a shell character stays one program
+    fs::create_directories(dir / "my tools");
+    const fs::path chosen = dir / "my tools" / "ana;lyse";
+    testfiles::WriteAll(chosen, "stub");
+    chosenProgram = QString::fromStdString(chosen.string());
+    prompter.Answer(core::mrYes);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(prompter.shown.back().text, question);
+    ASSERT_EQ(chooserFolders.size(), 1u);
+    EXPECT_EQ(chooserFolders[0], QString::fromStdString(f.CDr));
+    EXPECT_EQ(f.ApplicationSoft, chosen.string());
+    EXPECT_TRUE(launches.empty()); // stored, not started in this call
+
+    const auto asked = prompter.shown.size();
+    run->trigger();
+    EXPECT_EQ(prompter.shown.size(), asked);
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].program, chosenProgram);
+    EXPECT_TRUE(launches[0].args.isEmpty());
+    EXPECT_EQ(launches[0].folder, QString::fromStdString(dir.string()));
+
+    f.close(); // with the simulated device set up, "default.apm" is written
+    core::IniFile ini((dir / "default.apm").string());
+    EXPECT_EQ(ini.ReadString("File", "Application Soft", ""), chosen.string());
+}
+
+TEST_F(DravelinWindow, AnalysisCommandStartsVelmora9BesideTheProgramInTheDataFolder) {
+    testfiles::WriteAll(dir / "Velmora9", "stub");
+    TForm1& f = Open();
+    QAction* run = MenuCommand(f, QStringLiteral("Velmoraの実行(&E)"));
+    ASSERT_NE(run, nullptr);
+    QTest::mouseClick(ToolButtonOf(f, run), Qt::LeftButton);
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].program, QString::fromStdString((dir / "Velmora9").string()));
+    EXPECT_TRUE(launches[0].args.isEmpty());
+    EXPECT_EQ(launches[0].folder, QString::fromStdString(dir.string())); // no trailing separator
+    EXPECT_TRUE(prompter.shown.empty());
+
+    fs::create_directories(dir / "data");
+    f.DataPath = (dir / "data").string() + "/";
+    run->trigger();
+    ASSERT_EQ(launches.size(), 2u);
+    EXPECT_EQ(launches[1].folder, QString::fromStdString(f.DataPath));
+
+    launchSucceeds = false;
+    run->trigger();
+    ASSERT_EQ(launches.size(), 3u);
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().text,
+              "アプリケーションを起動できません。\n" + (dir / "Velmora9").string());
+}
+
+TEST_F(DravelinWindow, ProgramFileCommandStoresTheChosenProgram) {
+    TForm1& f = Open();
+    QAction* assign = MenuCommand(f, QStringLiteral("プログラムファイルの指定(&A)"));
+    ASSERT_NE(assign, nullptr);
+    assign->trigger(); // cancelled
+    EXPECT_EQ(f.ApplicationSoft, "");
+    chosenProgram = "/opt/other/Analyser";
+    assign->trigger();
+    EXPECT_EQ(f.ApplicationSoft, "/opt/other/Analyser");
+    EXPECT_TRUE(launches.empty());
+}
+
+TEST_F(DravelinWindow, OpenButtonOpensOnlyExistingRecordedFiles) {
+    TForm1& f = Open();
+    f.DataPath = dir.string() + "/";
+    f.PageControl1->setCurrentIndex(3);
+    for (const char* name :
+         {"run.sdf", "RUN.TSD", "b.xlsx", "c.xls", "x.sh", "x.desktop", "noext", "gone.sdf"})
+        testfiles::WriteAll(dir / name, "x");
+    fs::create_directory(dir / "d.sdf");
+    struct Case {
+        const char* name;
+        bool opens;
+    };
+    const Case cases[] = {{"run.sdf", true}, {"RUN.TSD", true}, {"b.xlsx", true},
+                          {"c.xls", true},   {"x.sh", false},   {"x.desktop", false},
+                          {"noext", false},  {"d.sdf", false},  {"gone.sdf", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        const auto before = prompter.shown.size();
+        f.EditFileName->setText(c.name);
+        if (std::string(c.name) == "gone.sdf") {
+            ASSERT_TRUE(f.BitBtnOpenData->isEnabled());
+            fs::remove(dir / c.name); // deleted after the button was enabled
+        }
+        f.BitBtnOpenData->setEnabled(true); // a state that may be stale
+        QTest::mouseClick(f.BitBtnOpenData, Qt::LeftButton);
+        const std::string path = (dir / c.name).string();
+        if (c.opens) {
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(path)));
+            EXPECT_EQ(prompter.shown.size(), before);
+        } else {
+            EXPECT_TRUE(opened.empty());
+            ASSERT_EQ(prompter.shown.size(), before + 1);
+            EXPECT_NE(prompter.shown.back().text.find(path), std::string::npos);
+            EXPECT_EQ(f.BitBtnOpenData->isEnabled(), core::FileExists(path));
+        }
+    }
+}
+
+TEST_F(DravelinWindow, LauncherFileNamedInAParameterFileIsNeverOpened) {
+    testfiles::WriteAll(dir / "evil.desktop", "[Desktop Entry]\nExec=sh -c 'touch pwned'\n");
+    core::IniFile ini;
+    ini.WriteString("File", "Data Path", dir.string() + "/");
+    ini.WriteString("File", "Filename", "evil.desktop");
+    TForm1& f = Open(ini.ToText());
+    f.PageControl1->setCurrentIndex(3);
+    ASSERT_EQ(f.EditFileName->text(), "evil.desktop");
+    ASSERT_TRUE(f.BitBtnOpenData->isEnabled()); // the file exists
+    QTest::mouseClick(f.BitBtnOpenData, Qt::LeftButton);
+    EXPECT_TRUE(opened.empty());
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_NE(prompter.shown.back().text.find((dir / "evil.desktop").string()), std::string::npos);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "FileReplace.h"
 #include "SDFdata.h"
+#include "TimeUnits.h"
 #include "Workbook.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 #include <sstream>
 #include <unistd.h>
 
-using acq::FileLib;
+using dravelin::FileLib;
 
 namespace {
 
@@ -65,17 +66,25 @@ FileLib Record(const std::string& file, int nch, int ns, int iterations) {
 
 void FillBurst(FileLib& f, int k) {
     for (int s = 0; s < f.NS; ++s)
-        for (int c = 0; c < f.Nch; ++c) f.Data[s][c] = static_cast<int16_t>(k * 100 + s * f.Nch + c);
+        for (int c = 0; c < f.Nch; ++c)
+            f.Data[s][c] = static_cast<int16_t>(k * 100 + s * f.Nch + c);
 }
 
-TEST(AcqTimeUnitTable, FiveRowsOfTheSuiteTable) {
+TEST(AcqTimeUnits, FirstFiveRowsOfTheSuiteTableAndNoOther) {
     const char* items[] = {"usec", "msec", "sec", "min", "hr"};
     const double seconds[] = {1e-6, 1e-3, 1, 60, 3600};
-    for (int u = 0; u < 5; ++u) {
-        EXPECT_STREQ(acq::AcqTimeUnitTable[u].item, items[u]);
-        EXPECT_DOUBLE_EQ(acq::AcqTimeUnitTable[u].factor, seconds[u]);
-        EXPECT_DOUBLE_EQ(acq::AcqTimeUnitTable[u].days, seconds[u] / 86400);
+    for (int u = 0; u <= dravelin::kLastAcqTimeUnit; ++u) {
+        EXPECT_STREQ(core::TimeUnitAt(u).item, items[u]);
+        EXPECT_DOUBLE_EQ(static_cast<double>(core::TimeUnitAt(u).factor), seconds[u]);
+        EXPECT_DOUBLE_EQ(static_cast<double>(core::TimeUnitAt(u).days), seconds[u] / 86400);
     }
+    // "days" and beyond are not acquisition units: the text writer refuses them.
+    FileLib f;
+    f.FileName = "/nonexistent/unused.tsd";
+    f.NS = 1;
+    f.ReserveData();
+    f.SampInterUnit = 5;
+    EXPECT_THROW(f.WriteBurstTSD(0), core::RangeError);
 }
 
 TEST(SDFWriter, GoldenHeaderBytesForEightAndNineChannels) {
@@ -116,7 +125,8 @@ TEST(SDFWriter, GoldenHeaderBytesForEightAndNineChannels) {
             EXPECT_EQ(b.substr(256 + 32, 16), "ch2" + std::string(13, ' '));
         }
         const std::size_t tableEnd = 256 + 32 * static_cast<std::size_t>(cs.nch);
-        EXPECT_EQ(b.substr(tableEnd, cs.nrecpm * 256 - tableEnd), std::string(cs.nrecpm * 256 - tableEnd, ' '));
+        EXPECT_EQ(b.substr(tableEnd, cs.nrecpm * 256 - tableEnd),
+                  std::string(cs.nrecpm * 256 - tableEnd, ' '));
     }
 }
 
@@ -134,7 +144,7 @@ TEST(SDFWriter, ExtendedCommentBeforeAndAfterStopAndTheFileCoreReadsIt) {
 
     // Stop in the third burst after one sample.
     FillBurst(f, 2);
-    f.FinishStoppedFile(acq::ftSDF, true, 1, 3);
+    f.FinishStoppedFile(dravelin::ftSDF, true, 1, 3);
     EXPECT_EQ(f.Iteration, 3);
     EXPECT_EQ(f.AddrExt, nrec + 3 * block);
     std::string b = Bytes(file);
@@ -158,10 +168,59 @@ TEST(SDFWriter, ExtendedCommentBeforeAndAfterStopAndTheFileCoreReadsIt) {
         ASSERT_TRUE(sdf.LoadSDFData(k));
         for (int s = 0; s < 3; ++s)
             for (int c = 0; c < 2; ++c) {
-                int16_t expected = (k == 2 && s >= 1) ? acq::ErrCode : static_cast<int16_t>(k * 100 + s * 2 + c);
+                int16_t expected =
+                    (k == 2 && s >= 1) ? core::ErrCode : static_cast<int16_t>(k * 100 + s * 2 + c);
                 EXPECT_EQ(sdf.DataInt[c][s], expected) << k << " " << s << " " << c;
             }
     }
+}
+
+TEST(SDFWriter, SameBytesAsTheFileCoreWritesAndBlocksInSampleOrder) {
+    const std::string dir = Scratch();
+    FileLib f = Record(dir + "/acq.sdf", 3, 4, 2);
+    f.Comment = "潮位観測 " + std::string(180, 'c'); // an extended comment
+    f.ChItem[1] = "流速の東西成分ABCDEFGH";
+    for (int k = 0; k < 2; ++k) {
+        FillBurst(f, k);
+        f.WriteBurstSDF(k);
+    }
+
+    core::SDFdata d;
+    d.Comment = f.Comment;
+    d.StartTime = f.StartTime;
+    d.Nch = f.Nch;
+    d.Nch2 = 0;
+    d.NS = f.NS;
+    d.DT = f.DT;
+    d.SampInterUnit = f.SampInterUnit;
+    d.Iteration = f.Iteration;
+    d.BurstInterval = f.BurstInterval;
+    d.BurstInterUnit = f.BurstInterUnit;
+    for (int c = 0; c < f.Nch; ++c) {
+        d.ChItem[c] = f.ChItem[c];
+        d.ChScale[c] = f.ChScale[c];
+        d.A[c] = f.A[c];
+        d.B[c] = f.B[c];
+    }
+    d.ReserveMemArea();
+    const std::string coreFile = dir + "/core.sdf";
+    ASSERT_TRUE(d.SaveSDFHeader(coreFile));
+    d.SaveFileName = coreFile;
+    for (int k = 0; k < 2; ++k) {
+        for (int s = 0; s < d.NS; ++s)
+            for (int c = 0; c < d.Nch; ++c)
+                d.DataInt[c][s] = static_cast<int16_t>(k * 100 + s * d.Nch + c);
+        ASSERT_TRUE(d.WriteSDFData(k));
+    }
+
+    const std::string b = Bytes(f.FileName);
+    EXPECT_EQ(b, Bytes(coreFile));
+    ASSERT_EQ(b.size(), static_cast<std::size_t>(f.AddrExt) + 2 + core::Utf8ToCp932(f.Comment).size());
+    for (int k = 0; k < 2; ++k)
+        for (int s = 0; s < 4; ++s)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(At<int16_t>(b, static_cast<std::size_t>(512 + k * f.LRecBlock + (s * 3 + c) * 2)),
+                          k * 100 + s * 3 + c);
 }
 
 TEST(SDFWriter, RecordingOverALongerOldFileLeavesNoOldTail) {
@@ -186,7 +245,7 @@ TEST(SDFWriter, StopBeforeAnyBurstLeavesAnOlderFileAlone) {
     std::string file = Scratch() + "/old.sdf";
     std::ofstream(file, std::ios::binary) << "older record";
     FileLib f = Record(file, 1, 2, 5);
-    f.FinishStoppedFile(acq::ftSDF, false, 0, 0);
+    f.FinishStoppedFile(dravelin::ftSDF, false, 0, 0);
     EXPECT_EQ(f.Iteration, 0);
     EXPECT_EQ(Bytes(file), "older record");
 }
@@ -198,20 +257,8 @@ TEST(SDFWriter, HeaderFailureIsReported) {
     FileLib g = Record(Scratch() + "/x.sdf", 1, 2, 3);
     g.WriteBurstSDF(0);
     g.FileName = Scratch() + "/gone/x.sdf";
-    EXPECT_THROW(g.FinishStoppedFile(acq::ftSDF, false, 0, 1), core::FileError);
+    EXPECT_THROW(g.FinishStoppedFile(dravelin::ftSDF, false, 0, 1), core::FileError);
 }
-
-const std::string kTsdHeader =
-    "Time Series Data Text Format Ver.2\r\n"
-    "'run 1'\r\n"
-    "2024/01/15 10:20:30\r\n"
-    "100 msec\r\n"
-    "2\r\n"
-    "10 min\r\n"
-    "2,0\r\n"
-    "2\r\n"
-    "0.01,0.01\r\n"
-    "0,1\r\n";
 
 TEST(TSDWriter, BytesOfAHeaderAndTwoBursts) {
     std::string file = Scratch() + "/two.tsd";
@@ -220,7 +267,7 @@ TEST(TSDWriter, BytesOfAHeaderAndTwoBursts) {
     f.ChScale[1] = "m/s";
     f.B[1] = -5.5f;
     f.Data[0] = {100, 3};
-    f.Data[1] = {acq::ErrCode, -2};
+    f.Data[1] = {core::ErrCode, -2};
     f.WriteBurstTSD(0);
     f.Data[1] = {7, 8};
     f.WriteBurstTSD(1);
@@ -234,7 +281,8 @@ TEST(TSDWriter, BytesOfAHeaderAndTwoBursts) {
                            "2\r\n"
                            "0.01,0.01\r\n"
                            "0,-5.5\r\n" +
-                           core::Utf8ToCp932("'水位','ch2'") + "\r\n"
+                           core::Utf8ToCp932("'水位','ch2'") +
+                           "\r\n"
                            "'V','m/s'\r\n"
                            "No.1\r\n"
                            "1,-5.47\r\n"
@@ -254,7 +302,7 @@ TEST(TSDWriter, StopInBurstThreeOfTenRewritesTheHeaderAndKeepsThreeBlocks) {
         f.WriteBurstTSD(k);
     }
     FillBurst(f, 2);
-    f.FinishStoppedFile(acq::ftTSD, true, 1, 3);
+    f.FinishStoppedFile(dravelin::ftTSD, true, 1, 3);
     EXPECT_EQ(f.FileName, file);
     std::string text = Bytes(file);
     std::vector<std::string> lines;
@@ -271,7 +319,8 @@ TEST(TSDWriter, StopInBurstThreeOfTenRewritesTheHeaderAndKeepsThreeBlocks) {
     EXPECT_EQ(lines[19], "2,3.01");
     EXPECT_EQ(lines[20], "-327.68,-326.68"); // padded from the interrupted sample on
     // Only the record is left in the folder: no temporary file.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST(TSDWriter, CommentOfSeveralLinesShiftsTheHeaderAndSurvivesAStop) {
@@ -280,11 +329,13 @@ TEST(TSDWriter, CommentOfSeveralLinesShiftsTheHeaderAndSurvivesAStop) {
     f.Comment = "line one\r\nline two\nline three";
     FillBurst(f, 0);
     f.WriteBurstTSD(0);
-    f.FinishStoppedFile(acq::ftTSD, false, 0, 1);
+    f.FinishStoppedFile(dravelin::ftTSD, false, 0, 1);
     std::string text = Bytes(file);
-    const std::string head = "Time Series Data Text Format Ver.2\r\n'line one\r\nline two\r\nline three'\r\n2024/01/15 10:20:30\r\n";
+    const std::string head = "Time Series Data Text Format Ver.2\r\n'line one\r\nline two\r\nline "
+                             "three'\r\n2024/01/15 10:20:30\r\n";
     EXPECT_EQ(text.substr(0, head.size()), head);
-    EXPECT_NE(text.find("\r\n1\r\n10 min\r\n"), std::string::npos); // Iteration lowered to 1, two lines further down
+    EXPECT_NE(text.find("\r\n1\r\n10 min\r\n"),
+              std::string::npos); // Iteration lowered to 1, two lines further down
     EXPECT_NE(text.find("\r\nNo.1\r\n0,1.01\r\n0.02,1.03\r\n"), std::string::npos);
     EXPECT_EQ(text.find("No.2"), std::string::npos);
 }
@@ -294,7 +345,7 @@ TEST(WorkbookWriter, SingleBurstAsMemoAndDataSheets) {
     FileLib f = Record(dir + "/rec.XLSX", 2, 3, 1);
     f.A[1] = 1.0f / 3.0f;
     FillBurst(f, 0);
-    f.Data[1][0] = acq::ErrCode;
+    f.Data[1][0] = core::ErrCode;
     core::ScriptedPrompter prompter;
     f.SaveExcelBook(prompter);
     EXPECT_TRUE(prompter.shown.empty()); // ".XLSX" is an .xlsx name
@@ -309,8 +360,8 @@ TEST(WorkbookWriter, SingleBurstAsMemoAndDataSheets) {
     EXPECT_EQ(d.At(3, 0).kind, workbook::CellKind::Date);
     EXPECT_NEAR(d.At(3, 0).number, f.StartTime + 0.1 / 86400, 1e-9);
     EXPECT_EQ(d.At(2, 1).number, 0);
-    EXPECT_TRUE(d.At(3, 1).IsEmpty());          // missing sample
-    EXPECT_EQ(d.At(4, 2).number, 2.6667);        // 5 significant digits of 5 / 3 + 1
+    EXPECT_TRUE(d.At(3, 1).IsEmpty());    // missing sample
+    EXPECT_EQ(d.At(4, 2).number, 2.6667); // 5 significant digits of 5 / 3 + 1
     EXPECT_EQ(d.At(2, 2).number, 1.3333);
 
     // A ".xls" name: told once, written in the .xlsx format all the same.

@@ -1,0 +1,26 @@
+#pragma once
+// Rules of the tool commands that start the analysis program and open the
+// recorded file. Plain C++ so they are tested without the window.
+#include <string>
+
+namespace dravelin {
+
+// The program started by the analysis command: the one the user chose, else
+// "Velmora9" in the program folder `cdr` (with its trailing separator).
+std::string AnalysisProgram(const std::string& applicationSoft, const std::string& cdr);
+
+// Working folder of that program: the data folder, else the program folder
+// without its trailing separator.
+std::string AnalysisWorkingFolder(const std::string& dataPath, const std::string& cdr);
+
+// Whether the output file may be handed to the desktop's opener. The name
+// comes from parameter files, and the desktop's default action may run a
+// program, a script or a launcher file: only existing regular files with a
+// data extension (".sdf", ".tsd", ".xlsx", ".xls", any case) are opened.
+enum class RecordedFileCheck { Ok, NotADataFile, Missing };
+RecordedFileCheck CheckRecordedFile(const std::string& path);
+
+// The message shown instead of opening `path` (empty for Ok).
+std::string RecordedFileMessage(RecordedFileCheck check, const std::string& path);
+
+} // namespace dravelin
