@@ -1,5 +1,5 @@
+#include "../BinaryFiles/tests/BinaryFixtures.h"
 #include "Cp932.h"
-#include "TestFiles.h"
 #include "IniFile.h"
 #include "InputValueBox.h"
 #include "Quillon5App.h"
@@ -7,8 +7,9 @@
 #include "TFrmEditSDF.h"
 #include "TFrmKyowaS.h"
 #include "TFrmLocation.h"
+#include "TFrmSDFdata.h"
+#include "TestFiles.h"
 #include "Unit_InputBox.h"
-#include "../BinaryFiles/tests/BinaryFixtures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -590,6 +591,35 @@ TEST_F(EditorWindows, SdfToTsdCommandUsesTheSaveChooser) {
     ASSERT_TRUE(r.ExecLoadHeader((root_ / "out.tsd").string()));
     EXPECT_EQ(r.Iteration, 2);
     EXPECT_EQ(prompter_.shown.back().text, "変換を正常に終了しました。");
+}
+
+TEST_F(EditorWindows, HeaderCommandShowsEachFileInTurnWithItsPlace) {
+    const std::string a = (root_ / "h1.sdf").string(), b = (root_ / "h2.sdf").string();
+    WriteSdf(a, 1);
+    WriteSdf(b, 3);
+    Quillon5App& app = Start();
+    app.FrmSDFdata.isAutoMode = true; // the dialog reads each file by itself
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState& d, std::vector<std::string>& files) {
+        EXPECT_EQ(d.Filter, "sdfファイル(*.sdf)|*.sdf");
+        EXPECT_TRUE(d.MultiSelect);
+        files = {a, b};
+        return true;
+    };
+    std::vector<QString> status;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString t = app.FrmSDFdataDialog->StatusPanel1->text();
+        if (app.FrmSDFdataDialog->isVisible() && !t.isEmpty() && (status.empty() || status.back() != t))
+            status.push_back(t);
+    });
+    watch.start();
+    app.Form1->Action("SDFH1")->trigger();
+    EXPECT_EQ(status, (std::vector<QString>{"ただ今1/2のファイルの処理中", "ただ今2/2のファイルの処理中"}));
+    EXPECT_EQ(app.FrmSDFdata.SDFfile, b);
+    EXPECT_EQ(app.FrmSDFdata.Iteration, 3);
+    EXPECT_TRUE(app.FrmSDFdataDialog->StatusPanel1->text().isEmpty());
+    EXPECT_EQ(app.Form1->Dialogs.InitialDir, root_.string());
 }
 
 } // namespace
