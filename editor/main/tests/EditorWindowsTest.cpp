@@ -1,5 +1,5 @@
-#include "../BinaryFiles/tests/BinaryFixtures.h"
 #include "Cp932.h"
+#include "TestFiles.h"
 #include "IniFile.h"
 #include "InputValueBox.h"
 #include "Quillon5App.h"
@@ -8,8 +8,8 @@
 #include "TFrmKyowaS.h"
 #include "TFrmLocation.h"
 #include "TFrmSDFdata.h"
-#include "TestFiles.h"
 #include "Unit_InputBox.h"
+#include "../BinaryFiles/tests/BinaryFixtures.h"
 
 #include <QAction>
 #include <QApplication>
