@@ -2,9 +2,11 @@
 
 #include "FileReplace.h"
 #include "InputValueBox.h"
+#include "SDFFileCommands.h"
 #include "ServiceDataCommands.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
+#include "TFrmEditSDF.h"
 #include "TFrmKyowaS.h"
 #include "TFrmLocation.h"
 #include "TFrmProgress.h"
@@ -20,7 +22,7 @@ Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
     : Paths(std::move(paths)), prompter_(prompter ? prompter : &qtPrompter_) {
     // Windows of modules not in this build take their places in this order
     // when they land: TFrmAlec, TFrmCombineSDF, TFrmLinkSDF,
-    // TFrmDateYearTable, TFrmEditSDF, TFrmCommaData after TFrmLocation;
+    // TFrmDateYearTable before TFrmEditSDF, TFrmCommaData after it;
     // TFrmNortek after TFrmInputBox; TFrmExcel, TFrmWaveHunter,
     // TFrmRDInstruments after TFrmSDFdata; TFrmUnifyRepeatedFL,
     // TFrmJODCdata, TFrmADCPdata after TForm2.
@@ -34,6 +36,8 @@ Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
     FrmKyowaS = std::make_unique<TFrmKyowaS>(FrmSDFdata, Prompter(), Form1.get());
     FrmKyowaS->SetDeclinationSource([this] { return FrmLocation->Decli; });
     CreationOrder.push_back("TFrmKyowaS");
+    FrmEditSDF = std::make_unique<TFrmEditSDF>(FrmSDFdata, Form1.get());
+    CreationOrder.push_back("TFrmEditSDF");
     FrmInputBox = std::make_unique<TFrmInputBox>(Help, Form1.get());
     CreationOrder.push_back("TFrmInputBox");
     FrmProgress = std::make_unique<TFrmProgress>(Form1.get());
@@ -64,6 +68,7 @@ Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
         return ok ? text.toStdString() : def;
     };
     PlugOwnCommands();
+    PlugSDFFileCommands(*this);
     PlugServiceDataCommands(*this);
     Form1->BuildMenus();
 }

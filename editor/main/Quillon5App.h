@@ -17,6 +17,7 @@ class TForm1;
 class TAboutBox;
 class TFrmLocation;
 class TFrmKyowaS;
+class TFrmEditSDF;
 class TFrmInputBox;
 class TFrmProgress;
 class TFrmSDFdata;
@@ -53,6 +54,7 @@ class Quillon5App {
     std::unique_ptr<TAboutBox> AboutBox;
     std::unique_ptr<TFrmLocation> FrmLocation;
     std::unique_ptr<TFrmKyowaS> FrmKyowaS;
+    std::unique_ptr<TFrmEditSDF> FrmEditSDF;
     std::unique_ptr<TFrmInputBox> FrmInputBox;
     std::unique_ptr<TFrmProgress> FrmProgress;
     std::unique_ptr<TFrmSDFdata> FrmSDFdataDialog; // the header dialog over FrmSDFdata

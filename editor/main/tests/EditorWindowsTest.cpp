@@ -4,9 +4,12 @@
 #include "InputValueBox.h"
 #include "Quillon5App.h"
 #include "TForm1.h"
+#include "TFrmEditSDF.h"
 #include "TFrmKyowaS.h"
 #include "TFrmLocation.h"
+#include "TFrmSDFdata.h"
 #include "Unit_InputBox.h"
+#include "../BinaryFiles/tests/BinaryFixtures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +19,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -25,6 +29,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -65,11 +70,12 @@ protected:
 
 TEST_F(EditorWindows, WindowsAreCreatedOnceInOrderAndUnbuiltCommandsAreDisabled) {
     Quillon5App& app = Start();
-    EXPECT_EQ(app.CreationOrder, (std::vector<std::string>{"TForm1", "TAboutBox", "TFrmLocation", "TFrmKyowaS",
-                                                            "TFrmInputBox", "TFrmProgress", "TFrmSDFdata", "TForm2"}));
+    EXPECT_EQ(app.CreationOrder,
+              (std::vector<std::string>{"TForm1", "TAboutBox", "TFrmLocation", "TFrmKyowaS", "TFrmEditSDF",
+                                        "TFrmInputBox", "TFrmProgress", "TFrmSDFdata", "TForm2"}));
     EXPECT_EQ(app.Form1->windowTitle(), QString("Quillon 5"));
     for (const char* id : {"Exit1", "L1", "V1", "Contents1", "Q1", "H1"}) EXPECT_TRUE(app.Form1->Action(id)->isEnabled()) << id;
-    for (const char* id : {"SDFH1", "Y1", "WavehunterW1", "ADCPA1", "N11"})
+    for (const char* id : {"Y1", "WavehunterW1", "ADCPA1", "N11"})
         EXPECT_FALSE(app.Form1->Action(id)->isEnabled()) << id;
     EXPECT_EQ(app.Form1->Action("L1")->text(), QString("位置情報(&L)"));
 
@@ -211,9 +217,9 @@ TEST_F(EditorWindows, DroppedFilesAreRoutedInOrderByExtension) {
 TEST_F(EditorWindows, ADropWhoseTargetIsNotBuiltSaysSo) {
     Quillon5App& app = Start();
     app.Form1->show();
-    app.Form1->DropFiles({"/d/a.sdf"});
+    app.Form1->DropFiles({"/d/a.raw"});
     ASSERT_EQ(prompter_.shown.size(), 1u);
-    EXPECT_NE(prompter_.shown[0].text.find("/d/a.sdf"), std::string::npos);
+    EXPECT_NE(prompter_.shown[0].text.find("/d/a.raw"), std::string::npos);
 }
 
 TEST_F(EditorWindows, NewsPaneShowsTheRtfText) {
@@ -381,6 +387,239 @@ TEST_F(EditorWindows, HelpCommandsOpenTheirTopics) {
     app.Form1->Action("Contents1")->trigger();
     const std::string chm = (root_ / "bin" / "Quillon5.chm").string();
     EXPECT_EQ(seen, (std::vector<std::string>{chm + "#DragAndDrop", chm + "#"}));
+}
+
+// An SDF file of two channels, `bursts` bursts of 8 samples, written by the file core.
+void WriteSdf(const std::string& path, int bursts) {
+    core::SDFdata x;
+    core::ScriptedPrompter p;
+    x.SetPrompter(&p);
+    x.Comment = "c";
+    x.StartTime = core::EncodeDateTime(2020, 1, 1);
+    x.Nch = 2;
+    x.NS = 8;
+    x.DT = 1;
+    x.SampInterUnit = 2;
+    x.Iteration = static_cast<int16_t>(bursts);
+    x.BurstInterval = 1;
+    x.BurstInterUnit = 4;
+    for (int c = 0; c < 2; ++c) {
+        x.ChItem[c] = "i" + std::to_string(c);
+        x.ChScale[c] = "m";
+        x.A[c] = 0.5f;
+    }
+    x.ReserveMemArea();
+    for (int s = 0; s < 8; ++s)
+        x.DataInt[0][s] = x.DataInt[1][s] = static_cast<int16_t>(s);
+    x.EditFileName = path;
+    ASSERT_EQ(x.SaveHeader(core::flkdSDF), core::mrOk);
+    for (int b = 0; b < bursts; ++b)
+        ASSERT_TRUE(x.WriteSDFData(b));
+}
+
+// Answers the editor each time it is the modal window (the nested header
+// dialog confirms itself in auto mode).
+class EditorScript {
+  public:
+    EditorScript(QDialog* editor, std::function<void()> step) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this, editor, step] {
+            if (busy_ || QApplication::activeModalWidget() != editor || !editor->isVisible()) return;
+            busy_ = true;
+            ++shown;
+            step();
+            busy_ = false;
+        });
+        timer_.start();
+    }
+    int shown = 0;
+
+  private:
+    QTimer timer_;
+    bool busy_ = false;
+};
+
+TEST_F(EditorWindows, EditCommandOverTwoFilesWritesTwo) {
+    const std::string a = (root_ / "a.sdf").string(), b = (root_ / "b.tsd").string();
+    WriteSdf(a, 3);
+    WriteSdf((root_ / "b.sdf").string(), 3);
+    Quillon5App& app = Start();
+    ASSERT_TRUE(app.Form1->Action("SDFE2")->isEnabled());
+    app.FrmSDFdata.isAutoMode = true;
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState& d, std::vector<std::string>& files) {
+        EXPECT_EQ(d.Filter, "SDF/TSD files (*.sdf;*.tsd)|*.sdf;*.tsd");
+        EXPECT_TRUE(d.MultiSelect);
+        files = {a, (root_ / "b.sdf").string()};
+        return true;
+    };
+    TFrmEditSDF& ed = *app.FrmEditSDF;
+    std::vector<bool> skipShown;
+    EditorScript script(&ed, [&] {
+        skipShown.push_back(ed.BitBtn3->isVisibleTo(&ed));
+        // The first keeps its name (asked first), the second becomes a TSD file.
+        if (ed.StatusPanel2->text().startsWith("b.sdf"))
+            ed.EditOutputFL->setText(QString::fromStdString(b));
+        else
+            prompter_.Answer(core::mrYes); // "元のファイルに上書きしてよろしいですか。"
+        ed.EditIntervalDataStep->setValue(2);
+        QTest::mouseClick(ed.BitBtn1, Qt::LeftButton);
+    });
+    app.Form1->Action("SDFE2")->trigger();
+    EXPECT_EQ(script.shown, 2);
+    EXPECT_EQ(skipShown, (std::vector<bool>{true, false}));
+    core::SDFdata r;
+    ASSERT_TRUE(r.ExecLoadHeader(a));
+    EXPECT_EQ(r.NS, 4);
+    ASSERT_TRUE(r.ExecLoadHeader(b));
+    EXPECT_EQ(r.NS, 4);
+    EXPECT_EQ(r.Iteration, 3);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(root_))
+        if (e.is_regular_file()) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"a.sdf", "b.sdf", "b.tsd"}));
+    EXPECT_EQ(app.Form1->Dialogs.InitialDir, root_.string());
+}
+
+TEST_F(EditorWindows, TsdEditedInPlaceThroughTheHeaderDialog) {
+    // The header dialog refuses to overwrite the TSD file it read; the editor
+    // has moved the source aside and asked already, so its own name is free.
+    const std::string t = (root_ / "t.tsd").string();
+    WriteSdf((root_ / "t.sdf").string(), 2);
+    {
+        core::SDFdata x;
+        ASSERT_TRUE(x.ExecLoadHeader((root_ / "t.sdf").string()));
+        x.SDFfile = (root_ / "t.sdf").string();
+        x.EditFileName = t;
+        ASSERT_EQ(x.SaveHeader(core::flkdTSD), core::mrOk);
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_TRUE(x.LoadSDFData(k));
+            ASSERT_TRUE(x.WriteTSDData(k));
+        }
+    }
+    Quillon5App& app = Start();
+    app.FrmSDFdata.isAutoMode = true;
+    TFrmEditSDF& ed = *app.FrmEditSDF;
+    EditorScript script(&ed, [&] {
+        ed.EditFirstNumber->setText("1");
+        emit ed.EditFirstNumber->textEdited("1");
+        prompter_.Answer(core::mrYes); // "元のファイルに上書きしてよろしいですか。"
+        QTest::mouseClick(ed.BitBtn1, Qt::LeftButton);
+    });
+    EXPECT_EQ(app.DropRoutes.EditFile(t), core::mrOk);
+    core::SDFdata r;
+    ASSERT_TRUE(r.ExecLoadHeader(t));
+    EXPECT_EQ(r.Iteration, 1);
+    EXPECT_EQ(prompter_.shown.back().text, "ファイルを保存しました。");
+}
+
+TEST_F(EditorWindows, DroppedSdfAndCommandLineOpenTheEditor) {
+    const std::string a = (root_ / "My Data.sdf").string();
+    WriteSdf(a, 1);
+    Quillon5App& app = Start();
+    TFrmEditSDF& ed = *app.FrmEditSDF;
+    std::vector<std::string> opened;
+    EditorScript script(&ed, [&] {
+        opened.push_back(ed.StatusPanel2->text().toStdString());
+        ed.reject();
+    });
+    app.Form1->show();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(a))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(app.Form1.get(), &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(app.Form1.get(), &drop);
+    QTest::qWait(300);
+    EXPECT_EQ(opened, std::vector<std::string>{"My Data.sdf"});
+
+    app_.reset();
+    Quillon5App& second = Start();
+    TFrmEditSDF& ed2 = *second.FrmEditSDF;
+    EditorScript script2(&ed2, [&] {
+        opened.push_back(ed2.StatusPanel1->text().toStdString());
+        QTest::mouseClick(ed2.BitBtn3, Qt::LeftButton);
+    });
+    second.CommandLine = {(root_ / "My").string(), "Data.sdf"};
+    second.Form1->show();
+    QTest::qWait(300);
+    EXPECT_EQ(opened, (std::vector<std::string>{"My Data.sdf", root_.string()}));
+}
+
+TEST_F(EditorWindows, ConvertCommandTurnsAddcAndDrf1IntoSdfAndWarnsOfTheRest) {
+    testfiles::WriteAll(root_ / "a.adc", binfixtures::Addc("2003/07/01", 2, 5, 10));
+    testfiles::WriteAll(root_ / "d.drf", binfixtures::Drf1(2, 2, 4, 20, 1));
+    testfiles::WriteAll(root_ / "x.txt", std::string(64, 'x'));
+    Quillon5App& app = Start();
+    ASSERT_TRUE(app.Form1->Action("ADDCDRF1")->isEnabled());
+    app.FrmSDFdata.isAutoMode = true;
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState& d, std::vector<std::string>& files) {
+        EXPECT_NE(d.Filter.find("すべてのファイル(*.*)|*.*"), std::string::npos);
+        EXPECT_TRUE(d.MultiSelect);
+        files = {(root_ / "a.adc").string(), (root_ / "d.drf").string(), (root_ / "x.txt").string()};
+        return true;
+    };
+    app.Form1->Action("ADDCDRF1")->trigger();
+    EXPECT_TRUE(fs::exists(root_ / "a.sdf"));
+    EXPECT_TRUE(fs::exists(root_ / "d.sdf"));
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    EXPECT_EQ(prompter_.shown[0].type, core::MsgType::Warning);
+    EXPECT_NE(prompter_.shown[0].text.find("ﾌｧｲﾙの種類が分かりません。"), std::string::npos);
+    core::SDFdata r;
+    ASSERT_TRUE(r.ExecLoadHeader((root_ / "d.sdf").string()));
+    EXPECT_EQ(r.Iteration, 2);
+}
+
+TEST_F(EditorWindows, SdfToTsdCommandUsesTheSaveChooser) {
+    const std::string s = (root_ / "s.sdf").string();
+    WriteSdf(s, 2);
+    Quillon5App& app = Start();
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState& d, std::vector<std::string>& files) {
+        EXPECT_EQ(d.Filter, "sdfファイル(*.sdf)|*.sdf");
+        files = {s};
+        return true;
+    };
+    std::string proposed;
+    app.Form1->ChooseSaveFile = [&](const std::string&, const std::string& filter, std::string& path) {
+        EXPECT_EQ(filter, "tsdファイル(*.tsd)|*.tsd");
+        proposed = path;
+        path = (root_ / "out.tsd").string();
+        return true;
+    };
+    app.Form1->Action("SDFTSDT1")->trigger();
+    EXPECT_EQ(proposed, (root_ / "s.tsd").string());
+    core::SDFdata r;
+    ASSERT_TRUE(r.ExecLoadHeader((root_ / "out.tsd").string()));
+    EXPECT_EQ(r.Iteration, 2);
+    EXPECT_EQ(prompter_.shown.back().text, "変換を正常に終了しました。");
+}
+
+TEST_F(EditorWindows, HeaderCommandShowsEachFileInTurnWithItsPlace) {
+    const std::string a = (root_ / "h1.sdf").string(), b = (root_ / "h2.sdf").string();
+    WriteSdf(a, 1);
+    WriteSdf(b, 3);
+    Quillon5App& app = Start();
+    app.FrmSDFdata.isAutoMode = true; // the dialog reads each file by itself
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState& d, std::vector<std::string>& files) {
+        EXPECT_EQ(d.Filter, "sdfファイル(*.sdf)|*.sdf");
+        EXPECT_TRUE(d.MultiSelect);
+        files = {a, b};
+        return true;
+    };
+    std::vector<QString> status;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString t = app.FrmSDFdataDialog->StatusPanel1->text();
+        if (app.FrmSDFdataDialog->isVisible() && !t.isEmpty() && (status.empty() || status.back() != t))
+            status.push_back(t);
+    });
+    watch.start();
+    app.Form1->Action("SDFH1")->trigger();
+    EXPECT_EQ(status, (std::vector<QString>{"ただ今1/2のファイルの処理中", "ただ今2/2のファイルの処理中"}));
+    EXPECT_EQ(app.FrmSDFdata.SDFfile, b);
+    EXPECT_EQ(app.FrmSDFdata.Iteration, 3);
+    EXPECT_TRUE(app.FrmSDFdataDialog->StatusPanel1->text().isEmpty());
+    EXPECT_EQ(app.Form1->Dialogs.InitialDir, root_.string());
 }
 
 } // namespace

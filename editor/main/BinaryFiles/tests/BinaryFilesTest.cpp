@@ -1,0 +1,413 @@
+#include "BinaryFiles.h"
+#include "BinaryFixtures.h"
+
+#include "DateTime.h"
+#include "FileReplace.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <set>
+#include <sys/time.h>
+
+using namespace binfiles;
+using namespace binfixtures;
+using testfiles::ReadAll;
+using testfiles::WriteAll;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets the modification time to 13:45:30 local time of some day.
+void SetLocalTimeOfDay(const std::string& path) {
+    std::tm tm{};
+    tm.tm_year = 2010 - 1900;
+    tm.tm_mon = 5;
+    tm.tm_mday = 1;
+    tm.tm_hour = 13;
+    tm.tm_min = 45;
+    tm.tm_sec = 30;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    struct timeval tv[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(::utimes(path.c_str(), tv), 0);
+}
+
+class BinaryFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sdf.SetPrompter(&prompter);
+        sdf.SetProgress(&progress);
+    }
+    std::set<std::string> Folder() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(tmp.dir))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+    // An SDF file of 2 + 1 channels, 5 samples, `bursts` bursts.
+    std::string WriteSdf(const std::string& name, int bursts) {
+        core::SDFdata x;
+        core::ScriptedPrompter p;
+        x.SetPrompter(&p);
+        x.Comment = "sdf source";
+        x.StartTime = core::EncodeDateTime(2022, 1, 2, 3, 4, 5);
+        x.Nch = 2;
+        x.Nch2 = 1;
+        x.NS = 5;
+        x.DT = 500;
+        x.SampInterUnit = 1;
+        x.Iteration = static_cast<int16_t>(bursts);
+        x.BurstInterval = 1;
+        x.BurstInterUnit = 4;
+        for (int c = 0; c < 3; ++c) {
+            x.ChItem[c] = "i" + std::to_string(c);
+            x.ChScale[c] = "cm";
+            x.A[c] = 0.5f;
+            x.B[c] = 2.0f;
+        }
+        x.ReserveMemArea();
+        x.EditFileName = tmp.Path(name);
+        EXPECT_EQ(x.SaveHeader(core::flkdSDF), core::mrOk);
+        for (int b = 0; b < bursts; ++b) {
+            for (int c = 0; c < 2; ++c)
+                for (int s = 0; s < 5; ++s)
+                    x.DataInt[c][s] = Raw(b, c, s);
+            x.DataInt2[0] = Raw(b, 9, 0);
+            EXPECT_TRUE(x.WriteSDFData(b));
+        }
+        return tmp.Path(name);
+    }
+
+    testfiles::TempDir tmp{"binfiles"};
+    core::SDFdata sdf;
+    core::ScriptedPrompter prompter{core::mrYes};
+    core::NullProgress progress;
+};
+
+TEST(Classifier, MagicTextsDecideTheKind) {
+    auto padded = [](std::string s) {
+        s.resize(60, 'x');
+        return s;
+    };
+    struct Case {
+        std::string head;
+        TFormat kind;
+    };
+    const Case cases[] = {
+        {padded("Standard Burst-Interval Data Format Ver.4"), TFormat::fmSDF},
+        {padded("Time Series Data Text Format Ver.2\r\n"), TFormat::fmTSD},
+        {padded("AD/DC DATA FILE Ver.2   comment"), TFormat::fmADDC},
+        {padded("DRF1 Ver.3          comment"), TFormat::fmDRF1},
+        {padded("DRF1 Ver.3 comment"), TFormat::fmOther},
+        {padded("Some other text"), TFormat::fmOther},
+        {std::string("DRF1 Ver.3") + std::string(50, '\0'), TFormat::fmOther}, // the text ends at the NUL
+        {std::string("AD/DC DATA"), TFormat::fmOther},                         // 10 bytes
+    };
+    testfiles::TempDir tmp{"classify"};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClassifyBytes(c.head), c.kind) << c.head.substr(0, 20);
+        WriteAll(tmp.Path("f"), c.head);
+        EXPECT_EQ(ClassifyFile(tmp.Path("f")), c.kind) << c.head.substr(0, 20);
+    }
+}
+
+TEST(SplitItemUnitTest, ItemAndUnitCutOrPadded) {
+    std::string item, unit;
+    SplitItemUnit("Temp(deg C)", item, unit);
+    EXPECT_EQ(item, "Temp            ");
+    EXPECT_EQ(unit, "deg C   ");
+    SplitItemUnit("Pressure no unit here", item, unit);
+    EXPECT_EQ(item, "Pressure no unit");
+    EXPECT_EQ(unit, "        ");
+    SplitItemUnit("open(only", item, unit);
+    EXPECT_EQ(item, "open(only       ");
+    EXPECT_EQ(unit, "        ");
+}
+
+TEST_F(BinaryFilesTest, AddcDatesTakeTheFilesTimeOfDay) {
+    struct Case {
+        std::string date;
+        int year;
+    };
+    for (const Case& c : {Case{"95/07/01", 1995}, Case{"2003/07/01", 2003}}) {
+        const std::string f = tmp.Path("a.dat");
+        WriteAll(f, Addc(c.date, 2, 3, 100.7f));
+        SetLocalTimeOfDay(f);
+        sdf.SampInterUnit = 7; // never inherited
+        ASSERT_TRUE(ReadADDCFile(sdf, f)) << c.date;
+        EXPECT_EQ(core::FormatDateTime("yyyy/mm/dd hh:nn:ss", sdf.StartTime),
+                  std::to_string(c.year) + "/07/01 13:45:30");
+        EXPECT_EQ(sdf.DT, 100);
+        EXPECT_EQ(sdf.SampInterUnit, 1);
+        EXPECT_EQ(sdf.BurstInterUnit, 2);
+        EXPECT_EQ(sdf.Iteration, 1);
+        EXPECT_EQ(sdf.Nch2, 0);
+        EXPECT_EQ(sdf.Comment, "addc comment");
+        EXPECT_EQ(sdf.ChItem[1], "ch1             ");
+        EXPECT_EQ(sdf.ChScale[1], "V       ");
+        EXPECT_FLOAT_EQ(sdf.A[1], 0.5f);
+        EXPECT_FLOAT_EQ(sdf.B[1], 0.25f);
+    }
+}
+
+TEST_F(BinaryFilesTest, AddcDataFollowsLongChannelTables) {
+    for (int nch : {16, 17}) {
+        const std::string bytes = Addc("2003/07/01", nch, 4, 50);
+        // 16 channels end the records at 512; 17 push the data to 536.
+        const std::size_t data = nch == 16 ? 512 : 536;
+        ASSERT_EQ(bytes.size(), data + 2 * 4 * static_cast<std::size_t>(nch));
+        const std::string f = tmp.Path("a" + std::to_string(nch));
+        WriteAll(f, bytes);
+        ASSERT_TRUE(ReadADDCFile(sdf, f));
+        for (int c = 0; c < nch; ++c)
+            for (int s = 0; s < 4; ++s)
+                ASSERT_EQ(sdf.DataInt[c][s], Raw(0, c, s)) << nch << " " << c << " " << s;
+    }
+}
+
+TEST_F(BinaryFilesTest, AddcFilesThatCannotBeConvertedAreRefusedWithAMessage) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    std::string shortData = Addc("2003/07/01", 2, 10, 50);
+    shortData.resize(shortData.size() - 1);
+    const Case cases[] = {
+        {"calibration 2", Addc("2003/07/01", 2, 3, 50, '2'), kMsgCalibration},
+        {"no channel", Addc("2003/07/01", 0, 3, 50), "チャンネル数"},
+        {"1000 channels", Addc("2003/07/01", 1000, 0, 50), "チャンネル数"},
+        {"interval 0.5", Addc("2003/07/01", 2, 3, 0.5f), "サンプリング間隔"},
+        {"interval NaN", Addc("2003/07/01", 2, 3, NAN), "サンプリング間隔"},
+        {"data cut short", shortData, kMsgShortFile},
+    };
+    for (const auto& c : cases) {
+        const std::string f = tmp.Path("bad.dat");
+        WriteAll(f, c.bytes);
+        prompter.shown.clear();
+        EXPECT_EQ(ConvertToSDF({f}, sdf), 0) << c.name;
+        ASSERT_EQ(prompter.shown.size(), 1u) << c.name;
+        EXPECT_NE(prompter.shown[0].text.find(c.message), std::string::npos)
+            << c.name << ": " << prompter.shown[0].text;
+        EXPECT_FALSE(fs::exists(tmp.Path("bad.sdf"))) << c.name;
+    }
+}
+
+TEST_F(BinaryFilesTest, AddcConvertsToOneBurst) {
+    const std::string f = tmp.Path("one.addc");
+    WriteAll(f, Addc("2003/07/01", 3, 6, 20));
+    ASSERT_EQ(ConvertToSDF({f}, sdf), 1);
+    core::SDFdata back;
+    ASSERT_TRUE(back.ExecLoadHeader(tmp.Path("one.sdf")));
+    back.SDFfile = tmp.Path("one.sdf");
+    ASSERT_TRUE(back.LoadSDFData(0));
+    EXPECT_EQ(back.Nch, 3);
+    EXPECT_EQ(back.NS, 6);
+    EXPECT_EQ(back.DT, 20);
+    EXPECT_EQ(back.SampInterUnit, 1);
+    EXPECT_EQ(back.DataInt[2][5], Raw(0, 2, 5));
+}
+
+TEST_F(BinaryFilesTest, Drf1HeaderUnitsAndStartTime) {
+    const std::string f = tmp.Path("d.drf");
+    WriteAll(f, Drf1(2, 2, 4, 20.0f, 0.5f));
+    sdf.BurstInterUnit = 6;
+    ASSERT_TRUE(ReadDRF1Header(sdf, f));
+    EXPECT_EQ(sdf.DT, 50);
+    EXPECT_EQ(sdf.SampInterUnit, 1);
+    EXPECT_EQ(sdf.BurstInterval, 1800);
+    EXPECT_EQ(sdf.BurstInterUnit, 2);
+    EXPECT_EQ(sdf.Iteration, 2);
+    EXPECT_EQ(sdf.Nch, 2);
+    EXPECT_EQ(sdf.Nch2, 1);
+    EXPECT_EQ(sdf.NS, 4);
+    EXPECT_EQ(sdf.Comment, "drf comment");
+    EXPECT_EQ(sdf.ChItem[2], "item2           ");
+    EXPECT_EQ(sdf.ChScale[2], "m/s ");
+    EXPECT_FLOAT_EQ(sdf.A[0], 0.1f);
+    EXPECT_EQ(core::FormatDateTime("yyyy/mm/dd hh:nn:ss", sdf.StartTime), "1998/07/15 12:34:56");
+}
+
+TEST_F(BinaryFilesTest, Drf1HeadersThatCannotBeConvertedAreRefused) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"10 channels", Drf1(1, 1, 2, 20, 1, 9, 1), "チャンネル数"},
+        {"no channel", Drf1(1, 1, 2, 20, 1, 0, 0), "チャンネル数"},
+        {"negative count", Drf1(1, 1, 2, 20, 1, 3, -1), "チャンネル数"},
+        {"no samples", Drf1(1, 1, 0, 20, 1), "データ数"},
+        {"frequency 0", Drf1(1, 1, 2, 0, 1), "周波数"},
+        {"frequency infinite", Drf1(1, 1, 2, INFINITY, 1), "周波数"},
+        {"burst interval NaN", Drf1(1, 1, 2, 20, NAN), "バースト間隔"},
+        {"header only", Drf1(1, 0, 2, 20, 1), kMsgShortFile},
+    };
+    for (const auto& c : cases) {
+        const std::string f = tmp.Path("bad.drf");
+        WriteAll(f, c.bytes);
+        prompter.shown.clear();
+        EXPECT_EQ(ConvertToSDF({f}, sdf), 0) << c.name;
+        ASSERT_EQ(prompter.shown.size(), 1u) << c.name;
+        EXPECT_NE(prompter.shown[0].text.find(c.message), std::string::npos)
+            << c.name << ": " << prompter.shown[0].text;
+        EXPECT_FALSE(fs::exists(tmp.Path("bad.sdf"))) << c.name;
+    }
+}
+
+TEST_F(BinaryFilesTest, ShortDrf1FileAnnouncesTheBurstsItHolds) {
+    const std::string f = tmp.Path("short.drf");
+    std::string bytes = Drf1(5, 3, 40, 20, 0.5f);
+    bytes += std::string(100, '\0'); // part of a fourth block
+    WriteAll(f, bytes);
+    ASSERT_EQ(ConvertToSDF({f}, sdf), 1);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
+    EXPECT_NE(prompter.shown[0].text.find("3バースト"), std::string::npos);
+
+    core::SDFdata back;
+    const std::string out = tmp.Path("short.sdf");
+    ASSERT_TRUE(back.ExecLoadHeader(out));
+    EXPECT_EQ(back.Iteration, 3);
+    back.SDFfile = out;
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(back.LoadSDFData(k));
+        EXPECT_EQ(back.DataInt[1][39], Raw(k, 1, 39)) << k;
+        EXPECT_EQ(back.DataInt2[0], Raw(k, 9, 0)) << k;
+    }
+    EXPECT_EQ(fs::file_size(out), back.NRecPm() * 256 + 3 * back.LRecBlock());
+}
+
+TEST_F(BinaryFilesTest, CancelledDrf1ConversionEndsTheCommandWithAnHonestHeader) {
+    const std::string f = tmp.Path("c.drf"), g = tmp.Path("next.drf");
+    WriteAll(f, Drf1(4, 4, 3, 20, 0.5f));
+    WriteAll(g, Drf1(1, 1, 3, 20, 0.5f));
+    progress.cancelAtStep = 2; // cancelled while the third block is due
+    EXPECT_EQ(ConvertToSDF({f, g}, sdf), 0);
+    core::SDFdata back;
+    ASSERT_TRUE(back.ExecLoadHeader(tmp.Path("c.sdf")));
+    EXPECT_EQ(back.Iteration, 2);
+    EXPECT_FALSE(fs::exists(tmp.Path("next.sdf")));
+}
+
+TEST_F(BinaryFilesTest, SdfOntoItselfRewritesOnlyTheHeader) {
+    const std::string f = WriteSdf("self.sdf", 3);
+    const std::string before = ReadAll(f);
+    ASSERT_EQ(ConvertToSDF({f}, sdf), 1);
+    const std::string after = ReadAll(f);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.substr(512), before.substr(512)); // the blocks are untouched
+    EXPECT_TRUE(progress.steps == 0);
+}
+
+TEST_F(BinaryFilesTest, TsdAndSdfCopiesAndACancelledCopy) {
+    const std::string s = WriteSdf("s.sdf", 4);
+    // A TSD twin of the SDF file, converted back.
+    ASSERT_TRUE(ConvertSDFToTSD(s, tmp.Path("t.tsd"), sdf));
+    ASSERT_EQ(ConvertToSDF({tmp.Path("t.tsd")}, sdf), 1);
+    core::SDFdata back;
+    ASSERT_TRUE(back.ExecLoadHeader(tmp.Path("t.sdf")));
+    back.SDFfile = tmp.Path("t.sdf");
+    EXPECT_EQ(back.Iteration, 4);
+    ASSERT_TRUE(back.LoadSDFData(3));
+    EXPECT_EQ(back.DataInt[1][4], Raw(3, 1, 4));
+
+    // A copy cancelled after two bursts announces two.
+    progress.steps = 0;
+    progress.cancelAtStep = 2;
+    fs::remove(tmp.Path("t.sdf"));
+    EXPECT_EQ(ConvertToSDF({tmp.Path("t.tsd")}, sdf), 0);
+    ASSERT_TRUE(back.ExecLoadHeader(tmp.Path("t.sdf")));
+    EXPECT_EQ(back.Iteration, 2);
+}
+
+TEST_F(BinaryFilesTest, SdfToTsdReadsBackEqual) {
+    const std::string s = WriteSdf("eq.sdf", 3);
+    const std::string t = tmp.Path("eq.tsd");
+    ASSERT_TRUE(ConvertSDFToTSD(s, t, sdf));
+    EXPECT_EQ(prompter.shown.back().text, "変換を正常に終了しました。");
+    core::SDFdata a, b;
+    ASSERT_TRUE(a.ExecLoadHeader(s));
+    ASSERT_TRUE(b.ExecLoadHeader(t));
+    a.SDFfile = s;
+    b.SDFfile = t;
+    EXPECT_EQ(b.Comment, a.Comment);
+    EXPECT_EQ(b.Iteration, a.Iteration);
+    EXPECT_EQ(b.NS, a.NS);
+    EXPECT_EQ(b.Nch2, a.Nch2);
+    EXPECT_EQ(b.ChItem[2], a.ChItem[2]);
+    EXPECT_NEAR(b.StartTime, a.StartTime, 1e-8);
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(a.LoadSDFData(k));
+        ASSERT_TRUE(b.LoadTSDData(k));
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(b.DataInt[c], a.DataInt[c]) << k << " " << c;
+        EXPECT_EQ(b.DataInt2, a.DataInt2) << k;
+    }
+    EXPECT_EQ(Folder(), (std::set<std::string>{"eq.sdf", "eq.tsd"}));
+}
+
+TEST_F(BinaryFilesTest, SdfToTsdLeavesNoOutputWhenCancelledOrRefused) {
+    const std::string s = WriteSdf("c.sdf", 4);
+    const std::string t = tmp.Path("c.tsd");
+    progress.cancelAtStep = 1;
+    EXPECT_FALSE(ConvertSDFToTSD(s, t, sdf));
+    EXPECT_EQ(Folder(), std::set<std::string>{"c.sdf"});
+
+    // An existing output is left as it was: after a cancel, and after No.
+    WriteAll(t, "keep");
+    EXPECT_FALSE(ConvertSDFToTSD(s, t, sdf));
+    EXPECT_EQ(ReadAll(t), "keep");
+    progress.cancelAtStep = -1;
+    prompter.Answer(core::mrNo);
+    EXPECT_FALSE(ConvertSDFToTSD(s, t, sdf));
+    EXPECT_EQ(ReadAll(t), "keep");
+    EXPECT_EQ(prompter.shown.back().text, "同名のファイルが存在します。上書きしてよろしいですか。");
+
+    // The source's own name is refused.
+    const std::string before = ReadAll(s);
+    EXPECT_FALSE(ConvertSDFToTSD(s, s, sdf));
+    EXPECT_EQ(ReadAll(s), before);
+    EXPECT_EQ(Folder(), (std::set<std::string>{"c.sdf", "c.tsd"}));
+}
+
+TEST_F(BinaryFilesTest, UnknownAndTinyFilesAreReportedAndTheBatchGoesOn) {
+    WriteAll(tmp.Path("tiny.drf"), "DRF1 Ver.3");
+    WriteAll(tmp.Path("text.txt"), std::string(80, 'x'));
+    WriteAll(tmp.Path("d.drf"), Drf1(1, 1, 3, 20, 0.5f));
+    EXPECT_EQ(ConvertToSDF({tmp.Path("tiny.drf"), tmp.Path("text.txt"), tmp.Path("d.drf")}, sdf), 1);
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    for (const auto& m : prompter.shown) {
+        EXPECT_EQ(m.type, core::MsgType::Warning);
+        EXPECT_EQ(m.text.find(kMsgUnknownKind), 0u);
+    }
+    EXPECT_TRUE(fs::exists(tmp.Path("d.sdf")));
+}
+
+TEST(EditFilesTest, SkipGoesOnCancelEnds) {
+    std::vector<std::string> seen;
+    const std::vector<int> answers{core::mrIgnore, core::mrOk, core::mrCancel, core::mrOk};
+    const int edited = EditFiles({"a", "b", "c", "d"}, [&](const std::string& f, int id, int n) {
+        seen.push_back(f + std::to_string(id) + "/" + std::to_string(n));
+        return answers[seen.size() - 1];
+    });
+    EXPECT_EQ(edited, 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a1/4", "b2/4", "c3/4"}));
+}
+
+TEST_F(BinaryFilesTest, HeadersOfManyFilesShowTheirPlace) {
+    const std::string a = WriteSdf("h1.sdf", 1), b = WriteSdf("h2.sdf", 2);
+    std::vector<std::string> status;
+    ShowHeaders({a, b}, sdf, [&](const std::string& s) { status.push_back(s); });
+    EXPECT_EQ(status,
+              (std::vector<std::string>{"ただ今1/2のファイルの処理中", "ただ今2/2のファイルの処理中", ""}));
+    EXPECT_EQ(sdf.Iteration, 2);
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#include "SDFFileCommands.h"
+
+#include "BinaryFiles.h"
+#include "FileReplace.h"
+#include "Quillon5App.h"
+#include "TForm1.h"
+#include "TFrmEditSDF.h"
+#include "TFrmSDFdata.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// Sets up the shared open dialog as the command wants it and runs it.
+bool ChooseSources(Quillon5App& app, quillon::TDialogState& d, const std::string& filter, bool setMulti,
+                   std::vector<std::string>& files) {
+    d.Filter = filter;
+    if (setMulti) d.MultiSelect = true;
+    d.FileName.clear();
+    return app.Form1->ChooseFiles(d, files) && !files.empty();
+}
+
+} // namespace
+
+void PlugSDFFileCommands(Quillon5App& app) {
+    TFrmEditSDF& editor = *app.FrmEditSDF;
+    editor.ChooseSaveFile = [&app](const std::string& caption, const std::string& filter, std::string& path) {
+        return app.Form1->ChooseSaveFile && app.Form1->ChooseSaveFile(caption, filter, path);
+    };
+    editor.ShowHelp = [&app](const std::string& topic) { app.Help.ShowTopic(topic); };
+
+    // Dropped files and the command line: one file, no batch.
+    app.DropRoutes.EditFile = [&editor](const std::string& file) {
+        editor.NumOfFiles = 1;
+        editor.FileID = 1;
+        editor.BitBtn3->setVisible(false);
+        return editor.EditFile(file);
+    };
+
+    app.Commands.Plug("SDFH1", [&app](quillon::TCommandContext& ctx) {
+        std::vector<std::string> files;
+        if (!ChooseSources(app, ctx.Dialogs, "sdfファイル(*.sdf)|*.sdf", true, files)) return;
+        QLabel* panel = app.FrmSDFdataDialog->StatusPanel1;
+        binfiles::ShowHeaders(files, app.FrmSDFdata, [panel](const std::string& text) {
+            panel->setText(QString::fromStdString(text));
+            // The dialog clears its status when shown: set it again once it is up.
+            if (!text.empty())
+                QTimer::singleShot(0, panel, [panel, text] { panel->setText(QString::fromStdString(text)); });
+        });
+        ctx.Dialogs.InitialDir = core::ExtractFileDir(files.back());
+    });
+
+    app.Commands.Plug("SDFE2", [&app](quillon::TCommandContext& ctx) {
+        std::vector<std::string> files;
+        if (!ChooseSources(app, ctx.Dialogs, "SDF/TSD files (*.sdf;*.tsd)|*.sdf;*.tsd", true, files)) return;
+        TFrmEditSDF& ed = *app.FrmEditSDF;
+        binfiles::EditFiles(files, [&ed](const std::string& file, int id, int count) {
+            ed.NumOfFiles = count;
+            ed.FileID = id;
+            ed.BitBtn3->setVisible(id < count);
+            return ed.EditFile(file);
+        });
+        ctx.Dialogs.InitialDir = core::ExtractFileDir(files.front());
+    });
+
+    app.Commands.Plug("ADDCDRF1", [&app](quillon::TCommandContext& ctx) {
+        std::vector<std::string> files;
+        if (!ChooseSources(
+                app, ctx.Dialogs,
+                "ADDC/DRF/SDF/TSD files (*.drf,*.sdf,*.tsd)|*.drf;*.sdf;*.tsd|すべてのファイル(*.*)|*.*",
+                true, files))
+            return;
+        binfiles::ConvertToSDF(files, app.FrmSDFdata);
+        ctx.Dialogs.InitialDir = core::ExtractFileDir(files.back());
+    });
+
+    app.Commands.Plug("SDFTSDT1", [&app](quillon::TCommandContext& ctx) {
+        std::vector<std::string> files;
+        // Multiple selection as the previous command left it; the first file is used.
+        if (!ChooseSources(app, ctx.Dialogs, "sdfファイル(*.sdf)|*.sdf", false, files)) return;
+        const std::string source = files.front();
+        ctx.Dialogs.InitialDir = core::ExtractFileDir(source);
+        std::string output = core::ChangeFileExt(source, ".tsd");
+        if (!app.Form1->ChooseSaveFile ||
+            !app.Form1->ChooseSaveFile("TSDファイルの保存", "tsdファイル(*.tsd)|*.tsd", output) ||
+            output.empty())
+            return;
+        ctx.Dialogs.SaveInitialDir = core::ExtractFileDir(output);
+        binfiles::ConvertSDFToTSD(source, output, app.FrmSDFdata);
+    });
+}
