@@ -5,6 +5,11 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Errors.h"
 #include "TimeUnits.h"
@@ -38,6 +43,40 @@ class Bar {
     core::ProgressSink* sink_;
     int last_ = -1;
 };
+
+// Uninitialised, 64-byte aligned work array: the long transforms would
+// otherwise pay a zeroing pass over every buffer before filling it.
+template <class T> class Scratch {
+  public:
+    explicit Scratch(std::size_t n) : p_(static_cast<T*>(::operator new(n * sizeof(T), kAlign))) {}
+    ~Scratch() { ::operator delete(p_, kAlign); }
+    Scratch(Scratch&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    Scratch& operator=(Scratch&&) = delete;
+    T* data() { return p_; }
+    T& operator[](std::size_t i) { return p_[i]; }
+
+  private:
+    static constexpr std::align_val_t kAlign{64};
+    T* p_;
+};
+
+// WX[N-k] := conj WX[k] for 0 < k < N - k: the upper half of a real series'
+// transform. One 16-byte load, sign flip and store per value; this pass is
+// most of what the full spectrum costs beyond FFTW's half spectrum.
+void MirrorConjugate(TComplex* WX, int N) {
+#if defined(__SSE2__)
+    const __m128d flipIm = _mm_set_pd(-0.0, 0.0);
+    double* p = &WX[0].Re;
+    for (int k = 1; N - k > k; ++k)
+        _mm_storeu_pd(p + 2 * static_cast<std::ptrdiff_t>(N - k),
+                      _mm_xor_pd(_mm_loadu_pd(p + 2 * k), flipIm));
+#else
+    for (int k = 1; N - k > k; ++k)
+        WX[N - k] = {WX[k].Re, -WX[k].Im};
+#endif
+}
 
 // Smallest length >= target whose only prime factors are 2, 3, 5 and 7, the
 // lengths FFTW transforms fastest.
@@ -75,7 +114,7 @@ std::vector<double> LagSumsDirect(const RealArray& a, const RealArray& b, int n,
 class LagTransform {
   public:
     LagTransform(int n, int L)
-        : n_(n), P_(PaddedLengthFor(n, L)), L_(L), plans_(FftPlansFor(P_)),
+        : n_(n), P_(LagTransformLength(n, L)), L_(L), plans_(FftPlansFor(P_)),
           padded_(static_cast<std::size_t>(P_), 0.0) {}
 
     int PaddedLength() const { return P_; }
@@ -101,12 +140,6 @@ class LagTransform {
     }
 
   private:
-    static int PaddedLengthFor(int n, int L) {
-        const std::int64_t P = SmoothLength(static_cast<std::int64_t>(n) + L);
-        if (P > std::numeric_limits<int>::max()) throw core::RangeError("Lag sums: series and lag too long");
-        return static_cast<int>(P);
-    }
-
     int n_;
     int P_;
     int L_;
@@ -168,8 +201,7 @@ void DFT(int N, std::span<const double> x, std::span<TComplex> WX) {
     RequireLength(x.size(), N, "DFT");
     RequireLength(WX.size(), N, "DFT");
     FftPlansFor(N)->RealForward(x.data(), WX.data()); // bins 0..N div 2
-    for (int k = 1; N - k > k; ++k)
-        WX[N - k] = {WX[k].Re, -WX[k].Im};
+    MirrorConjugate(WX.data(), N);
 }
 
 void InvDFT(int N, std::span<TComplex> WX) {
@@ -363,6 +395,12 @@ std::optional<SpectrumCurve> CalMEMSpectrum(std::span<const double> dat, double 
 
 // --- Autocovariance, its spectrum, correlations --------------------------------
 
+int LagTransformLength(int n, int L) {
+    const std::int64_t P = SmoothLength(static_cast<std::int64_t>(n) + L);
+    if (P > std::numeric_limits<int>::max()) throw core::RangeError("Lag sums: series and lag too long");
+    return static_cast<int>(P);
+}
+
 ValidMean MeanOfValid(std::span<const double> series, int n) {
     RequireLength(series.size(), n, "MeanOfValid");
     double sum = 0.0;
@@ -379,33 +417,59 @@ ValidMean MeanOfValid(std::span<const double> series, int n) {
 std::vector<double> AutoCovariance(std::span<const double> series, int n, int L, core::ProgressSink* progress,
                                    LagSums method) {
     if (L < 0) throw core::RangeError("AutoCovariance: negative lag");
-    const Masked m = MaskSeries(series, n);
-    if (m.mean.count == 0) return std::vector<double>(static_cast<std::size_t>(L) + 1, core::MissingValue);
+    const ValidMean mv = MeanOfValid(series, n);
+    std::vector<double> C(static_cast<std::size_t>(L) + 1, core::MissingValue);
+    if (mv.count == 0) return C;
     Bar bar(progress);
-    std::vector<double> C;
     if (UseTransform(method, n, L)) {
-        LagTransform t(n, L);
-        const ComplexArray Y = t.Spectrum(m.centred);
+        // Masked, centred series padded with zeros to P >= n + L: its
+        // circular autocorrelation holds the lag sums 0..L without wrap-round.
+        const int P = LagTransformLength(n, L);
+        const auto plans = FftPlansFor(P);
+        Scratch<double> buf(static_cast<std::size_t>(P));
+        for (int i = 0; i < n; ++i)
+            buf[i] = core::IsMissing(series[i]) ? 0.0 : series[i] - mv.mean;
+        std::fill(buf.data() + n, buf.data() + P, 0.0);
+        Scratch<TComplex> bins(static_cast<std::size_t>(P) / 2 + 1);
+        plans->RealForward(buf.data(), bins.data());
         bar.Set(25);
-        C = t.Correlate(Y, Y);
+        for (int k = 0; k <= P / 2; ++k)
+            bins[k] = {bins[k].Re * bins[k].Re + bins[k].Im * bins[k].Im, 0.0};
+        plans->RealInverse(bins.data(), buf.data());
+        for (int tau = 0; tau <= L; ++tau)
+            C[tau] = buf[tau] / P / mv.count;
         bar.Set(50);
     } else {
-        C = LagSumsDirect(m.centred, m.centred, n, L, &bar);
+        RealArray centred(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            centred[i] = core::IsMissing(series[i]) ? 0.0 : series[i] - mv.mean;
+        C = LagSumsDirect(centred, centred, n, L, &bar);
+        for (double& c : C)
+            c /= mv.count;
     }
-    for (double& c : C)
-        c /= m.mean.count;
     return C;
 }
 
-std::optional<CosineSums> CosineTransform(std::span<const double> C, int L) {
-    if (L < 1) return std::nullopt;
+namespace {
+
+// Bins 0..L of the transform of C(0..L) padded with zeros to length 2L:
+// bin i is T(i) - i V(i).
+Scratch<TComplex> CosineBins(std::span<const double> C, int L) {
     RequireLength(C.size(), static_cast<std::int64_t>(L) + 1, "CosineTransform");
     if (L > std::numeric_limits<int>::max() / 2) throw core::RangeError("CosineTransform: lag too long");
-    // C(0..L) followed by zeros to length 2L: bin i of its transform is T(i) - i V(i).
-    RealArray c(2 * static_cast<std::size_t>(L), 0.0);
-    std::copy_n(C.begin(), L + 1, c.begin());
-    ComplexArray X(static_cast<std::size_t>(L) + 1);
+    Scratch<double> c(2 * static_cast<std::size_t>(L));
+    std::copy_n(C.begin(), L + 1, c.data());
+    std::fill(c.data() + L + 1, c.data() + 2 * static_cast<std::size_t>(L), 0.0);
+    Scratch<TComplex> X(static_cast<std::size_t>(L) + 1);
     FftPlansFor(2 * L)->RealForward(c.data(), X.data());
+    return X;
+}
+
+} // namespace
+
+std::optional<CosineSums> CosineTransform(std::span<const double> C, int L) {
+    if (L < 1) return std::nullopt;
+    Scratch<TComplex> X = CosineBins(C, L);
     CosineSums out;
     out.T.resize(static_cast<std::size_t>(L) + 1);
     out.V.resize(static_cast<std::size_t>(L) + 1);
@@ -423,13 +487,13 @@ std::optional<SpectrumCurve> CalAVSpectrum(std::span<const double> dat, int ND, 
     const std::vector<double> C = AutoCovariance(dat, ND, Lag, progress, method);
     std::optional<SpectrumCurve> result;
     if (!core::IsMissing(C[0])) {
-        const auto sums = CosineTransform(C, Lag);
+        Scratch<TComplex> X = CosineBins(C, Lag);
         SpectrumCurve c;
         c.Np = Lag;
         c.F.resize(static_cast<std::size_t>(Lag) + 1);
         c.S.resize(static_cast<std::size_t>(Lag) + 1);
         for (int i = 0; i <= Lag; ++i) {
-            c.S[i] = (2.0 * sums->T[i] - C[0]) * dt;
+            c.S[i] = (2.0 * X[i].Re - C[0]) * dt;
             c.F[i] = i / (2.0 * Lag * dt);
         }
         result = std::move(c);

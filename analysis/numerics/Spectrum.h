@@ -137,6 +137,10 @@ ValidMean MeanOfValid(std::span<const double> series, int n);
 // cheaper; the others exist for tests and benchmarks.
 enum class LagSums { Automatic, Direct, Transform };
 
+// Length of the transforms that form lag sums 0..L of n values: the smallest
+// length >= n + L with no prime factor above 7.
+int LagTransformLength(int n, int L);
+
 // C(tau) = sum over valid pairs (x(i) - m)(x(i - tau) - m) / n_v for
 // tau = 0..L, with m and n_v the mean and count of the valid values of the
 // whole series[0..n-1]. Every lag is missing when no value is valid.
