@@ -96,6 +96,11 @@ void* FftPlanSet::PlanFor(Kind kind, bool aligned) const {
     return slot;
 }
 
+void FftPlanSet::MakeComplexPlans() const {
+    PlanFor(kForward, true);
+    PlanFor(kInverse, true);
+}
+
 void FftPlanSet::Complex(TComplex* data, bool inverse) const {
     auto plan = static_cast<fftw_plan>(PlanFor(inverse ? kInverse : kForward, Aligned(data)));
     fftw_execute_dft(plan, AsFftw(data), AsFftw(data));

@@ -49,6 +49,10 @@ class FftPlanSet {
 
     int Length() const { return n_; }
 
+    // Makes the complex plans (forward and inverse, aligned arrays) now
+    // rather than on their first use.
+    void MakeComplexPlans() const;
+
     // In place on data[0..n-1]: forward X(k) = sum x(j) e^(-i2pi jk/n), inverse with e^(+i...).
     void Complex(TComplex* data, bool inverse) const;
     // Real series in[0..n-1] to the bins out[0..n/2] (out holds n/2 + 1 values).

@@ -117,8 +117,6 @@ class LagTransform {
         : n_(n), P_(LagTransformLength(n, L)), L_(L), plans_(FftPlansFor(P_)),
           padded_(static_cast<std::size_t>(P_), 0.0) {}
 
-    int PaddedLength() const { return P_; }
-
     ComplexArray Spectrum(const RealArray& a) {
         std::copy_n(a.begin(), n_, padded_.begin());
         std::fill(padded_.begin() + n_, padded_.end(), 0.0);
@@ -211,6 +209,7 @@ void InvDFT(int N, std::span<TComplex> WX) {
 
 void FftTables::FFT_Preparation(int n) {
     prepared_ = FftPlansFor(n);
+    prepared_->MakeComplexPlans();
 }
 
 void FftTables::FFT_Settlement() {

@@ -48,8 +48,8 @@ void DFT(int N, std::span<const double> x, std::span<TComplex> WX);
 // Replaces WX[0..N-1] by its unscaled inverse transform (any complex input).
 void InvDFT(int N, std::span<TComplex> WX);
 
-// Keeps the plans of one length ready for a run of FFT calls. FFT finds its
-// plans by itself; this only keeps them from leaving the cache meanwhile.
+// Makes the plans of one length ahead of a run of FFT calls and keeps them
+// from leaving the cache meanwhile; FFT finds its plans by itself either way.
 // Settlement releases this holder's claim; a plan another caller holds stays.
 class FftTables {
   public:
