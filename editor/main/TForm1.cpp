@@ -59,6 +59,14 @@ TForm1::TForm1(Quillon5App& app) : app_(app) {
     ChooseFiles = [this](const quillon::TDialogState& d, std::vector<std::string>& files) {
         return RunFileDialog(d, files);
     };
+    ChooseSaveFile = [this](const std::string& caption, const std::string& filter, std::string& path) {
+        const QString chosen =
+            QFileDialog::getSaveFileName(this, QString::fromStdString(caption), QString::fromStdString(path),
+                                         QString::fromStdString(quillon::ToQtFilter(filter)));
+        if (chosen.isEmpty()) return false;
+        path = chosen.toStdString();
+        return true;
+    };
 }
 
 QMenu* TForm1::MenuFor(const std::vector<std::string>& path) {

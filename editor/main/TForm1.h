@@ -41,6 +41,7 @@ class TForm1 : public QMainWindow {
     quillon::TDialogState Dialogs;
     // Runs the open dialog; tests replace it.
     quillon::TFileChooser ChooseFiles;
+    quillon::TSaveChooser ChooseSaveFile;
     std::string CurDir; // folder of the program, ending with "/"
     std::string iniFL;  // the settings file
 
