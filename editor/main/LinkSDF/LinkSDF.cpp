@@ -41,37 +41,51 @@ struct TConv {
     float a = 1, b = 0;
 };
 
-// Sequential output of the temporary file, written in large pieces.
+// Sequential output of the temporary file, written in large pieces: raw
+// values of an SDF file or lines of a TSD file.
 class TOutput {
   public:
-    TOutput(const std::string& path, bool sdf, int64_t dataStart) : file_(path, O_WRONLY), sdf_(sdf) {
+    TOutput(const std::string& path, bool sdf, int64_t dataStart) : file_(path, O_WRONLY) {
         offset_ = sdf ? dataStart : file_.Size();
-        buf_.reserve(kChunk + 4096);
+        if (sdf)
+            raw_.resize(kChunk / 2);
+        else
+            text_.reserve(kChunk + 4096);
     }
-    void Raw(int16_t v) {
-        const auto u = static_cast<uint16_t>(v);
-        buf_.push_back(static_cast<char>(u & 0xFF));
-        buf_.push_back(static_cast<char>(u >> 8));
-        if (buf_.size() >= kChunk) Flush();
+    // Room for n raw values (native order is the file's little-endian order).
+    int16_t* Claim(std::size_t n) {
+        if (used_ + n > raw_.size()) {
+            Flush();
+            if (n > raw_.size()) raw_.resize(n);
+        }
+        int16_t* p = raw_.data() + used_;
+        used_ += n;
+        return p;
     }
     void Text(std::string_view t) {
-        buf_.append(t);
-        if (buf_.size() >= kChunk) Flush();
+        text_.append(t);
+        if (text_.size() >= kChunk) Flush();
     }
     void Flush() {
-        if (buf_.empty()) return;
-        file_.WriteAt(buf_.data(), buf_.size(), offset_);
-        offset_ += static_cast<int64_t>(buf_.size());
-        buf_.clear();
+        if (used_ > 0) {
+            file_.WriteAt(raw_.data(), used_ * 2, offset_);
+            offset_ += static_cast<int64_t>(used_ * 2);
+            used_ = 0;
+        }
+        if (!text_.empty()) {
+            file_.WriteAt(text_.data(), text_.size(), offset_);
+            offset_ += static_cast<int64_t>(text_.size());
+            text_.clear();
+        }
     }
-    bool Sdf() const { return sdf_; }
 
   private:
     static constexpr std::size_t kChunk = 1 << 20;
     core::BinaryFile file_;
-    bool sdf_;
     int64_t offset_ = 0;
-    std::string buf_;
+    std::vector<int16_t> raw_;
+    std::size_t used_ = 0;
+    std::string text_;
 };
 
 const char kMsgReadError[] = "データの読み込みでエラーが発生しました。";
@@ -528,8 +542,7 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
         std::string line;
         auto missingSample = [&] {
             if (sdf) {
-                for (int c = 0; c < nch; ++c)
-                    out.Raw(core::ErrCode);
+                std::fill_n(out.Claim(static_cast<std::size_t>(nch)), nch, core::ErrCode);
                 return;
             }
             line.clear();
@@ -539,20 +552,21 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
             out.Text(line);
         };
         auto missingBlock = [&](long long k) {
-            if (!sdf) out.Text("No." + std::to_string(k + 1) + "\r\n");
+            if (sdf) {
+                const std::size_t n = static_cast<std::size_t>(P.NS_New) * static_cast<std::size_t>(nch) +
+                                      static_cast<std::size_t>(nch2);
+                std::fill_n(out.Claim(n), n, core::ErrCode);
+                return;
+            }
+            out.Text("No." + std::to_string(k + 1) + "\r\n");
             for (int32_t s = 0; s < P.NS_New; ++s)
                 missingSample();
             if (nch2 > 0) {
-                if (sdf) {
-                    for (int c = 0; c < nch2; ++c)
-                        out.Raw(core::ErrCode);
-                } else {
-                    line.clear();
-                    for (int c = 0; c < nch2; ++c)
-                        line += c ? ",=" : "=";
-                    line += "\r\n";
-                    out.Text(line);
-                }
+                line.clear();
+                for (int c = 0; c < nch2; ++c)
+                    line += c ? ",=" : "=";
+                line += "\r\n";
+                out.Text(line);
             }
         };
         // One value of a source channel in its output channel: a raw value
@@ -573,13 +587,15 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
             }
             return static_cast<int16_t>(core::RoundToInteger(v));
         };
+        // The same for the raw values of an SDF output, r not missing.
+        auto rescaleRaw = [&](int16_t r, const TConv& c, const TOutChannel& oc) -> int16_t {
+            bool ok = false;
+            return rescale(r, c, oc, ok);
+        };
+        // One value of a text line.
         auto putValue = [&](int16_t r, const TConv& c, const TOutChannel& oc, bool first) {
             bool ok = false;
-            const int16_t v = rescale(r, c, oc, ok);
-            if (sdf) {
-                out.Raw(v);
-                return;
-            }
+            rescale(r, c, oc, ok);
             if (!first) line += ',';
             if (ok)
                 line += core::FormatGeneral(core::PhysicalValue(r, c.a, c.b), 7);
@@ -587,6 +603,13 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
                 line += '=';
         };
 
+        // The files are read through a time-series object apart from the
+        // shared one, which holds the output header; its buffers serve file
+        // after file.
+        core::SDFdata r;
+        core::NullProgress np;
+        r.SetPrompter(&prompter_);
+        r.SetProgress(&np);
         if (!sdf && !burstMode) out.Text("No.1\r\n");
         long long k = 0;
         const long double DTn = Days(P.DT_New, P.SampInterUnit_New);
@@ -597,11 +620,6 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
             progress_.SetComment(core::ExtractFileName(rows_[row].Path));
             if (progress_.IsCancelled()) break;
 
-            // The file through a time-series object of its own.
-            core::SDFdata r;
-            core::NullProgress np;
-            r.SetPrompter(&prompter_);
-            r.SetProgress(&np);
             const std::string& path = rows_[row].Path;
             if (!r.ExecLoadHeader(path) || r.Nch + r.Nch2 != static_cast<int>(P.PosCh[p].size()))
                 return fail(std::string(kMsgReadError) + "\n" + kMsgFixAndLink);
@@ -615,17 +633,46 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
                 conv[outIndex] = {l < r.Nch ? l : l - r.Nch, r.A[l] == oc.A && r.B[l] == oc.B, r.A[l],
                                   r.B[l]};
             }
+            std::vector<const int16_t*> srcOf(static_cast<std::size_t>(nch), nullptr);
+            auto bindBlock = [&] {
+                for (int c = 0; c < nch; ++c)
+                    srcOf[c] = conv[c].src >= 0 ? r.DataInt[conv[c].src].data() : nullptr;
+            };
+            // Samples s0 .. s0 + count - 1 of the file's current block as
+            // output samples (sample-major, nch values each), channel by
+            // channel so that unchanged values are plain copies.
+            auto copySamples = [&](int16_t* dst, int32_t s0, int32_t count) {
+                for (int c = 0; c < nch; ++c) {
+                    int16_t* o = dst + c;
+                    const int16_t* q = srcOf[c];
+                    const int32_t avail = q ? std::clamp(r.NS - s0, 0, count) : 0;
+                    if (conv[c].same) {
+                        for (int32_t i = 0; i < avail; ++i)
+                            o[static_cast<std::size_t>(i) * nch] = q[s0 + i];
+                    } else {
+                        for (int32_t i = 0; i < avail; ++i) {
+                            const int16_t v = q[s0 + i];
+                            o[static_cast<std::size_t>(i) * nch] =
+                                v == core::ErrCode ? v : rescaleRaw(v, conv[c], P.Channels[c]);
+                        }
+                    }
+                    for (int32_t i = avail; i < count; ++i)
+                        o[static_cast<std::size_t>(i) * nch] = core::ErrCode;
+                }
+            };
             auto sampleLine = [&](int32_t s) {
+                if (sdf) {
+                    copySamples(out.Claim(static_cast<std::size_t>(nch)), s, 1);
+                    return;
+                }
                 line.clear();
                 for (int c = 0; c < nch; ++c) {
                     const TConv& cv = conv[c];
                     putValue(s < r.NS && cv.src >= 0 ? r.DataInt[cv.src][s] : core::ErrCode, cv,
                              P.Channels[c], c == 0);
                 }
-                if (!sdf) {
-                    line += "\r\n";
-                    out.Text(line);
-                }
+                line += "\r\n";
+                out.Text(line);
             };
 
             if (burstMode) {
@@ -638,17 +685,30 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
                     if (!r.LoadBlockData(static_cast<int>(b)))
                         return fail(std::string(kMsgReadError) + "\n" + kMsgFixAndLink);
                     // CopyLinkBlock: the block of the file as output block k.
-                    if (!sdf) out.Text("No." + std::to_string(k + 1) + "\r\n");
-                    for (int32_t s = 0; s < P.NS_New; ++s)
-                        sampleLine(s);
-                    if (nch2 > 0) {
-                        line.clear();
+                    bindBlock();
+                    if (sdf) {
+                        int16_t* dst =
+                            out.Claim(static_cast<std::size_t>(P.NS_New) * static_cast<std::size_t>(nch) +
+                                      static_cast<std::size_t>(nch2));
+                        copySamples(dst, 0, P.NS_New);
+                        dst += static_cast<std::size_t>(P.NS_New) * static_cast<std::size_t>(nch);
                         for (int c = 0; c < nch2; ++c) {
                             const TConv& cv = conv[nch + c];
-                            putValue(cv.src >= 0 ? r.DataInt2[cv.src] : core::ErrCode, cv, P.BurstChannels[c],
-                                     c == 0);
+                            const int16_t v = cv.src >= 0 ? r.DataInt2[cv.src] : core::ErrCode;
+                            dst[c] =
+                                v == core::ErrCode || cv.same ? v : rescaleRaw(v, cv, P.BurstChannels[c]);
                         }
-                        if (!sdf) {
+                    } else {
+                        out.Text("No." + std::to_string(k + 1) + "\r\n");
+                        for (int32_t s = 0; s < P.NS_New; ++s)
+                            sampleLine(s);
+                        if (nch2 > 0) {
+                            line.clear();
+                            for (int c = 0; c < nch2; ++c) {
+                                const TConv& cv = conv[nch + c];
+                                putValue(cv.src >= 0 ? r.DataInt2[cv.src] : core::ErrCode, cv,
+                                         P.BurstChannels[c], c == 0);
+                            }
                             line += "\r\n";
                             out.Text(line);
                         }
@@ -670,8 +730,25 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
                 const long long d = k - a;
                 if (k < P.NS_New && d <= r.NS - 1 && !progress_.IsCancelled()) {
                     if (!r.LoadBlockData(0)) return fail(std::string(kMsgReadError) + "\n" + kMsgFixAndLink);
-                    for (long long s = d; s < r.NS && k < P.NS_New; ++s) {
-                        const long double x = (r.StartTime + s * DTf - P.StartTime_New) / DTn;
+                    bindBlock();
+                    // Place of sample s on the output grid, in output samples.
+                    const double x0 = static_cast<double>((r.StartTime - P.StartTime_New) / DTn);
+                    const double ratio = static_cast<double>(DTf / DTn);
+                    long long s = d;
+                    if (sdf && ratio == 1.0 &&
+                        std::fabs(x0 + static_cast<double>(s) - static_cast<double>(k)) <= P.Tolerance) {
+                        // On the output grid sample for sample: whole runs at once.
+                        while (s < r.NS && k < P.NS_New && !progress_.IsCancelled()) {
+                            const long long n = std::min<long long>({r.NS - s, P.NS_New - k, 1 << 16});
+                            copySamples(out.Claim(static_cast<std::size_t>(n * nch)), static_cast<int32_t>(s),
+                                        static_cast<int32_t>(n));
+                            s += n;
+                            k += n;
+                            progress(k);
+                        }
+                    }
+                    for (; s < r.NS && k < P.NS_New; ++s) {
+                        const double x = x0 + static_cast<double>(s) * ratio;
                         while (x - k > P.Tolerance && k < P.NS_New) {
                             missingSample();
                             ++k;
