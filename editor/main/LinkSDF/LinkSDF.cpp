@@ -729,8 +729,50 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
                 }
                 const long long d = k - a;
                 if (k < P.NS_New && d <= r.NS - 1 && !progress_.IsCancelled()) {
-                    if (!r.LoadBlockData(0)) return fail(std::string(kMsgReadError) + "\n" + kMsgFixAndLink);
-                    bindBlock();
+                    // Into an SDF output the block of an SDF file is read a
+                    // slice of samples at a time, by the file's own header;
+                    // a text file is read whole.
+                    const bool sliced = sdf && core::UpperCase(core::ExtractFileExt(path)) == ".SDF";
+                    std::unique_ptr<core::BinaryFile> in;
+                    std::vector<int16_t> slice;
+                    long long sliceStart = 0, sliceLen = 0;
+                    const int rn = r.Nch;
+                    auto sampleAt = [&](long long q) -> const int16_t* {
+                        if (q < sliceStart || q >= sliceStart + sliceLen) {
+                            sliceStart = q;
+                            sliceLen = std::min<long long>(1 << 16, r.NS - q);
+                            slice.resize(static_cast<std::size_t>(sliceLen * rn));
+                            const int64_t at = static_cast<int64_t>(r.NRecPm()) * 256 + q * rn * 2;
+                            const std::size_t got = in->ReadAt(slice.data(), slice.size() * 2, at) / 2;
+                            // A block cut short by the end of the file: the rest is missing.
+                            std::fill(slice.begin() + static_cast<std::ptrdiff_t>(got), slice.end(),
+                                      core::ErrCode);
+                        }
+                        return slice.data() + (q - sliceStart) * rn;
+                    };
+                    bool identity = nch == rn;
+                    for (int c = 0; c < nch && identity; ++c)
+                        identity = conv[c].src == c && conv[c].same;
+                    auto putSample = [&](int16_t* dst, const int16_t* src) {
+                        if (identity) {
+                            std::copy_n(src, nch, dst);
+                            return;
+                        }
+                        for (int c = 0; c < nch; ++c) {
+                            const int l = conv[c].src;
+                            int16_t v = l >= 0 ? src[l] : core::ErrCode;
+                            if (v != core::ErrCode && !conv[c].same)
+                                v = rescaleRaw(v, conv[c], P.Channels[c]);
+                            dst[c] = v;
+                        }
+                    };
+                    if (sliced) {
+                        in = std::make_unique<core::BinaryFile>(path, O_RDONLY);
+                    } else {
+                        if (!r.LoadBlockData(0))
+                            return fail(std::string(kMsgReadError) + "\n" + kMsgFixAndLink);
+                        bindBlock();
+                    }
                     // Place of sample s on the output grid, in output samples.
                     const double x0 = static_cast<double>((r.StartTime - P.StartTime_New) / DTn);
                     const double ratio = static_cast<double>(DTf / DTn);
@@ -739,9 +781,20 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
                         std::fabs(x0 + static_cast<double>(s) - static_cast<double>(k)) <= P.Tolerance) {
                         // On the output grid sample for sample: whole runs at once.
                         while (s < r.NS && k < P.NS_New && !progress_.IsCancelled()) {
-                            const long long n = std::min<long long>({r.NS - s, P.NS_New - k, 1 << 16});
-                            copySamples(out.Claim(static_cast<std::size_t>(n * nch)), static_cast<int32_t>(s),
-                                        static_cast<int32_t>(n));
+                            long long n = std::min<long long>({r.NS - s, P.NS_New - k, 1 << 16});
+                            if (sliced) {
+                                const int16_t* src = sampleAt(s);
+                                n = std::min(n, sliceStart + sliceLen - s);
+                                int16_t* dst = out.Claim(static_cast<std::size_t>(n * nch));
+                                if (identity)
+                                    std::copy_n(src, n * nch, dst);
+                                else
+                                    for (long long i = 0; i < n; ++i)
+                                        putSample(dst + i * nch, src + i * rn);
+                            } else {
+                                copySamples(out.Claim(static_cast<std::size_t>(n * nch)),
+                                            static_cast<int32_t>(s), static_cast<int32_t>(n));
+                            }
                             s += n;
                             k += n;
                             progress(k);
@@ -757,7 +810,10 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
                         if (progress_.IsCancelled()) break;
                         if (k >= P.NS_New) break;
                         if (std::fabs(x - k) <= P.Tolerance) {
-                            sampleLine(static_cast<int32_t>(s));
+                            if (sliced)
+                                putSample(out.Claim(static_cast<std::size_t>(nch)), sampleAt(s));
+                            else
+                                sampleLine(static_cast<int32_t>(s));
                             ++k;
                         }
                         if ((s & 4095) == 0) {

@@ -198,6 +198,48 @@ TEST_F(LinkTest, IntervalModePlacesSamplesOnTheOutputGrid) {
     EXPECT_EQ(std::vector<int16_t>(r.DataInt[0].begin(), r.DataInt[0].begin() + 26), expected);
 }
 
+// Long files are read in slices: values across slice ends, reordered and
+// rescaled channels, and a file at twice the interval.
+TEST_F(LinkTest, IntervalModeKeepsValuesAcrossSlicesOfLongFiles) {
+    constexpr int kLong = 70000;
+    Series p;
+    p.NS = kLong;
+    p.Items = {"u", "v"};
+    p.Units = {"m", "m"};
+    p.A = {0.1f, 0.1f};
+    p.B = {0, 0};
+    p.Raw = [](int, int c, int q) { return static_cast<int16_t>(q % 30000 + c); };
+    Series s = p;
+    s.Start = p.Start + kLong * kSec;
+    s.Items = {"v", "u"};
+    s.A = {0.05f, 0.1f};
+    Series t = p;
+    t.Start = s.Start + kLong * kSec;
+    t.DT = 2;
+    t.NS = kLong / 2;
+    job.AddLinkFiles({Add("p.sdf", p), Add("s.sdf", s), Add("t.sdf", t)});
+    const std::string out = dir.Path("out.sdf");
+    ASSERT_EQ(Save(out, {core::mrYes}), linksdf::TWriteResult::Written);
+    core::SDFdata r;
+    ASSERT_TRUE(testfiles::OpenSeries(r, out));
+    ASSERT_EQ(r.NS, 3 * kLong - 1);
+    ASSERT_TRUE(r.LoadBlockData(0));
+    for (int q : {0, 65535, 65536, 69999}) {
+        EXPECT_EQ(r.DataInt[0][q], q % 30000) << q;
+        EXPECT_EQ(r.DataInt[1][q], q % 30000 + 1) << q;
+        // The second file: its "v" (A 0.05) half in the output's 0.1, its "u" as it is.
+        const int raw = q % 30000;
+        EXPECT_EQ(r.DataInt[1][kLong + q], core::RoundToInteger(raw / 2.0L)) << q;
+        EXPECT_EQ(r.DataInt[0][kLong + q], raw + 1) << q;
+    }
+    for (int q : {0, 32767, 32768, 34999}) {
+        EXPECT_EQ(r.DataInt[0][2 * kLong + 2 * q], q % 30000) << q;
+        if (2 * kLong + 2 * q + 1 < r.NS) {
+            EXPECT_EQ(r.DataInt[0][2 * kLong + 2 * q + 1], kMiss) << q;
+        }
+    }
+}
+
 TEST_F(LinkTest, IntervalModeFromAnEarlierStartBeginsWithMissingSamplesAndNo1) {
     Series p;
     p.NS = 4;

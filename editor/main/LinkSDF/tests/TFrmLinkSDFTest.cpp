@@ -128,4 +128,25 @@ TEST_F(LinkDialog, DeletingAFileAnalysesAgainAndATextOutputReadsBack) {
     EXPECT_EQ(r.DataInt[0][1], 1001);
 }
 
+TEST_F(LinkDialog, AnAnalysisThatEndsEarlyLeavesSaveDisabled) {
+    const std::vector<std::string> files{Add("a.sdf", 0, 3), Add("b.sdf", 0, 3)};
+    Quillon5App& app = *app_;
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& chosen) {
+        chosen = files;
+        return true;
+    };
+    bool seen = false;
+    WhenModalShown([&](QWidget* w) {
+        auto* dlg = qobject_cast<TFrmLinkSDF*>(w);
+        ASSERT_NE(dlg, nullptr);
+        seen = true;
+        EXPECT_FALSE(dlg->BitBtnLinkFiles->isEnabled());
+        dlg->reject();
+    });
+    app.Form1->Action("Link")->trigger();
+    EXPECT_TRUE(seen);
+    ASSERT_FALSE(prompter_.shown.empty());
+    EXPECT_EQ(prompter_.shown[0].text, files[0] + "と" + files[1] + "\nの計測開始時刻は同じです。");
+}
+
 } // namespace
