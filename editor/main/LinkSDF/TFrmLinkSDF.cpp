@@ -270,7 +270,7 @@ void TFrmLinkSDF::PaintFileGrid() {
     }
 }
 
-void TFrmLinkSDF::AnalyseLinkFiles() {
+linksdf::TLinkSettings TFrmLinkSDF::Settings() const {
     linksdf::TLinkSettings s;
     s.TolerancePercent = static_cast<double>(core::StrToFloat(EditTolerance->text().toStdString()));
     s.SaveAllItems = CheckBoxSaveAllItems->isChecked();
@@ -282,6 +282,12 @@ void TFrmLinkSDF::AnalyseLinkFiles() {
         s.SampInterUnit = static_cast<uint8_t>(std::max(0, ComboBoxSampInterUnit->currentIndex()));
     }
     s.ShowQuestions = isVisible();
+    return s;
+}
+
+void TFrmLinkSDF::AnalyseLinkFiles() {
+    const linksdf::TLinkSettings s = Settings();
+    analysedWith_ = s;
     const bool ok = job_.AnalyseLinkFiles(s);
 
     const linksdf::TLinkPlan& P = job_.Plan;
@@ -349,6 +355,17 @@ void TFrmLinkSDF::BitBtn4Click() {
 
 void TFrmLinkSDF::BitBtnLinkFilesClick() {
     GuardedCall(prompter_, [&] {
+        // Conditions edited since the last analysis take effect through a
+        // new one, so that the placement matches them.
+        const linksdf::TLinkSettings now = Settings();
+        const linksdf::TLinkSettings& was = analysedWith_;
+        if (now.TolerancePercent != was.TolerancePercent || now.SaveAllItems != was.SaveAllItems ||
+            now.SetStartTime != was.SetStartTime || (now.SetStartTime && now.StartTime != was.StartTime) ||
+            now.GivenSampInterval != was.GivenSampInterval ||
+            (now.GivenSampInterval && (now.DT != was.DT || now.SampInterUnit != was.SampInterUnit))) {
+            AnalyseLinkFiles();
+            if (!BitBtnLinkFiles->isEnabled()) return;
+        }
         const int32_t bi = core::StrToInt(EditBurstInterval->text().toStdString());
         const auto bu = static_cast<uint8_t>(std::max(0, ComboBoxBurstInterUnit->currentIndex()));
         bool enableBurstEdit = false;

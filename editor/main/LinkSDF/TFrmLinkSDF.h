@@ -68,6 +68,8 @@ class TFrmLinkSDF : public QDialog {
   private:
     void AddLinkFiles(const std::vector<std::string>& files);
     void AnalyseLinkFiles();
+    // The reading conditions as the controls hold them.
+    linksdf::TLinkSettings Settings() const;
     void FillFileGrid();
     void PaintFileGrid();
     void FillItemGrid(TStringGrid& grid, const std::vector<linksdf::TOutChannel>& channels);
@@ -80,4 +82,5 @@ class TFrmLinkSDF : public QDialog {
     quillon::TSharedProgress progress_;
     linksdf::TLinkSDF job_;
     linksdf::TWriteResult lastResult_ = linksdf::TWriteResult::Failed;
+    linksdf::TLinkSettings analysedWith_; // the conditions of the last analysis
 };

@@ -1,6 +1,7 @@
 // The joining dialog reached through Quillon5's menu, offscreen, with
 // scripted file dialogs and answers.
 #include "TFrmLinkSDF.h"
+#include "DateTime.h"
 #include "ModalAnswer.h"
 #include "Quillon5App.h"
 #include "SeriesFiles.h"
@@ -10,6 +11,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -147,6 +150,38 @@ TEST_F(LinkDialog, AnAnalysisThatEndsEarlyLeavesSaveDisabled) {
     EXPECT_TRUE(seen);
     ASSERT_FALSE(prompter_.shown.empty());
     EXPECT_EQ(prompter_.shown[0].text, files[0] + "と" + files[1] + "\nの計測開始時刻は同じです。");
+}
+
+TEST_F(LinkDialog, AStartTimeEnteredBeforeSavingIsAnalysedAndWritten) {
+    const std::vector<std::string> files{Add("a.sdf", 0, 1), Add("b.sdf", 10.0 / 86400, 1)};
+    Quillon5App& app = *app_;
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& chosen) {
+        chosen = files;
+        return true;
+    };
+    app.Form1->ChooseSaveFile = [&](const std::string&, const std::string&, std::string& path) {
+        path = dir_.Path("joined.sdf");
+        return true;
+    };
+    WhenModalShown([&](QWidget* w) {
+        auto* dlg = qobject_cast<TFrmLinkSDF*>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->EditStartTime->text(), QString("2023/03/15 00:00:00"));
+        dlg->CheckBoxSetStartTime->click();
+        EXPECT_FALSE(dlg->EditStartTime->isReadOnly());
+        dlg->EditStartTime->setText("2023/03/14 23:59:57");
+        QTest::mouseClick(dlg->BitBtnLinkFiles, Qt::LeftButton); // interval mode: yes
+    });
+    app.Form1->Action("Link")->trigger();
+    core::SDFdata r;
+    ASSERT_TRUE(testfiles::OpenSeries(r, dir_.Path("joined.sdf")));
+    EXPECT_EQ(r.Iteration, 1);
+    EXPECT_EQ(r.NS, 23);
+    EXPECT_EQ(core::FormatDateTime("yyyy/mm/dd hh:nn:ss", r.StartTime), "2023/03/14 23:59:57");
+    ASSERT_TRUE(r.LoadBlockData(0));
+    EXPECT_EQ(r.DataInt[0][2], core::ErrCode);
+    EXPECT_EQ(r.DataInt[0][3], 0);
+    EXPECT_EQ(r.DataInt[0][13], 1000);
 }
 
 } // namespace
