@@ -6,8 +6,10 @@
 #include "ServiceDataCommands.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
+#include "TFrmCombineSDF.h"
 #include "TFrmEditSDF.h"
 #include "TFrmKyowaS.h"
+#include "TFrmLinkSDF.h"
 #include "TFrmLocation.h"
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
@@ -21,8 +23,8 @@
 Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
     : Paths(std::move(paths)), prompter_(prompter ? prompter : &qtPrompter_) {
     // Windows of modules not in this build take their places in this order
-    // when they land: TFrmAlec, TFrmCombineSDF, TFrmLinkSDF,
-    // TFrmDateYearTable before TFrmEditSDF, TFrmCommaData after it;
+    // when they land: TFrmAlec before TFrmCombineSDF; TFrmDateYearTable
+    // before TFrmEditSDF, TFrmCommaData after it;
     // TFrmNortek after TFrmInputBox; TFrmExcel, TFrmWaveHunter,
     // TFrmRDInstruments after TFrmSDFdata; TFrmUnifyRepeatedFL,
     // TFrmJODCdata, TFrmADCPdata after TForm2.
@@ -36,6 +38,11 @@ Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
     FrmKyowaS = std::make_unique<TFrmKyowaS>(FrmSDFdata, Prompter(), Form1.get());
     FrmKyowaS->SetDeclinationSource([this] { return FrmLocation->Decli; });
     CreationOrder.push_back("TFrmKyowaS");
+    FrmCombineSDF =
+        std::make_unique<TFrmCombineSDF>(FrmSDFdata, Prompter(), ToolDialogs(), Help, Form1.get());
+    CreationOrder.push_back("TFrmCombineSDF");
+    FrmLinkSDF = std::make_unique<TFrmLinkSDF>(FrmSDFdata, Prompter(), ToolDialogs(), Help, Form1.get());
+    CreationOrder.push_back("TFrmLinkSDF");
     FrmEditSDF = std::make_unique<TFrmEditSDF>(FrmSDFdata, Form1.get());
     CreationOrder.push_back("TFrmEditSDF");
     FrmInputBox = std::make_unique<TFrmInputBox>(Help, Form1.get());
@@ -68,6 +75,7 @@ Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
         return ok ? text.toStdString() : def;
     };
     PlugOwnCommands();
+    PlugFileTools();
     PlugSDFFileCommands(*this);
     PlugServiceDataCommands(*this);
     Form1->BuildMenus();
@@ -91,6 +99,23 @@ void Quillon5App::PlugOwnCommands() {
         if (!c.HelpTopic.empty())
             Commands.Plug(c.Id,
                           [this, topic = c.HelpTopic](quillon::TCommandContext&) { Help.ShowTopic(topic); });
+}
+
+quillon::TToolDialogs Quillon5App::ToolDialogs() {
+    quillon::TToolDialogs d;
+    d.Dialogs = &Form1->Dialogs;
+    d.ChooseFiles = [this](const quillon::TDialogState& state, std::vector<std::string>& files) {
+        return Form1->ChooseFiles(state, files);
+    };
+    d.ChooseSaveFile = [this](const std::string& caption, const std::string& filter, std::string& path) {
+        return Form1->ChooseSaveFile(caption, filter, path);
+    };
+    return d;
+}
+
+void Quillon5App::PlugFileTools() {
+    Commands.Plug("CombineSDF", [this](quillon::TCommandContext&) { FrmCombineSDF->Initial(); });
+    Commands.Plug("Link", [this](quillon::TCommandContext& ctx) { FrmLinkSDF->OpenLinkSDF(ctx.Files); });
 }
 
 void Quillon5App::InputValue(const std::string& caption, const std::string& label, const std::string& def,

@@ -7,6 +7,7 @@
 #include "EditorHelp.h"
 #include "QtPrompter.h"
 #include "SDFdata.h"
+#include "ToolServices.h"
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,8 @@ class TAboutBox;
 class TFrmLocation;
 class TFrmKyowaS;
 class TFrmEditSDF;
+class TFrmCombineSDF;
+class TFrmLinkSDF;
 class TFrmInputBox;
 class TFrmProgress;
 class TFrmSDFdata;
@@ -55,6 +58,8 @@ class Quillon5App {
     std::unique_ptr<TFrmLocation> FrmLocation;
     std::unique_ptr<TFrmKyowaS> FrmKyowaS;
     std::unique_ptr<TFrmEditSDF> FrmEditSDF;
+    std::unique_ptr<TFrmCombineSDF> FrmCombineSDF;
+    std::unique_ptr<TFrmLinkSDF> FrmLinkSDF;
     std::unique_ptr<TFrmInputBox> FrmInputBox;
     std::unique_ptr<TFrmProgress> FrmProgress;
     std::unique_ptr<TFrmSDFdata> FrmSDFdataDialog; // the header dialog over FrmSDFdata
@@ -77,6 +82,9 @@ class Quillon5App {
 
   private:
     void PlugOwnCommands();
+    void PlugFileTools();
+    // The main window's file dialogs as the file tools reach them.
+    quillon::TToolDialogs ToolDialogs();
 
     QtPrompter qtPrompter_;
     core::Prompter* prompter_;

@@ -13,9 +13,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTextEdit>
@@ -60,11 +62,18 @@ TForm1::TForm1(Quillon5App& app) : app_(app) {
         return RunFileDialog(d, files);
     };
     ChooseSaveFile = [this](const std::string& caption, const std::string& filter, std::string& path) {
+        QString selected;
         // The commands ask about overwriting themselves.
-        const QString chosen = QFileDialog::getSaveFileName(
+        QString chosen = QFileDialog::getSaveFileName(
             this, QString::fromStdString(caption), QString::fromStdString(path),
-            QString::fromStdString(quillon::ToQtFilter(filter)), nullptr, QFileDialog::DontConfirmOverwrite);
+            QString::fromStdString(quillon::ToQtFilter(filter)), &selected, QFileDialog::DontConfirmOverwrite);
         if (chosen.isEmpty()) return false;
+        // A name typed without an extension takes the chosen filter's.
+        if (QFileInfo(chosen).suffix().isEmpty()) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(selected);
+            if (m.hasMatch()) chosen += "." + m.captured(1);
+        }
         path = chosen.toStdString();
         return true;
     };

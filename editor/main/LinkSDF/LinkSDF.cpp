@@ -1,0 +1,859 @@
+#include "LinkSDF.h"
+
+#include "BinaryFile.h"
+#include "Cp932.h"
+#include "Errors.h"
+#include "FileReplace.h"
+#include "NumberText.h"
+#include "SDFHeader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fcntl.h>
+#include <memory>
+
+namespace linksdf {
+namespace {
+
+long double Days(int32_t count, uint8_t unit) {
+    return count * core::TimeUnitAt(unit).days;
+}
+
+std::string CutName(const std::string& utf8, std::size_t bytes) {
+    const std::string cp = core::Utf8ToCp932(utf8);
+    if (cp.size() <= bytes) return utf8;
+    return core::Cp932ToUtf8(core::CutCp932(cp, bytes));
+}
+
+std::string Trim(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
+// A source channel as it reaches one output channel.
+struct TConv {
+    int src = -1;      // source channel (-1: nothing of this file goes there)
+    bool same = false; // the same A and B: raw values pass unchanged
+    float a = 1, b = 0;
+};
+
+// Sequential output of the temporary file, written in large pieces: raw
+// values of an SDF file or lines of a TSD file.
+class TOutput {
+  public:
+    TOutput(const std::string& path, bool sdf, int64_t dataStart) : file_(path, O_WRONLY) {
+        offset_ = sdf ? dataStart : file_.Size();
+        if (sdf)
+            raw_.resize(kChunk / 2);
+        else
+            text_.reserve(kChunk + 4096);
+    }
+    // Room for n raw values (native order is the file's little-endian order).
+    int16_t* Claim(std::size_t n) {
+        if (used_ + n > raw_.size()) {
+            Flush();
+            if (n > raw_.size()) raw_.resize(n);
+        }
+        int16_t* p = raw_.data() + used_;
+        used_ += n;
+        return p;
+    }
+    void Text(std::string_view t) {
+        text_.append(t);
+        if (text_.size() >= kChunk) Flush();
+    }
+    void Flush() {
+        if (used_ > 0) {
+            file_.WriteAt(raw_.data(), used_ * 2, offset_);
+            offset_ += static_cast<int64_t>(used_ * 2);
+            used_ = 0;
+        }
+        if (!text_.empty()) {
+            file_.WriteAt(text_.data(), text_.size(), offset_);
+            offset_ += static_cast<int64_t>(text_.size());
+            text_.clear();
+        }
+    }
+
+  private:
+    static constexpr std::size_t kChunk = 1 << 20;
+    core::BinaryFile file_;
+    int64_t offset_ = 0;
+    std::vector<int16_t> raw_;
+    std::size_t used_ = 0;
+    std::string text_;
+};
+
+const char kMsgReadError[] = "データの読み込みでエラーが発生しました。";
+const char kMsgFixAndLink[] = "修正してから連結して下さい。";
+
+} // namespace
+
+std::string IntervalText(int32_t value, uint8_t unit) {
+    return std::to_string(value) + " " + core::TimeUnitAt(unit).item;
+}
+
+TLinkSDF::TLinkSDF(core::SDFdata& shared, core::Prompter& prompter, core::ProgressSink& progress)
+    : shared_(shared), prompter_(prompter), progress_(progress) {}
+
+void TLinkSDF::Clear() {
+    rows_.clear();
+    headers_.clear();
+    Plan = TLinkPlan{};
+    analysedPlan_ = Plan;
+    analysed_ = false;
+}
+
+bool TLinkSDF::ReadHeader(const std::string& path, THeader& h) {
+    h = THeader{};
+    h.row.Path = path;
+    core::SDFdata r;
+    core::NullProgress np;
+    r.SetPrompter(&prompter_);
+    r.SetProgress(&np);
+    try {
+        if (!r.ExecLoadHeader(path)) return false;
+    } catch (const core::Error&) {
+        return false; // a file that cannot be read is not linkable
+    }
+    TLinkRow& w = h.row;
+    w.HeaderRead = true;
+    w.StartTime = r.StartTime;
+    w.NS = r.NS;
+    w.DT = r.DT;
+    w.SampInterUnit = r.SampInterUnit;
+    w.Iteration = r.Iteration;
+    w.BurstInterval = r.BurstInterval;
+    w.BurstInterUnit = r.BurstInterUnit;
+    w.LastTime =
+        static_cast<double>(r.StartTime + Days(r.BurstInterval, r.BurstInterUnit) * (r.Iteration - 1) +
+                            Days(r.DT, r.SampInterUnit) * (r.NS - 1));
+    h.Nch = r.Nch;
+    h.Nch2 = r.Nch2;
+    h.Comment = r.Comment;
+    for (int i = 0; i < r.Nch + r.Nch2; ++i)
+        h.ch.push_back({CutName(r.ChItem[i], 16), CutName(r.ChScale[i], 8), r.A[i], r.B[i]});
+    return true;
+}
+
+void TLinkSDF::AddLinkFiles(const std::vector<std::string>& files) {
+    for (const auto& f : files) {
+        THeader h;
+        ReadHeader(f, h);
+        rows_.push_back(h.row);
+        headers_.push_back(std::move(h));
+    }
+}
+
+void TLinkSDF::Delete(int index) {
+    if (index < 0 || index >= NumLoadFile()) return;
+    std::vector<std::string> rest;
+    for (int i = 0; i < NumLoadFile(); ++i)
+        if (i != index) rest.push_back(rows_[i].Path);
+    Clear();
+    AddLinkFiles(rest);
+}
+
+int TLinkSDF::LinkableCount() const {
+    return static_cast<int>(std::count(Plan.FLOK.begin(), Plan.FLOK.end(), 1));
+}
+
+int TLinkSDF::UnlinkableCount() const {
+    return NumLoadFile() - LinkableCount();
+}
+
+bool TLinkSDF::RowLinkable(int row) const {
+    if (row < 0 || row >= static_cast<int>(Plan.Rank.size())) return false;
+    const int p = Plan.Rank[row];
+    return p >= 0 && p < static_cast<int>(Plan.FLOK.size()) && Plan.FLOK[p];
+}
+
+long double TLinkSDF::StepDays() const {
+    return Plan.isSingle ? Days(Plan.DT_New, Plan.SampInterUnit_New)
+                         : Days(Plan.BurstInterval_New, Plan.BurstInterUnit_New);
+}
+
+bool TLinkSDF::Ask(const std::string& file, const std::string& text, bool asked) {
+    if (quiet_ || !asked) return true;
+    return prompter_.MessageDlg("ファイル" + core::ExtractFileName(file) + "\n" + text + "\n続けますか。",
+                                core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes;
+}
+
+bool TLinkSDF::AnalyseLinkFiles(const TLinkSettings& s) {
+    settings_ = s;
+    analysed_ = false;
+    TLinkPlan& P = Plan;
+    P = TLinkPlan{};
+    const int n = NumLoadFile();
+    // Every analysis reads the headers anew: the files may have changed.
+    headers_.assign(static_cast<std::size_t>(n), THeader{});
+    for (int i = 0; i < n; ++i) {
+        ReadHeader(rows_[i].Path, headers_[i]);
+        rows_[i] = headers_[i].row;
+    }
+    // Order by start time; files whose header cannot be read come last.
+    P.Rank.assign(static_cast<std::size_t>(n), -1);
+    int readable = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!rows_[i].HeaderRead) continue;
+        ++readable;
+        int rank = 0;
+        for (int j = 0; j < n; ++j)
+            if (rows_[j].HeaderRead && rows_[j].StartTime < rows_[i].StartTime) ++rank;
+        P.Rank[i] = rank;
+    }
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            if (rows_[i].HeaderRead && rows_[j].HeaderRead && rows_[i].StartTime == rows_[j].StartTime) {
+                prompter_.MessageDlg(rows_[i].Path + "と" + rows_[j].Path + "\nの計測開始時刻は同じです。",
+                                     core::MsgType::Confirmation, core::Buttons::Ok);
+                return false;
+            }
+    int next = readable;
+    for (int i = 0; i < n; ++i)
+        if (P.Rank[i] < 0) P.Rank[i] = next++;
+    P.order.assign(static_cast<std::size_t>(n), 0);
+    for (int i = 0; i < n; ++i)
+        P.order[P.Rank[i]] = i;
+    if (readable == 0) return false;
+
+    const THeader& par = headers_[P.order[0]];
+    const TLinkRow& pr = par.row;
+    if (pr.Iteration > 1 &&
+        Days(pr.BurstInterval, pr.BurstInterUnit) < Days(pr.DT, pr.SampInterUnit) * pr.NS) {
+        prompter_.MessageDlg("\"" + core::ExtractFileName(pr.Path) +
+                                 "\"のバースト記録時間間隔が短すぎます。\n" + kMsgFixAndLink,
+                             core::MsgType::Error, core::Buttons::Ok);
+        return false;
+    }
+
+    P.FLOK.assign(static_cast<std::size_t>(n), 0);
+    P.Reason.assign(static_cast<std::size_t>(n), std::string());
+    P.PosCh.assign(static_cast<std::size_t>(n), {});
+    // Interval channels: the parent's first, then matches by item and unit.
+    for (int p = 0; p < n; ++p) {
+        const THeader& h = headers_[P.order[p]];
+        if (!h.row.HeaderRead) continue;
+        P.PosCh[p].assign(static_cast<std::size_t>(h.Nch + h.Nch2), -1);
+        for (int l = 0; l < h.Nch; ++l) {
+            if (p == 0) {
+                P.Channels.push_back(h.ch[l]);
+                P.PosCh[0][l] = l;
+                continue;
+            }
+            const auto it = std::find_if(P.Channels.begin(), P.Channels.end(), [&](const TOutChannel& c) {
+                return c.Item == h.ch[l].Item && c.Unit == h.ch[l].Unit;
+            });
+            if (it != P.Channels.end()) {
+                P.PosCh[p][l] = static_cast<int>(it - P.Channels.begin());
+            } else if (s.SaveAllItems) {
+                P.PosCh[p][l] = static_cast<int>(P.Channels.size());
+                P.Channels.push_back(h.ch[l]);
+            }
+        }
+    }
+
+    // The parent sets the output.
+    P.FLOK[0] = 1;
+    P.isSingle = pr.Iteration < 2 && !forceBurst_;
+    P.StartTime_New = s.SetStartTime ? s.StartTime : pr.StartTime;
+    P.NS_New = pr.NS;
+    P.DT_New = s.GivenSampInterval ? s.DT : pr.DT;
+    P.SampInterUnit_New = s.GivenSampInterval ? s.SampInterUnit : pr.SampInterUnit;
+    if (forceBurst_) {
+        // The burst interval entered in the dialog.
+        P.BurstInterval_New = analysedPlan_.BurstInterval_New;
+        P.BurstInterUnit_New = analysedPlan_.BurstInterUnit_New;
+    } else {
+        P.BurstInterval_New = pr.BurstInterval;
+        P.BurstInterUnit_New = pr.BurstInterUnit;
+    }
+    P.Comment_New = Trim(par.Comment);
+    P.LastTime = 0;
+    P.Tolerance = s.TolerancePercent / 100;
+    for (int j = 0; j < par.Nch2; ++j) {
+        P.BurstChannels.push_back(par.ch[par.Nch + j]);
+        P.PosCh[0][par.Nch + j] = j;
+    }
+    if (!(StepDays() > 0)) {
+        prompter_.MessageDlg(P.isSingle ? "計測時間間隔の異常です。" : "バースト時間間隔の異常です。",
+                             core::MsgType::Error, core::Buttons::Ok);
+        return false;
+    }
+
+    for (int p = 1; p < n; ++p)
+        if (!CheckFile(p)) break; // cancelled: the files after it stay un-linkable
+    Place();
+    analysed_ = true;
+    if (!forceBurst_) analysedPlan_ = P;
+    return true;
+}
+
+// Checks of the file at position p against the output. False when a
+// question was cancelled.
+bool TLinkSDF::CheckFile(int p) {
+    TLinkPlan& P = Plan;
+    const THeader& h = headers_[P.order[p]];
+    if (!h.row.HeaderRead) return true;
+    const TLinkRow& w = h.row;
+    const bool asked = settings_.ShowQuestions;
+    P.FLOK[p] = 1;
+    if (OnCheckRow) OnCheckRow(P.order[p]);
+    const bool burstOut = !P.isSingle;
+    // A failed test makes the file un-linkable whatever the answer.
+    auto refuse = [&](const char* text) {
+        P.FLOK[p] = 0;
+        P.Reason[p] = text;
+        return Ask(w.Path, text, asked);
+    };
+
+    if (!settings_.SaveAllItems && h.Nch != static_cast<int>(P.Channels.size()))
+        if (!Ask(w.Path, "チャンネル数が異なります。", asked)) return false;
+
+    if (w.Iteration > 1 && w.NS != P.NS_New && !refuse("サンプル数が異なります。")) return false;
+
+    const long double DTf = Days(w.DT, w.SampInterUnit);
+    const long double DTn = Days(P.DT_New, P.SampInterUnit_New);
+    if (burstOut) {
+        // Blocks are copied sample for sample: in bursts the samples per
+        // burst and the sampling interval must agree, one burst or several.
+        if (P.FLOK[p] && (w.NS != P.NS_New || std::fabs(DTf - DTn) / DTn > 0.001L) &&
+            !refuse("バースト記録がある場合に計測の時間間隔または回数が異なっています。"))
+            return false;
+    } else if (P.FLOK[p]) {
+        const long double q = DTf / DTn;
+        const bool whole = std::isfinite(q) && std::fabs(q) < 2e9L &&
+                           std::fabs(core::RoundToInteger(q) * DTn - DTf) / DTn <= 0.001L;
+        if (!whole && !Ask(w.Path, "計測時間間隔が異なります。", asked)) return false;
+    }
+
+    if (P.FLOK[p] && w.Iteration > 1 &&
+        (w.BurstInterval != P.BurstInterval_New || w.BurstInterUnit != P.BurstInterUnit_New) &&
+        !refuse("バースト時間間隔が異なります。"))
+        return false;
+
+    for (int j = 0; j < h.Nch2; ++j) {
+        const TOutChannel& c = h.ch[h.Nch + j];
+        const auto it = std::find_if(P.BurstChannels.begin(), P.BurstChannels.end(),
+                                     [&](const TOutChannel& o) { return o.Item == c.Item; });
+        if (it != P.BurstChannels.end()) {
+            if ((it->Unit != c.Unit || it->A != c.A || it->B != c.B) &&
+                !Ask(w.Path, "バースト記録項目が異なります。", true))
+                return false;
+            P.PosCh[p][h.Nch + j] = static_cast<int>(it - P.BurstChannels.begin());
+        } else if (settings_.SaveAllItems) {
+            P.PosCh[p][h.Nch + j] = static_cast<int>(P.BurstChannels.size());
+            P.BurstChannels.push_back(c);
+        }
+    }
+
+    const long double x = (w.StartTime - P.StartTime_New) / StepDays();
+    if ((!(std::fabs(x) < 2e9L) || std::fabs(x - core::RoundToInteger(x)) > P.Tolerance) &&
+        !refuse("記録同時性は許容範囲外です。\n連結できません。"))
+        return false;
+    return true;
+}
+
+void TLinkSDF::Place() {
+    TLinkPlan& P = Plan;
+    const std::size_t n = P.order.size();
+    P.Iteration_load.assign(n, 0);
+    P.StartTime_load.assign(n, 0);
+    P.StartBlockNo.assign(n, 0);
+    const long double step = StepDays();
+    for (std::size_t p = 0; p < n; ++p) {
+        if (!P.FLOK[p]) continue;
+        const TLinkRow& w = headers_[P.order[p]].row;
+        P.Iteration_load[p] = w.Iteration;
+        P.StartTime_load[p] = w.StartTime;
+        P.StartBlockNo[p] = core::RoundToInteger((w.StartTime - P.StartTime_New) / step);
+        if (!P.isSingle) P.Iteration_New = std::max(P.Iteration_New, P.StartBlockNo[p] + w.Iteration);
+        P.LastTime = std::max(P.LastTime, w.LastTime);
+    }
+}
+
+bool TLinkSDF::RefuseLimits() {
+    const TLinkPlan& P = Plan;
+    const char* msg = nullptr;
+    if (P.Channels.size() > static_cast<std::size_t>(core::kMaxSampleChannels))
+        msg = "インターバル記録項目数が保存上限(999)を超えています。";
+    else if (P.Channels.size() + P.BurstChannels.size() > static_cast<std::size_t>(core::kMaxChannels))
+        msg = "連結ファイルの項目数が保存上限(1000)を超えています。";
+    else if (P.DT_New <= 0)
+        msg = "計測時間間隔の異常です。";
+    else if (!P.isSingle && P.BurstInterval_New <= 0)
+        msg = "バースト時間間隔の異常です。";
+    else if (P.Iteration_New < 1 || P.Iteration_New > 32767)
+        msg = "連結ファイルのバースト数が保存上限(32767)を超えています。";
+    else if (P.NS_New < 1)
+        msg = "連結するデータがありません。";
+    if (!msg) return false;
+    prompter_.MessageDlg(msg, core::MsgType::Error, core::Buttons::Ok);
+    return true;
+}
+
+TSaveStep TLinkSDF::PrepareSave(int32_t burstInterval, uint8_t burstUnit, bool& enableBurstEdit) {
+    enableBurstEdit = false;
+    if (!analysed_) return TSaveStep::StayOpen;
+    // Start from what the dialog shows, whatever an earlier attempt changed.
+    Plan = analysedPlan_;
+    TLinkPlan& P = Plan;
+    P.BurstInterval_New = burstInterval;
+    P.BurstInterUnit_New = burstUnit;
+    analysedPlan_.BurstInterval_New = burstInterval;
+    analysedPlan_.BurstInterUnit_New = burstUnit;
+
+    const int bad = UnlinkableCount();
+    if (bad >= 1 &&
+        prompter_.MessageDlg(std::to_string(bad) +
+                                 "個のファイルが連結できません。\nこのまま実行してよろしいですか。",
+                             core::MsgType::Confirmation, core::Buttons::YesNo) != core::mrYes)
+        return TSaveStep::StayOpen;
+
+    bool single = P.isSingle;
+    for (std::size_t p = 0; p < P.FLOK.size(); ++p)
+        if (P.FLOK[p] && P.Iteration_load[p] > 1) single = false;
+    bool interval = false;
+    if (P.BurstChannels.empty() && single) {
+        if (prompter_.MessageDlg("インターバル記録方式で保存します。\nよろしいですか。",
+                                 core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes) {
+            interval = true;
+        } else if (Days(P.DT_New, P.SampInterUnit_New) * P.NS_New > Days(burstInterval, burstUnit)) {
+            prompter_.MessageDlg(std::string("バースト記録時間間隔が短すぎます。\n") + kMsgFixAndLink,
+                                 core::MsgType::Error, core::Buttons::Ok);
+            enableBurstEdit = true;
+            return TSaveStep::StayOpen;
+        }
+    }
+    if (interval) {
+        P.Iteration_New = 1;
+        const long double dtn = Days(P.DT_New, P.SampInterUnit_New);
+        if (!(dtn > 0)) {
+            RefuseLimits();
+            return TSaveStep::StayOpen;
+        }
+        P.NS_New = core::RoundToInteger((P.LastTime - P.StartTime_New) / dtn) + 1;
+    } else if (P.isSingle) {
+        // A single-burst parent written in bursts: the checks and the
+        // placement again, on the grid of the entered burst interval.
+        if (!(Days(burstInterval, burstUnit) > 0)) {
+            prompter_.MessageDlg("バースト時間間隔の異常です。", core::MsgType::Error, core::Buttons::Ok);
+            return TSaveStep::StayOpen;
+        }
+        std::vector<char> linkableBefore(static_cast<std::size_t>(NumLoadFile()));
+        for (int row = 0; row < NumLoadFile(); ++row)
+            linkableBefore[row] = RowLinkable(row);
+        forceBurst_ = true;
+        quiet_ = true;
+        struct Reset {
+            bool& a;
+            bool& b;
+            ~Reset() { a = b = false; }
+        } reset{forceBurst_, quiet_};
+        const TLinkSettings keep = settings_;
+        TLinkSettings s = settings_;
+        s.ShowQuestions = false;
+        const bool ok = AnalyseLinkFiles(s);
+        settings_ = keep;
+        if (!ok) return TSaveStep::StayOpen;
+        // Files that bursts leave out: why, and whether to go on.
+        std::string why;
+        for (int row = 0; row < NumLoadFile(); ++row) {
+            const int p = Plan.Rank[row];
+            if (Plan.FLOK[p] || !linkableBefore[row] || Plan.Reason[p].empty()) continue;
+            why += "ファイル" + core::ExtractFileName(rows_[row].Path) + "\n" + Plan.Reason[p] + "\n";
+        }
+        const int nowBad = UnlinkableCount();
+        if (nowBad > bad &&
+            prompter_.MessageDlg(why + std::to_string(nowBad) +
+                                     "個のファイルが連結できません。\nこのまま実行してよろしいですか。",
+                                 core::MsgType::Confirmation, core::Buttons::YesNo) != core::mrYes)
+            return TSaveStep::StayOpen;
+    }
+    return RefuseLimits() ? TSaveStep::StayOpen : TSaveStep::Write;
+}
+
+TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::string& comment) {
+    const TLinkPlan& P = Plan;
+    OutOfRange = 0;
+    if (!analysed_ || RefuseLimits()) return TWriteResult::Failed;
+    const bool sdf = core::UpperCase(core::ExtractFileExt(OutputFL)) != ".TSD";
+    const int nch = static_cast<int>(P.Channels.size());
+    const int nch2 = static_cast<int>(P.BurstChannels.size());
+    const bool burstMode = P.Iteration_New != 1;
+
+    // The output header in the shared object.
+    core::SDFdata& o = shared_;
+    o.Comment = comment;
+    o.StartTime = P.StartTime_New;
+    o.NS = P.NS_New;
+    o.Iteration = static_cast<int16_t>(P.Iteration_New);
+    o.DT = P.DT_New;
+    o.SampInterUnit = P.SampInterUnit_New;
+    o.BurstInterval = P.BurstInterval_New;
+    o.BurstInterUnit = P.BurstInterUnit_New;
+    o.Nch = static_cast<int16_t>(nch);
+    o.Nch2 = static_cast<int16_t>(nch2);
+    for (int i = 0; i < nch + nch2; ++i) {
+        const TOutChannel& c = i < nch ? P.Channels[i] : P.BurstChannels[i - nch];
+        o.ChItem[i] = c.Item;
+        o.ChScale[i] = c.Unit;
+        o.A[i] = c.A;
+        o.B[i] = c.B;
+    }
+
+    struct HideProgress {
+        core::ProgressSink& p;
+        ~HideProgress() { p.Hide(); }
+    };
+    auto fail = [&](const std::string& text) {
+        progress_.Hide();
+        prompter_.MessageDlg(text, core::MsgType::Error, core::Buttons::Ok);
+        return TWriteResult::Failed;
+    };
+
+    std::unique_ptr<core::TempFileBeside> temp;
+    try {
+        temp = std::make_unique<core::TempFileBeside>(OutputFL);
+        if (!(sdf ? o.SaveSDFHeader(temp->Path()) : o.SaveTSDHeader(temp->Path())))
+            return fail("ファイルの書き込みでエラーが発生しました。\n" + OutputFL);
+    } catch (const core::Error& e) {
+        return fail(std::string("ファイルの書き込みでエラーが発生しました。\n") + e.what());
+    }
+
+    try {
+        const int64_t dataStart = static_cast<int64_t>(core::SDFHeaderRecords(o.Nch, o.Nch2)) * 256;
+        TOutput out(temp->Path(), sdf, dataStart);
+        HideProgress hide{progress_};
+        progress_.Reset("ファイルの連結中....");
+        const long long total = burstMode ? P.Iteration_New : P.NS_New;
+        int lastPct = -1;
+        auto progress = [&](long long k) {
+            const int pct = static_cast<int>(k * 100 / std::max(1LL, total));
+            if (pct != lastPct) {
+                lastPct = pct;
+                progress_.BarPosition(pct);
+            }
+        };
+        std::string line;
+        auto missingSample = [&] {
+            if (sdf) {
+                std::fill_n(out.Claim(static_cast<std::size_t>(nch)), nch, core::ErrCode);
+                return;
+            }
+            line.clear();
+            for (int c = 0; c < nch; ++c)
+                line += c ? ",=" : "=";
+            line += "\r\n";
+            out.Text(line);
+        };
+        auto missingBlock = [&](long long k) {
+            if (sdf) {
+                const std::size_t n = static_cast<std::size_t>(P.NS_New) * static_cast<std::size_t>(nch) +
+                                      static_cast<std::size_t>(nch2);
+                std::fill_n(out.Claim(n), n, core::ErrCode);
+                return;
+            }
+            out.Text("No." + std::to_string(k + 1) + "\r\n");
+            for (int32_t s = 0; s < P.NS_New; ++s)
+                missingSample();
+            if (nch2 > 0) {
+                line.clear();
+                for (int c = 0; c < nch2; ++c)
+                    line += c ? ",=" : "=";
+                line += "\r\n";
+                out.Text(line);
+            }
+        };
+        // One value of a source channel in its output channel: a raw value
+        // rescaled to the output's A and B, and the physical value r·A + B
+        // of the source for text; a value the output's 16 bits cannot hold
+        // is written as missing and counted.
+        auto rescale = [&](int16_t r, const TConv& c, const TOutChannel& oc, bool& ok) -> int16_t {
+            ok = false;
+            if (c.src < 0 || r == core::ErrCode) return core::ErrCode;
+            ok = true;
+            if (c.same) return r;
+            const long double v = (static_cast<long double>(r) * c.a + static_cast<long double>(c.b) - oc.B) /
+                                  static_cast<long double>(oc.A);
+            if (!(std::fabs(v) < 32767.5L)) {
+                ++OutOfRange;
+                ok = false;
+                return core::ErrCode;
+            }
+            return static_cast<int16_t>(core::RoundToInteger(v));
+        };
+        // The same for the raw values of an SDF output, r not missing.
+        auto rescaleRaw = [&](int16_t r, const TConv& c, const TOutChannel& oc) -> int16_t {
+            bool ok = false;
+            return rescale(r, c, oc, ok);
+        };
+        // One value of a text line.
+        auto putValue = [&](int16_t r, const TConv& c, const TOutChannel& oc, bool first) {
+            bool ok = false;
+            rescale(r, c, oc, ok);
+            if (!first) line += ',';
+            if (ok)
+                line += core::FormatGeneral(core::PhysicalValue(r, c.a, c.b), 7);
+            else
+                line += '=';
+        };
+
+        // The files are read through a time-series object apart from the
+        // shared one, which holds the output header; its buffers serve file
+        // after file.
+        core::SDFdata r;
+        core::NullProgress np;
+        r.SetPrompter(&prompter_);
+        r.SetProgress(&np);
+        if (!sdf && !burstMode) out.Text("No.1\r\n");
+        long long k = 0;
+        const long double DTn = Days(P.DT_New, P.SampInterUnit_New);
+        for (std::size_t p = 0; p < P.order.size(); ++p) {
+            if (!P.FLOK[p]) continue;
+            const int row = P.order[p];
+            if (OnCheckRow) OnCheckRow(row);
+            progress_.SetComment(core::ExtractFileName(rows_[row].Path));
+            if (progress_.IsCancelled()) break;
+
+            const std::string& path = rows_[row].Path;
+            if (!r.ExecLoadHeader(path) || r.Nch + r.Nch2 != static_cast<int>(P.PosCh[p].size()))
+                return fail(std::string(kMsgReadError) + "\n" + kMsgFixAndLink);
+            r.SDFfile = path;
+            std::vector<TConv> conv(static_cast<std::size_t>(nch + nch2));
+            for (int l = 0; l < r.Nch + r.Nch2; ++l) {
+                const int to = P.PosCh[p][l];
+                if (to < 0) continue;
+                const int outIndex = l < r.Nch ? to : nch + to;
+                const TOutChannel& oc = l < r.Nch ? P.Channels[to] : P.BurstChannels[to];
+                conv[outIndex] = {l < r.Nch ? l : l - r.Nch, r.A[l] == oc.A && r.B[l] == oc.B, r.A[l],
+                                  r.B[l]};
+            }
+            std::vector<const int16_t*> srcOf(static_cast<std::size_t>(nch), nullptr);
+            auto bindBlock = [&] {
+                for (int c = 0; c < nch; ++c)
+                    srcOf[c] = conv[c].src >= 0 ? r.DataInt[conv[c].src].data() : nullptr;
+            };
+            // Samples s0 .. s0 + count - 1 of the file's current block as
+            // output samples (sample-major, nch values each), channel by
+            // channel so that unchanged values are plain copies.
+            auto copySamples = [&](int16_t* dst, int32_t s0, int32_t count) {
+                for (int c = 0; c < nch; ++c) {
+                    int16_t* o = dst + c;
+                    const int16_t* q = srcOf[c];
+                    const int32_t avail = q ? std::clamp(r.NS - s0, 0, count) : 0;
+                    if (conv[c].same) {
+                        for (int32_t i = 0; i < avail; ++i)
+                            o[static_cast<std::size_t>(i) * nch] = q[s0 + i];
+                    } else {
+                        for (int32_t i = 0; i < avail; ++i) {
+                            const int16_t v = q[s0 + i];
+                            o[static_cast<std::size_t>(i) * nch] =
+                                v == core::ErrCode ? v : rescaleRaw(v, conv[c], P.Channels[c]);
+                        }
+                    }
+                    for (int32_t i = avail; i < count; ++i)
+                        o[static_cast<std::size_t>(i) * nch] = core::ErrCode;
+                }
+            };
+            auto sampleLine = [&](int32_t s) {
+                if (sdf) {
+                    copySamples(out.Claim(static_cast<std::size_t>(nch)), s, 1);
+                    return;
+                }
+                line.clear();
+                for (int c = 0; c < nch; ++c) {
+                    const TConv& cv = conv[c];
+                    putValue(s < r.NS && cv.src >= 0 ? r.DataInt[cv.src][s] : core::ErrCode, cv,
+                             P.Channels[c], c == 0);
+                }
+                line += "\r\n";
+                out.Text(line);
+            };
+
+            if (burstMode) {
+                while (k < P.StartBlockNo[p] && !progress_.IsCancelled()) {
+                    missingBlock(k++);
+                    progress(k);
+                }
+                for (long long b = k - P.StartBlockNo[p]; b < r.Iteration && k < P.Iteration_New; ++b) {
+                    if (progress_.IsCancelled()) break;
+                    if (!r.LoadBlockData(static_cast<int>(b)))
+                        return fail(std::string(kMsgReadError) + "\n" + kMsgFixAndLink);
+                    // CopyLinkBlock: the block of the file as output block k.
+                    bindBlock();
+                    if (sdf) {
+                        int16_t* dst =
+                            out.Claim(static_cast<std::size_t>(P.NS_New) * static_cast<std::size_t>(nch) +
+                                      static_cast<std::size_t>(nch2));
+                        copySamples(dst, 0, P.NS_New);
+                        dst += static_cast<std::size_t>(P.NS_New) * static_cast<std::size_t>(nch);
+                        for (int c = 0; c < nch2; ++c) {
+                            const TConv& cv = conv[nch + c];
+                            const int16_t v = cv.src >= 0 ? r.DataInt2[cv.src] : core::ErrCode;
+                            dst[c] =
+                                v == core::ErrCode || cv.same ? v : rescaleRaw(v, cv, P.BurstChannels[c]);
+                        }
+                    } else {
+                        out.Text("No." + std::to_string(k + 1) + "\r\n");
+                        for (int32_t s = 0; s < P.NS_New; ++s)
+                            sampleLine(s);
+                        if (nch2 > 0) {
+                            line.clear();
+                            for (int c = 0; c < nch2; ++c) {
+                                const TConv& cv = conv[nch + c];
+                                putValue(cv.src >= 0 ? r.DataInt2[cv.src] : core::ErrCode, cv,
+                                         P.BurstChannels[c], c == 0);
+                            }
+                            line += "\r\n";
+                            out.Text(line);
+                        }
+                    }
+                    ++k;
+                    progress(k);
+                }
+            } else {
+                const long double DTf = Days(r.DT, r.SampInterUnit);
+                const long long a = core::RoundToInteger((r.StartTime - P.StartTime_New) / DTn);
+                while (k < a && k < P.NS_New) {
+                    missingSample();
+                    ++k;
+                    if ((k & 4095) == 0) {
+                        if (progress_.IsCancelled()) break;
+                        progress(k);
+                    }
+                }
+                const long long d = k - a;
+                if (k < P.NS_New && d <= r.NS - 1 && !progress_.IsCancelled()) {
+                    // Into an SDF output the block of an SDF file is read a
+                    // slice of samples at a time, by the file's own header;
+                    // a text file is read whole.
+                    const bool sliced = sdf && core::UpperCase(core::ExtractFileExt(path)) == ".SDF";
+                    std::unique_ptr<core::BinaryFile> in;
+                    std::vector<int16_t> slice;
+                    long long sliceStart = 0, sliceLen = 0;
+                    const int rn = r.Nch;
+                    auto sampleAt = [&](long long q) -> const int16_t* {
+                        if (q < sliceStart || q >= sliceStart + sliceLen) {
+                            sliceStart = q;
+                            sliceLen = std::min<long long>(1 << 16, r.NS - q);
+                            slice.resize(static_cast<std::size_t>(sliceLen * rn));
+                            const int64_t at = static_cast<int64_t>(r.NRecPm()) * 256 + q * rn * 2;
+                            const std::size_t got = in->ReadAt(slice.data(), slice.size() * 2, at) / 2;
+                            // A block cut short by the end of the file: the rest is missing.
+                            std::fill(slice.begin() + static_cast<std::ptrdiff_t>(got), slice.end(),
+                                      core::ErrCode);
+                        }
+                        return slice.data() + (q - sliceStart) * rn;
+                    };
+                    bool identity = nch == rn;
+                    for (int c = 0; c < nch && identity; ++c)
+                        identity = conv[c].src == c && conv[c].same;
+                    auto putSample = [&](int16_t* dst, const int16_t* src) {
+                        if (identity) {
+                            std::copy_n(src, nch, dst);
+                            return;
+                        }
+                        for (int c = 0; c < nch; ++c) {
+                            const int l = conv[c].src;
+                            int16_t v = l >= 0 ? src[l] : core::ErrCode;
+                            if (v != core::ErrCode && !conv[c].same)
+                                v = rescaleRaw(v, conv[c], P.Channels[c]);
+                            dst[c] = v;
+                        }
+                    };
+                    if (sliced) {
+                        in = std::make_unique<core::BinaryFile>(path, O_RDONLY);
+                    } else {
+                        if (!r.LoadBlockData(0))
+                            return fail(std::string(kMsgReadError) + "\n" + kMsgFixAndLink);
+                        bindBlock();
+                    }
+                    // Place of sample s on the output grid, in output samples.
+                    const double x0 = static_cast<double>((r.StartTime - P.StartTime_New) / DTn);
+                    const double ratio = static_cast<double>(DTf / DTn);
+                    long long s = d;
+                    if (sdf && ratio == 1.0 &&
+                        std::fabs(x0 + static_cast<double>(s) - static_cast<double>(k)) <= P.Tolerance) {
+                        // On the output grid sample for sample: whole runs at once.
+                        while (s < r.NS && k < P.NS_New && !progress_.IsCancelled()) {
+                            long long n = std::min<long long>({r.NS - s, P.NS_New - k, 1 << 16});
+                            if (sliced) {
+                                const int16_t* src = sampleAt(s);
+                                n = std::min(n, sliceStart + sliceLen - s);
+                                int16_t* dst = out.Claim(static_cast<std::size_t>(n * nch));
+                                if (identity)
+                                    std::copy_n(src, n * nch, dst);
+                                else
+                                    for (long long i = 0; i < n; ++i)
+                                        putSample(dst + i * nch, src + i * rn);
+                            } else {
+                                copySamples(out.Claim(static_cast<std::size_t>(n * nch)),
+                                            static_cast<int32_t>(s), static_cast<int32_t>(n));
+                            }
+                            s += n;
+                            k += n;
+                            progress(k);
+                        }
+                    }
+                    for (; s < r.NS && k < P.NS_New; ++s) {
+                        const double x = x0 + static_cast<double>(s) * ratio;
+                        while (x - k > P.Tolerance && k < P.NS_New) {
+                            missingSample();
+                            ++k;
+                            if ((k & 4095) == 0 && progress_.IsCancelled()) break;
+                        }
+                        if (progress_.IsCancelled()) break;
+                        if (k >= P.NS_New) break;
+                        if (std::fabs(x - k) <= P.Tolerance) {
+                            if (sliced)
+                                putSample(out.Claim(static_cast<std::size_t>(nch)), sampleAt(s));
+                            else
+                                sampleLine(static_cast<int32_t>(s));
+                            ++k;
+                        }
+                        if ((s & 4095) == 0) {
+                            if (progress_.IsCancelled()) break;
+                            progress(k);
+                        }
+                    }
+                }
+            }
+            if (progress_.IsCancelled()) break;
+        }
+        if (progress_.IsCancelled()) {
+            temp->Discard();
+            return TWriteResult::Cancelled;
+        }
+        // Whatever no file reached is missing: exactly the announced size.
+        if (burstMode) {
+            while (k < P.Iteration_New)
+                missingBlock(k++);
+        } else {
+            while (k < P.NS_New) {
+                missingSample();
+                ++k;
+            }
+        }
+        out.Flush();
+    } catch (const core::Error& e) {
+        return fail(std::string("データの読み込みまたは書き込みでエラーが発生しました。\n") + e.what());
+    }
+    try {
+        temp->Commit();
+    } catch (const core::Error& e) {
+        return fail(std::string("ファイルの書き込みでエラーが発生しました。\n") + e.what());
+    }
+    std::string msg = "連結ファイルを保存しました。";
+    if (OutOfRange > 0)
+        msg += "\n出力チャンネルの範囲（16ビット）を超えた" + std::to_string(OutOfRange) +
+               "個の値を欠測にしました。";
+    prompter_.MessageDlg(msg, core::MsgType::Information, core::Buttons::Ok);
+    return TWriteResult::Written;
+}
+
+} // namespace linksdf
