@@ -53,13 +53,14 @@ protected:
             std::ofstream out(dir / "default.apm", std::ios::binary);
             out << apm;
         }
+        AppServices services;
+        services.ProgramDir = dir.string();
+        services.Prompter = &prompter;
         DravelinOptions o;
-        o.Folder = dir.string();
         o.Device = &dev;
         o.Clock = &clock;
-        o.Prompter = &prompter;
         o.ShowAboutAtStart = false;
-        app = std::make_unique<DravelinApp>(o);
+        app = std::make_unique<DravelinApp>(services, o);
         app->Form1->show();
         return *app->Form1;
     }

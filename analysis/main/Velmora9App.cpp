@@ -1,6 +1,7 @@
 #include "Velmora9App.h"
 
 #include "HelpViewer.h"
+#include "Modules.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
@@ -16,23 +17,26 @@
 
 #include <utility>
 
-Velmora9App::Velmora9App(velmora::ProgramLocation location, std::vector<std::string> commandLine)
-    : Location(std::move(location)), CommandLine(std::move(commandLine)) {
-    HelpDir = Location.ProgramDir + Location.ProgramName + "_help/";
+Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandLine)
+    : Services(WithDefaults(std::move(services), "Velmora9")), Location{Services.SettingsDir,
+                                                                        Services.ProgramName},
+      CommandLine(std::move(commandLine)), Prompter(Services.Prompter ? *Services.Prompter : messageBoxes_) {
+    Services.Prompter = &Prompter;
+    HelpDir = Services.ProgramDir + Services.ProgramName + "_help/";
+    if (!Services.Help) {
+        helpPages_ = std::make_unique<HtmlHelpViewer>(Prompter, HelpDir);
+        Services.Help = helpPages_.get();
+    }
     // Main window first; the others may use only those created before them.
     Form1 = std::make_unique<TForm1>(*this);
-    Prompter.SetParent(Form1.get());
+    messageBoxes_.SetParent(Form1.get());
     FrmSDFdata.SetPrompter(&Prompter);
     QWidget* owner = Form1.get();
     velmora::ChannelList& channels = Form1->Channels();
     const auto help = [this](const std::string& keyword) { ShowHelpTopic(keyword); };
 
-    FrmAxisSet = std::make_unique<TFrmAxisSet>(owner);
-    FrmAxisSet->Charts[chTimeSeries] = Form1->Chart1;
-    FrmAxisSet->FrmSDFdata = &FrmSDFdata;
-    FrmAxisSet->isDateTime = &channels.isDateTime;
-    FrmAxisSet->DisplayedStartTime = &channels.DisplayedStartTime;
-    FrmAxisSet->Prompter = &Prompter;
+    FrmAxisSet = std::make_unique<TFrmAxisSet>(Form1->Chart1, FrmSDFdata, channels.isDateTime,
+                                               channels.DisplayedStartTime, Prompter, AxisSettings, owner);
 
     FrmItemAssign = std::make_unique<TFrmItemAssign>(owner);
     FrmItemAssign->Channels = &channels;
@@ -64,7 +68,8 @@ Velmora9App::Velmora9App(velmora::ProgramLocation location, std::vector<std::str
         FrmMemo->ShowMemo(caption, label, text, topic, edited);
     };
     FrmProgress = std::make_unique<TFrmProgress>(owner);
-    FrmSDFdata.SetProgress(FrmProgress.get());
+    if (!Services.Progress) Services.Progress = FrmProgress.get();
+    FrmSDFdata.SetProgress(&Progress());
     FrmSetFont = std::make_unique<TFrmSetFont>(owner);
     // The axis and legend dialogs reach the font and tick dialogs created after them.
     FrmAxisSet->FrmSetFont = FrmSetFont.get();
@@ -72,7 +77,10 @@ Velmora9App::Velmora9App(velmora::ProgramLocation location, std::vector<std::str
     FrmLegendBox->FrmSetFont = FrmSetFont.get();
     FrmSDFdataDialog = std::make_unique<TFrmSDFdata>(FrmSDFdata, Form1.get());
     FrmSDFdata.SetHeaderDialog(FrmSDFdataDialog.get());
-    FrmExcel = std::make_unique<TFrmExcel>(&FrmSDFdata, FrmProgress.get(), &Prompter, Form1.get());
+    FrmExcel = std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter, Form1.get());
+
+    velmora::RegisterModules(*this);
+    Form1->ApplyCommandStates(true);
 }
 
 Velmora9App::~Velmora9App() = default;
@@ -81,7 +89,9 @@ void Velmora9App::InitialItemAssign() { FrmItemAssign->Initial(); }
 
 void Velmora9App::InitialAxisSet() { FrmAxisSet->Initial(); }
 
-void Velmora9App::ShowHelpTopic(const std::string& keyword) { ::ShowHelp(Prompter, HelpDir, keyword); }
+void Velmora9App::ShowHelpTopic(const std::string& keyword) {
+    Help().ShowTopic(keyword);
+}
 
 void Velmora9App::InitialSDFdataDialog() { FrmSDFdataDialog->Initial(); }
 
