@@ -38,9 +38,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmAxisSet = std::make_unique<TFrmAxisSet>(Form1->Chart1, FrmSDFdata, channels.isDateTime,
                                                channels.DisplayedStartTime, Prompter, AxisSettings, owner);
 
-    FrmItemAssign = std::make_unique<TFrmItemAssign>(owner);
-    FrmItemAssign->Channels = &channels;
-    FrmItemAssign->Chart = Form1->Chart1;
+    FrmItemAssign = std::make_unique<TFrmItemAssign>(channels, Form1->Chart1, owner);
     FrmItemAssign->OnHelp = help;
     // A result added by an analysis opens the item dialog on its channel.
     channels.OpenItemDialog = [this](int ich) { return FrmItemAssign->LoadedData(ich); };
@@ -49,8 +47,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     Form1->ItemDialogLoadedData = [this](int k) { return FrmItemAssign->LoadedData(k); };
     Form1->AxisDialogExecute = [this] { return FrmAxisSet->Execute(); };
 
-    FrmLegendBox = std::make_unique<TFrmLegendBox>(owner);
-    FrmLegendBox->Chart = Form1->Chart1;
+    FrmLegendBox = std::make_unique<TFrmLegendBox>(Form1->Chart1, owner);
     FrmLegendBox->NumShownSeries = [&channels] { return channels.NumShownSeries; };
 
     AboutBox = std::make_unique<TAboutBox>(owner);

@@ -234,8 +234,7 @@ TEST_F(AxisFixture, ScreenshotOfClockTimeGridAndCustomLegend) {
     });
     ASSERT_EQ(dlg.Execute(0), core::mrOk);
     Redraw();
-    TFrmLegendBox legend;
-    legend.Chart = chart.get();
+    TFrmLegendBox legend{chart.get()};
     legend.FrmSetFont = &font;
     WhenModalShown([&](QWidget*) {
         legend.ComboPosition->setCurrentText("任意");
