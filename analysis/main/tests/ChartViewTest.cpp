@@ -1,18 +1,19 @@
 // The main chart offscreen: time-axis window, read-out, dialogs opened from
 // the chart, images, printing, clipboard and the enabling of the commands.
 #include "ChartAxisTicker.h"
-#include "TestFiles.h"
 #include "ChartLegend.h"
 #include "ChartParts.h"
 #include "DateTime.h"
 #include "IniFile.h"
-#include "SDFdata.h"
 #include "ModalAnswer.h"
+#include "SDFdata.h"
+#include "TAboutBox.h"
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
 #include "TFrmLegendBox.h"
 #include "TFrmMemo.h"
 #include "TFrmMethodMenu.h"
+#include "TestFiles.h"
 #include "Velmora9App.h"
 
 #include <QAction>
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -388,6 +390,7 @@ TEST(ChartDialogs, MethodReportsReachTheMemoWindow) {
     Shown s;
     QString caption, text;
     WhenModalShown([&](QWidget* w) {
+        EXPECT_EQ(w, s.app->FrmMemo.get());
         caption = w->windowTitle();
         text = s.app->FrmMemo->Memo1->toPlainText();
         w->close();
@@ -448,7 +451,7 @@ TEST(ChartOutput, PrintingToAPdfPrinterWritesAPage) {
     // The preview opens on the chart and closes again.
     bool previewShown = false;
     WhenModalShown([&](QWidget* w) {
-        previewShown = true;
+        previewShown = qobject_cast<QPrintPreviewDialog*>(w) != nullptr;
         w->close();
     });
     f.Command("PrintPreview")->trigger();
@@ -523,7 +526,7 @@ TEST(Commands, HelpMenuHasTheTopicEntriesAndAboutBox) {
     EXPECT_EQ(s.help.Topics, (std::vector<std::string>{"", "ManageGraph"}));
     bool about = false;
     WhenModalShown([&](QWidget* w) {
-        about = w->windowTitle() == QStringLiteral("バージョン情報");
+        about = w == s.app->AboutBox.get() && w->windowTitle() == QStringLiteral("バージョン情報");
         w->close();
     });
     f.Command("AboutCmd")->trigger();

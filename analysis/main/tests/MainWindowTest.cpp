@@ -118,15 +118,25 @@ std::vector<QAction*> ItemsOf(TForm1& f, const std::string& id) {
     return out;
 }
 
-TEST(MainWindow, EveryPluggedCommandIsReachableAndEveryOtherIsOff) {
+// The program started without a file, and a small file ready to open
+// without the header, item and axis dialogs.
+struct WithFileAtHand {
     TempProgramDir tmp;
-    const std::string file = tmp.dir.string() + "/walk.sdf";
-    WriteSmallSdf(file);
+    std::string file = tmp.dir.string() + "/at-hand.sdf";
     core::ScriptedPrompter prompter;
-    Velmora9App app(tmp.Services(prompter));
-    app.FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
+    Velmora9App app{tmp.Services(prompter)};
     TForm1& f = *app.Form1;
-    f.ToolButton("ToolButtonSetting")->setChecked(false);
+    WithFileAtHand() {
+        WriteSmallSdf(file);
+        app.FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
+        f.ToolButton("ToolButtonSetting")->setChecked(false);
+    }
+};
+
+TEST(MainWindow, EveryPluggedCommandIsReachableAndEveryOtherIsOff) {
+    WithFileAtHand w;
+    TForm1& f = w.f;
+    Velmora9App& app = w.app;
     f.show();
     auto walk = [&](const char* state) {
         int plugged = 0;
@@ -143,7 +153,7 @@ TEST(MainWindow, EveryPluggedCommandIsReachableAndEveryOtherIsOff) {
         EXPECT_GE(plugged, 25) << state;
     };
     walk("without a file");
-    f.OpenFiles({file});
+    f.OpenFiles({w.file});
     ASSERT_TRUE(f.isDataLoaded);
     walk("with a file");
     // With a file every plugged command that its rule allows is on.
@@ -153,21 +163,15 @@ TEST(MainWindow, EveryPluggedCommandIsReachableAndEveryOtherIsOff) {
 }
 
 TEST(MainWindow, ACommandIsOneRowAndAHandlerPluggedByItsId) {
-    TempProgramDir tmp;
-    const std::string file = tmp.dir.string() + "/plug.sdf";
-    WriteSmallSdf(file);
-    core::ScriptedPrompter prompter;
-    Velmora9App app(tmp.Services(prompter));
-    app.FrmSDFdata.isAutoMode = true;
-    TForm1& f = *app.Form1;
-    f.ToolButton("ToolButtonSetting")->setChecked(false);
+    WithFileAtHand w;
+    TForm1& f = w.f;
     int runs = 0;
-    app.Commands.Plug("SpectrumCmd", [&] { ++runs; });
+    w.app.Commands.Plug("SpectrumCmd", [&] { ++runs; });
     f.show();
     // Its button and its menu need a file.
     EXPECT_FALSE(f.ToolButton("SpectrumCmd")->isEnabled());
     EXPECT_FALSE(f.MenuAnalysis->menuAction()->isEnabled());
-    f.OpenFiles({file});
+    f.OpenFiles({w.file});
     ASSERT_TRUE(f.isDataLoaded);
     for (QAction* a : {f.Command("SpectrumCmd"), f.ToolButton("SpectrumCmd")}) {
         EXPECT_TRUE(a->isEnabled());
