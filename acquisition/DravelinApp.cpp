@@ -40,11 +40,22 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     lay->addWidget(box);
 }
 
-DravelinApp::DravelinApp(const DravelinOptions& o)
-    : folder_(o.Folder), showAbout_(o.ShowAboutAtStart), prompter_(o.Prompter), launcher_(o.Launcher),
-      urlOpener_(o.UrlOpener), programChooser_(o.ProgramChooser) {
-    if (folder_.empty()) folder_ = QCoreApplication::applicationDirPath().toStdString();
-    if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
+DravelinApp::DravelinApp(AppServices services, const DravelinOptions& o)
+    : showAbout_(o.ShowAboutAtStart), launcher_(o.Launcher), urlOpener_(o.UrlOpener),
+      programChooser_(o.ProgramChooser) {
+    if (services.ProgramDir.empty())
+        services.ProgramDir = QCoreApplication::applicationDirPath().toStdString();
+    Services = WithDefaults(std::move(services), "Dravelin");
+    folder_ = Services.ProgramDir;
+    if (!Services.Prompter) Services.Prompter = &Prompter;
+    // No long work shows progress here.
+    if (!Services.Progress) Services.Progress = &noProgress_;
+    if (!Services.Help) {
+        // Help pages are HTML files named after their topic in the "help"
+        // folder beside the program ("index.html" for the contents).
+        helpPages_ = std::make_unique<HtmlHelpViewer>(Prompt(), folder_ + "help/");
+        Services.Help = helpPages_.get();
+    }
     if (o.Clock) {
         clock_ = o.Clock;
     } else {

@@ -5,6 +5,7 @@
 #include "AcqClock.h"
 #include "AcqRecord.h"
 #include "AioDevice.h"
+#include "AppServices.h"
 #include "QtPrompter.h"
 
 #include <QDialog>
@@ -24,12 +25,11 @@ class TAboutBox : public QDialog {
     explicit TAboutBox(QWidget* parent = nullptr);
 };
 
+// The acquisition's own parts; the shared services come in AppServices.
 struct DravelinOptions {
-    std::string Folder;                       // program folder ("default.apm"); empty: the program's
     dravelin::TAioDevice* Device = nullptr;   // none: the simulated device
     dravelin::TMsClock* Clock = nullptr;      // none: a steady millisecond clock
     dravelin::TBurstWriter* Writer = nullptr; // none: the program's file writer
-    core::Prompter* Prompter = nullptr;       // none: message boxes
     bool ShowAboutAtStart = true;
     // Desktop actions of the tool commands; empty: the real ones.
     // Starts `program` detached, without a shell; false when it did not start
@@ -44,10 +44,14 @@ struct DravelinOptions {
 
 class DravelinApp {
   public:
-    explicit DravelinApp(const DravelinOptions& options = {});
+    // services: the program folder ("default.apm", "help/"; empty: the
+    // program's own), and the prompter and help to use instead of the
+    // program's own.
+    explicit DravelinApp(AppServices services = {}, const DravelinOptions& options = {});
     ~DravelinApp();
 
-    core::Prompter& Prompt() { return prompter_ ? *prompter_ : Prompter; }
+    core::Prompter& Prompt() { return *Services.Prompter; }
+    HelpViewer& Help() { return *Services.Help; }
     dravelin::TAioDevice& Device() { return *device_; }
     const dravelin::TMsClock& Clock() const { return *clock_; }
     dravelin::TBurstWriter& Writer() { return *writer_; }
@@ -61,14 +65,16 @@ class DravelinApp {
         return programChooser_(parent, folder);
     }
 
-    QtPrompter Prompter;
+    AppServices Services; // every service set once the constructor is done
+    QtPrompter Prompter;  // the message boxes, unless the services bring a prompter
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TAboutBox> AboutBox;
 
   private:
     std::string folder_;
     bool showAbout_;
-    core::Prompter* prompter_;
+    core::NullProgress noProgress_;
+    std::unique_ptr<HtmlHelpViewer> helpPages_;
     std::unique_ptr<dravelin::TMsClock> ownClock_;
     std::unique_ptr<dravelin::TAioDevice> ownDevice_;
     std::unique_ptr<dravelin::TBurstWriter> ownWriter_;

@@ -4,6 +4,7 @@
 #include "Cp932.h"
 #include "DravelinApp.h"
 #include "FileReplace.h"
+#include "FormKit.h"
 #include "GuiGuard.h"
 #include "IniFile.h"
 #include "LiveCharts.h"
@@ -29,7 +30,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -44,16 +44,12 @@
 
 #include <cmath>
 
+using coreui::Q;
+using coreui::S;
+
 using namespace dravelin;
 
 namespace {
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-std::string S(const QString& s) {
-    return s.toStdString();
-}
 
 QButtonGroup* RadioGroup(QWidget* owner, QGroupBox* box, const QStringList& items, int columns = 1) {
     auto* group = new QButtonGroup(owner);
@@ -969,14 +965,13 @@ void TForm1::S2Click() {
         if (file.isEmpty()) return;
         sound_->setSource(QUrl::fromLocalFile(file));
         sound_->play();
-        const auto answer =
-            QMessageBox::question(this, "Dravelin", QStringLiteral("終了音に設定しますか。"),
-                                  QMessageBox::Yes | QMessageBox::Cancel | QMessageBox::Retry);
-        if (answer == QMessageBox::Yes) {
+        const int answer = Prompt().MessageDlg("終了音に設定しますか。", core::MsgType::Confirmation,
+                                               core::Buttons::YesCancelRetry);
+        if (answer == core::mrYes) {
             EndingSoundFile = S(file);
             return;
         }
-        if (answer != QMessageBox::Retry) return;
+        if (answer != core::mrRetry) return;
         folder = QFileInfo(file).absolutePath();
     }
 }
@@ -1008,10 +1003,6 @@ void TForm1::BtnHelpClick() {
     ShowHelp(page >= 0 && page < 4 ? topics[page] : "");
 }
 
-// Help pages are HTML files named after their topic in the "help" folder
-// beside the program ("index.html" for the contents).
 void TForm1::ShowHelp(const QString& keyword) {
-    const QString file = Q(CDr) + "help/" + (keyword.isEmpty() ? QStringLiteral("index") : keyword) + ".html";
-    if (!QFileInfo::exists(file) || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
-        Prompt().MessageDlg("ヘルプファイルが見つかりません。", core::MsgType::Warning, core::Buttons::Ok);
+    app_.Help().ShowTopic(S(keyword));
 }

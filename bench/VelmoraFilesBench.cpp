@@ -26,6 +26,7 @@ constexpr int kBursts = 4;
 struct Fixture {
     std::filesystem::path dir;
     std::string file;
+    core::ScriptedPrompter prompter;
     std::unique_ptr<Velmora9App> app;
 
     Fixture() {
@@ -55,10 +56,13 @@ struct Fixture {
                     d.DataInt[c][s] = static_cast<int16_t>(((s * (c + 3) + b * 977) % 20000) - 10000);
             d.WriteSDFData(b);
         }
-        app = std::make_unique<Velmora9App>(velmora::ProgramLocation{dir.string() + "/", "Velmora9"});
+        AppServices services;
+        services.ProgramDir = dir.string();
+        services.Prompter = &prompter;
+        app = std::make_unique<Velmora9App>(services);
         app->FrmSDFdata.SetHeaderDialog(nullptr); // no modal dialog inside the timing
         TForm1& f = *app->Form1;
-        f.ToolButtonSetting->setChecked(false);
+        f.ToolButton("ToolButtonSetting")->setChecked(false);
         f.resize(1200, 800);
         f.show();
         QCoreApplication::processEvents();

@@ -11,7 +11,7 @@ namespace core {
 enum class MsgType { Warning, Error, Information, Confirmation };
 
 // Button sets of the message boxes.
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesCancelRetry };
 
 // Results as the programs report them (modal results).
 enum ModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };

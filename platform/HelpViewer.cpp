@@ -24,3 +24,14 @@ bool ShowHelp(core::Prompter& prompter, const std::string& helpDir, const std::s
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page)));
     return true;
 }
+
+bool ShowHelpFile(core::Prompter& prompter, const std::string& file, const std::string& topic) {
+    if (file.empty() || !QFileInfo(QString::fromStdString(file)).isFile()) {
+        prompter.MessageDlg("ヘルプファイルが見つかりません。\n" + file +
+                                (topic.empty() ? std::string() : "\n(" + topic + ")"),
+                            core::MsgType::Warning, core::Buttons::Ok);
+        return false;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
+    return true;
+}

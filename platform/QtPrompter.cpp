@@ -20,12 +20,21 @@ int QtPrompter::MessageDlg(const std::string& text, core::MsgType type, core::Bu
     case core::Buttons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
+    case core::Buttons::YesCancelRetry:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel | QMessageBox::Retry);
+        break;
     }
     switch (box.exec()) {
-    case QMessageBox::Ok: return core::mrOk;
-    case QMessageBox::Yes: return core::mrYes;
-    case QMessageBox::No: return core::mrNo;
-    default: return core::mrCancel;
+    case QMessageBox::Ok:
+        return core::mrOk;
+    case QMessageBox::Yes:
+        return core::mrYes;
+    case QMessageBox::No:
+        return core::mrNo;
+    case QMessageBox::Retry:
+        return core::mrRetry;
+    default:
+        return core::mrCancel;
     }
 }
 

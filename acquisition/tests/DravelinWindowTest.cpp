@@ -58,11 +58,12 @@ class DravelinWindow : public ::testing::Test {
             std::ofstream out(dir / "default.apm", std::ios::binary);
             out << apm;
         }
+        AppServices services;
+        services.ProgramDir = dir.string();
+        services.Prompter = &prompter;
         DravelinOptions o;
-        o.Folder = dir.string();
         o.Device = &dev;
         o.Clock = &clock;
-        o.Prompter = &prompter;
         o.ShowAboutAtStart = false;
         o.Launcher = [this](const QString& program, const QStringList& args, const QString& folder) {
             launches.push_back({program, args, folder});
@@ -76,7 +77,7 @@ class DravelinWindow : public ::testing::Test {
             chooserFolders.push_back(folder);
             return chosenProgram;
         };
-        app = std::make_unique<DravelinApp>(o);
+        app = std::make_unique<DravelinApp>(services, o);
         app->Form1->show();
         return *app->Form1;
     }

@@ -178,19 +178,6 @@ CommandEnabling EnablingFor(const LoadedFileState& s) {
     return e;
 }
 
-// ---------------------------------------------------------------- help
-
-const std::array<HelpTopicEntry, 8> HelpTopics = {{
-    {"こんなこともできる(&K)", "HowToUse"},
-    {"ファイルについて(&F)", "Menu_File"},
-    {"データについて(&D)", "Menu_Data"},
-    {"グラフの操作(&G)", "ManageGraph"},
-    {"解析について(&A)", "Menu_Analysis"},
-    {"ツールについて(&T)", "Menu_Tool"},
-    {"本プログラムについて(&P)", "Outline"},
-    {"履歴(&H)", "history"},
-}};
-
 // ---------------------------------------------------------------- chart output
 
 std::string ChartImageFileName(const std::string& base, ChartImageKind kind) {

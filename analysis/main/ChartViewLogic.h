@@ -2,11 +2,9 @@
 // Window logic of the main chart without widgets: the time-axis window that
 // scrolls a fixed width along the shown record, the mouse read-out's search
 // for the nearest curve point, the calendar increment of the time axis, the
-// enabling of the main window's commands from the loaded file, and the help
-// keywords of the Help menu.
+// enabling of the main window's commands from the loaded file.
 #include "Channels.h"
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -126,15 +124,6 @@ struct CommandEnabling {
 // Length of one burst in days (NS × DT × days of the sampling unit).
 long double BurstLengthDays(int NS, double DT, int SampInterUnit);
 CommandEnabling EnablingFor(const LoadedFileState& s);
-
-// ---------------------------------------------------------------- help
-
-struct HelpTopicEntry {
-    const char* Caption;
-    const char* Keyword;
-};
-// Topic entries of the Help menu, in menu order.
-extern const std::array<HelpTopicEntry, 8> HelpTopics;
 
 // ---------------------------------------------------------------- chart output
 

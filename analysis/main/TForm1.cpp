@@ -1,6 +1,7 @@
 #include "TForm1.h"
 
 #include "FileReplace.h"
+#include "FormKit.h"
 #include "GuiGuard.h"
 #include "HelpViewer.h"
 #include "IniFile.h"
@@ -19,6 +20,8 @@
 #include <QToolBar>
 #include <qcustomplot.h>
 
+using coreui::Q;
+
 using namespace velmora;
 
 namespace {
@@ -35,14 +38,14 @@ TForm1::TForm1(Velmora9App& app) : app_(app) {
     ChartView = std::make_unique<QcpChart>(Chart1);
     channels_ = std::make_unique<ChannelList>(app_.FrmSDFdata, *ChartView);
     channels_->ResultsChanged = [this](bool any) {
-        Enable(RemoveResults, any);
-        Enable(ToolButtonRemove, any);
+        EnableCommand("RemoveResults", any);
+        EnableToolButton("RemoveResults", any);
     };
     BuildMenus();
     BuildToolBar();
     BuildFileControls();
     BuildChartView();
-    BuildCommands();
+    PlugOwnCommands();
     // FormCreate
     NumFile = 0;
     IniSettings.ListedFile.clear();
@@ -53,154 +56,107 @@ TForm1::~TForm1() = default;
 // ---------------------------------------------------------------- menus
 
 void TForm1::BuildMenus() {
-    auto add = [this](QMenu* m, const char* caption, bool built) {
-        QAction* a = m->addAction(QString::fromUtf8(caption));
-        if (!built) unbuilt_.insert(a);
-        return a;
-    };
     QMenuBar* mb = menuBar();
-    MenuFile = mb->addMenu(QStringLiteral("ファイル(&F)"));
-    MenuOpen = MenuFile->addMenu(QStringLiteral("読み込み(&O)"));
-    SDFload = add(MenuOpen, "標準時系列ファイル(*.sdf,*tsd)(&S)", true);
-    CSVTimeLoad = add(MenuOpen, "時刻付カンマ区切りファイル(*.csv)(&T)", false);
-    TableLoadComma = add(MenuOpen, "エクセル/カンマ区切りファイル(*.xlsx;*.xls;*.csv)(&C)", false);
-    TableLoadSpace = add(MenuOpen, "スペース区切りテキストファイル(*.txt;*.dat)(&P)", false);
-    TableLoadTab = add(MenuOpen, "タブ区切りファイル(*.tsv;*.txt;*.dat)(&B)", false);
-    MenuSaveData = MenuFile->addMenu(QStringLiteral("表示データの保存(&S)"));
-    SaveSDF = add(MenuSaveData, "標準形式(*.sdf)(&S)", false);
-    SaveTSD = add(MenuSaveData, "テキスト形式(*.tsd)(&C)", false);
-    SaveCSV = add(MenuSaveData, "時間付カンマ区切りデータ(*.csv)(&T)", false);
-    SaveExcel = add(MenuSaveData, "エクセルファイル(*.xlsx)(&E)", false);
-    unbuilt_.insert(MenuSaveData->menuAction());
-    MenuFile->addSeparator();
-    Print = add(MenuFile, "印刷(&P)", false);
-    PrintPreview = add(MenuFile, "印刷プレビュー(&R)", false);
-    SaveGraph = add(MenuFile, "グラフの保存(&E)", false);
-    MenuFile->addSeparator();
-    CloseFileCmd = add(MenuFile, "ファイルを閉じる(&C)", true);
-    MenuFile->addSeparator();
-    LoadGraphFormatCmd = add(MenuFile, "グラフ様式の読み込み(&G)", true);
-    SaveGraphFormatCmd = add(MenuFile, "グラフ様式の保存(&T)", true);
-    MenuFile->addSeparator();
-    ExitCmd = add(MenuFile, "終了(&Q)", true);
-
-    MenuData = mb->addMenu(QStringLiteral("データ(&D)"));
-    HeaderInfo = add(MenuData, "ファイル情報の表示(&H)", false);
-    EditDataCmd = add(MenuData, "編集(&E)", false);
-    SearchCmd = add(MenuData, "検索(&S)", false);
-    ReplaceCmd = add(MenuData, "置換(&R)", false);
-    SetCalItemsCmd = add(MenuData, "計算項目の設定(&K)", false);
-
-    MenuGraph = mb->addMenu(QStringLiteral("グラフ(&G)"));
-    ItemSet = add(MenuGraph, "項目の設定(&I)", false);
-    AxisSet = add(MenuGraph, "軸の設定(&A)", false);
-    TitleSet = add(MenuGraph, "タイトルの設定(&T)", false);
-    LegendSet = add(MenuGraph, "凡例の設定(&L)", false);
-    MenuCopyGraph = MenuGraph->addMenu(QStringLiteral("グラフのコピー(&C)"));
-    CopyMetafile = add(MenuCopyGraph, "メタファイル(&M)", false);
-    CopyBitmap = add(MenuCopyGraph, "ビットマップ(&B)", false);
-    unbuilt_.insert(MenuCopyGraph->menuAction());
-    VectorDisplay = add(MenuGraph, "ベクトル表示(&V)", false);
-    RemoveResults = add(MenuGraph, "解析結果の消去(&R)", true);
-
-    MenuAnalysis = mb->addMenu(QStringLiteral("解析(&A)"));
-    BasicStat = add(MenuAnalysis, "基本統計量の計算(&T)", false);
-    WaveProcessCmd = add(MenuAnalysis, "波形処理(&W)", false);
-    SpectrumCmd = add(MenuAnalysis, "スペクトル解析(&S)", false);
-    CorrelationCmd = add(MenuAnalysis, "自己・相互相関関数(&C)", false);
-    ProbabilityCmd = add(MenuAnalysis, "出現確率(&P)", false);
-    SmoothingCmd = add(MenuAnalysis, "補間と平滑化(&H)", false);
-    TrendCmd = add(MenuAnalysis, "トレンド推定(&R)", false);
-    RegressionCmd = add(MenuAnalysis, "予測(&L)", false);
-    DifferentialCmd = add(MenuAnalysis, "微分(&D)", false);
-    OutlierCmd = add(MenuAnalysis, "異常度スコア(&A)", false);
-    VectorComponent = add(MenuAnalysis, "ベクトル成分の表示(&V)", false);
-
-    MenuTool = mb->addMenu(QStringLiteral("ツール(&T)"));
-    ContAnaCmd = add(MenuTool, "バースト記録データの連続処理(&C)", false);
-    MultiFileCmd = add(MenuTool, "複数ファイルの連続処理(&M)", false);
-    MonthlyAnaCmd = add(MenuTool, "期間別処理(&P)", false);
-    SaveAddItemsCmd = add(MenuTool, "計算項目データの連続ファイル保存(&S)", false);
-    WaveDataCmd = add(MenuTool, "波高データ処理(&W)", false);
-    ShowProfileCmd = add(MenuTool, "鉛直分布の表示(&V)", false);
-    HarmonicAnaCmd = add(MenuTool, "潮汐・潮流の調和解析(&H)", false);
-
-    MenuHelp = mb->addMenu(QStringLiteral("ヘルプ(&H)"));
-    HelpContents = add(MenuHelp, "目次(&C)", true);
-    MenuHelp->addSeparator();
-    AboutCmd = add(MenuHelp, "バージョン情報(&V)", false);
-
+    // Menus are made where their first command sits, so a submenu takes its
+    // place among the items of its parent.
+    auto menuAt = [this, mb](const std::vector<std::string>& path) {
+        for (std::size_t n = 1; n <= path.size(); ++n) {
+            const std::vector<std::string> p(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(n));
+            if (menus_.count(p)) continue;
+            menus_[p] =
+                n == 1 ? mb->addMenu(Q(p.back())) : menus_.at({p.begin(), p.end() - 1})->addMenu(Q(p.back()));
+        }
+        return menus_.at(path);
+    };
     PopupMenu1 = new QMenu(this);
-    PopupCopyMetafile = add(PopupMenu1, "メタファイルにコピー", false);
-    PopupCopyBitmap = add(PopupMenu1, "ビットマップにコピー", false);
-    PopupEditData = add(PopupMenu1, "データの編集画面を開く", false);
-
-    for (const QAction* a : unbuilt_) const_cast<QAction*>(a)->setEnabled(false);
-
-    connect(SDFload, &QAction::triggered, this, [this] { SDFloadClick(); });
-    connect(CloseFileCmd, &QAction::triggered, this, [this] { CloseFileClick(); });
-    connect(LoadGraphFormatCmd, &QAction::triggered, this, [this] { LoadGraphFormatClick(); });
-    connect(SaveGraphFormatCmd, &QAction::triggered, this, [this] { SaveGraphFormatClick(); });
-    connect(ExitCmd, &QAction::triggered, this, &QWidget::close);
-    connect(RemoveResults, &QAction::triggered, this, [this] {
-        GuardedCall(app_.Prompter, [this] { channels_->RemoveAddedResults(); });
-    });
-    connect(HelpContents, &QAction::triggered, this, [this] { ShowHelpTopic({}); });
+    for (const TVelmoraCommand& c : app_.Commands.Commands()) {
+        const std::string id = c.Id;
+        auto run = [this, id] { app_.Commands.Run(id); };
+        if (c.HasMenuItem()) {
+            QMenu* m = menuAt(c.Menu);
+            if (c.Separator) m->addSeparator();
+            QAction* a = m->addAction(Q(c.Caption));
+            a->setObjectName(Q(id));
+            connect(a, &QAction::triggered, this, run);
+            menuItems_[id] = a;
+        }
+        if (c.HasPopupItem()) {
+            QAction* a = PopupMenu1->addAction(Q(c.PopupCaption));
+            connect(a, &QAction::triggered, this, run);
+            popupItems_[id] = a;
+        }
+    }
+    MenuFile = Menu({kMenuFile});
+    MenuOpen = Menu({kMenuFile, kMenuOpen});
+    MenuSaveData = Menu({kMenuFile, kMenuSaveData});
+    MenuData = Menu({kMenuData});
+    MenuGraph = Menu({kMenuGraph});
+    MenuCopyGraph = Menu({kMenuGraph, kMenuCopyGraph});
+    MenuAnalysis = Menu({kMenuAnalysis});
+    MenuTool = Menu({kMenuTool});
+    MenuHelp = Menu({kMenuHelp});
 }
 
 void TForm1::BuildToolBar() {
     ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
     ToolBar1->setObjectName("ToolBar1");
-    auto tool = [this](const char* hint, QAction* target, bool built) {
-        QAction* a = ToolBar1->addAction(QString::fromUtf8(hint));
-        a->setToolTip(QString::fromUtf8(hint));
-        if (target) connect(a, &QAction::triggered, target, &QAction::trigger);
-        if (!built) {
-            unbuilt_.insert(a);
-            a->setEnabled(false);
+    int group = -1;
+    for (const TVelmoraCommand* c : app_.Commands.ToolBar()) {
+        if (group >= 0 && c->ToolSlot / 10 != group) ToolBar1->addSeparator();
+        group = c->ToolSlot / 10;
+        const QString hint = Q(c->ToolHint);
+        QAction* a = ToolBar1->addAction(hint);
+        a->setToolTip(hint);
+        a->setCheckable(c->Checkable);
+        a->setChecked(c->CheckedAtStart);
+        const std::string id = c->Id;
+        connect(a, &QAction::triggered, this, [this, id] { app_.Commands.Run(id); });
+        toolButtons_[id] = a;
+        if (id == "ToolButtonPreviousFile") {
+            // The file slider sits between the navigator's two buttons.
+            TrackBarFile = new QSlider(Qt::Horizontal, this);
+            TrackBarFile->setObjectName("TrackBarFile");
+            TrackBarFile->setToolTip(QStringLiteral("表示ファイルの移動"));
+            TrackBarFile->setMaximumWidth(120);
+            TrackBarFileAction = ToolBar1->addWidget(TrackBarFile);
         }
-        return a;
-    };
-    ToolButtonOpen = tool("ファイルの読み込み", SDFload, true);
-    ToolButtonPrint = tool("グラフの印刷", Print, false);
-    ToolButtonSave = tool("グラフの保存", SaveSDF, false); // saves the shown data as SDF
-    ToolBar1->addSeparator();
-    ToolButtonHeader = tool("ファイル情報の表示", HeaderInfo, false);
-    ToolButtonEditData = tool("データ編集", EditDataCmd, false);
-    ToolButtonSearch = tool("検索", SearchCmd, false);
-    ToolBar1->addSeparator();
-    // Read when a file is loaded; clicking it only changes its state.
-    ToolButtonSetting = tool("ファイル読み込み時に必ず項目設定を行う", nullptr, true);
-    ToolButtonSetting->setCheckable(true);
-    ToolButtonSetting->setChecked(true);
-    ToolButtonItem = tool("項目の設定", ItemSet, false);
-    ToolButtonRemove = tool("解析結果の消去", RemoveResults, true);
-    ToolButtonSetCalItems = tool("計算項目の設定", SetCalItemsCmd, false);
-    ToolButtonSetCalItems->setCheckable(true);
-    ToolButtonVector = tool("ベクトルを表示する", VectorDisplay, false);
-    ToolButtonVector->setCheckable(true);
-    ToolBar1->addSeparator();
-    ToolButtonStat = tool("基本統計量の計算", BasicStat, false);
-    ToolButtonSpectrum = tool("スペクトル解析", SpectrumCmd, false);
-    ToolButtonSmoothing = tool("補間と平滑化", SmoothingCmd, false);
-    ToolBar1->addSeparator();
-    ToolButtonHelp = tool("ヘルプ", HelpContents, true);
-    ToolBar1->addSeparator();
-    ToolButtonPreviousFile = tool("一つ前のファイルへ", nullptr, false);
-    TrackBarFile = new QSlider(Qt::Horizontal, this);
-    TrackBarFile->setObjectName("TrackBarFile");
-    TrackBarFile->setToolTip(QStringLiteral("表示ファイルの移動"));
-    TrackBarFile->setMaximumWidth(120);
-    TrackBarFileAction = ToolBar1->addWidget(TrackBarFile);
-    ToolButtonNextFile = tool("次のファイルへ", nullptr, false);
-    ToolButtonPreviousFile->setVisible(false);
+    }
+    for (const char* id : {"ToolButtonPreviousFile", "ToolButtonNextFile"})
+        ToolButton(id)->setVisible(false);
     TrackBarFileAction->setVisible(false);
-    ToolButtonNextFile->setVisible(false);
 }
 
-void TForm1::Enable(QAction* a, bool on) { a->setEnabled(on && IsBuilt(a)); }
+QAction* TForm1::Command(const std::string& id) const {
+    auto it = menuItems_.find(id);
+    return it == menuItems_.end() ? nullptr : it->second;
+}
 
-void TForm1::EnableMenu(QMenu* m, bool on) { m->menuAction()->setEnabled(on); }
+QAction* TForm1::ToolButton(const std::string& id) const {
+    auto it = toolButtons_.find(id);
+    return it == toolButtons_.end() ? nullptr : it->second;
+}
+
+QAction* TForm1::PopupItem(const std::string& id) const {
+    auto it = popupItems_.find(id);
+    return it == popupItems_.end() ? nullptr : it->second;
+}
+
+QMenu* TForm1::Menu(const std::vector<std::string>& path) const {
+    auto it = menus_.find(path);
+    return it == menus_.end() ? nullptr : it->second;
+}
+
+void TForm1::EnableCommand(const std::string& id, bool on) {
+    if (QAction* a = Command(id)) a->setEnabled(on && app_.Commands.Plugged(id));
+}
+
+void TForm1::EnableToolButton(const std::string& id, bool on) {
+    if (QAction* a = ToolButton(id)) a->setEnabled(on && app_.Commands.Plugged(id));
+}
+
+void TForm1::EnablePopupItem(const std::string& id, bool on) {
+    if (QAction* a = PopupItem(id)) a->setEnabled(on && app_.Commands.Plugged(id));
+}
 
 // DisableMenus and EnableMenus: TForm1Commands.cpp.
 
@@ -358,4 +314,6 @@ bool TForm1::RestoreFileData(const std::string& OrgFile) {
 
 // LoadGraphFormatClick and SaveGraphFormatClick: TForm1Chart.cpp.
 
-void TForm1::ShowHelpTopic(const std::string& keyword) { ShowHelp(app_.Prompter, app_.HelpDir, keyword); }
+void TForm1::ShowHelpTopic(const std::string& keyword) {
+    app_.ShowHelpTopic(keyword);
+}

@@ -5,15 +5,16 @@
 #include "BurstStepper.h"
 #include "Channels.h"
 #include "ChartViewLogic.h"
+#include "CommandTable.h"
 #include "QcpChart.h"
 #include "Settings.h"
 
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -119,30 +120,25 @@ public:
     std::unique_ptr<QcpChart> ChartView;
     std::vector<QLabel*> StatusPanels; // 0 burst start, 1 mouse read-out, 2 per-burst values
 
-    // Menus (captions in the tool tips of the Part's lists).
-    QMenu *MenuFile, *MenuOpen, *MenuSaveData, *MenuData, *MenuGraph, *MenuCopyGraph, *MenuAnalysis, *MenuTool, *MenuHelp;
-    QAction *SDFload, *CSVTimeLoad, *TableLoadComma, *TableLoadSpace, *TableLoadTab;
-    QAction *SaveSDF, *SaveTSD, *SaveCSV, *SaveExcel, *Print, *PrintPreview, *SaveGraph, *CloseFileCmd;
-    QAction *LoadGraphFormatCmd, *SaveGraphFormatCmd, *ExitCmd;
-    QAction *HeaderInfo, *EditDataCmd, *SearchCmd, *ReplaceCmd, *SetCalItemsCmd;
-    QAction *ItemSet, *AxisSet, *TitleSet, *LegendSet, *CopyMetafile, *CopyBitmap, *VectorDisplay, *RemoveResults;
-    QAction *BasicStat, *WaveProcessCmd, *SpectrumCmd, *CorrelationCmd, *ProbabilityCmd, *SmoothingCmd, *TrendCmd,
-        *RegressionCmd, *DifferentialCmd, *OutlierCmd, *VectorComponent;
-    QAction *ContAnaCmd, *MultiFileCmd, *MonthlyAnaCmd, *SaveAddItemsCmd, *WaveDataCmd, *ShowProfileCmd, *HarmonicAnaCmd;
-    QAction *HelpContents, *AboutCmd;
-    // Chart pop-up menu.
+    // Menus, tool bar and chart pop-up menu, built from the program's
+    // command table (Velmora9App::Commands, CommandTable.cpp).
+    QMenu *MenuFile, *MenuOpen, *MenuSaveData, *MenuData, *MenuGraph, *MenuCopyGraph, *MenuAnalysis,
+        *MenuTool, *MenuHelp;
     QMenu* PopupMenu1;
-    QAction *PopupCopyMetafile, *PopupCopyBitmap, *PopupEditData;
-    // Tool bar, left to right.
     QToolBar* ToolBar1;
-    QAction *ToolButtonOpen, *ToolButtonPrint, *ToolButtonSave, *ToolButtonHeader, *ToolButtonEditData,
-        *ToolButtonSearch, *ToolButtonSetting, *ToolButtonItem, *ToolButtonRemove, *ToolButtonSetCalItems,
-        *ToolButtonVector, *ToolButtonStat, *ToolButtonSpectrum, *ToolButtonSmoothing, *ToolButtonHelp;
-    QAction *ToolButtonPreviousFile, *ToolButtonNextFile, *TrackBarFileAction;
+    QAction* TrackBarFileAction;
     QSlider* TrackBarFile;
-
-    // Commands whose window exists; the others stay disabled.
-    bool IsBuilt(const QAction* a) const { return !unbuilt_.count(a); }
+    // A command's menu item, tool button and pop-up entry by its id in the
+    // table; nullptr where it has none.
+    QAction* Command(const std::string& id) const;
+    QAction* ToolButton(const std::string& id) const;
+    QAction* PopupItem(const std::string& id) const;
+    // The menu at a path of the table (top level first); nullptr if none.
+    QMenu* Menu(const std::vector<std::string>& path) const;
+    // Sets the items of every command from the table: plugged and its rule
+    // under the current enabling (commands the window switches itself are
+    // left alone unless `withWindowOwned`).
+    void ApplyCommandStates(bool withWindowOwned);
 
     // ---- chart view (TForm1Chart.cpp)
     // Axis dialog; axis 0 bottom, 1 left, 2 right, -1 the one last chosen.
@@ -195,8 +191,10 @@ protected:
 private:
     void BuildMenus();
     void BuildToolBar();
-    void Enable(QAction* a, bool on);
-    void EnableMenu(QMenu* m, bool on);
+    // Item states that the window switches: on only when plugged.
+    void EnableCommand(const std::string& id, bool on);
+    void EnableToolButton(const std::string& id, bool on);
+    void EnablePopupItem(const std::string& id, bool on);
     void SDFloadClick();
     void BuildFileControls();
     int AssignDefaultAxes();
@@ -208,8 +206,7 @@ private:
     void ShowHelpTopic(const std::string& keyword);
     // TForm1Chart.cpp / TForm1Commands.cpp
     void BuildChartView();
-    void BuildCommands();
-    void MarkBuilt(QAction* a);
+    void PlugOwnCommands();
     void ClearPick();
     void DrawCross();
     void ApplyBottomRange();
@@ -222,7 +219,8 @@ private:
 
     Velmora9App& app_;
     std::unique_ptr<velmora::ChannelList> channels_;
-    std::set<const QAction*> unbuilt_;
+    std::map<std::string, QAction*> menuItems_, toolButtons_, popupItems_;
+    std::map<std::vector<std::string>, QMenu*> menus_;
     bool shown_ = false, closed_ = false;
     velmora::CommandEnabling enabling_;
     QCPItemLine *crossH_ = nullptr, *crossV_ = nullptr;

@@ -6,6 +6,7 @@
 #include "DateTime.h"
 #include "Errors.h"
 #include "FileReplace.h"
+#include "FormKit.h"
 #include "GuiGuard.h"
 #include "NumberText.h"
 #include "SDFdata.h"
@@ -41,13 +42,11 @@
 #include <cmath>
 #include <ostream>
 
+using coreui::Q;
+
 using namespace velmora;
 
 namespace {
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 QString General5(double v) {
     return Q(core::FormatGeneral(v, 5));
@@ -207,7 +206,7 @@ void TForm1::A1Click(int axis) {
 }
 
 void TForm1::SetDateTimeIncrement() {
-    const CalendarStep step = CalendarStepOfFormat(app_.FrmAxisSet->TimeFormatText().toStdString());
+    const CalendarStep step = CalendarStepOfFormat(app_.AxisSettings.TimeFormat);
     if (step == CalendarStep::None) return;
     auto* t = chartdlg::ChartAxisTicker::Of(Chart1->xAxis);
     t->Increment = CalendarStepDays(step);
@@ -370,7 +369,7 @@ void TForm1::Chart1MouseMove(const QPoint& pos) {
     const bool calendar = channels_->isDateTime;
     const std::string xText =
         calendar ? core::FormatDateTime("yyyy/mm/dd hh:nn:ss", x) : core::FormatGeneral(x, 7);
-    const std::string unit = calendar ? std::string() : app_.FrmAxisSet->TimeUnitText().toStdString();
+    const std::string unit = calendar ? std::string() : app_.AxisSettings.TimeUnit;
     std::string title, scale;
     if (ch >= 0) {
         const TChannel& c = channels_->Channel[static_cast<std::size_t>(ch)];
@@ -475,7 +474,7 @@ void TForm1::Chart1MouseRelease(QMouseEvent* e) {
 }
 
 void TForm1::ShowPopup(const QPoint& globalPos) {
-    Enable(PopupEditData, PreCh >= 0 && PreCh < app_.FrmSDFdata.Nch);
+    EnablePopupItem("PopupEditData", PreCh >= 0 && PreCh < app_.FrmSDFdata.Nch);
     PopupMenu1->popup(globalPos);
 }
 

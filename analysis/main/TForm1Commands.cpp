@@ -1,5 +1,6 @@
-// The main window's commands that concern the chart, the help entries, and
-// the enabling of the file-dependent commands.
+// The main window's own commands (files, printing, images, clipboard, help,
+// about box) plugged into the program's command table, and the enabling of
+// every command from the table and the loaded file.
 #include "GuiGuard.h"
 #include "SDFdata.h"
 #include "TForm1.h"
@@ -7,74 +8,64 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSlider>
 #include <QToolBar>
 #include <qcustomplot.h>
 
 using namespace velmora;
 
-void TForm1::MarkBuilt(QAction* a) {
-    unbuilt_.erase(a);
-    a->setEnabled(true); // file-dependent ones are disabled again at start
-}
-
-void TForm1::BuildCommands() {
-    // Commands whose windows exist now.
-    for (QAction* a : {Print, PrintPreview, SaveGraph, ItemSet, AxisSet, TitleSet, LegendSet,
-                       MenuCopyGraph->menuAction(), CopyMetafile, CopyBitmap, AboutCmd, PopupCopyMetafile,
-                       PopupCopyBitmap, ToolButtonPrint, ToolButtonItem})
-        MarkBuilt(a);
-
-    connect(Print, &QAction::triggered, this, [this] { PrintClick(); });
-    connect(PrintPreview, &QAction::triggered, this, [this] { PrintPreviewClick(); });
-    connect(SaveGraph, &QAction::triggered, this, [this] { SaveGraphClick(); });
-    connect(ItemSet, &QAction::triggered, this, [this] { ItemSetClick(); });
-    connect(AxisSet, &QAction::triggered, this, [this] { A1Click(); });
-    connect(TitleSet, &QAction::triggered, this, [this] { LegendBoxClick(1); });
-    connect(LegendSet, &QAction::triggered, this, [this] { LegendBoxClick(0); });
-    for (QAction* a : {CopyMetafile, PopupCopyMetafile})
-        connect(a, &QAction::triggered, this, [this] { CopyChartToClipboard(true); });
-    for (QAction* a : {CopyBitmap, PopupCopyBitmap})
-        connect(a, &QAction::triggered, this, [this] { CopyChartToClipboard(false); });
-    connect(AboutCmd, &QAction::triggered, this, [this] { AboutClick(); });
-    connect(PopupEditData, &QAction::triggered, this, [this] {
-        // Channel 0 when the pick is not a file channel.
-        const int ch = PreCh >= 0 && PreCh < app_.FrmSDFdata.Nch ? PreCh : 0;
-        if (OpenDataEditor) OpenDataEditor(ch, PreDataID);
-    });
-
-    // Help topics between the contents and the about box.
-    QAction* before = nullptr;
-    for (QAction* a : MenuHelp->actions())
-        if (a->isSeparator()) {
-            before = a;
-            break;
-        }
-    for (const HelpTopicEntry& t : HelpTopics) {
-        auto* a = new QAction(QString::fromUtf8(t.Caption), MenuHelp);
-        MenuHelp->insertAction(before, a);
-        const std::string keyword = t.Keyword;
-        connect(a, &QAction::triggered, this, [this, keyword] { ShowHelpTopic(keyword); });
-    }
+void TForm1::PlugOwnCommands() {
+    TCommandTable& t = app_.Commands;
+    t.Plug("SDFload", [this] { SDFloadClick(); });
+    t.Plug("Print", [this] { PrintClick(); });
+    t.Plug("PrintPreview", [this] { PrintPreviewClick(); });
+    t.Plug("SaveGraph", [this] { SaveGraphClick(); });
+    t.Plug("CloseFileCmd", [this] { CloseFileClick(); });
+    t.Plug("LoadGraphFormatCmd", [this] { LoadGraphFormatClick(); });
+    t.Plug("SaveGraphFormatCmd", [this] { SaveGraphFormatClick(); });
+    t.Plug("ExitCmd", [this] { close(); });
+    t.Plug("HeaderInfo", [this] { GuardedCall(app_.Prompter, [&] { HeaderInfoClick(); }); });
+    t.Plug("CopyMetafile", [this] { CopyChartToClipboard(true); });
+    t.Plug("CopyBitmap", [this] { CopyChartToClipboard(false); });
+    t.Plug("RemoveResults",
+           [this] { GuardedCall(app_.Prompter, [this] { channels_->RemoveAddedResults(); }); });
+    t.Plug("HelpContents", [this] { ShowHelpTopic({}); });
+    for (const TVelmoraCommand& c : t.Commands())
+        if (!c.HelpTopic.empty()) t.Plug(c.Id, [this, topic = c.HelpTopic] { ShowHelpTopic(topic); });
+    t.Plug("AboutCmd", [this] { AboutClick(); });
+    // Its pressed state is read when a file is taken in; nothing else to do.
+    t.Plug("ToolButtonSetting", [] {});
+    t.Plug("ToolButtonPreviousFile", [this] { TrackBarFile->setValue(TrackBarFile->value() - 1); });
+    t.Plug("ToolButtonNextFile", [this] { TrackBarFile->setValue(TrackBarFile->value() + 1); });
 
     // Saving shown data needs a curve to save.
-    connect(MenuFile, &QMenu::aboutToShow, this,
-            [this] { Enable(MenuSaveData->menuAction(), isDataLoaded && channels_->NSeries > 0); });
+    connect(MenuFile, &QMenu::aboutToShow, this, [this] {
+        const TVelmoraMenu* m = app_.Commands.FindMenu({kMenuFile, kMenuSaveData});
+        MenuSaveData->menuAction()->setEnabled(isDataLoaded && channels_->NSeries > 0 &&
+                                               app_.Commands.MenuEnabled(*m, enabling_));
+    });
+}
+
+void TForm1::ApplyCommandStates(bool withWindowOwned) {
+    const TCommandTable& t = app_.Commands;
+    for (const TVelmoraCommand& c : t.Commands()) {
+        if (withWindowOwned || c.Enabling != TEnablingKey::ByWindow) {
+            const bool on = t.ItemEnabled(c, enabling_);
+            if (QAction* a = Command(c.Id)) a->setEnabled(on);
+            if (QAction* a = PopupItem(c.Id)) a->setEnabled(on);
+        }
+        if (withWindowOwned || c.ToolEnabling != TEnablingKey::ByWindow)
+            if (QAction* a = ToolButton(c.Id)) a->setEnabled(t.ToolEnabled(c, enabling_));
+    }
+    for (const TVelmoraMenu& m : t.Menus())
+        if (QMenu* menu = Menu(m.Path)) menu->menuAction()->setEnabled(t.MenuEnabled(m, enabling_));
 }
 
 void TForm1::DisableMenus() {
     enabling_ = EnablingFor({});
-    for (QAction* a :
-         {CloseFileCmd, Print, PrintPreview, SaveGraph, SaveGraphFormatCmd, HeaderInfo, RemoveResults})
-        a->setEnabled(false);
-    MenuSaveData->menuAction()->setEnabled(false);
-    for (QMenu* m : {MenuGraph, MenuData, MenuAnalysis, MenuTool})
-        EnableMenu(m, false);
-    for (QAction* a : {ToolButtonPrint, ToolButtonSave, ToolButtonSearch, ToolButtonItem,
-                       ToolButtonSetCalItems, ToolButtonVector, ToolButtonHeader, ToolButtonEditData,
-                       ToolButtonStat, ToolButtonSpectrum, ToolButtonSmoothing, ToolButtonRemove})
-        a->setEnabled(false);
-    ToolButtonSetCalItems->setChecked(false);
-    ToolButtonVector->setChecked(false);
+    ApplyCommandStates(true);
+    ToolButton("SetCalItemsCmd")->setChecked(false);
+    ToolButton("VectorDisplay")->setChecked(false);
     Chart1->setVisible(false);
     // No time-axis window without a file.
     PanelTimeScroll->setVisible(false);
@@ -92,31 +83,11 @@ void TForm1::EnableMenus() {
     st.DT = d.DT;
     st.SampInterUnit = d.SampInterUnit;
     enabling_ = EnablingFor(st);
-    const CommandEnabling& e = enabling_;
-
-    Enable(CloseFileCmd, e.CloseFile);
-    Enable(MenuSaveData->menuAction(), e.SaveData);
-    EnableMenu(MenuGraph, e.GraphMenu);
-    Enable(Print, e.Print);
-    Enable(PrintPreview, e.PrintPreview);
-    Enable(SaveGraph, e.SaveGraph);
-    EnableMenu(MenuData, e.DataMenu);
-    Enable(SaveGraphFormatCmd, e.SaveGraphFormat);
-    EnableMenu(MenuTool, e.ToolMenu);
-    Enable(SaveTSD, e.SaveTSD);
-    Chart1->setVisible(e.ChartVisible);
-    for (QAction* a : {ToolButtonPrint, ToolButtonSave, ToolButtonSearch, ToolButtonHeader,
-                       ToolButtonEditData, ToolButtonStat, ToolButtonSpectrum, ToolButtonSmoothing,
-                       ToolButtonItem, ToolButtonSetCalItems, ToolButtonVector})
-        Enable(a, e.FileButtons);
-    ToolButtonSetCalItems->setChecked(false);
-    ToolButtonVector->setChecked(false);
-    Enable(ContAnaCmd, e.ContAna);
-    Enable(HeaderInfo, e.HeaderInfo);
+    ApplyCommandStates(false);
+    Chart1->setVisible(enabling_.ChartVisible);
+    ToolButton("SetCalItemsCmd")->setChecked(false);
+    ToolButton("VectorDisplay")->setChecked(false);
     // The calculated-item dialog's variable grid follows the new layout.
     app_.FrmCalItems.StringGrid2RowCount = d.Nch + d.Nch2 + 1;
-    EnableMenu(MenuAnalysis, e.AnalysisMenu);
     app_.InitialMethodMenu();
-    Enable(MultiFileCmd, e.MultiFile);
-    Enable(MonthlyAnaCmd, e.MonthlyAna);
 }

@@ -6,6 +6,7 @@
 #include "ChartParts.h"
 #include "FileList.h"
 #include "FileReplace.h"
+#include "FormKit.h"
 #include "GuiGuard.h"
 #include "TForm1.h"
 #include "TFrmProgress.h"
@@ -27,16 +28,18 @@
 #include <QToolBar>
 #include <qcustomplot.h>
 
+using coreui::Q;
+using coreui::S;
+
 using namespace velmora;
 
 namespace {
 const QString kCaption = QStringLiteral("時系列解析 Velmora 9");
 const QString kStartTimeLabel = QStringLiteral("開始時刻：");
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
-
-bool IsCsvPath(const std::string& FL) { return core::UpperCase(core::ExtractFileExt(FL)) == ".CSV"; }
+bool IsCsvPath(const std::string& FL) {
+    return core::UpperCase(core::ExtractFileExt(FL)) == ".CSV";
+}
 
 // What the file list of the main window holds; put back when an open fails.
 struct TFileSetState {
@@ -90,18 +93,9 @@ void TForm1::BuildFileControls() {
     connect(BitBtnPause, &QPushButton::clicked, this, [this] { PauseClick(); });
 
     // The file navigator of the tool bar.
-    for (QAction* a : {ToolButtonPreviousFile, ToolButtonNextFile}) unbuilt_.erase(a);
-    ToolButtonPreviousFile->setEnabled(false);
-    ToolButtonNextFile->setEnabled(true);
-    connect(ToolButtonPreviousFile, &QAction::triggered, this, [this] { TrackBarFile->setValue(TrackBarFile->value() - 1); });
-    connect(ToolButtonNextFile, &QAction::triggered, this, [this] { TrackBarFile->setValue(TrackBarFile->value() + 1); });
     TrackBarFile->setRange(0, 0);
     connect(TrackBarFile, &QSlider::valueChanged, this,
             [this](int p) { GuardedCall(app_.Prompter, [&] { TrackBarFileChange(p); }); });
-
-    // Header view.
-    for (QAction* a : {HeaderInfo, ToolButtonHeader}) unbuilt_.erase(a);
-    connect(HeaderInfo, &QAction::triggered, this, [this] { GuardedCall(app_.Prompter, [&] { HeaderInfoClick(); }); });
 
     ExecuteOpenDialog = [this] {
         return QFileDialog::getOpenFileNames(this, QString(), Q(OpenDialogDir),
@@ -209,7 +203,7 @@ bool TForm1::SDFloadMain(std::string& FL) {
         d = std::move(kept);
         return false;
     }
-    ToolButtonSetCalItems->setChecked(false); // an opened file drops the calculated items
+    ToolButton("SetCalItemsCmd")->setChecked(false); // an opened file drops the calculated items
     if (NumFile == 0) NumFile = 1;
     if (NumFile == 1) LoadedFile = {FL};
     GuardedCall(app_.Prompter, [&] { SetSDFdataToGraph(FL); });
@@ -235,9 +229,9 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
     iRec_prev = -1;
     isDataLoaded = true;
     if (same) {
-        Enable(MultiFileCmd, true);
-        ToolButtonPreviousFile->setVisible(true);
-        ToolButtonNextFile->setVisible(true);
+        EnableCommand("MultiFileCmd", true);
+        ToolButton("ToolButtonPreviousFile")->setVisible(true);
+        ToolButton("ToolButtonNextFile")->setVisible(true);
     } else {
         EnableMenus();
     }
@@ -260,8 +254,10 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
         if (same) drawn = ShowBurstData(0);
         burstBar->setVisible(false);
     }
-    if (!same || ToolButtonSetting->isChecked()) SetItemsAndDraw(drawn);
-    else if (!drawn) channels_->DropAddedResults();
+    if (!same || ToolButton("ToolButtonSetting")->isChecked())
+        SetItemsAndDraw(drawn);
+    else if (!drawn)
+        channels_->DropAddedResults();
 }
 
 int TForm1::AssignDefaultAxes() {
@@ -271,7 +267,7 @@ int TForm1::AssignDefaultAxes() {
 
 void TForm1::SetItemsAndDraw(bool drawn) {
     bool ok = true;
-    if (ToolButtonSetting->isChecked() && ItemDialogLoadedData) {
+    if (ToolButton("ToolButtonSetting")->isChecked() && ItemDialogLoadedData) {
         ok = ItemDialogLoadedData(0) == core::mrOk;
         if (ok && AxisDialogExecute) ok = AxisDialogExecute() == core::mrOk;
     }
@@ -344,12 +340,12 @@ void TForm1::UpdateFileNavigator() {
         // The position always follows the shown file, also after a new set
         // of the same size was opened.
         TrackBarFile->setValue(std::max(0, iFile));
-        ToolButtonPreviousFile->setEnabled(iFile > 0);
-        ToolButtonNextFile->setEnabled(iFile < NumFile - 1);
+        ToolButton("ToolButtonPreviousFile")->setEnabled(iFile > 0);
+        ToolButton("ToolButtonNextFile")->setEnabled(iFile < NumFile - 1);
     }
-    ToolButtonPreviousFile->setVisible(on);
+    ToolButton("ToolButtonPreviousFile")->setVisible(on);
     TrackBarFileAction->setVisible(on);
-    ToolButtonNextFile->setVisible(on);
+    ToolButton("ToolButtonNextFile")->setVisible(on);
 }
 
 void TForm1::TrackBarFileChange(int p) {
@@ -381,8 +377,8 @@ void TForm1::TrackBarFileChange(int p) {
     }
     iFile = p;
     SetSDFdataToGraph(path);
-    ToolButtonPreviousFile->setEnabled(iFile > 0);
-    ToolButtonNextFile->setEnabled(iFile < NumFile - 1);
+    ToolButton("ToolButtonPreviousFile")->setEnabled(iFile > 0);
+    ToolButton("ToolButtonNextFile")->setEnabled(iFile < NumFile - 1);
 }
 
 // ---------------------------------------------------------------- bursts
@@ -520,7 +516,7 @@ void TForm1::CloseFileClick() {
     NumFile = 0;
     iFile = -1;
     CloseFile();
-    CloseFileCmd->setEnabled(false);
+    Command("CloseFileCmd")->setEnabled(false);
     UpdateFileNavigator();
 }
 

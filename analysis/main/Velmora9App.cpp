@@ -1,6 +1,7 @@
 #include "Velmora9App.h"
 
 #include "HelpViewer.h"
+#include "Modules.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
@@ -17,27 +18,28 @@
 
 #include <utility>
 
-Velmora9App::Velmora9App(velmora::ProgramLocation location, std::vector<std::string> commandLine)
-    : Location(std::move(location)), CommandLine(std::move(commandLine)) {
-    HelpDir = Location.ProgramDir + Location.ProgramName + "_help/";
+Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandLine)
+    : Services(WithDefaults(std::move(services), "Velmora9")), Location{Services.SettingsDir,
+                                                                        Services.ProgramName},
+      CommandLine(std::move(commandLine)), Prompter(Services.Prompter ? *Services.Prompter : messageBoxes_) {
+    Services.Prompter = &Prompter;
+    HelpDir = Services.ProgramDir + Services.ProgramName + "_help/";
+    if (!Services.Help) {
+        helpPages_ = std::make_unique<HtmlHelpViewer>(Prompter, HelpDir);
+        Services.Help = helpPages_.get();
+    }
     // Main window first; the others may use only those created before them.
     Form1 = std::make_unique<TForm1>(*this);
-    Prompter.SetParent(Form1.get());
+    messageBoxes_.SetParent(Form1.get());
     FrmSDFdata.SetPrompter(&Prompter);
     QWidget* owner = Form1.get();
     velmora::ChannelList& channels = Form1->Channels();
     const auto help = [this](const std::string& keyword) { ShowHelpTopic(keyword); };
 
-    FrmAxisSet = std::make_unique<TFrmAxisSet>(owner);
-    FrmAxisSet->Charts[chTimeSeries] = Form1->Chart1;
-    FrmAxisSet->FrmSDFdata = &FrmSDFdata;
-    FrmAxisSet->isDateTime = &channels.isDateTime;
-    FrmAxisSet->DisplayedStartTime = &channels.DisplayedStartTime;
-    FrmAxisSet->Prompter = &Prompter;
+    FrmAxisSet = std::make_unique<TFrmAxisSet>(Form1->Chart1, FrmSDFdata, channels.isDateTime,
+                                               channels.DisplayedStartTime, Prompter, AxisSettings, owner);
 
-    FrmItemAssign = std::make_unique<TFrmItemAssign>(owner);
-    FrmItemAssign->Channels = &channels;
-    FrmItemAssign->Chart = Form1->Chart1;
+    FrmItemAssign = std::make_unique<TFrmItemAssign>(channels, Form1->Chart1, owner);
     FrmItemAssign->OnHelp = help;
     // A result added by an analysis opens the item dialog on its channel.
     channels.OpenItemDialog = [this](int ich) { return FrmItemAssign->LoadedData(ich); };
@@ -46,8 +48,7 @@ Velmora9App::Velmora9App(velmora::ProgramLocation location, std::vector<std::str
     Form1->ItemDialogLoadedData = [this](int k) { return FrmItemAssign->LoadedData(k); };
     Form1->AxisDialogExecute = [this] { return FrmAxisSet->Execute(); };
 
-    FrmLegendBox = std::make_unique<TFrmLegendBox>(owner);
-    FrmLegendBox->Chart = Form1->Chart1;
+    FrmLegendBox = std::make_unique<TFrmLegendBox>(Form1->Chart1, owner);
     FrmLegendBox->NumShownSeries = [&channels] { return channels.NumShownSeries; };
 
     FrmPeakStat = std::make_unique<TFrmPeakStat>(owner);
@@ -70,7 +71,8 @@ Velmora9App::Velmora9App(velmora::ProgramLocation location, std::vector<std::str
     };
     FrmPeakStat->FrmMethodMenu = FrmMethodMenu.get();
     FrmProgress = std::make_unique<TFrmProgress>(owner);
-    FrmSDFdata.SetProgress(FrmProgress.get());
+    if (!Services.Progress) Services.Progress = FrmProgress.get();
+    FrmSDFdata.SetProgress(&Progress());
     FrmSetFont = std::make_unique<TFrmSetFont>(owner);
     // The axis and legend dialogs reach the font and tick dialogs created after them.
     FrmAxisSet->FrmSetFont = FrmSetFont.get();
@@ -78,7 +80,10 @@ Velmora9App::Velmora9App(velmora::ProgramLocation location, std::vector<std::str
     FrmLegendBox->FrmSetFont = FrmSetFont.get();
     FrmSDFdataDialog = std::make_unique<TFrmSDFdata>(FrmSDFdata, Form1.get());
     FrmSDFdata.SetHeaderDialog(FrmSDFdataDialog.get());
-    FrmExcel = std::make_unique<TFrmExcel>(&FrmSDFdata, FrmProgress.get(), &Prompter, Form1.get());
+    FrmExcel = std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter, Form1.get());
+
+    velmora::RegisterModules(*this);
+    Form1->ApplyCommandStates(true);
 }
 
 Velmora9App::~Velmora9App() = default;
@@ -87,7 +92,9 @@ void Velmora9App::InitialItemAssign() { FrmItemAssign->Initial(); }
 
 void Velmora9App::InitialAxisSet() { FrmAxisSet->Initial(); }
 
-void Velmora9App::ShowHelpTopic(const std::string& keyword) { ::ShowHelp(Prompter, HelpDir, keyword); }
+void Velmora9App::ShowHelpTopic(const std::string& keyword) {
+    Help().ShowTopic(keyword);
+}
 
 numerics::PeakStat& Velmora9App::WaveEngine() { return FrmPeakStat->Engine(); }
 

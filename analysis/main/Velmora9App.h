@@ -2,6 +2,9 @@
 // Owns the single instances of Velmora9's windows and services; modules
 // reach each other through it. Windows are created once, in the program's
 // fixed order, and kept until exit.
+#include "AppServices.h"
+#include "AxisSettings.h"
+#include "CommandTable.h"
 #include "ProgramLocation.h"
 #include "QtPrompter.h"
 #include "SDFdata.h"
@@ -30,20 +33,33 @@ class PeakStat;
 }
 
 class Velmora9App {
-public:
-    // location: where the settings files live (injectable for tests);
-    // commandLine: the program's arguments, without the program name.
-    explicit Velmora9App(velmora::ProgramLocation location, std::vector<std::string> commandLine = {});
+  public:
+    // services: folders, and the prompter, progress and help to use instead
+    // of the program's own; commandLine: the program's arguments, without
+    // the program name.
+    explicit Velmora9App(AppServices services, std::vector<std::string> commandLine = {});
     ~Velmora9App();
+    Velmora9App(const Velmora9App&) = delete;
+    Velmora9App& operator=(const Velmora9App&) = delete;
 
-    velmora::ProgramLocation Location;
+    AppServices Services;              // every service set once the constructor is done
+    velmora::ProgramLocation Location; // the settings folder and the files' name
     std::vector<std::string> CommandLine;
-    std::string HelpDir; // local HTML help pages
+    std::string HelpDir; // local HTML help pages beside the program
 
-    // The shared time-series object and the message boxes outlive every
-    // window that refers to them.
-    QtPrompter Prompter;
+  private:
+    QtPrompter messageBoxes_;
+    std::unique_ptr<HtmlHelpViewer> helpPages_;
+
+  public:
+    // The shared time-series object and the prompter outlive every window
+    // that refers to them.
+    core::Prompter& Prompter;
+    core::ProgressSink& Progress() { return *Services.Progress; }
+    HelpViewer& Help() { return *Services.Help; }
     core::SDFdata FrmSDFdata;
+    // The main window's commands; modules plug their handlers by id.
+    velmora::TCommandTable Commands;
 
     // ---- windows, in creation order
     std::unique_ptr<TForm1> Form1;
@@ -64,8 +80,9 @@ public:
     // take them over as they are built
     velmora::CalItemsFields FrmCalItems;
     velmora::TAnalysisParameters AnalysisParameters;
-    velmora::TGraphFormat GraphFormat; // format in effect on the main chart
-    std::string EditGraphCount = "100"; // data editor's point-count box
+    velmora::TGraphFormat GraphFormat;   // format in effect on the main chart
+    velmora::TAxisSettings AxisSettings; // the axis dialog's time-axis choices
+    std::string EditGraphCount = "100";  // data editor's point-count box
 
     // ---- start-up services of other windows
     // Seeds the default looks into the item dialog's table and every channel slot.

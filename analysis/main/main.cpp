@@ -17,8 +17,13 @@ int main(int argc, char** argv) {
     QStringList args = qapp.arguments();
     args.removeFirst();
     std::vector<std::string> commandLine;
-    for (const QString& a : args) commandLine.push_back(a.toStdString());
-    Velmora9App app(location, commandLine);
+    for (const QString& a : args)
+        commandLine.push_back(a.toStdString());
+    AppServices services;
+    services.ProgramDir = QCoreApplication::applicationDirPath().toStdString();
+    services.SettingsDir = location.ProgramDir;
+    services.ProgramName = location.ProgramName;
+    Velmora9App app(services, commandLine);
     app.Form1->show(); // start-up steps and the command line run as it is first shown
     return qapp.exec();
 }

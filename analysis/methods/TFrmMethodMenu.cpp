@@ -1,7 +1,8 @@
 #include "TFrmMethodMenu.h"
 
+#include "Controls.h"
+#include "FormKit.h"
 #include "GuiGuard.h"
-#include "MethodControls.h"
 #include "NumberText.h"
 #include "SDFdata.h"
 
@@ -23,50 +24,15 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using coreui::AddLabelledEdit;
+using coreui::Q;
+using coreui::SetRowVisible;
+
 using methods::MethodPage;
 
 namespace {
 
 const char* const kNGFilterVcl = "非ガウス型モデルパラメータファイル(*.ngs)|*.ngs";
-
-// The file-dialog filter in Qt's notation ("text (*.ext)").
-QString QtFilter(const char* vcl) {
-    const QString f = QString::fromUtf8(vcl);
-    const auto parts = f.split('|');
-    return parts.size() == 2 ? parts[0] + " (" + parts[1] + ")" : f;
-}
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-// A labelled edit with an optional spin beside it, as one form row.
-QLineEdit* AddEdit(QFormLayout* form, const QString& label, QLabel** labelOut = nullptr, TUpDown** spin = nullptr,
-                   int min = 0, int max = 0) {
-    auto* edit = new QLineEdit;
-    auto* lab = new QLabel(label);
-    if (spin) {
-        auto* row = new QWidget;
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(0);
-        h->addWidget(edit);
-        *spin = new TUpDown(edit, min, max, row);
-        h->addWidget(*spin);
-        form->addRow(lab, row);
-    } else {
-        form->addRow(lab, edit);
-    }
-    if (labelOut) *labelOut = lab;
-    return edit;
-}
-
-// Shows or hides a form row (label and field together).
-void SetRowVisible(QLabel* label, QWidget* field, bool visible) {
-    if (label) label->setVisible(visible);
-    // An edit with a spin sits in a row widget of its own: hide the row.
-    QWidget* row = field->parentWidget();
-    const bool inSpinRow = row && qobject_cast<QHBoxLayout*>(row->layout()) && row->layout()->indexOf(field) >= 0;
-    (inSpinRow ? row : field)->setVisible(visible);
-}
 
 } // namespace
 
@@ -195,9 +161,9 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         auto* f = new QFormLayout;
         v->addLayout(f);
         TUpDown* spin = nullptr;
-        EditDimLagrange = AddEdit(f, "ラグランジュの補間多項式の次数： ", nullptr, &spin, 1, 10);
-        EditMaxInterpolate = AddEdit(f, "内挿を行う最長欠測数： ", nullptr, &spin, 1, 10000);
-        EditMaxExtrapolate = AddEdit(f, "外挿を行う最長欠測数： ", nullptr, &spin, 0, 10000);
+        EditDimLagrange = AddLabelledEdit(f, "ラグランジュの補間多項式の次数： ", nullptr, &spin, 1, 10);
+        EditMaxInterpolate = AddLabelledEdit(f, "内挿を行う最長欠測数： ", nullptr, &spin, 1, 10000);
+        EditMaxExtrapolate = AddLabelledEdit(f, "外挿を行う最長欠測数： ", nullptr, &spin, 0, 10000);
         v->addStretch();
         BindText(EditDimLagrange, s.EditDimLagrange);
         BindText(EditMaxInterpolate, s.EditMaxInterpolate);
@@ -229,19 +195,22 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         });
         auto* f = new QFormLayout;
         v->addLayout(f);
-        EditNumPointsMA = AddEdit(f, "平滑化点数：", nullptr, &UpDownNumPointsMA, 1, 50);
+        EditNumPointsMA = AddLabelledEdit(f, "平滑化点数：", nullptr, &UpDownNumPointsMA, 1, 50);
         // The spin steps through odd widths 3..101.
         UpDownNumPointsMA->Text = [](int p) { return QString::number(2 * p + 1); };
-        UpDownNumPointsMA->FromNumber = [](int w) { return static_cast<int>((static_cast<long long>(w) - 1) / 2); };
-        EditRepeatMA = AddEdit(f, "再帰回数：", &LabelRepeatMA, &UpDownRepeatMA, 1, 10);
-        EditPolynomialDim = AddEdit(f, "多項式の次数：", &LabelPolynomialDim, &UpDownPolynomialDim, 1, 7);
-        EditTau1 = AddEdit(f, "外れ値の有意点：", &LabelTau1);
+        UpDownNumPointsMA->FromNumber = [](int w) {
+            return static_cast<int>((static_cast<long long>(w) - 1) / 2);
+        };
+        EditRepeatMA = AddLabelledEdit(f, "再帰回数：", &LabelRepeatMA, &UpDownRepeatMA, 1, 10);
+        EditPolynomialDim =
+            AddLabelledEdit(f, "多項式の次数：", &LabelPolynomialDim, &UpDownPolynomialDim, 1, 7);
+        EditTau1 = AddLabelledEdit(f, "外れ値の有意点：", &LabelTau1);
         EditTau1->setToolTip("標準化残差が有意点を超えたものを除外");
         GroupBoxMACond = new QGroupBox("欠測値処理");
         auto* g = new QFormLayout(GroupBoxMACond);
         CheckBoxMACond = new QCheckBox("設定");
         g->addRow(CheckBoxMACond);
-        EditMAPercent = AddEdit(g, "必要測得率（％）：");
+        EditMAPercent = AddLabelledEdit(g, "必要測得率（％）：");
         v->addWidget(GroupBoxMACond);
         CheckBoxLagrandeAfterMA = new QCheckBox("処理後に欠測値をラグランジュ補間する");
         v->addWidget(CheckBoxLagrandeAfterMA);
@@ -262,19 +231,20 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         auto* v = new QVBoxLayout(pages[2]);
         auto* f = new QFormLayout;
         v->addLayout(f);
-        EditK_CalSect = AddEdit(f, "時間領域分割数：", nullptr, &UpDownK_CalSect, 1, 999);
+        EditK_CalSect = AddLabelledEdit(f, "時間領域分割数：", nullptr, &UpDownK_CalSect, 1, 999);
         UpDownK_CalSect->FromNumber = nullptr; // the spin keeps its own position
         connect(UpDownK_CalSect, &TUpDown::Pressed, this, [this](int p) { engine_.Settings.UpDownK_CalSect = p; });
         refreshers_.push_back([this] { UpDownK_CalSect->SetPosition(engine_.Settings.UpDownK_CalSect); });
-        EditLengthCalSect = AddEdit(f, "分割区当たりのデータ数：");
+        EditLengthCalSect = AddLabelledEdit(f, "分割区当たりのデータ数：");
         EditLengthCalSect->setReadOnly(true);
-        EditNumDiv = AddEdit(f, QString("分割区当たりの区間数(%1以下)：").arg(methods::kMaxNumDiv), &LabelNumDiv);
+        EditNumDiv = AddLabelledEdit(f, QString("分割区当たりの区間数(%1以下)：").arg(methods::kMaxNumDiv),
+                                     &LabelNumDiv);
         EditNumDiv->installEventFilter(this);
-        EditLengthBetweenNodes = AddEdit(f, "区間当たりのデータ数：");
+        EditLengthBetweenNodes = AddLabelledEdit(f, "区間当たりのデータ数：");
         EditLengthBetweenNodes->setReadOnly(true);
-        EditOutlinerBayesSpline = AddEdit(f, "外れ値の有意点：");
+        EditOutlinerBayesSpline = AddLabelledEdit(f, "外れ値の有意点：");
         TUpDown* spin = nullptr;
-        EditRep_BS = AddEdit(f, "再帰回数：", nullptr, &spin, 1, 10);
+        EditRep_BS = AddLabelledEdit(f, "再帰回数：", nullptr, &spin, 1, 10);
         RadioGroupLocationScale = new TRadioGroup("分布の位置とスケール", {"meanとSD", "medianとMAD"});
         v->addWidget(RadioGroupLocationScale);
         connect(RadioGroupLocationScale, &TRadioGroup::Clicked, this,
@@ -334,13 +304,13 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         auto* f = new QFormLayout;
         v->addLayout(f);
         TUpDown* spin = nullptr;
-        EditOrderARModel2 = AddEdit(f, "ARモデルの次数：", nullptr, &spin, 1, 100);
+        EditOrderARModel2 = AddLabelledEdit(f, "ARモデルの次数：", nullptr, &spin, 1, 100);
         CheckBoxSystemNoiseVar = new QCheckBox("最小２乗法によるARモデルの分散を用いる");
         f->addRow(CheckBoxSystemNoiseVar);
-        EditTau2_FIS = AddEdit(f, "システムノイズ分散：");
+        EditTau2_FIS = AddLabelledEdit(f, "システムノイズ分散：");
         CheckBoxObservationNoiseVar = new QCheckBox("最尤推定値を用いる");
         f->addRow(CheckBoxObservationNoiseVar);
-        EditObservationalNoiseVar = AddEdit(f, "観測ノイズ分散：");
+        EditObservationalNoiseVar = AddLabelledEdit(f, "観測ノイズ分散：");
         auto* host = new QVBoxLayout;
         v->addLayout(host);
         rangeHosts_[4] = host;
@@ -356,14 +326,14 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         auto* v = new QVBoxLayout(pages[5]);
         auto* f = new QFormLayout;
         v->addLayout(f);
-        EditNumIntervals = AddEdit(f, "区間数：", nullptr, &UpDownNumIntervals, 1, 1000);
+        EditNumIntervals = AddLabelledEdit(f, "区間数：", nullptr, &UpDownNumIntervals, 1, 1000);
         auto* gs = new QGroupBox("システムノイズ分布の設定");
         auto* fs = new QFormLayout(gs);
         ComboBoxFuncSystemNoise = new QComboBox;
         ComboBoxFuncSystemNoise->addItems({"正規分布", "コーシー分布", "ピアソン分布"});
         fs->addRow(ComboBoxFuncSystemNoise);
-        EditParmSN2 = AddEdit(fs, "σ2：", &LabelParmSN2);
-        EditParmSN3 = AddEdit(fs, "b：", &LabelParmSN3);
+        EditParmSN2 = AddLabelledEdit(fs, "σ2：", &LabelParmSN2);
+        EditParmSN3 = AddLabelledEdit(fs, "b：", &LabelParmSN3);
         v->addWidget(gs);
         auto* go = new QGroupBox("観測ノイズ分布の設定");
         auto* fo = new QFormLayout(go);
@@ -371,7 +341,7 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         ComboBoxFuncObservedNoise->addItems({"正規分布", "ピアソン分布", "２重指数分布", "混合分布"});
         fo->addRow(ComboBoxFuncObservedNoise);
         for (int i = 2; i <= 7; ++i) {
-            EditParmON[i] = AddEdit(fo, "", &LabelParmON[i]);
+            EditParmON[i] = AddLabelledEdit(fo, "", &LabelParmON[i]);
             BindText(EditParmON[i], s.EditParmON[i]);
         }
         v->addWidget(go);
@@ -421,11 +391,11 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
     pr->addWidget(RadioGroupSetRange);
     GroupBoxRange = new QGroupBox("範囲");
     auto* fr = new QFormLayout(GroupBoxRange);
-    EditLowerLimit = AddEdit(fr, "下限：");
-    EditUpperLimit = AddEdit(fr, "上限：");
+    EditLowerLimit = AddLabelledEdit(fr, "下限：");
+    EditUpperLimit = AddLabelledEdit(fr, "上限：");
     pr->addWidget(GroupBoxRange);
     auto* ft = new QFormLayout;
-    EditAnomalyThreshold = AddEdit(ft, "異常値スコア閾値：", &LabelAnomalyThreshold);
+    EditAnomalyThreshold = AddLabelledEdit(ft, "異常値スコア閾値：", &LabelAnomalyThreshold);
     pr->addLayout(ft);
     rangeHosts_[1]->addWidget(PanelRange);
     connect(RadioGroupSetRange, &TRadioGroup::Clicked, this, [this](int i) {
@@ -445,7 +415,7 @@ void TFrmMethodMenu::BuildTrendPage(QWidget* page) {
     auto* f = new QFormLayout;
     v->addLayout(f);
     TUpDown* spin = nullptr;
-    EditOrder = AddEdit(f, "指定次数：", &LabelOrder, &spin, 1, 20);
+    EditOrder = AddLabelledEdit(f, "指定次数：", &LabelOrder, &spin, 1, 20);
     v->addStretch();
     connect(RadioGroupTrend, &TRadioGroup::Clicked, this, [this](int i) {
         engine_.Settings.RadioGroupTrend = i;
@@ -484,15 +454,15 @@ void TFrmMethodMenu::BuildPredictionPage(QWidget* page) {
     auto* g = new QGroupBox("y[i]=C0+C1*x[i-r]+C2*x[i-r-1]+...+Cm*x[i-r-m+1]");
     auto* fg = new QFormLayout(g);
     TUpDown* spin = nullptr;
-    EditOrderPrediction = AddEdit(fg, "最高次数 m：", nullptr, &spin, 0, 10000);
-    EditStartNo = AddEdit(fg, "開始番号の差 r：", nullptr, &UpDownStartNo, 0, 10000);
+    EditOrderPrediction = AddLabelledEdit(fg, "最高次数 m：", nullptr, &spin, 0, 10000);
+    EditStartNo = AddLabelledEdit(fg, "開始番号の差 r：", nullptr, &UpDownStartNo, 0, 10000);
     v->addWidget(g);
     auto* gr = new QGroupBox("有効な観測値の範囲の設定");
     auto* fr = new QFormLayout(gr);
     CheckBoxSetRangePrediction = new QCheckBox("設定する");
     fr->addRow(CheckBoxSetRangePrediction);
-    EditXmin = AddEdit(fr, "下限：");
-    EditXmax = AddEdit(fr, "上限：");
+    EditXmin = AddLabelledEdit(fr, "下限：");
+    EditXmax = AddLabelledEdit(fr, "上限：");
     v->addWidget(gr);
     v->addStretch();
     BindText(EditOrderPrediction, s.EditOrderPrediction);
@@ -515,9 +485,9 @@ void TFrmMethodMenu::BuildOutlierPage(QWidget* page) {
     v->addWidget(RadioGroupOutlierMethod);
     auto* f = new QFormLayout;
     v->addLayout(f);
-    EditZmax = AddEdit(f, "再帰的計算に用いる|Z|の上限：", &LabelZmax);
-    EditDiscountingParameter = AddEdit(f, "忘却パラメータ (0-1)：", &LabelDiscountingParameter);
-    EditARdim = AddEdit(f, "ARモデルの次数：", &LabelARdim);
+    EditZmax = AddLabelledEdit(f, "再帰的計算に用いる|Z|の上限：", &LabelZmax);
+    EditDiscountingParameter = AddLabelledEdit(f, "忘却パラメータ (0-1)：", &LabelDiscountingParameter);
+    EditARdim = AddLabelledEdit(f, "ARモデルの次数：", &LabelARdim);
     v->addStretch();
     connect(RadioGroupOutlierMethod, &TRadioGroup::Clicked, this, [this](int i) {
         engine_.Settings.RadioGroupOutlierMethod = i;
@@ -725,14 +695,15 @@ bool TFrmMethodMenu::eventFilter(QObject* watched, QEvent* event) {
 
 void TFrmMethodMenu::BtnSaveNGClick() {
     const QString name =
-        QFileDialog::getSaveFileName(this, QString(), Q(ProgramDir), QtFilter(kNGFilterVcl));
+        QFileDialog::getSaveFileName(this, QString(), Q(ProgramDir), coreui::QtFileFilter(kNGFilterVcl));
     if (name.isEmpty()) return;
     const QFileInfo fi(name);
     SaveNGModelPrm(QDir(fi.path()).filePath(fi.completeBaseName() + ".ngs").toStdString());
 }
 
 void TFrmMethodMenu::BtnLoadNGClick() {
-    const QString name = QFileDialog::getOpenFileName(this, QString(), Q(ProgramDir), QtFilter(kNGFilterVcl));
+    const QString name =
+        QFileDialog::getOpenFileName(this, QString(), Q(ProgramDir), coreui::QtFileFilter(kNGFilterVcl));
     if (name.isEmpty()) return;
     const QFileInfo fi(name);
     LoadNGModelPrm(QDir(fi.path()).filePath(fi.completeBaseName() + ".ngs").toStdString());

@@ -3,6 +3,7 @@
 #include "Cp932.h"
 #include "Errors.h"
 #include "FileReplace.h"
+#include "FormKit.h"
 #include "MyTableUtil.h"
 #include "NumberText.h"
 #include "StringGrid.h"
@@ -28,6 +29,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using coreui::Q;
+using coreui::S;
+
 using namespace core;
 
 namespace {
@@ -35,9 +39,6 @@ namespace {
 const char kStartTimeFormat[] = "yyyy/mm/dd hh:nn:ss zzz";
 constexpr int kGridRows = 1000; // heading row + 999 channel rows numbered at start-up
 constexpr int kGridDesignHeight = 190;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 // Clipboard texts pass through the files' code page, as everything the grid holds does.
 QString ThroughCp932(const QString& text) { return Q(Cp932ToUtf8(Utf8ToCp932(S(text)))); }

@@ -4,7 +4,6 @@
 #include "FileReplace.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace quillon {
 
@@ -57,24 +56,6 @@ TEditorCommand Help(std::string id, std::string caption, std::string topic) {
     TEditorCommand c = Cmd({kMenuHelp}, std::move(id), std::move(caption));
     c.HelpTopic = std::move(topic);
     return c;
-}
-
-std::string Lower(std::string s) {
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t p = s.find(sep, start);
-        out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
-        if (p == std::string::npos) break;
-        start = p + 1;
-    }
-    return out;
 }
 
 } // namespace
@@ -238,25 +219,6 @@ bool RunCommand(const TEditorCommand& cmd, TDialogState& dialogs, const TFileCho
     cmd.Handler(ctx);
     if (!ctx.Files.empty() && cmd.Timing == TFolderTiming::AfterHandler) remember(ctx.Files.back());
     return true;
-}
-
-std::string ToQtFilter(const std::string& filter) {
-    const std::vector<std::string> parts = Split(filter, '|');
-    std::string out;
-    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
-        std::vector<std::string> patterns;
-        for (const auto& p : Split(parts[i + 1], ';')) {
-            if (p.empty()) continue;
-            for (const auto& v : {p, Lower(p), core::UpperCase(p)})
-                if (std::find(patterns.begin(), patterns.end(), v) == patterns.end()) patterns.push_back(v);
-        }
-        if (!out.empty()) out += ";;";
-        out += parts[i] + " (";
-        for (std::size_t k = 0; k < patterns.size(); ++k)
-            out += (k ? " " : "") + patterns[k];
-        out += ")";
-    }
-    return out;
 }
 
 } // namespace quillon

@@ -77,10 +77,7 @@ using TSaveChooser = std::function<bool(const std::string& caption, const std::s
 // handler. False when the command is not plugged or was cancelled.
 bool RunCommand(const TEditorCommand& cmd, TDialogState& dialogs, const TFileChooser& choose);
 
-// A filter of the table in the platform dialog's form ("text (p1 p2);;...").
-// File names are case-sensitive here, so each pattern is offered in lower
-// and in upper case.
-std::string ToQtFilter(const std::string& filter);
+// The platform dialog's form of a filter: coreui::QtFileFilter (core/ui/FormKit.h).
 
 // Menu path entries of the table.
 extern const char* const kMenuFile;

@@ -16,12 +16,14 @@
 #include "Unit_InputBox.h"
 #include "WholeSeries.h"
 
-#include <QDesktopServices>
 #include <QInputDialog>
-#include <QUrl>
 
-Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
-    : Paths(std::move(paths)), prompter_(prompter ? prompter : &qtPrompter_) {
+Quillon5App::Quillon5App(AppServices services)
+    : Services(WithDefaults(std::move(services), "Quillon5")), Paths{Services.ProgramDir,
+                                                                     Services.SettingsDir,
+                                                                     Services.ProgramName},
+      prompter_(Services.Prompter ? Services.Prompter : &qtPrompter_) {
+    Services.Prompter = prompter_;
     // Windows of modules not in this build take their places in this order
     // when they land: TFrmAlec before TFrmCombineSDF; TFrmDateYearTable
     // before TFrmEditSDF, TFrmCommaData after it;
@@ -50,23 +52,20 @@ Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
     FrmProgress = std::make_unique<TFrmProgress>(Form1.get());
     CreationOrder.push_back("TFrmProgress");
     FrmSDFdata.SetPrompter(&Prompter());
-    FrmSDFdata.SetProgress(FrmProgress.get());
+    if (!Services.Progress) Services.Progress = FrmProgress.get();
+    FrmSDFdata.SetProgress(&Progress());
     FrmSDFdataDialog = std::make_unique<TFrmSDFdata>(FrmSDFdata, Form1.get());
     FrmSDFdata.SetHeaderDialog(FrmSDFdataDialog.get());
     CreationOrder.push_back("TFrmSDFdata");
     Form2 = std::make_unique<TForm2>(Form1.get());
     CreationOrder.push_back("TForm2");
 
-    Help.Viewer = [this](const std::string& file, const std::string& topic) {
-        if (file.empty() || !core::FileExists(file)) {
-            Prompter().MessageDlg("ヘルプファイルが見つかりません。\n" +
-                                      (file.empty() ? Paths.ProgramName + ".chm" : file) +
-                                      (topic.empty() ? std::string() : "\n(" + topic + ")"),
-                                  core::MsgType::Warning, core::Buttons::Ok);
-            return;
-        }
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
-    };
+    if (HelpViewer* viewer = Services.Help)
+        Help.Viewer = [viewer](const std::string&, const std::string& topic) { viewer->ShowTopic(topic); };
+    else
+        Help.Viewer = [this](const std::string& file, const std::string& topic) {
+            ShowHelpFile(Prompter(), file.empty() ? Paths.ProgramName + ".chm" : file, topic);
+        };
     InputBox = [this](const std::string& caption, const std::string& prompt, const std::string& def) {
         bool ok = false;
         const QString text =

@@ -2,6 +2,7 @@
 // Owns the single instances of Quillon5's windows and services, created
 // once at start-up, main window first; modules reach each other through it
 // and plug their commands and drop routes into it.
+#include "AppServices.h"
 #include "CommandTable.h"
 #include "Dispatch.h"
 #include "EditorHelp.h"
@@ -37,15 +38,18 @@ struct TQuillonPaths {
 
 class Quillon5App {
   public:
-    // prompter: where messages go (default: message boxes).
-    explicit Quillon5App(TQuillonPaths paths, core::Prompter* prompter = nullptr);
+    // services: folders (the settings folder chosen by the caller), and the
+    // prompter, progress and help to use instead of the program's own.
+    explicit Quillon5App(AppServices services);
     ~Quillon5App();
     Quillon5App(const Quillon5App&) = delete;
     Quillon5App& operator=(const Quillon5App&) = delete;
 
     core::Prompter& Prompter() { return *prompter_; }
+    core::ProgressSink& Progress() { return *Services.Progress; }
 
-    TQuillonPaths Paths;
+    AppServices Services;                 // every service set once the constructor is done
+    TQuillonPaths Paths;                  // the folders of Services
     std::vector<std::string> CommandLine; // program arguments, run when the main window is first shown
     quillon::TCommandTable Commands;
     quillon::TDropRoutes DropRoutes;

@@ -2,6 +2,7 @@
 
 #include "EditorSettings.h"
 #include "FileReplace.h"
+#include "FormKit.h"
 #include "GuiGuard.h"
 #include "Quillon5App.h"
 #include "RtfText.h"
@@ -130,7 +131,7 @@ bool TForm1::RunFileDialog(const quillon::TDialogState& d, std::vector<std::stri
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(d.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dlg.setOption(QFileDialog::HideNameFilterDetails);
-    dlg.setNameFilters(QString::fromStdString(quillon::ToQtFilter(d.Filter)).split(QStringLiteral(";;")));
+    dlg.setNameFilters(coreui::QtFileFilter(d.Filter).split(QStringLiteral(";;")));
     if (!d.InitialDir.empty()) dlg.setDirectory(QString::fromStdString(d.InitialDir));
     if (!d.FileName.empty()) dlg.selectFile(QString::fromStdString(core::ExtractFileName(d.FileName)));
     if (dlg.exec() != QDialog::Accepted) return false;

@@ -1,5 +1,6 @@
 #include "TFrmLocation.h"
 
+#include "FormKit.h"
 #include "GuiGuard.h"
 #include "NumberText.h"
 
@@ -17,11 +18,9 @@
 
 #include <charconv>
 
-namespace {
+using coreui::Q;
 
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+namespace {
 
 QLineEdit* AngleEdit(QWidget* parent, const char* name) {
     auto* e = new QLineEdit(parent);

@@ -11,11 +11,12 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     qapp.setApplicationName(QStringLiteral("Quillon5"));
     InitApplication(qapp, "Quillon 5");
-    TQuillonPaths paths;
-    paths.ProgramDir = QCoreApplication::applicationDirPath().toStdString();
-    paths.SettingsDir = quillon::ChooseSettingsFolder(
-        paths.ProgramDir, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
-    Quillon5App app(paths);
+    AppServices services;
+    services.ProgramDir = QCoreApplication::applicationDirPath().toStdString();
+    services.SettingsDir = quillon::ChooseSettingsFolder(
+        services.ProgramDir,
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
+    Quillon5App app(services);
     QStringList args = qapp.arguments();
     args.removeFirst();
     for (const QString& a : args)

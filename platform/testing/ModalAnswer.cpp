@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 void WhenModalShown(std::function<void(QWidget*)> answer) {
     auto* timer = new QTimer;
@@ -14,4 +15,11 @@ void WhenModalShown(std::function<void(QWidget*)> answer) {
         answer(w);
     });
     timer->start();
+}
+
+void CloseWhenShown(QWidget* expected) {
+    WhenModalShown([expected](QWidget* w) {
+        EXPECT_EQ(w, expected) << "another window than the expected one: " << w->windowTitle().toStdString();
+        w->close();
+    });
 }

@@ -6,3 +6,7 @@
 
 // Runs `answer` on the modal window that opens next (polled every 20 ms).
 void WhenModalShown(std::function<void(QWidget*)> answer);
+// Closes `expected` once it is the modal window; a test failure (and the
+// window closed all the same, so the test does not hang) when another
+// modal window comes first.
+void CloseWhenShown(QWidget* expected);

@@ -46,7 +46,12 @@ QLineEdit* NewEdit(QWidget* parent, const char* name) {
 
 } // namespace
 
-TFrmAxisSet::TFrmAxisSet(QWidget* parent) : QDialog(parent) {
+TFrmAxisSet::TFrmAxisSet(QCustomPlot* mainChart, core::SDFdata& sdf, bool& isDateTime,
+                         const double& displayedStartTime, core::Prompter& prompter,
+                         velmora::TAxisSettings& settings, QWidget* parent)
+    : QDialog(parent), FrmSDFdata(&sdf), isDateTime(&isDateTime), DisplayedStartTime(&displayedStartTime),
+      Prompter(&prompter), settings_(settings) {
+    Charts[chTimeSeries] = mainChart;
     setObjectName("FrmAxisSet");
     setWindowTitle(QStringLiteral("軸の設定"));
 
@@ -208,6 +213,11 @@ TFrmAxisSet::TFrmAxisSet(QWidget* parent) : QDialog(parent) {
     });
     connect(ButtonOK, &QPushButton::clicked, this, &TFrmAxisSet::ButtonOKClick);
     connect(ButtonCancel, &QPushButton::clicked, this, &TFrmAxisSet::ButtonCancelClick);
+    // The settings struct follows the time-axis controls, whoever sets them.
+    connect(CheckSIUnit, &QCheckBox::toggled, this, [this] { StoreSettings(); });
+    connect(ComboTimeUnit, &QComboBox::currentIndexChanged, this, [this] { StoreSettings(); });
+    connect(ComboTimeFormat, &QComboBox::currentIndexChanged, this, [this] { StoreSettings(); });
+    StoreSettings();
 }
 
 QCustomPlot* TFrmAxisSet::Chart() const {
@@ -244,6 +254,13 @@ QString TFrmAxisSet::TimeUnitText() const {
 }
 QString TFrmAxisSet::TimeFormatText() const {
     return ComboTimeFormat->currentText();
+}
+
+void TFrmAxisSet::StoreSettings() {
+    settings_.SIUnits = SIUnits();
+    settings_.TimeUnitPosition = TimeUnitPosition();
+    settings_.TimeUnit = TimeUnitText().toStdString();
+    settings_.TimeFormat = TimeFormatText().toStdString();
 }
 
 void TFrmAxisSet::SetTitleEdit(const QString& text) {

@@ -2,6 +2,7 @@
 // Axis dialog: range, increment, scale type, ticks, fonts, grid and, for the
 // time axis of the main chart, the display time unit or the clock-time
 // format of the bottom, left and right axes of one of three charts.
+#include "AxisSettings.h"
 #include "DialogServices.h"
 
 #include <QDialog>
@@ -46,19 +47,21 @@ struct TAxisProperty {
 class TFrmAxisSet : public QDialog {
     Q_OBJECT
   public:
-    explicit TFrmAxisSet(QWidget* parent = nullptr);
+    // mainChart: the time-series chart; sdf, isDateTime, displayedStartTime:
+    // the main window's time series, calendar-mode flag (set by the dialog)
+    // and start time of the shown data (days since 1899-12-30); prompter
+    // reports input that is not a number; settings: where the time-axis
+    // choices go for other windows to read. None is owned.
+    TFrmAxisSet(QCustomPlot* mainChart, core::SDFdata& sdf, bool& isDateTime,
+                const double& displayedStartTime, core::Prompter& prompter, velmora::TAxisSettings& settings,
+                QWidget* parent = nullptr);
 
-    // ---- set by the owner
-    // The chart edited for each kind; the time-series chart is the main one.
+    // The chart edited for each kind; the time-series chart is the main one,
+    // the others are set by the windows that own them.
     std::array<QCustomPlot*, 3> Charts{};
-    // The main window's time series, calendar-mode flag and start time of
-    // the shown data (days since 1899-12-30). Not owned.
-    core::SDFdata* FrmSDFdata = nullptr;
-    bool* isDateTime = nullptr;
-    const double* DisplayedStartTime = nullptr;
+    // Created after this dialog; set by the owner when they exist.
     TFrmSetFont* FrmSetFont = nullptr;
     TFrmTickMark* FrmTickMark = nullptr;
-    core::Prompter* Prompter = nullptr; // reports input that is not a number
 
     // ---- set by the caller before Execute
     TChartKind idChart = chTimeSeries;
@@ -125,6 +128,14 @@ class TFrmAxisSet : public QDialog {
     void ButtonOKClick();
     void ButtonCancelClick();
 
+    // Copies the time-axis controls into the settings struct.
+    void StoreSettings();
+
+    core::SDFdata* FrmSDFdata;
+    bool* isDateTime;
+    const double* DisplayedStartTime;
+    core::Prompter* Prompter;
+    velmora::TAxisSettings& settings_;
     bool loading_ = false;
     bool active_ = false;      // between Execute's start and the dialog's close
     bool recordClock_ = false; // bottom record's range holds date-times

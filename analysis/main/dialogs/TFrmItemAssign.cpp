@@ -140,8 +140,9 @@ void TAssignList::DropFrom(TAssignList* source) {
 
 // ------------------------------------------------------------------ dialog
 
-TFrmItemAssign::TFrmItemAssign(QWidget* parent)
-    : QDialog(parent), SeriesProp(std::make_unique<velmora::TSeriesPropTable>()) {
+TFrmItemAssign::TFrmItemAssign(velmora::ChannelList& channels, QCustomPlot* chart, QWidget* parent)
+    : QDialog(parent), Channels(&channels), Chart(chart),
+      SeriesProp(std::make_unique<velmora::TSeriesPropTable>()) {
     setObjectName("FrmItemAssign");
     setWindowTitle(QStringLiteral("項目の設定"));
 

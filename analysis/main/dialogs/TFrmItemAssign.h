@@ -49,11 +49,13 @@ struct TVectorAxisInfo {
 class TFrmItemAssign : public QDialog {
     Q_OBJECT
   public:
-    explicit TFrmItemAssign(QWidget* parent = nullptr);
+    // channels: the main window's display channels; chart: its chart,
+    // whose vertical axes get the captions. Neither is owned.
+    TFrmItemAssign(velmora::ChannelList& channels, QCustomPlot* chart, QWidget* parent = nullptr);
 
-    // ---- set by the owner
-    velmora::ChannelList* Channels = nullptr;
-    QCustomPlot* Chart = nullptr;                // its vertical axes get the captions
+    velmora::ChannelList* Channels;
+    QCustomPlot* Chart;
+    // ---- hooks the owner may set
     std::function<TVectorAxisInfo()> VectorInfo; // none: no vectors
     chartdlg::ColorPicker PickColor = chartdlg::DefaultColorPicker();
     chartdlg::HelpHandler OnHelp;

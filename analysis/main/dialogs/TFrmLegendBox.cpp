@@ -29,7 +29,7 @@ QSpinBox* NewPercentBox(QWidget* parent, const char* name) {
 
 } // namespace
 
-TFrmLegendBox::TFrmLegendBox(QWidget* parent) : QDialog(parent) {
+TFrmLegendBox::TFrmLegendBox(QCustomPlot* chart, QWidget* parent) : QDialog(parent), Chart(chart) {
     setObjectName("FrmLegendBox");
     setWindowTitle(QStringLiteral("グラフの設定"));
     PageControl1 = new QTabWidget(this);

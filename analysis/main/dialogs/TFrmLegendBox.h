@@ -22,10 +22,11 @@ class TFrmSetFont;
 class TFrmLegendBox : public QDialog {
     Q_OBJECT
   public:
-    explicit TFrmLegendBox(QWidget* parent = nullptr);
+    // chart: the chart edited (not owned).
+    explicit TFrmLegendBox(QCustomPlot* chart, QWidget* parent = nullptr);
 
-    // The chart edited and the font dialog used; set by the owner.
-    QCustomPlot* Chart = nullptr;
+    QCustomPlot* Chart;
+    // Created after this dialog; set by the owner when it exists.
     TFrmSetFont* FrmSetFont = nullptr;
     // Number of series shown on the chart; by default its visible plottables.
     std::function<int()> NumShownSeries;

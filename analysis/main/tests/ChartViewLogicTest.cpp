@@ -247,11 +247,4 @@ TEST(FileNames, ImageAndGraphFormatExtensions) {
     EXPECT_EQ(GraphFormatFileName("/d/mine.txt"), "/d/mine.gft");
 }
 
-TEST(Help, TopicKeywordsInMenuOrder) {
-    EXPECT_STREQ(HelpTopics[0].Keyword, "HowToUse");
-    EXPECT_STREQ(HelpTopics[3].Caption, "グラフの操作(&G)");
-    EXPECT_STREQ(HelpTopics[3].Keyword, "ManageGraph");
-    EXPECT_STREQ(HelpTopics[7].Keyword, "history");
-}
-
 } // namespace

@@ -1,18 +1,19 @@
 // The main chart offscreen: time-axis window, read-out, dialogs opened from
 // the chart, images, printing, clipboard and the enabling of the commands.
 #include "ChartAxisTicker.h"
-#include "TestFiles.h"
 #include "ChartLegend.h"
 #include "ChartParts.h"
 #include "DateTime.h"
 #include "IniFile.h"
-#include "SDFdata.h"
 #include "ModalAnswer.h"
+#include "SDFdata.h"
+#include "TAboutBox.h"
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
 #include "TFrmLegendBox.h"
 #include "TFrmMemo.h"
 #include "TFrmMethodMenu.h"
+#include "TestFiles.h"
 #include "Velmora9App.h"
 
 #include <QAction>
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -92,21 +94,27 @@ void Click(QWidget* w, QPoint pos) {
     Mouse(w, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
 }
 
-// The program with a file shown (the header dialog confirms itself).
+// The program with a file shown (the header dialog confirms itself);
+// questions go to `prompter`, help to `help`.
 struct Shown {
     TempDir tmp;
     std::string file;
+    core::ScriptedPrompter prompter;
+    RecordingHelpViewer help;
     std::unique_ptr<Velmora9App> app;
     TForm1* f = nullptr;
     explicit Shown(int ns = 601, int dt = 1, int unit = 2, int bursts = 1) {
         file = tmp.Path("run1.sdf");
         WriteSdf(file, ns, dt, unit, bursts);
-        app = std::make_unique<Velmora9App>(velmora::ProgramLocation{tmp.dir.string() + "/", "Velmora9"},
-                                            std::vector<std::string>{file});
+        AppServices services;
+        services.ProgramDir = tmp.dir.string();
+        services.Prompter = &prompter;
+        services.Help = &help;
+        app = std::make_unique<Velmora9App>(services, std::vector<std::string>{file});
         app->FrmSDFdata.isAutoMode = true;
         f = app->Form1.get();
         // No item and axis dialogs on loading.
-        f->ToolButtonSetting->setChecked(false);
+        f->ToolButton("ToolButtonSetting")->setChecked(false);
         f->resize(900, 600);
         f->show();
         f->Chart1->replot();
@@ -147,14 +155,12 @@ TEST(TimeAxisWindow, WidthSixtyOnARecordOf600Seconds) {
     EXPECT_EQ(f.EditMin->text(), QStringLiteral("576"));
 
     // Longer than the record: refused with the message, the box shows the length.
-    QString message;
-    WhenModalShown([&](QWidget* w) {
-        if (auto* l = w->findChild<QLabel*>("qt_msgbox_label")) message = l->text();
-        w->close();
-    });
+    s.prompter.shown.clear();
     f.EditWidth->setText("700");
     QTest::keyClick(f.EditWidth, Qt::Key_Return);
-    EXPECT_EQ(message, QStringLiteral("幅は全長 600 より短くして下さい。"));
+    ASSERT_EQ(s.prompter.shown.size(), 1u);
+    EXPECT_EQ(s.prompter.shown[0].text, "幅は全長 600 より短くして下さい。");
+    EXPECT_EQ(s.prompter.shown[0].type, core::MsgType::Error);
     EXPECT_EQ(f.EditWidth->text(), QStringLiteral("600"));
     EXPECT_DOUBLE_EQ(f.Scroll.Xinc, 12);
 
@@ -287,7 +293,7 @@ TEST(ChartDialogs, ClockTimeGridAndCustomLegendOnTheMainChart) {
         axis.ComboGrid->setCurrentIndex(1);
         QTest::mouseClick(axis.ButtonOK, Qt::LeftButton);
     });
-    f.AxisSet->trigger();
+    f.Command("AxisSet")->trigger();
     EXPECT_TRUE(f.Channels().isDateTime);
     const double start = core::EncodeDateTime(2024, 3, 5, 6, 0, 0);
     EXPECT_NEAR(f.Chart1->graph(0)->data()->at(0)->key, start, 1e-9);
@@ -302,7 +308,7 @@ TEST(ChartDialogs, ClockTimeGridAndCustomLegendOnTheMainChart) {
         legend.EditTop->setValue(55);
         QTest::mouseClick(legend.ButtonOK, Qt::LeftButton);
     });
-    f.LegendSet->trigger();
+    f.Command("LegendSet")->trigger();
     f.Chart1->replot();
 
     const QString png =
@@ -363,7 +369,7 @@ TEST(ChartDialogs, GraphFormatFileSetsTheLegendThroughTheLegendState) {
     EXPECT_EQ(st.MaxNumRows, 2);
     // What the legend dialog shows is what the file said.
     WhenModalShown([&](QWidget*) { QTest::mouseClick(s.app->FrmLegendBox->ButtonOK, Qt::LeftButton); });
-    f.LegendSet->trigger();
+    f.Command("LegendSet")->trigger();
     EXPECT_EQ(s.app->FrmLegendBox->ComboPosition->currentText(), QStringLiteral("任意"));
     EXPECT_EQ(s.app->FrmLegendBox->EditLeft->value(), 30);
 
@@ -384,6 +390,7 @@ TEST(ChartDialogs, MethodReportsReachTheMemoWindow) {
     Shown s;
     QString caption, text;
     WhenModalShown([&](QWidget* w) {
+        EXPECT_EQ(w, s.app->FrmMemo.get());
         caption = w->windowTitle();
         text = s.app->FrmMemo->Memo1->toPlainText();
         w->close();
@@ -444,22 +451,22 @@ TEST(ChartOutput, PrintingToAPdfPrinterWritesAPage) {
     // The preview opens on the chart and closes again.
     bool previewShown = false;
     WhenModalShown([&](QWidget* w) {
-        previewShown = true;
+        previewShown = qobject_cast<QPrintPreviewDialog*>(w) != nullptr;
         w->close();
     });
-    f.PrintPreview->trigger();
+    f.Command("PrintPreview")->trigger();
     EXPECT_TRUE(previewShown);
 }
 
 TEST(ChartOutput, ClipboardGetsAnImageAndSvg) {
     Shown s;
     TForm1& f = *s.f;
-    f.CopyMetafile->trigger();
+    f.Command("CopyMetafile")->trigger();
     const QMimeData* m = QApplication::clipboard()->mimeData();
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(m->hasImage());
     EXPECT_TRUE(m->data("image/svg+xml").startsWith("<?xml") || m->data("image/svg+xml").contains("<svg"));
-    f.PopupCopyBitmap->trigger();
+    f.PopupItem("CopyBitmap")->trigger();
     m = QApplication::clipboard()->mimeData();
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(m->hasImage());
@@ -470,23 +477,27 @@ TEST(Commands, FileDependentCommandsFollowTheFile) {
     {
         Shown s(1440, 1, 3); // one burst of a day in minutes
         TForm1& f = *s.f;
-        for (QAction* a : {f.CloseFileCmd, f.Print, f.PrintPreview, f.SaveGraph, f.SaveGraphFormatCmd,
-                           f.ItemSet, f.AxisSet, f.TitleSet, f.LegendSet, f.CopyMetafile, f.CopyBitmap,
-                           f.ToolButtonPrint, f.ToolButtonItem, f.MenuGraph->menuAction(),
-                           f.MenuData->menuAction(), f.MenuAnalysis->menuAction(), f.MenuTool->menuAction()})
+        for (QAction* a : {f.Command("CloseFileCmd"), f.Command("Print"), f.Command("PrintPreview"),
+                           f.Command("SaveGraph"), f.Command("SaveGraphFormatCmd"), f.Command("ItemSet"),
+                           f.Command("AxisSet"), f.Command("TitleSet"), f.Command("LegendSet"),
+                           f.Command("CopyMetafile"), f.Command("CopyBitmap"), f.ToolButton("Print"),
+                           f.ToolButton("ItemSet"), f.MenuGraph->menuAction(), f.MenuData->menuAction(),
+                           f.MenuAnalysis->menuAction(), f.MenuTool->menuAction()})
             EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
         EXPECT_TRUE(f.Enabling().MonthlyAna);
         EXPECT_FALSE(f.Enabling().ContAna);
         // Commands whose windows are not part of the program yet stay off.
-        for (QAction* a : {f.MonthlyAnaCmd, f.SpectrumCmd, f.EditDataCmd, f.VectorDisplay, f.PopupEditData})
+        for (QAction* a : {f.Command("MonthlyAnaCmd"), f.Command("SpectrumCmd"), f.Command("EditDataCmd"),
+                           f.Command("VectorDisplay"), f.PopupItem("PopupEditData")})
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 
-        f.CloseFileCmd->trigger();
-        for (QAction* a : {f.Print, f.PrintPreview, f.SaveGraph, f.ToolButtonPrint, f.ToolButtonItem,
-                           f.MenuGraph->menuAction(), f.MenuTool->menuAction()})
+        f.Command("CloseFileCmd")->trigger();
+        for (QAction* a :
+             {f.Command("Print"), f.Command("PrintPreview"), f.Command("SaveGraph"), f.ToolButton("Print"),
+              f.ToolButton("ItemSet"), f.MenuGraph->menuAction(), f.MenuTool->menuAction()})
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
         EXPECT_FALSE(f.PanelTimeScroll->isVisible());
-        EXPECT_TRUE(f.LoadGraphFormatCmd->isEnabled());
+        EXPECT_TRUE(f.Command("LoadGraphFormatCmd")->isEnabled());
     }
     {
         Shown s(1440, 59, 2); // just under a day
@@ -509,12 +520,16 @@ TEST(Commands, HelpMenuHasTheTopicEntriesAndAboutBox) {
     EXPECT_EQ(captions[0], QStringLiteral("目次(&C)"));
     EXPECT_EQ(captions[4], QStringLiteral("グラフの操作(&G)"));
     EXPECT_EQ(captions[9], QStringLiteral("バージョン情報(&V)"));
+    // The contents and a topic reach the help viewer by their keywords.
+    f.MenuHelp->actions()[0]->trigger();
+    f.MenuHelp->actions()[4]->trigger();
+    EXPECT_EQ(s.help.Topics, (std::vector<std::string>{"", "ManageGraph"}));
     bool about = false;
     WhenModalShown([&](QWidget* w) {
-        about = w->windowTitle() == QStringLiteral("バージョン情報");
+        about = w == s.app->AboutBox.get() && w->windowTitle() == QStringLiteral("バージョン情報");
         w->close();
     });
-    f.AboutCmd->trigger();
+    f.Command("AboutCmd")->trigger();
     EXPECT_TRUE(about);
 }
 

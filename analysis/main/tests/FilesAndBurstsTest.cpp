@@ -3,10 +3,12 @@
 // a file that holds fewer bursts than it announces, cancelled opens, and
 // the sample file drawn from the command line.
 #include "DateTime.h"
-#include "TestFiles.h"
+#include "ModalAnswer.h"
 #include "SDFdata.h"
 #include "TForm1.h"
+#include "TFrmItemAssign.h"
 #include "TFrmSDFdata.h"
+#include "TestFiles.h"
 #include "Velmora9App.h"
 
 #include <QAction>
@@ -37,7 +39,12 @@ namespace {
 
 struct TempDir : testfiles::TempDir {
     TempDir() : testfiles::TempDir("velmora-files") {}
-    velmora::ProgramLocation Location() const { return {dir.string() + "/", "Velmora9"}; }
+    AppServices Services(core::Prompter& prompter) const {
+        AppServices s;
+        s.ProgramDir = dir.string();
+        s.Prompter = &prompter;
+        return s;
+    }
 };
 
 struct Channel {
@@ -82,31 +89,23 @@ void WriteSdf(const std::string& path, core::TDateTime start, int bursts, int ns
 
 core::TDateTime At(int hour) { return core::EncodeDateTime(2024, 6, 1, hour, 0, 0); }
 
-// Answers the next message box with `button` and keeps its text.
-void AnswerNextMessage(QMessageBox::StandardButton button, QString* text = nullptr) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, button, text] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        if (text) *text = box->text();
-        box->button(button)->click();
-    });
-    timer->start();
+// The last question or message the window showed.
+std::string LastShown(const core::ScriptedPrompter& p) {
+    return p.shown.empty() ? std::string() : p.shown.back().text;
 }
 
 // A window whose header dialog is not plugged in: files open at once.
+// Questions are answered by `prompter`: OK, or what the test scripts.
 struct Window {
     TempDir tmp;
+    core::ScriptedPrompter prompter;
     Velmora9App app;
     TForm1& f;
     explicit Window(std::vector<std::string> commandLine = {}, bool dialog = false)
-        : app(tmp.Location(), std::move(commandLine)), f(*app.Form1) {
+        : app(tmp.Services(prompter), std::move(commandLine)), f(*app.Form1) {
         if (!dialog) app.FrmSDFdata.SetHeaderDialog(nullptr);
         app.FrmSDFdata.isAutoMode = true;
-        f.ToolButtonSetting->setChecked(false);
+        f.ToolButton("ToolButtonSetting")->setChecked(false);
         f.show();
     }
     ~Window() { f.close(); }
@@ -131,27 +130,27 @@ TEST(OpenSeveralFiles, ListedByStartTimeWithTheNavigatorAndCaption) {
     EXPECT_EQ(w.f.NumFile, 3);
     EXPECT_EQ(w.f.windowTitle(), QStringLiteral("時系列解析 Velmora 9 - B.sdf (1/3)"));
     EXPECT_TRUE(w.f.TrackBarFileAction->isVisible());
-    EXPECT_FALSE(w.f.ToolButtonPreviousFile->isEnabled());
-    EXPECT_TRUE(w.f.ToolButtonNextFile->isEnabled());
+    EXPECT_FALSE(w.f.ToolButton("ToolButtonPreviousFile")->isEnabled());
+    EXPECT_TRUE(w.f.ToolButton("ToolButtonNextFile")->isEnabled());
 
     // The navigator moves to the last file.
-    w.f.ToolButtonNextFile->trigger();
+    w.f.ToolButton("ToolButtonNextFile")->trigger();
     EXPECT_EQ(w.f.windowTitle(), QStringLiteral("時系列解析 Velmora 9 - C.sdf (2/3)"));
     w.f.TrackBarFile->setValue(2);
     EXPECT_EQ(w.f.InputFile, a);
     EXPECT_EQ(w.f.iFile, 2);
-    EXPECT_TRUE(w.f.ToolButtonPreviousFile->isEnabled());
-    EXPECT_FALSE(w.f.ToolButtonNextFile->isEnabled());
+    EXPECT_TRUE(w.f.ToolButton("ToolButtonPreviousFile")->isEnabled());
+    EXPECT_FALSE(w.f.ToolButton("ToolButtonNextFile")->isEnabled());
 
     // A file of the set that became unreadable: the shown file and the
     // navigator stay, and the user is told.
     { std::ofstream(c, std::ios::binary | std::ios::trunc) << "garbage"; }
-    QString message;
-    AnswerNextMessage(QMessageBox::Ok); // the reader's own message
-    AnswerNextMessage(QMessageBox::Ok, &message);
+    w.prompter.shown.clear();
     w.f.TrackBarFile->setValue(1);
-    for (int i = 0; i < 50 && message.isEmpty(); ++i) QTest::qWait(10);
-    EXPECT_TRUE(message.contains(QStringLiteral("C.sdf"))) << message.toStdString();
+    ASSERT_EQ(w.prompter.shown.size(), 2u); // the reader's own message, then the window's
+    EXPECT_EQ(
+        LastShown(w.prompter).rfind("ファイルを読み込めませんでした。表示中のファイルのままです。\n", 0), 0u);
+    EXPECT_NE(LastShown(w.prompter).find("C.sdf"), std::string::npos) << LastShown(w.prompter);
     EXPECT_EQ(w.f.iFile, 2);
     EXPECT_EQ(w.f.TrackBarFile->value(), 2);
     EXPECT_EQ(w.f.InputFile, a);
@@ -167,9 +166,13 @@ TEST(OpenSeveralFiles, ACancelledSortQuestionOrABadAnswerOpensNothing) {
     w.f.InputQuery = [](const QString&, const QString&, const QString&) -> std::optional<QString> { return {}; };
     w.f.OpenFiles({a, b});
     EXPECT_FALSE(w.f.isDataLoaded);
-    w.f.InputQuery = [](const QString&, const QString&, const QString&) -> std::optional<QString> { return "x"; };
-    AnswerNextMessage(QMessageBox::Ok);
+    EXPECT_TRUE(w.prompter.shown.empty());
+    w.f.InputQuery = [](const QString&, const QString&, const QString&) -> std::optional<QString> {
+        return "x";
+    };
     w.f.OpenFiles({a, b});
+    ASSERT_EQ(w.prompter.shown.size(), 1u); // the bad answer is reported
+    EXPECT_EQ(w.prompter.shown[0].buttons, core::Buttons::Ok);
     EXPECT_FALSE(w.f.isDataLoaded);
     EXPECT_EQ(w.f.NumFile, 0);
 }
@@ -189,10 +192,10 @@ TEST(RecentFiles, TheTwentyFirstOpenedFileDropsTheOldestEntry) {
     EXPECT_EQ(open[w.f.PosListedFile + 1]->text(), QStringLiteral("&0:new.sdf"));
 
     // An entry whose file is gone is removed on Yes.
-    QString question;
-    AnswerNextMessage(QMessageBox::Yes, &question);
+    w.prompter.Answer(core::mrYes);
     w.f.ListedFileClick(5);
-    EXPECT_EQ(question, QStringLiteral("指定されたファイルが見つかりません。メニューから削除しますか。"));
+    EXPECT_EQ(LastShown(w.prompter), "指定されたファイルが見つかりません。メニューから削除しますか。");
+    EXPECT_EQ(w.prompter.shown.back().buttons, core::Buttons::YesNo);
     EXPECT_EQ(w.f.IniSettings.ListedFile.size(), 19u);
     EXPECT_EQ(w.f.MenuOpen->actions().size(), w.f.PosListedFile + 20);
 }
@@ -205,10 +208,8 @@ TEST(RecentFiles, ACsvEntryOpensNothingAndSaysWhy) {
     ASSERT_TRUE(w.f.OpenFile(sdf));
     w.f.IniSettings.ListedFile.insert(w.f.IniSettings.ListedFile.begin(), csv);
     w.f.BuildRecentFileMenu();
-    QString message;
-    AnswerNextMessage(QMessageBox::Ok, &message);
     w.f.ListedFileClick(0);
-    EXPECT_TRUE(message.contains(QStringLiteral("table.csv")));
+    EXPECT_NE(LastShown(w.prompter).find("table.csv"), std::string::npos) << LastShown(w.prompter);
     EXPECT_EQ(w.f.InputFile, sdf);
     EXPECT_EQ(w.f.windowTitle(), QStringLiteral("時系列解析 Velmora 9 - shown.sdf"));
 }
@@ -231,9 +232,7 @@ TEST(Bursts, ScrollBarAndStepsShowBurstsWithTheirStartTimeAndPerBurstValues) {
 
     // Showing another burst removes the added analysis results.
     // The item dialog that opens on an added result is closed as it shows.
-    QTimer::singleShot(50, [] {
-        if (QWidget* m = QApplication::activeModalWidget()) m->close();
-    });
+    CloseWhenShown(w.app.FrmItemAssign.get());
     w.f.AddGraph(2, {0, 1}, {5, 6}, 0, 1, "Result", "m");
     EXPECT_EQ(w.f.Chart1->graphCount(), 2);
     QTest::mouseClick(w.f.BitBtnForward, Qt::LeftButton);
@@ -298,16 +297,17 @@ TEST(Bursts, AFileHoldingFewerBurstsThanItAnnouncesIsCorrectedAfterAsking) {
     w.f.ScrollBar1->setValue(1);
 
     // No: nothing changes, the shown burst stays.
-    AnswerNextMessage(QMessageBox::No);
+    w.prompter.Answer(core::mrNo);
     w.f.ScrollBar1->setValue(5);
     EXPECT_EQ(w.f.ScrollBar1->value(), 1);
     EXPECT_EQ(w.app.FrmSDFdata.Iteration, 6);
 
     // Yes: the count drops to the bursts the file holds, not below them.
-    QString question;
-    AnswerNextMessage(QMessageBox::Yes, &question);
+    w.prompter.Answer(core::mrYes);
     w.f.ScrollBar1->setValue(5);
-    EXPECT_EQ(question, QStringLiteral("2024/06/01 01:00:00.000以後のデータがありません。\nバースト記録リピート回数を変更しますか。"));
+    EXPECT_EQ(LastShown(w.prompter),
+              "2024/06/01 01:00:00.000以後のデータがありません。\nバースト記録リピート回数を変更しますか。");
+    EXPECT_EQ(w.prompter.shown.back().buttons, core::Buttons::YesNo);
     EXPECT_EQ(w.app.FrmSDFdata.Iteration, 4);
     EXPECT_EQ(w.f.ScrollBar1->maximum(), 3);
     EXPECT_EQ(w.f.iRec_prev, 1);
@@ -370,13 +370,13 @@ TEST(Closing, HidesTheBurstBoxAndStatusBarAndForgetsTheFileSet) {
     const std::string file = w.tmp.Path("bursts.sdf");
     WriteSdf(file, At(0), 3, 10);
     ASSERT_TRUE(w.f.OpenFile(file));
-    w.f.CloseFileCmd->trigger();
+    w.f.Command("CloseFileCmd")->trigger();
     EXPECT_FALSE(w.f.GroupBoxDispBlock->isVisibleTo(&w.f));
     EXPECT_FALSE(w.f.statusBar()->isVisibleTo(&w.f));
     EXPECT_EQ(w.f.NumFile, 0);
     EXPECT_EQ(w.f.iFile, -1);
     EXPECT_FALSE(w.f.isDataLoaded);
-    EXPECT_FALSE(w.f.CloseFileCmd->isEnabled());
+    EXPECT_FALSE(w.f.Command("CloseFileCmd")->isEnabled());
     EXPECT_EQ(w.f.Chart1->graphCount(), 0);
     // The next file brings the status bar back.
     ASSERT_TRUE(w.f.OpenFile(file));

@@ -3,8 +3,10 @@
 #include "DateTime.h"
 #include "FileReplace.h"
 #include "IniFile.h"
+#include "ModalAnswer.h"
 #include "SDFdata.h"
 #include "TForm1.h"
+#include "TFrmItemAssign.h"
 #include "Velmora9App.h"
 
 #include <QAction>
@@ -35,7 +37,13 @@ struct TempProgramDir {
         fs::create_directories(dir);
     }
     ~TempProgramDir() { fs::remove_all(dir); }
-    velmora::ProgramLocation Location() const { return {dir.string() + "/", "Velmora9"}; }
+    // The program's folder, questions answered by `prompter`.
+    AppServices Services(core::Prompter& prompter) const {
+        AppServices s;
+        s.ProgramDir = dir.string();
+        s.Prompter = &prompter;
+        return s;
+    }
 };
 
 // Two channels of different units, 100 samples, one burst.
@@ -65,15 +73,6 @@ void WriteSmallSdf(const std::string& path) {
     ASSERT_TRUE(d.WriteSDFData(0));
 }
 
-// Answers every message box that opens while the test runs.
-void AnswerMessageBoxes(QObject* owner) {
-    auto* t = new QTimer(owner);
-    QObject::connect(t, &QTimer::timeout, [] {
-        if (QWidget* w = QApplication::activeModalWidget()) w->close();
-    });
-    t->start(20);
-}
-
 std::vector<QAction*> AllActions(TForm1& f) {
     std::vector<QAction*> out;
     std::function<void(QMenu*)> walk = [&](QMenu* m) {
@@ -93,9 +92,99 @@ std::vector<QAction*> AllActions(TForm1& f) {
     return out;
 }
 
+// Whether an item can be reached: a menu item through menus from the menu
+// bar, a button on the tool bar, an entry of the chart's pop-up menu.
+bool Reachable(TForm1& f, const velmora::TVelmoraCommand& c) {
+    bool menu = false;
+    if (QAction* a = f.Command(c.Id)) {
+        menu = f.Menu(c.Menu) && f.Menu(c.Menu)->actions().contains(a);
+        for (std::size_t n = 1; menu && n <= c.Menu.size(); ++n) {
+            const std::vector<std::string> path(c.Menu.begin(),
+                                                c.Menu.begin() + static_cast<std::ptrdiff_t>(n));
+            const QList<QAction*> parent =
+                n == 1 ? f.menuBar()->actions() : f.Menu({path.begin(), path.end() - 1})->actions();
+            menu = parent.contains(f.Menu(path)->menuAction());
+        }
+    }
+    const bool tool = f.ToolButton(c.Id) && f.ToolBar1->actions().contains(f.ToolButton(c.Id));
+    const bool popup = f.PopupItem(c.Id) && f.PopupMenu1->actions().contains(f.PopupItem(c.Id));
+    return menu || tool || popup;
+}
+
+std::vector<QAction*> ItemsOf(TForm1& f, const std::string& id) {
+    std::vector<QAction*> out;
+    for (QAction* a : {f.Command(id), f.ToolButton(id), f.PopupItem(id)})
+        if (a) out.push_back(a);
+    return out;
+}
+
+// The program started without a file, and a small file ready to open
+// without the header, item and axis dialogs.
+struct WithFileAtHand {
+    TempProgramDir tmp;
+    std::string file = tmp.dir.string() + "/at-hand.sdf";
+    core::ScriptedPrompter prompter;
+    Velmora9App app{tmp.Services(prompter)};
+    TForm1& f = *app.Form1;
+    WithFileAtHand() {
+        WriteSmallSdf(file);
+        app.FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
+        f.ToolButton("ToolButtonSetting")->setChecked(false);
+    }
+};
+
+TEST(MainWindow, EveryPluggedCommandIsReachableAndEveryOtherIsOff) {
+    WithFileAtHand w;
+    TForm1& f = w.f;
+    Velmora9App& app = w.app;
+    f.show();
+    auto walk = [&](const char* state) {
+        int plugged = 0;
+        for (const velmora::TVelmoraCommand& c : app.Commands.Commands()) {
+            EXPECT_FALSE(ItemsOf(f, c.Id).empty()) << c.Id;
+            if (c.Handler) {
+                ++plugged;
+                EXPECT_TRUE(Reachable(f, c)) << c.Id << " " << state;
+            } else {
+                for (QAction* a : ItemsOf(f, c.Id))
+                    EXPECT_FALSE(a->isEnabled()) << c.Id << " " << state;
+            }
+        }
+        EXPECT_GE(plugged, 25) << state;
+    };
+    walk("without a file");
+    f.OpenFiles({w.file});
+    ASSERT_TRUE(f.isDataLoaded);
+    walk("with a file");
+    // With a file every plugged command that its rule allows is on.
+    for (const char* id : {"Print", "ItemSet", "AxisSet", "CloseFileCmd", "HeaderInfo", "HelpHistory"})
+        EXPECT_TRUE(f.Command(id)->isEnabled()) << id;
+    f.close();
+}
+
+TEST(MainWindow, ACommandIsOneRowAndAHandlerPluggedByItsId) {
+    WithFileAtHand w;
+    TForm1& f = w.f;
+    int runs = 0;
+    w.app.Commands.Plug("SpectrumCmd", [&] { ++runs; });
+    f.show();
+    // Its button and its menu need a file.
+    EXPECT_FALSE(f.ToolButton("SpectrumCmd")->isEnabled());
+    EXPECT_FALSE(f.MenuAnalysis->menuAction()->isEnabled());
+    f.OpenFiles({w.file});
+    ASSERT_TRUE(f.isDataLoaded);
+    for (QAction* a : {f.Command("SpectrumCmd"), f.ToolButton("SpectrumCmd")}) {
+        EXPECT_TRUE(a->isEnabled());
+        a->trigger();
+    }
+    EXPECT_EQ(runs, 2);
+    f.close();
+}
+
 TEST(MainWindow, StartsWithCaptionThreePanelsAndOnlyTheFileIndependentCommands) {
     TempProgramDir tmp;
-    Velmora9App app(tmp.Location());
+    core::ScriptedPrompter prompter;
+    Velmora9App app(tmp.Services(prompter));
     TForm1& f = *app.Form1;
     f.show();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("時系列解析 Velmora 9"));
@@ -103,19 +192,21 @@ TEST(MainWindow, StartsWithCaptionThreePanelsAndOnlyTheFileIndependentCommands) 
     EXPECT_EQ(f.statusBar()->findChildren<QLabel*>().size(), 3);
     EXPECT_EQ(f.StatusPanels[0]->width(), 300);
 
-    const std::set<QAction*> allowed = {f.MenuFile->menuAction(), f.MenuOpen->menuAction(), f.SDFload,
-                                        f.CSVTimeLoad, f.TableLoadComma, f.TableLoadSpace, f.TableLoadTab,
-                                        f.LoadGraphFormatCmd, f.ExitCmd, f.MenuHelp->menuAction(),
-                                        f.HelpContents, f.AboutCmd, f.ToolButtonOpen, f.ToolButtonSetting,
-                                        f.ToolButtonHelp};
+    const std::set<QAction*> allowed = {
+        f.MenuFile->menuAction(),  f.MenuOpen->menuAction(),          f.Command("SDFload"),
+        f.Command("CSVTimeLoad"),  f.Command("TableLoadComma"),       f.Command("TableLoadSpace"),
+        f.Command("TableLoadTab"), f.Command("LoadGraphFormatCmd"),   f.Command("ExitCmd"),
+        f.MenuHelp->menuAction(),  f.Command("HelpContents"),         f.Command("AboutCmd"),
+        f.ToolButton("SDFload"),   f.ToolButton("ToolButtonSetting"), f.ToolButton("HelpContents")};
     const QList<QAction*> help = f.MenuHelp->actions(); // contents, topics, about
     for (QAction* a : AllActions(f))
         if (a->isEnabled()) {
             EXPECT_TRUE(allowed.count(a) || help.contains(a)) << a->text().toStdString();
         }
-    for (QAction* a : {f.SDFload, f.LoadGraphFormatCmd, f.ExitCmd, f.HelpContents, f.ToolButtonOpen})
+    for (QAction* a : {f.Command("SDFload"), f.Command("LoadGraphFormatCmd"), f.Command("ExitCmd"),
+                       f.Command("HelpContents"), f.ToolButton("SDFload")})
         EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
-    EXPECT_TRUE(f.ToolButtonSetting->isChecked());
+    EXPECT_TRUE(f.ToolButton("ToolButtonSetting")->isChecked());
     EXPECT_FALSE(f.MenuGraph->menuAction()->isEnabled());
     EXPECT_FALSE(f.MenuAnalysis->menuAction()->isEnabled());
     f.close();
@@ -125,7 +216,8 @@ TEST(MainWindow, ClosingWritesTheSettingsFilesAndTheNextStartRestoresThem) {
     TempProgramDir tmp;
     const std::string dir = tmp.dir.string() + "/";
     {
-        Velmora9App app(tmp.Location());
+        core::ScriptedPrompter prompter;
+        Velmora9App app(tmp.Services(prompter));
         TForm1& f = *app.Form1;
         f.show();
         f.IniSettings.ListedFile = {"/data/one.sdf", "/data/two.tsd"};
@@ -145,7 +237,8 @@ TEST(MainWindow, ClosingWritesTheSettingsFilesAndTheNextStartRestoresThem) {
     core::IniFile ini(dir + "Velmora9.ini");
     EXPECT_TRUE(ini.ValueExists("Main Form", "Widht"));
 
-    Velmora9App app(tmp.Location());
+    core::ScriptedPrompter prompter;
+    Velmora9App app(tmp.Services(prompter));
     TForm1& f = *app.Form1;
     f.show();
     EXPECT_EQ(f.IniSettings.ListedFile, (std::vector<std::string>{"/data/one.sdf", "/data/two.tsd"}));
@@ -168,9 +261,10 @@ TEST(MainWindow, CommandLineArgumentsAreJoinedIntoOnePath) {
     TempProgramDir tmp;
     const std::string file = tmp.dir.string() + "/a b.sdf";
     WriteSmallSdf(file);
-    Velmora9App app(tmp.Location(), {tmp.dir.string() + "/a", "b.sdf"});
-    app.FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
-    app.Form1->ToolButtonSetting->setChecked(false); // no item and axis dialogs on load
+    core::ScriptedPrompter prompter;
+    Velmora9App app(tmp.Services(prompter), {tmp.dir.string() + "/a", "b.sdf"});
+    app.FrmSDFdata.isAutoMode = true;                              // the header dialog confirms itself
+    app.Form1->ToolButton("ToolButtonSetting")->setChecked(false); // no item and axis dialogs on load
     TForm1& f = *app.Form1;
     f.show();
     EXPECT_EQ(f.InputFile, file);
@@ -179,27 +273,27 @@ TEST(MainWindow, CommandLineArgumentsAreJoinedIntoOnePath) {
     EXPECT_EQ(f.Chart1->graphCount(), 2);
     EXPECT_EQ(f.Chart1->graph(1)->valueAxis(), f.Chart1->yAxis2);
     EXPECT_EQ(f.Chart1->graph(0)->data()->size(), 100);
-    EXPECT_TRUE(f.CloseFileCmd->isEnabled());
+    EXPECT_TRUE(f.Command("CloseFileCmd")->isEnabled());
     EXPECT_TRUE(f.MenuGraph->menuAction()->isEnabled());
-    EXPECT_TRUE(f.ItemSet->isEnabled());
-    EXPECT_FALSE(f.SearchCmd->isEnabled()); // its window is not part of the program yet
+    EXPECT_TRUE(f.Command("ItemSet")->isEnabled());
+    EXPECT_FALSE(f.Command("SearchCmd")->isEnabled()); // its window is not part of the program yet
     EXPECT_EQ(f.StatusPanels[0]->text(), QStringLiteral("開始時刻：2024/01/02 03:04:05.000"));
     EXPECT_EQ(f.IniSettings.ListedFile.front(), file);
 
     // An analysis result comes back as a curve and can be removed again; the
     // item dialog that opens on it is closed.
-    AnswerMessageBoxes(&f);
+    CloseWhenShown(app.FrmItemAssign.get());
     std::vector<double> x = {0, 1, 2}, y = {5, 6, 7};
     f.AddGraph(3, x, y, 0, 1, "Result", "m");
     EXPECT_EQ(f.Chart1->graphCount(), 3);
-    EXPECT_TRUE(f.RemoveResults->isEnabled());
+    EXPECT_TRUE(f.Command("RemoveResults")->isEnabled());
     std::vector<double> dat(3);
     EXPECT_EQ(f.StoreData(2, 0, 2, dat), 3u);
-    f.RemoveResults->trigger();
+    f.Command("RemoveResults")->trigger();
     EXPECT_EQ(f.Chart1->graphCount(), 2);
-    EXPECT_FALSE(f.RemoveResults->isEnabled());
+    EXPECT_FALSE(f.Command("RemoveResults")->isEnabled());
 
-    f.CloseFileCmd->trigger();
+    f.Command("CloseFileCmd")->trigger();
     EXPECT_EQ(f.Chart1->graphCount(), 0);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("時系列解析 Velmora 9"));
     EXPECT_FALSE(f.MenuGraph->menuAction()->isEnabled());
@@ -208,11 +302,13 @@ TEST(MainWindow, CommandLineArgumentsAreJoinedIntoOnePath) {
 
 TEST(MainWindow, ACommandLineFileThatCannotBeOpenedEndsTheProgram) {
     TempProgramDir tmp;
-    Velmora9App app(tmp.Location(), {tmp.dir.string() + "/missing", "file.sdf"});
-    AnswerMessageBoxes(app.Form1.get());
+    core::ScriptedPrompter prompter;
+    Velmora9App app(tmp.Services(prompter), {tmp.dir.string() + "/missing", "file.sdf"});
     app.Form1->show();
     for (int i = 0; i < 100 && app.Form1->isVisible(); ++i) QTest::qWait(20);
     EXPECT_FALSE(app.Form1->isVisible());
+    ASSERT_FALSE(prompter.shown.empty()); // the user was told why
+    EXPECT_EQ(prompter.shown.back().type, core::MsgType::Error) << prompter.shown.back().text;
     // Closing still writes the settings.
     EXPECT_TRUE(fs::exists(tmp.dir / "Velmora9.ini"));
 }
@@ -221,9 +317,10 @@ TEST(MainWindow, RestoreFileDataReloadsTheShownFileWithoutTouchingTheChart) {
     TempProgramDir tmp;
     const std::string file = tmp.dir.string() + "/shown.sdf";
     WriteSmallSdf(file);
-    Velmora9App app(tmp.Location(), {file});
-    app.FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
-    app.Form1->ToolButtonSetting->setChecked(false); // no item and axis dialogs on load
+    core::ScriptedPrompter prompter;
+    Velmora9App app(tmp.Services(prompter), {file});
+    app.FrmSDFdata.isAutoMode = true;                              // the header dialog confirms itself
+    app.Form1->ToolButton("ToolButtonSetting")->setChecked(false); // no item and axis dialogs on load
     TForm1& f = *app.Form1;
     f.show();
     app.FrmSDFdata.Nch = 0; // another window used the shared object

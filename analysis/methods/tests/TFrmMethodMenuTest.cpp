@@ -1,5 +1,5 @@
+#include "Controls.h"
 #include "Errors.h"
-#include "MethodControls.h"
 #include "SDFdata.h"
 #include "TFrmMethodMenu.h"
 

@@ -1,5 +1,6 @@
 #include "TFrmKyowaS.h"
 
+#include "FormKit.h"
 #include "GuiGuard.h"
 
 #include <QCheckBox>
@@ -10,11 +11,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
+using coreui::Q;
 
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+namespace {
 
 QLineEdit* AddEdit(QGridLayout* grid, QWidget* parent, const char* name, const QString& label,
                    bool readOnly) {

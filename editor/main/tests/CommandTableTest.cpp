@@ -137,13 +137,4 @@ TEST(RunCommand, CombineSetsTheFiltersWithoutADialog) {
     EXPECT_EQ(d.SaveFilter, "SDF files (*.sdf)|*.sdf|TSD files (*.tsd)|*.tsd");
 }
 
-TEST(ToQtFilter, OffersBothCasesOfEachPattern) {
-    EXPECT_EQ(ToQtFilter("SDF/TSD files (*.sdf,*.tsd)|*.sdf;*.tsd"),
-              "SDF/TSD files (*.sdf,*.tsd) (*.sdf *.SDF *.tsd *.TSD)");
-    EXPECT_EQ(ToQtFilter("MDS-MkV raw files (*.raw)|*.RAW"), "MDS-MkV raw files (*.raw) (*.RAW *.raw)");
-    EXPECT_EQ(ToQtFilter("時刻付カンマ区切りファイル (*.csv)|*.CSV|すべてのファイル(*.*)|*.*"),
-              "時刻付カンマ区切りファイル (*.csv) (*.CSV *.csv);;すべてのファイル(*.*) (*.*)");
-    EXPECT_EQ(ToQtFilter("w|*m.h10;WH*.H00"), "w (*m.h10 *M.H10 WH*.H00 wh*.h00)");
-}
-
 } // namespace

@@ -49,22 +49,23 @@ protected:
         fs::remove_all(root_);
         fs::create_directories(root_ / "bin");
         fs::create_directories(root_ / "conf");
-        paths_.ProgramDir = (root_ / "bin").string();
-        paths_.SettingsDir = (root_ / "conf").string();
+        services_.ProgramDir = (root_ / "bin").string();
+        services_.SettingsDir = (root_ / "conf").string();
+        services_.Prompter = &prompter_;
     }
     void TearDown() override {
         app_.reset();
         fs::remove_all(root_);
     }
     Quillon5App& Start() {
-        app_ = std::make_unique<Quillon5App>(paths_, &prompter_);
+        app_ = std::make_unique<Quillon5App>(services_);
         return *app_;
     }
     fs::path Ini() const { return root_ / "conf" / "Quillon5.ini"; }
 
     fs::path root_;
-    TQuillonPaths paths_;
     core::ScriptedPrompter prompter_;
+    AppServices services_;
     std::unique_ptr<Quillon5App> app_;
 };
 

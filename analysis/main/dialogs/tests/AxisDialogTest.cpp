@@ -29,20 +29,13 @@ namespace {
 // or, in calendar mode, against clock time.
 struct AxisFixture : ::testing::Test {
     void SetUp() override {
-        TestApp();
-        chart.reset(NewChartWithGraphs(2));
         chart->yAxis2->setVisible(true);
         sdf.DT = 1;
         sdf.SampInterUnit = 2;
         sdf.NS = 7200;
         start = core::EncodeDateTime(2024, 3, 5, 6, 0, 0);
-        dlg.Charts[chTimeSeries] = chart.get();
-        dlg.FrmSDFdata = &sdf;
-        dlg.isDateTime = &isDateTime;
-        dlg.DisplayedStartTime = &start;
         dlg.FrmSetFont = &font;
         dlg.FrmTickMark = &ticks;
-        dlg.Prompter = &prompter;
         dlg.CheckSIUnit->setChecked(false);
         dlg.Initial();
         dlg.OptimizeTimeScale();
@@ -62,19 +55,21 @@ struct AxisFixture : ::testing::Test {
         chart->rescaleAxes();
         chart->replot();
     }
-    std::unique_ptr<QCustomPlot> chart;
+    std::unique_ptr<QCustomPlot> chart{NewChartWithGraphs(2)};
     core::SDFdata sdf;
     bool isDateTime = false;
     double start = 0;
     core::ScriptedPrompter prompter;
+    velmora::TAxisSettings settings;
     TFrmSetFont font;
     TFrmTickMark ticks;
-    TFrmAxisSet dlg;
+    TFrmAxisSet dlg{chart.get(), sdf, isDateTime, start, prompter, settings};
 };
 
 TEST_F(AxisFixture, OptimizedTimeScaleTitlesTheTimeAxis) {
     EXPECT_EQ(sdf.DisplayUnit, 3);
     EXPECT_EQ(dlg.TimeUnitText(), QString("min"));
+    EXPECT_EQ(settings.TimeUnit, "min"); // what the main window reads
     EXPECT_EQ(chart->xAxis->label(), QString("Time (min)"));
     EXPECT_EQ(chart->xAxis->tickPen().capStyle(), Qt::SquareCap);
 }
@@ -181,6 +176,7 @@ TEST_F(AxisFixture, ClockTimeConvertsTheRangeAndSetsCalendarMode) {
     EXPECT_TRUE(t->DateTime);
     EXPECT_TRUE(t->ExactDateTime);
     EXPECT_EQ(t->DateTimeFormat, "hh:nn");
+    EXPECT_EQ(settings.TimeFormat, "hh:nn");
     EXPECT_EQ(chart->xAxis->label(), QString("Time"));
 
     // Back to a linear axis: date-times become minutes from the start again.
@@ -238,8 +234,7 @@ TEST_F(AxisFixture, ScreenshotOfClockTimeGridAndCustomLegend) {
     });
     ASSERT_EQ(dlg.Execute(0), core::mrOk);
     Redraw();
-    TFrmLegendBox legend;
-    legend.Chart = chart.get();
+    TFrmLegendBox legend{chart.get()};
     legend.FrmSetFont = &font;
     WhenModalShown([&](QWidget*) {
         legend.ComboPosition->setCurrentText("任意");

@@ -39,8 +39,6 @@ struct ItemFixture : ::testing::Test {
             for (int s = 0; s < sdf.NS; ++s)
                 sdf.DataInt[c][s] = static_cast<int16_t>(100 * c + s);
         sdf.SetSamplingInterval();
-        dlg.Channels = &list;
-        dlg.Chart = plot.get();
         dlg.Initial();
         list.TakeFileChannels(0);
         list.ResetGraph();
@@ -63,7 +61,7 @@ struct ItemFixture : ::testing::Test {
     core::SDFdata sdf;
     QcpChart chart{plot.get()};
     velmora::ChannelList list{sdf, chart};
-    TFrmItemAssign dlg;
+    TFrmItemAssign dlg{list, plot.get()};
 };
 
 TEST_F(ItemFixture, ListsShowChannelsByAxisAndTwoOfOneUnitTitleTheAxisWithIt) {

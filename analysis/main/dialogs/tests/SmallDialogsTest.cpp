@@ -220,15 +220,10 @@ TEST(TextOutRotated, DrawsAtTheAnchorWithoutBackground) {
 // ---------------------------------------------------------------- legend and title
 
 struct LegendFixture : ::testing::Test {
-    void SetUp() override {
-        TestApp();
-        chart.reset(NewChartWithGraphs(6));
-        dlg.Chart = chart.get();
-        dlg.FrmSetFont = &font;
-    }
-    std::unique_ptr<QCustomPlot> chart;
+    void SetUp() override { dlg.FrmSetFont = &font; }
+    std::unique_ptr<QCustomPlot> chart{NewChartWithGraphs(6)};
     TFrmSetFont font;
-    TFrmLegendBox dlg;
+    TFrmLegendBox dlg{chart.get()};
 };
 
 TEST_F(LegendFixture, TopGivesOneRowOfSixAndLeftSixRowsOfOne) {

@@ -22,9 +22,10 @@ namespace {
 class CombineDialog : public ::testing::Test {
   protected:
     void SetUp() override {
-        paths_.ProgramDir = dir_.Path("bin");
-        paths_.SettingsDir = dir_.Path("conf");
-        app_ = std::make_unique<Quillon5App>(paths_, &prompter_);
+        services_.ProgramDir = dir_.Path("bin");
+        services_.SettingsDir = dir_.Path("conf");
+        services_.Prompter = &prompter_;
+        app_ = std::make_unique<Quillon5App>(services_);
     }
     std::string Add(const std::string& name, const std::string& item, int16_t base, int ns = 10) {
         testfiles::Series s;
@@ -38,7 +39,7 @@ class CombineDialog : public ::testing::Test {
     }
 
     testfiles::TempDir dir_{"combinedialog"};
-    TQuillonPaths paths_;
+    AppServices services_;
     core::ScriptedPrompter prompter_{core::mrYes};
     std::unique_ptr<Quillon5App> app_;
 };

@@ -26,9 +26,10 @@ constexpr double kMin = 1.0 / 1440;
 class LinkDialog : public ::testing::Test {
   protected:
     void SetUp() override {
-        paths_.ProgramDir = dir_.Path("bin");
-        paths_.SettingsDir = dir_.Path("conf");
-        app_ = std::make_unique<Quillon5App>(paths_, &prompter_);
+        services_.ProgramDir = dir_.Path("bin");
+        services_.SettingsDir = dir_.Path("conf");
+        services_.Prompter = &prompter_;
+        app_ = std::make_unique<Quillon5App>(services_);
     }
     std::string Add(const std::string& name, double start, int bursts) {
         testfiles::Series s;
@@ -43,7 +44,7 @@ class LinkDialog : public ::testing::Test {
     }
 
     testfiles::TempDir dir_{"linkdialog"};
-    TQuillonPaths paths_;
+    AppServices services_;
     core::ScriptedPrompter prompter_{core::mrYes};
     std::unique_ptr<Quillon5App> app_;
 };

@@ -20,9 +20,10 @@ namespace {
 class ServiceDataWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        paths_.ProgramDir = dir_.Path("");
-        paths_.SettingsDir = dir_.Path("");
-        app_ = std::make_unique<Quillon5App>(paths_, &prompter_);
+        services_.ProgramDir = dir_.Path("");
+        services_.SettingsDir = dir_.Path("");
+        services_.Prompter = &prompter_;
+        app_ = std::make_unique<Quillon5App>(services_);
     }
     std::string Write(const std::string& name, const std::string& utf8) {
         const std::string path = dir_.Path(name);
@@ -46,7 +47,7 @@ class ServiceDataWindow : public ::testing::Test {
     }
 
     testfiles::TempDir dir_{"servicedata_ui"};
-    TQuillonPaths paths_;
+    AppServices services_;
     core::ScriptedPrompter prompter_;
     std::unique_ptr<Quillon5App> app_;
 };

@@ -1,4 +1,4 @@
-#include "MethodControls.h"
+#include "Controls.h"
 
 #include <QButtonGroup>
 #include <QLineEdit>
@@ -21,7 +21,9 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidg
     connect(group_, &QButtonGroup::idClicked, this, &TRadioGroup::Clicked);
 }
 
-int TRadioGroup::ItemIndex() const { return group_->checkedId(); }
+int TRadioGroup::ItemIndex() const {
+    return group_->checkedId();
+}
 
 void TRadioGroup::SetItemIndex(int index) {
     if (index >= 0 && index < static_cast<int>(Buttons.size())) {
@@ -57,7 +59,9 @@ TUpDown::TUpDown(QLineEdit* edit, int min, int max, QWidget* parent)
     });
 }
 
-void TUpDown::SetPosition(int position) { position_ = std::clamp(position, min_, max_); }
+void TUpDown::SetPosition(int position) {
+    position_ = std::clamp(position, min_, max_);
+}
 
 void TUpDown::Step(int delta) {
     SetPosition(position_ + delta);

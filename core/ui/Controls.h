@@ -1,7 +1,7 @@
 #pragma once
-// Small stand-ins for two controls the method dialog is built from: a radio
-// group addressed by item index, and the up-down spin that steps the number
-// in the edit beside it.
+// Stand-ins for two controls the forms are built from: a radio group
+// addressed by item index, and the up-down spin that steps the number in
+// the edit beside it.
 #include <QGroupBox>
 #include <QWidget>
 
@@ -15,24 +15,24 @@ class QToolButton;
 
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
-public:
+  public:
     TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
     int ItemIndex() const;
     // -1 clears the choice; emits nothing.
     void SetItemIndex(int index);
     std::vector<QRadioButton*> Buttons;
 
-signals:
+  signals:
     // The user (or a test's click) chose item index.
     void Clicked(int index);
 
-private:
+  private:
     QButtonGroup* group_;
 };
 
 class TUpDown : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Steps through min..max; each press writes Text(position) into edit.
     TUpDown(QLineEdit* edit, int min, int max, QWidget* parent = nullptr);
     int Position() const { return position_; }
@@ -46,10 +46,10 @@ public:
     QToolButton* Up;
     QToolButton* Down;
 
-signals:
+  signals:
     void Pressed(int position);
 
-private:
+  private:
     void Step(int delta);
     QLineEdit* edit_;
     int min_, max_, position_;

@@ -1,0 +1,12 @@
+#include "Modules.h"
+
+#include "ChartDialogCommands.h"
+
+namespace velmora {
+
+void RegisterModules(Velmora9App& app) {
+    // One line per module folder, each with its own Register function.
+    chartdlg::Register(app);
+}
+
+} // namespace velmora

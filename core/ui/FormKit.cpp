@@ -1,0 +1,87 @@
+#include "FormKit.h"
+
+#include "Controls.h"
+#include "FileReplace.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace coreui {
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t p = s.find(sep, start);
+        out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
+        if (p == std::string::npos) break;
+        start = p + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+QString QtFileFilter(const std::string& filter) {
+    const std::vector<std::string> parts = Split(filter, '|');
+    std::string out;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::vector<std::string> patterns;
+        for (const auto& p : Split(parts[i + 1], ';')) {
+            if (p.empty()) continue;
+            for (const auto& v : {p, Lower(p), core::UpperCase(p)})
+                if (std::find(patterns.begin(), patterns.end(), v) == patterns.end()) patterns.push_back(v);
+        }
+        if (!out.empty()) out += ";;";
+        out += parts[i] + " (";
+        for (std::size_t k = 0; k < patterns.size(); ++k)
+            out += (k ? " " : "") + patterns[k];
+        out += ")";
+    }
+    return Q(out);
+}
+
+QLineEdit* AddLabelledEdit(QFormLayout* form, const QString& label, QLabel** labelOut, TUpDown** spin,
+                           int min, int max) {
+    auto* edit = new QLineEdit;
+    auto* lab = new QLabel(label);
+    if (spin) {
+        auto* row = new QWidget;
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(0);
+        h->addWidget(edit);
+        *spin = new TUpDown(edit, min, max, row);
+        h->addWidget(*spin);
+        form->addRow(lab, row);
+    } else {
+        form->addRow(lab, edit);
+    }
+    if (labelOut) *labelOut = lab;
+    return edit;
+}
+
+void SetRowVisible(QLabel* label, QWidget* field, bool visible) {
+    if (label) label->setVisible(visible);
+    // An edit with a spin sits in a row widget of its own: hide the row.
+    QWidget* row = field->parentWidget();
+    const bool inSpinRow =
+        row && qobject_cast<QHBoxLayout*>(row->layout()) && row->layout()->indexOf(field) >= 0;
+    (inSpinRow ? row : field)->setVisible(visible);
+}
+
+} // namespace coreui

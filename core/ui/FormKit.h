@@ -1,0 +1,37 @@
+#pragma once
+// What the forms of all three programs repeat: text between the logic's
+// UTF-8 strings and Qt's, the open dialogs' filters, and labelled form rows.
+#include <QString>
+
+#include <string>
+
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QWidget;
+class TUpDown;
+
+namespace coreui {
+
+inline QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+inline std::string S(const QString& s) {
+    return s.toStdString();
+}
+
+// A filter as the command tables write it ("text|p1;p2|text|p3") in the
+// form Qt's file dialogs take ("text (p1 p2);;text (p3)"). File names are
+// case-sensitive here, so each pattern is offered in lower and upper case.
+QString QtFileFilter(const std::string& filter);
+
+// Adds the row "label  edit" to form, with an up-down stepping min..max
+// beside the edit when spin is given (*spin receives it). labelOut
+// receives the label.
+QLineEdit* AddLabelledEdit(QFormLayout* form, const QString& label, QLabel** labelOut = nullptr,
+                           TUpDown** spin = nullptr, int min = 0, int max = 0);
+
+// Shows or hides a form row (label and field together).
+void SetRowVisible(QLabel* label, QWidget* field, bool visible);
+
+} // namespace coreui

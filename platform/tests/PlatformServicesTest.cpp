@@ -1,0 +1,66 @@
+// The platform's services: the message boxes' button sets and answers, help
+// without pages, and the folders every program is given.
+#include "AppServices.h"
+#include "HelpViewer.h"
+#include "ModalAnswer.h"
+#include "QtPrompter.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+TEST(QtPrompter, YesCancelRetryOffersTheThreeButtonsAndReportsTheOnePressed) {
+    struct Case {
+        QMessageBox::StandardButton press;
+        int result;
+    };
+    for (const Case& c : {Case{QMessageBox::Retry, core::mrRetry}, Case{QMessageBox::Yes, core::mrYes},
+                          Case{QMessageBox::Cancel, core::mrCancel}}) {
+        QtPrompter prompter;
+        QStringList shown;
+        WhenModalShown([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            shown << box->text();
+            EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::Cancel | QMessageBox::Retry);
+            box->button(c.press)->click();
+        });
+        EXPECT_EQ(prompter.MessageDlg("終了音に設定しますか。", core::MsgType::Confirmation,
+                                      core::Buttons::YesCancelRetry),
+                  c.result);
+        EXPECT_EQ(shown, QStringList{QStringLiteral("終了音に設定しますか。")});
+    }
+}
+
+TEST(HtmlHelpViewer, WithoutPagesTheUserIsToldWhereTheyWereLookedFor) {
+    core::ScriptedPrompter prompter;
+    const std::string dir = (std::filesystem::temp_directory_path() / "no-such-help-folder").string() + "/";
+    HtmlHelpViewer help(prompter, dir);
+    help.ShowTopic("Outline");
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "ヘルプが見つかりません。\n" + dir);
+    EXPECT_FALSE(ShowHelpFile(prompter, dir + "Quillon5.chm", "Outline"));
+    EXPECT_EQ(prompter.shown.back().text,
+              "ヘルプファイルが見つかりません。\n" + dir + "Quillon5.chm\n(Outline)");
+}
+
+TEST(AppServices, FoldersEndInASlashAndSettingsDefaultToTheProgramFolder) {
+    AppServices s;
+    s.ProgramDir = "/opt/suite";
+    const AppServices d = WithDefaults(s, "Velmora9");
+    EXPECT_EQ(d.ProgramDir, "/opt/suite/");
+    EXPECT_EQ(d.SettingsDir, "/opt/suite/");
+    EXPECT_EQ(d.ProgramName, "Velmora9");
+    s.SettingsDir = "/home/u/.config/suite/";
+    s.ProgramName = "Other";
+    const AppServices e = WithDefaults(s, "Velmora9");
+    EXPECT_EQ(e.SettingsDir, "/home/u/.config/suite/");
+    EXPECT_EQ(e.ProgramName, "Other");
+    EXPECT_EQ(e.Prompter, nullptr); // the program puts its own in
+}
+
+} // namespace
