@@ -67,7 +67,7 @@ TForm1::TForm1(Quillon5App& app) : app_(app) {
         // The commands ask about overwriting themselves.
         QString chosen = QFileDialog::getSaveFileName(
             this, QString::fromStdString(caption), QString::fromStdString(path),
-            QString::fromStdString(quillon::ToQtFilter(filter)), &selected, QFileDialog::DontConfirmOverwrite);
+            coreui::QtFileFilter(filter), &selected, QFileDialog::DontConfirmOverwrite);
         if (chosen.isEmpty()) return false;
         // A name typed without an extension takes the chosen filter's.
         if (QFileInfo(chosen).suffix().isEmpty()) {

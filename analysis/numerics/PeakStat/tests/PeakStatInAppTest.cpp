@@ -17,7 +17,11 @@ TEST(Velmora9AppPeakStat, OneDialogOwnsTheEngineAndReachesTheMethodDialog) {
     const fs::path dir = fs::temp_directory_path() / ("velmora-peakstat-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     {
-        Velmora9App app(velmora::ProgramLocation{dir.string() + "/", "Velmora9"});
+        core::ScriptedPrompter prompter;
+        AppServices services;
+        services.ProgramDir = dir.string();
+        services.Prompter = &prompter;
+        Velmora9App app(services);
         ASSERT_TRUE(app.FrmPeakStat);
         EXPECT_EQ(app.FrmPeakStat->parentWidget(), app.Form1.get());
         EXPECT_FALSE(app.FrmPeakStat->isVisible());

@@ -2,7 +2,7 @@
 // close without OK, the level check, help, pretreatment and the smoothing
 // page of the method dialog.
 #include "TFrmPeakStat.h"
-#include "MethodControls.h"
+#include "Controls.h"
 #include "ModalAnswer.h"
 #include "Prompt.h"
 #include "SDFdata.h"
