@@ -29,6 +29,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <unistd.h>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -44,8 +45,9 @@ class EditorWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         App();
-        root_ = fs::temp_directory_path() /
-                (std::string("quillon_ui_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // The process id keeps runs of several build trees apart.
+        root_ = fs::temp_directory_path() / (std::string("quillon_ui_") + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_ / "bin");
         fs::create_directories(root_ / "conf");
