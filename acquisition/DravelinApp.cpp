@@ -13,6 +13,9 @@
 #include <QProcess>
 #include <QVBoxLayout>
 
+using dravelin::TForm1;
+using dravelin::TAboutBox;
+
 namespace {
 
 // Monotonic milliseconds since the program started.

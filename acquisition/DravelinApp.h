@@ -17,13 +17,19 @@
 #include <memory>
 #include <string>
 
+namespace dravelin {
 class TForm1;
+} // namespace dravelin
+
+namespace dravelin {
 
 class TAboutBox : public QDialog {
     Q_OBJECT
   public:
     explicit TAboutBox(QWidget* parent = nullptr);
 };
+
+} // namespace dravelin
 
 // The acquisition's own parts; the shared services come in AppServices.
 struct DravelinOptions {
@@ -67,8 +73,8 @@ class DravelinApp {
 
     AppServices Services; // every service set once the constructor is done
     QtPrompter Prompter;  // the message boxes, unless the services bring a prompter
-    std::unique_ptr<TForm1> Form1;
-    std::unique_ptr<TAboutBox> AboutBox;
+    std::unique_ptr<dravelin::TForm1> Form1;
+    std::unique_ptr<dravelin::TAboutBox> AboutBox;
 
   private:
     std::string folder_;

@@ -44,6 +44,8 @@
 
 #include <cmath>
 
+using dravelin::TForm1;
+
 using coreui::Q;
 using coreui::S;
 

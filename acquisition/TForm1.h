@@ -32,9 +32,11 @@ namespace dravelin {
 class TLiveCharts;
 }
 
+namespace dravelin {
+
 class TForm1 : public QMainWindow, public dravelin::TAcqView {
     Q_OBJECT
-public:
+  public:
     explicit TForm1(DravelinApp& app);
     ~TForm1() override;
 
@@ -141,12 +143,12 @@ public:
     void EndingSound() override;
     void ShowError(const std::string& text) override;
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
-private:
+  private:
     void BuildMenus();
     QWidget* BuildDevicePage();
     QWidget* BuildParameterPage();
@@ -169,3 +171,5 @@ private:
     bool gridUpdating_ = false;
     int panelWidth_ = 420;
 };
+
+} // namespace dravelin

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+using dravelin::TForm1;
+
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     InitApplication(qapp, "Dravelin");

@@ -17,6 +17,8 @@
 #include <string>
 #include <unistd.h>
 
+using velmora::TForm1;
+
 namespace {
 
 constexpr int kChannels = 8;

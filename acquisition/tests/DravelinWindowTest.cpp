@@ -30,6 +30,8 @@
 #include <fstream>
 #include <iterator>
 
+using dravelin::TForm1;
+
 using namespace dravelin;
 namespace fs = std::filesystem;
 

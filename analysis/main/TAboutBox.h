@@ -5,6 +5,8 @@
 class QLabel;
 class QPushButton;
 
+namespace velmora {
+
 class TAboutBox : public QDialog {
     Q_OBJECT
   public:
@@ -15,3 +17,5 @@ class TAboutBox : public QDialog {
     QLabel* Comments;
     QPushButton* OKButton;
 };
+
+} // namespace velmora

@@ -20,6 +20,8 @@
 #include <QToolBar>
 #include <qcustomplot.h>
 
+using velmora::TForm1;
+
 using coreui::Q;
 
 using namespace velmora;

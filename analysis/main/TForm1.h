@@ -36,9 +36,11 @@ class QTimer;
 class QToolBar;
 class Velmora9App;
 
+namespace velmora {
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit TForm1(Velmora9App& app);
     ~TForm1() override;
 
@@ -100,7 +102,9 @@ public:
 
     // ---- display channels; analyses call these
     velmora::ChannelList& Channels() { return *channels_; }
-    unsigned StoreData(int ich, int i1, int i2, std::vector<double>& dat) { return channels_->StoreData(ich, i1, i2, dat); }
+    unsigned StoreData(int ich, int i1, int i2, std::vector<double>& dat) {
+        return channels_->StoreData(ich, i1, i2, dat);
+    }
     void AddGraph(int n, const std::vector<double>& x, const std::vector<double>& y, float C0, float C1,
                   const std::string& Itm, const std::string& Scl);
     void ResetGraph() { channels_->ResetGraph(); }
@@ -184,11 +188,11 @@ public:
     // editor exists. Returns the modal result.
     std::function<int(int ch, int sample)> OpenDataEditor;
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     void BuildMenus();
     void BuildToolBar();
     // Item states that the window switches: on only when plugged.
@@ -230,3 +234,5 @@ private:
     bool applyingWidth_ = false; // a message box must not apply the width again
     QPoint panLast_;
 };
+
+} // namespace velmora

@@ -42,6 +42,9 @@
 #include <cmath>
 #include <ostream>
 
+using velmora::TForm1;
+using velmora::TAboutBox;
+
 using coreui::Q;
 
 using namespace velmora;

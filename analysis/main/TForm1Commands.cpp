@@ -12,6 +12,8 @@
 #include <QToolBar>
 #include <qcustomplot.h>
 
+using velmora::TForm1;
+
 using namespace velmora;
 
 void TForm1::PlugOwnCommands() {

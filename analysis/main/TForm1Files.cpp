@@ -28,6 +28,8 @@
 #include <QToolBar>
 #include <qcustomplot.h>
 
+using velmora::TForm1;
+
 using coreui::Q;
 using coreui::S;
 

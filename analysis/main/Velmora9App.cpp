@@ -18,6 +18,9 @@
 
 #include <utility>
 
+using velmora::TForm1;
+using velmora::TAboutBox;
+
 Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandLine)
     : Services(WithDefaults(std::move(services), "Velmora9")), Location{Services.SettingsDir,
                                                                         Services.ProgramName},

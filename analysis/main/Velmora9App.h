@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
-class TAboutBox;
+namespace velmora {
 class TForm1;
+class TAboutBox;
+} // namespace velmora
 class TFrmAxisSet;
 class TFrmExcel;
 class TFrmItemAssign;
@@ -62,12 +64,12 @@ class Velmora9App {
     velmora::TCommandTable Commands;
 
     // ---- windows, in creation order
-    std::unique_ptr<TForm1> Form1;
+    std::unique_ptr<velmora::TForm1> Form1;
     std::unique_ptr<TFrmAxisSet> FrmAxisSet;
     std::unique_ptr<TFrmItemAssign> FrmItemAssign;
     std::unique_ptr<TFrmLegendBox> FrmLegendBox;
     std::unique_ptr<TFrmPeakStat> FrmPeakStat;
-    std::unique_ptr<TAboutBox> AboutBox;
+    std::unique_ptr<velmora::TAboutBox> AboutBox;
     std::unique_ptr<TFrmTickMark> FrmTickMark;
     std::unique_ptr<TFrmMemo> FrmMemo;
     std::unique_ptr<TFrmMethodMenu> FrmMethodMenu;

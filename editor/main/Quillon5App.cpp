@@ -18,6 +18,9 @@
 
 #include <QInputDialog>
 
+using quillon::TForm1;
+using quillon::TAboutBox;
+
 Quillon5App::Quillon5App(AppServices services)
     : Services(WithDefaults(std::move(services), "Quillon5")), Paths{Services.ProgramDir,
                                                                      Services.SettingsDir,

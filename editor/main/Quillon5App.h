@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace quillon {
 class TForm1;
 class TAboutBox;
+} // namespace quillon
 class TFrmLocation;
 class TFrmKyowaS;
 class TFrmEditSDF;
@@ -57,8 +59,8 @@ class Quillon5App {
     core::SDFdata FrmSDFdata;
 
     // In the order of creation.
-    std::unique_ptr<TForm1> Form1;
-    std::unique_ptr<TAboutBox> AboutBox;
+    std::unique_ptr<quillon::TForm1> Form1;
+    std::unique_ptr<quillon::TAboutBox> AboutBox;
     std::unique_ptr<TFrmLocation> FrmLocation;
     std::unique_ptr<TFrmKyowaS> FrmKyowaS;
     std::unique_ptr<TFrmEditSDF> FrmEditSDF;

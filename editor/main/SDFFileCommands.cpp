@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+using quillon::TForm1;
+
 namespace {
 
 // Sets up the shared open dialog as the command wants it and runs it.

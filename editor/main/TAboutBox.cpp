@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+using quillon::TAboutBox;
+
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setObjectName("AboutBox");
     setWindowTitle(QStringLiteral("バージョン情報"));

@@ -29,6 +29,8 @@
 #include <fstream>
 #include <iterator>
 
+using quillon::TForm1;
+
 namespace {
 
 std::vector<std::string> LocalFiles(const QMimeData* mime) {

@@ -14,6 +14,8 @@ class QMenu;
 class QTextEdit;
 class Quillon5App;
 
+namespace quillon {
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
   public:
@@ -62,3 +64,5 @@ class TForm1 : public QMainWindow {
     std::map<std::string, QAction*> actions_;
     std::map<std::string, QMenu*> menus_; // by path joined with "\n"
 };
+
+} // namespace quillon

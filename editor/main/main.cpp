@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+using quillon::TForm1;
+
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     qapp.setApplicationName(QStringLiteral("Quillon5"));

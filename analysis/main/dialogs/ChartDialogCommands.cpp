@@ -3,6 +3,8 @@
 #include "TForm1.h"
 #include "Velmora9App.h"
 
+using velmora::TForm1;
+
 namespace chartdlg {
 
 void Register(Velmora9App& app) {

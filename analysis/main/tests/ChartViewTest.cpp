@@ -43,6 +43,9 @@
 #include <filesystem>
 #include <fstream>
 
+using velmora::TForm1;
+using velmora::TAboutBox;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -33,6 +33,8 @@
 #include <functional>
 #include <unistd.h>
 
+using velmora::TForm1;
+
 namespace fs = std::filesystem;
 
 namespace {

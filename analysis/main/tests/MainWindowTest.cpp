@@ -24,6 +24,8 @@
 #include <filesystem>
 #include <set>
 
+using velmora::TForm1;
+
 namespace fs = std::filesystem;
 
 namespace {

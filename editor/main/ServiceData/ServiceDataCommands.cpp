@@ -10,6 +10,8 @@
 #include <QStatusBar>
 #include <memory>
 
+using quillon::TForm1;
+
 namespace {
 
 std::shared_ptr<servicedata::TServiceContext> MakeContext(Quillon5App& app) {

@@ -32,6 +32,9 @@
 #include <unistd.h>
 #include <set>
 
+using quillon::TForm1;
+using quillon::TAboutBox;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <unistd.h>
 
+using velmora::TForm1;
+
 namespace fs = std::filesystem;
 
 TEST(Velmora9AppPeakStat, OneDialogOwnsTheEngineAndReachesTheMethodDialog) {

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+using quillon::TForm1;
+
 namespace {
 
 class CombineDialog : public ::testing::Test {

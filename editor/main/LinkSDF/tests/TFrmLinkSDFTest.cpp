@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+using quillon::TForm1;
+
 namespace {
 
 constexpr double kMin = 1.0 / 1440;

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
+using quillon::TForm1;
+
 namespace {
 
 class ServiceDataWindow : public ::testing::Test {
