@@ -1,11 +1,13 @@
 #include "Quillon5App.h"
 
+#include "AlecCommands.h"
 #include "FileReplace.h"
 #include "InputValueBox.h"
 #include "SDFFileCommands.h"
 #include "ServiceDataCommands.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
+#include "TFrmAlec.h"
 #include "TFrmEditSDF.h"
 #include "TFrmKyowaS.h"
 #include "TFrmLocation.h"
@@ -21,7 +23,7 @@
 Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
     : Paths(std::move(paths)), prompter_(prompter ? prompter : &qtPrompter_) {
     // Windows of modules not in this build take their places in this order
-    // when they land: TFrmAlec, TFrmCombineSDF, TFrmLinkSDF,
+    // when they land: TFrmCombineSDF, TFrmLinkSDF,
     // TFrmDateYearTable before TFrmEditSDF, TFrmCommaData after it;
     // TFrmNortek after TFrmInputBox; TFrmExcel, TFrmWaveHunter,
     // TFrmRDInstruments after TFrmSDFdata; TFrmUnifyRepeatedFL,
@@ -36,6 +38,12 @@ Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
     FrmKyowaS = std::make_unique<TFrmKyowaS>(FrmSDFdata, Prompter(), Form1.get());
     FrmKyowaS->SetDeclinationSource([this] { return FrmLocation->Decli; });
     CreationOrder.push_back("TFrmKyowaS");
+    FrmAlec = std::make_unique<TFrmAlec>(FrmSDFdata, Prompter(), Form1.get());
+    FrmAlec->SetDeclinationSource([this] { return FrmLocation->Decli; });
+    FrmAlec->SetInputValue([this](const std::string& caption, const std::string& label, const std::string& def,
+                                  std::string& value) { InputValue(caption, label, def, value); });
+    FrmAlec->ShowSiteWindow = [this](bool show) { FrmLocation->setVisible(show); };
+    CreationOrder.push_back("TFrmAlec");
     FrmEditSDF = std::make_unique<TFrmEditSDF>(FrmSDFdata, Form1.get());
     CreationOrder.push_back("TFrmEditSDF");
     FrmInputBox = std::make_unique<TFrmInputBox>(Help, Form1.get());
@@ -70,6 +78,7 @@ Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
     PlugOwnCommands();
     PlugSDFFileCommands(*this);
     PlugServiceDataCommands(*this);
+    PlugAlecCommands(*this);
     Form1->BuildMenus();
 }
 

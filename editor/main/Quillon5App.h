@@ -17,6 +17,7 @@ class TForm1;
 class TAboutBox;
 class TFrmLocation;
 class TFrmKyowaS;
+class TFrmAlec;
 class TFrmEditSDF;
 class TFrmInputBox;
 class TFrmProgress;
@@ -54,6 +55,7 @@ class Quillon5App {
     std::unique_ptr<TAboutBox> AboutBox;
     std::unique_ptr<TFrmLocation> FrmLocation;
     std::unique_ptr<TFrmKyowaS> FrmKyowaS;
+    std::unique_ptr<TFrmAlec> FrmAlec;
     std::unique_ptr<TFrmEditSDF> FrmEditSDF;
     std::unique_ptr<TFrmInputBox> FrmInputBox;
     std::unique_ptr<TFrmProgress> FrmProgress;
