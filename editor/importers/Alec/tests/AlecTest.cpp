@@ -18,6 +18,12 @@ struct Coefs {
     std::vector<std::string> rows; // "c0,c1,c2,c3" or eight values for Infinity
 };
 
+// The SDF header keeps the blanks that pad the comment.
+std::string TrimRightCopy(std::string s) {
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
 std::string Lines(const std::vector<std::string>& lines) {
     std::string s;
     for (const auto& l : lines)
@@ -76,8 +82,12 @@ std::string Infinity(const std::string& version, const std::vector<std::string>&
     for (int r = 0; r < coefRows; ++r)
         l.push_back("Ch" + std::to_string(r + 1) + "," +
                     (r < static_cast<int>(coefs.size()) ? coefs[static_cast<std::size_t>(r)] : kIdentity8));
+    // Comment lines belong to the header.
+    for (const auto& d : data)
+        if (d.rfind("COMMENT=", 0) == 0) l.push_back(d);
     l.push_back("[Item]");
-    l.insert(l.end(), data.begin(), data.end());
+    for (const auto& d : data)
+        if (d.rfind("COMMENT=", 0) != 0) l.push_back(d);
     return Lines(l);
 }
 
@@ -218,7 +228,7 @@ TEST_F(AlecTest, InfinityInstrumentHeaders) {
     EXPECT_EQ(h->NumOfChannels, 3);
     EXPECT_EQ(h->ChName, (std::vector<std::string>{"Temperature", "Conductivity", "Salinity"}));
     EXPECT_EQ(h->PageCaption, "Infinity-CLW");
-    EXPECT_EQ(h->Memo, "Measurements from ACLW-USB (JFE Advantech); Instrument No.9");
+    EXPECT_EQ(h->Memo, "Measurements from ACLW-USB (JFE Advantech); Instrument No.9; west");
 
     // Seven calibrated channels have no place in the calibration table.
     EXPECT_THROW(
@@ -498,6 +508,95 @@ TEST_F(AlecTest, DamagedFilesGiveAMessageAndAConsistentFile) {
         ASSERT_TRUE(b.ExecLoadHeader(o)) << c.name;
         EXPECT_EQ(b.Iteration, 1) << c.name; // the complete burst
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AlecTest, VersionQuestionAndBurstModeOnly) {
+    std::string f = CompactEM("2", "4", {});
+    f.replace(f.find("V2.10"), 5, "V9.99");
+    prompter.Answer(core::mrNo);
+    EXPECT_FALSE(Read(TAlecReader::CompactEM, f));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
+    EXPECT_EQ(prompter.shown[0].buttons, core::Buttons::YesNo);
+    prompter.Answer(core::mrYes);
+    EXPECT_TRUE(Read(TAlecReader::CompactEM, f));
+
+    std::string cont = CompactEM("2", "4", {});
+    cont.replace(cont.find("Burst1"), 6, "Cont");
+    try {
+        Read(TAlecReader::CompactEM, cont);
+        ADD_FAILURE();
+    } catch (const core::FormatError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("バーストモード以外で取得されたデータであるため", 0), 0u)
+            << e.what();
+    }
+    try {
+        Read(TAlecReader::CompactWH, cont);
+        ADD_FAILURE();
+    } catch (const core::FormatError& e) {
+        EXPECT_STREQ(e.what(), "ファイルの種類が異なります。");
+    }
+}
+
+TEST_F(AlecTest, InfinityEMHeader) {
+    auto h = Read(TAlecReader::InfinityEM,
+                  Infinity("//Ver1.40",
+                           {"SondeName=AEM-USB", "SondeNo=12", "SensorType=TTPPQQXXYY", "Channel=5",
+                            "MeasMode=1", "BurstTime=10", "BurstCnt=120", "Interval=250", "SampleCnt=1000",
+                            "StartTime=2022/07/01 00:00:00", "AlphaData=0.01", "BetaData=2"},
+                           5, {"COMMENT=  pier  "}));
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->BurstInterval, 600);
+    EXPECT_EQ(h->EditBInt, "600");
+    EXPECT_EQ(h->EditDT, "0.25");
+    EXPECT_EQ(h->EditNS, "120");
+    EXPECT_EQ(h->EditIteration, "9");
+    EXPECT_EQ(h->ChName, (std::vector<std::string>{"TT", "PP", "QQ", "XX", "YY"}));
+    EXPECT_DOUBLE_EQ(h->AlphaData, 0.01);
+    EXPECT_EQ(h->PageCaption, "Infinity-EM");
+    EXPECT_EQ(h->Memo, "Measurements from Infinity (JFE Advantech); Model:AEM-USB, SN:12; pier");
+    EXPECT_EQ(h->Coef[4][1], 1);
+}
+
+TEST_F(AlecTest, CtwOtherSensorTypeIsRefusedBeforeAnythingIsWritten) {
+    AlecImporter imp(sdf, prompter);
+    const std::string p =
+        Write(Infinity("//",
+                       {"SondeName=ACTW-USB", "SondeNo=1", "SensorType=T1C1B0", "Channel=3", "MeasMode=0",
+                        "Interval=1000", "StartTime=2022/07/01 00:00:00", "EndTime=2022/07/01 00:00:01"},
+                       2, {"t,1,1,1"}));
+    ASSERT_TRUE(imp.LoadHeader(TAlecReader::InfinityInst, p));
+    try {
+        imp.Run();
+        ADD_FAILURE();
+    } catch (const core::FormatError& e) {
+        EXPECT_STREQ(
+            e.what(),
+            "センサータイプはT1C1B0です。\nT1C1C2B0でないために変換できません。\n作業を中止します。");
+    }
+    EXPECT_FALSE(fs::exists(dir / "a.sdf"));
+}
+
+TEST_F(AlecTest, CancelPadsTheBurstAndRecounts) {
+    AlecImporter imp(sdf, prompter);
+    progress.cancelAtStep = 0; // the first progress step sets the flag
+    const auto o = Import(
+        TAlecReader::CompactWH,
+        Lines({"CWH Data Processing", "/  Version V2.10 Mar. 01.2004", "InstNo=4",
+               "StartTime=2022/07/01 00:00:00", "StepTime=0.5", "Counters=3", "MeasMode=Burst1",
+               "BurstTime=3600", "TotalCnt=9", "[Coef]", "0,0.01,0,0", "[Item]", "t,100", "t,200", "t,300"}),
+        imp);
+    EXPECT_TRUE(o.cancelled);
+    core::SDFdata b = ReadBack();
+    EXPECT_EQ(b.Iteration, 1);
+    EXPECT_EQ(b.ChScale[0], "g/cm^2");
+    EXPECT_EQ(TrimRightCopy(b.Comment), "Measurements from Compact WH (JFE Advantech); SN:4");
+    ASSERT_TRUE(b.LoadSDFData(0));
+    EXPECT_EQ(b.DataInt[0], (std::vector<int16_t>{1025, core::ErrCode, core::ErrCode}));
 }
 
 } // namespace
