@@ -1,11 +1,13 @@
 #include "Quillon5App.h"
 
+#include "AlecCommands.h"
 #include "FileReplace.h"
 #include "InputValueBox.h"
 #include "SDFFileCommands.h"
 #include "ServiceDataCommands.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
+#include "TFrmAlec.h"
 #include "TFrmCombineSDF.h"
 #include "TFrmEditSDF.h"
 #include "TFrmKyowaS.h"
@@ -28,8 +30,8 @@ Quillon5App::Quillon5App(AppServices services)
       prompter_(Services.Prompter ? Services.Prompter : &qtPrompter_) {
     Services.Prompter = prompter_;
     // Windows of modules not in this build take their places in this order
-    // when they land: TFrmAlec before TFrmCombineSDF; TFrmDateYearTable
-    // before TFrmEditSDF, TFrmCommaData after it;
+    // when they land: TFrmDateYearTable before TFrmEditSDF, TFrmCommaData
+    // after it;
     // TFrmNortek after TFrmInputBox; TFrmExcel, TFrmWaveHunter,
     // TFrmRDInstruments after TFrmSDFdata; TFrmUnifyRepeatedFL,
     // TFrmJODCdata, TFrmADCPdata after TForm2.
@@ -43,6 +45,12 @@ Quillon5App::Quillon5App(AppServices services)
     FrmKyowaS = std::make_unique<TFrmKyowaS>(FrmSDFdata, Prompter(), Form1.get());
     FrmKyowaS->SetDeclinationSource([this] { return FrmLocation->Decli; });
     CreationOrder.push_back("TFrmKyowaS");
+    FrmAlec = std::make_unique<TFrmAlec>(FrmSDFdata, Prompter(), Form1.get());
+    FrmAlec->SetDeclinationSource([this] { return FrmLocation->Decli; });
+    FrmAlec->SetInputValue([this](const std::string& caption, const std::string& label, const std::string& def,
+                                  std::string& value) { InputValue(caption, label, def, value); });
+    FrmAlec->ShowSiteWindow = [this](bool show) { FrmLocation->setVisible(show); };
+    CreationOrder.push_back("TFrmAlec");
     FrmCombineSDF =
         std::make_unique<TFrmCombineSDF>(FrmSDFdata, Prompter(), ToolDialogs(), Help, Form1.get());
     CreationOrder.push_back("TFrmCombineSDF");
@@ -80,6 +88,7 @@ Quillon5App::Quillon5App(AppServices services)
     PlugFileTools();
     PlugSDFFileCommands(*this);
     PlugServiceDataCommands(*this);
+    PlugAlecCommands(*this);
     Form1->BuildMenus();
 }
 

@@ -21,6 +21,7 @@ class TAboutBox;
 } // namespace quillon
 class TFrmLocation;
 class TFrmKyowaS;
+class TFrmAlec;
 class TFrmEditSDF;
 class TFrmCombineSDF;
 class TFrmLinkSDF;
@@ -63,6 +64,7 @@ class Quillon5App {
     std::unique_ptr<quillon::TAboutBox> AboutBox;
     std::unique_ptr<TFrmLocation> FrmLocation;
     std::unique_ptr<TFrmKyowaS> FrmKyowaS;
+    std::unique_ptr<TFrmAlec> FrmAlec;
     std::unique_ptr<TFrmEditSDF> FrmEditSDF;
     std::unique_ptr<TFrmCombineSDF> FrmCombineSDF;
     std::unique_ptr<TFrmLinkSDF> FrmLinkSDF;

@@ -4,6 +4,7 @@
 #include "InputValueBox.h"
 #include "Quillon5App.h"
 #include "TForm1.h"
+#include "TFrmAlec.h"
 #include "TFrmEditSDF.h"
 #include "TFrmKyowaS.h"
 #include "TFrmLocation.h"
@@ -17,9 +18,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -77,9 +80,9 @@ protected:
 TEST_F(EditorWindows, WindowsAreCreatedOnceInOrderAndUnbuiltCommandsAreDisabled) {
     Quillon5App& app = Start();
     EXPECT_EQ(app.CreationOrder,
-              (std::vector<std::string>{"TForm1", "TAboutBox", "TFrmLocation", "TFrmKyowaS", "TFrmCombineSDF",
-                                        "TFrmLinkSDF", "TFrmEditSDF", "TFrmInputBox", "TFrmProgress",
-                                        "TFrmSDFdata", "TForm2"}));
+              (std::vector<std::string>{"TForm1", "TAboutBox", "TFrmLocation", "TFrmKyowaS", "TFrmAlec",
+                                        "TFrmCombineSDF", "TFrmLinkSDF", "TFrmEditSDF", "TFrmInputBox",
+                                        "TFrmProgress", "TFrmSDFdata", "TForm2"}));
     EXPECT_EQ(app.Form1->windowTitle(), QString("Quillon 5"));
     for (const char* id : {"Exit1", "L1", "V1", "Contents1", "Q1", "H1"}) EXPECT_TRUE(app.Form1->Action(id)->isEnabled()) << id;
     for (const char* id : {"Y1", "WavehunterW1", "ADCPA1", "N11"})
@@ -136,6 +139,74 @@ TEST_F(EditorWindows, Dl2CommandShowsTheKyowaFormAndConvertsWithTheSiteDeclinati
     ASSERT_TRUE(r.LoadSDFData(1));
     EXPECT_EQ(r.DataInt[0][0], 1);  // north after the declination
     EXPECT_EQ(r.DataInt[1][0], 10); // east
+}
+
+TEST_F(EditorWindows, DroppedCompactEmFileOpensItsPageAndConvertsWithTheSiteDeclination) {
+    // One burst of two samples: velocity X 0, Y 10 (north), compass p 0, q 1.
+    std::string f = "CEM Data Processing\r\n/  Version V2.10\r\nInstNo=3\r\nStartTime=2022/07/01 09:00:00\r\n"
+                    "EndTime=2022/07/01 09:00:01\r\nStepTime=1\r\nCounters=2\r\nMeasMode=Burst1\r\n"
+                    "BurstTime=600\r\nComment=\r\nTotalCnt=2\r\nAlphaData=0\r\nBetaData=0\r\n[Coef]\r\n";
+    for (int r = 0; r < 5; ++r) f += "0,1,0,0\r\n";
+    f += "0,0,0,0\r\n[Item]\r\n";
+    f += "2022/07/01 09:00:00,15,0,1,0,10,0\r\n2022/07/01 09:00:01,17,0,1,0,10,0\r\n";
+    const fs::path source = root_ / "em.RAW";
+    std::ofstream(source, std::ios::binary) << f;
+
+    Quillon5App& app = Start();
+    app.Form1->show();
+    app.Form1->DropFiles({source.string()});
+    ASSERT_TRUE(app.FrmAlec->isVisible());
+    EXPECT_TRUE(prompter_.shown.empty());
+    EXPECT_EQ(app.FrmAlec->ActivePage(), app.FrmAlec->TabSheetCompactEM);
+    EXPECT_EQ(app.FrmAlec->PageControl1->tabText(0), QString("Compact-EM"));
+    EXPECT_FALSE(app.FrmAlec->PageControl1->isTabVisible(3));
+    EXPECT_EQ(app.FrmAlec->EditIteration->text(), QString("1"));
+    EXPECT_TRUE(app.FrmAlec->CheckBoxTransVel->isChecked());
+    EXPECT_TRUE(app.FrmLocation->isVisible()); // the site window goes with the ticked box
+
+    app.FrmLocation->Decli = 7.38;
+    app.FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
+    QTest::mouseClick(app.FrmAlec->BitBtnCompactEM, Qt::LeftButton);
+    EXPECT_FALSE(app.FrmAlec->isVisible());
+    EXPECT_FALSE(app.FrmLocation->isVisible());
+    EXPECT_TRUE(app.FrmAlec->LastOutcome().confirmed);
+    core::SDFdata r;
+    const std::string out = (root_ / "em.sdf").string();
+    ASSERT_TRUE(r.ExecLoadHeader(out));
+    r.SDFfile = out;
+    EXPECT_EQ(r.Nch, 2);
+    EXPECT_EQ(r.Nch2, 1);
+    EXPECT_EQ(r.BurstInterval, 10);
+    ASSERT_TRUE(r.LoadSDFData(0));
+    EXPECT_EQ(r.DataInt[0], (std::vector<int16_t>{99, 99}));   // north, turned by the declination
+    EXPECT_EQ(r.DataInt[1], (std::vector<int16_t>{-13, -13})); // east
+    EXPECT_EQ(r.DataInt2[0], 1600);                            // mean temperature
+}
+
+TEST_F(EditorWindows, InfinityInstrumentCommandReachesTheInfinityPage) {
+    const fs::path source = root_ / "clw.RAW";
+    std::ofstream(source, std::ios::binary)
+        << "//Infinity SDlogger\r\n//Ver1.00\r\n//\r\nSondeName=ACLW-USB\r\nSondeNo=8\r\nSensorType=T1C1C2B0\r\n"
+           "Channel=4\r\nMeasMode=0\r\nInterval=1000\r\nSampleCnt=2\r\nStartTime=2022/07/01 00:00:00\r\n"
+           "EndTime=2022/07/01 00:00:01\r\nCoefDate=2022/01/01\r\nCh1,0,1,0,0,0,0,0,0\r\nCh2,0,1,0,0,0,0,0,0\r\n"
+           "Ch3,0,1,0,0,0,0,0,0\r\n[Item]\r\n2022/07/01 00:00:00,15,42.914,0\r\n";
+    Quillon5App& app = Start();
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState& d, std::vector<std::string>& files) {
+        EXPECT_EQ(d.Filter, "Infinity-CLW raw data files (*.raw)|*.RAW");
+        files = {source.string()};
+        return true;
+    };
+    app.Form1->UpdateMenus();
+    ASSERT_TRUE(app.Form1->Action("InfinityCLWJ1")->isEnabled());
+    app.Form1->Action("InfinityCLWJ1")->trigger();
+    ASSERT_TRUE(app.FrmAlec->isVisible());
+    EXPECT_EQ(app.FrmAlec->ActivePage(), app.FrmAlec->TabSheetInfinity);
+    EXPECT_EQ(app.FrmAlec->PageControl1->tabText(3), QString("Infinity-CLW"));
+    EXPECT_EQ(app.FrmAlec->ListBoxMeasuredItems->count(), 3);
+    EXPECT_FALSE(app.FrmAlec->CheckBoxTransVel->isChecked());
+    EXPECT_FALSE(app.FrmLocation->isVisible());
+    app.FrmAlec->close();
+    EXPECT_FALSE(app.FrmAlec->isVisible());
 }
 
 TEST_F(EditorWindows, SettingsRoundTripClampsTheWindowAndWritesWidht) {
@@ -525,19 +596,22 @@ TEST_F(EditorWindows, DroppedSdfAndCommandLineOpenTheEditor) {
     Quillon5App& app = Start();
     TFrmEditSDF& ed = *app.FrmEditSDF;
     std::vector<std::string> opened;
-    EditorScript script(&ed, [&] {
-        opened.push_back(ed.StatusPanel2->text().toStdString());
-        ed.reject();
-    });
-    app.Form1->show();
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(a))});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(app.Form1.get(), &enter);
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(app.Form1.get(), &drop);
-    QTest::qWait(300);
-    EXPECT_EQ(opened, std::vector<std::string>{"My Data.sdf"});
+    {
+        // Ends with the first program: the next editor may take its address.
+        EditorScript script(&ed, [&] {
+            opened.push_back(ed.StatusPanel2->text().toStdString());
+            ed.reject();
+        });
+        app.Form1->show();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(a))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(app.Form1.get(), &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(app.Form1.get(), &drop);
+        QTest::qWait(300);
+        EXPECT_EQ(opened, std::vector<std::string>{"My Data.sdf"});
+    }
 
     app_.reset();
     Quillon5App& second = Start();

@@ -1,0 +1,602 @@
+#include "Alec.h"
+#include "Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace alec;
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- fixtures written as the instruments' software writes them
+
+struct Coefs {
+    std::vector<std::string> rows; // "c0,c1,c2,c3" or eight values for Infinity
+};
+
+// The SDF header keeps the blanks that pad the comment.
+std::string TrimRightCopy(std::string s) {
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines)
+        s += l + "\r\n";
+    return s;
+}
+
+// Identity calibration x -> x.
+const char* kIdentity4 = "0,1,0,0";
+const char* kIdentity8 = "0,1,0,0,0,0,0,0";
+
+std::string CompactEM(const std::string& counters, const std::string& total,
+                      const std::vector<std::string>& data, const std::string& beta = "0") {
+    std::vector<std::string> l = {"CEM Data Processing",
+                                  "/  Version V2.10",
+                                  "InstNo=77",
+                                  "StartTime=2022/07/01 09:00:00",
+                                  "EndTime=2022/07/01 10:00:00",
+                                  "StepTime=0.5",
+                                  "Counters=" + counters,
+                                  "MeasMode=Burst1",
+                                  "BurstTime=1800",
+                                  "Comment=",
+                                  "TotalCnt=" + total,
+                                  "AlphaData=0",
+                                  "BetaData=" + beta,
+                                  "[Coef]"};
+    for (int r = 0; r < 5; ++r)
+        l.push_back(kIdentity4);
+    l.push_back("0,0,0,0");
+    l.push_back("[Item]");
+    l.insert(l.end(), data.begin(), data.end());
+    return Lines(l);
+}
+
+std::string Mds(const std::string& type, const std::vector<std::string>& keys,
+                const std::vector<std::string>& data, int coefRows = -1) {
+    std::vector<std::string> l = {"MDS5 Data Processing", "Version", "InstType=" + type, "InstNo=5",
+                                  "StartTime=2022/07/01 00:00:00"};
+    l.insert(l.end(), keys.begin(), keys.end());
+    l.push_back("[Coef]");
+    const int rows = coefRows >= 0 ? coefRows : static_cast<int>(type.size());
+    for (int r = 0; r < rows; ++r)
+        l.push_back(kIdentity4);
+    l.push_back("[Item]");
+    l.insert(l.end(), data.begin(), data.end());
+    return Lines(l);
+}
+
+std::string Infinity(const std::string& version, const std::vector<std::string>& keys, int coefRows,
+                     const std::vector<std::string>& data, const std::string& banner = "//Infinity SDlogger",
+                     const std::vector<std::string>& coefs = {}) {
+    std::vector<std::string> l = {banner, version, "//"};
+    l.insert(l.end(), keys.begin(), keys.end());
+    l.push_back("CoefDate=2022/01/01");
+    for (int r = 0; r < coefRows; ++r)
+        l.push_back("Ch" + std::to_string(r + 1) + "," +
+                    (r < static_cast<int>(coefs.size()) ? coefs[static_cast<std::size_t>(r)] : kIdentity8));
+    // Comment lines belong to the header.
+    for (const auto& d : data)
+        if (d.rfind("COMMENT=", 0) == 0) l.push_back(d);
+    l.push_back("[Item]");
+    for (const auto& d : data)
+        if (d.rfind("COMMENT=", 0) != 0) l.push_back(d);
+    return Lines(l);
+}
+
+class AlecTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("alec_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        sdf.isAutoMode = true;
+        sdf.SetProgress(&progress);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Write(const std::string& text, const std::string& name = "a.RAW") {
+        const std::string p = (dir / name).string();
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+    std::optional<TAlecHeader> Read(TAlecReader r, const std::string& text) {
+        importers::TextSource src(text);
+        return ReadAlecHeader(r, src, prompter);
+    }
+    // Loads, converts and reads the SDF file back.
+    importers::ImportOutcome Import(TAlecReader r, const std::string& text, AlecImporter& imp) {
+        const std::string p = Write(text);
+        EXPECT_TRUE(imp.LoadHeader(r, p));
+        out = (dir / "a.sdf").string();
+        return imp.Run();
+    }
+    core::SDFdata ReadBack() {
+        core::SDFdata b;
+        EXPECT_TRUE(b.ExecLoadHeader(out));
+        b.SDFfile = out;
+        return b;
+    }
+
+    fs::path dir;
+    std::string out;
+    core::SDFdata sdf;
+    core::ScriptedPrompter prompter;
+    core::NullProgress progress;
+};
+
+TEST(AlecKeys, GetKeyValueIsExactBeforeTheFirstEqualsSign) {
+    std::string v = "x";
+    EXPECT_TRUE(GetKeyValue("Counters= 300 ", "Counters", v));
+    EXPECT_EQ(v, "300");
+    EXPECT_TRUE(GetKeyValue("A=b=c", "A", v));
+    EXPECT_EQ(v, "b=c");
+    v = "kept";
+    EXPECT_FALSE(GetKeyValue(" Counters=3", "Counters", v));
+    EXPECT_FALSE(GetKeyValue("counters=3", "Counters", v));
+    EXPECT_FALSE(GetKeyValue("Counters", "Counters", v));
+    EXPECT_EQ(v, "kept");
+}
+
+TEST(AlecIdentify, FamiliesFromBannersAndSondeNames) {
+    struct Case {
+        std::string text;
+        TJFEModel model;
+    } cases[] = {
+        {"CEM Data Processing\r\n[Item]\r\n", TJFEModel::CEM},
+        {"CWH Data Processing\r\n", TJFEModel::CWH},
+        {"MDS5 Data Processing\r\n", TJFEModel::MDS},
+        {"CKU Data Processing\r\n", TJFEModel::MDS},
+        {"//Infinity SDlogger\r\n//Ver1.40\r\nSondeName=AEM-USB\r\n[Item]\r\n", TJFEModel::AEM},
+        {"//Infinity SDlogger\r\nSondeName=AWH-USB\r\n", TJFEModel::AWH},
+        {"// DEFI Series\r\nSondeName=DEFI2-T\r\n", TJFEModel::DEFI},
+        {"//Infinity SDlogger\r\nSondeName=ACLW-USB\r\n[Item]\r\nSondeName=AEM-USB\r\n", TJFEModel::Unknown},
+        {"[Item]\r\n", TJFEModel::Unknown},
+        {"", TJFEModel::Unknown},
+        // The banner wins over a SondeName line before it.
+        {"SondeName=AEM-USB-x\r\nCWH Data Processing\r\nSondeName=AEM-USB\r\n", TJFEModel::CWH},
+    };
+    for (const auto& c : cases) {
+        importers::TextSource src(c.text);
+        EXPECT_EQ(IdentifyJFEInstrument(src), c.model) << c.text;
+    }
+    // A file without a SondeName line is not judged by an earlier file's.
+    importers::TextSource aem("SondeName=AEM-USB\r\n");
+    EXPECT_EQ(IdentifyJFEInstrument(aem), TJFEModel::AEM);
+    importers::TextSource none("//Infinity SDlogger\r\n[Item]\r\n");
+    EXPECT_EQ(IdentifyJFEInstrument(none), TJFEModel::Unknown);
+}
+
+TEST_F(AlecTest, CompactHeaderCountsBurstsAndZeroesUnusedTerms) {
+    auto h = Read(TAlecReader::CompactEM, CompactEM("300", "1000", {}));
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->EditNS, "300");
+    EXPECT_EQ(h->EditIteration, "4");
+    EXPECT_EQ(h->EditBInt, "1800");
+    EXPECT_EQ(h->BurstInterval, 1800);
+    EXPECT_EQ(h->Memo, "Measurements from Compact EM (JFE Advantech); Instrument No.77");
+    EXPECT_EQ(h->PageCaption, "Compact-EM");
+    EXPECT_TRUE(h->TransVel);
+    EXPECT_EQ(h->Coef[3][1], 1);
+    EXPECT_EQ(h->Coef[3][4], 0);
+    EXPECT_EQ(h->Coef[5][0], 0);
+}
+
+TEST_F(AlecTest, MdsChannelsAndCounts) {
+    auto h = Read(TAlecReader::MDS5, Mds("TCU",
+                                         {"StepTime=1", "MeasMode=Burst1", "Counters=300", "TotalCnt=1000",
+                                          "BurstTime=3600", "Comment=bay"},
+                                         {}));
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->ChName, (std::vector<std::string>{"Temperature", "Conductivity", "Salinity", "Turbidity"}));
+    EXPECT_EQ(h->ChUnit, (std::vector<std::string>{"℃", "mS/cm", "", "FTU"}));
+    EXPECT_EQ(h->NumOfChannels, 4);
+    EXPECT_EQ(h->EditIteration, "4");
+    EXPECT_EQ(h->Memo, "Measurements from Compact-TCU (Alec); Instrument No.5; bay");
+    EXPECT_EQ(h->PageCaption, "MDS-MkV");
+
+    // Continuous, no total: 1 s over 10 s gives 11 samples.
+    auto c = Read(TAlecReader::MDS5,
+                  Mds("T", {"StepTime=1", "MeasMode=Cont", "TotalCnt=0", "EndTime=2022/07/01 00:00:10"}, {}));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->EditNS, "11");
+    EXPECT_EQ(c->EditIteration, "1");
+
+    EXPECT_THROW(Read(TAlecReader::MDS5, Mds("TX", {"StepTime=1"}, {})), core::FormatError);
+}
+
+TEST_F(AlecTest, InfinityInstrumentHeaders) {
+    // Continuous, 500 ms over 10 s: round((10 + 1) / 0.5) = 22.
+    auto h = Read(TAlecReader::InfinityInst,
+                  Infinity("//Ver1.00",
+                           {"SondeName=ACLW-USB", "SondeNo=9", "SensorType=T1C1C2B0", "Channel=4",
+                            "MeasMode=0", "Interval=500", "SampleCnt=3", "StartTime=2022/07/01 00:00:00",
+                            "EndTime=2022/07/01 00:00:10"},
+                           3, {"COMMENT= west "}));
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->EditNS, "22");
+    EXPECT_EQ(h->EditDT, "0.5");
+    EXPECT_EQ(h->EditBInt, "0");
+    EXPECT_EQ(h->NumOfChannels, 3);
+    EXPECT_EQ(h->ChName, (std::vector<std::string>{"Temperature", "Conductivity", "Salinity"}));
+    EXPECT_EQ(h->PageCaption, "Infinity-CLW");
+    EXPECT_EQ(h->Memo, "Measurements from ACLW-USB (JFE Advantech); Instrument No.9; west");
+
+    // Seven calibrated channels have no place in the calibration table.
+    EXPECT_THROW(
+        Read(TAlecReader::InfinityInst,
+             Infinity("//",
+                      {"SondeName=X", "SensorType=T1T1T1T1T1T1T1", "Channel=7", "MeasMode=0", "Interval=1000",
+                       "StartTime=2022/07/01 00:00:00", "EndTime=2022/07/01 00:00:10"},
+                      7, {})),
+        core::FormatError);
+}
+
+TEST_F(AlecTest, IntervalRules) {
+    struct Case {
+        long double x;
+        int32_t value;
+        uint8_t unit;
+    } ruleB[] = {{0.5L, 500, 1}, {60, 1, 3}, {3600, 1, 4}, {90, 90, 2}, {1, 1, 2}};
+    for (const auto& c : ruleB) {
+        const TInterval i = SamplingRuleB(c.x);
+        EXPECT_EQ(i.value, c.value) << static_cast<double>(c.x);
+        EXPECT_EQ(i.unit, c.unit) << static_cast<double>(c.x);
+    }
+    EXPECT_EQ(SamplingRuleA(0.5L).value, 500);
+    EXPECT_EQ(SamplingRuleA(2).unit, 2);
+    struct BCase {
+        int s, value;
+        uint8_t unit;
+    } burst[] = {{0, 0, 4}, {7200, 2, 4}, {1800, 30, 3}, {90, 90, 2}};
+    for (const auto& c : burst) {
+        EXPECT_EQ(BurstRuleA(c.s).value, c.value) << c.s;
+        EXPECT_EQ(BurstRuleA(c.s).unit, c.unit) << c.s;
+    }
+    EXPECT_EQ(BurstRuleInst(90).value, 90);
+    EXPECT_EQ(BurstRuleInst(90).unit, 2);
+    EXPECT_EQ(BurstRuleInst(600).value, 10);
+    EXPECT_EQ(BurstRuleInst(600).unit, 3);
+}
+
+TEST(AlecSalinity, CheckValues) {
+    struct Case {
+        double C, T, P, S;
+    } cases[] = {{42.914, 15, 0, 35.000000}, {51.4968, 20, 2000, 37.245628}, {27.8941, 5, 1500, 27.995347}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(PracticalSalinity(c.C, c.T, c.P), c.S, 1e-6) << c.C;
+    EXPECT_GE(PracticalSalinity(core::MissingValue, 15, 0), core::MissingValueLimit);
+    EXPECT_GE(PracticalSalinity(42.914, core::MissingValue, 0), core::MissingValueLimit);
+    EXPECT_GE(PracticalSalinity(-42.914, 15, 0), core::MissingValueLimit);
+}
+
+TEST(AlecCalibration, PolynomialAndItsLimits) {
+    TCoef c{};
+    c[0] = {1, 2, 0, 0, 0, 1, 0, 0};
+    EXPECT_DOUBLE_EQ(CalibratedValue(c, 0, 2), 1 + 4 + 32);
+    EXPECT_GE(CalibratedValue(c, 6, 1), core::MissingValueLimit);
+    EXPECT_GE(CalibratedValue(c, 0, 1e300), core::MissingValueLimit);
+}
+
+TEST_F(AlecTest, CompactEMVelocityAndDirection) {
+    struct Case {
+        std::string beta;
+        std::string line;
+        int16_t north, east;
+    } cases[] = {
+        {"0", "t,15,0,1,3,4,0", 40, 30},        // X 3, Y 4 gives speed 5 at 36.87 degrees
+        {"370", "t,15,0,1,0,100,0", 985, 174},  // 370 becomes 10
+        {"-10", "t,15,0,1,0,100,0", 985, -174}, // -10 becomes 350
+    };
+    for (const auto& c : cases) {
+        core::SDFdata s;
+        s.isAutoMode = true;
+        s.SetProgress(&progress);
+        AlecImporter imp(s, prompter);
+        imp.Services.Declination = [] { return 0.0; };
+        const std::string p = Write(CompactEM("1", "1", {c.line}, c.beta));
+        ASSERT_TRUE(imp.LoadHeader(TAlecReader::CompactEM, p));
+        imp.Options.TempPerBurst = false;
+        out = (dir / "a.sdf").string();
+        const auto o = imp.Run();
+        ASSERT_TRUE(o.confirmed);
+        core::SDFdata b = ReadBack();
+        ASSERT_TRUE(b.LoadSDFData(0));
+        EXPECT_EQ(b.Nch, 3);
+        EXPECT_EQ(b.DataInt[0][0], c.north) << c.beta;
+        EXPECT_EQ(b.DataInt[1][0], c.east) << c.beta;
+        EXPECT_EQ(b.DataInt[2][0], 1500) << c.beta; // 15 deg at A 0.01
+    }
+}
+
+TEST_F(AlecTest, CompactEMMeanTemperaturePerBurstAndCutShortFile) {
+    AlecImporter imp(sdf, prompter);
+    // Two samples a burst, three bursts announced, the file ends in burst 2.
+    const auto o = Import(TAlecReader::CompactEM,
+                          CompactEM("2", "6", {"t,10,0,1,3,4,0", "t,12,0,1,3,4,0", "t,20,0,1,3,4,0"}), imp);
+    EXPECT_TRUE(o.padded);
+    EXPECT_EQ(o.burstsWritten, 2);
+    core::SDFdata b = ReadBack();
+    EXPECT_EQ(b.Iteration, 2);
+    EXPECT_EQ(b.Nch, 2);
+    EXPECT_EQ(b.Nch2, 1);
+    EXPECT_EQ(b.DT, 500);
+    EXPECT_EQ(b.BurstInterval, 30);
+    ASSERT_TRUE(b.LoadSDFData(0));
+    EXPECT_EQ(b.DataInt2[0], 1100);
+    ASSERT_TRUE(b.LoadSDFData(1));
+    EXPECT_EQ(b.DataInt2[0], 2000);
+    EXPECT_EQ(b.DataInt[0][1], core::ErrCode);
+}
+
+TEST_F(AlecTest, InfinityWHPressureAndDepth) {
+    AlecImporter imp(sdf, prompter);
+    const auto o = Import(
+        TAlecReader::InfinityWH,
+        Infinity("//Ver1.57",
+                 {"SondeName=AWH-USB", "SondeNo=1", "Channel=3", "MeasMode=1", "BurstTime=60", "BurstCnt=1",
+                  "Interval=500", "SampleCnt=1", "StartTime=2022/07/01 00:00:00"},
+                 3, {"t,40,60,5"}, "//Infinity SDlogger", {"0,0.001,0,0,0,0,0,0", "0,0.001,0,0,0,0,0,0"}),
+        imp);
+    EXPECT_EQ(o.burstsWritten, 1);
+    core::SDFdata b = ReadBack();
+    EXPECT_EQ(b.Nch, 3);
+    EXPECT_EQ(b.BurstInterval, 1);
+    EXPECT_EQ(b.BurstInterUnit, 4);
+    ASSERT_TRUE(b.LoadSDFData(0));
+    EXPECT_EQ(b.DataInt[0][0], 10000); // hPa at A 0.1
+    EXPECT_EQ(b.DataInt[1][0], 9948);  // m at A 0.001
+    EXPECT_EQ(b.DataInt[2][0], 500);
+}
+
+TEST_F(AlecTest, DefiRawValuesAreScaled) {
+    AlecImporter imp(sdf, prompter);
+    Import(TAlecReader::InfinityInst,
+           Infinity("//",
+                    {"SondeName=DEFI2-T", "SondeNo=1", "SensorType=T1", "Channel=1", "MeasMode=0",
+                     "Interval=1", "StartTime=2022/07/01 00:00:00", "EndTime=2022/07/01 00:00:01"},
+                    1, {"2022/07/01 00:00:00,640", "2022/07/01 00:00:01,1280"}, "// DEFI Series"),
+           imp);
+    core::SDFdata b = ReadBack();
+    ASSERT_TRUE(b.LoadSDFData(0));
+    EXPECT_EQ(b.DataInt[0], (std::vector<int16_t>{1000, 2000}));
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().text, "正常に保存しました。");
+}
+
+TEST_F(AlecTest, SalinityWithPressureInBar) {
+    AlecImporter imp(sdf, prompter);
+    std::vector<std::string> asked;
+    imp.Services.InputValue = [&](const std::string& caption, const std::string& label,
+                                  const std::string& def, std::string& value) {
+        asked = {caption, label, def};
+        value = "100";
+    };
+    Import(TAlecReader::MDS5,
+           Mds("TC", {"StepTime=1", "MeasMode=Cont", "TotalCnt=1"}, {"2022/07/01 00:00:00,15,42.914"}), imp);
+    EXPECT_EQ(asked, (std::vector<std::string>{"圧力の入力", "P(bar)=", "1.00"}));
+    core::SDFdata b = ReadBack();
+    ASSERT_TRUE(b.LoadSDFData(0));
+    EXPECT_EQ(b.ChItem[2], "Salinity");
+    EXPECT_EQ(b.DataInt[0][0], 1500);
+    EXPECT_EQ(b.DataInt[1][0], 4291);
+    EXPECT_EQ(b.DataInt[2][0], 3461); // 1000 dbar
+}
+
+TEST_F(AlecTest, GapsBecomeMissingSamplesAndCrossBursts) {
+    AlecImporter imp(sdf, prompter);
+    // Bursts of 5 samples 1 s apart, a burst every minute.
+    Import(TAlecReader::MDS5,
+           Mds("T", {"StepTime=1", "MeasMode=Burst1", "Counters=5", "TotalCnt=15", "BurstTime=60"},
+               {"2022/07/01 00:00:00,1", "2022/07/01 00:00:03,2", // a jump of 3 intervals
+                "2022/07/01 00:01:01,3"}),                        // past the end of burst 0
+           imp);
+    core::SDFdata b = ReadBack();
+    EXPECT_EQ(b.Iteration, 2);
+    EXPECT_EQ(b.BurstInterval, 1);
+    EXPECT_EQ(b.BurstInterUnit, 3);
+    ASSERT_TRUE(b.LoadSDFData(0));
+    const int16_t M = core::ErrCode;
+    EXPECT_EQ(b.DataInt[0], (std::vector<int16_t>{100, M, M, 200, M}));
+    ASSERT_TRUE(b.LoadSDFData(1));
+    EXPECT_EQ(b.DataInt[0], (std::vector<int16_t>{M, 300, M, M, M}));
+}
+
+TEST_F(AlecTest, NoToTheFirstAbnormalValuePadsAndRecounts) {
+    AlecImporter imp(sdf, prompter);
+    prompter.Answer(core::mrNo);
+    const auto o =
+        Import(TAlecReader::MDS5,
+               Mds("T", {"StepTime=1", "MeasMode=Burst1", "Counters=3", "TotalCnt=9", "BurstTime=60"},
+                   {"2022/07/01 00:00:00,1", "2022/07/01 00:00:01,500", "2022/07/01 00:00:02,3"}),
+               imp);
+    EXPECT_TRUE(o.cancelled);
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[0].text,
+              "異常に高い値を検出しました。\nTemperature=500.0\n欠測値に変換しますか。");
+    EXPECT_EQ(prompter.shown[1].text, "1個のデータを欠測値に変換しました。");
+    core::SDFdata b = ReadBack();
+    EXPECT_EQ(b.Iteration, 1);
+    ASSERT_TRUE(b.LoadSDFData(0));
+    EXPECT_EQ(b.DataInt[0], (std::vector<int16_t>{100, core::ErrCode, core::ErrCode}));
+}
+
+TEST_F(AlecTest, CtwConductivityRatio) {
+    AlecImporter imp(sdf, prompter);
+    imp.Services.InputValue = [](const std::string&, const std::string&, const std::string&, std::string& v) {
+        v = "0";
+    };
+    Import(TAlecReader::InfinityInst,
+           Infinity("//",
+                    {"SondeName=ACTW-USB", "SondeNo=1", "SensorType=T1C1C2B0", "Channel=4", "MeasMode=0",
+                     "Interval=1000", "StartTime=2022/07/01 00:00:00", "EndTime=2022/07/01 00:00:01"},
+                    3, {"t,9600,1,42.914", "t,9600,0,42.914"}),
+           imp);
+    core::SDFdata b = ReadBack();
+    ASSERT_TRUE(b.LoadSDFData(0));
+    EXPECT_EQ(b.DataInt[0], (std::vector<int16_t>{1500, 1500}));
+    EXPECT_EQ(b.DataInt[1], (std::vector<int16_t>{4291, core::ErrCode}));
+    EXPECT_EQ(b.DataInt[2], (std::vector<int16_t>{3500, core::ErrCode}));
+}
+
+TEST_F(AlecTest, MdsAfterInfinityConvertsAsAlone) {
+    AlecImporter imp(sdf, prompter);
+    Import(TAlecReader::InfinityInst,
+           Infinity("//",
+                    {"SondeName=X", "SondeNo=1", "SensorType=T1T1T1T1T1T1", "Channel=6", "MeasMode=0",
+                     "Interval=1000", "StartTime=2022/07/01 00:00:00", "EndTime=2022/07/01 00:00:00"},
+                    6, {"2022/07/01 00:00:00,1,1,1,1,1,1"}),
+           imp);
+    // Rows beyond the MDS file's four terms and channels are zero.
+    const std::string p =
+        Write(Mds("T", {"StepTime=1", "MeasMode=Cont", "TotalCnt=1"}, {"2022/07/01 00:00:00,2"}), "b.RAW");
+    ASSERT_TRUE(imp.LoadHeader(TAlecReader::MDS5, p));
+    for (int r = 1; r < kCoefRows; ++r)
+        EXPECT_EQ(imp.Header().Coef[static_cast<std::size_t>(r)][1], 0) << r;
+    EXPECT_EQ(imp.Header().Coef[0][4], 0);
+    EXPECT_TRUE(imp.Header().SondeName.empty());
+    imp.Run();
+    core::SDFdata b;
+    ASSERT_TRUE(b.ExecLoadHeader((dir / "b.sdf").string()));
+    EXPECT_EQ(b.Nch, 1);
+}
+
+TEST_F(AlecTest, DamagedFilesGiveAMessageAndAConsistentFile) {
+    const std::string full =
+        CompactEM("2", "4", {"t,1,0,1,3,4,0", "t,1,0,1,3,4,0", "t,1,0,1,3,4,0", "t,1,0"});
+    struct Case {
+        std::string name, text;
+        bool header; // refused at the header
+    } cases[] = {
+        {"cut before [Coef]", full.substr(0, full.find("[Coef]")), true},
+        {"cut before [Item]", full.substr(0, full.find("[Item]")), true},
+        {"Counters 0", CompactEM("0", "4", {}), true},
+        {"TotalCnt 10^9", CompactEM("2", "1000000000", {}), true},
+        {"TotalCnt before Counters",
+         Lines({"CEM Data Processing", "/  Version V2.10", "TotalCnt=4", "Counters=2"}), true},
+        {"short line", full, false},
+        {"abc", CompactEM("2", "4", {"t,1,0,1,3,4,0", "t,1,0,1,3,4,0", "t,abc,0,1,3,4,0"}), false},
+    };
+    for (const auto& c : cases) {
+        core::SDFdata s;
+        s.isAutoMode = true;
+        s.SetProgress(&progress);
+        AlecImporter imp(s, prompter);
+        const std::string p = Write(c.text, "d.RAW");
+        const std::string o = (dir / "d.sdf").string();
+        fs::remove(o);
+        if (c.header) {
+            EXPECT_THROW(imp.LoadHeader(TAlecReader::CompactEM, p), core::Error) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(imp.LoadHeader(TAlecReader::CompactEM, p)) << c.name;
+        try {
+            imp.Run();
+            ADD_FAILURE() << c.name;
+        } catch (const core::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("行目"), std::string::npos) << e.what();
+        }
+        core::SDFdata b;
+        ASSERT_TRUE(b.ExecLoadHeader(o)) << c.name;
+        EXPECT_EQ(b.Iteration, 1) << c.name; // the complete burst
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AlecTest, VersionQuestionAndBurstModeOnly) {
+    std::string f = CompactEM("2", "4", {});
+    f.replace(f.find("V2.10"), 5, "V9.99");
+    prompter.Answer(core::mrNo);
+    EXPECT_FALSE(Read(TAlecReader::CompactEM, f));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
+    EXPECT_EQ(prompter.shown[0].buttons, core::Buttons::YesNo);
+    prompter.Answer(core::mrYes);
+    EXPECT_TRUE(Read(TAlecReader::CompactEM, f));
+
+    std::string cont = CompactEM("2", "4", {});
+    cont.replace(cont.find("Burst1"), 6, "Cont");
+    try {
+        Read(TAlecReader::CompactEM, cont);
+        ADD_FAILURE();
+    } catch (const core::FormatError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("バーストモード以外で取得されたデータであるため", 0), 0u)
+            << e.what();
+    }
+    try {
+        Read(TAlecReader::CompactWH, cont);
+        ADD_FAILURE();
+    } catch (const core::FormatError& e) {
+        EXPECT_STREQ(e.what(), "ファイルの種類が異なります。");
+    }
+}
+
+TEST_F(AlecTest, InfinityEMHeader) {
+    auto h = Read(TAlecReader::InfinityEM,
+                  Infinity("//Ver1.40",
+                           {"SondeName=AEM-USB", "SondeNo=12", "SensorType=TTPPQQXXYY", "Channel=5",
+                            "MeasMode=1", "BurstTime=10", "BurstCnt=120", "Interval=250", "SampleCnt=1000",
+                            "StartTime=2022/07/01 00:00:00", "AlphaData=0.01", "BetaData=2"},
+                           5, {"COMMENT=  pier  "}));
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->BurstInterval, 600);
+    EXPECT_EQ(h->EditBInt, "600");
+    EXPECT_EQ(h->EditDT, "0.25");
+    EXPECT_EQ(h->EditNS, "120");
+    EXPECT_EQ(h->EditIteration, "9");
+    EXPECT_EQ(h->ChName, (std::vector<std::string>{"TT", "PP", "QQ", "XX", "YY"}));
+    EXPECT_DOUBLE_EQ(h->AlphaData, 0.01);
+    EXPECT_EQ(h->PageCaption, "Infinity-EM");
+    EXPECT_EQ(h->Memo, "Measurements from Infinity (JFE Advantech); Model:AEM-USB, SN:12; pier");
+    EXPECT_EQ(h->Coef[4][1], 1);
+}
+
+TEST_F(AlecTest, CtwOtherSensorTypeIsRefusedBeforeAnythingIsWritten) {
+    AlecImporter imp(sdf, prompter);
+    const std::string p =
+        Write(Infinity("//",
+                       {"SondeName=ACTW-USB", "SondeNo=1", "SensorType=T1C1B0", "Channel=3", "MeasMode=0",
+                        "Interval=1000", "StartTime=2022/07/01 00:00:00", "EndTime=2022/07/01 00:00:01"},
+                       2, {"t,1,1,1"}));
+    ASSERT_TRUE(imp.LoadHeader(TAlecReader::InfinityInst, p));
+    try {
+        imp.Run();
+        ADD_FAILURE();
+    } catch (const core::FormatError& e) {
+        EXPECT_STREQ(
+            e.what(),
+            "センサータイプはT1C1B0です。\nT1C1C2B0でないために変換できません。\n作業を中止します。");
+    }
+    EXPECT_FALSE(fs::exists(dir / "a.sdf"));
+}
+
+TEST_F(AlecTest, CancelPadsTheBurstAndRecounts) {
+    AlecImporter imp(sdf, prompter);
+    progress.cancelAtStep = 0; // the first progress step sets the flag
+    const auto o = Import(
+        TAlecReader::CompactWH,
+        Lines({"CWH Data Processing", "/  Version V2.10 Mar. 01.2004", "InstNo=4",
+               "StartTime=2022/07/01 00:00:00", "StepTime=0.5", "Counters=3", "MeasMode=Burst1",
+               "BurstTime=3600", "TotalCnt=9", "[Coef]", "0,0.01,0,0", "[Item]", "t,100", "t,200", "t,300"}),
+        imp);
+    EXPECT_TRUE(o.cancelled);
+    core::SDFdata b = ReadBack();
+    EXPECT_EQ(b.Iteration, 1);
+    EXPECT_EQ(b.ChScale[0], "g/cm^2");
+    EXPECT_EQ(TrimRightCopy(b.Comment), "Measurements from Compact WH (JFE Advantech); SN:4");
+    ASSERT_TRUE(b.LoadSDFData(0));
+    EXPECT_EQ(b.DataInt[0], (std::vector<int16_t>{1025, core::ErrCode, core::ErrCode}));
+}
+
+} // namespace
