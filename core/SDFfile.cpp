@@ -192,7 +192,8 @@ bool SDFdata::LoadSDFData(int iBlock) {
     std::vector<int16_t*> dst(static_cast<std::size_t>(nch));
     for (int c = 0; c < nch; ++c) dst[c] = DataInt[c].data();
     const int16_t* src = buf.data();
-    for (int32_t s = 0; s < NS; ++s)
+    // Without per-sample channels there are no samples to walk, however large NS is.
+    for (int32_t s = 0; nch > 0 && s < NS; ++s)
         for (int c = 0; c < nch; ++c) dst[c][s] = *src++;
     for (int k = 0; k < Nch2; ++k) DataInt2[k] = buf[perSample + k];
     return true;
@@ -247,7 +248,7 @@ bool SDFdata::WriteSDFData(int iBlock) {
     std::vector<const int16_t*> src(nch);
     for (std::size_t c = 0; c < nch; ++c) src[c] = DataInt[c].data();
     int16_t* dst = buf.data();
-    for (int32_t s = 0; s < NS; ++s)
+    for (int32_t s = 0; nch > 0 && s < NS; ++s)
         for (std::size_t c = 0; c < nch; ++c) *dst++ = src[c][s];
     for (int k = 0; k < Nch2; ++k) buf[perSample + static_cast<std::size_t>(k)] = DataInt2[k];
     f.WriteAt(buf.data(), buf.size() * 2, offset);
