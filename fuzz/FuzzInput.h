@@ -4,15 +4,33 @@
 // memory-backed folder when there is one.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fuzz {
 
-inline std::string InputPath(const std::string& ext) {
+// Files named here are removed when the program ends.
+inline std::string ScratchPath(const std::string& ext) {
+    static std::vector<std::string> made;
+    static const bool cleanup = [] {
+        std::atexit([] {
+            for (const auto& p : made)
+                std::remove(p.c_str());
+        });
+        return true;
+    }();
+    (void)cleanup;
     const std::string dir = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return dir + "/suite-fuzz-" + std::to_string(::getpid()) + ext;
+    made.push_back(dir + "/suite-fuzz-" + std::to_string(::getpid()) + ext);
+    return made.back();
+}
+
+inline std::string InputPath(const std::string& ext) {
+    return ScratchPath(ext);
 }
 
 inline void WriteInput(const std::string& path, const uint8_t* data, std::size_t size) {

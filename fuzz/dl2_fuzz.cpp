@@ -8,6 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const std::string path = fuzz::InputPath(".txt");
+    static const std::string output = fuzz::ScratchPath(".sdf"); // where the importer writes
     fuzz::WriteInput(path, data, size);
     core::ScriptedPrompter prompter(core::mrYes);
     core::NullProgress progress;
