@@ -8,7 +8,7 @@
 namespace core {
 namespace {
 
-constexpr char32_t kEscapeBase = 0xF700; // private-use block for undecodable bytes
+constexpr char32_t kReplacement = 0xFFFD; // one for each byte that is not CP932
 
 class Converter {
 public:
@@ -62,11 +62,15 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-// Length of the UTF-8 sequence starting at s (1 for a stray byte).
+// Length of the UTF-8 sequence starting at s; 1 for a stray byte or a
+// sequence cut short, so that the bytes after it are read on their own.
 std::size_t Utf8SeqLength(std::string_view s) {
     unsigned char c = static_cast<unsigned char>(s[0]);
     std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    return n <= s.size() ? n : 1;
+    if (n > s.size()) return 1;
+    for (std::size_t i = 1; i < n; ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 1;
+    return n;
 }
 
 std::mutex gMutex; // iconv descriptors keep state; the converters are shared
@@ -101,7 +105,7 @@ std::string Cp932ToUtf8(std::string_view in) {
     std::size_t left = in.size();
     while (left > 0) {
         if (conv.Convert(p, left, out)) break;
-        AppendUtf8(out, kEscapeBase + static_cast<unsigned char>(*p));
+        AppendUtf8(out, kReplacement);
         ++p;
         --left;
     }
@@ -116,7 +120,7 @@ std::string Utf8ToCp932(std::string_view in) {
     std::size_t pos = 0;
     while (pos < in.size()) {
         // Copy runs of ASCII directly; convert the rest one character at a time
-        // so that escapes and unconvertible characters can be handled.
+        // so that an unconvertible character becomes one '?'.
         unsigned char c = static_cast<unsigned char>(in[pos]);
         if (c < 0x80) {
             out += static_cast<char>(c);
@@ -125,15 +129,6 @@ std::string Utf8ToCp932(std::string_view in) {
         }
         std::size_t n = Utf8SeqLength(in.substr(pos));
         std::string_view seq = in.substr(pos, n);
-        if (n == 3) {
-            char32_t cp = ((c & 0x0F) << 12) | ((static_cast<unsigned char>(seq[1]) & 0x3F) << 6) |
-                          (static_cast<unsigned char>(seq[2]) & 0x3F);
-            if (cp >= kEscapeBase && cp < kEscapeBase + 0x100) {
-                out += static_cast<char>(cp - kEscapeBase);
-                pos += n;
-                continue;
-            }
-        }
         const char* p = seq.data();
         std::size_t left = seq.size();
         std::string piece;

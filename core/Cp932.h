@@ -1,9 +1,15 @@
 #pragma once
 // CP932 (Shift-JIS) texts of the files <-> UTF-8 texts in memory.
 //
-// Decoding never loses a byte: a byte that is not valid CP932 becomes the
-// private-use character U+F700 + byte and encodes back to the same byte, so a
-// name read from a file is written back byte for byte.
+// A valid text is written back as it was read, with one exception that the
+// files' platform makes too: 398 characters have two codes (NEC row 13, the
+// NEC-selected IBM extensions and the IBM extensions overlap each other and
+// a few JIS symbols), and they are written back in the platform's canonical
+// form (纊 read as ED 40 is written FA 5C).
+//
+// A byte that is not valid CP932 (a stray lead byte, 0x80, 0xA0, 0xFD-0xFF)
+// decodes to one U+FFFD each and is written back as '?': it never merges
+// with the byte after it, and the character after it decodes as it stands.
 #include <string>
 #include <string_view>
 

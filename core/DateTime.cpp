@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -58,19 +59,35 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
     double days = static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
                                       kEpochOffset);
     double ms = ((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec;
-    return days + ms / kMsPerDay;
+    // Before the epoch the time of day counts away from zero as well.
+    return days < 0 ? days - ms / kMsPerDay : days + ms / kMsPerDay;
 }
 
 TDateTime EncodeDateTime(const DateTimeParts& p) {
     return EncodeDateTime(p.year, p.month, p.day, p.hour, p.minute, p.second, p.msec);
 }
 
+bool IsValidDateTime(TDateTime t) {
+    return std::isfinite(t) && t > kMinDateTime - 1 && t < kMaxDateTime + 1;
+}
+
 DateTimeParts DecodeDateTime(TDateTime t) {
-    // Whole milliseconds first, so that carries reach the date.
-    long double totalMs = std::llround(static_cast<long double>(t) * kMsPerDay);
-    int64_t ms = static_cast<int64_t>(totalMs);
-    int64_t day = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
-    int64_t msOfDay = ms - day * 86400000;
+    constexpr int64_t kMsDay = 86400000;
+    if (std::isnan(t)) t = 0;
+    // The whole part is the day, the fraction without its sign the time of day.
+    const double lastMs = static_cast<double>(kMsDay - 1) / kMsPerDay;
+    t = std::clamp(t, kMinDateTime - lastMs, kMaxDateTime + lastMs);
+    const double whole = std::trunc(t);
+    int64_t day = static_cast<int64_t>(whole);
+    int64_t msOfDay = std::llround(static_cast<long double>(std::fabs(t - whole)) * kMsPerDay);
+    if (msOfDay >= kMsDay) { // rounding carried into the next calendar day
+        msOfDay -= kMsDay;
+        ++day;
+    }
+    if (day > static_cast<int64_t>(kMaxDateTime)) {
+        day = static_cast<int64_t>(kMaxDateTime);
+        msOfDay = kMsDay - 1;
+    }
     DateTimeParts p;
     CivilFromDays(day + kEpochOffset, p.year, p.month, p.day);
     p.msec = static_cast<int>(msOfDay % 1000);

@@ -1,6 +1,8 @@
 #pragma once
 // Date-times of the files: 64-bit float days since 1899-12-30 00:00, the
-// time of day as the fraction.
+// time of day as the fraction. Before 1899-12-30 the whole part counts the
+// days back and the fraction, taken without its sign, is still the time of
+// day: -1.5 is 1899-12-29 12:00 (the files' platform counts so).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,7 +23,17 @@ TDateTime EncodeDateTime(const DateTimeParts& p);
 
 // Splits a date-time, rounding to whole milliseconds with carry into the
 // seconds, minutes, ... and the date (23:59:59.9996 becomes the next day).
+// Defined for every double: values outside years 1 to 9999 give the nearest
+// end of that range, NaN gives 1899-12-30 00:00. Files refuse such values
+// (IsValidDateTime) before they get here.
 DateTimeParts DecodeDateTime(TDateTime t);
+
+// First and last day of the range the date routines cover (0001-01-01 and
+// 9999-12-31, both as whole days).
+constexpr double kMinDateTime = -693593.0;
+constexpr double kMaxDateTime = 2958465.0;
+// A finite date-time within years 1 to 9999.
+bool IsValidDateTime(TDateTime t);
 
 // Tokens: yyyy, yy, mm, m, dd, d, hh, h, nn, n, ss, s, zzz; everything else
 // is copied as it stands ("yyyy/mm/dd hh:nn:ss.zzz").

@@ -1,8 +1,11 @@
 #pragma once
 // Rewriting a file safely: the new contents go to a temporary file beside
-// the target (unique name, created exclusively), which is renamed over the
-// target only when complete. On failure or cancel the temporary file is
-// removed and the target is untouched.
+// the target (unique name "<name>.XXXXXX.$$$", created exclusively), which is
+// flushed to the disk and renamed over the target only when complete; the
+// folder is flushed after the rename. On failure or cancel the temporary file
+// is removed and the target is untouched. A target the user made read-only is
+// refused; a symbolic link is followed, so the linked file is rewritten and
+// the link stays.
 #include <functional>
 #include <ostream>
 #include <string>
@@ -11,14 +14,15 @@ namespace core {
 
 class TempFileBeside {
 public:
-    // Creates the temporary file in the folder of `target`. Raises FileError.
+    // Creates the temporary file in the folder of the file `target` names
+    // (links followed). Raises FileError, also for a read-only target.
     explicit TempFileBeside(const std::string& target);
     ~TempFileBeside(); // removes the temporary file unless committed
     TempFileBeside(const TempFileBeside&) = delete;
     TempFileBeside& operator=(const TempFileBeside&) = delete;
 
     const std::string& Path() const { return temp_; }
-    const std::string& Target() const { return target_; }
+    const std::string& Target() const { return target_; } // links followed
     // Renames the temporary file over the target. Raises FileError.
     void Commit();
     // Removes the temporary file now.

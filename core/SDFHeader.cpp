@@ -2,6 +2,7 @@
 
 #include "BinaryFile.h"
 #include "Cp932.h"
+#include "DateTime.h"
 #include "Errors.h"
 
 #include <bit>
@@ -50,6 +51,8 @@ EncodedSDFHeader EncodeSDFHeader(const SDFHeaderFields& f) {
         f.ChScale.size() < static_cast<std::size_t>(channels) || f.A.size() < static_cast<std::size_t>(channels) ||
         f.B.size() < static_cast<std::size_t>(channels))
         throw RangeError("Channel count out of range");
+    // The readers refuse a start time outside the calendar; none is written.
+    if (!IsValidDateTime(f.StartTime)) throw RangeError("Impossible start time");
     EncodedSDFHeader e;
     e.LRecBlock = SDFBlockBytes(f.NS, f.Nch, f.Nch2);
     e.NRecPm = SDFHeaderRecords(f.Nch, f.Nch2);

@@ -49,7 +49,8 @@ template <typename Header> SDFHeaderFields HeaderFieldsOf(const Header& h) {
     return f;
 }
 
-// Raises RangeError (channel counts, a comment over 65535 bytes) and
+// Raises RangeError (channel counts, a comment over 65535 bytes, a start time
+// outside years 1 to 9999) and
 // OverflowError (a block over 2 GiB).
 EncodedSDFHeader EncodeSDFHeader(const SDFHeaderFields& f);
 

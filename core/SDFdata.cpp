@@ -5,12 +5,21 @@
 #include "NumberText.h"
 #include "SDFHeader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace core {
 
 SDFdata::SDFdata() = default;
+
+void CheckBlockAgainstFile(const std::string& FL, int64_t bufferBytes, int64_t fileBytes, int64_t available) {
+    if (bufferBytes <= kUncheckedBurstBytes || fileBytes <= available) return;
+    throw FormatError("The header announces bursts of " + std::to_string(fileBytes) +
+                      " bytes, but the file holds " + std::to_string(std::max<int64_t>(available, 0)) +
+                      " bytes of data: " + FL);
+}
 
 void SDFdata::CalcRecordSizes() {
     lRecBlock_ = SDFBlockBytes(NS, Nch, Nch2);
@@ -20,9 +29,19 @@ void SDFdata::CalcRecordSizes() {
 void SDFdata::ReserveMemArea() {
     if (Nch > kMaxSampleChannels || Nch < 0 || NS < 0 || Nch2 < 0) throw RangeError("Channel or sample count out of range");
     CalcRecordSizes(); // before allocating, so an impossible size allocates nothing
-    DataInt.resize(kMaxSampleChannels);
-    for (int c = 0; c < Nch; ++c) DataInt[c].resize(static_cast<std::size_t>(NS));
-    if (Nch2 > 0) DataInt2.resize(static_cast<std::size_t>(Nch2));
+    try {
+        DataInt.resize(kMaxSampleChannels);
+        for (int c = 0; c < Nch; ++c) {
+            auto& ch = DataInt[static_cast<std::size_t>(c)];
+            ch.resize(static_cast<std::size_t>(NS));
+            // A smaller burst after a large one gives the memory back.
+            if (ch.capacity() > ch.size() + ch.size() / 2 + 4096) ch.shrink_to_fit();
+        }
+        if (Nch2 > 0) DataInt2.resize(static_cast<std::size_t>(Nch2));
+    } catch (const std::bad_alloc&) {
+        throw Error("Not enough memory for bursts of " + std::to_string(NS) + " samples in " +
+                    std::to_string(Nch) + " channels");
+    }
 }
 
 void SDFdata::SetSamplingInterval() {

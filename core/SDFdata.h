@@ -28,6 +28,17 @@ constexpr int kMaxChannels = 1000;
 
 class SDFdata;
 
+// Burst buffers up to this size are set up even when the file holds no block
+// of that size (a file of a header alone reads as missing samples); larger
+// ones must fit the data the file holds at least once, so that a damaged or
+// hostile header never makes a reader allocate more than the file backs.
+constexpr int64_t kUncheckedBurstBytes = 1 << 20;
+
+// Raises FormatError naming FL when a burst that takes `bufferBytes` in
+// memory and at least `fileBytes` in the file does not fit the `available`
+// bytes of data the file holds.
+void CheckBlockAgainstFile(const std::string& FL, int64_t bufferBytes, int64_t fileBytes, int64_t available);
+
 // The header dialog, as the data object needs it. The programs plug in the
 // real dialog; without one the object works unattended (batch and tests).
 class HeaderDialog {

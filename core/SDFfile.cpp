@@ -118,6 +118,15 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
         if (ns < 0 || iteration < 0) throw FormatError("Impossible sample or burst count in " + FL);
         if ((static_cast<int64_t>(ns) * nch + nch2) * 2 > INT32_MAX)
             throw FormatError("Burst block larger than 2 GiB in " + FL);
+        if (!IsValidDateTime(start)) throw FormatError("Impossible start time in " + FL);
+        // The burst buffers follow the block length: a block the file cannot
+        // hold is a damaged or hostile header, not a reason to allocate.
+        {
+            const int64_t blockBytes = (static_cast<int64_t>(ns) * nch + nch2) * 2;
+            const int64_t onDisk = version == 4 ? blockBytes : (blockBytes + 255) / 256 * 256;
+            const int64_t dataStart = static_cast<int64_t>(SDFHeaderRecords(nch, nch2)) * 256;
+            CheckBlockAgainstFile(FL, blockBytes, onDisk, f.Size() - dataStart);
+        }
 
         Nch = nch;
         Nch2 = nch2;
@@ -173,6 +182,7 @@ bool SDFdata::LoadSDFData(int iBlock) {
     // One buffer per header: reused for every burst of the file.
     static thread_local std::vector<int16_t> buf;
     buf.resize(count);
+    if (buf.capacity() > 2 * count + 4096) buf.shrink_to_fit();
     const int64_t offset = static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(iBlock) * lRecBlock_;
     std::size_t got = f.ReadAt(buf.data(), count * 2, offset) / 2;
     // A block cut short by the end of the file: the unread samples are missing.
@@ -182,7 +192,8 @@ bool SDFdata::LoadSDFData(int iBlock) {
     std::vector<int16_t*> dst(static_cast<std::size_t>(nch));
     for (int c = 0; c < nch; ++c) dst[c] = DataInt[c].data();
     const int16_t* src = buf.data();
-    for (int32_t s = 0; s < NS; ++s)
+    // Without per-sample channels there are no samples to walk, however large NS is.
+    for (int32_t s = 0; nch > 0 && s < NS; ++s)
         for (int c = 0; c < nch; ++c) dst[c][s] = *src++;
     for (int k = 0; k < Nch2; ++k) DataInt2[k] = buf[perSample + k];
     return true;
@@ -233,7 +244,7 @@ bool SDFdata::WriteSDFData(int iBlock) {
     std::vector<const int16_t*> src(nch);
     for (std::size_t c = 0; c < nch; ++c) src[c] = DataInt[c].data();
     int16_t* dst = buf.data();
-    for (int32_t s = 0; s < NS; ++s)
+    for (int32_t s = 0; nch > 0 && s < NS; ++s)
         for (std::size_t c = 0; c < nch; ++c) *dst++ = src[c][s];
     for (int k = 0; k < Nch2; ++k) buf[perSample + static_cast<std::size_t>(k)] = DataInt2[k];
     f.WriteAt(buf.data(), buf.size() * 2, offset);
@@ -242,6 +253,33 @@ bool SDFdata::WriteSDFData(int iBlock) {
 
 bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL) {
     if (version == 1) DisplayUnit = SampInterUnit; // the dialog's unit follows the derived code
+    const std::size_t values =
+        static_cast<std::size_t>(NS) * static_cast<std::size_t>(Nch) + static_cast<std::size_t>(Nch2);
+    const int64_t records = static_cast<int64_t>((values + 127) / 128);
+    // Only the blocks the file holds are copied (a last block cut short is
+    // padded with missing samples); when that is fewer than announced, the
+    // burst count is lowered as the user agrees, so that a damaged file never
+    // turns into a large one of missing samples.
+    {
+        const int64_t dataBytes =
+            BinaryFile(FL, O_RDONLY).Size() - static_cast<int64_t>(SDFHeaderRecords(Nch, Nch2)) * 256;
+        const int64_t blockBytes = records * 256;
+        const int64_t held = dataBytes <= 0    ? 0
+                             : blockBytes == 0 ? Iteration
+                                               : (dataBytes + blockBytes - 1) / blockBytes;
+        if (held < Iteration) {
+            const long double burstDays =
+                static_cast<long double>(BurstInterval) * TimeUnitAt(BurstInterUnit).days;
+            const TDateTime lastHeld =
+                StartTime + static_cast<double>(std::max<int64_t>(held - 1, 0) * burstDays);
+            if (Prompt().MessageDlg(
+                    FormatDateTime("yyyy/mm/dd hh:nn:ss", lastHeld) +
+                        "以後のデータがありません。\nバースト記録リピート回数を変更しますか。",
+                    MsgType::Error, Buttons::YesNo) != mrYes)
+                return false;
+            Iteration = static_cast<int16_t>(held);
+        }
+    }
     TempFileBeside temp(FL);
     if (!SaveSDFHeader(temp.Path())) throw FileError("Cannot write " + temp.Path());
     ReserveMemArea();
@@ -256,8 +294,6 @@ bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL) {
 
     ProgressSink& progress = Progress();
     progress.Reset("ただ今、データ形式の更新中．．．．");
-    const std::size_t values = static_cast<std::size_t>(NS) * static_cast<std::size_t>(Nch) + static_cast<std::size_t>(Nch2);
-    const int64_t records = static_cast<int64_t>((values + 127) / 128);
     std::vector<int16_t> buf(values);
     int copied = 0;
     {

@@ -63,6 +63,8 @@ std::string TSDHeaderText(const SDFHeaderFields& h, const TSDTextOptions& o) {
 }
 
 void WriteTSDHeader(const std::string& path, const SDFHeaderFields& h, const TSDTextOptions& o) {
+    // What the readers would refuse is not written.
+    if (!IsValidDateTime(h.StartTime)) throw RangeError("Impossible start time");
     const std::string text = TSDHeaderText(h, o);
     // The header replaces the file only once it is complete.
     ReplaceFileContents(

@@ -10,6 +10,7 @@
 #include "NumberText.h"
 #include "TSDWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -180,6 +181,82 @@ FileStamp StampOf(const std::string& path) {
 
 int32_t IntegerBeforeBlank(const std::string& line) { return StrToInt(std::string_view(line).substr(0, line.find(' '))); }
 
+// The start-time line as the writers write it: "yyyy/mm/dd hh:nn:ss zzz"
+// (month, day and the time fields may have one digit; seconds and
+// milliseconds may be left out). A comment line that merely holds a date,
+// such as "2024-07-01", is not one.
+bool StartTimeLine(std::string_view line, TDateTime& t) {
+    std::size_t i = 0;
+    auto digits = [&](int most) {
+        std::size_t from = i;
+        while (i < line.size() && i - from < static_cast<std::size_t>(most) && line[i] >= '0' &&
+               line[i] <= '9')
+            ++i;
+        return i > from;
+    };
+    auto take = [&](char c) {
+        if (i >= line.size() || line[i] != c) return false;
+        ++i;
+        return true;
+    };
+    if (!(digits(4) && take('/') && digits(2) && take('/') && digits(2) && take(' '))) return false;
+    while (i < line.size() && line[i] == ' ')
+        ++i;
+    if (!(digits(2) && take(':') && digits(2))) return false;
+    if (take(':')) {
+        if (!digits(2)) return false;
+        const std::size_t seconds = i;
+        if ((take(' ') || take('.')) && !digits(3)) i = seconds; // blanks after the seconds
+    }
+    while (i < line.size() && line[i] == ' ')
+        ++i;
+    return i == line.size() && TryStrToDateTime(line, t);
+}
+
+// The line after the start time: an integer and a blank (then the unit) in
+// version 2, an integer of milliseconds in version 1.
+bool IntervalLine(const std::string& line, int version) {
+    if (version == 2 && line.find(' ') == std::string::npos) return false;
+    try {
+        if (version == 1)
+            (void)StrToInt(line);
+        else
+            (void)IntegerBeforeBlank(line);
+    } catch (const Error&) {
+        return false;
+    }
+    return true;
+}
+
+// Reads the comment lines after line 1 up to and including the start-time
+// line: the first line of the start-time form that the header's next line
+// follows as it must. Comment lines go to *comment (joined by CR) when
+// asked for. False when the file ends first.
+template <typename Reader>
+bool ReadCommentAndStart(Reader& r, int version, TDateTime& start, std::string* comment) {
+    std::string line;
+    if (!r.ReadLine(line)) return false;
+    if (comment) *comment = StripQuotes(line);
+    for (;;) {
+        if (!r.ReadLine(line)) return false;
+        TDateTime t = 0;
+        if (StartTimeLine(line, t)) {
+            const int64_t after = r.Offset();
+            std::string next;
+            const bool follows = r.ReadLine(next) && IntervalLine(next, version);
+            r.Seek(after);
+            if (follows) {
+                start = t;
+                return true;
+            }
+        }
+        if (comment) {
+            *comment += '\r';
+            *comment += StripQuotes(line);
+        }
+    }
+}
+
 } // namespace
 
 bool SDFdata::ReadTSDParameters(const std::string& FL) {
@@ -200,16 +277,11 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
     };
 
     // Everything is read into locals first: a header that fails leaves the object as it was.
-    need(line);
-    std::string comment = StripQuotes(line);
+    std::string comment;
     TDateTime start = 0;
-    for (;;) {
-        need(line);
-        // The first line that reads as a date and time ends the comment.
-        if (TryStrToDateTime(line, start)) break;
-        comment += '\r';
-        comment += StripQuotes(line);
-    }
+    if (!ReadCommentAndStart(r, version, start, &comment))
+        throw FormatError("No start time in the TSD header of " + FL);
+    if (!IsValidDateTime(start)) throw FormatError("Impossible start time in " + FL);
 
     int32_t dt = 0, burstInterval = 0, ns = 0;
     uint8_t sUnit = 1, bUnit = 2;
@@ -267,6 +339,11 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
     StartTime = start;
     DT = dt;
     SampInterUnit = sUnit;
+    // A burst line holds at least its commas and its line end.
+    const int64_t lineBytes = std::max(nch, 1);
+    CheckBlockAgainstFile(FL, static_cast<int64_t>(ns) * nch * 2,
+                          (version == 2 ? 5 : 0) + static_cast<int64_t>(ns) * lineBytes + nch2,
+                          StampOf(FL).size - r.Offset());
     Iteration = static_cast<int16_t>(iteration);
     BurstInterval = burstInterval;
     BurstInterUnit = bUnit;
@@ -305,12 +382,8 @@ bool SDFdata::FindTSDBlock(int iBlock, int64_t& offset) {
     if (!valid) {
         ix = TsdBlockIndex{SDFfile, stamp.inode, stamp.size, stamp.mtimeNs, linesPerBlock, version, {}};
         // The comment as the header reader takes it, then the fixed header lines.
-        bool ok = r.SkipLine();
         TDateTime t;
-        while (ok) {
-            ok = r.ReadLine(line);
-            if (ok && TryStrToDateTime(line, t)) break;
-        }
+        bool ok = ReadCommentAndStart(r, version, t, nullptr);
         for (int i = 0; ok && i < (version == 1 ? 6 : 9); ++i) ok = r.SkipLine();
         if (!ok) {
             ix = TsdBlockIndex{};

@@ -12,9 +12,57 @@ TEST(Cp932, RoundTripsJapanese) {
     EXPECT_EQ(Cp932Length("abc水"), 5u);
 }
 
-TEST(Cp932, UndecodableBytesSurviveRoundTrip) {
-    const std::string bytes("\x82\xa0\xff\x80\x41\x81", 6); // valid, invalid, invalid, 'A', lone lead byte
-    EXPECT_EQ(Utf8ToCp932(Cp932ToUtf8(bytes)), bytes);
+// Each byte that is not CP932 is one replacement character and is written
+// back as one '?'; the character after it is read as it stands and never
+// merges with it, also when it is written back in another form.
+TEST(Cp932, InvalidBytesNeverMergeWithTheirNeighbour) {
+    const struct {
+        std::string bytes;
+        std::string text;
+        std::string back;
+    } cases[] = {
+        // A stray lead byte before an NEC-selected IBM extension character:
+        // written back canonically (FA 5C), the pair 81 FA would have been a
+        // character of its own.
+        {"\x81\xED\x40", "\uFFFD纊", "?\xFA\x5C"},
+        {"\x82\xa0\xff\x80\x41\x81", "あ\uFFFD\uFFFDA\uFFFD", "\x82\xa0??A?"},
+        {"\x85\x40", "\uFFFD@", "?@"}, // a lead byte of an empty row before a trail byte
+        {"\xA0\xFD\xFE", "\uFFFD\uFFFD\uFFFD", "???"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Cp932ToUtf8(c.bytes), c.text);
+        EXPECT_EQ(Utf8ToCp932(Cp932ToUtf8(c.bytes)), c.back);
+        std::string shown = c.text; // what is read back: '?' where the replacement was
+        for (std::size_t at; (at = shown.find("\uFFFD")) != std::string::npos;)
+            shown.replace(at, 3, "?");
+        EXPECT_EQ(Cp932ToUtf8(c.back), shown);
+    }
+    // Broken UTF-8 inside is one '?' and does not swallow what follows.
+    EXPECT_EQ(Utf8ToCp932("\xE6\xB0"
+                          "AB"),
+              "?"
+              "?"
+              "AB");
+}
+
+// Characters with two codes are written back in the canonical form the
+// files' platform writes; every other valid text comes back byte for byte.
+TEST(Cp932, DuplicateCodesComeBackCanonical) {
+    const struct {
+        std::string read;
+        std::string written;
+    } cases[] = {
+        {"\xED\x40", "\xFA\x5C"}, // 纊: NEC-selected IBM extension -> IBM extension
+        {"\xEE\xEF", "\xFA\x40"}, // small roman numeral one
+        {"\xFA\x4A", "\x87\x54"}, // roman numeral one: IBM extension -> NEC row 13
+        {"\x87\x90", "\x81\xE0"}, // ≒: NEC row 13 -> JIS
+        {"\xEE\xF9", "\x81\xCA"}, // ￢
+        {"\xFA\x5C", "\xFA\x5C"}, {"\x87\x54", "\x87\x54"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utf8ToCp932(Cp932ToUtf8(c.read)), c.written);
+        EXPECT_EQ(Cp932ToUtf8(c.written), Cp932ToUtf8(c.read));
+    }
 }
 
 TEST(Cp932, HalfWidthKatakanaIsOneByte) {

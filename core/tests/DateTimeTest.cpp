@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace core;
 
 TEST(DateTime, EpochAndKnownDays) {
@@ -33,4 +35,48 @@ TEST(DateTime, FormatAndParse) {
     EXPECT_DOUBLE_EQ(StrToDateTime("2020/01/02 03:04"), EncodeDateTime(2020, 1, 2, 3, 4));
     EXPECT_THROW(StrToDateTime("2020/13/01"), ConversionError);
     EXPECT_THROW(StrToDateTime("yesterday"), ConversionError);
+}
+
+TEST(DateTime, BeforeTheEpochTheTimeOfDayCountsAwayFromZero) {
+    const struct {
+        double t;
+        const char* text;
+    } cases[] = {
+        {-1.5, "1899/12/29 12:00:00.000"},
+        {-0.25, "1899/12/30 06:00:00.000"},
+        {-1.0, "1899/12/29 00:00:00.000"},
+        {-2.75, "1899/12/28 18:00:00.000"},
+        {-1.0 - 86399999.6 / kMsPerDay, "1899/12/30 00:00:00.000"}, // rounding carries to the next day
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", c.t), c.text) << c.t;
+    EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 29, 12), -1.5);
+    EXPECT_DOUBLE_EQ(StrToDateTime("1899/12/28 18:00"), -2.75);
+    EXPECT_DOUBLE_EQ(EncodeDateTime(1, 1, 1), kMinDateTime);
+    EXPECT_DOUBLE_EQ(EncodeDateTime(9999, 12, 31), kMaxDateTime);
+}
+
+TEST(DateTime, DecodeIsDefinedForEveryDouble) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double t;
+        const char* text;
+    } cases[] = {
+        {std::numeric_limits<double>::quiet_NaN(), "1899/12/30 00:00:00.000"},
+        {inf, "9999/12/31 23:59:59.999"},
+        {1e300, "9999/12/31 23:59:59.999"},
+        {1e11, "9999/12/31 23:59:59.999"},
+        {-inf, "0001/01/01 23:59:59.999"},
+        {-1e11, "0001/01/01 23:59:59.999"},
+        {std::numeric_limits<double>::lowest(), "0001/01/01 23:59:59.999"},
+        {kMaxDateTime + 0.9999999999, "9999/12/31 23:59:59.999"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", c.t), c.text) << c.t;
+    EXPECT_TRUE(IsValidDateTime(0));
+    EXPECT_TRUE(IsValidDateTime(kMaxDateTime + 0.5));
+    EXPECT_TRUE(IsValidDateTime(kMinDateTime - 0.5));
+    EXPECT_FALSE(IsValidDateTime(kMaxDateTime + 1));
+    EXPECT_FALSE(IsValidDateTime(1e11));
+    EXPECT_FALSE(IsValidDateTime(std::numeric_limits<double>::quiet_NaN()));
 }

@@ -40,3 +40,45 @@ TEST(FileNames, ExtensionsAndFolders) {
     EXPECT_EQ(ExtractFileDir("/a/b/name.sdf"), "/a/b");
     EXPECT_EQ(ExtractFileName("/a/b/name.sdf"), "name.sdf");
 }
+
+TEST(ReplaceFileContents, ReadOnlyTargetIsRefusedAndLeft) {
+    testfiles::TempDir dir("replace-ro");
+    const std::string target = dir.Path("kept.ini");
+    testfiles::WriteAll(target, "old");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    try {
+        ReplaceFileContents(target, [](std::ostream& os) { os << "new"; });
+        ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(target), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.dir), fs::directory_iterator()), 1);
+}
+
+TEST(ReplaceFileContents, LinkIsFollowedAndKept) {
+    testfiles::TempDir dir("replace-link");
+    fs::create_directories(dir.dir / "data");
+    testfiles::WriteAll(dir.Path("data/real.ini"), "old");
+    fs::permissions(dir.Path("data/real.ini"), fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("data/real.ini", dir.dir / "link.ini"); // relative
+    fs::create_symlink("link.ini", dir.dir / "link2.ini");     // a link to a link
+    ReplaceFileContents(dir.Path("link2.ini"), [](std::ostream& os) { os << "new"; });
+    EXPECT_TRUE(fs::is_symlink(dir.dir / "link.ini"));
+    EXPECT_TRUE(fs::is_symlink(dir.dir / "link2.ini"));
+    EXPECT_EQ(ReadAll(dir.Path("data/real.ini")), "new");
+    EXPECT_EQ(fs::status(dir.Path("data/real.ini")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.dir / "data"), fs::directory_iterator()), 1);
+}
+
+TEST(TempFileBeside, LeftoverHasARecognisableName) {
+    testfiles::TempDir dir("replace-name");
+    TempFileBeside temp(dir.Path("series.sdf"));
+    const std::string name = ExtractFileName(temp.Path());
+    EXPECT_EQ(ExtractFileDir(temp.Path()), dir.dir.string());
+    EXPECT_EQ(name.rfind("series.sdf.", 0), 0u) << name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".$$$") << name;
+    EXPECT_TRUE(FileExists(temp.Path()));
+}

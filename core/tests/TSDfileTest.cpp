@@ -261,6 +261,39 @@ TEST_F(TSDfileTest, ThreeLineCommentReadsJoinedByCRAndBlocksAreFound) {
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+// A comment line that holds a date, or even a start time, is still a
+// comment: only a line of the start-time form that the interval line
+// follows is the start time.
+TEST_F(TSDfileTest, CommentLinesThatLookLikeDatesRoundTrip) {
+    const std::vector<std::string> comments = {"2024-07-01", "2024/07/01", "2024/07/01 09:00\r\nsurvey 2",
+                                               "measured\r\n2023/12/31 23:59:59 000\r\nby boat"};
+    for (const auto& comment : comments) {
+        SCOPED_TRACE(comment);
+        FillHeader(d);
+        d.Comment = comment;
+        std::string p = Path("dated.tsd");
+        d.EditFileName = p;
+        ASSERT_EQ(d.SaveHeader(flkdTSD), mrOk);
+        for (int i = 0; i < 3; ++i) {
+            FillBurst(d, i);
+            ASSERT_TRUE(d.WriteTSDData(i));
+        }
+        SDFdata r;
+        r.SetPrompter(&prompter);
+        ASSERT_TRUE(r.ExecLoadHeader(p));
+        std::string joined = comment;
+        for (std::size_t at; (at = joined.find("\r\n")) != std::string::npos;)
+            joined.replace(at, 2, "\r");
+        EXPECT_EQ(r.Comment, joined);
+        EXPECT_EQ(r.StartTime, d.StartTime);
+        EXPECT_EQ(r.NS, 3);
+        r.SDFfile = p;
+        ASSERT_TRUE(r.LoadTSDData(2));
+        EXPECT_EQ(r.DataInt[1][2], Sample(2, 1, 2));
+        EXPECT_TRUE(prompter.shown.empty());
+    }
+}
+
 TEST_F(TSDfileTest, LinesMayEndInLFOrCR) {
     std::string text = "Time Series Data Text Format Ver.2\nline one\rline two\r\n2020/01/01 00:00:00\n1 sec\n2\n5 "
                        "sec\n1,0\n2\n1\n0\na\nu\nNo.1\n1\n2\rNo.2\r3\r4";

@@ -86,9 +86,8 @@ bool TFrmExcel::ReadExcelSheet(TStringGrid& grid, uint16_t FixedCols, uint16_t F
         grid.SetFixedCols(g.fixedCols);
         grid.SetFixedRows(g.fixedRows);
         grid.SetRowCount(g.rowCount);
-        for (int r = 0; r < g.rowCount; ++r)
-            for (int c = 0; c < g.colCount; ++c)
-                if (!g.Cell(c, r).empty()) grid.SetCell(c, r, QString::fromStdString(g.Cell(c, r)));
+        for (const auto& [place, text] : g.texts)
+            grid.SetCell(place.second, place.first, QString::fromStdString(text));
         EditRowCount->setText(QString::number(sheet.rowCount));
     } catch (...) {
         Progress().Hide();

@@ -110,9 +110,9 @@ void SaveTableInWorkbook(const std::vector<std::vector<std::string>>& table, con
         book->SetSheetName(n, names[i]);
         if (target == 0 && SameSheetName(names[i], sheet)) target = n;
         SheetData data = reader->ReadSheet(static_cast<int>(i));
-        for (int r = 0; r < data.rowCount; ++r)
-            for (int c = 0; c < data.colCount; ++c)
-                if (!data.At(r, c).IsEmpty()) book->SetCell(n, data.firstRow + r, data.firstCol + c, data.At(r, c));
+        for (const auto& cell : data.present)
+            if (!cell.value.IsEmpty())
+                book->SetCell(n, data.firstRow + cell.r, data.firstCol + cell.c, cell.value);
     }
     if (target == 0) {
         target = book->AddSheet();

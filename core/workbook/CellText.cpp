@@ -58,19 +58,18 @@ GridTable SheetToGrid(const SheetData& sheet, uint16_t fixedCols, uint16_t fixed
     g.rowCount = fixedRows != 0 ? rows : rows + 1;
     g.fixedCols = fixedCols != 0 ? (fixedCols >= cols ? 0 : fixedCols) : 1;
     g.fixedRows = fixedRows != 0 ? (fixedRows >= rows ? 0 : fixedRows) : 1;
-    g.cells.assign(static_cast<std::size_t>(g.colCount) * static_cast<std::size_t>(g.rowCount), std::string());
     if (fixedCols == 0)
-        for (int j = 1; j <= cols; ++j) g.Cell(j, 0) = "C" + std::to_string(j);
+        for (int j = 1; j <= cols; ++j)
+            g.SetCell(j, 0, "C" + std::to_string(j));
     if (fixedRows == 0)
-        for (int i = 1; i <= rows; ++i) g.Cell(0, i) = "R" + std::to_string(i);
-    for (int j = 1; j <= cols; ++j) {
-        for (int i = 1; i <= rows; ++i) {
-            std::string text = CellToText(sheet.At(i - 1, j - 1));
-            long double v = 0;
-            if (compact && text.size() >= 11 && core::TryStrToFloat(text, v) && v < DBL_MAX)
-                text = core::FormatGeneral(v, 7);
-            g.Cell(j + colShift, i + rowShift) = std::move(text);
-        }
+        for (int i = 1; i <= rows; ++i)
+            g.SetCell(0, i, "R" + std::to_string(i));
+    for (const auto& cell : sheet.present) {
+        std::string text = CellToText(cell.value);
+        long double v = 0;
+        if (compact && text.size() >= 11 && core::TryStrToFloat(text, v) && v < DBL_MAX)
+            text = core::FormatGeneral(v, 7);
+        g.SetCell(cell.c + 1 + colShift, cell.r + 1 + rowShift, std::move(text));
     }
     return g;
 }

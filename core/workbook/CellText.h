@@ -4,6 +4,8 @@
 #include "Workbook.h"
 
 #include <cstdint>
+#include <map>
+#include <utility>
 
 namespace workbook {
 
@@ -20,19 +22,24 @@ std::string VariantToText(const CellValue& v);
 std::string CellToText(const CellValue& v);
 
 // A string grid's contents: cells addressed (col, row) with the fixed rows
-// and columns included.
+// and columns included. Only cells with text are stored.
 struct GridTable {
     int colCount = 0;
     int rowCount = 0;
     int fixedCols = 0;
     int fixedRows = 0;
-    std::vector<std::string> cells; // row-major
+    std::map<std::pair<int, int>, std::string> texts; // (row, col) -> text
 
     const std::string& Cell(int col, int row) const {
-        return cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(colCount) + static_cast<std::size_t>(col)];
+        static const std::string none;
+        auto it = texts.find({row, col});
+        return it == texts.end() ? none : it->second;
     }
-    std::string& Cell(int col, int row) {
-        return cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(colCount) + static_cast<std::size_t>(col)];
+    void SetCell(int col, int row, std::string text) {
+        if (text.empty())
+            texts.erase({row, col});
+        else
+            texts[{row, col}] = std::move(text);
     }
 };
 

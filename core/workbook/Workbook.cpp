@@ -47,6 +47,28 @@ CellValue CellValue::Error(std::string code) {
 }
 
 namespace {
+bool Before(const SheetData::Cell& a, int r, int c) {
+    return a.r < r || (a.r == r && a.c < c);
+}
+} // namespace
+
+const CellValue& SheetData::At(int r, int c) const {
+    static const CellValue empty;
+    auto it = std::lower_bound(present.begin(), present.end(), 0,
+                               [&](const Cell& a, int) { return Before(a, r, c); });
+    return it != present.end() && it->r == r && it->c == c ? it->value : empty;
+}
+
+void SheetData::Set(int r, int c, CellValue v) {
+    auto it = std::lower_bound(present.begin(), present.end(), 0,
+                               [&](const Cell& a, int) { return Before(a, r, c); });
+    if (it != present.end() && it->r == r && it->c == c)
+        it->value = std::move(v);
+    else
+        present.insert(it, Cell{r, c, std::move(v)});
+}
+
+namespace {
 std::string LowerExt(const std::string& path) {
     std::string ext = core::ExtractFileExt(path);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });

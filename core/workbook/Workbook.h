@@ -33,18 +33,26 @@ struct CellValue {
 
 // The used range of a sheet: the smallest block holding every cell that has
 // a value. An empty sheet gives the single empty cell A1, as a spreadsheet
-// program reports it.
+// program reports it. Only the cells with a value are stored, so memory
+// follows the cells in the file, not the corners of the range.
 struct SheetData {
     int firstRow = 1;
     int firstCol = 1;
     int rowCount = 1;
     int colCount = 1;
-    std::vector<CellValue> cells = std::vector<CellValue>(1); // row-major, rowCount × colCount
 
-    // r, c from 0 within the used range.
-    const CellValue& At(int r, int c) const {
-        return cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(colCount) + static_cast<std::size_t>(c)];
-    }
+    struct Cell {
+        int r = 0; // from 0 within the used range
+        int c = 0;
+        CellValue value;
+    };
+    // The cells with a value, row by row and left to right in each row.
+    std::vector<Cell> present;
+
+    // r, c from 0 within the used range; the empty cell where there is no value.
+    const CellValue& At(int r, int c) const;
+    // Stores a value at r, c (from 0), keeping the order.
+    void Set(int r, int c, CellValue v);
 };
 
 class WorkbookReader {

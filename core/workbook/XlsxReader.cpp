@@ -12,6 +12,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 
@@ -48,10 +49,17 @@ public:
             throw core::FormatError("Part " + name + " unreadable in " + path_);
         zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
         if (!f) throw core::FormatError("Part " + name + " unreadable in " + path_);
-        QByteArray data(static_cast<qsizetype>(st.size), '\0');
-        zip_int64_t got = zip_fread(f, data.data(), st.size);
+        // The buffer grows with what is really unpacked, not with the size
+        // the package states.
+        QByteArray data;
+        char chunk[1 << 16];
+        zip_int64_t got = 0;
+        while ((got = zip_fread(f, chunk, sizeof chunk)) > 0) {
+            if (static_cast<zip_uint64_t>(data.size()) + static_cast<zip_uint64_t>(got) > st.size) break;
+            data.append(chunk, static_cast<qsizetype>(got));
+        }
         zip_fclose(f);
-        if (got < 0 || static_cast<zip_uint64_t>(got) != st.size)
+        if (got != 0 || static_cast<zip_uint64_t>(data.size()) != st.size)
             throw core::FormatError("Part " + name + " damaged in " + path_);
         return data;
     }
@@ -368,10 +376,18 @@ SheetData UsedRange(std::vector<FoundCell>&& found) {
     sheet.firstCol = c1;
     sheet.rowCount = r2 - r1 + 1;
     sheet.colCount = c2 - c1 + 1;
-    sheet.cells.assign(static_cast<std::size_t>(cells), CellValue());
-    for (auto& [r, c, v] : found)
-        sheet.cells[static_cast<std::size_t>(r - r1) * static_cast<std::size_t>(sheet.colCount) +
-                    static_cast<std::size_t>(c - c1)] = std::move(v);
+    // In sheet order; a cell given twice keeps its later value.
+    std::stable_sort(found.begin(), found.end(), [](const FoundCell& a, const FoundCell& b) {
+        return std::get<0>(a) != std::get<0>(b) ? std::get<0>(a) < std::get<0>(b)
+                                                : std::get<1>(a) < std::get<1>(b);
+    });
+    sheet.present.reserve(found.size());
+    for (auto& [r, c, v] : found) {
+        if (!sheet.present.empty() && sheet.present.back().r == r - r1 && sheet.present.back().c == c - c1)
+            sheet.present.back().value = std::move(v);
+        else
+            sheet.present.push_back({r - r1, c - c1, std::move(v)});
+    }
     return sheet;
 }
 

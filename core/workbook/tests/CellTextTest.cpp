@@ -44,7 +44,9 @@ SheetData Sheet(int rows, int cols, std::vector<CellValue> cells, int firstRow =
     s.firstCol = firstCol;
     s.rowCount = rows;
     s.colCount = cols;
-    s.cells = std::move(cells);
+    for (int i = 0; i < static_cast<int>(cells.size()); ++i)
+        if (!cells[static_cast<std::size_t>(i)].IsEmpty())
+            s.Set(i / cols, i % cols, cells[static_cast<std::size_t>(i)]);
     return s;
 }
 

@@ -2,12 +2,17 @@
 #include "Workbook.h"
 #include "XlsxFixture.h"
 
+#include "CellText.h"
+#include "MemoryBudget.h"
+
 #include "DateTime.h"
 #include "Errors.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <iterator>
 
 using namespace workbook;
 
@@ -106,6 +111,51 @@ TEST(XlsxReader, UsedRangeStartsAtTheFirstFilledCell) {
     EXPECT_EQ(s.At(0, 0).number, 1);
     EXPECT_EQ(s.At(2, 2).number, 9); // the bottom-right corner is inside the range
     EXPECT_TRUE(s.At(1, 1).IsEmpty());
+}
+
+// Two cells at opposite corners of a sheet span 49 million cells: memory
+// follows the two cells, not the range, and so does the grid made of it.
+TEST(XlsxReader, FarApartCellsTakeTheMemoryOfTwoCells) {
+    const std::string data =
+        R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="3000"><c r="XFD3000" t="inlineStr"><is><t>far</t></is></c></row>)";
+    auto book = OpenWorkbook(MakeXlsx("corners.xlsx", fixture::MinimalXlsx({{"S", data}})));
+    testfiles::MemoryBudget budget(16u << 20);
+    SheetData s = book->ReadSheet(0);
+    EXPECT_EQ(s.rowCount, 3000);
+    EXPECT_EQ(s.colCount, 16384);
+    EXPECT_EQ(s.present.size(), 2u);
+    EXPECT_EQ(s.At(0, 0).number, 1);
+    EXPECT_EQ(s.At(2999, 16383).text, "far");
+    EXPECT_TRUE(s.At(1500, 8000).IsEmpty());
+    GridTable g = SheetToGrid(s, 1, 1, false);
+    EXPECT_EQ(g.Cell(16383, 2999), "far");
+    EXPECT_LT(budget.Peak(), 16u << 20);
+}
+
+// A package that states a part far larger than it holds is refused without
+// setting aside the stated size.
+TEST(XlsxReader, PartSizesAreNotTakenOnTrust) {
+    fixture::Parts parts = fixture::MinimalXlsx({{"S", R"(<row r="1"><c r="A1"><v>1</v></c></row>)"}});
+    const std::string path = MakeXlsx("stated.xlsx", parts);
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The uncompressed size of every entry in the central directory: 1 GiB - 1.
+    for (std::size_t at = 0; (at = bytes.find("PK\x01\x02", at)) != std::string::npos; at += 4) {
+        const uint32_t huge = (1u << 30) - 1;
+        std::memcpy(&bytes[at + 24], &huge, 4);
+    }
+    { std::ofstream(path, std::ios::binary) << bytes; }
+    testfiles::MemoryBudget budget(64u << 20);
+    EXPECT_THROW(
+        {
+            auto book = OpenWorkbook(path);
+            book->ReadSheet(0);
+        },
+        core::FormatError);
+    EXPECT_LT(budget.Peak(), 64u << 20);
 }
 
 TEST(XlsxReader, CellsWithoutReferencesFollowEachOtherAndEmptySheetIsA1) {

@@ -1,0 +1,224 @@
+// Damaged and hostile files, each a few hundred bytes built here: the
+// readers give a FormatError naming the file, or the sound result, within a
+// small memory budget.
+#include "Errors.h"
+#include "MemoryBudget.h"
+#include "SDFdata.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+using namespace core;
+using testfiles::ReadAll;
+using testfiles::WriteAll;
+
+namespace {
+
+constexpr std::size_t kBudget = 64u << 20;
+
+// An SDF header of the given version with one 32-byte record per channel,
+// padded to whole 256-byte records, followed by `data`.
+struct SdfFields {
+    int version = 4;
+    int16_t nch = 1, nch2 = 0, iteration = 1;
+    int32_t ns = 4, dt = 1, bi = 0;
+    uint8_t sunit = 2, bunit = 2;
+    double start = 45474.5;
+};
+
+std::string SdfBytes(const SdfFields& f, const std::string& data = {}) {
+    std::string h = "Standard Burst-Interval Data Format Ver.";
+    h += static_cast<char>('0' + f.version);
+    h.append(9, ' ');
+    h.append(160, ' ');
+    auto put = [&](auto v) { h.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(f.nch);
+    put(f.nch2);
+    put(f.ns);
+    put(f.dt);
+    if (f.version == 1) {
+        put(f.iteration);
+        put(f.bi);
+        put(f.start);
+    } else {
+        put(f.sunit);
+        put(f.iteration);
+        put(f.bi);
+        put(f.bunit);
+        put(f.start);
+    }
+    h.resize(256, ' ');
+    for (int c = 0; c < f.nch + f.nch2 && c < 8; ++c) {
+        h += "ch" + std::to_string(c) + std::string(14 - std::to_string(c).size(), ' ') + "V       ";
+        put(1.0f);
+        put(0.0f);
+    }
+    h.resize(h.size() + (256 - h.size() % 256) % 256, ' ');
+    return h + data;
+}
+
+class DamagedFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        d.SetPrompter(&prompter);
+        d.SetProgress(&progress);
+    }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const std::string p = dir.Path(name);
+        WriteAll(p, bytes);
+        return p;
+    }
+    // Reads the header under the memory budget; the FormatError must name the file.
+    void ExpectRefused(const std::string& p) {
+        testfiles::MemoryBudget budget(kBudget);
+        try {
+            d.ExecLoadHeader(p);
+            ADD_FAILURE() << p << " was read";
+        } catch (const FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(p), std::string::npos) << e.what();
+        }
+        EXPECT_LT(budget.Peak(), kBudget);
+    }
+
+    testfiles::TempDir dir{"damaged"};
+    ScriptedPrompter prompter{mrYes};
+    NullProgress progress;
+    SDFdata d;
+};
+
+TEST_F(DamagedFilesTest, SdfHeadersThatClaimWhatTheFileDoesNotHold) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        SdfFields f;
+    } cases[] = {
+        {"huge_ns.sdf", {.nch = 1, .ns = 1 << 29}}, // a 1 GiB block in a 512-byte file
+        {"huge_block_no_bursts.sdf", {.nch = 8, .iteration = 0, .ns = 200000}},
+        {"nan_start.sdf", {.start = nan}},
+        {"far_start.sdf", {.start = 1e12}},
+        {"infinite_start.sdf", {.start = -std::numeric_limits<double>::infinity()}},
+        {"huge_ns_v2.sdf", {.version = 2, .nch = 2, .ns = 1 << 28}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = SdfBytes(c.f);
+        bytes.resize(512, '\0');
+        ExpectRefused(Write(c.name, bytes));
+    }
+}
+
+TEST_F(DamagedFilesTest, SmallBlocksOfAHeaderAloneStillRead) {
+    // A file cut after its header (a writer that stopped) reads as missing samples.
+    const std::string p = Write("header_only.sdf", SdfBytes({.nch = 2, .iteration = 3, .ns = 100}));
+    testfiles::MemoryBudget budget(kBudget);
+    ASSERT_TRUE(d.ExecLoadHeader(p));
+    d.SDFfile = p;
+    ASSERT_TRUE(d.LoadSDFData(1));
+    EXPECT_EQ(d.DataInt[1][99], ErrCode);
+}
+
+// A damaged old file that announces far more bursts than it holds: the
+// update copies the blocks it holds and lowers the burst count, as the user
+// agrees; refused, the file stays as it was.
+TEST_F(DamagedFilesTest, OldFileUpdateCopiesOnlyTheBlocksItHolds) {
+    for (int version : {1, 2, 3}) {
+        SCOPED_TRACE(version);
+        // 2 channels × 100 samples: one block is 400 bytes, 512 with its padding;
+        // the file holds one whole block and half of the next.
+        std::string data(512 + 256, '\0');
+        for (int i = 0; i < 200; ++i) { // block 0 whole
+            const int16_t v = static_cast<int16_t>(i == 5 ? 32767 : i);
+            std::memcpy(&data[static_cast<std::size_t>(2 * i)], &v, 2);
+        }
+        for (int i = 0; i < 128; ++i) { // the first half of block 1
+            const int16_t v = static_cast<int16_t>(1000 + i);
+            std::memcpy(&data[static_cast<std::size_t>(512 + 2 * i)], &v, 2);
+        }
+        // One minute between bursts: milliseconds in version 1, units after it.
+        SdfFields f{.version = version,
+                    .nch = 2,
+                    .iteration = 32000,
+                    .ns = 100,
+                    .dt = 1,
+                    .bi = 1,
+                    .sunit = 2,
+                    .bunit = 3};
+        if (version == 1) {
+            f.dt = 1000;
+            f.bi = 60000;
+        }
+        const std::string old = SdfBytes(f, data);
+        ASSERT_LT(old.size(), 2000u);
+        const std::string p = Write("v" + std::to_string(version) + ".sdf", old);
+
+        ScriptedPrompter refuse(mrYes);
+        refuse.Answer(mrYes); // update
+        refuse.Answer(mrNo);  // no lower burst count
+        d.SetPrompter(&refuse);
+        EXPECT_FALSE(d.ExecLoadHeader(p));
+        EXPECT_EQ(ReadAll(p), old);
+        ASSERT_EQ(refuse.shown.size(), 2u);
+        EXPECT_EQ(refuse.shown[1].text.substr(19),
+                  "以後のデータがありません。\nバースト記録リピート回数を変更しますか。");
+
+        prompter.shown.clear();
+        d.SetPrompter(&prompter);
+        {
+            testfiles::MemoryBudget budget(kBudget);
+            ASSERT_TRUE(d.ExecLoadHeader(p));
+        }
+        ASSERT_EQ(prompter.shown.size(), 2u);
+        EXPECT_EQ(prompter.shown[1].text.substr(0, 19),
+                  "2024/07/01 12:01:00"); // the last burst the file holds
+        EXPECT_EQ(d.Iteration, 2);
+        const std::string now = ReadAll(p);
+        EXPECT_EQ(now.size(), 512u + 2 * 400); // two version-4 blocks, not 32000
+        d.SDFfile = p;
+        ASSERT_TRUE(d.LoadSDFData(1));
+        EXPECT_EQ(d.DataInt[0][2], 1004);     // the part the file holds
+        EXPECT_EQ(d.DataInt[0][64], ErrCode); // beyond it: missing
+        ASSERT_TRUE(d.LoadSDFData(0));
+        EXPECT_EQ(d.DataInt[1][2], ErrCode); // 32767 of the old file
+    }
+}
+
+TEST_F(DamagedFilesTest, TsdHeadersThatClaimWhatTheFileDoesNotHold) {
+    const std::string head =
+        "Time Series Data Text Format Ver.2\r\nc\r\n2024/07/01 00:00:00 000\r\n1 sec\r\n1\r\n0 sec\r\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"huge_ns.tsd", head + "1,0\r\n1000000000\r\n1\r\n0\r\na\r\nu\r\n"},
+        {"huge_ns_ten_channels.tsd",
+         head + "10,0\r\n20000000\r\n1,1,1,1,1,1,1,1,1,1\r\n0,0,0,0,0,0,0,0,0,0\r\na\r\nu\r\n"},
+        {"huge_ns_v1.tsd", "Time Series Data Text Format Ver.1\r\nc\r\n2024/07/01 "
+                           "00:00:00\r\n100\r\n500000000\r\n1,1\r\n0,0\r\na,b\r\nu,v\r\n"},
+        {"no_start_time.tsd", "Time Series Data Text Format Ver.2\r\nc\r\n2024-07-01\r\n1 sec\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.text.size(), 200u);
+        ExpectRefused(Write(c.name, c.text));
+    }
+}
+
+TEST_F(DamagedFilesTest, StartTimesOutsideTheCalendarAreNotWritten) {
+    d.Nch = 1;
+    d.NS = 1;
+    d.Iteration = 1;
+    d.ReserveMemArea();
+    for (double t : {std::numeric_limits<double>::quiet_NaN(), 1e12, -1e12}) {
+        d.StartTime = t;
+        EXPECT_FALSE(d.SaveTSDHeader(dir.Path("bad.tsd"))) << t;
+        EXPECT_FALSE(d.SaveSDFHeader(dir.Path("bad.sdf"))) << t;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("bad.tsd")));
+}
+
+} // namespace

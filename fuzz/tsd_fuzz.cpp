@@ -1,0 +1,28 @@
+// TSD reader: header (comment, start time, counts, channel lists) and the
+// first bursts whole and by channel, with the out-of-range question
+// answered Yes. Only the suite's own errors may come out of a damaged file.
+#include "FuzzInput.h"
+
+#include "Errors.h"
+#include "SDFdata.h"
+
+#include <algorithm>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    static const std::string path = fuzz::InputPath(".tsd");
+    fuzz::WriteInput(path, data, size);
+    core::ScriptedPrompter prompter(core::mrYes);
+    core::SDFdata d;
+    d.SetPrompter(&prompter);
+    try {
+        if (!d.ExecLoadHeader(path)) return 0;
+        d.SDFfile = path;
+        const int bursts = std::min<int>(d.Iteration + 1, 3);
+        for (int i = 0; i < bursts; ++i)
+            d.LoadTSDData(i);
+        std::vector<double> ch(static_cast<std::size_t>(d.NS));
+        d.LoadTSDChData(1, static_cast<int16_t>(std::max(d.Nch - 1, 0)), ch);
+    } catch (const core::Error&) {
+    }
+    return 0;
+}
