@@ -56,6 +56,13 @@ void TForm1::BuildCommands() {
         connect(a, &QAction::triggered, this, [this, keyword] { ShowHelpTopic(keyword); });
     }
 
+    // The smoothing dialog's jobs (its window is created after this one).
+    for (QAction* a : {SmoothingCmd, TrendCmd, OutlierCmd, ToolButtonSmoothing})
+        MarkBuilt(a);
+    connect(SmoothingCmd, &QAction::triggered, this, [this] { app_.SmoothingMenu(0); });
+    connect(TrendCmd, &QAction::triggered, this, [this] { app_.SmoothingMenu(1); });
+    connect(OutlierCmd, &QAction::triggered, this, [this] { app_.SmoothingMenu(4); });
+
     // Saving shown data needs a curve to save.
     connect(MenuFile, &QMenu::aboutToShow, this,
             [this] { Enable(MenuSaveData->menuAction(), isDataLoaded && channels_->NSeries > 0); });
@@ -113,6 +120,7 @@ void TForm1::EnableMenus() {
     ToolButtonVector->setChecked(false);
     Enable(ContAnaCmd, e.ContAna);
     Enable(HeaderInfo, e.HeaderInfo);
+    app_.InitialSmoothing(d.NS);
     // The calculated-item dialog's variable grid follows the new layout.
     app_.FrmCalItems.StringGrid2RowCount = d.Nch + d.Nch2 + 1;
     EnableMenu(MenuAnalysis, e.AnalysisMenu);
