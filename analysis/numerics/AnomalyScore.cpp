@@ -5,6 +5,7 @@
 #include "Statistics.h"
 #include "TimeUnits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -91,7 +92,9 @@ bool AdaptiveZScore(int n, std::span<const double> d, double zmax, std::span<dou
     std::vector<int> out;
     for (;;) {
         mean = static_cast<double>(sum / c);
-        sd = static_cast<double>(std::sqrt((sum2 - c * static_cast<long double>(mean) * mean) / (c - 1)));
+        // (rounding may leave a tiny negative sum of squares)
+        sd = static_cast<double>(std::sqrt(
+            std::max<long double>(0, (sum2 - c * static_cast<long double>(mean) * mean) / (c - 1))));
         out.clear();
         long double xs = 0, xs2 = 0;
         for (int i = 0; i < n; ++i) {

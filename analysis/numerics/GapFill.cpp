@@ -49,8 +49,8 @@ uint8_t Lagrange(const LagrangeSettings& s, int NS, std::span<double> d, core::P
         missing += len;
         if (len <= Gi) ++shortGaps;
     }
-    const int nodesWanted = s.N + 1;
-    if (shortGaps == 0 || missing + nodesWanted > NS) return lgCannotInterpolate;
+    if (shortGaps == 0 || missing + s.N + 1 > NS) return lgCannotInterpolate;
+    const int nodesWanted = s.N + 1; // at most NS now
 
     auto fillable = [&](const TNonData& g) {
         const int len = g.Last - g.Start + 1;
@@ -291,9 +291,13 @@ void Pma2Pass(int h, int p, int Nmin, double tau, int NS, std::span<const double
 
 bool MovingAverage(const MovingAverageSettings& s, int NS, std::span<double> d) {
     CheckLength(NS, d.size());
-    if (s.NumPoints < 1 || s.Repeat < 1) return false;
+    // Half-width, degree and passes keep to 16 bits: the fits grow with them.
+    if (s.NumPoints < 1 || s.NumPoints > 2 * kMaxMovingAverageCount + 1) return false;
+    if (s.Repeat < 1 || s.Repeat > kMaxMovingAverageCount) return false;
     if (s.Kind < maSMA || s.Kind > maPMA2) return false;
-    if ((s.Kind == maPMA || s.Kind == maPMA2) && s.PolynomialDim < 0) return false;
+    if ((s.Kind == maPMA || s.Kind == maPMA2) &&
+        (s.PolynomialDim < 0 || s.PolynomialDim > kMaxMovingAverageCount))
+        return false;
     const int h = (s.NumPoints - 1) / 2;
     const int p = s.PolynomialDim;
     int Nmin = 1;

@@ -57,8 +57,12 @@ struct MovingAverageSettings {
     LagrangeSettings Lagrange;
 };
 
+// Largest half-width, degree and number of passes of the moving averages.
+constexpr int kMaxMovingAverageCount = 65535;
+
 // Replaces d[0 .. NS-1] by the smoothed series. False, with d unchanged, when
-// P < 1, passes < 1, the kind is unknown or a polynomial degree is negative.
+// P < 1, passes < 1, the kind is unknown, a polynomial degree is negative,
+// or the half-width, degree or passes exceed kMaxMovingAverageCount.
 bool MovingAverage(const MovingAverageSettings& s, int NS, std::span<double> d);
 
 // Least-squares polynomial of degree p through the present values of the

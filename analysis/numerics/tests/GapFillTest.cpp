@@ -151,6 +151,11 @@ TEST(MovingAverage, RefusesEmptyWindowsAndPasses) {
     s.Repeat = 0;
     EXPECT_FALSE(numerics::MovingAverage(s, 3, d));
     EXPECT_EQ(d, (std::vector<double>{1, 2, 3}));
+    s = Ma(numerics::maPMA, 2 * numerics::kMaxMovingAverageCount + 2); // half-width beyond 16 bits
+    EXPECT_FALSE(numerics::MovingAverage(s, 3, d));
+    s = Ma(numerics::maPMA, 5);
+    s.PolynomialDim = -1;
+    EXPECT_FALSE(numerics::MovingAverage(s, 3, d));
     EXPECT_THROW(numerics::MovingAverage(Ma(numerics::maSMA, 3), 4, d), core::RangeError);
 }
 
