@@ -1,6 +1,7 @@
 // The smoothing dialog inside Velmora9, reached through the real commands:
 // a moving average added with its source's scale and a report, an anomaly
-// score without unit, and interpolation of a series without gaps.
+// score without unit, and interpolation of a series without gaps (through
+// the tool button).
 #include "SDFdata.h"
 #include "TForm1.h"
 #include "TFrmItemAssign.h"
@@ -155,7 +156,8 @@ TEST_F(InApp, InterpolationWithoutGapsWarnsAndAddsNothing) {
         });
         app.FrmSmoothing->BitBtnRun->click();
     });
-    f.SmoothingCmd->trigger();
+    ASSERT_TRUE(f.ToolButtonSmoothing->isEnabled());
+    f.ToolButtonSmoothing->trigger();
     ASSERT_GE(texts.size(), 1);
     EXPECT_EQ(texts[0], QStringLiteral("補間すべき欠測値がありません。"));
     EXPECT_EQ(f.Channels().NumberOfChannel, 1);

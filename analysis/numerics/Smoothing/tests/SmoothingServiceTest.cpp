@@ -198,6 +198,32 @@ TEST_F(Service, FailedAndEmptyJobsSayWhy) {
     EXPECT_EQ(prompter.shown[0].text, smoothing::kNoValidResult);
 }
 
+TEST_F(Service, TrendJobReplacesTheSeriesByItsLineWithTheSourceScale) {
+    s.RadioGroupTrend = 1;
+    s.EditOrder = "1";
+    sdf.DataInt[0][7] = 90; // off the line, pulls the fit up a little
+    const auto r = svc.RunJob(smoothing::prTrend, 0);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.Name, "Level(trend)");
+    EXPECT_DOUBLE_EQ(r.A, 0.5);
+    const double slope = svc.y[11] - svc.y[10];
+    for (int i = 1; i < 20; ++i)
+        EXPECT_NEAR(svc.y[i] - svc.y[i - 1], slope, 1e-9) << i;
+    EXPECT_GT(svc.y[7], 2 + 0.5 * 7 - 10);
+}
+
+TEST_F(Service, EmptyFilterBandIsRefused) {
+    s.RadioGroupMethod = methods::smDigitalFilter;
+    s.CheckBoxHighPass = true;
+    s.EditHighPass = "1"; // longest period 1 s at 1 s sampling: above the low-pass index
+    EXPECT_FALSE(svc.SetSmoothingParameters(20));
+    EXPECT_EQ(svc.LastFailure, Failure::Settings);
+    s.EditHighPass = "10";
+    EXPECT_TRUE(svc.SetSmoothingParameters(20));
+    EXPECT_EQ(svc.Nhigh, 2);
+    EXPECT_EQ(svc.Nlow, 10);
+}
+
 TEST(DerivativeUnit, CutsToNineCharactersAndShortensSeconds) {
     EXPECT_EQ(smoothing::DerivativeUnit("m", "sec"), "m/s");
     EXPECT_EQ(smoothing::DerivativeUnit("abcdefghijk", "msec"), "abcdefghi/ms");
