@@ -23,8 +23,9 @@ void CheckLengths(int n, std::size_t a, std::size_t b) {
         throw core::RangeError("Range check error (n)");
 }
 
+// Not a number counts as missing here, as in the statistics it shares.
 bool Present(double v) {
-    return !core::IsMissing(v);
+    return IsValidSample(v);
 }
 
 // |d - c| / s for present values (0 when s = 0), missing for missing ones.

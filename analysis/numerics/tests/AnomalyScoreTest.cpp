@@ -37,6 +37,7 @@ TEST(AnomalyScore, StandardScoresOfMeanAndMedian) {
         {numerics::omMedianMAD, {7, 7, 7}, {0, 0, 0}},
         {numerics::omZScore, {M, 4, M}, {M, 0, M}},
         {numerics::omZScore, {M, M}, {M, M}},
+        {numerics::omMedianMAD, {1, NAN, 3}, {1 / 1.483, M, 1 / 1.483}},
     };
     for (const Case& c : cases) {
         const auto s = Scores(c.method, c.d);
