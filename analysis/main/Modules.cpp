@@ -1,12 +1,14 @@
 #include "Modules.h"
 
 #include "ChartDialogCommands.h"
+#include "SmoothingCommands.h"
 
 namespace velmora {
 
 void RegisterModules(Velmora9App& app) {
     // One line per module folder, each with its own Register function.
     chartdlg::Register(app);
+    smoothing::Register(app);
 }
 
 } // namespace velmora

@@ -40,6 +40,7 @@ void TForm1::PlugOwnCommands() {
     t.Plug("ToolButtonPreviousFile", [this] { TrackBarFile->setValue(TrackBarFile->value() - 1); });
     t.Plug("ToolButtonNextFile", [this] { TrackBarFile->setValue(TrackBarFile->value() + 1); });
 
+
     // Saving shown data needs a curve to save.
     connect(MenuFile, &QMenu::aboutToShow, this, [this] {
         const TVelmoraMenu* m = app_.Commands.FindMenu({kMenuFile, kMenuSaveData});
@@ -89,6 +90,7 @@ void TForm1::EnableMenus() {
     Chart1->setVisible(enabling_.ChartVisible);
     ToolButton("SetCalItemsCmd")->setChecked(false);
     ToolButton("VectorDisplay")->setChecked(false);
+    app_.InitialSmoothing(d.NS);
     // The calculated-item dialog's variable grid follows the new layout.
     app_.FrmCalItems.StringGrid2RowCount = d.Nch + d.Nch2 + 1;
     app_.InitialMethodMenu();

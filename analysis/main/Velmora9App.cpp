@@ -14,6 +14,7 @@
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
 #include "TFrmSetFont.h"
+#include "TFrmSmoothing.h"
 #include "TFrmTickMark.h"
 
 #include <utility>
@@ -59,6 +60,10 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmPeakStat->ShowHelp = help;
 
     AboutBox = std::make_unique<TAboutBox>(owner);
+    Smoothing = std::make_unique<smoothing::SmoothingService>(FrmSDFdata);
+    Smoothing->Channels = &channels;
+    FrmSmoothing = std::make_unique<TFrmSmoothing>(*Smoothing, owner);
+    FrmSmoothing->Prompter = &Prompter;
     FrmTickMark = std::make_unique<TFrmTickMark>(owner);
     FrmMemo = std::make_unique<TFrmMemo>(owner);
     FrmMemo->OnHelp = help;
@@ -73,6 +78,11 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
         FrmMemo->ShowMemo(caption, label, text, topic, edited);
     };
     FrmPeakStat->FrmMethodMenu = FrmMethodMenu.get();
+    Smoothing->SetMethods(&FrmMethodMenu->Engine());
+    Smoothing->ShowMemo = FrmMethodMenu->Engine().ShowMemo;
+    FrmSmoothing->FrmMethodMenu = FrmMethodMenu.get();
+    FrmMethodMenu->SmoothingItemIndex = [this] { return FrmSmoothing->ItemIndex(); };
+    FrmMethodMenu->SmoothingND = [this] { return Smoothing->ND; };
     FrmProgress = std::make_unique<TFrmProgress>(owner);
     if (!Services.Progress) Services.Progress = FrmProgress.get();
     FrmSDFdata.SetProgress(&Progress());
@@ -108,3 +118,27 @@ void Velmora9App::InitialMethodMenu() { FrmMethodMenu->Initial(); }
 void Velmora9App::LoadDefaultSmoother(const std::string& FL) { FrmMethodMenu->LoadNGModelPrm(FL); }
 
 void Velmora9App::SaveDefaultSmoother(const std::string& FL) { FrmMethodMenu->SaveNGModelPrm(FL); }
+
+void Velmora9App::SmoothingMenu(int job) {
+    switch (job) {
+    case smoothing::prTrend:
+        FrmSmoothing->MenuTrend();
+        break;
+    case smoothing::prDifferential:
+        FrmSmoothing->MenuDifferential();
+        break;
+    case smoothing::prRegression:
+        FrmSmoothing->MenuRegression();
+        break;
+    case smoothing::prOutlier:
+        FrmSmoothing->MenuOutlier();
+        break;
+    default:
+        FrmSmoothing->MenuSmoothing();
+        break;
+    }
+}
+
+void Velmora9App::InitialSmoothing(int NS) {
+    Smoothing->SetSmoothingParameters(NS);
+}

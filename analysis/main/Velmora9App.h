@@ -29,9 +29,13 @@ class TFrmPeakStat;
 class TFrmProgress;
 class TFrmSDFdata;
 class TFrmSetFont;
+class TFrmSmoothing;
 class TFrmTickMark;
 namespace numerics {
 class PeakStat;
+}
+namespace smoothing {
+class SmoothingService;
 }
 
 class Velmora9App {
@@ -70,6 +74,9 @@ class Velmora9App {
     std::unique_ptr<TFrmLegendBox> FrmLegendBox;
     std::unique_ptr<TFrmPeakStat> FrmPeakStat;
     std::unique_ptr<velmora::TAboutBox> AboutBox;
+    // The smoothing service that other windows call, and its dialog.
+    std::unique_ptr<smoothing::SmoothingService> Smoothing;
+    std::unique_ptr<TFrmSmoothing> FrmSmoothing;
     std::unique_ptr<TFrmTickMark> FrmTickMark;
     std::unique_ptr<TFrmMemo> FrmMemo;
     std::unique_ptr<TFrmMethodMenu> FrmMethodMenu;
@@ -99,6 +106,10 @@ class Velmora9App {
     void InitialMethodMenu();
     void LoadDefaultSmoother(const std::string& FL);
     void SaveDefaultSmoother(const std::string& FL);
+    // The smoothing dialog's jobs (menu and tool button), and the burst
+    // length the smoothing service is prepared for.
+    void SmoothingMenu(int job);
+    void InitialSmoothing(int NS);
 
     std::string DefaultSmootherFile() const { return Location.ProgramDir + "Default.ngs"; }
     std::string DefaultGraphFormatFile() const { return Location.ProgramDir + "Default.gft"; }

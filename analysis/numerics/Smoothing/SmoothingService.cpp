@@ -1,0 +1,405 @@
+#include "SmoothingService.h"
+
+#include "Channels.h"
+#include "Errors.h"
+#include "MethodMenu.h"
+#include "SDFdata.h"
+#include "TimeUnits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace smoothing {
+
+const std::array<const char*, 6> kMethodCaptions{
+    "ラグランジュ補間",   "移動平均",       "修正ベイズ型スプライン回帰",
+    "デジタルフィルター", "固定区間平滑化", "非ガウス型状態空間モデル"};
+
+namespace {
+
+std::size_t U(int i) {
+    return static_cast<std::size_t>(i);
+}
+
+int CountMissing(int NS, std::span<const double> d) {
+    int m = 0;
+    for (int i = 0; i < NS; ++i)
+        if (core::IsMissing(d[U(i)])) ++m;
+    return m;
+}
+
+} // namespace
+
+SmoothingService::SmoothingService(core::SDFdata& sdf, methods::MethodMenu* methods)
+    : sdf_(sdf), methods_(methods) {}
+
+methods::MethodMenu& SmoothingService::Methods() {
+    if (!methods_) throw core::Error("The method settings are not available.");
+    return *methods_;
+}
+
+void SmoothingService::Error(const char* text) {
+    if (Prompter) Prompter->MessageDlg(text, core::MsgType::Error, core::Buttons::Ok);
+}
+
+bool SmoothingService::ReadRangeSettings() {
+    const methods::MethodSettings& s = Methods().Settings;
+    RangeSetMethodID = s.RadioGroupSetRange;
+    if (RangeSetMethodID == 1) {
+        LL_dat = methods::ReadFloat(s.EditLowerLimit);
+        UL_dat = methods::ReadFloat(s.EditUpperLimit);
+        if (UL_dat < LL_dat) {
+            Error(kRangeSettingError);
+            return false;
+        }
+    } else if (RangeSetMethodID == 2) {
+        ZScore_max = methods::ReadFloat(s.EditAnomalyThreshold);
+    }
+    return true;
+}
+
+bool SmoothingService::ReadNonGaussianSettings() {
+    const methods::MethodSettings& s = Methods().Settings;
+    ks_NG = delta2_NG = BV_NG = 0;
+    k_NG = methods::ReadInt(s.EditNumIntervals) + 1;
+    switch (s.ComboBoxFuncSystemNoise) {
+    case 0:
+        NOISEV_NG = 0;
+        TAU2_NG = methods::ReadFloat(s.EditParmSN2);
+        break;
+    case 1:
+        NOISEV_NG = 1;
+        TAU2_NG = methods::ReadFloat(s.EditParmSN2);
+        BV_NG = 1;
+        break;
+    case 2:
+        NOISEV_NG = 2;
+        TAU2_NG = methods::ReadFloat(s.EditParmSN2);
+        BV_NG = methods::ReadFloat(s.EditParmSN3);
+        break;
+    default:
+        break;
+    }
+    if (TAU2_NG <= 0) {
+        Error("システムノイズの分散が非正値です。\n正の値に設定して下さい。");
+        return false;
+    }
+    switch (s.ComboBoxFuncObservedNoise) {
+    case 0:
+        NOISEW_NG = 0;
+        SIG2_NG = methods::ReadFloat(s.EditParmON[2]);
+        break;
+    case 1:
+        NOISEW_NG = 1;
+        SIG2_NG = methods::ReadFloat(s.EditParmON[2]);
+        BW_NG = methods::ReadFloat(s.EditParmON[3]);
+        break;
+    case 2:
+        NOISEW_NG = 2;
+        break;
+    case 3:
+        NOISEW_NG = 3;
+        SIG2_NG = methods::ReadFloat(s.EditParmON[2]);
+        BW_NG = methods::ReadFloat(s.EditParmON[3]);
+        ks_NG = methods::ReadFloat(s.EditParmON[4]);
+        delta2_NG = methods::ReadFloat(s.EditParmON[5]);
+        break;
+    default:
+        break;
+    }
+    if (SIG2_NG <= 0 && NOISEW_NG != 2) {
+        Error("観測ノイズの分散が非正値です。\n正の値に設定して下さい。");
+        return false;
+    }
+    return true;
+}
+
+bool SmoothingService::ReadSettings(int n) {
+    const methods::MethodSettings& s = Methods().Settings;
+    switch (s.RadioGroupMethod) {
+    case methods::smMovingAverage:
+        return ReadRangeSettings();
+    case methods::smBayesSpline: {
+        if (!ReadRangeSettings()) return false;
+        const long long K = methods::ReadInt(s.EditK_CalSect);
+        Ndiv_Bayes = static_cast<int>(n / (2 * K + 1));
+        NumDiv_Bayes = methods::ReadInt(s.EditNumDiv);
+        Outlier_Bayes = methods::ReadFloat(s.EditOutlinerBayesSpline);
+        Rep_Bayes = methods::ReadInt(s.EditRep_BS);
+        return true;
+    }
+    case methods::smDigitalFilter: {
+        if (sdf_.SampInterUnit > 8) return false;
+        const float DTsec = static_cast<float>(static_cast<long double>(sdf_.DT) *
+                                               core::TimeUnitAt(sdf_.SampInterUnit).factor);
+        return Methods().SetFilterRange(DTsec, n, Nhigh, Nlow);
+    }
+    case methods::smFixedInterval:
+        if (!ReadRangeSettings()) return false;
+        m_AR = methods::ReadInt(s.EditOrderARModel2);
+        if (!s.CheckBoxSystemNoiseVar) Tau2_FIS = methods::ReadFloat(s.EditTau2_FIS);
+        if (s.CheckBoxObservationNoiseVar) {
+            ISW_AR = 0;
+        } else {
+            ISW_AR = 1;
+            R_AR = methods::ReadFloat(s.EditObservationalNoiseVar);
+        }
+        return true;
+    case methods::smNonGaussian:
+        if (!ReadRangeSettings()) return false;
+        return ReadNonGaussianSettings();
+    default:
+        return true; // interpolation reads its settings when it runs
+    }
+}
+
+bool SmoothingService::SetSmoothingParameters(int n) {
+    ND = n;
+    LastFailure = Failure::None;
+    bool ok = false;
+    try {
+        ok = ReadSettings(n);
+    } catch (const core::ConversionError&) {
+        ok = false;
+    }
+    if (!ok) LastFailure = Failure::Settings;
+    return ok;
+}
+
+bool SmoothingService::ExecOutlier(int n, std::span<const double> d, std::span<double> score) {
+    const methods::MethodSettings& s = Methods().Settings;
+    numerics::OutlierSettings o;
+    o.Method = s.RadioGroupOutlierMethod;
+    if (o.Method == numerics::omAdaptiveZScore) o.Zmax = methods::ReadFloat(s.EditZmax);
+    if (o.Method == numerics::omChangeFinder) {
+        o.DiscountingRate = methods::ReadFloat(s.EditDiscountingParameter);
+        o.ARdim = methods::ReadInt(s.EditARdim);
+    }
+    return numerics::ExecOutlier(o, n, d, score);
+}
+
+uint8_t SmoothingService::Lagrange(int NS, std::span<double> d) {
+    const methods::MethodSettings& s = Methods().Settings;
+    numerics::LagrangeSettings l;
+    l.N = methods::ReadInt(s.EditDimLagrange);
+    l.MaxInterpolate = methods::ReadInt(s.EditMaxInterpolate);
+    l.MaxExtrapolate = methods::ReadInt(s.EditMaxExtrapolate);
+    return numerics::Lagrange(l, NS, d, Progress);
+}
+
+bool SmoothingService::MovingAverage(int NS, std::span<double> d) {
+    const methods::MethodSettings& s = Methods().Settings;
+    numerics::MovingAverageSettings m;
+    m.Kind = s.MovingAverageType;
+    m.NumPoints = methods::ReadInt(s.EditNumPointsMA);
+    m.Repeat = methods::ReadInt(s.EditRepeatMA);
+    if (m.Kind == numerics::maPMA || m.Kind == numerics::maPMA2)
+        m.PolynomialDim = methods::ReadInt(s.EditPolynomialDim);
+    if (m.Kind == numerics::maPMA2) m.Tau1 = methods::ReadFloat(s.EditTau1);
+    m.MACond = s.CheckBoxMACond;
+    if (m.MACond) m.MAPercent = methods::ReadFloat(s.EditMAPercent);
+    m.LagrangeAfter = s.CheckBoxLagrandeAfterMA;
+    if (m.LagrangeAfter) {
+        m.Lagrange.N = methods::ReadInt(s.EditDimLagrange);
+        m.Lagrange.MaxInterpolate = methods::ReadInt(s.EditMaxInterpolate);
+        m.Lagrange.MaxExtrapolate = methods::ReadInt(s.EditMaxExtrapolate);
+    }
+    return numerics::MovingAverage(m, NS, d);
+}
+
+bool SmoothingService::RangeStep(int NS, std::span<double> d, int& R) {
+    R = 0;
+    if (RangeSetMethodID == 1) {
+        for (int i = 0; i < NS; ++i) {
+            double& v = d[U(i)];
+            if (!core::IsMissing(v) && (v < LL_dat || v > UL_dat)) {
+                v = core::MissingValue;
+                ++R;
+            }
+        }
+    } else if (RangeSetMethodID == 2) {
+        std::vector<double> score(U(NS));
+        if (!ExecOutlier(NS, d, score)) return false;
+        for (int i = 0; i < NS; ++i) {
+            double& v = d[U(i)];
+            if (!core::IsMissing(v) && !core::IsMissing(score[U(i)]) && score[U(i)] >= ZScore_max) {
+                v = core::MissingValue;
+                ++R;
+            }
+        }
+    }
+    return true;
+}
+
+bool SmoothingService::ExecSmoothing(int NS, std::span<double> d) {
+    if (NS < 0 || U(NS) > d.size()) throw core::RangeError("Range check error (NS)");
+    LastFailure = Failure::None;
+    LastReport.clear();
+    const int method = Methods().Settings.RadioGroupMethod;
+    const int M0 = CountMissing(NS, d);
+    int R = 0;
+    std::string block;
+    bool ok = false;
+    try {
+        const bool ranged = method == methods::smMovingAverage || method == methods::smBayesSpline ||
+                            method == methods::smFixedInterval || method == methods::smNonGaussian;
+        if (ranged && !RangeStep(NS, d, R)) {
+            Error(kScoreError);
+            LastFailure = Failure::RangeStep;
+            return false;
+        }
+        switch (method) {
+        case methods::smLagrange: {
+            const uint8_t code = Lagrange(NS, d);
+            if (code == numerics::lgNothingToFill) {
+                if (Prompter) Prompter->MessageDlg(kNothingToFill, core::MsgType::Warning, core::Buttons::Ok);
+                LastFailure = Failure::NothingToFill;
+                return false;
+            }
+            if (code != numerics::lgDone) {
+                LastFailure = Failure::CannotInterpolate;
+                return false;
+            }
+            ok = true;
+            break;
+        }
+        case methods::smMovingAverage:
+            ok = MovingAverage(NS, d);
+            if (!ok) LastFailure = Failure::Settings;
+            break;
+        default:
+            if (method < 0 || method >= static_cast<int>(MethodRoutines.size()) ||
+                !MethodRoutines[U(method)]) {
+                LastFailure = Failure::NotAvailable;
+                return false;
+            }
+            ok = MethodRoutines[U(method)](*this, NS, d, block);
+            if (!ok) LastFailure = Failure::MethodFailed;
+            break;
+        }
+    } catch (const core::ConversionError&) {
+        LastFailure = Failure::Settings;
+        return false;
+    }
+    if (ok && method != methods::smDigitalFilter) {
+        const std::string br = "\r\n";
+        LastReport = std::string(kMethodCaptions[U(method)]) + br + "データ総数：" + std::to_string(NS) +
+                     "　欠側数：" + std::to_string(M0) + "　外れ値の個数：" + std::to_string(R) +
+                     "　未補完データ数:" + std::to_string(CountMissing(NS, d)) + br + block;
+        if (OnScreen() && ShowMemo) ShowMemo(kReportCaption, "", LastReport, "");
+    }
+    return ok;
+}
+
+void SmoothingService::DataStore(int ich) {
+    const int NS = std::max(0, static_cast<int>(sdf_.NS));
+    x.assign(U(NS), 0.0);
+    y.assign(U(NS), core::MissingValue);
+    ND = NS;
+    Ne = NS > 0 && Channels ? static_cast<int>(Channels->StoreData(ich, 0, NS - 1, y)) : 0;
+    for (int i = 0; i < NS; ++i)
+        x[U(i)] = i * sdf_.SamplingInterval;
+}
+
+JobResult SmoothingService::RunJob(TSmoothORDiff job, int ich) {
+    JobResult res;
+    isProcess = job;
+    isCancel = false;
+    if (!Channels || ich < 0 || ich >= Channels->NumberOfChannel) return res;
+    DataStore(ich);
+    const velmora::TChannel& ch = Channels->Channel[U(ich)];
+    bool ok = false;
+    switch (job) {
+    case prSmoothing:
+        if (SetSmoothingParameters(ND)) ok = ExecSmoothing(ND, y);
+        res.Name = ch.Item + Methods().DefaultSmoothedItemSub();
+        res.Unit = ch.Scale;
+        break;
+    case prTrend:
+        res.Name = ch.Item + "(trend)";
+        res.Unit = ch.Scale;
+        if (Ne >= 2) {
+            try {
+                const int m = methods::ReadInt(Methods().Settings.EditOrder);
+                if (m >= 0 && m <= std::numeric_limits<uint16_t>::max())
+                    ok = Methods().CalTrend(true, static_cast<uint16_t>(m),
+                                            Methods().Settings.RadioGroupTrend == 0, y, ND);
+            } catch (const core::ConversionError&) {
+                ok = false;
+            }
+        } else {
+            Error(kNoObservedData);
+        }
+        break;
+    case prDifferential:
+        res.Name = "(d/dt)" + ch.Item;
+        res.Unit = DerivativeUnit(ch.Scale, sdf_.TimeScale);
+        ok = ExecDifferential && ExecDifferential(*this, ND, y);
+        break;
+    case prRegression:
+        res.Name = ch.Item + "(Predicted)";
+        res.Unit = ch.Scale;
+        ok = ExecRegression && ExecRegression(*this);
+        break;
+    case prOutlier: {
+        res.Name = "Anomaly_" + ch.Item;
+        std::vector<double> score(U(ND));
+        try {
+            ok = ExecOutlier(ND, y, score);
+        } catch (const core::ConversionError&) {
+            ok = false;
+        }
+        if (ok) y = std::move(score);
+        break;
+    }
+    }
+    if (!ok) {
+        Error(kFatalError);
+        return res;
+    }
+    double A = 1, B = 0;
+    if (!ScaleOfResult(y, A, B)) {
+        Error(kNoValidResult);
+        return res;
+    }
+    if (job == prSmoothing || job == prTrend) {
+        A = static_cast<double>(ch.A);
+        B = static_cast<double>(ch.B);
+    }
+    res.A = A;
+    res.B = B;
+    res.ok = true;
+    return res;
+}
+
+std::string DerivativeUnit(const std::string& unit, const std::string& timeScale) {
+    // first 9 characters (UTF-8 code points)
+    std::size_t pos = 0;
+    for (int c = 0; c < 9 && pos < unit.size(); ++c) {
+        ++pos;
+        while (pos < unit.size() && (static_cast<unsigned char>(unit[pos]) & 0xC0) == 0x80)
+            ++pos;
+    }
+    std::string t = timeScale;
+    for (std::size_t at = t.find("sec"); at != std::string::npos; at = t.find("sec", at + 1))
+        t.replace(at, 3, "s");
+    return unit.substr(0, pos) + "/" + t;
+}
+
+bool ScaleOfResult(std::span<const double> y, double& A, double& B) {
+    bool any = false;
+    double lo = 0, hi = 0;
+    for (double v : y) {
+        if (core::IsMissing(v) || !std::isfinite(v)) continue;
+        if (!any || v < lo) lo = v;
+        if (!any || v > hi) hi = v;
+        any = true;
+    }
+    if (!any) return false;
+    A = hi > lo ? (hi - lo) / 60000.0 : 1.0;
+    B = (hi + lo) / 2;
+    return true;
+}
+
+} // namespace smoothing

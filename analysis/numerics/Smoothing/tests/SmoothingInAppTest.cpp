@@ -1,0 +1,175 @@
+// The smoothing dialog inside Velmora9, reached through the real commands:
+// a moving average added with its source's scale and a report, an anomaly
+// score without unit, and interpolation of a series without gaps (through
+// the tool button).
+#include "SDFdata.h"
+#include "TForm1.h"
+#include "TFrmItemAssign.h"
+#include "TFrmMemo.h"
+#include "TFrmMethodMenu.h"
+#include "TFrmSmoothing.h"
+#include "TestFiles.h"
+#include "Velmora9App.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+using velmora::TForm1;
+
+namespace {
+
+// Runs answer on the next visible modal window that match accepts.
+void WhenShown(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> answer) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, match, answer] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || !match(w)) return;
+        timer->stop();
+        timer->deleteLater();
+        answer(w);
+    });
+    timer->start();
+}
+
+template <class T> bool Is(QWidget* w) {
+    return qobject_cast<T*>(w) != nullptr;
+}
+
+// A one-burst file: channel "Level" (m, A = 0.01, B = 1) holds a noisy sine.
+void WriteSdf(const std::string& path, int ns) {
+    core::SDFdata d;
+    d.Nch = 1;
+    d.NS = ns;
+    d.DT = 1;
+    d.SampInterUnit = 2;
+    d.Iteration = 1;
+    d.BurstInterval = 1;
+    d.BurstInterUnit = 4;
+    d.ChItem[0] = "Level";
+    d.ChScale[0] = "m";
+    d.A[0] = 0.01f;
+    d.B[0] = 1.0f;
+    d.EditFileName = path;
+    d.ReserveMemArea();
+    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    std::srand(5);
+    for (int s = 0; s < ns; ++s)
+        d.DataInt[0][static_cast<std::size_t>(s)] =
+            static_cast<int16_t>(1000 * std::sin(s * 0.1) + (std::rand() % 200 - 100));
+    ASSERT_TRUE(d.WriteSDFData(0));
+}
+
+// The program folder only: the message boxes stay real, answered by WhenShown.
+AppServices Services(const std::string& dir) {
+    AppServices s;
+    s.ProgramDir = dir;
+    return s;
+}
+
+struct InApp : ::testing::Test {
+    testfiles::TempDir tmp{"velmora-smoothing"};
+    Velmora9App app{Services(tmp.dir.string())};
+    TForm1& f = *app.Form1;
+    QString asked;
+
+    void SetUp() override {
+        app.FrmSDFdata.SetHeaderDialog(nullptr);
+        app.FrmSDFdata.isAutoMode = true;
+        f.ToolButtonSetting->setChecked(false);
+        f.show();
+        const std::string path = (tmp.dir / "wave.sdf").string();
+        WriteSdf(path, 200);
+        ASSERT_TRUE(f.OpenFile(path));
+        app.FrmSmoothing->InputQuery = [this](const QString&, const QString&, const QString& value) {
+            asked = value;
+            return std::optional<QString>(value);
+        };
+    }
+    void TearDown() override { f.close(); }
+
+    // Runs the dialog of action: presses run; memoText gets the report.
+    void RunThrough(QAction* action, QString* memoText) {
+        WhenShown(Is<TFrmSmoothing>, [this, memoText](QWidget*) {
+            auto itemDialog = [](QWidget* w) { w->close(); };
+            if (memoText)
+                WhenShown(Is<TFrmMemo>, [memoText, itemDialog](QWidget* w) {
+                    *memoText = static_cast<TFrmMemo*>(w)->Memo1->toPlainText();
+                    WhenShown(Is<TFrmItemAssign>, itemDialog);
+                    static_cast<TFrmMemo*>(w)->BitBtnOK->click();
+                });
+            else
+                WhenShown(Is<TFrmItemAssign>, itemDialog);
+            app.FrmSmoothing->BitBtnRun->click();
+        });
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+    }
+};
+
+TEST_F(InApp, MovingAverageAddsACurveWithTheSourceScaleAndAReport) {
+    auto& s = app.FrmMethodMenu->Settings();
+    s.RadioGroupMethod = methods::smMovingAverage;
+    s.MovingAverageType = methods::maSMA;
+    s.EditNumPointsMA = "9";
+    QString memo;
+    RunThrough(f.Command("SmoothingCmd"), &memo);
+    velmora::ChannelList& ch = f.Channels();
+    ASSERT_EQ(ch.NumberOfChannel, 2);
+    EXPECT_EQ(asked, "Level(SMA)");
+    EXPECT_EQ(ch.Channel[1].Item, "Level(SMA)");
+    EXPECT_EQ(ch.Channel[1].Scale, "m");
+    EXPECT_NEAR(static_cast<double>(ch.Channel[1].A), 0.01, 1e-9);
+    EXPECT_NEAR(static_cast<double>(ch.Channel[1].B), 1.0, 1e-9);
+    EXPECT_TRUE(memo.startsWith(QStringLiteral("移動平均")));
+    EXPECT_TRUE(
+        memo.contains(QStringLiteral("データ総数：200　欠側数：0　外れ値の個数：0　未補完データ数:0")));
+    EXPECT_FALSE(app.FrmSmoothing->isVisible());
+    if (const char* out = std::getenv("SMOOTHING_GRAB")) f.Chart1->grab().save(QString::fromLocal8Bit(out));
+}
+
+TEST_F(InApp, ScoreAddsAnAnomalyCurveWithoutUnit) {
+    app.FrmMethodMenu->Settings().RadioGroupOutlierMethod = 0;
+    RunThrough(f.Command("OutlierCmd"), nullptr);
+    velmora::ChannelList& ch = f.Channels();
+    ASSERT_EQ(ch.NumberOfChannel, 2);
+    EXPECT_EQ(ch.Channel[1].Item, "Anomaly_Level");
+    EXPECT_EQ(ch.Channel[1].Scale, "");
+    EXPECT_GT(static_cast<double>(ch.Channel[1].A), 0);
+    EXPECT_EQ(app.FrmSmoothing->windowTitle(), QStringLiteral("異常度スコア"));
+}
+
+TEST_F(InApp, InterpolationWithoutGapsWarnsAndAddsNothing) {
+    app.FrmMethodMenu->Settings().RadioGroupMethod = methods::smLagrange;
+    QStringList texts;
+    WhenShown(Is<TFrmSmoothing>, [&](QWidget*) {
+        WhenShown(Is<QMessageBox>, [&](QWidget* w) {
+            texts << static_cast<QMessageBox*>(w)->text();
+            WhenShown(Is<QMessageBox>, [&](QWidget* w2) {
+                texts << static_cast<QMessageBox*>(w2)->text();
+                WhenShown(Is<TFrmSmoothing>, [](QWidget* dlg) { dlg->close(); });
+                static_cast<QMessageBox*>(w2)->button(QMessageBox::Ok)->click();
+            });
+            static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+        });
+        app.FrmSmoothing->BitBtnRun->click();
+    });
+    ASSERT_TRUE(f.ToolButton("SmoothingCmd")->isEnabled());
+    f.ToolButton("SmoothingCmd")->trigger();
+    ASSERT_GE(texts.size(), 1);
+    EXPECT_EQ(texts[0], QStringLiteral("補間すべき欠測値がありません。"));
+    EXPECT_EQ(f.Channels().NumberOfChannel, 1);
+}
+
+} // namespace
