@@ -87,7 +87,7 @@ struct InApp : ::testing::Test {
     void SetUp() override {
         app.FrmSDFdata.SetHeaderDialog(nullptr);
         app.FrmSDFdata.isAutoMode = true;
-        f.ToolButtonSetting->setChecked(false);
+        f.ToolButton("ToolButtonSetting")->setChecked(false);
         f.show();
         const std::string path = (tmp.dir / "wave.sdf").string();
         WriteSdf(path, 200);
