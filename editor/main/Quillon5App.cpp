@@ -11,6 +11,7 @@
 #include "TFrmLocation.h"
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
+#include "TFrmWaveHunter.h"
 #include "Unit_InputBox.h"
 #include "WholeSeries.h"
 
@@ -23,8 +24,8 @@ Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
     // Windows of modules not in this build take their places in this order
     // when they land: TFrmAlec, TFrmCombineSDF, TFrmLinkSDF,
     // TFrmDateYearTable before TFrmEditSDF, TFrmCommaData after it;
-    // TFrmNortek after TFrmInputBox; TFrmExcel, TFrmWaveHunter,
-    // TFrmRDInstruments after TFrmSDFdata; TFrmUnifyRepeatedFL,
+    // TFrmNortek after TFrmInputBox; TFrmExcel before TFrmWaveHunter,
+    // TFrmRDInstruments after it; TFrmUnifyRepeatedFL,
     // TFrmJODCdata, TFrmADCPdata after TForm2.
     Form1 = std::make_unique<TForm1>(*this);
     CreationOrder.push_back("TForm1");
@@ -47,6 +48,8 @@ Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
     FrmSDFdataDialog = std::make_unique<TFrmSDFdata>(FrmSDFdata, Form1.get());
     FrmSDFdata.SetHeaderDialog(FrmSDFdataDialog.get());
     CreationOrder.push_back("TFrmSDFdata");
+    FrmWaveHunter = std::make_unique<TFrmWaveHunter>(FrmSDFdata, Prompter(), Form1.get());
+    CreationOrder.push_back("TFrmWaveHunter");
     Form2 = std::make_unique<TForm2>(Form1.get());
     CreationOrder.push_back("TForm2");
 
@@ -68,6 +71,7 @@ Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
         return ok ? text.toStdString() : def;
     };
     PlugOwnCommands();
+    PlugWaveHunter();
     PlugSDFFileCommands(*this);
     PlugServiceDataCommands(*this);
     Form1->BuildMenus();
@@ -91,6 +95,24 @@ void Quillon5App::PlugOwnCommands() {
         if (!c.HelpTopic.empty())
             Commands.Plug(c.Id,
                           [this, topic = c.HelpTopic](quillon::TCommandContext&) { Help.ShowTopic(topic); });
+}
+
+void Quillon5App::PlugWaveHunter() {
+    FrmWaveHunter->SetDeclinationSource([this] { return FrmLocation->Decli; });
+    FrmWaveHunter->ShowSiteWindow = [this](bool on) {
+        if (!on) {
+            FrmLocation->hide();
+            return;
+        }
+        FrmLocation->show();
+        FrmLocation->raise();
+    };
+    FrmWaveHunter->InputBox = [this](const std::string& caption, const std::string& prompt,
+                                     const std::string& def) { return InputBox(caption, prompt, def); };
+    Commands.Plug("WavehunterW1", [this](quillon::TCommandContext& ctx) {
+        if (!ctx.Files.empty()) FrmWaveHunter->LoadHeader(ctx.Files.front());
+    });
+    DropRoutes.WaveHunterLoadHeader = [this](const std::string& file) { FrmWaveHunter->LoadHeader(file); };
 }
 
 void Quillon5App::InputValue(const std::string& caption, const std::string& label, const std::string& def,

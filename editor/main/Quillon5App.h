@@ -21,6 +21,7 @@ class TFrmEditSDF;
 class TFrmInputBox;
 class TFrmProgress;
 class TFrmSDFdata;
+class TFrmWaveHunter;
 class TForm2;
 
 // Where the program's files are. Settings files (".ini", "Location.dat")
@@ -58,6 +59,7 @@ class Quillon5App {
     std::unique_ptr<TFrmInputBox> FrmInputBox;
     std::unique_ptr<TFrmProgress> FrmProgress;
     std::unique_ptr<TFrmSDFdata> FrmSDFdataDialog; // the header dialog over FrmSDFdata
+    std::unique_ptr<TFrmWaveHunter> FrmWaveHunter;
     std::unique_ptr<TForm2> Form2;
     std::vector<std::string> CreationOrder; // class names, for checking the start-up order
 
@@ -77,6 +79,7 @@ class Quillon5App {
 
   private:
     void PlugOwnCommands();
+    void PlugWaveHunter();
 
     QtPrompter qtPrompter_;
     core::Prompter* prompter_;
