@@ -120,7 +120,9 @@ VectorHeader ReadVectorHeader(const std::string& FL, TCoordSys coordSys) {
     h.Memo = "Data measured with Vector, Nortek. " + ReadHdrValue(lines, "Comments");
     h.FinalTime = DateOf(h.FinalText);
     const double bi = h.BurstInterval / 86400.0;
-    h.Iteration = bi > 0 ? static_cast<int>(std::trunc((h.FinalTime - h.StartTime) / bi)) + 1 : 1;
+    // Date-times are fractions of days: a whole number of intervals must not
+    // come out a hair below itself.
+    h.Iteration = bi > 0 ? static_cast<int>(std::trunc((h.FinalTime - h.StartTime) / bi + 1e-6)) + 1 : 1;
     const std::string cs = ReadHdrValue(lines, "Coordinate system");
     if (cs == "Beam")
         coordSys = TCoordSys::Beam;
