@@ -9,6 +9,7 @@
 #include "TFrmEditSDF.h"
 #include "TFrmKyowaS.h"
 #include "TFrmLocation.h"
+#include "TFrmNortek.h"
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
 #include "TFrmWaveHunter.h"
@@ -24,7 +25,7 @@ Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
     // Windows of modules not in this build take their places in this order
     // when they land: TFrmAlec, TFrmCombineSDF, TFrmLinkSDF,
     // TFrmDateYearTable before TFrmEditSDF, TFrmCommaData after it;
-    // TFrmNortek after TFrmInputBox; TFrmExcel before TFrmWaveHunter,
+    // TFrmExcel before TFrmWaveHunter,
     // TFrmRDInstruments after it; TFrmUnifyRepeatedFL,
     // TFrmJODCdata, TFrmADCPdata after TForm2.
     Form1 = std::make_unique<TForm1>(*this);
@@ -41,6 +42,8 @@ Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
     CreationOrder.push_back("TFrmEditSDF");
     FrmInputBox = std::make_unique<TFrmInputBox>(Help, Form1.get());
     CreationOrder.push_back("TFrmInputBox");
+    FrmNortek = std::make_unique<TFrmNortek>(FrmSDFdata, Prompter(), Form1.get());
+    CreationOrder.push_back("TFrmNortek");
     FrmProgress = std::make_unique<TFrmProgress>(Form1.get());
     CreationOrder.push_back("TFrmProgress");
     FrmSDFdata.SetPrompter(&Prompter());
@@ -72,6 +75,7 @@ Quillon5App::Quillon5App(TQuillonPaths paths, core::Prompter* prompter)
     };
     PlugOwnCommands();
     PlugWaveHunter();
+    PlugNortek();
     PlugSDFFileCommands(*this);
     PlugServiceDataCommands(*this);
     Form1->BuildMenus();
@@ -113,6 +117,29 @@ void Quillon5App::PlugWaveHunter() {
         if (!ctx.Files.empty()) FrmWaveHunter->LoadHeader(ctx.Files.front());
     });
     DropRoutes.WaveHunterLoadHeader = [this](const std::string& file) { FrmWaveHunter->LoadHeader(file); };
+}
+
+void Quillon5App::PlugNortek() {
+    FrmNortek->SetDeclinationSource([this] { return FrmLocation->Decli; });
+    FrmNortek->ShowSiteWindow = [this](bool on) {
+        if (!on) {
+            FrmLocation->hide();
+            return;
+        }
+        FrmLocation->show();
+        FrmLocation->raise();
+    };
+    FrmNortek->ShowHelp = [this](const std::string& topic) { Help.ShowTopic(topic); };
+    Commands.Plug("VectorV2", [this](quillon::TCommandContext& ctx) {
+        if (!ctx.Files.empty()) FrmNortek->VectorLoadHeader(ctx.Files.front());
+    });
+    // Each chosen file in turn, until one is not closed with OK.
+    Commands.Plug("VectrinoL1", [this](quillon::TCommandContext& ctx) {
+        for (const auto& file : ctx.Files) {
+            if (ctx.RememberFolder) ctx.RememberFolder(file);
+            if (!FrmNortek->VectrinoLoadHeader(file)) break;
+        }
+    });
 }
 
 void Quillon5App::InputValue(const std::string& caption, const std::string& label, const std::string& def,

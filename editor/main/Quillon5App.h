@@ -22,6 +22,7 @@ class TFrmInputBox;
 class TFrmProgress;
 class TFrmSDFdata;
 class TFrmWaveHunter;
+class TFrmNortek;
 class TForm2;
 
 // Where the program's files are. Settings files (".ini", "Location.dat")
@@ -57,6 +58,7 @@ class Quillon5App {
     std::unique_ptr<TFrmKyowaS> FrmKyowaS;
     std::unique_ptr<TFrmEditSDF> FrmEditSDF;
     std::unique_ptr<TFrmInputBox> FrmInputBox;
+    std::unique_ptr<TFrmNortek> FrmNortek;
     std::unique_ptr<TFrmProgress> FrmProgress;
     std::unique_ptr<TFrmSDFdata> FrmSDFdataDialog; // the header dialog over FrmSDFdata
     std::unique_ptr<TFrmWaveHunter> FrmWaveHunter;
@@ -80,6 +82,7 @@ class Quillon5App {
   private:
     void PlugOwnCommands();
     void PlugWaveHunter();
+    void PlugNortek();
 
     QtPrompter qtPrompter_;
     core::Prompter* prompter_;

@@ -23,6 +23,8 @@ class WaveHunterCommand : public ::testing::Test {
         paths_.ProgramDir = dir_.Path("");
         paths_.SettingsDir = dir_.Path("");
         app_ = std::make_unique<Quillon5App>(paths_, &prompter_);
+        // The main window sets the site file when it is first shown.
+        app_->FrmLocation->SiteFile = dir_.Path("Location.dat");
     }
     std::string WriteK02() {
         whfix::RecordFile k;
@@ -69,6 +71,7 @@ TEST_F(WaveHunterCommand, MenuItemOpensTheFormAndNextWritesTheSdfFile) {
     QTest::mouseClick(app.FrmWaveHunter->BitBtnOK, Qt::LeftButton);
     EXPECT_FALSE(app.FrmWaveHunter->isVisible());
     EXPECT_FALSE(app.FrmLocation->isVisible());
+    EXPECT_TRUE(prompter_.shown.empty()) << prompter_.shown.front().text;
 
     core::SDFdata r;
     const std::string out = dir_.Path("WH07.sdf");
