@@ -222,7 +222,10 @@ void TFrmNortek::ScrollBarBurstTimeChange() {
     if (at < profiles_.size()) p = profiles_[at];
     QVector<double> x(p.X.begin(), p.X.end()), y(p.Y.begin(), p.Y.end());
     Chart1->graph(0)->setData(x, y);
-    const double mm = nortek::FindBedPeak(p.X, p.Y, core::StrToFloat(EditMinDist->text().toStdString()));
+    // A distance being typed that is no number yet counts as 0.
+    long double minDist = 0;
+    if (!core::TryStrToFloat(EditMinDist->text().toStdString(), minDist)) minDist = 0;
+    const double mm = nortek::FindBedPeak(p.X, p.Y, static_cast<double>(minDist));
     if (auto* title = qobject_cast<QCPTextElement*>(Chart1->plotLayout()->element(0, 0)))
         title->setText("Distance to Detected Bed (mm): " + QString::number(mm, 'f', 1));
     Chart1->rescaleAxes();
