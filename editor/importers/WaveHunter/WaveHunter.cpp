@@ -362,12 +362,12 @@ LoadResult LoadH10File(Source& src, WHFile& f, core::Prompter& prompter, core::P
     return LoadResult::Loaded;
 }
 
-void StoreSample(const WHFile& f, const WHSettings& s, const int16_t* w, int sample, double phi,
-                 bool missingAware, core::SDFdata& sdf) {
+void StoreSample(const WHFile& f, const int16_t* w, int sample, const Rotation& rot, bool missingAware,
+                 core::SDFdata& sdf) {
     const auto at = static_cast<std::size_t>(sample);
     if (f.Ch_Pres >= 0) sdf.DataInt[static_cast<std::size_t>(f.Ch_Pres)][at] = w[f.Ch_Pres];
     if (f.Ch_Velx >= 0) {
-        const auto v = RotateVelocity(w[f.Ch_Velx], w[f.Ch_Vely], phi, s.TransVel, missingAware);
+        const auto v = rot.Apply(w[f.Ch_Velx], w[f.Ch_Vely], missingAware);
         sdf.DataInt[static_cast<std::size_t>(f.Ch_Velx)][at] = v[0];
         sdf.DataInt[static_cast<std::size_t>(f.Ch_Vely)][at] = v[1];
     }
@@ -398,11 +398,11 @@ bool LoadRecordBurst(Source& src, const WHFile& f, const WHSettings& s, int iBlk
     if (!src.Read(addr, b.data(), bytes)) return false;
     const uint8_t* h = b.data();
     const bool k = f.IsK();
-    const double phi = RotationAngle(f, s, I16(h + 6));
+    const Rotation rot(RotationAngle(f, s, I16(h + 6)), s.TransVel);
     if (k) {
         StoreCh2(s, {I16(h + 6), I16(h + 8)}, sdf);
     } else {
-        const auto m = RotateVelocity(I16(h + 2), I16(h + 4), phi, s.TransVel, false);
+        const auto m = rot.Apply(I16(h + 2), I16(h + 4), false);
         StoreCh2(s, {I16(h), m[0], m[1], I16(h + 6), I16(h + 8)}, sdf);
     }
     int16_t w[4];
@@ -410,7 +410,7 @@ bool LoadRecordBurst(Source& src, const WHFile& f, const WHSettings& s, int iBlk
         const uint8_t* p = h + kBurstHeaderSize + static_cast<int64_t>(i) * f.Nch * 2;
         for (int c = 0; c < f.Nch; ++c)
             w[c] = I16(p + 2 * c);
-        StoreSample(f, s, w, i, phi, k, sdf);
+        StoreSample(f, w, i, rot, k, sdf);
     }
     return true;
 }
@@ -429,7 +429,7 @@ bool LoadH10Burst(Source& src, const WHFile& f, const WHSettings& s, int iBlk, c
         std::fill(sdf.DataInt[static_cast<std::size_t>(c)].begin(),
                   sdf.DataInt[static_cast<std::size_t>(c)].end(), core::ErrCode);
     StoreCh2(s, {I16(head + 80), I16(head + 82)}, sdf);
-    const double phi = RotationAngle(f, s, I16(head + 80));
+    const Rotation rot(RotationAngle(f, s, I16(head + 80)), s.TransVel);
     int16_t w[4];
     int word = 0;
     int32_t sample = 0;
@@ -439,7 +439,7 @@ bool LoadH10Burst(Source& src, const WHFile& f, const WHSettings& s, int iBlk, c
         for (int o = SampleOffset(p); o + 1 < kPacketSize && sample < f.NS; o += 2) {
             w[word++] = I16(p + o);
             if (word == f.Nch) {
-                StoreSample(f, s, w, sample++, phi, true, sdf);
+                StoreSample(f, w, sample++, rot, true, sdf);
                 word = 0;
             }
         }
@@ -474,16 +474,13 @@ int64_t H10PacketsPerBurst(int32_t ns, int nch) {
 }
 
 std::array<int16_t, 2> RotateVelocity(int16_t c1, int16_t c2, double phiDeg, bool rotate, bool missingAware) {
-    if (!rotate) return {c1, c2};
-    if (missingAware && (c1 == core::ErrCode || c2 == core::ErrCode)) return {core::ErrCode, core::ErrCode};
-    const long double phi = phiDeg * std::numbers::pi_v<long double> / 180;
-    const long double v1 = c1 * 0.1L, v2 = c2 * 0.1L;
-    auto raw = [](long double v) {
-        const long double r = v / 0.1L;
-        if (!(std::fabs(r) < 32767.5L)) return core::ErrCode;
-        return static_cast<int16_t>(core::RoundToInteger(r));
-    };
-    return {raw(v1 * std::cos(phi) + v2 * std::sin(phi)), raw(-v1 * std::sin(phi) + v2 * std::cos(phi))};
+    return Rotation(phiDeg, rotate).Apply(c1, c2, missingAware);
+}
+
+Rotation::Rotation(double phiDeg, bool rotate) : on_(rotate) {
+    const double phi = phiDeg * std::numbers::pi / 180;
+    cos_ = std::cos(phi);
+    sin_ = std::sin(phi);
 }
 
 const std::vector<TCh>& WHFile::Rows() const {

@@ -15,6 +15,7 @@
 // checked against the file's size before it is used.
 #include "DateTime.h"
 #include "ImportProtocol.h"
+#include "TimeUnits.h"
 
 #include <array>
 #include <cstdint>
@@ -61,6 +62,30 @@ int64_t H10PacketsPerBurst(int32_t ns, int nch);
 // c2 cos phi) / 0.1 with c in cm/s. missingAware: a component of -32768
 // makes both results missing. A rotated value beyond 16 bits is missing.
 std::array<int16_t, 2> RotateVelocity(int16_t c1, int16_t c2, double phiDeg, bool rotate, bool missingAware);
+
+// The same with the angle's cosine and sine taken once per burst.
+class Rotation {
+  public:
+    Rotation(double phiDeg, bool rotate);
+    // Inline: it runs once per sample of a conversion.
+    std::array<int16_t, 2> Apply(int16_t c1, int16_t c2, bool missingAware) const {
+        if (!on_) return {c1, c2};
+        if (missingAware && (c1 == core::ErrCode || c2 == core::ErrCode))
+            return {core::ErrCode, core::ErrCode};
+        // In raw units (0.1 cm/s), (c x 0.1 rotated) / 0.1 without the two
+        // scalings; rounded half away from zero like RoundToInteger.
+        return {Raw(c1 * cos_ + c2 * sin_), Raw(-c1 * sin_ + c2 * cos_)};
+    }
+
+  private:
+    static int16_t Raw(double r) {
+        if (!(r > -32768.5 && r < 32767.5)) return core::ErrCode;
+        return static_cast<int16_t>(static_cast<int>(r < 0 ? r - 0.5 : r + 0.5));
+    }
+
+    bool on_;
+    double cos_ = 1, sin_ = 0;
+};
 
 // The file as the scan and the burst loader see it.
 struct WHFile {
