@@ -107,7 +107,9 @@ VectorHeader ReadVectorHeader(const std::string& FL, TCoordSys coordSys) {
     h.FinalText = NortekDateText(ReadHdrValue(lines, "Time of last measurement"));
     h.HzText = ReadHdrValue(lines, "Sampling rate", "Hz");
     h.SampFreq = RateOf(h.HzText);
-    h.CorrThreshold = CorrThresholdFor(h.SampFreq);
+    // As the form shows it ("0.0"), so that a correlation equal to the shown
+    // threshold is kept.
+    h.CorrThreshold = std::round(CorrThresholdFor(h.SampFreq) * 10) / 10;
     h.BIntText = ReadHdrValue(lines, "Burst interval", "sec");
     if (!h.BIntText.empty()) {
         h.BurstInterval = core::StrToInt(h.BIntText);

@@ -18,12 +18,12 @@ std::string L(const std::string& key, const std::string& value) {
     return s + value + "\r\n";
 }
 
-// 1 Hz, 4 samples per burst, a burst a minute, ENU.
-std::string VectorHdr() {
+// 1 Hz (threshold 38 %), 4 samples per burst, a burst a minute.
+std::string VectorHdr(const std::string& coord = "ENU", const std::string& firmware = "1.27") {
     std::string s = L("Time of first measurement", "01.07.2022 09:00:00") +
                     L("Time of last measurement", "01.07.2022 09:02:00") + L("Sampling rate", "1 Hz") +
                     L("Burst interval", "60 sec") + L("Samples per burst", "4") +
-                    L("Coordinate system", "ENU") + L("Firmware version", "1.27") + L("Comments", "test");
+                    L("Coordinate system", coord) + L("Firmware version", firmware) + L("Comments", "test");
     s += "Data file format (V01.dat)\r\n";
     const char* data[] = {"Burst counter",
                           "Ensemble counter",
@@ -151,6 +151,50 @@ TEST_F(VectorConvert, LineErrorKeepsTheCompleteBurstsAndNamesTheLine) {
     imp.Next();
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text.substr(0, 14), "V01.hdrの1行");
+}
+
+TEST_F(VectorConvert, BeamCorrelationsEqualThresholdMissingComponentAndNoBed) {
+    WriteAll(hdr, VectorHdr("Beam", "1.30"));
+    // One profile pair per burst; the first profile never falls after a rise.
+    WriteAll(tmp.Path("V01.pck"), "1 170 1 1 1\n2 180 2 2 2\n1 170 1 1 1\n2 180 5 5 5\n3 190 1 1 1\n");
+    std::string d = DataLine(1, 0.1, 0.2, 0.3, 30) + DataLine(2, 0.1, 0.2, 0.3, 38);
+    d += "1 3 4e38 0.2 0.3 100 101 102 20.5 21.0 21.5 90 90 90 10.000\r\n" + DataLine(4, 0.1, 0.2, 0.3);
+    WriteAll(tmp.Path("V01.dat"), d);
+    VectorImporter imp(sdf, prompter);
+    imp.LoadHeader(hdr);
+    EXPECT_FALSE(imp.Header().FLpck.empty());
+    EXPECT_DOUBLE_EQ(imp.Options.CorrThreshold, 38.0);
+    EXPECT_FALSE(imp.Options.TransVel); // Beam: no rotation
+    imp.Options.BottomDist = true;
+    imp.Next();
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+    core::SDFdata r = ReadBack();
+    EXPECT_EQ(r.ChItem[0], "Vel_Beam1");
+    EXPECT_EQ(r.Nch2, 2);
+    ASSERT_TRUE(r.LoadSDFData(0));
+    EXPECT_EQ(r.DataInt[0][0], 100); // only the low beam is missing
+    EXPECT_EQ(r.DataInt[1][0], core::ErrCode);
+    EXPECT_EQ(r.DataInt[2][0], 300);
+    EXPECT_EQ(r.DataInt[1][1], 200);           // equal to the threshold: kept
+    EXPECT_EQ(r.DataInt[0][2], core::ErrCode); // missing in the file
+    EXPECT_EQ(r.DataInt[1][2], 200);
+    EXPECT_EQ(r.DataInt2[1], core::ErrCode); // no bed detected
+}
+
+TEST_F(VectorConvert, MissingComponentIsNotRotated) {
+    WriteAll(tmp.Path("V01.dat"), "1 1 4e38 0.2 0.3 100 101 102 20.5 21.0 21.5 90 90 90 10.000\r\n" +
+                                      DataLine(2, 0.1, 0.2, 0.3) + DataLine(3, 0.1, 0.2, 0.3) +
+                                      DataLine(4, 0.1, 0.2, 0.3));
+    VectorImporter imp(sdf, prompter);
+    imp.Declination = [] { return 90.0; };
+    imp.LoadHeader(hdr);
+    imp.Options.CorrThresholdOn = false;
+    imp.Next();
+    core::SDFdata r = ReadBack();
+    ASSERT_TRUE(r.LoadSDFData(0));
+    EXPECT_EQ(r.DataInt[0][0], core::ErrCode);
+    EXPECT_EQ(r.DataInt[1][0], 200); // unrotated
+    EXPECT_EQ(r.DataInt[0][1], -200);
 }
 
 std::string VectrinoHdr() {
