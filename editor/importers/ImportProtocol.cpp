@@ -99,11 +99,15 @@ void BurstWriter::Abandon(ImportOutcome& out) noexcept {
     progress_.Hide();
 }
 
+std::string Importer::OutputName() const {
+    return core::ChangeFileExt(FLSource_, ".sdf");
+}
+
 ImportOutcome Importer::Next() {
     ImportOutcome out;
     SetSDFHeader();
 
-    sdf_.EditFileName = core::ChangeFileExt(FLSource_, ".sdf");
+    sdf_.EditFileName = OutputName();
     sdf_.SaveFileName = sdf_.EditFileName;
     if (CaptionShowsSource()) sdf_.DialogCaption = FLSource_;
 

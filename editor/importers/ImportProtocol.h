@@ -122,6 +122,8 @@ class Importer {
     // Some importers leave the header dialog's caption as it is.
     virtual bool CaptionShowsSource() const { return true; }
     virtual std::string ProgressCaption() const { return kConvertingCaption; }
+    // Proposed output name; importers whose form holds one give it here.
+    virtual std::string OutputName() const;
 
     void SetFLSource(std::string fl) { FLSource_ = std::move(fl); }
 

@@ -13,8 +13,10 @@
 #include "TFrmKyowaS.h"
 #include "TFrmLinkSDF.h"
 #include "TFrmLocation.h"
+#include "TFrmNortek.h"
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
+#include "TFrmWaveHunter.h"
 #include "Unit_InputBox.h"
 #include "WholeSeries.h"
 
@@ -31,9 +33,8 @@ Quillon5App::Quillon5App(AppServices services)
     Services.Prompter = prompter_;
     // Windows of modules not in this build take their places in this order
     // when they land: TFrmDateYearTable before TFrmEditSDF, TFrmCommaData
-    // after it;
-    // TFrmNortek after TFrmInputBox; TFrmExcel, TFrmWaveHunter,
-    // TFrmRDInstruments after TFrmSDFdata; TFrmUnifyRepeatedFL,
+    // after it; TFrmExcel before TFrmWaveHunter,
+    // TFrmRDInstruments after it; TFrmUnifyRepeatedFL,
     // TFrmJODCdata, TFrmADCPdata after TForm2.
     Form1 = std::make_unique<TForm1>(*this);
     CreationOrder.push_back("TForm1");
@@ -60,6 +61,8 @@ Quillon5App::Quillon5App(AppServices services)
     CreationOrder.push_back("TFrmEditSDF");
     FrmInputBox = std::make_unique<TFrmInputBox>(Help, Form1.get());
     CreationOrder.push_back("TFrmInputBox");
+    FrmNortek = std::make_unique<TFrmNortek>(FrmSDFdata, Prompter(), Form1.get());
+    CreationOrder.push_back("TFrmNortek");
     FrmProgress = std::make_unique<TFrmProgress>(Form1.get());
     CreationOrder.push_back("TFrmProgress");
     FrmSDFdata.SetPrompter(&Prompter());
@@ -68,6 +71,8 @@ Quillon5App::Quillon5App(AppServices services)
     FrmSDFdataDialog = std::make_unique<TFrmSDFdata>(FrmSDFdata, Form1.get());
     FrmSDFdata.SetHeaderDialog(FrmSDFdataDialog.get());
     CreationOrder.push_back("TFrmSDFdata");
+    FrmWaveHunter = std::make_unique<TFrmWaveHunter>(FrmSDFdata, Prompter(), Form1.get());
+    CreationOrder.push_back("TFrmWaveHunter");
     Form2 = std::make_unique<TForm2>(Form1.get());
     CreationOrder.push_back("TForm2");
 
@@ -86,6 +91,8 @@ Quillon5App::Quillon5App(AppServices services)
     };
     PlugOwnCommands();
     PlugFileTools();
+    PlugWaveHunter();
+    PlugNortek();
     PlugSDFFileCommands(*this);
     PlugServiceDataCommands(*this);
     PlugAlecCommands(*this);
@@ -127,6 +134,47 @@ quillon::TToolDialogs Quillon5App::ToolDialogs() {
 void Quillon5App::PlugFileTools() {
     Commands.Plug("CombineSDF", [this](quillon::TCommandContext&) { FrmCombineSDF->Initial(); });
     Commands.Plug("Link", [this](quillon::TCommandContext& ctx) { FrmLinkSDF->OpenLinkSDF(ctx.Files); });
+}
+
+void Quillon5App::PlugWaveHunter() {
+    FrmWaveHunter->SetDeclinationSource([this] { return FrmLocation->Decli; });
+    FrmWaveHunter->ShowSiteWindow = [this](bool on) {
+        if (!on) {
+            FrmLocation->hide();
+            return;
+        }
+        FrmLocation->show();
+        FrmLocation->raise();
+    };
+    FrmWaveHunter->InputBox = [this](const std::string& caption, const std::string& prompt,
+                                     const std::string& def) { return InputBox(caption, prompt, def); };
+    Commands.Plug("WavehunterW1", [this](quillon::TCommandContext& ctx) {
+        if (!ctx.Files.empty()) FrmWaveHunter->LoadHeader(ctx.Files.front());
+    });
+    DropRoutes.WaveHunterLoadHeader = [this](const std::string& file) { FrmWaveHunter->LoadHeader(file); };
+}
+
+void Quillon5App::PlugNortek() {
+    FrmNortek->SetDeclinationSource([this] { return FrmLocation->Decli; });
+    FrmNortek->ShowSiteWindow = [this](bool on) {
+        if (!on) {
+            FrmLocation->hide();
+            return;
+        }
+        FrmLocation->show();
+        FrmLocation->raise();
+    };
+    FrmNortek->ShowHelp = [this](const std::string& topic) { Help.ShowTopic(topic); };
+    Commands.Plug("VectorV2", [this](quillon::TCommandContext& ctx) {
+        if (!ctx.Files.empty()) FrmNortek->VectorLoadHeader(ctx.Files.front());
+    });
+    // Each chosen file in turn, until one is not closed with OK.
+    Commands.Plug("VectrinoL1", [this](quillon::TCommandContext& ctx) {
+        for (const auto& file : ctx.Files) {
+            if (ctx.RememberFolder) ctx.RememberFolder(file);
+            if (!FrmNortek->VectrinoLoadHeader(file)) break;
+        }
+    });
 }
 
 void Quillon5App::InputValue(const std::string& caption, const std::string& label, const std::string& def,

@@ -28,6 +28,8 @@ class TFrmLinkSDF;
 class TFrmInputBox;
 class TFrmProgress;
 class TFrmSDFdata;
+class TFrmWaveHunter;
+class TFrmNortek;
 class TForm2;
 
 // Where the program's files are. Settings files (".ini", "Location.dat")
@@ -69,8 +71,10 @@ class Quillon5App {
     std::unique_ptr<TFrmCombineSDF> FrmCombineSDF;
     std::unique_ptr<TFrmLinkSDF> FrmLinkSDF;
     std::unique_ptr<TFrmInputBox> FrmInputBox;
+    std::unique_ptr<TFrmNortek> FrmNortek;
     std::unique_ptr<TFrmProgress> FrmProgress;
     std::unique_ptr<TFrmSDFdata> FrmSDFdataDialog; // the header dialog over FrmSDFdata
+    std::unique_ptr<TFrmWaveHunter> FrmWaveHunter;
     std::unique_ptr<TForm2> Form2;
     std::vector<std::string> CreationOrder; // class names, for checking the start-up order
 
@@ -93,6 +97,8 @@ class Quillon5App {
     void PlugFileTools();
     // The main window's file dialogs as the file tools reach them.
     quillon::TToolDialogs ToolDialogs();
+    void PlugWaveHunter();
+    void PlugNortek();
 
     QtPrompter qtPrompter_;
     core::Prompter* prompter_;

@@ -82,23 +82,23 @@ TEST_F(EditorWindows, WindowsAreCreatedOnceInOrderAndUnbuiltCommandsAreDisabled)
     EXPECT_EQ(app.CreationOrder,
               (std::vector<std::string>{"TForm1", "TAboutBox", "TFrmLocation", "TFrmKyowaS", "TFrmAlec",
                                         "TFrmCombineSDF", "TFrmLinkSDF", "TFrmEditSDF", "TFrmInputBox",
-                                        "TFrmProgress", "TFrmSDFdata", "TForm2"}));
+                                        "TFrmNortek", "TFrmProgress", "TFrmSDFdata", "TFrmWaveHunter", "TForm2"}));
     EXPECT_EQ(app.Form1->windowTitle(), QString("Quillon 5"));
     for (const char* id : {"Exit1", "L1", "V1", "Contents1", "Q1", "H1"}) EXPECT_TRUE(app.Form1->Action(id)->isEnabled()) << id;
-    for (const char* id : {"Y1", "WavehunterW1", "ADCPA1", "N11"})
+    for (const char* id : {"Y1", "ADCP", "ADCPA1", "N11"})
         EXPECT_FALSE(app.Form1->Action(id)->isEnabled()) << id;
     EXPECT_EQ(app.Form1->Action("L1")->text(), QString("位置情報(&L)"));
 
     // A module that lands later plugs its command and the item comes alive.
     std::vector<std::string> got;
-    app.Commands.Plug("WavehunterW1", [&](quillon::TCommandContext& ctx) { got = ctx.Files; });
+    app.Commands.Plug("ADCP", [&](quillon::TCommandContext& ctx) { got = ctx.Files; });
     app.Form1->ChooseFiles = [](const quillon::TDialogState&, std::vector<std::string>& files) {
-        files = {"/x/WH01.H00"};
+        files = {"/x/adcp.xlsx"};
         return true;
     };
     app.Form1->UpdateMenus();
-    app.Form1->Action("WavehunterW1")->trigger();
-    EXPECT_EQ(got, std::vector<std::string>{"/x/WH01.H00"});
+    app.Form1->Action("ADCP")->trigger();
+    EXPECT_EQ(got, std::vector<std::string>{"/x/adcp.xlsx"});
 }
 
 TEST_F(EditorWindows, Dl2CommandShowsTheKyowaFormAndConvertsWithTheSiteDeclination) {
@@ -597,7 +597,8 @@ TEST_F(EditorWindows, DroppedSdfAndCommandLineOpenTheEditor) {
     TFrmEditSDF& ed = *app.FrmEditSDF;
     std::vector<std::string> opened;
     {
-        // Ends with the first program: the next editor may take its address.
+        // The script ends with the first program: a second editor may take
+        // the first one's address.
         EditorScript script(&ed, [&] {
             opened.push_back(ed.StatusPanel2->text().toStdString());
             ed.reject();

@@ -1,0 +1,387 @@
+#include "NortekConvert.h"
+
+#include "Errors.h"
+#include "FileReplace.h"
+#include "NumberText.h"
+#include "RawSample.h"
+#include "TimeUnits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+namespace nortek {
+
+namespace {
+
+bool Has(const std::string& line, const char* text) {
+    return line.find(text) != std::string::npos;
+}
+
+int ColumnOf(const std::string& line) {
+    const int c = core::StrToIntDef(line.substr(0, std::min<std::size_t>(2, line.size())), 0) - 1;
+    if (c < 0 || c > 255) throw core::RangeError("列番号 " + std::to_string(c + 1) + " は範囲外です。");
+    return c;
+}
+
+std::size_t FirstLineWith(const std::vector<std::string>& lines, const std::string& text) {
+    std::size_t k = 0;
+    while (k < lines.size() && lines[k].find(text) == std::string::npos)
+        ++k;
+    return k;
+}
+
+const std::string& Field(const std::vector<std::string>& f, int col) {
+    if (col < 0 || static_cast<std::size_t>(col) >= f.size())
+        throw core::RangeError("列 " + std::to_string(col + 1) + " がありません。");
+    return f[static_cast<std::size_t>(col)];
+}
+
+void FillMissing(core::SDFdata& sdf) {
+    for (int c = 0; c < sdf.Nch; ++c)
+        std::fill(sdf.DataInt[static_cast<std::size_t>(c)].begin(),
+                  sdf.DataInt[static_cast<std::size_t>(c)].end(), core::ErrCode);
+}
+
+void SetChannel(core::SDFdata& sdf, int c, const std::string& item, const std::string& unit, float a) {
+    sdf.ChItem[static_cast<std::size_t>(c)] = item;
+    sdf.ChScale[static_cast<std::size_t>(c)] = unit;
+    sdf.A[static_cast<std::size_t>(c)] = a;
+    sdf.B[static_cast<std::size_t>(c)] = 0;
+}
+
+int16_t Raw(core::SDFdata& sdf, int c, long double v) {
+    return core::ToRawSample(v, sdf.A[static_cast<std::size_t>(c)], sdf.B[static_cast<std::size_t>(c)]);
+}
+
+} // namespace
+
+DataColumns FindDataColumns(const std::vector<std::string>& lines, const std::string& datName) {
+    DataColumns d;
+    for (std::size_t k = FirstLineWith(lines, datName) + 1; k < lines.size(); ++k) {
+        const std::string& l = lines[k];
+        static const char* const kBeams[] = {"Beam1", "Beam2", "Beam3"};
+        if (Has(l, "Burst counter")) d.Burst = ColumnOf(l);
+        if (Has(l, "Ensemble counter")) d.Ensemble = ColumnOf(l);
+        for (int b = 0; b < 3; ++b) {
+            const std::string beam = std::string("(") + kBeams[b] + ")";
+            if (Has(l, "Velocity") && Has(l, kBeams[b])) d.Vel[static_cast<std::size_t>(b)] = ColumnOf(l);
+            if (Has(l, ("Amplitude " + beam).c_str())) d.Amp[static_cast<std::size_t>(b)] = ColumnOf(l);
+            if (Has(l, ("SNR " + beam).c_str())) d.SNR[static_cast<std::size_t>(b)] = ColumnOf(l);
+            if (Has(l, ("Correlation " + beam).c_str())) d.Corr[static_cast<std::size_t>(b)] = ColumnOf(l);
+        }
+        if (Has(l, "Pressure")) {
+            d.Pressure = ColumnOf(l);
+            break;
+        }
+    }
+    return d;
+}
+
+SensorColumns FindSensorColumns(const std::vector<std::string>& lines, const std::string& senName) {
+    SensorColumns s;
+    for (std::size_t k = FirstLineWith(lines, senName) + 1; k < lines.size(); ++k) {
+        const std::string& l = lines[k];
+        if (Has(l, "Month")) s.Month = ColumnOf(l);
+        if (Has(l, "Day")) s.Day = ColumnOf(l);
+        if (Has(l, "Year")) s.Year = ColumnOf(l);
+        if (Has(l, "Hour")) s.Hour = ColumnOf(l);
+        if (Has(l, "Minute")) s.Minute = ColumnOf(l);
+        if (Has(l, "Second")) s.Second = ColumnOf(l);
+        if (Has(l, "Temperature")) {
+            s.Temperature = ColumnOf(l);
+            break;
+        }
+    }
+    return s;
+}
+
+void ReadVectorUnits(const std::vector<std::string>& lines, const std::string& datName, std::string& velUnit,
+                     std::string& presUnit) {
+    auto unit = [](std::string l) {
+        while (!l.empty() && l.back() == ' ')
+            l.pop_back();
+        // From position 40 to the character before the closing parenthesis.
+        return l.size() > 40 ? l.substr(39, l.size() - 40) : std::string();
+    };
+    for (std::size_t k = FirstLineWith(lines, datName); k < lines.size(); ++k) {
+        if (Has(lines[k], "Velocity")) velUnit = unit(lines[k]);
+        if (Has(lines[k], "Pressure")) presUnit = unit(lines[k]);
+    }
+}
+
+void VectorImporter::LoadHeader(const std::string& FL) {
+    header_ = ReadVectorHeader(FL, CoordSys);
+    CoordSys = header_.CoordSys;
+    Options = {};
+    Options.Memo = header_.Memo;
+    Options.TransVel = header_.TransVel;
+    Options.CorrThreshold = header_.CorrThreshold;
+    SetFLSource(FL);
+}
+
+void VectorImporter::SetSDFHeader() {
+    const VectorHeader& h = header_;
+    const int ns = core::StrToInt(h.NS);
+    if (ns <= 0)
+        throw core::FormatError("1バーストのサンプル数 '" + h.NS + "' は 0 以下です。変換できません。");
+    if (h.Iteration < 1 || h.Iteration > INT16_MAX)
+        throw core::RangeError("バースト数 " + std::to_string(h.Iteration) +
+                               " はSDFファイルに記録できません。");
+    const auto lines = ReadTextLines(FLSource());
+    std::string velUnit, presUnit;
+    ReadVectorUnits(lines, core::ExtractFileName(core::ChangeFileExt(FLSource(), ".dat")), velUnit, presUnit);
+
+    sdf_.Comment = Options.Memo;
+    sdf_.StartTime = h.StartTime;
+    sdf_.NS = ns;
+    sdf_.Iteration = static_cast<int16_t>(h.Iteration);
+    const TInterval dt = SamplingInterval(h.SampFreq);
+    sdf_.DT = dt.Value;
+    sdf_.SampInterUnit = dt.Unit;
+    const TInterval bi = VectorBurstInterval(h.BurstInterval);
+    sdf_.BurstInterval = bi.Value;
+    sdf_.BurstInterUnit = bi.Unit;
+    static const char* const kVel[3][3] = {
+        {"Vel_Beam1", "Vel_Beam2", "Vel_Beam3"}, {"Vel_x", "Vel_y", "Vel_z"}, {"Veast", "Vnorth", "Vup"}};
+    const int cs = static_cast<int>(CoordSys);
+    int c = 0;
+    for (int k = 0; k < 3; ++k)
+        SetChannel(sdf_, c++, kVel[cs][k], velUnit, 0.001f);
+    SetChannel(sdf_, c++, "Pressure", presUnit, 0.002f);
+    for (int k = 1; Options.SignalStrength && k <= 3; ++k)
+        SetChannel(sdf_, c++, "Amp_Beam" + std::to_string(k), "counts", 1);
+    for (int k = 1; Options.SNR && k <= 3; ++k)
+        SetChannel(sdf_, c++, "SNR_Beam" + std::to_string(k), "dB", 0.1f);
+    for (int k = 1; Options.Corr && k <= 3; ++k)
+        SetChannel(sdf_, c++, "Corr_Beam" + std::to_string(k), "%", 1);
+    sdf_.Nch = static_cast<int16_t>(c);
+    SetChannel(sdf_, c++, "Temp", "deg C", 0.01f);
+    const bool bed = Options.BottomDist && !h.FLpck.empty();
+    if (bed) SetChannel(sdf_, c++, "Distance to bed", "mm", 0.1f);
+    sdf_.Nch2 = static_cast<int16_t>(bed ? 2 : 1);
+    // Raises before anything is written when a burst exceeds the block size.
+    sdf_.ReserveMemArea();
+}
+
+void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {
+    const std::string hdrName = core::ExtractFileName(FLSource());
+    const auto lines = ReadTextLines(FLSource());
+    const std::string dat = core::ChangeFileExt(FLSource(), ".dat");
+    const std::string sen = core::ChangeFileExt(FLSource(), ".sen");
+    const DataColumns dc = FindDataColumns(lines, core::ExtractFileName(dat));
+    const SensorColumns sc = FindSensorColumns(lines, core::ExtractFileName(sen));
+    std::ifstream datIn(dat, std::ios::binary), senIn(sen, std::ios::binary);
+    if (!datIn) throw core::FileError("ファイルを開けません: " + dat);
+    if (!senIn) throw core::FileError("ファイルを開けません: " + sen);
+    const bool bed = sdf_.Nch2 > 1;
+    const std::vector<double> dist =
+        bed ? ReadBedDistance(header_.FLpck, Options.MinDist) : std::vector<double>{};
+    const double decli = Options.TransVel && Declination ? Declination() : 0.0;
+    const long double a = decli * std::numbers::pi_v<long double> / 180;
+    const long double missing = core::MissingValue;
+    const int ns = sdf_.NS;
+    FillMissing(sdf_);
+
+    int nlines = 0;
+    std::string line;
+    while (std::getline(datIn, line)) {
+        ++nlines;
+        try {
+            const auto f = SplitFields(line);
+            if (f.empty()) continue;
+            const int j = core::StrToInt(Field(f, dc.Ensemble)) - 1;
+            if (j < 0 || j >= ns) throw core::RangeError("サンプル番号が範囲外です。");
+            w.ShowProgress(importers::BurstPercent(w.Burst() + 1, sdf_.Iteration));
+            long double v[3];
+            for (int k = 0; k < 3; ++k)
+                v[k] = core::StrToFloat(Field(f, dc.Vel[static_cast<std::size_t>(k)]));
+            const long double p = core::StrToFloat(Field(f, dc.Pressure));
+            long double amp[3] = {}, snr[3] = {}, corr[3] = {};
+            for (int k = 0; k < 3; ++k) {
+                const auto kk = static_cast<std::size_t>(k);
+                if (Options.SignalStrength) amp[k] = core::StrToInt(Field(f, dc.Amp[kk]));
+                if (Options.SNR) snr[k] = core::StrToFloat(Field(f, dc.SNR[kk]));
+                if (Options.Corr || Options.CorrThresholdOn) corr[k] = core::StrToInt(Field(f, dc.Corr[kk]));
+            }
+            if (Options.CorrThresholdOn) {
+                if (CoordSys == TCoordSys::ENU) {
+                    if (corr[0] < Options.CorrThreshold || corr[1] < Options.CorrThreshold ||
+                        corr[2] < Options.CorrThreshold)
+                        v[0] = v[1] = v[2] = missing;
+                } else {
+                    for (int k = 0; k < 3; ++k)
+                        if (corr[k] < Options.CorrThreshold) v[k] = missing;
+                }
+            }
+            if (Options.TransVel && v[0] < core::MissingValueLimit && v[1] < core::MissingValueLimit) {
+                const long double e = v[0] * std::cos(a) - v[1] * std::sin(a);
+                const long double n = v[1] * std::cos(a) + v[0] * std::sin(a);
+                v[0] = e;
+                v[1] = n;
+            }
+            int16_t s[13];
+            int c = 0;
+            for (int k = 0; k < 3; ++k, ++c)
+                s[c] = v[k] >= core::MissingValueLimit ? core::ErrCode : Raw(sdf_, c, v[k]);
+            s[c] = Raw(sdf_, c, p);
+            ++c;
+            for (int k = 0; Options.SignalStrength && k < 3; ++k, ++c)
+                s[c] = Raw(sdf_, c, amp[k]);
+            for (int k = 0; Options.SNR && k < 3; ++k, ++c)
+                s[c] = Raw(sdf_, c, snr[k]);
+            for (int k = 0; Options.Corr && k < 3; ++k, ++c)
+                s[c] = Raw(sdf_, c, corr[k]);
+            for (int k = 0; k < c; ++k)
+                sdf_.DataInt[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)] = s[k];
+            if (j != ns - 1) continue;
+
+            // The burst is complete: its mean temperature over the window.
+            const int burst = w.Burst();
+            const long double t0 = sdf_.StartTime + static_cast<long double>(sdf_.BurstInterval) *
+                                                        core::TimeUnitAt(sdf_.BurstInterUnit).days * burst;
+            const long double t1 =
+                t0 + static_cast<long double>(sdf_.DT) * core::TimeUnitAt(sdf_.SampInterUnit).days * ns;
+            long double sum = 0;
+            int count = 0;
+            std::string sl;
+            while (std::getline(senIn, sl)) {
+                ++nlines;
+                const auto g = SplitFields(sl);
+                if (g.empty()) continue;
+                const long double sec = core::StrToFloat(Field(g, sc.Second));
+                const core::TDateTime t = core::EncodeDateTime(
+                    core::StrToInt(Field(g, sc.Year)), core::StrToInt(Field(g, sc.Month)),
+                    core::StrToInt(Field(g, sc.Day)), core::StrToInt(Field(g, sc.Hour)),
+                    core::StrToInt(Field(g, sc.Minute)), static_cast<int>(sec));
+                if (t > t1 + 1e-9) break;
+                if (t >= t0 - 1e-9) {
+                    sum += core::StrToFloat(Field(g, sc.Temperature));
+                    ++count;
+                }
+            }
+            if (count == 0) throw core::RangeError("この時間帯のセンサー記録がありません。");
+            const int nch = sdf_.Nch;
+            sdf_.DataInt2[0] = Raw(sdf_, nch, sum / count);
+            if (bed) {
+                const auto at = static_cast<std::size_t>(2 * burst);
+                if (at >= dist.size()) throw core::RangeError("このバーストのプローブチェックがありません。");
+                sdf_.DataInt2[1] = dist[at] == 0 ? core::ErrCode : Raw(sdf_, nch + 1, dist[at]);
+            }
+            w.WriteBurst();
+            FillMissing(sdf_);
+            if (w.Cancelled()) {
+                out.cancelled = true;
+                break;
+            }
+        } catch (const core::Error&) {
+            prompter_.MessageDlg(hdrName + "の" + std::to_string(nlines) +
+                                     "行\nのデータ変換でエラーが発生しました。\n"
+                                     "変換を中止します。",
+                                 core::MsgType::Error, core::Buttons::Ok);
+            break;
+        }
+    }
+    out.sourceEnded = true;
+    // More complete bursts than the header's estimate: the header says so.
+    if (w.Burst() > sdf_.Iteration) {
+        if (w.Burst() > INT16_MAX) throw core::RangeError("バースト数がSDFファイルの上限を超えました。");
+        sdf_.Iteration = static_cast<int16_t>(w.Burst());
+        if (!sdf_.SaveSDFHeader(sdf_.SaveFileName))
+            throw core::FileError("ヘッダーを書き直せません: " + sdf_.SaveFileName);
+    }
+}
+
+float VectrinoScale(const std::string& text) {
+    if (Has(text, "m/s")) return 0.001f;
+    if (Has(text, "SNR")) return 0.1f;
+    return 1; // amplitudes, correlations and anything else
+}
+
+void VectrinoImporter::LoadHeader(const std::string& FL) {
+    header_ = ReadVectrinoHeader(FL);
+    MergeVectrinoItems(Items, header_.Items);
+    Memo = header_.Memo;
+    SetFLSource(header_.FLSource);
+}
+
+void VectrinoImporter::SetSDFHeader() {
+    const int ns = core::StrToInt(header_.NS);
+    if (ns <= 0) throw core::FormatError("サンプル数 '" + header_.NS + "' は 0 以下です。変換できません。");
+    sdf_.Comment = Memo;
+    sdf_.StartTime = header_.StartTime;
+    sdf_.NS = ns;
+    columns_.clear();
+    int c = 0;
+    for (const auto& item : Items) {
+        if (!item.Checked) continue;
+        const auto open = item.Text.find('(');
+        const auto close = item.Text.find(')', open == std::string::npos ? 0 : open);
+        const std::string name = item.Text.substr(0, open);
+        const std::string unit =
+            open == std::string::npos
+                ? std::string()
+                : item.Text.substr(open + 1,
+                                   close == std::string::npos ? std::string::npos : close - open - 1);
+        SetChannel(sdf_, c++, name, unit, VectrinoScale(item.Text));
+        columns_.push_back(item.Column);
+    }
+    if (c == 0) throw core::FormatError("保存項目が選択されていません。");
+    sdf_.Nch = static_cast<int16_t>(c);
+    sdf_.Nch2 = 0;
+    const TInterval dt = SamplingInterval(header_.SampFreq);
+    sdf_.DT = dt.Value;
+    sdf_.SampInterUnit = dt.Unit;
+    sdf_.BurstInterval = 0;
+    sdf_.BurstInterUnit = 2;
+    sdf_.Iteration = 1;
+    sdf_.ReserveMemArea();
+}
+
+void VectrinoImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {
+    std::ifstream in(FLSource(), std::ios::binary);
+    if (!in) throw core::FileError("ファイルを開けません: " + FLSource());
+    FillMissing(sdf_);
+    const int ns = sdf_.NS;
+    int i = 0, lineNo = 0;
+    std::string line;
+    std::vector<std::string> f(1000);
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (i >= ns) {
+            prompter_.MessageDlg("データファイルの " + std::to_string(lineNo) + " 行目以降はサンプル数 " +
+                                     std::to_string(ns) + " を超えるため読み込みません。",
+                                 core::MsgType::Warning, core::Buttons::Ok);
+            break;
+        }
+        try {
+            int m = 0;
+            core::DataTransSp(line, m, f);
+            f.resize(1000);
+            const std::vector<std::string> fields(f.begin(), f.begin() + m);
+            w.ShowProgress(importers::BurstPercent(i + 1, ns));
+            for (std::size_t j = 0; j < columns_.size(); ++j)
+                sdf_.DataInt[j][static_cast<std::size_t>(i)] =
+                    Raw(sdf_, static_cast<int>(j), core::StrToFloat(Field(fields, columns_[j])));
+        } catch (const core::Error& e) {
+            // The samples so far are kept; the rest stay missing.
+            for (std::size_t j = 0; j < columns_.size(); ++j)
+                sdf_.DataInt[j][static_cast<std::size_t>(i)] = core::ErrCode;
+            prompter_.MessageDlg(core::ExtractFileName(FLSource()) + "の" + std::to_string(lineNo) +
+                                     "行目のデータ変換でエラーが発生しました。\n" + e.what() +
+                                     "\nそれまでのデータを書き込みます。",
+                                 core::MsgType::Error, core::Buttons::Ok);
+            break;
+        }
+        ++i;
+        if (w.Cancelled()) {
+            out.cancelled = true;
+            break;
+        }
+    }
+    w.WriteBurst();
+}
+
+} // namespace nortek

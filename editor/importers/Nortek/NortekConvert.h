@@ -1,0 +1,85 @@
+#pragma once
+// Conversions of Nortek exports into SDF files through the importer
+// protocol: the Vector (bursts, mean temperature from the sensor file,
+// distance to the bed from the probe-check file) and the Vectrino (one
+// burst of the checked columns).
+#include "ImportProtocol.h"
+#include "Nortek.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace nortek {
+
+// 0-based columns of the Vector's data file; a column the header does not
+// name is 0.
+struct DataColumns {
+    int Burst = 0, Ensemble = 0, Pressure = 0;
+    std::array<int, 3> Vel{}, Amp{}, SNR{}, Corr{};
+};
+struct SensorColumns {
+    int Month = 0, Day = 0, Year = 0, Hour = 0, Minute = 0, Second = 0, Temperature = 0;
+};
+// Columns described after the line naming the data (sensor) file. Raises
+// core::RangeError for a column number outside 0..255.
+DataColumns FindDataColumns(const std::vector<std::string>& lines, const std::string& datName);
+SensorColumns FindSensorColumns(const std::vector<std::string>& lines, const std::string& senName);
+// Units in parentheses of the velocity and pressure lines after the data file's line.
+void ReadVectorUnits(const std::vector<std::string>& lines, const std::string& datName, std::string& velUnit,
+                     std::string& presUnit);
+
+// What the Vector page holds at "次へ".
+struct VectorOptions {
+    std::string Memo;
+    bool TransVel = false;
+    bool CorrThresholdOn = true;
+    bool SignalStrength = false, SNR = false, Corr = true, BottomDist = false;
+    double CorrThreshold = 0; // percent
+    double MinDist = 160;     // mm
+};
+
+class VectorImporter : public importers::Importer {
+  public:
+    using Importer::Importer;
+    // Reads the header file FL; coordSys as kept from the previous file.
+    void LoadHeader(const std::string& FL);
+    const VectorHeader& Header() const { return header_; }
+    VectorOptions Options;
+    std::function<double()> Declination; // degrees, read at conversion time
+    TCoordSys CoordSys = TCoordSys::Beam;
+
+  protected:
+    void SetSDFHeader() override;
+    void Convert(importers::BurstWriter& w, importers::ImportOutcome& out) override;
+    importers::EndRule EndOfSource() const override { return importers::EndRule::CompleteOnly; }
+    bool CaptionShowsSource() const override { return false; }
+
+  private:
+    VectorHeader header_;
+};
+
+class VectrinoImporter : public importers::Importer {
+  public:
+    using Importer::Importer;
+    // Reads the header file FL; the kept item list is merged with its items.
+    void LoadHeader(const std::string& FL);
+    const VectrinoHeader& Header() const { return header_; }
+    std::vector<VectrinoItem> Items; // kept from file to file with their marks
+    std::string Memo;
+
+  protected:
+    void SetSDFHeader() override;
+    void Convert(importers::BurstWriter& w, importers::ImportOutcome& out) override;
+    bool CaptionShowsSource() const override { return false; }
+
+  private:
+    VectrinoHeader header_;
+    std::vector<int> columns_; // data-file column of each output channel
+};
+
+// Scale of a Vectrino item by its text: m/s 0.001, Amp 1, SNR 0.1, Corr 1, else 1.
+float VectrinoScale(const std::string& text);
+
+} // namespace nortek

@@ -1,0 +1,176 @@
+// The Nortek commands through Quillon5's real menu items: the modal form
+// is answered by a timer like a user would.
+#include "Quillon5App.h"
+#include "TForm1.h"
+#include "TFrmLocation.h"
+#include "TFrmNortek.h"
+#include "TestFiles.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <qcustomplot.h>
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string L(const std::string& key, const std::string& value) {
+    std::string s = key;
+    s.resize(38, ' ');
+    return s + value + "\r\n";
+}
+
+std::string VectorHdr() {
+    std::string s = L("Time of first measurement", "01.07.2022 09:00:00") +
+                    L("Time of last measurement", "01.07.2022 09:01:00") + L("Sampling rate", "1 Hz") +
+                    L("Burst interval", "60 sec") + L("Samples per burst", "2") +
+                    L("Coordinate system", "ENU") + L("Firmware version", "1.30") + L("Comments", "pier");
+    s += "Data file format (V01.dat)\r\n";
+    const char* data[] = {
+        "Ensemble counter",    "Velocity (Beam1|X|East)", "Velocity (Beam2|Y|North)", "Velocity (Beam3|Z|Up)",
+        "Correlation (Beam1)", "Correlation (Beam2)",     "Correlation (Beam3)",      "Pressure"};
+    for (int k = 0; k < 8; ++k) {
+        char n[4];
+        std::snprintf(n, sizeof n, "%2d ", k + 1);
+        s += L(n + std::string(data[k]), k >= 1 && k <= 3 ? "(m/s)" : k == 7 ? "(dbar)" : "");
+    }
+    s += "Sensor file format (V01.sen)\r\n";
+    const char* sen[] = {"Month", "Day", "Year", "Hour", "Minute", "Second", "Temperature"};
+    for (int k = 0; k < 7; ++k) {
+        char n[4];
+        std::snprintf(n, sizeof n, "%2d ", k + 1);
+        s += L(n + std::string(sen[k]), "");
+    }
+    return s;
+}
+
+class NortekCommand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        services_.ProgramDir = dir_.Path("");
+        services_.SettingsDir = dir_.Path("");
+        services_.Prompter = &prompter_;
+        app_ = std::make_unique<Quillon5App>(services_);
+        app_->FrmSDFdata.isAutoMode = true;
+        // The main window sets the site file when it is first shown.
+        app_->FrmLocation->SiteFile = dir_.Path("Location.dat");
+    }
+    void Choose(std::vector<std::string> files) {
+        app_->Form1->ChooseFiles = [files](const quillon::TDialogState&, std::vector<std::string>& out) {
+            out = files;
+            return true;
+        };
+        app_->Form1->UpdateMenus();
+    }
+    testfiles::TempDir dir_{"nortek_cmd"};
+    AppServices services_;
+    core::ScriptedPrompter prompter_;
+    std::unique_ptr<Quillon5App> app_;
+};
+
+TEST_F(NortekCommand, VectorDrawsTheProbeProfileAndConverts) {
+    testfiles::WriteAll(dir_.Path("V01.hdr"), VectorHdr());
+    // Two profiles per burst; the first of each pair is shown.
+    std::string pck;
+    for (int p = 0; p < 4; ++p)
+        for (int s = 1; s <= 30; ++s) {
+            const int x = 100 + 10 * s;
+            const int peak = p < 2 ? 250 : 300;
+            const int amp = 60 + (x == peak ? 80 : 0) + (x < peak ? (x - 100) / 10 : 0);
+            pck += std::to_string(s) + " " + std::to_string(x) + " " + std::to_string(amp) + " " +
+                   std::to_string(amp) + " " + std::to_string(amp) + "\r\n";
+        }
+    testfiles::WriteAll(dir_.Path("V01.pck"), pck);
+    testfiles::WriteAll(dir_.Path("V01.dat"), "1 0.1 0.2 0.3 90 90 90 5.0\n2 0.1 0.2 0.3 90 90 90 5.0\n"
+                                              "1 0.1 0.2 0.3 90 90 90 5.0\n2 0.1 0.2 0.3 90 90 90 5.0\n");
+    // The line after a window is used up by it.
+    testfiles::WriteAll(dir_.Path("V01.sen"),
+                        "7 1 2022 9 0 0 20\n7 1 2022 9 0 30 0\n7 1 2022 9 1 0 21\n7 1 2022 9 1 30 0\n");
+    Choose({dir_.Path("V01.hdr")});
+
+    TFrmNortek& f = *app_->FrmNortek;
+    QString title0, title1, time1;
+    bool siteShown = false, pageShown = false;
+    QTimer::singleShot(50, [&] {
+        siteShown = app_->FrmLocation->isVisible();
+        pageShown = f.PageControl1->isTabVisible(f.PageControl1->indexOf(f.TabSheetAmpProfile));
+        f.PageControl1->setCurrentWidget(f.TabSheetAmpProfile);
+        auto* t = qobject_cast<QCPTextElement*>(f.Chart1->plotLayout()->element(0, 0));
+        title0 = t->text();
+        f.ScrollBarBurstTime->setValue(1);
+        title1 = t->text();
+        time1 = f.EditTime->text();
+        if (const char* shot = std::getenv("NORTEK_SCREENSHOT")) f.grab().save(shot);
+        f.PageControl1->setCurrentWidget(f.TabSheetVector);
+        f.CheckBoxBottomDist->setChecked(true);
+        QTest::mouseClick(f.BitBtn1, Qt::LeftButton);
+    });
+    ASSERT_TRUE(app_->Form1->Action("VectorV2")->isEnabled());
+    app_->Form1->Action("VectorV2")->trigger();
+    EXPECT_TRUE(siteShown);
+    EXPECT_TRUE(pageShown);
+    EXPECT_EQ(title0, "Distance to Detected Bed (mm): 250.0");
+    EXPECT_EQ(title1, "Distance to Detected Bed (mm): 300.0");
+    EXPECT_EQ(time1, "2022/07/01 09:01:00");
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(app_->FrmLocation->isVisible());
+    EXPECT_TRUE(prompter_.shown.empty()) << prompter_.shown.front().text;
+
+    core::SDFdata r;
+    ASSERT_TRUE(r.ExecLoadHeader(dir_.Path("V01.sdf")));
+    r.SDFfile = dir_.Path("V01.sdf");
+    EXPECT_EQ(r.Iteration, 2);
+    EXPECT_EQ(r.Nch2, 2);
+    ASSERT_TRUE(r.LoadSDFData(1));
+    EXPECT_EQ(r.DataInt2[0], 2100);
+    EXPECT_EQ(r.DataInt2[1], 3000);
+}
+
+TEST_F(NortekCommand, VectrinoFilesInTurnUntilOneIsNotConfirmed) {
+    const std::string hdr = L("Number of measurements", "2") +
+                            L("Time of first measurement", "02.07.2022 10:00:00") +
+                            L("Sampling rate", "25 Hz") + "Data file format (.dat)\r\n----\r\n\r\n" +
+                            L(" 1 Time", "(s)") + L(" 2 Velocity (Beam1|X)", "(m/s)") + "\r\n";
+    for (const char* n : {"A", "B", "C"}) {
+        testfiles::WriteAll(dir_.Path(std::string(n) + ".hdr"), hdr);
+        testfiles::WriteAll(dir_.Path(std::string(n) + ".dat"), "0 0.5\n0.04 0.25\n");
+    }
+    Choose({dir_.Path("A.hdr"), dir_.Path("B.hdr"), dir_.Path("C.hdr")});
+    TFrmNortek& f = *app_->FrmNortek;
+    int shown = 0;
+    std::function<void()> answer = [&] {
+        ++shown;
+        if (shown == 1) {
+            QTest::mouseClick(f.ButtonSelectAll, Qt::LeftButton);
+            QTest::mouseClick(f.BitBtn3, Qt::LeftButton);
+        } else {
+            EXPECT_EQ(f.CheckListBoxVectrino->item(0)->checkState(), Qt::Checked); // kept from A
+            f.reject();
+        }
+    };
+    QTimer timer;
+    timer.setInterval(30);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (f.isVisible() && QApplication::activeModalWidget() == &f) answer();
+    });
+    timer.start();
+    app_->Form1->Action("VectrinoL1")->trigger();
+    timer.stop();
+    EXPECT_EQ(shown, 2); // C is not read after B was closed without OK
+    EXPECT_EQ(f.windowTitle(), "Vectrino/B.hdr");
+    core::SDFdata r;
+    ASSERT_TRUE(r.ExecLoadHeader(dir_.Path("A.sdf")));
+    r.SDFfile = dir_.Path("A.sdf");
+    ASSERT_TRUE(r.LoadSDFData(0));
+    EXPECT_EQ(r.DataInt[0], (std::vector<int16_t>{500, 250}));
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path("B.sdf")));
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+// Vector and Vectrino exports converted through the importers and read back.
+#include "NortekConvert.h"
+
+#include "Errors.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace nortek;
+using testfiles::TempDir;
+using testfiles::WriteAll;
+
+std::string L(const std::string& key, const std::string& value) {
+    std::string s = key;
+    s.resize(38, ' ');
+    return s + value + "\r\n";
+}
+
+// 1 Hz (threshold 38 %), 4 samples per burst, a burst a minute.
+std::string VectorHdr(const std::string& coord = "ENU", const std::string& firmware = "1.27") {
+    std::string s = L("Time of first measurement", "01.07.2022 09:00:00") +
+                    L("Time of last measurement", "01.07.2022 09:02:00") + L("Sampling rate", "1 Hz") +
+                    L("Burst interval", "60 sec") + L("Samples per burst", "4") +
+                    L("Coordinate system", coord) + L("Firmware version", firmware) + L("Comments", "test");
+    s += "Data file format (V01.dat)\r\n";
+    const char* data[] = {"Burst counter",
+                          "Ensemble counter",
+                          "Velocity (Beam1|X|East)",
+                          "Velocity (Beam2|Y|North)",
+                          "Velocity (Beam3|Z|Up)",
+                          "Amplitude (Beam1)",
+                          "Amplitude (Beam2)",
+                          "Amplitude (Beam3)",
+                          "SNR (Beam1)",
+                          "SNR (Beam2)",
+                          "SNR (Beam3)",
+                          "Correlation (Beam1)",
+                          "Correlation (Beam2)",
+                          "Correlation (Beam3)",
+                          "Pressure"};
+    for (int k = 0; k < 15; ++k) {
+        char n[4];
+        std::snprintf(n, sizeof n, "%2d ", k + 1);
+        const std::string name = data[k];
+        s += L(n + name, name.find("Velocity") == 0 ? "(m/s)" : name == "Pressure" ? "(dbar)" : "");
+    }
+    s += "\r\nSensor file format (V01.sen)\r\n";
+    const char* sen[] = {"Month", "Day", "Year", "Hour", "Minute", "Second", "Temperature"};
+    for (int k = 0; k < 7; ++k) {
+        char n[4];
+        std::snprintf(n, sizeof n, "%2d ", k + 1);
+        s += L(n + std::string(sen[k]), k == 6 ? "(Degrees C)" : "");
+    }
+    return s;
+}
+
+std::string DataLine(int ens, double v1, double v2, double v3, int c2 = 90) {
+    char b[200];
+    std::snprintf(b, sizeof b, "1 %d %.3f %.3f %.3f 100 101 102 20.5 21.0 21.5 90 %d 90 10.000\r\n", ens, v1,
+                  v2, v3, c2);
+    return b;
+}
+
+class VectorConvert : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sdf.SetPrompter(&prompter);
+        sdf.SetProgress(&progress);
+        sdf.isAutoMode = true;
+        hdr = tmp.Path("V01.hdr");
+        WriteAll(hdr, VectorHdr());
+        WriteAll(tmp.Path("V01.sen"), "7 1 2022 9 0 0 20.0\n7 1 2022 9 0 2 21.0\n7 1 2022 9 0 10 99\n"
+                                      "7 1 2022 9 1 1 10.0\n7 1 2022 9 1 3 10.5\n7 1 2022 9 1 30 99\n");
+    }
+    core::SDFdata ReadBack() {
+        core::SDFdata r;
+        EXPECT_TRUE(r.ExecLoadHeader(tmp.Path("V01.sdf")));
+        r.SDFfile = tmp.Path("V01.sdf");
+        return r;
+    }
+    TempDir tmp{"nortek_conv"};
+    std::string hdr;
+    core::SDFdata sdf;
+    core::ScriptedPrompter prompter;
+    core::NullProgress progress;
+};
+
+TEST_F(VectorConvert, CompleteBurstsWithTemperatureCorrelationAndRotation) {
+    std::string d;
+    for (int e = 1; e <= 4; ++e)
+        d += DataLine(e, 0.1, 0.2, 0.3, e == 2 ? 30 : 90);
+    for (int e = 1; e <= 4; ++e)
+        d += DataLine(e, 0.4, 0.5, 0.6);
+    for (int e = 1; e <= 2; ++e)
+        d += DataLine(e, 0.7, 0.8, 0.9); // ends mid-burst
+    WriteAll(tmp.Path("V01.dat"), d);
+
+    VectorImporter imp(sdf, prompter);
+    imp.Declination = [] { return 90.0; };
+    imp.LoadHeader(hdr);
+    EXPECT_EQ(imp.Header().Iteration, 3);
+    EXPECT_TRUE(imp.Options.TransVel);
+    const auto out = imp.Next();
+    ASSERT_TRUE(out.confirmed);
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+    EXPECT_EQ(out.burstsWritten, 2);
+    core::SDFdata r = ReadBack();
+    EXPECT_EQ(r.Iteration, 2); // the cut burst is dropped
+    EXPECT_EQ(r.Nch, 7);       // velocities, pressure, correlations
+    EXPECT_EQ(r.Nch2, 1);
+    EXPECT_EQ(r.ChItem[0], "Veast");
+    EXPECT_EQ(r.ChScale[0], "m/s");
+    EXPECT_EQ(r.ChScale[3], "dbar");
+    EXPECT_EQ(r.ChItem[7], "Temp");
+    EXPECT_EQ(r.DT, 1);
+    EXPECT_EQ(r.BurstInterval, 1);
+    EXPECT_EQ(r.BurstInterUnit, 3);
+    ASSERT_TRUE(r.LoadSDFData(0));
+    EXPECT_EQ(r.DataInt[0][0], -200); // east = -north before, by 90 degrees
+    EXPECT_EQ(r.DataInt[1][0], 100);
+    EXPECT_EQ(r.DataInt[2][0], 300);
+    EXPECT_EQ(r.DataInt[3][0], 5000);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(r.DataInt[c][1], core::ErrCode) << c; // one low correlation, ENU
+    EXPECT_EQ(r.DataInt[5][1], 30);
+    EXPECT_EQ(r.DataInt2[0], 2050); // mean of 20.0 and 21.0
+    ASSERT_TRUE(r.LoadSDFData(1));
+    EXPECT_EQ(r.DataInt2[0], 1025);
+}
+
+TEST_F(VectorConvert, LineErrorKeepsTheCompleteBurstsAndNamesTheLine) {
+    std::string d;
+    for (int e = 1; e <= 4; ++e)
+        d += DataLine(e, 0.1, 0.2, 0.3);
+    d += "1 1 0.1 x 0.3 100 101 102 20.5 21.0 21.5 90 90 90 10.000\r\n";
+    WriteAll(tmp.Path("V01.dat"), d);
+    VectorImporter imp(sdf, prompter);
+    imp.LoadHeader(hdr);
+    imp.Next();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    // 4 data lines, 3 sensor lines, then the fifth data line.
+    EXPECT_EQ(prompter.shown[0].text,
+              "V01.hdrの8行\nのデータ変換でエラーが発生しました。\n変換を中止します。");
+    EXPECT_EQ(ReadBack().Iteration, 1);
+
+    // An ensemble number of 0 is a line error too.
+    prompter.shown.clear();
+    WriteAll(tmp.Path("V01.dat"), DataLine(0, 0.1, 0.2, 0.3));
+    imp.Next();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text.substr(0, 14), "V01.hdrの1行");
+}
+
+TEST_F(VectorConvert, BeamCorrelationsEqualThresholdMissingComponentAndNoBed) {
+    WriteAll(hdr, VectorHdr("Beam", "1.30"));
+    // One profile pair per burst; the first profile never falls after a rise.
+    WriteAll(tmp.Path("V01.pck"), "1 170 1 1 1\n2 180 2 2 2\n1 170 1 1 1\n2 180 5 5 5\n3 190 1 1 1\n");
+    std::string d = DataLine(1, 0.1, 0.2, 0.3, 30) + DataLine(2, 0.1, 0.2, 0.3, 38);
+    d += "1 3 4e38 0.2 0.3 100 101 102 20.5 21.0 21.5 90 90 90 10.000\r\n" + DataLine(4, 0.1, 0.2, 0.3);
+    WriteAll(tmp.Path("V01.dat"), d);
+    VectorImporter imp(sdf, prompter);
+    imp.LoadHeader(hdr);
+    EXPECT_FALSE(imp.Header().FLpck.empty());
+    EXPECT_DOUBLE_EQ(imp.Options.CorrThreshold, 38.0);
+    EXPECT_FALSE(imp.Options.TransVel); // Beam: no rotation
+    imp.Options.BottomDist = true;
+    imp.Next();
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+    core::SDFdata r = ReadBack();
+    EXPECT_EQ(r.ChItem[0], "Vel_Beam1");
+    EXPECT_EQ(r.Nch2, 2);
+    ASSERT_TRUE(r.LoadSDFData(0));
+    EXPECT_EQ(r.DataInt[0][0], 100); // only the low beam is missing
+    EXPECT_EQ(r.DataInt[1][0], core::ErrCode);
+    EXPECT_EQ(r.DataInt[2][0], 300);
+    EXPECT_EQ(r.DataInt[1][1], 200);           // equal to the threshold: kept
+    EXPECT_EQ(r.DataInt[0][2], core::ErrCode); // missing in the file
+    EXPECT_EQ(r.DataInt[1][2], 200);
+    EXPECT_EQ(r.DataInt2[1], core::ErrCode); // no bed detected
+}
+
+TEST_F(VectorConvert, MissingComponentIsNotRotated) {
+    WriteAll(tmp.Path("V01.dat"), "1 1 4e38 0.2 0.3 100 101 102 20.5 21.0 21.5 90 90 90 10.000\r\n" +
+                                      DataLine(2, 0.1, 0.2, 0.3) + DataLine(3, 0.1, 0.2, 0.3) +
+                                      DataLine(4, 0.1, 0.2, 0.3));
+    VectorImporter imp(sdf, prompter);
+    imp.Declination = [] { return 90.0; };
+    imp.LoadHeader(hdr);
+    imp.Options.CorrThresholdOn = false;
+    imp.Next();
+    core::SDFdata r = ReadBack();
+    ASSERT_TRUE(r.LoadSDFData(0));
+    EXPECT_EQ(r.DataInt[0][0], core::ErrCode);
+    EXPECT_EQ(r.DataInt[1][0], 200); // unrotated
+    EXPECT_EQ(r.DataInt[0][1], -200);
+}
+
+std::string VectrinoHdr() {
+    return L("Number of measurements", "3") + L("Time of first measurement", "02.07.2022 10:00:00") +
+           L("Sampling rate", "25 Hz") + "Data file format (.dat)\r\n----\r\n\r\n" + L(" 1 Time", "(s)") +
+           L(" 2 Velocity (Beam1|X)", "(m/s)") + L(" 3 Amplitude (Beam1)", "(counts)") +
+           L(" 4 SNR (Beam1)", "(dB)") + "\r\n";
+}
+
+TEST(VectrinoConvert, ExtraLinesWarnedShortFileTailMissing) {
+    TempDir tmp("vectrino_conv");
+    core::SDFdata sdf;
+    core::ScriptedPrompter prompter;
+    core::NullProgress progress;
+    sdf.SetPrompter(&prompter);
+    sdf.SetProgress(&progress);
+    sdf.isAutoMode = true;
+    WriteAll(tmp.Path("T.hdr"), VectrinoHdr());
+    WriteAll(tmp.Path("T.dat"),
+             "0.00 0.012 80 15.5\n0.04 -0.020 81 16.0\n0.08 0.1 82 17\n0.12 9 9 9\n0.16 9 9 9\n");
+    VectrinoImporter imp(sdf, prompter);
+    imp.LoadHeader(tmp.Path("T.hdr"));
+    ASSERT_EQ(imp.Items.size(), 3u);
+    for (auto& i : imp.Items)
+        i.Checked = true;
+    imp.Next();
+    ASSERT_EQ(prompter.shown.size(), 1u); // one warning for both extra lines
+    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
+    core::SDFdata r;
+    ASSERT_TRUE(r.ExecLoadHeader(tmp.Path("T.sdf")));
+    r.SDFfile = tmp.Path("T.sdf");
+    EXPECT_EQ(r.Nch, 3);
+    EXPECT_EQ(r.ChItem[0], "Velx");
+    EXPECT_EQ(r.ChScale[0], "m/s");
+    EXPECT_FLOAT_EQ(r.A[0], 0.001f);
+    EXPECT_FLOAT_EQ(r.A[2], 0.1f);
+    EXPECT_EQ(r.DT, 40);
+    ASSERT_TRUE(r.LoadSDFData(0));
+    EXPECT_EQ(r.DataInt[0], (std::vector<int16_t>{12, -20, 100}));
+    EXPECT_EQ(r.DataInt[2], (std::vector<int16_t>{155, 160, 170}));
+
+    // A short file: the tail is missing. A second file keeps the marks.
+    prompter.shown.clear();
+    WriteAll(tmp.Path("T.dat"), "0.00 0.012 80 15.5\n");
+    imp.LoadHeader(tmp.Path("T.hdr"));
+    EXPECT_TRUE(imp.Items[1].Checked);
+    imp.Next();
+    EXPECT_TRUE(prompter.shown.empty());
+    core::SDFdata s;
+    ASSERT_TRUE(s.ExecLoadHeader(tmp.Path("T.sdf")));
+    s.SDFfile = tmp.Path("T.sdf");
+    ASSERT_TRUE(s.LoadSDFData(0));
+    EXPECT_EQ(s.DataInt[1], (std::vector<int16_t>{80, core::ErrCode, core::ErrCode}));
+
+    // A line that is not numbers: the burst so far is written, the line named.
+    WriteAll(tmp.Path("T.dat"), "0.00 0.012 80 15.5\n0.04 bad 81 16\n0.08 0.1 82 17\n");
+    imp.Next();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text.substr(0, 15), "T.datの2行目");
+    core::SDFdata u;
+    ASSERT_TRUE(u.ExecLoadHeader(tmp.Path("T.sdf")));
+    u.SDFfile = tmp.Path("T.sdf");
+    ASSERT_TRUE(u.LoadSDFData(0));
+    EXPECT_EQ(u.DataInt[0], (std::vector<int16_t>{12, core::ErrCode, core::ErrCode}));
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+// The Wave Hunter command through Quillon5's real menu item and a dropped
+// file: the form comes up with the site window, "次へ" writes the SDF file.
+#include "Quillon5App.h"
+#include "TForm1.h"
+#include "TFrmLocation.h"
+#include "TFrmWaveHunter.h"
+#include "TestFiles.h"
+#include "WaveHunterFixtures.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WaveHunterCommand : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        services_.ProgramDir = dir_.Path("");
+        services_.SettingsDir = dir_.Path("");
+        services_.Prompter = &prompter_;
+        app_ = std::make_unique<Quillon5App>(services_);
+        // The main window sets the site file when it is first shown.
+        app_->FrmLocation->SiteFile = dir_.Path("Location.dat");
+    }
+    std::string WriteK02() {
+        whfix::RecordFile k;
+        k.k = true;
+        k.prmB = 0x0F;
+        k.nch = 4;
+        k.bursts = whfix::Series(3, 30);
+        k.sample = [](int b, int s, int c) -> int16_t {
+            return c == 2 ? 100 : c == 1 ? 0 : static_cast<int16_t>(b * 100 + s);
+        };
+        const std::string path = dir_.Path("WH07.K02");
+        testfiles::WriteAll(path, k.Build());
+        return path;
+    }
+
+    testfiles::TempDir dir_{"wavehunter_cmd"};
+    AppServices services_;
+    core::ScriptedPrompter prompter_;
+    std::unique_ptr<Quillon5App> app_;
+};
+
+TEST_F(WaveHunterCommand, MenuItemOpensTheFormAndNextWritesTheSdfFile) {
+    const std::string source = WriteK02();
+    Quillon5App& app = *app_;
+    std::string filter;
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState& d, std::vector<std::string>& files) {
+        filter = d.Filter;
+        files = {source};
+        return true;
+    };
+    app.Form1->UpdateMenus();
+    QAction* item = app.Form1->Action("WavehunterW1");
+    ASSERT_TRUE(item->isEnabled());
+    EXPECT_EQ(item->text(), QStringLiteral("Wave Hunter, アイオーテクニック(&W)"));
+    item->trigger();
+    EXPECT_NE(filter.find("*m.k02"), std::string::npos);
+    ASSERT_TRUE(app.FrmWaveHunter->isVisible());
+    EXPECT_TRUE(app.FrmLocation->isVisible()); // velocity measured: the box is ticked
+    EXPECT_EQ(app.FrmWaveHunter->EditNBst->text(), "3");
+    EXPECT_EQ(app.FrmWaveHunter->BitBtnOK->text(), QStringLiteral("次へ"));
+
+    app.FrmLocation->Decli = 7;
+    app.FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
+    QTest::mouseClick(app.FrmWaveHunter->BitBtnOK, Qt::LeftButton);
+    EXPECT_FALSE(app.FrmWaveHunter->isVisible());
+    EXPECT_FALSE(app.FrmLocation->isVisible());
+    EXPECT_TRUE(prompter_.shown.empty()) << prompter_.shown.front().text;
+
+    core::SDFdata r;
+    const std::string out = dir_.Path("WH07.sdf");
+    ASSERT_TRUE(r.ExecLoadHeader(out));
+    r.SDFfile = out;
+    EXPECT_EQ(r.Iteration, 3);
+    EXPECT_EQ(r.Nch, 4);
+    EXPECT_EQ(r.Nch2, 2);
+    EXPECT_EQ(r.ChItem[1], "Veast");
+    ASSERT_TRUE(r.LoadSDFData(2));
+    EXPECT_EQ(r.DataInt[0][3], 203);
+    EXPECT_EQ(r.DataInt[1][0], -12);
+    EXPECT_EQ(r.DataInt[2][0], 99);
+}
+
+TEST_F(WaveHunterCommand, DroppedFilesGoToTheWaveHunterForm) {
+    const std::string source = WriteK02();
+    quillon::RouteDroppedFiles({dir_.Path("notes.txt")}, app_->DropRoutes, prompter_);
+    EXPECT_FALSE(app_->FrmWaveHunter->isVisible()); // ignored quietly
+    EXPECT_TRUE(prompter_.shown.empty());
+    quillon::RouteDroppedFiles({source}, app_->DropRoutes, prompter_);
+    EXPECT_TRUE(app_->FrmWaveHunter->isVisible());
+    EXPECT_EQ(app_->FrmWaveHunter->FLSource(), source);
+}
+
+} // namespace

@@ -1,0 +1,446 @@
+// The Wave Hunter reader on files built here: recognition by name, header
+// fields of the three generations, the burst scan with restarts, hostile
+// counts and offsets, rotation, and whole conversions read back.
+#include "WaveHunter.h"
+#include "WaveHunterFixtures.h"
+
+#include "Errors.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace wavehunter;
+using testfiles::TempDir;
+using testfiles::WriteAll;
+
+// Pressure, velocity, water level measured; east/north components.
+constexpr uint8_t kWH98AllNE = 0x07;
+// K: pressure, both velocity bits, water level.
+constexpr uint8_t kKAll = 0x0F;
+
+whfix::RecordFile KFile(int bursts, uint8_t prmA = 0) {
+    whfix::RecordFile f;
+    f.k = true;
+    f.prmA = prmA;
+    f.prmB = kKAll;
+    f.nch = 4;
+    f.bursts = whfix::Series(bursts, 30);
+    f.sample = [](int b, int s, int c) -> int16_t { return static_cast<int16_t>(1000 * b + 10 * s + c); };
+    return f;
+}
+
+whfix::RecordFile WH98File(int bursts, uint8_t prmB = kWH98AllNE) {
+    whfix::RecordFile f = KFile(bursts);
+    f.k = false;
+    f.prmB = prmB;
+    return f;
+}
+
+whfix::H10File H10(int bursts) {
+    whfix::H10File f;
+    f.bursts = whfix::Series(bursts, 30);
+    f.sample = [](int b, int s, int c) -> int16_t { return static_cast<int16_t>(1000 * b + 10 * s + c); };
+    return f;
+}
+
+class WaveHunterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        sdf.SetPrompter(&prompter);
+        sdf.SetProgress(&progress);
+        sdf.isAutoMode = true;
+    }
+    LoadResult Load(const std::string& name, const std::string& bytes, const SkipTimeAsker& ask = {}) {
+        path = tmp.Path(name);
+        WriteAll(path, bytes);
+        return LoadWaveHunterFile(path, file, prompter, progress, ask);
+    }
+    std::string ErrorOf(const std::string& name, const std::string& bytes) {
+        try {
+            Load(name, bytes);
+        } catch (const core::FormatError& e) {
+            return e.what();
+        }
+        return "(no error)";
+    }
+
+    TempDir tmp{"wavehunter"};
+    std::string path;
+    WHFile file;
+    core::SDFdata sdf;
+    core::ScriptedPrompter prompter{core::mrYes};
+    core::NullProgress progress;
+};
+
+TEST_F(WaveHunterTest, NamesChooseTheGeneration) {
+    const std::string h10 = H10(2).Build();
+    const std::string k = KFile(2).Build();
+    EXPECT_EQ(Load("xM.h10", h10), LoadResult::Loaded);
+    EXPECT_EQ(file.Model, TModel::isWHh10);
+    EXPECT_EQ(file.WHtype, "WH-503");
+    EXPECT_EQ(Load("a.k02", k), LoadResult::Loaded);
+    EXPECT_EQ(file.Model, TModel::isWHk02);
+    EXPECT_EQ(Load("WH01M.H00", WH98File(2).Build()), LoadResult::Loaded);
+    EXPECT_EQ(file.Model, TModel::isWH98New);
+    EXPECT_EQ(file.WHtype, "WH99");
+    EXPECT_EQ(Load("notes.txt", h10), LoadResult::Ignored);
+    EXPECT_EQ(Load("x.h10", h10), LoadResult::Ignored); // not a master file
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(WaveHunterTest, TwoDigitYearsInEveryGeneration) {
+    struct Case {
+        int year2, year;
+    };
+    for (const Case c : {Case{15, 2015}, Case{95, 1995}, Case{89, 2089}, Case{90, 1990}}) {
+        auto k = KFile(1);
+        k.bursts = whfix::Series(1, 30, c.year2);
+        auto w = WH98File(1);
+        w.bursts = k.bursts;
+        auto h = H10(1);
+        h.bursts = k.bursts;
+        for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"a.K02", k.Build()},
+                                          {"aR.H00", w.Build()},
+                                          {"aM.H10", h.Build()}}) {
+            ASSERT_EQ(Load(name, bytes), LoadResult::Loaded) << name;
+            EXPECT_EQ(core::FormatDateTime("yyyy/mm/dd hh:nn:ss", file.StartTime),
+                      std::to_string(c.year) + "/07/01 09:00:00")
+                << name << " " << c.year2;
+        }
+    }
+}
+
+TEST_F(WaveHunterTest, SamplingAndBurstIntervalsInTheHeader) {
+    struct Case {
+        uint8_t code;
+        int minutes, bInt;
+        int32_t ns;
+        int dt, dtUnit, bi, biUnit;
+    };
+    const Case cases[] = {
+        {1, 20, 30, 2400, 500, 1, 30, 3}, // 0.5 s in msec
+        {0, 1, 120, 60, 1, 2, 2, 4},      // 1 s; two hours
+        {3, 1, 60, 600, 100, 1, 1, 4},
+    };
+    for (const Case& c : cases) {
+        auto h = H10(1);
+        h.codes = {0xC1};
+        h.prm = c.code;
+        h.minutes = c.minutes;
+        h.bInt = c.bInt;
+        ASSERT_EQ(Load("sM.H10", h.Build()), LoadResult::Loaded);
+        EXPECT_EQ(file.NS, c.ns);
+        WHSettings s;
+        s.StartTime = "2022/07/01 09:00:00";
+        FillSDFHeader(file, s, sdf);
+        EXPECT_EQ(sdf.NS, c.ns);
+        EXPECT_EQ(sdf.DT, c.dt);
+        EXPECT_EQ(sdf.SampInterUnit, c.dtUnit);
+        EXPECT_EQ(sdf.BurstInterval, c.bi);
+        EXPECT_EQ(sdf.BurstInterUnit, c.biUnit);
+        EXPECT_EQ(sdf.Nch, 1);
+        EXPECT_EQ(sdf.ChItem[0], "Pressure");
+    }
+}
+
+TEST_F(WaveHunterTest, RotationByTheDeclination) {
+    // East/north recording, declination 7: (0, 10 cm/s) -> -1.2 and 9.9 cm/s.
+    EXPECT_EQ(RotateVelocity(0, 100, -7, true, true), (std::array<int16_t, 2>{-12, 99}));
+    EXPECT_EQ(RotateVelocity(0, 100, -7, false, true), (std::array<int16_t, 2>{0, 100}));
+    // A missing component makes both missing where the generation marks it.
+    EXPECT_EQ(RotateVelocity(core::ErrCode, 100, -7, true, true),
+              (std::array<int16_t, 2>{core::ErrCode, core::ErrCode}));
+    EXPECT_EQ(RotateVelocity(core::ErrCode, 100, 0, false, true),
+              (std::array<int16_t, 2>{core::ErrCode, 100}));
+    // Beyond 16 bits after rotation: missing, not wrapped.
+    EXPECT_EQ(RotateVelocity(32767, 32767, -45, true, false)[1], core::ErrCode);
+}
+
+TEST_F(WaveHunterTest, H10SamplesRotatedAndMissingComponents) {
+    auto h = H10(1);
+    h.sample = [](int, int s, int c) -> int16_t {
+        if (c == 1) return s == 1 ? core::ErrCode : 0;
+        if (c == 2) return 100;
+        return static_cast<int16_t>(c * 10 + s);
+    };
+    ASSERT_EQ(Load("vM.H10", h.Build()), LoadResult::Loaded);
+    WHSettings s;
+    s.StartTime = "2022/07/01 09:00:00";
+    s.TransVel = true;
+    s.Decli = 7;
+    s.Ch2 = {true, true};
+    FillSDFHeader(file, s, sdf);
+    EXPECT_EQ(sdf.ChItem[1], "Veast");
+    EXPECT_EQ(sdf.ChItem[4], "mean Comp_curren");
+    ASSERT_TRUE(LoadBurst(path, file, s, 0, sdf));
+    EXPECT_EQ(sdf.DataInt[0][0], 0);
+    EXPECT_EQ(sdf.DataInt[1][0], -12);
+    EXPECT_EQ(sdf.DataInt[2][0], 99);
+    EXPECT_EQ(sdf.DataInt[3][0], 30);
+    EXPECT_EQ(sdf.DataInt[1][1], core::ErrCode);
+    EXPECT_EQ(sdf.DataInt[2][1], core::ErrCode);
+    EXPECT_EQ(sdf.DataInt[3][59], 89);
+}
+
+TEST_F(WaveHunterTest, KMissingComponentMakesBothMissingWH98DoesNot) {
+    auto k = KFile(1);
+    k.sample = [](int, int, int c) -> int16_t { return c == 1 ? core::ErrCode : 50; };
+    ASSERT_EQ(Load("m.K10",
+                   [&] {
+                       k.k10 = true;
+                       return k.Build();
+                   }()),
+              LoadResult::Loaded);
+    EXPECT_EQ(file.Model, TModel::isWHk10);
+    WHSettings s;
+    s.StartTime = "2022/07/01 09:00:00";
+    s.TransVel = true;
+    s.Ch2 = {true, false};
+    FillSDFHeader(file, s, sdf);
+    EXPECT_EQ(sdf.Nch2, 1);
+    ASSERT_TRUE(LoadBurst(path, file, s, 0, sdf));
+    EXPECT_EQ(sdf.DataInt[1][0], core::ErrCode);
+    EXPECT_EQ(sdf.DataInt[2][0], core::ErrCode);
+    EXPECT_EQ(sdf.DataInt[0][0], 50);
+
+    // WH98 (X/Y components) is rotated by its compass; the box cleared keeps the words.
+    auto w = WH98File(1, kWH98AllNE | 0x08);
+    w.bursts[0].compass = 90;
+    w.sample = [](int, int, int c) -> int16_t { return c == 1 ? 100 : 0; };
+    ASSERT_EQ(Load("oM.H00", w.Build()), LoadResult::Loaded);
+    EXPECT_EQ(file.Model, TModel::isWH98Old);
+    s.Decli = 0;
+    s.Ch2 = {true, true, true, true};
+    FillSDFHeader(file, s, sdf);
+    ASSERT_TRUE(LoadBurst(path, file, s, 0, sdf));
+    EXPECT_EQ(sdf.DataInt[1][0], 0);    // x = 10 cm/s along 90 degrees: east 0
+    EXPECT_EQ(sdf.DataInt[2][0], -100); // north -10 cm/s
+    s.TransVel = false;
+    FillSDFHeader(file, s, sdf);
+    EXPECT_EQ(sdf.ChItem[1], "Vx");
+    ASSERT_TRUE(LoadBurst(path, file, s, 0, sdf));
+    EXPECT_EQ(sdf.DataInt[1][0], 100);
+}
+
+TEST_F(WaveHunterTest, RestartAnsweredYesStartsThere) {
+    // Bursts 0..4 at 30-minute steps, then a restart a day later; numbered
+    // on (6, 7, 8) or from 1 again (1, 2, 3).
+    for (bool renumbered : {false, true}) {
+        for (int gen = 0; gen < 3; ++gen) {
+            auto bursts = whfix::Series(8, 30);
+            for (int i = 5; i < 8; ++i) {
+                bursts[static_cast<std::size_t>(i)].day = 2;
+                if (renumbered) bursts[static_cast<std::size_t>(i)].number = i - 4;
+            }
+            std::string name, bytes;
+            if (gen == 2) {
+                auto h = H10(8);
+                h.bursts = bursts;
+                name = "rM.H10";
+                bytes = h.Build();
+            } else {
+                auto k = gen == 0 ? KFile(8) : WH98File(8);
+                k.bursts = bursts;
+                name = gen == 0 ? "r.K02" : "rM.H00";
+                bytes = k.Build();
+            }
+            prompter.shown.clear();
+            prompter.Answer(core::mrYes);
+            ASSERT_EQ(Load(name, bytes), LoadResult::Loaded) << name;
+            ASSERT_EQ(prompter.shown.size(), 1u) << name;
+            EXPECT_EQ(prompter.shown[0].text, "測定が2022/07/02 11:30:00で再起動されています。\n"
+                                              "この時刻から解析しますか。");
+            EXPECT_EQ(file.iBst1, 5) << name;
+            EXPECT_EQ(file.iBst2, 7) << name << " renumbered " << renumbered;
+            EXPECT_EQ(file.NBst(), 3);
+            EXPECT_EQ(core::FormatDateTime("yyyy/mm/dd hh:nn", file.StartTime), "2022/07/02 11:30");
+        }
+    }
+}
+
+TEST_F(WaveHunterTest, RestartAnsweredNoKeepsTheBurstsBefore) {
+    auto k = KFile(8);
+    for (int i = 5; i < 8; ++i)
+        k.bursts[static_cast<std::size_t>(i)].day = 2;
+    prompter.Answer(core::mrNo);
+    ASSERT_EQ(Load("n.K02", k.Build()), LoadResult::Loaded);
+    EXPECT_EQ(file.iBst1, 0);
+    EXPECT_EQ(file.iBst2, 4);
+
+    // H10: No, then no skip time either.
+    auto h = H10(8);
+    h.bursts = k.bursts;
+    prompter.shown.clear();
+    prompter.Answer(core::mrNo);
+    prompter.Answer(core::mrNo);
+    ASSERT_EQ(Load("nM.H10", h.Build()), LoadResult::Loaded);
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[1].text, kSkipQuestion);
+    EXPECT_EQ(file.iBst2, 4);
+}
+
+TEST_F(WaveHunterTest, H10SkipTimeStartsAtTheFirstBurstFromIt) {
+    auto h = H10(8);
+    for (int i = 5; i < 8; ++i)
+        h.bursts[static_cast<std::size_t>(i)].day = 2;
+    prompter.Answer(core::mrNo);  // not from the restart
+    prompter.Answer(core::mrYes); // but from a skip time
+    std::vector<std::string> entries{"2022/07/01 00:00:00", "2022/07/02 12:00:00"};
+    int asked = 0;
+    auto ask = [&](core::TDateTime def) {
+        EXPECT_EQ(core::FormatDateTime("yyyy/mm/dd hh:nn:ss", def), "2022/07/02 11:30:00");
+        return entries[static_cast<std::size_t>(asked++)];
+    };
+    ASSERT_EQ(Load("sM.H10", h.Build(), ask), LoadResult::Loaded);
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(prompter.shown.size(), 3u);
+    EXPECT_EQ(prompter.shown[2].text, kSkipEarlier); // the first entry was too early
+    EXPECT_EQ(file.iBst1, 6);
+    EXPECT_EQ(file.iBst2, 7);
+    EXPECT_EQ(core::FormatDateTime("yyyy/mm/dd hh:nn", file.StartTime), "2022/07/02 12:00");
+}
+
+TEST_F(WaveHunterTest, HostileCountsAndOffsets) {
+    // A count of 10^9 is bounded by the table; the bursts in it are found.
+    auto k = KFile(3);
+    k.tableCount = 1000000000;
+    ASSERT_EQ(Load("big.K02", k.Build()), LoadResult::Loaded);
+    EXPECT_EQ(file.iBst2, 2);
+
+    // An offset past the end of the file ends the scan with the bursts before it.
+    k = KFile(3);
+    k.extraAddresses = {int64_t{2000000000}, 1};
+    ASSERT_EQ(Load("past.K02", k.Build()), LoadResult::Loaded);
+    EXPECT_EQ(file.NBst(), 3);
+
+    // A negative count: no bursts, refused.
+    k.tableCount = 0xFFFFFFFB; // -5 as stored
+    EXPECT_EQ(ErrorOf("neg.K02", k.Build()), "変換できるバーストがありません。\n終了します。");
+
+    // A file shorter than its table.
+    EXPECT_EQ(ErrorOf("short.K02", k.Build().substr(0, 30000)),
+              "変換できるバーストがありません。\n終了します。");
+}
+
+TEST_F(WaveHunterTest, UnusableHeadersAreRefusedWithAMessage) {
+    auto k = KFile(2);
+    k.nch = 3; // four measured
+    EXPECT_EQ(ErrorOf("nch.K02", k.Build()), "チャンネル数 3 が計測項目の数 4 と合いません。\n終了します。");
+    k = KFile(2);
+    k.prmB = 0x0B; // one velocity bit only
+    EXPECT_EQ(ErrorOf("v.K02", k.Build()), "計測モード設定異常：流速成分のうち一方しか計測されていません。");
+    k = KFile(2);
+    k.minutes = 0;
+    EXPECT_EQ(ErrorOf("ns.K02", k.Build()), "1バーストのサンプリング個数が 0 です。\n終了します。");
+    EXPECT_EQ(ErrorOf("codes.K02", std::string(100, '\x11')),
+              "ウェーブハンターのデータではありません。\n終了します。");
+
+    auto h = H10(2);
+    h.codes = {0xC1, 0xC2, 0xC4}; // one velocity component
+    EXPECT_EQ(ErrorOf("c1M.H10", h.Build()), "チャンネル数 3 が計測項目の数と合いません。\n終了します。");
+    h.codes = {0xC1, 0x07};
+    EXPECT_EQ(ErrorOf("c2M.H10", h.Build()), "チャンネル数 2 が計測項目の数と合いません。\n終了します。");
+    std::string bytes = H10(1).Build();
+    bytes[2] = 0x40;
+    EXPECT_EQ(ErrorOf("dM.H10", bytes), "マスターファイル*m.h10ではありません。\n終了します。");
+    bytes[2] = static_cast<char>(0x81);
+    EXPECT_EQ(ErrorOf("eM.H10", bytes), "最初のパケットがヘッダーではありません。\n終了します。");
+    EXPECT_EQ(ErrorOf("fM.H10", "tiny"), "マスターファイル*m.h10ではありません。\n終了します。");
+}
+
+// Whole conversions through the importer, read back from the SDF file.
+class WaveHunterConvert : public WaveHunterTest {
+  protected:
+    core::SDFdata ReadBack(const std::string& out) {
+        core::SDFdata r;
+        EXPECT_TRUE(r.ExecLoadHeader(out));
+        r.SDFfile = out;
+        return r;
+    }
+};
+
+TEST_F(WaveHunterConvert, KFileBurstsAndPerBurstValues) {
+    auto k = KFile(3);
+    for (int i = 0; i < 3; ++i) {
+        k.bursts[static_cast<std::size_t>(i)].compass = static_cast<int16_t>(100 + i);
+        k.bursts[static_cast<std::size_t>(i)].temperature = static_cast<int16_t>(200 + i);
+    }
+    path = tmp.Path("conv.K02");
+    WriteAll(path, k.Build());
+    WaveHunterImporter imp(sdf, prompter);
+    imp.Declination = [] { return 7.0; };
+    ASSERT_EQ(imp.LoadHeader(path), LoadResult::Loaded);
+    EXPECT_EQ(imp.Settings.Memo, "Measurements from Wave Hunter (type: unknown, Machine No.7)");
+    EXPECT_EQ(imp.OutputFile, tmp.Path("conv.sdf"));
+    EXPECT_TRUE(imp.Settings.TransVel);
+    imp.Settings.TransVel = false;
+    const importers::ImportOutcome out = imp.Next();
+    ASSERT_TRUE(out.confirmed);
+    EXPECT_EQ(out.burstsWritten, 3);
+    core::SDFdata r = ReadBack(tmp.Path("conv.sdf"));
+    EXPECT_EQ(r.Iteration, 3);
+    EXPECT_EQ(r.Nch, 4);
+    EXPECT_EQ(r.Nch2, 2);
+    EXPECT_EQ(r.ChItem[1], "Vmag_east");
+    EXPECT_EQ(r.ChItem[4], "mean Compass");
+    EXPECT_FLOAT_EQ(r.A[5], 0.1f);
+    ASSERT_TRUE(r.LoadSDFData(2));
+    EXPECT_EQ(r.DataInt[0][0], 2000);
+    EXPECT_EQ(r.DataInt[3][5], 2053);
+    EXPECT_EQ(r.DataInt2[0], 102);
+    EXPECT_EQ(r.DataInt2[1], 202);
+    EXPECT_EQ(sdf.DialogCaption, path);
+}
+
+TEST_F(WaveHunterConvert, CancelKeepsTheBurstsWritten) {
+    path = tmp.Path("cancel.K02");
+    WriteAll(path, KFile(4).Build());
+    WaveHunterImporter imp(sdf, prompter);
+    ASSERT_EQ(imp.LoadHeader(path), LoadResult::Loaded);
+    progress.steps = 0;
+    progress.cancelAtStep = 1; // set while the second burst is loaded
+    const auto out = imp.Next();
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_EQ(out.burstsWritten, 2);
+    EXPECT_TRUE(out.headerRewritten);
+    EXPECT_EQ(ReadBack(tmp.Path("cancel.sdf")).Iteration, 2);
+}
+
+TEST_F(WaveHunterConvert, UnreadableBurstEndsWithTheBurstsWritten) {
+    auto h = H10(3);
+    path = tmp.Path("cutM.H10");
+    const std::string whole = h.Build();
+    WriteAll(path, whole);
+    WaveHunterImporter imp(sdf, prompter);
+    ASSERT_EQ(imp.LoadHeader(path), LoadResult::Loaded);
+    EXPECT_EQ(imp.File().NBst(), 3);
+    // The file loses its last burst after the scan.
+    WriteAll(path, whole.substr(0, whole.size() * 2 / 3));
+    const auto out = imp.Next();
+    EXPECT_EQ(out.burstsWritten, 2);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "バースト 3 を読み込めません。\n変換した 2 バーストで終了します。");
+    core::SDFdata r = ReadBack(tmp.Path("cutM.sdf"));
+    EXPECT_EQ(r.Iteration, 2);
+}
+
+TEST_F(WaveHunterConvert, ShortLastH10BurstIsPaddedWithMissingSamples) {
+    auto h = H10(2);
+    h.dropLastPacket = true; // samples 32 to 59 of the last burst are lost
+    path = tmp.Path("padM.H10");
+    WriteAll(path, h.Build());
+    WaveHunterImporter imp(sdf, prompter);
+    ASSERT_EQ(imp.LoadHeader(path), LoadResult::Loaded);
+    const auto out = imp.Next();
+    EXPECT_EQ(out.burstsWritten, 2);
+    core::SDFdata r = ReadBack(tmp.Path("padM.sdf"));
+    ASSERT_TRUE(r.LoadSDFData(1));
+    EXPECT_EQ(r.DataInt[0][31], 1310);
+    EXPECT_EQ(r.DataInt[3][31], 1313);
+    EXPECT_EQ(r.DataInt[0][32], core::ErrCode);
+    EXPECT_EQ(r.DataInt[2][59], core::ErrCode);
+}
+
+} // namespace
