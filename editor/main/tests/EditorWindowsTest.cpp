@@ -691,8 +691,11 @@ TEST_F(EditorWindows, HeaderCommandShowsEachFileInTurnWithItsPlace) {
     QTimer watch;
     watch.setInterval(10);
     QObject::connect(&watch, &QTimer::timeout, [&] {
+        // The dialog shows its own reading status in between (longer on a slow build): only the
+        // command's place texts count here.
         const QString t = app.FrmSDFdataDialog->StatusPanel1->text();
-        if (app.FrmSDFdataDialog->isVisible() && !t.isEmpty() && (status.empty() || status.back() != t))
+        if (app.FrmSDFdataDialog->isVisible() && t.endsWith(QStringLiteral("のファイルの処理中")) &&
+            (status.empty() || status.back() != t))
             status.push_back(t);
     });
     watch.start();
