@@ -148,10 +148,10 @@ bool ProgressScope::Cancelled() const {
 void RawColumns::Grow(std::size_t n) {
     if (n <= size_) return;
     // The services deliver hourly to ten-minute values: 10^7 positions are
-    // over a century of them, so a longer series comes from a damaged date,
-    // not from the file. One burst must also fit an SDF block (2^31 - 1 bytes).
-    constexpr std::size_t kMaxPositions = 10'000'000;
-    if (n > kMaxPositions || n > static_cast<std::size_t>(INT32_MAX) / 2 / std::max<std::size_t>(cols_.size(), 1))
+    // over a century of them, so a longer series (or more than 10^8 samples
+    // in all) comes from a damaged date, not from the file.
+    constexpr std::size_t kMaxPositions = 10'000'000, kMaxSamples = 100'000'000;
+    if (n > kMaxPositions || n > kMaxSamples / std::max<std::size_t>(cols_.size(), 1))
         throw core::RangeError("データ数が多すぎます。日時を確認して下さい。");
     for (auto& c : cols_)
         c.resize(n, core::ErrCode);
