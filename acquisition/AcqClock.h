@@ -4,18 +4,18 @@
 namespace dravelin {
 
 class TMsClock {
-public:
+  public:
     virtual ~TMsClock() = default;
     virtual double NowMs() const = 0;
 };
 
 class TManualClock : public TMsClock {
-public:
+  public:
     double NowMs() const override { return now_; }
     void Advance(double ms) { now_ += ms; }
     void Set(double ms) { now_ = ms; }
 
-private:
+  private:
     double now_ = 0;
 };
 

@@ -41,9 +41,13 @@ bool ToInt(const std::string& text, long long& out) {
     }
 }
 
-bool ToFloat(const std::string& text, long double& out) { return core::TryStrToFloat(text, out) && std::isfinite(static_cast<double>(out)); }
+bool ToFloat(const std::string& text, long double& out) {
+    return core::TryStrToFloat(text, out) && std::isfinite(static_cast<double>(out));
+}
 
-bool FitsSingle(long double v) { return std::fabs(static_cast<double>(v)) <= std::numeric_limits<float>::max(); }
+bool FitsSingle(long double v) {
+    return std::fabs(static_cast<double>(v)) <= std::numeric_limits<float>::max();
+}
 
 } // namespace
 
@@ -63,18 +67,21 @@ void ComputeDisplayUnit(int32_t NS, int32_t DT, int sampInterUnit, double& step,
 TCheckResult CheckParameters(const TAcqForm& f, TAcqHeader& h, TAcqPlan& plan) {
     // 1. names and counts
     h.FileName = f.DataPath + f.FileNameText;
-    if (f.Nch < 1 || f.Nch > kMaxAcqChannels) return Refuse("計測チャンネル数が間違っています。", kPageChannels);
+    if (f.Nch < 1 || f.Nch > kMaxAcqChannels)
+        return Refuse("計測チャンネル数が間違っています。", kPageChannels);
     long long ns = 0;
-    if (!ToInt(f.NSText, ns) || ns < 1) return Refuse("サンプリング個数は1以上の整数で設定して下さい。", kPageParameters);
+    if (!ToInt(f.NSText, ns) || ns < 1)
+        return Refuse("サンプリング個数は1以上の整数で設定して下さい。", kPageParameters);
 
     // 2. burst size, in 64 bits so that no product wraps
     if (ns * f.Nch > kMaxBurstValues)
-        return Refuse("サンプリング数が多過ぎます。\nサンプリング個数×チャンネル数を" + std::to_string(kMaxBurstValues) +
-                      "以下にして下さい。");
+        return Refuse("サンプリング数が多過ぎます。\nサンプリング個数×チャンネル数を" +
+                      std::to_string(kMaxBurstValues) + "以下にして下さい。");
 
     // 3. bursts; a workbook holds one burst only
     long long iteration = 0;
-    if (!ToInt(f.IterationText, iteration) || iteration < 1 || iteration > std::numeric_limits<int16_t>::max())
+    if (!ToInt(f.IterationText, iteration) || iteration < 1 ||
+        iteration > std::numeric_limits<int16_t>::max())
         return Refuse("バースト記録回数は1から32767までの整数で設定して下さい。", kPageParameters);
     if (f.FileType == ftExcel && iteration != 1)
         return Refuse("この形式はバースト記録回数が1以外では利用できません。", -1, core::MsgType::Warning);
@@ -88,7 +95,8 @@ TCheckResult CheckParameters(const TAcqForm& f, TAcqHeader& h, TAcqPlan& plan) {
     p.TriggerLevel = static_cast<float>(level);
     p.TriggerDirection = 1;
     if (f.TriggerChoice == tcLevel && (p.TriggerChannel < 0 || p.TriggerChannel >= f.Nch))
-        return Refuse("トリガーチャンネルは計測チャンネルでなければなりません。\nトリガーチャンネルか計測チャンネル数を変更して下さい。",
+        return Refuse("トリガーチャンネルは計測チャンネルでなければなりません。\nトリガーチャンネルか計測チャ"
+                      "ンネル数を変更して下さい。",
                       kPageParameters);
 
     // 5. start condition
@@ -102,21 +110,27 @@ TCheckResult CheckParameters(const TAcqForm& f, TAcqHeader& h, TAcqPlan& plan) {
         p.WaitTimeMs = core::RoundToInteger(wait * 1000);
         break;
     }
-    case tcTtl: p.TriggerKind = 1; break;
-    default: p.TriggerKind = 3; break;
+    case tcTtl:
+        p.TriggerKind = 1;
+        break;
+    default:
+        p.TriggerKind = 3;
+        break;
     }
 
     // 6. burst interval
     long long bi = 0;
     if (!ToInt(f.BurstIntervalText, bi) || bi < 0 || bi > std::numeric_limits<int32_t>::max())
         return Refuse("バースト時間間隔は整数で設定して下さい。", kPageParameters);
-    if (f.BurstUnitIndex < 0 || f.BurstUnitIndex > 2) return Refuse("バースト時間間隔は整数で設定して下さい。", kPageParameters);
+    if (f.BurstUnitIndex < 0 || f.BurstUnitIndex > 2)
+        return Refuse("バースト時間間隔は整数で設定して下さい。", kPageParameters);
 
     // 7. sampling interval
     long long dt = 0;
     if (!ToInt(f.SIntervalText, dt) || dt < 1 || dt > std::numeric_limits<int32_t>::max())
         return Refuse("サンプリング時間間隔は整数で設定して下さい。", kPageParameters);
-    if (f.SampUnitIndex < 0 || f.SampUnitIndex > 2) return Refuse("サンプリング時間間隔は整数で設定して下さい。", kPageParameters);
+    if (f.SampUnitIndex < 0 || f.SampUnitIndex > 2)
+        return Refuse("サンプリング時間間隔は整数で設定して下さい。", kPageParameters);
 
     // 12 (checked before anything is stored). The channel table.
     std::array<float, kMaxAcqChannels> a{}, b{};
@@ -147,9 +161,18 @@ TCheckResult CheckParameters(const TAcqForm& f, TAcqHeader& h, TAcqPlan& plan) {
     p.BurstIntervalMs = static_cast<double>(core::TimeUnitAt(h.BurstInterUnit).factor * bi * 1000);
     // 9.
     switch (f.SampUnitIndex) {
-    case 0: h.SampInterUnit = 2; p.AiDT = static_cast<float>(dt * 1000000.0); break;
-    case 1: h.SampInterUnit = 1; p.AiDT = static_cast<float>(dt * 1000.0); break;
-    default: h.SampInterUnit = 0; p.AiDT = static_cast<float>(dt); break;
+    case 0:
+        h.SampInterUnit = 2;
+        p.AiDT = static_cast<float>(dt * 1000000.0);
+        break;
+    case 1:
+        h.SampInterUnit = 1;
+        p.AiDT = static_cast<float>(dt * 1000.0);
+        break;
+    default:
+        h.SampInterUnit = 0;
+        p.AiDT = static_cast<float>(dt);
+        break;
     }
     // 10.
     ComputeDisplayUnit(h.NS, h.DT, h.SampInterUnit, p.DisplayStep, p.DisplayUnit);

@@ -52,8 +52,8 @@ struct TCheckResult {
     bool Ok = true;
     std::string Message;
     core::MsgType Type = core::MsgType::Error;
-    int Page = -1;            // page to show, -1 none
-    int Row = -1, Col = -1;   // grid cell to mark, -1 none
+    int Page = -1;          // page to show, -1 none
+    int Row = -1, Col = -1; // grid cell to mark, -1 none
 };
 
 // Fills the header (file name, counts, units, comment, channel table and a

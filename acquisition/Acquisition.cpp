@@ -175,9 +175,11 @@ bool TAcquisition::SetSamplingConditions() {
     if (Plan.TriggerKind == 3 &&
         (r = device_.SetAiStartLevelEx(id, Plan.TriggerChannel, Plan.TriggerLevel, Plan.TriggerDirection)))
         return Fail("レベル比較開始設定エラー %d : %s", r), false;
-    if ((r = device_.SetAiStartTrigger(id, Plan.TriggerKind))) return Fail("開始条件設定エラー %d : %s", r), false;
+    if ((r = device_.SetAiStartTrigger(id, Plan.TriggerKind)))
+        return Fail("開始条件設定エラー %d : %s", r), false;
     if ((r = device_.SetAiStopTrigger(id, 0))) return Fail("停止条件設定エラー %d : %s", r), false;
-    if ((r = device_.SetAiStopTimes(id, Header.NS))) return Fail("サンプリング回数設定エラー %d : %s", r), false;
+    if ((r = device_.SetAiStopTimes(id, Header.NS)))
+        return Fail("サンプリング回数設定エラー %d : %s", r), false;
     if ((r = device_.SetAiEvent(id, 32))) return Fail("イベント要因設定エラー %d : %s", r), false;
     Status(0, "正常終了");
     return true;
@@ -185,7 +187,8 @@ bool TAcquisition::SetSamplingConditions() {
 
 bool TAcquisition::Start() {
     if (Running() || !deviceInitialized_) return false;
-    if (Header.Data.size() != static_cast<std::size_t>(Header.NS) * static_cast<std::size_t>(Header.Nch)) return false;
+    if (Header.Data.size() != static_cast<std::size_t>(Header.NS) * static_cast<std::size_t>(Header.Nch))
+        return false;
     if (!SetSamplingConditions()) return false;
     aiData_.assign(Header.Data.size(), 0.f);
     // Counters belong to this run from here on, so that a Stop during the
@@ -219,7 +222,8 @@ void TAcquisition::Tick() {
     if (state_ == TState::Idle) return;
     try {
         switch (state_) {
-        case TState::Idle: break;
+        case TState::Idle:
+            break;
         case TState::Waiting: {
             if (stopRequested_) {
                 FinishStop(true);
@@ -235,13 +239,18 @@ void TAcquisition::Tick() {
             break;
         }
         case TState::BetweenBursts:
-            if (stopRequested_) FinishStop(true);
-            else if (clock_.NowMs() < nextBurstTick_) ShowRemainingTime();
-            else StartBurst();
+            if (stopRequested_)
+                FinishStop(true);
+            else if (clock_.NowMs() < nextBurstTick_)
+                ShowRemainingTime();
+            else
+                StartBurst();
             break;
         case TState::Reading:
-            if (stopRequested_) FinishStop(true);
-            else ReadSamples();
+            if (stopRequested_)
+                FinishStop(true);
+            else
+                ReadSamples();
             break;
         case TState::WritePending:
             WriteCurrentBurst();
@@ -332,7 +341,8 @@ void TAcquisition::ReadSamples() {
     const int nch = Header.Nch;
     for (long i = 0; i < count; ++i)
         for (int j = 0; j < nch; ++j)
-            Header.At(sampleCount_ + static_cast<int32_t>(i), j) = ToRaw(aiData_[static_cast<std::size_t>(i) * nch + j]);
+            Header.At(sampleCount_ + static_cast<int32_t>(i), j) =
+                ToRaw(aiData_[static_cast<std::size_t>(i) * nch + j]);
     view_.SamplesArrived(sampleCount_, static_cast<int32_t>(count));
     sampleCount_ += static_cast<int32_t>(count);
     Status(1, std::to_string(sampleCount_ + 1) + "/" + std::to_string(Header.NS));
@@ -363,7 +373,8 @@ void TAcquisition::FinishStop(bool reopen) {
     state_ = TState::Idle;
     std::exception_ptr failure;
     try {
-        if ((reading || burstCount_ > 0) && writer_) writer_->FinishStoppedFile(Header, reading, sampleCount_, burstCount_);
+        if ((reading || burstCount_ > 0) && writer_)
+            writer_->FinishStoppedFile(Header, reading, sampleCount_, burstCount_);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -386,8 +397,10 @@ void TAcquisition::StopNow() {
         }
         state_ = TState::BetweenBursts;
     }
-    if (Running()) FinishStop(false);
-    else ExitDevice();
+    if (Running())
+        FinishStop(false);
+    else
+        ExitDevice();
 }
 
 void TAcquisition::EndRun() {

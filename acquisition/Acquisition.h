@@ -18,7 +18,7 @@ namespace dravelin {
 
 // What the state machine tells the window.
 class TAcqView {
-public:
+  public:
     virtual ~TAcqView() = default;
     // Panel 0 (state) and 1 (detail) of the status bar.
     virtual void SetStatus(int panel, const std::string& text) = 0;
@@ -43,7 +43,7 @@ struct TDeviceEntry {
 };
 
 class TAcquisition {
-public:
+  public:
     enum class TState { Idle, Waiting, BetweenBursts, Reading, WritePending };
 
     TAcquisition(TAioDevice& device, const TMsClock& clock, TAcqView& view);
@@ -89,7 +89,7 @@ public:
     // Driver call results shown in the status bar: pattern with %d and %s.
     std::string ErrorText(const char* pattern, long code);
 
-private:
+  private:
     void BeginSchedule();
     void ShowRemainingTime();
     void StartBurst();

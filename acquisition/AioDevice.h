@@ -10,7 +10,7 @@
 namespace dravelin {
 
 class TAioDevice {
-public:
+  public:
     virtual ~TAioDevice() = default;
 
     // 0 while a device with that index exists.
@@ -51,6 +51,8 @@ struct TInputRange {
 // Entries of the input range list, in list order.
 extern const std::array<TInputRange, 31> InputRangeTable;
 
-inline bool IsCurrentRange(short code) { return code == 100 || code == 101; }
+inline bool IsCurrentRange(short code) {
+    return code == 100 || code == 101;
+}
 
 } // namespace dravelin

@@ -12,7 +12,9 @@ constexpr const char* kOptions = "Options";
 constexpr const char* kCommon = "Common";
 constexpr const char* kFile = "File";
 
-std::string ChannelSection(int n) { return "Channel " + std::to_string(n); }
+std::string ChannelSection(int n) {
+    return "Channel " + std::to_string(n);
+}
 
 // An index into a list of `count` entries; anything else keeps `current`.
 int ReadIndex(const core::IniFile& ini, const char* section, const char* key, int current, int count) {
@@ -35,7 +37,8 @@ void SaveApm(core::IniFile& ini, const TApmParameters& p) {
     ini.WriteInteger(kMain, "Width", p.Width);
     ini.WriteInteger(kMain, "Height", p.Height);
     ini.WriteInteger(kMain, "Panel Width", p.PanelWidth);
-    for (int i = 1; i <= 5; ++i) ini.WriteInteger(kTable, "Width of Column " + std::to_string(i), p.ColumnWidth[i - 1]);
+    for (int i = 1; i <= 5; ++i)
+        ini.WriteInteger(kTable, "Width of Column " + std::to_string(i), p.ColumnWidth[i - 1]);
     ini.WriteString(kDevice, "Name", p.DeviceName);
     ini.WriteInteger(kDevice, "Range ID", p.RangeID);
     ini.WriteInteger(kDevice, "Input Mode ID", p.InputModeID);
@@ -52,7 +55,8 @@ void SaveApm(core::IniFile& ini, const TApmParameters& p) {
     ini.WriteString(kCommon, "Sample Size", p.SampleSize);
     ini.WriteInteger(kCommon, "Number Of Channels", p.NumberOfChannels);
     ini.WriteInteger(kCommon, "Number of Memo Lines", static_cast<int>(p.Memo.size()));
-    for (std::size_t i = 0; i < p.Memo.size(); ++i) ini.WriteString(kCommon, "Memo Line" + std::to_string(i), p.Memo[i]);
+    for (std::size_t i = 0; i < p.Memo.size(); ++i)
+        ini.WriteString(kCommon, "Memo Line" + std::to_string(i), p.Memo[i]);
     const int nch = std::clamp(p.NumberOfChannels, 1, kMaxAcqChannels);
     for (int n = 1; n <= nch; ++n) {
         const auto& c = p.Channels[n - 1];
@@ -77,13 +81,15 @@ void LoadApm(const core::IniFile& ini, TApmParameters& p, int maxChannels) {
     p.Height = ini.ReadInteger(kMain, "Height", p.Height);
     p.PanelWidth = ini.ReadInteger(kMain, "Panel Width", p.PanelWidth);
     for (int i = 1; i <= 5; ++i)
-        p.ColumnWidth[i - 1] = ini.ReadInteger(kTable, "Width of Column " + std::to_string(i), p.ColumnWidth[i - 1]);
+        p.ColumnWidth[i - 1] =
+            ini.ReadInteger(kTable, "Width of Column " + std::to_string(i), p.ColumnWidth[i - 1]);
     p.DeviceName = ini.ReadString(kDevice, "Name", p.DeviceName);
     p.RangeID = ReadIndex(ini, kDevice, "Range ID", p.RangeID, 31);
     p.InputModeID = ReadIndex(ini, kDevice, "Input Mode ID", p.InputModeID, 2);
     p.EndingSound = ini.ReadString(kOptions, "Ending Sound", "");
     p.TriggerID = ReadIndex(ini, kCommon, "Trigger ID", p.TriggerID, 3);
-    p.TriggerChannel = std::clamp(ini.ReadInteger(kCommon, "Trigger Channel", p.TriggerChannel), 1, kMaxAcqChannels);
+    p.TriggerChannel =
+        std::clamp(ini.ReadInteger(kCommon, "Trigger Channel", p.TriggerChannel), 1, kMaxAcqChannels);
     p.TriggerLevel = ini.ReadString(kCommon, "Trigger Level", p.TriggerLevel);
     p.WaitTime = ini.ReadString(kCommon, "Wait Time", p.WaitTime);
     p.Iteration = ini.ReadString(kCommon, "Iteration", p.Iteration);
@@ -94,9 +100,11 @@ void LoadApm(const core::IniFile& ini, TApmParameters& p, int maxChannels) {
     p.SampleSize = ini.ReadString(kCommon, "Sample Size", p.SampleSize);
     const int limit = maxChannels > 0 ? std::min(kMaxAcqChannels, maxChannels) : kMaxAcqChannels;
     p.NumberOfChannels = std::clamp(ini.ReadInteger(kCommon, "Number Of Channels", 1), 1, limit);
-    const int memoLines = std::max(0, ini.ReadInteger(kCommon, "Number of Memo Lines", static_cast<int>(p.Memo.size())));
+    const int memoLines =
+        std::max(0, ini.ReadInteger(kCommon, "Number of Memo Lines", static_cast<int>(p.Memo.size())));
     p.Memo.clear();
-    for (int i = 0; i < memoLines && i < 10000; ++i) p.Memo.push_back(ini.ReadString(kCommon, "Memo Line" + std::to_string(i), ""));
+    for (int i = 0; i < memoLines && i < 10000; ++i)
+        p.Memo.push_back(ini.ReadString(kCommon, "Memo Line" + std::to_string(i), ""));
     for (int n = 1; n <= p.NumberOfChannels; ++n) {
         auto& c = p.Channels[n - 1];
         const std::string s = ChannelSection(n);

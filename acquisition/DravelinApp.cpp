@@ -13,8 +13,8 @@
 #include <QProcess>
 #include <QVBoxLayout>
 
-using dravelin::TForm1;
 using dravelin::TAboutBox;
+using dravelin::TForm1;
 
 namespace {
 

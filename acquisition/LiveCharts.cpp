@@ -11,7 +11,9 @@ const std::array<QColor, 10> SeriesPalette = {
     QColor(0x80, 0x80, 0x00), QColor(0x80, 0x00, 0x80),
 };
 
-QColor SeriesColour(int indexOnChart) { return SeriesPalette[static_cast<std::size_t>(indexOnChart) % SeriesPalette.size()]; }
+QColor SeriesColour(int indexOnChart) {
+    return SeriesPalette[static_cast<std::size_t>(indexOnChart) % SeriesPalette.size()];
+}
 
 TLiveCharts::TLiveCharts(QWidget* panel) : QObject(panel), panel_(panel), layout_(new QVBoxLayout(panel)) {
     layout_->setContentsMargins(0, 0, 0, 0);

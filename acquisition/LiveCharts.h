@@ -25,7 +25,7 @@ QColor SeriesColour(int indexOnChart);
 
 class TLiveCharts : public QObject {
     Q_OBJECT
-public:
+  public:
     // Charts are created inside `panel` (PanelGraph), which the caller owns.
     explicit TLiveCharts(QWidget* panel);
 
@@ -51,7 +51,7 @@ public:
     QCPGraph* Series(int channel) const { return series_[static_cast<std::size_t>(channel)]; }
     int SeriesCount() const { return static_cast<int>(series_.size()); }
 
-private:
+  private:
     QWidget* panel_;
     QVBoxLayout* layout_;
     std::vector<QCustomPlot*> charts_;

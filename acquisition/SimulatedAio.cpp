@@ -62,7 +62,8 @@ long TSimulatedAio::ResetDevice(short id) {
 
 long TSimulatedAio::SetAiRangeAll(short id, short range) {
     if (long r = Enter("SetAiRangeAll", id)) return r;
-    if (std::none_of(InputRangeTable.begin(), InputRangeTable.end(), [&](const TInputRange& e) { return e.code == range; }))
+    if (std::none_of(InputRangeTable.begin(), InputRangeTable.end(),
+                     [&](const TInputRange& e) { return e.code == range; }))
         return kErrBadArgument;
     range_ = range;
     return 0;
@@ -88,8 +89,12 @@ long TSimulatedAio::SetAiChannels(short id, short count) {
     return 0;
 }
 
-long TSimulatedAio::SetAiMemoryType(short id, short) { return Enter("SetAiMemoryType", id); }
-long TSimulatedAio::SetAiClockType(short id, short) { return Enter("SetAiClockType", id); }
+long TSimulatedAio::SetAiMemoryType(short id, short) {
+    return Enter("SetAiMemoryType", id);
+}
+long TSimulatedAio::SetAiClockType(short id, short) {
+    return Enter("SetAiClockType", id);
+}
 
 long TSimulatedAio::SetAiSamplingClock(short id, float microseconds) {
     if (long r = Enter("SetAiSamplingClock", id)) return r;
@@ -109,7 +114,9 @@ long TSimulatedAio::SetAiStartTrigger(short id, short kind) {
     return 0;
 }
 
-long TSimulatedAio::SetAiStopTrigger(short id, short) { return Enter("SetAiStopTrigger", id); }
+long TSimulatedAio::SetAiStopTrigger(short id, short) {
+    return Enter("SetAiStopTrigger", id);
+}
 
 long TSimulatedAio::SetAiStopTimes(short id, long times) {
     if (long r = Enter("SetAiStopTimes", id)) return r;
@@ -118,7 +125,9 @@ long TSimulatedAio::SetAiStopTimes(short id, long times) {
     return 0;
 }
 
-long TSimulatedAio::SetAiEvent(short id, long) { return Enter("SetAiEvent", id); }
+long TSimulatedAio::SetAiEvent(short id, long) {
+    return Enter("SetAiEvent", id);
+}
 
 long TSimulatedAio::ResetAiMemory(short id) {
     if (long r = Enter("ResetAiMemory", id)) return r;
@@ -192,10 +201,14 @@ long TSimulatedAio::Exit(short id) {
 
 std::string TSimulatedAio::GetErrorString(long code) {
     switch (code) {
-    case kErrNotOpen: return "Device is not open";
-    case kErrNoDevice: return "No such device";
-    case kErrBadArgument: return "Invalid argument";
-    default: return "Simulated failure";
+    case kErrNotOpen:
+        return "Device is not open";
+    case kErrNoDevice:
+        return "No such device";
+    case kErrBadArgument:
+        return "Invalid argument";
+    default:
+        return "Simulated failure";
     }
 }
 

@@ -14,7 +14,7 @@
 namespace dravelin {
 
 class TSimulatedAio : public TAioDevice {
-public:
+  public:
     static constexpr const char* kDeviceName = "AIO000";
     static constexpr const char* kDeviceModel = "AIO-163202FX-USB";
     static constexpr short kDeviceId = 1;
@@ -73,7 +73,7 @@ public:
     static constexpr long kErrNoDevice = 10002;
     static constexpr long kErrBadArgument = 10003;
 
-private:
+  private:
     // Failure or bookkeeping common to every call: logs it and returns the
     // injected code, kErrNotOpen for a call on a closed device, else 0.
     long Enter(const char* op, short id, bool needsOpen = true);

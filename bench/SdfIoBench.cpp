@@ -18,7 +18,9 @@ constexpr int kSamples = 1'000'000;
 constexpr int kBursts = 13;
 const double kFileBytes = 512.0 + double(kChannels) * kSamples * 2 * kBursts;
 
-std::string BenchFile() { return "/tmp/sdf_io_bench_" + std::to_string(::getpid()) + ".sdf"; }
+std::string BenchFile() {
+    return "/tmp/sdf_io_bench_" + std::to_string(::getpid()) + ".sdf";
+}
 
 void Prepare(core::SDFdata& d, const std::string& path) {
     d.Nch = kChannels;
@@ -37,7 +39,8 @@ void Prepare(core::SDFdata& d, const std::string& path) {
     }
     d.ReserveMemArea();
     for (int c = 0; c < kChannels; ++c)
-        for (int s = 0; s < kSamples; ++s) d.DataInt[c][s] = static_cast<int16_t>((s * 7 + c) & 0x7FFF);
+        for (int s = 0; s < kSamples; ++s)
+            d.DataInt[c][s] = static_cast<int16_t>((s * 7 + c) & 0x7FFF);
     d.SaveFileName = path;
     d.SDFfile = path;
 }
@@ -45,15 +48,18 @@ void Prepare(core::SDFdata& d, const std::string& path) {
 void WriteFile(core::SDFdata& d, const std::string& path) {
     std::remove(path.c_str());
     d.SaveSDFHeader(path);
-    for (int i = 0; i < kBursts; ++i) d.WriteSDFData(i);
+    for (int i = 0; i < kBursts; ++i)
+        d.WriteSDFData(i);
 }
 
 void BM_SdfWrite(benchmark::State& state) {
     core::SDFdata d;
     std::string path = BenchFile();
     Prepare(d, path);
-    for (auto _ : state) WriteFile(d, path);
-    state.counters["MB/s"] = benchmark::Counter(kFileBytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    for (auto _ : state)
+        WriteFile(d, path);
+    state.counters["MB/s"] =
+        benchmark::Counter(kFileBytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     std::remove(path.c_str());
 }
 
@@ -64,10 +70,12 @@ void BM_SdfRead(benchmark::State& state) {
     WriteFile(d, path);
     for (auto _ : state) {
         d.ReadSDFParameters(path);
-        for (int i = 0; i < kBursts; ++i) d.LoadSDFData(i);
+        for (int i = 0; i < kBursts; ++i)
+            d.LoadSDFData(i);
         benchmark::DoNotOptimize(d.DataInt[7][kSamples - 1]);
     }
-    state.counters["MB/s"] = benchmark::Counter(kFileBytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB/s"] =
+        benchmark::Counter(kFileBytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     std::remove(path.c_str());
 }
 
@@ -78,10 +86,12 @@ void BM_SdfReadChannel(benchmark::State& state) {
     WriteFile(d, path);
     std::vector<double> ch(kSamples);
     for (auto _ : state) {
-        for (int i = 0; i < kBursts; ++i) d.LoadSDFChData(i, 3, ch);
+        for (int i = 0; i < kBursts; ++i)
+            d.LoadSDFChData(i, 3, ch);
         benchmark::DoNotOptimize(ch[kSamples - 1]);
     }
-    state.counters["MB/s"] = benchmark::Counter(kFileBytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB/s"] =
+        benchmark::Counter(kFileBytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     std::remove(path.c_str());
 }
 
@@ -99,7 +109,8 @@ void BM_PlainCopy(benchmark::State& state) {
         while (in.read(buf.data(), static_cast<std::streamsize>(buf.size())) || in.gcount() > 0)
             out.write(buf.data(), in.gcount());
     }
-    state.counters["MB/s"] = benchmark::Counter(kFileBytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB/s"] =
+        benchmark::Counter(kFileBytes / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     std::remove(path.c_str());
     std::remove(copy.c_str());
 }

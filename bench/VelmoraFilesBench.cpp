@@ -88,7 +88,8 @@ Fixture& Shared() {
 void WaitForReplot(QCustomPlot* chart) {
     bool done = false;
     auto c = QObject::connect(chart, &QCustomPlot::afterReplot, [&] { done = true; });
-    while (!done) QCoreApplication::processEvents();
+    while (!done)
+        QCoreApplication::processEvents();
     QObject::disconnect(c);
 }
 
@@ -99,7 +100,8 @@ void BM_OpenAndDrawBurst0(benchmark::State& state) {
         if (!f.OpenFile(fx.file)) state.SkipWithError("open failed");
         WaitForReplot(f.Chart1);
     }
-    state.counters["points"] = static_cast<double>(f.Chart1->graph(0)->data()->size()) * f.Chart1->graphCount();
+    state.counters["points"] =
+        static_cast<double>(f.Chart1->graph(0)->data()->size()) * f.Chart1->graphCount();
 }
 
 void BM_BurstStep(benchmark::State& state) {

@@ -14,12 +14,15 @@ BinaryFile::BinaryFile(const std::string& path, int flags)
     if (fd_ < 0) throw FileError("Cannot open " + path + ": " + std::strerror(errno));
 }
 
-BinaryFile::~BinaryFile() { ::close(fd_); }
+BinaryFile::~BinaryFile() {
+    ::close(fd_);
+}
 
 std::size_t BinaryFile::ReadAt(void* buf, std::size_t n, int64_t offset) {
     std::size_t done = 0;
     while (done < n) {
-        ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, offset + static_cast<int64_t>(done));
+        ssize_t r =
+            ::pread(fd_, static_cast<char*>(buf) + done, n - done, offset + static_cast<int64_t>(done));
         if (r < 0) {
             if (errno == EINTR) continue;
             throw FileError("Cannot read " + path_ + ": " + std::strerror(errno));
@@ -33,7 +36,8 @@ std::size_t BinaryFile::ReadAt(void* buf, std::size_t n, int64_t offset) {
 void BinaryFile::WriteAt(const void* buf, std::size_t n, int64_t offset) {
     std::size_t done = 0;
     while (done < n) {
-        ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, offset + static_cast<int64_t>(done));
+        ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done,
+                             offset + static_cast<int64_t>(done));
         if (r < 0) {
             if (errno == EINTR) continue;
             throw FileError("Cannot write " + path_ + ": " + std::strerror(errno));

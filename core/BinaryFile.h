@@ -7,7 +7,7 @@
 namespace core {
 
 class BinaryFile {
-public:
+  public:
     // flags as for open(2) (O_RDONLY, O_WRONLY | O_CREAT, ...). Raises FileError.
     BinaryFile(const std::string& path, int flags);
     ~BinaryFile();
@@ -20,7 +20,7 @@ public:
     void Truncate(int64_t size);
     int64_t Size() const;
 
-private:
+  private:
     std::string path_;
     int fd_;
 };

@@ -40,11 +40,14 @@ bool SDFdata::SaveDataInCSVWithTime(const std::string& FL) {
 
     ReplaceFileContents(FL, [&](std::ostream& os) {
         std::string out = "Time";
-        for (int c = 0; c < Nch; ++c) out += "," + Utf8ToCp932(ChItem[c]);
+        for (int c = 0; c < Nch; ++c)
+            out += "," + Utf8ToCp932(ChItem[c]);
         out += "\r\n";
-        for (int c = 0; c < Nch; ++c) out += "," + Utf8ToCp932(ChScale[c]);
+        for (int c = 0; c < Nch; ++c)
+            out += "," + Utf8ToCp932(ChScale[c]);
         out += "\r\n";
-        for (int c = 0; c < Nch; ++c) out += "," + FormatGeneral(A[c], 5);
+        for (int c = 0; c < Nch; ++c)
+            out += "," + FormatGeneral(A[c], 5);
         out += "\r\n";
         for (int32_t s = 0; s < NS; ++s) {
             const double t = static_cast<double>(s * step + static_cast<long double>(StartTime));

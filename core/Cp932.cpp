@@ -11,7 +11,7 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD; // one for each byte that is not CP932
 
 class Converter {
-public:
+  public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
         if (cd_ == reinterpret_cast<iconv_t>(-1))
             throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
@@ -40,7 +40,7 @@ public:
         return true;
     }
 
-private:
+  private:
     iconv_t cd_;
 };
 
@@ -77,7 +77,9 @@ std::mutex gMutex; // iconv descriptors keep state; the converters are shared
 
 } // namespace
 
-bool IsCp932LeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsCp932LeadByte(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 std::string_view CutCp932(std::string_view s, std::size_t maxBytes) {
     if (s.size() <= maxBytes) return s;
@@ -96,7 +98,10 @@ std::string Cp932ToUtf8(std::string_view in) {
     // Plain ASCII needs no conversion (the usual case for numbers and names).
     bool ascii = true;
     for (unsigned char c : in)
-        if (c >= 0x80) { ascii = false; break; }
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
     if (ascii) return std::string(in);
 
     static Converter conv("UTF-8", "CP932");
@@ -141,6 +146,8 @@ std::string Utf8ToCp932(std::string_view in) {
     return out;
 }
 
-std::size_t Cp932Length(std::string_view utf8) { return Utf8ToCp932(utf8).size(); }
+std::size_t Cp932Length(std::string_view utf8) {
+    return Utf8ToCp932(utf8).size();
+}
 
 } // namespace core

@@ -42,7 +42,9 @@ std::string Pad(int v, int width) {
 
 } // namespace
 
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -56,8 +58,8 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 ||
         msec > 999)
         throw RangeError("Invalid time");
-    double days = static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
-                                      kEpochOffset);
+    double days = static_cast<double>(
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochOffset);
     double ms = ((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec;
     // Before the epoch the time of day counts away from zero as well.
     return days < 0 ? days - ms / kMsPerDay : days + ms / kMsPerDay;
@@ -110,20 +112,34 @@ std::string FormatDateTime(std::string_view f, TDateTime t) {
         return false;
     };
     while (i < f.size()) {
-        if (take("yyyy")) out += Pad(p.year, 4);
-        else if (take("yy")) out += Pad(p.year % 100, 2);
-        else if (take("mm")) out += Pad(p.month, 2);
-        else if (take("m")) out += std::to_string(p.month);
-        else if (take("dd")) out += Pad(p.day, 2);
-        else if (take("d")) out += std::to_string(p.day);
-        else if (take("hh")) out += Pad(p.hour, 2);
-        else if (take("h")) out += std::to_string(p.hour);
-        else if (take("nn")) out += Pad(p.minute, 2);
-        else if (take("n")) out += std::to_string(p.minute);
-        else if (take("ss")) out += Pad(p.second, 2);
-        else if (take("s")) out += std::to_string(p.second);
-        else if (take("zzz")) out += Pad(p.msec, 3);
-        else out += f[i++];
+        if (take("yyyy"))
+            out += Pad(p.year, 4);
+        else if (take("yy"))
+            out += Pad(p.year % 100, 2);
+        else if (take("mm"))
+            out += Pad(p.month, 2);
+        else if (take("m"))
+            out += std::to_string(p.month);
+        else if (take("dd"))
+            out += Pad(p.day, 2);
+        else if (take("d"))
+            out += std::to_string(p.day);
+        else if (take("hh"))
+            out += Pad(p.hour, 2);
+        else if (take("h"))
+            out += std::to_string(p.hour);
+        else if (take("nn"))
+            out += Pad(p.minute, 2);
+        else if (take("n"))
+            out += std::to_string(p.minute);
+        else if (take("ss"))
+            out += Pad(p.second, 2);
+        else if (take("s"))
+            out += std::to_string(p.second);
+        else if (take("zzz"))
+            out += Pad(p.msec, 3);
+        else
+            out += f[i++];
     }
     return out;
 }
@@ -132,7 +148,8 @@ bool TryStrToDateTime(std::string_view text, TDateTime& out) {
     int v[7] = {0, 0, 0, 0, 0, 0, 0};
     int n = 0;
     std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     int msDigits = 0;
     while (i < text.size() && n < 7) {
         if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
@@ -150,20 +167,24 @@ bool TryStrToDateTime(std::string_view text, TDateTime& out) {
         bool ok = (n < 3 && (sep == '/' || sep == '-')) || (n == 3 && sep == ' ') ||
                   ((n == 4 || n == 5) && sep == ':') || (n == 6 && (sep == '.' || sep == ' '));
         if (n == 3 && sep == ' ') {
-            while (i < text.size() && text[i] == ' ') ++i;
+            while (i < text.size() && text[i] == ' ')
+                ++i;
             if (i >= text.size()) break;
             continue;
         }
         if (!ok) {
-            while (i < text.size() && text[i] == ' ') ++i; // trailing blanks only
+            while (i < text.size() && text[i] == ' ')
+                ++i; // trailing blanks only
             if (i >= text.size()) break;
             return false;
         }
         ++i;
     }
     if (i < text.size() || n < 3) return false;
-    if (msDigits == 1) v[6] *= 100;
-    else if (msDigits == 2) v[6] *= 10;
+    if (msDigits == 1)
+        v[6] *= 100;
+    else if (msDigits == 2)
+        v[6] *= 10;
     try {
         out = EncodeDateTime(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
     } catch (const RangeError&) {

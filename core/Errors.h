@@ -7,38 +7,38 @@
 namespace core {
 
 class Error : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A value outside the range of its type or table (time-unit code, channel
 // count, 16- or 32-bit integer).
 class RangeError : public Error {
-public:
+  public:
     explicit RangeError(const std::string& what = "Range check error") : Error(what) {}
 };
 
 // Size or offset arithmetic that overflows its integer width.
 class OverflowError : public Error {
-public:
+  public:
     explicit OverflowError(const std::string& what = "Integer overflow") : Error(what) {}
 };
 
 // A text that does not convert to the number or date it must hold.
 class ConversionError : public Error {
-public:
+  public:
     explicit ConversionError(const std::string& what) : Error(what) {}
 };
 
 // A file that cannot be opened, read or written.
 class FileError : public Error {
-public:
+  public:
     explicit FileError(const std::string& what) : Error(what) {}
 };
 
 // A file whose contents are not of the format it claims (untrusted input).
 class FormatError : public Error {
-public:
+  public:
     explicit FormatError(const std::string& what) : Error(what) {}
 };
 

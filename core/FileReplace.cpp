@@ -70,20 +70,30 @@ TempFileBeside::TempFileBeside(const std::string& target) : target_(ResolveLinks
     // target: "<name>.<6 characters>.$$$".
     std::string buf = (dir.empty() ? std::string(".") : dir) + "/" + ExtractFileName(target_) + ".XXXXXX.$$$";
     int fd = mkstemps(buf.data(), 4); // creates the file exclusively with a unique name
-    if (fd < 0) throw FileError("Cannot create a temporary file beside " + target + ": " + std::strerror(errno));
+    if (fd < 0)
+        throw FileError("Cannot create a temporary file beside " + target + ": " + std::strerror(errno));
     ::close(fd);
     temp_ = buf;
 }
 
-TempFileBeside::~TempFileBeside() { Discard(); }
+TempFileBeside::~TempFileBeside() {
+    Discard();
+}
 
 void TempFileBeside::Commit() {
     if (done_) return;
     CheckReplaceable(target_, target_);
     // Keep the permissions of the file being replaced.
     struct stat st;
-    if (::stat(target_.c_str(), &st) == 0) ::chmod(temp_.c_str(), st.st_mode & 07777);
-    else ::chmod(temp_.c_str(), 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
+    if (::stat(target_.c_str(), &st) == 0)
+        ::chmod(temp_.c_str(), st.st_mode & 07777);
+    else
+        ::chmod(
+            temp_.c_str(), 0666 & ~[] {
+                mode_t m = ::umask(0);
+                ::umask(m);
+                return m;
+            }());
     // The data is on the disk before the name points at it, and the new name
     // is on the disk before the caller goes on.
     Sync(temp_, false);
@@ -141,7 +151,8 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext) {
 }
 
 std::string UpperCase(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 

@@ -13,7 +13,7 @@
 namespace core {
 
 class TempFileBeside {
-public:
+  public:
     // Creates the temporary file in the folder of the file `target` names
     // (links followed). Raises FileError, also for a read-only target.
     explicit TempFileBeside(const std::string& target);
@@ -28,7 +28,7 @@ public:
     // Removes the temporary file now.
     void Discard();
 
-private:
+  private:
     std::string target_;
     std::string temp_;
     bool done_ = false;

@@ -16,19 +16,24 @@ namespace {
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
 std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
 } // namespace
 
-IniFile::IniFile(const std::string& path) { Load(path); }
+IniFile::IniFile(const std::string& path) {
+    Load(path);
+}
 
 bool IniFile::Load(const std::string& path) {
     sections_.clear();
@@ -45,7 +50,8 @@ void IniFile::Parse(std::string_view cp932) {
     std::size_t pos = 0;
     while (pos <= cp932.size()) {
         std::size_t eol = cp932.find('\n', pos);
-        std::string_view raw = cp932.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
+        std::string_view raw =
+            cp932.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
         pos = eol == std::string_view::npos ? cp932.size() + 1 : eol + 1;
         std::string line = Cp932ToUtf8(TrimBlanks(raw));
         if (line.empty() || line[0] == ';') continue;
@@ -62,8 +68,7 @@ void IniFile::Parse(std::string_view cp932) {
         std::string value(TrimBlanks(std::string_view(line).substr(eq + 1)));
         auto it = std::find_if(current->entries.begin(), current->entries.end(),
                                [&](const Entry& e) { return EqualsNoCase(e.key, key); });
-        if (it == current->entries.end())
-            current->entries.push_back({key, value});
+        if (it == current->entries.end()) current->entries.push_back({key, value});
         // a repeated key: the first one wins, as look-ups see it first
     }
 }
@@ -73,14 +78,16 @@ std::string IniFile::ToText() const {
     for (std::size_t i = 0; i < sections_.size(); ++i) {
         if (i > 0) out += "\r\n";
         out += "[" + Utf8ToCp932(sections_[i].name) + "]\r\n";
-        for (const auto& e : sections_[i].entries) out += Utf8ToCp932(e.key) + "=" + Utf8ToCp932(e.value) + "\r\n";
+        for (const auto& e : sections_[i].entries)
+            out += Utf8ToCp932(e.key) + "=" + Utf8ToCp932(e.value) + "\r\n";
     }
     return out;
 }
 
 void IniFile::Save(const std::string& path) const {
     std::string text = ToText();
-    ReplaceFileContents(path, [&](std::ostream& os) { os.write(text.data(), static_cast<std::streamsize>(text.size())); });
+    ReplaceFileContents(
+        path, [&](std::ostream& os) { os.write(text.data(), static_cast<std::streamsize>(text.size())); });
 }
 
 const IniFile::Section* IniFile::Find(std::string_view name) const {
@@ -104,21 +111,25 @@ const std::string* IniFile::FindValue(std::string_view section, std::string_view
     return nullptr;
 }
 
-bool IniFile::SectionExists(std::string_view section) const { return Find(section) != nullptr; }
+bool IniFile::SectionExists(std::string_view section) const {
+    return Find(section) != nullptr;
+}
 bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
     return FindValue(section, key) != nullptr;
 }
 
 std::vector<std::string> IniFile::Sections() const {
     std::vector<std::string> out;
-    for (const auto& s : sections_) out.push_back(s.name);
+    for (const auto& s : sections_)
+        out.push_back(s.name);
     return out;
 }
 
 std::vector<std::string> IniFile::Keys(std::string_view section) const {
     std::vector<std::string> out;
     if (const Section* s = Find(section))
-        for (const auto& e : s->entries) out.push_back(e.key);
+        for (const auto& e : s->entries)
+            out.push_back(e.key);
     return out;
 }
 

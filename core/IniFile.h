@@ -11,7 +11,7 @@
 namespace core {
 
 class IniFile {
-public:
+  public:
     IniFile() = default;
     // Reads the file if it exists (a missing file is an empty settings file).
     explicit IniFile(const std::string& path);
@@ -42,7 +42,7 @@ public:
     void EraseSection(std::string_view section);
     void DeleteKey(std::string_view section, std::string_view key);
 
-private:
+  private:
     struct Entry {
         std::string key, value;
     };

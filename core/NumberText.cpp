@@ -12,15 +12,18 @@ namespace core {
 namespace {
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
+        s.remove_suffix(1);
     return s;
 }
 
 void DropTrailingZeros(std::string& mantissa) {
     auto dot = mantissa.find('.');
     if (dot == std::string::npos) return;
-    while (!mantissa.empty() && mantissa.back() == '0') mantissa.pop_back();
+    while (!mantissa.empty() && mantissa.back() == '0')
+        mantissa.pop_back();
     if (!mantissa.empty() && mantissa.back() == '.') mantissa.pop_back();
 }
 

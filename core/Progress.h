@@ -6,7 +6,7 @@
 namespace core {
 
 class ProgressSink {
-public:
+  public:
     virtual ~ProgressSink() = default;
     // Shows the window with a title; clears the detail line, the bar and the cancel flag.
     virtual void Reset(const std::string& caption) = 0;
@@ -18,7 +18,7 @@ public:
 };
 
 class NullProgress : public ProgressSink {
-public:
+  public:
     void Reset(const std::string&) override { cancelled = false; }
     void BarPosition(int percent) override {
         last = percent;

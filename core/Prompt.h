@@ -14,10 +14,19 @@ enum class MsgType { Warning, Error, Information, Confirmation };
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesCancelRetry };
 
 // Results as the programs report them (modal results).
-enum ModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+enum ModalResult : int {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7
+};
 
 class Prompter {
-public:
+  public:
     virtual ~Prompter() = default;
     // Shows text (UTF-8) and returns the ModalResult of the button pressed.
     virtual int MessageDlg(const std::string& text, MsgType type, Buttons buttons) = 0;
@@ -28,7 +37,7 @@ public:
 
 // Answers from a script; records every message. For tests and unattended runs.
 class ScriptedPrompter : public Prompter {
-public:
+  public:
     struct Shown {
         std::string text;
         MsgType type;
@@ -49,13 +58,15 @@ public:
         shown.push_back({text, type, buttons, a});
         return a;
     }
-    void ShowMessage(const std::string& text) override { shown.push_back({text, MsgType::Information, Buttons::Ok, mrOk}); }
+    void ShowMessage(const std::string& text) override {
+        shown.push_back({text, MsgType::Information, Buttons::Ok, mrOk});
+    }
     void Beep() override { ++beeps; }
 
     std::vector<Shown> shown;
     int beeps = 0;
 
-private:
+  private:
     int defaultAnswer_;
     std::deque<int> answers_;
 };

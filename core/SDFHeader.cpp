@@ -48,8 +48,8 @@ uint32_t SDFHeaderRecords(int16_t Nch, int16_t Nch2) {
 EncodedSDFHeader EncodeSDFHeader(const SDFHeaderFields& f) {
     const int channels = f.Nch + f.Nch2;
     if (f.Nch < 0 || f.Nch2 < 0 || channels > 1000 || f.ChItem.size() < static_cast<std::size_t>(channels) ||
-        f.ChScale.size() < static_cast<std::size_t>(channels) || f.A.size() < static_cast<std::size_t>(channels) ||
-        f.B.size() < static_cast<std::size_t>(channels))
+        f.ChScale.size() < static_cast<std::size_t>(channels) ||
+        f.A.size() < static_cast<std::size_t>(channels) || f.B.size() < static_cast<std::size_t>(channels))
         throw RangeError("Channel count out of range");
     // The readers refuse a start time outside the calendar; none is written.
     if (!IsValidDateTime(f.StartTime)) throw RangeError("Impossible start time");

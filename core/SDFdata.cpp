@@ -27,7 +27,8 @@ void SDFdata::CalcRecordSizes() {
 }
 
 void SDFdata::ReserveMemArea() {
-    if (Nch > kMaxSampleChannels || Nch < 0 || NS < 0 || Nch2 < 0) throw RangeError("Channel or sample count out of range");
+    if (Nch > kMaxSampleChannels || Nch < 0 || NS < 0 || Nch2 < 0)
+        throw RangeError("Channel or sample count out of range");
     CalcRecordSizes(); // before allocating, so an impossible size allocates nothing
     try {
         DataInt.resize(kMaxSampleChannels);
@@ -45,7 +46,8 @@ void SDFdata::ReserveMemArea() {
 }
 
 void SDFdata::SetSamplingInterval() {
-    SamplingInterval = static_cast<double>(DT * TimeUnitAt(SampInterUnit).factor / TimeUnitAt(DisplayUnit).factor);
+    SamplingInterval =
+        static_cast<double>(DT * TimeUnitAt(SampInterUnit).factor / TimeUnitAt(DisplayUnit).factor);
 }
 
 void SDFdata::ComboBoxSITUnitChange() {
@@ -57,8 +59,10 @@ void SDFdata::ComboBoxSITUnitChange() {
 
 bool SDFdata::ExecLoadHeader(const std::string& FL) {
     std::string ext = UpperCase(ExtractFileExt(FL));
-    if (ext == ".SDF") isFileKind = flkdSDF;
-    else if (ext == ".TSD") isFileKind = flkdTSD;
+    if (ext == ".SDF")
+        isFileKind = flkdSDF;
+    else if (ext == ".TSD")
+        isFileKind = flkdTSD;
     return isFileKind == flkdSDF ? ReadSDFParameters(FL) : ReadTSDParameters(FL);
 }
 

@@ -42,14 +42,14 @@ void CheckBlockAgainstFile(const std::string& FL, int64_t bufferBytes, int64_t f
 // The header dialog, as the data object needs it. The programs plug in the
 // real dialog; without one the object works unattended (batch and tests).
 class HeaderDialog {
-public:
+  public:
     virtual ~HeaderDialog() = default;
     virtual bool LoadHeader(std::string& FL) = 0;
     virtual int SaveHeader(TFileKind kd) = 0;
 };
 
 class SDFdata {
-public:
+  public:
     SDFdata();
 
     // Services: where questions and progress go. Not owned.
@@ -64,13 +64,13 @@ public:
     bool isSUnitChanged = false;
     TFileKind isFileKind = flkdSDF; // kind of the file last read
     bool isChanged = false;
-    bool isAutoMode = false;        // the dialog confirms itself (batch work)
-    std::string SDFfile;            // file that the block reads open
-    std::string EditFileName;       // proposed output name / name the load dialog reads
-    std::string SaveFileName;       // file the block writers write to
-    std::string DialogCaption;      // caption of the header dialog (importers show their source there)
-    int DisplayUnit = 2;            // display time unit of the dialog (index into TimeUnitTable)
-    std::string EditSIntText;       // sampling interval as shown in the dialog
+    bool isAutoMode = false;   // the dialog confirms itself (batch work)
+    std::string SDFfile;       // file that the block reads open
+    std::string EditFileName;  // proposed output name / name the load dialog reads
+    std::string SaveFileName;  // file the block writers write to
+    std::string DialogCaption; // caption of the header dialog (importers show their source there)
+    int DisplayUnit = 2;       // display time unit of the dialog (index into TimeUnitTable)
+    std::string EditSIntText;  // sampling interval as shown in the dialog
 
     // ---- header
     std::string Comment; // UTF-8; stored as CP932 (first 160 bytes in the SDF header)
@@ -88,7 +88,7 @@ public:
     double SamplingInterval = 0;
 
     // ---- channel table: per-sample channels 0..Nch-1, then per-burst channels
-    std::array<std::string, kMaxChannels> ChItem; // UTF-8 item names
+    std::array<std::string, kMaxChannels> ChItem;  // UTF-8 item names
     std::array<std::string, kMaxChannels> ChScale; // UTF-8 unit names
     std::array<float, kMaxChannels> A{};
     std::array<float, kMaxChannels> B{};
@@ -138,7 +138,7 @@ public:
     void CalcRecordSizes();
     void FixSingleBurstInterval();
 
-private:
+  private:
     bool UpdateOldSDFFormat(uint8_t version, const std::string& FL);
 
     // Where the blocks of the TSD file SDFfile begin, learnt as they are

@@ -5,9 +5,9 @@
 
 #include "BinaryFile.h"
 #include "Cp932.h"
-#include "SDFHeader.h"
 #include "Errors.h"
 #include "FileReplace.h"
+#include "SDFHeader.h"
 #include "ShortAnsiString.h"
 
 #include <bit>
@@ -37,8 +37,10 @@ template <typename T> T Get(const unsigned char* p) {
 // Text of a fixed field: ends at a NUL byte, trailing bytes of code 32 and below removed.
 std::string FieldText(const unsigned char* p, std::size_t n) {
     std::size_t len = 0;
-    while (len < n && p[len] != 0) ++len;
-    while (len > 0 && p[len - 1] <= 32) --len;
+    while (len < n && p[len] != 0)
+        ++len;
+    while (len > 0 && p[len - 1] <= 32)
+        --len;
     return Cp932ToUtf8(std::string_view(reinterpret_cast<const char*>(p), len));
 }
 
@@ -49,14 +51,16 @@ void ReadShortAnsiString(std::istream& in, std::string& s) {
     if (!in.read(reinterpret_cast<char*>(len), 2)) throw FileError("Read beyond end of file");
     std::size_t n = len[0] | (len[1] << 8);
     std::string buf(n, '\0');
-    if (n > 0 && !in.read(buf.data(), static_cast<std::streamsize>(n))) throw FileError("Read beyond end of file");
+    if (n > 0 && !in.read(buf.data(), static_cast<std::streamsize>(n)))
+        throw FileError("Read beyond end of file");
     auto nul = buf.find('\0');
     s = nul == std::string::npos ? buf : buf.substr(0, nul);
 }
 
 void WriteShortAnsiString(std::ostream& out, const std::string& s) {
     if (s.size() > 65535) throw RangeError("Text longer than 65535 bytes");
-    unsigned char len[2] = {static_cast<unsigned char>(s.size() & 0xFF), static_cast<unsigned char>(s.size() >> 8)};
+    unsigned char len[2] = {static_cast<unsigned char>(s.size() & 0xFF),
+                            static_cast<unsigned char>(s.size() >> 8)};
     out.write(reinterpret_cast<const char*>(len), 2);
     out.write(s.data(), static_cast<std::streamsize>(s.size()));
 }
@@ -73,19 +77,20 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
         }
         char digit = static_cast<char>(h[40]);
         if (digit < '0' || digit > '9')
-            throw ConversionError("'" + std::string(1, digit) + "' is not a valid SDF version number in " + FL);
+            throw ConversionError("'" + std::string(1, digit) + "' is not a valid SDF version number in " +
+                                  FL);
         version = digit - '0';
         if (version < 1 || version > 4)
             throw FormatError("SDF version " + std::to_string(version) + " is not supported: " + FL);
         if (got < kHeaderSize) throw FormatError("The SDF header is cut short: " + FL);
-        if (version != 4 &&
-            Prompt().MessageDlg("データの形式が旧式です。更新してよろしいですか。", MsgType::Confirmation,
-                                Buttons::YesNo) != mrYes)
+        if (version != 4 && Prompt().MessageDlg("データの形式が旧式です。更新してよろしいですか。",
+                                                MsgType::Confirmation, Buttons::YesNo) != mrYes)
             return false;
 
         // Comment: bytes 50..209 up to a NUL byte; trailing blanks stay.
         std::size_t clen = 0;
-        while (clen < kCommentBytes && h[50 + clen] != 0) ++clen;
+        while (clen < kCommentBytes && h[50 + clen] != 0)
+            ++clen;
         Comment = Cp932ToUtf8(std::string_view(reinterpret_cast<const char*>(h + 50), clen));
 
         int16_t nch = Get<int16_t>(h + 210), nch2 = Get<int16_t>(h + 212);
@@ -148,7 +153,8 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
             // A NUL ends the record's text where it stands, so a NUL inside the
             // item name leaves the unit name empty.
             std::size_t len = 0;
-            while (len < 24 && r[len] != 0) ++len;
+            while (len < 24 && r[len] != 0)
+                ++len;
             ChItem[i] = FieldText(r, std::min<std::size_t>(len, 16));
             ChScale[i] = len > 16 ? FieldText(r + 16, len - 16) : std::string();
             A[i] = Get<float>(r + 24);
@@ -190,18 +196,23 @@ bool SDFdata::LoadSDFData(int iBlock) {
     if (DataInt.size() < static_cast<std::size_t>(kMaxSampleChannels)) ReserveMemArea();
     const int nch = Nch;
     std::vector<int16_t*> dst(static_cast<std::size_t>(nch));
-    for (int c = 0; c < nch; ++c) dst[c] = DataInt[c].data();
+    for (int c = 0; c < nch; ++c)
+        dst[c] = DataInt[c].data();
     const int16_t* src = buf.data();
     // Without per-sample channels there are no samples to walk, however large NS is.
     for (int32_t s = 0; nch > 0 && s < NS; ++s)
-        for (int c = 0; c < nch; ++c) dst[c][s] = *src++;
-    for (int k = 0; k < Nch2; ++k) DataInt2[k] = buf[perSample + k];
+        for (int c = 0; c < nch; ++c)
+            dst[c][s] = *src++;
+    for (int k = 0; k < Nch2; ++k)
+        DataInt2[k] = buf[perSample + k];
     return true;
 }
 
 bool SDFdata::LoadSDFChData(int iBlock, int16_t ich, std::vector<double>& ChData) {
-    if (ich < 0 || ich >= Nch) throw RangeError("Channel " + std::to_string(ich) + " is not a per-sample channel");
-    if (ChData.size() < static_cast<std::size_t>(NS)) throw RangeError("Channel buffer shorter than the burst");
+    if (ich < 0 || ich >= Nch)
+        throw RangeError("Channel " + std::to_string(ich) + " is not a per-sample channel");
+    if (ChData.size() < static_cast<std::size_t>(NS))
+        throw RangeError("Channel buffer shorter than the burst");
     BinaryFile f(SDFfile, O_RDONLY);
     const int64_t offset = static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(iBlock) * lRecBlock_;
     // Read the block in slices of whole samples so that any block size works
@@ -212,9 +223,12 @@ bool SDFdata::LoadSDFChData(int iBlock, int16_t ich, std::vector<double>& ChData
     const float a = A[ich], b = B[ich];
     for (std::size_t s0 = 0; s0 < static_cast<std::size_t>(NS); s0 += samplesPerSlice) {
         std::size_t n = std::min(samplesPerSlice, static_cast<std::size_t>(NS) - s0);
-        std::size_t got = f.ReadAt(slice.data(), n * nch * 2, offset + static_cast<int64_t>(s0 * nch * 2)) / 2;
-        std::fill(slice.begin() + static_cast<std::ptrdiff_t>(got), slice.begin() + static_cast<std::ptrdiff_t>(n * nch), ErrCode);
-        for (std::size_t s = 0; s < n; ++s) ChData[s0 + s] = PhysicalValue(slice[s * nch + static_cast<std::size_t>(ich)], a, b);
+        std::size_t got =
+            f.ReadAt(slice.data(), n * nch * 2, offset + static_cast<int64_t>(s0 * nch * 2)) / 2;
+        std::fill(slice.begin() + static_cast<std::ptrdiff_t>(got),
+                  slice.begin() + static_cast<std::ptrdiff_t>(n * nch), ErrCode);
+        for (std::size_t s = 0; s < n; ++s)
+            ChData[s0 + s] = PhysicalValue(slice[s * nch + static_cast<std::size_t>(ich)], a, b);
     }
     return true;
 }
@@ -242,11 +256,14 @@ bool SDFdata::WriteSDFData(int iBlock) {
     // Sample-major order in the file: walk the samples once, writing the
     // buffer sequentially.
     std::vector<const int16_t*> src(nch);
-    for (std::size_t c = 0; c < nch; ++c) src[c] = DataInt[c].data();
+    for (std::size_t c = 0; c < nch; ++c)
+        src[c] = DataInt[c].data();
     int16_t* dst = buf.data();
     for (int32_t s = 0; nch > 0 && s < NS; ++s)
-        for (std::size_t c = 0; c < nch; ++c) *dst++ = src[c][s];
-    for (int k = 0; k < Nch2; ++k) buf[perSample + static_cast<std::size_t>(k)] = DataInt2[k];
+        for (std::size_t c = 0; c < nch; ++c)
+            *dst++ = src[c][s];
+    for (int k = 0; k < Nch2; ++k)
+        buf[perSample + static_cast<std::size_t>(k)] = DataInt2[k];
     f.WriteAt(buf.data(), buf.size() * 2, offset);
     return true;
 }
@@ -307,8 +324,10 @@ bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL) {
             for (auto& v : buf)
                 if (v == OldErrCode) v = ErrCode;
             for (int c = 0; c < Nch; ++c)
-                for (int32_t s = 0; s < NS; ++s) DataInt[c][s] = buf[static_cast<std::size_t>(s) * Nch + c];
-            for (int k = 0; k < Nch2; ++k) DataInt2[k] = buf[static_cast<std::size_t>(NS) * Nch + k];
+                for (int32_t s = 0; s < NS; ++s)
+                    DataInt[c][s] = buf[static_cast<std::size_t>(s) * Nch + c];
+            for (int k = 0; k < Nch2; ++k)
+                DataInt2[k] = buf[static_cast<std::size_t>(NS) * Nch + k];
             WriteSDFData(i);
             ++copied;
         }

@@ -27,12 +27,13 @@ const char kMsgWrongFormat[] = "フォーマットが違います。";
 const char kMsgNoData[] = "データがありません。";
 const char kMsgBlockError[] = "ブロックデータ異常";
 const char kMsgShortData[] = "データが足りません。";
-const char kMsgOutOfRange[] = "単精度整数を超えるデータを発見しました。\nエラーデータに変換してよろしいですか。";
+const char kMsgOutOfRange[] =
+    "単精度整数を超えるデータを発見しました。\nエラーデータに変換してよろしいですか。";
 
 // Lines of a text file ended by CR LF, LF or a lone CR, with the byte offset
 // of the next line so that a reader can come back to it.
 class LineReader {
-public:
+  public:
     explicit LineReader(const std::string& path) : in_(path, std::ios::binary), buf_(1 << 16) {
         if (!in_) throw FileError("Cannot open file " + path);
     }
@@ -54,7 +55,7 @@ public:
         eof_ = false;
     }
 
-private:
+  private:
     bool Fill() {
         if (eof_) return false;
         in_.read(buf_.data(), static_cast<std::streamsize>(buf_.size()));
@@ -71,7 +72,8 @@ private:
             const char* b = buf_.data() + start_;
             const char* e = buf_.data() + end_;
             const char* p = b;
-            while (p < e && *p != '\n' && *p != '\r') ++p;
+            while (p < e && *p != '\n' && *p != '\r')
+                ++p;
             std::size_t n = static_cast<std::size_t>(p - b);
             if (line) line->append(b, n);
             start_ += n;
@@ -97,8 +99,10 @@ private:
 };
 
 std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -112,18 +116,20 @@ bool ParseValue(std::string_view field, long double& x) {
 
 // Cuts a data line at commas, field by field; fields past the end are empty.
 class FieldCursor {
-public:
+  public:
     explicit FieldCursor(std::string_view line) : rest_(line) {}
     std::string_view Next() {
         if (done_) return {};
         auto p = rest_.find(',');
         std::string_view f = rest_.substr(0, p);
-        if (p == std::string_view::npos) done_ = true;
-        else rest_.remove_prefix(p + 1);
+        if (p == std::string_view::npos)
+            done_ = true;
+        else
+            rest_.remove_prefix(p + 1);
         return f;
     }
 
-private:
+  private:
     std::string_view rest_;
     bool done_ = false;
 };
@@ -131,7 +137,7 @@ private:
 // One data line of a TSD block turned into raw samples. Values beyond the
 // 16-bit range are asked about once a call; after Yes they become missing.
 class BlockConverter {
-public:
+  public:
     BlockConverter(Prompter& prompt, const std::string& file) : prompt_(prompt), file_(file) {}
 
     // False when the user refused to turn an out-of-range value into missing data.
@@ -143,7 +149,8 @@ public:
         }
         long double x = 0;
         if (!ParseValue(field, x))
-            throw ConversionError("'" + std::string(field) + "' is not a valid floating point value (" + file_ + ")");
+            throw ConversionError("'" + std::string(field) + "' is not a valid floating point value (" +
+                                  file_ + ")");
         double v = static_cast<double>((x - b) / a);
         // Round first (halves to even), then test: 32767.5 becomes 32768 and is out of range.
         double r = std::nearbyint(v);
@@ -160,7 +167,7 @@ public:
         return true;
     }
 
-private:
+  private:
     Prompter& prompt_;
     const std::string& file_;
     bool toMissing_ = false;
@@ -179,7 +186,9 @@ FileStamp StampOf(const std::string& path) {
             static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-int32_t IntegerBeforeBlank(const std::string& line) { return StrToInt(std::string_view(line).substr(0, line.find(' '))); }
+int32_t IntegerBeforeBlank(const std::string& line) {
+    return StrToInt(std::string_view(line).substr(0, line.find(' ')));
+}
 
 // The start-time line as the writers write it: "yyyy/mm/dd hh:nn:ss zzz"
 // (month, day and the time fields may have one digit; seconds and
@@ -318,22 +327,27 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
     if (version == 1) nch = m;
     if (nch < 0 || nch > kMaxSampleChannels || nch2 < 0 || nch + nch2 > kMaxChannels)
         throw RangeError("Impossible channel count in " + FL);
-    if ((static_cast<int64_t>(ns) * nch + nch2) * 2 > INT32_MAX) throw OverflowError("Burst block larger than 2 GiB in " + FL);
+    if ((static_cast<int64_t>(ns) * nch + nch2) * 2 > INT32_MAX)
+        throw OverflowError("Burst block larger than 2 GiB in " + FL);
     const int channels = nch + nch2;
     if (m < channels) throw FormatError("Fewer scale values than channels in " + FL);
     std::vector<float> a(static_cast<std::size_t>(channels)), b(a.size());
-    for (int i = 0; i < channels; ++i) a[i] = static_cast<float>(StrToFloat(s[i]));
+    for (int i = 0; i < channels; ++i)
+        a[i] = static_cast<float>(StrToFloat(s[i]));
     need(line);
     DataTrans(line, m, s);
     if (m < channels) throw FormatError("Fewer offset values than channels in " + FL);
-    for (int i = 0; i < channels; ++i) b[i] = static_cast<float>(StrToFloat(s[i]));
+    for (int i = 0; i < channels; ++i)
+        b[i] = static_cast<float>(StrToFloat(s[i]));
     std::vector<std::string> items(a.size()), units(a.size());
     need(line);
     DataTrans(line, m, s);
-    for (int i = 0; i < channels && i < m; ++i) items[i] = Cp932ToUtf8(StripQuotes(s[i]));
+    for (int i = 0; i < channels && i < m; ++i)
+        items[i] = Cp932ToUtf8(StripQuotes(s[i]));
     need(line);
     DataTrans(line, m, s);
-    for (int i = 0; i < channels && i < m; ++i) units[i] = Cp932ToUtf8(StripQuotes(s[i]));
+    for (int i = 0; i < channels && i < m; ++i)
+        units[i] = Cp932ToUtf8(StripQuotes(s[i]));
 
     Comment = Cp932ToUtf8(comment);
     StartTime = start;
@@ -368,8 +382,10 @@ bool SDFdata::FindTSDBlock(int iBlock, int64_t& offset) {
     std::string line;
     int version = 0;
     if (r.ReadLine(line)) {
-        if (line == kTsdVer1) version = 1;
-        else if (line == kTsdVer2) version = 2;
+        if (line == kTsdVer1)
+            version = 1;
+        else if (line == kTsdVer2)
+            version = 2;
     }
     if (version == 0) {
         Prompt().MessageDlg(kMsgNoData, MsgType::Error, Buttons::Ok);
@@ -377,14 +393,16 @@ bool SDFdata::FindTSDBlock(int iBlock, int64_t& offset) {
     }
     const int64_t linesPerBlock = static_cast<int64_t>(NS) + (Nch2 > 0 ? 1 : 0);
     TsdBlockIndex& ix = tsdIndex_;
-    const bool valid = !ix.starts.empty() && ix.file == SDFfile && ix.inode == stamp.inode && ix.size == stamp.size &&
-                       ix.mtimeNs == stamp.mtimeNs && ix.linesPerBlock == linesPerBlock && ix.version == version;
+    const bool valid = !ix.starts.empty() && ix.file == SDFfile && ix.inode == stamp.inode &&
+                       ix.size == stamp.size && ix.mtimeNs == stamp.mtimeNs &&
+                       ix.linesPerBlock == linesPerBlock && ix.version == version;
     if (!valid) {
         ix = TsdBlockIndex{SDFfile, stamp.inode, stamp.size, stamp.mtimeNs, linesPerBlock, version, {}};
         // The comment as the header reader takes it, then the fixed header lines.
         TDateTime t;
         bool ok = ReadCommentAndStart(r, version, t, nullptr);
-        for (int i = 0; ok && i < (version == 1 ? 6 : 9); ++i) ok = r.SkipLine();
+        for (int i = 0; ok && i < (version == 1 ? 6 : 9); ++i)
+            ok = r.SkipLine();
         if (!ok) {
             ix = TsdBlockIndex{};
             Prompt().MessageDlg(kMsgNoData, MsgType::Error, Buttons::Ok);
@@ -454,7 +472,8 @@ bool SDFdata::LoadTSDData(int iBlock) {
 
 bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData) {
     if (ich < 0 || ich >= kMaxChannels) throw RangeError("Channel " + std::to_string(ich) + " out of range");
-    if (ChData.size() < static_cast<std::size_t>(NS)) throw RangeError("Channel buffer shorter than the burst");
+    if (ChData.size() < static_cast<std::size_t>(NS))
+        throw RangeError("Channel buffer shorter than the burst");
     int64_t offset = 0;
     if (!FindTSDBlock(iBlock, offset)) return false;
     LineReader r(SDFfile);
@@ -468,13 +487,15 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
         }
         FieldCursor f(line);
         std::string_view field;
-        for (int c = 0; c <= ich; ++c) field = f.Next();
+        for (int c = 0; c <= ich; ++c)
+            field = f.Next();
         field = TrimBlanks(field);
         long double x = 0;
         if (field.empty() || field == "=") {
             ChData[s] = MissingValue;
         } else if (!ParseValue(field, x)) {
-            throw ConversionError("'" + std::string(field) + "' is not a valid floating point value (" + SDFfile + ")");
+            throw ConversionError("'" + std::string(field) + "' is not a valid floating point value (" +
+                                  SDFfile + ")");
         } else if (std::nearbyint(static_cast<double>((x - b) / a)) == -32768.0) {
             ChData[s] = MissingValue; // the missing marker written as a number
         } else {

@@ -120,13 +120,18 @@ void SplitAt(std::string_view line, char sep, int& m, std::vector<std::string>& 
 }
 
 void SkipControl(std::string_view& line) {
-    while (!line.empty() && static_cast<unsigned char>(line.front()) <= 32) line.remove_prefix(1);
+    while (!line.empty() && static_cast<unsigned char>(line.front()) <= 32)
+        line.remove_prefix(1);
 }
 
 } // namespace
 
-void DataTrans(std::string_view line, int& m, std::vector<std::string>& s) { SplitAt(line, ',', m, s); }
-void DataTransTab(std::string_view line, int& m, std::vector<std::string>& s) { SplitAt(line, '\t', m, s); }
+void DataTrans(std::string_view line, int& m, std::vector<std::string>& s) {
+    SplitAt(line, ',', m, s);
+}
+void DataTransTab(std::string_view line, int& m, std::vector<std::string>& s) {
+    SplitAt(line, '\t', m, s);
+}
 
 void DataTransSp(std::string_view line, int& m, std::vector<std::string>& s) {
     m = 0;

@@ -32,7 +32,9 @@ constexpr float MissingValueLimit = 3.0e38f;
 // What routines returning physical values give for a missing sample.
 constexpr double MissingValue = static_cast<double>(1.1L * static_cast<long double>(MissingValueLimit));
 
-inline bool IsMissing(double physical) { return physical >= MissingValueLimit; }
+inline bool IsMissing(double physical) {
+    return physical >= MissingValueLimit;
+}
 
 // Halves away from zero; a result outside 32 bits raises RangeError.
 int32_t RoundToInteger(long double x);

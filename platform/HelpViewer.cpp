@@ -18,7 +18,8 @@ std::string FindHelpPage(const std::string& helpDir, const std::string& keyword)
 bool ShowHelp(core::Prompter& prompter, const std::string& helpDir, const std::string& keyword) {
     const std::string page = FindHelpPage(helpDir, keyword);
     if (page.empty()) {
-        prompter.MessageDlg("ヘルプが見つかりません。\n" + helpDir, core::MsgType::Information, core::Buttons::Ok);
+        prompter.MessageDlg("ヘルプが見つかりません。\n" + helpDir, core::MsgType::Information,
+                            core::Buttons::Ok);
         return false;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page)));

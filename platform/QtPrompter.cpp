@@ -8,15 +8,29 @@ int QtPrompter::MessageDlg(const std::string& text, core::MsgType type, core::Bu
     box.setWindowTitle(QApplication::applicationDisplayName());
     box.setText(QString::fromStdString(text));
     switch (type) {
-    case core::MsgType::Warning: box.setIcon(QMessageBox::Warning); break;
-    case core::MsgType::Error: box.setIcon(QMessageBox::Critical); break;
-    case core::MsgType::Information: box.setIcon(QMessageBox::Information); break;
-    case core::MsgType::Confirmation: box.setIcon(QMessageBox::Question); break;
+    case core::MsgType::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case core::MsgType::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case core::MsgType::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case core::MsgType::Confirmation:
+        box.setIcon(QMessageBox::Question);
+        break;
     }
     switch (buttons) {
-    case core::Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-    case core::Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case core::Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case core::Buttons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case core::Buttons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case core::Buttons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
     case core::Buttons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
@@ -45,4 +59,6 @@ void QtPrompter::ShowMessage(const std::string& text) {
     box.exec();
 }
 
-void QtPrompter::Beep() { QApplication::beep(); }
+void QtPrompter::Beep() {
+    QApplication::beep();
+}

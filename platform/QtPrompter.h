@@ -5,13 +5,13 @@
 class QWidget;
 
 class QtPrompter : public core::Prompter {
-public:
+  public:
     explicit QtPrompter(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
     int MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) override;
     void ShowMessage(const std::string& text) override;
     void Beep() override;
 
-private:
+  private:
     QWidget* parent_;
 };

@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
         double h = 40 + 10 * burst; // wave height grows over the bursts (cm)
         for (int s = 0; s < d.NS; ++s) {
             double t = s * 0.5;
-            double eta = h / 2 * std::sin(2 * pi * t / 8.0) + h / 6 * std::sin(2 * pi * t / 5.3 + 1) + 3 * noise();
+            double eta =
+                h / 2 * std::sin(2 * pi * t / 8.0) + h / 6 * std::sin(2 * pi * t / 5.3 + 1) + 3 * noise();
             double p = 1.02 * 9.81 * (500 + eta) / 100; // kPa over 5 m of water
             double u = 30 * std::sin(2 * pi * t / 8.0 + 0.3) + 2 * noise();
             double v = 12 * std::sin(2 * pi * t / 8.0 + 1.1) + 2 * noise();

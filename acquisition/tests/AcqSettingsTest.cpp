@@ -15,13 +15,13 @@ TEST(DisplayUnit, LargestUnitInWhichTheBurstLastsTen) {
         double step;
         const char* name;
     } cases[] = {
-        {512, 100, 1, 0.1, "sec"},            // 51.2 s
-        {36000, 1, 2, 1.0 / 3600, "hr"},      // 10 h stays in hours
-        {360000, 1, 2, 1.0 / 3600, "hr"},     // 100 h: no unit beyond hours
-        {600, 1, 2, 1.0 / 60, "min"},         // exactly 10 min
-        {599, 1, 2, 1.0, "sec"},              // just under 10 min
-        {5, 1, 1, 1.0, "msec"},               // shorter than 10 units: the sampling unit
-        {1000, 50, 0, 0.05, "msec"},          // 50 ms of 50 us samples
+        {512, 100, 1, 0.1, "sec"},        // 51.2 s
+        {36000, 1, 2, 1.0 / 3600, "hr"},  // 10 h stays in hours
+        {360000, 1, 2, 1.0 / 3600, "hr"}, // 100 h: no unit beyond hours
+        {600, 1, 2, 1.0 / 60, "min"},     // exactly 10 min
+        {599, 1, 2, 1.0, "sec"},          // just under 10 min
+        {5, 1, 1, 1.0, "msec"},           // shorter than 10 units: the sampling unit
+        {1000, 50, 0, 0.05, "msec"},      // 50 ms of 50 us samples
     };
     for (const auto& c : cases) {
         double step = -1;
@@ -63,7 +63,7 @@ TEST(CheckParameters, UnitsAndStartConditions) {
     TAcqHeader h;
     TAcqPlan p;
     TAcqForm f = SmallRun("a.sdf", 1, 10, 5, 1, 2);
-    f.SampUnitIndex = 0; // sec
+    f.SampUnitIndex = 0;  // sec
     f.BurstUnitIndex = 1; // min
     f.WaitTimeText = "1.5";
     ASSERT_TRUE(CheckParameters(f, h, p).Ok);
@@ -95,7 +95,8 @@ TEST(CheckParameters, BurstSizeLimitIsCheckedIn64Bits) {
     TAcqHeader refused;
     TCheckResult r = CheckParameters(SmallRun("a.sdf", 1, 53687092, 1, 1, 1), refused, p);
     EXPECT_FALSE(r.Ok);
-    EXPECT_EQ(r.Message, "サンプリング数が多過ぎます。\nサンプリング個数×チャンネル数を53687091以下にして下さい。");
+    EXPECT_EQ(r.Message,
+              "サンプリング数が多過ぎます。\nサンプリング個数×チャンネル数を53687091以下にして下さい。");
     // 2^31 / 32 + 1 samples of 32 channels would wrap a 32-bit product
     r = CheckParameters(SmallRun("a.sdf", 32, 67108865, 1, 1, 1), refused, p);
     EXPECT_FALSE(r.Ok);
@@ -110,17 +111,28 @@ TEST(CheckParameters, Refusals) {
         const char* message;
         int page;
     } cases[] = {
-        {"workbook with 2 bursts", [](TAcqForm& f) { f.FileType = ftExcel; f.IterationText = "2"; },
+        {"workbook with 2 bursts",
+         [](TAcqForm& f) {
+             f.FileType = ftExcel;
+             f.IterationText = "2";
+         },
          "この形式はバースト記録回数が1以外では利用できません。", -1},
-        {"trigger channel beyond the channels", [](TAcqForm& f) { f.TriggerChoice = tcLevel; f.TriggerChannel = 3; },
-         "トリガーチャンネルは計測チャンネルでなければなりません。\nトリガーチャンネルか計測チャンネル数を変更して下さい。", 1},
+        {"trigger channel beyond the channels",
+         [](TAcqForm& f) {
+             f.TriggerChoice = tcLevel;
+             f.TriggerChannel = 3;
+         },
+         "トリガーチャンネルは計測チャンネルでなければなりません。\nトリガーチャンネルか計測チャンネル数を変"
+         "更して下さい。",
+         1},
         {"burst interval not an integer", [](TAcqForm& f) { f.BurstIntervalText = "1.5"; },
          "バースト時間間隔は整数で設定して下さい。", 1},
         {"sampling interval not an integer", [](TAcqForm& f) { f.SIntervalText = "abc"; },
          "サンプリング時間間隔は整数で設定して下さい。", 1},
         {"sampling interval zero", [](TAcqForm& f) { f.SIntervalText = "0"; },
          "サンプリング時間間隔は整数で設定して下さい。", 1},
-        {"sample count zero", [](TAcqForm& f) { f.NSText = "0"; }, "サンプリング個数は1以上の整数で設定して下さい。", 1},
+        {"sample count zero", [](TAcqForm& f) { f.NSText = "0"; },
+         "サンプリング個数は1以上の整数で設定して下さい。", 1},
         {"burst count beyond 16 bits", [](TAcqForm& f) { f.IterationText = "40000"; },
          "バースト記録回数は1から32767までの整数で設定して下さい。", 1},
         {"negative wait", [](TAcqForm& f) { f.WaitTimeText = "-1"; }, "計測待ち時間が間違っています。", 1},

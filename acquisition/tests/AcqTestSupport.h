@@ -10,7 +10,7 @@
 namespace dravelin::testing {
 
 class RecordingView : public TAcqView {
-public:
+  public:
     void SetStatus(int panel, const std::string& text) override {
         panel_[panel == 0 ? 0 : 1] = text;
         (panel == 0 ? states : details).push_back(text);
@@ -38,11 +38,12 @@ public:
     int stateChanges = 0, clears = 0, endings = 0, limit = 0;
     bool isCurrent = false;
 
-private:
+  private:
     std::string panel_[2];
 };
 
-inline TAcqForm SmallRun(const std::string& file, int nch, int ns, int sIntervalMs, int bursts, int burstIntervalSec) {
+inline TAcqForm SmallRun(const std::string& file, int nch, int ns, int sIntervalMs, int bursts,
+                         int burstIntervalSec) {
     TAcqForm f;
     f.FileNameText = file;
     f.Nch = nch;
@@ -53,7 +54,8 @@ inline TAcqForm SmallRun(const std::string& file, int nch, int ns, int sInterval
     f.BurstIntervalText = std::to_string(burstIntervalSec);
     f.BurstUnitIndex = 0; // sec
     f.MemoLines = {"test run"};
-    for (int n = 1; n <= nch; ++n) f.Rows.push_back({"Ch." + std::to_string(n), "mV", "1", "0"});
+    for (int n = 1; n <= nch; ++n)
+        f.Rows.push_back({"Ch." + std::to_string(n), "mV", "1", "0"});
     return f;
 }
 

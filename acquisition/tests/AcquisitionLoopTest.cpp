@@ -1,7 +1,7 @@
 #include "AcqTestSupport.h"
 #include "Acquisition.h"
-#include "SDFdata.h"
 #include "FileLibWriter.h"
+#include "SDFdata.h"
 #include "SimulatedAio.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 // Writes through the file writers and takes `writeMs` of the driven clock.
 class SlowWriter : public TBurstWriter {
-public:
+  public:
     SlowWriter(TManualClock& clock, double writeMs) : clock_(clock), writeMs_(writeMs) {}
     void WriteBurst(TAcqHeader& h, int k) override {
         written.push_back(k);
@@ -36,13 +36,13 @@ public:
     core::ScriptedPrompter prompter;
     TFileLibWriter inner{prompter};
 
-private:
+  private:
     TManualClock& clock_;
     double writeMs_;
 };
 
 class AcquisitionLoop : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("dravelin_loop_" + std::to_string(::getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -129,7 +129,8 @@ TEST_F(AcquisitionLoop, RecordedSamplesAreThousandthsOfTheSignal) {
     sdf.ReserveMemArea();
     ASSERT_TRUE(sdf.LoadSDFData(0));
     for (int c = 0; c < 3; ++c)
-        for (int s = 0; s < 40; ++s) ASSERT_EQ(sdf.DataInt[c][s], Expected(c, s, 100000)) << c << "," << s;
+        for (int s = 0; s < 40; ++s)
+            ASSERT_EQ(sdf.DataInt[c][s], Expected(c, s, 100000)) << c << "," << s;
     // sample 3 of channel 2 at 0.3 s: 2 V × sin(2π × 0.3 Hz × 0.3 s) = 1.0717 V
     EXPECT_EQ(sdf.DataInt[2][3], 1072);
     // 40 samples arrive 7 at a time
@@ -158,8 +159,10 @@ TEST_F(AcquisitionLoop, StopInSecondBurstLeavesTwoBurstsTheSecondPadded) {
     sdf.ReserveMemArea();
     ASSERT_TRUE(sdf.LoadSDFData(1));
     for (int c = 0; c < 2; ++c) {
-        for (int s = 0; s < 20; ++s) EXPECT_EQ(sdf.DataInt[c][s], Expected(c, s, 10000));
-        for (int s = 20; s < 50; ++s) EXPECT_EQ(sdf.DataInt[c][s], core::ErrCode);
+        for (int s = 0; s < 20; ++s)
+            EXPECT_EQ(sdf.DataInt[c][s], Expected(c, s, 10000));
+        for (int s = 20; s < 50; ++s)
+            EXPECT_EQ(sdf.DataInt[c][s], core::ErrCode);
     }
     EXPECT_EQ(fs::file_size(File("p.sdf")), sdf.NRecPm() * 256u + 2u * sdf.LRecBlock());
 }
@@ -319,9 +322,10 @@ TEST_F(AcquisitionLoop, SamplingConditionsInOrderAndRefused) {
     ASSERT_TRUE(Prepare(f));
     dev.Calls.clear();
     ASSERT_TRUE(acq.SetSamplingConditions());
-    EXPECT_EQ(dev.Calls, (std::vector<std::string>{"SetAiChannels", "SetAiMemoryType", "SetAiClockType",
-                                                   "SetAiSamplingClock", "SetAiStartLevelEx", "SetAiStartTrigger",
-                                                   "SetAiStopTrigger", "SetAiStopTimes", "SetAiEvent"}));
+    EXPECT_EQ(dev.Calls,
+              (std::vector<std::string>{"SetAiChannels", "SetAiMemoryType", "SetAiClockType",
+                                        "SetAiSamplingClock", "SetAiStartLevelEx", "SetAiStartTrigger",
+                                        "SetAiStopTrigger", "SetAiStopTimes", "SetAiEvent"}));
     EXPECT_EQ(dev.Channels(), 2);
     EXPECT_FLOAT_EQ(dev.SamplingClock(), 10000.f);
     EXPECT_EQ(dev.StartTrigger(), 3);

@@ -14,13 +14,15 @@ std::string CraftedApm() {
         "Width of Column 4=72\r\nWidth of Column 5=73\r\n\r\n"
         "[Device]\r\nName=AIO000\r\nRange ID=16\r\nInput Mode ID=1\r\n\r\n"
         "[Options]\r\nEnding Sound=/home/user/sounds/end.wav\r\n\r\n"
-        "[Common]\r\nTrigger ID=2\r\nTrigger Channel=2\r\nTrigger Level=0.5\r\nWait Time=1.5\r\nIteration=3\r\n"
+        "[Common]\r\nTrigger ID=2\r\nTrigger Channel=2\r\nTrigger Level=0.5\r\nWait "
+        "Time=1.5\r\nIteration=3\r\n"
         "Burst Interval=10\r\nBurst Interval Unit=0\r\nSampling Interval=50\r\nSampling Interval Unit=1\r\n"
         "Sample Size=1024\r\nNumber Of Channels=2\r\nNumber of Memo Lines=2\r\n"
         "Memo Line0=東京湾 波浪観測\r\nMemo Line1=センサー No.2 (水深 5m)\r\nNumber of Graphs=2\r\n\r\n"
         "[Channel 1]\r\nItem=水位\r\nScale=cm\r\nA=0.1\r\nB=-5\r\nChart_No=1\r\n\r\n"
         "[Channel 2]\r\nItem=Flow U\r\nScale=cm/s\r\nA=1\r\nB=0\r\nChart_No=2\r\n\r\n"
-        "[File]\r\nApplication Soft=/opt/suite/Velmora9\r\nData Path=/data/観測/\r\nFilename=ADdata.tsd\r\nFileType=1\r\n";
+        "[File]\r\nApplication Soft=/opt/suite/Velmora9\r\nData "
+        "Path=/data/観測/\r\nFilename=ADdata.tsd\r\nFileType=1\r\n";
     return core::Utf8ToCp932(t);
 }
 
@@ -65,8 +67,8 @@ TEST(ApmFile, ChannelCountIsClampedToTheDevice) {
 
 TEST(ApmFile, MissingAndMalformedEntriesKeepTheCurrentValues) {
     core::IniFile ini;
-    ini.WriteString("Device", "Range ID", "31");   // beyond the list
-    ini.WriteString("Common", "Trigger ID", "x");  // not a number
+    ini.WriteString("Device", "Range ID", "31");  // beyond the list
+    ini.WriteString("Common", "Trigger ID", "x"); // not a number
     ini.WriteInteger("Common", "Number Of Channels", 1);
     ini.WriteString("Channel 1", "Item", "Depth");
     TApmParameters p;
@@ -81,7 +83,7 @@ TEST(ApmFile, MissingAndMalformedEntriesKeepTheCurrentValues) {
     EXPECT_EQ(p.SampleSize, "2048");
     EXPECT_EQ(p.Channels[0].Item, "Depth");
     EXPECT_EQ(p.Channels[1].Item, "kept"); // rows beyond the channel count are not read
-    EXPECT_EQ(p.EndingSound, "");           // this one defaults to empty
+    EXPECT_EQ(p.EndingSound, "");          // this one defaults to empty
     EXPECT_EQ(p.NumberOfGraphs, 1);
 }
 

@@ -39,10 +39,13 @@ std::string PerBurstValuesText(const core::SDFdata& d) {
         const std::size_t c = static_cast<std::size_t>(d.Nch + k);
         if (k > 0) out += ", ";
         out += d.ChItem[c] + ":";
-        const int16_t raw = static_cast<std::size_t>(k) < d.DataInt2.size() ? d.DataInt2[static_cast<std::size_t>(k)]
-                                                                            : core::ErrCode;
-        if (raw == core::ErrCode) out += "=";
-        else out += core::FormatGeneral(static_cast<long double>(raw) * d.A[c] + d.B[c], 7);
+        const int16_t raw = static_cast<std::size_t>(k) < d.DataInt2.size()
+                                ? d.DataInt2[static_cast<std::size_t>(k)]
+                                : core::ErrCode;
+        if (raw == core::ErrCode)
+            out += "=";
+        else
+            out += core::FormatGeneral(static_cast<long double>(raw) * d.A[c] + d.B[c], 7);
         out += " " + d.ChScale[c];
     }
     return out;

@@ -16,7 +16,7 @@ namespace velmora {
 // Replay forward or backward, one burst per step. The window drives it one
 // step at a time from its event loop, so a stop click is seen between steps.
 class BurstReplay {
-public:
+  public:
     // Plays from `from` towards `last` (inclusive), forward when last >= from.
     void Start(int from, int last);
     void Stop() { isPlay = false; }
@@ -25,7 +25,7 @@ public:
 
     bool isPlay = false;
 
-private:
+  private:
     int next_ = 0, last_ = 0, step_ = 1;
 };
 

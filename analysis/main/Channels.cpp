@@ -16,7 +16,9 @@ namespace {
 constexpr double kMissingLimit = 3.0e38;
 } // namespace
 
-double NoCalItems::CalItemValue(int, int) const { return core::MissingValue; }
+double NoCalItems::CalItemValue(int, int) const {
+    return core::MissingValue;
+}
 
 std::string Trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t");
@@ -33,17 +35,22 @@ std::string CutBytes(const std::string& utf8, std::size_t maxBytes) {
 }
 } // namespace
 
-std::string CutTrimmed(const std::string& utf8, std::size_t maxBytes) { return Trim(CutBytes(utf8, maxBytes)); }
+std::string CutTrimmed(const std::string& utf8, std::size_t maxBytes) {
+    return Trim(CutBytes(utf8, maxBytes));
+}
 
 ChannelList::ChannelList(core::SDFdata& sdf, ChartSink& chart) : sdf_(sdf), chart_(chart) {
     Channel.resize(MaxChannels);
 }
 
 void ChannelList::SeedLooks(const TSeriesPropTable& looks) {
-    for (int i = 0; i < MaxChannels; ++i) Channel[static_cast<std::size_t>(i)].Line = looks[static_cast<std::size_t>(i)];
+    for (int i = 0; i < MaxChannels; ++i)
+        Channel[static_cast<std::size_t>(i)].Line = looks[static_cast<std::size_t>(i)];
 }
 
-int ChannelList::Nch() const { return sdf_.Nch; }
+int ChannelList::Nch() const {
+    return sdf_.Nch;
+}
 
 double ChannelList::TimeOfSample(int s) const {
     const double x0 = isDateTime ? DisplayedStartTime : 0.0;
@@ -62,7 +69,8 @@ unsigned ChannelList::StoreData(int ich, int i1, int i2, double* dat, std::size_
         if (i1 < 0 || i2 >= SampleSize) throw core::RangeError("Range check error: sample index");
         if (ich < nch) {
             const auto& raw = sdf_.DataInt.at(static_cast<std::size_t>(ich));
-            if (static_cast<std::size_t>(i2) >= raw.size()) throw core::RangeError("Range check error: sample index");
+            if (static_cast<std::size_t>(i2) >= raw.size())
+                throw core::RangeError("Range check error: sample index");
             const float a = sdf_.A[static_cast<std::size_t>(ich)];
             const float b = sdf_.B[static_cast<std::size_t>(ich)];
             for (int s = i1; s <= i2; ++s) {
@@ -80,7 +88,8 @@ unsigned ChannelList::StoreData(int ich, int i1, int i2, double* dat, std::size_
         return count;
     }
     // An added result: its curve points, placed by their time.
-    for (std::size_t j = 0; j < n; ++j) dat[j] = core::MissingValue;
+    for (std::size_t j = 0; j < n; ++j)
+        dat[j] = core::MissingValue;
     const TChannel& ch = Channel[static_cast<std::size_t>(ich)];
     if (ch.Line.Active && ch.LineNo >= 0 && ch.LineNo < static_cast<int>(LineSeries.size())) {
         const TLineSeries& s = LineSeries[static_cast<std::size_t>(ch.LineNo)];
@@ -98,8 +107,8 @@ unsigned ChannelList::StoreData(int ich, int i1, int i2, double* dat, std::size_
     return count;
 }
 
-void ChannelList::AddGraph(int n, const std::vector<double>& x, const std::vector<double>& y, float C0, float C1,
-                           const std::string& Itm, const std::string& Scl) {
+void ChannelList::AddGraph(int n, const std::vector<double>& x, const std::vector<double>& y, float C0,
+                           float C1, const std::string& Itm, const std::string& Scl) {
     const int c = NumberOfChannel;
     if (c >= MaxChannels) throw core::RangeError("Range check error: the channel list is full");
     if (n < 0 || x.size() < static_cast<std::size_t>(n) || y.size() < static_cast<std::size_t>(n))
@@ -171,13 +180,15 @@ void ChannelList::SetUpCurve(int k, TChannel& ch, int ich) {
     if (s.Look.Color == 0) s.Look.Color = 1; // the pen never gets colour value 0
     const bool marker = ch.Line.PointerStyle != TSeriesPointerStyle::Nothing;
     s.SeriesColor = ch.Line.Color;
-    if (ch.Line.Style == TPenStyle::Clear && marker && ch.Line.PointerPen) s.SeriesColor = ch.Line.PointerPen->Color;
+    if (ch.Line.Style == TPenStyle::Clear && marker && ch.Line.PointerPen)
+        s.SeriesColor = ch.Line.PointerPen->Color;
     if (added) return; // keeps its points
     if (ich < nch) {
         // Written by index into vectors that keep their size from burst to
         // burst: a long burst is redrawn without reallocating.
         const auto& raw = sdf_.DataInt.at(static_cast<std::size_t>(ich));
-        const std::size_t n = static_cast<std::size_t>(std::max(0, std::min<int>(SampleSize, static_cast<int>(raw.size()))));
+        const std::size_t n =
+            static_cast<std::size_t>(std::max(0, std::min<int>(SampleSize, static_cast<int>(raw.size()))));
         s.X.resize(n);
         s.Y.resize(n);
         double* X = s.X.data();
@@ -190,14 +201,16 @@ void ChannelList::SetUpCurve(int k, TChannel& ch, int ich) {
         const bool useTable = n > 4 * 65536;
         if (useTable) {
             table.resize(65536);
-            for (int r = -32768; r < 32768; ++r) table[static_cast<std::size_t>(r + 32768)] = static_cast<double>(r * ch.A + ch.B);
+            for (int r = -32768; r < 32768; ++r)
+                table[static_cast<std::size_t>(r + 32768)] = static_cast<double>(r * ch.A + ch.B);
         }
         std::size_t m = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const int16_t r = raw[i];
             if (r == core::ErrCode) continue;
             X[m] = static_cast<double>(static_cast<int>(i)) * si + x0;
-            Y[m] = useTable ? table[static_cast<std::size_t>(r + 32768)] : static_cast<double>(r * ch.A + ch.B);
+            Y[m] =
+                useTable ? table[static_cast<std::size_t>(r + 32768)] : static_cast<double>(r * ch.A + ch.B);
             ++m;
         }
         s.X.resize(m);
@@ -263,8 +276,10 @@ void ChannelList::ResetGraph() {
             LineSeries[static_cast<std::size_t>(k)].Y = std::move(src.Y);
         }
         SetUpCurve(k, ch, i);
-        if (ch.Line.VertAxis == TVertAxis::Right) rightUsed = true;
-        else leftUsed = true;
+        if (ch.Line.VertAxis == TVertAxis::Right)
+            rightUsed = true;
+        else
+            leftUsed = true;
         ++k;
     }
 
@@ -283,7 +298,8 @@ void ChannelList::ResetGraph() {
     NumberOfChannel = newCount;
 
     chart_.SetCurveCount(NSeries);
-    for (int c = 0; c < NSeries; ++c) chart_.UpdateCurve(c, LineSeries[static_cast<std::size_t>(c)]);
+    for (int c = 0; c < NSeries; ++c)
+        chart_.UpdateCurve(c, LineSeries[static_cast<std::size_t>(c)]);
     chart_.SetVerticalAxisTitles(LeftTitle, RightTitle);
     chart_.Replot();
     if (Redrawn) Redrawn();
@@ -293,7 +309,8 @@ void ChannelList::ResetGraph() {
 void ChannelList::RemoveAddedResults() {
     if (ResultsChanged) ResultsChanged(false);
     const int base = Nch() + NumberOfCalItems();
-    for (int i = base; i < NumberOfChannel; ++i) Channel[static_cast<std::size_t>(i)].Line.Active = false;
+    for (int i = base; i < NumberOfChannel; ++i)
+        Channel[static_cast<std::size_t>(i)].Line.Active = false;
     ResetGraph();
 }
 
@@ -310,9 +327,12 @@ void ChannelList::TimeAxisChanged(double factor, bool calendar) {
     if ((modeChanged || timeFactAddGraph_ != 1.0) && NumberOfAddedChannels > 0) {
         const int base = Nch() + NumberOfCalItems();
         enum { Off, On, Scale, None } how = None;
-        if (!calendar && x0AddGraph_ > 0) how = Off;
-        else if (calendar && x0AddGraph_ == 0) how = On;
-        else if (!calendar && timeFactAddGraph_ != 1.0) how = Scale;
+        if (!calendar && x0AddGraph_ > 0)
+            how = Off;
+        else if (calendar && x0AddGraph_ == 0)
+            how = On;
+        else if (!calendar && timeFactAddGraph_ != 1.0)
+            how = Scale;
         const double oldX0 = x0AddGraph_;
         if (how == Off) x0AddGraph_ = 0;
         if (how == On) x0AddGraph_ = DisplayedStartTime;
@@ -320,9 +340,12 @@ void ChannelList::TimeAxisChanged(double factor, bool calendar) {
             const int ln = Channel[static_cast<std::size_t>(i)].LineNo;
             if (ln < 0 || ln >= static_cast<int>(LineSeries.size())) continue;
             for (double& x : LineSeries[static_cast<std::size_t>(ln)].X) {
-                if (how == Off) x = (x - oldX0) * timeFactAddGraph_;
-                else if (how == On) x = x * timeFactAddGraph_ + x0AddGraph_;
-                else if (how == Scale) x = x * timeFactAddGraph_ + x0AddGraph_;
+                if (how == Off)
+                    x = (x - oldX0) * timeFactAddGraph_;
+                else if (how == On)
+                    x = x * timeFactAddGraph_ + x0AddGraph_;
+                else if (how == Scale)
+                    x = x * timeFactAddGraph_ + x0AddGraph_;
             }
         }
     }
@@ -337,18 +360,22 @@ void ChannelList::CalItemCountChanged(int oldCount) {
     if (d > 0) LineSeries.resize(LineSeries.size() + static_cast<std::size_t>(d));
     if (d != 0 && NumberOfAddedChannels > 0) {
         const int oldBase = nch + oldCount;
-        std::vector<TChannel> moved(Channel.begin() + oldBase, Channel.begin() + oldBase + NumberOfAddedChannels);
+        std::vector<TChannel> moved(Channel.begin() + oldBase,
+                                    Channel.begin() + oldBase + NumberOfAddedChannels);
         std::vector<std::pair<int, TLineSeries>> curves;
         for (TChannel& ch : moved) {
             if (ch.LineNo >= 0 && ch.LineNo < static_cast<int>(LineSeries.size())) {
-                curves.emplace_back(ch.LineNo + d, std::move(LineSeries[static_cast<std::size_t>(ch.LineNo)]));
+                curves.emplace_back(ch.LineNo + d,
+                                    std::move(LineSeries[static_cast<std::size_t>(ch.LineNo)]));
                 ch.LineNo += d;
             }
         }
         for (int j = 0; j < NumberOfAddedChannels; ++j)
-            Channel[static_cast<std::size_t>(oldBase + d + j)] = std::move(moved[static_cast<std::size_t>(j)]);
+            Channel[static_cast<std::size_t>(oldBase + d + j)] =
+                std::move(moved[static_cast<std::size_t>(j)]);
         for (auto& [to, s] : curves)
-            if (to >= 0 && to < static_cast<int>(LineSeries.size())) LineSeries[static_cast<std::size_t>(to)] = std::move(s);
+            if (to >= 0 && to < static_cast<int>(LineSeries.size()))
+                LineSeries[static_cast<std::size_t>(to)] = std::move(s);
     }
     NSeries += d;
     if (NSeries < 0) NSeries = 0;
@@ -360,10 +387,14 @@ void ChannelList::CalItemCountChanged(int oldCount) {
         TChannel& ch = Channel[static_cast<std::size_t>(nch + k)];
         ch.Line.Active = true;
         const std::string tag = "(" + it.Scale + ")";
-        if (RightTitle.find(tag) != std::string::npos) ch.Line.VertAxis = TVertAxis::Right;
-        else if (LeftTitle.find(tag) != std::string::npos) ch.Line.VertAxis = TVertAxis::Left;
-        else if (!RightTitle.empty() && LeftTitle.empty()) ch.Line.VertAxis = TVertAxis::Left;
-        else if (RightTitle.empty()) ch.Line.VertAxis = TVertAxis::Right;
+        if (RightTitle.find(tag) != std::string::npos)
+            ch.Line.VertAxis = TVertAxis::Right;
+        else if (LeftTitle.find(tag) != std::string::npos)
+            ch.Line.VertAxis = TVertAxis::Left;
+        else if (!RightTitle.empty() && LeftTitle.empty())
+            ch.Line.VertAxis = TVertAxis::Left;
+        else if (RightTitle.empty())
+            ch.Line.VertAxis = TVertAxis::Right;
         ch.Item = CutBytes(it.Title, 16);
         ch.Line.Title = it.Title;
         ch.Scale = CutBytes(it.Scale, 8);

@@ -21,7 +21,7 @@ struct TChannel {
     std::string Scale; // unit, at most 8 CP932 bytes here
     long double A = 1; // physical = raw × A + B
     long double B = 0;
-    int LineNo = -1;   // curve drawing the channel, -1 when not drawn
+    int LineNo = -1; // curve drawing the channel, -1 when not drawn
     TSeriesProperty Line;
 };
 
@@ -38,7 +38,7 @@ struct TLineSeries {
 
 // The chart as the channel list drives it. Curves are numbered 0..n-1.
 class ChartSink {
-public:
+  public:
     virtual ~ChartSink() = default;
     // Creates or destroys curves at the end so that exactly n exist.
     virtual void SetCurveCount(int n) = 0;
@@ -58,7 +58,7 @@ struct TCalItem {
 
 // The calculated items of the method set-up. Until they exist there are none.
 class CalItemSource {
-public:
+  public:
     virtual ~CalItemSource() = default;
     virtual int NumberOfCalItems() const = 0;
     virtual TCalItem Item(int k) const = 0;
@@ -67,7 +67,7 @@ public:
 };
 
 class NoCalItems : public CalItemSource {
-public:
+  public:
     int NumberOfCalItems() const override { return 0; }
     TCalItem Item(int) const override { return {}; }
     double CalItemValue(int, int) const override;
@@ -79,7 +79,7 @@ std::string CutTrimmed(const std::string& utf8, std::size_t maxBytes);
 std::string Trim(const std::string& s);
 
 class ChannelList {
-public:
+  public:
     ChannelList(core::SDFdata& sdf, ChartSink& chart);
 
     void SetCalItemSource(const CalItemSource* src) { cal_ = src ? src : &noCal_; }
@@ -149,7 +149,7 @@ public:
     double TimeOfSample(int s) const;
     double x0_AddGraph() const { return x0AddGraph_; }
 
-private:
+  private:
     void SetUpCurve(int k, TChannel& ch, int ich);
 
     core::SDFdata& sdf_;

@@ -36,7 +36,8 @@ std::u16string ToUtf16(const std::string& s) {
         char32_t cp = c;
         std::size_t len = 1;
         if (c >= 0xF0 && i + 3 < s.size()) {
-            cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
+            cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) |
+                 (s[i + 3] & 0x3Fu);
             len = 4;
         } else if (c >= 0xE0 && i + 2 < s.size()) {
             cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
@@ -59,11 +60,13 @@ std::u16string ToUtf16(const std::string& s) {
 
 // Paths compare as 16-bit code units (case-sensitive, whole path), which
 // differs from UTF-8 byte order above the surrogate range.
-bool PathGreater(const std::string& a, const std::string& b) { return ToUtf16(a) > ToUtf16(b); }
+bool PathGreater(const std::string& a, const std::string& b) {
+    return ToUtf16(a) > ToUtf16(b);
+}
 } // namespace
 
-TSortedFiles SortLoadedFiles(const std::vector<std::string>& chosen, int answer, const StartTimeReader& startTimeOf,
-                             core::ProgressSink& progress) {
+TSortedFiles SortLoadedFiles(const std::vector<std::string>& chosen, int answer,
+                             const StartTimeReader& startTimeOf, core::ProgressSink& progress) {
     progress.Reset("ファイルの並べ替え中");
     struct Entry {
         std::string path;
@@ -72,21 +75,27 @@ TSortedFiles SortLoadedFiles(const std::vector<std::string>& chosen, int answer,
     std::vector<Entry> readable;
     TSortedFiles out;
     for (const std::string& p : chosen) {
-        if (auto t = startTimeOf(p)) readable.push_back({p, *t});
-        else out.Unreadable.push_back(p);
+        if (auto t = startTimeOf(p))
+            readable.push_back({p, *t});
+        else
+            out.Unreadable.push_back(p);
     }
     const std::size_t N = readable.size();
     for (std::size_t n = 0; n + 1 < N; ++n) {
-        progress.BarPosition(static_cast<int>(core::RoundToInteger((n + 1) * 100.0L / static_cast<long double>(N - 1))));
+        progress.BarPosition(
+            static_cast<int>(core::RoundToInteger((n + 1) * 100.0L / static_cast<long double>(N - 1))));
         for (std::size_t o = n + 1; o < N; ++o) {
             bool swap = false;
-            if (answer == soStartTime) swap = readable[o].start < readable[n].start;
-            else if (answer == soFileName) swap = PathGreater(readable[n].path, readable[o].path);
+            if (answer == soStartTime)
+                swap = readable[o].start < readable[n].start;
+            else if (answer == soFileName)
+                swap = PathGreater(readable[n].path, readable[o].path);
             if (swap) std::swap(readable[n], readable[o]);
         }
     }
     progress.Hide();
-    for (Entry& e : readable) out.Files.push_back(std::move(e.path));
+    for (Entry& e : readable)
+        out.Files.push_back(std::move(e.path));
     out.Files.insert(out.Files.end(), out.Unreadable.begin(), out.Unreadable.end());
     return out;
 }

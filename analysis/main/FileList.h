@@ -30,8 +30,8 @@ using StartTimeReader = std::function<std::optional<double>(const std::string& p
 // sort, so files of equal start time keep the order the exchanges leave.
 // Files whose header cannot be read go last in their chosen order.
 // progress: "ファイルの並べ替え中", one step per sorted position.
-TSortedFiles SortLoadedFiles(const std::vector<std::string>& chosen, int answer, const StartTimeReader& startTimeOf,
-                             core::ProgressSink& progress);
+TSortedFiles SortLoadedFiles(const std::vector<std::string>& chosen, int answer,
+                             const StartTimeReader& startTimeOf, core::ProgressSink& progress);
 
 // Puts file at the top of the recent list (newest first, at most
 // MaxListedFiles). Returns false when it was already at the top (nothing

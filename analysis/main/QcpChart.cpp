@@ -13,34 +13,54 @@
 
 using namespace velmora;
 
-QColor ToQColor(TColor c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
-TColor FromQColor(const QColor& c) { return MakeColor(c.red(), c.green(), c.blue()); }
+QColor ToQColor(TColor c) {
+    return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
+}
+TColor FromQColor(const QColor& c) {
+    return MakeColor(c.red(), c.green(), c.blue());
+}
 
 namespace {
 Qt::PenStyle ToQtPen(TPenStyle s) {
     switch (s) {
-    case TPenStyle::Dash: return Qt::DashLine;
-    case TPenStyle::Dot: return Qt::DotLine;
-    case TPenStyle::DashDot: return Qt::DashDotLine;
-    case TPenStyle::DashDotDot: return Qt::DashDotDotLine;
-    case TPenStyle::Clear: return Qt::NoPen;
-    case TPenStyle::Solid: break;
+    case TPenStyle::Dash:
+        return Qt::DashLine;
+    case TPenStyle::Dot:
+        return Qt::DotLine;
+    case TPenStyle::DashDot:
+        return Qt::DashDotLine;
+    case TPenStyle::DashDotDot:
+        return Qt::DashDotDotLine;
+    case TPenStyle::Clear:
+        return Qt::NoPen;
+    case TPenStyle::Solid:
+        break;
     }
     return Qt::SolidLine;
 }
 
 QCPScatterStyle::ScatterShape ToShape(TSeriesPointerStyle s) {
     switch (s) {
-    case TSeriesPointerStyle::Rectangle: return QCPScatterStyle::ssSquare;
-    case TSeriesPointerStyle::Circle: return QCPScatterStyle::ssCircle;
-    case TSeriesPointerStyle::Triangle: return QCPScatterStyle::ssTriangle;
-    case TSeriesPointerStyle::DownTriangle: return QCPScatterStyle::ssTriangleInverted;
-    case TSeriesPointerStyle::Cross: return QCPScatterStyle::ssPlus;
-    case TSeriesPointerStyle::DiagCross: return QCPScatterStyle::ssCross;
-    case TSeriesPointerStyle::Star: return QCPScatterStyle::ssStar;
-    case TSeriesPointerStyle::Diamond: return QCPScatterStyle::ssDiamond;
-    case TSeriesPointerStyle::SmallDot: return QCPScatterStyle::ssDot;
-    case TSeriesPointerStyle::Nothing: break;
+    case TSeriesPointerStyle::Rectangle:
+        return QCPScatterStyle::ssSquare;
+    case TSeriesPointerStyle::Circle:
+        return QCPScatterStyle::ssCircle;
+    case TSeriesPointerStyle::Triangle:
+        return QCPScatterStyle::ssTriangle;
+    case TSeriesPointerStyle::DownTriangle:
+        return QCPScatterStyle::ssTriangleInverted;
+    case TSeriesPointerStyle::Cross:
+        return QCPScatterStyle::ssPlus;
+    case TSeriesPointerStyle::DiagCross:
+        return QCPScatterStyle::ssCross;
+    case TSeriesPointerStyle::Star:
+        return QCPScatterStyle::ssStar;
+    case TSeriesPointerStyle::Diamond:
+        return QCPScatterStyle::ssDiamond;
+    case TSeriesPointerStyle::SmallDot:
+        return QCPScatterStyle::ssDot;
+    case TSeriesPointerStyle::Nothing:
+        break;
     }
     return QCPScatterStyle::ssNone;
 }
@@ -168,10 +188,16 @@ bool QcpChart::FitAxis(QCPAxis* axis) {
     return true;
 }
 
-void QcpChart::ProcessMessages() { QCoreApplication::processEvents(); }
+void QcpChart::ProcessMessages() {
+    QCoreApplication::processEvents();
+}
 
-void QcpChart::SetChartTitle(const QString& title) { title_->setText(title); }
-QString QcpChart::ChartTitle() const { return title_->text(); }
+void QcpChart::SetChartTitle(const QString& title) {
+    title_->setText(title);
+}
+QString QcpChart::ChartTitle() const {
+    return title_->text();
+}
 
 void QcpChart::ApplyGraphFormat(const TGraphFormat& g) {
     title_->setFont(MakeFont(g.Title));
@@ -202,7 +228,8 @@ void QcpChart::ApplyGraphFormat(const TGraphFormat& g) {
     // Placement goes through the legend state that the legend dialog uses.
     chartdlg::LegendState st = chartdlg::GetLegendState(plot_);
     st.CustomPosition = l.CustomPosition;
-    if (l.Alignment >= laLeft && l.Alignment <= laBottom) st.Alignment = static_cast<chartdlg::LegendAlign>(l.Alignment);
+    if (l.Alignment >= laLeft && l.Alignment <= laBottom)
+        st.Alignment = static_cast<chartdlg::LegendAlign>(l.Alignment);
     if (l.CustomPosition) {
         st.LeftPercent = l.Left;
         st.TopPercent = l.Top;
@@ -213,7 +240,8 @@ void QcpChart::ApplyGraphFormat(const TGraphFormat& g) {
         st.Rows = std::max(1, l.MaxNumRows);
         st.Columns = l.MaxNumRows > 0 ? std::max(1, (shown + l.MaxNumRows - 1) / l.MaxNumRows) : 0;
     } else {
-        const bool side = st.Alignment == chartdlg::LegendAlign::Left || st.Alignment == chartdlg::LegendAlign::Right;
+        const bool side =
+            st.Alignment == chartdlg::LegendAlign::Left || st.Alignment == chartdlg::LegendAlign::Right;
         st.Columns = side ? 1 : 0;
     }
     chartdlg::SetLegendState(plot_, st);

@@ -16,7 +16,7 @@ QColor ToQColor(velmora::TColor c);
 velmora::TColor FromQColor(const QColor& c);
 
 class QcpChart : public velmora::ChartSink {
-public:
+  public:
     explicit QcpChart(QCustomPlot* plot);
 
     void SetCurveCount(int n) override;
@@ -33,7 +33,7 @@ public:
     QCPGraph* Curve(int k) const { return graphs_.at(static_cast<std::size_t>(k)); }
     int CurveCount() const { return static_cast<int>(graphs_.size()); }
 
-private:
+  private:
     QCustomPlot* plot_;
     QCPTextElement* title_ = nullptr;
     std::vector<QCPGraph*> graphs_; // owned by the plot

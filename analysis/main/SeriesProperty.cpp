@@ -3,12 +3,12 @@
 namespace velmora {
 
 namespace {
-constexpr std::array<TColor, 10> Palette = {clRed, clBlue,  clLime,  clFuchsia, clBlack,
+constexpr std::array<TColor, 10> Palette = {clRed,  clBlue, clLime,  clFuchsia, clBlack,
                                             clTeal, clAqua, clOlive, clPurple,  clGreen};
 } // namespace
 
 const std::array<const char*, 6> MarkerChoiceTexts = {"     なし", "      ○", "      □",
-                                                      "      △", "      ◇", "      ＋"};
+                                                      "      △",   "      ◇", "      ＋"};
 
 TColor DefaultSeriesColor(int i) {
     const int n = static_cast<int>(Palette.size());
@@ -37,7 +37,8 @@ TSeriesProperty DefaultSeriesProperty(int i) {
 }
 
 void SetDefaultSeriesProps(TSeriesPropTable& table) {
-    for (int i = 0; i < MaxChannels; ++i) table[static_cast<std::size_t>(i)] = DefaultSeriesProperty(i);
+    for (int i = 0; i < MaxChannels; ++i)
+        table[static_cast<std::size_t>(i)] = DefaultSeriesProperty(i);
 }
 
 } // namespace velmora

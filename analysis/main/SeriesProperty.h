@@ -24,9 +24,15 @@ constexpr TColor clPurple = 0x800080;
 constexpr TColor clGreen = 0x008000;
 constexpr TColor clWhite = 0xFFFFFF;
 
-constexpr int ColorRed(TColor c) { return static_cast<int>(c & 0xFF); }
-constexpr int ColorGreen(TColor c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int ColorBlue(TColor c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr int ColorRed(TColor c) {
+    return static_cast<int>(c & 0xFF);
+}
+constexpr int ColorGreen(TColor c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int ColorBlue(TColor c) {
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 constexpr TColor MakeColor(int r, int g, int b) {
     return static_cast<TColor>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }

@@ -34,7 +34,8 @@ CalItemsFields::CalItemsFields() {
     StringGrid1[1][0] = "V1";
 }
 
-void ReadMainIni(const core::IniFile& ini, TMainIniSettings& s, CalItemsFields& cal, const std::string& programDir) {
+void ReadMainIni(const core::IniFile& ini, TMainIniSettings& s, CalItemsFields& cal,
+                 const std::string& programDir) {
     s.Window.Left = ini.ReadInteger(kMain, "Left", s.Window.Left);
     s.Window.Top = ini.ReadInteger(kMain, "Top", s.Window.Top);
     s.Window.Width = ini.ReadInteger(kMain, "Widht", s.Window.Width); // spelled so in every file written
@@ -72,7 +73,8 @@ void WriteMainIni(core::IniFile& ini, const TMainIniSettings& s, const CalItemsF
     ini.WriteInteger(kMain, "Height", s.Window.Height);
     const int n = std::min<int>(static_cast<int>(s.ListedFile.size()), MaxListedFiles);
     ini.WriteInteger(kFile, "Number of Listed Files", n);
-    for (int i = 0; i < n; ++i) ini.WriteString(kFile, "File " + std::to_string(i), s.ListedFile[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < n; ++i)
+        ini.WriteString(kFile, "File " + std::to_string(i), s.ListedFile[static_cast<std::size_t>(i)]);
     ini.WriteString(kEdit, "Number of data shown in the graph", s.EditGraphCount);
     ini.WriteString(kPath, "OpenDialog for Calculated Items", cal.OpenDialog1Dir);
     ini.WriteString(kPath, "SaveDialog for Calculated Items", cal.SaveDialog1Dir);
@@ -80,7 +82,8 @@ void WriteMainIni(core::IniFile& ini, const TMainIniSettings& s, const CalItemsF
     ini.WriteInteger(kCal, "Number of Items", count);
     for (int r = 1; r <= count; ++r)
         for (std::size_t c = 0; c < kCalKeys.size(); ++c)
-            ini.WriteString(kCal, kCalKeys[c] + std::to_string(r), cal.StringGrid1[static_cast<std::size_t>(r)][c + 1]);
+            ini.WriteString(kCal, kCalKeys[c] + std::to_string(r),
+                            cal.StringGrid1[static_cast<std::size_t>(r)][c + 1]);
 }
 
 TScreenRect FitIntoDesktop(TScreenRect w, const TScreenRect& d) {
@@ -98,7 +101,8 @@ TScreenRect FitIntoDesktop(TScreenRect w, const TScreenRect& d) {
 // ---- graph format
 
 namespace {
-void ReadFont(const core::IniFile& ini, const char* sec, const std::string& prefix, TFontSpec& f, int sizeDefault) {
+void ReadFont(const core::IniFile& ini, const char* sec, const std::string& prefix, TFontSpec& f,
+              int sizeDefault) {
     f.Name = ini.ReadString(sec, prefix + "Font Name", f.Name);
     f.Size = ini.ReadInteger(sec, prefix + "Font Size", sizeDefault);
     f.Color = ReadColor(ini, sec, prefix + "Font Color", f.Color);

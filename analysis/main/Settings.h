@@ -36,14 +36,15 @@ struct CalItemsFields {
 };
 
 struct TMainIniSettings {
-    TScreenRect Window{0, 0, 900, 600}; // outer frame
+    TScreenRect Window{0, 0, 900, 600};  // outer frame
     std::vector<std::string> ListedFile; // newest first, at most MaxListedFiles
     std::string EditGraphCount = "100";  // data editor's point count box
 };
 
 // Reads the ".ini" keys into the settings and the calculated-item fields;
 // cal-item folders default to programDir.
-void ReadMainIni(const core::IniFile& ini, TMainIniSettings& s, CalItemsFields& cal, const std::string& programDir);
+void ReadMainIni(const core::IniFile& ini, TMainIniSettings& s, CalItemsFields& cal,
+                 const std::string& programDir);
 void WriteMainIni(core::IniFile& ini, const TMainIniSettings& s, const CalItemsFields& cal);
 // Moves and shrinks a window so that it lies inside the desktop.
 TScreenRect FitIntoDesktop(TScreenRect w, const TScreenRect& desktop);

@@ -198,8 +198,10 @@ void TForm1::FormShow() {
     PosListedFile = static_cast<int>(MenuOpen->actions().size());
     GuardedCall(app_.Prompter, [&] { LoadIniSettings(iniFL); });
     GuardedCall(app_.Prompter, [&] {
-        if (core::FileExists(app_.DefaultGraphFormatFile())) LoadGraphFormat(app_.DefaultGraphFormatFile());
-        else SetDefaultGraphFormat();
+        if (core::FileExists(app_.DefaultGraphFormatFile()))
+            LoadGraphFormat(app_.DefaultGraphFormatFile());
+        else
+            SetDefaultGraphFormat();
     });
     AnaParaFile = loc.FileWithExt(".apf");
     GuardedCall(app_.Prompter, [&] {
@@ -217,7 +219,8 @@ void TForm1::FormShow() {
     if (!app_.CommandLine.empty()) {
         // Unquoted paths with blanks arrive split: one blank joins them again.
         std::string FL = app_.CommandLine[0];
-        for (std::size_t i = 1; i < app_.CommandLine.size(); ++i) FL += " " + app_.CommandLine[i];
+        for (std::size_t i = 1; i < app_.CommandLine.size(); ++i)
+            FL += " " + app_.CommandLine[i];
         if (!SDFloadMain(FL)) {
             QTimer::singleShot(0, this, &QWidget::close);
             return;
@@ -240,10 +243,12 @@ void TForm1::LoadIniSettings(const std::string& FL) {
         const QRect fr = frameGeometry();
         IniSettings.Window = {fr.x(), fr.y(), fr.width(), fr.height()};
         ReadMainIni(ini, IniSettings, app_.FrmCalItems, app_.Location.ProgramDir);
-        app_.EditGraphCount = ini.ReadString("Edit", "Number of data shown in the graph", app_.EditGraphCount);
+        app_.EditGraphCount =
+            ini.ReadString("Edit", "Number of data shown in the graph", app_.EditGraphCount);
         QRect desk(0, 0, 1024, 768);
         if (QScreen* sc = QGuiApplication::primaryScreen()) desk = sc->virtualGeometry();
-        const TScreenRect w = FitIntoDesktop(IniSettings.Window, {desk.x(), desk.y(), desk.width(), desk.height()});
+        const TScreenRect w =
+            FitIntoDesktop(IniSettings.Window, {desk.x(), desk.y(), desk.width(), desk.height()});
         IniSettings.Window = w;
         // The saved size is the outer frame; the frame's extra is kept.
         const int dw = fr.width() - width(), dh = fr.height() - height();
@@ -297,7 +302,8 @@ void TForm1::SaveAnalysisParameters(const std::string& FL) {
     ini.Save(FL);
 }
 
-// ---------------------------------------------------------------- display channels (files and bursts: TForm1Files.cpp)
+// ---------------------------------------------------------------- display channels (files and bursts:
+// TForm1Files.cpp)
 
 void TForm1::AddGraph(int n, const std::vector<double>& x, const std::vector<double>& y, float C0, float C1,
                       const std::string& Itm, const std::string& Scl) {

@@ -42,8 +42,8 @@
 #include <cmath>
 #include <ostream>
 
-using velmora::TForm1;
 using velmora::TAboutBox;
+using velmora::TForm1;
 
 using coreui::Q;
 

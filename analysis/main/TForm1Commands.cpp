@@ -40,7 +40,6 @@ void TForm1::PlugOwnCommands() {
     t.Plug("ToolButtonPreviousFile", [this] { TrackBarFile->setValue(TrackBarFile->value() - 1); });
     t.Plug("ToolButtonNextFile", [this] { TrackBarFile->setValue(TrackBarFile->value() + 1); });
 
-
     // Saving shown data needs a curve to save.
     connect(MenuFile, &QMenu::aboutToShow, this, [this] {
         const TVelmoraMenu* m = app_.Commands.FindMenu({kMenuFile, kMenuSaveData});

@@ -71,7 +71,8 @@ void TForm1::BuildFileControls() {
     BitBtnReplay = button("自動再生", "BitBtnReplay");
     BitBtnForward = button("一つ先へ", "BitBtnForward");
     row->addWidget(ScrollBar1, 1);
-    for (QPushButton* b : {BitBtn2, BitBtnReverse, BitBtnPause, BitBtnReplay, BitBtnForward}) row->addWidget(b);
+    for (QPushButton* b : {BitBtn2, BitBtnReverse, BitBtnPause, BitBtnReplay, BitBtnForward})
+        row->addWidget(b);
     // The burst box sits in a bar of its own below the chart.
     auto* bar = new QToolBar(QStringLiteral("GroupBoxDispBlock"), this);
     bar->setObjectName("BurstBar");
@@ -88,8 +89,10 @@ void TForm1::BuildFileControls() {
 
     connect(ScrollBar1, &QScrollBar::valueChanged, this,
             [this](int p) { GuardedCall(app_.Prompter, [&] { ScrollBar1Change(p); }); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { GuardedCall(app_.Prompter, [&] { BackClick(); }); });
-    connect(BitBtnForward, &QPushButton::clicked, this, [this] { GuardedCall(app_.Prompter, [&] { ForwardClick(); }); });
+    connect(BitBtn2, &QPushButton::clicked, this,
+            [this] { GuardedCall(app_.Prompter, [&] { BackClick(); }); });
+    connect(BitBtnForward, &QPushButton::clicked, this,
+            [this] { GuardedCall(app_.Prompter, [&] { ForwardClick(); }); });
     connect(BitBtnReplay, &QPushButton::clicked, this, [this] { ReplayClick(false); });
     connect(BitBtnReverse, &QPushButton::clicked, this, [this] { ReplayClick(true); });
     connect(BitBtnPause, &QPushButton::clicked, this, [this] { PauseClick(); });
@@ -100,10 +103,12 @@ void TForm1::BuildFileControls() {
             [this](int p) { GuardedCall(app_.Prompter, [&] { TrackBarFileChange(p); }); });
 
     ExecuteOpenDialog = [this] {
-        return QFileDialog::getOpenFileNames(this, QString(), Q(OpenDialogDir),
-                                             QStringLiteral("標準時系列ファイル(*.sdf;*.tsd) (*.sdf *.tsd *.SDF *.TSD)"));
+        return QFileDialog::getOpenFileNames(
+            this, QString(), Q(OpenDialogDir),
+            QStringLiteral("標準時系列ファイル(*.sdf;*.tsd) (*.sdf *.tsd *.SDF *.TSD)"));
     };
-    InputQuery = [this](const QString& caption, const QString& prompt, const QString& value) -> std::optional<QString> {
+    InputQuery = [this](const QString& caption, const QString& prompt,
+                        const QString& value) -> std::optional<QString> {
         bool ok = false;
         const QString text = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, value, &ok);
         if (!ok) return std::nullopt;
@@ -117,7 +122,8 @@ void TForm1::SDFloadClick() {
     const QStringList files = ExecuteOpenDialog ? ExecuteOpenDialog() : QStringList();
     if (files.isEmpty()) return;
     std::vector<std::string> paths;
-    for (const QString& f : files) paths.push_back(S(f));
+    for (const QString& f : files)
+        paths.push_back(S(f));
     OpenFiles(paths);
 }
 
@@ -155,12 +161,14 @@ void TForm1::OpenFiles(const std::vector<std::string>& files) {
             return std::nullopt;
         };
         TSortedFiles sorted;
-        GuardedCall(app_.Prompter, [&] { sorted = SortLoadedFiles(files, answer, startOf, *app_.FrmProgress); });
+        GuardedCall(app_.Prompter,
+                    [&] { sorted = SortLoadedFiles(files, answer, startOf, *app_.FrmProgress); });
         app_.FrmProgress->Hide();
         if (sorted.Files.size() != files.size()) return;
         if (!sorted.Unreadable.empty()) {
             std::string names;
-            for (const std::string& p : sorted.Unreadable) names += "\n" + core::ExtractFileName(p);
+            for (const std::string& p : sorted.Unreadable)
+                names += "\n" + core::ExtractFileName(p);
             app_.Prompter.MessageDlg("ヘッダーを読み込めないファイルは最後に並べました。" + names,
                                      core::MsgType::Warning, core::Buttons::Ok);
         }
@@ -238,7 +246,8 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
         EnableMenus();
     }
     statusBar()->show();
-    StatusPanels[0]->setText(kStartTimeLabel + Q(core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", d.StartTime)));
+    StatusPanels[0]->setText(kStartTimeLabel +
+                             Q(core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", d.StartTime)));
     StatusPanels[2]->clear();
     if (!same && AssignDefaultAxes() == 0) {
         channels_->LeftUnit.clear();
@@ -408,8 +417,8 @@ bool TForm1::ShowBurstData(int iblock) {
     if (!ok) return false;
     iRec_prev = iblock;
     channels_->DisplayedStartTime = BurstStartTime(d, iblock);
-    StatusPanels[0]->setText(kStartTimeLabel +
-                             Q(core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", channels_->DisplayedStartTime)));
+    StatusPanels[0]->setText(
+        kStartTimeLabel + Q(core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", channels_->DisplayedStartTime)));
     StatusPanels[2]->setText(Q(PerBurstValuesText(d)));
     channels_->DropAddedResults(); // added results belong to the burst they came from
     const QSignalBlocker block(ScrollBar1);
@@ -455,8 +464,8 @@ void TForm1::ScrollBar1Change(int p) {
         }
         if (d.isFileKind == core::flkdSDF) {
             if (!d.SaveSDFHeader(d.SDFfile))
-                app_.Prompter.MessageDlg("ファイルに書き込めませんでした。\n" + d.SDFfile, core::MsgType::Error,
-                                         core::Buttons::Ok);
+                app_.Prompter.MessageDlg("ファイルに書き込めませんでした。\n" + d.SDFfile,
+                                         core::MsgType::Error, core::Buttons::Ok);
         } else {
             app_.Prompter.MessageDlg("tsdファイルではヘッダーは変更できません。", core::MsgType::Information,
                                      core::Buttons::Ok);
@@ -464,8 +473,10 @@ void TForm1::ScrollBar1Change(int p) {
     }
     // The shown burst is read again whatever the answer.
     if (iRec_prev >= 0) {
-        if (d.isFileKind == core::flkdSDF) d.LoadSDFData(iRec_prev);
-        else d.LoadTSDData(iRec_prev);
+        if (d.isFileKind == core::flkdSDF)
+            d.LoadSDFData(iRec_prev);
+        else
+            d.LoadTSDData(iRec_prev);
     }
 }
 
@@ -501,8 +512,9 @@ void TForm1::HeaderInfoClick() {
     bool ok = false;
     GuardedCall(app_.Prompter, [&] { ok = d.LoadHeader(FL); });
     if (ok && d.isChanged &&
-        app_.Prompter.MessageDlg("ヘッダー情報が変更されたため、ファイルを読み込み直します。\nよろしいですか。",
-                                 core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes) {
+        app_.Prompter.MessageDlg(
+            "ヘッダー情報が変更されたため、ファイルを読み込み直します。\nよろしいですか。",
+            core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes) {
         std::string again = InputFile;
         if (SDFloadMain(again)) return;
     }
@@ -530,5 +542,6 @@ void TForm1::CloseFile() {
     ChartView->SetChartTitle({});
     Chart1->xAxis->setLabel({});
     DisableMenus();
-    for (QLabel* p : StatusPanels) p->clear();
+    for (QLabel* p : StatusPanels)
+        p->clear();
 }

@@ -19,8 +19,8 @@
 
 #include <utility>
 
-using velmora::TForm1;
 using velmora::TAboutBox;
+using velmora::TForm1;
 
 Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandLine)
     : Services(WithDefaults(std::move(services), "Velmora9")), Location{Services.SettingsDir,
@@ -101,23 +101,37 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
 
 Velmora9App::~Velmora9App() = default;
 
-void Velmora9App::InitialItemAssign() { FrmItemAssign->Initial(); }
+void Velmora9App::InitialItemAssign() {
+    FrmItemAssign->Initial();
+}
 
-void Velmora9App::InitialAxisSet() { FrmAxisSet->Initial(); }
+void Velmora9App::InitialAxisSet() {
+    FrmAxisSet->Initial();
+}
 
 void Velmora9App::ShowHelpTopic(const std::string& keyword) {
     Help().ShowTopic(keyword);
 }
 
-numerics::PeakStat& Velmora9App::WaveEngine() { return FrmPeakStat->Engine(); }
+numerics::PeakStat& Velmora9App::WaveEngine() {
+    return FrmPeakStat->Engine();
+}
 
-void Velmora9App::InitialSDFdataDialog() { FrmSDFdataDialog->Initial(); }
+void Velmora9App::InitialSDFdataDialog() {
+    FrmSDFdataDialog->Initial();
+}
 
-void Velmora9App::InitialMethodMenu() { FrmMethodMenu->Initial(); }
+void Velmora9App::InitialMethodMenu() {
+    FrmMethodMenu->Initial();
+}
 
-void Velmora9App::LoadDefaultSmoother(const std::string& FL) { FrmMethodMenu->LoadNGModelPrm(FL); }
+void Velmora9App::LoadDefaultSmoother(const std::string& FL) {
+    FrmMethodMenu->LoadNGModelPrm(FL);
+}
 
-void Velmora9App::SaveDefaultSmoother(const std::string& FL) { FrmMethodMenu->SaveNGModelPrm(FL); }
+void Velmora9App::SaveDefaultSmoother(const std::string& FL) {
+    FrmMethodMenu->SaveNGModelPrm(FL);
+}
 
 void Velmora9App::SmoothingMenu(int job) {
     switch (job) {

@@ -11,7 +11,9 @@ namespace {
 
 constexpr int kBlockRows = 100;
 
-void Fail(const char* what) { throw ComputationError(what); }
+void Fail(const char* what) {
+    throw ComputationError(what);
+}
 
 } // namespace
 
@@ -19,7 +21,8 @@ RowSource SetDesignRows(std::span<const double> d, int ND, int m) {
     if (ND < 0 || static_cast<std::size_t>(ND) > d.size()) Fail("series shorter than its length");
     int t = 0;
     return [d, ND, m, t](double* row) mutable {
-        while (t < ND && d[t] >= core::MissingValueLimit) ++t;
+        while (t < ND && d[t] >= core::MissingValueLimit)
+            ++t;
         if (t >= ND) return false;
         const double ft = t;
         double p = 1.0;
@@ -52,7 +55,8 @@ RowSource SetLaggedDesignRows(std::span<const double> x, std::span<const double>
                 }
             if (!ok) continue;
             row[0] = 1.0;
-            for (int j = 0; j < m; ++j) row[j + 1] = x[t - r - j];
+            for (int j = 0; j < m; ++j)
+                row[j + 1] = x[t - r - j];
             row[m + 1] = y[t];
             ++t;
             return true;
@@ -75,12 +79,15 @@ void HouseholderTransform(Matrix& X, int N, int cols) {
             if (X(c, c) >= 0) g = -g;
             d[c] = X(c, c) - g;
             h -= X(c, c) * g;
-            for (int row = c + 1; row < N; ++row) X(row, c) = 0;
+            for (int row = c + 1; row < N; ++row)
+                X(row, c) = 0;
             for (int j = c + 1; j < cols; ++j) {
                 double s = 0;
-                for (int row = c; row < N; ++row) s += d[row] * X(row, j);
+                for (int row = c; row < N; ++row)
+                    s += d[row] * X(row, j);
                 s /= h;
-                for (int row = c; row < N; ++row) X(row, j) -= d[row] * s;
+                for (int row = c; row < N; ++row)
+                    X(row, j) -= d[row] * s;
             }
         }
         X(c, c) = g;
@@ -92,14 +99,16 @@ int HouseholderReduceBlocks(const RowSource& rows, int K, Matrix& X) {
     X = Matrix(K + kBlockRows + 1, cols);
     int n = 0;
     int filled = 0;
-    while (filled < K + kBlockRows + 1 && rows(X.Row(filled))) ++filled;
+    while (filled < K + kBlockRows + 1 && rows(X.Row(filled)))
+        ++filled;
     n = filled;
     HouseholderTransform(X, filled, cols);
     if (filled < K + kBlockRows + 1) return n;
     // Later blocks go below the triangle, which carries all earlier rows.
     for (;;) {
         int block = 0;
-        while (block < kBlockRows && rows(X.Row(cols + block))) ++block;
+        while (block < kBlockRows && rows(X.Row(cols + block)))
+            ++block;
         if (block == 0) break;
         n += block;
         HouseholderTransform(X, cols + block, cols);
@@ -128,7 +137,8 @@ void SolveUpperTriangular(const Matrix& X, int K, int i, double* a) {
     a[i - 1] = X(i - 1, K) / X(i - 1, i - 1);
     for (int j = i - 2; j >= 0; --j) {
         double s = X(j, K);
-        for (int l = j + 1; l <= i - 1; ++l) s -= a[l] * X(j, l);
+        for (int l = j + 1; l <= i - 1; ++l)
+            s -= a[l] * X(j, l);
         if (X(j, j) == 0) Fail("singular design");
         a[j] = s / X(j, j);
     }
@@ -156,7 +166,8 @@ Fit RegressionWithAIC(const RowSource& rows, int K) {
     std::vector<double> a(static_cast<std::size_t>(K) + 1);
     for (int i = 1; i <= K; ++i) {
         SolveUpperTriangular(X, K, i, a.data());
-        for (int j = 0; j < i; ++j) fit.Coef(j, i - 1) = a[j];
+        for (int j = 0; j < i; ++j)
+            fit.Coef(j, i - 1) = a[j];
     }
     fit.NCmin = ChooseMinimumAIC(std::span<const double>(fit.AIC.data(), static_cast<std::size_t>(K) + 1));
     if (fit.NCmin > kMaxChosenCoefficients) Fail("too many coefficients");
@@ -180,10 +191,12 @@ std::vector<double> PolynomialTrendValues(const Fit& fit, int NC, int ND) {
     return out;
 }
 
-double PredictByRegression(const Fit& fit, int NC, std::span<const double> x, int r, int ND, std::span<double> y) {
+double PredictByRegression(const Fit& fit, int NC, std::span<const double> x, int r, int ND,
+                           std::span<double> y) {
     const int lags = NC - 1;
     const long long first = static_cast<long long>(r) + lags - 1;
-    for (long long k = 0; k < std::min<long long>(first, ND); ++k) y[k] = core::MissingValue;
+    for (long long k = 0; k < std::min<long long>(first, ND); ++k)
+        y[k] = core::MissingValue;
     double sum = 0;
     int count = 0;
     for (long long k = std::max<long long>(0, first); k < ND; ++k) {

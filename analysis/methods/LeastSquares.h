@@ -17,7 +17,7 @@ namespace methods::lsq {
 // (its logarithm is undefined), a zero pivot, a result that is not finite, or
 // more coefficients than the order byte holds.
 class ComputationError : public core::Error {
-public:
+  public:
     explicit ComputationError(const std::string& what) : core::Error(what) {}
 };
 
@@ -31,7 +31,8 @@ struct Matrix {
     int rows = 0, cols = 0;
     std::vector<double> v;
     Matrix() = default;
-    Matrix(int r, int c) : rows(r), cols(c), v(static_cast<std::size_t>(r) * static_cast<std::size_t>(c), 0.0) {}
+    Matrix(int r, int c)
+        : rows(r), cols(c), v(static_cast<std::size_t>(r) * static_cast<std::size_t>(c), 0.0) {}
     double& operator()(int r, int c) { return v[static_cast<std::size_t>(r) * cols + c]; }
     double operator()(int r, int c) const { return v[static_cast<std::size_t>(r) * cols + c]; }
     double* Row(int r) { return &v[static_cast<std::size_t>(r) * cols]; }
@@ -53,8 +54,8 @@ void HouseholderTransform(Matrix& X, int N, int cols);
 int HouseholderReduceBlocks(const RowSource& rows, int K, Matrix& X);
 
 struct Fit {
-    int K = 0; // regressors
-    int n = 0; // data rows
+    int K = 0;               // regressors
+    int n = 0;               // data rows
     std::vector<double> AIC; // [i] for i coefficients, i = 0..K
     std::vector<double> SS;  // residual variance of the i-coefficient model
     Matrix Coef;             // column i-1: the i coefficients of the i-coefficient model
@@ -79,6 +80,7 @@ std::vector<double> PolynomialTrendValues(const Fit& fit, int NC, int ND);
 // max(0, r + NC - 2) on (missing when a lagged x is missing). Returns the residual variance over indices
 // where the prediction and the observation both exist, or the missing value
 // when fewer than two.
-double PredictByRegression(const Fit& fit, int NC, std::span<const double> x, int r, int ND, std::span<double> y);
+double PredictByRegression(const Fit& fit, int NC, std::span<const double> x, int r, int ND,
+                           std::span<double> y);
 
 } // namespace methods::lsq

@@ -20,7 +20,8 @@ SmoothingView ViewOfSmoothing(const MethodSettings& s) {
     SmoothingView v;
     const int method = s.RadioGroupMethod;
     v.innerPage = method;
-    if (method == smMovingAverage || method == smBayesSpline || method == smFixedInterval || method == smNonGaussian) {
+    if (method == smMovingAverage || method == smBayesSpline || method == smFixedInterval ||
+        method == smNonGaussian) {
         v.rangeHost = method;
         v.rangeGroupVisible = s.RadioGroupSetRange == 1;
         v.thresholdVisible = s.RadioGroupSetRange == 2;
@@ -55,31 +56,45 @@ std::string HelpTopic(MethodPage page, int method) {
     switch (page) {
     case MethodPage::Smoothing:
         switch (method) {
-        case smMovingAverage: return "MovingAverage";
-        case smBayesSpline: return "BayesianSpline";
-        case smDigitalFilter: return "DigitalFilter";
-        case smNonGaussian: return "NonGaussModel";
-        default: return "";
+        case smMovingAverage:
+            return "MovingAverage";
+        case smBayesSpline:
+            return "BayesianSpline";
+        case smDigitalFilter:
+            return "DigitalFilter";
+        case smNonGaussian:
+            return "NonGaussModel";
+        default:
+            return "";
         }
     case MethodPage::Trend:
-    case MethodPage::Prediction: return "Menu_Analysis";
-    case MethodPage::Outlier: return "AnomalyScore";
+    case MethodPage::Prediction:
+        return "Menu_Analysis";
+    case MethodPage::Outlier:
+        return "AnomalyScore";
     }
     return "";
 }
 
-std::string OrderLabel(int radioGroupTrend) { return radioGroupTrend == 0 ? "最大次数：" : "指定次数："; }
+std::string OrderLabel(int radioGroupTrend) {
+    return radioGroupTrend == 0 ? "最大次数：" : "指定次数：";
+}
 
 std::array<NoiseField, 4> SystemNoiseFields(int kind) {
     std::array<NoiseField, 4> f;
     switch (kind) {
-    case 0: f[2] = {true, "σ2：", "1"}; break;
-    case 1: f[2] = {true, "τ2：", "1"}; break; // the smoother fixes the shape b at 1
+    case 0:
+        f[2] = {true, "σ2：", "1"};
+        break;
+    case 1:
+        f[2] = {true, "τ2：", "1"};
+        break; // the smoother fixes the shape b at 1
     case 2:
         f[2] = {true, "τ2：", "1"};
         f[3] = {true, "b：", nullptr};
         break;
-    default: break;
+    default:
+        break;
     }
     return f;
 }
@@ -87,7 +102,9 @@ std::array<NoiseField, 4> SystemNoiseFields(int kind) {
 std::array<NoiseField, 8> ObservedNoiseFields(int kind) {
     std::array<NoiseField, 8> f;
     switch (kind) {
-    case 0: f[2] = {true, "σ2：", "1"}; break;
+    case 0:
+        f[2] = {true, "σ2：", "1"};
+        break;
     case 1: // the smoother takes the Pearson τ2 and b from fields 6 and 7
         f[6] = {true, "τ2：", nullptr};
         f[7] = {true, "b：", "1"};
@@ -98,7 +115,8 @@ std::array<NoiseField, 8> ObservedNoiseFields(int kind) {
         f[4] = {true, "異常値の平均:", "0"};
         f[5] = {true, "異常値の分散:", "1"};
         break;
-    default: break; // 2, double exponential: no parameter
+    default:
+        break; // 2, double exponential: no parameter
     }
     return f;
 }
@@ -121,7 +139,8 @@ void UpdateSectionLengths(MethodSettings& s, int NDsmoothing) {
 void MethodMenu::Initial(const core::SDFdata& sdf) {
     Settings.EditK_CalSect = std::to_string(Settings.UpDownK_CalSect);
     // The shortest period kept is the Nyquist period, in single precision.
-    const float p = 2.0f * static_cast<float>(sdf.DT) * static_cast<float>(core::TimeUnitAt(sdf.SampInterUnit).factor);
+    const float p =
+        2.0f * static_cast<float>(sdf.DT) * static_cast<float>(core::TimeUnitAt(sdf.SampInterUnit).factor);
     Settings.EditLowPass = core::FormatGeneral(p, 5);
     Settings.EditHighPass = core::FormatGeneral(static_cast<long double>(sdf.NS) * p, 5);
 }
@@ -169,7 +188,8 @@ bool MethodMenu::SetFilterRange(float DTsec, int ND, int& Nhigh, int& Nlow) cons
     // A period of zero or below gives no band (and would divide by zero).
     if (!(a > 0) || !(b > 0)) return false;
     const int low = core::RoundToInteger(static_cast<double>(DTsec) / a * ND);
-    const int high = b <= core::MissingValueLimit ? core::RoundToInteger(static_cast<double>(DTsec) / b * ND) : 0;
+    const int high =
+        b <= core::MissingValueLimit ? core::RoundToInteger(static_cast<double>(DTsec) / b * ND) : 0;
     Nlow = low;
     Nhigh = high;
     return Nlow > Nhigh;
@@ -177,27 +197,40 @@ bool MethodMenu::SetFilterRange(float DTsec, int ND, int& Nhigh, int& Nlow) cons
 
 std::string MethodMenu::DefaultSmoothedItemSub() const {
     switch (Settings.RadioGroupMethod) {
-    case smLagrange: return "(LI)";
+    case smLagrange:
+        return "(LI)";
     case smMovingAverage:
         switch (Settings.MovingAverageType) {
-        case maSMA: return "(SMA)";
-        case maTMA: return "(TMA)";
-        case maSG: return "(2/3DMA)";
-        case maPMA: return "(PMA)";
-        case maPMA2: return "(PMA2)";
-        default: return "";
+        case maSMA:
+            return "(SMA)";
+        case maTMA:
+            return "(TMA)";
+        case maSG:
+            return "(2/3DMA)";
+        case maPMA:
+            return "(PMA)";
+        case maPMA2:
+            return "(PMA2)";
+        default:
+            return "";
         }
-    case smBayesSpline: return "(BS)";
-    case smDigitalFilter: return "(DF)";
-    case smFixedInterval: return "(FIS)";
-    case smNonGaussian: return "(NGS)";
-    default: return "";
+    case smBayesSpline:
+        return "(BS)";
+    case smDigitalFilter:
+        return "(DF)";
+    case smFixedInterval:
+        return "(FIS)";
+    case smNonGaussian:
+        return "(NGS)";
+    default:
+        return "";
     }
 }
 
 bool MethodMenu::OkAllowed(std::string& error) const {
     const auto& s = Settings;
-    if (s.RadioGroupMethod == smMovingAverage && (s.MovingAverageType == maPMA || s.MovingAverageType == maPMA2)) {
+    if (s.RadioGroupMethod == smMovingAverage &&
+        (s.MovingAverageType == maPMA || s.MovingAverageType == maPMA2)) {
         if (!(ReadInt(s.EditPolynomialDim) + 1 < ReadInt(s.EditNumPointsMA))) {
             error = "ウィンドウ幅＞多項式の次数+1\nでなければなりません。";
             return false;
@@ -212,7 +245,8 @@ void MethodMenu::ApplyNoiseDefaults() {
     if (sys[3].shown && sys[3].fill && Settings.EditParmSN3.empty()) Settings.EditParmSN3 = sys[3].fill;
     auto obs = ObservedNoiseFields(Settings.ComboBoxFuncObservedNoise);
     for (int i = 2; i <= 7; ++i)
-        if (obs[i].shown && obs[i].fill && Settings.EditParmON[i].empty()) Settings.EditParmON[i] = obs[i].fill;
+        if (obs[i].shown && obs[i].fill && Settings.EditParmON[i].empty())
+            Settings.EditParmON[i] = obs[i].fill;
 }
 
 namespace {
@@ -250,7 +284,8 @@ void MethodMenu::LoadNGModelPrm(const std::string& FL) {
     s.EditParmSN2 = ini.ReadString(kNGSection, "Parameter 2 for System Noise", s.EditParmSN2);
     s.EditParmSN3 = ini.ReadString(kNGSection, "Parameter 3 for System Noise", s.EditParmSN3);
     s.ComboBoxFuncObservedNoise = ReadIndex(ini, "Type of Observation Noise", s.ComboBoxFuncObservedNoise, 4);
-    for (int i = 2; i <= 7; ++i) s.EditParmON[i] = ini.ReadString(kNGSection, kObsKeys[i], s.EditParmON[i]);
+    for (int i = 2; i <= 7; ++i)
+        s.EditParmON[i] = ini.ReadString(kNGSection, kObsKeys[i], s.EditParmON[i]);
     Settings = s;
     ApplyNoiseDefaults();
 }
@@ -267,29 +302,34 @@ void MethodMenu::SaveNGModelPrm(const std::string& FL) const {
     ini.WriteString(kNGSection, "Parameter 2 for System Noise", s.EditParmSN2);
     ini.WriteString(kNGSection, "Parameter 3 for System Noise", s.EditParmSN3);
     ini.WriteInteger(kNGSection, "Type of Observation Noise", s.ComboBoxFuncObservedNoise);
-    for (int i = 2; i <= 7; ++i) ini.WriteString(kNGSection, kObsKeys[i], s.EditParmON[i]);
+    for (int i = 2; i <= 7; ++i)
+        ini.WriteString(kNGSection, kObsKeys[i], s.EditParmON[i]);
     ini.Save(FL);
 }
 
 // ---------------------------------------------------------------- least squares
 
-void MethodMenu::ShowError() { prompter_.MessageDlg(kComputationErrorText, core::MsgType::Error, core::Buttons::Ok); }
+void MethodMenu::ShowError() {
+    prompter_.MessageDlg(kComputationErrorText, core::MsgType::Error, core::Buttons::Ok);
+}
 
 bool MethodMenu::CalTrend(bool isShowMessage, uint16_t m, bool isOpti, std::span<double> d, int ND) {
     std::vector<double> trend;
     std::string text;
     try {
-        if (ND < 0 || static_cast<std::size_t>(ND) > d.size()) throw lsq::ComputationError("series too short");
+        if (ND < 0 || static_cast<std::size_t>(ND) > d.size())
+            throw lsq::ComputationError("series too short");
         const int K = static_cast<int>(m) + 1;
         if (!isOpti && K > lsq::kMaxChosenCoefficients) throw lsq::ComputationError("too many coefficients");
         const lsq::Fit fit = lsq::RegressionWithAIC(lsq::SetDesignRows(d, ND, m), K);
         const int NC = isOpti ? fit.NCmin : K;
         trend = lsq::PolynomialTrendValues(fit, NC, ND);
         if (!isOpti)
-            text = "多項式回帰モデル\n次数：" + std::to_string(m) + "\nAIC = " + core::FormatGeneral(fit.AIC[K], 7);
+            text = "多項式回帰モデル\n次数：" + std::to_string(m) +
+                   "\nAIC = " + core::FormatGeneral(fit.AIC[K], 7);
         else if (NC > 0)
-            text = "最適多項式モデル\n次数：" + std::to_string(NC - 1) + "\nAIC = " +
-                   core::FormatGeneral(fit.AIC[NC], 7);
+            text = "最適多項式モデル\n次数：" + std::to_string(NC - 1) +
+                   "\nAIC = " + core::FormatGeneral(fit.AIC[NC], 7);
         else
             text = "最適多項式モデル：y[i]＝ε[i]（εは白色雑音）\nAIC = " + core::FormatGeneral(fit.AIC[0], 7);
     } catch (const std::exception&) { // computation errors, range errors, memory
@@ -330,7 +370,8 @@ bool MethodMenu::LeastSquareRegression(std::span<const double> x, int r, int m, 
     std::vector<double> coef;
     double ss = SS;
     try {
-        if (m < 0 || static_cast<std::size_t>(m) + 1 > C.size()) throw lsq::ComputationError("coefficient array too short");
+        if (m < 0 || static_cast<std::size_t>(m) + 1 > C.size())
+            throw lsq::ComputationError("coefficient array too short");
         const int K = m + 1;
         const lsq::Fit fit = lsq::RegressionWithAIC(lsq::SetLaggedDesignRows(x, y, r, m, ND), K);
         NC = byAIC ? fit.NCmin : K;
@@ -338,11 +379,13 @@ bool MethodMenu::LeastSquareRegression(std::span<const double> x, int r, int m, 
         if (byAIC && NC == 0)
             text = "最適多項式モデル：y[i]＝ε[i]（εは白色雑音）";
         else
-            text = std::string(byAIC ? "最適多項式モデル" : "多項式回帰モデル") + "\r\n次数：" + std::to_string(NC - 1);
+            text = std::string(byAIC ? "最適多項式モデル" : "多項式回帰モデル") + "\r\n次数：" +
+                   std::to_string(NC - 1);
         text += "\r\nAIC = " + core::FormatGeneral(fit.AIC[NC], 7);
         prediction.assign(y.begin(), y.begin() + ND);
         if (NC > 0) {
-            for (int j = 0; j < NC; ++j) coef.push_back(fit.Coefficient(NC, j));
+            for (int j = 0; j < NC; ++j)
+                coef.push_back(fit.Coefficient(NC, j));
             ss = lsq::PredictByRegression(fit, NC, x, r, ND, prediction);
             if (ss < core::MissingValueLimit) text += "\r\n残差分散 = " + core::FormatGeneral(ss, 5);
             for (int j = 0; j < NC; ++j)

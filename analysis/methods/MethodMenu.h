@@ -26,8 +26,8 @@ inline constexpr const char* kComputationErrorText = "計算エラーが発生�
 
 // What the dialog shows of the smoothing page and the tabs that depend on it.
 struct SmoothingView {
-    int innerPage = 0;          // the method page whose tab is visible
-    int rangeHost = -1;         // method page carrying the range controls, -1 none
+    int innerPage = 0;  // the method page whose tab is visible
+    int rangeHost = -1; // method page carrying the range controls, -1 none
     bool rangeGroupVisible = false;
     bool thresholdVisible = false;
     bool anomalyTabVisible = false;
@@ -37,7 +37,7 @@ struct SmoothingView {
     bool polynomialDimVisible = false;
     bool tau1Visible = false;
     bool repeatMAVisible = true;
-    bool tau2Enabled = false;   // fixed-interval smoother: field used when its box is unchecked
+    bool tau2Enabled = false; // fixed-interval smoother: field used when its box is unchecked
     bool observationNoiseVarEnabled = false;
 };
 SmoothingView ViewOfSmoothing(const MethodSettings& s);
@@ -73,7 +73,7 @@ void UpdateSectionLengths(MethodSettings& s, int NDsmoothing);
 constexpr int kMaxNumDiv = 3000;
 
 class MethodMenu {
-public:
+  public:
     // Messages and error boxes go to prompter, which must outlive this object.
     explicit MethodMenu(core::Prompter& prompter) : prompter_(prompter) {}
 
@@ -127,10 +127,10 @@ public:
     // y[i] = C0 + C1·x[i-r] + ... + Cm·x[i-r-m+1]; the order rule comes from
     // RadioGroup2. C must hold at least m + 1 values; y is replaced by the
     // prediction; SS gets the residual variance.
-    bool LeastSquareRegression(std::span<const double> x, int r, int m, int ND, bool isShowResult, uint8_t& NCmin,
-                               std::span<double> C, std::span<double> y, double& SS);
+    bool LeastSquareRegression(std::span<const double> x, int r, int m, int ND, bool isShowResult,
+                               uint8_t& NCmin, std::span<double> C, std::span<double> y, double& SS);
 
-private:
+  private:
     void ShowError();
     core::Prompter& prompter_;
 };

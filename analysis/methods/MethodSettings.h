@@ -53,8 +53,8 @@ struct MethodSettings {
 
     // Bayesian spline
     std::string EditK_CalSect = "1";
-    int UpDownK_CalSect = 1; // position of the spin beside EditK_CalSect
-    std::string EditLengthCalSect;      // read-only: samples per section
+    int UpDownK_CalSect = 1;       // position of the spin beside EditK_CalSect
+    std::string EditLengthCalSect; // read-only: samples per section
     std::string EditNumDiv = "1000";
     std::string EditLengthBetweenNodes; // read-only: samples per interval
     std::string EditOutlinerBayesSpline = "2.5";

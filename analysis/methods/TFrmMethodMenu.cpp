@@ -39,7 +39,7 @@ const char* const kNGFilterVcl = "非ガウス型モデルパラメータファ�
 // Passes messages to the prompter that the series object holds at the time,
 // so the program may plug its message boxes in after this dialog exists.
 class TFrmMethodMenu::Forwarder : public core::Prompter {
-public:
+  public:
     explicit Forwarder(core::SDFdata& sdf) : sdf_(sdf) {}
     int MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) override {
         return sdf_.Prompt().MessageDlg(text, type, buttons);
@@ -47,7 +47,7 @@ public:
     void ShowMessage(const std::string& text) override { sdf_.Prompt().ShowMessage(text); }
     void Beep() override { sdf_.Prompt().Beep(); }
 
-private:
+  private:
     core::SDFdata& sdf_;
 };
 
@@ -56,7 +56,8 @@ TFrmMethodMenu::TFrmMethodMenu(core::SDFdata& sdf, QWidget* parent)
     ProgramDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/").toStdString();
     DisplayChannels = [this] {
         std::vector<std::string> items;
-        for (int i = 0; i < sdf_.Nch + sdf_.Nch2 && i < core::kMaxChannels; ++i) items.push_back(sdf_.ChItem[i]);
+        for (int i = 0; i < sdf_.Nch + sdf_.Nch2 && i < core::kMaxChannels; ++i)
+            items.push_back(sdf_.ChItem[i]);
         return items;
     };
     SmoothingItemIndex = [] { return -1; };
@@ -68,7 +69,8 @@ TFrmMethodMenu::TFrmMethodMenu(core::SDFdata& sdf, QWidget* parent)
         return previous;
     };
 
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     resize(388, 494);
 
     auto* main = new QVBoxLayout(this);
@@ -130,8 +132,8 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
     auto& s = engine_.Settings;
     auto* lay = new QVBoxLayout(page);
     RadioGroupMethod = new TRadioGroup("方法",
-                                       {"ラグランジュ補間", "移動平均", "修正ベイズ型スプライン回帰", "デジタルフィルター",
-                                        "固定区間平滑化", "非ガウス型状態空間モデル"},
+                                       {"ラグランジュ補間", "移動平均", "修正ベイズ型スプライン回帰",
+                                        "デジタルフィルター", "固定区間平滑化", "非ガウス型状態空間モデル"},
                                        page);
     lay->addWidget(RadioGroupMethod);
     connect(RadioGroupMethod, &TRadioGroup::Clicked, this, [this](int i) {
@@ -142,13 +144,14 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         auto& st = engine_.Settings;
         RadioGroupMethod->SetItemIndex(st.RadioGroupMethod);
         RadioGroupMethod->setEnabled(st.MethodGroupEnabled);
-        for (int i = 0; i < 6; ++i) RadioGroupMethod->Buttons[i]->setEnabled(st.MethodItemEnabled[i]);
+        for (int i = 0; i < 6; ++i)
+            RadioGroupMethod->Buttons[i]->setEnabled(st.MethodItemEnabled[i]);
     });
 
     PageControl2 = new QTabWidget(page);
     lay->addWidget(PageControl2);
-    const char* titles[6] = {"ラグランジュ補間", "移動平均", "ベイズ型スプライン回帰", "デジタルフィルター",
-                             "固定区間平滑化", "非ガウス状態空間モデル"};
+    const char* titles[6] = {"ラグランジュ補間",   "移動平均",       "ベイズ型スプライン回帰",
+                             "デジタルフィルター", "固定区間平滑化", "非ガウス状態空間モデル"};
     QWidget* pages[6];
     for (int i = 0; i < 6; ++i) {
         pages[i] = new QWidget;
@@ -191,7 +194,8 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
                                    RadioButtonPolynomial, RadioButtonPolynomial2};
             const auto& st = engine_.Settings;
             if (st.MovingAverageType < 5) kb[st.MovingAverageType]->setChecked(true);
-            for (int k = 0; k < 5; ++k) kb[k]->setEnabled(st.MovingAverageKindEnabled[k]);
+            for (int k = 0; k < 5; ++k)
+                kb[k]->setEnabled(st.MovingAverageKindEnabled[k]);
         });
         auto* f = new QFormLayout;
         v->addLayout(f);
@@ -233,7 +237,8 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         v->addLayout(f);
         EditK_CalSect = AddLabelledEdit(f, "時間領域分割数：", nullptr, &UpDownK_CalSect, 1, 999);
         UpDownK_CalSect->FromNumber = nullptr; // the spin keeps its own position
-        connect(UpDownK_CalSect, &TUpDown::Pressed, this, [this](int p) { engine_.Settings.UpDownK_CalSect = p; });
+        connect(UpDownK_CalSect, &TUpDown::Pressed, this,
+                [this](int p) { engine_.Settings.UpDownK_CalSect = p; });
         refreshers_.push_back([this] { UpDownK_CalSect->SetPosition(engine_.Settings.UpDownK_CalSect); });
         EditLengthCalSect = AddLabelledEdit(f, "分割区当たりのデータ数：");
         EditLengthCalSect->setReadOnly(true);
@@ -296,7 +301,8 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
             if (!on) st.CheckBoxRestoreTrend = false;
             SettingsToControls();
         });
-        refreshers_.push_back([this] { CheckBoxRemoveTrend->setChecked(engine_.Settings.CheckBoxRemoveTrend); });
+        refreshers_.push_back(
+            [this] { CheckBoxRemoveTrend->setChecked(engine_.Settings.CheckBoxRemoveTrend); });
     }
     // Fixed-interval smoother
     {
@@ -387,7 +393,8 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
     PanelRange = new QWidget;
     auto* pr = new QVBoxLayout(PanelRange);
     pr->setContentsMargins(0, 0, 0, 0);
-    RadioGroupSetRange = new TRadioGroup("範囲設定", {"設定しない", "正常値の範囲を指定", "異常度スコアで指定"});
+    RadioGroupSetRange =
+        new TRadioGroup("範囲設定", {"設定しない", "正常値の範囲を指定", "異常度スコアで指定"});
     pr->addWidget(RadioGroupSetRange);
     GroupBoxRange = new QGroupBox("範囲");
     auto* fr = new QFormLayout(GroupBoxRange);
@@ -493,7 +500,8 @@ void TFrmMethodMenu::BuildOutlierPage(QWidget* page) {
         engine_.Settings.RadioGroupOutlierMethod = i;
         ApplyVisibility();
     });
-    refreshers_.push_back([this] { RadioGroupOutlierMethod->SetItemIndex(engine_.Settings.RadioGroupOutlierMethod); });
+    refreshers_.push_back(
+        [this] { RadioGroupOutlierMethod->SetItemIndex(engine_.Settings.RadioGroupOutlierMethod); });
     BindText(EditZmax, s.EditZmax);
     BindText(EditDiscountingParameter, s.EditDiscountingParameter);
     BindText(EditARdim, s.EditARdim);
@@ -503,7 +511,8 @@ void TFrmMethodMenu::BuildOutlierPage(QWidget* page) {
 
 void TFrmMethodMenu::SettingsToControls() {
     updating_ = true;
-    for (auto& r : refreshers_) r();
+    for (auto& r : refreshers_)
+        r();
     updating_ = false;
     ApplyVisibility();
 }
@@ -512,7 +521,8 @@ void TFrmMethodMenu::ApplyVisibility() {
     const auto& s = engine_.Settings;
     const auto view = methods::ViewOfSmoothing(s);
 
-    for (int i = 0; i < 6; ++i) PageControl2->setTabVisible(i, i == view.innerPage);
+    for (int i = 0; i < 6; ++i)
+        PageControl2->setTabVisible(i, i == view.innerPage);
     if (view.innerPage >= 0 && view.innerPage < 6) PageControl2->setCurrentIndex(view.innerPage);
 
     if (view.rangeHost >= 0) {
@@ -591,7 +601,8 @@ void TFrmMethodMenu::Initial() {
 void TFrmMethodMenu::ShowPage(MethodPage page, const char* caption) {
     setWindowTitle(QString::fromUtf8(caption));
     page_ = page;
-    for (int i = 0; i < 4; ++i) PageControl1->setTabVisible(i, i == static_cast<int>(page));
+    for (int i = 0; i < 4; ++i)
+        PageControl1->setTabVisible(i, i == static_cast<int>(page));
     PageControl1->setCurrentIndex(static_cast<int>(page));
     RefillExplanatory();
     if (page == MethodPage::Smoothing) {
@@ -602,10 +613,18 @@ void TFrmMethodMenu::ShowPage(MethodPage page, const char* caption) {
     exec();
 }
 
-void TFrmMethodMenu::ShowSmoothing() { ShowPage(MethodPage::Smoothing, "補間と平滑化の設定"); }
-void TFrmMethodMenu::ShowTrend() { ShowPage(MethodPage::Trend, "トレンドモデルの設定"); }
-void TFrmMethodMenu::ShowRegression() { ShowPage(MethodPage::Prediction, "予測モデルの設定"); }
-void TFrmMethodMenu::ShowOutlier() { ShowPage(MethodPage::Outlier, "異常度スコアの設定"); }
+void TFrmMethodMenu::ShowSmoothing() {
+    ShowPage(MethodPage::Smoothing, "補間と平滑化の設定");
+}
+void TFrmMethodMenu::ShowTrend() {
+    ShowPage(MethodPage::Trend, "トレンドモデルの設定");
+}
+void TFrmMethodMenu::ShowRegression() {
+    ShowPage(MethodPage::Prediction, "予測モデルの設定");
+}
+void TFrmMethodMenu::ShowOutlier() {
+    ShowPage(MethodPage::Outlier, "異常度スコアの設定");
+}
 
 void TFrmMethodMenu::SetSmoothingMenu() {
     engine_.SetSmoothingMenu();
@@ -627,7 +646,9 @@ bool TFrmMethodMenu::SetFilterRange(float DTsec, int ND, int& Nhigh, int& Nlow) 
     return engine_.SetFilterRange(DTsec, ND, Nhigh, Nlow);
 }
 
-std::string TFrmMethodMenu::DefaultSmoothedItemSub() const { return engine_.DefaultSmoothedItemSub(); }
+std::string TFrmMethodMenu::DefaultSmoothedItemSub() const {
+    return engine_.DefaultSmoothedItemSub();
+}
 
 void TFrmMethodMenu::LoadNGModelPrm(const std::string& FL) {
     GuardedCall(*prompter_, [&] { engine_.LoadNGModelPrm(FL); });
@@ -646,10 +667,13 @@ bool TFrmMethodMenu::RemoveTrend(int ND, uint16_t m, bool isOpti, std::span<doub
     return engine_.RemoveTrend(ND, m, isOpti, d);
 }
 
-bool TFrmMethodMenu::RemoveTrend2(int ND, std::span<double> d) { return engine_.RemoveTrend2(ND, d); }
+bool TFrmMethodMenu::RemoveTrend2(int ND, std::span<double> d) {
+    return engine_.RemoveTrend2(ND, d);
+}
 
 bool TFrmMethodMenu::LeastSquareRegression(std::span<const double> x, int r, int m, int ND, bool isShowResult,
-                                           uint8_t& NCmin, std::span<double> C, std::span<double> y, double& SS) {
+                                           uint8_t& NCmin, std::span<double> C, std::span<double> y,
+                                           double& SS) {
     return engine_.LeastSquareRegression(x, r, m, ND, isShowResult, NCmin, C, y, SS);
 }
 

@@ -31,7 +31,7 @@ class SDFdata;
 
 class TFrmMethodMenu : public QDialog {
     Q_OBJECT
-public:
+  public:
     // sdf: the loaded series (read by Initial); its prompter takes the messages.
     explicit TFrmMethodMenu(core::SDFdata& sdf, QWidget* parent = nullptr);
     ~TFrmMethodMenu() override;
@@ -56,8 +56,8 @@ public:
     bool CalTrend(bool isShowMessage, uint16_t m, bool isOpti, std::span<double> d, int ND);
     bool RemoveTrend(int ND, uint16_t m, bool isOpti, std::span<double> d);
     bool RemoveTrend2(int ND, std::span<double> d);
-    bool LeastSquareRegression(std::span<const double> x, int r, int m, int ND, bool isShowResult, uint8_t& NCmin,
-                               std::span<double> C, std::span<double> y, double& SS);
+    bool LeastSquareRegression(std::span<const double> x, int r, int m, int ND, bool isShowResult,
+                               uint8_t& NCmin, std::span<double> C, std::span<double> y, double& SS);
     // Callers that change Settings() while the dialog is open call this.
     void SettingsToControls();
     // The data editor and the abnormal-data search switch single methods.
@@ -92,8 +92,8 @@ public:
     QGroupBox* GroupBoxMACond;
     QCheckBox *CheckBoxMACond, *CheckBoxLagrandeAfterMA;
 
-    QLineEdit *EditK_CalSect, *EditLengthCalSect, *EditNumDiv, *EditLengthBetweenNodes, *EditOutlinerBayesSpline,
-        *EditRep_BS;
+    QLineEdit *EditK_CalSect, *EditLengthCalSect, *EditNumDiv, *EditLengthBetweenNodes,
+        *EditOutlinerBayesSpline, *EditRep_BS;
     TUpDown* UpDownK_CalSect;
     QLabel* LabelNumDiv;
     TRadioGroup* RadioGroupLocationScale;
@@ -109,8 +109,8 @@ public:
     QComboBox *ComboBoxFuncSystemNoise, *ComboBoxFuncObservedNoise;
     QLineEdit *EditParmSN2, *EditParmSN3;
     QLabel *LabelParmSN2, *LabelParmSN3;
-    std::array<QLineEdit*, 8> EditParmON{};  // 2..7
-    std::array<QLabel*, 8> LabelParmON{};    // 2..7
+    std::array<QLineEdit*, 8> EditParmON{}; // 2..7
+    std::array<QLabel*, 8> LabelParmON{};   // 2..7
     QPushButton *BtnSaveNG, *BtnLoadNG;
 
     QWidget* PanelRange; // moved onto the page of the chosen method
@@ -133,10 +133,10 @@ public:
     QLineEdit *EditZmax, *EditDiscountingParameter, *EditARdim;
     QLabel *LabelZmax, *LabelDiscountingParameter, *LabelARdim;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     class Forwarder;
     void BuildSmoothingPage(QWidget* page);
     void BuildTrendPage(QWidget* page);

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class CSVWithTimeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("csv_test_" + std::to_string(::getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -52,7 +52,8 @@ protected:
         x.A[0] = 1;
         x.B[0] = 0;
         x.ReserveMemArea();
-        for (int s = 0; s < ns; ++s) x.DataInt[0][s] = static_cast<int16_t>(s);
+        for (int s = 0; s < ns; ++s)
+            x.DataInt[0][s] = static_cast<int16_t>(s);
     }
 
     fs::path dir;
@@ -65,9 +66,14 @@ TEST_F(CSVWithTimeTest, StampFormFollowsTheStep) {
         const char* second; // stamp of sample 1
     };
     const Case cases[] = {
-        {100, 1, "2020/01/01 00:00:00.100"}, {1, 5, "2020/01/02"},          {36, 4, "2020/01/02 12:00:00"},
-        {1, 4, "2020/01/01 01:00:00"},       {24, 4, "2020/01/02"},         {1, 2, "2020/01/01 00:00:01"},
-        {0, 2, "2020/01/01"},                {1, 6, "2020/01/08"},
+        {100, 1, "2020/01/01 00:00:00.100"},
+        {1, 5, "2020/01/02"},
+        {36, 4, "2020/01/02 12:00:00"},
+        {1, 4, "2020/01/01 01:00:00"},
+        {24, 4, "2020/01/02"},
+        {1, 2, "2020/01/01 00:00:01"},
+        {0, 2, "2020/01/01"},
+        {1, 6, "2020/01/08"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dt) + " " + TimeUnitTable[c.unit].item);

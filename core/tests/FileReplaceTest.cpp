@@ -1,6 +1,6 @@
+#include "FileReplace.h"
 #include "Errors.h"
 #include "TestFiles.h"
-#include "FileReplace.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,11 @@ TEST(ReplaceFileContents, FailureLeavesTargetAndNoTemporaryFile) {
     fs::create_directories(dir);
     fs::path target = dir / "a.ini";
     { std::ofstream(target) << "old"; }
-    EXPECT_THROW(ReplaceFileContents(target.string(), [](std::ostream& os) {
-                     os << "half";
-                     throw FileError("disk full");
-                 }),
+    EXPECT_THROW(ReplaceFileContents(target.string(),
+                                     [](std::ostream& os) {
+                                         os << "half";
+                                         throw FileError("disk full");
+                                     }),
                  FileError);
     EXPECT_EQ(ReadAll(target), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);

@@ -1,5 +1,5 @@
-#include "Cp932.h"
 #include "IniFile.h"
+#include "Cp932.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@ TEST(IniFile, KeepsBlanksOrderAndCaseInsensitiveLookup) {
     EXPECT_EQ(ini.ReadInteger("Files", "File 1", 5), 5); // unreadable number: the default
     ini.WriteBool("Main Form", "Visible", true);
     ini.WriteFloat("Main Form", "Scale", 0.1);
-    EXPECT_EQ(ini.ToText(),
-              "[Main Form]\r\nWidht=800\r\nLeft Pos=-20\r\nVisible=1\r\nScale=0.1\r\n\r\n[Files]\r\nFile 1=C:\\a b.sdf\r\n");
+    EXPECT_EQ(ini.ToText(), "[Main Form]\r\nWidht=800\r\nLeft "
+                            "Pos=-20\r\nVisible=1\r\nScale=0.1\r\n\r\n[Files]\r\nFile 1=C:\\a b.sdf\r\n");
     EXPECT_TRUE(ini.ReadBool("Main Form", "Visible", false));
     EXPECT_DOUBLE_EQ(ini.ReadFloat("Main Form", "Scale", 0), 0.1);
 }

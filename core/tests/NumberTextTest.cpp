@@ -1,5 +1,5 @@
-#include "Errors.h"
 #include "NumberText.h"
+#include "Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,24 @@ TEST(FormatGeneral, SevenDigits) {
         long double v;
         const char* want;
     } cases[] = {
-        {1.5L, "1.5"},           {100, "100"},           {0.00012L, "0.00012"},    {12.3456789L, "12.34568"},
-        {123456789, "1.234568E08"}, {0.00001L, "1E-05"}, {1.5e12L, "1.5E12"},      {0, "0"},
-        {-2.5L, "-2.5"},         {9999999.4L, "9999999"}, {9999999.6L, "1E07"},    {0.0001L, "0.0001"},
-        {-1.234568e-20L, "-1.234568E-20"}, {1e100L, "1E100"}, {0.5L, "0.5"},
+        {1.5L, "1.5"},
+        {100, "100"},
+        {0.00012L, "0.00012"},
+        {12.3456789L, "12.34568"},
+        {123456789, "1.234568E08"},
+        {0.00001L, "1E-05"},
+        {1.5e12L, "1.5E12"},
+        {0, "0"},
+        {-2.5L, "-2.5"},
+        {9999999.4L, "9999999"},
+        {9999999.6L, "1E07"},
+        {0.0001L, "0.0001"},
+        {-1.234568e-20L, "-1.234568E-20"},
+        {1e100L, "1E100"},
+        {0.5L, "0.5"},
     };
-    for (const auto& c : cases) EXPECT_EQ(FormatGeneral(c.v, 7), c.want) << static_cast<double>(c.v);
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatGeneral(c.v, 7), c.want) << static_cast<double>(c.v);
 }
 
 TEST(FormatGeneral, FiveDigits) {

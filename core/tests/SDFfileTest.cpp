@@ -1,8 +1,8 @@
 #include "Cp932.h"
-#include "TestFiles.h"
 #include "Errors.h"
 #include "SDFdata.h"
 #include "ShortAnsiString.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class SDFfileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("sdf_test_" + std::to_string(::getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -59,11 +59,15 @@ protected:
         }
         x.ReserveMemArea();
     }
-    static int16_t Sample(int burst, int c, int s) { return static_cast<int16_t>(burst * 1000 + c * 300 + s % 300); }
+    static int16_t Sample(int burst, int c, int s) {
+        return static_cast<int16_t>(burst * 1000 + c * 300 + s % 300);
+    }
     void FillBurst(SDFdata& x, int burst) {
         for (int c = 0; c < x.Nch; ++c)
-            for (int s = 0; s < x.NS; ++s) x.DataInt[c][s] = Sample(burst, c, s);
-        for (int k = 0; k < x.Nch2; ++k) x.DataInt2[k] = static_cast<int16_t>(-burst - 10 * k);
+            for (int s = 0; s < x.NS; ++s)
+                x.DataInt[c][s] = Sample(burst, c, s);
+        for (int k = 0; k < x.Nch2; ++k)
+            x.DataInt2[k] = static_cast<int16_t>(-burst - 10 * k);
     }
     std::string WriteFile(const std::string& name, int bursts = 6, int written = 6) {
         std::string p = Path(name);
@@ -132,7 +136,8 @@ TEST_F(SDFfileTest, ReadsBackHeaderTableAndBursts) {
     for (int b : {3, 0, 5}) {
         ASSERT_TRUE(r.LoadBlockData(b));
         for (int c = 0; c < 3; ++c)
-            for (int s : {0, 1, 299, 999}) ASSERT_EQ(r.DataInt[c][s], Sample(b, c, s)) << b << " " << c << " " << s;
+            for (int s : {0, 1, 299, 999})
+                ASSERT_EQ(r.DataInt[c][s], Sample(b, c, s)) << b << " " << c << " " << s;
         EXPECT_EQ(r.DataInt2[1], -b - 10);
     }
     std::vector<double> ch(1000);
@@ -246,7 +251,7 @@ TEST_F(SDFfileTest, BlockCutShortReadsAsMissing) {
     ASSERT_TRUE(r.LoadSDFData(5));
     EXPECT_EQ(r.DataInt[0][0], Sample(5, 0, 0));
     EXPECT_EQ(r.DataInt[1][16], Sample(5, 1, 16)); // element 49
-    EXPECT_EQ(r.DataInt[2][16], ErrCode);           // element 50
+    EXPECT_EQ(r.DataInt[2][16], ErrCode);          // element 50
     EXPECT_EQ(r.DataInt2[0], ErrCode);
     ASSERT_TRUE(r.LoadSDFData(9)); // beyond the end: success, all missing
     EXPECT_EQ(r.DataInt[0][0], ErrCode);
@@ -254,7 +259,7 @@ TEST_F(SDFfileTest, BlockCutShortReadsAsMissing) {
 
 TEST_F(SDFfileTest, JapaneseNamesRoundTripAndAreCutOnCharacterBoundaries) {
     FillHeader(d, 1);
-    d.ChItem[0] = "水位計測チャンネル";            // 9 double-byte characters = 18 bytes
+    d.ChItem[0] = "水位計測チャンネル";                // 9 double-byte characters = 18 bytes
     d.ChItem[1] = "aあいうえおかきくけこさしすせそた"; // 1 + 32 bytes
     d.ChScale[0] = "℃";
     d.ChItem[2] = "sixteen bytes  x "; // 16 bytes + blank: cut, trailing blank dropped
@@ -428,7 +433,8 @@ TEST_F(SDFfileTest, Versions2And3WithPaddedBlocksReadRight) {
 
 TEST_F(SDFfileTest, RefusedOrCancelledUpdateLeavesTheOldFile) {
     std::string p = Path("v2.sdf");
-    const std::string old = OldFile(2, 1, 5, 2, 3, 30, {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {1, 1, 1, 1, 1}}, 2, 3);
+    const std::string old =
+        OldFile(2, 1, 5, 2, 3, 30, {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {1, 1, 1, 1, 1}}, 2, 3);
     WriteAll(p, old);
     ScriptedPrompter no(mrNo);
     SDFdata r;
@@ -448,8 +454,12 @@ TEST_F(SDFfileTest, RefusedOrCancelledUpdateLeavesTheOldFile) {
 TEST(ShortAnsiString, CountThenBytes) {
     std::ostringstream out;
     WriteShortAnsiString(out, "abc");
-    EXPECT_EQ(out.str(), std::string("\x03\x00" "abc", 5));
-    std::istringstream in(std::string("\x05\x00" "ab\0cd", 7));
+    EXPECT_EQ(out.str(), std::string("\x03\x00"
+                                     "abc",
+                                     5));
+    std::istringstream in(std::string("\x05\x00"
+                                      "ab\0cd",
+                                      7));
     std::string s;
     ReadShortAnsiString(in, s);
     EXPECT_EQ(s, "ab");

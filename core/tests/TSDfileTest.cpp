@@ -1,7 +1,7 @@
 #include "Cp932.h"
-#include "TestFiles.h"
 #include "Errors.h"
 #include "SDFdata.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ const char kOutOfRange[] = "単精度整数を超えるデータを発見しま�
 const char kWrongFormat[] = "フォーマットが違います。";
 
 class TSDfileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("tsd_test_" + std::to_string(::getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -48,7 +48,8 @@ protected:
     // A version-2 file from its lines, joined by CR LF.
     std::string TsdFile(const std::string& name, const std::vector<std::string>& lines) {
         std::string text;
-        for (const auto& l : lines) text += l + "\r\n";
+        for (const auto& l : lines)
+            text += l + "\r\n";
         std::string p = Path(name);
         WriteAll(p, text);
         return p;
@@ -60,7 +61,8 @@ protected:
     }
     std::vector<std::string> Messages() const {
         std::vector<std::string> out;
-        for (const auto& s : prompter.shown) out.push_back(s.text);
+        for (const auto& s : prompter.shown)
+            out.push_back(s.text);
         return out;
     }
 
@@ -87,10 +89,13 @@ protected:
         }
         x.ReserveMemArea();
     }
-    static int16_t Sample(int burst, int c, int s) { return static_cast<int16_t>(burst * 1000 + c * 100 + s - 1500); }
+    static int16_t Sample(int burst, int c, int s) {
+        return static_cast<int16_t>(burst * 1000 + c * 100 + s - 1500);
+    }
     void FillBurst(SDFdata& x, int burst) {
         for (int c = 0; c < x.Nch; ++c)
-            for (int s = 0; s < x.NS; ++s) x.DataInt[c][s] = Sample(burst, c, s);
+            for (int s = 0; s < x.NS; ++s)
+                x.DataInt[c][s] = Sample(burst, c, s);
         x.DataInt2[0] = static_cast<int16_t>(-7 * burst);
     }
 
@@ -114,10 +119,20 @@ TEST_F(TSDfileTest, LayoutOfAVersion2File) {
     ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
     auto lines = Lines(text);
     ASSERT_EQ(lines.size(), 12u + 3 * 5);
-    const std::vector<std::string> header = {
-        "Time Series Data Text Format Ver.2", "site A", "2020/01/02 03:04:05 678", "500 msec", "3", "10 min", "2,1",
-        "3", "0.5,0.01,2", "1,-5,0", Utf8ToCp932("水位,流速,電圧"), "cm,m/s,V"};
-    for (std::size_t i = 0; i < header.size(); ++i) EXPECT_EQ(lines[i], header[i]) << "line " << i + 1;
+    const std::vector<std::string> header = {"Time Series Data Text Format Ver.2",
+                                             "site A",
+                                             "2020/01/02 03:04:05 678",
+                                             "500 msec",
+                                             "3",
+                                             "10 min",
+                                             "2,1",
+                                             "3",
+                                             "0.5,0.01,2",
+                                             "1,-5,0",
+                                             Utf8ToCp932("水位,流速,電圧"),
+                                             "cm,m/s,V"};
+    for (std::size_t i = 0; i < header.size(); ++i)
+        EXPECT_EQ(lines[i], header[i]) << "line " << i + 1;
     EXPECT_EQ(lines[12], "No.1");
     EXPECT_EQ(lines[13], "-749,-19"); // -1500 * 0.5 + 1, -1400 * 0.01 - 5
     EXPECT_EQ(lines[16], "0");        // per-burst value
@@ -179,22 +194,42 @@ TEST_F(TSDfileTest, SdfToTsdToSdfKeepsEverything) {
 }
 
 TEST_F(TSDfileTest, ValuesRoundHalfToEvenAndFieldsMayBeMissing) {
-    std::string p = TsdFile("round.tsd", {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00 000",
-                                          "1 sec", "1", "0 sec", "4,0", "4", "1,1,1,1", "0,0,0,0", "a,b,c,d", "u,u,u,u",
-                                          "No.1", "2.5,3.5,-2.5,1.5", "1.5,=,,2", "+7, 8 ,-0.4", "1,2,3,4"});
+    std::string p =
+        TsdFile("round.tsd", {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00 000", "1 sec",
+                              "1", "0 sec", "4,0", "4", "1,1,1,1", "0,0,0,0", "a,b,c,d", "u,u,u,u", "No.1",
+                              "2.5,3.5,-2.5,1.5", "1.5,=,,2", "+7, 8 ,-0.4", "1,2,3,4"});
     Open(p);
     // A short line is missing at its end, not the previous line's values.
     ASSERT_TRUE(d.LoadTSDData(0));
     const int16_t want[4][4] = {{2, 4, -2, 2}, {2, ErrCode, ErrCode, 2}, {7, 8, 0, ErrCode}, {1, 2, 3, 4}};
     for (int s = 0; s < 4; ++s)
-        for (int c = 0; c < 4; ++c) EXPECT_EQ(d.DataInt[c][s], want[s][c]) << "sample " << s << " channel " << c;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(d.DataInt[c][s], want[s][c]) << "sample " << s << " channel " << c;
     EXPECT_TRUE(prompter.shown.empty());
 }
 
 TEST_F(TSDfileTest, OutOfRangeValuesAskOnceACall) {
-    std::string p = TsdFile("range.tsd", {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00", "1 sec",
-                                          "2", "1 min", "2,1", "3", "1,0.01,1", "0,0,0", "a,b,k", "u,u,u", "No.1",
-                                          "32767.5,400", "-32768.5,1", "5,-400", "70000", "No.2", "1,2", "2,3", "3,4",
+    std::string p = TsdFile("range.tsd", {"Time Series Data Text Format Ver.2",
+                                          "c",
+                                          "2020/01/01 00:00:00",
+                                          "1 sec",
+                                          "2",
+                                          "1 min",
+                                          "2,1",
+                                          "3",
+                                          "1,0.01,1",
+                                          "0,0,0",
+                                          "a,b,k",
+                                          "u,u,u",
+                                          "No.1",
+                                          "32767.5,400",
+                                          "-32768.5,1",
+                                          "5,-400",
+                                          "70000",
+                                          "No.2",
+                                          "1,2",
+                                          "2,3",
+                                          "3,4",
                                           "1"});
     Open(p);
     prompter.Answer(mrYes);
@@ -222,8 +257,9 @@ TEST_F(TSDfileTest, OutOfRangeValuesAskOnceACall) {
 }
 
 TEST_F(TSDfileTest, PerBurstLineAsksToo) {
-    std::string p = TsdFile("burst.tsd", {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00", "1 sec",
-                                          "1", "0 sec", "1,1", "1", "1,1", "0,0", "a,k", "u,u", "No.1", "1", "40000"});
+    std::string p =
+        TsdFile("burst.tsd", {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00", "1 sec", "1",
+                              "0 sec", "1,1", "1", "1,1", "0,0", "a,k", "u,u", "No.1", "1", "40000"});
     Open(p);
     prompter.Answer(mrNo);
     EXPECT_FALSE(d.LoadTSDData(0));
@@ -295,8 +331,9 @@ TEST_F(TSDfileTest, CommentLinesThatLookLikeDatesRoundTrip) {
 }
 
 TEST_F(TSDfileTest, LinesMayEndInLFOrCR) {
-    std::string text = "Time Series Data Text Format Ver.2\nline one\rline two\r\n2020/01/01 00:00:00\n1 sec\n2\n5 "
-                       "sec\n1,0\n2\n1\n0\na\nu\nNo.1\n1\n2\rNo.2\r3\r4";
+    std::string text =
+        "Time Series Data Text Format Ver.2\nline one\rline two\r\n2020/01/01 00:00:00\n1 sec\n2\n5 "
+        "sec\n1,0\n2\n1\n0\na\nu\nNo.1\n1\n2\rNo.2\r3\r4";
     std::string p = Path("mixed.tsd");
     WriteAll(p, text);
     Open(p);
@@ -311,9 +348,10 @@ TEST_F(TSDfileTest, LinesMayEndInLFOrCR) {
 TEST_F(TSDfileTest, WhatTheOtherProgramsWriteReadsRight) {
     // Quoted comment and names, a start time without milliseconds, and the
     // missing marker written as the number -32768 × A + B.
-    std::string p = TsdFile("quoted.tsd", {"Time Series Data Text Format Ver.2", "'quoted comment'", "'second'",
-                                           "2021/06/30 12:34:56", "100 msec", "1", "0 sec", "2,0", "2", "0.01,2",
-                                           "0,10", "'ch1','ch2'", "'V',mA", "No.1", "-327.68,-65526", "1,12"});
+    std::string p =
+        TsdFile("quoted.tsd", {"Time Series Data Text Format Ver.2", "'quoted comment'", "'second'",
+                               "2021/06/30 12:34:56", "100 msec", "1", "0 sec", "2,0", "2", "0.01,2", "0,10",
+                               "'ch1','ch2'", "'V',mA", "No.1", "-327.68,-65526", "1,12"});
     Open(p);
     EXPECT_EQ(d.Comment, "quoted comment\rsecond");
     EXPECT_EQ(d.StartTime, EncodeDateTime(2021, 6, 30, 12, 34, 56));
@@ -336,17 +374,34 @@ TEST_F(TSDfileTest, WhatTheOtherProgramsWriteReadsRight) {
 }
 
 TEST_F(TSDfileTest, StartTimeWithMillisecondsIsReadWhole) {
-    std::string p = TsdFile("ms.tsd", {"Time Series Data Text Format Ver.2", "", "2021/06/30 12:34:56 250", "1 sec",
-                                       "1", "0 sec", "1,0", "1", "1", "0", "a", "u"});
+    std::string p = TsdFile("ms.tsd", {"Time Series Data Text Format Ver.2", "", "2021/06/30 12:34:56 250",
+                                       "1 sec", "1", "0 sec", "1,0", "1", "1", "0", "a", "u"});
     Open(p);
     EXPECT_EQ(d.Comment, "");
     EXPECT_EQ(d.StartTime, EncodeDateTime(2021, 6, 30, 12, 34, 56, 250));
 }
 
 TEST_F(TSDfileTest, OnlyPerBurstChannels) {
-    std::string p = TsdFile("nch0.tsd", {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00", "1 sec",
-                                         "2", "1 hr", "0,2", "2", "0.5,1", "0,1", "p,q", "u,v", "No.1", "", "", "1,3",
-                                         "No.2", "", "", "2,4"});
+    std::string p = TsdFile("nch0.tsd", {"Time Series Data Text Format Ver.2",
+                                         "c",
+                                         "2020/01/01 00:00:00",
+                                         "1 sec",
+                                         "2",
+                                         "1 hr",
+                                         "0,2",
+                                         "2",
+                                         "0.5,1",
+                                         "0,1",
+                                         "p,q",
+                                         "u,v",
+                                         "No.1",
+                                         "",
+                                         "",
+                                         "1,3",
+                                         "No.2",
+                                         "",
+                                         "",
+                                         "2,4"});
     Open(p);
     EXPECT_EQ(d.Nch, 0);
     EXPECT_EQ(d.Nch2, 2);
@@ -384,8 +439,18 @@ TEST_F(TSDfileTest, BlockReaderFailures) {
         int block;
         const char* message;
     };
-    const std::vector<std::string> head = {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00", "1 sec",
-                                           "2", "1 min", "1,0", "2", "1", "0", "a", "u"};
+    const std::vector<std::string> head = {"Time Series Data Text Format Ver.2",
+                                           "c",
+                                           "2020/01/01 00:00:00",
+                                           "1 sec",
+                                           "2",
+                                           "1 min",
+                                           "1,0",
+                                           "2",
+                                           "1",
+                                           "0",
+                                           "a",
+                                           "u"};
     auto with = [&](std::vector<std::string> tail) {
         auto l = head;
         l.insert(l.end(), tail.begin(), tail.end());
@@ -410,8 +475,9 @@ TEST_F(TSDfileTest, BlockReaderFailures) {
 }
 
 TEST_F(TSDfileTest, TrailingBlankOnTheFirstLinePassesTheHeaderButNotTheBlocks) {
-    std::string p = TsdFile("blank.tsd", {"Time Series Data Text Format Ver.2 ", "c", "2020/01/01 00:00:00", "1 sec",
-                                          "1", "0 sec", "1,0", "1", "1", "0", "a", "u", "No.1", "1"});
+    std::string p =
+        TsdFile("blank.tsd", {"Time Series Data Text Format Ver.2 ", "c", "2020/01/01 00:00:00", "1 sec", "1",
+                              "0 sec", "1,0", "1", "1", "0", "a", "u", "No.1", "1"});
     Open(p);
     EXPECT_FALSE(d.LoadTSDData(0));
     EXPECT_EQ(Messages(), std::vector<std::string>{kNoData});
@@ -435,9 +501,20 @@ TEST_F(TSDfileTest, WrongFilesAreRefusedAndLeaveTheObject) {
 TEST_F(TSDfileTest, BadHeadersRaise) {
     FillHeader(d);
     auto header = [](std::vector<std::pair<int, std::string>> change) {
-        std::vector<std::string> l = {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00", "1 sec", "2",
-                                      "1 min", "1,0", "2", "1", "0", "a", "u"};
-        for (auto& [i, t] : change) l[static_cast<std::size_t>(i)] = t;
+        std::vector<std::string> l = {"Time Series Data Text Format Ver.2",
+                                      "c",
+                                      "2020/01/01 00:00:00",
+                                      "1 sec",
+                                      "2",
+                                      "1 min",
+                                      "1,0",
+                                      "2",
+                                      "1",
+                                      "0",
+                                      "a",
+                                      "u"};
+        for (auto& [i, t] : change)
+            l[static_cast<std::size_t>(i)] = t;
         return l;
     };
     EXPECT_THROW(d.ReadTSDParameters(TsdFile("iter.tsd", header({{4, "40000"}}))), RangeError);
@@ -454,9 +531,26 @@ TEST_F(TSDfileTest, BadHeadersRaise) {
 }
 
 TEST_F(TSDfileTest, ChannelReadGivesValuesAsWritten) {
-    std::string p = TsdFile("ch.tsd", {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00", "1 sec", "2",
-                                       "1 min", "2,0", "3", "0.1,1", "0,0", "a,b", "u,u", "No.1", "1,2", "3,4", "5,6",
-                                       "No.2", "1.23456,=", "7", "9.87654,8"});
+    std::string p = TsdFile("ch.tsd", {"Time Series Data Text Format Ver.2",
+                                       "c",
+                                       "2020/01/01 00:00:00",
+                                       "1 sec",
+                                       "2",
+                                       "1 min",
+                                       "2,0",
+                                       "3",
+                                       "0.1,1",
+                                       "0,0",
+                                       "a,b",
+                                       "u,u",
+                                       "No.1",
+                                       "1,2",
+                                       "3,4",
+                                       "5,6",
+                                       "No.2",
+                                       "1.23456,=",
+                                       "7",
+                                       "9.87654,8"});
     Open(p);
     std::vector<double> ch(3);
     ASSERT_TRUE(d.LoadTSDChData(1, 0, ch));
@@ -513,7 +607,8 @@ TEST_F(TSDfileTest, AFailedHeaderWriteKeepsThePreviousFile) {
     EXPECT_FALSE(d.SaveTSDHeader(p));
     EXPECT_EQ(ReadAll(p), "previous");
     int files = 0;
-    for (auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
+    for (auto& e : fs::directory_iterator(dir))
+        files += e.is_regular_file();
     EXPECT_EQ(files, 1); // no temporary file left behind
 }
 

@@ -1,6 +1,6 @@
+#include "TimeUnits.h"
 #include "Errors.h"
 #include "SDFdata.h"
-#include "TimeUnits.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,10 @@ TEST(RoundToInteger, HalvesAwayFromZeroAndRangeChecked) {
     struct Case {
         long double x;
         int32_t want;
-    } cases[] = {{2.5L, 3}, {-2.5L, -3}, {-0.4L, 0}, {0.49L, 0}, {1.5L, 2}, {-1.5L, -2}, {2147483647.4L, 2147483647}};
-    for (const auto& c : cases) EXPECT_EQ(RoundToInteger(c.x), c.want) << static_cast<double>(c.x);
+    } cases[] = {
+        {2.5L, 3}, {-2.5L, -3}, {-0.4L, 0}, {0.49L, 0}, {1.5L, 2}, {-1.5L, -2}, {2147483647.4L, 2147483647}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RoundToInteger(c.x), c.want) << static_cast<double>(c.x);
     EXPECT_THROW(RoundToInteger(2147483647.6L), RangeError);
     EXPECT_THROW(RoundToInteger(-2147483649.0L), RangeError);
 }
@@ -20,7 +22,8 @@ TEST(RecordSizes, FollowChannelAndSampleCounts) {
     struct Case {
         int ns, nch, nch2;
         uint32_t lrec, nrecpm;
-    } cases[] = {{1000, 3, 2, 6004, 2}, {10, 8, 0, 160, 2}, {10, 4, 5, 90, 3}, {10, 0, 0, 0, 1}, {0, 0, 3, 6, 2}};
+    } cases[] = {
+        {1000, 3, 2, 6004, 2}, {10, 8, 0, 160, 2}, {10, 4, 5, 90, 3}, {10, 0, 0, 0, 1}, {0, 0, 3, 6, 2}};
     for (const auto& c : cases) {
         SDFdata d;
         d.NS = c.ns;
@@ -48,9 +51,14 @@ TEST(DaysToInterval, CoarsestWholeUnit) {
         int32_t value;
         uint8_t unit;
     } cases[] = {
-        {1.0 / 24, 1, 4},        {1.5 / 24, 90, 3},  {2.0 / 86400, 2, 2}, {3, 3, 5},
-        {0.1 / 86400, 100, 1},   // short intervals reach msec instead of 0 days
-        {0.5 / 86400, 500, 1},   {2e-6 / 86400, 2, 0}, {0, 0, 5},
+        {1.0 / 24, 1, 4},
+        {1.5 / 24, 90, 3},
+        {2.0 / 86400, 2, 2},
+        {3, 3, 5},
+        {0.1 / 86400, 100, 1}, // short intervals reach msec instead of 0 days
+        {0.5 / 86400, 500, 1},
+        {2e-6 / 86400, 2, 0},
+        {0, 0, 5},
         {1.0 / 86400 + 1e-13, 1, 2}, // float noise of time stamps is snapped away
     };
     for (const auto& c : cases) {
@@ -66,7 +74,8 @@ TEST(NormaliseMsInterval, CoarsestExactUnit) {
     struct Case {
         int32_t ms, value;
         uint8_t unit;
-    } cases[] = {{90000, 90, 2}, {3600000, 1, 4}, {1500, 1500, 1}, {0, 0, 5}, {86400000, 1, 5}, {120000, 2, 3}, {100, 100, 1}};
+    } cases[] = {{90000, 90, 2},   {3600000, 1, 4}, {1500, 1500, 1}, {0, 0, 5},
+                 {86400000, 1, 5}, {120000, 2, 3},  {100, 100, 1}};
     for (const auto& c : cases) {
         int32_t v = c.ms;
         uint8_t u = 99;
@@ -146,12 +155,12 @@ TEST(FixSingleBurstInterval, StepsToCoarserWholeUnits) {
         int32_t wantBi;
         uint8_t wantUnit;
     } cases[] = {
-        {600, 1, 2, 1, 0, 2, 0, 2},        // 601 s: not whole minutes, stays
-        {599, 1, 2, 1, 0, 2, 10, 3},       // 600 s: 10 min, not whole hours
-        {719, 1, 4, 1, 0, 4, 30, 5},       // 720 h: 30 days stay days (not whole weeks)
-        {599, 1, 2, 2, 0, 2, 0, 2},        // several bursts: untouched
-        {599, 1, 2, 1, 3600, 2, 3600, 2},  // interval long enough: untouched
-        {3, 1, 8, 1, 0, 8, 0, 8},          // yearly sampling: left as read
+        {600, 1, 2, 1, 0, 2, 0, 2},       // 601 s: not whole minutes, stays
+        {599, 1, 2, 1, 0, 2, 10, 3},      // 600 s: 10 min, not whole hours
+        {719, 1, 4, 1, 0, 4, 30, 5},      // 720 h: 30 days stay days (not whole weeks)
+        {599, 1, 2, 2, 0, 2, 0, 2},       // several bursts: untouched
+        {599, 1, 2, 1, 3600, 2, 3600, 2}, // interval long enough: untouched
+        {3, 1, 8, 1, 0, 8, 0, 8},         // yearly sampling: left as read
     };
     for (const auto& c : cases) {
         SDFdata d;

@@ -10,7 +10,8 @@ void AutoSizeGridColumns(TStringGrid& grid) {
     QFontMetrics fm(grid.font());
     for (int c = 0; c < grid.ColCount(); ++c) {
         int w = 0;
-        for (int r = 0; r < grid.RowCount(); ++r) w = std::max(w, fm.horizontalAdvance(grid.Cells(c, r)));
+        for (int r = 0; r < grid.RowCount(); ++r)
+            w = std::max(w, fm.horizontalAdvance(grid.Cells(c, r)));
         grid.setColumnWidth(c, w + 12);
     }
 }
@@ -18,7 +19,7 @@ void AutoSizeGridColumns(TStringGrid& grid) {
 namespace {
 
 class MarkedCellDelegate : public QStyledItemDelegate {
-public:
+  public:
     MarkedCellDelegate(TStringGrid& grid) : QStyledItemDelegate(&grid), grid_(grid) {}
     void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override {
         const QString text = index.data().toString();
@@ -31,15 +32,16 @@ public:
             bg = grid_.palette().base().color();
         p->fillRect(opt.rect, bg);
         p->setPen(Qt::black);
-        p->drawText(opt.rect.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        p->drawText(opt.rect.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                    text);
     }
 
-private:
+  private:
     TStringGrid& grid_;
 };
 
 class FixedCellDelegate : public QStyledItemDelegate {
-public:
+  public:
     FixedCellDelegate(TStringGrid& grid) : QStyledItemDelegate(&grid), grid_(grid) {}
     void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override {
         if (!grid_.IsFixed(index.column(), index.row())) {
@@ -52,7 +54,7 @@ public:
                     index.data().toString());
     }
 
-private:
+  private:
     TStringGrid& grid_;
 };
 

@@ -51,26 +51,30 @@ void TStringGrid::RefreshFlags(int col, int row) {
 void TStringGrid::SetColCount(int n) {
     setColumnCount(n);
     for (int r = 0; r < rowCount(); ++r)
-        for (int c = 0; c < n; ++c) RefreshFlags(c, r);
+        for (int c = 0; c < n; ++c)
+            RefreshFlags(c, r);
 }
 
 void TStringGrid::SetRowCount(int n) {
     int old = rowCount();
     setRowCount(n);
     for (int r = old; r < n; ++r)
-        for (int c = 0; c < columnCount(); ++c) RefreshFlags(c, r);
+        for (int c = 0; c < columnCount(); ++c)
+            RefreshFlags(c, r);
 }
 
 void TStringGrid::SetFixedCols(int n) {
     fixedCols_ = n;
     for (int r = 0; r < rowCount(); ++r)
-        for (int c = 0; c < columnCount(); ++c) RefreshFlags(c, r);
+        for (int c = 0; c < columnCount(); ++c)
+            RefreshFlags(c, r);
 }
 
 void TStringGrid::SetFixedRows(int n) {
     fixedRows_ = n;
     for (int r = 0; r < rowCount(); ++r)
-        for (int c = 0; c < columnCount(); ++c) RefreshFlags(c, r);
+        for (int c = 0; c < columnCount(); ++c)
+            RefreshFlags(c, r);
 }
 
 void TStringGrid::SetEditing(bool on) {
@@ -79,7 +83,8 @@ void TStringGrid::SetEditing(bool on) {
                           QAbstractItemView::AnyKeyPressed)
                        : QAbstractItemView::NoEditTriggers);
     for (int r = 0; r < rowCount(); ++r)
-        for (int c = 0; c < columnCount(); ++c) RefreshFlags(c, r);
+        for (int c = 0; c < columnCount(); ++c)
+            RefreshFlags(c, r);
 }
 
 QString TStringGrid::SelectionText() const {
@@ -91,7 +96,8 @@ QString TStringGrid::SelectionText() const {
     QStringList rows;
     for (int row = r.topRow(); row <= r.bottomRow(); ++row) {
         QStringList cells;
-        for (int col = r.leftColumn(); col <= r.rightColumn(); ++col) cells << Cells(col, row);
+        for (int col = r.leftColumn(); col <= r.rightColumn(); ++col)
+            cells << Cells(col, row);
         rows << cells.join('\t');
     }
     return rows.join("\r\n");
@@ -99,8 +105,10 @@ QString TStringGrid::SelectionText() const {
 
 void TStringGrid::PasteText(const QString& text) {
     QString t = text;
-    if (t.endsWith("\r\n")) t.chop(2);
-    else if (t.endsWith('\n')) t.chop(1);
+    if (t.endsWith("\r\n"))
+        t.chop(2);
+    else if (t.endsWith('\n'))
+        t.chop(1);
     int top = currentRow(), left = currentColumn();
     const auto ranges = selectedRanges();
     if (!ranges.isEmpty()) {

@@ -6,7 +6,7 @@
 
 class TStringGrid : public QTableWidget {
     Q_OBJECT
-public:
+  public:
     explicit TStringGrid(QWidget* parent = nullptr);
 
     QString Cells(int col, int row) const;
@@ -32,7 +32,7 @@ public:
     // the last column or row are skipped.
     void PasteText(const QString& text);
 
-private:
+  private:
     void RefreshFlags(int col, int row);
     QTableWidgetItem* ItemAt(int col, int row);
 

@@ -16,7 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFrmExcel::TFrmExcel(core::SDFdata* sdf, core::ProgressSink* progress, core::Prompter* prompter, QWidget* parent)
+TFrmExcel::TFrmExcel(core::SDFdata* sdf, core::ProgressSink* progress, core::Prompter* prompter,
+                     QWidget* parent)
     : QDialog(parent), sdf_(sdf), progress_(progress), prompter_(prompter) {
     setObjectName("FrmExcel");
     setWindowTitle(QStringLiteral("エクセル・シートの選択"));
@@ -60,12 +61,14 @@ TFrmExcel::TFrmExcel(core::SDFdata* sdf, core::ProgressSink* progress, core::Pro
 
 bool TFrmExcel::SetExcelFile(const std::string& FL) {
     ExcelFile = FL;
-    setWindowTitle(QStringLiteral("エクセル・シートの選択－") + QString::fromStdString(core::ExtractFileName(FL)));
+    setWindowTitle(QStringLiteral("エクセル・シートの選択－") +
+                   QString::fromStdString(core::ExtractFileName(FL)));
     Progress().Reset("ファイルを開いています...");
     try {
         auto book = workbook::OpenWorkbook(FL);
         ComboBoxSheet->clear();
-        for (const auto& name : book->SheetNames()) ComboBoxSheet->addItem(QString::fromStdString(name));
+        for (const auto& name : book->SheetNames())
+            ComboBoxSheet->addItem(QString::fromStdString(name));
         ComboBoxSheet->setCurrentIndex(ComboBoxSheet->count() > 0 ? 0 : -1);
     } catch (...) {
         Progress().Hide();
@@ -128,14 +131,17 @@ void TFrmExcel::ButtonReadExcelSheetClick() {
     }
 }
 
-std::string TFrmExcel::VariantToText(const workbook::CellValue& v) { return workbook::VariantToText(v); }
+std::string TFrmExcel::VariantToText(const workbook::CellValue& v) {
+    return workbook::VariantToText(v);
+}
 
 bool TFrmExcel::SaveAsExcelSheet(TStringGrid& Table, int C1, int R1, int C2, int R2, const std::string& FL,
                                  const std::string& Sheet) {
     std::vector<std::vector<std::string>> rows;
     for (int r = R1; r <= R2; ++r) {
         rows.emplace_back();
-        for (int c = C1; c <= C2; ++c) rows.back().push_back(Table.Cells(c, r).toStdString());
+        for (int c = C1; c <= C2; ++c)
+            rows.back().push_back(Table.Cells(c, r).toStdString());
     }
     xlsNotice_.TellOnce(FL, Prompt());
     workbook::SaveTableInWorkbook(rows, FL, Sheet);

@@ -24,9 +24,10 @@ class SDFdata;
 
 class TFrmExcel : public QDialog {
     Q_OBJECT
-public:
+  public:
     // Services are not owned; sdf is the time series SaveExcelFromSDF writes.
-    TFrmExcel(core::SDFdata* sdf, core::ProgressSink* progress, core::Prompter* prompter, QWidget* parent = nullptr);
+    TFrmExcel(core::SDFdata* sdf, core::ProgressSink* progress, core::Prompter* prompter,
+              QWidget* parent = nullptr);
 
     // Lists the sheets of FL and selects the first. Raises the reader's
     // error (core::FileError, core::FormatError) after hiding the progress.
@@ -60,10 +61,10 @@ public:
     QPushButton* BitBtnOK;
     QLineEdit* EditRowCount;
 
-private slots:
+  private slots:
     void ButtonReadExcelSheetClick();
 
-private:
+  private:
     core::SDFdata* sdf_;
     core::ProgressSink* progress_;
     core::Prompter* prompter_;

@@ -81,11 +81,17 @@ void TFrmProgress::ShowStep(const QString& text, int position) {
     QThread::msleep(1);
 }
 
-void TFrmProgress::BarPosition(int Percent) { ShowStep(QString::number(Percent) + " %", Percent); }
+void TFrmProgress::BarPosition(int Percent) {
+    ShowStep(QString::number(Percent) + " %", Percent);
+}
 
-void TFrmProgress::ElapsedTime(int sec) { ShowStep(QString::number(sec) + " 秒", sec); }
+void TFrmProgress::ElapsedTime(int sec) {
+    ShowStep(QString::number(sec) + " 秒", sec);
+}
 
-void TFrmProgress::SetComment(const std::string& text) { LblComment->setText(QString::fromStdString(text)); }
+void TFrmProgress::SetComment(const std::string& text) {
+    LblComment->setText(QString::fromStdString(text));
+}
 
 void TFrmProgress::BitBtn1Click() {
     isCancel = true;

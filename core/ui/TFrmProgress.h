@@ -11,7 +11,7 @@ class QPushButton;
 
 class TFrmProgress : public QDialog, public core::ProgressSink {
     Q_OBJECT
-public:
+  public:
     explicit TFrmProgress(QWidget* parent = nullptr);
 
     // Title, cleared detail line, bar at 0, cancel flag cleared; shown
@@ -33,10 +33,10 @@ public:
     QLabel* LblPercent;
     QProgressBar* ProgressBar1;
 
-private slots:
+  private slots:
     void BitBtn1Click();
 
-private:
+  private:
     void Prepare(const std::string& TL);
     void ShowStep(const QString& text, int position);
 };

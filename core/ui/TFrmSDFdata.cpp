@@ -41,11 +41,14 @@ constexpr int kGridRows = 1000; // heading row + 999 channel rows numbered at st
 constexpr int kGridDesignHeight = 190;
 
 // Clipboard texts pass through the files' code page, as everything the grid holds does.
-QString ThroughCp932(const QString& text) { return Q(Cp932ToUtf8(Utf8ToCp932(S(text)))); }
+QString ThroughCp932(const QString& text) {
+    return Q(Cp932ToUtf8(Utf8ToCp932(S(text))));
+}
 
 // Line breaks of the stored comment (CR LF, CR or LF) as the memo shows them.
 QString CommentForMemo(std::string comment) {
-    while (!comment.empty() && static_cast<unsigned char>(comment.back()) <= 32) comment.pop_back();
+    while (!comment.empty() && static_cast<unsigned char>(comment.back()) <= 32)
+        comment.pop_back();
     QString t = Q(comment);
     t.replace("\r\n", "\n");
     t.replace('\r', '\n');
@@ -164,12 +167,14 @@ TFrmSDFdata::TFrmSDFdata(SDFdata& sdf, QWidget* parent) : QDialog(parent), sdf_(
     connect(Timer1, &QTimer::timeout, this, &TFrmSDFdata::Timer1Timer);
     connect(Copy1, &QAction::triggered, this, &TFrmSDFdata::CopyClick);
     connect(Paste1, &QAction::triggered, this, &TFrmSDFdata::PasteClick);
-    connect(EditFileName, &QLineEdit::textChanged, this, [this](const QString& t) { sdf_.EditFileName = S(t); });
+    connect(EditFileName, &QLineEdit::textChanged, this,
+            [this](const QString& t) { sdf_.EditFileName = S(t); });
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TFrmSDFdata::MarkChanged);
     connect(EdtStartTime, &QLineEdit::textEdited, this, &TFrmSDFdata::MarkChanged);
     connect(ComboBoxBITUnit, &QComboBox::activated, this, &TFrmSDFdata::MarkChanged);
     // An edited cell: the editor committed (flag and colour updates of the items are no edits).
-    connect(NewFixedCellDelegate(*StringGrid1), &QAbstractItemDelegate::commitData, this, &TFrmSDFdata::MarkChanged);
+    connect(NewFixedCellDelegate(*StringGrid1), &QAbstractItemDelegate::commitData, this,
+            &TFrmSDFdata::MarkChanged);
     connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
         SetGridEditMode(*StringGrid1, 1);
         if (!StringGrid1->IsFixed(col, row)) StringGrid1->editItem(StringGrid1->item(row, col));
@@ -177,9 +182,8 @@ TFrmSDFdata::TFrmSDFdata(SDFdata& sdf, QWidget* parent) : QDialog(parent), sdf_(
     connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this](int, int, int, int) {
         if (StringGrid1->Editing()) SetGridEditMode(*StringGrid1, 0);
     });
-    connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(pos));
-    });
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(pos)); });
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
         const QMimeData* m = QApplication::clipboard()->mimeData();
         Paste1->setEnabled(m && m->hasText());
@@ -200,10 +204,12 @@ void TFrmSDFdata::Initial() {
         StringGrid1->SetCell(c, 0, heads[c]);
         StringGrid1->setColumnWidth(c, c == 0 ? 30 : 98);
     }
-    for (int r = 1; r < kGridRows; ++r) StringGrid1->SetCell(0, r, QString::number(r));
+    for (int r = 1; r < kGridRows; ++r)
+        StringGrid1->SetCell(0, r, QString::number(r));
     for (QComboBox* box : {ComboBoxSITUnit, ComboBoxBITUnit}) {
         box->clear();
-        for (const TTimeUnit& u : TimeUnitTable) box->addItem(u.item);
+        for (const TTimeUnit& u : TimeUnitTable)
+            box->addItem(u.item);
         box->setCurrentIndex(2);
     }
     sdf_.DisplayUnit = 2;
@@ -272,9 +278,9 @@ void TFrmSDFdata::DisplayHeader() {
 
     Memo1->setPlainText(CommentForMemo(sdf_.Comment));
     EdtStartTime->setText(Q(FormatDateTime(kStartTimeFormat, sdf_.StartTime)));
-    const long double last = sdf_.StartTime +
-                             sdf_.BurstInterval * TimeUnitAt(sdf_.BurstInterUnit).days * (sdf_.Iteration - 1) +
-                             sdf_.DT * TimeUnitAt(sdf_.SampInterUnit).days * (static_cast<long double>(sdf_.NS) - 1);
+    const long double last =
+        sdf_.StartTime + sdf_.BurstInterval * TimeUnitAt(sdf_.BurstInterUnit).days * (sdf_.Iteration - 1) +
+        sdf_.DT * TimeUnitAt(sdf_.SampInterUnit).days * (static_cast<long double>(sdf_.NS) - 1);
     EditLastTime->setText(Q(FormatDateTime(kStartTimeFormat, static_cast<double>(last))));
 
     LblSampleSize->setText(QString::number(sdf_.NS));
@@ -340,7 +346,9 @@ void TFrmSDFdata::Timer1Timer() {
     if (isVisible()) BitBtn1Click();
 }
 
-void TFrmSDFdata::SetStatus(const QString& text) { StatusPanel1->setText(text); }
+void TFrmSDFdata::SetStatus(const QString& text) {
+    StatusPanel1->setText(text);
+}
 
 void TFrmSDFdata::MarkChanged() {
     if (!displaying_ && isVisible()) sdf_.isChanged = true;
@@ -362,9 +370,10 @@ void TFrmSDFdata::BitBtn1Click() {
                                                  MsgType::Confirmation, Buttons::YesNo) == mrYes)
                         sdf_.isChanged = sdf_.SaveSDFHeader(sdf_.SDFfile);
                 } else {
-                    sdf_.Prompt().MessageDlg("パラメータが変更されましたが、TSD形式では変更を保存できません。\nSDF形式に"
-                                             "変換することをお薦めします。",
-                                             MsgType::Information, Buttons::Ok);
+                    sdf_.Prompt().MessageDlg(
+                        "パラメータが変更されましたが、TSD形式では変更を保存できません。\nSDF形式に"
+                        "変換することをお薦めします。",
+                        MsgType::Information, Buttons::Ok);
                     sdf_.isChanged = false;
                 }
             }
@@ -397,14 +406,15 @@ bool TFrmSDFdata::SaveHeaderAs() {
     const bool sdfName = UpperCase(ExtractFileExt(name)) == ".SDF";
     if (!name.empty() && name == sdf_.SDFfile) {
         if (!sdfName) {
-            sdf_.Prompt().MessageDlg("ロードしているTSDファイルは上書き出来ません。", MsgType::Warning, Buttons::Ok);
+            sdf_.Prompt().MessageDlg("ロードしているTSDファイルは上書き出来ません。", MsgType::Warning,
+                                     Buttons::Ok);
             return false;
         }
         if (sdf_.Prompt().MessageDlg("上書きしてよろしいですか。", MsgType::Warning, Buttons::YesNo) != mrYes)
             return false;
     } else if (FileExists(name)) {
-        if (sdf_.Prompt().MessageDlg("同名のファイルが存在します。上書きしてよろしいですか。", MsgType::Warning,
-                                     Buttons::YesNo) != mrYes)
+        if (sdf_.Prompt().MessageDlg("同名のファイルが存在します。上書きしてよろしいですか。",
+                                     MsgType::Warning, Buttons::YesNo) != mrYes)
             return false;
     }
     GetHeaderFromForm();
@@ -470,8 +480,9 @@ void TFrmSDFdata::EditSIntChange() {
     const int value = StrToIntDef(S(EditSInt->text()), 0);
     if (value < 1) {
         sdf_.Prompt().Beep();
-        sdf_.Prompt().MessageDlg("正の整数を入力して下さい。\n少数点のある数の場合は時間の単位を変更して下さい。",
-                                 MsgType::Error, Buttons::Ok);
+        sdf_.Prompt().MessageDlg(
+            "正の整数を入力して下さい。\n少数点のある数の場合は時間の単位を変更して下さい。", MsgType::Error,
+            Buttons::Ok);
         EditSInt->setFocus();
         return;
     }

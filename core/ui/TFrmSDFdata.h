@@ -36,7 +36,7 @@ struct TFileDialog {
 
 class TFrmSDFdata : public QDialog, public core::HeaderDialog {
     Q_OBJECT
-public:
+  public:
     // sdf is not owned and must outlive the dialog.
     explicit TFrmSDFdata(core::SDFdata& sdf, QWidget* parent = nullptr);
 
@@ -80,7 +80,7 @@ public:
     QAction* Paste1;
     QTimer* Timer1; // auto mode: confirms the dialog 1 s after it is shown
 
-public slots:
+  public slots:
     void BitBtn1Click();
     void Button1Click();
     void ComboBoxSITUnitChange(int index);
@@ -89,12 +89,12 @@ public slots:
     void CopyClick();
     void PasteClick();
 
-protected:
+  protected:
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
-private:
+  private:
     void FormShow();
     void FormActivate();
     void GetHeaderFromForm();

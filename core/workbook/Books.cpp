@@ -11,10 +11,13 @@
 
 namespace workbook {
 
-double RoundTo5Digits(double v) { return static_cast<double>(core::StrToFloat(core::FormatGeneral(v, 5))); }
+double RoundTo5Digits(double v) {
+    return static_cast<double>(core::StrToFloat(core::FormatGeneral(v, 5)));
+}
 
 bool FillMemoDataBook(WorkbookWriter& book, const MemoDataBook& d, core::ProgressSink* progress) {
-    while (book.SheetCount() < 3) book.AddSheet();
+    while (book.SheetCount() < 3)
+        book.AddSheet();
     book.SetSheetName(1, "memo");
     book.SetCell(1, 1, 1, CellValue::Text(d.comment));
     book.SetColumnWidth(1, 1, 100);
@@ -36,7 +39,8 @@ bool FillMemoDataBook(WorkbookWriter& book, const MemoDataBook& d, core::Progres
         book.SetCell(2, row, 1, CellValue::Date(d.startTime + static_cast<double>(s) * d.stepDays));
         for (int c = 0; c < channels; ++c) {
             double v = d.value(s, c);
-            if (!core::IsMissing(v) && std::isfinite(v)) book.SetCell(2, row, c + 2, CellValue::Float(RoundTo5Digits(v)));
+            if (!core::IsMissing(v) && std::isfinite(v))
+                book.SetCell(2, row, c + 2, CellValue::Float(RoundTo5Digits(v)));
         }
         if (progress) {
             int percent = static_cast<int>(100LL * (s + 1) / d.samples);
@@ -56,13 +60,18 @@ bool FillMemoDataBook(WorkbookWriter& book, const MemoDataBook& d, core::Progres
 std::string SDFTimeFormat(int unit) {
     switch (unit) {
     case 0:
-    case 1: return "yyyy/m/d hh:mm:ss.0";
-    case 2: return "yyyy/m/d hh:mm:ss";
+    case 1:
+        return "yyyy/m/d hh:mm:ss.0";
+    case 2:
+        return "yyyy/m/d hh:mm:ss";
     case 3:
-    case 4: return "yyyy/m/d hh:mm";
+    case 4:
+        return "yyyy/m/d hh:mm";
     case 5:
-    case 6: return "yyyy/m/d";
-    default: return "yyyy"; // months and years
+    case 6:
+        return "yyyy/m/d";
+    default:
+        return "yyyy"; // months and years
     }
 }
 
@@ -79,7 +88,8 @@ bool SaveSDFBurstAsWorkbook(const core::SDFdata& sdf, const std::string& path, c
     d.samples = sdf.NS;
     d.timeFormat = SDFTimeFormat(sdf.SampInterUnit);
     d.value = [&sdf](int32_t s, int c) {
-        if (static_cast<std::size_t>(c) >= sdf.DataInt.size() || static_cast<std::size_t>(s) >= sdf.DataInt[c].size())
+        if (static_cast<std::size_t>(c) >= sdf.DataInt.size() ||
+            static_cast<std::size_t>(s) >= sdf.DataInt[c].size())
             return core::MissingValue;
         return sdf.Value(c, s);
     };
@@ -94,7 +104,8 @@ namespace {
 bool SameSheetName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 } // namespace

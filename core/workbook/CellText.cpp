@@ -27,24 +27,36 @@ std::string DateText(double days) {
 std::string VariantToText(const CellValue& v) {
     switch (v.kind) {
     case CellKind::Integer:
-        if (v.integer < std::numeric_limits<int32_t>::min() || v.integer > std::numeric_limits<int32_t>::max()) return {};
+        if (v.integer < std::numeric_limits<int32_t>::min() ||
+            v.integer > std::numeric_limits<int32_t>::max())
+            return {};
         return std::to_string(v.integer);
-    case CellKind::Float: return core::FormatGeneral(v.number, 7);
-    case CellKind::Date: return DateText(v.number);
-    case CellKind::Text: return v.text;
-    default: return {};
+    case CellKind::Float:
+        return core::FormatGeneral(v.number, 7);
+    case CellKind::Date:
+        return DateText(v.number);
+    case CellKind::Text:
+        return v.text;
+    default:
+        return {};
     }
 }
 
 std::string CellToText(const CellValue& v) {
     switch (v.kind) {
-    case CellKind::Integer: return std::to_string(v.integer);
-    case CellKind::Float: return core::FormatGeneral(v.number, 15);
-    case CellKind::Date: return DateText(v.number);
+    case CellKind::Integer:
+        return std::to_string(v.integer);
+    case CellKind::Float:
+        return core::FormatGeneral(v.number, 15);
+    case CellKind::Date:
+        return DateText(v.number);
     case CellKind::Text:
-    case CellKind::Error: return v.text;
-    case CellKind::Bool: return v.integer ? "True" : "False";
-    case CellKind::Empty: return {};
+    case CellKind::Error:
+        return v.text;
+    case CellKind::Bool:
+        return v.integer ? "True" : "False";
+    case CellKind::Empty:
+        return {};
     }
     return {};
 }

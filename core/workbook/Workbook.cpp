@@ -71,7 +71,8 @@ void SheetData::Set(int r, int c, CellValue v) {
 namespace {
 std::string LowerExt(const std::string& path) {
     std::string ext = core::ExtractFileExt(path);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
     return ext;
 }
 } // namespace
@@ -83,7 +84,9 @@ std::unique_ptr<WorkbookReader> OpenWorkbook(const std::string& path) {
     throw core::FormatError("Not a workbook (.xlsx or .xls): " + path);
 }
 
-int FileFormatFor(const std::string& path) { return LowerExt(path) == ".xlsx" ? kFormatXlsx : kFormatXls; }
+int FileFormatFor(const std::string& path) {
+    return LowerExt(path) == ".xlsx" ? kFormatXlsx : kFormatXls;
+}
 
 const char* XlsNotice::Text() {
     return "Excel 97-2003 形式（.xls）では保存できません。\n"

@@ -56,7 +56,7 @@ struct SheetData {
 };
 
 class WorkbookReader {
-public:
+  public:
     virtual ~WorkbookReader() = default;
     // Names of the worksheets in workbook order; chart sheets are not listed.
     virtual const std::vector<std::string>& SheetNames() const = 0;
@@ -73,7 +73,7 @@ std::unique_ptr<WorkbookReader> OpenWorkbook(const std::string& path);
 // A new workbook built in memory and written by SaveAs. Setting a cell to an
 // Empty value clears it.
 class WorkbookWriter {
-public:
+  public:
     virtual ~WorkbookWriter() = default;
     virtual int SheetCount() const = 0;
     // Appends a sheet named "Sheet<n>"; returns its number.
@@ -83,7 +83,8 @@ public:
     virtual std::string SheetName(int sheet) const = 0;
     virtual void SetCell(int sheet, int row, int col, const CellValue& v) = 0;
     // Number format of the block (format codes as "yyyy/m/d hh:mm:ss").
-    virtual void SetNumberFormat(int sheet, int row1, int col1, int row2, int col2, const std::string& format) = 0;
+    virtual void SetNumberFormat(int sheet, int row1, int col1, int row2, int col2,
+                                 const std::string& format) = 0;
     // Widths in characters of the default font, heights in points.
     virtual void SetColumnWidth(int sheet, int col, double width) = 0;
     virtual void SetRowHeight(int sheet, int row, double height) = 0;
@@ -111,12 +112,12 @@ int FileFormatFor(const std::string& path);
 // ".xls" is written in the .xlsx format under the name asked for. The user
 // is told the first time it happens in the life of the owner of this object.
 class XlsNotice {
-public:
+  public:
     static const char* Text();
     // True when the message was shown now.
     bool TellOnce(const std::string& path, core::Prompter& prompter);
 
-private:
+  private:
     bool told_ = false;
 };
 
@@ -125,4 +126,3 @@ int ColumnFromLetters(const std::string& letters);
 std::string ColumnLetters(int col);
 
 } // namespace workbook
-

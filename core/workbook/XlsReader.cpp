@@ -32,7 +32,7 @@ bool ParseFreexlDate(const char* text, double& out) {
 }
 
 class XlsReader : public WorkbookReader {
-public:
+  public:
     explicit XlsReader(const std::string& path) : path_(path) {
         int rc = freexl_open(path.c_str(), &handle_);
         if (rc != FREEXL_OK) {
@@ -59,24 +59,33 @@ public:
         if (index < 0 || index >= static_cast<int>(names_.size()))
             throw core::RangeError("No sheet " + std::to_string(index + 1) + " in " + path_);
         if (freexl_select_active_worksheet(handle_, static_cast<unsigned short>(index)) != FREEXL_OK)
-            throw core::FormatError("Sheet " + names_[static_cast<std::size_t>(index)] + " unreadable in " + path_);
+            throw core::FormatError("Sheet " + names_[static_cast<std::size_t>(index)] + " unreadable in " +
+                                    path_);
         unsigned int rows = 0;
         unsigned short cols = 0;
         if (freexl_worksheet_dimensions(handle_, &rows, &cols) != FREEXL_OK)
-            throw core::FormatError("Sheet " + names_[static_cast<std::size_t>(index)] + " unreadable in " + path_);
+            throw core::FormatError("Sheet " + names_[static_cast<std::size_t>(index)] + " unreadable in " +
+                                    path_);
         std::vector<FoundCell> found;
         // The extents are documented both as counts and as last indexes:
         // one step more is asked for and refused harmlessly when out of range.
         for (unsigned int r = 0; r <= rows; ++r) {
             for (int c = 0; c <= cols; ++c) {
                 FreeXL_CellValue v;
-                if (freexl_get_cell_value(handle_, r, static_cast<unsigned short>(c), &v) != FREEXL_OK) continue;
+                if (freexl_get_cell_value(handle_, r, static_cast<unsigned short>(c), &v) != FREEXL_OK)
+                    continue;
                 CellValue cell;
                 switch (v.type) {
-                case FREEXL_CELL_INT: cell = CellValue::Int(v.value.int_value); break;
-                case FREEXL_CELL_DOUBLE: cell = CellValue::Float(v.value.double_value); break;
+                case FREEXL_CELL_INT:
+                    cell = CellValue::Int(v.value.int_value);
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    cell = CellValue::Float(v.value.double_value);
+                    break;
                 case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT: cell = CellValue::Text(v.value.text_value ? v.value.text_value : ""); break;
+                case FREEXL_CELL_SST_TEXT:
+                    cell = CellValue::Text(v.value.text_value ? v.value.text_value : "");
+                    break;
                 case FREEXL_CELL_DATE:
                 case FREEXL_CELL_DATETIME:
                 case FREEXL_CELL_TIME: {
@@ -85,7 +94,8 @@ public:
                     cell = ParseFreexlDate(t, d) ? CellValue::Date(d) : CellValue::Text(t);
                     break;
                 }
-                default: break;
+                default:
+                    break;
                 }
                 if (!cell.IsEmpty()) found.emplace_back(static_cast<int>(r) + 1, c + 1, std::move(cell));
             }
@@ -93,7 +103,7 @@ public:
         return UsedRange(std::move(found));
     }
 
-private:
+  private:
     void Close() {
         if (handle_) freexl_close(handle_);
         handle_ = nullptr;
@@ -106,6 +116,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<WorkbookReader> OpenXls(const std::string& path) { return std::make_unique<XlsReader>(path); }
+std::unique_ptr<WorkbookReader> OpenXls(const std::string& path) {
+    return std::make_unique<XlsReader>(path);
+}
 
 } // namespace workbook

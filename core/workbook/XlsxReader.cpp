@@ -23,7 +23,7 @@ namespace {
 constexpr zip_uint64_t kMaxPartBytes = 1ull << 30;
 
 class Package {
-public:
+  public:
     explicit Package(const std::string& path) : path_(path) {
         int err = 0;
         zip_ = zip_open(path.c_str(), ZIP_RDONLY, &err);
@@ -37,15 +37,17 @@ public:
     Package(const Package&) = delete;
     Package& operator=(const Package&) = delete;
 
-    bool Has(const std::string& name) const { return zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE) >= 0; }
+    bool Has(const std::string& name) const {
+        return zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE) >= 0;
+    }
 
     QByteArray Read(const std::string& name) const {
         zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
         if (index < 0) throw core::FormatError("Part " + name + " missing in " + path_);
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-            st.size > kMaxPartBytes)
+        if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+            !(st.valid & ZIP_STAT_SIZE) || st.size > kMaxPartBytes)
             throw core::FormatError("Part " + name + " unreadable in " + path_);
         zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
         if (!f) throw core::FormatError("Part " + name + " unreadable in " + path_);
@@ -64,15 +66,18 @@ public:
         return data;
     }
 
-private:
+  private:
     std::string path_;
     zip_t* zip_ = nullptr;
 };
 
-std::string Str(QStringView v) { return v.toString().toStdString(); }
+std::string Str(QStringView v) {
+    return v.toString().toStdString();
+}
 
 void Check(const QXmlStreamReader& xml, const std::string& part) {
-    if (xml.hasError()) throw core::FormatError("XML error in " + part + ": " + xml.errorString().toStdString());
+    if (xml.hasError())
+        throw core::FormatError("XML error in " + part + ": " + xml.errorString().toStdString());
 }
 
 // Folder of a part ("xl/workbook.xml" -> "xl/").
@@ -98,7 +103,8 @@ std::string ResolveTarget(const std::string& folder, const std::string& target) 
         start = slash + 1;
     }
     std::string out;
-    for (auto& p : parts) out += (out.empty() ? "" : "/") + p;
+    for (auto& p : parts)
+        out += (out.empty() ? "" : "/") + p;
     return out;
 }
 
@@ -136,8 +142,10 @@ std::string ReadStringItem(QXmlStreamReader& xml) {
     while (!xml.atEnd()) {
         auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == u"t") text += xml.readElementText();
-            else if (xml.name() == u"rPh" || xml.name() == u"phoneticPr") xml.skipCurrentElement();
+            if (xml.name() == u"t")
+                text += xml.readElementText();
+            else if (xml.name() == u"rPh" || xml.name() == u"phoneticPr")
+                xml.skipCurrentElement();
         } else if (token == QXmlStreamReader::EndElement && xml.name() == end) {
             break;
         }
@@ -178,7 +186,7 @@ bool ParseIsoDate(const std::string& s, double& out) {
 }
 
 class XlsxReader : public WorkbookReader {
-public:
+  public:
     explicit XlsxReader(const std::string& path) : path_(path), pkg_(path) {
         std::string workbookPart = "xl/workbook.xml";
         for (auto& [id, rel] : ReadRelationships(pkg_, "")) {
@@ -191,8 +199,10 @@ public:
         for (auto& [id, rel] : rels) {
             (void)id;
             std::string target = ResolveTarget(FolderOf(workbookPart), rel.target);
-            if (rel.type == "sharedStrings") ReadSharedStrings(target);
-            else if (rel.type == "styles") ReadStyles(target);
+            if (rel.type == "sharedStrings")
+                ReadSharedStrings(target);
+            else if (rel.type == "styles")
+                ReadStyles(target);
         }
         for (auto& s : sheetRefs_) {
             auto it = rels.find(s.rid);
@@ -243,7 +253,7 @@ public:
         return UsedRange(std::move(found));
     }
 
-private:
+  private:
     struct SheetRef {
         std::string name;
         std::string rid;
@@ -259,8 +269,10 @@ private:
             } else if (xml.name() == u"sheet") {
                 SheetRef s;
                 for (const auto& attr : xml.attributes()) {
-                    if (attr.name() == u"name") s.name = Str(attr.value());
-                    else if (attr.name() == u"id" && !attr.namespaceUri().isEmpty()) s.rid = Str(attr.value());
+                    if (attr.name() == u"name")
+                        s.name = Str(attr.value());
+                    else if (attr.name() == u"id" && !attr.namespaceUri().isEmpty())
+                        s.rid = Str(attr.value());
                 }
                 sheetRefs_.push_back(std::move(s));
             }
@@ -339,8 +351,10 @@ private:
             return CellValue::Date(d);
         }
         double number = 0;
-        if (!ParseDouble(value, number)) throw core::FormatError("Bad number '" + value.toStdString() + "' in " + part);
-        if (style >= 0 && style < static_cast<int>(xfIsDate_.size()) && xfIsDate_[static_cast<std::size_t>(style)])
+        if (!ParseDouble(value, number))
+            throw core::FormatError("Bad number '" + value.toStdString() + "' in " + part);
+        if (style >= 0 && style < static_cast<int>(xfIsDate_.size()) &&
+            xfIsDate_[static_cast<std::size_t>(style)])
             return CellValue::Date(SerialToDateTime(number, date1904_));
         return CellValue::Float(number);
     }
@@ -357,7 +371,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<WorkbookReader> OpenXlsx(const std::string& path) { return std::make_unique<XlsxReader>(path); }
+std::unique_ptr<WorkbookReader> OpenXlsx(const std::string& path) {
+    return std::make_unique<XlsxReader>(path);
+}
 
 SheetData UsedRange(std::vector<FoundCell>&& found) {
     SheetData sheet;
@@ -371,7 +387,8 @@ SheetData UsedRange(std::vector<FoundCell>&& found) {
         c2 = std::max(c2, c);
     }
     long long cells = static_cast<long long>(r2 - r1 + 1) * (c2 - c1 + 1);
-    if (cells > kMaxSheetCells) throw core::FormatError("Sheet too large to read (" + std::to_string(cells) + " cells)");
+    if (cells > kMaxSheetCells)
+        throw core::FormatError("Sheet too large to read (" + std::to_string(cells) + " cells)");
     sheet.firstRow = r1;
     sheet.firstCol = c1;
     sheet.rowCount = r2 - r1 + 1;
@@ -400,8 +417,9 @@ double SerialToDateTime(double serial, bool date1904) {
 }
 
 bool IsDateFormat(int id, const std::string& code) {
-    if (code.empty()) return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
-                             (id >= 50 && id <= 58);
+    if (code.empty())
+        return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+               (id >= 50 && id <= 58);
     // First section only; quoted text, escaped characters and bracketed
     // parts ([Red], [$-411]) are no fields, but [h], [mm], [ss] are.
     bool inQuote = false;
@@ -411,9 +429,12 @@ bool IsDateFormat(int id, const std::string& code) {
             if (ch == '"') inQuote = false;
             continue;
         }
-        if (ch == '"') inQuote = true;
-        else if (ch == '\\' || ch == '_' || ch == '*') ++i;
-        else if (ch == ';') break;
+        if (ch == '"')
+            inQuote = true;
+        else if (ch == '\\' || ch == '_' || ch == '*')
+            ++i;
+        else if (ch == ';')
+            break;
         else if (ch == '[') {
             auto end = code.find(']', i);
             if (end == std::string::npos) break;

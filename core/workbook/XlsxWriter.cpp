@@ -86,18 +86,20 @@ struct Sheet {
 bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
 class XlsxWorkbookWriter : public WorkbookWriter {
-public:
+  public:
     int SheetCount() const override { return static_cast<int>(sheets_.size()); }
 
     int AddSheet() override {
         int n = SheetCount() + 1;
         std::string name = "Sheet" + std::to_string(n);
-        for (int k = n; NameTaken(name, -1); ++k) name = "Sheet" + std::to_string(k + 1);
+        for (int k = n; NameTaken(name, -1); ++k)
+            name = "Sheet" + std::to_string(k + 1);
         sheets_.push_back(Sheet{name, {}, {}, {}, {}});
         return n;
     }
@@ -107,8 +109,8 @@ public:
         std::size_t chars = 0;
         for (unsigned char b : name)
             if ((b & 0xC0) != 0x80) ++chars;
-        if (name.empty() || chars > 31 || name.find_first_of("[]:*?/\\") != std::string::npos || name.front() == '\'' ||
-            name.back() == '\'')
+        if (name.empty() || chars > 31 || name.find_first_of("[]:*?/\\") != std::string::npos ||
+            name.front() == '\'' || name.back() == '\'')
             throw core::Error("シート名が不正です: " + name);
         if (NameTaken(name, sheet - 1)) throw core::Error("同名のシートが既にあります: " + name);
         s.name = name;
@@ -123,7 +125,8 @@ public:
         Sheet& s = At(sheet);
         CheckCell(row, col);
         if (v.IsEmpty()) {
-            if (static_cast<std::size_t>(row) <= s.rows.size() && static_cast<std::size_t>(col) <= s.rows[row - 1].size())
+            if (static_cast<std::size_t>(row) <= s.rows.size() &&
+                static_cast<std::size_t>(col) <= s.rows[row - 1].size())
                 s.rows[row - 1][col - 1] = CellValue();
             return;
         }
@@ -134,10 +137,12 @@ public:
         if (v.kind == CellKind::Text) r[col - 1].text = CellText(v.text);
     }
 
-    void SetNumberFormat(int sheet, int row1, int col1, int row2, int col2, const std::string& format) override {
+    void SetNumberFormat(int sheet, int row1, int col1, int row2, int col2,
+                         const std::string& format) override {
         CheckCell(row1, col1);
         CheckCell(row2, col2);
-        At(sheet).formats.push_back({std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2), format});
+        At(sheet).formats.push_back(
+            {std::min(row1, row2), std::min(col1, col2), std::max(row1, row2), std::max(col1, col2), format});
     }
 
     void SetColumnWidth(int sheet, int col, double width) override {
@@ -156,14 +161,18 @@ public:
         for (std::size_t r = 0; r < s.rows.size(); ++r)
             if (static_cast<std::size_t>(col) <= s.rows[r].size())
                 width = std::max(width, ShownWidth(s, static_cast<int>(r) + 1, col));
-        if (width == 0) s.widths.erase(col);
-        else s.widths[col] = std::min(kMaxColumnWidth, static_cast<double>(width) + 1.5);
+        if (width == 0)
+            s.widths.erase(col);
+        else
+            s.widths[col] = std::min(kMaxColumnWidth, static_cast<double>(width) + 1.5);
     }
 
     void AutoFitColumns(int sheet) override {
         std::size_t cols = 0;
-        for (auto& r : At(sheet).rows) cols = std::max(cols, r.size());
-        for (std::size_t c = 1; c <= cols; ++c) AutoFitColumn(sheet, static_cast<int>(c));
+        for (auto& r : At(sheet).rows)
+            cols = std::max(cols, r.size());
+        for (std::size_t c = 1; c <= cols; ++c)
+            AutoFitColumn(sheet, static_cast<int>(c));
     }
 
     void AutoFitRow(int sheet, int row) override {
@@ -172,9 +181,12 @@ public:
         std::size_t lines = 1;
         if (static_cast<std::size_t>(row) <= s.rows.size())
             for (auto& v : s.rows[row - 1])
-                if (v.kind == CellKind::Text) lines = std::max<std::size_t>(lines, 1 + std::count(v.text.begin(), v.text.end(), '\n'));
-        if (lines == 1) s.heights.erase(row);
-        else s.heights[row] = std::min(409.0, kDefaultRowHeight * static_cast<double>(lines));
+                if (v.kind == CellKind::Text)
+                    lines = std::max<std::size_t>(lines, 1 + std::count(v.text.begin(), v.text.end(), '\n'));
+        if (lines == 1)
+            s.heights.erase(row);
+        else
+            s.heights[row] = std::min(409.0, kDefaultRowHeight * static_cast<double>(lines));
     }
 
     void Activate(int sheet) override {
@@ -189,7 +201,8 @@ public:
         if (!wb) throw core::FileError("Cannot write " + path);
         formats_.clear();
         try {
-            for (std::size_t i = 0; i < sheets_.size(); ++i) WriteSheet(wb, sheets_[i], static_cast<int>(i) + 1 == active_);
+            for (std::size_t i = 0; i < sheets_.size(); ++i)
+                WriteSheet(wb, sheets_[i], static_cast<int>(i) + 1 == active_);
         } catch (...) {
             workbook_close(wb);
             throw;
@@ -199,7 +212,7 @@ public:
         temp.Commit();
     }
 
-private:
+  private:
     Sheet& At(int sheet) {
         if (sheet < 1 || sheet > SheetCount()) throw core::RangeError("No sheet " + std::to_string(sheet));
         return sheets_[static_cast<std::size_t>(sheet - 1)];
@@ -207,7 +220,8 @@ private:
 
     static void CheckCell(int row, int col) {
         if (row < 1 || row > kMaxRows || col < 1 || col > kMaxCols)
-            throw core::RangeError("Cell (" + std::to_string(row) + ", " + std::to_string(col) + ") outside the sheet");
+            throw core::RangeError("Cell (" + std::to_string(row) + ", " + std::to_string(col) +
+                                   ") outside the sheet");
     }
 
     bool NameTaken(const std::string& name, int except) const {
@@ -219,16 +233,21 @@ private:
     static std::size_t ShownWidth(const Sheet& s, int row, int col) {
         const CellValue& v = s.rows[row - 1][col - 1];
         switch (v.kind) {
-        case CellKind::Empty: return 0;
-        case CellKind::Integer: return std::to_string(v.integer).size();
-        case CellKind::Float: return core::FormatGeneral(v.number, 11).size();
+        case CellKind::Empty:
+            return 0;
+        case CellKind::Integer:
+            return std::to_string(v.integer).size();
+        case CellKind::Float:
+            return core::FormatGeneral(v.number, 11).size();
         case CellKind::Date: {
             const std::string* f = s.FormatAt(row, col);
             return std::string(f ? *f : kDefaultDateFormat).size();
         }
-        case CellKind::Bool: return 5;
+        case CellKind::Bool:
+            return 5;
         case CellKind::Text:
-        case CellKind::Error: return DisplayWidth(v.text);
+        case CellKind::Error:
+            return DisplayWidth(v.text);
         }
         return 0;
     }
@@ -250,8 +269,10 @@ private:
         if (!ws) throw core::Error("シート名が不正です: " + s.name);
         if (active) worksheet_activate(ws);
         for (auto& [col, width] : s.widths)
-            worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1), static_cast<lxw_col_t>(col - 1), width, nullptr);
-        for (auto& [row, height] : s.heights) worksheet_set_row(ws, static_cast<lxw_row_t>(row - 1), height, nullptr);
+            worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1), static_cast<lxw_col_t>(col - 1), width,
+                                 nullptr);
+        for (auto& [row, height] : s.heights)
+            worksheet_set_row(ws, static_cast<lxw_row_t>(row - 1), height, nullptr);
         static const std::string defaultDate = kDefaultDateFormat;
         for (std::size_t r = 0; r < s.rows.size(); ++r) {
             for (std::size_t c = 0; c < s.rows[r].size(); ++c) {
@@ -263,23 +284,31 @@ private:
                 lxw_error err = LXW_NO_ERROR;
                 switch (v.kind) {
                 case CellKind::Integer:
-                    err = worksheet_write_number(ws, row, col, static_cast<double>(v.integer), Format(wb, code, false));
+                    err = worksheet_write_number(ws, row, col, static_cast<double>(v.integer),
+                                                 Format(wb, code, false));
                     break;
-                case CellKind::Float: err = worksheet_write_number(ws, row, col, v.number, Format(wb, code, false)); break;
+                case CellKind::Float:
+                    err = worksheet_write_number(ws, row, col, v.number, Format(wb, code, false));
+                    break;
                 case CellKind::Date:
-                    err = worksheet_write_number(ws, row, col, v.number, Format(wb, code ? code : &defaultDate, false));
+                    err = worksheet_write_number(ws, row, col, v.number,
+                                                 Format(wb, code ? code : &defaultDate, false));
                     break;
-                case CellKind::Bool: err = worksheet_write_boolean(ws, row, col, static_cast<int>(v.integer), Format(wb, code, false)); break;
+                case CellKind::Bool:
+                    err = worksheet_write_boolean(ws, row, col, static_cast<int>(v.integer),
+                                                  Format(wb, code, false));
+                    break;
                 case CellKind::Text:
                 case CellKind::Error:
                     err = worksheet_write_string(ws, row, col, v.text.c_str(),
                                                  Format(wb, code, v.text.find('\n') != std::string::npos));
                     break;
-                case CellKind::Empty: break;
+                case CellKind::Empty:
+                    break;
                 }
                 if (err != LXW_NO_ERROR)
-                    throw core::Error("Cannot write cell " + ColumnLetters(static_cast<int>(c) + 1) + std::to_string(r + 1) +
-                                      " of " + s.name + ": " + lxw_strerror(err));
+                    throw core::Error("Cannot write cell " + ColumnLetters(static_cast<int>(c) + 1) +
+                                      std::to_string(r + 1) + " of " + s.name + ": " + lxw_strerror(err));
             }
         }
     }
@@ -291,6 +320,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<WorkbookWriter> NewWorkbook() { return std::make_unique<XlsxWorkbookWriter>(); }
+std::unique_ptr<WorkbookWriter> NewWorkbook() {
+    return std::make_unique<XlsxWorkbookWriter>();
+}
 
 } // namespace workbook

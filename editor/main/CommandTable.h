@@ -70,7 +70,8 @@ class TCommandTable {
 // else the chosen files (one unless multiple selection is on).
 using TFileChooser = std::function<bool(const TDialogState&, std::vector<std::string>& files)>;
 // Save dialog: caption, filter ("text|*.ext|..."), proposed path in; chosen path out; false when cancelled.
-using TSaveChooser = std::function<bool(const std::string& caption, const std::string& filter, std::string& path)>;
+using TSaveChooser =
+    std::function<bool(const std::string& caption, const std::string& filter, std::string& path)>;
 
 // Runs a command: sets up and runs the open dialog when it has a filter
 // (cancel ends the command quietly), remembers the folder and calls the

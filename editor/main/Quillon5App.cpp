@@ -22,8 +22,8 @@
 
 #include <QInputDialog>
 
-using quillon::TForm1;
 using quillon::TAboutBox;
+using quillon::TForm1;
 
 Quillon5App::Quillon5App(AppServices services)
     : Services(WithDefaults(std::move(services), "Quillon5")), Paths{Services.ProgramDir,
@@ -48,7 +48,8 @@ Quillon5App::Quillon5App(AppServices services)
     CreationOrder.push_back("TFrmKyowaS");
     FrmAlec = std::make_unique<TFrmAlec>(FrmSDFdata, Prompter(), Form1.get());
     FrmAlec->SetDeclinationSource([this] { return FrmLocation->Decli; });
-    FrmAlec->SetInputValue([this](const std::string& caption, const std::string& label, const std::string& def,
+    FrmAlec->SetInputValue([this](const std::string& caption, const std::string& label,
+                                  const std::string& def,
                                   std::string& value) { InputValue(caption, label, def, value); });
     FrmAlec->ShowSiteWindow = [this](bool show) { FrmLocation->setVisible(show); };
     CreationOrder.push_back("TFrmAlec");
@@ -84,9 +85,9 @@ Quillon5App::Quillon5App(AppServices services)
         };
     InputBox = [this](const std::string& caption, const std::string& prompt, const std::string& def) {
         bool ok = false;
-        const QString text =
-            QInputDialog::getText(Form1.get(), QString::fromStdString(caption), QString::fromStdString(prompt),
-                                  QLineEdit::Normal, QString::fromStdString(def), &ok);
+        const QString text = QInputDialog::getText(Form1.get(), QString::fromStdString(caption),
+                                                   QString::fromStdString(prompt), QLineEdit::Normal,
+                                                   QString::fromStdString(def), &ok);
         return ok ? text.toStdString() : def;
     };
     PlugOwnCommands();

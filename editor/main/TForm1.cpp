@@ -68,8 +68,8 @@ TForm1::TForm1(Quillon5App& app) : app_(app) {
         QString selected;
         // The commands ask about overwriting themselves.
         QString chosen = QFileDialog::getSaveFileName(
-            this, QString::fromStdString(caption), QString::fromStdString(path),
-            coreui::QtFileFilter(filter), &selected, QFileDialog::DontConfirmOverwrite);
+            this, QString::fromStdString(caption), QString::fromStdString(path), coreui::QtFileFilter(filter),
+            &selected, QFileDialog::DontConfirmOverwrite);
         if (chosen.isEmpty()) return false;
         // A name typed without an extension takes the chosen filter's.
         if (QFileInfo(chosen).suffix().isEmpty()) {

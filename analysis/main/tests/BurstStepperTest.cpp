@@ -16,7 +16,8 @@ namespace {
 
 std::vector<int> Drain(BurstReplay& r) {
     std::vector<int> out;
-    while (auto b = r.Next()) out.push_back(*b);
+    while (auto b = r.Next())
+        out.push_back(*b);
     return out;
 }
 
@@ -64,7 +65,8 @@ core::SDFdata TwoPerBurstChannels() {
 
 TEST(BurstDisplay, StartTimeStepsByTheBurstIntervalAndMissingValuesShowAsEquals) {
     core::SDFdata d = TwoPerBurstChannels();
-    EXPECT_EQ(core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", BurstStartTime(d, 2)), "2024/05/06 08:00:00.000");
+    EXPECT_EQ(core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", BurstStartTime(d, 2)),
+              "2024/05/06 08:00:00.000");
     d.DataInt2[0] = 1850;
     d.DataInt2[1] = core::ErrCode;
     EXPECT_EQ(PerBurstValuesText(d), "Temp:18.5 degC, Sal:= psu");
@@ -75,13 +77,16 @@ TEST(BurstDisplay, StartTimeStepsByTheBurstIntervalAndMissingValuesShowAsEquals)
 }
 
 TEST(BurstsInFile, ABurstCutShortIsPresentOneBeyondTheEndIsNot) {
-    const std::string path = (fs::temp_directory_path() / ("bursts-" + std::to_string(::getpid()) + ".sdf")).string();
+    const std::string path =
+        (fs::temp_directory_path() / ("bursts-" + std::to_string(::getpid()) + ".sdf")).string();
     core::SDFdata d = TwoPerBurstChannels();
     d.EditFileName = path;
     ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
-    for (int b = 0; b < 3; ++b) ASSERT_TRUE(d.WriteSDFData(b));
+    for (int b = 0; b < 3; ++b)
+        ASSERT_TRUE(d.WriteSDFData(b));
     d.SDFfile = path;
-    for (int b = 0; b < 3; ++b) EXPECT_TRUE(SdfBurstPresent(d, b)) << b;
+    for (int b = 0; b < 3; ++b)
+        EXPECT_TRUE(SdfBurstPresent(d, b)) << b;
     EXPECT_FALSE(SdfBurstPresent(d, 3));
     EXPECT_FALSE(SdfBurstPresent(d, -1));
     // Cut in the middle of burst 1.

@@ -11,7 +11,7 @@ namespace {
 
 // Records what the channel list asks of the chart.
 class FakeChart : public ChartSink {
-public:
+  public:
     void SetCurveCount(int n) override { curves.resize(static_cast<std::size_t>(n)); }
     void UpdateCurve(int k, const TLineSeries& s) override { curves.at(static_cast<std::size_t>(k)) = s; }
     void SetVerticalAxisTitles(const std::string& l, const std::string& r) override {
@@ -26,7 +26,7 @@ public:
 };
 
 class FakeCalItems : public CalItemSource {
-public:
+  public:
     int NumberOfCalItems() const override { return static_cast<int>(items.size()); }
     TCalItem Item(int k) const override { return items.at(static_cast<std::size_t>(k)); }
     double CalItemValue(int k, int i) const override { return 1000.0 * (k + 1) + i; }
@@ -82,7 +82,8 @@ TEST_F(ShownFile, FileChannelsAreDrawnOnTheirUnitsAxes) {
 }
 
 TEST_F(ShownFile, MissingSamplesGiveNoPointAndTheMissingMarker) {
-    for (int s = 10; s <= 19; ++s) sdf.DataInt[0][static_cast<std::size_t>(s)] = core::ErrCode;
+    for (int s = 10; s <= 19; ++s)
+        sdf.DataInt[0][static_cast<std::size_t>(s)] = core::ErrCode;
     std::vector<double> dat(10, 0.0);
     EXPECT_EQ(list.StoreData(0, 10, 19, dat), 0u);
     for (double v : dat) {

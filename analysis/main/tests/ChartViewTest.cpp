@@ -43,8 +43,8 @@
 #include <filesystem>
 #include <fstream>
 
-using velmora::TForm1;
 using velmora::TAboutBox;
+using velmora::TForm1;
 
 namespace fs = std::filesystem;
 
@@ -84,7 +84,6 @@ void WriteSdf(const std::string& path, int ns, int dt, int unit, int bursts = 1)
         ASSERT_TRUE(d.WriteSDFData(b));
     }
 }
-
 
 void Mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::NoButton,
            Qt::MouseButtons buttons = Qt::NoButton) {

@@ -16,10 +16,20 @@ TEST(SortAnswer, OnlyWholeNumbersFrom0To255AreAccepted) {
     const struct {
         const char* text;
         std::optional<int> value;
-    } cases[] = {{"1", 1}, {"2", 2}, {" 2 ", 2}, {"0", 0}, {"255", 255}, {"+7", 7}, {"256", std::nullopt},
-                 {"-1", std::nullopt}, {"1.5", std::nullopt}, {"a", std::nullopt}, {"", std::nullopt},
+    } cases[] = {{"1", 1},
+                 {"2", 2},
+                 {" 2 ", 2},
+                 {"0", 0},
+                 {"255", 255},
+                 {"+7", 7},
+                 {"256", std::nullopt},
+                 {"-1", std::nullopt},
+                 {"1.5", std::nullopt},
+                 {"a", std::nullopt},
+                 {"", std::nullopt},
                  {"0001", std::nullopt}};
-    for (const auto& c : cases) EXPECT_EQ(ParseSortAnswer(c.text), c.value) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseSortAnswer(c.text), c.value) << c.text;
 }
 
 struct SortFixture : ::testing::Test {
@@ -43,7 +53,8 @@ TEST_F(SortFixture, ByStartTimeEqualStartsKeepTheOrderTheExchangesLeave) {
 
 TEST_F(SortFixture, ByNameUpperCaseComesBeforeLowerCaseAndOtherAnswersKeepTheChosenOrder) {
     const std::vector<std::string> chosen = {"/d/b.sdf", "/d/A.sdf", "/d/a.sdf", "/d/B.sdf"};
-    for (const auto& p : chosen) starts[p] = 1;
+    for (const auto& p : chosen)
+        starts[p] = 1;
     EXPECT_EQ(SortLoadedFiles(chosen, soFileName, reader, progress).Files,
               (std::vector<std::string>{"/d/A.sdf", "/d/B.sdf", "/d/a.sdf", "/d/b.sdf"}));
     EXPECT_EQ(SortLoadedFiles(chosen, 7, reader, progress).Files, chosen);
@@ -73,7 +84,8 @@ TEST(RecentFiles, TopEntryChangesNothingDuplicatesMoveUpAndTheTwentyFirstDropsTh
     EXPECT_EQ(L, (std::vector<std::string>{"c", "a", "b"})); // remaining two plus one
 
     L.clear();
-    for (int i = 0; i < MaxListedFiles; ++i) AssignRecentFile(L, "f" + std::to_string(i));
+    for (int i = 0; i < MaxListedFiles; ++i)
+        AssignRecentFile(L, "f" + std::to_string(i));
     ASSERT_EQ(L.size(), 20u);
     EXPECT_EQ(L.back(), "f0");
     EXPECT_TRUE(AssignRecentFile(L, "f20"));

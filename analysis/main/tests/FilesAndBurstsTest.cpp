@@ -83,13 +83,17 @@ void WriteSdf(const std::string& path, core::TDateTime start, int bursts, int ns
     ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
     for (int b = 0; b < bursts; ++b) {
         for (int c = 0; c < d.Nch; ++c)
-            for (int s = 0; s < ns; ++s) d.DataInt[c][s] = static_cast<int16_t>(b * 100 + s + c);
-        for (int k = 0; k < d.Nch2; ++k) d.DataInt2[k] = k == 1 ? core::ErrCode : static_cast<int16_t>(185 + b);
+            for (int s = 0; s < ns; ++s)
+                d.DataInt[c][s] = static_cast<int16_t>(b * 100 + s + c);
+        for (int k = 0; k < d.Nch2; ++k)
+            d.DataInt2[k] = k == 1 ? core::ErrCode : static_cast<int16_t>(185 + b);
         ASSERT_TRUE(d.WriteSDFData(b));
     }
 }
 
-core::TDateTime At(int hour) { return core::EncodeDateTime(2024, 6, 1, hour, 0, 0); }
+core::TDateTime At(int hour) {
+    return core::EncodeDateTime(2024, 6, 1, hour, 0, 0);
+}
 
 // The last question or message the window showed.
 std::string LastShown(const core::ScriptedPrompter& p) {
@@ -120,7 +124,8 @@ TEST(OpenSeveralFiles, ListedByStartTimeWithTheNavigatorAndCaption) {
     WriteSdf(b, At(9), 1, 10);
     WriteSdf(c, At(9), 1, 10);
     QString prompt;
-    w.f.InputQuery = [&](const QString& caption, const QString& text, const QString& value) -> std::optional<QString> {
+    w.f.InputQuery = [&](const QString& caption, const QString& text,
+                         const QString& value) -> std::optional<QString> {
         EXPECT_EQ(caption, QStringLiteral("ファイルの並べ替え方法"));
         EXPECT_EQ(value, QStringLiteral("1"));
         prompt = text;
@@ -165,7 +170,9 @@ TEST(OpenSeveralFiles, ACancelledSortQuestionOrABadAnswerOpensNothing) {
     const std::string a = w.tmp.Path("a.sdf"), b = w.tmp.Path("b.sdf");
     WriteSdf(a, At(1), 1, 10);
     WriteSdf(b, At(2), 1, 10);
-    w.f.InputQuery = [](const QString&, const QString&, const QString&) -> std::optional<QString> { return {}; };
+    w.f.InputQuery = [](const QString&, const QString&, const QString&) -> std::optional<QString> {
+        return {};
+    };
     w.f.OpenFiles({a, b});
     EXPECT_FALSE(w.f.isDataLoaded);
     EXPECT_TRUE(w.prompter.shown.empty());
@@ -181,7 +188,8 @@ TEST(OpenSeveralFiles, ACancelledSortQuestionOrABadAnswerOpensNothing) {
 
 TEST(RecentFiles, TheTwentyFirstOpenedFileDropsTheOldestEntry) {
     Window w;
-    for (int i = 0; i < 20; ++i) w.f.IniSettings.ListedFile.push_back(w.tmp.Path("old" + std::to_string(i) + ".sdf"));
+    for (int i = 0; i < 20; ++i)
+        w.f.IniSettings.ListedFile.push_back(w.tmp.Path("old" + std::to_string(i) + ".sdf"));
     w.f.BuildRecentFileMenu();
     const std::string file = w.tmp.Path("new.sdf");
     WriteSdf(file, At(1), 1, 10);
@@ -264,7 +272,8 @@ TEST(Bursts, ReplayStepsThroughTheBurstsForwardAndBackward) {
     EXPECT_EQ(w.f.ScrollBar1->value(), 5);
 
     QTest::mouseClick(w.f.BitBtnReverse, Qt::LeftButton);
-    for (int i = 0; i < 500 && w.f.isPlay(); ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 500 && w.f.isPlay(); ++i)
+        QCoreApplication::processEvents();
     EXPECT_EQ(w.f.iRec_prev, 0);
 }
 
@@ -274,7 +283,8 @@ TEST(Bursts, StopHaltsTheReplayWhileTheWindowStaysResponsive) {
     WriteSdf(file, At(0), 300, 20);
     ASSERT_TRUE(w.f.OpenFile(file));
     QTest::mouseClick(w.f.BitBtnReplay, Qt::LeftButton);
-    for (int i = 0; i < 1000 && w.f.iRec_prev < 3; ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 1000 && w.f.iRec_prev < 3; ++i)
+        QCoreApplication::processEvents();
     ASSERT_GE(w.f.iRec_prev, 3);
     QTest::mouseClick(w.f.BitBtnPause, Qt::LeftButton);
     EXPECT_FALSE(w.f.isPlay());
@@ -403,7 +413,8 @@ TEST(SampleFile, OpensFromTheCommandLineAndDrawsBurstZeroWithTitledAxes) {
     img.save(QString::fromStdString(w.tmp.Path("chart.png")));
     // The first curve lies under the second (pressure follows the level).
     std::vector<QColor> pens;
-    for (int g = 0; g < f.Chart1->graphCount(); ++g) pens.push_back(f.Chart1->graph(g)->pen().color());
+    for (int g = 0; g < f.Chart1->graphCount(); ++g)
+        pens.push_back(f.Chart1->graph(g)->pen().color());
     int curvePixels = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)

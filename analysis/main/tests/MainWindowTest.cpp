@@ -35,7 +35,8 @@ struct TempProgramDir {
     fs::path dir;
     TempProgramDir() {
         static int n = 0;
-        dir = fs::temp_directory_path() / ("velmora-main-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
+        dir = fs::temp_directory_path() /
+              ("velmora-main-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
         fs::create_directories(dir);
     }
     ~TempProgramDir() { fs::remove_all(dir); }
@@ -307,7 +308,8 @@ TEST(MainWindow, ACommandLineFileThatCannotBeOpenedEndsTheProgram) {
     core::ScriptedPrompter prompter;
     Velmora9App app(tmp.Services(prompter), {tmp.dir.string() + "/missing", "file.sdf"});
     app.Form1->show();
-    for (int i = 0; i < 100 && app.Form1->isVisible(); ++i) QTest::qWait(20);
+    for (int i = 0; i < 100 && app.Form1->isVisible(); ++i)
+        QTest::qWait(20);
     EXPECT_FALSE(app.Form1->isVisible());
     ASSERT_FALSE(prompter.shown.empty()); // the user was told why
     EXPECT_EQ(prompter.shown.back().type, core::MsgType::Error) << prompter.shown.back().text;

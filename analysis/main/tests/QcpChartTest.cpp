@@ -7,7 +7,8 @@
 
 namespace {
 
-velmora::TLineSeries Curve(std::vector<double> x, std::vector<double> y, velmora::TVertAxis axis, bool active = true) {
+velmora::TLineSeries Curve(std::vector<double> x, std::vector<double> y, velmora::TVertAxis axis,
+                           bool active = true) {
     velmora::TLineSeries s;
     s.X = std::move(x);
     s.Y = std::move(y);

@@ -19,8 +19,10 @@ core::IniFile Parsed(const std::string& text) {
 
 TEST(MainIni, RecentListIsCutAtTwentyAndAtTheFirstEmptyEntry) {
     std::string many = "[File]\r\nNumber of Listed Files=25\r\n";
-    for (int i = 0; i < 25; ++i) many += "File " + std::to_string(i) + "=/d/f" + std::to_string(i) + ".sdf\r\n";
-    std::string gap = "[File]\r\nNumber of Listed Files=5\r\nFile 0=/a.sdf\r\nFile 1=/b.sdf\r\nFile 2=\r\nFile 3=/c.sdf\r\n";
+    for (int i = 0; i < 25; ++i)
+        many += "File " + std::to_string(i) + "=/d/f" + std::to_string(i) + ".sdf\r\n";
+    std::string gap = "[File]\r\nNumber of Listed Files=5\r\nFile 0=/a.sdf\r\nFile 1=/b.sdf\r\nFile "
+                      "2=\r\nFile 3=/c.sdf\r\n";
     struct Case {
         std::string text;
         std::size_t expected;
@@ -39,10 +41,10 @@ TEST(MainIni, WindowOnAMissingMonitorComesBackInsideTheDesktop) {
     struct Case {
         TScreenRect in, out;
     } cases[] = {
-        {{-1800, -50, 1000, 700}, {0, 0, 1000, 700}},   // monitor left of the main one
+        {{-1800, -50, 1000, 700}, {0, 0, 1000, 700}},    // monitor left of the main one
         {{2500, 200, 1000, 700}, {920, 200, 1000, 700}}, // monitor right of it
-        {{100, 100, 4000, 3000}, {0, 0, 1920, 1080}},   // larger than the desktop
-        {{100, 100, 800, 600}, {100, 100, 800, 600}},   // already inside
+        {{100, 100, 4000, 3000}, {0, 0, 1920, 1080}},    // larger than the desktop
+        {{100, 100, 800, 600}, {100, 100, 800, 600}},    // already inside
     };
     for (const Case& c : cases) {
         const TScreenRect r = FitIntoDesktop(c.in, desk);
@@ -134,7 +136,7 @@ TEST(GraphFormat, MissingCustomPositionTurnsTheLegendBackToAutomatic) {
     g.Legend.MaxNumRows = 2;
     ReadGraphFormat(Parsed("[Legend]\r\nLeft=80\r\nAlignment=7\r\n"), g);
     EXPECT_FALSE(g.Legend.CustomPosition);
-    EXPECT_EQ(g.Legend.Left, 30);        // read only for a custom position
+    EXPECT_EQ(g.Legend.Left, 30);         // read only for a custom position
     EXPECT_EQ(g.Legend.Alignment, laTop); // out-of-range value keeps the alignment
 }
 
@@ -188,13 +190,17 @@ TEST(AnalysisParameters, RoundTripOfTheSixRecordsAndThePeriodWindow) {
 
 TEST(ProgramLocationTest, FallsBackToTheUserFolderWhenTheProgramFolderIsNotWritable) {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("velmora-loc-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const fs::path root =
+        fs::temp_directory_path() /
+        ("velmora-loc-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::create_directories(root / "bin");
-    const ProgramLocation here = ResolveProgramLocation((root / "bin" / "Velmora9").string(), (root / "cfg").string());
+    const ProgramLocation here =
+        ResolveProgramLocation((root / "bin" / "Velmora9").string(), (root / "cfg").string());
     EXPECT_EQ(here.ProgramDir, (root / "bin").string() + "/");
     EXPECT_EQ(here.FileWithExt(".ini"), (root / "bin" / "Velmora9.ini").string());
 
-    const ProgramLocation away = ResolveProgramLocation((root / "nowhere" / "Velmora9").string(), (root / "cfg").string());
+    const ProgramLocation away =
+        ResolveProgramLocation((root / "nowhere" / "Velmora9").string(), (root / "cfg").string());
     EXPECT_EQ(away.ProgramDir, (root / "cfg").string() + "/");
     EXPECT_TRUE(fs::is_directory(root / "cfg"));
     fs::remove_all(root);

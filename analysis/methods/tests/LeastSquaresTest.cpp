@@ -38,35 +38,43 @@ RefFit SolveRef(const std::vector<std::vector<double>>& A, const std::vector<dou
     std::vector<std::vector<long double>> R(cols, std::vector<long double>(cols, 0));
     for (int j = 0; j < cols; ++j) {
         std::vector<long double> v(n);
-        for (std::size_t t = 0; t < n; ++t) v[t] = A[t][j];
+        for (std::size_t t = 0; t < n; ++t)
+            v[t] = A[t][j];
         for (int pass = 0; pass < 2; ++pass)
             for (int i = 0; i < j; ++i) {
                 long double r = 0;
-                for (std::size_t t = 0; t < n; ++t) r += q[i][t] * v[t];
+                for (std::size_t t = 0; t < n; ++t)
+                    r += q[i][t] * v[t];
                 R[i][j] += r;
-                for (std::size_t t = 0; t < n; ++t) v[t] -= r * q[i][t];
+                for (std::size_t t = 0; t < n; ++t)
+                    v[t] -= r * q[i][t];
             }
         long double norm = 0;
-        for (auto e : v) norm += e * e;
+        for (auto e : v)
+            norm += e * e;
         norm = std::sqrt(norm);
         R[j][j] = norm;
-        for (std::size_t t = 0; t < n; ++t) q[j][t] = v[t] / norm;
+        for (std::size_t t = 0; t < n; ++t)
+            q[j][t] = v[t] / norm;
     }
     std::vector<long double> b(cols);
     for (int i = 0; i < cols; ++i) {
         long double r = 0;
-        for (std::size_t t = 0; t < n; ++t) r += q[i][t] * y[t];
+        for (std::size_t t = 0; t < n; ++t)
+            r += q[i][t] * y[t];
         b[i] = r;
     }
     f.coef.assign(cols, 0);
     for (int i = cols - 1; i >= 0; --i) {
         long double s = b[i];
-        for (int l = i + 1; l < cols; ++l) s -= R[i][l] * f.coef[l];
+        for (int l = i + 1; l < cols; ++l)
+            s -= R[i][l] * f.coef[l];
         f.coef[i] = s / R[i][i];
     }
     for (std::size_t t = 0; t < n; ++t) {
         long double u = 0;
-        for (int j = 0; j < cols; ++j) u += f.coef[j] * A[t][j];
+        for (int j = 0; j < cols; ++j)
+            u += f.coef[j] * A[t][j];
         f.rss += (y[t] - u) * (y[t] - u);
     }
     return f;
@@ -86,17 +94,20 @@ void ExpectRel(double got, long double want, double tol = 1e-9) {
 std::vector<double> TrendSeries(int ND) {
     Noise noise;
     std::vector<double> d(ND);
-    for (int i = 0; i < ND; ++i) d[i] = 3.0 - 0.25 * i + 4e-3 * i * i - 1e-5 * i * i * i + noise();
+    for (int i = 0; i < ND; ++i)
+        d[i] = 3.0 - 0.25 * i + 4e-3 * i * i - 1e-5 * i * i * i + noise();
     for (int i : {0, 7, 104, 105, 199})
         if (i < ND) d[i] = M;
     return d;
 }
 
-void TrendRows(const std::vector<double>& d, int m, std::vector<std::vector<double>>& A, std::vector<double>& y) {
+void TrendRows(const std::vector<double>& d, int m, std::vector<std::vector<double>>& A,
+               std::vector<double>& y) {
     for (std::size_t t = 0; t < d.size(); ++t) {
         if (d[t] >= core::MissingValueLimit) continue;
         std::vector<double> row;
-        for (int j = 0; j <= m; ++j) row.push_back(std::pow(double(t), j));
+        for (int j = 0; j <= m; ++j)
+            row.push_back(std::pow(double(t), j));
         A.push_back(row);
         y.push_back(d[t]);
     }
@@ -120,12 +131,14 @@ TEST_P(TrendAgainstReference, CoefficientsAicAndTrendValuesAgree) {
     ASSERT_EQ(fit.n, static_cast<int>(y.size()));
     for (int nc = 1; nc <= m + 1; ++nc) {
         RefFit ref = SolveRef(A, y, nc);
-        for (int j = 0; j < nc; ++j) ExpectRel(fit.Coefficient(nc, j), ref.coef[j]);
+        for (int j = 0; j < nc; ++j)
+            ExpectRel(fit.Coefficient(nc, j), ref.coef[j]);
         ExpectRel(fit.AIC[nc], RefAIC(ref.rss, y.size(), nc));
         ExpectRel(fit.SS[nc], ref.rss / y.size());
     }
     long double sumsq = 0;
-    for (double v : y) sumsq += static_cast<long double>(v) * v;
+    for (double v : y)
+        sumsq += static_cast<long double>(v) * v;
     ExpectRel(fit.AIC[0], RefAIC(sumsq, y.size(), 0));
 
     // The trend replaces every sample, the missing ones included.
@@ -135,7 +148,8 @@ TEST_P(TrendAgainstReference, CoefficientsAicAndTrendValuesAgree) {
     RefFit ref = SolveRef(A, y, m + 1);
     for (int i = 0; i < ND; ++i) {
         long double want = 0;
-        for (int j = 0; j <= m; ++j) want += ref.coef[j] * std::pow(static_cast<long double>(i), j);
+        for (int j = 0; j <= m; ++j)
+            want += ref.coef[j] * std::pow(static_cast<long double>(i), j);
         ExpectRel(d[i], want);
     }
     EXPECT_TRUE(prompter.shown.empty());
@@ -147,15 +161,18 @@ TEST(CalTrend, OptimalOrderFollowsMinimumAicAndReports) {
     const int ND = 240;
     Noise noise;
     std::vector<double> d(ND);
-    for (int i = 0; i < ND; ++i) d[i] = 1.0 + 0.02 * i - 1e-4 * i * i + 0.3 * noise();
+    for (int i = 0; i < ND; ++i)
+        d[i] = 1.0 + 0.02 * i - 1e-4 * i * i + 0.3 * noise();
     std::vector<std::vector<double>> A;
     std::vector<double> y;
     TrendRows(d, 5, A, y);
     std::vector<double> aic;
     long double sumsq = 0;
-    for (double v : y) sumsq += static_cast<long double>(v) * v;
+    for (double v : y)
+        sumsq += static_cast<long double>(v) * v;
     aic.push_back(RefAIC(sumsq, y.size(), 0));
-    for (int nc = 1; nc <= 6; ++nc) aic.push_back(RefAIC(SolveRef(A, y, nc).rss, y.size(), nc));
+    for (int nc = 1; nc <= 6; ++nc)
+        aic.push_back(RefAIC(SolveRef(A, y, nc).rss, y.size(), nc));
     const int best = lsq::ChooseMinimumAIC(aic);
     ASSERT_GT(best, 0);
 
@@ -174,8 +191,8 @@ TEST(CalTrend, OptimalOrderFollowsMinimumAicAndReports) {
     ASSERT_EQ(prompter.shown.size(), 1u);
     const lsq::Fit fit = lsq::RegressionWithAIC(lsq::SetDesignRows(orig, ND, 5), 6);
     EXPECT_EQ(fit.NCmin, best);
-    EXPECT_EQ(prompter.shown[0].text, "最適多項式モデル\n次数：" + std::to_string(best - 1) + "\nAIC = " +
-                                          core::FormatGeneral(fit.AIC[best], 7));
+    EXPECT_EQ(prompter.shown[0].text, "最適多項式モデル\n次数：" + std::to_string(best - 1) +
+                                          "\nAIC = " + core::FormatGeneral(fit.AIC[best], 7));
     EXPECT_EQ(titles, (std::vector<std::string>{"回帰分析の結果", "Velmora9"}));
     EXPECT_EQ(title, "Velmora9");
 
@@ -183,17 +200,20 @@ TEST(CalTrend, OptimalOrderFollowsMinimumAicAndReports) {
     auto d2 = TrendSeries(150);
     ASSERT_TRUE(menu.CalTrend(true, 2, false, d2, 150));
     const lsq::Fit fit2 = lsq::RegressionWithAIC(lsq::SetDesignRows(TrendSeries(150), 150, 2), 3);
-    EXPECT_EQ(prompter.shown.back().text, "多項式回帰モデル\n次数：2\nAIC = " + core::FormatGeneral(fit2.AIC[3], 7));
+    EXPECT_EQ(prompter.shown.back().text,
+              "多項式回帰モデル\n次数：2\nAIC = " + core::FormatGeneral(fit2.AIC[3], 7));
 }
 
 TEST(CalTrend, WhiteNoiseChoosesNoTermAndZeroTrend) {
     const int ND = 100;
     std::vector<double> d(ND);
-    for (int i = 0; i < ND; ++i) d[i] = i % 2 ? 1.0 : -1.0;
+    for (int i = 0; i < ND; ++i)
+        d[i] = i % 2 ? 1.0 : -1.0;
     core::ScriptedPrompter prompter;
     MethodMenu menu(prompter);
     ASSERT_TRUE(menu.CalTrend(true, 1, true, d, ND));
-    for (double v : d) EXPECT_EQ(v, 0.0);
+    for (double v : d)
+        EXPECT_EQ(v, 0.0);
     const double aic0 = ND + ND * std::log(2 * std::numbers::pi) + 2;
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text,
@@ -220,10 +240,11 @@ TEST(CalTrend, OtherFailures) {
     std::vector<double> allMissing(10, M);
     EXPECT_FALSE(menu.CalTrend(false, 1, true, allMissing, 10)); // no usable row
     std::vector<double> line(50);
-    for (int i = 0; i < 50; ++i) line[i] = 2.0 * i; // exact fit gives a zero residual
+    for (int i = 0; i < 50; ++i)
+        line[i] = 2.0 * i; // exact fit gives a zero residual
     EXPECT_FALSE(menu.CalTrend(false, 1, false, line, 50));
     std::vector<double> d = TrendSeries(300);
-    EXPECT_FALSE(menu.CalTrend(false, 300, false, d, 300)); // more than 255 coefficients
+    EXPECT_FALSE(menu.CalTrend(false, 300, false, d, 300));  // more than 255 coefficients
     EXPECT_FALSE(menu.CalTrend(false, 65535, true, d, 300)); // matrix bound, no huge allocation
     EXPECT_FALSE(menu.CalTrend(false, 1, false, d, 301));    // longer than the array
     EXPECT_TRUE(prompter.shown.empty());
@@ -279,7 +300,8 @@ struct LagCase {
 LagCase LaggedSeries(int ND) {
     Noise noise;
     LagCase c{std::vector<double>(ND), std::vector<double>(ND)};
-    for (int i = 0; i < ND; ++i) c.x[i] = std::sin(0.1 * i) * 3 + noise();
+    for (int i = 0; i < ND; ++i)
+        c.x[i] = std::sin(0.1 * i) * 3 + noise();
     for (int i = 0; i < ND; ++i) {
         c.y[i] = 0.5 + 0.2 * noise();
         if (i >= 2) c.y[i] += 0.8 * c.x[i - 2];
@@ -322,7 +344,8 @@ TEST(LeastSquareRegression, GivenOrderAgreesWithReferenceAndPredicts) {
     menu.Settings.RadioGroup2 = 1;
     std::string caption, label, text, help;
     int memoCalls = 0;
-    menu.ShowMemo = [&](const std::string& C, const std::string& L, const std::string& T, const std::string& H) {
+    menu.ShowMemo = [&](const std::string& C, const std::string& L, const std::string& T,
+                        const std::string& H) {
         caption = C, label = L, text = T, help = H;
         ++memoCalls;
     };
@@ -332,7 +355,8 @@ TEST(LeastSquareRegression, GivenOrderAgreesWithReferenceAndPredicts) {
     double SS = -1;
     ASSERT_TRUE(menu.LeastSquareRegression(c.x, r, m, ND, true, NC, C, y, SS));
     EXPECT_EQ(NC, m + 1);
-    for (int j = 0; j <= m; ++j) ExpectRel(C[j], ref.coef[j]);
+    for (int j = 0; j <= m; ++j)
+        ExpectRel(C[j], ref.coef[j]);
 
     // Prediction and residual variance, computed here from the reference.
     long double sum = 0;
@@ -364,7 +388,8 @@ TEST(LeastSquareRegression, GivenOrderAgreesWithReferenceAndPredicts) {
     const lsq::Fit fit = lsq::RegressionWithAIC(lsq::SetLaggedDesignRows(c.x, c.y, r, m, ND), m + 1);
     std::string want = "多項式回帰モデル\r\n次数：3\r\nAIC = " + core::FormatGeneral(fit.AIC[4], 7) +
                        "\r\n残差分散 = " + core::FormatGeneral(SS, 5);
-    for (int j = 0; j <= m; ++j) want += "\r\nC" + std::to_string(j) + "=" + core::FormatGeneral(C[j], 7);
+    for (int j = 0; j <= m; ++j)
+        want += "\r\nC" + std::to_string(j) + "=" + core::FormatGeneral(C[j], 7);
     EXPECT_EQ(memoCalls, 1);
     EXPECT_EQ(caption, "回帰分析の結果");
     EXPECT_EQ(label, "");
@@ -381,9 +406,11 @@ TEST(LeastSquareRegression, AicOrderMatchesReference) {
     LagRows(c, r, m, A, rows);
     std::vector<double> aic;
     long double sumsq = 0;
-    for (double v : rows) sumsq += static_cast<long double>(v) * v;
+    for (double v : rows)
+        sumsq += static_cast<long double>(v) * v;
     aic.push_back(RefAIC(sumsq, rows.size(), 0));
-    for (int nc = 1; nc <= m + 1; ++nc) aic.push_back(RefAIC(SolveRef(A, rows, nc).rss, rows.size(), nc));
+    for (int nc = 1; nc <= m + 1; ++nc)
+        aic.push_back(RefAIC(SolveRef(A, rows, nc).rss, rows.size(), nc));
     const int best = lsq::ChooseMinimumAIC(aic);
     ASSERT_GT(best, 1);
 
@@ -396,13 +423,16 @@ TEST(LeastSquareRegression, AicOrderMatchesReference) {
     ASSERT_TRUE(menu.LeastSquareRegression(c.x, r, m, ND, false, NC, C, y, SS));
     EXPECT_EQ(NC, best);
     RefFit ref = SolveRef(A, rows, best);
-    for (int j = 0; j < best; ++j) ExpectRel(C[j], ref.coef[j]);
+    for (int j = 0; j < best; ++j)
+        ExpectRel(C[j], ref.coef[j]);
     // Without a report window the report falls back to a message only when asked.
     EXPECT_TRUE(prompter.shown.empty());
     y = c.y;
     ASSERT_TRUE(menu.LeastSquareRegression(c.x, r, m, ND, true, NC, C, y, SS));
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text.rfind("最適多項式モデル\r\n次数：" + std::to_string(best - 1) + "\r\nAIC = ", 0), 0u);
+    EXPECT_EQ(prompter.shown[0].text.rfind(
+                  "最適多項式モデル\r\n次数：" + std::to_string(best - 1) + "\r\nAIC = ", 0),
+              0u);
 }
 
 TEST(LeastSquareRegression, FailuresShowTheErrorAndChangeNothing) {
@@ -420,7 +450,8 @@ TEST(LeastSquareRegression, FailuresShowTheErrorAndChangeNothing) {
     fewY[10] = 1, fewY[11] = 2;
     EXPECT_FALSE(menu.LeastSquareRegression(c.x, 1, 2, 50, false, NC, C, fewY, SS)); // 2 rows, 3 regressors
     ASSERT_EQ(prompter.shown.size(), 3u);
-    for (const auto& s : prompter.shown) EXPECT_EQ(s.text, "計算エラーが発生しました。");
+    for (const auto& s : prompter.shown)
+        EXPECT_EQ(s.text, "計算エラーが発生しました。");
     EXPECT_EQ(NC, 77);
     EXPECT_EQ(C, std::vector<double>(3, 9));
     EXPECT_EQ(y, c.y);
@@ -434,7 +465,8 @@ lsq::Fit HandFit(std::vector<double> coef) {
     const int nc = static_cast<int>(coef.size());
     f.K = nc;
     f.Coef = lsq::Matrix(nc + 1, nc + 1);
-    for (int j = 0; j < nc; ++j) f.Coef(j, nc - 1) = coef[j];
+    for (int j = 0; j < nc; ++j)
+        f.Coef(j, nc - 1) = coef[j];
     return f;
 }
 
@@ -458,10 +490,12 @@ TEST(PredictByRegression, LagZeroStartsAtIndexZero) {
 TEST(PredictByRegression, LagThreeTwoTermsAndMissingInputs) {
     auto fit = HandFit({1.0, 2.0, 3.0});
     std::vector<double> x(12), y(12, 0.0);
-    for (int i = 0; i < 12; ++i) x[i] = i;
+    for (int i = 0; i < 12; ++i)
+        x[i] = i;
     x[6] = M;
     lsq::PredictByRegression(fit, 3, x, 3, 12, y);
-    for (int k = 0; k <= 3; ++k) EXPECT_EQ(y[k], M) << k;
+    for (int k = 0; k <= 3; ++k)
+        EXPECT_EQ(y[k], M) << k;
     EXPECT_EQ(y[4], 1 + 2 * x[1] + 3 * x[0]);
     EXPECT_EQ(y[5], 1 + 2 * x[2] + 3 * x[1]);
     EXPECT_EQ(y[9], M);  // x[6] as the first lag

@@ -1,9 +1,9 @@
+#include "MethodMenu.h"
 #include "Cp932.h"
-#include "TestFiles.h"
 #include "Errors.h"
 #include "IniFile.h"
-#include "MethodMenu.h"
 #include "SDFdata.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,6 @@ struct TempDir {
     ~TempDir() { fs::remove_all(dir); }
     std::string operator/(const std::string& name) const { return (dir / name).string(); }
 };
-
 
 } // namespace
 
@@ -97,7 +96,7 @@ TEST(SetFilterRange, TableOfCases) {
 TEST(MethodMenu, DefaultSmoothedItemSubByMethod) {
     core::ScriptedPrompter p;
     MethodMenu menu(p);
-    const std::pair<int, const char*> methods[] = {{0, "(LI)"}, {2, "(BS)"}, {3, "(DF)"}, {4, "(FIS)"},
+    const std::pair<int, const char*> methods[] = {{0, "(LI)"},  {2, "(BS)"}, {3, "(DF)"}, {4, "(FIS)"},
                                                    {5, "(NGS)"}, {6, ""},     {-1, ""}};
     for (auto [m, want] : methods) {
         menu.Settings.RadioGroupMethod = m;
@@ -143,8 +142,8 @@ TEST(MethodMenu, OkRuleForPolynomialMovingAverages) {
         bool ok;
     };
     const Case cases[] = {
-        {1, maPMA, "3", "5", true},   {1, maPMA, "3", "4", false}, {1, maPMA2, "4", "5", false},
-        {1, maPMA2, "1", "3", true},  {1, maSG, "3", "3", true},   {2, maPMA, "7", "3", true},
+        {1, maPMA, "3", "5", true},  {1, maPMA, "3", "4", false}, {1, maPMA2, "4", "5", false},
+        {1, maPMA2, "1", "3", true}, {1, maSG, "3", "3", true},   {2, maPMA, "7", "3", true},
     };
     for (const auto& c : cases) {
         core::ScriptedPrompter p;
@@ -300,21 +299,21 @@ TEST(NGModelFile, SavesKeysInOrderWithEmptyValues) {
     const std::string fl = tmp / "Default.ngs";
     menu.SaveNGModelPrm(fl);
     EXPECT_EQ(testfiles::ReadAll(fl), "[Non-Gaussian Smoother]\r\n"
-                             "Number of Intervals=400\r\n"
-                             "Set Range=2\r\n"
-                             "Anomaly Threshold=2.5\r\n"
-                             "Lower Limit=-3\r\n"
-                             "Upper Limit=3\r\n"
-                             "Type of System Noise=1\r\n"
-                             "Parameter 2 for System Noise=0.1\r\n"
-                             "Parameter 3 for System Noise=\r\n"
-                             "Type of Observation Noise=3\r\n"
-                             "Parameter 2 for Observation Noise=0.9\r\n"
-                             "Parameter 3 for Observation Noise=0.05\r\n"
-                             "Parameter 4 for Observation Noise=\r\n"
-                             "Parameter 5 for Observation Noise=1\r\n"
-                             "Parameter 6 for Observation Noise=\r\n"
-                             "Parameter 7 for Observation Noise=\r\n");
+                                      "Number of Intervals=400\r\n"
+                                      "Set Range=2\r\n"
+                                      "Anomaly Threshold=2.5\r\n"
+                                      "Lower Limit=-3\r\n"
+                                      "Upper Limit=3\r\n"
+                                      "Type of System Noise=1\r\n"
+                                      "Parameter 2 for System Noise=0.1\r\n"
+                                      "Parameter 3 for System Noise=\r\n"
+                                      "Type of Observation Noise=3\r\n"
+                                      "Parameter 2 for Observation Noise=0.9\r\n"
+                                      "Parameter 3 for Observation Noise=0.05\r\n"
+                                      "Parameter 4 for Observation Noise=\r\n"
+                                      "Parameter 5 for Observation Noise=1\r\n"
+                                      "Parameter 6 for Observation Noise=\r\n"
+                                      "Parameter 7 for Observation Noise=\r\n");
 
     // Loaded into fresh settings: the stored texts come back, empty ones
     // included; the mixture fields shown empty get their defaults.
@@ -362,11 +361,12 @@ TEST(NGModelFile, MissingFileBadIntervalsAndOtherSections) {
     const std::string partial = tmp / "partial.ngs";
     {
         std::ofstream out(partial, std::ios::binary);
-        out << "[Other]\r\nKey=1\r\n\r\n[non-gaussian smoother]\r\nLower Limit=-9\r\nType of Observation Noise=7\r\n";
+        out << "[Other]\r\nKey=1\r\n\r\n[non-gaussian smoother]\r\nLower Limit=-9\r\nType of Observation "
+               "Noise=7\r\n";
     }
     menu.LoadNGModelPrm(partial);
     EXPECT_EQ(menu.Settings.EditLowerLimit, "-9");
-    EXPECT_EQ(menu.Settings.EditNumIntervals, "321");     // absent key: unchanged
+    EXPECT_EQ(menu.Settings.EditNumIntervals, "321");      // absent key: unchanged
     EXPECT_EQ(menu.Settings.ComboBoxFuncObservedNoise, 1); // out of the list: unchanged
     menu.SaveNGModelPrm(partial);
     core::IniFile back(partial);

@@ -1,7 +1,7 @@
+#include "TFrmMethodMenu.h"
 #include "Controls.h"
 #include "Errors.h"
 #include "SDFdata.h"
-#include "TFrmMethodMenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,7 +23,9 @@
 
 namespace {
 
-QApplication& App() { return *qApp; } // created by the GUI test main()
+QApplication& App() {
+    return *qApp;
+} // created by the GUI test main()
 
 struct Fixture {
     core::SDFdata sdf;
@@ -42,7 +44,9 @@ struct Fixture {
     }
 };
 
-void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2)); }
+void Click(QAbstractButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+}
 
 void TypeInto(QLineEdit* e, const QString& text) {
     e->selectAll();
@@ -80,9 +84,10 @@ TEST(TFrmMethodMenu, DifferentialThenSmoothingMenuLeavesSavitzkyGolayAndAllItems
     EXPECT_TRUE(d.RadioButton2D->isChecked());
     EXPECT_EQ(d.Settings().MovingAverageType, methods::maSG);
     EXPECT_EQ(d.RadioGroupMethod->ItemIndex(), 1);
-    for (auto* b : d.RadioGroupMethod->Buttons) EXPECT_TRUE(b->isEnabled());
-    for (auto* b : {d.RadioButtonBoxAverage, d.RadioButtonTriangleAverage, d.RadioButton2D, d.RadioButtonPolynomial,
-                    d.RadioButtonPolynomial2})
+    for (auto* b : d.RadioGroupMethod->Buttons)
+        EXPECT_TRUE(b->isEnabled());
+    for (auto* b : {d.RadioButtonBoxAverage, d.RadioButtonTriangleAverage, d.RadioButton2D,
+                    d.RadioButtonPolynomial, d.RadioButtonPolynomial2})
         EXPECT_TRUE(b->isEnabled());
     EXPECT_TRUE(d.EditRepeatMA->isVisibleTo(&d));
 }
@@ -121,7 +126,8 @@ TEST(TFrmMethodMenu, MethodPagesRangeControlsAndTrendTab) {
         EXPECT_FALSE(d.PageControl1->isTabVisible(1));
         EXPECT_FALSE(d.PageControl1->isTabVisible(2));
         Click(d.RadioGroupMethod->Buttons[2]);
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(d.PageControl2->isTabVisible(i), i == 2) << i;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(d.PageControl2->isTabVisible(i), i == 2) << i;
         EXPECT_EQ(d.PageControl2->currentIndex(), 2);
         EXPECT_TRUE(d.RadioGroupSetRange->isVisible());
         Click(d.RadioGroupSetRange->Buttons[1]);
@@ -178,7 +184,8 @@ TEST(TFrmMethodMenu, ShowPagesAndLiveEdits) {
     Fixture f;
     auto& d = *f.dlg;
     WhileShown(d, [&] {
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(d.PageControl1->isTabVisible(i), i == 1);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(d.PageControl1->isTabVisible(i), i == 1);
         EXPECT_EQ(d.LabelOrder->text(), QString("指定次数："));
         Click(d.RadioGroupTrend->Buttons[0]);
         EXPECT_EQ(d.LabelOrder->text(), QString("最大次数："));
@@ -193,7 +200,8 @@ TEST(TFrmMethodMenu, ShowPagesAndLiveEdits) {
     EXPECT_THROW(d.RemoveTrend2(20, data), core::ConversionError); // read when it is used
 
     WhileShown(d, [&] {
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(d.PageControl1->isTabVisible(i), i == 3);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(d.PageControl1->isTabVisible(i), i == 3);
         EXPECT_TRUE(d.BitBtnHelp->isVisible());
         EXPECT_TRUE(d.EditZmax->isVisible());
         Click(d.RadioGroupOutlierMethod->Buttons[3]);
@@ -250,7 +258,8 @@ TEST(TFrmMethodMenu, NumDivEnterWarnsAboveLimit) {
 TEST(TFrmMethodMenu, LoadedMixtureNoiseShowsItsFourFields) {
     Fixture f;
     auto& d = *f.dlg;
-    auto path = std::filesystem::temp_directory_path() / ("frm_methods_" + std::to_string(::getpid()) + ".ngs");
+    auto path =
+        std::filesystem::temp_directory_path() / ("frm_methods_" + std::to_string(::getpid()) + ".ngs");
     {
         std::ofstream out(path, std::ios::binary);
         out << "[Non-Gaussian Smoother]\r\nNumber of Intervals=250\r\nType of Observation Noise=3\r\n"

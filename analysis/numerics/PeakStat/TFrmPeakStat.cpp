@@ -1,7 +1,7 @@
 #include "TFrmPeakStat.h"
 
-#include "Errors.h"
 #include "Controls.h"
+#include "Errors.h"
 #include "NumberText.h"
 #include "Prompt.h"
 #include "TFrmMethodMenu.h"

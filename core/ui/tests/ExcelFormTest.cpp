@@ -16,7 +16,9 @@
 
 namespace {
 
-QApplication& App() { return *qApp; } // created by the GUI test main()
+QApplication& App() {
+    return *qApp;
+} // created by the GUI test main()
 
 // Records the captions and whether the window was left open.
 struct RecordingProgress : core::ProgressSink {
@@ -43,24 +45,28 @@ std::string Inline(const std::string& ref, const std::string& text) {
 
 TEST(TFrmExcel, LoadExcelSheetTakesTheLaterOfEqualNames) {
     App();
-    std::string path = Xlsx("same.xlsx", {{"Same", "<row r=\"1\">" + Inline("A1", "first") + "</row>"},
-                                          {"Other", ""},
-                                          {"Same", "<row r=\"1\">" + Inline("A1", "second") + Inline("B1", "x") + "</row>"}});
+    std::string path = Xlsx(
+        "same.xlsx", {{"Same", "<row r=\"1\">" + Inline("A1", "first") + "</row>"},
+                      {"Other", ""},
+                      {"Same", "<row r=\"1\">" + Inline("A1", "second") + Inline("B1", "x") + "</row>"}});
     RecordingProgress progress;
     TFrmExcel form(nullptr, &progress, nullptr);
     ASSERT_TRUE(form.LoadExcelSheet(path, "Same"));
     EXPECT_EQ(form.ComboBoxSheet->currentIndex(), 2);
     EXPECT_EQ(form.StringGrid1->Cells(0, 0), QString("second"));
     EXPECT_EQ(form.windowTitle(), QString("エクセル・シートの選択－same.xlsx"));
-    EXPECT_EQ(progress.captions, (std::vector<std::string>{"ファイルを開いています...", "シートの読み込み中..."}));
+    EXPECT_EQ(progress.captions,
+              (std::vector<std::string>{"ファイルを開いています...", "シートの読み込み中..."}));
     EXPECT_FALSE(progress.shown);
     EXPECT_FALSE(form.LoadExcelSheet(path, "None"));
 }
 
 TEST(TFrmExcel, UsedRangeFromC5FillsTheGridFromItsFirstCell) {
     App();
-    std::string path = Xlsx("c5.xlsx", {{"S", "<row r=\"5\">" + Inline("C5", "c5") + Inline("D5", "d5") + "</row>"
-                                              "<row r=\"6\"><c r=\"C6\"><v>3.14159265358979</v></c></row>"}});
+    std::string path =
+        Xlsx("c5.xlsx", {{"S", "<row r=\"5\">" + Inline("C5", "c5") + Inline("D5", "d5") +
+                                   "</row>"
+                                   "<row r=\"6\"><c r=\"C6\"><v>3.14159265358979</v></c></row>"}});
     TFrmExcel form(nullptr, nullptr, nullptr);
     ASSERT_TRUE(form.LoadExcelSheet(path, "S"));
     EXPECT_EQ(form.StringGrid1->ColCount(), 2);

@@ -1,8 +1,8 @@
 #include "Errors.h"
-#include "TestFiles.h"
 #include "SDFdata.h"
 #include "StringGrid.h"
 #include "TFrmSDFdata.h"
+#include "TestFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QApplication& App() { return *qApp; } // created by the GUI test main()
+QApplication& App() {
+    return *qApp;
+} // created by the GUI test main()
 
 // The input devices that key and mouse events create hang off a static
 // object of Qt's that is destroyed at exit after the device registry they
@@ -36,7 +38,7 @@ QApplication& App() { return *qApp; } // created by the GUI test main()
 using testfiles::ReadAll;
 
 class HeaderDialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("hdlg_test_" + std::to_string(::getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -82,7 +84,8 @@ protected:
         }
         x.ReserveMemArea();
         for (int c = 0; c < 2; ++c)
-            for (int s = 0; s < 4; ++s) x.DataInt[c][s] = static_cast<int16_t>(10 * c + s);
+            for (int s = 0; s < 4; ++s)
+                x.DataInt[c][s] = static_cast<int16_t>(10 * c + s);
         x.DataInt2[0] = 7;
     }
     // A complete file written without a dialog.
@@ -91,14 +94,16 @@ protected:
         FillHeader(x);
         x.EditFileName = Path(name);
         EXPECT_EQ(x.SaveHeader(flkdSDF), mrOk);
-        for (int i = 0; i < x.Iteration; ++i) EXPECT_TRUE(x.WriteBlockData(i));
+        for (int i = 0; i < x.Iteration; ++i)
+            EXPECT_TRUE(x.WriteBlockData(i));
         return x.EditFileName;
     }
     // Runs fn as soon as the next modal loop is up.
     static void WhenShown(std::function<void()> fn) { QTimer::singleShot(0, std::move(fn)); }
     std::vector<std::string> Messages() const {
         std::vector<std::string> out;
-        for (const auto& s : prompter.shown) out.push_back(s.text);
+        for (const auto& s : prompter.shown)
+            out.push_back(s.text);
         return out;
     }
 
@@ -133,11 +138,14 @@ TEST_F(HeaderDialogTest, AutoModeConfirmsItselfAndTheNameDecidesTheKind) {
         EXPECT_EQ(sdf.SavedKind, c.written);
         EXPECT_EQ(ReadAll(Path(c.name)).rfind(c.signature, 0), 0u);
         // The block writer chosen from the kind written makes a readable file.
-        for (int i = 0; i < 3; ++i) ASSERT_TRUE(sdf.WriteBlockData(i));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(sdf.WriteBlockData(i));
         SDFdata r;
         r.SetPrompter(&prompter);
-        if (c.written == flkdTSD) ASSERT_TRUE(r.ReadTSDParameters(Path(c.name)));
-        else ASSERT_TRUE(r.ReadSDFParameters(Path(c.name)));
+        if (c.written == flkdTSD)
+            ASSERT_TRUE(r.ReadTSDParameters(Path(c.name)));
+        else
+            ASSERT_TRUE(r.ReadSDFParameters(Path(c.name)));
         r.SDFfile = Path(c.name);
         ASSERT_TRUE(c.written == flkdTSD ? r.LoadTSDData(2) : r.LoadSDFData(2));
         EXPECT_EQ(r.DataInt[1][3], 13);
@@ -179,7 +187,9 @@ TEST_F(HeaderDialogTest, IntervalEditAndDisplayUnit) {
     // Not a positive whole number: beep and message, nothing taken.
     QTest::keyClick(dlg.EditSInt, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(dlg.EditSInt, "x");
-    EXPECT_EQ(Messages(), std::vector<std::string>{"正の整数を入力して下さい。\n少数点のある数の場合は時間の単位を変更して下さい。"});
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{
+                  "正の整数を入力して下さい。\n少数点のある数の場合は時間の単位を変更して下さい。"});
     EXPECT_EQ(prompter.beeps, 1);
     EXPECT_EQ(sdf.DT, 2);
     dlg.hide();
@@ -377,8 +387,9 @@ TEST_F(HeaderDialogTest, LoadModeReadsBurst0AndAnEditedTsdHeaderIsNotKept) {
     });
     fl = p;
     ASSERT_TRUE(sdf.LoadHeader(fl));
-    EXPECT_EQ(Messages(), std::vector<std::string>{"パラメータが変更されましたが、TSD形式では変更を保存できません。\nSDF形式に"
-                                                   "変換することをお薦めします。"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "パラメータが変更されましたが、TSD形式では変更を保存できません。\nSDF形式に"
+                              "変換することをお薦めします。"});
     EXPECT_FALSE(sdf.isChanged);
 }
 

@@ -28,7 +28,8 @@ TEST(VariantToText, EveryKind) {
         {CellValue::Error("#N/A"), ""},
         {CellValue(), ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(VariantToText(c.v), c.text) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(VariantToText(c.v), c.text) << c.text;
 }
 
 TEST(CellToText, GridTexts) {
@@ -72,8 +73,10 @@ TEST(SheetToGrid, OneCellWithAndWithoutLabels) {
 
 TEST(SheetToGrid, RangeFromC5AndMixedFixedCounts) {
     // A used range starting at C5: its first cell is the grid's first body cell.
-    SheetData s = Sheet(2, 3, {CellValue::Text("C5"), CellValue::Text("D5"), CellValue::Text("E5"),
-                               CellValue::Text("C6"), CellValue::Text("D6"), CellValue::Text("E6")}, 5, 3);
+    SheetData s = Sheet(2, 3,
+                        {CellValue::Text("C5"), CellValue::Text("D5"), CellValue::Text("E5"),
+                         CellValue::Text("C6"), CellValue::Text("D6"), CellValue::Text("E6")},
+                        5, 3);
     GridTable g = SheetToGrid(s, 1, 1, false);
     EXPECT_EQ(g.fixedCols, 1);
     EXPECT_EQ(g.fixedRows, 1);
@@ -93,8 +96,9 @@ TEST(SheetToGrid, RangeFromC5AndMixedFixedCounts) {
 }
 
 TEST(SheetToGrid, CompactShortensLongNumberTextsOnly) {
-    SheetData s = Sheet(1, 4, {CellValue::Float(3.14159265358979), CellValue::Float(12345),
-                               CellValue::Text("12345678901234"), CellValue::Text("long text here")});
+    SheetData s = Sheet(1, 4,
+                        {CellValue::Float(3.14159265358979), CellValue::Float(12345),
+                         CellValue::Text("12345678901234"), CellValue::Text("long text here")});
     GridTable c = SheetToGrid(s, 1, 1, true);
     EXPECT_EQ(c.Cell(0, 0), "3.141593");
     EXPECT_EQ(c.Cell(1, 0), "12345");

@@ -22,9 +22,12 @@ const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/
 
 std::string Styles(const std::string& numFmts, const std::string& xfs) {
     return R"(<?xml version="1.0"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
-           "<numFmts>" + numFmts + "</numFmts>"
+           "<numFmts>" +
+           numFmts +
+           "</numFmts>"
            R"(<cellStyleXfs count="1"><xf numFmtId="14"/></cellStyleXfs>)"
-           "<cellXfs>" + xfs + "</cellXfs></styleSheet>";
+           "<cellXfs>" +
+           xfs + "</cellXfs></styleSheet>";
 }
 
 std::string MakeXlsx(const std::string& name, const fixture::Parts& parts) {
@@ -38,17 +41,27 @@ TEST(XlsxReader, ListsWorksheetsInWorkbookOrderWithoutChartSheets) {
     fixture::Parts parts = fixture::MinimalXlsx({{"Zeta", ""}, {"Alpha", ""}, {"データ", ""}});
     for (auto& [name, xml] : parts) {
         if (name == "xl/workbook.xml")
-            xml = R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r=")" + kRel +
-                  R"("><sheets><sheet name="Zeta" sheetId="1" r:id="rId12"/><sheet name="Chart1" sheetId="4" r:id="rId99"/>)"
-                  R"(<sheet name="Alpha" sheetId="2" r:id="rId10"/><sheet name="データ" sheetId="3" r:id="rId11"/></sheets></workbook>)";
+            xml =
+                R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r=")" +
+                kRel +
+                R"("><sheets><sheet name="Zeta" sheetId="1" r:id="rId12"/><sheet name="Chart1" sheetId="4" r:id="rId99"/>)"
+                R"(<sheet name="Alpha" sheetId="2" r:id="rId10"/><sheet name="データ" sheetId="3" r:id="rId11"/></sheets></workbook>)";
         if (name == "xl/_rels/workbook.xml.rels")
             xml = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-                  R"(<Relationship Id="rId10" Type=")" + kRel + R"(/worksheet" Target="worksheets/sheet2.xml"/>)"
-                  R"(<Relationship Id="rId11" Type=")" + kRel + R"(/worksheet" Target="/xl/worksheets/sheet3.xml"/>)"
-                  R"(<Relationship Id="rId12" Type=")" + kRel + R"(/worksheet" Target="worksheets/sheet1.xml"/>)"
-                  R"(<Relationship Id="rId99" Type=")" + kRel + R"(/chartsheet" Target="chartsheets/sheet1.xml"/></Relationships>)";
+                  R"(<Relationship Id="rId10" Type=")" +
+                  kRel +
+                  R"(/worksheet" Target="worksheets/sheet2.xml"/>)"
+                  R"(<Relationship Id="rId11" Type=")" +
+                  kRel +
+                  R"(/worksheet" Target="/xl/worksheets/sheet3.xml"/>)"
+                  R"(<Relationship Id="rId12" Type=")" +
+                  kRel +
+                  R"(/worksheet" Target="worksheets/sheet1.xml"/>)"
+                  R"(<Relationship Id="rId99" Type=")" +
+                  kRel + R"(/chartsheet" Target="chartsheets/sheet1.xml"/></Relationships>)";
         if (name == "xl/worksheets/sheet2.xml")
-            xml = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="B2"><v>2</v></c></row></sheetData></worksheet>)";
+            xml =
+                R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="B2"><v>2</v></c></row></sheetData></worksheet>)";
     }
     auto book = OpenWorkbook(MakeXlsx("order.xlsx", parts));
     EXPECT_EQ(book->SheetNames(), (std::vector<std::string>{"Zeta", "Alpha", "データ"}));
@@ -60,13 +73,15 @@ TEST(XlsxReader, ListsWorksheetsInWorkbookOrderWithoutChartSheets) {
 }
 
 TEST(XlsxReader, CellKindsStringsNumbersBooleansDatesAndErrors) {
-    const std::string sst = "<si><t>plain</t></si>"
-                            "<si><r><t>ri</t></r><r><t>ch</t></r></si>"
-                            "<si><t>東京</t><rPh sb=\"0\" eb=\"2\"><t>トウキョウ</t></rPh><phoneticPr fontId=\"1\"/></si>";
-    const std::string styles = Styles(R"(<numFmt numFmtId="164" formatCode="yyyy/mm/dd hh:mm"/>)"
-                                      R"(<numFmt numFmtId="165" formatCode="0.00&quot;d&quot;"/>)"
-                                      R"(<numFmt numFmtId="166" formatCode="[$-411]ge.m.d"/>)",
-                                      R"(<xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="166"/>)");
+    const std::string sst =
+        "<si><t>plain</t></si>"
+        "<si><r><t>ri</t></r><r><t>ch</t></r></si>"
+        "<si><t>東京</t><rPh sb=\"0\" eb=\"2\"><t>トウキョウ</t></rPh><phoneticPr fontId=\"1\"/></si>";
+    const std::string styles = Styles(
+        R"(<numFmt numFmtId="164" formatCode="yyyy/mm/dd hh:mm"/>)"
+        R"(<numFmt numFmtId="165" formatCode="0.00&quot;d&quot;"/>)"
+        R"(<numFmt numFmtId="166" formatCode="[$-411]ge.m.d"/>)",
+        R"(<xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="166"/>)");
     const std::string data =
         R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c>)"
         R"(<c r="D1" t="inlineStr"><is><t>inline</t></is></c><c r="E1" t="str"><f>A1</f><v>formula text</v></c></row>)"
@@ -89,7 +104,7 @@ TEST(XlsxReader, CellKindsStringsNumbersBooleansDatesAndErrors) {
     EXPECT_EQ(s.At(1, 1).integer, 1);
     EXPECT_EQ(s.At(1, 2).kind, CellKind::Error);
     EXPECT_EQ(s.At(1, 3).kind, CellKind::Float); // "d" in quotes is no day field
-    EXPECT_TRUE(s.At(1, 4).IsEmpty());            // styled but without a value
+    EXPECT_TRUE(s.At(1, 4).IsEmpty());           // styled but without a value
     const double jan15 = core::EncodeDateTime(2024, 1, 15);
     EXPECT_EQ(s.At(2, 0).kind, CellKind::Date);
     EXPECT_DOUBLE_EQ(s.At(2, 0).number, jan15);
@@ -101,7 +116,8 @@ TEST(XlsxReader, CellKindsStringsNumbersBooleansDatesAndErrors) {
 }
 
 TEST(XlsxReader, UsedRangeStartsAtTheFirstFilledCell) {
-    const std::string data = R"(<row r="5"><c r="C5"><v>1</v></c></row><row r="7"><c r="E7"><v>9</v></c></row>)";
+    const std::string data =
+        R"(<row r="5"><c r="C5"><v>1</v></c></row><row r="7"><c r="E7"><v>9</v></c></row>)";
     auto book = OpenWorkbook(MakeXlsx("c5.xlsx", fixture::MinimalXlsx({{"S", data}})));
     SheetData s = book->ReadSheet(0);
     EXPECT_EQ(s.firstRow, 5);
@@ -172,10 +188,11 @@ TEST(XlsxReader, CellsWithoutReferencesFollowEachOtherAndEmptySheetIsA1) {
 }
 
 TEST(XlsxReader, Date1904System) {
-    fixture::Parts parts = fixture::MinimalXlsx({{"S", R"(<row r="1"><c r="A1" s="1"><v>0</v></c></row>)"}}, "",
-                                                Styles("", R"(<xf numFmtId="0"/><xf numFmtId="14"/>)"));
+    fixture::Parts parts = fixture::MinimalXlsx({{"S", R"(<row r="1"><c r="A1" s="1"><v>0</v></c></row>)"}},
+                                                "", Styles("", R"(<xf numFmtId="0"/><xf numFmtId="14"/>)"));
     for (auto& [name, xml] : parts)
-        if (name == "xl/workbook.xml") xml.replace(xml.find("<sheets>"), 8, "<workbookPr date1904=\"1\"/><sheets>");
+        if (name == "xl/workbook.xml")
+            xml.replace(xml.find("<sheets>"), 8, "<workbookPr date1904=\"1\"/><sheets>");
     auto book = OpenWorkbook(MakeXlsx("1904.xlsx", parts));
     EXPECT_DOUBLE_EQ(book->ReadSheet(0).At(0, 0).number, core::EncodeDateTime(1904, 1, 1));
 }
@@ -188,11 +205,17 @@ TEST(XlsxReader, RefusesDamagedOrMissingFiles) {
     EXPECT_THROW(OpenWorkbook(dir + "/table.csv"), core::FormatError);
     fixture::WriteZip(dir + "/nobook.xlsx", {{"hello.txt", "x"}});
     EXPECT_THROW(OpenWorkbook(dir + "/nobook.xlsx"), core::FormatError);
-    auto book = OpenWorkbook(MakeXlsx("badsst.xlsx", fixture::MinimalXlsx({{"S", R"(<row r="1"><c r="A1" t="s"><v>7</v></c></row>)"}})));
+    auto book = OpenWorkbook(MakeXlsx(
+        "badsst.xlsx", fixture::MinimalXlsx({{"S", R"(<row r="1"><c r="A1" t="s"><v>7</v></c></row>)"}})));
     EXPECT_THROW(book->ReadSheet(0), core::FormatError);
-    auto bad = OpenWorkbook(MakeXlsx("badxml.xlsx", fixture::MinimalXlsx({{"S", R"(<row r="1"><c r="A1"><v>1</v></row>)"}})));
+    auto bad = OpenWorkbook(
+        MakeXlsx("badxml.xlsx", fixture::MinimalXlsx({{"S", R"(<row r="1"><c r="A1"><v>1</v></row>)"}})));
     EXPECT_THROW(bad->ReadSheet(0), core::FormatError);
-    auto huge = OpenWorkbook(MakeXlsx("huge.xlsx", fixture::MinimalXlsx({{"S", R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)"}})));
+    auto huge = OpenWorkbook(MakeXlsx(
+        "huge.xlsx",
+        fixture::MinimalXlsx(
+            {{"S",
+              R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)"}})));
     EXPECT_THROW(huge->ReadSheet(0), core::FormatError);
 }
 
@@ -202,13 +225,18 @@ TEST(IsDateFormat, BuiltInIdsAndFormatCodes) {
         const char* code;
         bool date;
     } cases[] = {
-        {0, "", false},           {14, "", true},        {22, "", true},           {2, "", false},
-        {31, "", true},           {49, "", false},       {57, "", true},           {164, "yyyy/m/d", true},
-        {164, "hh:mm", true},     {164, "[h]", true},    {164, "0.00", false},     {164, "[Red]0.0", false},
-        {164, "\"day\"0", false}, {164, "General", false}, {164, "0.00E+00", false}, {164, "0;[Red]yyyy", false},
+        {0, "", false},           {14, "", true},
+        {22, "", true},           {2, "", false},
+        {31, "", true},           {49, "", false},
+        {57, "", true},           {164, "yyyy/m/d", true},
+        {164, "hh:mm", true},     {164, "[h]", true},
+        {164, "0.00", false},     {164, "[Red]0.0", false},
+        {164, "\"day\"0", false}, {164, "General", false},
+        {164, "0.00E+00", false}, {164, "0;[Red]yyyy", false},
         {164, "\\d0", false},     {164, "[$-411]ge.m.d", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(IsDateFormat(c.id, c.code), c.date) << c.id << " " << c.code;
+    for (const auto& c : cases)
+        EXPECT_EQ(IsDateFormat(c.id, c.code), c.date) << c.id << " " << c.code;
 }
 
 TEST(XlsReader, SheetsUsedRangeAndValuesOfAnOldWorkbook) {
@@ -222,7 +250,9 @@ TEST(XlsReader, SheetsUsedRangeAndValuesOfAnOldWorkbook) {
     EXPECT_EQ(s.At(0, 0).text, "head");
     EXPECT_DOUBLE_EQ(s.At(0, 1).number, 3.14159265358979);
     EXPECT_TRUE(s.At(1, 0).kind == CellKind::Integer || s.At(1, 0).kind == CellKind::Float);
-    EXPECT_EQ(s.At(1, 0).kind == CellKind::Integer ? static_cast<double>(s.At(1, 0).integer) : s.At(1, 0).number, 12345);
+    EXPECT_EQ(s.At(1, 0).kind == CellKind::Integer ? static_cast<double>(s.At(1, 0).integer)
+                                                   : s.At(1, 0).number,
+              12345);
     EXPECT_EQ(s.At(1, 1).kind, CellKind::Date);
     EXPECT_DOUBLE_EQ(s.At(1, 1).number, core::EncodeDateTime(2024, 1, 15));
     EXPECT_DOUBLE_EQ(s.At(2, 2).number, core::EncodeDateTime(2024, 1, 15, 12, 30));

@@ -132,14 +132,22 @@ TEST(SDFWorkbook, MemoAndDataSheetsWithTimesFormatsAndEmptyMissingCells) {
     EXPECT_TRUE(d.At(3, 1).IsEmpty()); // missing sample
     EXPECT_EQ(d.At(4, 1).number, -0.5);
     EXPECT_EQ(d.At(2, 2).number, 1.3333); // 5 significant digits
-    EXPECT_NE(fixture::ReadZipEntry(path, "xl/styles.xml").find("formatCode=\"yyyy/m/d hh:mm:ss.0\""), std::string::npos);
+    EXPECT_NE(fixture::ReadZipEntry(path, "xl/styles.xml").find("formatCode=\"yyyy/m/d hh:mm:ss.0\""),
+              std::string::npos);
     EXPECT_NE(fixture::ReadZipEntry(path, "xl/workbook.xml").find("activeTab=\"1\""), std::string::npos);
 }
 
 TEST(SDFWorkbook, TimeFormatsBySamplingUnit) {
-    const char* expected[] = {"yyyy/m/d hh:mm:ss.0", "yyyy/m/d hh:mm:ss.0", "yyyy/m/d hh:mm:ss", "yyyy/m/d hh:mm",
-                              "yyyy/m/d hh:mm",      "yyyy/m/d",            "yyyy/m/d",          "yyyy"};
-    for (int u = 0; u < 8; ++u) EXPECT_EQ(SDFTimeFormat(u), expected[u]) << u;
+    const char* expected[] = {"yyyy/m/d hh:mm:ss.0",
+                              "yyyy/m/d hh:mm:ss.0",
+                              "yyyy/m/d hh:mm:ss",
+                              "yyyy/m/d hh:mm",
+                              "yyyy/m/d hh:mm",
+                              "yyyy/m/d",
+                              "yyyy/m/d",
+                              "yyyy"};
+    for (int u = 0; u < 8; ++u)
+        EXPECT_EQ(SDFTimeFormat(u), expected[u]) << u;
 }
 
 TEST(SDFWorkbook, CancelWritesNothing) {

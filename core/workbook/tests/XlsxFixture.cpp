@@ -4,8 +4,8 @@
 #include <zip.h>
 
 #include <filesystem>
-#include <unistd.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace fixture {
 
@@ -15,7 +15,8 @@ void WriteZip(const std::string& path, const Parts& parts) {
     if (!z) throw std::runtime_error("zip_open failed");
     for (auto& [name, data] : parts) {
         zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
-        if (!src || zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE) < 0) throw std::runtime_error("zip add failed");
+        if (!src || zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE) < 0)
+            throw std::runtime_error("zip add failed");
     }
     if (zip_close(z) != 0) throw std::runtime_error("zip_close failed");
 }
@@ -36,31 +37,41 @@ std::string ReadZipEntry(const std::string& path, const std::string& name) {
     return out;
 }
 
-Parts MinimalXlsx(const std::vector<Sheet>& sheets, const std::string& sharedStrings, const std::string& styles) {
+Parts MinimalXlsx(const std::vector<Sheet>& sheets, const std::string& sharedStrings,
+                  const std::string& styles) {
     const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     Parts parts;
-    parts.emplace_back("[Content_Types].xml",
-                       R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)");
-    parts.emplace_back("_rels/.rels", R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-                                      R"(<Relationship Id="rId1" Type=")" + rel + R"(/officeDocument" Target="xl/workbook.xml"/></Relationships>)");
-    std::string wb = R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r=")" +
-                     rel + R"("><sheets>)";
-    std::string rels = R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+    parts.emplace_back(
+        "[Content_Types].xml",
+        R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)");
+    parts.emplace_back(
+        "_rels/.rels",
+        R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type=")" +
+            rel + R"(/officeDocument" Target="xl/workbook.xml"/></Relationships>)");
+    std::string wb =
+        R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r=")" +
+        rel + R"("><sheets>)";
+    std::string rels =
+        R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         std::string id = "rId" + std::to_string(i + 10);
         std::string file = "worksheets/sheet" + std::to_string(i + 1) + ".xml";
-        wb += "<sheet name=\"" + sheets[i].name + "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"" + id + "\"/>";
+        wb += "<sheet name=\"" + sheets[i].name + "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"" +
+              id + "\"/>";
         rels += "<Relationship Id=\"" + id + "\" Type=\"" + rel + "/worksheet\" Target=\"" + file + "\"/>";
-        parts.emplace_back("xl/" + file,
-                           R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
-                               sheets[i].sheetData + "</sheetData></worksheet>");
+        parts.emplace_back(
+            "xl/" + file,
+            R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
+                sheets[i].sheetData + "</sheetData></worksheet>");
     }
     wb += "</sheets></workbook>";
     if (!sharedStrings.empty()) {
         rels += "<Relationship Id=\"rIdS\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>";
-        parts.emplace_back("xl/sharedStrings.xml",
-                           R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" +
-                               sharedStrings + "</sst>");
+        parts.emplace_back(
+            "xl/sharedStrings.xml",
+            R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" +
+                sharedStrings + "</sst>");
     }
     if (!styles.empty()) {
         rels += "<Relationship Id=\"rIdY\" Type=\"" + rel + "/styles\" Target=\"styles.xml\"/>";
@@ -74,7 +85,8 @@ Parts MinimalXlsx(const std::vector<Sheet>& sheets, const std::string& sharedStr
 
 std::string ScratchDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("workbook_tests-" + std::to_string(::getpid())) /
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("workbook_tests-" + std::to_string(::getpid())) /
                                 (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

@@ -1,5 +1,5 @@
+#include "../BinaryFiles/tests/BinaryFixtures.h"
 #include "Cp932.h"
-#include "TestFiles.h"
 #include "IniFile.h"
 #include "InputValueBox.h"
 #include "Quillon5App.h"
@@ -9,8 +9,8 @@
 #include "TFrmKyowaS.h"
 #include "TFrmLocation.h"
 #include "TFrmSDFdata.h"
+#include "TestFiles.h"
 #include "Unit_InputBox.h"
-#include "../BinaryFiles/tests/BinaryFixtures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,23 +32,25 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <unistd.h>
 #include <set>
+#include <unistd.h>
 
-using quillon::TForm1;
 using quillon::TAboutBox;
+using quillon::TForm1;
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // The test main() holds the one QApplication.
-QApplication& App() { return *qobject_cast<QApplication*>(QCoreApplication::instance()); }
+QApplication& App() {
+    return *qobject_cast<QApplication*>(QCoreApplication::instance());
+}
 
 using testfiles::ReadAll;
 
 class EditorWindows : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         App();
         // The process id keeps runs of several build trees apart.
@@ -79,12 +81,14 @@ protected:
 
 TEST_F(EditorWindows, WindowsAreCreatedOnceInOrderAndUnbuiltCommandsAreDisabled) {
     Quillon5App& app = Start();
-    EXPECT_EQ(app.CreationOrder,
-              (std::vector<std::string>{"TForm1", "TAboutBox", "TFrmLocation", "TFrmKyowaS", "TFrmAlec",
-                                        "TFrmCombineSDF", "TFrmLinkSDF", "TFrmEditSDF", "TFrmInputBox",
-                                        "TFrmNortek", "TFrmProgress", "TFrmSDFdata", "TFrmWaveHunter", "TForm2"}));
+    EXPECT_EQ(
+        app.CreationOrder,
+        (std::vector<std::string>{"TForm1", "TAboutBox", "TFrmLocation", "TFrmKyowaS", "TFrmAlec",
+                                  "TFrmCombineSDF", "TFrmLinkSDF", "TFrmEditSDF", "TFrmInputBox",
+                                  "TFrmNortek", "TFrmProgress", "TFrmSDFdata", "TFrmWaveHunter", "TForm2"}));
     EXPECT_EQ(app.Form1->windowTitle(), QString("Quillon 5"));
-    for (const char* id : {"Exit1", "L1", "V1", "Contents1", "Q1", "H1"}) EXPECT_TRUE(app.Form1->Action(id)->isEnabled()) << id;
+    for (const char* id : {"Exit1", "L1", "V1", "Contents1", "Q1", "H1"})
+        EXPECT_TRUE(app.Form1->Action(id)->isEnabled()) << id;
     for (const char* id : {"Y1", "ADCP", "ADCPA1", "N11"})
         EXPECT_FALSE(app.Form1->Action(id)->isEnabled()) << id;
     EXPECT_EQ(app.Form1->Action("L1")->text(), QString("位置情報(&L)"));
@@ -146,7 +150,8 @@ TEST_F(EditorWindows, DroppedCompactEmFileOpensItsPageAndConvertsWithTheSiteDecl
     std::string f = "CEM Data Processing\r\n/  Version V2.10\r\nInstNo=3\r\nStartTime=2022/07/01 09:00:00\r\n"
                     "EndTime=2022/07/01 09:00:01\r\nStepTime=1\r\nCounters=2\r\nMeasMode=Burst1\r\n"
                     "BurstTime=600\r\nComment=\r\nTotalCnt=2\r\nAlphaData=0\r\nBetaData=0\r\n[Coef]\r\n";
-    for (int r = 0; r < 5; ++r) f += "0,1,0,0\r\n";
+    for (int r = 0; r < 5; ++r)
+        f += "0,1,0,0\r\n";
     f += "0,0,0,0\r\n[Item]\r\n";
     f += "2022/07/01 09:00:00,15,0,1,0,10,0\r\n2022/07/01 09:00:01,17,0,1,0,10,0\r\n";
     const fs::path source = root_ / "em.RAW";
@@ -186,9 +191,11 @@ TEST_F(EditorWindows, DroppedCompactEmFileOpensItsPageAndConvertsWithTheSiteDecl
 TEST_F(EditorWindows, InfinityInstrumentCommandReachesTheInfinityPage) {
     const fs::path source = root_ / "clw.RAW";
     std::ofstream(source, std::ios::binary)
-        << "//Infinity SDlogger\r\n//Ver1.00\r\n//\r\nSondeName=ACLW-USB\r\nSondeNo=8\r\nSensorType=T1C1C2B0\r\n"
+        << "//Infinity "
+           "SDlogger\r\n//Ver1.00\r\n//\r\nSondeName=ACLW-USB\r\nSondeNo=8\r\nSensorType=T1C1C2B0\r\n"
            "Channel=4\r\nMeasMode=0\r\nInterval=1000\r\nSampleCnt=2\r\nStartTime=2022/07/01 00:00:00\r\n"
-           "EndTime=2022/07/01 00:00:01\r\nCoefDate=2022/01/01\r\nCh1,0,1,0,0,0,0,0,0\r\nCh2,0,1,0,0,0,0,0,0\r\n"
+           "EndTime=2022/07/01 "
+           "00:00:01\r\nCoefDate=2022/01/01\r\nCh1,0,1,0,0,0,0,0,0\r\nCh2,0,1,0,0,0,0,0,0\r\n"
            "Ch3,0,1,0,0,0,0,0,0\r\n[Item]\r\n2022/07/01 00:00:00,15,42.914,0\r\n";
     Quillon5App& app = Start();
     app.Form1->ChooseFiles = [&](const quillon::TDialogState& d, std::vector<std::string>& files) {
@@ -289,7 +296,7 @@ TEST_F(EditorWindows, DroppedFilesAreRoutedInOrderByExtension) {
     QApplication::sendEvent(app.Form1.get(), &drop);
     QApplication::processEvents();
     EXPECT_EQ(calls, (std::vector<std::string>{"edit /d/a.SDF", "wavehunter /d/WH1m.h10", "identify /d/j.raw",
-                                                "infinityEM /d/j.raw"}));
+                                               "infinityEM /d/j.raw"}));
 }
 
 TEST_F(EditorWindows, ADropWhoseTargetIsNotBuiltSaysSo) {
@@ -302,7 +309,8 @@ TEST_F(EditorWindows, ADropWhoseTargetIsNotBuiltSaysSo) {
 
 TEST_F(EditorWindows, NewsPaneShowsTheRtfText) {
     std::ofstream(root_ / "bin" / "Quillon_News.rtf", std::ios::binary)
-        << "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0 x;}}\\f0 \\'82\\'a8\\'92\\'6d\\'82\\'e7\\'82\\'b9\\par line 2\\par}";
+        << "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0 x;}}\\f0 \\'82\\'a8\\'92\\'6d\\'82\\'e7\\'82\\'b9\\par "
+           "line 2\\par}";
     Quillon5App& app = Start();
     app.Form1->show();
     EXPECT_EQ(app.Form1->RichEdit1->toPlainText(), QString("お知らせ\nline 2\n"));
@@ -332,7 +340,8 @@ TEST_F(EditorWindows, SiteWindowCreatesRegistersDeletesAndComputes) {
     w.ComboBoxSite->setCurrentIndex(1);
     w.ComboBoxSite->lineEdit()->selectAll();
     QTest::keyClicks(w.ComboBoxSite->lineEdit(), "Port A");
-    auto setAngle = [](QLineEdit* d, QLineEdit* m, QLineEdit* s, const char* a, const char* b, const char* c) {
+    auto setAngle = [](QLineEdit* d, QLineEdit* m, QLineEdit* s, const char* a, const char* b,
+                       const char* c) {
         d->setText(a);
         m->setText(b);
         s->setText(c);

@@ -57,10 +57,14 @@ TEST(FloatToDegree, SplitsAndPadsAndCarries) {
         float d;
         const char *deg, *min, *sec;
     } cases[] = {
-        {35.5f, "35", "30", "00"},   {8.25f, "08", "15", "00"},     {139.75f, "139", "45", "00"},
-        {0.0f, "00", "00", "00"},    {35.99999f, "36", "00", "00"}, // 59.96 seconds round to 60: carried
-                                                                    // twice
-        {-35.5f, "-35", "30", "00"}, {-0.5f, "-00", "30", "00"},
+        {35.5f, "35", "30", "00"},
+        {8.25f, "08", "15", "00"},
+        {139.75f, "139", "45", "00"},
+        {0.0f, "00", "00", "00"},
+        {35.99999f, "36", "00", "00"}, // 59.96 seconds round to 60: carried
+                                       // twice
+        {-35.5f, "-35", "30", "00"},
+        {-0.5f, "-00", "30", "00"},
     };
     for (const auto& c : cases) {
         TDegree r = FloatToDegree(c.d);

@@ -13,6 +13,5 @@ class QCustomPlot;
 // The test program's application object.
 QApplication& TestApp();
 
-
 // A chart with n line graphs of 10 points each, titled "S1".."Sn".
 QCustomPlot* NewChartWithGraphs(int n);
