@@ -1,5 +1,6 @@
 #include "TFrmAlec.h"
 
+#include "FormKit.h"
 #include "GuiGuard.h"
 
 #include <QCheckBox>
@@ -17,9 +18,7 @@
 
 namespace {
 
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+using coreui::Q;
 
 QLineEdit* AddEdit(QGridLayout* grid, QWidget* parent, const char* name, const QString& label) {
     const int row = grid->rowCount();

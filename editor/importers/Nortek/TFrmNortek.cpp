@@ -1,6 +1,7 @@
 #include "TFrmNortek.h"
 
 #include "FileReplace.h"
+#include "FormKit.h"
 #include "GuiGuard.h"
 #include "NumberText.h"
 
@@ -20,9 +21,7 @@
 
 namespace {
 
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+using coreui::Q;
 
 QLineEdit* Edit(QFormLayout* form, QWidget* parent, const char* name, const QString& label, bool readOnly) {
     auto* e = new QLineEdit(parent);

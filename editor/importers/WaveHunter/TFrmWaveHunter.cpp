@@ -1,6 +1,7 @@
 #include "TFrmWaveHunter.h"
 
 #include "FileReplace.h"
+#include "FormKit.h"
 #include "GuiGuard.h"
 
 #include <QCheckBox>
@@ -18,9 +19,7 @@
 
 namespace {
 
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+using coreui::Q;
 
 QLineEdit* AddEdit(QGridLayout* grid, QWidget* parent, const char* name, const QString& label,
                    bool readOnly) {

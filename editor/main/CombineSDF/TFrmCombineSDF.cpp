@@ -2,6 +2,7 @@
 
 #include "DateTime.h"
 #include "FileReplace.h"
+#include "FormKit.h"
 #include "GuiGuard.h"
 #include "NumberText.h"
 #include "StringGrid.h"
@@ -21,9 +22,7 @@
 
 namespace {
 
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+using coreui::Q;
 
 const char kInputFilter[] = "SDF/TSD files (*.sdf,*.tsd)|*.sdf;*.tsd";
 const char kOutputFilter[] = "SDF files (*.sdf)|*.sdf|TSD files (*.tsd)|*.tsd";

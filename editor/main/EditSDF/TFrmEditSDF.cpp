@@ -1,6 +1,7 @@
 #include "TFrmEditSDF.h"
 
 #include "FileReplace.h"
+#include "FormKit.h"
 #include "GuiGuard.h"
 
 #include <QDragEnterEvent>
@@ -22,12 +23,8 @@
 
 namespace {
 
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-std::string S(const QString& s) {
-    return s.toStdString();
-}
+using coreui::Q;
+using coreui::S;
 
 bool SamePath(const std::string& a, const std::string& b) {
     if (a == b) return true;

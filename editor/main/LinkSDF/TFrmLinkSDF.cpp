@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "Errors.h"
 #include "FileReplace.h"
+#include "FormKit.h"
 #include "GuiGuard.h"
 #include "MyTableUtil.h"
 #include "NumberText.h"
@@ -26,9 +27,7 @@
 
 namespace {
 
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+using coreui::Q;
 
 const char kDateTime[] = "yyyy/mm/dd hh:nn:ss";
 const char kOutputFilter[] = "SDF files (*.sdf)|*.sdf|TSD files (*.tsd)|*.tsd";
