@@ -47,7 +47,9 @@ void Release(void* p) noexcept {
     std::free(p);
 }
 
-// Address space in use now, from /proc/self/statm (pages).
+#ifndef SUITE_UNDER_ASAN
+// Address space in use now, from /proc/self/statm (pages). AddressSanitizer
+// reserves terabytes of it, so its builds go without.
 long long AddressSpace() {
     std::FILE* f = std::fopen("/proc/self/statm", "r");
     if (!f) return -1;
@@ -56,6 +58,7 @@ long long AddressSpace() {
     std::fclose(f);
     return pages < 0 ? -1 : pages * ::sysconf(_SC_PAGESIZE);
 }
+#endif
 
 } // namespace
 
