@@ -4,6 +4,7 @@
 #include "FileReplace.h"
 
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,6 +83,19 @@ void SetRowVisible(QLabel* label, QWidget* field, bool visible) {
     const bool inSpinRow =
         row && qobject_cast<QHBoxLayout*>(row->layout()) && row->layout()->indexOf(field) >= 0;
     (inSpinRow ? row : field)->setVisible(visible);
+}
+
+QLineEdit* AddGridEdit(QGridLayout* grid, QWidget* parent, const char* name, const QString& label,
+                       bool readOnly, int row) {
+    if (row < 0) row = grid->rowCount();
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(readOnly);
+    auto* l = new QLabel(label, parent);
+    l->setBuddy(edit);
+    grid->addWidget(l, row, 0, Qt::AlignRight);
+    grid->addWidget(edit, row, 1);
+    return edit;
 }
 
 } // namespace coreui

@@ -6,6 +6,7 @@
 #include <string>
 
 class QFormLayout;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -30,6 +31,12 @@ QString QtFileFilter(const std::string& filter);
 // receives the label.
 QLineEdit* AddLabelledEdit(QFormLayout* form, const QString& label, QLabel** labelOut = nullptr,
                            TUpDown** spin = nullptr, int min = 0, int max = 0);
+
+// Adds "label  edit" to a grid: the label right-aligned in column 0 (the
+// edit its buddy), the edit named name in column 1, at row (the next free
+// row when -1).
+QLineEdit* AddGridEdit(QGridLayout* grid, QWidget* parent, const char* name, const QString& label,
+                       bool readOnly, int row = -1);
 
 // Shows or hides a form row (label and field together).
 void SetRowVisible(QLabel* label, QWidget* field, bool visible);

@@ -20,18 +20,6 @@ namespace {
 
 using coreui::Q;
 
-QLineEdit* AddEdit(QGridLayout* grid, QWidget* parent, const char* name, const QString& label) {
-    const int row = grid->rowCount();
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setReadOnly(true);
-    auto* l = new QLabel(label, parent);
-    l->setBuddy(edit);
-    grid->addWidget(l, row, 0, Qt::AlignRight);
-    grid->addWidget(edit, row, 1);
-    return edit;
-}
-
 int PageIndex(alec::TAlecPage p) {
     return static_cast<int>(p);
 }
@@ -55,12 +43,13 @@ TFrmAlec::TFrmAlec(core::SDFdata& sdf, core::Prompter& prompter, QWidget* parent
     GroupBox1 = new QGroupBox(QStringLiteral("記録情報"), this);
     GroupBox1->setObjectName("GroupBox1");
     auto* grid = new QGridLayout(GroupBox1);
-    EdtStartTime = AddEdit(grid, GroupBox1, "EdtStartTime", QStringLiteral("計測開始："));
-    EdtFinalTime = AddEdit(grid, GroupBox1, "EdtFinalTime", QStringLiteral("計測終了："));
-    EditDT = AddEdit(grid, GroupBox1, "EditDT", QStringLiteral("計測時間間隔(s)："));
-    EditNS = AddEdit(grid, GroupBox1, "EditNS", QStringLiteral("計測回数："));
-    EditBInt = AddEdit(grid, GroupBox1, "EditBInt", QStringLiteral("ﾊﾞｰｽﾄ時間間隔(s)："));
-    EditIteration = AddEdit(grid, GroupBox1, "EditIteration", QStringLiteral("リピート回数："));
+    EdtStartTime = coreui::AddGridEdit(grid, GroupBox1, "EdtStartTime", QStringLiteral("計測開始："), true);
+    EdtFinalTime = coreui::AddGridEdit(grid, GroupBox1, "EdtFinalTime", QStringLiteral("計測終了："), true);
+    EditDT = coreui::AddGridEdit(grid, GroupBox1, "EditDT", QStringLiteral("計測時間間隔(s)："), true);
+    EditNS = coreui::AddGridEdit(grid, GroupBox1, "EditNS", QStringLiteral("計測回数："), true);
+    EditBInt = coreui::AddGridEdit(grid, GroupBox1, "EditBInt", QStringLiteral("ﾊﾞｰｽﾄ時間間隔(s)："), true);
+    EditIteration =
+        coreui::AddGridEdit(grid, GroupBox1, "EditIteration", QStringLiteral("リピート回数："), true);
     Memo1 = new QPlainTextEdit(GroupBox1);
     Memo1->setObjectName("Memo1");
     auto* memoLabel = new QLabel(QStringLiteral("コメント："), GroupBox1);

@@ -13,22 +13,7 @@
 
 using coreui::Q;
 
-namespace {
-
-QLineEdit* AddEdit(QGridLayout* grid, QWidget* parent, const char* name, const QString& label,
-                   bool readOnly) {
-    const int row = grid->rowCount();
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setReadOnly(readOnly);
-    auto* l = new QLabel(label, parent);
-    l->setBuddy(edit);
-    grid->addWidget(l, row, 0, Qt::AlignRight);
-    grid->addWidget(edit, row, 1);
-    return edit;
-}
-
-} // namespace
+namespace {} // namespace
 
 TFrmKyowaS::TFrmKyowaS(core::SDFdata& sdf, core::Prompter& prompter, QWidget* parent)
     : QDialog(parent), importer_(sdf, prompter), prompter_(prompter) {
@@ -36,16 +21,16 @@ TFrmKyowaS::TFrmKyowaS(core::SDFdata& sdf, core::Prompter& prompter, QWidget* pa
     setWindowTitle(QStringLiteral("DL-2 協和商工（株）"));
 
     auto* grid = new QGridLayout;
-    EditSite = AddEdit(grid, this, "EditSite", QStringLiteral("海域："), false);
-    EditStation = AddEdit(grid, this, "EditStation", QStringLiteral("測点："), false);
-    EditLayer = AddEdit(grid, this, "EditLayer", QStringLiteral("観測層："), false);
-    EditKind = AddEdit(grid, this, "EditKind", QStringLiteral("データの種類："), true);
-    EdtStartTime = AddEdit(grid, this, "EdtStartTime", QStringLiteral("計測開始："), true);
-    EdtFinalTime = AddEdit(grid, this, "EdtFinalTime", QStringLiteral("最終計測："), true);
-    EditDT = AddEdit(grid, this, "EditDT", QStringLiteral("ｻﾝﾌﾟﾘﾝｸﾞ時間間隔(s)："), true);
-    EditUnit = AddEdit(grid, this, "EditUnit", QStringLiteral("ﾃﾞｰﾀ単位："), true);
-    EditNS = AddEdit(grid, this, "EditNS", QStringLiteral("ｻﾝﾌﾟﾘﾝｸﾞ個数："), true);
-    EditBInt = AddEdit(grid, this, "EditBInt", QStringLiteral("ﾊﾞｰｽﾄ時間間隔(min)："), true);
+    EditSite = coreui::AddGridEdit(grid, this, "EditSite", QStringLiteral("海域："), false);
+    EditStation = coreui::AddGridEdit(grid, this, "EditStation", QStringLiteral("測点："), false);
+    EditLayer = coreui::AddGridEdit(grid, this, "EditLayer", QStringLiteral("観測層："), false);
+    EditKind = coreui::AddGridEdit(grid, this, "EditKind", QStringLiteral("データの種類："), true);
+    EdtStartTime = coreui::AddGridEdit(grid, this, "EdtStartTime", QStringLiteral("計測開始："), true);
+    EdtFinalTime = coreui::AddGridEdit(grid, this, "EdtFinalTime", QStringLiteral("最終計測："), true);
+    EditDT = coreui::AddGridEdit(grid, this, "EditDT", QStringLiteral("ｻﾝﾌﾟﾘﾝｸﾞ時間間隔(s)："), true);
+    EditUnit = coreui::AddGridEdit(grid, this, "EditUnit", QStringLiteral("ﾃﾞｰﾀ単位："), true);
+    EditNS = coreui::AddGridEdit(grid, this, "EditNS", QStringLiteral("ｻﾝﾌﾟﾘﾝｸﾞ個数："), true);
+    EditBInt = coreui::AddGridEdit(grid, this, "EditBInt", QStringLiteral("ﾊﾞｰｽﾄ時間間隔(min)："), true);
 
     CheckBoxTransVel = new QCheckBox(QStringLiteral("流速成分の磁針偏角補正"), this);
     CheckBoxTransVel->setObjectName("CheckBoxTransVel");

@@ -21,19 +21,6 @@ namespace {
 
 using coreui::Q;
 
-QLineEdit* AddEdit(QGridLayout* grid, QWidget* parent, const char* name, const QString& label,
-                   bool readOnly) {
-    const int row = grid->rowCount();
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setReadOnly(readOnly);
-    auto* l = new QLabel(label, parent);
-    l->setBuddy(edit);
-    grid->addWidget(l, row, 0, Qt::AlignRight);
-    grid->addWidget(edit, row, 1);
-    return edit;
-}
-
 } // namespace
 
 TFrmWaveHunter::TFrmWaveHunter(core::SDFdata& sdf, core::Prompter& prompter, QWidget* parent)
@@ -44,13 +31,13 @@ TFrmWaveHunter::TFrmWaveHunter(core::SDFdata& sdf, core::Prompter& prompter, QWi
     PageControl1 = new QTabWidget(this);
     auto* page1 = new QWidget(PageControl1);
     auto* grid = new QGridLayout;
-    EditMachine = AddEdit(grid, page1, "EditMachine", QStringLiteral("機械番号："), true);
-    EditNBst = AddEdit(grid, page1, "EditNBst", QStringLiteral("測定回数："), true);
-    EditNS = AddEdit(grid, page1, "EditNS", QStringLiteral("サンプリング個数："), true);
-    EditSInt = AddEdit(grid, page1, "EditSInt", QStringLiteral("サンプリング間隔(0.1s)："), true);
-    EditBInt = AddEdit(grid, page1, "EditBInt", QStringLiteral("バースト間隔(min)："), true);
-    EditNch = AddEdit(grid, page1, "EditNch", QStringLiteral("チャンネル数："), true);
-    EdtStartTime = AddEdit(grid, page1, "EdtStartTime", QStringLiteral("測定開始時刻："), false);
+    EditMachine = coreui::AddGridEdit(grid, page1, "EditMachine", QStringLiteral("機械番号："), true);
+    EditNBst = coreui::AddGridEdit(grid, page1, "EditNBst", QStringLiteral("測定回数："), true);
+    EditNS = coreui::AddGridEdit(grid, page1, "EditNS", QStringLiteral("サンプリング個数："), true);
+    EditSInt = coreui::AddGridEdit(grid, page1, "EditSInt", QStringLiteral("サンプリング間隔(0.1s)："), true);
+    EditBInt = coreui::AddGridEdit(grid, page1, "EditBInt", QStringLiteral("バースト間隔(min)："), true);
+    EditNch = coreui::AddGridEdit(grid, page1, "EditNch", QStringLiteral("チャンネル数："), true);
+    EdtStartTime = coreui::AddGridEdit(grid, page1, "EdtStartTime", QStringLiteral("測定開始時刻："), false);
 
     Memo1 = new QPlainTextEdit(page1);
     Memo1->setObjectName("Memo1");

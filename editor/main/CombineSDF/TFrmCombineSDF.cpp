@@ -27,17 +27,6 @@ using coreui::Q;
 const char kInputFilter[] = "SDF/TSD files (*.sdf,*.tsd)|*.sdf;*.tsd";
 const char kOutputFilter[] = "SDF files (*.sdf)|*.sdf|TSD files (*.tsd)|*.tsd";
 
-QLineEdit* LabeledEdit(QGridLayout* grid, QWidget* parent, const char* name, const QString& label, int row) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setReadOnly(true);
-    auto* l = new QLabel(label, parent);
-    l->setBuddy(edit);
-    grid->addWidget(l, row, 0, Qt::AlignRight);
-    grid->addWidget(edit, row, 1);
-    return edit;
-}
-
 TStringGrid* ItemGrid(QWidget* parent, const char* name) {
     auto* g = new TStringGrid(parent);
     g->setObjectName(name);
@@ -91,14 +80,15 @@ TFrmCombineSDF::TFrmCombineSDF(core::SDFdata& shared, core::Prompter& prompter, 
 
     auto* head = new QGridLayout;
     LabeledEditStartTime =
-        LabeledEdit(head, this, "LabeledEditStartTime", QStringLiteral("計測開始時刻："), 0);
+        coreui::AddGridEdit(head, this, "LabeledEditStartTime", QStringLiteral("計測開始時刻："), true, 0);
     LabeledEditSampInterval =
-        LabeledEdit(head, this, "LabeledEditSampInterval", QStringLiteral("計測時間間隔："), 1);
+        coreui::AddGridEdit(head, this, "LabeledEditSampInterval", QStringLiteral("計測時間間隔："), true, 1);
     LabeledEditIteration =
-        LabeledEdit(head, this, "LabeledEditIteration", QStringLiteral("リピート回数："), 2);
-    LabeledEditBurstInterval =
-        LabeledEdit(head, this, "LabeledEditBurstInterval", QStringLiteral("バースト時間間隔："), 3);
-    LabeledEditNS = LabeledEdit(head, this, "LabeledEditNS", QStringLiteral("インターバル記録回数："), 4);
+        coreui::AddGridEdit(head, this, "LabeledEditIteration", QStringLiteral("リピート回数："), true, 2);
+    LabeledEditBurstInterval = coreui::AddGridEdit(head, this, "LabeledEditBurstInterval",
+                                                   QStringLiteral("バースト時間間隔："), true, 3);
+    LabeledEditNS =
+        coreui::AddGridEdit(head, this, "LabeledEditNS", QStringLiteral("インターバル記録回数："), true, 4);
 
     CheckBoxIgnoreTime = new QCheckBox(QStringLiteral("計測開始時刻を無視して開始を揃える"), this);
     CheckBoxIgnoreTime->setObjectName("CheckBoxIgnoreTime");

@@ -32,16 +32,6 @@ using coreui::Q;
 const char kDateTime[] = "yyyy/mm/dd hh:nn:ss";
 const char kOutputFilter[] = "SDF files (*.sdf)|*.sdf|TSD files (*.tsd)|*.tsd";
 
-QLineEdit* AddEdit(QGridLayout* grid, QWidget* parent, const char* name, const QString& label, int row) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    auto* l = new QLabel(label, parent);
-    l->setBuddy(edit);
-    grid->addWidget(l, row, 0, Qt::AlignRight);
-    grid->addWidget(edit, row, 1);
-    return edit;
-}
-
 QComboBox* UnitBox(QWidget* parent, const char* name) {
     auto* box = new QComboBox(parent);
     box->setObjectName(name);
@@ -99,8 +89,8 @@ TFrmLinkSDF::TFrmLinkSDF(core::SDFdata& shared, core::Prompter& prompter, quillo
 
     auto* cond = new QGroupBox(QStringLiteral("読み込み条件"), this);
     auto* condGrid = new QGridLayout(cond);
-    EditTolerance =
-        AddEdit(condGrid, cond, "EditTolerance", QStringLiteral("記録時間同時性許容誤差（％）： "), 0);
+    EditTolerance = coreui::AddGridEdit(condGrid, cond, "EditTolerance",
+                                        QStringLiteral("記録時間同時性許容誤差（％）： "), false, 0);
     EditTolerance->setText(QStringLiteral("5"));
     Button2 = new QPushButton(QStringLiteral("再解析"), cond);
     Button2->setObjectName("Button2");
@@ -127,14 +117,18 @@ TFrmLinkSDF::TFrmLinkSDF(core::SDFdata& shared, core::Prompter& prompter, quillo
 
     auto* vals = new QGroupBox(QStringLiteral("読み込み設定値"), this);
     auto* valGrid = new QGridLayout(vals);
-    EditStartTime = AddEdit(valGrid, vals, "EditStartTime", QStringLiteral("計測開始時刻："), 0);
-    EditNS = AddEdit(valGrid, vals, "EditNS", QStringLiteral("インターバル記録回数： "), 1);
+    EditStartTime =
+        coreui::AddGridEdit(valGrid, vals, "EditStartTime", QStringLiteral("計測開始時刻："), false, 0);
+    EditNS =
+        coreui::AddGridEdit(valGrid, vals, "EditNS", QStringLiteral("インターバル記録回数： "), false, 1);
     EditNS->setReadOnly(true);
-    EditSampInterval = AddEdit(valGrid, vals, "EditSampInterval", QStringLiteral("計測時間間隔： "), 2);
+    EditSampInterval =
+        coreui::AddGridEdit(valGrid, vals, "EditSampInterval", QStringLiteral("計測時間間隔： "), false, 2);
     EditSampInterval->setToolTip(QStringLiteral("単位を変えて整数で入力して下さい。"));
     ComboBoxSampInterUnit = UnitBox(vals, "ComboBoxSampInterUnit");
     valGrid->addWidget(ComboBoxSampInterUnit, 2, 2);
-    EditBurstInterval = AddEdit(valGrid, vals, "EditBurstInterval", QStringLiteral("バースト時間間隔： "), 3);
+    EditBurstInterval = coreui::AddGridEdit(valGrid, vals, "EditBurstInterval",
+                                            QStringLiteral("バースト時間間隔： "), false, 3);
     ComboBoxBurstInterUnit = UnitBox(vals, "ComboBoxBurstInterUnit");
     valGrid->addWidget(ComboBoxBurstInterUnit, 3, 2);
 

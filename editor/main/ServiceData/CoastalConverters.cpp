@@ -314,11 +314,8 @@ bool ConvertFishingPortWaveData(const std::string& file, core::SDFdata& sdf, TSe
                                     "この行以降は変換しません。",
                                 core::MsgType::Warning, core::Buttons::Ok);
 
-    std::vector<int> all(nch);
-    for (std::size_t j = 0; j < nch; ++j)
-        all[j] = static_cast<int>(j);
     sdf.Comment = "漁港波浪データベース／漁港名：" + port;
-    StoreChannels(cols, all, ns, sdf);
+    StoreAllChannels(cols, ns, sdf);
     sdf.StartTime = start;
     sdf.DT = 1;
     sdf.SampInterUnit = kUnitHr;

@@ -160,10 +160,7 @@ bool ConvertJMAWeatherData(const std::string& file, core::SDFdata& sdf, TService
         sdf.A[j] = items[j].A;
         sdf.B[j] = 0;
     }
-    std::vector<int> all(items.size());
-    for (std::size_t j = 0; j < all.size(); ++j)
-        all[j] = static_cast<int>(j);
-    StoreChannels(cols, all, rows.size(), sdf);
+    StoreAllChannels(cols, rows.size(), sdf);
     sdf.DT = 1;
     sdf.SampInterUnit = kUnitHr;
     sdf.StartTime = start;

@@ -353,10 +353,7 @@ bool NowphasConverter::Finish() {
         sdf_.Comment = "Offshore wave data observed off a port";
         sdf_.DT = 2;
     }
-    std::vector<int> all(static_cast<std::size_t>(cols_.Channels()));
-    for (std::size_t c = 0; c < all.size(); ++c)
-        all[c] = static_cast<int>(c);
-    StoreChannels(cols_, all, ns, sdf_);
+    StoreAllChannels(cols_, ns, sdf_);
     sdf_.StartTime = start_;
     FinishOneBurst(sdf_);
     const std::string code = std::to_string(code_);

@@ -56,6 +56,7 @@ bool ScaledRaw(long double scaled, const std::string& item, int line, core::Prom
 // Copies the channels (a subset by index, or all) into the data object:
 // Nch, NS, the sample memory and burst 0.
 void StoreChannels(const RawColumns& cols, const std::vector<int>& which, std::size_t ns, core::SDFdata& sdf);
+void StoreAllChannels(const RawColumns& cols, std::size_t ns, core::SDFdata& sdf);
 
 // The header fields every one-burst output has, and the sampling-unit box
 // showing the sampling unit.

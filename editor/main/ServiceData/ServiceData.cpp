@@ -201,6 +201,13 @@ void StoreChannels(const RawColumns& cols, const std::vector<int>& which, std::s
     }
 }
 
+void StoreAllChannels(const RawColumns& cols, std::size_t ns, core::SDFdata& sdf) {
+    std::vector<int> all(static_cast<std::size_t>(cols.Channels()));
+    for (std::size_t c = 0; c < all.size(); ++c)
+        all[c] = static_cast<int>(c);
+    StoreChannels(cols, all, ns, sdf);
+}
+
 void FinishOneBurst(core::SDFdata& sdf) {
     sdf.Iteration = 1;
     sdf.BurstInterval = 0;
