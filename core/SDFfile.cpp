@@ -238,8 +238,10 @@ bool SDFdata::SaveSDFHeader(const std::string& FL) {
         CalcRecordSizes();
         // In place: blocks already written after the header stay as they are.
         AddrExt = WriteSDFHeader(FL, HeaderFieldsOf(*this)).AddrExt;
+        headerWriteError_.clear();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        headerWriteError_ = e.what();
         return false;
     }
 }
@@ -298,7 +300,7 @@ bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL) {
         }
     }
     TempFileBeside temp(FL);
-    if (!SaveSDFHeader(temp.Path())) throw FileError("Cannot write " + temp.Path());
+    if (!SaveSDFHeader(temp.Path())) throw FileError(HeaderWriteFailure(temp.Path()));
     ReserveMemArea();
 
     const std::string keptSaveName = SaveFileName;

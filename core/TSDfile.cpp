@@ -509,8 +509,10 @@ bool SDFdata::SaveTSDHeader(const std::string& FL) {
     try {
         if (Nch < 0 || Nch2 < 0 || Nch + Nch2 > kMaxChannels) throw RangeError();
         WriteTSDHeader(FL, HeaderFieldsOf(*this));
+        headerWriteError_.clear();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        headerWriteError_ = e.what();
         return false;
     }
 }

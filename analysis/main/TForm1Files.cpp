@@ -464,8 +464,8 @@ void TForm1::ScrollBar1Change(int p) {
         }
         if (d.isFileKind == core::flkdSDF) {
             if (!d.SaveSDFHeader(d.SDFfile))
-                app_.Prompter.MessageDlg("ファイルに書き込めませんでした。\n" + d.SDFfile,
-                                         core::MsgType::Error, core::Buttons::Ok);
+                app_.Prompter.MessageDlg(d.HeaderWriteFailure(d.SDFfile), core::MsgType::Error,
+                                         core::Buttons::Ok);
         } else {
             app_.Prompter.MessageDlg("tsdファイルではヘッダーは変更できません。", core::MsgType::Information,
                                      core::Buttons::Ok);

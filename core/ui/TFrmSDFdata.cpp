@@ -421,7 +421,7 @@ bool TFrmSDFdata::SaveHeaderAs() {
     // The name decides the kind written; callers pick their block writer from SavedKind.
     const bool written = sdfName ? sdf_.SaveSDFHeader(name) : sdf_.SaveTSDHeader(name);
     if (!written) {
-        sdf_.Prompt().MessageDlg("ファイルに書き込めませんでした。\n" + name, MsgType::Error, Buttons::Ok);
+        sdf_.Prompt().MessageDlg(sdf_.HeaderWriteFailure(name), MsgType::Error, Buttons::Ok);
         return false;
     }
     sdf_.SavedKind = sdfName ? flkdSDF : flkdTSD;

@@ -64,7 +64,7 @@ void BurstWriter::PadCurrentBurst() {
 
 void BurstWriter::RewriteHeader(ImportOutcome& out) {
     if (!sdf_.SaveSDFHeader(sdf_.SaveFileName))
-        throw core::FileError("ヘッダーを書き直せません: " + sdf_.SaveFileName);
+        throw core::FileError(sdf_.HeaderWriteFailure(sdf_.SaveFileName));
     out.headerRewritten = true;
 }
 
