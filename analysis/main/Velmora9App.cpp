@@ -14,6 +14,7 @@
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
 #include "TFrmSetFont.h"
+#include "TFrmShowProfile.h"
 #include "TFrmSmoothing.h"
 #include "TFrmTickMark.h"
 
@@ -94,6 +95,8 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmSDFdataDialog = std::make_unique<TFrmSDFdata>(FrmSDFdata, Form1.get());
     FrmSDFdata.SetHeaderDialog(FrmSDFdataDialog.get());
     FrmExcel = std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter, Form1.get());
+    FrmShowProfile = std::make_unique<TFrmShowProfile>(channels, FrmSDFdata, Prompter, owner);
+    FrmShowProfile->ShowHelp = help;
 
     velmora::RegisterModules(*this);
     Form1->ApplyCommandStates(true);

@@ -29,6 +29,7 @@ class TFrmPeakStat;
 class TFrmProgress;
 class TFrmSDFdata;
 class TFrmSetFont;
+class TFrmShowProfile;
 class TFrmSmoothing;
 class TFrmTickMark;
 namespace numerics {
@@ -84,6 +85,7 @@ class Velmora9App {
     std::unique_ptr<TFrmSetFont> FrmSetFont;
     std::unique_ptr<TFrmSDFdata> FrmSDFdataDialog; // the header dialog over FrmSDFdata
     std::unique_ptr<TFrmExcel> FrmExcel;
+    std::unique_ptr<TFrmShowProfile> FrmShowProfile;
 
     // ---- fields of windows that the settings files keep; the windows
     // take them over as they are built
