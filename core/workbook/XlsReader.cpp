@@ -30,6 +30,18 @@
 // so that a fault inside libfreexl is not reported as one of the caller's.
 extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*)(void));
 
+// Called by AddressSanitizer before it reports an error: in the child a
+// fault inside libfreexl ends the child at once (the report, symbolised,
+// would take seconds and go nowhere).
+namespace workbook {
+namespace {
+bool ChildFault();
+}
+} // namespace workbook
+extern "C" void __asan_on_error() {
+    if (workbook::ChildFault()) ::_exit(70);
+}
+
 // AddressSanitizer reserves terabytes of address space: no limit on it then.
 #if defined(__SANITIZE_ADDRESS__)
 #define XLS_CHILD_UNDER_ASAN 1
@@ -41,6 +53,9 @@ extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*)(vo
 
 namespace workbook {
 namespace {
+
+// Set in the child process only.
+bool inXlsChild = false;
 
 // "YYYY-MM-DD", "YYYY-MM-DD hh:mm:ss" or "hh:mm:ss" to days since 1899-12-30.
 bool ParseFreexlDate(const char* text, double& out) {
@@ -59,6 +74,10 @@ bool ParseFreexlDate(const char* text, double& out) {
         return true;
     }
     return false;
+}
+
+bool ChildFault() {
+    return inXlsChild;
 }
 
 // ---- the stream between child and parent
@@ -153,6 +172,7 @@ void WriteCell(PipeWriter& out, unsigned int r, int c, const FreeXL_CellValue& v
 
 // The child: reads the whole workbook with libfreexl and sends it. Never returns.
 [[noreturn]] void ChildMain(const std::string& path, int fd) {
+    inXlsChild = true;
     if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(nullptr);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
         std::signal(sig, SIG_DFL);
@@ -160,17 +180,20 @@ void WriteCell(PipeWriter& out, unsigned int r, int c, const FreeXL_CellValue& v
     // to the user; the parent reports the damage.
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null >= 0) ::dup2(null, STDERR_FILENO);
-#ifndef XLS_CHILD_UNDER_ASAN
     // libfreexl holds every cell of a sheet's claimed extent, used or not
-    // (some 400 MB for 65536 x 256). A file holds at most a few cells per
-    // byte, so memory beyond a generous multiple of its size is a damaged
-    // file's claim and ends the child rather than the machine's memory.
+    // (some 400 MB for 65536 x 256), and is asked for each of them. A file
+    // holds at most a few cells per byte, so memory or an extent beyond a
+    // generous multiple of its size is a damaged file's claim: the child
+    // ends, or the sheet is refused, rather than the machine's memory or
+    // minutes spent.
+    struct stat st {};
+    const uint64_t fileSize = ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    const uint64_t budget = (uint64_t{256} << 20) + 64 * fileSize;
+    const uint64_t maxClaimedCells = budget / 24;
+#ifndef XLS_CHILD_UNDER_ASAN
     std::size_t pages = 0;
     std::ifstream("/proc/self/statm") >> pages;
-    struct stat st {};
-    const rlim_t fileSize = ::stat(path.c_str(), &st) == 0 ? static_cast<rlim_t>(st.st_size) : 0;
-    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
-                       (rlim_t{256} << 20) + 64 * fileSize;
+    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + budget;
     const rlimit limit{cap, cap};
     ::setrlimit(RLIMIT_AS, &limit);
 #endif
@@ -204,7 +227,8 @@ void WriteCell(PipeWriter& out, unsigned int r, int c, const FreeXL_CellValue& v
         unsigned int rows = 0;
         unsigned short cols = 0;
         if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(i)) != FREEXL_OK ||
-            freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK) {
+            freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK ||
+            (uint64_t{rows} + 1) * (uint64_t{cols} + 1) > maxClaimedCells) {
             out.Put(kSheetUnreadable);
             continue;
         }
