@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "MethodMenu.h"
 #include "SDFdata.h"
+#include "SplineFilterJobs.h"
 #include "TimeUnits.h"
 
 #include <algorithm>
@@ -124,7 +125,7 @@ bool SmoothingService::ReadSettings(int n) {
         if (!ReadRangeSettings()) return false;
         const long long K = methods::ReadInt(s.EditK_CalSect);
         Ndiv_Bayes = static_cast<int>(n / (2 * K + 1));
-        NumDiv_Bayes = methods::ReadInt(s.EditNumDiv);
+        if (!ReadNumDiv(*this, s.EditNumDiv, NumDiv_Bayes)) return false;
         Outlier_Bayes = methods::ReadFloat(s.EditOutlinerBayesSpline);
         Rep_Bayes = methods::ReadInt(s.EditRep_BS);
         return true;
