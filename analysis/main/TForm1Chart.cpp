@@ -146,10 +146,11 @@ void TForm1::BuildChartView() {
     EditMin = new QLineEdit(GroupBoxScroll);
     EditMin->setObjectName("EditMin");
     EditMin->setReadOnly(true);
-    EditMin->setMaximumWidth(110);
     EditWidth = new QLineEdit(GroupBoxScroll);
     EditWidth->setObjectName("EditWidth");
-    EditWidth->setMaximumWidth(90);
+    // Both show 5 significant digits: room for the longest such text.
+    for (QLineEdit* e : {EditMin, EditWidth})
+        e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("-1.2346E-05")) + 16);
     CheckBoxTimeScroll = new QCheckBox(QStringLiteral("スクロール"), GroupBoxScroll);
     CheckBoxTimeScroll->setObjectName("CheckBoxTimeScroll");
     ScrollBar2 = new QScrollBar(Qt::Horizontal, GroupBoxScroll);
@@ -174,6 +175,8 @@ void TForm1::BuildChartView() {
         const int n = channels_->SampleSize;
         Scroll.TL = n > 1 ? (n - 1) * app_.FrmSDFdata.SamplingInterval : 0.0;
         if (!CheckBoxTimeScroll->isChecked()) SetTimeScroll();
+        // The numbers were drawn in the display unit now in effect.
+        if (app_.FrmAxisSet) app_.FrmAxisSet->TitleTimeAxis();
     };
 }
 
@@ -204,6 +207,7 @@ void TForm1::A1Click(int axis) {
     });
     isDrawing = false;
     AllowZoom = false;
+    dlg.TitleTimeAxis();
     SetTimeScroll();
     Chart1->replot();
 }
@@ -437,7 +441,7 @@ void TForm1::Chart1MouseDrag(QMouseEvent* e) {
             } else {
                 a->moveRange(from - to);
             }
-            chartdlg::SetAxisAutomatic(a, false);
+            chartdlg::SetAxisZoomed(a);
         }
         panLast_ = pos;
         Chart1->replot(QCustomPlot::rpQueuedReplot);
@@ -464,7 +468,7 @@ void TForm1::Chart1MouseRelease(QMouseEvent* e) {
             const double p1 = a->pixelToCoord(h ? dragStart_.x() : dragStart_.y());
             const double p2 = a->pixelToCoord(h ? pos.x() : pos.y());
             a->setRange(std::min(p1, p2), std::max(p1, p2));
-            chartdlg::SetAxisAutomatic(a, false);
+            chartdlg::SetAxisZoomed(a);
         }
         Chart1->replot(QCustomPlot::rpQueuedReplot);
     } else {

@@ -119,6 +119,9 @@ struct Shown {
         f->ToolButton("ToolButtonSetting")->setChecked(false);
         f->resize(900, 600);
         f->show();
+        // The file opens once the window is up.
+        for (int i = 0; i < 250 && !f->isDataLoaded; ++i)
+            QTest::qWait(20);
         f->Chart1->replot();
     }
     ~Shown() { f->close(); }
