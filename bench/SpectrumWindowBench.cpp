@@ -56,8 +56,9 @@ struct Fixture {
         d.ReserveMemArea();
         d.SaveHeader(core::flkdSDF);
         for (int s = 0; s < kSamples; ++s)
-            d.DataInt[0][static_cast<std::size_t>(s)] = static_cast<int16_t>(std::lround(
-                2000 * std::sin(2 * M_PI * s / 80.0) + 500 * std::sin(0.0123 * s) + (s * 7919 % 601) - 300));
+            d.DataInt[0][static_cast<std::size_t>(s)] =
+                static_cast<int16_t>(std::lround(2000 * std::sin(2 * M_PI * s / 80.0) +
+                                                 500 * std::sin(0.0123 * s) + (s % 601 * 7919 % 601) - 300));
         d.WriteSDFData(0);
         AppServices services;
         services.ProgramDir = dir.string();

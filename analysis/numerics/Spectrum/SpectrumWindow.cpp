@@ -178,6 +178,8 @@ ResultCurve DrawSpectrum(const numerics::SpectrumCurve& c, const SpectrumSetting
     }
     const double dt = s.Dt();
     const int ND = s.ND();
+    r.X.reserve(static_cast<std::size_t>(std::max(0, Np - 2 * h)));
+    r.Y.reserve(r.X.capacity());
     for (int k = h + 1; k <= Np - h; ++k) {
         const double f = c.F[static_cast<std::size_t>(k)];
         double x = f;
@@ -195,8 +197,8 @@ ResultCurve DrawSpectrum(const numerics::SpectrumCurve& c, const SpectrumSetting
 
 RunResult CalSpectrum(const SpectrumSettings& s, const std::vector<int>& ticked,
                       const std::vector<std::string>& items, const ReadChannel& read,
-                      const TrendRemover& removeTrend, core::Prompter& prompter,
-                      core::ProgressSink* progress) {
+                      const TrendRemover& removeTrend, core::Prompter& prompter, core::ProgressSink* progress,
+                      WorkBuffers* work) {
     RunResult r;
     r.BottomTitle = BottomTitle(s.XAxis, s.TimeUnit);
     r.LeftTitle = LeftTitle(s.YAxis);
@@ -207,7 +209,9 @@ RunResult CalSpectrum(const SpectrumSettings& s, const std::vector<int>& ticked,
         return r;
     }
     const double dt = s.Dt();
-    std::vector<double> samples, dat;
+    WorkBuffers local;
+    std::vector<double>& samples = work ? work->samples : local.samples;
+    std::vector<double>& dat = work ? work->dat : local.dat;
     for (const int ich : ticked) {
         const std::string& item = items.at(static_cast<std::size_t>(ich));
         read(ich, samples);

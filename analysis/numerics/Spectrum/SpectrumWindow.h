@@ -123,12 +123,18 @@ bool LoadChannel(const std::vector<double>& samples, const SpectrumSettings& s, 
 ResultCurve DrawSpectrum(const numerics::SpectrumCurve& c, const SpectrumSettings& s,
                          const std::string& title);
 
+// Buffers of one channel's samples that a caller keeps from run to run, so
+// that long bursts are not allocated afresh each time.
+struct WorkBuffers {
+    std::vector<double> samples, dat;
+};
+
 // Spectra of the ticked channels (indexes into items) in list order.
 // Messages (lag refused, a channel with missing values) go to prompter.
 RunResult CalSpectrum(const SpectrumSettings& s, const std::vector<int>& ticked,
                       const std::vector<std::string>& items, const ReadChannel& read,
                       const TrendRemover& removeTrend, core::Prompter& prompter,
-                      core::ProgressSink* progress = nullptr);
+                      core::ProgressSink* progress = nullptr, WorkBuffers* work = nullptr);
 // Autocorrelations, then cross-correlations of every ticked pair.
 RunResult CalCorrelation(const SpectrumSettings& s, const std::vector<int>& ticked,
                          const std::vector<std::string>& items, const ReadChannel& read);

@@ -552,17 +552,17 @@ void TFrmSpectrum::AddSpectLine(int chart, int n, const std::string& title) {
     s.Title = title;
 }
 
-void TFrmSpectrum::DrawCurve(int chart, int k, const ResultCurve& c) {
+void TFrmSpectrum::DrawCurve(int chart, int k, ResultCurve&& c) {
     velmora::TLineSeries& s = SpectLine[chart][static_cast<std::size_t>(k)];
-    s.X = c.X;
-    s.Y = c.Y;
+    s.X = std::move(c.X);
+    s.Y = std::move(c.Y);
     QVector<QCPGraphData> points;
-    points.reserve(static_cast<qsizetype>(c.X.size()));
+    points.reserve(static_cast<qsizetype>(s.X.size()));
     bool sorted = true;
-    for (std::size_t i = 0; i < c.X.size(); ++i) {
-        if (std::isnan(c.X[i])) continue;
-        if (!points.isEmpty() && c.X[i] < points.back().key) sorted = false;
-        points.append(QCPGraphData(c.X[i], c.Y[i]));
+    for (std::size_t i = 0; i < s.X.size(); ++i) {
+        if (std::isnan(s.X[i])) continue;
+        if (!points.isEmpty() && s.X[i] < points.back().key) sorted = false;
+        points.append(QCPGraphData(s.X[i], s.Y[i]));
     }
     graphs_[chart][static_cast<std::size_t>(k)]->data()->set(points, sorted);
 }
@@ -616,7 +616,7 @@ void TFrmSpectrum::BitBtnCalClick() {
         }
         const ReadChannel read = [this](int ich, std::vector<double>& v) {
             const int n = channels_.SampleSize;
-            v.assign(static_cast<std::size_t>(std::max(0, n)), core::MissingValue);
+            v.resize(static_cast<std::size_t>(std::max(0, n)));
             if (n > 0) channels_.StoreData(ich, 0, n - 1, v);
         };
         StatusPanels[0]->setText(QStringLiteral("ただいま計算中...."));
@@ -631,7 +631,7 @@ void TFrmSpectrum::BitBtnCalClick() {
             const TrendRemover trend = [this](int ND, std::span<double> d) {
                 return FrmMethodMenu && FrmMethodMenu->RemoveTrend2(ND, d);
             };
-            r = CalSpectrum(s, ticked, items, read, trend, prompter_, Progress);
+            r = CalSpectrum(s, ticked, items, read, trend, prompter_, Progress, &work_);
             if (r.Refused) {
                 EditLag->setFocus();
                 return;
@@ -640,10 +640,10 @@ void TFrmSpectrum::BitBtnCalClick() {
         } else {
             r = CalCorrelation(s, ticked, items, read);
         }
-        for (const ResultCurve& c : r.Curves) {
+        for (ResultCurve& c : r.Curves) {
             ++NSeries;
             AddSpectLine(chart, NSeries, c.Title);
-            DrawCurve(chart, NSeries - 1, c);
+            DrawCurve(chart, NSeries - 1, std::move(c));
         }
         QCustomPlot* plot = ShownChart();
         plot->xAxis->setLabel(Q(r.BottomTitle));

@@ -139,7 +139,7 @@ class TFrmSpectrum : public QDialog {
     void RefreshLag();
     void ClearCurves(int chart);
     void AddSpectLine(int chart, int n, const std::string& title);
-    void DrawCurve(int chart, int k, const spectrum::ResultCurve& c);
+    void DrawCurve(int chart, int k, spectrum::ResultCurve&& c);
     void ClearPick();
     void DrawCross();
     double CurrentDT0() const;
@@ -152,4 +152,5 @@ class TFrmSpectrum : public QDialog {
     std::array<std::vector<QCPGraph*>, 2> graphs_;
     std::array<std::array<QCPItemLine*, 2>, 2> cross_{};
     bool updating_ = false;
+    spectrum::WorkBuffers work_; // kept between runs: long bursts are not allocated anew
 };
