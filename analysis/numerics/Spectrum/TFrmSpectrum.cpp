@@ -8,6 +8,7 @@
 #include "SDFdata.h"
 #include "TFrmAxisSet.h"
 #include "TFrmMethodMenu.h"
+#include "TimeUnits.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -446,6 +447,8 @@ void TFrmSpectrum::showEvent(QShowEvent* e) {
 // ---------------------------------------------------------------- control logic
 
 double TFrmSpectrum::CurrentDT0() const {
+    // A header without a known unit: the interval is taken as it stands.
+    if (static_cast<std::size_t>(sdf_.SampInterUnit) >= core::TimeUnitTable.size()) return sdf_.DT;
     return DT0(sdf_.DT, sdf_.SampInterUnit, ComboBoxTimeUnit->currentIndex());
 }
 
