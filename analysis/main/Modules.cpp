@@ -3,6 +3,7 @@
 #include "ChartDialogCommands.h"
 #include "ShowProfileCommands.h"
 #include "SmoothingCommands.h"
+#include "SpectrumCommands.h"
 
 namespace velmora {
 
@@ -11,6 +12,7 @@ void RegisterModules(Velmora9App& app) {
     chartdlg::Register(app);
     smoothing::Register(app);
     showprofile::Register(app);
+    spectrum::Register(app);
 }
 
 } // namespace velmora

@@ -222,7 +222,6 @@ class TForm1 : public QMainWindow {
     void Chart1MouseRelease(QMouseEvent* e);
     void Chart1DoubleClick();
     void ShowPopup(const QPoint& globalPos);
-    QString ImageFilter() const;
 
     Velmora9App& app_;
     std::unique_ptr<velmora::ChannelList> channels_;

@@ -16,6 +16,7 @@
 #include "TFrmSetFont.h"
 #include "TFrmShowProfile.h"
 #include "TFrmSmoothing.h"
+#include "TFrmSpectrum.h"
 #include "TFrmTickMark.h"
 
 #include <utility>
@@ -65,6 +66,9 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     Smoothing->Channels = &channels;
     FrmSmoothing = std::make_unique<TFrmSmoothing>(*Smoothing, owner);
     FrmSmoothing->Prompter = &Prompter;
+    FrmSpectrum = std::make_unique<TFrmSpectrum>(channels, FrmSDFdata, Form1->InputFile, Prompter,
+                                                 FrmAxisSet.get(), owner);
+    FrmSpectrum->ShowHelp = help;
     FrmTickMark = std::make_unique<TFrmTickMark>(owner);
     FrmMemo = std::make_unique<TFrmMemo>(owner);
     FrmMemo->OnHelp = help;
@@ -82,11 +86,13 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     Smoothing->SetMethods(&FrmMethodMenu->Engine());
     Smoothing->ShowMemo = FrmMethodMenu->Engine().ShowMemo;
     FrmSmoothing->FrmMethodMenu = FrmMethodMenu.get();
+    FrmSpectrum->FrmMethodMenu = FrmMethodMenu.get();
     FrmMethodMenu->SmoothingItemIndex = [this] { return FrmSmoothing->ItemIndex(); };
     FrmMethodMenu->SmoothingND = [this] { return Smoothing->ND; };
     FrmProgress = std::make_unique<TFrmProgress>(owner);
     if (!Services.Progress) Services.Progress = FrmProgress.get();
     FrmSDFdata.SetProgress(&Progress());
+    FrmSpectrum->Progress = &Progress();
     FrmSetFont = std::make_unique<TFrmSetFont>(owner);
     // The axis and legend dialogs reach the font and tick dialogs created after them.
     FrmAxisSet->FrmSetFont = FrmSetFont.get();

@@ -31,6 +31,7 @@ class TFrmSDFdata;
 class TFrmSetFont;
 class TFrmShowProfile;
 class TFrmSmoothing;
+class TFrmSpectrum;
 class TFrmTickMark;
 namespace numerics {
 class PeakStat;
@@ -78,6 +79,7 @@ class Velmora9App {
     // The smoothing service that other windows call, and its dialog.
     std::unique_ptr<smoothing::SmoothingService> Smoothing;
     std::unique_ptr<TFrmSmoothing> FrmSmoothing;
+    std::unique_ptr<TFrmSpectrum> FrmSpectrum;
     std::unique_ptr<TFrmTickMark> FrmTickMark;
     std::unique_ptr<TFrmMemo> FrmMemo;
     std::unique_ptr<TFrmMethodMenu> FrmMethodMenu;
