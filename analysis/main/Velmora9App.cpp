@@ -15,6 +15,7 @@
 #include "TFrmSDFdata.h"
 #include "TFrmSetFont.h"
 #include "TFrmSmoothing.h"
+#include "TFrmStatistics.h"
 #include "TFrmTickMark.h"
 
 #include <utility>
@@ -64,6 +65,12 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     Smoothing->Channels = &channels;
     FrmSmoothing = std::make_unique<TFrmSmoothing>(*Smoothing, owner);
     FrmSmoothing->Prompter = &Prompter;
+    FrmStatistics = std::make_unique<TFrmStatistics>(channels, FrmSDFdata,
+                                                     AnalysisParameters.Wave[velmora::wrStatistics], owner);
+    FrmStatistics->Prompter = &Prompter;
+    FrmStatistics->FrmPeakStat = FrmPeakStat.get();
+    FrmStatistics->Smoothing = Smoothing.get();
+    FrmStatistics->ShowHelp = help;
     FrmTickMark = std::make_unique<TFrmTickMark>(owner);
     FrmMemo = std::make_unique<TFrmMemo>(owner);
     FrmMemo->OnHelp = help;
@@ -155,4 +162,8 @@ void Velmora9App::SmoothingMenu(int job) {
 
 void Velmora9App::InitialSmoothing(int NS) {
     Smoothing->SetSmoothingParameters(NS);
+}
+
+void Velmora9App::InitialStatistics() {
+    FrmStatistics->Initialize();
 }

@@ -30,6 +30,7 @@ class TFrmProgress;
 class TFrmSDFdata;
 class TFrmSetFont;
 class TFrmSmoothing;
+class TFrmStatistics;
 class TFrmTickMark;
 namespace numerics {
 class PeakStat;
@@ -77,6 +78,7 @@ class Velmora9App {
     // The smoothing service that other windows call, and its dialog.
     std::unique_ptr<smoothing::SmoothingService> Smoothing;
     std::unique_ptr<TFrmSmoothing> FrmSmoothing;
+    std::unique_ptr<TFrmStatistics> FrmStatistics;
     std::unique_ptr<TFrmTickMark> FrmTickMark;
     std::unique_ptr<TFrmMemo> FrmMemo;
     std::unique_ptr<TFrmMethodMenu> FrmMethodMenu;
@@ -110,6 +112,8 @@ class Velmora9App {
     // length the smoothing service is prepared for.
     void SmoothingMenu(int job);
     void InitialSmoothing(int NS);
+    // The statistics window's sample range follows a newly shown file.
+    void InitialStatistics();
 
     std::string DefaultSmootherFile() const { return Location.ProgramDir + "Default.ngs"; }
     std::string DefaultGraphFormatFile() const { return Location.ProgramDir + "Default.gft"; }
