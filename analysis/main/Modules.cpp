@@ -4,6 +4,7 @@
 #include "ShowProfileCommands.h"
 #include "SmoothingCommands.h"
 #include "SpectrumCommands.h"
+#include "StatisticsCommands.h"
 
 namespace velmora {
 
@@ -13,6 +14,7 @@ void RegisterModules(Velmora9App& app) {
     smoothing::Register(app);
     showprofile::Register(app);
     spectrum::Register(app);
+    statwin::Register(app);
 }
 
 } // namespace velmora

@@ -17,6 +17,7 @@
 #include "TFrmShowProfile.h"
 #include "TFrmSmoothing.h"
 #include "TFrmSpectrum.h"
+#include "TFrmStatistics.h"
 #include "TFrmTickMark.h"
 
 #include <utility>
@@ -69,6 +70,12 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmSpectrum = std::make_unique<TFrmSpectrum>(channels, FrmSDFdata, Form1->InputFile, Prompter,
                                                  FrmAxisSet.get(), owner);
     FrmSpectrum->ShowHelp = help;
+    FrmStatistics = std::make_unique<TFrmStatistics>(channels, FrmSDFdata,
+                                                     AnalysisParameters.Wave[velmora::wrStatistics], owner);
+    FrmStatistics->Prompter = &Prompter;
+    FrmStatistics->FrmPeakStat = FrmPeakStat.get();
+    FrmStatistics->Smoothing = Smoothing.get();
+    FrmStatistics->ShowHelp = help;
     FrmTickMark = std::make_unique<TFrmTickMark>(owner);
     FrmMemo = std::make_unique<TFrmMemo>(owner);
     FrmMemo->OnHelp = help;
@@ -164,4 +171,8 @@ void Velmora9App::SmoothingMenu(int job) {
 
 void Velmora9App::InitialSmoothing(int NS) {
     Smoothing->SetSmoothingParameters(NS);
+}
+
+void Velmora9App::InitialStatistics() {
+    FrmStatistics->Initialize();
 }

@@ -32,6 +32,7 @@ class TFrmSetFont;
 class TFrmShowProfile;
 class TFrmSmoothing;
 class TFrmSpectrum;
+class TFrmStatistics;
 class TFrmTickMark;
 namespace numerics {
 class PeakStat;
@@ -80,6 +81,7 @@ class Velmora9App {
     std::unique_ptr<smoothing::SmoothingService> Smoothing;
     std::unique_ptr<TFrmSmoothing> FrmSmoothing;
     std::unique_ptr<TFrmSpectrum> FrmSpectrum;
+    std::unique_ptr<TFrmStatistics> FrmStatistics;
     std::unique_ptr<TFrmTickMark> FrmTickMark;
     std::unique_ptr<TFrmMemo> FrmMemo;
     std::unique_ptr<TFrmMethodMenu> FrmMethodMenu;
@@ -114,6 +116,8 @@ class Velmora9App {
     // length the smoothing service is prepared for.
     void SmoothingMenu(int job);
     void InitialSmoothing(int NS);
+    // The statistics window's sample range follows a newly shown file.
+    void InitialStatistics();
 
     std::string DefaultSmootherFile() const { return Location.ProgramDir + "Default.ngs"; }
     std::string DefaultGraphFormatFile() const { return Location.ProgramDir + "Default.gft"; }
