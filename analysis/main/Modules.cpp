@@ -1,6 +1,7 @@
 #include "Modules.h"
 
 #include "ChartDialogCommands.h"
+#include "HarmonicAnaCommands.h"
 #include "SmoothingCommands.h"
 
 namespace velmora {
@@ -9,6 +10,7 @@ void RegisterModules(Velmora9App& app) {
     // One line per module folder, each with its own Register function.
     chartdlg::Register(app);
     smoothing::Register(app);
+    harmonic::Register(app);
 }
 
 } // namespace velmora

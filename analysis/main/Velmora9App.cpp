@@ -6,6 +6,7 @@
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
 #include "TFrmExcel.h"
+#include "TFrmHarmonicAna.h"
 #include "TFrmItemAssign.h"
 #include "TFrmLegendBox.h"
 #include "TFrmMemo.h"
@@ -94,6 +95,8 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmSDFdataDialog = std::make_unique<TFrmSDFdata>(FrmSDFdata, Form1.get());
     FrmSDFdata.SetHeaderDialog(FrmSDFdataDialog.get());
     FrmExcel = std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter, Form1.get());
+    FrmHarmonicAna = std::make_unique<TFrmHarmonicAna>(FrmSDFdata, channels, Prompter, owner);
+    FrmHarmonicAna->ShowHelp = help;
 
     velmora::RegisterModules(*this);
     Form1->ApplyCommandStates(true);
@@ -155,4 +158,8 @@ void Velmora9App::SmoothingMenu(int job) {
 
 void Velmora9App::InitialSmoothing(int NS) {
     Smoothing->SetSmoothingParameters(NS);
+}
+
+void Velmora9App::InitialHarmonicAna() {
+    FrmHarmonicAna->initialize();
 }

@@ -21,6 +21,7 @@ class TAboutBox;
 } // namespace velmora
 class TFrmAxisSet;
 class TFrmExcel;
+class TFrmHarmonicAna;
 class TFrmItemAssign;
 class TFrmLegendBox;
 class TFrmMemo;
@@ -84,6 +85,7 @@ class Velmora9App {
     std::unique_ptr<TFrmSetFont> FrmSetFont;
     std::unique_ptr<TFrmSDFdata> FrmSDFdataDialog; // the header dialog over FrmSDFdata
     std::unique_ptr<TFrmExcel> FrmExcel;
+    std::unique_ptr<TFrmHarmonicAna> FrmHarmonicAna;
 
     // ---- fields of windows that the settings files keep; the windows
     // take them over as they are built
@@ -110,6 +112,8 @@ class Velmora9App {
     // length the smoothing service is prepared for.
     void SmoothingMenu(int job);
     void InitialSmoothing(int NS);
+    // The harmonic analysis window follows a new channel layout.
+    void InitialHarmonicAna();
 
     std::string DefaultSmootherFile() const { return Location.ProgramDir + "Default.ngs"; }
     std::string DefaultGraphFormatFile() const { return Location.ProgramDir + "Default.gft"; }
