@@ -2,6 +2,7 @@
 
 #include "ChartDialogCommands.h"
 #include "ShowProfileCommands.h"
+#include "HarmonicAnaCommands.h"
 #include "SmoothingCommands.h"
 #include "SpectrumCommands.h"
 #include "StatisticsCommands.h"
@@ -15,6 +16,7 @@ void RegisterModules(Velmora9App& app) {
     showprofile::Register(app);
     spectrum::Register(app);
     statwin::Register(app);
+    harmonic::Register(app);
 }
 
 } // namespace velmora

@@ -94,4 +94,5 @@ void TForm1::EnableMenus() {
     app_.FrmCalItems.StringGrid2RowCount = d.Nch + d.Nch2 + 1;
     app_.InitialMethodMenu();
     app_.InitialStatistics();
+    app_.InitialHarmonicAna();
 }

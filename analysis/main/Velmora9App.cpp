@@ -6,6 +6,7 @@
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
 #include "TFrmExcel.h"
+#include "TFrmHarmonicAna.h"
 #include "TFrmItemAssign.h"
 #include "TFrmLegendBox.h"
 #include "TFrmMemo.h"
@@ -110,6 +111,8 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmExcel = std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter, Form1.get());
     FrmShowProfile = std::make_unique<TFrmShowProfile>(channels, FrmSDFdata, Prompter, owner);
     FrmShowProfile->ShowHelp = help;
+    FrmHarmonicAna = std::make_unique<TFrmHarmonicAna>(FrmSDFdata, channels, Prompter, owner);
+    FrmHarmonicAna->ShowHelp = help;
 
     velmora::RegisterModules(*this);
     Form1->ApplyCommandStates(true);
@@ -175,4 +178,6 @@ void Velmora9App::InitialSmoothing(int NS) {
 
 void Velmora9App::InitialStatistics() {
     FrmStatistics->Initialize();
+void Velmora9App::InitialHarmonicAna() {
+    FrmHarmonicAna->initialize();
 }

@@ -21,6 +21,7 @@ class TAboutBox;
 } // namespace velmora
 class TFrmAxisSet;
 class TFrmExcel;
+class TFrmHarmonicAna;
 class TFrmItemAssign;
 class TFrmLegendBox;
 class TFrmMemo;
@@ -90,6 +91,7 @@ class Velmora9App {
     std::unique_ptr<TFrmSDFdata> FrmSDFdataDialog; // the header dialog over FrmSDFdata
     std::unique_ptr<TFrmExcel> FrmExcel;
     std::unique_ptr<TFrmShowProfile> FrmShowProfile;
+    std::unique_ptr<TFrmHarmonicAna> FrmHarmonicAna;
 
     // ---- fields of windows that the settings files keep; the windows
     // take them over as they are built
@@ -118,6 +120,8 @@ class Velmora9App {
     void InitialSmoothing(int NS);
     // The statistics window's sample range follows a newly shown file.
     void InitialStatistics();
+    // The harmonic analysis window follows a new channel layout.
+    void InitialHarmonicAna();
 
     std::string DefaultSmootherFile() const { return Location.ProgramDir + "Default.ngs"; }
     std::string DefaultGraphFormatFile() const { return Location.ProgramDir + "Default.gft"; }
