@@ -2,6 +2,7 @@
 
 #include "HelpViewer.h"
 #include "Modules.h"
+#include "StateSpaceMethods.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
@@ -62,6 +63,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     AboutBox = std::make_unique<TAboutBox>(owner);
     Smoothing = std::make_unique<smoothing::SmoothingService>(FrmSDFdata);
     Smoothing->Channels = &channels;
+    smoothing::PlugStateSpaceSmoothers(*Smoothing, &Prompter);
     FrmSmoothing = std::make_unique<TFrmSmoothing>(*Smoothing, owner);
     FrmSmoothing->Prompter = &Prompter;
     FrmTickMark = std::make_unique<TFrmTickMark>(owner);
