@@ -2,6 +2,7 @@
 
 #include "HelpViewer.h"
 #include "Modules.h"
+#include "StateSpaceMethods.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
@@ -66,6 +67,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     AboutBox = std::make_unique<TAboutBox>(owner);
     Smoothing = std::make_unique<smoothing::SmoothingService>(FrmSDFdata);
     Smoothing->Channels = &channels;
+    smoothing::PlugStateSpaceSmoothers(*Smoothing, &Prompter);
     FrmSmoothing = std::make_unique<TFrmSmoothing>(*Smoothing, owner);
     FrmSmoothing->Prompter = &Prompter;
     FrmSpectrum = std::make_unique<TFrmSpectrum>(channels, FrmSDFdata, Form1->InputFile, Prompter,

@@ -80,6 +80,7 @@ bool SmoothingService::ReadNonGaussianSettings() {
         BV_NG = methods::ReadFloat(s.EditParmSN3);
         break;
     default:
+        NOISEV_NG = static_cast<uint8_t>(s.ComboBoxFuncSystemNoise); // refused by the smoother
         break;
     }
     if (TAU2_NG <= 0) {
@@ -92,9 +93,9 @@ bool SmoothingService::ReadNonGaussianSettings() {
         SIG2_NG = methods::ReadFloat(s.EditParmON[2]);
         break;
     case 1:
-        NOISEW_NG = 1;
-        SIG2_NG = methods::ReadFloat(s.EditParmON[2]);
-        BW_NG = methods::ReadFloat(s.EditParmON[3]);
+        NOISEW_NG = 1; // the dialog shows the Pearson scale and shape in fields 6 and 7
+        SIG2_NG = methods::ReadFloat(s.EditParmON[6]);
+        BW_NG = methods::ReadFloat(s.EditParmON[7]);
         break;
     case 2:
         NOISEW_NG = 2;
@@ -107,6 +108,7 @@ bool SmoothingService::ReadNonGaussianSettings() {
         delta2_NG = methods::ReadFloat(s.EditParmON[5]);
         break;
     default:
+        NOISEW_NG = static_cast<uint8_t>(s.ComboBoxFuncObservedNoise); // refused by the smoother
         break;
     }
     if (SIG2_NG <= 0 && NOISEW_NG != 2) {
