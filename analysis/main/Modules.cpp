@@ -1,6 +1,8 @@
 #include "Modules.h"
 
+#include "CalItemsCommands.h"
 #include "ChartDialogCommands.h"
+#include "DirectVelCommands.h"
 #include "SmoothingCommands.h"
 
 namespace velmora {
@@ -9,6 +11,8 @@ void RegisterModules(Velmora9App& app) {
     // One line per module folder, each with its own Register function.
     chartdlg::Register(app);
     smoothing::Register(app);
+    calitems::Register(app);
+    directvel::Register(app);
 }
 
 } // namespace velmora

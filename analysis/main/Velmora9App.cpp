@@ -1,10 +1,12 @@
 #include "Velmora9App.h"
 
+#include "CalItems.h"
 #include "HelpViewer.h"
 #include "Modules.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
+#include "TFrmCalItems.h"
 #include "TFrmExcel.h"
 #include "TFrmItemAssign.h"
 #include "TFrmLegendBox.h"
@@ -16,7 +18,9 @@
 #include "TFrmSetFont.h"
 #include "TFrmSmoothing.h"
 #include "TFrmTickMark.h"
+#include "TFrmVtheta.h"
 
+#include <span>
 #include <utility>
 
 using velmora::TAboutBox;
@@ -43,6 +47,12 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmAxisSet = std::make_unique<TFrmAxisSet>(Form1->Chart1, FrmSDFdata, channels.isDateTime,
                                                channels.DisplayedStartTime, Prompter, AxisSettings, owner);
 
+    CalItemTable = std::make_unique<calitems::CalItems>(FrmSDFdata);
+    channels.SetCalItemSource(CalItemTable.get());
+    FrmCalItemsDialog =
+        std::make_unique<TFrmCalItems>(*CalItemTable, FrmCalItems, FrmSDFdata, Prompter, owner);
+    FrmCalItemsDialog->ShowHelp = help;
+
     FrmItemAssign = std::make_unique<TFrmItemAssign>(channels, Form1->Chart1, owner);
     FrmItemAssign->OnHelp = help;
     // A result added by an analysis opens the item dialog on its channel.
@@ -65,6 +75,31 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmSmoothing = std::make_unique<TFrmSmoothing>(*Smoothing, owner);
     FrmSmoothing->Prompter = &Prompter;
     FrmTickMark = std::make_unique<TFrmTickMark>(owner);
+    FrmVtheta = std::make_unique<TFrmVtheta>(Prompter, owner);
+    FrmVtheta->ShowHelp = help;
+    FrmVtheta->ChannelNames = [this, &channels] {
+        std::vector<std::string> names;
+        if (FrmVtheta->SaveAddVisible && FrmVtheta->SaveAddVisible()) {
+            // The writer of files with added items reads the file's channels,
+            // then the calculated items.
+            for (int i = 0; i < FrmSDFdata.Nch; ++i)
+                names.push_back(FrmSDFdata.ChItem[static_cast<std::size_t>(i)]);
+            for (const velmora::TCalItem& it : CalItemTable->CalItemTable())
+                names.push_back(it.Title);
+            return names;
+        }
+        for (int i = 0; i < channels.NumberOfChannel; ++i)
+            names.push_back(channels.Channel[static_cast<std::size_t>(i)].Item);
+        return names;
+    };
+    FrmVtheta->SampleCount = [this] { return FrmSDFdata.NS; };
+    FrmVtheta->Logic.StoreData = [&channels](int ich, std::vector<double>& dat) {
+        if (!dat.empty()) channels.StoreData(ich, 0, static_cast<int>(dat.size()) - 1, dat);
+    };
+    FrmVtheta->Logic.SetSmoothingParameters = [this](int n) { return Smoothing->SetSmoothingParameters(n); };
+    FrmVtheta->Logic.ExecSmoothing = [this](std::span<double> d) {
+        return Smoothing->ExecSmoothing(static_cast<int>(d.size()), d);
+    };
     FrmMemo = std::make_unique<TFrmMemo>(owner);
     FrmMemo->OnHelp = help;
 
@@ -81,6 +116,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     Smoothing->SetMethods(&FrmMethodMenu->Engine());
     Smoothing->ShowMemo = FrmMethodMenu->Engine().ShowMemo;
     FrmSmoothing->FrmMethodMenu = FrmMethodMenu.get();
+    FrmVtheta->ShowSmoothingSettings = [this] { FrmMethodMenu->ShowSmoothing(); };
     FrmMethodMenu->SmoothingItemIndex = [this] { return FrmSmoothing->ItemIndex(); };
     FrmMethodMenu->SmoothingND = [this] { return Smoothing->ND; };
     FrmProgress = std::make_unique<TFrmProgress>(owner);
@@ -155,4 +191,12 @@ void Velmora9App::SmoothingMenu(int job) {
 
 void Velmora9App::InitialSmoothing(int NS) {
     Smoothing->SetSmoothingParameters(NS);
+}
+
+void Velmora9App::InitialCalItems() {
+    FrmCalItemsDialog->Initialize();
+}
+
+void Velmora9App::InitialVtheta() {
+    FrmVtheta->Initialize();
 }
