@@ -70,6 +70,14 @@ bool ReplaceV(const std::string& f, int cmax, int row, std::string& out) {
     return ok;
 }
 
+// A cell's number as the 64-bit float the table keeps.
+double CellNumber(const std::string& text) {
+    const long double v = core::StrToFloat(text);
+    if (!(std::fabs(v) <= static_cast<long double>(DBL_MAX)))
+        throw core::ConversionError("'" + text + "' is not a valid floating point value");
+    return static_cast<double>(v);
+}
+
 bool ToDouble(long double v, double& out) {
     if (!(std::fabs(v) <= static_cast<long double>(DBL_MAX))) return false;
     out = static_cast<double>(v);
@@ -259,8 +267,8 @@ CalItems::SetResult CalItems::Set(const Grid& grid, core::Prompter& prompter) {
         velmora::TCalItem it;
         it.Title = row[colName];
         it.Scale = row[colUnit];
-        it.A = static_cast<double>(core::StrToFloat(row[colA]));
-        it.B = static_cast<double>(core::StrToFloat(row[colB]));
+        it.A = CellNumber(row[colA]);
+        it.B = CellNumber(row[colB]);
         it.Eq = eq;
         table.push_back(std::move(it));
     }

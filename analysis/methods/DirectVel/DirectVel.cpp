@@ -1,5 +1,6 @@
 #include "DirectVel.h"
 
+#include "Errors.h"
 #include "MatrixSolver.h"
 #include "NumberText.h"
 #include "Prompt.h"
@@ -21,7 +22,10 @@ bool Present(double v) {
 }
 
 double Degrees(const std::string& text) {
-    return static_cast<double>(core::StrToFloat(text)) * kPi / 180.0;
+    const long double v = core::StrToFloat(text);
+    if (!(std::fabs(v) <= 1e300L))
+        throw core::ConversionError("'" + text + "' is not a valid floating point value");
+    return static_cast<double>(v) * kPi / 180.0;
 }
 
 std::string Fixed2(double v) {

@@ -112,8 +112,11 @@ TEST_F(Fixture, RefusedFormulas) {
         EXPECT_EQ(cal.NumberOfCalItems(), 0);
     }
     Grid g = Rows({"X1"});
-    g[1][calitems::colA] = "abc";
-    EXPECT_THROW(cal.Set(g, prompter), core::ConversionError);
+    for (const char* bad : {"abc", "1e400"}) {
+        g[1][calitems::colA] = bad;
+        EXPECT_THROW(cal.Set(g, prompter), core::ConversionError) << bad;
+        EXPECT_EQ(cal.NumberOfCalItems(), 0);
+    }
 }
 
 TEST_F(Fixture, PlaceholderReleasesAndLayoutChangeGivesMissing) {

@@ -1,4 +1,5 @@
 #include "DirectVel.h"
+#include "Errors.h"
 #include "Prompt.h"
 #include "TimeUnits.h"
 
@@ -74,6 +75,9 @@ TEST(Vtheta, ModesAndMissingSamples) {
     EXPECT_NEAR(vp[3], 6 - meanY, 1e-12);
     EXPECT_EQ(v.ND, 3);
     EXPECT_EQ(v.ResultName(), "V_90 deg");
+    v.Settings.EditAngleCal1 = "9O";
+    EXPECT_THROW(v.Calculation(north, east, up, vp, th, ph), core::ConversionError);
+    v.Settings.EditAngleCal1 = "90";
     v.VelDim = 3; // missing Z: out of the means and missing in component modes
     ASSERT_TRUE(v.Calculation(north, east, up, vp, th, ph));
     EXPECT_EQ(vp[2], M);
