@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPushButton>
+#include <QTableWidgetSelectionRange>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -190,6 +191,24 @@ TEST_F(InApp, FormulaFilesThroughTheToolButtons) {
     // Closed by its frame: nothing published, the grid's texts kept.
     EXPECT_EQ(app.CalItemTable->NumberOfCalItems(), 0);
     EXPECT_EQ(app.FrmCalItems.StringGrid1.size(), 3u);
+}
+
+TEST_F(InApp, CopiedReferenceCellsPasteIntoTheItemGrid) {
+    ASSERT_TRUE(f.OpenFile(a));
+    TFrmCalItems& d = *app.FrmCalItemsDialog;
+    WhenShown(Is<TFrmCalItems>, [&](QWidget*) {
+        // Item name and unit of channel X1 from the reference grid.
+        d.StringGrid2->setRangeSelected(QTableWidgetSelectionRange(1, 1, 1, 2), true);
+        d.CopyFrom(d.StringGrid2);
+        d.StringGrid1->clearSelection();
+        d.StringGrid1->setRangeSelected(QTableWidgetSelectionRange(1, 1, 1, 1), true);
+        d.PasteItem->trigger();
+        EXPECT_EQ(d.StringGrid1->Cells(1, 1), QStringLiteral("Veast_2"));
+        EXPECT_EQ(d.StringGrid1->Cells(2, 1), QStringLiteral("cm/s"));
+        d.close();
+    });
+    f.Command("SetCalItemsCmd")->trigger();
+    EXPECT_EQ(app.FrmCalItems.StringGrid1[1][calitems::colName], "Veast_2");
 }
 
 } // namespace
