@@ -232,6 +232,7 @@ CalItems::SetResult CalItems::Set(const Grid& grid, core::Prompter& prompter) {
         Release();
         return {SetResult::Released, 0};
     }
+    if (rows > ItemLimit) throw core::RangeError("Range check error: the channel list is full");
     equset::FormulaEngine engine(&prompter);
     int vmax = 0;
     for (int r = 1; r <= rows; ++r)

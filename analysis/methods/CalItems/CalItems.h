@@ -96,6 +96,11 @@ class CalItems : public velmora::CalItemSource {
     // "設定解除".
     void Release();
 
+    // Most rows "設定" accepts: the display channels hold at most
+    // velmora::MaxChannels, and the file's channels and added results come
+    // first; the main window lowers it before the dialog.
+    int ItemLimit = velmora::MaxChannels;
+
     int Vmax() const { return vmax_; }
     int Cmax() const { return cmax_; }
     const std::vector<std::string>& VFunc() const { return vfunc_; }

@@ -112,6 +112,10 @@ TEST_F(Fixture, RefusedFormulas) {
         EXPECT_EQ(cal.NumberOfCalItems(), 0);
     }
     Grid g = Rows({"X1"});
+    cal.ItemLimit = 0; // no room left in the channel list
+    g[1][calitems::colA] = "1";
+    EXPECT_THROW(cal.Set(g, prompter), core::RangeError);
+    cal.ItemLimit = 1;
     for (const char* bad : {"abc", "1e400"}) {
         g[1][calitems::colA] = bad;
         EXPECT_THROW(cal.Set(g, prompter), core::ConversionError) << bad;
