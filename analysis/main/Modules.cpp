@@ -1,8 +1,10 @@
 #include "Modules.h"
 
+#include "CalItemsCommands.h"
 #include "ChartDialogCommands.h"
 #include "ShowProfileCommands.h"
 #include "HarmonicAnaCommands.h"
+#include "DirectVelCommands.h"
 #include "SmoothingCommands.h"
 #include "SpectrumCommands.h"
 #include "StatisticsCommands.h"
@@ -17,6 +19,8 @@ void RegisterModules(Velmora9App& app) {
     spectrum::Register(app);
     statwin::Register(app);
     harmonic::Register(app);
+    calitems::Register(app);
+    directvel::Register(app);
 }
 
 } // namespace velmora

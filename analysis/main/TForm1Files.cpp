@@ -3,6 +3,7 @@
 // channels, the burst scroll bar with stepping and replay, the header view
 // and closing.
 #include "AxisScale.h"
+#include "CalItems.h"
 #include "ChartParts.h"
 #include "FileList.h"
 #include "FileReplace.h"
@@ -245,7 +246,13 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
         app_.FrmAxisSet->OptimizeTimeScale();
     else
         app_.FrmAxisSet->TitleTimeAxis();
+    // Calculated items stay only for a file of the same layout while their
+    // tool button is pressed (an opened file has released it).
+    const int keptCalItems = app_.CalItemTable->NumberOfCalItems();
+    app_.CalItemTable->SetNumberOfCalItems(0);
     const bool same = channels_->TakeFileChannels(app_.FrmCalItems.StringGrid2RowCount);
+    if (same && ToolButton("SetCalItemsCmd")->isChecked())
+        app_.CalItemTable->SetNumberOfCalItems(keptCalItems);
     iRec_prev = -1;
     isDataLoaded = true;
     if (same) {

@@ -1,11 +1,13 @@
 #include "Velmora9App.h"
 
+#include "CalItems.h"
 #include "HelpViewer.h"
 #include "Modules.h"
 #include "StateSpaceMethods.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
+#include "TFrmCalItems.h"
 #include "TFrmExcel.h"
 #include "TFrmHarmonicAna.h"
 #include "TFrmItemAssign.h"
@@ -21,7 +23,9 @@
 #include "TFrmSpectrum.h"
 #include "TFrmStatistics.h"
 #include "TFrmTickMark.h"
+#include "TFrmVtheta.h"
 
+#include <span>
 #include <utility>
 
 using velmora::TAboutBox;
@@ -47,6 +51,12 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
 
     FrmAxisSet = std::make_unique<TFrmAxisSet>(Form1->Chart1, FrmSDFdata, channels.isDateTime,
                                                channels.DisplayedStartTime, Prompter, AxisSettings, owner);
+
+    CalItemTable = std::make_unique<calitems::CalItems>(FrmSDFdata);
+    channels.SetCalItemSource(CalItemTable.get());
+    FrmCalItemsDialog =
+        std::make_unique<TFrmCalItems>(*CalItemTable, FrmCalItems, FrmSDFdata, Prompter, owner);
+    FrmCalItemsDialog->ShowHelp = help;
 
     FrmItemAssign = std::make_unique<TFrmItemAssign>(channels, Form1->Chart1, owner);
     FrmItemAssign->OnHelp = help;
@@ -80,6 +90,31 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmStatistics->Smoothing = Smoothing.get();
     FrmStatistics->ShowHelp = help;
     FrmTickMark = std::make_unique<TFrmTickMark>(owner);
+    FrmVtheta = std::make_unique<TFrmVtheta>(Prompter, owner);
+    FrmVtheta->ShowHelp = help;
+    FrmVtheta->ChannelNames = [this, &channels] {
+        std::vector<std::string> names;
+        if (FrmVtheta->SaveAddVisible && FrmVtheta->SaveAddVisible()) {
+            // The writer of files with added items reads the file's channels,
+            // then the calculated items.
+            for (int i = 0; i < FrmSDFdata.Nch; ++i)
+                names.push_back(FrmSDFdata.ChItem[static_cast<std::size_t>(i)]);
+            for (const velmora::TCalItem& it : CalItemTable->CalItemTable())
+                names.push_back(it.Title);
+            return names;
+        }
+        for (int i = 0; i < channels.NumberOfChannel; ++i)
+            names.push_back(channels.Channel[static_cast<std::size_t>(i)].Item);
+        return names;
+    };
+    FrmVtheta->SampleCount = [this] { return FrmSDFdata.NS; };
+    FrmVtheta->Logic.StoreData = [&channels](int ich, std::vector<double>& dat) {
+        if (!dat.empty()) channels.StoreData(ich, 0, static_cast<int>(dat.size()) - 1, dat);
+    };
+    FrmVtheta->Logic.SetSmoothingParameters = [this](int n) { return Smoothing->SetSmoothingParameters(n); };
+    FrmVtheta->Logic.ExecSmoothing = [this](std::span<double> d) {
+        return Smoothing->ExecSmoothing(static_cast<int>(d.size()), d);
+    };
     FrmMemo = std::make_unique<TFrmMemo>(owner);
     FrmMemo->OnHelp = help;
 
@@ -97,6 +132,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     Smoothing->ShowMemo = FrmMethodMenu->Engine().ShowMemo;
     FrmSmoothing->FrmMethodMenu = FrmMethodMenu.get();
     FrmSpectrum->FrmMethodMenu = FrmMethodMenu.get();
+    FrmVtheta->ShowSmoothingSettings = [this] { FrmMethodMenu->ShowSmoothing(); };
     FrmMethodMenu->SmoothingItemIndex = [this] { return FrmSmoothing->ItemIndex(); };
     FrmMethodMenu->SmoothingND = [this] { return Smoothing->ND; };
     FrmProgress = std::make_unique<TFrmProgress>(owner);
@@ -182,4 +218,10 @@ void Velmora9App::InitialStatistics() {
     FrmStatistics->Initialize();
 void Velmora9App::InitialHarmonicAna() {
     FrmHarmonicAna->initialize();
+void Velmora9App::InitialCalItems() {
+    FrmCalItemsDialog->Initialize();
+}
+
+void Velmora9App::InitialVtheta() {
+    FrmVtheta->Initialize();
 }

@@ -11,6 +11,7 @@
 #include "SeriesProperty.h"
 #include "Settings.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ class TForm1;
 class TAboutBox;
 } // namespace velmora
 class TFrmAxisSet;
+class TFrmCalItems;
+class TFrmVtheta;
 class TFrmExcel;
 class TFrmHarmonicAna;
 class TFrmItemAssign;
@@ -37,6 +40,9 @@ class TFrmStatistics;
 class TFrmTickMark;
 namespace numerics {
 class PeakStat;
+}
+namespace calitems {
+class CalItems;
 }
 namespace smoothing {
 class SmoothingService;
@@ -74,6 +80,9 @@ class Velmora9App {
     // ---- windows, in creation order
     std::unique_ptr<velmora::TForm1> Form1;
     std::unique_ptr<TFrmAxisSet> FrmAxisSet;
+    // The calculated items (the channel list's CalItemSource) and their dialog.
+    std::unique_ptr<calitems::CalItems> CalItemTable;
+    std::unique_ptr<TFrmCalItems> FrmCalItemsDialog;
     std::unique_ptr<TFrmItemAssign> FrmItemAssign;
     std::unique_ptr<TFrmLegendBox> FrmLegendBox;
     std::unique_ptr<TFrmPeakStat> FrmPeakStat;
@@ -84,6 +93,7 @@ class Velmora9App {
     std::unique_ptr<TFrmSpectrum> FrmSpectrum;
     std::unique_ptr<TFrmStatistics> FrmStatistics;
     std::unique_ptr<TFrmTickMark> FrmTickMark;
+    std::unique_ptr<TFrmVtheta> FrmVtheta;
     std::unique_ptr<TFrmMemo> FrmMemo;
     std::unique_ptr<TFrmMethodMenu> FrmMethodMenu;
     std::unique_ptr<TFrmProgress> FrmProgress;
@@ -100,6 +110,10 @@ class Velmora9App {
     velmora::TGraphFormat GraphFormat;   // format in effect on the main chart
     velmora::TAxisSettings AxisSettings; // the axis dialog's time-axis choices
     std::string EditGraphCount = "100";  // data editor's point-count box
+
+    // Windows that list channels re-read them after the calculated items
+    // changed; each adds its notice here.
+    std::vector<std::function<void()>> CalItemsChanged;
 
     // ---- start-up services of other windows
     // Seeds the default looks into the item dialog's table and every channel slot.
@@ -122,6 +136,10 @@ class Velmora9App {
     void InitialStatistics();
     // The harmonic analysis window follows a new channel layout.
     void InitialHarmonicAna();
+    // A new file layout: the calculated-item dialog's reference grid and
+    // the vector-component dialog's channel choices.
+    void InitialCalItems();
+    void InitialVtheta();
 
     std::string DefaultSmootherFile() const { return Location.ProgramDir + "Default.ngs"; }
     std::string DefaultGraphFormatFile() const { return Location.ProgramDir + "Default.gft"; }
