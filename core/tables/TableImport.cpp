@@ -305,6 +305,8 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d, const std::functi
                            : record[static_cast<std::size_t>(k)].data();
         };
         auto writeBurst = [&] {
+            // A file holds at most 32767 bursts; a stamp far in the future must not fill the disk.
+            if (bursts >= INT16_MAX) throw core::RangeError("More bursts than a file can hold");
             sdf_.WriteSDFData(bursts);
             ++bursts;
             for (int k = 0; k < Nch; ++k)
@@ -436,7 +438,7 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d, const std::functi
             return TConvertOutcome::Stopped;
         }
         // Keep what was read: the burst in progress goes out padded with missing samples.
-        if (d.burst && i > 0) {
+        if (d.burst && i > 0 && bursts < INT16_MAX) {
             try {
                 sdf_.WriteSDFData(bursts);
                 ++bursts;
