@@ -194,7 +194,7 @@ bool ReadCSVWithTime(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, co
                     core::MsgType::Error, core::Buttons::Ok);
                 return false;
             }
-            if (hi[i] / a > 32767 || lo[i] / a < -32768) sdf.B[i] = static_cast<float>((hi[i] + lo[i]) / 2);
+            if (hi[i] / a > 32767 || lo[i] / a < -32768) sdf.B[i] = ClampToFloat((hi[i] + lo[i]) / 2);
         }
 
         sdf.ReserveMemArea();

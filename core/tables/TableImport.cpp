@@ -117,8 +117,8 @@ void TTableImporter::TakeScalesFrom(const std::vector<TParamColumn>& columns) {
     for (const auto& col : columns) {
         if (!col.read) continue;
         const auto e = static_cast<std::size_t>(k++);
-        A[e] = static_cast<double>(FloatField(col.a, "A"));
-        B[e] = static_cast<double>(FloatField(col.b, "B"));
+        A[e] = ClampToFloatRange(FloatField(col.a, "A"));
+        B[e] = ClampToFloatRange(FloatField(col.b, "B"));
     }
 }
 
@@ -129,7 +129,7 @@ void TTableImporter::TakeRowSelection(const TTableDialog& d) {
 }
 
 TPreview TTableImporter::LoadFileToGrid(bool errorCodeUsed, const std::string& errorCode) {
-    const float errorValue = static_cast<float>(FloatField(errorCode, "エラーコード"));
+    const float errorValue = ClampToFloat(FloatField(errorCode, "エラーコード"));
     TPreview p;
     TTableInput in(PresentFile, FileType, SheetName);
     if (in.IsSheet()) p.widest = in.SheetCols();
@@ -150,7 +150,7 @@ TPreview TTableImporter::LoadFileToGrid(bool errorCodeUsed, const std::string& e
                 long double x = 0;
                 bool number = NumberOf(row, c, x);
                 std::string text = row.cells[i];
-                if (errorCodeUsed && static_cast<float>(number ? x : core::MissingValueLimit) == errorValue) {
+                if (errorCodeUsed && ClampToFloat(number ? x : core::MissingValueLimit) == errorValue) {
                     text = "=";
                     number = false;
                 }
@@ -201,7 +201,7 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d, const std::functi
     // ---- settings, all read before anything starts
     if (!d.autoMode) isAccuracyCheck = true;
     bool silenceScale = false;
-    const float errorValue = static_cast<float>(FloatField(d.errorCode, "エラーコード"));
+    const float errorValue = ClampToFloat(FloatField(d.errorCode, "エラーコード"));
     core::TDateTime t0 = 0;
     if (!TryParseDateTimeSeconds(d.startTime, t0)) {
         prompter_.MessageDlg(kMsgStartTime, core::MsgType::Error, core::Buttons::Ok);
@@ -215,8 +215,9 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d, const std::functi
         const auto k = readCols.size();
         ChItem[k] = col.item;
         ChScale[k] = col.unit;
-        A[k] = static_cast<double>(FloatField(col.a, "A"));
-        B[k] = static_cast<double>(FloatField(col.b, "B"));
+        // The file keeps A and B as 32-bit floats.
+        A[k] = ClampToFloatRange(FloatField(col.a, "A"));
+        B[k] = ClampToFloatRange(FloatField(col.b, "B"));
         a.push_back(A[k]);
         b.push_back(B[k]);
         readCols.push_back(c);
@@ -339,6 +340,7 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d, const std::functi
                     const std::string stamp =
                         (Coldate == 0 && Coltime == 0) ? row.cells[0] : row.cells[0] + " " + row.cells[1];
                     const core::TDateTime t = ParseDateTimeSeconds(stamp);
+                    if (!(dt_days > 0)) throw core::RangeError("No sampling interval from the time stamps");
                     for (;;) {
                         const long double at =
                             (static_cast<long double>(t) - t0 - static_cast<long double>(bursts) * bst) /
@@ -371,7 +373,7 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d, const std::functi
                         k = static_cast<int>(ci);
                         long double v = 0;
                         bool number = NumberOf(row, c, v);
-                        if (number && d.errorCodeUsed && static_cast<float>(v) == errorValue) number = false;
+                        if (number && d.errorCodeUsed && ClampToFloat(v) == errorValue) number = false;
                         int32_t r = core::ErrCode;
                         long double x = 0;
                         if (number) {

@@ -4,7 +4,9 @@
 #include "NumberText.h"
 #include "TimeUnits.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace tables {
 
@@ -74,6 +76,16 @@ long double NonNegative(std::string_view t) {
 
 } // namespace
 
+float ClampToFloat(long double x) {
+    constexpr long double m = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(x, -m, m));
+}
+
+double ClampToFloatRange(long double x) {
+    constexpr long double m = std::numeric_limits<float>::max();
+    return static_cast<double>(std::clamp(x, -m, m));
+}
+
 bool CellNumber(std::string_view text, long double& x) {
     std::string_view t = Trim(text);
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
@@ -111,7 +123,7 @@ bool TryParseDateTimeSeconds(std::string_view text, core::TDateTime& out) {
     long double seconds = 0;
     if (p2 != std::string_view::npos) {
         if (p2 != p1 + 3) return false; // minutes are two digits
-        if (!CellNumber(text.substr(p2 + 1), seconds) || seconds < 0) return false;
+        if (!CellNumber(text.substr(p2 + 1), seconds) || seconds < 0 || seconds > 1e9L) return false;
     } else if (Trim(text.substr(p1 + 1)).size() > 2) {
         return false;
     }

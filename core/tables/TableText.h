@@ -41,6 +41,12 @@ constexpr uint16_t kStampTimeMin = 5;     // hours and minutes, no date
 constexpr uint16_t kStampNone = 65535;
 uint16_t ClassifyTimeText(std::string_view text);
 
+// Narrowing that stays defined for values beyond the target's range: they
+// become the largest value of the type with their sign.
+float ClampToFloat(long double x);
+// Within the range of a 32-bit float, in double precision (scales and offsets).
+double ClampToFloatRange(long double x);
+
 // A cell read as a number (blanks around it allowed); false for an empty
 // or text cell.
 bool CellNumber(std::string_view text, long double& x);

@@ -55,7 +55,7 @@ namespace {
 double Number(const core::IniFile& ini, const std::string& section, const char* key, double def) {
     long double x = 0;
     if (!CellNumber(ini.ReadString(section, key, ""), x)) return def;
-    return static_cast<double>(x);
+    return ClampToFloatRange(x); // a 32-bit float in the file
 }
 
 std::string Shortest(double x) {
