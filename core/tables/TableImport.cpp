@@ -66,6 +66,13 @@ std::string UniqueTempBeside(const std::string& input) {
     return buf;
 }
 
+// Halves away from zero, as core::RoundToInteger, for x already known to lie
+// within the 32-bit range; the conversion truncates toward zero. Inline, as
+// it runs once per cell.
+inline int32_t RoundInRange(long double x) {
+    return static_cast<int32_t>(x >= 0 ? x + 0.5L : x - 0.5L);
+}
+
 std::string Fixed1(long double x) {
     char b[64];
     std::snprintf(b, sizeof b, "%.1Lf", x);
@@ -281,11 +288,11 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d, const std::functi
         } else {
             DefaultFileName = core::ChangeFileExt(PresentFile, ".sdf");
             if (!d.burst) {
-                TRowSelection count(SkipRow, StepRow);
-                NS = 0;
-                while (in->Next())
-                    if (count.Take()) ++NS;
-                in = std::make_unique<TTableInput>(PresentFile, FileType, SheetName);
+                // Every StepRow-th line after the skipped ones, to the end of the file.
+                const int64_t lines = CountTextLines(PresentFile);
+                const int64_t taken = lines > SkipRow ? (lines - SkipRow) / StepRow : 0;
+                if (taken > INT32_MAX) throw core::RangeError("Too many rows for one record");
+                NS = static_cast<int32_t>(taken);
             }
         }
         sdf_.NS = NS;
@@ -379,7 +386,7 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d, const std::functi
                         if (number) {
                             x = (v - b[ci]) / a[ci];
                             bool fits = std::isfinite(x) && x > -2147483648.5L && x < 2147483647.5L;
-                            if (fits) r = core::RoundToInteger(x);
+                            if (fits) r = RoundInRange(x);
                             if (!fits || r < -32768 || r > 32767) {
                                 if (!silenceScale) {
                                     const int ans = prompter_.MessageDlg(

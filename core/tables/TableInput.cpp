@@ -43,6 +43,22 @@ bool TTableInput::Next() {
     return true;
 }
 
+int64_t CountTextLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw core::FileError("Cannot open " + path);
+    std::vector<char> block(1 << 20);
+    int64_t lines = 0;
+    char last = '\n';
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const auto got = in.gcount();
+        if (got <= 0) break;
+        lines += std::count(block.data(), block.data() + got, '\n');
+        last = block[static_cast<std::size_t>(got - 1)];
+    }
+    return lines + (last != '\n' ? 1 : 0); // a last line without its line end counts
+}
+
 int TTableInput::Percent() const {
     if (kind_ == ftExcel) return sheetRows_ > 0 ? static_cast<int>(line_ * 100 / sheetRows_) : 100;
     if (size_ <= 0) return 100;
@@ -51,7 +67,7 @@ int TTableInput::Percent() const {
 
 void TTableInput::Split(TRow& row) {
     if (kind_ != ftExcel) {
-        std::fill(row.isNumber.begin(), row.isNumber.end(), 0);
+        // Text cells never carry numbers of their own (isNumber stays clear).
         const bool ascii = std::all_of(text_.begin(), text_.end(), [](char c) { return (c & 0x80) == 0; });
         if (ascii) {
             SplitByKind(kind_, text_, row.m, row.cells);

@@ -12,7 +12,7 @@
 
 namespace tables {
 
-// The cells of one line. For sheet cells that hold numbers, the number
+// The cells of one line (reuse one TRow per input). For sheet cells that hold numbers, the number
 // itself is kept beside the text, so that a conversion does not go through
 // the text's 7 digits.
 struct TRow {
@@ -21,6 +21,9 @@ struct TRow {
     std::vector<char> isNumber = std::vector<char>(kMaxColumns);
     int m = 0; // cells in use
 };
+
+// Lines of a text file as TTableInput reads them.
+int64_t CountTextLines(const std::string& path);
 
 class TTableInput {
   public:

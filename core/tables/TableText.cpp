@@ -89,11 +89,16 @@ double ClampToFloatRange(long double x) {
 bool CellNumber(std::string_view text, long double& x) {
     std::string_view t = Trim(text);
     if (!t.empty() && t.front() == '+') t.remove_prefix(1);
-    if (t.empty()) return false;
-    for (char c : t)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E')) return false;
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), x);
-    return r.ec == std::errc() && r.ptr == t.data() + t.size();
+    // A digit or point must lead (after a sign), which keeps out "inf" and "nan".
+    const std::size_t lead = !t.empty() && t.front() == '-' ? 1 : 0;
+    if (t.size() <= lead || !((t[lead] >= '0' && t[lead] <= '9') || t[lead] == '.')) return false;
+    // Parsed as a double: the fast path for large tables, and more digits
+    // than any 16-bit sample or 32-bit scale can keep.
+    double d = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), d);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+    x = d;
+    return true;
 }
 
 bool TryParseDateTimeSeconds(std::string_view text, core::TDateTime& out) {
