@@ -81,11 +81,11 @@ class EditorWindows : public ::testing::Test {
 
 TEST_F(EditorWindows, WindowsAreCreatedOnceInOrderAndUnbuiltCommandsAreDisabled) {
     Quillon5App& app = Start();
-    EXPECT_EQ(
-        app.CreationOrder,
-        (std::vector<std::string>{"TForm1", "TAboutBox", "TFrmLocation", "TFrmKyowaS", "TFrmAlec",
-                                  "TFrmCombineSDF", "TFrmLinkSDF", "TFrmEditSDF", "TFrmInputBox",
-                                  "TFrmNortek", "TFrmProgress", "TFrmSDFdata", "TFrmWaveHunter", "TForm2"}));
+    EXPECT_EQ(app.CreationOrder,
+              (std::vector<std::string>{"TForm1", "TAboutBox", "TFrmLocation", "TFrmKyowaS", "TFrmAlec",
+                                        "TFrmCombineSDF", "TFrmLinkSDF", "TFrmEditSDF", "TFrmCommaData",
+                                        "TFrmInputBox", "TFrmNortek", "TFrmProgress", "TFrmSDFdata",
+                                        "TFrmExcel", "TFrmWaveHunter", "TForm2"}));
     EXPECT_EQ(app.Form1->windowTitle(), QString("Quillon 5"));
     for (const char* id : {"Exit1", "L1", "V1", "Contents1", "Q1", "H1"})
         EXPECT_TRUE(app.Form1->Action(id)->isEnabled()) << id;
