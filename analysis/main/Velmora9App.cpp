@@ -216,8 +216,12 @@ void Velmora9App::InitialSmoothing(int NS) {
 
 void Velmora9App::InitialStatistics() {
     FrmStatistics->Initialize();
+}
+
 void Velmora9App::InitialHarmonicAna() {
     FrmHarmonicAna->initialize();
+}
+
 void Velmora9App::InitialCalItems() {
     FrmCalItemsDialog->Initialize();
 }

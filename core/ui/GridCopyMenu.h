@@ -5,12 +5,6 @@
 #include <QString>
 
 class QMenu;
-// The copy pop-up menu of result tables: "コピー(&C)" puts the selected
-// cells on the clipboard, "表のコピー(&T)" the whole table; cells are
-// separated by TAB and every row ends in CR LF.
-class QAbstractItemModel;
-class QItemSelectionModel;
-class QString;
 class QTableView;
 
 namespace coreui {
@@ -27,10 +21,6 @@ QMenu* GridCopyMenuOf(const QTableView* view);
 // (cells of the block not selected stay empty), or the current cell when
 // none is selected. The table: the shown header row and column too, when
 // the view shows them; hidden rows and columns are left out.
-// Gives view the menu on a right click (once per view).
-void AttachGridCopyMenu(QTableView* view);
-
-// The texts the two commands copy.
 QString GridSelectionText(const QTableView* view);
 QString GridTableText(const QTableView* view);
 
