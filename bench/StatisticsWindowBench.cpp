@@ -3,6 +3,7 @@
 // window to the replotted chart, for the basic statistics with a histogram,
 // the Q-Q plot and the wave analysis, against HeapSortIndexed of the same
 // values in the same run.
+#include "Controls.h"
 #include "Distribution.h"
 #include "SDFdata.h"
 #include "StatWindowLogic.h"
