@@ -3,6 +3,7 @@
 // window to the replotted chart, for the basic statistics with a histogram,
 // the Q-Q plot and the wave analysis, against HeapSortIndexed of the same
 // values in the same run.
+#include "Controls.h"
 #include "Distribution.h"
 #include "SDFdata.h"
 #include "StatWindowLogic.h"
@@ -165,9 +166,10 @@ struct Fixture {
         app->FrmSDFdata.SetHeaderDialog(nullptr);
         app->FrmSDFdata.isAutoMode = true;
         app->Form1->ToolButton("ToolButtonSetting")->setChecked(false);
+        app->Form1->show();
         app->Form1->OpenFile(file);
         app->FrmStatistics->resize(1000, 640);
-        app->FrmStatistics->Initialize();
+        app->FrmStatistics->show(); // as the command does, without the modal loop
     }
     ~Fixture() {
         app.reset();
@@ -195,6 +197,7 @@ void RunWindow(benchmark::State& state, statwin::TCalKind kind, int graphKind) {
         w.ExecCalculation();
         benchmark::DoNotOptimize(w.NumberOfData);
     }
+    state.counters["graphed"] = w.NumberOfData;
     if (!fx.prompter.shown.empty()) state.SkipWithError(fx.prompter.shown.back().text.c_str());
 }
 

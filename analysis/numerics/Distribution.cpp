@@ -107,7 +107,7 @@ void Histogram(int n, std::span<const double> x, const TDistributionSettings& s,
             return;
         }
         // A start above every value still makes one class for them all.
-        classes = std::max(1, static_cast<int>(k));
+        classes = k < 1 ? 1 : static_cast<int>(k);
     }
     d.ShowsClasses = true;
     d.ClassStart = start;

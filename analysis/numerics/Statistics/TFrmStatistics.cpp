@@ -202,7 +202,7 @@ void TFrmStatistics::BuildDataTab(QWidget* page) {
     auto intEdit = [](const char* name) {
         auto* e = new QLineEdit(QStringLiteral("1"));
         e->setObjectName(name);
-        e->setValidator(new QIntValidator(0, 2147483647, e));
+        e->setValidator(new QIntValidator(1, 2147483647, e));
         e->setMaximumWidth(90);
         return e;
     };

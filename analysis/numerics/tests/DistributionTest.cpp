@@ -116,6 +116,8 @@ TEST(Histogram, ManualClasses) {
     // A start above every value: one class holds them all.
     s.ClassStart = 20;
     EXPECT_EQ(DrawDistribution(10, x, "", s).BarY, (std::vector<double>{10}));
+    s.ClassStart = 1e300;
+    EXPECT_EQ(DrawDistribution(10, x, "", s).BarY, (std::vector<double>{10}));
 
     for (double w : {0.0, -1.0}) {
         s.ClassWidth = w;
