@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -78,6 +79,13 @@ void WriteSdf(const std::string& path, bool current, const std::string& comment)
         if (current) d.DataInt[1][static_cast<std::size_t>(t)] = static_cast<int16_t>(std::lround(n / 0.001));
     }
     ASSERT_TRUE(d.WriteSDFData(0));
+}
+
+// A pointer movement without buttons, delivered to the widget's own handler.
+void MoveMouse(QWidget* w, const QPoint& pos) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(pos), QPointF(w->mapToGlobal(pos)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
 }
 
 struct InApp : ::testing::Test {
@@ -162,12 +170,12 @@ TEST_F(InApp, CurrentFitDrawsASquareHodographAndTheTickedEllipses) {
     const auto p24 = h->Series1->data()->at(24);
     const QPoint px(static_cast<int>(std::lround(h->Chart1->xAxis->coordToPixel(p24->key))),
                     static_cast<int>(std::lround(h->Chart1->yAxis->coordToPixel(p24->value))));
-    QTest::mouseMove(h->Chart1, px);
+    MoveMouse(h->Chart1, px);
     QApplication::processEvents();
     EXPECT_TRUE(h->StatusPanels[1]->text().startsWith("x=")) << h->StatusPanels[1]->text().toStdString();
     EXPECT_GT(h->PrePos.x(), 0);
     // Farther away than 4 pixels from every point: the mark goes.
-    QTest::mouseMove(h->Chart1, h->Chart1->axisRect()->rect().topLeft() + QPoint(3, 3));
+    MoveMouse(h->Chart1, h->Chart1->axisRect()->rect().topLeft() + QPoint(3, 3));
     QApplication::processEvents();
     EXPECT_EQ(h->PrePos.x(), 0);
     EXPECT_TRUE(h->StatusPanels[1]->text().isEmpty());
