@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -201,6 +202,18 @@ TEST_F(InApp, CurrentFitDrawsASquareHodographAndTheTickedEllipses) {
     const QString all = coreui::GridTableText(h->StringGridStatistics);
     EXPECT_TRUE(all.startsWith(QStringLiteral("項目\t値\r\n")));
     EXPECT_EQ(all.count(QStringLiteral("\r\n")), 7);
+    TStringGrid* st = h->StringGridStatistics;
+    st->clearSelection();
+    st->setRangeSelected(QTableWidgetSelectionRange(1, 0, 2, 1), true);
+    auto* menu = st->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("コピー(&C)"));
+    menu->actions()[0]->trigger();
+    // Fixed cells are not selectable: the values of the two rows.
+    EXPECT_EQ(QApplication::clipboard()->text(), st->Cells(1, 1) + "\r\n" + st->Cells(1, 2) + "\r\n");
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), all);
     h->CopyChart(true);
     const QMimeData* md = QApplication::clipboard()->mimeData();
     ASSERT_NE(md, nullptr);
