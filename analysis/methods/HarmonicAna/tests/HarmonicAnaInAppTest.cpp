@@ -227,8 +227,24 @@ TEST_F(InApp, TideFitPutsObservedAgainstPredictedOnTheDiagonal) {
     EXPECT_FALSE(h->ComboBoxItem2->isVisible());
     EXPECT_EQ(h->EditLongitude->text(), QStringLiteral("135°E"));
     h->RadioGroupTides->Buttons[1]->click(); // ten main constituents
+    // The prediction is offered as a new channel with the item's scale.
+    h->CheckBoxPrediction->click();
+    QString asked;
+    h->InputQuery = [&asked](const QString&, const QString& prompt, const QString& value) {
+        asked = prompt;
+        return std::optional<QString>(value);
+    };
+    f.Channels().OpenItemDialog = nullptr; // no item dialog on the new channel
     h->BitBtnCalc->click();
     ASSERT_TRUE(h->isCal);
+    EXPECT_EQ(asked, QStringLiteral("潮汐予測の項目名を入力して下さい。"));
+    ASSERT_EQ(f.Channels().NumberOfAddedChannels, 1);
+    const velmora::TChannel& pred = f.Channels().Channel[1];
+    EXPECT_EQ(pred.Item, "Tide_pred");
+    EXPECT_EQ(pred.Scale, "m");
+    EXPECT_FLOAT_EQ(static_cast<float>(pred.A), 0.001f);
+    EXPECT_EQ(f.Channels().LineSeries[static_cast<std::size_t>(pred.LineNo)].Y.size(), 24u * 15 + 1);
+    h->CheckBoxPrediction->click();
     EXPECT_EQ(h->StringGridResults->ColCount(), 4);
     EXPECT_EQ(h->StringGridResults->RowCount(), h->Fit.Ntide + 1);
     EXPECT_EQ(h->StringGridStatistics->RowCount(), 4);
