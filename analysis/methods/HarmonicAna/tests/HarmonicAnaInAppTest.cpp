@@ -275,6 +275,10 @@ TEST_F(InApp, TideFitPutsObservedAgainstPredictedOnTheDiagonal) {
     h->BitBtnCalc->click();
     EXPECT_TRUE(h->isCal);
     EXPECT_TRUE(h->isOdamakiUsed);
+    EXPECT_EQ(h->longitude, 139.75);
+    const auto expected = harmonic::CalAstronomicalArguments(core::EncodeDateTime(2020, 7, 8), 139.75);
+    EXPECT_DOUBLE_EQ(h->Astro.V_u[static_cast<std::size_t>(harmonic::RowOfSymbol("M2"))],
+                     expected.V_u[static_cast<std::size_t>(harmonic::RowOfSymbol("M2"))]);
     EXPECT_EQ(h->StringGridResults->Cells(0, h->Fit.NSoli() + 1).left(3), QStringLiteral("M2("));
     h->PageControl1->setCurrentIndex(2);
     Shot("harmonic_tables.png");
