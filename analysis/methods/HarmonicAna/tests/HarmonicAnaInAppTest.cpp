@@ -44,7 +44,7 @@ constexpr double kDeg = std::numbers::pi / 180;
 
 // An hourly record of 15 days from 2020-07-01: with two channels the east
 // and north components of a current (m/s), with one a tide level (m).
-void WriteSdf(const std::string& path, bool current, const std::string& comment) {
+void WriteSdf(const std::string& path, bool current, const std::string& comment, bool allMissing = false) {
     core::SDFdata d;
     d.Nch = current ? 2 : 1;
     d.NS = 24 * 15 + 1;
@@ -78,6 +78,7 @@ void WriteSdf(const std::string& path, bool current, const std::string& comment)
             -0.05 + 0.3 * std::sin(wM2 * t - 0.5) + 0.1 * std::sin(wS2 * t) + 0.1 * std::cos(wK1 * t);
         d.DataInt[0][static_cast<std::size_t>(t)] = static_cast<int16_t>(std::lround(e / 0.001));
         if (current) d.DataInt[1][static_cast<std::size_t>(t)] = static_cast<int16_t>(std::lround(n / 0.001));
+        if (allMissing) d.DataInt[0][static_cast<std::size_t>(t)] = core::ErrCode;
     }
     ASSERT_TRUE(d.WriteSDFData(0));
 }
@@ -102,13 +103,13 @@ struct InApp : ::testing::Test {
     TForm1& f = *app.Form1;
     TFrmHarmonicAna* h = nullptr;
 
-    void Open(bool current, const std::string& comment) {
+    void Open(bool current, const std::string& comment, bool allMissing = false) {
         app.FrmSDFdata.SetHeaderDialog(nullptr);
         app.FrmSDFdata.isAutoMode = true;
         f.ToolButton("ToolButtonSetting")->setChecked(false);
         f.show();
         const std::string path = (tmp.dir / (current ? "current.sdf" : "tide.sdf")).string();
-        WriteSdf(path, current, comment);
+        WriteSdf(path, current, comment, allMissing);
         ASSERT_TRUE(f.OpenFile(path));
         QAction* cmd = f.Command("HarmonicAnaCmd");
         ASSERT_NE(cmd, nullptr);
@@ -306,4 +307,23 @@ TEST_F(InApp, CommentMarkWithoutNumberShowsTheConversionError) {
     EXPECT_TRUE(h->isDescent);
     EXPECT_EQ(g->Cells(1, 1), QStringLiteral("M2"));
     EXPECT_EQ(g->Cells(1, 2), QStringLiteral("K1"));
+}
+
+TEST_F(InApp, RecordWithoutValidSampleGivesTheCalculationError) {
+    Open(false, "", true);
+    h->CheckBoxPrediction->click();
+    bool offered = false;
+    h->InputQuery = [&offered](const QString&, const QString&, const QString& value) {
+        offered = true;
+        return std::optional<QString>(value);
+    };
+    h->BitBtnCalc->click();
+    EXPECT_FALSE(h->isCal);
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().text, "計算エラーが発生しました。");
+    EXPECT_FALSE(offered);
+    EXPECT_EQ(f.Channels().NumberOfAddedChannels, 0);
+    EXPECT_FALSE(h->PageControl1->isTabVisible(1));
+    EXPECT_EQ(h->Series1->dataCount(), 0);
+    EXPECT_TRUE(h->BitBtnCalc->isEnabled());
 }
