@@ -22,7 +22,7 @@ const std::vector<double>& Record(int n) {
         for (int t = 0; t < n; ++t)
             y[static_cast<std::size_t>(t)] =
                 1.2 + 0.8 * std::cos(Speed(30) * k * t - 0.3) + 0.4 * std::cos(Speed(16) * k * t + 0.5) +
-                0.3 * std::cos(Speed(35) * k * t) + 0.01 * ((t * 7919) % 97 - 48) / 48.0;
+                0.3 * std::cos(Speed(35) * k * t) + 0.01 * static_cast<double>((t * 7919LL) % 97 - 48) / 48.0;
     }
     return y;
 }

@@ -444,6 +444,7 @@ core::TDateTime TFrmHarmonicAna::MiddleOfRecord() const {
 
 void TFrmHarmonicAna::ComputeAstro() {
     Astro = CalAstronomicalArguments(MiddleOfRecord(), longitude);
+    astroLongitude_ = longitude;
     isAstroCalculated = true;
     ShowConstituentTable();
 }
@@ -528,8 +529,11 @@ void TFrmHarmonicAna::CalculateClick() {
                                  core::Buttons::Ok);
             return;
         }
-        longitude = lon;
-        if (!isAstroCalculated) ComputeAstro();
+        // Arguments of another longitude (a field set without typing) are recomputed too.
+        if (!isAstroCalculated || lon != astroLongitude_) {
+            longitude = lon;
+            ComputeAstro();
+        }
         // The pairs' ratios and phases follow the arguments now in force.
         SelectPairTides();
         isOdamakiUsed = true;

@@ -151,6 +151,7 @@ class TFrmHarmonicAna : public QWidget {
     velmora::ChannelList& channels_;
     core::Prompter& prompter_;
     int ich1_ = 0, ich2_ = 1;
+    double astroLongitude_ = harmonic::kDefaultLongitude; // longitude of Astro
     std::vector<QCPItemLine*> maxLines_, meanLines_;
     QCPItemStraightLine *zeroX_ = nullptr, *zeroY_ = nullptr;
     QCPItemLine *crossH_ = nullptr, *crossV_ = nullptr;

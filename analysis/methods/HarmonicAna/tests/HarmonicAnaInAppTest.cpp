@@ -20,7 +20,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -42,7 +44,7 @@ constexpr double kDeg = std::numbers::pi / 180;
 
 // An hourly record of 15 days from 2020-07-01: with two channels the east
 // and north components of a current (m/s), with one a tide level (m).
-void WriteSdf(const std::string& path, bool current, const std::string& comment) {
+void WriteSdf(const std::string& path, bool current, const std::string& comment, bool allMissing = false) {
     core::SDFdata d;
     d.Nch = current ? 2 : 1;
     d.NS = 24 * 15 + 1;
@@ -76,8 +78,16 @@ void WriteSdf(const std::string& path, bool current, const std::string& comment)
             -0.05 + 0.3 * std::sin(wM2 * t - 0.5) + 0.1 * std::sin(wS2 * t) + 0.1 * std::cos(wK1 * t);
         d.DataInt[0][static_cast<std::size_t>(t)] = static_cast<int16_t>(std::lround(e / 0.001));
         if (current) d.DataInt[1][static_cast<std::size_t>(t)] = static_cast<int16_t>(std::lround(n / 0.001));
+        if (allMissing) d.DataInt[0][static_cast<std::size_t>(t)] = core::ErrCode;
     }
     ASSERT_TRUE(d.WriteSDFData(0));
+}
+
+// A pointer movement without buttons, delivered to the widget's own handler.
+void MoveMouse(QWidget* w, const QPoint& pos) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(pos), QPointF(w->mapToGlobal(pos)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
 }
 
 struct InApp : ::testing::Test {
@@ -93,13 +103,13 @@ struct InApp : ::testing::Test {
     TForm1& f = *app.Form1;
     TFrmHarmonicAna* h = nullptr;
 
-    void Open(bool current, const std::string& comment) {
+    void Open(bool current, const std::string& comment, bool allMissing = false) {
         app.FrmSDFdata.SetHeaderDialog(nullptr);
         app.FrmSDFdata.isAutoMode = true;
         f.ToolButton("ToolButtonSetting")->setChecked(false);
         f.show();
         const std::string path = (tmp.dir / (current ? "current.sdf" : "tide.sdf")).string();
-        WriteSdf(path, current, comment);
+        WriteSdf(path, current, comment, allMissing);
         ASSERT_TRUE(f.OpenFile(path));
         QAction* cmd = f.Command("HarmonicAnaCmd");
         ASSERT_NE(cmd, nullptr);
@@ -162,12 +172,12 @@ TEST_F(InApp, CurrentFitDrawsASquareHodographAndTheTickedEllipses) {
     const auto p24 = h->Series1->data()->at(24);
     const QPoint px(static_cast<int>(std::lround(h->Chart1->xAxis->coordToPixel(p24->key))),
                     static_cast<int>(std::lround(h->Chart1->yAxis->coordToPixel(p24->value))));
-    QTest::mouseMove(h->Chart1, px);
+    MoveMouse(h->Chart1, px);
     QApplication::processEvents();
     EXPECT_TRUE(h->StatusPanels[1]->text().startsWith("x=")) << h->StatusPanels[1]->text().toStdString();
     EXPECT_GT(h->PrePos.x(), 0);
     // Farther away than 4 pixels from every point: the mark goes.
-    QTest::mouseMove(h->Chart1, h->Chart1->axisRect()->rect().topLeft() + QPoint(3, 3));
+    MoveMouse(h->Chart1, h->Chart1->axisRect()->rect().topLeft() + QPoint(3, 3));
     QApplication::processEvents();
     EXPECT_EQ(h->PrePos.x(), 0);
     EXPECT_TRUE(h->StatusPanels[1]->text().isEmpty());
@@ -193,6 +203,18 @@ TEST_F(InApp, CurrentFitDrawsASquareHodographAndTheTickedEllipses) {
     const QString all = coreui::GridTableText(h->StringGridStatistics);
     EXPECT_TRUE(all.startsWith(QStringLiteral("項目\t値\r\n")));
     EXPECT_EQ(all.count(QStringLiteral("\r\n")), 7);
+    TStringGrid* st = h->StringGridStatistics;
+    st->clearSelection();
+    st->setRangeSelected(QTableWidgetSelectionRange(1, 0, 2, 1), true);
+    auto* menu = st->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("コピー(&C)"));
+    menu->actions()[0]->trigger();
+    // Fixed cells are not selectable: the values of the two rows.
+    EXPECT_EQ(QApplication::clipboard()->text(), st->Cells(1, 1) + "\r\n" + st->Cells(1, 2) + "\r\n");
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), all);
     h->CopyChart(true);
     const QMimeData* md = QApplication::clipboard()->mimeData();
     ASSERT_NE(md, nullptr);
@@ -206,8 +228,24 @@ TEST_F(InApp, TideFitPutsObservedAgainstPredictedOnTheDiagonal) {
     EXPECT_FALSE(h->ComboBoxItem2->isVisible());
     EXPECT_EQ(h->EditLongitude->text(), QStringLiteral("135°E"));
     h->RadioGroupTides->Buttons[1]->click(); // ten main constituents
+    // The prediction is offered as a new channel with the item's scale.
+    h->CheckBoxPrediction->click();
+    QString asked;
+    h->InputQuery = [&asked](const QString&, const QString& prompt, const QString& value) {
+        asked = prompt;
+        return std::optional<QString>(value);
+    };
+    f.Channels().OpenItemDialog = nullptr; // no item dialog on the new channel
     h->BitBtnCalc->click();
     ASSERT_TRUE(h->isCal);
+    EXPECT_EQ(asked, QStringLiteral("潮汐予測の項目名を入力して下さい。"));
+    ASSERT_EQ(f.Channels().NumberOfAddedChannels, 1);
+    const velmora::TChannel& pred = f.Channels().Channel[1];
+    EXPECT_EQ(pred.Item, "Tide_pred");
+    EXPECT_EQ(pred.Scale, "m");
+    EXPECT_FLOAT_EQ(static_cast<float>(pred.A), 0.001f);
+    EXPECT_EQ(f.Channels().LineSeries[static_cast<std::size_t>(pred.LineNo)].Y.size(), 24u * 15 + 1);
+    h->CheckBoxPrediction->click();
     EXPECT_EQ(h->StringGridResults->ColCount(), 4);
     EXPECT_EQ(h->StringGridResults->RowCount(), h->Fit.Ntide + 1);
     EXPECT_EQ(h->StringGridStatistics->RowCount(), 4);
@@ -238,6 +276,10 @@ TEST_F(InApp, TideFitPutsObservedAgainstPredictedOnTheDiagonal) {
     h->BitBtnCalc->click();
     EXPECT_TRUE(h->isCal);
     EXPECT_TRUE(h->isOdamakiUsed);
+    EXPECT_EQ(h->longitude, 139.75);
+    const auto expected = harmonic::CalAstronomicalArguments(core::EncodeDateTime(2020, 7, 8), 139.75);
+    EXPECT_DOUBLE_EQ(h->Astro.V_u[static_cast<std::size_t>(harmonic::RowOfSymbol("M2"))],
+                     expected.V_u[static_cast<std::size_t>(harmonic::RowOfSymbol("M2"))]);
     EXPECT_EQ(h->StringGridResults->Cells(0, h->Fit.NSoli() + 1).left(3), QStringLiteral("M2("));
     h->PageControl1->setCurrentIndex(2);
     Shot("harmonic_tables.png");
@@ -265,4 +307,23 @@ TEST_F(InApp, CommentMarkWithoutNumberShowsTheConversionError) {
     EXPECT_TRUE(h->isDescent);
     EXPECT_EQ(g->Cells(1, 1), QStringLiteral("M2"));
     EXPECT_EQ(g->Cells(1, 2), QStringLiteral("K1"));
+}
+
+TEST_F(InApp, RecordWithoutValidSampleGivesTheCalculationError) {
+    Open(false, "", true);
+    h->CheckBoxPrediction->click();
+    bool offered = false;
+    h->InputQuery = [&offered](const QString&, const QString&, const QString& value) {
+        offered = true;
+        return std::optional<QString>(value);
+    };
+    h->BitBtnCalc->click();
+    EXPECT_FALSE(h->isCal);
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().text, "計算エラーが発生しました。");
+    EXPECT_FALSE(offered);
+    EXPECT_EQ(f.Channels().NumberOfAddedChannels, 0);
+    EXPECT_FALSE(h->PageControl1->isTabVisible(1));
+    EXPECT_EQ(h->Series1->dataCount(), 0);
+    EXPECT_TRUE(h->BitBtnCalc->isEnabled());
 }

@@ -97,3 +97,15 @@ TEST(HarmonicResults, SpringTideMaximumAndMeanCurrentDirection) {
     EXPECT_EQ(Fixed(DirectionDeg(0, -1), 3), "180.000");
     EXPECT_NEAR(DirectionDeg(-1, 0), -90, 1e-12);
 }
+
+TEST(HarmonicResults, SpringTideMaximumTakesTheQuarterDiurnalOnlyWhenAsked) {
+    const THarmonicFit f = FitOf({RowOfSymbol("M2"), RowOfSymbol("M4")}, {0, 0.6, 0.2}, {0, 0.0, 0.0},
+                                 {0, 0.0, 0.0}, {0, 0.1, 0.05});
+    const std::vector<TTerm> terms = TermsOf(f);
+    const TVec four = CalSpringTideMaxCurrent(terms, false);
+    const TVec six = CalSpringTideMaxCurrent(terms, true);
+    EXPECT_DOUBLE_EQ(four.U, -0.6);
+    // M4's major axis (0.2 east) joins with the sign that lengthens the sum.
+    EXPECT_DOUBLE_EQ(six.U, -0.8);
+    EXPECT_NEAR(six.V, 0, 1e-12);
+}
