@@ -150,6 +150,21 @@ TEST(BayesSpline, SecondFitDropsAPlantedOutlier) {
     EXPECT_LT(std::fabs(rms[60] - clean[60]), 0.3);
 }
 
+TEST(BayesSpline, DerivativeModeTestsOutliersAgainstTheSplineValues) {
+    // Slopes are in other units than the data: comparing with them would
+    // throw out most of the series.
+    std::vector<double> values = Wavy(120), slopes = Wavy(120);
+    values[60] += 8;
+    slopes[60] += 8;
+    BayesResult rv, rd;
+    ASSERT_TRUE(numerics::Bayes(SplineOutput::Values, Settings(40, 100, 2), 120, values, rv));
+    ASSERT_TRUE(numerics::Bayes(SplineOutput::Derivative, Settings(40, 100, 2), 120, slopes, rd));
+    EXPECT_GE(rv.Noutliers, 1);
+    EXPECT_EQ(rd.Noutliers, rv.Noutliers);
+    for (int i = 10; i < 110; ++i)
+        EXPECT_NEAR(slopes[U(i)], 0.21 * std::cos(0.07 * i), 0.05) << i;
+}
+
 TEST(BayesSpline, AGapReceivesTheSplineValues) {
     const std::vector<double> clean = Wavy(200);
     std::vector<double> y = clean;
