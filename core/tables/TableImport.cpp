@@ -204,7 +204,8 @@ void TTableImporter::DiscardTempFile() {
     TempFile.clear();
 }
 
-TConvertOutcome TTableImporter::Convert(const TTableDialog& d, const std::function<void(int)>& gauge) {
+TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
+                                        const std::function<void(int, const std::string&)>& gauge) {
     // ---- settings, all read before anything starts
     if (!d.autoMode) isAccuracyCheck = true;
     bool silenceScale = false;
@@ -331,7 +332,9 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d, const std::functi
             const int percent = in->Percent();
             if (percent > shownPercent) {
                 shownPercent = percent;
-                if (gauge) gauge(percent);
+                if (gauge)
+                    gauge(percent, d.burst ? std::to_string(bursts + 1) + "/" + std::to_string(i + 1)
+                                           : std::to_string(i + 1));
             }
             if (sel.Take()) {
                 in->Split(row);

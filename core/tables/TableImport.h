@@ -132,9 +132,10 @@ class TTableImporter {
     // error (the edit then keeps its text).
     bool StartTimeFromInput(const std::string& rowText, const std::string& colText, std::string& out) const;
 
-    // The conversion. gauge(percent) moves the window's gauge at most 100
-    // times; status(text) shows where it is.
-    TConvertOutcome Convert(const TTableDialog& d, const std::function<void(int)>& gauge = {});
+    // The conversion. gauge(percent, where) moves the window's gauge at most
+    // 100 times; where is "burst/sample" (from 1) for bursts, else the sample.
+    TConvertOutcome Convert(const TTableDialog& d,
+                            const std::function<void(int, const std::string&)>& gauge = {});
 
     // Writes the converted series as an SDF file (TSD by the name chosen in
     // the header dialog): header dialog on outName, then the single record

@@ -540,8 +540,9 @@ void TFrmCommaData::BitBtn1Click() {
         Gauge1->show();
         BitBtn1->setEnabled(false);
         StatusPanel0->setText(QStringLiteral("変換中"));
-        outcome = importer_.Convert(d, [this](int percent) {
+        outcome = importer_.Convert(d, [this](int percent, const std::string& where) {
             Gauge1->setValue(percent);
+            StatusPanel1->setText(Q(where));
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
     });

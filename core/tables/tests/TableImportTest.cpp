@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "Workbook.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -196,7 +197,19 @@ TEST_F(TableImport, BurstsEndWithAPaddedUnfinishedBurst) {
     d.samplesPerBurst = "4";
     d.burstInterval = "10";
     d.burstUnit = 3;
-    ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+    std::vector<int> percents;
+    std::string where;
+    ASSERT_EQ(importer.Convert(d,
+                               [&](int percent, const std::string& w) {
+                                   percents.push_back(percent);
+                                   where = w;
+                               }),
+              TConvertOutcome::Converted);
+    // The gauge only moves forward; the last line read is sample 2 of burst 3.
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_LE(percents.size(), 100u);
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_EQ(where, "3/2");
     EXPECT_EQ(sdf.Iteration, 3);
     EXPECT_EQ(sdf.BurstInterval, 10);
     ASSERT_EQ(prompter.shown.size(), 1u);

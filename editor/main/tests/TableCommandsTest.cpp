@@ -98,9 +98,10 @@ class TableCommands : public ::testing::Test {
     std::unique_ptr<Quillon5App> app_;
 };
 
-TEST_F(TableCommands, ExcelCsvBatchConvertsTwoFilesTheSecondInAutoMode) {
+TEST_F(TableCommands, ExcelCsvBatchConvertsFilesTheLaterOnesInAutoMode) {
     const std::string a = Data("a.csv", "1,10\r\n2,20\r\n3,30\r\n");
     const std::string b = Data("b.csv", "4,40\r\n5,50\r\n6,60\r\n");
+    const std::string c = Data("c.csv", "7,70\r\n");
     TFrmCommaData& form = *app_->FrmCommaData;
     TFrmSDFdata& header = *app_->FrmSDFdataDialog;
     form.EditStartTime->setText("2020/01/01 00:00:00");
@@ -126,8 +127,10 @@ TEST_F(TableCommands, ExcelCsvBatchConvertsTwoFilesTheSecondInAutoMode) {
             return true; // the header dialog confirms itself
         },
     });
-    Trigger("C3", {a, b});
+    // The third file converts by itself; nothing is clicked.
+    Trigger("C3", {a, b, c});
     EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(Burst((root_ / "data" / "c.sdf").string(), 0, 1), (std::vector<int16_t>{70}));
     EXPECT_EQ(Burst((root_ / "data" / "a.sdf").string(), 0, 1), (std::vector<int16_t>{10, 20, 30}));
     EXPECT_EQ(Burst((root_ / "data" / "b.sdf").string(), 0, 0), (std::vector<int16_t>{4, 5, 6}));
     // The batch is over: the next header dialog waits for the user.
