@@ -9,7 +9,9 @@
 #include "Velmora9App.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -220,6 +223,14 @@ TEST_F(InApp, SpectrumMenuDrawsOneCurvePerTickedChannel) {
         EXPECT_NE(testfiles::ReadAll(svg).find("<svg"), std::string::npos);
         EXPECT_EQ(velmora::ChartImageFileName(spectrum::ImageBaseName(file), velmora::ChartImageKind::Svg),
                   svg);
+
+        // The clipboard copy: a bitmap with SVG beside it.
+        w.CopyMetafileAction->trigger();
+        const QMimeData* clip = QApplication::clipboard()->mimeData();
+        ASSERT_NE(clip, nullptr);
+        EXPECT_TRUE(clip->hasImage());
+        EXPECT_TRUE(clip->hasFormat("image/svg+xml"));
+        EXPECT_TRUE(prompter.shown.empty());
         w.close();
     });
     command->trigger();
@@ -280,6 +291,12 @@ TEST_F(InApp, CorrelationMenuDrawsAnAutocorrelationStartingAtOne) {
         EXPECT_EQ(w.Chart2->graph(1)->name(), QStringLiteral("Cross Cor. a vs c"));
         EXPECT_EQ(w.Chart2->graph(2)->name(), QStringLiteral("Cross Cor. b vs c"));
         Grab(&w, "correlation_window.png");
+
+        // A click on the bare form removes every result curve.
+        Click(&w, QPoint(w.width() - 2, w.height() - 2));
+        EXPECT_EQ(w.NSeries, 0);
+        EXPECT_EQ(VisibleGraphs(w.Chart2), 0);
+        EXPECT_FALSE(w.MenuFile->isEnabled());
         w.close();
     });
     f->Command("CorrelationCmd")->trigger();
