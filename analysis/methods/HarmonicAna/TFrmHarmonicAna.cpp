@@ -1,5 +1,7 @@
 #include "TFrmHarmonicAna.h"
 
+#include "ChartOutput.h"
+
 #include "AxisScale.h"
 #include "Channels.h"
 #include "Controls.h"
@@ -79,25 +81,6 @@ class CheckCellDelegate : public QStyledItemDelegate {
   private:
     std::function<bool(int)> checked_;
 };
-
-QByteArray ChartSvgBytes(QCustomPlot* chart, int w, int h) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator gen;
-    gen.setOutputDevice(&buffer);
-    gen.setSize(QSize(w, h));
-    gen.setViewBox(QRect(0, 0, w, h));
-    gen.setResolution(chart->logicalDpiX());
-    QCPPainter painter;
-    if (painter.begin(&gen)) {
-        painter.setMode(QCPPainter::pmVectorized);
-        painter.setMode(QCPPainter::pmNoCaching);
-        chart->toPainter(&painter, w, h);
-        painter.end();
-    }
-    return bytes;
-}
 
 } // namespace
 
@@ -961,14 +944,5 @@ void TFrmHarmonicAna::ChartMouseMove(const QPoint& pos) {
 }
 
 void TFrmHarmonicAna::CopyChart(bool asVector) {
-    GuardedCall(prompter_, [&] {
-        const QSize s = Chart1->size();
-        const QSize size = s.width() > 50 && s.height() > 50 ? s : QSize(800, 500);
-        auto* data = new QMimeData;
-        data->setImageData(Chart1->toPixmap(size.width(), size.height()).toImage());
-        if (asVector)
-            data->setData(QStringLiteral("image/svg+xml"),
-                          ChartSvgBytes(Chart1, size.width(), size.height()));
-        QApplication::clipboard()->setMimeData(data);
-    });
+    velmora::CopyChartToClipboard(Chart1, asVector, prompter_);
 }

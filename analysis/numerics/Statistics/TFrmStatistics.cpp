@@ -1,5 +1,7 @@
 #include "TFrmStatistics.h"
 
+#include "ChartOutput.h"
+
 #include "Channels.h"
 #include "Controls.h"
 #include "Cp932.h"
@@ -833,20 +835,5 @@ bool TFrmStatistics::SaveGraphData(const std::string& FL) {
 
 // The graph printed on one page through the print preview.
 void TFrmStatistics::PrintGraph() {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
-        p->setResolution(96);
-        const QRect page = p->pageLayout().paintRectPixels(p->resolution());
-        QCPPainter painter;
-        if (!painter.begin(p)) return;
-        painter.setMode(QCPPainter::pmVectorized);
-        painter.setMode(QCPPainter::pmNoCaching);
-        painter.translate(page.width() * 0.1, page.height() * 0.1);
-        Chart1->toPainter(&painter, static_cast<int>(page.width() * 0.8),
-                          static_cast<int>(page.height() * 0.8));
-        painter.end();
-    });
-    preview.exec();
-    Chart1->replot();
+    velmora::PrintPreviewChartClick(Chart1, this, Messages(), {0.1, 0.1, 0.1, 0.1});
 }
