@@ -302,6 +302,11 @@ void TForm1::LoadIniSettings(const std::string& FL) {
             ini.ReadString("Edit", "Number of data shown in the graph", app_.EditGraphCount);
         QRect desk(0, 0, 1024, 768);
         if (QScreen* sc = QGuiApplication::primaryScreen()) desk = sc->virtualGeometry();
+        // The saved rectangle is the window without its frame: the frame too
+        // must stay on the desktop.
+        const QRect fr = frameGeometry(), g0 = geometry();
+        desk = desk.marginsRemoved(QMargins(g0.left() - fr.left(), g0.top() - fr.top(),
+                                            fr.right() - g0.right(), fr.bottom() - g0.bottom()));
         const TScreenRect w =
             FitIntoDesktop(IniSettings.Window, {desk.x(), desk.y(), desk.width(), desk.height()});
         IniSettings.Window = w;

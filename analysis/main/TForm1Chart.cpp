@@ -130,6 +130,9 @@ void TForm1::BuildChartView() {
     PanelTimeScroll = new QToolBar(QStringLiteral("PanelTimeScroll"), this);
     PanelTimeScroll->setObjectName("PanelTimeScroll");
     PanelTimeScroll->setMovable(false);
+    // A line of its own under the burst box: side by side the two would make
+    // the window wider than many screens.
+    addToolBarBreak(Qt::BottomToolBarArea);
     addToolBar(Qt::BottomToolBarArea, PanelTimeScroll);
     GroupBoxScroll = new QGroupBox(QStringLiteral("時間軸スクロール"), PanelTimeScroll);
     GroupBoxScroll->setObjectName("GroupBoxScroll");

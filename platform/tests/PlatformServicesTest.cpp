@@ -49,6 +49,8 @@ TEST(JapaneseQtTexts, StandardButtonsOfAMessageBoxAreJapanese) {
     WhenModalShown([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_NE(box, nullptr);
+        box->grab().save(QString::fromStdString(
+            (std::filesystem::temp_directory_path() / "suite-japanese-message-box.png").string()));
         yes = box->button(QMessageBox::Yes)->text();
         cancel = box->button(QMessageBox::Cancel)->text();
         box->button(QMessageBox::Cancel)->click();

@@ -446,6 +446,8 @@ TEST(FirstLook, DefaultWindowShowsFieldsWholeLegendBesideThePlotAndTheNavigator)
     const fs::path shots = fs::temp_directory_path() / "velmora-first-look";
     fs::create_directories(shots);
     f.grab().save(QString::fromStdString((shots / "main-window.png").string()));
+    // The window keeps the size it was designed with.
+    EXPECT_LE(f.width(), 1000);
 
     // The legend is at the top, beside the plot and not over it.
     ASSERT_TRUE(f.Chart1->legend->visible());
