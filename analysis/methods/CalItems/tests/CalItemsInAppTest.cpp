@@ -3,6 +3,7 @@
 // navigator keeps it for a file of the same layout, Open drops it, and
 // ".tfm" files are written and read through the dialog's tool buttons.
 #include "CalItems.h"
+#include "ModalAnswer.h"
 #include "SDFdata.h"
 #include "StringGrid.h"
 #include "TForm1.h"
@@ -23,23 +24,6 @@
 using velmora::TForm1;
 
 namespace {
-
-void WhenShown(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, match, answer] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || !match(w)) return;
-        timer->stop();
-        timer->deleteLater();
-        answer(w);
-    });
-    timer->start();
-}
-
-template <class T> bool Is(QWidget* w) {
-    return qobject_cast<T*>(w) != nullptr;
-}
 
 // Two channels "Veast_2", "Vnorth_2" (cm/s, A = 0.1) of 50 samples, or one
 // channel "Level" for another layout.

@@ -1,5 +1,6 @@
 // The vector-component dialog inside Velmora9, reached through the real
 // menu: "計算" adds "Vmain" in the north channel's unit and scale.
+#include "ModalAnswer.h"
 #include "SDFdata.h"
 #include "TForm1.h"
 #include "TFrmItemAssign.h"
@@ -20,23 +21,6 @@
 using velmora::TForm1;
 
 namespace {
-
-void WhenShown(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, match, answer] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || !match(w)) return;
-        timer->stop();
-        timer->deleteLater();
-        answer(w);
-    });
-    timer->start();
-}
-
-template <class T> bool Is(QWidget* w) {
-    return qobject_cast<T*>(w) != nullptr;
-}
 
 // East and north velocities along one line (north = east / 2), 64 samples.
 void WriteSdf(const std::string& path) {

@@ -2,6 +2,7 @@
 // the real menu: the derivative result in unit per second, the method menu
 // narrowed while the dialog is open and restored when it closes (also after
 // a failed run), and the prediction with its model report in the memo window.
+#include "ModalAnswer.h"
 #include "SDFdata.h"
 #include "TForm1.h"
 #include "TFrmItemAssign.h"
@@ -26,24 +27,6 @@
 using velmora::TForm1;
 
 namespace {
-
-// Runs answer on the next visible modal window that match accepts.
-void WhenShown(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, match, answer] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || !match(w)) return;
-        timer->stop();
-        timer->deleteLater();
-        answer(w);
-    });
-    timer->start();
-}
-
-template <class T> bool Is(QWidget* w) {
-    return qobject_cast<T*>(w) != nullptr;
-}
 
 // Channels "Level" (m) and "Wind" (m/s), 200 samples at 1 s.
 void WriteSdf(const std::string& path, int ns) {

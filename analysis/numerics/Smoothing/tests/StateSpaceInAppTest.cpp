@@ -1,6 +1,7 @@
 // Methods 4 and 5 inside Velmora9, reached through the real smoothing
 // command on a channel with a gap: each adds a complete curve and reports
 // its model in the memo window.
+#include "ModalAnswer.h"
 #include "SDFdata.h"
 #include "TForm1.h"
 #include "TFrmItemAssign.h"
@@ -24,24 +25,6 @@
 using velmora::TForm1;
 
 namespace {
-
-// Runs answer on the next visible modal window that match accepts.
-void WhenShown(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, match, answer] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || !match(w)) return;
-        timer->stop();
-        timer->deleteLater();
-        answer(w);
-    });
-    timer->start();
-}
-
-template <class T> bool Is(QWidget* w) {
-    return qobject_cast<T*>(w) != nullptr;
-}
 
 // Channel "Level" (m, A = 0.001, B = 2): a slow wave with a little ripple and
 // samples 40 .. 49 missing.
