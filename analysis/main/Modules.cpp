@@ -2,9 +2,9 @@
 
 #include "CalItemsCommands.h"
 #include "ChartDialogCommands.h"
-#include "ShowProfileCommands.h"
-#include "HarmonicAnaCommands.h"
 #include "DirectVelCommands.h"
+#include "HarmonicAnaCommands.h"
+#include "ShowProfileCommands.h"
 #include "SmoothingCommands.h"
 #include "SpectrumCommands.h"
 #include "StatisticsCommands.h"
