@@ -4,6 +4,7 @@
 #include "ChartDialogCommands.h"
 #include "DirectVelCommands.h"
 #include "SmoothingCommands.h"
+#include "WaveCommands.h"
 
 namespace velmora {
 
@@ -13,6 +14,7 @@ void RegisterModules(Velmora9App& app) {
     smoothing::Register(app);
     calitems::Register(app);
     directvel::Register(app);
+    unitwave::Register(app);
 }
 
 } // namespace velmora

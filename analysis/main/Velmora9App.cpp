@@ -19,6 +19,8 @@
 #include "TFrmSmoothing.h"
 #include "TFrmTickMark.h"
 #include "TFrmVtheta.h"
+#include "TFrmWave.h"
+#include "WaveCommands.h"
 
 #include <span>
 #include <utility>
@@ -130,6 +132,12 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmSDFdataDialog = std::make_unique<TFrmSDFdata>(FrmSDFdata, Form1.get());
     FrmSDFdata.SetHeaderDialog(FrmSDFdataDialog.get());
     FrmExcel = std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter, Form1.get());
+    // The wave dialog's zero-crossing records are kept in the analysis
+    // parameters; the velocity's starts from its own defaults.
+    AnalysisParameters.Wave[velmora::wrWaveVelMethod] = {false, 0, 1, true, 0, true};
+    FrmWave = std::make_unique<TFrmWave>(Prompter, AnalysisParameters.Wave[velmora::wrWaveMethod],
+                                         AnalysisParameters.Wave[velmora::wrWaveVelMethod], owner);
+    unitwave::ConnectWaveDialog(*this);
 
     velmora::RegisterModules(*this);
     Form1->ApplyCommandStates(true);

@@ -23,6 +23,7 @@ class TAboutBox;
 class TFrmAxisSet;
 class TFrmCalItems;
 class TFrmVtheta;
+class TFrmWave;
 class TFrmExcel;
 class TFrmItemAssign;
 class TFrmLegendBox;
@@ -94,6 +95,8 @@ class Velmora9App {
     std::unique_ptr<TFrmSetFont> FrmSetFont;
     std::unique_ptr<TFrmSDFdata> FrmSDFdataDialog; // the header dialog over FrmSDFdata
     std::unique_ptr<TFrmExcel> FrmExcel;
+    // Wave analysis from pressure records; other windows use it as a service.
+    std::unique_ptr<TFrmWave> FrmWave;
 
     // ---- fields of windows that the settings files keep; the windows
     // take them over as they are built
