@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -245,6 +246,86 @@ TEST_F(WaveApp, SettingsOnlyUseSetsZeroUpCrossing) {
     EXPECT_EQ(v.PeakKind, 1);
     EXPECT_TRUE(v.SetZeroLevel);
     EXPECT_TRUE(v.HmaxOption);
+}
+
+TEST_F(WaveApp, UltrasonicGaugeAndExclusiveBoxes) {
+    TFrmWave& dlg = *app->FrmWave;
+    dlg.Initialize();
+    // The first page's two boxes exclude each other.
+    EXPECT_TRUE(dlg.CheckBoxCutDeepWaterWave->isChecked());
+    dlg.CheckBoxTransferFunc->setChecked(true);
+    EXPECT_FALSE(dlg.CheckBoxCutDeepWaterWave->isChecked());
+    EXPECT_FALSE(dlg.EditMaxTransferFunc->isHidden());
+    dlg.CheckBoxCutDeepWaterWave->setChecked(true);
+    EXPECT_FALSE(dlg.CheckBoxTransferFunc->isChecked());
+    EXPECT_TRUE(dlg.EditMaxTransferFunc->isHidden());
+    // A surface gauge with an item in cm proposes 0.01 and hides the
+    // pressure-only controls.
+    app->Form1->Channels().Channel[0].Scale = "cm";
+    dlg.ComboBoxInputItem->setCurrentIndex(0);
+    dlg.RadioGroupDataType->Buttons[1]->click();
+    EXPECT_EQ(dlg.EditPresFactor->text(), QStringLiteral("0.01"));
+    EXPECT_EQ(dlg.LabelPresFactor->text(), QStringLiteral("m単位への換算係数:"));
+    EXPECT_TRUE(dlg.EditDensity->isHidden());
+    EXPECT_TRUE(dlg.CheckBoxCutDeepWaterWave->isHidden());
+    dlg.RadioGroupDataType->Buttons[0]->click();
+    EXPECT_FALSE(dlg.EditDensity->isHidden());
+    EXPECT_EQ(dlg.LabelPresScale->text(), QStringLiteral("水圧の単位"));
+}
+
+TEST_F(WaveApp, VelocitySeriesAndTheBatchList) {
+    TForm1& f = *app->Form1;
+    TFrmWave& dlg = *app->FrmWave;
+    std::vector<std::string> prompts;
+    dlg.InputQuery = [&prompts](const std::string&, const std::string& prompt,
+                                const std::string& value) -> std::optional<std::string> {
+        prompts.push_back(prompt + "|" + value);
+        return value;
+    };
+    WhenShown(Is<TFrmWave>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmWave*>(w);
+        d->Edith_pres->setText(QStringLiteral("1"));
+        d->Edith_vel->setText(QStringLiteral("0.5"));
+        d->RadioGroupOutputVelUnit->Buttons[1]->click();
+        d->CheckBoxVelGivenZ->setChecked(true);
+        WhenShown(Is<TFrmMemo>, [&](QWidget* m) {
+            WhenShown(Is<TFrmItemAssign>, [](QWidget* item) { item->close(); });
+            static_cast<TFrmMemo*>(m)->BitBtnOK->click();
+        });
+        d->BitBtn1->click();
+    });
+    dlg.ShowFromMain();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], "軌道流速データの項目名を入力して下さい。|u_cal(z=0.5m)");
+    velmora::ChannelList& ch = f.Channels();
+    ASSERT_EQ(ch.NumberOfChannel, 4);
+    EXPECT_EQ(ch.Channel[3].Item, "u_cal(z=0.5m)");
+    EXPECT_EQ(ch.Channel[3].Scale, "cm/s");
+    EXPECT_NEAR(static_cast<double>(ch.Channel[3].A), 0.1, 1e-7);
+    // Display channels include the added result; a batch window's list
+    // holds the file's items only.
+    dlg.Initialize();
+    EXPECT_EQ(dlg.ComboBoxInputItem->count(), 4);
+    dlg.BatchFormVisible = [] { return true; };
+    dlg.Initialize();
+    EXPECT_EQ(dlg.ComboBoxInputItem->count(), 3);
+    EXPECT_EQ(dlg.ComboBoxInputItem->currentText(), QStringLiteral("Pressure"));
+}
+
+TEST_F(WaveApp, MissingSampleIsReportedAndTheDialogStaysOpen) {
+    app->FrmSDFdata.DataInt[1][100] = core::ErrCode;
+    TFrmWave& dlg = *app->FrmWave;
+    bool open = false;
+    WhenShown(Is<TFrmWave>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmWave*>(w);
+        d->BitBtn1->click();
+        open = d->isVisible() && d->BitBtn1->isEnabled();
+        d->close();
+    });
+    EXPECT_FALSE(dlg.ShowFromMain());
+    EXPECT_TRUE(open);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "欠測値があるため、計算できません。");
 }
 
 } // namespace
