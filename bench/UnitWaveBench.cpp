@@ -55,17 +55,45 @@ void BM_AnaWaveMotion(benchmark::State& state) {
 }
 BENCHMARK(BM_AnaWaveMotion)->Arg(1 << 12)->Arg(4097)->Arg(1 << 16)->Unit(benchmark::kMicrosecond);
 
+// Arg 1: every index up to the Nyquist frequency; 0: only those the
+// analysis solves with the deep-water cut on (periods above 2 sqrt(pi h / g)).
 void BM_WaveNumbers(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    const bool all = state.range(1) != 0;
     Burst b(64);
+    const double h = 10.0, Tcut = 2 * std::sqrt(std::numbers::pi * h / b.wave.gra);
     for (auto _ : state) {
         double s = 0;
-        for (int i = 1; i <= n / 2; ++i)
-            s += b.wave.WaveNumber(n * 0.5 / i, 10.0);
+        for (int i = 1; i <= n / 2; ++i) {
+            const double T = n * 0.5 / i;
+            if (all || T >= Tcut) s += b.wave.WaveNumber(T, h);
+        }
         benchmark::DoNotOptimize(s);
     }
 }
-BENCHMARK(BM_WaveNumbers)->Arg(1 << 12)->Arg(1 << 16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WaveNumbers)
+    ->Args({1 << 12, 1})
+    ->Args({1 << 16, 1})
+    ->Args({1 << 16, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+// The three transforms of one analysis (forward, two inverse), for scale.
+void BM_Transforms(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    numerics::ComplexArray X(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        X[static_cast<std::size_t>(i)] = {std::sin(0.1 * i), 0.0};
+    numerics::FftTables tables;
+    tables.FFT_Preparation(n);
+    for (auto _ : state) {
+        numerics::FFT(n, false, X);
+        numerics::FFT(n, true, X);
+        numerics::FFT(n, true, X);
+        benchmark::DoNotOptimize(X.data());
+    }
+    tables.FFT_Settlement();
+}
+BENCHMARK(BM_Transforms)->Arg(1 << 12)->Arg(4097)->Arg(1 << 16)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -180,7 +180,8 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
     const std::size_t n = static_cast<std::size_t>(ND);
     if (ND < 1 || z.size() < n || d.size() < n || u.size() < n)
         throw core::RangeError("Range check error: wave arrays too short");
-    std::vector<double> zz(z.begin(), z.begin() + ND);
+    std::vector<double>& zz = zz_;
+    zz.assign(z.begin(), z.begin() + ND);
     if (isTrend && Input.RemoveTrend) {
         double mean = 0;
         for (double x : zz)
@@ -191,7 +192,12 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
             for (double& x : zz)
                 x += mean;
     }
-    numerics::ComplexArray X(n), X2(n);
+    numerics::ComplexArray& X = X_;
+    numerics::ComplexArray& X2 = X2_;
+    X.resize(n);
+    X2.resize(n);
+    // Every other element of X2 is written below (the band, then its mirror).
+    X2[0] = {};
     if (isFFT) {
         for (std::size_t i = 0; i < n; ++i)
             X[i] = {zz[i] - MWL, 0.0};
@@ -213,14 +219,13 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
             continue;
         }
         const double T = ND * DTsec / i;
-        const double k = WaveNumber(T, MWL0);
+        // A component that is cut needs no wave number (its factors are 0).
+        const bool cut = isPres && s.CheckBoxCutDeepWaterWave && T < Tcut;
+        const double k = cut ? 0.0 : WaveNumber(T, MWL0);
         const double A2 = x.Re * x.Re + x.Im * x.Im;
         double sf = 1.0;
         if (isPres) {
-            if (s.CheckBoxCutDeepWaterWave && T < Tcut)
-                sf = 0.0;
-            else
-                sf = CoshRatio(k * MWL0, k * std::fabs(h_pres));
+            sf = cut ? 0.0 : CoshRatio(k * MWL0, k * std::fabs(h_pres));
             if (s.CheckBoxTransferFunc && sf > MaxTransferFunc) sf = MaxTransferFunc;
         }
         const double v =
@@ -245,7 +250,8 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
     // Missing until a spectrum gives a peak.
     r.Tp = core::MissingValue;
     if (s.RadioGroupTpSpectrum == 0) {
-        std::vector<double> S(static_cast<std::size_t>(ND2) + 1);
+        std::vector<double>& S = S_;
+        S.resize(static_cast<std::size_t>(ND2) + 1);
         for (int j = 0; j <= ND2; ++j) {
             const numerics::TComplex& c = X[static_cast<std::size_t>(j)];
             S[static_cast<std::size_t>(j)] = (c.Re * c.Re + c.Im * c.Im) * DTsec / ND;

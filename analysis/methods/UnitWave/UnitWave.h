@@ -158,6 +158,10 @@ class WaveAnalysis {
     core::Prompter& prompter_;
     numerics::FftTables tables_;
     numerics::PeakStat ownEngine_;
+    // Working arrays kept between bursts: fresh megabyte arrays per call
+    // cost more in page faults than the transforms.
+    numerics::ComplexArray X_, X2_;
+    std::vector<double> zz_, S_;
 };
 
 // Values of the two unit choices.
