@@ -8,6 +8,7 @@
 #include "SmoothingCommands.h"
 #include "SpectrumCommands.h"
 #include "StatisticsCommands.h"
+#include "WaveCommands.h"
 
 namespace velmora {
 
@@ -21,6 +22,7 @@ void RegisterModules(Velmora9App& app) {
     harmonic::Register(app);
     calitems::Register(app);
     directvel::Register(app);
+    unitwave::Register(app);
 }
 
 } // namespace velmora

@@ -24,6 +24,8 @@
 #include "TFrmStatistics.h"
 #include "TFrmTickMark.h"
 #include "TFrmVtheta.h"
+#include "TFrmWave.h"
+#include "WaveCommands.h"
 
 #include <span>
 #include <utility>
@@ -147,6 +149,12 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmSDFdataDialog = std::make_unique<TFrmSDFdata>(FrmSDFdata, Form1.get());
     FrmSDFdata.SetHeaderDialog(FrmSDFdataDialog.get());
     FrmExcel = std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter, Form1.get());
+    // The wave dialog's zero-crossing records are kept in the analysis
+    // parameters; the velocity's starts from its own defaults.
+    AnalysisParameters.Wave[velmora::wrWaveVelMethod] = {false, 0, 1, true, 0, true};
+    FrmWave = std::make_unique<TFrmWave>(Prompter, AnalysisParameters.Wave[velmora::wrWaveMethod],
+                                         AnalysisParameters.Wave[velmora::wrWaveVelMethod], owner);
+    unitwave::ConnectWaveDialog(*this);
     FrmShowProfile = std::make_unique<TFrmShowProfile>(channels, FrmSDFdata, Prompter, owner);
     FrmShowProfile->ShowHelp = help;
     FrmHarmonicAna = std::make_unique<TFrmHarmonicAna>(FrmSDFdata, channels, Prompter, owner);

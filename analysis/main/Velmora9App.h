@@ -23,6 +23,7 @@ class TAboutBox;
 class TFrmAxisSet;
 class TFrmCalItems;
 class TFrmVtheta;
+class TFrmWave;
 class TFrmExcel;
 class TFrmHarmonicAna;
 class TFrmItemAssign;
@@ -100,6 +101,8 @@ class Velmora9App {
     std::unique_ptr<TFrmSetFont> FrmSetFont;
     std::unique_ptr<TFrmSDFdata> FrmSDFdataDialog; // the header dialog over FrmSDFdata
     std::unique_ptr<TFrmExcel> FrmExcel;
+    // Wave analysis from pressure records; other windows use it as a service.
+    std::unique_ptr<TFrmWave> FrmWave;
     std::unique_ptr<TFrmShowProfile> FrmShowProfile;
     std::unique_ptr<TFrmHarmonicAna> FrmHarmonicAna;
 
