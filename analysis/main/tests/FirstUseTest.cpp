@@ -418,8 +418,9 @@ bool ShowsWhole(const QLineEdit* e) {
 // The labels of a window are not cut at its size.
 void ExpectNoLabelCut(QWidget* window) {
     for (QLabel* l : window->findChildren<QLabel*>())
-        if (l->isVisible() && !l->text().isEmpty() && !l->wordWrap())
+        if (l->isVisible() && !l->text().isEmpty() && !l->wordWrap()) {
             EXPECT_GE(l->width(), l->minimumSizeHint().width()) << l->text().toStdString();
+        }
 }
 
 // The main window at its default size with the sample file (twice, so the

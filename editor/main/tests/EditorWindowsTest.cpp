@@ -205,7 +205,9 @@ TEST_F(EditorWindows, ThreeStartCloseCyclesLeaveTheSettingsFileUnchanged) {
         Quillon5App& app = Start();
         app.Form1->show();
         QApplication::processEvents();
-        if (cycle == 0) EXPECT_EQ(app.Form1->geometry().topLeft(), QPoint(130, 90));
+        if (cycle == 0) {
+            EXPECT_EQ(app.Form1->geometry().topLeft(), QPoint(130, 90));
+        }
         app.Form1->close();
         app_.reset();
         std::ifstream in(Ini(), std::ios::binary);

@@ -295,9 +295,15 @@ TEST_F(LegendFixture, TopAndBottomLegendsSitBesideThePlotWhichShrinks) {
         const QRect legend = chart->legend->outerRect();
         const QRect plot = chart->axisRect()->rect();
         const std::string where = st.where;
-        if (where == "above") EXPECT_LE(legend.bottom(), plot.top());
-        if (where == "below") EXPECT_GE(legend.top(), chart->axisRect()->outerRect().bottom());
-        if (where == "inside") EXPECT_TRUE(plot.contains(st.custom ? legend.topLeft() : legend.center()));
+        if (where == "above") {
+            EXPECT_LE(legend.bottom(), plot.top());
+        }
+        if (where == "below") {
+            EXPECT_GE(legend.top(), chart->axisRect()->outerRect().bottom());
+        }
+        if (where == "inside") {
+            EXPECT_TRUE(plot.contains(st.custom ? legend.topLeft() : legend.center()));
+        }
         // Moving the legend about leaves no empty rows behind.
         EXPECT_EQ(chart->plotLayout()->rowCount(), rows + (where == "inside" ? 0 : 1));
     }

@@ -120,6 +120,9 @@ struct InApp : ::testing::Test {
         f->ToolButton("ToolButtonSetting")->setChecked(false);
         f->resize(900, 600);
         f->show();
+        // The command-line file opens once the window is up.
+        for (int i = 0; i < 250 && !f->isDataLoaded; ++i)
+            QTest::qWait(20);
         ASSERT_TRUE(f->isDataLoaded);
     }
     void TearDown() override { f->close(); }
