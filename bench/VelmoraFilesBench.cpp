@@ -1,6 +1,9 @@
 // Velmora9's main window on an 8-channel file of 10^6 samples per burst:
 // the time from the open call to the first complete replot of burst 0, and
-// the time to show the next burst (read, rebuild the curves, replot).
+// the time to show the next burst (read, rebuild the curves, replot),
+// against reading that burst alone in the same iteration, at 10^6 and
+// 10^7 samples per curve; and the memory the shown file holds per sample
+// (resident size with the file shown minus before it was opened).
 #include "DateTime.h"
 #include "SDFdata.h"
 #include "TForm1.h"
@@ -10,12 +13,16 @@
 #include <benchmark/benchmark.h>
 #include <qcustomplot.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using velmora::TForm1;
 
@@ -25,39 +32,57 @@ constexpr int kChannels = 8;
 constexpr int kSamples = 1'000'000;
 constexpr int kBursts = 4;
 
+long ResidentKiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// An 8-channel file of `bursts` bursts of ns samples in dir.
+std::string WriteFile(const std::filesystem::path& dir, int32_t ns, int bursts) {
+    const std::string file = (dir / ("big" + std::to_string(ns) + ".sdf")).string();
+    core::SDFdata d;
+    d.StartTime = core::EncodeDateTime(2024, 1, 1, 0, 0, 0);
+    d.Nch = kChannels;
+    d.NS = ns;
+    d.DT = 10;
+    d.SampInterUnit = 1; // msec
+    d.Iteration = static_cast<int16_t>(bursts);
+    d.BurstInterval = 3;
+    d.BurstInterUnit = 4; // hr
+    for (int c = 0; c < kChannels; ++c) {
+        d.ChItem[c] = "ch" + std::to_string(c);
+        d.ChScale[c] = c < 4 ? "m" : "cm/s";
+        d.A[c] = 0.001f;
+    }
+    d.EditFileName = file;
+    d.ReserveMemArea();
+    d.SaveHeader(core::flkdSDF);
+    for (int b = 0; b < bursts; ++b) {
+        for (int c = 0; c < kChannels; ++c)
+            for (int s = 0; s < ns; ++s)
+                d.DataInt[c][s] = static_cast<int16_t>(((s * (c + 3) + b * 977) % 20000) - 10000);
+        d.WriteSDFData(b);
+    }
+    return file;
+}
+
 struct Fixture {
     std::filesystem::path dir;
     std::string file;
     core::ScriptedPrompter prompter;
     std::unique_ptr<Velmora9App> app;
+    std::map<int32_t, std::string> files; // by samples per burst
+    long residentBeforeOpen = 0;
 
     Fixture() {
         dir = std::filesystem::temp_directory_path() / ("velmora-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
-        file = (dir / "big.sdf").string();
-        core::SDFdata d;
-        d.StartTime = core::EncodeDateTime(2024, 1, 1, 0, 0, 0);
-        d.Nch = kChannels;
-        d.NS = kSamples;
-        d.DT = 10;
-        d.SampInterUnit = 1; // msec
-        d.Iteration = kBursts;
-        d.BurstInterval = 3;
-        d.BurstInterUnit = 4; // hr
-        for (int c = 0; c < kChannels; ++c) {
-            d.ChItem[c] = "ch" + std::to_string(c);
-            d.ChScale[c] = c < 4 ? "m" : "cm/s";
-            d.A[c] = 0.001f;
-        }
-        d.EditFileName = file;
-        d.ReserveMemArea();
-        d.SaveHeader(core::flkdSDF);
-        for (int b = 0; b < kBursts; ++b) {
-            for (int c = 0; c < kChannels; ++c)
-                for (int s = 0; s < kSamples; ++s)
-                    d.DataInt[c][s] = static_cast<int16_t>(((s * (c + 3) + b * 977) % 20000) - 10000);
-            d.WriteSDFData(b);
-        }
+        file = WriteFile(dir, kSamples, kBursts);
+        files[kSamples] = file;
         AppServices services;
         services.ProgramDir = dir.string();
         services.Prompter = &prompter;
@@ -68,6 +93,12 @@ struct Fixture {
         f.resize(1200, 800);
         f.show();
         QCoreApplication::processEvents();
+        residentBeforeOpen = ResidentKiB();
+    }
+    const std::string& File(int32_t ns) {
+        auto& f = files[ns];
+        if (f.empty()) f = WriteFile(dir, ns, 2);
+        return f;
     }
     ~Fixture() {
         app->Form1->close();
@@ -93,6 +124,26 @@ void WaitForReplot(QCustomPlot* chart) {
     QObject::disconnect(c);
 }
 
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// First of all: what the first shown file adds to the program's memory.
+void BM_BytesHeldPerShownSample(benchmark::State& state) {
+    Fixture& fx = Shared();
+    TForm1& f = *fx.app->Form1;
+    double perSample = 0;
+    for (auto _ : state) {
+        if (!f.OpenFile(fx.file)) state.SkipWithError("open failed");
+        WaitForReplot(f.Chart1);
+        perSample = (ResidentKiB() - fx.residentBeforeOpen) * 1024.0 / (double(kChannels) * kSamples);
+    }
+    state.counters["bytes_per_sample"] = perSample;
+}
+
 void BM_OpenAndDrawBurst0(benchmark::State& state) {
     Fixture& fx = Shared();
     TForm1& f = *fx.app->Form1;
@@ -104,20 +155,47 @@ void BM_OpenAndDrawBurst0(benchmark::State& state) {
         static_cast<double>(f.Chart1->graph(0)->data()->size()) * f.Chart1->graphCount();
 }
 
+// A burst step paired with reading the same burst alone.
 void BM_BurstStep(benchmark::State& state) {
     Fixture& fx = Shared();
     TForm1& f = *fx.app->Form1;
-    if (!f.isDataLoaded && !f.OpenFile(fx.file)) state.SkipWithError("open failed");
+    const auto ns = static_cast<int32_t>(state.range(0));
+    const std::string& file = fx.File(ns);
+    if (!f.OpenFile(file)) state.SkipWithError("open failed");
+    WaitForReplot(f.Chart1);
+    const int bursts = fx.app->FrmSDFdata.Iteration;
+    core::SDFdata reader;
+    reader.ExecLoadHeader(file);
+    reader.SDFfile = file;
+    reader.LoadSDFData(0);
+    std::vector<double> ratios, readMs;
     int b = 0;
     for (auto _ : state) {
-        b = (b + 1) % kBursts;
+        b = (b + 1) % bursts;
+        const auto t0 = std::chrono::steady_clock::now();
+        reader.LoadSDFData(b);
+        const auto t1 = std::chrono::steady_clock::now();
         if (!f.ShowBurstData(b)) state.SkipWithError("burst not shown");
         WaitForReplot(f.Chart1);
+        const auto t2 = std::chrono::steady_clock::now();
+        const double read = std::chrono::duration<double>(t1 - t0).count();
+        const double step = std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(step);
+        ratios.push_back(step / read);
+        readMs.push_back(read * 1e3);
     }
+    state.counters["read_ms"] = Median(readMs);
+    state.counters["x_read"] = Median(ratios);
 }
 
+BENCHMARK(BM_BytesHeldPerShownSample)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenAndDrawBurst0)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_BurstStep)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_BurstStep)
+    ->Arg(kSamples)
+    ->Arg(10 * kSamples)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20);
 
 } // namespace
 

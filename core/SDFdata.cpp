@@ -27,18 +27,65 @@ void SDFdata::CalcRecordSizes() {
 }
 
 void SDFdata::ReserveMemArea() {
+    SizeBurstBuffers(true);
+}
+
+void SDFdata::SizeBurstBuffers(bool fill) {
     if (Nch > kMaxSampleChannels || Nch < 0 || NS < 0 || Nch2 < 0)
         throw RangeError("Channel or sample count out of range");
     CalcRecordSizes(); // before allocating, so an impossible size allocates nothing
+    const auto ns = static_cast<std::size_t>(NS);
     try {
         DataInt.resize(kMaxSampleChannels);
+        if (fill) {
+            for (int c = 0; c < Nch; ++c) {
+                auto& ch = DataInt[static_cast<std::size_t>(c)];
+                if (ch.size() != ns) ++bufferChanges_;
+                ch.resize(ns);
+                // A smaller burst after a large one gives the memory back.
+                if (ch.capacity() > ch.size() + ch.size() / 2 + 4096) ch.shrink_to_fit();
+            }
+        }
+        const auto n2 = static_cast<std::size_t>(Nch2);
+        if (fill ? DataInt2.size() != n2 : DataInt2.size() < n2) {
+            ++bufferChanges_;
+            DataInt2.resize(n2);
+        }
+    } catch (const std::bad_alloc&) {
+        throw Error("Not enough memory for bursts of " + std::to_string(NS) + " samples in " +
+                    std::to_string(Nch) + " channels");
+    }
+}
+
+void SDFdata::FitBurstBuffers() {
+    if (DataInt.size() < static_cast<std::size_t>(kMaxSampleChannels)) SizeBurstBuffers(false);
+    ++bufferChanges_;
+    const auto ns = static_cast<std::size_t>(NS);
+    try {
         for (int c = 0; c < Nch; ++c) {
             auto& ch = DataInt[static_cast<std::size_t>(c)];
-            ch.resize(static_cast<std::size_t>(NS));
+            if (ch.size() > ns) ch.resize(ns);
             // A smaller burst after a large one gives the memory back.
-            if (ch.capacity() > ch.size() + ch.size() / 2 + 4096) ch.shrink_to_fit();
+            if (ch.capacity() > ns + ns / 2 + 4096) ch.shrink_to_fit();
+            if (ch.capacity() < ns) ch.reserve(ns);
         }
-        if (Nch2 > 0) DataInt2.resize(static_cast<std::size_t>(Nch2));
+        DataInt2.resize(static_cast<std::size_t>(Nch2));
+    } catch (const std::bad_alloc&) {
+        throw Error("Not enough memory for bursts of " + std::to_string(NS) + " samples in " +
+                    std::to_string(Nch) + " channels");
+    }
+}
+
+void SDFdata::CompleteBurst() {
+    const auto ns = static_cast<std::size_t>(std::max<int32_t>(NS, 0));
+    const int nch = std::min<int>(Nch, static_cast<int>(DataInt.size()));
+    try {
+        for (int c = 0; c < nch; ++c) {
+            auto& ch = DataInt[static_cast<std::size_t>(c)];
+            if (ch.size() != ns) ch.resize(ns);
+        }
+        if (Nch2 >= 0 && DataInt2.size() < static_cast<std::size_t>(Nch2))
+            DataInt2.resize(static_cast<std::size_t>(Nch2));
     } catch (const std::bad_alloc&) {
         throw Error("Not enough memory for bursts of " + std::to_string(NS) + " samples in " +
                     std::to_string(Nch) + " channels");

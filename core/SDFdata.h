@@ -97,10 +97,18 @@ class SDFdata {
     std::vector<std::vector<int16_t>> DataInt; // [channel][sample], 999 slots
     std::vector<int16_t> DataInt2;             // per-burst values
 
+    // Counts the changes the readers and ReserveMemArea made to the burst
+    // buffers (their sizes or samples). A caller that keeps the header
+    // across a dialog learns from it whether the shown burst must be read
+    // again; a header read alone changes nothing.
+    uint64_t BurstBufferChanges() const { return bufferChanges_; }
+
     uint32_t LRecBlock() const { return lRecBlock_; }
     uint32_t NRecPm() const { return nRecPm_; }
 
     // ---- object operations
+    // Every per-sample channel holds NS samples afterwards: those it held
+    // stay, new ones are 0 (writers fill the burst by index).
     void ReserveMemArea();
     void SetSamplingInterval();
     void ComboBoxSITUnitChange();
@@ -147,6 +155,23 @@ class SDFdata {
 
   private:
     bool UpdateOldSDFFormat(uint8_t version, const std::string& FL);
+
+    // ReserveMemArea with fill = true. Without, as the header readers use
+    // it: the sizes are checked and the record sizes set, but the samples
+    // are left alone (a header read in a dialog that is then cancelled has
+    // not touched the shown burst); the burst readers fit them.
+    void SizeBurstBuffers(bool fill);
+    // Start of a burst read: channels longer than NS are cut, shorter ones
+    // get room to grow as they are read, so a large burst is never
+    // zero-filled only to be overwritten.
+    void FitBurstBuffers();
+    // End of a burst read, however it ended: every per-sample channel still
+    // short of NS samples is completed with zeros, so that no channel is
+    // ever shorter than the burst (what ReserveMemArea would have left).
+    void CompleteBurst();
+    uint64_t bufferChanges_ = 0;
+    bool ReadSDFBlock(int iBlock);
+    bool ReadTSDBlock(int iBlock);
 
     // Where the blocks of the TSD file SDFfile begin, learnt as they are
     // read, so that reading burst k scans the earlier bursts only once.

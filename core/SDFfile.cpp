@@ -176,14 +176,25 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
     FixSingleBurstInterval();
     if (version < 4 && !UpdateOldSDFFormat(static_cast<uint8_t>(version), FL)) return false;
     ComboBoxSITUnitChange();
-    ReserveMemArea();
+    SizeBurstBuffers(false);
     return true;
 }
 
 bool SDFdata::LoadSDFData(int iBlock) {
     if (iBlock < 0) throw RangeError("Negative burst number");
+    try {
+        ReadSDFBlock(iBlock);
+    } catch (...) {
+        CompleteBurst();
+        throw;
+    }
+    CompleteBurst();
+    return true;
+}
+
+bool SDFdata::ReadSDFBlock(int iBlock) {
     BinaryFile f(SDFfile, O_RDONLY);
-    if (DataInt.size() < static_cast<std::size_t>(kMaxSampleChannels)) ReserveMemArea();
+    FitBurstBuffers();
     const int64_t offset = static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(iBlock) * lRecBlock_;
     const std::size_t nch = static_cast<std::size_t>(std::max<int16_t>(Nch, 0));
     const std::size_t ns = nch > 0 ? static_cast<std::size_t>(NS) : 0;
@@ -192,9 +203,18 @@ bool SDFdata::LoadSDFData(int iBlock) {
     const std::size_t samplesPerSlice = nch > 0 ? std::max<std::size_t>(1, (1u << 20) / (nch * 2)) : 0;
     static thread_local std::vector<int16_t> slice;
     slice.resize(std::min(samplesPerSlice, ns) * nch + static_cast<std::size_t>(std::max<int16_t>(Nch2, 0)));
+    // Channels that already hold the burst's length are written in place;
+    // shorter ones (a longer burst than before) grow as they are read, in
+    // chunks that pass through a small buffer, so nothing is zero-filled
+    // first and memory is taken as the samples arrive.
+    bool inPlace = true;
+    for (std::size_t c = 0; c < nch; ++c)
+        inPlace = inPlace && DataInt[c].size() == ns;
     std::vector<int16_t*> dst(nch);
     for (std::size_t c = 0; c < nch; ++c)
         dst[c] = DataInt[c].data();
+    const std::size_t chunk = nch > 0 ? std::max<std::size_t>(1, (1u << 15) / nch) : 0;
+    std::vector<int16_t> staged(inPlace ? 0 : chunk * nch);
     // A block cut short by the end of the file: the unread samples are missing.
     bool ended = false;
     for (std::size_t s0 = 0; s0 < ns; s0 += samplesPerSlice) {
@@ -207,12 +227,27 @@ bool SDFdata::LoadSDFData(int iBlock) {
         std::fill(slice.begin() + static_cast<std::ptrdiff_t>(got),
                   slice.begin() + static_cast<std::ptrdiff_t>(n * nch), ErrCode);
         const int16_t* src = slice.data();
-        if (nch == 1) {
+        if (inPlace && nch == 1) {
             std::copy(src, src + n, dst[0] + s0);
-        } else {
+        } else if (inPlace) {
             for (std::size_t s = s0; s < s0 + n; ++s)
                 for (std::size_t c = 0; c < nch; ++c)
                     dst[c][s] = *src++;
+        } else {
+            for (std::size_t k0 = 0; k0 < n; k0 += chunk) {
+                const std::size_t k = std::min(chunk, n - k0);
+                for (std::size_t j = 0; j < k; ++j)
+                    for (std::size_t c = 0; c < nch; ++c)
+                        staged[c * chunk + j] = *src++;
+                const std::size_t s = s0 + k0;
+                for (std::size_t c = 0; c < nch; ++c) {
+                    auto& ch = DataInt[c];
+                    const int16_t* from = staged.data() + c * chunk;
+                    const std::size_t own = ch.size() > s ? std::min(ch.size() - s, k) : 0;
+                    std::copy(from, from + own, ch.data() + s);
+                    ch.insert(ch.end(), from + own, from + k);
+                }
+            }
         }
     }
     if (Nch2 > 0) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -55,21 +56,23 @@ class TSDBlockAppender {
     void Close();
 
   private:
-    // The text of a raw value of one channel, formatted once per block and
-    // reused: a long block repeats the same few thousand values.
-    struct TextCache {
-        std::vector<uint32_t> at; // by raw + 32768: pool offset << 8 | length; 0: not yet formatted
-        std::string pool;
-    };
+    // The texts of one channel's raw values, formatted once and reused: a
+    // long block repeats the same few thousand values, and so do the
+    // blocks after it (caches are kept per scale and offset).
+    struct TextCache;
+    static std::shared_ptr<TextCache> CacheFor(float a, float b);
     void AppendValue(std::size_t c, int16_t raw);
+    // Room for n more bytes at the end of the buffer.
+    char* Room(std::size_t n);
 
     std::string path_;
     std::ofstream os_;
     TSDBlockShape shape_;
     TSDTextOptions options_;
-    std::string out_;
+    std::vector<char> out_;
+    std::size_t used_ = 0;
     bool lineStart_ = true;
-    std::vector<TextCache> cache_; // per sample channel; empty for short blocks
+    std::vector<std::shared_ptr<TextCache>> cache_; // per sample channel; empty for short blocks
 };
 
 // sample(s, c) gives the raw value of sample s of channel c, perBurst(k) the

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -42,6 +43,30 @@ class LineReader {
     bool ReadLine(std::string& line) {
         line.clear();
         return Next(&line);
+    }
+    // The next line without copying it when it lies whole in the buffer;
+    // otherwise it is gathered in `spill`. The view lasts until the next read.
+    bool ReadLine(std::string_view& view, std::string& spill) {
+        if (start_ < end_) {
+            const char* b = buf_.data() + start_;
+            const char* e = buf_.data() + end_;
+            const char* p = b;
+            while (p < e && *p != '\n' && *p != '\r')
+                ++p;
+            // A CR as the buffer's last byte may be followed by LF in the next fill.
+            if (p < e && (*p == '\n' || p + 1 < e)) {
+                const std::size_t n = static_cast<std::size_t>(p - b);
+                std::size_t used = n + 1;
+                if (*p == '\r' && p[1] == '\n') ++used;
+                start_ += used;
+                pos_ += static_cast<int64_t>(used);
+                view = std::string_view(b, n);
+                return true;
+            }
+        }
+        if (!ReadLine(spill)) return false;
+        view = spill;
+        return true;
     }
     bool SkipLine() { return Next(nullptr); }
 
@@ -134,27 +159,105 @@ class FieldCursor {
     bool done_ = false;
 };
 
+// The raw value of a number field: (x - b) / a rounded, halves to even.
+// The field is parsed as a double, which is fast; whenever the extended
+// parse could round to another integer (a result near a half, out of the
+// usual range, or not a plain finite number) it is parsed again in 80 bits,
+// so the result always equals the extended computation.
+enum class RawResult { Value, OutOfRange };
+RawResult FieldToRaw(const std::string_view field, float a, float b, int16_t& out, const std::string& file) {
+    std::string_view digits = field;
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    double xd = 0;
+    const auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), xd);
+    if (ec == std::errc() && p == digits.data() + digits.size() && !digits.empty()) {
+        const double v = static_cast<double>((static_cast<long double>(xd) - b) / a);
+        const double ax = std::fabs(xd), aa = std::fabs(static_cast<double>(a));
+        if (std::isfinite(v) && std::fabs(v) < 1e6 && (xd == 0 || ax > 1e-290) && aa > 1e-290) {
+            // Parsing in 80 bits moves x by less than a unit of the double's
+            // last place, and v by that over |a|.
+            const double margin =
+                1e-13 * (ax + std::fabs(static_cast<double>(b))) / aa + 1e-13 * std::fabs(v);
+            const double half = std::fabs(std::fabs(v - std::floor(v)) - 0.5);
+            if (half > margin) {
+                const double r = std::nearbyint(v);
+                if (r >= -32768.0 && r <= 32767.0) {
+                    out = static_cast<int16_t>(r);
+                    return RawResult::Value;
+                }
+                return RawResult::OutOfRange;
+            }
+        }
+    }
+    long double x = 0;
+    if (!ParseValue(field, x))
+        throw ConversionError("'" + std::string(field) + "' は数値ではありません（" + file + "）");
+    const double v = static_cast<double>((x - b) / a);
+    // Round first (halves to even), then test: 32767.5 becomes 32768 and is out of range.
+    const double r = std::nearbyint(v);
+    if (std::isfinite(r) && r >= -32768.0 && r <= 32767.0) {
+        out = static_cast<int16_t>(r);
+        return RawResult::Value;
+    }
+    return RawResult::OutOfRange;
+}
+
+// The raw values of the texts last read in one channel: a long block
+// repeats the same few thousand texts, and a text found here needs no
+// conversion. Only values in range are kept (the others ask a question).
+class TextMemo {
+  public:
+    bool Find(std::string_view f, int16_t& raw) const {
+        if (f.size() > kText) return false;
+        const Slot& s = slots_[Hash(f)];
+        if (s.len != f.size() || std::memcmp(s.text, f.data(), f.size()) != 0) return false;
+        raw = s.raw;
+        return true;
+    }
+    void Keep(std::string_view f, int16_t raw) {
+        if (f.size() > kText) return;
+        Slot& s = slots_[Hash(f)];
+        std::memcpy(s.text, f.data(), f.size());
+        s.len = static_cast<uint8_t>(f.size());
+        s.raw = raw;
+    }
+
+  private:
+    static constexpr std::size_t kText = 16, kSlots = 1 << 14;
+    struct Slot {
+        char text[kText];
+        uint8_t len = 0xFF; // empty
+        int16_t raw = 0;
+    };
+    static std::size_t Hash(std::string_view f) {
+        uint32_t h = 2166136261u;
+        for (const char c : f)
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return (h ^ (h >> 15)) & (kSlots - 1);
+    }
+    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+};
+
 // One data line of a TSD block turned into raw samples. Values beyond the
 // 16-bit range are asked about once a call; after Yes they become missing.
 class BlockConverter {
   public:
-    BlockConverter(Prompter& prompt, const std::string& file) : prompt_(prompt), file_(file) {}
+    // memoChannels: channels whose texts are remembered (those of long blocks).
+    BlockConverter(Prompter& prompt, const std::string& file, int memoChannels = 0)
+        : prompt_(prompt), file_(file), memo_(static_cast<std::size_t>(std::max(memoChannels, 0))) {}
 
     // False when the user refused to turn an out-of-range value into missing data.
-    bool ToRaw(std::string_view field, float a, float b, int16_t& out) {
+    bool ToRaw(std::string_view field, float a, float b, int16_t& out, int channel = -1) {
         field = TrimBlanks(field);
         if (field.empty() || field == "=") {
             out = ErrCode;
             return true;
         }
-        long double x = 0;
-        if (!ParseValue(field, x))
-            throw ConversionError("'" + std::string(field) + "' は数値ではありません（" + file_ + "）");
-        double v = static_cast<double>((x - b) / a);
-        // Round first (halves to even), then test: 32767.5 becomes 32768 and is out of range.
-        double r = std::nearbyint(v);
-        if (std::isfinite(r) && r >= -32768.0 && r <= 32767.0) {
-            out = static_cast<int16_t>(r);
+        TextMemo* memo =
+            channel >= 0 && static_cast<std::size_t>(channel) < memo_.size() ? &memo_[channel] : nullptr;
+        if (memo && memo->Find(field, out)) return true;
+        if (FieldToRaw(field, a, b, out, file_) == RawResult::Value) {
+            if (memo) memo->Keep(field, out);
             return true;
         }
         if (!toMissing_) {
@@ -170,6 +273,7 @@ class BlockConverter {
     Prompter& prompt_;
     const std::string& file_;
     bool toMissing_ = false;
+    std::vector<TextMemo> memo_;
 };
 
 struct FileStamp {
@@ -370,7 +474,7 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
         ChScale[i] = std::move(units[i]);
     }
     FixSingleBurstInterval();
-    ReserveMemArea();
+    SizeBurstBuffers(false);
     return true;
 }
 
@@ -440,25 +544,47 @@ bool SDFdata::FindTSDBlock(int iBlock, int64_t& offset) {
 }
 
 bool SDFdata::LoadTSDData(int iBlock) {
-    ReserveMemArea(); // no-op when the buffers already fit the header
+    bool ok = false;
+    try {
+        ok = ReadTSDBlock(iBlock);
+    } catch (...) {
+        CompleteBurst();
+        throw;
+    }
+    CompleteBurst();
+    return ok;
+}
+
+bool SDFdata::ReadTSDBlock(int iBlock) {
+    FitBurstBuffers();
     int64_t offset = 0;
     if (!FindTSDBlock(iBlock, offset)) return false;
     LineReader r(SDFfile);
     r.Seek(offset);
-    BlockConverter conv(Prompt(), SDFfile);
-    std::string line;
+    BlockConverter conv(Prompt(), SDFfile, NS >= 8192 ? Nch : 0);
+    // Channels shorter than the burst grow line by line as they are read.
+    std::string spill;
+    std::string_view line;
     for (int32_t q = 0; q < NS; ++q) {
-        if (!r.ReadLine(line)) {
+        if (!r.ReadLine(line, spill)) {
             Prompt().MessageDlg(kMsgShortData, MsgType::Error, Buttons::Ok);
             return false;
         }
         // A short line: the fields that are not there are missing samples.
         FieldCursor f(line);
-        for (int c = 0; c < Nch; ++c)
-            if (!conv.ToRaw(f.Next(), A[c], B[c], DataInt[c][q])) return false;
+        const auto at = static_cast<std::size_t>(q);
+        for (int c = 0; c < Nch; ++c) {
+            auto& ch = DataInt[c];
+            int16_t v = 0;
+            if (!conv.ToRaw(f.Next(), A[c], B[c], v, c)) return false;
+            if (at < ch.size())
+                ch[at] = v;
+            else
+                ch.push_back(v);
+        }
     }
     if (Nch2 > 0) {
-        if (!r.ReadLine(line)) {
+        if (!r.ReadLine(line, spill)) {
             Prompt().MessageDlg(kMsgShortData, MsgType::Error, Buttons::Ok);
             return false;
         }

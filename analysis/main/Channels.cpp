@@ -5,7 +5,10 @@
 #include "SDFdata.h"
 #include "TimeUnits.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace velmora {
@@ -15,6 +18,116 @@ namespace {
 // float constant lies a little above 3.0e38 and would let 3.0e38 through.
 constexpr double kMissingLimit = 3.0e38;
 } // namespace
+
+std::span<const int16_t> TSampleSource::Raw() const {
+    if (!Sdf || Channel < 0 || static_cast<std::size_t>(Channel) >= Sdf->DataInt.size()) return {};
+    const auto& raw = Sdf->DataInt[static_cast<std::size_t>(Channel)];
+    return {raw.data(), std::min(Count, raw.size())};
+}
+
+void TLineSeries::Points(std::vector<double>& x, std::vector<double>& y) const {
+    if (!FromSamples()) {
+        x = X;
+        y = Y;
+        return;
+    }
+    x.clear();
+    y.clear();
+    const auto raw = Samples.Raw();
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == core::ErrCode) continue;
+        x.push_back(Samples.Time(i));
+        y.push_back(Samples.Value(raw[i]));
+    }
+}
+
+void ReduceSamples(const TSampleSource& src, double lo, double hi, int columns, std::vector<double>& x,
+                   std::vector<double>& y) {
+    x.clear();
+    y.clear();
+    const std::span<const int16_t> raw = src.Raw();
+    const std::size_t n = raw.size();
+    if (n == 0) return;
+    auto put = [&](std::size_t i) {
+        x.push_back(src.Time(i));
+        y.push_back(src.Value(raw[i]));
+    };
+    const bool linear = src.Dx > 0 && hi > lo && std::isfinite(hi - lo) && columns > 0;
+    if (!linear) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (raw[i] != core::ErrCode) put(i);
+        return;
+    }
+    // Visible samples: i0 .. i1 - 1, found from the times, then corrected
+    // by the times themselves against rounding.
+    const auto indexAt = [&](double t) {
+        const double k = std::ceil((t - src.X0) / src.Dx);
+        return !(k > 0) ? std::size_t{0} : k >= static_cast<double>(n) ? n : static_cast<std::size_t>(k);
+    };
+    std::size_t i0 = indexAt(lo), i1 = indexAt(hi);
+    while (i0 > 0 && src.Time(i0 - 1) >= lo)
+        --i0;
+    while (i0 < n && src.Time(i0) < lo)
+        ++i0;
+    while (i1 < n && src.Time(i1) <= hi)
+        ++i1;
+    while (i1 > i0 && src.Time(i1 - 1) > hi)
+        --i1;
+    // The nearest present samples outside the range carry the lines off the plot.
+    std::size_t before = i0;
+    while (before > 0 && raw[before - 1] == core::ErrCode)
+        --before;
+    std::size_t after = i1;
+    while (after < n && raw[after] == core::ErrCode)
+        ++after;
+    if (before > 0) put(before - 1);
+    const std::size_t visible = i1 - i0;
+    if (visible <= std::max(kFullResolutionPoints, 4 * static_cast<std::size_t>(columns))) {
+        for (std::size_t i = i0; i < i1; ++i)
+            if (raw[i] != core::ErrCode) put(i);
+    } else {
+        const double width = hi - lo;
+        const auto columnOf = [&](std::size_t i) {
+            const double c = std::floor((src.Time(i) - lo) / width * columns);
+            return std::clamp(c, 0.0, static_cast<double>(columns - 1));
+        };
+        const bool rising = src.A >= 0;
+        std::size_t c0 = i0;
+        for (int j = 0; j < columns && c0 < i1; ++j) {
+            // The column's samples: c0 .. c1 - 1.
+            std::size_t c1 = indexAt(lo + width * (j + 1) / columns);
+            c1 = std::clamp(c1, c0, i1);
+            while (c1 < i1 && columnOf(c1) <= j)
+                ++c1;
+            while (c1 > c0 && columnOf(c1 - 1) > j)
+                --c1;
+            int16_t mn = INT16_MAX, mx = INT16_MIN;
+            for (std::size_t i = c0; i < c1; ++i) {
+                const int16_t r = raw[i];
+                mx = std::max(mx, r);
+                mn = std::min<int16_t>(mn, r == core::ErrCode ? int16_t{INT16_MAX} : r);
+            }
+            if (mx != core::ErrCode) { // any present sample
+                std::size_t f = c0, l = c1 - 1;
+                while (raw[f] == core::ErrCode)
+                    ++f;
+                while (raw[l] == core::ErrCode)
+                    --l;
+                put(f);
+                if (l > f) {
+                    const double tm = src.Time(f + (l - f) / 2);
+                    x.push_back(tm);
+                    y.push_back(src.Value(rising ? mn : mx));
+                    x.push_back(tm);
+                    y.push_back(src.Value(rising ? mx : mn));
+                    put(l);
+                }
+            }
+            c0 = c1;
+        }
+    }
+    if (after < n) put(after);
+}
 
 double NoCalItems::CalItemValue(int, int) const {
     return core::MissingValue;
@@ -182,39 +295,17 @@ void ChannelList::SetUpCurve(int k, TChannel& ch, int ich) {
     s.SeriesColor = ch.Line.Color;
     if (ch.Line.Style == TPenStyle::Clear && marker && ch.Line.PointerPen)
         s.SeriesColor = ch.Line.PointerPen->Color;
+    s.Samples = {};
     if (added) return; // keeps its points
     if (ich < nch) {
-        // Written by index into vectors that keep their size from burst to
-        // burst: a long burst is redrawn without reallocating.
+        // The curve draws from the burst's samples, which the chart reads
+        // when it draws: no copy of the burst is held here.
+        std::vector<double>().swap(s.X);
+        std::vector<double>().swap(s.Y);
         const auto& raw = sdf_.DataInt.at(static_cast<std::size_t>(ich));
         const std::size_t n =
             static_cast<std::size_t>(std::max(0, std::min<int>(SampleSize, static_cast<int>(raw.size()))));
-        s.X.resize(n);
-        s.Y.resize(n);
-        double* X = s.X.data();
-        double* Y = s.Y.data();
-        const double si = sdf_.SamplingInterval;
-        const double x0 = isDateTime ? DisplayedStartTime : 0.0;
-        // Physical values of every raw value, in the channel's extended
-        // precision; a long burst looks them up instead of computing each.
-        std::vector<double> table;
-        const bool useTable = n > 4 * 65536;
-        if (useTable) {
-            table.resize(65536);
-            for (int r = -32768; r < 32768; ++r)
-                table[static_cast<std::size_t>(r + 32768)] = static_cast<double>(r * ch.A + ch.B);
-        }
-        std::size_t m = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const int16_t r = raw[i];
-            if (r == core::ErrCode) continue;
-            X[m] = static_cast<double>(static_cast<int>(i)) * si + x0;
-            Y[m] =
-                useTable ? table[static_cast<std::size_t>(r + 32768)] : static_cast<double>(r * ch.A + ch.B);
-            ++m;
-        }
-        s.X.resize(m);
-        s.Y.resize(m);
+        s.Samples = {&sdf_, ich, n, ch.A, ch.B, isDateTime ? DisplayedStartTime : 0.0, sdf_.SamplingInterval};
     } else {
         s.X.clear();
         s.Y.clear();

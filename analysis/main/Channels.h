@@ -6,7 +6,9 @@
 // through ChartSink.
 #include "SeriesProperty.h"
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,44 @@ struct TChannel {
     TSeriesProperty Line;
 };
 
-// One curve of the main chart as the model keeps it. Added results exist
-// only as these points, so the model is their owner.
+// The samples a file channel's curve draws from: the burst's 16-bit raw
+// samples of channel Channel of Sdf (not owned), sample i at time
+// i × Dx + X0, value raw × A + B; missing samples give no point.
+struct TSampleSource {
+    const core::SDFdata* Sdf = nullptr;
+    int Channel = 0;
+    std::size_t Count = 0; // samples shown (the burst's length when drawn)
+    long double A = 1, B = 0;
+    double X0 = 0, Dx = 1;
+
+    // The raw samples, at most Count (fewer if the burst has shrunk since).
+    std::span<const int16_t> Raw() const;
+    double Time(std::size_t i) const { return static_cast<double>(static_cast<int>(i)) * Dx + X0; }
+    double Value(int16_t raw) const { return static_cast<double>(raw * A + B); }
+};
+
+// The points that draw src's samples with time in [lo, hi] on `columns`
+// pixel columns. Few samples (up to kFullResolutionPoints or 4 per column):
+// every present sample. More: per column the first and last present sample
+// and, between them, the column's minimum and maximum, so the drawn curve
+// spans in each column exactly what the samples span. Either way the
+// nearest present sample outside each end is added, so lines leave the
+// plot as before. Times x come out in order.
+constexpr std::size_t kFullResolutionPoints = 16384;
+void ReduceSamples(const TSampleSource& src, double lo, double hi, int columns, std::vector<double>& x,
+                   std::vector<double>& y);
+
+// One curve of the main chart as the model keeps it. Added results and
+// calculated items exist only as their points X and Y, so the model is
+// their owner; a file channel's curve holds no points but its Samples,
+// which the chart reduces to what its pixels can show.
 struct TLineSeries {
     std::vector<double> X, Y;
+    TSampleSource Samples; // Samples.Sdf set: the curve is these samples, X and Y empty
+    bool FromSamples() const { return Samples.Sdf != nullptr; }
+    // Points of the curve: X and Y, or a file channel's samples, missing
+    // ones left out (whole copies, for small curves and tests).
+    void Points(std::vector<double>& x, std::vector<double>& y) const;
     bool Active = false;
     std::string Title = " ";
     TSeriesProperty Look;       // pen, marker and axis of the curve

@@ -84,27 +84,41 @@ PickResult FindNearestPoint(const std::vector<TLineSeries>& curves, int count, c
         const TLineSeries& s = curves[static_cast<std::size_t>(c)];
         if (!s.Active) continue;
         const PixelAxis& y = s.Look.VertAxis == TVertAxis::Right ? right : left;
-        const std::size_t m = std::min(s.X.size(), s.Y.size());
+        // A file channel's curve is its samples (missing ones are no
+        // points); any other curve its X and Y.
+        const std::span<const int16_t> raw = s.FromSamples() ? s.Samples.Raw() : std::span<const int16_t>();
+        const std::size_t m = s.FromSamples() ? raw.size() : std::min(s.X.size(), s.Y.size());
+        const auto xAt = [&](std::size_t i) { return s.FromSamples() ? s.Samples.Time(i) : s.X[i]; };
         std::size_t first = 0;
         bool sorted = false;
         // Times that grow (file channels, calculated items): skip straight to
         // the points near the pointer; they come first in point order anyway.
-        if (!x.Logarithmic && x.Upper > x.Lower && m > 64 && std::is_sorted(s.X.begin(), s.X.begin() + m)) {
-            sorted = true;
+        if (!x.Logarithmic && x.Upper > x.Lower && m > 64) {
             const double from = x.FromPixel(mx - tolerance - 1);
-            first =
-                static_cast<std::size_t>(std::lower_bound(s.X.begin(), s.X.begin() + m, from) - s.X.begin());
+            if (s.FromSamples() && s.Samples.Dx > 0) {
+                sorted = true;
+                const double k = std::floor((from - s.Samples.X0) / s.Samples.Dx);
+                first = !(k > 0) ? 0 : k >= static_cast<double>(m) ? m : static_cast<std::size_t>(k);
+            } else if (!s.FromSamples() && std::is_sorted(s.X.begin(), s.X.begin() + m)) {
+                sorted = true;
+                first = static_cast<std::size_t>(std::lower_bound(s.X.begin(), s.X.begin() + m, from) -
+                                                 s.X.begin());
+            }
         }
         for (std::size_t i = first; i < m; ++i) {
-            const double px = std::round(x.ToPixel(s.X[i]));
+            if (s.FromSamples() && raw[i] == core::ErrCode) continue;
+            const double px = std::round(x.ToPixel(xAt(i)));
             if (sorted && px > mx + tolerance) break; // sorted: nothing further can be near
             if (!(std::abs(px - mx) <= tolerance)) continue;
-            const double py = std::round(y.ToPixel(s.Y[i]));
+            const double v = s.FromSamples() ? s.Samples.Value(raw[i]) : s.Y[i];
+            const double py = std::round(y.ToPixel(v));
             if (!(std::abs(py - my) <= tolerance)) continue;
             r.Curve = c;
             r.Point = i;
             r.Px = static_cast<int>(px);
             r.Py = static_cast<int>(py);
+            r.X = xAt(i);
+            r.Y = v;
             return r;
         }
     }

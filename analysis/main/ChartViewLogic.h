@@ -65,8 +65,9 @@ struct PixelAxis {
 
 struct PickResult {
     int Curve = -1;        // index into the curve list, -1 for none
-    std::size_t Point = 0; // index of the point in the curve
+    std::size_t Point = 0; // index of the point in the curve (a file channel's: its sample)
     int Px = 0, Py = 0;    // its pixel position
+    double X = 0, Y = 0;   // its time and value
     bool Found() const { return Curve >= 0; }
 };
 

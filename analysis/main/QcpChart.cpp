@@ -1,5 +1,8 @@
 #include "QcpChart.h"
 
+#include "TimeUnits.h"
+
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -79,6 +82,12 @@ QcpChart::QcpChart(QCustomPlot* plot) : plot_(plot) {
     plot_->legend->setVisible(true);
     plot_->yAxis2->setVisible(false);
     plot_->setNoAntialiasingOnDrag(true);
+    // After the layout the plot's width is known and the drawing follows.
+    layoutHook_ = QObject::connect(plot_, &QCustomPlot::afterLayout, plot_, [this] { ReduceCurves(); });
+}
+
+QcpChart::~QcpChart() {
+    QObject::disconnect(layoutHook_);
 }
 
 void QcpChart::SetCurveCount(int n) {
@@ -87,6 +96,7 @@ void QcpChart::SetCurveCount(int n) {
         graphs_.pop_back();
     }
     extents_.resize(static_cast<std::size_t>(n));
+    sources_.resize(static_cast<std::size_t>(n));
     while (static_cast<int>(graphs_.size()) < n) {
         QCPGraph* g = plot_->addGraph(plot_->xAxis, plot_->yAxis);
         g->setName(" ");
@@ -113,9 +123,42 @@ void QcpChart::UpdateCurve(int k, const TLineSeries& s) {
     }
     if (s.Look.PointerBrush) marker.setBrush(ToQColor(s.Look.PointerBrush->Color));
     g->setScatterStyle(marker);
+    Source& source = sources_.at(static_cast<std::size_t>(k));
+    if (s.FromSamples()) {
+        source = Source{s.Samples};
+        // Extents from the 16-bit samples; the points come at the next drawing.
+        const std::span<const int16_t> raw = s.Samples.Raw();
+        int16_t mn = INT16_MAX, mx = INT16_MIN;
+        for (const int16_t r : raw) {
+            mx = std::max(mx, r);
+            mn = std::min<int16_t>(mn, r == core::ErrCode ? int16_t{INT16_MAX} : r);
+        }
+        Extent e;
+        if (mx != core::ErrCode) {
+            std::size_t f = 0, l = raw.size() - 1;
+            while (raw[f] == core::ErrCode)
+                ++f;
+            while (raw[l] == core::ErrCode)
+                --l;
+            const double a = s.Samples.Value(mn), b = s.Samples.Value(mx);
+            e = Extent{s.Samples.Time(f), s.Samples.Time(l), std::min(a, b), std::max(a, b), true};
+            e.valid = e.keyLo <= e.keyHi && e.valueLo <= e.valueHi &&
+                      std::isfinite(e.keyLo + e.keyHi + e.valueLo + e.valueHi);
+        } else {
+            g->data()->clear();
+        }
+        extents_.at(static_cast<std::size_t>(k)) = e;
+        return;
+    }
+    source = Source{};
+    SetPoints(g, s.X, s.Y, static_cast<std::size_t>(k));
+}
+
+void QcpChart::SetPoints(QCPGraph* g, const std::vector<double>& X, const std::vector<double>& Y,
+                         std::size_t k) {
     // Points go in as one block of key-value pairs (no per-point objects),
     // written in place; one pass also finds the extents and the key order.
-    const std::size_t n = std::min(s.X.size(), s.Y.size());
+    const std::size_t n = std::min(X.size(), Y.size());
     QCPGraphDataContainer& data = *g->data();
     if (data.size() != static_cast<int>(n)) data.set(QVector<QCPGraphData>(static_cast<qsizetype>(n)), true);
     constexpr double inf = std::numeric_limits<double>::infinity();
@@ -124,7 +167,7 @@ void QcpChart::UpdateCurve(int k, const TLineSeries& s) {
     auto it = data.begin();
     for (std::size_t i = 0; i < n; ++i, ++it) {
         // Plain member stores: the library's constructor is not inlined.
-        const double x = s.X[i], y = s.Y[i];
+        const double x = X[i], y = Y[i];
         it->key = x;
         it->value = y;
         sorted &= !(x < prev);
@@ -136,8 +179,28 @@ void QcpChart::UpdateCurve(int k, const TLineSeries& s) {
         vhi = y > vhi ? y : vhi;
     }
     if (!sorted) data.sort();
-    extents_.at(static_cast<std::size_t>(k)) =
+    if (sources_.at(k).src.Sdf) return; // a reduced curve keeps the extents of all its samples
+    extents_.at(k) =
         Extent{klo, khi, vlo, vhi, klo <= khi && vlo <= vhi && std::isfinite(klo + khi + vlo + vhi)};
+}
+
+void QcpChart::ReduceCurves() {
+    for (std::size_t k = 0; k < graphs_.size() && k < sources_.size(); ++k) {
+        Source& s = sources_[k];
+        QCPGraph* g = graphs_[k];
+        if (!s.src.Sdf || !g->visible()) continue;
+        QCPAxis* key = g->keyAxis();
+        const QCPRange r = key->range();
+        // A logarithmic time axis has no even columns: every sample is drawn.
+        const int columns = key->scaleType() == QCPAxis::stLinear ? std::max(1, key->axisRect()->width()) : 0;
+        if (!s.dirty && s.lo == r.lower && s.hi == r.upper && s.columns == columns) continue;
+        velmora::ReduceSamples(s.src, r.lower, r.upper, columns, reducedX_, reducedY_);
+        SetPoints(g, reducedX_, reducedY_, k);
+        s.dirty = false;
+        s.lo = r.lower;
+        s.hi = r.upper;
+        s.columns = columns;
+    }
 }
 
 void QcpChart::SetVerticalAxisTitles(const std::string& left, const std::string& right) {
@@ -151,7 +214,10 @@ void QcpChart::Replot() {
         if (g->visible() && g->valueAxis() == plot_->yAxis2) right = true;
     plot_->yAxis2->setVisible(right || !plot_->yAxis2->label().isEmpty());
     // An axis set by hand (axis dialog, time-axis window) keeps its range.
-    for (QCPAxis* a : {plot_->xAxis, plot_->yAxis, plot_->yAxis2})
+    // The time axis first: the file channels' points follow its range.
+    if (chartdlg::AxisAutomatic(plot_->xAxis) && !FitAxis(plot_->xAxis)) plot_->xAxis->rescale(true);
+    ReduceCurves();
+    for (QCPAxis* a : {plot_->yAxis, plot_->yAxis2})
         if (chartdlg::AxisAutomatic(a) && !FitAxis(a)) a->rescale(true);
     plot_->replot(QCustomPlot::rpQueuedReplot);
 }

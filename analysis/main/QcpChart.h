@@ -5,6 +5,7 @@
 #include "Settings.h"
 
 #include <QColor>
+#include <QMetaObject>
 #include <vector>
 
 class QCustomPlot;
@@ -18,6 +19,9 @@ velmora::TColor FromQColor(const QColor& c);
 class QcpChart : public velmora::ChartSink {
   public:
     explicit QcpChart(QCustomPlot* plot);
+    ~QcpChart() override;
+    QcpChart(const QcpChart&) = delete;
+    QcpChart& operator=(const QcpChart&) = delete;
 
     void SetCurveCount(int n) override;
     void UpdateCurve(int k, const velmora::TLineSeries& s) override;
@@ -45,4 +49,20 @@ class QcpChart : public velmora::ChartSink {
     };
     std::vector<Extent> extents_;
     bool FitAxis(QCPAxis* axis);
+
+    // File channels' curves hold no points of their own: before each
+    // drawing their samples are reduced to what the visible time range and
+    // the plot's width in pixels can show (again only when either changed
+    // or the samples were updated).
+    struct Source {
+        velmora::TSampleSource src; // src.Sdf null: a curve of points
+        bool dirty = true;
+        double lo = 0, hi = 0;
+        int columns = 0;
+    };
+    std::vector<Source> sources_; // one per curve
+    std::vector<double> reducedX_, reducedY_;
+    QMetaObject::Connection layoutHook_;
+    void ReduceCurves();
+    void SetPoints(QCPGraph* g, const std::vector<double>& x, const std::vector<double>& y, std::size_t k);
 };

@@ -68,6 +68,9 @@ class TForm1 : public QMainWindow {
     // False when cancelled or unreadable; then the shown file, the shared
     // time-series object and the file list stay as they were.
     bool SDFloadMain(std::string& FL);
+    // After a cancelled open or header view: reads the shown burst again
+    // when the dialog changed the sample buffers, and redraws it.
+    void RestoreShown(bool readAgain);
     // Takes the file whose header and burst 0 the time-series object holds
     // into the display.
     void SetSDFdataToGraph(const std::string& FL);
@@ -120,6 +123,9 @@ class TForm1 : public QMainWindow {
     velmora::TMainIniSettings IniSettings; // window place and recent files
     int PosListedFile = 0;
     int NumFile = 0, iFile = -1, iRec_prev = -1;
+    // Burst 0 of the file just opened is in the buffers already: showing it
+    // does not read it again.
+    bool burst0Read_ = false;
     bool isDataLoaded = false, isDrawing = false;
     std::string OpenDialogDir, GraphFormatDialogDir;
 

@@ -358,8 +358,7 @@ void TForm1::Chart1MouseMove(const QPoint& pos) {
         if (PrePos.x() != 0) ClearPick();
         return;
     }
-    const TLineSeries& s = channels_->LineSeries[static_cast<std::size_t>(pick.Curve)];
-    const double x = s.X[pick.Point], y = s.Y[pick.Point];
+    const double x = pick.X, y = pick.Y;
     int ch = -1;
     for (int i = 0; i < channels_->NumberOfChannel; ++i)
         if (channels_->Channel[static_cast<std::size_t>(i)].LineNo == pick.Curve) {

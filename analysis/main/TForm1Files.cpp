@@ -31,6 +31,9 @@
 #include <QToolBar>
 #include <qcustomplot.h>
 
+#include <algorithm>
+#include <memory>
+
 using velmora::TForm1;
 
 using coreui::Q;
@@ -39,6 +42,47 @@ using coreui::S;
 using namespace velmora;
 
 namespace {
+
+// What a cancelled open or header view puts back: the shown file's header
+// and state, without a copy of its samples. A dialog that only read
+// headers has not touched them; one that read a burst has, and then the
+// shown burst is read again from the shown file.
+class KeptHeader {
+  public:
+    explicit KeptHeader(core::SDFdata& d) : d_(d), changes_(d.BurstBufferChanges()) {
+        Samples samples(d_);
+        header_ = std::make_unique<core::SDFdata>(d_);
+    }
+    // Puts the header back; true when the samples must be read again.
+    bool Restore() {
+        const bool changed = d_.BurstBufferChanges() != changes_;
+        Samples samples(d_);
+        d_ = std::move(*header_);
+        return changed;
+    }
+
+  private:
+    // Holds the object's sample buffers aside while it lives.
+    struct Samples {
+        core::SDFdata& d;
+        std::vector<std::vector<int16_t>> data;
+        std::vector<int16_t> perBurst;
+        explicit Samples(core::SDFdata& x)
+            : d(x), data(std::move(x.DataInt)), perBurst(std::move(x.DataInt2)) {
+            d.DataInt.clear();
+            d.DataInt2.clear();
+        }
+        ~Samples() {
+            d.DataInt = std::move(data);
+            d.DataInt2 = std::move(perBurst);
+        }
+        Samples(const Samples&) = delete;
+        Samples& operator=(const Samples&) = delete;
+    };
+    core::SDFdata& d_;
+    uint64_t changes_;
+    std::unique_ptr<core::SDFdata> header_;
+};
 const QString kCaption = QStringLiteral("時系列解析 Velmora 9");
 const QString kStartTimeLabel = QStringLiteral("開始時刻：");
 
@@ -209,17 +253,19 @@ bool TForm1::SDFloadMain(std::string& FL) {
     core::SDFdata& d = app_.FrmSDFdata;
     // The header dialog reads into the shared object; a cancel puts the
     // shown file's header and burst back.
-    core::SDFdata kept = d;
+    KeptHeader kept(d);
     bool ok = false;
     GuardedCall(app_.Prompter, [&] { ok = d.LoadHeader(FL); });
     if (!ok) {
-        d = std::move(kept);
+        RestoreShown(kept.Restore());
         return false;
     }
+    burst0Read_ = true;                              // the dialog's OK read it
     ToolButton("SetCalItemsCmd")->setChecked(false); // an opened file drops the calculated items
     if (NumFile == 0) NumFile = 1;
     if (NumFile == 1) LoadedFile = {FL};
     GuardedCall(app_.Prompter, [&] { SetSDFdataToGraph(FL); });
+    burst0Read_ = false;
     UpdateFileNavigator();
     return true;
 }
@@ -282,6 +328,7 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
         if (same) drawn = ShowBurstData(0);
         burstBar->setVisible(false);
     }
+    burst0Read_ = false; // from here on, burst 0 is read when asked for
     if (!same || ToolButton("ToolButtonSetting")->isChecked())
         SetItemsAndDraw(drawn);
     else if (!drawn)
@@ -380,7 +427,7 @@ void TForm1::TrackBarFileChange(int p) {
     if (p == iFile || p < 0 || p >= static_cast<int>(LoadedFile.size())) return;
     core::SDFdata& d = app_.FrmSDFdata;
     const std::string path = LoadedFile[static_cast<std::size_t>(p)];
-    core::SDFdata kept = d;
+    KeptHeader kept(d);
     bool ok = false;
     try {
         ok = d.ExecLoadHeader(path);
@@ -394,7 +441,7 @@ void TForm1::TrackBarFileChange(int p) {
     }
     if (!ok) {
         // The shown file stays, and so does the navigator.
-        d = std::move(kept);
+        RestoreShown(kept.Restore());
         {
             const QSignalBlocker block(TrackBarFile);
             TrackBarFile->setValue(iFile);
@@ -404,7 +451,9 @@ void TForm1::TrackBarFileChange(int p) {
         return;
     }
     iFile = p;
+    burst0Read_ = true;
     SetSDFdataToGraph(path);
+    burst0Read_ = false;
     ToolButton("ToolButtonPreviousFile")->setEnabled(iFile > 0);
     ToolButton("ToolButtonNextFile")->setEnabled(iFile < NumFile - 1);
 }
@@ -422,14 +471,16 @@ void TForm1::SetBurstScroll() {
 
 bool TForm1::ShowBurstData(int iblock) {
     core::SDFdata& d = app_.FrmSDFdata;
+    const bool inBuffers = iblock == 0 && burst0Read_;
+    burst0Read_ = false;
     if (iblock < 0) return false;
     bool ok = false;
     if (d.isFileKind == core::flkdSDF) {
         // The reader fills a burst beyond the end of the file with missing
         // samples; such a burst is not in the file and cannot be shown.
-        ok = SdfBurstPresent(d, iblock) && d.LoadSDFData(iblock);
+        ok = SdfBurstPresent(d, iblock) && (inBuffers || d.LoadSDFData(iblock));
     } else {
-        ok = d.LoadTSDData(iblock);
+        ok = inBuffers || d.LoadTSDData(iblock);
     }
     if (!ok) return false;
     iRec_prev = iblock;
@@ -524,7 +575,7 @@ void TForm1::ReplayStep() {
 void TForm1::HeaderInfoClick() {
     if (InputFile.empty()) return;
     core::SDFdata& d = app_.FrmSDFdata;
-    core::SDFdata kept = d;
+    KeptHeader kept(d);
     std::string FL = InputFile;
     bool ok = false;
     GuardedCall(app_.Prompter, [&] { ok = d.LoadHeader(FL); });
@@ -536,7 +587,15 @@ void TForm1::HeaderInfoClick() {
         if (SDFloadMain(again)) return;
     }
     // Not read again: the object goes back to the shown file and burst.
-    d = std::move(kept);
+    RestoreShown(kept.Restore());
+}
+
+void TForm1::RestoreShown(bool readAgain) {
+    if (!readAgain || !isDataLoaded) return;
+    core::SDFdata& d = app_.FrmSDFdata;
+    const int shown = std::max(iRec_prev, 0);
+    GuardedCall(app_.Prompter, [&] { d.LoadBlockData(shown); });
+    channels_->ResetGraph();
 }
 
 void TForm1::CloseFileClick() {

@@ -118,6 +118,34 @@ TEST(TSDWriter, LongBlocksReuseTheTextOfEachRawValue) {
     EXPECT_TRUE(text.compare(text.size() - expected.size(), expected.size(), expected) == 0);
 }
 
+// The texts kept from one block serve the next only with the same scale
+// and offset: blocks of other coefficients are formatted with their own.
+TEST(TSDWriter, KeptTextsFollowTheScaleOfEachBlock) {
+    testfiles::TempDir tmp("tsd-cache-scales");
+    Record r;
+    r.Nch = 1;
+    r.Nch2 = 0;
+    r.NS = 8192;
+    const std::string path = tmp.Path("scales.tsd");
+    WriteTSDHeader(path, HeaderFieldsOf(r), {});
+    const auto raw = [](int32_t s, int) { return static_cast<int16_t>(s * 7 - 20000); };
+    const std::array<float, 3> scales = {0.5f, 0.25f, 0.5f};
+    const std::array<float, 3> offsets = {0, 0, 1e-3f};
+    std::string expected;
+    for (int k = 0; k < 3; ++k) {
+        const std::array<float, 1> a = {scales[k]}, b = {offsets[k]};
+        AppendTSDBlock(path, k, {r.NS, 1, 0, a, b}, raw, [](int) { return int16_t{0}; });
+        expected += "No." + std::to_string(k + 1) + "\r\n";
+        for (int32_t s = 0; s < r.NS; ++s)
+            expected += FormatGeneral(
+                            static_cast<long double>(raw(s, 0)) * a[0] + static_cast<long double>(b[0]), 7) +
+                        "\r\n";
+    }
+    const std::string text = ReadAll(path);
+    ASSERT_GE(text.size(), expected.size());
+    EXPECT_TRUE(text.compare(text.size() - expected.size(), expected.size(), expected) == 0);
+}
+
 TEST(SDFHeaderWriter, InPlaceKeepsTheBlocksFreshStartsANewFile) {
     testfiles::TempDir tmp("sdf-header");
     Record r;

@@ -1,10 +1,14 @@
 #include "Cp932.h"
 #include "Errors.h"
+#include "NumberText.h"
 #include "SDFdata.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -628,6 +632,90 @@ TEST_F(TSDfileTest, AFailedHeaderWriteKeepsThePreviousFile) {
     for (auto& e : fs::directory_iterator(dir))
         files += e.is_regular_file();
     EXPECT_EQ(files, 1); // no temporary file left behind
+}
+
+// Values read as the extended-precision conversion gives them: every text
+// the writer makes of a raw value, halves between raw values written with
+// 7, 17 and 21 digits and a hair to either side, the range limits, and
+// numbers no double holds; each against strtold with (x - B) / A rounded.
+TEST_F(TSDfileTest, ValuesReadExactlyAsTheExtendedConversionGivesThem) {
+    struct Scale {
+        float a, b;
+    };
+    const Scale scales[] = {{1, 0},        {0.1f, 0},   {0.01f, -5},  {0.0123457f, -3.3f}, {3.0517578e-5f, 0},
+                            {0.7f, 0.35f}, {1e-30f, 0}, {-2.5f, 1e6f}};
+    constexpr int nch = static_cast<int>(std::size(scales));
+    std::vector<std::vector<std::string>> fields(nch);
+    auto text = [](const char* format, long double v) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, format, v);
+        return std::string(buf);
+    };
+    for (int c = 0; c < nch; ++c) {
+        const long double a = scales[c].a, b = scales[c].b;
+        auto& f = fields[static_cast<std::size_t>(c)];
+        for (int r = -32768; r < 32768; r += 13)
+            f.push_back(FormatGeneral(r * a + b, 7));
+        for (int r = -32769; r < 32768; r += 997) {
+            const long double half = (r + 0.5L) * a + b;
+            for (const char* format : {"%.7Lg", "%.17Lg", "%.21Lg"})
+                f.push_back(text(format, half));
+            f.push_back(text("%.21Lg", half * (1 + 1e-16L)));
+            f.push_back(text("%.21Lg", half * (1 - 1e-16L)));
+            f.push_back(text("%.21Lg", half + 1e-13L * a));
+        }
+        for (const char* t : {"-0", "+3.5", "2.5000000000000001", "1e-320", "-1e-400", "1e400", "32767.5",
+                              "-32768.5", "-32767.5", "32766.5", "0.35", "1.05",
+                              "123456789012345678901234567890", "inf", "-nan", " 2.5 ", "4.5"})
+            f.push_back(t);
+        // Again, so that a block this long reads the repeated texts from
+        // what it remembers of them.
+        const std::size_t once = f.size();
+        for (std::size_t i = 0; i < once; ++i)
+            f.push_back(f[i]);
+    }
+    std::size_t lines = 0;
+    for (const auto& f : fields)
+        lines = std::max(lines, f.size());
+    std::vector<std::string> file = {"Time Series Data Text Format Ver.2",
+                                     "c",
+                                     "2020/01/01 00:00:00 000",
+                                     "1 sec",
+                                     "1",
+                                     "0 sec",
+                                     std::to_string(nch) + ",0",
+                                     std::to_string(lines)};
+    std::string as, bs, names;
+    for (int c = 0; c < nch; ++c) {
+        as += (c ? "," : "") + text("%.9Lg", scales[c].a);
+        bs += (c ? "," : "") + text("%.9Lg", scales[c].b);
+        names += c ? ",x" : "x";
+    }
+    file.insert(file.end(), {as, bs, names, names, "No.1"});
+    for (std::size_t i = 0; i < lines; ++i) {
+        std::string l;
+        for (int c = 0; c < nch; ++c) {
+            const auto& f = fields[static_cast<std::size_t>(c)];
+            l += (c ? "," : "") + (i < f.size() ? f[i] : "=");
+        }
+        file.push_back(l);
+    }
+    ASSERT_GE(lines, 8192u); // long enough for the remembered texts
+    Open(TsdFile("tricky.tsd", file));
+    for (int c = 0; c < nch; ++c)
+        ASSERT_EQ(d.A[c], scales[c].a);
+    ASSERT_TRUE(d.LoadTSDData(0));
+    EXPECT_EQ(Messages(), std::vector<std::string>{kOutOfRange}); // asked once, answered Yes
+    for (int c = 0; c < nch; ++c) {
+        const auto& f = fields[static_cast<std::size_t>(c)];
+        for (std::size_t i = 0; i < f.size(); ++i) {
+            const long double x = std::strtold(f[i].c_str(), nullptr);
+            const double r = std::nearbyint(static_cast<double>((x - d.B[c]) / d.A[c]));
+            const int16_t want =
+                std::isfinite(r) && r >= -32768.0 && r <= 32767.0 ? static_cast<int16_t>(r) : ErrCode;
+            ASSERT_EQ(d.DataInt[c][i], want) << "channel " << c << " text '" << f[i] << "'";
+        }
+    }
 }
 
 } // namespace

@@ -111,7 +111,7 @@ TFrmSDFdata::TFrmSDFdata(SDFdata& sdf, QWidget* parent) : QDialog(parent), sdf_(
     Paste1 = PopupMenu1->addAction(QStringLiteral("貼り付け(&P)"));
 
     Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
+    Timer1->setInterval(AutoConfirmInterval());
     Timer1->setSingleShot(true);
 
     // Layout.
@@ -367,7 +367,13 @@ void TFrmSDFdata::FormShow() {
 }
 
 void TFrmSDFdata::FormActivate() {
-    if (sdf_.isAutoMode) Timer1->start();
+    if (sdf_.isAutoMode) Timer1->start(AutoConfirmInterval());
+}
+
+int TFrmSDFdata::AutoConfirmInterval() {
+    bool ok = false;
+    const int ms = qApp ? qApp->property(kAutoConfirmProperty).toInt(&ok) : 0;
+    return ok && ms >= 0 ? ms : kAutoConfirmMs;
 }
 
 void TFrmSDFdata::Timer1Timer() {

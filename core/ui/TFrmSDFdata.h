@@ -80,6 +80,13 @@ class TFrmSDFdata : public QDialog, public core::HeaderDialog {
     QAction* Paste1;
     QTimer* Timer1; // auto mode: confirms the dialog 1 s after it is shown
 
+    // The program's auto-confirm delay. Test programs shorten it for every
+    // dialog by setting the application property kAutoConfirmProperty (ms).
+    static constexpr int kAutoConfirmMs = 1000;
+    static constexpr const char* kAutoConfirmProperty = "headerDialogAutoConfirmMs";
+    // The delay in effect: the application property when set, else 1 s.
+    static int AutoConfirmInterval();
+
   public slots:
     void BitBtn1Click();
     void Button1Click();

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 using namespace velmora;
 
 namespace {
@@ -13,7 +17,13 @@ namespace {
 class FakeChart : public ChartSink {
   public:
     void SetCurveCount(int n) override { curves.resize(static_cast<std::size_t>(n)); }
-    void UpdateCurve(int k, const TLineSeries& s) override { curves.at(static_cast<std::size_t>(k)) = s; }
+    // A file channel's curve is kept as the points it draws.
+    void UpdateCurve(int k, const TLineSeries& s) override {
+        TLineSeries& c = curves.at(static_cast<std::size_t>(k));
+        c = s;
+        s.Points(c.X, c.Y);
+        c.Samples = {};
+    }
     void SetVerticalAxisTitles(const std::string& l, const std::string& r) override {
         left = l;
         right = r;
@@ -307,6 +317,114 @@ TEST_F(ShownFile, SameLayoutNeedsEqualNamesUnitsAndChannelCount) {
     sdf.ChItem[1] = "A name longer than sixteen";
     list.TakeFileChannels(3);
     EXPECT_FALSE(list.TakeFileChannels(3)); // the stored name is cut
+}
+
+// A file channel's curve reduced to pixel columns spans in every column
+// exactly the values its samples span there, keeps the time order, carries
+// the line on to the nearest present sample outside the range, and shows
+// every present sample when few are visible.
+TEST(ReduceSamples, EachColumnSpansWhatItsSamplesSpan) {
+    core::SDFdata sdf;
+    sdf.Nch = 1;
+    sdf.NS = 200000;
+    sdf.DataInt.assign(1, std::vector<int16_t>(200000));
+    auto& raw = sdf.DataInt[0];
+    uint32_t seed = 12345;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        raw[i] = static_cast<int16_t>(static_cast<int>(seed >> 16) - 32768);
+        if (raw[i] == core::ErrCode || (i / 1000) % 7 == 3) raw[i] = core::ErrCode; // gaps of 1000
+    }
+    raw[0] = 5;
+    struct Case {
+        long double a, b;
+        double x0, dx, lo, hi;
+        int columns;
+    };
+    const Case cases[] = {
+        {0.01L, 1, 0, 0.5, 0, 99999.5, 640},             // the whole burst
+        {-0.25L, 3, 45000, 1e-5, 45000.3, 45001.7, 997}, // calendar days, falling scale, a part
+        {1, 0, 0, 1, 123456.5, 150000.25, 1},            // one column
+        {1, 0, 0, 1, 2000, 2000 + 900, 500},             // few samples: every one
+        {1, 0, 0, 1, -500, 100, 300},                    // the range starts before the burst
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.columns);
+        const TSampleSource src{&sdf, 0, raw.size(), k.a, k.b, k.x0, k.dx};
+        std::vector<double> x, y;
+        ReduceSamples(src, k.lo, k.hi, k.columns, x, y);
+        ASSERT_EQ(x.size(), y.size());
+        ASSERT_TRUE(std::is_sorted(x.begin(), x.end()));
+        const auto columnOf = [&](double t) {
+            return std::clamp(static_cast<int>(std::floor((t - k.lo) / (k.hi - k.lo) * k.columns)), 0,
+                              k.columns - 1);
+        };
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        std::vector<double> wantLo(k.columns, inf), wantHi(k.columns, -inf), gotLo = wantLo, gotHi = wantHi;
+        std::size_t visible = 0;
+        long lastBefore = -1, firstAfter = -1;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == core::ErrCode) continue;
+            const double t = src.Time(i), v = src.Value(raw[i]);
+            if (t < k.lo) {
+                lastBefore = static_cast<long>(i);
+                continue;
+            }
+            if (t > k.hi) {
+                if (firstAfter < 0) firstAfter = static_cast<long>(i);
+                continue;
+            }
+            ++visible;
+            const int c = columnOf(t);
+            wantLo[c] = std::min(wantLo[c], v);
+            wantHi[c] = std::max(wantHi[c], v);
+        }
+        std::size_t inside = 0;
+        for (std::size_t p = 0; p < x.size(); ++p) {
+            if (x[p] < k.lo || x[p] > k.hi) continue;
+            ++inside;
+            const int c = columnOf(x[p]);
+            gotLo[c] = std::min(gotLo[c], y[p]);
+            gotHi[c] = std::max(gotHi[c], y[p]);
+        }
+        for (int c = 0; c < k.columns; ++c) {
+            ASSERT_EQ(gotLo[c], wantLo[c]) << "column " << c;
+            ASSERT_EQ(gotHi[c], wantHi[c]) << "column " << c;
+        }
+        if (visible <= kFullResolutionPoints) {
+            EXPECT_EQ(inside, visible);
+        } else {
+            EXPECT_LE(inside, 4u * static_cast<unsigned>(k.columns));
+        }
+        // The lines go on to the nearest present samples outside.
+        EXPECT_EQ(x.front() < k.lo, lastBefore >= 0);
+        if (lastBefore >= 0) {
+            EXPECT_EQ(x.front(), src.Time(static_cast<std::size_t>(lastBefore)));
+        }
+        EXPECT_EQ(x.back() > k.hi, firstAfter >= 0);
+        if (firstAfter >= 0) {
+            EXPECT_EQ(x.back(), src.Time(static_cast<std::size_t>(firstAfter)));
+        }
+    }
+}
+
+// The curve of a file channel holds no copy of the burst: its points are
+// the samples themselves, read when drawn, missing ones left out.
+TEST_F(ShownFile, FileChannelCurvesDrawStraightFromTheSamples) {
+    const TLineSeries& s = list.LineSeries[0];
+    ASSERT_TRUE(s.FromSamples());
+    EXPECT_TRUE(s.X.empty());
+    EXPECT_TRUE(s.Y.empty());
+    sdf.DataInt[0][4] = core::ErrCode;
+    std::vector<double> x, y;
+    s.Points(x, y);
+    ASSERT_EQ(x.size(), 29u);
+    EXPECT_DOUBLE_EQ(x[4], 2.5);
+    EXPECT_NEAR(y[4], 1.5, 1e-6);
+    // An added result keeps its own points.
+    Add("r", "m", {0, 1}, {2, 3});
+    EXPECT_FALSE(list.LineSeries.back().FromSamples());
+    EXPECT_EQ(list.LineSeries.back().Y, (std::vector<double>{2, 3}));
 }
 
 } // namespace

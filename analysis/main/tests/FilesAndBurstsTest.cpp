@@ -338,6 +338,8 @@ TEST(Opening, ACancelledHeaderDialogLeavesThePreviousFileOnScreenWithItsData) {
     WriteSdf(second, At(5), 1, 10, {{"Speed", "m/s"}, {"Dir", "deg"}, {"Depth", "m"}});
     ASSERT_TRUE(w.f.OpenFile(first)); // confirmed by the dialog's auto mode
     w.f.ScrollBar1->setValue(1);
+    // A change made in memory stays too: the dialog only read a header.
+    w.app.FrmSDFdata.DataInt[0][5] = 777;
     const auto dataBefore = w.app.FrmSDFdata.DataInt[0];
     const int curves = w.f.Chart1->graphCount();
 
@@ -357,6 +359,53 @@ TEST(Opening, ACancelledHeaderDialogLeavesThePreviousFileOnScreenWithItsData) {
     EXPECT_EQ(w.f.Chart1->graphCount(), curves);
     EXPECT_EQ(w.f.iRec_prev, 1);
     EXPECT_EQ(w.f.Channels().Channel[0].Item, "Level");
+}
+
+// Nothing keeps a copy of the shown samples: when the navigator reaches a
+// file whose header reads but whose burst does not, the shown file's
+// header comes back and its shown burst is read again from it.
+TEST(Opening, AFailedBurstReadOfAnotherFileReadsTheShownBurstAgain) {
+    Window w;
+    const std::string a = w.tmp.Path("A.sdf"), b = w.tmp.Path("B.tsd");
+    WriteSdf(a, At(9), 2, 10);
+    {
+        core::SDFdata h; // a text file of a header and no burst
+        h.StartTime = At(10);
+        h.Nch = 3;
+        h.NS = 40;
+        h.DT = 1;
+        h.Iteration = 1;
+        for (int c = 0; c < 3; ++c) {
+            h.ChItem[c] = "x";
+            h.ChScale[c] = "m";
+            h.A[c] = 1;
+        }
+        h.EditFileName = b;
+        ASSERT_EQ(h.SaveHeader(core::flkdTSD), core::mrOk);
+    }
+    w.f.InputQuery = [](const QString&, const QString&, const QString&) -> std::optional<QString> {
+        return QStringLiteral("1");
+    };
+    w.f.OpenFiles({a, b});
+    ASSERT_EQ(w.f.InputFile, a);
+    w.f.ScrollBar1->setValue(1);
+    const core::SDFdata& d = w.app.FrmSDFdata;
+    w.prompter.shown.clear();
+    w.f.TrackBarFile->setValue(1);
+    EXPECT_EQ(LastShown(w.prompter).rfind("ファイルを読み込めませんでした。", 0), 0u)
+        << LastShown(w.prompter);
+    EXPECT_EQ(w.f.InputFile, a);
+    EXPECT_EQ(d.SDFfile, a);
+    EXPECT_EQ(d.Nch, 2);
+    EXPECT_EQ(d.NS, 10);
+    EXPECT_EQ(w.f.iRec_prev, 1);
+    for (int c = 0; c < 2; ++c) {
+        ASSERT_EQ(d.DataInt[c].size(), 10u);
+        for (int s = 0; s < 10; ++s)
+            EXPECT_EQ(d.DataInt[c][s], 100 + s + c) << c << " " << s;
+    }
+    // The chart draws the shown burst.
+    EXPECT_NEAR(w.f.Chart1->graph(0)->data()->at(3)->value, 1.03, 1e-6);
 }
 
 TEST(Opening, ThreeUnitsPutTwoOnTheAxesAndHideTheThird) {

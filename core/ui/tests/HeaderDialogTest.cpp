@@ -115,8 +115,23 @@ class HeaderDialogTest : public ::testing::Test {
     QTimer failsafe;
 };
 
+// The program waits a second before confirming; the test programs set a
+// shorter delay through the application, which every dialog takes.
+TEST_F(HeaderDialogTest, AutoConfirmDelayIsASecondUnlessTheTestsShortenIt) {
+    const QVariant kept = app.property(TFrmSDFdata::kAutoConfirmProperty);
+    ASSERT_TRUE(kept.isValid()) << "the GUI test main sets the short delay";
+    EXPECT_LT(dlg.Timer1->interval(), 1000);
+    app.setProperty(TFrmSDFdata::kAutoConfirmProperty, QVariant());
+    EXPECT_EQ(TFrmSDFdata::AutoConfirmInterval(), 1000);
+    {
+        TFrmSDFdata program{sdf};
+        EXPECT_EQ(program.Timer1->interval(), 1000);
+    }
+    app.setProperty(TFrmSDFdata::kAutoConfirmProperty, kept);
+    EXPECT_EQ(TFrmSDFdata::AutoConfirmInterval(), kept.toInt());
+}
+
 TEST_F(HeaderDialogTest, AutoModeConfirmsItselfAndTheNameDecidesTheKind) {
-    EXPECT_EQ(dlg.Timer1->interval(), 1000);
     struct Case {
         const char* name;
         TFileKind asked;

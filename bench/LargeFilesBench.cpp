@@ -1,0 +1,325 @@
+// Large files against disk speed: 8 channels × 8·10^6 samples (128 MB of
+// samples) as one burst and as eight bursts of 10^6.
+// - SDF read by a fresh process (a child per run), paired with one plain
+//   read of the same bytes into a new buffer, also by a fresh process;
+// - SDF write paired with one plain write of the same bytes;
+// - TSD write and read of the same samples paired with the SDF path.
+// Each pair runs in the same iteration; the counters give the median of
+// the per-iteration ratios of CPU time (x_..., steady on a busy machine)
+// and of elapsed time (x_..._wall), and the children's peak memory.
+#include "SDFdata.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kChannels = 8;
+constexpr int64_t kSamplesPerChannel = 8'000'000;
+
+struct Run {
+    double seconds = 0; // elapsed
+    double cpu = 0;     // user and system time
+    double peakMiB = 0;
+};
+
+double Cpu(const timeval& u, const timeval& s) {
+    return static_cast<double>(u.tv_sec + s.tv_sec) + static_cast<double>(u.tv_usec + s.tv_usec) * 1e-6;
+}
+
+long ResidentKiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long PeakKiB() {
+    long kib = 0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %ld", &kib) == 1) break;
+        std::fclose(f);
+    }
+    return kib;
+}
+
+// Runs fn in a child process and times it from the fork to the child's
+// end; the peak is how far the child's resident memory rose above what it
+// inherited.
+Run InFreshProcess(const std::function<void()>& fn) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {-1, 0, 0};
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const long before = ResidentKiB();
+        try {
+            fn();
+        } catch (...) {
+            ::_exit(1);
+        }
+        const long rise = PeakKiB() - before;
+        if (::write(fds[1], &rise, sizeof rise) != sizeof rise) ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    int status = 0;
+    rusage ru{};
+    ::wait4(pid, &status, 0, &ru);
+    const auto t1 = std::chrono::steady_clock::now();
+    long rise = 0;
+    const bool got = ::read(fds[0], &rise, sizeof rise) == sizeof rise;
+    ::close(fds[0]);
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {-1, 0, 0};
+    return {std::chrono::duration<double>(t1 - t0).count(), Cpu(ru.ru_utime, ru.ru_stime), rise / 1024.0};
+}
+
+Run Timed(const std::function<void()>& fn) {
+    rusage r0{}, r1{};
+    ::getrusage(RUSAGE_SELF, &r0);
+    const auto t0 = std::chrono::steady_clock::now();
+    fn();
+    const auto t1 = std::chrono::steady_clock::now();
+    ::getrusage(RUSAGE_SELF, &r1);
+    return {std::chrono::duration<double>(t1 - t0).count(),
+            Cpu(r1.ru_utime, r1.ru_stime) - Cpu(r0.ru_utime, r0.ru_stime), 0};
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+std::string Dir() {
+    static const std::string d = [] {
+        auto p = std::filesystem::temp_directory_path() / ("large-files-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(p);
+        return p.string();
+    }();
+    return d;
+}
+
+// The samples of one layout in a data object ready to write.
+struct Series {
+    int bursts;
+    core::SDFdata d;
+    explicit Series(int b) : bursts(b) {
+        d.StartTime = 45000;
+        d.Nch = kChannels;
+        d.Nch2 = 0;
+        d.NS = static_cast<int32_t>(kSamplesPerChannel / b);
+        d.DT = 10;
+        d.SampInterUnit = 1;
+        d.Iteration = static_cast<int16_t>(b);
+        d.BurstInterval = 1;
+        d.BurstInterUnit = 4;
+        for (int c = 0; c < kChannels; ++c) {
+            d.ChItem[c] = "ch" + std::to_string(c);
+            d.ChScale[c] = "cm/s";
+            d.A[c] = 0.01f;
+            d.B[c] = -3.5f;
+        }
+        d.ReserveMemArea();
+        // Mixed values as a logger gives them, with a few missing samples.
+        for (int c = 0; c < kChannels; ++c)
+            for (int32_t s = 0; s < d.NS; ++s)
+                d.DataInt[c][s] = s % 9973 == 5
+                                      ? core::ErrCode
+                                      : static_cast<int16_t>((s * (c + 3) * 37 + c * 1000) % 24000 - 12000);
+    }
+    std::string Sdf() const { return Dir() + "/b" + std::to_string(bursts) + ".sdf"; }
+    std::string Tsd() const { return Dir() + "/b" + std::to_string(bursts) + ".tsd"; }
+    int64_t SdfBytes() const { return std::filesystem::file_size(Sdf()); }
+
+    void WriteSdf(const std::string& path) {
+        std::filesystem::remove(path);
+        d.SaveFileName = path;
+        d.SaveSDFHeader(path);
+        for (int b = 0; b < bursts; ++b)
+            d.WriteSDFData(b);
+    }
+    void WriteTsd(const std::string& path) {
+        d.SaveFileName = path;
+        d.SaveTSDHeader(path);
+        for (int b = 0; b < bursts; ++b)
+            d.WriteTSDData(b);
+    }
+};
+
+Series& Layout(int bursts) {
+    static std::unique_ptr<Series> one, eight;
+    auto& s = bursts == 1 ? one : eight;
+    if (!s) {
+        s = std::make_unique<Series>(bursts);
+        s->WriteSdf(s->Sdf());
+        s->WriteTsd(s->Tsd());
+    }
+    return *s;
+}
+
+void ReadAllBursts(const std::string& path, bool tsd) {
+    core::SDFdata r;
+    if (!(tsd ? r.ReadTSDParameters(path) : r.ReadSDFParameters(path))) throw std::runtime_error("header");
+    r.SDFfile = path;
+    for (int b = 0; b < r.Iteration; ++b)
+        if (!(tsd ? r.LoadTSDData(b) : r.LoadSDFData(b))) throw std::runtime_error("burst");
+    benchmark::DoNotOptimize(r.DataInt[kChannels - 1][r.NS - 1]);
+}
+
+// One read of the whole file into a new buffer: the reference for a reader.
+void PlainRead(const std::string& path, int64_t bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::unique_ptr<char[]> buf(new char[static_cast<std::size_t>(bytes)]);
+    int64_t got = 0;
+    while (got < bytes) {
+        const ssize_t n = ::read(fd, buf.get() + got, static_cast<std::size_t>(bytes - got));
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(buf[static_cast<std::size_t>(bytes - 1)]);
+}
+
+// Brings a file into the page cache, so that both runs of a pair read
+// from memory (the first would otherwise also pay for the disk).
+void Warm(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::vector<char> buf(1 << 20);
+    while (::read(fd, buf.data(), buf.size()) > 0) {
+    }
+    ::close(fd);
+}
+
+void BM_SdfReadFreshProcess(benchmark::State& state) {
+    Series& s = Layout(static_cast<int>(state.range(0)));
+    const int64_t bytes = s.SdfBytes();
+    std::vector<double> ratios, wall, plain, peak;
+    for (auto _ : state) {
+        Warm(s.Sdf());
+        const Run p = InFreshProcess([&] { PlainRead(s.Sdf(), bytes); });
+        const Run r = InFreshProcess([&] { ReadAllBursts(s.Sdf(), false); });
+        if (r.seconds < 0 || p.seconds < 0) state.SkipWithError("a child failed");
+        state.SetIterationTime(r.seconds);
+        ratios.push_back(r.cpu / p.cpu);
+        wall.push_back(r.seconds / p.seconds);
+        plain.push_back(p.cpu * 1e3);
+        peak.push_back(r.peakMiB);
+    }
+    state.counters["plain_cpu_ms"] = Median(plain);
+    state.counters["x_plain"] = Median(ratios);
+    state.counters["x_plain_wall"] = Median(wall);
+    state.counters["peak_MiB"] = Median(peak);
+    state.counters["file_MiB"] = static_cast<double>(bytes) / (1 << 20);
+}
+
+void BM_SdfWrite(benchmark::State& state) {
+    Series& s = Layout(static_cast<int>(state.range(0)));
+    const int64_t bytes = s.SdfBytes();
+    const std::string out = Dir() + "/write.sdf", plainOut = Dir() + "/write.bin";
+    std::vector<char> block(static_cast<std::size_t>(bytes), 'x');
+    std::vector<double> ratios, wall, plain;
+    for (auto _ : state) {
+        const Run p = Timed([&] {
+            std::filesystem::remove(plainOut);
+            const int fd = ::open(plainOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
+                state.SkipWithError("plain write");
+            ::close(fd);
+        });
+        const Run w = Timed([&] { s.WriteSdf(out); });
+        state.SetIterationTime(w.seconds);
+        ratios.push_back(w.cpu / p.cpu);
+        wall.push_back(w.seconds / p.seconds);
+        plain.push_back(p.cpu * 1e3);
+    }
+    state.counters["plain_cpu_ms"] = Median(plain);
+    state.counters["x_plain"] = Median(ratios);
+    state.counters["x_plain_wall"] = Median(wall);
+    std::filesystem::remove(out);
+    std::filesystem::remove(plainOut);
+}
+
+void BM_TsdWrite(benchmark::State& state) {
+    Series& s = Layout(static_cast<int>(state.range(0)));
+    const std::string sdf = Dir() + "/w.sdf", tsd = Dir() + "/w.tsd";
+    std::vector<double> ratios, wall, sdfMs;
+    for (auto _ : state) {
+        const Run w = Timed([&] { s.WriteSdf(sdf); });
+        const Run t = Timed([&] { s.WriteTsd(tsd); });
+        state.SetIterationTime(t.seconds);
+        ratios.push_back(t.cpu / w.cpu);
+        wall.push_back(t.seconds / w.seconds);
+        sdfMs.push_back(w.cpu * 1e3);
+    }
+    state.counters["sdf_cpu_ms"] = Median(sdfMs);
+    state.counters["x_sdf"] = Median(ratios);
+    state.counters["x_sdf_wall"] = Median(wall);
+    state.counters["text_MiB"] = static_cast<double>(std::filesystem::file_size(tsd)) / (1 << 20);
+    std::filesystem::remove(sdf);
+    std::filesystem::remove(tsd);
+}
+
+void BM_TsdReadFreshProcess(benchmark::State& state) {
+    Series& s = Layout(static_cast<int>(state.range(0)));
+    std::vector<double> ratios, wall, sdfMs;
+    for (auto _ : state) {
+        Warm(s.Sdf());
+        Warm(s.Tsd());
+        const Run r = InFreshProcess([&] { ReadAllBursts(s.Sdf(), false); });
+        const Run t = InFreshProcess([&] { ReadAllBursts(s.Tsd(), true); });
+        if (r.seconds < 0 || t.seconds < 0) state.SkipWithError("a child failed");
+        state.SetIterationTime(t.seconds);
+        ratios.push_back(t.cpu / r.cpu);
+        wall.push_back(t.seconds / r.seconds);
+        sdfMs.push_back(r.cpu * 1e3);
+    }
+    state.counters["sdf_cpu_ms"] = Median(sdfMs);
+    state.counters["x_sdf"] = Median(ratios);
+    state.counters["x_sdf_wall"] = Median(wall);
+}
+
+} // namespace
+
+BENCHMARK(BM_SdfReadFreshProcess)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
+BENCHMARK(BM_SdfWrite)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_TsdWrite)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_TsdReadFreshProcess)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(Dir());
+    return 0;
+}

@@ -1,0 +1,219 @@
+// The burst buffers as the readers leave them: the header readers do not
+// zero-fill the channels, the burst readers grow them as they read, and
+// whatever way a read ends every per-sample channel holds NS defined
+// samples (file values, missing marks for a block cut short, zeros where a
+// failed read never reached, as buffers set up for writing hold).
+#include "Errors.h"
+#include "SDFdata.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace core;
+using testfiles::ReadAll;
+using testfiles::WriteAll;
+
+namespace {
+
+int16_t Sample(int burst, int c, int s) {
+    return static_cast<int16_t>((burst * 7919 + c * 1009 + s * 31) % 60000 - 30000);
+}
+
+// A file of `bursts` bursts of ns samples in nch channels (and one per-burst value).
+void WriteSeries(const std::string& path, int nch, int32_t ns, int bursts) {
+    SDFdata w;
+    w.Comment = "buffers";
+    w.StartTime = 44000;
+    w.Nch = static_cast<int16_t>(nch);
+    w.Nch2 = 1;
+    w.NS = ns;
+    w.DT = 1;
+    w.Iteration = static_cast<int16_t>(bursts);
+    w.BurstInterval = ns;
+    for (int c = 0; c <= nch; ++c) {
+        w.ChItem[c] = "c" + std::to_string(c);
+        w.ChScale[c] = "V";
+        w.A[c] = 0.5f;
+        w.B[c] = 1;
+    }
+    w.ReserveMemArea();
+    w.EditFileName = path;
+    ASSERT_EQ(w.SaveHeader(flkdSDF), mrOk); // the name's extension decides
+    for (int b = 0; b < bursts; ++b) {
+        for (int c = 0; c < nch; ++c)
+            for (int32_t s = 0; s < ns; ++s)
+                w.DataInt[c][s] = Sample(b, c, s);
+        w.DataInt2[0] = static_cast<int16_t>(b - 5);
+        ASSERT_TRUE(w.WriteBlockData(b));
+    }
+}
+
+void ExpectBurst(const SDFdata& d, int burst, const char* what) {
+    SCOPED_TRACE(what);
+    for (int c = 0; c < d.Nch; ++c) {
+        ASSERT_EQ(d.DataInt[c].size(), static_cast<std::size_t>(d.NS)) << "channel " << c;
+        for (int32_t s = 0; s < d.NS; ++s)
+            ASSERT_EQ(d.DataInt[c][s], Sample(burst, c, s)) << "channel " << c << " sample " << s;
+    }
+    EXPECT_EQ(d.DataInt2[0], burst - 5);
+}
+
+} // namespace
+
+// Writers fill a burst by index: the buffers they set up hold NS samples,
+// the new ones 0, whatever the object held before.
+TEST(BurstBuffers, WritersGetZeroedBuffersOfTheBurstsLength) {
+    SDFdata d;
+    d.Nch = 2;
+    d.NS = 5;
+    d.ReserveMemArea();
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ(d.DataInt[c], std::vector<int16_t>(5, 0));
+    d.DataInt[0][4] = 9;
+    d.NS = 8;
+    d.ReserveMemArea();
+    EXPECT_EQ(d.DataInt[0], (std::vector<int16_t>{0, 0, 0, 0, 9, 0, 0, 0}));
+    d.NS = 3;
+    d.ReserveMemArea();
+    EXPECT_EQ(d.DataInt[1].size(), 3u);
+}
+
+// Bursts of files of different lengths, both kinds, read one after the
+// other by one object: a longer burst grows the channels as it is read,
+// slices of many chunks included; a shorter one shrinks them.
+TEST(BurstBuffers, ReadsGrowAndShrinkTheChannelsToEachBurst) {
+    testfiles::TempDir tmp("burst-grow");
+    struct File {
+        const char* name;
+        int nch;
+        int32_t ns;
+    };
+    // 3 channels of 400000 samples span several 1 MiB slices.
+    const File files[] = {{"small.sdf", 3, 10},      {"large.sdf", 3, 400000}, {"mid.tsd", 2, 1000},
+                          {"large2.sdf", 1, 700000}, {"mid.sdf", 5, 4097},     {"large.tsd", 3, 30000}};
+    for (const File& f : files)
+        WriteSeries(tmp.Path(f.name), f.nch, f.ns, 2);
+    SDFdata d;
+    for (const File& f : files) {
+        ASSERT_TRUE(d.ExecLoadHeader(tmp.Path(f.name))) << f.name;
+        d.SDFfile = tmp.Path(f.name);
+        ASSERT_TRUE(d.LoadBlockData(1)) << f.name;
+        ExpectBurst(d, 1, f.name);
+        ASSERT_TRUE(d.LoadBlockData(0)) << f.name;
+        ExpectBurst(d, 0, f.name);
+    }
+}
+
+// Reading a header leaves the shown burst as it is, whatever the other
+// file's layout; only a burst read changes the buffers, and says so.
+TEST(BurstBuffers, AHeaderReadLeavesTheSamplesAlone) {
+    testfiles::TempDir tmp("burst-header");
+    WriteSeries(tmp.Path("shown.sdf"), 3, 5000, 2);
+    WriteSeries(tmp.Path("other.sdf"), 2, 10, 1);
+    WriteSeries(tmp.Path("long.tsd"), 4, 9000, 1);
+    SDFdata d;
+    ASSERT_TRUE(d.ExecLoadHeader(tmp.Path("shown.sdf")));
+    d.SDFfile = tmp.Path("shown.sdf");
+    ASSERT_TRUE(d.LoadSDFData(1));
+    const auto samples = d.DataInt;
+    const auto perBurst = d.DataInt2;
+    const uint64_t changes = d.BurstBufferChanges();
+    for (const char* other : {"other.sdf", "long.tsd"}) {
+        ASSERT_TRUE(d.ExecLoadHeader(tmp.Path(other))) << other;
+        EXPECT_EQ(d.BurstBufferChanges(), changes) << other;
+        EXPECT_TRUE(d.DataInt == samples) << other;
+        EXPECT_EQ(d.DataInt2, perBurst) << other;
+    }
+    d.SDFfile = tmp.Path("long.tsd");
+    ASSERT_TRUE(d.LoadTSDData(0));
+    EXPECT_GT(d.BurstBufferChanges(), changes);
+    ExpectBurst(d, 0, "long.tsd");
+}
+
+// A read that fails leaves no channel short of the burst: the samples it
+// did not reach are 0, as in buffers set up for a writer, and the samples
+// of an earlier burst that it did not overwrite stay.
+TEST(BurstBuffers, AFailedReadLeavesEveryChannelWholeAndDefined) {
+    testfiles::TempDir tmp("burst-fail");
+    WriteSeries(tmp.Path("short.sdf"), 2, 4, 1);
+    WriteSeries(tmp.Path("gone.sdf"), 2, 50000, 1);
+    SDFdata d;
+    ASSERT_TRUE(d.ExecLoadHeader(tmp.Path("short.sdf")));
+    d.SDFfile = tmp.Path("short.sdf");
+    ASSERT_TRUE(d.LoadSDFData(0));
+    ExpectBurst(d, 0, "short");
+
+    // The file goes between the header and the burst.
+    ASSERT_TRUE(d.ExecLoadHeader(tmp.Path("gone.sdf")));
+    std::filesystem::remove(tmp.Path("gone.sdf"));
+    d.SDFfile = tmp.Path("gone.sdf");
+    EXPECT_THROW(d.LoadSDFData(0), FileError);
+    for (int c = 0; c < 2; ++c) {
+        ASSERT_EQ(d.DataInt[c].size(), 50000u);
+        for (int s = 0; s < 4; ++s)
+            EXPECT_EQ(d.DataInt[c][s], Sample(0, c, s));
+        for (int s = 4; s < 50000; ++s)
+            ASSERT_EQ(d.DataInt[c][s], 0) << "channel " << c << " sample " << s;
+    }
+}
+
+// Text blocks that end early or hold a value the user will not turn into a
+// missing one: the samples read stay, the rest is 0, every channel whole.
+TEST(BurstBuffers, TextReadsThatStopEarlyLeaveTheRestZero) {
+    testfiles::TempDir tmp("burst-tsd");
+    const std::string head = "Time Series Data Text Format Ver.2\r\nc\r\n2020/01/01 00:00:00 000\r\n1 sec\r\n"
+                             "1\r\n0 sec\r\n2,0\r\n6\r\n1,1\r\n0,0\r\na,b\r\nu,u\r\nNo.1\r\n";
+    struct Case {
+        const char* name;
+        std::string lines;
+        int answer;       // to the out-of-range question
+        int readLines;    // lines read whole
+        bool firstOfNext; // the next line's first value read too
+    };
+    const Case cases[] = {
+        {"ends.tsd", "1,2\r\n3,4\r\n5,6\r\n", mrYes, 3, false},
+        {"refused.tsd", "1,2\r\n3,4\r\n5,99999\r\n7,8\r\n9,10\r\n11,12\r\n", mrNo, 2, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        WriteAll(tmp.Path(k.name), head + k.lines);
+        ScriptedPrompter prompter{k.answer};
+        SDFdata d;
+        d.SetPrompter(&prompter);
+        ASSERT_TRUE(d.ExecLoadHeader(tmp.Path(k.name)));
+        d.SDFfile = tmp.Path(k.name);
+        EXPECT_FALSE(d.LoadTSDData(0));
+        for (int c = 0; c < 2; ++c) {
+            ASSERT_EQ(d.DataInt[c].size(), 6u);
+            for (int s = 0; s < 6; ++s)
+                EXPECT_EQ(d.DataInt[c][s], s < k.readLines || (s == k.readLines && c == 0 && k.firstOfNext)
+                                               ? 2 * s + c + 1
+                                               : 0)
+                    << "channel " << c << " sample " << s;
+        }
+    }
+}
+
+// A block cut short by the end of the file reads as missing samples.
+TEST(BurstBuffers, ABlockCutShortReadsAsMissing) {
+    testfiles::TempDir tmp("burst-cut");
+    const std::string p = tmp.Path("cut.sdf");
+    WriteSeries(p, 2, 300000, 2);
+    std::string bytes = ReadAll(p);
+    // The second block: 200001 whole samples and half a value more.
+    const std::size_t keep = 512 + 1200002 + 2 * 2 * 200001;
+    bytes.resize(keep + 1);
+    WriteAll(p, bytes);
+    SDFdata d;
+    ASSERT_TRUE(d.ExecLoadHeader(p));
+    d.SDFfile = p;
+    ASSERT_TRUE(d.LoadSDFData(1));
+    for (int c = 0; c < 2; ++c) {
+        ASSERT_EQ(d.DataInt[c].size(), 300000u);
+        for (int s = 0; s < 300000; ++s)
+            ASSERT_EQ(d.DataInt[c][s], s < 200001 ? Sample(1, c, s) : ErrCode) << c << " " << s;
+    }
+    EXPECT_EQ(d.DataInt2[0], ErrCode);
+}
