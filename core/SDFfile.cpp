@@ -303,22 +303,30 @@ bool SDFdata::WriteSDFData(int iBlock) {
     if (iBlock < 0) throw RangeError("Negative burst number");
     BinaryFile f(SaveFileName, O_WRONLY);
     const int64_t offset = static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(iBlock) * lRecBlock_;
-    const std::size_t nch = static_cast<std::size_t>(Nch);
-    const std::size_t perSample = static_cast<std::size_t>(NS) * nch;
-    static thread_local std::vector<int16_t> buf;
-    buf.resize(perSample + static_cast<std::size_t>(Nch2));
-    // Sample-major order in the file: walk the samples once, writing the
-    // buffer sequentially.
+    const std::size_t nch = static_cast<std::size_t>(std::max<int16_t>(Nch, 0));
+    const std::size_t ns = nch > 0 ? static_cast<std::size_t>(std::max<int32_t>(NS, 0)) : 0;
+    const std::size_t n2 = static_cast<std::size_t>(std::max<int16_t>(Nch2, 0));
+    // Sample-major order in the file: whole samples are interleaved into a
+    // slice of about 1 MiB and written, so no copy of the burst is built.
+    const std::size_t samplesPerSlice = nch > 0 ? std::max<std::size_t>(1, (1u << 20) / (nch * 2)) : 0;
+    static thread_local std::vector<int16_t> slice;
+    slice.resize(std::max(std::min(samplesPerSlice, ns) * nch, n2));
     std::vector<const int16_t*> src(nch);
     for (std::size_t c = 0; c < nch; ++c)
         src[c] = DataInt[c].data();
-    int16_t* dst = buf.data();
-    for (int32_t s = 0; nch > 0 && s < NS; ++s)
-        for (std::size_t c = 0; c < nch; ++c)
-            *dst++ = src[c][s];
-    for (int k = 0; k < Nch2; ++k)
-        buf[perSample + static_cast<std::size_t>(k)] = DataInt2[k];
-    f.WriteAt(buf.data(), buf.size() * 2, offset);
+    for (std::size_t s0 = 0; s0 < ns; s0 += samplesPerSlice) {
+        const std::size_t n = std::min(samplesPerSlice, ns - s0);
+        int16_t* dst = slice.data();
+        for (std::size_t s = s0; s < s0 + n; ++s)
+            for (std::size_t c = 0; c < nch; ++c)
+                *dst++ = src[c][s];
+        f.WriteAt(slice.data(), n * nch * 2, offset + static_cast<int64_t>(s0 * nch * 2));
+    }
+    if (n2 > 0) {
+        for (std::size_t k = 0; k < n2; ++k)
+            slice[k] = DataInt2[k];
+        f.WriteAt(slice.data(), n2 * 2, offset + static_cast<int64_t>(ns * nch * 2));
+    }
     return true;
 }
 

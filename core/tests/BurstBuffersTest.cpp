@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 using namespace core;
@@ -193,6 +194,31 @@ TEST(BurstBuffers, TextReadsThatStopEarlyLeaveTheRestZero) {
                                                : 0)
                     << "channel " << c << " sample " << s;
         }
+    }
+}
+
+// A burst of many slices is written in the file's order: sample by
+// sample, the channels of each sample together, then the per-burst value.
+TEST(BurstBuffers, ALongBurstIsWrittenSampleBySample) {
+    testfiles::TempDir tmp("burst-write");
+    const std::string p = tmp.Path("long.sdf");
+    const int nch = 3;
+    const int32_t ns = 400000; // 2.4 MB: several slices
+    WriteSeries(p, nch, ns, 2);
+    const std::string bytes = ReadAll(p);
+    const std::size_t block = (static_cast<std::size_t>(ns) * nch + 1) * 2;
+    ASSERT_EQ(bytes.size(), 512 + 2 * block);
+    for (int b = 0; b < 2; ++b) {
+        const char* at = bytes.data() + 512 + b * block;
+        for (int32_t s = 0; s < ns; ++s)
+            for (int c = 0; c < nch; ++c) {
+                int16_t v;
+                std::memcpy(&v, at + (static_cast<std::size_t>(s) * nch + c) * 2, 2);
+                ASSERT_EQ(v, Sample(b, c, s)) << "burst " << b << " sample " << s << " channel " << c;
+            }
+        int16_t perBurst;
+        std::memcpy(&perBurst, at + block - 2, 2);
+        EXPECT_EQ(perBurst, b - 5);
     }
 }
 
