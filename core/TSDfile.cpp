@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -202,64 +201,20 @@ RawResult FieldToRaw(const std::string_view field, float a, float b, int16_t& ou
     return RawResult::OutOfRange;
 }
 
-// The raw values of the texts last read in one channel: a long block
-// repeats the same few thousand texts, and a text found here needs no
-// conversion. Only values in range are kept (the others ask a question).
-class TextMemo {
-  public:
-    bool Find(std::string_view f, int16_t& raw) const {
-        if (f.size() > kText) return false;
-        const Slot& s = slots_[Hash(f)];
-        if (s.len != f.size() || std::memcmp(s.text, f.data(), f.size()) != 0) return false;
-        raw = s.raw;
-        return true;
-    }
-    void Keep(std::string_view f, int16_t raw) {
-        if (f.size() > kText) return;
-        Slot& s = slots_[Hash(f)];
-        std::memcpy(s.text, f.data(), f.size());
-        s.len = static_cast<uint8_t>(f.size());
-        s.raw = raw;
-    }
-
-  private:
-    static constexpr std::size_t kText = 16, kSlots = 1 << 14;
-    struct Slot {
-        char text[kText];
-        uint8_t len = 0xFF; // empty
-        int16_t raw = 0;
-    };
-    static std::size_t Hash(std::string_view f) {
-        uint32_t h = 2166136261u;
-        for (const char c : f)
-            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-        return (h ^ (h >> 15)) & (kSlots - 1);
-    }
-    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
-};
-
 // One data line of a TSD block turned into raw samples. Values beyond the
 // 16-bit range are asked about once a call; after Yes they become missing.
 class BlockConverter {
   public:
-    // memoChannels: channels whose texts are remembered (those of long blocks).
-    BlockConverter(Prompter& prompt, const std::string& file, int memoChannels = 0)
-        : prompt_(prompt), file_(file), memo_(static_cast<std::size_t>(std::max(memoChannels, 0))) {}
+    BlockConverter(Prompter& prompt, const std::string& file) : prompt_(prompt), file_(file) {}
 
     // False when the user refused to turn an out-of-range value into missing data.
-    bool ToRaw(std::string_view field, float a, float b, int16_t& out, int channel = -1) {
+    bool ToRaw(std::string_view field, float a, float b, int16_t& out) {
         field = TrimBlanks(field);
         if (field.empty() || field == "=") {
             out = ErrCode;
             return true;
         }
-        TextMemo* memo =
-            channel >= 0 && static_cast<std::size_t>(channel) < memo_.size() ? &memo_[channel] : nullptr;
-        if (memo && memo->Find(field, out)) return true;
-        if (FieldToRaw(field, a, b, out, file_) == RawResult::Value) {
-            if (memo) memo->Keep(field, out);
-            return true;
-        }
+        if (FieldToRaw(field, a, b, out, file_) == RawResult::Value) return true;
         if (!toMissing_) {
             prompt_.Beep();
             if (prompt_.MessageDlg(kMsgOutOfRange, MsgType::Warning, Buttons::YesNo) != mrYes) return false;
@@ -273,7 +228,6 @@ class BlockConverter {
     Prompter& prompt_;
     const std::string& file_;
     bool toMissing_ = false;
-    std::vector<TextMemo> memo_;
 };
 
 struct FileStamp {
@@ -561,7 +515,7 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     if (!FindTSDBlock(iBlock, offset)) return false;
     LineReader r(SDFfile);
     r.Seek(offset);
-    BlockConverter conv(Prompt(), SDFfile, NS >= 8192 ? Nch : 0);
+    BlockConverter conv(Prompt(), SDFfile);
     // Channels shorter than the burst grow line by line as they are read.
     std::string spill;
     std::string_view line;
@@ -576,7 +530,7 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
         for (int c = 0; c < Nch; ++c) {
             auto& ch = DataInt[c];
             int16_t v = 0;
-            if (!conv.ToRaw(f.Next(), A[c], B[c], v, c)) return false;
+            if (!conv.ToRaw(f.Next(), A[c], B[c], v)) return false;
             if (at < ch.size())
                 ch[at] = v;
             else

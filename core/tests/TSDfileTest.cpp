@@ -668,11 +668,6 @@ TEST_F(TSDfileTest, ValuesReadExactlyAsTheExtendedConversionGivesThem) {
                               "-32768.5", "-32767.5", "32766.5", "0.35", "1.05",
                               "123456789012345678901234567890", "inf", "-nan", " 2.5 ", "4.5"})
             f.push_back(t);
-        // Again, so that a block this long reads the repeated texts from
-        // what it remembers of them.
-        const std::size_t once = f.size();
-        for (std::size_t i = 0; i < once; ++i)
-            f.push_back(f[i]);
     }
     std::size_t lines = 0;
     for (const auto& f : fields)
@@ -700,7 +695,6 @@ TEST_F(TSDfileTest, ValuesReadExactlyAsTheExtendedConversionGivesThem) {
         }
         file.push_back(l);
     }
-    ASSERT_GE(lines, 8192u); // long enough for the remembered texts
     Open(TsdFile("tricky.tsd", file));
     for (int c = 0; c < nch; ++c)
         ASSERT_EQ(d.A[c], scales[c].a);
