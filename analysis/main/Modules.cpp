@@ -1,6 +1,7 @@
 #include "Modules.h"
 
 #include "ChartDialogCommands.h"
+#include "MultiFileCommands.h"
 #include "ShowProfileCommands.h"
 #include "SmoothingCommands.h"
 
@@ -11,6 +12,7 @@ void RegisterModules(Velmora9App& app) {
     chartdlg::Register(app);
     smoothing::Register(app);
     showprofile::Register(app);
+    batch::Register(app);
 }
 
 } // namespace velmora

@@ -93,4 +93,5 @@ void TForm1::EnableMenus() {
     // The calculated-item dialog's variable grid follows the new layout.
     app_.FrmCalItems.StringGrid2RowCount = d.Nch + d.Nch2 + 1;
     app_.InitialMethodMenu();
+    if (InitializeMultiFile && NumFile > 0) InitializeMultiFile();
 }

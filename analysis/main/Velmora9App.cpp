@@ -10,6 +10,7 @@
 #include "TFrmLegendBox.h"
 #include "TFrmMemo.h"
 #include "TFrmMethodMenu.h"
+#include "TFrmMultiFile.h"
 #include "TFrmPeakStat.h"
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
@@ -95,6 +96,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmSDFdataDialog = std::make_unique<TFrmSDFdata>(FrmSDFdata, Form1.get());
     FrmSDFdata.SetHeaderDialog(FrmSDFdataDialog.get());
     FrmExcel = std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter, Form1.get());
+    FrmMultiFile = std::make_unique<TFrmMultiFile>(*this, owner);
     FrmShowProfile = std::make_unique<TFrmShowProfile>(channels, FrmSDFdata, Prompter, owner);
     FrmShowProfile->ShowHelp = help;
 

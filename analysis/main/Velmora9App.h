@@ -25,6 +25,7 @@ class TFrmItemAssign;
 class TFrmLegendBox;
 class TFrmMemo;
 class TFrmMethodMenu;
+class TFrmMultiFile;
 class TFrmPeakStat;
 class TFrmProgress;
 class TFrmSDFdata;
@@ -85,6 +86,7 @@ class Velmora9App {
     std::unique_ptr<TFrmSetFont> FrmSetFont;
     std::unique_ptr<TFrmSDFdata> FrmSDFdataDialog; // the header dialog over FrmSDFdata
     std::unique_ptr<TFrmExcel> FrmExcel;
+    std::unique_ptr<TFrmMultiFile> FrmMultiFile;
     std::unique_ptr<TFrmShowProfile> FrmShowProfile;
 
     // ---- fields of windows that the settings files keep; the windows

@@ -273,9 +273,15 @@ bool Run::Checks() {
         ratio_ = static_cast<double>(pct) / 100.0;
     }
     const int32_t ns = LastData_ - FirstData_ + 1;
-    if (anyPretreat_ && c_.methodIsFilter && c_.filterBand && !numerics::IsPowerOfTwo(ns) &&
+    const bool isFilter = anyPretreat_ && c_.methodIsFilter && c_.filterBand;
+    if (isFilter && !numerics::IsPowerOfTwo(ns) &&
         Ask(kNotPow2, core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
         return false;
+    const double dt = static_cast<double>(sdf_.DT * core::TimeUnitAt(sdf_.SampInterUnit).factor);
+    if (isFilter && c_.FilterRangeOk && !c_.FilterRangeOk(dt, ns)) {
+        Ask("フィルターの設定異常！", core::MsgType::Error, core::Buttons::Ok);
+        return false;
+    }
     return PrepareLength(ns);
 }
 

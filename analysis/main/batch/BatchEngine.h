@@ -106,6 +106,8 @@ struct BatchContext {
     // filter has a band checked.
     bool methodIsFilter = false;
     bool filterBand = false;
+    // Whether the filter band fits NS samples spaced DTsec seconds.
+    std::function<bool(double DTsec, int32_t NS)> FilterRangeOk;
     // Restores the main window's file after a run.
     std::function<void()> Restore;
     // Opens a written workbook with the desktop's program.
