@@ -282,6 +282,67 @@ TEST_F(Batch, LayoutMismatchAsksOnceThenCounts) {
     EXPECT_EQ(Lines().size(), 2u);
 }
 
+// One calculated item: twice the first channel, or a value too large for
+// its scale when `huge` is set.
+class DoubleTemp : public velmora::CalItemSource {
+  public:
+    explicit DoubleTemp(const core::SDFdata& sdf, bool huge) : sdf_(sdf), huge_(huge) {}
+    int NumberOfCalItems() const override { return 1; }
+    velmora::TCalItem Item(int) const override {
+        velmora::TCalItem it;
+        it.Title = "T2";
+        it.Scale = "degC";
+        it.A = 0.01;
+        it.B = 0;
+        return it;
+    }
+    double CalItemValue(int, int i) const override { return huge_ && i == 3 ? 1e6 : 2 * sdf_.Value(0, i); }
+
+  private:
+    const core::SDFdata& sdf_;
+    bool huge_;
+};
+
+TEST_F(Batch, CalculatedItemsGoThroughSixteenBits) {
+    DoubleTemp cal(sdf, false);
+    Open({File("a.sdf", Ramp(10)), File("b.sdf", Ramp(10))});
+    ctx.cal = &cal;
+    ctx.layoutItems.push_back({"T2", "degC"});
+    s.items = {false, false, true};
+    s.pretreat = {false, false, false};
+    RunBatch(s, ctx);
+    const auto l = Lines();
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[0], "DataFile,N of T2,Mean of T2 (degC)");
+    EXPECT_EQ(l[2], "b.sdf,10,11");
+}
+
+TEST_F(Batch, CalculatedItemOutOfRangeAsksOnceThenStoresMissing) {
+    DoubleTemp cal(sdf, true);
+    Open({File("a.sdf", Ramp(10)), File("b.sdf", Ramp(10))});
+    ctx.cal = &cal;
+    ctx.layoutItems.push_back({"T2", "degC"});
+    s.items = {false, false, true};
+    s.pretreat = {false, false, false};
+    prompter.Answer(core::mrYes);
+    RunBatch(s, ctx);
+    int asked = 0;
+    for (const auto& m : prompter.shown)
+        asked += m.text.find("計算項目T2の計算で範囲外のデータが発生しました。") != std::string::npos;
+    EXPECT_EQ(asked, 1);
+    const auto l = Lines();
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[1].substr(0, 8), "a.sdf,9,");
+    EXPECT_EQ(l[2].substr(0, 8), "b.sdf,9,");
+
+    // "No" ends the run there; the header stays.
+    prompter.Answer(core::mrYes); // overwrite
+    prompter.Answer(core::mrNo);
+    const auto out = RunBatch(s, ctx);
+    EXPECT_EQ(out.lines, 0);
+    EXPECT_EQ(Lines().size(), 1u);
+}
+
 TEST_F(Batch, NoItemIsRefused) {
     Open({File("a.sdf", Ramp(10))});
     s.items.assign(s.items.size(), false);
