@@ -74,8 +74,7 @@ RangeCheck CheckRange(const RangeSettings& r, int32_t NS) {
     if (r.method == RangeMethod::Numbers) {
         if (!aOk || !bOk || a < 1 || a >= b) {
             c.message = "最初のデータ番号は1～" + std::to_string(bOk ? b - 1 : NS - 1) + "整数にして下さい。";
-            c.focus = aOk ? 0 : 0;
-            if (aOk && !bOk) c.focus = 1;
+            c.focus = aOk && !bOk ? 1 : 0;
             return c;
         }
         if (b > NS) {
