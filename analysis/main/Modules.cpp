@@ -1,9 +1,15 @@
 #include "Modules.h"
 
+#include "CalItemsCommands.h"
 #include "ChartDialogCommands.h"
+#include "DirectVelCommands.h"
+#include "HarmonicAnaCommands.h"
 #include "MultiFileCommands.h"
 #include "ShowProfileCommands.h"
 #include "SmoothingCommands.h"
+#include "SpectrumCommands.h"
+#include "StatisticsCommands.h"
+#include "WaveCommands.h"
 
 namespace velmora {
 
@@ -13,6 +19,12 @@ void RegisterModules(Velmora9App& app) {
     smoothing::Register(app);
     showprofile::Register(app);
     batch::Register(app);
+    spectrum::Register(app);
+    statwin::Register(app);
+    harmonic::Register(app);
+    calitems::Register(app);
+    directvel::Register(app);
+    unitwave::Register(app);
 }
 
 } // namespace velmora

@@ -1,8 +1,5 @@
 #pragma once
-// The program's zero-crossing engine as the batch run calls it. The engine's
-// header cannot share a translation unit with the basic statistics (both
-// declare a numerics::PeakStat), so the run reaches it only through the
-// function made here.
+// The program's zero-crossing engine as the batch run calls it.
 #include "BatchEngine.h"
 #include "PeakStat.h"
 
