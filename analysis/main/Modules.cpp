@@ -4,6 +4,7 @@
 #include "ChartDialogCommands.h"
 #include "DirectVelCommands.h"
 #include "HarmonicAnaCommands.h"
+#include "MultiFileCommands.h"
 #include "ShowProfileCommands.h"
 #include "SmoothingCommands.h"
 #include "SpectrumCommands.h"
@@ -17,6 +18,7 @@ void RegisterModules(Velmora9App& app) {
     chartdlg::Register(app);
     smoothing::Register(app);
     showprofile::Register(app);
+    batch::Register(app);
     spectrum::Register(app);
     statwin::Register(app);
     harmonic::Register(app);

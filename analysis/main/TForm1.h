@@ -102,6 +102,8 @@ class TForm1 : public QMainWindow {
     // ToolButtonSetting is pressed; modal results. Unset: the defaults stand.
     std::function<int(int ich)> ItemDialogLoadedData;
     std::function<int()> AxisDialogExecute;
+    // The batch window follows every layout shown (set by its module).
+    std::function<void()> InitializeMultiFile;
 
     // ---- display channels; analyses call these
     velmora::ChannelList& Channels() { return *channels_; }

@@ -93,6 +93,7 @@ void TForm1::EnableMenus() {
     // The calculated-item dialog's variable grid follows the new layout.
     app_.InitialCalItems();
     app_.InitialMethodMenu();
+    if (InitializeMultiFile && NumFile > 0) InitializeMultiFile();
     app_.InitialStatistics();
     app_.InitialHarmonicAna();
     app_.InitialVtheta();

@@ -257,6 +257,7 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
     isDataLoaded = true;
     if (same) {
         EnableCommand("MultiFileCmd", true);
+        if (InitializeMultiFile) InitializeMultiFile();
         ToolButton("ToolButtonPreviousFile")->setVisible(true);
         ToolButton("ToolButtonNextFile")->setVisible(true);
     } else {

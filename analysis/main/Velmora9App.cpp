@@ -14,6 +14,7 @@
 #include "TFrmLegendBox.h"
 #include "TFrmMemo.h"
 #include "TFrmMethodMenu.h"
+#include "TFrmMultiFile.h"
 #include "TFrmPeakStat.h"
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
@@ -155,6 +156,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmWave = std::make_unique<TFrmWave>(Prompter, AnalysisParameters.Wave[velmora::wrWaveMethod],
                                          AnalysisParameters.Wave[velmora::wrWaveVelMethod], owner);
     unitwave::ConnectWaveDialog(*this);
+    FrmMultiFile = std::make_unique<TFrmMultiFile>(*this, owner);
     FrmShowProfile = std::make_unique<TFrmShowProfile>(channels, FrmSDFdata, Prompter, owner);
     FrmShowProfile->ShowHelp = help;
     FrmHarmonicAna = std::make_unique<TFrmHarmonicAna>(FrmSDFdata, channels, Prompter, owner);

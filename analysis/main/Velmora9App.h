@@ -30,6 +30,7 @@ class TFrmItemAssign;
 class TFrmLegendBox;
 class TFrmMemo;
 class TFrmMethodMenu;
+class TFrmMultiFile;
 class TFrmPeakStat;
 class TFrmProgress;
 class TFrmSDFdata;
@@ -103,6 +104,7 @@ class Velmora9App {
     std::unique_ptr<TFrmExcel> FrmExcel;
     // Wave analysis from pressure records; other windows use it as a service.
     std::unique_ptr<TFrmWave> FrmWave;
+    std::unique_ptr<TFrmMultiFile> FrmMultiFile;
     std::unique_ptr<TFrmShowProfile> FrmShowProfile;
     std::unique_ptr<TFrmHarmonicAna> FrmHarmonicAna;
 
