@@ -108,6 +108,7 @@ class ChannelList {
 
     int Nch() const;
     int NumberOfCalItems() const { return cal_->NumberOfCalItems(); }
+    const CalItemSource& CalItems() const { return *cal_; }
 
     // Physical values of samples i1..i2 of channel ich into dat[0..i2-i1];
     // returns how many are present. Raises RangeError outside the limits.

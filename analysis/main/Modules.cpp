@@ -1,8 +1,10 @@
 #include "Modules.h"
 
 #include "ChartDialogCommands.h"
+#include "SaveShownCommands.h"
 #include "ShowProfileCommands.h"
 #include "SmoothingCommands.h"
+#include "VectorCommands.h"
 
 namespace velmora {
 
@@ -11,6 +13,8 @@ void RegisterModules(Velmora9App& app) {
     chartdlg::Register(app);
     smoothing::Register(app);
     showprofile::Register(app);
+    saveshown::Register(app);
+    vectordisp::Register(app);
 }
 
 } // namespace velmora

@@ -14,9 +14,11 @@
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
 #include "TFrmSetFont.h"
+#include "TFrmSetVector.h"
 #include "TFrmShowProfile.h"
 #include "TFrmSmoothing.h"
 #include "TFrmTickMark.h"
+#include "VectorCommands.h"
 
 #include <utility>
 
@@ -61,6 +63,8 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmPeakStat->ShowHelp = help;
 
     AboutBox = std::make_unique<TAboutBox>(owner);
+    Vector = std::make_unique<vectordisp::VectorDisplay>(*this);
+    FrmSetVector = std::make_unique<TFrmSetVector>(Vector->Settings, Prompter, owner);
     Smoothing = std::make_unique<smoothing::SmoothingService>(FrmSDFdata);
     Smoothing->Channels = &channels;
     FrmSmoothing = std::make_unique<TFrmSmoothing>(*Smoothing, owner);

@@ -29,6 +29,7 @@ class TFrmPeakStat;
 class TFrmProgress;
 class TFrmSDFdata;
 class TFrmSetFont;
+class TFrmSetVector;
 class TFrmShowProfile;
 class TFrmSmoothing;
 class TFrmTickMark;
@@ -37,6 +38,9 @@ class PeakStat;
 }
 namespace smoothing {
 class SmoothingService;
+}
+namespace vectordisp {
+class VectorDisplay;
 }
 
 class Velmora9App {
@@ -75,6 +79,9 @@ class Velmora9App {
     std::unique_ptr<TFrmLegendBox> FrmLegendBox;
     std::unique_ptr<TFrmPeakStat> FrmPeakStat;
     std::unique_ptr<velmora::TAboutBox> AboutBox;
+    // The vector display (settings, overlay) and its settings dialog.
+    std::unique_ptr<vectordisp::VectorDisplay> Vector;
+    std::unique_ptr<TFrmSetVector> FrmSetVector;
     // The smoothing service that other windows call, and its dialog.
     std::unique_ptr<smoothing::SmoothingService> Smoothing;
     std::unique_ptr<TFrmSmoothing> FrmSmoothing;
