@@ -5,6 +5,7 @@
 #include "GuiGuard.h"
 #include "SDFdata.h"
 #include "TForm1.h"
+#include "TFrmItemAssign.h"
 #include "TFrmSetVector.h"
 #include "TimeUnits.h"
 #include "VectorGeometry.h"
@@ -158,6 +159,25 @@ void Register(Velmora9App& app) {
         app.Vector->AfterRedraw();
     };
     if (QAction* b = app.Form1->ToolButton("VectorDisplay")) b->setCheckable(true);
+    // The item dialog titles an axis by the vector when no curve uses it.
+    app.FrmItemAssign->VectorInfo = [&app] {
+        TVectorAxisInfo v;
+        v.shown = app.Vector->isVector;
+        v.ich_Vnorth = app.Vector->Settings.ich_Vnorth;
+        v.NameOfVector = app.Vector->Settings.NameOfVector;
+        v.VectorAxis = app.Vector->Settings.VectorAxis;
+        return v;
+    };
+    // No overlay is drawn half-way while the item dialog on a new result is open.
+    auto openItemDialog = ch.OpenItemDialog;
+    ch.OpenItemDialog = [openItemDialog, &app](int ich) {
+        struct Held {
+            VectorDisplay& v;
+            ~Held() { v.SetDrawingEnabled(true); }
+        } held{*app.Vector};
+        app.Vector->SetDrawingEnabled(false);
+        return openItemDialog ? openItemDialog(ich) : static_cast<int>(core::mrCancel);
+    };
     // Closing the file empties the list without a redraw: the overlay goes with it.
     QObject::connect(app.Form1->Chart1, &QCustomPlot::beforeReplot, app.Form1.get(), [&app] {
         if (app.Vector->isVector && app.Form1->Channels().NumberOfChannel == 0) app.Vector->SwitchOff();

@@ -136,6 +136,20 @@ TEST(SaveShownData, CancelledHeaderDialogWritesNothingAndKeepsTheData) {
     EXPECT_EQ(w.app->FrmSDFdata.DataInt[0][7], 1234);
 }
 
+TEST(SaveShownData, DataHeldOnlyInMemoryAreShownFromTheNewFileAfterwards) {
+    Window w;
+    w.app->FrmSDFdata.SDFfile.clear();
+    w.Zoom(10, 19);
+    w.SaveMenu("テキスト形式(*.tsd)(&C)");
+    const std::string out = w.tmp.Path("burst-1.tsd");
+    ASSERT_TRUE(fs::exists(out));
+    EXPECT_EQ(w.f->InputFile, out);
+    EXPECT_EQ(w.app->FrmSDFdata.SDFfile, out);
+    EXPECT_EQ(w.app->FrmSDFdata.NS, 10);
+    EXPECT_EQ(w.app->FrmSDFdata.DataInt[0][0], 10);
+    EXPECT_EQ(w.f->Channels().SampleSize, 10);
+}
+
 TEST(SaveShownData, NothingVisibleWarnsAndWritesNothing) {
     Window w;
     w.Zoom(5000, 6000);
