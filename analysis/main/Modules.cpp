@@ -1,10 +1,16 @@
 #include "Modules.h"
 
+#include "CalItemsCommands.h"
 #include "ChartDialogCommands.h"
+#include "DirectVelCommands.h"
+#include "HarmonicAnaCommands.h"
 #include "SaveShownCommands.h"
 #include "ShowProfileCommands.h"
 #include "SmoothingCommands.h"
+#include "SpectrumCommands.h"
+#include "StatisticsCommands.h"
 #include "VectorCommands.h"
+#include "WaveCommands.h"
 
 namespace velmora {
 
@@ -15,6 +21,12 @@ void RegisterModules(Velmora9App& app) {
     showprofile::Register(app);
     saveshown::Register(app);
     vectordisp::Register(app);
+    spectrum::Register(app);
+    statwin::Register(app);
+    harmonic::Register(app);
+    calitems::Register(app);
+    directvel::Register(app);
+    unitwave::Register(app);
 }
 
 } // namespace velmora
