@@ -1,7 +1,9 @@
 // Saving the shown data and the vector overlay on large bursts: the CSV
 // export of 8 curves of 10^6 points beside the file core's CSV export of
 // the same burst, and replots of the main chart with the overlay at 10^4,
-// 10^5 and 10^6 vector samples.
+// 10^5 and 10^6 vector samples: a slowly turning current (neighbouring
+// samples often give the same arrow in pixels) and a noisy one (nearly
+// every arrow differs).
 #include "SDFdata.h"
 #include "ShownData.h"
 #include "TimeUnits.h"
@@ -14,6 +16,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -88,18 +91,31 @@ void BM_ShownCsvOf8Curves(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 
+// A repeatable noise in [-50, 50) for sample i.
+double Noise(int i, unsigned salt) {
+    unsigned x = static_cast<unsigned>(i) * 2654435761u ^ salt;
+    x ^= x >> 15;
+    x *= 2246822519u;
+    x ^= x >> 13;
+    return (x % 10000) / 100.0 - 50;
+}
+
 void BM_ReplotWithVectors(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    const bool noisy = state.range(1) != 0;
     vectordisp::VectorSettings set;
     QCustomPlot plot;
     plot.resize(1000, 600);
     plot.xAxis->setRange(0, n - 1);
     plot.yAxis->setRange(-60, 60);
     auto* overlay = new VectorOverlay(&plot, set);
-    overlay->SetSamples(vectordisp::RotateComponents(
-                            n, [n](int i) { return 50 * std::sin(6.283 * i / n); },
-                            [n](int i) { return 50 * std::cos(6.283 * i / n); }, 0),
-                        0, 1);
+    std::function<double(int)> east = [n](int i) { return 50 * std::sin(6.283 * i / n); };
+    std::function<double(int)> north = [n](int i) { return 50 * std::cos(6.283 * i / n); };
+    if (noisy) {
+        east = [](int i) { return Noise(i, 0x1234u); };
+        north = [](int i) { return Noise(i, 0xabcdu); };
+    }
+    overlay->SetSamples(vectordisp::RotateComponents(n, east, north, 0), 0, 1);
     overlay->setVisible(true);
     plot.replot();
     for (auto _ : state)
@@ -111,7 +127,10 @@ void BM_ReplotWithVectors(benchmark::State& state) {
 
 BENCHMARK(BM_CsvWithTimeOfTheBurst)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ShownCsvOf8Curves)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ReplotWithVectors)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplotWithVectors)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
+    ->ArgNames({"samples", "noisy"})
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -211,7 +211,9 @@ StampKind StampKindForStep(long double step) {
     // 0.99999... days) counts as whole.
     if (std::fabs(step - std::round(step)) <= 1e-12L * std::max(1.0L, std::fabs(step))) frac = 0;
     if (frac / step < 0.001L) return StampKind::Days;
-    if (step * 86400 < 1) return StampKind::SubSecond;
+    // One second up to float noise (a step held as a double) is no
+    // sub-second step.
+    if (step * 86400 < 1 - 1e-9L) return StampKind::SubSecond;
     return StampKind::Seconds;
 }
 

@@ -93,6 +93,7 @@ void TForm1::EnableMenus() {
     // The calculated-item dialog's variable grid follows the new layout.
     app_.InitialCalItems();
     app_.InitialMethodMenu();
+    app_.InitialSetVector();
     app_.InitialStatistics();
     app_.InitialHarmonicAna();
     app_.InitialVtheta();

@@ -241,3 +241,7 @@ void Velmora9App::InitialCalItems() {
 void Velmora9App::InitialVtheta() {
     FrmVtheta->Initialize();
 }
+
+void Velmora9App::InitialSetVector() {
+    Vector->Initialize();
+}

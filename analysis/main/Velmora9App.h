@@ -150,6 +150,8 @@ class Velmora9App {
     // the vector-component dialog's channel choices.
     void InitialCalItems();
     void InitialVtheta();
+    // The vector dialog's component lists follow a new file layout.
+    void InitialSetVector();
 
     std::string DefaultSmootherFile() const { return Location.ProgramDir + "Default.ngs"; }
     std::string DefaultGraphFormatFile() const { return Location.ProgramDir + "Default.gft"; }

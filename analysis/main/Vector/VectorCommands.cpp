@@ -1,7 +1,6 @@
 #include "VectorCommands.h"
 
 #include "Channels.h"
-#include "FormKit.h"
 #include "GuiGuard.h"
 #include "SDFdata.h"
 #include "TForm1.h"
@@ -20,8 +19,6 @@
 
 namespace vectordisp {
 
-using coreui::Q;
-
 VectorDisplay::VectorDisplay(Velmora9App& app) : app_(app) {}
 
 std::vector<std::string> VectorDisplay::ItemNames() const {
@@ -33,12 +30,12 @@ std::vector<std::string> VectorDisplay::ItemNames() const {
 }
 
 void VectorDisplay::Initialize() {
-    std::vector<std::string> names = ItemNames();
-    if (names != Settings.NorthList) Settings.Initialize(names);
+    Settings.Initialize(ItemNames());
 }
 
 void VectorDisplay::SetDrawingEnabled(bool on) {
-    if (ArrowSeries) ArrowSeries->SetDrawingEnabled(on);
+    held_ = std::max(0, held_ + (on ? -1 : 1));
+    if (ArrowSeries) ArrowSeries->SetDrawingEnabled(held_ == 0);
 }
 
 bool VectorDisplay::ComponentsAvailable() const {
@@ -79,7 +76,6 @@ void VectorDisplay::AfterRedraw() {
     if (!isVector || !ArrowSeries) return;
     velmora::TForm1& f = *app_.Form1;
     velmora::ChannelList& ch = f.Channels();
-    Initialize();
     // A closed file, or a component beyond the calculated items, ends it.
     if (ch.NumberOfChannel == 0 || !ComponentsAvailable()) {
         SwitchOff();
@@ -96,23 +92,7 @@ void VectorDisplay::AfterRedraw() {
         const double span = std::max(ch.SampleSize - 1, 1) * app_.FrmSDFdata.SamplingInterval;
         plot->xAxis->setRange(x0, x0 + span);
     }
-    // Axis titles: the vector's axis counts as used; it is titled by the
-    // vector when no curve uses it.
-    bool leftUsed = false, rightUsed = false;
-    for (int i = 0; i < ch.NumberOfChannel; ++i) {
-        const velmora::TChannel& c = ch.Channel[static_cast<std::size_t>(i)];
-        if (!c.Line.Active) continue;
-        (c.Line.VertAxis == velmora::TVertAxis::Right ? rightUsed : leftUsed) = true;
-    }
-    const std::string title =
-        Settings.NameOfVector + " (" + ch.Channel[static_cast<std::size_t>(Settings.ich_Vnorth)].Scale + ")";
-    const bool right = Settings.VectorAxis == velmora::TVertAxis::Right;
-    if (ch.NumShownSeries == 0) {
-        plot->yAxis->setLabel(QString());
-        plot->yAxis2->setLabel(QString());
-    }
-    if (right && !rightUsed) plot->yAxis2->setLabel(Q(title));
-    if (!right && !leftUsed) plot->yAxis->setLabel(Q(title));
+    // The redraw titled the vector's axis (ChannelList::VectorAxis).
     ArrowSeries->setVisible(true);
     plot->replot();
 }
@@ -126,21 +106,32 @@ void VectorDisplay::SwitchOff() {
     if (QAction* b = app_.Form1->ToolButton("VectorDisplay")) b->setChecked(false);
 }
 
+void VectorDisplay::Forget() {
+    SwitchOff();
+    delete ArrowSeries;
+    ArrowSeries = nullptr;
+}
+
 void VectorDisplay::VectorDisplayClick() {
     velmora::TForm1& f = *app_.Form1;
     velmora::ChannelList& ch = f.Channels();
-    Initialize();
+    // The lists follow a channel layout they have not seen (calculated
+    // items dropped by a file of the same layout).
+    if (ItemNames() != Settings.NorthList) Initialize();
     const velmora::TVertAxis northAxis =
         Settings.ich_Vnorth < ch.NumberOfChannel
             ? ch.Channel[static_cast<std::size_t>(Settings.ich_Vnorth)].Line.VertAxis
             : velmora::TVertAxis::Both;
-    Settings.DefaultVector(ArrowSeries != nullptr && isVector, Settings.VectorAxis, northAxis);
+    Settings.DefaultVector(ArrowSeries != nullptr, Settings.VectorAxis, northAxis);
     const bool ok = app_.FrmSetVector->Execute() == QDialog::Accepted;
     if (ok) {
         if (Settings.AxisChoice == VectorAxisChoice::Hidden) {
             SwitchOff();
         } else {
-            if (!ArrowSeries) ArrowSeries = new VectorOverlay(f.Chart1, Settings);
+            if (!ArrowSeries) {
+                ArrowSeries = new VectorOverlay(f.Chart1, Settings);
+                ArrowSeries->SetDrawingEnabled(held_ == 0);
+            }
             isVector = true;
             f.ResetGraph(); // its redraw draws the overlay (AfterRedraw)
         }
@@ -158,6 +149,23 @@ void Register(Velmora9App& app) {
         if (previous) previous();
         app.Vector->AfterRedraw();
     };
+    // A redraw counts the vector's axis as used and titles it by the
+    // vector (name and the north component's unit) when no curve uses it.
+    ch.VectorAxis = [&app] {
+        velmora::ChannelList::VectorAxisUse v;
+        VectorDisplay& vd = *app.Vector;
+        const velmora::ChannelList& c = app.Form1->Channels();
+        v.on = vd.isVector && vd.ComponentsAvailable();
+        if (!v.on) return v;
+        v.axis = vd.Settings.VectorAxis;
+        v.title = vd.Settings.NameOfVector + " (" +
+                  c.Channel[static_cast<std::size_t>(vd.Settings.ich_Vnorth)].Scale + ")";
+        return v;
+    };
+    // The component lists follow a new file layout and the calculated items.
+    app.CalItemsChanged.push_back([&app] { app.Vector->Initialize(); });
+    // Dialogs of the main window that redraw the chart hold the overlay back.
+    app.Form1->ChartView->OverlayDrawing = [&app](bool on) { app.Vector->SetDrawingEnabled(on); };
     if (QAction* b = app.Form1->ToolButton("VectorDisplay")) b->setCheckable(true);
     // The item dialog titles an axis by the vector when no curve uses it.
     app.FrmItemAssign->VectorInfo = [&app] {
@@ -178,9 +186,16 @@ void Register(Velmora9App& app) {
         app.Vector->SetDrawingEnabled(false);
         return openItemDialog ? openItemDialog(ich) : static_cast<int>(core::mrCancel);
     };
-    // Closing the file empties the list without a redraw: the overlay goes with it.
+    // Closing the file empties the list without a redraw: the overlay goes
+    // with it. Fewer calculated items than a component needs switch it off
+    // before the chart is repainted.
     QObject::connect(app.Form1->Chart1, &QCustomPlot::beforeReplot, app.Form1.get(), [&app] {
-        if (app.Vector->isVector && app.Form1->Channels().NumberOfChannel == 0) app.Vector->SwitchOff();
+        VectorDisplay& v = *app.Vector;
+        if (app.Form1->Channels().NumberOfChannel == 0) {
+            if (v.ArrowSeries) v.Forget();
+        } else if (v.isVector && !v.ComponentsAvailable()) {
+            v.SwitchOff();
+        }
     });
 }
 

@@ -28,15 +28,21 @@ class VectorDisplay {
     void AfterRedraw();
     // Off: the overlay hidden, its tool button released.
     void SwitchOff();
-    // The overlay held back while a dialog that redraws the chart is open.
+    // The file closed: off, and the overlay destroyed (the next drawing
+    // creates a new one).
+    void Forget();
+    // The overlay held back (false) while a dialog that redraws the chart
+    // is open; holds nest, the last release lets it draw again.
     void SetDrawingEnabled(bool on);
+    bool DrawingEnabled() const { return held_ == 0; }
+    // Both components are file channels or calculated items.
+    bool ComponentsAvailable() const;
 
   private:
     std::vector<std::string> ItemNames() const;
-    // Both components are file channels or calculated items.
-    bool ComponentsAvailable() const;
     void Recompute();
     Velmora9App& app_;
+    int held_ = 0;
 };
 
 void Register(Velmora9App& app);

@@ -87,44 +87,100 @@ void DrawNorthMark(VectorPicture& p, const PlotRect& plot, const VectorSettings&
     p.letterAngleTenths = Near(turn * 10);
 }
 
-VectorPicture DrawVectors(const VectorSamples& s, const VectorFrame& f, const VectorSettings& set) {
+namespace {
+
+// Pixel scales of the frame: the row of the value 0 when it is finite, and
+// whether arrows can be placed at all.
+struct Scales {
+    bool baseLine = false, arrows = false;
+    int y0 = 0;
+    double kx = 0, ky = 0;
+};
+
+Scales ScalesOf(const VectorFrame& f) {
+    Scales k;
+    const PlotRect& r = f.plot;
+    k.kx = r.width / (f.bottom.hi - f.bottom.lo);
+    k.ky = r.height / (f.axis.hi - f.axis.lo);
+    const double y0d = k.ky * f.axis.hi + r.top;
+    if (!std::isfinite(y0d)) return k;
+    k.baseLine = true;
+    k.y0 = Near(y0d);
+    k.arrows = std::isfinite(k.kx) && std::isfinite(k.ky) && k.kx > 0 && k.ky > 0 && f.SI > 0;
+    return k;
+}
+
+} // namespace
+
+VectorPicture DrawVectorFrame(const VectorFrame& f, const VectorSettings& set) {
     VectorPicture p;
     const PlotRect& r = f.plot;
-    const double kx = r.width / (f.bottom.hi - f.bottom.lo);
-    const double ky = r.height / (f.axis.hi - f.axis.lo);
-    const double y0d = ky * f.axis.hi + r.top;
-    if (std::isfinite(y0d)) {
-        const int y0 = Near(y0d);
+    const Scales k = ScalesOf(f);
+    if (k.baseLine) {
         p.hasBaseLine = true;
-        p.baseLine = {r.left, y0, r.left + r.width, y0};
-        if (std::isfinite(kx) && std::isfinite(ky) && kx > 0 && ky > 0 && f.SI > 0 && !s.U.empty()) {
-            // The samples inside the bottom range, without visiting the others.
-            const double n = static_cast<double>(s.U.size());
-            const double firstD = std::ceil((f.bottom.lo - f.x0) / f.SI),
-                         lastD = std::floor((f.bottom.hi - f.x0) / f.SI);
-            const long first = static_cast<long>(std::clamp(firstD, 0.0, n));
-            const long last = static_cast<long>(std::clamp(lastD, -1.0, n - 1));
-            p.arrows.reserve(static_cast<std::size_t>(std::max(0L, last - first + 1)) * 3);
-            for (long i = first; i <= last; ++i) {
-                const double u = s.U[static_cast<std::size_t>(i)], v = s.V[static_cast<std::size_t>(i)];
-                if (!Present(u) || !Present(v)) continue;
-                const double t = static_cast<double>(i) * f.SI + f.x0;
-                if (t < f.bottom.lo || t > f.bottom.hi) continue;
-                const int px = Near(kx * (t - f.bottom.lo)) + r.left;
-                const int tipX = px + Near(u * ky), tipY = y0 - Near(v * ky);
-                p.arrows.push_back({px, y0, tipX, tipY});
-                const double L = std::hypot(u * ky, v * ky);
-                if (L > 0 && set.ArrowLength > 0 && set.ArrowWidth > 0) {
-                    const int bx = px + Near((tipX - px) / L * (L - set.ArrowLength));
-                    const int by = y0 + Near((tipY - y0) / L * (L - set.ArrowLength));
-                    const int wx = Near(set.ArrowWidth / L * v * ky), wy = Near(set.ArrowWidth / L * u * ky);
-                    p.arrows.push_back({tipX, tipY, bx + wx, by + wy});
-                    p.arrows.push_back({bx - wx, by - wy, tipX, tipY});
-                }
-            }
-        }
+        p.baseLine = {r.left, k.y0, r.left + r.width, k.y0};
     }
     if (set.DirectionMark) DrawNorthMark(p, r, set);
+    return p;
+}
+
+void DrawArrows(const VectorSamples& s, const VectorFrame& f, const VectorSettings& set, std::size_t batch,
+                const std::function<void(const std::vector<Segment>&)>& flush) {
+    const Scales k = ScalesOf(f);
+    if (!k.arrows || s.U.empty()) return;
+    const PlotRect& r = f.plot;
+    const int y0 = k.y0;
+    const double kx = k.kx, ky = k.ky;
+    batch = std::max<std::size_t>(batch, 3);
+    // The samples inside the bottom range, without visiting the others. In
+    // calendar mode x0 is a large day count and the indexes of the range's
+    // ends may come out a hair short: one more sample on each side is
+    // looked at, and the time test below decides.
+    const double n = static_cast<double>(s.U.size());
+    const double firstD = std::ceil((f.bottom.lo - f.x0) / f.SI) - 1,
+                 lastD = std::floor((f.bottom.hi - f.x0) / f.SI) + 1;
+    if (std::isnan(firstD) || std::isnan(lastD)) return;
+    const long first = static_cast<long>(std::clamp(firstD, 0.0, n));
+    const long last = static_cast<long>(std::clamp(lastD, -1.0, n - 1));
+    const bool heads = set.ArrowLength > 0 && set.ArrowWidth > 0;
+    std::vector<Segment> buf;
+    buf.reserve(std::min(batch, static_cast<std::size_t>(std::max(0L, last - first + 1)) * 3));
+    Segment prev[3];
+    std::size_t prevCount = 0;
+    for (long i = first; i <= last; ++i) {
+        const double u = s.U[static_cast<std::size_t>(i)], v = s.V[static_cast<std::size_t>(i)];
+        if (!Present(u) || !Present(v)) continue;
+        const double t = static_cast<double>(i) * f.SI + f.x0;
+        if (t < f.bottom.lo || t > f.bottom.hi) continue;
+        const int px = Near(kx * (t - f.bottom.lo)) + r.left;
+        const int tipX = px + Near(u * ky), tipY = y0 - Near(v * ky);
+        Segment a[3];
+        std::size_t count = 0;
+        a[count++] = {px, y0, tipX, tipY};
+        const double L = std::hypot(u * ky, v * ky);
+        if (L > 0 && heads) {
+            const int bx = px + Near((tipX - px) / L * (L - set.ArrowLength));
+            const int by = y0 + Near((tipY - y0) / L * (L - set.ArrowLength));
+            const int wx = Near(set.ArrowWidth / L * v * ky), wy = Near(set.ArrowWidth / L * u * ky);
+            a[count++] = {tipX, tipY, bx + wx, by + wy};
+            a[count++] = {bx - wx, by - wy, tipX, tipY};
+        }
+        if (count == prevCount && std::equal(a, a + count, prev)) continue;
+        std::copy(a, a + count, prev);
+        prevCount = count;
+        if (buf.size() + count > batch) {
+            flush(buf);
+            buf.clear();
+        }
+        buf.insert(buf.end(), a, a + count);
+    }
+    if (!buf.empty()) flush(buf);
+}
+
+VectorPicture DrawVectors(const VectorSamples& s, const VectorFrame& f, const VectorSettings& set) {
+    VectorPicture p = DrawVectorFrame(f, set);
+    DrawArrows(s, f, set, 4096,
+               [&p](const std::vector<Segment>& b) { p.arrows.insert(p.arrows.end(), b.begin(), b.end()); });
     return p;
 }
 

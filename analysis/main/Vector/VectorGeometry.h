@@ -63,6 +63,17 @@ struct VectorFrame {
 // scale that is not finite gives no arrows.
 VectorPicture DrawVectors(const VectorSamples& s, const VectorFrame& f, const VectorSettings& set);
 
+// The picture without its arrows: base line, north mark and "N".
+VectorPicture DrawVectorFrame(const VectorFrame& f, const VectorSettings& set);
+
+// The arrows alone, handed to `flush` in batches of at most `batch`
+// strokes (at least 3; a stick and its head strokes stay in one batch), so
+// that a burst of any length is drawn from a buffer of fixed size. An
+// arrow identical to the one before it (many samples on one pixel column)
+// is not repeated: it would cover the same pixels.
+void DrawArrows(const VectorSamples& s, const VectorFrame& f, const VectorSettings& set, std::size_t batch,
+                const std::function<void(const std::vector<Segment>&)>& flush);
+
 // The north mark alone (centre from the settings' percentages).
 void DrawNorthMark(VectorPicture& p, const PlotRect& plot, const VectorSettings& set);
 

@@ -1,7 +1,9 @@
 #include "VectorOverlay.h"
 
-#include <QLineF>
+#include <QLine>
 #include <QVector>
+
+#include <algorithm>
 
 VectorOverlay::VectorOverlay(QCustomPlot* plot, const vectordisp::VectorSettings& settings)
     : QCPLayerable(plot, QString(), nullptr), set_(settings) {
@@ -19,7 +21,7 @@ QCPAxis* VectorOverlay::VectorAxis() const {
     return set_.VectorAxis == velmora::TVertAxis::Right ? parentPlot()->yAxis2 : parentPlot()->yAxis;
 }
 
-vectordisp::VectorPicture VectorOverlay::Picture() const {
+vectordisp::VectorFrame VectorOverlay::Frame() const {
     QCPAxisRect* r = parentPlot()->axisRect();
     const QRect plot = r->rect();
     vectordisp::VectorFrame f;
@@ -29,7 +31,11 @@ vectordisp::VectorPicture VectorOverlay::Picture() const {
     f.axis = {a.lower, a.upper};
     f.x0 = x0_;
     f.SI = SI_;
-    return vectordisp::DrawVectors(samples_, f, set_);
+    return f;
+}
+
+vectordisp::VectorPicture VectorOverlay::Picture() const {
+    return vectordisp::DrawVectors(samples_, Frame(), set_);
 }
 
 void VectorOverlay::applyDefaultAntialiasingHint(QCPPainter* painter) const {
@@ -38,13 +44,17 @@ void VectorOverlay::applyDefaultAntialiasingHint(QCPPainter* painter) const {
 
 namespace {
 
-QVector<QLineF> Lines(const std::vector<vectordisp::Segment>& segments) {
-    QVector<QLineF> out;
+QVector<QLine> Lines(const std::vector<vectordisp::Segment>& segments) {
+    QVector<QLine> out;
     out.reserve(static_cast<qsizetype>(segments.size()));
     for (const vectordisp::Segment& s : segments)
-        out.append(QLineF(s.x1, s.y1, s.x2, s.y2));
+        out.append(QLine(s.x1, s.y1, s.x2, s.y2));
     return out;
 }
+
+// Strokes per call of the painter: the arrows of a long burst go out in
+// batches from one buffer of this size.
+constexpr std::size_t kBatch = 8192;
 
 } // namespace
 
@@ -53,11 +63,19 @@ void VectorOverlay::draw(QCPPainter* painter) {
     // A repaint never raises: whatever goes wrong leaves the chart as drawn.
     painter->save();
     try {
-        const vectordisp::VectorPicture p = Picture();
+        const vectordisp::VectorFrame f = Frame();
+        const vectordisp::VectorPicture p = vectordisp::DrawVectorFrame(f, set_);
         painter->setPen(QPen(Qt::black, 1));
-        if (!p.arrows.empty()) painter->drawLines(Lines(p.arrows));
+        QVector<QLine> lines;
+        lines.reserve(static_cast<qsizetype>(kBatch));
+        vectordisp::DrawArrows(samples_, f, set_, kBatch, [&](const std::vector<vectordisp::Segment>& b) {
+            lines.clear();
+            for (const vectordisp::Segment& s : b)
+                lines.append(QLine(s.x1, s.y1, s.x2, s.y2));
+            painter->drawLines(lines);
+        });
         if (p.hasBaseLine)
-            painter->drawLine(QLineF(p.baseLine.x1, p.baseLine.y1, p.baseLine.x2, p.baseLine.y2));
+            painter->drawLine(QLine(p.baseLine.x1, p.baseLine.y1, p.baseLine.x2, p.baseLine.y2));
         if (!p.mark.empty()) {
             painter->setPen(QPen(Qt::black, 2));
             painter->drawLines(Lines(p.mark));

@@ -20,7 +20,9 @@ class VectorOverlay : public QCPLayerable {
     // Held back (false) while a dialog that redraws the chart is open.
     void SetDrawingEnabled(bool on) { enabled_ = on; }
     bool DrawingEnabled() const { return enabled_; }
-    // The picture for the current axes and plot.
+    // Where the samples lie in the current axes and plot, and the picture
+    // drawn there.
+    vectordisp::VectorFrame Frame() const;
     vectordisp::VectorPicture Picture() const;
 
   protected:

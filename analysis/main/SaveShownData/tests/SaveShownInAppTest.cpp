@@ -1,20 +1,27 @@
 // The "save the shown data" commands in the main window offscreen, reached
 // through the File menu: the zoomed window saved as a new file, a cancelled
-// header dialog, the CSV and workbook names.
+// header dialog, the CSV and workbook names, calendar mode.
 #include "DateTime.h"
+#include "ModalAnswer.h"
 #include "SDFdata.h"
 #include "SaveShownCommands.h"
 #include "TForm1.h"
+#include "TFrmAxisSet.h"
 #include "TestFiles.h"
 #include "TimeUnits.h"
 #include "Velmora9App.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
+#include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 using velmora::TForm1;
 
@@ -68,12 +75,13 @@ struct Window {
     TForm1* f = nullptr;
     Window() {
         WriteBurst(source);
-        app = std::make_unique<Velmora9App>(tmp.Services(prompter), std::vector<std::string>{source});
+        app = std::make_unique<Velmora9App>(tmp.Services(prompter));
         f = app->Form1.get();
         app->FrmSDFdata.SetHeaderDialog(nullptr);
         app->FrmSDFdata.isAutoMode = true;
         f->ToolButton("ToolButtonSetting")->setChecked(false);
         f->show();
+        EXPECT_TRUE(f->OpenFile(source));
     }
     ~Window() { f->close(); }
     // Zooms the bottom axis to samples lo..hi.
@@ -182,6 +190,50 @@ TEST(SaveShownData, CsvAndWorkbookNamesFromTheSaveDialog) {
     EXPECT_EQ(w.prompter.shown.back().text, "同名のファイルが存在します。上書きしてよろしいですか。");
     EXPECT_EQ(fs::last_write_time(w.tmp.Path("x.csv")), before);
     saveshown::SaveDialog() = kept;
+}
+
+TEST(SaveShownData, CalendarModeGivesDateStampsAndTheWindowsStartTime) {
+    Window w;
+    // The axis dialog, reached through the menu, switches the time axis to dates.
+    WhenShown(Is<TFrmAxisSet>, [](QWidget* dlg) {
+        auto* d = static_cast<TFrmAxisSet*>(dlg);
+        d->ComboAxis->setCurrentIndex(0);
+        d->ComboType->setCurrentIndex(1);
+        QTest::mouseClick(d->ButtonOK, Qt::LeftButton);
+    });
+    QMenu* graph = w.f->Menu({"グラフ(&G)"});
+    ASSERT_NE(graph, nullptr);
+    for (QAction* a : graph->actions())
+        if (a->text() == "軸の設定(&A)") a->trigger();
+    ASSERT_TRUE(w.f->Channels().isDateTime);
+    const double start = core::EncodeDateTime(2024, 6, 1, 10, 0, 0);
+    const double si = w.app->FrmSDFdata.SamplingInterval;
+    ASSERT_NEAR(si, 1.0 / 86400, 1e-12);
+    w.f->Chart1->xAxis->setRange(start + 99.75 * si, start + 102.25 * si);
+
+    const saveshown::SaveDialogFn kept = saveshown::SaveDialog();
+    saveshown::SaveDialog() = [&](const std::string&, const std::string&) -> std::optional<std::string> {
+        return w.tmp.Path("cal.csv");
+    };
+    w.SaveMenu("時間付カンマ区切りデータ(*.csv)(&T)");
+    saveshown::SaveDialog() = kept;
+    std::ifstream in(w.tmp.Path("cal.csv"), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "Time,Level\r\n"
+                          "   ,m\r\n"
+                          "2024/06/01 10:01:40,1\r\n"
+                          "2024/06/01 10:01:41,1.01\r\n"
+                          "2024/06/01 10:01:42,1.02\r\n");
+
+    // The new file starts at the window's first sample.
+    w.SaveMenu("標準形式(*.sdf)(&S)");
+    core::SDFdata n;
+    ASSERT_TRUE(n.ExecLoadHeader(w.tmp.Path("burst-1.sdf")));
+    EXPECT_EQ(n.NS, 3);
+    EXPECT_NEAR(n.StartTime, core::EncodeDateTime(2024, 6, 1, 10, 1, 40), 1e-8);
+    EXPECT_TRUE(w.f->Channels().isDateTime);
+    EXPECT_EQ(w.f->InputFile, w.source);
 }
 
 } // namespace

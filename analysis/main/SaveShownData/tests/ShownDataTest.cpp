@@ -297,6 +297,10 @@ TEST(StampKind, ChosenOnceFromTheStep) {
     EXPECT_EQ(core::StampKindForStep(24 * (1.0L / 24)), core::StampKind::Days);
     EXPECT_EQ(core::StampKindForStep(0.5L / 86400), core::StampKind::SubSecond);
     EXPECT_EQ(core::StampKindForStep(1.0L / 1440), core::StampKind::Seconds);
+    // One second, also as a double a little below 1/86400 day.
+    EXPECT_EQ(core::StampKindForStep(1.0L / 86400), core::StampKind::Seconds);
+    EXPECT_EQ(core::StampKindForStep(static_cast<double>(1.0L / 86400)), core::StampKind::Seconds);
+    EXPECT_EQ(core::StampKindForStep(0.999 / 86400), core::StampKind::SubSecond);
     EXPECT_STREQ(core::StampFormat(core::StampKind::SubSecond), "yyyy/mm/dd hh:nn:ss.zzz");
 }
 

@@ -78,6 +78,46 @@ TEST(VectorGeometry, OnlySamplesInsideTheZoomGetArrows) {
     EXPECT_EQ(p.arrows.back().x1, 10 + 100);
 }
 
+TEST(VectorGeometry, CalendarTimesKeepTheSamplesAtTheRangesEnds) {
+    // Days since 1899: the ends of a range that holds samples 0..199
+    // exactly must not lose a sample to rounding.
+    vectordisp::VectorSettings set;
+    set.DirectionMark = false;
+    set.ArrowLength = 0;
+    vectordisp::VectorFrame f = Frame();
+    f.plot.width = 1000; // a pixel column for every sample
+    f.x0 = 45444.0;
+    f.SI = 1.0 / 86400;
+    for (const int last : {199, 150, 37}) {
+        f.bottom = {f.x0, f.x0 + last * f.SI};
+        const vectordisp::VectorPicture p = vectordisp::DrawVectors(One(0, 1, 0, 200), f, set);
+        ASSERT_EQ(p.arrows.size(), static_cast<std::size_t>(last + 1)) << last;
+        EXPECT_EQ(p.arrows.front().x1, 10);
+        EXPECT_EQ(p.arrows.back().x1, 1010);
+    }
+}
+
+TEST(VectorGeometry, BatchesKeepArrowsWholeAndRepeatsAreDrawnOnce) {
+    vectordisp::VectorSettings set;
+    set.DirectionMark = false;
+    vectordisp::VectorFrame f = Frame();
+    f.bottom = {0, 9999};
+    // 10^4 equal samples on 100 pixels: one arrow per pixel column.
+    std::vector<std::size_t> sizes;
+    std::size_t total = 0;
+    vectordisp::DrawArrows(One(1, 1, 0, 10000), f, set, 10, [&](const std::vector<Segment>& b) {
+        sizes.push_back(b.size());
+        total += b.size();
+    });
+    EXPECT_EQ(total, 101u * 3);
+    for (const std::size_t n : sizes) {
+        EXPECT_LE(n, 10u);
+        EXPECT_EQ(n % 3, 0u);
+    }
+    // The batched arrows are those of the whole picture.
+    EXPECT_EQ(vectordisp::DrawVectors(One(1, 1, 0, 10000), f, set).arrows.size(), total);
+}
+
 TEST(VectorGeometry, AxisRangeRules) {
     // All V equal: a finite range with a span, and finite points.
     const vectordisp::VectorSamples flat = One(0, -2, 0, 5);
