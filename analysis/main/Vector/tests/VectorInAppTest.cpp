@@ -291,7 +291,10 @@ TEST(VectorDisplay, ChartDialogsAndRedrawsHoldTheOverlayBack) {
     }
     // A redraw lets pending messages run with the overlay held back.
     bool drawingInRedraw = true;
-    QTimer::singleShot(0, [&] { drawingInRedraw = o->DrawingEnabled(); });
+    QTimer pending; // dies with the test, so it cannot fire later
+    pending.setSingleShot(true);
+    QObject::connect(&pending, &QTimer::timeout, [&] { drawingInRedraw = o->DrawingEnabled(); });
+    pending.start(0);
     w.f->ResetGraph();
     EXPECT_FALSE(drawingInRedraw);
     EXPECT_TRUE(o->DrawingEnabled());
