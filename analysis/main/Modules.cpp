@@ -5,10 +5,12 @@
 #include "DirectVelCommands.h"
 #include "HarmonicAnaCommands.h"
 #include "MultiFileCommands.h"
+#include "SaveShownCommands.h"
 #include "ShowProfileCommands.h"
 #include "SmoothingCommands.h"
 #include "SpectrumCommands.h"
 #include "StatisticsCommands.h"
+#include "VectorCommands.h"
 #include "WaveCommands.h"
 
 namespace velmora {
@@ -19,6 +21,8 @@ void RegisterModules(Velmora9App& app) {
     smoothing::Register(app);
     showprofile::Register(app);
     batch::Register(app);
+    saveshown::Register(app);
+    vectordisp::Register(app);
     spectrum::Register(app);
     statwin::Register(app);
     harmonic::Register(app);

@@ -189,6 +189,7 @@ bool QcpChart::FitAxis(QCPAxis* axis) {
 }
 
 void QcpChart::ProcessMessages() {
+    const OverlayHold hold(*this);
     QCoreApplication::processEvents();
 }
 

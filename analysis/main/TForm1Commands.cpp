@@ -94,6 +94,7 @@ void TForm1::EnableMenus() {
     app_.InitialCalItems();
     app_.InitialMethodMenu();
     if (InitializeMultiFile && NumFile > 0) InitializeMultiFile();
+    app_.InitialSetVector();
     app_.InitialStatistics();
     app_.InitialHarmonicAna();
     app_.InitialVtheta();

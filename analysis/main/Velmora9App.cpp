@@ -19,6 +19,7 @@
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
 #include "TFrmSetFont.h"
+#include "TFrmSetVector.h"
 #include "TFrmShowProfile.h"
 #include "TFrmSmoothing.h"
 #include "TFrmSpectrum.h"
@@ -26,6 +27,7 @@
 #include "TFrmTickMark.h"
 #include "TFrmVtheta.h"
 #include "TFrmWave.h"
+#include "VectorCommands.h"
 #include "WaveCommands.h"
 
 #include <span>
@@ -78,6 +80,8 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmPeakStat->ShowHelp = help;
 
     AboutBox = std::make_unique<TAboutBox>(owner);
+    Vector = std::make_unique<vectordisp::VectorDisplay>(*this);
+    FrmSetVector = std::make_unique<TFrmSetVector>(Vector->Settings, Prompter, owner);
     Smoothing = std::make_unique<smoothing::SmoothingService>(FrmSDFdata);
     Smoothing->Channels = &channels;
     smoothing::PlugStateSpaceSmoothers(*Smoothing, &Prompter);
@@ -238,4 +242,8 @@ void Velmora9App::InitialCalItems() {
 
 void Velmora9App::InitialVtheta() {
     FrmVtheta->Initialize();
+}
+
+void Velmora9App::InitialSetVector() {
+    Vector->Initialize();
 }

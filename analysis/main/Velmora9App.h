@@ -35,6 +35,7 @@ class TFrmPeakStat;
 class TFrmProgress;
 class TFrmSDFdata;
 class TFrmSetFont;
+class TFrmSetVector;
 class TFrmShowProfile;
 class TFrmSmoothing;
 class TFrmSpectrum;
@@ -48,6 +49,9 @@ class CalItems;
 }
 namespace smoothing {
 class SmoothingService;
+}
+namespace vectordisp {
+class VectorDisplay;
 }
 
 class Velmora9App {
@@ -89,6 +93,9 @@ class Velmora9App {
     std::unique_ptr<TFrmLegendBox> FrmLegendBox;
     std::unique_ptr<TFrmPeakStat> FrmPeakStat;
     std::unique_ptr<velmora::TAboutBox> AboutBox;
+    // The vector display (settings, overlay) and its settings dialog.
+    std::unique_ptr<vectordisp::VectorDisplay> Vector;
+    std::unique_ptr<TFrmSetVector> FrmSetVector;
     // The smoothing service that other windows call, and its dialog.
     std::unique_ptr<smoothing::SmoothingService> Smoothing;
     std::unique_ptr<TFrmSmoothing> FrmSmoothing;
@@ -145,6 +152,8 @@ class Velmora9App {
     // the vector-component dialog's channel choices.
     void InitialCalItems();
     void InitialVtheta();
+    // The vector dialog's component lists follow a new file layout.
+    void InitialSetVector();
 
     std::string DefaultSmootherFile() const { return Location.ProgramDir + "Default.ngs"; }
     std::string DefaultGraphFormatFile() const { return Location.ProgramDir + "Default.gft"; }

@@ -485,9 +485,9 @@ TEST(Commands, FileDependentCommandsFollowTheFile) {
         for (QAction* a : {f.Command("CloseFileCmd"), f.Command("Print"), f.Command("PrintPreview"),
                            f.Command("SaveGraph"), f.Command("SaveGraphFormatCmd"), f.Command("ItemSet"),
                            f.Command("AxisSet"), f.Command("TitleSet"), f.Command("LegendSet"),
-                           f.Command("CopyMetafile"), f.Command("CopyBitmap"), f.ToolButton("Print"),
-                           f.ToolButton("ItemSet"), f.MenuGraph->menuAction(), f.MenuData->menuAction(),
-                           f.MenuAnalysis->menuAction(), f.MenuTool->menuAction()})
+                           f.Command("CopyMetafile"), f.Command("CopyBitmap"), f.Command("VectorDisplay"),
+                           f.ToolButton("Print"), f.ToolButton("ItemSet"), f.MenuGraph->menuAction(),
+                           f.MenuData->menuAction(), f.MenuAnalysis->menuAction(), f.MenuTool->menuAction()})
             EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
         for (QAction* a : {f.Command("SpectrumCmd"), f.ToolButton("SpectrumCmd"), f.Command("CorrelationCmd"),
                            f.Command("ShowProfileCmd")})
@@ -495,8 +495,8 @@ TEST(Commands, FileDependentCommandsFollowTheFile) {
         EXPECT_TRUE(f.Enabling().MonthlyAna);
         EXPECT_FALSE(f.Enabling().ContAna);
         // Commands whose windows are not part of the program yet stay off.
-        for (QAction* a : {f.Command("MonthlyAnaCmd"), f.Command("EditDataCmd"), f.Command("VectorDisplay"),
-                           f.PopupItem("PopupEditData")})
+        for (QAction* a :
+             {f.Command("MonthlyAnaCmd"), f.Command("EditDataCmd"), f.PopupItem("PopupEditData")})
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 
         f.Command("CloseFileCmd")->trigger();
