@@ -2,6 +2,7 @@
 
 #include "ChartDialogCommands.h"
 #include "SmoothingCommands.h"
+#include "TableImportCommands.h"
 
 namespace velmora {
 
@@ -9,6 +10,7 @@ void RegisterModules(Velmora9App& app) {
     // One line per module folder, each with its own Register function.
     chartdlg::Register(app);
     smoothing::Register(app);
+    tableimport::Register(app);
 }
 
 } // namespace velmora

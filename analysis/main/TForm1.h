@@ -99,6 +99,10 @@ class TForm1 : public QMainWindow {
     // ToolButtonSetting is pressed; modal results. Unset: the defaults stand.
     std::function<int(int ich)> ItemDialogLoadedData;
     std::function<int()> AxisDialogExecute;
+    // Reads a ".csv" path into the time-series object (recent list,
+    // command line); false, after any message, when it cannot. Unset: CSV
+    // paths are not opened.
+    std::function<bool(const std::string& FL)> LoadCsvFile;
 
     // ---- display channels; analyses call these
     velmora::ChannelList& Channels() { return *channels_; }

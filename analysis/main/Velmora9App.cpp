@@ -5,6 +5,7 @@
 #include "TAboutBox.h"
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
+#include "TFrmCommaData.h"
 #include "TFrmExcel.h"
 #include "TFrmItemAssign.h"
 #include "TFrmLegendBox.h"
@@ -37,6 +38,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     messageBoxes_.SetParent(Form1.get());
     FrmSDFdata.SetPrompter(&Prompter);
     QWidget* owner = Form1.get();
+    FrmCommaData = std::make_unique<TFrmCommaData>(FrmSDFdata, Prompter, owner);
     velmora::ChannelList& channels = Form1->Channels();
     const auto help = [this](const std::string& keyword) { ShowHelpTopic(keyword); };
 
@@ -94,6 +96,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmSDFdataDialog = std::make_unique<TFrmSDFdata>(FrmSDFdata, Form1.get());
     FrmSDFdata.SetHeaderDialog(FrmSDFdataDialog.get());
     FrmExcel = std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter, Form1.get());
+    FrmCommaData->SetExcelForm(FrmExcel.get());
 
     velmora::RegisterModules(*this);
     Form1->ApplyCommandStates(true);
@@ -119,6 +122,10 @@ numerics::PeakStat& Velmora9App::WaveEngine() {
 
 void Velmora9App::InitialSDFdataDialog() {
     FrmSDFdataDialog->Initial();
+}
+
+void Velmora9App::InitialCommaData() {
+    FrmCommaData->Initial();
 }
 
 void Velmora9App::InitialMethodMenu() {

@@ -20,6 +20,7 @@ class TForm1;
 class TAboutBox;
 } // namespace velmora
 class TFrmAxisSet;
+class TFrmCommaData;
 class TFrmExcel;
 class TFrmItemAssign;
 class TFrmLegendBox;
@@ -69,6 +70,8 @@ class Velmora9App {
 
     // ---- windows, in creation order
     std::unique_ptr<velmora::TForm1> Form1;
+    // The table importer; also reads the suite's CSV files with a time column.
+    std::unique_ptr<TFrmCommaData> FrmCommaData;
     std::unique_ptr<TFrmAxisSet> FrmAxisSet;
     std::unique_ptr<TFrmItemAssign> FrmItemAssign;
     std::unique_ptr<TFrmLegendBox> FrmLegendBox;
@@ -92,6 +95,9 @@ class Velmora9App {
     velmora::TGraphFormat GraphFormat;   // format in effect on the main chart
     velmora::TAxisSettings AxisSettings; // the axis dialog's time-axis choices
     std::string EditGraphCount = "100";  // data editor's point-count box
+    // The time-stamped CSV file whose data, read without conversion, are
+    // the ones in memory; opened again while shown, it is not read again.
+    std::string CsvInMemory;
 
     // ---- start-up services of other windows
     // Seeds the default looks into the item dialog's table and every channel slot.
@@ -101,6 +107,7 @@ class Velmora9App {
     // The zero-crossing engine that every wave analysis runs on.
     numerics::PeakStat& WaveEngine();
     void InitialSDFdataDialog();
+    void InitialCommaData();
     // Method settings: defaults that depend on the loaded series, and the
     // default smoother settings file.
     void InitialMethodMenu();
