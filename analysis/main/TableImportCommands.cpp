@@ -128,6 +128,10 @@ void TableLoad(Velmora9App& app, int kind) {
         }
     } discard{importer, app.Progress()};
     if (!form.LoadDisplay(input)) return;
+    // The file keeps 16 bytes of an item; the curves keep the whole name.
+    std::vector<std::string> titles;
+    for (int k = 0; k < d.Nch; ++k)
+        titles.push_back(d.ChItem[static_cast<std::size_t>(k)]);
     if (!importer.WriteOutput(importer.DefaultFileName, "ファイルの保存中", app.Progress())) return;
     // The display reads the new file as any opened file: header and burst 0.
     const std::string out = d.SaveFileName;
@@ -137,9 +141,20 @@ void TableLoad(Velmora9App& app, int kind) {
     kept.Commit();
     app.CsvInMemory.clear();
     Show(app, out);
+    velmora::ChannelList& channels = app.Form1->Channels();
+    bool longer = false;
+    for (std::size_t k = 0; k < titles.size() && k < channels.Channel.size(); ++k) {
+        longer = longer || channels.Channel[k].Line.Title != titles[k];
+        channels.Channel[k].Line.Title = titles[k];
+    }
+    if (longer) channels.ResetGraph();
 }
 
 void Register(Velmora9App& app) {
+    TFrmCommaData& form = *app.FrmCommaData;
+    form.UseOlderLayout();
+    // Settings files are chosen starting in the program's folder.
+    form.OpenFolder = app.Services.ProgramDir;
     velmora::TCommandTable& t = app.Commands;
     t.Plug("CSVTimeLoad", [&app] { GuardedCall(app.Prompter, [&] { CsvTimeLoad(app); }); });
     t.Plug("TableLoadComma", [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 1); }); });

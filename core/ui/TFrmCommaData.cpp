@@ -167,6 +167,12 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     BitBtn1 = new QPushButton(QStringLiteral("データの読込み"), this);
     BitBtn1->setDefault(true);
     CheckBoxAutoMode = new QCheckBox(QStringLiteral("全自動モード（チェックをスキップ）"), this);
+    ButtonSelectAll = new QPushButton(QStringLiteral("全項目選択"), this);
+    ButtonDeselectAll = new QPushButton(QStringLiteral("全項目非選択"), this);
+    ButtonSelectAll->hide();
+    ButtonDeselectAll->hide();
+    right->addWidget(ButtonSelectAll);
+    right->addWidget(ButtonDeselectAll);
     right->addWidget(Button2);
     right->addWidget(ButtonHelp);
     right->addWidget(BitBtn1);
@@ -220,6 +226,12 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     connect(BitBtn2, &QPushButton::clicked, this, &TFrmCommaData::BitBtn2Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TFrmCommaData::BitBtn6Click);
     connect(Button2, &QPushButton::clicked, this, &TFrmCommaData::Button2Click);
+    connect(ButtonSelectAll, &QPushButton::clicked, this, [this] { SetAllRead(true); });
+    connect(ButtonDeselectAll, &QPushButton::clicked, this, [this] { SetAllRead(false); });
+    for (QLineEdit* e : {EditSkip, EditStep, EditLast})
+        connect(e, &QLineEdit::textEdited, this, &TFrmCommaData::TableChanged);
+    connect(UpDownSkip, &TUpDown::Pressed, this, &TFrmCommaData::TableChanged);
+    connect(UpDownStep, &TUpDown::Pressed, this, &TFrmCommaData::TableChanged);
     connect(ButtonHelp, &QPushButton::clicked, this, [this] {
         if (ShowHelp) ShowHelp("SampleCSV");
     });
@@ -229,8 +241,14 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     connect(CheckBoxBurst, &QCheckBox::toggled, this, &TFrmCommaData::UpdateBurstControls);
     connect(CheckBoxErrorCode, &QCheckBox::toggled, EditErrorCode, &QWidget::setVisible);
     connect(Timer1, &QTimer::timeout, this, &TFrmCommaData::Timer1Timer);
-    connect(SetRead1, &QAction::triggered, this, [this] { SetReadClick(true); });
-    connect(UnsetRead1, &QAction::triggered, this, [this] { SetReadClick(false); });
+    connect(SetRead1, &QAction::triggered, this, [this] {
+        SetReadClick(true);
+        TableChanged();
+    });
+    connect(UnsetRead1, &QAction::triggered, this, [this] {
+        SetReadClick(false);
+        TableChanged();
+    });
     connect(Copy1, &QAction::triggered, this, &TFrmCommaData::CopyClick);
     connect(Cut1, &QAction::triggered, this, &TFrmCommaData::CutClick);
     connect(Paste1, &QAction::triggered, this, &TFrmCommaData::PasteClick);
@@ -292,6 +310,28 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
             [this] { EditErrorCode->setVisible(CheckBoxErrorCode->isChecked()); });
     EditErrorCode->setVisible(false);
     UpdateBurstControls();
+}
+
+void TFrmCommaData::UseOlderLayout() {
+    older_ = true;
+    setWindowTitle(QStringLiteral("カンマ区切りデータの読み込み"));
+    for (QWidget* w : {static_cast<QWidget*>(Memo1), static_cast<QWidget*>(CheckBoxErrorCode),
+                       static_cast<QWidget*>(EditErrorCode), static_cast<QWidget*>(CheckBoxAutoMode)})
+        w->hide();
+    CheckBoxErrorCode->setChecked(false);
+    CheckBoxAutoMode->setChecked(false);
+    ButtonSelectAll->show();
+    ButtonDeselectAll->show();
+}
+
+void TFrmCommaData::TableChanged() {
+    if (older_) BitBtn1->setEnabled(false);
+}
+
+void TFrmCommaData::SetAllRead(bool read) {
+    for (int c = 1; c < StringGridPrm->ColCount() && c <= tables::kMaxColumns; ++c)
+        importer_.isItem[static_cast<std::size_t>(c - 1)] = read;
+    ShowReadFlags();
 }
 
 void TFrmCommaData::Initial() {
@@ -501,12 +541,14 @@ bool TFrmCommaData::LoadDisplay(const std::string& FL) {
         if (!excel_ || !excel_->ShowExcelData(FL)) return false;
         importer_.SheetName = S(excel_->ComboBoxSheet->currentText());
     }
-    if (EditStartTime->text().isEmpty()) EditStartTime->setText(Q(FileTimeText(FL)));
+    // The older layout always starts from the file's modification time.
+    if (older_ || EditStartTime->text().isEmpty()) EditStartTime->setText(Q(FileTimeText(FL)));
     importer_.PresentFile = FL;
     CheckBoxStartTimeClick();
     LoadFileToGrid();
     FillParamGrid();
     ShowReadFlags();
+    BitBtn1->setEnabled(true);
     return exec() == QDialog::Accepted && converted_;
 }
 
@@ -516,6 +558,7 @@ void TFrmCommaData::Button2Click() {
         importer_.TakeRowSelection(d);
         importer_.TakeScalesFrom(d.columns);
         LoadFileToGrid();
+        BitBtn1->setEnabled(true);
         BitBtn1->setFocus();
     });
 }
@@ -666,6 +709,12 @@ void TFrmCommaData::BitBtn2Click() {
     UpDownSkip->SetPosition(core::StrToIntDef(d.skip, 0));
     UpDownStep->SetPosition(core::StrToIntDef(d.step, 1));
     CheckBoxStartTimeClick();
+    if (older_) {
+        // Only the burst controls follow; the table waits for its update.
+        UpdateBurstControls();
+        BitBtn1->setEnabled(false);
+        return;
+    }
     Button2Click();
 }
 

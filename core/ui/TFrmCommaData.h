@@ -39,6 +39,12 @@ class TFrmCommaData : public QDialog {
 
     // Defaults of the settings; run once at start-up.
     void Initial();
+    // The analysis program's layout of this dialog: no memo, error code or
+    // auto mode; buttons that select or deselect every column; and a
+    // conversion that waits for a table update after any change of the
+    // row selection, the read flags or a loaded settings file.
+    void UseOlderLayout();
+    bool OlderLayout() const { return older_; }
     // Loads FL into the dialog and shows it modally; true when the
     // conversion ended with OK and the data object holds the result.
     bool LoadDisplay(const std::string& FL);
@@ -89,7 +95,9 @@ class TFrmCommaData : public QDialog {
     QLineEdit* EditErrorCode;
     QPushButton* Button2; // update the table
     QPushButton* ButtonHelp;
-    QPushButton* BitBtn1; // the conversion
+    QPushButton* BitBtn1;           // the conversion
+    QPushButton* ButtonSelectAll;   // older layout only
+    QPushButton* ButtonDeselectAll; // older layout only
     QCheckBox* CheckBoxAutoMode;
     TStringGrid* StringGridPrm;
     TStringGrid* StringGrid1;
@@ -113,6 +121,8 @@ class TFrmCommaData : public QDialog {
     void CheckBoxStartTimeClick();
     void Timer1Timer();
     void SetReadClick(bool read);
+    // Read flags of every data column.
+    void SetAllRead(bool read);
     void CopyClick();
     void CutClick();
     void PasteClick();
@@ -140,4 +150,7 @@ class TFrmCommaData : public QDialog {
     TStringGrid* lastGrid_ = nullptr;        // the grid last selected in
     bool converted_ = false;
     bool syncing_ = false;
+    bool older_ = false;
+    // The older layout: the conversion waits for the table update.
+    void TableChanged();
 };

@@ -8,6 +8,7 @@
 #include "TFrmCommaData.h"
 #include "TFrmSDFdata.h"
 #include "TestFiles.h"
+#include "TfpFile.h"
 #include "Velmora9App.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -124,10 +126,11 @@ TEST_F(TableImport, CommaTableThroughBothDialogsIsWrittenAndShown) {
     Choose(csv);
     TFrmCommaData& form = *app->FrmCommaData;
     TFrmSDFdata& header = *app->FrmSDFdataDialog;
-    form.EditStartTime->setText("2020/01/01 00:00:00");
+    const std::string longItem = "ABCDEFGHIJKLMNOPQRST"; // 20 characters
     ModalDriver driver({[&] {
                             if (!Modal(&form)) return false;
                             EXPECT_EQ(form.StringGrid1->Cells(2, 3), QString("30"));
+                            form.StringGridPrm->SetCell(1, 1, QString::fromStdString(longItem));
                             QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
                             return true;
                         },
@@ -152,6 +155,9 @@ TEST_F(TableImport, CommaTableThroughBothDialogsIsWrittenAndShown) {
     EXPECT_EQ(app->FrmSDFdata.Nch, 2);
     EXPECT_EQ(app->FrmSDFdata.SDFfile, out);
     EXPECT_TRUE(TempFiles().empty());
+    const velmora::TChannel& ch = F().Channels().Channel[0];
+    EXPECT_EQ(ch.Item, longItem.substr(0, 16));
+    EXPECT_EQ(ch.Line.Title, longItem);
 }
 
 TEST_F(TableImport, CancelledHeaderDialogKeepsTheShownFile) {
@@ -249,6 +255,54 @@ TEST_F(TableImport, CsvOnTheCommandLineIsOpened) {
     EXPECT_EQ(F().InputFile, csv);
     EXPECT_EQ(app->FrmSDFdata.NS, 3);
     EXPECT_TRUE(F().isVisible());
+}
+
+TEST_F(TableImport, OlderDialogWaitsForTheTableUpdateAndReadsTheChosenColumn) {
+    Start();
+    app->FrmSDFdata.SetHeaderDialog(nullptr);
+    const std::string csv = tmp.Path("five.csv");
+    testfiles::WriteAll(csv, "1,2,3,4,5\r\n6,7,8,9,10\r\n11,12,13,14,15\r\n");
+    const std::string tfp = tmp.Path("set.tfp");
+    tables::TTableDialog saved;
+    saved.skip = "0";
+    saved.step = "1";
+    tables::SaveTfp(tfp, saved);
+    Choose(csv);
+    TFrmCommaData& form = *app->FrmCommaData;
+    std::string folderAsked;
+    form.ChooseSettingsFile = [&](bool save, const std::string& folder, std::string& path) {
+        EXPECT_FALSE(save);
+        folderAsked = folder;
+        path = tfp;
+        return true;
+    };
+    EXPECT_FALSE(form.Memo1->isVisibleTo(&form));
+    EXPECT_FALSE(form.CheckBoxAutoMode->isVisibleTo(&form));
+    ModalDriver driver({[&] {
+        if (!Modal(&form)) return false;
+        EXPECT_TRUE(form.BitBtn1->isEnabled());
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton); // load settings
+        EXPECT_FALSE(form.BitBtn1->isEnabled());
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton); // waits: nothing happens
+        EXPECT_TRUE(form.isVisible());
+        QTest::mouseClick(form.ButtonDeselectAll, Qt::LeftButton);
+        EXPECT_EQ(form.StringGridPrm->Cells(1, 0), QString("No"));
+        EXPECT_EQ(form.StringGridPrm->Cells(5, 0), QString("No"));
+        const QRect r = form.StringGridPrm->visualRect(form.StringGridPrm->model()->index(0, 3));
+        QTest::mouseClick(form.StringGridPrm->viewport(), Qt::LeftButton, {}, r.center());
+        EXPECT_EQ(form.StringGridPrm->Cells(3, 0), QString("Yes"));
+        QTest::mouseClick(form.Button2, Qt::LeftButton); // update the table
+        EXPECT_TRUE(form.BitBtn1->isEnabled());
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        return true;
+    }});
+    Trigger("TableLoadComma");
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(folderAsked, app->Services.ProgramDir); // the program's folder
+    EXPECT_EQ(app->FrmSDFdata.Nch, 1);
+    EXPECT_EQ(app->FrmSDFdata.NS, 3);
+    EXPECT_NEAR(app->FrmSDFdata.Value(0, 2), 13.0, 1e-6);
+    EXPECT_EQ(F().InputFile, tmp.Path("five.sdf"));
 }
 
 } // namespace
