@@ -1,5 +1,5 @@
 // Table importer and the readers of CSV files with time stamps on arbitrary
-// file contents: the suite's own CSV layout, the search for time stamps, and
+// file contents: the suite's own CSV layout (both programs' readers), the search for time stamps, and
 // the preview and conversion of the table (one record and bursts) as the
 // dialog would run them with its defaults. The first byte chooses the kind.
 #include "FuzzInput.h"
@@ -23,7 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     try {
         if (which == 0) {
             uint8_t err = 0;
-            tables::ReadCSVWithTime(path, err, sdf, prompter);
+            // The analysis program's reader, loading only, or the editor's.
+            if ((data[0] & 4) != 0)
+                tables::ReadTimeCsvChecked(path, "", sdf, prompter);
+            else
+                tables::ReadCSVWithTime(path, err, sdf, prompter);
             return 0;
         }
         tables::TTableImporter importer(sdf, prompter);
