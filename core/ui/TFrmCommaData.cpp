@@ -132,7 +132,9 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     LabelBInt = new QLabel(QStringLiteral("バースト時間間隔："), this);
     sampling->addRow(LabelBInt, bRow);
     left->addLayout(sampling);
-    left->addWidget(new QLabel(QStringLiteral("メモ："), this));
+    auto* memoLabel = new QLabel(QStringLiteral("メモ："), this);
+    memoLabel->setObjectName(QStringLiteral("LabelMemo"));
+    left->addWidget(memoLabel);
     Memo1 = new QPlainTextEdit(this);
     left->addWidget(Memo1);
     top->addLayout(left, 3);
@@ -320,6 +322,7 @@ void TFrmCommaData::UseOlderLayout() {
         w->hide();
     CheckBoxErrorCode->setChecked(false);
     CheckBoxAutoMode->setChecked(false);
+    if (auto* memoLabel = findChild<QLabel*>(QStringLiteral("LabelMemo"))) memoLabel->hide();
     ButtonSelectAll->show();
     ButtonDeselectAll->show();
 }
