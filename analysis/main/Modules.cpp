@@ -1,8 +1,15 @@
 #include "Modules.h"
 
+#include "CalItemsCommands.h"
 #include "ChartDialogCommands.h"
+#include "DirectVelCommands.h"
+#include "HarmonicAnaCommands.h"
+#include "ShowProfileCommands.h"
 #include "SmoothingCommands.h"
+#include "SpectrumCommands.h"
+#include "StatisticsCommands.h"
 #include "TableImportCommands.h"
+#include "WaveCommands.h"
 
 namespace velmora {
 
@@ -11,6 +18,13 @@ void RegisterModules(Velmora9App& app) {
     chartdlg::Register(app);
     smoothing::Register(app);
     tableimport::Register(app);
+    showprofile::Register(app);
+    spectrum::Register(app);
+    statwin::Register(app);
+    harmonic::Register(app);
+    calitems::Register(app);
+    directvel::Register(app);
+    unitwave::Register(app);
 }
 
 } // namespace velmora
