@@ -1,7 +1,8 @@
 // Table importer and the readers of CSV files with time stamps on arbitrary
 // file contents: the suite's own CSV layout (both programs' readers), the search for time stamps, and
-// the preview and conversion of the table (one record and bursts) as the
-// dialog would run them with its defaults. The first byte chooses the kind.
+// the preview and conversion of the table (one record and bursts) as either
+// program's dialog would run them with its defaults. The first byte chooses
+// the kind.
 #include "FuzzInput.h"
 
 #include "CsvTimeReaders.h"
@@ -31,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             return 0;
         }
         tables::TTableImporter importer(sdf, prompter);
+        // The analysis program's older dialog runs the same engine on its policy.
+        if ((data[0] & 8) != 0) importer.Policy = tables::TImportPolicy::AnalysisProgram();
         tables::TTableDialog d;
         d.startTime = "2020/01/01 00:00:00";
         importer.PresentFile = path;

@@ -154,7 +154,8 @@ void Register(Velmora9App& app) {
     TFrmCommaData& form = *app.FrmCommaData;
     form.UseOlderLayout();
     // Settings files are chosen starting in the program's folder.
-    form.OpenFolder = app.Services.ProgramDir;
+    form.ProgramFolder = app.Services.ProgramDir;
+    form.ShowHelp = [&app](const std::string& topic) { app.ShowHelpTopic(topic); };
     velmora::TCommandTable& t = app.Commands;
     t.Plug("CSVTimeLoad", [&app] { GuardedCall(app.Prompter, [&] { CsvTimeLoad(app); }); });
     t.Plug("TableLoadComma", [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 1); }); });

@@ -70,6 +70,8 @@ class TFrmCommaData : public QDialog {
 
     std::string FileCount;
     std::string OpenFolder; // folder of the batch's open dialog
+    // The older layout's settings dialogs start here (set before Initial).
+    std::string ProgramFolder;
 
     QLineEdit* EditStartTime;
     QCheckBox* CheckBoxStartTime;
@@ -89,6 +91,13 @@ class TFrmCommaData : public QDialog {
     QLineEdit* EditSkip;
     QLineEdit* EditStep;
     QLineEdit* EditLast;
+    QComboBox* ComboBoxSkip; // older layout: skip and step from lists
+    QComboBox* ComboBoxStep;
+    QLabel* LabelDT;
+    QLabel* LabelSkip;
+    QLabel* LabelStep;
+    QLabel* LabelLast;
+    QLabel* LabelErrorCode;
     TUpDown* UpDownSkip;
     TUpDown* UpDownStep;
     QCheckBox* CheckBoxErrorCode;
@@ -151,6 +160,12 @@ class TFrmCommaData : public QDialog {
     bool converted_ = false;
     bool syncing_ = false;
     bool older_ = false;
+    std::string settingsOpenDir_, settingsSaveDir_; // older layout
     // The older layout: the conversion waits for the table update.
     void TableChanged();
+    // ... and a new skip value scrolls the preview to that row.
+    void SkipBoxChanged();
+    QString SkipText() const;
+    QString StepText() const;
+    void SetRowSelectionTexts(const QString& skip, const QString& step);
 };

@@ -1,22 +1,30 @@
 // Velmora9's table and time-stamped CSV imports offscreen, through the
 // Open submenu: the table dialog and the header dialog, a cancelled header
 // dialog, the CSV shown from memory and read again from the recent list,
-// and a CSV path on the command line.
+// a CSV path on the command line, and the older dialog's own rules (what
+// waits for the table update, its settings folders, a sheet read from the
+// used range's first cell).
+#include "FileReplace.h"
 #include "SDFdata.h"
 #include "StringGrid.h"
 #include "TForm1.h"
 #include "TFrmCommaData.h"
+#include "TFrmExcel.h"
 #include "TFrmSDFdata.h"
 #include "TestFiles.h"
 #include "TfpFile.h"
 #include "Velmora9App.h"
+#include "Workbook.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -260,31 +268,37 @@ TEST_F(TableImport, CsvOnTheCommandLineIsOpened) {
 TEST_F(TableImport, OlderDialogWaitsForTheTableUpdateAndReadsTheChosenColumn) {
     Start();
     app->FrmSDFdata.SetHeaderDialog(nullptr);
-    const std::string csv = tmp.Path("five.csv");
+    fs::create_directories(tmp.dir / "in");
+    fs::create_directories(tmp.dir / "settings");
+    const std::string csv = tmp.Path("in/five.csv");
     testfiles::WriteAll(csv, "1,2,3,4,5\r\n6,7,8,9,10\r\n11,12,13,14,15\r\n");
-    const std::string tfp = tmp.Path("set.tfp");
+    const std::string tfp = tmp.Path("settings/set.tfp");
     tables::TTableDialog saved;
     saved.skip = "0";
     saved.step = "1";
-    tables::SaveTfp(tfp, saved);
+    tables::SaveTfp(tfp, saved, tables::TfpKeys::NoMemoNoErrorCode);
     Choose(csv);
     TFrmCommaData& form = *app->FrmCommaData;
-    std::string folderAsked;
+    std::vector<std::pair<bool, std::string>> asked; // save?, starting folder
     form.ChooseSettingsFile = [&](bool save, const std::string& folder, std::string& path) {
-        EXPECT_FALSE(save);
-        folderAsked = folder;
+        asked.emplace_back(save, folder);
+        if (save) return false;
         path = tfp;
         return true;
     };
     EXPECT_FALSE(form.Memo1->isVisibleTo(&form));
     EXPECT_FALSE(form.CheckBoxAutoMode->isVisibleTo(&form));
+    EXPECT_FALSE(form.LabelErrorCode->isVisibleTo(&form));
+    EXPECT_FALSE(form.EditErrorCode->isVisibleTo(&form));
     ModalDriver driver({[&] {
         if (!Modal(&form)) return false;
         EXPECT_TRUE(form.BitBtn1->isEnabled());
+        QTest::mouseClick(form.BitBtn6, Qt::LeftButton); // save: cancelled
         QTest::mouseClick(form.BitBtn2, Qt::LeftButton); // load settings
         EXPECT_FALSE(form.BitBtn1->isEnabled());
         QTest::mouseClick(form.BitBtn1, Qt::LeftButton); // waits: nothing happens
         EXPECT_TRUE(form.isVisible());
+        QTest::mouseClick(form.BitBtn6, Qt::LeftButton); // save: now beside the settings file
         QTest::mouseClick(form.ButtonDeselectAll, Qt::LeftButton);
         EXPECT_EQ(form.StringGridPrm->Cells(1, 0), QString("No"));
         EXPECT_EQ(form.StringGridPrm->Cells(5, 0), QString("No"));
@@ -298,11 +312,126 @@ TEST_F(TableImport, OlderDialogWaitsForTheTableUpdateAndReadsTheChosenColumn) {
     }});
     Trigger("TableLoadComma");
     EXPECT_TRUE(driver.Done());
-    EXPECT_EQ(folderAsked, app->Services.ProgramDir); // the program's folder
+    // Save and open start in the program's folder; loading moves the open
+    // dialog to the input's folder and the save dialog to the settings'.
+    const std::vector<std::pair<bool, std::string>> expected = {
+        {true, app->Services.ProgramDir},
+        {false, core::ExtractFileDir(csv)},
+        {true, core::ExtractFileDir(tfp)},
+    };
+    EXPECT_EQ(asked, expected);
     EXPECT_EQ(app->FrmSDFdata.Nch, 1);
     EXPECT_EQ(app->FrmSDFdata.NS, 3);
     EXPECT_NEAR(app->FrmSDFdata.Value(0, 2), 13.0, 1e-6);
-    EXPECT_EQ(F().InputFile, tmp.Path("five.sdf"));
+    EXPECT_EQ(F().InputFile, tmp.Path("in/five.sdf"));
+}
+
+TEST_F(TableImport, OlderDialogSkipAndStepListsAndWhatDisablesTheConversion) {
+    Start();
+    app->FrmSDFdata.SetHeaderDialog(nullptr);
+    const std::string csv = tmp.Path("rows.csv");
+    std::string rows;
+    for (int l = 1; l <= 40; ++l)
+        rows += std::to_string(l) + "\r\n";
+    testfiles::WriteAll(csv, rows);
+    Choose(csv);
+    TFrmCommaData& form = *app->FrmCommaData;
+    ASSERT_EQ(form.ComboBoxSkip->count(), 100);
+    EXPECT_EQ(form.ComboBoxSkip->itemText(99), QString("99"));
+    ASSERT_EQ(form.ComboBoxStep->count(), 100);
+    EXPECT_EQ(form.ComboBoxStep->itemText(0), QString("1"));
+    EXPECT_EQ(form.ComboBoxStep->itemText(99), QString("100"));
+    EXPECT_FALSE(form.EditSkip->isVisibleTo(&form));
+    const auto update = [&] {
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        return form.BitBtn1->isEnabled();
+    };
+    ModalDriver driver({[&] {
+        if (!Modal(&form)) return false;
+        // A new skip value disables the conversion and brings that row up.
+        form.ComboBoxSkip->lineEdit()->selectAll();
+        QTest::keyClicks(form.ComboBoxSkip->lineEdit(), "12");
+        EXPECT_FALSE(form.BitBtn1->isEnabled());
+        EXPECT_EQ(form.StringGrid1->rowAt(0), 12);
+        EXPECT_TRUE(update());
+        EXPECT_EQ(form.StringGrid1->Cells(1, 1), QString("13"));
+        form.ComboBoxStep->setCurrentIndex(1); // 2
+        EXPECT_FALSE(form.BitBtn1->isEnabled());
+        EXPECT_TRUE(update());
+        form.StringGridPrm->setFocus();
+        form.StringGridPrm->setCurrentCell(3, 1);
+        QTest::keyClick(form.StringGridPrm, Qt::Key_Delete);
+        EXPECT_FALSE(form.BitBtn1->isEnabled());
+        EXPECT_TRUE(update());
+        QTest::keyClicks(form.EditLast, "0");
+        EXPECT_FALSE(form.BitBtn1->isEnabled());
+        EXPECT_TRUE(update());
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        return true;
+    }});
+    Trigger("TableLoadComma");
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(app->FrmSDFdata.NS, 14); // lines 14, 16, ..., 40
+    EXPECT_NEAR(app->FrmSDFdata.Value(0, 0), 14.0, 1e-6);
+    EXPECT_EQ(app->FrmSDFdata.DT, 2);
+}
+
+TEST_F(TableImport, OlderDialogAfterTheScaleQuestionWaitsForTheUpdate) {
+    Start();
+    const std::string csv = tmp.Path("big.csv");
+    testfiles::WriteAll(csv, "1\r\n40000\r\n");
+    Choose(csv);
+    TFrmCommaData& form = *app->FrmCommaData;
+    prompter.Answer(core::mrYes); // change the coefficients
+    ModalDriver driver({[&] {
+        if (!Modal(&form)) return false;
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_FALSE(form.BitBtn1->isEnabled());
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        EXPECT_TRUE(form.BitBtn1->isEnabled());
+        EXPECT_FALSE(form.Gauge1->isVisible());
+        form.reject();
+        return true;
+    }});
+    Trigger("TableLoadComma");
+    EXPECT_TRUE(driver.Done());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_NE(prompter.shown[0].text.find("スケールオーバー"), std::string::npos);
+    EXPECT_FALSE(F().isDataLoaded);
+}
+
+TEST_F(TableImport, SheetFromC5IsShownAndConvertedFromItsFirstCell) {
+    Start();
+    app->FrmSDFdata.SetHeaderDialog(nullptr);
+    auto book = workbook::NewWorkbook();
+    const int s = book->AddSheet();
+    for (int r = 5; r <= 8; ++r)
+        book->SetCell(s, r, 3, workbook::CellValue::Int(r + 2)); // C5 holds 7
+    const std::string xlsx = tmp.Path("book.xlsx");
+    book->SaveAs(xlsx);
+    Choose(xlsx);
+    TFrmCommaData& form = *app->FrmCommaData;
+    TFrmExcel& sheets = *app->FrmExcel;
+    ModalDriver driver({[&] {
+                            if (!Modal(&sheets)) return false;
+                            sheets.accept();
+                            return true;
+                        },
+                        [&] {
+                            if (!Modal(&form)) return false;
+                            EXPECT_EQ(form.StringGrid1->Cells(1, 1), QString("7"));
+                            EXPECT_EQ(form.StringGrid1->ColCount(), 2);
+                            QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+                            return true;
+                        }});
+    Trigger("TableLoadComma");
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(F().InputFile, tmp.Path("book_Sheet1.sdf"));
+    EXPECT_EQ(app->FrmSDFdata.Nch, 1);
+    ASSERT_EQ(app->FrmSDFdata.NS, 4);
+    EXPECT_NEAR(app->FrmSDFdata.Value(0, 0), 7.0, 1e-6);
+    EXPECT_NEAR(app->FrmSDFdata.Value(0, 3), 10.0, 1e-6);
 }
 
 } // namespace
