@@ -383,6 +383,34 @@ TEST_F(OlderImport, FourSamplesABurstOverTenRowsGiveThreeBurstsTheLastPadded) {
     importer.DiscardTempFile();
 }
 
+TEST_F(OlderImport, IntervalsAreCheckedBeforeAnythingIsConverted) {
+    const struct {
+        const char *dt, *ns, *burstInterval;
+        bool conversionError; // else the whole-interval message
+    } cases[] = {
+        {"0.5", "4", "1", false}, {"0", "4", "1", false}, {"1.5", "4", "1", false},
+        {"x", "4", "1", true},    {"1", "x", "1", true},  {"1", "4", "1.5", true},
+    };
+    for (const auto& c : cases) {
+        TTableDialog d = Dialog(Write("i.csv", NumberedLines(10)));
+        d.burst = true;
+        d.samplingInterval = c.dt;
+        d.samplesPerBurst = c.ns;
+        d.burstInterval = c.burstInterval;
+        sdf.Nch = 7; // untouched by a conversion that does not start
+        prompter.shown.clear();
+        if (c.conversionError) {
+            EXPECT_THROW(importer.Convert(d), core::ConversionError) << c.dt << " " << c.ns;
+            EXPECT_TRUE(prompter.shown.empty());
+        } else {
+            EXPECT_EQ(importer.Convert(d), TConvertOutcome::Stopped) << c.dt;
+            EXPECT_EQ(QuestionsShown(), std::vector<std::string>{kMsgWholeInterval});
+        }
+        EXPECT_EQ(sdf.Nch, 7) << c.dt << " " << c.ns << " " << c.burstInterval;
+        EXPECT_FALSE(TempFilesLeft());
+    }
+}
+
 TEST_F(OlderImport, StartTimeInTheUsersDateFormat) {
     TTableDialog d = Dialog(Write("s.csv", NumberedLines(2)));
     const struct {
