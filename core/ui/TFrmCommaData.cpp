@@ -272,6 +272,14 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     StringGridPrm->installEventFilter(new KeyWatch(StringGridPrm, [this] { TableChanged(); }));
     connect(StringGridPrm->itemDelegate(), &QAbstractItemDelegate::commitData, this,
             &TFrmCommaData::TableChanged);
+    // The older layout: leaving the preview grid ends its edit mode.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+        const auto inPreview = [this](QWidget* w) {
+            return w && (w == StringGrid1 || StringGrid1->isAncestorOf(w));
+        };
+        if (older_ && inPreview(from) && !inPreview(to) && StringGrid1->Editing())
+            StringGrid1->SetEditing(false);
+    });
     connect(CheckBoxStartTime, &QCheckBox::clicked, this, &TFrmCommaData::CheckBoxStartTimeClick);
     connect(EditRowStartTime, &QLineEdit::textChanged, this, &TFrmCommaData::CheckBoxStartTimeClick);
     connect(EditColStartTime, &QLineEdit::textChanged, this, &TFrmCommaData::CheckBoxStartTimeClick);

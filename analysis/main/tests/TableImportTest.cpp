@@ -363,6 +363,13 @@ TEST_F(TableImport, OlderDialogSkipAndStepListsAndWhatDisablesTheConversion) {
         QTest::keyClick(form.StringGridPrm, Qt::Key_Delete);
         EXPECT_FALSE(form.BitBtn1->isEnabled());
         EXPECT_TRUE(update());
+        // Leaving the preview grid ends its edit mode.
+        QApplication::setActiveWindow(&form);
+        form.StringGrid1->setFocus();
+        emit form.StringGrid1->cellDoubleClicked(2, 1);
+        EXPECT_TRUE(form.StringGrid1->Editing());
+        form.EditLast->setFocus();
+        EXPECT_FALSE(form.StringGrid1->Editing());
         QTest::keyClicks(form.EditLast, "0");
         EXPECT_FALSE(form.BitBtn1->isEnabled());
         EXPECT_TRUE(update());
