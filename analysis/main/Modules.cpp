@@ -10,6 +10,7 @@
 #include "SmoothingCommands.h"
 #include "SpectrumCommands.h"
 #include "StatisticsCommands.h"
+#include "TableImportCommands.h"
 #include "VectorCommands.h"
 #include "WaveCommands.h"
 
@@ -19,6 +20,7 @@ void RegisterModules(Velmora9App& app) {
     // One line per module folder, each with its own Register function.
     chartdlg::Register(app);
     smoothing::Register(app);
+    tableimport::Register(app);
     showprofile::Register(app);
     batch::Register(app);
     saveshown::Register(app);

@@ -200,11 +200,16 @@ bool TForm1::SDFloadMain(std::string& FL) {
     UpdateFileNavigator();
     OpenDialogDir = core::ExtractFileDir(FL);
     if (IsCsvPath(FL)) {
-        // Only the time-stamped CSV reader can take these in; the data in
-        // memory are never shown under a CSV file's name.
-        app_.Prompter.MessageDlg("時刻付カンマ区切りファイル(*.csv)はまだ読み込めません。\n" + FL,
-                                 core::MsgType::Warning, core::Buttons::Ok);
-        return false;
+        // Time-stamped CSV files exist as data only in memory: shown from
+        // there while they are the ones held, else read again.
+        if (!LoadCsvFile || !LoadCsvFile(FL)) return false;
+        ToolButton("SetCalItemsCmd")->setChecked(false);
+        NumFile = 1;
+        iFile = 0;
+        LoadedFile = {FL};
+        GuardedCall(app_.Prompter, [&] { SetSDFdataToGraph(FL); });
+        UpdateFileNavigator();
+        return true;
     }
     core::SDFdata& d = app_.FrmSDFdata;
     // The header dialog reads into the shared object; a cancel puts the

@@ -8,6 +8,7 @@
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
 #include "TFrmCalItems.h"
+#include "TFrmCommaData.h"
 #include "TFrmExcel.h"
 #include "TFrmHarmonicAna.h"
 #include "TFrmItemAssign.h"
@@ -51,6 +52,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     messageBoxes_.SetParent(Form1.get());
     FrmSDFdata.SetPrompter(&Prompter);
     QWidget* owner = Form1.get();
+    FrmCommaData = std::make_unique<TFrmCommaData>(FrmSDFdata, Prompter, owner);
     velmora::ChannelList& channels = Form1->Channels();
     const auto help = [this](const std::string& keyword) { ShowHelpTopic(keyword); };
 
@@ -154,6 +156,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmSDFdataDialog = std::make_unique<TFrmSDFdata>(FrmSDFdata, Form1.get());
     FrmSDFdata.SetHeaderDialog(FrmSDFdataDialog.get());
     FrmExcel = std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter, Form1.get());
+    FrmCommaData->SetExcelForm(FrmExcel.get());
     // The wave dialog's zero-crossing records are kept in the analysis
     // parameters; the velocity's starts from its own defaults.
     AnalysisParameters.Wave[velmora::wrWaveVelMethod] = {false, 0, 1, true, 0, true};
@@ -190,6 +193,10 @@ numerics::PeakStat& Velmora9App::WaveEngine() {
 
 void Velmora9App::InitialSDFdataDialog() {
     FrmSDFdataDialog->Initial();
+}
+
+void Velmora9App::InitialCommaData() {
+    FrmCommaData->Initial();
 }
 
 void Velmora9App::InitialMethodMenu() {

@@ -21,6 +21,7 @@ class TForm1;
 class TAboutBox;
 } // namespace velmora
 class TFrmAxisSet;
+class TFrmCommaData;
 class TFrmCalItems;
 class TFrmVtheta;
 class TFrmWave;
@@ -85,6 +86,8 @@ class Velmora9App {
 
     // ---- windows, in creation order
     std::unique_ptr<velmora::TForm1> Form1;
+    // The table importer; also reads the suite's CSV files with a time column.
+    std::unique_ptr<TFrmCommaData> FrmCommaData;
     std::unique_ptr<TFrmAxisSet> FrmAxisSet;
     // The calculated items (the channel list's CalItemSource) and their dialog.
     std::unique_ptr<calitems::CalItems> CalItemTable;
@@ -122,6 +125,9 @@ class Velmora9App {
     velmora::TGraphFormat GraphFormat;   // format in effect on the main chart
     velmora::TAxisSettings AxisSettings; // the axis dialog's time-axis choices
     std::string EditGraphCount = "100";  // data editor's point-count box
+    // The time-stamped CSV file whose data, read without conversion, are
+    // the ones in memory; opened again while shown, it is not read again.
+    std::string CsvInMemory;
 
     // Windows that list channels re-read them after the calculated items
     // changed; each adds its notice here.
@@ -135,6 +141,7 @@ class Velmora9App {
     // The zero-crossing engine that every wave analysis runs on.
     numerics::PeakStat& WaveEngine();
     void InitialSDFdataDialog();
+    void InitialCommaData();
     // Method settings: defaults that depend on the loaded series, and the
     // default smoother settings file.
     void InitialMethodMenu();
