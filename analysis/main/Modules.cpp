@@ -4,6 +4,8 @@
 #include "ChartDialogCommands.h"
 #include "DirectVelCommands.h"
 #include "HarmonicAnaCommands.h"
+#include "MonthlyAnaCommands.h"
+#include "SaveAddItemsCommands.h"
 #include "ShowProfileCommands.h"
 #include "SmoothingCommands.h"
 #include "SpectrumCommands.h"
@@ -23,6 +25,8 @@ void RegisterModules(Velmora9App& app) {
     calitems::Register(app);
     directvel::Register(app);
     unitwave::Register(app);
+    monthlyana::Register(app);
+    saveadd::Register(app);
 }
 
 } // namespace velmora

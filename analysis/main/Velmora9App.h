@@ -30,9 +30,11 @@ class TFrmItemAssign;
 class TFrmLegendBox;
 class TFrmMemo;
 class TFrmMethodMenu;
+class TFrmMonthlyAna;
 class TFrmPeakStat;
 class TFrmProgress;
 class TFrmSDFdata;
+class TFrmSaveAdd;
 class TFrmSetFont;
 class TFrmShowProfile;
 class TFrmSmoothing;
@@ -86,6 +88,7 @@ class Velmora9App {
     std::unique_ptr<TFrmCalItems> FrmCalItemsDialog;
     std::unique_ptr<TFrmItemAssign> FrmItemAssign;
     std::unique_ptr<TFrmLegendBox> FrmLegendBox;
+    std::unique_ptr<TFrmMonthlyAna> FrmMonthlyAna; // period statistics, modeless
     std::unique_ptr<TFrmPeakStat> FrmPeakStat;
     std::unique_ptr<velmora::TAboutBox> AboutBox;
     // The smoothing service that other windows call, and its dialog.
@@ -103,6 +106,8 @@ class Velmora9App {
     std::unique_ptr<TFrmExcel> FrmExcel;
     // Wave analysis from pressure records; other windows use it as a service.
     std::unique_ptr<TFrmWave> FrmWave;
+    // Files with added items; uses the wave and velocity dialogs as services.
+    std::unique_ptr<TFrmSaveAdd> FrmSaveAdd;
     std::unique_ptr<TFrmShowProfile> FrmShowProfile;
     std::unique_ptr<TFrmHarmonicAna> FrmHarmonicAna;
 
