@@ -82,6 +82,7 @@ void BM_MonthlyAllStatistics(benchmark::State& state) {
     monthlyana::TPeriodSettings s;
     s.Unit = monthlyana::puMonth;
     s.Stat.fill(true);
+    s.Stat[monthlyana::stQuantile] = state.range(0) != 0;
     s.Datcrit = 15;
     s.NumCrit = 3;
     monthlyana::TSampleRange r;
@@ -96,7 +97,8 @@ void BM_MonthlyAllStatistics(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
-BENCHMARK(BM_MonthlyAllStatistics)->Unit(benchmark::kMillisecond);
+// Argument 1: all seven statistics; 0: without the quantile.
+BENCHMARK(BM_MonthlyAllStatistics)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // 20 bursts of 4 channels × 100 000 samples.
 struct Files {

@@ -1,7 +1,5 @@
 #include "MonthlyAna.h"
 
-#include "Statistics.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -54,6 +52,64 @@ struct Acc {
         buf.clear();
     }
 };
+
+// Splits [lo, hi) of v by pred(x, pivot) without branches on the data (the
+// comparisons of a selection are unpredictable); returns the split point.
+template <class Pred>
+std::size_t Partition(double* v, std::size_t lo, std::size_t hi, double pivot, Pred pred) {
+    std::size_t store = lo;
+    for (std::size_t i = lo; i < hi; ++i) {
+        const double x = v[i];
+        const bool left = pred(x, pivot);
+        v[i] = v[store];
+        v[store] = x;
+        store += left;
+    }
+    return store;
+}
+
+// Puts the k-th smallest of v[0..n-1] (from 0) at v[k], nothing larger
+// before it and nothing smaller after it. Values equal to the pivot are
+// gathered in a second pass, so records of few distinct values stay linear.
+void Select(double* v, std::size_t n, std::size_t k) {
+    std::size_t lo = 0, hi = n;
+    while (hi - lo > 24) {
+        double a = v[lo], b = v[lo + (hi - lo) / 2], c = v[hi - 1];
+        if (a > b) std::swap(a, b);
+        if (b > c) std::swap(b, c);
+        if (a > b) std::swap(a, b);
+        const double pivot = b;
+        const std::size_t lt = Partition(v, lo, hi, pivot, [](double x, double p) { return x < p; });
+        if (k < lt) {
+            hi = lt;
+            continue;
+        }
+        const std::size_t le = Partition(v, lt, hi, pivot, [](double x, double p) { return x <= p; });
+        if (k < le) return;
+        lo = le;
+    }
+    std::sort(v + lo, v + hi);
+}
+
+// The q-quantile of the present values in buf as numerics::Quantile gives
+// it (linear between order statistics, snapped within 0.001 of one), found
+// in place: the buffer is the period's own and is cleared afterwards.
+double BufferQuantile(std::vector<double>& buf, double q) {
+    const std::size_t m = buf.size();
+    if (m <= 1 || !(q >= 0.0 && q <= 1.0)) return kMissing;
+    const double r = 1.0 - q + q * static_cast<double>(m); // 1-based, 1 <= r <= m
+    const int32_t k = core::RoundToInteger(r);
+    const auto select = [&buf](std::size_t order) {
+        Select(buf.data(), buf.size(), order - 1);
+        return buf[order - 1];
+    };
+    if (std::fabs(r - k) < 0.001) return select(static_cast<std::size_t>(k));
+    const std::size_t lo = static_cast<std::size_t>(std::floor(r));
+    if (lo + 1 > m) return kMissing;
+    const double sLo = select(lo);
+    const double sHi = *std::min_element(buf.begin() + static_cast<std::ptrdiff_t>(lo), buf.end());
+    return sLo * (static_cast<double>(lo + 1) - r) + sHi * (r - static_cast<double>(lo));
+}
 
 // √(Σ(v − mean)² / (n − 1)) from the shifted sums; never below 0.
 double SampleVariance(double d1, double d2, int64_t n) {
@@ -247,7 +303,7 @@ bool CalPeriodStatistics(const TPeriodSettings& s, const TSampleRange& r, std::s
                     if (count >= 2) v = std::sqrt(SampleVariance(a.d1, a.d2, count));
                     break;
                 case stQuantile:
-                    v = numerics::Quantile(a.buf, static_cast<int>(a.buf.size()), s.Qua);
+                    v = BufferQuantile(a.buf, s.Qua);
                     break;
                 default:
                     break;
@@ -258,36 +314,33 @@ bool CalPeriodStatistics(const TPeriodSettings& s, const TSampleRange& r, std::s
         a.Clear();
     };
 
-    std::size_t I = 0;
-    int64_t nextMs = np > 1 ? startMs[1] : INT64_MAX;
-    int lastPercent = 0;
-    const int step = std::max(1, n / 100);
-    for (int k = 0; k < n; ++k) {
-        if (progress && k % step == 0) {
-            const int pc = static_cast<int>(static_cast<int64_t>(k) * 100 / n);
-            if (pc > lastPercent) {
-                lastPercent = pc;
-                progress->BarPosition(pc);
-            }
-            if (progress->IsCancelled()) return false;
-        }
-        const int64_t ms = LinearMs(r.TimeOf(k));
-        while (ms >= nextMs && I + 1 < np) {
-            finish(I);
-            ++I;
-            nextMs = I + 1 < np ? startMs[I + 1] : INT64_MAX;
-        }
-        const double v = values[static_cast<std::size_t>(k)];
+    // First sample of each period: found once per boundary from the
+    // millisecond times, so the loop over the samples does no date work.
+    std::vector<int> first(np + 1, n);
+    first[0] = 0;
+    for (std::size_t i = 1; i < np; ++i) {
+        const int prev = first[i - 1];
+        const double guess =
+            std::ceil(static_cast<double>(startMs[i] - LinearMs(r.TimeOf(0))) / (r.dt * core::kMsPerDay));
+        int k = static_cast<int>(std::clamp(guess, static_cast<double>(prev), static_cast<double>(n)));
+        while (k > prev && LinearMs(r.TimeOf(k - 1)) >= startMs[i])
+            --k;
+        while (k < n && LinearMs(r.TimeOf(k)) < startMs[i])
+            ++k;
+        first[i] = k;
+    }
+
+    const auto sample = [&](double v) {
         if (v >= core::MissingValueLimit || std::isnan(v)) {
             a.l = a.runLo = a.runHi = 0;
-            continue;
+            return;
         }
         ++a.l;
         if (a.nValid == 0) {
             a.max = a.min = a.shift = v;
         } else {
-            if (v > a.max) a.max = v;
-            if (v < a.min) a.min = v;
+            a.max = std::max(a.max, v);
+            a.min = std::min(a.min, v);
         }
         ++a.nValid;
         a.sum += v;
@@ -297,20 +350,32 @@ bool CalPeriodStatistics(const TPeriodSettings& s, const TSampleRange& r, std::s
         if (wantQuantile) a.buf.push_back(v);
         // Runs follow every valid sample; a sample is counted for the
         // probabilities once NumCrit valid ones stand in a row.
-        if (a.l >= numCrit) ++a.nProb;
-        if (v < s.Datcrit) {
-            if (++a.runLo >= numCrit) ++a.hitLo;
-        } else {
-            a.runLo = 0;
+        a.nProb += a.l >= numCrit;
+        a.runLo = v < s.Datcrit ? a.runLo + 1 : 0;
+        a.hitLo += a.runLo >= numCrit;
+        a.runHi = v > s.Datcrit ? a.runHi + 1 : 0;
+        a.hitHi += a.runHi >= numCrit;
+    };
+
+    const int step = std::max(1, n / 100);
+    int nextCheck = 0, k = 0;
+    for (std::size_t I = 0; I < np; ++I) {
+        const int end = first[I + 1];
+        while (k < end) {
+            if (k == nextCheck) {
+                if (progress) {
+                    progress->BarPosition(static_cast<int>(static_cast<int64_t>(k) * 100 / n));
+                    if (progress->IsCancelled()) return false;
+                }
+                nextCheck += step;
+            }
+            const int stop = std::min(end, nextCheck);
+            for (; k < stop; ++k)
+                sample(values[static_cast<std::size_t>(k)]);
         }
-        if (v > s.Datcrit) {
-            if (++a.runHi >= numCrit) ++a.hitHi;
-        } else {
-            a.runHi = 0;
-        }
+        // Every period is finished; the last holds at least the last sample.
+        finish(I);
     }
-    // The last period holds at least the last sample.
-    finish(I);
     return true;
 }
 

@@ -56,6 +56,48 @@ const char* const kDifferentChannels = "のチャンネル情報が異なるた�
 
 } // namespace
 
+// The wave and velocity services read the run's sources while it lasts:
+// the file's channels, then the calculated items.
+class TSaveAddRun::SourceGuard {
+  public:
+    explicit SourceGuard(TSaveAddRun& run)
+        : w1_(run.x_.Wave ? &run.x_.Wave->Input.StoreData : nullptr, Store(run)),
+          w2_(run.x_.Wave ? &run.x_.Wave->Input.ChannelScale : nullptr,
+              [&run](int ich, double& A, double& B) {
+                  const core::SDFdata& d = *run.x_.In;
+                  if (ich < d.Nch) {
+                      A = d.A[ich];
+                      B = d.B[ich];
+                  } else if (run.x_.CalItems) {
+                      const velmora::TCalItem it = run.x_.CalItems->Item(ich - d.Nch);
+                      A = it.A;
+                      B = it.B;
+                  }
+              }),
+          w3_(run.x_.Wave ? &run.x_.Wave->Input.SamplingSeconds : nullptr,
+              [&run] {
+                  return static_cast<double>(static_cast<long double>(run.x_.In->DT) *
+                                             core::TimeUnitAt(run.x_.In->SampInterUnit).factor);
+              }),
+          v1_(run.x_.Vtheta ? &run.x_.Vtheta->StoreData : nullptr,
+              [store = Store(run)](int ich, std::vector<double>& dat) {
+                  if (!dat.empty()) store(ich, 0, static_cast<int>(dat.size()) - 1, dat);
+              }) {}
+
+  private:
+    using WaveStore = std::function<void(int, int, int, std::vector<double>&)>;
+    static WaveStore Store(TSaveAddRun& run) {
+        return [&run](int ich, int i1, int i2, std::vector<double>& dat) {
+            for (int s = i1; s <= i2 && static_cast<std::size_t>(s - i1) < dat.size(); ++s)
+                dat[static_cast<std::size_t>(s - i1)] = run.InputValue(ich, s);
+        };
+    }
+    Swap<WaveStore> w1_;
+    Swap<std::function<void(int, double&, double&)>> w2_;
+    Swap<std::function<double()>> w3_;
+    Swap<std::function<void(int, std::vector<double>&)>> v1_;
+};
+
 int16_t ConvertToRaw(double B, double A, double value) {
     if (!Present(value)) return core::ErrCode;
     return Fit(B, A, value).value_or(core::ErrCode);
@@ -94,6 +136,7 @@ std::string TSaveAddRun::OutputName(const std::string& source, int count) const 
 
 bool TSaveAddRun::SetOutputChannels(int fileCount) {
     core::SDFdata& in = *x_.In;
+    SourceGuard sources(*this);
     const bool wave = x_.Wave && (s_.Elevation || s_.OrbitalVel);
     if (wave && !x_.Wave->SetConditions(0, in.NS - 1)) {
         Error("波高データ処理の条件設定エラー");
@@ -287,37 +330,7 @@ bool TSaveAddRun::CheckChannels(const std::string& source) {
 }
 
 bool TSaveAddRun::SaveFilesWithAddedItems(const std::vector<std::string>& files) {
-    // The wave and velocity services read the run's sources: the file's
-    // channels, then the calculated items.
-    const auto store = [this](int ich, int i1, int i2, std::vector<double>& dat) {
-        for (int s = i1; s <= i2 && static_cast<std::size_t>(s - i1) < dat.size(); ++s)
-            dat[static_cast<std::size_t>(s - i1)] = InputValue(ich, s);
-    };
-    using WaveStore = std::function<void(int, int, int, std::vector<double>&)>;
-    using WaveScale = std::function<void(int, double&, double&)>;
-    using Seconds = std::function<double()>;
-    using VelStore = std::function<void(int, std::vector<double>&)>;
-    Swap<WaveStore> w1(x_.Wave ? &x_.Wave->Input.StoreData : nullptr, store);
-    Swap<WaveScale> w2(x_.Wave ? &x_.Wave->Input.ChannelScale : nullptr,
-                       [this](int ich, double& A, double& B) {
-                           const core::SDFdata& d = *x_.In;
-                           if (ich < d.Nch) {
-                               A = d.A[ich];
-                               B = d.B[ich];
-                           } else {
-                               const velmora::TCalItem it = x_.CalItems->Item(ich - d.Nch);
-                               A = it.A;
-                               B = it.B;
-                           }
-                       });
-    Swap<Seconds> w3(x_.Wave ? &x_.Wave->Input.SamplingSeconds : nullptr, [this] {
-        return static_cast<double>(static_cast<long double>(x_.In->DT) *
-                                   core::TimeUnitAt(x_.In->SampInterUnit).factor);
-    });
-    Swap<VelStore> v1(x_.Vtheta ? &x_.Vtheta->StoreData : nullptr,
-                      [store](int ich, std::vector<double>& dat) {
-                          if (!dat.empty()) store(ich, 0, static_cast<int>(dat.size()) - 1, dat);
-                      });
+    SourceGuard sources(*this);
     const int count = static_cast<int>(files.size());
     bool complete = true;
     for (int r = 0; r < count; ++r) {

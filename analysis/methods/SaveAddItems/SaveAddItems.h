@@ -129,6 +129,7 @@ class TSaveAddRun {
     std::vector<std::string> Written; // final names of the files written
 
   private:
+    class SourceGuard; // lends the run's sources to the wave and velocity services
     enum class FileEnd { Done, EndRun };
     FileEnd SaveOne(const std::string& source, int r, int count);
     bool CheckChannels(const std::string& source);

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Statistics.h"
+
 #include <cmath>
+#include <random>
 
 using namespace monthlyana;
 
@@ -154,6 +157,31 @@ TEST(PeriodStatistics, QuantileIsNumpysLinear) {
         s.Qua = c.q;
         const auto x = Stats(s, r, vals);
         EXPECT_NEAR(x[0][0], c.expect, 1e-12) << c.q;
+    }
+}
+
+TEST(PeriodStatistics, QuantileAgreesWithTheNumericsRoutine) {
+    // Hours of minute values: distinct values, and few distinct values
+    // (the selection gathers equal ones), at several q.
+    std::mt19937 rng(5);
+    std::normal_distribution<double> nd(0, 1);
+    TSampleRange r;
+    r.StartTime = core::EncodeDateTime(2021, 5, 1);
+    r.dt = 1.0 / 1440;
+    r.NoLast = 6 * 60 - 1;
+    for (bool few : {false, true}) {
+        std::vector<double> v(360);
+        for (double& x : v)
+            x = few ? std::round(nd(rng) * 2) : nd(rng);
+        for (double q : {0.0, 0.1, 0.25, 0.5, 0.77, 0.9, 1.0}) {
+            TPeriodSettings s = Only(puHour, {stQuantile});
+            s.Qua = q;
+            const auto x = Stats(s, r, v);
+            ASSERT_EQ(x[0].size(), 6u);
+            for (std::size_t I = 0; I < 6; ++I)
+                EXPECT_EQ(x[0][I], numerics::Quantile(std::span<const double>(v).subspan(I * 60, 60), 60, q))
+                    << few << " " << q << " " << I;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "SDFdata.h"
 #include "SeriesFiles.h"
 #include "TestFiles.h"
+#include "UnitWave.h"
 
 #include <gtest/gtest.h>
 
@@ -301,6 +302,51 @@ TEST_F(SaveAdd, PrincipalAxisTowardsSouthWest) {
     for (int i = 0; i < r.NS; ++i)
         mean += r.Value(0, i) / r.NS;
     EXPECT_NEAR(r.Value(2, 5), -std::sqrt(2.0) * (r.Value(0, 5) - mean), 0.11);
+}
+
+TEST_F(SaveAdd, DepthAndMeanDepthInCentimetres) {
+    // A still surface 5 m above a pressure sensor 1 m above the bed.
+    testfiles::Series f = Fixture();
+    f.Items = {"P"};
+    f.Units = {"g/cm2"};
+    f.A = {0.1f};
+    f.B = {0};
+    f.Nch2 = 0;
+    f.NS = 64;
+    f.Raw = [](int, int, int) { return static_cast<int16_t>(5125); }; // 512.5 g/cm2
+    testfiles::WriteSeries(X, f);
+    numerics::TWaveProcessing method, velMethod{false, 0, 1, true, 0, true};
+    unitwave::WaveAnalysis wave(prompter, method, velMethod);
+    wave.Settings.ComboBoxInputItem = 0;
+    wave.Settings.CheckBoxRemoveTrend = false;
+    wave.Settings.Edith_pres = "1";
+    wave.Settings.RadioGroupOutputEtaUnit = 1; // cm
+    for (bool record : {false, true}) {
+        TSaveAddSettings s = Settings();
+        s.Observed = {false};
+        s.Elevation = true;
+        s.RecordMWL = record;
+        TSaveAddServices x = Services();
+        x.Wave = &wave;
+        TSaveAddRun run(s, x);
+        ASSERT_TRUE(Run(run, {X}));
+        core::SDFdata r = Read((tmp.dir / "X-1.sdf").string());
+        ASSERT_EQ(r.Nch, 1);
+        EXPECT_EQ(r.ChItem[0], record ? "eta_cal" : "d_cal");
+        EXPECT_EQ(r.ChScale[0], "cm");
+        ASSERT_TRUE(r.LoadBlockData(1));
+        if (record) {
+            EXPECT_EQ(r.B[0], 0.0f); // stored about the mean, without the offset
+            EXPECT_NEAR(r.Value(0, 10), 0.0, 0.02);
+            ASSERT_EQ(r.Nch2, 1);
+            EXPECT_EQ(r.ChItem[1], "d_mean");
+            EXPECT_EQ(r.ChScale[1], "cm");
+            EXPECT_NEAR(core::PhysicalValue(r.DataInt2[0], r.A[1], r.B[1]), 600.0, 0.02);
+        } else {
+            EXPECT_EQ(r.Nch2, 0);
+            EXPECT_NEAR(r.Value(0, 10), 600.0, 0.02);
+        }
+    }
 }
 
 TEST(ConvertToRaw, RangeAndMissing) {
