@@ -266,9 +266,6 @@ bool CalPeriodStatistics(const TPeriodSettings& s, const TSampleRange& r, std::s
         startMs[i] = LinearMs(StartOf(periods[i]));
 
     Acc a;
-    if (wantQuantile)
-        a.buf.reserve(static_cast<std::size_t>(
-            std::max<int64_t>(0, std::min<int64_t>(n, ExpectedSamples(periods[0], s.Unit, r.dt) + 2))));
     const int64_t numCrit = s.NumCrit;
 
     const auto finish = [&](std::size_t I) {
@@ -330,37 +327,18 @@ bool CalPeriodStatistics(const TPeriodSettings& s, const TSampleRange& r, std::s
         first[i] = k;
     }
 
-    const auto sample = [&](double v) {
-        if (v >= core::MissingValueLimit || std::isnan(v)) {
-            a.l = a.runLo = a.runHi = 0;
-            return;
-        }
-        ++a.l;
-        if (a.nValid == 0) {
-            a.max = a.min = a.shift = v;
-        } else {
-            a.max = std::max(a.max, v);
-            a.min = std::min(a.min, v);
-        }
-        ++a.nValid;
-        a.sum += v;
-        const double d = v - a.shift;
-        a.d1 += d;
-        a.d2 += d * d;
-        if (wantQuantile) a.buf.push_back(v);
-        // Runs follow every valid sample; a sample is counted for the
-        // probabilities once NumCrit valid ones stand in a row.
-        a.nProb += a.l >= numCrit;
-        a.runLo = v < s.Datcrit ? a.runLo + 1 : 0;
-        a.hitLo += a.runLo >= numCrit;
-        a.runHi = v > s.Datcrit ? a.runHi + 1 : 0;
-        a.hitHi += a.runHi >= numCrit;
-    };
-
+    // The sums of a period are kept in locals while its samples run (the
+    // quantile buffer is written by index), so they stay in registers.
+    const double crit = s.Datcrit;
     const int step = std::max(1, n / 100);
     int nextCheck = 0, k = 0;
     for (std::size_t I = 0; I < np; ++I) {
         const int end = first[I + 1];
+        if (wantQuantile) a.buf.resize(static_cast<std::size_t>(end - k));
+        double* buf = a.buf.data();
+        std::size_t nb = 0;
+        int64_t nValid = 0, nProb = 0, hitLo = 0, hitHi = 0, runLo = 0, runHi = 0, l = 0;
+        double mx = 0, mn = 0, sum = 0, shift = 0, d1 = 0, d2 = 0;
         while (k < end) {
             if (k == nextCheck) {
                 if (progress) {
@@ -370,9 +348,41 @@ bool CalPeriodStatistics(const TPeriodSettings& s, const TSampleRange& r, std::s
                 nextCheck += step;
             }
             const int stop = std::min(end, nextCheck);
-            for (; k < stop; ++k)
-                sample(values[static_cast<std::size_t>(k)]);
+            for (; k < stop; ++k) {
+                const double v = values[static_cast<std::size_t>(k)];
+                if (!(v < core::MissingValueLimit)) { // missing, or not a number
+                    l = runLo = runHi = 0;
+                    continue;
+                }
+                ++l;
+                if (nValid == 0) mx = mn = shift = v;
+                mx = std::max(mx, v);
+                mn = std::min(mn, v);
+                ++nValid;
+                sum += v;
+                const double d = v - shift;
+                d1 += d;
+                d2 += d * d;
+                if (wantQuantile) buf[nb++] = v;
+                // Runs follow every valid sample; a sample is counted for
+                // the probabilities once NumCrit valid ones stand in a row.
+                nProb += l >= numCrit;
+                runLo = v < crit ? runLo + 1 : 0;
+                hitLo += runLo >= numCrit;
+                runHi = v > crit ? runHi + 1 : 0;
+                hitHi += runHi >= numCrit;
+            }
         }
+        a.nValid = nValid;
+        a.nProb = nProb;
+        a.hitLo = hitLo;
+        a.hitHi = hitHi;
+        a.max = mx;
+        a.min = mn;
+        a.sum = sum;
+        a.d1 = d1;
+        a.d2 = d2;
+        if (wantQuantile) a.buf.resize(nb);
         // Every period is finished; the last holds at least the last sample.
         finish(I);
     }
