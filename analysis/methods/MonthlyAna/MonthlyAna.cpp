@@ -257,7 +257,7 @@ bool CalPeriodStatistics(const TPeriodSettings& s, const TSampleRange& r, std::s
     const std::size_t np = periods.size();
     result.assign(stats.size(), std::vector<double>(np, kMissing));
     const int n = std::min<int>(r.Count(), static_cast<int>(values.size()));
-    if (np == 0 || n <= 0) return true;
+    if (np == 0 || n <= 0 || !(r.dt > 0)) return true; // nothing to count: all missing
     const bool wantQuantile = s.Stat[stQuantile];
 
     // Where each period after the first begins, on the straight time line.
@@ -319,7 +319,9 @@ bool CalPeriodStatistics(const TPeriodSettings& s, const TSampleRange& r, std::s
         const int prev = first[i - 1];
         const double guess =
             std::ceil(static_cast<double>(startMs[i] - LinearMs(r.TimeOf(0))) / (r.dt * core::kMsPerDay));
-        int k = static_cast<int>(std::clamp(guess, static_cast<double>(prev), static_cast<double>(n)));
+        int k = std::isfinite(guess)
+                    ? static_cast<int>(std::clamp(guess, static_cast<double>(prev), static_cast<double>(n)))
+                    : prev;
         while (k > prev && LinearMs(r.TimeOf(k - 1)) >= startMs[i])
             --k;
         while (k < n && LinearMs(r.TimeOf(k)) < startMs[i])
