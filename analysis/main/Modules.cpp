@@ -4,7 +4,9 @@
 #include "ChartDialogCommands.h"
 #include "DirectVelCommands.h"
 #include "HarmonicAnaCommands.h"
+#include "MonthlyAnaCommands.h"
 #include "MultiFileCommands.h"
+#include "SaveAddItemsCommands.h"
 #include "SaveShownCommands.h"
 #include "ShowProfileCommands.h"
 #include "SmoothingCommands.h"
@@ -31,6 +33,8 @@ void RegisterModules(Velmora9App& app) {
     calitems::Register(app);
     directvel::Register(app);
     unitwave::Register(app);
+    monthlyana::Register(app);
+    saveadd::Register(app);
 }
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include "CalItems.h"
 #include "HelpViewer.h"
 #include "Modules.h"
+#include "SaveAddItemsCommands.h"
 #include "StateSpaceMethods.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
@@ -15,10 +16,12 @@
 #include "TFrmLegendBox.h"
 #include "TFrmMemo.h"
 #include "TFrmMethodMenu.h"
+#include "TFrmMonthlyAna.h"
 #include "TFrmMultiFile.h"
 #include "TFrmPeakStat.h"
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
+#include "TFrmSaveAdd.h"
 #include "TFrmSetFont.h"
 #include "TFrmSetVector.h"
 #include "TFrmShowProfile.h"
@@ -76,6 +79,9 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
 
     FrmLegendBox = std::make_unique<TFrmLegendBox>(Form1->Chart1, owner);
     FrmLegendBox->NumShownSeries = [&channels] { return channels.NumShownSeries; };
+    FrmMonthlyAna = std::make_unique<TFrmMonthlyAna>(channels, FrmSDFdata, Form1->InputFile, Prompter,
+                                                     AnalysisParameters, owner);
+    FrmMonthlyAna->ShowHelp = help;
 
     FrmPeakStat = std::make_unique<TFrmPeakStat>(owner);
     FrmPeakStat->Prompter = &Prompter;
@@ -148,6 +154,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     if (!Services.Progress) Services.Progress = FrmProgress.get();
     FrmSDFdata.SetProgress(&Progress());
     FrmSpectrum->Progress = &Progress();
+    FrmMonthlyAna->Progress = &Progress();
     FrmSetFont = std::make_unique<TFrmSetFont>(owner);
     // The axis and legend dialogs reach the font and tick dialogs created after them.
     FrmAxisSet->FrmSetFont = FrmSetFont.get();
@@ -163,6 +170,8 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmWave = std::make_unique<TFrmWave>(Prompter, AnalysisParameters.Wave[velmora::wrWaveMethod],
                                          AnalysisParameters.Wave[velmora::wrWaveVelMethod], owner);
     unitwave::ConnectWaveDialog(*this);
+    FrmSaveAdd = std::make_unique<TFrmSaveAdd>(FrmSDFdata, *CalItemTable, Prompter, owner);
+    saveadd::ConnectSaveAddDialog(*this);
     FrmMultiFile = std::make_unique<TFrmMultiFile>(*this, owner);
     FrmShowProfile = std::make_unique<TFrmShowProfile>(channels, FrmSDFdata, Prompter, owner);
     FrmShowProfile->ShowHelp = help;

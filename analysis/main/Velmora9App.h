@@ -32,9 +32,11 @@ class TFrmLegendBox;
 class TFrmMemo;
 class TFrmMethodMenu;
 class TFrmMultiFile;
+class TFrmMonthlyAna;
 class TFrmPeakStat;
 class TFrmProgress;
 class TFrmSDFdata;
+class TFrmSaveAdd;
 class TFrmSetFont;
 class TFrmSetVector;
 class TFrmShowProfile;
@@ -94,6 +96,7 @@ class Velmora9App {
     std::unique_ptr<TFrmCalItems> FrmCalItemsDialog;
     std::unique_ptr<TFrmItemAssign> FrmItemAssign;
     std::unique_ptr<TFrmLegendBox> FrmLegendBox;
+    std::unique_ptr<TFrmMonthlyAna> FrmMonthlyAna; // period statistics, modeless
     std::unique_ptr<TFrmPeakStat> FrmPeakStat;
     std::unique_ptr<velmora::TAboutBox> AboutBox;
     // The vector display (settings, overlay) and its settings dialog.
@@ -114,6 +117,8 @@ class Velmora9App {
     std::unique_ptr<TFrmExcel> FrmExcel;
     // Wave analysis from pressure records; other windows use it as a service.
     std::unique_ptr<TFrmWave> FrmWave;
+    // Files with added items; uses the wave and velocity dialogs as services.
+    std::unique_ptr<TFrmSaveAdd> FrmSaveAdd;
     std::unique_ptr<TFrmMultiFile> FrmMultiFile;
     std::unique_ptr<TFrmShowProfile> FrmShowProfile;
     std::unique_ptr<TFrmHarmonicAna> FrmHarmonicAna;

@@ -490,13 +490,12 @@ TEST(Commands, FileDependentCommandsFollowTheFile) {
                            f.MenuData->menuAction(), f.MenuAnalysis->menuAction(), f.MenuTool->menuAction()})
             EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
         for (QAction* a : {f.Command("SpectrumCmd"), f.ToolButton("SpectrumCmd"), f.Command("CorrelationCmd"),
-                           f.Command("ShowProfileCmd")})
+                           f.Command("ShowProfileCmd"), f.Command("MonthlyAnaCmd")})
             EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
         EXPECT_TRUE(f.Enabling().MonthlyAna);
         EXPECT_FALSE(f.Enabling().ContAna);
         // Commands whose windows are not part of the program yet stay off.
-        for (QAction* a :
-             {f.Command("MonthlyAnaCmd"), f.Command("EditDataCmd"), f.PopupItem("PopupEditData")})
+        for (QAction* a : {f.Command("EditDataCmd"), f.PopupItem("PopupEditData")})
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 
         f.Command("CloseFileCmd")->trigger();
