@@ -20,6 +20,7 @@
 #include "TFrmSDFdata.h"
 #include "TFrmWaveHunter.h"
 #include "TableCommands.h"
+#include "TranCommands.h"
 #include "Unit_InputBox.h"
 #include "WholeSeries.h"
 
@@ -106,6 +107,7 @@ Quillon5App::Quillon5App(AppServices services)
     PlugServiceDataCommands(*this);
     PlugAlecCommands(*this);
     PlugTableCommands(*this);
+    PlugTranCommands(*this);
     Form1->BuildMenus();
 }
 
