@@ -152,6 +152,7 @@ int MergeRepeatedFiles(core::SDFdata& out, const TPairJob& job, const TPairHooks
     int written = 0;
     for (std::size_t p = 0; p < pairs; ++p) {
         status("ファイルの処理中(" + std::to_string(p + 1) + "/" + std::to_string(pairs) + ")");
+        if (hooks.pairStarted) hooks.pairStarted(p);
         if (cancelled()) break;
         const std::string& fl1 = job.files1[p];
         const std::string& fl2 = job.files2[p];

@@ -54,6 +54,7 @@ std::vector<std::string> OutputNames(const TPairJob& job);
 struct TPairHooks {
     std::function<void(const std::string&)> status; // "ファイルの処理中(p/n)", "" at the end
     std::function<bool()> cancelled;                // polled between bursts
+    std::function<void(std::size_t)> pairStarted;   // pair p (from 0) is next
 };
 
 // Merges every pair into the output through `out` (the shared time-series

@@ -217,7 +217,7 @@ TEST_F(UnifyRepeatedTest, MismatchedPairsAreReportedAndTheOthersWritten) {
     job.prefixLen1 = 4;
     job.prefixLen2 = 4;
     std::vector<std::string> status;
-    EXPECT_EQ(MergeRepeatedFiles(out, job, {[&](const std::string& s) { status.push_back(s); }, {}}), 1);
+    EXPECT_EQ(MergeRepeatedFiles(out, job, {[&](const std::string& s) { status.push_back(s); }, {}, {}}), 1);
     EXPECT_TRUE(fs::exists(dir.Path("m_01.sdf")));
     EXPECT_FALSE(fs::exists(dir.Path("m_02.sdf")));
     EXPECT_FALSE(fs::exists(dir.Path("m_03.sdf")));
@@ -261,7 +261,7 @@ TEST_F(UnifyRepeatedTest, CancelEndsTheRunWithoutPartialOutput) {
     WriteSdf(dir.Path("a1.sdf"), {{"WL", "U"}, 20, 3, 500, 0});
     WriteSdf(dir.Path("b1.sdf"), {{"WL", "V"}, 20, 3, 500, 0});
     int polls = 0;
-    TPairHooks hooks{{}, [&] { return ++polls > 1; }}; // cancelled after the first burst
+    TPairHooks hooks{{}, [&] { return ++polls > 1; }, {}}; // cancelled after the first burst
     EXPECT_EQ(MergeRepeatedFiles(out, Job({"a1.sdf"}, {"b1.sdf"}), hooks), 0);
     EXPECT_TRUE(Shown().empty());
     std::size_t files = 0;
