@@ -11,7 +11,7 @@ namespace core {
 enum class MsgType { Warning, Error, Information, Confirmation };
 
 // Button sets of the message boxes.
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesCancelRetry };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesCancelRetry, YesIgnore };
 
 // Results as the programs report them (modal results).
 enum ModalResult : int {

@@ -10,6 +10,7 @@
 #include "TFrmAlec.h"
 #include "TFrmCombineSDF.h"
 #include "TFrmCommaData.h"
+#include "TFrmDateYearTable.h"
 #include "TFrmEditSDF.h"
 #include "TFrmExcel.h"
 #include "TFrmKyowaS.h"
@@ -18,8 +19,10 @@
 #include "TFrmNortek.h"
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
+#include "TFrmUnifyRepeatedFL.h"
 #include "TFrmWaveHunter.h"
 #include "TableCommands.h"
+#include "TranCommands.h"
 #include "Unit_InputBox.h"
 #include "WholeSeries.h"
 
@@ -36,9 +39,7 @@ Quillon5App::Quillon5App(AppServices services)
       prompter_(Services.Prompter ? Services.Prompter : &qtPrompter_) {
     Services.Prompter = prompter_;
     // Windows of modules not in this build take their places in this order
-    // when they land: TFrmDateYearTable before TFrmEditSDF;
-    // TFrmRDInstruments after TFrmWaveHunter; TFrmUnifyRepeatedFL,
-    // TFrmJODCdata, TFrmADCPdata after TForm2.
+    // when they land: TFrmRDInstruments after TFrmWaveHunter; TFrmJODCdata, TFrmADCPdata after TForm2.
     Form1 = std::make_unique<TForm1>(*this);
     CreationOrder.push_back("TForm1");
     qtPrompter_.SetParent(Form1.get());
@@ -62,6 +63,8 @@ Quillon5App::Quillon5App(AppServices services)
     CreationOrder.push_back("TFrmCombineSDF");
     FrmLinkSDF = std::make_unique<TFrmLinkSDF>(FrmSDFdata, Prompter(), ToolDialogs(), Help, Form1.get());
     CreationOrder.push_back("TFrmLinkSDF");
+    FrmDateYearTable = std::make_unique<TFrmDateYearTable>(FrmSDFdata, Prompter(), Help, Form1.get());
+    CreationOrder.push_back("TFrmDateYearTable");
     FrmEditSDF = std::make_unique<TFrmEditSDF>(FrmSDFdata, Form1.get());
     CreationOrder.push_back("TFrmEditSDF");
     FrmCommaData = std::make_unique<TFrmCommaData>(FrmSDFdata, Prompter(), Form1.get());
@@ -82,10 +85,14 @@ Quillon5App::Quillon5App(AppServices services)
     FrmExcel = std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter(), Form1.get());
     CreationOrder.push_back("TFrmExcel");
     FrmCommaData->SetExcelForm(FrmExcel.get());
+    FrmDateYearTable->SetExcelForm(FrmExcel.get());
     FrmWaveHunter = std::make_unique<TFrmWaveHunter>(FrmSDFdata, Prompter(), Form1.get());
     CreationOrder.push_back("TFrmWaveHunter");
     Form2 = std::make_unique<TForm2>(Form1.get());
     CreationOrder.push_back("TForm2");
+    FrmUnifyRepeatedFL =
+        std::make_unique<TFrmUnifyRepeatedFL>(FrmSDFdata, Prompter(), ToolDialogs(), Help, Form1.get());
+    CreationOrder.push_back("TFrmUnifyRepeatedFL");
 
     if (HelpViewer* viewer = Services.Help)
         Help.Viewer = [viewer](const std::string&, const std::string& topic) { viewer->ShowTopic(topic); };
@@ -108,6 +115,7 @@ Quillon5App::Quillon5App(AppServices services)
     PlugServiceDataCommands(*this);
     PlugAlecCommands(*this);
     PlugTableCommands(*this);
+    PlugTranCommands(*this);
     Form1->BuildMenus();
 }
 
@@ -146,6 +154,15 @@ quillon::TToolDialogs Quillon5App::ToolDialogs() {
 void Quillon5App::PlugFileTools() {
     Commands.Plug("CombineSDF", [this](quillon::TCommandContext&) { FrmCombineSDF->Initial(); });
     Commands.Plug("Link", [this](quillon::TCommandContext& ctx) { FrmLinkSDF->OpenLinkSDF(ctx.Files); });
+    const std::pair<const char*, quillon::TPeriod> tables[] = {{"TableinDateYear", quillon::TPeriod::OneDay},
+                                                               {"T1", quillon::TPeriod::TenDay},
+                                                               {"Y1", quillon::TPeriod::YearDay}};
+    for (const auto& [id, period] : tables)
+        Commands.Plug(id, [this, period](quillon::TCommandContext& ctx) {
+            if (!ctx.Files.empty() && FrmDateYearTable->ShowTable(ctx.Files.front(), period))
+                FrmDateYearTable->exec();
+        });
+    Commands.Plug("N11", [this](quillon::TCommandContext&) { FrmUnifyRepeatedFL->exec(); });
 }
 
 void Quillon5App::PlugWaveHunter() {
