@@ -1,6 +1,7 @@
 #include "Modules.h"
 
 #include "ChartDialogCommands.h"
+#include "EditDataCommands.h"
 #include "ShowProfileCommands.h"
 #include "SmoothingCommands.h"
 
@@ -11,6 +12,7 @@ void RegisterModules(Velmora9App& app) {
     chartdlg::Register(app);
     smoothing::Register(app);
     showprofile::Register(app);
+    editdata::Register(app);
 }
 
 } // namespace velmora

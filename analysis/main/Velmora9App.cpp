@@ -5,6 +5,7 @@
 #include "TAboutBox.h"
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
+#include "TFrmEditData.h"
 #include "TFrmExcel.h"
 #include "TFrmItemAssign.h"
 #include "TFrmLegendBox.h"
@@ -13,6 +14,7 @@
 #include "TFrmPeakStat.h"
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
+#include "TFrmSearchData.h"
 #include "TFrmSetFont.h"
 #include "TFrmShowProfile.h"
 #include "TFrmSmoothing.h"
@@ -97,6 +99,8 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmExcel = std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter, Form1.get());
     FrmShowProfile = std::make_unique<TFrmShowProfile>(channels, FrmSDFdata, Prompter, owner);
     FrmShowProfile->ShowHelp = help;
+    FrmEditData = std::make_unique<TFrmEditData>(FrmSDFdata, Prompter, Progress(), EditGraphCount, owner);
+    FrmSearchData = std::make_unique<TFrmSearchData>(FrmSDFdata, Prompter, owner);
 
     velmora::RegisterModules(*this);
     Form1->ApplyCommandStates(true);
@@ -154,6 +158,11 @@ void Velmora9App::SmoothingMenu(int job) {
         FrmSmoothing->MenuSmoothing();
         break;
     }
+}
+
+void Velmora9App::InitialDataEditor() {
+    if (FrmEditData) FrmEditData->Initialize();
+    if (FrmSearchData) FrmSearchData->Initialize();
 }
 
 void Velmora9App::InitialSmoothing(int NS) {

@@ -20,6 +20,8 @@ class TForm1;
 class TAboutBox;
 } // namespace velmora
 class TFrmAxisSet;
+class TFrmEditData;
+class TFrmSearchData;
 class TFrmExcel;
 class TFrmItemAssign;
 class TFrmLegendBox;
@@ -86,6 +88,8 @@ class Velmora9App {
     std::unique_ptr<TFrmSDFdata> FrmSDFdataDialog; // the header dialog over FrmSDFdata
     std::unique_ptr<TFrmExcel> FrmExcel;
     std::unique_ptr<TFrmShowProfile> FrmShowProfile;
+    std::unique_ptr<TFrmEditData> FrmEditData; // the data editor; edits EditGraphCount
+    std::unique_ptr<TFrmSearchData> FrmSearchData;
 
     // ---- fields of windows that the settings files keep; the windows
     // take them over as they are built
@@ -112,6 +116,8 @@ class Velmora9App {
     // length the smoothing service is prepared for.
     void SmoothingMenu(int job);
     void InitialSmoothing(int NS);
+    // A file with a new layout is shown: the data editor's lists follow it.
+    void InitialDataEditor();
 
     std::string DefaultSmootherFile() const { return Location.ProgramDir + "Default.ngs"; }
     std::string DefaultGraphFormatFile() const { return Location.ProgramDir + "Default.gft"; }

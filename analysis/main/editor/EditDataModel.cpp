@@ -31,6 +31,26 @@ std::string Trimmed(std::string_view t) {
 
 } // namespace
 
+void WriteBurstToSource(core::SDFdata& d, int burst) {
+    d.SaveFileName = d.SDFfile;
+    if (d.isFileKind != core::flkdTSD) {
+        d.WriteSDFData(burst);
+        return;
+    }
+    // The whole single-burst text file is rewritten; a failure leaves it as it was.
+    core::TempFileBeside temp(d.SDFfile);
+    try {
+        d.SaveFileName = temp.Path();
+        if (!d.SaveTSDHeader(temp.Path())) throw core::FileError(d.HeaderWriteFailure(d.SDFfile));
+        d.WriteTSDData(0);
+    } catch (...) {
+        d.SaveFileName = d.SDFfile;
+        throw;
+    }
+    d.SaveFileName = d.SDFfile;
+    temp.Commit();
+}
+
 EditDataModel::EditDataModel(core::SDFdata& data, core::Prompter& prompter, core::ProgressSink& progress)
     : data_(data), prompter_(prompter), progress_(progress) {}
 
@@ -588,19 +608,7 @@ bool EditDataModel::SaveToSource(const std::string& inputFile, int burst) {
     }
     progress_.Reset("データを保存しています.....");
     try {
-        data_.SaveFileName = data_.SDFfile;
-        if (!tsd) {
-            data_.WriteSDFData(burst);
-        } else {
-            // The whole single-burst text file is rewritten; a failure leaves it as it was.
-            core::TempFileBeside temp(data_.SDFfile);
-            data_.SaveFileName = temp.Path();
-            if (!data_.SaveTSDHeader(temp.Path()))
-                throw core::FileError(data_.HeaderWriteFailure(data_.SDFfile));
-            data_.WriteTSDData(0);
-            data_.SaveFileName = data_.SDFfile;
-            temp.Commit();
-        }
+        WriteBurstToSource(data_, burst);
     } catch (const core::Error& e) {
         data_.SaveFileName = data_.SDFfile;
         progress_.Hide();

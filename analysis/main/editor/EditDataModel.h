@@ -45,6 +45,11 @@ struct ValueScale {
     int BarMin = 0, BarMax = 0;
 };
 
+// Writes the current burst (DataInt) back into SDFfile: an SDF file in place
+// at burst `burst`, a single-burst TSD file rewritten whole through a
+// temporary file. Raises core::Error.
+void WriteBurstToSource(core::SDFdata& d, int burst);
+
 class EditDataModel {
   public:
     EditDataModel(core::SDFdata& data, core::Prompter& prompter, core::ProgressSink& progress);

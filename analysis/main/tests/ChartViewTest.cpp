@@ -489,8 +489,7 @@ TEST(Commands, FileDependentCommandsFollowTheFile) {
         EXPECT_TRUE(f.Enabling().MonthlyAna);
         EXPECT_FALSE(f.Enabling().ContAna);
         // Commands whose windows are not part of the program yet stay off.
-        for (QAction* a : {f.Command("MonthlyAnaCmd"), f.Command("SpectrumCmd"), f.Command("EditDataCmd"),
-                           f.Command("VectorDisplay"), f.PopupItem("PopupEditData")})
+        for (QAction* a : {f.Command("MonthlyAnaCmd"), f.Command("SpectrumCmd"), f.Command("VectorDisplay")})
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 
         f.Command("CloseFileCmd")->trigger();
