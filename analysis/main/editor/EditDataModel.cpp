@@ -209,8 +209,10 @@ void EditDataModel::CommitTable() {
     const auto nch = static_cast<std::size_t>(Nch());
     std::string firstError;
     bool rangeError = false;
+    bool read = false;
     for (std::size_t k = 0; k < pageText_.size(); ++k) {
         if (pageText_[k] == pageShown_[k]) continue; // untouched: never rounded again
+        read = true;
         const int ch = static_cast<int>(k % nch);
         const int s = IndexTable + static_cast<int>(k / nch);
         try {
@@ -226,7 +228,9 @@ void EditDataModel::CommitTable() {
             pageText_[k] = pageShown_[k] = CellText(ch, s);
         }
     }
-    CountChanged();
+    // Counting walks the whole burst: only after a cell was read, so that a
+    // page move costs the page alone.
+    if (read) CountChanged();
     if (!firstError.empty()) {
         if (rangeError) throw core::RangeError(firstError);
         throw core::ConversionError(firstError);

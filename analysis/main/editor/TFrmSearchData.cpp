@@ -329,6 +329,10 @@ editdata::SearchSettings TFrmSearchData::ReadConditions() const {
 }
 
 void TFrmSearchData::Execute(editdata::TSearchMode mode, double start) {
+    // A file of the same layout keeps the lists; its time range is its own.
+    const core::SDFdata& d = Engine.Data();
+    const int last = d.Iteration <= 1 ? std::max(0, d.NS - 1) : d.Iteration - 1;
+    if (Engine.StartTime != d.StartTime || ScrollBarEnd->maximum() != last) SetTimePeriod();
     WorkMode = mode;
     Engine.StartTimeSearch = start;
     if (SetLagrangeEnabled) SetLagrangeEnabled(false);

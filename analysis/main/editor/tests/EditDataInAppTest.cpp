@@ -1,17 +1,24 @@
 // The data editor inside Velmora9, reached through the real commands on a
 // file of three bursts.
+#include "Controls.h"
 #include "ModalAnswer.h"
 #include "SeriesFiles.h"
 #include "StringGrid.h"
 #include "TForm1.h"
 #include "TFrmEditData.h"
+#include "TFrmSearchData.h"
 #include "TestFiles.h"
 #include "Velmora9App.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -55,6 +62,20 @@ struct EditorInApp : ::testing::Test {
 void Mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
     QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(w, &e);
+}
+
+// Runs `answer` once the data editor is the modal window (over another one).
+void WhenEditorShown(std::function<void(TFrmEditData*)> answer) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        auto* e = qobject_cast<TFrmEditData*>(QApplication::activeModalWidget());
+        if (!e || !e->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        answer(e);
+    });
+    timer->start();
 }
 
 } // namespace
@@ -135,4 +156,58 @@ TEST_F(EditorInApp, SavedEditReachesTheShownBurstOfTheFile) {
     EXPECT_EQ(r.DataInt[1][3], 113);
     ASSERT_TRUE(r.LoadBlockData(0));
     EXPECT_EQ(r.DataInt[1][2], 12);
+}
+
+TEST_F(EditorInApp, SearchStopsInBurstFiveAndOpensTheEditorAtTheHit) {
+    testfiles::Series s;
+    s.NS = 20;
+    s.Iteration = 10;
+    s.Items = {"level", "temp"};
+    s.Units = {"m", "C"};
+    s.A = {0.01f, 0.1f};
+    s.B = {0.0f, 0.0f};
+    s.Raw = [](int b, int c, int q) {
+        return static_cast<int16_t>(c == 0 && b == 5 && (q == 7 || q == 9) ? 9000 : 5000);
+    };
+    const std::string ten = (tmp.dir / "ten.sdf").string();
+    testfiles::WriteSeries(ten, s);
+    ASSERT_TRUE(f.OpenFile(ten));
+    QAction* cmd = f.Command("SearchCmd");
+    ASSERT_TRUE(cmd->isEnabled());
+    QString count;
+    int at = -1, burst = -1;
+    bool nextVisible = false;
+    QString searchCaption;
+    WhenModalShown([&](QWidget* w) {
+        auto* sd = qobject_cast<TFrmSearchData*>(w);
+        ASSERT_TRUE(sd);
+        EXPECT_EQ(sd->windowTitle(), QStringLiteral("データの検索"));
+        sd->RadioGroupStart->Buttons[0]->click(); // from the beginning
+        sd->EditXValue->setText(QStringLiteral("60"));
+        sd->CheckBoxAllInBurst->setChecked(true);
+        WhenEditorShown([&](TFrmEditData* e) {
+            count = e->StatusPanels[1]->text();
+            at = e->Model.DataIndex;
+            burst = f.ScrollBar1->value();
+            nextVisible = e->ActNext->isVisible();
+            e->ActNext->trigger();
+        });
+        sd->ButtonSearch->click();
+        searchCaption = sd->ButtonSearch->text();
+        if (at < 0) {
+            for (const auto& m : prompter.shown)
+                ADD_FAILURE() << m.text;
+            ADD_FAILURE() << sd->StatusPanels[0]->text().toStdString() << " | "
+                          << sd->StatusPanels[1]->text().toStdString() << " | " << sd->ScrollBarEnd->value()
+                          << " | " << sd->EditEndTime->text().toStdString() << " | "
+                          << sd->EditStartTime->text().toStdString();
+        }
+        sd->close();
+    });
+    cmd->trigger();
+    EXPECT_EQ(count, QStringLiteral("検出数：2/20"));
+    EXPECT_EQ(at, 7);
+    EXPECT_EQ(burst, 5);
+    EXPECT_TRUE(nextVisible);
+    EXPECT_EQ(searchCaption, QStringLiteral("次の検索"));
 }
