@@ -30,6 +30,12 @@ class Prompter {
     virtual ~Prompter() = default;
     // Shows text (UTF-8) and returns the ModalResult of the button pressed.
     virtual int MessageDlg(const std::string& text, MsgType type, Buttons buttons) = 0;
+    // As MessageDlg, with the button of defaultButton (a ModalResult, e.g.
+    // mrNo) as the one Enter presses.
+    virtual int MessageDlgDefault(const std::string& text, MsgType type, Buttons buttons, int defaultButton) {
+        (void)defaultButton;
+        return MessageDlg(text, type, buttons);
+    }
     // Plain information box (no icon), OK only.
     virtual void ShowMessage(const std::string& text) { MessageDlg(text, MsgType::Information, Buttons::Ok); }
     virtual void Beep() {}
@@ -58,6 +64,11 @@ class ScriptedPrompter : public Prompter {
         shown.push_back({text, type, buttons, a});
         return a;
     }
+    int MessageDlgDefault(const std::string& text, MsgType type, Buttons buttons,
+                          int defaultButton) override {
+        lastDefaultButton = defaultButton;
+        return MessageDlg(text, type, buttons);
+    }
     void ShowMessage(const std::string& text) override {
         shown.push_back({text, MsgType::Information, Buttons::Ok, mrOk});
     }
@@ -65,6 +76,7 @@ class ScriptedPrompter : public Prompter {
 
     std::vector<Shown> shown;
     int beeps = 0;
+    int lastDefaultButton = mrNone; // of the last MessageDlgDefault
 
   private:
     int defaultAnswer_;

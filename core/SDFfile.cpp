@@ -77,7 +77,7 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
         }
         char digit = static_cast<char>(h[40]);
         if (digit < '0' || digit > '9')
-            throw ConversionError("'" + std::string(1, digit) + "' is not a valid SDF version number in " +
+            throw ConversionError("'" + std::string(1, digit) + "' はSDFのバージョン番号ではありません：" +
                                   FL);
         version = digit - '0';
         if (version < 1 || version > 4)

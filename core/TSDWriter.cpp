@@ -89,7 +89,8 @@ TSDBlockAppender::TSDBlockAppender(const std::string& path, int iBlock, const TS
 
 void TSDBlockAppender::AppendValue(std::size_t c, int16_t raw) {
     const auto text = [&] {
-        return FormatGeneral(static_cast<long double>(raw) * shape_.A[c] + static_cast<long double>(shape_.B[c]), 7);
+        return FormatGeneral(
+            static_cast<long double>(raw) * shape_.A[c] + static_cast<long double>(shape_.B[c]), 7);
     };
     if (c >= cache_.size()) {
         out_ += text();

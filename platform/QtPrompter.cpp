@@ -4,6 +4,11 @@
 #include <QMessageBox>
 
 int QtPrompter::MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) {
+    return MessageDlgDefault(text, type, buttons, core::mrNone);
+}
+
+int QtPrompter::MessageDlgDefault(const std::string& text, core::MsgType type, core::Buttons buttons,
+                                  int defaultButton) {
     QMessageBox box(parent_);
     box.setWindowTitle(QApplication::applicationDisplayName());
     box.setText(QString::fromStdString(text));
@@ -36,6 +41,22 @@ int QtPrompter::MessageDlg(const std::string& text, core::MsgType type, core::Bu
         break;
     case core::Buttons::YesCancelRetry:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel | QMessageBox::Retry);
+        break;
+    }
+    switch (defaultButton) {
+    case core::mrOk:
+        box.setDefaultButton(QMessageBox::Ok);
+        break;
+    case core::mrYes:
+        box.setDefaultButton(QMessageBox::Yes);
+        break;
+    case core::mrNo:
+        box.setDefaultButton(QMessageBox::No);
+        break;
+    case core::mrCancel:
+        box.setDefaultButton(QMessageBox::Cancel);
+        break;
+    default:
         break;
     }
     switch (box.exec()) {

@@ -9,6 +9,8 @@ class QtPrompter : public core::Prompter {
     explicit QtPrompter(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
     int MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) override;
+    int MessageDlgDefault(const std::string& text, core::MsgType type, core::Buttons buttons,
+                          int defaultButton) override;
     void ShowMessage(const std::string& text) override;
     void Beep() override;
 

@@ -1,9 +1,15 @@
 #include "Modules.h"
 
+#include "CalItemsCommands.h"
 #include "ChartDialogCommands.h"
+#include "DirectVelCommands.h"
 #include "EditDataCommands.h"
+#include "HarmonicAnaCommands.h"
 #include "ShowProfileCommands.h"
 #include "SmoothingCommands.h"
+#include "SpectrumCommands.h"
+#include "StatisticsCommands.h"
+#include "WaveCommands.h"
 
 namespace velmora {
 
@@ -12,6 +18,12 @@ void RegisterModules(Velmora9App& app) {
     chartdlg::Register(app);
     smoothing::Register(app);
     showprofile::Register(app);
+    spectrum::Register(app);
+    statwin::Register(app);
+    harmonic::Register(app);
+    calitems::Register(app);
+    directvel::Register(app);
+    unitwave::Register(app);
     editdata::Register(app);
 }
 

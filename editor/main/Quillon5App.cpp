@@ -9,7 +9,9 @@
 #include "TForm1.h"
 #include "TFrmAlec.h"
 #include "TFrmCombineSDF.h"
+#include "TFrmCommaData.h"
 #include "TFrmEditSDF.h"
+#include "TFrmExcel.h"
 #include "TFrmKyowaS.h"
 #include "TFrmLinkSDF.h"
 #include "TFrmLocation.h"
@@ -17,10 +19,12 @@
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
 #include "TFrmWaveHunter.h"
+#include "TableCommands.h"
 #include "Unit_InputBox.h"
 #include "WholeSeries.h"
 
 #include <QInputDialog>
+#include <QStatusBar>
 
 using quillon::TAboutBox;
 using quillon::TForm1;
@@ -32,9 +36,8 @@ Quillon5App::Quillon5App(AppServices services)
       prompter_(Services.Prompter ? Services.Prompter : &qtPrompter_) {
     Services.Prompter = prompter_;
     // Windows of modules not in this build take their places in this order
-    // when they land: TFrmDateYearTable before TFrmEditSDF, TFrmCommaData
-    // after it; TFrmExcel before TFrmWaveHunter,
-    // TFrmRDInstruments after it; TFrmUnifyRepeatedFL,
+    // when they land: TFrmDateYearTable before TFrmEditSDF;
+    // TFrmRDInstruments after TFrmWaveHunter; TFrmUnifyRepeatedFL,
     // TFrmJODCdata, TFrmADCPdata after TForm2.
     Form1 = std::make_unique<TForm1>(*this);
     CreationOrder.push_back("TForm1");
@@ -45,6 +48,7 @@ Quillon5App::Quillon5App(AppServices services)
     CreationOrder.push_back("TFrmLocation");
     FrmKyowaS = std::make_unique<TFrmKyowaS>(FrmSDFdata, Prompter(), Form1.get());
     FrmKyowaS->SetDeclinationSource([this] { return FrmLocation->Decli; });
+    FrmKyowaS->ShowStatus = [this](const QString& text) { Form1->statusBar()->showMessage(text); };
     CreationOrder.push_back("TFrmKyowaS");
     FrmAlec = std::make_unique<TFrmAlec>(FrmSDFdata, Prompter(), Form1.get());
     FrmAlec->SetDeclinationSource([this] { return FrmLocation->Decli; });
@@ -60,6 +64,8 @@ Quillon5App::Quillon5App(AppServices services)
     CreationOrder.push_back("TFrmLinkSDF");
     FrmEditSDF = std::make_unique<TFrmEditSDF>(FrmSDFdata, Form1.get());
     CreationOrder.push_back("TFrmEditSDF");
+    FrmCommaData = std::make_unique<TFrmCommaData>(FrmSDFdata, Prompter(), Form1.get());
+    CreationOrder.push_back("TFrmCommaData");
     FrmInputBox = std::make_unique<TFrmInputBox>(Help, Form1.get());
     CreationOrder.push_back("TFrmInputBox");
     FrmNortek = std::make_unique<TFrmNortek>(FrmSDFdata, Prompter(), Form1.get());
@@ -72,6 +78,10 @@ Quillon5App::Quillon5App(AppServices services)
     FrmSDFdataDialog = std::make_unique<TFrmSDFdata>(FrmSDFdata, Form1.get());
     FrmSDFdata.SetHeaderDialog(FrmSDFdataDialog.get());
     CreationOrder.push_back("TFrmSDFdata");
+    FrmCommaData->Initial(); // after the header dialog has set itself up
+    FrmExcel = std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter(), Form1.get());
+    CreationOrder.push_back("TFrmExcel");
+    FrmCommaData->SetExcelForm(FrmExcel.get());
     FrmWaveHunter = std::make_unique<TFrmWaveHunter>(FrmSDFdata, Prompter(), Form1.get());
     CreationOrder.push_back("TFrmWaveHunter");
     Form2 = std::make_unique<TForm2>(Form1.get());
@@ -97,6 +107,7 @@ Quillon5App::Quillon5App(AppServices services)
     PlugSDFFileCommands(*this);
     PlugServiceDataCommands(*this);
     PlugAlecCommands(*this);
+    PlugTableCommands(*this);
     Form1->BuildMenus();
 }
 

@@ -23,6 +23,8 @@ class TFrmLocation;
 class TFrmKyowaS;
 class TFrmAlec;
 class TFrmEditSDF;
+class TFrmCommaData;
+class TFrmExcel;
 class TFrmCombineSDF;
 class TFrmLinkSDF;
 class TFrmInputBox;
@@ -68,12 +70,14 @@ class Quillon5App {
     std::unique_ptr<TFrmKyowaS> FrmKyowaS;
     std::unique_ptr<TFrmAlec> FrmAlec;
     std::unique_ptr<TFrmEditSDF> FrmEditSDF;
+    std::unique_ptr<TFrmCommaData> FrmCommaData;
     std::unique_ptr<TFrmCombineSDF> FrmCombineSDF;
     std::unique_ptr<TFrmLinkSDF> FrmLinkSDF;
     std::unique_ptr<TFrmInputBox> FrmInputBox;
     std::unique_ptr<TFrmNortek> FrmNortek;
     std::unique_ptr<TFrmProgress> FrmProgress;
     std::unique_ptr<TFrmSDFdata> FrmSDFdataDialog; // the header dialog over FrmSDFdata
+    std::unique_ptr<TFrmExcel> FrmExcel;
     std::unique_ptr<TFrmWaveHunter> FrmWaveHunter;
     std::unique_ptr<TForm2> Form2;
     std::vector<std::string> CreationOrder; // class names, for checking the start-up order

@@ -1,0 +1,369 @@
+#include "CsvTimeReaders.h"
+
+#include "Cp932.h"
+#include "Errors.h"
+#include "FileReplace.h"
+#include "NumberText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+
+namespace tables {
+
+const char* const kMsgUnequalSteps = "計測時間間隔が等しくありません。\n終了します。";
+const char* const kMsgBadResolution = "分解能のデータが異常です。\nチェックしてください。";
+const char* const kMsgNoTimeCode = "時刻のコードが第1列に見つかりませんでした。";
+const char* const kMsgSaved = "変換したファイルを保存しました。";
+
+namespace {
+
+// Lines of a text file without their CR LF.
+class LineReader {
+  public:
+    explicit LineReader(const std::string& path) : in_(path, std::ios::binary) {}
+    bool IsOpen() const { return static_cast<bool>(in_); }
+    bool Next(std::string& line) {
+        if (!std::getline(in_, line)) return false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    }
+
+  private:
+    std::ifstream in_;
+};
+
+void Split(const std::string& cp932, int& m, std::vector<std::string>& s) {
+    core::DataTrans(cp932, m, s);
+}
+
+} // namespace
+
+bool ReadCSVWithTime(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::Prompter& prompter) {
+    Err = kCsvOk;
+    if (!core::FileExists(FL)) return false;
+    std::vector<std::string> s(kMaxColumns);
+    int m = 0;
+    std::string line;
+    {
+        LineReader in(FL);
+        if (!in.IsOpen()) throw core::FileError("Cannot open " + FL);
+        in.Next(line);
+        in.Next(line);
+        bool scales = in.Next(line);
+        if (scales) {
+            try {
+                Split(line, m, s);
+            } catch (const core::Error&) {
+                scales = false;
+            }
+        }
+        long double x = 0;
+        if (scales && m > 1)
+            for (int j = 1; j < m; ++j)
+                if (!CellNumber(s[static_cast<std::size_t>(j)], x)) scales = false;
+        if (!scales || m <= 1) {
+            Err = kCsvNoHeader;
+            return false;
+        }
+
+        // First pass: equal steps, field counts, the range of each channel.
+        int32_t rows = 0;
+        int m0 = 0;
+        long double step = -1;
+        core::TDateTime t0 = 0, prev = 0;
+        std::vector<long double> lo, hi;
+        std::string mark;
+        try {
+            while (in.Next(line)) {
+                Split(line, m, s);
+                if (rows == 0) {
+                    m0 = m;
+                    lo.assign(static_cast<std::size_t>(std::max(m0 - 1, 0)),
+                              std::numeric_limits<long double>::max());
+                    hi.assign(lo.size(), std::numeric_limits<long double>::lowest());
+                } else if (m != m0) {
+                    prompter.MessageDlg("項目数が異なるため，読込みを終了します。", core::MsgType::Error,
+                                        core::Buttons::Ok);
+                    Err = kCsvStructure;
+                    break;
+                }
+                core::TDateTime t = prev;
+                mark.clear();
+                if (!core::TryStrToDateTime(s[0], t)) {
+                    t = prev;
+                    mark = "時刻記述エラー";
+                }
+                if (rows == 0) {
+                    t0 = t;
+                } else {
+                    const long double d = static_cast<long double>(t) - prev;
+                    if (step <= 0) {
+                        // Equal or falling first stamps give no interval at all.
+                        if (d <= 0) {
+                            prompter.MessageDlg(kMsgUnequalSteps, core::MsgType::Error, core::Buttons::Ok);
+                            Err = kCsvStructure;
+                            break;
+                        }
+                        step = d;
+                    } else if (std::fabs(d / step - 1) > 1e-4L) {
+                        prompter.MessageDlg(kMsgUnequalSteps, core::MsgType::Error, core::Buttons::Ok);
+                        Err = kCsvStructure;
+                        break;
+                    }
+                }
+                prev = t;
+                for (int j = 1; j < m; ++j) {
+                    long double v = 0;
+                    if (!CellNumber(s[static_cast<std::size_t>(j)], v) || v >= core::MissingValueLimit)
+                        continue;
+                    const auto k = static_cast<std::size_t>(j - 1);
+                    lo[k] = std::min(lo[k], v);
+                    hi[k] = std::max(hi[k], v);
+                }
+                ++rows;
+            }
+        } catch (const core::Error&) {
+            if (rows == 0) {
+                Err = kCsvStructure;
+                return false;
+            }
+            Err = kCsvRowError;
+            const int ans = prompter.MessageDlg(std::to_string(rows + 4) + "行目のデータが異常です。\n" +
+                                                    mark + "\n読み込みを終了し，処理を行いますか。",
+                                                core::MsgType::Error, core::Buttons::YesNo);
+            if (ans != core::mrYes) return false;
+        }
+        if (Err == kCsvStructure) return false;
+        if (rows == 0 || step <= 0) {
+            if (rows == 1)
+                prompter.MessageDlg("データが1行しかないため，時間間隔が分かりません。", core::MsgType::Error,
+                                    core::Buttons::Ok);
+            Err = kCsvStructure;
+            return false;
+        }
+
+        // ---- header
+        sdf.NS = rows;
+        sdf.Nch = static_cast<int16_t>(m0 - 1);
+        sdf.Nch2 = 0;
+        int32_t dt = 0;
+        uint8_t unit = 2;
+        core::DaysToInterval(static_cast<double>(step), dt, unit);
+        sdf.DT = dt;
+        sdf.SampInterUnit = unit;
+        sdf.DisplayUnit = unit;
+        sdf.TimeScale = core::TimeUnitAt(unit).item;
+        sdf.StartTime = t0;
+        sdf.Iteration = 1;
+        sdf.BurstInterval = 0;
+        sdf.Comment.clear();
+
+        LineReader again(FL);
+        std::vector<std::string> items(kMaxColumns), units(kMaxColumns), scalesText(kMaxColumns);
+        int mi = 0, mu = 0, ma = 0;
+        again.Next(line);
+        Split(line, mi, items);
+        again.Next(line);
+        Split(line, mu, units);
+        again.Next(line);
+        Split(line, ma, scalesText);
+        for (int k = 0; k < sdf.Nch; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            sdf.ChItem[i] = k + 1 < mi ? core::Cp932ToUtf8(items[i + 1]) : std::string();
+            sdf.ChScale[i] = k + 1 < mu ? core::Cp932ToUtf8(units[i + 1]) : std::string();
+            long double a = 0;
+            if (k + 1 >= ma || !CellNumber(scalesText[i + 1], a) || a == 0 ||
+                !(std::fabs(a) < std::numeric_limits<float>::max())) {
+                prompter.MessageDlg(kMsgBadResolution, core::MsgType::Error, core::Buttons::Ok);
+                return false;
+            }
+            sdf.A[i] = static_cast<float>(a);
+        }
+        // Offsets: centred on 0 when the values do not fit as they are.
+        for (int k = 0; k < sdf.Nch; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            const long double a = sdf.A[i];
+            sdf.B[i] = 0;
+            if (lo[i] > hi[i]) continue; // every value missing
+            if (std::fabs((hi[i] - lo[i]) / a) > 65535) {
+                prompter.MessageDlg(
+                    sdf.ChItem[i] + "のデータが表示できる範囲を超えました。\n分解能をチェックしてください。",
+                    core::MsgType::Error, core::Buttons::Ok);
+                return false;
+            }
+            if (hi[i] / a > 32767 || lo[i] / a < -32768) sdf.B[i] = ClampToFloat((hi[i] + lo[i]) / 2);
+        }
+
+        sdf.ReserveMemArea();
+        for (int k = 0; k < sdf.Nch; ++k)
+            std::fill(sdf.DataInt[static_cast<std::size_t>(k)].begin(),
+                      sdf.DataInt[static_cast<std::size_t>(k)].end(), core::ErrCode);
+        for (int32_t r = 0; r < sdf.NS && again.Next(line); ++r) {
+            try {
+                Split(line, m, s);
+            } catch (const core::Error&) {
+                continue;
+            }
+            for (int k = 0; k < sdf.Nch && k + 1 < m; ++k) {
+                const auto i = static_cast<std::size_t>(k);
+                long double v = 0;
+                if (!CellNumber(s[i + 1], v)) continue;
+                const long double x = (v - sdf.B[i]) / static_cast<long double>(sdf.A[i]);
+                if (!(x > -32768.5L && x < 32767.5L)) continue;
+                const int32_t raw = core::RoundToInteger(x);
+                if (raw >= -32768 && raw <= 32767)
+                    sdf.DataInt[i][static_cast<std::size_t>(r)] = static_cast<int16_t>(raw);
+            }
+        }
+    }
+
+    sdf.EditFileName = core::ChangeFileExt(FL, ".sdf");
+    if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) return false;
+    try {
+        if (!sdf.WriteBlockData(0)) throw core::FileError("Cannot write " + sdf.SaveFileName);
+    } catch (...) {
+        std::remove(sdf.SaveFileName.c_str());
+        throw;
+    }
+    prompter.ShowMessage(kMsgSaved);
+    return true;
+}
+
+bool FindAnyTimeLayout(const std::string& FL, TAnyTimeLayout& out, core::Prompter& prompter) {
+    out = TAnyTimeLayout();
+    if (!core::FileExists(FL)) return false;
+    LineReader in(FL);
+    if (!in.IsOpen()) throw core::FileError("Cannot open " + FL);
+    std::vector<std::string> s(kMaxColumns);
+    int m = 0;
+    std::string line, nameLine;
+    std::vector<std::string> header;
+    bool found = false;
+    while (in.Next(line)) {
+        Split(line, m, s);
+        if (m >= 2) {
+            const uint16_t k0 = ClassifyTimeText(s[0]);
+            const uint16_t k1 = ClassifyTimeText(s[1]);
+            if ((k0 == kStampDateTimeSec || k0 == kStampDateTimeMin) && k1 == kStampNone) {
+                out.Coldate = 0;
+                out.Coltime = 0;
+            } else if ((k1 == kStampTimeSec || k1 == kStampTimeMin) && k0 == kStampDate) {
+                out.Coldate = 0;
+                out.Coltime = 1;
+            }
+        }
+        if (out.Coldate >= 0) {
+            found = true;
+            break;
+        }
+        header.push_back(line);
+        nameLine = line;
+    }
+    if (!found) {
+        prompter.MessageDlg(kMsgNoTimeCode, core::MsgType::Error, core::Buttons::Ok);
+        return false;
+    }
+    const bool twoColumns = out.Coltime == 1;
+    out.Nch = m - (twoColumns ? 2 : 1);
+    out.headerLines = static_cast<int>(header.size());
+    auto timeOf = [&](int mm) {
+        if (twoColumns && mm < 2) throw core::ConversionError("A data row without its time column");
+        return ParseDateTimeSeconds(twoColumns ? s[0] + " " + s[1] : s[0]);
+    };
+    const core::TDateTime t0 = timeOf(m);
+    if (!in.Next(line)) throw core::ConversionError("The first data row of " + FL + " has no row after it");
+    Split(line, m, s);
+    out.dt_days = timeOf(m) - t0;
+    if (!(out.dt_days > 0)) {
+        prompter.MessageDlg(kMsgUnequalSteps, core::MsgType::Error, core::Buttons::Ok);
+        return false;
+    }
+    bool more = false;
+    core::TDateTime t = t0;
+    for (int32_t j = 2;; ++j) {
+        if (!in.Next(line)) break;
+        Split(line, m, s);
+        t = timeOf(m);
+        if (std::fabs(j - (t - t0) / out.dt_days) < 0.001) continue;
+        out.NS = j;
+        more = true;
+        break;
+    }
+    if (!more) {
+        out.burst = false;
+        out.bst = out.NS * out.dt_days;
+    } else {
+        out.burst = true;
+        out.bst = t - t0;
+    }
+    out.startTime = core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", t0);
+    auto toUnit = [](double days, int32_t& value, uint8_t& unit) {
+        const long double ms = static_cast<long double>(days) * 86400.0L * 1000.0L;
+        value = core::RoundToInteger(std::clamp(ms, -2147483648.0L, 2147483647.0L));
+        unit = 1;
+        core::NormaliseMsInterval(value, unit);
+    };
+    toUnit(out.dt_days, out.samplingValue, out.samplingUnit);
+    toUnit(out.bst, out.burstValue, out.burstUnit);
+
+    // Channel names from the last heading line: "Item(unit)" or "Item".
+    const std::size_t first = twoColumns ? 2 : 1;
+    if (!header.empty()) {
+        Split(nameLine, m, s);
+        if (static_cast<int>(first) < m && !s[first].empty()) {
+            out.haveNames = true;
+            for (std::size_t f = first; f < static_cast<std::size_t>(m); ++f) {
+                const std::string field = core::Cp932ToUtf8(s[f]);
+                const std::size_t open = field.find('('), close = field.find(')');
+                if (open != std::string::npos && close != std::string::npos) {
+                    out.items.push_back(field.substr(0, open));
+                    out.units.push_back(close > open ? field.substr(open + 1, close - open - 1)
+                                                     : std::string());
+                } else {
+                    out.items.push_back(field);
+                    out.units.emplace_back();
+                }
+            }
+        }
+    }
+    for (int l = 0; l + 2 < out.headerLines; ++l)
+        out.memo.push_back(core::Cp932ToUtf8(header[static_cast<std::size_t>(l)]));
+    return true;
+}
+
+void ApplyAnyTimeLayout(const TAnyTimeLayout& layout, TTableImporter& importer, TTableDialog& dialog) {
+    importer.isTimeCode = true;
+    importer.Coldate = layout.Coldate;
+    importer.Coltime = layout.Coltime;
+    importer.Nch = layout.Nch;
+    importer.dt_days = layout.dt_days;
+    importer.bst = layout.bst;
+    importer.NS = layout.NS;
+    importer.isItem[0] = false;
+    if (layout.Coltime == 1) importer.isItem[1] = false;
+    dialog.startFromFile = false;
+    dialog.startTime = layout.startTime;
+    dialog.samplingInterval = std::to_string(layout.samplingValue);
+    dialog.samplingUnit = layout.samplingUnit;
+    dialog.burstInterval = std::to_string(layout.burstValue);
+    dialog.burstUnit = layout.burstUnit;
+    dialog.burst = layout.burst;
+    dialog.samplesPerBurst = std::to_string(layout.NS);
+    importer.SkipRow = layout.headerLines;
+    importer.StepRow = 1;
+    importer.LastRow = -1;
+    dialog.skip = std::to_string(layout.headerLines);
+    dialog.step = "1";
+    dialog.last = "-1";
+    for (std::size_t k = 0; k < layout.items.size() && k < importer.ChItem.size(); ++k) {
+        importer.ChItem[k] = layout.items[k];
+        importer.ChScale[k] = layout.units[k];
+    }
+    dialog.memo = layout.memo;
+    importer.FileType = ftCSV;
+}
+
+} // namespace tables

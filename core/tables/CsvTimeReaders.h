@@ -1,0 +1,63 @@
+#pragma once
+// Readers of comma-separated files whose first column holds time stamps:
+// the suite's own CSV file with a time column (three heading lines: items,
+// units, scales), and any table whose time stamps are found in its first
+// one or two columns, which then goes through the table importer's dialog.
+#include "Prompt.h"
+#include "SDFdata.h"
+#include "TableImport.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tables {
+
+// Error codes of ReadCSVWithTime.
+enum : uint8_t {
+    kCsvOk = 0,
+    kCsvRowError = 1, // a data row could not be read (the user was asked)
+    kCsvNoHeader = 2, // the third line is no list of scales: not such a file
+    kCsvStructure = 3 // field counts differ, unequal steps, or no data row
+};
+
+extern const char* const kMsgUnequalSteps;
+extern const char* const kMsgBadResolution;
+extern const char* const kMsgNoTimeCode;
+extern const char* const kMsgSaved;
+
+// Reads FL as the suite's CSV file with a time column into sdf, runs the
+// header dialog on FL with ".sdf" and writes the file (SDF or TSD by the name
+// chosen). True when the output was written; Err as above (0 when FL does not
+// exist).
+bool ReadCSVWithTime(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::Prompter& prompter);
+
+// What the search for time stamps found in a table.
+struct TAnyTimeLayout {
+    int16_t Coldate = -1, Coltime = -1;
+    int Nch = 0;
+    int headerLines = 0; // lines before the first data row (SkipRow)
+    double dt_days = 0;
+    double bst = 0;
+    int32_t NS = 0; // rows of the first burst; 0 when the file ended first
+    bool burst = false;
+    std::string startTime; // "yyyy/mm/dd hh:nn:ss.zzz"
+    int32_t samplingValue = 0;
+    uint8_t samplingUnit = 2;
+    int32_t burstValue = 0;
+    uint8_t burstUnit = 2;
+    bool haveNames = false;
+    std::vector<std::string> items, units; // from the name line
+    std::vector<std::string> memo;         // the title lines above the name line
+};
+
+// Finds the first row with time stamps, the sampling interval, the burst
+// length and the burst interval. False (after a message) when FL has no time
+// stamps or its first intervals are not positive; false silently when FL does
+// not exist. Raises core::ConversionError for stamps that cannot be read.
+bool FindAnyTimeLayout(const std::string& FL, TAnyTimeLayout& out, core::Prompter& prompter);
+
+// Prepares the importer and its dialog for the layout found.
+void ApplyAnyTimeLayout(const TAnyTimeLayout& layout, TTableImporter& importer, TTableDialog& dialog);
+
+} // namespace tables

@@ -1,0 +1,525 @@
+#include "TableImport.h"
+
+#include "Cp932.h"
+#include "Errors.h"
+#include "FileReplace.h"
+#include "NumberText.h"
+#include "RawSample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace tables {
+
+const char* const kMsgStartTime = "計測開始時刻を正しく記入して下さい。";
+const char* const kMsgWholeInterval =
+    "正の整数を入力して下さい。\n少数点のある数の場合は時間の単位を変更して下さい。";
+const char* const kMsgBurstUnfinished = "回目のバースト計測が途中で終了しています。";
+const char* const kMsgReadError = "読み込み時にエラーが発生しました。\nそのまま変換しますか。";
+
+namespace {
+
+constexpr int kMaxEntries = 1000;
+
+// The general format in its shortest form, as the grids show numbers.
+std::string Shortest(long double x) {
+    if (!std::isfinite(x)) return "INF";
+    return core::FormatGeneral(x, 15);
+}
+
+// The number a cell holds, from the sheet's number when there is one.
+bool NumberOf(const TRow& row, int c, long double& x) {
+    const auto i = static_cast<std::size_t>(c);
+    if (row.isNumber[i]) {
+        x = row.numbers[i];
+        return true;
+    }
+    return CellNumber(row.cells[i], x);
+}
+
+// "Field <name>: <reason>" for a setting that does not convert.
+int IntField(const std::string& text, const char* name) {
+    try {
+        return core::StrToInt(text);
+    } catch (const core::ConversionError& e) {
+        throw core::ConversionError(std::string(name) + ": " + e.what());
+    }
+}
+
+long double FloatField(const std::string& text, const char* name) {
+    try {
+        return core::StrToFloat(text);
+    } catch (const core::ConversionError& e) {
+        throw core::ConversionError(std::string(name) + ": " + e.what());
+    }
+}
+
+// A file beside the input that no other run uses.
+std::string UniqueTempBeside(const std::string& input) {
+    std::string buf = input + ".XXXXXX.$$$";
+    const int fd = ::mkstemps(buf.data(), 4);
+    if (fd < 0) throw core::FileError("Cannot create a temporary file beside " + input);
+    ::close(fd);
+    return buf;
+}
+
+// Halves away from zero, as core::RoundToInteger, for x already known to lie
+// within the 32-bit range; the conversion truncates toward zero. Inline, as
+// it runs once per cell.
+inline int32_t RoundInRange(long double x) {
+    return static_cast<int32_t>(x >= 0 ? x + 0.5L : x - 0.5L);
+}
+
+std::string Fixed1(long double x) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.1Lf", x);
+    return b;
+}
+
+} // namespace
+
+TTableImporter::TTableImporter(core::SDFdata& sdf, core::Prompter& prompter)
+    : sdf_(sdf), prompter_(prompter) {
+    Initial();
+}
+
+TTableImporter::~TTableImporter() {
+    DiscardTempFile();
+}
+
+void TTableImporter::Initial() {
+    SkipRow = 0;
+    StepRow = 1;
+    LastRow = -1;
+    for (int k = 0; k < kMaxEntries; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        ChItem[i] = "X" + std::to_string(k + 1);
+        ChScale[i].clear();
+        A[i] = 1;
+        B[i] = 0;
+        isItem[i] = k < kMaxColumns;
+    }
+}
+
+void TTableImporter::FillParamColumns(std::vector<TParamColumn>& columns, int count) const {
+    columns.resize(static_cast<std::size_t>(std::clamp(count, 0, kMaxColumns)));
+    int k = 0;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        auto& col = columns[c];
+        col.read = isItem[c];
+        if (!col.read) continue;
+        const auto e = static_cast<std::size_t>(k++);
+        col.item = ChItem[e];
+        col.unit = ChScale[e];
+        col.a = Shortest(A[e]);
+        col.b = Shortest(B[e]);
+    }
+}
+
+void TTableImporter::TakeScalesFrom(const std::vector<TParamColumn>& columns) {
+    int k = 0;
+    for (const auto& col : columns) {
+        if (!col.read) continue;
+        const auto e = static_cast<std::size_t>(k++);
+        A[e] = ClampToFloatRange(FloatField(col.a, "A"));
+        B[e] = ClampToFloatRange(FloatField(col.b, "B"));
+    }
+}
+
+void TTableImporter::TakeRowSelection(const TTableDialog& d) {
+    SkipRow = IntField(d.skip, "先頭スキップ行数");
+    StepRow = IntField(d.step, "読込ステップ行数");
+    LastRow = IntField(d.last, "読込最終行");
+}
+
+TPreview TTableImporter::LoadFileToGrid(bool errorCodeUsed, const std::string& errorCode) {
+    const float errorValue = ClampToFloat(FloatField(errorCode, "エラーコード"));
+    TPreview p;
+    TTableInput in(PresentFile, FileType, SheetName);
+    if (in.IsSheet()) p.widest = in.SheetCols();
+    TRowSelection sel(SkipRow, std::max(StepRow, 1));
+    TRow row;
+    nline = 0;
+    int shown = 0;
+    while (in.Next()) {
+        nline = in.Line();
+        if (sel.Take()) {
+            in.Split(row);
+            p.widest = std::max(p.widest, row.m);
+            ++shown;
+            std::vector<std::string> cells(static_cast<std::size_t>(row.m));
+            int k = 0;
+            for (int c = 0; c < row.m; ++c) {
+                const auto i = static_cast<std::size_t>(c);
+                long double x = 0;
+                bool number = NumberOf(row, c, x);
+                std::string text = row.cells[i];
+                if (errorCodeUsed && ClampToFloat(number ? x : core::MissingValueLimit) == errorValue) {
+                    text = "=";
+                    number = false;
+                }
+                if (isItem[i]) {
+                    const auto e = static_cast<std::size_t>(k++);
+                    if (!text.empty() && number && A[e] != 0)
+                        text =
+                            Shortest((x - static_cast<long double>(B[e])) / static_cast<long double>(A[e]));
+                }
+                cells[i] = std::move(text);
+            }
+            p.rows.push_back(std::move(cells));
+        }
+        if (!((LastRow <= 0 || nline < LastRow) && shown <= 100)) break;
+    }
+    if (in.IsSheet()) nline = in.SheetRows();
+    p.nline = nline;
+    return p;
+}
+
+bool TTableImporter::StartTimeFromInput(const std::string& rowText, const std::string& colText,
+                                        std::string& out) const {
+    try {
+        const int r = core::StrToInt(rowText);
+        const int n = core::StrToInt(colText);
+        if (r < 1 || n < 1 || n > kMaxColumns) return false;
+        TTableInput in(PresentFile, FileType, SheetName);
+        out.clear();
+        while (in.Next()) {
+            if (in.Line() < r) continue;
+            TRow row;
+            in.Split(row);
+            if (row.m >= n) out = ExtractDateTimeText(row.cells[static_cast<std::size_t>(n - 1)]);
+            break;
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TTableImporter::DiscardTempFile() {
+    if (!TempFile.empty()) std::remove(TempFile.c_str());
+    TempFile.clear();
+}
+
+TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
+                                        const std::function<void(int, const std::string&)>& gauge) {
+    // ---- settings, all read before anything starts
+    if (!d.autoMode) isAccuracyCheck = true;
+    bool silenceScale = false;
+    const float errorValue = ClampToFloat(FloatField(d.errorCode, "エラーコード"));
+    core::TDateTime t0 = 0;
+    if (!TryParseDateTimeSeconds(d.startTime, t0)) {
+        prompter_.MessageDlg(kMsgStartTime, core::MsgType::Error, core::Buttons::Ok);
+        return TConvertOutcome::Stopped;
+    }
+    std::vector<std::size_t> readCols; // input column of channel k
+    std::vector<long double> a, b;
+    for (std::size_t c = 0; c < d.columns.size(); ++c) {
+        const auto& col = d.columns[c];
+        if (!col.read) continue;
+        const auto k = readCols.size();
+        ChItem[k] = col.item;
+        ChScale[k] = col.unit;
+        // The file keeps A and B as 32-bit floats.
+        A[k] = ClampToFloatRange(FloatField(col.a, "A"));
+        B[k] = ClampToFloatRange(FloatField(col.b, "B"));
+        a.push_back(A[k]);
+        b.push_back(B[k]);
+        readCols.push_back(c);
+    }
+    Nch = static_cast<int>(readCols.size());
+    NS = d.burst ? IntField(d.samplesPerBurst, "サンプリング個数/バースト") : 0;
+    TakeRowSelection(d);
+    const long double interval = FloatField(d.samplingInterval, "サンプリング時間間隔") * StepRow;
+    const int burstInterval = d.burst ? IntField(d.burstInterval, "バースト時間間隔") : 0;
+    if (StepRow < 1 || SkipRow < 0 || !(interval >= 1) || interval != std::floor(interval) ||
+        interval > INT32_MAX) {
+        prompter_.MessageDlg(kMsgWholeInterval, core::MsgType::Error, core::Buttons::Ok);
+        return TConvertOutcome::Stopped;
+    }
+    if (d.burst && NS < 1) {
+        prompter_.MessageDlg("正の整数を入力して下さい。", core::MsgType::Error, core::Buttons::Ok);
+        return TConvertOutcome::Stopped;
+    }
+    const int samplingUnit = std::clamp(d.samplingUnit, 0, 8);
+    const int burstUnit = std::clamp(d.burstUnit, 0, 8);
+    DiscardTempFile();
+    lastBurst_ = d.burst;
+
+    // ---- the header of the series
+    sdf_.Nch = static_cast<int16_t>(Nch);
+    sdf_.Nch2 = 0;
+    for (int k = 0; k < Nch; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        sdf_.ChItem[i] = ChItem[i];
+        sdf_.ChScale[i] = ChScale[i];
+        sdf_.A[i] = static_cast<float>(A[i]);
+        sdf_.B[i] = static_cast<float>(B[i]);
+    }
+    sdf_.DT = static_cast<int32_t>(interval);
+    sdf_.SamplingInterval = static_cast<double>(interval);
+    sdf_.SampInterUnit = static_cast<uint8_t>(samplingUnit);
+    sdf_.DisplayUnit = samplingUnit;
+    sdf_.TimeScale = core::TimeUnitAt(samplingUnit).item;
+    if (d.burst) {
+        sdf_.BurstInterval = burstInterval;
+        sdf_.BurstInterUnit = static_cast<uint8_t>(burstUnit);
+    } else {
+        sdf_.BurstInterval = 0;
+        sdf_.Iteration = 1;
+    }
+
+    bool error = false;
+    int32_t bursts = 0; // bursts written
+    int32_t i = 0;      // sample within the burst or record
+    std::vector<std::vector<int16_t>> record;
+    std::string errorText;
+    bool overflowWarned = false;
+    try {
+        std::unique_ptr<TTableInput> in = std::make_unique<TTableInput>(PresentFile, FileType, SheetName);
+        int32_t rows = 0;
+        if (in->IsSheet()) {
+            DefaultFileName = core::ChangeFileExt(PresentFile, "") + "_" + SheetName + ".sdf";
+            rows = in->SheetRows();
+            LastRow = rows; // a worksheet is always read to its last used row
+            if (!d.burst) NS = rows;
+        } else {
+            DefaultFileName = core::ChangeFileExt(PresentFile, ".sdf");
+            if (!d.burst) {
+                // Every StepRow-th line after the skipped ones, to the end of the file.
+                const int64_t lines = CountTextLines(PresentFile);
+                const int64_t taken = lines > SkipRow ? (lines - SkipRow) / StepRow : 0;
+                if (taken > INT32_MAX) throw core::RangeError("Too many rows for one record");
+                NS = static_cast<int32_t>(taken);
+            }
+        }
+        sdf_.NS = NS;
+        if (d.burst) {
+            TempFile = UniqueTempBeside(PresentFile);
+            sdf_.SaveFileName = TempFile;
+            sdf_.ReserveMemArea();
+            if (!sdf_.SaveSDFHeader(TempFile)) throw core::FileError("Cannot write " + TempFile);
+            for (int k = 0; k < Nch; ++k)
+                std::fill(sdf_.DataInt[static_cast<std::size_t>(k)].begin(),
+                          sdf_.DataInt[static_cast<std::size_t>(k)].end(), core::ErrCode);
+        } else {
+            record.assign(static_cast<std::size_t>(Nch),
+                          std::vector<int16_t>(static_cast<std::size_t>(NS), core::ErrCode));
+        }
+        auto channel = [&](int k) -> int16_t* {
+            return d.burst ? sdf_.DataInt[static_cast<std::size_t>(k)].data()
+                           : record[static_cast<std::size_t>(k)].data();
+        };
+        auto writeBurst = [&] {
+            // A file holds at most 32767 bursts; a stamp far in the future must not fill the disk.
+            if (bursts >= INT16_MAX) throw core::RangeError("More bursts than a file can hold");
+            sdf_.WriteSDFData(bursts);
+            ++bursts;
+            for (int k = 0; k < Nch; ++k)
+                std::fill(channel(k), channel(k) + NS, core::ErrCode);
+        };
+
+        const int m0 = static_cast<int>(d.columns.size());
+        TRowSelection sel(SkipRow, StepRow);
+        TRow row;
+        int shownPercent = 0;
+        nline = 0;
+        while (in->Next()) {
+            nline = in->Line();
+            const int percent = in->Percent();
+            if (percent > shownPercent) {
+                shownPercent = percent;
+                if (gauge)
+                    gauge(percent, d.burst ? std::to_string(bursts + 1) + "/" + std::to_string(i + 1)
+                                           : std::to_string(i + 1));
+            }
+            if (sel.Take()) {
+                in->Split(row);
+                int m = row.m;
+                if (!in->IsSheet()) {
+                    // Every text row has the columns of the preview; fields beyond it are dropped.
+                    for (int c = row.m; c < m0; ++c)
+                        row.cells[static_cast<std::size_t>(c)].clear();
+                    m = m0;
+                }
+                bool place = true;
+                if (isTimeCode) {
+                    const std::string stamp =
+                        (Coldate == 0 && Coltime == 0) ? row.cells[0] : row.cells[0] + " " + row.cells[1];
+                    const core::TDateTime t = ParseDateTimeSeconds(stamp);
+                    if (!(dt_days > 0)) throw core::RangeError("No sampling interval from the time stamps");
+                    for (;;) {
+                        const long double at =
+                            (static_cast<long double>(t) - t0 - static_cast<long double>(bursts) * bst) /
+                            static_cast<long double>(dt_days);
+                        const int32_t at_i = core::RoundToInteger(at);
+                        if (at_i < 0)
+                            throw core::RangeError("Line " + std::to_string(nline) +
+                                                   ": the time stamp lies before the start time");
+                        i = at_i;
+                        if (i < NS) break;
+                        if (!d.burst) {
+                            // A single record has no place for it.
+                            if (!overflowWarned)
+                                prompter_.MessageDlg(
+                                    std::to_string(nline) +
+                                        "行目以降のデータは記録の長さを超えるため読み込みません。",
+                                    core::MsgType::Warning, core::Buttons::Ok);
+                            overflowWarned = true;
+                            place = false;
+                            break;
+                        }
+                        writeBurst();
+                    }
+                }
+                if (place && i < NS) {
+                    int k = 0;
+                    for (std::size_t ci = 0; ci < readCols.size(); ++ci) {
+                        const int c = static_cast<int>(readCols[ci]);
+                        if (c >= m) break;
+                        k = static_cast<int>(ci);
+                        long double v = 0;
+                        bool number = NumberOf(row, c, v);
+                        if (number && d.errorCodeUsed && ClampToFloat(v) == errorValue) number = false;
+                        int32_t r = core::ErrCode;
+                        long double x = 0;
+                        if (number) {
+                            x = (v - b[ci]) / a[ci];
+                            bool fits = std::isfinite(x) && x > -2147483648.5L && x < 2147483647.5L;
+                            if (fits) r = RoundInRange(x);
+                            if (!fits || r < -32768 || r > 32767) {
+                                if (!silenceScale) {
+                                    const int ans = prompter_.MessageDlg(
+                                        std::to_string(nline) + "行で変換値のスケールオーバー\n値：" +
+                                            row.cells[static_cast<std::size_t>(c)] + "⇒" + Fixed1(x) +
+                                            "\n-32768～32767の範囲になるように\n係数を設定して下さい。\n"
+                                            "設定を変更しますか。\n[いいえ]を選択すると欠測値に変換します。",
+                                        core::MsgType::Error, core::Buttons::YesNo);
+                                    if (ans == core::mrYes) {
+                                        DiscardTempFile();
+                                        return TConvertOutcome::Stopped;
+                                    }
+                                    silenceScale = true;
+                                }
+                                r = core::ErrCode;
+                                x = 0;
+                            }
+                            if (std::fabs(x) > 1e-6L && r != core::ErrCode && isAccuracyCheck &&
+                                std::fabs((x - r) / x) > 0.01L) {
+                                const int ans = prompter_.MessageDlgDefault(
+                                    std::to_string(nline) +
+                                        "行でデータの変換精度が１％以下となりました。\n元データ " +
+                                        row.cells[static_cast<std::size_t>(c)] + " ⇒ 変換後 " +
+                                        core::FormatGeneral(r * a[ci] + b[ci], 7) +
+                                        "\n係数A,Bを設定し直しますか。",
+                                    core::MsgType::Warning, core::Buttons::YesNo, core::mrNo);
+                                if (ans == core::mrYes) throw core::Error("resolution");
+                                isAccuracyCheck = false;
+                            }
+                        }
+                        channel(k)[i] = static_cast<int16_t>(r);
+                    }
+                    ++i;
+                    if (d.burst && i == NS) {
+                        writeBurst();
+                        i = 0;
+                    }
+                }
+            }
+            if (LastRow > 0 && nline >= LastRow) break;
+        }
+        if (d.burst && i > 0) {
+            prompter_.MessageDlg(std::to_string(bursts + 1) + kMsgBurstUnfinished, core::MsgType::Warning,
+                                 core::Buttons::Ok);
+            writeBurst();
+            i = 0;
+        }
+    } catch (const std::exception& e) {
+        error = true;
+        errorText = e.what();
+    }
+
+    if (error) {
+        const int64_t converted = static_cast<int64_t>(NS) * bursts + i;
+        if (converted == 0 ||
+            prompter_.MessageDlg(kMsgReadError, core::MsgType::Error, core::Buttons::YesNo) != core::mrYes) {
+            DiscardTempFile();
+            return TConvertOutcome::Stopped;
+        }
+        // Keep what was read: the burst in progress goes out padded with missing samples.
+        if (d.burst && i > 0 && bursts < INT16_MAX) {
+            try {
+                sdf_.WriteSDFData(bursts);
+                ++bursts;
+            } catch (const std::exception&) {
+                DiscardTempFile();
+                throw;
+            }
+        }
+    }
+
+    if (d.burst) {
+        sdf_.SDFfile = TempFile;
+        sdf_.Iteration = static_cast<int16_t>(std::min<int32_t>(bursts, INT16_MAX));
+        if (bursts > INT16_MAX) {
+            DiscardTempFile();
+            throw core::RangeError("More bursts than a file can hold");
+        }
+        sdf_.LoadSDFData(0);
+        if (!sdf_.SaveSDFHeader(TempFile)) {
+            DiscardTempFile();
+            throw core::FileError("Cannot write " + TempFile);
+        }
+    } else {
+        NS = std::min(i, NS);
+        sdf_.NS = NS;
+        sdf_.ReserveMemArea();
+        for (int k = 0; k < Nch; ++k)
+            std::copy_n(record[static_cast<std::size_t>(k)].begin(), NS,
+                        sdf_.DataInt[static_cast<std::size_t>(k)].begin());
+    }
+    sdf_.SDFfile.clear();
+    sdf_.StartTime = t0;
+    std::string comment;
+    for (std::size_t l = 0; l < d.memo.size(); ++l)
+        comment += (l ? "\r\n" : "") + d.memo[l];
+    sdf_.Comment = comment;
+    return TConvertOutcome::Converted;
+}
+
+bool TTableImporter::WriteOutput(const std::string& outName, const std::string& savingCaption,
+                                 core::ProgressSink& progress) {
+    struct Cleanup {
+        TTableImporter& self;
+        ~Cleanup() { self.DiscardTempFile(); }
+    } cleanup{*this};
+    sdf_.EditFileName = outName;
+    if (sdf_.SaveHeader(core::flkdSDF) != core::mrOk) return false;
+    try {
+        if (lastBurst_ && !TempFile.empty()) {
+            const std::string output = sdf_.SaveFileName;
+            const int iterations = sdf_.Iteration;
+            progress.Reset(savingCaption);
+            for (int b = 0; b < iterations; ++b) {
+                progress.BarPosition(core::RoundToInteger((b + 1) * 100.0L / iterations));
+                sdf_.SDFfile = TempFile;
+                if (!sdf_.LoadSDFData(b)) throw core::FileError("Cannot read " + TempFile);
+                if (!sdf_.WriteBlockData(b)) throw core::FileError("Cannot write " + output);
+            }
+            sdf_.SDFfile.clear();
+        } else if (!sdf_.WriteBlockData(0)) {
+            throw core::FileError("Cannot write " + sdf_.SaveFileName);
+        }
+    } catch (...) {
+        // A file that announces bursts it lacks is no output.
+        std::remove(sdf_.SaveFileName.c_str());
+        sdf_.SDFfile.clear();
+        throw;
+    }
+    return true;
+}
+
+} // namespace tables

@@ -1,0 +1,157 @@
+#pragma once
+// The table importer without its window: tables whose columns are channels
+// and whose rows are samples (comma-, blank-, TAB-separated text or a
+// worksheet) into the shared time series. The window edits a TTableDialog
+// and calls the preview, the conversion and the output step; batch work and
+// tests call them without a window.
+//
+// Row selection: lines count from 1; the first SkipRow lines are dropped,
+// then every StepRow-th line is taken; reading stops after line LastRow when
+// LastRow > 0.
+#include "Progress.h"
+#include "Prompt.h"
+#include "SDFdata.h"
+#include "TableInput.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tables {
+
+// One data column of the parameter grid: read flag, then the texts of the
+// rows "Item Name", "Unit", "A" and "B" as they stand in the grid.
+struct TParamColumn {
+    bool read = true;
+    std::string item, unit, a, b;
+};
+
+// The dialog's controls as texts and states: what the window shows, what
+// the conversion and the settings file read.
+struct TTableDialog {
+    std::string startTime; // EditStartTime
+    bool startFromFile = false;
+    std::string startRow = "1", startCol = "1";
+    std::string samplingInterval = "1"; // EdtDT
+    int samplingUnit = 2;               // row of the time-unit table
+    bool burst = false;
+    std::string samplesPerBurst = "100"; // EditNS
+    std::string burstInterval = "1";     // EditBInt
+    int burstUnit = 3;
+    std::vector<std::string> memo; // lines
+    std::string skip = "0", step = "1", last = "-1";
+    bool errorCodeUsed = false;
+    std::string errorCode = "-32768";
+    bool autoMode = false;
+    std::vector<TParamColumn> columns; // one per data column of the grids
+};
+
+// Rows selected by skip and step.
+class TRowSelection {
+  public:
+    TRowSelection(int skipRow, int stepRow) : skip_(skipRow), step_(stepRow) {}
+    // True when the next line is taken.
+    bool Take() {
+        if (skip_ > 0) {
+            --skip_;
+            return false;
+        }
+        if (++counter_ < step_) return false;
+        counter_ = 0;
+        return true;
+    }
+
+  private:
+    int skip_;
+    int step_;
+    int counter_ = 0;
+};
+
+// What the preview shows: per shown row the texts of its data columns.
+struct TPreview {
+    std::vector<std::vector<std::string>> rows;
+    int widest = 0;    // data columns
+    int64_t nline = 0; // lines read
+};
+
+enum class TConvertOutcome {
+    Converted, // the series is in the data object (bursts in TempFile)
+    Stopped    // nothing to write; the dialog stays open
+};
+
+// Messages of the importer.
+extern const char* const kMsgStartTime;
+extern const char* const kMsgWholeInterval;
+extern const char* const kMsgBurstUnfinished; // after the burst number
+extern const char* const kMsgReadError;
+
+class TTableImporter {
+  public:
+    TTableImporter(core::SDFdata& sdf, core::Prompter& prompter);
+    ~TTableImporter();
+    TTableImporter(const TTableImporter&) = delete;
+    TTableImporter& operator=(const TTableImporter&) = delete;
+
+    // Defaults: skip 0, step 1, last -1, items X1, X2, ..., A 1, B 0, every column read.
+    void Initial();
+
+    // ---- kept between imports
+    int SkipRow = 0, StepRow = 1, LastRow = -1;
+    int32_t NS = 0;
+    int Nch = 0;
+    int16_t Coldate = -1, Coltime = -1; // time-stamp columns, -1 when none
+    double dt_days = 0, bst = 0;        // intervals found from the time stamps
+    bool isTimeCode = false;
+    bool isAccuracyCheck = false;
+    int64_t nline = 0;
+    TFileType FileType = ftCSV;
+    std::string PresentFile;
+    std::string SheetName; // the worksheet chosen for ftExcel
+    std::array<bool, 1000> isItem{};
+    // Channel entry k belongs to the k-th read column.
+    std::array<std::string, 1000> ChItem, ChScale;
+    std::array<double, 1000> A{}, B{};
+    std::string DefaultFileName;
+    std::string TempFile; // bursts of the last conversion; empty when none
+
+    // Parameter-grid columns from the read flags and entries; columns
+    // already in `columns` keep their texts where unread.
+    void FillParamColumns(std::vector<TParamColumn>& columns, int count) const;
+    // The entries of the read columns from the grid's A and B (the table update).
+    void TakeScalesFrom(const std::vector<TParamColumn>& columns);
+    // Reads skip, step and last from their texts (core::ConversionError).
+    void TakeRowSelection(const TTableDialog& d);
+
+    // Up to 101 selected rows of PresentFile as the preview shows them.
+    TPreview LoadFileToGrid(bool errorCodeUsed, const std::string& errorCode);
+
+    // The start time written in the input: line row, field col (from 1) of
+    // PresentFile split at commas; empty when there is none. False on any
+    // error (the edit then keeps its text).
+    bool StartTimeFromInput(const std::string& rowText, const std::string& colText, std::string& out) const;
+
+    // The conversion. gauge(percent, where) moves the window's gauge at most
+    // 100 times; where is "burst/sample" (from 1) for bursts, else the sample.
+    TConvertOutcome Convert(const TTableDialog& d,
+                            const std::function<void(int, const std::string&)>& gauge = {});
+
+    // Writes the converted series as an SDF file (TSD by the name chosen in
+    // the header dialog): header dialog on outName, then the single record
+    // or the bursts copied from TempFile with progress. The temporary file
+    // is removed in every outcome. True when the file was written.
+    bool WriteOutput(const std::string& outName, const std::string& savingCaption,
+                     core::ProgressSink& progress);
+
+    // Removes TempFile (a conversion that is not written).
+    void DiscardTempFile();
+    bool LastWasBurst() const { return lastBurst_; }
+
+  private:
+    core::SDFdata& sdf_;
+    core::Prompter& prompter_;
+    bool lastBurst_ = false;
+};
+
+} // namespace tables

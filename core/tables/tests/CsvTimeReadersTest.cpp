@@ -1,0 +1,213 @@
+#include "CsvTimeReaders.h"
+#include "DateTime.h"
+#include "Errors.h"
+#include "FileReplace.h"
+#include "TestFiles.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tables;
+namespace fs = std::filesystem;
+
+class CsvTimeReaders : public ::testing::Test {
+  protected:
+    CsvTimeReaders() { sdf.SetPrompter(&prompter); }
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string p = dir.Path(name);
+        testfiles::WriteAll(p, text);
+        return p;
+    }
+    // A file with one channel: "Time,V", unit, scale a, then stamps every
+    // `step` seconds from 2020/01/01 00:00:00 with the values given.
+    std::string OwnCsv(const std::string& name, const std::vector<std::string>& values, int step = 1,
+                       const std::string& a = "1") {
+        std::string s = "Time,V\r\n,m\r\n," + a + "\r\n";
+        for (std::size_t k = 0; k < values.size(); ++k)
+            s += core::FormatDateTime("yyyy/mm/dd hh:nn:ss",
+                                      core::EncodeDateTime(2020, 1, 1) + k * step / 86400.0) +
+                 "," + values[k] + "\r\n";
+        return Write(name, s);
+    }
+    std::string FirstMessage() const { return prompter.shown.empty() ? "" : prompter.shown[0].text; }
+
+    testfiles::TempDir dir{"csvtime"};
+    core::ScriptedPrompter prompter{core::mrYes};
+    core::SDFdata sdf;
+};
+
+TEST_F(CsvTimeReaders, OwnCsvFilesRoundTrip) {
+    const struct {
+        int32_t dt;
+        uint8_t unit;
+    } cases[] = {{1, 2}, {100, 1}};
+    for (const auto& c : cases) {
+        core::SDFdata w;
+        w.Nch = 2;
+        w.NS = 5;
+        w.DT = c.dt;
+        w.SampInterUnit = c.unit;
+        w.StartTime = core::EncodeDateTime(2021, 6, 1, 12);
+        w.ChItem[0] = "水温";
+        w.ChScale[0] = "℃";
+        w.ChItem[1] = "Depth";
+        w.ChScale[1] = "m";
+        w.A[0] = 0.01f;
+        w.A[1] = 1;
+        w.ReserveMemArea();
+        for (int s = 0; s < 5; ++s) {
+            w.DataInt[0][s] = static_cast<int16_t>(1000 + s);
+            w.DataInt[1][s] = static_cast<int16_t>(-s);
+        }
+        w.DataInt[1][2] = core::ErrCode;
+        const std::string csv = dir.Path("own" + std::to_string(c.dt) + ".csv");
+        ASSERT_TRUE(w.SaveDataInCSVWithTime(csv));
+
+        uint8_t err = 9;
+        prompter.shown.clear();
+        ASSERT_TRUE(ReadCSVWithTime(csv, err, sdf, prompter)) << FirstMessage();
+        EXPECT_EQ(err, kCsvOk);
+        EXPECT_EQ(FirstMessage(), kMsgSaved);
+        core::SDFdata r;
+        const std::string out = core::ChangeFileExt(csv, ".sdf");
+        ASSERT_TRUE(r.ExecLoadHeader(out));
+        r.SDFfile = out;
+        ASSERT_TRUE(r.LoadSDFData(0));
+        EXPECT_EQ(r.DT, c.dt);
+        EXPECT_EQ(r.SampInterUnit, c.unit);
+        EXPECT_EQ(r.NS, 5);
+        EXPECT_EQ(r.ChItem[0], "水温");
+        EXPECT_EQ(r.ChScale[0], "℃");
+        EXPECT_FLOAT_EQ(r.A[0], 0.01f);
+        EXPECT_EQ(r.B[0], 0);
+        EXPECT_NEAR(r.StartTime, w.StartTime, 1e-9);
+        for (int s = 0; s < 5; ++s)
+            EXPECT_EQ(r.DataInt[0][s], 1000 + s);
+        EXPECT_EQ(r.DataInt[1][2], core::ErrCode);
+        EXPECT_EQ(r.DataInt[1][4], -4);
+    }
+}
+
+TEST_F(CsvTimeReaders, OffsetCentresValuesThatDoNotFit) {
+    std::vector<std::string> v;
+    for (int k = 0; k <= 100; ++k)
+        v.push_back(std::to_string(100000 + k));
+    uint8_t err = 9;
+    ASSERT_TRUE(ReadCSVWithTime(OwnCsv("wide.csv", v), err, sdf, prompter));
+    EXPECT_FLOAT_EQ(sdf.B[0], 100050.0f);
+    EXPECT_EQ(sdf.DataInt[0][0], -50);
+    EXPECT_EQ(sdf.DataInt[0][100], 50);
+
+    // An all-missing channel gets no offset.
+    ASSERT_TRUE(ReadCSVWithTime(OwnCsv("empty.csv", {"", "x", ""}), err, sdf, prompter));
+    EXPECT_EQ(sdf.B[0], 0);
+    EXPECT_EQ(sdf.DataInt[0][1], core::ErrCode);
+}
+
+TEST_F(CsvTimeReaders, FailuresWriteNothing) {
+    const struct {
+        const char* name;
+        std::string text;
+        uint8_t err;
+        std::string message;
+    } cases[] = {
+        {"range.csv", "Time,V\r\n,m\r\n,1\r\n2020/01/01 00:00:00,0\r\n2020/01/01 00:00:01,70000\r\n", kCsvOk,
+         std::string("Vのデータが表示できる範囲を超えました。\n分解能をチェックしてください。")},
+        {"unequal.csv",
+         "Time,V\r\n,m\r\n,1\r\n2020/01/01 00:00:00,1\r\n2020/01/01 00:00:10,1\r\n2020/01/01 00:00:20,1\r\n"
+         "2020/01/01 00:00:31,1\r\n",
+         kCsvStructure, kMsgUnequalSteps},
+        {"equal.csv", "Time,V\r\n,m\r\n,1\r\n2020/01/01 00:00:00,1\r\n2020/01/01 00:00:00,1\r\n",
+         kCsvStructure, kMsgUnequalSteps},
+        {"falling.csv", "Time,V\r\n,m\r\n,1\r\n2020/01/01 00:00:10,1\r\n2020/01/01 00:00:00,1\r\n",
+         kCsvStructure, kMsgUnequalSteps},
+        {"badstamp.csv",
+         "Time,V\r\n,m\r\n,1\r\n2020/01/01 00:00:00,1\r\n2020/01/01 00:00:01,1\r\nxx,1\r\n2020/01/01 "
+         "00:00:03,1\r\n",
+         kCsvStructure, kMsgUnequalSteps},
+        {"zeroA.csv", "Time,V\r\n,m\r\n,0\r\n2020/01/01 00:00:00,1\r\n2020/01/01 00:00:01,1\r\n", kCsvOk,
+         kMsgBadResolution},
+        {"fields.csv", "Time,V\r\n,m\r\n,1\r\n2020/01/01 00:00:00,1\r\n2020/01/01 00:00:01,1,2\r\n",
+         kCsvStructure, "項目数が異なるため，読込みを終了します。"},
+        {"onerow.csv", "Time,V\r\n,m\r\n,1\r\n2020/01/01 00:00:00,1\r\n", kCsvStructure,
+         "データが1行しかないため，時間間隔が分かりません。"},
+        {"names.csv", "Logger\r\nSite\r\nTime,Temp(C)\r\n2020/01/01 00:00:00,1\r\n", kCsvNoHeader, ""},
+    };
+    for (const auto& c : cases) {
+        prompter.shown.clear();
+        uint8_t err = 9;
+        const std::string f = Write(c.name, c.text);
+        EXPECT_FALSE(ReadCSVWithTime(f, err, sdf, prompter)) << c.name;
+        EXPECT_EQ(err, c.err) << c.name;
+        EXPECT_EQ(FirstMessage(), c.message) << c.name;
+        EXPECT_FALSE(fs::exists(core::ChangeFileExt(f, ".sdf"))) << c.name;
+    }
+    uint8_t err = 9;
+    EXPECT_FALSE(ReadCSVWithTime(dir.Path("none.csv"), err, sdf, prompter));
+    EXPECT_EQ(err, kCsvOk);
+}
+
+TEST_F(CsvTimeReaders, AnyTimeLayoutOfALoggerFile) {
+    std::string s = "Logger X\r\nSerial 12\r\nDate Time,Temp(C),Depth(m)\r\n";
+    for (int k = 0; k < 5; ++k)
+        s += "2021/03/01 00:0" + std::to_string(k) + ":00,12.3,5.0\r\n";
+    TAnyTimeLayout l;
+    ASSERT_TRUE(FindAnyTimeLayout(Write("logger.csv", s), l, prompter));
+    EXPECT_EQ(l.headerLines, 3);
+    EXPECT_EQ(l.memo, std::vector<std::string>{"Logger X"});
+    EXPECT_EQ(l.items, (std::vector<std::string>{"Temp", "Depth"}));
+    EXPECT_EQ(l.units, (std::vector<std::string>{"C", "m"}));
+    EXPECT_EQ(l.samplingValue, 1);
+    EXPECT_EQ(l.samplingUnit, 3);
+    EXPECT_FALSE(l.burst);
+    EXPECT_EQ(l.NS, 0);
+    EXPECT_EQ(l.Coldate, 0);
+    EXPECT_EQ(l.Coltime, 0);
+    EXPECT_EQ(l.startTime, "2021/03/01 00:00:00.000");
+
+    core::SDFdata other;
+    TTableImporter importer(other, prompter);
+    TTableDialog d;
+    ApplyAnyTimeLayout(l, importer, d);
+    EXPECT_EQ(importer.SkipRow, 3);
+    EXPECT_EQ(d.samplesPerBurst, "0");
+    EXPECT_EQ(d.samplingInterval, "1");
+    EXPECT_FALSE(importer.isItem[0]);
+    EXPECT_EQ(importer.ChItem[1], "Depth");
+}
+
+TEST_F(CsvTimeReaders, AnyTimeBurstsAndTwoTimeColumns) {
+    // Rows every second in bursts of 600 every 30 minutes, date and time apart.
+    std::string s = "date,time,v\r\n";
+    for (int b = 0; b < 2; ++b)
+        for (int k = 0; k < 600; ++k) {
+            const double t = core::EncodeDateTime(2022, 2, 3) + (b * 1800 + k) / 86400.0 + 0.005 / 86400;
+            s += core::FormatDateTime("yyyy/mm/dd", t) + "," + core::FormatDateTime("hh:nn:ss.zzz", t) +
+                 ",1\r\n";
+        }
+    TAnyTimeLayout l;
+    ASSERT_TRUE(FindAnyTimeLayout(Write("bursts.csv", s), l, prompter));
+    EXPECT_EQ(l.Coltime, 1);
+    EXPECT_EQ(l.Nch, 1);
+    EXPECT_EQ(l.NS, 600);
+    EXPECT_TRUE(l.burst);
+    EXPECT_EQ(l.burstValue, 30);
+    EXPECT_EQ(l.burstUnit, 3);
+    EXPECT_EQ(l.startTime, "2022/02/03 00:00:00.005");
+    EXPECT_NEAR(ParseDateTimeSeconds(l.startTime), core::EncodeDateTime(2022, 2, 3) + 0.005 / 86400, 1e-10);
+}
+
+TEST_F(CsvTimeReaders, AnyTimeWithoutStamps) {
+    TAnyTimeLayout l;
+    EXPECT_FALSE(FindAnyTimeLayout(Write("plain.csv", "a,b\r\n1,2\r\n"), l, prompter));
+    EXPECT_EQ(FirstMessage(), kMsgNoTimeCode);
+    prompter.shown.clear();
+    EXPECT_FALSE(FindAnyTimeLayout(dir.Path("none.csv"), l, prompter));
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_THROW(FindAnyTimeLayout(Write("single.csv", "2020/01/01 00:00:00,1\r\n"), l, prompter),
+                 core::ConversionError);
+}
+
+} // namespace

@@ -1,0 +1,361 @@
+#include "TableImport.h"
+#include "DateTime.h"
+#include "Errors.h"
+#include "TestFiles.h"
+#include "Workbook.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tables;
+namespace fs = std::filesystem;
+
+// Lines "<n>,<values...>" so that a shown row tells which line it came from.
+std::string NumberedLines(int n) {
+    std::string s;
+    for (int l = 1; l <= n; ++l)
+        s += std::to_string(l) + "," + std::to_string(l * 10) + "\r\n";
+    return s;
+}
+
+class TableImport : public ::testing::Test {
+  protected:
+    TableImport() : importer(sdf, prompter) { sdf.SetPrompter(&prompter); }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        const std::string p = dir.Path(name);
+        testfiles::WriteAll(p, text);
+        return p;
+    }
+    // The dialog for the file: its preview's columns, start time, interval 1 s.
+    TTableDialog Dialog(const std::string& path, TFileType kind = ftCSV) {
+        importer.PresentFile = path;
+        importer.FileType = kind;
+        TPreview p = importer.LoadFileToGrid(false, "-32768");
+        TTableDialog d;
+        d.startTime = "2020/01/01 00:00:00";
+        importer.FillParamColumns(d.columns, p.widest);
+        d.skip = std::to_string(importer.SkipRow);
+        d.step = std::to_string(importer.StepRow);
+        d.last = std::to_string(importer.LastRow);
+        return d;
+    }
+    std::vector<int16_t> Channel(int k) const {
+        return std::vector<int16_t>(sdf.DataInt[k].begin(), sdf.DataInt[k].begin() + sdf.NS);
+    }
+    std::vector<std::string> QuestionsShown() const {
+        std::vector<std::string> t;
+        for (const auto& s : prompter.shown)
+            t.push_back(s.text);
+        return t;
+    }
+    bool TempFilesLeft() const {
+        for (const auto& e : fs::directory_iterator(dir.dir))
+            if (e.path().string().ends_with(".$$$")) return true;
+        return false;
+    }
+
+    testfiles::TempDir dir{"tables"};
+    core::ScriptedPrompter prompter{core::mrNo};
+    core::SDFdata sdf;
+    TTableImporter importer;
+};
+
+TEST_F(TableImport, PreviewSelectsRowsBySkipAndStepAndStopsAtTheLastLine) {
+    const std::string f = Write("n.csv", NumberedLines(200));
+    importer.PresentFile = f;
+    importer.isItem[0] = false;
+    const struct {
+        int skip, step, last;
+        std::vector<std::string> first;
+        std::size_t shown;
+    } cases[] = {
+        {2, 3, -1, {"5", "8", "11"}, 66},
+        {0, 1, -1, {"1", "2", "3"}, 101},
+        {0, 1, 10, {"1", "2", "3"}, 10},
+    };
+    for (const auto& c : cases) {
+        importer.SkipRow = c.skip;
+        importer.StepRow = c.step;
+        importer.LastRow = c.last;
+        TPreview p = importer.LoadFileToGrid(false, "-32768");
+        ASSERT_GE(p.rows.size(), 3u);
+        EXPECT_EQ(p.rows.size(), c.shown) << c.skip << "/" << c.step;
+        for (std::size_t r = 0; r < 3; ++r)
+            EXPECT_EQ(p.rows[r][0], c.first[r]);
+    }
+}
+
+TEST_F(TableImport, PreviewIsAsWideAsTheWidestRowAndShowsRawValues) {
+    importer.PresentFile = Write("w.csv", "1,2,3\r\n1,2,3,4,5\r\n1,2,3,4\r\n");
+    EXPECT_EQ(importer.LoadFileToGrid(false, "0").widest, 5);
+
+    importer.PresentFile = Write("e.csv", "-999.0,12.5,abc\r\n-999,,x\r\n");
+    importer.A[0] = 1;
+    importer.A[1] = 0.01;
+    importer.B[1] = 10;
+    TPreview p = importer.LoadFileToGrid(true, "-999");
+    EXPECT_EQ(p.rows[0], (std::vector<std::string>{"=", "250", "abc"}));
+    EXPECT_EQ(p.rows[1], (std::vector<std::string>{"=", "", "x"}));
+    // An unread column shows its text as it is.
+    importer.isItem[1] = false;
+    EXPECT_EQ(importer.LoadFileToGrid(true, "-999").rows[0][1], "12.5");
+    EXPECT_THROW(importer.LoadFileToGrid(true, "abc"), core::ConversionError);
+}
+
+TEST_F(TableImport, ConversionTakesSelectedRowsAndMultipliesTheInterval) {
+    TTableDialog d = Dialog(Write("s.csv", NumberedLines(11)));
+    d.skip = "1";
+    d.step = "2";
+    d.samplingInterval = "3";
+    ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+    EXPECT_EQ(sdf.NS, 5);
+    EXPECT_EQ(sdf.DT, 6);
+    EXPECT_EQ(sdf.Nch, 2);
+    EXPECT_EQ(Channel(0), (std::vector<int16_t>{3, 5, 7, 9, 11}));
+    EXPECT_EQ(sdf.Iteration, 1);
+    EXPECT_EQ(sdf.ChItem[1], "X2");
+    EXPECT_DOUBLE_EQ(sdf.StartTime, core::EncodeDateTime(2020, 1, 1));
+    EXPECT_EQ(importer.DefaultFileName, dir.Path("s.sdf"));
+}
+
+TEST_F(TableImport, IntervalTimesStepMustBeAWholeNumber) {
+    TTableDialog d = Dialog(Write("s.csv", NumberedLines(3)));
+    for (const char* interval : {"0.5", "0", "1.5", "x"}) {
+        d.samplingInterval = interval;
+        prompter.shown.clear();
+        if (std::string(interval) == "x") {
+            EXPECT_THROW(importer.Convert(d), core::ConversionError);
+            continue;
+        }
+        EXPECT_EQ(importer.Convert(d), TConvertOutcome::Stopped) << interval;
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, kMsgWholeInterval);
+    }
+    d.samplingInterval = "0.5";
+    d.step = "2"; // 0.5 × 2 = 1
+    EXPECT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+    EXPECT_EQ(sdf.DT, 1);
+}
+
+TEST_F(TableImport, RoundingAndResolutionQuestions) {
+    TTableDialog d = Dialog(Write("r.csv", "1234.5\r\n2.5\r\n-0.5\r\n0.0000001\r\n"));
+    ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+    EXPECT_EQ(Channel(0), (std::vector<int16_t>{1235, 3, -1, 0}));
+    // 2.5 asks (default No); answered No, -0.5 converts without asking again.
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text.rfind("2行でデータの変換精度が１％以下となりました。", 0), 0u);
+    EXPECT_EQ(prompter.lastDefaultButton, core::mrNo);
+
+    // Yes abandons the loop; the error question then decides.
+    prompter.shown.clear();
+    prompter.Answer(core::mrYes); // change A, B?
+    prompter.Answer(core::mrNo);  // convert anyway? no
+    EXPECT_EQ(importer.Convert(d), TConvertOutcome::Stopped);
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[1].text, kMsgReadError);
+
+    // In auto mode after a No, no question is asked.
+    importer.isAccuracyCheck = false;
+    d.autoMode = true;
+    prompter.shown.clear();
+    EXPECT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(TableImport, ScaleOverflowAsksOnceThenGivesMissingSamples) {
+    TTableDialog d = Dialog(Write("o.csv", "40000\r\n1\r\n50000\r\n"));
+    prompter.Answer(core::mrNo);
+    ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+    EXPECT_EQ(Channel(0), (std::vector<int16_t>{core::ErrCode, 1, core::ErrCode}));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_NE(prompter.shown[0].text.find("1行で変換値のスケールオーバー\n値：40000⇒40000.0"),
+              std::string::npos);
+
+    // Yes stops at once with the dialog open.
+    prompter.shown.clear();
+    prompter.Answer(core::mrYes);
+    EXPECT_EQ(importer.Convert(d), TConvertOutcome::Stopped);
+    EXPECT_EQ(prompter.shown.size(), 1u);
+}
+
+TEST_F(TableImport, MissingCellsAndErrorCodes) {
+    TTableDialog d = Dialog(Write("m.csv", "1\r\n\r\nabc\r\n-999\r\n-999.0\r\n7\r\n"));
+    d.errorCodeUsed = true;
+    d.errorCode = "-999";
+    ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+    const int16_t E = core::ErrCode;
+    EXPECT_EQ(Channel(0), (std::vector<int16_t>{1, E, E, E, E, 7}));
+}
+
+TEST_F(TableImport, BurstsEndWithAPaddedUnfinishedBurst) {
+    TTableDialog d = Dialog(Write("b.csv", NumberedLines(10)));
+    d.burst = true;
+    d.samplesPerBurst = "4";
+    d.burstInterval = "10";
+    d.burstUnit = 3;
+    std::vector<int> percents;
+    std::string where;
+    ASSERT_EQ(importer.Convert(d,
+                               [&](int percent, const std::string& w) {
+                                   percents.push_back(percent);
+                                   where = w;
+                               }),
+              TConvertOutcome::Converted);
+    // The gauge only moves forward; the last line read is sample 2 of burst 3.
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_LE(percents.size(), 100u);
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_EQ(where, "3/2");
+    EXPECT_EQ(sdf.Iteration, 3);
+    EXPECT_EQ(sdf.BurstInterval, 10);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, std::string("3") + kMsgBurstUnfinished);
+    EXPECT_EQ(Channel(0), (std::vector<int16_t>{1, 2, 3, 4})); // burst 0 back in memory
+    ASSERT_FALSE(importer.TempFile.empty());
+    EXPECT_TRUE(TempFilesLeft());
+
+    const std::string out = dir.Path("b.sdf");
+    core::NullProgress progress;
+    ASSERT_TRUE(importer.WriteOutput(out, "saving", progress));
+    EXPECT_FALSE(TempFilesLeft());
+    core::SDFdata r;
+    ASSERT_TRUE(r.ExecLoadHeader(out));
+    r.SDFfile = out;
+    EXPECT_EQ(r.Iteration, 3);
+    ASSERT_TRUE(r.LoadSDFData(2));
+    EXPECT_EQ(std::vector<int16_t>(r.DataInt[0].begin(), r.DataInt[0].begin() + 4),
+              (std::vector<int16_t>{9, 10, core::ErrCode, core::ErrCode}));
+}
+
+class CancelDialog : public core::HeaderDialog {
+  public:
+    bool LoadHeader(std::string&) override { return false; }
+    int SaveHeader(core::TFileKind) override { return core::mrCancel; }
+};
+
+TEST_F(TableImport, CancelledHeaderDialogLeavesNoTemporaryFile) {
+    TTableDialog d = Dialog(Write("c.csv", NumberedLines(8)));
+    d.burst = true;
+    d.samplesPerBurst = "4";
+    ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+    EXPECT_TRUE(TempFilesLeft());
+    CancelDialog cancel;
+    sdf.SetHeaderDialog(&cancel);
+    core::NullProgress progress;
+    EXPECT_FALSE(importer.WriteOutput(dir.Path("c.sdf"), "saving", progress));
+    EXPECT_FALSE(TempFilesLeft());
+    EXPECT_FALSE(fs::exists(dir.Path("c.sdf")));
+    sdf.SetHeaderDialog(nullptr);
+}
+
+// Rows every 10 s placed by their stamps.
+std::string Stamped(const std::vector<int>& seconds) {
+    std::string s = "Time,V\r\n";
+    for (int t : seconds) {
+        char b[64];
+        std::snprintf(b, sizeof b, "2020/01/01 00:%02d:%02d,%d\r\n", t / 60, t % 60, t);
+        s += b;
+    }
+    return s;
+}
+
+TEST_F(TableImport, TimeStampsPlaceRowsAndOpenBursts) {
+    // Bursts of 6 samples every 10 s, one burst a minute; the stamp 20 s is
+    // missing, and the stamps jump from the first minute to the third.
+    TTableDialog d = Dialog(Write("t.csv", Stamped({0, 10, 30, 40, 50, 60, 70, 180, 190})));
+    importer.isTimeCode = true;
+    importer.Coldate = importer.Coltime = 0;
+    importer.dt_days = 10.0 / 86400;
+    importer.bst = 60.0 / 86400;
+    importer.isItem[0] = false;
+    importer.FillParamColumns(d.columns, 2);
+    d.skip = "1";
+    d.burst = true;
+    d.samplesPerBurst = "6";
+    d.burstInterval = "1";
+    d.burstUnit = 3;
+    ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+    const int16_t E = core::ErrCode;
+    EXPECT_EQ(Channel(0), (std::vector<int16_t>{0, 10, E, 30, 40, 50}));
+    ASSERT_EQ(sdf.Iteration, 4);
+    sdf.SDFfile = importer.TempFile;
+    ASSERT_TRUE(sdf.LoadSDFData(1));
+    EXPECT_EQ(Channel(0), (std::vector<int16_t>{60, 70, E, E, E, E}));
+    ASSERT_TRUE(sdf.LoadSDFData(2));
+    EXPECT_EQ(Channel(0), (std::vector<int16_t>(6, E)));
+    ASSERT_TRUE(sdf.LoadSDFData(3));
+    EXPECT_EQ(Channel(0), (std::vector<int16_t>{180, 190, E, E, E, E}));
+    importer.DiscardTempFile();
+}
+
+TEST_F(TableImport, StampBeforeTheStartIsARowErrorAndASingleRecordDropsRowsBeyondIt) {
+    TTableDialog d = Dialog(Write("t.csv", Stamped({0, 10, 20, 30})));
+    importer.isTimeCode = true;
+    importer.Coldate = importer.Coltime = 0;
+    importer.dt_days = 10.0 / 86400;
+    importer.isItem[0] = false;
+    importer.FillParamColumns(d.columns, 2);
+    d.skip = "1";
+    d.startTime = "2020/01/01 00:00:10";
+    EXPECT_EQ(importer.Convert(d), TConvertOutcome::Stopped);
+    ASSERT_EQ(prompter.shown.size(), 0u); // nothing converted: no question
+
+    // Starting at 0 but stamps running past the counted record: rows beyond
+    // its length are dropped with one warning.
+    d = Dialog(Write("u.csv", Stamped({0, 10, 40, 50})));
+    importer.isItem[0] = false;
+    importer.FillParamColumns(d.columns, 2);
+    d.skip = "1";
+    prompter.shown.clear();
+    ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+    EXPECT_EQ(sdf.NS, 4);
+    EXPECT_EQ(Channel(0), (std::vector<int16_t>{0, 10, core::ErrCode, core::ErrCode}));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_NE(prompter.shown[0].text.find("4行目"), std::string::npos);
+}
+
+TEST_F(TableImport, StartTimeFromTheInputUsesTheKindsSplitter) {
+    importer.PresentFile = Write("h.txt", "title\tstart: 2021/03/04 05:06:07 JST\r\n1\t2\r\n");
+    importer.FileType = ftTSV;
+    std::string t = "unchanged";
+    ASSERT_TRUE(importer.StartTimeFromInput("1", "2", t));
+    EXPECT_EQ(t, "2021/03/04 05:06:07 ");
+    ASSERT_TRUE(importer.StartTimeFromInput("2", "5", t));
+    EXPECT_EQ(t, "");
+    EXPECT_FALSE(importer.StartTimeFromInput("", "1", t));
+    importer.PresentFile = dir.Path("gone.txt");
+    EXPECT_FALSE(importer.StartTimeFromInput("1", "1", t));
+}
+
+TEST_F(TableImport, WorksheetsConvertEveryUsedRowFromTheirNumbers) {
+    auto book = workbook::NewWorkbook();
+    const int s = book->AddSheet();
+    book->SetSheetName(s, "Data");
+    // 120 rows starting at C5: the range's corner loses nothing.
+    for (int r = 5; r < 125; ++r)
+        book->SetCell(s, r, 3, workbook::CellValue::Float(100000.123 + (r - 5) * 0.01));
+    const std::string f = dir.Path("book.xlsx");
+    book->SaveAs(f);
+
+    importer.SheetName = "Data";
+    TTableDialog d = Dialog(f, ftExcel);
+    importer.isItem[0] = importer.isItem[1] = false;
+    importer.A[0] = 0.001;
+    importer.B[0] = 100000;
+    importer.FillParamColumns(d.columns, 3);
+    d.last = "50";
+    ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+    EXPECT_EQ(importer.DefaultFileName, dir.Path("book_Data.sdf"));
+    EXPECT_EQ(sdf.Nch, 1);
+    ASSERT_EQ(sdf.NS, 124); // rows 1 to 124; rows 1 to 4 are empty
+    EXPECT_EQ(sdf.DataInt[0][0], core::ErrCode);
+    EXPECT_EQ(sdf.DataInt[0][4], 123); // from the number, not from "100000.1"
+    EXPECT_EQ(sdf.DataInt[0][5], 133);
+    EXPECT_EQ(sdf.DataInt[0][123], 1313);
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#include "TableCommands.h"
+
+#include "CsvTimeReaders.h"
+#include "Quillon5App.h"
+#include "TForm1.h"
+#include "TFrmCommaData.h"
+
+void PlugTableCommands(Quillon5App& app) {
+    TFrmCommaData& form = *app.FrmCommaData;
+    // The importer's own open dialogs are shown through the main window's chooser.
+    form.ChooseFiles = [&app, &form](const std::string& filter, std::vector<std::string>& files) {
+        quillon::TDialogState d;
+        d.Filter = filter;
+        d.MultiSelect = true;
+        d.InitialDir = form.OpenFolder;
+        return app.Form1->ChooseFiles(d, files);
+    };
+    form.ChooseSettingsFile = [&app](bool save, const std::string& folder, std::string& path) {
+        const std::string filter = "text file filter parameters (*.tfp)|*.tfp";
+        if (save) {
+            path = folder.empty() ? std::string() : folder + "/";
+            return app.Form1->ChooseSaveFile("設定条件の保存", filter, path);
+        }
+        quillon::TDialogState d;
+        d.Filter = filter;
+        d.InitialDir = folder;
+        std::vector<std::string> files;
+        if (!app.Form1->ChooseFiles(d, files) || files.empty()) return false;
+        path = files.front();
+        return true;
+    };
+    form.ShowHelp = [&app](const std::string& topic) { app.Help.ShowTopic(topic); };
+
+    app.Commands.Plug("T2", [&form](quillon::TCommandContext& ctx) {
+        if (ctx.Files.empty()) return;
+        uint8_t err = tables::kCsvOk;
+        // Not the suite's own layout: look for time stamps in any table.
+        if (!form.ReadCSVWithTime(ctx.Files.front(), err) && err == tables::kCsvNoHeader)
+            form.ReadCSVWithAnyTime(ctx.Files.front());
+    });
+    app.Commands.Plug("C3", [&form](quillon::TCommandContext&) { form.LoadOtherTypeFile(1); });
+    app.Commands.Plug("S1", [&form](quillon::TCommandContext&) { form.LoadOtherTypeFile(2); });
+    app.Commands.Plug("tsvtxtdatT1", [&form](quillon::TCommandContext&) { form.LoadOtherTypeFile(3); });
+}
