@@ -256,6 +256,7 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
     iRec_prev = -1;
     isDataLoaded = true;
     if (same) {
+        app_.DataEditorFileShown();
         EnableCommand("MultiFileCmd", true);
         ToolButton("ToolButtonPreviousFile")->setVisible(true);
         ToolButton("ToolButtonNextFile")->setVisible(true);

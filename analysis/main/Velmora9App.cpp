@@ -227,6 +227,11 @@ void Velmora9App::InitialDataEditor() {
     if (FrmSearchData) FrmSearchData->Initialize();
 }
 
+void Velmora9App::DataEditorFileShown() {
+    if (FrmEditData) FrmEditData->Initialize();
+    if (FrmSearchData) FrmSearchData->SetTimePeriod();
+}
+
 void Velmora9App::InitialSmoothing(int NS) {
     Smoothing->SetSmoothingParameters(NS);
 }

@@ -149,6 +149,9 @@ class Velmora9App {
     void InitialVtheta();
     // A file with a new layout is shown: the data editor's lists follow it.
     void InitialDataEditor();
+    // A file of the same layout is shown: the editor's ranges and the
+    // search's time range follow it.
+    void DataEditorFileShown();
 
     std::string DefaultSmootherFile() const { return Location.ProgramDir + "Default.ngs"; }
     std::string DefaultGraphFormatFile() const { return Location.ProgramDir + "Default.gft"; }

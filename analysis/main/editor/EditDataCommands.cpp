@@ -1,6 +1,7 @@
 #include "EditDataCommands.h"
 
 #include "Channels.h"
+#include "FileReplace.h"
 #include "MethodSettings.h"
 #include "SmoothingService.h"
 #include "TForm1.h"
@@ -62,12 +63,23 @@ void Register(Velmora9App& app) {
         return app.FrmMemo->ShowMemo(caption, label, text, {}, edited) == core::mrOk;
     };
     s.ShowFileName = [&f](const std::string& FL) { f.ShowFileName(FL); };
-    s.SetInputFile = [&f](const std::string& FL) { f.InputFile = FL; };
+    // The file the replacement writes becomes the main window's file: the
+    // recent-file list and the open dialog's folder follow it.
+    s.SetInputFile = [&f](const std::string& FL) {
+        f.InputFile = FL;
+        f.AssignFilenames();
+        f.OpenDialogDir = core::ExtractFileDir(FL);
+    };
     s.AskNewFile = [&sd](const std::string& proposed, bool tsd) {
-        return QFileDialog::getSaveFileName(
-                   &sd, QStringLiteral("修正データを保存するファイル名"), QString::fromStdString(proposed),
-                   tsd ? QStringLiteral("tsdファイル(*.tsd)") : QStringLiteral("sdfファイル(*.sdf)"))
-            .toStdString();
+        QFileDialog dlg(&sd, QStringLiteral("修正データを保存するファイル名"));
+        dlg.setObjectName(QStringLiteral("SaveDialog1"));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setNameFilter(tsd ? QStringLiteral("tsdファイル(*.tsd)") : QStringLiteral("sdfファイル(*.sdf)"));
+        dlg.setDirectory(QString::fromStdString(core::ExtractFileDir(proposed)));
+        dlg.selectFile(QString::fromStdString(proposed));
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::string();
+        return dlg.selectedFiles().front().toStdString();
     };
     app.Commands.Plug("SearchCmd", [&app, &f] {
         app.FrmSearchData->Execute(isSearchMode, f.Channels().DisplayedStartTime);

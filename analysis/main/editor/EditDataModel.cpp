@@ -16,6 +16,8 @@ namespace editdata {
 namespace {
 
 constexpr std::string_view kMissingCell = "=";
+// The progress bar of loading, saving and export moves once per this many samples.
+constexpr std::size_t kProgressStep = 100;
 
 void ShowError(core::Prompter& p, const std::string& text) {
     p.MessageDlg(text, core::MsgType::Error, core::Buttons::Ok);
@@ -63,10 +65,14 @@ void EditDataModel::Load() {
     DataTemp.assign(nch, std::vector<int16_t>(ns));
     isChanged.assign(nch, std::vector<uint8_t>(ns, 0));
     progress_.Reset("表データの表示中.....");
-    for (std::size_t c = 0; c < nch; ++c) {
-        const auto& src = data_.DataInt[c];
-        std::copy(src.begin(), src.begin() + static_cast<std::ptrdiff_t>(ns), DataTemp[c].begin());
-        if (nch > 0) progress_.BarPosition(static_cast<int>(100 * (c + 1) / nch));
+    // Copied in steps of kProgressStep samples, the bar moving after each.
+    for (std::size_t s0 = 0; s0 < ns; s0 += kProgressStep) {
+        const std::size_t s1 = std::min(ns, s0 + kProgressStep);
+        for (std::size_t c = 0; c < nch; ++c)
+            std::copy(data_.DataInt[c].begin() + static_cast<std::ptrdiff_t>(s0),
+                      data_.DataInt[c].begin() + static_cast<std::ptrdiff_t>(s1),
+                      DataTemp[c].begin() + static_cast<std::ptrdiff_t>(s0));
+        progress_.BarPosition(static_cast<int>(100 * s1 / ns));
     }
     progress_.Hide();
     NumChanged = 0;
@@ -192,6 +198,16 @@ int EditDataModel::PrevPage() {
     FillTable();
     DataIndex = std::clamp(IndexTable + row, 0, std::max(0, NS() - 1));
     return DataIndex;
+}
+
+bool EditDataModel::ScrollTable(int delta) {
+    if (IndexTable < 0) return false;
+    const int to = std::clamp(IndexTable + delta, 0, std::max(0, NS() - TableCount));
+    if (to == IndexTable) return false;
+    CommitTable();
+    IndexTable = to;
+    FillTable();
+    return true;
 }
 
 const std::string& EditDataModel::PageCell(int row, int ch) const {
@@ -604,11 +620,16 @@ bool EditDataModel::SaveToSource(const std::string& inputFile, int burst) {
     if (data_.SDFfile.empty()) return false;
     CommitTable();
     progress_.Reset("置き換え中.....");
-    for (int c = 0; c < Nch(); ++c) {
-        std::copy(DataTemp[c].begin(), DataTemp[c].end(), data_.DataInt[c].begin());
-        std::fill(isChanged[c].begin(), isChanged[c].end(), 0);
-        if (static_cast<std::size_t>(c) < isExd.size()) std::fill(isExd[c].begin(), isExd[c].end(), 0);
-        progress_.BarPosition(100 * (c + 1) / std::max(1, Nch()));
+    const auto ns = static_cast<std::size_t>(std::max(0, NS()));
+    for (std::size_t s0 = 0; s0 < ns; s0 += kProgressStep) {
+        const auto s1 = static_cast<std::ptrdiff_t>(std::min(ns, s0 + kProgressStep));
+        const auto a = static_cast<std::ptrdiff_t>(s0);
+        for (std::size_t c = 0; c < static_cast<std::size_t>(Nch()); ++c) {
+            std::copy(DataTemp[c].begin() + a, DataTemp[c].begin() + s1, data_.DataInt[c].begin() + a);
+            std::fill(isChanged[c].begin() + a, isChanged[c].begin() + s1, 0);
+            if (c < isExd.size()) std::fill(isExd[c].begin() + a, isExd[c].begin() + s1, 0);
+        }
+        progress_.BarPosition(static_cast<int>(100 * static_cast<std::size_t>(s1) / ns));
     }
     progress_.Reset("データを保存しています.....");
     try {
@@ -660,7 +681,8 @@ void EditDataModel::ExportCSV(const std::string& FL) {
                 isChanged[c][i] = 0;
             }
             os << line << "\r\n";
-            if (ns > 0 && i % 1000 == 0) progress_.BarPosition(static_cast<int>(100LL * i / ns));
+            if ((i + 1) % static_cast<int>(kProgressStep) == 0 || i + 1 == ns)
+                progress_.BarPosition(static_cast<int>(100LL * (i + 1) / ns));
         }
     });
     progress_.Hide();

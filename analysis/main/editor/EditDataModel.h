@@ -108,6 +108,9 @@ class EditDataModel {
     // returns the new DataIndex.
     int NextPage();
     int PrevPage();
+    // Commit and scroll the page by `delta` rows within the burst (the
+    // cursor row stays); false when the page is already at that end.
+    bool ScrollTable(int delta);
     // Text of data row `row` (0-based) and channel `ch` as the table holds it.
     const std::string& PageCell(int row, int ch) const;
     // The user typed into a cell; read back by CommitTable.

@@ -302,6 +302,10 @@ bool SearchEngine::Replace(const SearchSettings& s) {
     isCancel = false;
     bool failed = false;
     ExecSearch(s, isReplaceMode, failed);
+    if (NumOutOfRange > 0)
+        prompter_.MessageDlg(std::to_string(NumOutOfRange) +
+                                 "個の置換値が項目の範囲を超えたため，欠測値にしました。",
+                             core::MsgType::Warning, core::Buttons::Ok);
     if (failed || newFile.empty()) return !failed;
     if (prompter_.MessageDlg("カレントファイルを新しいファイルに変更してよろしいですか。",
                              core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes) {

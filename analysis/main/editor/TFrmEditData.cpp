@@ -1,5 +1,6 @@
 #include "TFrmEditData.h"
 
+#include "ChartOutput.h"
 #include "Controls.h"
 #include "Errors.h"
 #include "FileReplace.h"
@@ -25,14 +26,17 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -45,8 +49,46 @@ QString Qs(const std::string& s) {
 }
 
 const QColor kPointColours[5] = {Qt::yellow, Qt::red, Qt::cyan, Qt::magenta, Qt::blue};
+const QColor kSelectedCell(135, 206, 250); // light sky blue
+const QColor kCursorFrame(0, 128, 0);
+
+bool IsArrowKey(int key) {
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
+}
 
 } // namespace
+
+// Paints the table: the selected rectangle light sky blue, the cursor cell
+// framed green, a fixed cell holding "#" red. Qt's own selection is off;
+// the rectangle is the window's SelectedRange.
+class EditGridDelegate : public QStyledItemDelegate {
+  public:
+    explicit EditGridDelegate(TFrmEditData* f) : QStyledItemDelegate(f), f_(f) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        const bool fixed = index.row() < 1 || index.column() < 1;
+        if (fixed) {
+            if (opt.text.contains(QLatin1Char('#'))) opt.backgroundBrush = QBrush(Qt::red);
+        } else if (f_->InSelectedRange(index.row(), index.column())) {
+            opt.backgroundBrush = QBrush(kSelectedCell);
+        }
+        const QWidget* w = opt.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+        if (!fixed && index == f_->StringGrid1->currentIndex()) {
+            p->save();
+            p->setPen(QPen(kCursorFrame, 2));
+            p->setBrush(Qt::NoBrush);
+            p->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+            p->restore();
+        }
+    }
+
+  private:
+    TFrmEditData* f_;
+};
 
 TFrmEditData::TFrmEditData(core::SDFdata& sdf, core::Prompter& prompter, core::ProgressSink& progress,
                            std::string& editGraphCount, QWidget* parent)
@@ -102,12 +144,23 @@ void TFrmEditData::BuildForm() {
     StringGrid1 = new TStringGrid(tableBox);
     StringGrid1->SetEditing(true);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StringGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    StringGrid1->setSelectionMode(QAbstractItemView::NoSelection);
+    StringGrid1->setItemDelegate(new EditGridDelegate(this));
     MenuCopy = new QAction(QStringLiteral("コピー(&C)"), StringGrid1);
     MenuPaste = new QAction(QStringLiteral("貼り付け(&P)"), StringGrid1);
-    StringGrid1->addAction(MenuCopy);
-    StringGrid1->addAction(MenuPaste);
+    // The pop-up offers pasting whenever the clipboard holds text, also
+    // text copied in another program.
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        const QMimeData* m = QApplication::clipboard()->mimeData();
+        MenuPaste->setEnabled(m && m->hasText());
+        QMenu popup(this);
+        popup.addAction(MenuCopy);
+        popup.addAction(MenuPaste);
+        popup.exec(StringGrid1->viewport()->mapToGlobal(p));
+    });
     StringGrid1->installEventFilter(this);
+    StringGrid1->viewport()->installEventFilter(this);
     ScrollBarTable = new QScrollBar(Qt::Vertical, tableBox);
     tl->addWidget(StringGrid1, 1);
     tl->addWidget(ScrollBarTable);
@@ -130,6 +183,12 @@ void TFrmEditData::BuildForm() {
     Chart1 = new QCustomPlot(chartBox);
     Chart1->setMinimumSize(300, 200);
     Chart1->installEventFilter(this);
+    Chart1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* chartCopy = new QMenu(QStringLiteral("画面コピー(&C)"), this);
+    MenuCopyMetafile = chartCopy->addAction(QStringLiteral("メタファイル(&M)"));
+    MenuCopyBitmap = chartCopy->addAction(QStringLiteral("ビットマップファイル(&B)"));
+    MenuChartCopy = chartCopy->menuAction();
+    Chart1->addAction(MenuChartCopy);
     for (int k = 0; k < 5; ++k) {
         points_[k] = Chart1->addGraph();
         points_[k]->setName(QStringLiteral("観測値"));
@@ -294,6 +353,11 @@ void TFrmEditData::BuildForm() {
         Reexec();
     });
     connect(MenuCopy, &QAction::triggered, this, [this] { Copy(); });
+    // The metafile copy carries the chart as a vector drawing beside the bitmap.
+    connect(MenuCopyMetafile, &QAction::triggered, this,
+            [this] { velmora::CopyChartToClipboard(Chart1, true, prompter_); });
+    connect(MenuCopyBitmap, &QAction::triggered, this,
+            [this] { velmora::CopyChartToClipboard(Chart1, false, prompter_); });
     connect(MenuPaste, &QAction::triggered, this, [this] { Paste(); });
 
     connect(StringGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
@@ -534,9 +598,31 @@ void TFrmEditData::MoveTo(int s) {
     RedrawChart(s);
 }
 
+bool TFrmEditData::InSelectedRange(int row, int col) const {
+    const editdata::GridRect& r = SelectedRange;
+    if (r.Empty() || Model.IndexTable < 0) return false;
+    const int ch = col - 1, s = Model.IndexTable + row - 1;
+    return ch >= r.Left && ch <= r.Right && s >= r.Top && s <= r.Bottom;
+}
+
 void TFrmEditData::CellSelected(int row, int col) {
     if (filling_ || row < 1 || col < 1 || Model.IndexTable < 0) return;
     Model.DataIndex = Model.IndexTable + row - 1;
+    // Shift grows the rectangle toward the cell; arrow keys and the wheel
+    // move the cursor alone.
+    if (!IsArrowKey(lastKey_) && !wheelMove_) {
+        editdata::GridRect& r = SelectedRange;
+        const int ch = col - 1, s = Model.DataIndex;
+        if (shiftHeld_ && !r.Empty()) {
+            (ch < r.Left ? r.Left : r.Right) = ch;
+            (s < r.Top ? r.Top : r.Bottom) = s;
+        } else {
+            r = {ch, s, ch, s};
+            anchorCh_ = ch;
+            anchorSample_ = s;
+        }
+    }
+    StringGrid1->viewport()->update();
     filling_ = true;
     ScrollBarTable->setValue(Model.DataIndex);
     ScrollBar1->setValue(Model.DataIndex);
@@ -734,21 +820,31 @@ void TFrmEditData::ExportCsv() {
     RedrawChart(Model.DataIndex);
 }
 
-editdata::GridRect TFrmEditData::SelectedRange() const {
-    editdata::GridRect r;
-    const auto ranges = StringGrid1->selectedRanges();
-    if (ranges.isEmpty() || Model.IndexTable < 0) return r;
-    const auto& g = ranges.front();
-    r.Left = std::max(0, g.leftColumn() - 1);
-    r.Right = g.rightColumn() - 1;
-    r.Top = Model.IndexTable + std::max(0, g.topRow() - 1);
-    r.Bottom = Model.IndexTable + g.bottomRow() - 1;
-    return r;
+void TFrmEditData::StepCursor(int delta) {
+    const int ns = Model.NS();
+    if (ns <= 0 || Model.IndexTable < 0) return;
+    CommitTable();
+    const int to = std::clamp(Model.DataIndex + delta, 0, ns - 1);
+    const int first = Model.IndexTable, last = Model.IndexTable + Model.TableCount - 1;
+    if (to < first || to > last) {
+        Model.ScrollTable(to < first ? to - first : to - last);
+        FillGrid();
+    }
+    Model.DataIndex = to;
+    const int col = std::max(1, StringGrid1->currentColumn());
+    filling_ = true;
+    ScrollBarTable->setValue(to);
+    ScrollBar1->setValue(to);
+    StringGrid1->setCurrentCell(to - Model.IndexTable + 1, col, QItemSelectionModel::NoUpdate);
+    filling_ = false;
+    EditNo->setText(QString::number(to + 1));
+    RedrawChart(to);
+    StringGrid1->viewport()->update();
 }
 
 void TFrmEditData::Copy() {
     Guarded([this] {
-        const auto r = SelectedRange();
+        const auto r = SelectedRange;
         if (r.Empty()) return;
         CommitTable();
         QApplication::clipboard()->setText(Qs(Model.CopyText(r)));
@@ -758,7 +854,7 @@ void TFrmEditData::Copy() {
 
 void TFrmEditData::Paste() {
     Guarded([this] {
-        const auto r = SelectedRange();
+        const auto r = SelectedRange;
         if (r.Empty()) return;
         CommitTable();
         try {
@@ -773,8 +869,44 @@ void TFrmEditData::Paste() {
 }
 
 bool TFrmEditData::eventFilter(QObject* o, QEvent* e) {
+    QWidget* gridView = StringGrid1->viewport();
+    if (o == gridView && e->type() == QEvent::MouseButtonPress) {
+        lastKey_ = 0;
+        shiftHeld_ = static_cast<QMouseEvent*>(e)->modifiers() & Qt::ShiftModifier;
+    } else if (o == gridView && e->type() == QEvent::MouseMove) {
+        // A drag from a cell spans the rectangle from it to the cell under the mouse.
+        auto* m = static_cast<QMouseEvent*>(e);
+        const QModelIndex at = StringGrid1->indexAt(m->position().toPoint());
+        if ((m->buttons() & Qt::LeftButton) && anchorCh_ >= 0 && at.isValid() && at.row() >= 1 &&
+            at.column() >= 1 && Model.IndexTable >= 0) {
+            const int ch = at.column() - 1, s = Model.IndexTable + at.row() - 1;
+            SelectedRange = {std::min(ch, anchorCh_), std::min(s, anchorSample_), std::max(ch, anchorCh_),
+                             std::max(s, anchorSample_)};
+            gridView->update();
+            return true;
+        }
+    } else if (o == gridView && e->type() == QEvent::Wheel) {
+        const int dy = static_cast<QWheelEvent*>(e)->angleDelta().y();
+        if (dy != 0) {
+            wheelMove_ = true;
+            Guarded([this, dy] { StepCursor(dy > 0 ? -1 : 1); });
+            wheelMove_ = false;
+        }
+        return true;
+    }
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
+        if (o == StringGrid1) {
+            lastKey_ = k->key();
+            shiftHeld_ = k->modifiers() & Qt::ShiftModifier;
+            // Up and Down at the table's first or last row scroll it by one row.
+            const int row = StringGrid1->currentRow();
+            if ((k->key() == Qt::Key_Up && row <= 1) ||
+                (k->key() == Qt::Key_Down && row >= Model.TableCount)) {
+                Guarded([this, k] { StepCursor(k->key() == Qt::Key_Up ? -1 : 1); });
+                return true;
+            }
+        }
         if (o == StringGrid1 && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
             Guarded([this] {
                 CommitTable();
@@ -793,7 +925,8 @@ bool TFrmEditData::eventFilter(QObject* o, QEvent* e) {
             });
             return true;
         }
-    } else if (e->type() == QEvent::MouseButtonPress && o == Chart1) {
+    } else if (e->type() == QEvent::MouseButtonPress && o == Chart1 &&
+               static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
         // A click on the chart moves the cursor to the nearest sample.
         auto* m = static_cast<QMouseEvent*>(e);
         const int s = static_cast<int>(std::lround(Chart1->xAxis->pixelToCoord(m->position().x())));
@@ -829,6 +962,8 @@ void TFrmEditData::showEvent(QShowEvent* e) {
     MenuSave->setEnabled(!Model.Data().SDFfile.empty());
     ActSave->setEnabled(MenuSave->isEnabled());
     MenuPaste->setEnabled(false);
+    SelectedRange = {};
+    lastKey_ = 0;
     if (Model.ich_smoothed < 0) {
         Series2->data()->clear();
         Series2->setVisible(false);

@@ -88,11 +88,16 @@ class TFrmEditData : public QDialog {
     QAction *ActSwitchTime, *ActNextPage, *ActPrevPage, *ActSave, *ActSaveAndNext, *ActNext, *ActModifyAll;
     QAction *MenuSave, *MenuSaveCsv, *MenuClose, *MenuSerial, *MenuDateTime, *MenuElapsed, *MenuCalibrated,
         *MenuRaw, *MenuCopy, *MenuPaste;
+    // The chart's pop-up "画面コピー(&C)": "メタファイル(&M)", "ビットマップファイル(&B)".
+    QAction *MenuChartCopy, *MenuCopyMetafile, *MenuCopyBitmap;
 
     // ---- view state
     int IndexGraph = 0;
     int GraphCount = 0;
     editdata::ValueScale Scale;
+    // Cells selected in the table: Left/Right channels, Top/Bottom samples;
+    // all -1 when nothing is selected. Copy and paste work on it.
+    editdata::GridRect SelectedRange;
     int CurrentChannel() const;
 
     // Actions of the window that tests drive directly.
@@ -119,7 +124,10 @@ class TFrmEditData : public QDialog {
     void AfterModification();
     void Guarded(const std::function<void()>& work);
     void CellSelected(int row, int col);
-    editdata::GridRect SelectedRange() const;
+    // One sample up or down from the cursor (arrow keys at the table's
+    // edges, the mouse wheel): the table scrolls by a row at its edges.
+    void StepCursor(int delta);
+    bool InSelectedRange(int row, int col) const;
     void Copy();
     void Paste();
     void ExportCsv();
@@ -132,4 +140,9 @@ class TFrmEditData : public QDialog {
     QCPItemStraightLine* marker_ = nullptr;
     bool filling_ = false;
     bool closingOk_ = false;
+    int lastKey_ = 0;                       // last key pressed in the table; 0 after a click
+    bool shiftHeld_ = false;                // Shift with that key or click
+    bool wheelMove_ = false;                // the pending cursor move comes from the wheel
+    int anchorCh_ = -1, anchorSample_ = -1; // where a drag in the table started
+    friend class EditGridDelegate;
 };

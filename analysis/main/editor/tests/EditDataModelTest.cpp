@@ -229,6 +229,37 @@ TEST(EditDataPaging, PagesKeepTheCursorRowAndStayInsideTheBurst) {
     EXPECT_EQ(small.m.IndexTable, 0);
 }
 
+TEST(EditDataPaging, OneRowScrollsCommitTypedCellsAndStopAtTheEnds) {
+    Burst b(100);
+    b.m.Exec(0, 0, 10);
+    ASSERT_EQ(b.m.IndexTable, 0);
+    EXPECT_FALSE(b.m.ScrollTable(-1)) << "already at the first sample";
+    b.m.EditPageCell(9, 1, "7"); // sample 9 of channel 1
+    ASSERT_TRUE(b.m.ScrollTable(1));
+    EXPECT_EQ(b.m.IndexTable, 1);
+    EXPECT_EQ(b.m.DataTemp[1][9], 7) << "committed before the page moved";
+    EXPECT_EQ(b.m.PageCell(8, 1), "7");
+    EXPECT_EQ(b.m.PageCell(9, 0), "110");
+    b.m.IndexTable = 90;
+    b.m.FillTable();
+    EXPECT_FALSE(b.m.ScrollTable(1)) << "the last page shows the last sample";
+    EXPECT_TRUE(b.m.ScrollTable(-1));
+    EXPECT_EQ(b.m.IndexTable, 89);
+}
+
+TEST(EditDataProgress, LoadingSavingAndExportMoveTheBarEveryHundredSamples) {
+    testfiles::TempDir dir;
+    Burst b(1000);
+    b.d.SDFfile = dir.Path("none.sdf");
+    b.m.Exec(0, 0, 10);
+    EXPECT_EQ(b.progress.steps, 10);
+    EXPECT_EQ(b.progress.last, 100);
+    b.progress.steps = 0;
+    b.m.ExportCSV(dir.Path("out.csv"));
+    EXPECT_EQ(b.progress.steps, 10);
+    EXPECT_EQ(b.progress.last, 100);
+}
+
 TEST(EditDataSave, PagingAndSavingLeavesUntouchedSamplesByteIdentical) {
     testfiles::TempDir dir;
     const std::string fl = dir.Path("fine.sdf");

@@ -167,6 +167,8 @@ TEST(SearchData, ReplacementConstantsUseEachChannelsScaleAndCancelDoesNothing) {
     t.engine.SetTimePeriod();
     ASSERT_TRUE(t.engine.Replace(s));
     EXPECT_EQ(t.engine.NumOutOfRange, 200); // (100 - 30) / 0.001 does not fit 16 bits
+    EXPECT_EQ(t.prompter.shown.back().text, "200個の置換値が項目の範囲を超えたため，欠測値にしました。");
+    EXPECT_EQ(t.prompter.shown.back().type, core::MsgType::Warning);
     ASSERT_TRUE(r.LoadBlockData(2));
     EXPECT_EQ(r.DataInt[2][0], core::ErrCode);
     EXPECT_EQ(r.DataInt[0][0], 10000);
