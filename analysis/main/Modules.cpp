@@ -3,6 +3,7 @@
 #include "CalItemsCommands.h"
 #include "ChartDialogCommands.h"
 #include "DirectVelCommands.h"
+#include "EditDataCommands.h"
 #include "HarmonicAnaCommands.h"
 #include "MonthlyAnaCommands.h"
 #include "MultiFileCommands.h"
@@ -35,6 +36,7 @@ void RegisterModules(Velmora9App& app) {
     unitwave::Register(app);
     monthlyana::Register(app);
     saveadd::Register(app);
+    editdata::Register(app);
 }
 
 } // namespace velmora

@@ -90,6 +90,7 @@ void TForm1::EnableMenus() {
     ToolButton("SetCalItemsCmd")->setChecked(false);
     ToolButton("VectorDisplay")->setChecked(false);
     app_.InitialSmoothing(d.NS);
+    app_.InitialDataEditor();
     // The calculated-item dialog's variable grid follows the new layout.
     app_.InitialCalItems();
     app_.InitialMethodMenu();

@@ -261,6 +261,7 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
     iRec_prev = -1;
     isDataLoaded = true;
     if (same) {
+        app_.DataEditorFileShown();
         EnableCommand("MultiFileCmd", true);
         if (InitializeMultiFile) InitializeMultiFile();
         ToolButton("ToolButtonPreviousFile")->setVisible(true);

@@ -10,6 +10,7 @@
 #include "TFrmAxisSet.h"
 #include "TFrmCalItems.h"
 #include "TFrmCommaData.h"
+#include "TFrmEditData.h"
 #include "TFrmExcel.h"
 #include "TFrmHarmonicAna.h"
 #include "TFrmItemAssign.h"
@@ -22,6 +23,7 @@
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
 #include "TFrmSaveAdd.h"
+#include "TFrmSearchData.h"
 #include "TFrmSetFont.h"
 #include "TFrmSetVector.h"
 #include "TFrmShowProfile.h"
@@ -177,6 +179,8 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmShowProfile->ShowHelp = help;
     FrmHarmonicAna = std::make_unique<TFrmHarmonicAna>(FrmSDFdata, channels, Prompter, owner);
     FrmHarmonicAna->ShowHelp = help;
+    FrmEditData = std::make_unique<TFrmEditData>(FrmSDFdata, Prompter, Progress(), EditGraphCount, owner);
+    FrmSearchData = std::make_unique<TFrmSearchData>(FrmSDFdata, Prompter, owner);
 
     velmora::RegisterModules(*this);
     Form1->ApplyCommandStates(true);
@@ -238,6 +242,16 @@ void Velmora9App::SmoothingMenu(int job) {
         FrmSmoothing->MenuSmoothing();
         break;
     }
+}
+
+void Velmora9App::InitialDataEditor() {
+    if (FrmEditData) FrmEditData->Initialize();
+    if (FrmSearchData) FrmSearchData->Initialize();
+}
+
+void Velmora9App::DataEditorFileShown() {
+    if (FrmEditData) FrmEditData->Initialize();
+    if (FrmSearchData) FrmSearchData->SetTimePeriod();
 }
 
 void Velmora9App::InitialSmoothing(int NS) {

@@ -25,6 +25,8 @@ class TFrmCommaData;
 class TFrmCalItems;
 class TFrmVtheta;
 class TFrmWave;
+class TFrmEditData;
+class TFrmSearchData;
 class TFrmExcel;
 class TFrmHarmonicAna;
 class TFrmItemAssign;
@@ -122,6 +124,8 @@ class Velmora9App {
     std::unique_ptr<TFrmMultiFile> FrmMultiFile;
     std::unique_ptr<TFrmShowProfile> FrmShowProfile;
     std::unique_ptr<TFrmHarmonicAna> FrmHarmonicAna;
+    std::unique_ptr<TFrmEditData> FrmEditData; // the data editor; edits EditGraphCount
+    std::unique_ptr<TFrmSearchData> FrmSearchData;
 
     // ---- fields of windows that the settings files keep; the windows
     // take them over as they are built
@@ -166,6 +170,11 @@ class Velmora9App {
     void InitialVtheta();
     // The vector dialog's component lists follow a new file layout.
     void InitialSetVector();
+    // A file with a new layout is shown: the data editor's lists follow it.
+    void InitialDataEditor();
+    // A file of the same layout is shown: the editor's ranges and the
+    // search's time range follow it.
+    void DataEditorFileShown();
 
     std::string DefaultSmootherFile() const { return Location.ProgramDir + "Default.ngs"; }
     std::string DefaultGraphFormatFile() const { return Location.ProgramDir + "Default.gft"; }
