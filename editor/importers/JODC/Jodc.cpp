@@ -109,9 +109,15 @@ core::TDateTime JODCStrToDateTime(std::string_view s) {
     for (char c : s)
         if (c < '0' || c > '9')
             throw core::ConversionError("日時が読めません: '" + core::Cp932ToUtf8(s) + "'");
-    const int y = core::StrToInt(s.substr(0, 4)), mo = core::StrToInt(s.substr(4, 2));
-    int d = core::StrToInt(s.substr(6, 2));
-    const int h = core::StrToInt(s.substr(8, 2)), mi = core::StrToInt(s.substr(10, 2));
+    auto num = [s](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i)
+            v = v * 10 + (s[i] - '0');
+        return v;
+    };
+    const int y = num(0, 4), mo = num(4, 2);
+    int d = num(6, 2);
+    const int h = num(8, 2), mi = num(10, 2);
     if (y < 1 || mo < 1 || mo > 12) throw core::ConversionError("日時が読めません: '" + std::string(s) + "'");
     const int last = core::DaysInMonth(y, mo);
     if (d > last) d = last;
@@ -314,15 +320,12 @@ Header ReadHeaderText(std::string bytes, CodeTables& tables, int positionFormat,
             more = src.ReadLine();
         }
         double maxLevel = 0;
+        std::string levelRef;
         while (more && !src.Line().empty() && src.Line()[0] == 'D') {
             ++h.NL;
             const core::TDateTime t = JODCStrToDateTime(src.Bytes(19, 30));
             if (!started) h.startTime = t;
-            h.levelBase = src.Text(34, 34);
-            if (h.levelBase == "S")
-                h.levelBase = "sea surface";
-            else if (h.levelBase == "B")
-                h.levelBase = "seabed";
+            levelRef = src.Bytes(34, 34); // decoded once, after the scan
             const double level = src.Int(35, 39, -9999, 99999) * 0.1;
             if (!started)
                 h.level0 = level;
@@ -336,6 +339,9 @@ Header ReadHeaderText(std::string bytes, CodeTables& tables, int positionFormat,
             }
             more = src.ReadLine();
         }
+        h.levelBase = levelRef == "S"   ? "sea surface"
+                      : levelRef == "B" ? "seabed"
+                                        : core::Cp932ToUtf8(Trim(levelRef));
         h.instrumentLevel = h.levelVaries ? "variable" : Fixed(h.level0, 1);
         h.levelOffset = maxLevel > 3200 ? 3200.0f : 0.0f;
     } catch (const core::ConversionError&) {
