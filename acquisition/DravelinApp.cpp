@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QVBoxLayout>
 
@@ -42,6 +43,25 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     lay->addWidget(box);
 }
+
+namespace {
+
+// The desktop opens a file through xdg-open, which succeeds in starting
+// even when no program is registered for the file's type and then fails
+// out of sight: the registration is asked for first.
+bool OpenWithDesktopApplication(const QUrl& url) {
+    if (url.isLocalFile()) {
+        const QString type = QMimeDatabase().mimeTypeForFile(url.toLocalFile()).name();
+        QProcess query;
+        query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
+        if (query.waitForFinished(3000) && query.exitStatus() == QProcess::NormalExit &&
+            query.exitCode() == 0 && query.readAllStandardOutput().trimmed().isEmpty())
+            return false;
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace
 
 DravelinApp::DravelinApp(AppServices services, const DravelinOptions& o)
     : showAbout_(o.ShowAboutAtStart), launcher_(o.Launcher), urlOpener_(o.UrlOpener),
@@ -82,7 +102,7 @@ DravelinApp::DravelinApp(AppServices services, const DravelinOptions& o)
         launcher_ = [](const QString& program, const QStringList& arguments, const QString& workingFolder) {
             return QProcess::startDetached(program, arguments, workingFolder);
         };
-    if (!urlOpener_) urlOpener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    if (!urlOpener_) urlOpener_ = OpenWithDesktopApplication;
     if (!programChooser_)
         programChooser_ = [](QWidget* parent, const QString& folder) {
             return QFileDialog::getOpenFileName(parent, QString(), folder);

@@ -15,6 +15,28 @@ QColor SeriesColour(int indexOnChart) {
     return SeriesPalette[static_cast<std::size_t>(indexOnChart) % SeriesPalette.size()];
 }
 
+namespace {
+
+// Moves the legend from inside the plot to a row of its own above it (once):
+// the plot shrinks by the row, and the legend never covers a line.
+void PlaceLegendAbovePlot(QCustomPlot* c) {
+    QCPLegend* l = c->legend;
+    QCPLayoutInset* inset = c->axisRect()->insetLayout();
+    if (l->layout() != inset) return;
+    inset->take(l);
+    QCPLayoutGrid* grid = c->plotLayout();
+    grid->insertRow(0);
+    auto* band = new QCPLayoutGrid;
+    grid->addElement(0, 0, band);
+    // Empty cells left and right take the spare width, so the legend is centred.
+    band->expandTo(1, 3);
+    band->addElement(0, 1, l);
+    band->setColumnStretchFactors({1, 0.001, 1});
+    grid->setRowStretchFactor(0, 0.001);
+}
+
+} // namespace
+
 TLiveCharts::TLiveCharts(QWidget* panel) : QObject(panel), panel_(panel), layout_(new QVBoxLayout(panel)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
@@ -48,7 +70,7 @@ void TLiveCharts::Setup(const std::vector<Channel>& channels, const QString& dis
         c->xAxis->setLabel(QString());
         c->yAxis->setLabel(QString());
         c->legend->setVisible(true);
-        c->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignHCenter);
+        PlaceLegendAbovePlot(c);
         c->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
     }
     if (!charts_.empty()) charts_.back()->xAxis->setLabel(QStringLiteral("Time (%1)").arg(displayUnit));

@@ -115,8 +115,11 @@ TForm1::TForm1(DravelinApp& app) : app_(app) {
     right->addSpacing(10);
     StatusBar2 = new QLabel(Panel1);
     StatusBar2->setObjectName("StatusBar2");
-    StatusBar2->setMinimumHeight(20);
     StatusBar2->setWordWrap(true);
+    // Room for the two lines of the file warning is kept at all times, so
+    // the buttons above do not move when it appears.
+    StatusBar2->setFixedHeight(2 * StatusBar2->fontMetrics().lineSpacing() + 8);
+    StatusBar2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     right->addWidget(StatusBar2);
     Splitter->addWidget(PanelGraph);
     Splitter->addWidget(Panel1);
@@ -849,7 +852,9 @@ void TForm1::BitBtnOpenDataClick() {
         return;
     }
     if (!app_.OpenUrl(QUrl::fromLocalFile(Q(file))))
-        Prompt().MessageDlg("ファイルを開けません。\n" + file, core::MsgType::Error, core::Buttons::Ok);
+        Prompt().MessageDlg("このファイルを開くプログラムが登録されていないため、ファイルを開けません。\n" +
+                                file,
+                            core::MsgType::Error, core::Buttons::Ok);
 }
 
 // ------------------------------------------------------------------ parameters page

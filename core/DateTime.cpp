@@ -196,7 +196,7 @@ bool TryStrToDateTime(std::string_view text, TDateTime& out) {
 TDateTime StrToDateTime(std::string_view text) {
     TDateTime t = 0;
     if (!TryStrToDateTime(text, t))
-        throw ConversionError("'" + std::string(text) + "' is not a valid date and time");
+        throw ConversionError("'" + std::string(text) + "' は日付・時刻として読めません。");
     return t;
 }
 

@@ -77,7 +77,7 @@ int StrToInt(std::string_view text) {
     int v = 0;
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (t.empty() || ec != std::errc() || p != t.data() + t.size())
-        throw ConversionError("'" + std::string(text) + "' is not a valid integer value");
+        throw ConversionError("'" + std::string(text) + "' は整数ではありません。");
     return v;
 }
 
@@ -99,8 +99,7 @@ bool TryStrToFloat(std::string_view text, long double& out) {
 
 long double StrToFloat(std::string_view text) {
     long double v = 0;
-    if (!TryStrToFloat(text, v))
-        throw ConversionError("'" + std::string(text) + "' is not a valid floating point value");
+    if (!TryStrToFloat(text, v)) throw ConversionError("'" + std::string(text) + "' は数値ではありません。");
     return v;
 }
 

@@ -113,6 +113,12 @@ int SDFdata::SaveHeader(TFileKind kd) {
     return ok ? mrOk : mrCancel;
 }
 
+std::string SDFdata::HeaderWriteFailure(const std::string& FL) const {
+    std::string m = "ファイルに書き込めませんでした。\n" + FL;
+    if (!headerWriteError_.empty()) m += "\n" + headerWriteError_;
+    return m;
+}
+
 bool SDFdata::WriteBlockData(int iBlock) {
     return SavedKind == flkdSDF ? WriteSDFData(iBlock) : WriteTSDData(iBlock);
 }

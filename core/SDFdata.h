@@ -131,6 +131,13 @@ class SDFdata {
     bool SaveTSDHeader(const std::string& FL);
     bool WriteTSDData(int iBlock);
 
+    // The header writers answer false rather than raise (their callers stop
+    // on it); the system's reason of the last failure is kept here, empty
+    // after a success.
+    const std::string& HeaderWriteError() const { return headerWriteError_; }
+    // The message for a failed header write of FL: the file and the reason.
+    std::string HeaderWriteFailure(const std::string& FL) const;
+
     // ---- CSV with a time column
     bool SaveDataInCSVWithTime(const std::string& FL);
 
@@ -159,6 +166,7 @@ class SDFdata {
     bool FindTSDBlock(int iBlock, int64_t& offset);
 
     uint32_t lRecBlock_ = 0;
+    std::string headerWriteError_;
     uint32_t nRecPm_ = 1;
     Prompter* prompter_ = nullptr;
     ProgressSink* progress_ = nullptr;

@@ -77,7 +77,7 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
         }
         char digit = static_cast<char>(h[40]);
         if (digit < '0' || digit > '9')
-            throw ConversionError("'" + std::string(1, digit) + "' is not a valid SDF version number in " +
+            throw ConversionError("'" + std::string(1, digit) + "' はSDFのバージョン番号ではありません：" +
                                   FL);
         version = digit - '0';
         if (version < 1 || version > 4)
@@ -183,28 +183,45 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
 bool SDFdata::LoadSDFData(int iBlock) {
     if (iBlock < 0) throw RangeError("Negative burst number");
     BinaryFile f(SDFfile, O_RDONLY);
-    const std::size_t perSample = static_cast<std::size_t>(NS) * static_cast<std::size_t>(Nch);
-    const std::size_t count = perSample + static_cast<std::size_t>(Nch2);
-    // One buffer per header: reused for every burst of the file.
-    static thread_local std::vector<int16_t> buf;
-    buf.resize(count);
-    if (buf.capacity() > 2 * count + 4096) buf.shrink_to_fit();
-    const int64_t offset = static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(iBlock) * lRecBlock_;
-    std::size_t got = f.ReadAt(buf.data(), count * 2, offset) / 2;
-    // A block cut short by the end of the file: the unread samples are missing.
-    std::fill(buf.begin() + static_cast<std::ptrdiff_t>(got), buf.end(), ErrCode);
     if (DataInt.size() < static_cast<std::size_t>(kMaxSampleChannels)) ReserveMemArea();
-    const int nch = Nch;
-    std::vector<int16_t*> dst(static_cast<std::size_t>(nch));
-    for (int c = 0; c < nch; ++c)
+    const int64_t offset = static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(iBlock) * lRecBlock_;
+    const std::size_t nch = static_cast<std::size_t>(std::max<int16_t>(Nch, 0));
+    const std::size_t ns = nch > 0 ? static_cast<std::size_t>(NS) : 0;
+    // The block is read in slices of whole samples of about 1 MiB and
+    // de-interleaved straight into the channels: no buffer of the whole burst.
+    const std::size_t samplesPerSlice = nch > 0 ? std::max<std::size_t>(1, (1u << 20) / (nch * 2)) : 0;
+    static thread_local std::vector<int16_t> slice;
+    slice.resize(std::min(samplesPerSlice, ns) * nch + static_cast<std::size_t>(std::max<int16_t>(Nch2, 0)));
+    std::vector<int16_t*> dst(nch);
+    for (std::size_t c = 0; c < nch; ++c)
         dst[c] = DataInt[c].data();
-    const int16_t* src = buf.data();
-    // Without per-sample channels there are no samples to walk, however large NS is.
-    for (int32_t s = 0; nch > 0 && s < NS; ++s)
-        for (int c = 0; c < nch; ++c)
-            dst[c][s] = *src++;
-    for (int k = 0; k < Nch2; ++k)
-        DataInt2[k] = buf[perSample + k];
+    // A block cut short by the end of the file: the unread samples are missing.
+    bool ended = false;
+    for (std::size_t s0 = 0; s0 < ns; s0 += samplesPerSlice) {
+        const std::size_t n = std::min(samplesPerSlice, ns - s0);
+        std::size_t got = 0;
+        if (!ended) {
+            got = f.ReadAt(slice.data(), n * nch * 2, offset + static_cast<int64_t>(s0 * nch * 2)) / 2;
+            ended = got < n * nch;
+        }
+        std::fill(slice.begin() + static_cast<std::ptrdiff_t>(got),
+                  slice.begin() + static_cast<std::ptrdiff_t>(n * nch), ErrCode);
+        const int16_t* src = slice.data();
+        if (nch == 1) {
+            std::copy(src, src + n, dst[0] + s0);
+        } else {
+            for (std::size_t s = s0; s < s0 + n; ++s)
+                for (std::size_t c = 0; c < nch; ++c)
+                    dst[c][s] = *src++;
+        }
+    }
+    if (Nch2 > 0) {
+        const std::size_t k2 = static_cast<std::size_t>(Nch2);
+        const std::size_t got =
+            ended ? 0 : f.ReadAt(slice.data(), k2 * 2, offset + static_cast<int64_t>(ns * nch * 2)) / 2;
+        for (std::size_t k = 0; k < k2; ++k)
+            DataInt2[k] = k < got ? slice[k] : ErrCode;
+    }
     return true;
 }
 
@@ -238,8 +255,10 @@ bool SDFdata::SaveSDFHeader(const std::string& FL) {
         CalcRecordSizes();
         // In place: blocks already written after the header stay as they are.
         AddrExt = WriteSDFHeader(FL, HeaderFieldsOf(*this)).AddrExt;
+        headerWriteError_.clear();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        headerWriteError_ = e.what();
         return false;
     }
 }
@@ -298,7 +317,7 @@ bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL) {
         }
     }
     TempFileBeside temp(FL);
-    if (!SaveSDFHeader(temp.Path())) throw FileError("Cannot write " + temp.Path());
+    if (!SaveSDFHeader(temp.Path())) throw FileError(HeaderWriteFailure(temp.Path()));
     ReserveMemArea();
 
     const std::string keptSaveName = SaveFileName;

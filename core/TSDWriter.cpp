@@ -83,6 +83,28 @@ TSDBlockAppender::TSDBlockAppender(const std::string& path, int iBlock, const TS
     os_.open(path, std::ios::binary | std::ios::app);
     if (!os_) throw FileError("Cannot open file " + path);
     out_ = "No." + std::to_string(iBlock + 1) + "\r\n";
+    // A short block formats each value directly; a long one once per raw value.
+    if (shape.NS >= 8192) cache_.resize(static_cast<std::size_t>(shape.Nch));
+}
+
+void TSDBlockAppender::AppendValue(std::size_t c, int16_t raw) {
+    const auto text = [&] {
+        return FormatGeneral(
+            static_cast<long double>(raw) * shape_.A[c] + static_cast<long double>(shape_.B[c]), 7);
+    };
+    if (c >= cache_.size()) {
+        out_ += text();
+        return;
+    }
+    TextCache& t = cache_[c];
+    if (t.at.empty()) t.at.assign(65536, 0);
+    uint32_t& slot = t.at[static_cast<std::size_t>(raw + 32768)];
+    if (slot == 0) {
+        const std::string s = text();
+        slot = static_cast<uint32_t>(t.pool.size()) << 8 | static_cast<uint32_t>(s.size());
+        t.pool += s;
+    }
+    out_.append(t.pool, slot >> 8, slot & 0xFF);
 }
 
 void TSDBlockAppender::Add(int c, int16_t raw) {
@@ -92,8 +114,7 @@ void TSDBlockAppender::Add(int c, int16_t raw) {
     if (raw == ErrCode && options_.MissingAsEqualSign)
         out_ += '=';
     else
-        out_ += FormatGeneral(
-            static_cast<long double>(raw) * shape_.A[i] + static_cast<long double>(shape_.B[i]), 7);
+        AppendValue(i, raw);
 }
 
 void TSDBlockAppender::EndLine() {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace core {
 
@@ -54,12 +55,21 @@ class TSDBlockAppender {
     void Close();
 
   private:
+    // The text of a raw value of one channel, formatted once per block and
+    // reused: a long block repeats the same few thousand values.
+    struct TextCache {
+        std::vector<uint32_t> at; // by raw + 32768: pool offset << 8 | length; 0: not yet formatted
+        std::string pool;
+    };
+    void AppendValue(std::size_t c, int16_t raw);
+
     std::string path_;
     std::ofstream os_;
     TSDBlockShape shape_;
     TSDTextOptions options_;
     std::string out_;
     bool lineStart_ = true;
+    std::vector<TextCache> cache_; // per sample channel; empty for short blocks
 };
 
 // sample(s, c) gives the raw value of sample s of channel c, perBurst(k) the

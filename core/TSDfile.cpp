@@ -149,8 +149,7 @@ class BlockConverter {
         }
         long double x = 0;
         if (!ParseValue(field, x))
-            throw ConversionError("'" + std::string(field) + "' is not a valid floating point value (" +
-                                  file_ + ")");
+            throw ConversionError("'" + std::string(field) + "' は数値ではありません（" + file_ + "）");
         double v = static_cast<double>((x - b) / a);
         // Round first (halves to even), then test: 32767.5 becomes 32768 and is out of range.
         double r = std::nearbyint(v);
@@ -494,8 +493,7 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
         if (field.empty() || field == "=") {
             ChData[s] = MissingValue;
         } else if (!ParseValue(field, x)) {
-            throw ConversionError("'" + std::string(field) + "' is not a valid floating point value (" +
-                                  SDFfile + ")");
+            throw ConversionError("'" + std::string(field) + "' は数値ではありません（" + SDFfile + "）");
         } else if (std::nearbyint(static_cast<double>((x - b) / a)) == -32768.0) {
             ChData[s] = MissingValue; // the missing marker written as a number
         } else {
@@ -509,8 +507,10 @@ bool SDFdata::SaveTSDHeader(const std::string& FL) {
     try {
         if (Nch < 0 || Nch2 < 0 || Nch + Nch2 > kMaxChannels) throw RangeError();
         WriteTSDHeader(FL, HeaderFieldsOf(*this));
+        headerWriteError_.clear();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        headerWriteError_ = e.what();
         return false;
     }
 }

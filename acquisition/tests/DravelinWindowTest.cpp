@@ -312,6 +312,12 @@ TEST_F(DravelinWindow, ChartsGetChannelsColoursAndTitles) {
     EXPECT_EQ(c1->yAxis->label(), "cm/s");
     EXPECT_TRUE(c0->xAxis->label().isEmpty());
     EXPECT_EQ(c1->xAxis->label(), "Time (sec)");
+    // The legends sit above their plots, never over a line.
+    for (QCustomPlot* c : {c0, c1}) {
+        c->replot();
+        ASSERT_TRUE(c->legend->visible());
+        EXPECT_LE(c->legend->outerRect().bottom(), c->axisRect()->rect().top());
+    }
     f.BtnAdStopClick();
     RunTicks(f, 5, 10);
     EXPECT_FALSE(f.Acquisition().Running());
@@ -522,6 +528,47 @@ TEST_F(DravelinWindow, OpenButtonOpensOnlyExistingRecordedFiles) {
             EXPECT_EQ(f.BitBtnOpenData->isEnabled(), core::FileExists(path));
         }
     }
+}
+
+TEST_F(DravelinWindow, AFileWithoutARegisteredProgramIsReported) {
+    testfiles::WriteAll(dir / "run.sdf", "x");
+    AppServices services;
+    services.ProgramDir = dir.string();
+    services.Prompter = &prompter;
+    DravelinOptions o;
+    o.Device = &dev;
+    o.Clock = &clock;
+    o.ShowAboutAtStart = false;
+    o.UrlOpener = [](const QUrl&) { return false; }; // the desktop knows no program for it
+    app = std::make_unique<DravelinApp>(services, o);
+    TForm1& g = *app->Form1;
+    g.show();
+    g.DataPath = dir.string() + "/";
+    g.EditFileName->setText("run.sdf");
+    const auto before = prompter.shown.size();
+    QTest::mouseClick(g.BitBtnOpenData, Qt::LeftButton);
+    ASSERT_EQ(prompter.shown.size(), before + 1);
+    EXPECT_EQ(prompter.shown.back().text.rfind("このファイルを開くプログラムが登録されていないため", 0), 0u)
+        << prompter.shown.back().text;
+}
+
+TEST_F(DravelinWindow, TheFileWarningDoesNotMoveTheStartButton) {
+    TForm1& f = Open();
+    f.resize(1000, 700);
+    QApplication::processEvents();
+    f.DataPath = dir.string() + "/";
+    f.EditFileName->setText("run.sdf");
+    f.WarnIfFileExists();
+    QApplication::processEvents();
+    ASSERT_TRUE(f.StatusBar2->text().isEmpty());
+    const QRect before = f.BtnAdStart->geometry();
+    testfiles::WriteAll(dir / "run.sdf", "x");
+    f.WarnIfFileExists();
+    QApplication::processEvents();
+    ASSERT_FALSE(f.StatusBar2->text().isEmpty());
+    EXPECT_EQ(f.BtnAdStart->geometry(), before);
+    // The warning is shown whole.
+    EXPECT_GE(f.StatusBar2->height(), f.StatusBar2->heightForWidth(f.StatusBar2->width()));
 }
 
 TEST_F(DravelinWindow, LauncherFileNamedInAParameterFileIsNeverOpened) {

@@ -31,7 +31,8 @@ void WriteColor(core::IniFile& ini, const char* sec, const std::string& key, TCo
 CalItemsFields::CalItemsFields() {
     StringGrid1.resize(2);
     StringGrid1[0] = {"", "項目名", "単位", "A", "B", "計算式"};
-    StringGrid1[1][0] = "V1";
+    // The contents of a new row of the dialog's grid.
+    StringGrid1[1] = {"V1", "名称 1", "", "1", "0", "ここに式を入力して下さい"};
 }
 
 void ReadMainIni(const core::IniFile& ini, TMainIniSettings& s, CalItemsFields& cal,

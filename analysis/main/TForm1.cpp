@@ -11,8 +11,11 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
@@ -22,15 +25,57 @@
 
 using velmora::TForm1;
 
+// The icons live in this static library: linked in by name. Outside every
+// namespace, as the resource's initializer is.
+static void InitToolIcons() {
+    Q_INIT_RESOURCE(VelmoraIcons);
+}
+
 using coreui::Q;
 
 using namespace velmora;
 
 namespace {
 const QString kCaption = QStringLiteral("時系列解析 Velmora 9");
+
+// Icon of a tool button: the desktop theme's where it has a standard one,
+// else the program's own SVG; a command without either shows the first
+// letter of its caption. The caption is the button's tooltip.
+QIcon ToolIcon(const std::string& id, const QString& hint) {
+    struct Glyph {
+        const char* id;
+        const char* theme; // freedesktop icon name, or nullptr
+        const char* file;  // in :/velmora/icons/
+    };
+    static const Glyph glyphs[] = {
+        {"SDFload", "document-open", "open"},      {"Print", "document-print", "print"},
+        {"SaveSDF", "document-save", "save"},      {"HeaderInfo", "document-properties", "header"},
+        {"EditDataCmd", "document-edit", "edit"},  {"SearchCmd", "edit-find", "search"},
+        {"ToolButtonSetting", nullptr, "setting"}, {"ItemSet", nullptr, "items"},
+        {"RemoveResults", nullptr, "remove"},      {"SetCalItemsCmd", nullptr, "calc"},
+        {"VectorDisplay", nullptr, "vector"},      {"BasicStat", nullptr, "stat"},
+        {"SpectrumCmd", nullptr, "spectrum"},      {"SmoothingCmd", nullptr, "smoothing"},
+        {"HelpContents", "help-contents", "help"}, {"ToolButtonPreviousFile", "go-previous", "previous"},
+        {"ToolButtonNextFile", "go-next", "next"},
+    };
+    for (const Glyph& g : glyphs) {
+        if (id != g.id) continue;
+        const QIcon own(QStringLiteral(":/velmora/icons/%1.svg").arg(QLatin1String(g.file)));
+        return g.theme ? QIcon::fromTheme(QLatin1String(g.theme), own) : own;
+    }
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x2b, 0x4a, 0x6f), 1.5));
+    p.drawRoundedRect(QRectF(2, 2, 20, 20), 4, 4);
+    p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, hint.left(1));
+    return QIcon(pm);
+}
 } // namespace
 
 TForm1::TForm1(Velmora9App& app) : app_(app) {
+    InitToolIcons();
     setObjectName("Form1");
     setWindowTitle(kCaption);
     resize(900, 600);
@@ -102,12 +147,16 @@ void TForm1::BuildMenus() {
 void TForm1::BuildToolBar() {
     ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
     ToolBar1->setObjectName("ToolBar1");
+    // Icons with their captions as tooltips: the whole bar, file navigator
+    // included, fits the window.
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar1->setIconSize(QSize(24, 24));
     int group = -1;
     for (const TVelmoraCommand* c : app_.Commands.ToolBar()) {
         if (group >= 0 && c->ToolSlot / 10 != group) ToolBar1->addSeparator();
         group = c->ToolSlot / 10;
         const QString hint = Q(c->ToolHint);
-        QAction* a = ToolBar1->addAction(hint);
+        QAction* a = ToolBar1->addAction(ToolIcon(c->Id, hint), hint);
         a->setToolTip(hint);
         a->setCheckable(c->Checkable);
         a->setChecked(c->CheckedAtStart);
@@ -216,17 +265,21 @@ void TForm1::FormShow() {
     app_.InitialMethodMenu();
     DisableMenus();
 
-    if (!app_.CommandLine.empty()) {
-        // Unquoted paths with blanks arrive split: one blank joins them again.
-        std::string FL = app_.CommandLine[0];
-        for (std::size_t i = 1; i < app_.CommandLine.size(); ++i)
-            FL += " " + app_.CommandLine[i];
-        if (!SDFloadMain(FL)) {
-            QTimer::singleShot(0, this, &QWidget::close);
-            return;
-        }
-        OpenDialogDir = core::ExtractFileDir(FL);
+    // The file of the command line opens once the window is up: its header,
+    // item and axis dialogs come over the main window, not before it.
+    if (!app_.CommandLine.empty()) QTimer::singleShot(0, this, &TForm1::OpenCommandLineFile);
+}
+
+void TForm1::OpenCommandLineFile() {
+    // Unquoted paths with blanks arrive split: one blank joins them again.
+    std::string FL = app_.CommandLine[0];
+    for (std::size_t i = 1; i < app_.CommandLine.size(); ++i)
+        FL += " " + app_.CommandLine[i];
+    if (!SDFloadMain(FL)) {
+        close();
+        return;
     }
+    OpenDialogDir = core::ExtractFileDir(FL);
 }
 
 void TForm1::FormClose() {
@@ -240,20 +293,24 @@ void TForm1::FormClose() {
 void TForm1::LoadIniSettings(const std::string& FL) {
     if (core::FileExists(FL)) {
         core::IniFile ini(FL);
-        const QRect fr = frameGeometry();
-        IniSettings.Window = {fr.x(), fr.y(), fr.width(), fr.height()};
+        // Saved and restored as the same rectangle (the window without its
+        // frame), so a start and close leave the window where it was.
+        const QRect g = geometry();
+        IniSettings.Window = {g.x(), g.y(), g.width(), g.height()};
         ReadMainIni(ini, IniSettings, app_.FrmCalItems, app_.Location.ProgramDir);
         app_.EditGraphCount =
             ini.ReadString("Edit", "Number of data shown in the graph", app_.EditGraphCount);
         QRect desk(0, 0, 1024, 768);
         if (QScreen* sc = QGuiApplication::primaryScreen()) desk = sc->virtualGeometry();
+        // The saved rectangle is the window without its frame: the frame too
+        // must stay on the desktop.
+        const QRect fr = frameGeometry(), g0 = geometry();
+        desk = desk.marginsRemoved(QMargins(g0.left() - fr.left(), g0.top() - fr.top(),
+                                            fr.right() - g0.right(), fr.bottom() - g0.bottom()));
         const TScreenRect w =
             FitIntoDesktop(IniSettings.Window, {desk.x(), desk.y(), desk.width(), desk.height()});
         IniSettings.Window = w;
-        // The saved size is the outer frame; the frame's extra is kept.
-        const int dw = fr.width() - width(), dh = fr.height() - height();
-        move(w.Left, w.Top);
-        resize(std::max(100, w.Width - dw), std::max(100, w.Height - dh));
+        setGeometry(w.Left, w.Top, std::max(100, w.Width), std::max(100, w.Height));
         BuildRecentFileMenu();
     }
     // Read whether or not the settings file exists: it is rewritten at exit.
@@ -262,8 +319,8 @@ void TForm1::LoadIniSettings(const std::string& FL) {
 
 void TForm1::SaveIniSettings(const std::string& FL) {
     core::IniFile ini(FL); // keeps sections that other windows write
-    const QRect fr = frameGeometry();
-    IniSettings.Window = {fr.x(), fr.y(), fr.width(), fr.height()};
+    const QRect g = geometry();
+    IniSettings.Window = {g.x(), g.y(), g.width(), g.height()};
     IniSettings.EditGraphCount = app_.EditGraphCount;
     WriteMainIni(ini, IniSettings, app_.FrmCalItems);
     ini.Save(FL);

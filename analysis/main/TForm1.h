@@ -47,6 +47,9 @@ class TForm1 : public QMainWindow {
     // ---- start-up and shut-down
     void FormShow();
     void FormClose();
+    // Opens the file named on the command line; a file that cannot be
+    // opened ends the program.
+    void OpenCommandLineFile();
     void LoadIniSettings(const std::string& FL);
     void SaveIniSettings(const std::string& FL);
     void LoadGraphFormat(const std::string& FL);
@@ -219,7 +222,6 @@ class TForm1 : public QMainWindow {
     void Chart1MouseRelease(QMouseEvent* e);
     void Chart1DoubleClick();
     void ShowPopup(const QPoint& globalPos);
-    QString ImageFilter() const;
 
     Velmora9App& app_;
     std::unique_ptr<velmora::ChannelList> channels_;

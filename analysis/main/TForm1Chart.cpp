@@ -1,11 +1,12 @@
 // What the user does with the main chart besides loading data: the chart
 // dialogs, the time-axis window, the mouse read-out with its cross, zoom and
-// pop-up guards, printing, images, the clipboard and graph-format files.
+// pop-up guards, printing, images, the clipboard (through ChartOutput) and
+// graph-format files.
 #include "ChartAxisTicker.h"
+#include "ChartOutput.h"
 #include "ChartParts.h"
 #include "DateTime.h"
 #include "Errors.h"
-#include "FileReplace.h"
 #include "FormKit.h"
 #include "GuiGuard.h"
 #include "NumberText.h"
@@ -19,28 +20,20 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QRubberBand>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QSvgGenerator>
 #include <QToolBar>
 #include <qcustomplot.h>
 
 #include <cmath>
-#include <ostream>
 
 using velmora::TAboutBox;
 using velmora::TForm1;
@@ -66,9 +59,6 @@ PixelAxis ToPixelAxis(const QCPAxis* a) {
     p.Logarithmic = a->scaleType() == QCPAxis::stLogarithmic;
     return p;
 }
-
-// Print margins of the chart in percent of the page: left, top, right, bottom.
-constexpr double kMarginLeft = 0.15, kMarginTop = 0.29, kMarginRight = 0.15, kMarginBottom = 0.29;
 
 } // namespace
 
@@ -140,16 +130,20 @@ void TForm1::BuildChartView() {
     PanelTimeScroll = new QToolBar(QStringLiteral("PanelTimeScroll"), this);
     PanelTimeScroll->setObjectName("PanelTimeScroll");
     PanelTimeScroll->setMovable(false);
+    // A line of its own under the burst box: side by side the two would make
+    // the window wider than many screens.
+    addToolBarBreak(Qt::BottomToolBarArea);
     addToolBar(Qt::BottomToolBarArea, PanelTimeScroll);
     GroupBoxScroll = new QGroupBox(QStringLiteral("時間軸スクロール"), PanelTimeScroll);
     GroupBoxScroll->setObjectName("GroupBoxScroll");
     EditMin = new QLineEdit(GroupBoxScroll);
     EditMin->setObjectName("EditMin");
     EditMin->setReadOnly(true);
-    EditMin->setMaximumWidth(110);
     EditWidth = new QLineEdit(GroupBoxScroll);
     EditWidth->setObjectName("EditWidth");
-    EditWidth->setMaximumWidth(90);
+    // Both show 5 significant digits: room for the longest such text.
+    for (QLineEdit* e : {EditMin, EditWidth})
+        e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("-1.2346E-05")) + 16);
     CheckBoxTimeScroll = new QCheckBox(QStringLiteral("スクロール"), GroupBoxScroll);
     CheckBoxTimeScroll->setObjectName("CheckBoxTimeScroll");
     ScrollBar2 = new QScrollBar(Qt::Horizontal, GroupBoxScroll);
@@ -174,6 +168,8 @@ void TForm1::BuildChartView() {
         const int n = channels_->SampleSize;
         Scroll.TL = n > 1 ? (n - 1) * app_.FrmSDFdata.SamplingInterval : 0.0;
         if (!CheckBoxTimeScroll->isChecked()) SetTimeScroll();
+        // The numbers were drawn in the display unit now in effect.
+        if (app_.FrmAxisSet) app_.FrmAxisSet->TitleTimeAxis();
     };
 }
 
@@ -204,6 +200,7 @@ void TForm1::A1Click(int axis) {
     });
     isDrawing = false;
     AllowZoom = false;
+    dlg.TitleTimeAxis();
     SetTimeScroll();
     Chart1->replot();
 }
@@ -437,7 +434,7 @@ void TForm1::Chart1MouseDrag(QMouseEvent* e) {
             } else {
                 a->moveRange(from - to);
             }
-            chartdlg::SetAxisAutomatic(a, false);
+            chartdlg::SetAxisZoomed(a);
         }
         panLast_ = pos;
         Chart1->replot(QCustomPlot::rpQueuedReplot);
@@ -464,7 +461,7 @@ void TForm1::Chart1MouseRelease(QMouseEvent* e) {
             const double p1 = a->pixelToCoord(h ? dragStart_.x() : dragStart_.y());
             const double p2 = a->pixelToCoord(h ? pos.x() : pos.y());
             a->setRange(std::min(p1, p2), std::max(p1, p2));
-            chartdlg::SetAxisAutomatic(a, false);
+            chartdlg::SetAxisZoomed(a);
         }
         Chart1->replot(QCustomPlot::rpQueuedReplot);
     } else {
@@ -481,127 +478,31 @@ void TForm1::ShowPopup(const QPoint& globalPos) {
     PopupMenu1->popup(globalPos);
 }
 
-// ---------------------------------------------------------------- printing
+// ---------------------------------------------------------------- printing, images and clipboard
 
 void TForm1::PrintChart(QPrinter& printer) {
-    // Chart texts are sized in points for the screen; printing at that
-    // resolution keeps them in proportion (the output stays vector).
-    printer.setResolution(96);
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const int left = static_cast<int>(page.width() * kMarginLeft);
-    const int top = static_cast<int>(page.height() * kMarginTop);
-    const int w = static_cast<int>(page.width() * (1 - kMarginLeft - kMarginRight));
-    const int h = static_cast<int>(page.height() * (1 - kMarginTop - kMarginBottom));
-    QCPPainter painter;
-    if (!painter.begin(&printer)) throw core::FileError("印刷を開始できません。");
-    painter.setMode(QCPPainter::pmVectorized);
-    painter.setMode(QCPPainter::pmNoCaching);
-    painter.translate(left, top);
-    Chart1->toPainter(&painter, w, h);
-    painter.end();
+    velmora::PrintChart(Chart1, printer);
 }
 
 void TForm1::PrintClick() {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dlg(&printer, this);
-    if (dlg.exec() != QDialog::Accepted) return;
-    GuardedCall(app_.Prompter, [&] { PrintChart(printer); });
+    PrintChartClick(Chart1, this, app_.Prompter);
 }
 
 void TForm1::PrintPreviewClick() {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* p) { GuardedCall(app_.Prompter, [&] { PrintChart(*p); }); });
-    preview.exec();
-    Chart1->replot();
+    PrintPreviewChartClick(Chart1, this, app_.Prompter);
 }
-
-// ---------------------------------------------------------------- images and clipboard
-
-namespace {
-
-QByteArray ChartSvg(QCustomPlot* chart, int w, int h) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator gen;
-    gen.setOutputDevice(&buffer);
-    gen.setSize(QSize(w, h));
-    gen.setViewBox(QRect(0, 0, w, h));
-    gen.setResolution(chart->logicalDpiX());
-    gen.setTitle(QStringLiteral("Velmora9"));
-    QCPPainter painter;
-    if (painter.begin(&gen)) {
-        painter.setMode(QCPPainter::pmVectorized);
-        painter.setMode(QCPPainter::pmNoCaching);
-        chart->toPainter(&painter, w, h);
-        painter.end();
-    }
-    return bytes;
-}
-
-QSize ChartSize(const QCustomPlot* chart) {
-    const QSize s = chart->size();
-    return s.width() > 50 && s.height() > 50 ? s : QSize(800, 500);
-}
-
-} // namespace
 
 bool TForm1::SaveChartImage(const std::string& path, ChartImageKind kind) {
-    const QSize size = ChartSize(Chart1);
-    QByteArray bytes;
-    if (kind == ChartImageKind::Svg) {
-        bytes = ChartSvg(Chart1, size.width(), size.height());
-    } else {
-        const QPixmap pm = Chart1->toPixmap(size.width(), size.height());
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        pm.save(&buffer, kind == ChartImageKind::Bmp ? "BMP" : "PNG");
-    }
-    if (bytes.isEmpty()) throw core::FileError("グラフの画像を作成できません: " + path);
-    core::ReplaceFileContents(path, [&](std::ostream& o) { o.write(bytes.constData(), bytes.size()); });
+    velmora::SaveChartImage(Chart1, path, kind);
     return true;
 }
 
-QString TForm1::ImageFilter() const {
-    return QStringLiteral("Scalable Vector Graphics (*.svg);;Bitmap files (*.bmp);;PNG files (*.png)");
-}
-
 void TForm1::SaveGraphClick() {
-    QFileDialog dlg(this);
-    dlg.setObjectName("SaveDialog1");
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
-    const QStringList filters = ImageFilter().split(QStringLiteral(";;"));
-    dlg.setNameFilters(filters);
-    const std::string base = PathWithoutExtension(InputFile);
-    if (!core::ExtractFileDir(base).empty()) dlg.setDirectory(Q(core::ExtractFileDir(base)));
-    dlg.selectFile(Q(core::ExtractFileName(ChartImageFileName(base, ChartImageKind::Svg))));
-    // Switching the type changes the name's extension.
-    connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, filters](const QString& f) {
-        const auto kind = static_cast<ChartImageKind>(std::max<qsizetype>(0, filters.indexOf(f)));
-        QString name;
-        if (auto* edit = dlg.findChild<QLineEdit*>()) name = edit->text();
-        if (name.isEmpty()) return;
-        dlg.selectFile(Q(ChartImageFileName(name.toStdString(), kind)));
-    });
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
-    const auto kind =
-        static_cast<ChartImageKind>(std::max<qsizetype>(0, filters.indexOf(dlg.selectedNameFilter())));
-    const std::string path = ChartImageFileName(dlg.selectedFiles().front().toStdString(), kind);
-    GuardedCall(app_.Prompter, [&] { SaveChartImage(path, kind); });
+    SaveChartImageClick(Chart1, this, PathWithoutExtension(InputFile), app_.Prompter);
 }
 
 void TForm1::CopyChartToClipboard(bool asVector) {
-    GuardedCall(app_.Prompter, [&] {
-        const QSize size = ChartSize(Chart1);
-        auto* data = new QMimeData;
-        data->setImageData(Chart1->toPixmap(size.width(), size.height()).toImage());
-        if (asVector)
-            data->setData(QStringLiteral("image/svg+xml"), ChartSvg(Chart1, size.width(), size.height()));
-        QApplication::clipboard()->setMimeData(data);
-    });
+    velmora::CopyChartToClipboard(Chart1, asVector, app_.Prompter);
 }
 
 // ---------------------------------------------------------------- graph formats

@@ -91,6 +91,9 @@ void TForm1::EnableMenus() {
     ToolButton("VectorDisplay")->setChecked(false);
     app_.InitialSmoothing(d.NS);
     // The calculated-item dialog's variable grid follows the new layout.
-    app_.FrmCalItems.StringGrid2RowCount = d.Nch + d.Nch2 + 1;
+    app_.InitialCalItems();
     app_.InitialMethodMenu();
+    app_.InitialStatistics();
+    app_.InitialHarmonicAna();
+    app_.InitialVtheta();
 }

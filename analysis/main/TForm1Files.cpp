@@ -3,16 +3,19 @@
 // channels, the burst scroll bar with stepping and replay, the header view
 // and closing.
 #include "AxisScale.h"
+#include "CalItems.h"
 #include "ChartParts.h"
 #include "FileList.h"
 #include "FileReplace.h"
 #include "FormKit.h"
 #include "GuiGuard.h"
 #include "TForm1.h"
+#include "TFrmAxisSet.h"
 #include "TFrmProgress.h"
 #include "Velmora9App.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -138,7 +141,7 @@ void TForm1::OpenFiles(const std::vector<std::string>& files) {
         if (!text) return;
         const std::optional<int> a = ParseSortAnswer(S(*text));
         if (!a) {
-            app_.Prompter.MessageDlg("'" + S(*text) + "' is not a valid integer value from 0 to 255",
+            app_.Prompter.MessageDlg("'" + S(*text) + "' は 0 から 255 までの整数ではありません。",
                                      core::MsgType::Error, core::Buttons::Ok);
             return;
         }
@@ -229,13 +232,27 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
     ShowFileName(FL);
     AssignFilenames();
     core::SDFdata& d = app_.FrmSDFdata;
-    if (chartdlg::AxisAutomatic(Chart1->xAxis)) {
-        const int pos = chartdlg::OptimizeTimeScale(d, false);
-        Chart1->xAxis->setLabel(Q(chartdlg::TimeAxisTitle(pos, false)));
-    } else {
-        Chart1->xAxis->setLabel(QStringLiteral("Time (") + Q(d.TimeScale) + ")");
+    // A zoom and the time-axis window belong to the data they were made on:
+    // another file is shown whole. Ranges fixed in the axis dialog stay.
+    for (QCPAxis* a : {Chart1->xAxis, Chart1->yAxis, Chart1->yAxis2})
+        if (chartdlg::AxisZoomed(a)) chartdlg::SetAxisAutomatic(a, true);
+    if (CheckBoxTimeScroll->isChecked()) {
+        CheckBoxTimeScroll->setChecked(false);
+        chartdlg::SetAxisAutomatic(Chart1->xAxis, true);
     }
+    // The unit choice of the axis dialog, the time series' display unit and
+    // the axis title move together.
+    if (chartdlg::AxisAutomatic(Chart1->xAxis))
+        app_.FrmAxisSet->OptimizeTimeScale();
+    else
+        app_.FrmAxisSet->TitleTimeAxis();
+    // Calculated items stay only for a file of the same layout while their
+    // tool button is pressed (an opened file has released it).
+    const int keptCalItems = app_.CalItemTable->NumberOfCalItems();
+    app_.CalItemTable->SetNumberOfCalItems(0);
     const bool same = channels_->TakeFileChannels(app_.FrmCalItems.StringGrid2RowCount);
+    if (same && ToolButton("SetCalItemsCmd")->isChecked())
+        app_.CalItemTable->SetNumberOfCalItems(keptCalItems);
     iRec_prev = -1;
     isDataLoaded = true;
     if (same) {
@@ -464,8 +481,8 @@ void TForm1::ScrollBar1Change(int p) {
         }
         if (d.isFileKind == core::flkdSDF) {
             if (!d.SaveSDFHeader(d.SDFfile))
-                app_.Prompter.MessageDlg("ファイルに書き込めませんでした。\n" + d.SDFfile,
-                                         core::MsgType::Error, core::Buttons::Ok);
+                app_.Prompter.MessageDlg(d.HeaderWriteFailure(d.SDFfile), core::MsgType::Error,
+                                         core::Buttons::Ok);
         } else {
             app_.Prompter.MessageDlg("tsdファイルではヘッダーは変更できません。", core::MsgType::Information,
                                      core::Buttons::Ok);

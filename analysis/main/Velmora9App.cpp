@@ -1,11 +1,15 @@
 #include "Velmora9App.h"
 
+#include "CalItems.h"
 #include "HelpViewer.h"
 #include "Modules.h"
+#include "StateSpaceMethods.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
+#include "TFrmCalItems.h"
 #include "TFrmExcel.h"
+#include "TFrmHarmonicAna.h"
 #include "TFrmItemAssign.h"
 #include "TFrmLegendBox.h"
 #include "TFrmMemo.h"
@@ -14,9 +18,16 @@
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
 #include "TFrmSetFont.h"
+#include "TFrmShowProfile.h"
 #include "TFrmSmoothing.h"
+#include "TFrmSpectrum.h"
+#include "TFrmStatistics.h"
 #include "TFrmTickMark.h"
+#include "TFrmVtheta.h"
+#include "TFrmWave.h"
+#include "WaveCommands.h"
 
+#include <span>
 #include <utility>
 
 using velmora::TAboutBox;
@@ -43,6 +54,12 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmAxisSet = std::make_unique<TFrmAxisSet>(Form1->Chart1, FrmSDFdata, channels.isDateTime,
                                                channels.DisplayedStartTime, Prompter, AxisSettings, owner);
 
+    CalItemTable = std::make_unique<calitems::CalItems>(FrmSDFdata);
+    channels.SetCalItemSource(CalItemTable.get());
+    FrmCalItemsDialog =
+        std::make_unique<TFrmCalItems>(*CalItemTable, FrmCalItems, FrmSDFdata, Prompter, owner);
+    FrmCalItemsDialog->ShowHelp = help;
+
     FrmItemAssign = std::make_unique<TFrmItemAssign>(channels, Form1->Chart1, owner);
     FrmItemAssign->OnHelp = help;
     // A result added by an analysis opens the item dialog on its channel.
@@ -62,9 +79,44 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     AboutBox = std::make_unique<TAboutBox>(owner);
     Smoothing = std::make_unique<smoothing::SmoothingService>(FrmSDFdata);
     Smoothing->Channels = &channels;
+    smoothing::PlugStateSpaceSmoothers(*Smoothing, &Prompter);
     FrmSmoothing = std::make_unique<TFrmSmoothing>(*Smoothing, owner);
     FrmSmoothing->Prompter = &Prompter;
+    FrmSpectrum = std::make_unique<TFrmSpectrum>(channels, FrmSDFdata, Form1->InputFile, Prompter,
+                                                 FrmAxisSet.get(), owner);
+    FrmSpectrum->ShowHelp = help;
+    FrmStatistics = std::make_unique<TFrmStatistics>(channels, FrmSDFdata,
+                                                     AnalysisParameters.Wave[velmora::wrStatistics], owner);
+    FrmStatistics->Prompter = &Prompter;
+    FrmStatistics->FrmPeakStat = FrmPeakStat.get();
+    FrmStatistics->Smoothing = Smoothing.get();
+    FrmStatistics->ShowHelp = help;
     FrmTickMark = std::make_unique<TFrmTickMark>(owner);
+    FrmVtheta = std::make_unique<TFrmVtheta>(Prompter, owner);
+    FrmVtheta->ShowHelp = help;
+    FrmVtheta->ChannelNames = [this, &channels] {
+        std::vector<std::string> names;
+        if (FrmVtheta->SaveAddVisible && FrmVtheta->SaveAddVisible()) {
+            // The writer of files with added items reads the file's channels,
+            // then the calculated items.
+            for (int i = 0; i < FrmSDFdata.Nch; ++i)
+                names.push_back(FrmSDFdata.ChItem[static_cast<std::size_t>(i)]);
+            for (const velmora::TCalItem& it : CalItemTable->CalItemTable())
+                names.push_back(it.Title);
+            return names;
+        }
+        for (int i = 0; i < channels.NumberOfChannel; ++i)
+            names.push_back(channels.Channel[static_cast<std::size_t>(i)].Item);
+        return names;
+    };
+    FrmVtheta->SampleCount = [this] { return FrmSDFdata.NS; };
+    FrmVtheta->Logic.StoreData = [&channels](int ich, std::vector<double>& dat) {
+        if (!dat.empty()) channels.StoreData(ich, 0, static_cast<int>(dat.size()) - 1, dat);
+    };
+    FrmVtheta->Logic.SetSmoothingParameters = [this](int n) { return Smoothing->SetSmoothingParameters(n); };
+    FrmVtheta->Logic.ExecSmoothing = [this](std::span<double> d) {
+        return Smoothing->ExecSmoothing(static_cast<int>(d.size()), d);
+    };
     FrmMemo = std::make_unique<TFrmMemo>(owner);
     FrmMemo->OnHelp = help;
 
@@ -81,11 +133,14 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     Smoothing->SetMethods(&FrmMethodMenu->Engine());
     Smoothing->ShowMemo = FrmMethodMenu->Engine().ShowMemo;
     FrmSmoothing->FrmMethodMenu = FrmMethodMenu.get();
+    FrmSpectrum->FrmMethodMenu = FrmMethodMenu.get();
+    FrmVtheta->ShowSmoothingSettings = [this] { FrmMethodMenu->ShowSmoothing(); };
     FrmMethodMenu->SmoothingItemIndex = [this] { return FrmSmoothing->ItemIndex(); };
     FrmMethodMenu->SmoothingND = [this] { return Smoothing->ND; };
     FrmProgress = std::make_unique<TFrmProgress>(owner);
     if (!Services.Progress) Services.Progress = FrmProgress.get();
     FrmSDFdata.SetProgress(&Progress());
+    FrmSpectrum->Progress = &Progress();
     FrmSetFont = std::make_unique<TFrmSetFont>(owner);
     // The axis and legend dialogs reach the font and tick dialogs created after them.
     FrmAxisSet->FrmSetFont = FrmSetFont.get();
@@ -94,6 +149,16 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmSDFdataDialog = std::make_unique<TFrmSDFdata>(FrmSDFdata, Form1.get());
     FrmSDFdata.SetHeaderDialog(FrmSDFdataDialog.get());
     FrmExcel = std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter, Form1.get());
+    // The wave dialog's zero-crossing records are kept in the analysis
+    // parameters; the velocity's starts from its own defaults.
+    AnalysisParameters.Wave[velmora::wrWaveVelMethod] = {false, 0, 1, true, 0, true};
+    FrmWave = std::make_unique<TFrmWave>(Prompter, AnalysisParameters.Wave[velmora::wrWaveMethod],
+                                         AnalysisParameters.Wave[velmora::wrWaveVelMethod], owner);
+    unitwave::ConnectWaveDialog(*this);
+    FrmShowProfile = std::make_unique<TFrmShowProfile>(channels, FrmSDFdata, Prompter, owner);
+    FrmShowProfile->ShowHelp = help;
+    FrmHarmonicAna = std::make_unique<TFrmHarmonicAna>(FrmSDFdata, channels, Prompter, owner);
+    FrmHarmonicAna->ShowHelp = help;
 
     velmora::RegisterModules(*this);
     Form1->ApplyCommandStates(true);
@@ -155,4 +220,20 @@ void Velmora9App::SmoothingMenu(int job) {
 
 void Velmora9App::InitialSmoothing(int NS) {
     Smoothing->SetSmoothingParameters(NS);
+}
+
+void Velmora9App::InitialStatistics() {
+    FrmStatistics->Initialize();
+}
+
+void Velmora9App::InitialHarmonicAna() {
+    FrmHarmonicAna->initialize();
+}
+
+void Velmora9App::InitialCalItems() {
+    FrmCalItemsDialog->Initialize();
+}
+
+void Velmora9App::InitialVtheta() {
+    FrmVtheta->Initialize();
 }

@@ -11,6 +11,7 @@
 #include "SeriesProperty.h"
 #include "Settings.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +21,11 @@ class TForm1;
 class TAboutBox;
 } // namespace velmora
 class TFrmAxisSet;
+class TFrmCalItems;
+class TFrmVtheta;
+class TFrmWave;
 class TFrmExcel;
+class TFrmHarmonicAna;
 class TFrmItemAssign;
 class TFrmLegendBox;
 class TFrmMemo;
@@ -29,10 +34,16 @@ class TFrmPeakStat;
 class TFrmProgress;
 class TFrmSDFdata;
 class TFrmSetFont;
+class TFrmShowProfile;
 class TFrmSmoothing;
+class TFrmSpectrum;
+class TFrmStatistics;
 class TFrmTickMark;
 namespace numerics {
 class PeakStat;
+}
+namespace calitems {
+class CalItems;
 }
 namespace smoothing {
 class SmoothingService;
@@ -70,6 +81,9 @@ class Velmora9App {
     // ---- windows, in creation order
     std::unique_ptr<velmora::TForm1> Form1;
     std::unique_ptr<TFrmAxisSet> FrmAxisSet;
+    // The calculated items (the channel list's CalItemSource) and their dialog.
+    std::unique_ptr<calitems::CalItems> CalItemTable;
+    std::unique_ptr<TFrmCalItems> FrmCalItemsDialog;
     std::unique_ptr<TFrmItemAssign> FrmItemAssign;
     std::unique_ptr<TFrmLegendBox> FrmLegendBox;
     std::unique_ptr<TFrmPeakStat> FrmPeakStat;
@@ -77,13 +91,20 @@ class Velmora9App {
     // The smoothing service that other windows call, and its dialog.
     std::unique_ptr<smoothing::SmoothingService> Smoothing;
     std::unique_ptr<TFrmSmoothing> FrmSmoothing;
+    std::unique_ptr<TFrmSpectrum> FrmSpectrum;
+    std::unique_ptr<TFrmStatistics> FrmStatistics;
     std::unique_ptr<TFrmTickMark> FrmTickMark;
+    std::unique_ptr<TFrmVtheta> FrmVtheta;
     std::unique_ptr<TFrmMemo> FrmMemo;
     std::unique_ptr<TFrmMethodMenu> FrmMethodMenu;
     std::unique_ptr<TFrmProgress> FrmProgress;
     std::unique_ptr<TFrmSetFont> FrmSetFont;
     std::unique_ptr<TFrmSDFdata> FrmSDFdataDialog; // the header dialog over FrmSDFdata
     std::unique_ptr<TFrmExcel> FrmExcel;
+    // Wave analysis from pressure records; other windows use it as a service.
+    std::unique_ptr<TFrmWave> FrmWave;
+    std::unique_ptr<TFrmShowProfile> FrmShowProfile;
+    std::unique_ptr<TFrmHarmonicAna> FrmHarmonicAna;
 
     // ---- fields of windows that the settings files keep; the windows
     // take them over as they are built
@@ -92,6 +113,10 @@ class Velmora9App {
     velmora::TGraphFormat GraphFormat;   // format in effect on the main chart
     velmora::TAxisSettings AxisSettings; // the axis dialog's time-axis choices
     std::string EditGraphCount = "100";  // data editor's point-count box
+
+    // Windows that list channels re-read them after the calculated items
+    // changed; each adds its notice here.
+    std::vector<std::function<void()>> CalItemsChanged;
 
     // ---- start-up services of other windows
     // Seeds the default looks into the item dialog's table and every channel slot.
@@ -110,6 +135,14 @@ class Velmora9App {
     // length the smoothing service is prepared for.
     void SmoothingMenu(int job);
     void InitialSmoothing(int NS);
+    // The statistics window's sample range follows a newly shown file.
+    void InitialStatistics();
+    // The harmonic analysis window follows a new channel layout.
+    void InitialHarmonicAna();
+    // A new file layout: the calculated-item dialog's reference grid and
+    // the vector-component dialog's channel choices.
+    void InitialCalItems();
+    void InitialVtheta();
 
     std::string DefaultSmootherFile() const { return Location.ProgramDir + "Default.ngs"; }
     std::string DefaultGraphFormatFile() const { return Location.ProgramDir + "Default.gft"; }

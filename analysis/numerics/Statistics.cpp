@@ -351,8 +351,8 @@ MeanSD CalMean_SD(int Num, std::span<const double> d) {
     return r;
 }
 
-PeakStat PeakStatistics(std::span<const double> d, int32_t i1, int32_t i2, double Thr) {
-    PeakStat r{kMissing, kMissing, kMissing, kMissing};
+ThresholdPeaks PeakStatistics(std::span<const double> d, int32_t i1, int32_t i2, double Thr) {
+    ThresholdPeaks r{kMissing, kMissing, kMissing, kMissing};
     if (i1 >= i2) return r;
     if (i1 < 0 || static_cast<std::size_t>(i2) >= d.size())
         throw core::RangeError("PeakStatistics: index out of range");

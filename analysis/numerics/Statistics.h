@@ -81,7 +81,7 @@ MeanSD CalMean_SD(int Num, std::span<const double> d);
 // sample above Thr opens an excursion, a sample at or below Thr closes it and
 // keeps its largest sample as a peak; an excursion still open at the end is
 // dropped. A missing sample in the scan makes every result missing.
-struct PeakStat {
+struct ThresholdPeaks {
     double Pmean = 0; // mean of the peaks
     double Prms = 0;  // √(mean of the squared peaks)
     double Ps = 0;    // mean of the largest third (count div 3 >= 2, so from 6 peaks)
@@ -89,7 +89,7 @@ struct PeakStat {
 };
 // All missing when no peak is found or i1 >= i2. Otherwise 0 <= i1 and
 // i2 < d.size(), else core::RangeError.
-PeakStat PeakStatistics(std::span<const double> d, int32_t i1, int32_t i2, double Thr);
+ThresholdPeaks PeakStatistics(std::span<const double> d, int32_t i1, int32_t i2, double Thr);
 
 // Mean positive and mean negative area per wave of u[0..n-1] (sample
 // interval dt), waves running between successive zero crossings, upward

@@ -4,6 +4,7 @@
 #include "DateTime.h"
 #include "Errors.h"
 #include "FileReplace.h"
+#include "NumberText.h"
 #include "SDFHeader.h"
 #include "TSDWriter.h"
 #include "TestFiles.h"
@@ -84,6 +85,37 @@ TEST(TSDWriter, BlocksNeedAWrittenHeaderAndTablesLongEnough) {
     EXPECT_EQ(ReadAll(tmp.Path("h.tsd")), "header\r\n");
     r.SampInterUnit = 9;
     EXPECT_THROW(TSDHeaderText(HeaderFieldsOf(r)), RangeError);
+}
+
+// A long block formats each raw value once and reuses the text: every one of
+// the 65536 raw values of a channel (twice, in two orders) gives the same
+// bytes as formatting it directly, for a scale with awkward digits.
+TEST(TSDWriter, LongBlocksReuseTheTextOfEachRawValue) {
+    testfiles::TempDir tmp("tsd-cache");
+    Record r;
+    r.Nch = 1;
+    r.Nch2 = 0;
+    r.NS = 2 * 65536;
+    r.A[0] = 0.0123457f;
+    r.B[0] = -3.3f;
+    const std::string path = tmp.Path("long.tsd");
+    WriteTSDHeader(path, HeaderFieldsOf(r), {});
+    const auto raw = [](int32_t s, int) {
+        return static_cast<int16_t>(s < 65536 ? s - 32768 : 32767 - (s - 65536));
+    };
+    AppendTSDBlock(path, 0, {r.NS, 1, 0, r.A, r.B}, raw, [](int) { return int16_t{0}; });
+    std::string expected = "No.1\r\n";
+    for (int32_t s = 0; s < r.NS; ++s) {
+        const int16_t v = raw(s, 0);
+        expected +=
+            v == ErrCode
+                ? std::string("=")
+                : FormatGeneral(static_cast<long double>(v) * r.A[0] + static_cast<long double>(r.B[0]), 7);
+        expected += "\r\n";
+    }
+    const std::string text = ReadAll(path);
+    ASSERT_GE(text.size(), expected.size());
+    EXPECT_TRUE(text.compare(text.size() - expected.size(), expected.size(), expected) == 0);
 }
 
 TEST(SDFHeaderWriter, InPlaceKeepsTheBlocksFreshStartsANewFile) {

@@ -599,6 +599,24 @@ TEST_F(TSDfileTest, WritingNeedsTheHeaderFirst) {
     EXPECT_FALSE(d.SaveTSDHeader(Path("no_such_dir/x.tsd")));
 }
 
+// A failed header write answers false but keeps the system's reason for the
+// caller's message; the next success clears it.
+TEST_F(TSDfileTest, AFailedHeaderWriteKeepsTheSystemsReason) {
+    FillHeader(d);
+    const std::string missing = Path("no_such_dir/x");
+    for (bool sdf : {false, true}) {
+        SCOPED_TRACE(sdf ? "sdf" : "tsd");
+        const std::string name = missing + (sdf ? ".sdf" : ".tsd");
+        EXPECT_FALSE(sdf ? d.SaveSDFHeader(name) : d.SaveTSDHeader(name));
+        EXPECT_NE(d.HeaderWriteError().find("No such file or directory"), std::string::npos)
+            << d.HeaderWriteError();
+        const std::string m = d.HeaderWriteFailure(name);
+        EXPECT_EQ(m.rfind("ファイルに書き込めませんでした。\n" + name + "\n", 0), 0u) << m;
+        EXPECT_TRUE(sdf ? d.SaveSDFHeader(Path("ok.sdf")) : d.SaveTSDHeader(Path("ok.tsd")));
+        EXPECT_TRUE(d.HeaderWriteError().empty());
+    }
+}
+
 TEST_F(TSDfileTest, AFailedHeaderWriteKeepsThePreviousFile) {
     FillHeader(d);
     std::string p = Path("keep.tsd");

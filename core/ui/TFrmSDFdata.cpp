@@ -58,7 +58,7 @@ QString CommentForMemo(std::string comment) {
 } // namespace
 
 TFrmSDFdata::TFrmSDFdata(SDFdata& sdf, QWidget* parent) : QDialog(parent), sdf_(sdf) {
-    setFixedSize(462, 552);
+    // 462 x 552 as designed; wider when this desktop's font needs it (set below).
     QFont f(QStringLiteral("ＭＳ Ｐゴシック"));
     f.setPixelSize(12);
     setFont(f);
@@ -76,6 +76,8 @@ TFrmSDFdata::TFrmSDFdata(SDFdata& sdf, QWidget* parent) : QDialog(parent), sdf_(
     LblSampleSize = new QLabel;
     LblNch = new QLabel;
     EditSInt = new QLineEdit;
+    // Wide enough for an interval in general format with 7 digits (1/60 min).
+    EditSInt->setMinimumWidth(EditSInt->fontMetrics().horizontalAdvance(QStringLiteral("0.008333333")) + 16);
     ComboBoxSITUnit = new QComboBox;
     EditIteration = new QLineEdit;
     LblNch2 = new QLabel;
@@ -90,6 +92,10 @@ TFrmSDFdata::TFrmSDFdata(SDFdata& sdf, QWidget* parent) : QDialog(parent), sdf_(
     BitBtn1 = new QPushButton(QStringLiteral("読込み"));
     BitBtn1->setDefault(true);
     BitBtn2 = new QPushButton(QStringLiteral("キャンセル"));
+    // Only the confirming button is ever the default: a button that held the
+    // focus when the dialog closed must not take Enter at the next showing.
+    BitBtn2->setAutoDefault(false);
+    Button1->setAutoDefault(false);
 
     StatusBar1 = new QStatusBar;
     StatusBar1->setSizeGripEnabled(false);
@@ -189,6 +195,11 @@ TFrmSDFdata::TFrmSDFdata(SDFdata& sdf, QWidget* parent) : QDialog(parent), sdf_(
         Paste1->setEnabled(m && m->hasText());
     });
     StringGrid1->installEventFilter(this);
+
+    // No label or field is cut: the designed size grows to what the
+    // controls need with the font at hand.
+    const QSize need = minimumSizeHint();
+    setFixedSize(std::max(462, need.width()), std::max(552, need.height()));
 
     Initial();
 }
@@ -314,6 +325,21 @@ void TFrmSDFdata::DisplayHeader() {
         StringGrid1->SetCell(4, i + 1, Q(FormatGeneral(sdf_.B[i], 7)));
     }
     EditFileName->setText(Q(sdf_.EditFileName));
+    shown_ = ShownNow();
+}
+
+TFrmSDFdata::TShownHeader TFrmSDFdata::ShownNow() const {
+    TShownHeader h;
+    h.Comment = Memo1->toPlainText();
+    h.StartTime = EdtStartTime->text();
+    h.Iteration = EditIteration->text();
+    h.BurstUnit = ComboBoxBITUnit->currentIndex();
+    h.DT = sdf_.DT;
+    h.SampInterUnit = sdf_.SampInterUnit;
+    for (int r = 1; r < StringGrid1->rowCount(); ++r)
+        for (int c = 1; c < 5; ++c)
+            h.Cells << StringGrid1->Cells(c, r);
+    return h;
 }
 
 void TFrmSDFdata::showEvent(QShowEvent* e) {
@@ -332,7 +358,10 @@ void TFrmSDFdata::FormShow() {
     sdf_.isChanged = false;
     sdf_.isSUnitChanged = false;
     EditFileName->setCursorPosition(EditFileName->text().size());
+    // The caret starts in the file name, where Enter confirms the dialog.
+    EditFileName->setFocus(Qt::OtherFocusReason);
     BitBtn1->setEnabled(true);
+    BitBtn1->setDefault(true);
     BitBtn1->setText(sdf_.acMode == mdLoad ? QStringLiteral("読込み") : QStringLiteral("保存"));
     SetStatus(QString());
 }
@@ -363,6 +392,8 @@ void TFrmSDFdata::BitBtn1Click() {
             SetStatus(QStringLiteral("ただ今データの読み込み中...."));
             QApplication::processEvents();
             sdf_.SDFfile = sdf_.EditFileName;
+            // Keys pressed and cells opened without a change leave the header as read.
+            if (sdf_.isChanged && ShownNow() == shown_) sdf_.isChanged = false;
             const bool ok = LoadData();
             if (ok && sdf_.isChanged) {
                 if (sdf_.isFileKind == flkdSDF) {
@@ -421,7 +452,7 @@ bool TFrmSDFdata::SaveHeaderAs() {
     // The name decides the kind written; callers pick their block writer from SavedKind.
     const bool written = sdfName ? sdf_.SaveSDFHeader(name) : sdf_.SaveTSDHeader(name);
     if (!written) {
-        sdf_.Prompt().MessageDlg("ファイルに書き込めませんでした。\n" + name, MsgType::Error, Buttons::Ok);
+        sdf_.Prompt().MessageDlg(sdf_.HeaderWriteFailure(name), MsgType::Error, Buttons::Ok);
         return false;
     }
     sdf_.SavedKind = sdfName ? flkdSDF : flkdTSD;
@@ -440,7 +471,7 @@ void TFrmSDFdata::GetHeaderFromForm() {
     const int burstUnit = ComboBoxBITUnit->currentIndex();
     const int iteration = StrToInt(S(EditIteration->text()));
     if (iteration < 0 || iteration > 32767)
-        throw RangeError("'" + S(EditIteration->text()) + "' is not a valid repeat count");
+        throw RangeError("'" + S(EditIteration->text()) + "' はリピート回数として正しくありません。");
 
     const int channels = sdf_.Nch + sdf_.Nch2;
     std::vector<float> a(static_cast<std::size_t>(std::max(channels, 0))), b(a.size());

@@ -104,6 +104,19 @@ class TFrmSDFdata : public QDialog, public core::HeaderDialog {
     QLineEdit* OpenCellEditor() const;
     bool RunFileDialog(TFileDialog& dialog, bool save);
 
+    // What DisplayHeader showed, to tell a header the user only looked at
+    // (keys pressed, cells opened and closed) from one that was corrected.
+    struct TShownHeader {
+        QString Comment, StartTime, Iteration;
+        int BurstUnit = 0;
+        int32_t DT = 0;
+        uint8_t SampInterUnit = 0;
+        QStringList Cells;
+        bool operator==(const TShownHeader&) const = default;
+    };
+    TShownHeader ShownNow() const;
+    TShownHeader shown_;
+
     core::SDFdata& sdf_;
     int stringGridHeight_ = 0;
     bool displaying_ = false; // DisplayHeader is filling the controls

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace importers {
 
@@ -64,7 +65,7 @@ void BurstWriter::PadCurrentBurst() {
 
 void BurstWriter::RewriteHeader(ImportOutcome& out) {
     if (!sdf_.SaveSDFHeader(sdf_.SaveFileName))
-        throw core::FileError("ヘッダーを書き直せません: " + sdf_.SaveFileName);
+        throw core::FileError(sdf_.HeaderWriteFailure(sdf_.SaveFileName));
     out.headerRewritten = true;
 }
 
@@ -88,6 +89,14 @@ void BurstWriter::Finish(EndRule rule, ImportOutcome& out) {
 
 void BurstWriter::Abandon(ImportOutcome& out) noexcept {
     out.burstsWritten = written_;
+    if (written_ == 0) {
+        // Nothing but a header: no file is left that looks like a result.
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::u8path(sdf_.SaveFileName), ec);
+        out.removedEmptyFile = !ec;
+        progress_.Hide();
+        return;
+    }
     try {
         if (written_ < sdf_.Iteration) {
             sdf_.Iteration = static_cast<int16_t>(written_);

@@ -44,6 +44,7 @@ struct ImportOutcome {
     bool sourceEnded = false; // the source ended before Iteration bursts
     bool cancelled = false;   // the user cancelled
     bool headerRewritten = false;
+    bool removedEmptyFile = false; // failed before the first burst: the file went
 };
 
 // Fills DataInt sample by sample and writes each complete burst to the SDF
@@ -80,7 +81,7 @@ class BurstWriter {
     void Finish(EndRule rule, ImportOutcome& out);
     // Ends a conversion that failed: the complete bursts stay, Iteration
     // becomes their number and the header is rewritten, so the file that is
-    // left is consistent. Never throws.
+    // left is consistent; a file without a burst is removed. Never throws.
     void Abandon(ImportOutcome& out) noexcept;
 
   private:

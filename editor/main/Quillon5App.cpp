@@ -24,6 +24,7 @@
 #include "WholeSeries.h"
 
 #include <QInputDialog>
+#include <QStatusBar>
 
 using quillon::TAboutBox;
 using quillon::TForm1;
@@ -47,6 +48,7 @@ Quillon5App::Quillon5App(AppServices services)
     CreationOrder.push_back("TFrmLocation");
     FrmKyowaS = std::make_unique<TFrmKyowaS>(FrmSDFdata, Prompter(), Form1.get());
     FrmKyowaS->SetDeclinationSource([this] { return FrmLocation->Decli; });
+    FrmKyowaS->ShowStatus = [this](const QString& text) { Form1->statusBar()->showMessage(text); };
     CreationOrder.push_back("TFrmKyowaS");
     FrmAlec = std::make_unique<TFrmAlec>(FrmSDFdata, Prompter(), Form1.get());
     FrmAlec->SetDeclinationSource([this] { return FrmLocation->Decli; });

@@ -26,6 +26,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -115,6 +116,23 @@ void TForm1::BuildMenus() {
 void TForm1::UpdateMenus() {
     for (auto& [id, a] : actions_)
         a->setEnabled(app_.Commands.Enabled(id));
+    // A submenu whose entries are all disabled is disabled itself rather
+    // than opening an empty-looking list; the deepest ones are decided first.
+    std::vector<std::pair<long, QMenu*>> submenus;
+    for (auto& [key, m] : menus_) {
+        const long depth = std::count(key.begin(), key.end(), '\n');
+        if (key.ends_with(quillon::kMenuRDI))
+            m->menuAction()->setEnabled(false);
+        else if (depth > 0)
+            submenus.emplace_back(depth, m);
+    }
+    std::stable_sort(submenus.begin(), submenus.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& [depth, m] : submenus) {
+        const QList<QAction*> entries = m->actions();
+        m->menuAction()->setEnabled(std::any_of(
+            entries.begin(), entries.end(), [](QAction* a) { return !a->isSeparator() && a->isEnabled(); }));
+    }
 }
 
 QAction* TForm1::Action(const std::string& id) const {
@@ -144,18 +162,22 @@ bool TForm1::RunFileDialog(const quillon::TDialogState& d, std::vector<std::stri
 
 void TForm1::LoadSettings(const std::string& FL) {
     quillon::TEditorSettings s;
-    s.Left = pos().x();
-    s.Top = pos().y();
+    // Saved and restored as the same rectangle (the window without its
+    // frame), so a start and close leave the window where it was.
+    s.Left = geometry().x();
+    s.Top = geometry().y();
     s.SourcePath = Dialogs.InitialDir;
     s.SourceFile = Dialogs.FileName;
     quillon::TDesktop desktop;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        desktop.Left = screen->virtualGeometry().left();
-        desktop.Top = screen->virtualGeometry().top();
+        // The saved place is the window's without its frame: the frame too
+        // stays on the desktop.
+        desktop.Left = screen->virtualGeometry().left() + geometry().x() - frameGeometry().x();
+        desktop.Top = screen->virtualGeometry().top() + geometry().y() - frameGeometry().y();
     }
     if (!core::FileExists(FL)) return;
     quillon::LoadSettings(FL, s, desktop);
-    move(s.Left, s.Top);
+    setGeometry(s.Left, s.Top, width(), height());
     Dialogs.InitialDir = s.SourcePath;
     Dialogs.FileName = s.SourceFile;
     app_.FrmLocation->SiteID = s.SiteID;
@@ -163,10 +185,10 @@ void TForm1::LoadSettings(const std::string& FL) {
 
 void TForm1::SaveSettings(const std::string& FL) {
     quillon::TEditorSettings s;
-    s.Left = pos().x();
-    s.Top = pos().y();
-    s.Width = frameGeometry().width();
-    s.Height = frameGeometry().height();
+    s.Left = geometry().x();
+    s.Top = geometry().y();
+    s.Width = width();
+    s.Height = height();
     s.SourcePath = Dialogs.InitialDir;
     s.SourceFile = Dialogs.FileName;
     s.SiteID = app_.FrmLocation->SiteID;

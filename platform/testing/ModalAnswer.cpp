@@ -4,17 +4,23 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-void WhenModalShown(std::function<void(QWidget*)> answer) {
+#include <utility>
+
+void WhenShown(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> answer) {
     auto* timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    QObject::connect(timer, &QTimer::timeout, [timer, match, answer] {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible()) return;
+        if (!w || !w->isVisible() || !match(w)) return;
         timer->stop();
         timer->deleteLater();
         answer(w);
     });
     timer->start();
+}
+
+void WhenModalShown(std::function<void(QWidget*)> answer) {
+    WhenShown([](QWidget*) { return true; }, std::move(answer));
 }
 
 void CloseWhenShown(QWidget* expected) {

@@ -1,12 +1,15 @@
 // The platform's services: the message boxes' button sets and answers, help
 // without pages, and the folders every program is given.
 #include "AppServices.h"
+#include "AppStartup.h"
 #include "HelpViewer.h"
 #include "ModalAnswer.h"
 #include "QtPrompter.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,6 +37,29 @@ TEST(QtPrompter, YesCancelRetryOffersTheThreeButtonsAndReportsTheOnePressed) {
                   c.result);
         EXPECT_EQ(shown, QStringList{QStringLiteral("終了音に設定しますか。")});
     }
+}
+
+// The programs' message boxes and file dialogs speak Japanese whatever the
+// locale the tests run under.
+TEST(JapaneseQtTexts, StandardButtonsOfAMessageBoxAreJapanese) {
+    QTranslator* texts = InstallJapaneseQtTexts(*qApp);
+    ASSERT_NE(texts, nullptr) << "Qt's Japanese translations (qtbase_ja) are not installed";
+    QtPrompter prompter;
+    QString yes, cancel;
+    WhenModalShown([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        box->grab().save(QString::fromStdString(
+            (std::filesystem::temp_directory_path() / "suite-japanese-message-box.png").string()));
+        yes = box->button(QMessageBox::Yes)->text();
+        cancel = box->button(QMessageBox::Cancel)->text();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    prompter.MessageDlg("上書きしてよろしいですか。", core::MsgType::Warning, core::Buttons::YesCancelRetry);
+    QCoreApplication::removeTranslator(texts);
+    delete texts;
+    EXPECT_TRUE(yes.startsWith(QStringLiteral("はい"))) << yes.toStdString();
+    EXPECT_TRUE(cancel.startsWith(QStringLiteral("キャンセル"))) << cancel.toStdString();
 }
 
 TEST(HtmlHelpViewer, WithoutPagesTheUserIsToldWhereTheyWereLookedFor) {

@@ -66,6 +66,16 @@ std::string TimeAxisTitle(int pos, bool siUnits) {
     return "Time (" + TimeUnitText(pos, siUnits) + ")";
 }
 
+std::string DisplayUnitText(int pos, bool siUnits) {
+    const core::TTimeUnit& u = core::TimeUnitAt(pos);
+    return siUnits && pos <= 5 ? u.SIUnit : u.item;
+}
+
+std::string RetitledTimeAxis(const std::string& title, const std::string& unitText) {
+    if (title.empty() || title == "Date" || title.rfind("Time", 0) == 0) return "Time (" + unitText + ")";
+    return title;
+}
+
 const std::array<const char*, 13> TimeFormats = {
     "m/d",        "yy/mm", "m\"月\"", "yy",    "hh:nn", "yyyy/mm/dd", "yyyy/mm/dd hh:nn:ss",
     "yyyy\"年\"", "mmm",   "mmm yy",  "mm/dd", "d mmm", "hh:nn:ss"};

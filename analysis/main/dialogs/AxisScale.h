@@ -38,6 +38,15 @@ std::string TimeUnitText(int pos, bool siUnits);
 // "Time (" + unit text + ")".
 std::string TimeAxisTitle(int pos, bool siUnits);
 
+// Text of display unit pos (any row of the time-unit table) as the time
+// axis names it: the SI symbol where the SI choice offers one (rows 0..5),
+// else the unit name.
+std::string DisplayUnitText(int pos, bool siUnits);
+// The time-axis title for numbers in unitText: a title that names a time
+// ("Time ...", "Date" or empty) becomes "Time (" + unitText + ")"; a title
+// of the user's own stays.
+std::string RetitledTimeAxis(const std::string& title, const std::string& unitText);
+
 // The clock-time label formats of the time axis, in the order of the choice.
 extern const std::array<const char*, 13> TimeFormats;
 

@@ -33,6 +33,41 @@ Qt::Alignment ToQt(LegendAlign a) {
     return Qt::AlignTop | Qt::AlignHCenter;
 }
 
+// Takes the legend out of whatever layout holds it (the plot's inset
+// layout or the row beside the plot) and drops the row it leaves empty.
+void TakeLegend(QCustomPlot* chart, QCPLegend* l) {
+    if (QCPLayout* holder = l->layout()) {
+        holder->take(l);
+        if (auto* row = dynamic_cast<QCPLayoutGrid*>(holder); row && row != chart->plotLayout()) {
+            // The three-cell row made for the legend goes with it.
+            if (QCPLayout* outer = row->layout()) {
+                outer->remove(row);
+                outer->simplify();
+            }
+        }
+    }
+}
+
+// Puts the legend centred in a row of its own above or below the plot,
+// which shrinks by the row's height: the legend never covers a curve.
+void PlaceBesidePlot(QCustomPlot* chart, QCPLegend* l, bool above) {
+    QCPLayoutGrid* grid = chart->plotLayout();
+    QCPAxisRect* plot = chart->axisRect();
+    int row = 0, col = 0;
+    for (int i = 0; i < grid->elementCount(); ++i)
+        if (grid->elementAt(i) == plot) grid->indexToRowCol(i, row, col);
+    const int at = above ? row : row + 1;
+    grid->insertRow(at);
+    auto* band = new QCPLayoutGrid;
+    grid->addElement(at, col, band);
+    // Empty cells left and right take the spare width, so the legend is centred.
+    band->expandTo(1, 3);
+    band->addElement(0, 1, l);
+    band->setColumnStretchFactors({1, 0.001, 1});
+    band->setMargins(QMargins(0, above ? 0 : 4, 0, above ? 4 : 0));
+    grid->setRowStretchFactor(at, 0.001);
+}
+
 } // namespace
 
 LegendState GetLegendState(QCustomPlot* chart) {
@@ -58,7 +93,18 @@ void SetLegendState(QCustomPlot* chart, const LegendState& s) {
     l->setProperty(kRows, s.Rows);
     l->setProperty(kColumns, s.Columns);
 
-    if (QCPLayoutInset* inset = chart->axisRect() ? chart->axisRect()->insetLayout() : nullptr) {
+    QCPLayoutInset* inset = chart->axisRect() ? chart->axisRect()->insetLayout() : nullptr;
+    const bool beside =
+        !s.CustomPosition && (s.Alignment == LegendAlign::Top || s.Alignment == LegendAlign::Bottom);
+    if (inset && (beside || l->layout() != inset)) {
+        // Top and bottom legends sit outside the plot; the others inside it.
+        TakeLegend(chart, l);
+        if (beside)
+            PlaceBesidePlot(chart, l, s.Alignment == LegendAlign::Top);
+        else
+            inset->addElement(l, ToQt(s.Alignment));
+    }
+    if (inset && !beside) {
         for (int i = 0; i < inset->elementCount(); ++i) {
             if (inset->elementAt(i) != l) continue;
             if (s.CustomPosition) {

@@ -6,7 +6,8 @@ namespace chartdlg {
 
 namespace {
 constexpr const char* kAutomatic = "chartAutomatic";
-}
+constexpr const char* kZoomed = "chartZoomed";
+} // namespace
 
 FontBinding AxisTitleFont(QCPAxis* axis) {
     return {[axis] {
@@ -87,6 +88,16 @@ bool AxisAutomatic(const QCPAxis* axis) {
 
 void SetAxisAutomatic(QCPAxis* axis, bool automatic) {
     axis->setProperty(kAutomatic, automatic);
+    axis->setProperty(kZoomed, false);
+}
+
+void SetAxisZoomed(QCPAxis* axis) {
+    axis->setProperty(kAutomatic, false);
+    axis->setProperty(kZoomed, true);
+}
+
+bool AxisZoomed(const QCPAxis* axis) {
+    return axis->property(kZoomed).toBool();
 }
 
 } // namespace chartdlg

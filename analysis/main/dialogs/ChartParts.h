@@ -53,6 +53,12 @@ QCPTextElement* ChartTitle(QCustomPlot* chart);
 
 // Whether the axis takes its range from the data (true until set).
 bool AxisAutomatic(const QCPAxis* axis);
+// Sets the range mode by the user's choice (axis dialog, time-axis window):
+// the axis is no longer zoomed.
 void SetAxisAutomatic(QCPAxis* axis, bool automatic);
+// A range set by zooming or dragging the chart: manual until the data
+// change, while a range chosen in the axis dialog stays for every file.
+void SetAxisZoomed(QCPAxis* axis);
+bool AxisZoomed(const QCPAxis* axis);
 
 } // namespace chartdlg

@@ -200,7 +200,12 @@ TFrmAxisSet::TFrmAxisSet(QCustomPlot* mainChart, core::SDFdata& sdf, bool& isDat
         if (!loading_) AxisProperty[PresentAxis].minorTickCount = v;
     });
     connect(CheckSIUnit, &QCheckBox::toggled, this, [this] {
-        if (!loading_) FillTimeUnits();
+        if (loading_) return;
+        FillTimeUnits();
+        // The unit texts changed: the title names the unit as now offered.
+        if (active_ && IsTimeAxis() && ComboType->currentIndex() == 0 && ComboTimeUnit->currentIndex() >= 0)
+            SetTitleEdit(QString::fromStdString(chartdlg::RetitledTimeAxis(
+                EditTitle->text().toStdString(), ComboTimeUnit->currentText().toStdString())));
     });
     connect(ComboTimeUnit, &QComboBox::currentIndexChanged, this, [this] {
         if (loading_ || ComboTimeUnit->currentIndex() < 0) return;
@@ -299,6 +304,13 @@ void TFrmAxisSet::FillTimeUnits() {
 
 void TFrmAxisSet::OptimizeTimeScale() {
     if (!FrmSDFdata) return;
+    if (isDateTime && *isDateTime) {
+        // Clock-time axes place samples in days from the start: the unit
+        // stays days whatever the burst length.
+        FrmSDFdata->DisplayUnit = ItemDay;
+        FrmSDFdata->ComboBoxSITUnitChange();
+        return;
+    }
     const int pos = chartdlg::OptimizeTimeScale(*FrmSDFdata, SIUnits());
     const QString title = QString::fromStdString(chartdlg::TimeAxisTitle(pos, SIUnits()));
     loading_ = true;
@@ -306,6 +318,19 @@ void TFrmAxisSet::OptimizeTimeScale() {
     EditTitle->setText(title);
     loading_ = false;
     if (QCustomPlot* c = Charts[chTimeSeries]) c->xAxis->setLabel(title);
+}
+
+void TFrmAxisSet::TitleTimeAxis() {
+    QCustomPlot* c = Charts[chTimeSeries];
+    if (!FrmSDFdata || !c || (isDateTime && *isDateTime)) return;
+    const int pos = std::clamp(FrmSDFdata->DisplayUnit, 0, 8);
+    const bool wasLoading = loading_;
+    loading_ = true;
+    if (pos < ComboTimeUnit->count()) ComboTimeUnit->setCurrentIndex(pos);
+    loading_ = wasLoading;
+    const std::string title = chartdlg::RetitledTimeAxis(c->xAxis->label().toStdString(),
+                                                         chartdlg::DisplayUnitText(pos, SIUnits()));
+    c->xAxis->setLabel(QString::fromStdString(title));
 }
 
 void TFrmAxisSet::LoadRecords() {
@@ -480,6 +505,14 @@ int TFrmAxisSet::Execute(int axis) {
         loading_ = false;
         PresentAxis = axis;
     }
+    // The unit choice shows the unit the chart is drawn in.
+    if (FrmSDFdata && idChart == chTimeSeries) {
+        loading_ = true;
+        const int pos = FrmSDFdata->DisplayUnit;
+        if (pos >= 0 && pos < ComboTimeUnit->count()) ComboTimeUnit->setCurrentIndex(pos);
+        loading_ = false;
+        StoreSettings();
+    }
     LoadRecords();
     active_ = true;
     ShowAxis();
@@ -528,6 +561,10 @@ void TFrmAxisSet::ButtonOKClick() {
                     FrmSDFdata->DisplayUnit = TimeUnitPosition();
                     FrmSDFdata->ComboBoxSITUnitChange();
                 }
+                // The title names the unit the numbers are now in.
+                if (TimeUnitPosition() >= 0)
+                    a->setLabel(QString::fromStdString(
+                        chartdlg::RetitledTimeAxis(a->label().toStdString(), TimeUnitText().toStdString())));
                 if (isDateTime) *isDateTime = false;
                 t->DateTime = false;
             }

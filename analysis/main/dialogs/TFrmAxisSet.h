@@ -77,6 +77,10 @@ class TFrmAxisSet : public QDialog {
     // Picks the display time unit of the main chart from the burst length,
     // shows it in the unit choice and titles the main chart's time axis.
     void OptimizeTimeScale();
+    // Names the display unit of the time series (the unit the main chart's
+    // time numbers are in) in the time-axis title and the unit choice; a
+    // clock-time axis and a title of the user's own are left alone.
+    void TitleTimeAxis();
 
     // Settings other windows read.
     bool SIUnits() const;

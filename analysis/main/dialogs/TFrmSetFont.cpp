@@ -151,12 +151,19 @@ void TFrmSetFont::ShowFont() {
     showing_ = true;
     sample_ = Font;
     const QString family = Font.font.family();
-    for (int i = 0; i < ListFont->count(); ++i) {
-        if (ListFont->item(i)->text().contains(family)) {
-            ListFont->setCurrentRow(i);
-            break;
+    auto select = [this](const QString& name, bool exact) {
+        for (int i = 0; i < ListFont->count(); ++i) {
+            const QString entry = ListFont->item(i)->text();
+            if (exact ? entry == name : entry.contains(name)) {
+                ListFont->setCurrentRow(i);
+                return true;
+            }
         }
-    }
+        return false;
+    };
+    // A family that is not installed shows as the face that stands in for
+    // it (the metric-compatible substitute that fontconfig chooses).
+    if (!select(family, true) && !select(family, false)) select(QFontInfo(Font.font).family(), true);
     if (ListFont->currentItem()) EditName->setText(ListFont->currentItem()->text());
     const int size =
         Font.font.pointSize() > 0 ? Font.font.pointSize() : qRound(QFontInfo(Font.font).pointSizeF());
@@ -192,15 +199,20 @@ void TFrmSetFont::RebuildSample() {
     pal.setColor(QPalette::WindowText, sample_.color);
     LabelSample->setPalette(pal);
     Font = sample_;
+    edited_ = true;
     if (target_) target_.set(Font);
 }
 
 int TFrmSetFont::Execute(const chartdlg::FontBinding& target) {
     target_ = target;
     if (target_) Font = target_.get();
+    handed_ = Font;
+    edited_ = false;
     ShowFont();
     const int result = exec() == QDialog::Accepted ? core::mrOk : core::mrCancel;
-    if (result == core::mrOk) Font = sample_;
+    // OK without a change gives back the font as handed (its family too,
+    // when it was shown by its substitute).
+    if (result == core::mrOk) Font = edited_ ? sample_ : handed_;
     target_ = {};
     return result;
 }

@@ -46,6 +46,8 @@ class TFrmSetFont : public QDialog {
     void EditNameEdited(const QString& text);
 
     chartdlg::TextStyle sample_;
+    chartdlg::TextStyle handed_; // the font as the caller handed it
+    bool edited_ = false;        // the user changed something since it was shown
     chartdlg::FontBinding target_;
     bool showing_ = false;
 };

@@ -119,6 +119,9 @@ struct Shown {
         f->ToolButton("ToolButtonSetting")->setChecked(false);
         f->resize(900, 600);
         f->show();
+        // The file opens once the window is up.
+        for (int i = 0; i < 250 && !f->isDataLoaded; ++i)
+            QTest::qWait(20);
         f->Chart1->replot();
     }
     ~Shown() { f->close(); }
@@ -486,11 +489,14 @@ TEST(Commands, FileDependentCommandsFollowTheFile) {
                            f.ToolButton("ItemSet"), f.MenuGraph->menuAction(), f.MenuData->menuAction(),
                            f.MenuAnalysis->menuAction(), f.MenuTool->menuAction()})
             EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        for (QAction* a : {f.Command("SpectrumCmd"), f.ToolButton("SpectrumCmd"), f.Command("CorrelationCmd"),
+                           f.Command("ShowProfileCmd")})
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
         EXPECT_TRUE(f.Enabling().MonthlyAna);
         EXPECT_FALSE(f.Enabling().ContAna);
         // Commands whose windows are not part of the program yet stay off.
-        for (QAction* a : {f.Command("MonthlyAnaCmd"), f.Command("SpectrumCmd"), f.Command("EditDataCmd"),
-                           f.Command("VectorDisplay"), f.PopupItem("PopupEditData")})
+        for (QAction* a : {f.Command("MonthlyAnaCmd"), f.Command("EditDataCmd"), f.Command("VectorDisplay"),
+                           f.PopupItem("PopupEditData")})
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 
         f.Command("CloseFileCmd")->trigger();

@@ -400,6 +400,9 @@ TEST(SampleFile, OpensFromTheCommandLineAndDrawsBurstZeroWithTitledAxes) {
     ASSERT_TRUE(fs::exists(sample));
     Window w({sample}, true); // the header dialog confirms itself after a second
     TForm1& f = w.f;
+    // The file opens once the window is up.
+    for (int i = 0; i < 250 && !f.isDataLoaded; ++i)
+        QTest::qWait(20);
     ASSERT_TRUE(f.isDataLoaded);
     EXPECT_EQ(f.iRec_prev, 0);
     ASSERT_GE(f.Chart1->graphCount(), 1);

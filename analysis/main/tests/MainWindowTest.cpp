@@ -270,6 +270,9 @@ TEST(MainWindow, CommandLineArgumentsAreJoinedIntoOnePath) {
     app.Form1->ToolButton("ToolButtonSetting")->setChecked(false); // no item and axis dialogs on load
     TForm1& f = *app.Form1;
     f.show();
+    // The file opens once the window is up.
+    for (int i = 0; i < 250 && !f.isDataLoaded; ++i)
+        QTest::qWait(20);
     EXPECT_EQ(f.InputFile, file);
     EXPECT_TRUE(f.isDataLoaded);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("時系列解析 Velmora 9 - a b.sdf"));
@@ -327,6 +330,9 @@ TEST(MainWindow, RestoreFileDataReloadsTheShownFileWithoutTouchingTheChart) {
     app.Form1->ToolButton("ToolButtonSetting")->setChecked(false); // no item and axis dialogs on load
     TForm1& f = *app.Form1;
     f.show();
+    for (int i = 0; i < 250 && !f.isDataLoaded; ++i)
+        QTest::qWait(20);
+    ASSERT_TRUE(f.isDataLoaded);
     app.FrmSDFdata.Nch = 0; // another window used the shared object
     app.FrmSDFdata.DataInt.clear();
     ASSERT_TRUE(f.RestoreFileData(file));

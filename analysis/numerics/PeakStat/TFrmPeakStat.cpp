@@ -132,8 +132,8 @@ bool TFrmPeakStat::ReadControls(numerics::TWaveProcessing& method) {
     } else if (m.SetZeroLevel) {
         // With the mean as level the hidden text does not matter.
         if (Prompter)
-            Prompter->MessageDlg("基準値：'" + text + "' is not a valid floating point value",
-                                 core::MsgType::Error, core::Buttons::Ok);
+            Prompter->MessageDlg("基準値：'" + text + "' は数値ではありません。", core::MsgType::Error,
+                                 core::Buttons::Ok);
         EditZeroLevel->setFocus();
         EditZeroLevel->selectAll();
         return false;

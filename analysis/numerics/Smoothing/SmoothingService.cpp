@@ -4,6 +4,7 @@
 #include "Errors.h"
 #include "MethodMenu.h"
 #include "SDFdata.h"
+#include "SplineFilterJobs.h"
 #include "TimeUnits.h"
 
 #include <algorithm>
@@ -79,6 +80,7 @@ bool SmoothingService::ReadNonGaussianSettings() {
         BV_NG = methods::ReadFloat(s.EditParmSN3);
         break;
     default:
+        NOISEV_NG = static_cast<uint8_t>(s.ComboBoxFuncSystemNoise); // refused by the smoother
         break;
     }
     if (TAU2_NG <= 0) {
@@ -91,9 +93,9 @@ bool SmoothingService::ReadNonGaussianSettings() {
         SIG2_NG = methods::ReadFloat(s.EditParmON[2]);
         break;
     case 1:
-        NOISEW_NG = 1;
-        SIG2_NG = methods::ReadFloat(s.EditParmON[2]);
-        BW_NG = methods::ReadFloat(s.EditParmON[3]);
+        NOISEW_NG = 1; // the dialog shows the Pearson scale and shape in fields 6 and 7
+        SIG2_NG = methods::ReadFloat(s.EditParmON[6]);
+        BW_NG = methods::ReadFloat(s.EditParmON[7]);
         break;
     case 2:
         NOISEW_NG = 2;
@@ -106,6 +108,7 @@ bool SmoothingService::ReadNonGaussianSettings() {
         delta2_NG = methods::ReadFloat(s.EditParmON[5]);
         break;
     default:
+        NOISEW_NG = static_cast<uint8_t>(s.ComboBoxFuncObservedNoise); // refused by the smoother
         break;
     }
     if (SIG2_NG <= 0 && NOISEW_NG != 2) {
@@ -124,7 +127,7 @@ bool SmoothingService::ReadSettings(int n) {
         if (!ReadRangeSettings()) return false;
         const long long K = methods::ReadInt(s.EditK_CalSect);
         Ndiv_Bayes = static_cast<int>(n / (2 * K + 1));
-        NumDiv_Bayes = methods::ReadInt(s.EditNumDiv);
+        if (!ReadNumDiv(*this, s.EditNumDiv, NumDiv_Bayes)) return false;
         Outlier_Bayes = methods::ReadFloat(s.EditOutlinerBayesSpline);
         Rep_Bayes = methods::ReadInt(s.EditRep_BS);
         return true;

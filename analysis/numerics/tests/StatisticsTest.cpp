@@ -357,7 +357,7 @@ TEST(PeakStatistics, LargestThirdAndTenthNeedEnoughPeaks) {
         SCOPED_TRACE(c.peaks);
         // Missing samples at both ends: the scan never looks at them.
         const auto d = Peaks(c.peaks, M);
-        const PeakStat s = PeakStatistics(d, 0, static_cast<int>(d.size()) - 1, 0.5);
+        const ThresholdPeaks s = PeakStatistics(d, 0, static_cast<int>(d.size()) - 1, 0.5);
         EXPECT_DOUBLE_EQ(s.Pmean, (c.peaks + 1) / 2.0);
         EXPECT_DOUBLE_EQ(s.Prms, std::sqrt((c.peaks + 1) * (2.0 * c.peaks + 1) / 6));
         EXPECT_EQ(s.Ps, c.ps ? MeanOfTop(c.peaks, c.peaks / 3) : M);
@@ -369,7 +369,7 @@ TEST(PeakStatistics, ExcursionsAndRangeLimits) {
     // Peak 9 at i1 is outside the scan; the excursion 5, 6 closes at 1; the
     // excursion 7, 8 is still open at i2 - 1 and is dropped.
     const std::vector<double> d{9, 0, 5, 6, 1, 7, 8, 9};
-    const PeakStat s = PeakStatistics(d, 0, 7, 2);
+    const ThresholdPeaks s = PeakStatistics(d, 0, 7, 2);
     EXPECT_EQ(s.Pmean, 6);
     EXPECT_EQ(s.Prms, 6);
 
@@ -378,7 +378,7 @@ TEST(PeakStatistics, ExcursionsAndRangeLimits) {
     // A missing sample inside the scan spoils everything.
     std::vector<double> withGap = d;
     withGap[3] = M;
-    const PeakStat g = PeakStatistics(withGap, 0, 7, 2);
+    const ThresholdPeaks g = PeakStatistics(withGap, 0, 7, 2);
     for (double v : {g.Pmean, g.Prms, g.Ps, g.P10})
         EXPECT_EQ(v, M);
     // Everything above the threshold, an empty range, or a single sample.

@@ -154,6 +154,30 @@ TEST_F(HeaderDialogTest, AutoModeConfirmsItselfAndTheNameDecidesTheKind) {
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+// Enter confirms the dialog at every showing, in save mode as in load
+// mode, whatever button held the focus when it last closed.
+TEST_F(HeaderDialogTest, EnterConfirmsAtEveryShowingInSaveMode) {
+    FillHeader(sdf);
+    for (int showing = 0; showing < 3; ++showing) {
+        SCOPED_TRACE(showing);
+        sdf.EditFileName = Path("save" + std::to_string(showing) + ".sdf");
+        WhenShown([&, showing] {
+            EXPECT_TRUE(dlg.BitBtn1->isDefault());
+            EXPECT_FALSE(dlg.BitBtn2->isDefault());
+            EXPECT_FALSE(dlg.Button1->isDefault());
+            EXPECT_EQ(dlg.focusWidget(), dlg.EditFileName);
+            if (showing == 0) {
+                // Confirmed by a click: the button keeps the focus as it is disabled.
+                QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+            } else {
+                QTest::keyClick(dlg.EditFileName, Qt::Key_Return);
+            }
+        });
+        EXPECT_EQ(sdf.SaveHeader(flkdSDF), mrOk);
+        EXPECT_TRUE(fs::exists(Path("save" + std::to_string(showing) + ".sdf")));
+    }
+}
+
 TEST_F(HeaderDialogTest, IntervalEditAndDisplayUnit) {
     FillHeader(sdf);
     sdf.acMode = mdLoad;

@@ -260,4 +260,26 @@ TEST(XlsReader, SheetsUsedRangeAndValuesOfAnOldWorkbook) {
     EXPECT_THROW(OpenWorkbook(std::string(WORKBOOK_FIXTURES) + "/missing.xls"), core::FileError);
 }
 
+// Damaged workbooks that make the .xls library read past its buffers or claim
+// sheets of hundreds of megabytes: each gives the suite's own error (or its
+// sheets), and this process goes on with the next one.
+TEST(XlsReader, DamagedWorkbooksEndInAnErrorNotACrash) {
+    const std::string dir = std::string(WORKBOOK_FIXTURES) + "/damaged/";
+    for (const char* name : {"overread-1.xls", "overread-2.xls", "overread-3.xls", "huge-claim-2.xls"}) {
+        SCOPED_TRACE(name);
+        try {
+            auto book = OpenWorkbook(dir + name);
+            for (int i = 0; i < static_cast<int>(book->SheetNames().size()); ++i) {
+                try {
+                    (void)book->ReadSheet(i);
+                } catch (const core::FormatError&) {
+                }
+            }
+        } catch (const core::FormatError&) {
+        }
+    }
+    // The good workbook still reads after them.
+    EXPECT_EQ(OpenWorkbook(std::string(WORKBOOK_FIXTURES) + "/three-sheets.xls")->SheetNames().size(), 3u);
+}
+
 } // namespace

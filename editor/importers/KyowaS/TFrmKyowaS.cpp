@@ -1,5 +1,6 @@
 #include "TFrmKyowaS.h"
 
+#include "FileReplace.h"
 #include "FormKit.h"
 #include "GuiGuard.h"
 
@@ -16,7 +17,7 @@ using coreui::Q;
 namespace {} // namespace
 
 TFrmKyowaS::TFrmKyowaS(core::SDFdata& sdf, core::Prompter& prompter, QWidget* parent)
-    : QDialog(parent), importer_(sdf, prompter), prompter_(prompter) {
+    : QDialog(parent), importer_(sdf, prompter), sdf_(sdf), prompter_(prompter) {
     setObjectName("FrmKyowaS");
     setWindowTitle(QStringLiteral("DL-2 協和商工（株）"));
 
@@ -31,6 +32,9 @@ TFrmKyowaS::TFrmKyowaS(core::SDFdata& sdf, core::Prompter& prompter, QWidget* pa
     EditUnit = coreui::AddGridEdit(grid, this, "EditUnit", QStringLiteral("ﾃﾞｰﾀ単位："), true);
     EditNS = coreui::AddGridEdit(grid, this, "EditNS", QStringLiteral("ｻﾝﾌﾟﾘﾝｸﾞ個数："), true);
     EditBInt = coreui::AddGridEdit(grid, this, "EditBInt", QStringLiteral("ﾊﾞｰｽﾄ時間間隔(min)："), true);
+    // The dates are shown whole.
+    for (QLineEdit* e : {EdtStartTime, EdtFinalTime})
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("2019/12/31 23:59:59")) + 16);
 
     CheckBoxTransVel = new QCheckBox(QStringLiteral("流速成分の磁針偏角補正"), this);
     CheckBoxTransVel->setObjectName("CheckBoxTransVel");
@@ -85,6 +89,15 @@ void TFrmKyowaS::BitBtnOKClick() {
     hide();
     outcome_ = {};
     GuardedCall(prompter_, [&] { outcome_ = importer_.Next(); });
+    // The conversion shows no message of its own: its end is told here.
+    if (outcome_.confirmed && ShowStatus) {
+        const QString file = Q(core::ExtractFileName(sdf_.SaveFileName));
+        ShowStatus(QStringLiteral("%1：%2 バースト書き込み（%3）")
+                       .arg(outcome_.cancelled ? QStringLiteral("変換を中止しました")
+                                               : QStringLiteral("変換を終了しました"))
+                       .arg(outcome_.burstsWritten)
+                       .arg(file));
+    }
 }
 
 void TFrmKyowaS::BitBtnCancelClick() {

@@ -29,6 +29,8 @@ class TFrmKyowaS : public QDialog {
     const std::string& FLSource() const { return importer_.FLSource(); }
     // What the last "次へ" did.
     const importers::ImportOutcome& LastOutcome() const { return outcome_; }
+    // Where the end of a conversion is told (the main window's status line).
+    std::function<void(const QString& text)> ShowStatus;
 
     QLineEdit* EditSite;
     QLineEdit* EditStation;
@@ -50,6 +52,7 @@ class TFrmKyowaS : public QDialog {
 
   private:
     kyowas::KyowaSImporter importer_;
+    core::SDFdata& sdf_;
     core::Prompter& prompter_;
     importers::ImportOutcome outcome_;
 };

@@ -289,7 +289,7 @@ void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome
         if (w.Burst() > INT16_MAX) throw core::RangeError("バースト数がSDFファイルの上限を超えました。");
         sdf_.Iteration = static_cast<int16_t>(w.Burst());
         if (!sdf_.SaveSDFHeader(sdf_.SaveFileName))
-            throw core::FileError("ヘッダーを書き直せません: " + sdf_.SaveFileName);
+            throw core::FileError(sdf_.HeaderWriteFailure(sdf_.SaveFileName));
     }
 }
 

@@ -205,9 +205,8 @@ TEST_F(ImportProtocolTest, ValueOutsideSixteenBitsIsAnError) {
     ListImporter imp(sdf, prompter, progress, source);
     imp.samples = {1, 20000}; // raw 40000
     EXPECT_THROW(imp.Next(), core::RangeError);
-    int16_t it = -1;
-    ReadBack(it);
-    EXPECT_EQ(it, 0);
+    // Failed before its first burst: no header-only file is left behind.
+    EXPECT_FALSE(fs::exists(output));
 }
 
 } // namespace

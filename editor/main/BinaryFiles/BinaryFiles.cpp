@@ -85,7 +85,7 @@ void EndShortOutput(core::SDFdata& sdf, int written) {
         return;
     }
     sdf.Iteration = static_cast<int16_t>(written);
-    if (!sdf.SaveSDFHeader(out)) Message(sdf, "ファイルに書き込めませんでした。\n" + out);
+    if (!sdf.SaveSDFHeader(out)) Message(sdf, sdf.HeaderWriteFailure(out));
 }
 
 // The bursts of the SDF or TSD source sdf.SDFfile to the output the header
@@ -469,7 +469,7 @@ bool ConvertSDFToTSD(const std::string& source, const std::string& output, core:
     core::TempFileBeside temp(output);
     if (!sdf.SaveTSDHeader(temp.Path())) {
         progress.Hide();
-        Message(sdf, "ファイルに書き込めませんでした。\n" + output);
+        Message(sdf, sdf.HeaderWriteFailure(output));
         return false;
     }
     sdf.SDFfile = source;

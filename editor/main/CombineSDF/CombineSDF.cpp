@@ -208,7 +208,8 @@ TWriteResult TCombineSDF::WriteCombinedFile(const std::string& OutputFL, const s
     try {
         temp = std::make_unique<core::TempFileBeside>(OutputFL);
         if (!(sdf ? o.SaveSDFHeader(temp->Path()) : o.SaveTSDHeader(temp->Path())))
-            return fail("ファイルの書き込みでエラーが発生しました。\n" + OutputFL);
+            return fail("ファイルの書き込みでエラーが発生しました。\n" + OutputFL + "\n" +
+                        o.HeaderWriteError());
         o.ReserveMemArea();
         o.SaveFileName = temp->Path();
 
@@ -275,7 +276,8 @@ TWriteResult TCombineSDF::WriteCombinedFile(const std::string& OutputFL, const s
                 return TWriteResult::Cancelled;
             }
             if (!(sdf ? o.WriteSDFData(D) : o.WriteTSDData(D)))
-                return fail("ファイルの書き込みでエラーが発生しました。\n" + OutputFL);
+                return fail("ファイルの書き込みでエラーが発生しました。\n" + OutputFL + "\n" +
+                            o.HeaderWriteError());
         }
         temp->Commit();
     } catch (const core::Error& e) {

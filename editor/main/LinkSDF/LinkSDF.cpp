@@ -520,7 +520,8 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
     try {
         temp = std::make_unique<core::TempFileBeside>(OutputFL);
         if (!(sdf ? o.SaveSDFHeader(temp->Path()) : o.SaveTSDHeader(temp->Path())))
-            return fail("ファイルの書き込みでエラーが発生しました。\n" + OutputFL);
+            return fail("ファイルの書き込みでエラーが発生しました。\n" + OutputFL + "\n" +
+                        o.HeaderWriteError());
     } catch (const core::Error& e) {
         return fail(std::string("ファイルの書き込みでエラーが発生しました。\n") + e.what());
     }

@@ -19,17 +19,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <set>
@@ -135,6 +140,9 @@ TEST_F(EditorWindows, Dl2CommandShowsTheKyowaFormAndConvertsWithTheSiteDeclinati
     app.FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
     QTest::mouseClick(app.FrmKyowaS->BitBtnOK, Qt::LeftButton);
     EXPECT_FALSE(app.FrmKyowaS->isVisible());
+    // The end is told in the status line.
+    EXPECT_EQ(app.Form1->statusBar()->currentMessage(),
+              QStringLiteral("変換を終了しました：2 バースト書き込み（dl2.sdf）"));
     core::SDFdata r;
     const std::string out = (root_ / "dl2.sdf").string();
     ASSERT_TRUE(r.ExecLoadHeader(out));
@@ -143,6 +151,72 @@ TEST_F(EditorWindows, Dl2CommandShowsTheKyowaFormAndConvertsWithTheSiteDeclinati
     ASSERT_TRUE(r.LoadSDFData(1));
     EXPECT_EQ(r.DataInt[0][0], 1);  // north after the declination
     EXPECT_EQ(r.DataInt[1][0], 10); // east
+}
+
+TEST_F(EditorWindows, Dl2ImportFailingBeforeItsFirstBurstLeavesNoFile) {
+    auto n = [](int v) {
+        std::string t = std::to_string(v);
+        return std::string(5 - t.size(), ' ') + t;
+    };
+    // The first data line does not hold numbers.
+    const fs::path source = root_ / "bad.txt";
+    std::ofstream(source, std::ios::binary)
+        << "Bay            S1        L    CURRENT   \r\n"
+        << n(2020) + n(5) + n(1) + n(0) + n(0) + n(5) + n(1) + n(1) + n(0) + "    1" + "cm/s " + n(1) + "\r\n"
+        << n(5) + n(1) + n(0) + n(0) + "\r\n" + "  x00   abc\r\n"
+        << n(5) + n(1) + n(1) + n(0) + "\r\n" + n(900) + n(10) + "\r\n";
+    Quillon5App& app = Start();
+    ASSERT_TRUE(app.FrmKyowaS->LoadHeader(source.string()));
+    app.FrmSDFdata.isAutoMode = true;
+    QTest::mouseClick(app.FrmKyowaS->BitBtnOK, Qt::LeftButton);
+    ASSERT_FALSE(prompter_.shown.empty()); // the error is reported
+    EXPECT_EQ(prompter_.shown.back().type, core::MsgType::Error);
+    EXPECT_FALSE(fs::exists(root_ / "bad.sdf"));
+    EXPECT_TRUE(app.Form1->statusBar()->currentMessage().isEmpty());
+}
+
+TEST_F(EditorWindows, SubmenusWhoseEntriesAreAllDisabledAreDisabled) {
+    Quillon5App& app = Start();
+    int disabledSubmenus = 0;
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            QMenu* sub = a->menu();
+            if (!sub) continue;
+            walk(sub);
+            const QList<QAction*> entries = sub->actions();
+            const bool any = std::any_of(entries.begin(), entries.end(),
+                                         [](QAction* e) { return !e->isSeparator() && e->isEnabled(); });
+            EXPECT_EQ(a->isEnabled(), any) << a->text().toStdString();
+            if (!any) ++disabledSubmenus;
+        }
+    };
+    for (QAction* top : app.Form1->menuBar()->actions())
+        if (top->menu()) walk(top->menu());
+    EXPECT_GT(disabledSubmenus, 0); // at least the one of the RD Instruments entry
+}
+
+TEST_F(EditorWindows, ThreeStartCloseCyclesLeaveTheSettingsFileUnchanged) {
+    core::IniFile ini;
+    ini.WriteInteger("Form", "Left", 130);
+    ini.WriteInteger("Form", "Top", 90);
+    ini.Save(Ini().string());
+    std::string first;
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        Quillon5App& app = Start();
+        app.Form1->show();
+        QApplication::processEvents();
+        if (cycle == 0) {
+            EXPECT_EQ(app.Form1->geometry().topLeft(), QPoint(130, 90));
+        }
+        app.Form1->close();
+        app_.reset();
+        std::ifstream in(Ini(), std::ios::binary);
+        const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (cycle == 0)
+            first = now;
+        else
+            EXPECT_EQ(now, first) << "cycle " << cycle;
+    }
 }
 
 TEST_F(EditorWindows, DroppedCompactEmFileOpensItsPageAndConvertsWithTheSiteDeclination) {
@@ -235,10 +309,12 @@ TEST_F(EditorWindows, SettingsRoundTripClampsTheWindowAndWritesWidht) {
 
     core::IniFile back(Ini().string());
     const QRect desk = QGuiApplication::primaryScreen()->virtualGeometry();
-    EXPECT_EQ(back.ReadInteger("Form", "Left", -1), desk.left());
-    EXPECT_EQ(back.ReadInteger("Form", "Top", -1), desk.top());
+    // The window's place without its frame: the frame starts at the desktop's edge.
+    const QPoint frame = app.Form1->geometry().topLeft() - app.Form1->frameGeometry().topLeft();
+    EXPECT_EQ(back.ReadInteger("Form", "Left", -1), desk.left() + frame.x());
+    EXPECT_EQ(back.ReadInteger("Form", "Top", -1), desk.top() + frame.y());
     EXPECT_TRUE(back.ValueExists("Form", "Widht"));
-    EXPECT_EQ(back.ReadInteger("Form", "Widht", 0), app.Form1->frameGeometry().width());
+    EXPECT_EQ(back.ReadInteger("Form", "Widht", 0), app.Form1->width());
     EXPECT_EQ(back.ReadString("File", "Source File", ""), "x.sdf");
     EXPECT_EQ(back.ReadInteger("Location", "Site ID", -1), 3);
 }

@@ -93,6 +93,24 @@ TEST(OptimizeTimeScale, SetsDisplayUnitOfTheSeries) {
     EXPECT_EQ(d.TimeScale, "sec");
 }
 
+TEST(TimeAxisTitle, NamesTheUnitOfTheNumbersUnlessTheTitleIsTheUsersOwn) {
+    struct Case {
+        std::string title;
+        int pos;
+        bool si;
+        std::string expected;
+    } cases[] = {
+        {"Time (min)", 2, true, "Time (s)"}, {"Time (s)", 3, false, "Time (min)"},
+        {"Time", 1, true, "Time (ms)"},      {"", 4, true, "Time (h)"},
+        {"Date", 5, false, "Time (days)"},   {"Time (s)", 6, true, "Time (wk)"},
+        {"Time (s)", 8, true, "Time (yr)"},  {"Elapsed (min)", 2, true, "Elapsed (min)"},
+        {"経過時間", 3, false, "経過時間"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RetitledTimeAxis(c.title, DisplayUnitText(c.pos, c.si)), c.expected)
+            << c.title << " " << c.pos;
+}
+
 TEST(TimeFormats, RenderEveryFormatAndItsTitle) {
     const core::TDateTime t = core::EncodeDateTime(2024, 3, 5, 7, 8, 9);
     const struct {

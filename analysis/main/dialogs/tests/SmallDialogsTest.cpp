@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,10 +140,12 @@ TEST(TFrmSetFont, ChangesReachTheChartAtOnceAndOkGivesTheSample) {
     ASSERT_GT(dlg.ListFont->count(), 0);
     for (int i = 0; i < dlg.ListFont->count(); ++i)
         EXPECT_FALSE(dlg.ListFont->item(i)->text().contains('@'));
-    const QString selectedBefore = dlg.ListFont->currentItem()->text();
+    // An unknown family shows as the face that stands in for it.
+    const QString selectedBefore = QFontInfo(QFont("NoSuchFamilyAtAll", 10)).family();
+    ASSERT_FALSE(dlg.ListFont->findItems(selectedBefore, Qt::MatchExactly).isEmpty());
     const chartdlg::FontBinding target = chartdlg::AxisTitleFont(chart->xAxis);
     WhenModalShown([&](QWidget*) {
-        // An unknown family keeps the list's selection; nothing changes yet.
+        // Nothing changes yet.
         EXPECT_EQ(dlg.ListFont->currentItem()->text(), selectedBefore);
         EXPECT_EQ(dlg.EditSize->text(), QString("10"));
         EXPECT_EQ(chart->xAxis->labelFont().family(), QString("NoSuchFamilyAtAll"));
@@ -166,6 +169,26 @@ TEST(TFrmSetFont, ChangesReachTheChartAtOnceAndOkGivesTheSample) {
     ASSERT_EQ(dlg.Execute(target), core::mrOk);
     EXPECT_EQ(dlg.Font.font.pointSize(), 14);
     EXPECT_TRUE(dlg.Font.font.bold());
+}
+
+TEST(TFrmSetFont, OkWithoutAChoiceKeepsAFamilyThatIsNotInstalled) {
+    TestApp();
+    std::unique_ptr<QCustomPlot> chart(NewChartWithGraphs(1));
+    QFont arial("Arial", 10);
+    chart->xAxis->setTickLabelFont(arial);
+    TFrmSetFont dlg;
+    const QString shownAs = QFontInfo(arial).family();
+    WhenModalShown([&](QWidget*) {
+        ASSERT_TRUE(dlg.ListFont->currentItem());
+        // Installed: itself; missing: its substitute.
+        EXPECT_EQ(dlg.ListFont->currentItem()->text(), shownAs);
+        EXPECT_EQ(dlg.EditName->text(), shownAs);
+        QTest::mouseClick(dlg.ButtonOK, Qt::LeftButton);
+    });
+    ASSERT_EQ(dlg.Execute(chartdlg::AxisLabelFont(chart->xAxis)), core::mrOk);
+    EXPECT_EQ(dlg.Font.font.family(), QString("Arial"));
+    EXPECT_EQ(dlg.Font.font.pointSize(), 10);
+    EXPECT_EQ(chart->xAxis->tickLabelFont().family(), QString("Arial"));
 }
 
 TEST(TFrmSetFont, ShowsStyleSizeAndColourOfTheHandedFont) {
@@ -245,6 +268,45 @@ TEST_F(LegendFixture, TopGivesOneRowOfSixAndLeftSixRowsOfOne) {
     EXPECT_EQ(s.Alignment, chartdlg::LegendAlign::Left);
     EXPECT_EQ(s.MaxNumRows, 6);
     EXPECT_EQ(s.Columns, 1);
+}
+
+TEST_F(LegendFixture, TopAndBottomLegendsSitBesideThePlotWhichShrinks) {
+    chart->resize(640, 400);
+    chart->replot();
+    const int rows = chart->plotLayout()->rowCount();
+    using chartdlg::LegendAlign;
+    struct Step {
+        LegendAlign align;
+        bool custom;
+        const char* where; // "above", "below", "inside"
+    } steps[] = {{LegendAlign::Top, false, "above"},   {LegendAlign::Bottom, false, "below"},
+                 {LegendAlign::Left, false, "inside"}, {LegendAlign::Top, false, "above"},
+                 {LegendAlign::Right, true, "inside"}, {LegendAlign::Bottom, false, "below"},
+                 {LegendAlign::Right, false, "inside"}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.where);
+        chartdlg::LegendState s = chartdlg::GetLegendState(chart.get());
+        s.Alignment = st.align;
+        s.CustomPosition = st.custom;
+        s.LeftPercent = 50;
+        s.TopPercent = 50;
+        chartdlg::SetLegendState(chart.get(), s);
+        chart->replot();
+        const QRect legend = chart->legend->outerRect();
+        const QRect plot = chart->axisRect()->rect();
+        const std::string where = st.where;
+        if (where == "above") {
+            EXPECT_LE(legend.bottom(), plot.top());
+        }
+        if (where == "below") {
+            EXPECT_GE(legend.top(), chart->axisRect()->outerRect().bottom());
+        }
+        if (where == "inside") {
+            EXPECT_TRUE(plot.contains(st.custom ? legend.topLeft() : legend.center()));
+        }
+        // Moving the legend about leaves no empty rows behind.
+        EXPECT_EQ(chart->plotLayout()->rowCount(), rows + (where == "inside" ? 0 : 1));
+    }
 }
 
 TEST_F(LegendFixture, CustomPositionShowsPercentEditsAndLeavingItHidesThem) {

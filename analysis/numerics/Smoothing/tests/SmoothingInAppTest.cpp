@@ -2,6 +2,7 @@
 // a moving average added with its source's scale and a report, an anomaly
 // score without unit, and interpolation of a series without gaps (through
 // the tool button).
+#include "ModalAnswer.h"
 #include "SDFdata.h"
 #include "TForm1.h"
 #include "TFrmItemAssign.h"
@@ -28,24 +29,6 @@
 using velmora::TForm1;
 
 namespace {
-
-// Runs answer on the next visible modal window that match accepts.
-void WhenShown(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, match, answer] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible() || !match(w)) return;
-        timer->stop();
-        timer->deleteLater();
-        answer(w);
-    });
-    timer->start();
-}
-
-template <class T> bool Is(QWidget* w) {
-    return qobject_cast<T*>(w) != nullptr;
-}
 
 // A one-burst file: channel "Level" (m, A = 0.01, B = 1) holds a noisy sine.
 void WriteSdf(const std::string& path, int ns) {

@@ -2,6 +2,7 @@
 // file comes out (the header dialog confirms itself).
 #include "TFrmKyowaS.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,6 +74,10 @@ TEST_F(TFrmKyowaSTest, LoadHeaderNextWritesTheSdfFile) {
     EXPECT_EQ(form.EditKind->text(), QStringLiteral("CURRENT"));
     EXPECT_EQ(form.EdtStartTime->text(), QStringLiteral("2022/07/01 09:00:00"));
     EXPECT_EQ(form.EdtFinalTime->text(), QStringLiteral("2022/07/01 09:30:00"));
+    // The dates are shown whole at the form's own size.
+    QApplication::processEvents();
+    for (QLineEdit* e : {form.EdtStartTime, form.EdtFinalTime})
+        EXPECT_GE(e->width(), e->fontMetrics().horizontalAdvance(e->text()) + 8) << e->width();
     EXPECT_EQ(form.EditDT->text(), QStringLiteral("0.5"));
     EXPECT_EQ(form.EditUnit->text(), QStringLiteral("cm/s"));
     EXPECT_EQ(form.EditNS->text(), QStringLiteral("2"));

@@ -1,0 +1,69 @@
+#pragma once
+// The dialog "任意方向のベクトル成分の計算": a thin form over directvel::Vtheta.
+// "計算" computes the chosen series from the shown burst; the command adds
+// it to the main chart once the dialog has closed.
+#include "DirectVel.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace core {
+class Prompter;
+}
+
+class TFrmVtheta : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TFrmVtheta(core::Prompter& prompter, QWidget* parent = nullptr);
+
+    directvel::Vtheta Logic; // settings, channel choices and computation
+
+    // ---- set by the application object
+    // The channel names to offer (display channels, or file channels then
+    // calculated items while the writer of files with added items asks).
+    std::function<std::vector<std::string>()> ChannelNames;
+    // True while the writer of files with added items is on screen.
+    std::function<bool()> SaveAddVisible;
+    std::function<void()> ShowSmoothingSettings; // "平滑化方法の設定"
+    std::function<void(const std::string& topic)> ShowHelp;
+    std::function<int()> SampleCount; // NS of the shown burst
+
+    void Initialize();
+    // Settings only: the button reads "OK" and only the principal axis can
+    // be chosen. True on OK.
+    bool ShowForSetting();
+    // Modal run of the command; true when a series was computed (Result).
+    bool Execute();
+    void BitBtnCalClick();
+
+    // The last computed series.
+    std::vector<double> Result;
+    double Theta = 0, Phi = 0;
+
+    // ---- controls
+    QRadioButton *RadioDim2, *RadioDim3;
+    QComboBox *ComboBoxVeast, *ComboBoxVnorth, *ComboBoxVup;
+    QLabel* LabelVup;
+    QRadioButton *RadioPretreatNone, *RadioPretreatSmooth;
+    QPushButton* ButtonSmoothing;
+    QRadioButton *RadioButtonMainFluct, *RadioButtonArbAngle, *RadioButtonVabs;
+    QLineEdit *EditAngleShore, *EditAngleCal1, *EditAngleCal2;
+    QPushButton *BitBtnCal, *BitBtnHelp;
+
+  private:
+    void ControlsToSettings();
+    void SettingsToControls();
+    void UpdateVisibility();
+    core::Prompter& prompter_;
+    bool computed_ = false;
+};

@@ -1,0 +1,389 @@
+#include "HarmonicFit.h"
+
+#include "MatrixSolver.h"
+#include "Statistics.h"
+#include "TimeUnits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace harmonic {
+
+namespace {
+
+constexpr double kDeg = std::numbers::pi / 180.0;
+
+bool Valid(double v) {
+    return v < core::MissingValueLimit;
+}
+
+// cos(ωt), sin(ωt) for t = 0, 1, 2, ... by rotation, re-anchored on the
+// exact values every few steps so that the error stays near the rounding.
+class Oscillator {
+  public:
+    explicit Oscillator(double w) : w_(w), cw_(std::cos(w)), sw_(std::sin(w)) {}
+    double c = 1, s = 0;
+    void Next() {
+        if (++t_ % 64 == 0) {
+            const double x = w_ * static_cast<double>(t_);
+            c = std::cos(x);
+            s = std::sin(x);
+            return;
+        }
+        const double c2 = c * cw_ - s * sw_;
+        s = s * cw_ + c * sw_;
+        c = c2;
+    }
+
+  private:
+    double w_, cw_, sw_;
+    long long t_ = 0;
+};
+
+// Σ cos(xt), Σ sin(xt) over t = 0..n−1 in closed form; summed directly
+// where the closed form's denominator sin(x/2) nearly vanishes (x a whole
+// multiple of 2π, which sparse sampling can bring about).
+long double SumCos(int n, long double x) {
+    if (x == 0) return n;
+    const long double d = std::sin(x / 2);
+    if (std::fabs(d) < 1e-7L) {
+        long double sum = 0;
+        for (int t = 0; t < n; ++t)
+            sum += std::cos(x * t);
+        return sum;
+    }
+    return std::sin(n * x / 2) / d * std::cos((n - 1) * x / 2);
+}
+
+long double SumSin(int n, long double x) {
+    if (x == 0) return 0;
+    const long double d = std::sin(x / 2);
+    if (std::fabs(d) < 1e-7L) {
+        long double sum = 0;
+        for (int t = 0; t < n; ++t)
+            sum += std::sin(x * t);
+        return sum;
+    }
+    return std::sin(n * x / 2) / d * std::sin((n - 1) * x / 2);
+}
+
+// The basis functions at one sample: 1, the cosine-like terms (solitary,
+// then pairs' C_p), the sine-like terms (solitary, then pairs' S_p).
+class Basis {
+  public:
+    Basis(std::span<const double> omega, std::span<const TPairTide> pairs)
+        : ns_(static_cast<int>(omega.size())), np_(static_cast<int>(pairs.size())), pairs_(pairs) {
+        for (double w : omega)
+            soli_.emplace_back(w);
+        for (const TPairTide& p : pairs) {
+            main_.emplace_back(p.w1);
+            sub_.emplace_back(p.w2);
+        }
+        phi.assign(static_cast<std::size_t>(Size()), 0.0);
+        Fill();
+    }
+    int N() const { return ns_ + np_; }
+    int Size() const { return 2 * N() + 1; }
+    int Soli() const { return ns_; }
+    void Next() {
+        for (auto& o : soli_)
+            o.Next();
+        for (auto& o : main_)
+            o.Next();
+        for (auto& o : sub_)
+            o.Next();
+        Fill();
+    }
+    std::vector<double> phi;
+
+  private:
+    void Fill() {
+        const int N = ns_ + np_;
+        phi[0] = 1;
+        for (int k = 0; k < ns_; ++k) {
+            phi[static_cast<std::size_t>(1 + k)] = soli_[static_cast<std::size_t>(k)].c;
+            phi[static_cast<std::size_t>(N + 1 + k)] = soli_[static_cast<std::size_t>(k)].s;
+        }
+        for (int p = 0; p < np_; ++p) {
+            const auto q = static_cast<std::size_t>(p);
+            const TPairTide& pr = pairs_[q];
+            const Oscillator &m = main_[q], &s = sub_[q];
+            phi[static_cast<std::size_t>(ns_ + 1 + p)] = m.c + pr.PC * s.c - pr.PS * s.s;
+            phi[static_cast<std::size_t>(N + ns_ + 1 + p)] = m.s + pr.PS * s.c + pr.PC * s.s;
+        }
+    }
+    int ns_, np_;
+    std::span<const TPairTide> pairs_;
+    std::vector<Oscillator> soli_, main_, sub_;
+};
+
+} // namespace
+
+double RecordHours(int NS, double dtDays) {
+    return dtDays * 24.0 * (NS - 1);
+}
+
+std::array<bool, kNumTides> SelectByPreset(int preset, double Thours, double Pind) {
+    static constexpr int kCounts[] = {4, 10, 13, 60, -1};
+    const int c = kCounts[std::clamp(preset, 0, 4)];
+    std::array<bool, kNumTides> chosen{};
+    for (int i = 0; i < kNumTides; ++i) {
+        bool on = c == 60;
+        if (!on) {
+            // Entry 0 is compared before the bound, so the free choice starts with M2.
+            const std::string sym = TideConstituents[static_cast<std::size_t>(i)].symbol;
+            for (int k = 0; k == 0 || k < c; ++k) {
+                if (k >= static_cast<int>(MainTides.size())) break;
+                if (sym == MainTides[static_cast<std::size_t>(k)]) {
+                    on = true;
+                    break;
+                }
+            }
+        }
+        if (on && !(Thours >= 360.0 / Speed(i) * Pind)) on = false;
+        chosen[static_cast<std::size_t>(i)] = on;
+    }
+    return chosen;
+}
+
+double HoursFromArgumentsToFirstSample(core::TDateTime startTime, core::TDateTime middle) {
+    const double argumentsInstant = std::floor(middle) + kFileClockAheadOfUTHours / 24.0;
+    return (startTime - argumentsInstant) * 24.0;
+}
+
+TPairSearch SelectPairTides(const std::array<bool, kNumTides>& checked, double Thours, double Proar,
+                            const TAstroArguments& astro, double hoursToFirstSample) {
+    TPairSearch r;
+    for (int i = 0; i < kNumTides; ++i)
+        if (checked[static_cast<std::size_t>(i)]) r.IDused.push_back(i);
+    const int n = static_cast<int>(r.IDused.size());
+    if (n == 0) return r;
+    std::vector<double> amp(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k)
+        amp[static_cast<std::size_t>(k)] =
+            TideConstituents[static_cast<std::size_t>(r.IDused[static_cast<std::size_t>(k)])].relamp;
+    std::vector<int32_t> idx(r.IDused.begin(), r.IDused.end());
+    numerics::HeapSortIndexed(false, n, amp, idx);
+    r.IDused.assign(idx.begin(), idx.end());
+
+    std::array<bool, kNumTides> paired{};
+    for (int a = 0; a + 1 < n; ++a) {
+        const auto i = static_cast<std::size_t>(r.IDused[static_cast<std::size_t>(a)]);
+        for (int b = a + 1; b < n; ++b) {
+            const auto j = static_cast<std::size_t>(r.IDused[static_cast<std::size_t>(b)]);
+            const double si = Speed(static_cast<int>(i)), sj = Speed(static_cast<int>(j));
+            if (!(std::fabs(si - sj) * Thours / 360.0 < Proar)) continue;
+            // Disjoint pairs: a row tied twice would leave a term without frequency.
+            if (paired[i] || paired[j]) continue;
+            const double ri = TideConstituents[i].relamp * astro.f[i];
+            if (TideConstituents[i].relamp == 0 || ri == 0) continue;
+            TPairTide p;
+            p.TideID1 = static_cast<uint8_t>(i);
+            p.TideID2 = static_cast<uint8_t>(j);
+            const double ratio = TideConstituents[j].relamp * astro.f[j] / ri;
+            const double d = (astro.V_u[j] - astro.V_u[i]) + (sj - si) * kDeg * hoursToFirstSample;
+            p.PC = ratio * std::cos(d);
+            p.PS = ratio * std::sin(d);
+            paired[i] = paired[j] = true;
+            r.Pairs.push_back(p);
+        }
+    }
+    for (const TPairTide& p : r.Pairs) {
+        if (!r.Text.empty()) r.Text += ", ";
+        r.Text +=
+            std::string(TideConstituents[p.TideID1].symbol) + "(" + TideConstituents[p.TideID2].symbol + ")";
+    }
+    if (r.Pairs.empty()) r.Text = "なし";
+    return r;
+}
+
+int FindPairTide(std::span<const TPairTide> pairs, int row, bool& IsMain) {
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        if (pairs[k].TideID1 == row) {
+            IsMain = true;
+            return static_cast<int>(k);
+        }
+        if (pairs[k].TideID2 == row) {
+            IsMain = false;
+            return static_cast<int>(k);
+        }
+    }
+    return -1;
+}
+
+bool HarmonicLeastSquares(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                          std::span<const double> y, std::vector<double>& a, std::vector<double>& b) {
+    if (n <= 0 || y.size() < static_cast<std::size_t>(n)) return false;
+    const int Ns = static_cast<int>(omega.size());
+    const int N = Ns + static_cast<int>(pairs.size());
+    const int M = 2 * N + 1;
+    numerics::TMatrix A(M, M);
+    numerics::TVector rhs(static_cast<std::size_t>(M), 0.0);
+
+    // Constant and solitary terms over the whole record, in closed form.
+    const auto cosIdx = [](int k) { return 1 + k; };
+    const auto sinIdx = [N](int k) { return N + 1 + k; };
+    A(0, 0) = n;
+    for (int k = 0; k < Ns; ++k) {
+        const long double wk = omega[static_cast<std::size_t>(k)];
+        A(0, cosIdx(k)) = static_cast<double>(SumCos(n, wk));
+        A(0, sinIdx(k)) = static_cast<double>(SumSin(n, wk));
+        for (int l = k; l < Ns; ++l) {
+            const long double wl = omega[static_cast<std::size_t>(l)];
+            const long double cd = SumCos(n, wk - wl), cp = SumCos(n, wk + wl);
+            A(cosIdx(k), cosIdx(l)) = static_cast<double>((cd + cp) / 2);
+            A(sinIdx(k), sinIdx(l)) = static_cast<double>((cd - cp) / 2);
+        }
+        for (int l = 0; l < Ns; ++l) {
+            const long double wl = omega[static_cast<std::size_t>(l)];
+            // Σ cos ω_k t · sin ω_l t
+            A(cosIdx(k), sinIdx(l)) = static_cast<double>((SumSin(n, wk + wl) - SumSin(n, wk - wl)) / 2);
+        }
+    }
+
+    // One pass: right-hand side and pair products over the valid samples,
+    // the solitary sums corrected for the missing ones.
+    Basis basis(omega, pairs);
+    std::vector<int> pairIdx;
+    for (int p = 0; p < N - Ns; ++p) {
+        pairIdx.push_back(Ns + 1 + p);
+        pairIdx.push_back(N + Ns + 1 + p);
+    }
+    std::vector<int> soliIdx{0};
+    for (int k = 0; k < Ns; ++k)
+        soliIdx.push_back(cosIdx(k));
+    for (int k = 0; k < Ns; ++k)
+        soliIdx.push_back(sinIdx(k));
+    numerics::TMatrix pairSums(static_cast<int>(pairIdx.size()) + 1, M);
+    int valid = 0;
+    const std::vector<double>& phi = basis.phi;
+    for (int t = 0; t < n; ++t) {
+        if (t > 0) basis.Next();
+        const double v = y[static_cast<std::size_t>(t)];
+        if (Valid(v)) {
+            ++valid;
+            for (int j = 0; j < M; ++j)
+                rhs[static_cast<std::size_t>(j)] += v * phi[static_cast<std::size_t>(j)];
+            for (std::size_t q = 0; q < pairIdx.size(); ++q) {
+                const double pq = phi[static_cast<std::size_t>(pairIdx[q])];
+                for (int j = 0; j < M; ++j)
+                    pairSums(static_cast<int>(q), j) += pq * phi[static_cast<std::size_t>(j)];
+            }
+        } else {
+            for (std::size_t r = 0; r < soliIdx.size(); ++r) {
+                const int i = soliIdx[r];
+                const double pi = phi[static_cast<std::size_t>(i)];
+                for (std::size_t c = r; c < soliIdx.size(); ++c) {
+                    const int j = soliIdx[c];
+                    if (j >= i)
+                        A(i, j) -= pi * phi[static_cast<std::size_t>(j)];
+                    else
+                        A(j, i) -= pi * phi[static_cast<std::size_t>(j)];
+                }
+            }
+        }
+    }
+    if (valid == 0) return false;
+    A(0, 0) = valid;
+    // Mirror the solitary upper triangle, then lay the pair rows and columns.
+    for (int i = 0; i < M; ++i)
+        for (int j = i + 1; j < M; ++j)
+            A(j, i) = A(i, j);
+    for (std::size_t q = 0; q < pairIdx.size(); ++q)
+        for (int j = 0; j < M; ++j) {
+            A(pairIdx[q], j) = pairSums(static_cast<int>(q), j);
+            A(j, pairIdx[q]) = pairSums(static_cast<int>(q), j);
+        }
+
+    if (!numerics::CroutSolve(M, A, rhs)) return false;
+    for (double x : rhs)
+        if (!std::isfinite(x)) return false;
+    a.assign(static_cast<std::size_t>(N + 1), 0.0);
+    b.assign(static_cast<std::size_t>(N + 1), 0.0);
+    a[0] = rhs[0];
+    for (int k = 1; k <= N; ++k) {
+        a[static_cast<std::size_t>(k)] = rhs[static_cast<std::size_t>(k)];
+        b[static_cast<std::size_t>(k)] = rhs[static_cast<std::size_t>(N + k)];
+    }
+    return true;
+}
+
+void PredictHarmonics(std::span<const double> omega, std::span<const TPairTide> pairs,
+                      std::span<const double> a, std::span<const double> b, int First, int Last,
+                      std::span<double> Out) {
+    const double missing = core::MissingValue;
+    std::fill(Out.begin(), Out.end(), missing);
+    if (First < 0 || Last < First || static_cast<std::size_t>(Last) >= Out.size()) return;
+    Basis basis(omega, pairs);
+    const int N = basis.N();
+    const std::vector<double>& phi = basis.phi;
+    for (int t = 0; t <= Last - First; ++t) {
+        if (t > 0) basis.Next();
+        double v = a[0];
+        for (int k = 1; k <= N; ++k)
+            v += a[static_cast<std::size_t>(k)] * phi[static_cast<std::size_t>(k)] +
+                 b[static_cast<std::size_t>(k)] * phi[static_cast<std::size_t>(N + k)];
+        Out[static_cast<std::size_t>(First + t)] = v;
+    }
+}
+
+double CalRMSError(int First, int Last, std::span<const double> y, std::span<const double> yp) {
+    double sum = 0;
+    int m = 0;
+    for (int t = First; t <= Last; ++t) {
+        const double o = y[static_cast<std::size_t>(t)], p = yp[static_cast<std::size_t>(t)];
+        if (!Valid(o) || !Valid(p)) continue;
+        sum += (p - o) * (p - o);
+        ++m;
+    }
+    return m == 0 ? core::MissingValue : std::sqrt(sum / m);
+}
+
+THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1,
+                          std::span<const double> y2) {
+    THarmonicFit r;
+    const double perSample = 24.0 * kDeg * s.dtDays;
+    if (s.isOdamakiUsed)
+        for (const TPairTide& p : s.Pairs)
+            if (s.TideChecked[p.TideID1] && s.TideChecked[p.TideID2]) r.Pairs.push_back(p);
+    for (int row = 0; row < kNumTides; ++row) {
+        if (!s.TideChecked[static_cast<std::size_t>(row)]) continue;
+        ++r.Ntide;
+        const double w = Speed(row) * perSample;
+        bool isMain = false;
+        const int k = FindPairTide(r.Pairs, row, isMain);
+        if (k >= 0) {
+            (isMain ? r.Pairs[static_cast<std::size_t>(k)].w1 : r.Pairs[static_cast<std::size_t>(k)].w2) = w;
+        } else {
+            r.omega.push_back(w);
+            r.IDsoli.push_back(row);
+        }
+    }
+    const int n = static_cast<int>(y1.size());
+    if (n == 0) return r;
+    if (!HarmonicLeastSquares(r.omega, r.Pairs, n, y1, r.ax, r.bx)) return r;
+    r.pred1.assign(static_cast<std::size_t>(n), 0.0);
+    PredictHarmonics(r.omega, r.Pairs, r.ax, r.bx, 0, n - 1, r.pred1);
+    r.RMSerr1 = CalRMSError(0, n - 1, y1, r.pred1);
+    if (!y2.empty()) {
+        if (!HarmonicLeastSquares(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, r.ay, r.by)) return r;
+        r.pred2.assign(y2.size(), 0.0);
+        PredictHarmonics(r.omega, r.Pairs, r.ay, r.by, 0, static_cast<int>(y2.size()) - 1, r.pred2);
+        r.RMSerr2 = CalRMSError(0, static_cast<int>(y2.size()) - 1, y2, r.pred2);
+    }
+    for (int p = 0; p < r.NPair(); ++p) {
+        TPairTide& pr = r.Pairs[static_cast<std::size_t>(p)];
+        const auto k = static_cast<std::size_t>(r.NSoli() + p + 1);
+        pr.ax_sub = r.ax[k] * pr.PC + r.bx[k] * pr.PS;
+        pr.bx_sub = r.bx[k] * pr.PC - r.ax[k] * pr.PS;
+        if (!r.ay.empty()) {
+            pr.ay_sub = r.ay[k] * pr.PC + r.by[k] * pr.PS;
+            pr.by_sub = r.by[k] * pr.PC - r.ay[k] * pr.PS;
+        }
+    }
+    r.ok = true;
+    return r;
+}
+
+} // namespace harmonic

@@ -1,0 +1,100 @@
+#pragma once
+// Harmonic analysis of one series (tide) or an east/north pair (current):
+// choice of constituents by preset and record length, pairs of
+// constituents too close to separate over the record (the weaker tied to
+// the stronger by the equilibrium amplitude ratio and phase difference),
+// the least-squares fits, predictions and RMS errors. Plain C++; time inside
+// the fit is the sample index, so every fitted phase refers to the first
+// sample.
+#include "TideConstituents.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace harmonic {
+
+// The astronomical arguments refer to 0 h UT of their day; the files' clock
+// is taken as Japan Standard Time, nine hours ahead of UT.
+constexpr double kFileClockAheadOfUTHours = 9.0;
+
+struct TPairTide {
+    uint8_t TideID1 = 0;   // main (larger mean relative amplitude)
+    uint8_t TideID2 = 0;   // subordinate
+    double w1 = 0, w2 = 0; // radians per sample, set by the fit
+    double PC = 0, PS = 0; // r·cos d, r·sin d
+    // Subordinate's coefficients derived after the fit (east or only, north).
+    double ax_sub = 0, bx_sub = 0, ay_sub = 0, by_sub = 0;
+};
+
+// Length of the record in hours: dtDays · 24 · (NS − 1).
+double RecordHours(int NS, double dtDays);
+
+// Presets: 0 four main, 1 ten, 2 thirteen, 3 all, 4 free choice (M2 alone).
+// Rows failing the record-length rule T ≥ (360/σ)·Pind are unchosen.
+std::array<bool, kNumTides> SelectByPreset(int preset, double Thours, double Pind);
+
+struct TPairSearch {
+    std::vector<int> IDused; // chosen rows sorted by decreasing mean relative amplitude
+    std::vector<TPairTide> Pairs;
+    std::string Text; // "M2(ν2), K1(P1)" or "なし"
+};
+
+// Pairs among the chosen rows: |σi − σj|·T/360 < Proar. Each row joins at
+// most one pair (the first found in the search order); a main constituent
+// with relative amplitude 0 forms no pair. hoursToFirstSample: from the
+// arguments' instant (0 h UT of their day) to the record's first sample,
+// so that the phase difference refers to the first sample as the fit does.
+TPairSearch SelectPairTides(const std::array<bool, kNumTides>& checked, double Thours, double Proar,
+                            const TAstroArguments& astro, double hoursToFirstSample);
+
+// Hours from the arguments' instant of a record's middle day to its first sample.
+double HoursFromArgumentsToFirstSample(core::TDateTime startTime, core::TDateTime middle);
+
+// Index of the pair naming row (IsMain: as its main), -1 when none.
+int FindPairTide(std::span<const TPairTide> pairs, int row, bool& IsMain);
+
+// Fits y(t) = a0 + Σ a_k cos ω_k t + b_k sin ω_k t (t = 0..n−1) over the
+// samples below MissingValueLimit, the solitary terms from omega and, for
+// every pair, the two tied terms C_p, S_p; a[0] is the mean, a[k], b[k] the
+// terms, the pairs following the solitary ones. False, a and b untouched,
+// when the system is singular or no sample is valid.
+bool HarmonicLeastSquares(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                          std::span<const double> y, std::vector<double>& a, std::vector<double>& b);
+
+// Out[First + t] for t = 0..Last−First from the fit; every other entry of
+// Out holds 1.1 × MissingValueLimit.
+void PredictHarmonics(std::span<const double> omega, std::span<const TPairTide> pairs,
+                      std::span<const double> a, std::span<const double> b, int First, int Last,
+                      std::span<double> Out);
+
+// RMS of yp − y over First..Last where both are valid; MissingValue when none.
+double CalRMSError(int First, int Last, std::span<const double> y, std::span<const double> yp);
+
+// What the calculation needs besides the series.
+struct THarmonicSettings {
+    std::array<bool, kNumTides> TideChecked{};
+    bool isOdamakiUsed = false;
+    std::vector<TPairTide> Pairs; // from SelectPairTides; used when isOdamakiUsed
+    double dtDays = 0;            // sampling interval in days
+};
+
+struct THarmonicFit {
+    bool ok = false;
+    int Ntide = 0;
+    std::vector<int> IDsoli;
+    std::vector<TPairTide> Pairs; // with w1, w2 and the subordinates' coefficients
+    std::vector<double> omega;    // solitary terms, radians per sample
+    std::vector<double> ax, bx, ay, by;
+    std::vector<double> pred1, pred2;
+    double RMSerr1 = 0, RMSerr2 = 0;
+    int NSoli() const { return static_cast<int>(IDsoli.size()); }
+    int NPair() const { return static_cast<int>(Pairs.size()); }
+};
+
+// The whole calculation: y2 empty for a tide. ok false when a fit fails.
+THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1, std::span<const double> y2);
+
+} // namespace harmonic

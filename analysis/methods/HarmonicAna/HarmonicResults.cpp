@@ -1,0 +1,194 @@
+#include "HarmonicResults.h"
+
+#include "Errors.h"
+#include "NumberText.h"
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace harmonic {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// The longest run of "0123456789." ending just before byte position end,
+// and where it starts.
+std::string TrailingNumber(const std::string& s, std::size_t end, std::size_t& start) {
+    start = end;
+    while (start > 0) {
+        const char c = s[start - 1];
+        if ((c >= '0' && c <= '9') || c == '.')
+            --start;
+        else
+            break;
+    }
+    return s.substr(start, end - start);
+}
+
+double NumberBefore(const std::string& s, std::size_t end, std::size_t& start) {
+    const std::string t = TrailingNumber(s, end, start);
+    return static_cast<double>(core::StrToFloat(t)); // raises ConversionError for ""
+}
+
+bool EndsWithAt(const std::string& s, std::size_t end, const std::string& mark) {
+    return end >= mark.size() && s.compare(end - mark.size(), mark.size(), mark) == 0;
+}
+
+} // namespace
+
+double ParseLongitude(const std::string& comment) {
+    const std::string deg = "°";
+    if (const auto pos = comment.find("°E"); pos != std::string::npos) {
+        std::size_t st = 0;
+        return NumberBefore(comment, pos, st);
+    }
+    if (const auto pos = comment.find("’E"); pos != std::string::npos) {
+        std::size_t st = 0;
+        const double minutes = NumberBefore(comment, pos, st);
+        if (!EndsWithAt(comment, st, deg)) return 0;
+        const double degrees = NumberBefore(comment, st - deg.size(), st);
+        return degrees + minutes / 60.0;
+    }
+    if (const auto pos = comment.find("\"E"); pos != std::string::npos) {
+        std::size_t st = 0;
+        const double seconds = NumberBefore(comment, pos, st);
+        if (!EndsWithAt(comment, st, "'")) return 0;
+        const double minutes = NumberBefore(comment, st - 1, st);
+        if (!EndsWithAt(comment, st, deg)) return 0;
+        const double degrees = NumberBefore(comment, st - deg.size(), st);
+        return degrees + minutes / 60.0 + seconds / 3600.0;
+    }
+    return 0;
+}
+
+std::string LongitudeText(double longitude) {
+    if (longitude == 0) return "135°E";
+    return Fixed(longitude, 5) + "°E";
+}
+
+double LongitudeFromField(const std::string& text) {
+    std::string t = text;
+    const std::string mark = "°E";
+    if (t.size() >= mark.size() && t.compare(t.size() - mark.size(), mark.size(), mark) == 0)
+        t.resize(t.size() - mark.size());
+    long double v = 0;
+    if (!core::TryStrToFloat(t, v)) return kDefaultLongitude;
+    return static_cast<double>(v);
+}
+
+TAmpPhase AmplitudePhase(double a, double b) {
+    TAmpPhase r;
+    r.amp = std::hypot(a, b);
+    const double x = std::atan2(b, a) / (2 * kPi);
+    r.phaseDeg = 360.0 * (x - std::trunc(x));
+    return r;
+}
+
+TEllipse CalTidalEllipse(double ae, double be, double an, double bn) {
+    auto axisAt = [&](double th) {
+        TAxis a;
+        a.x = ae * std::cos(th) + be * std::sin(th);
+        a.y = an * std::cos(th) + bn * std::sin(th);
+        a.radius = std::hypot(a.x, a.y);
+        a.direction = std::atan2(a.x, a.y);
+        return a;
+    };
+    const double t = ae * be + an * bn;
+    TAxis first, second;
+    if (std::fabs(t) < 1e-14) {
+        // Cosine and sine vectors orthogonal: the axes lie along them.
+        first = axisAt(0);
+        second = axisAt(kPi / 2);
+    } else {
+        const double v = (ae * ae + an * an) - (be * be + bn * bn);
+        const double root = std::sqrt(v * v + 4 * t * t);
+        first = axisAt(std::atan((root - v) / (2 * t)));
+        second = axisAt(std::atan((-v - root) / (2 * t)));
+    }
+    TEllipse e;
+    if (second.radius > first.radius)
+        e = {second, first};
+    else
+        e = {first, second};
+    return e;
+}
+
+std::vector<TTerm> TermsOf(const THarmonicFit& fit) {
+    std::vector<TTerm> terms;
+    const bool current = !fit.ay.empty();
+    auto coef = [](const std::vector<double>& v, std::size_t k) { return k < v.size() ? v[k] : 0.0; };
+    for (int k = 0; k < fit.NSoli(); ++k) {
+        TTerm t;
+        t.row = fit.IDsoli[static_cast<std::size_t>(k)];
+        t.label = TideConstituents[static_cast<std::size_t>(t.row)].symbol;
+        const auto i = static_cast<std::size_t>(k + 1);
+        t.ae = coef(fit.ax, i), t.be = coef(fit.bx, i);
+        if (current) t.an = coef(fit.ay, i), t.bn = coef(fit.by, i);
+        terms.push_back(t);
+    }
+    for (int p = 0; p < fit.NPair(); ++p) {
+        const TPairTide& pr = fit.Pairs[static_cast<std::size_t>(p)];
+        const auto i = static_cast<std::size_t>(fit.NSoli() + p + 1);
+        TTerm m;
+        m.row = pr.TideID1;
+        m.label = std::string(TideConstituents[pr.TideID1].symbol) + "(主" + std::to_string(p + 1) + ")";
+        m.ae = coef(fit.ax, i), m.be = coef(fit.bx, i);
+        if (current) m.an = coef(fit.ay, i), m.bn = coef(fit.by, i);
+        terms.push_back(m);
+        TTerm s;
+        s.row = pr.TideID2;
+        s.label = std::string(TideConstituents[pr.TideID2].symbol) + "(従" + std::to_string(p + 1) + ")";
+        s.ae = pr.ax_sub, s.be = pr.bx_sub;
+        if (current) s.an = pr.ay_sub, s.bn = pr.by_sub;
+        terms.push_back(s);
+    }
+    return terms;
+}
+
+double CalHmax(const THarmonicFit& fit) {
+    double h = 0;
+    for (int k = 0; k < fit.NSoli(); ++k)
+        if (TideConstituents[static_cast<std::size_t>(fit.IDsoli[static_cast<std::size_t>(k)])].relamp > 0.3)
+            h += std::hypot(fit.ax[static_cast<std::size_t>(k + 1)], fit.bx[static_cast<std::size_t>(k + 1)]);
+    for (int p = 0; p < fit.NPair(); ++p)
+        if (TideConstituents[fit.Pairs[static_cast<std::size_t>(p)].TideID1].relamp > 0.3) {
+            const auto i = static_cast<std::size_t>(fit.NSoli() + p + 1);
+            h += std::hypot(fit.ax[i], fit.bx[i]);
+        }
+    return h;
+}
+
+TVec CalSpringTideMaxCurrent(const std::vector<TTerm>& terms, bool withQuarterDiurnal) {
+    TVec s;
+    for (const TTerm& t : terms) {
+        const std::string sym = t.label.substr(0, t.label.find('('));
+        const bool main4 = sym == "M2" || sym == "S2" || sym == "K1" || sym == "O1";
+        const bool quarter = withQuarterDiurnal && (sym == "M4" || sym == "MS4");
+        if (!main4 && !quarter) continue;
+        const TEllipse e = CalTidalEllipse(t.ae, t.be, t.an, t.bn);
+        const double x = e.major.x, y = e.major.y;
+        const double minus = (s.U - x) * (s.U - x) + (s.V - y) * (s.V - y);
+        const double plus = (s.U + x) * (s.U + x) + (s.V + y) * (s.V + y);
+        if (minus >= plus)
+            s.U -= x, s.V -= y;
+        else
+            s.U += x, s.V += y;
+    }
+    return s;
+}
+
+double DirectionDeg(double east, double north) {
+    return std::atan2(east, north) * 180.0 / kPi;
+}
+
+std::string Fixed(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    std::string s = buf;
+    if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1); // no "-0.000"
+    return s;
+}
+
+} // namespace harmonic

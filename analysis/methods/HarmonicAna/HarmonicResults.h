@@ -1,0 +1,69 @@
+#pragma once
+// The quantities the harmonic analysis window derives from a fit:
+// amplitude and phase of a term, current ellipses, the highest-water
+// measure Hmax, the spring-tide maximum current, and the longitude read
+// from a file's comment. Plain C++.
+#include "HarmonicFit.h"
+
+#include <string>
+#include <vector>
+
+namespace harmonic {
+
+// Default longitude: 135°E counts as "not entered".
+constexpr double kDefaultLongitude = 135.0;
+
+// Longitude in a comment: "139.75°E", "139°45’E" or 139°45'30"E; 0 when no
+// mark is found or a mark's parts are not laid out as such. A mark with no
+// number before it raises core::ConversionError.
+double ParseLongitude(const std::string& comment);
+// The longitude field's text: "139.75000°E", or "135°E" for 0.
+std::string LongitudeText(double longitude);
+// The field back to degrees: "°E" removed when present; 135 when the rest
+// is no number.
+double LongitudeFromField(const std::string& text);
+
+struct TAmpPhase {
+    double amp = 0;
+    double phaseDeg = 0; // in (-180, 180]
+};
+TAmpPhase AmplitudePhase(double a, double b);
+
+struct TAxis {
+    double x = 0, y = 0, radius = 0;
+    double direction = 0; // radians clockwise from north
+};
+struct TEllipse {
+    TAxis major, minor;
+};
+// Ellipse of u(θ) = ae cos θ + be sin θ, v(θ) = an cos θ + bn sin θ.
+TEllipse CalTidalEllipse(double ae, double be, double an, double bn);
+
+// One term of a fit in list order (solitary terms, then each pair's main
+// and subordinate).
+struct TTerm {
+    int row = 0;
+    std::string label; // symbol, "M2(主1)", "ν2(従1)"
+    double ae = 0, be = 0, an = 0, bn = 0;
+};
+std::vector<TTerm> TermsOf(const THarmonicFit& fit);
+
+// Sum of the amplitudes of the solitary terms and pair mains whose
+// constituent has a mean relative amplitude above 0.3 (M2, S2, K1, O1).
+double CalHmax(const THarmonicFit& fit);
+
+// Spring-tide maximum current from the major axes of M2, S2, K1, O1 (and
+// M4, MS4 with withQuarterDiurnal): each vector enters with the sign that
+// makes the sum longer, the first negated.
+struct TVec {
+    double U = 0, V = 0;
+};
+TVec CalSpringTideMaxCurrent(const std::vector<TTerm>& terms, bool withQuarterDiurnal);
+
+// Direction in degrees clockwise from north of an east/north vector.
+double DirectionDeg(double east, double north);
+
+// "0.000"-style fixed text.
+std::string Fixed(double v, int decimals);
+
+} // namespace harmonic

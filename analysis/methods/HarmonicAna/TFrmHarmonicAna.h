@@ -1,0 +1,158 @@
+#pragma once
+// "潮汐・潮流の調和解析": the modeless window in which the user analyses the
+// tide (one item) or a tidal current (east and north items) of the shown
+// burst. The computing is in HarmonicFit/HarmonicResults; this form holds
+// the controls, the tables and the chart of the result.
+#include "HarmonicFit.h"
+#include "HarmonicResults.h"
+
+#include <QPoint>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QCPCurve;
+class QCPItemLine;
+class QCPItemStraightLine;
+class QCustomPlot;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class TRadioGroup;
+class TStringGrid;
+
+namespace core {
+class Prompter;
+class SDFdata;
+} // namespace core
+namespace velmora {
+class ChannelList;
+}
+
+class TFrmHarmonicAna : public QWidget {
+    Q_OBJECT
+  public:
+    // sdf: the shown file's header and burst; channels: the main window's
+    // display channels (read and added to); both outlive the window.
+    TFrmHarmonicAna(core::SDFdata& sdf, velmora::ChannelList& channels, core::Prompter& prompter,
+                    QWidget* parent = nullptr);
+    ~TFrmHarmonicAna() override;
+
+    // A file with a new channel layout was loaded.
+    void initialize();
+
+    // ---- set by the owner (tests replace the input box)
+    std::function<void(const std::string&)> ShowHelp;
+    std::function<std::optional<QString>(const QString& caption, const QString& prompt, const QString& value)>
+        InputQuery;
+
+    // ---- analysis state
+    std::array<double, harmonic::kNumTides> sigma{};
+    std::array<bool, harmonic::kNumTides> TideChecked{};
+    std::array<int, harmonic::kNumTides> IDtbl{};
+    harmonic::TAstroArguments Astro;
+    harmonic::TPairSearch PairSearch;
+    harmonic::THarmonicFit Fit;
+    std::vector<harmonic::TTerm> Terms; // list order of the check list and the ellipses
+    double longitude = harmonic::kDefaultLongitude;
+    double Proar = 0.5, Pind = 0.5;
+    double Hmax = 0, Umax = 0, Vmax = 0;
+    std::string Scl, Item1Name, Item2Name;
+    bool isDescent = false, isAstroCalculated = false, isCal = false, isOdamakiUsed = false;
+    bool isCurrent() const;
+
+    // ---- chart state
+    std::vector<unsigned> IDPoint; // sample index of every point of Series1
+    QPoint PrePos;                 // marked point in pixels, x <= 0: none
+    bool isInGraph = false, isDrawing = false;
+
+    // ---- controls
+    QTabWidget* PageControl1;
+    QWidget *TabSheetSettings, *TabSheetGraph, *TabSheetTables;
+    TRadioGroup* RadioGroupKind;
+    QLabel *LabelItem1, *LabelItem2;
+    QComboBox *ComboBoxItem1, *ComboBoxItem2;
+    TRadioGroup* RadioGroupTides;
+    TStringGrid* StringGridTideComp;
+    QLineEdit* EditPairs;
+    QCheckBox* CheckBoxOdamaki;
+    QLabel* LabelLongitude;
+    QLineEdit* EditLongitude;
+    QLineEdit *EditPind, *EditProar;
+    QCheckBox* CheckBoxPrediction;
+    QPushButton *BitBtnHelp, *BitBtnCalc;
+    QCustomPlot* Chart1;
+    QCPCurve* Series1;
+    std::vector<QCPCurve*> LineSeries; // ellipses of the last drawing
+    TRadioGroup* RadioGroupDisplay;
+    QListWidget* CheckListBox1;
+    QCheckBox *CheckBoxMaxCurrent, *CheckBoxMeanCurrent;
+    TRadioGroup* RadioGroupMaxTides;
+    QPushButton* ButtonRedraw;
+    QMenu* ChartPopup;
+    TStringGrid *StringGridResults, *StringGridStatistics;
+    QStatusBar* StatusBar1;
+    std::array<QLabel*, 2> StatusPanels{};
+
+    // ---- steps (public for the tests)
+    void ShowConstituentTable();
+    void PresetClick();
+    void SelectPairTides();
+    void CalculateClick();
+    void ShowGraph();
+    void ChartMouseMove(const QPoint& pos);
+    // The chart to the clipboard: bitmap, and with asVector also SVG.
+    void CopyChart(bool asVector);
+
+  protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+  private:
+    void BuildSettingsPage();
+    void BuildGraphPage();
+    void BuildTablesPage();
+    void KindClick();
+    void FillItemBox(QComboBox* box, const char* fallback);
+    void ConstituentCellClicked(int row, int col);
+    double RecordHours() const;
+    double DtDays() const;
+    core::TDateTime MiddleOfRecord() const;
+    void ComputeAstro();
+    bool ReadThresholds();
+    void FitHarmonics();
+    void OfferPrediction(const std::vector<double>& pred, int ich, const QString& prompt,
+                         const std::string& name);
+    void ShowResultTables();
+    void GraphPageShown();
+    void DrawObservedPredicted(const std::vector<double>& predicted, const std::vector<double>& observed);
+    void DrawHodograph();
+    void DrawEllipses();
+    void ClearEllipses();
+    void MaxCurrentArrows();
+    void MeanCurrentArrows();
+    void SpringTideChanged();
+    void SetSquareAxes();
+    QCPItemLine* AddLine(double x1, double y1, double x2, double y2, const QColor& color, bool head);
+    void ClearLines(std::vector<QCPItemLine*>& lines);
+    void Replot();
+
+    core::SDFdata& sdf_;
+    velmora::ChannelList& channels_;
+    core::Prompter& prompter_;
+    int ich1_ = 0, ich2_ = 1;
+    double astroLongitude_ = harmonic::kDefaultLongitude; // longitude of Astro
+    std::vector<QCPItemLine*> maxLines_, meanLines_;
+    QCPItemStraightLine *zeroX_ = nullptr, *zeroY_ = nullptr;
+    QCPItemLine *crossH_ = nullptr, *crossV_ = nullptr;
+};

@@ -1,0 +1,329 @@
+// The harmonic analysis window inside Velmora9, reached through its menu
+// command: a current fit with its hodograph and ellipses, a tide fit with
+// observed against predicted values, the longitude from the file's comment
+// and the warning when the pairs need a longitude.
+#include "Controls.h"
+#include "DateTime.h"
+#include "GridCopyMenu.h"
+#include "SDFdata.h"
+#include "StringGrid.h"
+#include "TForm1.h"
+#include "TFrmHarmonicAna.h"
+#include "TestFiles.h"
+#include "TideConstituents.h"
+#include "Velmora9App.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+
+using velmora::TForm1;
+
+namespace {
+
+constexpr double kDeg = std::numbers::pi / 180;
+
+// An hourly record of 15 days from 2020-07-01: with two channels the east
+// and north components of a current (m/s), with one a tide level (m).
+void WriteSdf(const std::string& path, bool current, const std::string& comment, bool allMissing = false) {
+    core::SDFdata d;
+    d.Nch = current ? 2 : 1;
+    d.NS = 24 * 15 + 1;
+    d.DT = 1;
+    d.SampInterUnit = 4;
+    d.Iteration = 1;
+    d.BurstInterval = 1;
+    d.BurstInterUnit = 5;
+    d.StartTime = core::EncodeDateTime(2020, 7, 1);
+    d.Comment = comment;
+    d.ChItem[0] = current ? "Veast" : "Tide";
+    d.ChScale[0] = current ? "m/s" : "m";
+    d.A[0] = 0.001f;
+    d.B[0] = 0.0f;
+    if (current) {
+        d.ChItem[1] = "Vnorth";
+        d.ChScale[1] = "m/s";
+        d.A[1] = 0.001f;
+        d.B[1] = 0.0f;
+    }
+    d.EditFileName = path;
+    d.ReserveMemArea();
+    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    const double wM2 = harmonic::Speed(harmonic::RowOfSymbol("M2")) * kDeg;
+    const double wK1 = harmonic::Speed(harmonic::RowOfSymbol("K1")) * kDeg;
+    const double wS2 = harmonic::Speed(harmonic::RowOfSymbol("S2")) * kDeg;
+    for (int t = 0; t < d.NS; ++t) {
+        const double e =
+            0.1 + 0.8 * std::cos(wM2 * t - 0.5) + 0.3 * std::cos(wS2 * t) + 0.2 * std::cos(wK1 * t + 1);
+        const double n =
+            -0.05 + 0.3 * std::sin(wM2 * t - 0.5) + 0.1 * std::sin(wS2 * t) + 0.1 * std::cos(wK1 * t);
+        d.DataInt[0][static_cast<std::size_t>(t)] = static_cast<int16_t>(std::lround(e / 0.001));
+        if (current) d.DataInt[1][static_cast<std::size_t>(t)] = static_cast<int16_t>(std::lround(n / 0.001));
+        if (allMissing) d.DataInt[0][static_cast<std::size_t>(t)] = core::ErrCode;
+    }
+    ASSERT_TRUE(d.WriteSDFData(0));
+}
+
+// A pointer movement without buttons, delivered to the widget's own handler.
+void MoveMouse(QWidget* w, const QPoint& pos) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(pos), QPointF(w->mapToGlobal(pos)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+struct InApp : ::testing::Test {
+    testfiles::TempDir tmp{"velmora-harmonic"};
+    core::ScriptedPrompter prompter;
+    AppServices services = [this] {
+        AppServices s;
+        s.ProgramDir = tmp.dir.string();
+        s.Prompter = &prompter;
+        return s;
+    }();
+    Velmora9App app{services};
+    TForm1& f = *app.Form1;
+    TFrmHarmonicAna* h = nullptr;
+
+    void Open(bool current, const std::string& comment, bool allMissing = false) {
+        app.FrmSDFdata.SetHeaderDialog(nullptr);
+        app.FrmSDFdata.isAutoMode = true;
+        f.ToolButton("ToolButtonSetting")->setChecked(false);
+        f.show();
+        const std::string path = (tmp.dir / (current ? "current.sdf" : "tide.sdf")).string();
+        WriteSdf(path, current, comment, allMissing);
+        ASSERT_TRUE(f.OpenFile(path));
+        QAction* cmd = f.Command("HarmonicAnaCmd");
+        ASSERT_NE(cmd, nullptr);
+        ASSERT_TRUE(cmd->isEnabled());
+        EXPECT_EQ(cmd->text(), QStringLiteral("潮汐・潮流の調和解析(&H)"));
+        cmd->trigger();
+        h = app.FrmHarmonicAna.get();
+        ASSERT_TRUE(h->isVisible());
+    }
+    void TearDown() override {
+        if (h) h->close();
+        f.close();
+    }
+    // Pictures of the window for a person to look at, when asked for.
+    void Shot(const char* name) {
+        if (const char* dir = std::getenv("SUITE_SCREENSHOT_DIR"))
+            h->grab().save(QString::fromStdString((std::filesystem::path(dir) / name).string()));
+    }
+};
+
+} // namespace
+
+TEST_F(InApp, CurrentFitDrawsASquareHodographAndTheTickedEllipses) {
+    Open(true, "Station X 139°45’E");
+    EXPECT_EQ(h->ComboBoxItem1->currentText(), QStringLiteral("Veast"));
+    EXPECT_EQ(h->ComboBoxItem2->currentText(), QStringLiteral("Vnorth"));
+    EXPECT_TRUE(h->ComboBoxItem2->isVisible());
+    EXPECT_EQ(h->EditLongitude->text(), QStringLiteral("139.75000°E"));
+    // Four main constituents: M2, S2, K1, O1.
+    h->RadioGroupTides->Buttons[0]->click();
+    EXPECT_EQ(h->EditPairs->text(), QStringLiteral("なし"));
+    h->BitBtnCalc->click();
+    ASSERT_TRUE(h->isCal);
+    EXPECT_EQ(h->PageControl1->currentIndex(), 1);
+    EXPECT_EQ(h->StringGridResults->ColCount(), 10);
+    EXPECT_EQ(h->StringGridResults->RowCount(), 5);
+    EXPECT_EQ(h->StringGridStatistics->RowCount(), 7);
+    EXPECT_EQ(h->StringGridResults->Cells(2, 0), QStringLiteral("東方成分振幅(m/s)"));
+    // M2 east amplitude 0.8 within the 16-bit steps.
+    int m2 = 0;
+    for (int r = 1; r < h->StringGridResults->RowCount(); ++r)
+        if (h->StringGridResults->Cells(0, r) == "M2") m2 = r;
+    ASSERT_GT(m2, 0);
+    EXPECT_NEAR(h->StringGridResults->Cells(2, m2).toDouble(), 0.8, 2e-3);
+    EXPECT_NEAR(h->StringGridResults->Cells(3, m2).toDouble(), 0.5 / kDeg, 0.2);
+    EXPECT_NEAR(h->StringGridStatistics->Cells(1, 1).toDouble(), std::hypot(0.1, 0.05), 2e-3);
+
+    // Hodograph on square axes.
+    EXPECT_EQ(h->Series1->dataCount(), 24 * 15 + 1);
+    EXPECT_EQ(h->Chart1->xAxis->range().lower, h->Chart1->yAxis->range().lower);
+    EXPECT_EQ(h->Chart1->xAxis->range().upper, h->Chart1->yAxis->range().upper);
+    EXPECT_EQ(h->Chart1->xAxis->label(), QStringLiteral("Veast (m/s)"));
+    h->CheckBoxMaxCurrent->click();
+    h->CheckBoxMeanCurrent->click();
+    h->Chart1->replot();
+    Shot("harmonic_hodograph.png");
+
+    // The read-out names the sample under the pointer: the 25th point is
+    // one day after the start.
+    const auto p24 = h->Series1->data()->at(24);
+    const QPoint px(static_cast<int>(std::lround(h->Chart1->xAxis->coordToPixel(p24->key))),
+                    static_cast<int>(std::lround(h->Chart1->yAxis->coordToPixel(p24->value))));
+    MoveMouse(h->Chart1, px);
+    QApplication::processEvents();
+    EXPECT_TRUE(h->StatusPanels[1]->text().startsWith("x=")) << h->StatusPanels[1]->text().toStdString();
+    EXPECT_GT(h->PrePos.x(), 0);
+    // Farther away than 4 pixels from every point: the mark goes.
+    MoveMouse(h->Chart1, h->Chart1->axisRect()->rect().topLeft() + QPoint(3, 3));
+    QApplication::processEvents();
+    EXPECT_EQ(h->PrePos.x(), 0);
+    EXPECT_TRUE(h->StatusPanels[1]->text().isEmpty());
+
+    // Two ticked constituents: two ellipses, a legend of only those.
+    h->RadioGroupDisplay->Buttons[1]->click();
+    EXPECT_TRUE(h->CheckListBox1->isVisible());
+    EXPECT_TRUE(h->LineSeries.empty());
+    ASSERT_EQ(h->CheckListBox1->count(), 4);
+    h->CheckListBox1->item(0)->setCheckState(Qt::Checked);
+    h->CheckListBox1->item(2)->setCheckState(Qt::Checked);
+    h->ButtonRedraw->click();
+    ASSERT_EQ(h->LineSeries.size(), 2u);
+    EXPECT_EQ(h->LineSeries[0]->dataCount(), 361);
+    EXPECT_TRUE(h->Chart1->legend->visible());
+    EXPECT_EQ(h->Chart1->legend->itemCount(), 2);
+    EXPECT_EQ(h->Series1->dataCount(), 0);
+    h->Chart1->replot();
+    Shot("harmonic_ellipses.png");
+
+    // The tables' copy menu and the chart copy.
+    h->StringGridStatistics->selectAll();
+    const QString all = coreui::GridTableText(h->StringGridStatistics);
+    EXPECT_TRUE(all.startsWith(QStringLiteral("項目\t値\r\n")));
+    EXPECT_EQ(all.count(QStringLiteral("\r\n")), 7);
+    TStringGrid* st = h->StringGridStatistics;
+    st->clearSelection();
+    st->setRangeSelected(QTableWidgetSelectionRange(1, 0, 2, 1), true);
+    auto* menu = st->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("コピー(&C)"));
+    menu->actions()[0]->trigger();
+    // Fixed cells are not selectable: the values of the two rows.
+    EXPECT_EQ(QApplication::clipboard()->text(), st->Cells(1, 1) + "\r\n" + st->Cells(1, 2) + "\r\n");
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), all);
+    h->CopyChart(true);
+    const QMimeData* md = QApplication::clipboard()->mimeData();
+    ASSERT_NE(md, nullptr);
+    EXPECT_TRUE(md->hasImage());
+    EXPECT_TRUE(md->hasFormat(QStringLiteral("image/svg+xml")));
+}
+
+TEST_F(InApp, TideFitPutsObservedAgainstPredictedOnTheDiagonal) {
+    Open(false, "no position");
+    EXPECT_EQ(h->RadioGroupKind->ItemIndex(), 0);
+    EXPECT_FALSE(h->ComboBoxItem2->isVisible());
+    EXPECT_EQ(h->EditLongitude->text(), QStringLiteral("135°E"));
+    h->RadioGroupTides->Buttons[1]->click(); // ten main constituents
+    // The prediction is offered as a new channel with the item's scale.
+    h->CheckBoxPrediction->click();
+    QString asked;
+    h->InputQuery = [&asked](const QString&, const QString& prompt, const QString& value) {
+        asked = prompt;
+        return std::optional<QString>(value);
+    };
+    f.Channels().OpenItemDialog = nullptr; // no item dialog on the new channel
+    h->BitBtnCalc->click();
+    ASSERT_TRUE(h->isCal);
+    EXPECT_EQ(asked, QStringLiteral("潮汐予測の項目名を入力して下さい。"));
+    ASSERT_EQ(f.Channels().NumberOfAddedChannels, 1);
+    const velmora::TChannel& pred = f.Channels().Channel[1];
+    EXPECT_EQ(pred.Item, "Tide_pred");
+    EXPECT_EQ(pred.Scale, "m");
+    EXPECT_FLOAT_EQ(static_cast<float>(pred.A), 0.001f);
+    EXPECT_EQ(f.Channels().LineSeries[static_cast<std::size_t>(pred.LineNo)].Y.size(), 24u * 15 + 1);
+    h->CheckBoxPrediction->click();
+    EXPECT_EQ(h->StringGridResults->ColCount(), 4);
+    EXPECT_EQ(h->StringGridResults->RowCount(), h->Fit.Ntide + 1);
+    EXPECT_EQ(h->StringGridStatistics->RowCount(), 4);
+    EXPECT_NEAR(h->StringGridStatistics->Cells(1, 1).toDouble(), 0.1, 1e-3);
+    EXPECT_FALSE(h->RadioGroupMaxTides->isEnabled());
+    ASSERT_EQ(h->Series1->dataCount(), 24 * 15 + 1);
+    for (auto it = h->Series1->data()->constBegin(); it != h->Series1->data()->constEnd(); ++it)
+        ASSERT_NEAR(it->key, it->value, 2e-3);
+    EXPECT_EQ(h->Chart1->xAxis->label(), QStringLiteral("Predicted Tidal Height (m)"));
+    h->CheckBoxMaxCurrent->click();
+    h->CheckBoxMeanCurrent->click();
+    Shot("harmonic_tide.png");
+
+    // Back to the settings: the pairs need a longitude, 135°E is none.
+    h->PageControl1->setCurrentIndex(0);
+    h->RadioGroupTides->Buttons[2]->click();
+    ASSERT_TRUE(h->CheckBoxOdamaki->isVisible());
+    h->CheckBoxOdamaki->click();
+    EXPECT_TRUE(h->EditLongitude->isVisible());
+    Shot("harmonic_settings.png");
+    const std::size_t before = prompter.shown.size();
+    h->BitBtnCalc->click();
+    ASSERT_EQ(prompter.shown.size(), before + 1);
+    EXPECT_EQ(prompter.shown.back().text, "小田巻の方法を用いる場合は、経度を入力して下さい。");
+    EXPECT_FALSE(h->isCal);
+    // With a longitude the pairs are tied.
+    h->EditLongitude->setText(QStringLiteral("139.75°E"));
+    h->BitBtnCalc->click();
+    EXPECT_TRUE(h->isCal);
+    EXPECT_TRUE(h->isOdamakiUsed);
+    EXPECT_EQ(h->longitude, 139.75);
+    const auto expected = harmonic::CalAstronomicalArguments(core::EncodeDateTime(2020, 7, 8), 139.75);
+    EXPECT_DOUBLE_EQ(h->Astro.V_u[static_cast<std::size_t>(harmonic::RowOfSymbol("M2"))],
+                     expected.V_u[static_cast<std::size_t>(harmonic::RowOfSymbol("M2"))]);
+    EXPECT_EQ(h->StringGridResults->Cells(0, h->Fit.NSoli() + 1).left(3), QStringLiteral("M2("));
+    h->PageControl1->setCurrentIndex(2);
+    Shot("harmonic_tables.png");
+}
+
+TEST_F(InApp, CommentMarkWithoutNumberShowsTheConversionError) {
+    Open(false, "Station 139 °E");
+    EXPECT_EQ(h->EditLongitude->text(), QStringLiteral("135°E"));
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().type, core::MsgType::Error);
+    // The rest of the showing ran: the preset and its pair search.
+    EXPECT_FALSE(h->EditPairs->text().isEmpty());
+
+    // A click in the check column unticks the row shown there; a click on
+    // the amplitude header shows the rows by decreasing amplitude.
+    TStringGrid* g = h->StringGridTideComp;
+    const int m2 = harmonic::RowOfSymbol("M2");
+    ASSERT_EQ(g->Cells(1, m2 + 1), QStringLiteral("M2"));
+    ASSERT_TRUE(h->TideChecked[static_cast<std::size_t>(m2)]);
+    g->scrollToItem(g->item(m2 + 1, 0));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(m2 + 1, 0)).center());
+    EXPECT_FALSE(h->TideChecked[static_cast<std::size_t>(m2)]);
+    g->scrollToTop();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(0, 4)).center());
+    EXPECT_TRUE(h->isDescent);
+    EXPECT_EQ(g->Cells(1, 1), QStringLiteral("M2"));
+    EXPECT_EQ(g->Cells(1, 2), QStringLiteral("K1"));
+}
+
+TEST_F(InApp, RecordWithoutValidSampleGivesTheCalculationError) {
+    Open(false, "", true);
+    h->CheckBoxPrediction->click();
+    bool offered = false;
+    h->InputQuery = [&offered](const QString&, const QString&, const QString& value) {
+        offered = true;
+        return std::optional<QString>(value);
+    };
+    h->BitBtnCalc->click();
+    EXPECT_FALSE(h->isCal);
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().text, "計算エラーが発生しました。");
+    EXPECT_FALSE(offered);
+    EXPECT_EQ(f.Channels().NumberOfAddedChannels, 0);
+    EXPECT_FALSE(h->PageControl1->isTabVisible(1));
+    EXPECT_EQ(h->Series1->dataCount(), 0);
+    EXPECT_TRUE(h->BitBtnCalc->isEnabled());
+}

@@ -1,0 +1,331 @@
+// The constituent catalogue and its astronomy, the choice of constituents,
+// pairs of close constituents and the least-squares fits.
+#include "HarmonicFit.h"
+#include "AstroReference.h"
+#include "DateTime.h"
+#include "TimeUnits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+
+using namespace harmonic;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kDeg = kPi / 180;
+const double kHour = 1.0 / 24.0;
+
+std::size_t Row(const char* sym) {
+    const int r = RowOfSymbol(sym);
+    EXPECT_GE(r, 0) << sym;
+    return static_cast<std::size_t>(r);
+}
+
+// Radians per hourly sample of a row.
+double W(const char* sym) {
+    return Speed(static_cast<int>(Row(sym))) * kDeg;
+}
+
+} // namespace
+
+TEST(TideAstronomy, FirstOfJanuary2000) {
+    for (double time : {0.0, 0.3, 0.99}) {
+        const TAstroArguments a = CalAstronomicalArguments(core::EncodeDateTime(2000, 1, 1) + time, 135.0);
+        EXPECT_EQ(a.D, 0);
+        EXPECT_NEAR(a.s, 211.728, 1e-9);
+        EXPECT_NEAR(a.h, 279.974, 1e-9);
+        EXPECT_NEAR(a.p, 83.298, 1e-9);
+        EXPECT_NEAR(a.N, 125.071, 1e-9);
+        EXPECT_NEAR(a.f[Row("M2")], 1.02176, 5e-6);
+        EXPECT_NEAR(a.u[Row("M2")] / kDeg, -1.7515, 5e-5);
+        EXPECT_NEAR(a.V_u[Row("M2")], -2.36072, 5e-6); // negative, not its positive twin
+    }
+}
+
+TEST(TideAstronomy, NextYearCountsTheLeapDayAndM1TurnsBeyondNinety) {
+    const TAstroArguments a = CalAstronomicalArguments(core::EncodeDateTime(2001, 1, 1, 18), 135.0);
+    EXPECT_EQ(a.D, 1);
+    EXPECT_NEAR(a.s, 354.289106, 1e-6);
+    EXPECT_NEAR(a.u[Row("M1")] / kDeg, 129.73, 0.01);
+    EXPECT_EQ(a.u[Row("MSN2")], 0.0);
+    EXPECT_DOUBLE_EQ(a.f[Row("MSN2")], a.f[Row("M2")] * a.f[Row("M2")]);
+    EXPECT_DOUBLE_EQ(a.u[Row("MSf")], -a.u[Row("M2")]);
+    EXPECT_DOUBLE_EQ(a.u[Row("2SM2")], -a.u[Row("M2")]);
+    EXPECT_DOUBLE_EQ(a.u[Row("MP1")], a.u[Row("M2")]);
+    EXPECT_DOUBLE_EQ(a.f[Row("OQ2")], a.f[Row("O1")] * a.f[Row("O1")]);
+    EXPECT_DOUBLE_EQ(a.u[Row("OQ2")], 2 * a.u[Row("O1")]);
+}
+
+TEST(TideAstronomy, AllRowsAgreeWithTheOfflineValues) {
+    for (const AstroRefDate& ref : kAstroRef) {
+        const TAstroArguments a =
+            CalAstronomicalArguments(core::EncodeDateTime(ref.y, ref.m, ref.d, 7), ref.lon);
+        for (std::size_t i = 0; i < 60; ++i) {
+            SCOPED_TRACE(std::to_string(ref.y) + " row " + TideConstituents[i].symbol);
+            EXPECT_NEAR(a.f[i], ref.rows[i][0], 1e-9);
+            EXPECT_NEAR(a.u[i], ref.rows[i][1], 1e-9);
+            EXPECT_NEAR(a.V_u[i], ref.rows[i][2], 1e-9);
+        }
+    }
+}
+
+TEST(TideAstronomy, ReduceAngleAndSpeeds) {
+    EXPECT_DOUBLE_EQ(static_cast<double>(ReduceAngle360(-30)), 330);
+    EXPECT_DOUBLE_EQ(static_cast<double>(ReduceAngle360(725)), 5);
+    EXPECT_DOUBLE_EQ(static_cast<double>(ReduceAngle360(360)), 0);
+    EXPECT_NEAR(Speed(static_cast<int>(Row("M2"))), 28.9841042, 1e-7);
+    EXPECT_NEAR(Speed(static_cast<int>(Row("K1"))), 15.0410686, 1e-7);
+    EXPECT_EQ(std::string(TideConstituents[Row("Q1")].name), TideConstituents[Row("O1")].name);
+}
+
+TEST(TideSelection, RecordLengthRuleDropsLongPeriods) {
+    struct Case {
+        double hours;
+        const char* kept;
+        const char* dropped;
+    };
+    const Case cases[] = {{720, "Mm", "Ssa"}, {720, "Mm", "Sa"}, {240, "Mf", "Mm"}, {240, "MSf", "Mm"}};
+    for (const Case& c : cases) {
+        const auto chosen = SelectByPreset(3, c.hours, 0.5);
+        EXPECT_TRUE(chosen[Row(c.kept)]) << c.hours << " " << c.kept;
+        EXPECT_FALSE(chosen[Row(c.dropped)]) << c.hours << " " << c.dropped;
+    }
+}
+
+TEST(TideSelection, PresetsTakeTheMainConstituents) {
+    auto count = [](const std::array<bool, kNumTides>& c) { return std::count(c.begin(), c.end(), true); };
+    EXPECT_EQ(count(SelectByPreset(0, 720, 0.5)), 4);
+    EXPECT_EQ(count(SelectByPreset(1, 720, 0.5)), 10);
+    EXPECT_EQ(count(SelectByPreset(2, 720, 0.5)), 13);
+    const auto free = SelectByPreset(4, 720, 0.5);
+    EXPECT_EQ(count(free), 1);
+    EXPECT_TRUE(free[Row("M2")]);
+    EXPECT_EQ(count(SelectByPreset(4, 5, 0.5)), 0); // shorter than half an M2 period... almost
+}
+
+TEST(HarmonicFit, RecoversChosenConstituentsWithoutMissingSamples) {
+    std::array<bool, kNumTides> chosen{};
+    const char* syms[] = {"M2", "S2", "K1", "O1", "N2", "M4"};
+    const double amp[] = {0.8, 0.3, 0.25, 0.2, 0.15, 0.04};
+    const double ph[] = {0.3, 1.1, -0.4, 2.0, -2.5, 0.7};
+    const int n = 24 * 30 + 1;
+    std::vector<double> y(n, 1.25);
+    for (int k = 0; k < 6; ++k) {
+        chosen[Row(syms[k])] = true;
+        for (int t = 0; t < n; ++t)
+            y[static_cast<std::size_t>(t)] += amp[k] * std::cos(W(syms[k]) * t - ph[k]);
+    }
+    THarmonicSettings s;
+    s.TideChecked = chosen;
+    s.dtDays = kHour;
+    const THarmonicFit f = FitHarmonics(s, y, {});
+    ASSERT_TRUE(f.ok);
+    EXPECT_NEAR(f.ax[0], 1.25, 1e-6 * 1.25);
+    for (int k = 0; k < f.NSoli(); ++k) {
+        const int row = f.IDsoli[static_cast<std::size_t>(k)];
+        int j = 0;
+        while (Row(syms[j]) != static_cast<std::size_t>(row))
+            ++j;
+        const double a = f.ax[static_cast<std::size_t>(k + 1)], b = f.bx[static_cast<std::size_t>(k + 1)];
+        EXPECT_NEAR(std::hypot(a, b), amp[j], 1e-6 * amp[j]) << syms[j];
+        EXPECT_NEAR(std::atan2(b, a), ph[j], 1e-6) << syms[j];
+    }
+    EXPECT_LT(f.RMSerr1, 1e-9);
+    EXPECT_NEAR(f.pred1[100], y[100], 1e-9);
+}
+
+TEST(HarmonicFit, MissingSamplesGiveTheFitWithoutThem) {
+    // Same record as tests/lsq_reference.py; the expected values are its
+    // numpy lstsq solution over the valid rows.
+    const int n = 721;
+    std::vector<double> y(n);
+    for (int t = 0; t < n; ++t) {
+        const double noise = 0.03 * (static_cast<double>((t * 7919) % 1000) / 1000.0 - 0.5);
+        y[static_cast<std::size_t>(t)] =
+            1.5 + 0.8 * std::cos(W("M2") * t - 0.3) + 0.3 * std::cos(W("S2") * t - 1.1) +
+            0.25 * std::cos(W("K1") * t + 0.4) + 0.2 * std::cos(W("O1") * t - 2.0) +
+            0.05 * std::cos(W("M4") * t) + noise;
+        if (t % 10 == 3) y[static_cast<std::size_t>(t)] = core::MissingValue;
+    }
+    THarmonicSettings s;
+    for (const char* sym : {"O1", "K1", "N2", "M2", "S2"})
+        s.TideChecked[Row(sym)] = true;
+    s.dtDays = kHour;
+    const THarmonicFit f = FitHarmonics(s, y, {});
+    ASSERT_TRUE(f.ok);
+    const double mean = 1.5000687018354097;
+    const double a[] = {-0.07746106583095774, 0.23007459522198562, 0.0014616385387617517, 0.7710411701725537,
+                        0.13447124597013224};
+    const double b[] = {0.18247829558934978, -0.09769275197450028, 0.00017450747982027115,
+                        0.23978685129743413, 0.26640724890810236};
+    EXPECT_NEAR(f.ax[0], mean, 1e-9);
+    for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_NEAR(f.ax[k + 1], a[k], 1e-9) << k;
+        EXPECT_NEAR(f.bx[k + 1], b[k], 1e-9) << k;
+    }
+    // Missing samples are predicted like the others and left out of the error.
+    EXPECT_LT(f.pred1[3], 10.0);
+    EXPECT_GT(f.RMSerr1, 0.0);
+}
+
+namespace {
+
+// A record whose subordinate constituents obey the pair relation of the
+// search, built from the arguments independently of the fit.
+struct PairRecord {
+    core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
+    int n = 24 * 15 + 1;
+    core::TDateTime middle() const { return start + (n - 1) * kHour / 2; }
+};
+
+} // namespace
+
+TEST(HarmonicPairs, K1TiedToP1IsRecoveredWithItsSubordinate) {
+    const PairRecord rec;
+    const TAstroArguments astro = CalAstronomicalArguments(rec.middle(), 139.75);
+    // The arguments refer to 0 h UT of 2020-07-08, 09:00 on the file's clock:
+    // the first sample lies 7 days and 9 hours before.
+    const double h0 = -(7 * 24 + 9);
+    EXPECT_DOUBLE_EQ(HoursFromArgumentsToFirstSample(rec.start, rec.middle()), h0);
+    const std::size_t K1 = Row("K1"), P1 = Row("P1");
+    const double r = 0.176 * astro.f[P1] / (0.531 * astro.f[K1]);
+    const double d = astro.V_u[P1] - astro.V_u[K1] +
+                     (Speed(static_cast<int>(P1)) - Speed(static_cast<int>(K1))) * kDeg * h0;
+    const double A = 0.4, phi = 0.9, mean = -0.2;
+    std::vector<double> y(static_cast<std::size_t>(rec.n));
+    for (int t = 0; t < rec.n; ++t)
+        y[static_cast<std::size_t>(t)] =
+            mean + A * std::cos(W("K1") * t - phi) + r * A * std::cos(W("P1") * t - phi + d);
+
+    std::array<bool, kNumTides> chosen{};
+    chosen[K1] = chosen[P1] = true;
+    const double T = RecordHours(rec.n, kHour);
+    const TPairSearch ps = SelectPairTides(chosen, T, 0.5, astro, h0);
+    ASSERT_EQ(ps.Pairs.size(), 1u);
+    EXPECT_EQ(ps.Text, "K1(P1)");
+    THarmonicSettings s;
+    s.TideChecked = chosen;
+    s.isOdamakiUsed = true;
+    s.Pairs = ps.Pairs;
+    s.dtDays = kHour;
+    const THarmonicFit f = FitHarmonics(s, y, {});
+    ASSERT_TRUE(f.ok);
+    ASSERT_EQ(f.NSoli(), 0);
+    ASSERT_EQ(f.NPair(), 1);
+    EXPECT_NEAR(f.ax[0], mean, 1e-6 * 0.2);
+    EXPECT_NEAR(f.ax[1], A * std::cos(phi), 1e-6 * A);
+    EXPECT_NEAR(f.bx[1], A * std::sin(phi), 1e-6 * A);
+    // P1 = rA cos(ωt − (φ − d)).
+    EXPECT_NEAR(f.Pairs[0].ax_sub, r * A * std::cos(phi - d), 1e-6 * r * A);
+    EXPECT_NEAR(f.Pairs[0].bx_sub, r * A * std::sin(phi - d), 1e-6 * r * A);
+    EXPECT_LT(f.RMSerr1, 1e-9);
+}
+
+TEST(HarmonicPairs, ThirteenPresetPairsDisjointlyAndRecoversARecordObeyingThem) {
+    const PairRecord rec;
+    const double T = RecordHours(rec.n, kHour);
+    const auto chosen = SelectByPreset(2, T, 0.5);
+    const TAstroArguments astro = CalAstronomicalArguments(rec.middle(), 139.75);
+    const double h0 = HoursFromArgumentsToFirstSample(rec.start, rec.middle());
+    const TPairSearch ps = SelectPairTides(chosen, T, 0.5, astro, h0);
+    // S2 would also pair with L2, which is left solitary: each row joins one pair.
+    EXPECT_EQ(ps.Text, "M2(ν2), K1(P1), S2(K2), N2(μ2)");
+
+    // Mains and solitary terms with chosen amplitudes and phases; each
+    // subordinate follows its main by the pair's ratio and phase.
+    std::vector<double> y(static_cast<std::size_t>(rec.n), 0.7);
+    std::map<int, std::pair<double, double>> truth; // row -> (a, b)
+    int k = 0;
+    for (int row = 0; row < kNumTides; ++row) {
+        if (!chosen[static_cast<std::size_t>(row)]) continue;
+        bool isMain = false;
+        if (FindPairTide(ps.Pairs, row, isMain) >= 0 && !isMain) continue;
+        const double amp = 0.1 + 0.05 * k, ph = -1.0 + 0.37 * k;
+        ++k;
+        truth[row] = {amp * std::cos(ph), amp * std::sin(ph)};
+    }
+    for (int t = 0; t < rec.n; ++t) {
+        double v = 0.7;
+        for (const auto& [row, ab] : truth) {
+            const double w = Speed(row) * kDeg;
+            v += ab.first * std::cos(w * t) + ab.second * std::sin(w * t);
+            bool isMain = false;
+            const int p = FindPairTide(ps.Pairs, row, isMain);
+            if (p >= 0) {
+                const TPairTide& pr = ps.Pairs[static_cast<std::size_t>(p)];
+                const double w2 = Speed(pr.TideID2) * kDeg;
+                v += ab.first * (pr.PC * std::cos(w2 * t) - pr.PS * std::sin(w2 * t)) +
+                     ab.second * (pr.PS * std::cos(w2 * t) + pr.PC * std::sin(w2 * t));
+            }
+        }
+        y[static_cast<std::size_t>(t)] = v;
+    }
+    THarmonicSettings s;
+    s.TideChecked = chosen;
+    s.isOdamakiUsed = true;
+    s.Pairs = ps.Pairs;
+    s.dtDays = kHour;
+    const THarmonicFit f = FitHarmonics(s, y, {});
+    ASSERT_TRUE(f.ok);
+    EXPECT_EQ(f.Ntide, 13);
+    EXPECT_EQ(f.NSoli(), 5);
+    EXPECT_EQ(f.NPair(), 4);
+    EXPECT_NEAR(f.ax[0], 0.7, 1e-6 * 0.7);
+    for (int i = 0; i < f.NSoli() + f.NPair(); ++i) {
+        const int row = i < f.NSoli() ? f.IDsoli[static_cast<std::size_t>(i)]
+                                      : f.Pairs[static_cast<std::size_t>(i - f.NSoli())].TideID1;
+        const auto& ab = truth.at(row);
+        const double scale = std::hypot(ab.first, ab.second);
+        EXPECT_NEAR(f.ax[static_cast<std::size_t>(i + 1)], ab.first, 1e-6 * scale)
+            << TideConstituents[row].symbol;
+        EXPECT_NEAR(f.bx[static_cast<std::size_t>(i + 1)], ab.second, 1e-6 * scale)
+            << TideConstituents[row].symbol;
+    }
+}
+
+TEST(HarmonicPairs, MainWithoutAmplitudeFormsNoPair) {
+    std::array<bool, kNumTides> chosen{};
+    chosen[Row("M4")] = chosen[Row("MS4")] = true; // both compound, 1.016°/h apart
+    const TAstroArguments astro = CalAstronomicalArguments(core::EncodeDateTime(2020, 1, 1), 135);
+    const TPairSearch ps = SelectPairTides(chosen, 100, 0.5, astro, 0);
+    EXPECT_TRUE(ps.Pairs.empty());
+    EXPECT_EQ(ps.Text, "なし");
+}
+
+TEST(HarmonicFit, AliasedOrEmptyRecordsFailCleanly) {
+    // S2 sampled every 12 hours is a constant: singular with the mean.
+    std::vector<double> y(200, 1.0);
+    std::vector<double> a{7}, b{7};
+    const double omega[] = {2 * kPi};
+    EXPECT_FALSE(HarmonicLeastSquares(omega, {}, 200, y, a, b));
+    EXPECT_EQ(a, std::vector<double>{7}); // untouched
+    // No valid sample at all.
+    std::vector<double> missing(50, core::MissingValue);
+    const double w[] = {0.5};
+    EXPECT_FALSE(HarmonicLeastSquares(w, {}, 50, missing, a, b));
+    // A frequency beyond a whole turn fits like its alias.
+    std::vector<double> z(300);
+    for (int t = 0; t < 300; ++t)
+        z[static_cast<std::size_t>(t)] = 0.5 + std::cos(0.3 * t - 0.2);
+    const double wAlias[] = {2 * kPi + 0.3};
+    ASSERT_TRUE(HarmonicLeastSquares(wAlias, {}, 300, z, a, b));
+    EXPECT_NEAR(a[1], std::cos(0.2), 1e-9);
+    EXPECT_NEAR(b[1], std::sin(0.2), 1e-9);
+}
+
+TEST(HarmonicFit, PredictionAndErrorBounds) {
+    const double w[] = {0.4};
+    const double a[] = {1.0, 2.0}, b[] = {0.0, 0.0};
+    std::vector<double> out(10);
+    PredictHarmonics(w, {}, a, b, 2, 5, out);
+    EXPECT_EQ(out[0], core::MissingValue);
+    EXPECT_EQ(out[6], core::MissingValue);
+    EXPECT_DOUBLE_EQ(out[2], 3.0); // t counts from First
+    EXPECT_NEAR(out[3], 1 + 2 * std::cos(0.4), 1e-12);
+    std::vector<double> y(out.size(), core::MissingValue);
+    EXPECT_EQ(CalRMSError(0, 9, y, out), core::MissingValue);
+}

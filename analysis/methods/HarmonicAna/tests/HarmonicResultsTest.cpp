@@ -1,0 +1,111 @@
+// What the analysis window derives from a fit: longitude from a comment,
+// amplitudes and phases, ellipses, Hmax and the spring-tide maximum current.
+#include "HarmonicResults.h"
+#include "Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace harmonic;
+
+TEST(HarmonicLongitude, MarksInTheComment) {
+    EXPECT_DOUBLE_EQ(ParseLongitude("Station X 139.75°E 35.1°N"), 139.75);
+    EXPECT_DOUBLE_EQ(ParseLongitude("Station X 139°45’E"), 139.75);
+    EXPECT_NEAR(ParseLongitude("St 139°45'30\"E"), 139.758333, 1e-6);
+    EXPECT_EQ(ParseLongitude("no position here"), 0.0);
+    EXPECT_EQ(ParseLongitude("139 45’E"), 0.0); // minutes not after a degree sign
+    EXPECT_THROW(ParseLongitude("139 °E"), core::ConversionError);
+    EXPECT_EQ(LongitudeText(139.75), "139.75000°E");
+    EXPECT_EQ(LongitudeText(0), "135°E");
+    EXPECT_DOUBLE_EQ(LongitudeFromField("139.75000°E"), 139.75);
+    EXPECT_DOUBLE_EQ(LongitudeFromField("139.75"), 139.75); // no mark: nothing cut
+    EXPECT_DOUBLE_EQ(LongitudeFromField("east"), 135.0);
+}
+
+TEST(HarmonicResults, AmplitudeAndPhase) {
+    const TAmpPhase p = AmplitudePhase(-1, 0);
+    EXPECT_DOUBLE_EQ(p.amp, 1);
+    EXPECT_DOUBLE_EQ(p.phaseDeg, 180);
+    EXPECT_NEAR(AmplitudePhase(0, -2).phaseDeg, -90, 1e-12);
+    EXPECT_EQ(Fixed(-0.0001, 3), "0.000");
+    EXPECT_EQ(Fixed(180, 3), "180.000");
+}
+
+TEST(HarmonicResults, EllipseAxes) {
+    // Pure east-west oscillation.
+    TEllipse e = CalTidalEllipse(2, 0, 0, 0);
+    EXPECT_DOUBLE_EQ(e.major.radius, 2);
+    EXPECT_NEAR(e.minor.radius, 0, 1e-12);
+    EXPECT_NEAR(std::fabs(e.major.direction), std::numbers::pi / 2, 1e-12);
+    // Orthogonal cosine and sine vectors: axes along them, the longer major.
+    e = CalTidalEllipse(0, 1, 3, 0);
+    EXPECT_DOUBLE_EQ(e.major.radius, 3);
+    EXPECT_DOUBLE_EQ(e.minor.radius, 1);
+    EXPECT_NEAR(e.major.direction, 0, 1e-12);
+    // A tilted ellipse: radii are the extremes of |u(θ)|.
+    e = CalTidalEllipse(1, 0.5, 0.8, -0.3);
+    double hi = 0, lo = 1e9;
+    for (int i = 0; i < 3600; ++i) {
+        const double th = i * std::numbers::pi / 1800;
+        const double r =
+            std::hypot(std::cos(th) + 0.5 * std::sin(th), 0.8 * std::cos(th) - 0.3 * std::sin(th));
+        hi = std::max(hi, r), lo = std::min(lo, r);
+    }
+    EXPECT_NEAR(e.major.radius, hi, 1e-5);
+    EXPECT_NEAR(e.minor.radius, lo, 1e-5);
+}
+
+namespace {
+
+THarmonicFit FitOf(std::vector<int> rows, std::vector<double> ax, std::vector<double> bx,
+                   std::vector<double> ay = {}, std::vector<double> by = {}) {
+    THarmonicFit f;
+    f.IDsoli = std::move(rows);
+    f.ax = std::move(ax), f.bx = std::move(bx), f.ay = std::move(ay), f.by = std::move(by);
+    f.ok = true;
+    return f;
+}
+
+} // namespace
+
+TEST(HarmonicResults, HmaxSumsTheFourMainAmplitudes) {
+    std::vector<int> rows;
+    std::vector<double> ax{0}, bx{0};
+    double expected = 0;
+    for (const char* sym : {"O1", "P1", "K1", "N2", "M2", "S2", "K2"}) {
+        rows.push_back(RowOfSymbol(sym));
+        ax.push_back(0.3 * static_cast<double>(rows.size()));
+        bx.push_back(0.4 * static_cast<double>(rows.size()));
+        if (std::string(sym) == "O1" || std::string(sym) == "K1" || std::string(sym) == "M2" ||
+            std::string(sym) == "S2")
+            expected += 0.5 * static_cast<double>(rows.size());
+    }
+    EXPECT_NEAR(CalHmax(FitOf(rows, ax, bx)), expected, 1e-12);
+}
+
+TEST(HarmonicResults, SpringTideMaximumAndMeanCurrentDirection) {
+    const THarmonicFit f = FitOf({RowOfSymbol("M2")}, {0, 0.6}, {0, 0.1}, {0, 0.3}, {0, -0.2});
+    const std::vector<TTerm> terms = TermsOf(f);
+    ASSERT_EQ(terms.size(), 1u);
+    const TEllipse e = CalTidalEllipse(0.6, 0.1, 0.3, -0.2);
+    const TVec v = CalSpringTideMaxCurrent(terms, false);
+    EXPECT_DOUBLE_EQ(v.U, -e.major.x);
+    EXPECT_DOUBLE_EQ(v.V, -e.major.y);
+    EXPECT_NEAR(DirectionDeg(1, 0), 90, 1e-12);
+    EXPECT_EQ(Fixed(DirectionDeg(0, -1), 3), "180.000");
+    EXPECT_NEAR(DirectionDeg(-1, 0), -90, 1e-12);
+}
+
+TEST(HarmonicResults, SpringTideMaximumTakesTheQuarterDiurnalOnlyWhenAsked) {
+    const THarmonicFit f = FitOf({RowOfSymbol("M2"), RowOfSymbol("M4")}, {0, 0.6, 0.2}, {0, 0.0, 0.0},
+                                 {0, 0.0, 0.0}, {0, 0.1, 0.05});
+    const std::vector<TTerm> terms = TermsOf(f);
+    const TVec four = CalSpringTideMaxCurrent(terms, false);
+    const TVec six = CalSpringTideMaxCurrent(terms, true);
+    EXPECT_DOUBLE_EQ(four.U, -0.6);
+    // M4's major axis (0.2 east) joins with the sign that lengthens the sum.
+    EXPECT_DOUBLE_EQ(six.U, -0.8);
+    EXPECT_NEAR(six.V, 0, 1e-12);
+}

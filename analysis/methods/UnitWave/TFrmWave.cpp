@@ -1,0 +1,508 @@
+#include "TFrmWave.h"
+
+#include "Controls.h"
+#include "FormKit.h"
+#include "GuiGuard.h"
+#include "NumberText.h"
+#include "Prompt.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using coreui::Q;
+using coreui::S;
+
+namespace {
+
+// A label whose click runs the range check, as the range labels do.
+class ClickLabel : public QLabel {
+  public:
+    ClickLabel(const QString& text, QWidget* parent, std::function<void()> onClick)
+        : QLabel(text, parent), onClick_(std::move(onClick)) {}
+
+  protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        QLabel::mousePressEvent(e);
+        if (onClick_) onClick_();
+    }
+
+  private:
+    std::function<void()> onClick_;
+};
+
+QLineEdit* Row(QFormLayout* form, QWidget* parent, const QString& label, QLabel** labelOut = nullptr) {
+    auto* l = new QLabel(label, parent);
+    auto* e = new QLineEdit(parent);
+    form->addRow(l, e);
+    if (labelOut) *labelOut = l;
+    return e;
+}
+
+} // namespace
+
+TFrmWave::TFrmWave(core::Prompter& prompter, numerics::TWaveProcessing& waveMethod,
+                   numerics::TWaveProcessing& waveVelMethod, QWidget* parent)
+    : QDialog(parent), Logic(prompter, waveMethod, waveVelMethod), prompter_(prompter) {
+    setWindowTitle(QStringLiteral("波高データ処理"));
+    setObjectName("FrmWave");
+    resize(402, 520);
+    auto* lay = new QVBoxLayout(this);
+
+    auto* top = new QFormLayout;
+    ComboBoxInputItem = new QComboBox(this);
+    top->addRow(QStringLiteral("波高データ："), ComboBoxInputItem);
+    lay->addLayout(top);
+    RadioGroupDataType = new TRadioGroup(QStringLiteral("波高計の型式"),
+                                         {QStringLiteral("水圧式"), QStringLiteral("超音波式")}, this);
+    lay->addWidget(RadioGroupDataType);
+
+    auto* range = new QGroupBox(QStringLiteral("解析データ範囲"), this);
+    auto* rl = new QHBoxLayout(range);
+    LabelFirstData = new ClickLabel(QStringLiteral("最初："), range, [this] { RangeChanged(); });
+    EditFirstData = new QLineEdit(range);
+    LabelLastData = new ClickLabel(QStringLiteral("最後："), range, [this] { RangeChanged(); });
+    EditLastData = new QLineEdit(range);
+    rl->addWidget(LabelFirstData);
+    rl->addWidget(EditFirstData);
+    rl->addWidget(LabelLastData);
+    rl->addWidget(EditLastData);
+    lay->addWidget(range);
+
+    auto* pre = new QGroupBox(QStringLiteral("前処理"), this);
+    auto* pl = new QHBoxLayout(pre);
+    CheckBoxRemoveTrend = new QCheckBox(QStringLiteral("トレンド除去"), pre);
+    pl->addWidget(CheckBoxRemoveTrend);
+    pl->addWidget(new QLabel(QStringLiteral("トレンドモデル（多項式）の次数："), pre));
+    EditDimTrend = new QLineEdit(pre);
+    pl->addWidget(EditDimTrend);
+    UpDown1 = new TUpDown(EditDimTrend, 1, 7, pre);
+    pl->addWidget(UpDown1);
+    lay->addWidget(pre);
+
+    auto* filters = new QGroupBox(QStringLiteral("デジタルフィルター"), this);
+    auto* fl = new QGridLayout(filters);
+    CheckBoxHzMax_pres = new QCheckBox(QStringLiteral("ローパスフィルター"), filters);
+    CheckBoxHzMin_pres = new QCheckBox(QStringLiteral("ハイパスフィルター"), filters);
+    EditHzMax = new QLineEdit(filters);
+    EditHzMin = new QLineEdit(filters);
+    fl->addWidget(CheckBoxHzMax_pres, 0, 0);
+    fl->addWidget(new QLabel(QStringLiteral("遮断周波数(Hz)："), filters), 0, 1);
+    fl->addWidget(EditHzMax, 0, 2);
+    fl->addWidget(CheckBoxHzMin_pres, 1, 0);
+    fl->addWidget(new QLabel(QStringLiteral("遮断周波数(Hz)："), filters), 1, 1);
+    fl->addWidget(EditHzMin, 1, 2);
+    lay->addWidget(filters);
+
+    PageControl1 = new QTabWidget(this);
+    auto* tab1 = new QWidget;
+    auto* t1 = new QFormLayout(tab1);
+    Edith_pres = Row(t1, tab1, QStringLiteral("観測原点の水深(m)："), &LabelH_pres);
+    EditPresFactor = Row(t1, tab1, QStringLiteral("g/cm^2への換算係数:"), &LabelPresFactor);
+    EditPresScale = Row(t1, tab1, QStringLiteral("水圧の単位"), &LabelPresScale);
+    EditPresScale->setReadOnly(true);
+    EditPresScale->setStyleSheet(QStringLiteral("color: white; background: black;"));
+    EditGra = Row(t1, tab1, QStringLiteral("重力加速度(m/s＾2)："));
+    EditPresShift = Row(t1, tab1, QStringLiteral("ゲージ圧への補正量："), &LabelPresShift);
+    EditDensity = Row(t1, tab1, QStringLiteral("水の密度(g/cm^3)："), &LabelDensity);
+    CheckBoxTransferFunc = new QCheckBox(QStringLiteral("1/Kpに上限を設ける"), tab1);
+    t1->addRow(CheckBoxTransferFunc);
+    EditMaxTransferFunc = Row(t1, tab1, QStringLiteral("上限値："), &LabelMaxTransferFunc);
+    CheckBoxCutDeepWaterWave = new QCheckBox(QStringLiteral("深海波領域の成分波をカット"), tab1);
+    t1->addRow(CheckBoxCutDeepWaterWave);
+    PageControl1->addTab(tab1, QStringLiteral("水深を求めるための諸量"));
+
+    auto* tab2 = new QWidget;
+    auto* t2 = new QVBoxLayout(tab2);
+    RadioGroupZeroCrossMethod =
+        new TRadioGroup(QStringLiteral("水面波形の処理方法"),
+                        {QStringLiteral("ゼロアップクロス法"), QStringLiteral("ゼロダウンクロス法")}, tab2);
+    t2->addWidget(RadioGroupZeroCrossMethod);
+    Button1 = new QPushButton(QStringLiteral("流速波形の処理方法"), tab2);
+    t2->addWidget(Button1);
+    t2->addStretch(1);
+    PageControl1->addTab(tab2, QStringLiteral("波形処理の方法"));
+
+    auto* tab3 = new QWidget;
+    auto* t3 = new QVBoxLayout(tab3);
+    RadioGroupTpSpectrum = new TRadioGroup(QStringLiteral("スペクトル計算法"),
+                                           {QStringLiteral("DFT"), QStringLiteral("MEM")}, tab3);
+    t3->addWidget(RadioGroupTpSpectrum);
+    GroupBoxTpDFTSet = new QGroupBox(QStringLiteral("平滑化"), tab3);
+    auto* dl = new QFormLayout(GroupBoxTpDFTSet);
+    RadioButtonNonMA = new QRadioButton(QStringLiteral("平滑化なし"), GroupBoxTpDFTSet);
+    RadioButtonRectMA = new QRadioButton(QStringLiteral("単純移動平均"), GroupBoxTpDFTSet);
+    RadioButtonTriangleMA = new QRadioButton(QStringLiteral("三角移動平均"), GroupBoxTpDFTSet);
+    dl->addRow(RadioButtonNonMA);
+    dl->addRow(RadioButtonRectMA);
+    dl->addRow(RadioButtonTriangleMA);
+    auto* ma = new QHBoxLayout;
+    EditMAWidth = new QLineEdit(GroupBoxTpDFTSet);
+    EditMAWidth->setReadOnly(true);
+    UpDown2 = new TUpDown(EditMAWidth, 1, 20, GroupBoxTpDFTSet);
+    UpDown2->Text = [](int p) { return QString::number(2 * p + 1); };
+    UpDown2->FromNumber = nullptr; // the width follows the position, not the reverse
+    UpDown2->SetPosition(3);
+    ma->addWidget(EditMAWidth);
+    ma->addWidget(UpDown2);
+    dl->addRow(QStringLiteral("平滑化点数："), ma);
+    t3->addWidget(GroupBoxTpDFTSet);
+    GroupBoxTpMEMSet = new QGroupBox(QStringLiteral("MEMの計算条件"), tab3);
+    auto* ml = new QGridLayout(GroupBoxTpMEMSet);
+    EditTmin = new QLineEdit(GroupBoxTpMEMSet);
+    EditTmax = new QLineEdit(GroupBoxTpMEMSet);
+    EditNT_MEM = new QLineEdit(GroupBoxTpMEMSet);
+    ml->addWidget(new QLabel(QStringLiteral("出力周期範囲(s)："), GroupBoxTpMEMSet), 0, 0);
+    ml->addWidget(EditTmin, 0, 1);
+    ml->addWidget(new QLabel(QStringLiteral("～"), GroupBoxTpMEMSet), 0, 2);
+    ml->addWidget(EditTmax, 0, 3);
+    ml->addWidget(new QLabel(QStringLiteral("出力個数："), GroupBoxTpMEMSet), 1, 0);
+    ml->addWidget(EditNT_MEM, 1, 1);
+    t3->addWidget(GroupBoxTpMEMSet);
+    t3->addStretch(1);
+    PageControl1->addTab(tab3, QStringLiteral("ピーク周期の求め方"));
+    lay->addWidget(PageControl1);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("時系列データの出力"), this);
+    auto* gl = new QHBoxLayout(GroupBox1);
+    CheckBoxLevel = new QCheckBox(QStringLiteral("水面変動"), GroupBox1);
+    CheckBoxVelGivenZ = new QCheckBox(QStringLiteral("軌道流速"), GroupBox1);
+    gl->addWidget(CheckBoxLevel);
+    gl->addWidget(CheckBoxVelGivenZ);
+    lay->addWidget(GroupBox1);
+
+    auto* units = new QHBoxLayout;
+    RadioGroupOutputVelUnit = new TRadioGroup(QStringLiteral("流速の出力単位"),
+                                              {QStringLiteral("m/s"), QStringLiteral("cm/s")}, this);
+    RadioGroupOutputEtaUnit =
+        new TRadioGroup(QStringLiteral("波高の出力単位"), {QStringLiteral("m"), QStringLiteral("cm")}, this);
+    units->addWidget(RadioGroupOutputVelUnit);
+    units->addWidget(RadioGroupOutputEtaUnit);
+    lay->addLayout(units);
+    auto* hv = new QFormLayout;
+    Edith_vel = new QLineEdit(this);
+    hv->addRow(QStringLiteral("軌道流速の底面高さ(m)："), Edith_vel);
+    lay->addLayout(hv);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
+    BitBtn1->setDefault(true);
+    BitBtn2 = new QPushButton(QStringLiteral("ヘルプ"), this);
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    lay->addLayout(buttons);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    lay->addWidget(StatusBar1);
+
+    SetApplicationTitle = [](const std::string& title) {
+        const std::string previous = QApplication::applicationDisplayName().toStdString();
+        QApplication::setApplicationDisplayName(Q(title));
+        return previous;
+    };
+    InputQuery = [this](const std::string& caption, const std::string& prompt,
+                        const std::string& value) -> std::optional<std::string> {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(this, Q(caption), Q(prompt), QLineEdit::Normal, Q(value), &ok);
+        if (!ok) return std::nullopt;
+        return S(text);
+    };
+
+    SettingsToControls();
+
+    connect(ComboBoxInputItem, &QComboBox::currentIndexChanged, this, [this] {
+        if (!loading_) UnitChanged();
+    });
+    connect(RadioGroupDataType, &TRadioGroup::Clicked, this, [this] { DataTypeChanged(); });
+    connect(EditFirstData, &QLineEdit::textEdited, this, [this] { RangeChanged(); });
+    connect(CheckBoxCutDeepWaterWave, &QCheckBox::toggled, this, [this](bool on) {
+        if (!on) return;
+        CheckBoxTransferFunc->setChecked(false);
+        coreui::SetRowVisible(LabelMaxTransferFunc, EditMaxTransferFunc, false);
+    });
+    connect(CheckBoxTransferFunc, &QCheckBox::toggled, this, [this](bool on) {
+        coreui::SetRowVisible(LabelMaxTransferFunc, EditMaxTransferFunc,
+                              on && RadioGroupDataType->ItemIndex() == 0);
+        if (on) CheckBoxCutDeepWaterWave->setChecked(false);
+    });
+    connect(RadioGroupTpSpectrum, &TRadioGroup::Clicked, this, [this] { ShowSpectrumGroups(); });
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        if (ShowPeakMethod) ShowPeakMethod(Logic.WaveVelMethod);
+    });
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrmWave::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, [this] {
+        if (ShowHelp) ShowHelp("WaveProcessing");
+    });
+}
+
+void TFrmWave::SettingsToControls() {
+    const unitwave::WaveSettings& s = Logic.Settings;
+    loading_ = true;
+    ComboBoxInputItem->setCurrentIndex(s.ComboBoxInputItem);
+    RadioGroupDataType->SetItemIndex(s.RadioGroupDataType);
+    EditFirstData->setText(Q(s.EditFirstData));
+    EditLastData->setText(Q(s.EditLastData));
+    CheckBoxRemoveTrend->setChecked(s.CheckBoxRemoveTrend);
+    EditDimTrend->setText(Q(s.EditDimTrend));
+    CheckBoxHzMax_pres->setChecked(s.CheckBoxHzMax_pres);
+    EditHzMax->setText(Q(s.EditHzMax));
+    CheckBoxHzMin_pres->setChecked(s.CheckBoxHzMin_pres);
+    EditHzMin->setText(Q(s.EditHzMin));
+    Edith_pres->setText(Q(s.Edith_pres));
+    EditPresFactor->setText(Q(s.EditPresFactor));
+    EditGra->setText(Q(s.EditGra));
+    EditPresShift->setText(Q(s.EditPresShift));
+    EditDensity->setText(Q(s.EditDensity));
+    CheckBoxCutDeepWaterWave->setChecked(s.CheckBoxCutDeepWaterWave);
+    CheckBoxTransferFunc->setChecked(s.CheckBoxTransferFunc);
+    EditMaxTransferFunc->setText(Q(s.EditMaxTransferFunc));
+    Edith_vel->setText(Q(s.Edith_vel));
+    RadioGroupOutputEtaUnit->SetItemIndex(s.RadioGroupOutputEtaUnit);
+    RadioGroupOutputVelUnit->SetItemIndex(s.RadioGroupOutputVelUnit);
+    RadioGroupTpSpectrum->SetItemIndex(s.RadioGroupTpSpectrum);
+    (s.SmoothingKind == numerics::TSmoothingSpec::ssNon        ? RadioButtonNonMA
+     : s.SmoothingKind == numerics::TSmoothingSpec::ssTriangle ? RadioButtonTriangleMA
+                                                               : RadioButtonRectMA)
+        ->setChecked(true);
+    EditMAWidth->setText(Q(s.EditMAWidth));
+    EditTmin->setText(Q(s.EditTmin));
+    EditTmax->setText(Q(s.EditTmax));
+    EditNT_MEM->setText(Q(s.EditNT_MEM));
+    RadioGroupZeroCrossMethod->SetItemIndex(s.RadioGroupZeroCrossMethod);
+    CheckBoxLevel->setChecked(s.CheckBoxLevel);
+    CheckBoxVelGivenZ->setChecked(s.CheckBoxVelGivenZ);
+    loading_ = false;
+    DataTypeChanged();
+    ShowSpectrumGroups();
+}
+
+void TFrmWave::ControlsToSettings() {
+    unitwave::WaveSettings& s = Logic.Settings;
+    s.ComboBoxInputItem = ComboBoxInputItem->currentIndex();
+    s.RadioGroupDataType = RadioGroupDataType->ItemIndex();
+    s.EditFirstData = S(EditFirstData->text());
+    s.EditLastData = S(EditLastData->text());
+    s.CheckBoxRemoveTrend = CheckBoxRemoveTrend->isChecked();
+    s.EditDimTrend = S(EditDimTrend->text());
+    s.CheckBoxHzMax_pres = CheckBoxHzMax_pres->isChecked();
+    s.EditHzMax = S(EditHzMax->text());
+    s.CheckBoxHzMin_pres = CheckBoxHzMin_pres->isChecked();
+    s.EditHzMin = S(EditHzMin->text());
+    s.Edith_pres = S(Edith_pres->text());
+    s.EditPresFactor = S(EditPresFactor->text());
+    s.EditGra = S(EditGra->text());
+    s.EditPresShift = S(EditPresShift->text());
+    s.EditDensity = S(EditDensity->text());
+    s.CheckBoxCutDeepWaterWave = CheckBoxCutDeepWaterWave->isChecked();
+    s.CheckBoxTransferFunc = CheckBoxTransferFunc->isChecked();
+    s.EditMaxTransferFunc = S(EditMaxTransferFunc->text());
+    s.Edith_vel = S(Edith_vel->text());
+    s.RadioGroupOutputEtaUnit = RadioGroupOutputEtaUnit->ItemIndex();
+    s.RadioGroupOutputVelUnit = RadioGroupOutputVelUnit->ItemIndex();
+    s.RadioGroupTpSpectrum = RadioGroupTpSpectrum->ItemIndex();
+    s.SmoothingKind = RadioButtonNonMA->isChecked()        ? numerics::TSmoothingSpec::ssNon
+                      : RadioButtonTriangleMA->isChecked() ? numerics::TSmoothingSpec::ssTriangle
+                                                           : numerics::TSmoothingSpec::ssRect;
+    s.EditMAWidth = S(EditMAWidth->text());
+    s.EditTmin = S(EditTmin->text());
+    s.EditTmax = S(EditTmax->text());
+    s.EditNT_MEM = S(EditNT_MEM->text());
+    s.RadioGroupZeroCrossMethod = RadioGroupZeroCrossMethod->ItemIndex();
+    s.CheckBoxLevel = CheckBoxLevel->isChecked();
+    s.CheckBoxVelGivenZ = CheckBoxVelGivenZ->isChecked();
+}
+
+void TFrmWave::UnitChanged() {
+    if (ComboBoxInputItem->currentIndex() < 0 && ComboBoxInputItem->count() > 0) {
+        loading_ = true;
+        ComboBoxInputItem->setCurrentIndex(0);
+        loading_ = false;
+    }
+    const int ich = ComboBoxInputItem->currentIndex();
+    const std::string unit = ChannelUnit && ich >= 0 ? ChannelUnit(ich) : std::string();
+    EditPresScale->setText(Q(unit));
+    const bool pressure = RadioGroupDataType->ItemIndex() == 0;
+    if (pressure) {
+        EditPresFactor->setStyleSheet(QString());
+        EditPresFactor->setToolTip(QString());
+        long double g = 0;
+        if (!core::TryStrToFloat(S(EditGra->text()), g)) g = 0;
+        Logic.gra = static_cast<double>(g);
+        const std::string factor = g > 0 ? unitwave::ProposedFactor(true, unit, Logic.gra) : std::string();
+        if (!factor.empty()) {
+            EditPresFactor->setText(Q(factor));
+        } else {
+            // An unknown unit: the factor stays as typed and is marked.
+            EditPresFactor->setStyleSheet(QStringLiteral("color: red;"));
+            EditPresFactor->setToolTip(QStringLiteral("要チェック"));
+        }
+    } else {
+        EditPresFactor->setText(Q(unitwave::ProposedFactor(false, unit, 0)));
+    }
+}
+
+void TFrmWave::DataTypeChanged() {
+    const bool pressure = RadioGroupDataType->ItemIndex() == 0;
+    LabelH_pres->setText(QStringLiteral("観測原点の水深(m)："));
+    coreui::SetRowVisible(LabelDensity, EditDensity, pressure);
+    coreui::SetRowVisible(LabelPresShift, EditPresShift, pressure);
+    CheckBoxTransferFunc->setVisible(pressure);
+    CheckBoxCutDeepWaterWave->setVisible(pressure);
+    coreui::SetRowVisible(LabelMaxTransferFunc, EditMaxTransferFunc,
+                          pressure && CheckBoxTransferFunc->isChecked());
+    LabelPresFactor->setText(pressure ? QStringLiteral("g/cm^2への換算係数:")
+                                      : QStringLiteral("m単位への換算係数:"));
+    LabelPresScale->setText(pressure ? QStringLiteral("水圧の単位") : QStringLiteral("観測値の単位"));
+    if (!loading_) UnitChanged();
+}
+
+void TFrmWave::RangeChanged() {
+    if (loading_) return;
+    Logic.Settings.EditFirstData = S(EditFirstData->text());
+    Logic.Settings.EditLastData = S(EditLastData->text());
+    const int NS = SampleCount ? SampleCount() : 0;
+    switch (Logic.RangeChanged(NS)) {
+    case unitwave::WaveAnalysis::RangeState::Bad:
+        prompter_.MessageDlg("解析対象のデータ範囲がおかしいです。", core::MsgType::Error, core::Buttons::Ok);
+        break;
+    case unitwave::WaveAnalysis::RangeState::Ok:
+        EditTmax->setText(Q(Logic.Settings.EditTmax));
+        EditTmin->setText(Q(Logic.Settings.EditTmin));
+        EditNT_MEM->setText(Q(Logic.Settings.EditNT_MEM));
+        break;
+    case unitwave::WaveAnalysis::RangeState::Skipped:
+        break;
+    }
+}
+
+void TFrmWave::ShowSpectrumGroups() {
+    const bool mem = RadioGroupTpSpectrum->ItemIndex() == 1;
+    GroupBoxTpDFTSet->setVisible(!mem);
+    GroupBoxTpMEMSet->setVisible(mem);
+}
+
+void TFrmWave::Initialize() {
+    ControlsToSettings();
+    const std::vector<std::string> names = ChannelNames ? ChannelNames() : std::vector<std::string>{};
+    loading_ = true;
+    ComboBoxInputItem->clear();
+    for (const std::string& n : names)
+        ComboBoxInputItem->addItem(Q(n));
+    ComboBoxInputItem->setCurrentIndex(unitwave::DefaultInputItem(names));
+    loading_ = false;
+    UnitChanged();
+    EditFirstData->setText(QStringLiteral("1"));
+    EditLastData->setText(QString::number(SampleCount ? SampleCount() : 0));
+    RangeChanged();
+    ShowSpectrumGroups();
+    ControlsToSettings();
+}
+
+bool TFrmWave::ShowFromMain() {
+    Logic.isOnlySetConditions = false;
+    GroupBox1->setVisible(true);
+    Initialize();
+    return exec() == QDialog::Accepted;
+}
+
+bool TFrmWave::ShowFromOtherForm() {
+    Logic.isOnlySetConditions = true;
+    GroupBox1->setVisible(false);
+    return exec() == QDialog::Accepted;
+}
+
+void TFrmWave::showEvent(QShowEvent* e) {
+    PageControl1->setCurrentIndex(0);
+    EditMAWidth->setText(QString::number(2 * UpDown2->Position() + 1));
+    RadioGroupZeroCrossMethod->SetItemIndex(Logic.WaveMethod.ZeroUp ? 0 : 1);
+    QDialog::showEvent(e);
+}
+
+void TFrmWave::done(int r) {
+    // No cancel: closing keeps what the controls hold.
+    ControlsToSettings();
+    QDialog::done(r);
+}
+
+void TFrmWave::BitBtn1Click() {
+    ControlsToSettings();
+    Logic.WaveMethod.ZeroUp = RadioGroupZeroCrossMethod->ItemIndex() == 0;
+    if (Logic.isOnlySetConditions) {
+        done(QDialog::Accepted);
+        return;
+    }
+    GuardedCall(prompter_, [this] { Run(); });
+}
+
+void TFrmWave::Run() {
+    const int first = core::StrToIntDef(S(EditFirstData->text()), 0);
+    const int last = core::StrToIntDef(S(EditLastData->text()), 0);
+    const int NS = SampleCount ? SampleCount() : 0;
+    // One sample has no waves (and would divide 0 by 0): the range needs two.
+    if (first - 1 < 0 || last - 1 < 0 || last <= first || last - 1 >= NS) {
+        prompter_.MessageDlg("解析データ範囲の設定エラー", core::MsgType::Error, core::Buttons::Ok);
+        return;
+    }
+    unitwave::WaveAnalysis& w = Logic;
+    if (!w.SetConditions(first - 1, last - 1)) return;
+    struct Restore {
+        TFrmWave& f;
+        ~Restore() {
+            f.Logic.DialogOnScreen = false;
+            f.BitBtn1->setEnabled(true);
+            f.StatusBar1->clearMessage();
+            if (f.Logic.isFFT) f.Logic.FFT_Settlement();
+        }
+    } restore{*this};
+    BitBtn1->setEnabled(false);
+    StatusBar1->showMessage(QStringLiteral("計算中...."));
+    QApplication::processEvents();
+    const std::size_t n = static_cast<std::size_t>(w.ND);
+    std::vector<double> z(n), d(n), u(n), x(n);
+    double MWL = 0;
+    w.DialogOnScreen = true;
+    if (!w.LoadData(z, MWL)) return;
+    const double MWL0 = MWL + w.h_pres;
+    if (!(MWL0 > 0)) {
+        prompter_.MessageDlg("水深がゼロ以下になりました。", core::MsgType::Error, core::Buttons::Ok);
+        return;
+    }
+    Result = {};
+    w.AnaWaveMotion(MWL, MWL0, z, d, u, Result);
+    const std::string previous = SetApplicationTitle ? SetApplicationTitle("解析結果") : std::string();
+    if (ShowMemo) ShowMemo("計算結果", unitwave::WaveReport(Result, w.etaUnit, w.VelUnit), "WaveProcessing");
+    if (SetApplicationTitle) SetApplicationTitle(previous);
+    StatusBar1->clearMessage();
+    BitBtn1->setEnabled(true);
+    QApplication::processEvents();
+    const double si = SamplingInterval ? SamplingInterval() : 1.0;
+    for (std::size_t j = 0; j < n; ++j)
+        x[j] = static_cast<double>(w.FirstData + static_cast<int>(j)) * si;
+    hide();
+    if (CheckBoxVelGivenZ->isChecked() && InputQuery) {
+        const std::string unit = unitwave::VelUnits[RadioGroupOutputVelUnit->ItemIndex() == 1 ? 1 : 0];
+        const auto name = InputQuery("入力ボックス", "軌道流速データの項目名を入力して下さい。",
+                                     "u_cal(z=" + S(Edith_vel->text()) + "m)");
+        if (name && AddGraph) AddGraph(w.ND, x, u, 0.0f, static_cast<float>(w.CoefA_Velpres), *name, unit);
+    }
+    if (CheckBoxLevel->isChecked() && InputQuery) {
+        const auto name = InputQuery("入力ボックス", "水面変動データの項目名を入力して下さい。", "eta_cal");
+        if (name && AddGraph) AddGraph(w.ND, x, d, 0.0f, static_cast<float>(w.CoefA_eta), *name, w.etaUnit);
+    }
+    done(QDialog::Accepted);
+}

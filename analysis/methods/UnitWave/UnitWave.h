@@ -1,0 +1,182 @@
+#pragma once
+// Waves from the record of a pressure gauge or an ultrasonic wave gauge
+// near the bed: linear wave theory applied to each Fourier component gives
+// the surface elevation and the orbital velocity at a chosen height, with
+// spectral and zero-crossing wave statistics. Plain C++: the dialog TFrmWave
+// edits WaveSettings and shows the report; batch work calls the same
+// WaveAnalysis burst by burst without the dialog.
+//
+// Units: heights and depths in metres of water; periods in seconds;
+// outputs in the chosen units ("m"/"cm", "m/s"/"cm/s"). A value that cannot
+// be computed is core::MissingValue.
+#include "FftPlans.h"
+#include "PeakStat.h"
+#include "Spectrum.h"
+#include "WaveProcessing.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace core {
+class Prompter;
+}
+
+namespace unitwave {
+
+// The dialog's controls that the computation reads, as the controls hold
+// them: texts as typed (converted when read; a text that is no number
+// raises core::ConversionError there), radio groups as item indices.
+struct WaveSettings {
+    int ComboBoxInputItem = -1;                    // index into the display channels
+    int RadioGroupDataType = 0;                    // 0 "水圧式" (pressure), 1 "超音波式" (ultrasonic)
+    std::string EditFirstData = "1", EditLastData; // sample numbers from 1
+    bool CheckBoxRemoveTrend = true;
+    std::string EditDimTrend = "2"; // 1 to 7
+    bool CheckBoxHzMax_pres = false;
+    std::string EditHzMax = "0.3"; // Hz
+    bool CheckBoxHzMin_pres = false;
+    std::string EditHzMin = "0.04"; // Hz
+    std::string Edith_pres = "0";   // m
+    std::string EditPresFactor = "1";
+    std::string EditGra = "9.80665";
+    std::string EditPresShift = "0";
+    std::string EditDensity = "1.025"; // g/cm^3
+    bool CheckBoxCutDeepWaterWave = true;
+    bool CheckBoxTransferFunc = false;
+    std::string EditMaxTransferFunc = "15";
+    std::string Edith_vel = "0";     // m
+    int RadioGroupOutputEtaUnit = 0; // "m", "cm"
+    int RadioGroupOutputVelUnit = 0; // "m/s", "cm/s"
+    int RadioGroupTpSpectrum = 0;    // 0 DFT, 1 MEM
+    numerics::TSmoothingSpec SmoothingKind = numerics::TSmoothingSpec::ssRect;
+    std::string EditMAWidth = "3"; // odd, from its up-down
+    std::string EditTmin, EditTmax, EditNT_MEM;
+    int RadioGroupZeroCrossMethod = 1; // 0 zero-up, 1 zero-down
+    bool CheckBoxLevel = false, CheckBoxVelGivenZ = false;
+};
+
+// Where the samples come from: the display channels of the shown burst.
+struct WaveInput {
+    // Physical values of samples i1..i2 of display channel ich into
+    // dat[0..i2-i1]; missing samples above core::MissingValueLimit.
+    std::function<void(int ich, int i1, int i2, std::vector<double>& dat)> StoreData;
+    // A and B of display channel ich (physical = raw × A + B).
+    std::function<void(int ich, double& A, double& B)> ChannelScale;
+    // Seconds between two samples of the shown series.
+    std::function<double()> SamplingSeconds;
+    // Polynomial trend removal (fixed order m); false leaves d unchanged.
+    std::function<bool(int ND, std::uint16_t m, std::span<double> d)> RemoveTrend;
+};
+
+// The statistics of one record.
+struct WaveStats {
+    double ZeroLevel = 0;
+    // spectral
+    double Hrms = 0, Hs = 0, Tp = 0, Tav = 0, Tz = 0, Te = 0, Ubrms = 0, Ubm = 0, Us = 0;
+    // zero-crossing of the elevation
+    std::int32_t NW = 0;
+    double Hmean = 0, Tmean = 0, H3 = 0, T3 = 0, H10 = 0, T10 = 0, Hmax = 0, Tmax = 0;
+    // zero-crossing of the velocity
+    double Upp3 = 0, Upp3_c = 0, Uppmax = 0, Uppmax_c = 0, Vmax = 0, Vmin = 0;
+    double Tu_max = 0, Tu_pp_max = 0, Tu_zp_max = 0;
+    double st_Hmax = 0, st_Umax = 0; // s from the first analysed sample
+};
+
+// x rounded to one significant digit (0.0123 -> 0.01, 0.37 -> 0.4); the
+// sign is kept; 0 or a value that is not finite gives 0.001.
+double RoundToOneDigit(double x);
+
+class WaveAnalysis {
+  public:
+    // prompter: warnings and errors; WaveMethod and WaveVelMethod: the
+    // zero-crossing records of the elevation and of the velocity, kept by
+    // the application in its analysis parameters (other modules may change
+    // them between calls). All must outlive this object.
+    WaveAnalysis(core::Prompter& prompter, numerics::TWaveProcessing& waveMethod,
+                 numerics::TWaveProcessing& waveVelMethod);
+
+    WaveSettings Settings;
+    WaveInput Input;
+    numerics::PeakStat* Engine = nullptr; // zero-crossing engine; a private one when null
+    bool DialogOnScreen = false;          // LoadData shows its messages only then
+
+    // ---- public fields
+    int FirstData = 0, LastData = 0;
+    bool isOnlySetConditions = false;
+    int NlowPres = 0, NhighPres = 1;
+    double CoefA_Velpres = 0.001, CoefA_eta = 0.001, CoefB_eta = 0;
+    double h_pres = 0, h_vel = 0, MaxTransferFunc = 15;
+    std::string VelUnit = "m/s", etaUnit = "m";
+    numerics::TWaveProcessing& WaveMethod;
+    numerics::TWaveProcessing& WaveVelMethod;
+
+    // Reads every setting for samples i1..i2 (from 0) and prepares the
+    // transforms. False only when the user declines the warning about high
+    // frequencies kept from a pressure record.
+    bool SetConditions(int i1, int i2);
+    // Wave number (rad/m) of period T (s) at depth h (m). Refuses g, T or
+    // h not above 0 and a solve that does not settle in 100 steps
+    // (core::RangeError).
+    double WaveNumber(double T, double h) const;
+    // Samples FirstData..LastData of the input item as metres of water
+    // above the sensor into d[0..ND-1] (d.size() >= ND); MWL their mean.
+    // False at the first missing sample, for a depth not above 0 (dialog
+    // only), and for a pressure gauge whose MWL is not above 0.
+    bool LoadData(std::span<double> d, double& MWL);
+    // Elevation d and velocity u (ND values each, output units) of record z
+    // about the level MWL, at the mean depth MWL0 (> 0), with the spectral
+    // statistics. Always true.
+    bool CalWaveMotion(double MWL, double MWL0, std::span<const double> z, std::span<double> d,
+                       std::span<double> u, WaveStats& r);
+    // CalWaveMotion, then the zero-crossing statistics of d and u.
+    void AnaWaveMotion(double MWL, double MWL0, std::span<const double> z, std::span<double> d,
+                       std::span<double> u, WaveStats& r);
+    // The range edits changed (or a range label was clicked): Skipped when
+    // either is 0 or no number, Bad when the range does not lie within the
+    // NS samples of a burst, else FirstData, LastData and ND are set and the
+    // MEM edits get their defaults.
+    enum class RangeState { Skipped, Bad, Ok };
+    RangeState RangeChanged(int NS);
+    // Releases the transform tables of the range.
+    void FFT_Settlement() { tables_.FFT_Settlement(); }
+
+    // ---- state of the last SetConditions (read by tests and callers)
+    int ND = 0, ND2 = 0;
+    int ich_Input = -1;
+    int m_trend = 2;
+    int NS_MEM = 0, MoveAve = 3;
+    numerics::TSmoothingSpec SmoothingSpec = numerics::TSmoothingSpec::ssRect;
+    double Fmin_MEM = 0, Fmax_MEM = 0, gra = 9.80665, DTsec = 0;
+    double Presfactor = 1, Shift_pres = 0, Density = 1025;
+    double Vel_factor = 1, eta_factor = 1;
+    bool isPres = true, isFFT = false, isTrend = true;
+
+  private:
+    core::Prompter& prompter_;
+    numerics::FftTables tables_;
+    numerics::PeakStat ownEngine_;
+    // Working arrays kept between bursts: fresh megabyte arrays per call
+    // cost more in page faults than the transforms.
+    numerics::ComplexArray X_, X2_;
+    std::vector<double> zz_, S_;
+};
+
+// Values of the two unit choices.
+extern const char* const EtaUnits[2]; // "m", "cm"
+extern const char* const VelUnits[2]; // "m/s", "cm/s"
+
+// Index of the last item named exactly "Pressure", else 0 (-1 when empty).
+int DefaultInputItem(const std::vector<std::string>& items);
+
+// The 20-line report of one analysis, lines separated by CR LF.
+std::string WaveReport(const WaveStats& r, const std::string& etaUnit, const std::string& velUnit);
+
+// The pressure factor the dialog proposes for unit (to g/cm^2 for a
+// pressure gauge, to metres for an ultrasonic one) at gravity g; empty when
+// the unit is not known (the user must check the factor).
+std::string ProposedFactor(bool pressure, const std::string& unit, double g);
+
+} // namespace unitwave

@@ -1,0 +1,75 @@
+#include "WaveCommands.h"
+
+#include "CalItems.h"
+#include "GuiGuard.h"
+#include "MethodMenu.h"
+#include "SDFdata.h"
+#include "TForm1.h"
+#include "TFrmMemo.h"
+#include "TFrmMethodMenu.h"
+#include "TFrmPeakStat.h"
+#include "TFrmWave.h"
+#include "TimeUnits.h"
+#include "Velmora9App.h"
+
+namespace unitwave {
+
+void ConnectWaveDialog(Velmora9App& app) {
+    TFrmWave& dlg = *app.FrmWave;
+    velmora::ChannelList& channels = app.Form1->Channels();
+    core::SDFdata& sdf = app.FrmSDFdata;
+    dlg.ChannelNames = [&app, &dlg, &channels, &sdf] {
+        std::vector<std::string> names;
+        if (dlg.BatchFormVisible && dlg.BatchFormVisible()) {
+            for (int i = 0; i < sdf.Nch; ++i)
+                names.push_back(sdf.ChItem[static_cast<std::size_t>(i)]);
+            for (const velmora::TCalItem& it : app.CalItemTable->CalItemTable())
+                names.push_back(it.Title);
+            return names;
+        }
+        for (int i = 0; i < channels.NumberOfChannel; ++i)
+            names.push_back(channels.Channel[static_cast<std::size_t>(i)].Item);
+        return names;
+    };
+    dlg.ChannelUnit = [&channels](int ich) {
+        if (ich < 0 || ich >= channels.NumberOfChannel) return std::string();
+        return channels.Channel[static_cast<std::size_t>(ich)].Scale;
+    };
+    dlg.SampleCount = [&sdf] { return static_cast<int>(sdf.NS); };
+    dlg.SamplingInterval = [&sdf] { return sdf.SamplingInterval; };
+    dlg.ShowHelp = [&app](const std::string& topic) { app.ShowHelpTopic(topic); };
+    dlg.ShowMemo = [&app](const std::string& caption, const std::string& text, const std::string& topic) {
+        std::string edited;
+        app.FrmMemo->ShowMemo(caption, "", text, topic, edited);
+    };
+    dlg.ShowPeakMethod = [&app](numerics::TWaveProcessing& m) { return app.FrmPeakStat->ShowMethod(m); };
+    dlg.AddGraph = [&app](int n, const std::vector<double>& x, const std::vector<double>& y, float C0,
+                          float C1, const std::string& name,
+                          const std::string& unit) { app.Form1->AddGraph(n, x, y, C0, C1, name, unit); };
+
+    WaveInput& in = dlg.Logic.Input;
+    in.StoreData = [&channels](int ich, int i1, int i2, std::vector<double>& dat) {
+        channels.StoreData(ich, i1, i2, dat);
+    };
+    in.ChannelScale = [&channels](int ich, double& A, double& B) {
+        if (ich < 0 || ich >= channels.NumberOfChannel)
+            throw core::RangeError("Range check error: channel index");
+        const velmora::TChannel& c = channels.Channel[static_cast<std::size_t>(ich)];
+        A = static_cast<double>(c.A);
+        B = static_cast<double>(c.B);
+    };
+    in.SamplingSeconds = [&sdf] {
+        if (sdf.SampInterUnit >= core::TimeUnitTable.size()) return 0.0;
+        return static_cast<double>(sdf.DT * core::TimeUnitTable[sdf.SampInterUnit].factor);
+    };
+    in.RemoveTrend = [&app](int ND, std::uint16_t m, std::span<double> d) {
+        return app.FrmMethodMenu->Engine().RemoveTrend(ND, m, false, d);
+    };
+    dlg.Logic.Engine = &app.WaveEngine();
+}
+
+void Register(Velmora9App& app) {
+    app.Commands.Plug("WaveDataCmd", [&app] { app.FrmWave->ShowFromMain(); });
+}
+
+} // namespace unitwave

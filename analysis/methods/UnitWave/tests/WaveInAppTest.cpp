@@ -1,0 +1,331 @@
+// The wave dialog inside Velmora9, reached through the real menu: the unit
+// proposals, the report in the memo window and the elevation as a new
+// channel; and the settings-only use from another window.
+#include "SDFdata.h"
+#include "TForm1.h"
+#include "TFrmItemAssign.h"
+#include "TFrmMemo.h"
+#include "TFrmWave.h"
+#include "TestFiles.h"
+#include "Velmora9App.h"
+
+#include "Controls.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+using velmora::TForm1;
+
+namespace {
+
+void WhenShown(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> answer) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, match, answer] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || !match(w)) return;
+        timer->stop();
+        timer->deleteLater();
+        answer(w);
+    });
+    timer->start();
+}
+
+template <class T> bool Is(QWidget* w) {
+    return qobject_cast<T*>(w) != nullptr;
+}
+
+// 1024 samples at 0.5 s: a temperature, a pressure in dbar carrying a
+// regular 16 s swell of 0.5 m amplitude at 10 m depth (sensor 1 m above the
+// bed), and a second pressure in kPa.
+void WriteSdf(const std::string& path) {
+    core::SDFdata d;
+    d.Nch = 3;
+    d.NS = 1024;
+    d.DT = 500;
+    d.SampInterUnit = 1; // msec
+    d.Iteration = 1;
+    d.BurstInterval = 1;
+    d.BurstInterUnit = 4;
+    d.ChItem[0] = "Temp";
+    d.ChScale[0] = "degC";
+    d.ChItem[1] = "Pressure";
+    d.ChScale[1] = "dbar";
+    d.ChItem[2] = "P2";
+    d.ChScale[2] = "kPa";
+    d.A[0] = 0.01f;
+    d.A[1] = 0.0001f;
+    d.B[1] = 9.0f;
+    d.A[2] = 0.001f;
+    d.EditFileName = path;
+    d.ReserveMemArea();
+    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    const double g = 9.80665, h = 10, hp = 1, T = 16;
+    // k of 16 s at 10 m
+    double k = std::pow(2 * std::numbers::pi / T, 2) / g;
+    for (int i = 0; i < 50; ++i) {
+        const double t = std::tanh(k * h);
+        k -= (g * k * t - std::pow(2 * std::numbers::pi / T, 2)) / (g * (t + k * h * (1 - t * t)));
+    }
+    const double kp = std::cosh(k * hp) / std::cosh(k * h);
+    const double mPerDbar = 1000 / g * 10 / 1025; // dbar -> g/cm2 -> m of water
+    for (int s = 0; s < d.NS; ++s) {
+        const double head = 9.05 + 0.5 * kp * std::cos(2 * std::numbers::pi * s * 0.5 / T);
+        const double dbar = head / mPerDbar;
+        d.DataInt[0][static_cast<std::size_t>(s)] = 1500;
+        d.DataInt[1][static_cast<std::size_t>(s)] = static_cast<int16_t>(std::lround((dbar - 9.0) / 0.0001));
+        d.DataInt[2][static_cast<std::size_t>(s)] = 100;
+    }
+    ASSERT_TRUE(d.WriteSDFData(0));
+}
+
+struct WaveApp : ::testing::Test {
+    testfiles::TempDir tmp{"velmora-wave"};
+    core::ScriptedPrompter prompter;
+    std::unique_ptr<Velmora9App> app;
+
+    void SetUp() override {
+        AppServices s;
+        s.ProgramDir = tmp.dir.string();
+        s.Prompter = &prompter;
+        app = std::make_unique<Velmora9App>(s);
+        TForm1& f = *app->Form1;
+        app->FrmSDFdata.SetHeaderDialog(nullptr);
+        app->FrmSDFdata.isAutoMode = true;
+        f.ToolButton("ToolButtonSetting")->setChecked(false);
+        f.show();
+        const std::string path = tmp.Path("wave.sdf");
+        WriteSdf(path);
+        ASSERT_TRUE(f.OpenFile(path));
+    }
+    void TearDown() override { app->Form1->close(); }
+};
+
+TEST_F(WaveApp, MenuRunReportsAndAddsTheElevation) {
+    TForm1& f = *app->Form1;
+    TFrmWave& dlg = *app->FrmWave;
+    std::vector<std::string> prompts;
+    dlg.InputQuery = [&prompts](const std::string& caption, const std::string& prompt,
+                                const std::string& value) -> std::optional<std::string> {
+        prompts.push_back(caption + "|" + prompt + "|" + value);
+        return value;
+    };
+    QString report;
+    bool seen = false;
+    WhenShown(Is<TFrmWave>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmWave*>(w);
+        seen = true;
+        EXPECT_EQ(d->ComboBoxInputItem->currentText(), QStringLiteral("Pressure"));
+        EXPECT_EQ(d->EditPresScale->text(), QStringLiteral("dbar"));
+        EXPECT_EQ(d->EditPresFactor->text(), QStringLiteral("101.97"));
+        EXPECT_EQ(d->EditLastData->text(), QStringLiteral("1024"));
+        EXPECT_EQ(d->EditTmax->text(), QStringLiteral("512"));
+        EXPECT_EQ(d->EditNT_MEM->text(), QStringLiteral("512"));
+        // An unknown unit keeps the factor and marks it.
+        d->ComboBoxInputItem->setCurrentIndex(2);
+        EXPECT_EQ(d->EditPresScale->text(), QStringLiteral("kPa"));
+        EXPECT_EQ(d->EditPresFactor->text(), QStringLiteral("101.97"));
+        EXPECT_TRUE(d->EditPresFactor->styleSheet().contains(QStringLiteral("red")));
+        EXPECT_EQ(d->EditPresFactor->toolTip(), QStringLiteral("要チェック"));
+        d->ComboBoxInputItem->setCurrentIndex(1);
+        EXPECT_FALSE(d->EditPresFactor->styleSheet().contains(QStringLiteral("red")));
+        EXPECT_TRUE(d->EditPresFactor->toolTip().isEmpty());
+        d->Edith_pres->setText(QStringLiteral("1"));
+        d->CheckBoxLevel->setChecked(true);
+        WhenShown(Is<TFrmMemo>, [&](QWidget* m) {
+            auto* memo = static_cast<TFrmMemo*>(m);
+            report = memo->Memo1->toPlainText();
+            EXPECT_EQ(memo->windowTitle(), QStringLiteral("計算結果"));
+            WhenShown(Is<TFrmItemAssign>, [](QWidget* item) { item->close(); });
+            memo->BitBtnOK->click();
+        });
+        d->BitBtn1->click();
+    });
+    QAction* cmd = f.Command("WaveDataCmd");
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(cmd->text(), QStringLiteral("波高データ処理(&W)"));
+    ASSERT_TRUE(cmd->isEnabled());
+    cmd->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.shown[0].text;
+
+    const QStringList lines = report.split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), 20);
+    // A 0.5 m swell: Hs = 4 sqrt(0.5^2 / 2); 31 whole zero-down waves of
+    // 16 s in 512 s. The peak period comes from the spectrum smoothed over
+    // 7 points (up-down at 3), whose tied maxima go to the lowest index.
+    EXPECT_EQ(report.toStdString(), "Hrms = 1.000 m, Hs = 1.415 m\n"
+                                    "Tav = 16.00 s\n"
+                                    "Tz = 16.00 s\n"
+                                    "Te = 16.00 s\n"
+                                    "Tp = 17.66 s\n"
+                                    "ゼロクロス法による解析\n"
+                                    "Nw = 31\n"
+                                    "Hmean = 1.000 m, Tmean = 16.00 s\n"
+                                    "H1/3 = 1.001 m, T1/3 = 16.00 s\n"
+                                    "H1/10 = 1.001 m, T1/10 = 16.00 s\n"
+                                    "Hmax = 1.001 m, Tmax = 16.00 s\n"
+                                    "Ubrms_cal = 0.331 m/s, Ubm_cal = 0.468 m/s\n"
+                                    "Us_cal = 0.662 m/s\n"
+                                    "Upp1/3_cal = 0.936 m/s, Upp1/3_c_cal = 0.467 m/s\n"
+                                    "Uppmax_cal = 0.936 m/s, Uppmax_c_cal = 0.466 m/s\n"
+                                    "Ucmax_cal = 0.469 m/s, Utmin_cal = -0.470 m/s\n"
+                                    "Tu_max_cal = 16.00 s\n"
+                                    "Tu_pp_max_cal = 8.00 s\n"
+                                    "Tu_zp_max_cal = 3.99 s\n"
+                                    "st_Hmax = 19.99 s, st_Uppmax = 19.99 s")
+        << report.toStdString();
+
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], "入力ボックス|水面変動データの項目名を入力して下さい。|eta_cal");
+    velmora::ChannelList& ch = f.Channels();
+    ASSERT_EQ(ch.NumberOfChannel, 4);
+    EXPECT_EQ(ch.Channel[3].Item, "eta_cal");
+    EXPECT_EQ(ch.Channel[3].Scale, "m");
+    // 0.0001 dbar per step = 0.0001 × 101.97 × 10 / 1025 m ≈ 9.95e-5 m -> 1e-4
+    EXPECT_NEAR(static_cast<double>(ch.Channel[3].A), 1e-4, 1e-10);
+    EXPECT_NEAR(static_cast<double>(ch.Channel[3].A), dlg.Logic.CoefA_eta, 1e-10);
+    EXPECT_EQ(static_cast<double>(ch.Channel[3].B), 0.0);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+TEST_F(WaveApp, OkWithOneSampleIsARangeError) {
+    TFrmWave& dlg = *app->FrmWave;
+    WhenShown(Is<TFrmWave>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmWave*>(w);
+        d->EditFirstData->setText(QStringLiteral("5"));
+        d->EditLastData->setText(QStringLiteral("5"));
+        d->BitBtn1->click();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(d->BitBtn1->isEnabled());
+        d->close();
+    });
+    dlg.ShowFromMain();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "解析データ範囲の設定エラー");
+}
+
+TEST_F(WaveApp, SettingsOnlyUseSetsZeroUpCrossing) {
+    TFrmWave& dlg = *app->FrmWave;
+    dlg.Initialize();
+    EXPECT_FALSE(app->AnalysisParameters.Wave[velmora::wrWaveMethod].ZeroUp);
+    WhenShown(Is<TFrmWave>, [](QWidget* w) {
+        auto* d = static_cast<TFrmWave*>(w);
+        EXPECT_FALSE(d->GroupBox1->isVisible());
+        EXPECT_EQ(d->RadioGroupZeroCrossMethod->ItemIndex(), 1);
+        d->RadioGroupZeroCrossMethod->Buttons[0]->click();
+        d->BitBtn1->click();
+    });
+    EXPECT_TRUE(dlg.ShowFromOtherForm());
+    EXPECT_TRUE(dlg.Logic.isOnlySetConditions);
+    EXPECT_TRUE(app->AnalysisParameters.Wave[velmora::wrWaveMethod].ZeroUp);
+    int shown = -1;
+    WhenShown(Is<TFrmWave>, [&shown](QWidget* w) {
+        auto* d = static_cast<TFrmWave*>(w);
+        shown = d->RadioGroupZeroCrossMethod->ItemIndex();
+        d->close();
+    });
+    dlg.ShowFromOtherForm();
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(prompter.shown.empty());
+    // The velocity record starts from its own defaults.
+    const numerics::TWaveProcessing& v = app->AnalysisParameters.Wave[velmora::wrWaveVelMethod];
+    EXPECT_EQ(v.PeakKind, 1);
+    EXPECT_TRUE(v.SetZeroLevel);
+    EXPECT_TRUE(v.HmaxOption);
+}
+
+TEST_F(WaveApp, UltrasonicGaugeAndExclusiveBoxes) {
+    TFrmWave& dlg = *app->FrmWave;
+    dlg.Initialize();
+    // The first page's two boxes exclude each other.
+    EXPECT_TRUE(dlg.CheckBoxCutDeepWaterWave->isChecked());
+    dlg.CheckBoxTransferFunc->setChecked(true);
+    EXPECT_FALSE(dlg.CheckBoxCutDeepWaterWave->isChecked());
+    EXPECT_FALSE(dlg.EditMaxTransferFunc->isHidden());
+    dlg.CheckBoxCutDeepWaterWave->setChecked(true);
+    EXPECT_FALSE(dlg.CheckBoxTransferFunc->isChecked());
+    EXPECT_TRUE(dlg.EditMaxTransferFunc->isHidden());
+    // A surface gauge with an item in cm proposes 0.01 and hides the
+    // pressure-only controls.
+    app->Form1->Channels().Channel[0].Scale = "cm";
+    dlg.ComboBoxInputItem->setCurrentIndex(0);
+    dlg.RadioGroupDataType->Buttons[1]->click();
+    EXPECT_EQ(dlg.EditPresFactor->text(), QStringLiteral("0.01"));
+    EXPECT_EQ(dlg.LabelPresFactor->text(), QStringLiteral("m単位への換算係数:"));
+    EXPECT_TRUE(dlg.EditDensity->isHidden());
+    EXPECT_TRUE(dlg.CheckBoxCutDeepWaterWave->isHidden());
+    dlg.RadioGroupDataType->Buttons[0]->click();
+    EXPECT_FALSE(dlg.EditDensity->isHidden());
+    EXPECT_EQ(dlg.LabelPresScale->text(), QStringLiteral("水圧の単位"));
+}
+
+TEST_F(WaveApp, VelocitySeriesAndTheBatchList) {
+    TForm1& f = *app->Form1;
+    TFrmWave& dlg = *app->FrmWave;
+    std::vector<std::string> prompts;
+    dlg.InputQuery = [&prompts](const std::string&, const std::string& prompt,
+                                const std::string& value) -> std::optional<std::string> {
+        prompts.push_back(prompt + "|" + value);
+        return value;
+    };
+    WhenShown(Is<TFrmWave>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmWave*>(w);
+        d->Edith_pres->setText(QStringLiteral("1"));
+        d->Edith_vel->setText(QStringLiteral("0.5"));
+        d->RadioGroupOutputVelUnit->Buttons[1]->click();
+        d->CheckBoxVelGivenZ->setChecked(true);
+        WhenShown(Is<TFrmMemo>, [&](QWidget* m) {
+            WhenShown(Is<TFrmItemAssign>, [](QWidget* item) { item->close(); });
+            static_cast<TFrmMemo*>(m)->BitBtnOK->click();
+        });
+        d->BitBtn1->click();
+    });
+    dlg.ShowFromMain();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0], "軌道流速データの項目名を入力して下さい。|u_cal(z=0.5m)");
+    velmora::ChannelList& ch = f.Channels();
+    ASSERT_EQ(ch.NumberOfChannel, 4);
+    EXPECT_EQ(ch.Channel[3].Item, "u_cal(z=0.5m)");
+    EXPECT_EQ(ch.Channel[3].Scale, "cm/s");
+    EXPECT_NEAR(static_cast<double>(ch.Channel[3].A), 0.1, 1e-7);
+    // Display channels include the added result; a batch window's list
+    // holds the file's items only.
+    dlg.Initialize();
+    EXPECT_EQ(dlg.ComboBoxInputItem->count(), 4);
+    dlg.BatchFormVisible = [] { return true; };
+    dlg.Initialize();
+    EXPECT_EQ(dlg.ComboBoxInputItem->count(), 3);
+    EXPECT_EQ(dlg.ComboBoxInputItem->currentText(), QStringLiteral("Pressure"));
+}
+
+TEST_F(WaveApp, MissingSampleIsReportedAndTheDialogStaysOpen) {
+    app->FrmSDFdata.DataInt[1][100] = core::ErrCode;
+    TFrmWave& dlg = *app->FrmWave;
+    bool open = false;
+    WhenShown(Is<TFrmWave>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmWave*>(w);
+        d->BitBtn1->click();
+        open = d->isVisible() && d->BitBtn1->isEnabled();
+        d->close();
+    });
+    EXPECT_FALSE(dlg.ShowFromMain());
+    EXPECT_TRUE(open);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "欠測値があるため、計算できません。");
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#include "FourierFilter.h"
+
+#include "Errors.h"
+#include "FftPlans.h"
+#include "TimeUnits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace numerics {
+
+namespace {
+
+std::size_t U(int i) {
+    return static_cast<std::size_t>(i);
+}
+
+bool Fail(std::span<double> d, int n) {
+    if (n > 0) std::fill(d.begin(), d.begin() + n, core::MissingValue);
+    return false;
+}
+
+// Transforms d, lets edit work on the bins 0 .. n div 2, transforms back.
+template <class Edit> bool Filter(std::span<double> d, int n, Edit edit) {
+    if (n < 0 || U(n) > d.size()) throw core::RangeError("Range check error (filter length)");
+    if (n < 1) return false;
+    const auto plans = FftPlansFor(n);
+    RealArray in(d.begin(), d.begin() + n);
+    ComplexArray bins(U(n / 2 + 1));
+    plans->RealForward(in.data(), bins.data());
+    edit(bins);
+    plans->RealInverse(bins.data(), in.data());
+    const double scale = 1.0 / n;
+    for (int j = 0; j < n; ++j) {
+        const double v = in[U(j)] * scale;
+        if (!std::isfinite(v) || core::IsMissing(v)) return Fail(d, n);
+        d[U(j)] = v;
+    }
+    return true;
+}
+
+// Zeroes the bins outside Nhigh .. Nlow (the mean stays).
+void KeepBand(ComplexArray& W, int n, int Nhigh, int Nlow) {
+    const int h = n / 2;
+    Nhigh = std::clamp(Nhigh, 0, h);
+    Nlow = std::clamp(Nlow, 0, h);
+    for (int i = 1; i < Nhigh; ++i)
+        W[U(i)] = {};
+    for (int i = Nlow + 1; i <= h; ++i)
+        W[U(i)] = {};
+}
+
+} // namespace
+
+bool BandPassFilter(std::span<double> d, int n, int Nhigh, int Nlow) {
+    return Filter(d, n, [&](ComplexArray& W) { KeepBand(W, n, Nhigh, Nlow); });
+}
+
+bool DigitalDifferentialFilter(std::span<double> d, int n, int Nhigh, int Nlow, double samplingInterval) {
+    if (!(samplingInterval > 0)) {
+        if (n < 0 || U(n) > d.size()) throw core::RangeError("Range check error (filter length)");
+        return Fail(d, n);
+    }
+    return Filter(d, n, [&](ComplexArray& W) {
+        W[0] = {};
+        KeepBand(W, n, Nhigh, Nlow);
+        const double omega = 2 * std::numbers::pi / (n * samplingInterval);
+        const int h = n / 2;
+        for (int i = 1; i <= h; ++i) {
+            if (n - i == i) { // Nyquist of an even length: its derivative is not real
+                W[U(i)] = {};
+                continue;
+            }
+            const TComplex c = W[U(i)];
+            W[U(i)] = {-omega * i * c.Im, omega * i * c.Re};
+        }
+    });
+}
+
+} // namespace numerics

@@ -1,0 +1,167 @@
+// The derivative and prediction commands inside Velmora9, reached through
+// the real menu: the derivative result in unit per second, the method menu
+// narrowed while the dialog is open and restored when it closes (also after
+// a failed run), and the prediction with its model report in the memo window.
+#include "ModalAnswer.h"
+#include "SDFdata.h"
+#include "TForm1.h"
+#include "TFrmItemAssign.h"
+#include "TFrmMemo.h"
+#include "TFrmMethodMenu.h"
+#include "TFrmSmoothing.h"
+#include "TestFiles.h"
+#include "Velmora9App.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using velmora::TForm1;
+
+namespace {
+
+// Channels "Level" (m) and "Wind" (m/s), 200 samples at 1 s.
+void WriteSdf(const std::string& path, int ns) {
+    core::SDFdata d;
+    d.Nch = 2;
+    d.NS = ns;
+    d.DT = 1;
+    d.SampInterUnit = 2;
+    d.Iteration = 1;
+    d.BurstInterval = 1;
+    d.BurstInterUnit = 4;
+    d.ChItem[0] = "Level";
+    d.ChScale[0] = "m";
+    d.ChItem[1] = "Wind";
+    d.ChScale[1] = "m/s";
+    for (int c = 0; c < 2; ++c) {
+        d.A[c] = 0.01f;
+        d.B[c] = 0.0f;
+    }
+    d.EditFileName = path;
+    d.ReserveMemArea();
+    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    for (int s = 0; s < ns; ++s) {
+        d.DataInt[0][static_cast<std::size_t>(s)] =
+            static_cast<int16_t>(std::lround(1000 * std::sin(s * 0.1)));
+        d.DataInt[1][static_cast<std::size_t>(s)] = static_cast<int16_t>((s * 37) % 23 * 50);
+    }
+    ASSERT_TRUE(d.WriteSDFData(0));
+}
+
+AppServices Services(const std::string& dir) {
+    AppServices s;
+    s.ProgramDir = dir;
+    return s;
+}
+
+struct InApp : ::testing::Test {
+    testfiles::TempDir tmp{"velmora-derivative"};
+    Velmora9App app{Services(tmp.dir.string())};
+    TForm1& f = *app.Form1;
+    methods::MethodSettings& s = app.FrmMethodMenu->Settings();
+    QString asked;
+
+    void SetUp() override {
+        app.FrmSDFdata.SetHeaderDialog(nullptr);
+        app.FrmSDFdata.isAutoMode = true;
+        f.ToolButton("ToolButtonSetting")->setChecked(false);
+        f.show();
+        const std::string path = (tmp.dir / "level.sdf").string();
+        WriteSdf(path, 200);
+        ASSERT_TRUE(f.OpenFile(path));
+        app.FrmSmoothing->InputQuery = [this](const QString&, const QString&, const QString& value) {
+            asked = value;
+            return std::optional<QString>(value);
+        };
+    }
+    void TearDown() override { f.close(); }
+};
+
+TEST_F(InApp, DerivativeAddsAResultPerSecondAndRestoresTheSmoothingMenu) {
+    s.RadioGroupMethod = methods::smMovingAverage;
+    s.EditNumPointsMA = "5";
+    bool narrowed = false;
+    QString title;
+    WhenShown(Is<TFrmSmoothing>, [&](QWidget* w) {
+        title = w->windowTitle();
+        narrowed = !s.MethodItemEnabled[methods::smLagrange];
+        WhenShown(Is<TFrmItemAssign>, [](QWidget* item) { item->close(); });
+        app.FrmSmoothing->BitBtnRun->click();
+    });
+    QAction* cmd = f.Command("DifferentialCmd");
+    ASSERT_TRUE(cmd->isEnabled());
+    EXPECT_EQ(cmd->text(), QStringLiteral("微分(&D)"));
+    cmd->trigger();
+    EXPECT_EQ(title, QStringLiteral("微分"));
+    EXPECT_TRUE(narrowed);
+    EXPECT_TRUE(s.MethodItemEnabled[methods::smLagrange]);
+    velmora::ChannelList& ch = f.Channels();
+    ASSERT_EQ(ch.NumberOfChannel, 3);
+    EXPECT_EQ(asked, "(d/dt)Level");
+    EXPECT_EQ(ch.Channel[2].Item, "(d/dt)Level");
+    EXPECT_EQ(ch.Channel[2].Scale, "m/s");
+    std::vector<double> d(200);
+    ch.StoreData(2, 0, 199, d);
+    EXPECT_NEAR(d[100], std::cos(10.0), 0.01); // 10 sin(t / 10) m has the slope cos(t / 10) m/s
+}
+
+TEST_F(InApp, FailedDerivativeStillRestoresTheSmoothingMenu) {
+    s.RadioGroupMethod = methods::smMovingAverage;
+    s.EditNumPointsMA = "2"; // no slope over fewer than 3 points
+    QString box;
+    WhenShown(Is<TFrmSmoothing>, [&](QWidget*) {
+        WhenShown(Is<QMessageBox>, [&](QWidget* w) {
+            box = static_cast<QMessageBox*>(w)->text();
+            WhenShown(Is<TFrmSmoothing>, [](QWidget* dlg) { dlg->close(); });
+            static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+        });
+        app.FrmSmoothing->BitBtnRun->click();
+    });
+    f.Command("DifferentialCmd")->trigger();
+    EXPECT_EQ(box.toStdString(), smoothing::kFatalError);
+    EXPECT_TRUE(s.MethodItemEnabled[methods::smLagrange]);
+    EXPECT_EQ(f.Channels().NumberOfChannel, 2);
+}
+
+TEST_F(InApp, PredictionAddsTheResultWithItsReportInTheMemoWindow) {
+    s.RadioGroup2 = 1;
+    s.EditOrderPrediction = "1";
+    s.EditStartNo = "4";
+    QString memo, title;
+    WhenShown(Is<TFrmSmoothing>, [&](QWidget* w) {
+        title = w->windowTitle();
+        // Choosing an item makes it the explanatory item, with lag 1.
+        app.FrmSmoothing->ComboBoxItem->setCurrentIndex(1);
+        app.FrmSmoothing->ComboBoxItem->setCurrentIndex(0);
+        WhenShown(Is<TFrmMemo>, [&](QWidget* m) {
+            memo = static_cast<TFrmMemo*>(m)->Memo1->toPlainText();
+            WhenShown(Is<TFrmItemAssign>, [](QWidget* item) { item->close(); });
+            static_cast<TFrmMemo*>(m)->BitBtnOK->click();
+        });
+        app.FrmSmoothing->BitBtnRun->click();
+    });
+    QAction* cmd = f.Command("RegressionCmd");
+    ASSERT_TRUE(cmd->isEnabled());
+    EXPECT_EQ(cmd->text(), QStringLiteral("予測(&L)"));
+    cmd->trigger();
+    EXPECT_EQ(title, QStringLiteral("予測"));
+    EXPECT_EQ(s.ComboBoxExplanatory, 0);
+    EXPECT_EQ(s.EditStartNo, "1");
+    velmora::ChannelList& ch = f.Channels();
+    ASSERT_EQ(ch.NumberOfChannel, 3);
+    EXPECT_EQ(ch.Channel[2].Item, "Level(Predicted)");
+    EXPECT_EQ(ch.Channel[2].Scale, "m");
+    EXPECT_TRUE(memo.contains(QStringLiteral("多項式回帰モデル")));
+    EXPECT_TRUE(memo.contains(QStringLiteral("C1=")));
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+// Methods 4 and 5 inside Velmora9, reached through the real smoothing
+// command on a channel with a gap: each adds a complete curve and reports
+// its model in the memo window.
+#include "ModalAnswer.h"
+#include "SDFdata.h"
+#include "TForm1.h"
+#include "TFrmItemAssign.h"
+#include "TFrmMemo.h"
+#include "TFrmMethodMenu.h"
+#include "TFrmSmoothing.h"
+#include "TestFiles.h"
+#include "TimeUnits.h"
+#include "Velmora9App.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using velmora::TForm1;
+
+namespace {
+
+// Channel "Level" (m, A = 0.001, B = 2): a slow wave with a little ripple and
+// samples 40 .. 49 missing.
+void WriteSdf(const std::string& path, int ns) {
+    core::SDFdata d;
+    d.Nch = 1;
+    d.NS = ns;
+    d.DT = 1;
+    d.SampInterUnit = 2;
+    d.Iteration = 1;
+    d.BurstInterval = 1;
+    d.BurstInterUnit = 4;
+    d.ChItem[0] = "Level";
+    d.ChScale[0] = "m";
+    d.A[0] = 0.001f;
+    d.B[0] = 2.0f;
+    d.EditFileName = path;
+    d.ReserveMemArea();
+    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    for (int s = 0; s < ns; ++s)
+        d.DataInt[0][static_cast<std::size_t>(s)] =
+            s >= 40 && s < 50
+                ? core::ErrCode
+                : static_cast<int16_t>(1500 * std::sin(s * 0.05) + 200 * std::sin(s * 1.3 + 0.5));
+    ASSERT_TRUE(d.WriteSDFData(0));
+}
+
+AppServices Services(const std::string& dir) {
+    AppServices s;
+    s.ProgramDir = dir;
+    return s;
+}
+
+struct StateSpaceInApp : ::testing::Test {
+    testfiles::TempDir tmp{"velmora-statespace"};
+    Velmora9App app{Services(tmp.dir.string())};
+    TForm1& f = *app.Form1;
+    QString asked;
+
+    void SetUp() override {
+        app.FrmSDFdata.SetHeaderDialog(nullptr);
+        app.FrmSDFdata.isAutoMode = true;
+        f.ToolButton("ToolButtonSetting")->setChecked(false);
+        f.show();
+        const std::string path = (tmp.dir / "gap.sdf").string();
+        WriteSdf(path, 300);
+        ASSERT_TRUE(f.OpenFile(path));
+        app.FrmSmoothing->InputQuery = [this](const QString&, const QString&, const QString& value) {
+            asked = value;
+            return std::optional<QString>(value);
+        };
+    }
+    void TearDown() override { f.close(); }
+
+    // Runs the smoothing dialog through its menu command; returns the report.
+    QString RunSmoothing() {
+        QString memo;
+        WhenShown(Is<TFrmSmoothing>, [this, &memo](QWidget*) {
+            WhenShown(Is<TFrmMemo>, [&memo](QWidget* w) {
+                memo = static_cast<TFrmMemo*>(w)->Memo1->toPlainText();
+                WhenShown(Is<TFrmItemAssign>, [](QWidget* item) { item->close(); });
+                static_cast<TFrmMemo*>(w)->BitBtnOK->click();
+            });
+            app.FrmSmoothing->BitBtnRun->click();
+        });
+        QAction* action = f.Command("SmoothingCmd");
+        EXPECT_TRUE(action->isEnabled());
+        action->trigger();
+        return memo;
+    }
+
+    // The samples of the last channel, checked complete.
+    void ExpectLastChannelComplete() {
+        velmora::ChannelList& ch = f.Channels();
+        std::vector<double> y(300);
+        EXPECT_EQ(ch.StoreData(ch.NumberOfChannel - 1, 0, 299, y), 300u);
+        for (int i = 35; i < 55; ++i)
+            EXPECT_NEAR(y[static_cast<std::size_t>(i)], 2 + 1.5 * std::sin(i * 0.05), 0.5) << i;
+    }
+};
+
+TEST_F(StateSpaceInApp, FixedIntervalSmoothingFillsTheGapAndReportsItsModel) {
+    auto& s = app.FrmMethodMenu->Settings();
+    s.RadioGroupMethod = methods::smFixedInterval;
+    s.EditOrderARModel2 = "4";
+    const QString memo = RunSmoothing();
+    velmora::ChannelList& ch = f.Channels();
+    ASSERT_EQ(ch.NumberOfChannel, 2);
+    EXPECT_EQ(asked, "Level(FIS)");
+    EXPECT_EQ(ch.Channel[1].Item, "Level(FIS)");
+    EXPECT_EQ(ch.Channel[1].Scale, "m");
+    ExpectLastChannelComplete();
+    EXPECT_TRUE(memo.startsWith(QStringLiteral("固定区間平滑化")));
+    EXPECT_TRUE(memo.contains(QStringLiteral("欠側数：10")));
+    EXPECT_TRUE(memo.contains(QStringLiteral("未補完データ数:0")));
+    EXPECT_TRUE(memo.contains(QStringLiteral("ARモデルの次数：4")));
+    EXPECT_TRUE(memo.contains(QStringLiteral("AIC：")));
+}
+
+TEST_F(StateSpaceInApp, NonGaussianSmoothingFillsTheGapAndReportsTheLikelihood) {
+    auto& s = app.FrmMethodMenu->Settings();
+    s.RadioGroupMethod = methods::smNonGaussian;
+    s.ComboBoxFuncSystemNoise = 1; // Cauchy
+    s.EditParmSN2 = "0.001";
+    s.ComboBoxFuncObservedNoise = 0;
+    s.EditParmON[2] = "0.05";
+    const QString memo = RunSmoothing();
+    velmora::ChannelList& ch = f.Channels();
+    ASSERT_EQ(ch.NumberOfChannel, 2);
+    EXPECT_EQ(asked, "Level(NGS)");
+    EXPECT_EQ(ch.Channel[1].Item, "Level(NGS)");
+    ExpectLastChannelComplete();
+    EXPECT_TRUE(memo.startsWith(QStringLiteral("非ガウス型状態空間モデル")));
+    EXPECT_TRUE(memo.contains(QStringLiteral("観測ノイズ分散：0.05")));
+    EXPECT_TRUE(memo.contains(QStringLiteral("対数尤度：")));
+}
+
+} // namespace
