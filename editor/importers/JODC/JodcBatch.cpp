@@ -170,6 +170,7 @@ BatchResult RunBatch(const std::vector<std::string>& files, const Options& o, bo
         Header h;
         try {
             h = LoadJODCHeader(FL, tables, o.positionFormat, sv.needDataTypes);
+            if (sv.onHeader) sv.onHeader(h);
             if (!(extend && IsRegisteredInIndex(entries, h))) {
                 err = ConvertJODCdata(FL, h, o, sdf);
                 accepted = true;
@@ -226,6 +227,7 @@ BatchResult RunBatch(const std::vector<std::string>& files, const Options& o, bo
                                 core::MsgType::Error, core::Buttons::Ok);
         }
     }
+    if (!res.errors.empty() && sv.showErrors) sv.showErrors(res.errors);
     if (res.failures > 0)
         prompter.MessageDlg("以下の" + std::to_string(res.failures) +
                                 "個のファイルは変換できませんでした。\n" + res.lastError,

@@ -46,6 +46,11 @@ struct BatchServices {
     // File i (from 0) of n is about to be converted; the form selects it,
     // shows the count and lets pending events run.
     std::function<void(int i, int n)> onFile;
+    // A file's header has been read (the form shows the last one).
+    std::function<void(const Header&)> onHeader;
+    // The run had errors or warnings: the form shows its error page before
+    // the failure box comes.
+    std::function<void(const std::string& errors)> showErrors;
     std::function<bool()> cancelled; // "中止" pressed
     // Loads the data-type table when a file declares further items.
     std::function<bool(CodeTables&)> needDataTypes;
