@@ -102,6 +102,50 @@ workbook::GridTable ReadSheet(const std::string& wb, const std::string& name, bo
     return {};
 }
 
+// Record times: a file holds many records per date, so the day number of
+// the last date is kept and only the time of day is read again. The sum is
+// formed as the date routines form it, so the times are the same.
+class StampReader {
+  public:
+    core::TDateTime operator()(std::string_view s) {
+        if (s.size() == 12 && !date_.empty() && s.substr(0, 8) == date_) {
+            int h = 0, mi = 0;
+            if (TwoDigits(s.substr(8, 2), h) && TwoDigits(s.substr(10, 2), mi) && h <= 23 && mi <= 59)
+                return days_ + (h * 60.0 + mi) * 60.0 * 1000.0 / core::kMsPerDay;
+        }
+        const core::TDateTime t = JODCStrToDateTime(s);
+        date_.clear();
+        if (t >= 0) {
+            date_.assign(s.substr(0, 8));
+            days_ = std::floor(t);
+        }
+        return t;
+    }
+
+  private:
+    static bool TwoDigits(std::string_view s, int& v) {
+        if (s[0] < '0' || s[0] > '9' || s[1] < '0' || s[1] > '9') return false;
+        v = (s[0] - '0') * 10 + (s[1] - '0');
+        return true;
+    }
+    std::string date_;
+    double days_ = 0;
+};
+
+// Sine and cosine of whole degrees, the directions of the records.
+struct DegreeTable {
+    static constexpr int kSize = 360;
+    long double sine[kSize], cosine[kSize];
+    DegreeTable() {
+        for (int d = 0; d < kSize; ++d) {
+            const long double th = d * kPi / 180;
+            sine[d] = std::sin(th);
+            cosine[d] = std::cos(th);
+        }
+    }
+    static constexpr long double kPi = 3.14159265358979323846264338327950288L;
+};
+
 } // namespace
 
 core::TDateTime JODCStrToDateTime(std::string_view s) {
@@ -321,9 +365,10 @@ Header ReadHeaderText(std::string bytes, CodeTables& tables, int positionFormat,
         }
         double maxLevel = 0;
         std::string levelRef;
+        StampReader stamp;
         while (more && !src.Line().empty() && src.Line()[0] == 'D') {
             ++h.NL;
-            const core::TDateTime t = JODCStrToDateTime(src.Bytes(19, 30));
+            const core::TDateTime t = stamp(src.Bytes(19, 30));
             if (!started) h.startTime = t;
             levelRef = src.Bytes(34, 34); // decoded once, after the scan
             const double level = src.Int(35, 39, -9999, 99999) * 0.1;
@@ -470,11 +515,12 @@ std::string ConvertText(std::string bytes, const std::string& FL, const Header& 
             break;
         }
     if (!found) throw readError();
-    const long double pi = 3.14159265358979323846264338327950288L;
+    static const DegreeTable degrees;
+    StampReader stamp;
     try {
         for (;;) {
             ++j;
-            const core::TDateTime t = JODCStrToDateTime(src.Bytes(19, 30));
+            const core::TDateTime t = stamp(src.Bytes(19, 30));
             const long double place = std::round((static_cast<long double>(t) - h.startTime) / h.dt);
             if (place < 0) throw readError();
             if (place > sdf.NS - 1)
@@ -489,8 +535,16 @@ std::string ConvertText(std::string bytes, const std::string& FL, const Header& 
             if (o.eastNorth) {
                 if (!missH && !missJ) {
                     const long double v = J * static_cast<long double>(sdf.A[0]);
-                    const long double th = H * pi / 180;
-                    const long double E = v * std::sin(th), N = v * std::cos(th);
+                    long double sn, cs;
+                    if (H < DegreeTable::kSize) {
+                        sn = degrees.sine[H];
+                        cs = degrees.cosine[H];
+                    } else {
+                        const long double th = H * DegreeTable::kPi / 180;
+                        sn = std::sin(th);
+                        cs = std::cos(th);
+                    }
+                    const long double E = v * sn, N = v * cs;
                     const long double e = std::round(E / sdf.A[0]), n = std::round(N / sdf.A[1]);
                     const int16_t re = e < -32768 || e > 32767 ? core::ErrCode : static_cast<int16_t>(e);
                     const int16_t rn = n < -32768 || n > 32767 ? core::ErrCode : static_cast<int16_t>(n);

@@ -172,6 +172,30 @@ TEST(JodcConvert, EastNorthAndLevels) {
     EXPECT_EQ(varying.DataInt[2][3], 150);
 }
 
+TEST(JodcConvert, RecordsAcrossDatesAndABadHourOnAKnownDate) {
+    // Times of records of one date are read from their hour and minute only;
+    // a new date, or a bad time on a date already seen, is read whole.
+    Fixture f;
+    f.start = "202304302200";
+    f.end = "202305010100";
+    core::SDFdata sdf;
+    const std::string head = f.HLine() + f.ILine();
+    Convert(head + f.DLine("DC", "202304302200", 100, "090", "0100") +
+                f.DLine("DC", "202304312300", 100, "090", "0200") + // day 31 of April: the 30th
+                f.DLine("DC", "202305010000", 100, "090", "0300") +
+                f.DLine("DE", "202305010100", 100, "090", "0400"),
+            sdf);
+    EXPECT_EQ(sdf.NS, 4);
+    EXPECT_EQ((std::vector<int16_t>(sdf.DataInt[0].begin(), sdf.DataInt[0].begin() + 4)),
+              (std::vector<int16_t>{100, 200, 300, 400}));
+    EXPECT_EQ(Message([&] {
+                  Convert(head + f.DLine("DC", "202304302200", 100, "090", "0100") +
+                              f.DLine("DE", "202304302460", 100, "090", "0200"),
+                          sdf);
+              }).rfind("データ変換エラー", 0),
+              0u); // the scan refuses it first
+}
+
 TEST(JodcConvert, DeepLevelsTakeOneOffsetForTheFile) {
     Fixture f;
     core::SDFdata sdf;
