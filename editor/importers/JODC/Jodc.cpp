@@ -132,6 +132,28 @@ class StampReader {
     double days_ = 0;
 };
 
+// The integer fields of the data records, read on the plain path (blanks,
+// a sign, up to nine digits, blanks) without the general parser; anything
+// else goes to TextSource::Int, which gives the same value or the error.
+int RecordInt(const TextSource& src, int first, int last, int lo, int hi) {
+    const std::string_view f = src.Bytes(first, last);
+    std::size_t i = 0;
+    while (i < f.size() && f[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < f.size() && (f[i] == '-' || f[i] == '+')) negative = f[i++] == '-';
+    const std::size_t digits = i;
+    long long v = 0;
+    while (i < f.size() && f[i] >= '0' && f[i] <= '9' && i - digits < 9)
+        v = v * 10 + (f[i++] - '0');
+    const bool whole = i > digits;
+    while (i < f.size() && f[i] == ' ')
+        ++i;
+    if (negative) v = -v;
+    if (!whole || i != f.size() || v < lo || v > hi) return src.Int(first, last, lo, hi);
+    return static_cast<int>(v);
+}
+
 // Sine and cosine of whole degrees, the directions of the records.
 struct DegreeTable {
     static constexpr int kSize = 360;
@@ -371,7 +393,7 @@ Header ReadHeaderText(std::string bytes, CodeTables& tables, int positionFormat,
             const core::TDateTime t = stamp(src.Bytes(19, 30));
             if (!started) h.startTime = t;
             levelRef = src.Bytes(34, 34); // decoded once, after the scan
-            const double level = src.Int(35, 39, -9999, 99999) * 0.1;
+            const double level = RecordInt(src, 35, 39, -9999, 99999) * 0.1;
             if (!started)
                 h.level0 = level;
             else if (level != h.level0)
@@ -527,9 +549,9 @@ std::string ConvertText(std::string bytes, const std::string& FL, const Header& 
                 throw core::FormatError("データ行" + std::to_string(j) +
                                         "でデータ数が予測データ数を越えました。");
             const auto k = static_cast<std::size_t>(place);
-            const double level = src.Int(35, 39, -9999, 99999) * 0.1;
-            const int H = src.Int(43, 42 + wd, 0, std::numeric_limits<int>::max());
-            const int J = src.Int(49, 48 + wv, 0, std::numeric_limits<int>::max());
+            const double level = RecordInt(src, 35, 39, -9999, 99999) * 0.1;
+            const int H = RecordInt(src, 43, 42 + wd, 0, std::numeric_limits<int>::max());
+            const int J = RecordInt(src, 49, 48 + wv, 0, std::numeric_limits<int>::max());
             const bool missH = AllNines(src.Bytes(43, 42 + wd), wd);
             const bool missJ = AllNines(src.Bytes(49, 48 + wv), wv);
             if (o.eastNorth) {
