@@ -272,6 +272,16 @@ TEST_F(CurrentMeterCommands, AdcpSheetChosenDescribedAndConverted) {
             headerShown = true;
             QTest::mouseClick(header.BitBtn1, Qt::LeftButton);
         });
+        // "参照": the chosen name takes the extension ".sdf".
+        form.ChooseSaveFile = [&](const std::string& filter, std::string& path) {
+            EXPECT_EQ(filter, "sdf file (*.sdf)|*.sdf");
+            EXPECT_EQ(path, (root_ / "data" / "adcp.sdf").string());
+            path = (root_ / "data" / "profile").string();
+            return true;
+        };
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        EXPECT_EQ(form.EditFL->text().toStdString(), (root_ / "data" / "profile.sdf").string());
+        EXPECT_EQ(form.EditFL->cursorPosition(), form.EditFL->text().size());
         form.EditNL->setText("2");
         QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
     });
@@ -283,7 +293,7 @@ TEST_F(CurrentMeterCommands, AdcpSheetChosenDescribedAndConverted) {
     EXPECT_EQ(prompter_.shown.back().text, "sdfファイルとして保存しました。");
 
     core::SDFdata back;
-    const std::string out = (root_ / "data" / "adcp.sdf").string();
+    const std::string out = (root_ / "data" / "profile.sdf").string();
     ASSERT_TRUE(back.ExecLoadHeader(out));
     back.SDFfile = out;
     ASSERT_TRUE(back.LoadSDFData(0));
