@@ -1,18 +1,21 @@
 #include "Quillon5App.h"
 
 #include "AlecCommands.h"
+#include "CurrentMeterCommands.h"
 #include "FileReplace.h"
 #include "InputValueBox.h"
 #include "SDFFileCommands.h"
 #include "ServiceDataCommands.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
+#include "TFrmADCPdata.h"
 #include "TFrmAlec.h"
 #include "TFrmCombineSDF.h"
 #include "TFrmCommaData.h"
 #include "TFrmDateYearTable.h"
 #include "TFrmEditSDF.h"
 #include "TFrmExcel.h"
+#include "TFrmJODCdata.h"
 #include "TFrmKyowaS.h"
 #include "TFrmLinkSDF.h"
 #include "TFrmLocation.h"
@@ -29,6 +32,8 @@
 #include <QInputDialog>
 #include <QStatusBar>
 
+#include <filesystem>
+
 using quillon::TAboutBox;
 using quillon::TForm1;
 
@@ -39,7 +44,7 @@ Quillon5App::Quillon5App(AppServices services)
       prompter_(Services.Prompter ? Services.Prompter : &qtPrompter_) {
     Services.Prompter = prompter_;
     // Windows of modules not in this build take their places in this order
-    // when they land: TFrmRDInstruments after TFrmWaveHunter; TFrmJODCdata, TFrmADCPdata after TForm2.
+    // when they land: TFrmRDInstruments after TFrmWaveHunter.
     Form1 = std::make_unique<TForm1>(*this);
     CreationOrder.push_back("TForm1");
     qtPrompter_.SetParent(Form1.get());
@@ -93,6 +98,16 @@ Quillon5App::Quillon5App(AppServices services)
     FrmUnifyRepeatedFL =
         std::make_unique<TFrmUnifyRepeatedFL>(FrmSDFdata, Prompter(), ToolDialogs(), Help, Form1.get());
     CreationOrder.push_back("TFrmUnifyRepeatedFL");
+    FrmJODCdata = std::make_unique<TFrmJODCdata>(
+        FrmSDFdata, Prompter(),
+        (std::filesystem::path(Paths.ProgramDir) / "reference" / "JODC_code.xlsx").string(), Form1.get());
+    FrmJODCdata->ChooseSaveFile = [this](const std::string& caption, const std::string& filter,
+                                         std::string& path) {
+        return Form1->ChooseSaveFile(caption, filter, path);
+    };
+    CreationOrder.push_back("TFrmJODCdata");
+    FrmADCPdata = std::make_unique<TFrmADCPdata>(FrmSDFdata, Prompter(), Form1.get());
+    CreationOrder.push_back("TFrmADCPdata");
 
     if (HelpViewer* viewer = Services.Help)
         Help.Viewer = [viewer](const std::string&, const std::string& topic) { viewer->ShowTopic(topic); };
@@ -114,6 +129,7 @@ Quillon5App::Quillon5App(AppServices services)
     PlugSDFFileCommands(*this);
     PlugServiceDataCommands(*this);
     PlugAlecCommands(*this);
+    PlugCurrentMeterCommands(*this);
     PlugTableCommands(*this);
     PlugTranCommands(*this);
     Form1->BuildMenus();

@@ -35,6 +35,8 @@ class TFrmWaveHunter;
 class TFrmNortek;
 class TForm2;
 class TFrmUnifyRepeatedFL;
+class TFrmJODCdata;
+class TFrmADCPdata;
 
 // Where the program's files are. Settings files (".ini", "Location.dat")
 // go to SettingsDir: the program folder, or the user's configuration folder
@@ -84,6 +86,8 @@ class Quillon5App {
     std::unique_ptr<TFrmWaveHunter> FrmWaveHunter;
     std::unique_ptr<TForm2> Form2;
     std::unique_ptr<TFrmUnifyRepeatedFL> FrmUnifyRepeatedFL;
+    std::unique_ptr<TFrmJODCdata> FrmJODCdata;
+    std::unique_ptr<TFrmADCPdata> FrmADCPdata;
     std::vector<std::string> CreationOrder; // class names, for checking the start-up order
 
     // The value input dialogs as the converters call them.
