@@ -42,6 +42,9 @@ int QtPrompter::MessageDlgDefault(const std::string& text, core::MsgType type, c
     case core::Buttons::YesCancelRetry:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel | QMessageBox::Retry);
         break;
+    case core::Buttons::YesNoIgnore:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore);
+        break;
     }
     switch (defaultButton) {
     case core::mrOk:
@@ -68,6 +71,8 @@ int QtPrompter::MessageDlgDefault(const std::string& text, core::MsgType type, c
         return core::mrNo;
     case QMessageBox::Retry:
         return core::mrRetry;
+    case QMessageBox::Ignore:
+        return core::mrIgnore;
     default:
         return core::mrCancel;
     }

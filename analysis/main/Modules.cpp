@@ -2,6 +2,7 @@
 
 #include "CalItemsCommands.h"
 #include "ChartDialogCommands.h"
+#include "ContAnaCommands.h"
 #include "DirectVelCommands.h"
 #include "HarmonicAnaCommands.h"
 #include "ShowProfileCommands.h"
@@ -23,6 +24,7 @@ void RegisterModules(Velmora9App& app) {
     calitems::Register(app);
     directvel::Register(app);
     unitwave::Register(app);
+    contana::Register(app);
 }
 
 } // namespace velmora

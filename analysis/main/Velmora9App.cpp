@@ -1,6 +1,7 @@
 #include "Velmora9App.h"
 
 #include "CalItems.h"
+#include "ContAnaCommands.h"
 #include "HelpViewer.h"
 #include "Modules.h"
 #include "StateSpaceMethods.h"
@@ -8,6 +9,7 @@
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
 #include "TFrmCalItems.h"
+#include "TFrmContAna.h"
 #include "TFrmExcel.h"
 #include "TFrmHarmonicAna.h"
 #include "TFrmItemAssign.h"
@@ -59,6 +61,18 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmCalItemsDialog =
         std::make_unique<TFrmCalItems>(*CalItemTable, FrmCalItems, FrmSDFdata, Prompter, owner);
     FrmCalItemsDialog->ShowHelp = help;
+
+    // The per-burst analysis's zero-crossing records start from their own
+    // defaults; the services created later are wired at the end.
+    AnalysisParameters.Wave[velmora::wrContAnaItem] = {false, 0, 0, true, 0, false};
+    AnalysisParameters.Wave[velmora::wrContAnaVel] = {false, 0, 1, false, 0, true};
+    contana::Services contAna;
+    contAna.Sdf = &FrmSDFdata;
+    contAna.CalItems = CalItemTable.get();
+    contAna.Prompter = &Prompter;
+    FrmContAna = std::make_unique<TFrmContAna>(contAna, AnalysisParameters.Wave[velmora::wrContAnaItem],
+                                               AnalysisParameters.Wave[velmora::wrContAnaVel], owner);
+    CalItemsChanged.push_back([this] { FrmContAna->Initialize(); });
 
     FrmItemAssign = std::make_unique<TFrmItemAssign>(channels, Form1->Chart1, owner);
     FrmItemAssign->OnHelp = help;
@@ -160,6 +174,8 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmHarmonicAna = std::make_unique<TFrmHarmonicAna>(FrmSDFdata, channels, Prompter, owner);
     FrmHarmonicAna->ShowHelp = help;
 
+    contana::ConnectContAnaDialog(*this);
+
     velmora::RegisterModules(*this);
     Form1->ApplyCommandStates(true);
 }
@@ -236,4 +252,11 @@ void Velmora9App::InitialCalItems() {
 
 void Velmora9App::InitialVtheta() {
     FrmVtheta->Initialize();
+}
+
+void Velmora9App::InitialContAna(bool sameLayout) {
+    if (sameLayout)
+        FrmContAna->SetDefaultParameters();
+    else
+        FrmContAna->Initialize();
 }

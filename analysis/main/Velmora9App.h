@@ -22,6 +22,7 @@ class TAboutBox;
 } // namespace velmora
 class TFrmAxisSet;
 class TFrmCalItems;
+class TFrmContAna;
 class TFrmVtheta;
 class TFrmWave;
 class TFrmExcel;
@@ -84,6 +85,8 @@ class Velmora9App {
     // The calculated items (the channel list's CalItemSource) and their dialog.
     std::unique_ptr<calitems::CalItems> CalItemTable;
     std::unique_ptr<TFrmCalItems> FrmCalItemsDialog;
+    // Per-burst batch analysis.
+    std::unique_ptr<TFrmContAna> FrmContAna;
     std::unique_ptr<TFrmItemAssign> FrmItemAssign;
     std::unique_ptr<TFrmLegendBox> FrmLegendBox;
     std::unique_ptr<TFrmPeakStat> FrmPeakStat;
@@ -143,6 +146,9 @@ class Velmora9App {
     // the vector-component dialog's channel choices.
     void InitialCalItems();
     void InitialVtheta();
+    // The per-burst analysis follows a file taken into the display: its
+    // lists for a new layout, its names, range and memo for any file.
+    void InitialContAna(bool sameLayout);
 
     std::string DefaultSmootherFile() const { return Location.ProgramDir + "Default.ngs"; }
     std::string DefaultGraphFormatFile() const { return Location.ProgramDir + "Default.gft"; }
