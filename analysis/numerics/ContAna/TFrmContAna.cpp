@@ -474,16 +474,25 @@ void TFrmContAna::ShowBurstTimes() {
     EditLastTime->setText(Q(Logic.BurstStartText(ScrollBar2->value())));
 }
 
+// While the dialog is hidden the logic alone holds the settings; the
+// controls are filled when it is shown, so a file of many channels costs
+// no list rows until then.
 void TFrmContAna::Initialize() {
-    ControlsToLogic();
+    if (isVisible()) ControlsToLogic();
     Logic.Initialize();
-    LogicToControls();
+    if (isVisible()) LogicToControls();
 }
 
 void TFrmContAna::SetDefaultParameters() {
-    ControlsToLogic();
+    if (isVisible()) ControlsToLogic();
     Logic.SetDefaultParameters();
-    LogicToControls();
+    if (isVisible()) LogicToControls();
+}
+
+void TFrmContAna::done(int r) {
+    // Closing keeps what the controls hold.
+    ControlsToLogic();
+    QDialog::done(r);
 }
 
 void TFrmContAna::showEvent(QShowEvent* e) {
@@ -491,7 +500,7 @@ void TFrmContAna::showEvent(QShowEvent* e) {
     BitBtn2->setEnabled(true); // also closes the idle dialog
     for (QLabel* p : StatusPanels)
         p->clear();
-    ShowVelocityView();
+    LogicToControls();
     if (PrepareWaveDialog) PrepareWaveDialog();
     Logic.WaveItemChanged();
     const int ns = Logic.Svc.Sdf ? Logic.Svc.Sdf->NS : 0;

@@ -117,6 +117,7 @@ class TFrmContAna : public QDialog, public core::ProgressSink {
 
   protected:
     void showEvent(QShowEvent* e) override;
+    void done(int r) override;
 
   private:
     std::vector<std::pair<QListWidget*, contana::CheckList*>> Lists();

@@ -376,7 +376,8 @@ TEST(ContAnaRows, GaugeStartTimesCountFromTheBurstAndAShallowRecordIsMissing) {
 struct Velocity {
     std::function<double(int)> east, north;
     std::function<double(int)> press = [](int) { return 10.0; };
-    int missingAt = -1;
+    int missingAt = -1;      // of the velocity
+    int pressMissingAt = -1; // of the gauge
 };
 
 void OpenVelocity(Rig& r, const Velocity& v, int ns = 256, double dt = 1.0, float a = 1e-4f) {
@@ -390,6 +391,7 @@ void OpenVelocity(Rig& r, const Velocity& v, int ns = 256, double dt = 1.0, floa
     s.B = {0, 0, 0};
     s.Raw = [v, a](int, int c, int q) {
         if (c < 2 && q == v.missingAt) return core::ErrCode;
+        if (c == 2 && q == v.pressMissingAt) return core::ErrCode;
         const double x = c == 0 ? v.east(q) : c == 1 ? v.north(q) : v.press(q);
         return static_cast<int16_t>(std::lround(x / (c < 2 ? static_cast<double>(a) : 0.001)));
     };
@@ -420,6 +422,26 @@ TEST(ContAnaVelocity, DirectionFromTheOffshoreBearingAndFromTheGauge) {
     EXPECT_NEAR(b[0], -90.0, 1e-3); // waves from the west travel east
     EXPECT_NEAR(b[2], 0.0, 1e-3);
     EXPECT_EQ(a[1], b[1]); // <uv> does not depend on the mode
+
+    // A gauge record with a missing sample gives no direction in this mode,
+    // and no gauge values.
+    Rig g;
+    v.pressMissingAt = 100;
+    OpenVelocity(g, v);
+    ContAna& d = *g.ca;
+    d.Settings.RadioGroupDim = 1;
+    d.SetVelocityDimension();
+    d.CheckListBoxVelocity.Check(9, true);
+    d.CheckListBoxVelocity.Check(10, true);
+    d.CheckListBoxMainFluctVel.Check(0, true);
+    d.CheckListBoxPresToWave.Check(2, true);
+    d.Settings.CheckBoxPressureWaveDirection = true;
+    const std::vector<float> m = g.Row(0);
+    ASSERT_EQ(m.size(), 4u);
+    EXPECT_EQ(m[0], kMiss);
+    EXPECT_EQ(m[1], a[1]);
+    EXPECT_EQ(m[2], kMiss);
+    EXPECT_EQ(m[3], kMiss);
 }
 
 TEST(ContAnaVelocity, MajorAxisOfAGivenCovariance) {
@@ -664,6 +686,18 @@ TEST(ContAnaOutputs, CsvAndWorkbookForms) {
     EXPECT_TRUE(d.At(2, 1).IsEmpty());
     EXPECT_NEAR(d.At(2, 2).number, 30.1, 1e-6);
     EXPECT_EQ(d.At(1, 0).kind, workbook::CellKind::Date);
+}
+
+TEST(ContAnaOutputs, AWorkbookThatCannotBeWrittenIsReportedAndNotSaved) {
+    Rig r;
+    r.Open(TwoChannels(2, 8));
+    ContAna& c = *r.ca;
+    c.CheckListBoxItem.Check(0, true);
+    c.Settings.RadioGroupFileForm = contana::ffExcel;
+    c.Settings.EditFileName = r.tmp.Path("no/such/folder/out.xlsx");
+    EXPECT_FALSE(c.Run().Ok);
+    ASSERT_FALSE(r.prompter.shown.empty());
+    EXPECT_EQ(r.Texts().back().rfind("ファイルを保存できませんでした。", 0), 0u) << r.Texts().back();
 }
 
 // ------------------------------------------------------------ the run
