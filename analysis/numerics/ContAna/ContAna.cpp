@@ -41,6 +41,16 @@ double ReadFloat(const std::string& text) {
     return static_cast<double>(core::StrToFloat(text));
 }
 
+// The shortest general text of a 32-bit float that reads back to it.
+std::string FloatText(float x) {
+    for (int digits = 7; digits < 9; ++digits) {
+        const std::string t = core::FormatGeneral(x, digits);
+        long double back = 0;
+        if (core::TryStrToFloat(t, back) && static_cast<float>(back) == x) return t;
+    }
+    return core::FormatGeneral(x, 9);
+}
+
 const char* const kOverwrite = "同名のファイルが存在します。\n上書きしてよろしいですか。";
 const char* const kCsvNoMemo = "CSV形式ではメモは保存されません。よろしいですか。";
 const char* const kFilterMissing = "前処理における欠測値の補間は指定された方法ではできません。";
@@ -368,8 +378,8 @@ void ContAna::Initialize() {
     Tlow = static_cast<float>(2.0 * DTsec);
     Thigh = static_cast<float>(std::ldexp(static_cast<double>(Tlow), k));
     if (Svc.Methods) {
-        Svc.Methods->Settings.EditLowPass = core::FormatGeneral(Tlow, 9);
-        Svc.Methods->Settings.EditHighPass = core::FormatGeneral(Thigh, 9);
+        Svc.Methods->Settings.EditLowPass = FloatText(Tlow);
+        Svc.Methods->Settings.EditHighPass = FloatText(Thigh);
     }
 }
 

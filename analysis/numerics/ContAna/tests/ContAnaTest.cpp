@@ -212,6 +212,10 @@ TEST(ContAnaInitialize, ProposalsOfGaugeVelocityAndNames) {
         EXPECT_EQ(c.DefaultExcelfilename.substr(c.DefaultExcelfilename.size() - 9), "-sts.xlsx");
         EXPECT_EQ(c.Settings.EditLastData, "16");
         EXPECT_EQ(c.Settings.ScrollBar2, 1);
+        // Filter band of the method settings: twice the sampling interval up
+        // to the longest power-of-two span of a burst.
+        EXPECT_EQ(r.methods.Settings.EditLowPass, "2");
+        EXPECT_EQ(r.methods.Settings.EditHighPass, "32");
     }
 }
 
