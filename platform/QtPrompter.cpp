@@ -45,6 +45,9 @@ int QtPrompter::MessageDlgDefault(const std::string& text, core::MsgType type, c
     case core::Buttons::YesIgnore:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::Ignore);
         break;
+    case core::Buttons::YesNoIgnore:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore);
+        break;
     }
     switch (defaultButton) {
     case core::mrOk:

@@ -2,6 +2,7 @@
 
 #include "CalItemsCommands.h"
 #include "ChartDialogCommands.h"
+#include "ContAnaCommands.h"
 #include "DirectVelCommands.h"
 #include "EditDataCommands.h"
 #include "HarmonicAnaCommands.h"
@@ -37,6 +38,7 @@ void RegisterModules(Velmora9App& app) {
     monthlyana::Register(app);
     saveadd::Register(app);
     editdata::Register(app);
+    contana::Register(app);
 }
 
 } // namespace velmora

@@ -269,6 +269,7 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
     } else {
         EnableMenus();
     }
+    app_.InitialContAna(same);
     statusBar()->show();
     StatusPanels[0]->setText(kStartTimeLabel +
                              Q(core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", d.StartTime)));

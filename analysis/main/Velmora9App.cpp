@@ -1,6 +1,7 @@
 #include "Velmora9App.h"
 
 #include "CalItems.h"
+#include "ContAnaCommands.h"
 #include "HelpViewer.h"
 #include "Modules.h"
 #include "SaveAddItemsCommands.h"
@@ -10,6 +11,7 @@
 #include "TFrmAxisSet.h"
 #include "TFrmCalItems.h"
 #include "TFrmCommaData.h"
+#include "TFrmContAna.h"
 #include "TFrmEditData.h"
 #include "TFrmExcel.h"
 #include "TFrmHarmonicAna.h"
@@ -69,6 +71,18 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmCalItemsDialog =
         std::make_unique<TFrmCalItems>(*CalItemTable, FrmCalItems, FrmSDFdata, Prompter, owner);
     FrmCalItemsDialog->ShowHelp = help;
+
+    // The per-burst analysis's zero-crossing records start from their own
+    // defaults; the services created later are wired at the end.
+    AnalysisParameters.Wave[velmora::wrContAnaItem] = {false, 0, 0, true, 0, false};
+    AnalysisParameters.Wave[velmora::wrContAnaVel] = {false, 0, 1, false, 0, true};
+    contana::Services contAna;
+    contAna.Sdf = &FrmSDFdata;
+    contAna.CalItems = CalItemTable.get();
+    contAna.Prompter = &Prompter;
+    FrmContAna = std::make_unique<TFrmContAna>(contAna, AnalysisParameters.Wave[velmora::wrContAnaItem],
+                                               AnalysisParameters.Wave[velmora::wrContAnaVel], owner);
+    CalItemsChanged.push_back([this] { FrmContAna->Initialize(); });
 
     FrmItemAssign = std::make_unique<TFrmItemAssign>(channels, Form1->Chart1, owner);
     FrmItemAssign->OnHelp = help;
@@ -182,6 +196,8 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmEditData = std::make_unique<TFrmEditData>(FrmSDFdata, Prompter, Progress(), EditGraphCount, owner);
     FrmSearchData = std::make_unique<TFrmSearchData>(FrmSDFdata, Prompter, owner);
 
+    contana::ConnectContAnaDialog(*this);
+
     velmora::RegisterModules(*this);
     Form1->ApplyCommandStates(true);
 }
@@ -276,4 +292,11 @@ void Velmora9App::InitialVtheta() {
 
 void Velmora9App::InitialSetVector() {
     Vector->Initialize();
+}
+
+void Velmora9App::InitialContAna(bool sameLayout) {
+    if (sameLayout)
+        FrmContAna->SetDefaultParameters();
+    else
+        FrmContAna->Initialize();
 }

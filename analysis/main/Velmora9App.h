@@ -23,6 +23,7 @@ class TAboutBox;
 class TFrmAxisSet;
 class TFrmCommaData;
 class TFrmCalItems;
+class TFrmContAna;
 class TFrmVtheta;
 class TFrmWave;
 class TFrmEditData;
@@ -96,6 +97,8 @@ class Velmora9App {
     // The calculated items (the channel list's CalItemSource) and their dialog.
     std::unique_ptr<calitems::CalItems> CalItemTable;
     std::unique_ptr<TFrmCalItems> FrmCalItemsDialog;
+    // Per-burst batch analysis.
+    std::unique_ptr<TFrmContAna> FrmContAna;
     std::unique_ptr<TFrmItemAssign> FrmItemAssign;
     std::unique_ptr<TFrmLegendBox> FrmLegendBox;
     std::unique_ptr<TFrmMonthlyAna> FrmMonthlyAna; // period statistics, modeless
@@ -175,6 +178,9 @@ class Velmora9App {
     // A file of the same layout is shown: the editor's ranges and the
     // search's time range follow it.
     void DataEditorFileShown();
+    // The per-burst analysis follows a file taken into the display: its
+    // lists for a new layout, its names, range and memo for any file.
+    void InitialContAna(bool sameLayout);
 
     std::string DefaultSmootherFile() const { return Location.ProgramDir + "Default.ngs"; }
     std::string DefaultGraphFormatFile() const { return Location.ProgramDir + "Default.gft"; }

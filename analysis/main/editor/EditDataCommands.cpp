@@ -5,6 +5,7 @@
 #include "MethodSettings.h"
 #include "SmoothingService.h"
 #include "TForm1.h"
+#include "TFrmContAna.h"
 #include "TFrmEditData.h"
 #include "TFrmMemo.h"
 #include "TFrmMethodMenu.h"
@@ -63,6 +64,8 @@ void Register(Velmora9App& app) {
         return app.FrmMemo->ShowMemo(caption, label, text, {}, edited) == core::mrOk;
     };
     s.ShowFileName = [&f](const std::string& FL) { f.ShowFileName(FL); };
+    // The per-burst analysis writes the target's memo into its result files.
+    s.BatchMemo = [&app](const std::string& comment) { app.FrmContAna->Logic.Settings.Memo1 = comment; };
     // The file the replacement writes becomes the main window's file: the
     // recent-file list and the open dialog's folder follow it.
     s.SetInputFile = [&f](const std::string& FL) {
