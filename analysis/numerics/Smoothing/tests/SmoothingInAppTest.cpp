@@ -4,6 +4,7 @@
 // the tool button).
 #include "ModalAnswer.h"
 #include "SDFdata.h"
+#include "SeriesFiles.h"
 #include "TForm1.h"
 #include "TFrmItemAssign.h"
 #include "TFrmMemo.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 using velmora::TForm1;
 
@@ -32,26 +34,18 @@ namespace {
 
 // A one-burst file: channel "Level" (m, A = 0.01, B = 1) holds a noisy sine.
 void WriteSdf(const std::string& path, int ns) {
-    core::SDFdata d;
-    d.Nch = 1;
-    d.NS = ns;
-    d.DT = 1;
-    d.SampInterUnit = 2;
-    d.Iteration = 1;
-    d.BurstInterval = 1;
-    d.BurstInterUnit = 4;
-    d.ChItem[0] = "Level";
-    d.ChScale[0] = "m";
-    d.A[0] = 0.01f;
-    d.B[0] = 1.0f;
-    d.EditFileName = path;
-    d.ReserveMemArea();
-    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
     std::srand(5);
-    for (int s = 0; s < ns; ++s)
-        d.DataInt[0][static_cast<std::size_t>(s)] =
-            static_cast<int16_t>(1000 * std::sin(s * 0.1) + (std::rand() % 200 - 100));
-    ASSERT_TRUE(d.WriteSDFData(0));
+    std::vector<int16_t> raw(static_cast<std::size_t>(ns));
+    for (int q = 0; q < ns; ++q)
+        raw[static_cast<std::size_t>(q)] =
+            static_cast<int16_t>(1000 * std::sin(q * 0.1) + (std::rand() % 200 - 100));
+    testfiles::Series s;
+    s.NS = ns;
+    s.Items = {"Level"};
+    s.Units = {"m"};
+    s.B = {1.0f};
+    s.Raw = [raw](int, int, int q) { return raw[static_cast<std::size_t>(q)]; };
+    testfiles::WriteSeries(path, s);
 }
 
 // The program folder only: the message boxes stay real, answered by WhenShown.

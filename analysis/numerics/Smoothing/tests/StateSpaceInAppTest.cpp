@@ -3,6 +3,7 @@
 // its model in the memo window.
 #include "ModalAnswer.h"
 #include "SDFdata.h"
+#include "SeriesFiles.h"
 #include "TForm1.h"
 #include "TFrmItemAssign.h"
 #include "TFrmMemo.h"
@@ -29,27 +30,18 @@ namespace {
 // Channel "Level" (m, A = 0.001, B = 2): a slow wave with a little ripple and
 // samples 40 .. 49 missing.
 void WriteSdf(const std::string& path, int ns) {
-    core::SDFdata d;
-    d.Nch = 1;
-    d.NS = ns;
-    d.DT = 1;
-    d.SampInterUnit = 2;
-    d.Iteration = 1;
-    d.BurstInterval = 1;
-    d.BurstInterUnit = 4;
-    d.ChItem[0] = "Level";
-    d.ChScale[0] = "m";
-    d.A[0] = 0.001f;
-    d.B[0] = 2.0f;
-    d.EditFileName = path;
-    d.ReserveMemArea();
-    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
-    for (int s = 0; s < ns; ++s)
-        d.DataInt[0][static_cast<std::size_t>(s)] =
-            s >= 40 && s < 50
-                ? core::ErrCode
-                : static_cast<int16_t>(1500 * std::sin(s * 0.05) + 200 * std::sin(s * 1.3 + 0.5));
-    ASSERT_TRUE(d.WriteSDFData(0));
+    testfiles::Series s;
+    s.NS = ns;
+    s.Items = {"Level"};
+    s.Units = {"m"};
+    s.A = {0.001f};
+    s.B = {2.0f};
+    s.Raw = [](int, int, int q) {
+        return q >= 40 && q < 50
+                   ? core::ErrCode
+                   : static_cast<int16_t>(1500 * std::sin(q * 0.05) + 200 * std::sin(q * 1.3 + 0.5));
+    };
+    testfiles::WriteSeries(path, s);
 }
 
 AppServices Services(const std::string& dir) {
