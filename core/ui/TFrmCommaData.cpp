@@ -273,7 +273,7 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     connect(StringGridPrm->itemDelegate(), &QAbstractItemDelegate::commitData, this,
             &TFrmCommaData::TableChanged);
     // The older layout: leaving the preview grid ends its edit mode.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
         const auto inPreview = [this](QWidget* w) {
             return w && (w == StringGrid1 || StringGrid1->isAncestorOf(w));
         };
@@ -355,6 +355,12 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
             [this] { EditErrorCode->setVisible(CheckBoxErrorCode->isChecked()); });
     EditErrorCode->setVisible(false);
     UpdateBurstControls();
+}
+
+TFrmCommaData::~TFrmCommaData() {
+    // Destroying the child widgets moves the focus; the watch would look at
+    // a form that is half gone.
+    disconnect(focusWatch_);
 }
 
 void TFrmCommaData::UseOlderLayout() {

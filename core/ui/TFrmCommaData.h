@@ -34,6 +34,7 @@ class TFrmCommaData : public QDialog {
     // The services are not owned and must outlive the form; progress goes to
     // the data object's progress service.
     TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidget* parent = nullptr);
+    ~TFrmCommaData() override;
     // The sheet chooser, created after this form; without one workbooks are not read.
     void SetExcelForm(TFrmExcel* excel) { excel_ = excel; }
 
@@ -160,6 +161,8 @@ class TFrmCommaData : public QDialog {
     bool converted_ = false;
     bool syncing_ = false;
     bool older_ = false;
+    // The application-wide focus watch; it must end before the widgets go.
+    QMetaObject::Connection focusWatch_;
     std::string settingsOpenDir_, settingsSaveDir_; // older layout
     // The older layout: the conversion waits for the table update.
     void TableChanged();

@@ -798,6 +798,12 @@ void TFrmEditData::RunSmoothing() {
 }
 
 bool TFrmEditData::SaveToSource() {
+    if (saving_) return false;
+    saving_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{saving_};
     bool saved = false;
     Guarded([this, &saved] {
         CommitTable();
@@ -977,6 +983,11 @@ void TFrmEditData::hideEvent(QHideEvent* e) {
 }
 
 void TFrmEditData::closeEvent(QCloseEvent* e) {
+    if (saving_) {
+        e->ignore();
+        closingOk_ = false;
+        return;
+    }
     bool commitFailed = false;
     Guarded([this, &commitFailed] {
         try {

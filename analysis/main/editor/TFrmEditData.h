@@ -140,6 +140,9 @@ class TFrmEditData : public QDialog {
     QCPItemStraightLine* marker_ = nullptr;
     bool filling_ = false;
     bool closingOk_ = false;
+    // A save runs: its progress window lets events through, and a close
+    // then would free the working copy the save is reading.
+    bool saving_ = false;
     int lastKey_ = 0;                       // last key pressed in the table; 0 after a click
     bool shiftHeld_ = false;                // Shift with that key or click
     bool wheelMove_ = false;                // the pending cursor move comes from the wheel

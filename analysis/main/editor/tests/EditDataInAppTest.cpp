@@ -418,6 +418,12 @@ TEST_F(EditorInApp, ContinuousSearchSavesAFixAndGoesOnToTheNextHit) {
     ASSERT_TRUE(f.OpenFile(ten));
     std::vector<int> bursts, at;
     std::function<void(TFrmEditData*)> answer = [&](TFrmEditData* e) {
+        // The watch for the next stop may look in while the first stop's
+        // save shows its progress: that is still the first stop.
+        if (bursts.size() == 1 && f.ScrollBar1->value() == bursts[0] && e->Model.DataIndex == at[0]) {
+            WhenEditorShown(answer);
+            return;
+        }
         bursts.push_back(f.ScrollBar1->value());
         at.push_back(e->Model.DataIndex);
         if (bursts.size() == 1) {
