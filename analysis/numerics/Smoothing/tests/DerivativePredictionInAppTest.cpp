@@ -4,7 +4,7 @@
 // a failed run), and the prediction with its model report in the memo window.
 #include "ModalAnswer.h"
 #include "SDFdata.h"
-#include "SeriesFiles.h"
+#include "SmoothingAppFixture.h"
 #include "TForm1.h"
 #include "TFrmItemAssign.h"
 #include "TFrmMemo.h"
@@ -30,7 +30,7 @@ using velmora::TForm1;
 namespace {
 
 // Channels "Level" (m) and "Wind" (m/s), ns samples at 1 s.
-void WriteSdf(const std::string& path, int ns) {
+testfiles::Series LevelAndWind(int ns) {
     testfiles::Series s;
     s.NS = ns;
     s.Items = {"Level", "Wind"};
@@ -40,36 +40,12 @@ void WriteSdf(const std::string& path, int ns) {
     s.Raw = [](int, int c, int q) {
         return static_cast<int16_t>(c == 0 ? std::lround(1000 * std::sin(q * 0.1)) : (q * 37) % 23 * 50);
     };
-    testfiles::WriteSeries(path, s);
-}
-
-AppServices Services(const std::string& dir) {
-    AppServices s;
-    s.ProgramDir = dir;
     return s;
 }
 
-struct InApp : ::testing::Test {
-    testfiles::TempDir tmp{"velmora-derivative"};
-    Velmora9App app{Services(tmp.dir.string())};
-    TForm1& f = *app.Form1;
+struct InApp : SmoothingApp {
+    InApp() : SmoothingApp("velmora-derivative", "level.sdf", LevelAndWind(200)) {}
     methods::MethodSettings& s = app.FrmMethodMenu->Settings();
-    QString asked;
-
-    void SetUp() override {
-        app.FrmSDFdata.SetHeaderDialog(nullptr);
-        app.FrmSDFdata.isAutoMode = true;
-        f.ToolButton("ToolButtonSetting")->setChecked(false);
-        f.show();
-        const std::string path = (tmp.dir / "level.sdf").string();
-        WriteSdf(path, 200);
-        ASSERT_TRUE(f.OpenFile(path));
-        app.FrmSmoothing->InputQuery = [this](const QString&, const QString&, const QString& value) {
-            asked = value;
-            return std::optional<QString>(value);
-        };
-    }
-    void TearDown() override { f.close(); }
 };
 
 TEST_F(InApp, DerivativeAddsAResultPerSecondAndRestoresTheSmoothingMenu) {

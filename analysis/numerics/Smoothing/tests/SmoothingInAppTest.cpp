@@ -4,7 +4,7 @@
 // the tool button).
 #include "ModalAnswer.h"
 #include "SDFdata.h"
-#include "SeriesFiles.h"
+#include "SmoothingAppFixture.h"
 #include "TForm1.h"
 #include "TFrmItemAssign.h"
 #include "TFrmMemo.h"
@@ -33,7 +33,7 @@ using velmora::TForm1;
 namespace {
 
 // A one-burst file: channel "Level" (m, A = 0.01, B = 1) holds a noisy sine.
-void WriteSdf(const std::string& path, int ns) {
+testfiles::Series NoisySine(int ns) {
     std::srand(5);
     std::vector<int16_t> raw(static_cast<std::size_t>(ns));
     for (int q = 0; q < ns; ++q)
@@ -45,54 +45,11 @@ void WriteSdf(const std::string& path, int ns) {
     s.Units = {"m"};
     s.B = {1.0f};
     s.Raw = [raw](int, int, int q) { return raw[static_cast<std::size_t>(q)]; };
-    testfiles::WriteSeries(path, s);
-}
-
-// The program folder only: the message boxes stay real, answered by WhenShown.
-AppServices Services(const std::string& dir) {
-    AppServices s;
-    s.ProgramDir = dir;
     return s;
 }
 
-struct InApp : ::testing::Test {
-    testfiles::TempDir tmp{"velmora-smoothing"};
-    Velmora9App app{Services(tmp.dir.string())};
-    TForm1& f = *app.Form1;
-    QString asked;
-
-    void SetUp() override {
-        app.FrmSDFdata.SetHeaderDialog(nullptr);
-        app.FrmSDFdata.isAutoMode = true;
-        f.ToolButton("ToolButtonSetting")->setChecked(false);
-        f.show();
-        const std::string path = (tmp.dir / "wave.sdf").string();
-        WriteSdf(path, 200);
-        ASSERT_TRUE(f.OpenFile(path));
-        app.FrmSmoothing->InputQuery = [this](const QString&, const QString&, const QString& value) {
-            asked = value;
-            return std::optional<QString>(value);
-        };
-    }
-    void TearDown() override { f.close(); }
-
-    // Runs the dialog of action: presses run; memoText gets the report.
-    void RunThrough(QAction* action, QString* memoText) {
-        WhenShown(Is<TFrmSmoothing>, [this, memoText](QWidget*) {
-            auto itemDialog = [](QWidget* w) { w->close(); };
-            if (memoText)
-                WhenShown(Is<TFrmMemo>, [memoText, itemDialog](QWidget* w) {
-                    *memoText = static_cast<TFrmMemo*>(w)->Memo1->toPlainText();
-                    WhenShown(Is<TFrmItemAssign>, itemDialog);
-                    static_cast<TFrmMemo*>(w)->BitBtnOK->click();
-                });
-            else
-                WhenShown(Is<TFrmItemAssign>, itemDialog);
-            app.FrmSmoothing->BitBtnRun->click();
-        });
-        ASSERT_TRUE(action->isEnabled());
-        action->trigger();
-    }
+struct InApp : SmoothingApp {
+    InApp() : SmoothingApp("velmora-smoothing", "wave.sdf", NoisySine(200)) {}
 };
 
 TEST_F(InApp, MovingAverageAddsACurveWithTheSourceScaleAndAReport) {
