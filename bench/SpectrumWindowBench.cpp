@@ -2,6 +2,7 @@
 // to the finished replot (DFT, and the autocovariance spectrum at the
 // optimal lag) over 2^20 and 10^6 samples of it, beside the numerics alone
 // on the same samples.
+#include "AppWithFile.h"
 #include "SDFdata.h"
 #include "Spectrum.h"
 #include "SpectrumWindow.h"
@@ -30,48 +31,8 @@ namespace {
 
 constexpr int kSamples = 1 << 20;
 
-struct Fixture {
-    std::filesystem::path dir;
-    std::string file;
-    core::ScriptedPrompter prompter;
-    core::NullProgress progress;
-    std::unique_ptr<Velmora9App> app;
-
-    Fixture() {
-        dir = std::filesystem::temp_directory_path() / ("spectrum-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        file = (dir / "long.sdf").string();
-        core::SDFdata d;
-        d.Nch = 1;
-        d.NS = kSamples;
-        d.DT = 100;
-        d.SampInterUnit = 1; // msec
-        d.Iteration = 1;
-        d.BurstInterval = 1;
-        d.BurstInterUnit = 4;
-        d.ChItem[0] = "eta";
-        d.ChScale[0] = "m";
-        d.A[0] = 0.001f;
-        d.EditFileName = file;
-        d.ReserveMemArea();
-        d.SaveHeader(core::flkdSDF);
-        for (int s = 0; s < kSamples; ++s)
-            d.DataInt[0][static_cast<std::size_t>(s)] =
-                static_cast<int16_t>(std::lround(2000 * std::sin(2 * M_PI * s / 80.0) +
-                                                 500 * std::sin(0.0123 * s) + (s % 601 * 7919 % 601) - 300));
-        d.WriteSDFData(0);
-        AppServices services;
-        services.ProgramDir = dir.string();
-        services.Prompter = &prompter;
-        services.Progress = &progress;
-        app = std::make_unique<Velmora9App>(services);
-        app->FrmSDFdata.SetHeaderDialog(nullptr);
-        TForm1& f = *app->Form1;
-        f.ToolButton("ToolButtonSetting")->setChecked(false);
-        f.resize(1200, 800);
-        f.show();
-        f.OpenFile(file);
-        QCoreApplication::processEvents();
+struct Fixture : benchapp::AppWithFile {
+    Fixture() : AppWithFile("long.sdf", Series(), true) {
         // The window without its modal loop; showing runs its set-up.
         TFrmSpectrum& w = *app->FrmSpectrum;
         w.Mode = spectrum::mdSpectrum;
@@ -81,8 +42,21 @@ struct Fixture {
     ~Fixture() {
         app->FrmSpectrum->close();
         app->Form1->close();
-        app.reset();
-        std::filesystem::remove_all(dir);
+    }
+    static testfiles::Series Series() {
+        testfiles::Series s;
+        s.NS = kSamples;
+        s.DT = 100;
+        s.SampUnit = 1; // msec
+        s.Items = {"eta"};
+        s.Units = {"m"};
+        s.A = {0.001f};
+        s.Raw = [](int, int, int q) {
+            return static_cast<int16_t>(std::lround(2000 * std::sin(2 * M_PI * q / 80.0) +
+                                                    500 * std::sin(0.0123 * q) + (q % 601 * 7919 % 601) -
+                                                    300));
+        };
+        return s;
     }
 };
 

@@ -3,6 +3,7 @@
 // window to the replotted chart, for the basic statistics with a histogram,
 // the Q-Q plot and the wave analysis, against HeapSortIndexed of the same
 // values in the same run.
+#include "AppWithFile.h"
 #include "Controls.h"
 #include "Distribution.h"
 #include "SDFdata.h"
@@ -130,51 +131,23 @@ void BM_LogicWaves(benchmark::State& state) {
 
 // ---------------------------------------------------------------- through the window
 
-struct Fixture {
-    std::filesystem::path dir;
-    core::ScriptedPrompter prompter;
-    std::unique_ptr<Velmora9App> app;
+struct Fixture : benchapp::AppWithFile {
     int n = 0;
 
-    explicit Fixture(int samples) : n(samples) {
-        dir = std::filesystem::temp_directory_path() /
-              ("statistics-bench-" + std::to_string(::getpid()) + "-" + std::to_string(samples));
-        std::filesystem::create_directories(dir);
-        const std::string file = (dir / "waves.sdf").string();
-        {
-            core::SDFdata d;
-            d.Nch = 1;
-            d.NS = samples;
-            d.DT = 500;
-            d.SampInterUnit = 1; // msec
-            d.Iteration = 1;
-            d.BurstInterval = 1;
-            d.BurstInterUnit = 4;
-            d.ChItem[0] = "Level";
-            d.ChScale[0] = "m";
-            d.A[0] = 0.001f;
-            d.EditFileName = file;
-            d.ReserveMemArea();
-            d.SaveHeader(core::flkdSDF);
-            d.DataInt[0] = Raw(samples);
-            d.WriteSDFData(0);
-        }
-        AppServices s;
-        s.ProgramDir = dir.string();
-        s.Prompter = &prompter;
-        app = std::make_unique<Velmora9App>(s);
-        app->FrmSDFdata.SetHeaderDialog(nullptr);
-        app->FrmSDFdata.isAutoMode = true;
-        app->Form1->ToolButton("ToolButtonSetting")->setChecked(false);
-        app->Form1->show();
-        app->Form1->OpenFile(file);
+    explicit Fixture(int samples) : AppWithFile("waves.sdf", Series(samples), false), n(samples) {
         app->FrmStatistics->resize(1000, 640);
         app->FrmStatistics->show(); // as the command does, without the modal loop
     }
-    ~Fixture() {
-        app.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+    static testfiles::Series Series(int samples) {
+        testfiles::Series s;
+        s.NS = samples;
+        s.DT = 500;
+        s.SampUnit = 1; // msec
+        s.Items = {"Level"};
+        s.Units = {"m"};
+        s.A = {0.001f};
+        s.Raw = [raw = Raw(samples)](int, int, int q) { return raw[static_cast<std::size_t>(q)]; };
+        return s;
     }
 };
 

@@ -8,27 +8,9 @@
 #include "FileReplace.h"
 #include "NumberText.h"
 
-#include <algorithm>
-#include <cmath>
 #include <ostream>
 
 namespace core {
-namespace {
-
-// The stamp form follows the sampling step (in days), chosen once per file.
-const char* StampFormat(long double step) {
-    if (step == 0) return "yyyy/mm/dd";
-    long double whole = std::floor(step);
-    long double frac = step - whole;
-    // A step that is a whole day count up to float noise (24 "hr" gives
-    // 0.99999... days) counts as whole.
-    if (std::fabs(step - std::round(step)) <= 1e-12L * std::max(1.0L, std::fabs(step))) frac = 0;
-    if (frac / step < 0.001L) return "yyyy/mm/dd";
-    if (step * 86400 < 1) return "yyyy/mm/dd hh:nn:ss.zzz";
-    return "yyyy/mm/dd hh:nn:ss";
-}
-
-} // namespace
 
 bool SDFdata::SaveDataInCSVWithTime(const std::string& FL) {
     const long double step = DT * TimeUnitAt(SampInterUnit).days;
@@ -36,7 +18,7 @@ bool SDFdata::SaveDataInCSVWithTime(const std::string& FL) {
     for (int c = 0; c < Nch; ++c)
         if (DataInt.size() <= static_cast<std::size_t>(c) || DataInt[c].size() < static_cast<std::size_t>(NS))
             throw RangeError("The burst buffer does not hold " + std::to_string(NS) + " samples");
-    const char* format = StampFormat(step);
+    const char* format = StampFormat(StampKindForStep(step));
 
     ReplaceFileContents(FL, [&](std::ostream& os) {
         std::string out = "Time";

@@ -201,3 +201,32 @@ TDateTime StrToDateTime(std::string_view text) {
 }
 
 } // namespace core
+
+namespace core {
+
+StampKind StampKindForStep(long double step) {
+    if (step == 0) return StampKind::Days;
+    long double frac = step - std::floor(step);
+    // A step that is a whole day count up to float noise (24 "hr" gives
+    // 0.99999... days) counts as whole.
+    if (std::fabs(step - std::round(step)) <= 1e-12L * std::max(1.0L, std::fabs(step))) frac = 0;
+    if (frac / step < 0.001L) return StampKind::Days;
+    // One second up to float noise (a step held as a double) is no
+    // sub-second step.
+    if (step * 86400 < 1 - 1e-9L) return StampKind::SubSecond;
+    return StampKind::Seconds;
+}
+
+const char* StampFormat(StampKind kind) {
+    switch (kind) {
+    case StampKind::Days:
+        return "yyyy/mm/dd";
+    case StampKind::SubSecond:
+        return "yyyy/mm/dd hh:nn:ss.zzz";
+    case StampKind::Seconds:
+        break;
+    }
+    return "yyyy/mm/dd hh:nn:ss";
+}
+
+} // namespace core

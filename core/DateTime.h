@@ -44,6 +44,14 @@ std::string FormatDateTime(std::string_view format, TDateTime t);
 TDateTime StrToDateTime(std::string_view text);
 bool TryStrToDateTime(std::string_view text, TDateTime& out);
 
+// How time stamps of a regular series read, chosen once from the step
+// between samples (in days): whole days, below one second, or seconds.
+enum class StampKind { Days, SubSecond, Seconds };
+StampKind StampKindForStep(long double stepDays);
+// Format for FormatDateTime: "yyyy/mm/dd", "yyyy/mm/dd hh:nn:ss.zzz" or
+// "yyyy/mm/dd hh:nn:ss".
+const char* StampFormat(StampKind kind);
+
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 

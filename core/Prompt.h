@@ -11,7 +11,8 @@ namespace core {
 enum class MsgType { Warning, Error, Information, Confirmation };
 
 // Button sets of the message boxes.
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesCancelRetry };
+// YesNoIgnore: stop, go on, or go on and stop asking.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, YesCancelRetry, YesIgnore, YesNoIgnore };
 
 // Results as the programs report them (modal results).
 enum ModalResult : int {

@@ -1,7 +1,8 @@
 // Table importer and the readers of CSV files with time stamps on arbitrary
-// file contents: the suite's own CSV layout, the search for time stamps, and
-// the preview and conversion of the table (one record and bursts) as the
-// dialog would run them with its defaults. The first byte chooses the kind.
+// file contents: the suite's own CSV layout (both programs' readers), the search for time stamps, and
+// the preview and conversion of the table (one record and bursts) as either
+// program's dialog would run them with its defaults. The first byte chooses
+// the kind.
 #include "FuzzInput.h"
 
 #include "CsvTimeReaders.h"
@@ -23,10 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     try {
         if (which == 0) {
             uint8_t err = 0;
-            tables::ReadCSVWithTime(path, err, sdf, prompter);
+            // The analysis program's reader, loading only, or the editor's.
+            if ((data[0] & 4) != 0)
+                tables::ReadTimeCsvChecked(path, "", sdf, prompter);
+            else
+                tables::ReadCSVWithTime(path, err, sdf, prompter);
             return 0;
         }
         tables::TTableImporter importer(sdf, prompter);
+        // The analysis program's older dialog runs the same engine on its policy.
+        if ((data[0] & 8) != 0) importer.Policy = tables::TImportPolicy::AnalysisProgram();
         tables::TTableDialog d;
         d.startTime = "2020/01/01 00:00:00";
         importer.PresentFile = path;

@@ -42,6 +42,12 @@ int QtPrompter::MessageDlgDefault(const std::string& text, core::MsgType type, c
     case core::Buttons::YesCancelRetry:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel | QMessageBox::Retry);
         break;
+    case core::Buttons::YesIgnore:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::Ignore);
+        break;
+    case core::Buttons::YesNoIgnore:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore);
+        break;
     }
     switch (defaultButton) {
     case core::mrOk:
@@ -68,6 +74,8 @@ int QtPrompter::MessageDlgDefault(const std::string& text, core::MsgType type, c
         return core::mrNo;
     case QMessageBox::Retry:
         return core::mrRetry;
+    case QMessageBox::Ignore:
+        return core::mrIgnore;
     default:
         return core::mrCancel;
     }

@@ -378,6 +378,12 @@ void ChannelList::ResetGraph() {
         LeftTitle.clear();
         RightTitle.clear();
     }
+    if (const VectorAxisUse v = VectorAxis ? VectorAxis() : VectorAxisUse{}; v.on) {
+        const bool right = v.axis == TVertAxis::Right;
+        bool& used = right ? rightUsed : leftUsed;
+        if (!used) (right ? RightTitle : LeftTitle) = v.title;
+        used = true;
+    }
     if (!leftUsed) {
         LeftTitle.clear();
         LeftUnit.clear();

@@ -141,9 +141,18 @@ class ChannelList {
     std::function<void(bool anyAdded)> ResultsChanged;
     // Called at the end of every redraw (the time-axis window follows it).
     std::function<void()> Redrawn;
+    // The vector overlay's axis while it is on: a redraw counts that axis
+    // as used (its title and unit stay) and titles it when no curve does.
+    struct VectorAxisUse {
+        bool on = false;
+        TVertAxis axis = TVertAxis::Left;
+        std::string title;
+    };
+    std::function<VectorAxisUse()> VectorAxis;
 
     int Nch() const;
     int NumberOfCalItems() const { return cal_->NumberOfCalItems(); }
+    const CalItemSource& CalItems() const { return *cal_; }
 
     // Physical values of samples i1..i2 of channel ich into dat[0..i2-i1];
     // returns how many are present. Raises RangeError outside the limits.

@@ -255,6 +255,7 @@ bool QcpChart::FitAxis(QCPAxis* axis) {
 }
 
 void QcpChart::ProcessMessages() {
+    const OverlayHold hold(*this);
     QCoreApplication::processEvents();
 }
 

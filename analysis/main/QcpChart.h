@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QMetaObject>
+#include <functional>
 #include <vector>
 
 class QCustomPlot;
@@ -35,6 +36,25 @@ class QcpChart : public velmora::ChartSink {
     // The format the chart shows now (the chart dialogs edit it in place).
     velmora::TGraphFormat CaptureGraphFormat() const;
     QCPGraph* Curve(int k) const { return graphs_.at(static_cast<std::size_t>(k)); }
+
+    // Overlays drawn over the curves (the vectors) are held back (false)
+    // while a dialog that redraws the chart is open, and while a redraw
+    // lets pending messages run; unset: nothing to hold.
+    std::function<void(bool drawing)> OverlayDrawing;
+    class OverlayHold {
+      public:
+        explicit OverlayHold(const QcpChart& c) : c_(c) {
+            if (c_.OverlayDrawing) c_.OverlayDrawing(false);
+        }
+        ~OverlayHold() {
+            if (c_.OverlayDrawing) c_.OverlayDrawing(true);
+        }
+        OverlayHold(const OverlayHold&) = delete;
+        OverlayHold& operator=(const OverlayHold&) = delete;
+
+      private:
+        const QcpChart& c_;
+    };
     int CurveCount() const { return static_cast<int>(graphs_.size()); }
 
   private:

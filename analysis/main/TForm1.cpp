@@ -259,6 +259,7 @@ void TForm1::FormShow() {
     isDataLoaded = false;
     channels_->isDateTime = false;
     isDrawing = false;
+    app_.InitialCommaData();
     app_.InitialSDFdataDialog();
     app_.InitialItemAssign();
     app_.InitialAxisSet();

@@ -105,6 +105,12 @@ class TForm1 : public QMainWindow {
     // ToolButtonSetting is pressed; modal results. Unset: the defaults stand.
     std::function<int(int ich)> ItemDialogLoadedData;
     std::function<int()> AxisDialogExecute;
+    // The batch window follows every layout shown (set by its module).
+    std::function<void()> InitializeMultiFile;
+    // Reads a ".csv" path into the time-series object (recent list,
+    // command line); false, after any message, when it cannot. Unset: CSV
+    // paths are not opened.
+    std::function<bool(const std::string& FL)> LoadCsvFile;
 
     // ---- display channels; analyses call these
     velmora::ChannelList& Channels() { return *channels_; }

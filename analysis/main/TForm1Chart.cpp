@@ -186,7 +186,12 @@ void TForm1::A1Click(int axis) {
     dlg.idChart = chTimeSeries;
     isDrawing = true;
     GuardedCall(app_.Prompter, [&] {
-        if (dlg.Execute(axis) != core::mrOk) return;
+        int r = core::mrCancel;
+        {
+            const QcpChart::OverlayHold hold(*ChartView);
+            r = dlg.Execute(axis);
+        }
+        if (r != core::mrOk) return;
         const bool calendar = channels_->isDateTime;
         if (calendar) SetDateTimeIncrement();
         const double newInterval = app_.FrmSDFdata.SamplingInterval;
@@ -216,7 +221,12 @@ void TForm1::SetDateTimeIncrement() {
 
 void TForm1::ItemSetClick() {
     GuardedCall(app_.Prompter, [&] {
-        if (app_.FrmItemAssign->LoadedData(0) == core::mrOk) channels_->ResetGraph();
+        int r = core::mrCancel;
+        {
+            const QcpChart::OverlayHold hold(*ChartView);
+            r = app_.FrmItemAssign->LoadedData(0);
+        }
+        if (r == core::mrOk) channels_->ResetGraph();
     });
 }
 
@@ -224,7 +234,10 @@ void TForm1::LegendBoxClick(int page) {
     AllowZoom = false;
     zooming_ = false;
     rubber_->hide();
-    GuardedCall(app_.Prompter, [&] { app_.FrmLegendBox->Execute(page); });
+    GuardedCall(app_.Prompter, [&] {
+        const QcpChart::OverlayHold hold(*ChartView);
+        app_.FrmLegendBox->Execute(page);
+    });
     Chart1->replot();
 }
 

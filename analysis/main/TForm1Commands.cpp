@@ -90,9 +90,12 @@ void TForm1::EnableMenus() {
     ToolButton("SetCalItemsCmd")->setChecked(false);
     ToolButton("VectorDisplay")->setChecked(false);
     app_.InitialSmoothing(d.NS);
+    app_.InitialDataEditor();
     // The calculated-item dialog's variable grid follows the new layout.
     app_.InitialCalItems();
     app_.InitialMethodMenu();
+    if (InitializeMultiFile && NumFile > 0) InitializeMultiFile();
+    app_.InitialSetVector();
     app_.InitialStatistics();
     app_.InitialHarmonicAna();
     app_.InitialVtheta();

@@ -244,11 +244,16 @@ bool TForm1::SDFloadMain(std::string& FL) {
     UpdateFileNavigator();
     OpenDialogDir = core::ExtractFileDir(FL);
     if (IsCsvPath(FL)) {
-        // Only the time-stamped CSV reader can take these in; the data in
-        // memory are never shown under a CSV file's name.
-        app_.Prompter.MessageDlg("時刻付カンマ区切りファイル(*.csv)はまだ読み込めません。\n" + FL,
-                                 core::MsgType::Warning, core::Buttons::Ok);
-        return false;
+        // Time-stamped CSV files exist as data only in memory: shown from
+        // there while they are the ones held, else read again.
+        if (!LoadCsvFile || !LoadCsvFile(FL)) return false;
+        ToolButton("SetCalItemsCmd")->setChecked(false);
+        NumFile = 1;
+        iFile = 0;
+        LoadedFile = {FL};
+        GuardedCall(app_.Prompter, [&] { SetSDFdataToGraph(FL); });
+        UpdateFileNavigator();
+        return true;
     }
     core::SDFdata& d = app_.FrmSDFdata;
     // The header dialog reads into the shared object; a cancel puts the
@@ -302,12 +307,15 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
     iRec_prev = -1;
     isDataLoaded = true;
     if (same) {
+        app_.DataEditorFileShown();
         EnableCommand("MultiFileCmd", true);
+        if (InitializeMultiFile) InitializeMultiFile();
         ToolButton("ToolButtonPreviousFile")->setVisible(true);
         ToolButton("ToolButtonNextFile")->setVisible(true);
     } else {
         EnableMenus();
     }
+    app_.InitialContAna(same);
     statusBar()->show();
     StatusPanels[0]->setText(kStartTimeLabel +
                              Q(core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", d.StartTime)));

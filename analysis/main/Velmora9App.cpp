@@ -1,23 +1,33 @@
 #include "Velmora9App.h"
 
 #include "CalItems.h"
+#include "ContAnaCommands.h"
 #include "HelpViewer.h"
 #include "Modules.h"
+#include "SaveAddItemsCommands.h"
 #include "StateSpaceMethods.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
 #include "TFrmCalItems.h"
+#include "TFrmCommaData.h"
+#include "TFrmContAna.h"
+#include "TFrmEditData.h"
 #include "TFrmExcel.h"
 #include "TFrmHarmonicAna.h"
 #include "TFrmItemAssign.h"
 #include "TFrmLegendBox.h"
 #include "TFrmMemo.h"
 #include "TFrmMethodMenu.h"
+#include "TFrmMonthlyAna.h"
+#include "TFrmMultiFile.h"
 #include "TFrmPeakStat.h"
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
+#include "TFrmSaveAdd.h"
+#include "TFrmSearchData.h"
 #include "TFrmSetFont.h"
+#include "TFrmSetVector.h"
 #include "TFrmShowProfile.h"
 #include "TFrmSmoothing.h"
 #include "TFrmSpectrum.h"
@@ -25,6 +35,7 @@
 #include "TFrmTickMark.h"
 #include "TFrmVtheta.h"
 #include "TFrmWave.h"
+#include "VectorCommands.h"
 #include "WaveCommands.h"
 
 #include <span>
@@ -48,6 +59,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     messageBoxes_.SetParent(Form1.get());
     FrmSDFdata.SetPrompter(&Prompter);
     QWidget* owner = Form1.get();
+    FrmCommaData = std::make_unique<TFrmCommaData>(FrmSDFdata, Prompter, owner);
     velmora::ChannelList& channels = Form1->Channels();
     const auto help = [this](const std::string& keyword) { ShowHelpTopic(keyword); };
 
@@ -60,6 +72,18 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
         std::make_unique<TFrmCalItems>(*CalItemTable, FrmCalItems, FrmSDFdata, Prompter, owner);
     FrmCalItemsDialog->ShowHelp = help;
 
+    // The per-burst analysis's zero-crossing records start from their own
+    // defaults; the services created later are wired at the end.
+    AnalysisParameters.Wave[velmora::wrContAnaItem] = {false, 0, 0, true, 0, false};
+    AnalysisParameters.Wave[velmora::wrContAnaVel] = {false, 0, 1, false, 0, true};
+    contana::Services contAna;
+    contAna.Sdf = &FrmSDFdata;
+    contAna.CalItems = CalItemTable.get();
+    contAna.Prompter = &Prompter;
+    FrmContAna = std::make_unique<TFrmContAna>(contAna, AnalysisParameters.Wave[velmora::wrContAnaItem],
+                                               AnalysisParameters.Wave[velmora::wrContAnaVel], owner);
+    CalItemsChanged.push_back([this] { FrmContAna->Initialize(); });
+
     FrmItemAssign = std::make_unique<TFrmItemAssign>(channels, Form1->Chart1, owner);
     FrmItemAssign->OnHelp = help;
     // A result added by an analysis opens the item dialog on its channel.
@@ -71,12 +95,17 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
 
     FrmLegendBox = std::make_unique<TFrmLegendBox>(Form1->Chart1, owner);
     FrmLegendBox->NumShownSeries = [&channels] { return channels.NumShownSeries; };
+    FrmMonthlyAna = std::make_unique<TFrmMonthlyAna>(channels, FrmSDFdata, Form1->InputFile, Prompter,
+                                                     AnalysisParameters, owner);
+    FrmMonthlyAna->ShowHelp = help;
 
     FrmPeakStat = std::make_unique<TFrmPeakStat>(owner);
     FrmPeakStat->Prompter = &Prompter;
     FrmPeakStat->ShowHelp = help;
 
     AboutBox = std::make_unique<TAboutBox>(owner);
+    Vector = std::make_unique<vectordisp::VectorDisplay>(*this);
+    FrmSetVector = std::make_unique<TFrmSetVector>(Vector->Settings, Prompter, owner);
     Smoothing = std::make_unique<smoothing::SmoothingService>(FrmSDFdata);
     Smoothing->Channels = &channels;
     smoothing::PlugStateSpaceSmoothers(*Smoothing, &Prompter);
@@ -141,6 +170,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     if (!Services.Progress) Services.Progress = FrmProgress.get();
     FrmSDFdata.SetProgress(&Progress());
     FrmSpectrum->Progress = &Progress();
+    FrmMonthlyAna->Progress = &Progress();
     FrmSetFont = std::make_unique<TFrmSetFont>(owner);
     // The axis and legend dialogs reach the font and tick dialogs created after them.
     FrmAxisSet->FrmSetFont = FrmSetFont.get();
@@ -149,16 +179,24 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     FrmSDFdataDialog = std::make_unique<TFrmSDFdata>(FrmSDFdata, Form1.get());
     FrmSDFdata.SetHeaderDialog(FrmSDFdataDialog.get());
     FrmExcel = std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter, Form1.get());
+    FrmCommaData->SetExcelForm(FrmExcel.get());
     // The wave dialog's zero-crossing records are kept in the analysis
     // parameters; the velocity's starts from its own defaults.
     AnalysisParameters.Wave[velmora::wrWaveVelMethod] = {false, 0, 1, true, 0, true};
     FrmWave = std::make_unique<TFrmWave>(Prompter, AnalysisParameters.Wave[velmora::wrWaveMethod],
                                          AnalysisParameters.Wave[velmora::wrWaveVelMethod], owner);
     unitwave::ConnectWaveDialog(*this);
+    FrmSaveAdd = std::make_unique<TFrmSaveAdd>(FrmSDFdata, *CalItemTable, Prompter, owner);
+    saveadd::ConnectSaveAddDialog(*this);
+    FrmMultiFile = std::make_unique<TFrmMultiFile>(*this, owner);
     FrmShowProfile = std::make_unique<TFrmShowProfile>(channels, FrmSDFdata, Prompter, owner);
     FrmShowProfile->ShowHelp = help;
     FrmHarmonicAna = std::make_unique<TFrmHarmonicAna>(FrmSDFdata, channels, Prompter, owner);
     FrmHarmonicAna->ShowHelp = help;
+    FrmEditData = std::make_unique<TFrmEditData>(FrmSDFdata, Prompter, Progress(), EditGraphCount, owner);
+    FrmSearchData = std::make_unique<TFrmSearchData>(FrmSDFdata, Prompter, owner);
+
+    contana::ConnectContAnaDialog(*this);
 
     velmora::RegisterModules(*this);
     Form1->ApplyCommandStates(true);
@@ -184,6 +222,10 @@ numerics::PeakStat& Velmora9App::WaveEngine() {
 
 void Velmora9App::InitialSDFdataDialog() {
     FrmSDFdataDialog->Initial();
+}
+
+void Velmora9App::InitialCommaData() {
+    FrmCommaData->Initial();
 }
 
 void Velmora9App::InitialMethodMenu() {
@@ -218,6 +260,16 @@ void Velmora9App::SmoothingMenu(int job) {
     }
 }
 
+void Velmora9App::InitialDataEditor() {
+    if (FrmEditData) FrmEditData->Initialize();
+    if (FrmSearchData) FrmSearchData->Initialize();
+}
+
+void Velmora9App::DataEditorFileShown() {
+    if (FrmEditData) FrmEditData->Initialize();
+    if (FrmSearchData) FrmSearchData->SetTimePeriod();
+}
+
 void Velmora9App::InitialSmoothing(int NS) {
     Smoothing->SetSmoothingParameters(NS);
 }
@@ -236,4 +288,15 @@ void Velmora9App::InitialCalItems() {
 
 void Velmora9App::InitialVtheta() {
     FrmVtheta->Initialize();
+}
+
+void Velmora9App::InitialSetVector() {
+    Vector->Initialize();
+}
+
+void Velmora9App::InitialContAna(bool sameLayout) {
+    if (sameLayout)
+        FrmContAna->SetDefaultParameters();
+    else
+        FrmContAna->Initialize();
 }

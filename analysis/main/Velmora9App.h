@@ -21,19 +21,27 @@ class TForm1;
 class TAboutBox;
 } // namespace velmora
 class TFrmAxisSet;
+class TFrmCommaData;
 class TFrmCalItems;
+class TFrmContAna;
 class TFrmVtheta;
 class TFrmWave;
+class TFrmEditData;
+class TFrmSearchData;
 class TFrmExcel;
 class TFrmHarmonicAna;
 class TFrmItemAssign;
 class TFrmLegendBox;
 class TFrmMemo;
 class TFrmMethodMenu;
+class TFrmMultiFile;
+class TFrmMonthlyAna;
 class TFrmPeakStat;
 class TFrmProgress;
 class TFrmSDFdata;
+class TFrmSaveAdd;
 class TFrmSetFont;
+class TFrmSetVector;
 class TFrmShowProfile;
 class TFrmSmoothing;
 class TFrmSpectrum;
@@ -47,6 +55,9 @@ class CalItems;
 }
 namespace smoothing {
 class SmoothingService;
+}
+namespace vectordisp {
+class VectorDisplay;
 }
 
 class Velmora9App {
@@ -80,14 +91,22 @@ class Velmora9App {
 
     // ---- windows, in creation order
     std::unique_ptr<velmora::TForm1> Form1;
+    // The table importer; also reads the suite's CSV files with a time column.
+    std::unique_ptr<TFrmCommaData> FrmCommaData;
     std::unique_ptr<TFrmAxisSet> FrmAxisSet;
     // The calculated items (the channel list's CalItemSource) and their dialog.
     std::unique_ptr<calitems::CalItems> CalItemTable;
     std::unique_ptr<TFrmCalItems> FrmCalItemsDialog;
+    // Per-burst batch analysis.
+    std::unique_ptr<TFrmContAna> FrmContAna;
     std::unique_ptr<TFrmItemAssign> FrmItemAssign;
     std::unique_ptr<TFrmLegendBox> FrmLegendBox;
+    std::unique_ptr<TFrmMonthlyAna> FrmMonthlyAna; // period statistics, modeless
     std::unique_ptr<TFrmPeakStat> FrmPeakStat;
     std::unique_ptr<velmora::TAboutBox> AboutBox;
+    // The vector display (settings, overlay) and its settings dialog.
+    std::unique_ptr<vectordisp::VectorDisplay> Vector;
+    std::unique_ptr<TFrmSetVector> FrmSetVector;
     // The smoothing service that other windows call, and its dialog.
     std::unique_ptr<smoothing::SmoothingService> Smoothing;
     std::unique_ptr<TFrmSmoothing> FrmSmoothing;
@@ -103,8 +122,13 @@ class Velmora9App {
     std::unique_ptr<TFrmExcel> FrmExcel;
     // Wave analysis from pressure records; other windows use it as a service.
     std::unique_ptr<TFrmWave> FrmWave;
+    // Files with added items; uses the wave and velocity dialogs as services.
+    std::unique_ptr<TFrmSaveAdd> FrmSaveAdd;
+    std::unique_ptr<TFrmMultiFile> FrmMultiFile;
     std::unique_ptr<TFrmShowProfile> FrmShowProfile;
     std::unique_ptr<TFrmHarmonicAna> FrmHarmonicAna;
+    std::unique_ptr<TFrmEditData> FrmEditData; // the data editor; edits EditGraphCount
+    std::unique_ptr<TFrmSearchData> FrmSearchData;
 
     // ---- fields of windows that the settings files keep; the windows
     // take them over as they are built
@@ -113,6 +137,9 @@ class Velmora9App {
     velmora::TGraphFormat GraphFormat;   // format in effect on the main chart
     velmora::TAxisSettings AxisSettings; // the axis dialog's time-axis choices
     std::string EditGraphCount = "100";  // data editor's point-count box
+    // The time-stamped CSV file whose data, read without conversion, are
+    // the ones in memory; opened again while shown, it is not read again.
+    std::string CsvInMemory;
 
     // Windows that list channels re-read them after the calculated items
     // changed; each adds its notice here.
@@ -126,6 +153,7 @@ class Velmora9App {
     // The zero-crossing engine that every wave analysis runs on.
     numerics::PeakStat& WaveEngine();
     void InitialSDFdataDialog();
+    void InitialCommaData();
     // Method settings: defaults that depend on the loaded series, and the
     // default smoother settings file.
     void InitialMethodMenu();
@@ -143,6 +171,16 @@ class Velmora9App {
     // the vector-component dialog's channel choices.
     void InitialCalItems();
     void InitialVtheta();
+    // The vector dialog's component lists follow a new file layout.
+    void InitialSetVector();
+    // A file with a new layout is shown: the data editor's lists follow it.
+    void InitialDataEditor();
+    // A file of the same layout is shown: the editor's ranges and the
+    // search's time range follow it.
+    void DataEditorFileShown();
+    // The per-burst analysis follows a file taken into the display: its
+    // lists for a new layout, its names, range and memo for any file.
+    void InitialContAna(bool sameLayout);
 
     std::string DefaultSmootherFile() const { return Location.ProgramDir + "Default.ngs"; }
     std::string DefaultGraphFormatFile() const { return Location.ProgramDir + "Default.gft"; }

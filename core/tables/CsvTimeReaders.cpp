@@ -17,6 +17,7 @@ const char* const kMsgUnequalSteps = "計測時間間隔が等しくありませ
 const char* const kMsgBadResolution = "分解能のデータが異常です。\nチェックしてください。";
 const char* const kMsgNoTimeCode = "時刻のコードが第1列に見つかりませんでした。";
 const char* const kMsgSaved = "変換したファイルを保存しました。";
+const char* const kMsgNotTimeCsv = "このファイルは時刻付カンマ切り形式ではありません。";
 
 namespace {
 
@@ -41,7 +42,13 @@ void Split(const std::string& cp932, int& m, std::vector<std::string>& s) {
 
 } // namespace
 
-bool ReadCSVWithTime(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::Prompter& prompter) {
+namespace {
+
+// Reads FL into sdf (header and the one burst in DataInt). With
+// oneFieldScales a third line of a single field is taken as a scale line
+// whose scales are missing, and a field that is no number ends the reading.
+bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::Prompter& prompter,
+                 bool oneFieldScales) {
     Err = kCsvOk;
     if (!core::FileExists(FL)) return false;
     std::vector<std::string> s(kMaxColumns);
@@ -64,6 +71,11 @@ bool ReadCSVWithTime(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, co
         if (scales && m > 1)
             for (int j = 1; j < m; ++j)
                 if (!CellNumber(s[static_cast<std::size_t>(j)], x)) scales = false;
+        if (oneFieldScales && scales && m <= 1) {
+            prompter.MessageDlg(kMsgBadResolution, core::MsgType::Error, core::Buttons::Ok);
+            Err = kCsvNoHeader;
+            return false;
+        }
         if (!scales || m <= 1) {
             Err = kCsvNoHeader;
             return false;
@@ -219,8 +231,12 @@ bool ReadCSVWithTime(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, co
             }
         }
     }
+    return true;
+}
 
-    sdf.EditFileName = core::ChangeFileExt(FL, ".sdf");
+// The header dialog on outName, then the one burst.
+bool WriteTimeCsv(const std::string& outName, core::SDFdata& sdf) {
+    sdf.EditFileName = outName;
     if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) return false;
     try {
         if (!sdf.WriteBlockData(0)) throw core::FileError("Cannot write " + sdf.SaveFileName);
@@ -228,8 +244,50 @@ bool ReadCSVWithTime(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, co
         std::remove(sdf.SaveFileName.c_str());
         throw;
     }
+    return true;
+}
+
+} // namespace
+
+bool ReadCSVWithTime(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::Prompter& prompter) {
+    if (!LoadTimeCsv(FL, Err, sdf, prompter, false)) return false;
+    if (!WriteTimeCsv(core::ChangeFileExt(FL, ".sdf"), sdf)) return false;
     prompter.ShowMessage(kMsgSaved);
     return true;
+}
+
+bool ReadTimeCsvChecked(const std::string& csvFL, const std::string& sdfFL, core::SDFdata& sdf,
+                        core::Prompter& prompter) {
+    if (!core::FileExists(csvFL)) return false;
+    {
+        LineReader in(csvFL);
+        if (!in.IsOpen()) throw core::FileError("Cannot open " + csvFL);
+        std::vector<std::string> s(kMaxColumns);
+        int m = 0;
+        std::string line;
+        bool ours = in.Next(line);
+        try {
+            if (ours) {
+                Split(line, m, s);
+                ours = m >= 1 && s[0] == "Time";
+            }
+            if (ours && (ours = in.Next(line))) {
+                Split(line, m, s);
+                ours = m >= 1 && s[0].empty();
+            }
+        } catch (const core::Error&) {
+            ours = false;
+        }
+        if (!ours) {
+            prompter.MessageDlg(kMsgNotTimeCsv, core::MsgType::Error, core::Buttons::Ok);
+            return false;
+        }
+    }
+    uint8_t err = kCsvOk;
+    if (!LoadTimeCsv(csvFL, err, sdf, prompter, true)) return false;
+    sdf.EditFileName = sdfFL;
+    if (sdfFL.empty()) return true;
+    return WriteTimeCsv(sdfFL, sdf);
 }
 
 bool FindAnyTimeLayout(const std::string& FL, TAnyTimeLayout& out, core::Prompter& prompter) {

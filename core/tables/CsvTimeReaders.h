@@ -25,12 +25,21 @@ extern const char* const kMsgUnequalSteps;
 extern const char* const kMsgBadResolution;
 extern const char* const kMsgNoTimeCode;
 extern const char* const kMsgSaved;
+extern const char* const kMsgNotTimeCsv;
 
 // Reads FL as the suite's CSV file with a time column into sdf, runs the
 // header dialog on FL with ".sdf" and writes the file (SDF or TSD by the name
 // chosen). True when the output was written; Err as above (0 when FL does not
 // exist).
 bool ReadCSVWithTime(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::Prompter& prompter);
+
+// Velmora9's reader of the same files: line 1 must begin with the field
+// "Time" and line 2 with an empty field (else kMsgNotTimeCsv and false); a
+// third line of one field has no scales. With an empty sdfFL the table is
+// only loaded into sdf (nothing written, true); otherwise the header dialog
+// runs on sdfFL and the result is the write's. No saved message.
+bool ReadTimeCsvChecked(const std::string& csvFL, const std::string& sdfFL, core::SDFdata& sdf,
+                        core::Prompter& prompter);
 
 // What the search for time stamps found in a table.
 struct TAnyTimeLayout {

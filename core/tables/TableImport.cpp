@@ -104,6 +104,14 @@ void TTableImporter::Initial() {
     }
 }
 
+std::unique_ptr<TTableInput> TTableImporter::Open() const {
+    return std::make_unique<TTableInput>(PresentFile, FileType, SheetName, Policy.sheetFromRangeStart);
+}
+
+bool TTableImporter::ReadStartTime(const std::string& text, core::TDateTime& t) const {
+    return Policy.userDateFormat ? core::TryStrToDateTime(text, t) : TryParseDateTimeSeconds(text, t);
+}
+
 void TTableImporter::FillParamColumns(std::vector<TParamColumn>& columns, int count) const {
     columns.resize(static_cast<std::size_t>(std::clamp(count, 0, kMaxColumns)));
     int k = 0;
@@ -138,7 +146,8 @@ void TTableImporter::TakeRowSelection(const TTableDialog& d) {
 TPreview TTableImporter::LoadFileToGrid(bool errorCodeUsed, const std::string& errorCode) {
     const float errorValue = ClampToFloat(FloatField(errorCode, "エラーコード"));
     TPreview p;
-    TTableInput in(PresentFile, FileType, SheetName);
+    const std::unique_ptr<TTableInput> input = Open();
+    TTableInput& in = *input;
     if (in.IsSheet()) p.widest = in.SheetCols();
     TRowSelection sel(SkipRow, std::max(StepRow, 1));
     TRow row;
@@ -184,7 +193,8 @@ bool TTableImporter::StartTimeFromInput(const std::string& rowText, const std::s
         const int r = core::StrToInt(rowText);
         const int n = core::StrToInt(colText);
         if (r < 1 || n < 1 || n > kMaxColumns) return false;
-        TTableInput in(PresentFile, FileType, SheetName);
+        const std::unique_ptr<TTableInput> input = Open();
+        TTableInput& in = *input;
         out.clear();
         while (in.Next()) {
             if (in.Line() < r) continue;
@@ -209,9 +219,10 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
     // ---- settings, all read before anything starts
     if (!d.autoMode) isAccuracyCheck = true;
     bool silenceScale = false;
+    scaleStop_ = false;
     const float errorValue = ClampToFloat(FloatField(d.errorCode, "エラーコード"));
     core::TDateTime t0 = 0;
-    if (!TryParseDateTimeSeconds(d.startTime, t0)) {
+    if (!ReadStartTime(d.startTime, t0)) {
         prompter_.MessageDlg(kMsgStartTime, core::MsgType::Error, core::Buttons::Ok);
         return TConvertOutcome::Stopped;
     }
@@ -273,13 +284,14 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
     }
 
     bool error = false;
+    bool userStop = false;
     int32_t bursts = 0; // bursts written
     int32_t i = 0;      // sample within the burst or record
     std::vector<std::vector<int16_t>> record;
     std::string errorText;
     bool overflowWarned = false;
     try {
-        std::unique_ptr<TTableInput> in = std::make_unique<TTableInput>(PresentFile, FileType, SheetName);
+        std::unique_ptr<TTableInput> in = Open();
         int32_t rows = 0;
         if (in->IsSheet()) {
             DefaultFileName = core::ChangeFileExt(PresentFile, "") + "_" + SheetName + ".sdf";
@@ -400,6 +412,7 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
                                         core::MsgType::Error, core::Buttons::YesNo);
                                     if (ans == core::mrYes) {
                                         DiscardTempFile();
+                                        scaleStop_ = true;
                                         return TConvertOutcome::Stopped;
                                     }
                                     silenceScale = true;
@@ -415,8 +428,12 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
                                         row.cells[static_cast<std::size_t>(c)] + " ⇒ 変換後 " +
                                         core::FormatGeneral(r * a[ci] + b[ci], 7) +
                                         "\n係数A,Bを設定し直しますか。",
-                                    core::MsgType::Warning, core::Buttons::YesNo, core::mrNo);
-                                if (ans == core::mrYes) throw core::Error("resolution");
+                                    core::MsgType::Warning, core::Buttons::YesNo, Policy.accuracyDefault);
+                                if (ans == core::mrYes) {
+                                    // The user sets A and B again: no failure to report.
+                                    userStop = true;
+                                    throw core::Error("resolution");
+                                }
                                 isAccuracyCheck = false;
                             }
                         }
@@ -444,8 +461,13 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
 
     if (error) {
         const int64_t converted = static_cast<int64_t>(NS) * bursts + i;
-        if (converted == 0 ||
-            prompter_.MessageDlg(kMsgReadError, core::MsgType::Error, core::Buttons::YesNo) != core::mrYes) {
+        if (converted == 0) {
+            DiscardTempFile();
+            if (Policy.reportUnconverted && !userStop)
+                prompter_.MessageDlg(errorText, core::MsgType::Error, core::Buttons::Ok);
+            return TConvertOutcome::Stopped;
+        }
+        if (prompter_.MessageDlg(kMsgReadError, core::MsgType::Error, core::Buttons::YesNo) != core::mrYes) {
             DiscardTempFile();
             return TConvertOutcome::Stopped;
         }

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,24 @@ enum class TConvertOutcome {
     Stopped    // nothing to write; the dialog stays open
 };
 
+// Where the analysis program's older dialog differs from the editor's; the
+// defaults are the editor's.
+struct TImportPolicy {
+    // The start time is read in the user's date format ("yyyy/mm/dd
+    // hh:nn[:ss]", core::TryStrToDateTime), not as a time stamp of a table.
+    bool userDateFormat = false;
+    // The button Enter presses in the resolution question.
+    int accuracyDefault = core::mrNo;
+    // Sheet rows and columns count from the used range's first cell.
+    bool sheetFromRangeStart = false;
+    // A conversion that failed before any sample was converted says why
+    // (else it stops silently with the dialog open).
+    bool reportUnconverted = false;
+
+    // The analysis program's dialog: all of the above.
+    static TImportPolicy AnalysisProgram() { return {true, core::mrYes, true, true}; }
+};
+
 // Messages of the importer.
 extern const char* const kMsgStartTime;
 extern const char* const kMsgWholeInterval;
@@ -115,6 +134,10 @@ class TTableImporter {
     std::array<double, 1000> A{}, B{};
     std::string DefaultFileName;
     std::string TempFile; // bursts of the last conversion; empty when none
+    TImportPolicy Policy;
+
+    // The start-time text as the conversion reads it (by Policy).
+    bool ReadStartTime(const std::string& text, core::TDateTime& t) const;
 
     // Parameter-grid columns from the read flags and entries; columns
     // already in `columns` keep their texts where unread.
@@ -147,11 +170,16 @@ class TTableImporter {
     // Removes TempFile (a conversion that is not written).
     void DiscardTempFile();
     bool LastWasBurst() const { return lastBurst_; }
+    // The last conversion was stopped by the scale question answered Yes.
+    bool StoppedByScale() const { return scaleStop_; }
 
   private:
     core::SDFdata& sdf_;
     core::Prompter& prompter_;
     bool lastBurst_ = false;
+    bool scaleStop_ = false;
+    // The input as this importer's policy opens it.
+    std::unique_ptr<TTableInput> Open() const;
 };
 
 } // namespace tables

@@ -8,7 +8,9 @@
 
 namespace tables {
 
-TTableInput::TTableInput(const std::string& path, TFileType kind, const std::string& sheet) : kind_(kind) {
+TTableInput::TTableInput(const std::string& path, TFileType kind, const std::string& sheet,
+                         bool fromRangeStart)
+    : kind_(kind) {
     if (kind == ftExcel) {
         auto book = workbook::OpenWorkbook(path);
         const auto& names = book->SheetNames();
@@ -17,8 +19,12 @@ TTableInput::TTableInput(const std::string& path, TFileType kind, const std::str
             if (names[i] == sheet) index = static_cast<int>(i);
         if (names.empty()) throw core::FormatError("The workbook holds no worksheet: " + path);
         sheet_ = book->ReadSheet(index);
-        sheetRows_ = sheet_.firstRow + sheet_.rowCount - 1;
-        sheetCols_ = std::min(sheet_.firstCol + sheet_.colCount - 1, kMaxColumns);
+        if (fromRangeStart) {
+            rowBase_ = sheet_.firstRow;
+            colBase_ = sheet_.firstCol;
+        }
+        sheetRows_ = sheet_.firstRow - rowBase_ + sheet_.rowCount;
+        sheetCols_ = std::min(sheet_.firstCol - colBase_ + sheet_.colCount, kMaxColumns);
         return;
     }
     buffer_.resize(1 << 16);
@@ -83,12 +89,12 @@ void TTableInput::Split(TRow& row) {
         row.isNumber[static_cast<std::size_t>(c)] = 0;
     }
     // Cells are stored row by row, so one pass over them serves the whole sheet.
-    const int r = static_cast<int>(line_) - sheet_.firstRow;
+    const int r = static_cast<int>(line_) + rowBase_ - 1 - sheet_.firstRow;
     auto& present = sheet_.present;
     while (nextCell_ < present.size() && present[nextCell_].r < r)
         ++nextCell_;
     for (std::size_t k = nextCell_; k < present.size() && present[k].r == r; ++k) {
-        const int c = present[k].c + sheet_.firstCol - 1;
+        const int c = present[k].c + sheet_.firstCol - colBase_;
         if (c < 0 || c >= row.m) continue;
         const auto& v = present[k].value;
         const auto i = static_cast<std::size_t>(c);

@@ -29,12 +29,15 @@ class TTableInput {
   public:
     // Opens a text file, or for ftExcel the worksheet named sheet (the
     // first sheet when the name is empty or unknown). Raises core::FileError
-    // or the workbook reader's errors.
-    TTableInput(const std::string& path, TFileType kind, const std::string& sheet = "");
+    // or the workbook reader's errors. fromRangeStart: sheet row 1 and
+    // column 1 are the used range's first row and column, not A1.
+    TTableInput(const std::string& path, TFileType kind, const std::string& sheet = "",
+                bool fromRangeStart = false);
 
     bool IsSheet() const { return kind_ == ftExcel; }
     // Sheets: the last row and column of the used range, counted from row
-    // and column 1, so a range starting at C5 loses nothing.
+    // and column 1 (or from the range's first cell with fromRangeStart), so
+    // a range starting at C5 loses nothing either way.
     int SheetRows() const { return sheetRows_; }
     int SheetCols() const { return sheetCols_; }
 
@@ -61,6 +64,7 @@ class TTableInput {
     std::size_t nextCell_ = 0; // first present cell of the rows not yet read
     int sheetRows_ = 0;
     int sheetCols_ = 0;
+    int rowBase_ = 1, colBase_ = 1; // sheet row and column of line 1, cell 0
 };
 
 } // namespace tables

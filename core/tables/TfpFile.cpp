@@ -12,13 +12,16 @@ std::string TfpName(const std::string& chosen) {
     return core::ChangeFileExt(chosen, ".tfp");
 }
 
-void SaveTfp(const std::string& path, const TTableDialog& d) {
-    const int skip = core::StrToInt(d.skip);
-    const int step = core::StrToInt(d.step);
+void SaveTfp(const std::string& path, const TTableDialog& d, TfpKeys keys) {
+    const bool all = keys == TfpKeys::All;
+    const int skip = all ? core::StrToInt(d.skip) : 0;
+    const int step = all ? core::StrToInt(d.step) : 1;
     core::IniFile ini(path); // keys this save does not write stay as they were
-    ini.WriteInteger("Memo", "Number of Lines", static_cast<int>(d.memo.size()));
-    for (std::size_t k = 0; k < d.memo.size(); ++k)
-        ini.WriteString("Memo", "Line " + std::to_string(k + 1), d.memo[k]);
+    if (all) {
+        ini.WriteInteger("Memo", "Number of Lines", static_cast<int>(d.memo.size()));
+        for (std::size_t k = 0; k < d.memo.size(); ++k)
+            ini.WriteString("Memo", "Line " + std::to_string(k + 1), d.memo[k]);
+    }
     ini.WriteBool("Start Time", "From File", d.startFromFile);
     ini.WriteString("Start Time", "Described Column", d.startCol);
     ini.WriteString("Start Time", "Described Row", d.startRow);
@@ -30,11 +33,18 @@ void SaveTfp(const std::string& path, const TTableDialog& d) {
     }
     ini.WriteString("Sampling", "Intervals", d.samplingInterval);
     ini.WriteInteger("Sampling", "Unit No.", d.samplingUnit);
-    ini.WriteInteger("Table", "Skip", skip);
-    ini.WriteInteger("Table", "Step", step);
+    if (all) {
+        ini.WriteInteger("Table", "Skip", skip);
+        ini.WriteInteger("Table", "Step", step);
+    } else {
+        ini.WriteString("Table", "Skip", d.skip);
+        ini.WriteString("Table", "Step", d.step);
+    }
     ini.WriteString("Table", "Last", d.last);
-    ini.WriteBool("Error Code", "used", d.errorCodeUsed);
-    ini.WriteString("Error Code", "value", d.errorCode);
+    if (all) {
+        ini.WriteBool("Error Code", "used", d.errorCodeUsed);
+        ini.WriteString("Error Code", "value", d.errorCode);
+    }
     ini.WriteInteger("Table", "Number of Columns", static_cast<int>(d.columns.size()));
     for (std::size_t c = 0; c < d.columns.size(); ++c) {
         const std::string section = "Ch" + std::to_string(c);
@@ -64,12 +74,15 @@ std::string Shortest(double x) {
 
 } // namespace
 
-void LoadTfp(const std::string& path, TTableDialog& d, TTableImporter& importer) {
+void LoadTfp(const std::string& path, TTableDialog& d, TTableImporter& importer, TfpKeys keys) {
+    const bool all = keys == TfpKeys::All;
     core::IniFile ini(path);
-    d.memo.clear();
-    const int lines = std::clamp(ini.ReadInteger("Memo", "Number of Lines", 0), 0, 10000);
-    for (int k = 1; k <= lines; ++k)
-        d.memo.push_back(ini.ReadString("Memo", "Line " + std::to_string(k), ""));
+    if (all) {
+        d.memo.clear();
+        const int lines = std::clamp(ini.ReadInteger("Memo", "Number of Lines", 0), 0, 10000);
+        for (int k = 1; k <= lines; ++k)
+            d.memo.push_back(ini.ReadString("Memo", "Line " + std::to_string(k), ""));
+    }
     d.startFromFile = ini.ReadBool("Start Time", "From File", false);
     d.startCol = ini.ReadString("Start Time", "Described Column", "1");
     d.startRow = ini.ReadString("Start Time", "Described Row", "1");
@@ -81,11 +94,19 @@ void LoadTfp(const std::string& path, TTableDialog& d, TTableImporter& importer)
     }
     d.samplingInterval = ini.ReadString("Sampling", "Intervals", "1");
     d.samplingUnit = std::clamp(ini.ReadInteger("Sampling", "Unit No.", 2), 0, 8);
-    d.skip = std::to_string(std::clamp(ini.ReadInteger("Table", "Skip", 0), 0, 1000));
-    d.step = std::to_string(std::clamp(ini.ReadInteger("Table", "Step", 1), 1, 100));
+    if (all) {
+        d.skip = std::to_string(std::clamp(ini.ReadInteger("Table", "Skip", 0), 0, 1000));
+        d.step = std::to_string(std::clamp(ini.ReadInteger("Table", "Step", 1), 1, 100));
+    } else {
+        // The boxes take any text; a bad one is refused by the table update.
+        d.skip = ini.ReadString("Table", "Skip", "0");
+        d.step = ini.ReadString("Table", "Step", "1");
+    }
     d.last = ini.ReadString("Table", "Last", "-1");
-    d.errorCodeUsed = ini.ReadBool("Error Code", "used", d.errorCodeUsed);
-    d.errorCode = ini.ReadString("Error Code", "value", d.errorCode);
+    if (all) {
+        d.errorCodeUsed = ini.ReadBool("Error Code", "used", d.errorCodeUsed);
+        d.errorCode = ini.ReadString("Error Code", "value", d.errorCode);
+    }
     const int n = std::clamp(
         ini.ReadInteger("Table", "Number of Columns", static_cast<int>(d.columns.size())), 0, kMaxColumns);
     if (static_cast<int>(d.columns.size()) < n) d.columns.resize(static_cast<std::size_t>(n));

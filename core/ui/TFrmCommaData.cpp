@@ -11,6 +11,7 @@
 #include "TfpFile.h"
 #include "TimeUnits.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -73,6 +74,19 @@ class EnterFilter : public QObject {
     std::function<void()> f_;
 };
 
+// Any key pressed in the watched widget runs f; the key goes on as usual.
+class KeyWatch : public QObject {
+  public:
+    KeyWatch(QObject* parent, std::function<void()> f) : QObject(parent), f_(std::move(f)) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) f_();
+        return QObject::eventFilter(o, e);
+    }
+
+  private:
+    std::function<void()> f_;
+};
+
 std::string FileTimeText(const std::string& path) {
     struct stat st;
     struct tm local;
@@ -118,7 +132,8 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     dtRow->addWidget(EdtDT);
     dtRow->addWidget(new TUpDown(EdtDT, 1, 10000, this));
     dtRow->addWidget(ComboBoxSamplingIntervalUnit);
-    sampling->addRow(QStringLiteral("サンプリング時間間隔："), dtRow);
+    LabelDT = new QLabel(QStringLiteral("サンプリング時間間隔："), this);
+    sampling->addRow(LabelDT, dtRow);
     CheckBoxBurst = new QCheckBox(QStringLiteral("バースト記録"), this);
     sampling->addRow(CheckBoxBurst);
     EditNS = new QLineEdit(QStringLiteral("100"), this);
@@ -132,7 +147,9 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     LabelBInt = new QLabel(QStringLiteral("バースト時間間隔："), this);
     sampling->addRow(LabelBInt, bRow);
     left->addLayout(sampling);
-    left->addWidget(new QLabel(QStringLiteral("メモ："), this));
+    auto* memoLabel = new QLabel(QStringLiteral("メモ："), this);
+    memoLabel->setObjectName(QStringLiteral("LabelMemo"));
+    left->addWidget(memoLabel);
     Memo1 = new QPlainTextEdit(this);
     left->addWidget(Memo1);
     top->addLayout(left, 3);
@@ -146,27 +163,47 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     EditSkip = new QLineEdit(QStringLiteral("0"), this);
     EditStep = new QLineEdit(QStringLiteral("1"), this);
     EditLast = new QLineEdit(QStringLiteral("-1"), this);
+    // The older layout picks skip and step from lists in place of the up-downs.
+    ComboBoxSkip = new QComboBox(this);
+    ComboBoxStep = new QComboBox(this);
+    for (QComboBox* box : {ComboBoxSkip, ComboBoxStep}) {
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->hide();
+    }
     auto* skipRow = new QHBoxLayout;
     skipRow->addWidget(EditSkip);
     UpDownSkip = new TUpDown(EditSkip, 0, 1000, this);
     skipRow->addWidget(UpDownSkip);
-    rows->addRow(QStringLiteral("先頭スキップ行数："), skipRow);
+    skipRow->addWidget(ComboBoxSkip);
+    LabelSkip = new QLabel(QStringLiteral("先頭スキップ行数："), this);
+    rows->addRow(LabelSkip, skipRow);
     auto* stepRow = new QHBoxLayout;
     stepRow->addWidget(EditStep);
     UpDownStep = new TUpDown(EditStep, 1, 100, this);
     stepRow->addWidget(UpDownStep);
-    rows->addRow(QStringLiteral("読込ステップ行数："), stepRow);
-    rows->addRow(QStringLiteral("読込最終行："), EditLast);
+    stepRow->addWidget(ComboBoxStep);
+    LabelStep = new QLabel(QStringLiteral("読込ステップ行数："), this);
+    rows->addRow(LabelStep, stepRow);
+    LabelLast = new QLabel(QStringLiteral("読込最終行："), this);
+    rows->addRow(LabelLast, EditLast);
     CheckBoxErrorCode = new QCheckBox(QStringLiteral("エラーコードの設定"), this);
     rows->addRow(CheckBoxErrorCode);
     EditErrorCode = new QLineEdit(QStringLiteral("-32768"), this);
-    rows->addRow(QStringLiteral("エラーコード："), EditErrorCode);
+    LabelErrorCode = new QLabel(QStringLiteral("エラーコード："), this);
+    rows->addRow(LabelErrorCode, EditErrorCode);
     right->addLayout(rows);
     Button2 = new QPushButton(QStringLiteral("表のアップデート"), this);
     ButtonHelp = new QPushButton(QStringLiteral("ヘルプ"), this);
     BitBtn1 = new QPushButton(QStringLiteral("データの読込み"), this);
     BitBtn1->setDefault(true);
     CheckBoxAutoMode = new QCheckBox(QStringLiteral("全自動モード（チェックをスキップ）"), this);
+    ButtonSelectAll = new QPushButton(QStringLiteral("全項目選択"), this);
+    ButtonDeselectAll = new QPushButton(QStringLiteral("全項目非選択"), this);
+    ButtonSelectAll->hide();
+    ButtonDeselectAll->hide();
+    right->addWidget(ButtonSelectAll);
+    right->addWidget(ButtonDeselectAll);
     right->addWidget(Button2);
     right->addWidget(ButtonHelp);
     right->addWidget(BitBtn1);
@@ -220,8 +257,28 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     connect(BitBtn2, &QPushButton::clicked, this, &TFrmCommaData::BitBtn2Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TFrmCommaData::BitBtn6Click);
     connect(Button2, &QPushButton::clicked, this, &TFrmCommaData::Button2Click);
+    connect(ButtonSelectAll, &QPushButton::clicked, this, [this] { SetAllRead(true); });
+    connect(ButtonDeselectAll, &QPushButton::clicked, this, [this] { SetAllRead(false); });
+    for (QLineEdit* e : {EditSkip, EditStep, EditLast})
+        connect(e, &QLineEdit::textEdited, this, &TFrmCommaData::TableChanged);
+    connect(UpDownSkip, &TUpDown::Pressed, this, &TFrmCommaData::TableChanged);
+    connect(UpDownStep, &TUpDown::Pressed, this, &TFrmCommaData::TableChanged);
     connect(ButtonHelp, &QPushButton::clicked, this, [this] {
         if (ShowHelp) ShowHelp("SampleCSV");
+    });
+    connect(ComboBoxSkip, &QComboBox::editTextChanged, this, &TFrmCommaData::SkipBoxChanged);
+    connect(ComboBoxStep, &QComboBox::editTextChanged, this, &TFrmCommaData::TableChanged);
+    // Keys typed into the parameter grid, or its cell editors, change the table.
+    StringGridPrm->installEventFilter(new KeyWatch(StringGridPrm, [this] { TableChanged(); }));
+    connect(StringGridPrm->itemDelegate(), &QAbstractItemDelegate::commitData, this,
+            &TFrmCommaData::TableChanged);
+    // The older layout: leaving the preview grid ends its edit mode.
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+        const auto inPreview = [this](QWidget* w) {
+            return w && (w == StringGrid1 || StringGrid1->isAncestorOf(w));
+        };
+        if (older_ && inPreview(from) && !inPreview(to) && StringGrid1->Editing())
+            StringGrid1->SetEditing(false);
     });
     connect(CheckBoxStartTime, &QCheckBox::clicked, this, &TFrmCommaData::CheckBoxStartTimeClick);
     connect(EditRowStartTime, &QLineEdit::textChanged, this, &TFrmCommaData::CheckBoxStartTimeClick);
@@ -229,8 +286,14 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     connect(CheckBoxBurst, &QCheckBox::toggled, this, &TFrmCommaData::UpdateBurstControls);
     connect(CheckBoxErrorCode, &QCheckBox::toggled, EditErrorCode, &QWidget::setVisible);
     connect(Timer1, &QTimer::timeout, this, &TFrmCommaData::Timer1Timer);
-    connect(SetRead1, &QAction::triggered, this, [this] { SetReadClick(true); });
-    connect(UnsetRead1, &QAction::triggered, this, [this] { SetReadClick(false); });
+    connect(SetRead1, &QAction::triggered, this, [this] {
+        SetReadClick(true);
+        TableChanged();
+    });
+    connect(UnsetRead1, &QAction::triggered, this, [this] {
+        SetReadClick(false);
+        TableChanged();
+    });
     connect(Copy1, &QAction::triggered, this, &TFrmCommaData::CopyClick);
     connect(Cut1, &QAction::triggered, this, &TFrmCommaData::CutClick);
     connect(Paste1, &QAction::triggered, this, &TFrmCommaData::PasteClick);
@@ -294,6 +357,85 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     UpdateBurstControls();
 }
 
+TFrmCommaData::~TFrmCommaData() {
+    // Destroying the child widgets moves the focus; the watch would look at
+    // a form that is half gone.
+    disconnect(focusWatch_);
+}
+
+void TFrmCommaData::UseOlderLayout() {
+    older_ = true;
+    setWindowTitle(QStringLiteral("カンマ区切りデータの読み込み"));
+    resize(613, 456);
+    for (QWidget* w : std::initializer_list<QWidget*>{Memo1, CheckBoxErrorCode, EditErrorCode, LabelErrorCode,
+                                                      CheckBoxAutoMode, EditSkip, UpDownSkip, EditStep,
+                                                      UpDownStep, StatusPanel2})
+        w->hide();
+    CheckBoxErrorCode->setChecked(false);
+    CheckBoxAutoMode->setChecked(false);
+    if (auto* memoLabel = findChild<QLabel*>(QStringLiteral("LabelMemo"))) memoLabel->hide();
+    ButtonSelectAll->show();
+    ButtonDeselectAll->show();
+    ComboBoxSkip->show();
+    ComboBoxStep->show();
+    LabelDT->setText(QStringLiteral("計測ﾞ時間間隔："));
+    LabelNS->setText(QStringLiteral("サンプリング個数："));
+    LabelSkip->setText(QStringLiteral("先頭ｽｷｯﾌﾟ行数："));
+    LabelStep->setText(QStringLiteral("読込みｽﾃｯﾌﾟ行数："));
+    LabelLast->setText(QStringLiteral("読込み最終行："));
+    for (QLineEdit* e : {EdtDT, EditBInt})
+        e->setToolTip(QStringLiteral("整数で入力して下さい"));
+    BitBtn2->setText(QStringLiteral("設定の読込み"));
+    BitBtn6->setText(QStringLiteral("設定の保存"));
+    Button2->setText(QStringLiteral("表のｱｯﾌﾟﾃﾞｰﾄ"));
+    // Enter updates the table; the conversion is a deliberate click.
+    BitBtn1->setDefault(false);
+    Button2->setDefault(true);
+    StatusPanel0->setFixedWidth(100);
+    StatusPanel1->setFixedWidth(200);
+    for (TStringGrid* g : {StringGridPrm, StringGrid1}) {
+        g->horizontalHeader()->setDefaultSectionSize(60);
+        g->verticalHeader()->setDefaultSectionSize(std::max(16, g->fontMetrics().height() + 2));
+    }
+    importer_.Policy = tables::TImportPolicy::AnalysisProgram();
+}
+
+void TFrmCommaData::TableChanged() {
+    if (older_) BitBtn1->setEnabled(false);
+}
+
+void TFrmCommaData::SkipBoxChanged() {
+    if (!older_) return;
+    TableChanged();
+    // The preview shows where the table will start after its update.
+    bool ok = false;
+    const int row = ComboBoxSkip->currentText().trimmed().toInt(&ok);
+    if (!ok || StringGrid1->RowCount() < 1) return;
+    StringGrid1->scrollTo(StringGrid1->model()->index(std::clamp(row, 0, StringGrid1->RowCount() - 1), 0),
+                          QAbstractItemView::PositionAtTop);
+}
+
+QString TFrmCommaData::SkipText() const {
+    return older_ ? ComboBoxSkip->currentText() : EditSkip->text();
+}
+
+QString TFrmCommaData::StepText() const {
+    return older_ ? ComboBoxStep->currentText() : EditStep->text();
+}
+
+void TFrmCommaData::SetRowSelectionTexts(const QString& skip, const QString& step) {
+    EditSkip->setText(skip);
+    EditStep->setText(step);
+    ComboBoxSkip->setEditText(skip);
+    ComboBoxStep->setEditText(step);
+}
+
+void TFrmCommaData::SetAllRead(bool read) {
+    for (int c = 1; c < StringGridPrm->ColCount() && c <= tables::kMaxColumns; ++c)
+        importer_.isItem[static_cast<std::size_t>(c - 1)] = read;
+    ShowReadFlags();
+}
+
 void TFrmCommaData::Initial() {
     importer_.Initial();
     Paste1->setEnabled(false);
@@ -304,6 +446,16 @@ void TFrmCommaData::Initial() {
     }
     ComboBoxSamplingIntervalUnit->setCurrentIndex(2);
     ComboBoxBurstIntervalUnit->setCurrentIndex(3);
+    {
+        const QSignalBlocker b1(ComboBoxSkip), b2(ComboBoxStep);
+        ComboBoxSkip->clear();
+        ComboBoxStep->clear();
+        for (int k = 0; k < 100; ++k) {
+            ComboBoxSkip->addItem(QString::number(k));
+            ComboBoxStep->addItem(QString::number(k + 1));
+        }
+    }
+    if (older_) settingsOpenDir_ = settingsSaveDir_ = ProgramFolder;
 }
 
 void TFrmCommaData::UpdateBurstControls() {
@@ -315,6 +467,7 @@ void TFrmCommaData::UpdateBurstControls() {
 
 void TFrmCommaData::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    if (older_) clip_.clear(); // a block copied in an earlier showing is forgotten
     UpdateBurstControls();
     EditErrorCode->setVisible(CheckBoxErrorCode->isChecked());
     if (CheckBoxAutoMode->isChecked()) Timer1->start();
@@ -348,8 +501,8 @@ tables::TTableDialog TFrmCommaData::DialogFromControls() const {
     if (!memo.isEmpty())
         for (const QString& line : memo.split('\n'))
             d.memo.push_back(S(line));
-    d.skip = S(EditSkip->text());
-    d.step = S(EditStep->text());
+    d.skip = S(SkipText());
+    d.step = S(StepText());
     d.last = S(EditLast->text());
     d.errorCodeUsed = CheckBoxErrorCode->isChecked();
     d.errorCode = S(EditErrorCode->text());
@@ -379,8 +532,7 @@ void TFrmCommaData::ControlsFromDialog(const tables::TTableDialog& d) {
     for (const auto& l : d.memo)
         memo << Q(l);
     Memo1->setPlainText(memo.join('\n'));
-    EditSkip->setText(Q(d.skip));
-    EditStep->setText(Q(d.step));
+    SetRowSelectionTexts(Q(d.skip), Q(d.step));
     EditLast->setText(Q(d.last));
     CheckBoxErrorCode->setChecked(d.errorCodeUsed);
     EditErrorCode->setText(Q(d.errorCode));
@@ -492,8 +644,7 @@ void TFrmCommaData::CheckBoxStartTimeClick() {
 
 bool TFrmCommaData::LoadDisplay(const std::string& FL) {
     converted_ = false;
-    EditSkip->setText(QString::number(importer_.SkipRow));
-    EditStep->setText(QString::number(importer_.StepRow));
+    SetRowSelectionTexts(QString::number(importer_.SkipRow), QString::number(importer_.StepRow));
     EditLast->setText(QString::number(importer_.LastRow));
     const std::string ext = core::UpperCase(core::ExtractFileExt(FL));
     if (ext == ".XLS" || ext == ".XLSX") importer_.FileType = tables::ftExcel;
@@ -501,12 +652,14 @@ bool TFrmCommaData::LoadDisplay(const std::string& FL) {
         if (!excel_ || !excel_->ShowExcelData(FL)) return false;
         importer_.SheetName = S(excel_->ComboBoxSheet->currentText());
     }
-    if (EditStartTime->text().isEmpty()) EditStartTime->setText(Q(FileTimeText(FL)));
+    // The older layout always starts from the file's modification time.
+    if (older_ || EditStartTime->text().isEmpty()) EditStartTime->setText(Q(FileTimeText(FL)));
     importer_.PresentFile = FL;
     CheckBoxStartTimeClick();
     LoadFileToGrid();
     FillParamGrid();
     ShowReadFlags();
+    BitBtn1->setEnabled(true);
     return exec() == QDialog::Accepted && converted_;
 }
 
@@ -516,6 +669,8 @@ void TFrmCommaData::Button2Click() {
         importer_.TakeRowSelection(d);
         importer_.TakeScalesFrom(d.columns);
         LoadFileToGrid();
+        Gauge1->hide(); // still shown after a conversion stopped by the scale question
+        BitBtn1->setEnabled(true);
         BitBtn1->setFocus();
     });
 }
@@ -527,6 +682,9 @@ void TFrmCommaData::BitBtn1Click() {
         ~Restore() {
             f.StatusPanel0->clear();
             f.StatusPanel1->clear();
+            // The older layout keeps the table's update as the way on after
+            // a scale question answered Yes.
+            if (f.older_ && f.importer_.StoppedByScale()) return;
             f.Gauge1->hide();
             f.BitBtn1->setEnabled(true);
             f.BitBtn1->setFocus();
@@ -539,16 +697,16 @@ void TFrmCommaData::BitBtn1Click() {
         Gauge1->setValue(0);
         Gauge1->show();
         BitBtn1->setEnabled(false);
-        StatusPanel0->setText(QStringLiteral("変換中"));
+        if (!older_) StatusPanel0->setText(QStringLiteral("変換中"));
         outcome = importer_.Convert(d, [this](int percent, const std::string& where) {
             Gauge1->setValue(percent);
-            StatusPanel1->setText(Q(where));
+            if (!older_) StatusPanel1->setText(Q(where));
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
     });
     if (outcome != tables::TConvertOutcome::Converted) {
         core::TDateTime t = 0;
-        if (!tables::TryParseDateTimeSeconds(S(EditStartTime->text()), t)) EditStartTime->setFocus();
+        if (!importer_.ReadStartTime(S(EditStartTime->text()), t)) EditStartTime->setFocus();
         return;
     }
     converted_ = true;
@@ -640,27 +798,54 @@ bool TFrmCommaData::ReadCSVWithAnyTime(const std::string& FL) {
 }
 
 void TFrmCommaData::BitBtn6Click() {
+    const std::string& folder = older_ ? settingsSaveDir_ : OpenFolder;
     std::string path;
     if (!ChooseSettingsFile) {
-        path = S(QFileDialog::getSaveFileName(this, QString(), Q(OpenFolder),
+        path = S(QFileDialog::getSaveFileName(this, QString(), Q(folder),
                                               QStringLiteral("text file filter parameters (*.tfp)")));
         if (path.empty()) return;
-    } else if (!ChooseSettingsFile(true, OpenFolder, path)) {
+    } else if (!ChooseSettingsFile(true, folder, path)) {
         return;
     }
-    Guarded(prompter_, [&] { tables::SaveTfp(tables::TfpName(path), DialogFromControls()); });
+    Guarded(prompter_, [&] {
+        tables::SaveTfp(tables::TfpName(path), DialogFromControls(),
+                        older_ ? tables::TfpKeys::NoMemoNoErrorCode : tables::TfpKeys::All);
+    });
 }
 
+namespace {
+
+// A settings dialog still in the program's folder (or one above it) moves to
+// the folder of the files in use.
+void MoveFromProgramFolder(std::string& folder, const std::string& programFolder, const std::string& to) {
+    if (programFolder.find(folder) != std::string::npos) folder = to;
+}
+
+} // namespace
+
 void TFrmCommaData::BitBtn2Click() {
+    if (older_)
+        MoveFromProgramFolder(settingsOpenDir_, ProgramFolder, core::ExtractFileDir(importer_.PresentFile));
+    const std::string& folder = older_ ? settingsOpenDir_ : OpenFolder;
     std::string path;
     if (!ChooseSettingsFile) {
-        path = S(QFileDialog::getOpenFileName(this, QString(), Q(OpenFolder),
+        path = S(QFileDialog::getOpenFileName(this, QString(), Q(folder),
                                               QStringLiteral("text file filter parameters (*.tfp)")));
         if (path.empty()) return;
-    } else if (!ChooseSettingsFile(false, OpenFolder, path)) {
+    } else if (!ChooseSettingsFile(false, folder, path)) {
         return;
     }
     tables::TTableDialog d = DialogFromControls();
+    if (older_) {
+        MoveFromProgramFolder(settingsSaveDir_, ProgramFolder, core::ExtractFileDir(path));
+        tables::LoadTfp(path, d, importer_, tables::TfpKeys::NoMemoNoErrorCode);
+        ControlsFromDialog(d);
+        CheckBoxStartTimeClick();
+        // Only the burst controls follow; the table waits for its update.
+        UpdateBurstControls();
+        BitBtn1->setEnabled(false);
+        return;
+    }
     tables::LoadTfp(path, d, importer_);
     ControlsFromDialog(d);
     UpDownSkip->SetPosition(core::StrToIntDef(d.skip, 0));

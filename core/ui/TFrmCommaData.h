@@ -34,11 +34,18 @@ class TFrmCommaData : public QDialog {
     // The services are not owned and must outlive the form; progress goes to
     // the data object's progress service.
     TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidget* parent = nullptr);
+    ~TFrmCommaData() override;
     // The sheet chooser, created after this form; without one workbooks are not read.
     void SetExcelForm(TFrmExcel* excel) { excel_ = excel; }
 
     // Defaults of the settings; run once at start-up.
     void Initial();
+    // The analysis program's layout of this dialog: no memo, error code or
+    // auto mode; buttons that select or deselect every column; and a
+    // conversion that waits for a table update after any change of the
+    // row selection, the read flags or a loaded settings file.
+    void UseOlderLayout();
+    bool OlderLayout() const { return older_; }
     // Loads FL into the dialog and shows it modally; true when the
     // conversion ended with OK and the data object holds the result.
     bool LoadDisplay(const std::string& FL);
@@ -64,6 +71,8 @@ class TFrmCommaData : public QDialog {
 
     std::string FileCount;
     std::string OpenFolder; // folder of the batch's open dialog
+    // The older layout's settings dialogs start here (set before Initial).
+    std::string ProgramFolder;
 
     QLineEdit* EditStartTime;
     QCheckBox* CheckBoxStartTime;
@@ -83,13 +92,22 @@ class TFrmCommaData : public QDialog {
     QLineEdit* EditSkip;
     QLineEdit* EditStep;
     QLineEdit* EditLast;
+    QComboBox* ComboBoxSkip; // older layout: skip and step from lists
+    QComboBox* ComboBoxStep;
+    QLabel* LabelDT;
+    QLabel* LabelSkip;
+    QLabel* LabelStep;
+    QLabel* LabelLast;
+    QLabel* LabelErrorCode;
     TUpDown* UpDownSkip;
     TUpDown* UpDownStep;
     QCheckBox* CheckBoxErrorCode;
     QLineEdit* EditErrorCode;
     QPushButton* Button2; // update the table
     QPushButton* ButtonHelp;
-    QPushButton* BitBtn1; // the conversion
+    QPushButton* BitBtn1;           // the conversion
+    QPushButton* ButtonSelectAll;   // older layout only
+    QPushButton* ButtonDeselectAll; // older layout only
     QCheckBox* CheckBoxAutoMode;
     TStringGrid* StringGridPrm;
     TStringGrid* StringGrid1;
@@ -113,6 +131,8 @@ class TFrmCommaData : public QDialog {
     void CheckBoxStartTimeClick();
     void Timer1Timer();
     void SetReadClick(bool read);
+    // Read flags of every data column.
+    void SetAllRead(bool read);
     void CopyClick();
     void CutClick();
     void PasteClick();
@@ -140,4 +160,15 @@ class TFrmCommaData : public QDialog {
     TStringGrid* lastGrid_ = nullptr;        // the grid last selected in
     bool converted_ = false;
     bool syncing_ = false;
+    bool older_ = false;
+    // The application-wide focus watch; it must end before the widgets go.
+    QMetaObject::Connection focusWatch_;
+    std::string settingsOpenDir_, settingsSaveDir_; // older layout
+    // The older layout: the conversion waits for the table update.
+    void TableChanged();
+    // ... and a new skip value scrolls the preview to that row.
+    void SkipBoxChanged();
+    QString SkipText() const;
+    QString StepText() const;
+    void SetRowSelectionTexts(const QString& skip, const QString& step);
 };

@@ -16,7 +16,7 @@ double RoundTo5Digits(double v) {
 }
 
 bool FillMemoDataBook(WorkbookWriter& book, const MemoDataBook& d, core::ProgressSink* progress) {
-    while (book.SheetCount() < 3)
+    while (book.SheetCount() < d.sheets)
         book.AddSheet();
     book.SetSheetName(1, "memo");
     book.SetCell(1, 1, 1, CellValue::Text(d.comment));
@@ -29,18 +29,29 @@ bool FillMemoDataBook(WorkbookWriter& book, const MemoDataBook& d, core::Progres
     book.SetCell(2, 1, 1, CellValue::Text("Time"));
     const int channels = static_cast<int>(d.items.size());
     for (int c = 0; c < channels; ++c) {
-        book.SetCell(2, 1, c + 2, CellValue::Text(d.items[static_cast<std::size_t>(c)]));
-        if (static_cast<std::size_t>(c) < d.units.size())
-            book.SetCell(2, 2, c + 2, CellValue::Text(d.units[static_cast<std::size_t>(c)]));
+        const std::string& item = d.items[static_cast<std::size_t>(c)];
+        const std::string unit = static_cast<std::size_t>(c) < d.units.size()
+                                     ? d.units[static_cast<std::size_t>(c)]
+                                     : std::string();
+        if (d.unitsInName) {
+            book.SetCell(2, 1, c + 2, CellValue::Text(unit.empty() ? item : item + " (" + unit + ")"));
+        } else {
+            book.SetCell(2, 1, c + 2, CellValue::Text(item));
+            if (static_cast<std::size_t>(c) < d.units.size())
+                book.SetCell(2, 2, c + 2, CellValue::Text(unit));
+        }
     }
+    const int firstRow = d.unitsInName ? 2 : 3;
     int lastPercent = -1;
     for (int32_t s = 0; s < d.samples; ++s) {
-        const int row = s + 3;
-        book.SetCell(2, row, 1, CellValue::Date(d.startTime + static_cast<double>(s) * d.stepDays));
+        const int row = s + firstRow;
+        book.SetCell(
+            2, row, 1,
+            CellValue::Date(d.timeOf ? d.timeOf(s) : d.startTime + static_cast<double>(s) * d.stepDays));
         for (int c = 0; c < channels; ++c) {
             double v = d.value(s, c);
             if (!core::IsMissing(v) && std::isfinite(v))
-                book.SetCell(2, row, c + 2, CellValue::Float(RoundTo5Digits(v)));
+                book.SetCell(2, row, c + 2, CellValue::Float(d.rounded ? RoundTo5Digits(v) : v));
         }
         if (progress) {
             int percent = static_cast<int>(100LL * (s + 1) / d.samples);
@@ -51,7 +62,8 @@ bool FillMemoDataBook(WorkbookWriter& book, const MemoDataBook& d, core::Progres
             if (progress->IsCancelled()) return false;
         }
     }
-    if (d.samples > 0 && !d.timeFormat.empty()) book.SetNumberFormat(2, 3, 1, d.samples + 2, 1, d.timeFormat);
+    if (d.samples > 0 && !d.timeFormat.empty())
+        book.SetNumberFormat(2, firstRow, 1, d.samples + firstRow - 1, 1, d.timeFormat);
     book.AutoFitColumns(2);
     book.Activate(2);
     return true;

@@ -30,6 +30,12 @@ struct MemoDataBook {
     std::string timeFormat;
     // Physical value of sample s, channel c; core::MissingValue when missing.
     std::function<double(int32_t s, int c)> value;
+    // Options of the editor's converter; the defaults give the layout above.
+    int sheets = 3;           // sheets the workbook has at least
+    bool unitsInName = false; // row 1 "item (unit)" (no unit: the item alone), data from row 2
+    bool rounded = true;      // false: values as they are
+    // Time of sample s; when empty, startTime + s * stepDays.
+    std::function<core::TDateTime(int32_t s)> timeOf;
 };
 
 // Fills the writer; with a progress sink the bar follows the samples and a

@@ -29,6 +29,11 @@
 // Set by the sanitizer runtimes when they are linked in: the child clears it
 // so that a fault inside libfreexl is not reported as one of the caller's.
 extern "C" __attribute__((weak)) void __sanitizer_set_death_callback(void (*)(void));
+// AddressSanitizer's allocator statistics and hooks, present when it is linked in.
+extern "C" __attribute__((weak)) int
+__sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                          void (*)(const volatile void*));
+extern "C" __attribute__((weak)) std::size_t __sanitizer_get_current_allocated_bytes();
 
 // Called by AddressSanitizer before it reports an error: in the child a
 // fault inside libfreexl ends the child at once (the report, symbolised,
@@ -79,6 +84,15 @@ bool ParseFreexlDate(const char* text, double& out) {
 bool ChildFault() {
     return inXlsChild;
 }
+
+// Under AddressSanitizer the child's address space cannot be capped; its
+// allocator's count of live bytes is, so a damaged file's claim ends the
+// child as the cap would, before the memory is filled.
+std::size_t childAllocationCap = 0;
+void CapChildAllocations(const volatile void*, std::size_t) {
+    if (childAllocationCap && __sanitizer_get_current_allocated_bytes() > childAllocationCap) ::_exit(71);
+}
+void IgnoreFree(const volatile void*) {}
 
 // ---- the stream between child and parent
 // Open status, then the sheet names, then per sheet its status and cells,
@@ -188,7 +202,7 @@ void WriteCell(PipeWriter& out, unsigned int r, int c, const FreeXL_CellValue& v
     // minutes spent.
     struct stat st {};
     const uint64_t fileSize = ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-    const uint64_t budget = (uint64_t{256} << 20) + 64 * fileSize;
+    const uint64_t budget = (uint64_t{64} << 20) + 64 * fileSize;
     const uint64_t maxClaimedCells = budget / 24;
 #ifndef XLS_CHILD_UNDER_ASAN
     std::size_t pages = 0;
@@ -196,6 +210,11 @@ void WriteCell(PipeWriter& out, unsigned int r, int c, const FreeXL_CellValue& v
     const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + budget;
     const rlimit limit{cap, cap};
     ::setrlimit(RLIMIT_AS, &limit);
+#else
+    if (__sanitizer_install_malloc_and_free_hooks && __sanitizer_get_current_allocated_bytes) {
+        childAllocationCap = __sanitizer_get_current_allocated_bytes() + budget;
+        __sanitizer_install_malloc_and_free_hooks(CapChildAllocations, IgnoreFree);
+    }
 #endif
     PipeWriter out(fd);
     const void* handle = nullptr;

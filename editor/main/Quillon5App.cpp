@@ -1,30 +1,38 @@
 #include "Quillon5App.h"
 
 #include "AlecCommands.h"
+#include "CurrentMeterCommands.h"
 #include "FileReplace.h"
 #include "InputValueBox.h"
 #include "SDFFileCommands.h"
 #include "ServiceDataCommands.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
+#include "TFrmADCPdata.h"
 #include "TFrmAlec.h"
 #include "TFrmCombineSDF.h"
 #include "TFrmCommaData.h"
+#include "TFrmDateYearTable.h"
 #include "TFrmEditSDF.h"
 #include "TFrmExcel.h"
+#include "TFrmJODCdata.h"
 #include "TFrmKyowaS.h"
 #include "TFrmLinkSDF.h"
 #include "TFrmLocation.h"
 #include "TFrmNortek.h"
 #include "TFrmProgress.h"
 #include "TFrmSDFdata.h"
+#include "TFrmUnifyRepeatedFL.h"
 #include "TFrmWaveHunter.h"
 #include "TableCommands.h"
+#include "TranCommands.h"
 #include "Unit_InputBox.h"
 #include "WholeSeries.h"
 
 #include <QInputDialog>
 #include <QStatusBar>
+
+#include <filesystem>
 
 using quillon::TAboutBox;
 using quillon::TForm1;
@@ -36,9 +44,7 @@ Quillon5App::Quillon5App(AppServices services)
       prompter_(Services.Prompter ? Services.Prompter : &qtPrompter_) {
     Services.Prompter = prompter_;
     // Windows of modules not in this build take their places in this order
-    // when they land: TFrmDateYearTable before TFrmEditSDF;
-    // TFrmRDInstruments after TFrmWaveHunter; TFrmUnifyRepeatedFL,
-    // TFrmJODCdata, TFrmADCPdata after TForm2.
+    // when they land: TFrmRDInstruments after TFrmWaveHunter.
     Form1 = std::make_unique<TForm1>(*this);
     CreationOrder.push_back("TForm1");
     qtPrompter_.SetParent(Form1.get());
@@ -62,6 +68,8 @@ Quillon5App::Quillon5App(AppServices services)
     CreationOrder.push_back("TFrmCombineSDF");
     FrmLinkSDF = std::make_unique<TFrmLinkSDF>(FrmSDFdata, Prompter(), ToolDialogs(), Help, Form1.get());
     CreationOrder.push_back("TFrmLinkSDF");
+    FrmDateYearTable = std::make_unique<TFrmDateYearTable>(FrmSDFdata, Prompter(), Help, Form1.get());
+    CreationOrder.push_back("TFrmDateYearTable");
     FrmEditSDF = std::make_unique<TFrmEditSDF>(FrmSDFdata, Form1.get());
     CreationOrder.push_back("TFrmEditSDF");
     FrmCommaData = std::make_unique<TFrmCommaData>(FrmSDFdata, Prompter(), Form1.get());
@@ -82,10 +90,24 @@ Quillon5App::Quillon5App(AppServices services)
     FrmExcel = std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter(), Form1.get());
     CreationOrder.push_back("TFrmExcel");
     FrmCommaData->SetExcelForm(FrmExcel.get());
+    FrmDateYearTable->SetExcelForm(FrmExcel.get());
     FrmWaveHunter = std::make_unique<TFrmWaveHunter>(FrmSDFdata, Prompter(), Form1.get());
     CreationOrder.push_back("TFrmWaveHunter");
     Form2 = std::make_unique<TForm2>(Form1.get());
     CreationOrder.push_back("TForm2");
+    FrmUnifyRepeatedFL =
+        std::make_unique<TFrmUnifyRepeatedFL>(FrmSDFdata, Prompter(), ToolDialogs(), Help, Form1.get());
+    CreationOrder.push_back("TFrmUnifyRepeatedFL");
+    FrmJODCdata = std::make_unique<TFrmJODCdata>(
+        FrmSDFdata, Prompter(),
+        (std::filesystem::path(Paths.ProgramDir) / "reference" / "JODC_code.xlsx").string(), Form1.get());
+    FrmJODCdata->ChooseSaveFile = [this](const std::string& caption, const std::string& filter,
+                                         std::string& path) {
+        return Form1->ChooseSaveFile(caption, filter, path);
+    };
+    CreationOrder.push_back("TFrmJODCdata");
+    FrmADCPdata = std::make_unique<TFrmADCPdata>(FrmSDFdata, Prompter(), Form1.get());
+    CreationOrder.push_back("TFrmADCPdata");
 
     if (HelpViewer* viewer = Services.Help)
         Help.Viewer = [viewer](const std::string&, const std::string& topic) { viewer->ShowTopic(topic); };
@@ -107,7 +129,9 @@ Quillon5App::Quillon5App(AppServices services)
     PlugSDFFileCommands(*this);
     PlugServiceDataCommands(*this);
     PlugAlecCommands(*this);
+    PlugCurrentMeterCommands(*this);
     PlugTableCommands(*this);
+    PlugTranCommands(*this);
     Form1->BuildMenus();
 }
 
@@ -146,6 +170,15 @@ quillon::TToolDialogs Quillon5App::ToolDialogs() {
 void Quillon5App::PlugFileTools() {
     Commands.Plug("CombineSDF", [this](quillon::TCommandContext&) { FrmCombineSDF->Initial(); });
     Commands.Plug("Link", [this](quillon::TCommandContext& ctx) { FrmLinkSDF->OpenLinkSDF(ctx.Files); });
+    const std::pair<const char*, quillon::TPeriod> tables[] = {{"TableinDateYear", quillon::TPeriod::OneDay},
+                                                               {"T1", quillon::TPeriod::TenDay},
+                                                               {"Y1", quillon::TPeriod::YearDay}};
+    for (const auto& [id, period] : tables)
+        Commands.Plug(id, [this, period](quillon::TCommandContext& ctx) {
+            if (!ctx.Files.empty() && FrmDateYearTable->ShowTable(ctx.Files.front(), period))
+                FrmDateYearTable->exec();
+        });
+    Commands.Plug("N11", [this](quillon::TCommandContext&) { FrmUnifyRepeatedFL->exec(); });
 }
 
 void Quillon5App::PlugWaveHunter() {

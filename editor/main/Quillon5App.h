@@ -26,6 +26,7 @@ class TFrmEditSDF;
 class TFrmCommaData;
 class TFrmExcel;
 class TFrmCombineSDF;
+class TFrmDateYearTable;
 class TFrmLinkSDF;
 class TFrmInputBox;
 class TFrmProgress;
@@ -33,6 +34,9 @@ class TFrmSDFdata;
 class TFrmWaveHunter;
 class TFrmNortek;
 class TForm2;
+class TFrmUnifyRepeatedFL;
+class TFrmJODCdata;
+class TFrmADCPdata;
 
 // Where the program's files are. Settings files (".ini", "Location.dat")
 // go to SettingsDir: the program folder, or the user's configuration folder
@@ -73,6 +77,7 @@ class Quillon5App {
     std::unique_ptr<TFrmCommaData> FrmCommaData;
     std::unique_ptr<TFrmCombineSDF> FrmCombineSDF;
     std::unique_ptr<TFrmLinkSDF> FrmLinkSDF;
+    std::unique_ptr<TFrmDateYearTable> FrmDateYearTable;
     std::unique_ptr<TFrmInputBox> FrmInputBox;
     std::unique_ptr<TFrmNortek> FrmNortek;
     std::unique_ptr<TFrmProgress> FrmProgress;
@@ -80,6 +85,9 @@ class Quillon5App {
     std::unique_ptr<TFrmExcel> FrmExcel;
     std::unique_ptr<TFrmWaveHunter> FrmWaveHunter;
     std::unique_ptr<TForm2> Form2;
+    std::unique_ptr<TFrmUnifyRepeatedFL> FrmUnifyRepeatedFL;
+    std::unique_ptr<TFrmJODCdata> FrmJODCdata;
+    std::unique_ptr<TFrmADCPdata> FrmADCPdata;
     std::vector<std::string> CreationOrder; // class names, for checking the start-up order
 
     // The value input dialogs as the converters call them.

@@ -39,6 +39,46 @@ TEST(QtPrompter, YesCancelRetryOffersTheThreeButtonsAndReportsTheOnePressed) {
     }
 }
 
+TEST(QtPrompter, YesIgnoreOffersTheTwoButtonsAndReportsIgnore) {
+    for (const auto& [press, result] : {std::pair{QMessageBox::Ignore, int{core::mrIgnore}},
+                                        std::pair{QMessageBox::Yes, int{core::mrYes}}}) {
+        QtPrompter prompter;
+        WhenModalShown([press = press](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) {
+                ADD_FAILURE() << "no message box";
+                w->close();
+                return;
+            }
+            EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::Ignore);
+            box->button(press)->click();
+        });
+        EXPECT_EQ(
+            prompter.MessageDlg("欠測データにしますか。", core::MsgType::Warning, core::Buttons::YesIgnore),
+            result);
+    }
+}
+
+TEST(QtPrompter, YesNoIgnoreOffersTheThreeButtonsAndReportsTheOnePressed) {
+    struct Case {
+        QMessageBox::StandardButton press;
+        int result;
+    };
+    for (const Case& c : {Case{QMessageBox::Ignore, core::mrIgnore}, Case{QMessageBox::Yes, core::mrYes},
+                          Case{QMessageBox::No, core::mrNo}}) {
+        QtPrompter prompter;
+        WhenModalShown([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore);
+            box->button(c.press)->click();
+        });
+        EXPECT_EQ(
+            prompter.MessageDlg("計算を中止しますか。", core::MsgType::Error, core::Buttons::YesNoIgnore),
+            c.result);
+    }
+}
+
 // The programs' message boxes and file dialogs speak Japanese whatever the
 // locale the tests run under.
 TEST(JapaneseQtTexts, StandardButtonsOfAMessageBoxAreJapanese) {

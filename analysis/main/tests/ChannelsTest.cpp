@@ -280,6 +280,47 @@ TEST_F(ShownFile, CalculatedItemsMoveAddedResultsAsABlock) {
     list.SetCalItemSource(nullptr);
 }
 
+TEST_F(ShownFile, VectorAxisCountsAsUsedAndIsTitledWhenNoCurveUsesIt) {
+    // Level (m) is on the left, Temp (degC) on the right.
+    struct Case {
+        const char* name;
+        bool hideLevel, hideTemp, on;
+        TVertAxis axis;
+        std::string left, right, leftUnit, rightUnit;
+    };
+    const Case cases[] = {
+        {"no curve on the vector's axis", true, false, true, TVertAxis::Left, "Velocity (cm/s)", "degC", "m",
+         "degC"},
+        {"a curve keeps its title", false, false, true, TVertAxis::Right, "m", "degC", "m", "degC"},
+        {"nothing shown: the other axis cleared", true, true, true, TVertAxis::Right, "", "Velocity (cm/s)",
+         "", "degC"},
+        {"overlay off: an unused axis is cleared", true, false, false, TVertAxis::Left, "", "degC", "",
+         "degC"},
+    };
+    for (const Case& c : cases) {
+        list.VectorAxis = nullptr;
+        list.LeftTitle.clear();
+        list.RightTitle.clear();
+        list.AssignDefaultAxes();
+        list.Channel[0].Line.Active = !c.hideLevel;
+        list.Channel[1].Line.Active = !c.hideTemp;
+        list.VectorAxis = [&c] {
+            ChannelList::VectorAxisUse v;
+            v.on = c.on;
+            v.axis = c.axis;
+            v.title = "Velocity (cm/s)";
+            return v;
+        };
+        list.ResetGraph();
+        EXPECT_EQ(list.LeftTitle, c.left) << c.name;
+        EXPECT_EQ(list.RightTitle, c.right) << c.name;
+        EXPECT_EQ(chart.left, c.left) << c.name;
+        EXPECT_EQ(chart.right, c.right) << c.name;
+        EXPECT_EQ(list.LeftUnit, c.leftUnit) << c.name;
+        EXPECT_EQ(list.RightUnit, c.rightUnit) << c.name;
+    }
+}
+
 TEST_F(ShownFile, TimeAxisChangeRescalesAddedResults) {
     Add("R1", "m", {1.0}, {5.0});
     sdf.SamplingInterval = 0.5 / 60; // seconds to minutes

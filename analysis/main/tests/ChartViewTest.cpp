@@ -485,24 +485,31 @@ TEST(Commands, FileDependentCommandsFollowTheFile) {
         for (QAction* a : {f.Command("CloseFileCmd"), f.Command("Print"), f.Command("PrintPreview"),
                            f.Command("SaveGraph"), f.Command("SaveGraphFormatCmd"), f.Command("ItemSet"),
                            f.Command("AxisSet"), f.Command("TitleSet"), f.Command("LegendSet"),
-                           f.Command("CopyMetafile"), f.Command("CopyBitmap"), f.ToolButton("Print"),
-                           f.ToolButton("ItemSet"), f.MenuGraph->menuAction(), f.MenuData->menuAction(),
-                           f.MenuAnalysis->menuAction(), f.MenuTool->menuAction()})
+                           f.Command("CopyMetafile"), f.Command("CopyBitmap"), f.Command("VectorDisplay"),
+                           f.ToolButton("Print"), f.ToolButton("ItemSet"), f.MenuGraph->menuAction(),
+                           f.MenuData->menuAction(), f.MenuAnalysis->menuAction(), f.MenuTool->menuAction()})
             EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
         for (QAction* a : {f.Command("SpectrumCmd"), f.ToolButton("SpectrumCmd"), f.Command("CorrelationCmd"),
-                           f.Command("ShowProfileCmd")})
+                           f.Command("ShowProfileCmd"), f.Command("MonthlyAnaCmd")})
             EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        // The data editor, the search and the replacement.
+        const std::vector<QAction*> editing{f.Command("EditDataCmd"), f.ToolButton("EditDataCmd"),
+                                            f.Command("SearchCmd"), f.ToolButton("SearchCmd"),
+                                            f.Command("ReplaceCmd")};
+        for (QAction* a : editing)
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        // The editor's pop-up entry waits for a picked file channel.
+        EXPECT_FALSE(f.PopupItem("PopupEditData")->isEnabled());
         EXPECT_TRUE(f.Enabling().MonthlyAna);
         EXPECT_FALSE(f.Enabling().ContAna);
-        // Commands whose windows are not part of the program yet stay off.
-        for (QAction* a : {f.Command("MonthlyAnaCmd"), f.Command("EditDataCmd"), f.Command("VectorDisplay"),
-                           f.PopupItem("PopupEditData")})
-            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 
         f.Command("CloseFileCmd")->trigger();
         for (QAction* a :
              {f.Command("Print"), f.Command("PrintPreview"), f.Command("SaveGraph"), f.ToolButton("Print"),
               f.ToolButton("ItemSet"), f.MenuGraph->menuAction(), f.MenuTool->menuAction()})
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        // The menu entries follow their menu; the tool buttons go off themselves.
+        for (QAction* a : {f.ToolButton("EditDataCmd"), f.ToolButton("SearchCmd")})
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
         EXPECT_FALSE(f.PanelTimeScroll->isVisible());
         EXPECT_TRUE(f.Command("LoadGraphFormatCmd")->isEnabled());

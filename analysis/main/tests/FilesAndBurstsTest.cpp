@@ -210,7 +210,7 @@ TEST(RecentFiles, TheTwentyFirstOpenedFileDropsTheOldestEntry) {
     EXPECT_EQ(w.f.MenuOpen->actions().size(), w.f.PosListedFile + 20);
 }
 
-TEST(RecentFiles, ACsvEntryOpensNothingAndSaysWhy) {
+TEST(RecentFiles, ACsvEntryInAnotherLayoutIsRefusedAndTheShownFileStays) {
     Window w;
     const std::string sdf = w.tmp.Path("shown.sdf"), csv = w.tmp.Path("table.csv");
     WriteSdf(sdf, At(1), 1, 10);
@@ -219,8 +219,9 @@ TEST(RecentFiles, ACsvEntryOpensNothingAndSaysWhy) {
     w.f.IniSettings.ListedFile.insert(w.f.IniSettings.ListedFile.begin(), csv);
     w.f.BuildRecentFileMenu();
     w.f.ListedFileClick(0);
-    EXPECT_NE(LastShown(w.prompter).find("table.csv"), std::string::npos) << LastShown(w.prompter);
+    EXPECT_EQ(LastShown(w.prompter), "このファイルは時刻付カンマ切り形式ではありません。");
     EXPECT_EQ(w.f.InputFile, sdf);
+    EXPECT_EQ(w.app.FrmSDFdata.NS, 10);
     EXPECT_EQ(w.f.windowTitle(), QStringLiteral("時系列解析 Velmora 9 - shown.sdf"));
 }
 

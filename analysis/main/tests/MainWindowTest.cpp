@@ -282,7 +282,6 @@ TEST(MainWindow, CommandLineArgumentsAreJoinedIntoOnePath) {
     EXPECT_TRUE(f.Command("CloseFileCmd")->isEnabled());
     EXPECT_TRUE(f.MenuGraph->menuAction()->isEnabled());
     EXPECT_TRUE(f.Command("ItemSet")->isEnabled());
-    EXPECT_FALSE(f.Command("SearchCmd")->isEnabled()); // its window is not part of the program yet
     EXPECT_EQ(f.StatusPanels[0]->text(), QStringLiteral("開始時刻：2024/01/02 03:04:05.000"));
     EXPECT_EQ(f.IniSettings.ListedFile.front(), file);
 

@@ -276,4 +276,25 @@ std::string DataText(const Settings& s, const std::vector<TVertdata>& profile) {
     return out;
 }
 
+KindDefaults DefaultsForKind(Kind k, const std::string& unit) {
+    const bool vector = k == Kind::Vector;
+    const bool cms = unit.find("cm/s") != std::string::npos;
+    KindDefaults d;
+    d.umin = k == Kind::Speed ? "0" : cms ? "-100" : "-1";
+    d.umax = cms ? "100" : "1";
+    d.increment = cms ? "50" : "0.5";
+    d.uminEditable = k != Kind::Speed;
+    d.alpha = vector ? "-5" : "0";
+    d.alphaEditable = vector;
+    d.x0 = vector ? "0.5" : "0.15";
+    d.y0 = vector ? "0.2" : "0.1";
+    d.margin = vector ? "5" : "40";
+    d.showV = k != Kind::Scalar;
+    d.showBeta = vector;
+    d.showYTitle = vector;
+    d.showZScale = vector;
+    d.titleAtEnd = vector;
+    return d;
+}
+
 } // namespace showprofile

@@ -69,6 +69,16 @@ struct Settings {
     int tickFontSize = 9;                                                          // points
 };
 
+// The fields a change of kind resets, by kind and by the unit of the
+// profile's channels (a unit holding "cm/s" gets a range of ±100).
+struct KindDefaults {
+    std::string umin, umax, increment, alpha, x0, y0, margin;
+    bool uminEditable = true, alphaEditable = false;
+    bool showV = false, showBeta = false, showYTitle = false, showZScale = false;
+    bool titleAtEnd = false; // the title position's choice 0
+};
+KindDefaults DefaultsForKind(Kind k, const std::string& unit);
+
 enum class Field { None, RangeFrom, RangeTo, Increment, ZMax, ZIncrement, Alpha };
 
 // A refusal of the settings before anything is drawn.

@@ -290,31 +290,29 @@ void TFrmShowProfile::DirectionChanged() {
 
 void TFrmShowProfile::KindStep() {
     const Kind k = CurrentKind();
-    const bool vector = k == Kind::Vector;
+    const showprofile::KindDefaults d = showprofile::DefaultsForKind(k, scl);
     const auto row = [](QLineEdit* e, bool visible) {
         if (auto* form = qobject_cast<QFormLayout*>(e->parentWidget()->layout()))
             form->setRowVisible(e, visible);
     };
     row(EditDirection, false);
-    const bool cms = scl.find("cm/s") != std::string::npos;
-    EditUmin->setText(cms ? "-100" : "-1");
-    EditUmax->setText(cms ? "100" : "1");
-    EditIncrement->setText(cms ? "50" : "0.5");
-    row(EditV, k != Kind::Scalar);
-    row(EditBeta, vector);
-    EditAlpha->setText(vector ? "-5" : "0");
-    EditAlpha->setEnabled(vector);
-    if (k == Kind::Speed) EditUmin->setText("0");
-    EditUmin->setEnabled(k != Kind::Speed);
-    EditX0->setText(vector ? "0.5" : "0.15");
-    EditY0->setText(vector ? "0.2" : "0.1");
-    EditMargin->setText(vector ? "5" : "40");
-    row(EditYTitle, vector);
-    CheckBoxZScale->setVisible(vector);
-    CheckBoxZScale->setChecked(vector);
-    row(EditZScaleX, vector);
-    RadioGroupTitlePosition->SetItemIndex(vector ? 0 : 1);
-    if (vector)
+    EditUmin->setText(Q(d.umin));
+    EditUmin->setEnabled(d.uminEditable);
+    EditUmax->setText(Q(d.umax));
+    EditIncrement->setText(Q(d.increment));
+    row(EditV, d.showV);
+    row(EditBeta, d.showBeta);
+    EditAlpha->setText(Q(d.alpha));
+    EditAlpha->setEnabled(d.alphaEditable);
+    EditX0->setText(Q(d.x0));
+    EditY0->setText(Q(d.y0));
+    EditMargin->setText(Q(d.margin));
+    row(EditYTitle, d.showYTitle);
+    CheckBoxZScale->setVisible(d.showZScale);
+    CheckBoxZScale->setChecked(d.showZScale);
+    row(EditZScaleX, d.showZScale);
+    RadioGroupTitlePosition->SetItemIndex(d.titleAtEnd ? 0 : 1);
+    if (k == Kind::Vector)
         PrefixStep();
     else if (k == Kind::Speed)
         EditXTitle->setText(Q("Flow Speed (" + scl + ")"));
@@ -324,7 +322,7 @@ void TFrmShowProfile::KindStep() {
     }
 }
 
-bool TFrmShowProfile::ReadSettings(showprofile::Settings& s) {
+void TFrmShowProfile::ReadSettings(showprofile::Settings& s) {
     s.kind = CurrentKind();
     s.wc = Image1->width();
     s.hc = Image1->height();
@@ -361,7 +359,6 @@ bool TFrmShowProfile::ReadSettings(showprofile::Settings& s) {
     s.vectorColor = clVector_;
     s.symbolColor = clSymbol_;
     s.tickFontSize = Font_Tick.pointSize();
-    return true;
 }
 
 void TFrmShowProfile::Refuse(const showprofile::Refusal& r) {

@@ -80,7 +80,7 @@ class TFrmShowProfile : public QDialog {
     void PaintOn(class QPainter& p) const;
     void CopyPictureClick();
     void CopyDataClick();
-    bool ReadSettings(showprofile::Settings& s);
+    void ReadSettings(showprofile::Settings& s);
     void Refuse(const showprofile::Refusal& r);
     void PickColor(uint32_t& color);
     void PickFont(QFont& font);

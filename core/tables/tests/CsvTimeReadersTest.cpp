@@ -211,3 +211,50 @@ TEST_F(CsvTimeReaders, AnyTimeWithoutStamps) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace tables;
+
+// Velmora9's reader: the heading check, loading without output, and writing.
+TEST_F(CsvTimeReaders, CheckedReaderLoadsOrWrites) {
+    const std::string csv = OwnCsv("checked.csv", {"1.5", "2", "2.5"}, 60, "0.5");
+    ASSERT_TRUE(ReadTimeCsvChecked(csv, "", sdf, prompter)) << FirstMessage();
+    EXPECT_TRUE(prompter.shown.empty()); // no dialog, no message
+    EXPECT_EQ(sdf.NS, 3);
+    EXPECT_EQ(sdf.Nch, 1);
+    EXPECT_EQ(sdf.DT, 1);
+    EXPECT_EQ(sdf.EditFileName, "");
+    EXPECT_EQ(sdf.DataInt[0][0], 3);
+    EXPECT_EQ(sdf.DataInt[0][2], 5);
+    EXPECT_FALSE(fs::exists(core::ChangeFileExt(csv, ".sdf")));
+
+    const std::string out = dir.Path("checked_out.sdf");
+    ASSERT_TRUE(ReadTimeCsvChecked(csv, out, sdf, prompter)) << FirstMessage();
+    EXPECT_TRUE(prompter.shown.empty()); // no saved message
+    core::SDFdata r;
+    ASSERT_TRUE(r.ExecLoadHeader(out));
+    EXPECT_EQ(r.NS, 3);
+}
+
+TEST_F(CsvTimeReaders, CheckedReaderRefusesOtherLayouts) {
+    const struct {
+        const char* text;
+        const char* message; // "" for a silent refusal
+    } cases[] = {
+        {"Date,V\r\n,m\r\n,1\r\n2020/01/01 00:00:00,1\r\n2020/01/01 00:00:01,2\r\n", kMsgNotTimeCsv},
+        {"Time,V\r\nx,m\r\n,1\r\n2020/01/01 00:00:00,1\r\n2020/01/01 00:00:01,2\r\n", kMsgNotTimeCsv},
+        {"Time,V\r\n,m\r\n1\r\n2020/01/01 00:00:00,1\r\n2020/01/01 00:00:01,2\r\n", kMsgBadResolution},
+        {"Time,V\r\n,m\r\n,abc\r\n2020/01/01 00:00:00,1\r\n2020/01/01 00:00:01,2\r\n", ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        prompter.shown.clear();
+        const std::string csv = Write("refused" + std::to_string(n++) + ".csv", c.text);
+        EXPECT_FALSE(ReadTimeCsvChecked(csv, "", sdf, prompter)) << c.text;
+        EXPECT_EQ(FirstMessage(), c.message) << c.text;
+    }
+    EXPECT_FALSE(ReadTimeCsvChecked(dir.Path("missing.csv"), "", sdf, prompter));
+}
+
+} // namespace

@@ -358,4 +358,161 @@ TEST_F(TableImport, WorksheetsConvertEveryUsedRowFromTheirNumbers) {
     EXPECT_EQ(sdf.DataInt[0][123], 1313);
 }
 
+// ---- the analysis program's older dialog on the same engine
+
+class OlderImport : public TableImport {
+  protected:
+    OlderImport() { importer.Policy = TImportPolicy::AnalysisProgram(); }
+};
+
+TEST_F(OlderImport, FourSamplesABurstOverTenRowsGiveThreeBurstsTheLastPadded) {
+    TTableDialog d = Dialog(Write("b.csv", NumberedLines(10)));
+    d.burst = true;
+    d.samplesPerBurst = "4";
+    ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+    EXPECT_EQ(sdf.Iteration, 3);
+    EXPECT_EQ(sdf.NS, 4);
+    ASSERT_EQ(QuestionsShown(), std::vector<std::string>{std::string("3") + kMsgBurstUnfinished});
+    sdf.SDFfile = importer.TempFile;
+    const int16_t E = core::ErrCode;
+    const std::vector<int16_t> bursts[] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, E, E}};
+    for (int b = 0; b < 3; ++b) {
+        ASSERT_TRUE(sdf.LoadSDFData(b));
+        EXPECT_EQ(Channel(0), bursts[b]) << "burst " << b;
+    }
+    importer.DiscardTempFile();
+}
+
+TEST_F(OlderImport, IntervalsAreCheckedBeforeAnythingIsConverted) {
+    const struct {
+        const char *dt, *ns, *burstInterval;
+        bool conversionError; // else the whole-interval message
+    } cases[] = {
+        {"0.5", "4", "1", false}, {"0", "4", "1", false}, {"1.5", "4", "1", false},
+        {"x", "4", "1", true},    {"1", "x", "1", true},  {"1", "4", "1.5", true},
+    };
+    for (const auto& c : cases) {
+        TTableDialog d = Dialog(Write("i.csv", NumberedLines(10)));
+        d.burst = true;
+        d.samplingInterval = c.dt;
+        d.samplesPerBurst = c.ns;
+        d.burstInterval = c.burstInterval;
+        sdf.Nch = 7; // untouched by a conversion that does not start
+        prompter.shown.clear();
+        if (c.conversionError) {
+            EXPECT_THROW(importer.Convert(d), core::ConversionError) << c.dt << " " << c.ns;
+            EXPECT_TRUE(prompter.shown.empty());
+        } else {
+            EXPECT_EQ(importer.Convert(d), TConvertOutcome::Stopped) << c.dt;
+            EXPECT_EQ(QuestionsShown(), std::vector<std::string>{kMsgWholeInterval});
+        }
+        EXPECT_EQ(sdf.Nch, 7) << c.dt << " " << c.ns << " " << c.burstInterval;
+        EXPECT_FALSE(TempFilesLeft());
+    }
+}
+
+TEST_F(OlderImport, StartTimeInTheUsersDateFormat) {
+    TTableDialog d = Dialog(Write("s.csv", NumberedLines(2)));
+    const struct {
+        const char* text;
+        bool read;
+        core::TDateTime t;
+    } cases[] = {
+        {"2020-01-02 03:04", true, core::EncodeDateTime(2020, 1, 2, 3, 4)},
+        {"2020/01/02 03:04:05", true, core::EncodeDateTime(2020, 1, 2, 3, 4, 5)},
+        {"03:04:05", false, 0}, // a time stamp of a table, not a start time
+        {"", false, 0},
+    };
+    for (const auto& c : cases) {
+        d.startTime = c.text;
+        prompter.shown.clear();
+        const TConvertOutcome outcome = importer.Convert(d);
+        if (c.read) {
+            EXPECT_EQ(outcome, TConvertOutcome::Converted) << c.text;
+            EXPECT_DOUBLE_EQ(sdf.StartTime, c.t) << c.text;
+        } else {
+            EXPECT_EQ(outcome, TConvertOutcome::Stopped) << c.text;
+            EXPECT_EQ(QuestionsShown(), std::vector<std::string>{kMsgStartTime}) << c.text;
+        }
+    }
+}
+
+TEST_F(OlderImport, ResolutionQuestionDefaultsToYesAndIsAskedAtEveryConversion) {
+    TTableDialog d = Dialog(Write("r.csv", "1\r\n2.5\r\n"));
+    for (int run = 0; run < 2; ++run) {
+        prompter.shown.clear();
+        prompter.lastDefaultButton = core::mrNone;
+        ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+        ASSERT_EQ(prompter.shown.size(), 1u) << run;
+        EXPECT_EQ(prompter.shown[0].text.rfind("2行でデータの変換精度", 0), 0u);
+        EXPECT_EQ(prompter.lastDefaultButton, core::mrYes);
+    }
+}
+
+TEST_F(OlderImport, ErrorWithNothingConvertedIsReportedWithoutTheQuestion) {
+    // Input gone after the preview: its error is shown, nothing else.
+    TTableDialog d = Dialog(Write("g.csv", NumberedLines(3)));
+    fs::remove(importer.PresentFile);
+    EXPECT_EQ(importer.Convert(d), TConvertOutcome::Stopped);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_NE(prompter.shown[0].text, kMsgReadError);
+    EXPECT_NE(prompter.shown[0].text.find("g.csv"), std::string::npos) << prompter.shown[0].text;
+    EXPECT_EQ(prompter.shown[0].buttons, core::Buttons::Ok);
+
+    // The resolution question answered Yes on the first row: the user's own
+    // stop, so neither a report nor the question.
+    d = Dialog(Write("r.csv", "2.5\r\n3\r\n"));
+    prompter.shown.clear();
+    prompter.Answer(core::mrYes);
+    EXPECT_EQ(importer.Convert(d), TConvertOutcome::Stopped);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text.rfind("1行でデータの変換精度", 0), 0u);
+
+    // After a converted sample, the question decides as in the editor.
+    d = Dialog(Write("t.csv", "3\r\n2.5\r\n"));
+    prompter.shown.clear();
+    prompter.Answer(core::mrYes); // set A, B again
+    prompter.Answer(core::mrYes); // convert anyway
+    ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+    EXPECT_EQ(QuestionsShown().back(), kMsgReadError);
+    EXPECT_FALSE(TempFilesLeft());
+}
+
+TEST_F(OlderImport, ScaleQuestionAnsweredYesIsTold) {
+    TTableDialog d = Dialog(Write("o.csv", "1\r\n40000\r\n"));
+    prompter.Answer(core::mrYes);
+    EXPECT_EQ(importer.Convert(d), TConvertOutcome::Stopped);
+    EXPECT_TRUE(importer.StoppedByScale());
+    prompter.Answer(core::mrNo);
+    EXPECT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+    EXPECT_FALSE(importer.StoppedByScale());
+}
+
+TEST_F(OlderImport, WorksheetCountsFromTheUsedRangesFirstCell) {
+    auto book = workbook::NewWorkbook();
+    const int s = book->AddSheet();
+    book->SetSheetName(s, "Data");
+    // A used range C5:D7 (rows and columns from 1 in the writer).
+    for (int r = 5; r <= 7; ++r) {
+        book->SetCell(s, r, 3, workbook::CellValue::Float(r * 10 + 0.25));
+        book->SetCell(s, r, 4, workbook::CellValue::Int(r));
+    }
+    const std::string f = dir.Path("c5.xlsx");
+    book->SaveAs(f);
+    importer.SheetName = "Data";
+    importer.A[0] = 0.25;
+    TTableDialog d = Dialog(f, ftExcel);
+    const TPreview p = importer.LoadFileToGrid(false, "-32768");
+    EXPECT_EQ(p.widest, 2);
+    EXPECT_EQ(p.nline, 3);
+    ASSERT_EQ(p.rows.size(), 3u);
+    EXPECT_EQ(p.rows[0], (std::vector<std::string>{"201", "5"})); // C5 / 0.25, D5
+    importer.FillParamColumns(d.columns, p.widest);
+    ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+    EXPECT_EQ(sdf.Nch, 2);
+    ASSERT_EQ(sdf.NS, 3);
+    EXPECT_EQ(Channel(0), (std::vector<int16_t>{201, 241, 281}));
+    EXPECT_EQ(Channel(1), (std::vector<int16_t>{5, 6, 7}));
+}
+
 } // namespace

@@ -92,4 +92,47 @@ TEST(TfpFile, BurstKeysOnlyWithBurstsAndDefaultsForMissingKeys) {
     EXPECT_THROW(SaveTfp(dir.Path("c.tfp"), d), core::ConversionError);
 }
 
+TEST(TfpFile, TheOlderSubsetKeepsMemoAndErrorCodeAsTheyWereAndSkipAndStepAsTexts) {
+    testfiles::TempDir dir("tfp");
+    core::ScriptedPrompter prompter;
+    core::SDFdata sdf;
+    const std::string path = dir.Path("older.tfp");
+    TTableDialog full;
+    full.memo = {"kept"};
+    full.errorCodeUsed = true;
+    full.errorCode = "-999";
+    SaveTfp(path, full);
+
+    TTableDialog d;
+    d.memo = {"not written"};
+    d.errorCode = "-1";
+    d.skip = "3x"; // the boxes take any text
+    d.step = "150";
+    d.columns = {{true, "V", "m", "1", "0"}};
+    SaveTfp(path, d, TfpKeys::NoMemoNoErrorCode);
+    const std::string bytes = testfiles::ReadAll(path);
+    EXPECT_NE(bytes.find("Skip=3x\r\n"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("Line 1=kept\r\n"), std::string::npos);
+    EXPECT_EQ(bytes.find("not written"), std::string::npos);
+    EXPECT_NE(bytes.find("value=-999\r\n"), std::string::npos);
+
+    TTableImporter importer(sdf, prompter);
+    TTableDialog e;
+    e.memo = {"mine"};
+    e.errorCode = "7";
+    LoadTfp(path, e, importer, TfpKeys::NoMemoNoErrorCode);
+    EXPECT_EQ(e.skip, "3x");
+    EXPECT_EQ(e.step, "150"); // not clamped to an up-down's range
+    EXPECT_EQ(e.memo, std::vector<std::string>{"mine"});
+    EXPECT_FALSE(e.errorCodeUsed);
+    EXPECT_EQ(e.errorCode, "7");
+    EXPECT_EQ(importer.ChItem[0], "V");
+
+    TTableDialog missing;
+    missing.skip = "9";
+    LoadTfp(dir.Path("none.tfp"), missing, importer, TfpKeys::NoMemoNoErrorCode);
+    EXPECT_EQ(missing.skip, "0");
+    EXPECT_EQ(missing.step, "1");
+}
+
 } // namespace

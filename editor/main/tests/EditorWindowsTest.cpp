@@ -87,18 +87,19 @@ class EditorWindows : public ::testing::Test {
 TEST_F(EditorWindows, WindowsAreCreatedOnceInOrderAndUnbuiltCommandsAreDisabled) {
     Quillon5App& app = Start();
     EXPECT_EQ(app.CreationOrder,
-              (std::vector<std::string>{"TForm1", "TAboutBox", "TFrmLocation", "TFrmKyowaS", "TFrmAlec",
-                                        "TFrmCombineSDF", "TFrmLinkSDF", "TFrmEditSDF", "TFrmCommaData",
-                                        "TFrmInputBox", "TFrmNortek", "TFrmProgress", "TFrmSDFdata",
-                                        "TFrmExcel", "TFrmWaveHunter", "TForm2"}));
+              (std::vector<std::string>{
+                  "TForm1",         "TAboutBox",   "TFrmLocation",        "TFrmKyowaS",   "TFrmAlec",
+                  "TFrmCombineSDF", "TFrmLinkSDF", "TFrmDateYearTable",   "TFrmEditSDF",  "TFrmCommaData",
+                  "TFrmInputBox",   "TFrmNortek",  "TFrmProgress",        "TFrmSDFdata",  "TFrmExcel",
+                  "TFrmWaveHunter", "TForm2",      "TFrmUnifyRepeatedFL", "TFrmJODCdata", "TFrmADCPdata"}));
     EXPECT_EQ(app.Form1->windowTitle(), QString("Quillon 5"));
     for (const char* id : {"Exit1", "L1", "V1", "Contents1", "Q1", "H1"})
         EXPECT_TRUE(app.Form1->Action(id)->isEnabled()) << id;
-    for (const char* id : {"Y1", "ADCP", "ADCPA1", "N11"})
+    for (const char* id : {"ADCPA1"})
         EXPECT_FALSE(app.Form1->Action(id)->isEnabled()) << id;
     EXPECT_EQ(app.Form1->Action("L1")->text(), QString("位置情報(&L)"));
 
-    // A module that lands later plugs its command and the item comes alive.
+    // A module's handler plugged by id is what the menu item runs.
     std::vector<std::string> got;
     app.Commands.Plug("ADCP", [&](quillon::TCommandContext& ctx) { got = ctx.Files; });
     app.Form1->ChooseFiles = [](const quillon::TDialogState&, std::vector<std::string>& files) {

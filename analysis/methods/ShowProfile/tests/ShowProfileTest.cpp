@@ -103,6 +103,28 @@ TEST(ShowProfileChecks, RefusedBeforeDrawing) {
     EXPECT_FALSE(Check(scalar));
 }
 
+TEST(ShowProfileKinds, FieldDefaultsByKindAndUnit) {
+    using showprofile::DefaultsForKind;
+    const auto vec = DefaultsForKind(Kind::Vector, "cm/s");
+    EXPECT_EQ(vec.umin, "-100");
+    EXPECT_EQ(vec.umax, "100");
+    EXPECT_EQ(vec.increment, "50");
+    EXPECT_EQ(vec.alpha, "-5");
+    EXPECT_TRUE(vec.alphaEditable && vec.showBeta && vec.showZScale && vec.titleAtEnd);
+    EXPECT_EQ(vec.margin, "5");
+    const auto speed = DefaultsForKind(Kind::Speed, "m/s");
+    EXPECT_EQ(speed.umin, "0");
+    EXPECT_FALSE(speed.uminEditable);
+    EXPECT_EQ(speed.umax, "1");
+    EXPECT_TRUE(speed.showV);
+    const auto scalar = DefaultsForKind(Kind::Scalar, "degC");
+    EXPECT_EQ(scalar.umin, "-1");
+    EXPECT_EQ(scalar.alpha, "0");
+    EXPECT_FALSE(scalar.showV || scalar.showBeta || scalar.alphaEditable || scalar.titleAtEnd);
+    EXPECT_EQ(scalar.x0, "0.15");
+    EXPECT_EQ(scalar.margin, "40");
+}
+
 TEST(ShowProfileAxis, AutomaticZAndLabels) {
     double zmax = 0, zinc = 0;
     AutoZRange({{0, 0, 3, 0, 0}, {0, 0, 37, 0, 0}}, zmax, zinc);

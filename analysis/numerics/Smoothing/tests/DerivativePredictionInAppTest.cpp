@@ -4,6 +4,7 @@
 // a failed run), and the prediction with its model report in the memo window.
 #include "ModalAnswer.h"
 #include "SDFdata.h"
+#include "SmoothingAppFixture.h"
 #include "TForm1.h"
 #include "TFrmItemAssign.h"
 #include "TFrmMemo.h"
@@ -28,62 +29,23 @@ using velmora::TForm1;
 
 namespace {
 
-// Channels "Level" (m) and "Wind" (m/s), 200 samples at 1 s.
-void WriteSdf(const std::string& path, int ns) {
-    core::SDFdata d;
-    d.Nch = 2;
-    d.NS = ns;
-    d.DT = 1;
-    d.SampInterUnit = 2;
-    d.Iteration = 1;
-    d.BurstInterval = 1;
-    d.BurstInterUnit = 4;
-    d.ChItem[0] = "Level";
-    d.ChScale[0] = "m";
-    d.ChItem[1] = "Wind";
-    d.ChScale[1] = "m/s";
-    for (int c = 0; c < 2; ++c) {
-        d.A[c] = 0.01f;
-        d.B[c] = 0.0f;
-    }
-    d.EditFileName = path;
-    d.ReserveMemArea();
-    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
-    for (int s = 0; s < ns; ++s) {
-        d.DataInt[0][static_cast<std::size_t>(s)] =
-            static_cast<int16_t>(std::lround(1000 * std::sin(s * 0.1)));
-        d.DataInt[1][static_cast<std::size_t>(s)] = static_cast<int16_t>((s * 37) % 23 * 50);
-    }
-    ASSERT_TRUE(d.WriteSDFData(0));
-}
-
-AppServices Services(const std::string& dir) {
-    AppServices s;
-    s.ProgramDir = dir;
+// Channels "Level" (m) and "Wind" (m/s), ns samples at 1 s.
+testfiles::Series LevelAndWind(int ns) {
+    testfiles::Series s;
+    s.NS = ns;
+    s.Items = {"Level", "Wind"};
+    s.Units = {"m", "m/s"};
+    s.A = {0.01f, 0.01f};
+    s.B = {0.0f, 0.0f};
+    s.Raw = [](int, int c, int q) {
+        return static_cast<int16_t>(c == 0 ? std::lround(1000 * std::sin(q * 0.1)) : (q * 37) % 23 * 50);
+    };
     return s;
 }
 
-struct InApp : ::testing::Test {
-    testfiles::TempDir tmp{"velmora-derivative"};
-    Velmora9App app{Services(tmp.dir.string())};
-    TForm1& f = *app.Form1;
+struct InApp : SmoothingApp {
+    InApp() : SmoothingApp("velmora-derivative", "level.sdf", LevelAndWind(200)) {}
     methods::MethodSettings& s = app.FrmMethodMenu->Settings();
-    QString asked;
-
-    void SetUp() override {
-        app.FrmSDFdata.SetHeaderDialog(nullptr);
-        app.FrmSDFdata.isAutoMode = true;
-        f.ToolButton("ToolButtonSetting")->setChecked(false);
-        f.show();
-        const std::string path = (tmp.dir / "level.sdf").string();
-        WriteSdf(path, 200);
-        ASSERT_TRUE(f.OpenFile(path));
-        app.FrmSmoothing->InputQuery = [this](const QString&, const QString&, const QString& value) {
-            asked = value;
-            return std::optional<QString>(value);
-        };
-    }
-    void TearDown() override { f.close(); }
 };
 
 TEST_F(InApp, DerivativeAddsAResultPerSecondAndRestoresTheSmoothingMenu) {

@@ -4,6 +4,7 @@
 // the tool button).
 #include "ModalAnswer.h"
 #include "SDFdata.h"
+#include "SmoothingAppFixture.h"
 #include "TForm1.h"
 #include "TFrmItemAssign.h"
 #include "TFrmMemo.h"
@@ -25,80 +26,30 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 using velmora::TForm1;
 
 namespace {
 
 // A one-burst file: channel "Level" (m, A = 0.01, B = 1) holds a noisy sine.
-void WriteSdf(const std::string& path, int ns) {
-    core::SDFdata d;
-    d.Nch = 1;
-    d.NS = ns;
-    d.DT = 1;
-    d.SampInterUnit = 2;
-    d.Iteration = 1;
-    d.BurstInterval = 1;
-    d.BurstInterUnit = 4;
-    d.ChItem[0] = "Level";
-    d.ChScale[0] = "m";
-    d.A[0] = 0.01f;
-    d.B[0] = 1.0f;
-    d.EditFileName = path;
-    d.ReserveMemArea();
-    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+testfiles::Series NoisySine(int ns) {
     std::srand(5);
-    for (int s = 0; s < ns; ++s)
-        d.DataInt[0][static_cast<std::size_t>(s)] =
-            static_cast<int16_t>(1000 * std::sin(s * 0.1) + (std::rand() % 200 - 100));
-    ASSERT_TRUE(d.WriteSDFData(0));
-}
-
-// The program folder only: the message boxes stay real, answered by WhenShown.
-AppServices Services(const std::string& dir) {
-    AppServices s;
-    s.ProgramDir = dir;
+    std::vector<int16_t> raw(static_cast<std::size_t>(ns));
+    for (int q = 0; q < ns; ++q)
+        raw[static_cast<std::size_t>(q)] =
+            static_cast<int16_t>(1000 * std::sin(q * 0.1) + (std::rand() % 200 - 100));
+    testfiles::Series s;
+    s.NS = ns;
+    s.Items = {"Level"};
+    s.Units = {"m"};
+    s.B = {1.0f};
+    s.Raw = [raw](int, int, int q) { return raw[static_cast<std::size_t>(q)]; };
     return s;
 }
 
-struct InApp : ::testing::Test {
-    testfiles::TempDir tmp{"velmora-smoothing"};
-    Velmora9App app{Services(tmp.dir.string())};
-    TForm1& f = *app.Form1;
-    QString asked;
-
-    void SetUp() override {
-        app.FrmSDFdata.SetHeaderDialog(nullptr);
-        app.FrmSDFdata.isAutoMode = true;
-        f.ToolButton("ToolButtonSetting")->setChecked(false);
-        f.show();
-        const std::string path = (tmp.dir / "wave.sdf").string();
-        WriteSdf(path, 200);
-        ASSERT_TRUE(f.OpenFile(path));
-        app.FrmSmoothing->InputQuery = [this](const QString&, const QString&, const QString& value) {
-            asked = value;
-            return std::optional<QString>(value);
-        };
-    }
-    void TearDown() override { f.close(); }
-
-    // Runs the dialog of action: presses run; memoText gets the report.
-    void RunThrough(QAction* action, QString* memoText) {
-        WhenShown(Is<TFrmSmoothing>, [this, memoText](QWidget*) {
-            auto itemDialog = [](QWidget* w) { w->close(); };
-            if (memoText)
-                WhenShown(Is<TFrmMemo>, [memoText, itemDialog](QWidget* w) {
-                    *memoText = static_cast<TFrmMemo*>(w)->Memo1->toPlainText();
-                    WhenShown(Is<TFrmItemAssign>, itemDialog);
-                    static_cast<TFrmMemo*>(w)->BitBtnOK->click();
-                });
-            else
-                WhenShown(Is<TFrmItemAssign>, itemDialog);
-            app.FrmSmoothing->BitBtnRun->click();
-        });
-        ASSERT_TRUE(action->isEnabled());
-        action->trigger();
-    }
+struct InApp : SmoothingApp {
+    InApp() : SmoothingApp("velmora-smoothing", "wave.sdf", NoisySine(200)) {}
 };
 
 TEST_F(InApp, MovingAverageAddsACurveWithTheSourceScaleAndAReport) {

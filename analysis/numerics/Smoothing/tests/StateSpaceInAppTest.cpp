@@ -3,6 +3,7 @@
 // its model in the memo window.
 #include "ModalAnswer.h"
 #include "SDFdata.h"
+#include "SmoothingAppFixture.h"
 #include "TForm1.h"
 #include "TFrmItemAssign.h"
 #include "TFrmMemo.h"
@@ -28,71 +29,28 @@ namespace {
 
 // Channel "Level" (m, A = 0.001, B = 2): a slow wave with a little ripple and
 // samples 40 .. 49 missing.
-void WriteSdf(const std::string& path, int ns) {
-    core::SDFdata d;
-    d.Nch = 1;
-    d.NS = ns;
-    d.DT = 1;
-    d.SampInterUnit = 2;
-    d.Iteration = 1;
-    d.BurstInterval = 1;
-    d.BurstInterUnit = 4;
-    d.ChItem[0] = "Level";
-    d.ChScale[0] = "m";
-    d.A[0] = 0.001f;
-    d.B[0] = 2.0f;
-    d.EditFileName = path;
-    d.ReserveMemArea();
-    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
-    for (int s = 0; s < ns; ++s)
-        d.DataInt[0][static_cast<std::size_t>(s)] =
-            s >= 40 && s < 50
-                ? core::ErrCode
-                : static_cast<int16_t>(1500 * std::sin(s * 0.05) + 200 * std::sin(s * 1.3 + 0.5));
-    ASSERT_TRUE(d.WriteSDFData(0));
-}
-
-AppServices Services(const std::string& dir) {
-    AppServices s;
-    s.ProgramDir = dir;
+testfiles::Series WaveWithGap(int ns) {
+    testfiles::Series s;
+    s.NS = ns;
+    s.Items = {"Level"};
+    s.Units = {"m"};
+    s.A = {0.001f};
+    s.B = {2.0f};
+    s.Raw = [](int, int, int q) {
+        return q >= 40 && q < 50
+                   ? core::ErrCode
+                   : static_cast<int16_t>(1500 * std::sin(q * 0.05) + 200 * std::sin(q * 1.3 + 0.5));
+    };
     return s;
 }
 
-struct StateSpaceInApp : ::testing::Test {
-    testfiles::TempDir tmp{"velmora-statespace"};
-    Velmora9App app{Services(tmp.dir.string())};
-    TForm1& f = *app.Form1;
-    QString asked;
-
-    void SetUp() override {
-        app.FrmSDFdata.SetHeaderDialog(nullptr);
-        app.FrmSDFdata.isAutoMode = true;
-        f.ToolButton("ToolButtonSetting")->setChecked(false);
-        f.show();
-        const std::string path = (tmp.dir / "gap.sdf").string();
-        WriteSdf(path, 300);
-        ASSERT_TRUE(f.OpenFile(path));
-        app.FrmSmoothing->InputQuery = [this](const QString&, const QString&, const QString& value) {
-            asked = value;
-            return std::optional<QString>(value);
-        };
-    }
-    void TearDown() override { f.close(); }
+struct StateSpaceInApp : SmoothingApp {
+    StateSpaceInApp() : SmoothingApp("velmora-statespace", "gap.sdf", WaveWithGap(300)) {}
 
     // Runs the smoothing dialog through its menu command; returns the report.
     QString RunSmoothing() {
         QString memo;
-        WhenShown(Is<TFrmSmoothing>, [this, &memo](QWidget*) {
-            WhenShown(Is<TFrmMemo>, [&memo](QWidget* w) {
-                memo = static_cast<TFrmMemo*>(w)->Memo1->toPlainText();
-                WhenShown(Is<TFrmItemAssign>, [](QWidget* item) { item->close(); });
-                static_cast<TFrmMemo*>(w)->BitBtnOK->click();
-            });
-            app.FrmSmoothing->BitBtnRun->click();
-        });
-        QAction* action = f.Command("SmoothingCmd");
-        EXPECT_TRUE(action->isEnabled());
-        action->trigger();
+        RunThrough(f.Command("SmoothingCmd"), &memo);
         return memo;
     }
 

@@ -1,0 +1,190 @@
+#include "SaveShownCommands.h"
+
+#include "Channels.h"
+#include "FileList.h"
+#include "FileReplace.h"
+#include "FormKit.h"
+#include "GuiGuard.h"
+#include "SDFdata.h"
+#include "ShownData.h"
+#include "TForm1.h"
+#include "TimeUnits.h"
+#include "Velmora9App.h"
+#include "Workbook.h"
+
+#include <QFileDialog>
+#include <QScrollBar>
+#include <qcustomplot.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace saveshown {
+namespace {
+
+using coreui::Q;
+
+const char* const kNoData = "表示ﾃﾞｰﾀがありません。";
+const char* const kSaved = "ファイルを保存しました。";
+const char* const kOverwrite = "同名のファイルが存在します。上書きしてよろしいですか。";
+
+std::optional<std::string> DefaultSaveDialog(const std::string& filter, const std::string& proposed) {
+    QFileDialog dlg;
+    dlg.setObjectName("SaveDialog1");
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setNameFilter(Q(filter));
+    if (!core::ExtractFileDir(proposed).empty()) dlg.setDirectory(Q(core::ExtractFileDir(proposed)));
+    dlg.selectFile(Q(core::ExtractFileName(proposed)));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+    return dlg.selectedFiles().front().toStdString();
+}
+
+// The shown curves and their visible window; none (after the warning) when
+// nothing is shown.
+struct Shown {
+    std::vector<shown::ShownCurve> curves;
+    shown::ShownWindow window;
+};
+
+std::optional<Shown> TakeShown(Velmora9App& app) {
+    velmora::TForm1& f = *app.Form1;
+    velmora::ChannelList& ch = f.Channels();
+    Shown s;
+    if (ch.NSeries >= 1) {
+        s.curves = shown::ShownCurves(ch);
+        const QCPRange r = f.Chart1->xAxis->range();
+        s.window = shown::ExtractShownWindow(s.curves, r.lower, r.upper, app.FrmSDFdata.SamplingInterval);
+    }
+    if (s.curves.empty() || s.window.rows == 0) {
+        app.Prompter.MessageDlg(kNoData, core::MsgType::Warning, core::Buttons::Ok);
+        return std::nullopt;
+    }
+    return s;
+}
+
+shown::TimeColumn TimeColumnOf(Velmora9App& app) {
+    const core::SDFdata& d = app.FrmSDFdata;
+    shown::TimeColumn t;
+    t.calendar = app.Form1->Channels().isDateTime;
+    t.unitText = app.AxisSettings.TimeUnit.empty() ? d.TimeScale : app.AxisSettings.TimeUnit;
+    t.stepDays = static_cast<double>(d.DT * core::TimeUnitAt(d.SampInterUnit).days);
+    return t;
+}
+
+// The proposed export name: the shown file's folder and name, extension ext.
+std::string Proposed(Velmora9App& app, const std::string& ext) {
+    return core::ChangeFileExt(app.Form1->InputFile, ext);
+}
+
+bool ConfirmOverwrite(Velmora9App& app, const std::string& path) {
+    if (!core::FileExists(path)) return true;
+    return app.Prompter.MessageDlg(kOverwrite, core::MsgType::Warning, core::Buttons::YesNo) == core::mrYes;
+}
+
+} // namespace
+
+SaveDialogFn& SaveDialog() {
+    static SaveDialogFn fn = DefaultSaveDialog;
+    return fn;
+}
+
+void SaveShownData(Velmora9App& app, int kind) {
+    velmora::TForm1& f = *app.Form1;
+    core::SDFdata& d = app.FrmSDFdata;
+    velmora::ChannelList& ch = f.Channels();
+    const bool fromFile = !d.SDFfile.empty();
+    if (!fromFile && ch.NSeries >= 1 && ch.NSeries < d.Nch &&
+        app.Prompter.MessageDlg("表示していないデータは失われます。よろしいですか。", core::MsgType::Warning,
+                                core::Buttons::YesNo) != core::mrYes)
+        return;
+    std::optional<Shown> s = TakeShown(app);
+    if (!s) return;
+
+    // The object is rebuilt as the new file; the shown data go back into it
+    // whatever happens, so the display and the object keep agreeing.
+    core::SDFdata kept = d;
+    const core::TFileKind kd = kind == 1 ? core::flkdTSD : core::flkdSDF;
+    d.EditFileName = core::ChangeFileExt(f.InputFile, "") + "-1." + (kd == core::flkdTSD ? "tsd" : "sdf");
+    const int position = d.Iteration > 1 ? f.ScrollBar1->value() : 0;
+    std::string written;
+    bool ok = false;
+    try {
+        if (shown::BuildShownHeader(d, s->curves, s->window, ch.isDateTime, position) &&
+            d.SaveHeader(kd) == core::mrOk) {
+            written = d.SaveFileName;
+            ok = shown::FillShownData(d, s->curves, s->window, app.Prompter) && d.WriteBlockData(0);
+        }
+    } catch (...) {
+        if (!written.empty()) std::remove(written.c_str());
+        d = std::move(kept);
+        throw;
+    }
+    if (!ok) {
+        if (!written.empty()) std::remove(written.c_str());
+        d = std::move(kept);
+        return;
+    }
+    if (fromFile) {
+        // The source stays the shown file; the new one is only listed.
+        d = std::move(kept);
+        if (velmora::AssignRecentFile(f.IniSettings.ListedFile, written)) f.BuildRecentFileMenu();
+        return;
+    }
+    // Data held only in memory: the new file is what is shown from now on.
+    if (f.RestoreFileData(written)) f.SetSDFdataToGraph(written);
+}
+
+void CSVSaveClick(Velmora9App& app) {
+    std::optional<Shown> s = TakeShown(app);
+    if (!s) return;
+    const std::optional<std::string> chosen =
+        SaveDialog()("時刻付カンマ区切りデータ (*.csv)", Proposed(app, ".csv"));
+    if (!chosen) return;
+    const std::string path = core::ChangeFileExt(*chosen, ".csv");
+    if (!ConfirmOverwrite(app, path)) return;
+    shown::WriteShownCsv(path, s->curves, s->window, TimeColumnOf(app));
+    app.Prompter.ShowMessage(kSaved);
+}
+
+void xlsxE1Click(Velmora9App& app) {
+    std::optional<Shown> s = TakeShown(app);
+    if (!s) return;
+    const bool unitsInNames =
+        app.Prompter.MessageDlg("単位を括弧書きで項目名につけて表示しますか。\n"
+                                "「いいえ」を選択すると、項目名と単位を２行にわけて保存します。",
+                                core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes;
+    const std::optional<std::string> chosen =
+        SaveDialog()("Excelファイル(*.xlsx;*.xls)", Proposed(app, ".xlsx"));
+    if (!chosen) return;
+    const std::string path = shown::WorkbookName(*chosen);
+    if (!ConfirmOverwrite(app, path)) return;
+    static workbook::XlsNotice notice; // told once in the program's life
+    notice.TellOnce(path, app.Prompter);
+
+    core::ProgressSink& progress = app.Progress();
+    progress.Reset("ただ今、データの変換中．．．．");
+    progress.SetComment("");
+    struct HideAtEnd {
+        core::ProgressSink& p;
+        ~HideAtEnd() { p.Hide(); }
+    } hide{progress};
+    std::unique_ptr<workbook::WorkbookWriter> book = workbook::NewWorkbook();
+    if (!shown::FillShownWorkbook(*book, app.FrmSDFdata.Comment, s->curves, s->window, TimeColumnOf(app),
+                                  unitsInNames, &progress))
+        return;
+    book->SaveAs(path);
+    app.Prompter.ShowMessage(kSaved);
+}
+
+void Register(Velmora9App& app) {
+    auto guarded = [&app](void (*fn)(Velmora9App&)) {
+        return [&app, fn] { GuardedCall(app.Prompter, [&] { fn(app); }); };
+    };
+    app.Commands.Plug("SaveSDF", [&app] { GuardedCall(app.Prompter, [&] { SaveShownData(app, 0); }); });
+    app.Commands.Plug("SaveTSD", [&app] { GuardedCall(app.Prompter, [&] { SaveShownData(app, 1); }); });
+    app.Commands.Plug("SaveCSV", guarded(CSVSaveClick));
+    app.Commands.Plug("SaveExcel", guarded(xlsxE1Click));
+}
+
+} // namespace saveshown

@@ -1,0 +1,307 @@
+#include "ShownData.h"
+
+#include "Channels.h"
+#include "Cp932.h"
+#include "DateTime.h"
+#include "Errors.h"
+#include "FileReplace.h"
+#include "NumberText.h"
+#include "SDFdata.h"
+#include "TimeUnits.h"
+#include "Workbook.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <ostream>
+
+namespace shown {
+
+std::vector<ShownCurve> ShownCurves(const velmora::ChannelList& channels) {
+    std::vector<ShownCurve> out;
+    for (int i = 0; i < channels.NumberOfChannel; ++i) {
+        const velmora::TChannel& ch = channels.Channel[static_cast<std::size_t>(i)];
+        if (!ch.Line.Active || ch.LineNo < 0 || ch.LineNo >= static_cast<int>(channels.LineSeries.size()))
+            continue;
+        const velmora::TLineSeries& s = channels.LineSeries[static_cast<std::size_t>(ch.LineNo)];
+        ShownCurve c;
+        c.X = &s.X;
+        c.Y = &s.Y;
+        c.Item = ch.Item;
+        c.Scale = ch.Scale;
+        c.Title = s.Title;
+        c.A = static_cast<float>(ch.A);
+        c.B = static_cast<float>(ch.B);
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+int ShownWindow::RowOf(double x) const {
+    return core::RoundToInteger((static_cast<long double>(x) - x0) / SI);
+}
+
+ShownWindow ExtractShownWindow(const std::vector<ShownCurve>& curves, double lo, double hi, double SI) {
+    if (!(SI > 0) || !std::isfinite(SI)) throw core::RangeError("The sampling interval is not positive");
+    ShownWindow w;
+    w.SI = SI;
+    w.curves.resize(curves.size());
+    bool any = false;
+    double x0 = 0, xmax = 0;
+    for (std::size_t k = 0; k < curves.size(); ++k) {
+        const std::vector<double>& X = *curves[k].X;
+        const std::size_t n = std::min(X.size(), curves[k].Y->size());
+        auto b = X.begin(), e = X.begin() + static_cast<std::ptrdiff_t>(n);
+        auto first = std::lower_bound(b, e, lo);
+        auto past = std::upper_bound(first, e, hi);
+        if (first == past) continue;
+        CurveWindow& cw = w.curves[k];
+        cw.first = static_cast<int>(first - b);
+        cw.last = static_cast<int>(past - b) - 1;
+        const double f = *first, l = *(past - 1);
+        if (!any || f < x0) x0 = f;
+        if (!any || l > xmax) xmax = l;
+        any = true;
+    }
+    if (!any) return w;
+    w.x0 = x0;
+    w.xmax = xmax;
+    const long double rows = std::round((static_cast<long double>(xmax) - x0) / SI) + 1;
+    if (!(rows <= std::numeric_limits<int32_t>::max()))
+        throw core::RangeError("Too many samples in the shown time window");
+    w.rows = static_cast<int>(rows);
+    return w;
+}
+
+bool BuildShownHeader(core::SDFdata& d, const std::vector<ShownCurve>& curves, const ShownWindow& w,
+                      bool calendar, int burstPosition) {
+    if (curves.empty()) return false;
+    if (curves.size() > static_cast<std::size_t>(core::kMaxSampleChannels))
+        throw core::RangeError("Too many curves for one file");
+    const int n = static_cast<int>(curves.size());
+    for (int i = 0; i < n; ++i) {
+        const ShownCurve& c = curves[static_cast<std::size_t>(i)];
+        d.ChItem[static_cast<std::size_t>(i)] = c.Item;
+        d.ChScale[static_cast<std::size_t>(i)] = c.Scale;
+        d.A[static_cast<std::size_t>(i)] = c.A;
+        d.B[static_cast<std::size_t>(i)] = c.B;
+    }
+    d.Iteration = 1;
+    d.Nch = static_cast<int16_t>(n);
+    d.Nch2 = 0;
+    d.NS = std::max(w.rows, 1);
+    if (calendar) {
+        d.StartTime = w.x0;
+    } else {
+        const long double days = static_cast<long double>(burstPosition) * d.BurstInterval *
+                                     core::TimeUnitAt(d.BurstInterUnit).days +
+                                 static_cast<long double>(core::RoundToInteger(w.x0 / w.SI)) * d.DT *
+                                     core::TimeUnitAt(d.SampInterUnit).days;
+        d.StartTime = static_cast<double>(d.StartTime + days);
+    }
+    return true;
+}
+
+bool FillShownData(core::SDFdata& d, const std::vector<ShownCurve>& curves, const ShownWindow& w,
+                   core::Prompter& prompter) {
+    d.ReserveMemArea();
+    for (int c = 0; c < d.Nch; ++c)
+        std::fill(d.DataInt[static_cast<std::size_t>(c)].begin(),
+                  d.DataInt[static_cast<std::size_t>(c)].end(), core::ErrCode);
+    const std::size_t rows = static_cast<std::size_t>(d.NS);
+    for (std::size_t i = 0; i < curves.size() && i < w.curves.size(); ++i) {
+        const CurveWindow& cw = w.curves[i];
+        if (!cw.Any()) continue;
+        const ShownCurve& c = curves[i];
+        std::vector<int16_t>& out = d.DataInt[i];
+        bool asked = false;
+        for (int p = cw.first; p <= cw.last; ++p) {
+            const int row = w.RowOf((*c.X)[static_cast<std::size_t>(p)]);
+            if (row < 0 || static_cast<std::size_t>(row) >= rows) continue;
+            const double y = (*c.Y)[static_cast<std::size_t>(p)];
+            // A missing value of a curve stays missing without a question.
+            if (core::IsMissing(y)) {
+                out[static_cast<std::size_t>(row)] = core::ErrCode;
+                continue;
+            }
+            const double g = (y - static_cast<double>(c.B)) / static_cast<double>(c.A);
+            if (std::fabs(g) <= 32767) {
+                out[static_cast<std::size_t>(row)] = static_cast<int16_t>(core::RoundToInteger(g));
+                continue;
+            }
+            if (!asked) {
+                asked = true;
+                const std::string q = "項目\"" + c.Item + "\"で整数変換したデータが変換範囲を超えました。\n" +
+                                      "エラーデータに変換してよろしいですか。";
+                if (prompter.MessageDlg(q, core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
+                    return false;
+            }
+            out[static_cast<std::size_t>(row)] = core::ErrCode;
+        }
+    }
+    return true;
+}
+
+double TimeColumn::TimeOfRow(const ShownWindow& w, int r) const {
+    return calendar ? w.x0 + r * stepDays : w.x0 + r * w.SI;
+}
+
+std::string CsvTitle(const std::string& title) {
+    std::string out;
+    for (char ch : title) {
+        if (ch == ',')
+            out += "，";
+        else
+            out += ch;
+    }
+    return out;
+}
+
+namespace {
+
+// Walks one curve's visible points row by row: the value on row r, or
+// nothing when the curve has no point there. Two points on one row: the
+// first one counts (CSV), or the later one with laterWins (workbook).
+class RowCursor {
+  public:
+    RowCursor(const ShownCurve& c, const CurveWindow& cw, const ShownWindow& w, bool laterWins = false)
+        : c_(c), w_(w), laterWins_(laterWins) {
+        p_ = cw.first;
+        last_ = cw.Any() ? cw.last : -2;
+    }
+    bool ValueAt(int r, double& v) {
+        while (p_ >= 0 && p_ <= last_) {
+            const int t = w_.RowOf((*c_.X)[static_cast<std::size_t>(p_)]);
+            if (t > r) return false;
+            int p = p_++;
+            if (t == r) {
+                while (laterWins_ && p_ <= last_ && w_.RowOf((*c_.X)[static_cast<std::size_t>(p_)]) == r)
+                    p = p_++;
+                v = (*c_.Y)[static_cast<std::size_t>(p)];
+                return !core::IsMissing(v);
+            }
+        }
+        return false;
+    }
+
+  private:
+    const ShownCurve& c_;
+    const ShownWindow& w_;
+    bool laterWins_;
+    int p_ = -1, last_ = -2;
+};
+
+} // namespace
+
+void WriteShownCsv(const std::string& path, const std::vector<ShownCurve>& curves, const ShownWindow& w,
+                   const TimeColumn& time) {
+    const char* stamp = core::StampFormat(core::StampKindForStep(time.stepDays));
+    std::vector<RowCursor> cursors;
+    cursors.reserve(curves.size());
+    for (std::size_t i = 0; i < curves.size(); ++i)
+        cursors.emplace_back(curves[i], i < w.curves.size() ? w.curves[i] : CurveWindow{}, w);
+    core::ReplaceFileContents(path, [&](std::ostream& os) {
+        std::string out = "Time";
+        for (const ShownCurve& c : curves)
+            out += "," + core::Utf8ToCp932(CsvTitle(c.Title));
+        out += "\r\n";
+        out += time.calendar ? std::string("   ") : core::Utf8ToCp932(time.unitText);
+        for (const ShownCurve& c : curves)
+            out += "," + core::Utf8ToCp932(c.Scale);
+        out += "\r\n";
+        for (int r = 0; r < w.rows; ++r) {
+            const double t = time.TimeOfRow(w, r);
+            out += time.calendar ? core::FormatDateTime(stamp, t) : core::FormatGeneral(t, 5);
+            for (RowCursor& cur : cursors) {
+                double v = 0;
+                out += ',';
+                out += cur.ValueAt(r, v) ? core::FormatGeneral(v, 5) : std::string("=");
+            }
+            out += "\r\n";
+            if (out.size() >= (1u << 20)) {
+                os.write(out.data(), static_cast<std::streamsize>(out.size()));
+                out.clear();
+            }
+        }
+        os.write(out.data(), static_cast<std::streamsize>(out.size()));
+    });
+}
+
+std::string WorkbookTimeFormat(double stepDays) {
+    switch (core::StampKindForStep(stepDays)) {
+    case core::StampKind::Days:
+        return "yyyy/m/d";
+    case core::StampKind::SubSecond:
+        return "yyyy/m/d hh:mm:ss.000";
+    case core::StampKind::Seconds:
+        break;
+    }
+    return "yyyy/m/d hh:mm:ss";
+}
+
+bool FillShownWorkbook(workbook::WorkbookWriter& book, const std::string& comment,
+                       const std::vector<ShownCurve>& curves, const ShownWindow& w, const TimeColumn& time,
+                       bool unitsInNames, core::ProgressSink* progress) {
+    while (book.SheetCount() < 2)
+        book.AddSheet();
+    book.SetSheetName(1, "memo");
+    book.SetCell(1, 1, 1, workbook::CellValue::Text(comment));
+    book.SetColumnWidth(1, 1, 100);
+    book.AutoFitColumn(1, 1);
+    book.SetRowHeight(1, 1, 50);
+    book.AutoFitRow(1, 1);
+    book.SetSheetName(2, "data");
+
+    auto named = [&](const std::string& name, const std::string& unit) {
+        return unitsInNames && !unit.empty() ? name + " (" + unit + ")" : name;
+    };
+    const std::string timeUnit = time.calendar ? std::string() : time.unitText;
+    book.SetCell(2, 1, 1, workbook::CellValue::Text(named("Time", timeUnit)));
+    book.SetCell(2, 2, 1, workbook::CellValue::Text(timeUnit));
+    std::vector<std::size_t> columns; // curves with visible points
+    for (std::size_t i = 0; i < curves.size() && i < w.curves.size(); ++i) {
+        if (!w.curves[i].Any()) continue;
+        columns.push_back(i);
+        const int col = static_cast<int>(columns.size()) + 1;
+        book.SetCell(2, 1, col, workbook::CellValue::Text(named(curves[i].Title, curves[i].Scale)));
+        book.SetCell(2, 2, col, workbook::CellValue::Text(curves[i].Scale));
+    }
+    const int headerRows = unitsInNames ? 1 : 2;
+    if (unitsInNames) // the data start on row 2
+        for (std::size_t c = 0; c <= columns.size(); ++c)
+            book.SetCell(2, 2, static_cast<int>(c) + 1, workbook::CellValue{});
+
+    std::vector<RowCursor> cursors;
+    for (std::size_t i : columns)
+        cursors.emplace_back(curves[i], w.curves[i], w, true);
+    int shownPercent = -1;
+    for (int r = 0; r < w.rows; ++r) {
+        const int row = headerRows + 1 + r;
+        const double t = time.TimeOfRow(w, r);
+        book.SetCell(2, row, 1, time.calendar ? workbook::CellValue::Date(t) : workbook::CellValue::Float(t));
+        for (std::size_t c = 0; c < cursors.size(); ++c) {
+            double v = 0;
+            if (cursors[c].ValueAt(r, v))
+                book.SetCell(2, row, static_cast<int>(c) + 2, workbook::CellValue::Float(v));
+        }
+        if (progress) {
+            const int percent = core::RoundToInteger((r + 1) * 100.0L / w.rows);
+            if (percent != shownPercent) {
+                shownPercent = percent;
+                progress->BarPosition(percent);
+                if (progress->IsCancelled()) return false;
+            }
+        }
+    }
+    if (time.calendar && w.rows > 0)
+        book.SetNumberFormat(2, 2, 1, headerRows + w.rows, 1, WorkbookTimeFormat(time.stepDays));
+    return true;
+}
+
+std::string WorkbookName(const std::string& chosen) {
+    const std::string ext = core::UpperCase(core::ExtractFileExt(chosen));
+    if (ext == ".XLS") return chosen;
+    return core::ChangeFileExt(chosen, ".xlsx");
+}
+
+} // namespace shown

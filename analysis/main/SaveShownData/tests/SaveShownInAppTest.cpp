@@ -1,0 +1,239 @@
+// The "save the shown data" commands in the main window offscreen, reached
+// through the File menu: the zoomed window saved as a new file, a cancelled
+// header dialog, the CSV and workbook names, calendar mode.
+#include "DateTime.h"
+#include "ModalAnswer.h"
+#include "SDFdata.h"
+#include "SaveShownCommands.h"
+#include "TForm1.h"
+#include "TFrmAxisSet.h"
+#include "TestFiles.h"
+#include "TimeUnits.h"
+#include "Velmora9App.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using velmora::TForm1;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir : testfiles::TempDir {
+    TempDir() : testfiles::TempDir("velmora-save-shown") {}
+    AppServices Services(core::Prompter& prompter) const {
+        AppServices s;
+        s.ProgramDir = dir.string();
+        s.Prompter = &prompter;
+        return s;
+    }
+};
+
+// One channel, 1000 samples at 1 s; raw sample s holds s.
+void WriteBurst(const std::string& path) {
+    core::SDFdata d;
+    d.StartTime = core::EncodeDateTime(2024, 6, 1, 10, 0, 0);
+    d.Nch = 1;
+    d.NS = 1000;
+    d.DT = 1;
+    d.SampInterUnit = 2;
+    d.Iteration = 1;
+    d.BurstInterval = 1;
+    d.BurstInterUnit = 4;
+    d.ChItem[0] = "Level";
+    d.ChScale[0] = "m";
+    d.A[0] = 0.01f;
+    d.EditFileName = path;
+    d.ReserveMemArea();
+    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    for (int s = 0; s < 1000; ++s)
+        d.DataInt[0][static_cast<std::size_t>(s)] = static_cast<int16_t>(s);
+    ASSERT_TRUE(d.WriteSDFData(0));
+}
+
+// A header dialog that is always cancelled.
+struct CancelledDialog : core::HeaderDialog {
+    bool LoadHeader(std::string&) override { return false; }
+    int SaveHeader(core::TFileKind) override { return core::mrCancel; }
+};
+
+struct Window {
+    TempDir tmp;
+    std::string source = tmp.Path("burst.sdf");
+    core::ScriptedPrompter prompter;
+    std::unique_ptr<Velmora9App> app;
+    TForm1* f = nullptr;
+    Window() {
+        WriteBurst(source);
+        app = std::make_unique<Velmora9App>(tmp.Services(prompter));
+        f = app->Form1.get();
+        app->FrmSDFdata.SetHeaderDialog(nullptr);
+        app->FrmSDFdata.isAutoMode = true;
+        f->ToolButton("ToolButtonSetting")->setChecked(false);
+        f->show();
+        EXPECT_TRUE(f->OpenFile(source));
+    }
+    ~Window() { f->close(); }
+    // Zooms the bottom axis to samples lo..hi.
+    void Zoom(double lo, double hi) {
+        const double si = app->FrmSDFdata.SamplingInterval;
+        f->Chart1->xAxis->setRange(lo * si, hi * si);
+    }
+    // Triggers an entry of the File menu's save submenu by its caption.
+    void SaveMenu(const QString& caption) {
+        QMenu* m = f->Menu({"ファイル(&F)", "表示データの保存(&S)"});
+        ASSERT_NE(m, nullptr);
+        for (QAction* a : m->actions())
+            if (a->text() == caption) {
+                ASSERT_TRUE(a->isEnabled()) << caption.toStdString();
+                a->trigger();
+                return;
+            }
+        FAIL() << "no entry " << caption.toStdString();
+    }
+};
+
+TEST(SaveShownData, ZoomedWindowBecomesANewFileAndTheSourceStays) {
+    Window w;
+    ASSERT_EQ(w.f->InputFile, w.source);
+    w.Zoom(100, 199);
+    w.SaveMenu("標準形式(*.sdf)(&S)");
+    const std::string out = w.tmp.Path("burst-1.sdf");
+    ASSERT_TRUE(fs::exists(out));
+    core::SDFdata n;
+    ASSERT_TRUE(n.ExecLoadHeader(out));
+    n.SDFfile = out;
+    n.ReserveMemArea();
+    ASSERT_TRUE(n.LoadSDFData(0));
+    EXPECT_EQ(n.NS, 100);
+    EXPECT_EQ(n.Nch, 1);
+    EXPECT_EQ(n.DataInt[0][0], 100);
+    EXPECT_EQ(n.DataInt[0][99], 199);
+    EXPECT_NEAR(n.StartTime, core::EncodeDateTime(2024, 6, 1, 10, 1, 40), 1e-8);
+    // The source is shown and held again; the new file heads the recent list.
+    EXPECT_EQ(w.f->InputFile, w.source);
+    EXPECT_EQ(w.app->FrmSDFdata.SDFfile, w.source);
+    EXPECT_EQ(w.app->FrmSDFdata.NS, 1000);
+    EXPECT_EQ(w.app->FrmSDFdata.DataInt[0][500], 500);
+    ASSERT_FALSE(w.f->IniSettings.ListedFile.empty());
+    EXPECT_EQ(w.f->IniSettings.ListedFile.front(), out);
+}
+
+TEST(SaveShownData, CancelledHeaderDialogWritesNothingAndKeepsTheData) {
+    Window w;
+    CancelledDialog cancel;
+    w.app->FrmSDFdata.SetHeaderDialog(&cancel);
+    w.app->FrmSDFdata.SDFfile.clear(); // data held only in memory
+    w.app->FrmSDFdata.DataInt[0][7] = 1234;
+    w.Zoom(0, 10);
+    w.SaveMenu("テキスト形式(*.tsd)(&C)");
+    w.app->FrmSDFdata.SetHeaderDialog(nullptr);
+    EXPECT_FALSE(fs::exists(w.tmp.Path("burst-1.tsd")));
+    EXPECT_EQ(w.app->FrmSDFdata.NS, 1000);
+    EXPECT_EQ(w.app->FrmSDFdata.Nch, 1);
+    EXPECT_EQ(w.app->FrmSDFdata.DataInt[0][7], 1234);
+}
+
+TEST(SaveShownData, DataHeldOnlyInMemoryAreShownFromTheNewFileAfterwards) {
+    Window w;
+    w.app->FrmSDFdata.SDFfile.clear();
+    w.Zoom(10, 19);
+    w.SaveMenu("テキスト形式(*.tsd)(&C)");
+    const std::string out = w.tmp.Path("burst-1.tsd");
+    ASSERT_TRUE(fs::exists(out));
+    EXPECT_EQ(w.f->InputFile, out);
+    EXPECT_EQ(w.app->FrmSDFdata.SDFfile, out);
+    EXPECT_EQ(w.app->FrmSDFdata.NS, 10);
+    EXPECT_EQ(w.app->FrmSDFdata.DataInt[0][0], 10);
+    EXPECT_EQ(w.f->Channels().SampleSize, 10);
+}
+
+TEST(SaveShownData, NothingVisibleWarnsAndWritesNothing) {
+    Window w;
+    w.Zoom(5000, 6000);
+    w.SaveMenu("標準形式(*.sdf)(&S)");
+    ASSERT_FALSE(w.prompter.shown.empty());
+    EXPECT_EQ(w.prompter.shown.back().text, "表示ﾃﾞｰﾀがありません。");
+    EXPECT_FALSE(fs::exists(w.tmp.Path("burst-1.sdf")));
+}
+
+TEST(SaveShownData, CsvAndWorkbookNamesFromTheSaveDialog) {
+    Window w;
+    w.Zoom(0, 9);
+    std::string proposed;
+    const saveshown::SaveDialogFn kept = saveshown::SaveDialog();
+    saveshown::SaveDialog() = [&](const std::string&, const std::string& p) -> std::optional<std::string> {
+        proposed = p;
+        return w.tmp.Path("x.foo");
+    };
+    w.SaveMenu("時間付カンマ区切りデータ(*.csv)(&T)");
+    EXPECT_EQ(proposed, w.tmp.Path("burst.csv"));
+    EXPECT_TRUE(fs::exists(w.tmp.Path("x.csv")));
+    EXPECT_EQ(w.prompter.shown.back().text, "ファイルを保存しました。");
+    w.SaveMenu("エクセルファイル(*.xlsx)(&E)");
+    EXPECT_EQ(proposed, w.tmp.Path("burst.xlsx"));
+    EXPECT_TRUE(fs::exists(w.tmp.Path("x.xlsx")));
+    // A taken name and a refused overwrite leave the file alone.
+    const auto before = fs::last_write_time(w.tmp.Path("x.csv"));
+    w.prompter.Answer(core::mrNo);
+    w.SaveMenu("時間付カンマ区切りデータ(*.csv)(&T)");
+    EXPECT_EQ(w.prompter.shown.back().text, "同名のファイルが存在します。上書きしてよろしいですか。");
+    EXPECT_EQ(fs::last_write_time(w.tmp.Path("x.csv")), before);
+    saveshown::SaveDialog() = kept;
+}
+
+TEST(SaveShownData, CalendarModeGivesDateStampsAndTheWindowsStartTime) {
+    Window w;
+    // The axis dialog, reached through the menu, switches the time axis to dates.
+    WhenShown(Is<TFrmAxisSet>, [](QWidget* dlg) {
+        auto* d = static_cast<TFrmAxisSet*>(dlg);
+        d->ComboAxis->setCurrentIndex(0);
+        d->ComboType->setCurrentIndex(1);
+        QTest::mouseClick(d->ButtonOK, Qt::LeftButton);
+    });
+    QMenu* graph = w.f->Menu({"グラフ(&G)"});
+    ASSERT_NE(graph, nullptr);
+    for (QAction* a : graph->actions())
+        if (a->text() == "軸の設定(&A)") a->trigger();
+    ASSERT_TRUE(w.f->Channels().isDateTime);
+    const double start = core::EncodeDateTime(2024, 6, 1, 10, 0, 0);
+    const double si = w.app->FrmSDFdata.SamplingInterval;
+    ASSERT_NEAR(si, 1.0 / 86400, 1e-12);
+    w.f->Chart1->xAxis->setRange(start + 99.75 * si, start + 102.25 * si);
+
+    const saveshown::SaveDialogFn kept = saveshown::SaveDialog();
+    saveshown::SaveDialog() = [&](const std::string&, const std::string&) -> std::optional<std::string> {
+        return w.tmp.Path("cal.csv");
+    };
+    w.SaveMenu("時間付カンマ区切りデータ(*.csv)(&T)");
+    saveshown::SaveDialog() = kept;
+    std::ifstream in(w.tmp.Path("cal.csv"), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "Time,Level\r\n"
+                          "   ,m\r\n"
+                          "2024/06/01 10:01:40,1\r\n"
+                          "2024/06/01 10:01:41,1.01\r\n"
+                          "2024/06/01 10:01:42,1.02\r\n");
+
+    // The new file starts at the window's first sample.
+    w.SaveMenu("標準形式(*.sdf)(&S)");
+    core::SDFdata n;
+    ASSERT_TRUE(n.ExecLoadHeader(w.tmp.Path("burst-1.sdf")));
+    EXPECT_EQ(n.NS, 3);
+    EXPECT_NEAR(n.StartTime, core::EncodeDateTime(2024, 6, 1, 10, 1, 40), 1e-8);
+    EXPECT_TRUE(w.f->Channels().isDateTime);
+    EXPECT_EQ(w.f->InputFile, w.source);
+}
+
+} // namespace

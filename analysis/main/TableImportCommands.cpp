@@ -1,0 +1,171 @@
+#include "TableImportCommands.h"
+
+#include "CsvTimeReaders.h"
+#include "Errors.h"
+#include "FileReplace.h"
+#include "FormKit.h"
+#include "GuiGuard.h"
+#include "TForm1.h"
+#include "TFrmCommaData.h"
+#include "Velmora9App.h"
+
+#include <QFileDialog>
+
+#include <utility>
+
+using coreui::Q;
+using coreui::S;
+
+namespace tableimport {
+
+namespace {
+
+bool ChooseOne(Velmora9App& app, const std::string& filter, std::string& path) {
+    TFrmCommaData& form = *app.FrmCommaData;
+    std::vector<std::string> files;
+    if (form.ChooseFiles) {
+        if (!form.ChooseFiles(filter, files) || files.empty()) return false;
+    } else {
+        const QString f = QFileDialog::getOpenFileName(
+            app.Form1.get(), QString(), Q(app.Form1->OpenDialogDir), coreui::QtFileFilter(filter));
+        if (f.isEmpty()) return false;
+        files.push_back(S(f));
+    }
+    path = files.front();
+    return true;
+}
+
+// Shows what the shared object holds under FL as the only file of the set.
+void Show(Velmora9App& app, const std::string& FL) {
+    velmora::TForm1& f = *app.Form1;
+    f.ToolButton("SetCalItemsCmd")->setChecked(false); // a new file drops the calculated items
+    f.NumFile = 1;
+    f.iFile = 0;
+    f.LoadedFile = {FL};
+    f.SetSDFdataToGraph(FL);
+    f.UpdateFileNavigator();
+}
+
+// The shared object as it was before an import; put back unless committed.
+class KeptData {
+  public:
+    explicit KeptData(core::SDFdata& d) : d_(d), kept_(d) {}
+    ~KeptData() {
+        if (!committed_) d_ = std::move(kept_);
+    }
+    KeptData(const KeptData&) = delete;
+    KeptData& operator=(const KeptData&) = delete;
+    void Commit() { committed_ = true; }
+
+  private:
+    core::SDFdata& d_;
+    core::SDFdata kept_;
+    bool committed_ = false;
+};
+
+// A CSV path opened from the recent list or the command line.
+bool LoadCsvPath(Velmora9App& app, const std::string& FL) {
+    if (!app.CsvInMemory.empty() && app.CsvInMemory == FL && app.Form1->InputFile == FL) return true;
+    KeptData kept(app.FrmSDFdata);
+    if (!tables::ReadTimeCsvChecked(FL, "", app.FrmSDFdata, app.Prompter)) return false;
+    app.FrmSDFdata.SDFfile.clear();
+    kept.Commit();
+    app.CsvInMemory = FL;
+    return true;
+}
+
+} // namespace
+
+void CsvTimeLoad(Velmora9App& app) {
+    std::string csv;
+    if (!ChooseOne(app, "時刻付カンマ区切りファイル(*.csv)|*.csv", csv)) return;
+    std::string out;
+    if (app.Prompter.MessageDlg("sdfファイルに変換しますか。", core::MsgType::Confirmation,
+                                core::Buttons::YesNo) == core::mrYes)
+        out = core::ChangeFileExt(csv, ".sdf");
+    core::SDFdata& d = app.FrmSDFdata;
+    KeptData kept(d);
+    if (!tables::ReadTimeCsvChecked(csv, out, d, app.Prompter)) return;
+    kept.Commit();
+    const std::string shown = out.empty() ? csv : d.SaveFileName;
+    d.SDFfile = out.empty() ? std::string() : d.SaveFileName;
+    app.CsvInMemory = out.empty() ? csv : std::string();
+    Show(app, shown);
+}
+
+void TableLoad(Velmora9App& app, int kind) {
+    std::string filter;
+    tables::TFileType type = tables::ftCSV;
+    switch (kind) {
+    case 2:
+        filter = "スペース区切りテキストファイル(*.txt;*.dat)|*.txt;*.dat|すべてのファイル(*.*)|*.*";
+        type = tables::ftSPSV;
+        break;
+    case 3:
+        filter = "タブ区切りファイル(*.tsv;*.txt;*.dat)|*.tsv;*.txt;*.dat|すべてのファイル(*.*)|*.*";
+        type = tables::ftTSV;
+        break;
+    default:
+        filter = "Excel/CSVファイル(*.xlsx;*.xls;*.csv)|*.xlsx;*.xls;*.csv|すべてのファイル(*.*)|*.*";
+        break;
+    }
+    std::string input;
+    if (!ChooseOne(app, filter, input)) return;
+    TFrmCommaData& form = *app.FrmCommaData;
+    tables::TTableImporter& importer = form.Importer();
+    importer.FileType = type;
+    importer.isTimeCode = false;
+    importer.Coldate = importer.Coltime = -1;
+    core::SDFdata& d = app.FrmSDFdata;
+    KeptData kept(d);
+    // The importer's temporary file goes on every exit.
+    struct Discard {
+        tables::TTableImporter& i;
+        core::ProgressSink& p;
+        ~Discard() {
+            i.DiscardTempFile();
+            p.Hide();
+        }
+    } discard{importer, app.Progress()};
+    if (!form.LoadDisplay(input)) return;
+    // The file keeps 16 bytes of an item; the curves keep the whole name.
+    std::vector<std::string> titles;
+    for (int k = 0; k < d.Nch; ++k)
+        titles.push_back(d.ChItem[static_cast<std::size_t>(k)]);
+    if (!importer.WriteOutput(importer.DefaultFileName, "ファイルの保存中", app.Progress())) return;
+    // The display reads the new file as any opened file: header and burst 0.
+    const std::string out = d.SaveFileName;
+    if (!d.ExecLoadHeader(out)) throw core::FileError("Cannot read " + out);
+    d.SDFfile = out;
+    if (!d.LoadSDFData(0)) throw core::FileError("Cannot read " + out);
+    kept.Commit();
+    app.CsvInMemory.clear();
+    Show(app, out);
+    velmora::ChannelList& channels = app.Form1->Channels();
+    bool longer = false;
+    for (std::size_t k = 0; k < titles.size() && k < channels.Channel.size(); ++k) {
+        longer = longer || channels.Channel[k].Line.Title != titles[k];
+        channels.Channel[k].Line.Title = titles[k];
+    }
+    if (longer) channels.ResetGraph();
+}
+
+void Register(Velmora9App& app) {
+    TFrmCommaData& form = *app.FrmCommaData;
+    form.UseOlderLayout();
+    // Settings files are chosen starting in the program's folder.
+    form.ProgramFolder = app.Services.ProgramDir;
+    form.ShowHelp = [&app](const std::string& topic) { app.ShowHelpTopic(topic); };
+    velmora::TCommandTable& t = app.Commands;
+    t.Plug("CSVTimeLoad", [&app] { GuardedCall(app.Prompter, [&] { CsvTimeLoad(app); }); });
+    t.Plug("TableLoadComma", [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 1); }); });
+    t.Plug("TableLoadSpace", [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 2); }); });
+    t.Plug("TableLoadTab", [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 3); }); });
+    app.Form1->LoadCsvFile = [&app](const std::string& FL) {
+        bool ok = false;
+        GuardedCall(app.Prompter, [&] { ok = LoadCsvPath(app, FL); });
+        return ok;
+    };
+}
+
+} // namespace tableimport

@@ -1,0 +1,18 @@
+#pragma once
+// Velmora9's imports of tables and of the suite's CSV files with a time
+// column (Open submenu), and the reading of CSV paths from the recent list
+// and the command line. Compiled into the main window's library.
+#include <string>
+
+class Velmora9App;
+
+namespace tableimport {
+
+void Register(Velmora9App& app);
+
+// The open-menu commands, callable without the menu.
+void CsvTimeLoad(Velmora9App& app);
+// kind 1 Excel or comma-separated, 2 blank-separated, 3 TAB-separated.
+void TableLoad(Velmora9App& app, int kind);
+
+} // namespace tableimport

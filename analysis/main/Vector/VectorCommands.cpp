@@ -1,0 +1,202 @@
+#include "VectorCommands.h"
+
+#include "Channels.h"
+#include "GuiGuard.h"
+#include "SDFdata.h"
+#include "TForm1.h"
+#include "TFrmItemAssign.h"
+#include "TFrmSetVector.h"
+#include "TimeUnits.h"
+#include "VectorGeometry.h"
+#include "VectorOverlay.h"
+#include "Velmora9App.h"
+
+#include <QAction>
+
+#include <algorithm>
+#include <functional>
+#include <qcustomplot.h>
+
+namespace vectordisp {
+
+VectorDisplay::VectorDisplay(Velmora9App& app) : app_(app) {}
+
+std::vector<std::string> VectorDisplay::ItemNames() const {
+    const velmora::ChannelList& ch = app_.Form1->Channels();
+    std::vector<std::string> names;
+    for (int i = 0; i < ch.NumberOfChannel; ++i)
+        names.push_back(ch.Channel[static_cast<std::size_t>(i)].Item);
+    return names;
+}
+
+void VectorDisplay::Initialize() {
+    Settings.Initialize(ItemNames());
+}
+
+void VectorDisplay::SetDrawingEnabled(bool on) {
+    held_ = std::max(0, held_ + (on ? -1 : 1));
+    if (ArrowSeries) ArrowSeries->SetDrawingEnabled(held_ == 0);
+}
+
+bool VectorDisplay::ComponentsAvailable() const {
+    const velmora::ChannelList& ch = app_.Form1->Channels();
+    const int limit = std::min(ch.NumberOfChannel, ch.Nch() + ch.NumberOfCalItems());
+    return Settings.ich_Veast >= 0 && Settings.ich_Vnorth >= 0 && Settings.ich_Veast < limit &&
+           Settings.ich_Vnorth < limit;
+}
+
+void VectorDisplay::Recompute() {
+    const velmora::ChannelList& ch = app_.Form1->Channels();
+    const core::SDFdata& d = app_.FrmSDFdata;
+    const int nch = ch.Nch();
+    // File channels from the raw burst, calculated items from their source.
+    auto component = [&](int ich) -> std::function<double(int)> {
+        if (ich < nch)
+            return [&d, ich](int i) -> double {
+                const auto& col = d.DataInt[static_cast<std::size_t>(ich)];
+                if (static_cast<std::size_t>(i) >= col.size() ||
+                    col[static_cast<std::size_t>(i)] == core::ErrCode)
+                    return core::MissingValue;
+                return core::PhysicalValue(col[static_cast<std::size_t>(i)],
+                                           d.A[static_cast<std::size_t>(ich)],
+                                           d.B[static_cast<std::size_t>(ich)]);
+            };
+        const velmora::CalItemSource& cal = ch.CalItems();
+        return [&cal, k = ich - nch](int i) { return cal.CalItemValue(k, i); };
+    };
+    VectorSamples s;
+    if (ComponentsAvailable() && static_cast<std::size_t>(nch) <= d.DataInt.size())
+        s = RotateComponents(ch.SampleSize, component(Settings.ich_Veast), component(Settings.ich_Vnorth),
+                             Settings.defang);
+    const double x0 = ch.isDateTime ? ch.DisplayedStartTime : 0.0;
+    ArrowSeries->SetSamples(std::move(s), x0, d.SamplingInterval);
+}
+
+void VectorDisplay::AfterRedraw() {
+    if (!isVector || !ArrowSeries) return;
+    velmora::TForm1& f = *app_.Form1;
+    velmora::ChannelList& ch = f.Channels();
+    // A closed file, or a component beyond the calculated items, ends it.
+    if (ch.NumberOfChannel == 0 || !ComponentsAvailable()) {
+        SwitchOff();
+        return;
+    }
+    Recompute();
+    QCustomPlot* plot = f.Chart1;
+    QCPAxis* axis = ArrowSeries->VectorAxis();
+    const AxisRange r = VectorAxisRange({axis->range().lower, axis->range().upper}, ArrowSeries->Samples());
+    axis->setRange(r.lo, r.hi);
+    axis->setVisible(true);
+    if (ch.NumShownSeries == 0) {
+        const double x0 = ch.isDateTime ? ch.DisplayedStartTime : 0.0;
+        const double span = std::max(ch.SampleSize - 1, 1) * app_.FrmSDFdata.SamplingInterval;
+        plot->xAxis->setRange(x0, x0 + span);
+    }
+    // The redraw titled the vector's axis (ChannelList::VectorAxis).
+    ArrowSeries->setVisible(true);
+    plot->replot();
+}
+
+void VectorDisplay::SwitchOff() {
+    isVector = false;
+    if (ArrowSeries) {
+        ArrowSeries->setVisible(false);
+        ArrowSeries->SetSamples({}, 0, 1);
+    }
+    if (QAction* b = app_.Form1->ToolButton("VectorDisplay")) b->setChecked(false);
+}
+
+void VectorDisplay::Forget() {
+    SwitchOff();
+    delete ArrowSeries;
+    ArrowSeries = nullptr;
+}
+
+void VectorDisplay::VectorDisplayClick() {
+    velmora::TForm1& f = *app_.Form1;
+    velmora::ChannelList& ch = f.Channels();
+    // The lists follow a channel layout they have not seen (calculated
+    // items dropped by a file of the same layout).
+    if (ItemNames() != Settings.NorthList) Initialize();
+    const velmora::TVertAxis northAxis =
+        Settings.ich_Vnorth < ch.NumberOfChannel
+            ? ch.Channel[static_cast<std::size_t>(Settings.ich_Vnorth)].Line.VertAxis
+            : velmora::TVertAxis::Both;
+    Settings.DefaultVector(ArrowSeries != nullptr, Settings.VectorAxis, northAxis);
+    const bool ok = app_.FrmSetVector->Execute() == QDialog::Accepted;
+    if (ok) {
+        if (Settings.AxisChoice == VectorAxisChoice::Hidden) {
+            SwitchOff();
+        } else {
+            if (!ArrowSeries) {
+                ArrowSeries = new VectorOverlay(f.Chart1, Settings);
+                ArrowSeries->SetDrawingEnabled(held_ == 0);
+            }
+            isVector = true;
+            f.ResetGraph(); // its redraw draws the overlay (AfterRedraw)
+        }
+    }
+    if (QAction* b = f.ToolButton("VectorDisplay")) b->setChecked(isVector);
+}
+
+void Register(Velmora9App& app) {
+    app.Commands.Plug("VectorDisplay",
+                      [&app] { GuardedCall(app.Prompter, [&] { app.Vector->VectorDisplayClick(); }); });
+    // The overlay follows every redraw of the channel list.
+    velmora::ChannelList& ch = app.Form1->Channels();
+    auto previous = ch.Redrawn;
+    ch.Redrawn = [previous, &app] {
+        if (previous) previous();
+        app.Vector->AfterRedraw();
+    };
+    // A redraw counts the vector's axis as used and titles it by the
+    // vector (name and the north component's unit) when no curve uses it.
+    ch.VectorAxis = [&app] {
+        velmora::ChannelList::VectorAxisUse v;
+        VectorDisplay& vd = *app.Vector;
+        const velmora::ChannelList& c = app.Form1->Channels();
+        v.on = vd.isVector && vd.ComponentsAvailable();
+        if (!v.on) return v;
+        v.axis = vd.Settings.VectorAxis;
+        v.title = vd.Settings.NameOfVector + " (" +
+                  c.Channel[static_cast<std::size_t>(vd.Settings.ich_Vnorth)].Scale + ")";
+        return v;
+    };
+    // The component lists follow a new file layout and the calculated items.
+    app.CalItemsChanged.push_back([&app] { app.Vector->Initialize(); });
+    // Dialogs of the main window that redraw the chart hold the overlay back.
+    app.Form1->ChartView->OverlayDrawing = [&app](bool on) { app.Vector->SetDrawingEnabled(on); };
+    if (QAction* b = app.Form1->ToolButton("VectorDisplay")) b->setCheckable(true);
+    // The item dialog titles an axis by the vector when no curve uses it.
+    app.FrmItemAssign->VectorInfo = [&app] {
+        TVectorAxisInfo v;
+        v.shown = app.Vector->isVector;
+        v.ich_Vnorth = app.Vector->Settings.ich_Vnorth;
+        v.NameOfVector = app.Vector->Settings.NameOfVector;
+        v.VectorAxis = app.Vector->Settings.VectorAxis;
+        return v;
+    };
+    // No overlay is drawn half-way while the item dialog on a new result is open.
+    auto openItemDialog = ch.OpenItemDialog;
+    ch.OpenItemDialog = [openItemDialog, &app](int ich) {
+        struct Held {
+            VectorDisplay& v;
+            ~Held() { v.SetDrawingEnabled(true); }
+        } held{*app.Vector};
+        app.Vector->SetDrawingEnabled(false);
+        return openItemDialog ? openItemDialog(ich) : static_cast<int>(core::mrCancel);
+    };
+    // Closing the file empties the list without a redraw: the overlay goes
+    // with it. Fewer calculated items than a component needs switch it off
+    // before the chart is repainted.
+    QObject::connect(app.Form1->Chart1, &QCustomPlot::beforeReplot, app.Form1.get(), [&app] {
+        VectorDisplay& v = *app.Vector;
+        if (app.Form1->Channels().NumberOfChannel == 0) {
+            if (v.ArrowSeries) v.Forget();
+        } else if (v.isVector && !v.ComponentsAvailable()) {
+            v.SwitchOff();
+        }
+    });
+}
+
+} // namespace vectordisp

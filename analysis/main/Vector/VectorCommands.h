@@ -1,0 +1,50 @@
+#pragma once
+// The vector display of the main window: its settings, the overlay on the
+// main chart and the "ベクトル表示" command. Owned by Velmora9App.
+#include "VectorSettings.h"
+
+#include <string>
+#include <vector>
+
+class Velmora9App;
+class VectorOverlay;
+
+namespace vectordisp {
+
+class VectorDisplay {
+  public:
+    explicit VectorDisplay(Velmora9App& app);
+
+    VectorSettings Settings;
+    bool isVector = false;
+    // Created the first time the overlay is drawn; owned by the chart.
+    VectorOverlay* ArrowSeries = nullptr;
+
+    // The command: the dialog, then the overlay on (left or right axis) or off.
+    void VectorDisplayClick();
+    // Refreshes the component lists when the channels' names changed.
+    void Initialize();
+    // After every redraw of the channel list: components, axes and titles.
+    void AfterRedraw();
+    // Off: the overlay hidden, its tool button released.
+    void SwitchOff();
+    // The file closed: off, and the overlay destroyed (the next drawing
+    // creates a new one).
+    void Forget();
+    // The overlay held back (false) while a dialog that redraws the chart
+    // is open; holds nest, the last release lets it draw again.
+    void SetDrawingEnabled(bool on);
+    bool DrawingEnabled() const { return held_ == 0; }
+    // Both components are file channels or calculated items.
+    bool ComponentsAvailable() const;
+
+  private:
+    std::vector<std::string> ItemNames() const;
+    void Recompute();
+    Velmora9App& app_;
+    int held_ = 0;
+};
+
+void Register(Velmora9App& app);
+
+} // namespace vectordisp

@@ -1,0 +1,336 @@
+// The vector display in the main window offscreen, reached through the
+// Graph menu: the settings dialog, the overlay's axes and titles, its
+// strokes in the SVG export, calculated items as components, calendar
+// mode, the overlay held back by the chart's dialogs, and switching it off.
+#include "CalItems.h"
+#include "DateTime.h"
+#include "ModalAnswer.h"
+#include "SDFdata.h"
+#include "StringGrid.h"
+#include "TForm1.h"
+#include "TFrmAxisSet.h"
+#include "TFrmCalItems.h"
+#include "TFrmItemAssign.h"
+#include "TFrmLegendBox.h"
+#include "TFrmSetVector.h"
+#include "TestFiles.h"
+#include "VectorCommands.h"
+#include "VectorOverlay.h"
+#include "Velmora9App.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+using velmora::TForm1;
+
+namespace {
+
+struct TempDir : testfiles::TempDir {
+    TempDir() : testfiles::TempDir("velmora-vector") {}
+    AppServices Services(core::Prompter& prompter) const {
+        AppServices s;
+        s.ProgramDir = dir.string();
+        s.Prompter = &prompter;
+        return s;
+    }
+};
+
+// A current record: 200 samples at 1 s turning once round, 50 cm/s.
+void WriteCurrents(const std::string& path) {
+    core::SDFdata d;
+    d.StartTime = core::EncodeDateTime(2024, 6, 1);
+    d.Nch = 3;
+    d.NS = 200;
+    d.DT = 1;
+    d.SampInterUnit = 2;
+    d.Iteration = 1;
+    d.BurstInterval = 1;
+    d.BurstInterUnit = 4;
+    const char* items[] = {"Temp", "Veast", "Vnorth"};
+    const char* units[] = {"degC", "cm/s", "cm/s"};
+    for (std::size_t c = 0; c < 3; ++c) {
+        d.ChItem[c] = items[c];
+        d.ChScale[c] = units[c];
+        d.A[c] = 0.1f;
+    }
+    d.EditFileName = path;
+    d.ReserveMemArea();
+    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    for (int s = 0; s < 200; ++s) {
+        const double a = 2 * 3.141592653589793 * s / 200;
+        d.DataInt[0][static_cast<std::size_t>(s)] = 150;
+        d.DataInt[1][static_cast<std::size_t>(s)] = static_cast<int16_t>(std::lround(500 * std::sin(a)));
+        d.DataInt[2][static_cast<std::size_t>(s)] = static_cast<int16_t>(std::lround(500 * std::cos(a)));
+    }
+    ASSERT_TRUE(d.WriteSDFData(0));
+}
+
+struct Window {
+    TempDir tmp;
+    std::string source = tmp.Path("currents.sdf");
+    core::ScriptedPrompter prompter;
+    std::unique_ptr<Velmora9App> app;
+    TForm1* f = nullptr;
+    Window() {
+        WriteCurrents(source);
+        app = std::make_unique<Velmora9App>(tmp.Services(prompter));
+        f = app->Form1.get();
+        app->FrmSDFdata.SetHeaderDialog(nullptr);
+        app->FrmSDFdata.isAutoMode = true;
+        f->ToolButton("ToolButtonSetting")->setChecked(false);
+        f->resize(900, 600);
+        f->show();
+        EXPECT_TRUE(f->OpenFile(source));
+    }
+    ~Window() { f->close(); }
+    QAction* GraphEntry(const QString& caption) {
+        QMenu* m = f->Menu({"グラフ(&G)"});
+        if (!m) return nullptr;
+        for (QAction* a : m->actions())
+            if (a->text() == caption) return a;
+        return nullptr;
+    }
+    // "ベクトル表示(&V)" from the Graph menu; `answer` runs on the dialog.
+    void VectorMenu(std::function<void(TFrmSetVector&)> answer) {
+        QAction* item = GraphEntry("ベクトル表示(&V)");
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        WhenModalShown([answer](QWidget* w) {
+            auto* dlg = qobject_cast<TFrmSetVector*>(w);
+            if (!dlg) {
+                w->close();
+                return;
+            }
+            answer(*dlg);
+        });
+        item->trigger();
+    }
+};
+
+void ClickOk(TFrmSetVector& d) {
+    QTest::mouseClick(d.findChild<QPushButton*>("ButtonOK"), Qt::LeftButton);
+}
+
+void DrawOnLeft(Window& w) {
+    w.VectorMenu([](TFrmSetVector& d) {
+        d.RadioLeft->setChecked(true);
+        ClickOk(d);
+    });
+    ASSERT_TRUE(w.app->Vector->isVector);
+}
+
+int CountLines(const QByteArray& svg) {
+    return static_cast<int>(svg.count("<polyline") + svg.count("<line") + svg.count("<path"));
+}
+
+TEST(VectorDisplay, DrawnWithoutCurvesOverTheWholeBurstAndTitledByTheVector) {
+    Window w;
+    velmora::ChannelList& ch = w.f->Channels();
+    for (int i = 0; i < ch.NumberOfChannel; ++i)
+        ch.Channel[static_cast<std::size_t>(i)].Line.Active = false;
+    w.f->ResetGraph();
+    std::string north, east;
+    w.VectorMenu([&](TFrmSetVector& d) {
+        north = d.ComboBoxNorth->currentText().toStdString();
+        east = d.ComboBoxEast->currentText().toStdString();
+        d.RadioLeft->setChecked(true);
+        ClickOk(d);
+    });
+    EXPECT_EQ(north, "Vnorth");
+    EXPECT_EQ(east, "Veast");
+    ASSERT_TRUE(w.app->Vector->isVector);
+    EXPECT_TRUE(w.f->ToolButton("VectorDisplay")->isChecked());
+    EXPECT_DOUBLE_EQ(w.f->Chart1->xAxis->range().lower, 0);
+    EXPECT_NEAR(w.f->Chart1->xAxis->range().upper, 199 * w.app->FrmSDFdata.SamplingInterval, 1e-9);
+    EXPECT_EQ(w.f->Chart1->yAxis->label().toStdString(), "Velocity (cm/s)");
+    // The channel list knows the title, so results and items added later
+    // see a used axis.
+    EXPECT_EQ(ch.LeftTitle, "Velocity (cm/s)");
+    const vectordisp::VectorPicture p = w.app->Vector->ArrowSeries->Picture();
+    EXPECT_EQ(p.arrows.size(), 600u); // 200 sticks with two head strokes each
+    EXPECT_TRUE(p.hasLetter);
+    // A grab to look at, and the strokes in the vector export.
+    const QImage grab = w.f->Chart1->toPixmap(800, 500).toImage();
+    grab.save(QString::fromStdString(testing::TempDir() + "vector_overlay.png"));
+    const std::string svg = w.tmp.Path("chart.svg");
+    ASSERT_TRUE(w.f->SaveChartImage(svg, velmora::ChartImageKind::Svg));
+    std::ifstream in(svg);
+    std::stringstream text;
+    text << in.rdbuf();
+    const int withArrows = CountLines(QByteArray::fromStdString(text.str()));
+    EXPECT_GE(withArrows, 100) << "the SVG holds no arrow lines";
+
+    // "非表示" turns it off and releases the tool button.
+    w.VectorMenu([](TFrmSetVector& d) {
+        d.RadioHidden->setChecked(true);
+        ClickOk(d);
+    });
+    EXPECT_FALSE(w.app->Vector->isVector);
+    EXPECT_FALSE(w.f->ToolButton("VectorDisplay")->isChecked());
+}
+
+TEST(VectorDisplay, HiddenBeforeAnyDrawingAndCancelChangeNothing) {
+    Window w;
+    w.VectorMenu([](TFrmSetVector& d) { d.reject(); });
+    EXPECT_FALSE(w.app->Vector->isVector);
+    w.VectorMenu([](TFrmSetVector& d) {
+        d.RadioHidden->setChecked(true);
+        ClickOk(d);
+    });
+    EXPECT_FALSE(w.app->Vector->isVector);
+    EXPECT_EQ(w.app->Vector->ArrowSeries, nullptr);
+    EXPECT_TRUE(w.prompter.shown.empty() || w.prompter.shown.back().type != core::MsgType::Error);
+}
+
+TEST(VectorDisplay, ClosingTheFileSwitchesItOff) {
+    Window w;
+    w.VectorMenu([](TFrmSetVector& d) {
+        d.RadioRight->setChecked(true);
+        ClickOk(d);
+    });
+    ASSERT_TRUE(w.app->Vector->isVector);
+    w.f->CloseFile();
+    w.f->Chart1->replot();
+    EXPECT_FALSE(w.app->Vector->isVector);
+    EXPECT_EQ(w.app->Vector->ArrowSeries, nullptr);
+    // The next file draws with a new overlay.
+    ASSERT_TRUE(w.f->OpenFile(w.source));
+    DrawOnLeft(w);
+    ASSERT_NE(w.app->Vector->ArrowSeries, nullptr);
+    EXPECT_EQ(w.app->Vector->ArrowSeries->Picture().arrows.size(), 600u);
+}
+
+// Runs the calculated-item dialog through its command: `work` fills it,
+// then "設定" or "設定解除"; the item dialog that follows is closed.
+void CalItemsThrough(Window& w, std::function<void(TFrmCalItems*)> work) {
+    WhenShown(Is<TFrmCalItems>, [work](QWidget* dlg) {
+        auto* d = static_cast<TFrmCalItems*>(dlg);
+        WhenShown(Is<TFrmItemAssign>, [](QWidget* item) { item->close(); });
+        work(d);
+    });
+    QAction* a = w.f->Command("SetCalItemsCmd");
+    ASSERT_TRUE(a->isEnabled());
+    a->trigger();
+}
+
+TEST(VectorDisplay, CalculatedItemServesAsComponentUntilItIsReleased) {
+    Window w;
+    // North twice the file's north, as calculated item 1 (channel 3).
+    CalItemsThrough(w, [](TFrmCalItems* d) {
+        d->StringGrid1->SetCell(calitems::colName, 1, "Vn2");
+        d->StringGrid1->SetCell(calitems::colUnit, 1, "cm/s");
+        d->StringGrid1->SetCell(calitems::colFormula, 1, "X3*2");
+        d->BitBtnSet->click();
+    });
+    ASSERT_EQ(w.app->CalItemTable->NumberOfCalItems(), 1);
+    std::vector<std::string> listed;
+    w.VectorMenu([&](TFrmSetVector& d) {
+        for (int i = 0; i < d.ComboBoxNorth->count(); ++i)
+            listed.push_back(d.ComboBoxNorth->itemText(i).toStdString());
+        d.ComboBoxNorth->setCurrentIndex(3);
+        d.RadioRight->setChecked(true);
+        ClickOk(d);
+    });
+    EXPECT_EQ(listed, (std::vector<std::string>{"Temp", "Veast", "Vnorth", "Vn2"}));
+    ASSERT_TRUE(w.app->Vector->isVector);
+    EXPECT_EQ(w.app->Vector->Settings.ich_Vnorth, 3);
+    const vectordisp::VectorSamples& s = w.app->Vector->ArrowSeries->Samples();
+    ASSERT_EQ(s.V.size(), 200u);
+    EXPECT_NEAR(s.V[0], 2 * 50.0, 1e-3); // north of sample 0: 500 × 0.1, doubled
+    EXPECT_NEAR(s.U[50], 50.0, 1e-3);    // east from the file
+    EXPECT_NEAR(s.V[50], 0.0, 1e-3);
+
+    // Released: the component lies beyond the calculated items, the
+    // overlay goes off before the chart is drawn again.
+    CalItemsThrough(w, [](TFrmCalItems* d) { d->BitBtnRelease->click(); });
+    EXPECT_EQ(w.app->CalItemTable->NumberOfCalItems(), 0);
+    EXPECT_FALSE(w.app->Vector->isVector);
+    EXPECT_FALSE(w.f->ToolButton("VectorDisplay")->isChecked());
+    EXPECT_FALSE(w.app->Vector->ArrowSeries->visible());
+    EXPECT_EQ(w.app->Vector->Settings.NorthList.size(), 3u);
+}
+
+TEST(VectorDisplay, ChartDialogsAndRedrawsHoldTheOverlayBack) {
+    Window w;
+    DrawOnLeft(w);
+    VectorOverlay* o = w.app->Vector->ArrowSeries;
+    ASSERT_NE(o, nullptr);
+    const struct {
+        const char* caption;
+        std::function<bool(QWidget*)> is;
+    } dialogs[] = {
+        {"項目の設定(&I)", Is<TFrmItemAssign>},
+        {"軸の設定(&A)", Is<TFrmAxisSet>},
+        {"タイトルの設定(&T)", Is<TFrmLegendBox>},
+        {"凡例の設定(&L)", Is<TFrmLegendBox>},
+    };
+    for (const auto& d : dialogs) {
+        bool seen = false, drawingWhileOpen = true;
+        WhenShown(d.is, [&](QWidget* dlg) {
+            seen = true;
+            drawingWhileOpen = o->DrawingEnabled();
+            dlg->close();
+        });
+        QAction* a = w.GraphEntry(d.caption);
+        ASSERT_NE(a, nullptr) << d.caption;
+        a->trigger();
+        EXPECT_TRUE(seen) << d.caption;
+        EXPECT_FALSE(drawingWhileOpen) << d.caption;
+        EXPECT_TRUE(o->DrawingEnabled()) << d.caption;
+    }
+    // A redraw lets pending messages run with the overlay held back.
+    bool drawingInRedraw = true;
+    QTimer pending; // dies with the test, so it cannot fire later
+    pending.setSingleShot(true);
+    QObject::connect(&pending, &QTimer::timeout, [&] { drawingInRedraw = o->DrawingEnabled(); });
+    pending.start(0);
+    w.f->ResetGraph();
+    EXPECT_FALSE(drawingInRedraw);
+    EXPECT_TRUE(o->DrawingEnabled());
+    EXPECT_TRUE(w.app->Vector->isVector);
+}
+
+TEST(VectorDisplay, CalendarModePlacesTheArrowsAtTheBurstsDates) {
+    Window w;
+    // The axis dialog switches the time axis to dates.
+    WhenShown(Is<TFrmAxisSet>, [](QWidget* dlg) {
+        auto* d = static_cast<TFrmAxisSet*>(dlg);
+        d->ComboAxis->setCurrentIndex(0);
+        d->ComboType->setCurrentIndex(1);
+        QTest::mouseClick(d->ButtonOK, Qt::LeftButton);
+    });
+    w.GraphEntry("軸の設定(&A)")->trigger();
+    velmora::ChannelList& ch = w.f->Channels();
+    ASSERT_TRUE(ch.isDateTime);
+    const double start = core::EncodeDateTime(2024, 6, 1);
+    EXPECT_NEAR(ch.DisplayedStartTime, start, 1e-9);
+    for (int i = 0; i < ch.NumberOfChannel; ++i)
+        ch.Channel[static_cast<std::size_t>(i)].Line.Active = false;
+    w.f->ResetGraph();
+    DrawOnLeft(w);
+    // Without curves the bottom axis spans the burst in days.
+    const QCPRange x = w.f->Chart1->xAxis->range();
+    EXPECT_NEAR(x.lower, start, 1e-9);
+    EXPECT_NEAR(x.upper, start + 199.0 / 86400, 1e-9);
+    const vectordisp::VectorPicture p = w.app->Vector->ArrowSeries->Picture();
+    ASSERT_EQ(p.arrows.size(), 600u);
+    const QRect plot = w.f->Chart1->axisRect()->rect();
+    EXPECT_EQ(p.arrows.front().x1, plot.left());
+    EXPECT_NEAR(p.arrows[p.arrows.size() - 3].x1, plot.left() + plot.width(), 1);
+    // Zoomed to the burst's second half.
+    w.f->Chart1->xAxis->setRange(start + 100.0 / 86400, start + 199.0 / 86400);
+    EXPECT_EQ(w.app->Vector->ArrowSeries->Picture().arrows.size(), 300u);
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#include "EditDataCommands.h"
+
+#include "Channels.h"
+#include "FileReplace.h"
+#include "MethodSettings.h"
+#include "SmoothingService.h"
+#include "TForm1.h"
+#include "TFrmContAna.h"
+#include "TFrmEditData.h"
+#include "TFrmMemo.h"
+#include "TFrmMethodMenu.h"
+#include "TFrmSearchData.h"
+#include "Velmora9App.h"
+
+#include <QFileDialog>
+#include <QScrollBar>
+
+namespace editdata {
+
+void Register(Velmora9App& app) {
+    TFrmEditData& e = *app.FrmEditData;
+    TFrmSearchData& sd = *app.FrmSearchData;
+    velmora::TForm1& f = *app.Form1;
+    const auto lagrange = [&app](bool on) {
+        app.FrmMethodMenu->SetMethodItemEnabled(methods::smLagrange, on);
+    };
+    const auto method = [&app] { app.FrmMethodMenu->ShowSmoothing(); };
+    const auto help = [&app](const std::string& k) { app.ShowHelpTopic(k); };
+    e.InputFile = [&f] { return f.InputFile; };
+    e.ShownBurst = [&f] { return f.ScrollBar1->value(); };
+    e.DisplayedStart = [&f] { return f.Channels().DisplayedStartTime; };
+    e.ResetGraph = [&f] { f.ResetGraph(); };
+    e.SetLagrangeEnabled = lagrange;
+    e.ShowSmoothingMethod = method;
+    e.Smooth = [&app](int NS, std::span<double> d) {
+        return app.Smoothing->SetSmoothingParameters(NS) && app.Smoothing->ExecSmoothing(NS, d);
+    };
+    e.ShowHelp = help;
+    const auto open = [&app](int ch, int sample) {
+        app.FrmEditData->isSearching = false;
+        return app.FrmEditData->Execute(sample, ch);
+    };
+    app.Commands.Plug("EditDataCmd", [open] { open(0, 0); });
+    app.Commands.Plug("PopupEditData", [&f, open] { open(f.PreCh, f.PreDataID); });
+    f.OpenDataEditor = open;
+
+    // The search: the editor opens at each stop; every scan end shows the
+    // file's burst again.
+    SearchEngine& s = sd.Engine;
+    sd.SetLagrangeEnabled = lagrange;
+    sd.ShowSmoothingMethod = method;
+    sd.ShowHelp = help;
+    s.SetSmoothingParameters = [&app](int NS) { return app.Smoothing->SetSmoothingParameters(NS); };
+    s.Smooth = [&app](int NS, std::span<double> d) { return app.Smoothing->ExecSmoothing(NS, d); };
+    s.ShowBurst = [&f](int b) { f.ShowBurstData(b); };
+    s.RestoreFileData = [&f, &app](const std::string& FL) {
+        if (FL.empty()) return;
+        f.RestoreFileData(FL);
+        f.ShowBurstData(app.FrmSDFdata.Iteration > 1 ? f.ScrollBar1->value() : 0);
+    };
+    s.OpenEditor = [&app](EditorHandOver& h) { return app.FrmEditData->ShowSearchHits(h); };
+    s.ShowMemo = [&app](const std::string& caption, const std::string& label, const std::string& text,
+                        std::string& edited) {
+        return app.FrmMemo->ShowMemo(caption, label, text, {}, edited) == core::mrOk;
+    };
+    s.ShowFileName = [&f](const std::string& FL) { f.ShowFileName(FL); };
+    // The per-burst analysis writes the target's memo into its result files.
+    s.BatchMemo = [&app](const std::string& comment) { app.FrmContAna->Logic.Settings.Memo1 = comment; };
+    // The file the replacement writes becomes the main window's file: the
+    // recent-file list and the open dialog's folder follow it.
+    s.SetInputFile = [&f](const std::string& FL) {
+        f.InputFile = FL;
+        f.AssignFilenames();
+        f.OpenDialogDir = core::ExtractFileDir(FL);
+    };
+    s.AskNewFile = [&sd](const std::string& proposed, bool tsd) {
+        QFileDialog dlg(&sd, QStringLiteral("修正データを保存するファイル名"));
+        dlg.setObjectName(QStringLiteral("SaveDialog1"));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setNameFilter(tsd ? QStringLiteral("tsdファイル(*.tsd)") : QStringLiteral("sdfファイル(*.sdf)"));
+        dlg.setDirectory(QString::fromStdString(core::ExtractFileDir(proposed)));
+        dlg.selectFile(QString::fromStdString(proposed));
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::string();
+        return dlg.selectedFiles().front().toStdString();
+    };
+    app.Commands.Plug("SearchCmd", [&app, &f] {
+        app.FrmSearchData->Execute(isSearchMode, f.Channels().DisplayedStartTime);
+    });
+    app.Commands.Plug("ReplaceCmd", [&app, &f] {
+        app.FrmSearchData->Execute(isReplaceMode, f.Channels().DisplayedStartTime);
+    });
+}
+
+} // namespace editdata

@@ -1,0 +1,322 @@
+#include "SearchData.h"
+
+#include "EditDataModel.h"
+#include "Errors.h"
+#include "FileReplace.h"
+#include "RawSample.h"
+#include "TimeUnits.h"
+
+#include <cmath>
+#include <filesystem>
+
+namespace editdata {
+
+namespace {
+
+std::string TimeText(double t) {
+    return core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", t);
+}
+
+} // namespace
+
+SearchEngine::SearchEngine(core::SDFdata& data, core::Prompter& prompter)
+    : data_(data), prompter_(prompter) {}
+
+void SearchEngine::SetStatus(int panel, const std::string& text) {
+    if (Status) Status(panel, text);
+    if (ProcessMessages) ProcessMessages();
+}
+
+void SearchEngine::SetTimePeriod() {
+    const int su = data_.SampInterUnit <= 8 ? data_.SampInterUnit : 2;
+    const int bu = data_.BurstInterUnit <= 8 ? data_.BurstInterUnit : 2;
+    DTsamp = data_.DT * core::TimeUnitAt(su).days;
+    DTburst = data_.BurstInterval * core::TimeUnitAt(bu).days;
+    IncTime = data_.Iteration <= 1 ? DTsamp : DTburst;
+    StartTime = data_.StartTime;
+    StartTimeSearch = StartTime;
+    FinalTime = static_cast<double>(StartTime + std::max(0, data_.Iteration - 1) * DTburst +
+                                    std::max(0, data_.NS - 1) * DTsamp);
+}
+
+void SearchEngine::WriteBurst(int block) {
+    WriteBurstToSource(data_, data_.Iteration <= 1 ? 0 : block);
+}
+
+bool SearchEngine::ExecSearch(const SearchSettings& s, TSearchMode mode, bool& Failed) {
+    Failed = false;
+    LastFinished = false;
+    const int NS = data_.NS;
+    const int nch = data_.Nch;
+    const int ich = s.ich;
+    if (ich < 0 || ich >= nch || NS <= 0) return false;
+    const bool multi = data_.Iteration > 1;
+    const bool smoothedCriterion = s.Criteria.Criterion == crSmoothed;
+    const bool smoothedValue = mode == isReplaceMode && s.ReplaceValue == rvSmoothed;
+    if ((smoothedCriterion || smoothedValue) && !(SetSmoothingParameters && SetSmoothingParameters(NS)))
+        return false;
+    const float A = data_.A[ich], B = data_.B[ich];
+    // The end edit names the start of the last burst; for a file of one
+    // burst it names the last sample itself.
+    const long double Te = multi ? s.EndTime + (NS - 1) * DTsamp : static_cast<long double>(s.EndTime);
+    SetStatus(1, "検索中....");
+
+    int block =
+        multi && DTburst > 0 ? static_cast<int>(std::trunc((StartTimeSearch - StartTime) / DTburst)) : 0;
+    block = std::max(0, block);
+    int i = DTsamp > 0 ? core::RoundToInteger((StartTimeSearch - StartTime - block * DTburst) / DTsamp) : 0;
+    i = std::max(0, i);
+    if (i > NS - 1) {
+        i = 0;
+        ++block;
+    }
+    std::vector<std::vector<uint8_t>> isExd;
+    if (mode == isSearchMode) {
+        isExd.assign(static_cast<std::size_t>(nch), std::vector<uint8_t>(static_cast<std::size_t>(NS), 0));
+    } else {
+        NumReplacedData = 0;
+        NumOutOfRange = 0;
+        SetStatus(2, "置換数：0");
+    }
+    std::vector<double> v(static_cast<std::size_t>(NS)), sm;
+    bool found = false, cancelled = false;
+    int firstHit = -1;
+    int32_t hits = 0;
+    double tHit = 0;
+    const int pumpEvery = std::max(1, NS / 100);
+    try {
+        while (s.EndBarPosition >= block && (multi ? block < data_.Iteration : block == 0)) {
+            if (isCancel) {
+                SetStatus(1, "");
+                cancelled = true;
+                break;
+            }
+            if (multi) {
+                StartTimeSearch = static_cast<double>(StartTime + block * DTburst);
+                SetStatus(0, "現在の探索時刻：" + TimeText(StartTimeSearch));
+                if (!data_.LoadBlockData(block)) {
+                    prompter_.MessageDlg(data_.SDFfile + "でデータの読込みエラーが発生しました。",
+                                         core::MsgType::Error, core::Buttons::Ok);
+                    Failed = true;
+                    break;
+                }
+            }
+            if (mode == isSearchMode)
+                for (auto& c : isExd)
+                    std::fill(c.begin(), c.end(), 0);
+            for (int k = 0; k < NS; ++k)
+                v[k] = core::PhysicalValue(data_.DataInt[ich][k], A, B);
+            Thresholds th;
+            bool searched = PrepareBurst(s.Criteria, v, sm, Smooth, th);
+            if (searched && smoothedValue && !smoothedCriterion) {
+                sm.assign(v.begin(), v.end());
+                searched = Smooth && Smooth(NS, sm);
+            }
+            hits = 0;
+            const int endPos = EndOfBurstPosition(s.Criteria.Criterion, NS);
+            bool stop = false;
+            try {
+                while (searched && i <= endPos) {
+                    const long double t = StartTime + block * DTburst + i * DTsamp;
+                    if (t > Te + DTsamp / 10) break;
+                    if (!multi) {
+                        StartTimeSearch = static_cast<double>(StartTime + i * IncTime);
+                        if (i % pumpEvery == 0) SetStatus(0, "現在の探索時刻：" + TimeText(StartTimeSearch));
+                    }
+                    const bool endReached = i == endPos;
+                    const bool hit = IsHit(s.Criteria, th, v, sm, A, i);
+                    if (hit && mode == isSearchMode) {
+                        isExd[ich][i] = 1;
+                        ++hits;
+                        if (!found) {
+                            SetStatus(1, "見つかりました。");
+                            found = true;
+                            firstHit = i;
+                            if (multi && ShowBurst) ShowBurst(block);
+                        }
+                        tHit = static_cast<double>(StartTime + block * DTburst + i * DTsamp);
+                        if (!s.AllInBurst) stop = true;
+                    } else if (hit) {
+                        ++NumReplacedData;
+                        SetStatus(2, "置換数：" + std::to_string(NumReplacedData));
+                        for (int j : s.ReplaceChannels) {
+                            if (j < 0 || j >= nch) continue;
+                            int16_t r = core::ErrCode;
+                            const double value = s.ReplaceValue == rvConstant   ? s.C
+                                                 : s.ReplaceValue == rvSmoothed ? sm[i]
+                                                                                : core::MissingValue;
+                            if (!core::IsMissing(value)) {
+                                // Each channel takes the value in its own scale; a value
+                                // it cannot hold becomes missing and is counted.
+                                try {
+                                    r = core::ToRawSample(value, data_.A[j], data_.B[j]);
+                                } catch (const core::RangeError&) {
+                                    r = core::ErrCode;
+                                    ++NumOutOfRange;
+                                }
+                            }
+                            data_.DataInt[j][i] = r;
+                        }
+                    }
+                    if (mode == isSearchMode && s.AllInBurst && endReached && hits > 0) stop = true;
+                    if (stop) break;
+                    ++i;
+                }
+            } catch (const core::Error& e) {
+                throw core::Error("No." + std::to_string(block + 1) + "のバーストのNo." +
+                                  std::to_string(i + 1) + "のデータで中断しました。" +
+                                  (mode == isReplaceMode ? "それまでのバーストは書き込まれています。" : "") +
+                                  "\n" + e.what());
+            }
+            if (stop) {
+                // Stop at a hit: hand the burst's hits to the editor.
+                StartTimeSearch = static_cast<double>(tHit + DTsamp);
+                SetStatus(0, "探索ポインター：" + TimeText(StartTimeSearch));
+                EditorHandOver h;
+                h.ich = ich;
+                h.firstHit = firstHit;
+                h.hits = hits;
+                h.allInBurst = s.AllInBurst;
+                h.isExd = std::move(isExd);
+                if (smoothedCriterion) {
+                    h.SmoothedData.resize(static_cast<std::size_t>(NS));
+                    for (int k = 0; k < NS; ++k) {
+                        int16_t r = core::ErrCode;
+                        if (!core::IsMissing(sm[k])) {
+                            try {
+                                r = core::ToRawSample(sm[k], A, B);
+                            } catch (const core::RangeError&) {
+                                r = core::ErrCode;
+                            }
+                        }
+                        h.SmoothedData[k] = r;
+                    }
+                }
+                LastBlock = block;
+                const int result = OpenEditor ? OpenEditor(h) : core::mrOk;
+                if (result == core::mrOk) {
+                    isContinued = true;
+                } else {
+                    StartTimeSearch = static_cast<double>(StartTime + block * DTburst);
+                    SetStatus(0, "探索ポインター：" + TimeText(StartTimeSearch));
+                    isContinued = false;
+                }
+                return true;
+            }
+            if (mode == isReplaceMode) WriteBurst(block);
+            if (!multi) break;
+            ++block;
+            i = 0;
+        }
+    } catch (const core::Error& e) {
+        Failed = true;
+        prompter_.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
+    }
+    LastBlock = block;
+    if (Failed && multi && ShowBurst) ShowBurst(std::min(block, data_.Iteration - 1));
+    const int reached = multi ? block : i;
+    LastFinished = !cancelled && !Failed && s.EndBarPosition < reached;
+    SetStatus(1, LastFinished ? "終了" : "中止");
+    isCancel = false;
+    // Every end of a scan shows the file's burst again, so the chart never
+    // keeps a burst the scan loaded.
+    if (RestoreFileData) RestoreFileData(data_.SDFfile);
+    return found;
+}
+
+bool SearchEngine::Search(const SearchSettings& s) {
+    isCancel = false;
+    bool failed = false;
+    const bool found = ExecSearch(s, isSearchMode, failed);
+    if (!found && !failed && LastFinished)
+        prompter_.MessageDlg("条件にあうデータは見つかりませんでした。", core::MsgType::Information,
+                             core::Buttons::Ok);
+    return found;
+}
+
+void SearchEngine::ContinuousSearch(const SearchSettings& s) {
+    isCancel = false;
+    bool failed = false;
+    while (ExecSearch(s, isSearchMode, failed) && isContinued) {
+    }
+}
+
+void SearchEngine::EditTargetMemo(const std::string& FL) {
+    data_.EditFileName = FL;
+    std::string edited;
+    if (ShowMemo &&
+        ShowMemo("sdfファイルのメモの入力", "必要に応じてメモを修正して下さい", data_.Comment, edited))
+        data_.Comment = edited;
+    if (ShowFileName) ShowFileName(FL);
+    data_.SDFfile = FL;
+    if (data_.isFileKind != core::flkdTSD && !data_.SaveSDFHeader(FL))
+        throw core::FileError(data_.HeaderWriteFailure(FL));
+    if (BatchMemo) BatchMemo(data_.Comment);
+}
+
+bool SearchEngine::Replace(const SearchSettings& s) {
+    const bool tsd = data_.isFileKind == core::flkdTSD;
+    if (tsd && data_.Iteration > 1) {
+        prompter_.MessageDlg("バースト記録TSD形式ファイルは部分修正できません。", core::MsgType::Warning,
+                             core::Buttons::Ok);
+        return false;
+    }
+    if (data_.SDFfile.empty()) {
+        prompter_.MessageDlg("置換できるファイルがありません。", core::MsgType::Warning, core::Buttons::Ok);
+        return false;
+    }
+    const int a = prompter_.MessageDlg("データが置換されます。\n新しいファイルを作成しますか。",
+                                       core::MsgType::Warning, core::Buttons::YesNoCancel);
+    if (a != core::mrYes && a != core::mrNo) return false;
+    const std::string source = data_.SDFfile;
+    std::string newFile;
+    if (a == core::mrNo) {
+        EditTargetMemo(source);
+    } else {
+        // A text file stays a text file under a name that says so.
+        const std::string ext = tsd ? ".tsd" : ".sdf";
+        const std::string proposed = core::ChangeFileExt(source, "") + "-1" + ext;
+        std::string chosen = AskNewFile ? AskNewFile(proposed, tsd) : std::string();
+        if (chosen.empty()) return false;
+        chosen = core::ChangeFileExt(chosen, ext);
+        if (chosen == source) {
+            EditTargetMemo(source);
+        } else {
+            if (core::FileExists(chosen)) {
+                if (prompter_.MessageDlg("同名のファイルが存在します。\n上書き保存してよろしいですか。",
+                                         core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
+                    return false;
+            }
+            std::error_code ec;
+            std::filesystem::copy_file(source, chosen, std::filesystem::copy_options::overwrite_existing, ec);
+            if (ec) {
+                prompter_.MessageDlg(chosen + "を作成できません。\n" + ec.message(), core::MsgType::Error,
+                                     core::Buttons::Ok);
+                return false;
+            }
+            newFile = chosen;
+            if (SetInputFile) SetInputFile(newFile);
+            EditTargetMemo(newFile);
+        }
+    }
+    isCancel = false;
+    bool failed = false;
+    ExecSearch(s, isReplaceMode, failed);
+    if (NumOutOfRange > 0)
+        prompter_.MessageDlg(std::to_string(NumOutOfRange) +
+                                 "個の置換値が項目の範囲を超えたため，欠測値にしました。",
+                             core::MsgType::Warning, core::Buttons::Ok);
+    if (failed || newFile.empty()) return !failed;
+    if (prompter_.MessageDlg("カレントファイルを新しいファイルに変更してよろしいですか。",
+                             core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes) {
+        data_.SDFfile = newFile;
+        if (RestoreFileData) RestoreFileData(newFile);
+    } else {
+        data_.SDFfile = source;
+        if (SetInputFile) SetInputFile(source);
+        if (RestoreFileData) RestoreFileData(source);
+    }
+    return true;
+}
+
+} // namespace editdata

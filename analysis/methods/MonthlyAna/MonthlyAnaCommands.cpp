@@ -1,0 +1,18 @@
+#include "MonthlyAnaCommands.h"
+
+#include "TFrmMonthlyAna.h"
+#include "Velmora9App.h"
+
+namespace monthlyana {
+
+void Register(Velmora9App& app) {
+    // Shown beside the main window, which stays usable.
+    app.Commands.Plug("MonthlyAnaCmd", [&app] {
+        TFrmMonthlyAna& f = *app.FrmMonthlyAna;
+        f.show();
+        f.raise();
+        f.activateWindow();
+    });
+}
+
+} // namespace monthlyana

@@ -1,0 +1,150 @@
+#include "SaveAddItemsCommands.h"
+
+#include "CalItems.h"
+#include "Controls.h"
+#include "FileReplace.h"
+#include "SmoothingService.h"
+#include "TForm1.h"
+#include "TFrmMethodMenu.h"
+#include "TFrmSDFdata.h"
+#include "TFrmSaveAdd.h"
+#include "TFrmVtheta.h"
+#include "TFrmWave.h"
+#include "Velmora9App.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace saveadd {
+
+namespace {
+
+// The header dialog confirms the output's names, units, coefficients and
+// comment. It writes the header it confirms, so it writes into a scratch
+// folder: nothing under the output or source name changes here. The shared
+// object is put back afterwards.
+bool ConfirmHeader(Velmora9App& app, TOutHeader& h) {
+    core::SDFdata& d = app.FrmSDFdata;
+    const core::SDFdata saved = d;
+    std::string dirTemplate = (std::filesystem::temp_directory_path() / "velmora-header-XXXXXX").string();
+    if (!mkdtemp(dirTemplate.data()))
+        throw core::FileError("Cannot create a temporary folder for the header");
+    const std::string scratch = dirTemplate + "/" + core::ExtractFileName(h.FileName);
+    d.Nch = static_cast<int16_t>(h.Nch);
+    d.Nch2 = static_cast<int16_t>(static_cast<int>(h.Channel.size()) - h.Nch);
+    for (std::size_t k = 0; k < h.Channel.size(); ++k) {
+        d.ChItem[k] = h.Channel[k].Item;
+        d.ChScale[k] = h.Channel[k].Scale;
+        d.A[k] = h.Channel[k].A;
+        d.B[k] = h.Channel[k].B;
+    }
+    d.Comment = h.Comment;
+    d.EditFileName = scratch;
+    TFrmSDFdata& dlg = *app.FrmSDFdataDialog;
+    dlg.EditFileName->setEnabled(false);
+    dlg.Button1->setEnabled(false);
+    int result = core::mrCancel;
+    try {
+        result = d.SaveHeader(core::flkdSDF);
+    } catch (...) {
+        dlg.EditFileName->setEnabled(true);
+        dlg.Button1->setEnabled(true);
+        std::filesystem::remove_all(dirTemplate);
+        d = saved;
+        throw;
+    }
+    dlg.EditFileName->setEnabled(true);
+    dlg.Button1->setEnabled(true);
+    if (result == core::mrOk) {
+        h.Comment = d.Comment;
+        for (std::size_t k = 0; k < h.Channel.size(); ++k) {
+            h.Channel[k].Item = d.ChItem[k];
+            h.Channel[k].Scale = d.ChScale[k];
+            h.Channel[k].A = d.A[k];
+            h.Channel[k].B = d.B[k];
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dirTemplate, ec);
+    d = saved;
+    return result == core::mrOk;
+}
+
+} // namespace
+
+void ConnectSaveAddDialog(Velmora9App& app) {
+    TFrmSaveAdd& f = *app.FrmSaveAdd;
+    f.ShowHelp = [&app](const std::string& topic) { app.ShowHelpTopic(topic); };
+    f.Files = [&app] {
+        const velmora::TForm1& m = *app.Form1;
+        if (m.NumFile < 2) return std::vector<std::string>{m.InputFile};
+        return m.LoadedFile;
+    };
+    f.InitializeServices = [&app] {
+        app.FrmWave->Initialize();
+        app.FrmVtheta->Initialize();
+    };
+    f.ShowSmoothingMethod = [&app](bool differential) {
+        if (differential)
+            app.FrmMethodMenu->SetDifferentialMenu();
+        else
+            app.FrmMethodMenu->SetSmoothingMenu();
+        app.FrmMethodMenu->ShowSmoothing();
+    };
+    f.WaveSettings = [&app, &f] {
+        TFrmWave& w = *app.FrmWave;
+        w.CheckBoxLevel->setChecked(f.CheckBoxElevation->isChecked());
+        w.CheckBoxVelGivenZ->setChecked(f.CheckBoxOrbitalVel->isChecked());
+        w.ShowFromOtherForm();
+        f.CheckBoxElevation->setChecked(w.CheckBoxLevel->isChecked());
+        f.CheckBoxOrbitalVel->setChecked(w.CheckBoxVelGivenZ->isChecked());
+    };
+    f.VelocitySettings = [&app] { app.FrmVtheta->ShowForSetting(); };
+    f.Services = [&app](TSaveAddServices& x) {
+        smoothing::SmoothingService& sm = *app.Smoothing;
+        x.SmoothedSuffix = app.FrmMethodMenu->DefaultSmoothedItemSub();
+        x.SetSmoothingParameters = [&sm](int n) { return sm.SetSmoothingParameters(n); };
+        x.ExecSmoothing = [&sm](std::span<double> d) {
+            return sm.ExecSmoothing(static_cast<int>(d.size()), d);
+        };
+        x.ExecDifferential = [&sm](std::span<double> d) {
+            return sm.ExecDifferential && sm.ExecDifferential(sm, static_cast<int>(d.size()), d);
+        };
+        x.Wave = &app.FrmWave->Logic;
+        x.Vtheta = &app.FrmVtheta->Logic;
+        x.ConfirmHeader = [&app](TOutHeader& h) { return ConfirmHeader(app, h); };
+    };
+    // The writer lists the file's channels, then the calculated items, in
+    // the velocity dialog while it is open.
+    app.FrmVtheta->SaveAddVisible = [&f] { return f.isVisible(); };
+    // The main window shows its file again: the dialog read others into
+    // the shared object.
+    f.Hidden = [&app] {
+        if (!app.Form1->InputFile.empty()) app.Form1->RestoreFileData(app.Form1->InputFile);
+    };
+}
+
+void Register(Velmora9App& app) {
+    app.Commands.Plug("SaveAddItemsCmd", [&app] {
+        const std::string shown = app.Form1->InputFile;
+        if (app.FrmSDFdata.isFileKind == core::flkdTSD ||
+            core::UpperCase(core::ExtractFileExt(shown)) == ".TSD") {
+            app.Prompter.MessageDlg("この処理はtsd形式ファイルには適用できません。\nsdf形式ファイルに変換して"
+                                    "からご利用ください。",
+                                    core::MsgType::Information, core::Buttons::Ok);
+            return;
+        }
+        TFrmSaveAdd& f = *app.FrmSaveAdd;
+        if (f.exec() != QDialog::Accepted || f.RadioGroupFilename->ItemIndex() != 0) return;
+        app.Prompter.MessageDlg("ファイル情報が変更されたため、ファイルを読み込み直します。",
+                                core::MsgType::Confirmation, core::Buttons::Ok);
+        std::string fl = app.Form1->InputFile;
+        app.Form1->SDFloadMain(fl);
+    });
+}
+
+} // namespace saveadd

@@ -1,0 +1,128 @@
+// The writer of files with added items inside Velmora9, reached through the
+// real menu command.
+#include "ModalAnswer.h"
+#include "SeriesFiles.h"
+#include "TForm1.h"
+#include "TFrmSaveAdd.h"
+#include "TestFiles.h"
+#include "Velmora9App.h"
+
+#include "Controls.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using velmora::TForm1;
+
+namespace {
+
+struct SaveAddInApp : ::testing::Test {
+    testfiles::TempDir tmp{"velmora-saveadd"};
+    core::ScriptedPrompter prompter;
+    Velmora9App app{[this] {
+        AppServices s;
+        s.ProgramDir = tmp.dir.string();
+        s.Prompter = &prompter;
+        return s;
+    }()};
+    TForm1& f = *app.Form1;
+
+    void SetUp() override {
+        app.FrmSDFdata.SetHeaderDialog(nullptr);
+        app.FrmSDFdata.isAutoMode = true;
+        f.ToolButton("ToolButtonSetting")->setChecked(false);
+        f.show();
+    }
+    void TearDown() override { f.close(); }
+
+    std::string Write(const std::string& name) {
+        testfiles::Series s;
+        s.NS = 50;
+        s.Iteration = 3;
+        s.Items = {"P", "T"};
+        s.Units = {"kPa", "C"};
+        s.A = {0.01f, 0.1f};
+        s.B = {0.0f, 0.0f};
+        const std::string path = (tmp.dir / name).string();
+        testfiles::WriteSeries(path, s);
+        return path;
+    }
+};
+
+TEST_F(SaveAddInApp, SeparateFileThroughTheMenu) {
+    const std::string X = Write("X.sdf");
+    ASSERT_TRUE(f.OpenFile(X));
+    const std::string before = testfiles::ReadAll(X);
+    QAction* cmd = f.Command("SaveAddItemsCmd");
+    ASSERT_TRUE(cmd->isEnabled());
+    bool ran = false;
+    WhenModalShown([&](QWidget* w) {
+        auto* dlg = qobject_cast<TFrmSaveAdd*>(w);
+        ASSERT_TRUE(dlg);
+        ran = true;
+        EXPECT_EQ(dlg->EditPath->text().toStdString(), (tmp.dir / "X-1.sdf").string());
+        ASSERT_EQ(dlg->CheckListBoxObsItems->count(), 2);
+        EXPECT_EQ(dlg->CheckListBoxObsItems->item(1)->checkState(), Qt::Checked);
+        dlg->CheckListBoxObsItems->item(1)->setCheckState(Qt::Unchecked); // P only
+        QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton);
+        if (dlg->isVisible()) dlg->reject(); // a failed run stays open
+    });
+    cmd->trigger();
+    ASSERT_TRUE(ran);
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().text, "保存を終了しました。");
+    core::SDFdata r;
+    ASSERT_TRUE(testfiles::OpenSeries(r, (tmp.dir / "X-1.sdf").string()));
+    EXPECT_EQ(r.Nch, 1);
+    EXPECT_EQ(r.ChItem[0], "P");
+    EXPECT_EQ(r.Iteration, 3);
+    EXPECT_EQ(testfiles::ReadAll(X), before);
+    // The main window shows its own file again.
+    EXPECT_EQ(app.FrmSDFdata.SDFfile, X);
+    EXPECT_EQ(app.FrmSDFdata.Nch, 2);
+}
+
+TEST_F(SaveAddInApp, OverwriteReloadsTheFile) {
+    const std::string X = Write("X.sdf");
+    ASSERT_TRUE(f.OpenFile(X));
+    WhenModalShown([&](QWidget* w) {
+        auto* dlg = qobject_cast<TFrmSaveAdd*>(w);
+        ASSERT_TRUE(dlg);
+        dlg->RadioGroupFilename->Buttons[0]->click();
+        EXPECT_FALSE(dlg->EditPath->isVisible());
+        dlg->CheckListBoxObsItems->item(0)->setCheckState(Qt::Unchecked); // T only
+        dlg->BitBtn1->click();
+        if (dlg->isVisible()) dlg->reject();
+    });
+    f.Command("SaveAddItemsCmd")->trigger();
+    ASSERT_GE(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[prompter.shown.size() - 2].text, "保存を終了しました。");
+    EXPECT_EQ(prompter.shown.back().text, "ファイル情報が変更されたため、ファイルを読み込み直します。");
+    EXPECT_EQ(app.FrmSDFdata.Nch, 1);
+    EXPECT_EQ(app.FrmSDFdata.ChItem[0], "T");
+    EXPECT_EQ(f.InputFile, X);
+    for (const auto& e : std::filesystem::directory_iterator(tmp.dir)) // no temporary file left
+        EXPECT_EQ(e.path().filename().string().find("$$$"), std::string::npos) << e.path();
+    EXPECT_FALSE(std::filesystem::exists(tmp.dir / "X-1.sdf"));
+}
+
+TEST_F(SaveAddInApp, TsdFilesAreRefused) {
+    const std::string T = Write("X.tsd");
+    ASSERT_TRUE(f.OpenFile(T));
+    prompter.shown.clear();
+    f.Command("SaveAddItemsCmd")->trigger();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text,
+              "この処理はtsd形式ファイルには適用できません。\nsdf形式ファイルに変換してからご利用ください。");
+    EXPECT_FALSE(app.FrmSaveAdd->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+#include "JodcBatch.h"
+#include "JodcFixture.h"
+
+#include "CellText.h"
+#include "Errors.h"
+#include "TimeUnits.h"
+#include "Workbook.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace jodc;
+using namespace jodctest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class JodcBatch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("jodc_batch_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        sdf.SetPrompter(&prompter);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // A file of two hourly records starting on the given day of April 2023;
+    // levels in 0.1 m.
+    std::string File(const std::string& name, int day, int level0 = 100, int level1 = 100) {
+        Fixture f;
+        char start[16], end[16];
+        std::snprintf(start, sizeof start, "202304%02d0000", day);
+        std::snprintf(end, sizeof end, "202304%02d0100", day);
+        f.start = start;
+        f.end = end;
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary)
+            << f.HLine() << f.ILine() << f.DLine("DC", start, level0, "090", "0100")
+            << f.DLine("DE", end, level1, "090", "0100");
+        return path;
+    }
+
+    BatchResult Run(const std::vector<std::string>& files, bool autoMode = true) {
+        BatchServices sv;
+        sv.prompter = &prompter;
+        sv.saveIndexDialog = [this](const std::string& d,
+                                    const std::string& name) -> std::optional<std::string> {
+            dialogDir = d;
+            if (indexName.empty()) return std::nullopt;
+            EXPECT_EQ(name, "JODC_CMIndex.xlsx");
+            return (dir / indexName).string();
+        };
+        return RunBatch(files, Options{}, autoMode, tables, sdf, sv);
+    }
+
+    fs::path dir;
+    core::ScriptedPrompter prompter;
+    core::SDFdata sdf;
+    CodeTables tables;
+    std::string indexName;
+    std::string dialogDir;
+};
+
+std::string Text(const workbook::SheetData& s, int row, int col) {
+    return workbook::CellToText(s.At(row - s.firstRow, col - s.firstCol));
+}
+
+} // namespace
+
+TEST(JodcIndex, SerialNames) {
+    EXPECT_EQ(SerialName(0), "JODC_CM0001");
+    EXPECT_EQ(SerialName(12), "JODC_CM0013");
+    EXPECT_EQ(SerialName(12345), "JODC_CM12346");
+}
+
+TEST_F(JodcBatch, NoIndexKeepsTheFilesNames) {
+    prompter.Answer(core::mrNo);
+    const auto r = Run({File("a.txt", 1), File("b.txt", 2)});
+    EXPECT_EQ(r.converted, 2);
+    EXPECT_EQ(r.failures, 0);
+    EXPECT_TRUE(fs::exists(dir / "a.sdf"));
+    EXPECT_TRUE(fs::exists(dir / "b.sdf"));
+    EXPECT_FALSE(fs::exists(dir / "JODC_CMIndex.xlsx"));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].buttons, core::Buttons::YesNoCancel);
+    EXPECT_FALSE(sdf.isAutoMode); // as before the run
+    core::SDFdata back;
+    ASSERT_TRUE(back.ReadSDFParameters((dir / "b.sdf").string()));
+    EXPECT_EQ(back.NS, 2);
+    EXPECT_EQ(back.DT, 3600);
+}
+
+TEST_F(JodcBatch, CancelEndsAtOnce) {
+    prompter.Answer(core::mrCancel);
+    const auto r = Run({File("a.txt", 1), File("b.txt", 2)});
+    EXPECT_FALSE(r.started);
+    EXPECT_FALSE(fs::exists(dir / "a.sdf"));
+}
+
+TEST_F(JodcBatch, NewIndexAndItsExtension) {
+    indexName = "JODC_CMIndex.xlsx";
+    prompter.Answer(core::mrYes);
+    auto r = Run({File("a.txt", 1), File("b.txt", 2, 100, 150)});
+    EXPECT_EQ(dialogDir, dir.string());
+    EXPECT_EQ(r.converted, 2);
+    EXPECT_TRUE(fs::exists(dir / "JODC_CM0001.sdf"));
+    EXPECT_TRUE(fs::exists(dir / "JODC_CM0002.sdf"));
+    const std::string idx = (dir / indexName).string();
+    {
+        auto book = workbook::OpenWorkbook(idx);
+        EXPECT_EQ(book->SheetNames()[0], "data");
+        const auto s = book->ReadSheet(0);
+        EXPECT_EQ(Text(s, 1, 1), "JODC current meter data");
+        EXPECT_EQ(Text(s, 2, 7), "Level");
+        EXPECT_EQ(Text(s, 3, 1), "JODC_CM0001");
+        EXPECT_EQ(Text(s, 4, 1), "JODC_CM0002");
+        EXPECT_EQ(Text(s, 3, 3), "35");
+        EXPECT_EQ(Text(s, 3, 7), "10");
+        EXPECT_EQ(Text(s, 4, 7), ""); // varying level
+        EXPECT_EQ(Text(s, 3, 8), "2023/04/01 00:00");
+    }
+    const auto back = ReadIndexWorkbook(idx);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_TRUE(core::IsMissing(back[1].level));
+    EXPECT_NEAR(back[0].latitude, 35 + 20 / 60.0 + 30 / 3600.0, 1e-9);
+
+    // Extending: both old files and the varying one are found again; a new
+    // file listed twice is converted once.
+    prompter.Answer(core::mrYes);
+    prompter.Answer(core::mrYes);
+    const std::string c = File("c.txt", 3);
+    r = Run({File("a.txt", 1), c, File("b.txt", 2, 100, 150), c});
+    EXPECT_EQ(r.converted, 1);
+    EXPECT_EQ(r.failures, 3);
+    EXPECT_TRUE(fs::exists(dir / "JODC_CM0003.sdf"));
+    EXPECT_FALSE(fs::exists(dir / "JODC_CM0004.sdf"));
+    EXPECT_EQ(ReadIndexWorkbook(idx).size(), 3u);
+    EXPECT_NE(r.errors.find("a.txt\r\n\r\n"), std::string::npos); // skipped with an empty reason
+    EXPECT_EQ(prompter.shown.back().text, "以下の3個のファイルは変換できませんでした。\n");
+}
+
+TEST_F(JodcBatch, ExtendingTwelveEntries) {
+    std::vector<IndexEntry> old;
+    for (int i = 0; i < 12; ++i) {
+        IndexEntry e;
+        e.index = SerialName(i);
+        e.latitude = 10 + i;
+        e.longitude = 130;
+        e.level = 5;
+        e.start = core::EncodeDateTime(2020, 1, 1 + i);
+        old.push_back(e);
+    }
+    indexName = "idx.xlsx";
+    WriteIndexWorkbook((dir / indexName).string(), old);
+    prompter.Answer(core::mrYes);
+    prompter.Answer(core::mrYes);
+    const auto r = Run({File("a.txt", 1), File("b.txt", 2)});
+    EXPECT_EQ(r.converted, 2);
+    EXPECT_TRUE(fs::exists(dir / "JODC_CM0013.sdf"));
+    EXPECT_TRUE(fs::exists(dir / "JODC_CM0014.sdf"));
+    EXPECT_EQ(ReadIndexWorkbook((dir / indexName).string()).size(), 14u);
+}
+
+TEST_F(JodcBatch, ExistingIndexReplacedOnNo) {
+    indexName = "idx.xlsx";
+    WriteIndexWorkbook((dir / indexName).string(), {IndexEntry{"JODC_CM0001", "x", "", 1, 1, 1, 1}});
+    prompter.Answer(core::mrYes);
+    prompter.Answer(core::mrNo);
+    const auto r = Run({File("a.txt", 1), File("b.txt", 2)});
+    EXPECT_EQ(r.converted, 2);
+    EXPECT_TRUE(fs::exists(dir / "JODC_CM0001.sdf"));
+    EXPECT_EQ(ReadIndexWorkbook((dir / indexName).string()).size(), 2u);
+}
+
+TEST_F(JodcBatch, IndexWithoutAHeading) {
+    indexName = "idx.xlsx";
+    {
+        auto w = workbook::NewWorkbook();
+        const int s = w->AddSheet();
+        w->SetCell(s, 1, 1, workbook::CellValue::Text("JODC current meter data"));
+        w->SetCell(s, 2, 1, workbook::CellValue::Text("Index"));
+        w->SaveAs((dir / indexName).string());
+    }
+    prompter.Answer(core::mrYes);
+    prompter.Answer(core::mrYes);
+    const auto r = Run({File("a.txt", 1), File("b.txt", 2)});
+    EXPECT_FALSE(r.started);
+    EXPECT_EQ(prompter.shown.back().text, "インデックスファイルに必要な情報がありません。");
+    EXPECT_FALSE(fs::exists(dir / "JODC_CM0001.sdf"));
+    std::ofstream((dir / "bad.xlsx").string()) << "not a workbook";
+    EXPECT_THROW(ReadIndexWorkbook((dir / "bad.xlsx").string()), core::FileError);
+}
+
+TEST_F(JodcBatch, FailuresAreListedAndAutoModeRestored) {
+    sdf.isAutoMode = true;
+    const std::string bad = (dir / "bad.txt").string();
+    std::ofstream(bad) << "XX\r\n";
+    const auto r = Run({bad}, false);
+    EXPECT_EQ(r.failures, 1);
+    EXPECT_NE(r.errors.find("ヘッダーレコード１が見つかりません。"), std::string::npos);
+    EXPECT_TRUE(sdf.isAutoMode);
+    EXPECT_EQ(prompter.shown.back().text,
+              "以下の1個のファイルは変換できませんでした。\nヘッダーレコード１が見つかりません。");
+}

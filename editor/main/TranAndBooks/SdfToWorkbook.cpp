@@ -1,0 +1,126 @@
+#include "SdfToWorkbook.h"
+
+#include "Books.h"
+#include "Errors.h"
+#include "FileReplace.h"
+#include "TimeUnits.h"
+
+namespace tranbooks {
+
+const char* const kMsgUnitsQuestion = "単位を括弧書きで項目名につけて表示しますか。\n"
+                                      "「いいえ」を選択すると、項目名と単位を２行にわけて保存します。";
+const char* const kMsgBookDone = "Excelファイルに変換しました。\nファイルを見ますか。";
+
+std::string WorkbookTimeFormat(int unit) {
+    switch (unit) {
+    case 0:
+    case 1:
+        return "yyyy/m/d hh:mm:ss.000";
+    case 2:
+        return "yyyy/m/d hh:mm:ss";
+    case 3:
+    case 4:
+        return "yyyy/m/d hh:mm";
+    case 5:
+    case 6:
+        return "yyyy/m/d";
+    default:
+        return "yyyy"; // months and years
+    }
+}
+
+std::string WorkbookNameFor(const std::string& chosen) {
+    return core::ExtractFileExt(chosen).empty() ? chosen + ".xls" : chosen;
+}
+
+bool WriteSdfWorkbook(core::SDFdata& sdf, const std::string& source, const std::string& path,
+                      bool unitsInName, core::ProgressSink& progress) {
+    const int64_t ns = sdf.NS, bursts = sdf.Iteration;
+    const int64_t rows = ns * bursts;
+    if (ns < 0 || bursts < 0 || rows + (unitsInName ? 1 : 2) > kMaxSheetRows)
+        throw core::RangeError("データが" + std::to_string(rows) + "行あり、シートに収まりません（" +
+                               std::to_string(kMaxSheetRows) + "行まで）。");
+    const long double burstStep =
+        static_cast<long double>(sdf.BurstInterval) * core::TimeUnitAt(sdf.BurstInterUnit).days;
+    const long double sampleStep =
+        static_cast<long double>(sdf.DT) * core::TimeUnitAt(sdf.SampInterUnit).days;
+    sdf.SDFfile = source;
+
+    workbook::MemoDataBook d;
+    d.sheets = 2;
+    d.unitsInName = unitsInName;
+    d.rounded = false;
+    d.comment = sdf.Comment;
+    for (int c = 0; c < sdf.Nch; ++c) {
+        d.items.push_back(sdf.ChItem[static_cast<std::size_t>(c)]);
+        d.units.push_back(sdf.ChScale[static_cast<std::size_t>(c)]);
+    }
+    d.samples = static_cast<int32_t>(rows);
+    d.timeFormat = WorkbookTimeFormat(sdf.SampInterUnit);
+    const core::TDateTime start = sdf.StartTime;
+    d.timeOf = [=](int32_t s) {
+        const int64_t b = s / ns, i = s % ns;
+        return static_cast<core::TDateTime>(start + b * burstStep + i * sampleStep);
+    };
+    int64_t loaded = -1;
+    d.value = [&](int32_t s, int c) {
+        const int64_t b = s / ns;
+        if (b != loaded) {
+            if (!sdf.LoadBlockData(static_cast<int>(b)))
+                throw core::FileError("バースト " + std::to_string(b + 1) + " を読めません。");
+            loaded = b;
+        }
+        return sdf.Value(c, static_cast<int>(s % ns));
+    };
+    auto book = workbook::NewWorkbook();
+    if (!workbook::FillMemoDataBook(*book, d, &progress)) return false;
+    book->SaveAs(path);
+    return true;
+}
+
+int ConvertSdfFilesToWorkbooks(core::SDFdata& sdf, const std::vector<std::string>& files, bool unitsInName,
+                               const TBookChoices& choices, workbook::XlsNotice& notice) {
+    int written = 0;
+    core::ProgressSink& progress = sdf.Progress();
+    for (const std::string& chosen : files) {
+        std::string source = chosen;
+        try {
+            if (!sdf.LoadHeader(source)) break;
+        } catch (const std::exception& e) {
+            sdf.Prompt().MessageDlg(std::string(e.what()) + "\n" + source, core::MsgType::Error,
+                                    core::Buttons::Ok);
+            continue;
+        }
+        std::string path = core::ChangeFileExt(source, ".xlsx");
+        if (!choices.chooseSave || !choices.chooseSave(path) || path.empty()) break;
+        path = WorkbookNameFor(path);
+        try {
+            if (!sdf.ExecLoadHeader(source)) continue;
+        } catch (const std::exception& e) {
+            sdf.Prompt().MessageDlg(std::string(e.what()) + "\n" + source, core::MsgType::Error,
+                                    core::Buttons::Ok);
+            continue;
+        }
+        notice.TellOnce(path, sdf.Prompt());
+        progress.Reset("ただ今、データの変換中．．．．");
+        bool done = false;
+        try {
+            done = WriteSdfWorkbook(sdf, source, path, unitsInName, progress);
+        } catch (const std::exception& e) {
+            progress.Hide();
+            sdf.Prompt().MessageDlg("Excelファイルに変換できませんでした。\n" + path + "\n" + e.what(),
+                                    core::MsgType::Error, core::Buttons::Ok);
+            continue;
+        }
+        progress.Hide();
+        if (!done) break; // cancelled: nothing saved, the command ends
+        ++written;
+        if (sdf.Prompt().MessageDlg(kMsgBookDone, core::MsgType::Confirmation, core::Buttons::YesNo) ==
+                core::mrYes &&
+            choices.view)
+            choices.view(path);
+    }
+    return written;
+}
+
+} // namespace tranbooks

@@ -1,0 +1,48 @@
+#include "TranCommands.h"
+
+#include "FileReplace.h"
+#include "Quillon5App.h"
+#include "SdfToWorkbook.h"
+#include "TForm1.h"
+#include "TranFile.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <memory>
+
+void PlugTranCommands(Quillon5App& app) {
+    app.Commands.Plug("CADMASSURFC1", [&app](quillon::TCommandContext& ctx) {
+        // Multiple selection as the previous command left it; the first file is used.
+        ctx.Dialogs.Filter = "CADMAS-SURF計算結果時系列データ(*.tran)|*.tran";
+        ctx.Dialogs.FileName = "data.tran";
+        std::vector<std::string> files;
+        if (!app.Form1->ChooseFiles(ctx.Dialogs, files) || files.empty()) return;
+        ctx.Dialogs.InitialDir = core::ExtractFileDir(files.front());
+        tranbooks::ConvertTranFile(app.FrmSDFdata, files.front());
+    });
+
+    // The ".xls"-as-.xlsx notice is given once in the program's life.
+    auto notice = std::make_shared<workbook::XlsNotice>();
+    app.Commands.Plug("sdfExcelX1", [&app, notice](quillon::TCommandContext& ctx) {
+        const int units = app.FrmSDFdata.Prompt().MessageDlg(
+            tranbooks::kMsgUnitsQuestion, core::MsgType::Confirmation, core::Buttons::YesNoCancel);
+        if (units != core::mrYes && units != core::mrNo) return;
+        ctx.Dialogs.Filter = "時系列データファイル (*.sdf)|*.sdf";
+        ctx.Dialogs.MultiSelect = true;
+        ctx.Dialogs.FileName.clear();
+        std::vector<std::string> files;
+        if (!app.Form1->ChooseFiles(ctx.Dialogs, files) || files.empty()) return;
+        ctx.Dialogs.InitialDir = core::ExtractFileDir(files.front());
+        tranbooks::TBookChoices choices;
+        choices.chooseSave = [&app](std::string& path) {
+            return app.Form1->ChooseSaveFile &&
+                   app.Form1->ChooseSaveFile("Excelファイルの保存",
+                                             "Excelファイル(*.xlsx;*.xls)|*.xlsx;*.xls", path);
+        };
+        choices.view = [](const std::string& path) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+        };
+        tranbooks::ConvertSdfFilesToWorkbooks(app.FrmSDFdata, files, units == core::mrYes, choices, *notice);
+    });
+}

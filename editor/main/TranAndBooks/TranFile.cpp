@@ -1,0 +1,233 @@
+#include "TranFile.h"
+
+#include "Errors.h"
+#include "FileReplace.h"
+#include "NumberText.h"
+#include "RawSample.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+
+namespace tranbooks {
+
+const char* const kMsgTranSaved = "変換ファイルを保存しました。";
+const char* const kMsgTranUnknownKind =
+    "未知の種類の見出し行があります。項目名を種類と位置から作り、係数Aを0.001とします。";
+
+namespace {
+
+constexpr std::size_t kFieldSlots = 1001;
+
+bool IsBlank(const std::string& line) {
+    for (char ch : line)
+        if (static_cast<unsigned char>(ch) > 32) return false;
+    return true;
+}
+
+bool NextLine(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+std::string LineText(int64_t n) {
+    return "行 " + std::to_string(n) + ": ";
+}
+
+void Message(core::SDFdata& sdf, const std::string& text, core::MsgType type = core::MsgType::Error) {
+    sdf.Prompt().MessageDlg(text, type, core::Buttons::Ok);
+}
+
+} // namespace
+
+TranChannel TranChannelOf(const std::vector<std::string>& s, int m) {
+    TranChannel ch;
+    const std::string kind = m > 1 ? s[1] : std::string();
+    if (kind == "W-LEVEL" && m >= 4) {
+        ch.item = "η_" + s[3];
+        ch.unit = "m";
+        return ch;
+    }
+    if (kind == "POINT" && m >= 5) {
+        const std::string at = "(" + s[3] + "_" + s[4] + ")";
+        if (s[2] == "U") {
+            ch.item = "Vx" + at;
+            ch.unit = "m/s";
+            return ch;
+        }
+        if (s[2] == "W") {
+            ch.item = "Vz" + at;
+            ch.unit = "m/s";
+            return ch;
+        }
+        if (s[2] == "P") {
+            ch.item = "P" + at;
+            ch.unit = "MPa";
+            ch.a = 2e-5f;
+            ch.factor = 1e-6L;
+            return ch;
+        }
+    }
+    // A kind this reader does not know still keeps its column: named from
+    // the kind and the fields after it, scaled as the other channels.
+    ch.known = false;
+    ch.item = kind;
+    if (m > 2) {
+        ch.item += "(";
+        for (int i = 2; i < m; ++i)
+            ch.item += (i > 2 ? "_" : "") + s[static_cast<std::size_t>(i)];
+        ch.item += ")";
+    }
+    return ch;
+}
+
+void TranInterval(long double d, int32_t& DT, uint8_t& unit) {
+    if (!std::isfinite(static_cast<double>(d)) || d <= 0)
+        throw core::FormatError("時間間隔を求められません（最後の時刻が正ではありません）。");
+    const long double sec = std::round(d);
+    if (std::fabs(sec - d) / d < 1e-4L && sec >= 1 && sec <= INT32_MAX) {
+        DT = static_cast<int32_t>(sec);
+        unit = 2;
+        return;
+    }
+    const long double ms = std::round(1000 * d);
+    if (std::fabs(ms / 1000 - d) / d < 1e-4L && ms >= 1 && ms <= INT32_MAX) {
+        DT = static_cast<int32_t>(ms);
+        unit = 1;
+        return;
+    }
+    const long double us = std::round(1e6L * d);
+    if (us < 1 || us > INT32_MAX) throw core::FormatError("時間間隔が扱える範囲にありません。");
+    DT = static_cast<int32_t>(us);
+    unit = 0;
+}
+
+std::string TranComment(const std::string& FL) {
+    std::string quoted;
+    for (char ch : FL) {
+        quoted += ch;
+        if (ch == '\'') quoted += '\'';
+    }
+    return "Time-series data computed using CADMAS-SURF. The original data is '" + quoted + "'.";
+}
+
+void ReadTranFile(core::SDFdata& sdf, const std::string& FL) {
+    std::ifstream in(FL, std::ios::binary);
+    if (!in) throw core::FileError("ファイルを開けません。\n" + FL);
+    std::vector<std::string> s(kFieldSlots);
+    std::vector<TranChannel> channels;
+    std::string line;
+    int64_t lineNo = 0;
+    int m = 0;
+    bool unknownTold = false;
+
+    // Header lines, numbered from 1; the first line that is not the next
+    // number is the column heading.
+    while (NextLine(in, line)) {
+        ++lineNo;
+        core::DataTransSp(line, m, s);
+        if (m < 2 || core::StrToIntDef(s[0], -1) != static_cast<int>(channels.size()) + 1) break;
+        if (channels.size() >= static_cast<std::size_t>(core::kMaxSampleChannels))
+            throw core::FormatError(LineText(lineNo) + "チャンネルが多すぎます（999まで）。");
+        channels.push_back(TranChannelOf(s, m));
+        if (!channels.back().known && !unknownTold) {
+            unknownTold = true;
+            Message(sdf, std::string(kMsgTranUnknownKind) + "\n" + line, core::MsgType::Warning);
+        }
+    }
+    if (channels.empty()) throw core::FormatError("見出し行がありません。");
+    const int nch = static_cast<int>(channels.size());
+    const int64_t headingLine = lineNo;
+
+    // The data lines: counted, each checked to hold a value per channel
+    // (which also bounds the burst buffer by the file's size).
+    int64_t ns = 0;
+    std::string lastTime;
+    while (NextLine(in, line)) {
+        ++lineNo;
+        if (IsBlank(line)) continue;
+        core::DataTransSp(line, m, s);
+        if (m < nch + 1)
+            throw core::FormatError(LineText(lineNo) + "値が " + std::to_string(nch) + " 個に足りません。");
+        ++ns;
+        lastTime = s[0];
+    }
+    if (ns < 2) throw core::FormatError("データ行が2行未満のため、時間間隔を求められません。");
+    if (ns > INT32_MAX) throw core::FormatError("データ行が多すぎます。");
+    long double T = 0;
+    if (!core::TryStrToFloat(lastTime, T))
+        throw core::FormatError("最後の行の時刻が数値ではありません: " + lastTime);
+    int32_t DT = 0;
+    uint8_t unit = 2;
+    TranInterval(T / static_cast<long double>(ns - 1), DT, unit);
+
+    sdf.Nch = static_cast<int16_t>(nch);
+    sdf.Nch2 = 0;
+    sdf.NS = static_cast<int32_t>(ns);
+    sdf.DT = DT;
+    sdf.SampInterUnit = unit;
+    sdf.Iteration = 1;
+    sdf.BurstInterval = 0;
+    sdf.ReserveMemArea();
+    for (int c = 0; c < nch; ++c) {
+        sdf.ChItem[c] = channels[c].item;
+        sdf.ChScale[c] = channels[c].unit;
+        sdf.A[c] = channels[c].a;
+        sdf.B[c] = 0;
+    }
+
+    in.clear();
+    in.seekg(0);
+    lineNo = 0;
+    while (lineNo < headingLine && NextLine(in, line))
+        ++lineNo;
+    int32_t i = 0;
+    while (i < sdf.NS && NextLine(in, line)) {
+        ++lineNo;
+        if (IsBlank(line)) continue;
+        core::DataTransSp(line, m, s);
+        if (m < nch + 1) throw core::FormatError(LineText(lineNo) + "ファイルが読み込み中に変わりました。");
+        for (int c = 0; c < nch; ++c) {
+            try {
+                const long double v =
+                    core::StrToFloat(s[static_cast<std::size_t>(c) + 1]) * channels[c].factor;
+                sdf.DataInt[c][i] = core::ToRawSample(v, sdf.A[c], 0);
+            } catch (const core::Error& e) {
+                throw core::FormatError(LineText(lineNo) + "チャンネル " + std::to_string(c + 1) + "（" +
+                                        channels[c].item + "）: " + e.what());
+            }
+        }
+        ++i;
+    }
+    if (i < sdf.NS) throw core::FormatError("ファイルが読み込み中に変わりました。");
+    sdf.Comment = TranComment(FL);
+}
+
+bool ConvertTranFile(core::SDFdata& sdf, const std::string& FL) {
+    try {
+        ReadTranFile(sdf, FL);
+    } catch (const std::exception& e) {
+        Message(sdf, std::string(e.what()) + "\n" + FL);
+        return false;
+    }
+    const std::string dir = core::ExtractFileDir(FL);
+    sdf.EditFileName = dir.empty() ? std::string("trandata.sdf") : dir + "/trandata.sdf";
+    if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) return false;
+    bool ok = false;
+    try {
+        ok = sdf.WriteBlockData(0);
+    } catch (const std::exception& e) {
+        Message(sdf, std::string(e.what()) + "\n" + sdf.SaveFileName);
+    }
+    if (!ok) {
+        // A header without its burst is no file to leave behind.
+        std::remove(sdf.SaveFileName.c_str());
+        return false;
+    }
+    Message(sdf, kMsgTranSaved, core::MsgType::Information);
+    return true;
+}
+
+} // namespace tranbooks

@@ -1,0 +1,182 @@
+#include "TranFile.h"
+
+#include "Errors.h"
+#include "Prompt.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+using namespace tranbooks;
+using testfiles::TempDir;
+using testfiles::WriteAll;
+
+namespace {
+
+// A ".tran" text: the given header lines numbered from 1, a column
+// heading, then `n` lines at times t0 + i * step with the given values.
+std::string TranText(const std::vector<std::string>& headers, int n, double step,
+                     const std::vector<std::string>& values, int timeDecimals = 4) {
+    std::ostringstream out;
+    for (std::size_t j = 0; j < headers.size(); ++j)
+        out << "  " << j + 1 << "  " << headers[j] << "\n";
+    out << "    TIME";
+    for (std::size_t j = 0; j < headers.size(); ++j)
+        out << "   VALUE" << j + 1;
+    out << "\n";
+    out.setf(std::ios::fixed);
+    out.precision(timeDecimals);
+    for (int i = 0; i < n; ++i) {
+        out << "  " << i * step;
+        for (const std::string& v : values)
+            out << "  " << v;
+        out << "\n";
+    }
+    return out.str();
+}
+
+class TranFileTest : public ::testing::Test {
+  protected:
+    TempDir dir{"tran-test"};
+    core::SDFdata sdf;
+    core::ScriptedPrompter prompter;
+    void SetUp() override { sdf.SetPrompter(&prompter); }
+    std::string Write(const std::string& text, const std::string& name = "data.tran") {
+        const std::string p = dir.Path(name);
+        WriteAll(p, text);
+        return p;
+    }
+};
+
+TEST_F(TranFileTest, IntervalAndUnitFromTheLastTime) {
+    struct Case {
+        int n;
+        double step;
+        int decimals;
+        int32_t dt;
+        uint8_t unit;
+    } cases[] = {
+        {1000, 0.01, 2, 10, 1},     // 0.00 .. 9.99 s: 10 msec
+        {1000, 1.0, 0, 1, 2},       // 0 .. 999 s: 1 sec
+        {200, 0.0125, 4, 12500, 0}, // 12.5 msec is no whole msec: usec
+    };
+    for (const Case& c : cases) {
+        const std::string fl = Write(TranText({"W-LEVEL  1  12"}, c.n, c.step, {"0.5"}, c.decimals));
+        ReadTranFile(sdf, fl);
+        EXPECT_EQ(sdf.NS, c.n);
+        EXPECT_EQ(sdf.DT, c.dt) << c.step;
+        EXPECT_EQ(sdf.SampInterUnit, c.unit) << c.step;
+        EXPECT_EQ(sdf.Iteration, 1);
+        EXPECT_EQ(sdf.Nch2, 0);
+    }
+}
+
+TEST_F(TranFileTest, ChannelsFromTheHeaderKinds) {
+    const std::string fl =
+        Write(TranText({"W-LEVEL  1  12", "POINT  U  3  7", "POINT  W  3  7", "POINT  P  3  7"}, 3, 0.1,
+                       {"-0.25", "1.5", "-0.002", "20000"}));
+    ReadTranFile(sdf, fl);
+    ASSERT_EQ(sdf.Nch, 4);
+    EXPECT_EQ(sdf.ChItem[0], "η_12");
+    EXPECT_EQ(sdf.ChScale[0], "m");
+    EXPECT_EQ(sdf.ChItem[1], "Vx(3_7)");
+    EXPECT_EQ(sdf.ChItem[2], "Vz(3_7)");
+    EXPECT_EQ(sdf.ChScale[2], "m/s");
+    EXPECT_EQ(sdf.ChItem[3], "P(3_7)");
+    EXPECT_EQ(sdf.ChScale[3], "MPa");
+    EXPECT_FLOAT_EQ(sdf.A[3], 2e-5f);
+    EXPECT_FLOAT_EQ(sdf.A[0], 0.001f);
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(sdf.DataInt[0][s], -250);
+        EXPECT_EQ(sdf.DataInt[1][s], 1500);
+        EXPECT_EQ(sdf.DataInt[2][s], -2);
+        EXPECT_EQ(sdf.DataInt[3][s], 1000); // 20000 Pa = 0.02 MPa
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(sdf.Comment, "Time-series data computed using CADMAS-SURF. The original data is '" + fl + "'.");
+}
+
+TEST_F(TranFileTest, UnknownKindKeepsItsColumnAndIsToldOnce) {
+    const std::string fl =
+        Write(TranText({"FOO  X  1  2", "POINT  Q  4  5", "W-LEVEL  1  3"}, 2, 1.0, {"0.001", "2", "3"}));
+    ReadTranFile(sdf, fl);
+    ASSERT_EQ(sdf.Nch, 3);
+    EXPECT_EQ(sdf.ChItem[0], "FOO(X_1_2)");
+    EXPECT_EQ(sdf.ChItem[1], "POINT(Q_4_5)");
+    EXPECT_EQ(sdf.ChScale[1], "");
+    EXPECT_EQ(sdf.DataInt[0][1], 1);
+    EXPECT_EQ(sdf.DataInt[1][0], 2000);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_NE(prompter.shown[0].text.find(kMsgTranUnknownKind), std::string::npos);
+}
+
+TEST_F(TranFileTest, QuotesInTheSourceNameAreDoubled) {
+    EXPECT_EQ(TranComment("/a/it's.tran"),
+              "Time-series data computed using CADMAS-SURF. The original data is '/a/it''s.tran'.");
+}
+
+TEST_F(TranFileTest, BadFilesAreRefusedWithTheirLineAndChannel) {
+    struct Case {
+        std::string text;
+        std::string needle;
+    } cases[] = {
+        {TranText({"W-LEVEL  1  1"}, 1, 1.0, {"1"}), "2"},                     // one data line
+        {TranText({"W-LEVEL  1  1"}, 0, 1.0, {"1"}), "2"},                     // none
+        {"TIME VALUE\n0 1\n1 2\n", "見出し"},                                  // no header line
+        {TranText({"W-LEVEL  1  1", "W-LEVEL  1  2"}, 3, 1.0, {"1"}), "行 4"}, // a value short
+        {TranText({"W-LEVEL  1  1"}, 3, 1.0, {"abc"}), "チャンネル 1"},        // not a number
+        {TranText({"W-LEVEL  1  1"}, 3, 1.0, {"40"}), "行 3"},                 // 40 m: outside 16 bits
+        {TranText({"W-LEVEL  1  1"}, 3, 0.0, {"1"}), "時間間隔"},              // all at time 0
+    };
+    for (const Case& c : cases) {
+        const std::string fl = Write(c.text);
+        try {
+            ReadTranFile(sdf, fl);
+            ADD_FAILURE() << c.text.substr(0, 80);
+        } catch (const core::FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.needle), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(TranFileTest, MoreThan999HeaderLinesAreRefused) {
+    std::vector<std::string> headers(1000, "W-LEVEL  1  1");
+    const std::string fl = Write(TranText(headers, 2, 1.0, {}));
+    EXPECT_THROW(ReadTranFile(sdf, fl), core::FormatError);
+}
+
+TEST_F(TranFileTest, ConvertWritesTrandataBesideTheSourceAndReadsBack) {
+    const std::string fl = Write(TranText({"POINT  P  3  7", "W-LEVEL  1  2"}, 5, 0.05, {"20000", "0.125"}));
+    ASSERT_TRUE(ConvertTranFile(sdf, fl));
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().text, kMsgTranSaved);
+    const std::string out = dir.Path("trandata.sdf");
+    ASSERT_TRUE(std::filesystem::exists(out));
+
+    core::SDFdata back;
+    ASSERT_TRUE(back.ExecLoadHeader(out));
+    back.SDFfile = out;
+    EXPECT_EQ(back.Nch, 2);
+    EXPECT_EQ(back.NS, 5);
+    EXPECT_EQ(back.DT, 50);
+    EXPECT_EQ(back.SampInterUnit, 1);
+    EXPECT_EQ(back.ChItem[0], "P(3_7)");
+    EXPECT_EQ(back.ChScale[0], "MPa");
+    ASSERT_TRUE(back.LoadBlockData(0));
+    EXPECT_NEAR(back.Value(0, 4), 0.02, 1e-9);
+    EXPECT_NEAR(back.Value(1, 0), 0.125, 1e-6);
+}
+
+TEST_F(TranFileTest, ConvertOfABadFileSaysSoAndWritesNothing) {
+    const std::string fl = Write("garbage\n");
+    EXPECT_FALSE(ConvertTranFile(sdf, fl));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_NE(prompter.shown[0].text.find(fl), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("trandata.sdf")));
+}
+
+} // namespace
