@@ -25,8 +25,16 @@ std::vector<ShownCurve> ShownCurves(const velmora::ChannelList& channels) {
             continue;
         const velmora::TLineSeries& s = channels.LineSeries[static_cast<std::size_t>(ch.LineNo)];
         ShownCurve c;
-        c.X = &s.X;
-        c.Y = &s.Y;
+        if (s.FromSamples()) {
+            auto own = std::make_shared<std::pair<std::vector<double>, std::vector<double>>>();
+            s.Points(own->first, own->second);
+            c.X = &own->first;
+            c.Y = &own->second;
+            c.Own = std::move(own);
+        } else {
+            c.X = &s.X;
+            c.Y = &s.Y;
+        }
         c.Item = ch.Item;
         c.Scale = ch.Scale;
         c.Title = s.Title;

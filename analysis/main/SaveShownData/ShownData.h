@@ -6,7 +6,9 @@
 #include "Progress.h"
 #include "Prompt.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace core {
@@ -22,10 +24,13 @@ class WorkbookWriter;
 namespace shown {
 
 // One shown curve as the savers need it. X are ascending times in the
-// display time unit (calendar days in calendar mode); not owned.
+// display time unit (calendar days in calendar mode): an added result's own
+// points (not owned), or a file channel's present samples, which the chart
+// does not keep as points and which are computed into Own for the save.
 struct ShownCurve {
     const std::vector<double>* X = nullptr;
     const std::vector<double>* Y = nullptr;
+    std::shared_ptr<const std::pair<std::vector<double>, std::vector<double>>> Own;
     std::string Item, Scale, Title;
     float A = 1, B = 0; // coefficients the raw samples of a saved file get
 };
