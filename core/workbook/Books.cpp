@@ -6,6 +6,7 @@
 #include "SDFdata.h"
 #include "TimeUnits.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -69,11 +70,11 @@ bool FillMemoDataBook(WorkbookWriter& book, const MemoDataBook& d, core::Progres
     return true;
 }
 
-std::string SDFTimeFormat(int unit) {
+std::string SDFTimeFormat(int unit, int secondDigits) {
     switch (unit) {
     case 0:
     case 1:
-        return "yyyy/m/d hh:mm:ss.0";
+        return "yyyy/m/d hh:mm:ss." + std::string(static_cast<std::size_t>(std::max(secondDigits, 1)), '0');
     case 2:
         return "yyyy/m/d hh:mm:ss";
     case 3:

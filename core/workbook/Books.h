@@ -42,8 +42,10 @@ struct MemoDataBook {
 // cancel stops the work: the result is then false and nothing should be saved.
 bool FillMemoDataBook(WorkbookWriter& book, const MemoDataBook& data, core::ProgressSink* progress);
 
-// Number format of the time column of the file core's export by sampling unit.
-std::string SDFTimeFormat(int sampInterUnit);
+// Number format of the time column by sampling unit (code of the time-unit
+// table): seconds and finer show `secondDigits` decimals (the file core's
+// export one, Quillon5's workbook conversion three).
+std::string SDFTimeFormat(int sampInterUnit, int secondDigits = 1);
 
 // The current burst of `sdf` saved as a memo-and-data workbook at path; the
 // progress window shows "<name>の保存中....". False when cancelled (nothing

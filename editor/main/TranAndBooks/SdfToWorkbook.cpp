@@ -11,24 +11,6 @@ const char* const kMsgUnitsQuestion = "単位を括弧書きで項目名につ�
                                       "「いいえ」を選択すると、項目名と単位を２行にわけて保存します。";
 const char* const kMsgBookDone = "Excelファイルに変換しました。\nファイルを見ますか。";
 
-std::string WorkbookTimeFormat(int unit) {
-    switch (unit) {
-    case 0:
-    case 1:
-        return "yyyy/m/d hh:mm:ss.000";
-    case 2:
-        return "yyyy/m/d hh:mm:ss";
-    case 3:
-    case 4:
-        return "yyyy/m/d hh:mm";
-    case 5:
-    case 6:
-        return "yyyy/m/d";
-    default:
-        return "yyyy"; // months and years
-    }
-}
-
 std::string WorkbookNameFor(const std::string& chosen) {
     return core::ExtractFileExt(chosen).empty() ? chosen + ".xls" : chosen;
 }
@@ -56,7 +38,7 @@ bool WriteSdfWorkbook(core::SDFdata& sdf, const std::string& source, const std::
         d.units.push_back(sdf.ChScale[static_cast<std::size_t>(c)]);
     }
     d.samples = static_cast<int32_t>(rows);
-    d.timeFormat = WorkbookTimeFormat(sdf.SampInterUnit);
+    d.timeFormat = workbook::SDFTimeFormat(sdf.SampInterUnit, 3);
     const core::TDateTime start = sdf.StartTime;
     d.timeOf = [=](int32_t s) {
         const int64_t b = s / ns, i = s % ns;

@@ -14,9 +14,6 @@ namespace tranbooks {
 // Rows a sheet holds.
 constexpr int64_t kMaxSheetRows = 1048576;
 
-// Number format of the time column by sampling unit (code of TimeUnitTable).
-std::string WorkbookTimeFormat(int unit);
-
 // The name written for the chosen one: without an extension ".xls" is added.
 std::string WorkbookNameFor(const std::string& chosen);
 

@@ -1,5 +1,6 @@
 #include "SdfToWorkbook.h"
 
+#include "Books.h"
 #include "DateTime.h"
 #include "Errors.h"
 #include "Prompt.h"
@@ -96,13 +97,13 @@ TEST_F(SdfToWorkbookTest, UnitsInTheNameOrInRowTwoAndEveryBurstInOrder) {
 }
 
 TEST_F(SdfToWorkbookTest, TimeFormatsAndNamesWithoutExtension) {
-    EXPECT_EQ(WorkbookTimeFormat(1), "yyyy/m/d hh:mm:ss.000");
-    EXPECT_EQ(WorkbookTimeFormat(0), "yyyy/m/d hh:mm:ss.000");
-    EXPECT_EQ(WorkbookTimeFormat(2), "yyyy/m/d hh:mm:ss");
-    EXPECT_EQ(WorkbookTimeFormat(4), "yyyy/m/d hh:mm");
-    EXPECT_EQ(WorkbookTimeFormat(6), "yyyy/m/d");
-    EXPECT_EQ(WorkbookTimeFormat(7), "yyyy");
-    EXPECT_EQ(WorkbookTimeFormat(8), "yyyy");
+    EXPECT_EQ(workbook::SDFTimeFormat(1, 3), "yyyy/m/d hh:mm:ss.000");
+    EXPECT_EQ(workbook::SDFTimeFormat(0, 3), "yyyy/m/d hh:mm:ss.000");
+    EXPECT_EQ(workbook::SDFTimeFormat(2, 3), "yyyy/m/d hh:mm:ss");
+    EXPECT_EQ(workbook::SDFTimeFormat(4, 3), "yyyy/m/d hh:mm");
+    EXPECT_EQ(workbook::SDFTimeFormat(6, 3), "yyyy/m/d");
+    EXPECT_EQ(workbook::SDFTimeFormat(7, 3), "yyyy");
+    EXPECT_EQ(workbook::SDFTimeFormat(8, 3), "yyyy");
     EXPECT_EQ(WorkbookNameFor("/a/out"), "/a/out.xls");
     EXPECT_EQ(WorkbookNameFor("/a/out.XLSX"), "/a/out.XLSX");
 
