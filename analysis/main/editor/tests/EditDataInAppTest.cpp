@@ -2,14 +2,11 @@
 // file of three bursts.
 #include "Controls.h"
 #include "ModalAnswer.h"
-#include "SeriesFiles.h"
 #include "StringGrid.h"
-#include "TForm1.h"
 #include "TFrmEditData.h"
 #include "TFrmMemo.h"
 #include "TFrmSearchData.h"
-#include "TestFiles.h"
-#include "Velmora9App.h"
+#include "VelmoraInTempDir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,23 +34,10 @@ using velmora::TForm1;
 
 namespace {
 
-struct EditorInApp : ::testing::Test {
-    testfiles::TempDir tmp{"velmora-editdata"};
-    core::ScriptedPrompter prompter;
-    Velmora9App app{[this] {
-        AppServices s;
-        s.ProgramDir = tmp.dir.string();
-        s.Prompter = &prompter;
-        return s;
-    }()};
-    TForm1& f = *app.Form1;
-    std::string path;
+struct EditorInApp : ::testing::Test, velmoratest::VelmoraInTempDir {
+    EditorInApp() : VelmoraInTempDir("velmora-editdata") {}
 
     void SetUp() override {
-        app.FrmSDFdata.SetHeaderDialog(nullptr);
-        app.FrmSDFdata.isAutoMode = true;
-        f.ToolButton("ToolButtonSetting")->setChecked(false);
-        f.show();
         testfiles::Series s;
         s.NS = 60;
         s.Iteration = 3;
@@ -61,11 +45,8 @@ struct EditorInApp : ::testing::Test {
         s.Units = {"m", "C"};
         s.A = {0.01f, 0.1f};
         s.B = {0.0f, 0.0f};
-        path = (tmp.dir / "two.sdf").string();
-        testfiles::WriteSeries(path, s);
-        ASSERT_TRUE(f.OpenFile(path));
+        ASSERT_TRUE(WriteAndOpen("two.sdf", s));
     }
-    void TearDown() override { f.close(); }
 
     // Ten bursts of 20 samples; channel 0 holds 5000 but for the samples
     // `hit` accepts (9000), channel 1 holds 100 + sample.

@@ -1,11 +1,8 @@
 // The period-statistics window inside Velmora9, reached through the real
 // menu command on three years of daily water temperatures.
 #include "ModalAnswer.h"
-#include "SeriesFiles.h"
-#include "TForm1.h"
 #include "TFrmMonthlyAna.h"
-#include "TestFiles.h"
-#include "Velmora9App.h"
+#include "VelmoraInTempDir.h"
 
 #include "Controls.h"
 #include "Cp932.h"
@@ -31,23 +28,11 @@ using velmora::TForm1;
 
 namespace {
 
-struct MonthlyInApp : ::testing::Test {
-    testfiles::TempDir tmp{"velmora-monthly"};
-    core::ScriptedPrompter prompter;
-    Velmora9App app{[this] {
-        AppServices s;
-        s.ProgramDir = tmp.dir.string();
-        s.Prompter = &prompter;
-        return s;
-    }()};
-    TForm1& f = *app.Form1;
-    std::string csv = (tmp.dir / "out.csv").string();
+struct MonthlyInApp : ::testing::Test, velmoratest::VelmoraInTempDir {
+    MonthlyInApp() : VelmoraInTempDir("velmora-monthly") {}
+    std::string csv = tmp.Path("out.csv");
 
     void SetUp() override {
-        app.FrmSDFdata.SetHeaderDialog(nullptr);
-        app.FrmSDFdata.isAutoMode = true;
-        f.ToolButton("ToolButtonSetting")->setChecked(false);
-        f.show();
         // Daily values from 2019-01-01 for 3 years: 10 + month + year/2 °C
         // (0.1 °C steps); February 2020 and every December missing.
         testfiles::Series s;
@@ -64,14 +49,9 @@ struct MonthlyInApp : ::testing::Test {
             if (p.month == 12 || (p.year == 2020 && p.month == 2)) return core::ErrCode;
             return static_cast<int16_t>(100 + 10 * p.month + 5 * (p.year - 2019));
         };
-        const std::string path = (tmp.dir / "temp.sdf").string();
-        testfiles::WriteSeries(path, s);
-        ASSERT_TRUE(f.OpenFile(path));
+        ASSERT_TRUE(WriteAndOpen("temp.sdf", s));
     }
-    void TearDown() override {
-        app.FrmMonthlyAna->close();
-        f.close();
-    }
+    void TearDown() override { app.FrmMonthlyAna->close(); }
 
     TFrmMonthlyAna& Open() {
         QAction* cmd = f.Command("MonthlyAnaCmd");

@@ -1,11 +1,8 @@
 // The writer of files with added items inside Velmora9, reached through the
 // real menu command.
 #include "ModalAnswer.h"
-#include "SeriesFiles.h"
-#include "TForm1.h"
 #include "TFrmSaveAdd.h"
-#include "TestFiles.h"
-#include "Velmora9App.h"
+#include "VelmoraInTempDir.h"
 
 #include "Controls.h"
 
@@ -24,24 +21,8 @@ using velmora::TForm1;
 
 namespace {
 
-struct SaveAddInApp : ::testing::Test {
-    testfiles::TempDir tmp{"velmora-saveadd"};
-    core::ScriptedPrompter prompter;
-    Velmora9App app{[this] {
-        AppServices s;
-        s.ProgramDir = tmp.dir.string();
-        s.Prompter = &prompter;
-        return s;
-    }()};
-    TForm1& f = *app.Form1;
-
-    void SetUp() override {
-        app.FrmSDFdata.SetHeaderDialog(nullptr);
-        app.FrmSDFdata.isAutoMode = true;
-        f.ToolButton("ToolButtonSetting")->setChecked(false);
-        f.show();
-    }
-    void TearDown() override { f.close(); }
+struct SaveAddInApp : ::testing::Test, velmoratest::VelmoraInTempDir {
+    SaveAddInApp() : VelmoraInTempDir("velmora-saveadd") {}
 
     std::string Write(const std::string& name) {
         testfiles::Series s;

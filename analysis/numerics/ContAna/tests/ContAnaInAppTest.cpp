@@ -5,11 +5,8 @@
 #include "FileReplace.h"
 #include "ModalAnswer.h"
 #include "SDFdata.h"
-#include "SeriesFiles.h"
-#include "TForm1.h"
 #include "TFrmContAna.h"
-#include "TestFiles.h"
-#include "Velmora9App.h"
+#include "VelmoraInTempDir.h"
 
 #include "Controls.h"
 
@@ -27,22 +24,11 @@ using velmora::TForm1;
 
 namespace {
 
-struct ContAnaApp : ::testing::Test {
-    testfiles::TempDir tmp{"velmora-contana"};
-    core::ScriptedPrompter prompter{core::mrYes};
-    std::unique_ptr<Velmora9App> app;
+struct ContAnaApp : ::testing::Test, velmoratest::VelmoraInTempDir {
+    ContAnaApp() : VelmoraInTempDir("velmora-contana", core::mrYes) {}
     std::string input;
 
     void SetUp() override {
-        AppServices s;
-        s.ProgramDir = tmp.dir.string();
-        s.Prompter = &prompter;
-        app = std::make_unique<Velmora9App>(s);
-        TForm1& f = *app->Form1;
-        app->FrmSDFdata.SetHeaderDialog(nullptr);
-        app->FrmSDFdata.isAutoMode = true;
-        f.ToolButton("ToolButtonSetting")->setChecked(false);
-        f.show();
         testfiles::Series series;
         series.NS = 16;
         series.Iteration = 3;
@@ -55,11 +41,9 @@ struct ContAnaApp : ::testing::Test {
         series.Raw = [](int b, int c, int q) {
             return static_cast<int16_t>(c == 0 ? 1000 * (b + 1) + q : 5);
         };
-        input = tmp.Path("obs.sdf");
-        testfiles::WriteSeries(input, series);
-        ASSERT_TRUE(f.OpenFile(input));
+        ASSERT_TRUE(WriteAndOpen("obs.sdf", series));
+        input = path;
     }
-    void TearDown() override { app->Form1->close(); }
 
     // Opens the dialog through its menu command, checks the first item's
     // mean and runs; returns whether the dialog saw a run end.
@@ -83,13 +67,13 @@ struct ContAnaApp : ::testing::Test {
             EXPECT_EQ(d->StatusPanels[0]->text(), QStringLiteral("終了"));
             EXPECT_EQ(d->StatusPanels[1]->text(), QStringLiteral("3/3"));
         });
-        app->Form1->Command("ContAnaCmd")->trigger();
+        f.Command("ContAnaCmd")->trigger();
         EXPECT_TRUE(seen);
     }
 };
 
 TEST_F(ContAnaApp, TheCommandIsOnForAFileOfManyBursts) {
-    EXPECT_TRUE(app->Form1->Command("ContAnaCmd")->isEnabled());
+    EXPECT_TRUE(f.Command("ContAnaCmd")->isEnabled());
 }
 
 TEST_F(ContAnaApp, YesShowsTheStatisticsFile) {
@@ -98,8 +82,8 @@ TEST_F(ContAnaApp, YesShowsTheStatisticsFile) {
     ASSERT_FALSE(prompter.shown.empty());
     EXPECT_EQ(prompter.shown.back().text, "ファイルに保存しました。\n保存した結果をみますか。");
     EXPECT_EQ(prompter.shown.back().buttons, core::Buttons::YesNo);
-    const core::SDFdata& d = app->FrmSDFdata;
-    EXPECT_EQ(app->Form1->InputFile, tmp.Path("obs-sts.sdf"));
+    const core::SDFdata& d = app.FrmSDFdata;
+    EXPECT_EQ(f.InputFile, tmp.Path("obs-sts.sdf"));
     EXPECT_EQ(d.SDFfile, tmp.Path("obs-sts.sdf"));
     ASSERT_EQ(d.Nch, 2);
     EXPECT_EQ(d.NS, 3);
@@ -109,7 +93,7 @@ TEST_F(ContAnaApp, YesShowsTheStatisticsFile) {
     EXPECT_NEAR(d.Value(0, 2), 30.075, 0.006); // stored with A 0.01
     EXPECT_NEAR(d.Value(1, 0), 10.15, 1e-4);
     // The dialog now offers the statistics file's own items.
-    EXPECT_EQ(app->FrmContAna->CheckListBoxItem->item(0)->text(), QStringLiteral("Mean Tempの平均(mean)"));
+    EXPECT_EQ(app.FrmContAna->CheckListBoxItem->item(0)->text(), QStringLiteral("Mean Tempの平均(mean)"));
 }
 
 TEST_F(ContAnaApp, NoReloadsThePreviousFile) {
@@ -117,7 +101,7 @@ TEST_F(ContAnaApp, NoReloadsThePreviousFile) {
     RunFromMenu();
     ASSERT_FALSE(prompter.shown.empty());
     EXPECT_EQ(prompter.shown.back().text, "ファイルに保存しました。\n保存した結果をみますか。");
-    const core::SDFdata& d = app->FrmSDFdata;
+    const core::SDFdata& d = app.FrmSDFdata;
     EXPECT_EQ(d.SDFfile, input);
     EXPECT_EQ(d.NS, 16);
     EXPECT_EQ(d.ChItem[0], "Temp");
@@ -135,7 +119,7 @@ TEST_F(ContAnaApp, NothingSelectedKeepsTheDialogOpen) {
         EXPECT_TRUE(d->isVisible());
         d->BitBtn2->click();
     });
-    app->Form1->Command("ContAnaCmd")->trigger();
+    f.Command("ContAnaCmd")->trigger();
     EXPECT_TRUE(seen);
     ASSERT_FALSE(prompter.shown.empty());
     EXPECT_EQ(prompter.shown.back().text, "計算項目が選択されていません。");
