@@ -5,11 +5,9 @@
 #include "ModalAnswer.h"
 #include "SDFdata.h"
 #include "SaveShownCommands.h"
-#include "TForm1.h"
 #include "TFrmAxisSet.h"
-#include "TestFiles.h"
 #include "TimeUnits.h"
-#include "Velmora9App.h"
+#include "VelmoraInTempDir.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -29,36 +27,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir : testfiles::TempDir {
-    TempDir() : testfiles::TempDir("velmora-save-shown") {}
-    AppServices Services(core::Prompter& prompter) const {
-        AppServices s;
-        s.ProgramDir = dir.string();
-        s.Prompter = &prompter;
-        return s;
-    }
-};
-
 // One channel, 1000 samples at 1 s; raw sample s holds s.
-void WriteBurst(const std::string& path) {
-    core::SDFdata d;
-    d.StartTime = core::EncodeDateTime(2024, 6, 1, 10, 0, 0);
-    d.Nch = 1;
-    d.NS = 1000;
-    d.DT = 1;
-    d.SampInterUnit = 2;
-    d.Iteration = 1;
-    d.BurstInterval = 1;
-    d.BurstInterUnit = 4;
-    d.ChItem[0] = "Level";
-    d.ChScale[0] = "m";
-    d.A[0] = 0.01f;
-    d.EditFileName = path;
-    d.ReserveMemArea();
-    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
-    for (int s = 0; s < 1000; ++s)
-        d.DataInt[0][static_cast<std::size_t>(s)] = static_cast<int16_t>(s);
-    ASSERT_TRUE(d.WriteSDFData(0));
+testfiles::Series Burst() {
+    testfiles::Series s;
+    s.Comment.clear();
+    s.Start = core::EncodeDateTime(2024, 6, 1, 10, 0, 0);
+    s.NS = 1000;
+    s.BurstUnit = 4;
+    s.Items = {"Level"};
+    s.Raw = [](int, int, int q) { return static_cast<int16_t>(q); };
+    return s;
 }
 
 // A header dialog that is always cancelled.
@@ -67,31 +45,20 @@ struct CancelledDialog : core::HeaderDialog {
     int SaveHeader(core::TFileKind) override { return core::mrCancel; }
 };
 
-struct Window {
-    TempDir tmp;
-    std::string source = tmp.Path("burst.sdf");
-    core::ScriptedPrompter prompter;
-    std::unique_ptr<Velmora9App> app;
-    TForm1* f = nullptr;
-    Window() {
-        WriteBurst(source);
-        app = std::make_unique<Velmora9App>(tmp.Services(prompter));
-        f = app->Form1.get();
-        app->FrmSDFdata.SetHeaderDialog(nullptr);
-        app->FrmSDFdata.isAutoMode = true;
-        f->ToolButton("ToolButtonSetting")->setChecked(false);
-        f->show();
-        EXPECT_TRUE(f->OpenFile(source));
+struct Window : velmoratest::VelmoraInTempDir {
+    std::string source;
+    Window() : VelmoraInTempDir("velmora-save-shown") {
+        EXPECT_TRUE(WriteAndOpen("burst.sdf", Burst()));
+        source = path;
     }
-    ~Window() { f->close(); }
     // Zooms the bottom axis to samples lo..hi.
     void Zoom(double lo, double hi) {
-        const double si = app->FrmSDFdata.SamplingInterval;
-        f->Chart1->xAxis->setRange(lo * si, hi * si);
+        const double si = app.FrmSDFdata.SamplingInterval;
+        f.Chart1->xAxis->setRange(lo * si, hi * si);
     }
     // Triggers an entry of the File menu's save submenu by its caption.
     void SaveMenu(const QString& caption) {
-        QMenu* m = f->Menu({"ファイル(&F)", "表示データの保存(&S)"});
+        QMenu* m = f.Menu({"ファイル(&F)", "表示データの保存(&S)"});
         ASSERT_NE(m, nullptr);
         for (QAction* a : m->actions())
             if (a->text() == caption) {
@@ -105,7 +72,7 @@ struct Window {
 
 TEST(SaveShownData, ZoomedWindowBecomesANewFileAndTheSourceStays) {
     Window w;
-    ASSERT_EQ(w.f->InputFile, w.source);
+    ASSERT_EQ(w.f.InputFile, w.source);
     w.Zoom(100, 199);
     w.SaveMenu("標準形式(*.sdf)(&S)");
     const std::string out = w.tmp.Path("burst-1.sdf");
@@ -121,41 +88,41 @@ TEST(SaveShownData, ZoomedWindowBecomesANewFileAndTheSourceStays) {
     EXPECT_EQ(n.DataInt[0][99], 199);
     EXPECT_NEAR(n.StartTime, core::EncodeDateTime(2024, 6, 1, 10, 1, 40), 1e-8);
     // The source is shown and held again; the new file heads the recent list.
-    EXPECT_EQ(w.f->InputFile, w.source);
-    EXPECT_EQ(w.app->FrmSDFdata.SDFfile, w.source);
-    EXPECT_EQ(w.app->FrmSDFdata.NS, 1000);
-    EXPECT_EQ(w.app->FrmSDFdata.DataInt[0][500], 500);
-    ASSERT_FALSE(w.f->IniSettings.ListedFile.empty());
-    EXPECT_EQ(w.f->IniSettings.ListedFile.front(), out);
+    EXPECT_EQ(w.f.InputFile, w.source);
+    EXPECT_EQ(w.app.FrmSDFdata.SDFfile, w.source);
+    EXPECT_EQ(w.app.FrmSDFdata.NS, 1000);
+    EXPECT_EQ(w.app.FrmSDFdata.DataInt[0][500], 500);
+    ASSERT_FALSE(w.f.IniSettings.ListedFile.empty());
+    EXPECT_EQ(w.f.IniSettings.ListedFile.front(), out);
 }
 
 TEST(SaveShownData, CancelledHeaderDialogWritesNothingAndKeepsTheData) {
     Window w;
     CancelledDialog cancel;
-    w.app->FrmSDFdata.SetHeaderDialog(&cancel);
-    w.app->FrmSDFdata.SDFfile.clear(); // data held only in memory
-    w.app->FrmSDFdata.DataInt[0][7] = 1234;
+    w.app.FrmSDFdata.SetHeaderDialog(&cancel);
+    w.app.FrmSDFdata.SDFfile.clear(); // data held only in memory
+    w.app.FrmSDFdata.DataInt[0][7] = 1234;
     w.Zoom(0, 10);
     w.SaveMenu("テキスト形式(*.tsd)(&C)");
-    w.app->FrmSDFdata.SetHeaderDialog(nullptr);
+    w.app.FrmSDFdata.SetHeaderDialog(nullptr);
     EXPECT_FALSE(fs::exists(w.tmp.Path("burst-1.tsd")));
-    EXPECT_EQ(w.app->FrmSDFdata.NS, 1000);
-    EXPECT_EQ(w.app->FrmSDFdata.Nch, 1);
-    EXPECT_EQ(w.app->FrmSDFdata.DataInt[0][7], 1234);
+    EXPECT_EQ(w.app.FrmSDFdata.NS, 1000);
+    EXPECT_EQ(w.app.FrmSDFdata.Nch, 1);
+    EXPECT_EQ(w.app.FrmSDFdata.DataInt[0][7], 1234);
 }
 
 TEST(SaveShownData, DataHeldOnlyInMemoryAreShownFromTheNewFileAfterwards) {
     Window w;
-    w.app->FrmSDFdata.SDFfile.clear();
+    w.app.FrmSDFdata.SDFfile.clear();
     w.Zoom(10, 19);
     w.SaveMenu("テキスト形式(*.tsd)(&C)");
     const std::string out = w.tmp.Path("burst-1.tsd");
     ASSERT_TRUE(fs::exists(out));
-    EXPECT_EQ(w.f->InputFile, out);
-    EXPECT_EQ(w.app->FrmSDFdata.SDFfile, out);
-    EXPECT_EQ(w.app->FrmSDFdata.NS, 10);
-    EXPECT_EQ(w.app->FrmSDFdata.DataInt[0][0], 10);
-    EXPECT_EQ(w.f->Channels().SampleSize, 10);
+    EXPECT_EQ(w.f.InputFile, out);
+    EXPECT_EQ(w.app.FrmSDFdata.SDFfile, out);
+    EXPECT_EQ(w.app.FrmSDFdata.NS, 10);
+    EXPECT_EQ(w.app.FrmSDFdata.DataInt[0][0], 10);
+    EXPECT_EQ(w.f.Channels().SampleSize, 10);
 }
 
 TEST(SaveShownData, NothingVisibleWarnsAndWritesNothing) {
@@ -201,15 +168,15 @@ TEST(SaveShownData, CalendarModeGivesDateStampsAndTheWindowsStartTime) {
         d->ComboType->setCurrentIndex(1);
         QTest::mouseClick(d->ButtonOK, Qt::LeftButton);
     });
-    QMenu* graph = w.f->Menu({"グラフ(&G)"});
+    QMenu* graph = w.f.Menu({"グラフ(&G)"});
     ASSERT_NE(graph, nullptr);
     for (QAction* a : graph->actions())
         if (a->text() == "軸の設定(&A)") a->trigger();
-    ASSERT_TRUE(w.f->Channels().isDateTime);
+    ASSERT_TRUE(w.f.Channels().isDateTime);
     const double start = core::EncodeDateTime(2024, 6, 1, 10, 0, 0);
-    const double si = w.app->FrmSDFdata.SamplingInterval;
+    const double si = w.app.FrmSDFdata.SamplingInterval;
     ASSERT_NEAR(si, 1.0 / 86400, 1e-12);
-    w.f->Chart1->xAxis->setRange(start + 99.75 * si, start + 102.25 * si);
+    w.f.Chart1->xAxis->setRange(start + 99.75 * si, start + 102.25 * si);
 
     const saveshown::SaveDialogFn kept = saveshown::SaveDialog();
     saveshown::SaveDialog() = [&](const std::string&, const std::string&) -> std::optional<std::string> {
@@ -232,8 +199,8 @@ TEST(SaveShownData, CalendarModeGivesDateStampsAndTheWindowsStartTime) {
     ASSERT_TRUE(n.ExecLoadHeader(w.tmp.Path("burst-1.sdf")));
     EXPECT_EQ(n.NS, 3);
     EXPECT_NEAR(n.StartTime, core::EncodeDateTime(2024, 6, 1, 10, 1, 40), 1e-8);
-    EXPECT_TRUE(w.f->Channels().isDateTime);
-    EXPECT_EQ(w.f->InputFile, w.source);
+    EXPECT_TRUE(w.f.Channels().isDateTime);
+    EXPECT_EQ(w.f.InputFile, w.source);
 }
 
 } // namespace

@@ -7,16 +7,14 @@
 #include "ModalAnswer.h"
 #include "SDFdata.h"
 #include "StringGrid.h"
-#include "TForm1.h"
 #include "TFrmAxisSet.h"
 #include "TFrmCalItems.h"
 #include "TFrmItemAssign.h"
 #include "TFrmLegendBox.h"
 #include "TFrmSetVector.h"
-#include "TestFiles.h"
 #include "VectorCommands.h"
 #include "VectorOverlay.h"
-#include "Velmora9App.h"
+#include "VelmoraInTempDir.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -36,66 +34,33 @@ using velmora::TForm1;
 
 namespace {
 
-struct TempDir : testfiles::TempDir {
-    TempDir() : testfiles::TempDir("velmora-vector") {}
-    AppServices Services(core::Prompter& prompter) const {
-        AppServices s;
-        s.ProgramDir = dir.string();
-        s.Prompter = &prompter;
-        return s;
-    }
-};
-
 // A current record: 200 samples at 1 s turning once round, 50 cm/s.
-void WriteCurrents(const std::string& path) {
-    core::SDFdata d;
-    d.StartTime = core::EncodeDateTime(2024, 6, 1);
-    d.Nch = 3;
-    d.NS = 200;
-    d.DT = 1;
-    d.SampInterUnit = 2;
-    d.Iteration = 1;
-    d.BurstInterval = 1;
-    d.BurstInterUnit = 4;
-    const char* items[] = {"Temp", "Veast", "Vnorth"};
-    const char* units[] = {"degC", "cm/s", "cm/s"};
-    for (std::size_t c = 0; c < 3; ++c) {
-        d.ChItem[c] = items[c];
-        d.ChScale[c] = units[c];
-        d.A[c] = 0.1f;
-    }
-    d.EditFileName = path;
-    d.ReserveMemArea();
-    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
-    for (int s = 0; s < 200; ++s) {
-        const double a = 2 * 3.141592653589793 * s / 200;
-        d.DataInt[0][static_cast<std::size_t>(s)] = 150;
-        d.DataInt[1][static_cast<std::size_t>(s)] = static_cast<int16_t>(std::lround(500 * std::sin(a)));
-        d.DataInt[2][static_cast<std::size_t>(s)] = static_cast<int16_t>(std::lround(500 * std::cos(a)));
-    }
-    ASSERT_TRUE(d.WriteSDFData(0));
+testfiles::Series Currents() {
+    testfiles::Series s;
+    s.Comment.clear();
+    s.Start = core::EncodeDateTime(2024, 6, 1);
+    s.NS = 200;
+    s.BurstUnit = 4;
+    s.Items = {"Temp", "Veast", "Vnorth"};
+    s.Units = {"degC", "cm/s", "cm/s"};
+    s.A = {0.1f, 0.1f, 0.1f};
+    s.B = {0.0f, 0.0f, 0.0f};
+    s.Raw = [](int, int c, int q) {
+        const double a = 2 * 3.141592653589793 * q / 200;
+        return static_cast<int16_t>(c == 0 ? 150 : std::lround(500 * (c == 1 ? std::sin(a) : std::cos(a))));
+    };
+    return s;
 }
 
-struct Window {
-    TempDir tmp;
-    std::string source = tmp.Path("currents.sdf");
-    core::ScriptedPrompter prompter;
-    std::unique_ptr<Velmora9App> app;
-    TForm1* f = nullptr;
-    Window() {
-        WriteCurrents(source);
-        app = std::make_unique<Velmora9App>(tmp.Services(prompter));
-        f = app->Form1.get();
-        app->FrmSDFdata.SetHeaderDialog(nullptr);
-        app->FrmSDFdata.isAutoMode = true;
-        f->ToolButton("ToolButtonSetting")->setChecked(false);
-        f->resize(900, 600);
-        f->show();
-        EXPECT_TRUE(f->OpenFile(source));
+struct Window : velmoratest::VelmoraInTempDir {
+    std::string source;
+    Window() : VelmoraInTempDir("velmora-vector") {
+        f.resize(900, 600);
+        EXPECT_TRUE(WriteAndOpen("currents.sdf", Currents()));
+        source = path;
     }
-    ~Window() { f->close(); }
     QAction* GraphEntry(const QString& caption) {
-        QMenu* m = f->Menu({"グラフ(&G)"});
+        QMenu* m = f.Menu({"グラフ(&G)"});
         if (!m) return nullptr;
         for (QAction* a : m->actions())
             if (a->text() == caption) return a;
@@ -127,7 +92,7 @@ void DrawOnLeft(Window& w) {
         d.RadioLeft->setChecked(true);
         ClickOk(d);
     });
-    ASSERT_TRUE(w.app->Vector->isVector);
+    ASSERT_TRUE(w.app.Vector->isVector);
 }
 
 int CountLines(const QByteArray& svg) {
@@ -136,10 +101,10 @@ int CountLines(const QByteArray& svg) {
 
 TEST(VectorDisplay, DrawnWithoutCurvesOverTheWholeBurstAndTitledByTheVector) {
     Window w;
-    velmora::ChannelList& ch = w.f->Channels();
+    velmora::ChannelList& ch = w.f.Channels();
     for (int i = 0; i < ch.NumberOfChannel; ++i)
         ch.Channel[static_cast<std::size_t>(i)].Line.Active = false;
-    w.f->ResetGraph();
+    w.f.ResetGraph();
     std::string north, east;
     w.VectorMenu([&](TFrmSetVector& d) {
         north = d.ComboBoxNorth->currentText().toStdString();
@@ -149,22 +114,22 @@ TEST(VectorDisplay, DrawnWithoutCurvesOverTheWholeBurstAndTitledByTheVector) {
     });
     EXPECT_EQ(north, "Vnorth");
     EXPECT_EQ(east, "Veast");
-    ASSERT_TRUE(w.app->Vector->isVector);
-    EXPECT_TRUE(w.f->ToolButton("VectorDisplay")->isChecked());
-    EXPECT_DOUBLE_EQ(w.f->Chart1->xAxis->range().lower, 0);
-    EXPECT_NEAR(w.f->Chart1->xAxis->range().upper, 199 * w.app->FrmSDFdata.SamplingInterval, 1e-9);
-    EXPECT_EQ(w.f->Chart1->yAxis->label().toStdString(), "Velocity (cm/s)");
+    ASSERT_TRUE(w.app.Vector->isVector);
+    EXPECT_TRUE(w.f.ToolButton("VectorDisplay")->isChecked());
+    EXPECT_DOUBLE_EQ(w.f.Chart1->xAxis->range().lower, 0);
+    EXPECT_NEAR(w.f.Chart1->xAxis->range().upper, 199 * w.app.FrmSDFdata.SamplingInterval, 1e-9);
+    EXPECT_EQ(w.f.Chart1->yAxis->label().toStdString(), "Velocity (cm/s)");
     // The channel list knows the title, so results and items added later
     // see a used axis.
     EXPECT_EQ(ch.LeftTitle, "Velocity (cm/s)");
-    const vectordisp::VectorPicture p = w.app->Vector->ArrowSeries->Picture();
+    const vectordisp::VectorPicture p = w.app.Vector->ArrowSeries->Picture();
     EXPECT_EQ(p.arrows.size(), 600u); // 200 sticks with two head strokes each
     EXPECT_TRUE(p.hasLetter);
     // A grab to look at, and the strokes in the vector export.
-    const QImage grab = w.f->Chart1->toPixmap(800, 500).toImage();
+    const QImage grab = w.f.Chart1->toPixmap(800, 500).toImage();
     grab.save(QString::fromStdString(testing::TempDir() + "vector_overlay.png"));
     const std::string svg = w.tmp.Path("chart.svg");
-    ASSERT_TRUE(w.f->SaveChartImage(svg, velmora::ChartImageKind::Svg));
+    ASSERT_TRUE(w.f.SaveChartImage(svg, velmora::ChartImageKind::Svg));
     std::ifstream in(svg);
     std::stringstream text;
     text << in.rdbuf();
@@ -176,20 +141,20 @@ TEST(VectorDisplay, DrawnWithoutCurvesOverTheWholeBurstAndTitledByTheVector) {
         d.RadioHidden->setChecked(true);
         ClickOk(d);
     });
-    EXPECT_FALSE(w.app->Vector->isVector);
-    EXPECT_FALSE(w.f->ToolButton("VectorDisplay")->isChecked());
+    EXPECT_FALSE(w.app.Vector->isVector);
+    EXPECT_FALSE(w.f.ToolButton("VectorDisplay")->isChecked());
 }
 
 TEST(VectorDisplay, HiddenBeforeAnyDrawingAndCancelChangeNothing) {
     Window w;
     w.VectorMenu([](TFrmSetVector& d) { d.reject(); });
-    EXPECT_FALSE(w.app->Vector->isVector);
+    EXPECT_FALSE(w.app.Vector->isVector);
     w.VectorMenu([](TFrmSetVector& d) {
         d.RadioHidden->setChecked(true);
         ClickOk(d);
     });
-    EXPECT_FALSE(w.app->Vector->isVector);
-    EXPECT_EQ(w.app->Vector->ArrowSeries, nullptr);
+    EXPECT_FALSE(w.app.Vector->isVector);
+    EXPECT_EQ(w.app.Vector->ArrowSeries, nullptr);
     EXPECT_TRUE(w.prompter.shown.empty() || w.prompter.shown.back().type != core::MsgType::Error);
 }
 
@@ -199,16 +164,16 @@ TEST(VectorDisplay, ClosingTheFileSwitchesItOff) {
         d.RadioRight->setChecked(true);
         ClickOk(d);
     });
-    ASSERT_TRUE(w.app->Vector->isVector);
-    w.f->CloseFile();
-    w.f->Chart1->replot();
-    EXPECT_FALSE(w.app->Vector->isVector);
-    EXPECT_EQ(w.app->Vector->ArrowSeries, nullptr);
+    ASSERT_TRUE(w.app.Vector->isVector);
+    w.f.CloseFile();
+    w.f.Chart1->replot();
+    EXPECT_FALSE(w.app.Vector->isVector);
+    EXPECT_EQ(w.app.Vector->ArrowSeries, nullptr);
     // The next file draws with a new overlay.
-    ASSERT_TRUE(w.f->OpenFile(w.source));
+    ASSERT_TRUE(w.f.OpenFile(w.source));
     DrawOnLeft(w);
-    ASSERT_NE(w.app->Vector->ArrowSeries, nullptr);
-    EXPECT_EQ(w.app->Vector->ArrowSeries->Picture().arrows.size(), 600u);
+    ASSERT_NE(w.app.Vector->ArrowSeries, nullptr);
+    EXPECT_EQ(w.app.Vector->ArrowSeries->Picture().arrows.size(), 600u);
 }
 
 // Runs the calculated-item dialog through its command: `work` fills it,
@@ -219,7 +184,7 @@ void CalItemsThrough(Window& w, std::function<void(TFrmCalItems*)> work) {
         WhenShown(Is<TFrmItemAssign>, [](QWidget* item) { item->close(); });
         work(d);
     });
-    QAction* a = w.f->Command("SetCalItemsCmd");
+    QAction* a = w.f.Command("SetCalItemsCmd");
     ASSERT_TRUE(a->isEnabled());
     a->trigger();
 }
@@ -233,7 +198,7 @@ TEST(VectorDisplay, CalculatedItemServesAsComponentUntilItIsReleased) {
         d->StringGrid1->SetCell(calitems::colFormula, 1, "X3*2");
         d->BitBtnSet->click();
     });
-    ASSERT_EQ(w.app->CalItemTable->NumberOfCalItems(), 1);
+    ASSERT_EQ(w.app.CalItemTable->NumberOfCalItems(), 1);
     std::vector<std::string> listed;
     w.VectorMenu([&](TFrmSetVector& d) {
         for (int i = 0; i < d.ComboBoxNorth->count(); ++i)
@@ -243,9 +208,9 @@ TEST(VectorDisplay, CalculatedItemServesAsComponentUntilItIsReleased) {
         ClickOk(d);
     });
     EXPECT_EQ(listed, (std::vector<std::string>{"Temp", "Veast", "Vnorth", "Vn2"}));
-    ASSERT_TRUE(w.app->Vector->isVector);
-    EXPECT_EQ(w.app->Vector->Settings.ich_Vnorth, 3);
-    const vectordisp::VectorSamples& s = w.app->Vector->ArrowSeries->Samples();
+    ASSERT_TRUE(w.app.Vector->isVector);
+    EXPECT_EQ(w.app.Vector->Settings.ich_Vnorth, 3);
+    const vectordisp::VectorSamples& s = w.app.Vector->ArrowSeries->Samples();
     ASSERT_EQ(s.V.size(), 200u);
     EXPECT_NEAR(s.V[0], 2 * 50.0, 1e-3); // north of sample 0: 500 × 0.1, doubled
     EXPECT_NEAR(s.U[50], 50.0, 1e-3);    // east from the file
@@ -254,17 +219,17 @@ TEST(VectorDisplay, CalculatedItemServesAsComponentUntilItIsReleased) {
     // Released: the component lies beyond the calculated items, the
     // overlay goes off before the chart is drawn again.
     CalItemsThrough(w, [](TFrmCalItems* d) { d->BitBtnRelease->click(); });
-    EXPECT_EQ(w.app->CalItemTable->NumberOfCalItems(), 0);
-    EXPECT_FALSE(w.app->Vector->isVector);
-    EXPECT_FALSE(w.f->ToolButton("VectorDisplay")->isChecked());
-    EXPECT_FALSE(w.app->Vector->ArrowSeries->visible());
-    EXPECT_EQ(w.app->Vector->Settings.NorthList.size(), 3u);
+    EXPECT_EQ(w.app.CalItemTable->NumberOfCalItems(), 0);
+    EXPECT_FALSE(w.app.Vector->isVector);
+    EXPECT_FALSE(w.f.ToolButton("VectorDisplay")->isChecked());
+    EXPECT_FALSE(w.app.Vector->ArrowSeries->visible());
+    EXPECT_EQ(w.app.Vector->Settings.NorthList.size(), 3u);
 }
 
 TEST(VectorDisplay, ChartDialogsAndRedrawsHoldTheOverlayBack) {
     Window w;
     DrawOnLeft(w);
-    VectorOverlay* o = w.app->Vector->ArrowSeries;
+    VectorOverlay* o = w.app.Vector->ArrowSeries;
     ASSERT_NE(o, nullptr);
     const struct {
         const char* caption;
@@ -295,10 +260,10 @@ TEST(VectorDisplay, ChartDialogsAndRedrawsHoldTheOverlayBack) {
     pending.setSingleShot(true);
     QObject::connect(&pending, &QTimer::timeout, [&] { drawingInRedraw = o->DrawingEnabled(); });
     pending.start(0);
-    w.f->ResetGraph();
+    w.f.ResetGraph();
     EXPECT_FALSE(drawingInRedraw);
     EXPECT_TRUE(o->DrawingEnabled());
-    EXPECT_TRUE(w.app->Vector->isVector);
+    EXPECT_TRUE(w.app.Vector->isVector);
 }
 
 TEST(VectorDisplay, CalendarModePlacesTheArrowsAtTheBurstsDates) {
@@ -311,26 +276,26 @@ TEST(VectorDisplay, CalendarModePlacesTheArrowsAtTheBurstsDates) {
         QTest::mouseClick(d->ButtonOK, Qt::LeftButton);
     });
     w.GraphEntry("軸の設定(&A)")->trigger();
-    velmora::ChannelList& ch = w.f->Channels();
+    velmora::ChannelList& ch = w.f.Channels();
     ASSERT_TRUE(ch.isDateTime);
     const double start = core::EncodeDateTime(2024, 6, 1);
     EXPECT_NEAR(ch.DisplayedStartTime, start, 1e-9);
     for (int i = 0; i < ch.NumberOfChannel; ++i)
         ch.Channel[static_cast<std::size_t>(i)].Line.Active = false;
-    w.f->ResetGraph();
+    w.f.ResetGraph();
     DrawOnLeft(w);
     // Without curves the bottom axis spans the burst in days.
-    const QCPRange x = w.f->Chart1->xAxis->range();
+    const QCPRange x = w.f.Chart1->xAxis->range();
     EXPECT_NEAR(x.lower, start, 1e-9);
     EXPECT_NEAR(x.upper, start + 199.0 / 86400, 1e-9);
-    const vectordisp::VectorPicture p = w.app->Vector->ArrowSeries->Picture();
+    const vectordisp::VectorPicture p = w.app.Vector->ArrowSeries->Picture();
     ASSERT_EQ(p.arrows.size(), 600u);
-    const QRect plot = w.f->Chart1->axisRect()->rect();
+    const QRect plot = w.f.Chart1->axisRect()->rect();
     EXPECT_EQ(p.arrows.front().x1, plot.left());
     EXPECT_NEAR(p.arrows[p.arrows.size() - 3].x1, plot.left() + plot.width(), 1);
     // Zoomed to the burst's second half.
-    w.f->Chart1->xAxis->setRange(start + 100.0 / 86400, start + 199.0 / 86400);
-    EXPECT_EQ(w.app->Vector->ArrowSeries->Picture().arrows.size(), 300u);
+    w.f.Chart1->xAxis->setRange(start + 100.0 / 86400, start + 199.0 / 86400);
+    EXPECT_EQ(w.app.Vector->ArrowSeries->Picture().arrows.size(), 300u);
 }
 
 } // namespace

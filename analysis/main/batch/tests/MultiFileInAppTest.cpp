@@ -1,12 +1,9 @@
 // The batch window inside Velmora9, reached through the real menu command
 // with three files opened together.
 #include "ModalAnswer.h"
-#include "SeriesFiles.h"
 #include "SummaryTable.h"
-#include "TForm1.h"
 #include "TFrmMultiFile.h"
-#include "TestFiles.h"
-#include "Velmora9App.h"
+#include "VelmoraInTempDir.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,23 +18,11 @@ using velmora::TForm1;
 
 namespace {
 
-struct MultiFileInApp : ::testing::Test {
-    testfiles::TempDir tmp{"velmora-batch"};
-    core::ScriptedPrompter prompter;
-    Velmora9App app{[this] {
-        AppServices s;
-        s.ProgramDir = tmp.dir.string();
-        s.Prompter = &prompter;
-        return s;
-    }()};
-    TForm1& f = *app.Form1;
+struct MultiFileInApp : ::testing::Test, velmoratest::VelmoraInTempDir {
+    MultiFileInApp() : VelmoraInTempDir("velmora-batch") {}
     std::vector<std::string> files;
 
     void SetUp() override {
-        app.FrmSDFdata.SetHeaderDialog(nullptr);
-        app.FrmSDFdata.isAutoMode = true;
-        f.ToolButton("ToolButtonSetting")->setChecked(false);
-        f.show();
         for (int i = 0; i < 3; ++i) {
             testfiles::Series s;
             s.NS = 32;
@@ -59,7 +44,6 @@ struct MultiFileInApp : ::testing::Test {
         f.OpenFiles(files);
         ASSERT_EQ(f.NumFile, 3);
     }
-    void TearDown() override { f.close(); }
 };
 
 TEST_F(MultiFileInApp, RunsOverEveryFileAndLeavesTheMainWindowAsItWas) {

@@ -6,11 +6,9 @@
 #include "ModalAnswer.h"
 #include "SDFdata.h"
 #include "StringGrid.h"
-#include "TForm1.h"
 #include "TFrmCalItems.h"
 #include "TFrmItemAssign.h"
-#include "TestFiles.h"
-#include "Velmora9App.h"
+#include "VelmoraInTempDir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,29 +49,15 @@ void WriteSdf(const std::string& path, bool velocity) {
     ASSERT_TRUE(d.WriteSDFData(0));
 }
 
-struct InApp : ::testing::Test {
-    testfiles::TempDir tmp{"velmora-calitems"};
-    core::ScriptedPrompter prompter;
-    Velmora9App app{Services()};
-    TForm1& f = *app.Form1;
+struct InApp : ::testing::Test, velmoratest::VelmoraInTempDir {
+    InApp() : VelmoraInTempDir("velmora-calitems") {}
     std::string a = tmp.Path("a.sdf"), b = tmp.Path("b.sdf"), c = tmp.Path("c.sdf");
 
-    AppServices Services() {
-        AppServices s;
-        s.ProgramDir = tmp.dir.string();
-        s.Prompter = &prompter;
-        return s;
-    }
     void SetUp() override {
-        app.FrmSDFdata.SetHeaderDialog(nullptr);
-        app.FrmSDFdata.isAutoMode = true;
-        f.ToolButton("ToolButtonSetting")->setChecked(false);
-        f.show();
         WriteSdf(a, true);
         WriteSdf(b, true);
         WriteSdf(c, false);
     }
-    void TearDown() override { f.close(); }
 
     // Runs the dialog through action: work on it, then "設定"; the item
     // dialog that follows is closed.

@@ -1,11 +1,8 @@
 // The vertical-profile window inside Velmora9, reached through the real
 // menu command on a file of U_/V_ channels at three heights.
 #include "ModalAnswer.h"
-#include "SeriesFiles.h"
-#include "TForm1.h"
 #include "TFrmShowProfile.h"
-#include "TestFiles.h"
-#include "Velmora9App.h"
+#include "VelmoraInTempDir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,22 +20,10 @@ using velmora::TForm1;
 
 namespace {
 
-struct ProfileInApp : ::testing::Test {
-    testfiles::TempDir tmp{"velmora-profile"};
-    core::ScriptedPrompter prompter;
-    Velmora9App app{[this] {
-        AppServices s;
-        s.ProgramDir = tmp.dir.string();
-        s.Prompter = &prompter;
-        return s;
-    }()};
-    TForm1& f = *app.Form1;
+struct ProfileInApp : ::testing::Test, velmoratest::VelmoraInTempDir {
+    ProfileInApp() : VelmoraInTempDir("velmora-profile") {}
 
     void SetUp() override {
-        app.FrmSDFdata.SetHeaderDialog(nullptr);
-        app.FrmSDFdata.isAutoMode = true;
-        f.ToolButton("ToolButtonSetting")->setChecked(false);
-        f.show();
         testfiles::Series s;
         s.NS = 20;
         s.Items = {"U_1", "U_2", "U_3", "V_1", "V_2", "V_3", "temp"};
@@ -47,11 +32,8 @@ struct ProfileInApp : ::testing::Test {
         s.B = std::vector<float>(7, 0.0f);
         // U grows with the height and the step, V is constant 20 cm/s.
         s.Raw = [](int, int c, int q) { return static_cast<int16_t>(c < 3 ? (c + 1) * 100 + q * 10 : 200); };
-        const std::string path = (tmp.dir / "adcp.sdf").string();
-        testfiles::WriteSeries(path, s);
-        ASSERT_TRUE(f.OpenFile(path));
+        ASSERT_TRUE(WriteAndOpen("adcp.sdf", s));
     }
-    void TearDown() override { f.close(); }
 };
 
 TEST_F(ProfileInApp, VectorProfileFollowsTheScrollBarAndIsCopied) {

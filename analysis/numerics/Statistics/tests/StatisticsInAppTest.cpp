@@ -6,10 +6,8 @@
 #include "GridCopyMenu.h"
 #include "SDFdata.h"
 #include "StringGrid.h"
-#include "TForm1.h"
 #include "TFrmStatistics.h"
-#include "TestFiles.h"
-#include "Velmora9App.h"
+#include "VelmoraInTempDir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,29 +79,14 @@ void WriteSdf(const std::string& path, int gapAt = -1) {
     ASSERT_TRUE(d.WriteSDFData(0));
 }
 
-AppServices Services(const std::string& dir, core::Prompter* prompter) {
-    AppServices s;
-    s.ProgramDir = dir;
-    s.Prompter = prompter;
-    return s;
-}
-
-struct StatisticsInApp : ::testing::Test {
-    testfiles::TempDir tmp{"velmora-statistics"};
-    core::ScriptedPrompter prompter;
-    Velmora9App app{Services(tmp.dir.string(), &prompter)};
-    TForm1& f = *app.Form1;
+struct StatisticsInApp : ::testing::Test, velmoratest::VelmoraInTempDir {
+    StatisticsInApp() : VelmoraInTempDir("velmora-statistics") {}
 
     void Open(int gapAt = -1) {
-        app.FrmSDFdata.SetHeaderDialog(nullptr);
-        app.FrmSDFdata.isAutoMode = true;
-        f.ToolButton("ToolButtonSetting")->setChecked(false);
-        f.show();
         const std::string path = (tmp.dir / "wave.sdf").string();
         WriteSdf(path, gapAt);
         ASSERT_TRUE(f.OpenFile(path));
     }
-    void TearDown() override { f.close(); }
 
     std::vector<std::string> Messages() const {
         std::vector<std::string> m;
