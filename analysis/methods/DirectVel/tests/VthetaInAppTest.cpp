@@ -2,11 +2,9 @@
 // menu: "計算" adds "Vmain" in the north channel's unit and scale.
 #include "ModalAnswer.h"
 #include "SDFdata.h"
-#include "TForm1.h"
 #include "TFrmItemAssign.h"
 #include "TFrmVtheta.h"
-#include "TestFiles.h"
-#include "Velmora9App.h"
+#include "VelmoraInTempDir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,17 +54,11 @@ void WriteSdf(const std::string& path) {
 }
 
 TEST(VthetaInApp, PrincipalAxisAddsVmainInTheNorthUnit) {
-    testfiles::TempDir tmp{"velmora-vtheta"};
-    core::ScriptedPrompter prompter;
-    AppServices s;
-    s.ProgramDir = tmp.dir.string();
-    s.Prompter = &prompter;
-    Velmora9App app{s};
-    TForm1& f = *app.Form1;
-    app.FrmSDFdata.SetHeaderDialog(nullptr);
-    app.FrmSDFdata.isAutoMode = true;
-    f.ToolButton("ToolButtonSetting")->setChecked(false);
-    f.show();
+    velmoratest::VelmoraInTempDir v("velmora-vtheta");
+    Velmora9App& app = v.app;
+    TForm1& f = v.f;
+    const testfiles::TempDir& tmp = v.tmp;
+    core::ScriptedPrompter& prompter = v.prompter;
     const std::string path = tmp.Path("vel.sdf");
     WriteSdf(path);
     ASSERT_TRUE(f.OpenFile(path));

@@ -7,11 +7,9 @@
 #include "GridCopyMenu.h"
 #include "SDFdata.h"
 #include "StringGrid.h"
-#include "TForm1.h"
 #include "TFrmHarmonicAna.h"
-#include "TestFiles.h"
 #include "TideConstituents.h"
-#include "Velmora9App.h"
+#include "VelmoraInTempDir.h"
 
 #include <QAction>
 #include <QApplication>
@@ -90,24 +88,11 @@ void MoveMouse(QWidget* w, const QPoint& pos) {
     QApplication::sendEvent(w, &e);
 }
 
-struct InApp : ::testing::Test {
-    testfiles::TempDir tmp{"velmora-harmonic"};
-    core::ScriptedPrompter prompter;
-    AppServices services = [this] {
-        AppServices s;
-        s.ProgramDir = tmp.dir.string();
-        s.Prompter = &prompter;
-        return s;
-    }();
-    Velmora9App app{services};
-    TForm1& f = *app.Form1;
+struct InApp : ::testing::Test, velmoratest::VelmoraInTempDir {
+    InApp() : VelmoraInTempDir("velmora-harmonic") {}
     TFrmHarmonicAna* h = nullptr;
 
     void Open(bool current, const std::string& comment, bool allMissing = false) {
-        app.FrmSDFdata.SetHeaderDialog(nullptr);
-        app.FrmSDFdata.isAutoMode = true;
-        f.ToolButton("ToolButtonSetting")->setChecked(false);
-        f.show();
         const std::string path = (tmp.dir / (current ? "current.sdf" : "tide.sdf")).string();
         WriteSdf(path, current, comment, allMissing);
         ASSERT_TRUE(f.OpenFile(path));
@@ -121,7 +106,6 @@ struct InApp : ::testing::Test {
     }
     void TearDown() override {
         if (h) h->close();
-        f.close();
     }
     // Pictures of the window for a person to look at, when asked for.
     void Shot(const char* name) {

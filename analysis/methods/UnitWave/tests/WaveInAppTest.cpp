@@ -2,12 +2,10 @@
 // proposals, the report in the memo window and the elevation as a new
 // channel; and the settings-only use from another window.
 #include "SDFdata.h"
-#include "TForm1.h"
 #include "TFrmItemAssign.h"
 #include "TFrmMemo.h"
 #include "TFrmWave.h"
-#include "TestFiles.h"
-#include "Velmora9App.h"
+#include "VelmoraInTempDir.h"
 
 #include "Controls.h"
 
@@ -92,31 +90,18 @@ void WriteSdf(const std::string& path) {
     ASSERT_TRUE(d.WriteSDFData(0));
 }
 
-struct WaveApp : ::testing::Test {
-    testfiles::TempDir tmp{"velmora-wave"};
-    core::ScriptedPrompter prompter;
-    std::unique_ptr<Velmora9App> app;
+struct WaveApp : ::testing::Test, velmoratest::VelmoraInTempDir {
+    WaveApp() : VelmoraInTempDir("velmora-wave") {}
 
     void SetUp() override {
-        AppServices s;
-        s.ProgramDir = tmp.dir.string();
-        s.Prompter = &prompter;
-        app = std::make_unique<Velmora9App>(s);
-        TForm1& f = *app->Form1;
-        app->FrmSDFdata.SetHeaderDialog(nullptr);
-        app->FrmSDFdata.isAutoMode = true;
-        f.ToolButton("ToolButtonSetting")->setChecked(false);
-        f.show();
         const std::string path = tmp.Path("wave.sdf");
         WriteSdf(path);
         ASSERT_TRUE(f.OpenFile(path));
     }
-    void TearDown() override { app->Form1->close(); }
 };
 
 TEST_F(WaveApp, MenuRunReportsAndAddsTheElevation) {
-    TForm1& f = *app->Form1;
-    TFrmWave& dlg = *app->FrmWave;
+    TFrmWave& dlg = *app.FrmWave;
     std::vector<std::string> prompts;
     dlg.InputQuery = [&prompts](const std::string& caption, const std::string& prompt,
                                 const std::string& value) -> std::optional<std::string> {
@@ -203,7 +188,7 @@ TEST_F(WaveApp, MenuRunReportsAndAddsTheElevation) {
 }
 
 TEST_F(WaveApp, OkWithOneSampleIsARangeError) {
-    TFrmWave& dlg = *app->FrmWave;
+    TFrmWave& dlg = *app.FrmWave;
     WhenShown(Is<TFrmWave>, [&](QWidget* w) {
         auto* d = static_cast<TFrmWave*>(w);
         d->EditFirstData->setText(QStringLiteral("5"));
@@ -219,9 +204,9 @@ TEST_F(WaveApp, OkWithOneSampleIsARangeError) {
 }
 
 TEST_F(WaveApp, SettingsOnlyUseSetsZeroUpCrossing) {
-    TFrmWave& dlg = *app->FrmWave;
+    TFrmWave& dlg = *app.FrmWave;
     dlg.Initialize();
-    EXPECT_FALSE(app->AnalysisParameters.Wave[velmora::wrWaveMethod].ZeroUp);
+    EXPECT_FALSE(app.AnalysisParameters.Wave[velmora::wrWaveMethod].ZeroUp);
     WhenShown(Is<TFrmWave>, [](QWidget* w) {
         auto* d = static_cast<TFrmWave*>(w);
         EXPECT_FALSE(d->GroupBox1->isVisible());
@@ -231,7 +216,7 @@ TEST_F(WaveApp, SettingsOnlyUseSetsZeroUpCrossing) {
     });
     EXPECT_TRUE(dlg.ShowFromOtherForm());
     EXPECT_TRUE(dlg.Logic.isOnlySetConditions);
-    EXPECT_TRUE(app->AnalysisParameters.Wave[velmora::wrWaveMethod].ZeroUp);
+    EXPECT_TRUE(app.AnalysisParameters.Wave[velmora::wrWaveMethod].ZeroUp);
     int shown = -1;
     WhenShown(Is<TFrmWave>, [&shown](QWidget* w) {
         auto* d = static_cast<TFrmWave*>(w);
@@ -242,14 +227,14 @@ TEST_F(WaveApp, SettingsOnlyUseSetsZeroUpCrossing) {
     EXPECT_EQ(shown, 0);
     EXPECT_TRUE(prompter.shown.empty());
     // The velocity record starts from its own defaults.
-    const numerics::TWaveProcessing& v = app->AnalysisParameters.Wave[velmora::wrWaveVelMethod];
+    const numerics::TWaveProcessing& v = app.AnalysisParameters.Wave[velmora::wrWaveVelMethod];
     EXPECT_EQ(v.PeakKind, 1);
     EXPECT_TRUE(v.SetZeroLevel);
     EXPECT_TRUE(v.HmaxOption);
 }
 
 TEST_F(WaveApp, UltrasonicGaugeAndExclusiveBoxes) {
-    TFrmWave& dlg = *app->FrmWave;
+    TFrmWave& dlg = *app.FrmWave;
     dlg.Initialize();
     // The first page's two boxes exclude each other.
     EXPECT_TRUE(dlg.CheckBoxCutDeepWaterWave->isChecked());
@@ -261,7 +246,7 @@ TEST_F(WaveApp, UltrasonicGaugeAndExclusiveBoxes) {
     EXPECT_TRUE(dlg.EditMaxTransferFunc->isHidden());
     // A surface gauge with an item in cm proposes 0.01 and hides the
     // pressure-only controls.
-    app->Form1->Channels().Channel[0].Scale = "cm";
+    app.Form1->Channels().Channel[0].Scale = "cm";
     dlg.ComboBoxInputItem->setCurrentIndex(0);
     dlg.RadioGroupDataType->Buttons[1]->click();
     EXPECT_EQ(dlg.EditPresFactor->text(), QStringLiteral("0.01"));
@@ -274,8 +259,7 @@ TEST_F(WaveApp, UltrasonicGaugeAndExclusiveBoxes) {
 }
 
 TEST_F(WaveApp, VelocitySeriesAndTheBatchList) {
-    TForm1& f = *app->Form1;
-    TFrmWave& dlg = *app->FrmWave;
+    TFrmWave& dlg = *app.FrmWave;
     std::vector<std::string> prompts;
     dlg.InputQuery = [&prompts](const std::string&, const std::string& prompt,
                                 const std::string& value) -> std::optional<std::string> {
@@ -313,8 +297,8 @@ TEST_F(WaveApp, VelocitySeriesAndTheBatchList) {
 }
 
 TEST_F(WaveApp, MissingSampleIsReportedAndTheDialogStaysOpen) {
-    app->FrmSDFdata.DataInt[1][100] = core::ErrCode;
-    TFrmWave& dlg = *app->FrmWave;
+    app.FrmSDFdata.DataInt[1][100] = core::ErrCode;
+    TFrmWave& dlg = *app.FrmWave;
     bool open = false;
     WhenShown(Is<TFrmWave>, [&](QWidget* w) {
         auto* d = static_cast<TFrmWave*>(w);
