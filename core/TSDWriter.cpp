@@ -76,9 +76,10 @@ void WriteTSDHeader(const std::string& path, const SDFHeaderFields& h, const TSD
 }
 
 // Texts of the raw values -32768..32767 of one scale in slots of 16 bytes:
-// the text (the longest general-format text of 7 digits has 15 bytes),
-// then its length in the last byte, so that one load finds both. A slot is
-// copied whole and cut by the length.
+// the text and the comma that follows it in a line (a general-format text
+// of 7 digits of a float's range has at most 13 bytes), then their length
+// in the last byte, so that one load finds both. A slot is copied whole
+// and cut by the length.
 struct TSDBlockAppender::TextCache {
     static constexpr std::size_t kStride = 16;
     static constexpr uint8_t kNotKept = 0xFF; // longer than a slot holds
@@ -122,9 +123,10 @@ void TSDBlockAppender::AppendValue(std::size_t c, int16_t raw) {
     used_ += s.size();
     if (!slots_[c]) return;
     char* slot = slots_[c] + static_cast<std::size_t>(raw + 32768) * TextCache::kStride;
-    if (s.size() < TextCache::kStride) {
+    if (s.size() + 1 < TextCache::kStride) {
         std::copy(s.begin(), s.end(), slot);
-        slot[TextCache::kStride - 1] = static_cast<char>(s.size());
+        slot[s.size()] = ',';
+        slot[TextCache::kStride - 1] = static_cast<char>(s.size() + 1);
     } else {
         slot[TextCache::kStride - 1] = static_cast<char>(TextCache::kNotKept);
     }
@@ -150,9 +152,8 @@ template <typename Value> void TSDBlockAppender::PutLine(int first, int count, V
             const char* slot = own + static_cast<std::size_t>(v + 32768) * kStride;
             const auto len = static_cast<uint8_t>(slot[kStride - 1]);
             if (len - 1u < kStride - 1) {
-                std::memcpy(p, slot, kStride);
-                p[len] = ',';
-                p += len + 1;
+                std::memcpy(p, slot, kStride); // the text and its comma
+                p += len;
                 continue;
             }
         }

@@ -719,10 +719,11 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
     if (!FindTSDBlock(iBlock, offset)) return false;
     LineReader r(SDFfile);
     r.Seek(offset);
-    std::string line;
+    std::string spill;
+    std::string_view line;
     const float a = A[ich], b = B[ich];
     for (int32_t s = 0; s < NS; ++s) {
-        if (!r.ReadLine(line)) {
+        if (!r.ReadLine(line, spill)) {
             Prompt().MessageDlg(kMsgShortData, MsgType::Error, Buttons::Ok);
             return false;
         }
