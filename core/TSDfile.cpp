@@ -34,7 +34,7 @@ const char kMsgOutOfRange[] =
 // of the next line so that a reader can come back to it.
 class LineReader {
   public:
-    explicit LineReader(const std::string& path) : in_(path, std::ios::binary), buf_(1 << 18) {
+    explicit LineReader(const std::string& path) : in_(path, std::ios::binary), buf_(kFill + 1) {
         if (!in_) throw FileError("Cannot open file " + path);
     }
 
@@ -70,7 +70,8 @@ class LineReader {
     bool SkipLine() { return Next(nullptr); }
 
     // What the buffer holds from the next line on (possibly nothing, or
-    // only part of a line); Consume(n) moves past n bytes of it.
+    // only part of a line), always followed by a NUL byte that is not part
+    // of it; Consume(n) moves past n bytes of it.
     std::string_view Buffered() const { return {buf_.data() + start_, end_ - start_}; }
     void Consume(std::size_t n) {
         start_ += n;
@@ -83,6 +84,7 @@ class LineReader {
         in_.seekg(offset);
         if (!in_) throw FileError("Cannot seek in the file");
         start_ = end_ = 0;
+        buf_[0] = '\0';
         pos_ = offset;
         eof_ = false;
     }
@@ -90,10 +92,11 @@ class LineReader {
   private:
     bool Fill() {
         if (eof_) return false;
-        in_.read(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+        in_.read(buf_.data(), static_cast<std::streamsize>(kFill));
         if (in_.bad()) throw FileError("Read error");
         start_ = 0;
         end_ = static_cast<std::size_t>(in_.gcount());
+        buf_[end_] = '\0';
         if (end_ == 0) eof_ = true;
         return end_ > 0;
     }
@@ -123,8 +126,10 @@ class LineReader {
         }
     }
 
+    static constexpr std::size_t kFill = 1 << 18;
+
     std::ifstream in_;
-    std::vector<char> buf_;
+    std::vector<char> buf_; // kFill bytes and the NUL after what they hold
     std::size_t start_ = 0, end_ = 0;
     int64_t pos_ = 0;
     bool eof_ = false;
@@ -242,24 +247,25 @@ struct PlainNumber {
     bool negative = false;
 };
 
-// Reads a plain number from p; p moves past it. False (p unmoved) for any
+// Reads a plain number from p, in a text that ends in a byte that is no
+// digit, sign or point (a NUL); p moves past it. False (p unmoved) for any
 // other form. The digits are taken one by one: the end of the number is
 // then foreseen by the processor rather than computed before the next
 // field can start.
-bool PlainDecimal(const char*& p, const char* e, PlainNumber& n) {
+bool PlainDecimal(const char*& p, PlainNumber& n) {
     const char* q = p;
-    n.negative = q < e && *q == '-';
+    n.negative = *q == '-';
     q += n.negative;
     uint64_t m = 0; // wraps on long digit runs, which the count refuses
     const char* first = q;
-    while (q < e && static_cast<unsigned char>(*q - '0') < 10)
+    while (static_cast<unsigned char>(*q - '0') < 10)
         m = m * 10 + static_cast<unsigned char>(*q++ - '0');
     const auto whole = q - first;
     if (whole == 0) return false;
     std::ptrdiff_t decimals = 0;
-    if (q < e && *q == '.') {
+    if (*q == '.') {
         const char* dot = ++q;
-        while (q < e && static_cast<unsigned char>(*q - '0') < 10)
+        while (static_cast<unsigned char>(*q - '0') < 10)
             m = m * 10 + static_cast<unsigned char>(*q++ - '0');
         decimals = q - dot;
         if (decimals == 0) return false;
@@ -316,6 +322,7 @@ bool QuickRaw(const PlainNumber& n, const QuickScale& s, int16_t& out) {
 // values. Gives the bytes of the line and its end, or 0 when the line must
 // be read the general way: another form of field, fewer or more fields, a
 // value near a half or out of range, or a line the text does not hold whole.
+// The text must be followed by a NUL byte.
 std::size_t QuickTSDLine(std::string_view text, std::size_t nch, const QuickScale* scales, int16_t* values) {
     const char* const begin = text.data();
     const char* const e = begin + text.size();
@@ -326,7 +333,7 @@ std::size_t QuickTSDLine(std::string_view text, std::size_t nch, const QuickScal
             ++p;
         } else {
             PlainNumber n;
-            if (!scales[c].usable || !PlainDecimal(p, e, n) || !QuickRaw(n, scales[c], values[c])) return 0;
+            if (!scales[c].usable || !PlainDecimal(p, n) || !QuickRaw(n, scales[c], values[c])) return 0;
         }
         if (p == e) return 0;
         if (c + 1 < nch) {
