@@ -7,6 +7,9 @@
 // Each pair runs in the same iteration; the counters give the median of
 // the per-iteration ratios of CPU time (x_..., steady on a busy machine)
 // and of elapsed time (x_..._wall), and the children's peak memory.
+// Writes go to new files on both sides: the previous run's output is
+// removed before the clock starts. The TSD text is about 3.2 times the SDF
+// bytes, so its write and read move that much more through the kernel.
 #include "SDFdata.h"
 
 #include <benchmark/benchmark.h>
@@ -152,8 +155,9 @@ struct Series {
     std::string Tsd() const { return Dir() + "/b" + std::to_string(bursts) + ".tsd"; }
     int64_t SdfBytes() const { return std::filesystem::file_size(Sdf()); }
 
+    // Writes a new file: the caller removes an older one first (outside the
+    // time taken, as the kernel's freeing of its pages is not part of a write).
     void WriteSdf(const std::string& path) {
-        std::filesystem::remove(path);
         d.SaveFileName = path;
         d.SaveSDFHeader(path);
         for (int b = 0; b < bursts; ++b)
@@ -172,6 +176,7 @@ Series& Layout(int bursts) {
     auto& s = bursts == 1 ? one : eight;
     if (!s) {
         s = std::make_unique<Series>(bursts);
+        std::filesystem::remove(s->Sdf());
         s->WriteSdf(s->Sdf());
         s->WriteTsd(s->Tsd());
     }
@@ -240,8 +245,9 @@ void BM_SdfWrite(benchmark::State& state) {
     std::vector<char> block(static_cast<std::size_t>(bytes), 'x');
     std::vector<double> ratios, wall, plain;
     for (auto _ : state) {
+        std::filesystem::remove(plainOut);
+        std::filesystem::remove(out);
         const Run p = Timed([&] {
-            std::filesystem::remove(plainOut);
             const int fd = ::open(plainOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
                 state.SkipWithError("plain write");
@@ -260,11 +266,23 @@ void BM_SdfWrite(benchmark::State& state) {
     std::filesystem::remove(plainOut);
 }
 
+// The writer keeps the texts of the raw values of the scales it wrote last
+// (across blocks and files). Each run here writes with an offset of its
+// own (whole units apart, so the texts keep their decimals and length),
+// so that every run pays for its texts as the first file written by a
+// program does; the same scale again would time a warmed writer.
 void BM_TsdWrite(benchmark::State& state) {
     Series& s = Layout(static_cast<int>(state.range(0)));
     const std::string sdf = Dir() + "/w.sdf", tsd = Dir() + "/w.tsd";
     std::vector<double> ratios, wall, sdfMs;
+    const auto offsets = s.d.B;
+    int run = 0;
     for (auto _ : state) {
+        ++run;
+        for (int c = 0; c < kChannels; ++c)
+            s.d.B[c] = offsets[c] + static_cast<float>(run);
+        std::filesystem::remove(sdf);
+        std::filesystem::remove(tsd);
         const Run w = Timed([&] { s.WriteSdf(sdf); });
         const Run t = Timed([&] { s.WriteTsd(tsd); });
         state.SetIterationTime(t.seconds);
@@ -272,6 +290,7 @@ void BM_TsdWrite(benchmark::State& state) {
         wall.push_back(t.seconds / w.seconds);
         sdfMs.push_back(w.cpu * 1e3);
     }
+    s.d.B = offsets;
     state.counters["sdf_cpu_ms"] = Median(sdfMs);
     state.counters["x_sdf"] = Median(ratios);
     state.counters["x_sdf_wall"] = Median(wall);

@@ -44,6 +44,55 @@ std::string FieldText(const unsigned char* p, std::size_t n) {
     return Cp932ToUtf8(std::string_view(reinterpret_cast<const char*>(p), len));
 }
 
+// Samples s0..s0+n-1 of channels first..first+N-1 into their places in
+// whole samples of nch values. N is known when compiled, so the inner loop
+// is unrolled: with the channel count known only at run time, the loop
+// costs several times the copy itself.
+template <std::size_t N>
+void InterleaveGroup(const int16_t* const* src, std::size_t first, std::size_t nch, std::size_t s0,
+                     std::size_t n, int16_t* dst) {
+    const int16_t* from[N];
+    for (std::size_t c = 0; c < N; ++c)
+        from[c] = src[first + c] + s0;
+    int16_t* to = dst + first;
+    for (std::size_t s = 0; s < n; ++s, to += nch)
+        for (std::size_t c = 0; c < N; ++c)
+            to[c] = from[c][s];
+}
+
+// Samples s0..s0+n-1 of the nch channels src, whole sample after whole
+// sample (the order of a block in the file), into dst.
+void Interleave(const int16_t* const* src, std::size_t nch, std::size_t s0, std::size_t n, int16_t* dst) {
+    std::size_t first = 0;
+    for (; first + 8 <= nch; first += 8)
+        InterleaveGroup<8>(src, first, nch, s0, n, dst);
+    switch (nch - first) {
+    case 1:
+        InterleaveGroup<1>(src, first, nch, s0, n, dst);
+        break;
+    case 2:
+        InterleaveGroup<2>(src, first, nch, s0, n, dst);
+        break;
+    case 3:
+        InterleaveGroup<3>(src, first, nch, s0, n, dst);
+        break;
+    case 4:
+        InterleaveGroup<4>(src, first, nch, s0, n, dst);
+        break;
+    case 5:
+        InterleaveGroup<5>(src, first, nch, s0, n, dst);
+        break;
+    case 6:
+        InterleaveGroup<6>(src, first, nch, s0, n, dst);
+        break;
+    case 7:
+        InterleaveGroup<7>(src, first, nch, s0, n, dst);
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 void ReadShortAnsiString(std::istream& in, std::string& s) {
@@ -316,10 +365,7 @@ bool SDFdata::WriteSDFData(int iBlock) {
         src[c] = DataInt[c].data();
     for (std::size_t s0 = 0; s0 < ns; s0 += samplesPerSlice) {
         const std::size_t n = std::min(samplesPerSlice, ns - s0);
-        int16_t* dst = slice.data();
-        for (std::size_t s = s0; s < s0 + n; ++s)
-            for (std::size_t c = 0; c < nch; ++c)
-                *dst++ = src[c][s];
+        Interleave(src.data(), nch, s0, n, slice.data());
         f.WriteAt(slice.data(), n * nch * 2, offset + static_cast<int64_t>(s0 * nch * 2));
     }
     if (n2 > 0) {

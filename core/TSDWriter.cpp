@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace core {
 
@@ -74,14 +75,16 @@ void WriteTSDHeader(const std::string& path, const SDFHeaderFields& h, const TSD
         path, [&](std::ostream& os) { os.write(text.data(), static_cast<std::streamsize>(text.size())); });
 }
 
-// Texts of the raw values -32768..32767 of one scale: 16 bytes each (the
-// longest general-format text of 7 digits has 15), copied whole and cut by
-// the length.
+// Texts of the raw values -32768..32767 of one scale in slots of 16 bytes:
+// the text and the comma that follows it in a line (a general-format text
+// of 7 digits of a float's range has at most 13 bytes), then their length
+// in the last byte, so that one load finds both. A slot is copied whole
+// and cut by the length.
 struct TSDBlockAppender::TextCache {
     static constexpr std::size_t kStride = 16;
+    static constexpr uint8_t kNotKept = 0xFF; // longer than a slot holds
     uint32_t aBits = 0, bBits = 0;
-    std::unique_ptr<uint8_t[]> length{new uint8_t[65536]()}; // 0: not yet formatted; above 16: not kept
-    std::unique_ptr<char[]> text{new char[65536 * kStride]};
+    std::unique_ptr<char[]> slots{new char[65536 * kStride]()}; // length 0: not yet formatted
 };
 
 TSDBlockAppender::TSDBlockAppender(const std::string& path, int iBlock, const TSDBlockShape& shape,
@@ -103,6 +106,9 @@ TSDBlockAppender::TSDBlockAppender(const std::string& path, int iBlock, const TS
     if (shape.NS >= 8192)
         for (std::size_t c = 0; c < static_cast<std::size_t>(shape.Nch); ++c)
             cache_.push_back(CacheFor(shape.A[c], shape.B[c]));
+    slots_.assign(n, nullptr);
+    for (std::size_t c = 0; c < cache_.size(); ++c)
+        slots_[c] = cache_[c]->slots.get();
 }
 
 char* TSDBlockAppender::Room(std::size_t n) {
@@ -111,50 +117,69 @@ char* TSDBlockAppender::Room(std::size_t n) {
 }
 
 void TSDBlockAppender::AppendValue(std::size_t c, int16_t raw) {
-    const auto text = [&] {
-        return FormatGeneral(
-            static_cast<long double>(raw) * shape_.A[c] + static_cast<long double>(shape_.B[c]), 7);
-    };
-    TextCache* t = c < cache_.size() ? cache_[c].get() : nullptr;
-    const auto i = static_cast<std::size_t>(raw + 32768);
-    if (t && t->length[i] == 0) {
-        const std::string s = text();
-        char* slot = &t->text[i * TextCache::kStride];
-        std::fill(slot, slot + TextCache::kStride, ' ');
-        std::copy_n(s.data(), std::min(s.size(), TextCache::kStride), slot);
-        t->length[i] = static_cast<uint8_t>(std::min<std::size_t>(s.size(), 255));
-    }
-    if (t && t->length[i] <= TextCache::kStride) {
-        // A whole slot is copied; only its length counts.
-        char* p = Room(TextCache::kStride);
-        std::copy_n(&t->text[i * TextCache::kStride], TextCache::kStride, p);
-        used_ += t->length[i];
-        return;
-    }
-    const std::string s = text();
+    const std::string s =
+        FormatGeneral(static_cast<long double>(raw) * shape_.A[c] + static_cast<long double>(shape_.B[c]), 7);
     std::copy(s.begin(), s.end(), Room(s.size()));
     used_ += s.size();
+    if (!slots_[c]) return;
+    char* slot = slots_[c] + static_cast<std::size_t>(raw + 32768) * TextCache::kStride;
+    if (s.size() + 1 < TextCache::kStride) {
+        std::copy(s.begin(), s.end(), slot);
+        slot[s.size()] = ',';
+        slot[TextCache::kStride - 1] = static_cast<char>(s.size() + 1);
+    } else {
+        slot[TextCache::kStride - 1] = static_cast<char>(TextCache::kNotKept);
+    }
 }
 
-void TSDBlockAppender::Add(int c, int16_t raw) {
-    if (!lineStart_) *Room(1) = ',', ++used_;
-    lineStart_ = false;
-    const auto i = static_cast<std::size_t>(c);
-    if (raw == ErrCode && options_.MissingAsEqualSign)
-        *Room(1) = '=', ++used_;
-    else
-        AppendValue(i, raw);
-}
-
-void TSDBlockAppender::EndLine() {
-    char* p = Room(2);
-    p[0] = '\r';
-    p[1] = '\n';
-    used_ += 2;
-    lineStart_ = true;
+template <typename Value> void TSDBlockAppender::PutLine(int first, int count, Value&& value) {
+    constexpr std::size_t kStride = TextCache::kStride;
+    // The worst case of a cached value and its separator; a value formatted
+    // here makes its own room.
+    const auto rest = [&](int k) { return static_cast<std::size_t>(count - k) * (kStride + 1) + 2; };
+    char* p = Room(rest(0));
+    char* const* slots = slots_.data() + first;
+    const bool equalSign = options_.MissingAsEqualSign;
+    // Each value is followed by a comma; the last comma becomes the line end.
+    for (int k = 0; k < count; ++k) {
+        const int16_t v = value(k);
+        if (v == ErrCode && equalSign) {
+            *p++ = '=';
+            *p++ = ',';
+            continue;
+        }
+        if (const char* own = slots[k]) {
+            const char* slot = own + static_cast<std::size_t>(v + 32768) * kStride;
+            const auto len = static_cast<uint8_t>(slot[kStride - 1]);
+            if (len - 1u < kStride - 1) {
+                std::memcpy(p, slot, kStride); // the text and its comma
+                p += len;
+                continue;
+            }
+        }
+        used_ = static_cast<std::size_t>(p - out_.data());
+        AppendValue(static_cast<std::size_t>(first + k), v);
+        p = Room(rest(k + 1));
+        *p++ = ',';
+    }
+    if (count > 0) --p;
+    *p++ = '\r';
+    *p++ = '\n';
+    used_ = static_cast<std::size_t>(p - out_.data());
     if (used_ < (1u << 20)) return;
     os_.write(out_.data(), static_cast<std::streamsize>(used_));
     used_ = 0;
+}
+
+void TSDBlockAppender::AddLine(int first, const int16_t* raw, int count) {
+    if (first < 0 || count < 0 || first + count > shape_.Nch + shape_.Nch2)
+        throw RangeError("Line beyond the channels of the block");
+    PutLine(first, count, [raw](int k) { return raw[k]; });
+}
+
+void TSDBlockAppender::AddSampleLines(const int16_t* const* channels, int32_t from, int32_t to) {
+    for (int32_t s = from; s < to; ++s)
+        PutLine(0, shape_.Nch, [channels, s](int k) { return channels[k][s]; });
 }
 
 void TSDBlockAppender::Close() {

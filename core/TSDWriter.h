@@ -4,6 +4,7 @@
 // acquisition program writes its own record with the options below.
 #include "SDFHeader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -49,9 +50,12 @@ class TSDBlockAppender {
   public:
     TSDBlockAppender(const std::string& path, int iBlock, const TSDBlockShape& shape,
                      const TSDTextOptions& o);
-    // Value of channel c (of the Nch + Nch2) on the current line.
-    void Add(int c, int16_t raw);
-    void EndLine();
+    // One whole line: raw[k] is the value of channel first + k (of the
+    // Nch + Nch2), k < count.
+    void AddLine(int first, const int16_t* raw, int count);
+    // Lines of samples from..to-1 of the Nch sample channels, channel c
+    // holding its samples at channels[c].
+    void AddSampleLines(const int16_t* const* channels, int32_t from, int32_t to);
     // Writes what is buffered and checks the stream.
     void Close();
 
@@ -61,7 +65,11 @@ class TSDBlockAppender {
     // blocks after it (caches are kept per scale and offset).
     struct TextCache;
     static std::shared_ptr<TextCache> CacheFor(float a, float b);
+    // The text of a value the cache does not hold (yet), appended.
     void AppendValue(std::size_t c, int16_t raw);
+    // One line of `count` values of the channels from `first` on; value(k)
+    // gives the k-th.
+    template <typename Value> void PutLine(int first, int count, Value&& value);
     // Room for n more bytes at the end of the buffer.
     char* Room(std::size_t n);
 
@@ -71,8 +79,8 @@ class TSDBlockAppender {
     TSDTextOptions options_;
     std::vector<char> out_;
     std::size_t used_ = 0;
-    bool lineStart_ = true;
     std::vector<std::shared_ptr<TextCache>> cache_; // per sample channel; empty for short blocks
+    std::vector<char*> slots_; // per channel of the Nch + Nch2: its cache's slots, or null
 };
 
 // sample(s, c) gives the raw value of sample s of channel c, perBurst(k) the
@@ -81,15 +89,16 @@ template <typename Sample, typename PerBurst>
 void AppendTSDBlock(const std::string& path, int iBlock, const TSDBlockShape& shape, Sample&& sample,
                     PerBurst&& perBurst, const TSDTextOptions& o = {}) {
     TSDBlockAppender a(path, iBlock, shape, o);
+    std::vector<int16_t> line(static_cast<std::size_t>(std::max<int>(shape.Nch, shape.Nch2)));
     for (int32_t s = 0; s < shape.NS; ++s) {
         for (int c = 0; c < shape.Nch; ++c)
-            a.Add(c, sample(s, c));
-        a.EndLine();
+            line[static_cast<std::size_t>(c)] = sample(s, c);
+        a.AddLine(0, line.data(), shape.Nch);
     }
     if (shape.Nch2 > 0) {
         for (int k = 0; k < shape.Nch2; ++k)
-            a.Add(shape.Nch + k, perBurst(k));
-        a.EndLine();
+            line[static_cast<std::size_t>(k)] = perBurst(k);
+        a.AddLine(shape.Nch, line.data(), shape.Nch2);
     }
     a.Close();
 }

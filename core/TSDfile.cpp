@@ -34,7 +34,7 @@ const char kMsgOutOfRange[] =
 // of the next line so that a reader can come back to it.
 class LineReader {
   public:
-    explicit LineReader(const std::string& path) : in_(path, std::ios::binary), buf_(1 << 16) {
+    explicit LineReader(const std::string& path) : in_(path, std::ios::binary), buf_(kFill + 1) {
         if (!in_) throw FileError("Cannot open file " + path);
     }
 
@@ -69,12 +69,22 @@ class LineReader {
     }
     bool SkipLine() { return Next(nullptr); }
 
+    // What the buffer holds from the next line on (possibly nothing, or
+    // only part of a line), always followed by a NUL byte that is not part
+    // of it; Consume(n) moves past n bytes of it.
+    std::string_view Buffered() const { return {buf_.data() + start_, end_ - start_}; }
+    void Consume(std::size_t n) {
+        start_ += n;
+        pos_ += static_cast<int64_t>(n);
+    }
+
     int64_t Offset() const { return pos_; }
     void Seek(int64_t offset) {
         in_.clear();
         in_.seekg(offset);
         if (!in_) throw FileError("Cannot seek in the file");
         start_ = end_ = 0;
+        buf_[0] = '\0';
         pos_ = offset;
         eof_ = false;
     }
@@ -82,10 +92,11 @@ class LineReader {
   private:
     bool Fill() {
         if (eof_) return false;
-        in_.read(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+        in_.read(buf_.data(), static_cast<std::streamsize>(kFill));
         if (in_.bad()) throw FileError("Read error");
         start_ = 0;
         end_ = static_cast<std::size_t>(in_.gcount());
+        buf_[end_] = '\0';
         if (end_ == 0) eof_ = true;
         return end_ > 0;
     }
@@ -115,8 +126,10 @@ class LineReader {
         }
     }
 
+    static constexpr std::size_t kFill = 1 << 18;
+
     std::ifstream in_;
-    std::vector<char> buf_;
+    std::vector<char> buf_; // kFill bytes and the NUL after what they hold
     std::size_t start_ = 0, end_ = 0;
     int64_t pos_ = 0;
     bool eof_ = false;
@@ -163,30 +176,54 @@ class FieldCursor {
 // parse could round to another integer (a result near a half, out of the
 // usual range, or not a plain finite number) it is parsed again in 80 bits,
 // so the result always equals the extended computation.
-enum class RawResult { Value, OutOfRange };
+enum class RawResult { Value, OutOfRange, Unsure };
+
+// A channel's scale as the conversion uses it, worked out once per block.
+struct RawScale {
+    double b = 0, inverseA = 0;
+    double marginX = 0, marginB = 0; // parts of the margin below, per |x| and fixed
+    bool usable = false;             // false for a scale too small to divide by safely
+    RawScale(float a, float b_) : b(b_) {
+        const double aa = std::fabs(static_cast<double>(a));
+        usable = aa > 1e-290 && std::isfinite(aa);
+        if (!usable) return;
+        inverseA = 1 / static_cast<double>(a);
+        marginX = 1e-13 / aa;
+        marginB = 1e-13 * std::fabs(b) / aa;
+    }
+};
+
+// The raw value of a field whose double is xd (the text's value to a few
+// units of the double's last place), when the extended computation surely
+// gives the same; Unsure otherwise.
+RawResult RawOfDouble(double xd, const RawScale& s, int16_t& out) {
+    const double v = (xd - s.b) * s.inverseA;
+    const double ax = std::fabs(xd);
+    if (!(s.usable && std::fabs(v) < 1e6 && (xd == 0 || ax > 1e-290))) return RawResult::Unsure;
+    // Parsing in 80 bits moves x by less than a unit of the double's last
+    // place, and v by that over |a|; the double arithmetic here adds a few
+    // such units. The margin is a hundred times all of that.
+    const double margin = s.marginX * ax + s.marginB + 1e-13 * std::fabs(v);
+    // The nearest integer without a branch: adding 1.5·2^52 leaves no
+    // fraction bits to a value below 2^51 (rounding to nearest as always).
+    constexpr double kRound = 6755399441055744.0;
+    const double r = (v + kRound) - kRound;
+    if (!(0.5 - std::fabs(v - r) > margin)) return RawResult::Unsure;
+    if (r >= -32768.0 && r <= 32767.0) {
+        out = static_cast<int16_t>(r);
+        return RawResult::Value;
+    }
+    return RawResult::OutOfRange;
+}
+
 RawResult FieldToRaw(const std::string_view field, float a, float b, int16_t& out, const std::string& file) {
     std::string_view digits = field;
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     double xd = 0;
     const auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), xd);
     if (ec == std::errc() && p == digits.data() + digits.size() && !digits.empty()) {
-        const double v = static_cast<double>((static_cast<long double>(xd) - b) / a);
-        const double ax = std::fabs(xd), aa = std::fabs(static_cast<double>(a));
-        if (std::isfinite(v) && std::fabs(v) < 1e6 && (xd == 0 || ax > 1e-290) && aa > 1e-290) {
-            // Parsing in 80 bits moves x by less than a unit of the double's
-            // last place, and v by that over |a|.
-            const double margin =
-                1e-13 * (ax + std::fabs(static_cast<double>(b))) / aa + 1e-13 * std::fabs(v);
-            const double half = std::fabs(std::fabs(v - std::floor(v)) - 0.5);
-            if (half > margin) {
-                const double r = std::nearbyint(v);
-                if (r >= -32768.0 && r <= 32767.0) {
-                    out = static_cast<int16_t>(r);
-                    return RawResult::Value;
-                }
-                return RawResult::OutOfRange;
-            }
-        }
+        const RawResult quick = RawOfDouble(xd, RawScale(a, b), out);
+        if (quick != RawResult::Unsure) return quick;
     }
     long double x = 0;
     if (!ParseValue(field, x))
@@ -199,6 +236,115 @@ RawResult FieldToRaw(const std::string_view field, float a, float b, int16_t& ou
         return RawResult::Value;
     }
     return RawResult::OutOfRange;
+}
+
+// A number field in the form the writers give it, "-ddd.ddd" with at most
+// 15 digits: the digits as a whole number, how many of them follow the
+// point, and the sign.
+struct PlainNumber {
+    uint64_t digits = 0;
+    int decimals = 0;
+    bool negative = false;
+};
+
+// Reads a plain number from p, in a text that ends in a byte that is no
+// digit, sign or point (a NUL); p moves past it. False (p unmoved) for any
+// other form. The digits are taken one by one: the end of the number is
+// then foreseen by the processor rather than computed before the next
+// field can start.
+bool PlainDecimal(const char*& p, PlainNumber& n) {
+    const char* q = p;
+    n.negative = *q == '-';
+    q += n.negative;
+    uint64_t m = 0; // wraps on long digit runs, which the count refuses
+    const char* first = q;
+    while (static_cast<unsigned char>(*q - '0') < 10)
+        m = m * 10 + static_cast<unsigned char>(*q++ - '0');
+    const auto whole = q - first;
+    if (whole == 0) return false;
+    std::ptrdiff_t decimals = 0;
+    if (*q == '.') {
+        const char* dot = ++q;
+        while (static_cast<unsigned char>(*q - '0') < 10)
+            m = m * 10 + static_cast<unsigned char>(*q++ - '0');
+        decimals = q - dot;
+        if (decimals == 0) return false;
+    }
+    if (whole + decimals > 15) return false;
+    n.digits = m;
+    n.decimals = static_cast<int>(decimals);
+    p = q;
+    return true;
+}
+
+// A channel's scale for plain numbers, worked out once per block:
+// ±10^-d / a for each sign and count of decimals d, and b / a.
+struct QuickScale {
+    bool usable = false; // false for a scale too small or large to divide by safely
+    double bOverA = 0, marginB = 0;
+    double factor[2][16] = {};
+    QuickScale(float a, float b) {
+        const double aa = std::fabs(static_cast<double>(a));
+        usable = aa > 1e-290 && std::isfinite(aa);
+        if (!usable) return;
+        const double inverse = 1 / static_cast<double>(a);
+        bOverA = static_cast<double>(b) * inverse;
+        marginB = 2e-13 * std::fabs(bOverA);
+        static constexpr double kTenths[] = {1e0,  1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                             1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
+        for (int d = 0; d < 16; ++d) {
+            factor[0][d] = kTenths[d] * inverse;
+            factor[1][d] = -kTenths[d] * inverse;
+        }
+    }
+};
+
+// The raw value of a plain number when it lies in the 16-bit range and
+// surely equals the extended computation; false otherwise (the general way
+// decides). The digits are exact; each factor is within two units of the
+// double's last place, and the two operations here add a unit each, so v
+// is off by less than 10^-15 · (|v| + |b / a|). A value within 2·10^-13
+// times that of a half is left to the extended computation.
+bool QuickRaw(const PlainNumber& n, const QuickScale& s, int16_t& out) {
+    const double v = static_cast<double>(n.digits) * s.factor[n.negative][n.decimals] - s.bOverA;
+    // The nearest integer without a branch: adding 1.5·2^52 leaves no
+    // fraction bits to a value below 2^51 (rounding to nearest as always).
+    constexpr double kRound = 6755399441055744.0;
+    const double r = (v + kRound) - kRound;
+    const double margin = 2e-13 * std::fabs(v) + s.marginB;
+    if (!(0.5 - std::fabs(v - r) > margin && r >= -32768.0 && r <= 32767.0)) return false;
+    out = static_cast<int16_t>(r);
+    return true;
+}
+
+// One data line of nch fields as the writers write it (plain numbers or
+// "=", then CR LF, LF or CR) read straight from the buffered text into
+// values. Gives the bytes of the line and its end, or 0 when the line must
+// be read the general way: another form of field, fewer or more fields, a
+// value near a half or out of range, or a line the text does not hold whole.
+// The text must be followed by a NUL byte.
+std::size_t QuickTSDLine(std::string_view text, std::size_t nch, const QuickScale* scales, int16_t* values) {
+    const char* const begin = text.data();
+    const char* const e = begin + text.size();
+    const char* p = begin;
+    for (std::size_t c = 0; c < nch; ++c) {
+        if (p < e && *p == '=') {
+            values[c] = ErrCode;
+            ++p;
+        } else {
+            PlainNumber n;
+            if (!scales[c].usable || !PlainDecimal(p, n) || !QuickRaw(n, scales[c], values[c])) return 0;
+        }
+        if (p == e) return 0;
+        if (c + 1 < nch) {
+            if (*p++ != ',') return 0;
+            continue;
+        }
+        if (*p == '\n') return static_cast<std::size_t>(p + 1 - begin);
+        if (*p != '\r' || p + 1 == e) return 0; // a CR at the end may be followed by LF
+        return static_cast<std::size_t>(p + (p[1] == '\n' ? 2 : 1) - begin);
+    }
+    return 0;
 }
 
 // One data line of a TSD block turned into raw samples. Values beyond the
@@ -516,25 +662,44 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     LineReader r(SDFfile);
     r.Seek(offset);
     BlockConverter conv(Prompt(), SDFfile);
-    // Channels shorter than the burst grow line by line as they are read.
+    const auto nch = static_cast<std::size_t>(Nch);
+    std::vector<int16_t> values(nch);
+    std::vector<QuickScale> scales;
+    for (std::size_t c = 0; c < nch; ++c)
+        scales.emplace_back(A[c], B[c]);
+    // Channels shorter than the burst grow as they are read.
+    const auto put = [&](std::size_t c, std::size_t at, int16_t v) {
+        auto& ch = DataInt[c];
+        if (at < ch.size())
+            ch[at] = v;
+        else
+            ch.push_back(v);
+    };
     std::string spill;
     std::string_view line;
     for (int32_t q = 0; q < NS; ++q) {
+        const auto at = static_cast<std::size_t>(q);
+        // Most lines are read where they lie in the buffer, number after
+        // number, ending at the line end: no search for it first, no copy.
+        const std::size_t used = QuickTSDLine(r.Buffered(), nch, scales.data(), values.data());
+        if (used > 0) {
+            r.Consume(used);
+            for (std::size_t c = 0; c < nch; ++c)
+                put(c, at, values[c]);
+            continue;
+        }
+        // Any other line (a field of another form, a short or long line,
+        // a line across the end of the buffer) the general way.
         if (!r.ReadLine(line, spill)) {
             Prompt().MessageDlg(kMsgShortData, MsgType::Error, Buttons::Ok);
             return false;
         }
         // A short line: the fields that are not there are missing samples.
         FieldCursor f(line);
-        const auto at = static_cast<std::size_t>(q);
-        for (int c = 0; c < Nch; ++c) {
-            auto& ch = DataInt[c];
+        for (std::size_t c = 0; c < nch; ++c) {
             int16_t v = 0;
             if (!conv.ToRaw(f.Next(), A[c], B[c], v)) return false;
-            if (at < ch.size())
-                ch[at] = v;
-            else
-                ch.push_back(v);
+            put(c, at, v);
         }
     }
     if (Nch2 > 0) {
@@ -546,6 +711,10 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
         for (int k = 0; k < Nch2; ++k)
             if (!conv.ToRaw(f.Next(), A[Nch + k], B[Nch + k], DataInt2[k])) return false;
     }
+    // The next block starts here: reading it needs no pass over this one.
+    TsdBlockIndex& ix = tsdIndex_;
+    if (ix.version == 2 && ix.file == SDFfile && ix.starts.size() == static_cast<std::size_t>(iBlock) + 1)
+        ix.starts.push_back(r.Offset());
     return true;
 }
 
@@ -557,10 +726,11 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
     if (!FindTSDBlock(iBlock, offset)) return false;
     LineReader r(SDFfile);
     r.Seek(offset);
-    std::string line;
+    std::string spill;
+    std::string_view line;
     const float a = A[ich], b = B[ich];
     for (int32_t s = 0; s < NS; ++s) {
-        if (!r.ReadLine(line)) {
+        if (!r.ReadLine(line, spill)) {
             Prompt().MessageDlg(kMsgShortData, MsgType::Error, Buttons::Ok);
             return false;
         }
@@ -596,9 +766,14 @@ bool SDFdata::SaveTSDHeader(const std::string& FL) {
 }
 
 bool SDFdata::WriteTSDData(int iBlock) {
-    AppendTSDBlock(
-        SaveFileName, iBlock, {NS, Nch, Nch2, A, B}, [this](int32_t s, int c) { return DataInt[c][s]; },
-        [this](int k) { return DataInt2[k]; });
+    TSDBlockAppender a(SaveFileName, iBlock, {NS, Nch, Nch2, A, B}, {});
+    const auto nch = static_cast<std::size_t>(std::max<int16_t>(Nch, 0));
+    std::vector<const int16_t*> from(nch);
+    for (std::size_t c = 0; c < nch; ++c)
+        from[c] = DataInt[c].data();
+    a.AddSampleLines(from.data(), 0, NS);
+    if (Nch2 > 0) a.AddLine(Nch, DataInt2.data(), Nch2);
+    a.Close();
     return true;
 }
 

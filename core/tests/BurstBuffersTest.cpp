@@ -198,27 +198,34 @@ TEST(BurstBuffers, TextReadsThatStopEarlyLeaveTheRestZero) {
 }
 
 // A burst of many slices is written in the file's order: sample by
-// sample, the channels of each sample together, then the per-burst value.
+// sample, the channels of each sample together, then the per-burst value;
+// for channel counts in whole groups of eight, below and beyond.
 TEST(BurstBuffers, ALongBurstIsWrittenSampleBySample) {
     testfiles::TempDir tmp("burst-write");
-    const std::string p = tmp.Path("long.sdf");
-    const int nch = 3;
-    const int32_t ns = 400000; // 2.4 MB: several slices
-    WriteSeries(p, nch, ns, 2);
-    const std::string bytes = ReadAll(p);
-    const std::size_t block = (static_cast<std::size_t>(ns) * nch + 1) * 2;
-    ASSERT_EQ(bytes.size(), 512 + 2 * block);
-    for (int b = 0; b < 2; ++b) {
-        const char* at = bytes.data() + 512 + b * block;
-        for (int32_t s = 0; s < ns; ++s)
-            for (int c = 0; c < nch; ++c) {
-                int16_t v;
-                std::memcpy(&v, at + (static_cast<std::size_t>(s) * nch + c) * 2, 2);
-                ASSERT_EQ(v, Sample(b, c, s)) << "burst " << b << " sample " << s << " channel " << c;
-            }
-        int16_t perBurst;
-        std::memcpy(&perBurst, at + block - 2, 2);
-        EXPECT_EQ(perBurst, b - 5);
+    const struct {
+        int nch;
+        int32_t ns; // several slices of 1 MiB
+    } cases[] = {{1, 600000}, {3, 400000}, {8, 100000}, {11, 100000}, {17, 70000}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.nch);
+        const std::string p = tmp.Path("long" + std::to_string(k.nch) + ".sdf");
+        WriteSeries(p, k.nch, k.ns, 2);
+        const std::string bytes = ReadAll(p);
+        const std::size_t block = (static_cast<std::size_t>(k.ns) * k.nch + 1) * 2;
+        const std::size_t start = 256 + (static_cast<std::size_t>(k.nch + 1) * 32 + 255) / 256 * 256;
+        ASSERT_EQ(bytes.size(), start + 2 * block);
+        for (int b = 0; b < 2; ++b) {
+            const char* at = bytes.data() + start + b * block;
+            for (int32_t s = 0; s < k.ns; ++s)
+                for (int c = 0; c < k.nch; ++c) {
+                    int16_t v;
+                    std::memcpy(&v, at + (static_cast<std::size_t>(s) * k.nch + c) * 2, 2);
+                    ASSERT_EQ(v, Sample(b, c, s)) << "burst " << b << " sample " << s << " channel " << c;
+                }
+            int16_t perBurst;
+            std::memcpy(&perBurst, at + block - 2, 2);
+            EXPECT_EQ(perBurst, b - 5);
+        }
     }
 }
 

@@ -83,6 +83,17 @@ TEST(TSDWriter, BlocksNeedAWrittenHeaderAndTablesLongEnough) {
     EXPECT_THROW(AppendTSDBlock(tmp.Path("h.tsd"), -1, {r.NS, r.Nch, r.Nch2, r.A, r.B}, sample, perBurst),
                  RangeError);
     EXPECT_EQ(ReadAll(tmp.Path("h.tsd")), "header\r\n");
+    {
+        // A line beyond the block's channels is refused, before it is written.
+        TSDBlockAppender a(tmp.Path("h.tsd"), 0, {r.NS, r.Nch, r.Nch2, r.A, r.B}, {});
+        const int16_t line[3] = {1, 2, 3};
+        EXPECT_THROW(a.AddLine(0, line, 4), RangeError);
+        EXPECT_THROW(a.AddLine(2, line, 2), RangeError);
+        EXPECT_THROW(a.AddLine(-1, line, 1), RangeError);
+        a.AddLine(2, line, 1);
+        a.Close();
+    }
+    EXPECT_EQ(ReadAll(tmp.Path("h.tsd")), "header\r\nNo.1\r\n0.5\r\n");
     r.SampInterUnit = 9;
     EXPECT_THROW(TSDHeaderText(HeaderFieldsOf(r)), RangeError);
 }

@@ -712,4 +712,156 @@ TEST_F(TSDfileTest, ValuesReadExactlyAsTheExtendedConversionGivesThem) {
     }
 }
 
+// Plain decimals as the writers give them (no exponent, at most 15 digits)
+// read as the extended-precision conversion gives them: halves between raw
+// values with as many decimals as fit and with 7, a unit of the last
+// decimal to either side, and the values themselves.
+TEST_F(TSDfileTest, PlainNumbersNearHalvesReadAsTheExtendedConversionGivesThem) {
+    struct Scale {
+        float a, b;
+    };
+    const Scale scales[] = {{1, 0},        {0.1f, 0},     {0.01f, -5},          {0.0123457f, -3.3f},
+                            {0.7f, 0.35f}, {-2.5f, 1e6f}, {3.0517578e-5f, 0.5f}};
+    constexpr int nch = static_cast<int>(std::size(scales));
+    auto fixed = [](long double v, int decimals) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*Lf", decimals, v);
+        return std::string(buf);
+    };
+    std::vector<std::vector<std::string>> fields(nch);
+    for (int c = 0; c < nch; ++c) {
+        const long double a = scales[c].a, b = scales[c].b;
+        auto& f = fields[static_cast<std::size_t>(c)];
+        for (int r = -32769; r < 32768; r += 7) {
+            const long double half = (r + 0.5L) * a + b;
+            const long double big = std::fabs(half);
+            const int whole = big < 1 ? 1 : static_cast<int>(std::floor(std::log10(big))) + 1;
+            const int most = 15 - whole;
+            const long double unit = std::pow(10.0L, -most);
+            for (const std::string& t :
+                 {fixed(half, most), fixed(half, std::min(most, 7)), fixed(half + unit, most),
+                  fixed(half - unit, most), fixed(r * a + b, std::min(most, 7))})
+                f.push_back(t);
+        }
+    }
+    std::size_t lines = 0;
+    for (const auto& f : fields)
+        lines = std::max(lines, f.size());
+    std::vector<std::string> file = {"Time Series Data Text Format Ver.2",
+                                     "c",
+                                     "2020/01/01 00:00:00 000",
+                                     "1 sec",
+                                     "1",
+                                     "0 sec",
+                                     std::to_string(nch) + ",0",
+                                     std::to_string(lines)};
+    std::string as, bs, names;
+    for (int c = 0; c < nch; ++c) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(scales[c].a));
+        as += (c ? "," : "") + std::string(buf);
+        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(scales[c].b));
+        bs += (c ? "," : "") + std::string(buf);
+        names += c ? ",x" : "x";
+    }
+    file.insert(file.end(), {as, bs, names, names, "No.1"});
+    for (std::size_t i = 0; i < lines; ++i) {
+        std::string l;
+        for (int c = 0; c < nch; ++c) {
+            const auto& f = fields[static_cast<std::size_t>(c)];
+            l += (c ? "," : "") + (i < f.size() ? f[i] : "=");
+        }
+        file.push_back(l);
+    }
+    Open(TsdFile("plain.tsd", file));
+    ASSERT_TRUE(d.LoadTSDData(0));
+    for (int c = 0; c < nch; ++c) {
+        ASSERT_EQ(d.A[c], scales[c].a);
+        const auto& f = fields[static_cast<std::size_t>(c)];
+        for (std::size_t i = 0; i < f.size(); ++i) {
+            const long double x = std::strtold(f[i].c_str(), nullptr);
+            const double r = std::nearbyint(static_cast<double>((x - d.B[c]) / d.A[c]));
+            const int16_t want =
+                std::isfinite(r) && r >= -32768.0 && r <= 32767.0 ? static_cast<int16_t>(r) : ErrCode;
+            ASSERT_EQ(d.DataInt[c][i], want) << "channel " << c << " text '" << f[i] << "'";
+        }
+    }
+}
+
+// Long blocks with missing samples read back as written, in any order of
+// bursts, whether lines end in CR LF, LF or CR and whether the file's last
+// line has its end or not (lines also straddle the reader's buffer).
+TEST_F(TSDfileTest, LongBlocksRoundTripWhateverTheLineEnds) {
+    SDFdata w;
+    w.Comment = "long";
+    w.StartTime = EncodeDateTime(2021, 5, 6, 7, 8, 9, 0);
+    w.Nch = 3;
+    w.Nch2 = 0;
+    w.NS = 30000;
+    w.DT = 1;
+    w.SampInterUnit = 1;
+    w.Iteration = 3;
+    w.BurstInterval = 60;
+    w.BurstInterUnit = 2;
+    const float a[] = {0.01f, 0.0123457f, 2.5f}, b[] = {-5, -3.3f, 1e4f};
+    for (int c = 0; c < 3; ++c) {
+        w.ChItem[c] = "c" + std::to_string(c);
+        w.ChScale[c] = "u";
+        w.A[c] = a[c];
+        w.B[c] = b[c];
+    }
+    w.ReserveMemArea();
+    auto raw = [](int burst, int c, int s) {
+        if ((s + c) % 101 == burst) return ErrCode;
+        return static_cast<int16_t>((s * (2 * c + 3) * 7919 + burst * 17) % 65535 - 32767);
+    };
+    const std::string p = Path("long.tsd");
+    w.EditFileName = p;
+    ASSERT_EQ(w.SaveHeader(flkdTSD), mrOk);
+    for (int k = 0; k < 3; ++k) {
+        for (int c = 0; c < 3; ++c)
+            for (int s = 0; s < w.NS; ++s)
+                w.DataInt[c][s] = raw(k, c, s);
+        ASSERT_TRUE(w.WriteTSDData(k));
+    }
+    const std::string written = ReadAll(p);
+    ASSERT_EQ(written.substr(written.size() - 2), "\r\n");
+    auto withEnds = [&](const std::string& end) {
+        std::string t;
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            if (written[i] == '\r' && i + 1 < written.size() && written[i + 1] == '\n') {
+                t += end;
+                ++i;
+            } else {
+                t += written[i];
+            }
+        }
+        return t;
+    };
+    for (const std::string end : {"\r\n", "\n", "\r"}) {
+        for (bool lastEnd : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "line end " << end.size() << (end[0] == '\r' ? " CR" : " LF")
+                                            << (lastEnd ? ", last line ended" : ", last line open"));
+            std::string text = withEnds(end);
+            if (!lastEnd) text.resize(text.size() - end.size());
+            const std::string q = Path("ends.tsd");
+            WriteAll(q, text);
+            SDFdata r;
+            r.SetPrompter(&prompter);
+            ASSERT_TRUE(r.ExecLoadHeader(q));
+            r.SDFfile = q;
+            for (int k : {2, 0, 1, 2, 1}) {
+                ASSERT_TRUE(r.LoadTSDData(k)) << "burst " << k;
+                for (int c = 0; c < 3; ++c) {
+                    ASSERT_EQ(r.DataInt[c].size(), 30000u);
+                    for (int s = 0; s < 30000; ++s)
+                        ASSERT_EQ(r.DataInt[c][s], raw(k, c, s))
+                            << "burst " << k << " channel " << c << " sample " << s;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
 } // namespace
