@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -147,8 +148,22 @@ std::string_view TrimBlanks(std::string_view s) {
 // they reach the range question rather than a conversion error).
 bool ParseValue(std::string_view field, long double& x) {
     if (!field.empty() && field.front() == '+') field.remove_prefix(1);
-    auto [p, ec] = std::from_chars(field.data(), field.data() + field.size(), x);
-    return ec == std::errc() && p == field.data() + field.size() && !field.empty();
+    if (field.empty()) return false;
+    // The library converts a long double through the C conversion, which
+    // first measures the text up to a NUL: the field goes in as a string of
+    // its own, so that neither reads on through the rest of the read buffer.
+    char small[64];
+    std::string large;
+    const char* first = small;
+    if (field.size() < sizeof small) {
+        std::memcpy(small, field.data(), field.size());
+        small[field.size()] = '\0';
+    } else {
+        large.assign(field);
+        first = large.c_str();
+    }
+    auto [p, ec] = std::from_chars(first, first + field.size(), x);
+    return ec == std::errc() && p == first + field.size();
 }
 
 // Cuts a data line at commas, field by field; fields past the end are empty.
