@@ -30,6 +30,13 @@ void SDFdata::ReserveMemArea() {
     SizeBurstBuffers(true);
 }
 
+void SDFdata::GrowBurstBuffers(std::size_t nch, std::size_t ns, std::size_t n2) {
+    if (DataInt.size() < nch) DataInt.resize(nch);
+    for (std::size_t c = 0; c < nch; ++c)
+        if (DataInt[c].size() < ns) DataInt[c].resize(ns);
+    if (DataInt2.size() < n2) DataInt2.resize(n2);
+}
+
 void SDFdata::SizeBurstBuffers(bool fill) {
     if (Nch > kMaxSampleChannels || Nch < 0 || NS < 0 || Nch2 < 0)
         throw RangeError("Channel or sample count out of range");

@@ -161,6 +161,9 @@ class SDFdata {
     // are left alone (a header read in a dialog that is then cancelled has
     // not touched the shown burst); the burst readers fit them.
     void SizeBurstBuffers(bool fill);
+    // Before a burst is written: the first nch channels grown to ns samples
+    // and the per-burst values to n2 with zeros, longer ones left alone.
+    void GrowBurstBuffers(std::size_t nch, std::size_t ns, std::size_t n2);
     // Start of a burst read: channels longer than NS are cut, shorter ones
     // get room to grow as they are read, so a large burst is never
     // zero-filled only to be overwritten.

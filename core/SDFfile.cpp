@@ -355,6 +355,9 @@ bool SDFdata::WriteSDFData(int iBlock) {
     const std::size_t nch = static_cast<std::size_t>(std::max<int16_t>(Nch, 0));
     const std::size_t ns = nch > 0 ? static_cast<std::size_t>(std::max<int32_t>(NS, 0)) : 0;
     const std::size_t n2 = static_cast<std::size_t>(std::max<int16_t>(Nch2, 0));
+    // A header read leaves the buffers as they were: a channel shorter than
+    // the burst is written with zeros past its end, never read beyond it.
+    GrowBurstBuffers(nch, ns, n2);
     // Sample-major order in the file: whole samples are interleaved into a
     // slice of about 1 MiB and written, so no copy of the burst is built.
     const std::size_t samplesPerSlice = nch > 0 ? std::max<std::size_t>(1, (1u << 20) / (nch * 2)) : 0;

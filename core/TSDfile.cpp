@@ -783,6 +783,8 @@ bool SDFdata::SaveTSDHeader(const std::string& FL) {
 bool SDFdata::WriteTSDData(int iBlock) {
     TSDBlockAppender a(SaveFileName, iBlock, {NS, Nch, Nch2, A, B}, {});
     const auto nch = static_cast<std::size_t>(std::max<int16_t>(Nch, 0));
+    GrowBurstBuffers(nch, static_cast<std::size_t>(std::max<int32_t>(NS, 0)),
+                     static_cast<std::size_t>(std::max<int16_t>(Nch2, 0)));
     std::vector<const int16_t*> from(nch);
     for (std::size_t c = 0; c < nch; ++c)
         from[c] = DataInt[c].data();

@@ -133,6 +133,35 @@ TEST(BurstBuffers, AHeaderReadLeavesTheSamplesAlone) {
     ExpectBurst(d, 0, "long.tsd");
 }
 
+// A header read leaves the buffers short of the new burst; a burst
+// written then gets zeros where the buffers hold nothing, in either format.
+TEST(BurstBuffers, WritingAfterAHeaderReadWritesZerosPastTheBuffers) {
+    testfiles::TempDir tmp("burst-write-short");
+    WriteSeries(tmp.Path("short.sdf"), 2, 10, 1);
+    WriteSeries(tmp.Path("long.sdf"), 3, 400, 1);
+    for (const char* out : {"out.sdf", "out.tsd"}) {
+        SCOPED_TRACE(out);
+        SDFdata d;
+        ASSERT_TRUE(d.ExecLoadHeader(tmp.Path("short.sdf")));
+        d.SDFfile = tmp.Path("short.sdf");
+        ASSERT_TRUE(d.LoadSDFData(0));
+        ASSERT_TRUE(d.ExecLoadHeader(tmp.Path("long.sdf")));
+        ASSERT_EQ(d.DataInt[0].size(), 10u);
+        d.EditFileName = tmp.Path(out);
+        ASSERT_EQ(d.SaveHeader(flkdSDF), mrOk);
+        ASSERT_TRUE(d.WriteBlockData(0));
+        SDFdata r;
+        ASSERT_TRUE(r.ExecLoadHeader(tmp.Path(out)));
+        r.SDFfile = tmp.Path(out);
+        ASSERT_TRUE(r.LoadBlockData(0));
+        for (int c = 0; c < 3; ++c) {
+            ASSERT_EQ(r.DataInt[c].size(), 400u);
+            for (int32_t s = 0; s < 400; ++s)
+                ASSERT_EQ(r.DataInt[c][s], c < 2 && s < 10 ? Sample(0, c, s) : 0) << c << " " << s;
+        }
+    }
+}
+
 // A read that fails leaves no channel short of the burst: the samples it
 // did not reach are 0, as in buffers set up for a writer, and the samples
 // of an earlier burst that it did not overwrite stay.
