@@ -41,13 +41,29 @@ void TLineSeries::Points(std::vector<double>& x, std::vector<double>& y) const {
     }
 }
 
-void ReduceSamples(const TSampleSource& src, double lo, double hi, int columns, std::vector<double>& x,
-                   std::vector<double>& y) {
+TRawSpan SpanOfPresent(std::span<const int16_t> raw) {
+    static_assert(core::ErrCode == INT16_MIN);
+    // The missing code is the smallest raw value: it never raises the
+    // maximum, and shifted by 32767 in 16 unsigned bits it becomes the
+    // largest, so an unsigned minimum skips it.
+    int16_t hi = INT16_MIN;
+    uint16_t lo = UINT16_MAX;
+    for (const int16_t r : raw) {
+        hi = r > hi ? r : hi;
+        const auto u = static_cast<uint16_t>(r + INT16_MAX);
+        lo = u < lo ? u : lo;
+    }
+    if (hi == core::ErrCode) return {};
+    return {static_cast<int16_t>(lo - INT16_MAX), hi, true};
+}
+
+TReduction ReduceSamples(const TSampleSource& src, double lo, double hi, int columns, std::vector<double>& x,
+                         std::vector<double>& y) {
     x.clear();
     y.clear();
     const std::span<const int16_t> raw = src.Raw();
     const std::size_t n = raw.size();
-    if (n == 0) return;
+    if (n == 0) return {};
     auto put = [&](std::size_t i) {
         x.push_back(src.Time(i));
         y.push_back(src.Value(raw[i]));
@@ -56,7 +72,7 @@ void ReduceSamples(const TSampleSource& src, double lo, double hi, int columns, 
     if (!linear) {
         for (std::size_t i = 0; i < n; ++i)
             if (raw[i] != core::ErrCode) put(i);
-        return;
+        return {0, n, SpanOfPresent(raw)};
     }
     // Visible samples: i0 .. i1 - 1, found from the times, then corrected
     // by the times themselves against rounding.
@@ -82,9 +98,11 @@ void ReduceSamples(const TSampleSource& src, double lo, double hi, int columns, 
         ++after;
     if (before > 0) put(before - 1);
     const std::size_t visible = i1 - i0;
+    TReduction out{i0, i1, {}};
     if (visible <= std::max(kFullResolutionPoints, 4 * static_cast<std::size_t>(columns))) {
         for (std::size_t i = i0; i < i1; ++i)
             if (raw[i] != core::ErrCode) put(i);
+        out.Span = SpanOfPresent(raw.subspan(i0, visible));
     } else {
         const double width = hi - lo;
         const auto columnOf = [&](std::size_t i) {
@@ -101,13 +119,12 @@ void ReduceSamples(const TSampleSource& src, double lo, double hi, int columns, 
                 ++c1;
             while (c1 > c0 && columnOf(c1 - 1) > j)
                 --c1;
-            int16_t mn = INT16_MAX, mx = INT16_MIN;
-            for (std::size_t i = c0; i < c1; ++i) {
-                const int16_t r = raw[i];
-                mx = std::max(mx, r);
-                mn = std::min<int16_t>(mn, r == core::ErrCode ? int16_t{INT16_MAX} : r);
-            }
-            if (mx != core::ErrCode) { // any present sample
+            const TRawSpan span = SpanOfPresent(raw.subspan(c0, c1 - c0));
+            if (span.Any) {
+                const int16_t mn = span.Min, mx = span.Max;
+                out.Span = !out.Span.Any
+                               ? span
+                               : TRawSpan{std::min(out.Span.Min, mn), std::max(out.Span.Max, mx), true};
                 std::size_t f = c0, l = c1 - 1;
                 while (raw[f] == core::ErrCode)
                     ++f;
@@ -127,6 +144,7 @@ void ReduceSamples(const TSampleSource& src, double lo, double hi, int columns, 
         }
     }
     if (after < n) put(after);
+    return out;
 }
 
 double NoCalItems::CalItemValue(int, int) const {
