@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velmora {
 
 namespace {
@@ -44,17 +48,41 @@ void TLineSeries::Points(std::vector<double>& x, std::vector<double>& y) const {
 TRawSpan SpanOfPresent(std::span<const int16_t> raw) {
     static_assert(core::ErrCode == INT16_MIN);
     // The missing code is the smallest raw value: it never raises the
-    // maximum, and shifted by 32767 in 16 unsigned bits it becomes the
-    // largest, so an unsigned minimum skips it.
-    int16_t hi = INT16_MIN;
-    uint16_t lo = UINT16_MAX;
-    for (const int16_t r : raw) {
-        hi = r > hi ? r : hi;
-        const auto u = static_cast<uint16_t>(r + INT16_MAX);
-        lo = u < lo ? u : lo;
+    // maximum, and one less, wrapped, it is the largest, so the minimum of
+    // raw - 1 skips it. Eight samples at a time where the processor has
+    // 128-bit lanes: the compiler leaves this loop scalar at -O2.
+    const int16_t* p = raw.data();
+    const std::size_t n = raw.size();
+    std::size_t i = 0;
+    int16_t hi = INT16_MIN, lo = INT16_MAX; // lo: of raw - 1
+#if defined(__SSE2__)
+    if (n >= 16) {
+        __m128i hi0 = _mm_set1_epi16(INT16_MIN), hi1 = hi0;
+        __m128i lo0 = _mm_set1_epi16(INT16_MAX), lo1 = lo0;
+        const __m128i one = _mm_set1_epi16(1);
+        for (; i + 16 <= n; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+            hi0 = _mm_max_epi16(hi0, a);
+            hi1 = _mm_max_epi16(hi1, b);
+            lo0 = _mm_min_epi16(lo0, _mm_sub_epi16(a, one));
+            lo1 = _mm_min_epi16(lo1, _mm_sub_epi16(b, one));
+        }
+        alignas(16) int16_t his[8], los[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(his), _mm_max_epi16(hi0, hi1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(los), _mm_min_epi16(lo0, lo1));
+        for (int j = 0; j < 8; ++j) {
+            hi = std::max(hi, his[j]);
+            lo = std::min(lo, los[j]);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        hi = std::max(hi, p[i]);
+        lo = std::min(lo, static_cast<int16_t>(static_cast<uint16_t>(p[i]) - 1u));
     }
     if (hi == core::ErrCode) return {};
-    return {static_cast<int16_t>(lo - INT16_MAX), hi, true};
+    return {static_cast<int16_t>(lo + 1), hi, true};
 }
 
 TReduction ReduceSamples(const TSampleSource& src, double lo, double hi, int columns, std::vector<double>& x,

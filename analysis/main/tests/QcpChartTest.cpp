@@ -1,5 +1,6 @@
 #include "QcpChart.h"
 
+#include "ChartParts.h"
 #include "SDFdata.h"
 #include "TimeUnits.h"
 
@@ -191,6 +192,46 @@ TEST(QcpChart, FileChannelsDrawPerPixelColumnWhatTheirSamplesSpan) {
     const Drawn zoomed = check("zoomed in");
     EXPECT_EQ(zoomed.points, zoomed.samples);
     EXPECT_NEAR(static_cast<double>(zoomed.samples), 501, 1); // 1001 samples, 500 of them missing
+}
+
+// The value axes fit every present sample of the burst: at full view from
+// the reduction itself, with the time axis set by hand to a part of the
+// burst from all samples (the part alone would give a narrower axis).
+TEST(QcpChart, ValueAxesFitTheWholeBurstWhateverPartIsShown) {
+    BurstOfSamples b;
+    OneCurvePlot p(b.curve, {800, 500});
+    const auto& raw = b.Raw();
+    const auto present = [](int16_t r) { return r == core::ErrCode ? INT16_MAX : r; };
+    const int16_t mn = *std::min_element(raw.begin(), raw.end(),
+                                         [&](int16_t x, int16_t y) { return present(x) < present(y); });
+    const int16_t mx = *std::max_element(raw.begin(), raw.end());
+    const auto expectWholeBurst = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_DOUBLE_EQ(p.plot.yAxis->range().lower, b.curve.Samples.Value(mn));
+        EXPECT_DOUBLE_EQ(p.plot.yAxis->range().upper, b.curve.Samples.Value(mx));
+    };
+    expectWholeBurst("full view");
+
+    chartdlg::SetAxisAutomatic(p.plot.xAxis, false);
+    p.plot.xAxis->setRange(100, 101); // a part that holds neither extreme
+    // The next burst: the extremes move, and only a scan of all samples finds them.
+    auto& next = b.sdf.DataInt[0];
+    next[900000] = static_cast<int16_t>(mx + 7);
+    next[5] = static_cast<int16_t>(mn - 9);
+    p.chart.UpdateCurve(0, b.curve);
+    p.chart.Replot();
+    EXPECT_DOUBLE_EQ(p.plot.xAxis->range().lower, 100);
+    EXPECT_DOUBLE_EQ(p.plot.yAxis->range().lower, b.curve.Samples.Value(static_cast<int16_t>(mn - 9)));
+    EXPECT_DOUBLE_EQ(p.plot.yAxis->range().upper, b.curve.Samples.Value(static_cast<int16_t>(mx + 7)));
+
+    // Back to automatic: the time axis fits the burst again.
+    next[900000] = mx;
+    next[5] = mn;
+    chartdlg::SetAxisAutomatic(p.plot.xAxis, true);
+    p.chart.UpdateCurve(0, b.curve);
+    p.chart.Replot();
+    EXPECT_DOUBLE_EQ(p.plot.xAxis->range().upper, 999.999);
+    expectWholeBurst("full view again");
 }
 
 // The reduced curve looks exactly like the curve of every sample: on
