@@ -1,5 +1,6 @@
 #include "QcpChart.h"
 
+#include "ChartOutput.h"
 #include "ChartParts.h"
 #include "SDFdata.h"
 #include "TimeUnits.h"
@@ -279,6 +280,11 @@ TEST(QcpChart, ExportsReduceToTheirOwnWidth) {
     plot.replot(QCustomPlot::rpImmediateRefresh);
     EXPECT_EQ(columns, windowColumns);
     ExpectColumnsSpanTheSamples(b, drawn, 0, 999.999, windowColumns);
+
+    // A vector image (and a print, drawn the same way) is laid out alike.
+    EXPECT_FALSE(velmora::ChartSvg(&plot, 5000, 500).isEmpty());
+    EXPECT_GT(columns, 5 * windowColumns);
+    ExpectColumnsSpanTheSamples(b, drawn, 0, 999.999, columns);
     QObject::disconnect(seen);
 }
 
