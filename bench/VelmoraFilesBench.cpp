@@ -4,6 +4,11 @@
 // against reading that burst alone in the same iteration, at 10^6 and
 // 10^7 samples per curve; and the memory the shown file holds per sample
 // (resident size with the file shown minus before it was opened).
+// A step's counters: show_ms (the burst read and the curves rebuilt),
+// draw_ms (until the chart has drawn them), replot_ms (the chart's own
+// replot inside it); and the floor under a step: redraw_ms, the chart
+// drawing the same curves again with nothing changed, and
+// empty_replot_ms, with every curve hidden.
 #include "DateTime.h"
 #include "SDFdata.h"
 #include "TForm1.h"
@@ -168,24 +173,65 @@ void BM_BurstStep(benchmark::State& state) {
     reader.ExecLoadHeader(file);
     reader.SDFfile = file;
     reader.LoadSDFData(0);
-    std::vector<double> ratios, readMs;
+    std::vector<double> ratios, readMs, showMs, drawMs, replotMs;
+    std::chrono::steady_clock::time_point replotStart;
+    double replotSum = 0;
+    int replots = 0;
+    const auto before = QObject::connect(f.Chart1, &QCustomPlot::beforeReplot,
+                                         [&] { replotStart = std::chrono::steady_clock::now(); });
+    const auto after = QObject::connect(f.Chart1, &QCustomPlot::afterReplot, [&] {
+        replotSum += std::chrono::duration<double>(std::chrono::steady_clock::now() - replotStart).count();
+        ++replots;
+    });
     int b = 0;
     for (auto _ : state) {
         b = (b + 1) % bursts;
         const auto t0 = std::chrono::steady_clock::now();
         reader.LoadSDFData(b);
         const auto t1 = std::chrono::steady_clock::now();
+        replotSum = 0;
+        replots = 0;
         if (!f.ShowBurstData(b)) state.SkipWithError("burst not shown");
+        const auto t1b = std::chrono::steady_clock::now();
         WaitForReplot(f.Chart1);
         const auto t2 = std::chrono::steady_clock::now();
+        showMs.push_back(std::chrono::duration<double>(t1b - t1).count() * 1e3);
+        drawMs.push_back(std::chrono::duration<double>(t2 - t1b).count() * 1e3);
+        replotMs.push_back(replotSum * 1e3);
+        if (replots != 1) state.counters["extra_replots"] = replots - 1;
         const double read = std::chrono::duration<double>(t1 - t0).count();
         const double step = std::chrono::duration<double>(t2 - t1).count();
         state.SetIterationTime(step);
         ratios.push_back(step / read);
         readMs.push_back(read * 1e3);
     }
+    // The floor under a step: the chart drawing the same curves again with
+    // nothing changed, and with the curves hidden.
+    QCustomPlot& chart = *f.Chart1;
+    const auto replotMedian = [&] {
+        std::vector<double> ms;
+        for (int i = 0; i < 9; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            chart.replot(QCustomPlot::rpImmediateRefresh);
+            ms.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3);
+        }
+        return Median(ms);
+    };
+    const double redraw = replotMedian();
+    state.counters["redraw_ms"] = redraw;
+    state.counters["redraw_x_read"] = redraw / Median(readMs);
+    for (int g = 0; g < chart.graphCount(); ++g)
+        chart.graph(g)->setVisible(false);
+    state.counters["empty_replot_ms"] = replotMedian();
+    for (int g = 0; g < chart.graphCount(); ++g)
+        chart.graph(g)->setVisible(true);
     state.counters["read_ms"] = Median(readMs);
     state.counters["x_read"] = Median(ratios);
+    state.counters["show_ms"] = Median(showMs);
+    state.counters["draw_ms"] = Median(drawMs);
+    state.counters["replot_ms"] = Median(replotMs);
+    QObject::disconnect(before);
+    QObject::disconnect(after);
 }
 
 BENCHMARK(BM_BytesHeldPerShownSample)->Unit(benchmark::kMillisecond)->Iterations(1);

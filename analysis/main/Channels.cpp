@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velmora {
 
 namespace {
@@ -41,13 +45,53 @@ void TLineSeries::Points(std::vector<double>& x, std::vector<double>& y) const {
     }
 }
 
-void ReduceSamples(const TSampleSource& src, double lo, double hi, int columns, std::vector<double>& x,
-                   std::vector<double>& y) {
+TRawSpan SpanOfPresent(std::span<const int16_t> raw) {
+    static_assert(core::ErrCode == INT16_MIN);
+    // The missing code is the smallest raw value: it never raises the
+    // maximum, and one less, wrapped, it is the largest, so the minimum of
+    // raw - 1 skips it. Eight samples at a time where the processor has
+    // 128-bit lanes: the compiler leaves this loop scalar at -O2.
+    const int16_t* p = raw.data();
+    const std::size_t n = raw.size();
+    std::size_t i = 0;
+    int16_t hi = INT16_MIN, lo = INT16_MAX; // lo: of raw - 1
+#if defined(__SSE2__)
+    if (n >= 16) {
+        __m128i hi0 = _mm_set1_epi16(INT16_MIN), hi1 = hi0;
+        __m128i lo0 = _mm_set1_epi16(INT16_MAX), lo1 = lo0;
+        const __m128i one = _mm_set1_epi16(1);
+        for (; i + 16 <= n; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8));
+            hi0 = _mm_max_epi16(hi0, a);
+            hi1 = _mm_max_epi16(hi1, b);
+            lo0 = _mm_min_epi16(lo0, _mm_sub_epi16(a, one));
+            lo1 = _mm_min_epi16(lo1, _mm_sub_epi16(b, one));
+        }
+        alignas(16) int16_t his[8], los[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(his), _mm_max_epi16(hi0, hi1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(los), _mm_min_epi16(lo0, lo1));
+        for (int j = 0; j < 8; ++j) {
+            hi = std::max(hi, his[j]);
+            lo = std::min(lo, los[j]);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        hi = std::max(hi, p[i]);
+        lo = std::min(lo, static_cast<int16_t>(static_cast<uint16_t>(p[i]) - 1u));
+    }
+    if (hi == core::ErrCode) return {};
+    return {static_cast<int16_t>(lo + 1), hi, true};
+}
+
+TReduction ReduceSamples(const TSampleSource& src, double lo, double hi, int columns, std::vector<double>& x,
+                         std::vector<double>& y) {
     x.clear();
     y.clear();
     const std::span<const int16_t> raw = src.Raw();
     const std::size_t n = raw.size();
-    if (n == 0) return;
+    if (n == 0) return {};
     auto put = [&](std::size_t i) {
         x.push_back(src.Time(i));
         y.push_back(src.Value(raw[i]));
@@ -56,7 +100,7 @@ void ReduceSamples(const TSampleSource& src, double lo, double hi, int columns, 
     if (!linear) {
         for (std::size_t i = 0; i < n; ++i)
             if (raw[i] != core::ErrCode) put(i);
-        return;
+        return {0, n, SpanOfPresent(raw)};
     }
     // Visible samples: i0 .. i1 - 1, found from the times, then corrected
     // by the times themselves against rounding.
@@ -82,9 +126,11 @@ void ReduceSamples(const TSampleSource& src, double lo, double hi, int columns, 
         ++after;
     if (before > 0) put(before - 1);
     const std::size_t visible = i1 - i0;
+    TReduction out{i0, i1, {}};
     if (visible <= std::max(kFullResolutionPoints, 4 * static_cast<std::size_t>(columns))) {
         for (std::size_t i = i0; i < i1; ++i)
             if (raw[i] != core::ErrCode) put(i);
+        out.Span = SpanOfPresent(raw.subspan(i0, visible));
     } else {
         const double width = hi - lo;
         const auto columnOf = [&](std::size_t i) {
@@ -101,13 +147,12 @@ void ReduceSamples(const TSampleSource& src, double lo, double hi, int columns, 
                 ++c1;
             while (c1 > c0 && columnOf(c1 - 1) > j)
                 --c1;
-            int16_t mn = INT16_MAX, mx = INT16_MIN;
-            for (std::size_t i = c0; i < c1; ++i) {
-                const int16_t r = raw[i];
-                mx = std::max(mx, r);
-                mn = std::min<int16_t>(mn, r == core::ErrCode ? int16_t{INT16_MAX} : r);
-            }
-            if (mx != core::ErrCode) { // any present sample
+            const TRawSpan span = SpanOfPresent(raw.subspan(c0, c1 - c0));
+            if (span.Any) {
+                const int16_t mn = span.Min, mx = span.Max;
+                out.Span = !out.Span.Any
+                               ? span
+                               : TRawSpan{std::min(out.Span.Min, mn), std::max(out.Span.Max, mx), true};
                 std::size_t f = c0, l = c1 - 1;
                 while (raw[f] == core::ErrCode)
                     ++f;
@@ -127,6 +172,7 @@ void ReduceSamples(const TSampleSource& src, double lo, double hi, int columns, 
         }
     }
     if (after < n) put(after);
+    return out;
 }
 
 double NoCalItems::CalItemValue(int, int) const {

@@ -43,16 +43,31 @@ struct TSampleSource {
     double Value(int16_t raw) const { return static_cast<double>(raw * A + B); }
 };
 
+// The smallest and largest present sample of raw, missing ones skipped;
+// Any false when every sample is missing. One branch-free pass the
+// compiler vectorizes: a burst step scans every shown sample of the burst.
+struct TRawSpan {
+    int16_t Min = 0, Max = 0;
+    bool Any = false;
+};
+TRawSpan SpanOfPresent(std::span<const int16_t> raw);
+
 // The points that draw src's samples with time in [lo, hi] on `columns`
 // pixel columns. Few samples (up to kFullResolutionPoints or 4 per column):
 // every present sample. More: per column the first and last present sample
 // and, between them, the column's minimum and maximum, so the drawn curve
 // spans in each column exactly what the samples span. Either way the
 // nearest present sample outside each end is added, so lines leave the
-// plot as before. Times x come out in order.
+// plot as before. Times x come out in order. Returns the visible samples'
+// index range [First, End) and the span of the present ones among them
+// (with no even columns, every sample is visible).
 constexpr std::size_t kFullResolutionPoints = 16384;
-void ReduceSamples(const TSampleSource& src, double lo, double hi, int columns, std::vector<double>& x,
-                   std::vector<double>& y);
+struct TReduction {
+    std::size_t First = 0, End = 0;
+    TRawSpan Span;
+};
+TReduction ReduceSamples(const TSampleSource& src, double lo, double hi, int columns, std::vector<double>& x,
+                         std::vector<double>& y);
 
 // One curve of the main chart as the model keeps it. Added results and
 // calculated items exist only as their points X and Y, so the model is

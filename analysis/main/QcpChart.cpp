@@ -126,24 +126,20 @@ void QcpChart::UpdateCurve(int k, const TLineSeries& s) {
     Source& source = sources_.at(static_cast<std::size_t>(k));
     if (s.FromSamples()) {
         source = Source{s.Samples};
-        // Extents from the 16-bit samples; the points come at the next drawing.
+        // Time extents from the first and last present sample; the value
+        // extents and the points come at the next drawing.
         const std::span<const int16_t> raw = s.Samples.Raw();
-        int16_t mn = INT16_MAX, mx = INT16_MIN;
-        for (const int16_t r : raw) {
-            mx = std::max(mx, r);
-            mn = std::min<int16_t>(mn, r == core::ErrCode ? int16_t{INT16_MAX} : r);
-        }
+        std::size_t f = 0, l = raw.size();
+        while (f < l && raw[f] == core::ErrCode)
+            ++f;
+        while (l > f && raw[l - 1] == core::ErrCode)
+            --l;
         Extent e;
-        if (mx != core::ErrCode) {
-            std::size_t f = 0, l = raw.size() - 1;
-            while (raw[f] == core::ErrCode)
-                ++f;
-            while (raw[l] == core::ErrCode)
-                --l;
-            const double a = s.Samples.Value(mn), b = s.Samples.Value(mx);
-            e = Extent{s.Samples.Time(f), s.Samples.Time(l), std::min(a, b), std::max(a, b), true};
-            e.valid = e.keyLo <= e.keyHi && e.valueLo <= e.valueHi &&
-                      std::isfinite(e.keyLo + e.keyHi + e.valueLo + e.valueHi);
+        if (f < l) {
+            e.keyLo = s.Samples.Time(f);
+            e.keyHi = s.Samples.Time(l - 1);
+            e.keyValid = e.keyLo <= e.keyHi && std::isfinite(e.keyLo + e.keyHi);
+            e.valuePending = true;
         } else {
             g->data()->clear();
         }
@@ -180,8 +176,25 @@ void QcpChart::SetPoints(QCPGraph* g, const std::vector<double>& X, const std::v
     }
     if (!sorted) data.sort();
     if (sources_.at(k).src.Sdf) return; // a reduced curve keeps the extents of all its samples
-    extents_.at(k) =
-        Extent{klo, khi, vlo, vhi, klo <= khi && vlo <= vhi && std::isfinite(klo + khi + vlo + vhi)};
+    const bool valid = klo <= khi && vlo <= vhi && std::isfinite(klo + khi + vlo + vhi);
+    extents_.at(k) = Extent{klo, khi, vlo, vhi, valid, valid, false};
+}
+
+void QcpChart::SetValueExtent(std::size_t k, const TRawSpan& span) {
+    Extent& e = extents_.at(k);
+    e.valuePending = false;
+    e.valueValid = false;
+    if (!span.Any) return;
+    const TSampleSource& src = sources_.at(k).src;
+    const double a = src.Value(span.Min), b = src.Value(span.Max);
+    e.valueLo = std::min(a, b);
+    e.valueHi = std::max(a, b);
+    e.valueValid = e.valueLo <= e.valueHi && std::isfinite(e.valueLo + e.valueHi);
+}
+
+const QcpChart::Extent& QcpChart::ValueExtent(std::size_t k) {
+    if (extents_.at(k).valuePending) SetValueExtent(k, SpanOfPresent(sources_.at(k).src.Raw()));
+    return extents_[k];
 }
 
 void QcpChart::ReduceCurves() {
@@ -194,8 +207,11 @@ void QcpChart::ReduceCurves() {
         // A logarithmic time axis has no even columns: every sample is drawn.
         const int columns = key->scaleType() == QCPAxis::stLinear ? std::max(1, key->axisRect()->width()) : 0;
         if (!s.dirty && s.lo == r.lower && s.hi == r.upper && s.columns == columns) continue;
-        velmora::ReduceSamples(s.src, r.lower, r.upper, columns, reducedX_, reducedY_);
+        const TReduction red = velmora::ReduceSamples(s.src, r.lower, r.upper, columns, reducedX_, reducedY_);
         SetPoints(g, reducedX_, reducedY_, k);
+        // At full view the reduction has read every sample: no second scan.
+        if (extents_.at(k).valuePending && red.First == 0 && red.End == s.src.Raw().size())
+            SetValueExtent(k, red.Span);
         s.dirty = false;
         s.lo = r.lower;
         s.hi = r.upper;
@@ -233,8 +249,8 @@ bool QcpChart::FitAxis(QCPAxis* axis) {
     for (std::size_t i = 0; i < graphs_.size(); ++i) {
         QCPGraph* g = graphs_[i];
         if (!g->visible() || (keyAxis ? g->keyAxis() : g->valueAxis()) != axis) continue;
-        const Extent& e = extents_[i];
-        if (!e.valid) {
+        const Extent& e = keyAxis ? extents_[i] : ValueExtent(i);
+        if (!(keyAxis ? e.keyValid : e.valueValid)) {
             if (!g->data()->isEmpty()) return false;
             continue;
         }

@@ -65,10 +65,15 @@ class QcpChart : public velmora::ChartSink {
     // automatic axes are fitted without scanning 10^6 points again.
     struct Extent {
         double keyLo = 0, keyHi = 0, valueLo = 0, valueHi = 0;
-        bool valid = false;
+        bool keyValid = false, valueValid = false;
+        // A file channel's value extents come with the first reduction
+        // that reads the whole burst, or from a scan when first needed.
+        bool valuePending = false;
     };
     std::vector<Extent> extents_;
     bool FitAxis(QCPAxis* axis);
+    void SetValueExtent(std::size_t k, const velmora::TRawSpan& span);
+    const Extent& ValueExtent(std::size_t k);
 
     // File channels' curves hold no points of their own: before each
     // drawing their samples are reduced to what the visible time range and

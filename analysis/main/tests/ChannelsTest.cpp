@@ -360,6 +360,46 @@ TEST_F(ShownFile, SameLayoutNeedsEqualNamesUnitsAndChannelCount) {
     EXPECT_FALSE(list.TakeFileChannels(3)); // the stored name is cut
 }
 
+// The span of the present samples, against a plain scan: every length
+// around the 16-sample blocks, the missing code in every lane, and the
+// extreme values next to it.
+TEST(SpanOfPresent, SkipsMissingSamplesAtEveryPosition) {
+    const auto plain = [](std::span<const int16_t> raw) {
+        TRawSpan s;
+        for (const int16_t r : raw) {
+            if (r == core::ErrCode) continue;
+            s.Min = s.Any ? std::min(s.Min, r) : r;
+            s.Max = s.Any ? std::max(s.Max, r) : r;
+            s.Any = true;
+        }
+        return s;
+    };
+    std::vector<int16_t> raw(100);
+    uint32_t seed = 777;
+    const int16_t specials[] = {core::ErrCode, INT16_MAX, INT16_MIN + 1, 0, -1};
+    for (std::size_t n = 0; n <= raw.size(); ++n) {
+        for (int round = 0; round < 20; ++round) {
+            for (std::size_t i = 0; i < n; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                raw[i] = (seed >> 28) < 6 ? specials[(seed >> 8) % 5] : static_cast<int16_t>(seed >> 16);
+            }
+            const std::span<const int16_t> part(raw.data(), n);
+            const TRawSpan want = plain(part), got = SpanOfPresent(part);
+            ASSERT_EQ(got.Any, want.Any) << "length " << n;
+            if (!want.Any) continue;
+            ASSERT_EQ(got.Min, want.Min) << "length " << n;
+            ASSERT_EQ(got.Max, want.Max) << "length " << n;
+        }
+    }
+    const std::vector<int16_t> missing(40, core::ErrCode);
+    EXPECT_FALSE(SpanOfPresent(missing).Any);
+    std::vector<int16_t> one = missing;
+    one[37] = INT16_MAX;
+    EXPECT_EQ(SpanOfPresent(one).Min, INT16_MAX);
+    one[37] = INT16_MIN + 1;
+    EXPECT_EQ(SpanOfPresent(one).Max, INT16_MIN + 1);
+}
+
 // A file channel's curve reduced to pixel columns spans in every column
 // exactly the values its samples span there, keeps the time order, carries
 // the line on to the nearest present sample outside the range, and shows
@@ -393,7 +433,7 @@ TEST(ReduceSamples, EachColumnSpansWhatItsSamplesSpan) {
         SCOPED_TRACE(k.columns);
         const TSampleSource src{&sdf, 0, raw.size(), k.a, k.b, k.x0, k.dx};
         std::vector<double> x, y;
-        ReduceSamples(src, k.lo, k.hi, k.columns, x, y);
+        const TReduction red = ReduceSamples(src, k.lo, k.hi, k.columns, x, y);
         ASSERT_EQ(x.size(), y.size());
         ASSERT_TRUE(std::is_sorted(x.begin(), x.end()));
         const auto columnOf = [&](double t) {
@@ -432,6 +472,20 @@ TEST(ReduceSamples, EachColumnSpansWhatItsSamplesSpan) {
             ASSERT_EQ(gotLo[c], wantLo[c]) << "column " << c;
             ASSERT_EQ(gotHi[c], wantHi[c]) << "column " << c;
         }
+        // It reports the visible samples and the span of their values.
+        std::size_t first = raw.size(), end = 0;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (src.Time(i) < k.lo || src.Time(i) > k.hi) continue;
+            first = std::min(first, i);
+            end = i + 1;
+        }
+        EXPECT_EQ(red.First, first);
+        EXPECT_EQ(red.End, end);
+        const double lowest = *std::min_element(wantLo.begin(), wantLo.end());
+        const double highest = *std::max_element(wantHi.begin(), wantHi.end());
+        ASSERT_EQ(red.Span.Any, visible > 0);
+        EXPECT_EQ(std::min(src.Value(red.Span.Min), src.Value(red.Span.Max)), lowest);
+        EXPECT_EQ(std::max(src.Value(red.Span.Min), src.Value(red.Span.Max)), highest);
         if (visible <= kFullResolutionPoints) {
             EXPECT_EQ(inside, visible);
         } else {
