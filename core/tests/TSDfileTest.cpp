@@ -634,26 +634,80 @@ TEST_F(TSDfileTest, AFailedHeaderWriteKeepsThePreviousFile) {
     EXPECT_EQ(files, 1); // no temporary file left behind
 }
 
+// One channel's scale and the texts of its column in a one-burst TSD file.
+struct TextColumn {
+    float a, b;
+    std::vector<std::string> fields;
+};
+
+// The lines of a one-burst TSD file of these columns; a column shorter
+// than the longest ends in missing values ("=").
+std::vector<std::string> ColumnsFile(const std::vector<TextColumn>& columns) {
+    const int nch = static_cast<int>(columns.size());
+    std::size_t lines = 0;
+    for (const auto& c : columns)
+        lines = std::max(lines, c.fields.size());
+    std::vector<std::string> file = {"Time Series Data Text Format Ver.2",
+                                     "c",
+                                     "2020/01/01 00:00:00 000",
+                                     "1 sec",
+                                     "1",
+                                     "0 sec",
+                                     std::to_string(nch) + ",0",
+                                     std::to_string(lines)};
+    std::string as, bs, names;
+    for (int c = 0; c < nch; ++c) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(columns[c].a));
+        as += (c ? "," : "") + std::string(buf);
+        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(columns[c].b));
+        bs += (c ? "," : "") + std::string(buf);
+        names += c ? ",x" : "x";
+    }
+    file.insert(file.end(), {as, bs, names, names, "No.1"});
+    for (std::size_t i = 0; i < lines; ++i) {
+        std::string l;
+        for (int c = 0; c < nch; ++c) {
+            const auto& f = columns[static_cast<std::size_t>(c)].fields;
+            l += (c ? "," : "") + (i < f.size() ? f[i] : "=");
+        }
+        file.push_back(l);
+    }
+    return file;
+}
+
+// Every value read equals strtold's value with (x - B) / A rounded in 80
+// bits; one beyond the 16-bit range is missing.
+void ExpectExtendedConversion(const SDFdata& d, const std::vector<TextColumn>& columns) {
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        ASSERT_EQ(d.A[c], columns[c].a);
+        const auto& f = columns[c].fields;
+        for (std::size_t i = 0; i < f.size(); ++i) {
+            const long double x = std::strtold(f[i].c_str(), nullptr);
+            const double r = std::nearbyint(static_cast<double>((x - d.B[c]) / d.A[c]));
+            const int16_t want =
+                std::isfinite(r) && r >= -32768.0 && r <= 32767.0 ? static_cast<int16_t>(r) : ErrCode;
+            ASSERT_EQ(d.DataInt[c][i], want) << "channel " << c << " text '" << f[i] << "'";
+        }
+    }
+}
+
 // Values read as the extended-precision conversion gives them: every text
 // the writer makes of a raw value, halves between raw values written with
 // 7, 17 and 21 digits and a hair to either side, the range limits, and
 // numbers no double holds; each against strtold with (x - B) / A rounded.
 TEST_F(TSDfileTest, ValuesReadExactlyAsTheExtendedConversionGivesThem) {
-    struct Scale {
-        float a, b;
-    };
-    const Scale scales[] = {{1, 0},        {0.1f, 0},   {0.01f, -5},  {0.0123457f, -3.3f}, {3.0517578e-5f, 0},
-                            {0.7f, 0.35f}, {1e-30f, 0}, {-2.5f, 1e6f}};
-    constexpr int nch = static_cast<int>(std::size(scales));
-    std::vector<std::vector<std::string>> fields(nch);
+    std::vector<TextColumn> columns = {
+        {1, 0, {}},        {0.1f, 0, {}},   {0.01f, -5, {}},  {0.0123457f, -3.3f, {}}, {3.0517578e-5f, 0, {}},
+        {0.7f, 0.35f, {}}, {1e-30f, 0, {}}, {-2.5f, 1e6f, {}}};
     auto text = [](const char* format, long double v) {
         char buf[64];
         std::snprintf(buf, sizeof buf, format, v);
         return std::string(buf);
     };
-    for (int c = 0; c < nch; ++c) {
-        const long double a = scales[c].a, b = scales[c].b;
-        auto& f = fields[static_cast<std::size_t>(c)];
+    for (TextColumn& c : columns) {
+        const long double a = c.a, b = c.b;
+        auto& f = c.fields;
         for (int r = -32768; r < 32768; r += 13)
             f.push_back(FormatGeneral(r * a + b, 7));
         for (int r = -32769; r < 32768; r += 997) {
@@ -669,47 +723,10 @@ TEST_F(TSDfileTest, ValuesReadExactlyAsTheExtendedConversionGivesThem) {
                               "123456789012345678901234567890", "inf", "-nan", " 2.5 ", "4.5"})
             f.push_back(t);
     }
-    std::size_t lines = 0;
-    for (const auto& f : fields)
-        lines = std::max(lines, f.size());
-    std::vector<std::string> file = {"Time Series Data Text Format Ver.2",
-                                     "c",
-                                     "2020/01/01 00:00:00 000",
-                                     "1 sec",
-                                     "1",
-                                     "0 sec",
-                                     std::to_string(nch) + ",0",
-                                     std::to_string(lines)};
-    std::string as, bs, names;
-    for (int c = 0; c < nch; ++c) {
-        as += (c ? "," : "") + text("%.9Lg", scales[c].a);
-        bs += (c ? "," : "") + text("%.9Lg", scales[c].b);
-        names += c ? ",x" : "x";
-    }
-    file.insert(file.end(), {as, bs, names, names, "No.1"});
-    for (std::size_t i = 0; i < lines; ++i) {
-        std::string l;
-        for (int c = 0; c < nch; ++c) {
-            const auto& f = fields[static_cast<std::size_t>(c)];
-            l += (c ? "," : "") + (i < f.size() ? f[i] : "=");
-        }
-        file.push_back(l);
-    }
-    Open(TsdFile("tricky.tsd", file));
-    for (int c = 0; c < nch; ++c)
-        ASSERT_EQ(d.A[c], scales[c].a);
+    Open(TsdFile("tricky.tsd", ColumnsFile(columns)));
     ASSERT_TRUE(d.LoadTSDData(0));
     EXPECT_EQ(Messages(), std::vector<std::string>{kOutOfRange}); // asked once, answered Yes
-    for (int c = 0; c < nch; ++c) {
-        const auto& f = fields[static_cast<std::size_t>(c)];
-        for (std::size_t i = 0; i < f.size(); ++i) {
-            const long double x = std::strtold(f[i].c_str(), nullptr);
-            const double r = std::nearbyint(static_cast<double>((x - d.B[c]) / d.A[c]));
-            const int16_t want =
-                std::isfinite(r) && r >= -32768.0 && r <= 32767.0 ? static_cast<int16_t>(r) : ErrCode;
-            ASSERT_EQ(d.DataInt[c][i], want) << "channel " << c << " text '" << f[i] << "'";
-        }
-    }
+    ExpectExtendedConversion(d, columns);
 }
 
 // Plain decimals as the writers give them (no exponent, at most 15 digits)
@@ -717,21 +734,16 @@ TEST_F(TSDfileTest, ValuesReadExactlyAsTheExtendedConversionGivesThem) {
 // values with as many decimals as fit and with 7, a unit of the last
 // decimal to either side, and the values themselves.
 TEST_F(TSDfileTest, PlainNumbersNearHalvesReadAsTheExtendedConversionGivesThem) {
-    struct Scale {
-        float a, b;
-    };
-    const Scale scales[] = {{1, 0},        {0.1f, 0},     {0.01f, -5},          {0.0123457f, -3.3f},
-                            {0.7f, 0.35f}, {-2.5f, 1e6f}, {3.0517578e-5f, 0.5f}};
-    constexpr int nch = static_cast<int>(std::size(scales));
+    std::vector<TextColumn> columns = {
+        {1, 0, {}},        {0.1f, 0, {}},     {0.01f, -5, {}},          {0.0123457f, -3.3f, {}},
+        {0.7f, 0.35f, {}}, {-2.5f, 1e6f, {}}, {3.0517578e-5f, 0.5f, {}}};
     auto fixed = [](long double v, int decimals) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.*Lf", decimals, v);
         return std::string(buf);
     };
-    std::vector<std::vector<std::string>> fields(nch);
-    for (int c = 0; c < nch; ++c) {
-        const long double a = scales[c].a, b = scales[c].b;
-        auto& f = fields[static_cast<std::size_t>(c)];
+    for (TextColumn& c : columns) {
+        const long double a = c.a, b = c.b;
         for (int r = -32769; r < 32768; r += 7) {
             const long double half = (r + 0.5L) * a + b;
             const long double big = std::fabs(half);
@@ -741,51 +753,12 @@ TEST_F(TSDfileTest, PlainNumbersNearHalvesReadAsTheExtendedConversionGivesThem) 
             for (const std::string& t :
                  {fixed(half, most), fixed(half, std::min(most, 7)), fixed(half + unit, most),
                   fixed(half - unit, most), fixed(r * a + b, std::min(most, 7))})
-                f.push_back(t);
+                c.fields.push_back(t);
         }
     }
-    std::size_t lines = 0;
-    for (const auto& f : fields)
-        lines = std::max(lines, f.size());
-    std::vector<std::string> file = {"Time Series Data Text Format Ver.2",
-                                     "c",
-                                     "2020/01/01 00:00:00 000",
-                                     "1 sec",
-                                     "1",
-                                     "0 sec",
-                                     std::to_string(nch) + ",0",
-                                     std::to_string(lines)};
-    std::string as, bs, names;
-    for (int c = 0; c < nch; ++c) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(scales[c].a));
-        as += (c ? "," : "") + std::string(buf);
-        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(scales[c].b));
-        bs += (c ? "," : "") + std::string(buf);
-        names += c ? ",x" : "x";
-    }
-    file.insert(file.end(), {as, bs, names, names, "No.1"});
-    for (std::size_t i = 0; i < lines; ++i) {
-        std::string l;
-        for (int c = 0; c < nch; ++c) {
-            const auto& f = fields[static_cast<std::size_t>(c)];
-            l += (c ? "," : "") + (i < f.size() ? f[i] : "=");
-        }
-        file.push_back(l);
-    }
-    Open(TsdFile("plain.tsd", file));
+    Open(TsdFile("plain.tsd", ColumnsFile(columns)));
     ASSERT_TRUE(d.LoadTSDData(0));
-    for (int c = 0; c < nch; ++c) {
-        ASSERT_EQ(d.A[c], scales[c].a);
-        const auto& f = fields[static_cast<std::size_t>(c)];
-        for (std::size_t i = 0; i < f.size(); ++i) {
-            const long double x = std::strtold(f[i].c_str(), nullptr);
-            const double r = std::nearbyint(static_cast<double>((x - d.B[c]) / d.A[c]));
-            const int16_t want =
-                std::isfinite(r) && r >= -32768.0 && r <= 32767.0 ? static_cast<int16_t>(r) : ErrCode;
-            ASSERT_EQ(d.DataInt[c][i], want) << "channel " << c << " text '" << f[i] << "'";
-        }
-    }
+    ExpectExtendedConversion(d, columns);
 }
 
 // Long blocks with missing samples read back as written, in any order of
