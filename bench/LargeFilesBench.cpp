@@ -10,6 +10,7 @@
 // Writes go to new files on both sides: the previous run's output is
 // removed before the clock starts. The TSD text is about 3.2 times the SDF
 // bytes, so its write and read move that much more through the kernel.
+#include "ProcessMemory.h"
 #include "SDFdata.h"
 
 #include <benchmark/benchmark.h>
@@ -44,25 +45,8 @@ double Cpu(const timeval& u, const timeval& s) {
     return static_cast<double>(u.tv_sec + s.tv_sec) + static_cast<double>(u.tv_usec + s.tv_usec) * 1e-6;
 }
 
-long ResidentKiB() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
-}
-
-long PeakKiB() {
-    long kib = 0;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f))
-            if (std::sscanf(line, "VmHWM: %ld", &kib) == 1) break;
-        std::fclose(f);
-    }
-    return kib;
-}
+using benchmem::PeakKiB;
+using benchmem::ResidentKiB;
 
 // Runs fn in a child process and times it from the fork to the child's
 // end; the peak is how far the child's resident memory rose above what it

@@ -10,7 +10,9 @@
 // drawing the same curves again with nothing changed, and
 // empty_replot_ms, with every curve hidden.
 #include "DateTime.h"
+#include "ProcessMemory.h"
 #include "SDFdata.h"
+#include "SeriesFiles.h"
 #include "TForm1.h"
 #include "Velmora9App.h"
 
@@ -37,41 +39,31 @@ constexpr int kChannels = 8;
 constexpr int kSamples = 1'000'000;
 constexpr int kBursts = 4;
 
-long ResidentKiB() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
-}
+using benchmem::ResidentKiB;
 
 // An 8-channel file of `bursts` bursts of ns samples in dir.
 std::string WriteFile(const std::filesystem::path& dir, int32_t ns, int bursts) {
     const std::string file = (dir / ("big" + std::to_string(ns) + ".sdf")).string();
-    core::SDFdata d;
-    d.StartTime = core::EncodeDateTime(2024, 1, 1, 0, 0, 0);
-    d.Nch = kChannels;
-    d.NS = ns;
-    d.DT = 10;
-    d.SampInterUnit = 1; // msec
-    d.Iteration = static_cast<int16_t>(bursts);
-    d.BurstInterval = 3;
-    d.BurstInterUnit = 4; // hr
+    testfiles::Series s;
+    s.Start = core::EncodeDateTime(2024, 1, 1, 0, 0, 0);
+    s.NS = ns;
+    s.DT = 10;
+    s.SampUnit = 1; // msec
+    s.Iteration = bursts;
+    s.BurstInterval = 3;
+    s.BurstUnit = 4; // hr
+    s.Items.clear();
+    s.Units.clear();
     for (int c = 0; c < kChannels; ++c) {
-        d.ChItem[c] = "ch" + std::to_string(c);
-        d.ChScale[c] = c < 4 ? "m" : "cm/s";
-        d.A[c] = 0.001f;
+        s.Items.push_back("ch" + std::to_string(c));
+        s.Units.push_back(c < 4 ? "m" : "cm/s");
     }
-    d.EditFileName = file;
-    d.ReserveMemArea();
-    d.SaveHeader(core::flkdSDF);
-    for (int b = 0; b < bursts; ++b) {
-        for (int c = 0; c < kChannels; ++c)
-            for (int s = 0; s < ns; ++s)
-                d.DataInt[c][s] = static_cast<int16_t>(((s * (c + 3) + b * 977) % 20000) - 10000);
-        d.WriteSDFData(b);
-    }
+    s.A.assign(kChannels, 0.001f);
+    s.B.assign(kChannels, 0.0f);
+    s.Raw = [](int b, int c, int q) {
+        return static_cast<int16_t>(((q * (c + 3) + b * 977) % 20000) - 10000);
+    };
+    testfiles::WriteSeries(file, s);
     return file;
 }
 

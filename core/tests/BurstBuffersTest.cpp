@@ -5,6 +5,7 @@
 // failed read never reached, as buffers set up for writing hold).
 #include "Errors.h"
 #include "SDFdata.h"
+#include "SeriesFiles.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -24,31 +25,23 @@ int16_t Sample(int burst, int c, int s) {
 
 // A file of `bursts` bursts of ns samples in nch channels (and one per-burst value).
 void WriteSeries(const std::string& path, int nch, int32_t ns, int bursts) {
-    SDFdata w;
+    testfiles::Series w;
     w.Comment = "buffers";
-    w.StartTime = 44000;
-    w.Nch = static_cast<int16_t>(nch);
-    w.Nch2 = 1;
+    w.Start = 44000;
     w.NS = ns;
-    w.DT = 1;
-    w.Iteration = static_cast<int16_t>(bursts);
+    w.Iteration = bursts;
     w.BurstInterval = ns;
-    for (int c = 0; c <= nch; ++c) {
-        w.ChItem[c] = "c" + std::to_string(c);
-        w.ChScale[c] = "V";
-        w.A[c] = 0.5f;
-        w.B[c] = 1;
-    }
-    w.ReserveMemArea();
-    w.EditFileName = path;
-    ASSERT_EQ(w.SaveHeader(flkdSDF), mrOk); // the name's extension decides
-    for (int b = 0; b < bursts; ++b) {
-        for (int c = 0; c < nch; ++c)
-            for (int32_t s = 0; s < ns; ++s)
-                w.DataInt[c][s] = Sample(b, c, s);
-        w.DataInt2[0] = static_cast<int16_t>(b - 5);
-        ASSERT_TRUE(w.WriteBlockData(b));
-    }
+    w.BurstUnit = 2; // sec
+    w.Items.clear();
+    for (int c = 0; c <= nch; ++c)
+        w.Items.push_back("c" + std::to_string(c));
+    w.Units.assign(w.Items.size(), "V");
+    w.A.assign(w.Items.size(), 0.5f);
+    w.B.assign(w.Items.size(), 1.0f);
+    w.Nch2 = 1;
+    w.Raw = [](int b, int c, int s) { return Sample(b, c, s); };
+    w.Raw2 = [](int b, int) { return static_cast<int16_t>(b - 5); };
+    testfiles::WriteSeries(path, w);
 }
 
 void ExpectBurst(const SDFdata& d, int burst, const char* what) {
