@@ -18,6 +18,10 @@
 #include <sstream>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 static_assert(std::endian::native == std::endian::little, "SDF files are little-endian; add byte swapping");
 
 namespace core {
@@ -55,7 +59,35 @@ void InterleaveGroup(const int16_t* const* src, std::size_t first, std::size_t n
     for (std::size_t c = 0; c < N; ++c)
         from[c] = src[first + c] + s0;
     int16_t* to = dst + first;
-    for (std::size_t s = 0; s < n; ++s, to += nch)
+    std::size_t s = 0;
+#if defined(__SSE2__)
+    if constexpr (N == 8) {
+        // Eight samples of the eight channels transposed in registers
+        // (16-, 32- and 64-bit interleaves): a whole sample per store.
+        for (; s + 8 <= n; s += 8, to += 8 * nch) {
+            __m128i r[8], t[8], u[8];
+            for (std::size_t c = 0; c < 8; ++c)
+                r[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[c] + s));
+            for (std::size_t c = 0; c < 8; c += 2) {
+                t[c] = _mm_unpacklo_epi16(r[c], r[c + 1]);
+                t[c + 1] = _mm_unpackhi_epi16(r[c], r[c + 1]);
+            }
+            for (std::size_t h = 0; h < 8; h += 4) {
+                u[h] = _mm_unpacklo_epi32(t[h], t[h + 2]);
+                u[h + 1] = _mm_unpackhi_epi32(t[h], t[h + 2]);
+                u[h + 2] = _mm_unpacklo_epi32(t[h + 1], t[h + 3]);
+                u[h + 3] = _mm_unpackhi_epi32(t[h + 1], t[h + 3]);
+            }
+            for (std::size_t k = 0; k < 4; ++k) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * k * nch),
+                                 _mm_unpacklo_epi64(u[k], u[k + 4]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + (2 * k + 1) * nch),
+                                 _mm_unpackhi_epi64(u[k], u[k + 4]));
+            }
+        }
+    }
+#endif
+    for (; s < n; ++s, to += nch)
         for (std::size_t c = 0; c < N; ++c)
             to[c] = from[c][s];
 }

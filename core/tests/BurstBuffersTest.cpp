@@ -221,13 +221,22 @@ TEST(BurstBuffers, TextReadsThatStopEarlyLeaveTheRestZero) {
 
 // A burst of many slices is written in the file's order: sample by
 // sample, the channels of each sample together, then the per-burst value;
-// for channel counts in whole groups of eight, below and beyond.
+// for channel counts in whole groups of eight, below and beyond, and
+// burst lengths in and out of whole runs of eight samples.
 TEST(BurstBuffers, ALongBurstIsWrittenSampleBySample) {
     testfiles::TempDir tmp("burst-write");
     const struct {
         int nch;
         int32_t ns; // several slices of 1 MiB
-    } cases[] = {{1, 600000}, {3, 400000}, {8, 100000}, {11, 100000}, {17, 70000}};
+    } cases[] = {{1, 600000},
+                 {3, 400000},
+                 {8, 100000},
+                 {11, 100000},
+                 {17, 70000},
+                 // samples left over after whole runs of eight, and fewer than eight
+                 {8, 100003},
+                 {16, 70001},
+                 {9, 5}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.nch);
         const std::string p = tmp.Path("long" + std::to_string(k.nch) + ".sdf");
