@@ -52,8 +52,8 @@ std::optional<Shown> TakeShown(Velmora9App& app) {
     velmora::ChannelList& ch = f.Channels();
     Shown s;
     if (ch.NSeries >= 1) {
-        s.curves = shown::ShownCurves(ch);
         const QCPRange r = f.Chart1->xAxis->range();
+        s.curves = shown::ShownCurves(ch, r.lower, r.upper);
         s.window = shown::ExtractShownWindow(s.curves, r.lower, r.upper, app.FrmSDFdata.SamplingInterval);
     }
     if (s.curves.empty() || s.window.rows == 0) {

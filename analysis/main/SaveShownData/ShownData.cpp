@@ -17,7 +17,7 @@
 
 namespace shown {
 
-std::vector<ShownCurve> ShownCurves(const velmora::ChannelList& channels) {
+std::vector<ShownCurve> ShownCurves(const velmora::ChannelList& channels, double lo, double hi) {
     std::vector<ShownCurve> out;
     for (int i = 0; i < channels.NumberOfChannel; ++i) {
         const velmora::TChannel& ch = channels.Channel[static_cast<std::size_t>(i)];
@@ -27,7 +27,14 @@ std::vector<ShownCurve> ShownCurves(const velmora::ChannelList& channels) {
         ShownCurve c;
         if (s.FromSamples()) {
             auto own = std::make_shared<std::pair<std::vector<double>, std::vector<double>>>();
-            s.Points(own->first, own->second);
+            const velmora::TSampleSource& src = s.Samples;
+            const auto raw = src.Raw();
+            for (std::size_t i = 0; i < raw.size(); ++i) {
+                const double t = src.Time(i);
+                if (raw[i] == core::ErrCode || !(t >= lo && t <= hi)) continue;
+                own->first.push_back(t);
+                own->second.push_back(src.Value(raw[i]));
+            }
             c.X = &own->first;
             c.Y = &own->second;
             c.Own = std::move(own);

@@ -6,6 +6,7 @@
 #include "Progress.h"
 #include "Prompt.h"
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -35,8 +36,12 @@ struct ShownCurve {
     float A = 1, B = 0; // coefficients the raw samples of a saved file get
 };
 
-// The shown curves in channel order (channels whose curve is active).
-std::vector<ShownCurve> ShownCurves(const velmora::ChannelList& channels);
+// The shown curves in channel order (channels whose curve is active); of a
+// file channel only the samples with lo <= time <= hi are taken, so a save
+// of a zoomed window of a long burst holds only that window's points.
+std::vector<ShownCurve> ShownCurves(const velmora::ChannelList& channels,
+                                    double lo = -std::numeric_limits<double>::infinity(),
+                                    double hi = std::numeric_limits<double>::infinity());
 
 struct CurveWindow {
     int first = -1, last = -1; // indexes of the first and last visible point; -1 when none
