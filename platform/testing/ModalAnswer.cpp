@@ -29,3 +29,10 @@ void CloseWhenShown(QWidget* expected) {
         w->close();
     });
 }
+
+ModalDriver::ModalDriver(std::deque<std::function<bool()>> steps) : steps_(std::move(steps)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        if (!steps_.empty() && steps_.front()()) steps_.pop_front();
+    });
+    timer_.start(20);
+}

@@ -1,7 +1,9 @@
 #pragma once
 // Answering modal windows in offscreen GUI tests.
+#include <QTimer>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 
 // Runs `answer` on the modal window that opens next (polled every 20 ms).
@@ -16,3 +18,15 @@ template <class T> bool Is(QWidget* w) {
 // window closed all the same, so the test does not hang) when another
 // modal window comes first.
 void CloseWhenShown(QWidget* expected);
+
+// Works through the modal windows as they come up: the first step is tried
+// every 20 ms until it reports that it acted, then the next.
+class ModalDriver {
+  public:
+    explicit ModalDriver(std::deque<std::function<bool()>> steps);
+    bool Done() const { return steps_.empty(); }
+
+  private:
+    std::deque<std::function<bool()>> steps_;
+    QTimer timer_;
+};

@@ -5,6 +5,7 @@
 // waits for the table update, its settings folders, a sheet read from the
 // used range's first cell).
 #include "FileReplace.h"
+#include "ModalAnswer.h"
 #include "SDFdata.h"
 #include "StringGrid.h"
 #include "TForm1.h"
@@ -38,23 +39,6 @@ using velmora::TForm1;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Works through the modal windows as they come up: the first step is tried
-// every 20 ms until it reports that it acted, then the next.
-class ModalDriver {
-  public:
-    explicit ModalDriver(std::deque<std::function<bool()>> steps) : steps_(std::move(steps)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (!steps_.empty() && steps_.front()()) steps_.pop_front();
-        });
-        timer_.start(20);
-    }
-    bool Done() const { return steps_.empty(); }
-
-  private:
-    std::deque<std::function<bool()>> steps_;
-    QTimer timer_;
-};
 
 bool Modal(QWidget* w) {
     return QApplication::activeModalWidget() == w;

@@ -948,6 +948,20 @@ std::array<double, 15> WaveRows(std::int32_t NW, const numerics::TWaveStat& ws) 
             prod(mx.T, mx.rTmax, mx.rTz)};
 }
 
+// The wave rows of a zero-crossing analysis of d[0..nd) about `level`,
+// unless the method sets its own zero level.
+std::array<double, 15> ZeroCrossRows(numerics::PeakStat& engine, std::span<const double> d, int nd,
+                                     double DTsec, numerics::TWaveProcessing method, double level) {
+    if (!method.SetZeroLevel) method.ZeroLevel = level;
+    std::int32_t NW = 0;
+    numerics::TWaveStat ws{};
+    double Hrms = 0, t0 = 0;
+    engine.PrepZeroCross(nd);
+    engine.ZeroCross(d, 0, nd - 1, DTsec, DTsec, method, NW, ws, Hrms, t0);
+    engine.CeaseZeroCross();
+    return WaveRows(NW, ws);
+}
+
 struct Moments {
     double mean = 0, skew = kMissing, kurt = kMissing, sumD2 = 0;
 };
@@ -1178,17 +1192,7 @@ void ContAna::AnalyseVelocity(std::size_t& index, std::span<const double> x, boo
         }
         std::array<double, 15> wr;
         wr.fill(kMissing);
-        if (isZeroCross) {
-            numerics::TWaveProcessing method = WaveVelProcess;
-            if (!method.SetZeroLevel) method.ZeroLevel = mo.mean;
-            std::int32_t NW = 0;
-            numerics::TWaveStat ws{};
-            double Hrms = 0, st = 0;
-            Svc.Engine->PrepZeroCross(nd);
-            Svc.Engine->ZeroCross(z_, 0, nd - 1, DTsec, DTsec, method, NW, ws, Hrms, st);
-            Svc.Engine->CeaseZeroCross();
-            wr = WaveRows(NW, ws);
-        }
+        if (isZeroCross) wr = ZeroCrossRows(*Svc.Engine, z_, nd, DTsec, WaveVelProcess, mo.mean);
         std::array<double, 22> v{};
         v[0] = theta_p * deg;
         v[1] = DimVel == 3 ? phi_p * deg : kMissing;
@@ -1221,17 +1225,7 @@ void ContAna::AnalyseVelocity(std::size_t& index, std::span<const double> x, boo
         const double mean = s1 / nd;
         std::array<double, 15> wr;
         wr.fill(kMissing);
-        if (isZeroCross) {
-            numerics::TWaveProcessing method = Svc.Wave->WaveVelMethod;
-            if (!method.SetZeroLevel) method.ZeroLevel = mean;
-            std::int32_t NW = 0;
-            numerics::TWaveStat ws{};
-            double Hrms = 0, t0 = 0;
-            Svc.Engine->PrepZeroCross(nd);
-            Svc.Engine->ZeroCross(z_, 0, nd - 1, DTsec, DTsec, method, NW, ws, Hrms, t0);
-            Svc.Engine->CeaseZeroCross();
-            wr = WaveRows(NW, ws);
-        }
+        if (isZeroCross) wr = ZeroCrossRows(*Svc.Engine, z_, nd, DTsec, Svc.Wave->WaveVelMethod, mean);
         std::array<double, 20> v{};
         v[0] = mean;
         v[1] = std::sqrt(s2 / nd);

@@ -1,4 +1,5 @@
 #include "Cp932.h"
+#include "ModalAnswer.h"
 #include "Quillon5App.h"
 #include "StringGrid.h"
 #include "TForm1.h"
@@ -26,23 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Works through the modal windows as they come up: the first step is tried
-// every 20 ms until it reports that it acted, then the next.
-class ModalDriver {
-  public:
-    explicit ModalDriver(std::deque<std::function<bool()>> steps) : steps_(std::move(steps)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (!steps_.empty() && steps_.front()()) steps_.pop_front();
-        });
-        timer_.start(20);
-    }
-    bool Done() const { return steps_.empty(); }
-
-  private:
-    std::deque<std::function<bool()>> steps_;
-    QTimer timer_;
-};
 
 class TableCommands : public ::testing::Test {
   protected:

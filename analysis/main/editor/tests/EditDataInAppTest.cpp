@@ -34,30 +34,27 @@ using velmora::TForm1;
 
 namespace {
 
+// Bursts of ns samples of "level" (m, 0.01) and "temp" (C, 0.1).
+testfiles::Series LevelAndTemp(int ns, int bursts) {
+    testfiles::Series s;
+    s.NS = ns;
+    s.Iteration = bursts;
+    s.Items = {"level", "temp"};
+    s.Units = {"m", "C"};
+    s.A = {0.01f, 0.1f};
+    s.B = {0.0f, 0.0f};
+    return s;
+}
+
 struct EditorInApp : ::testing::Test, velmoratest::VelmoraInTempDir {
     EditorInApp() : VelmoraInTempDir("velmora-editdata") {}
 
-    void SetUp() override {
-        testfiles::Series s;
-        s.NS = 60;
-        s.Iteration = 3;
-        s.Items = {"level", "temp"};
-        s.Units = {"m", "C"};
-        s.A = {0.01f, 0.1f};
-        s.B = {0.0f, 0.0f};
-        ASSERT_TRUE(WriteAndOpen("two.sdf", s));
-    }
+    void SetUp() override { ASSERT_TRUE(WriteAndOpen("two.sdf", LevelAndTemp(60, 3))); }
 
     // Ten bursts of 20 samples; channel 0 holds 5000 but for the samples
     // `hit` accepts (9000), channel 1 holds 100 + sample.
     std::string WriteTen(const std::string& name, std::function<bool(int b, int q)> hit) {
-        testfiles::Series s;
-        s.NS = 20;
-        s.Iteration = 10;
-        s.Items = {"level", "temp"};
-        s.Units = {"m", "C"};
-        s.A = {0.01f, 0.1f};
-        s.B = {0.0f, 0.0f};
+        testfiles::Series s = LevelAndTemp(20, 10);
         s.Raw = [hit](int b, int c, int q) {
             if (c == 1) return static_cast<int16_t>(100 + q);
             return static_cast<int16_t>(hit(b, q) ? 9000 : 5000);

@@ -1,5 +1,6 @@
 #include "Adcp.h"
 
+#include "ErrorMessage.h"
 #include "Errors.h"
 #include "TimeUnits.h"
 
@@ -8,6 +9,8 @@
 #include <cmath>
 
 using namespace adcp;
+
+using testfiles::ErrorMessage;
 
 namespace {
 
@@ -49,15 +52,6 @@ Settings Layers(int layout, int nl) {
     return s;
 }
 
-std::string Message(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const core::Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 } // namespace
 
 TEST(AdcpCells, ErrorCodeAndNumbers) {
@@ -87,7 +81,7 @@ TEST(AdcpConvert, IntervalOfTheFirstTwoRows) {
         core::ScriptedPrompter p;
         const auto g = Grid(DirSpeedTable({c.t0, c.t1}, 1));
         if (c.refused) {
-            EXPECT_EQ(Message([&] { ConvertToSDF(g, Layers(0, 1), p, sdf); }),
+            EXPECT_EQ(ErrorMessage([&] { ConvertToSDF(g, Layers(0, 1), p, sdf); }),
                       "時間間隔が不明です。データ変換ができません。")
                 << c.t1;
             continue;
@@ -181,12 +175,12 @@ TEST(AdcpConvert, ColumnsOfLayoutsTwoAndThree) {
 
     core::ScriptedPrompter no2;
     no2.Answer(core::mrNo);
-    EXPECT_EQ(Message([&] { ConvertToSDF(g, Layers(3, 3), no2, sdf); }),
+    EXPECT_EQ(ErrorMessage([&] { ConvertToSDF(g, Layers(3, 3), no2, sdf); }),
               "層データ数が足りません。層数は間違っていませんか。");
     core::ScriptedPrompter none;
-    EXPECT_EQ(Message([&] { ConvertToSDF(g, Layers(0, 2), none, sdf); }),
+    EXPECT_EQ(ErrorMessage([&] { ConvertToSDF(g, Layers(0, 2), none, sdf); }),
               "層データ数が足りません。層数は間違っていませんか。");
-    EXPECT_NE(Message([&] { ConvertToSDF(g, Layers(2, 500), none, sdf); }), "(no error)");
+    EXPECT_NE(ErrorMessage([&] { ConvertToSDF(g, Layers(2, 500), none, sdf); }), "(no error)");
 }
 
 TEST(AdcpConvert, RowErrorsAndSingleRows) {
@@ -203,5 +197,5 @@ TEST(AdcpConvert, RowErrorsAndSingleRows) {
     }
     auto one = DirSpeedTable({"2023/04/01 00:00:00", "2023/04/01 00:10:00"}, 1);
     one[3][0] = "later";
-    EXPECT_NE(Message([&] { ConvertToSDF(Grid(one), Layers(0, 1), p, sdf); }), "(no error)");
+    EXPECT_NE(ErrorMessage([&] { ConvertToSDF(Grid(one), Layers(0, 1), p, sdf); }), "(no error)");
 }

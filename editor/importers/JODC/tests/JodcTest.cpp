@@ -1,4 +1,5 @@
 #include "Jodc.h"
+#include "ErrorMessage.h"
 #include "JodcFixture.h"
 
 #include "Errors.h"
@@ -13,6 +14,8 @@
 using namespace jodc;
 using namespace jodctest;
 namespace fs = std::filesystem;
+
+using testfiles::ErrorMessage;
 
 namespace {
 
@@ -33,15 +36,6 @@ Converted Convert(const std::string& text, core::SDFdata& sdf, Options o = {}) {
     c.h = ReadHeaderText(text, t, 0);
     c.warnings = ConvertText(text, "/data/cm.txt", c.h, o, sdf);
     return c;
-}
-
-std::string Message(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const core::Error& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 } // namespace
@@ -106,19 +100,21 @@ TEST(JodcHeader, ErrorsOfTheRecords) {
     Fixture f;
     CodeTables t;
     const std::string d = f.DLine("DE", f.start, 100, "090", "0100");
-    EXPECT_EQ(Message([&] { ReadHeaderText(f.ILine() + d, t, 0); }), "ヘッダーレコード１が見つかりません。");
-    EXPECT_EQ(Message([&] { ReadHeaderText(f.HLine() + d, t, 0); }), "ヘッダーレコード２が見つかりません。");
+    EXPECT_EQ(ErrorMessage([&] { ReadHeaderText(f.ILine() + d, t, 0); }),
+              "ヘッダーレコード１が見つかりません。");
+    EXPECT_EQ(ErrorMessage([&] { ReadHeaderText(f.HLine() + d, t, 0); }),
+              "ヘッダーレコード２が見つかりません。");
     std::string badH = f.HLine();
     badH[4] = 'x';
-    EXPECT_EQ(Message([&] { ReadHeaderText(badH + f.ILine() + d, t, 0); }),
+    EXPECT_EQ(ErrorMessage([&] { ReadHeaderText(badH + f.ILine() + d, t, 0); }),
               "ヘッダーレコード1でデータ変換エラー");
     std::string badI = f.ILine();
     badI[50] = '?';
-    EXPECT_EQ(Message([&] { ReadHeaderText(f.HLine() + badI + d, t, 0); }),
+    EXPECT_EQ(ErrorMessage([&] { ReadHeaderText(f.HLine() + badI + d, t, 0); }),
               "ヘッダーレコード2でデータ変換エラー");
     Fixture g;
     g.items = {{"WT", "Cdeg", 4, 2}};
-    EXPECT_EQ(Message([&] { ReadHeaderText(g.HLine() + g.ILine() + d, t, 0); }),
+    EXPECT_EQ(ErrorMessage([&] { ReadHeaderText(g.HLine() + g.ILine() + d, t, 0); }),
               "流向・流速データ以外の項目がありますが、コードファイルJODC_code."
               "xlsxが読み込めません。\n終了します。");
 }
@@ -188,7 +184,7 @@ TEST(JodcConvert, RecordsAcrossDatesAndABadHourOnAKnownDate) {
     EXPECT_EQ(sdf.NS, 4);
     EXPECT_EQ((std::vector<int16_t>(sdf.DataInt[0].begin(), sdf.DataInt[0].begin() + 4)),
               (std::vector<int16_t>{100, 200, 300, 400}));
-    EXPECT_EQ(Message([&] {
+    EXPECT_EQ(ErrorMessage([&] {
                   Convert(head + f.DLine("DC", "202304302200", 100, "090", "0100") +
                               f.DLine("DE", "202304302460", 100, "090", "0200"),
                           sdf);
@@ -267,11 +263,11 @@ TEST(JodcConvert, Refusals) {
     Fixture uneven;
     uneven.kind = 2;
     const std::string d = uneven.DLine("DE", "202304010300", 100, "090", "0100");
-    EXPECT_EQ(Message([&] { Convert(uneven.HLine() + uneven.ILine() + d, sdf); }),
+    EXPECT_EQ(ErrorMessage([&] { Convert(uneven.HLine() + uneven.ILine() + d, sdf); }),
               "測定間隔が不等間隔です。現在のプログラムは対応していません。");
     Fixture zero;
     zero.interval = 0;
-    EXPECT_NE(Message([&] { Convert(zero.HLine() + zero.ILine() + d, sdf); }), "(no error)");
+    EXPECT_NE(ErrorMessage([&] { Convert(zero.HLine() + zero.ILine() + d, sdf); }), "(no error)");
 
     Fixture f;
     const std::string head = f.HLine() + f.ILine();
@@ -281,25 +277,25 @@ TEST(JodcConvert, Refusals) {
     // The scan saw a whole record; the file was cut before the conversion.
     CodeTables t;
     const Header whole = ReadHeaderText(head + f.DLine("DC", "202304010000", 100, "090", "0100") + d, t, 0);
-    EXPECT_EQ(Message([&] {
+    EXPECT_EQ(ErrorMessage([&] {
                   ConvertText(head + cut + d, "cm.txt", whole, {}, sdf);
               }).rfind("読み込みエラー(1/2)", 0),
               0u);
-    EXPECT_EQ(Message([&] { ReadHeaderText(head + cut + d, t, 0); }).rfind("データ変換エラー", 0), 0u);
+    EXPECT_EQ(ErrorMessage([&] { ReadHeaderText(head + cut + d, t, 0); }).rfind("データ変換エラー", 0), 0u);
     std::string word = f.DLine("DC", "202304010000", 100, "0x0", "0100");
-    EXPECT_EQ(Message([&] { Convert(head + word + d, sdf); }).rfind("読み込みエラー(1/2)\r\nError:DC", 0),
-              0u);
+    EXPECT_EQ(
+        ErrorMessage([&] { Convert(head + word + d, sdf); }).rfind("読み込みエラー(1/2)\r\nError:DC", 0), 0u);
     const std::string early = f.DLine("DC", "202304010100", 100, "090", "0100") +
                               f.DLine("DC", "202304010000", 100, "090", "0100") + d;
-    EXPECT_EQ(Message([&] { Convert(head + early, sdf); }).rfind("読み込みエラー(2/3)", 0), 0u);
+    EXPECT_EQ(ErrorMessage([&] { Convert(head + early, sdf); }).rfind("読み込みエラー(2/3)", 0), 0u);
     const std::string beyond =
         f.DLine("DC", "202304010000", 100, "090", "0100") + f.DLine("DC", "202304010500", 100, "090", "0100");
-    EXPECT_EQ(Message([&] { Convert(head + beyond, sdf); }),
+    EXPECT_EQ(ErrorMessage([&] { Convert(head + beyond, sdf); }),
               "データ行2でデータ数が予測データ数を越えました。");
     Fixture huge;
     huge.interval = 1;
     huge.end = "999912312359";
-    EXPECT_NE(Message([&] {
+    EXPECT_NE(ErrorMessage([&] {
                   Convert(huge.HLine() + huge.ILine() + huge.DLine("DC", huge.start, 1, "090", "0100"), sdf);
               }),
               "(no error)");
