@@ -145,14 +145,20 @@ bool ProgressScope::Cancelled() const {
     return ctx_.ShowProgress && ctx_.Progress.IsCancelled();
 }
 
+namespace {
+// The services deliver hourly to ten-minute values: 10^7 positions are
+// over a century of them, so a longer series (or more than 10^8 samples
+// in all) comes from a damaged date, not from the file.
+void CheckSeriesSize(std::size_t positions, std::size_t channels) {
+    constexpr std::size_t kMaxPositions = 10'000'000, kMaxSamples = 100'000'000;
+    if (positions > kMaxPositions || positions > kMaxSamples / std::max<std::size_t>(channels, 1))
+        throw core::RangeError("データ数が多すぎます。日時を確認して下さい。");
+}
+} // namespace
+
 void RawColumns::Grow(std::size_t n) {
     if (n <= size_) return;
-    // The services deliver hourly to ten-minute values: 10^7 positions are
-    // over a century of them, so a longer series (or more than 10^8 samples
-    // in all) comes from a damaged date, not from the file.
-    constexpr std::size_t kMaxPositions = 10'000'000, kMaxSamples = 100'000'000;
-    if (n > kMaxPositions || n > kMaxSamples / std::max<std::size_t>(cols_.size(), 1))
-        throw core::RangeError("データ数が多すぎます。日時を確認して下さい。");
+    CheckSeriesSize(n, cols_.size());
     for (auto& c : cols_)
         c.resize(n, core::ErrCode);
     size_ = n;
@@ -189,7 +195,9 @@ bool ScaledRaw(long double scaled, const std::string& item, int line, core::Prom
 
 void StoreChannels(const RawColumns& cols, const std::vector<int>& which, std::size_t ns,
                    core::SDFdata& sdf) {
-    if (ns > static_cast<std::size_t>(INT32_MAX)) throw core::RangeError("データ数が多すぎます。");
+    // A converter's series may run past its last stored value (a gap at the
+    // end); the same limit holds for it.
+    CheckSeriesSize(ns, which.size());
     sdf.Nch = static_cast<int16_t>(which.size());
     sdf.Nch2 = 0;
     sdf.NS = static_cast<int32_t>(ns);

@@ -1,6 +1,7 @@
 #include "ServiceTestSupport.h"
 
 #include "DateTime.h"
+#include "Errors.h"
 #include "WholeSeries.h"
 
 #include <cstdio>
@@ -132,6 +133,24 @@ TEST(ConvertNowphasData, RecordsByStatusWithGapsAndName) {
     EXPECT_EQ(f.sdf.NS, 2);
     EXPECT_TRUE(f.Missing(0, 0));
     EXPECT_EQ(f.sdf.DataInt[0][1], 120);
+}
+
+// A damaged year far ahead on a bad record passed over (No): the series
+// would run two thousand years of hours of missing values; refused as a
+// series of stored values that long is, before anything is allocated.
+TEST(ConvertNowphasData, AFarDateOnASkippedRecordIsRefused) {
+    ServiceFixture f;
+    f.lineAnswers = {{core::mrNo, ""}};
+    const std::string file =
+        f.Write("h301c.txt", CodeLine("301", "八戸") + Record("2020050100", kFields) +
+                                 Record("2020050101", kFields) + Record("4040050100", "  x"));
+    try {
+        ConvertNowphasData(file, f.sdf, f.ctx);
+        FAIL() << "converted";
+    } catch (const core::RangeError& e) {
+        EXPECT_STREQ(e.what(), "データ数が多すぎます。日時を確認して下さい。");
+    }
+    EXPECT_EQ(f.lineQuestions.size(), 1u);
 }
 
 TEST(ConvertNowphasData, MinutesByNameAndTenMinuteRecords) {
