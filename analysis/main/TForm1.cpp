@@ -284,6 +284,7 @@ void TForm1::OpenCommandLineFile() {
 }
 
 void TForm1::FormClose() {
+    app_.Events.ClosingEvent.Publish({});
     if (!iniFL.empty()) {
         GuardedCall(app_.Prompter, [&] { SaveIniSettings(iniFL); });
         GuardedCall(app_.Prompter, [&] { SaveGraphFormat(app_.DefaultGraphFormatFile()); });

@@ -341,6 +341,7 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
         SetItemsAndDraw(drawn);
     else if (!drawn)
         channels_->DropAddedResults();
+    app_.Events.FileShownEvent.Publish({same});
 }
 
 int TForm1::AssignDefaultAxes() {

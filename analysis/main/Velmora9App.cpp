@@ -82,7 +82,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     contAna.Prompter = &Prompter;
     FrmContAna = std::make_unique<TFrmContAna>(contAna, AnalysisParameters.Wave[velmora::wrContAnaItem],
                                                AnalysisParameters.Wave[velmora::wrContAnaVel], owner);
-    CalItemsChanged.push_back([this] { FrmContAna->Initialize(); });
+    Events.CalcItemsChangedEvent.Subscribe([this](const auto&) { FrmContAna->Initialize(); });
 
     FrmItemAssign = std::make_unique<TFrmItemAssign>(channels, Form1->Chart1, owner);
     FrmItemAssign->OnHelp = help;

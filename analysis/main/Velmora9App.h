@@ -5,6 +5,7 @@
 #include "AppServices.h"
 #include "AxisSettings.h"
 #include "CommandTable.h"
+#include "ProgramEvents.h"
 #include "ProgramLocation.h"
 #include "QtPrompter.h"
 #include "SDFdata.h"
@@ -141,9 +142,9 @@ class Velmora9App {
     // the ones in memory; opened again while shown, it is not read again.
     std::string CsvInMemory;
 
-    // Windows that list channels re-read them after the calculated items
-    // changed; each adds its notice here.
-    std::vector<std::function<void()>> CalItemsChanged;
+    // What the main window tells the modules (a file shown, the calculated
+    // items changed, the program closing); modules subscribe in Register.
+    velmora::ProgramEvents Events;
 
     // ---- start-up services of other windows
     // Seeds the default looks into the item dialog's table and every channel slot.

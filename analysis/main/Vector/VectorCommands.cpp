@@ -163,7 +163,7 @@ void Register(Velmora9App& app) {
         return v;
     };
     // The component lists follow a new file layout and the calculated items.
-    app.CalItemsChanged.push_back([&app] { app.Vector->Initialize(); });
+    app.Events.CalcItemsChangedEvent.Subscribe([&app](const auto&) { app.Vector->Initialize(); });
     // Dialogs of the main window that redraw the chart hold the overlay back.
     app.Form1->ChartView->OverlayDrawing = [&app](bool on) { app.Vector->SetDrawingEnabled(on); };
     if (QAction* b = app.Form1->ToolButton("VectorDisplay")) b->setCheckable(true);

@@ -19,8 +19,7 @@ void SetCalItemsClick(Velmora9App& app) {
     if (QAction* b = f.ToolButton("SetCalItemsCmd")) b->setChecked(app.CalItemTable->NumberOfCalItems() > 0);
     if (r != core::mrOk) return;
     ch.CalItemCountChanged(old);
-    for (const auto& notify : app.CalItemsChanged)
-        notify();
+    app.Events.CalcItemsChangedEvent.Publish({});
 }
 
 void Register(Velmora9App& app) {

@@ -1,0 +1,44 @@
+#pragma once
+// What Velmora9's main window tells the modules. A module subscribes in its
+// Register and keeps its window in step; the main window publishes and knows
+// no subscriber. Handlers run on the GUI thread, in subscription order.
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace velmora {
+
+template <class Payload> class ProgramEvent {
+  public:
+    using Handler = std::function<void(const Payload&)>;
+    void Subscribe(Handler h) { handlers_.push_back(std::move(h)); }
+    void Publish(const Payload& p) const {
+        // A handler may subscribe another one; iterate by index over the
+        // handlers present when publishing started.
+        const size_t n = handlers_.size();
+        for (size_t i = 0; i < n; ++i)
+            handlers_[i](p);
+    }
+
+  private:
+    std::vector<Handler> handlers_;
+};
+
+// A file (or another file of the list) was taken into the display and its
+// first burst drawn. SameLayout: the channels are those of the file shown
+// before, so lists built from them stay valid.
+struct FileShown {
+    bool SameLayout = false;
+};
+// The calculated items were changed in their dialog.
+struct CalcItemsChanged {};
+// The main window is closing; settings are still in memory.
+struct ProgramClosing {};
+
+struct ProgramEvents {
+    ProgramEvent<FileShown> FileShownEvent;
+    ProgramEvent<CalcItemsChanged> CalcItemsChangedEvent;
+    ProgramEvent<ProgramClosing> ClosingEvent;
+};
+
+} // namespace velmora
