@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -189,6 +188,8 @@ struct NonGaussianModel::Sums {
     static constexpr int kBlock = 16;
     static constexpr double kNegligible = 1e-20;
     using V4 = double __attribute__((vector_size(32)));
+    // The same, read from and written to any double's address.
+    using V4u = double __attribute__((vector_size(32), aligned(8), may_alias));
 
     int K = 0, nBlocks = 0, Kp = 0;
     long long P0 = 0; // where q[0] sits in the padded kernel
@@ -256,42 +257,30 @@ struct NonGaussianModel::Sums {
             vsuf[U(b)] = std::max(vsuf[U(b + 1)], vmax[U(b)]);
     }
 
-    static void AddTimes(V4& sum, double v, const double* q) {
-        V4 x;
-        std::memcpy(&x, q, sizeof x);
-        sum += v * x;
-    }
-
     // acc[i] += sum over the terms k of blocks b0 .. b1 of the outputs
     // m0 + i, i = 0 .. 15: two sets of four vectors, so that the vector
     // units keep eight sums in flight.
     void Tiles(long long m0, int b0, int b1, double* acc) const {
-        V4 a0, a1, a2, a3, c0{}, c1{}, c2{}, c3{};
-        std::memcpy(&a0, acc, sizeof a0);
-        std::memcpy(&a1, acc + 4, sizeof a1);
-        std::memcpy(&a2, acc + 8, sizeof a2);
-        std::memcpy(&a3, acc + 12, sizeof a3);
+        V4 a0 = *reinterpret_cast<const V4u*>(acc), a1 = *reinterpret_cast<const V4u*>(acc + 4),
+           a2 = *reinterpret_cast<const V4u*>(acc + 8), a3 = *reinterpret_cast<const V4u*>(acc + 12);
+        V4 c0{}, c1{}, c2{}, c3{};
         for (int k = b0 * kBlock; k < (b1 + 1) * kBlock; k += 2) {
-            const double* q0 = &qr[U(R - k + m0)];
-            const double* q1 = q0 - 1;
+            const V4u* q0 = reinterpret_cast<const V4u*>(&qr[U(R - k + m0)]);
+            const V4u* q1 = reinterpret_cast<const V4u*>(&qr[U(R - k - 1 + m0)]);
             const double v0 = vp[U(k)], v1 = vp[U(k + 1)];
-            AddTimes(a0, v0, q0);
-            AddTimes(a1, v0, q0 + 4);
-            AddTimes(a2, v0, q0 + 8);
-            AddTimes(a3, v0, q0 + 12);
-            AddTimes(c0, v1, q1);
-            AddTimes(c1, v1, q1 + 4);
-            AddTimes(c2, v1, q1 + 8);
-            AddTimes(c3, v1, q1 + 12);
+            a0 += v0 * q0[0];
+            a1 += v0 * q0[1];
+            a2 += v0 * q0[2];
+            a3 += v0 * q0[3];
+            c0 += v1 * q1[0];
+            c1 += v1 * q1[1];
+            c2 += v1 * q1[2];
+            c3 += v1 * q1[3];
         }
-        a0 += c0;
-        a1 += c1;
-        a2 += c2;
-        a3 += c3;
-        std::memcpy(acc, &a0, sizeof a0);
-        std::memcpy(acc + 4, &a1, sizeof a1);
-        std::memcpy(acc + 8, &a2, sizeof a2);
-        std::memcpy(acc + 12, &a3, sizeof a3);
+        *reinterpret_cast<V4u*>(acc) = a0 + c0;
+        *reinterpret_cast<V4u*>(acc + 4) = a1 + c1;
+        *reinterpret_cast<V4u*>(acc + 8) = a2 + c2;
+        *reinterpret_cast<V4u*>(acc + 12) = a3 + c3;
     }
 
     // out[j] for j = 0 .. K-1 and the density given to Prepare.

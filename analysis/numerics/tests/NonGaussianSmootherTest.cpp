@@ -205,15 +205,17 @@ Direct DirectSmoother(const std::vector<double>& d, const NonGaussianSettings& s
     r.median[U(n - 1)] = numerics::DensityQuantile(S, range->Lower, sh[U(n - 1)], delta, 0.5);
     for (int t = n - 2; t >= 0; --t) {
         const long long ds = sh[U(t) + 1] - sh[U(t)];
-        std::vector<double> St(U(K), 0.0);
-        const double* SS = S.data();
-        const double* ph1 = PH[U(t) + 1].data();
+        std::vector<double> St(U(K), 0.0), ratio(U(K), 0.0);
+        for (int k = 0; k < K; ++k)
+            if (S[U(k)] > 0) ratio[U(k)] = S[U(k)] / PH[U(t) + 1][U(k)];
+        const double* rr = ratio.data();
         for (int j = 0; j < K; ++j) {
+            // Terms whose kernel offset k + ds - j lies within 1-K .. K-1.
+            const long long k0 = std::max<long long>(0, j - ds + 1 - K),
+                            k1 = std::min<long long>(K - 1, j - ds + K - 1);
             double sum = 0;
-            for (int k = 0; k < K; ++k) {
-                const long long o = k + ds - j;
-                if (SS[k] > 0 && o >= 1 - K && o <= K - 1) sum += qq[o + K - 1] * SS[k] / ph1[k];
-            }
+            for (long long k = k0; k <= k1; ++k)
+                sum += qq[k + ds - j + K - 1] * rr[k];
             St[U(j)] = PF[U(t)][U(j)] * sum;
         }
         normalise(St);
