@@ -1,7 +1,8 @@
 // The fixed-interval smoother (AR order 15, its fit included) and the
-// non-Gaussian smoother (K = 501, normal noises) at 10^5 and 10^6 samples of
-// a noisy wave with a gap every 1000 samples. Time and memory should both
-// grow about tenfold from the smaller size to the larger.
+// non-Gaussian smoother (K = 501, normal noises; at 10^5 also Cauchy system
+// noise) at 10^5 and 10^6 samples of a noisy wave with a gap every 1000
+// samples. Time and memory should both grow about tenfold from the smaller
+// size to the larger.
 //
 // The counter peak_MB is the process's peak resident set, so run each size
 // in a process of its own to read it:
@@ -83,6 +84,25 @@ void BM_NonGaussian(benchmark::State& state) {
     PeakMemory(state);
 }
 BENCHMARK(BM_NonGaussian)->Arg(100000)->Arg(1000000)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Heavy-tailed system noise: the kernel's tails are far above rounding
+// everywhere on the grid, so the convolutions sum nearly every term.
+void BM_NonGaussianCauchy(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<double> src = Series(n);
+    numerics::NonGaussianSettings s;
+    s.K = 501;
+    s.SystemNoise = numerics::snCauchy;
+    s.Tau2 = 0.001;
+    s.Bv = 1;
+    s.Sig2 = 0.1;
+    for (auto _ : state) {
+        std::vector<double> d = src;
+        if (!numerics::NonGaussianSmoother(d, n, s).Ok) state.SkipWithError("smoother failed");
+        benchmark::DoNotOptimize(d.data());
+    }
+}
+BENCHMARK(BM_NonGaussianCauchy)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

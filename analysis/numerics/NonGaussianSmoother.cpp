@@ -1,6 +1,5 @@
 #include "NonGaussianSmoother.h"
 
-#include "FftPlans.h"
 #include "FixedIntervalSmoother.h"
 #include "TimeUnits.h"
 
@@ -26,17 +25,6 @@ double PearsonFactor(double s, double b) {
 double PearsonWith(double x, double mu, double s, double b, double factor) {
     const double z = x - mu;
     return factor / std::pow(z * z + s, b);
-}
-
-// Smallest length >= n with no prime factor above 7 (fast for FFTW).
-int SmoothLength(int n) {
-    for (int L = std::max(n, 1);; ++L) {
-        int r = L;
-        for (int f : {2, 3, 5, 7})
-            while (r % f == 0)
-                r /= f;
-        if (r == 1) return L;
-    }
 }
 
 bool Finite(double v) {
@@ -174,46 +162,206 @@ double DensityQuantile(std::span<const double> S, double lower, long long shift,
 
 // ---------------------------------------------------------------- model
 
-// The convolution with the kernel as a circular one of length L >= 3K - 2:
-// long enough that neither the prediction (offsets within +-(K-1)) nor the
-// backward sums (shifted by up to K between the grids) wrap around.
-struct NonGaussianModel::Fft {
-    int L = 0;
-    std::shared_ptr<const FftPlanSet> plans;
-    ComplexArray kernel; // transform of a(l) = q[K-1-l] placed at l mod L, over L
-    RealArray in, out;
-    ComplexArray spec;
+// Sums of the kernel against a density, out[j] = sum over k of
+// q[k - (j - shift) + K - 1] v[k] (terms whose kernel index falls outside
+// 0 .. 2K-2 are zero). Every term is non-negative, so a direct sum keeps
+// relative accuracy even in the far tails, where a transform's round-off
+// (about epsilon times the peak) would swamp the values that decide where
+// the state goes after a jump.
+//
+// The sums run over tiles of 16 outputs by 16 terms. For each block of
+// outputs only a run of term blocks is summed: starting from the block that
+// mattered most for the previous outputs (neighbouring outputs draw on
+// nearly the same terms), the run grows on each side until a bound of
+// everything beyond (the kernel's largest value there times the density's
+// largest value there times the number of terms) falls below 1e-20 of the
+// smallest output's sum over that first block, a lower bound of every output
+// of the block. What is left out stays far below the rounding of the sums.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+// The sums are most of the smoother's time: wider vectors where the processor has them.
+#define SUMS_TARGETS __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define SUMS_TARGETS
+#endif
 
-    // out[0 .. L-1] := L-periodic convolution of a with v[0 .. K-1].
-    void Convolve(std::span<const double> v) {
-        std::copy(v.begin(), v.end(), in.begin());
-        std::fill(in.begin() + static_cast<std::ptrdiff_t>(v.size()), in.end(), 0.0);
-        plans->RealForward(in.data(), spec.data());
-        for (std::size_t i = 0; i < spec.size(); ++i) {
-            const TComplex a = spec[i], b = kernel[i];
-            spec[i] = {a.Re * b.Re - a.Im * b.Im, a.Re * b.Im + a.Im * b.Re};
+struct NonGaussianModel::Sums {
+    static constexpr int kBlock = 16;
+    static constexpr double kNegligible = 1e-20;
+    using V4 = double __attribute__((vector_size(32)));
+    // The same, read from and written to any double's address.
+    using V4u = double __attribute__((vector_size(32), aligned(8), may_alias));
+
+    int K = 0, nBlocks = 0, Kp = 0;
+    long long P0 = 0; // where q[0] sits in the padded kernel
+    // The kernel reversed and padded with zeros so that every tile of every
+    // shift below 2K reads inside: term k of output m has the kernel value
+    // qr[R - k + m] with R = N - P0 - K.
+    std::vector<double> qr;
+    long long R = 0;
+    // Row r, entry i: the largest kernel value over the 31 entries of qr
+    // starting at r + 16 i (every kernel value one tile can use); and the
+    // largest over entries 0 .. i and i .. end of the row.
+    std::array<std::vector<double>, kBlock> win, wpre, wsuf;
+    std::vector<double> vp;               // the density, zero-padded to whole blocks
+    std::vector<double> vmax, vpre, vsuf; // per block of vp: largest value; up to it; from it
+    std::vector<double> out;              // outputs, padded to whole blocks
+    int peak = 0;                         // block of vp's largest value
+    int hint = 0;                         // term block of the largest bound of the last output block
+
+    void Build(const std::vector<double>& kernel, int k) {
+        K = k;
+        nBlocks = (K + kBlock - 1) / kBlock;
+        Kp = nBlocks * kBlock;
+        P0 = 3LL * K + 64;
+        const long long N = P0 + 2LL * K + 3LL * K + Kp + 64;
+        std::vector<double> qp(U(N), 0.0);
+        std::copy(kernel.begin(), kernel.end(), qp.begin() + P0);
+        qr.assign(qp.rbegin(), qp.rend());
+        // qp[P0 + k - m + K - 1] = qr[N - 1 - P0 - k + m - K + 1]
+        R = N - P0 - K;
+        std::vector<double> w(U(N - 2 * kBlock + 2));
+        for (std::size_t x = 0; x < w.size(); ++x)
+            w[x] = *std::max_element(qr.begin() + static_cast<std::ptrdiff_t>(x),
+                                     qr.begin() + static_cast<std::ptrdiff_t>(x) + 2 * kBlock - 1);
+        for (int r = 0; r < kBlock; ++r) {
+            std::vector<double>& row = win[U(r)];
+            row.clear();
+            for (std::size_t x = U(r); x < w.size(); x += kBlock)
+                row.push_back(w[x]);
+            wpre[U(r)] = row;
+            wsuf[U(r)] = row;
+            for (std::size_t i = 1; i < row.size(); ++i)
+                wpre[U(r)][i] = std::max(wpre[U(r)][i - 1], row[i]);
+            for (std::size_t i = row.size() - 1; i-- > 0;)
+                wsuf[U(r)][i] = std::max(wsuf[U(r)][i + 1], row[i]);
         }
-        plans->RealInverse(spec.data(), out.data()); // the kernel carries the 1/L
+        vp.assign(U(Kp), 0.0);
+        vmax.assign(U(nBlocks), 0.0);
+        vpre.assign(U(nBlocks), 0.0);
+        vsuf.assign(U(nBlocks), 0.0);
+        out.assign(U(Kp), 0.0);
+    }
+
+    void Prepare(std::span<const double> v) {
+        std::copy(v.begin(), v.begin() + K, vp.begin());
+        for (int b = 0; b < nBlocks; ++b)
+            vmax[U(b)] = *std::max_element(vp.begin() + b * kBlock, vp.begin() + (b + 1) * kBlock);
+        vpre[0] = vmax[0];
+        peak = 0;
+        for (int b = 1; b < nBlocks; ++b) {
+            vpre[U(b)] = std::max(vpre[U(b - 1)], vmax[U(b)]);
+            if (vmax[U(b)] > vmax[U(peak)]) peak = b;
+        }
+        vsuf[U(nBlocks - 1)] = vmax[U(nBlocks - 1)];
+        for (int b = nBlocks - 1; b-- > 0;)
+            vsuf[U(b)] = std::max(vsuf[U(b + 1)], vmax[U(b)]);
+    }
+
+    // acc[i] += sum over the terms k of blocks b0 .. b1 of the outputs
+    // m0 + i, i = 0 .. 15: two sets of four vectors, so that the vector
+    // units keep eight sums in flight.
+    void Tiles(long long m0, int b0, int b1, double* acc) const {
+        V4 a0 = *reinterpret_cast<const V4u*>(acc), a1 = *reinterpret_cast<const V4u*>(acc + 4),
+           a2 = *reinterpret_cast<const V4u*>(acc + 8), a3 = *reinterpret_cast<const V4u*>(acc + 12);
+        V4 c0{}, c1{}, c2{}, c3{};
+        for (int k = b0 * kBlock; k < (b1 + 1) * kBlock; k += 2) {
+            const V4u* q0 = reinterpret_cast<const V4u*>(&qr[U(R - k + m0)]);
+            const V4u* q1 = reinterpret_cast<const V4u*>(&qr[U(R - k - 1 + m0)]);
+            const double v0 = vp[U(k)], v1 = vp[U(k + 1)];
+            a0 += v0 * q0[0];
+            a1 += v0 * q0[1];
+            a2 += v0 * q0[2];
+            a3 += v0 * q0[3];
+            c0 += v1 * q1[0];
+            c1 += v1 * q1[1];
+            c2 += v1 * q1[2];
+            c3 += v1 * q1[3];
+        }
+        *reinterpret_cast<V4u*>(acc) = a0 + c0;
+        *reinterpret_cast<V4u*>(acc + 4) = a1 + c1;
+        *reinterpret_cast<V4u*>(acc + 8) = a2 + c2;
+        *reinterpret_cast<V4u*>(acc + 12) = a3 + c3;
+    }
+
+    // out[j] for j = 0 .. K-1 and the density given to Prepare.
+    SUMS_TARGETS void Convolve(long long shift) {
+        if (shift >= 2LL * K || shift <= -2LL * K) { // the kernel reaches no grid point
+            std::fill(out.begin(), out.end(), 0.0);
+            return;
+        }
+        // The order of the terms, hence the rounding, follows from v and
+        // the shift alone: a step recomputed from a checkpoint gives the
+        // same densities to the bit.
+        hint = peak;
+        for (int J = 0; J < nBlocks; ++J) {
+            const long long m0 = static_cast<long long>(J) * kBlock - shift;
+            // Tile (J, b) reads kernel values qr[x .. x + 30] with x = R - 16 b - 15 + m0.
+            const long long x0 = R - (kBlock - 1) + m0;
+            const std::size_t r = U(x0 % kBlock), a = U(x0 / kBlock); // x of block b: row r, entry a - b
+            double* acc = &out[U(J * kBlock)];
+            std::fill(acc, acc + kBlock, 0.0);
+            const int first = hint;
+            Tiles(m0, first, first, acc);
+            const int valid = std::min(kBlock, K - J * kBlock);
+            double least = acc[0];
+            for (int i = 1; i < valid; ++i)
+                least = std::min(least, acc[i]);
+            // What lies beyond the run lo .. hi is below `floor` on each side.
+            const double floor = least * (kNegligible / 2);
+            // The bound of the blocks before b grows with b, that of the
+            // blocks after b shrinks: each end of the run by steps doubling
+            // away from the first block, then by bisection.
+            auto before = [&](int b) {
+                return b <= 0 ? 0.0 : wsuf[r][a - U(b - 1)] * vpre[U(b - 1)] * kBlock * b;
+            };
+            auto after = [&](int b) {
+                return b >= nBlocks - 1 ? 0.0
+                                        : wpre[r][a - U(b + 1)] * vsuf[U(b + 1)] * kBlock * (nBlocks - 1 - b);
+            };
+            int lo = first, step = 1;
+            int bad = first + 1;
+            while (before(lo) > floor) {
+                bad = lo;
+                lo = std::max(0, first - step);
+                step *= 2;
+            }
+            while (bad - lo > 1) {
+                const int mid = (lo + bad) / 2;
+                if (before(mid) <= floor)
+                    lo = mid;
+                else
+                    bad = mid;
+            }
+            int hi = first;
+            step = 1;
+            bad = first - 1;
+            while (after(hi) > floor) {
+                bad = hi;
+                hi = std::min(nBlocks - 1, first + step);
+                step *= 2;
+            }
+            while (hi - bad > 1) {
+                const int mid = (hi + bad) / 2;
+                if (after(mid) <= floor)
+                    hi = mid;
+                else
+                    bad = mid;
+            }
+            if (lo < first) Tiles(m0, lo, first - 1, acc);
+            if (hi > first) Tiles(m0, first + 1, hi, acc);
+            double top = -1;
+            for (int b = lo; b <= hi; ++b) {
+                const double bd = win[r][a - U(b)] * vmax[U(b)];
+                if (bd > top) top = bd, hint = b;
+            }
+        }
     }
 };
 
 NonGaussianModel::NonGaussianModel(const NonGaussianSettings& s, double lower, double delta)
-    : s_(s), K_(s.K), lower_(lower), delta_(delta), fft_(std::make_unique<Fft>()) {
+    : s_(s), K_(s.K), lower_(lower), delta_(delta), sums_(std::make_unique<Sums>()) {
     q_ = SystemNoiseKernel(s.SystemNoise, s.Tau2, s.Bv, K_, delta_);
-    Fft& f = *fft_;
-    f.L = SmoothLength(3 * K_ - 2);
-    f.plans = FftPlansFor(f.L);
-    f.in.assign(U(f.L), 0.0);
-    f.out.assign(U(f.L), 0.0);
-    f.spec.assign(U(f.L / 2 + 1), TComplex{});
-    f.kernel.assign(U(f.L / 2 + 1), TComplex{});
-    for (int l = 1 - K_; l <= K_ - 1; ++l)
-        f.in[U((l + f.L) % f.L)] = q_[U(K_ - 1 - l)];
-    f.plans->RealForward(f.in.data(), f.kernel.data());
-    for (TComplex& c : f.kernel) {
-        c.Re /= f.L;
-        c.Im /= f.L;
-    }
+    sums_->Build(q_, K_);
 }
 
 NonGaussianModel::~NonGaussianModel() = default;
@@ -237,10 +385,9 @@ bool NonGaussianModel::Initial(double mean, double var, std::span<double> p) con
 }
 
 bool NonGaussianModel::Predict(std::span<const double> p, std::span<double> ph) {
-    Fft& f = *fft_;
-    f.Convolve(p.first(U(K_)));
-    for (int j = 0; j < K_; ++j)
-        ph[U(j)] = std::max(0.0, f.out[U(j)]);
+    sums_->Prepare(p.first(U(K_)));
+    sums_->Convolve(0);
+    std::copy_n(sums_->out.begin(), K_, ph.begin());
     return Normalise(ph.first(U(K_)));
 }
 
@@ -290,18 +437,15 @@ bool NonGaussianModel::Update(double y, long long shift, std::span<const double>
 
 bool NonGaussianModel::Smooth(std::span<const double> p, std::span<const double> ph1,
                               std::span<const double> S1, long long shift, std::span<double> S) {
-    Fft& f = *fft_;
-    // The ratio goes through S; S is written only after the transform.
+    std::vector<double>& ratio = ratio_;
+    ratio.resize(U(K_));
     for (int k = 0; k < K_; ++k)
-        S[U(k)] = S1[U(k)] > 0 ? S1[U(k)] / ph1[U(k)] : 0.0;
-    f.Convolve(S.first(U(K_)));
-    // Output j is the convolution at j - shift, which lies within
-    // -(K-1) .. 2K-2 for every shift re-centring can make.
-    for (int j = 0; j < K_; ++j) {
-        const long long m = j - shift;
-        const double u = m >= 1 - K_ && m <= 2LL * K_ - 2 ? f.out[U(m < 0 ? m + f.L : m)] : 0.0;
-        S[U(j)] = p[U(j)] * std::max(0.0, u);
-    }
+        ratio[U(k)] = S1[U(k)] > 0 ? S1[U(k)] / ph1[U(k)] : 0.0;
+    sums_->Prepare(ratio);
+    // Output j sums over the next step's grid, moved by the shift between the grids.
+    sums_->Convolve(shift);
+    for (int j = 0; j < K_; ++j)
+        S[U(j)] = p[U(j)] * sums_->out[U(j)];
     return Normalise(S.first(U(K_)));
 }
 

@@ -7,11 +7,15 @@
 // the smoothed densities, whose medians replace the series (missing samples
 // included).
 //
-// The convolutions run as FFTs with the kernel transformed once; filtered
+// The convolutions are direct sums of non-negative terms, so the small tail
+// densities that decide the state after a jump keep their relative accuracy
+// (transforms lose everything below about 1e-16 of the peak). Runs of terms
+// far below the rounding of a sum are skipped, so a narrow kernel costs about
+// as much as transforms would, a heavy-tailed one about twice that. Filtered
 // and predicted densities are kept only at checkpoints (about every sqrt(n)
 // steps) and recomputed block by block in the backward pass, so memory
-// follows n + K sqrt(n), not K n. Round-off below zero from the transforms
-// is set to zero. Mass shifted out of the grid on re-centring is dropped.
+// follows n + K sqrt(n), not K n. Mass shifted out of the grid on
+// re-centring is dropped.
 #include "Progress.h"
 
 #include <array>
@@ -26,7 +30,10 @@ namespace numerics {
 // ---- densities (s a variance or squared scale, b a Pearson shape > 1/2)
 double NormalDensity(double x, double mu, double s);
 double CauchyDensity(double x, double mu, double s);
-// Gamma(b) / (Gamma(b - 1/2) sqrt(pi)) s^(b - 1/2) / ((x - mu)^2 + s)^b;
+// Gamma(b) / (Gamma(b - 1/2) sqrt(pi)) s^(b - 1/2) / ((x - mu)^2 + s)^b,
+// with the exact Gamma function: a recursion down to 1 or sqrt(pi) is right
+// only for whole and half-whole b and leaves the density unnormalised
+// otherwise (at b = 1.3 the log-likelihood moved by about 150).
 // b = 1 is the Cauchy density, to the bit.
 double PearsonDensity(double x, double mu, double s, double b);
 // exp(z - e^z), z = x - mu.
@@ -81,7 +88,7 @@ struct NonGaussianSettings {
     int BlockLength = 0; // steps between checkpoints; 0: about sqrt(n)
 };
 
-// One model on one grid: the kernel's transform, the steps of the filter and
+// One model on one grid: the kernel and its sums, the steps of the filter and
 // of the backward pass. Not copyable; one per run.
 class NonGaussianModel {
   public:
@@ -119,7 +126,7 @@ class NonGaussianModel {
     const std::vector<double>& Kernel() const { return q_; }
 
   private:
-    struct Fft;
+    struct Sums;
     bool Normalise(std::span<double> p) const;
     double Observation(double y, double x) const;
 
@@ -127,7 +134,8 @@ class NonGaussianModel {
     int K_;
     double lower_, delta_;
     std::vector<double> q_;
-    std::unique_ptr<Fft> fft_;
+    std::unique_ptr<Sums> sums_;
+    std::vector<double> ratio_; // the backward step's S1 / ph1
 };
 
 struct NonGaussianResult {

@@ -147,8 +147,9 @@ std::array<bool, kNumTides> SelectByPreset(int preset, double Thours, double Pin
     return chosen;
 }
 
-double HoursFromArgumentsToFirstSample(core::TDateTime startTime, core::TDateTime middle) {
-    const double argumentsInstant = std::floor(middle) + kFileClockAheadOfUTHours / 24.0;
+double HoursFromArgumentsToFirstSample(core::TDateTime startTime, core::TDateTime middle,
+                                       double clockAheadOfUTHours) {
+    const double argumentsInstant = std::floor(middle) + clockAheadOfUTHours / 24.0;
     return (startTime - argumentsInstant) * 24.0;
 }
 

@@ -16,8 +16,9 @@
 
 namespace harmonic {
 
-// The astronomical arguments refer to 0 h UT of their day; the files' clock
-// is taken as Japan Standard Time, nine hours ahead of UT.
+// The astronomical arguments refer to 0 h UT of their day. The files carry
+// no clock of their own; the analysis window takes theirs as Japan Standard
+// Time, nine hours ahead of UT.
 constexpr double kFileClockAheadOfUTHours = 9.0;
 
 struct TPairTide {
@@ -50,8 +51,15 @@ struct TPairSearch {
 TPairSearch SelectPairTides(const std::array<bool, kNumTides>& checked, double Thours, double Proar,
                             const TAstroArguments& astro, double hoursToFirstSample);
 
-// Hours from the arguments' instant of a record's middle day to its first sample.
-double HoursFromArgumentsToFirstSample(core::TDateTime startTime, core::TDateTime middle);
+// Hours from the arguments' instant (0 h UT of the calendar day the record's
+// middle has on the file's clock) to the first sample, for a file clock
+// clockAheadOfUTHours ahead of UT.
+// The pair's phase difference must refer to the first sample, where every
+// fitted phase refers: a fixed offset from the middle day would be wrong by
+// the two speeds' difference times the distance, about 30° for K1 and P1
+// over half a month.
+double HoursFromArgumentsToFirstSample(core::TDateTime startTime, core::TDateTime middle,
+                                       double clockAheadOfUTHours = kFileClockAheadOfUTHours);
 
 // Index of the pair naming row (IsMain: as its main), -1 when none.
 int FindPairTide(std::span<const TPairTide> pairs, int row, bool& IsMain);

@@ -19,8 +19,9 @@ constexpr double kDefaultLongitude = 135.0;
 double ParseLongitude(const std::string& comment);
 // The longitude field's text: "139.75000°E", or "135°E" for 0.
 std::string LongitudeText(double longitude);
-// The field back to degrees: "°E" removed when present; 135 when the rest
-// is no number.
+// The field back to degrees: "°E" removed when present, a number typed
+// without it taken whole (cutting two characters blindly would turn "140"
+// into 1); 135 when the rest is no number.
 double LongitudeFromField(const std::string& text);
 
 struct TAmpPhase {

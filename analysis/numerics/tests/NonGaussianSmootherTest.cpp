@@ -1,6 +1,7 @@
 // Non-Gaussian smoother: densities, grid range, kernel, re-centring, the
-// filter's missing step, the FFT sums against direct sums that keep every
-// density, checkpointed runs, the Gaussian case against a Kalman smoother,
+// filter's missing step, the smoother against direct sums that keep every
+// density (also through a level shift, where only tail densities carry the
+// new level), checkpointed runs, the Gaussian case against a Kalman smoother,
 // and the refusals.
 #include "NonGaussianSmoother.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -175,11 +177,17 @@ Direct DirectSmoother(const std::vector<double>& d, const NonGaussianSettings& s
     normalise(p);
     std::vector<std::vector<double>> PH(U(n)), PF(U(n));
     std::vector<long long> sh(U(n) + 1, 0);
+    // Raw pointers in the K^2 loops keep unoptimised test builds quick.
+    const double* qq = q.data();
     for (int t = 0; t < n; ++t) {
         std::vector<double> ph(U(K), 0.0);
-        for (int j = 0; j < K; ++j)
+        const double* pp = p.data();
+        for (int j = 0; j < K; ++j) {
+            double sum = 0;
             for (int k = 0; k < K; ++k)
-                ph[U(j)] += q[U(k - j + K - 1)] * p[U(k)];
+                sum += qq[k - j + K - 1] * pp[k];
+            ph[U(j)] = sum;
+        }
         normalise(ph);
         std::vector<double> pf = ph;
         if (d[U(t)] < core::MissingValueLimit) {
@@ -197,14 +205,17 @@ Direct DirectSmoother(const std::vector<double>& d, const NonGaussianSettings& s
     r.median[U(n - 1)] = numerics::DensityQuantile(S, range->Lower, sh[U(n - 1)], delta, 0.5);
     for (int t = n - 2; t >= 0; --t) {
         const long long ds = sh[U(t) + 1] - sh[U(t)];
-        std::vector<double> St(U(K), 0.0);
+        std::vector<double> St(U(K), 0.0), ratio(U(K), 0.0);
+        for (int k = 0; k < K; ++k)
+            if (S[U(k)] > 0) ratio[U(k)] = S[U(k)] / PH[U(t) + 1][U(k)];
+        const double* rr = ratio.data();
         for (int j = 0; j < K; ++j) {
+            // Terms whose kernel offset k + ds - j lies within 1-K .. K-1.
+            const long long k0 = std::max<long long>(0, j - ds + 1 - K),
+                            k1 = std::min<long long>(K - 1, j - ds + K - 1);
             double sum = 0;
-            for (int k = 0; k < K; ++k) {
-                const long long o = k + ds - j;
-                if (S[U(k)] > 0 && o >= 1 - K && o <= K - 1)
-                    sum += q[U(o + K - 1)] * S[U(k)] / PH[U(t) + 1][U(k)];
-            }
+            for (long long k = k0; k <= k1; ++k)
+                sum += qq[k + ds - j + K - 1] * rr[k];
             St[U(j)] = PF[U(t)][U(j)] * sum;
         }
         normalise(St);
@@ -229,7 +240,7 @@ std::vector<double> RandomWalk(int n, double tau, double sigma, unsigned seed, s
     return d;
 }
 
-TEST(NonGaussianSmoother, FftSumsAgreeWithDirectSums) {
+TEST(NonGaussianSmoother, AgreesWithDirectSums) {
     struct Case {
         const char* what;
         NonGaussianSettings s;
@@ -267,6 +278,49 @@ TEST(NonGaussianSmoother, FftSumsAgreeWithDirectSums) {
         for (std::size_t t = 0; t < d.size(); ++t)
             EXPECT_NEAR(got[t], ref.median[t], 1e-9 * ref.delta) << t;
     }
+}
+
+// After a jump the new level lives in the far tail of the predicted density
+// (1e-90 of its peak for a normal kernel): sums that lose relative accuracy
+// there, as transforms do, move the medians around the jump and the
+// log-likelihood.
+TEST(NonGaussianSmoother, LevelShiftAgreesWithDirectSums) {
+    std::mt19937 gen(53);
+    std::normal_distribution<double> z(0, std::sqrt(0.2473));
+    std::vector<double> d(400);
+    for (int t = 0; t < 400; ++t)
+        d[U(t)] = (t >= 200 ? 3.5 : 0.0) + z(gen);
+    struct Case {
+        const char* what;
+        uint8_t kind;
+        double b;
+    };
+    const std::vector<Case> kinds{{"normal", numerics::snNormal, 0},
+                                  {"Cauchy", numerics::snCauchy, 1},
+                                  {"Pearson 1.3", numerics::snPearson, 1.3}};
+    for (int K : {501, 1001})
+        for (const Case& c : kinds) {
+            SCOPED_TRACE(std::string(c.what) + ", K " + std::to_string(K));
+            NonGaussianSettings s;
+            s.K = K;
+            s.SystemNoise = c.kind;
+            s.Tau2 = 0.02937;
+            s.Bv = c.b;
+            s.ObservationNoise = numerics::onNormal;
+            s.Sig2 = 0.2473;
+            const Direct ref = DirectSmoother(d, s);
+            ASSERT_TRUE(ref.ok);
+            std::vector<double> got = d;
+            const auto r = numerics::NonGaussianSmoother(got, 400, s);
+            ASSERT_TRUE(r.Ok);
+            EXPECT_NEAR(r.FF, ref.FF, 1e-9);
+            double worst = 0;
+            int at = -1;
+            for (int t = 0; t < 400; ++t)
+                if (std::abs(got[U(t)] - ref.median[U(t)]) > worst)
+                    worst = std::abs(got[U(t)] - ref.median[U(t)]), at = t;
+            EXPECT_LE(worst, 1e-9) << "at sample " << at;
+        }
 }
 
 TEST(NonGaussianSmoother, CheckpointedRunsEqualOneThatKeepsEveryStep) {

@@ -329,3 +329,153 @@ TEST(HarmonicFit, PredictionAndErrorBounds) {
     std::vector<double> y(out.size(), core::MissingValue);
     EXPECT_EQ(CalRMSError(0, 9, y, out), core::MissingValue);
 }
+
+namespace {
+
+// Equilibrium argument of a row in degrees at an instant given in UT (days
+// of TDateTime), at Greenwich: the hour angle of the mean sun and the mean
+// longitudes of moon, sun and perigee taken at that instant, not at the
+// start of its day.
+double GreenwichArgumentDeg(int row, core::TDateTime ut) {
+    const core::DateTimeParts p = core::DecodeDateTime(ut);
+    const double dayStart = std::floor(ut);
+    const double hours = (ut - dayStart) * 24;
+    const double days = dayStart - core::EncodeDateTime(p.year, 1, 1) + (p.year + 3) / 4 - 500 + hours / 24;
+    const double t = p.year - 2000;
+    const double s = 211.728 + 129.38471 * t + 13.176396 * days;
+    const double h = 279.974 - 0.23871 * t + 0.985647 * days;
+    const double pp = 83.298 + 40.66229 * t + 0.111404 * days;
+    const TTideConstituent& c = TideConstituents[static_cast<std::size_t>(row)];
+    return c.cT * 15 * hours + c.cs * s + c.ch * h + c.cp * pp + c.phase;
+}
+
+double AngleDiffDeg(double a, double b) {
+    const double d = std::remainder(a - b, 360.0);
+    return std::fabs(d);
+}
+
+// An hourly sea level record of known amplitudes and Greenwich phase lags,
+// K2 and P1 at their equilibrium ratio and lag to S2 and K1, on a clock
+// `clock` hours ahead of UT.
+struct TiedRecord {
+    core::TDateTime start;
+    int n;
+    double clock;
+    double longitude;
+    core::TDateTime middle() const { return start + (n - 1) * kHour / 2; }
+};
+
+struct Truth {
+    const char* sym;
+    double H;  // metres
+    double gG; // Greenwich phase lag, degrees
+};
+
+std::vector<Truth> TiedTruth() {
+    std::vector<Truth> t{{"M2", 0.52, 170}, {"S2", 0.24, 195}, {"N2", 0.10, 160},
+                         {"K1", 0.31, 200}, {"O1", 0.23, 180}, {"Q1", 0.045, 165}};
+    const auto rel = [](const char* s) {
+        return TideConstituents[static_cast<std::size_t>(RowOfSymbol(s))].relamp;
+    };
+    t.push_back({"K2", 0.24 * rel("K2") / rel("S2"), 195});
+    t.push_back({"P1", 0.31 * rel("P1") / rel("K1"), 200});
+    return t;
+}
+
+struct Recovery {
+    double ampErr = 0;   // metres
+    double phaseErr = 0; // degrees
+};
+
+// Fits the record with the given pairs and compares every constituent's
+// amplitude and Greenwich phase lag with the truth.
+Recovery Recover(const TiedRecord& rec, const std::vector<TPairTide>& pairs) {
+    const TAstroArguments astro = CalAstronomicalArguments(rec.middle(), rec.longitude);
+    const std::vector<Truth> truth = TiedTruth();
+    const double firstUT = rec.start - rec.clock * kHour;
+    std::vector<double> y(static_cast<std::size_t>(rec.n), 1.5);
+    for (int i = 0; i < rec.n; ++i)
+        for (const Truth& c : truth) {
+            const auto row = static_cast<std::size_t>(RowOfSymbol(c.sym));
+            const double arg =
+                GreenwichArgumentDeg(static_cast<int>(row), firstUT + i * kHour) + astro.u[row] / kDeg - c.gG;
+            y[static_cast<std::size_t>(i)] += astro.f[row] * c.H * std::cos(arg * kDeg);
+        }
+    THarmonicSettings s;
+    for (const Truth& c : truth)
+        s.TideChecked[Row(c.sym)] = true;
+    s.isOdamakiUsed = true;
+    s.Pairs = pairs;
+    s.dtDays = kHour;
+    const THarmonicFit f = FitHarmonics(s, y, {});
+    Recovery r;
+    if (!f.ok) return {1e9, 1e9};
+    // a cos ωτ + b sin ωτ = A cos(ωτ − θ) against f H cos(V(first) + στ + u − g).
+    auto check = [&](int row, double a, double b) {
+        const auto k = static_cast<std::size_t>(row);
+        const double A = std::hypot(a, b), theta = std::atan2(b, a) / kDeg;
+        const double g = theta + GreenwichArgumentDeg(row, firstUT) + astro.u[k] / kDeg;
+        for (const Truth& c : truth)
+            if (RowOfSymbol(c.sym) == row) {
+                r.ampErr = std::max(r.ampErr, std::fabs(A / astro.f[k] - c.H));
+                r.phaseErr = std::max(r.phaseErr, AngleDiffDeg(g, c.gG));
+            }
+    };
+    for (int i = 0; i < f.NSoli(); ++i)
+        check(f.IDsoli[static_cast<std::size_t>(i)], f.ax[static_cast<std::size_t>(i + 1)],
+              f.bx[static_cast<std::size_t>(i + 1)]);
+    for (int p = 0; p < f.NPair(); ++p) {
+        const TPairTide& pr = f.Pairs[static_cast<std::size_t>(p)];
+        const auto k = static_cast<std::size_t>(f.NSoli() + p + 1);
+        check(pr.TideID1, f.ax[k], f.bx[k]);
+        check(pr.TideID2, pr.ax_sub, pr.bx_sub);
+    }
+    return r;
+}
+
+} // namespace
+
+// Half and whole months of hourly sea level, K2 and P1 tied to S2 and K1 by
+// their equilibrium ratio and lag: the tied fit recovers every constituent,
+// on a UT or a Japan Standard Time clock, at 135°E or elsewhere. The phase
+// difference must refer to the first sample: turned by 180°, or taken from
+// the middle day advanced by a fixed nine hours, it misses.
+TEST(HarmonicPairs, TiedRecordOfKnownConstituentsIsRecovered) {
+    std::array<bool, kNumTides> chosen{};
+    for (const Truth& c : TiedTruth())
+        chosen[Row(c.sym)] = true;
+    for (int days : {30, 15})
+        for (double clock : {0.0, 9.0})
+            for (double lon : {135.0, 202.13}) {
+                const TiedRecord rec{core::EncodeDateTime(2021, 5, 3, 7), days * 24, clock, lon};
+                SCOPED_TRACE(std::to_string(days) + " days, clock UT+" + std::to_string(clock) + ", " +
+                             std::to_string(lon) + "°E");
+                const double T = RecordHours(rec.n, kHour);
+                const TAstroArguments astro = CalAstronomicalArguments(rec.middle(), lon);
+                const double h0 = HoursFromArgumentsToFirstSample(rec.start, rec.middle(), clock);
+                const TPairSearch ps = SelectPairTides(chosen, T, 0.5, astro, h0);
+                ASSERT_EQ(ps.Text, "K1(P1), S2(K2)");
+                const Recovery r = Recover(rec, ps.Pairs);
+                EXPECT_LT(r.ampErr, 1e-4);
+                EXPECT_LT(r.phaseErr, 0.1);
+
+                std::vector<TPairTide> turned = ps.Pairs;
+                for (TPairTide& p : turned)
+                    p.PC = -p.PC, p.PS = -p.PS;
+                const Recovery rt = Recover(rec, turned);
+                EXPECT_TRUE(rt.ampErr > 1e-4 || rt.phaseErr > 0.1) << rt.ampErr << " " << rt.phaseErr;
+
+                // d from the arguments of the middle day advanced by nine hours, whatever
+                // the first sample.
+                std::vector<TPairTide> middleDay = ps.Pairs;
+                for (TPairTide& p : middleDay) {
+                    const double ratio = std::hypot(p.PC, p.PS);
+                    const double d = (9 * Speed(p.TideID2) * kDeg + astro.V_u[p.TideID2]) -
+                                     (9 * Speed(p.TideID1) * kDeg + astro.V_u[p.TideID1]);
+                    p.PC = ratio * std::cos(d);
+                    p.PS = ratio * std::sin(d);
+                }
+                const Recovery rm = Recover(rec, middleDay);
+                EXPECT_TRUE(rm.ampErr > 1e-4 || rm.phaseErr > 0.1) << rm.ampErr << " " << rm.phaseErr;
+            }
+}
