@@ -11,7 +11,7 @@ void Register(Velmora9App& app) {
     // The item lists follow every layout the main window shows.
     app.Form1->InitializeMultiFile = [&app] { app.FrmMultiFile->Initialize(); };
     // Calculated items are listed after the file's channels.
-    app.CalItemsChanged.push_back([&app] {
+    app.Events.CalcItemsChangedEvent.Subscribe([&app](const velmora::CalcItemsChanged&) {
         if (app.Form1->NumFile > 0) app.FrmMultiFile->Initialize();
     });
 }
