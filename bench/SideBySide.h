@@ -37,6 +37,7 @@ class Laps {
     double Median() const { return sidebyside::Median(laps_); }
     double Min() const { return laps_.empty() ? 0.0 : *std::min_element(laps_.begin(), laps_.end()); }
     double Max() const { return laps_.empty() ? 0.0 : *std::max_element(laps_.begin(), laps_.end()); }
+    double Last() const { return laps_.empty() ? 0.0 : laps_.back(); }
 
   private:
     std::vector<double> laps_;
@@ -89,6 +90,24 @@ inline void Report(benchmark::State& state, const Laps& ours, double referenceSe
     state.counters["ours_ms"] = 1e3 * ours.Median();
     state.counters["ref_ms"] = 1e3 * referenceSeconds;
     state.counters["ratio"] = referenceSeconds > 0 ? ours.Median() / referenceSeconds : 0.0;
+}
+
+// One routine at a small and a large size, both timed in every iteration;
+// counters: both medians in ms and growth = large / small (medians), with
+// the lowest and highest growth of single iterations.
+template <class Small, class Large> void Growth(benchmark::State& state, Small&& small, Large&& large) {
+    Laps a, b;
+    std::vector<double> g;
+    for (auto _ : state) {
+        a.Time(small);
+        b.Time(large);
+        g.push_back(b.Last() / a.Last());
+    }
+    state.counters["small_ms"] = 1e3 * a.Median();
+    state.counters["large_ms"] = 1e3 * b.Median();
+    state.counters["growth"] = b.Median() / a.Median();
+    state.counters["growth_min"] = *std::min_element(g.begin(), g.end());
+    state.counters["growth_max"] = *std::max_element(g.begin(), g.end());
 }
 
 } // namespace sidebyside
