@@ -301,9 +301,13 @@ void BM_SdfWrite(benchmark::State& state) {
 // (across blocks and files). Each run here writes with an offset of its
 // own (whole units apart, so the texts keep their decimals and length),
 // so that every run pays for its texts as the first file written by a
-// program does; the same scale again would time a warmed writer.
+// program does; with the second argument 1 every run writes the same scale,
+// as a harness writing one file again and again would, and times a warmed
+// writer. bytes_x_sdf is the text's size over the SDF's: the kernel's copy
+// of the text alone takes about that many times the SDF write.
 void BM_TsdWrite(benchmark::State& state) {
     Series& s = Layout(static_cast<int>(state.range(0)));
+    const bool warm = state.range(1) != 0;
     const std::string sdf = Dir() + "/w.sdf", tsd = Dir() + "/w.tsd";
     std::vector<double> ratios, wall, sdfMs;
     const auto offsets = s.d.B;
@@ -311,7 +315,7 @@ void BM_TsdWrite(benchmark::State& state) {
     for (auto _ : state) {
         ++run;
         for (int c = 0; c < kChannels; ++c)
-            s.d.B[c] = offsets[c] + static_cast<float>(run);
+            s.d.B[c] = offsets[c] + (warm ? 0.0f : static_cast<float>(run));
         std::filesystem::remove(sdf);
         std::filesystem::remove(tsd);
         const Run w = Timed([&] { s.WriteSdf(sdf); });
@@ -326,6 +330,8 @@ void BM_TsdWrite(benchmark::State& state) {
     state.counters["x_sdf"] = Median(ratios);
     state.counters["x_sdf_wall"] = Median(wall);
     state.counters["text_MiB"] = static_cast<double>(std::filesystem::file_size(tsd)) / (1 << 20);
+    state.counters["bytes_x_sdf"] = static_cast<double>(std::filesystem::file_size(tsd)) /
+                                    static_cast<double>(std::filesystem::file_size(sdf));
     std::filesystem::remove(sdf);
     std::filesystem::remove(tsd);
 }
@@ -364,7 +370,14 @@ BENCHMARK(BM_SdfReadReusedBuffers)
     ->UseManualTime()
     ->Iterations(9);
 BENCHMARK(BM_SdfWrite)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_TsdWrite)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_TsdWrite)
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Args({1, 1})
+    ->Args({8, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK(BM_TsdReadFreshProcess)
     ->Arg(1)
     ->Arg(8)
