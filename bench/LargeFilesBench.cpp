@@ -2,6 +2,8 @@
 // samples) as one burst and as eight bursts of 10^6.
 // - SDF read by a fresh process (a child per run), paired with one plain
 //   read of the same bytes into a new buffer, also by a fresh process;
+// - SDF read burst after burst into the same data object (buffers reused),
+//   paired with pread of the same bytes into one buffer kept between runs;
 // - SDF write paired with one plain write of the same bytes;
 // - TSD write and read of the same samples paired with the SDF path.
 // Each pair runs in the same iteration; the counters give the median of
@@ -222,6 +224,51 @@ void BM_SdfReadFreshProcess(benchmark::State& state) {
     state.counters["file_MiB"] = static_cast<double>(bytes) / (1 << 20);
 }
 
+// Steady state of a program that reads burst after burst: one data object
+// whose channels already hold a burst's length, the file in the page cache,
+// against pread of the same bytes into one buffer kept from run to run.
+void BM_SdfReadReusedBuffers(benchmark::State& state) {
+    Series& s = Layout(static_cast<int>(state.range(0)));
+    const int64_t bytes = s.SdfBytes();
+    Warm(s.Sdf());
+    core::SDFdata r;
+    if (!r.ReadSDFParameters(s.Sdf())) state.SkipWithError("header");
+    r.SDFfile = s.Sdf();
+    std::vector<char> buf(static_cast<std::size_t>(bytes));
+    const auto readAll = [&] {
+        for (int b = 0; b < r.Iteration; ++b)
+            r.LoadSDFData(b);
+        benchmark::DoNotOptimize(r.DataInt[kChannels - 1][r.NS - 1]);
+    };
+    const auto preadAll = [&] {
+        const int fd = ::open(s.Sdf().c_str(), O_RDONLY);
+        int64_t got = 0;
+        while (got < bytes) {
+            const ssize_t n = ::pread(fd, buf.data() + got, static_cast<std::size_t>(bytes - got), got);
+            if (n <= 0) break;
+            got += n;
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(buf[static_cast<std::size_t>(bytes - 1)]);
+    };
+    readAll(); // buffers sized, pages touched
+    preadAll();
+    std::vector<double> ratios, cpu, plain;
+    for (auto _ : state) {
+        const Run p = Timed(preadAll);
+        const Run w = Timed(readAll);
+        state.SetIterationTime(w.seconds);
+        ratios.push_back(w.seconds / p.seconds);
+        cpu.push_back(w.cpu / p.cpu);
+        plain.push_back(p.seconds * 1e3);
+    }
+    state.counters["pread_ms"] = Median(plain);
+    state.counters["x_pread"] = Median(ratios);
+    state.counters["x_pread_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["x_pread_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["x_pread_cpu"] = Median(cpu);
+}
+
 void BM_SdfWrite(benchmark::State& state) {
     Series& s = Layout(static_cast<int>(state.range(0)));
     const int64_t bytes = s.SdfBytes();
@@ -254,9 +301,13 @@ void BM_SdfWrite(benchmark::State& state) {
 // (across blocks and files). Each run here writes with an offset of its
 // own (whole units apart, so the texts keep their decimals and length),
 // so that every run pays for its texts as the first file written by a
-// program does; the same scale again would time a warmed writer.
+// program does; with the second argument 1 every run writes the same scale,
+// as a harness writing one file again and again would, and times a warmed
+// writer. bytes_x_sdf is the text's size over the SDF's: the kernel's copy
+// of the text alone takes about that many times the SDF write.
 void BM_TsdWrite(benchmark::State& state) {
     Series& s = Layout(static_cast<int>(state.range(0)));
+    const bool warm = state.range(1) != 0;
     const std::string sdf = Dir() + "/w.sdf", tsd = Dir() + "/w.tsd";
     std::vector<double> ratios, wall, sdfMs;
     const auto offsets = s.d.B;
@@ -264,7 +315,7 @@ void BM_TsdWrite(benchmark::State& state) {
     for (auto _ : state) {
         ++run;
         for (int c = 0; c < kChannels; ++c)
-            s.d.B[c] = offsets[c] + static_cast<float>(run);
+            s.d.B[c] = offsets[c] + (warm ? 0.0f : static_cast<float>(run));
         std::filesystem::remove(sdf);
         std::filesystem::remove(tsd);
         const Run w = Timed([&] { s.WriteSdf(sdf); });
@@ -279,6 +330,8 @@ void BM_TsdWrite(benchmark::State& state) {
     state.counters["x_sdf"] = Median(ratios);
     state.counters["x_sdf_wall"] = Median(wall);
     state.counters["text_MiB"] = static_cast<double>(std::filesystem::file_size(tsd)) / (1 << 20);
+    state.counters["bytes_x_sdf"] = static_cast<double>(std::filesystem::file_size(tsd)) /
+                                    static_cast<double>(std::filesystem::file_size(sdf));
     std::filesystem::remove(sdf);
     std::filesystem::remove(tsd);
 }
@@ -310,8 +363,21 @@ BENCHMARK(BM_SdfReadFreshProcess)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(7);
+BENCHMARK(BM_SdfReadReusedBuffers)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
 BENCHMARK(BM_SdfWrite)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_TsdWrite)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_TsdWrite)
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Args({1, 1})
+    ->Args({8, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK(BM_TsdReadFreshProcess)
     ->Arg(1)
     ->Arg(8)

@@ -3,6 +3,7 @@
 // same record (the analysis itself takes one such pass).
 #include "Differential.h"
 #include "PeakStat.h"
+#include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,6 +71,63 @@ void BM_ZeroCross(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// Growth from 10^6 to 10^7 samples of calls repeated as a batch makes them
+// (the work is linear: ten times, with the memory the calls keep).
+void BM_Differential2DGrowth(benchmark::State& state) {
+    const std::vector<double> a = Record(1'000'000), b = Record(10'000'000);
+    std::vector<double> wa(a.size()), wb(b.size());
+    sidebyside::Growth(
+        state,
+        [&] {
+            std::copy(a.begin(), a.end(), wa.begin());
+            numerics::Differential2D(3, static_cast<int>(a.size()), wa, 0.5);
+            benchmark::DoNotOptimize(wa.data());
+        },
+        [&] {
+            std::copy(b.begin(), b.end(), wb.begin());
+            numerics::Differential2D(3, static_cast<int>(b.size()), wb, 0.5);
+            benchmark::DoNotOptimize(wb.data());
+        });
+}
+
+void BM_ZeroCrossGrowth(benchmark::State& state) {
+    const std::vector<double> a = Record(1'000'000), b = Record(10'000'000);
+    numerics::PeakStat e;
+    numerics::TWaveProcessing m;
+    m.ZeroUp = true;
+    m.SetZeroLevel = true;
+    m.HmaxOption = true;
+    std::int32_t NW = 0;
+    numerics::TWaveStat stat{};
+    double Hrms = 0, st = 0;
+    const auto run = [&](const std::vector<double>& d) {
+        const int n = static_cast<int>(d.size());
+        e.PrepZeroCross(n);
+        e.ZeroCross(d, 0, n - 1, 0.5, 0.5, m, NW, stat, Hrms, st);
+        benchmark::DoNotOptimize(stat.data());
+        e.CeaseZeroCross();
+    };
+    sidebyside::Growth(
+        state, [&] { run(a); }, [&] { run(b); });
+}
+
+// What the memory alone grows by: one summing pass over the same records
+// (10^6 samples fit in the larger caches, 10^7 do not).
+void BM_PlainPassGrowth(benchmark::State& state) {
+    const std::vector<double> a = Record(1'000'000), b = Record(10'000'000);
+    const auto pass = [](const std::vector<double>& d) {
+        double s = 0;
+        for (double v : d)
+            s += v;
+        benchmark::DoNotOptimize(s);
+    };
+    sidebyside::Growth(
+        state, [&] { pass(a); }, [&] { pass(b); });
+}
+
+BENCHMARK(BM_PlainPassGrowth)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_Differential2DGrowth)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ZeroCrossGrowth)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_Differential2D)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZeroCross)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 

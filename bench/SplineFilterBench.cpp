@@ -4,7 +4,9 @@
 // intervals per section, one outlier pass): each should take about ten times
 // longer at the larger size.
 #include "BayesSpline.h"
+#include "FftPlans.h"
 #include "FourierFilter.h"
+#include "SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +35,48 @@ void BM_BandPass(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BandPass)->Arg(1 << 20)->Arg(1000000)->Arg(1000003)->Unit(benchmark::kMillisecond);
+
+// Repeated calls as a window or batch makes them: the 2^20 band-pass
+// against 10^6 (about the same work), and 10^7 against 10^6 (ten times the
+// work, a little more for the log n).
+void BM_BandPassGrowth(benchmark::State& state) {
+    const int small = 1000000, large = static_cast<int>(state.range(0));
+    const std::vector<double> a = Noisy(small, 1), b = Noisy(large, 2);
+    std::vector<double> da = a, db = b;
+    numerics::BandPassFilter(da, small, 10, small / 8); // plans made before timing
+    numerics::BandPassFilter(db, large, 10, large / 8);
+    sidebyside::Growth(
+        state,
+        [&] {
+            std::copy(a.begin(), a.end(), da.begin());
+            benchmark::DoNotOptimize(numerics::BandPassFilter(da, small, 10, small / 8));
+        },
+        [&] {
+            std::copy(b.begin(), b.end(), db.begin());
+            benchmark::DoNotOptimize(numerics::BandPassFilter(db, large, 10, large / 8));
+        });
+}
+BENCHMARK(BM_BandPassGrowth)->Arg(1 << 20)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// The same growth of FFTW alone: a real forward and inverse transform pair
+// (planned with FFTW_ESTIMATE, as the filters' plans are).
+void BM_BareFftwPairGrowth(benchmark::State& state) {
+    const int small = 1000000, large = static_cast<int>(state.range(0));
+    auto pa = numerics::FftPlansFor(small), pb = numerics::FftPlansFor(large);
+    numerics::RealArray a(Noisy(small, 1).size()), b(static_cast<std::size_t>(large));
+    numerics::ComplexArray ba(static_cast<std::size_t>(small / 2 + 1)),
+        bb(static_cast<std::size_t>(large / 2 + 1));
+    const auto pair = [](const numerics::FftPlanSet& p, numerics::RealArray& x, numerics::ComplexArray& X) {
+        p.RealForward(x.data(), X.data());
+        p.RealInverse(X.data(), x.data());
+        benchmark::DoNotOptimize(x.data());
+    };
+    pair(*pa, a, ba);
+    pair(*pb, b, bb);
+    sidebyside::Growth(
+        state, [&] { pair(*pa, a, ba); }, [&] { pair(*pb, b, bb); });
+}
+BENCHMARK(BM_BareFftwPairGrowth)->Arg(1 << 20)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 void BM_DerivativeFilter(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));

@@ -1,6 +1,7 @@
 #include "Velmora9App.h"
 
 #include "CalItems.h"
+#include "ChartReplotHold.h"
 #include "ContAnaCommands.h"
 #include "HelpViewer.h"
 #include "Modules.h"
@@ -200,6 +201,8 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
 
     velmora::RegisterModules(*this);
     Form1->ApplyCommandStates(true);
+    // Every window is made now; their charts draw when first shown.
+    velmora::HoldHiddenWindowsCharts(*Form1);
 }
 
 Velmora9App::~Velmora9App() = default;

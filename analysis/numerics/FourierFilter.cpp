@@ -21,19 +21,37 @@ bool Fail(std::span<double> d, int n) {
     return false;
 }
 
+// The aligned series and bins of the last length filtered, kept per thread
+// from call to call as the transforms' plans are: a repeated length neither
+// allocates nor clears them.
+struct Work {
+    RealArray series;
+    ComplexArray bins;
+};
+
+Work& WorkFor(int n) {
+    thread_local Work work;
+    if (work.series.size() != U(n)) {
+        work.series = RealArray(U(n));
+        work.bins = ComplexArray(U(n / 2 + 1));
+    }
+    return work;
+}
+
 // Transforms d, lets edit work on the bins 0 .. n div 2, transforms back.
 template <class Edit> bool Filter(std::span<double> d, int n, Edit edit) {
     if (n < 0 || U(n) > d.size()) throw core::RangeError("Range check error (filter length)");
     if (n < 1) return false;
     const auto plans = FftPlansFor(n);
-    RealArray in(d.begin(), d.begin() + n);
-    ComplexArray bins(U(n / 2 + 1));
-    plans->RealForward(in.data(), bins.data());
-    edit(bins);
-    plans->RealInverse(bins.data(), in.data());
+    Work& work = WorkFor(n);
+    double* in = work.series.data();
+    std::copy(d.begin(), d.begin() + n, in);
+    plans->RealForward(in, work.bins.data());
+    edit(work.bins);
+    plans->RealInverse(work.bins.data(), in);
     const double scale = 1.0 / n;
     for (int j = 0; j < n; ++j) {
-        const double v = in[U(j)] * scale;
+        const double v = in[j] * scale;
         if (!std::isfinite(v) || core::IsMissing(v)) return Fail(d, n);
         d[U(j)] = v;
     }

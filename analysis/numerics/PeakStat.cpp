@@ -181,30 +181,28 @@ double WaveField(const TWaveProperty& w, int k) {
 
 void RankWaves(std::span<TWaveProperty> waves, std::uint8_t SortItem) {
     if (SortItem > 2 || waves.size() < 2) return;
-    // Rank keys with their wave numbers, then move the waves in place.
-    std::vector<std::pair<double, std::size_t>> order(waves.size());
+    // Rank keys with their wave numbers, then move the waves in place. The
+    // keys' array is kept per thread from call to call: a long record has a
+    // million waves, and fresh pages for them cost more than the ranking.
+    thread_local std::vector<std::pair<double, std::size_t>> order;
+    order.resize(waves.size());
     for (std::size_t i = 0; i < waves.size(); ++i)
         order[i] = {Key(waves[i], SortItem), i};
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
-    // Position i takes wave order[i].second: follow each cycle of that
-    // permutation with one spare wave.
-    std::vector<bool> done(waves.size(), false);
+    // Position i takes wave order[i].second: gathered in rank order into a
+    // spare array kept per thread, then copied back. Unlike following the
+    // permutation's cycles, the reads do not wait on one another, so a
+    // record of a million waves (far beyond the caches) is not held up by
+    // one memory access after the other.
+    thread_local std::vector<TWaveProperty> ranked;
+    ranked.resize(waves.size());
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < waves.size(); ++i) {
-        if (done[i]) continue;
-        const TWaveProperty spare = waves[i];
-        std::size_t j = i;
-        for (;;) {
-            done[j] = true;
-            const std::size_t from = order[j].second;
-            if (from == i) {
-                waves[j] = spare;
-                break;
-            }
-            waves[j] = waves[from];
-            j = from;
-        }
+        if (i + kAhead < waves.size()) __builtin_prefetch(&waves[order[i + kAhead].second]);
+        ranked[i] = waves[order[i].second];
     }
+    std::copy(ranked.begin(), ranked.end(), waves.begin());
 }
 
 PeakStat::PeakStat() {
@@ -221,7 +219,6 @@ void PeakStat::PrepZeroCross(int /*ND*/) {
 
 void PeakStat::CeaseZeroCross() {
     Waves.clear();
-    Waves.shrink_to_fit();
 }
 
 void PeakStat::ZeroCross(std::span<const double> d, int i1, int i2, double DTsec, double slopeSpacing,

@@ -85,7 +85,8 @@ class PeakStat {
                    const TWaveProcessing& Method, std::int32_t& NW, TWaveStat& WaveStat, double& Hrms,
                    double& st_Hmax);
 
-    // Frees Waves.
+    // Empties Waves. Its room stays for the next analysis, which would
+    // otherwise take fresh pages for every wave of a long record.
     void CeaseZeroCross();
 };
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <mutex>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -218,58 +221,127 @@ void FftTables::FFT_Settlement() {
 
 // --- Periodogram -------------------------------------------------------------
 
-void ApplyWindow(int N, std::span<double> x, int windowType) {
-    RequireLength(x.size(), N, "ApplyWindow");
+namespace {
+
+void CheckWindowType(int windowType) {
     if (windowType < wtRectangular || windowType > wtBlackman)
         throw core::RangeError("ApplyWindow: unknown window type " + std::to_string(windowType));
-    if (windowType == wtRectangular) return;
+}
+
+RealArray MakeWindowWeights(int N, int windowType) {
+    RealArray w(static_cast<std::size_t>(N));
     constexpr double twoPi = 2.0 * std::numbers::pi;
     for (int i = 0; i < N; ++i) {
         const double u = N > 1 ? static_cast<double>(i) / (N - 1) : 0.0;
-        double w = 1.0;
         switch (windowType) {
         case wtHann:
-            w = 0.5 - 0.5 * std::cos(twoPi * u);
+            w[i] = 0.5 - 0.5 * std::cos(twoPi * u);
             break;
         case wtHamming:
-            w = 0.54 - 0.46 * std::cos(twoPi * u);
+            w[i] = 0.54 - 0.46 * std::cos(twoPi * u);
             break;
         case wtBlackman:
-            w = 0.42 - 0.5 * std::cos(twoPi * u) + 0.08 * std::cos(2.0 * twoPi * u);
+            w[i] = 0.42 - 0.5 * std::cos(twoPi * u) + 0.08 * std::cos(2.0 * twoPi * u);
             break;
         default:
+            w[i] = 1.0;
             break;
         }
-        x[i] *= w;
     }
+    return w;
 }
 
-SpectrumCurve CalDFTSpectrum(std::span<double> dat, int windowType, double dt, core::ProgressSink* progress) {
+// The weights of a window, made once per length and kind and kept for the
+// few lengths used last: the cosines cost a third of a periodogram.
+std::shared_ptr<const RealArray> WindowWeights(int N, int windowType) {
+    struct Entry {
+        int n;
+        int type;
+        std::shared_ptr<const RealArray> w;
+    };
+    static std::mutex mutex;
+    static std::deque<Entry> recent;
+    constexpr std::size_t kKept = 4;
+    {
+        std::lock_guard lock(mutex);
+        for (const Entry& e : recent)
+            if (e.n == N && e.type == windowType) return e.w;
+    }
+    auto w = std::make_shared<const RealArray>(MakeWindowWeights(N, windowType));
+    std::lock_guard lock(mutex);
+    recent.push_front({N, windowType, w});
+    if (recent.size() > kKept) recent.pop_back();
+    return w;
+}
+
+// The half spectrum's bins, kept per thread between periodograms so that a
+// repeated length neither allocates nor clears them.
+TComplex* BinsBuffer(std::size_t n) {
+    thread_local ComplexArray bins;
+    if (bins.size() < n) {
+        bins = ComplexArray();
+        bins.reserve(n);
+        bins.resize(n);
+    }
+    return bins.data();
+}
+
+} // namespace
+
+void ApplyWindow(int N, std::span<double> x, int windowType) {
+    RequireLength(x.size(), N, "ApplyWindow");
+    CheckWindowType(windowType);
+    if (windowType == wtRectangular || N < 1) return;
+    const auto w = WindowWeights(N, windowType);
+    const double* wp = w->data();
+    double* xp = x.data();
+    for (int i = 0; i < N; ++i)
+        xp[i] *= wp[i];
+}
+
+void CalDFTSpectrum(std::span<double> dat, int windowType, double dt, SpectrumCurve& c,
+                    core::ProgressSink* progress) {
     const int ND = static_cast<int>(dat.size());
     if (ND < 1) throw core::RangeError("CalDFTSpectrum: no samples");
+    CheckWindowType(windowType);
     if (progress) progress->Reset(kCalculating);
     double sum = 0.0;
     for (double v : dat)
         sum += v;
     const double mean = sum / ND;
-    for (double& v : dat)
-        v -= mean;
-    ApplyWindow(ND, dat, windowType);
+    double* x = dat.data();
+    // Mean and window in one pass, into the array the transform reads.
+    if (windowType == wtRectangular || ND < 2) {
+        for (int i = 0; i < ND; ++i)
+            x[i] -= mean;
+    } else {
+        const auto w = WindowWeights(ND, windowType);
+        const double* wp = w->data();
+        for (int i = 0; i < ND; ++i)
+            x[i] = (x[i] - mean) * wp[i];
+    }
 
     const int Np = ND / 2;
-    ComplexArray X(static_cast<std::size_t>(Np) + 1);
-    FftPlansFor(ND)->RealForward(dat.data(), X.data());
+    TComplex* X = BinsBuffer(static_cast<std::size_t>(Np) + 1);
+    FftPlansFor(ND)->RealForward(x, X);
     if (progress) progress->BarPosition(50);
 
-    SpectrumCurve c;
     c.Np = Np;
     c.F.resize(static_cast<std::size_t>(Np) + 1);
     c.S.resize(static_cast<std::size_t>(Np) + 1);
+    double* F = c.F.data();
+    double* S = c.S.data();
+    const double scale = dt / ND, df = 1.0 / (dt * ND);
     for (int k = 0; k <= Np; ++k) {
-        c.S[k] = (X[k].Re * X[k].Re + X[k].Im * X[k].Im) * dt / ND;
-        c.F[k] = k == 0 ? 0.0 : k / (dt * ND);
+        S[k] = (X[k].Re * X[k].Re + X[k].Im * X[k].Im) * scale;
+        F[k] = k * df;
     }
     if (progress) progress->Hide();
+}
+
+SpectrumCurve CalDFTSpectrum(std::span<double> dat, int windowType, double dt, core::ProgressSink* progress) {
+    SpectrumCurve c;
+    CalDFTSpectrum(dat, windowType, dt, c, progress);
     return c;
 }
 
@@ -278,6 +350,58 @@ double FourierAmplitude(double S, int ND, double dt) {
 }
 
 // --- Burg autoregressive fit and maximum-entropy spectrum ---------------------
+
+namespace {
+
+// One Burg step over t = 1..T: f(t-1) := f(t-1) + k g(t-1), g(t-1) := g(t) + k f(t)
+// (the old f(t)), returning the sums of f g and of f^2 + g^2 of the new
+// errors, which give the next reflection. One pass at memory speed: two
+// independent sums of two lanes each keep the adder busy.
+std::pair<double, double> BurgStep(double* f, double* g, int T, double k) {
+    int t = 1;
+    double num = 0.0, den = 0.0;
+#if defined(__SSE2__)
+    const __m128d kk = _mm_set1_pd(k);
+    __m128d n0 = _mm_setzero_pd(), n1 = _mm_setzero_pd();
+    __m128d d0 = _mm_setzero_pd(), d1 = _mm_setzero_pd();
+    for (; t + 3 <= T; t += 4) {
+        // Every value is read before this step writes it: the stores land
+        // on t-1..t+2, the loads of f(t+3) and g(t+3) lie beyond.
+        const __m128d fa = _mm_loadu_pd(f + t - 1), fb = _mm_loadu_pd(f + t + 1);
+        const __m128d ga = _mm_loadu_pd(g + t - 1), gb = _mm_loadu_pd(g + t + 1);
+        const __m128d fna = _mm_loadu_pd(f + t), fnb = _mm_loadu_pd(f + t + 2);
+        const __m128d gna = _mm_loadu_pd(g + t), gnb = _mm_loadu_pd(g + t + 2);
+        const __m128d fA = _mm_add_pd(fa, _mm_mul_pd(kk, ga));
+        const __m128d fB = _mm_add_pd(fb, _mm_mul_pd(kk, gb));
+        const __m128d gA = _mm_add_pd(gna, _mm_mul_pd(kk, fna));
+        const __m128d gB = _mm_add_pd(gnb, _mm_mul_pd(kk, fnb));
+        _mm_storeu_pd(f + t - 1, fA);
+        _mm_storeu_pd(f + t + 1, fB);
+        _mm_storeu_pd(g + t - 1, gA);
+        _mm_storeu_pd(g + t + 1, gB);
+        n0 = _mm_add_pd(n0, _mm_mul_pd(fA, gA));
+        n1 = _mm_add_pd(n1, _mm_mul_pd(fB, gB));
+        d0 = _mm_add_pd(d0, _mm_add_pd(_mm_mul_pd(fA, fA), _mm_mul_pd(gA, gA)));
+        d1 = _mm_add_pd(d1, _mm_add_pd(_mm_mul_pd(fB, fB), _mm_mul_pd(gB, gB)));
+    }
+    double nv[2], dv[2];
+    _mm_storeu_pd(nv, _mm_add_pd(n0, n1));
+    _mm_storeu_pd(dv, _mm_add_pd(d0, d1));
+    num = nv[0] + nv[1];
+    den = dv[0] + dv[1];
+#endif
+    for (; t <= T; ++t) {
+        const double fNew = f[t - 1] + k * g[t - 1];
+        const double gNew = g[t] + k * f[t];
+        f[t - 1] = fNew;
+        g[t - 1] = gNew;
+        num += fNew * gNew;
+        den += fNew * fNew + gNew * gNew;
+    }
+    return {num, den};
+}
+
+} // namespace
 
 std::optional<BurgModel> BurgAR(std::span<const double> d, core::ProgressSink* progress, int maxOrder) {
     const int NN = static_cast<int>(d.size());
@@ -301,6 +425,10 @@ std::optional<BurgModel> BurgAR(std::span<const double> d, core::ProgressSink* p
     const int lastOrder = maxOrder > 0 ? std::min(maxOrder, NN / 2) : NN / 2;
     Bar bar(progress);
     if (progress) progress->Reset(kCalculating);
+    // The bar follows the work: order m costs a pass over NN - m - 1 values.
+    const double totalWork =
+        static_cast<double>(lastOrder) * (NN - 1) - 0.5 * static_cast<double>(lastOrder) * (lastOrder + 1);
+    double work = 0.0;
 
     // Sums of the first step; later ones are formed while the errors update.
     double num = 0.0, den = 0.0;
@@ -314,7 +442,10 @@ std::optional<BurgModel> BurgAR(std::span<const double> d, core::ProgressSink* p
     BurgModel best;
     double bestFpe = 0.0;
     for (int m = 1; m <= lastOrder; ++m) {
-        bar.Set(100.0 * m / lastOrder);
+        if (progress) {
+            bar.Set(100.0 * work / totalWork);
+            if (progress->IsCancelled()) return std::nullopt;
+        }
         // No error left to fit (or a constant series at m = 1): the reflection is 0/0.
         if (!(den > 0.0) || !std::isfinite(den)) break;
         const double k = -2.0 * num / den;
@@ -329,15 +460,8 @@ std::optional<BurgModel> BurgAR(std::span<const double> d, core::ProgressSink* p
         if (i == j) a[i] += k * a[i];
         a[m] = k;
 
-        num = den = 0.0;
-        for (int t = 1; t <= NN - m - 1; ++t) {
-            const double fNew = f[t - 1] + k * g[t - 1];
-            const double gNew = g[t] + k * f[t];
-            f[t - 1] = fNew;
-            g[t - 1] = gNew;
-            num += fNew * gNew;
-            den += fNew * fNew + gNew * gNew;
-        }
+        std::tie(num, den) = BurgStep(f.data(), g.data(), NN - m - 1, k);
+        work += NN - m - 1;
 
         const double fpe = static_cast<double>(NN + m + 1) / (NN - m - 1) * P;
         if (m == 1 || fpe <= bestFpe) {
@@ -347,7 +471,10 @@ std::optional<BurgModel> BurgAR(std::span<const double> d, core::ProgressSink* p
             best.a.assign(a.begin(), a.begin() + m + 1);
         }
     }
-    if (progress) progress->Hide();
+    if (progress) {
+        bar.Set(100.0);
+        progress->Hide();
+    }
     if (best.M == 0) return std::nullopt;
     return best;
 }

@@ -17,7 +17,8 @@
 //   without gaps (the caller checks); the autocovariance and correlations skip
 //   missing samples.
 // - Long estimators report progress through an optional core::ProgressSink
-//   (caption "計算中！"); none polls cancel, none shows a message.
+//   (caption "計算中！"); only the Burg order search polls cancel (it is the
+//   one that may run for minutes); none shows a message.
 // - Array lengths shorter than the counts passed raise core::RangeError.
 #include <cstdint>
 #include <memory>
@@ -87,6 +88,9 @@ struct SpectrumCurve {
 // S(k) = |X(k)|^2 dt / ND and F(k) = k / (dt ND) for k = 0..ND div 2.
 SpectrumCurve CalDFTSpectrum(std::span<double> dat, int windowType, double dt,
                              core::ProgressSink* progress = nullptr);
+// The same into c, reusing its arrays: a repeated length allocates nothing.
+void CalDFTSpectrum(std::span<double> dat, int windowType, double dt, SpectrumCurve& c,
+                    core::ProgressSink* progress = nullptr);
 
 // 2|X(k)|/ND from a periodogram value.
 double FourierAmplitude(double S, int ND, double dt);
@@ -103,9 +107,10 @@ struct BurgModel {
 
 // Burg fit of d[0..NN-1] (no missing values) with the order chosen by the final
 // prediction error among 1..maxOrder (0: NN div 2), ties to the higher order.
-// nullopt when NN < 3 or the series is constant (its reflection is 0/0). When
-// an order leaves no error to fit (a perfectly predictable series), the search
-// ends there.
+// nullopt when NN < 3 or the series is constant (its reflection is 0/0), and
+// when the progress sink is cancelled during the search (checked before each
+// order). When an order leaves no error to fit (a perfectly predictable
+// series), the search ends there.
 std::optional<BurgModel> BurgAR(std::span<const double> d, core::ProgressSink* progress = nullptr,
                                 int maxOrder = 0);
 
@@ -113,7 +118,7 @@ std::optional<BurgModel> BurgAR(std::span<const double> d, core::ProgressSink* p
 // F(i) = Fmin + i (Fmax - Fmin)/Np for i = 0..Np (F(Np) = Fmax), and
 // S(i) = DT P / |1 + sum_j a(j) e^(i 2pi DT F(i) j)|^2. Np + 1 values each.
 // False (F, S emptied) unless 0 < Fmin < Fmax, Np >= 1, NN >= 3 and d is not
-// constant.
+// constant, and false when the fit is cancelled through progress.
 bool MEM_Cal(double DT, double Fmin, double Fmax, int Np, int NN, std::span<const double> d,
              std::vector<double>& F, std::vector<double>& S, core::ProgressSink* progress = nullptr);
 

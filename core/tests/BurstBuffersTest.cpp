@@ -100,6 +100,26 @@ TEST(BurstBuffers, ReadsGrowAndShrinkTheChannelsToEachBurst) {
     }
 }
 
+// Every channel count is taken apart right, eight channels at a time and the
+// rest one by one, with sample counts that leave a partial group of eight
+// samples, into channels that grow (the first burst) and in place (the next).
+TEST(BurstBuffers, EveryChannelCountIsTakenApartIntoItsChannels) {
+    testfiles::TempDir tmp("burst-channels");
+    for (const int nch : {1, 2, 3, 7, 8, 9, 12, 15, 16, 17, 24, 31}) {
+        for (const int32_t ns : {1, 7, 8, 61, 20011}) {
+            const std::string path = tmp.Path("c" + std::to_string(nch) + "-" + std::to_string(ns) + ".sdf");
+            WriteSeries(path, nch, ns, 2);
+            SDFdata d;
+            ASSERT_TRUE(d.ExecLoadHeader(path)) << path;
+            d.SDFfile = path;
+            ASSERT_TRUE(d.LoadBlockData(0)) << path;
+            ExpectBurst(d, 0, path.c_str());
+            ASSERT_TRUE(d.LoadBlockData(1)) << path;
+            ExpectBurst(d, 1, path.c_str());
+        }
+    }
+}
+
 // Reading a header leaves the shown burst as it is, whatever the other
 // file's layout; only a burst read changes the buffers, and says so.
 TEST(BurstBuffers, AHeaderReadLeavesTheSamplesAlone) {

@@ -31,21 +31,28 @@ void TStringGrid::SetCell(int col, int row, const QString& text) {
 }
 
 void TStringGrid::RefreshFlags(int col, int row) {
-    QTableWidgetItem* it = item(row, col);
-    if (!it) {
-        // Every cell has an item so that fixed cells keep their flags and colour.
-        it = new QTableWidgetItem;
-        setItem(row, col, it);
-    }
+    const bool fixed = IsFixed(col, row);
     Qt::ItemFlags f = Qt::ItemIsEnabled;
-    if (!IsFixed(col, row)) {
+    if (!fixed) {
         f |= Qt::ItemIsSelectable;
         if (editing_) f |= Qt::ItemIsEditable;
-        it->setBackground(QBrush());
-    } else {
-        it->setBackground(palette().button());
     }
-    it->setFlags(f);
+    const QBrush background = fixed ? palette().button() : QBrush();
+    QTableWidgetItem* it = item(row, col);
+    if (!it) {
+        // Every cell has an item so that fixed cells keep their flags and
+        // colour; set up before the table holds it, so no change is signalled.
+        it = new QTableWidgetItem;
+        it->setFlags(f);
+        it->setBackground(background);
+        setItem(row, col, it);
+        return;
+    }
+    // Only what changes: every change is signalled to the view, and the
+    // passes over a whole grid (a thousand rows at start) would otherwise
+    // signal each cell again.
+    if (it->flags() != f) it->setFlags(f);
+    if (it->background() != background) it->setBackground(background);
 }
 
 void TStringGrid::SetColCount(int n) {

@@ -235,7 +235,11 @@ RunResult CalSpectrum(const SpectrumSettings& s, const std::vector<int>& ticked,
             c = numerics::CalAVSpectrum(dat, ND, s.Lag, dt, progress);
             break;
         }
+        // A cancelled search ends the run: no message, no curve for the
+        // channels after it.
+        const bool cancelled = progress && progress->IsCancelled();
         if (progress) progress->Hide();
+        if (cancelled) break;
         if (!c) {
             // A constant series (MEM) or one without any value.
             prompter.MessageDlg(item + "は計算出来ません。", core::MsgType::Error, core::Buttons::Ok);

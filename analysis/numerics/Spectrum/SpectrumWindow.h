@@ -130,7 +130,8 @@ struct WorkBuffers {
 };
 
 // Spectra of the ticked channels (indexes into items) in list order.
-// Messages (lag refused, a channel with missing values) go to prompter.
+// Messages (lag refused, a channel with missing values) go to prompter. A
+// cancel through progress ends the run quietly with the curves made so far.
 RunResult CalSpectrum(const SpectrumSettings& s, const std::vector<int>& ticked,
                       const std::vector<std::string>& items, const ReadChannel& read,
                       const TrendRemover& removeTrend, core::Prompter& prompter,

@@ -77,6 +77,33 @@ TEST(Differential2D, OnlyTheFirstNSamplesChange) {
     EXPECT_THROW(numerics::Differential2D(1, 13, d, 1.0), core::RangeError);
 }
 
+// Slopes are written back into the series as it is scanned; every window
+// must still see the values from before the call. An irregular series with
+// gaps, at window sizes with rings of several sizes, against the formula on
+// an untouched copy.
+TEST(Differential2D, EveryWindowSeesTheSeriesFromBeforeTheCall) {
+    for (const int m : {1, 2, 3, 4, 5, 8, 40}) {
+        for (const int n : {2 * m, 2 * m + 1, 2 * m + 2, 97, 500}) {
+            std::vector<double> d(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i)
+                d[static_cast<std::size_t>(i)] = (i * 7919 % 113) * 0.25 - i * 0.01 * (i % 5);
+            for (int gap : {n / 3, n / 3 + 1, n - 2})
+                if (gap >= 0 && gap < n) d[static_cast<std::size_t>(gap)] = MissingValue;
+            const std::vector<double> before = d;
+            ASSERT_TRUE(numerics::Differential2D(static_cast<std::int16_t>(m), n, d, 0.5));
+            for (int i = 0; i < n; ++i) {
+                bool whole = i >= m && i + m < n;
+                for (int k = -m; whole && k <= m; ++k)
+                    whole = !core::IsMissing(before[static_cast<std::size_t>(i + k)]);
+                const double expected =
+                    whole ? numerics::WindowSlope(&before[static_cast<std::size_t>(i)], m, 0.5)
+                          : MissingValue;
+                EXPECT_EQ(d[static_cast<std::size_t>(i)], expected) << "m " << m << " n " << n << " at " << i;
+            }
+        }
+    }
+}
+
 TEST(Differential2D, NoWindowOrNoSpacingIsRefusedAndLeavesTheSeries) {
     for (std::int16_t m : {std::int16_t{0}, std::int16_t{-2}}) {
         auto d = Line(10, 1);

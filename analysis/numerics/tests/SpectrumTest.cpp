@@ -240,6 +240,52 @@ TEST(Periodogram, WindowsFollowTheirFormulas) {
     EXPECT_THROW(ApplyWindow(5, x, 4), core::RangeError);
 }
 
+// One curve filled again and again, at changing lengths and windows, holds
+// what a fresh call gives, and the window is the one of its formula.
+TEST(Periodogram, ACurveRefilledAtOtherLengthsAndWindowsEqualsAFreshOne) {
+    SpectrumCurve reused;
+    for (const int N : {1000, 17, 1000, 4096, 2, 1})
+        for (const int type : {wtHann, wtRectangular, wtBlackman, wtHamming, wtHann}) {
+            std::vector<double> x = testing::NoisySinusoid(N, 5);
+            std::vector<double> byHand = x;
+            double mean = 0.0;
+            for (double v : byHand)
+                mean += v;
+            mean /= N;
+            for (int i = 0; i < N; ++i) {
+                const double u = N > 1 ? static_cast<double>(i) / (N - 1) : 0.0;
+                const double c1 = std::cos(2 * std::numbers::pi * u), c2 = std::cos(4 * std::numbers::pi * u);
+                const double w = type == wtHann       ? 0.5 - 0.5 * c1
+                                 : type == wtHamming  ? 0.54 - 0.46 * c1
+                                 : type == wtBlackman ? 0.42 - 0.5 * c1 + 0.08 * c2
+                                                      : 1.0;
+                byHand[i] = (byHand[i] - mean) * w;
+            }
+            // |X(k)|^2 dt / N of the windowed series, by the full transform.
+            std::vector<TComplex> X(static_cast<std::size_t>(N));
+            DFT(N, byHand, X);
+            SpectrumCurve expected;
+            for (int k = 0; k <= N / 2; ++k) {
+                expected.S.push_back((X[k].Re * X[k].Re + X[k].Im * X[k].Im) * 0.5 / N);
+                expected.F.push_back(k / (0.5 * N));
+            }
+            CalDFTSpectrum(x, type, 0.5, reused);
+            SCOPED_TRACE("N " + std::to_string(N) + " window " + std::to_string(type));
+            ASSERT_EQ(reused.Np, N / 2);
+            ASSERT_EQ(reused.S.size(), expected.S.size());
+            ASSERT_EQ(reused.F.size(), expected.F.size());
+            double top = 0.0;
+            for (double v : expected.S)
+                top = std::max(top, v);
+            for (std::size_t k = 0; k < expected.S.size(); ++k) {
+                EXPECT_NEAR(reused.S[k], expected.S[k], 1e-12 * top + 1e-300) << k;
+                EXPECT_NEAR(reused.F[k], expected.F[k], 1e-15) << k;
+            }
+            for (int i = 0; i < N; ++i) // the windowed series is left in place
+                EXPECT_NEAR(x[i], byHand[i], 1e-12) << i;
+        }
+}
+
 // --- Burg and maximum entropy ---------------------------------------------------
 
 TEST(Burg, RecoversAnAr2Model) {
@@ -288,6 +334,82 @@ TEST(Burg, ReportsProgressToTheEnd) {
     ASSERT_FALSE(progress.bars.empty());
     EXPECT_EQ(progress.bars.back(), 100);
     EXPECT_TRUE(std::is_sorted(progress.bars.begin(), progress.bars.end()));
+}
+
+// Burg's recursion written plainly, one value at a time, for comparing.
+BurgModel PlainBurg(const std::vector<double>& d, int order) {
+    const int n = static_cast<int>(d.size());
+    double mean = 0.0;
+    for (double v : d)
+        mean += v / n;
+    std::vector<double> f(n), b(n);
+    double P = 0.0;
+    for (int i = 0; i < n; ++i) {
+        f[i] = b[i] = d[i] - mean;
+        P += f[i] * f[i] / n;
+    }
+    std::vector<double> a{1.0};
+    for (int m = 1; m <= order; ++m) {
+        double num = 0.0, den = 0.0;
+        for (int t = m; t < n; ++t) {
+            num += f[t] * b[t - 1];
+            den += f[t] * f[t] + b[t - 1] * b[t - 1];
+        }
+        const double k = -2.0 * num / den;
+        std::vector<double> next(a.size() + 1, 0.0);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            next[i] += a[i];
+        for (std::size_t i = 0; i < a.size(); ++i)
+            next[m - i] += k * a[i];
+        a = next;
+        P *= 1.0 - k * k;
+        for (int t = n - 1; t >= m; --t) {
+            const double ft = f[t] + k * b[t - 1];
+            b[t] = b[t - 1] + k * f[t];
+            f[t] = ft;
+        }
+    }
+    return {order, P, a};
+}
+
+// The fit at every order, over lengths that leave every remainder of the
+// four values a step takes at once, is the plain recursion's.
+TEST(Burg, EveryOrderAndLengthEqualsThePlainRecursion) {
+    for (const int n : {3, 4, 5, 6, 7, 8, 9, 10, 11, 33, 257, 1030}) {
+        const std::vector<double> x = testing::Ar2Series(n, -0.6, 0.3, n);
+        for (int order = 1; order <= std::min(n / 2, 12); ++order) {
+            const auto model = BurgAR(x, nullptr, order);
+            ASSERT_TRUE(model) << n;
+            // The search may settle on a lower order; refit at that one.
+            const BurgModel plain = PlainBurg(x, model->M);
+            SCOPED_TRACE("n " + std::to_string(n) + " order " + std::to_string(order));
+            ASSERT_EQ(model->a.size(), plain.a.size());
+            for (std::size_t i = 0; i < plain.a.size(); ++i)
+                EXPECT_NEAR(model->a[i], plain.a[i], 1e-10) << i;
+            EXPECT_NEAR(model->P, plain.P, 1e-10 * plain.P);
+        }
+    }
+}
+
+// A cancel during a search stops it before the next order: no model, no
+// spectrum, and the bar was moved for the user to reach the button.
+TEST(Burg, ACancelledSearchStopsAndGivesNoModel) {
+    const std::vector<double> x = testing::Ar2Series(3000, -0.75, 0.5, 9);
+    core::NullProgress progress;
+    progress.cancelAtStep = 3;
+    EXPECT_FALSE(BurgAR(x, &progress));
+    EXPECT_TRUE(progress.IsCancelled());
+    EXPECT_LE(progress.steps, 5); // stopped within an order of the cancel
+
+    progress.cancelAtStep = 10;
+    std::vector<double> F{1.0}, S{1.0};
+    EXPECT_FALSE(MEM_Cal(1.0, 0.01, 0.5, 49, 3000, x, F, S, &progress));
+    EXPECT_TRUE(F.empty() && S.empty());
+
+    // Without a cancel the same sink sees the search to its end.
+    core::NullProgress quiet;
+    EXPECT_TRUE(BurgAR(x, &quiet));
+    EXPECT_EQ(quiet.last, 100);
 }
 
 TEST(MaximumEntropy, GivesNpPlusOneFrequenciesEndingAtFmax) {

@@ -239,6 +239,30 @@ TEST(SpectrumDriver, MemOverThePeriodsOfTheEdits) {
     EXPECT_EQ(p.shown[0].text, "flatは計算出来ません。");
 }
 
+// Cancelling the MEM order search ends the run: the channel is neither
+// drawn nor reported as one that cannot be computed, and the channels after
+// it are not computed; a new run computes them all again.
+TEST(SpectrumDriver, ACancelledMemSearchEndsTheRunQuietly) {
+    const Source src{{"a", "b", "c"}, {Wave(4000), Wave(4000, 1.0), Wave(4000, 2.0)}};
+    SpectrumSettings s = Whole(4000, 1.0);
+    s.Method = anaMEMSpectrum;
+    s.Tmin = 2;
+    s.Tmax = 100;
+    s.NT = 49;
+    core::ScriptedPrompter p;
+    core::NullProgress progress;
+    progress.cancelAtStep = 150; // during the second channel's search
+    const RunResult r = CalSpectrum(s, {0, 1, 2}, src.items, src.Reader(), kNoTrend, p, &progress);
+    ASSERT_EQ(r.Curves.size(), 1u);
+    EXPECT_EQ(r.Curves[0].Title, "a");
+    EXPECT_TRUE(p.shown.empty());
+
+    core::NullProgress untouched;
+    const RunResult all = CalSpectrum(s, {0, 1, 2}, src.items, src.Reader(), kNoTrend, p, &untouched);
+    EXPECT_EQ(all.Curves.size(), 3u);
+    EXPECT_TRUE(p.shown.empty());
+}
+
 TEST(CorrelationDriver, AutocorrelationStartsAtOneAndPairsFollowTheList) {
     std::vector<double> flat(300, 2.0);
     const Source src{{"a", "b", "c", "flat", "", "", ""}, {Wave(300), Wave(300, 0.5), Wave(300, 1.0), flat}};

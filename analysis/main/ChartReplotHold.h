@@ -1,0 +1,20 @@
+#pragma once
+// Charts of windows that are not shown yet put their replots off until they
+// are first shown: a program that makes all its windows at start would
+// otherwise draw every hidden chart into paint buffers of a provisional
+// size, only to throw them away when the window gets its real size.
+class QCustomPlot;
+class QWidget;
+
+namespace velmora {
+
+// Replots asked of plot (queued, or from its own resizing) are skipped
+// until plot is first shown; then it replots once, at its shown size.
+// A plot already visible is left alone.
+void HoldReplotsUntilShown(QCustomPlot* plot);
+
+// The same for every chart inside owner's child windows that are hidden
+// now (owner's own charts are left alone).
+void HoldHiddenWindowsCharts(QWidget& owner);
+
+} // namespace velmora

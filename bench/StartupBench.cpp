@@ -1,0 +1,136 @@
+// Velmora9's start, from a new process to its main window shown (every
+// window the program makes at start made, the settings read as the window
+// is first shown), against a bare Qt main window with a menu bar started
+// the same way. Each run is a new process of this program started again
+// with an argument saying which to start; the time runs from before the
+// process is started to its end, which comes as soon as the window is
+// exposed. Both run on the offscreen platform, in a program folder of
+// their own. Counters: the medians of both in ms, the median ratio of
+// elapsed times (x_bare) and of the children's CPU time (x_bare_cpu), and
+// the lowest and highest ratio of single runs.
+#include "AppStartup.h"
+#include "Prompt.h"
+#include "TForm1.h"
+#include "Velmora9App.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QWindow>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+void WaitUntilExposed(QWidget& w) {
+    while (!w.windowHandle() || !w.windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+}
+
+int StartBare(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    InitApplication(qapp, "Bare");
+    QMainWindow w;
+    w.menuBar()->addMenu(QStringLiteral("ファイル"))->addAction(QStringLiteral("開く"));
+    w.resize(800, 600);
+    w.show();
+    WaitUntilExposed(w);
+    ::_exit(0);
+}
+
+int StartVelmora(int argc, char** argv, const std::string& dir) {
+    QApplication qapp(argc, argv);
+    qapp.setApplicationName("Velmora9");
+    InitApplication(qapp, "Velmora9");
+    core::ScriptedPrompter prompter;
+    AppServices services;
+    services.ProgramDir = dir;
+    services.SettingsDir = dir;
+    services.Prompter = &prompter;
+    Velmora9App app(services);
+    app.Form1->show();
+    WaitUntilExposed(*app.Form1);
+    ::_exit(0);
+}
+
+struct Child {
+    double seconds = -1, cpu = 0;
+};
+
+Child Run(const char* which, const std::string& dir) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::execl("/proc/self/exe", "startup_bench", "--start", which, dir.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    ::wait4(pid, &status, 0, &ru);
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    const auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return {std::chrono::duration<double>(t1 - t0).count(), sec(ru.ru_utime) + sec(ru.ru_stime)};
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.empty() ? 0 : v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+void BM_VelmoraStart_vs_BareMainWindow(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / ("startup-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    Run("bare", dir.string()); // libraries in the page cache for both
+    Run("velmora", dir.string());
+    std::vector<double> bare, velmora, ratio, cpuRatio;
+    for (auto _ : state) {
+        const Child b = Run("bare", dir.string());
+        const Child v = Run("velmora", dir.string());
+        if (b.seconds < 0 || v.seconds < 0) {
+            state.SkipWithError("a child failed");
+            break;
+        }
+        state.SetIterationTime(v.seconds);
+        bare.push_back(b.seconds * 1e3);
+        velmora.push_back(v.seconds * 1e3);
+        ratio.push_back(v.seconds / b.seconds);
+        cpuRatio.push_back(v.cpu / b.cpu);
+    }
+    std::filesystem::remove_all(dir);
+    if (ratio.empty()) return;
+    state.counters["bare_ms"] = Median(bare);
+    state.counters["velmora_ms"] = Median(velmora);
+    state.counters["x_bare"] = Median(ratio);
+    state.counters["x_bare_min"] = *std::min_element(ratio.begin(), ratio.end());
+    state.counters["x_bare_max"] = *std::max_element(ratio.begin(), ratio.end());
+    state.counters["x_bare_cpu"] = Median(cpuRatio);
+}
+BENCHMARK(BM_VelmoraStart_vs_BareMainWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--start") == 0) {
+        int qargc = 1;
+        if (std::strcmp(argv[2], "bare") == 0) return StartBare(qargc, argv);
+        return StartVelmora(qargc, argv, argv[3]);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
