@@ -10,6 +10,7 @@
 #include "TimeUnits.h"
 
 #include <bit>
+#include <cerrno>
 #include <fcntl.h>
 #include <fstream>
 
@@ -171,9 +172,9 @@ void FileLib::FinishStoppedFile(TFileType type, bool burstBeingRead, int32_t sam
     core::TempFileBeside temp(FileName);
     {
         std::ifstream in(FileName, std::ios::binary);
-        if (!in) throw core::FileError("Cannot open " + FileName);
+        if (!in) throw core::FileError("ファイルを開けませんでした。\n" + FileName);
         std::ofstream out(temp.Path(), std::ios::binary | std::ios::trunc);
-        if (!out) throw core::FileError("Cannot write " + temp.Path());
+        if (!out) throw core::FileError(core::WriteFailureText(FileName, errno), errno);
         const std::string header = TSDHeader();
         out.write(header.data(), static_cast<std::streamsize>(header.size()));
         auto next = [&in](std::string& line) {
@@ -192,7 +193,7 @@ void FileLib::FinishStoppedFile(TFileType type, bool burstBeingRead, int32_t sam
             have = next(line);
         }
         out.flush();
-        if (!out) throw core::FileError("Cannot write " + temp.Path());
+        if (!out) throw core::FileError(core::WriteFailureText(FileName, errno), errno);
     }
     temp.Commit();
 }

@@ -86,6 +86,7 @@ void BM_ConvertInstrumentData(benchmark::State& state) {
         importers::ImportOutcome o;
         alec::ConvertInstrumentData(src, h, 10, prompter, sdf, w, o);
         w.Finish(importers::EndRule::PadAndRecount, o);
+        sdf.CommitSave();
         benchmark::DoNotOptimize(o.burstsWritten);
     }
     std::remove(out.c_str());

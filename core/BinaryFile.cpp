@@ -11,7 +11,13 @@ namespace core {
 
 BinaryFile::BinaryFile(const std::string& path, int flags)
     : path_(path), fd_(::open(path.c_str(), flags | O_CLOEXEC, 0666)) {
-    if (fd_ < 0) throw FileError("Cannot open " + path + ": " + std::strerror(errno));
+    if (fd_ < 0) {
+        const int err = errno;
+        const bool writing = (flags & (O_WRONLY | O_RDWR)) != 0;
+        throw FileError((writing ? "ファイルに書き込めませんでした。\n" : "ファイルを開けませんでした。\n") +
+                            path + "\n" + SystemErrorText(err),
+                        err);
+    }
 }
 
 BinaryFile::~BinaryFile() {
@@ -25,7 +31,8 @@ std::size_t BinaryFile::ReadAt(void* buf, std::size_t n, int64_t offset) {
             ::pread(fd_, static_cast<char*>(buf) + done, n - done, offset + static_cast<int64_t>(done));
         if (r < 0) {
             if (errno == EINTR) continue;
-            throw FileError("Cannot read " + path_ + ": " + std::strerror(errno));
+            const int err = errno;
+            throw FileError("ファイルを読み込めませんでした。\n" + path_ + "\n" + SystemErrorText(err), err);
         }
         if (r == 0) break;
         done += static_cast<std::size_t>(r);
@@ -40,14 +47,18 @@ void BinaryFile::WriteAt(const void* buf, std::size_t n, int64_t offset) {
                              offset + static_cast<int64_t>(done));
         if (r < 0) {
             if (errno == EINTR) continue;
-            throw FileError("Cannot write " + path_ + ": " + std::strerror(errno));
+            const int err = errno;
+            throw FileError(WriteFailureText(path_, err), err);
         }
         done += static_cast<std::size_t>(r);
     }
 }
 
 void BinaryFile::Truncate(int64_t size) {
-    if (::ftruncate(fd_, size) != 0) throw FileError("Cannot write " + path_ + ": " + std::strerror(errno));
+    if (::ftruncate(fd_, size) != 0) {
+        const int err = errno;
+        throw FileError(WriteFailureText(path_, err), err);
+    }
 }
 
 int64_t BinaryFile::Size() const {

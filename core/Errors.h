@@ -30,11 +30,21 @@ class ConversionError : public Error {
     explicit ConversionError(const std::string& what) : Error(what) {}
 };
 
-// A file that cannot be opened, read or written.
+// A file that cannot be opened, read or written. Code() is the system's
+// error number when one caused it (ENOSPC, EFBIG, ...), else 0.
 class FileError : public Error {
   public:
-    explicit FileError(const std::string& what) : Error(what) {}
+    explicit FileError(const std::string& what, int code = 0) : Error(what), code_(code) {}
+    int Code() const { return code_; }
+
+  private:
+    int code_ = 0;
 };
+
+// The reason of a system error number as the user reads it (Japanese).
+std::string SystemErrorText(int code);
+// "ファイルに書き込めませんでした。" with the file and, when known, the reason.
+std::string WriteFailureText(const std::string& file, int code);
 
 // A file whose contents are not of the format it claims (untrusted input).
 class FormatError : public Error {

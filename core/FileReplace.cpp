@@ -10,8 +10,49 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace core {
+
+std::string SystemErrorText(int code) {
+    switch (code) {
+    case 0:
+        return std::string();
+    case ENOSPC:
+    case EDQUOT:
+        return "ディスクの空き容量が足りません。";
+    case EFBIG:
+        return "ファイルが大きすぎます。";
+    case EACCES:
+    case EPERM:
+        return "アクセスが許可されていません。";
+    case EROFS:
+        return "読み取り専用の場所です。";
+    case ENOENT:
+        return "ファイルまたはフォルダーがありません。";
+    case ENOTDIR:
+        return "フォルダーがありません。";
+    case EISDIR:
+        return "フォルダーです。";
+    case EIO:
+        return "ディスクの入出力エラーです。";
+    case ELOOP:
+        return "シンボリックリンクが多すぎます。";
+    case ENAMETOOLONG:
+        return "ファイル名が長すぎます。";
+    case EMFILE:
+    case ENFILE:
+        return "開いているファイルが多すぎます。";
+    default:
+        return "システムエラー " + std::to_string(code) + "。";
+    }
+}
+
+std::string WriteFailureText(const std::string& file, int code) {
+    std::string m = "ファイルに書き込めませんでした。\n" + file;
+    if (code != 0) m += "\n" + SystemErrorText(code);
+    return m;
+}
 
 namespace {
 
@@ -33,16 +74,18 @@ std::string ResolveLinks(const std::string& path) {
             p = dir.empty() ? link : dir + "/" + link;
         }
     }
-    throw FileError("Cannot replace " + path + ": too many symbolic links");
+    throw FileError(WriteFailureText(path, ELOOP), ELOOP);
 }
 
 // A file the user made read-only (or that is no plain file) is not replaced.
 void CheckReplaceable(const std::string& target, const std::string& asNamed) {
     struct stat st;
     if (::stat(target.c_str(), &st) != 0) return; // a new file
-    if (!S_ISREG(st.st_mode)) throw FileError("Cannot replace " + asNamed + ": it is not a file");
+    if (!S_ISREG(st.st_mode))
+        throw FileError("ファイルに書き込めませんでした。\n" + asNamed + "\nファイルではありません。");
     if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
-        throw FileError("Cannot replace " + asNamed + ": the file is read-only");
+        throw FileError("ファイルに書き込めませんでした。\n" + asNamed + "\n読み取り専用のファイルです。",
+                        EACCES);
 }
 
 // Flushes a file's data, or a folder's entries, to the disk.
@@ -50,28 +93,39 @@ void Sync(const std::string& path, bool folder) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     if (fd < 0) {
         if (folder) return; // a folder that cannot be opened for syncing: the rename has been done
-        throw FileError("Cannot write " + path + ": " + std::strerror(errno));
+        const int err = errno;
+        throw FileError(WriteFailureText(path, err), err);
     }
     int rc = ::fsync(fd);
     int err = errno;
     ::close(fd);
     // Folders of some file systems cannot be synced (EINVAL); only a real
     // write error counts.
-    if (rc != 0 && (!folder || err == EIO))
-        throw FileError("Cannot write " + path + ": " + std::strerror(err));
+    if (rc != 0 && (!folder || err == EIO)) throw FileError(WriteFailureText(path, err), err);
 }
 
 } // namespace
 
-TempFileBeside::TempFileBeside(const std::string& target) : target_(ResolveLinks(target)) {
+TempFileBeside::TempFileBeside(const std::string& target, TempName kind) : target_(ResolveLinks(target)) {
     CheckReplaceable(target_, target);
     std::string dir = ExtractFileDir(target_);
+    if (kind == TempName::Unnamed) {
+        fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            temp_ = "/proc/self/fd/" + std::to_string(fd_);
+            if (::access(temp_.c_str(), W_OK) == 0) return;
+            ::close(fd_); // no way to reach it by a path: a named file instead
+            fd_ = -1;
+        }
+    }
     // A temporary file left by a killed run is recognisable beside its
     // target: "<name>.<6 characters>.$$$".
     std::string buf = (dir.empty() ? std::string(".") : dir) + "/" + ExtractFileName(target_) + ".XXXXXX.$$$";
     int fd = mkstemps(buf.data(), 4); // creates the file exclusively with a unique name
-    if (fd < 0)
-        throw FileError("Cannot create a temporary file beside " + target + ": " + std::strerror(errno));
+    if (fd < 0) {
+        const int err = errno;
+        throw FileError(WriteFailureText(target, err), err);
+    }
     ::close(fd);
     temp_ = buf;
 }
@@ -85,7 +139,14 @@ void TempFileBeside::Commit() {
     CheckReplaceable(target_, target_);
     // Keep the permissions of the file being replaced.
     struct stat st;
-    if (::stat(target_.c_str(), &st) == 0)
+    if (fd_ >= 0) {
+        const mode_t m = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0666 & ~[] {
+            mode_t u = ::umask(0);
+            ::umask(u);
+            return u;
+        }();
+        ::fchmod(fd_, m);
+    } else if (::stat(target_.c_str(), &st) == 0)
         ::chmod(temp_.c_str(), st.st_mode & 07777);
     else
         ::chmod(
@@ -97,8 +158,23 @@ void TempFileBeside::Commit() {
     // The data is on the disk before the name points at it, and the new name
     // is on the disk before the caller goes on.
     Sync(temp_, false);
-    if (std::rename(temp_.c_str(), target_.c_str()) != 0)
-        throw FileError("Cannot replace " + target_ + ": " + std::strerror(errno));
+    if (fd_ >= 0) {
+        // The unnamed file gets a unique name beside the target, then the target's.
+        std::string named;
+        for (int attempt = 0;; ++attempt) {
+            named = target_ + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".$$$";
+            if (::linkat(AT_FDCWD, temp_.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+            const int err = errno;
+            if (err != EEXIST || attempt > 100) throw FileError(WriteFailureText(target_, err), err);
+        }
+        ::close(fd_);
+        fd_ = -1;
+        temp_ = named;
+    }
+    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+        const int err = errno;
+        throw FileError(WriteFailureText(target_, err), err);
+    }
     done_ = true;
     const std::string dir = ExtractFileDir(target_);
     Sync(dir.empty() ? std::string(".") : dir, true);
@@ -106,20 +182,69 @@ void TempFileBeside::Commit() {
 
 void TempFileBeside::Discard() {
     if (done_) return;
-    std::remove(temp_.c_str());
+    if (fd_ >= 0) {
+        ::close(fd_); // an unnamed file goes with its last descriptor
+        fd_ = -1;
+    } else {
+        std::remove(temp_.c_str());
+    }
     done_ = true;
 }
 
 void ReplaceFileContents(const std::string& target, const std::function<void(std::ostream&)>& write) {
     TempFileBeside temp(target);
     {
+        errno = 0;
         std::ofstream os(temp.Path(), std::ios::binary | std::ios::trunc);
-        if (!os) throw FileError("Cannot write " + temp.Path());
+        if (!os) throw FileError(WriteFailureText(target, errno), errno);
         write(os);
         os.flush();
-        if (!os) throw FileError("Cannot write " + target);
+        if (!os) throw FileError(WriteFailureText(target, errno), errno);
     }
     temp.Commit();
+}
+
+void CopyFileContents(const std::string& from, const std::string& to, const std::string& named) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        const int err = errno;
+        throw FileError("ファイルを開けませんでした。\n" + named + "\n" + SystemErrorText(err), err);
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        throw FileError(WriteFailureText(named, err), err);
+    }
+    std::vector<char> buf(1 << 20);
+    int err = 0;
+    bool reading = false;
+    for (;;) {
+        const ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            err = errno;
+            reading = true;
+            break;
+        }
+        if (n == 0) break;
+        ssize_t done = 0;
+        while (done < n) {
+            const ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                err = errno;
+                break;
+            }
+            done += w;
+        }
+        if (err) break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && !err) err = errno;
+    if (err && reading)
+        throw FileError("ファイルを読み込めませんでした。\n" + named + "\n" + SystemErrorText(err), err);
+    if (err) throw FileError(WriteFailureText(named, err), err);
 }
 
 bool FileExists(const std::string& path) {

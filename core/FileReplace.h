@@ -12,11 +12,16 @@
 
 namespace core {
 
+// Unnamed: where the file system allows, the temporary file has no name
+// until Commit (Path() is then "/proc/self/fd/N"), so that a killed run
+// leaves nothing behind; callers that rename the file themselves need Named.
+enum class TempName { Named, Unnamed };
+
 class TempFileBeside {
   public:
     // Creates the temporary file in the folder of the file `target` names
     // (links followed). Raises FileError, also for a read-only target.
-    explicit TempFileBeside(const std::string& target);
+    explicit TempFileBeside(const std::string& target, TempName kind = TempName::Named);
     ~TempFileBeside(); // removes the temporary file unless committed
     TempFileBeside(const TempFileBeside&) = delete;
     TempFileBeside& operator=(const TempFileBeside&) = delete;
@@ -31,12 +36,17 @@ class TempFileBeside {
   private:
     std::string target_;
     std::string temp_;
+    int fd_ = -1; // the unnamed file, held open until Commit or Discard
     bool done_ = false;
 };
 
 // Writes `target` through a temporary file with the stream `write` fills.
 // Raises FileError; any exception of `write` leaves the target as it was.
 void ReplaceFileContents(const std::string& target, const std::function<void(std::ostream&)>& write);
+
+// Copies the bytes of `from` into `to` (created or emptied first). Raises
+// FileError naming `named`, the file the user knows.
+void CopyFileContents(const std::string& from, const std::string& to, const std::string& named);
 
 bool FileExists(const std::string& path);
 std::string ExtractFileDir(const std::string& path);

@@ -163,7 +163,14 @@ int SDFdata::SaveHeader(TFileKind kd) {
     SaveFileName = EditFileName;
     bool sdf = UpperCase(ExtractFileExt(SaveFileName)) == ".SDF";
     SavedKind = sdf ? flkdSDF : flkdTSD;
+    try {
+        BeginSave(SaveFileName);
+    } catch (const FileError& e) {
+        headerWriteError_ = e.Code() ? SystemErrorText(e.Code()) : std::string();
+        return mrCancel;
+    }
     bool ok = sdf ? SaveSDFHeader(SaveFileName) : SaveTSDHeader(SaveFileName);
+    if (!ok) DiscardSave();
     return ok ? mrOk : mrCancel;
 }
 
@@ -171,6 +178,54 @@ std::string SDFdata::HeaderWriteFailure(const std::string& FL) const {
     std::string m = "ファイルに書き込めませんでした。\n" + FL;
     if (!headerWriteError_.empty()) m += "\n" + headerWriteError_;
     return m;
+}
+
+void SDFdata::BeginSave(const std::string& target, bool keepContents) {
+    DiscardSave();
+    auto temp = std::make_shared<TempFileBeside>(target, TempName::Unnamed);
+    if (keepContents && FileExists(temp->Target())) CopyFileContents(temp->Target(), temp->Path(), target);
+    saving_ = std::move(temp);
+    savingNamed_ = target;
+}
+
+void SDFdata::CommitSave() {
+    if (!saving_) return;
+    auto temp = std::move(saving_);
+    saving_.reset();
+    temp->Commit(); // on failure the temporary file goes with temp
+}
+
+void SDFdata::DiscardSave() noexcept {
+    if (!saving_) return;
+    saving_->Discard();
+    saving_.reset();
+}
+
+const std::string& SDFdata::WritePath(const std::string& named) const {
+    if (saving_ && (named == savingNamed_ || named == saving_->Target())) return saving_->Path();
+    return named;
+}
+
+void SDFdata::RethrowForTarget(const std::string& named) const {
+    try {
+        throw;
+    } catch (const FileError& e) {
+        if (&WritePath(named) == &named) throw;
+        throw FileError(WriteFailureText(named, e.Code()), e.Code());
+    }
+}
+
+bool SDFdata::ReplaceSDFHeader(const std::string& FL) {
+    try {
+        TempFileBeside temp(FL);
+        CopyFileContents(temp.Target(), temp.Path(), FL);
+        if (!SaveSDFHeader(temp.Path())) return false;
+        temp.Commit();
+        return true;
+    } catch (const FileError& e) {
+        headerWriteError_ = e.Code() ? SystemErrorText(e.Code()) : std::string();
+        return false;
+    }
 }
 
 bool SDFdata::WriteBlockData(int iBlock) {

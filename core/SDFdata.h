@@ -7,7 +7,9 @@
 // LoadBlockData per burst. Writers: fill the header and channel table, put the
 // proposed name into EditFileName, ReserveMemArea, SaveHeader, then fill
 // DataInt/DataInt2 and write each burst; after a short run lower Iteration and
-// rewrite the header in place with SaveSDFHeader.
+// rewrite the header with SaveSDFHeader. Everything SaveHeader starts goes
+// to a temporary file beside the output until CommitSave (see SaveSession):
+// a failure, a cancel or a kill leaves the previous file whole.
 #include "DateTime.h"
 #include "Progress.h"
 #include "Prompt.h"
@@ -15,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,7 @@ constexpr int kMaxSampleChannels = 999;
 constexpr int kMaxChannels = 1000;
 
 class SDFdata;
+class TempFileBeside;
 
 // Burst buffers up to this size are set up even when the file holds no block
 // of that size (a file of a header alone reads as missing samples); larger
@@ -146,6 +150,31 @@ class SDFdata {
     // The message for a failed header write of FL: the file and the reason.
     std::string HeaderWriteFailure(const std::string& FL) const;
 
+    // ---- saving through a temporary file
+    // Opens the output `target`: from here the header writers given this
+    // name (as named, or the file a link names) and the block writers write
+    // to a temporary file beside it. With keepContents the temporary file
+    // starts as a copy of the target, for changes made in place. A session
+    // already open is discarded. Raises FileError.
+    void BeginSave(const std::string& target, bool keepContents = false);
+    // Flushes the temporary file and renames it over the target (a link stays
+    // a link). Raises FileError; the target is then as it was.
+    void CommitSave();
+    // Removes the temporary file; the target stays as it was.
+    void DiscardSave() noexcept;
+    bool SaveOpen() const { return saving_ != nullptr; }
+    // A session is open on the file `named`.
+    bool SaveOpenFor(const std::string& named) const { return &WritePath(named) != &named; }
+    // The file the writers really write when told to write `named`.
+    const std::string& WritePath(const std::string& named) const;
+    // A name the user has already agreed to overwrite: the header dialog
+    // does not ask again.
+    std::string OverwriteAgreed;
+
+    // Rewrites the header of the existing SDF file FL as SaveSDFHeader does
+    // in place, through a copy that replaces FL only when complete.
+    bool ReplaceSDFHeader(const std::string& FL);
+
     // ---- CSV with a time column
     bool SaveDataInCSVWithTime(const std::string& FL);
 
@@ -193,6 +222,15 @@ class SDFdata {
     // Shows the reader's message and returns false when it is not there.
     bool FindTSDBlock(int iBlock, int64_t& offset);
 
+    // A FileError raised while writing the temporary file, told with the
+    // name the user gave.
+    [[noreturn]] void RethrowForTarget(const std::string& named) const;
+    bool WriteSDFBlock(int iBlock);
+    bool WriteTSDBlock(int iBlock);
+
+    std::shared_ptr<TempFileBeside> saving_;
+    std::string savingNamed_; // the target as the caller named it
+
     uint32_t lRecBlock_ = 0;
     std::string headerWriteError_;
     uint32_t nRecPm_ = 1;
@@ -201,6 +239,26 @@ class SDFdata {
     HeaderDialog* dialog_ = nullptr;
     ScriptedPrompter fallbackPrompter_{mrYes};
     NullProgress fallbackProgress_;
+};
+
+// Owns what the header writers of `d` start: the output is replaced by
+// Commit, and without it (an error, a cancel, an early return) the
+// temporary file goes and the previous file stays.
+//
+//   core::SaveSession save(sdf);
+//   if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) return;
+//   ... write the bursts, rewrite the header ...
+//   save.Commit();
+class SaveSession {
+  public:
+    explicit SaveSession(SDFdata& d) : d_(d) {}
+    ~SaveSession() { d_.DiscardSave(); }
+    SaveSession(const SaveSession&) = delete;
+    SaveSession& operator=(const SaveSession&) = delete;
+    void Commit() { d_.CommitSave(); }
+
+  private:
+    SDFdata& d_;
 };
 
 } // namespace core

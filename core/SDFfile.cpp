@@ -446,9 +446,12 @@ bool SDFdata::SaveSDFHeader(const std::string& FL) {
     try {
         CalcRecordSizes();
         // In place: blocks already written after the header stay as they are.
-        AddrExt = WriteSDFHeader(FL, HeaderFieldsOf(*this)).AddrExt;
+        AddrExt = WriteSDFHeader(WritePath(FL), HeaderFieldsOf(*this)).AddrExt;
         headerWriteError_.clear();
         return true;
+    } catch (const FileError& e) {
+        headerWriteError_ = e.Code() ? SystemErrorText(e.Code()) : std::string(e.what());
+        return false;
     } catch (const std::exception& e) {
         headerWriteError_ = e.what();
         return false;
@@ -456,9 +459,17 @@ bool SDFdata::SaveSDFHeader(const std::string& FL) {
 }
 
 bool SDFdata::WriteSDFData(int iBlock) {
+    try {
+        return WriteSDFBlock(iBlock);
+    } catch (const FileError&) {
+        RethrowForTarget(SaveFileName);
+    }
+}
+
+bool SDFdata::WriteSDFBlock(int iBlock) {
     CalcRecordSizes();
     if (iBlock < 0) throw RangeError("Negative burst number");
-    BinaryFile f(SaveFileName, O_WRONLY);
+    BinaryFile f(WritePath(SaveFileName), O_WRONLY);
     const int64_t offset = static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(iBlock) * lRecBlock_;
     const std::size_t nch = static_cast<std::size_t>(std::max<int16_t>(Nch, 0));
     const std::size_t ns = nch > 0 ? static_cast<std::size_t>(std::max<int32_t>(NS, 0)) : 0;

@@ -1,5 +1,6 @@
 #include "TSDWriter.h"
 
+#include "BinaryFile.h"
 #include "Cp932.h"
 #include "DateTime.h"
 #include "Errors.h"
@@ -9,7 +10,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 
 namespace core {
 
@@ -75,6 +78,13 @@ void WriteTSDHeader(const std::string& path, const SDFHeaderFields& h, const TSD
         path, [&](std::ostream& os) { os.write(text.data(), static_cast<std::streamsize>(text.size())); });
 }
 
+void WriteTSDHeaderInto(const std::string& path, const SDFHeaderFields& h, const TSDTextOptions& o) {
+    if (!IsValidDateTime(h.StartTime)) throw RangeError("Impossible start time");
+    const std::string text = TSDHeaderText(h, o);
+    BinaryFile f(path, O_WRONLY | O_CREAT | O_TRUNC);
+    f.WriteAt(text.data(), text.size(), 0);
+}
+
 // Texts of the raw values -32768..32767 of one scale in slots of 16 bytes:
 // the text and the comma that follows it in a line (a general-format text
 // of 7 digits of a float's range has at most 13 bytes), then their length
@@ -95,9 +105,10 @@ TSDBlockAppender::TSDBlockAppender(const std::string& path, int iBlock, const TS
     const auto n = static_cast<std::size_t>(shape.Nch + shape.Nch2);
     if (shape.A.size() < n || shape.B.size() < n) throw RangeError("Fewer scales than channels");
     // Appending to a file without a header would make a file nobody can read.
-    if (!FileExists(path)) throw FileError("Cannot open file " + path + ": the header has not been written");
+    if (!FileExists(path)) throw FileError(WriteFailureText(path, ENOENT), ENOENT);
+    errno = 0;
     os_.open(path, std::ios::binary | std::ios::app);
-    if (!os_) throw FileError("Cannot open file " + path);
+    if (!os_) throw FileError(WriteFailureText(path, errno), errno);
     out_.resize((1u << 20) + 4096);
     const std::string no = "No." + std::to_string(iBlock + 1) + "\r\n";
     std::copy(no.begin(), no.end(), Room(no.size()));
@@ -167,8 +178,10 @@ template <typename Value> void TSDBlockAppender::PutLine(int first, int count, V
     *p++ = '\n';
     used_ = static_cast<std::size_t>(p - out_.data());
     if (used_ < (1u << 20)) return;
+    errno = 0;
     os_.write(out_.data(), static_cast<std::streamsize>(used_));
     used_ = 0;
+    if (!os_) throw FileError(WriteFailureText(path_, errno), errno);
 }
 
 void TSDBlockAppender::AddLine(int first, const int16_t* raw, int count) {
@@ -183,10 +196,11 @@ void TSDBlockAppender::AddSampleLines(const int16_t* const* channels, int32_t fr
 }
 
 void TSDBlockAppender::Close() {
+    errno = 0;
     os_.write(out_.data(), static_cast<std::streamsize>(used_));
     used_ = 0;
     os_.flush();
-    if (!os_) throw FileError("Write error in " + path_);
+    if (!os_) throw FileError(WriteFailureText(path_, errno), errno);
     os_.close();
 }
 

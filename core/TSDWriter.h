@@ -35,6 +35,9 @@ std::string TSDHeaderText(const SDFHeaderFields& h, const TSDTextOptions& o = {}
 // Writes the header as the whole of `path` (through a temporary file, so a
 // failure leaves an older file in place). Raises FileError and RangeError.
 void WriteTSDHeader(const std::string& path, const SDFHeaderFields& h, const TSDTextOptions& o = {});
+// Writes the header as the whole of `path` directly, for a file that is
+// itself a temporary one. Raises FileError and RangeError.
+void WriteTSDHeaderInto(const std::string& path, const SDFHeaderFields& h, const TSDTextOptions& o = {});
 
 // Channel layout of a block; A and B hold at least Nch + Nch2 entries.
 struct TSDBlockShape {

@@ -771,9 +771,15 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
 bool SDFdata::SaveTSDHeader(const std::string& FL) {
     try {
         if (Nch < 0 || Nch2 < 0 || Nch + Nch2 > kMaxChannels) throw RangeError();
-        WriteTSDHeader(FL, HeaderFieldsOf(*this));
+        if (SaveOpenFor(FL))
+            WriteTSDHeaderInto(WritePath(FL), HeaderFieldsOf(*this));
+        else
+            WriteTSDHeader(FL, HeaderFieldsOf(*this));
         headerWriteError_.clear();
         return true;
+    } catch (const FileError& e) {
+        headerWriteError_ = e.Code() ? SystemErrorText(e.Code()) : std::string(e.what());
+        return false;
     } catch (const std::exception& e) {
         headerWriteError_ = e.what();
         return false;
@@ -781,7 +787,15 @@ bool SDFdata::SaveTSDHeader(const std::string& FL) {
 }
 
 bool SDFdata::WriteTSDData(int iBlock) {
-    TSDBlockAppender a(SaveFileName, iBlock, {NS, Nch, Nch2, A, B}, {});
+    try {
+        return WriteTSDBlock(iBlock);
+    } catch (const FileError&) {
+        RethrowForTarget(SaveFileName);
+    }
+}
+
+bool SDFdata::WriteTSDBlock(int iBlock) {
+    TSDBlockAppender a(WritePath(SaveFileName), iBlock, {NS, Nch, Nch2, A, B}, {});
     const auto nch = static_cast<std::size_t>(std::max<int16_t>(Nch, 0));
     GrowBurstBuffers(nch, static_cast<std::size_t>(std::max<int32_t>(NS, 0)),
                      static_cast<std::size_t>(std::max<int16_t>(Nch2, 0)));

@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
         d.DataInt2[0] = static_cast<int16_t>(core::RoundToInteger((18.5 + 0.2 * burst) / a[4]));
         d.WriteSDFData(burst);
     }
+    d.CommitSave();
     std::printf("wrote %s\n", d.EditFileName.c_str());
     return 0;
 }

@@ -540,7 +540,7 @@ void TForm1::ScrollBar1Change(int p) {
             ScrollBar1->setMaximum(std::max(0, first - 1));
         }
         if (d.isFileKind == core::flkdSDF) {
-            if (!d.SaveSDFHeader(d.SDFfile))
+            if (!d.ReplaceSDFHeader(d.SDFfile))
                 app_.Prompter.MessageDlg(d.HeaderWriteFailure(d.SDFfile), core::MsgType::Error,
                                          core::Buttons::Ok);
         } else {

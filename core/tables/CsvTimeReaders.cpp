@@ -237,13 +237,10 @@ bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::
 // The header dialog on outName, then the one burst.
 bool WriteTimeCsv(const std::string& outName, core::SDFdata& sdf) {
     sdf.EditFileName = outName;
+    core::SaveSession save(sdf);
     if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) return false;
-    try {
-        if (!sdf.WriteBlockData(0)) throw core::FileError("Cannot write " + sdf.SaveFileName);
-    } catch (...) {
-        std::remove(sdf.SaveFileName.c_str());
-        throw;
-    }
+    if (!sdf.WriteBlockData(0)) throw core::FileError(core::WriteFailureText(sdf.SaveFileName, 0));
+    save.Commit();
     return true;
 }
 

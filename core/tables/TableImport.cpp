@@ -7,6 +7,7 @@
 #include "RawSample.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +62,10 @@ long double FloatField(const std::string& text, const char* name) {
 std::string UniqueTempBeside(const std::string& input) {
     std::string buf = input + ".XXXXXX.$$$";
     const int fd = ::mkstemps(buf.data(), 4);
-    if (fd < 0) throw core::FileError("Cannot create a temporary file beside " + input);
+    if (fd < 0) {
+        const int err = errno;
+        throw core::FileError(core::WriteFailureText(buf, err), err);
+    }
     ::close(fd);
     return buf;
 }
@@ -313,7 +317,7 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
             TempFile = UniqueTempBeside(PresentFile);
             sdf_.SaveFileName = TempFile;
             sdf_.ReserveMemArea();
-            if (!sdf_.SaveSDFHeader(TempFile)) throw core::FileError("Cannot write " + TempFile);
+            if (!sdf_.SaveSDFHeader(TempFile)) throw core::FileError(sdf_.HeaderWriteFailure(TempFile));
             for (int k = 0; k < Nch; ++k)
                 std::fill(sdf_.DataInt[static_cast<std::size_t>(k)].begin(),
                           sdf_.DataInt[static_cast<std::size_t>(k)].end(), core::ErrCode);
@@ -492,8 +496,9 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
         }
         sdf_.LoadSDFData(0);
         if (!sdf_.SaveSDFHeader(TempFile)) {
+            const std::string message = sdf_.HeaderWriteFailure(TempFile);
             DiscardTempFile();
-            throw core::FileError("Cannot write " + TempFile);
+            throw core::FileError(message);
         }
     } else {
         NS = std::min(i, NS);
@@ -519,6 +524,9 @@ bool TTableImporter::WriteOutput(const std::string& outName, const std::string& 
         ~Cleanup() { self.DiscardTempFile(); }
     } cleanup{*this};
     sdf_.EditFileName = outName;
+    // A file that announces bursts it lacks is no output: it replaces the
+    // output only when whole.
+    core::SaveSession save(sdf_);
     if (sdf_.SaveHeader(core::flkdSDF) != core::mrOk) return false;
     try {
         if (lastBurst_ && !TempFile.empty()) {
@@ -528,16 +536,16 @@ bool TTableImporter::WriteOutput(const std::string& outName, const std::string& 
             for (int b = 0; b < iterations; ++b) {
                 progress.BarPosition(core::RoundToInteger((b + 1) * 100.0L / iterations));
                 sdf_.SDFfile = TempFile;
-                if (!sdf_.LoadSDFData(b)) throw core::FileError("Cannot read " + TempFile);
-                if (!sdf_.WriteBlockData(b)) throw core::FileError("Cannot write " + output);
+                if (!sdf_.LoadSDFData(b))
+                    throw core::FileError("一時ファイルを読み込めませんでした。\n" + TempFile);
+                if (!sdf_.WriteBlockData(b)) throw core::FileError(core::WriteFailureText(output, 0));
             }
             sdf_.SDFfile.clear();
         } else if (!sdf_.WriteBlockData(0)) {
-            throw core::FileError("Cannot write " + sdf_.SaveFileName);
+            throw core::FileError(core::WriteFailureText(sdf_.SaveFileName, 0));
         }
+        save.Commit();
     } catch (...) {
-        // A file that announces bursts it lacks is no output.
-        std::remove(sdf_.SaveFileName.c_str());
         sdf_.SDFfile.clear();
         throw;
     }

@@ -163,6 +163,7 @@ TEST(BurstBuffers, WritingAfterAHeaderReadWritesZerosPastTheBuffers) {
         d.EditFileName = tmp.Path(out);
         ASSERT_EQ(d.SaveHeader(flkdSDF), mrOk);
         ASSERT_TRUE(d.WriteBlockData(0));
+        d.CommitSave();
         SDFdata r;
         ASSERT_TRUE(r.ExecLoadHeader(tmp.Path(out)));
         r.SDFfile = tmp.Path(out);

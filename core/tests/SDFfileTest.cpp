@@ -78,6 +78,7 @@ class SDFfileTest : public ::testing::Test {
             FillBurst(d, i);
             EXPECT_TRUE(d.WriteSDFData(i));
         }
+        d.CommitSave();
         return p;
     }
 
@@ -169,6 +170,7 @@ TEST_F(SDFfileTest, ExtendedCommentFollowsTheLastBlock) {
             FillBurst(d, i);
             d.WriteSDFData(i);
         }
+        d.CommitSave();
         std::string bytes = ReadAll(p);
         if (len == 160) {
             EXPECT_EQ(d.AddrExt, 0);
@@ -233,6 +235,7 @@ TEST_F(SDFfileTest, BlocksOutOfOrderAndRewritten) {
     }
     FillBurst(d, 4);
     d.WriteSDFData(1); // written twice: the later contents stay
+    d.CommitSave();
     SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader(p));
     r.SDFfile = p;
@@ -266,6 +269,7 @@ TEST_F(SDFfileTest, JapaneseNamesRoundTripAndAreCutOnCharacterBoundaries) {
     std::string p = Path("names.sdf");
     d.EditFileName = p;
     ASSERT_EQ(d.SaveHeader(flkdSDF), mrOk);
+    d.CommitSave();
     std::string bytes = ReadAll(p);
     EXPECT_EQ(bytes.substr(256, 16), Utf8ToCp932("水位計測チャンネル").substr(0, 16));
     EXPECT_EQ(bytes.substr(256 + 32, 16), Utf8ToCp932("aあいうえおかき") + " ");
@@ -278,6 +282,7 @@ TEST_F(SDFfileTest, JapaneseNamesRoundTripAndAreCutOnCharacterBoundaries) {
     // Written back, the name is the same CP932 bytes.
     r.EditFileName = Path("names2.sdf");
     ASSERT_EQ(r.SaveHeader(flkdSDF), mrOk);
+    r.CommitSave();
     EXPECT_EQ(ReadAll(Path("names2.sdf")).substr(256, 64), bytes.substr(256, 64));
 }
 

@@ -119,6 +119,7 @@ TEST_F(TSDfileTest, LayoutOfAVersion2File) {
         if (i == 1) d.DataInt[1][2] = ErrCode;
         ASSERT_TRUE(d.WriteBlockData(i));
     }
+    d.CommitSave();
     std::string text = ReadAll(p);
     ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
     auto lines = Lines(text);
@@ -158,6 +159,7 @@ TEST_F(TSDfileTest, SdfToTsdToSdfKeepsEverything) {
         if (i == 2) src.DataInt2[0] = ErrCode;
         ASSERT_TRUE(src.WriteBlockData(i));
     }
+    src.CommitSave();
 
     auto copy = [&](const std::string& from, const std::string& to) {
         SDFdata x;
@@ -170,6 +172,7 @@ TEST_F(TSDfileTest, SdfToTsdToSdfKeepsEverything) {
             ASSERT_TRUE(x.LoadBlockData(i));
             ASSERT_TRUE(x.WriteBlockData(i));
         }
+        x.CommitSave();
     };
     copy(Path("orig.sdf"), Path("mid.tsd"));
     copy(Path("mid.tsd"), Path("back.sdf"));
@@ -281,6 +284,7 @@ TEST_F(TSDfileTest, ThreeLineCommentReadsJoinedByCRAndBlocksAreFound) {
         FillBurst(d, i);
         ASSERT_TRUE(d.WriteTSDData(i));
     }
+    d.CommitSave();
     auto lines = Lines(ReadAll(p));
     EXPECT_EQ(lines[1], "first");
     EXPECT_EQ(lines[2], "second");
@@ -318,6 +322,7 @@ TEST_F(TSDfileTest, CommentLinesThatLookLikeDatesRoundTrip) {
             FillBurst(d, i);
             ASSERT_TRUE(d.WriteTSDData(i));
         }
+        d.CommitSave();
         SDFdata r;
         r.SetPrompter(&prompter);
         ASSERT_TRUE(r.ExecLoadHeader(p));
@@ -577,6 +582,7 @@ TEST_F(TSDfileTest, BlocksAreFoundAgainAfterTheFileGrows) {
     ASSERT_EQ(d.SaveHeader(flkdTSD), mrOk);
     FillBurst(d, 0);
     ASSERT_TRUE(d.WriteTSDData(0));
+    d.CommitSave();
 
     SDFdata r;
     r.SetPrompter(&prompter);
@@ -612,8 +618,8 @@ TEST_F(TSDfileTest, AFailedHeaderWriteKeepsTheSystemsReason) {
         SCOPED_TRACE(sdf ? "sdf" : "tsd");
         const std::string name = missing + (sdf ? ".sdf" : ".tsd");
         EXPECT_FALSE(sdf ? d.SaveSDFHeader(name) : d.SaveTSDHeader(name));
-        EXPECT_NE(d.HeaderWriteError().find("No such file or directory"), std::string::npos)
-            << d.HeaderWriteError();
+        // The reason as the user reads it, without the name again.
+        EXPECT_EQ(d.HeaderWriteError(), "ファイルまたはフォルダーがありません。");
         const std::string m = d.HeaderWriteFailure(name);
         EXPECT_EQ(m.rfind("ファイルに書き込めませんでした。\n" + name + "\n", 0), 0u) << m;
         EXPECT_TRUE(sdf ? d.SaveSDFHeader(Path("ok.sdf")) : d.SaveTSDHeader(Path("ok.tsd")));
@@ -797,6 +803,7 @@ TEST_F(TSDfileTest, LongBlocksRoundTripWhateverTheLineEnds) {
                 w.DataInt[c][s] = raw(k, c, s);
         ASSERT_TRUE(w.WriteTSDData(k));
     }
+    w.CommitSave();
     const std::string written = ReadAll(p);
     ASSERT_EQ(written.substr(written.size() - 2), "\r\n");
     auto withEnds = [&](const std::string& end) {

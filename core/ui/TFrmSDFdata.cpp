@@ -404,8 +404,12 @@ void TFrmSDFdata::BitBtn1Click() {
             if (ok && sdf_.isChanged) {
                 if (sdf_.isFileKind == flkdSDF) {
                     if (sdf_.Prompt().MessageDlg("パラメータが修正されました。\n保存しておきますか。",
-                                                 MsgType::Confirmation, Buttons::YesNo) == mrYes)
-                        sdf_.isChanged = sdf_.SaveSDFHeader(sdf_.SDFfile);
+                                                 MsgType::Confirmation, Buttons::YesNo) == mrYes) {
+                        sdf_.isChanged = sdf_.ReplaceSDFHeader(sdf_.SDFfile);
+                        if (!sdf_.isChanged)
+                            sdf_.Prompt().MessageDlg(sdf_.HeaderWriteFailure(sdf_.SDFfile), MsgType::Error,
+                                                     Buttons::Ok);
+                    }
                 } else {
                     sdf_.Prompt().MessageDlg(
                         "パラメータが変更されましたが、TSD形式では変更を保存できません。\nSDF形式に"
@@ -441,7 +445,9 @@ bool TFrmSDFdata::LoadData() {
 bool TFrmSDFdata::SaveHeaderAs() {
     const std::string name = sdf_.EditFileName;
     const bool sdfName = UpperCase(ExtractFileExt(name)) == ".SDF";
-    if (!name.empty() && name == sdf_.SDFfile) {
+    if (!name.empty() && name == sdf_.OverwriteAgreed) {
+        // The caller has asked already.
+    } else if (!name.empty() && name == sdf_.SDFfile) {
         if (!sdfName) {
             sdf_.Prompt().MessageDlg("ロードしているTSDファイルは上書き出来ません。", MsgType::Warning,
                                      Buttons::Ok);
@@ -455,9 +461,13 @@ bool TFrmSDFdata::SaveHeaderAs() {
             return false;
     }
     GetHeaderFromForm();
+    // Nothing is written to the file itself: the header starts a temporary
+    // file beside it, which the caller commits once the bursts are written.
+    sdf_.BeginSave(name);
     // The name decides the kind written; callers pick their block writer from SavedKind.
     const bool written = sdfName ? sdf_.SaveSDFHeader(name) : sdf_.SaveTSDHeader(name);
     if (!written) {
+        sdf_.DiscardSave();
         sdf_.Prompt().MessageDlg(sdf_.HeaderWriteFailure(name), MsgType::Error, Buttons::Ok);
         return false;
     }

@@ -7,6 +7,7 @@
 #include "FileReplace.h"
 #include "NumberText.h"
 
+#include <cerrno>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -196,9 +197,10 @@ class XlsxWorkbookWriter : public WorkbookWriter {
 
     void SaveAs(const std::string& path) override {
         if (sheets_.empty()) AddSheet();
-        core::TempFileBeside temp(path);
+        core::TempFileBeside temp(path, core::TempName::Unnamed);
+        errno = 0;
         lxw_workbook* wb = workbook_new(temp.Path().c_str());
-        if (!wb) throw core::FileError("Cannot write " + path);
+        if (!wb) throw core::FileError(core::WriteFailureText(path, errno), errno);
         formats_.clear();
         try {
             for (std::size_t i = 0; i < sheets_.size(); ++i)
@@ -207,8 +209,13 @@ class XlsxWorkbookWriter : public WorkbookWriter {
             workbook_close(wb);
             throw;
         }
+        errno = 0;
         lxw_error err = workbook_close(wb);
-        if (err != LXW_NO_ERROR) throw core::FileError("Cannot write " + path + ": " + lxw_strerror(err));
+        if (err != LXW_NO_ERROR) {
+            // The library's own text is English; the system's reason, when there is one, is told.
+            const int code = errno;
+            throw core::FileError(core::WriteFailureText(path, code), code);
+        }
         temp.Commit();
     }
 

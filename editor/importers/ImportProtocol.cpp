@@ -87,13 +87,13 @@ void BurstWriter::Finish(EndRule rule, ImportOutcome& out) {
     progress_.Hide();
 }
 
-void BurstWriter::Abandon(ImportOutcome& out) noexcept {
+void BurstWriter::Abandon(ImportOutcome& out, bool keepBursts) noexcept {
     out.burstsWritten = written_;
-    if (written_ == 0) {
-        // Nothing but a header: no file is left that looks like a result.
-        std::error_code ec;
-        std::filesystem::remove(std::filesystem::u8path(sdf_.SaveFileName), ec);
-        out.removedEmptyFile = !ec;
+    if (written_ == 0 || !keepBursts) {
+        // Nothing but a header, or nothing sound: no file is left that looks
+        // like a result, and a file of that name from before stays as it was.
+        sdf_.DiscardSave();
+        out.removedEmptyFile = written_ == 0;
         progress_.Hide();
         return;
     }
@@ -102,8 +102,10 @@ void BurstWriter::Abandon(ImportOutcome& out) noexcept {
             sdf_.Iteration = static_cast<int16_t>(written_);
             RewriteHeader(out);
         }
+        sdf_.CommitSave();
     } catch (...) {
-        // The first error is the one the user must see.
+        // The first error is the one the user must see; the previous file stays.
+        sdf_.DiscardSave();
     }
     progress_.Hide();
 }
@@ -120,6 +122,7 @@ ImportOutcome Importer::Next() {
     sdf_.SaveFileName = sdf_.EditFileName;
     if (CaptionShowsSource()) sdf_.DialogCaption = FLSource_;
 
+    core::SaveSession save(sdf_);
     if (sdf_.SaveHeader(core::flkdSDF) != core::mrOk) return out;
     out.confirmed = true;
     // The bursts are written in the SDF layout; a text file chosen in the
@@ -131,11 +134,16 @@ ImportOutcome Importer::Next() {
     w.Begin(ProgressCaption());
     try {
         Convert(w, out);
+    } catch (const core::FileError&) {
+        // The output could not be written (a full disk): none of it is kept.
+        w.Abandon(out, false);
+        throw;
     } catch (...) {
         w.Abandon(out);
         throw;
     }
     w.Finish(EndOfSource(), out);
+    save.Commit();
     return out;
 }
 

@@ -44,11 +44,12 @@ struct ImportOutcome {
     bool sourceEnded = false; // the source ended before Iteration bursts
     bool cancelled = false;   // the user cancelled
     bool headerRewritten = false;
-    bool removedEmptyFile = false; // failed before the first burst: the file went
+    bool removedEmptyFile = false; // failed before the first burst: no file was made
 };
 
 // Fills DataInt sample by sample and writes each complete burst to the SDF
-// file named by SaveFileName, which SaveHeader has already created.
+// file named by SaveFileName, which SaveHeader has already started (in a
+// temporary file beside it, committed at the end of Importer::Next).
 class BurstWriter {
   public:
     BurstWriter(core::SDFdata& sdf, core::ProgressSink& progress) : sdf_(sdf), progress_(progress) {}
@@ -80,9 +81,11 @@ class BurstWriter {
     // reached) by the rule; hides the progress window.
     void Finish(EndRule rule, ImportOutcome& out);
     // Ends a conversion that failed: the complete bursts stay, Iteration
-    // becomes their number and the header is rewritten, so the file that is
-    // left is consistent; a file without a burst is removed. Never throws.
-    void Abandon(ImportOutcome& out) noexcept;
+    // becomes their number and the header is rewritten, so the file that
+    // replaces the output is consistent. Without a burst, or without
+    // keepBursts (the output itself failed), nothing replaces the output.
+    // Never throws.
+    void Abandon(ImportOutcome& out, bool keepBursts = true) noexcept;
 
   private:
     void PadCurrentBurst();

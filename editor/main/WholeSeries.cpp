@@ -3,21 +3,23 @@
 #include "Errors.h"
 #include "FileReplace.h"
 
-#include <cstdio>
-
 namespace quillon {
 
-bool WriteBurstOrRemove(core::SDFdata& sdf, int iBlock, core::Prompter& prompter) {
-    std::string reason;
+bool WriteBurstAndCommit(core::SDFdata& sdf, int iBlock, core::Prompter& prompter) {
+    std::string message;
     try {
-        if (sdf.WriteBlockData(iBlock)) return true;
+        if (sdf.WriteBlockData(iBlock)) {
+            sdf.CommitSave();
+            return true;
+        }
+        message = core::WriteFailureText(sdf.SaveFileName, 0);
+    } catch (const core::FileError& e) {
+        message = e.what(); // names the file and the reason
     } catch (const core::Error& e) {
-        reason = e.what();
+        message = core::WriteFailureText(sdf.SaveFileName, 0) + "\n" + e.what();
     }
-    std::remove(sdf.SaveFileName.c_str());
-    prompter.MessageDlg("データを書き込めませんでした。ファイルを削除しました。\n" + sdf.SaveFileName +
-                            (reason.empty() ? std::string() : "\n" + reason),
-                        core::MsgType::Error, core::Buttons::Ok);
+    sdf.DiscardSave();
+    prompter.MessageDlg(message, core::MsgType::Error, core::Buttons::Ok);
     return false;
 }
 
@@ -28,10 +30,11 @@ int ConvertWholeSeries(const std::vector<std::string>& files, const TWholeSeries
         if (!job.Convert(file)) continue;
         if (job.SetDialogCaption) job.SetDialogCaption(file);
         sdf.SaveFileName = core::ChangeFileExt(file, ".sdf");
+        core::SaveSession save(sdf);
         if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;
         // The kind the header was written in decides the block writer, so a
         // name changed to ".tsd" in the dialog cannot get SDF blocks.
-        if (!WriteBurstOrRemove(sdf, 0, prompter)) continue;
+        if (!WriteBurstAndCommit(sdf, 0, prompter)) continue;
         ++written;
         if (job.ReportSuccess) prompter.ShowMessage("正常に変換を終了しました。");
     }

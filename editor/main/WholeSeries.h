@@ -20,10 +20,10 @@ struct TWholeSeries {
     bool ReportSuccess = true; // "正常に変換を終了しました。" after each file
 };
 
-// Writes burst iBlock after its header was written; when that fails the
-// output (which would announce a burst it lacks) is removed and named in a
-// message. False on failure.
-bool WriteBurstOrRemove(core::SDFdata& sdf, int iBlock, core::Prompter& prompter);
+// Writes burst iBlock after SaveHeader started the output and puts the file
+// in place; when that fails nothing replaces the output (a file of that name
+// from before stays) and a message names it. False on failure.
+bool WriteBurstAndCommit(core::SDFdata& sdf, int iBlock, core::Prompter& prompter);
 
 // Runs the loop over the files in their order; gives the number of files
 // written. An error raised by a converter ends the loop.

@@ -109,19 +109,21 @@ void SaveShownData(Velmora9App& app, int kind) {
     const int position = d.Iteration > 1 ? f.ScrollBar1->value() : 0;
     std::string written;
     bool ok = false;
+    // The file chosen is replaced only by the whole new file: a failure
+    // leaves a file of that name as it was.
+    core::SaveSession save(d);
     try {
         if (shown::BuildShownHeader(d, s->curves, s->window, ch.isDateTime, position) &&
             d.SaveHeader(kd) == core::mrOk) {
             written = d.SaveFileName;
             ok = shown::FillShownData(d, s->curves, s->window, app.Prompter) && d.WriteBlockData(0);
+            if (ok) save.Commit();
         }
     } catch (...) {
-        if (!written.empty()) std::remove(written.c_str());
         d = std::move(kept);
         throw;
     }
     if (!ok) {
-        if (!written.empty()) std::remove(written.c_str());
         d = std::move(kept);
         return;
     }

@@ -35,22 +35,25 @@ std::string Trimmed(std::string_view t) {
 
 void WriteBurstToSource(core::SDFdata& d, int burst) {
     d.SaveFileName = d.SDFfile;
-    if (d.isFileKind != core::flkdTSD) {
-        d.WriteSDFData(burst);
-        return;
-    }
-    // The whole single-burst text file is rewritten; a failure leaves it as it was.
-    core::TempFileBeside temp(d.SDFfile);
+    // The burst goes into a copy of the file that replaces it when written
+    // (a failure or a kill leaves the file as it was); a caller that writes
+    // many bursts holds one copy open for all of them.
+    const bool own = !d.SaveOpenFor(d.SDFfile);
+    const bool tsd = d.isFileKind == core::flkdTSD;
+    if (own) d.BeginSave(d.SDFfile, !tsd);
     try {
-        d.SaveFileName = temp.Path();
-        if (!d.SaveTSDHeader(temp.Path())) throw core::FileError(d.HeaderWriteFailure(d.SDFfile));
-        d.WriteTSDData(0);
+        if (!tsd) {
+            d.WriteSDFData(burst);
+        } else {
+            // The whole single-burst text file is rewritten.
+            if (!d.SaveTSDHeader(d.SDFfile)) throw core::FileError(d.HeaderWriteFailure(d.SDFfile));
+            d.WriteTSDData(0);
+        }
+        if (own) d.CommitSave();
     } catch (...) {
-        d.SaveFileName = d.SDFfile;
+        if (own) d.DiscardSave();
         throw;
     }
-    d.SaveFileName = d.SDFfile;
-    temp.Commit();
 }
 
 EditDataModel::EditDataModel(core::SDFdata& data, core::Prompter& prompter, core::ProgressSink& progress)

@@ -78,6 +78,30 @@ bool SearchEngine::ExecSearch(const SearchSettings& s, TSearchMode mode, bool& F
         NumOutOfRange = 0;
         SetStatus(2, "置換数：0");
     }
+    // Replacements go into one copy of the file, which replaces it when the
+    // scan ends or stops: a kill or a full disk leaves the file as it was.
+    struct ReplaceCopy {
+        core::SDFdata& d;
+        bool open = false;
+        void End() {
+            if (!open) return;
+            open = false;
+            d.CommitSave();
+        }
+        ~ReplaceCopy() {
+            if (!open) return;
+            try {
+                d.CommitSave();
+            } catch (...) {
+                d.DiscardSave();
+            }
+        }
+    } copy{data_};
+    if (mode == isReplaceMode) {
+        data_.SaveFileName = data_.SDFfile;
+        data_.BeginSave(data_.SDFfile, true);
+        copy.open = true;
+    }
     std::vector<double> v(static_cast<std::size_t>(NS)), sm;
     bool found = false, cancelled = false;
     int firstHit = -1;
@@ -193,6 +217,7 @@ bool SearchEngine::ExecSearch(const SearchSettings& s, TSearchMode mode, bool& F
                     }
                 }
                 LastBlock = block;
+                copy.End();
                 const int result = OpenEditor ? OpenEditor(h) : core::mrOk;
                 if (result == core::mrOk) {
                     isContinued = true;
@@ -210,6 +235,13 @@ bool SearchEngine::ExecSearch(const SearchSettings& s, TSearchMode mode, bool& F
         }
     } catch (const core::Error& e) {
         Failed = true;
+        prompter_.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
+    }
+    try {
+        copy.End();
+    } catch (const core::FileError& e) {
+        Failed = true;
+        data_.DiscardSave();
         prompter_.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
     }
     LastBlock = block;
@@ -249,7 +281,7 @@ void SearchEngine::EditTargetMemo(const std::string& FL) {
         data_.Comment = edited;
     if (ShowFileName) ShowFileName(FL);
     data_.SDFfile = FL;
-    if (data_.isFileKind != core::flkdTSD && !data_.SaveSDFHeader(FL))
+    if (data_.isFileKind != core::flkdTSD && !data_.ReplaceSDFHeader(FL))
         throw core::FileError(data_.HeaderWriteFailure(FL));
     if (BatchMemo) BatchMemo(data_.Comment);
 }
@@ -287,11 +319,13 @@ bool SearchEngine::Replace(const SearchSettings& s) {
                                          core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
                     return false;
             }
-            std::error_code ec;
-            std::filesystem::copy_file(source, chosen, std::filesystem::copy_options::overwrite_existing, ec);
-            if (ec) {
-                prompter_.MessageDlg(chosen + "を作成できません。\n" + ec.message(), core::MsgType::Error,
-                                     core::Buttons::Ok);
+            // The copy replaces a file of that name only when complete.
+            try {
+                core::TempFileBeside copy(chosen, core::TempName::Unnamed);
+                core::CopyFileContents(source, copy.Path(), chosen);
+                copy.Commit();
+            } catch (const core::FileError& e) {
+                prompter_.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
                 return false;
             }
             newFile = chosen;

@@ -1,6 +1,7 @@
 // Replay state, burst start times, per-burst values and which bursts a
 // file holds.
 #include "BurstStepper.h"
+#include "CommitAtEnd.h"
 #include "DateTime.h"
 #include "SDFdata.h"
 
@@ -82,6 +83,7 @@ TEST(BurstsInFile, ABurstCutShortIsPresentOneBeyondTheEndIsNot) {
     core::SDFdata d = TwoPerBurstChannels();
     d.EditFileName = path;
     ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    testfiles::CommitAtEnd commitAtEnd{d};
     for (int b = 0; b < 3; ++b)
         ASSERT_TRUE(d.WriteSDFData(b));
     d.SDFfile = path;

@@ -3,6 +3,7 @@
 #include "ChartAxisTicker.h"
 #include "ChartLegend.h"
 #include "ChartParts.h"
+#include "CommitAtEnd.h"
 #include "DateTime.h"
 #include "IniFile.h"
 #include "ModalAnswer.h"
@@ -76,6 +77,7 @@ void WriteSdf(const std::string& path, int ns, int dt, int unit, int bursts = 1)
     d.EditFileName = path;
     d.ReserveMemArea();
     ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    testfiles::CommitAtEnd commitAtEnd{d};
     for (int b = 0; b < bursts; ++b) {
         for (int s = 0; s < ns; ++s) {
             d.DataInt[0][static_cast<std::size_t>(s)] = static_cast<int16_t>(s % 30000);

@@ -2,6 +2,7 @@
 // the navigator, the recent list, bursts by scroll bar, steps and replay,
 // a file that holds fewer bursts than it announces, cancelled opens, and
 // the sample file drawn from the command line.
+#include "CommitAtEnd.h"
 #include "DateTime.h"
 #include "ModalAnswer.h"
 #include "SDFdata.h"
@@ -81,6 +82,7 @@ void WriteSdf(const std::string& path, core::TDateTime start, int bursts, int ns
     d.EditFileName = path;
     d.ReserveMemArea();
     ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    testfiles::CommitAtEnd commitAtEnd{d};
     for (int b = 0; b < bursts; ++b) {
         for (int c = 0; c < d.Nch; ++c)
             for (int s = 0; s < ns; ++s)
@@ -383,6 +385,7 @@ TEST(Opening, AFailedBurstReadOfAnotherFileReadsTheShownBurstAgain) {
         }
         h.EditFileName = b;
         ASSERT_EQ(h.SaveHeader(core::flkdTSD), core::mrOk);
+        testfiles::CommitAtEnd commitAtEnd{h};
     }
     w.f.InputQuery = [](const QString&, const QString&, const QString&) -> std::optional<QString> {
         return QStringLiteral("1");

@@ -3,6 +3,7 @@
 // header dialog, a zoom or a time-axis window followed by another file, the
 // order of windows at a start with a file, and the settings file over
 // start/close cycles.
+#include "CommitAtEnd.h"
 #include "ModalAnswer.h"
 #include "SDFdata.h"
 #include "StringGrid.h"
@@ -71,6 +72,7 @@ void WriteSeries(const std::string& path, int ns, int dt, int unit, int bursts =
     d.EditFileName = path;
     d.ReserveMemArea();
     ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    testfiles::CommitAtEnd commitAtEnd{d};
     for (int b = 0; b < bursts; ++b) {
         for (int s = 0; s < ns; ++s)
             d.DataInt[0][s] = static_cast<int16_t>(offset + s % 200 + 10 * b);

@@ -1,5 +1,6 @@
 // The main window offscreen: start-up state, settings written at close and
 // restored at the next start, the command line, result curves on the chart.
+#include "CommitAtEnd.h"
 #include "DateTime.h"
 #include "FileReplace.h"
 #include "IniFile.h"
@@ -69,6 +70,7 @@ void WriteSmallSdf(const std::string& path) {
     d.EditFileName = path;
     d.ReserveMemArea();
     ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    testfiles::CommitAtEnd commitAtEnd{d};
     for (int s = 0; s < 100; ++s) {
         d.DataInt[0][static_cast<std::size_t>(s)] = static_cast<int16_t>(s);
         d.DataInt[1][static_cast<std::size_t>(s)] = static_cast<int16_t>(2000 - s);

@@ -4,6 +4,7 @@
 // a CSV path on the command line, and the older dialog's own rules (what
 // waits for the table update, its settings folders, a sheet read from the
 // used range's first cell).
+#include "CommitAtEnd.h"
 #include "FileReplace.h"
 #include "ModalAnswer.h"
 #include "SDFdata.h"
@@ -59,6 +60,7 @@ void WriteSdf(const std::string& path, int ns) {
     d.EditFileName = path;
     d.ReserveMemArea();
     ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    testfiles::CommitAtEnd commitAtEnd{d};
     for (int s = 0; s < ns; ++s)
         d.DataInt[0][s] = static_cast<int16_t>(s);
     ASSERT_TRUE(d.WriteSDFData(0));

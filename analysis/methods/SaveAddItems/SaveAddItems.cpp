@@ -382,9 +382,11 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
 
     const std::string finalName = OutputName(source, count);
     const bool overwrite = s_.Overwrite || finalName == source;
-    std::optional<core::TempFileBeside> temp;
+    // The file replaces one of its name only when complete.
+    core::SDFdata out;
+    core::SaveSession save(out);
     try {
-        temp.emplace(finalName);
+        out.BeginSave(finalName);
     } catch (const core::Error& e) {
         Error(e.what());
         return FileEnd::EndRun;
@@ -406,7 +408,6 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
         }
     }
 
-    core::SDFdata out;
     out.Comment = s_.SameMemo || count == 1
                       ? Comment
                       : (s_.AddCommonNote
@@ -433,13 +434,13 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
     // Ends this file: keeps the bursts written so far or drops the file.
     const auto keep = [&] {
         out.Iteration = static_cast<int16_t>(written);
-        if (!out.SaveSDFHeader(temp->Path())) throw core::FileError(out.HeaderWriteFailure(temp->Path()));
-        temp->Commit();
+        if (!out.SaveSDFHeader(finalName)) throw core::FileError(out.HeaderWriteFailure(finalName));
+        save.Commit();
         Written.push_back(finalName);
     };
     try {
-        if (!out.SaveSDFHeader(temp->Path())) throw core::FileError(out.HeaderWriteFailure(temp->Path()));
-        out.SaveFileName = temp->Path();
+        if (!out.SaveSDFHeader(finalName)) throw core::FileError(out.HeaderWriteFailure(finalName));
+        out.SaveFileName = finalName;
         out.ReserveMemArea();
 
         std::vector<double> v(ns), rec, eta, vel, vn, ve, vu, vp;
@@ -461,7 +462,7 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
                 if (written > 0 && Ask("処理を中止します。処理済みデータを保存しますか。"))
                     keep();
                 else
-                    temp->Discard();
+                    out.DiscardSave();
                 return FileEnd::EndRun;
             }
             if (in.Iteration > 1 && x_.Status)
@@ -484,7 +485,7 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
                         (!overwrite || Ask("処理を中止します。処理済みデータを保存しますか。")))
                         keep();
                     else
-                        temp->Discard();
+                        out.DiscardSave();
                     return FileEnd::Done;
                 }
                 std::vector<double> d(nd), u(nd);
@@ -567,7 +568,7 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
                                      "の計算で範囲外のデータが発生しました。\n"
                                      "計算項目の係数A,"
                                      "Bの値を修正する必要があります。\nこのまま続けますか。")) {
-                                temp->Discard();
+                                out.DiscardSave();
                                 return FileEnd::EndRun;
                             }
                             isIgnoredErrors = true;
@@ -607,7 +608,7 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
             }
             if (filled != Nch) {
                 Error("チャンネル数が異常です。\n終了します。");
-                temp->Discard();
+                out.DiscardSave();
                 return FileEnd::EndRun;
             }
             for (std::size_t k = static_cast<std::size_t>(Nch); k < Channel.size(); ++k) {
@@ -632,7 +633,7 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
         keep();
     } catch (const core::Error& e) {
         Error(e.what());
-        temp->Discard();
+        out.DiscardSave();
         return FileEnd::EndRun;
     }
     return FileEnd::Done;

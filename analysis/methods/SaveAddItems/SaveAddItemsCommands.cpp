@@ -32,7 +32,10 @@ bool ConfirmHeader(Velmora9App& app, TOutHeader& h) {
     const core::SDFdata saved = d;
     std::string dirTemplate = (std::filesystem::temp_directory_path() / "velmora-header-XXXXXX").string();
     if (!mkdtemp(dirTemplate.data()))
-        throw core::FileError("Cannot create a temporary folder for the header");
+        throw core::FileError("一時フォルダーを作成できませんでした。\n" +
+                                  std::filesystem::temp_directory_path().string() + "\n" +
+                                  core::SystemErrorText(errno),
+                              errno);
     const std::string scratch = dirTemplate + "/" + core::ExtractFileName(h.FileName);
     d.Nch = static_cast<int16_t>(h.Nch);
     d.Nch2 = static_cast<int16_t>(static_cast<int>(h.Channel.size()) - h.Nch);

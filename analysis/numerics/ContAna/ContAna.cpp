@@ -1572,17 +1572,18 @@ bool ContAna::SaveStatisticsFile(std::vector<OutputItem>& items) {
     }
     // The new file is complete before it replaces one of the same name.
     try {
-        core::TempFileBeside temp(path);
-        if (!out.SaveSDFHeader(temp.Path())) {
+        core::SaveSession save(out);
+        out.BeginSave(path);
+        if (!out.SaveSDFHeader(path)) {
             Error(out.HeaderWriteFailure(path));
             return false;
         }
-        out.SaveFileName = temp.Path();
+        out.SaveFileName = path;
         if (!out.WriteSDFData(0)) {
-            Error(path + "に書き込めません。");
+            Error(core::WriteFailureText(path, 0));
             return false;
         }
-        temp.Commit();
+        save.Commit();
     } catch (const core::Error& e) {
         Error(e.what());
         return false;

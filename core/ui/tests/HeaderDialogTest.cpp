@@ -1,3 +1,4 @@
+#include "CommitAtEnd.h"
 #include "Errors.h"
 #include "SDFdata.h"
 #include "StringGrid.h"
@@ -94,6 +95,7 @@ class HeaderDialogTest : public ::testing::Test {
         FillHeader(x);
         x.EditFileName = Path(name);
         EXPECT_EQ(x.SaveHeader(flkdSDF), mrOk);
+        testfiles::CommitAtEnd commitAtEnd{x};
         for (int i = 0; i < x.Iteration; ++i)
             EXPECT_TRUE(x.WriteBlockData(i));
         return x.EditFileName;
@@ -151,10 +153,11 @@ TEST_F(HeaderDialogTest, AutoModeConfirmsItselfAndTheNameDecidesTheKind) {
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(sdf.SaveFileName, Path(c.name));
         EXPECT_EQ(sdf.SavedKind, c.written);
-        EXPECT_EQ(ReadAll(Path(c.name)).rfind(c.signature, 0), 0u);
         // The block writer chosen from the kind written makes a readable file.
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(sdf.WriteBlockData(i));
+        sdf.CommitSave();
+        EXPECT_EQ(ReadAll(Path(c.name)).rfind(c.signature, 0), 0u);
         SDFdata r;
         r.SetPrompter(&prompter);
         if (c.written == flkdTSD)
@@ -189,6 +192,10 @@ TEST_F(HeaderDialogTest, EnterConfirmsAtEveryShowingInSaveMode) {
             }
         });
         EXPECT_EQ(sdf.SaveHeader(flkdSDF), mrOk);
+        // The confirmation writes nothing under the name; the caller's
+        // commit puts the whole file there.
+        EXPECT_FALSE(fs::exists(Path("save" + std::to_string(showing) + ".sdf")));
+        sdf.CommitSave();
         EXPECT_TRUE(fs::exists(Path("save" + std::to_string(showing) + ".sdf")));
     }
 }
@@ -376,6 +383,7 @@ TEST_F(HeaderDialogTest, BrowseGivesTheDefaultExtensionInSaveModeAndReadsTheChos
     other.ReserveMemArea();
     other.EditFileName = Path("other.tsd");
     ASSERT_EQ(other.SaveHeader(flkdTSD), mrOk);
+    other.CommitSave();
     sdf.acMode = mdLoad;
     dlg.DisplayHeader();
     dlg.ExecuteFileDialog = [&](TFileDialog& d, bool save) {
@@ -484,6 +492,7 @@ TEST_F(HeaderDialogTest, BurstControlsStartTimeAndConversionErrors) {
         QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
     });
     EXPECT_EQ(sdf.SaveHeader(flkdTSD), mrOk);
+    sdf.CommitSave();
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_NE(prompter.shown[0].text.find("1,5"), std::string::npos);
     EXPECT_EQ(sdf.StartTime, EncodeDateTime(2021, 2, 3, 4, 5, 6));

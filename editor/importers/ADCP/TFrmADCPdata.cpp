@@ -244,8 +244,11 @@ bool TFrmADCPdata::ConvertToSDF() {
     if (!converted) return false;
     sdf_.EditFileName = S(EditFL->text());
     try {
-        if (sdf_.SaveHeader(core::flkdSDF) == core::mrOk && sdf_.WriteSDFData(0))
+        core::SaveSession save(sdf_);
+        if (sdf_.SaveHeader(core::flkdSDF) == core::mrOk && sdf_.WriteSDFData(0)) {
+            save.Commit();
             prompter_.ShowMessage("sdfファイルとして保存しました。");
+        }
     } catch (const core::Error& e) {
         prompter_.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
     }

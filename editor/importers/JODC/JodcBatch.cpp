@@ -188,9 +188,19 @@ BatchResult RunBatch(const std::vector<std::string>& files, const Options& o, bo
             if (!err.empty()) res.errors += name + "\r\n" + err + "\r\n";
             sdf.EditFileName = out;
             sdf.isAutoMode = autoMode;
+            core::SaveSession save(sdf);
             if (sdf.SaveHeader(core::flkdSDF) == core::mrOk) {
-                if (!sdf.WriteSDFData(0)) {
-                    res.errors += name + "\r\n" + "書き込みエラー: " + out + "\r\n";
+                std::string failure;
+                try {
+                    if (sdf.WriteSDFData(0))
+                        save.Commit();
+                    else
+                        failure = core::WriteFailureText(out, 0);
+                } catch (const core::FileError& e) {
+                    failure = e.what();
+                }
+                if (!failure.empty()) {
+                    res.errors += name + "\r\n" + failure + "\r\n";
                     ++res.failures;
                 } else {
                     ++res.converted;

@@ -1,8 +1,11 @@
 #include "ImportProtocol.h"
+#include "ChildProcess.h"
 #include "Errors.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <unistd.h>
 
@@ -30,6 +33,7 @@ class ListImporter : public Importer {
     }
     std::vector<int> samples; // -1 raises a conversion error
     int announced = 3;
+    int killAfterBurst = -1; // the process is killed once this burst is written
     EndRule rule = EndRule::PadAndRecount;
     bool converted = false;
 
@@ -55,7 +59,9 @@ class ListImporter : public Importer {
             if (w.Done()) return;
             if (v < 0) throw core::ConversionError("bad sample");
             w.PutValue(0, v);
-            if (w.NextSample() && w.Cancelled()) {
+            const bool burst = w.NextSample();
+            if (burst && w.Burst() - 1 == killAfterBurst) ::raise(SIGKILL);
+            if (burst && w.Cancelled()) {
                 out.cancelled = true;
                 return;
             }
@@ -199,6 +205,86 @@ TEST_F(ImportProtocolTest, ErrorLeavesTheCompleteBurstsAndIsRaised) {
     auto bursts = ReadBack(it);
     EXPECT_EQ(it, 1);
     EXPECT_EQ(bursts[0], (std::vector<int16_t>{2, 4, 6, 8}));
+}
+
+// An older, larger file of the output's name: four channels of many bursts.
+std::string WriteOlderOutput(const std::string& path) {
+    core::SDFdata d;
+    d.Comment = "older";
+    d.Nch = 4;
+    d.NS = 256;
+    d.DT = 1;
+    d.Iteration = 20;
+    d.BurstInterval = 10;
+    d.BurstInterUnit = 3;
+    for (int c = 0; c < 4; ++c) {
+        d.ChItem[c] = "old";
+        d.ChScale[c] = "m";
+        d.A[c] = 1;
+    }
+    d.EditFileName = path;
+    d.ReserveMemArea();
+    core::SaveSession save(d);
+    if (d.SaveHeader(core::flkdSDF) != core::mrOk) throw core::FileError("cannot write " + path);
+    for (int b = 0; b < d.Iteration; ++b)
+        d.WriteSDFData(b);
+    save.Commit();
+    return testfiles::ReadAll(path);
+}
+
+TEST_F(ImportProtocolTest, OutputOverALargerFileHoldsOnlyTheNewRecord) {
+    ListImporter fresh(sdf, prompter, progress, source);
+    fresh.samples = {1, 2, 3, 4, 5, 6, 7, 8};
+    fresh.Next();
+    const std::string expected = testfiles::ReadAll(output);
+    WriteOlderOutput(output);
+    core::SDFdata d;
+    ListImporter imp(d, prompter, progress, source);
+    imp.samples = fresh.samples;
+    imp.Next();
+    EXPECT_EQ(testfiles::ReadAll(output), expected); // no tail of the older file
+}
+
+TEST_F(ImportProtocolTest, FullDiskOrKillLeavesTheOlderOutputWhole) {
+    const std::string older = WriteOlderOutput(output);
+    // The file-size limit stands for a full disk.
+    const auto full = testfiles::RunInChild(
+        [&] {
+            core::SDFdata d;
+            core::ScriptedPrompter p;
+            core::NullProgress g;
+            ListImporter imp(d, p, g, source);
+            imp.announced = 30000;
+            imp.samples = std::vector<int>(4 * 30000, 7);
+            try {
+                imp.Next();
+            } catch (const core::FileError& e) {
+                const std::string m = e.what();
+                return m.find("ファイルに書き込めませんでした。\n" + output) == 0 &&
+                               m.find(".$$$") == std::string::npos
+                           ? 0
+                           : 2;
+            }
+            return 1;
+        },
+        static_cast<int64_t>(older.size()));
+    ASSERT_TRUE(full.exited);
+    EXPECT_EQ(full.code, 0);
+    EXPECT_EQ(testfiles::ReadAll(output), older);
+
+    const auto killed = testfiles::RunInChild([&] {
+        core::SDFdata d;
+        core::ScriptedPrompter p;
+        core::NullProgress g;
+        ListImporter imp(d, p, g, source);
+        imp.samples = std::vector<int>(12, 7);
+        imp.killAfterBurst = 0;
+        imp.Next();
+        return 0;
+    });
+    EXPECT_EQ(killed.signal, SIGKILL);
+    EXPECT_EQ(testfiles::ReadAll(output), older);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(ImportProtocolTest, ValueOutsideSixteenBitsIsAnError) {

@@ -76,16 +76,23 @@ void Message(core::SDFdata& sdf, const std::string& text, core::MsgType type = c
     sdf.Prompt().MessageDlg(text, type, core::Buttons::Ok);
 }
 
-// A loop cut short: the SDF header announces the bursts written; a TSD
-// output, or a one-burst output without its burst, is deleted.
-void EndShortOutput(core::SDFdata& sdf, int written) {
+// A loop cut short: the SDF header announces the bursts written and the
+// file is put in place; a TSD output, a one-burst output without its burst,
+// or an output that could not be written (keep false) is not made, and a
+// file of that name from before stays.
+void EndShortOutput(core::SDFdata& sdf, int written, bool keep = true) {
     const std::string& out = sdf.SaveFileName;
-    if (sdf.SavedKind == core::flkdTSD || (sdf.Iteration == 1 && written == 0)) {
-        std::remove(out.c_str());
+    if (!keep || sdf.SavedKind == core::flkdTSD || (sdf.Iteration == 1 && written == 0)) {
+        sdf.DiscardSave();
         return;
     }
     sdf.Iteration = static_cast<int16_t>(written);
-    if (!sdf.SaveSDFHeader(out)) Message(sdf, sdf.HeaderWriteFailure(out));
+    if (!sdf.SaveSDFHeader(out)) {
+        sdf.DiscardSave();
+        Message(sdf, sdf.HeaderWriteFailure(out));
+        return;
+    }
+    sdf.CommitSave();
 }
 
 // The bursts of the SDF or TSD source sdf.SDFfile to the output the header
@@ -111,6 +118,11 @@ TCopyEnd CopyBursts(core::SDFdata& sdf, bool sourceTsd) {
                 break;
             }
         }
+    } catch (const core::FileError& e) {
+        progress.Hide();
+        EndShortOutput(sdf, i, false);
+        Message(sdf, e.what());
+        return TCopyEnd::Failed;
     } catch (const std::exception& e) {
         progress.Hide();
         EndShortOutput(sdf, i);
@@ -118,7 +130,10 @@ TCopyEnd CopyBursts(core::SDFdata& sdf, bool sourceTsd) {
         return TCopyEnd::Failed;
     }
     progress.Hide();
-    if (end != TCopyEnd::Complete) EndShortOutput(sdf, i);
+    if (end != TCopyEnd::Complete)
+        EndShortOutput(sdf, i);
+    else
+        sdf.CommitSave();
     return end;
 }
 
@@ -357,6 +372,11 @@ TCopyEnd ConvertDRF1Data(core::SDFdata& sdf, const std::string& FL) {
             }
             ++k;
         }
+    } catch (const core::FileError& e) {
+        progress.Hide();
+        EndShortOutput(sdf, k, false);
+        Message(sdf, e.what());
+        return TCopyEnd::Failed;
     } catch (const std::exception& e) {
         progress.Hide();
         EndShortOutput(sdf, k);
@@ -364,6 +384,7 @@ TCopyEnd ConvertDRF1Data(core::SDFdata& sdf, const std::string& FL) {
         return TCopyEnd::Failed;
     }
     progress.Hide();
+    if (k == announced) sdf.CommitSave();
     if (k != announced) {
         const bool tsd = sdf.SavedKind == core::flkdTSD;
         EndShortOutput(sdf, k);
@@ -382,6 +403,9 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
                  const std::function<void(const std::string&)>& caption) {
     int written = 0;
     for (const auto& file : files) {
+        // Whatever a file's conversion leaves uncommitted goes; the output's
+        // previous file stays.
+        core::SaveSession save(sdf);
         try {
             const TFormat kind = ClassifyFile(file);
             if (kind == TFormat::fmOther || kind == TFormat::fmCVS) {
@@ -401,11 +425,8 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
                 sdf.SDFfile = file;
                 if (!tsd) sdf.EditFileName = file;
                 if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;
-                // Onto itself: the dialog rewrote the header in place, and that is all.
-                if (!tsd && SamePath(sdf.SaveFileName, file)) {
-                    ++written;
-                    continue;
-                }
+                // Onto itself as well: the bursts are copied from the file,
+                // which stays as it is until the copy replaces it.
                 const TCopyEnd end = CopyBursts(sdf, tsd);
                 if (end == TCopyEnd::Cancelled) return written;
                 if (end == TCopyEnd::Complete) ++written;
@@ -414,17 +435,9 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
             case TFormat::fmADDC: {
                 if (!ReadADDCFile(sdf, file)) continue;
                 if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;
-                bool ok = false;
-                try {
-                    ok = sdf.WriteBlockData(0);
-                } catch (...) {
-                    EndShortOutput(sdf, 0);
-                    throw;
-                }
-                if (ok)
-                    ++written;
-                else
-                    EndShortOutput(sdf, 0);
+                if (!sdf.WriteBlockData(0)) continue;
+                sdf.CommitSave();
+                ++written;
                 break;
             }
             case TFormat::fmDRF1: {
@@ -438,6 +451,8 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
             default:
                 break;
             }
+        } catch (const core::FileError& e) {
+            Message(sdf, e.what()); // names the file
         } catch (const std::exception& e) {
             // One file's failure is reported; the next file follows.
             Message(sdf, std::string(e.what()) + "\n" + file);
@@ -466,32 +481,26 @@ bool ConvertSDFToTSD(const std::string& source, const std::string& output, core:
     if (!sdf.ReadSDFParameters(source)) return false;
     // The output appears only once complete: a cancel or a failure leaves
     // an existing file of that name as it was.
-    core::TempFileBeside temp(output);
-    if (!sdf.SaveTSDHeader(temp.Path())) {
+    core::SaveSession save(sdf);
+    sdf.BeginSave(output);
+    if (!sdf.SaveTSDHeader(output)) {
         progress.Hide();
         Message(sdf, sdf.HeaderWriteFailure(output));
         return false;
     }
     sdf.SDFfile = source;
-    sdf.SaveFileName = temp.Path();
-    int i = 0;
-    try {
-        for (; i < sdf.Iteration; ++i) {
-            progress.BarPosition(Percent(i, sdf.Iteration));
-            if (progress.IsCancelled() || !sdf.LoadSDFData(i) || !sdf.WriteTSDData(i)) break;
-        }
-    } catch (...) {
-        sdf.SaveFileName = output;
-        throw;
-    }
     sdf.SaveFileName = output;
+    int i = 0;
+    for (; i < sdf.Iteration; ++i) {
+        progress.BarPosition(Percent(i, sdf.Iteration));
+        if (progress.IsCancelled() || !sdf.LoadSDFData(i) || !sdf.WriteTSDData(i)) break;
+    }
     progress.Hide();
     if (i < sdf.Iteration) {
-        temp.Discard();
         Message(sdf, "変換を中止しました。出力ファイルは作成していません。", core::MsgType::Warning);
         return false;
     }
-    temp.Commit();
+    save.Commit();
     sdf.Prompt().MessageDlg("変換を正常に終了しました。", core::MsgType::Information, core::Buttons::Ok);
     return true;
 }

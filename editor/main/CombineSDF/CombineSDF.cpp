@@ -204,14 +204,15 @@ TWriteResult TCombineSDF::WriteCombinedFile(const std::string& OutputFL, const s
         ~HideProgress() { p.Hide(); }
     };
 
-    std::unique_ptr<core::TempFileBeside> temp;
+    // The output replaces a file of its name only when complete.
+    core::SaveSession save(o);
     try {
-        temp = std::make_unique<core::TempFileBeside>(OutputFL);
-        if (!(sdf ? o.SaveSDFHeader(temp->Path()) : o.SaveTSDHeader(temp->Path())))
+        o.BeginSave(OutputFL);
+        if (!(sdf ? o.SaveSDFHeader(OutputFL) : o.SaveTSDHeader(OutputFL)))
             return fail("ファイルの書き込みでエラーが発生しました。\n" + OutputFL + "\n" +
                         o.HeaderWriteError());
         o.ReserveMemArea();
-        o.SaveFileName = temp->Path();
+        o.SaveFileName = OutputFL;
 
         TMergePrompter mergePrompt(prompter_);
         core::NullProgress np;
@@ -271,15 +272,14 @@ TWriteResult TCombineSDF::WriteCombinedFile(const std::string& OutputFL, const s
                 offset += static_cast<std::size_t>(f.Nch);
                 offset2 += static_cast<std::size_t>(f.Nch2);
             }
-            if (progress_.IsCancelled()) {
-                temp->Discard();
-                return TWriteResult::Cancelled;
-            }
+            if (progress_.IsCancelled()) return TWriteResult::Cancelled;
             if (!(sdf ? o.WriteSDFData(D) : o.WriteTSDData(D)))
                 return fail("ファイルの書き込みでエラーが発生しました。\n" + OutputFL + "\n" +
                             o.HeaderWriteError());
         }
-        temp->Commit();
+        save.Commit();
+    } catch (const core::FileError& e) {
+        return fail(e.what()); // names the file and the reason
     } catch (const core::Error& e) {
         return fail(std::string("データの読み込みまたは書き込みでエラーが発生しました。\n") + e.what());
     }

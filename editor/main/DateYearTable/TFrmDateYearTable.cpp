@@ -256,18 +256,11 @@ void TFrmDateYearTable::BitBtn1Click() {
         const auto select = [this](int col, int row) { StringGrid1->setCurrentCell(row, col); };
         if (!quillon::BuildSeries(table_, s, shared_, prompter_, select)) return;
         shared_.EditFileName = core::ChangeFileExt(InputFile, ".sdf");
+        // A header without its burst is no file: the output appears whole or not at all.
+        core::SaveSession save(shared_);
         if (shared_.SaveHeader(core::flkdSDF) != core::mrOk) return;
-        bool written = false;
-        try {
-            written = shared_.WriteBlockData(0);
-        } catch (...) {
-            std::remove(shared_.SaveFileName.c_str()); // a header without its burst is no file
-            throw;
-        }
-        if (!written) {
-            std::remove(shared_.SaveFileName.c_str());
-            return;
-        }
+        if (!shared_.WriteBlockData(0)) return;
+        save.Commit();
         prompter_.MessageDlg(quillon::kMsgTableSaved, core::MsgType::Information, core::Buttons::Ok);
     });
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace editsdf {
 namespace {
@@ -50,44 +51,6 @@ std::string CutUtf8(const std::string& utf8, std::size_t bytes) {
     const std::string cp = core::Utf8ToCp932(utf8);
     return core::Cp932ToUtf8(core::CutCp932(cp, bytes));
 }
-
-// Owns the source while it sits under its temporary name.
-class MovedSource {
-  public:
-    explicit MovedSource(const std::string& source) : source_(source), reserve_(source) {
-        moved_ = reserve_.Path();
-        if (std::rename(source_.c_str(), moved_.c_str()) != 0)
-            throw core::FileError("Cannot rename " + source_ + ": " + std::strerror(errno));
-    }
-    ~MovedSource() {
-        if (done_) return;
-        // Failure, cancel or exception: the partial output goes, the source comes back.
-        if (!output_.empty() && output_ != moved_) std::remove(output_.c_str());
-        if (!core::FileExists(source_)) std::rename(moved_.c_str(), source_.c_str());
-    }
-    MovedSource(const MovedSource&) = delete;
-    MovedSource& operator=(const MovedSource&) = delete;
-
-    const std::string& Path() const { return moved_; }
-    void OutputStarted(const std::string& output) { output_ = output; }
-    // Success: the copy goes when the output took the source's name, else it
-    // gets its name back.
-    void Finish() {
-        if (core::FileExists(source_)) {
-            reserve_.Discard();
-        } else if (std::rename(moved_.c_str(), source_.c_str()) != 0) {
-            throw core::FileError("Cannot rename " + moved_ + " to " + source_ + ": " + std::strerror(errno));
-        }
-        done_ = true;
-    }
-
-  private:
-    std::string source_;
-    core::TempFileBeside reserve_; // reserves the unique name; removes it when it is left over
-    std::string moved_;
-    std::string output_;
-    bool done_ = false;
-};
 
 } // namespace
 
@@ -288,9 +251,10 @@ void WriteEditedSDFBlock(const std::string& output, int k, const TEditPlan& plan
 void WriteEditedTSDBlock(const std::string& output, int k, const TEditPlan& plan, const core::SDFdata& src,
                          core::ProgressSink* progress) {
     // Appending to a file without its header would make a file nobody can read.
-    if (!core::FileExists(output)) throw core::FileError("Cannot open file " + output);
+    if (!core::FileExists(output)) throw core::FileError(core::WriteFailureText(output, ENOENT), ENOENT);
+    errno = 0;
     std::ofstream os(output, std::ios::binary | std::ios::app);
-    if (!os) throw core::FileError("Cannot open file " + output);
+    if (!os) throw core::FileError(core::WriteFailureText(output, errno), errno);
     std::string out = "No." + std::to_string(k + 1) + "\r\n";
     auto value = [](int16_t raw, float a, float b) {
         return raw == core::ErrCode ? std::string("=")
@@ -307,6 +271,7 @@ void WriteEditedTSDBlock(const std::string& output, int k, const TEditPlan& plan
         out += "\r\n";
         if (out.size() >= (1u << 20)) {
             os.write(out.data(), static_cast<std::streamsize>(out.size()));
+            if (!os) throw core::FileError(core::WriteFailureText(output, errno), errno);
             out.clear();
         }
     }
@@ -320,32 +285,52 @@ void WriteEditedTSDBlock(const std::string& output, int k, const TEditPlan& plan
     }
     os.write(out.data(), static_cast<std::streamsize>(out.size()));
     os.flush();
-    if (!os) throw core::FileError("Write error in " + output);
+    if (!os) throw core::FileError(core::WriteFailureText(output, errno), errno);
 }
 
 namespace {
+
+// Two names of one file (a link and the file it names, or two spellings).
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat sa, sb;
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
 
 bool Rewrite(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& afterBlock) {
     const bool sourceTsd = IsTsd(request.Source);
     const TEditPlan plan = PlanEdit(sdf, request);
     ApplyOutputHeader(sdf, request, plan);
 
-    MovedSource moved(request.Source);
-    // The header dialog compares the output with SDFfile: naming the moved
-    // copy lets an in-place TSD edit through once the editor has asked.
-    sdf.SDFfile = moved.Path();
+    // The source stays as it is while the output is written to a temporary
+    // file beside the output, which replaces the output (the source itself
+    // when edited in place, the file a link names when it is a link) only
+    // once complete. A failure, a cancel or a kill leaves both as they were.
+    core::SaveSession save(sdf);
+    // The editor has asked before overwriting the source: the header dialog
+    // neither asks again nor refuses an in-place TSD edit.
+    const std::string agreed = sdf.OverwriteAgreed;
+    struct RestoreAgreed {
+        core::SDFdata& d;
+        std::string value;
+        ~RestoreAgreed() { d.OverwriteAgreed = value; }
+    } restoreAgreed{sdf, agreed};
+    sdf.SDFfile.clear();
+    if (SameFile(request.Output, request.Source)) sdf.OverwriteAgreed = request.Output;
     sdf.EditFileName = request.Output;
     if (sdf.SaveHeader(IsTsd(request.Output) ? core::flkdTSD : core::flkdSDF) != core::mrOk) return false;
     const std::string output = sdf.SaveFileName;
-    moved.OutputStarted(output);
     // The name confirmed in the dialog decides the kind written.
     const bool outputTsd = sdf.SavedKind == core::flkdTSD;
 
     // From here the header object describes the source for reading.
-    const bool read = sourceTsd ? sdf.ReadTSDParameters(moved.Path()) : sdf.ReadSDFParameters(moved.Path());
+    const bool read =
+        sourceTsd ? sdf.ReadTSDParameters(request.Source) : sdf.ReadSDFParameters(request.Source);
     if (!read) return false;
-    sdf.SDFfile = moved.Path();
+    sdf.SDFfile = request.Source;
     sdf.SaveFileName = output;
+    const std::string& written = sdf.WritePath(output);
 
     core::ProgressSink& progress = sdf.Progress();
     progress.Reset("ただ今、データファイルの作成中！");
@@ -369,14 +354,19 @@ bool Rewrite(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& 
             sdf.Prompt().MessageDlg(kMsgReadError, core::MsgType::Error, core::Buttons::Ok);
             return false;
         }
-        if (outputTsd)
-            WriteEditedTSDBlock(output, k, plan, sdf, &progress);
-        else
-            WriteEditedSDFBlock(output, k, plan, sdf, &progress);
+        try {
+            if (outputTsd)
+                WriteEditedTSDBlock(written, k, plan, sdf, &progress);
+            else
+                WriteEditedSDFBlock(written, k, plan, sdf, &progress);
+        } catch (const core::FileError& e) {
+            // Told with the name the user gave, not the temporary one.
+            throw core::FileError(core::WriteFailureText(output, e.Code()), e.Code());
+        }
         if (afterBlock) afterBlock(k);
     }
     progress.Hide();
-    moved.Finish();
+    save.Commit();
     sdf.Prompt().MessageDlg(kMsgSaved, core::MsgType::Information, core::Buttons::Ok);
     return true;
 }

@@ -4,11 +4,11 @@
 // arithmetic, the output header, the block writers and the rewrite of one
 // SDF or TSD file with progress and cancel.
 //
-// The rewrite moves the source aside to a unique hidden name beside it and
-// reads it from there, so the output may take the source's own name. Until
-// the rewrite has succeeded a guard owns the moved copy: a declined header
-// dialog, a read or write failure, an exception or a cancel deletes the
-// partial output and gives the source its name back.
+// The rewrite reads the source where it is and writes the output to a
+// temporary file beside it, which replaces the output (which may be the
+// source itself, or a link to it) only once complete: a declined header
+// dialog, a read or write failure, an exception, a cancel or a kill leave
+// source and output as they were.
 #include "SDFdata.h"
 
 #include <cstdint>

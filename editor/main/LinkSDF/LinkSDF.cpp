@@ -516,10 +516,11 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
         return TWriteResult::Failed;
     };
 
-    std::unique_ptr<core::TempFileBeside> temp;
+    // The output replaces a file of its name only when complete.
+    core::SaveSession save(o);
     try {
-        temp = std::make_unique<core::TempFileBeside>(OutputFL);
-        if (!(sdf ? o.SaveSDFHeader(temp->Path()) : o.SaveTSDHeader(temp->Path())))
+        o.BeginSave(OutputFL);
+        if (!(sdf ? o.SaveSDFHeader(OutputFL) : o.SaveTSDHeader(OutputFL)))
             return fail("ファイルの書き込みでエラーが発生しました。\n" + OutputFL + "\n" +
                         o.HeaderWriteError());
     } catch (const core::Error& e) {
@@ -528,7 +529,7 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
 
     try {
         const int64_t dataStart = static_cast<int64_t>(core::SDFHeaderRecords(o.Nch, o.Nch2)) * 256;
-        TOutput out(temp->Path(), sdf, dataStart);
+        TOutput out(o.WritePath(OutputFL), sdf, dataStart);
         HideProgress hide{progress_};
         progress_.Reset("ファイルの連結中....");
         const long long total = burstMode ? P.Iteration_New : P.NS_New;
@@ -827,7 +828,6 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
             if (progress_.IsCancelled()) break;
         }
         if (progress_.IsCancelled()) {
-            temp->Discard();
             return TWriteResult::Cancelled;
         }
         // Whatever no file reached is missing: exactly the announced size.
@@ -841,11 +841,16 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
             }
         }
         out.Flush();
+    } catch (const core::FileError& e) {
+        // A write into the temporary file is told with the output's name.
+        if (e.Code() != 0 && std::string(e.what()).find(o.WritePath(OutputFL)) != std::string::npos)
+            return fail(core::WriteFailureText(OutputFL, e.Code()));
+        return fail(std::string("データの読み込みまたは書き込みでエラーが発生しました。\n") + e.what());
     } catch (const core::Error& e) {
         return fail(std::string("データの読み込みまたは書き込みでエラーが発生しました。\n") + e.what());
     }
     try {
-        temp->Commit();
+        save.Commit();
     } catch (const core::Error& e) {
         return fail(std::string("ファイルの書き込みでエラーが発生しました。\n") + e.what());
     }

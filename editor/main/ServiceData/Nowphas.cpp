@@ -395,8 +395,9 @@ int RunNowphasBatch(const std::vector<std::string>& files, const TNowphasBatch& 
         if (!ConvertNowphasData(file, sdf, ctx)) break;
         if (batch.SetDialogCaption) batch.SetDialogCaption(file);
         sdf.SaveFileName = core::ChangeFileExt(file, ".sdf");
+        core::SaveSession save(sdf);
         if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;
-        if (!quillon::WriteBurstOrRemove(sdf, 0, ctx.Prompter)) continue;
+        if (!quillon::WriteBurstAndCommit(sdf, 0, ctx.Prompter)) continue;
         ++written;
         if (n == 1) {
             ctx.Prompter.ShowMessage("正常に変換を終了しました。");

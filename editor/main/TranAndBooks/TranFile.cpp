@@ -214,16 +214,17 @@ bool ConvertTranFile(core::SDFdata& sdf, const std::string& FL) {
     }
     const std::string dir = core::ExtractFileDir(FL);
     sdf.EditFileName = dir.empty() ? std::string("trandata.sdf") : dir + "/trandata.sdf";
+    // A header without its burst is no file: the output appears whole or not at all.
+    core::SaveSession save(sdf);
     if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) return false;
-    bool ok = false;
     try {
-        ok = sdf.WriteBlockData(0);
+        if (!sdf.WriteBlockData(0)) return false;
+        save.Commit();
+    } catch (const core::FileError& e) {
+        Message(sdf, e.what());
+        return false;
     } catch (const std::exception& e) {
         Message(sdf, std::string(e.what()) + "\n" + sdf.SaveFileName);
-    }
-    if (!ok) {
-        // A header without its burst is no file to leave behind.
-        std::remove(sdf.SaveFileName.c_str());
         return false;
     }
     Message(sdf, kMsgTranSaved, core::MsgType::Information);

@@ -238,10 +238,11 @@ int MergeRepeatedFiles(core::SDFdata& out, const TPairJob& job, const TPairHooks
         }
         out.ReserveMemArea();
 
-        core::TempFileBeside temp(names[p]);
-        if (!out.SaveSDFHeader(temp.Path()))
-            throw core::FileError("ファイルに書き込めませんでした。\n" + names[p]);
-        out.SaveFileName = temp.Path();
+        // The pair's output replaces a file of its name only when complete.
+        core::SaveSession save(out);
+        out.BeginSave(names[p]);
+        if (!out.SaveSDFHeader(names[p])) throw core::FileError(out.HeaderWriteFailure(names[p]));
+        out.SaveFileName = names[p];
         bool stop = false;
         for (int k = 0; k < bursts; ++k) {
             if (k > 0 && (!s1.LoadBlockData(k) || !s2.LoadBlockData(k)))
@@ -270,8 +271,8 @@ int MergeRepeatedFiles(core::SDFdata& out, const TPairJob& job, const TPairHooks
                 break;
             }
         }
-        if (stop) break; // the temporary file goes with `temp`
-        temp.Commit();
+        if (stop) break; // the temporary file goes with `save`
+        save.Commit();
         ++written;
     }
     status("");

@@ -1,4 +1,5 @@
 #include "../BinaryFiles/tests/BinaryFixtures.h"
+#include "CommitAtEnd.h"
 #include "Cp932.h"
 #include "IniFile.h"
 #include "InputValueBox.h"
@@ -577,6 +578,7 @@ void WriteSdf(const std::string& path, int bursts) {
         x.DataInt[0][s] = x.DataInt[1][s] = static_cast<int16_t>(s);
     x.EditFileName = path;
     ASSERT_EQ(x.SaveHeader(core::flkdSDF), core::mrOk);
+    testfiles::CommitAtEnd commitAtEnd{x};
     for (int b = 0; b < bursts; ++b)
         ASSERT_TRUE(x.WriteSDFData(b));
 }
@@ -655,6 +657,7 @@ TEST_F(EditorWindows, TsdEditedInPlaceThroughTheHeaderDialog) {
         x.SDFfile = (root_ / "t.sdf").string();
         x.EditFileName = t;
         ASSERT_EQ(x.SaveHeader(core::flkdTSD), core::mrOk);
+        testfiles::CommitAtEnd commitAtEnd{x};
         for (int k = 0; k < 2; ++k) {
             ASSERT_TRUE(x.LoadSDFData(k));
             ASSERT_TRUE(x.WriteTSDData(k));

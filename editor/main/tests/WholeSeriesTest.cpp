@@ -86,7 +86,7 @@ TEST(ConvertWholeSeries, ACancelledHeaderWritesNothing) {
     EXPECT_EQ(sdf.SaveFileName, "a.sdf");
 }
 
-TEST(ConvertWholeSeries, AnOutputWhoseBurstCannotBeWrittenIsRemovedAndNamed) {
+TEST(ConvertWholeSeries, AnOutputWhoseBurstCannotBeWrittenIsNamedAndNothingReplacesIt) {
     fs::path dir = fs::temp_directory_path() / "quillon_whole_series_unwritable";
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -110,7 +110,7 @@ TEST(ConvertWholeSeries, AnOutputWhoseBurstCannotBeWrittenIsRemovedAndNamed) {
     const std::string out = (dir / "x.sdf").string();
     job.Convert = [&](const std::string&) { return FillSeries(sdf, out); };
     EXPECT_EQ(ConvertWholeSeries({"a"}, job, sdf, prompter), 0);
-    EXPECT_FALSE(fs::exists(out));
+    EXPECT_TRUE(fs::is_directory(out)); // what was under the name stays
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_NE(prompter.shown[0].text.find(out), std::string::npos) << prompter.shown[0].text;
     fs::remove_all(dir);

@@ -17,9 +17,11 @@
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 
 using velmora::TForm1;
 
@@ -94,6 +96,72 @@ TEST(SaveShownData, ZoomedWindowBecomesANewFileAndTheSourceStays) {
     EXPECT_EQ(w.app.FrmSDFdata.DataInt[0][500], 500);
     ASSERT_FALSE(w.f.IniSettings.ListedFile.empty());
     EXPECT_EQ(w.f.IniSettings.ListedFile.front(), out);
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// While it lives no file may grow beyond `bytes` (as on a full disk); the
+// limit is lowered for this process alone and raised again at the end.
+struct FileSizeLimit {
+    rlimit kept{};
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &kept);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit r = kept;
+        r.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &kept);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+};
+
+// Saved over an older, larger file of the proposed name: the new file alone
+// (no tail of the older one); on a full disk the older file stays whole and
+// the failure is told once, in Japanese, with the file's name.
+TEST(SaveShownData, OverAnOlderFileTheOlderStaysUntilTheNewIsWhole) {
+    for (const char* kind : {"sdf", "tsd"}) {
+        SCOPED_TRACE(kind);
+        Window w;
+        const bool sdf = std::string(kind) == "sdf";
+        const std::string out = w.tmp.Path(std::string("burst-1.") + kind);
+        testfiles::Series older = Burst();
+        older.Iteration = 3;
+        testfiles::WriteSeries(out, older);
+        const std::string before = ReadBytes(out);
+        const QString entry = sdf ? "標準形式(*.sdf)(&S)" : "テキスト形式(*.tsd)(&C)";
+        w.Zoom(100, 399);
+        w.prompter.shown.clear();
+        {
+            FileSizeLimit full(sdf ? 600 : 400);
+            w.SaveMenu(entry);
+        }
+        EXPECT_EQ(ReadBytes(out), before);
+        for (const auto& e : fs::directory_iterator(w.tmp.dir))
+            EXPECT_EQ(e.path().string().find(".$$$"), std::string::npos) << e.path();
+        ASSERT_FALSE(w.prompter.shown.empty());
+        const std::string told = w.prompter.shown.back().text;
+        EXPECT_EQ(told.find("Write error"), std::string::npos) << told;
+        EXPECT_EQ(told.find(".$$$"), std::string::npos) << told;
+        EXPECT_NE(told.find("ファイルに書き込めませんでした。"), std::string::npos) << told;
+        EXPECT_NE(told.find(out), std::string::npos) << told;
+        EXPECT_EQ(told.find(out), told.rfind(out)) << told;
+        // The data shown are those of the source still.
+        EXPECT_EQ(w.app.FrmSDFdata.SDFfile, w.source);
+        EXPECT_EQ(w.app.FrmSDFdata.NS, 1000);
+
+        // With room, the new file takes the name: 300 samples and nothing after them.
+        w.SaveMenu(entry);
+        core::SDFdata n;
+        ASSERT_TRUE(n.ExecLoadHeader(out));
+        EXPECT_EQ(n.NS, 300);
+        EXPECT_EQ(n.Iteration, 1);
+        if (sdf) EXPECT_EQ(ReadBytes(out).size(), 512u + 300 * 2);
+    }
 }
 
 TEST(SaveShownData, CancelledHeaderDialogWritesNothingAndKeepsTheData) {

@@ -3,6 +3,7 @@
 // navigator keeps it for a file of the same layout, Open drops it, and
 // ".tfm" files are written and read through the dialog's tool buttons.
 #include "CalItems.h"
+#include "CommitAtEnd.h"
 #include "ModalAnswer.h"
 #include "SDFdata.h"
 #include "StringGrid.h"
@@ -42,6 +43,7 @@ void WriteSdf(const std::string& path, bool velocity) {
     d.EditFileName = path;
     d.ReserveMemArea();
     ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    testfiles::CommitAtEnd commitAtEnd{d};
     for (int s = 0; s < d.NS; ++s) {
         d.DataInt[0][static_cast<std::size_t>(s)] = static_cast<int16_t>(10 * s - 200);
         if (velocity) d.DataInt[1][static_cast<std::size_t>(s)] = static_cast<int16_t>(5 * s - 100);

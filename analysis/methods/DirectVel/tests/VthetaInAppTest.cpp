@@ -1,5 +1,6 @@
 // The vector-component dialog inside Velmora9, reached through the real
 // menu: "計算" adds "Vmain" in the north channel's unit and scale.
+#include "CommitAtEnd.h"
 #include "ModalAnswer.h"
 #include "SDFdata.h"
 #include "TFrmItemAssign.h"
@@ -43,6 +44,7 @@ void WriteSdf(const std::string& path) {
     d.EditFileName = path;
     d.ReserveMemArea();
     ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    testfiles::CommitAtEnd commitAtEnd{d};
     for (int s = 0; s < d.NS; ++s) {
         const double e = 100 * std::sin(s * 0.3);
         d.DataInt[0][static_cast<std::size_t>(s)] = 1500;

@@ -2,6 +2,7 @@
 // command: a current fit with its hodograph and ellipses, a tide fit with
 // observed against predicted values, the longitude from the file's comment
 // and the warning when the pairs need a longitude.
+#include "CommitAtEnd.h"
 #include "Controls.h"
 #include "DateTime.h"
 #include "GridCopyMenu.h"
@@ -66,6 +67,7 @@ void WriteSdf(const std::string& path, bool current, const std::string& comment,
     d.EditFileName = path;
     d.ReserveMemArea();
     ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    testfiles::CommitAtEnd commitAtEnd{d};
     const double wM2 = harmonic::Speed(harmonic::RowOfSymbol("M2")) * kDeg;
     const double wK1 = harmonic::Speed(harmonic::RowOfSymbol("K1")) * kDeg;
     const double wS2 = harmonic::Speed(harmonic::RowOfSymbol("S2")) * kDeg;

@@ -1,6 +1,7 @@
 // The wave dialog inside Velmora9, reached through the real menu: the unit
 // proposals, the report in the memo window and the elevation as a new
 // channel; and the settings-only use from another window.
+#include "CommitAtEnd.h"
 #include "SDFdata.h"
 #include "TFrmItemAssign.h"
 #include "TFrmMemo.h"
@@ -71,6 +72,7 @@ void WriteSdf(const std::string& path) {
     d.EditFileName = path;
     d.ReserveMemArea();
     ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    testfiles::CommitAtEnd commitAtEnd{d};
     const double g = 9.80665, h = 10, hp = 1, T = 16;
     // k of 16 s at 10 m
     double k = std::pow(2 * std::numbers::pi / T, 2) / g;

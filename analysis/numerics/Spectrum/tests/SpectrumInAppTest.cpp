@@ -1,5 +1,6 @@
 // The spectrum and correlation window inside Velmora9, reached through the
 // main window's real commands on a file of three channels.
+#include "CommitAtEnd.h"
 #include "ModalAnswer.h"
 #include "SDFdata.h"
 #include "TForm1.h"
@@ -67,6 +68,7 @@ void WriteSdf(const std::string& path, int ns) {
     d.EditFileName = path;
     d.ReserveMemArea();
     ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    testfiles::CommitAtEnd commitAtEnd{d};
     for (int c = 0; c < 3; ++c)
         for (int s = 0; s < ns; ++s)
             d.DataInt[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = static_cast<int16_t>(

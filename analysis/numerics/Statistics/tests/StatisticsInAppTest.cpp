@@ -2,6 +2,7 @@
 // commands on a small wave record: each command's tab, the basic table, the
 // wave table sorted by a header click and copied, the graph kinds, and the
 // wave analysis refused across a gap.
+#include "CommitAtEnd.h"
 #include "Controls.h"
 #include "GridCopyMenu.h"
 #include "SDFdata.h"
@@ -70,6 +71,7 @@ void WriteSdf(const std::string& path, int gapAt = -1) {
     d.EditFileName = path;
     d.ReserveMemArea();
     ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    testfiles::CommitAtEnd commitAtEnd{d};
     for (int s = 0; s < d.NS; ++s) {
         const double h = 1 + 0.01 * (s / 16);
         d.DataInt[0][static_cast<std::size_t>(s)] =

@@ -1,5 +1,6 @@
 #include "BinaryFiles.h"
 #include "BinaryFixtures.h"
+#include "CommitAtEnd.h"
 
 #include "DateTime.h"
 #include "FileReplace.h"
@@ -73,6 +74,7 @@ class BinaryFilesTest : public ::testing::Test {
         x.ReserveMemArea();
         x.EditFileName = tmp.Path(name);
         EXPECT_EQ(x.SaveHeader(core::flkdSDF), core::mrOk);
+        testfiles::CommitAtEnd commitAtEnd{x};
         for (int b = 0; b < bursts; ++b) {
             for (int c = 0; c < 2; ++c)
                 for (int s = 0; s < 5; ++s)

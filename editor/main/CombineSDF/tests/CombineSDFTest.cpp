@@ -1,9 +1,11 @@
 #include "CombineSDF.h"
 
+#include "ChildProcess.h"
 #include "DateTime.h"
 #include "SeriesFiles.h"
 #include "TestFiles.h"
 
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -59,6 +61,38 @@ Series OneBurst(int ns, double start, int16_t base, const std::string& item) {
     s.Items = {item};
     s.Raw = [base](int, int, int q) { return static_cast<int16_t>(base + q); };
     return s;
+}
+
+// A full disk or a kill part way leaves an older output byte for byte and
+// nothing beside it; the full disk is told in Japanese with the name.
+TEST_F(CombineTest, FullDiskOrKillLeavesTheOlderOutputWhole) {
+    const std::string out = dir.Path("out.tsd");
+    testfiles::WriteAll(out, "previous output");
+    Series a = OneBurst(200, 45000, 0, "a"), b = OneBurst(200, 45000, 1000, "b");
+    a.Iteration = b.Iteration = 6;
+    job.CheckCombineFile({Add("a.sdf", a), Add("b.sdf", b)});
+    ASSERT_EQ(job.NumLoadFile(), 2);
+    const auto full = testfiles::RunInChild(
+        [&] {
+            if (Write(out) != combinesdf::TWriteResult::Failed || prompter.shown.empty()) return 1;
+            const std::string m = prompter.shown.back().text;
+            return m.rfind("ファイルに書き込めませんでした。\n" + out + "\n", 0) == 0 ? 0 : 2;
+        },
+        3000);
+    ASSERT_TRUE(full.exited);
+    EXPECT_EQ(full.code, 0);
+    EXPECT_EQ(testfiles::ReadAll(out), "previous output");
+
+    const auto killed = testfiles::RunInChild([&] {
+        testfiles::KillingProgress killing(3);
+        combinesdf::TCombineSDF k(shared, prompter, killing);
+        k.CheckCombineFile({dir.Path("a.sdf"), dir.Path("b.sdf")});
+        k.WriteCombinedFile(out, "merged", Items(false), Items(true), 0.1);
+        return 2;
+    });
+    EXPECT_EQ(killed.signal, SIGKILL);
+    EXPECT_EQ(testfiles::ReadAll(out), "previous output");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.dir), fs::directory_iterator()), 3);
 }
 
 TEST_F(CombineTest, ALaterFileFillsTheOutputFromItsStartAfterTheQuestion) {

@@ -1,5 +1,7 @@
 #include "EditSDF.h"
+#include "CommitAtEnd.h"
 
+#include "ChildProcess.h"
 #include "DateTime.h"
 #include "Errors.h"
 #include "FileReplace.h"
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <set>
 
@@ -46,6 +49,7 @@ void WriteSource(const std::string& path, int ns, int bursts, int nch = 3, int n
     x.ReserveMemArea();
     x.EditFileName = path;
     ASSERT_EQ(x.SaveHeader(core::flkdSDF), core::mrOk); // unattended: the name decides the kind
+    testfiles::CommitAtEnd commitAtEnd{x};
     for (int b = 0; b < bursts; ++b) {
         for (int c = 0; c < nch; ++c)
             for (int s = 0; s < ns; ++s)
@@ -68,6 +72,7 @@ class FakeHeaderDialog : public core::HeaderDialog {
         sdf_.SaveFileName = sdf_.EditFileName;
         const bool tsd = core::UpperCase(core::ExtractFileExt(sdf_.SaveFileName)) == ".TSD";
         sdf_.SavedKind = tsd ? core::flkdTSD : core::flkdSDF;
+        sdf_.BeginSave(sdf_.SaveFileName); // as the real dialog: nothing under the name yet
         return (tsd ? sdf_.SaveTSDHeader(sdf_.SaveFileName) : sdf_.SaveSDFHeader(sdf_.SaveFileName))
                    ? core::mrOk
                    : core::mrCancel;
@@ -342,6 +347,79 @@ INSTANTIATE_TEST_SUITE_P(Table, RewriteFaults,
                                            RewriteCase{Fault::CancelAfterTwo, false, ".sdf"},
                                            RewriteCase{Fault::CancelAfterTwo, true, ".tsd"}),
                          FaultName);
+
+// Editing in place through a link rewrites the file the link names and keeps
+// the link, for absolute and relative links alike.
+TEST_F(EditSDFTest, InPlaceThroughALinkKeepsTheLink) {
+    fs::create_directories(tmp.dir / "data");
+    const std::string real = tmp.Path("data/real.sdf");
+    for (const bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "relative" : "absolute");
+        WriteSource(real, 20, 6);
+        const fs::path link = tmp.dir / (relative ? "rel.sdf" : "abs.sdf");
+        fs::remove(link);
+        if (relative)
+            fs::create_symlink("data/real.sdf", link);
+        else
+            fs::create_symlink(real, link);
+        TEditRequest r = AllOf(link.string(), link.string());
+        r.First = 1;
+        r.Last = 2;
+        ASSERT_TRUE(WriteEditedFile(sdf, r));
+        EXPECT_TRUE(fs::is_symlink(link));
+        core::SDFdata back;
+        ASSERT_TRUE(back.ExecLoadHeader(real));
+        EXPECT_EQ(back.Iteration, 2);
+        back.SDFfile = real;
+        ASSERT_TRUE(back.LoadSDFData(1));
+        EXPECT_EQ(back.DataInt[0][3], RawAt(2, 0, 3));
+        EXPECT_EQ(std::distance(fs::directory_iterator(tmp.dir / "data"), fs::directory_iterator()), 1);
+    }
+}
+
+// A kill after the first burst, or a full disk, leaves the source and an
+// existing output byte for byte, and no copy of the source under another name.
+TEST_F(EditSDFTest, KillOrFullDiskLeavesSourceAndOutputWhole) {
+    const std::string src = tmp.Path("src.sdf"), out = tmp.Path("out.tsd");
+    WriteSource(src, 400, 6);
+    WriteAll(out, "an older output\r\n");
+    const std::string source = ReadAll(src), older = ReadAll(out);
+    for (const bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "in place" : "to another file");
+        const auto killed = testfiles::RunInChild([&] {
+            TEditRequest r = AllOf(src, inPlace ? src : out);
+            WriteEditedFile(sdf, r, [](int k) {
+                if (k == 0) ::raise(SIGKILL);
+            });
+            return 0;
+        });
+        EXPECT_EQ(killed.signal, SIGKILL);
+        EXPECT_EQ(ReadAll(src), source);
+        EXPECT_EQ(ReadAll(out), older);
+        EXPECT_EQ(Folder(), (std::set<std::string>{"src.sdf", "out.tsd"}));
+
+        const auto full = testfiles::RunInChild(
+            [&] {
+                TEditRequest r = AllOf(src, inPlace ? src : out);
+                try {
+                    WriteEditedFile(sdf, r);
+                } catch (const core::FileError& e) {
+                    const std::string m = e.what(), named = inPlace ? src : out;
+                    return m.find(named) != std::string::npos && m.find("Write error") == std::string::npos &&
+                                   m.find(".$$$") == std::string::npos
+                               ? 0
+                               : 2;
+                }
+                return 1;
+            },
+            1000);
+        ASSERT_TRUE(full.exited);
+        EXPECT_EQ(full.code, 0);
+        EXPECT_EQ(ReadAll(src), source);
+        EXPECT_EQ(ReadAll(out), older);
+        EXPECT_EQ(Folder(), (std::set<std::string>{"src.sdf", "out.tsd"}));
+    }
+}
 
 TEST_F(EditSDFTest, PositionTimesFollowTheRangeKind) {
     const std::string src = tmp.Path("t.sdf");

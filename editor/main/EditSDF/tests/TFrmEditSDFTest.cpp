@@ -1,4 +1,5 @@
 #include "TFrmEditSDF.h"
+#include "CommitAtEnd.h"
 
 #include "DateTime.h"
 #include "FileReplace.h"
@@ -43,6 +44,7 @@ void WriteSdf(const std::string& path, const std::vector<std::string>& items, in
     x.ReserveMemArea();
     x.EditFileName = path;
     ASSERT_EQ(x.SaveHeader(core::flkdSDF), core::mrOk);
+    testfiles::CommitAtEnd commitAtEnd{x};
     for (int b = 0; b < bursts; ++b)
         ASSERT_TRUE(x.WriteSDFData(b));
 }

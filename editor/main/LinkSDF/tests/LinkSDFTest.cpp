@@ -1,9 +1,11 @@
 #include "LinkSDF.h"
 
+#include "ChildProcess.h"
 #include "SDFHeader.h"
 #include "SeriesFiles.h"
 #include "TestFiles.h"
 
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -334,6 +336,42 @@ TEST_F(LinkTest, CancelOrAnUnreadableBlockLeaveNoOutputAndTheOldOneIntact) {
     withD.push_back("d.tsd");
     std::sort(withD.begin(), withD.end());
     EXPECT_EQ(FilesInDir(), withD);
+}
+
+// A full disk or a kill part way leaves an older output byte for byte and
+// nothing else beside it; the full disk is told in Japanese with the name.
+TEST_F(LinkTest, FullDiskOrKillLeavesTheOlderOutputWhole) {
+    const std::string out = dir.Path("out.sdf");
+    testfiles::WriteAll(out, "previous output");
+    job.AddLinkFiles({Add("a.sdf", Bursts(0, 60, 0)), Add("b.sdf", Bursts(1.0 / 24, 60, 1))});
+    const auto before = FilesInDir();
+    const auto full = testfiles::RunInChild(
+        [&] {
+            if (Save(out) != linksdf::TWriteResult::Failed || prompter.shown.empty()) return 1;
+            const std::string m = prompter.shown.back().text;
+            return m.rfind("ファイルに書き込めませんでした。\n" + out + "\n", 0) == 0 ? 0 : 2;
+        },
+        2000);
+    ASSERT_TRUE(full.exited);
+    EXPECT_EQ(full.code, 0);
+    EXPECT_EQ(testfiles::ReadAll(out), "previous output");
+    EXPECT_EQ(FilesInDir(), before);
+
+    const auto killed = testfiles::RunInChild([&] {
+        testfiles::KillingProgress killing(3);
+        linksdf::TLinkSDF k(shared, prompter, killing);
+        k.AddLinkFiles({dir.Path("a.sdf"), dir.Path("b.sdf")});
+        if (!k.AnalyseLinkFiles({})) return 1;
+        bool enable = false;
+        if (k.PrepareSave(k.Plan.BurstInterval_New, k.Plan.BurstInterUnit_New, enable) !=
+            linksdf::TSaveStep::Write)
+            return 1;
+        k.WriteLinkedFile(out, "");
+        return 2;
+    });
+    EXPECT_EQ(killed.signal, SIGKILL);
+    EXPECT_EQ(testfiles::ReadAll(out), "previous output");
+    EXPECT_EQ(FilesInDir(), before);
 }
 
 TEST_F(LinkTest, SingleBurstParentWrittenInBurstsPlacesFilesByTheEnteredInterval) {

@@ -208,6 +208,7 @@ struct CountingDialog : core::HeaderDialog {
         ++shown;
         if (sdf->isAutoMode) ++shownInAutoMode;
         sdf->SaveFileName = sdf->EditFileName;
+        sdf->BeginSave(sdf->SaveFileName); // as the real dialog: nothing under the name yet
         return sdf->SaveSDFHeader(sdf->SaveFileName) ? core::mrOk : core::mrCancel;
     }
 };

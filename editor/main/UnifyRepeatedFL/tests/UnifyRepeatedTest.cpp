@@ -1,5 +1,6 @@
 #include "UnifyRepeated.h"
 
+#include "ChildProcess.h"
 #include "DateTime.h"
 #include "Prompt.h"
 #include "TestFiles.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 
 using namespace unify;
@@ -191,6 +193,45 @@ TEST_F(UnifyRepeatedTest, OnePairAtItsBestShiftWithBothExtentOptions) {
         EXPECT_EQ(r.d.DataInt[3][j], core::ErrCode);
         EXPECT_NE(r.d.DataInt[1][j], core::ErrCode);
     }
+}
+
+// A full disk or a kill part way leaves an older output byte for byte and
+// nothing beside it; the full disk is told in Japanese with the name.
+TEST_F(UnifyRepeatedTest, FullDiskOrKillLeavesTheOlderOutputWhole) {
+    WriteSdf(dir.Path("a1.sdf"), {{"WL", "U"}, 400, 4, 500, 0});
+    WriteSdf(dir.Path("b1.sdf"), {{"WL", "V"}, 400, 4, 500, 3});
+    const std::string merged = dir.Path("merged.sdf");
+    testfiles::WriteAll(merged, "previous output");
+    const TPairJob job = Job({"a1.sdf"}, {"b1.sdf"});
+    const auto full = testfiles::RunInChild(
+        [&] {
+            try {
+                MergeRepeatedFiles(out, job);
+            } catch (const core::FileError& e) {
+                const std::string m = e.what();
+                return m.rfind("ファイルに書き込めませんでした。\n" + merged + "\n", 0) == 0 ? 0 : 2;
+            }
+            return 1;
+        },
+        4000);
+    ASSERT_TRUE(full.exited);
+    EXPECT_EQ(full.code, 0);
+    EXPECT_EQ(testfiles::ReadAll(merged), "previous output");
+
+    const auto killed = testfiles::RunInChild([&] {
+        int polls = 0; // at the pair's start, then after its first burst
+        TPairHooks hooks{{},
+                         [&polls] {
+                             if (++polls == 2) ::raise(SIGKILL);
+                             return false;
+                         },
+                         {}};
+        MergeRepeatedFiles(out, job, hooks);
+        return 2;
+    });
+    EXPECT_EQ(killed.signal, SIGKILL);
+    EXPECT_EQ(testfiles::ReadAll(merged), "previous output");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.dir), fs::directory_iterator()), 3);
 }
 
 TEST_F(UnifyRepeatedTest, ANegativeShiftMovesTheStart) {
