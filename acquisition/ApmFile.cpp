@@ -75,14 +75,18 @@ void SaveApm(core::IniFile& ini, const TApmParameters& p) {
 }
 
 void LoadApm(const core::IniFile& ini, TApmParameters& p, int maxChannels) {
-    p.Left = ini.ReadInteger(kMain, "Left", p.Left);
-    p.Top = ini.ReadInteger(kMain, "Top", p.Top);
-    p.Width = ini.ReadInteger(kMain, "Width", p.Width);
-    p.Height = ini.ReadInteger(kMain, "Height", p.Height);
-    p.PanelWidth = ini.ReadInteger(kMain, "Panel Width", p.PanelWidth);
+    // Sizes in pixels within what a screen has: the window arithmetic on
+    // them must not overflow.
+    constexpr int kMaxPixels = 100000;
+    p.Left = std::clamp(ini.ReadInteger(kMain, "Left", p.Left), -kMaxPixels, kMaxPixels);
+    p.Top = std::clamp(ini.ReadInteger(kMain, "Top", p.Top), -kMaxPixels, kMaxPixels);
+    p.Width = std::clamp(ini.ReadInteger(kMain, "Width", p.Width), 0, kMaxPixels);
+    p.Height = std::clamp(ini.ReadInteger(kMain, "Height", p.Height), 0, kMaxPixels);
+    p.PanelWidth = std::clamp(ini.ReadInteger(kMain, "Panel Width", p.PanelWidth), 0, kMaxPixels);
     for (int i = 1; i <= 5; ++i)
         p.ColumnWidth[i - 1] =
-            ini.ReadInteger(kTable, "Width of Column " + std::to_string(i), p.ColumnWidth[i - 1]);
+            std::clamp(ini.ReadInteger(kTable, "Width of Column " + std::to_string(i), p.ColumnWidth[i - 1]),
+                       0, kMaxPixels);
     p.DeviceName = ini.ReadString(kDevice, "Name", p.DeviceName);
     p.RangeID = ReadIndex(ini, kDevice, "Range ID", p.RangeID, 31);
     p.InputModeID = ReadIndex(ini, kDevice, "Input Mode ID", p.InputModeID, 2);
@@ -114,7 +118,8 @@ void LoadApm(const core::IniFile& ini, TApmParameters& p, int maxChannels) {
         c.B = ini.ReadString(s, "B", c.B);
         c.ChartNo = ini.ReadString(s, "Chart_No", c.ChartNo);
     }
-    p.NumberOfGraphs = ini.ReadInteger(kCommon, "Number of Graphs", 1);
+    p.NumberOfGraphs =
+        std::clamp(ini.ReadInteger(kCommon, "Number of Graphs", 1), 1, 16); // the window's range
     p.ApplicationSoft = ini.ReadString(kFile, "Application Soft", p.ApplicationSoft);
     p.DataPath = ini.ReadString(kFile, "Data Path", "");
     p.FileName = ini.ReadString(kFile, "Filename", p.FileName);

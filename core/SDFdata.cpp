@@ -16,9 +16,41 @@ SDFdata::SDFdata() = default;
 
 void CheckBlockAgainstFile(const std::string& FL, int64_t bufferBytes, int64_t fileBytes, int64_t available) {
     if (bufferBytes <= kUncheckedBurstBytes || fileBytes <= available) return;
-    throw FormatError("The header announces bursts of " + std::to_string(fileBytes) +
-                      " bytes, but the file holds " + std::to_string(std::max<int64_t>(available, 0)) +
-                      " bytes of data: " + FL);
+    throw FormatError("ファイルが壊れています。ヘッダーの示す1バーストの大きさ（" +
+                      std::to_string(fileBytes) + "バイト）に対して、ファイルには" +
+                      std::to_string(std::max<int64_t>(available, 0)) + "バイトのデータしかありません。\n" +
+                      FL);
+}
+
+int SDFdata::BurstsInFile() const {
+    if (burstsInFile_ < 0) return Iteration;
+    return std::clamp<int>(burstsInFile_, 0, std::max<int>(Iteration, 0));
+}
+
+std::string SDFdata::MissingBurstsMessage(const std::string& FL, int announced, int held) {
+    return "ファイルが壊れています。ヘッダーのバースト数は" + std::to_string(announced) +
+           "ですが、ファイルには" + std::to_string(held) + "バースト分のデータしかありません。\n" + FL;
+}
+
+bool SDFdata::CheckBurstsInFile(const std::string& FL) {
+    const int held = BurstsInFile();
+    if (held >= Iteration) return true;
+    Prompt().MessageDlg(MissingBurstsMessage(FL, Iteration, held), MsgType::Error, Buttons::Ok);
+    return false;
+}
+
+bool SDFdata::CutToBurstsInFile(const std::string& FL) {
+    const int held = BurstsInFile();
+    if (held >= Iteration) return true;
+    if (held == 0) {
+        Prompt().MessageDlg(MissingBurstsMessage(FL, Iteration, held), MsgType::Error, Buttons::Ok);
+        return false;
+    }
+    Prompt().MessageDlg(MissingBurstsMessage(FL, Iteration, held) + "\nファイルにある" +
+                            std::to_string(held) + "バーストだけを処理します。",
+                        MsgType::Warning, Buttons::Ok);
+    Iteration = static_cast<int16_t>(held);
+    return true;
 }
 
 void SDFdata::CalcRecordSizes() {

@@ -108,6 +108,20 @@ class SDFdata {
     uint64_t BurstBufferChanges() const { return bufferChanges_; }
 
     uint32_t LRecBlock() const { return lRecBlock_; }
+
+    // Bursts of the SDF file last read by ReadSDFParameters whose blocks
+    // begin inside it, at most Iteration; Iteration for any other source.
+    // Work over every burst stops at (or is cut to) this count.
+    int BurstsInFile() const;
+    // False, after showing once that FL is damaged, when the file holds
+    // fewer bursts than its header announces.
+    bool CheckBurstsInFile(const std::string& FL);
+    // For work that goes on with what exists: when the file holds fewer
+    // bursts than announced, says so once and lowers Iteration to them.
+    // False (after the message) when it holds none.
+    bool CutToBurstsInFile(const std::string& FL);
+    // The message for a file holding `held` of the `announced` bursts.
+    static std::string MissingBurstsMessage(const std::string& FL, int announced, int held);
     uint32_t NRecPm() const { return nRecPm_; }
 
     // ---- object operations
@@ -203,6 +217,8 @@ class SDFdata {
     void CompleteBurst();
     uint64_t bufferChanges_ = 0;
     bool ReadSDFBlock(int iBlock);
+    // Raises FormatError when block iBlock, at `offset`, lies beyond the file's end.
+    void CheckBurstHeld(int iBlock, int64_t offset, int64_t fileSize) const;
     bool ReadTSDBlock(int iBlock);
 
     // Where the blocks of the TSD file SDFfile begin, learnt as they are
@@ -232,6 +248,7 @@ class SDFdata {
     std::string savingNamed_; // the target as the caller named it
 
     uint32_t lRecBlock_ = 0;
+    int burstsInFile_ = -1; // -1: not learnt from an SDF file
     std::string headerWriteError_;
     uint32_t nRecPm_ = 1;
     Prompter* prompter_ = nullptr;

@@ -222,6 +222,7 @@ void WriteShortAnsiString(std::ostream& out, const std::string& s) {
 }
 
 bool SDFdata::ReadSDFParameters(const std::string& FL) {
+    burstsInFile_ = -1;
     int version = 0;
     {
         BinaryFile f(FL, O_RDONLY);
@@ -237,8 +238,9 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
                                   FL);
         version = digit - '0';
         if (version < 1 || version > 4)
-            throw FormatError("SDF version " + std::to_string(version) + " is not supported: " + FL);
-        if (got < kHeaderSize) throw FormatError("The SDF header is cut short: " + FL);
+            throw FormatError("SDFのバージョン" + std::to_string(version) + "には対応していません。\n" + FL);
+        if (got < kHeaderSize)
+            throw FormatError("ファイルが壊れています（ヘッダーが途中で切れています）。\n" + FL);
         if (version != 4 && Prompt().MessageDlg("データの形式が旧式です。更新してよろしいですか。",
                                                 MsgType::Confirmation, Buttons::YesNo) != mrYes)
             return false;
@@ -273,13 +275,16 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
             if (version == 4 && !(h[238] == ' ' && h[239] == ' ')) addrExt = Get<int64_t>(h + 238);
         }
         // Untrusted input: refuse what the object cannot hold.
-        if (sUnit > 8 || bUnit > 8) throw FormatError("Unknown time-unit code in " + FL);
+        if (sUnit > 8 || bUnit > 8)
+            throw FormatError("ファイルが壊れています（時間単位の番号が不正です）。\n" + FL);
         if (nch < 0 || nch > kMaxSampleChannels || nch2 < 0 || nch + nch2 > kMaxChannels)
-            throw FormatError("Impossible channel count in " + FL);
-        if (ns < 0 || iteration < 0) throw FormatError("Impossible sample or burst count in " + FL);
+            throw FormatError("ファイルが壊れています（チャンネル数が不正です）。\n" + FL);
+        if (ns < 0 || iteration < 0)
+            throw FormatError("ファイルが壊れています（サンプル数またはバースト数が不正です）。\n" + FL);
         if ((static_cast<int64_t>(ns) * nch + nch2) * 2 > INT32_MAX)
-            throw FormatError("Burst block larger than 2 GiB in " + FL);
-        if (!IsValidDateTime(start)) throw FormatError("Impossible start time in " + FL);
+            throw FormatError("ファイルが壊れています（1バーストが2GBを超えます）。\n" + FL);
+        if (!IsValidDateTime(start))
+            throw FormatError("ファイルが壊れています（計測開始時刻が不正です）。\n" + FL);
         // The burst buffers follow the block length: a block the file cannot
         // hold is a damaged or hostile header, not a reason to allocate.
         {
@@ -287,6 +292,16 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
             const int64_t onDisk = version == 4 ? blockBytes : (blockBytes + 255) / 256 * 256;
             const int64_t dataStart = static_cast<int64_t>(SDFHeaderRecords(nch, nch2)) * 256;
             CheckBlockAgainstFile(FL, blockBytes, onDisk, f.Size() - dataStart);
+            // Samples of no channel take no byte of the file: more of them
+            // than the file has bytes would only make empty output lines.
+            if (nch == 0 && ns > 0 &&
+                static_cast<int64_t>(ns) * std::max<int16_t>(iteration, 1) > std::max<int64_t>(f.Size(), 0))
+                throw FormatError("ファイルが壊れています。チャンネルのないバーストに" + std::to_string(ns) +
+                                  "サンプルが記録されています：" + FL);
+            const int64_t dataBytes = std::max<int64_t>(f.Size() - dataStart, 0);
+            burstsInFile_ =
+                onDisk > 0 ? static_cast<int>(std::min<int64_t>((dataBytes + onDisk - 1) / onDisk, 32767))
+                           : iteration;
         }
 
         Nch = nch;
@@ -303,7 +318,7 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
         const int channels = Nch + Nch2;
         std::vector<unsigned char> table(static_cast<std::size_t>(channels) * 32);
         if (f.ReadAt(table.data(), table.size(), kHeaderSize) < table.size())
-            throw FormatError("The SDF channel table is cut short: " + FL);
+            throw FormatError("ファイルが壊れています（チャンネル表が途中で切れています）。\n" + FL);
         for (int i = 0; i < channels; ++i) {
             const unsigned char* r = &table[static_cast<std::size_t>(i) * 32];
             // A NUL ends the record's text where it stands, so a NUL inside the
@@ -348,10 +363,21 @@ bool SDFdata::LoadSDFData(int iBlock) {
     return true;
 }
 
+void SDFdata::CheckBurstHeld(int iBlock, int64_t offset, int64_t fileSize) const {
+    // Burst 0 of a file of a header alone reads as missing samples, so that
+    // such a file still opens; any later burst the file does not hold is a
+    // damaged file, not a burst of missing samples to work through.
+    if (iBlock == 0 || lRecBlock_ == 0 || offset < fileSize) return;
+    throw FormatError("ファイルが壊れています。バーストNo." + std::to_string(iBlock + 1) +
+                      "のデータがファイルにありません（ヘッダーのバースト数は" + std::to_string(Iteration) +
+                      "）。\n" + SDFfile);
+}
+
 bool SDFdata::ReadSDFBlock(int iBlock) {
     BinaryFile f(SDFfile, O_RDONLY);
-    FitBurstBuffers();
     const int64_t offset = static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(iBlock) * lRecBlock_;
+    CheckBurstHeld(iBlock, offset, f.Size());
+    FitBurstBuffers();
     const std::size_t nch = static_cast<std::size_t>(std::max<int16_t>(Nch, 0));
     const std::size_t ns = nch > 0 ? static_cast<std::size_t>(NS) : 0;
     // The block is read in slices of whole samples of about 1 MiB and
@@ -424,6 +450,7 @@ bool SDFdata::LoadSDFChData(int iBlock, int16_t ich, std::vector<double>& ChData
         throw RangeError("Channel buffer shorter than the burst");
     BinaryFile f(SDFfile, O_RDONLY);
     const int64_t offset = static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(iBlock) * lRecBlock_;
+    CheckBurstHeld(iBlock, offset, f.Size());
     // Read the block in slices of whole samples so that any block size works
     // with a small buffer.
     const std::size_t nch = static_cast<std::size_t>(Nch);

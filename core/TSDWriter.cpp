@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 
@@ -36,6 +37,61 @@ std::string CrLfLines(std::string_view comment) {
     return out;
 }
 
+// A line the reader would take for something else as it stands: one that
+// begins or ends with a quote (the reader removes one of each), and after
+// the first comment line one that begins as a date (the reader would take
+// it for the start time). Enclosed in quotes, it reads back as it was.
+bool NeedsQuotes(std::string_view line, bool commentBody) {
+    if (!line.empty() && (line.front() == '\'' || line.back() == '\'')) return true;
+    if (!commentBody) return false;
+    std::size_t i = 0;
+    while (i < line.size() && i < 4 && line[i] >= '0' && line[i] <= '9')
+        ++i;
+    return i > 0 && i < line.size() && line[i] == '/';
+}
+
+// The comment as written: line breaks as CR LF, each line quoted where the
+// reader would not read it back as it is; `quote` encloses the whole text.
+std::string CommentLines(std::string_view comment, const std::string& quote) {
+    const std::string lines = CrLfLines(comment);
+    std::vector<std::string_view> parts;
+    for (std::size_t from = 0;;) {
+        const std::size_t end = lines.find("\r\n", from);
+        parts.push_back(std::string_view(lines).substr(from, end == std::string::npos ? end : end - from));
+        if (end == std::string::npos) break;
+        from = end + 2;
+    }
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += "\r\n";
+        if (NeedsQuotes(parts[i], i > 0)) {
+            out += "'" + std::string(parts[i]) + "'";
+            continue;
+        }
+        if (i == 0) out += quote;
+        out += parts[i];
+        if (i + 1 == parts.size()) out += quote;
+    }
+    return out;
+}
+
+// What the text form cannot hold is refused before anything is written:
+// a line break or comma in a name would shift every line or field after it,
+// and a scale that is no number is written as a text no reader takes.
+void CheckTextable(const SDFHeaderFields& h, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(h.A[i]) || !std::isfinite(h.B[i]))
+            throw RangeError(
+                "チャンネル" + std::to_string(i + 1) +
+                "の換算係数が数値ではありません（NaN または無限大）。TSD形式では保存できません。");
+        for (const std::string* text : {&h.ChItem[i], &h.ChScale[i]})
+            if (text->find_first_of("\r\n,") != std::string::npos)
+                throw RangeError(
+                    "チャンネル" + std::to_string(i + 1) +
+                    "の項目名または単位に改行かカンマが含まれています。TSD形式では保存できません。");
+    }
+}
+
 } // namespace
 
 std::string TSDHeaderText(const SDFHeaderFields& h, const TSDTextOptions& o) {
@@ -44,9 +100,13 @@ std::string TSDHeaderText(const SDFHeaderFields& h, const TSDTextOptions& o) {
     const auto n = static_cast<std::size_t>(channels);
     if (h.A.size() < n || h.B.size() < n || h.ChItem.size() < n || h.ChScale.size() < n)
         throw RangeError("Fewer channel entries than channels");
+    CheckTextable(h, n);
     const std::string quote = o.QuoteTexts ? "'" : "";
+    const auto name = [&](const std::string& text) {
+        return Utf8ToCp932(NeedsQuotes(text, false) ? "'" + text + "'" : quote + text + quote);
+    };
     std::string t = "Time Series Data Text Format Ver.2\r\n";
-    t += Utf8ToCp932(quote + CrLfLines(h.Comment) + quote) + "\r\n";
+    t += Utf8ToCp932(CommentLines(h.Comment, quote)) + "\r\n";
     t +=
         FormatDateTime(o.StartMilliseconds ? "yyyy/mm/dd hh:nn:ss zzz" : "yyyy/mm/dd hh:nn:ss", h.StartTime) +
         "\r\n";
@@ -64,8 +124,8 @@ std::string TSDHeaderText(const SDFHeaderFields& h, const TSDTextOptions& o) {
     };
     list([&](std::size_t i) { return FormatGeneral(h.A[i], 7); });
     list([&](std::size_t i) { return FormatGeneral(h.B[i], 7); });
-    list([&](std::size_t i) { return Utf8ToCp932(quote + h.ChItem[i] + quote); });
-    list([&](std::size_t i) { return Utf8ToCp932(quote + h.ChScale[i] + quote); });
+    list([&](std::size_t i) { return name(h.ChItem[i]); });
+    list([&](std::size_t i) { return name(h.ChScale[i]); });
     return t;
 }
 

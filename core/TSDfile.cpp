@@ -35,8 +35,16 @@ const char kMsgOutOfRange[] =
 // of the next line so that a reader can come back to it.
 class LineReader {
   public:
-    explicit LineReader(const std::string& path) : in_(path, std::ios::binary), buf_(kFill + 1) {
+    explicit LineReader(const std::string& path) : in_(path, std::ios::binary) {
         if (!in_) throw FileError("Cannot open file " + path);
+        // A buffer no larger than the file: each block read opens the file
+        // anew, and a file of many short blocks must not clear a quarter
+        // megabyte for each.
+        in_.seekg(0, std::ios::end);
+        const std::streamoff size = in_.tellg();
+        in_.seekg(0, std::ios::beg);
+        fill_ = size > 0 ? std::min<std::size_t>(kFill, static_cast<std::size_t>(size)) : 1;
+        buf_.resize(fill_ + 1);
     }
 
     // False at the end of the file (an empty rest after the last line end is no line).
@@ -93,7 +101,7 @@ class LineReader {
   private:
     bool Fill() {
         if (eof_) return false;
-        in_.read(buf_.data(), static_cast<std::streamsize>(kFill));
+        in_.read(buf_.data(), static_cast<std::streamsize>(fill_));
         if (in_.bad()) throw FileError("Read error");
         start_ = 0;
         end_ = static_cast<std::size_t>(in_.gcount());
@@ -130,7 +138,8 @@ class LineReader {
     static constexpr std::size_t kFill = 1 << 18;
 
     std::ifstream in_;
-    std::vector<char> buf_; // kFill bytes and the NUL after what they hold
+    std::size_t fill_ = kFill;
+    std::vector<char> buf_; // fill_ bytes and the NUL after what they hold
     std::size_t start_ = 0, end_ = 0;
     int64_t pos_ = 0;
     bool eof_ = false;
@@ -487,6 +496,7 @@ bool ReadCommentAndStart(Reader& r, int version, TDateTime& start, std::string* 
 } // namespace
 
 bool SDFdata::ReadTSDParameters(const std::string& FL) {
+    burstsInFile_ = -1;
     LineReader r(FL);
     std::string line;
     if (!r.ReadLine(line) || line.find(kTsdSignature) == std::string::npos) {

@@ -87,5 +87,24 @@ TEST(ApmFile, MissingAndMalformedEntriesKeepTheCurrentValues) {
     EXPECT_EQ(p.NumberOfGraphs, 1);
 }
 
+// Window sizes and the graph count from a damaged file stay within what a
+// screen and the window hold: the window's arithmetic on them (width less
+// panel width) must not overflow.
+TEST(ApmFile, SizesAndGraphCountAreHeldToTheirRanges) {
+    core::IniFile ini;
+    ini.WriteInteger("Main Form", "Width", -2147483647);
+    ini.WriteInteger("Main Form", "Panel Width", 2147483647);
+    ini.WriteInteger("Main Form", "Left", 2147483647);
+    ini.WriteInteger("Channel Table", "Width of Column 3", -9);
+    ini.WriteInteger("Common", "Number of Graphs", 2000000000);
+    TApmParameters p;
+    LoadApm(ini, p, 32);
+    EXPECT_EQ(p.Width, 0);
+    EXPECT_EQ(p.PanelWidth, 100000);
+    EXPECT_EQ(p.Left, 100000);
+    EXPECT_EQ(p.ColumnWidth[2], 0);
+    EXPECT_EQ(p.NumberOfGraphs, 16);
+}
+
 } // namespace
 } // namespace dravelin

@@ -102,10 +102,21 @@ TScreenRect FitIntoDesktop(TScreenRect w, const TScreenRect& d) {
 // ---- graph format
 
 namespace {
+// A number of a format file within the range its dialog allows; any other
+// (a damaged or hand-made file) leaves `current`: a count of two thousand
+// million minor ticks would stop the program at its next repaint.
+int ReadIntIn(const core::IniFile& ini, const char* sec, const std::string& key, int current, int lo,
+              int hi) {
+    const int v = ini.ReadInteger(sec, key, current);
+    return v >= lo && v <= hi ? v : current;
+}
+
+constexpr int kMaxFontSize = 200;
+
 void ReadFont(const core::IniFile& ini, const char* sec, const std::string& prefix, TFontSpec& f,
               int sizeDefault) {
     f.Name = ini.ReadString(sec, prefix + "Font Name", f.Name);
-    f.Size = ini.ReadInteger(sec, prefix + "Font Size", sizeDefault);
+    f.Size = ReadIntIn(ini, sec, prefix + "Font Size", sizeDefault, 1, kMaxFontSize);
     f.Color = ReadColor(ini, sec, prefix + "Font Color", f.Color);
 }
 void WriteFont(core::IniFile& ini, const char* sec, const std::string& prefix, const TFontSpec& f) {
@@ -122,15 +133,15 @@ void ReadGraphFormat(const core::IniFile& ini, TGraphFormat& g) {
         TAxisFormat& a = g.Axes[i];
         ReadFont(ini, sec, "Title ", a.TitleFont, 10);
         ReadFont(ini, sec, "Labels ", a.LabelsFont, 8);
-        a.TickLength = ini.ReadInteger(sec, "TickLength", a.TickLength);
-        a.TickWidth = ini.ReadInteger(sec, "TickWidth", a.TickWidth);
+        a.TickLength = ReadIntIn(ini, sec, "TickLength", a.TickLength, 0, 100);
+        a.TickWidth = ReadIntIn(ini, sec, "TickWidth", a.TickWidth, 0, 100);
         a.TickColor = ReadColor(ini, sec, "TickColor", a.TickColor);
-        a.TickInnerLength = ini.ReadInteger(sec, "TickInnerLength", a.TickInnerLength);
-        a.TickInnerWidth = ini.ReadInteger(sec, "TickInnerWidth", a.TickInnerWidth);
+        a.TickInnerLength = ReadIntIn(ini, sec, "TickInnerLength", a.TickInnerLength, 0, 100);
+        a.TickInnerWidth = ReadIntIn(ini, sec, "TickInnerWidth", a.TickInnerWidth, 0, 100);
         a.TickInnerColor = ReadColor(ini, sec, "TickInnerColor", a.TickInnerColor);
-        a.MinorTickCount = ini.ReadInteger(sec, "MinorTickCount", a.MinorTickCount);
-        a.MinorTickLength = ini.ReadInteger(sec, "MinorTickLength", a.MinorTickLength);
-        a.MinorTickWidth = ini.ReadInteger(sec, "MinorTickWidth", a.MinorTickWidth);
+        a.MinorTickCount = ReadIntIn(ini, sec, "MinorTickCount", a.MinorTickCount, 0, 100);
+        a.MinorTickLength = ReadIntIn(ini, sec, "MinorTickLength", a.MinorTickLength, 0, 100);
+        a.MinorTickWidth = ReadIntIn(ini, sec, "MinorTickWidth", a.MinorTickWidth, 0, 100);
         a.MinorTickColor = ReadColor(ini, sec, "MinorTickColor", a.MinorTickColor);
     }
     const char* lg = "Legend";
@@ -139,16 +150,16 @@ void ReadGraphFormat(const core::IniFile& ini, TGraphFormat& g) {
     l.ResizeChart = true;
     l.CustomPosition = ini.ReadBool(lg, "CustomPosition", false);
     if (l.CustomPosition) {
-        l.Left = ini.ReadInteger(lg, "Left", l.Left);
-        l.Top = ini.ReadInteger(lg, "Top", l.Top);
-        l.MaxNumRows = ini.ReadInteger(lg, "MaxNumRows", 0);
+        l.Left = ReadIntIn(ini, lg, "Left", l.Left, 0, 100);
+        l.Top = ReadIntIn(ini, lg, "Top", l.Top, 0, 100);
+        l.MaxNumRows = ReadIntIn(ini, lg, "MaxNumRows", 0, 0, 999);
     }
     const int al = ini.ReadInteger(lg, "Alignment", laTop);
     if (al >= laLeft && al <= laBottom) l.Alignment = al;
     l.FontColor = ReadColor(ini, lg, "Font Color", l.FontColor);
-    l.FontSize = ini.ReadInteger(lg, "Font Size", l.FontSize);
+    l.FontSize = ReadIntIn(ini, lg, "Font Size", l.FontSize, 1, kMaxFontSize);
     l.FrameVisible = ini.ReadBool(lg, "Frame Visible", l.FrameVisible);
-    l.FrameWidth = ini.ReadInteger(lg, "Frame Width", l.FrameWidth);
+    l.FrameWidth = ReadIntIn(ini, lg, "Frame Width", l.FrameWidth, 0, 20);
     l.FrameColor = ReadColor(ini, lg, "Frame Color", l.FrameColor);
 }
 
@@ -214,8 +225,8 @@ void ReadAnalysisParameters(const core::IniFile& ini, TAnalysisParameters& p) {
         w.HmaxOption = ini.ReadBool(sec, "HmaxOption", w.HmaxOption);
     }
     const char* m = "FrmMothlyAna"; // spelled so in every file written
-    p.MonthlyTickFontSize = ini.ReadInteger(m, "Tick Font Size", p.MonthlyTickFontSize);
-    p.MonthlyTitleFontSize = ini.ReadInteger(m, "Title Font Size", p.MonthlyTitleFontSize);
+    p.MonthlyTickFontSize = ReadIntIn(ini, m, "Tick Font Size", p.MonthlyTickFontSize, 1, kMaxFontSize);
+    p.MonthlyTitleFontSize = ReadIntIn(ini, m, "Title Font Size", p.MonthlyTitleFontSize, 1, kMaxFontSize);
     p.MonthlyGrid = ini.ReadBool(m, "Grid", p.MonthlyGrid);
 }
 

@@ -103,6 +103,10 @@ TEST_F(DamagedFilesTest, SdfHeadersThatClaimWhatTheFileDoesNotHold) {
         {"far_start.sdf", {.start = 1e12}},
         {"infinite_start.sdf", {.start = -std::numeric_limits<double>::infinity()}},
         {"huge_ns_v2.sdf", {.version = 2, .nch = 2, .ns = 1 << 28}},
+        // Samples of no channel: nothing in the file, yet a text copy would
+        // write a line for each.
+        {"no_channels_huge_ns.sdf", {.nch = 0, .iteration = 32767, .ns = 1 << 30}},
+        {"burst_values_only_huge_ns.sdf", {.nch = 0, .nch2 = 2, .ns = 1 << 30}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,13 +117,69 @@ TEST_F(DamagedFilesTest, SdfHeadersThatClaimWhatTheFileDoesNotHold) {
 }
 
 TEST_F(DamagedFilesTest, SmallBlocksOfAHeaderAloneStillRead) {
-    // A file cut after its header (a writer that stopped) reads as missing samples.
+    // A file cut after its header (a writer that stopped) opens: its first
+    // burst reads as missing samples. The later bursts it announces are not
+    // there, and reading one reports the damaged file.
     const std::string p = Write("header_only.sdf", SdfBytes({.nch = 2, .iteration = 3, .ns = 100}));
     testfiles::MemoryBudget budget(kBudget);
     ASSERT_TRUE(d.ExecLoadHeader(p));
+    EXPECT_EQ(d.BurstsInFile(), 0);
     d.SDFfile = p;
-    ASSERT_TRUE(d.LoadSDFData(1));
+    ASSERT_TRUE(d.LoadSDFData(0));
     EXPECT_EQ(d.DataInt[1][99], ErrCode);
+    EXPECT_THROW(d.LoadSDFData(1), FormatError);
+}
+
+// 32767 bursts of 524288 samples announced by a 512-byte file: each block
+// is 1 MiB, so the header passes, but no work is sized by the bursts that
+// are not there.
+TEST_F(DamagedFilesTest, BurstsTheFileDoesNotHoldAreReportedNotRead) {
+    std::string bytes = SdfBytes({.nch = 1, .iteration = 32767, .ns = 524288});
+    ASSERT_EQ(bytes.size(), 512u);
+    const std::string p = Write("many_bursts.sdf", bytes);
+    testfiles::MemoryBudget budget(kBudget);
+    ASSERT_TRUE(d.ExecLoadHeader(p));
+    EXPECT_EQ(d.Iteration, 32767);
+    EXPECT_EQ(d.BurstsInFile(), 0);
+    d.SDFfile = p;
+    ASSERT_TRUE(d.LoadSDFData(0));
+    for (int b : {1, 2, 32766}) {
+        try {
+            d.LoadSDFData(b);
+            ADD_FAILURE() << "burst " << b << " was read";
+        } catch (const FormatError& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("ファイルが壊れています"), std::string::npos) << m;
+            EXPECT_NE(m.find(p), std::string::npos) << m;
+        }
+    }
+    std::vector<double> ch(524288);
+    EXPECT_THROW(d.LoadSDFChData(5, 0, ch), FormatError);
+    // Work that goes on with what exists has nothing to go on with.
+    prompter.shown.clear();
+    EXPECT_FALSE(d.CutToBurstsInFile(p));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_NE(prompter.shown[0].text.find("32767"), std::string::npos);
+    EXPECT_FALSE(d.CheckBurstsInFile(p));
+}
+
+TEST_F(DamagedFilesTest, AFileCutShortHoldsTheBurstsItBegins) {
+    // 2 channels × 100 samples = 400 bytes a block; 2.5 blocks of 5 are there.
+    const std::string p =
+        Write("cut.sdf", SdfBytes({.nch = 2, .iteration = 5, .ns = 100}, std::string(1000, '\1')));
+    ASSERT_TRUE(d.ExecLoadHeader(p));
+    EXPECT_EQ(d.BurstsInFile(), 3);
+    d.SDFfile = p;
+    ASSERT_TRUE(d.LoadSDFData(2)); // the part of block 2 that is there
+    EXPECT_EQ(d.DataInt[0][0], 0x0101);
+    EXPECT_EQ(d.DataInt[1][99], ErrCode);
+    EXPECT_THROW(d.LoadSDFData(3), FormatError);
+    prompter.shown.clear();
+    EXPECT_TRUE(d.CutToBurstsInFile(p));
+    EXPECT_EQ(d.Iteration, 3);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_NE(prompter.shown[0].text.find("3バースト"), std::string::npos) << prompter.shown[0].text;
+    EXPECT_TRUE(d.CheckBurstsInFile(p));
 }
 
 // A damaged old file that announces far more bursts than it holds: the

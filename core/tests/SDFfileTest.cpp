@@ -256,8 +256,9 @@ TEST_F(SDFfileTest, BlockCutShortReadsAsMissing) {
     EXPECT_EQ(r.DataInt[1][16], Sample(5, 1, 16)); // element 49
     EXPECT_EQ(r.DataInt[2][16], ErrCode);          // element 50
     EXPECT_EQ(r.DataInt2[0], ErrCode);
-    ASSERT_TRUE(r.LoadSDFData(9)); // beyond the end: success, all missing
-    EXPECT_EQ(r.DataInt[0][0], ErrCode);
+    // Wholly beyond the end: the file is damaged, not a burst of missing samples.
+    EXPECT_THROW(r.LoadSDFData(9), FormatError);
+    EXPECT_EQ(r.BurstsInFile(), 6);
 }
 
 TEST_F(SDFfileTest, JapaneseNamesRoundTripAndAreCutOnCharacterBoundaries) {

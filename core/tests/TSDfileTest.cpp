@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <unistd.h>
 
@@ -842,6 +843,85 @@ TEST_F(TSDfileTest, LongBlocksRoundTripWhateverTheLineEnds) {
         }
     }
     EXPECT_TRUE(prompter.shown.empty());
+}
+
+} // namespace
+
+namespace {
+
+class TSDWriteBackTest : public TSDfileTest {};
+
+// What the writer puts in a file reads back as it was: comment lines that
+// are a start time followed by an interval line, and texts that begin or end
+// with a quote, are written enclosed in quotes.
+TEST_F(TSDWriteBackTest, CommentsAndNamesThatWouldMisleadTheReaderReadBackAsWritten) {
+    const struct {
+        std::string comment, item;
+    } cases[] = {
+        {"site\r\n2023/12/31 23:59:59 000\r\n500 msec", "水位"},
+        {"2023/12/31 23:59:59 000\r\n1 sec\r\n2024/01/01 00:00:00 000\r\n2 sec", "a"},
+        {"'quoted'", "'item'"},
+        {"first\r\n'second", "x'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.comment);
+        FillHeader(d);
+        d.Comment = c.comment;
+        d.ChItem[0] = c.item;
+        const std::string p = Path("back.tsd");
+        d.EditFileName = p;
+        ASSERT_EQ(d.SaveHeader(flkdTSD), mrOk);
+        for (int i = 0; i < 3; ++i) {
+            FillBurst(d, i);
+            ASSERT_TRUE(d.WriteTSDData(i));
+        }
+        SDFdata r;
+        r.SetPrompter(&prompter);
+        ASSERT_TRUE(r.ExecLoadHeader(p));
+        std::string joined = c.comment;
+        for (std::size_t at; (at = joined.find("\r\n")) != std::string::npos;)
+            joined.replace(at, 2, "\r");
+        EXPECT_EQ(r.Comment, joined);
+        EXPECT_EQ(r.ChItem[0], c.item);
+        EXPECT_EQ(r.StartTime, d.StartTime);
+        EXPECT_EQ(r.Iteration, 3);
+        EXPECT_EQ(r.DT, 500);
+        r.SDFfile = p;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(r.LoadTSDData(i));
+            EXPECT_EQ(r.DataInt[1][2], Sample(i, 1, 2));
+            EXPECT_EQ(r.DataInt2[0], -7 * i);
+        }
+        EXPECT_TRUE(prompter.shown.empty());
+    }
+}
+
+// What the text form cannot hold is refused with the reason, and no file
+// is left behind.
+TEST_F(TSDWriteBackTest, NamesWithLineBreaksAndScalesThatAreNoNumberAreRefused) {
+    const struct {
+        const char* what;
+        void (*spoil)(SDFdata&);
+        const char* reason;
+    } cases[] = {
+        {"CR in a name", [](SDFdata& x) { x.ChItem[1] = "a\rb"; }, "改行かカンマ"},
+        {"LF in a unit", [](SDFdata& x) { x.ChScale[2] = "m\n"; }, "改行かカンマ"},
+        {"comma in a name", [](SDFdata& x) { x.ChItem[0] = "u,v"; }, "改行かカンマ"},
+        {"NaN scale", [](SDFdata& x) { x.A[0] = std::nanf(""); }, "NaN"},
+        {"infinite offset", [](SDFdata& x) { x.B[2] = -std::numeric_limits<float>::infinity(); }, "NaN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FillHeader(d);
+        c.spoil(d);
+        const std::string p = Path("refused.tsd");
+        d.EditFileName = p;
+        EXPECT_EQ(d.SaveHeader(flkdTSD), mrCancel);
+        EXPECT_FALSE(fs::exists(p));
+        const std::string m = d.HeaderWriteFailure(p);
+        EXPECT_NE(m.find(c.reason), std::string::npos) << m;
+        EXPECT_NE(m.find("TSD形式では保存できません"), std::string::npos) << m;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "TFrmExcel.h"
 
 #include "CellText.h"
+#include "SheetView.h"
 #include "StringGrid.h"
 
 #include "Books.h"
@@ -34,9 +35,8 @@ TFrmExcel::TFrmExcel(core::SDFdata* sdf, core::ProgressSink* progress, core::Pro
     top->addWidget(ButtonReadExcelSheet);
     top->addStretch();
 
-    StringGrid1 = new TStringGrid(this);
+    StringGrid1 = new TSheetView(this);
     StringGrid1->setObjectName("StringGrid1");
-    StringGrid1->SetEditing(true);
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("行数："), this));
@@ -78,25 +78,47 @@ bool TFrmExcel::SetExcelFile(const std::string& FL) {
     return true;
 }
 
-bool TFrmExcel::ReadExcelSheet(TStringGrid& grid, uint16_t FixedCols, uint16_t FixedRows, bool isCompact) {
+workbook::GridTable TFrmExcel::ReadGrid(uint16_t FixedCols, uint16_t FixedRows, bool isCompact,
+                                        int& sheetRows) {
     Progress().Reset("シートの読み込み中...");
     try {
         auto book = workbook::OpenWorkbook(ExcelFile);
         workbook::SheetData sheet = book->ReadSheet(ComboBoxSheet->currentIndex());
+        sheetRows = sheet.rowCount;
         workbook::GridTable g = workbook::SheetToGrid(sheet, FixedCols, FixedRows, isCompact);
-        grid.SetRowCount(0);
-        grid.SetColCount(g.colCount);
-        grid.SetFixedCols(g.fixedCols);
-        grid.SetFixedRows(g.fixedRows);
-        grid.SetRowCount(g.rowCount);
-        for (const auto& [place, text] : g.texts)
-            grid.SetCell(place.second, place.first, QString::fromStdString(text));
-        EditRowCount->setText(QString::number(sheet.rowCount));
+        Progress().Hide();
+        return g;
     } catch (...) {
         Progress().Hide();
         throw;
     }
-    Progress().Hide();
+}
+
+bool TFrmExcel::ReadExcelSheet(TStringGrid& grid, uint16_t FixedCols, uint16_t FixedRows, bool isCompact) {
+    int rows = 0;
+    workbook::GridTable g = ReadGrid(FixedCols, FixedRows, isCompact, rows);
+    const long long cells = static_cast<long long>(g.rowCount) * g.colCount;
+    if (cells > kMaxGridCells)
+        throw core::RangeError("シートの範囲が広すぎて表に読み込めません（" + std::to_string(g.rowCount) +
+                               "行×" + std::to_string(g.colCount) + "列）。\n" +
+                               "データのあるセルだけを残したシートにして下さい。");
+    grid.setUpdatesEnabled(false);
+    grid.SetRowCount(0);
+    grid.SetColCount(g.colCount);
+    grid.SetFixedCols(g.fixedCols);
+    grid.SetFixedRows(g.fixedRows);
+    grid.SetRowCount(g.rowCount);
+    for (const auto& [place, text] : g.texts)
+        grid.SetCell(place.second, place.first, QString::fromStdString(text));
+    grid.setUpdatesEnabled(true);
+    EditRowCount->setText(QString::number(rows));
+    return true;
+}
+
+bool TFrmExcel::ReadExcelSheet(TSheetView& view, uint16_t FixedCols, uint16_t FixedRows, bool isCompact) {
+    int rows = 0;
+    view.SetGrid(ReadGrid(FixedCols, FixedRows, isCompact, rows));
+    EditRowCount->setText(QString::number(rows));
     return true;
 }
 

@@ -6,6 +6,7 @@
 // by the workbook library; this form only holds the controls.
 #include "Progress.h"
 #include "Prompt.h"
+#include "CellText.h"
 #include "Workbook.h"
 
 #include <QDialog>
@@ -16,6 +17,7 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class TSheetView;
 class TStringGrid;
 
 namespace core {
@@ -32,8 +34,12 @@ class TFrmExcel : public QDialog {
     // Lists the sheets of FL and selects the first. Raises the reader's
     // error (core::FileError, core::FormatError) after hiding the progress.
     bool SetExcelFile(const std::string& FL);
-    // The used range of the sheet selected in ComboBoxSheet into grid.
+    // The used range of the sheet selected in ComboBoxSheet into grid (a
+    // string grid has an item per cell: a used range beyond kMaxGridCells
+    // is refused with a message), or into the form's own view.
     bool ReadExcelSheet(TStringGrid& grid, uint16_t FixedCols, uint16_t FixedRows, bool isCompact);
+    bool ReadExcelSheet(TSheetView& view, uint16_t FixedCols, uint16_t FixedRows, bool isCompact);
+    static constexpr long long kMaxGridCells = 5'000'000;
     // Reads the sheet named Sheet (the last of equal names) into StringGrid1
     // with its first row and column as grid row and column 0; false when the
     // workbook has no such sheet.
@@ -57,7 +63,7 @@ class TFrmExcel : public QDialog {
 
     QComboBox* ComboBoxSheet;
     QPushButton* ButtonReadExcelSheet;
-    TStringGrid* StringGrid1;
+    TSheetView* StringGrid1; // the cells present, however far apart
     QPushButton* BitBtnOK;
     QLineEdit* EditRowCount;
 
@@ -65,6 +71,8 @@ class TFrmExcel : public QDialog {
     void ButtonReadExcelSheetClick();
 
   private:
+    // The chosen sheet as a grid (the progress window shown meanwhile).
+    workbook::GridTable ReadGrid(uint16_t FixedCols, uint16_t FixedRows, bool isCompact, int& sheetRows);
     core::SDFdata* sdf_;
     core::ProgressSink* progress_;
     core::Prompter* prompter_;

@@ -7,6 +7,7 @@
 #include "Errors.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QXmlStreamReader>
 
@@ -15,12 +16,75 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <memory>
+#include <new>
 
 namespace workbook {
 namespace {
 
 // Parts larger than this are refused (a damaged or hostile package).
 constexpr zip_uint64_t kMaxPartBytes = 1ull << 30;
+// A part may unpack to this much whatever it holds; beyond it, to no more
+// than kMaxInflation times its packed size. Spreadsheet XML packs some ten
+// to thirty times; a package made to unpack a thousand times is a bomb.
+constexpr zip_uint64_t kFreeUnpackedBytes = 8ull << 20;
+constexpr zip_uint64_t kMaxInflation = 100;
+// Beyond the free bytes, a sheet part may take this much for each cell and
+// each row it holds: the work of reading a sheet follows the cells it has.
+constexpr zip_uint64_t kBytesPerCell = 16 << 10;
+constexpr zip_uint64_t kBytesPerRow = 1 << 10;
+// And shared strings this much for each string (a cell's text is at most
+// 32767 characters).
+constexpr zip_uint64_t kBytesPerString = 256 << 10;
+
+std::string Damaged(const std::string& path, const std::string& what) {
+    return "ブックが壊れているため読めません（" + what + "）。\n" + path;
+}
+
+// A part read as the XML reader asks for it, never as a whole: memory
+// follows what is parsed, and the bytes unpacked are held to the allowance
+// the parser grants for what it has found (Allow).
+class PartDevice : public QIODevice {
+  public:
+    PartDevice(zip_file_t* f, zip_uint64_t size, zip_uint64_t packed) : f_(f), size_(size), packed_(packed) {
+        open(QIODevice::ReadOnly);
+    }
+    ~PartDevice() override { zip_fclose(f_); }
+    bool isSequential() const override { return true; }
+    // Adds n bytes to what may be unpacked beyond the free bytes.
+    void Allow(zip_uint64_t n) { allowance_ += n; }
+    bool OverBudget() const { return overBudget_; }
+    bool Damaged() const { return damaged_; }
+    zip_uint64_t Unpacked() const { return read_; }
+
+  protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (overBudget_ || damaged_) return -1;
+        const zip_uint64_t limit =
+            std::min<zip_uint64_t>(size_, kFreeUnpackedBytes + std::min(allowance_, packed_ * kMaxInflation));
+        if (read_ >= size_) return 0;
+        if (read_ >= limit) {
+            overBudget_ = true;
+            return -1;
+        }
+        const zip_uint64_t want = std::min<zip_uint64_t>(static_cast<zip_uint64_t>(maxSize), limit - read_);
+        const zip_int64_t got = zip_fread(f_, data, want);
+        if (got < 0 || (got == 0 && read_ < size_)) {
+            damaged_ = true;
+            return -1;
+        }
+        read_ += static_cast<zip_uint64_t>(got);
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+  private:
+    zip_file_t* f_;
+    zip_uint64_t size_, packed_;
+    zip_uint64_t read_ = 0;
+    zip_uint64_t allowance_ = 0;
+    bool overBudget_ = false, damaged_ = false;
+};
 
 class Package {
   public:
@@ -29,8 +93,8 @@ class Package {
         zip_ = zip_open(path.c_str(), ZIP_RDONLY, &err);
         if (!zip_) {
             if (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN || err == ZIP_ER_READ)
-                throw core::FileError("Cannot open " + path);
-            throw core::FormatError("Not an .xlsx workbook: " + path);
+                throw core::FileError("ファイルを開けません。\n" + path);
+            throw core::FormatError("Excel 2007 形式（.xlsx）のブックではありません。\n" + path);
         }
     }
     ~Package() { zip_discard(zip_); }
@@ -41,29 +105,29 @@ class Package {
         return zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE) >= 0;
     }
 
-    QByteArray Read(const std::string& name) const {
+    // The part as a device for the XML reader.
+    std::unique_ptr<PartDevice> Open(const std::string& name) const {
         zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
-        if (index < 0) throw core::FormatError("Part " + name + " missing in " + path_);
+        if (index < 0) throw core::FormatError(Damaged(path_, name + " がありません"));
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
             !(st.valid & ZIP_STAT_SIZE) || st.size > kMaxPartBytes)
-            throw core::FormatError("Part " + name + " unreadable in " + path_);
+            throw core::FormatError(Damaged(path_, name + " を読めません"));
+        const zip_uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
         zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
-        if (!f) throw core::FormatError("Part " + name + " unreadable in " + path_);
-        // The buffer grows with what is really unpacked, not with the size
-        // the package states.
-        QByteArray data;
-        char chunk[1 << 16];
-        zip_int64_t got = 0;
-        while ((got = zip_fread(f, chunk, sizeof chunk)) > 0) {
-            if (static_cast<zip_uint64_t>(data.size()) + static_cast<zip_uint64_t>(got) > st.size) break;
-            data.append(chunk, static_cast<qsizetype>(got));
-        }
-        zip_fclose(f);
-        if (got != 0 || static_cast<zip_uint64_t>(data.size()) != st.size)
-            throw core::FormatError("Part " + name + " damaged in " + path_);
-        return data;
+        if (!f) throw core::FormatError(Damaged(path_, name + " を読めません"));
+        return std::make_unique<PartDevice>(f, st.size, packed);
+    }
+
+    // Raises the reader's error of `part` in Japanese, naming the file.
+    void Check(const QXmlStreamReader& xml, const PartDevice& dev, const std::string& part) const {
+        if (dev.OverBudget())
+            throw core::FormatError(Damaged(path_, part + " の展開後の大きさ（" +
+                                                       std::to_string(dev.Unpacked() >> 20) +
+                                                       " MB 以上）が中身に見合いません"));
+        if (dev.Damaged() || xml.hasError())
+            throw core::FormatError(Damaged(path_, part + " の XML を読めません"));
     }
 
   private:
@@ -73,11 +137,6 @@ class Package {
 
 std::string Str(QStringView v) {
     return v.toString().toStdString();
-}
-
-void Check(const QXmlStreamReader& xml, const std::string& part) {
-    if (xml.hasError())
-        throw core::FormatError("XML error in " + part + ": " + xml.errorString().toStdString());
 }
 
 // Folder of a part ("xl/workbook.xml" -> "xl/").
@@ -121,16 +180,18 @@ std::map<std::string, Relationship> ReadRelationships(const Package& pkg, const 
     std::map<std::string, Relationship> rels;
     std::string relsPart = RelsPartOf(sourcePart);
     if (!pkg.Has(relsPart)) return rels;
-    QXmlStreamReader xml(pkg.Read(relsPart));
+    auto dev = pkg.Open(relsPart);
+    QXmlStreamReader xml(dev.get());
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Relationship") continue;
+        dev->Allow(kBytesPerRow);
         auto a = xml.attributes();
         std::string type = Str(a.value("Type"));
         auto slash = type.find_last_of('/');
         if (slash != std::string::npos) type = type.substr(slash + 1);
         rels[Str(a.value("Id"))] = {type, Str(a.value("Target"))};
     }
-    Check(xml, relsPart);
+    pkg.Check(xml, *dev, relsPart);
     return rels;
 }
 
@@ -193,7 +254,8 @@ class XlsxReader : public WorkbookReader {
             (void)id;
             if (rel.type == "officeDocument") workbookPart = ResolveTarget("", rel.target);
         }
-        if (!pkg_.Has(workbookPart)) throw core::FormatError("Not an .xlsx workbook: " + path);
+        if (!pkg_.Has(workbookPart))
+            throw core::FormatError("Excel 2007 形式（.xlsx）のブックではありません。\n" + path);
         ReadWorkbookPart(workbookPart);
         auto rels = ReadRelationships(pkg_, workbookPart);
         for (auto& [id, rel] : rels) {
@@ -215,10 +277,20 @@ class XlsxReader : public WorkbookReader {
     const std::vector<std::string>& SheetNames() const override { return names_; }
 
     SheetData ReadSheet(int index) override {
+        try {
+            return ReadSheetPart(index);
+        } catch (const std::bad_alloc&) {
+            throw core::Error("メモリが足りないため、シートを読めません。\n" + path_);
+        }
+    }
+
+  private:
+    SheetData ReadSheetPart(int index) {
         if (index < 0 || index >= static_cast<int>(parts_.size()))
-            throw core::RangeError("No sheet " + std::to_string(index + 1) + " in " + path_);
+            throw core::RangeError(std::to_string(index + 1) + "番目のシートがありません。\n" + path_);
         const std::string& part = parts_[static_cast<std::size_t>(index)];
-        QXmlStreamReader xml(pkg_.Read(part));
+        auto dev = pkg_.Open(part);
+        QXmlStreamReader xml(dev.get());
         std::vector<FoundCell> found;
         int row = 0, col = 0;
         bool inData = false;
@@ -229,10 +301,12 @@ class XlsxReader : public WorkbookReader {
             if (xml.name() == u"sheetData") {
                 inData = true;
             } else if (inData && xml.name() == u"row") {
+                dev->Allow(kBytesPerRow);
                 auto r = xml.attributes().value("r");
                 row = r.isEmpty() ? row + 1 : r.toInt();
                 col = 0;
             } else if (inData && xml.name() == u"c") {
+                dev->Allow(kBytesPerCell);
                 auto a = xml.attributes();
                 auto ref = a.value("r");
                 if (ref.isEmpty()) {
@@ -244,25 +318,26 @@ class XlsxReader : public WorkbookReader {
                     if (digits != std::string::npos) row = std::atoi(r.c_str() + digits);
                 }
                 if (row < 1 || row > 1048576 || col < 1 || col > 16384)
-                    throw core::FormatError("Cell reference out of range in " + part);
+                    throw core::FormatError(Damaged(path_, part + " のセル番地が範囲外です"));
                 CellValue v = ReadCell(xml, Str(a.value("t")), a.value("s").toInt(), part);
                 if (!v.IsEmpty()) found.emplace_back(row, col, std::move(v));
             }
         }
-        Check(xml, part);
+        pkg_.Check(xml, *dev, part);
         return UsedRange(std::move(found));
     }
 
-  private:
     struct SheetRef {
         std::string name;
         std::string rid;
     };
 
     void ReadWorkbookPart(const std::string& part) {
-        QXmlStreamReader xml(pkg_.Read(part));
+        auto dev = pkg_.Open(part);
+        QXmlStreamReader xml(dev.get());
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            dev->Allow(kBytesPerRow);
             if (xml.name() == u"workbookPr") {
                 auto v = xml.attributes().value("date1904");
                 date1904_ = v == u"1" || v == u"true";
@@ -277,28 +352,33 @@ class XlsxReader : public WorkbookReader {
                 sheetRefs_.push_back(std::move(s));
             }
         }
-        Check(xml, part);
+        pkg_.Check(xml, *dev, part);
     }
 
     void ReadSharedStrings(const std::string& part) {
         if (!pkg_.Has(part)) return;
-        QXmlStreamReader xml(pkg_.Read(part));
+        auto dev = pkg_.Open(part);
+        QXmlStreamReader xml(dev.get());
         while (!xml.atEnd()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si")
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si") {
+                dev->Allow(kBytesPerString);
                 strings_.push_back(ReadStringItem(xml));
+            }
         }
-        Check(xml, part);
+        pkg_.Check(xml, *dev, part);
     }
 
     void ReadStyles(const std::string& part) {
         if (!pkg_.Has(part)) return;
-        QXmlStreamReader xml(pkg_.Read(part));
+        auto dev = pkg_.Open(part);
+        QXmlStreamReader xml(dev.get());
         std::map<int, std::string> codes;
         bool inCellXfs = false;
         while (!xml.atEnd()) {
             auto token = xml.readNext();
             if (token == QXmlStreamReader::EndElement && xml.name() == u"cellXfs") inCellXfs = false;
             if (token != QXmlStreamReader::StartElement) continue;
+            dev->Allow(kBytesPerRow);
             auto a = xml.attributes();
             if (xml.name() == u"numFmt") {
                 codes[a.value("numFmtId").toInt()] = Str(a.value("formatCode"));
@@ -310,7 +390,7 @@ class XlsxReader : public WorkbookReader {
                 xfIsDate_.push_back(IsDateFormat(id, code == codes.end() ? std::string() : code->second));
             }
         }
-        Check(xml, part);
+        pkg_.Check(xml, *dev, part);
     }
 
     // Reads the children of a <c> element up to its end.
@@ -339,7 +419,8 @@ class XlsxReader : public WorkbookReader {
             bool ok = false;
             int i = value.toInt(&ok);
             if (!ok || i < 0 || i >= static_cast<int>(strings_.size()))
-                throw core::FormatError("Shared string " + value.toStdString() + " missing in " + part);
+                throw core::FormatError(
+                    Damaged(path_, part + " の共有文字列 " + value.toStdString() + " がありません"));
             return CellValue::Text(strings_[static_cast<std::size_t>(i)]);
         }
         if (type == "str") return CellValue::Text(value.toStdString());
@@ -352,7 +433,7 @@ class XlsxReader : public WorkbookReader {
         }
         double number = 0;
         if (!ParseDouble(value, number))
-            throw core::FormatError("Bad number '" + value.toStdString() + "' in " + part);
+            throw core::FormatError(Damaged(path_, part + " の数値 '" + value.toStdString() + "'"));
         if (style >= 0 && style < static_cast<int>(xfIsDate_.size()) &&
             xfIsDate_[static_cast<std::size_t>(style)])
             return CellValue::Date(SerialToDateTime(number, date1904_));
@@ -372,7 +453,11 @@ class XlsxReader : public WorkbookReader {
 } // namespace
 
 std::unique_ptr<WorkbookReader> OpenXlsx(const std::string& path) {
-    return std::make_unique<XlsxReader>(path);
+    try {
+        return std::make_unique<XlsxReader>(path);
+    } catch (const std::bad_alloc&) {
+        throw core::Error("メモリが足りないため、ブックを読めません。\n" + path);
+    }
 }
 
 SheetData UsedRange(std::vector<FoundCell>&& found) {
@@ -388,7 +473,7 @@ SheetData UsedRange(std::vector<FoundCell>&& found) {
     }
     long long cells = static_cast<long long>(r2 - r1 + 1) * (c2 - c1 + 1);
     if (cells > kMaxSheetCells)
-        throw core::FormatError("Sheet too large to read (" + std::to_string(cells) + " cells)");
+        throw core::FormatError("シートが大きすぎて読めません（" + std::to_string(cells) + "セル）。");
     sheet.firstRow = r1;
     sheet.firstCol = c1;
     sheet.rowCount = r2 - r1 + 1;

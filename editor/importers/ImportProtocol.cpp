@@ -16,6 +16,13 @@ int BurstPercent(int done, int total) {
     return static_cast<int>(std::nearbyint(static_cast<double>(done) * 100.0 / total));
 }
 
+void CheckSamplesAgainstSource(long long samples, long long sourceBytes, const std::string& file) {
+    if (samples <= std::max(sourceBytes, 0LL)) return;
+    throw core::FormatError("ファイルが壊れています。1バーストのデータ数 " + std::to_string(samples) +
+                            " は、ファイルの大きさ（" + std::to_string(sourceBytes) +
+                            "バイト）で記録できる数を超えています。\n" + file);
+}
+
 void BurstWriter::Begin(const std::string& caption) {
     sdf_.ReserveMemArea();
     written_ = 0;

@@ -23,6 +23,13 @@ inline constexpr const char* kConvertingCaption = "ただ今、データの変�
 // bursts done x 100 / total, rounded to the nearest integer, ties to even.
 int BurstPercent(int done, int total);
 
+// Raises core::FormatError naming `file` when a burst of `samples` samples
+// is more than a source of `sourceBytes` bytes can hold: every sample of an
+// instrument's file takes at least a byte, so a larger count comes from a
+// damaged header or time, and would only make memory and output of
+// missing values.
+void CheckSamplesAgainstSource(long long samples, long long sourceBytes, const std::string& file);
+
 // What happens when the conversion stops before the announced bursts are
 // written (the source ended, the user cancelled).
 enum class EndRule {

@@ -2,6 +2,8 @@
 // without pages, and the folders every program is given.
 #include "AppServices.h"
 #include "AppStartup.h"
+#include "Errors.h"
+#include "GuiGuard.h"
 #include "HelpViewer.h"
 #include "ModalAnswer.h"
 #include "QtPrompter.h"
@@ -13,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -127,6 +131,24 @@ TEST(AppServices, FoldersEndInASlashAndSettingsDefaultToTheProgramFolder) {
     EXPECT_EQ(e.SettingsDir, "/home/u/.config/suite/");
     EXPECT_EQ(e.ProgramName, "Other");
     EXPECT_EQ(e.Prompter, nullptr); // the program puts its own in
+}
+
+// What an entry point raises reaches the user as a message of the suite,
+// never as a library's English text.
+TEST(GuardedCall, LibraryExceptionsReachTheUserInJapanese) {
+    core::ScriptedPrompter prompter;
+    EXPECT_FALSE(GuardedCall(prompter, [] { throw std::bad_alloc(); }));
+    EXPECT_FALSE(GuardedCall(prompter, [] { throw std::length_error("vector::_M_default_append"); }));
+    EXPECT_FALSE(GuardedCall(prompter, [] { throw 42; }));
+    EXPECT_FALSE(GuardedCall(prompter, [] { throw core::FormatError("ファイルが壊れています。"); }));
+    EXPECT_TRUE(GuardedCall(prompter, [] {}));
+    ASSERT_EQ(prompter.shown.size(), 4u);
+    EXPECT_EQ(prompter.shown[0].text, "メモリが足りないため、処理を中止しました。");
+    EXPECT_EQ(prompter.shown[1].text.rfind("予期しないエラーが発生したため、処理を中止しました。", 0), 0u);
+    EXPECT_EQ(prompter.shown[2].text, "予期しないエラーが発生したため、処理を中止しました。");
+    EXPECT_EQ(prompter.shown[3].text, "ファイルが壊れています。");
+    for (const auto& m : prompter.shown)
+        EXPECT_EQ(m.text.find("std::bad_alloc"), std::string::npos);
 }
 
 } // namespace

@@ -470,8 +470,14 @@ void Run::Loop() {
         }
         FirstData_ = rc.FirstData;
         LastData_ = rc.LastData;
+        // A file cut short is said to be so once; its bursts that exist are read.
+        const int held = sdf_.BurstsInFile();
+        if (held < sdf_.Iteration)
+            Ask(core::SDFdata::MissingBurstsMessage(file, sdf_.Iteration, held) + "\nファイルにある" +
+                    std::to_string(held) + "バーストだけを処理します。",
+                core::MsgType::Warning, core::Buttons::Ok);
         bool fileFailed = false;
-        for (int b = 0; b < sdf_.Iteration; ++b) {
+        for (int b = 0; b < held; ++b) {
             bool ok = false;
             try {
                 ok = sdf_.LoadBlockData(b);

@@ -93,7 +93,7 @@ double ChartAxisTicker::getTickStep(const QCPRange& range) {
 
 int ChartAxisTicker::getSubTickCount(double tickStep) {
     if (Logarithmic && tickStep == 1) return 8; // 2..9 within a decade
-    return std::max(0, MinorTickCount);
+    return std::clamp(MinorTickCount, 0, 100);  // as the axis dialog allows
 }
 
 QString ChartAxisTicker::getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) {

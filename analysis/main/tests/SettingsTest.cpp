@@ -140,6 +140,37 @@ TEST(GraphFormat, MissingCustomPositionTurnsTheLegendBackToAutomatic) {
     EXPECT_EQ(g.Legend.Alignment, laTop); // out-of-range value keeps the alignment
 }
 
+// A graph format from a damaged or hand-made file: a value outside what its
+// dialog allows leaves the value as it was (two thousand million minor
+// ticks would stop the program at its next repaint).
+TEST(GraphFormat, ValuesOutsideTheirDialogsRangesKeepTheFormat) {
+    TGraphFormat g;
+    g.Axes[axBottom].MinorTickCount = 4;
+    g.Axes[axBottom].TickLength = 6;
+    g.Legend.FontSize = 11;
+    g.Legend.FrameWidth = 2;
+    const std::string text = "[Title]\r\nFont Size=2000000000\r\n"
+                             "[LeftAxis]\r\nMinorTickCount=2000000000\r\nTickLength=-5\r\n"
+                             "Title Font Size=0\r\nLabels Font Size=99999\r\nMinorTickWidth=1000\r\n"
+                             "[Legend]\r\nCustomPosition=1\r\nLeft=500\r\nTop=-1\r\nMaxNumRows=-3\r\n"
+                             "Font Size=-2\r\nFrame Width=2147483647\r\n";
+    ReadGraphFormat(Parsed(text), g);
+    EXPECT_EQ(g.Axes[axBottom].MinorTickCount, 4);
+    EXPECT_EQ(g.Axes[axBottom].TickLength, 6);
+    EXPECT_EQ(g.Axes[axBottom].MinorTickWidth, 1);
+    EXPECT_EQ(g.Title.Size, 14);
+    EXPECT_EQ(g.Axes[axBottom].TitleFont.Size, 10);
+    EXPECT_EQ(g.Axes[axBottom].LabelsFont.Size, 8);
+    EXPECT_EQ(g.Legend.Left, 0);
+    EXPECT_EQ(g.Legend.Top, 0);
+    EXPECT_EQ(g.Legend.MaxNumRows, 0);
+    EXPECT_EQ(g.Legend.FontSize, 11);
+    EXPECT_EQ(g.Legend.FrameWidth, 2);
+    // In range, they are taken.
+    ReadGraphFormat(Parsed("[LeftAxis]\r\nMinorTickCount=100\r\n"), g);
+    EXPECT_EQ(g.Axes[axBottom].MinorTickCount, 100);
+}
+
 TEST(GraphFormat, MissingKeysTakeTheNamedSizeDefaults) {
     TGraphFormat g;
     g.Axes[axLeft].TitleFont.Size = 20;

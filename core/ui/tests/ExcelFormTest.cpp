@@ -1,3 +1,5 @@
+#include "MemoryBudget.h"
+#include "SheetView.h"
 #include "StringGrid.h"
 #include "TFrmExcel.h"
 #include "XlsxFixture.h"
@@ -101,6 +103,42 @@ TEST(TFrmExcel, ShowExcelDataOfOneCellThenUpdateTheSheet) {
     QTimer::singleShot(0, &form, [&form] { form.reject(); });
     EXPECT_FALSE(form.ShowExcelDataWithIndex(path));
     EXPECT_EQ(form.StringGrid1->Cells(1, 0), QString("C1"));
+}
+
+// Two cells far apart make a used range of 48 million cells: the dialog
+// shows them through a view of the cells present, in the memory of a few
+// cells; a string grid, which needs an item per cell, refuses the range
+// with a message instead.
+TEST(TFrmExcel, TwoFarApartCellsAreShownWithoutACellItemPerCellOfTheRange) {
+    App();
+    std::string path =
+        Xlsx("corners.xlsx", {{"S", "<row r=\"1\">" + Inline("A1", "near") + "</row><row r=\"3000\">" +
+                                        Inline("XFD3000", "far") + "</row>"}});
+    TFrmExcel form(nullptr, nullptr, nullptr);
+    form.resize(498, 316);
+    {
+        testfiles::MemoryBudget budget(64u << 20);
+        QTimer::singleShot(0, &form, [&form] {
+            EXPECT_EQ(form.StringGrid1->RowCount(), 3001);
+            EXPECT_EQ(form.StringGrid1->ColCount(), 16385);
+            EXPECT_EQ(form.StringGrid1->Cells(1, 1), QString("near"));
+            EXPECT_EQ(form.StringGrid1->Cells(16384, 3000), QString("far"));
+            EXPECT_EQ(form.StringGrid1->Cells(0, 3000), QString("R3000"));
+            form.StringGrid1->scrollTo(form.StringGrid1->model()->index(3000, 16384));
+            form.StringGrid1->repaint();
+            QTest::keyClick(form.BitBtnOK, Qt::Key_Return);
+        });
+        EXPECT_TRUE(form.ShowExcelDataWithIndex(path));
+        EXPECT_LT(budget.Peak(), 64u << 20);
+    }
+    TStringGrid other;
+    try {
+        form.ReadExcelSheet(other, 0, 0, true);
+        ADD_FAILURE() << "a string grid of 48 million cells";
+    } catch (const core::RangeError& e) {
+        EXPECT_NE(std::string(e.what()).find("3001行×16385列"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(other.RowCount(), 0);
 }
 
 TEST(TFrmExcel, AMissingWorkbookRaisesAndHidesTheProgress) {

@@ -174,6 +174,41 @@ TEST(XlsxReader, PartSizesAreNotTakenOnTrust) {
     EXPECT_LT(budget.Peak(), 64u << 20);
 }
 
+// A small package that unpacks to far more than its cells need (a
+// decompression bomb): the reading stops at a size that follows the cells
+// found and the packed size, with a message that says why, in a small
+// memory budget.
+TEST(XlsxReader, PartsThatUnpackFarBeyondTheirCellsAreRefused) {
+    const std::string padding(96u << 20, ' ');
+    const std::string cells = R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row>)";
+    const struct {
+        const char* name;
+        fixture::Parts parts;
+    } cases[] = {
+        {"sheet.xlsx", fixture::MinimalXlsx({{"S", cells + padding}})},
+        {"strings.xlsx", fixture::MinimalXlsx({{"S", R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)"}},
+                                              "<si><t>" + padding + "</t></si>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = MakeXlsx(c.name, c.parts);
+        testfiles::MemoryBudget budget(64u << 20);
+        try {
+            auto book = OpenWorkbook(path);
+            book->ReadSheet(0);
+            ADD_FAILURE() << "read";
+        } catch (const core::FormatError& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("展開後の大きさ"), std::string::npos) << m;
+            EXPECT_NE(m.find(path), std::string::npos) << m;
+        }
+        EXPECT_LT(budget.Peak(), 64u << 20);
+    }
+    // The same cells without the padding read as usual.
+    auto book = OpenWorkbook(MakeXlsx("plain.xlsx", fixture::MinimalXlsx({{"S", cells}})));
+    EXPECT_EQ(book->ReadSheet(0).At(0, 1).number, 2);
+}
+
 TEST(XlsxReader, CellsWithoutReferencesFollowEachOtherAndEmptySheetIsA1) {
     const std::string data = R"(<row><c><v>1</v></c><c><v>2</v></c></row><row><c/><c><v>4</v></c></row>)";
     auto book = OpenWorkbook(MakeXlsx("norefs.xlsx", fixture::MinimalXlsx({{"S", data}, {"Empty", ""}})));

@@ -2,6 +2,7 @@
 
 #include "DateTime.h"
 #include "Errors.h"
+#include "ImportProtocol.h"
 #include "NumberText.h"
 #include "RawSample.h"
 #include "TimeUnits.h"
@@ -68,6 +69,10 @@ std::string HeightText(double z) {
     return z < 0.001 ? "0" : core::FormatGeneral(z, 5);
 }
 
+// At most this many samples of the burst for each row of the sheet that
+// holds a time: gaps may be long, but not a thousand times the record.
+constexpr long double kMaxSamplesPerRow = 1000;
+
 bool ConvertToSDF(const workbook::GridTable& grid, const Settings& s, core::Prompter& prompter,
                   core::SDFdata& sdf) {
     const Shape sh = ShapeOf(s.layout);
@@ -125,6 +130,12 @@ bool ConvertToSDF(const workbook::GridTable& grid, const Settings& s, core::Prom
     if (!(span >= 0) || span + 1 > kMaxSamples)
         throw core::FormatError("データの時間範囲が扱える範囲を超えています。");
 
+    // The rows of the sheet back the burst: times far apart in a few rows
+    // are a damaged sheet, not a record of hardly anything but gaps.
+    const long long rows = last - r0 + 1;
+    if (span + 1 > kMaxSamplesPerRow * static_cast<long double>(rows))
+        throw core::FormatError("データの時間範囲がデータの行数（" + std::to_string(rows) +
+                                "行）に比べて長すぎます。時刻に誤りはありませんか。変換を終了します。");
     const int nch = sh.f * NL + sh.h;
     sdf.NS = static_cast<int32_t>(span) + 1;
     sdf.Nch = static_cast<int16_t>(nch);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <numbers>
 
 namespace alec {
@@ -516,6 +517,9 @@ void AlecImporter::SetSDFHeader() {
         SetInstHeader(header_, Options, sdf_);
         break;
     }
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(FLSource(), ec);
+    if (!ec) importers::CheckSamplesAgainstSource(sdf_.NS, static_cast<long long>(bytes), FLSource());
 }
 
 void AlecImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {

@@ -3,6 +3,7 @@
 #include "CellText.h"
 #include "Cp932.h"
 #include "Errors.h"
+#include "ImportProtocol.h"
 #include "NumberText.h"
 #include "TextSource.h"
 #include "TimeUnits.h"
@@ -437,6 +438,9 @@ std::string ConvertText(std::string bytes, const std::string& FL, const Header& 
     const int qc = o.qcFlags ? 2 * h.nOthers + 2 : 0;
     const int nch = 2 + (h.levelVaries ? 1 : 0) + h.nOthers + qc;
 
+    // Records far apart in time must not make a burst the file cannot back.
+    importers::CheckSamplesAgainstSource(static_cast<long long>(span) + 1,
+                                         static_cast<long long>(bytes.size()), FL);
     sdf.NS = static_cast<int32_t>(span) + 1;
     sdf.Nch = static_cast<int16_t>(nch);
     sdf.Nch2 = 0;

@@ -124,7 +124,10 @@ VectorHeader ReadVectorHeader(const std::string& FL, TCoordSys coordSys) {
     const double bi = h.BurstInterval / 86400.0;
     // Date-times are fractions of days: a whole number of intervals must not
     // come out a hair below itself.
-    h.Iteration = bi > 0 ? static_cast<int>(std::trunc((h.FinalTime - h.StartTime) / bi + 1e-6)) + 1 : 1;
+    // Far-apart or damaged dates give a count no SDF file holds: it stays
+    // above the limit (the conversion refuses it) instead of overflowing.
+    const double bursts = bi > 0 ? std::trunc((h.FinalTime - h.StartTime) / bi + 1e-6) + 1 : 1;
+    h.Iteration = bursts >= -1e6 && bursts <= 1e6 ? static_cast<int>(bursts) : bursts < 0 ? -1 : 1000000;
     const std::string cs = ReadHdrValue(lines, "Coordinate system");
     if (cs == "Beam")
         coordSys = TCoordSys::Beam;
@@ -260,6 +263,8 @@ std::vector<Profile> ReadProfiles(const std::string& FLpck) {
             !core::TryStrToFloat(f[2], a1) || !core::TryStrToFloat(f[3], a2) ||
             !core::TryStrToFloat(f[4], a3))
             break;
+        // A sample number no counter reaches is a damaged line: it ends the profiles.
+        if (!(s > -1e15L && s < 1e15L)) break;
         const auto sn = static_cast<long long>(s);
         if (sn < last) {
             profiles.push_back(std::move(cur));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 
@@ -129,9 +130,16 @@ void VectorImporter::SetSDFHeader() {
     if (h.Iteration < 1 || h.Iteration > INT16_MAX)
         throw core::RangeError("バースト数 " + std::to_string(h.Iteration) +
                                " はSDFファイルに記録できません。");
+    // Each sample of a burst is a line of the data file: a burst longer
+    // than the file could hold is a damaged header, not a reason to set
+    // aside its memory.
+    const std::string dat = core::ChangeFileExt(FLSource(), ".dat");
+    std::error_code ec;
+    const auto datBytes = std::filesystem::file_size(dat, ec);
+    if (!ec) importers::CheckSamplesAgainstSource(ns, static_cast<long long>(datBytes), dat);
     const auto lines = ReadTextLines(FLSource());
     std::string velUnit, presUnit;
-    ReadVectorUnits(lines, core::ExtractFileName(core::ChangeFileExt(FLSource(), ".dat")), velUnit, presUnit);
+    ReadVectorUnits(lines, core::ExtractFileName(dat), velUnit, presUnit);
 
     sdf_.Comment = Options.Memo;
     sdf_.StartTime = h.StartTime;

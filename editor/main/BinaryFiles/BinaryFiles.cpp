@@ -422,6 +422,7 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
                 sdf.isFileKind = tsd ? core::flkdTSD : core::flkdSDF;
                 sdf.SDFfile = file;
                 if (!(tsd ? sdf.ReadTSDParameters(file) : sdf.ReadSDFParameters(file))) continue;
+                if (!tsd && !sdf.CutToBurstsInFile(file)) continue;
                 sdf.SDFfile = file;
                 if (!tsd) sdf.EditFileName = file;
                 if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;
@@ -478,7 +479,7 @@ bool ConvertSDFToTSD(const std::string& source, const std::string& output, core:
         core::ProgressSink& p;
         ~HideAtEnd() { p.Hide(); }
     } hide{progress};
-    if (!sdf.ReadSDFParameters(source)) return false;
+    if (!sdf.ReadSDFParameters(source) || !sdf.CutToBurstsInFile(source)) return false;
     // The output appears only once complete: a cancel or a failure leaves
     // an existing file of that name as it was.
     core::SaveSession save(sdf);

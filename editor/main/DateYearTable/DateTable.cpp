@@ -252,15 +252,21 @@ bool ReadCSVTable(const std::string& FL, TPeriod p, TDateTable& table, core::Pro
 
 bool ReadSheetTable(const workbook::SheetData& sheet, const std::string& FL, TPeriod p, TDateTable& table) {
     TableBuilder b(p, FL, table);
-    // Rows of the used range as texts, the stored cells taken in order.
+    // Rows of the used range as texts, the stored cells taken in order. A
+    // row reaches two cells past its last stored one (the two empty cells
+    // that end a header row), not to the end of the used range: a sheet of
+    // a few far-apart cells costs what its cells cost.
     std::size_t next = 0;
     auto rowTexts = [&](int r) {
-        std::vector<std::string> f(static_cast<std::size_t>(sheet.colCount));
         while (next < sheet.present.size() && sheet.present[next].r < r)
             ++next;
+        int last = -1;
+        for (std::size_t k = next; k < sheet.present.size() && sheet.present[k].r == r; ++k)
+            last = std::max(last, sheet.present[k].c);
+        std::vector<std::string> f(static_cast<std::size_t>(std::min(sheet.colCount, last + 3)));
         for (std::size_t k = next; k < sheet.present.size() && sheet.present[k].r == r; ++k) {
             const int c = sheet.present[k].c;
-            if (c >= 0 && c < sheet.colCount)
+            if (c >= 0 && c < static_cast<int>(f.size()))
                 f[static_cast<std::size_t>(c)] = workbook::VariantToText(sheet.present[k].value);
         }
         return f;

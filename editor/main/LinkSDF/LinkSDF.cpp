@@ -108,7 +108,7 @@ void TLinkSDF::Clear() {
     analysed_ = false;
 }
 
-bool TLinkSDF::ReadHeader(const std::string& path, THeader& h) {
+bool TLinkSDF::ReadHeader(const std::string& path, THeader& h, bool report) {
     h = THeader{};
     h.row.Path = path;
     core::SDFdata r;
@@ -119,6 +119,14 @@ bool TLinkSDF::ReadHeader(const std::string& path, THeader& h) {
         if (!r.ExecLoadHeader(path)) return false;
     } catch (const core::Error&) {
         return false; // a file that cannot be read is not linkable
+    }
+    // Nor is one holding fewer bursts than its header announces: the plan
+    // would be sized by bursts that are not there.
+    if (r.BurstsInFile() < r.Iteration) {
+        if (report)
+            prompter_.MessageDlg(core::SDFdata::MissingBurstsMessage(path, r.Iteration, r.BurstsInFile()),
+                                 core::MsgType::Error, core::Buttons::Ok);
+        return false;
     }
     TLinkRow& w = h.row;
     w.HeaderRead = true;
@@ -143,7 +151,7 @@ bool TLinkSDF::ReadHeader(const std::string& path, THeader& h) {
 void TLinkSDF::AddLinkFiles(const std::vector<std::string>& files) {
     for (const auto& f : files) {
         THeader h;
-        ReadHeader(f, h);
+        ReadHeader(f, h, true);
         rows_.push_back(h.row);
         headers_.push_back(std::move(h));
     }

@@ -133,7 +133,9 @@ class TLinkSDF {
         std::vector<TOutChannel> ch; // Nch + Nch2 entries, as read
         std::string Comment;
     };
-    bool ReadHeader(const std::string& path, THeader& h);
+    // False for a file that cannot be linked; `report` says once why a
+    // damaged file is not (when it is added, not at each analysis).
+    bool ReadHeader(const std::string& path, THeader& h, bool report = false);
     bool Ask(const std::string& file, const std::string& text, bool asked);
     bool CheckFile(int p);
     void Place();

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cmath>
 
 namespace {
@@ -209,6 +211,29 @@ TEST_F(Batch, WritesOneRowPerBurstOfEveryFile) {
     EXPECT_EQ(l[2], "A01.sdf,1,10,5.51");
     EXPECT_EQ(l[3], "A02.sdf,0,10,5.5");
     EXPECT_EQ(prompter.shown.back().text, "ファイルに保存しました。");
+}
+
+// A file cut short in its third burst of five: the batch says once that it
+// is damaged and gives rows for the three bursts it begins, none for the
+// bursts that are not there.
+TEST_F(Batch, AFileCutShortGivesRowsForTheBurstsItHolds) {
+    const std::string a = File("a.sdf", Ramp(10, 5));
+    const std::string b = File("b.sdf", Ramp(10));
+    core::SDFdata probe;
+    ASSERT_TRUE(testfiles::OpenSeries(probe, a));
+    std::filesystem::resize_file(a, probe.NRecPm() * 256u + 2 * probe.LRecBlock() + 4);
+    Open({a, b});
+    const auto out = RunBatch(s, ctx);
+    EXPECT_TRUE(out.saved);
+    const auto l = Lines();
+    ASSERT_EQ(l.size(), 5u);
+    EXPECT_EQ(l[2], "a.sdf,1,10,5.51");
+    EXPECT_EQ(l[4], "b.sdf,0,10,5.5");
+    int told = 0;
+    for (const auto& m : prompter.shown)
+        told += m.text.find("ファイルが壊れています") != std::string::npos;
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(Asked("データ異常が再検出されました"));
 }
 
 TEST_F(Batch, DifferentLengthAdoptedWithYes) {

@@ -2,6 +2,7 @@
 
 #include "ErrorMessage.h"
 #include "Errors.h"
+#include "MemoryBudget.h"
 #include "TimeUnits.h"
 
 #include <gtest/gtest.h>
@@ -198,4 +199,21 @@ TEST(AdcpConvert, RowErrorsAndSingleRows) {
     auto one = DirSpeedTable({"2023/04/01 00:00:00", "2023/04/01 00:10:00"}, 1);
     one[3][0] = "later";
     EXPECT_NE(ErrorMessage([&] { ConvertToSDF(Grid(one), Layers(0, 1), p, sdf); }), "(no error)");
+}
+
+// Three profiles whose last time is years after the first two a second
+// apart: a burst of a hundred million samples for three rows is refused
+// before its memory is set aside.
+TEST(AdcpConvert, TimesFarApartInAFewRowsAreRefused) {
+    auto rows = DirSpeedTable({"2023/04/01 00:00:00", "2023/04/01 00:00:01", "2026/05/01 00:00:00"}, 4);
+    core::SDFdata sdf;
+    core::ScriptedPrompter p;
+    testfiles::MemoryBudget budget(32u << 20);
+    const std::string m = ErrorMessage([&] { ConvertToSDF(Grid(rows), Layers(0, 4), p, sdf); });
+    EXPECT_EQ(m.rfind("データの時間範囲がデータの行数（3行）に比べて長すぎます。", 0), 0u) << m;
+    EXPECT_LT(budget.Peak(), 32u << 20);
+    // Gaps within reason still convert.
+    auto gaps = DirSpeedTable({"2023/04/01 00:00:00", "2023/04/01 00:00:01", "2023/04/01 00:30:00"}, 1);
+    EXPECT_TRUE(ConvertToSDF(Grid(gaps), Layers(0, 1), p, sdf));
+    EXPECT_EQ(sdf.NS, 1801);
 }

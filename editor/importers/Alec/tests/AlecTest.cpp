@@ -1,5 +1,6 @@
 #include "Alec.h"
 #include "Errors.h"
+#include "MemoryBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +316,29 @@ TEST_F(AlecTest, CompactEMVelocityAndDirection) {
         EXPECT_EQ(b.DataInt[1][0], c.east) << c.beta;
         EXPECT_EQ(b.DataInt[2][0], 1500) << c.beta; // 15 deg at A 0.01
     }
+}
+
+// A file of some three hundred bytes that announces a hundred million
+// samples a burst: refused before any memory or output is set aside for
+// them, with the file named.
+TEST_F(AlecTest, ACountFarBeyondTheDataIsRefusedBeforeAnythingIsWritten) {
+    const std::string text = CompactEM("100000000", "100000000", {"t,10,0,1,3,4,0"});
+    ASSERT_LT(text.size(), 400u);
+    AlecImporter imp(sdf, prompter);
+    const std::string p = Write(text);
+    ASSERT_TRUE(imp.LoadHeader(TAlecReader::CompactEM, p));
+    out = (dir / "a.sdf").string();
+    testfiles::MemoryBudget budget(32u << 20);
+    try {
+        imp.Run();
+        ADD_FAILURE() << "converted";
+    } catch (const core::FormatError& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("ファイルが壊れています"), std::string::npos) << m;
+        EXPECT_NE(m.find(p), std::string::npos) << m;
+    }
+    EXPECT_LT(budget.Peak(), 32u << 20);
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(AlecTest, CompactEMMeanTemperaturePerBurstAndCutShortFile) {

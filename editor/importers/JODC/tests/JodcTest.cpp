@@ -3,6 +3,7 @@
 #include "JodcFixture.h"
 
 #include "Errors.h"
+#include "MemoryBudget.h"
 #include "TimeUnits.h"
 #include "Workbook.h"
 
@@ -299,6 +300,24 @@ TEST(JodcConvert, Refusals) {
                   Convert(huge.HLine() + huge.ILine() + huge.DLine("DC", huge.start, 1, "090", "0100"), sdf);
               }),
               "(no error)");
+}
+
+// Two records three years apart at one second: a burst of 95 million
+// samples from a file of a few hundred bytes is refused before its memory
+// is set aside.
+TEST(JodcConvert, RecordsFarApartInTimeAreRefusedBeforeAnythingIsSetAside) {
+    Fixture f;
+    f.interval = 1;
+    f.end = "202604010000";
+    const std::string text = f.HLine() + f.ILine() + f.DLine("DC", f.start, 100, "090", "0100") +
+                             f.DLine("DE", f.end, 100, "090", "0100");
+    ASSERT_LT(text.size(), 1000u);
+    core::SDFdata sdf;
+    testfiles::MemoryBudget budget(32u << 20);
+    const std::string m = ErrorMessage([&] { Convert(text, sdf); });
+    EXPECT_EQ(m.rfind("ファイルが壊れています。", 0), 0u) << m;
+    EXPECT_NE(m.find("/data/cm.txt"), std::string::npos) << m;
+    EXPECT_LT(budget.Peak(), 32u << 20);
 }
 
 TEST(JodcCodes, WorkbookTables) {

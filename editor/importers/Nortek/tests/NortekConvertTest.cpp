@@ -2,9 +2,14 @@
 #include "NortekConvert.h"
 
 #include "Errors.h"
+#include "MemoryBudget.h"
+#include "Nortek.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
 
 namespace {
 
@@ -179,6 +184,44 @@ TEST_F(VectorConvert, BeamCorrelationsEqualThresholdMissingComponentAndNoBed) {
     EXPECT_EQ(r.DataInt[0][2], core::ErrCode); // missing in the file
     EXPECT_EQ(r.DataInt[1][2], 200);
     EXPECT_EQ(r.DataInt2[1], core::ErrCode); // no bed detected
+}
+
+// Counts a damaged header claims: far-apart dates give a burst count no
+// SDF file holds (refused, not overflowed), and a burst longer than the data
+// file could hold is refused before its memory is set aside.
+TEST_F(VectorConvert, HeaderCountsBeyondTheDataAreRefused) {
+    WriteAll(tmp.Path("V01.dat"), DataLine(1, 0.1, 0.2, 0.3) + DataLine(2, 0.1, 0.2, 0.3));
+    std::string far = VectorHdr();
+    far.replace(far.find("01.07.2022 09:02:00"), 19, "01.07.9999 09:02:00");
+    WriteAll(hdr, far);
+    VectorImporter imp(sdf, prompter);
+    imp.LoadHeader(hdr);
+    EXPECT_GT(imp.Header().Iteration, INT16_MAX);
+    EXPECT_THROW(imp.Next(), core::RangeError);
+
+    std::string huge = VectorHdr();
+    huge.replace(huge.find("Samples per burst") + 38, 1, "100000000");
+    WriteAll(hdr, huge);
+    imp.LoadHeader(hdr);
+    testfiles::MemoryBudget budget(32u << 20);
+    try {
+        imp.Next();
+        ADD_FAILURE() << "converted";
+    } catch (const core::FormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("ファイルが壊れています"), std::string::npos) << e.what();
+    }
+    EXPECT_LT(budget.Peak(), 32u << 20);
+    EXPECT_FALSE(std::filesystem::exists(tmp.Path("V01.sdf")));
+}
+
+// A sample number no counter reaches (3.3e42) ends the probe checks where
+// it stands instead of being converted to an integer it does not fit.
+TEST_F(VectorConvert, AnImpossibleSampleNumberEndsTheProbeChecks) {
+    const std::string pck = tmp.Path("V01.pck");
+    WriteAll(pck, "1 170 1 1 1\n2 180 2 2 2\n3.3e42 170 1 1 1\n1 180 5 5 5\n2 190 1 1 1\n");
+    const auto profiles = ReadProfiles(pck);
+    ASSERT_EQ(profiles.size(), 1u);
+    EXPECT_EQ(profiles[0].X.size(), 2u);
 }
 
 TEST_F(VectorConvert, MissingComponentIsNotRotated) {

@@ -1,4 +1,5 @@
 #include "DateTable.h"
+#include "MemoryBudget.h"
 
 #include "Cp932.h"
 #include "DateTime.h"
@@ -274,6 +275,28 @@ TEST(DateTableTest, SheetTablesFindTheirHeaderByKind) {
     TDateTable none;
     EXPECT_FALSE(ReadSheetTable(sheet, "b.xlsx", TPeriod::YearDay, none));
     EXPECT_FALSE(ReadSheetTable(sheet, "b.xlsx", TPeriod::OneDay, none));
+}
+
+// The same table in a sheet whose used range a far cell stretches to the
+// last column: the rows are read as the cells they hold, within a small
+// memory budget.
+TEST(DateTableTest, AFarCellDoesNotMakeEveryRowAsWideAsTheSheet) {
+    workbook::SheetData sheet;
+    sheet.rowCount = 3000;
+    sheet.colCount = 16384;
+    sheet.Set(0, 0, workbook::CellValue::Text("月"));
+    sheet.Set(0, 1, workbook::CellValue::Text("旬"));
+    sheet.Set(0, 2, workbook::CellValue::Int(2001));
+    sheet.Set(1, 0, workbook::CellValue::Int(1));
+    sheet.Set(1, 1, workbook::CellValue::Text("上"));
+    sheet.Set(1, 2, workbook::CellValue::Float(10.5));
+    sheet.Set(2999, 16383, workbook::CellValue::Text("far"));
+    testfiles::MemoryBudget budget(32u << 20);
+    TDateTable t;
+    ASSERT_TRUE(ReadSheetTable(sheet, "far.xlsx", TPeriod::TenDay, t));
+    EXPECT_EQ(t.Cell(2, 1), "10.5");
+    EXPECT_EQ(t.Yr1, 2001);
+    EXPECT_LT(budget.Peak(), 32u << 20);
 }
 
 } // namespace

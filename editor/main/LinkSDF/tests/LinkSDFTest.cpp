@@ -374,6 +374,38 @@ TEST_F(LinkTest, FullDiskOrKillLeavesTheOlderOutputWhole) {
     EXPECT_EQ(FilesInDir(), before);
 }
 
+// Two files of a header alone that announce 32767 bursts of half a million
+// samples each: neither is linkable (each reported once as damaged), so no
+// plan of 32 GiB is made and nothing is written.
+TEST_F(LinkTest, FilesHoldingFewerBurstsThanAnnouncedAreNotLinked) {
+    std::vector<std::string> files;
+    for (const char* name : {"a.sdf", "b.sdf"}) {
+        core::SDFdata x;
+        x.StartTime = 45000 + (name[0] == 'b' ? 1.0 : 0.0);
+        x.Nch = 1;
+        x.NS = 524288;
+        x.DT = 1;
+        x.Iteration = 32767;
+        x.BurstInterval = 1;
+        x.BurstInterUnit = 4;
+        x.ChItem[0] = "p";
+        x.A[0] = 1;
+        x.EditFileName = dir.Path(name);
+        ASSERT_EQ(x.SaveHeader(core::flkdSDF), core::mrOk);
+        files.push_back(dir.Path(name));
+    }
+    job.AddLinkFiles(files);
+    EXPECT_EQ(job.UnlinkableCount(), 2);
+    for (const auto& row : job.Rows())
+        EXPECT_FALSE(row.HeaderRead);
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    for (const auto& m : prompter.shown)
+        EXPECT_NE(m.text.find("ファイルが壊れています"), std::string::npos) << m.text;
+    EXPECT_FALSE(job.AnalyseLinkFiles({}));
+    EXPECT_EQ(prompter.shown.size(), 2u); // said once, when the files were added
+    EXPECT_FALSE(fs::exists(dir.Path("out.sdf")));
+}
+
 TEST_F(LinkTest, SingleBurstParentWrittenInBurstsPlacesFilesByTheEnteredInterval) {
     Series p;
     p.NS = 10;
