@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QVariant>
 
 using coreui::AddLabelledEdit;
 using coreui::Q;
@@ -338,7 +339,7 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         ComboBoxFuncSystemNoise = new QComboBox;
         ComboBoxFuncSystemNoise->addItems({"正規分布", "コーシー分布", "ピアソン分布"});
         fs->addRow(ComboBoxFuncSystemNoise);
-        EditParmSN2 = AddLabelledEdit(fs, "σ2：", &LabelParmSN2);
+        EditParmSN2 = AddLabelledEdit(fs, "τ2：", &LabelParmSN2);
         EditParmSN3 = AddLabelledEdit(fs, "b：", &LabelParmSN3);
         v->addWidget(gs);
         auto* go = new QGroupBox("観測ノイズ分布の設定");
@@ -558,7 +559,8 @@ void TFrmMethodMenu::ApplyVisibility() {
     LabelARdim->setVisible(outlier.discountingVisible);
     EditARdim->setVisible(outlier.discountingVisible);
 
-    BitBtnHelp->setVisible(methods::HelpButtonVisible(page_, s.RadioGroupMethod));
+    BitBtnHelp->setVisible(methods::HelpButtonVisible(page_, s.RadioGroupMethod) &&
+                           !BitBtnHelp->property("helpLeftOut").toBool());
     ApplyNoiseFields();
 }
 

@@ -42,3 +42,8 @@ QLineEdit* AddGridEdit(QGridLayout* grid, QWidget* parent, const char* name, con
 void SetRowVisible(QLabel* label, QWidget* field, bool visible);
 
 } // namespace coreui
+
+// Shows a modeless analysis window above the window that owns it: centred
+// over the owner the first time, then where the user left it, and brought
+// in front with the focus.
+void ShowOverOwner(QWidget& window);

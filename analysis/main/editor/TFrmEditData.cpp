@@ -484,8 +484,13 @@ void TFrmEditData::Initialize() {
 void TFrmEditData::Exec(int index, int ich) {
     const core::SDFdata& d = Model.Data();
     if (DisplayedStart) Model.DisplayedStartTime = DisplayedStart();
+    // As many rows as the table shows at the window's size: the layout is
+    // settled first, so a first opening fills the space as later ones do.
+    if (layout()) layout()->activate();
     const int rowHeight = std::max(1, StringGrid1->verticalHeader()->defaultSectionSize());
-    int rows = std::max(StringGrid1->height(), 400) / rowHeight - 3;
+    const int space = StringGrid1->viewport()->height() > rowHeight ? StringGrid1->viewport()->height()
+                                                                    : std::max(StringGrid1->height(), 400);
+    int rows = std::max(2, space / rowHeight - 1); // one row kept for a horizontal scroll bar
     rows = std::min(rows, d.NS + 1);
     Model.Exec(index, std::clamp(ich, 0, std::max(0, d.Nch - 1)), std::max(1, rows - 1));
     filling_ = true;
@@ -493,7 +498,9 @@ void TFrmEditData::Exec(int index, int ich) {
     StringGrid1->SetRowCount(Model.TableCount + 1);
     StringGrid1->SetFixedCols(1);
     StringGrid1->SetFixedRows(1);
-    const int widths[5] = {32, 68, 68, 69, 66};
+    // The number column holds the largest sample number whole.
+    const int noWidth = StringGrid1->fontMetrics().horizontalAdvance(QString::number(std::max(1, d.NS))) + 14;
+    const int widths[5] = {std::max(32, noWidth), 68, 68, 69, 66};
     for (int c = 0; c < std::min(5, d.Nch + 1); ++c)
         StringGrid1->setColumnWidth(c, widths[c]);
     for (int c = 0; c < d.Nch; ++c)
