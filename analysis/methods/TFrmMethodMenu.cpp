@@ -185,7 +185,9 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
                                   RadioButtonPolynomial, RadioButtonPolynomial2};
         for (int k = 0; k < 5; ++k) {
             v->addWidget(kinds[k]);
-            connect(kinds[k], &QRadioButton::clicked, this, [this, k] {
+            // The checked state counts, also when the keyboard checked it.
+            connect(kinds[k], &QRadioButton::toggled, this, [this, k](bool checked) {
+                if (!checked || engine_.Settings.MovingAverageType == k) return;
                 engine_.Settings.MovingAverageType = static_cast<uint8_t>(k);
                 ApplyVisibility();
             });

@@ -92,6 +92,7 @@ TEST(QtPrompter, TheBoxBelongsToTheWindowThatAsked) {
     analysis.show();
     analysis.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&analysis));
+    ASSERT_EQ(QApplication::activeWindow(), &analysis);
     QtPrompter prompter(&main);
     QWidget* owner = nullptr;
     WhenModalShown([&](QWidget* w) {
@@ -100,6 +101,8 @@ TEST(QtPrompter, TheBoxBelongsToTheWindowThatAsked) {
     });
     prompter.MessageDlg("選択された統計量がありません。", core::MsgType::Warning, core::Buttons::Ok);
     EXPECT_EQ(owner, &analysis);
+    analysis.activateWindow(); // as the window manager gives it back
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&analysis));
     WhenModalShown([&](QWidget* w) {
         owner = w->parentWidget();
         w->close();

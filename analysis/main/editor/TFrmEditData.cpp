@@ -484,13 +484,8 @@ void TFrmEditData::Initialize() {
 void TFrmEditData::Exec(int index, int ich) {
     const core::SDFdata& d = Model.Data();
     if (DisplayedStart) Model.DisplayedStartTime = DisplayedStart();
-    // As many rows as the table shows at the window's size: the layout is
-    // settled first, so a first opening fills the space as later ones do.
-    if (layout()) layout()->activate();
     const int rowHeight = std::max(1, StringGrid1->verticalHeader()->defaultSectionSize());
-    const int space = StringGrid1->viewport()->height() > rowHeight ? StringGrid1->viewport()->height()
-                                                                    : std::max(StringGrid1->height(), 400);
-    int rows = std::max(2, space / rowHeight - 1); // one row kept for a horizontal scroll bar
+    int rows = std::max(StringGrid1->height(), 400) / rowHeight - 3;
     rows = std::min(rows, d.NS + 1);
     Model.Exec(index, std::clamp(ich, 0, std::max(0, d.Nch - 1)), std::max(1, rows - 1));
     filling_ = true;

@@ -35,11 +35,17 @@ namespace {
 // A folder that plays the program's folder.
 struct TempProgramDir {
     fs::path dir;
-    TempProgramDir() {
+    // helpPages: a help page beside the program, so that the help commands
+    // are there.
+    explicit TempProgramDir(bool helpPages = true) {
         static int n = 0;
         dir = fs::temp_directory_path() /
               ("velmora-main-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
         fs::create_directories(dir);
+        if (helpPages) {
+            fs::create_directories(dir / "Velmora9_help");
+            std::ofstream(dir / "Velmora9_help" / "index.html") << "<html></html>";
+        }
     }
     ~TempProgramDir() { fs::remove_all(dir); }
     // The program's folder, questions answered by `prompter`.
@@ -350,11 +356,7 @@ TEST(MainWindow, RestoreFileDataReloadsTheShownFileWithoutTouchingTheChart) {
 // the about box stays. With pages installed they are all there.
 TEST(MainWindow, HelpCommandsAreLeftOutWithoutHelpPages) {
     for (const bool pages : {false, true}) {
-        TempProgramDir tmp;
-        if (pages) {
-            fs::create_directories(tmp.dir / "Velmora9_help");
-            std::ofstream(tmp.dir / "Velmora9_help" / "index.html") << "<html></html>";
-        }
+        TempProgramDir tmp(pages);
         core::ScriptedPrompter prompter;
         Velmora9App app(tmp.Services(prompter));
         TForm1& f = *app.Form1;

@@ -77,6 +77,8 @@ TEST(RadioGroup, ReportsTheChoiceHoweverTheButtonWasChecked) {
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.takeFirst().at(0).toInt(), 2);
     g.show();
+    g.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&g));
     g.Buttons[2]->setFocus();
     QTest::keyClick(g.Buttons[2], Qt::Key_Up);
     EXPECT_EQ(g.ItemIndex(), 1);
@@ -98,7 +100,8 @@ TEST(ShowOverOwner, CentresOverTheOwnerTheFirstTime) {
     window.resize(200, 100);
     ShowOverOwner(window);
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(window.frameGeometry().center(), owner.frameGeometry().center());
+    // (within the frame's margins, which come with the showing)
+    EXPECT_LE((window.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 8);
     window.hide();
     window.move(120, 90);
     ShowOverOwner(window);

@@ -7,11 +7,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 using velmora::TForm1;
@@ -97,9 +99,9 @@ TEST_F(MultiFileInApp, AMissingChoiceShowsThePageThatNeedsIt) {
         ASSERT_TRUE(dlg);
         dataPage = dlg->TabData;
         dlg->CheckTp->setChecked(true);
-        tildeWithDft = dlg->LabelPeriodsTo->isVisibleTo(dlg);
+        tildeWithDft = !dlg->LabelPeriodsTo->isHidden();
         dlg->RadioMEM->setChecked(true);
-        tildeWithMem = dlg->LabelPeriodsTo->isVisibleTo(dlg);
+        tildeWithMem = !dlg->LabelPeriodsTo->isHidden();
         dlg->RadioDFT->setChecked(true);
         dlg->PageControl1->setCurrentWidget(dlg->TabOutput);
         dlg->ButtonRun->click();

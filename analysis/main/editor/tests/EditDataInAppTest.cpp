@@ -578,6 +578,7 @@ TEST_F(EditorInApp, ReplaceModeKeepsTheButtonAndReadsOnlyTheChosenCriterion) {
         EXPECT_EQ(sd->PageControl1->currentIndex(), 1);
         replaceShown = sd->ButtonReplace->isVisible();
         sd->CheckListBoxSubItems->item(0)->setCheckState(Qt::Checked);
+        WhenShown(Is<TFrmMemo>, [](QWidget* m) { m->close(); }); // the comment stays
         sd->ButtonReplace->click();
         status = sd->StatusPanels[1]->text();
         sd->close();
