@@ -122,3 +122,8 @@ void ShowOverOwner(QWidget& window) {
     window.raise();
     window.activateWindow();
 }
+
+Qt::WindowFlags AnalysisWindowFlags() {
+    return Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+           Qt::WindowCloseButtonHint;
+}

@@ -114,7 +114,7 @@ class CheckCellDelegate : public QStyledItemDelegate {
 
 TFrmHarmonicAna::TFrmHarmonicAna(core::SDFdata& sdf, velmora::ChannelList& channels, core::Prompter& prompter,
                                  QWidget* parent)
-    : QWidget(parent, Qt::Window), sdf_(sdf), channels_(channels), prompter_(prompter) {
+    : QWidget(parent, AnalysisWindowFlags()), sdf_(sdf), channels_(channels), prompter_(prompter) {
     setObjectName("FrmHarmonicAna");
     setWindowTitle(QStringLiteral("潮汐・潮流の調和解析"));
     sigma = Speeds();

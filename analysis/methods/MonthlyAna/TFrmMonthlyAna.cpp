@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -64,8 +65,8 @@ int PositiveInt(const QString& text) {
 TFrmMonthlyAna::TFrmMonthlyAna(velmora::ChannelList& channels, core::SDFdata& sdf,
                                const std::string& shownFile, core::Prompter& prompter,
                                velmora::TAnalysisParameters& params, QWidget* parent)
-    : QWidget(parent, Qt::Window), channels_(channels), sdf_(sdf), shownFile_(shownFile), prompter_(prompter),
-      params_(params) {
+    : QWidget(parent, AnalysisWindowFlags()), channels_(channels), sdf_(sdf), shownFile_(shownFile),
+      prompter_(prompter), params_(params) {
     setObjectName("FrmMonthlyAna");
     setWindowTitle(QStringLiteral("期間別処理"));
     auto* top = new QHBoxLayout(this);
@@ -540,10 +541,15 @@ void TFrmMonthlyAna::DrawResults(bool normal) {
             eb->setData(QVector<double>(p.Err.begin(), p.Err.end()));
             ArrayOfBars[c] = eb;
         }
-        // The bottom axis names the periods by their point labels (at most
-        // about a dozen), not by their indices.
+        // The bottom axis names the periods by their point labels, not by
+        // their indices, as many as fit side by side.
         auto ticker = QSharedPointer<QCPAxisTickerText>::create();
-        const std::size_t step = std::max<std::size_t>(1, (p.X.size() + 11) / 12);
+        const QFontMetrics fm(chart->xAxis->tickLabelFont());
+        int widest = 1;
+        for (const std::string& l : p.Labels)
+            widest = std::max(widest, fm.horizontalAdvance(Q(l)));
+        const auto fit = static_cast<std::size_t>(std::max(1, (chart->width() - 100) / (widest + 16)));
+        const std::size_t step = std::max<std::size_t>(1, (p.X.size() + fit - 1) / fit);
         for (std::size_t i = 0; i < p.X.size() && i < p.Labels.size(); i += step)
             ticker->addTick(p.X[i], Q(p.Labels[i]));
         chart->xAxis->setTicker(ticker);
