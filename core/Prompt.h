@@ -37,6 +37,12 @@ class Prompter {
         (void)defaultButton;
         return MessageDlg(text, type, buttons);
     }
+    // As MessageDlg, under a title of its own instead of the program's name.
+    virtual int MessageDlgTitled(const std::string& title, const std::string& text, MsgType type,
+                                 Buttons buttons) {
+        (void)title;
+        return MessageDlg(text, type, buttons);
+    }
     // Plain information box (no icon), OK only.
     virtual void ShowMessage(const std::string& text) { MessageDlg(text, MsgType::Information, Buttons::Ok); }
     virtual void Beep() {}
@@ -70,6 +76,11 @@ class ScriptedPrompter : public Prompter {
         lastDefaultButton = defaultButton;
         return MessageDlg(text, type, buttons);
     }
+    int MessageDlgTitled(const std::string& title, const std::string& text, MsgType type,
+                         Buttons buttons) override {
+        lastTitle = title;
+        return MessageDlg(text, type, buttons);
+    }
     void ShowMessage(const std::string& text) override {
         shown.push_back({text, MsgType::Information, Buttons::Ok, mrOk});
     }
@@ -78,6 +89,7 @@ class ScriptedPrompter : public Prompter {
     std::vector<Shown> shown;
     int beeps = 0;
     int lastDefaultButton = mrNone; // of the last MessageDlgDefault
+    std::string lastTitle;          // of the last MessageDlgTitled
 
   private:
     int defaultAnswer_;

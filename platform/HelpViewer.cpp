@@ -1,8 +1,12 @@
 #include "HelpViewer.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
+#include <QVariant>
+#include <QWidget>
 
 std::string FindHelpPage(const std::string& helpDir, const std::string& keyword) {
     const QString dir = QString::fromStdString(helpDir);
@@ -35,4 +39,31 @@ bool ShowHelpFile(core::Prompter& prompter, const std::string& file, const std::
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(file)));
     return true;
+}
+
+bool HelpPagesInstalled(const std::string& helpDir) {
+    return !FindHelpPage(helpDir, "").empty();
+}
+
+namespace {
+
+bool IsHelpText(QString text) {
+    text.remove(QLatin1Char('&'));
+    return text == QStringLiteral("ヘルプ") || text == QStringLiteral("ヘルプ(H)");
+}
+
+} // namespace
+
+void LeaveOutHelp(QWidget* root, const QAction* keep) {
+    if (!root) return;
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>())
+        if (IsHelpText(b->text())) {
+            b->setProperty("helpLeftOut", true);
+            b->hide();
+        }
+    for (QAction* a : root->findChildren<QAction*>())
+        if (a != keep && IsHelpText(a->text())) {
+            a->setProperty("helpLeftOut", true);
+            a->setVisible(false);
+        }
 }

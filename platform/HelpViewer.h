@@ -20,6 +20,19 @@ bool ShowHelp(core::Prompter& prompter, const std::string& helpDir, const std::s
 // message naming the file and the topic) when it does not exist.
 bool ShowHelpFile(core::Prompter& prompter, const std::string& file, const std::string& topic);
 
+class QWidget;
+class QAction;
+
+// True when the folder holds help pages (at least its "index.html").
+bool HelpPagesInstalled(const std::string& helpDir);
+
+// Without help pages the programs leave their help out: every button and
+// action under root whose text is "ヘルプ" (with or without an accelerator)
+// is hidden and marked with the property "helpLeftOut", which forms that
+// show a help button by their own rules respect; keep stays as it is (the
+// help menu itself, which still holds the about box).
+void LeaveOutHelp(QWidget* root, const QAction* keep = nullptr);
+
 // Where the windows send help requests; tests plug in RecordingHelpViewer.
 class HelpViewer {
   public:

@@ -3,14 +3,38 @@
 #include <QApplication>
 #include <QMessageBox>
 
+namespace {
+
+// The box belongs to the window that asked: the modal dialog in front, else
+// the active window of the program, else the main window. Parented to the
+// main window, a box from an analysis window would bring the main window in
+// front of it.
+QWidget* AskingWindow(QWidget* fallback) {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return fallback;
+}
+
+} // namespace
+
 int QtPrompter::MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) {
     return MessageDlgDefault(text, type, buttons, core::mrNone);
 }
 
 int QtPrompter::MessageDlgDefault(const std::string& text, core::MsgType type, core::Buttons buttons,
                                   int defaultButton) {
-    QMessageBox box(parent_);
-    box.setWindowTitle(QApplication::applicationDisplayName());
+    return Show(QApplication::applicationDisplayName(), text, type, buttons, defaultButton);
+}
+
+int QtPrompter::MessageDlgTitled(const std::string& title, const std::string& text, core::MsgType type,
+                                 core::Buttons buttons) {
+    return Show(QString::fromStdString(title), text, type, buttons, core::mrNone);
+}
+
+int QtPrompter::Show(const QString& title, const std::string& text, core::MsgType type, core::Buttons buttons,
+                     int defaultButton) {
+    QMessageBox box(AskingWindow(parent_));
+    box.setWindowTitle(title);
     box.setText(QString::fromStdString(text));
     switch (type) {
     case core::MsgType::Warning:
@@ -82,7 +106,7 @@ int QtPrompter::MessageDlgDefault(const std::string& text, core::MsgType type, c
 }
 
 void QtPrompter::ShowMessage(const std::string& text) {
-    QMessageBox box(parent_);
+    QMessageBox box(AskingWindow(parent_));
     box.setWindowTitle(QApplication::applicationDisplayName());
     box.setText(QString::fromStdString(text));
     box.exec();

@@ -2,6 +2,7 @@
 // Message boxes of the programs behind the prompt interface.
 #include "Prompt.h"
 
+class QString;
 class QWidget;
 
 class QtPrompter : public core::Prompter {
@@ -11,9 +12,13 @@ class QtPrompter : public core::Prompter {
     int MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) override;
     int MessageDlgDefault(const std::string& text, core::MsgType type, core::Buttons buttons,
                           int defaultButton) override;
+    int MessageDlgTitled(const std::string& title, const std::string& text, core::MsgType type,
+                         core::Buttons buttons) override;
     void ShowMessage(const std::string& text) override;
     void Beep() override;
 
   private:
+    int Show(const QString& title, const std::string& text, core::MsgType type, core::Buttons buttons,
+             int defaultButton);
     QWidget* parent_;
 };

@@ -19,10 +19,43 @@
 
 #include <algorithm>
 #include <ostream>
+#include <vector>
 
 using coreui::Q;
 
 namespace velmora {
+
+void MarkReadOut(QCPAbstractItem* item) {
+    item->setProperty("readOut", true);
+}
+
+namespace {
+
+// The read-out's marks belong to the screen: hidden while a copy, an image
+// or a print is drawn, shown again after.
+class ReadOutHidden {
+  public:
+    explicit ReadOutHidden(QCustomPlot* chart) {
+        for (int i = 0; i < chart->itemCount(); ++i) {
+            QCPAbstractItem* it = chart->item(i);
+            if (it->visible() && it->property("readOut").toBool()) {
+                it->setVisible(false);
+                hidden_.push_back(it);
+            }
+        }
+    }
+    ~ReadOutHidden() {
+        for (QCPAbstractItem* it : hidden_)
+            it->setVisible(true);
+    }
+    ReadOutHidden(const ReadOutHidden&) = delete;
+    ReadOutHidden& operator=(const ReadOutHidden&) = delete;
+
+  private:
+    std::vector<QCPAbstractItem*> hidden_;
+};
+
+} // namespace
 
 QSize ChartOutputSize(const QCustomPlot* chart) {
     const QSize s = chart->size();
@@ -30,6 +63,7 @@ QSize ChartOutputSize(const QCustomPlot* chart) {
 }
 
 QByteArray ChartSvg(QCustomPlot* chart, int w, int h) {
+    const ReadOutHidden plain(chart);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -55,6 +89,7 @@ void SaveChartImage(QCustomPlot* chart, const std::string& path, ChartImageKind 
     if (kind == ChartImageKind::Svg) {
         bytes = ChartSvg(chart, size.width(), size.height());
     } else {
+        const ReadOutHidden plain(chart);
         const QPixmap pm = chart->toPixmap(size.width(), size.height());
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
@@ -115,6 +150,7 @@ void PrintChart(QCustomPlot* chart, QPrinter& printer, const PrintMargins& margi
     painter.setMode(QCPPainter::pmVectorized);
     painter.setMode(QCPPainter::pmNoCaching);
     painter.translate(left, top);
+    const ReadOutHidden plain(chart);
     chart->toPainter(&painter, w, h);
     painter.end();
 }
@@ -141,7 +177,10 @@ void CopyChartToClipboard(QCustomPlot* chart, bool asVector, core::Prompter& pro
     GuardedCall(prompter, [&] {
         const QSize size = ChartOutputSize(chart);
         auto* data = new QMimeData;
-        data->setImageData(chart->toPixmap(size.width(), size.height()).toImage());
+        {
+            const ReadOutHidden plain(chart);
+            data->setImageData(chart->toPixmap(size.width(), size.height()).toImage());
+        }
         if (asVector)
             data->setData(QStringLiteral("image/svg+xml"), ChartSvg(chart, size.width(), size.height()));
         QApplication::clipboard()->setMimeData(data);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+class QCPAbstractItem;
 class QCustomPlot;
 class QPrinter;
 class QWidget;
@@ -30,6 +31,10 @@ struct PrintMargins {
 };
 
 // The chart's size on screen, or 800 x 500 while it is not laid out.
+// Marks an item as part of the mouse read-out (its cross): copies, images
+// and prints leave it out.
+void MarkReadOut(QCPAbstractItem* item);
+
 QSize ChartOutputSize(const QCustomPlot* chart);
 // The chart drawn as an SVG document of w x h pixels (vector curves).
 QByteArray ChartSvg(QCustomPlot* chart, int w, int h);

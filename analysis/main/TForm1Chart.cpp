@@ -89,6 +89,7 @@ void TForm1::BuildChartView() {
         (*line)->start->setType(QCPItemPosition::ptAbsolute);
         (*line)->end->setType(QCPItemPosition::ptAbsolute);
         (*line)->setVisible(false);
+        MarkReadOut(*line);
     }
     rubber_ = new QRubberBand(QRubberBand::Rectangle, Chart1);
 

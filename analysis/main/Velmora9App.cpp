@@ -39,6 +39,9 @@
 #include "VectorCommands.h"
 #include "WaveCommands.h"
 
+#include <QAction>
+#include <QMenu>
+
 #include <span>
 #include <utility>
 
@@ -203,6 +206,15 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     Form1->ApplyCommandStates(true);
     // Every window is made now; their charts draw when first shown.
     velmora::HoldHiddenWindowsCharts(*Form1);
+    // No help pages installed: the help commands are left out of the menus,
+    // tool bar and windows rather than each saying there is no help.
+    if (helpPages_ && !HelpPagesInstalled(HelpDir)) {
+        for (const velmora::TVelmoraCommand& c : Commands.Commands())
+            if (c.Id == "HelpContents" || !c.HelpTopic.empty())
+                for (QAction* a : {Form1->Command(c.Id), Form1->ToolButton(c.Id)})
+                    if (a) a->setVisible(false);
+        LeaveOutHelp(Form1.get(), Form1->MenuHelp->menuAction());
+    }
 }
 
 Velmora9App::~Velmora9App() = default;

@@ -83,8 +83,9 @@ std::string OrderLabel(int radioGroupTrend) {
 std::array<NoiseField, 4> SystemNoiseFields(int kind) {
     std::array<NoiseField, 4> f;
     switch (kind) {
+    // System noise is the smoother's τ², observation noise its σ².
     case 0:
-        f[2] = {true, "σ2：", "1"};
+        f[2] = {true, "τ2：", "1"};
         break;
     case 1:
         f[2] = {true, "τ2：", "1"};
@@ -105,8 +106,8 @@ std::array<NoiseField, 8> ObservedNoiseFields(int kind) {
     case 0:
         f[2] = {true, "σ2：", "1"};
         break;
-    case 1: // the smoother takes the Pearson τ2 and b from fields 6 and 7
-        f[6] = {true, "τ2：", nullptr};
+    case 1: // the smoother takes the Pearson scale and b from fields 6 and 7
+        f[6] = {true, "σ2：", nullptr};
         f[7] = {true, "b：", "1"};
         break;
     case 3:

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QVariant>
 
 using coreui::AddLabelledEdit;
 using coreui::Q;
@@ -184,7 +185,9 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
                                   RadioButtonPolynomial, RadioButtonPolynomial2};
         for (int k = 0; k < 5; ++k) {
             v->addWidget(kinds[k]);
-            connect(kinds[k], &QRadioButton::clicked, this, [this, k] {
+            // The checked state counts, also when the keyboard checked it.
+            connect(kinds[k], &QRadioButton::toggled, this, [this, k](bool checked) {
+                if (!checked || engine_.Settings.MovingAverageType == k) return;
                 engine_.Settings.MovingAverageType = static_cast<uint8_t>(k);
                 ApplyVisibility();
             });
@@ -338,7 +341,7 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         ComboBoxFuncSystemNoise = new QComboBox;
         ComboBoxFuncSystemNoise->addItems({"正規分布", "コーシー分布", "ピアソン分布"});
         fs->addRow(ComboBoxFuncSystemNoise);
-        EditParmSN2 = AddLabelledEdit(fs, "σ2：", &LabelParmSN2);
+        EditParmSN2 = AddLabelledEdit(fs, "τ2：", &LabelParmSN2);
         EditParmSN3 = AddLabelledEdit(fs, "b：", &LabelParmSN3);
         v->addWidget(gs);
         auto* go = new QGroupBox("観測ノイズ分布の設定");
@@ -558,7 +561,8 @@ void TFrmMethodMenu::ApplyVisibility() {
     LabelARdim->setVisible(outlier.discountingVisible);
     EditARdim->setVisible(outlier.discountingVisible);
 
-    BitBtnHelp->setVisible(methods::HelpButtonVisible(page_, s.RadioGroupMethod));
+    BitBtnHelp->setVisible(methods::HelpButtonVisible(page_, s.RadioGroupMethod) &&
+                           !BitBtnHelp->property("helpLeftOut").toBool());
     ApplyNoiseFields();
 }
 

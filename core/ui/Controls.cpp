@@ -18,7 +18,19 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidg
         lay->addWidget(b);
         Buttons.push_back(b);
     }
-    connect(group_, &QButtonGroup::idClicked, this, &TRadioGroup::Clicked);
+    // The checked state is what counts: a choice made with the arrow keys or
+    // through the accessibility interface checks a button without a click.
+    // A click on the button already checked still counts as the choice.
+    connect(group_, &QButtonGroup::idPressed, this, [this](int) { toggledId_ = -1; });
+    connect(group_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (!checked || setting_) return;
+        toggledId_ = id;
+        emit Clicked(id);
+    });
+    connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
+        if (id != toggledId_) emit Clicked(id);
+        toggledId_ = -1;
+    });
 }
 
 int TRadioGroup::ItemIndex() const {
@@ -26,6 +38,8 @@ int TRadioGroup::ItemIndex() const {
 }
 
 void TRadioGroup::SetItemIndex(int index) {
+    const bool was = setting_;
+    setting_ = true;
     if (index >= 0 && index < static_cast<int>(Buttons.size())) {
         Buttons[index]->setChecked(true);
     } else if (auto* b = group_->checkedButton()) {
@@ -33,6 +47,7 @@ void TRadioGroup::SetItemIndex(int index) {
         b->setChecked(false);
         group_->setExclusive(true);
     }
+    setting_ = was;
 }
 
 TUpDown::TUpDown(QLineEdit* edit, int min, int max, QWidget* parent)

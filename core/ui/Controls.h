@@ -23,11 +23,14 @@ class TRadioGroup : public QGroupBox {
     std::vector<QRadioButton*> Buttons;
 
   signals:
-    // The user (or a test's click) chose item index.
+    // The user chose item index: a click, the keyboard or the accessibility
+    // interface checked its button, or a click on the checked one.
     void Clicked(int index);
 
   private:
     QButtonGroup* group_;
+    bool setting_ = false; // SetItemIndex at work
+    int toggledId_ = -1;   // checked by the click in progress
 };
 
 class TUpDown : public QWidget {

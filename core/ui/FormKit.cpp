@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QVariant>
 
 #include <algorithm>
 #include <cctype>
@@ -99,3 +101,29 @@ QLineEdit* AddGridEdit(QGridLayout* grid, QWidget* parent, const char* name, con
 }
 
 } // namespace coreui
+
+void ShowOverOwner(QWidget& window) {
+    QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+    if (!window.isVisible() && owner && !window.property("shownOverOwner").toBool()) {
+        QRect frame = window.frameGeometry();
+        frame.moveCenter(owner->frameGeometry().center());
+        // Keep the title bar on the owner's screen.
+        const QRect screen = owner->screen() ? owner->screen()->availableGeometry() : QRect();
+        if (screen.isValid()) {
+            frame.moveLeft(std::clamp(frame.left(), screen.left(),
+                                      std::max(screen.left(), screen.right() - frame.width())));
+            frame.moveTop(std::clamp(frame.top(), screen.top(),
+                                     std::max(screen.top(), screen.bottom() - frame.height())));
+        }
+        window.move(frame.topLeft());
+        window.setProperty("shownOverOwner", true);
+    }
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+Qt::WindowFlags AnalysisWindowFlags() {
+    return Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+           Qt::WindowCloseButtonHint;
+}

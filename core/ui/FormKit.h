@@ -2,6 +2,7 @@
 // What the forms of all three programs repeat: text between the logic's
 // UTF-8 strings and Qt's, the open dialogs' filters, and labelled form rows.
 #include <QString>
+#include <qnamespace.h>
 
 #include <string>
 
@@ -42,3 +43,12 @@ QLineEdit* AddGridEdit(QGridLayout* grid, QWidget* parent, const char* name, con
 void SetRowVisible(QLabel* label, QWidget* field, bool visible);
 
 } // namespace coreui
+
+// Shows a modeless analysis window above the window that owns it: centred
+// over the owner the first time, then where the user left it, and brought
+// in front with the focus.
+void ShowOverOwner(QWidget& window);
+// Window flags of such a window: a dialog-type window with minimize,
+// maximize and close buttons, which the window manager keeps above its
+// owner (a plain window fell behind the main window after a message box).
+Qt::WindowFlags AnalysisWindowFlags();

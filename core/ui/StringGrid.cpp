@@ -28,6 +28,27 @@ QString TStringGrid::Cells(int col, int row) const {
 void TStringGrid::SetCell(int col, int row, const QString& text) {
     if (col < 0 || row < 0 || col >= columnCount() || row >= rowCount()) return;
     ItemAt(col, row)->setText(text);
+    if (frozenFirstRow_ && row == 0) SyncHeader();
+}
+
+void TStringGrid::FreezeFirstRow() {
+    if (!frozenFirstRow_)
+        connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
+            if (frozenFirstRow_ && rowCount() > 0) emit cellClicked(0, col);
+        });
+    frozenFirstRow_ = true;
+    horizontalHeader()->show();
+    horizontalHeader()->setSectionsClickable(true);
+    SyncHeader();
+}
+
+void TStringGrid::SyncHeader() {
+    if (!frozenFirstRow_) return;
+    QStringList labels;
+    for (int c = 0; c < columnCount(); ++c)
+        labels << Cells(c, 0);
+    setHorizontalHeaderLabels(labels);
+    if (rowCount() > 0) setRowHidden(0, true);
 }
 
 void TStringGrid::RefreshFlags(int col, int row) {
@@ -60,6 +81,7 @@ void TStringGrid::SetColCount(int n) {
     for (int r = 0; r < rowCount(); ++r)
         for (int c = 0; c < n; ++c)
             RefreshFlags(c, r);
+    SyncHeader();
 }
 
 void TStringGrid::SetRowCount(int n) {
@@ -68,6 +90,7 @@ void TStringGrid::SetRowCount(int n) {
     for (int r = old; r < n; ++r)
         for (int c = 0; c < columnCount(); ++c)
             RefreshFlags(c, r);
+    SyncHeader();
 }
 
 void TStringGrid::SetFixedCols(int n) {

@@ -22,6 +22,11 @@ class TStringGrid : public QTableWidget {
     void SetFixedRows(int n);
     bool IsFixed(int col, int row) const { return col < fixedCols_ || row < fixedRows_; }
 
+    // The first row stays in view while the rows scroll: its texts are shown
+    // in the header, and a click on the header is a click on that row's cell.
+    void FreezeFirstRow();
+    bool FirstRowFrozen() const { return frozenFirstRow_; }
+
     // Editing on or off (range selection stays as it is).
     void SetEditing(bool on);
     bool Editing() const { return editing_; }
@@ -39,4 +44,6 @@ class TStringGrid : public QTableWidget {
     int fixedCols_ = 1;
     int fixedRows_ = 1;
     bool editing_ = false;
+    bool frozenFirstRow_ = false;
+    void SyncHeader();
 };

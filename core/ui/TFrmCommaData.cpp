@@ -112,6 +112,9 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     auto* startBox = new QGroupBox(QStringLiteral("計測開始時刻："), this);
     auto* startLay = new QHBoxLayout(startBox);
     EditStartTime = new QLineEdit(startBox);
+    // A whole time stamp stays readable however the row is squeezed.
+    EditStartTime->setMinimumWidth(
+        EditStartTime->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00:00.000")) + 12);
     CheckBoxStartTime = new QCheckBox(QStringLiteral("記載有"), startBox);
     EditRowStartTime = new QLineEdit(QStringLiteral("1"), startBox);
     EditColStartTime = new QLineEdit(QStringLiteral("1"), startBox);
@@ -366,7 +369,9 @@ TFrmCommaData::~TFrmCommaData() {
 void TFrmCommaData::UseOlderLayout() {
     older_ = true;
     setWindowTitle(QStringLiteral("カンマ区切りデータの読み込み"));
-    resize(613, 456);
+    // Room for the time stamp, the settings and about ten preview rows.
+    resize(820, 640);
+    StringGrid1->setMinimumHeight(10 * std::max(16, StringGrid1->fontMetrics().height() + 2) + 8);
     for (QWidget* w : std::initializer_list<QWidget*>{Memo1, CheckBoxErrorCode, EditErrorCode, LabelErrorCode,
                                                       CheckBoxAutoMode, EditSkip, UpDownSkip, EditStep,
                                                       UpDownStep, StatusPanel2})

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -50,6 +51,10 @@ TFrmProgress::TFrmProgress(QWidget* parent) : QDialog(parent) {
 }
 
 void TFrmProgress::Prepare(const std::string& TL) {
+    if (!isVisible()) {
+        QWidget* active = QApplication::activeWindow();
+        asking_ = active != this ? active : nullptr;
+    }
     setWindowTitle(QString::fromStdString(TL));
     LblComment->clear();
     isCancel = false;
@@ -96,4 +101,14 @@ void TFrmProgress::SetComment(const std::string& text) {
 void TFrmProgress::BitBtn1Click() {
     isCancel = true;
     hide();
+}
+
+void TFrmProgress::hideEvent(QHideEvent* e) {
+    QDialog::hideEvent(e);
+    if (e->spontaneous()) return;
+    if (asking_ && asking_->isVisible()) {
+        asking_->raise();
+        asking_->activateWindow();
+    }
+    asking_ = nullptr;
 }

@@ -4,6 +4,7 @@
 #include "Progress.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QProgressBar;
@@ -36,7 +37,13 @@ class TFrmProgress : public QDialog, public core::ProgressSink {
   private slots:
     void BitBtn1Click();
 
+  protected:
+    void hideEvent(QHideEvent* e) override;
+
   private:
     void Prepare(const std::string& TL);
+    // The window that was in front when the work began: it is given back
+    // the front when the progress window goes, not the main window.
+    QPointer<QWidget> asking_;
     void ShowStep(const QString& text, int position);
 };

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTranslator>
 #include <gtest/gtest.h>
 
@@ -81,6 +82,37 @@ TEST(QtPrompter, YesNoIgnoreOffersTheThreeButtonsAndReportsTheOnePressed) {
             prompter.MessageDlg("計算を中止しますか。", core::MsgType::Error, core::Buttons::YesNoIgnore),
             c.result);
     }
+}
+
+// A box asked for by an analysis window belongs to that window, not to the
+// main window it was given: parented to the main window, the box brought
+// the main window in front of the analysis window.
+TEST(QtPrompter, TheBoxBelongsToTheWindowThatAsked) {
+    QWidget main;
+    main.resize(600, 400);
+    main.show();
+    QWidget analysis(&main, Qt::Window);
+    analysis.resize(300, 200);
+    analysis.show();
+    analysis.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&analysis));
+    ASSERT_EQ(QApplication::activeWindow(), &analysis);
+    QtPrompter prompter(&main);
+    QWidget* owner = nullptr;
+    WhenModalShown([&](QWidget* w) {
+        owner = w->parentWidget();
+        w->close();
+    });
+    prompter.MessageDlg("選択された統計量がありません。", core::MsgType::Warning, core::Buttons::Ok);
+    EXPECT_EQ(owner, &analysis);
+    analysis.activateWindow(); // as the window manager gives it back
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&analysis));
+    WhenModalShown([&](QWidget* w) {
+        owner = w->parentWidget();
+        w->close();
+    });
+    prompter.ShowMessage("計算結果を保存しました。");
+    EXPECT_EQ(owner, &analysis);
 }
 
 // The programs' message boxes and file dialogs speak Japanese whatever the

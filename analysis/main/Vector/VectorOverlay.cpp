@@ -68,12 +68,17 @@ void VectorOverlay::draw(QCPPainter* painter) {
         painter->setPen(QPen(Qt::black, 1));
         QVector<QLine> lines;
         lines.reserve(static_cast<qsizetype>(kBatch));
+        // Arrows stay inside the plot: long ones at the edges would cross
+        // the axis labels.
+        painter->save();
+        painter->setClipRect(parentPlot()->axisRect()->rect(), Qt::IntersectClip);
         vectordisp::DrawArrows(samples_, f, set_, kBatch, [&](const std::vector<vectordisp::Segment>& b) {
             lines.clear();
             for (const vectordisp::Segment& s : b)
                 lines.append(QLine(s.x1, s.y1, s.x2, s.y2));
             painter->drawLines(lines);
         });
+        painter->restore();
         if (p.hasBaseLine)
             painter->drawLine(QLine(p.baseLine.x1, p.baseLine.y1, p.baseLine.x2, p.baseLine.y2));
         if (!p.mark.empty()) {

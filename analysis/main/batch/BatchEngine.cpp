@@ -248,11 +248,14 @@ bool Run::Checks() {
         checked += s_.items[i] ? 1 : 0;
     if (checked == 0) {
         Ask(kNoItem, core::MsgType::Error, core::Buttons::Ok);
+        out_.needs = BatchOutcome::Page::Data;
         return false;
     }
     const auto rc = CheckRange(s_.range, sdf_.NS);
     if (!rc.ok) {
         Ask(rc.message, core::MsgType::Error, core::Buttons::Ok);
+        out_.needs = BatchOutcome::Page::Data;
+        out_.focus = rc.focus;
         return false;
     }
     FirstData_ = rc.FirstData;
@@ -262,11 +265,13 @@ bool Run::Checks() {
     if (anyPretreat_) {
         if (s_.replaceMissingOnly && c_.methodIsFilter) {
             Ask(kNoInterp, core::MsgType::Error, core::Buttons::Ok);
+            out_.needs = BatchOutcome::Page::Pretreat;
             return false;
         }
         long double pct = 0;
         if (!core::TryStrToFloat(s_.maxMissingPercent, pct) || !(pct < 100)) {
             Ask(kRatio, core::MsgType::Error, core::Buttons::Ok);
+            out_.needs = BatchOutcome::Page::Pretreat;
             return false;
         }
         ratio_ = static_cast<double>(pct) / 100.0;

@@ -125,6 +125,10 @@ struct BatchOutcome {
     int32_t lines = 0;      // data lines written
     int filesWithFailures = 0;
     int failedBursts = 0;
+    // A check that failed on the settings: the page that holds them and, on
+    // the data page, the range edit to focus (0 first, 1 last).
+    enum class Page { None, Data, Pretreat } needs = Page::None;
+    int focus = -1;
 };
 
 // Values of one item over n samples (missing at or above 3.0e38).

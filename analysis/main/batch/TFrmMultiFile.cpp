@@ -203,7 +203,8 @@ TFrmMultiFile::TFrmMultiFile(Velmora9App& app, QWidget* parent) : QDialog(parent
         EditTpMax = new QLineEdit("30");
         ph->addWidget(LabelPeriods);
         ph->addWidget(EditTpMin);
-        ph->addWidget(new QLabel(QStringLiteral("～")));
+        LabelPeriodsTo = new QLabel(QStringLiteral("～"));
+        ph->addWidget(LabelPeriodsTo);
         ph->addWidget(EditTpMax);
         tp->addLayout(ph);
         RadioSpecNone = new QRadioButton(QStringLiteral("平滑化なし"));
@@ -357,6 +358,7 @@ void TFrmMultiFile::UpdateTpPage() {
     const bool mem = RadioMEM->isChecked();
     LabelPeriods->setVisible(mem);
     EditTpMin->setVisible(mem);
+    LabelPeriodsTo->setVisible(mem);
     EditTpMax->setVisible(mem);
 }
 
@@ -449,4 +451,12 @@ void TFrmMultiFile::RunClick() {
     ButtonRun->setVisible(false);
     LastOutcome = batch::RunBatch(s, ctx);
     if (LastOutcome.started && !LastOutcome.cancelled) accept();
+    // A setting that stopped the run: its page in front, its edit focused.
+    if (LastOutcome.needs == batch::BatchOutcome::Page::Data) {
+        PageControl1->setCurrentWidget(TabData);
+        if (LastOutcome.focus == 0) EditFirst->setFocus();
+        if (LastOutcome.focus == 1) EditLast->setFocus();
+    } else if (LastOutcome.needs == batch::BatchOutcome::Page::Pretreat) {
+        PageControl1->setCurrentWidget(TabPretreat);
+    }
 }

@@ -58,6 +58,7 @@ class TFrmMultiFile : public QDialog {
     QWidget* TpPage;
     QRadioButton *RadioDFT, *RadioMEM;
     QLabel* LabelPeriods;
+    QLabel* LabelPeriodsTo; // "～" between the two periods
     QLineEdit *EditTpMin, *EditTpMax;
     QRadioButton *RadioSpecNone, *RadioSpecRect, *RadioSpecTri;
     QSpinBox* SpinSmoothing; // sets 2 x position + 1 points

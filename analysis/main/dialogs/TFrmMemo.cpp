@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVariant>
 
 TFrmMemo::TFrmMemo(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmMemo");
@@ -53,7 +54,7 @@ int TFrmMemo::ShowMemo(const std::string& Caption, const std::string& LabelText,
     QString text = QString::fromStdString(Text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     Memo1->setPlainText(text);
-    BitBtnHelp->setVisible(!HelpTopic.empty());
+    BitBtnHelp->setVisible(!HelpTopic.empty() && !BitBtnHelp->property("helpLeftOut").toBool());
     HelpItem = HelpTopic;
     const int result = exec() == QDialog::Accepted ? core::mrOk : core::mrCancel;
     if (result == core::mrOk) {

@@ -246,8 +246,10 @@ bool SearchEngine::ExecSearch(const SearchSettings& s, TSearchMode mode, bool& F
     }
     LastBlock = block;
     if (Failed && multi && ShowBurst) ShowBurst(std::min(block, data_.Iteration - 1));
-    const int reached = multi ? block : i;
-    LastFinished = !cancelled && !Failed && s.EndBarPosition < reached;
+    // A one-burst scan that was neither cancelled nor failed went to the
+    // end of its range: the last position it may test lies before the end
+    // bar when the criterion compares a sample with the next one.
+    LastFinished = !cancelled && !Failed && (multi ? s.EndBarPosition < block : true);
     SetStatus(1, LastFinished ? "終了" : "中止");
     isCancel = false;
     // Every end of a scan shows the file's burst again, so the chart never

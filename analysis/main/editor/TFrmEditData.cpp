@@ -493,7 +493,9 @@ void TFrmEditData::Exec(int index, int ich) {
     StringGrid1->SetRowCount(Model.TableCount + 1);
     StringGrid1->SetFixedCols(1);
     StringGrid1->SetFixedRows(1);
-    const int widths[5] = {32, 68, 68, 69, 66};
+    // The number column holds the largest sample number whole.
+    const int noWidth = StringGrid1->fontMetrics().horizontalAdvance(QString::number(std::max(1, d.NS))) + 14;
+    const int widths[5] = {std::max(32, noWidth), 68, 68, 69, 66};
     for (int c = 0; c < std::min(5, d.Nch + 1); ++c)
         StringGrid1->setColumnWidth(c, widths[c]);
     for (int c = 0; c < d.Nch; ++c)

@@ -117,10 +117,10 @@ TFrmSearchData::TFrmSearchData(core::SDFdata& sdf, core::Prompter& prompter, QWi
     pl->addWidget(ButtonReplaceSmoothMethod, 3, 1);
     CheckBoxNoSmoothedMissing = new QCheckBox(QStringLiteral("平滑値がない場合は欠測値"), replace);
     pl->addWidget(CheckBoxNoSmoothedMissing, 4, 1);
-    ButtonReplace = new QPushButton(QStringLiteral("置換"), replace);
-    ButtonReplaceStop = new QPushButton(QStringLiteral("中止"), replace);
-    pl->addWidget(ButtonReplace, 5, 0);
-    pl->addWidget(ButtonReplaceStop, 5, 1);
+    // 置換 and its 中止 sit below the pages: a criterion's page in front
+    // must not hide them.
+    ButtonReplace = new QPushButton(QStringLiteral("置換"), this);
+    ButtonReplaceStop = new QPushButton(QStringLiteral("中止"), this);
     PageControl1->addTab(replace, QStringLiteral("置換"));
 
     RadioGroupStart = new TRadioGroup(QStringLiteral("探索開始位置"),
@@ -148,7 +148,8 @@ TFrmSearchData::TFrmSearchData(core::SDFdata& sdf, core::Prompter& prompter, QWi
     ButtonSearch->setDefault(true);
     ButtonStop = new QPushButton(QStringLiteral("中止"), this);
     ButtonHelp = new QPushButton(QStringLiteral("ヘルプ"), this);
-    for (QPushButton* b : {ButtonContinuous, ButtonSearch, ButtonStop, ButtonHelp})
+    for (QPushButton* b :
+         {ButtonContinuous, ButtonSearch, ButtonStop, ButtonReplace, ButtonReplaceStop, ButtonHelp})
         buttons->addWidget(b);
     top->addLayout(buttons);
     auto* status = new QStatusBar(this);
@@ -308,13 +309,17 @@ editdata::SearchSettings TFrmSearchData::ReadConditions() const {
     auto& c = s.Criteria;
     c.Criterion = static_cast<editdata::TCriterion>(std::max(0, RadioGroupMethod->ItemIndex()));
     c.Sign = static_cast<editdata::TSign>(std::max(0, ComboBoxSign->currentIndex()));
-    c.V = ReadNumber(EditXValue);
-    c.FactorRMS = CheckBoxTimeChange->isChecked() ? ReadNumber(EditFactorRMS) : -1;
-    c.FactorSD = CheckBoxDeviation->isChecked() ? ReadNumber(EditFactorSD) : -1;
+    // Only the chosen criterion's fields are read: a text left in another
+    // criterion's page does not stop the work.
+    if (c.Criterion == editdata::crValueRange) c.V = ReadNumber(EditXValue);
+    if (c.Criterion == editdata::crTimeChange) {
+        c.FactorRMS = CheckBoxTimeChange->isChecked() ? ReadNumber(EditFactorRMS) : -1;
+        c.FactorSD = CheckBoxDeviation->isChecked() ? ReadNumber(EditFactorSD) : -1;
+    }
     c.Recursive = CheckBoxRecursive->isChecked();
     c.MedianAndMAD = RadioGroupLocation->ItemIndex() == 1;
     c.Relative = RadioGroupRelative->ItemIndex() == 0;
-    c.T = ReadNumber(EditThresholdPrediction);
+    if (c.Criterion == editdata::crSmoothed) c.T = ReadNumber(EditThresholdPrediction);
     c.IncludeMissing = CheckBoxIncludeMissing->isChecked();
     c.NoSmoothedIsMissing = WorkMode == editdata::isReplaceMode && CheckBoxNoSmoothedMissing->isChecked();
     s.AllInBurst = CheckBoxAllInBurst->isChecked();
@@ -341,6 +346,7 @@ void TFrmSearchData::Execute(editdata::TSearchMode mode, double start) {
     PageControl1->setTabVisible(3, !search);
     ButtonSearch->setVisible(search);
     ButtonContinuous->setVisible(search);
+    ButtonReplace->setVisible(!search);
     CheckBoxAllInBurst->setVisible(search);
     if (!search) {
         CheckBoxAllInBurst->setChecked(true);

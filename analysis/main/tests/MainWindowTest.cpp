@@ -10,6 +10,7 @@
 #include "TFrmItemAssign.h"
 #include "Velmora9App.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <qcustomplot.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 using velmora::TForm1;
@@ -34,11 +36,17 @@ namespace {
 // A folder that plays the program's folder.
 struct TempProgramDir {
     fs::path dir;
-    TempProgramDir() {
+    // helpPages: a help page beside the program, so that the help commands
+    // are there.
+    explicit TempProgramDir(bool helpPages = true) {
         static int n = 0;
         dir = fs::temp_directory_path() /
               ("velmora-main-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
         fs::create_directories(dir);
+        if (helpPages) {
+            fs::create_directories(dir / "Velmora9_help");
+            std::ofstream(dir / "Velmora9_help" / "index.html") << "<html></html>";
+        }
     }
     ~TempProgramDir() { fs::remove_all(dir); }
     // The program's folder, questions answered by `prompter`.
@@ -344,3 +352,35 @@ TEST(MainWindow, RestoreFileDataReloadsTheShownFileWithoutTouchingTheChart) {
 }
 
 } // namespace
+
+// Without help pages beside the program the help commands are left out of
+// the menus, the tool bar and the windows (each said "ヘルプが見つかりません。");
+// the about box stays. With pages installed they are all there.
+TEST(MainWindow, HelpCommandsAreLeftOutWithoutHelpPages) {
+    for (const bool pages : {false, true}) {
+        TempProgramDir tmp(pages);
+        core::ScriptedPrompter prompter;
+        Velmora9App app(tmp.Services(prompter));
+        TForm1& f = *app.Form1;
+        for (const char* id : {"HelpContents", "HelpOutline", "HelpHistory"})
+            EXPECT_EQ(f.Command(id)->isVisible(), pages) << id;
+        EXPECT_EQ(f.ToolButton("HelpContents")->isVisible(), pages);
+        EXPECT_TRUE(f.Command("AboutCmd")->isVisible());
+        EXPECT_TRUE(f.MenuHelp->menuAction()->isVisible());
+        int helpButtons = 0, shown = 0, leftOut = 0;
+        for (QAbstractButton* b : f.findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("ヘルプ")) {
+                ++helpButtons;
+                shown += b->isHidden() ? 0 : 1;
+                leftOut += b->property("helpLeftOut").toBool() ? 1 : 0;
+            }
+        EXPECT_GT(helpButtons, 5);
+        if (pages) {
+            EXPECT_EQ(leftOut, 0);
+            EXPECT_GT(shown, 5);
+        } else {
+            EXPECT_EQ(shown, 0);
+            EXPECT_EQ(leftOut, helpButtons);
+        }
+    }
+}

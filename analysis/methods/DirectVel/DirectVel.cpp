@@ -211,7 +211,7 @@ bool Vtheta::Calculation(std::span<const double> Vnrth, std::span<const double> 
             std::string text =
                 "主変動方向\nX軸(東方）からの反時計回りの角度:" + Fixed2(theta * 180 / kPi) + "°";
             if (three) text += "\nZ軸からの偏角：" + Fixed2(phi * 180 / kPi) + "°";
-            Prompter->MessageDlg(text, core::MsgType::Information, core::Buttons::Ok);
+            Prompter->MessageDlgTitled("計算結果", text, core::MsgType::Information, core::Buttons::Ok);
         }
     } else {
         theta = Degrees(Settings.EditAngleCal1);

@@ -57,6 +57,34 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// Only a left press draws the zoom rectangle: a right press opens the
+// pop-up, which takes the release, and a rectangle started by it would
+// follow the pointer afterwards.
+class LeftButtonZoom : public QObject {
+  public:
+    explicit LeftButtonZoom(QCustomPlot* chart) : QObject(chart), chart_(chart) {
+        chart->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+            chart_->setSelectionRectMode(
+                static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton ? QCP::srmZoom : QCP::srmNone);
+        return false;
+    }
+
+  private:
+    QCustomPlot* chart_;
+};
+
+// Ticks of a zoomed range: about six, whatever the range.
+void AutomaticTicks(QCustomPlot* chart) {
+    for (QCPAxis* a : {chart->xAxis, chart->yAxis}) {
+        auto ticker = QSharedPointer<QCPAxisTicker>::create();
+        ticker->setTickCount(6);
+        a->setTicker(ticker);
+    }
+}
+
 // Column 0 of the constituent table: a check box per data row.
 class CheckCellDelegate : public QStyledItemDelegate {
   public:
@@ -86,7 +114,7 @@ class CheckCellDelegate : public QStyledItemDelegate {
 
 TFrmHarmonicAna::TFrmHarmonicAna(core::SDFdata& sdf, velmora::ChannelList& channels, core::Prompter& prompter,
                                  QWidget* parent)
-    : QWidget(parent, Qt::Window), sdf_(sdf), channels_(channels), prompter_(prompter) {
+    : QWidget(parent, AnalysisWindowFlags()), sdf_(sdf), channels_(channels), prompter_(prompter) {
     setObjectName("FrmHarmonicAna");
     setWindowTitle(QStringLiteral("潮汐・潮流の調和解析"));
     sigma = Speeds();
@@ -171,6 +199,8 @@ void TFrmHarmonicAna::BuildSettingsPage() {
                    return TideChecked[static_cast<std::size_t>(r)];
                },
                StringGridTideComp));
+    // The header row stays in view while the 60 constituents scroll.
+    StringGridTideComp->FreezeFirstRow();
     const int widths[] = {30, 48, 151, 97, 97};
     for (int c = 0; c < 5; ++c)
         StringGridTideComp->setColumnWidth(c, widths[c]);
@@ -245,6 +275,13 @@ void TFrmHarmonicAna::BuildGraphPage() {
     Chart1->setObjectName("Chart1");
     Chart1->setBackground(Qt::white);
     Chart1->setSelectionRectMode(QCP::srmZoom);
+    new LeftButtonZoom(Chart1);
+    // After a zoom the fixed step of the whole picture would leave one or two
+    // ticks.
+    connect(Chart1->selectionRect(), &QCPSelectionRect::accepted, this, [this] {
+        AutomaticTicks(Chart1);
+        Chart1->replot();
+    });
     Chart1->setMouseTracking(true);
     Chart1->xAxis->setLabelFont(QFont(QStringLiteral("Arial"), 12));
     Chart1->yAxis->setLabelFont(QFont(QStringLiteral("Arial"), 12));
@@ -266,6 +303,7 @@ void TFrmHarmonicAna::BuildGraphPage() {
         l->start->setType(QCPItemPosition::ptAbsolute);
         l->end->setType(QCPItemPosition::ptAbsolute);
         l->setVisible(false);
+        velmora::MarkReadOut(l);
     }
     lay->addWidget(Chart1, 1);
     connect(Chart1, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) { ChartMouseMove(e->pos()); });
@@ -341,6 +379,8 @@ void TFrmHarmonicAna::BuildTablesPage() {
     StringGridStatistics->setObjectName("StringGridStatistics");
     StringGridStatistics->SetColCount(3);
     StringGridStatistics->SetRowCount(3);
+    // The results' header row stays in view while its rows scroll.
+    StringGridResults->FreezeFirstRow();
     for (TStringGrid* g : {StringGridResults, StringGridStatistics}) {
         NewFixedCellDelegate(*g);
         SetGridEditMode(*g, 0);
@@ -467,8 +507,13 @@ bool TFrmHarmonicAna::ReadThresholds() {
 }
 
 void TFrmHarmonicAna::PresetClick() {
-    if (!ReadThresholds()) return; // the selection stays as it was
+    if (!ReadThresholds()) {
+        // The selection stays as it was, and so does the preset that shows it.
+        RadioGroupTides->SetItemIndex(appliedPreset_);
+        return;
+    }
     const int preset = RadioGroupTides->ItemIndex();
+    appliedPreset_ = preset;
     TideChecked = SelectByPreset(preset < 0 ? 1 : preset, RecordHours(), Pind);
     isCal = false;
     StringGridTideComp->viewport()->update();
@@ -751,6 +796,10 @@ void TFrmHarmonicAna::DrawObservedPredicted(const std::vector<double>& predicted
     }
     Series1->setData(x, y);
     Chart1->rescaleAxes();
+    // The extreme points are drawn whole, inside the frame.
+    for (QCPAxis* a : {Chart1->xAxis, Chart1->yAxis})
+        a->scaleRange(1.06, a->range().center());
+    AutomaticTicks(Chart1);
     isDrawing = false;
     StatusPanels[0]->clear();
 }
@@ -885,6 +934,10 @@ void TFrmHarmonicAna::SetSquareAxes() {
         take(l->end->coords().x(), l->end->coords().y());
     }
     if (!any) return;
+    // A margin keeps the extreme points and arrow heads inside the frame.
+    const double pad = (hi - lo) * 0.03;
+    lo -= pad;
+    hi += pad;
     if (lo == Chart1->xAxis->range().lower && hi == Chart1->xAxis->range().upper) return;
     int n = 6;
     if (hi > lo)

@@ -69,6 +69,7 @@ class TFrmHarmonicAna : public QWidget {
     double Hmax = 0, Umax = 0, Vmax = 0;
     std::string Scl, Item1Name, Item2Name;
     bool isDescent = false, isAstroCalculated = false, isCal = false, isOdamakiUsed = false;
+    int appliedPreset_ = 1; // the preset the ticked constituents come from
     bool isCurrent() const;
 
     // ---- chart state

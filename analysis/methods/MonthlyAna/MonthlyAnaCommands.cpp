@@ -1,5 +1,6 @@
 #include "MonthlyAnaCommands.h"
 
+#include "FormKit.h"
 #include "TFrmMonthlyAna.h"
 #include "Velmora9App.h"
 
@@ -7,12 +8,7 @@ namespace monthlyana {
 
 void Register(Velmora9App& app) {
     // Shown beside the main window, which stays usable.
-    app.Commands.Plug("MonthlyAnaCmd", [&app] {
-        TFrmMonthlyAna& f = *app.FrmMonthlyAna;
-        f.show();
-        f.raise();
-        f.activateWindow();
-    });
+    app.Commands.Plug("MonthlyAnaCmd", [&app] { ShowOverOwner(*app.FrmMonthlyAna); });
 }
 
 } // namespace monthlyana

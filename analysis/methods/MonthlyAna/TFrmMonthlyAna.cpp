@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -64,8 +65,8 @@ int PositiveInt(const QString& text) {
 TFrmMonthlyAna::TFrmMonthlyAna(velmora::ChannelList& channels, core::SDFdata& sdf,
                                const std::string& shownFile, core::Prompter& prompter,
                                velmora::TAnalysisParameters& params, QWidget* parent)
-    : QWidget(parent, Qt::Window), channels_(channels), sdf_(sdf), shownFile_(shownFile), prompter_(prompter),
-      params_(params) {
+    : QWidget(parent, AnalysisWindowFlags()), channels_(channels), sdf_(sdf), shownFile_(shownFile),
+      prompter_(prompter), params_(params) {
     setObjectName("FrmMonthlyAna");
     setWindowTitle(QStringLiteral("期間別処理"));
     auto* top = new QHBoxLayout(this);
@@ -289,7 +290,6 @@ void TFrmMonthlyAna::showEvent(QShowEvent* e) {
     for (int i = 0; i < channels_.NumberOfChannel; ++i)
         AddCheckItem(CheckListBox1, Q(channels_.Channel[static_cast<std::size_t>(i)].Item), i == 0);
     BitBtn1->setEnabled(true);
-    ButtonDefaultNameClick();
     dt = static_cast<double>(static_cast<long double>(sdf_.DT) * core::TimeUnitAt(sdf_.SampInterUnit).days);
     const int last = std::max(0, sdf_.NS - 1);
     {
@@ -301,6 +301,9 @@ void TFrmMonthlyAna::showEvent(QShowEvent* e) {
     }
     ScrollBarChanged();
     TreatmentChanged();
+    // After the unit follows the treatment: a name for normal values per
+    // year ("平年年…") names nothing the window can compute.
+    ButtonDefaultNameClick();
     PageControl1->setCurrentIndex(kPageData);
     isReadyGraph = false;
 }
@@ -538,12 +541,23 @@ void TFrmMonthlyAna::DrawResults(bool normal) {
             eb->setData(QVector<double>(p.Err.begin(), p.Err.end()));
             ArrayOfBars[c] = eb;
         }
+        // The bottom axis names the periods by their point labels, not by
+        // their indices, as many as fit side by side.
+        auto ticker = QSharedPointer<QCPAxisTickerText>::create();
+        const QFontMetrics fm(chart->xAxis->tickLabelFont());
+        int widest = 1;
+        for (const std::string& l : p.Labels)
+            widest = std::max(widest, fm.horizontalAdvance(Q(l)));
+        const auto fit = static_cast<std::size_t>(std::max(1, (chart->width() - 100) / (widest + 16)));
+        const std::size_t step = std::max<std::size_t>(1, (p.X.size() + fit - 1) / fit);
+        for (std::size_t i = 0; i < p.X.size() && i < p.Labels.size(); i += step)
+            ticker->addTick(p.X[i], Q(p.Labels[i]));
+        chart->xAxis->setTicker(ticker);
         if (normal) {
             chart->xAxis->setRange(-0.1, nt - 1 + 0.1);
-        } else {
-            chart->xAxis->rescale();
-            if (p.X.size() < 2)
-                chart->xAxis->setRange(chart->xAxis->range().lower - 1, chart->xAxis->range().upper + 1);
+        } else if (!p.X.empty()) {
+            // Half a period beyond the first and the last: no point on the frame.
+            chart->xAxis->setRange(p.X.front() - 0.5, p.X.back() + 0.5);
         }
         if (p.Any) {
             double lo = p.Lo, hi = p.Hi;

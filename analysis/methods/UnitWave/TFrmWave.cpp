@@ -108,9 +108,12 @@ TFrmWave::TFrmWave(core::Prompter& prompter, numerics::TWaveProcessing& waveMeth
     lay->addWidget(filters);
 
     PageControl1 = new QTabWidget(this);
+    // The dialog is as wide as the three page names, none cut.
+    PageControl1->setElideMode(Qt::ElideNone);
+    PageControl1->setUsesScrollButtons(false);
     auto* tab1 = new QWidget;
     auto* t1 = new QFormLayout(tab1);
-    Edith_pres = Row(t1, tab1, QStringLiteral("観測原点の水深(m)："), &LabelH_pres);
+    Edith_pres = Row(t1, tab1, QStringLiteral("測定点の海底からの高さ(m)："), &LabelH_pres);
     EditPresFactor = Row(t1, tab1, QStringLiteral("g/cm^2への換算係数:"), &LabelPresFactor);
     EditPresScale = Row(t1, tab1, QStringLiteral("水圧の単位"), &LabelPresScale);
     EditPresScale->setReadOnly(true);
@@ -337,9 +340,9 @@ void TFrmWave::UnitChanged() {
     const std::string unit = ChannelUnit && ich >= 0 ? ChannelUnit(ich) : std::string();
     EditPresScale->setText(Q(unit));
     const bool pressure = RadioGroupDataType->ItemIndex() == 0;
+    EditPresFactor->setStyleSheet(QString());
+    EditPresFactor->setToolTip(QString());
     if (pressure) {
-        EditPresFactor->setStyleSheet(QString());
-        EditPresFactor->setToolTip(QString());
         long double g = 0;
         if (!core::TryStrToFloat(S(EditGra->text()), g)) g = 0;
         Logic.gra = static_cast<double>(g);
@@ -358,7 +361,9 @@ void TFrmWave::UnitChanged() {
 
 void TFrmWave::DataTypeChanged() {
     const bool pressure = RadioGroupDataType->ItemIndex() == 0;
-    LabelH_pres->setText(QStringLiteral("観測原点の水深(m)："));
+    // The value is the sensor's height above the bed for both gauges; named
+    // a water depth, it was typed as one and Hs came out too high.
+    LabelH_pres->setText(QStringLiteral("測定点の海底からの高さ(m)："));
     coreui::SetRowVisible(LabelDensity, EditDensity, pressure);
     coreui::SetRowVisible(LabelPresShift, EditPresShift, pressure);
     CheckBoxTransferFunc->setVisible(pressure);

@@ -338,6 +338,7 @@ void WaveAnalysis::AnaWaveMotion(double MWL, double MWL0, std::span<const double
     eng.PrepZeroCross(ND);
     eng.ZeroCross(uu, 0, ND - 1, DTsec, DTsec, WaveVelMethod, nu, V, hrms, r.st_Umax);
     eng.CeaseZeroCross();
+    if (nu <= 0) r.st_Umax = core::MissingValue;
     const numerics::TWaveProperty& vm = V[numerics::wcMax];
     r.Upp3 = V[numerics::wcThird].pp;
     r.Upp3_c = V[numerics::wcThird].zp;
@@ -350,6 +351,25 @@ void WaveAnalysis::AnaWaveMotion(double MWL, double MWL0, std::span<const double
     } else {
         r.Tu_pp_max = std::fabs(vm.rTmax - vm.rTmin) * vm.T;
         r.Tu_zp_max = WaveVelMethod.ZeroUp ? vm.rTmax * vm.T : (vm.rTmax - vm.rTz) * vm.T;
+    }
+    MarkUncomputable(r);
+}
+
+void MarkUncomputable(WaveStats& r) {
+    const auto bad = [](double v) { return Missing(v) || !std::isfinite(v); };
+    const double none = core::MissingValue;
+    // Without an elevation (the pressure response grew past any number) the
+    // spectral periods only echo the highest frequency and the zero
+    // crossings find nothing: none of them has a value.
+    if (bad(r.Hs) || bad(r.Hrms)) {
+        r.Hs = r.Hrms = r.Tav = r.Tz = r.Te = r.Tp = none;
+        r.NW = 0;
+    }
+    if (r.NW <= 0) r.Hmean = r.Tmean = r.H3 = r.T3 = r.H10 = r.T10 = r.Hmax = r.Tmax = r.st_Hmax = none;
+    if (bad(r.Ubrms)) {
+        r.Ubrms = r.Ubm = r.Us = none;
+        r.Upp3 = r.Upp3_c = r.Uppmax = r.Uppmax_c = r.Vmax = r.Vmin = none;
+        r.Tu_max = r.Tu_pp_max = r.Tu_zp_max = r.st_Umax = none;
     }
 }
 
@@ -405,7 +425,7 @@ std::string WaveReport(const WaveStats& r, const std::string& etaUnit, const std
         T("Te", r.Te),
         T("Tp", r.Tp),
         "ゼロクロス法による解析",
-        "Nw = " + std::to_string(r.NW),
+        Missing(r.Hs) ? std::string("Nw = 計算不能") : "Nw = " + std::to_string(r.NW),
         H("Hmean", r.Hmean) + ", " + T("Tmean", r.Tmean),
         H("H1/3", r.H3) + ", " + T("T1/3", r.T3),
         H("H1/10", r.H10) + ", " + T("T1/10", r.T10),
@@ -433,6 +453,9 @@ std::string ProposedFactor(bool pressure, const std::string& unit, double g) {
     if (unit.find("g/cm2") != std::string::npos || unit.find("g/cm^2") != std::string::npos) return "1";
     if (unit == "dbar") return core::FormatGeneral(1000.0L / g, 5);
     if (unit == "hPa") return core::FormatGeneral(10.0L / g, 5);
+    // Pascals, the unit pressure loggers write: 1 g/cm^2 is 10 g Pa.
+    if (unit == "Pa") return core::FormatGeneral(0.1L / g, 5);
+    if (unit == "kPa") return core::FormatGeneral(100.0L / g, 5);
     return {};
 }
 

@@ -85,6 +85,11 @@ struct WaveStats {
     double st_Hmax = 0, st_Umax = 0; // s from the first analysed sample
 };
 
+// Marks as missing every statistic that could not be computed: all of the
+// elevation's when Hs has no value, the zero-crossing ones without a wave,
+// the velocity's when its spectrum has no value.
+void MarkUncomputable(WaveStats& r);
+
 // x rounded to one significant digit (0.0123 -> 0.01, 0.37 -> 0.4); the
 // sign is kept; 0 or a value that is not finite gives 0.001.
 double RoundToOneDigit(double x);

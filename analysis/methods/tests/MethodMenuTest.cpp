@@ -226,11 +226,15 @@ TEST(MethodMenu, NoiseFieldsAndDefaults) {
     auto pearson = SystemNoiseFields(2);
     EXPECT_EQ(pearson[2].label, "τ2：");
     EXPECT_EQ(pearson[3].label, "b：");
+    // System noise is τ2 whatever its density, observation noise σ2.
+    EXPECT_EQ(SystemNoiseFields(0)[2].label, "τ2：");
+    EXPECT_EQ(ObservedNoiseFields(0)[2].label, "σ2：");
+    EXPECT_EQ(ObservedNoiseFields(1)[6].label, "σ2：");
 
     core::ScriptedPrompter p;
     MethodMenu menu(p);
     auto& s = menu.Settings;
-    menu.ApplyNoiseDefaults(); // Pearson observation noise: b gets 1, τ2 keeps its text
+    menu.ApplyNoiseDefaults(); // Pearson observation noise: b gets 1, σ2 keeps its text
     EXPECT_EQ(s.EditParmON[6], "1");
     EXPECT_EQ(s.EditParmON[7], "1");
     s.ComboBoxFuncObservedNoise = 3;

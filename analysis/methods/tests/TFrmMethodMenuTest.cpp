@@ -281,10 +281,10 @@ TEST(TFrmMethodMenu, LoadedMixtureNoiseShowsItsFourFields) {
     EXPECT_FALSE(d.EditParmON[6]->isVisibleTo(&d));
     EXPECT_FALSE(d.EditParmON[7]->isVisibleTo(&d));
 
-    // Switching to Pearson shows τ2 and b; an empty b gets 1.
+    // Switching to Pearson shows the observation scale σ2 and b; an empty b gets 1.
     d.ComboBoxFuncObservedNoise->setCurrentIndex(1);
     EXPECT_TRUE(d.EditParmON[6]->isVisibleTo(&d));
-    EXPECT_EQ(d.LabelParmON[6]->text(), QString("τ2："));
+    EXPECT_EQ(d.LabelParmON[6]->text(), QString("σ2："));
     EXPECT_EQ(d.EditParmON[7]->text(), QString("1"));
     EXPECT_FALSE(d.EditParmON[2]->isVisibleTo(&d));
 

@@ -318,6 +318,16 @@ TFrmContAna::TFrmContAna(contana::Services services, numerics::TWaveProcessing& 
             if (w == PresentList()) list->ClearAll();
         LogicToControls();
     });
+    // 全選択 and クリア act on the list of the page in front; a page without
+    // one (出力, 範囲) leaves them off instead of pressing to no effect.
+    const auto selectButtons = [this] {
+        const bool list = PresentList() != nullptr;
+        ButtonAllSelected->setEnabled(list);
+        ButtonClear->setEnabled(list);
+    };
+    connect(PageControl1, &QTabWidget::currentChanged, this, selectButtons);
+    connect(PageControl2, &QTabWidget::currentChanged, this, selectButtons);
+    selectButtons();
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { reject(); });
     connect(BitBtnHelp, &QPushButton::clicked, this, [this] {

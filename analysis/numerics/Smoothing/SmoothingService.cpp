@@ -358,7 +358,8 @@ JobResult SmoothingService::RunJob(TSmoothORDiff job, int ich) {
     }
     }
     if (!ok) {
-        Error(kFatalError);
+        // Nothing to fill was said already, and it is no calculation error.
+        if (!(job == prSmoothing && LastFailure == Failure::NothingToFill)) Error(kFatalError);
         return res;
     }
     double A = 1, B = 0;

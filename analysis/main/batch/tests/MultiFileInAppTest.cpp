@@ -7,11 +7,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 using velmora::TForm1;
@@ -83,6 +85,35 @@ TEST_F(MultiFileInApp, RunsOverEveryFileAndLeavesTheMainWindowAsItWas) {
     // The main window's file and burst are back in the shared object.
     EXPECT_EQ(app.FrmSDFdata.SDFfile, shownFile);
     EXPECT_EQ(app.FrmSDFdata.DataInt[0][0], 1000);
+}
+
+// A run stopped for want of an item shows the data page, where the items
+// are chosen, not the output page it was started from; with MEM the period
+// range shows its "～", with DFT nothing of it.
+TEST_F(MultiFileInApp, AMissingChoiceShowsThePageThatNeedsIt) {
+    QWidget* shownPage = nullptr;
+    QWidget* dataPage = nullptr;
+    bool tildeWithDft = true, tildeWithMem = false;
+    WhenModalShown([&](QWidget* w) {
+        auto* dlg = qobject_cast<TFrmMultiFile*>(w);
+        ASSERT_TRUE(dlg);
+        dataPage = dlg->TabData;
+        dlg->CheckTp->setChecked(true);
+        tildeWithDft = !dlg->LabelPeriodsTo->isHidden();
+        dlg->RadioMEM->setChecked(true);
+        tildeWithMem = !dlg->LabelPeriodsTo->isHidden();
+        dlg->RadioDFT->setChecked(true);
+        dlg->PageControl1->setCurrentWidget(dlg->TabOutput);
+        dlg->ButtonRun->click();
+        shownPage = dlg->PageControl1->currentWidget();
+        dlg->close();
+    });
+    f.Command("MultiFileCmd")->trigger();
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().text, "解析項目が選択されていません。\n停止します。");
+    EXPECT_EQ(shownPage, dataPage);
+    EXPECT_FALSE(tildeWithDft);
+    EXPECT_TRUE(tildeWithMem);
 }
 
 } // namespace

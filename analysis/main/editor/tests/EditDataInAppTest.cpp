@@ -559,3 +559,33 @@ TEST_F(EditorInApp, TableSelectionScrollingAndChartCopy) {
     EXPECT_EQ(Shown(), (std::vector<std::string>{"変更したデータを保存しますか。"}));
     EXPECT_EQ(RawAt(fl, 0, 1, 1), 11);
 }
+
+// In replace mode a criterion's page in front keeps 置換 in reach, and only
+// the chosen criterion's fields are read: "abc" left in the value-range
+// field does not stop a replacement by time change and deviation.
+TEST_F(EditorInApp, ReplaceModeKeepsTheButtonAndReadsOnlyTheChosenCriterion) {
+    const std::string ten = WriteTen("ten.sdf", [](int b, int q) { return b == 5 && q == 7; });
+    ASSERT_TRUE(f.OpenFile(ten));
+    prompter.Answer(core::mrNo); // replace in the file itself
+    bool replaceShown = false;
+    QString status;
+    WhenModalShown([&](QWidget* w) {
+        auto* sd = qobject_cast<TFrmSearchData*>(w);
+        ASSERT_TRUE(sd);
+        sd->EditXValue->setText(QStringLiteral("abc"));
+        // Chosen from the keyboard: the button is checked, not clicked.
+        sd->RadioGroupMethod->Buttons[1]->setChecked(true);
+        EXPECT_EQ(sd->PageControl1->currentIndex(), 1);
+        replaceShown = sd->ButtonReplace->isVisible();
+        sd->CheckListBoxSubItems->item(0)->setCheckState(Qt::Checked);
+        WhenShown(Is<TFrmMemo>, [](QWidget* m) { m->close(); }); // the comment stays
+        sd->ButtonReplace->click();
+        status = sd->StatusPanels[1]->text();
+        sd->close();
+    });
+    f.Command("ReplaceCmd")->trigger();
+    EXPECT_TRUE(replaceShown);
+    for (const auto& m : prompter.shown)
+        EXPECT_EQ(m.text.find("数値ではありません"), std::string::npos) << m.text;
+    EXPECT_EQ(status, QStringLiteral("終了"));
+}

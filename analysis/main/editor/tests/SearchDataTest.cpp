@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace editdata;
 
 namespace {
@@ -172,4 +174,41 @@ TEST(SearchData, ReplacementConstantsUseEachChannelsScaleAndCancelDoesNothing) {
     ASSERT_TRUE(r.LoadBlockData(2));
     EXPECT_EQ(r.DataInt[2][0], core::ErrCode);
     EXPECT_EQ(r.DataInt[0][0], 10000);
+}
+
+// A replacement by time change and deviation on a one-burst record tests
+// every sample up to the one before the last; it went to the end all the
+// same and says "終了" (it said "中止" after a complete replacement).
+TEST(SearchData, AOneBurstReplacementThatWentThroughSaysFinished) {
+    testfiles::TempDir dir{"search-one-burst"};
+    const std::string path = dir.Path("one.sdf");
+    testfiles::Series series;
+    series.NS = 60;
+    series.Raw = [](int, int, int q) {
+        if (q == 20 || q == 40) return int16_t{9000};
+        return static_cast<int16_t>(5000 + (q % 3));
+    };
+    testfiles::WriteSeries(path, series);
+    core::SDFdata d;
+    ASSERT_TRUE(testfiles::OpenSeries(d, path));
+    d.ReserveMemArea();
+    ASSERT_TRUE(d.LoadBlockData(0));
+    core::ScriptedPrompter prompter;
+    SearchEngine engine{d, prompter};
+    engine.SetTimePeriod();
+    std::map<int, std::string> status;
+    engine.Status = [&](int panel, const std::string& text) { status[panel] = text; };
+    prompter.Answer(core::mrNo); // replace in the file itself
+    SearchSettings s;
+    s.Criteria.Criterion = crTimeChange;
+    s.Criteria.FactorRMS = 3;
+    s.Criteria.FactorSD = 3;
+    s.EndTime = engine.FinalTime;
+    s.EndBarPosition = series.NS - 1;
+    s.ReplaceChannels = {0};
+    ASSERT_TRUE(engine.Replace(s));
+    EXPECT_EQ(engine.NumReplacedData, 2);
+    EXPECT_EQ(status[1], "終了");
+    EXPECT_EQ(status[2], "置換数：2");
+    EXPECT_TRUE(engine.LastFinished);
 }

@@ -95,6 +95,7 @@ TEST(Vtheta, PrincipalAxisReportAndFailure) {
     ASSERT_TRUE(v.Calculation(a, a, a, vp, th, ph));
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text, "主変動方向\nX軸(東方）からの反時計回りの角度:-135.00°");
+    EXPECT_EQ(prompter.lastTitle, "計算結果"); // not the program's name
     EXPECT_EQ(v.ResultName(), "Vmain");
     const std::vector<double> m = {M, M, M};
     EXPECT_FALSE(v.Calculation(m, m, m, vp, th, ph));

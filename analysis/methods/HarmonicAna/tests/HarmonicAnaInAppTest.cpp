@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -288,8 +289,15 @@ TEST_F(InApp, CommentMarkWithoutNumberShowsTheConversionError) {
     g->scrollToItem(g->item(m2 + 1, 0));
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(m2 + 1, 0)).center());
     EXPECT_FALSE(h->TideChecked[static_cast<std::size_t>(m2)]);
-    g->scrollToTop();
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(0, 4)).center());
+    // The header row stays in view below the scrolled rows; it is the
+    // table's header, and a click on it is the click on the header cell.
+    g->scrollToBottom();
+    QHeaderView* head = g->horizontalHeader();
+    ASSERT_TRUE(head->isVisible());
+    EXPECT_EQ(g->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("平均相対振幅"));
+    QTest::mouseClick(
+        head->viewport(), Qt::LeftButton, {},
+        QPoint(head->sectionViewportPosition(4) + head->sectionSize(4) / 2, head->height() / 2));
     EXPECT_TRUE(h->isDescent);
     EXPECT_EQ(g->Cells(1, 1), QStringLiteral("M2"));
     EXPECT_EQ(g->Cells(1, 2), QStringLiteral("K1"));
@@ -312,4 +320,74 @@ TEST_F(InApp, RecordWithoutValidSampleGivesTheCalculationError) {
     EXPECT_FALSE(h->PageControl1->isTabVisible(1));
     EXPECT_EQ(h->Series1->dataCount(), 0);
     EXPECT_TRUE(h->BitBtnCalc->isEnabled());
+}
+
+// The window opens centred over the main window, its own; a right press on
+// the chart starts no zoom rectangle; the extreme points lie inside the
+// frame; a zoom keeps enough tick labels; the copy leaves the read-out's
+// cross out; a threshold that is not a number leaves the preset shown with
+// the ticks it gave.
+TEST_F(InApp, WindowChartAndPresetsAsAUserMeetsThem) {
+    Open(true, "Station X 139°45’E");
+    EXPECT_EQ(h->parentWidget(), &f); // kept above the main window
+
+    h->RadioGroupTides->Buttons[0]->click();
+    h->BitBtnCalc->click();
+    ASSERT_TRUE(h->isCal);
+    h->resize(900, 700);
+    h->Chart1->replot();
+    const QRect area = h->Chart1->axisRect()->rect();
+    const QPoint mid = area.center();
+    // (The pop-up takes the release; the chart sees the press alone.)
+    QTest::mousePress(h->Chart1, Qt::RightButton, Qt::NoModifier, mid);
+    EXPECT_FALSE(h->Chart1->selectionRect()->isActive());
+    QTest::mouseRelease(h->Chart1, Qt::RightButton, Qt::NoModifier, mid);
+    if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) popup->close();
+
+    // Every point of the hodograph at least a few pixels inside the frame.
+    double lo = 1e9, hi = -1e9;
+    for (auto it = h->Series1->data()->constBegin(); it != h->Series1->data()->constEnd(); ++it) {
+        lo = std::min({lo, it->key, it->value});
+        hi = std::max({hi, it->key, it->value});
+    }
+    for (QCPAxis* a : {h->Chart1->xAxis, h->Chart1->yAxis}) {
+        EXPECT_LT(a->range().lower, lo);
+        EXPECT_GT(a->range().upper, hi);
+    }
+
+    // The read-out's cross stays on the screen, not in the copy.
+    const auto p24 = h->Series1->data()->at(24);
+    const QPoint px(static_cast<int>(std::lround(h->Chart1->xAxis->coordToPixel(p24->key))),
+                    static_cast<int>(std::lround(h->Chart1->yAxis->coordToPixel(p24->value))));
+    MoveMouse(h->Chart1, px);
+    ASSERT_GT(h->PrePos.x(), 0);
+    h->CopyChart(false);
+    const QImage marked = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(h->PrePos.x(), 0); // still marked on the screen
+    MoveMouse(h->Chart1, area.topLeft() + QPoint(3, 3));
+    ASSERT_EQ(h->PrePos.x(), 0);
+    h->CopyChart(false);
+    EXPECT_EQ(marked, QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32));
+
+    // A drag-zoom with the left button into a small part keeps ticks.
+    const QPoint from = mid - QPoint(40, 40), to = mid + QPoint(40, 40);
+    QTest::mousePress(h->Chart1, Qt::LeftButton, Qt::NoModifier, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(h->Chart1->mapToGlobal(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(h->Chart1, &move);
+    QTest::mouseRelease(h->Chart1, Qt::LeftButton, Qt::NoModifier, to);
+    h->Chart1->replot();
+    EXPECT_LT(h->Chart1->xAxis->range().size(), hi - lo);
+    EXPECT_GE(h->Chart1->xAxis->tickVector().size(), 3);
+    EXPECT_GE(h->Chart1->yAxis->tickVector().size(), 3);
+
+    // A bad threshold: the preset clicked does not stay shown over the old ticks.
+    h->PageControl1->setCurrentIndex(0);
+    const auto ticked = h->TideChecked;
+    h->EditPind->setText(QStringLiteral("abc"));
+    h->RadioGroupTides->Buttons[3]->setChecked(true); // from the keyboard
+    EXPECT_EQ(h->RadioGroupTides->ItemIndex(), 0);
+    EXPECT_EQ(h->TideChecked, ticked);
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().text, "'abc' は数値ではありません。");
 }

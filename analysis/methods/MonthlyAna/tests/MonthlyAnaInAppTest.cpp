@@ -7,6 +7,7 @@
 #include "Controls.h"
 #include "Cp932.h"
 #include "DateTime.h"
+#include "FileReplace.h"
 #include "TimeUnits.h"
 
 #include <QAction>
@@ -178,3 +179,26 @@ TEST_F(MonthlyInApp, RefusedSettingsSayWhy) {
 }
 
 } // namespace
+
+// The window opens centred over the main window as its own; the default
+// output name follows the unit the window settled on ("平年月…", never
+// "平年年…"); a series' bottom axis names the periods and keeps the last
+// point off the frame.
+TEST_F(MonthlyInApp, NamesAndAxisAsAUserReadsThem) {
+    TFrmMonthlyAna& w = Open();
+    EXPECT_EQ(w.parentWidget(), &f);
+    const std::string name = core::ExtractFileName(w.EditFLOutput->text().toStdString());
+    EXPECT_EQ(name.rfind("平年月", 0), 0u) << name;
+    w.RadioGroupTreatment->Buttons[1]->click();
+    w.RadioGroupTimeUnit->Buttons[monthlyana::puYear]->click();
+    Check(w.CheckListBoxCalItems, monthlyana::stMax, true);
+    w.BitBtn1->click();
+    ASSERT_EQ(w.ArrayOfChart.size(), 1u);
+    QCPAxis* x = w.ArrayOfChart[0]->xAxis;
+    auto ticker = x->ticker().dynamicCast<QCPAxisTickerText>();
+    ASSERT_TRUE(ticker);
+    EXPECT_EQ(ticker->ticks().value(0), QStringLiteral("2019年"));
+    EXPECT_EQ(ticker->ticks().value(2), QStringLiteral("2021年"));
+    EXPECT_LT(x->range().lower, 0);
+    EXPECT_GT(x->range().upper, 2);
+}

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -537,8 +538,9 @@ TEST(UnitWave, ProposedFactorsByUnit) {
         const char* unit;
         const char* want;
     } table[] = {
-        {true, "g/cm2", "1"}, {true, "g/cm^2", "1"}, {true, "dbar", "101.97"}, {true, "hPa", "1.0197"},
-        {true, "kPa", ""},    {false, "cm", "0.01"}, {false, "m", "1"},        {false, "mm", "1"},
+        {true, "g/cm2", "1"},    {true, "g/cm^2", "1"},    {true, "dbar", "101.97"}, {true, "hPa", "1.0197"},
+        {true, "kPa", "10.197"}, {true, "Pa", "0.010197"}, {true, "psi", ""},        {true, "pa", ""},
+        {false, "cm", "0.01"},   {false, "m", "1"},        {false, "mm", "1"},
     };
     for (const auto& c : table)
         EXPECT_EQ(unitwave::ProposedFactor(c.pressure, c.unit, kG), c.want) << c.unit;
@@ -563,3 +565,36 @@ TEST(UnitWave, RangeEditsSetTheMemDefaults) {
 }
 
 } // namespace
+
+// An elevation that could not be computed leaves no period, no wave count
+// and no time of the highest wave: the report says so for each instead of
+// printing the Nyquist period and a start time.
+TEST(UnitWave, WithoutAnElevationEveryValueSaysItCouldNotBeComputed) {
+    unitwave::WaveStats r;
+    r.Hs = r.Hrms = std::numeric_limits<double>::infinity();
+    r.Tav = r.Tz = r.Te = r.Tp = 0.2;
+    r.NW = 3;
+    r.Hmean = r.H3 = 1;
+    r.st_Hmax = 12.5;
+    r.Ubrms = 0.1;
+    unitwave::MarkUncomputable(r);
+    const std::string text = unitwave::WaveReport(r, "m", "m/s");
+    for (const char* line : {"Hs = 計算不能", "Tav = 計算不能", "Tz = 計算不能", "Te = 計算不能",
+                             "Tp = 計算不能", "Nw = 計算不能", "H1/3 = 計算不能", "st_Hmax = 計算不能"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(text.find("0.20 s"), std::string::npos) << text;
+    EXPECT_NE(text.find("Ubrms_cal = 0.100 m/s"), std::string::npos) << text;
+
+    // A record without a wave: the spectral values stand, the zero-crossing
+    // ones have none.
+    unitwave::WaveStats calm;
+    calm.Hs = 0.01;
+    calm.Hrms = 0.007;
+    calm.Tav = 5;
+    calm.NW = 0;
+    unitwave::MarkUncomputable(calm);
+    const std::string c = unitwave::WaveReport(calm, "m", "m/s");
+    EXPECT_NE(c.find("Tav = 5.00 s"), std::string::npos) << c;
+    EXPECT_NE(c.find("Nw = 0"), std::string::npos) << c;
+    EXPECT_NE(c.find("Hmax = 計算不能"), std::string::npos) << c;
+}

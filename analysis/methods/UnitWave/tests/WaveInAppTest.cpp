@@ -49,7 +49,7 @@ template <class T> bool Is(QWidget* w) {
 
 // 1024 samples at 0.5 s: a temperature, a pressure in dbar carrying a
 // regular 16 s swell of 0.5 m amplitude at 10 m depth (sensor 1 m above the
-// bed), and a second pressure in kPa.
+// bed), and a second pressure in a unit the dialog does not know (psi).
 void WriteSdf(const std::string& path) {
     core::SDFdata d;
     d.Nch = 3;
@@ -64,7 +64,7 @@ void WriteSdf(const std::string& path) {
     d.ChItem[1] = "Pressure";
     d.ChScale[1] = "dbar";
     d.ChItem[2] = "P2";
-    d.ChScale[2] = "kPa";
+    d.ChScale[2] = "psi";
     d.A[0] = 0.01f;
     d.A[1] = 0.0001f;
     d.B[1] = 9.0f;
@@ -123,7 +123,7 @@ TEST_F(WaveApp, MenuRunReportsAndAddsTheElevation) {
         EXPECT_EQ(d->EditNT_MEM->text(), QStringLiteral("512"));
         // An unknown unit keeps the factor and marks it.
         d->ComboBoxInputItem->setCurrentIndex(2);
-        EXPECT_EQ(d->EditPresScale->text(), QStringLiteral("kPa"));
+        EXPECT_EQ(d->EditPresScale->text(), QStringLiteral("psi"));
         EXPECT_EQ(d->EditPresFactor->text(), QStringLiteral("101.97"));
         EXPECT_TRUE(d->EditPresFactor->styleSheet().contains(QStringLiteral("red")));
         EXPECT_EQ(d->EditPresFactor->toolTip(), QStringLiteral("要チェック"));
@@ -315,3 +315,30 @@ TEST_F(WaveApp, MissingSampleIsReportedAndTheDialogStaysOpen) {
 }
 
 } // namespace
+
+// A fresh dialog names the height as the sensor's height above the bed, for
+// both gauges; a gauge chosen from the keyboard (the button checked, not
+// clicked) changes the labels and the factor; an ultrasonic gauge's factor
+// is not marked for checking, and a pressure in pascals gets its factor.
+TEST_F(WaveApp, GaugeChosenFromTheKeyboardAndPascals) {
+    TFrmWave& dlg = *app.FrmWave;
+    dlg.Initialize();
+    EXPECT_EQ(dlg.LabelH_pres->text(), QStringLiteral("測定点の海底からの高さ(m)："));
+    dlg.ComboBoxInputItem->setCurrentIndex(2); // psi: marked
+    EXPECT_TRUE(dlg.EditPresFactor->styleSheet().contains(QStringLiteral("red")));
+    dlg.RadioGroupDataType->Buttons[1]->setChecked(true);
+    EXPECT_EQ(dlg.LabelPresFactor->text(), QStringLiteral("m単位への換算係数:"));
+    EXPECT_EQ(dlg.EditPresFactor->text(), QStringLiteral("1"));
+    EXPECT_FALSE(dlg.EditPresFactor->styleSheet().contains(QStringLiteral("red")));
+    EXPECT_TRUE(dlg.EditPresFactor->toolTip().isEmpty());
+    EXPECT_TRUE(dlg.EditDensity->isHidden());
+    EXPECT_EQ(dlg.LabelH_pres->text(), QStringLiteral("測定点の海底からの高さ(m)："));
+    dlg.RadioGroupDataType->Buttons[0]->setChecked(true);
+    EXPECT_FALSE(dlg.EditDensity->isHidden());
+    app.Form1->Channels().Channel[2].Scale = "Pa";
+    dlg.ComboBoxInputItem->setCurrentIndex(0);
+    dlg.ComboBoxInputItem->setCurrentIndex(2);
+    EXPECT_EQ(dlg.EditPresFactor->text(), QStringLiteral("0.010197"));
+    EXPECT_FALSE(dlg.EditPresFactor->styleSheet().contains(QStringLiteral("red")));
+    EXPECT_EQ(dlg.LabelH_pres->text(), QStringLiteral("測定点の海底からの高さ(m)："));
+}

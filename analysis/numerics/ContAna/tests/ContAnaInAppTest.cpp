@@ -126,4 +126,31 @@ TEST_F(ContAnaApp, NothingSelectedKeepsTheDialogOpen) {
     EXPECT_FALSE(core::FileExists(tmp.Path("obs-sts.sdf")));
 }
 
+// 全選択 acts on the list of the page in front; on the output page, which
+// has none, it is off rather than pressed to no effect.
+TEST_F(ContAnaApp, SelectAllActsOnTheListShownAndIsOffWithoutOne) {
+    bool seen = false;
+    WhenShown(Is<TFrmContAna>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmContAna*>(w);
+        seen = true;
+        EXPECT_EQ(d->PageControl1->currentIndex(), 0); // 出力
+        EXPECT_FALSE(d->ButtonAllSelected->isEnabled());
+        d->PageControl1->setCurrentIndex(d->PageControl1->indexOf(d->CheckListBoxItem->parentWidget()));
+        EXPECT_TRUE(d->ButtonAllSelected->isEnabled());
+        d->ButtonAllSelected->click();
+        int checked = 0;
+        for (int i = 0; i < d->CheckListBoxItem->count(); ++i)
+            checked += d->CheckListBoxItem->item(i)->checkState() == Qt::Checked ? 1 : 0;
+        EXPECT_GT(checked, 0);
+        d->ButtonClear->click();
+        for (int i = 0; i < d->CheckListBoxItem->count(); ++i)
+            EXPECT_EQ(d->CheckListBoxItem->item(i)->checkState(), Qt::Unchecked) << i;
+        d->PageControl1->setCurrentIndex(0);
+        EXPECT_FALSE(d->ButtonClear->isEnabled());
+        d->BitBtn2->click();
+    });
+    f.Command("ContAnaCmd")->trigger();
+    EXPECT_TRUE(seen);
+}
+
 } // namespace

@@ -84,25 +84,31 @@ TEST_F(InApp, ScoreAddsAnAnomalyCurveWithoutUnit) {
     EXPECT_EQ(app.FrmSmoothing->windowTitle(), QStringLiteral("異常度スコア"));
 }
 
+// One clear message: the warning alone, no calculation error after it.
 TEST_F(InApp, InterpolationWithoutGapsWarnsAndAddsNothing) {
     app.FrmMethodMenu->Settings().RadioGroupMethod = methods::smLagrange;
     QStringList texts;
     WhenShown(Is<TFrmSmoothing>, [&](QWidget*) {
         WhenShown(Is<QMessageBox>, [&](QWidget* w) {
             texts << static_cast<QMessageBox*>(w)->text();
-            WhenShown(Is<QMessageBox>, [&](QWidget* w2) {
-                texts << static_cast<QMessageBox*>(w2)->text();
-                WhenShown(Is<TFrmSmoothing>, [](QWidget* dlg) { dlg->close(); });
-                static_cast<QMessageBox*>(w2)->button(QMessageBox::Ok)->click();
-            });
+            // Any further box is recorded too; then the window closes.
+            WhenShown([](QWidget* x) { return Is<QMessageBox>(x) || Is<TFrmSmoothing>(x); },
+                      [&](QWidget* next) {
+                          if (auto* box = qobject_cast<QMessageBox*>(next)) {
+                              texts << box->text();
+                              WhenShown(Is<TFrmSmoothing>, [](QWidget* dlg) { dlg->close(); });
+                              box->button(QMessageBox::Ok)->click();
+                              return;
+                          }
+                          next->close();
+                      });
             static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
         });
         app.FrmSmoothing->BitBtnRun->click();
     });
     ASSERT_TRUE(f.ToolButton("SmoothingCmd")->isEnabled());
     f.ToolButton("SmoothingCmd")->trigger();
-    ASSERT_GE(texts.size(), 1);
-    EXPECT_EQ(texts[0], QStringLiteral("補間すべき欠測値がありません。"));
+    EXPECT_EQ(texts, QStringList{QStringLiteral("補間すべき欠測値がありません。")});
     EXPECT_EQ(f.Channels().NumberOfChannel, 1);
 }
 
