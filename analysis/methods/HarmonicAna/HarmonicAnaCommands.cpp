@@ -12,6 +12,9 @@ void Register(Velmora9App& app) {
         f.raise();
         f.activateWindow();
     });
+    // An open window follows the shown record; a closed one does on showing.
+    app.Events.FileShownEvent.Subscribe(
+        [&app](const velmora::FileShown&) { app.FrmHarmonicAna->FileShown(); });
 }
 
 } // namespace harmonic

@@ -13,6 +13,9 @@ void Register(Velmora9App& app) {
         f.raise();
         f.activateWindow();
     });
+    // An open window reads the newly shown file at once.
+    app.Events.FileShownEvent.Subscribe(
+        [&app](const velmora::FileShown&) { app.FrmMonthlyAna->FileShown(); });
 }
 
 } // namespace monthlyana

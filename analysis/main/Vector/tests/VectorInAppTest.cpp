@@ -176,6 +176,44 @@ TEST(VectorDisplay, ClosingTheFileSwitchesItOff) {
     EXPECT_EQ(w.app.Vector->ArrowSeries->Picture().arrows.size(), 600u);
 }
 
+TEST(VectorDisplay, AFileWithoutTheComponentsTurnsItOffAndHiddenClearsAtOnce) {
+    Window w;
+    DrawOnLeft(w);
+    ASSERT_TRUE(w.f.ToolButton("VectorDisplay")->isChecked());
+    // A record of one level channel: no arrows over its chart.
+    testfiles::Series level;
+    level.NS = 300;
+    level.Items = {"Level", "Temp"};
+    level.Units = {"m", "degC"};
+    level.A = {0.01f, 0.1f};
+    level.B = {0.0f, 0.0f};
+    ASSERT_TRUE(w.WriteAndOpen("level.sdf", level));
+    EXPECT_FALSE(w.app.Vector->isVector);
+    EXPECT_FALSE(w.f.ToolButton("VectorDisplay")->isChecked());
+    if (w.app.Vector->ArrowSeries) {
+        EXPECT_FALSE(w.app.Vector->ArrowSeries->visible());
+        EXPECT_TRUE(w.app.Vector->ArrowSeries->Picture().arrows.empty());
+    }
+    // Another current record keeps it, with the button pressed.
+    ASSERT_TRUE(w.f.OpenFile(w.source));
+    DrawOnLeft(w);
+    ASSERT_TRUE(w.WriteAndOpen("currents-2.sdf", Currents()));
+    EXPECT_TRUE(w.app.Vector->isVector);
+    EXPECT_TRUE(w.f.ToolButton("VectorDisplay")->isChecked());
+    ASSERT_NE(w.app.Vector->ArrowSeries, nullptr);
+    EXPECT_EQ(w.app.Vector->ArrowSeries->Picture().arrows.size(), 600u);
+
+    // "非表示" repaints the chart without the arrows at once.
+    int replots = 0;
+    QObject::connect(w.f.Chart1, &QCustomPlot::afterReplot, [&replots] { ++replots; });
+    w.VectorMenu([](TFrmSetVector& d) {
+        d.RadioHidden->setChecked(true);
+        ClickOk(d);
+    });
+    EXPECT_FALSE(w.app.Vector->ArrowSeries->visible());
+    EXPECT_GE(replots, 1);
+}
+
 // Runs the calculated-item dialog through its command: `work` fills it,
 // then "設定" or "設定解除"; the item dialog that follows is closed.
 void CalItemsThrough(Window& w, std::function<void(TFrmCalItems*)> work) {
