@@ -203,15 +203,26 @@ TEST(VectorDisplay, AFileWithoutTheComponentsTurnsItOffAndHiddenClearsAtOnce) {
     ASSERT_NE(w.app.Vector->ArrowSeries, nullptr);
     EXPECT_EQ(w.app.Vector->ArrowSeries->Picture().arrows.size(), 600u);
 
-    // "非表示" repaints the chart without the arrows at once.
-    int replots = 0;
-    QObject::connect(w.f.Chart1, &QCustomPlot::afterReplot, [&replots] { ++replots; });
+    // "非表示": what the chart shows loses the black strokes at once.
+    const auto darkInPlot = [&w] {
+        const QImage shown = w.f.Chart1->grab().toImage();
+        const QRect plot = w.f.Chart1->axisRect()->rect().adjusted(3, 3, -3, -3);
+        int n = 0;
+        for (int y = plot.top(); y <= plot.bottom(); ++y)
+            for (int x = plot.left(); x <= plot.right(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c.red() < 80 && c.green() < 80 && c.blue() < 80) ++n;
+            }
+        return n;
+    };
+    const int withArrows = darkInPlot();
     w.VectorMenu([](TFrmSetVector& d) {
         d.RadioHidden->setChecked(true);
         ClickOk(d);
     });
     EXPECT_FALSE(w.app.Vector->ArrowSeries->visible());
-    EXPECT_GE(replots, 1);
+    const int hidden = darkInPlot();
+    EXPECT_LT(hidden * 4, withArrows) << withArrows << " dark pixels with the arrows, " << hidden << " after";
 }
 
 // Runs the calculated-item dialog through its command: `work` fills it,

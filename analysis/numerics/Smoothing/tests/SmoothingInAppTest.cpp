@@ -89,8 +89,17 @@ TEST_F(InApp, AnAddedCurveKeepsTheWidthFieldOnTheChartsWindow) {
     s.RadioGroupMethod = methods::smMovingAverage;
     s.MovingAverageType = methods::maSMA;
     s.EditNumPointsMA = "9";
-    QString memo;
-    RunThrough(f.Command("SmoothingCmd"), &memo);
+    // The report's OK, then OK in the item dialog on the new curve: the
+    // chart is drawn again.
+    WhenShown(Is<TFrmSmoothing>, [this](QWidget*) {
+        WhenShown(Is<TFrmMemo>, [](QWidget* w) {
+            WhenShown(Is<TFrmItemAssign>,
+                      [](QWidget* item) { static_cast<TFrmItemAssign*>(item)->ButtonOK->click(); });
+            static_cast<TFrmMemo*>(w)->BitBtnOK->click();
+        });
+        app.FrmSmoothing->BitBtnRun->click();
+    });
+    f.Command("SmoothingCmd")->trigger();
     ASSERT_EQ(f.Channels().NumberOfChannel, 2);
     // The chart still shows the 20 s; the box says so.
     EXPECT_NEAR(f.Chart1->xAxis->range().size(), 20, 1e-9);
