@@ -255,8 +255,14 @@ void TForm1::SetTimeScroll() {
         CheckBoxTimeScroll->setChecked(false);
         chartdlg::SetAxisAutomatic(Chart1->xAxis, true);
     }
-    Scroll.Reset(channels_->isDateTime, channels_->DisplayedStartTime, windowOn);
-    EditMin->setText(General5(Scroll.X0));
+    // With the window off, a bottom axis held to a part of the record (a
+    // zoom, a typed width) is what the fields show.
+    const QCPRange shown = Chart1->xAxis->range();
+    const bool held = !windowOn && Scroll.Scrollable() && !chartdlg::AxisAutomatic(Chart1->xAxis) &&
+                      shown.size() > 0 && shown.size() < Scroll.TL;
+    if (held) Scroll.Xwidth = shown.size();
+    Scroll.Reset(channels_->isDateTime, channels_->DisplayedStartTime, windowOn || held);
+    EditMin->setText(General5(held ? shown.lower : Scroll.X0));
     EditWidth->setText(General5(Scroll.Xwidth));
     ScrollBar2->blockSignals(true);
     ScrollBar2->setRange(Scroll.Min, Scroll.Max);

@@ -306,6 +306,7 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
         app_.CalItemTable->SetNumberOfCalItems(keptCalItems);
     iRec_prev = -1;
     isDataLoaded = true;
+    ClearPick(); // the read-out named a point of the previous file
     if (same) {
         app_.DataEditorFileShown();
         EnableCommand("MultiFileCmd", true);

@@ -38,11 +38,31 @@ void VectorDisplay::SetDrawingEnabled(bool on) {
     if (ArrowSeries) ArrowSeries->SetDrawingEnabled(held_ == 0);
 }
 
+std::string VectorDisplay::ChannelName(int ich) const {
+    const velmora::ChannelList& ch = app_.Form1->Channels();
+    if (ich < 0 || ich >= ch.NumberOfChannel) return {};
+    return ch.Channel[static_cast<std::size_t>(ich)].Item;
+}
+
 bool VectorDisplay::ComponentsAvailable() const {
     const velmora::ChannelList& ch = app_.Form1->Channels();
     const int limit = std::min(ch.NumberOfChannel, ch.Nch() + ch.NumberOfCalItems());
-    return Settings.ich_Veast >= 0 && Settings.ich_Vnorth >= 0 && Settings.ich_Veast < limit &&
-           Settings.ich_Vnorth < limit;
+    if (Settings.ich_Veast < 0 || Settings.ich_Vnorth < 0 || Settings.ich_Veast >= limit ||
+        Settings.ich_Vnorth >= limit)
+        return false;
+    // Another file's channels at the same places are not the vector shown.
+    if (isVector &&
+        (ChannelName(Settings.ich_Veast) != shownEast_ || ChannelName(Settings.ich_Vnorth) != shownNorth_))
+        return false;
+    return true;
+}
+
+void VectorDisplay::FileShown() {
+    if (isVector && !ComponentsAvailable()) {
+        SwitchOff();
+        app_.Form1->Chart1->replot();
+    }
+    if (QAction* b = app_.Form1->ToolButton("VectorDisplay")) b->setChecked(isVector);
 }
 
 void VectorDisplay::Recompute() {
@@ -127,11 +147,14 @@ void VectorDisplay::VectorDisplayClick() {
     if (ok) {
         if (Settings.AxisChoice == VectorAxisChoice::Hidden) {
             SwitchOff();
+            f.Chart1->replot(); // the arrows go at once
         } else {
             if (!ArrowSeries) {
                 ArrowSeries = new VectorOverlay(f.Chart1, Settings);
                 ArrowSeries->SetDrawingEnabled(held_ == 0);
             }
+            shownEast_ = ChannelName(Settings.ich_Veast);
+            shownNorth_ = ChannelName(Settings.ich_Vnorth);
             isVector = true;
             f.ResetGraph(); // its redraw draws the overlay (AfterRedraw)
         }
@@ -164,6 +187,7 @@ void Register(Velmora9App& app) {
     };
     // The component lists follow a new file layout and the calculated items.
     app.Events.CalcItemsChangedEvent.Subscribe([&app](const auto&) { app.Vector->Initialize(); });
+    app.Events.FileShownEvent.Subscribe([&app](const velmora::FileShown&) { app.Vector->FileShown(); });
     // Dialogs of the main window that redraw the chart hold the overlay back.
     app.Form1->ChartView->OverlayDrawing = [&app](bool on) { app.Vector->SetDrawingEnabled(on); };
     if (QAction* b = app.Form1->ToolButton("VectorDisplay")) b->setCheckable(true);

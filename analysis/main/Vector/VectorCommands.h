@@ -35,14 +35,21 @@ class VectorDisplay {
     // is open; holds nest, the last release lets it draw again.
     void SetDrawingEnabled(bool on);
     bool DrawingEnabled() const { return held_ == 0; }
-    // Both components are file channels or calculated items.
+    // Both components are file channels or calculated items, and, while
+    // the overlay is on, still the channels it was turned on for.
     bool ComponentsAvailable() const;
+    // Another file was shown: the overlay stays only where its channels
+    // exist; the tool button shows whether it is on.
+    void FileShown();
 
   private:
     std::vector<std::string> ItemNames() const;
     void Recompute();
+    std::string ChannelName(int ich) const;
     Velmora9App& app_;
     int held_ = 0;
+    // Names of the east and north channels the overlay was turned on for.
+    std::string shownEast_, shownNorth_;
 };
 
 void Register(Velmora9App& app);

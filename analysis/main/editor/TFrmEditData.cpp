@@ -360,9 +360,19 @@ void TFrmEditData::BuildForm() {
             [this] { velmora::CopyChartToClipboard(Chart1, false, prompter_); });
     connect(MenuPaste, &QAction::triggered, this, [this] { Paste(); });
 
+    // A typed cell counts when its editor closes, however it is closed
+    // (Enter, Tab, a click elsewhere, closing the window): it is read back
+    // at once, so the chart, the counts and the change marker follow and
+    // text that is no number is refused there.
     connect(StringGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
-        if (filling_ || it->row() < 1 || it->column() < 1) return;
+        if (writingCells_ || it->row() < 1 || it->column() < 1) return;
         Model.EditPageCell(it->row() - 1, it->column() - 1, it->text().toStdString());
+        if (committingEditor_) return; // the caller reads it back
+        Guarded([this] {
+            CommitCells();
+            DrawPoints();
+            RedrawChart(Model.DataIndex);
+        });
     });
     connect(StringGrid1, &QTableWidget::currentCellChanged, this,
             [this](int r, int c, int, int) { CellSelected(r, c); });
@@ -489,6 +499,7 @@ void TFrmEditData::Exec(int index, int ich) {
     rows = std::min(rows, d.NS + 1);
     Model.Exec(index, std::clamp(ich, 0, std::max(0, d.Nch - 1)), std::max(1, rows - 1));
     filling_ = true;
+    writingCells_ = true;
     StringGrid1->SetColCount(d.Nch + 1);
     StringGrid1->SetRowCount(Model.TableCount + 1);
     StringGrid1->SetFixedCols(1);
@@ -507,6 +518,7 @@ void TFrmEditData::Exec(int index, int ich) {
     }
     ComboBoxItem->setCurrentIndex(std::clamp(ich, 0, std::max(0, d.Nch - 1)));
     filling_ = false;
+    writingCells_ = false;
     FillGrid();
     MoveTo(Model.DataIndex);
     ChannelChanged();
@@ -537,6 +549,13 @@ int TFrmEditData::ShowSearchHits(const editdata::EditorHandOver& h) {
     isSearching = true;
     Exec(h.firstHit, h.ich);
     Model.NumExd = h.hits;
+    // The hits are offered for modification as the method choice does.
+    if (Model.NumExd > 0 && h.SmoothedData.empty()) {
+        CheckBoxAbnormalOnly->setVisible(true);
+        if (CheckBoxAbnormalOnly->isChecked()) Model.MarksFromAbnormal(h.ich);
+        UpdateSelectionStatus();
+        RedrawChart(Model.DataIndex);
+    }
     if (!h.SmoothedData.empty()) {
         CheckRadioGroupMethod();
         RadioGroupMethod->SetItemIndex(editdata::mdSmoothed);
@@ -563,16 +582,37 @@ void TFrmEditData::Reexec() {
 
 void TFrmEditData::FillGrid() {
     filling_ = true;
+    writingCells_ = true;
     StringGrid1->SetCell(0, 0, Qs(Model.FirstColumnHeader()));
     for (int r = 0; r < Model.TableCount; ++r) {
         StringGrid1->SetCell(0, r + 1, Qs(Model.FirstColumnText(Model.IndexTable + r)));
         for (int c = 0; c < Model.Nch(); ++c)
             StringGrid1->SetCell(c + 1, r + 1, Qs(Model.PageCell(r, c)));
     }
+    writingCells_ = false;
     filling_ = false;
 }
 
+void TFrmEditData::CommitOpenEditor() {
+    // Cells are typed where the cursor is; the view knows that cell's editor.
+    QWidget* editor = StringGrid1->indexWidget(StringGrid1->currentIndex());
+    if (!editor || committingEditor_) return;
+    committingEditor_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{committingEditor_};
+    QMetaObject::invokeMethod(StringGrid1, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
+    QMetaObject::invokeMethod(StringGrid1, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+}
+
 void TFrmEditData::CommitTable() {
+    CommitOpenEditor();
+    CommitCells();
+}
+
+void TFrmEditData::CommitCells() {
     // The grid forwards every typed text; only those are read back.
     try {
         Model.CommitTable();
@@ -587,6 +627,8 @@ void TFrmEditData::CommitTable() {
 void TFrmEditData::MoveTo(int s) {
     const int ns = Model.NS();
     if (ns <= 0) return;
+    // A cell still being typed belongs to the page shown now.
+    CommitTable();
     s = std::clamp(s, 0, ns - 1);
     Model.DataIndex = s;
     if (Model.ShowTablePage(s)) FillGrid();
@@ -757,7 +799,9 @@ void TFrmEditData::ScrollDataValueMoved(int position) {
     const int s = Model.DataIndex;
     Model.SetFromValueBar(ch, s, position, Scale);
     filling_ = true;
+    writingCells_ = true;
     StringGrid1->SetCell(ch + 1, s - Model.IndexTable + 1, Qs(Model.PageCell(s - Model.IndexTable, ch)));
+    writingCells_ = false;
     filling_ = false;
     SetStatus(0, QStringLiteral("変更あり"));
     UpdateSelectionStatus();
@@ -960,7 +1004,9 @@ bool TFrmEditData::eventFilter(QObject* o, QEvent* e) {
             Guarded([this, s] { MoveTo(s); });
         }
     } else if (e->type() == QEvent::FocusOut && o == StringGrid1) {
-        Guarded([this] { CommitTable(); });
+        // The grid also loses the focus to its own cell editor, which must
+        // stay open; an editor that loses it commits by itself.
+        Guarded([this] { CommitCells(); });
     }
     return QDialog::eventFilter(o, e);
 }
@@ -972,6 +1018,11 @@ void TFrmEditData::showEvent(QShowEvent* e) {
     MenuPaste->setEnabled(false);
     SelectedRange = {};
     lastKey_ = 0;
+    // The modification page shown again takes the current sample.
+    if (PageControl1->currentIndex() == 1) {
+        LabeledEditFirstNo->setText(QString::number(Model.DataIndex + 1));
+        LabeledEditLastNo->setText(LabeledEditFirstNo->text());
+    }
     if (Model.ich_smoothed < 0) {
         Series2->data()->clear();
         Series2->setVisible(false);

@@ -117,7 +117,12 @@ class TFrmEditData : public QDialog {
   private:
     void BuildForm();
     void FillGrid();
+    // Reads the typed cells back, after taking in a cell still being typed.
     void CommitTable();
+    // Hands the open cell editor's text to the table and closes it, so that
+    // a page move or a save never loses it or writes it to another sample.
+    void CommitOpenEditor();
+    void CommitCells();
     void ChannelChanged();
     void DrawPoints();
     void UpdateSelectionStatus();
@@ -139,6 +144,10 @@ class TFrmEditData : public QDialog {
     QCPGraph* crosses_ = nullptr;
     QCPItemStraightLine* marker_ = nullptr;
     bool filling_ = false;
+    // Cells written by the window itself, not typed.
+    bool writingCells_ = false;
+    // The open cell editor's text is being taken in.
+    bool committingEditor_ = false;
     bool closingOk_ = false;
     // A save runs: its progress window lets events through, and a close
     // then would free the working copy the save is reading.

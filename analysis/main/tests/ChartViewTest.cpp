@@ -234,6 +234,30 @@ TEST(ReadOut, NearestCurveAtAKnownPointAndClearedAway) {
     EXPECT_FALSE(f.AllowZoom); // not OK: the double click must not start a zoom
 }
 
+TEST(ReadOut, AnotherFileStartsWithoutTheReadOutAndItsCross) {
+    Shown s(61, 10);
+    TForm1& f = *s.f;
+    const auto visibleLines = [&f] {
+        int n = 0;
+        for (int i = 0; i < f.Chart1->itemCount(); ++i)
+            if (auto* l = qobject_cast<QCPItemLine*>(f.Chart1->item(i)); l && l->visible()) ++n;
+        return n;
+    };
+    ASSERT_EQ(visibleLines(), 0);
+    const int px = static_cast<int>(std::lround(f.Chart1->xAxis->coordToPixel(50)));
+    const int py = static_cast<int>(std::lround(f.Chart1->graph(0)->valueAxis()->coordToPixel(0.05)));
+    Mouse(f.Chart1, QEvent::MouseMove, QPoint(px, py));
+    ASSERT_FALSE(f.StatusPanels[1]->text().isEmpty());
+    ASSERT_EQ(visibleLines(), 2); // the blue cross
+    const std::string other = s.tmp.Path("run2.sdf");
+    WriteSdf(other, 121, 5, 2);
+    ASSERT_TRUE(f.OpenFile(other));
+    EXPECT_TRUE(f.StatusPanels[1]->text().isEmpty());
+    EXPECT_EQ(f.PrePos.x(), 0);
+    EXPECT_EQ(f.PreCh, -1);
+    EXPECT_EQ(visibleLines(), 0) << "no cross of the previous chart";
+}
+
 TEST(ChartDialogs, AxisTitleAndLegendClicksOpenTheirDialogs) {
     Shown s;
     TForm1& f = *s.f;

@@ -257,6 +257,12 @@ void TFrmHarmonicAna::BuildSettingsPage() {
     connect(EditProar, &QLineEdit::editingFinished, this, readProar);
     connect(EditPind, &QLineEdit::editingFinished, this, readProar);
     connect(EditLongitude, &QLineEdit::textEdited, this, [this] { isAstroCalculated = false; });
+    // The table shows the arguments of the longitude in the field.
+    connect(EditLongitude, &QLineEdit::editingFinished, this, [this] {
+        if (isAstroCalculated) return;
+        ComputeAstro();
+        SelectPairTides();
+    });
     connect(CheckBoxOdamaki, &QCheckBox::clicked, this, [this] {
         LabelLongitude->setVisible(CheckBoxOdamaki->isChecked());
         EditLongitude->setVisible(CheckBoxOdamaki->isChecked());
@@ -431,10 +437,17 @@ void TFrmHarmonicAna::KindClick() {
 void TFrmHarmonicAna::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (e->spontaneous()) return;
-    ShowConstituentTable();
-    PresetClick();
-    IDPoint.assign(static_cast<std::size_t>(std::max(0, sdf_.NS)), 0);
-    PageControl1->setCurrentIndex(kTabSettings);
+    TakeShownRecord();
+}
+
+void TFrmHarmonicAna::FileShown() {
+    if (isVisible()) TakeShownRecord();
+}
+
+void TFrmHarmonicAna::TakeShownRecord() {
+    ClearFit();
+    // The longitude first: the table's arguments are those of the shown
+    // record's middle and of the longitude the field shows.
     try {
         EditLongitude->setText(Q(LongitudeText(ParseLongitude(sdf_.Comment))));
     } catch (const core::Error& err) {
@@ -443,14 +456,44 @@ void TFrmHarmonicAna::showEvent(QShowEvent* e) {
         prompter_.MessageDlg(err.what(), core::MsgType::Error, core::Buttons::Ok);
     }
     isAstroCalculated = false;
+    ShowConstituentTable();
+    PresetClick(); // computes the arguments when a constituent is chosen
+    PageControl1->setCurrentIndex(kTabSettings);
     isCal = false;
 }
 
 void TFrmHarmonicAna::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
     if (e->spontaneous()) return;
+    ClearFit();
+}
+
+void TFrmHarmonicAna::ClearFit() {
+    isCal = false;
     Fit = {};
+    Terms.clear();
     IDPoint.clear();
+    Series1->data()->clear();
+    ClearEllipses();
+    ClearLines(maxLines_);
+    ClearLines(meanLines_);
+    CheckListBox1->clear();
+    Chart1->legend->setVisible(false);
+    ClearReadOut();
+    for (TStringGrid* g : {StringGridResults, StringGridStatistics})
+        for (int r = 1; r < g->RowCount(); ++r)
+            for (int c = 0; c < g->ColCount(); ++c)
+                g->SetCell(c, r, QString());
+    for (int t : {kTabGraph, kTabTables})
+        PageControl1->setTabVisible(t, false);
+    Replot();
+}
+
+void TFrmHarmonicAna::ClearReadOut() {
+    StatusPanels[1]->clear();
+    PrePos = QPoint(0, 0);
+    crossH_->setVisible(false);
+    crossV_->setVisible(false);
 }
 
 double TFrmHarmonicAna::DtDays() const {
@@ -466,6 +509,7 @@ core::TDateTime TFrmHarmonicAna::MiddleOfRecord() const {
 }
 
 void TFrmHarmonicAna::ComputeAstro() {
+    longitude = LongitudeFromField(EditLongitude->text().toStdString());
     Astro = CalAstronomicalArguments(MiddleOfRecord(), longitude);
     astroLongitude_ = longitude;
     isAstroCalculated = true;
@@ -741,6 +785,7 @@ void TFrmHarmonicAna::GraphPageShown() {
 
 void TFrmHarmonicAna::ShowGraph() {
     if (!isCal) return;
+    ClearReadOut(); // the marked point was one of the previous drawing
     const QString unit = Q(Scl);
     if (!isCurrent()) {
         RadioGroupDisplay->setVisible(false);
@@ -782,6 +827,7 @@ void TFrmHarmonicAna::DrawObservedPredicted(const std::vector<double>& predicted
                                             const std::vector<double>& observed) {
     StatusPanels[0]->setText(QStringLiteral("グラフの描画中..."));
     QApplication::processEvents();
+    ClearReadOut();
     isDrawing = true;
     ClearEllipses();
     Series1->data()->clear();

@@ -50,6 +50,9 @@ class TFrmHarmonicAna : public QWidget {
 
     // A file with a new channel layout was loaded.
     void initialize();
+    // Another file (or burst of one layout) was shown: while the window is
+    // open, its table follows the new record and a fit of the old one goes.
+    void FileShown();
 
     // ---- set by the owner (tests replace the input box)
     std::function<void(const std::string&)> ShowHelp;
@@ -130,6 +133,11 @@ class TFrmHarmonicAna : public QWidget {
     double DtDays() const;
     core::TDateTime MiddleOfRecord() const;
     void ComputeAstro();
+    // The steps of showing the window on the shown record.
+    void TakeShownRecord();
+    // The fit, its tables, chart and read-out belong to one record.
+    void ClearFit();
+    void ClearReadOut();
     bool ReadThresholds();
     void FitHarmonics();
     void OfferPrediction(const std::vector<double>& pred, int ich, const QString& prompt,

@@ -286,6 +286,20 @@ void TFrmMonthlyAna::showEvent(QShowEvent* e) {
     EditTickFontSize->setText(QString::number(params_.MonthlyTickFontSize));
     EditTitleFontSize->setText(QString::number(params_.MonthlyTitleFontSize));
     CheckBoxGrid->setChecked(params_.MonthlyGrid);
+    TakeShownFile();
+}
+
+void TFrmMonthlyAna::FileShown() {
+    if (!isVisible()) return;
+    ClearCharts();
+    stat_array.clear();
+    x.clear();
+    Points.clear();
+    StatusText->clear();
+    TakeShownFile();
+}
+
+void TFrmMonthlyAna::TakeShownFile() {
     CheckListBox1->clear();
     for (int i = 0; i < channels_.NumberOfChannel; ++i)
         AddCheckItem(CheckListBox1, Q(channels_.Channel[static_cast<std::size_t>(i)].Item), i == 0);

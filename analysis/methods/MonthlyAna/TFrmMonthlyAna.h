@@ -97,12 +97,16 @@ class TFrmMonthlyAna : public QWidget {
     void CopyChart(int c, bool asVector);
     void ApplyFonts();
     void ApplyGrid();
+    // Another file was shown: an open window reads it and drops the
+    // results of the previous one.
+    void FileShown();
 
   protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
   private:
+    void TakeShownFile();
     void BuildDataPage();
     void BuildCalcPage();
     void BuildOutputPage();

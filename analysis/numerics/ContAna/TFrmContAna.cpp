@@ -308,12 +308,16 @@ TFrmContAna::TFrmContAna(contana::Services services, numerics::TWaveProcessing& 
         }
         LogicToControls();
     });
+    // Both buttons refill the controls from the logic: what was typed is
+    // stored first, as every other handler does.
     connect(ButtonAllSelected, &QPushButton::clicked, this, [this] {
+        ControlsToLogic();
         for (auto& [w, list] : Lists())
             if (w == PresentList()) list->CheckAll();
         LogicToControls();
     });
     connect(ButtonClear, &QPushButton::clicked, this, [this] {
+        ControlsToLogic();
         for (auto& [w, list] : Lists())
             if (w == PresentList()) list->ClearAll();
         LogicToControls();

@@ -223,6 +223,7 @@ void TWaveTable::Clear() {
     waves_.clear();
     order_.clear();
     stat_ = {};
+    hasClasses_ = false;
 }
 
 void TWaveTable::SetWaves(std::vector<numerics::TWaveProperty> waves, std::span<const int32_t> ascending) {
@@ -240,6 +241,7 @@ void TWaveTable::SetClasses(const numerics::TWaveStat& stat) {
     waves_.clear();
     order_.clear();
     stat_ = stat;
+    hasClasses_ = true;
 }
 
 int TWaveTable::ColCount() const {
@@ -269,6 +271,7 @@ std::string TWaveTable::Cell(int col, int row) const {
     if (row == 0)
         return col == 0 ? std::string() : numerics::WaveLabelTable[static_cast<std::size_t>(col - 1)].caption;
     if (col == 0) return numerics::WaveLabelTable[static_cast<std::size_t>(4 + row)].symbol;
+    if (!hasClasses_) return {};
     return G5OrEmpty(numerics::WaveField(stat_[static_cast<std::size_t>(col - 1)], row - 1));
 }
 

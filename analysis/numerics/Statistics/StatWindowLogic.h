@@ -123,6 +123,7 @@ class TWaveTable {
     std::vector<numerics::TWaveProperty> waves_;
     std::vector<int32_t> order_; // wave of each row
     numerics::TWaveStat stat_{};
+    bool hasClasses_ = false; // the class table holds a result (else its cells are empty)
 };
 
 } // namespace statwin

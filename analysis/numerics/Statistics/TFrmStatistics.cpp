@@ -449,6 +449,9 @@ void TFrmStatistics::FormShow() {
     EditFreq->clear();
     EditDurationTime->clear();
     waveModel_->Reset([this] { waveTable_.Clear(); });
+    EditNw->clear();
+    for (int r = 0; r < StringGridBasicStatistics->RowCount(); ++r)
+        StringGridBasicStatistics->SetCell(1, r, QString());
     PageControl1->setCurrentIndex(0);
     Nch = channels_.NumberOfChannel;
     FillItems();
@@ -728,6 +731,12 @@ void TFrmStatistics::ClearChart() {
     Series2->data()->clear();
     Series3->data()->clear();
     ChartTitle->setText(QString());
+    // Titles, ticks and ranges were those of the last graph.
+    for (QCPAxis* a : {Chart1->xAxis, Chart1->yAxis}) {
+        a->setLabel(QString());
+        a->setTicker(QSharedPointer<QCPAxisTicker>::create());
+        a->setRange(0, 1);
+    }
     Chart1->replot();
 }
 

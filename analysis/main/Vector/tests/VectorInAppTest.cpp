@@ -176,6 +176,55 @@ TEST(VectorDisplay, ClosingTheFileSwitchesItOff) {
     EXPECT_EQ(w.app.Vector->ArrowSeries->Picture().arrows.size(), 600u);
 }
 
+TEST(VectorDisplay, AFileWithoutTheComponentsTurnsItOffAndHiddenClearsAtOnce) {
+    Window w;
+    DrawOnLeft(w);
+    ASSERT_TRUE(w.f.ToolButton("VectorDisplay")->isChecked());
+    // A record of one level channel: no arrows over its chart.
+    testfiles::Series level;
+    level.NS = 300;
+    level.Items = {"Level", "Temp"};
+    level.Units = {"m", "degC"};
+    level.A = {0.01f, 0.1f};
+    level.B = {0.0f, 0.0f};
+    ASSERT_TRUE(w.WriteAndOpen("level.sdf", level));
+    EXPECT_FALSE(w.app.Vector->isVector);
+    EXPECT_FALSE(w.f.ToolButton("VectorDisplay")->isChecked());
+    if (w.app.Vector->ArrowSeries) {
+        EXPECT_FALSE(w.app.Vector->ArrowSeries->visible());
+        EXPECT_TRUE(w.app.Vector->ArrowSeries->Picture().arrows.empty());
+    }
+    // Another current record keeps it, with the button pressed.
+    ASSERT_TRUE(w.f.OpenFile(w.source));
+    DrawOnLeft(w);
+    ASSERT_TRUE(w.WriteAndOpen("currents-2.sdf", Currents()));
+    EXPECT_TRUE(w.app.Vector->isVector);
+    EXPECT_TRUE(w.f.ToolButton("VectorDisplay")->isChecked());
+    ASSERT_NE(w.app.Vector->ArrowSeries, nullptr);
+    EXPECT_EQ(w.app.Vector->ArrowSeries->Picture().arrows.size(), 600u);
+
+    // "非表示": what the chart shows loses the black strokes at once.
+    const auto darkInPlot = [&w] {
+        const QImage shown = w.f.Chart1->grab().toImage();
+        const QRect plot = w.f.Chart1->axisRect()->rect().adjusted(3, 3, -3, -3);
+        int n = 0;
+        for (int y = plot.top(); y <= plot.bottom(); ++y)
+            for (int x = plot.left(); x <= plot.right(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c.red() < 80 && c.green() < 80 && c.blue() < 80) ++n;
+            }
+        return n;
+    };
+    const int withArrows = darkInPlot();
+    w.VectorMenu([](TFrmSetVector& d) {
+        d.RadioHidden->setChecked(true);
+        ClickOk(d);
+    });
+    EXPECT_FALSE(w.app.Vector->ArrowSeries->visible());
+    const int hidden = darkInPlot();
+    EXPECT_LT(hidden * 4, withArrows) << withArrows << " dark pixels with the arrows, " << hidden << " after";
+}
+
 // Runs the calculated-item dialog through its command: `work` fills it,
 // then "設定" or "設定解除"; the item dialog that follows is closed.
 void CalItemsThrough(Window& w, std::function<void(TFrmCalItems*)> work) {

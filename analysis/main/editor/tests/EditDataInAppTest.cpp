@@ -589,3 +589,194 @@ TEST_F(EditorInApp, ReplaceModeKeepsTheButtonAndReadsOnlyTheChosenCriterion) {
         EXPECT_EQ(m.text.find("数値ではありません"), std::string::npos) << m.text;
     EXPECT_EQ(status, QStringLiteral("終了"));
 }
+
+namespace {
+
+// The cell editor the table opened (a line edit on the grid's viewport).
+QLineEdit* OpenCellEditor(TFrmEditData* e) {
+    for (QLineEdit* l : e->StringGrid1->viewport()->findChildren<QLineEdit*>())
+        if (l->isVisible()) return l;
+    return nullptr;
+}
+
+// Clicks the cell of sample `row` - 1 of channel `col` - 1 on the shown page
+// and types `text` into it the way a user does: the first key opens the
+// cell editor, the rest go to it.
+QLineEdit* TypeIntoCell(TFrmEditData* e, int row, int col, const QString& text) {
+    TStringGrid* g = e->StringGrid1;
+    // The editor window has the keyboard, as for a user.
+    e->activateWindow();
+    QApplication::processEvents();
+    g->setFocus();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      g->visualItemRect(g->item(row, col)).center());
+    QTest::keyClicks(g, text.left(1));
+    QLineEdit* ed = OpenCellEditor(e);
+    if (ed && text.size() > 1) QTest::keyClicks(ed, text.mid(1));
+    return ed;
+}
+
+// Whether the editor's chart draws a point at (sample, value).
+bool ChartHasPoint(TFrmEditData* e, double sample, double value) {
+    for (int i = 0; i < e->Chart1->graphCount(); ++i) {
+        const auto data = e->Chart1->graph(i)->data();
+        for (auto it = data->constBegin(); it != data->constEnd(); ++it)
+            if (it->key == sample && std::fabs(it->value - value) < 1e-4) return true;
+    }
+    return false;
+}
+
+enum class Confirm { Enter, Tab, ClickElsewhere, CloseWindow };
+const Confirm kConfirmWays[] = {Confirm::Enter, Confirm::Tab, Confirm::ClickElsewhere, Confirm::CloseWindow};
+const char* Name(Confirm c) {
+    switch (c) {
+    case Confirm::Enter:
+        return "Enter";
+    case Confirm::Tab:
+        return "Tab";
+    case Confirm::ClickElsewhere:
+        return "a click on another cell";
+    case Confirm::CloseWindow:
+        return "closing the editor";
+    }
+    return "";
+}
+
+// Ends the typing in the cell editor `ed` in the given way (closing the
+// window is left to the caller).
+void ConfirmEdit(TFrmEditData* e, QLineEdit* ed, Confirm way) {
+    TStringGrid* g = e->StringGrid1;
+    switch (way) {
+    case Confirm::Enter:
+        QTest::keyClick(ed, Qt::Key_Return);
+        break;
+    case Confirm::Tab:
+        QTest::keyClick(ed, Qt::Key_Tab);
+        break;
+    case Confirm::ClickElsewhere:
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          g->visualItemRect(g->item(6, 2)).center());
+        break;
+    case Confirm::CloseWindow:
+        break;
+    }
+}
+
+} // namespace
+
+TEST_F(EditorInApp, ATypedValueCountsHoweverItsCellIsLeft) {
+    for (Confirm way : kConfirmWays) {
+        SCOPED_TRACE(Name(way));
+        ASSERT_TRUE(WriteAndOpen(std::string("typed-") + std::to_string(static_cast<int>(way)) + ".sdf",
+                                 LevelAndTemp(60, 1)));
+        const std::string before = testfiles::ReadAll(path);
+        prompter.shown.clear();
+        if (way == Confirm::CloseWindow) prompter.Answer(core::mrYes); // save on close
+        bool ran = false;
+        WhenModalShown([&](QWidget* w) {
+            auto* e = qobject_cast<TFrmEditData*>(w);
+            ASSERT_TRUE(e);
+            ran = true;
+            QLineEdit* ed = TypeIntoCell(e, 3, 1, QStringLiteral("99")); // level, sample 2
+            ASSERT_TRUE(ed);
+            EXPECT_EQ(ed->text(), QStringLiteral("99"));
+            if (way == Confirm::CloseWindow) {
+                e->close();
+                return;
+            }
+            ConfirmEdit(e, ed, way);
+            EXPECT_EQ(e->StringGrid1->Cells(1, 3), QStringLiteral("99"));
+            EXPECT_EQ(e->Model.DataTemp[0][2], 9900);
+            EXPECT_EQ(e->StatusPanels[0]->text(), QStringLiteral("変更あり"));
+            EXPECT_EQ(e->StatusPanels[3]->text(), QStringLiteral("総仮修正数：1"));
+            e->ComboBoxItem->setCurrentIndex(0); // Tab moved the cursor to the next channel
+            EXPECT_TRUE(ChartHasPoint(e, 2, 99.0)) << "the chart shows the typed value";
+            e->ActSave->trigger();
+            EXPECT_EQ(e->StatusPanels[0]->text(), QString()) << "saved";
+            e->MenuClose->trigger();
+        });
+        f.Command("EditDataCmd")->trigger();
+        ASSERT_TRUE(ran);
+        EXPECT_NE(testfiles::ReadAll(path), before);
+        EXPECT_EQ(RawAt(path, 0, 0, 2), 9900);
+        EXPECT_EQ(RawAt(path, 0, 0, 3), 3);
+        if (way == Confirm::CloseWindow) {
+            EXPECT_EQ(Shown(), (std::vector<std::string>{"変更したデータを保存しますか。"}));
+        } else {
+            EXPECT_TRUE(prompter.shown.empty()) << "saved before closing: no question";
+        }
+    }
+}
+
+TEST_F(EditorInApp, LettersAreRefusedHoweverTheirCellIsLeft) {
+    for (Confirm way : kConfirmWays) {
+        SCOPED_TRACE(Name(way));
+        prompter.shown.clear();
+        bool ran = false;
+        WhenModalShown([&](QWidget* w) {
+            auto* e = qobject_cast<TFrmEditData*>(w);
+            ASSERT_TRUE(e);
+            ran = true;
+            QLineEdit* ed = TypeIntoCell(e, 3, 1, QStringLiteral("abc"));
+            ASSERT_TRUE(ed);
+            if (way == Confirm::CloseWindow)
+                e->close(); // refused: the window stays
+            else
+                ConfirmEdit(e, ed, way);
+            EXPECT_EQ(prompter.shown.size(), 1u);
+            if (!prompter.shown.empty()) {
+                EXPECT_EQ(prompter.shown[0].type, core::MsgType::Error);
+            }
+            EXPECT_EQ(e->Model.DataTemp[0][2], 2) << "the working copy keeps its value";
+            EXPECT_EQ(e->StringGrid1->Cells(1, 3), QStringLiteral("0.02"));
+            EXPECT_EQ(e->StatusPanels[0]->text(), QString());
+            EXPECT_TRUE(e->isVisible());
+            e->MenuClose->trigger();
+        });
+        f.Command("EditDataCmd")->trigger();
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(prompter.shown.size(), 1u) << "no save question after a refused value";
+    }
+}
+
+TEST_F(EditorInApp, ASearchHitSetsTheRangeFieldsAndMarksTheHit) {
+    // An earlier opening left the modification page at sample 101.
+    testfiles::Series s = LevelAndTemp(2000, 1);
+    s.Raw = [](int, int c, int q) { return static_cast<int16_t>(c == 0 && q == 1200 ? 20000 : 5000); };
+    ASSERT_TRUE(WriteAndOpen("hit.sdf", s));
+    WhenModalShown([&](QWidget* w) {
+        auto* e = static_cast<TFrmEditData*>(w);
+        e->PageControl1->setCurrentIndex(1);
+        e->ScrollBarTable->setValue(100);
+        e->PageControl1->setCurrentIndex(0);
+        e->PageControl1->setCurrentIndex(1);
+        EXPECT_EQ(e->LabeledEditFirstNo->text(), QStringLiteral("101"));
+        e->MenuClose->trigger();
+    });
+    f.Command("EditDataCmd")->trigger();
+
+    QString first, last, selected;
+    bool modifyEnabled = false, abnormalOnly = false;
+    WhenModalShown([&](QWidget* w) {
+        auto* sd = qobject_cast<TFrmSearchData*>(w);
+        ASSERT_TRUE(sd);
+        sd->RadioGroupStart->Buttons[0]->click();
+        sd->EditXValue->setText(QStringLiteral("100"));
+        WhenEditorShown([&](TFrmEditData* e) {
+            first = e->LabeledEditFirstNo->text();
+            last = e->LabeledEditLastNo->text();
+            selected = e->StatusPanels[2]->text();
+            modifyEnabled = e->ButtonModify->isEnabled();
+            abnormalOnly = e->CheckBoxAbnormalOnly->isChecked();
+            e->ActNext->trigger();
+        });
+        sd->ButtonSearch->click();
+        sd->close();
+    });
+    f.Command("SearchCmd")->trigger();
+    EXPECT_EQ(first, QStringLiteral("1201"));
+    EXPECT_EQ(last, QStringLiteral("1201"));
+    EXPECT_TRUE(abnormalOnly);
+    EXPECT_EQ(selected, QStringLiteral("選択データ数：1"));
+    EXPECT_TRUE(modifyEnabled);
+}

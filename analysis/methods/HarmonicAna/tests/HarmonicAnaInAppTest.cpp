@@ -44,7 +44,8 @@ constexpr double kDeg = std::numbers::pi / 180;
 
 // An hourly record of 15 days from 2020-07-01: with two channels the east
 // and north components of a current (m/s), with one a tide level (m).
-void WriteSdf(const std::string& path, bool current, const std::string& comment, bool allMissing = false) {
+void WriteSdf(const std::string& path, bool current, const std::string& comment, bool allMissing = false,
+              core::TDateTime start = core::EncodeDateTime(2020, 7, 1)) {
     core::SDFdata d;
     d.Nch = current ? 2 : 1;
     d.NS = 24 * 15 + 1;
@@ -53,7 +54,7 @@ void WriteSdf(const std::string& path, bool current, const std::string& comment,
     d.Iteration = 1;
     d.BurstInterval = 1;
     d.BurstInterUnit = 5;
-    d.StartTime = core::EncodeDateTime(2020, 7, 1);
+    d.StartTime = start;
     d.Comment = comment;
     d.ChItem[0] = current ? "Veast" : "Tide";
     d.ChScale[0] = current ? "m/s" : "m";
@@ -390,4 +391,82 @@ TEST_F(InApp, WindowChartAndPresetsAsAUserMeetsThem) {
     EXPECT_EQ(h->TideChecked, ticked);
     ASSERT_FALSE(prompter.shown.empty());
     EXPECT_EQ(prompter.shown.back().text, "'abc' は数値ではありません。");
+}
+
+namespace {
+
+// V+u of M2 in the constituent table, and what the record's middle and a
+// longitude give.
+double TableVuM2(TFrmHarmonicAna* h) {
+    const int m2 = harmonic::RowOfSymbol("M2");
+    EXPECT_EQ(h->StringGridTideComp->ColCount(), 7);
+    EXPECT_EQ(h->StringGridTideComp->Cells(1, m2 + 1), QStringLiteral("M2"));
+    return h->StringGridTideComp->Cells(6, m2 + 1).toDouble();
+}
+double VuM2(core::TDateTime start, double longitude) {
+    const auto a = harmonic::CalAstronomicalArguments(start + 7.5, longitude); // 360 h: middle after 180 h
+    return a.V_u[static_cast<std::size_t>(harmonic::RowOfSymbol("M2"))] / kDeg;
+}
+
+// Points the mouse at point k of the fit's chart; returns the read-out.
+QString PointAt(TFrmHarmonicAna* h, int k) {
+    const auto p = h->Series1->data()->at(k);
+    const QPoint px(static_cast<int>(std::lround(h->Chart1->xAxis->coordToPixel(p->key))),
+                    static_cast<int>(std::lround(h->Chart1->yAxis->coordToPixel(p->value))));
+    MoveMouse(h->Chart1, px);
+    return h->StatusPanels[1]->text();
+}
+
+} // namespace
+
+TEST_F(InApp, TheTableTheFitAndTheReadOutBelongToTheShownRecord) {
+    Open(true, "Station X 139°45’E");
+    const core::TDateTime july = core::EncodeDateTime(2020, 7, 1);
+    // The table's arguments are those of the longitude in the field.
+    ASSERT_EQ(h->EditLongitude->text(), QStringLiteral("139.75000°E"));
+    EXPECT_NEAR(TableVuM2(h), VuM2(july, 139.75), 1e-3);
+    h->BitBtnCalc->click();
+    ASSERT_TRUE(h->isCal);
+    EXPECT_TRUE(PointAt(h, 24).endsWith(QStringLiteral("(2020/07/02 00:00)")));
+
+    // Another record of the same channels is shown while the window is open.
+    const core::TDateTime march = core::EncodeDateTime(2021, 3, 10);
+    const std::string other = (tmp.dir / "other.sdf").string();
+    WriteSdf(other, true, "Station Y 141°E", false, march);
+    ASSERT_TRUE(f.OpenFile(other));
+    ASSERT_TRUE(h->isVisible());
+    EXPECT_EQ(h->EditLongitude->text(), QStringLiteral("141.00000°E"));
+    EXPECT_NEAR(TableVuM2(h), VuM2(march, 141), 1e-3);
+    EXPECT_FALSE(h->isCal) << "the fit of the other record is gone";
+    EXPECT_FALSE(h->PageControl1->isTabVisible(1));
+    EXPECT_FALSE(h->PageControl1->isTabVisible(2));
+    EXPECT_EQ(h->Series1->dataCount(), 0);
+    EXPECT_TRUE(h->StatusPanels[1]->text().isEmpty()) << "no read-out of the other record";
+    EXPECT_EQ(h->PrePos.x(), 0);
+
+    // Typing another longitude gives the table of that longitude.
+    h->EditLongitude->selectAll();
+    QTest::keyClicks(h->EditLongitude, QStringLiteral("130°E"));
+    QTest::keyClick(h->EditLongitude, Qt::Key_Return);
+    EXPECT_NEAR(TableVuM2(h), VuM2(march, 130), 1e-3);
+
+    // A fit, the window closed and opened again: the chart is empty until
+    // the next fit, whose read-out names the time of the sample.
+    h->BitBtnCalc->click();
+    ASSERT_TRUE(h->isCal);
+    PointAt(h, 30);
+    EXPECT_FALSE(h->StatusPanels[1]->text().isEmpty());
+    h->close();
+    f.Command("HarmonicAnaCmd")->trigger();
+    ASSERT_TRUE(h->isVisible());
+    EXPECT_EQ(h->Series1->dataCount(), 0);
+    EXPECT_FALSE(h->isCal);
+    EXPECT_TRUE(h->StatusPanels[1]->text().isEmpty());
+    EXPECT_EQ(h->EditLongitude->text(), QStringLiteral("141.00000°E"));
+    EXPECT_NEAR(TableVuM2(h), VuM2(march, 141), 1e-3);
+    h->BitBtnCalc->click();
+    ASSERT_TRUE(h->isCal);
+    // Hourly samples: point 31 is 31 h after the start.
+    EXPECT_TRUE(PointAt(h, 31).endsWith(QStringLiteral("(2021/03/11 07:00)")))
+        << h->StatusPanels[1]->text().toStdString();
 }

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -114,6 +115,38 @@ TEST_F(MonthlyInApp, MonthlyNormalMeansWithErrorBarsAndCsv) {
     EXPECT_EQ(prompter.shown[1].text, "同名のファイルがあります。\n上書きしてよろしいですか。");
     EXPECT_EQ(testfiles::ReadAll(csv), core::Utf8ToCp932(expect));
     EXPECT_EQ(w.ArrayOfChart.size(), 1u);
+}
+
+TEST_F(MonthlyInApp, AnotherFileShownWhileOpenIsReadAtOnce) {
+    TFrmMonthlyAna& w = Open();
+    Check(w.CheckListBoxCalItems, monthlyana::stMean, true);
+    QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+    ASSERT_EQ(w.ArrayOfChart.size(), 1u);
+    // Hourly salinity for ten days from 2022-05-01, shown with the window open.
+    testfiles::Series s;
+    s.Start = core::EncodeDateTime(2022, 5, 1);
+    s.NS = 240;
+    s.DT = 1;
+    s.SampUnit = 4; // hours
+    s.Items = {"塩分"};
+    s.Units = {"psu"};
+    s.A = {0.01f};
+    s.B = {0.0f};
+    s.Raw = [](int, int, int q) { return static_cast<int16_t>(3000 + q); };
+    ASSERT_TRUE(WriteAndOpen("salinity.sdf", s));
+    ASSERT_TRUE(w.isVisible());
+    EXPECT_EQ(w.CheckListBox1->item(0)->text(), "塩分");
+    EXPECT_EQ(w.EditFirstTime->text(), "2022/05/01 00:00:00 000");
+    EXPECT_EQ(w.EditLastTime->text(), "2022/05/10 23:00:00 000");
+    EXPECT_EQ(w.ScrollBar2->maximum(), 239);
+    EXPECT_TRUE(w.ArrayOfChart.empty()) << "no chart of the other file";
+    // A run now reads the shown file: one day, the mean of its 24 hours.
+    w.RadioGroupTreatment->Buttons[1]->click(); // a series of periods
+    w.RadioGroupTimeUnit->Buttons[monthlyana::puDay]->click();
+    QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+    ASSERT_EQ(w.ArrayOfChart.size(), 1u);
+    EXPECT_EQ(w.ArrayOfChart[0]->yAxis->label(), "Mean[塩分] (psu)");
 }
 
 TEST_F(MonthlyInApp, YearlyMaximaInEnglishAsASeries) {

@@ -153,4 +153,49 @@ TEST_F(ContAnaApp, SelectAllActsOnTheListShownAndIsOffWithoutOne) {
     EXPECT_TRUE(seen);
 }
 
+// Typed values survive the check-list buttons and reach the run: the
+// output name, the first sample, the period's coefficient and the sensor
+// height typed first, then "全選択" and "クリア" pressed on the items page.
+TEST_F(ContAnaApp, TypedValuesSurviveTheCheckListButtons) {
+    prompter.Answer(core::mrYes); // show the result
+    const std::string chosen = tmp.Path("chosen-name.sdf");
+    bool seen = false;
+    WhenShown(Is<TFrmContAna>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmContAna*>(w);
+        seen = true;
+        const auto typeInto = [](QLineEdit* e, const QString& text) {
+            e->selectAll();
+            QTest::keyClicks(e, text);
+        };
+        typeInto(d->EditFileName, QString::fromStdString(chosen));
+        typeInto(d->EditFirstData, QStringLiteral("3"));
+        typeInto(d->EditPeriodCoefA, QStringLiteral("0.002"));
+        typeInto(d->Ediths, QStringLiteral("0.05"));
+        for (int t = 0; t < d->PageControl1->count(); ++t)
+            if (d->PageControl1->tabText(t) == QStringLiteral("記録項目"))
+                d->PageControl1->setCurrentIndex(t);
+        ASSERT_TRUE(d->PageControl1->currentWidget()->isAncestorOf(d->CheckListBoxItem));
+        for (QPushButton* b : {d->ButtonClear, d->ButtonAllSelected}) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            EXPECT_EQ(d->EditFileName->text().toStdString(), chosen) << b->text().toStdString();
+            EXPECT_EQ(d->EditFirstData->text(), QStringLiteral("3"));
+            EXPECT_EQ(d->EditPeriodCoefA->text(), QStringLiteral("0.002"));
+            EXPECT_EQ(d->Ediths->text(), QStringLiteral("0.05"));
+        }
+        EXPECT_EQ(d->CheckListBoxItem->item(0)->checkState(), Qt::Checked);
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+        EXPECT_EQ(d->StatusPanels[0]->text(), QStringLiteral("終了"));
+    });
+    f.Command("ContAnaCmd")->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(core::FileExists(chosen));
+    EXPECT_FALSE(core::FileExists(tmp.Path("obs-sts.sdf"))) << "nothing beside the input";
+    const core::SDFdata& d = app.FrmSDFdata;
+    EXPECT_EQ(d.SDFfile, chosen);
+    ASSERT_GE(d.Nch, 1);
+    EXPECT_EQ(d.ChItem[0], "Mean Temp");
+    // Samples 3..16 of the first burst: 10.02 .. 10.15.
+    EXPECT_NEAR(d.Value(0, 0), 10.085, 0.006);
+}
+
 } // namespace

@@ -15,10 +15,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
@@ -71,6 +74,37 @@ TEST_F(InApp, MovingAverageAddsACurveWithTheSourceScaleAndAReport) {
         memo.contains(QStringLiteral("データ総数：200　欠側数：0　外れ値の個数：0　未補完データ数:0")));
     EXPECT_FALSE(app.FrmSmoothing->isVisible());
     if (const char* out = std::getenv("SMOOTHING_GRAB")) f.Chart1->grab().save(QString::fromLocal8Bit(out));
+}
+
+TEST_F(InApp, AnAddedCurveKeepsTheWidthFieldOnTheChartsWindow) {
+    // A width typed into the time-axis box (its window off) narrows the chart.
+    const double whole = f.Chart1->xAxis->range().size();
+    ASSERT_GT(whole, 40);
+    f.EditWidth->selectAll();
+    QTest::keyClicks(f.EditWidth, QStringLiteral("20"));
+    QTest::keyClick(f.EditWidth, Qt::Key_Return);
+    ASSERT_FALSE(f.CheckBoxTimeScroll->isChecked());
+    ASSERT_NEAR(f.Chart1->xAxis->range().size(), 20, 1e-9);
+    auto& s = app.FrmMethodMenu->Settings();
+    s.RadioGroupMethod = methods::smMovingAverage;
+    s.MovingAverageType = methods::maSMA;
+    s.EditNumPointsMA = "9";
+    // The report's OK, then OK in the item dialog on the new curve: the
+    // chart is drawn again.
+    WhenShown(Is<TFrmSmoothing>, [this](QWidget*) {
+        WhenShown(Is<TFrmMemo>, [](QWidget* w) {
+            WhenShown(Is<TFrmItemAssign>,
+                      [](QWidget* item) { static_cast<TFrmItemAssign*>(item)->ButtonOK->click(); });
+            static_cast<TFrmMemo*>(w)->BitBtnOK->click();
+        });
+        app.FrmSmoothing->BitBtnRun->click();
+    });
+    f.Command("SmoothingCmd")->trigger();
+    ASSERT_EQ(f.Channels().NumberOfChannel, 2);
+    // The chart still shows the 20 s; the box says so.
+    EXPECT_NEAR(f.Chart1->xAxis->range().size(), 20, 1e-9);
+    EXPECT_EQ(f.EditWidth->text(), QStringLiteral("20"));
+    EXPECT_EQ(f.EditMin->text().toDouble(), f.Chart1->xAxis->range().lower);
 }
 
 TEST_F(InApp, ScoreAddsAnAnomalyCurveWithoutUnit) {

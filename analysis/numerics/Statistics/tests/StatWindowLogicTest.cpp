@@ -220,4 +220,11 @@ TEST(WaveTable, ClassTable) {
     EXPECT_EQ(t.Cell(2, 1), "2.5");
     EXPECT_EQ(t.Cell(4, 1), "");
     EXPECT_FALSE(t.SortByColumn(1));
+    // Cleared (another file shown): the captions stay, no value of zero.
+    t.Clear();
+    EXPECT_EQ(t.Cell(1, 0), "平均波");
+    EXPECT_EQ(t.Cell(0, 1), "App");
+    for (int c = 1; c < t.ColCount(); ++c)
+        for (int r = 1; r < t.RowCount(); ++r)
+            EXPECT_EQ(t.Cell(c, r), "") << c << "," << r;
 }

@@ -233,6 +233,43 @@ TEST_F(StatisticsInApp, GraphKindsKeepTheVerticalAxisChoice) {
     EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
 
+TEST_F(StatisticsInApp, AnotherFileShowsNoGraphOrTableOfTheFirst) {
+    Open();
+    WhenShown([&](TFrmStatistics& w) {
+        w.ToolButtonRun->click();
+        w.PageControl1->setCurrentIndex(1);
+        w.RadioGroupGraphKind->Buttons[numerics::gkQQ]->click();
+        EXPECT_FALSE(w.Chart1->yAxis->label().isEmpty());
+        EXPECT_FALSE(w.EditNw->text().isEmpty());
+    });
+    f.Command("WaveProcessCmd")->trigger();
+    const std::string other = (tmp.dir / "other.sdf").string();
+    WriteSdf(other);
+    ASSERT_TRUE(f.OpenFile(other));
+    QString bottom, left, nw, title;
+    std::vector<QString> cells;
+    WhenShown([&](TFrmStatistics& w) {
+        bottom = w.Chart1->xAxis->label();
+        left = w.Chart1->yAxis->label();
+        title = w.ChartTitle->text();
+        nw = w.EditNw->text();
+        QAbstractItemModel* m = w.StringGridWaveAnaResults->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 1; c < m->columnCount(); ++c)
+                cells.push_back(m->index(r, c).data().toString());
+        if (const char* out = std::getenv("STATISTICS_GRAB"))
+            w.grab().save(QString::fromLocal8Bit(out) + "-new-file.png");
+    });
+    f.Command("WaveProcessCmd")->trigger();
+    EXPECT_TRUE(bottom.isEmpty()) << bottom.toStdString();
+    EXPECT_TRUE(left.isEmpty()) << left.toStdString();
+    EXPECT_TRUE(title.isEmpty());
+    EXPECT_TRUE(nw.isEmpty());
+    ASSERT_FALSE(cells.empty());
+    for (const QString& c : cells)
+        EXPECT_TRUE(c.isEmpty()) << "a value before 計算: " << c.toStdString();
+}
+
 TEST_F(StatisticsInApp, GapAfterTheFirstSampleRefusesTheWaveAnalysis) {
     Open(1000);
     QString nw;
