@@ -6,8 +6,10 @@
 #include "DirectVelCommands.h"
 #include "EditDataCommands.h"
 #include "HarmonicAnaCommands.h"
+#include "MethodsCommands.h"
 #include "MonthlyAnaCommands.h"
 #include "MultiFileCommands.h"
+#include "PeakStatCommands.h"
 #include "SaveAddItemsCommands.h"
 #include "SaveShownCommands.h"
 #include "ShowProfileCommands.h"
@@ -20,25 +22,29 @@
 
 namespace velmora {
 
-void RegisterModules(Velmora9App& app) {
-    // One line per module folder, each with its own Register function.
+void RegisterModules(velmora::ModuleContext& app) {
+    // One line per module folder, each with its own Register function, which
+    // creates the module's window. A module that uses another's window (by
+    // its interface) comes after it.
+    methods::Register(app);
     chartdlg::Register(app);
-    smoothing::Register(app);
     tableimport::Register(app);
-    showprofile::Register(app);
-    batch::Register(app);
-    saveshown::Register(app);
+    calitems::Register(app);
+    monthlyana::Register(app);
+    peakstat::Register(app);
     vectordisp::Register(app);
+    smoothing::Register(app);
     spectrum::Register(app);
     statwin::Register(app);
-    harmonic::Register(app);
-    calitems::Register(app);
     directvel::Register(app);
     unitwave::Register(app);
-    monthlyana::Register(app);
     saveadd::Register(app);
+    batch::Register(app);
+    showprofile::Register(app);
+    harmonic::Register(app);
     editdata::Register(app);
     contana::Register(app);
+    saveshown::Register(app);
 }
 
 } // namespace velmora

@@ -2,9 +2,9 @@
 // about box) plugged into the program's command table, and the enabling of
 // every command from the table and the loaded file.
 #include "GuiGuard.h"
+#include "ModuleContext.h"
 #include "SDFdata.h"
 #include "TForm1.h"
-#include "Velmora9App.h"
 
 #include <QAction>
 #include <QMenu>
@@ -89,14 +89,5 @@ void TForm1::EnableMenus() {
     Chart1->setVisible(enabling_.ChartVisible);
     ToolButton("SetCalItemsCmd")->setChecked(false);
     ToolButton("VectorDisplay")->setChecked(false);
-    app_.InitialSmoothing(d.NS);
-    app_.InitialDataEditor();
-    // The calculated-item dialog's variable grid follows the new layout.
-    app_.InitialCalItems();
-    app_.InitialMethodMenu();
-    if (InitializeMultiFile && NumFile > 0) InitializeMultiFile();
-    app_.InitialSetVector();
-    app_.InitialStatistics();
-    app_.InitialHarmonicAna();
-    app_.InitialVtheta();
+    app_.Events.LayoutChangedEvent.Publish({});
 }

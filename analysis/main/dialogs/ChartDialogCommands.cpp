@@ -1,13 +1,13 @@
 #include "ChartDialogCommands.h"
 
+#include "ModuleContext.h"
 #include "TForm1.h"
-#include "Velmora9App.h"
 
 using velmora::TForm1;
 
 namespace chartdlg {
 
-void Register(Velmora9App& app) {
+void Register(velmora::ModuleContext& app) {
     TForm1& f = *app.Form1;
     velmora::TCommandTable& t = app.Commands;
     t.Plug("ItemSet", [&f] { f.ItemSetClick(); });
