@@ -38,15 +38,6 @@ ModuleContext::~ModuleContext() {
     Objects.Clear();
 }
 
-QWidget* ModuleContext::MainWidget() const {
-    return Form1.get();
-}
-
-int ModuleContext::ShowMemo(const std::string& caption, const std::string& label, const std::string& text,
-                            const std::string& topic, std::string& edited) {
-    return Objects.Get<TFrmMemo>().ShowMemo(caption, label, text, topic, edited);
-}
-
 } // namespace velmora
 
 Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandLine)
