@@ -1,6 +1,8 @@
 # Fails when a Velmora9 source outside a module's folder includes that
 # module's form header (TFrm*.h): modules reach each other through the
 # program's context, its events and the interfaces the forms implement.
+# Fails too when a source plugs a command by a text instead of its typed id
+# (CommandIds.h), which the compiler checks.
 # The chart dialogs (analysis/main/dialogs) are a shared kit of the main
 # window and the analysis windows; tests and benchmarks drive whole
 # programs and may include any form.
@@ -31,6 +33,11 @@ foreach(src IN LISTS sources)
     continue()
   endif()
   get_filename_component(src_dir "${src}" DIRECTORY)
+  file(STRINGS "${SOURCE_DIR}/${src}" plugs REGEX "Plug\\(\"")
+  foreach(line IN LISTS plugs)
+    string(STRIP "${line}" line)
+    list(APPEND violations "${src}: plugs by text: ${line}")
+  endforeach()
   file(STRINGS "${SOURCE_DIR}/${src}" includes REGEX "^#include \"[^\"]*TFrm[A-Za-z0-9_]*\\.h\"")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^#include \"(.*/)?([^/\"]+)\".*" "\\2" name "${line}")

@@ -157,10 +157,10 @@ void Register(velmora::ModuleContext& app) {
     form.ProgramFolder = app.Services.ProgramDir;
     form.ShowHelp = [&app](const std::string& topic) { app.ShowHelpTopic(topic); };
     velmora::TCommandTable& t = app.Commands;
-    t.Plug("CSVTimeLoad", [&app] { GuardedCall(app.Prompter, [&] { CsvTimeLoad(app); }); });
-    t.Plug("TableLoadComma", [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 1); }); });
-    t.Plug("TableLoadSpace", [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 2); }); });
-    t.Plug("TableLoadTab", [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 3); }); });
+    t.Plug(velmora::cmd::CSVTimeLoad, [&app] { GuardedCall(app.Prompter, [&] { CsvTimeLoad(app); }); });
+    t.Plug(velmora::cmd::TableLoadComma, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 1); }); });
+    t.Plug(velmora::cmd::TableLoadSpace, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 2); }); });
+    t.Plug(velmora::cmd::TableLoadTab, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 3); }); });
     app.Form1->LoadCsvFile = [&app](const std::string& FL) {
         bool ok = false;
         GuardedCall(app.Prompter, [&] { ok = LoadCsvPath(app, FL); });

@@ -181,10 +181,12 @@ void Register(velmora::ModuleContext& app) {
     auto guarded = [&app](void (*fn)(velmora::ModuleContext&)) {
         return [&app, fn] { GuardedCall(app.Prompter, [&] { fn(app); }); };
     };
-    app.Commands.Plug("SaveSDF", [&app] { GuardedCall(app.Prompter, [&] { SaveShownData(app, 0); }); });
-    app.Commands.Plug("SaveTSD", [&app] { GuardedCall(app.Prompter, [&] { SaveShownData(app, 1); }); });
-    app.Commands.Plug("SaveCSV", guarded(CSVSaveClick));
-    app.Commands.Plug("SaveExcel", guarded(xlsxE1Click));
+    app.Commands.Plug(velmora::cmd::SaveSDF,
+                      [&app] { GuardedCall(app.Prompter, [&] { SaveShownData(app, 0); }); });
+    app.Commands.Plug(velmora::cmd::SaveTSD,
+                      [&app] { GuardedCall(app.Prompter, [&] { SaveShownData(app, 1); }); });
+    app.Commands.Plug(velmora::cmd::SaveCSV, guarded(CSVSaveClick));
+    app.Commands.Plug(velmora::cmd::SaveExcel, guarded(xlsxE1Click));
 }
 
 } // namespace saveshown

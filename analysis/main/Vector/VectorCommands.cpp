@@ -142,7 +142,7 @@ void VectorDisplay::VectorDisplayClick() {
 void Register(velmora::ModuleContext& app) {
     app.Vector = std::make_unique<VectorDisplay>(app);
     app.Objects.Add(std::make_unique<TFrmSetVector>(app.Vector->Settings, app.Prompter, app.MainWidget()));
-    app.Commands.Plug("VectorDisplay",
+    app.Commands.Plug(velmora::cmd::VectorDisplay,
                       [&app] { GuardedCall(app.Prompter, [&] { app.Vector->VectorDisplayClick(); }); });
     // The overlay follows every redraw of the channel list.
     velmora::ChannelList& ch = app.Form1->Channels();

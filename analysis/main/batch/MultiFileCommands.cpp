@@ -8,7 +8,7 @@ namespace batch {
 
 void Register(velmora::ModuleContext& app) {
     auto& f = app.Objects.Add(std::make_unique<TFrmMultiFile>(app, app.MainWidget()));
-    app.Commands.Plug("MultiFileCmd", [&f] { f.Execute(); });
+    app.Commands.Plug(velmora::cmd::MultiFileCmd, [&f] { f.Execute(); });
     // The item lists follow every layout the main window shows; calculated
     // items are listed after the file's channels.
     app.Events.LayoutChangedEvent.Subscribe([&app, &f](const auto&) {

@@ -54,8 +54,8 @@ void Register(velmora::ModuleContext& app) {
         e.isSearching = false;
         return e.Execute(sample, ch);
     };
-    app.Commands.Plug("EditDataCmd", [open] { open(0, 0); });
-    app.Commands.Plug("PopupEditData", [&f, open] { open(f.PreCh, f.PreDataID); });
+    app.Commands.Plug(velmora::cmd::EditDataCmd, [open] { open(0, 0); });
+    app.Commands.Plug(velmora::cmd::PopupEditData, [&f, open] { open(f.PreCh, f.PreDataID); });
     f.OpenDataEditor = open;
 
     // The search: the editor opens at each stop; every scan end shows the
@@ -98,8 +98,9 @@ void Register(velmora::ModuleContext& app) {
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::string();
         return dlg.selectedFiles().front().toStdString();
     };
-    app.Commands.Plug("SearchCmd", [&sd, &f] { sd.Execute(isSearchMode, f.Channels().DisplayedStartTime); });
-    app.Commands.Plug("ReplaceCmd",
+    app.Commands.Plug(velmora::cmd::SearchCmd,
+                      [&sd, &f] { sd.Execute(isSearchMode, f.Channels().DisplayedStartTime); });
+    app.Commands.Plug(velmora::cmd::ReplaceCmd,
                       [&sd, &f] { sd.Execute(isReplaceMode, f.Channels().DisplayedStartTime); });
 }
 

@@ -28,7 +28,7 @@ void Register(velmora::ModuleContext& app) {
     dlg.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
     // The variable grid follows a new layout.
     app.Events.LayoutChangedEvent.Subscribe([&dlg](const auto&) { dlg.Initialize(); });
-    app.Commands.Plug("SetCalItemsCmd", [&app] { SetCalItemsClick(app); });
+    app.Commands.Plug(velmora::cmd::SetCalItemsCmd, [&app] { SetCalItemsClick(app); });
 }
 
 } // namespace calitems

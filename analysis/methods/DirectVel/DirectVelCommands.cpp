@@ -66,7 +66,7 @@ void Register(velmora::ModuleContext& app) {
     };
     // The channel choices follow a new layout.
     app.Events.LayoutChangedEvent.Subscribe([&dlg](const auto&) { dlg.Initialize(); });
-    app.Commands.Plug("VectorComponent", [&app] { VectorComponentClick(app); });
+    app.Commands.Plug(velmora::cmd::VectorComponent, [&app] { VectorComponentClick(app); });
 }
 
 } // namespace directvel

@@ -12,7 +12,7 @@ void Register(velmora::ModuleContext& app) {
     f.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
     // The window follows a new channel layout.
     app.Events.LayoutChangedEvent.Subscribe([&f](const auto&) { f.initialize(); });
-    app.Commands.Plug("HarmonicAnaCmd", [&f] {
+    app.Commands.Plug(velmora::cmd::HarmonicAnaCmd, [&f] {
         f.show();
         f.raise();
         f.activateWindow();

@@ -13,7 +13,7 @@ void Register(velmora::ModuleContext& app) {
     f.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
     f.Progress = &app.Progress();
     // Shown beside the main window, which stays usable.
-    app.Commands.Plug("MonthlyAnaCmd", [&f] {
+    app.Commands.Plug(velmora::cmd::MonthlyAnaCmd, [&f] {
         f.show();
         f.raise();
         f.activateWindow();

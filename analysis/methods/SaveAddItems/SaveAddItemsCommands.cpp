@@ -135,7 +135,7 @@ void Register(velmora::ModuleContext& app) {
     auto& dlg = app.Objects.Add(
         std::make_unique<TFrmSaveAdd>(app.FrmSDFdata, *app.CalItemTable, app.Prompter, app.MainWidget()));
     ConnectSaveAddDialog(app, dlg);
-    app.Commands.Plug("SaveAddItemsCmd", [&app, &dlg] {
+    app.Commands.Plug(velmora::cmd::SaveAddItemsCmd, [&app, &dlg] {
         const std::string shown = app.Form1->InputFile;
         if (app.FrmSDFdata.isFileKind == core::flkdTSD ||
             core::UpperCase(core::ExtractFileExt(shown)) == ".TSD") {

@@ -10,7 +10,7 @@ void Register(velmora::ModuleContext& app) {
     auto& f = app.Objects.Add(std::make_unique<TFrmShowProfile>(app.Form1->Channels(), app.FrmSDFdata,
                                                                 app.Prompter, app.MainWidget()));
     f.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
-    app.Commands.Plug("ShowProfileCmd", [&f] { f.Execute(); });
+    app.Commands.Plug(velmora::cmd::ShowProfileCmd, [&f] { f.Execute(); });
 }
 
 } // namespace showprofile

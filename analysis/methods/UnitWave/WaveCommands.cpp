@@ -84,7 +84,7 @@ void Register(velmora::ModuleContext& app) {
     auto& dlg = app.Objects.Add(std::make_unique<TFrmWave>(app.Prompter, analysis, app.MainWidget()));
     app.Objects.Expose<WaveDialog>(dlg);
     ConnectWaveDialog(app, dlg);
-    app.Commands.Plug("WaveDataCmd", [&dlg] { dlg.ShowFromMain(); });
+    app.Commands.Plug(velmora::cmd::WaveDataCmd, [&dlg] { dlg.ShowFromMain(); });
 }
 
 } // namespace unitwave

@@ -106,7 +106,7 @@ void Register(velmora::ModuleContext& app) {
     // The search's target memo goes into the result files.
     app.Events.BatchMemoEvent.Subscribe(
         [&dlg](const velmora::BatchMemoSet& m) { dlg.Logic.Settings.Memo1 = m.Text; });
-    app.Commands.Plug("ContAnaCmd", [&dlg] { dlg.exec(); });
+    app.Commands.Plug(velmora::cmd::ContAnaCmd, [&dlg] { dlg.exec(); });
 }
 
 } // namespace contana

@@ -14,11 +14,11 @@ void Register(velmora::ModuleContext& app) {
     auto& dlg = app.Objects.Add(std::make_unique<TFrmSmoothing>(*app.Smoothing, app.MainWidget()));
     dlg.Prompter = &app.Prompter;
     dlg.FrmMethodMenu = app.Objects.Find<methods::MethodPages>();
-    t.Plug("SmoothingCmd", [&dlg] { dlg.MenuSmoothing(); });
-    t.Plug("TrendCmd", [&dlg] { dlg.MenuTrend(); });
-    t.Plug("RegressionCmd", [&dlg] { dlg.MenuRegression(); });
-    t.Plug("DifferentialCmd", [&dlg] { dlg.MenuDifferential(); });
-    t.Plug("OutlierCmd", [&dlg] { dlg.MenuOutlier(); });
+    t.Plug(velmora::cmd::SmoothingCmd, [&dlg] { dlg.MenuSmoothing(); });
+    t.Plug(velmora::cmd::TrendCmd, [&dlg] { dlg.MenuTrend(); });
+    t.Plug(velmora::cmd::RegressionCmd, [&dlg] { dlg.MenuRegression(); });
+    t.Plug(velmora::cmd::DifferentialCmd, [&dlg] { dlg.MenuDifferential(); });
+    t.Plug(velmora::cmd::OutlierCmd, [&dlg] { dlg.MenuOutlier(); });
 }
 
 } // namespace smoothing

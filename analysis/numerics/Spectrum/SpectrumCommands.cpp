@@ -16,8 +16,8 @@ void Register(velmora::ModuleContext& app) {
     w.FrmMethodMenu = app.Objects.Find<methods::MethodPages>();
     w.Progress = &app.Progress();
     velmora::TCommandTable& t = app.Commands;
-    t.Plug("SpectrumCmd", [&w] { w.ShowSpectrum(); });
-    t.Plug("CorrelationCmd", [&w] { w.ShowCorrelation(); });
+    t.Plug(velmora::cmd::SpectrumCmd, [&w] { w.ShowSpectrum(); });
+    t.Plug(velmora::cmd::CorrelationCmd, [&w] { w.ShowCorrelation(); });
 }
 
 } // namespace spectrum

@@ -19,9 +19,9 @@ void Register(velmora::ModuleContext& app) {
     // The sample range follows each new layout.
     app.Events.LayoutChangedEvent.Subscribe([&w](const auto&) { w.Initialize(); });
     velmora::TCommandTable& t = app.Commands;
-    t.Plug("BasicStat", [&w] { w.ProcessBasicStat(); });
-    t.Plug("WaveProcessCmd", [&w] { w.ProcessPeak(); });
-    t.Plug("ProbabilityCmd", [&w] { w.ProcessProb(); });
+    t.Plug(velmora::cmd::BasicStat, [&w] { w.ProcessBasicStat(); });
+    t.Plug(velmora::cmd::WaveProcessCmd, [&w] { w.ProcessPeak(); });
+    t.Plug(velmora::cmd::ProbabilityCmd, [&w] { w.ProcessProb(); });
 }
 
 } // namespace statwin
