@@ -34,13 +34,13 @@ constexpr int kSamples = 1 << 20;
 struct Fixture : benchapp::AppWithFile {
     Fixture() : AppWithFile("long.sdf", Series(), true) {
         // The window without its modal loop; showing runs its set-up.
-        TFrmSpectrum& w = *app->FrmSpectrum;
+        TFrmSpectrum& w = *app->Objects.Find<TFrmSpectrum>();
         w.Mode = spectrum::mdSpectrum;
         w.show();
         QCoreApplication::processEvents();
     }
     ~Fixture() {
-        app->FrmSpectrum->close();
+        app->Objects.Find<TFrmSpectrum>()->close();
         app->Form1->close();
     }
     static testfiles::Series Series() {
@@ -73,7 +73,7 @@ int OptimalLag(int n) {
 
 // The window set to samples 1..n with the method; the lag edit follows.
 TFrmSpectrum& Prepared(int n, spectrum::TanaKindSpectrum method) {
-    TFrmSpectrum& w = *Shared().app->FrmSpectrum;
+    TFrmSpectrum& w = *Shared().app->Objects.Find<TFrmSpectrum>();
     w.RadioGroupMethod->Buttons[method]->click();
     w.EdtLast->setText(QString::number(n));
     w.EditLag->setText(QString::number(OptimalLag(n)));

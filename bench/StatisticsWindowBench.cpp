@@ -135,8 +135,8 @@ struct Fixture : benchapp::AppWithFile {
     int n = 0;
 
     explicit Fixture(int samples) : AppWithFile("waves.sdf", Series(samples), false), n(samples) {
-        app->FrmStatistics->resize(1000, 640);
-        app->FrmStatistics->show(); // as the command does, without the modal loop
+        app->Objects.Find<TFrmStatistics>()->resize(1000, 640);
+        app->Objects.Find<TFrmStatistics>()->show(); // as the command does, without the modal loop
     }
     static testfiles::Series Series(int samples) {
         testfiles::Series s;
@@ -162,7 +162,7 @@ Fixture& FixtureFor(int n) {
 
 void RunWindow(benchmark::State& state, statwin::TCalKind kind, int graphKind) {
     Fixture& fx = FixtureFor(static_cast<int>(state.range(0)));
-    TFrmStatistics& w = *fx.app->FrmStatistics;
+    TFrmStatistics& w = *fx.app->Objects.Find<TFrmStatistics>();
     w.isCalKind = kind;
     w.RadioGroupGraphKind->SetItemIndex(graphKind);
     w.RadioGroupYAxis->SetItemIndex(0);
@@ -185,9 +185,9 @@ void BM_WindowWaves(benchmark::State& state) {
 }
 void BM_WindowWaveTable(benchmark::State& state) {
     Fixture& fx = FixtureFor(static_cast<int>(state.range(0)));
-    fx.app->FrmStatistics->CheckBoxShowIndWaves->setChecked(true);
+    fx.app->Objects.Find<TFrmStatistics>()->CheckBoxShowIndWaves->setChecked(true);
     RunWindow(state, statwin::calPeak, numerics::gkHistogram);
-    fx.app->FrmStatistics->CheckBoxShowIndWaves->setChecked(false);
+    fx.app->Objects.Find<TFrmStatistics>()->CheckBoxShowIndWaves->setChecked(false);
 }
 
 const auto kMs = benchmark::kMillisecond;

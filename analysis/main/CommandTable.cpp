@@ -63,10 +63,10 @@ namespace {
 
 using K = TEnablingKey;
 
-TVelmoraCommand Cmd(std::vector<std::string> menu, std::string id, std::string caption,
+TVelmoraCommand Cmd(std::vector<std::string> menu, core::CommandId id, std::string caption,
                     K enabling = K::Always) {
     TVelmoraCommand c;
-    c.Id = std::move(id);
+    c.Id = id.Name;
     c.Menu = std::move(menu);
     c.Caption = std::move(caption);
     c.Enabling = enabling;
@@ -81,8 +81,8 @@ TVelmoraCommand& Tool(TVelmoraCommand& c, int slot, std::string hint, K enabling
     return c;
 }
 
-TVelmoraCommand Help(std::string id, std::string caption, std::string topic) {
-    TVelmoraCommand c = Cmd({kMenuHelp}, std::move(id), std::move(caption));
+TVelmoraCommand Help(core::CommandId id, std::string caption, std::string topic) {
+    TVelmoraCommand c = Cmd({kMenuHelp}, id, std::move(caption));
     c.HelpTopic = std::move(topic);
     return c;
 }
@@ -110,120 +110,109 @@ TCommandTable::TCommandTable() {
     };
 
     // File menu.
-    Tool(add(Cmd(open, "SDFload", "標準時系列ファイル(*.sdf,*tsd)(&S)")), 11, "ファイルの読み込み",
+    Tool(add(Cmd(open, cmd::SDFload, "標準時系列ファイル(*.sdf,*tsd)(&S)")), 11, "ファイルの読み込み",
          K::Always);
-    add(Cmd(open, "CSVTimeLoad", "時刻付カンマ区切りファイル(*.csv)(&T)"));
-    add(Cmd(open, "TableLoadComma", "エクセル/カンマ区切りファイル(*.xlsx;*.xls;*.csv)(&C)"));
-    add(Cmd(open, "TableLoadSpace", "スペース区切りテキストファイル(*.txt;*.dat)(&P)"));
-    add(Cmd(open, "TableLoadTab", "タブ区切りファイル(*.tsv;*.txt;*.dat)(&B)"));
+    add(Cmd(open, cmd::CSVTimeLoad, "時刻付カンマ区切りファイル(*.csv)(&T)"));
+    add(Cmd(open, cmd::TableLoadComma, "エクセル/カンマ区切りファイル(*.xlsx;*.xls;*.csv)(&C)"));
+    add(Cmd(open, cmd::TableLoadSpace, "スペース区切りテキストファイル(*.txt;*.dat)(&P)"));
+    add(Cmd(open, cmd::TableLoadTab, "タブ区切りファイル(*.tsv;*.txt;*.dat)(&B)"));
     // The button saves the shown data as SDF, whatever its hint says.
-    Tool(add(Cmd(save, "SaveSDF", "標準形式(*.sdf)(&S)")), 13, "グラフの保存");
-    add(Cmd(save, "SaveTSD", "テキスト形式(*.tsd)(&C)", K::SaveTSD));
-    add(Cmd(save, "SaveCSV", "時間付カンマ区切りデータ(*.csv)(&T)"));
-    add(Cmd(save, "SaveExcel", "エクセルファイル(*.xlsx)(&E)"));
-    Tool(add(sep(Cmd(file, "Print", "印刷(&P)", K::Print))), 12, "グラフの印刷");
-    add(Cmd(file, "PrintPreview", "印刷プレビュー(&R)", K::PrintPreview));
-    add(Cmd(file, "SaveGraph", "グラフの保存(&E)", K::SaveGraph));
-    add(sep(Cmd(file, "CloseFileCmd", "ファイルを閉じる(&C)", K::CloseFile)));
-    add(sep(Cmd(file, "LoadGraphFormatCmd", "グラフ様式の読み込み(&G)")));
-    add(Cmd(file, "SaveGraphFormatCmd", "グラフ様式の保存(&T)", K::SaveGraphFormat));
-    add(sep(Cmd(file, "ExitCmd", "終了(&Q)")));
+    Tool(add(Cmd(save, cmd::SaveSDF, "標準形式(*.sdf)(&S)")), 13, "グラフの保存");
+    add(Cmd(save, cmd::SaveTSD, "テキスト形式(*.tsd)(&C)", K::SaveTSD));
+    add(Cmd(save, cmd::SaveCSV, "時間付カンマ区切りデータ(*.csv)(&T)"));
+    add(Cmd(save, cmd::SaveExcel, "エクセルファイル(*.xlsx)(&E)"));
+    Tool(add(sep(Cmd(file, cmd::Print, "印刷(&P)", K::Print))), 12, "グラフの印刷");
+    add(Cmd(file, cmd::PrintPreview, "印刷プレビュー(&R)", K::PrintPreview));
+    add(Cmd(file, cmd::SaveGraph, "グラフの保存(&E)", K::SaveGraph));
+    add(sep(Cmd(file, cmd::CloseFileCmd, "ファイルを閉じる(&C)", K::CloseFile)));
+    add(sep(Cmd(file, cmd::LoadGraphFormatCmd, "グラフ様式の読み込み(&G)")));
+    add(Cmd(file, cmd::SaveGraphFormatCmd, "グラフ様式の保存(&T)", K::SaveGraphFormat));
+    add(sep(Cmd(file, cmd::ExitCmd, "終了(&Q)")));
 
     // Data menu.
-    Tool(add(Cmd(data, "HeaderInfo", "ファイル情報の表示(&H)", K::HeaderInfo)), 21, "ファイル情報の表示");
-    Tool(add(Cmd(data, "EditDataCmd", "編集(&E)")), 22, "データ編集");
-    Tool(add(Cmd(data, "SearchCmd", "検索(&S)")), 23, "検索");
-    add(Cmd(data, "ReplaceCmd", "置換(&R)"));
+    Tool(add(Cmd(data, cmd::HeaderInfo, "ファイル情報の表示(&H)", K::HeaderInfo)), 21, "ファイル情報の表示");
+    Tool(add(Cmd(data, cmd::EditDataCmd, "編集(&E)")), 22, "データ編集");
+    Tool(add(Cmd(data, cmd::SearchCmd, "検索(&S)")), 23, "検索");
+    add(Cmd(data, cmd::ReplaceCmd, "置換(&R)"));
     {
         TVelmoraCommand& k =
-            Tool(add(Cmd(data, "SetCalItemsCmd", "計算項目の設定(&K)")), 34, "計算項目の設定");
+            Tool(add(Cmd(data, cmd::SetCalItemsCmd, "計算項目の設定(&K)")), 34, "計算項目の設定");
         k.Checkable = true;
     }
 
     // Graph menu.
-    Tool(add(Cmd(graph, "ItemSet", "項目の設定(&I)")), 32, "項目の設定");
-    add(Cmd(graph, "AxisSet", "軸の設定(&A)"));
-    add(Cmd(graph, "TitleSet", "タイトルの設定(&T)"));
-    add(Cmd(graph, "LegendSet", "凡例の設定(&L)"));
-    add(Cmd(copy, "CopyMetafile", "メタファイル(&M)")).PopupCaption = "メタファイルにコピー";
-    add(Cmd(copy, "CopyBitmap", "ビットマップ(&B)")).PopupCaption = "ビットマップにコピー";
+    Tool(add(Cmd(graph, cmd::ItemSet, "項目の設定(&I)")), 32, "項目の設定");
+    add(Cmd(graph, cmd::AxisSet, "軸の設定(&A)"));
+    add(Cmd(graph, cmd::TitleSet, "タイトルの設定(&T)"));
+    add(Cmd(graph, cmd::LegendSet, "凡例の設定(&L)"));
+    add(Cmd(copy, cmd::CopyMetafile, "メタファイル(&M)")).PopupCaption = "メタファイルにコピー";
+    add(Cmd(copy, cmd::CopyBitmap, "ビットマップ(&B)")).PopupCaption = "ビットマップにコピー";
     {
         TVelmoraCommand& k =
-            Tool(add(Cmd(graph, "VectorDisplay", "ベクトル表示(&V)")), 35, "ベクトルを表示する");
+            Tool(add(Cmd(graph, cmd::VectorDisplay, "ベクトル表示(&V)")), 35, "ベクトルを表示する");
         k.Checkable = true;
     }
     // On while analysis results are shown.
-    Tool(add(Cmd(graph, "RemoveResults", "解析結果の消去(&R)", K::ByWindow)), 33, "解析結果の消去",
+    Tool(add(Cmd(graph, cmd::RemoveResults, "解析結果の消去(&R)", K::ByWindow)), 33, "解析結果の消去",
          K::ByWindow);
 
     // Analysis menu.
-    Tool(add(Cmd(analysis, "BasicStat", "基本統計量の計算(&T)")), 41, "基本統計量の計算");
-    add(Cmd(analysis, "WaveProcessCmd", "波形処理(&W)"));
-    Tool(add(Cmd(analysis, "SpectrumCmd", "スペクトル解析(&S)")), 42, "スペクトル解析");
-    add(Cmd(analysis, "CorrelationCmd", "自己・相互相関関数(&C)"));
-    add(Cmd(analysis, "ProbabilityCmd", "出現確率(&P)"));
-    Tool(add(Cmd(analysis, "SmoothingCmd", "補間と平滑化(&H)")), 43, "補間と平滑化");
-    add(Cmd(analysis, "TrendCmd", "トレンド推定(&R)"));
-    add(Cmd(analysis, "RegressionCmd", "予測(&L)"));
-    add(Cmd(analysis, "DifferentialCmd", "微分(&D)"));
-    add(Cmd(analysis, "OutlierCmd", "異常度スコア(&A)"));
-    add(Cmd(analysis, "VectorComponent", "ベクトル成分の表示(&V)"));
+    Tool(add(Cmd(analysis, cmd::BasicStat, "基本統計量の計算(&T)")), 41, "基本統計量の計算");
+    add(Cmd(analysis, cmd::WaveProcessCmd, "波形処理(&W)"));
+    Tool(add(Cmd(analysis, cmd::SpectrumCmd, "スペクトル解析(&S)")), 42, "スペクトル解析");
+    add(Cmd(analysis, cmd::CorrelationCmd, "自己・相互相関関数(&C)"));
+    add(Cmd(analysis, cmd::ProbabilityCmd, "出現確率(&P)"));
+    Tool(add(Cmd(analysis, cmd::SmoothingCmd, "補間と平滑化(&H)")), 43, "補間と平滑化");
+    add(Cmd(analysis, cmd::TrendCmd, "トレンド推定(&R)"));
+    add(Cmd(analysis, cmd::RegressionCmd, "予測(&L)"));
+    add(Cmd(analysis, cmd::DifferentialCmd, "微分(&D)"));
+    add(Cmd(analysis, cmd::OutlierCmd, "異常度スコア(&A)"));
+    add(Cmd(analysis, cmd::VectorComponent, "ベクトル成分の表示(&V)"));
 
     // Tool menu.
-    add(Cmd(tool, "ContAnaCmd", "バースト記録データの連続処理(&C)", K::ContAna));
-    add(Cmd(tool, "MultiFileCmd", "複数ファイルの連続処理(&M)", K::MultiFile));
-    add(Cmd(tool, "MonthlyAnaCmd", "期間別処理(&P)", K::MonthlyAna));
-    add(Cmd(tool, "SaveAddItemsCmd", "計算項目データの連続ファイル保存(&S)"));
-    add(Cmd(tool, "WaveDataCmd", "波高データ処理(&W)"));
-    add(Cmd(tool, "ShowProfileCmd", "鉛直分布の表示(&V)"));
-    add(Cmd(tool, "HarmonicAnaCmd", "潮汐・潮流の調和解析(&H)"));
+    add(Cmd(tool, cmd::ContAnaCmd, "バースト記録データの連続処理(&C)", K::ContAna));
+    add(Cmd(tool, cmd::MultiFileCmd, "複数ファイルの連続処理(&M)", K::MultiFile));
+    add(Cmd(tool, cmd::MonthlyAnaCmd, "期間別処理(&P)", K::MonthlyAna));
+    add(Cmd(tool, cmd::SaveAddItemsCmd, "計算項目データの連続ファイル保存(&S)"));
+    add(Cmd(tool, cmd::WaveDataCmd, "波高データ処理(&W)"));
+    add(Cmd(tool, cmd::ShowProfileCmd, "鉛直分布の表示(&V)"));
+    add(Cmd(tool, cmd::HarmonicAnaCmd, "潮汐・潮流の調和解析(&H)"));
 
     // Help menu: contents, the topics, the about box.
-    Tool(add(Cmd(help, "HelpContents", "目次(&C)")), 51, "ヘルプ", K::Always);
-    add(Help("HelpHowToUse", "こんなこともできる(&K)", "HowToUse"));
-    add(Help("HelpMenuFile", "ファイルについて(&F)", "Menu_File"));
-    add(Help("HelpMenuData", "データについて(&D)", "Menu_Data"));
-    add(Help("HelpManageGraph", "グラフの操作(&G)", "ManageGraph"));
-    add(Help("HelpMenuAnalysis", "解析について(&A)", "Menu_Analysis"));
-    add(Help("HelpMenuTool", "ツールについて(&T)", "Menu_Tool"));
-    add(Help("HelpOutline", "本プログラムについて(&P)", "Outline"));
-    add(Help("HelpHistory", "履歴(&H)", "history"));
-    add(sep(Cmd(help, "AboutCmd", "バージョン情報(&V)")));
+    Tool(add(Cmd(help, cmd::HelpContents, "目次(&C)")), 51, "ヘルプ", K::Always);
+    add(Help(cmd::HelpHowToUse, "こんなこともできる(&K)", "HowToUse"));
+    add(Help(cmd::HelpMenuFile, "ファイルについて(&F)", "Menu_File"));
+    add(Help(cmd::HelpMenuData, "データについて(&D)", "Menu_Data"));
+    add(Help(cmd::HelpManageGraph, "グラフの操作(&G)", "ManageGraph"));
+    add(Help(cmd::HelpMenuAnalysis, "解析について(&A)", "Menu_Analysis"));
+    add(Help(cmd::HelpMenuTool, "ツールについて(&T)", "Menu_Tool"));
+    add(Help(cmd::HelpOutline, "本プログラムについて(&P)", "Outline"));
+    add(Help(cmd::HelpHistory, "履歴(&H)", "history"));
+    add(sep(Cmd(help, cmd::AboutCmd, "バージョン情報(&V)")));
 
     // Tool buttons of their own.
     {
         // Read when a file is taken in: pressed, the item and axis dialogs
         // run first. Its handler only keeps the pressed state.
-        TVelmoraCommand& k = Tool(add(Cmd({}, "ToolButtonSetting", {})), 31,
+        TVelmoraCommand& k = Tool(add(Cmd({}, cmd::ToolButtonSetting, {})), 31,
                                   "ファイル読み込み時に必ず項目設定を行う", K::Always);
         k.Checkable = k.CheckedAtStart = true;
     }
     // The file navigator; the window shows it with several files.
-    Tool(add(Cmd({}, "ToolButtonPreviousFile", {})), 61, "一つ前のファイルへ", K::ByWindow);
-    Tool(add(Cmd({}, "ToolButtonNextFile", {})), 62, "次のファイルへ", K::ByWindow);
+    Tool(add(Cmd({}, cmd::ToolButtonPreviousFile, {})), 61, "一つ前のファイルへ", K::ByWindow);
+    Tool(add(Cmd({}, cmd::ToolButtonNextFile, {})), 62, "次のファイルへ", K::ByWindow);
 
     // Chart pop-up menu: the data editor at the picked sample of a file channel.
     {
-        TVelmoraCommand k = Cmd({}, "PopupEditData", {}, K::ByWindow);
+        TVelmoraCommand k = Cmd({}, cmd::PopupEditData, {}, K::ByWindow);
         k.PopupCaption = "データの編集画面を開く";
         add(std::move(k));
     }
 }
 
-const TVelmoraCommand* TCommandTable::Find(const std::string& id) const {
-    auto it = std::find_if(commands_.begin(), commands_.end(), [&](const auto& c) { return c.Id == id; });
-    return it == commands_.end() ? nullptr : &*it;
-}
-
 const TVelmoraMenu* TCommandTable::FindMenu(const std::vector<std::string>& path) const {
     auto it = std::find_if(menus_.begin(), menus_.end(), [&](const auto& m) { return m.Path == path; });
     return it == menus_.end() ? nullptr : &*it;
-}
-
-void TCommandTable::Plug(const std::string& id, TVelmoraHandler handler) {
-    auto it = std::find_if(commands_.begin(), commands_.end(), [&](const auto& c) { return c.Id == id; });
-    if (it == commands_.end()) throw core::RangeError("Unknown command " + id);
-    it->Handler = std::move(handler);
 }
 
 bool TCommandTable::Run(const std::string& id) const {
@@ -233,11 +222,6 @@ bool TCommandTable::Run(const std::string& id) const {
     const TVelmoraHandler h = c->Handler;
     h();
     return true;
-}
-
-bool TCommandTable::Plugged(const std::string& id) const {
-    const TVelmoraCommand* c = Find(id);
-    return c && c->Handler;
 }
 
 bool TCommandTable::ItemEnabled(const TVelmoraCommand& c, const CommandEnabling& e) const {

@@ -4,11 +4,13 @@
 // when a file is shown, help topic and handler. The main window builds its
 // menus, tool bar and pop-up menu from the table and enables them from it.
 //
-// Adding a command: one row in CommandTable.cpp, and its handler plugged by
-// id from the module's own folder (its Register function, called once from
-// Modules.cpp). A command without a handler is not part of this build: all
-// its items stay disabled.
+// Adding a command: its id in CommandIds.h and its row in CommandTable.cpp;
+// its handler is plugged by that id from the module's own folder (its
+// Register function). A command without a handler is not part of this
+// build: all its items stay disabled.
 #include "ChartViewLogic.h"
+#include "CommandIds.h"
+#include "CommandRegistry.h"
 
 #include <functional>
 #include <string>
@@ -75,20 +77,16 @@ struct TVelmoraMenu {
     TEnablingKey Enabling = TEnablingKey::Always;
 };
 
-class TCommandTable {
+class TCommandTable : public core::CommandRegistry<TVelmoraCommand> {
   public:
     // Every command of the main window, in menu order, none plugged.
     TCommandTable();
 
-    const std::vector<TVelmoraCommand>& Commands() const { return commands_; }
     const std::vector<TVelmoraMenu>& Menus() const { return menus_; }
-    const TVelmoraCommand* Find(const std::string& id) const;
     const TVelmoraMenu* FindMenu(const std::vector<std::string>& path) const;
-    // Raises RangeError for an unknown id.
-    void Plug(const std::string& id, TVelmoraHandler handler);
     // Runs the command's handler; false when it has none.
     bool Run(const std::string& id) const;
-    bool Plugged(const std::string& id) const;
+    bool Run(core::CommandId id) const { return Run(std::string(id.Name)); }
 
     // The states of a command's items under the file-dependent rules.
     bool ItemEnabled(const TVelmoraCommand& c, const CommandEnabling& e) const;
@@ -100,7 +98,6 @@ class TCommandTable {
     std::vector<const TVelmoraCommand*> ToolBar() const;
 
   private:
-    std::vector<TVelmoraCommand> commands_;
     std::vector<TVelmoraMenu> menus_;
 };
 

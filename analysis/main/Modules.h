@@ -1,10 +1,12 @@
 #pragma once
-// Velmora9's modules plug their commands into the program's command table
-// here, one call each, once the windows exist.
-class Velmora9App;
+// Velmora9's modules create their windows, subscribe to the program's
+// events and plug their commands here, one call each.
+namespace velmora {
+class ModuleContext;
+}
 
 namespace velmora {
 
-void RegisterModules(Velmora9App& app);
+void RegisterModules(velmora::ModuleContext& app);
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 // Register and keeps its window in step; the main window publishes and knows
 // no subscriber. Handlers run on the GUI thread, in subscription order.
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,14 +31,27 @@ template <class Payload> class ProgramEvent {
 struct FileShown {
     bool SameLayout = false;
 };
+// A file with another channel layout was taken in; published before its
+// first burst is drawn, so lists built from the channels follow it first.
+struct LayoutChanged {};
+// The main window is up and the settings files are read.
+struct ProgramStarted {};
 // The calculated items were changed in their dialog.
 struct CalcItemsChanged {};
+// The abnormal-data search gives the per-burst analysis the memo to write
+// into its result files.
+struct BatchMemoSet {
+    std::string Text;
+};
 // The main window is closing; settings are still in memory.
 struct ProgramClosing {};
 
 struct ProgramEvents {
+    ProgramEvent<ProgramStarted> StartedEvent;
+    ProgramEvent<LayoutChanged> LayoutChangedEvent;
     ProgramEvent<FileShown> FileShownEvent;
     ProgramEvent<CalcItemsChanged> CalcItemsChangedEvent;
+    ProgramEvent<BatchMemoSet> BatchMemoEvent;
     ProgramEvent<ProgramClosing> ClosingEvent;
 };
 

@@ -5,7 +5,12 @@
 #include "GuiGuard.h"
 #include "HelpViewer.h"
 #include "IniFile.h"
-#include "Velmora9App.h"
+#include "MethodMenu.h"
+#include "ModuleContext.h"
+#include "TFrmAxisSet.h"
+#include "TFrmCommaData.h"
+#include "TFrmItemAssign.h"
+#include "TFrmSDFdata.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -74,7 +79,7 @@ QIcon ToolIcon(const std::string& id, const QString& hint) {
 }
 } // namespace
 
-TForm1::TForm1(Velmora9App& app) : app_(app) {
+TForm1::TForm1(velmora::ModuleContext& app) : app_(app) {
     InitToolIcons();
     setObjectName("Form1");
     setWindowTitle(kCaption);
@@ -259,11 +264,11 @@ void TForm1::FormShow() {
     isDataLoaded = false;
     channels_->isDateTime = false;
     isDrawing = false;
-    app_.InitialCommaData();
-    app_.InitialSDFdataDialog();
-    app_.InitialItemAssign();
-    app_.InitialAxisSet();
-    app_.InitialMethodMenu();
+    app_.Objects.Get<TFrmCommaData>().Initial();
+    app_.Objects.Get<TFrmSDFdata>().Initial();
+    app_.Objects.Get<TFrmItemAssign>().Initial();
+    app_.Objects.Get<TFrmAxisSet>().Initial();
+    app_.Events.StartedEvent.Publish({});
     DisableMenus();
 
     // The file of the command line opens once the window is up: its header,
@@ -316,7 +321,7 @@ void TForm1::LoadIniSettings(const std::string& FL) {
         BuildRecentFileMenu();
     }
     // Read whether or not the settings file exists: it is rewritten at exit.
-    app_.LoadDefaultSmoother(app_.DefaultSmootherFile());
+    GuardedCall(app_.Prompter, [&] { app_.Methods().LoadNGModelPrm(app_.DefaultSmootherFile()); });
 }
 
 void TForm1::SaveIniSettings(const std::string& FL) {
@@ -326,7 +331,7 @@ void TForm1::SaveIniSettings(const std::string& FL) {
     IniSettings.EditGraphCount = app_.EditGraphCount;
     WriteMainIni(ini, IniSettings, app_.FrmCalItems);
     ini.Save(FL);
-    app_.SaveDefaultSmoother(app_.DefaultSmootherFile());
+    GuardedCall(app_.Prompter, [&] { app_.Methods().SaveNGModelPrm(app_.DefaultSmootherFile()); });
 }
 
 void TForm1::LoadGraphFormat(const std::string& FL) {

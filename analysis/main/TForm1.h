@@ -34,14 +34,16 @@ class QScrollBar;
 class QSlider;
 class QTimer;
 class QToolBar;
-class Velmora9App;
+namespace velmora {
+class ModuleContext;
+}
 
 namespace velmora {
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
   public:
-    explicit TForm1(Velmora9App& app);
+    explicit TForm1(velmora::ModuleContext& app);
     ~TForm1() override;
 
     // ---- start-up and shut-down
@@ -105,8 +107,6 @@ class TForm1 : public QMainWindow {
     // ToolButtonSetting is pressed; modal results. Unset: the defaults stand.
     std::function<int(int ich)> ItemDialogLoadedData;
     std::function<int()> AxisDialogExecute;
-    // The batch window follows every layout shown (set by its module).
-    std::function<void()> InitializeMultiFile;
     // Reads a ".csv" path into the time-series object (recent list,
     // command line); false, after any message, when it cannot. Unset: CSV
     // paths are not opened.
@@ -140,7 +140,7 @@ class TForm1 : public QMainWindow {
     std::vector<QLabel*> StatusPanels; // 0 burst start, 1 mouse read-out, 2 per-burst values
 
     // Menus, tool bar and chart pop-up menu, built from the program's
-    // command table (Velmora9App::Commands, CommandTable.cpp).
+    // command table (ModuleContext::Commands, CommandTable.cpp).
     QMenu *MenuFile, *MenuOpen, *MenuSaveData, *MenuData, *MenuGraph, *MenuCopyGraph, *MenuAnalysis,
         *MenuTool, *MenuHelp;
     QMenu* PopupMenu1;
@@ -235,7 +235,7 @@ class TForm1 : public QMainWindow {
     void Chart1DoubleClick();
     void ShowPopup(const QPoint& globalPos);
 
-    Velmora9App& app_;
+    velmora::ModuleContext& app_;
     std::unique_ptr<velmora::ChannelList> channels_;
     std::map<std::string, QAction*> menuItems_, toolButtons_, popupItems_;
     std::map<std::vector<std::string>, QMenu*> menus_;

@@ -9,6 +9,7 @@
 #include "Errors.h"
 #include "FormKit.h"
 #include "GuiGuard.h"
+#include "ModuleContext.h"
 #include "NumberText.h"
 #include "SDFdata.h"
 #include "TAboutBox.h"
@@ -16,7 +17,6 @@
 #include "TFrmAxisSet.h"
 #include "TFrmItemAssign.h"
 #include "TFrmLegendBox.h"
-#include "Velmora9App.h"
 
 #include <QAction>
 #include <QApplication>
@@ -170,7 +170,7 @@ void TForm1::BuildChartView() {
         Scroll.TL = n > 1 ? (n - 1) * app_.FrmSDFdata.SamplingInterval : 0.0;
         if (!CheckBoxTimeScroll->isChecked()) SetTimeScroll();
         // The numbers were drawn in the display unit now in effect.
-        if (app_.FrmAxisSet) app_.FrmAxisSet->TitleTimeAxis();
+        if (auto* a = app_.Objects.Find<TFrmAxisSet>()) a->TitleTimeAxis();
     };
 }
 
@@ -181,7 +181,7 @@ void TForm1::A1Click(int axis) {
     AllowZoom = false;
     zooming_ = false;
     rubber_->hide();
-    TFrmAxisSet& dlg = *app_.FrmAxisSet;
+    TFrmAxisSet& dlg = app_.Objects.Get<TFrmAxisSet>();
     const bool oldCalendar = channels_->isDateTime;
     const double oldInterval = app_.FrmSDFdata.SamplingInterval;
     dlg.idChart = chTimeSeries;
@@ -225,7 +225,7 @@ void TForm1::ItemSetClick() {
         int r = core::mrCancel;
         {
             const QcpChart::OverlayHold hold(*ChartView);
-            r = app_.FrmItemAssign->LoadedData(0);
+            r = app_.Objects.Get<TFrmItemAssign>().LoadedData(0);
         }
         if (r == core::mrOk) channels_->ResetGraph();
     });
@@ -237,13 +237,13 @@ void TForm1::LegendBoxClick(int page) {
     rubber_->hide();
     GuardedCall(app_.Prompter, [&] {
         const QcpChart::OverlayHold hold(*ChartView);
-        app_.FrmLegendBox->Execute(page);
+        app_.Objects.Get<TFrmLegendBox>().Execute(page);
     });
     Chart1->replot();
 }
 
 void TForm1::AboutClick() {
-    app_.AboutBox->exec();
+    app_.Objects.Get<TAboutBox>().exec();
 }
 
 // ---------------------------------------------------------------- time-axis window

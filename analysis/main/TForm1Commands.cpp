@@ -2,9 +2,9 @@
 // about box) plugged into the program's command table, and the enabling of
 // every command from the table and the loaded file.
 #include "GuiGuard.h"
+#include "ModuleContext.h"
 #include "SDFdata.h"
 #include "TForm1.h"
-#include "Velmora9App.h"
 
 #include <QAction>
 #include <QMenu>
@@ -18,27 +18,27 @@ using namespace velmora;
 
 void TForm1::PlugOwnCommands() {
     TCommandTable& t = app_.Commands;
-    t.Plug("SDFload", [this] { SDFloadClick(); });
-    t.Plug("Print", [this] { PrintClick(); });
-    t.Plug("PrintPreview", [this] { PrintPreviewClick(); });
-    t.Plug("SaveGraph", [this] { SaveGraphClick(); });
-    t.Plug("CloseFileCmd", [this] { CloseFileClick(); });
-    t.Plug("LoadGraphFormatCmd", [this] { LoadGraphFormatClick(); });
-    t.Plug("SaveGraphFormatCmd", [this] { SaveGraphFormatClick(); });
-    t.Plug("ExitCmd", [this] { close(); });
-    t.Plug("HeaderInfo", [this] { GuardedCall(app_.Prompter, [&] { HeaderInfoClick(); }); });
-    t.Plug("CopyMetafile", [this] { CopyChartToClipboard(true); });
-    t.Plug("CopyBitmap", [this] { CopyChartToClipboard(false); });
-    t.Plug("RemoveResults",
+    t.Plug(cmd::SDFload, [this] { SDFloadClick(); });
+    t.Plug(cmd::Print, [this] { PrintClick(); });
+    t.Plug(cmd::PrintPreview, [this] { PrintPreviewClick(); });
+    t.Plug(cmd::SaveGraph, [this] { SaveGraphClick(); });
+    t.Plug(cmd::CloseFileCmd, [this] { CloseFileClick(); });
+    t.Plug(cmd::LoadGraphFormatCmd, [this] { LoadGraphFormatClick(); });
+    t.Plug(cmd::SaveGraphFormatCmd, [this] { SaveGraphFormatClick(); });
+    t.Plug(cmd::ExitCmd, [this] { close(); });
+    t.Plug(cmd::HeaderInfo, [this] { GuardedCall(app_.Prompter, [&] { HeaderInfoClick(); }); });
+    t.Plug(cmd::CopyMetafile, [this] { CopyChartToClipboard(true); });
+    t.Plug(cmd::CopyBitmap, [this] { CopyChartToClipboard(false); });
+    t.Plug(cmd::RemoveResults,
            [this] { GuardedCall(app_.Prompter, [this] { channels_->RemoveAddedResults(); }); });
-    t.Plug("HelpContents", [this] { ShowHelpTopic({}); });
+    t.Plug(cmd::HelpContents, [this] { ShowHelpTopic({}); });
     for (const TVelmoraCommand& c : t.Commands())
         if (!c.HelpTopic.empty()) t.Plug(c.Id, [this, topic = c.HelpTopic] { ShowHelpTopic(topic); });
-    t.Plug("AboutCmd", [this] { AboutClick(); });
+    t.Plug(cmd::AboutCmd, [this] { AboutClick(); });
     // Its pressed state is read when a file is taken in; nothing else to do.
-    t.Plug("ToolButtonSetting", [] {});
-    t.Plug("ToolButtonPreviousFile", [this] { TrackBarFile->setValue(TrackBarFile->value() - 1); });
-    t.Plug("ToolButtonNextFile", [this] { TrackBarFile->setValue(TrackBarFile->value() + 1); });
+    t.Plug(cmd::ToolButtonSetting, [] {});
+    t.Plug(cmd::ToolButtonPreviousFile, [this] { TrackBarFile->setValue(TrackBarFile->value() - 1); });
+    t.Plug(cmd::ToolButtonNextFile, [this] { TrackBarFile->setValue(TrackBarFile->value() + 1); });
 
     // Saving shown data needs a curve to save.
     connect(MenuFile, &QMenu::aboutToShow, this, [this] {
@@ -89,14 +89,5 @@ void TForm1::EnableMenus() {
     Chart1->setVisible(enabling_.ChartVisible);
     ToolButton("SetCalItemsCmd")->setChecked(false);
     ToolButton("VectorDisplay")->setChecked(false);
-    app_.InitialSmoothing(d.NS);
-    app_.InitialDataEditor();
-    // The calculated-item dialog's variable grid follows the new layout.
-    app_.InitialCalItems();
-    app_.InitialMethodMenu();
-    if (InitializeMultiFile && NumFile > 0) InitializeMultiFile();
-    app_.InitialSetVector();
-    app_.InitialStatistics();
-    app_.InitialHarmonicAna();
-    app_.InitialVtheta();
+    app_.Events.LayoutChangedEvent.Publish({});
 }

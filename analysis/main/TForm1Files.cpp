@@ -9,10 +9,10 @@
 #include "FileReplace.h"
 #include "FormKit.h"
 #include "GuiGuard.h"
+#include "ModuleContext.h"
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
 #include "TFrmProgress.h"
-#include "Velmora9App.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -208,9 +208,10 @@ void TForm1::OpenFiles(const std::vector<std::string>& files) {
             return std::nullopt;
         };
         TSortedFiles sorted;
-        GuardedCall(app_.Prompter,
-                    [&] { sorted = SortLoadedFiles(files, answer, startOf, *app_.FrmProgress); });
-        app_.FrmProgress->Hide();
+        GuardedCall(app_.Prompter, [&] {
+            sorted = SortLoadedFiles(files, answer, startOf, app_.Objects.Get<TFrmProgress>());
+        });
+        app_.Objects.Get<TFrmProgress>().Hide();
         if (sorted.Files.size() != files.size()) return;
         if (!sorted.Unreadable.empty()) {
             std::string names;
@@ -294,9 +295,9 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
     // The unit choice of the axis dialog, the time series' display unit and
     // the axis title move together.
     if (chartdlg::AxisAutomatic(Chart1->xAxis))
-        app_.FrmAxisSet->OptimizeTimeScale();
+        app_.Objects.Get<TFrmAxisSet>().OptimizeTimeScale();
     else
-        app_.FrmAxisSet->TitleTimeAxis();
+        app_.Objects.Get<TFrmAxisSet>().TitleTimeAxis();
     // Calculated items stay only for a file of the same layout while their
     // tool button is pressed (an opened file has released it).
     const int keptCalItems = app_.CalItemTable->NumberOfCalItems();
@@ -308,15 +309,12 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
     isDataLoaded = true;
     ClearPick(); // the read-out named a point of the previous file
     if (same) {
-        app_.DataEditorFileShown();
         EnableCommand("MultiFileCmd", true);
-        if (InitializeMultiFile) InitializeMultiFile();
         ToolButton("ToolButtonPreviousFile")->setVisible(true);
         ToolButton("ToolButtonNextFile")->setVisible(true);
     } else {
         EnableMenus();
     }
-    app_.InitialContAna(same);
     statusBar()->show();
     StatusPanels[0]->setText(kStartTimeLabel +
                              Q(core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", d.StartTime)));

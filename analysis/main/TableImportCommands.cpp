@@ -5,9 +5,9 @@
 #include "FileReplace.h"
 #include "FormKit.h"
 #include "GuiGuard.h"
+#include "ModuleContext.h"
 #include "TForm1.h"
 #include "TFrmCommaData.h"
-#include "Velmora9App.h"
 
 #include <QFileDialog>
 
@@ -20,8 +20,8 @@ namespace tableimport {
 
 namespace {
 
-bool ChooseOne(Velmora9App& app, const std::string& filter, std::string& path) {
-    TFrmCommaData& form = *app.FrmCommaData;
+bool ChooseOne(velmora::ModuleContext& app, const std::string& filter, std::string& path) {
+    TFrmCommaData& form = app.Objects.Get<TFrmCommaData>();
     std::vector<std::string> files;
     if (form.ChooseFiles) {
         if (!form.ChooseFiles(filter, files) || files.empty()) return false;
@@ -36,7 +36,7 @@ bool ChooseOne(Velmora9App& app, const std::string& filter, std::string& path) {
 }
 
 // Shows what the shared object holds under FL as the only file of the set.
-void Show(Velmora9App& app, const std::string& FL) {
+void Show(velmora::ModuleContext& app, const std::string& FL) {
     velmora::TForm1& f = *app.Form1;
     f.ToolButton("SetCalItemsCmd")->setChecked(false); // a new file drops the calculated items
     f.NumFile = 1;
@@ -64,7 +64,7 @@ class KeptData {
 };
 
 // A CSV path opened from the recent list or the command line.
-bool LoadCsvPath(Velmora9App& app, const std::string& FL) {
+bool LoadCsvPath(velmora::ModuleContext& app, const std::string& FL) {
     if (!app.CsvInMemory.empty() && app.CsvInMemory == FL && app.Form1->InputFile == FL) return true;
     KeptData kept(app.FrmSDFdata);
     if (!tables::ReadTimeCsvChecked(FL, "", app.FrmSDFdata, app.Prompter)) return false;
@@ -76,7 +76,7 @@ bool LoadCsvPath(Velmora9App& app, const std::string& FL) {
 
 } // namespace
 
-void CsvTimeLoad(Velmora9App& app) {
+void CsvTimeLoad(velmora::ModuleContext& app) {
     std::string csv;
     if (!ChooseOne(app, "時刻付カンマ区切りファイル(*.csv)|*.csv", csv)) return;
     std::string out;
@@ -93,7 +93,7 @@ void CsvTimeLoad(Velmora9App& app) {
     Show(app, shown);
 }
 
-void TableLoad(Velmora9App& app, int kind) {
+void TableLoad(velmora::ModuleContext& app, int kind) {
     std::string filter;
     tables::TFileType type = tables::ftCSV;
     switch (kind) {
@@ -111,7 +111,7 @@ void TableLoad(Velmora9App& app, int kind) {
     }
     std::string input;
     if (!ChooseOne(app, filter, input)) return;
-    TFrmCommaData& form = *app.FrmCommaData;
+    TFrmCommaData& form = app.Objects.Get<TFrmCommaData>();
     tables::TTableImporter& importer = form.Importer();
     importer.FileType = type;
     importer.isTimeCode = false;
@@ -150,17 +150,17 @@ void TableLoad(Velmora9App& app, int kind) {
     if (longer) channels.ResetGraph();
 }
 
-void Register(Velmora9App& app) {
-    TFrmCommaData& form = *app.FrmCommaData;
+void Register(velmora::ModuleContext& app) {
+    TFrmCommaData& form = app.Objects.Get<TFrmCommaData>();
     form.UseOlderLayout();
     // Settings files are chosen starting in the program's folder.
     form.ProgramFolder = app.Services.ProgramDir;
     form.ShowHelp = [&app](const std::string& topic) { app.ShowHelpTopic(topic); };
     velmora::TCommandTable& t = app.Commands;
-    t.Plug("CSVTimeLoad", [&app] { GuardedCall(app.Prompter, [&] { CsvTimeLoad(app); }); });
-    t.Plug("TableLoadComma", [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 1); }); });
-    t.Plug("TableLoadSpace", [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 2); }); });
-    t.Plug("TableLoadTab", [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 3); }); });
+    t.Plug(velmora::cmd::CSVTimeLoad, [&app] { GuardedCall(app.Prompter, [&] { CsvTimeLoad(app); }); });
+    t.Plug(velmora::cmd::TableLoadComma, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 1); }); });
+    t.Plug(velmora::cmd::TableLoadSpace, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 2); }); });
+    t.Plug(velmora::cmd::TableLoadTab, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 3); }); });
     app.Form1->LoadCsvFile = [&app](const std::string& FL) {
         bool ok = false;
         GuardedCall(app.Prompter, [&] { ok = LoadCsvPath(app, FL); });

@@ -4,15 +4,17 @@
 // and the command line. Compiled into the main window's library.
 #include <string>
 
-class Velmora9App;
+namespace velmora {
+class ModuleContext;
+}
 
 namespace tableimport {
 
-void Register(Velmora9App& app);
+void Register(velmora::ModuleContext& app);
 
 // The open-menu commands, callable without the menu.
-void CsvTimeLoad(Velmora9App& app);
+void CsvTimeLoad(velmora::ModuleContext& app);
 // kind 1 Excel or comma-separated, 2 blank-separated, 3 TAB-separated.
-void TableLoad(Velmora9App& app, int kind);
+void TableLoad(velmora::ModuleContext& app, int kind);
 
 } // namespace tableimport

@@ -53,7 +53,17 @@ class TFrmMethodMenu::Forwarder : public core::Prompter {
 };
 
 TFrmMethodMenu::TFrmMethodMenu(core::SDFdata& sdf, QWidget* parent)
-    : QDialog(parent), sdf_(sdf), prompter_(std::make_unique<Forwarder>(sdf)), engine_(*prompter_) {
+    : QDialog(parent), sdf_(sdf), prompter_(std::make_unique<Forwarder>(sdf)),
+      ownEngine_(std::make_unique<methods::MethodMenu>(*prompter_)), engine_(*ownEngine_) {
+    Build();
+}
+
+TFrmMethodMenu::TFrmMethodMenu(methods::MethodMenu& engine, core::SDFdata& sdf, QWidget* parent)
+    : QDialog(parent), sdf_(sdf), prompter_(std::make_unique<Forwarder>(sdf)), engine_(engine) {
+    Build();
+}
+
+void TFrmMethodMenu::Build() {
     ProgramDir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/").toStdString();
     DisplayChannels = [this] {
         std::vector<std::string> items;

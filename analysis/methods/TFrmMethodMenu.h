@@ -4,6 +4,7 @@
 // compute; closing it any way keeps every change. It also carries the
 // least-squares services of the program (forwarded to methods::MethodMenu).
 #include "MethodMenu.h"
+#include "MethodPages.h"
 
 #include <QDialog>
 
@@ -29,24 +30,28 @@ namespace core {
 class SDFdata;
 }
 
-class TFrmMethodMenu : public QDialog {
+class TFrmMethodMenu : public QDialog, public methods::MethodPages {
     Q_OBJECT
   public:
     // sdf: the loaded series (read by Initial); its prompter takes the messages.
+    // Without an engine the dialog keeps one of its own.
     explicit TFrmMethodMenu(core::SDFdata& sdf, QWidget* parent = nullptr);
+    // engine: the program's method settings and their services, which
+    // outlive this dialog.
+    TFrmMethodMenu(methods::MethodMenu& engine, core::SDFdata& sdf, QWidget* parent = nullptr);
     ~TFrmMethodMenu() override;
 
-    methods::MethodSettings& Settings() { return engine_.Settings; }
-    methods::MethodMenu& Engine() { return engine_; }
+    methods::MethodSettings& Settings() override { return engine_.Settings; }
+    methods::MethodMenu& Engine() override { return engine_; }
 
     // ---- services
-    void Initial();
-    void ShowSmoothing();
-    void ShowTrend();
-    void ShowRegression();
-    void ShowOutlier();
-    void SetSmoothingMenu();
-    void SetDifferentialMenu();
+    void Initial() override;
+    void ShowSmoothing() override;
+    void ShowTrend() override;
+    void ShowRegression() override;
+    void ShowOutlier() override;
+    void SetSmoothingMenu() override;
+    void SetDifferentialMenu() override;
     bool SetFilterRange(float DTsec, int ND, int& Nhigh, int& Nlow) const;
     std::string DefaultSmoothedItemSub() const;
     // Errors (a file that cannot be written, a bad "Number of Intervals")
@@ -59,9 +64,9 @@ class TFrmMethodMenu : public QDialog {
     bool LeastSquareRegression(std::span<const double> x, int r, int m, int ND, bool isShowResult,
                                uint8_t& NCmin, std::span<double> C, std::span<double> y, double& SS);
     // Callers that change Settings() while the dialog is open call this.
-    void SettingsToControls();
+    void SettingsToControls() override;
     // The data editor and the abnormal-data search switch single methods.
-    void SetMethodItemEnabled(int index, bool enabled);
+    void SetMethodItemEnabled(int index, bool enabled) override;
 
     // ---- hooks the application object sets
     // Item names of the main window's display channels (default: the file's channels).
@@ -138,6 +143,7 @@ class TFrmMethodMenu : public QDialog {
 
   private:
     class Forwarder;
+    void Build();
     void BuildSmoothingPage(QWidget* page);
     void BuildTrendPage(QWidget* page);
     void BuildPredictionPage(QWidget* page);
@@ -157,7 +163,8 @@ class TFrmMethodMenu : public QDialog {
 
     core::SDFdata& sdf_;
     std::unique_ptr<Forwarder> prompter_;
-    methods::MethodMenu engine_;
+    std::unique_ptr<methods::MethodMenu> ownEngine_; // when none is given
+    methods::MethodMenu& engine_;
     methods::MethodPage page_ = methods::MethodPage::Smoothing;
     bool updating_ = false;
     std::vector<std::function<void()>> refreshers_;

@@ -30,14 +30,14 @@ quillon::TJFEModel ToRoute(alec::TJFEModel m) {
 void PlugAlecCommands(Quillon5App& app) {
     TFrmAlec& form = *app.FrmAlec;
     using R = alec::TAlecReader;
-    const std::pair<const char*, R> commands[] = {
-        {"MDSMkV1", R::MDS5},
-        {"CompactWH", R::CompactWH},
-        {"CompactEMC1", R::CompactEM},
-        {"CompactCLWL1", R::MDS5},
-        {"InfinityWHK1", R::InfinityWH},
-        {"InfinityI1", R::InfinityEM},
-        {"InfinityCLWJ1", R::InfinityInst},
+    const std::pair<core::CommandId, R> commands[] = {
+        {quillon::cmd::MDSMkV1, R::MDS5},
+        {quillon::cmd::CompactWH, R::CompactWH},
+        {quillon::cmd::CompactEMC1, R::CompactEM},
+        {quillon::cmd::CompactCLWL1, R::MDS5},
+        {quillon::cmd::InfinityWHK1, R::InfinityWH},
+        {quillon::cmd::InfinityI1, R::InfinityEM},
+        {quillon::cmd::InfinityCLWJ1, R::InfinityInst},
     };
     for (const auto& [id, reader] : commands)
         app.Commands.Plug(id, [&form, reader](quillon::TCommandContext& ctx) {

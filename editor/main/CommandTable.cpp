@@ -33,17 +33,18 @@ const char* const kNortek = "Nortek(&N)";
 const char* const kSdfTsd = "SDF/TSD files (*.sdf,*.tsd)|*.sdf;*.tsd";
 const char* const kSdfOrTsd = "SDF files (*.sdf)|*.sdf|TSD files (*.tsd)|*.tsd";
 
-TEditorCommand Cmd(std::vector<std::string> menu, std::string id, std::string caption) {
+TEditorCommand Cmd(std::vector<std::string> menu, core::CommandId id, std::string caption) {
     TEditorCommand c;
-    c.Id = std::move(id);
+    c.Id = id.Name;
     c.Menu = std::move(menu);
     c.Caption = std::move(caption);
     return c;
 }
 
-TEditorCommand Open(std::vector<std::string> menu, std::string id, std::string caption, std::string filter,
-                    M multi, F folder, T timing = T::BeforeHandler, bool keepName = false) {
-    TEditorCommand c = Cmd(std::move(menu), std::move(id), std::move(caption));
+TEditorCommand Open(std::vector<std::string> menu, core::CommandId id, std::string caption,
+                    std::string filter, M multi, F folder, T timing = T::BeforeHandler,
+                    bool keepName = false) {
+    TEditorCommand c = Cmd(std::move(menu), id, std::move(caption));
     c.Filter = std::move(filter);
     c.Multi = multi;
     c.Folder = folder;
@@ -52,8 +53,8 @@ TEditorCommand Open(std::vector<std::string> menu, std::string id, std::string c
     return c;
 }
 
-TEditorCommand Help(std::string id, std::string caption, std::string topic) {
-    TEditorCommand c = Cmd({kMenuHelp}, std::move(id), std::move(caption));
+TEditorCommand Help(core::CommandId id, std::string caption, std::string topic) {
+    TEditorCommand c = Cmd({kMenuHelp}, id, std::move(caption));
     c.HelpTopic = std::move(topic);
     return c;
 }
@@ -76,125 +77,113 @@ TCommandTable::TCommandTable() {
 
     auto& c = commands_;
     // File menu. The SDF commands set up their own dialogs.
-    c.push_back(Cmd({kMenuFile}, "SDFH1", "SDFファイルのヘッダー情報(&H)"));
-    c.push_back(Cmd({kMenuFile}, "SDFE2", "SDFファイルの編集(&E)"));
+    c.push_back(Cmd({kMenuFile}, cmd::SDFH1, "SDFファイルのヘッダー情報(&H)"));
+    c.push_back(Cmd({kMenuFile}, cmd::SDFE2, "SDFファイルの編集(&E)"));
     {
-        TEditorCommand k = Cmd({kMenuFile}, "CombineSDF", "時系列ファイルの併合(&M)");
+        TEditorCommand k = Cmd({kMenuFile}, cmd::CombineSDF, "時系列ファイルの併合(&M)");
         // Only the filters: the merging dialog opens its own files.
         k.SaveFilter = kSdfOrTsd;
         c.push_back(k);
     }
     {
-        TEditorCommand k = Open({kMenuFile}, "Link", "時系列ファイルの連結(&L)", kSdfTsd, M::Multi,
+        TEditorCommand k = Open({kMenuFile}, cmd::Link, "時系列ファイルの連結(&L)", kSdfTsd, M::Multi,
                                 F::OpenOnly, T::AfterHandler);
         k.SaveFilter = kSdfOrTsd;
         c.push_back(k);
     }
     {
-        TEditorCommand k = Cmd({kMenuFile}, "Exit1", "終了(&Q)");
+        TEditorCommand k = Cmd({kMenuFile}, cmd::Exit1, "終了(&Q)");
         k.Separator = true;
         c.push_back(k);
     }
 
     // Data conversion menu.
-    c.push_back(Cmd(conv, "ADDCDRF1", "ADDC/DRF/TSDからSDFへの変換(&A)"));
-    c.push_back(Cmd(conv, "SDFTSDT1", "SDFからTSDへの変換(&T)"));
-    c.push_back(Cmd(conv, "sdfExcelX1", "SDFからExcelファイルへの変換(&X)"));
-    c.push_back(Open(jma, "MeteoroData", "気象観測データ(&M)", "すべてのファイル(*.*)|*.*", M::Multi,
+    c.push_back(Cmd(conv, cmd::ADDCDRF1, "ADDC/DRF/TSDからSDFへの変換(&A)"));
+    c.push_back(Cmd(conv, cmd::SDFTSDT1, "SDFからTSDへの変換(&T)"));
+    c.push_back(Cmd(conv, cmd::sdfExcelX1, "SDFからExcelファイルへの変換(&X)"));
+    c.push_back(Open(jma, cmd::MeteoroData, "気象観測データ(&M)", "すべてのファイル(*.*)|*.*", M::Multi,
                      F::OpenAndSave, T::AfterHandler));
-    c.push_back(Open(jma, "MATide", "潮位観測データ(&T)", "すべてのファイル(*.*)|*.*", M::Multi,
+    c.push_back(Open(jma, cmd::MATide, "潮位観測データ(&T)", "すべてのファイル(*.*)|*.*", M::Multi,
                      F::OpenAndSave, T::AfterHandler));
-    c.push_back(Open(jodc, "C2", "沿岸海上気象データ(&C)",
+    c.push_back(Open(jodc, cmd::C2, "沿岸海上気象データ(&C)",
                      "沿岸海上気象データ(*.txt)|*.txt|すべてのファイル(*.*)|*.*", M::Multi, F::None));
-    c.push_back(Open(jodc, "C4", "流速計データ(&C)", "JODC流速計データファイル(*.txt)|*.txt", M::Multi,
+    c.push_back(Open(jodc, cmd::C4, "流速計データ(&C)", "JODC流速計データファイル(*.txt)|*.txt", M::Multi,
                      F::OpenOnly, T::BeforeHandler, true));
-    c.push_back(Open(stations, "PortData", "ナウファスデータ(&P)",
+    c.push_back(Open(stations, cmd::PortData, "ナウファスデータ(&P)",
                      "ナウファスデータ(*.txt)|*.txt|すべてのファイル(*.*)|*.*", M::Multi, F::OpenOnly));
-    c.push_back(Open(stations, "FishingPort1", "漁港波浪データベース(&F)",
+    c.push_back(Open(stations, cmd::FishingPort1, "漁港波浪データベース(&F)",
                      "カンマ区切りデータファイル(*.csv)|*.csv", M::Multi, F::None));
-    c.push_back(Open(text, "T2", "時刻付カンマ区切りファイル(&T)",
+    c.push_back(Open(text, cmd::T2, "時刻付カンマ区切りファイル(&T)",
                      "時刻付カンマ区切りファイル (*.csv)|*.CSV|すべてのファイル(*.*)|*.*", M::Single,
                      F::OpenAndSave));
     // The table importer runs its own dialogs.
-    c.push_back(Cmd(text, "C3", "Excel/カンマ区切りファイル(*.xls;*.xlsx*.csv)(&X)"));
-    c.push_back(Cmd(text, "S1", "スペース区切りファイル(*.txt;*.dat)(&S)"));
-    c.push_back(Cmd(text, "tsvtxtdatT1", "タブ区切りファイル(*.tsv;*.txt;*.dat)(&B)"));
-    c.push_back(Open(tables, "Y1", "年別月日別表データ(&Y)",
+    c.push_back(Cmd(text, cmd::C3, "Excel/カンマ区切りファイル(*.xls;*.xlsx*.csv)(&X)"));
+    c.push_back(Cmd(text, cmd::S1, "スペース区切りファイル(*.txt;*.dat)(&S)"));
+    c.push_back(Cmd(text, cmd::tsvtxtdatT1, "タブ区切りファイル(*.tsv;*.txt;*.dat)(&B)"));
+    c.push_back(Open(tables, cmd::Y1, "年別月日別表データ(&Y)",
                      "年別月日別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx", M::Single,
                      F::OpenOnly));
-    c.push_back(Open(tables, "T1", "年別旬別表データ(&T)",
+    c.push_back(Open(tables, cmd::T1, "年別旬別表データ(&T)",
                      "年別旬別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx", M::Single,
                      F::OpenOnly));
-    c.push_back(Open(tables, "TableinDateYear", "月別日別表データ(&D)",
+    c.push_back(Open(tables, cmd::TableinDateYear, "月別日別表データ(&D)",
                      "月別日別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx", M::Single,
                      F::OpenOnly));
-    c.push_back(Cmd(models, "CADMASSURFC1", "CADMAS-SURF(&C)"));
+    c.push_back(Cmd(models, cmd::CADMASSURFC1, "CADMAS-SURF(&C)"));
 
     // Instrument submenu.
     c.push_back(
-        Open(inst, "WavehunterW1", "Wave Hunter, アイオーテクニック(&W)",
+        Open(inst, cmd::WavehunterW1, "Wave Hunter, アイオーテクニック(&W)",
              "ウェーブハンターマスターファイル(*m.h10,*m.k10,*m.k02,WH*.H00)|*m.h10;*m.k10;*m.k02;WH*.H00",
              M::Single, F::OpenOnly));
-    c.push_back(Open(jfe, "MDSMkV1", "超小型メモリ計測器 MDS-MkV(&M)", "MDS-MkV raw files (*.raw)" + jfeRaw,
-                     M::Single, F::OpenAndSave));
-    c.push_back(Open(jfe, "CompactWH", "波高計 Compact-WH(&W)", "Compact WH Raw Files (*.raw)" + jfeRaw,
+    c.push_back(Open(jfe, cmd::MDSMkV1, "超小型メモリ計測器 MDS-MkV(&M)",
+                     "MDS-MkV raw files (*.raw)" + jfeRaw, M::Single, F::OpenAndSave));
+    c.push_back(Open(jfe, cmd::CompactWH, "波高計 Compact-WH(&W)", "Compact WH Raw Files (*.raw)" + jfeRaw,
                      M::Single, F::OpenAndSave, T::AfterHandler));
-    c.push_back(Open(jfe, "CompactEMC1", "流速計 Compact-EM(&C)", "Compact EM raw files (*.raw)" + jfeRaw,
+    c.push_back(Open(jfe, cmd::CompactEMC1, "流速計 Compact-EM(&C)", "Compact EM raw files (*.raw)" + jfeRaw,
                      M::Single, F::OpenAndSave));
-    c.push_back(Open(jfe, "CompactCLWL1", "その他のCompact機器(&L)",
+    c.push_back(Open(jfe, cmd::CompactCLWL1, "その他のCompact機器(&L)",
                      "Compact-CLW raw data files (*.raw)" + jfeRaw, M::Single, F::OpenAndSave));
-    c.push_back(Open(jfe, "InfinityWHK1", "波高計 Infinity-WH(&K)", "Infinity-WH Raw Files (*.raw)" + jfeRaw,
+    c.push_back(Open(jfe, cmd::InfinityWHK1, "波高計 Infinity-WH(&K)",
+                     "Infinity-WH Raw Files (*.raw)" + jfeRaw, M::Single, F::OpenAndSave));
+    c.push_back(Open(jfe, cmd::InfinityI1, "流速計 Infinity-EM(&I)", "Infinity-EM raw files (*.raw)" + jfeRaw,
                      M::Single, F::OpenAndSave));
-    c.push_back(Open(jfe, "InfinityI1", "流速計 Infinity-EM(&I)", "Infinity-EM raw files (*.raw)" + jfeRaw,
-                     M::Single, F::OpenAndSave));
-    c.push_back(Open(jfe, "InfinityCLWJ1", "その他のInfinity機器とDEFI 機器(&J)",
+    c.push_back(Open(jfe, cmd::InfinityCLWJ1, "その他のInfinity機器とDEFI 機器(&J)",
                      "Infinity-CLW raw data files (*.raw)" + jfeRaw, M::Single, F::OpenAndSave));
-    c.push_back(Open(nortek, "VectorV2", "Vector(&V)", "Vector/Norteck header files (*.hdr)|*.HDR", M::Single,
-                     F::OpenAndSave));
-    c.push_back(Open(nortek, "VectrinoL1", "Vectrino(&L)", "Vectrino/Norteck header files (*.hdr)|*.HDR",
+    c.push_back(Open(nortek, cmd::VectorV2, "Vector(&V)", "Vector/Norteck header files (*.hdr)|*.HDR",
+                     M::Single, F::OpenAndSave));
+    c.push_back(Open(nortek, cmd::VectrinoL1, "Vectrino(&L)", "Vectrino/Norteck header files (*.hdr)|*.HDR",
                      M::Multi, F::OpenAndSave, T::ByHandler));
-    c.push_back(Open(inst, "DL2", "DL-2, 協和商工(&K)", "DL-2 text files (*.txt)|*.txt", M::Single, F::None));
-    c.push_back(Open(inst, "ADCP", "ADCPデータ(&A)", "ADCP data (*.xls;*.xlsx)|*.xls;*xlsx", M::Single,
+    c.push_back(
+        Open(inst, cmd::DL2, "DL-2, 協和商工(&K)", "DL-2 text files (*.txt)|*.txt", M::Single, F::None));
+    c.push_back(Open(inst, cmd::ADCP, "ADCPデータ(&A)", "ADCP data (*.xls;*.xlsx)|*.xls;*xlsx", M::Single,
                      F::OpenOnly, T::BeforeHandler, true));
-    c.push_back(Cmd(rdi, "ADCPA1", "ADCP(&A)"));
+    c.push_back(Cmd(rdi, cmd::ADCPA1, "ADCP(&A)"));
 
     // Tools, information and help.
-    c.push_back(Cmd({kMenuTools}, "N11", "参照データの位相に基づく再計測ファイルの併合(&M)"));
-    c.push_back(Cmd({kMenuInfo}, "L1", "位置情報(&L)"));
-    c.push_back(Cmd({kMenuHelp}, "Contents1", "目次(&C)"));
-    c.push_back(Help("Q1", "本プログラムについて(&Q)", "Outline"));
-    c.push_back(Help("V2", "こんなこともできる(&V)", "VariousWork"));
-    c.push_back(Help("F1", "ドラッグ＆ドロップによるファイル処理(&F)", "DragAndDrop"));
-    c.push_back(Help("SDFS1", "SDFファイルの編集(&S)", "EditFile"));
-    c.push_back(Help("D1", "データ変換(&D)", "Menu_DataTrans"));
-    c.push_back(Help("T3", "表データ(&T)", "TableData"));
-    c.push_back(Help("I2", "測器データ(&I)", "Instruments"));
-    c.push_back(Help("T5", "ツール(&T)", "Menu_Tool"));
-    c.push_back(Help("P2", "位置情報(&P)", "Menu_Information"));
+    c.push_back(Cmd({kMenuTools}, cmd::N11, "参照データの位相に基づく再計測ファイルの併合(&M)"));
+    c.push_back(Cmd({kMenuInfo}, cmd::L1, "位置情報(&L)"));
+    c.push_back(Cmd({kMenuHelp}, cmd::Contents1, "目次(&C)"));
+    c.push_back(Help(cmd::Q1, "本プログラムについて(&Q)", "Outline"));
+    c.push_back(Help(cmd::V2, "こんなこともできる(&V)", "VariousWork"));
+    c.push_back(Help(cmd::F1, "ドラッグ＆ドロップによるファイル処理(&F)", "DragAndDrop"));
+    c.push_back(Help(cmd::SDFS1, "SDFファイルの編集(&S)", "EditFile"));
+    c.push_back(Help(cmd::D1, "データ変換(&D)", "Menu_DataTrans"));
+    c.push_back(Help(cmd::T3, "表データ(&T)", "TableData"));
+    c.push_back(Help(cmd::I2, "測器データ(&I)", "Instruments"));
+    c.push_back(Help(cmd::T5, "ツール(&T)", "Menu_Tool"));
+    c.push_back(Help(cmd::P2, "位置情報(&P)", "Menu_Information"));
     {
-        TEditorCommand k = Cmd({kMenuHelp}, "V1", "バージョン情報(&V)");
+        TEditorCommand k = Cmd({kMenuHelp}, cmd::V1, "バージョン情報(&V)");
         k.Separator = true;
         c.push_back(k);
     }
-    c.push_back(Help("H1", "履歴(&H)", "history"));
+    c.push_back(Help(cmd::H1, "履歴(&H)", "history"));
 }
 
-const TEditorCommand* TCommandTable::Find(const std::string& id) const {
-    auto it = std::find_if(commands_.begin(), commands_.end(), [&](const auto& c) { return c.Id == id; });
-    return it == commands_.end() ? nullptr : &*it;
-}
-
-void TCommandTable::Plug(const std::string& id, TCommandHandler handler) {
-    auto it = std::find_if(commands_.begin(), commands_.end(), [&](const auto& c) { return c.Id == id; });
-    if (it == commands_.end()) throw core::RangeError("Unknown command " + id);
+bool TCommandTable::Pluggable(const TEditorCommand& c) const {
     // The RD Instruments submenu stays disabled whatever is plugged.
-    if (!it->Menu.empty() && it->Menu.back() == kMenuRDI) return;
-    it->Handler = std::move(handler);
-}
-
-bool TCommandTable::Enabled(const std::string& id) const {
-    const TEditorCommand* c = Find(id);
-    return c && c->Handler;
+    return c.Menu.empty() || c.Menu.back() != kMenuRDI;
 }
 
 bool RunCommand(const TEditorCommand& cmd, TDialogState& dialogs, const TFileChooser& choose) {

@@ -2,8 +2,11 @@
 // The commands of Quillon5's main menu in one table: menu place, caption,
 // the open dialog's filter, multiple selection and remembered folder, and
 // the handler. A module plugs its handler into the table by the command's
-// id; a command without a handler is not part of this build and its menu
-// item stays disabled.
+// id (CommandIds.h); a command without a handler is not part of this build
+// and its menu item stays disabled.
+#include "CommandIds.h"
+#include "CommandRegistry.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,19 +54,15 @@ struct TEditorCommand {
     TCommandHandler Handler;
 };
 
-class TCommandTable {
+class TCommandTable : public core::CommandRegistry<TEditorCommand> {
   public:
     // Every command of the main menu, in menu order, none plugged.
     TCommandTable();
 
-    const std::vector<TEditorCommand>& Commands() const { return commands_; }
-    const TEditorCommand* Find(const std::string& id) const;
-    // Raises RangeError for an unknown id.
-    void Plug(const std::string& id, TCommandHandler handler);
-    bool Enabled(const std::string& id) const;
+    bool Enabled(const std::string& id) const { return Plugged(id); }
 
-  private:
-    std::vector<TEditorCommand> commands_;
+  protected:
+    bool Pluggable(const TEditorCommand& c) const override;
 };
 
 // The open dialog as the platform shows it: gives false when cancelled,

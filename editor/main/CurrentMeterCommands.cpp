@@ -15,13 +15,13 @@ void PlugCurrentMeterCommands(Quillon5App& app) {
     app.FrmJODCdata->ShowHelp = [&app](const std::string& topic) { app.Help.ShowTopic(topic); };
     app.FrmADCPdata->ShowHelp = [&app](const std::string& topic) { app.Help.ShowTopic(topic); };
 
-    app.Commands.Plug("C4", [&app](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(quillon::cmd::C4, [&app](quillon::TCommandContext& ctx) {
         if (!ctx.Files.empty()) app.FrmJODCdata->LoadJODCdata(0, ctx.Files);
     });
 
     // The chosen sheet goes into the ADCP form's grid, with a label row and
     // column in front and long numbers shortened, then the form takes over.
-    app.Commands.Plug("ADCP", [&app](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(quillon::cmd::ADCP, [&app](quillon::TCommandContext& ctx) {
         if (ctx.Files.empty()) return;
         const std::string& file = ctx.Files.front();
         TFrmExcel& excel = *app.FrmExcel;

@@ -138,17 +138,17 @@ Quillon5App::Quillon5App(AppServices services)
 Quillon5App::~Quillon5App() = default;
 
 void Quillon5App::PlugOwnCommands() {
-    Commands.Plug("Exit1", [this](quillon::TCommandContext&) { Form1->close(); });
-    Commands.Plug("L1", [this](quillon::TCommandContext&) {
+    Commands.Plug(quillon::cmd::Exit1, [this](quillon::TCommandContext&) { Form1->close(); });
+    Commands.Plug(quillon::cmd::L1, [this](quillon::TCommandContext&) {
         FrmLocation->show();
         FrmLocation->raise();
         FrmLocation->activateWindow();
     });
-    Commands.Plug("DL2", [this](quillon::TCommandContext& ctx) {
+    Commands.Plug(quillon::cmd::DL2, [this](quillon::TCommandContext& ctx) {
         if (!ctx.Files.empty()) FrmKyowaS->LoadHeader(ctx.Files.front());
     });
-    Commands.Plug("V1", [this](quillon::TCommandContext&) { AboutBox->exec(); });
-    Commands.Plug("Contents1", [this](quillon::TCommandContext&) { Help.ShowContents(); });
+    Commands.Plug(quillon::cmd::V1, [this](quillon::TCommandContext&) { AboutBox->exec(); });
+    Commands.Plug(quillon::cmd::Contents1, [this](quillon::TCommandContext&) { Help.ShowContents(); });
     for (const auto& c : Commands.Commands())
         if (!c.HelpTopic.empty())
             Commands.Plug(c.Id,
@@ -168,17 +168,19 @@ quillon::TToolDialogs Quillon5App::ToolDialogs() {
 }
 
 void Quillon5App::PlugFileTools() {
-    Commands.Plug("CombineSDF", [this](quillon::TCommandContext&) { FrmCombineSDF->Initial(); });
-    Commands.Plug("Link", [this](quillon::TCommandContext& ctx) { FrmLinkSDF->OpenLinkSDF(ctx.Files); });
-    const std::pair<const char*, quillon::TPeriod> tables[] = {{"TableinDateYear", quillon::TPeriod::OneDay},
-                                                               {"T1", quillon::TPeriod::TenDay},
-                                                               {"Y1", quillon::TPeriod::YearDay}};
+    Commands.Plug(quillon::cmd::CombineSDF, [this](quillon::TCommandContext&) { FrmCombineSDF->Initial(); });
+    Commands.Plug(quillon::cmd::Link,
+                  [this](quillon::TCommandContext& ctx) { FrmLinkSDF->OpenLinkSDF(ctx.Files); });
+    const std::pair<core::CommandId, quillon::TPeriod> tables[] = {
+        {quillon::cmd::TableinDateYear, quillon::TPeriod::OneDay},
+        {quillon::cmd::T1, quillon::TPeriod::TenDay},
+        {quillon::cmd::Y1, quillon::TPeriod::YearDay}};
     for (const auto& [id, period] : tables)
         Commands.Plug(id, [this, period](quillon::TCommandContext& ctx) {
             if (!ctx.Files.empty() && FrmDateYearTable->ShowTable(ctx.Files.front(), period))
                 FrmDateYearTable->exec();
         });
-    Commands.Plug("N11", [this](quillon::TCommandContext&) { FrmUnifyRepeatedFL->exec(); });
+    Commands.Plug(quillon::cmd::N11, [this](quillon::TCommandContext&) { FrmUnifyRepeatedFL->exec(); });
 }
 
 void Quillon5App::PlugWaveHunter() {
@@ -193,7 +195,7 @@ void Quillon5App::PlugWaveHunter() {
     };
     FrmWaveHunter->InputBox = [this](const std::string& caption, const std::string& prompt,
                                      const std::string& def) { return InputBox(caption, prompt, def); };
-    Commands.Plug("WavehunterW1", [this](quillon::TCommandContext& ctx) {
+    Commands.Plug(quillon::cmd::WavehunterW1, [this](quillon::TCommandContext& ctx) {
         if (!ctx.Files.empty()) FrmWaveHunter->LoadHeader(ctx.Files.front());
     });
     DropRoutes.WaveHunterLoadHeader = [this](const std::string& file) { FrmWaveHunter->LoadHeader(file); };
@@ -210,11 +212,11 @@ void Quillon5App::PlugNortek() {
         FrmLocation->raise();
     };
     FrmNortek->ShowHelp = [this](const std::string& topic) { Help.ShowTopic(topic); };
-    Commands.Plug("VectorV2", [this](quillon::TCommandContext& ctx) {
+    Commands.Plug(quillon::cmd::VectorV2, [this](quillon::TCommandContext& ctx) {
         if (!ctx.Files.empty()) FrmNortek->VectorLoadHeader(ctx.Files.front());
     });
     // Each chosen file in turn, until one is not closed with OK.
-    Commands.Plug("VectrinoL1", [this](quillon::TCommandContext& ctx) {
+    Commands.Plug(quillon::cmd::VectrinoL1, [this](quillon::TCommandContext& ctx) {
         for (const auto& file : ctx.Files) {
             if (ctx.RememberFolder) ctx.RememberFolder(file);
             if (!FrmNortek->VectrinoLoadHeader(file)) break;
@@ -232,7 +234,7 @@ int Quillon5App::ShowYesNoCancelInput(const std::string& caption, const std::str
     return Form2->ShowYesNoCancelInput(caption, message, text);
 }
 
-void Quillon5App::PlugWholeSeries(const std::string& id, std::function<bool(const std::string&)> convert,
+void Quillon5App::PlugWholeSeries(core::CommandId id, std::function<bool(const std::string&)> convert,
                                   bool reportSuccess) {
     Commands.Plug(id, [this, convert = std::move(convert), reportSuccess](quillon::TCommandContext& ctx) {
         quillon::TWholeSeries job;

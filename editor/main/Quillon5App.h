@@ -101,7 +101,7 @@ class Quillon5App {
 
     // Plugs a whole-series converter into its command: each chosen file is
     // converted, confirmed in the header dialog and written as one SDF file.
-    void PlugWholeSeries(const std::string& id, std::function<bool(const std::string&)> convert,
+    void PlugWholeSeries(core::CommandId id, std::function<bool(const std::string&)> convert,
                          bool reportSuccess);
 
   private:

@@ -41,7 +41,7 @@ void PlugSDFFileCommands(Quillon5App& app) {
         return editor.EditFile(file);
     };
 
-    app.Commands.Plug("SDFH1", [&app](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(quillon::cmd::SDFH1, [&app](quillon::TCommandContext& ctx) {
         std::vector<std::string> files;
         if (!ChooseSources(app, ctx.Dialogs, "sdfファイル(*.sdf)|*.sdf", true, files)) return;
         QLabel* panel = app.FrmSDFdataDialog->StatusPanel1;
@@ -54,7 +54,7 @@ void PlugSDFFileCommands(Quillon5App& app) {
         ctx.Dialogs.InitialDir = core::ExtractFileDir(files.back());
     });
 
-    app.Commands.Plug("SDFE2", [&app](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(quillon::cmd::SDFE2, [&app](quillon::TCommandContext& ctx) {
         std::vector<std::string> files;
         if (!ChooseSources(app, ctx.Dialogs, "SDF/TSD files (*.sdf;*.tsd)|*.sdf;*.tsd", true, files)) return;
         TFrmEditSDF& ed = *app.FrmEditSDF;
@@ -67,7 +67,7 @@ void PlugSDFFileCommands(Quillon5App& app) {
         ctx.Dialogs.InitialDir = core::ExtractFileDir(files.front());
     });
 
-    app.Commands.Plug("ADDCDRF1", [&app](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(quillon::cmd::ADDCDRF1, [&app](quillon::TCommandContext& ctx) {
         std::vector<std::string> files;
         if (!ChooseSources(
                 app, ctx.Dialogs,
@@ -78,7 +78,7 @@ void PlugSDFFileCommands(Quillon5App& app) {
         ctx.Dialogs.InitialDir = core::ExtractFileDir(files.back());
     });
 
-    app.Commands.Plug("SDFTSDT1", [&app](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(quillon::cmd::SDFTSDT1, [&app](quillon::TCommandContext& ctx) {
         std::vector<std::string> files;
         // Multiple selection as the previous command left it; the first file is used.
         if (!ChooseSources(app, ctx.Dialogs, "sdfファイル(*.sdf)|*.sdf", false, files)) return;

@@ -31,14 +31,15 @@ void PlugTableCommands(Quillon5App& app) {
     };
     form.ShowHelp = [&app](const std::string& topic) { app.Help.ShowTopic(topic); };
 
-    app.Commands.Plug("T2", [&form](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(quillon::cmd::T2, [&form](quillon::TCommandContext& ctx) {
         if (ctx.Files.empty()) return;
         uint8_t err = tables::kCsvOk;
         // Not the suite's own layout: look for time stamps in any table.
         if (!form.ReadCSVWithTime(ctx.Files.front(), err) && err == tables::kCsvNoHeader)
             form.ReadCSVWithAnyTime(ctx.Files.front());
     });
-    app.Commands.Plug("C3", [&form](quillon::TCommandContext&) { form.LoadOtherTypeFile(1); });
-    app.Commands.Plug("S1", [&form](quillon::TCommandContext&) { form.LoadOtherTypeFile(2); });
-    app.Commands.Plug("tsvtxtdatT1", [&form](quillon::TCommandContext&) { form.LoadOtherTypeFile(3); });
+    app.Commands.Plug(quillon::cmd::C3, [&form](quillon::TCommandContext&) { form.LoadOtherTypeFile(1); });
+    app.Commands.Plug(quillon::cmd::S1, [&form](quillon::TCommandContext&) { form.LoadOtherTypeFile(2); });
+    app.Commands.Plug(quillon::cmd::tsvtxtdatT1,
+                      [&form](quillon::TCommandContext&) { form.LoadOtherTypeFile(3); });
 }

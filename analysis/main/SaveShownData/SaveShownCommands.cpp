@@ -5,11 +5,11 @@
 #include "FileReplace.h"
 #include "FormKit.h"
 #include "GuiGuard.h"
+#include "ModuleContext.h"
 #include "SDFdata.h"
 #include "ShownData.h"
 #include "TForm1.h"
 #include "TimeUnits.h"
-#include "Velmora9App.h"
 #include "Workbook.h"
 
 #include <QFileDialog>
@@ -47,7 +47,7 @@ struct Shown {
     shown::ShownWindow window;
 };
 
-std::optional<Shown> TakeShown(Velmora9App& app) {
+std::optional<Shown> TakeShown(velmora::ModuleContext& app) {
     velmora::TForm1& f = *app.Form1;
     velmora::ChannelList& ch = f.Channels();
     Shown s;
@@ -63,7 +63,7 @@ std::optional<Shown> TakeShown(Velmora9App& app) {
     return s;
 }
 
-shown::TimeColumn TimeColumnOf(Velmora9App& app) {
+shown::TimeColumn TimeColumnOf(velmora::ModuleContext& app) {
     const core::SDFdata& d = app.FrmSDFdata;
     shown::TimeColumn t;
     t.calendar = app.Form1->Channels().isDateTime;
@@ -73,11 +73,11 @@ shown::TimeColumn TimeColumnOf(Velmora9App& app) {
 }
 
 // The proposed export name: the shown file's folder and name, extension ext.
-std::string Proposed(Velmora9App& app, const std::string& ext) {
+std::string Proposed(velmora::ModuleContext& app, const std::string& ext) {
     return core::ChangeFileExt(app.Form1->InputFile, ext);
 }
 
-bool ConfirmOverwrite(Velmora9App& app, const std::string& path) {
+bool ConfirmOverwrite(velmora::ModuleContext& app, const std::string& path) {
     if (!core::FileExists(path)) return true;
     return app.Prompter.MessageDlg(kOverwrite, core::MsgType::Warning, core::Buttons::YesNo) == core::mrYes;
 }
@@ -89,7 +89,7 @@ SaveDialogFn& SaveDialog() {
     return fn;
 }
 
-void SaveShownData(Velmora9App& app, int kind) {
+void SaveShownData(velmora::ModuleContext& app, int kind) {
     velmora::TForm1& f = *app.Form1;
     core::SDFdata& d = app.FrmSDFdata;
     velmora::ChannelList& ch = f.Channels();
@@ -137,7 +137,7 @@ void SaveShownData(Velmora9App& app, int kind) {
     if (f.RestoreFileData(written)) f.SetSDFdataToGraph(written);
 }
 
-void CSVSaveClick(Velmora9App& app) {
+void CSVSaveClick(velmora::ModuleContext& app) {
     std::optional<Shown> s = TakeShown(app);
     if (!s) return;
     const std::optional<std::string> chosen =
@@ -149,7 +149,7 @@ void CSVSaveClick(Velmora9App& app) {
     app.Prompter.ShowMessage(kSaved);
 }
 
-void xlsxE1Click(Velmora9App& app) {
+void xlsxE1Click(velmora::ModuleContext& app) {
     std::optional<Shown> s = TakeShown(app);
     if (!s) return;
     const bool unitsInNames =
@@ -179,14 +179,16 @@ void xlsxE1Click(Velmora9App& app) {
     app.Prompter.ShowMessage(kSaved);
 }
 
-void Register(Velmora9App& app) {
-    auto guarded = [&app](void (*fn)(Velmora9App&)) {
+void Register(velmora::ModuleContext& app) {
+    auto guarded = [&app](void (*fn)(velmora::ModuleContext&)) {
         return [&app, fn] { GuardedCall(app.Prompter, [&] { fn(app); }); };
     };
-    app.Commands.Plug("SaveSDF", [&app] { GuardedCall(app.Prompter, [&] { SaveShownData(app, 0); }); });
-    app.Commands.Plug("SaveTSD", [&app] { GuardedCall(app.Prompter, [&] { SaveShownData(app, 1); }); });
-    app.Commands.Plug("SaveCSV", guarded(CSVSaveClick));
-    app.Commands.Plug("SaveExcel", guarded(xlsxE1Click));
+    app.Commands.Plug(velmora::cmd::SaveSDF,
+                      [&app] { GuardedCall(app.Prompter, [&] { SaveShownData(app, 0); }); });
+    app.Commands.Plug(velmora::cmd::SaveTSD,
+                      [&app] { GuardedCall(app.Prompter, [&] { SaveShownData(app, 1); }); });
+    app.Commands.Plug(velmora::cmd::SaveCSV, guarded(CSVSaveClick));
+    app.Commands.Plug(velmora::cmd::SaveExcel, guarded(xlsxE1Click));
 }
 
 } // namespace saveshown

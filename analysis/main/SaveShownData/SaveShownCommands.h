@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
-class Velmora9App;
+namespace velmora {
+class ModuleContext;
+}
 
 namespace saveshown {
 
@@ -15,11 +17,11 @@ using SaveDialogFn =
     std::function<std::optional<std::string>(const std::string& filter, const std::string& proposed)>;
 SaveDialogFn& SaveDialog();
 
-void Register(Velmora9App& app);
+void Register(velmora::ModuleContext& app);
 
 // The commands themselves (kind 0 SDF, 1 TSD).
-void SaveShownData(Velmora9App& app, int kind);
-void CSVSaveClick(Velmora9App& app);
-void xlsxE1Click(Velmora9App& app);
+void SaveShownData(velmora::ModuleContext& app, int kind);
+void CSVSaveClick(velmora::ModuleContext& app);
+void xlsxE1Click(velmora::ModuleContext& app);
 
 } // namespace saveshown

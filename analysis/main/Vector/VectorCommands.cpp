@@ -2,6 +2,7 @@
 
 #include "Channels.h"
 #include "GuiGuard.h"
+#include "ModuleContext.h"
 #include "SDFdata.h"
 #include "TForm1.h"
 #include "TFrmItemAssign.h"
@@ -9,7 +10,6 @@
 #include "TimeUnits.h"
 #include "VectorGeometry.h"
 #include "VectorOverlay.h"
-#include "Velmora9App.h"
 
 #include <QAction>
 
@@ -19,7 +19,7 @@
 
 namespace vectordisp {
 
-VectorDisplay::VectorDisplay(Velmora9App& app) : app_(app) {}
+VectorDisplay::VectorDisplay(velmora::ModuleContext& app) : app_(app) {}
 
 std::vector<std::string> VectorDisplay::ItemNames() const {
     const velmora::ChannelList& ch = app_.Form1->Channels();
@@ -143,7 +143,7 @@ void VectorDisplay::VectorDisplayClick() {
             ? ch.Channel[static_cast<std::size_t>(Settings.ich_Vnorth)].Line.VertAxis
             : velmora::TVertAxis::Both;
     Settings.DefaultVector(ArrowSeries != nullptr, Settings.VectorAxis, northAxis);
-    const bool ok = app_.FrmSetVector->Execute() == QDialog::Accepted;
+    const bool ok = app_.Objects.Get<TFrmSetVector>().Execute() == QDialog::Accepted;
     if (ok) {
         if (Settings.AxisChoice == VectorAxisChoice::Hidden) {
             SwitchOff();
@@ -162,8 +162,10 @@ void VectorDisplay::VectorDisplayClick() {
     if (QAction* b = f.ToolButton("VectorDisplay")) b->setChecked(isVector);
 }
 
-void Register(Velmora9App& app) {
-    app.Commands.Plug("VectorDisplay",
+void Register(velmora::ModuleContext& app) {
+    app.Vector = std::make_unique<VectorDisplay>(app);
+    app.Objects.Add(std::make_unique<TFrmSetVector>(app.Vector->Settings, app.Prompter, app.MainWidget()));
+    app.Commands.Plug(velmora::cmd::VectorDisplay,
                       [&app] { GuardedCall(app.Prompter, [&] { app.Vector->VectorDisplayClick(); }); });
     // The overlay follows every redraw of the channel list.
     velmora::ChannelList& ch = app.Form1->Channels();
@@ -186,13 +188,14 @@ void Register(Velmora9App& app) {
         return v;
     };
     // The component lists follow a new file layout and the calculated items.
+    app.Events.LayoutChangedEvent.Subscribe([&app](const auto&) { app.Vector->Initialize(); });
     app.Events.CalcItemsChangedEvent.Subscribe([&app](const auto&) { app.Vector->Initialize(); });
     app.Events.FileShownEvent.Subscribe([&app](const velmora::FileShown&) { app.Vector->FileShown(); });
     // Dialogs of the main window that redraw the chart hold the overlay back.
     app.Form1->ChartView->OverlayDrawing = [&app](bool on) { app.Vector->SetDrawingEnabled(on); };
     if (QAction* b = app.Form1->ToolButton("VectorDisplay")) b->setCheckable(true);
     // The item dialog titles an axis by the vector when no curve uses it.
-    app.FrmItemAssign->VectorInfo = [&app] {
+    app.Objects.Get<TFrmItemAssign>().VectorInfo = [&app] {
         TVectorAxisInfo v;
         v.shown = app.Vector->isVector;
         v.ich_Vnorth = app.Vector->Settings.ich_Vnorth;

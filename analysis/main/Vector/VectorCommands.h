@@ -1,19 +1,22 @@
 #pragma once
 // The vector display of the main window: its settings, the overlay on the
-// main chart and the "ベクトル表示" command. Owned by Velmora9App.
+// main chart and the "ベクトル表示" command. Owned by the
+// program (ModuleContext::Vector).
 #include "VectorSettings.h"
 
 #include <string>
 #include <vector>
 
-class Velmora9App;
+namespace velmora {
+class ModuleContext;
+}
 class VectorOverlay;
 
 namespace vectordisp {
 
 class VectorDisplay {
   public:
-    explicit VectorDisplay(Velmora9App& app);
+    explicit VectorDisplay(velmora::ModuleContext& app);
 
     VectorSettings Settings;
     bool isVector = false;
@@ -46,12 +49,12 @@ class VectorDisplay {
     std::vector<std::string> ItemNames() const;
     void Recompute();
     std::string ChannelName(int ich) const;
-    Velmora9App& app_;
+    velmora::ModuleContext& app_;
     int held_ = 0;
     // Names of the east and north channels the overlay was turned on for.
     std::string shownEast_, shownNorth_;
 };
 
-void Register(Velmora9App& app);
+void Register(velmora::ModuleContext& app);
 
 } // namespace vectordisp

@@ -1,18 +1,24 @@
 #include "MultiFileCommands.h"
 
+#include "ModuleContext.h"
 #include "TForm1.h"
 #include "TFrmMultiFile.h"
-#include "Velmora9App.h"
 
 namespace batch {
 
-void Register(Velmora9App& app) {
-    app.Commands.Plug("MultiFileCmd", [&app] { app.FrmMultiFile->Execute(); });
-    // The item lists follow every layout the main window shows.
-    app.Form1->InitializeMultiFile = [&app] { app.FrmMultiFile->Initialize(); };
-    // Calculated items are listed after the file's channels.
-    app.Events.CalcItemsChangedEvent.Subscribe([&app](const velmora::CalcItemsChanged&) {
-        if (app.Form1->NumFile > 0) app.FrmMultiFile->Initialize();
+void Register(velmora::ModuleContext& app) {
+    auto& f = app.Objects.Add(std::make_unique<TFrmMultiFile>(app, app.MainWidget()));
+    app.Commands.Plug(velmora::cmd::MultiFileCmd, [&f] { f.Execute(); });
+    // The item lists follow every layout the main window shows; calculated
+    // items are listed after the file's channels.
+    app.Events.LayoutChangedEvent.Subscribe([&app, &f](const auto&) {
+        if (app.Form1->NumFile > 0) f.Initialize();
+    });
+    app.Events.FileShownEvent.Subscribe([&f](const velmora::FileShown& e) {
+        if (e.SameLayout) f.Initialize();
+    });
+    app.Events.CalcItemsChangedEvent.Subscribe([&app, &f](const auto&) {
+        if (app.Form1->NumFile > 0) f.Initialize();
     });
 }
 

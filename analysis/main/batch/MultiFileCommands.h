@@ -1,7 +1,9 @@
 #pragma once
 // Plugs the batch command into Velmora9's command table.
-class Velmora9App;
+namespace velmora {
+class ModuleContext;
+}
 
 namespace batch {
-void Register(Velmora9App& app);
+void Register(velmora::ModuleContext& app);
 }

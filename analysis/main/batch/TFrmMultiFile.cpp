@@ -4,11 +4,11 @@
 #include "FormKit.h"
 #include "GuiGuard.h"
 #include "MethodMenu.h"
+#include "MethodPages.h"
+#include "ModuleContext.h"
 #include "TForm1.h"
-#include "TFrmMethodMenu.h"
-#include "TFrmPeakStat.h"
 #include "TimeUnits.h"
-#include "Velmora9App.h"
+#include "WaveMethodChoice.h"
 #include "ZeroCrossRun.h"
 
 #include <QButtonGroup>
@@ -34,6 +34,14 @@ using coreui::Q;
 using coreui::QtFileFilter;
 using coreui::S;
 
+methods::MethodPages& TFrmMultiFile::Pages() const {
+    return app_.Objects.Get<methods::MethodPages>();
+}
+
+numerics::WaveMethodChoice& TFrmMultiFile::Choice() const {
+    return app_.Objects.Get<numerics::WaveMethodChoice>();
+}
+
 namespace {
 
 const char* const kBasicLabels[9] = {"有効データ数(N)", "最小値(Min)",         "最大値(Max)",
@@ -56,7 +64,7 @@ bool Checked(const QListWidget* list, int row) {
 
 } // namespace
 
-TFrmMultiFile::TFrmMultiFile(Velmora9App& app, QWidget* parent) : QDialog(parent), app_(app) {
+TFrmMultiFile::TFrmMultiFile(velmora::ModuleContext& app, QWidget* parent) : QDialog(parent), app_(app) {
     setWindowTitle(QStringLiteral("複数ファイルの連続処理"));
     auto* top = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
@@ -256,11 +264,10 @@ TFrmMultiFile::TFrmMultiFile(Velmora9App& app, QWidget* parent) : QDialog(parent
     connect(CheckTp, &QCheckBox::toggled, this, [this] { UpdateTpPage(); });
     connect(RadioMEM, &QRadioButton::toggled, this, [this] { UpdateTpPage(); });
     connect(ButtonPretreatMethod, &QPushButton::clicked, this,
-            [this] { GuardedCall(app_.Prompter, [&] { app_.FrmMethodMenu->ShowSmoothing(); }); });
+            [this] { GuardedCall(app_.Prompter, [&] { Pages().ShowSmoothing(); }); });
     connect(ButtonWaveMethod, &QPushButton::clicked, this, [this] {
-        GuardedCall(app_.Prompter, [&] {
-            app_.FrmPeakStat->ShowMethod(app_.AnalysisParameters.Wave[velmora::wrMultiFile]);
-        });
+        GuardedCall(app_.Prompter,
+                    [&] { Choice().ShowMethod(app_.AnalysisParameters.Wave[velmora::wrMultiFile]); });
     });
     connect(ButtonRun, &QPushButton::clicked, this,
             [this] { GuardedCall(app_.Prompter, [&] { RunClick(); }); });
@@ -282,7 +289,7 @@ void TFrmMultiFile::Initialize() {
         EditLast->setText("0");
     }
     RangeMethodChanged();
-    app_.FrmMethodMenu->Initial();
+    Pages().Initial();
     const auto& cal = app_.Form1->Channels().CalItems();
     std::vector<batch::ItemName> items;
     for (int c = 0; c < d.Nch; ++c)
@@ -329,7 +336,7 @@ void TFrmMultiFile::showEvent(QShowEvent* e) {
 }
 
 void TFrmMultiFile::hideEvent(QHideEvent* e) {
-    if (app_.FrmPeakStat) app_.FrmPeakStat->hide();
+    if (auto* c = app_.Objects.Find<numerics::WaveMethodChoice>()) c->Close();
     QDialog::hideEvent(e);
 }
 
@@ -414,7 +421,7 @@ batch::BatchSettings TFrmMultiFile::CurrentSettings() const {
     s.TpMin = EditTpMin->text().toDouble();
     s.TpMax = EditTpMax->text().toDouble();
     s.WaveProcess = app_.AnalysisParameters.Wave[velmora::wrMultiFile];
-    s.waveSmoothing = app_.FrmPeakStat->Pretreatment == 1;
+    s.waveSmoothing = Choice().PretreatmentChoice() == 1;
     s.siUnits = app_.AxisSettings.SIUnits;
     return s;
 }
@@ -433,12 +440,12 @@ void TFrmMultiFile::RunClick() {
     ctx.prompter = &app_.Prompter;
     ctx.progress = &app_.Progress();
     ctx.layoutItems = ChItem0;
-    const auto& ms = app_.FrmMethodMenu->Settings();
+    const auto& ms = app_.Methods().Settings;
     ctx.methodIsFilter = ms.RadioGroupMethod == methods::smDigitalFilter;
     ctx.filterBand = ms.CheckBoxLowPass || ms.CheckBoxHighPass;
     ctx.FilterRangeOk = [this](double dt, int32_t ns) {
         int high = 0, low = 0;
-        return app_.FrmMethodMenu->SetFilterRange(static_cast<float>(dt), ns, high, low);
+        return app_.Methods().SetFilterRange(static_cast<float>(dt), ns, high, low);
     };
     ctx.Restore = [&main, orgFile] { main.RestoreFileData(orgFile); };
     ctx.OpenDocument = OpenDocument;

@@ -18,12 +18,20 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QWidget;
-class Velmora9App;
+namespace velmora {
+class ModuleContext;
+}
+namespace methods {
+class MethodPages;
+}
+namespace numerics {
+class WaveMethodChoice;
+}
 
 class TFrmMultiFile : public QDialog {
     Q_OBJECT
   public:
-    TFrmMultiFile(Velmora9App& app, QWidget* parent = nullptr);
+    TFrmMultiFile(velmora::ModuleContext& app, QWidget* parent = nullptr);
 
     // The main window shows a layout or the calculated items changed.
     void Initialize();
@@ -84,6 +92,9 @@ class TFrmMultiFile : public QDialog {
     void UpdateTpPage();
     void Browse();
     batch::BatchSettings CurrentSettings() const;
+    // The method and wave settings dialogs of the program.
+    methods::MethodPages& Pages() const;
+    numerics::WaveMethodChoice& Choice() const;
 
-    Velmora9App& app_;
+    velmora::ModuleContext& app_;
 };

@@ -2,29 +2,43 @@
 
 #include "Channels.h"
 #include "FileReplace.h"
+#include "MethodPages.h"
 #include "MethodSettings.h"
+#include "ModuleContext.h"
 #include "SmoothingService.h"
 #include "TForm1.h"
-#include "TFrmContAna.h"
 #include "TFrmEditData.h"
-#include "TFrmMemo.h"
-#include "TFrmMethodMenu.h"
 #include "TFrmSearchData.h"
-#include "Velmora9App.h"
 
 #include <QFileDialog>
 #include <QScrollBar>
 
 namespace editdata {
 
-void Register(Velmora9App& app) {
-    TFrmEditData& e = *app.FrmEditData;
-    TFrmSearchData& sd = *app.FrmSearchData;
+void Register(velmora::ModuleContext& app) {
+    TFrmEditData& e = app.Objects.Add(std::make_unique<TFrmEditData>(
+        app.FrmSDFdata, app.Prompter, app.Progress(), app.EditGraphCount, app.MainWidget()));
+    TFrmSearchData& sd =
+        app.Objects.Add(std::make_unique<TFrmSearchData>(app.FrmSDFdata, app.Prompter, app.MainWidget()));
     velmora::TForm1& f = *app.Form1;
+    // A new layout: the lists follow it. A file of the same layout: the
+    // editor's ranges and the search's time range follow it.
+    app.Events.LayoutChangedEvent.Subscribe([&e, &sd](const auto&) {
+        e.Initialize();
+        sd.Initialize();
+    });
+    app.Events.FileShownEvent.Subscribe([&e, &sd](const velmora::FileShown& shown) {
+        if (!shown.SameLayout) return;
+        e.Initialize();
+        sd.SetTimePeriod();
+    });
     const auto lagrange = [&app](bool on) {
-        app.FrmMethodMenu->SetMethodItemEnabled(methods::smLagrange, on);
+        if (auto* m = app.Objects.Find<methods::MethodPages>())
+            m->SetMethodItemEnabled(methods::smLagrange, on);
     };
-    const auto method = [&app] { app.FrmMethodMenu->ShowSmoothing(); };
+    const auto method = [&app] {
+        if (auto* m = app.Objects.Find<methods::MethodPages>()) m->ShowSmoothing();
+    };
     const auto help = [&app](const std::string& k) { app.ShowHelpTopic(k); };
     e.InputFile = [&f] { return f.InputFile; };
     e.ShownBurst = [&f] { return f.ScrollBar1->value(); };
@@ -36,12 +50,12 @@ void Register(Velmora9App& app) {
         return app.Smoothing->SetSmoothingParameters(NS) && app.Smoothing->ExecSmoothing(NS, d);
     };
     e.ShowHelp = help;
-    const auto open = [&app](int ch, int sample) {
-        app.FrmEditData->isSearching = false;
-        return app.FrmEditData->Execute(sample, ch);
+    const auto open = [&e](int ch, int sample) {
+        e.isSearching = false;
+        return e.Execute(sample, ch);
     };
-    app.Commands.Plug("EditDataCmd", [open] { open(0, 0); });
-    app.Commands.Plug("PopupEditData", [&f, open] { open(f.PreCh, f.PreDataID); });
+    app.Commands.Plug(velmora::cmd::EditDataCmd, [open] { open(0, 0); });
+    app.Commands.Plug(velmora::cmd::PopupEditData, [&f, open] { open(f.PreCh, f.PreDataID); });
     f.OpenDataEditor = open;
 
     // The search: the editor opens at each stop; every scan end shows the
@@ -58,14 +72,14 @@ void Register(Velmora9App& app) {
         f.RestoreFileData(FL);
         f.ShowBurstData(app.FrmSDFdata.Iteration > 1 ? f.ScrollBar1->value() : 0);
     };
-    s.OpenEditor = [&app](EditorHandOver& h) { return app.FrmEditData->ShowSearchHits(h); };
+    s.OpenEditor = [&e](EditorHandOver& h) { return e.ShowSearchHits(h); };
     s.ShowMemo = [&app](const std::string& caption, const std::string& label, const std::string& text,
                         std::string& edited) {
-        return app.FrmMemo->ShowMemo(caption, label, text, {}, edited) == core::mrOk;
+        return app.ShowMemo(caption, label, text, {}, edited) == core::mrOk;
     };
     s.ShowFileName = [&f](const std::string& FL) { f.ShowFileName(FL); };
     // The per-burst analysis writes the target's memo into its result files.
-    s.BatchMemo = [&app](const std::string& comment) { app.FrmContAna->Logic.Settings.Memo1 = comment; };
+    s.BatchMemo = [&app](const std::string& comment) { app.Events.BatchMemoEvent.Publish({comment}); };
     // The file the replacement writes becomes the main window's file: the
     // recent-file list and the open dialog's folder follow it.
     s.SetInputFile = [&f](const std::string& FL) {
@@ -84,12 +98,10 @@ void Register(Velmora9App& app) {
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::string();
         return dlg.selectedFiles().front().toStdString();
     };
-    app.Commands.Plug("SearchCmd", [&app, &f] {
-        app.FrmSearchData->Execute(isSearchMode, f.Channels().DisplayedStartTime);
-    });
-    app.Commands.Plug("ReplaceCmd", [&app, &f] {
-        app.FrmSearchData->Execute(isReplaceMode, f.Channels().DisplayedStartTime);
-    });
+    app.Commands.Plug(velmora::cmd::SearchCmd,
+                      [&sd, &f] { sd.Execute(isSearchMode, f.Channels().DisplayedStartTime); });
+    app.Commands.Plug(velmora::cmd::ReplaceCmd,
+                      [&sd, &f] { sd.Execute(isReplaceMode, f.Channels().DisplayedStartTime); });
 }
 
 } // namespace editdata

@@ -1,8 +1,10 @@
 #pragma once
-class Velmora9App;
+namespace velmora {
+class ModuleContext;
+}
 
 namespace editdata {
 // Plugs the data editor's commands, the chart's double click and pop-up
 // entry, and the editor's services into the application.
-void Register(Velmora9App& app);
+void Register(velmora::ModuleContext& app);
 } // namespace editdata

@@ -266,8 +266,8 @@ TEST(ChartDialogs, AxisTitleAndLegendClicksOpenTheirDialogs) {
 
     int axisChoice = -1;
     WhenModalShown([&](QWidget*) {
-        axisChoice = s.app->FrmAxisSet->ComboAxis->currentIndex();
-        QTest::mouseClick(s.app->FrmAxisSet->ButtonCancel, Qt::LeftButton);
+        axisChoice = s.app->Objects.Find<TFrmAxisSet>()->ComboAxis->currentIndex();
+        QTest::mouseClick(s.app->Objects.Find<TFrmAxisSet>()->ButtonCancel, Qt::LeftButton);
     });
     Click(c, QPoint(r.right() + 3, r.center().y()));
     EXPECT_EQ(axisChoice, 2); // right axis
@@ -275,16 +275,16 @@ TEST(ChartDialogs, AxisTitleAndLegendClicksOpenTheirDialogs) {
 
     int page = -1;
     WhenModalShown([&](QWidget*) {
-        page = s.app->FrmLegendBox->PageControl1->currentIndex();
-        QTest::mouseClick(s.app->FrmLegendBox->ButtonOK, Qt::LeftButton);
+        page = s.app->Objects.Find<TFrmLegendBox>()->PageControl1->currentIndex();
+        QTest::mouseClick(s.app->Objects.Find<TFrmLegendBox>()->ButtonOK, Qt::LeftButton);
     });
     Click(c, chartdlg::ChartTitle(c)->outerRect().center());
     EXPECT_EQ(page, 1); // title page
 
     page = -1;
     WhenModalShown([&](QWidget*) {
-        page = s.app->FrmLegendBox->PageControl1->currentIndex();
-        QTest::mouseClick(s.app->FrmLegendBox->ButtonOK, Qt::LeftButton);
+        page = s.app->Objects.Find<TFrmLegendBox>()->PageControl1->currentIndex();
+        QTest::mouseClick(s.app->Objects.Find<TFrmLegendBox>()->ButtonOK, Qt::LeftButton);
     });
     Click(c, c->legend->outerRect().center());
     EXPECT_EQ(page, 0); // legend page
@@ -317,7 +317,7 @@ TEST(ChartDialogs, ZoomByRectangleAndBackByDraggingUpwards) {
 TEST(ChartDialogs, ClockTimeGridAndCustomLegendOnTheMainChart) {
     Shown s(7201); // two hours of seconds from 06:00
     TForm1& f = *s.f;
-    TFrmAxisSet& axis = *s.app->FrmAxisSet;
+    TFrmAxisSet& axis = *s.app->Objects.Find<TFrmAxisSet>();
     WhenModalShown([&](QWidget*) {
         axis.ComboType->setCurrentIndex(1);
         axis.ComboTimeFormat->setCurrentText("hh:nn");
@@ -332,7 +332,7 @@ TEST(ChartDialogs, ClockTimeGridAndCustomLegendOnTheMainChart) {
     ASSERT_NE(ticker, nullptr);
     EXPECT_DOUBLE_EQ(ticker->Increment, 1.0 / 1440); // "hh:nn": one minute at least
 
-    TFrmLegendBox& legend = *s.app->FrmLegendBox;
+    TFrmLegendBox& legend = *s.app->Objects.Find<TFrmLegendBox>();
     WhenModalShown([&](QWidget*) {
         legend.ComboPosition->setCurrentText("任意");
         legend.EditLeft->setValue(60);
@@ -399,10 +399,11 @@ TEST(ChartDialogs, GraphFormatFileSetsTheLegendThroughTheLegendState) {
     EXPECT_EQ(st.TopPercent, 40);
     EXPECT_EQ(st.MaxNumRows, 2);
     // What the legend dialog shows is what the file said.
-    WhenModalShown([&](QWidget*) { QTest::mouseClick(s.app->FrmLegendBox->ButtonOK, Qt::LeftButton); });
+    WhenModalShown(
+        [&](QWidget*) { QTest::mouseClick(s.app->Objects.Find<TFrmLegendBox>()->ButtonOK, Qt::LeftButton); });
     f.Command("LegendSet")->trigger();
-    EXPECT_EQ(s.app->FrmLegendBox->ComboPosition->currentText(), QStringLiteral("任意"));
-    EXPECT_EQ(s.app->FrmLegendBox->EditLeft->value(), 30);
+    EXPECT_EQ(s.app->Objects.Find<TFrmLegendBox>()->ComboPosition->currentText(), QStringLiteral("任意"));
+    EXPECT_EQ(s.app->Objects.Find<TFrmLegendBox>()->EditLeft->value(), 30);
 
     // A file without the key turns the custom position off again.
     const std::string plain = s.tmp.Path("plain.gft");
@@ -421,12 +422,12 @@ TEST(ChartDialogs, MethodReportsReachTheMemoWindow) {
     Shown s;
     QString caption, text;
     WhenModalShown([&](QWidget* w) {
-        EXPECT_EQ(w, s.app->FrmMemo.get());
+        EXPECT_EQ(w, s.app->Objects.Find<TFrmMemo>());
         caption = w->windowTitle();
-        text = s.app->FrmMemo->Memo1->toPlainText();
+        text = s.app->Objects.Find<TFrmMemo>()->Memo1->toPlainText();
         w->close();
     });
-    s.app->FrmMethodMenu->Engine().ShowMemo("回帰分析の結果", "", "a = 1.5", "");
+    s.app->Objects.Find<TFrmMethodMenu>()->Engine().ShowMemo("回帰分析の結果", "", "a = 1.5", "");
     EXPECT_EQ(caption, QStringLiteral("回帰分析の結果"));
     EXPECT_EQ(text, QStringLiteral("a = 1.5"));
 }
@@ -567,7 +568,8 @@ TEST(Commands, HelpMenuHasTheTopicEntriesAndAboutBox) {
     EXPECT_EQ(s.help.Topics, (std::vector<std::string>{"", "ManageGraph"}));
     bool about = false;
     WhenModalShown([&](QWidget* w) {
-        about = w == s.app->AboutBox.get() && w->windowTitle() == QStringLiteral("バージョン情報");
+        about = w == s.app->Objects.Find<velmora::TAboutBox>() &&
+                w->windowTitle() == QStringLiteral("バージョン情報");
         w->close();
     });
     f.Command("AboutCmd")->trigger();

@@ -245,7 +245,7 @@ TEST(Bursts, ScrollBarAndStepsShowBurstsWithTheirStartTimeAndPerBurstValues) {
 
     // Showing another burst removes the added analysis results.
     // The item dialog that opens on an added result is closed as it shows.
-    CloseWhenShown(w.app.FrmItemAssign.get());
+    CloseWhenShown(w.app.Objects.Find<TFrmItemAssign>());
     w.f.AddGraph(2, {0, 1}, {5, 6}, 0, 1, "Result", "m");
     EXPECT_EQ(w.f.Chart1->graphCount(), 2);
     QTest::mouseClick(w.f.BitBtnForward, Qt::LeftButton);
@@ -347,7 +347,7 @@ TEST(Opening, ACancelledHeaderDialogLeavesThePreviousFileOnScreenWithItsData) {
     const int curves = w.f.Chart1->graphCount();
 
     w.app.FrmSDFdata.isAutoMode = false;
-    QTimer::singleShot(100, [&] { w.app.FrmSDFdataDialog->BitBtn2->click(); });
+    QTimer::singleShot(100, [&] { w.app.Objects.Find<TFrmSDFdata>()->BitBtn2->click(); });
     EXPECT_FALSE(w.f.OpenFile(second));
     EXPECT_EQ(w.f.InputFile, first);
     EXPECT_EQ(w.f.windowTitle(), QStringLiteral("時系列解析 Velmora 9 - first.sdf"));

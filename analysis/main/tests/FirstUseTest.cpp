@@ -160,7 +160,7 @@ struct Window {
 
 // Answers the axis dialog that opens next: `edit` changes it, then OK.
 void AnswerAxisDialog(Velmora9App& app, std::function<void(TFrmAxisSet&)> edit = {}) {
-    TFrmAxisSet* dlg = app.FrmAxisSet.get();
+    TFrmAxisSet* dlg = app.Objects.Find<TFrmAxisSet>();
     WhenModalShown([dlg, edit](QWidget* w) {
         EXPECT_EQ(w, dlg) << w->windowTitle().toStdString();
         if (w != dlg) {
@@ -219,8 +219,8 @@ TEST(TimeAxisTitle, NamesTheUnitOfTheNumbersAfterOpensBurstStepsAndTheAxisDialog
 
     // A cancelled dialog leaves unit and title as they were.
     WhenModalShown([&](QWidget* dlg) {
-        w.app.FrmAxisSet->ComboTimeUnit->setCurrentIndex(2);
-        QTest::mouseClick(w.app.FrmAxisSet->ButtonCancel, Qt::LeftButton);
+        w.app.Objects.Find<TFrmAxisSet>()->ComboTimeUnit->setCurrentIndex(2);
+        QTest::mouseClick(w.app.Objects.Find<TFrmAxisSet>()->ButtonCancel, Qt::LeftButton);
         (void)dlg;
     });
     f.A1Click(0);
@@ -251,7 +251,7 @@ TEST(HeaderDialog, EnterOpensTheFileAtEveryShowingAndChangesNothing) {
     WriteSeries(a, 100, 1, 2);
     WriteSeries(b, 200, 1, 2);
     const std::string bytesA = testfiles::ReadAll(a), bytesB = testfiles::ReadAll(b);
-    TFrmSDFdata* dlg = w.app.FrmSDFdataDialog.get();
+    TFrmSDFdata* dlg = w.app.Objects.Find<TFrmSDFdata>();
 
     // The first showing: the caret is in the file name; keys in the grid
     // change nothing; Enter loads.
@@ -364,7 +364,7 @@ TEST(CommandLineFile, OpensOverTheShownMainWindow) {
     TForm1& f = *app.Form1;
     f.ItemDialogLoadedData = [](int) { return core::mrOk; };
     std::vector<std::string> order;
-    TFrmSDFdata* header = app.FrmSDFdataDialog.get();
+    TFrmSDFdata* header = app.Objects.Find<TFrmSDFdata>();
     WhenModalShown([&](QWidget* w) {
         EXPECT_EQ(w, header);
         order.push_back("header");
@@ -478,7 +478,7 @@ TEST(FirstLook, DefaultWindowShowsFieldsWholeLegendBesideThePlotAndTheNavigator)
     EXPECT_TRUE(ShowsWhole(f.EditMin));
 
     // The header dialog, as it shows the sample.
-    TFrmSDFdata* header = w.app.FrmSDFdataDialog.get();
+    TFrmSDFdata* header = w.app.Objects.Find<TFrmSDFdata>();
     w.app.FrmSDFdata.SetHeaderDialog(header);
     w.app.FrmSDFdata.DisplayUnit = 3; // an interval of many digits in minutes
     WhenModalShown([&](QWidget*) {

@@ -297,7 +297,7 @@ TEST(MainWindow, CommandLineArgumentsAreJoinedIntoOnePath) {
 
     // An analysis result comes back as a curve and can be removed again; the
     // item dialog that opens on it is closed.
-    CloseWhenShown(app.FrmItemAssign.get());
+    CloseWhenShown(app.Objects.Find<TFrmItemAssign>());
     std::vector<double> x = {0, 1, 2}, y = {5, 6, 7};
     f.AddGraph(3, x, y, 0, 1, "Result", "m");
     EXPECT_EQ(f.Chart1->graphCount(), 3);

@@ -91,7 +91,8 @@ struct TableImport : ::testing::Test {
     }
     TForm1& F() { return *app->Form1; }
     void Choose(const std::string& path) {
-        app->FrmCommaData->ChooseFiles = [path](const std::string&, std::vector<std::string>& out) {
+        app->Objects.Find<TFrmCommaData>()->ChooseFiles = [path](const std::string&,
+                                                                 std::vector<std::string>& out) {
             out = {path};
             return true;
         };
@@ -118,8 +119,8 @@ TEST_F(TableImport, CommaTableThroughBothDialogsIsWrittenAndShown) {
     const std::string csv = tmp.Path("table.csv");
     testfiles::WriteAll(csv, "1,10\r\n2,20\r\n3,30\r\n4,40\r\n");
     Choose(csv);
-    TFrmCommaData& form = *app->FrmCommaData;
-    TFrmSDFdata& header = *app->FrmSDFdataDialog;
+    TFrmCommaData& form = *app->Objects.Find<TFrmCommaData>();
+    TFrmSDFdata& header = *app->Objects.Find<TFrmSDFdata>();
     const std::string longItem = "ABCDEFGHIJKLMNOPQRST"; // 20 characters
     ModalDriver driver({[&] {
                             if (!Modal(&form)) return false;
@@ -160,12 +161,12 @@ TEST_F(TableImport, CancelledHeaderDialogKeepsTheShownFile) {
     WriteSdf(shown, 7);
     app->FrmSDFdata.SetHeaderDialog(nullptr);
     ASSERT_TRUE(F().OpenFile(shown));
-    app->FrmSDFdata.SetHeaderDialog(app->FrmSDFdataDialog.get());
+    app->FrmSDFdata.SetHeaderDialog(app->Objects.Find<TFrmSDFdata>());
     const std::string csv = tmp.Path("bursts.csv");
     testfiles::WriteAll(csv, "1,10\r\n2,20\r\n3,30\r\n4,40\r\n5,50\r\n");
     Choose(csv);
-    TFrmCommaData& form = *app->FrmCommaData;
-    TFrmSDFdata& header = *app->FrmSDFdataDialog;
+    TFrmCommaData& form = *app->Objects.Find<TFrmCommaData>();
+    TFrmSDFdata& header = *app->Objects.Find<TFrmSDFdata>();
     form.EditStartTime->setText("2020/01/01 00:00:00");
     ModalDriver driver({[&] {
                             if (!Modal(&form)) return false;
@@ -264,7 +265,7 @@ TEST_F(TableImport, OlderDialogWaitsForTheTableUpdateAndReadsTheChosenColumn) {
     saved.step = "1";
     tables::SaveTfp(tfp, saved, tables::TfpKeys::NoMemoNoErrorCode);
     Choose(csv);
-    TFrmCommaData& form = *app->FrmCommaData;
+    TFrmCommaData& form = *app->Objects.Find<TFrmCommaData>();
     std::vector<std::pair<bool, std::string>> asked; // save?, starting folder
     form.ChooseSettingsFile = [&](bool save, const std::string& folder, std::string& path) {
         asked.emplace_back(save, folder);
@@ -321,7 +322,7 @@ TEST_F(TableImport, OlderDialogSkipAndStepListsAndWhatDisablesTheConversion) {
         rows += std::to_string(l) + "\r\n";
     testfiles::WriteAll(csv, rows);
     Choose(csv);
-    TFrmCommaData& form = *app->FrmCommaData;
+    TFrmCommaData& form = *app->Objects.Find<TFrmCommaData>();
     ASSERT_EQ(form.ComboBoxSkip->count(), 100);
     EXPECT_EQ(form.ComboBoxSkip->itemText(99), QString("99"));
     ASSERT_EQ(form.ComboBoxStep->count(), 100);
@@ -374,7 +375,7 @@ TEST_F(TableImport, OlderDialogAfterTheScaleQuestionWaitsForTheUpdate) {
     const std::string csv = tmp.Path("big.csv");
     testfiles::WriteAll(csv, "1\r\n40000\r\n");
     Choose(csv);
-    TFrmCommaData& form = *app->FrmCommaData;
+    TFrmCommaData& form = *app->Objects.Find<TFrmCommaData>();
     prompter.Answer(core::mrYes); // change the coefficients
     ModalDriver driver({[&] {
         if (!Modal(&form)) return false;
@@ -404,8 +405,8 @@ TEST_F(TableImport, SheetFromC5IsShownAndConvertedFromItsFirstCell) {
     const std::string xlsx = tmp.Path("book.xlsx");
     book->SaveAs(xlsx);
     Choose(xlsx);
-    TFrmCommaData& form = *app->FrmCommaData;
-    TFrmExcel& sheets = *app->FrmExcel;
+    TFrmCommaData& form = *app->Objects.Find<TFrmCommaData>();
+    TFrmExcel& sheets = *app->Objects.Find<TFrmExcel>();
     ModalDriver driver({[&] {
                             if (!Modal(&sheets)) return false;
                             sheets.accept();

@@ -1,20 +1,20 @@
 #include "CalItemsCommands.h"
 
 #include "CalItems.h"
+#include "ModuleContext.h"
 #include "TForm1.h"
 #include "TFrmCalItems.h"
-#include "Velmora9App.h"
 
 #include <QAction>
 
 namespace calitems {
 
-void SetCalItemsClick(Velmora9App& app) {
+void SetCalItemsClick(velmora::ModuleContext& app) {
     velmora::TForm1& f = *app.Form1;
     const int old = app.CalItemTable->NumberOfCalItems();
     velmora::ChannelList& ch = f.Channels();
     app.CalItemTable->ItemLimit = velmora::MaxChannels - ch.Nch() - ch.NumberOfAddedChannels;
-    const int r = app.FrmCalItemsDialog->Execute();
+    const int r = app.Objects.Get<TFrmCalItems>().Execute();
     // Pressed while items are set, whatever the click did to the button.
     if (QAction* b = f.ToolButton("SetCalItemsCmd")) b->setChecked(app.CalItemTable->NumberOfCalItems() > 0);
     if (r != core::mrOk) return;
@@ -22,8 +22,13 @@ void SetCalItemsClick(Velmora9App& app) {
     app.Events.CalcItemsChangedEvent.Publish({});
 }
 
-void Register(Velmora9App& app) {
-    app.Commands.Plug("SetCalItemsCmd", [&app] { SetCalItemsClick(app); });
+void Register(velmora::ModuleContext& app) {
+    auto& dlg = app.Objects.Add(std::make_unique<TFrmCalItems>(
+        *app.CalItemTable, app.FrmCalItems, app.FrmSDFdata, app.Prompter, app.MainWidget()));
+    dlg.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
+    // The variable grid follows a new layout.
+    app.Events.LayoutChangedEvent.Subscribe([&dlg](const auto&) { dlg.Initialize(); });
+    app.Commands.Plug(velmora::cmd::SetCalItemsCmd, [&app] { SetCalItemsClick(app); });
 }
 
 } // namespace calitems

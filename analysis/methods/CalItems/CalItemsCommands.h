@@ -1,11 +1,13 @@
 #pragma once
 // The calculated-item command (menu and tool button) in Velmora9's command table.
-class Velmora9App;
+namespace velmora {
+class ModuleContext;
+}
 
 namespace calitems {
 
-void Register(Velmora9App& app);
+void Register(velmora::ModuleContext& app);
 // The command: the dialog, then the channel list follows a changed table.
-void SetCalItemsClick(Velmora9App& app);
+void SetCalItemsClick(velmora::ModuleContext& app);
 
 } // namespace calitems

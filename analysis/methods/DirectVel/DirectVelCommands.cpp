@@ -1,15 +1,18 @@
 #include "DirectVelCommands.h"
 
+#include "CalItems.h"
 #include "GuiGuard.h"
+#include "MethodPages.h"
+#include "ModuleContext.h"
 #include "SDFdata.h"
+#include "SmoothingService.h"
 #include "TForm1.h"
 #include "TFrmVtheta.h"
-#include "Velmora9App.h"
 
 namespace directvel {
 
-void VectorComponentClick(Velmora9App& app) {
-    TFrmVtheta& dlg = *app.FrmVtheta;
+void VectorComponentClick(velmora::ModuleContext& app) {
+    TFrmVtheta& dlg = app.Objects.Get<TFrmVtheta>();
     if (!dlg.Execute()) return;
     velmora::TForm1& f = *app.Form1;
     const int ns = static_cast<int>(dlg.Result.size());
@@ -26,8 +29,44 @@ void VectorComponentClick(Velmora9App& app) {
     });
 }
 
-void Register(Velmora9App& app) {
-    app.Commands.Plug("VectorComponent", [&app] { VectorComponentClick(app); });
+void Register(velmora::ModuleContext& app) {
+    // The computation is a service of the program: the writer of files with
+    // added items runs it without the dialog.
+    auto& logic = app.Objects.Add(std::make_unique<Vtheta>());
+    auto& dlg = app.Objects.Add(std::make_unique<TFrmVtheta>(app.Prompter, logic, app.MainWidget()));
+    app.Objects.Expose<VthetaDialog>(dlg);
+    velmora::ChannelList& channels = app.Form1->Channels();
+    core::SDFdata& sdf = app.FrmSDFdata;
+    dlg.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
+    dlg.ChannelNames = [&app, &dlg, &channels, &sdf] {
+        std::vector<std::string> names;
+        if (dlg.SaveAddVisible()) {
+            // The writer of files with added items reads the file's channels,
+            // then the calculated items.
+            for (int i = 0; i < sdf.Nch; ++i)
+                names.push_back(sdf.ChItem[static_cast<std::size_t>(i)]);
+            for (const velmora::TCalItem& it : app.CalItemTable->CalItemTable())
+                names.push_back(it.Title);
+            return names;
+        }
+        for (int i = 0; i < channels.NumberOfChannel; ++i)
+            names.push_back(channels.Channel[static_cast<std::size_t>(i)].Item);
+        return names;
+    };
+    dlg.SampleCount = [&sdf] { return sdf.NS; };
+    dlg.Logic.StoreData = [&channels](int ich, std::vector<double>& dat) {
+        if (!dat.empty()) channels.StoreData(ich, 0, static_cast<int>(dat.size()) - 1, dat);
+    };
+    dlg.Logic.SetSmoothingParameters = [&app](int n) { return app.Smoothing->SetSmoothingParameters(n); };
+    dlg.Logic.ExecSmoothing = [&app](std::span<double> d) {
+        return app.Smoothing->ExecSmoothing(static_cast<int>(d.size()), d);
+    };
+    dlg.ShowSmoothingSettings = [&app] {
+        if (auto* m = app.Objects.Find<methods::MethodPages>()) m->ShowSmoothing();
+    };
+    // The channel choices follow a new layout.
+    app.Events.LayoutChangedEvent.Subscribe([&dlg](const auto&) { dlg.Initialize(); });
+    app.Commands.Plug(velmora::cmd::VectorComponent, [&app] { VectorComponentClick(app); });
 }
 
 } // namespace directvel

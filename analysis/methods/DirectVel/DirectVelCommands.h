@@ -1,11 +1,13 @@
 #pragma once
 // The vector-component command in Velmora9's command table.
-class Velmora9App;
+namespace velmora {
+class ModuleContext;
+}
 
 namespace directvel {
 
-void Register(Velmora9App& app);
+void Register(velmora::ModuleContext& app);
 // The command: the dialog, then the computed series as a new channel.
-void VectorComponentClick(Velmora9App& app);
+void VectorComponentClick(velmora::ModuleContext& app);
 
 } // namespace directvel

@@ -17,7 +17,8 @@
 using coreui::Q;
 using coreui::S;
 
-TFrmVtheta::TFrmVtheta(core::Prompter& prompter, QWidget* parent) : QDialog(parent), prompter_(prompter) {
+TFrmVtheta::TFrmVtheta(core::Prompter& prompter, directvel::Vtheta& logic, QWidget* parent)
+    : QDialog(parent), Logic(logic), prompter_(prompter) {
     setWindowTitle(QStringLiteral("任意方向のベクトル成分の計算"));
     setObjectName("FrmVtheta");
     auto* lay = new QVBoxLayout(this);
@@ -162,7 +163,7 @@ bool TFrmVtheta::Execute() {
 
 void TFrmVtheta::BitBtnCalClick() {
     // For the writer of files with added items the button only closes.
-    if (BitBtnCal->text() != QStringLiteral("計算") || (SaveAddVisible && SaveAddVisible())) {
+    if (BitBtnCal->text() != QStringLiteral("計算") || SaveAddVisible()) {
         accept();
         return;
     }

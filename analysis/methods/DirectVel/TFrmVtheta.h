@@ -3,11 +3,13 @@
 // "計算" computes the chosen series from the shown burst; the command adds
 // it to the main chart once the dialog has closed.
 #include "DirectVel.h"
+#include "VthetaDialog.h"
 
 #include <QDialog>
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -21,27 +23,29 @@ namespace core {
 class Prompter;
 }
 
-class TFrmVtheta : public QDialog {
+class TFrmVtheta : public QDialog, public directvel::VthetaDialog {
     Q_OBJECT
   public:
-    explicit TFrmVtheta(core::Prompter& prompter, QWidget* parent = nullptr);
+    // prompter and logic (the program's vector components) outlive the dialog.
+    TFrmVtheta(core::Prompter& prompter, directvel::Vtheta& logic, QWidget* parent = nullptr);
 
-    directvel::Vtheta Logic; // settings, channel choices and computation
+    directvel::Vtheta& Logic; // settings, channel choices and computation
 
     // ---- set by the application object
     // The channel names to offer (display channels, or file channels then
     // calculated items while the writer of files with added items asks).
     std::function<std::vector<std::string>()> ChannelNames;
-    // True while the writer of files with added items is on screen.
-    std::function<bool()> SaveAddVisible;
     std::function<void()> ShowSmoothingSettings; // "平滑化方法の設定"
     std::function<void(const std::string& topic)> ShowHelp;
     std::function<int()> SampleCount; // NS of the shown burst
 
-    void Initialize();
+    void Initialize() override;
     // Settings only: the button reads "OK" and only the principal axis can
     // be chosen. True on OK.
-    bool ShowForSetting();
+    bool ShowForSetting() override;
+    void ListFileItemsWhile(std::function<bool()> shown) override { saveAddVisible_ = std::move(shown); }
+    // True while the writer of files with added items is on screen.
+    bool SaveAddVisible() const { return saveAddVisible_ && saveAddVisible_(); }
     // Modal run of the command; true when a series was computed (Result).
     bool Execute();
     void BitBtnCalClick();
@@ -65,5 +69,6 @@ class TFrmVtheta : public QDialog {
     void SettingsToControls();
     void UpdateVisibility();
     core::Prompter& prompter_;
+    std::function<bool()> saveAddVisible_;
     bool computed_ = false;
 };

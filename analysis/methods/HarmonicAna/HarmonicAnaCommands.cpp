@@ -1,16 +1,21 @@
 #include "HarmonicAnaCommands.h"
 
 #include "FormKit.h"
+#include "ModuleContext.h"
+#include "TForm1.h"
 #include "TFrmHarmonicAna.h"
-#include "Velmora9App.h"
 
 namespace harmonic {
 
-void Register(Velmora9App& app) {
-    app.Commands.Plug("HarmonicAnaCmd", [&app] { ShowOverOwner(*app.FrmHarmonicAna); });
+void Register(velmora::ModuleContext& app) {
+    auto& f = app.Objects.Add(std::make_unique<TFrmHarmonicAna>(app.FrmSDFdata, app.Form1->Channels(),
+                                                                app.Prompter, app.MainWidget()));
+    f.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
+    // The window follows a new channel layout.
+    app.Events.LayoutChangedEvent.Subscribe([&f](const auto&) { f.initialize(); });
+    app.Commands.Plug(velmora::cmd::HarmonicAnaCmd, [&f] { ShowOverOwner(f); });
     // An open window follows the shown record; a closed one does on showing.
-    app.Events.FileShownEvent.Subscribe(
-        [&app](const velmora::FileShown&) { app.FrmHarmonicAna->FileShown(); });
+    app.Events.FileShownEvent.Subscribe([&f](const velmora::FileShown&) { f.FileShown(); });
 }
 
 } // namespace harmonic

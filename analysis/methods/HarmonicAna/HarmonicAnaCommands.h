@@ -1,9 +1,11 @@
 #pragma once
 // Plugs the harmonic analysis command into Velmora9's command table.
-class Velmora9App;
+namespace velmora {
+class ModuleContext;
+}
 
 namespace harmonic {
 
-void Register(Velmora9App& app);
+void Register(velmora::ModuleContext& app);
 
 } // namespace harmonic

@@ -1,17 +1,22 @@
 #include "MonthlyAnaCommands.h"
 
 #include "FormKit.h"
+#include "ModuleContext.h"
+#include "TForm1.h"
 #include "TFrmMonthlyAna.h"
-#include "Velmora9App.h"
 
 namespace monthlyana {
 
-void Register(Velmora9App& app) {
+void Register(velmora::ModuleContext& app) {
+    auto& f = app.Objects.Add(std::make_unique<TFrmMonthlyAna>(app.Form1->Channels(), app.FrmSDFdata,
+                                                               app.Form1->InputFile, app.Prompter,
+                                                               app.AnalysisParameters, app.MainWidget()));
+    f.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
+    f.Progress = &app.Progress();
     // Shown beside the main window, which stays usable.
-    app.Commands.Plug("MonthlyAnaCmd", [&app] { ShowOverOwner(*app.FrmMonthlyAna); });
+    app.Commands.Plug(velmora::cmd::MonthlyAnaCmd, [&f] { ShowOverOwner(f); });
     // An open window reads the newly shown file at once.
-    app.Events.FileShownEvent.Subscribe(
-        [&app](const velmora::FileShown&) { app.FrmMonthlyAna->FileShown(); });
+    app.Events.FileShownEvent.Subscribe([&f](const velmora::FileShown&) { f.FileShown(); });
 }
 
 } // namespace monthlyana

@@ -2,15 +2,18 @@
 
 #include "CalItems.h"
 #include "Controls.h"
+#include "DirectVel.h"
 #include "FileReplace.h"
+#include "MethodMenu.h"
+#include "MethodPages.h"
+#include "ModuleContext.h"
 #include "SmoothingService.h"
 #include "TForm1.h"
-#include "TFrmMethodMenu.h"
 #include "TFrmSDFdata.h"
 #include "TFrmSaveAdd.h"
-#include "TFrmVtheta.h"
-#include "TFrmWave.h"
-#include "Velmora9App.h"
+#include "UnitWave.h"
+#include "VthetaDialog.h"
+#include "WaveDialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -27,7 +30,7 @@ namespace {
 // comment. It writes the header it confirms, so it writes into a scratch
 // folder: nothing under the output or source name changes here. The shared
 // object is put back afterwards.
-bool ConfirmHeader(Velmora9App& app, TOutHeader& h) {
+bool ConfirmHeader(velmora::ModuleContext& app, TOutHeader& h) {
     core::SDFdata& d = app.FrmSDFdata;
     const core::SDFdata saved = d;
     std::string dirTemplate = (std::filesystem::temp_directory_path() / "velmora-header-XXXXXX").string();
@@ -47,7 +50,7 @@ bool ConfirmHeader(Velmora9App& app, TOutHeader& h) {
     }
     d.Comment = h.Comment;
     d.EditFileName = scratch;
-    TFrmSDFdata& dlg = *app.FrmSDFdataDialog;
+    TFrmSDFdata& dlg = app.Objects.Get<TFrmSDFdata>();
     dlg.EditFileName->setEnabled(false);
     dlg.Button1->setEnabled(false);
     int result = core::mrCancel;
@@ -77,10 +80,7 @@ bool ConfirmHeader(Velmora9App& app, TOutHeader& h) {
     return result == core::mrOk;
 }
 
-} // namespace
-
-void ConnectSaveAddDialog(Velmora9App& app) {
-    TFrmSaveAdd& f = *app.FrmSaveAdd;
+void ConnectSaveAddDialog(velmora::ModuleContext& app, TFrmSaveAdd& f) {
     f.ShowHelp = [&app](const std::string& topic) { app.ShowHelpTopic(topic); };
     f.Files = [&app] {
         const velmora::TForm1& m = *app.Form1;
@@ -88,28 +88,29 @@ void ConnectSaveAddDialog(Velmora9App& app) {
         return m.LoadedFile;
     };
     f.InitializeServices = [&app] {
-        app.FrmWave->Initialize();
-        app.FrmVtheta->Initialize();
+        app.Objects.Get<unitwave::WaveDialog>().Initialize();
+        app.Objects.Get<directvel::VthetaDialog>().Initialize();
     };
     f.ShowSmoothingMethod = [&app](bool differential) {
+        methods::MethodPages* m = app.Objects.Find<methods::MethodPages>();
+        if (!m) return;
         if (differential)
-            app.FrmMethodMenu->SetDifferentialMenu();
+            m->SetDifferentialMenu();
         else
-            app.FrmMethodMenu->SetSmoothingMenu();
-        app.FrmMethodMenu->ShowSmoothing();
+            m->SetSmoothingMenu();
+        m->ShowSmoothing();
     };
     f.WaveSettings = [&app, &f] {
-        TFrmWave& w = *app.FrmWave;
-        w.CheckBoxLevel->setChecked(f.CheckBoxElevation->isChecked());
-        w.CheckBoxVelGivenZ->setChecked(f.CheckBoxOrbitalVel->isChecked());
-        w.ShowFromOtherForm();
-        f.CheckBoxElevation->setChecked(w.CheckBoxLevel->isChecked());
-        f.CheckBoxOrbitalVel->setChecked(w.CheckBoxVelGivenZ->isChecked());
+        bool elevation = f.CheckBoxElevation->isChecked();
+        bool orbital = f.CheckBoxOrbitalVel->isChecked();
+        app.Objects.Get<unitwave::WaveDialog>().ShowOutputChoice(elevation, orbital);
+        f.CheckBoxElevation->setChecked(elevation);
+        f.CheckBoxOrbitalVel->setChecked(orbital);
     };
-    f.VelocitySettings = [&app] { app.FrmVtheta->ShowForSetting(); };
+    f.VelocitySettings = [&app] { app.Objects.Get<directvel::VthetaDialog>().ShowForSetting(); };
     f.Services = [&app](TSaveAddServices& x) {
         smoothing::SmoothingService& sm = *app.Smoothing;
-        x.SmoothedSuffix = app.FrmMethodMenu->DefaultSmoothedItemSub();
+        x.SmoothedSuffix = app.Methods().DefaultSmoothedItemSub();
         x.SetSmoothingParameters = [&sm](int n) { return sm.SetSmoothingParameters(n); };
         x.ExecSmoothing = [&sm](std::span<double> d) {
             return sm.ExecSmoothing(static_cast<int>(d.size()), d);
@@ -117,13 +118,13 @@ void ConnectSaveAddDialog(Velmora9App& app) {
         x.ExecDifferential = [&sm](std::span<double> d) {
             return sm.ExecDifferential && sm.ExecDifferential(sm, static_cast<int>(d.size()), d);
         };
-        x.Wave = &app.FrmWave->Logic;
-        x.Vtheta = &app.FrmVtheta->Logic;
+        x.Wave = &app.Objects.Get<unitwave::WaveAnalysis>();
+        x.Vtheta = &app.Objects.Get<directvel::Vtheta>();
         x.ConfirmHeader = [&app](TOutHeader& h) { return ConfirmHeader(app, h); };
     };
     // The writer lists the file's channels, then the calculated items, in
     // the velocity dialog while it is open.
-    app.FrmVtheta->SaveAddVisible = [&f] { return f.isVisible(); };
+    app.Objects.Get<directvel::VthetaDialog>().ListFileItemsWhile([&f] { return f.isVisible(); });
     // The main window shows its file again: the dialog read others into
     // the shared object.
     f.Hidden = [&app] {
@@ -131,8 +132,13 @@ void ConnectSaveAddDialog(Velmora9App& app) {
     };
 }
 
-void Register(Velmora9App& app) {
-    app.Commands.Plug("SaveAddItemsCmd", [&app] {
+} // namespace
+
+void Register(velmora::ModuleContext& app) {
+    auto& dlg = app.Objects.Add(
+        std::make_unique<TFrmSaveAdd>(app.FrmSDFdata, *app.CalItemTable, app.Prompter, app.MainWidget()));
+    ConnectSaveAddDialog(app, dlg);
+    app.Commands.Plug(velmora::cmd::SaveAddItemsCmd, [&app, &dlg] {
         const std::string shown = app.Form1->InputFile;
         if (app.FrmSDFdata.isFileKind == core::flkdTSD ||
             core::UpperCase(core::ExtractFileExt(shown)) == ".TSD") {
@@ -141,8 +147,7 @@ void Register(Velmora9App& app) {
                                     core::MsgType::Information, core::Buttons::Ok);
             return;
         }
-        TFrmSaveAdd& f = *app.FrmSaveAdd;
-        if (f.exec() != QDialog::Accepted || f.RadioGroupFilename->ItemIndex() != 0) return;
+        if (dlg.exec() != QDialog::Accepted || dlg.RadioGroupFilename->ItemIndex() != 0) return;
         app.Prompter.MessageDlg("ファイル情報が変更されたため、ファイルを読み込み直します。",
                                 core::MsgType::Confirmation, core::Buttons::Ok);
         std::string fl = app.Form1->InputFile;

@@ -54,9 +54,8 @@ QLineEdit* Row(QFormLayout* form, QWidget* parent, const QString& label, QLabel*
 
 } // namespace
 
-TFrmWave::TFrmWave(core::Prompter& prompter, numerics::TWaveProcessing& waveMethod,
-                   numerics::TWaveProcessing& waveVelMethod, QWidget* parent)
-    : QDialog(parent), Logic(prompter, waveMethod, waveVelMethod), prompter_(prompter) {
+TFrmWave::TFrmWave(core::Prompter& prompter, unitwave::WaveAnalysis& logic, QWidget* parent)
+    : QDialog(parent), Logic(logic), prompter_(prompter) {
     setWindowTitle(QStringLiteral("波高データ処理"));
     setObjectName("FrmWave");
     resize(402, 520);
@@ -423,6 +422,29 @@ bool TFrmWave::ShowFromMain() {
     GroupBox1->setVisible(true);
     Initialize();
     return exec() == QDialog::Accepted;
+}
+
+void TFrmWave::TakeBatchInput(const unitwave::BatchWaveInput& in) {
+    ComboBoxInputItem->setCurrentIndex(in.Item);
+    EditFirstData->setText(QString::fromStdString(in.FirstData));
+    EditLastData->setText(QString::fromStdString(in.LastData));
+    Edith_pres->setText(QString::fromStdString(in.HeightPressure));
+    Edith_vel->setText(QString::fromStdString(in.HeightVelocity));
+    RadioGroupDataType->SetItemIndex(in.DataType);
+    Logic.Settings.ComboBoxInputItem = in.Item;
+    Logic.Settings.EditFirstData = in.FirstData;
+    Logic.Settings.EditLastData = in.LastData;
+    Logic.Settings.Edith_pres = in.HeightPressure;
+    Logic.Settings.Edith_vel = in.HeightVelocity;
+    Logic.Settings.RadioGroupDataType = in.DataType;
+}
+
+void TFrmWave::ShowOutputChoice(bool& elevation, bool& orbitalVelocity) {
+    CheckBoxLevel->setChecked(elevation);
+    CheckBoxVelGivenZ->setChecked(orbitalVelocity);
+    ShowFromOtherForm();
+    elevation = CheckBoxLevel->isChecked();
+    orbitalVelocity = CheckBoxVelGivenZ->isChecked();
 }
 
 bool TFrmWave::ShowFromOtherForm() {

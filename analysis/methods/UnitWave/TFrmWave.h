@@ -3,12 +3,14 @@
 // the menu it analyses the shown burst and reports; from another window it
 // only sets the conditions that window then computes with.
 #include "UnitWave.h"
+#include "WaveDialog.h"
 
 #include <QDialog>
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -27,14 +29,13 @@ namespace core {
 class Prompter;
 }
 
-class TFrmWave : public QDialog {
+class TFrmWave : public QDialog, public unitwave::WaveDialog {
     Q_OBJECT
   public:
-    // prompter, waveMethod and waveVelMethod outlive the dialog.
-    TFrmWave(core::Prompter& prompter, numerics::TWaveProcessing& waveMethod,
-             numerics::TWaveProcessing& waveVelMethod, QWidget* parent = nullptr);
+    // prompter and logic (the program's wave analysis) outlive the dialog.
+    TFrmWave(core::Prompter& prompter, unitwave::WaveAnalysis& logic, QWidget* parent = nullptr);
 
-    unitwave::WaveAnalysis Logic; // settings, fields and computation
+    unitwave::WaveAnalysis& Logic; // settings, fields and computation
 
     // ---- set by the application object
     // The items to offer: the display channels, or the file's channels then
@@ -42,10 +43,7 @@ class TFrmWave : public QDialog {
     std::function<std::vector<std::string>()> ChannelNames;
     std::function<std::string(int ich)> ChannelUnit; // unit of display channel ich
     std::function<int()> SampleCount;                // NS of the shown burst
-    // True while a batch window (per-burst analysis, files with added
-    // items) is on screen: the list then holds the file's items.
-    std::function<bool()> BatchFormVisible;
-    std::function<double()> SamplingInterval; // display time unit per sample
+    std::function<double()> SamplingInterval;        // display time unit per sample
     std::function<void(const std::string& topic)> ShowHelp;
     std::function<void(const std::string& caption, const std::string& text, const std::string& topic)>
         ShowMemo;
@@ -60,11 +58,17 @@ class TFrmWave : public QDialog {
                                              const std::string& value)>
         InputQuery;
 
-    void Initialize();
+    void Initialize() override;
     // The menu command: analysis of the shown burst. True on OK.
     bool ShowFromMain();
     // Settings only, for another window (which has called Initialize).
-    bool ShowFromOtherForm();
+    bool ShowFromOtherForm() override;
+    void ListFileItemsWhile(std::function<bool()> shown) override { batchFormVisible_ = std::move(shown); }
+    // True while a batch window (per-burst analysis, files with added
+    // items) is on screen: the list then holds the file's items.
+    bool BatchFormVisible() const { return batchFormVisible_ && batchFormVisible_(); }
+    void TakeBatchInput(const unitwave::BatchWaveInput& in) override;
+    void ShowOutputChoice(bool& elevation, bool& orbitalVelocity) override;
     void BitBtn1Click();
 
     // The statistics of the last run from the menu.
@@ -115,5 +119,6 @@ class TFrmWave : public QDialog {
     void ShowSpectrumGroups();
     void Run();
     core::Prompter& prompter_;
+    std::function<bool()> batchFormVisible_;
     bool loading_ = false;
 };

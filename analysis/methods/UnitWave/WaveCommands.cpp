@@ -3,24 +3,23 @@
 #include "CalItems.h"
 #include "GuiGuard.h"
 #include "MethodMenu.h"
+#include "ModuleContext.h"
 #include "SDFdata.h"
 #include "TForm1.h"
-#include "TFrmMemo.h"
-#include "TFrmMethodMenu.h"
-#include "TFrmPeakStat.h"
 #include "TFrmWave.h"
 #include "TimeUnits.h"
-#include "Velmora9App.h"
+#include "WaveMethodChoice.h"
 
 namespace unitwave {
 
-void ConnectWaveDialog(Velmora9App& app) {
-    TFrmWave& dlg = *app.FrmWave;
+namespace {
+
+void ConnectWaveDialog(velmora::ModuleContext& app, TFrmWave& dlg) {
     velmora::ChannelList& channels = app.Form1->Channels();
     core::SDFdata& sdf = app.FrmSDFdata;
     dlg.ChannelNames = [&app, &dlg, &channels, &sdf] {
         std::vector<std::string> names;
-        if (dlg.BatchFormVisible && dlg.BatchFormVisible()) {
+        if (dlg.BatchFormVisible()) {
             for (int i = 0; i < sdf.Nch; ++i)
                 names.push_back(sdf.ChItem[static_cast<std::size_t>(i)]);
             for (const velmora::TCalItem& it : app.CalItemTable->CalItemTable())
@@ -40,9 +39,12 @@ void ConnectWaveDialog(Velmora9App& app) {
     dlg.ShowHelp = [&app](const std::string& topic) { app.ShowHelpTopic(topic); };
     dlg.ShowMemo = [&app](const std::string& caption, const std::string& text, const std::string& topic) {
         std::string edited;
-        app.FrmMemo->ShowMemo(caption, "", text, topic, edited);
+        app.ShowMemo(caption, "", text, topic, edited);
     };
-    dlg.ShowPeakMethod = [&app](numerics::TWaveProcessing& m) { return app.FrmPeakStat->ShowMethod(m); };
+    dlg.ShowPeakMethod = [&app](numerics::TWaveProcessing& m) {
+        auto* c = app.Objects.Find<numerics::WaveMethodChoice>();
+        return c && c->ShowMethod(m);
+    };
     dlg.AddGraph = [&app](int n, const std::vector<double>& x, const std::vector<double>& y, float C0,
                           float C1, const std::string& name,
                           const std::string& unit) { app.Form1->AddGraph(n, x, y, C0, C1, name, unit); };
@@ -63,13 +65,26 @@ void ConnectWaveDialog(Velmora9App& app) {
         return static_cast<double>(sdf.DT * core::TimeUnitTable[sdf.SampInterUnit].factor);
     };
     in.RemoveTrend = [&app](int ND, std::uint16_t m, std::span<double> d) {
-        return app.FrmMethodMenu->Engine().RemoveTrend(ND, m, false, d);
+        return app.Methods().RemoveTrend(ND, m, false, d);
     };
     dlg.Logic.Engine = &app.WaveEngine();
 }
 
-void Register(Velmora9App& app) {
-    app.Commands.Plug("WaveDataCmd", [&app] { app.FrmWave->ShowFromMain(); });
+} // namespace
+
+void Register(velmora::ModuleContext& app) {
+    // The wave dialog's zero-crossing records are kept in the analysis
+    // parameters; the velocity's starts from its own defaults.
+    app.AnalysisParameters.Wave[velmora::wrWaveVelMethod] = {false, 0, 1, true, 0, true};
+    // The analysis is a service of the program: batch work runs it without
+    // the dialog.
+    auto& analysis = app.Objects.Add(
+        std::make_unique<WaveAnalysis>(app.Prompter, app.AnalysisParameters.Wave[velmora::wrWaveMethod],
+                                       app.AnalysisParameters.Wave[velmora::wrWaveVelMethod]));
+    auto& dlg = app.Objects.Add(std::make_unique<TFrmWave>(app.Prompter, analysis, app.MainWidget()));
+    app.Objects.Expose<WaveDialog>(dlg);
+    ConnectWaveDialog(app, dlg);
+    app.Commands.Plug(velmora::cmd::WaveDataCmd, [&dlg] { dlg.ShowFromMain(); });
 }
 
 } // namespace unitwave

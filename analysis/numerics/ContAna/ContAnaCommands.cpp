@@ -1,15 +1,17 @@
 #include "ContAnaCommands.h"
 
+#include "CalItems.h"
 #include "GuiGuard.h"
 #include "MethodMenu.h"
+#include "MethodPages.h"
+#include "ModuleContext.h"
 #include "SDFdata.h"
 #include "SmoothingService.h"
 #include "TForm1.h"
 #include "TFrmContAna.h"
-#include "TFrmMethodMenu.h"
-#include "TFrmPeakStat.h"
-#include "TFrmWave.h"
-#include "Velmora9App.h"
+#include "UnitWave.h"
+#include "WaveDialog.h"
+#include "WaveMethodChoice.h"
 
 #include "Controls.h"
 
@@ -20,46 +22,43 @@
 
 namespace contana {
 
-void ConnectContAnaDialog(Velmora9App& app) {
-    TFrmContAna& dlg = *app.FrmContAna;
+namespace {
+
+void ConnectContAnaDialog(velmora::ModuleContext& app, TFrmContAna& dlg) {
+    unitwave::WaveAnalysis& analysis = app.Objects.Get<unitwave::WaveAnalysis>();
+    unitwave::WaveDialog& wave = app.Objects.Get<unitwave::WaveDialog>();
     Services& sv = dlg.Logic.Svc;
-    sv.Wave = &app.FrmWave->Logic;
+    sv.Wave = &analysis;
     sv.Smoothing = app.Smoothing.get();
-    sv.Methods = &app.FrmMethodMenu->Engine();
+    sv.Methods = &app.Methods();
     sv.Engine = &app.WaveEngine();
     sv.Prompter = &app.Prompter;
     sv.OpenInDesktop = [](const std::string& path) {
         QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
     };
     dlg.ShowHelp = [&app](const std::string& topic) { app.ShowHelpTopic(topic); };
-    dlg.ShowPeakMethod = [&app](numerics::TWaveProcessing& m) { return app.FrmPeakStat->ShowMethod(m); };
-    dlg.ShowSmoothing = [&app] { app.FrmMethodMenu->ShowSmoothing(); };
-    dlg.WaveVelMethod = [&app]() -> numerics::TWaveProcessing& { return app.FrmWave->Logic.WaveVelMethod; };
+    dlg.ShowPeakMethod = [&app](numerics::TWaveProcessing& m) {
+        auto* c = app.Objects.Find<numerics::WaveMethodChoice>();
+        return c && c->ShowMethod(m);
+    };
+    dlg.ShowSmoothing = [&app] {
+        if (auto* m = app.Objects.Find<methods::MethodPages>()) m->ShowSmoothing();
+    };
+    dlg.WaveVelMethod = [&analysis]() -> numerics::TWaveProcessing& { return analysis.WaveVelMethod; };
     // While this dialog is on screen the wave dialog lists the file's items.
-    app.FrmWave->BatchFormVisible = [&dlg] { return dlg.isVisible(); };
-    auto copyToWave = [&app, &dlg] {
-        TFrmWave& w = *app.FrmWave;
+    wave.ListFileItemsWhile([&dlg] { return dlg.isVisible(); });
+    auto copyToWave = [&wave, &dlg] {
         const ContAnaSettings& s = dlg.Logic.Settings;
-        w.ComboBoxInputItem->setCurrentIndex(s.ComboBoxWaveItem);
-        w.EditFirstData->setText(QString::fromStdString(s.EditFirstData));
-        w.EditLastData->setText(QString::fromStdString(s.EditLastData));
-        w.Edith_pres->setText(QString::fromStdString(s.Edith_pres));
-        w.Edith_vel->setText(QString::fromStdString(s.Edith_velcal));
-        w.RadioGroupDataType->SetItemIndex(s.RadioGroupDataType);
-        w.Logic.Settings.ComboBoxInputItem = s.ComboBoxWaveItem;
-        w.Logic.Settings.EditFirstData = s.EditFirstData;
-        w.Logic.Settings.EditLastData = s.EditLastData;
-        w.Logic.Settings.Edith_pres = s.Edith_pres;
-        w.Logic.Settings.Edith_vel = s.Edith_velcal;
-        w.Logic.Settings.RadioGroupDataType = s.RadioGroupDataType;
+        wave.TakeBatchInput({s.ComboBoxWaveItem, s.EditFirstData, s.EditLastData, s.Edith_pres,
+                             s.Edith_velcal, s.RadioGroupDataType});
     };
-    dlg.PrepareWaveDialog = [&app, copyToWave] {
-        app.FrmWave->Initialize();
+    dlg.PrepareWaveDialog = [&wave, copyToWave] {
+        wave.Initialize();
         copyToWave();
     };
-    dlg.ShowWaveDialog = [&app, copyToWave] {
+    dlg.ShowWaveDialog = [&wave, copyToWave] {
         copyToWave();
-        app.FrmWave->ShowFromOtherForm();
+        wave.ShowFromOtherForm();
     };
     dlg.ShowResult = [&app](const std::string& output) {
         core::SDFdata& d = app.FrmSDFdata;
@@ -82,8 +81,32 @@ void ConnectContAnaDialog(Velmora9App& app) {
     };
 }
 
-void Register(Velmora9App& app) {
-    app.Commands.Plug("ContAnaCmd", [&app] { app.FrmContAna->exec(); });
+} // namespace
+
+void Register(velmora::ModuleContext& app) {
+    // The zero-crossing records start from their own defaults.
+    app.AnalysisParameters.Wave[velmora::wrContAnaItem] = {false, 0, 0, true, 0, false};
+    app.AnalysisParameters.Wave[velmora::wrContAnaVel] = {false, 0, 1, false, 0, true};
+    contana::Services services;
+    services.Sdf = &app.FrmSDFdata;
+    services.CalItems = app.CalItemTable.get();
+    services.Prompter = &app.Prompter;
+    auto& dlg = app.Objects.Add(
+        std::make_unique<TFrmContAna>(services, app.AnalysisParameters.Wave[velmora::wrContAnaItem],
+                                      app.AnalysisParameters.Wave[velmora::wrContAnaVel], app.MainWidget()));
+    ConnectContAnaDialog(app, dlg);
+    // Its lists follow a new layout; names, range and memo any file shown.
+    app.Events.FileShownEvent.Subscribe([&dlg](const velmora::FileShown& e) {
+        if (e.SameLayout)
+            dlg.SetDefaultParameters();
+        else
+            dlg.Initialize();
+    });
+    app.Events.CalcItemsChangedEvent.Subscribe([&dlg](const auto&) { dlg.Initialize(); });
+    // The search's target memo goes into the result files.
+    app.Events.BatchMemoEvent.Subscribe(
+        [&dlg](const velmora::BatchMemoSet& m) { dlg.Logic.Settings.Memo1 = m.Text; });
+    app.Commands.Plug(velmora::cmd::ContAnaCmd, [&dlg] { dlg.exec(); });
 }
 
 } // namespace contana

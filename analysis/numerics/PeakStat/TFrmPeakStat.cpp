@@ -2,9 +2,9 @@
 
 #include "Controls.h"
 #include "Errors.h"
+#include "MethodPages.h"
 #include "NumberText.h"
 #include "Prompt.h"
-#include "TFrmMethodMenu.h"
 
 #include <QCheckBox>
 #include <QDoubleValidator>
@@ -23,7 +23,16 @@ QString Q(const char* utf8) {
 
 } // namespace
 
-TFrmPeakStat::TFrmPeakStat(QWidget* parent) : QDialog(parent) {
+TFrmPeakStat::TFrmPeakStat(QWidget* parent)
+    : QDialog(parent), ownEngine_(std::make_unique<numerics::PeakStat>()), engine_(*ownEngine_) {
+    Build();
+}
+
+TFrmPeakStat::TFrmPeakStat(numerics::PeakStat& engine, QWidget* parent) : QDialog(parent), engine_(engine) {
+    Build();
+}
+
+void TFrmPeakStat::Build() {
     setWindowTitle(Q("波形処理方法の設定"));
     auto* top = new QVBoxLayout(this);
 
@@ -91,6 +100,10 @@ TFrmPeakStat::TFrmPeakStat(QWidget* parent) : QDialog(parent) {
 }
 
 TFrmPeakStat::~TFrmPeakStat() = default;
+
+void TFrmPeakStat::Close() {
+    if (isVisible()) hide();
+}
 
 void TFrmPeakStat::SetPretreatment(int index) {
     Pretreatment = index;

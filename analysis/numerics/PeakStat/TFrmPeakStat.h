@@ -1,29 +1,36 @@
 #pragma once
-// The wave settings dialog "波形処理方法の設定" and the owner of the
-// program's zero-crossing engine. Callers edit their own TWaveProcessing
-// record through ShowMethod and read the pretreatment choice here.
+// The wave settings dialog "波形処理方法の設定" over the program's
+// zero-crossing engine. Callers edit their own TWaveProcessing record
+// through ShowMethod and read the pretreatment choice here.
 #include "PeakStat.h"
+#include "WaveMethodChoice.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TFrmMethodMenu;
+namespace methods {
+class MethodPages;
+}
 class TRadioGroup;
 
 namespace core {
 class Prompter;
 }
 
-class TFrmPeakStat : public QDialog {
+class TFrmPeakStat : public QDialog, public numerics::WaveMethodChoice {
     Q_OBJECT
   public:
+    // Without an engine the dialog keeps one of its own.
     explicit TFrmPeakStat(QWidget* parent = nullptr);
+    // engine: the program's zero-crossing engine, which outlives this dialog.
+    explicit TFrmPeakStat(numerics::PeakStat& engine, QWidget* parent = nullptr);
     ~TFrmPeakStat() override;
 
     numerics::PeakStat& Engine() { return engine_; }
@@ -31,18 +38,20 @@ class TFrmPeakStat : public QDialog {
     // Shows the dialog modally, preset from method. OK (or help) writes the
     // dialog back into method and gives true; any other close gives false and
     // leaves method as it was.
-    bool ShowMethod(numerics::TWaveProcessing& method);
+    bool ShowMethod(numerics::TWaveProcessing& method) override;
 
     // Pretreatment chosen in the dialog, read by the callers before an
     // analysis: 0 none, 1 smoothing with the method dialog's settings. Kept
     // however the dialog closes.
     int Pretreatment = 0;
+    int PretreatmentChoice() const override { return Pretreatment; }
     // For callers that preset it (the radio group follows).
     void SetPretreatment(int index);
+    void Close() override;
 
     // ---- set by the application object
-    core::Prompter* Prompter = nullptr;      // the invalid-level message
-    TFrmMethodMenu* FrmMethodMenu = nullptr; // its smoothing page
+    core::Prompter* Prompter = nullptr;            // the invalid-level message
+    methods::MethodPages* FrmMethodMenu = nullptr; // its smoothing page
     std::function<void(const std::string&)> ShowHelp;
 
     // ---- controls
@@ -67,6 +76,9 @@ class TFrmPeakStat : public QDialog {
     // text is not a number.
     bool ReadControls(numerics::TWaveProcessing& method);
 
-    numerics::PeakStat engine_;
+    void Build();
+
+    std::unique_ptr<numerics::PeakStat> ownEngine_; // when none is given
+    numerics::PeakStat& engine_;
     numerics::TWaveProcessing edited_;
 };

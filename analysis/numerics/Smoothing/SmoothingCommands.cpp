@@ -1,19 +1,24 @@
 #include "SmoothingCommands.h"
 
+#include "MethodPages.h"
+#include "ModuleContext.h"
 #include "SmoothingService.h"
 #include "SplineFilterJobs.h"
-#include "Velmora9App.h"
+#include "TFrmSmoothing.h"
 
 namespace smoothing {
 
-void Register(Velmora9App& app) {
+void Register(velmora::ModuleContext& app) {
     velmora::TCommandTable& t = app.Commands;
     PlugSplineAndFilters(*app.Smoothing);
-    t.Plug("SmoothingCmd", [&app] { app.SmoothingMenu(prSmoothing); });
-    t.Plug("TrendCmd", [&app] { app.SmoothingMenu(prTrend); });
-    t.Plug("RegressionCmd", [&app] { app.SmoothingMenu(prRegression); });
-    t.Plug("DifferentialCmd", [&app] { app.SmoothingMenu(prDifferential); });
-    t.Plug("OutlierCmd", [&app] { app.SmoothingMenu(prOutlier); });
+    auto& dlg = app.Objects.Add(std::make_unique<TFrmSmoothing>(*app.Smoothing, app.MainWidget()));
+    dlg.Prompter = &app.Prompter;
+    dlg.FrmMethodMenu = app.Objects.Find<methods::MethodPages>();
+    t.Plug(velmora::cmd::SmoothingCmd, [&dlg] { dlg.MenuSmoothing(); });
+    t.Plug(velmora::cmd::TrendCmd, [&dlg] { dlg.MenuTrend(); });
+    t.Plug(velmora::cmd::RegressionCmd, [&dlg] { dlg.MenuRegression(); });
+    t.Plug(velmora::cmd::DifferentialCmd, [&dlg] { dlg.MenuDifferential(); });
+    t.Plug(velmora::cmd::OutlierCmd, [&dlg] { dlg.MenuOutlier(); });
 }
 
 } // namespace smoothing

@@ -1,9 +1,11 @@
 #pragma once
 // The smoothing dialog's commands in Velmora9's command table.
-class Velmora9App;
+namespace velmora {
+class ModuleContext;
+}
 
 namespace smoothing {
 
-void Register(Velmora9App& app);
+void Register(velmora::ModuleContext& app);
 
 } // namespace smoothing

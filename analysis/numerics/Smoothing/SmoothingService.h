@@ -80,6 +80,9 @@ class SmoothingService {
 
     // ---- set by the owner
     velmora::ChannelList* Channels = nullptr; // display channels (DataStore, jobs)
+    // The display channel chosen in the smoothing dialog, -1 when none (the
+    // prediction settings offer it first).
+    int ChosenItem = -1;
     // Messages and reports appear only while Prompter is set: the dialog
     // sets it for its run.
     core::Prompter* Prompter = nullptr;

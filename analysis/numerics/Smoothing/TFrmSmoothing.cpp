@@ -2,8 +2,8 @@
 
 #include "Channels.h"
 #include "GuiGuard.h"
+#include "MethodPages.h"
 #include "SDFdata.h"
-#include "TFrmMethodMenu.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,6 +41,7 @@ TFrmSmoothing::TFrmSmoothing(smoothing::SmoothingService& service, QWidget* pare
     Label1 = new QLabel(QStringLiteral("項目："));
     ComboBoxItem = new QComboBox;
     ComboBoxItem->setMinimumWidth(180);
+    connect(ComboBoxItem, &QComboBox::currentIndexChanged, this, [this](int i) { service_.ChosenItem = i; });
     row->addWidget(Label1);
     row->addWidget(ComboBoxItem, 1);
     v->addLayout(row);
@@ -96,7 +97,7 @@ void TFrmSmoothing::MenuOutlier() {
 void TFrmSmoothing::MenuDifferential() {
     if (FrmMethodMenu) FrmMethodMenu->SetDifferentialMenu();
     struct Restore {
-        TFrmMethodMenu* m;
+        methods::MethodPages* m;
         ~Restore() {
             if (m) m->SetSmoothingMenu();
         }

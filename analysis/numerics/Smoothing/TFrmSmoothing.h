@@ -17,7 +17,9 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class TFrmMethodMenu;
+namespace methods {
+class MethodPages;
+}
 
 class TFrmSmoothing : public QDialog {
     Q_OBJECT
@@ -37,7 +39,7 @@ class TFrmSmoothing : public QDialog {
 
     // ---- set by the application object
     core::Prompter* Prompter = nullptr;
-    TFrmMethodMenu* FrmMethodMenu = nullptr;
+    methods::MethodPages* FrmMethodMenu = nullptr;
     // The item-name box; tests replace it. nullopt: not confirmed.
     std::function<std::optional<QString>(const QString& caption, const QString& prompt, const QString& value)>
         InputQuery;

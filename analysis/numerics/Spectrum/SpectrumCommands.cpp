@@ -1,14 +1,23 @@
 #include "SpectrumCommands.h"
 
+#include "MethodPages.h"
+#include "ModuleContext.h"
+#include "TForm1.h"
+#include "TFrmAxisSet.h"
 #include "TFrmSpectrum.h"
-#include "Velmora9App.h"
 
 namespace spectrum {
 
-void Register(Velmora9App& app) {
+void Register(velmora::ModuleContext& app) {
+    auto& w = app.Objects.Add(
+        std::make_unique<TFrmSpectrum>(app.Form1->Channels(), app.FrmSDFdata, app.Form1->InputFile,
+                                       app.Prompter, app.Objects.Find<TFrmAxisSet>(), app.MainWidget()));
+    w.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
+    w.FrmMethodMenu = app.Objects.Find<methods::MethodPages>();
+    w.Progress = &app.Progress();
     velmora::TCommandTable& t = app.Commands;
-    t.Plug("SpectrumCmd", [&app] { app.FrmSpectrum->ShowSpectrum(); });
-    t.Plug("CorrelationCmd", [&app] { app.FrmSpectrum->ShowCorrelation(); });
+    t.Plug(velmora::cmd::SpectrumCmd, [&w] { w.ShowSpectrum(); });
+    t.Plug(velmora::cmd::CorrelationCmd, [&w] { w.ShowCorrelation(); });
 }
 
 } // namespace spectrum

@@ -3,11 +3,11 @@
 #include "Controls.h"
 #include "FormKit.h"
 #include "GuiGuard.h"
+#include "MethodPages.h"
 #include "NumberText.h"
 #include "Prompt.h"
 #include "SDFdata.h"
 #include "TFrmAxisSet.h"
-#include "TFrmMethodMenu.h"
 #include "TimeUnits.h"
 
 #include <QAction>
@@ -632,7 +632,7 @@ void TFrmSpectrum::BitBtnCalClick() {
         RunResult r;
         if (Mode == mdSpectrum) {
             const TrendRemover trend = [this](int ND, std::span<double> d) {
-                return FrmMethodMenu && FrmMethodMenu->RemoveTrend2(ND, d);
+                return FrmMethodMenu && FrmMethodMenu->Engine().RemoveTrend2(ND, d);
             };
             r = CalSpectrum(s, ticked, items, read, trend, prompter_, Progress, &work_);
             if (r.Refused) {

@@ -33,7 +33,9 @@ class QStackedWidget;
 class QTabWidget;
 class QWidget;
 class TFrmAxisSet;
-class TFrmMethodMenu;
+namespace methods {
+class MethodPages;
+}
 class TRadioGroup;
 class TUpDown;
 
@@ -60,8 +62,8 @@ class TFrmSpectrum : public QDialog {
     void Initialize();
 
     // ---- set by the application object
-    TFrmMethodMenu* FrmMethodMenu = nullptr; // trend settings and removal
-    core::ProgressSink* Progress = nullptr;  // progress of long transforms
+    methods::MethodPages* FrmMethodMenu = nullptr; // trend settings and removal
+    core::ProgressSink* Progress = nullptr;        // progress of long transforms
     std::function<void(const std::string& keyword)> ShowHelp;
     // The save dialog of the data file; tests replace it. nullopt: cancelled.
     std::function<std::optional<std::string>()> ExecuteSaveDataDialog;

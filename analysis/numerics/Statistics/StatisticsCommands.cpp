@@ -1,15 +1,27 @@
 #include "StatisticsCommands.h"
 
+#include "ModuleContext.h"
+#include "TForm1.h"
 #include "TFrmStatistics.h"
-#include "Velmora9App.h"
+#include "WaveMethodChoice.h"
 
 namespace statwin {
 
-void Register(Velmora9App& app) {
+void Register(velmora::ModuleContext& app) {
+    auto& w = app.Objects.Add(std::make_unique<TFrmStatistics>(
+        app.Form1->Channels(), app.FrmSDFdata, app.AnalysisParameters.Wave[velmora::wrStatistics],
+        app.MainWidget()));
+    w.Prompter = &app.Prompter;
+    w.FrmPeakStat = app.Objects.Find<numerics::WaveMethodChoice>();
+    w.WaveEngine = &app.WaveEngine();
+    w.Smoothing = app.Smoothing.get();
+    w.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
+    // The sample range follows each new layout.
+    app.Events.LayoutChangedEvent.Subscribe([&w](const auto&) { w.Initialize(); });
     velmora::TCommandTable& t = app.Commands;
-    t.Plug("BasicStat", [&app] { app.FrmStatistics->ProcessBasicStat(); });
-    t.Plug("WaveProcessCmd", [&app] { app.FrmStatistics->ProcessPeak(); });
-    t.Plug("ProbabilityCmd", [&app] { app.FrmStatistics->ProcessProb(); });
+    t.Plug(velmora::cmd::BasicStat, [&w] { w.ProcessBasicStat(); });
+    t.Plug(velmora::cmd::WaveProcessCmd, [&w] { w.ProcessPeak(); });
+    t.Plug(velmora::cmd::ProbabilityCmd, [&w] { w.ProcessProb(); });
 }
 
 } // namespace statwin

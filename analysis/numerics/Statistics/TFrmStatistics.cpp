@@ -18,8 +18,8 @@
 #include "SmoothingService.h"
 #include "Statistics.h"
 #include "StringGrid.h"
-#include "TFrmPeakStat.h"
 #include "TimeUnits.h"
+#include "WaveMethodChoice.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -436,7 +436,7 @@ void TFrmStatistics::showEvent(QShowEvent* e) {
 }
 
 void TFrmStatistics::hideEvent(QHideEvent* e) {
-    if (FrmPeakStat && FrmPeakStat->isVisible()) FrmPeakStat->hide();
+    if (FrmPeakStat) FrmPeakStat->Close();
     QDialog::hideEvent(e);
 }
 
@@ -760,19 +760,19 @@ void TFrmStatistics::AnalyseWaves(std::vector<double>& dat, const statwin::TStat
         Error(statwin::OutOfRangeGapMessage(ItemName()));
         return;
     }
-    if (!FrmPeakStat) return;
+    if (!FrmPeakStat || !WaveEngine) return;
     const int n = static_cast<int>(dat.size());
     const double unitSeconds =
         sdf_.SampInterUnit <= 8 ? static_cast<double>(core::TimeUnitAt(sdf_.SampInterUnit).factor) : 1.0;
     const double DTsec = sdf_.DT * unitSeconds * NStep;
-    if (FrmPeakStat->Pretreatment == 1 && Smoothing && Smoothing->SetSmoothingParameters(n)) {
+    if (FrmPeakStat->PretreatmentChoice() == 1 && Smoothing && Smoothing->SetSmoothingParameters(n)) {
         if (!Smoothing->ExecSmoothing(n, dat)) {
             Error(statwin::kPretreatFailed);
             return;
         }
     }
     const int item = std::max(0, RadioGroupWaveAnaOutputItem->ItemIndex());
-    numerics::PeakStat& engine = FrmPeakStat->Engine();
+    numerics::PeakStat& engine = *WaveEngine;
     struct Cease {
         numerics::PeakStat& e;
         ~Cease() { e.CeaseZeroCross(); }

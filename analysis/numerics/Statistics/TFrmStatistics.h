@@ -28,7 +28,10 @@ class QScrollBar;
 class QStatusBar;
 class QTableView;
 class QTabWidget;
-class TFrmPeakStat;
+namespace numerics {
+class PeakStat;
+class WaveMethodChoice;
+} // namespace numerics
 class TRadioGroup;
 class TStringGrid;
 
@@ -56,8 +59,9 @@ class TFrmStatistics : public QDialog {
 
     // ---- set by the application object
     core::Prompter* Prompter = nullptr;
-    TFrmPeakStat* FrmPeakStat = nullptr;              // "計算方法", pretreatment choice, engine
-    smoothing::SmoothingService* Smoothing = nullptr; // pretreatment of the wave analysis
+    numerics::WaveMethodChoice* FrmPeakStat = nullptr; // "計算方法", pretreatment choice
+    numerics::PeakStat* WaveEngine = nullptr;          // the program's zero-crossing engine
+    smoothing::SmoothingService* Smoothing = nullptr;  // pretreatment of the wave analysis
     std::function<void(const std::string&)> ShowHelp;
     // The save dialog of the graph data; tests replace it. Empty: cancelled.
     std::function<QString()> ExecuteSaveDialog;

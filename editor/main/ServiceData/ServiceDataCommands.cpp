@@ -35,12 +35,12 @@ void PlugServiceDataCommands(Quillon5App& app) {
                   ctx](bool (*convert)(const std::string&, core::SDFdata&, servicedata::TServiceContext&)) {
         return [&app, ctx, convert](const std::string& file) { return convert(file, app.FrmSDFdata, *ctx); };
     };
-    app.PlugWholeSeries("MeteoroData", whole(&servicedata::ConvertJMAWeatherData), true);
-    app.PlugWholeSeries("MATide", whole(&servicedata::ConvertJMATideData), true);
-    app.PlugWholeSeries("C2", whole(&servicedata::ConvertJODCCoastalWeather), false);
-    app.PlugWholeSeries("FishingPort1", whole(&servicedata::ConvertFishingPortWaveData), true);
+    app.PlugWholeSeries(quillon::cmd::MeteoroData, whole(&servicedata::ConvertJMAWeatherData), true);
+    app.PlugWholeSeries(quillon::cmd::MATide, whole(&servicedata::ConvertJMATideData), true);
+    app.PlugWholeSeries(quillon::cmd::C2, whole(&servicedata::ConvertJODCCoastalWeather), false);
+    app.PlugWholeSeries(quillon::cmd::FishingPort1, whole(&servicedata::ConvertFishingPortWaveData), true);
 
-    app.Commands.Plug("PortData", [&app, ctx](quillon::TCommandContext& cmd) {
+    app.Commands.Plug(quillon::cmd::PortData, [&app, ctx](quillon::TCommandContext& cmd) {
         TForm1& form = *app.Form1;
         servicedata::TNowphasBatch batch;
         batch.SetStatus = [&form](const std::string& text) {

@@ -12,7 +12,7 @@
 #include <memory>
 
 void PlugTranCommands(Quillon5App& app) {
-    app.Commands.Plug("CADMASSURFC1", [&app](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(quillon::cmd::CADMASSURFC1, [&app](quillon::TCommandContext& ctx) {
         // Multiple selection as the previous command left it; the first file is used.
         ctx.Dialogs.Filter = "CADMAS-SURF計算結果時系列データ(*.tran)|*.tran";
         ctx.Dialogs.FileName = "data.tran";
@@ -24,7 +24,7 @@ void PlugTranCommands(Quillon5App& app) {
 
     // The ".xls"-as-.xlsx notice is given once in the program's life.
     auto notice = std::make_shared<workbook::XlsNotice>();
-    app.Commands.Plug("sdfExcelX1", [&app, notice](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(quillon::cmd::sdfExcelX1, [&app, notice](quillon::TCommandContext& ctx) {
         const int units = app.FrmSDFdata.Prompt().MessageDlg(
             tranbooks::kMsgUnitsQuestion, core::MsgType::Confirmation, core::Buttons::YesNoCancel);
         if (units != core::mrYes && units != core::mrNo) return;

@@ -88,7 +88,7 @@ TEST_F(InApp, ItemBecomesAChannelAfterTheFileChannels) {
     EXPECT_TRUE(f.ToolButton("SetCalItemsCmd")->isChecked());
     EXPECT_EQ(app.FrmCalItems.StringGrid1[1][calitems::colFormula], "X1*2");
     // The reference grid lists the file's channels.
-    EXPECT_EQ(app.FrmCalItemsDialog->StringGrid2->Cells(1, 2), QStringLiteral("Vnorth_2"));
+    EXPECT_EQ(app.Objects.Find<TFrmCalItems>()->StringGrid2->Cells(1, 2), QStringLiteral("Vnorth_2"));
 }
 
 TEST_F(InApp, ToolButtonNavigatorKeepsOpenDrops) {
@@ -138,7 +138,7 @@ TEST_F(InApp, FormulaFilesThroughTheToolButtons) {
     ASSERT_TRUE(f.OpenFile(c)); // another layout: the reference grid follows
     EXPECT_EQ(app.FrmCalItems.StringGrid2RowCount, 2);
     const std::string path = tmp.Path("items");
-    TFrmCalItems& d = *app.FrmCalItemsDialog;
+    TFrmCalItems& d = *app.Objects.Find<TFrmCalItems>();
     d.SaveFileName = [&] { return QString::fromStdString(path); };
     d.OpenFileName = [&] { return QString::fromStdString(path + ".tfm"); };
     WhenShown(Is<TFrmCalItems>, [&](QWidget*) {
@@ -165,7 +165,7 @@ TEST_F(InApp, FormulaFilesThroughTheToolButtons) {
 
 TEST_F(InApp, CopiedReferenceCellsPasteIntoTheItemGrid) {
     ASSERT_TRUE(f.OpenFile(a));
-    TFrmCalItems& d = *app.FrmCalItemsDialog;
+    TFrmCalItems& d = *app.Objects.Find<TFrmCalItems>();
     WhenShown(Is<TFrmCalItems>, [&](QWidget*) {
         // Item name and unit of channel X1 from the reference grid.
         d.StringGrid2->setRangeSelected(QTableWidgetSelectionRange(1, 1, 1, 2), true);

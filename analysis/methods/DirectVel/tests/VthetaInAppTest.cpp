@@ -65,8 +65,8 @@ TEST(VthetaInApp, PrincipalAxisAddsVmainInTheNorthUnit) {
     WriteSdf(path);
     ASSERT_TRUE(f.OpenFile(path));
     // The layout's channels are preselected by name.
-    EXPECT_EQ(app.FrmVtheta->ComboBoxVnorth->currentText(), QStringLiteral("Vnorth_2"));
-    EXPECT_EQ(app.FrmVtheta->ComboBoxVeast->currentText(), QStringLiteral("Veast_1"));
+    EXPECT_EQ(app.Objects.Find<TFrmVtheta>()->ComboBoxVnorth->currentText(), QStringLiteral("Vnorth_2"));
+    EXPECT_EQ(app.Objects.Find<TFrmVtheta>()->ComboBoxVeast->currentText(), QStringLiteral("Veast_1"));
 
     WhenShown(Is<TFrmVtheta>, [](QWidget* w) {
         WhenShown(Is<TFrmItemAssign>, [](QWidget* item) { item->close(); });
@@ -85,7 +85,7 @@ TEST(VthetaInApp, PrincipalAxisAddsVmainInTheNorthUnit) {
     EXPECT_EQ(ch.Channel[3].Scale, "m/s");
     EXPECT_NEAR(static_cast<double>(ch.Channel[3].A), 0.001, 1e-9);
     EXPECT_NEAR(static_cast<double>(ch.Channel[3].B), 0.5, 1e-9);
-    EXPECT_EQ(app.FrmVtheta->Result.size(), 64u);
+    EXPECT_EQ(app.Objects.Find<TFrmVtheta>()->Result.size(), 64u);
     f.close();
 }
 

@@ -105,7 +105,7 @@ struct InApp : ::testing::Test, velmoratest::VelmoraInTempDir {
         ASSERT_TRUE(cmd->isEnabled());
         EXPECT_EQ(cmd->text(), QStringLiteral("潮汐・潮流の調和解析(&H)"));
         cmd->trigger();
-        h = app.FrmHarmonicAna.get();
+        h = app.Objects.Find<TFrmHarmonicAna>();
         ASSERT_TRUE(h->isVisible());
     }
     void TearDown() override {

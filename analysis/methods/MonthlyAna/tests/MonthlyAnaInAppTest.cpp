@@ -53,13 +53,13 @@ struct MonthlyInApp : ::testing::Test, velmoratest::VelmoraInTempDir {
         };
         ASSERT_TRUE(WriteAndOpen("temp.sdf", s));
     }
-    void TearDown() override { app.FrmMonthlyAna->close(); }
+    void TearDown() override { app.Objects.Find<TFrmMonthlyAna>()->close(); }
 
     TFrmMonthlyAna& Open() {
         QAction* cmd = f.Command("MonthlyAnaCmd");
         EXPECT_TRUE(cmd->isEnabled());
         cmd->trigger();
-        TFrmMonthlyAna& w = *app.FrmMonthlyAna;
+        TFrmMonthlyAna& w = *app.Objects.Find<TFrmMonthlyAna>();
         EXPECT_TRUE(w.isVisible());
         EXPECT_FALSE(w.isModal());
         return w;

@@ -103,7 +103,7 @@ TEST_F(SaveAddInApp, TsdFilesAreRefused) {
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text,
               "この処理はtsd形式ファイルには適用できません。\nsdf形式ファイルに変換してからご利用ください。");
-    EXPECT_FALSE(app.FrmSaveAdd->isVisible());
+    EXPECT_FALSE(app.Objects.Find<TFrmSaveAdd>()->isVisible());
 }
 
 } // namespace

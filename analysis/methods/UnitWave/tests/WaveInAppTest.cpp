@@ -103,7 +103,7 @@ struct WaveApp : ::testing::Test, velmoratest::VelmoraInTempDir {
 };
 
 TEST_F(WaveApp, MenuRunReportsAndAddsTheElevation) {
-    TFrmWave& dlg = *app.FrmWave;
+    TFrmWave& dlg = *app.Objects.Find<TFrmWave>();
     std::vector<std::string> prompts;
     dlg.InputQuery = [&prompts](const std::string& caption, const std::string& prompt,
                                 const std::string& value) -> std::optional<std::string> {
@@ -190,7 +190,7 @@ TEST_F(WaveApp, MenuRunReportsAndAddsTheElevation) {
 }
 
 TEST_F(WaveApp, OkWithOneSampleIsARangeError) {
-    TFrmWave& dlg = *app.FrmWave;
+    TFrmWave& dlg = *app.Objects.Find<TFrmWave>();
     WhenShown(Is<TFrmWave>, [&](QWidget* w) {
         auto* d = static_cast<TFrmWave*>(w);
         d->EditFirstData->setText(QStringLiteral("5"));
@@ -206,7 +206,7 @@ TEST_F(WaveApp, OkWithOneSampleIsARangeError) {
 }
 
 TEST_F(WaveApp, SettingsOnlyUseSetsZeroUpCrossing) {
-    TFrmWave& dlg = *app.FrmWave;
+    TFrmWave& dlg = *app.Objects.Find<TFrmWave>();
     dlg.Initialize();
     EXPECT_FALSE(app.AnalysisParameters.Wave[velmora::wrWaveMethod].ZeroUp);
     WhenShown(Is<TFrmWave>, [](QWidget* w) {
@@ -236,7 +236,7 @@ TEST_F(WaveApp, SettingsOnlyUseSetsZeroUpCrossing) {
 }
 
 TEST_F(WaveApp, UltrasonicGaugeAndExclusiveBoxes) {
-    TFrmWave& dlg = *app.FrmWave;
+    TFrmWave& dlg = *app.Objects.Find<TFrmWave>();
     dlg.Initialize();
     // The first page's two boxes exclude each other.
     EXPECT_TRUE(dlg.CheckBoxCutDeepWaterWave->isChecked());
@@ -261,7 +261,7 @@ TEST_F(WaveApp, UltrasonicGaugeAndExclusiveBoxes) {
 }
 
 TEST_F(WaveApp, VelocitySeriesAndTheBatchList) {
-    TFrmWave& dlg = *app.FrmWave;
+    TFrmWave& dlg = *app.Objects.Find<TFrmWave>();
     std::vector<std::string> prompts;
     dlg.InputQuery = [&prompts](const std::string&, const std::string& prompt,
                                 const std::string& value) -> std::optional<std::string> {
@@ -292,7 +292,7 @@ TEST_F(WaveApp, VelocitySeriesAndTheBatchList) {
     // holds the file's items only.
     dlg.Initialize();
     EXPECT_EQ(dlg.ComboBoxInputItem->count(), 4);
-    dlg.BatchFormVisible = [] { return true; };
+    dlg.ListFileItemsWhile([] { return true; });
     dlg.Initialize();
     EXPECT_EQ(dlg.ComboBoxInputItem->count(), 3);
     EXPECT_EQ(dlg.ComboBoxInputItem->currentText(), QStringLiteral("Pressure"));
@@ -300,7 +300,7 @@ TEST_F(WaveApp, VelocitySeriesAndTheBatchList) {
 
 TEST_F(WaveApp, MissingSampleIsReportedAndTheDialogStaysOpen) {
     app.FrmSDFdata.DataInt[1][100] = core::ErrCode;
-    TFrmWave& dlg = *app.FrmWave;
+    TFrmWave& dlg = *app.Objects.Find<TFrmWave>();
     bool open = false;
     WhenShown(Is<TFrmWave>, [&](QWidget* w) {
         auto* d = static_cast<TFrmWave*>(w);

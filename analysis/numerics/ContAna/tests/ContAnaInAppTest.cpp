@@ -93,7 +93,8 @@ TEST_F(ContAnaApp, YesShowsTheStatisticsFile) {
     EXPECT_NEAR(d.Value(0, 2), 30.075, 0.006); // stored with A 0.01
     EXPECT_NEAR(d.Value(1, 0), 10.15, 1e-4);
     // The dialog now offers the statistics file's own items.
-    EXPECT_EQ(app.FrmContAna->CheckListBoxItem->item(0)->text(), QStringLiteral("Mean Tempの平均(mean)"));
+    EXPECT_EQ(app.Objects.Find<TFrmContAna>()->CheckListBoxItem->item(0)->text(),
+              QStringLiteral("Mean Tempの平均(mean)"));
 }
 
 TEST_F(ContAnaApp, NoReloadsThePreviousFile) {

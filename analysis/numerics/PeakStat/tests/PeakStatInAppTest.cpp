@@ -24,12 +24,12 @@ TEST(Velmora9AppPeakStat, OneDialogOwnsTheEngineAndReachesTheMethodDialog) {
         services.ProgramDir = dir.string();
         services.Prompter = &prompter;
         Velmora9App app(services);
-        ASSERT_TRUE(app.FrmPeakStat);
-        EXPECT_EQ(app.FrmPeakStat->parentWidget(), app.Form1.get());
-        EXPECT_FALSE(app.FrmPeakStat->isVisible());
-        EXPECT_EQ(app.FrmPeakStat->FrmMethodMenu, app.FrmMethodMenu.get());
-        EXPECT_EQ(app.FrmPeakStat->Prompter, &app.Prompter);
-        EXPECT_EQ(&app.WaveEngine(), &app.FrmPeakStat->Engine());
+        ASSERT_TRUE(app.Objects.Find<TFrmPeakStat>());
+        EXPECT_EQ(app.Objects.Find<TFrmPeakStat>()->parentWidget(), app.Form1.get());
+        EXPECT_FALSE(app.Objects.Find<TFrmPeakStat>()->isVisible());
+        EXPECT_EQ(app.Objects.Find<TFrmPeakStat>()->FrmMethodMenu, app.Objects.Find<TFrmMethodMenu>());
+        EXPECT_EQ(app.Objects.Find<TFrmPeakStat>()->Prompter, &app.Prompter);
+        EXPECT_EQ(&app.WaveEngine(), &app.Objects.Find<TFrmPeakStat>()->Engine());
         EXPECT_EQ(app.WaveEngine().Symbol_waves[0], "App_mean");
 
         // A wave analysis through the program's engine.

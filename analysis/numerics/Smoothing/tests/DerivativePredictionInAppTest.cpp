@@ -45,7 +45,7 @@ testfiles::Series LevelAndWind(int ns) {
 
 struct InApp : SmoothingApp {
     InApp() : SmoothingApp("velmora-derivative", "level.sdf", LevelAndWind(200)) {}
-    methods::MethodSettings& s = app.FrmMethodMenu->Settings();
+    methods::MethodSettings& s = app.Objects.Find<TFrmMethodMenu>()->Settings();
 };
 
 TEST_F(InApp, DerivativeAddsAResultPerSecondAndRestoresTheSmoothingMenu) {
@@ -57,7 +57,7 @@ TEST_F(InApp, DerivativeAddsAResultPerSecondAndRestoresTheSmoothingMenu) {
         title = w->windowTitle();
         narrowed = !s.MethodItemEnabled[methods::smLagrange];
         WhenShown(Is<TFrmItemAssign>, [](QWidget* item) { item->close(); });
-        app.FrmSmoothing->BitBtnRun->click();
+        app.Objects.Find<TFrmSmoothing>()->BitBtnRun->click();
     });
     QAction* cmd = f.Command("DifferentialCmd");
     ASSERT_TRUE(cmd->isEnabled());
@@ -86,7 +86,7 @@ TEST_F(InApp, FailedDerivativeStillRestoresTheSmoothingMenu) {
             WhenShown(Is<TFrmSmoothing>, [](QWidget* dlg) { dlg->close(); });
             static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
         });
-        app.FrmSmoothing->BitBtnRun->click();
+        app.Objects.Find<TFrmSmoothing>()->BitBtnRun->click();
     });
     f.Command("DifferentialCmd")->trigger();
     EXPECT_EQ(box.toStdString(), smoothing::kFatalError);
@@ -102,14 +102,14 @@ TEST_F(InApp, PredictionAddsTheResultWithItsReportInTheMemoWindow) {
     WhenShown(Is<TFrmSmoothing>, [&](QWidget* w) {
         title = w->windowTitle();
         // Choosing an item makes it the explanatory item, with lag 1.
-        app.FrmSmoothing->ComboBoxItem->setCurrentIndex(1);
-        app.FrmSmoothing->ComboBoxItem->setCurrentIndex(0);
+        app.Objects.Find<TFrmSmoothing>()->ComboBoxItem->setCurrentIndex(1);
+        app.Objects.Find<TFrmSmoothing>()->ComboBoxItem->setCurrentIndex(0);
         WhenShown(Is<TFrmMemo>, [&](QWidget* m) {
             memo = static_cast<TFrmMemo*>(m)->Memo1->toPlainText();
             WhenShown(Is<TFrmItemAssign>, [](QWidget* item) { item->close(); });
             static_cast<TFrmMemo*>(m)->BitBtnOK->click();
         });
-        app.FrmSmoothing->BitBtnRun->click();
+        app.Objects.Find<TFrmSmoothing>()->BitBtnRun->click();
     });
     QAction* cmd = f.Command("RegressionCmd");
     ASSERT_TRUE(cmd->isEnabled());

@@ -32,7 +32,8 @@ class SmoothingApp : public ::testing::Test {
         const std::string path = (tmp.dir / fileName_).string();
         testfiles::WriteSeries(path, series_);
         ASSERT_TRUE(f.OpenFile(path));
-        app.FrmSmoothing->InputQuery = [this](const QString&, const QString&, const QString& value) {
+        app.Objects.Find<TFrmSmoothing>()->InputQuery = [this](const QString&, const QString&,
+                                                               const QString& value) {
             asked = value;
             return std::optional<QString>(value);
         };
@@ -51,7 +52,7 @@ class SmoothingApp : public ::testing::Test {
                 });
             else
                 WhenShown(Is<TFrmItemAssign>, itemDialog);
-            app.FrmSmoothing->BitBtnRun->click();
+            app.Objects.Find<TFrmSmoothing>()->BitBtnRun->click();
         });
         ASSERT_TRUE(action->isEnabled());
         action->trigger();

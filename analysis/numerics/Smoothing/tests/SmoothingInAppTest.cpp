@@ -56,7 +56,7 @@ struct InApp : SmoothingApp {
 };
 
 TEST_F(InApp, MovingAverageAddsACurveWithTheSourceScaleAndAReport) {
-    auto& s = app.FrmMethodMenu->Settings();
+    auto& s = app.Objects.Find<TFrmMethodMenu>()->Settings();
     s.RadioGroupMethod = methods::smMovingAverage;
     s.MovingAverageType = methods::maSMA;
     s.EditNumPointsMA = "9";
@@ -72,7 +72,7 @@ TEST_F(InApp, MovingAverageAddsACurveWithTheSourceScaleAndAReport) {
     EXPECT_TRUE(memo.startsWith(QStringLiteral("移動平均")));
     EXPECT_TRUE(
         memo.contains(QStringLiteral("データ総数：200　欠側数：0　外れ値の個数：0　未補完データ数:0")));
-    EXPECT_FALSE(app.FrmSmoothing->isVisible());
+    EXPECT_FALSE(app.Objects.Find<TFrmSmoothing>()->isVisible());
     if (const char* out = std::getenv("SMOOTHING_GRAB")) f.Chart1->grab().save(QString::fromLocal8Bit(out));
 }
 
@@ -108,19 +108,19 @@ TEST_F(InApp, AnAddedCurveKeepsTheWidthFieldOnTheChartsWindow) {
 }
 
 TEST_F(InApp, ScoreAddsAnAnomalyCurveWithoutUnit) {
-    app.FrmMethodMenu->Settings().RadioGroupOutlierMethod = 0;
+    app.Objects.Find<TFrmMethodMenu>()->Settings().RadioGroupOutlierMethod = 0;
     RunThrough(f.Command("OutlierCmd"), nullptr);
     velmora::ChannelList& ch = f.Channels();
     ASSERT_EQ(ch.NumberOfChannel, 2);
     EXPECT_EQ(ch.Channel[1].Item, "Anomaly_Level");
     EXPECT_EQ(ch.Channel[1].Scale, "");
     EXPECT_GT(static_cast<double>(ch.Channel[1].A), 0);
-    EXPECT_EQ(app.FrmSmoothing->windowTitle(), QStringLiteral("異常度スコア"));
+    EXPECT_EQ(app.Objects.Find<TFrmSmoothing>()->windowTitle(), QStringLiteral("異常度スコア"));
 }
 
 // One clear message: the warning alone, no calculation error after it.
 TEST_F(InApp, InterpolationWithoutGapsWarnsAndAddsNothing) {
-    app.FrmMethodMenu->Settings().RadioGroupMethod = methods::smLagrange;
+    app.Objects.Find<TFrmMethodMenu>()->Settings().RadioGroupMethod = methods::smLagrange;
     QStringList texts;
     WhenShown(Is<TFrmSmoothing>, [&](QWidget*) {
         WhenShown(Is<QMessageBox>, [&](QWidget* w) {
@@ -138,7 +138,7 @@ TEST_F(InApp, InterpolationWithoutGapsWarnsAndAddsNothing) {
                       });
             static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
         });
-        app.FrmSmoothing->BitBtnRun->click();
+        app.Objects.Find<TFrmSmoothing>()->BitBtnRun->click();
     });
     ASSERT_TRUE(f.ToolButton("SmoothingCmd")->isEnabled());
     f.ToolButton("SmoothingCmd")->trigger();

@@ -65,7 +65,7 @@ struct StateSpaceInApp : SmoothingApp {
 };
 
 TEST_F(StateSpaceInApp, FixedIntervalSmoothingFillsTheGapAndReportsItsModel) {
-    auto& s = app.FrmMethodMenu->Settings();
+    auto& s = app.Objects.Find<TFrmMethodMenu>()->Settings();
     s.RadioGroupMethod = methods::smFixedInterval;
     s.EditOrderARModel2 = "4";
     const QString memo = RunSmoothing();
@@ -83,7 +83,7 @@ TEST_F(StateSpaceInApp, FixedIntervalSmoothingFillsTheGapAndReportsItsModel) {
 }
 
 TEST_F(StateSpaceInApp, NonGaussianSmoothingFillsTheGapAndReportsTheLikelihood) {
-    auto& s = app.FrmMethodMenu->Settings();
+    auto& s = app.Objects.Find<TFrmMethodMenu>()->Settings();
     s.RadioGroupMethod = methods::smNonGaussian;
     s.ComboBoxFuncSystemNoise = 1; // Cauchy
     s.EditParmSN2 = "0.001";

@@ -133,7 +133,7 @@ struct InApp : ::testing::Test {
 } // namespace
 
 TEST_F(InApp, SpectrumMenuDrawsOneCurvePerTickedChannel) {
-    TFrmSpectrum& w = *app->FrmSpectrum;
+    TFrmSpectrum& w = *app->Objects.Find<TFrmSpectrum>();
     QAction* command = f->Command("SpectrumCmd");
     ASSERT_TRUE(command->isEnabled());
     EXPECT_TRUE(f->ToolButton("SpectrumCmd")->isEnabled());
@@ -190,15 +190,15 @@ TEST_F(InApp, SpectrumMenuDrawsOneCurvePerTickedChannel) {
         // A click on the left axis opens the axis dialog on the spectrum chart.
         int kind = -1, axis = -1;
         WhenModalShown([&](QWidget*) {
-            kind = app->FrmAxisSet->idChart;
-            axis = app->FrmAxisSet->ComboAxis->currentIndex();
-            QTest::mouseClick(app->FrmAxisSet->ButtonCancel, Qt::LeftButton);
+            kind = app->Objects.Find<TFrmAxisSet>()->idChart;
+            axis = app->Objects.Find<TFrmAxisSet>()->ComboAxis->currentIndex();
+            QTest::mouseClick(app->Objects.Find<TFrmAxisSet>()->ButtonCancel, Qt::LeftButton);
         });
         const QRect r = w.Chart1->axisRect()->rect();
         Click(w.Chart1, QPoint(r.left() - 3, r.center().y()));
         EXPECT_EQ(kind, chSpectrum);
         EXPECT_EQ(axis, 1);
-        EXPECT_EQ(app->FrmAxisSet->idChart, chTimeSeries); // the main chart's again
+        EXPECT_EQ(app->Objects.Find<TFrmAxisSet>()->idChart, chTimeSeries); // the main chart's again
 
         // The data file: the whole curve, then only what the zoom shows.
         const std::string csv = tmp.Path("spec.csv");
@@ -243,7 +243,7 @@ TEST_F(InApp, SpectrumMenuDrawsOneCurvePerTickedChannel) {
 }
 
 TEST_F(InApp, ToolButtonAndMemWithEqualPeriodsRefusedAtOnce) {
-    TFrmSpectrum& w = *app->FrmSpectrum;
+    TFrmSpectrum& w = *app->Objects.Find<TFrmSpectrum>();
     bool shown = false;
     WhenModalShown([&](QWidget*) {
         shown = true;
@@ -265,7 +265,7 @@ TEST_F(InApp, ToolButtonAndMemWithEqualPeriodsRefusedAtOnce) {
 }
 
 TEST_F(InApp, CorrelationMenuDrawsAnAutocorrelationStartingAtOne) {
-    TFrmSpectrum& w = *app->FrmSpectrum;
+    TFrmSpectrum& w = *app->Objects.Find<TFrmSpectrum>();
     bool shown = false;
     WhenModalShown([&](QWidget*) {
         shown = true;

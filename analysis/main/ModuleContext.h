@@ -1,0 +1,117 @@
+#pragma once
+// What Velmora9's modules take from the program: its services, the shared
+// time series, the command table, the program events, the engines that
+// several modules drive, the main window, and the place where a module keeps
+// the window it creates in its Register. Nothing here names a module's
+// window; a module reaches another only through this and the events.
+#include "AppServices.h"
+#include "AxisSettings.h"
+#include "CommandTable.h"
+#include "ModuleObjects.h"
+#include "ProgramEvents.h"
+#include "ProgramLocation.h"
+#include "QtPrompter.h"
+#include "SDFdata.h"
+#include "SeriesProperty.h"
+#include "Settings.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+namespace velmora {
+class TForm1;
+}
+namespace numerics {
+class PeakStat;
+}
+namespace methods {
+class MethodMenu;
+}
+namespace calitems {
+class CalItems;
+}
+namespace smoothing {
+class SmoothingService;
+}
+namespace vectordisp {
+class VectorDisplay;
+}
+
+namespace velmora {
+
+class ModuleContext {
+  public:
+    ModuleContext(const ModuleContext&) = delete;
+    ModuleContext& operator=(const ModuleContext&) = delete;
+
+    AppServices Services;              // every service set once the program is built
+    velmora::ProgramLocation Location; // the settings folder and the files' name
+    std::vector<std::string> CommandLine;
+    std::string HelpDir; // local HTML help pages beside the program
+
+  protected:
+    explicit ModuleContext(AppServices services, std::vector<std::string> commandLine);
+    ~ModuleContext();
+    QtPrompter messageBoxes_;
+    std::unique_ptr<HtmlHelpViewer> helpPages_;
+    std::unique_ptr<numerics::PeakStat> waveEngine_;
+    std::unique_ptr<methods::MethodMenu> methods_;
+
+  public:
+    // The shared time-series object and the prompter outlive every window
+    // that refers to them.
+    core::Prompter& Prompter;
+    core::ProgressSink& Progress() { return *Services.Progress; }
+    HelpViewer& Help() { return *Services.Help; }
+    void ShowHelpTopic(const std::string& keyword) { Help().ShowTopic(keyword); }
+    core::SDFdata FrmSDFdata;
+    // The main window's commands; modules plug their handlers by id.
+    velmora::TCommandTable Commands;
+    // What the main window tells the modules (a file shown, a new layout,
+    // the calculated items changed, the program closing); modules subscribe
+    // in Register.
+    velmora::ProgramEvents Events;
+
+    // The main window; the parent of every module's window.
+    std::unique_ptr<velmora::TForm1> Form1;
+    QWidget* MainWidget() const;
+
+    // ---- engines and services that several modules use
+    // The zero-crossing engine that every wave analysis runs on.
+    numerics::PeakStat& WaveEngine() { return *waveEngine_; }
+    // The method settings and their services (trend removal, least squares,
+    // ".ngs" files); the method dialog edits them, batch work calls them.
+    methods::MethodMenu& Methods() { return *methods_; }
+    // The calculated items (the channel list's CalItemSource).
+    std::unique_ptr<calitems::CalItems> CalItemTable;
+    // The smoothing service that other windows call.
+    std::unique_ptr<smoothing::SmoothingService> Smoothing;
+    // The vector display (settings, overlay on the main chart).
+    std::unique_ptr<vectordisp::VectorDisplay> Vector;
+    // The report window: caption, label above the text, text, help topic;
+    // edited gets the text as the user left it. The modal result.
+    int ShowMemo(const std::string& caption, const std::string& label, const std::string& text,
+                 const std::string& topic, std::string& edited);
+
+    // ---- fields of windows that the settings files keep; the windows
+    // take them over as they are built
+    velmora::CalItemsFields FrmCalItems;
+    velmora::TAnalysisParameters AnalysisParameters;
+    velmora::TGraphFormat GraphFormat;   // format in effect on the main chart
+    velmora::TAxisSettings AxisSettings; // the axis dialog's time-axis choices
+    std::string EditGraphCount = "100";  // data editor's point-count box
+    // The time-stamped CSV file whose data, read without conversion, are
+    // the ones in memory; opened again while shown, it is not read again.
+    std::string CsvInMemory;
+
+    std::string DefaultSmootherFile() const { return Location.ProgramDir + "Default.ngs"; }
+    std::string DefaultGraphFormatFile() const { return Location.ProgramDir + "Default.gft"; }
+
+    // The windows and other objects of the modules and of the main window,
+    // created in the program's order; destroyed before the services above.
+    velmora::ModuleObjects Objects;
+};
+
+} // namespace velmora

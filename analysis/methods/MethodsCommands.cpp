@@ -1,0 +1,22 @@
+#include "MethodsCommands.h"
+
+#include "ModuleContext.h"
+#include "SmoothingService.h"
+#include "TFrmMethodMenu.h"
+
+namespace methods {
+
+void Register(velmora::ModuleContext& app) {
+    auto& dlg =
+        app.Objects.Add(std::make_unique<TFrmMethodMenu>(app.Methods(), app.FrmSDFdata, app.MainWidget()));
+    app.Objects.Expose<methods::MethodPages>(dlg);
+    dlg.ProgramDir = app.Location.ProgramDir;
+    dlg.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
+    dlg.SmoothingItemIndex = [&app] { return app.Smoothing->ChosenItem; };
+    dlg.SmoothingND = [&app] { return app.Smoothing->ND; };
+    // Defaults that depend on the series: at start and for each new layout.
+    app.Events.StartedEvent.Subscribe([&dlg](const auto&) { dlg.Initial(); });
+    app.Events.LayoutChangedEvent.Subscribe([&dlg](const auto&) { dlg.Initial(); });
+}
+
+} // namespace methods

@@ -1,0 +1,34 @@
+#pragma once
+// The wave dialog as the batch windows (per-burst analysis, files with added
+// items) use it: settings only, for the program's unitwave::WaveAnalysis.
+#include <functional>
+#include <string>
+
+namespace unitwave {
+
+// What a batch window has chosen for the wave input.
+struct BatchWaveInput {
+    int Item = 0; // index in the dialog's item list
+    std::string FirstData, LastData;
+    std::string HeightPressure, HeightVelocity; // gauge heights above the bed
+    int DataType = 0;                           // 0 pressure, 1 surface gauge
+};
+
+class WaveDialog {
+  public:
+    virtual ~WaveDialog() = default;
+    // Lists and defaults for the shown file.
+    virtual void Initialize() = 0;
+    // Settings only; true on OK.
+    virtual bool ShowFromOtherForm() = 0;
+    // While shown() is true a batch window is on screen: the item list then
+    // holds the file's channels and the calculated items.
+    virtual void ListFileItemsWhile(std::function<bool()> shown) = 0;
+    // Presets the dialog with a batch window's choices.
+    virtual void TakeBatchInput(const BatchWaveInput& in) = 0;
+    // Settings only, with the elevation and orbital-velocity outputs preset
+    // and read back.
+    virtual void ShowOutputChoice(bool& elevation, bool& orbitalVelocity) = 0;
+};
+
+} // namespace unitwave

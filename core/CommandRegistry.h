@@ -1,0 +1,52 @@
+#pragma once
+// The command table of a program's main window, as both programs keep it:
+// its rows in menu order, each with an id and a handler that a module plugs
+// by that id. A program derives its table with its own row type (a struct
+// with `Id` and `Handler`) and declares one CommandId per row, so that a
+// misspelt id does not compile.
+#include "Errors.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace core {
+
+struct CommandId {
+    const char* Name;
+};
+
+template <class Command> class CommandRegistry {
+  public:
+    using Handler = decltype(Command::Handler);
+
+    virtual ~CommandRegistry() = default;
+
+    const std::vector<Command>& Commands() const { return commands_; }
+    const Command* Find(const std::string& id) const {
+        auto it =
+            std::find_if(commands_.begin(), commands_.end(), [&](const Command& c) { return c.Id == id; });
+        return it == commands_.end() ? nullptr : &*it;
+    }
+    // Raises RangeError for an unknown id.
+    void Plug(const std::string& id, Handler handler) {
+        auto it =
+            std::find_if(commands_.begin(), commands_.end(), [&](const Command& c) { return c.Id == id; });
+        if (it == commands_.end()) throw RangeError("Unknown command " + id);
+        if (Pluggable(*it)) it->Handler = std::move(handler);
+    }
+    void Plug(CommandId id, Handler handler) { Plug(std::string(id.Name), std::move(handler)); }
+    bool Plugged(const std::string& id) const {
+        const Command* c = Find(id);
+        return c && c->Handler;
+    }
+    bool Plugged(CommandId id) const { return Plugged(std::string(id.Name)); }
+
+  protected:
+    // A table may keep some rows unplugged whatever a module plugs.
+    virtual bool Pluggable(const Command&) const { return true; }
+    std::vector<Command> commands_;
+};
+
+} // namespace core
