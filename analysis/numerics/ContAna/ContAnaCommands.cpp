@@ -1,5 +1,6 @@
 #include "ContAnaCommands.h"
 
+#include "DesktopOpen.h"
 #include "GuiGuard.h"
 #include "MethodMenu.h"
 #include "SDFdata.h"
@@ -14,9 +15,7 @@
 #include "Controls.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLineEdit>
-#include <QUrl>
 
 namespace contana {
 
@@ -28,8 +27,8 @@ void ConnectContAnaDialog(Velmora9App& app) {
     sv.Methods = &app.FrmMethodMenu->Engine();
     sv.Engine = &app.WaveEngine();
     sv.Prompter = &app.Prompter;
-    sv.OpenInDesktop = [](const std::string& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    sv.OpenInDesktop = [&app](const std::string& path) {
+        OpenFileOrSay(app.Prompter, path, app.Services.OpenDocument);
     };
     dlg.ShowHelp = [&app](const std::string& topic) { app.ShowHelpTopic(topic); };
     dlg.ShowPeakMethod = [&app](numerics::TWaveProcessing& m) { return app.FrmPeakStat->ShowMethod(m); };
