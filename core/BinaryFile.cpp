@@ -11,7 +11,7 @@ namespace core {
 
 BinaryFile::BinaryFile(const std::string& path, int flags)
     : path_(path), fd_(::open(path.c_str(), flags | O_CLOEXEC, 0666)) {
-    if (fd_ < 0) throw FileError("Cannot open " + path + ": " + std::strerror(errno));
+    if (fd_ < 0) throw FileError("ファイルを開けません：" + path + "\n" + std::strerror(errno));
 }
 
 BinaryFile::~BinaryFile() {
@@ -25,7 +25,7 @@ std::size_t BinaryFile::ReadAt(void* buf, std::size_t n, int64_t offset) {
             ::pread(fd_, static_cast<char*>(buf) + done, n - done, offset + static_cast<int64_t>(done));
         if (r < 0) {
             if (errno == EINTR) continue;
-            throw FileError("Cannot read " + path_ + ": " + std::strerror(errno));
+            throw FileError("ファイルを読めません：" + path_ + "\n" + std::strerror(errno));
         }
         if (r == 0) break;
         done += static_cast<std::size_t>(r);
@@ -40,14 +40,15 @@ void BinaryFile::WriteAt(const void* buf, std::size_t n, int64_t offset) {
                              offset + static_cast<int64_t>(done));
         if (r < 0) {
             if (errno == EINTR) continue;
-            throw FileError("Cannot write " + path_ + ": " + std::strerror(errno));
+            throw FileError("ファイルに書き込めません：" + path_ + "\n" + std::strerror(errno));
         }
         done += static_cast<std::size_t>(r);
     }
 }
 
 void BinaryFile::Truncate(int64_t size) {
-    if (::ftruncate(fd_, size) != 0) throw FileError("Cannot write " + path_ + ": " + std::strerror(errno));
+    if (::ftruncate(fd_, size) != 0)
+        throw FileError("ファイルに書き込めません：" + path_ + "\n" + std::strerror(errno));
 }
 
 int64_t BinaryFile::Size() const {

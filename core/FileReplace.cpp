@@ -33,16 +33,16 @@ std::string ResolveLinks(const std::string& path) {
             p = dir.empty() ? link : dir + "/" + link;
         }
     }
-    throw FileError("Cannot replace " + path + ": too many symbolic links");
+    throw FileError("シンボリックリンクが多過ぎて置き換えられません：" + path);
 }
 
 // A file the user made read-only (or that is no plain file) is not replaced.
 void CheckReplaceable(const std::string& target, const std::string& asNamed) {
     struct stat st;
     if (::stat(target.c_str(), &st) != 0) return; // a new file
-    if (!S_ISREG(st.st_mode)) throw FileError("Cannot replace " + asNamed + ": it is not a file");
+    if (!S_ISREG(st.st_mode)) throw FileError("ファイルではないため置き換えられません：" + asNamed);
     if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
-        throw FileError("Cannot replace " + asNamed + ": the file is read-only");
+        throw FileError("読み取り専用のため置き換えられません：" + asNamed);
 }
 
 // Flushes a file's data, or a folder's entries, to the disk.
@@ -50,7 +50,7 @@ void Sync(const std::string& path, bool folder) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     if (fd < 0) {
         if (folder) return; // a folder that cannot be opened for syncing: the rename has been done
-        throw FileError("Cannot write " + path + ": " + std::strerror(errno));
+        throw FileError("ファイルに書き込めません：" + path + "\n" + std::strerror(errno));
     }
     int rc = ::fsync(fd);
     int err = errno;
@@ -58,7 +58,7 @@ void Sync(const std::string& path, bool folder) {
     // Folders of some file systems cannot be synced (EINVAL); only a real
     // write error counts.
     if (rc != 0 && (!folder || err == EIO))
-        throw FileError("Cannot write " + path + ": " + std::strerror(err));
+        throw FileError("ファイルに書き込めません：" + path + "\n" + std::strerror(err));
 }
 
 } // namespace
@@ -70,8 +70,7 @@ TempFileBeside::TempFileBeside(const std::string& target) : target_(ResolveLinks
     // target: "<name>.<6 characters>.$$$".
     std::string buf = (dir.empty() ? std::string(".") : dir) + "/" + ExtractFileName(target_) + ".XXXXXX.$$$";
     int fd = mkstemps(buf.data(), 4); // creates the file exclusively with a unique name
-    if (fd < 0)
-        throw FileError("Cannot create a temporary file beside " + target + ": " + std::strerror(errno));
+    if (fd < 0) throw FileError("作業用の一時ファイルを作れません：" + target + "\n" + std::strerror(errno));
     ::close(fd);
     temp_ = buf;
 }
@@ -98,7 +97,7 @@ void TempFileBeside::Commit() {
     // is on the disk before the caller goes on.
     Sync(temp_, false);
     if (std::rename(temp_.c_str(), target_.c_str()) != 0)
-        throw FileError("Cannot replace " + target_ + ": " + std::strerror(errno));
+        throw FileError("ファイルを置き換えられません：" + target_ + "\n" + std::strerror(errno));
     done_ = true;
     const std::string dir = ExtractFileDir(target_);
     Sync(dir.empty() ? std::string(".") : dir, true);
@@ -114,10 +113,10 @@ void ReplaceFileContents(const std::string& target, const std::function<void(std
     TempFileBeside temp(target);
     {
         std::ofstream os(temp.Path(), std::ios::binary | std::ios::trunc);
-        if (!os) throw FileError("Cannot write " + temp.Path());
+        if (!os) throw FileError("ファイルに書き込めません：" + temp.Path());
         write(os);
         os.flush();
-        if (!os) throw FileError("Cannot write " + target);
+        if (!os) throw FileError("ファイルに書き込めません：" + target);
     }
     temp.Commit();
 }

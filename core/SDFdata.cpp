@@ -16,9 +16,9 @@ SDFdata::SDFdata() = default;
 
 void CheckBlockAgainstFile(const std::string& FL, int64_t bufferBytes, int64_t fileBytes, int64_t available) {
     if (bufferBytes <= kUncheckedBurstBytes || fileBytes <= available) return;
-    throw FormatError("The header announces bursts of " + std::to_string(fileBytes) +
-                      " bytes, but the file holds " + std::to_string(std::max<int64_t>(available, 0)) +
-                      " bytes of data: " + FL);
+    throw FormatError("ヘッダは1バースト" + std::to_string(fileBytes) +
+                      "バイトとしていますが、ファイルのデータは" +
+                      std::to_string(std::max<int64_t>(available, 0)) + "バイトしかありません：" + FL);
 }
 
 void SDFdata::CalcRecordSizes() {

@@ -129,11 +129,12 @@ void Interleave(const int16_t* const* src, std::size_t nch, std::size_t s0, std:
 
 void ReadShortAnsiString(std::istream& in, std::string& s) {
     unsigned char len[2];
-    if (!in.read(reinterpret_cast<char*>(len), 2)) throw FileError("Read beyond end of file");
+    if (!in.read(reinterpret_cast<char*>(len), 2))
+        throw FileError("ファイルの終わりを越えて読もうとしました。");
     std::size_t n = len[0] | (len[1] << 8);
     std::string buf(n, '\0');
     if (n > 0 && !in.read(buf.data(), static_cast<std::streamsize>(n)))
-        throw FileError("Read beyond end of file");
+        throw FileError("ファイルの終わりを越えて読もうとしました。");
     auto nul = buf.find('\0');
     s = nul == std::string::npos ? buf : buf.substr(0, nul);
 }
@@ -153,7 +154,7 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
         unsigned char h[kHeaderSize] = {};
         std::size_t got = f.ReadAt(h, kHeaderSize, 0);
         if (got < 41 || std::memcmp(h, kSignature, kSignatureLength) != 0) {
-            Prompt().MessageDlg("フォーマットが違います。", MsgType::Error, Buttons::Ok);
+            Prompt().MessageDlg(NamingFile("フォーマットが違います。", FL), MsgType::Error, Buttons::Ok);
             return false;
         }
         char digit = static_cast<char>(h[40]);
@@ -162,8 +163,8 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
                                   FL);
         version = digit - '0';
         if (version < 1 || version > 4)
-            throw FormatError("SDF version " + std::to_string(version) + " is not supported: " + FL);
-        if (got < kHeaderSize) throw FormatError("The SDF header is cut short: " + FL);
+            throw FormatError("SDFのバージョン" + std::to_string(version) + "には対応していません：" + FL);
+        if (got < kHeaderSize) throw FormatError("SDFファイルのヘッダが途中で切れています：" + FL);
         if (version != 4 && Prompt().MessageDlg("データの形式が旧式です。更新してよろしいですか。",
                                                 MsgType::Confirmation, Buttons::YesNo) != mrYes)
             return false;
@@ -198,13 +199,13 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
             if (version == 4 && !(h[238] == ' ' && h[239] == ' ')) addrExt = Get<int64_t>(h + 238);
         }
         // Untrusted input: refuse what the object cannot hold.
-        if (sUnit > 8 || bUnit > 8) throw FormatError("Unknown time-unit code in " + FL);
+        if (sUnit > 8 || bUnit > 8) throw FormatError("時間単位の番号が正しくありません：" + FL);
         if (nch < 0 || nch > kMaxSampleChannels || nch2 < 0 || nch + nch2 > kMaxChannels)
-            throw FormatError("Impossible channel count in " + FL);
-        if (ns < 0 || iteration < 0) throw FormatError("Impossible sample or burst count in " + FL);
+            throw FormatError("チャンネル数が正しくありません：" + FL);
+        if (ns < 0 || iteration < 0) throw FormatError("データ個数またはバースト数が正しくありません：" + FL);
         if ((static_cast<int64_t>(ns) * nch + nch2) * 2 > INT32_MAX)
-            throw FormatError("Burst block larger than 2 GiB in " + FL);
-        if (!IsValidDateTime(start)) throw FormatError("Impossible start time in " + FL);
+            throw FormatError("1バーストのデータが2GBを超えています：" + FL);
+        if (!IsValidDateTime(start)) throw FormatError("開始時刻が正しくありません：" + FL);
         // The burst buffers follow the block length: a block the file cannot
         // hold is a damaged or hostile header, not a reason to allocate.
         {
@@ -228,7 +229,7 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
         const int channels = Nch + Nch2;
         std::vector<unsigned char> table(static_cast<std::size_t>(channels) * 32);
         if (f.ReadAt(table.data(), table.size(), kHeaderSize) < table.size())
-            throw FormatError("The SDF channel table is cut short: " + FL);
+            throw FormatError("SDFファイルのチャンネル表が途中で切れています：" + FL);
         for (int i = 0; i < channels; ++i) {
             const unsigned char* r = &table[static_cast<std::size_t>(i) * 32];
             // A NUL ends the record's text where it stands, so a NUL inside the
@@ -259,6 +260,17 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
     ComboBoxSITUnitChange();
     SizeBurstBuffers(false);
     return true;
+}
+
+std::string CutShortSDFMessage(const SDFdata& sdf, const std::string& FL) {
+    const int64_t block = SDFBlockBytes(sdf.NS, sdf.Nch, sdf.Nch2);
+    const int64_t start = static_cast<int64_t>(SDFHeaderRecords(sdf.Nch, sdf.Nch2)) * 256;
+    const int64_t bursts = std::max<int64_t>(sdf.Iteration, 0);
+    const int64_t size = BinaryFile(FL, O_RDONLY).Size();
+    if (start + bursts * block <= size) return {};
+    const int64_t whole = block > 0 ? std::max<int64_t>(size - start, 0) / block : 0;
+    return "ファイルが途中で切れています。ヘッダのバースト数は" + std::to_string(bursts) +
+           "、ファイルにあるのは" + std::to_string(whole) + "バーストです。\n" + FL;
 }
 
 bool SDFdata::LoadSDFData(int iBlock) {

@@ -95,9 +95,9 @@ TSDBlockAppender::TSDBlockAppender(const std::string& path, int iBlock, const TS
     const auto n = static_cast<std::size_t>(shape.Nch + shape.Nch2);
     if (shape.A.size() < n || shape.B.size() < n) throw RangeError("Fewer scales than channels");
     // Appending to a file without a header would make a file nobody can read.
-    if (!FileExists(path)) throw FileError("Cannot open file " + path + ": the header has not been written");
+    if (!FileExists(path)) throw FileError("ヘッダが書かれていないファイルには書き込めません：" + path);
     os_.open(path, std::ios::binary | std::ios::app);
-    if (!os_) throw FileError("Cannot open file " + path);
+    if (!os_) throw FileError("ファイルを開けません：" + path);
     out_.resize((1u << 20) + 4096);
     const std::string no = "No." + std::to_string(iBlock + 1) + "\r\n";
     std::copy(no.begin(), no.end(), Room(no.size()));
@@ -186,7 +186,7 @@ void TSDBlockAppender::Close() {
     os_.write(out_.data(), static_cast<std::streamsize>(used_));
     used_ = 0;
     os_.flush();
-    if (!os_) throw FileError("Write error in " + path_);
+    if (!os_) throw FileError("ファイルに書き込めません：" + path_);
     os_.close();
 }
 

@@ -51,7 +51,7 @@ TEST(ReplaceFileContents, ReadOnlyTargetIsRefusedAndLeft) {
         ReplaceFileContents(target, [](std::ostream& os) { os << "new"; });
         ADD_FAILURE() << "a read-only file was replaced";
     } catch (const FileError& e) {
-        EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("読み取り専用"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find(target), std::string::npos) << e.what();
     }
     EXPECT_EQ(ReadAll(target), "old");

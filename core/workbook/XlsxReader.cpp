@@ -29,8 +29,8 @@ class Package {
         zip_ = zip_open(path.c_str(), ZIP_RDONLY, &err);
         if (!zip_) {
             if (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN || err == ZIP_ER_READ)
-                throw core::FileError("Cannot open " + path);
-            throw core::FormatError("Not an .xlsx workbook: " + path);
+                throw core::FileError("ファイルを開けません：" + path);
+            throw core::FormatError("Excelファイル（.xlsx）ではありません：" + path);
         }
     }
     ~Package() { zip_discard(zip_); }
@@ -43,14 +43,14 @@ class Package {
 
     QByteArray Read(const std::string& name) const {
         zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
-        if (index < 0) throw core::FormatError("Part " + name + " missing in " + path_);
+        if (index < 0) throw core::FormatError("Excelファイルの一部（" + name + "）がありません：" + path_);
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
             !(st.valid & ZIP_STAT_SIZE) || st.size > kMaxPartBytes)
-            throw core::FormatError("Part " + name + " unreadable in " + path_);
+            throw core::FormatError("Excelファイルの一部（" + name + "）を読めません：" + path_);
         zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
-        if (!f) throw core::FormatError("Part " + name + " unreadable in " + path_);
+        if (!f) throw core::FormatError("Excelファイルの一部（" + name + "）を読めません：" + path_);
         // The buffer grows with what is really unpacked, not with the size
         // the package states.
         QByteArray data;
@@ -62,7 +62,7 @@ class Package {
         }
         zip_fclose(f);
         if (got != 0 || static_cast<zip_uint64_t>(data.size()) != st.size)
-            throw core::FormatError("Part " + name + " damaged in " + path_);
+            throw core::FormatError("Excelファイルの一部（" + name + "）が壊れています：" + path_);
         return data;
     }
 
@@ -77,7 +77,8 @@ std::string Str(QStringView v) {
 
 void Check(const QXmlStreamReader& xml, const std::string& part) {
     if (xml.hasError())
-        throw core::FormatError("XML error in " + part + ": " + xml.errorString().toStdString());
+        throw core::FormatError("Excelファイルの一部（" + part + "）が壊れています：" +
+                                xml.errorString().toStdString());
 }
 
 // Folder of a part ("xl/workbook.xml" -> "xl/").
@@ -193,7 +194,7 @@ class XlsxReader : public WorkbookReader {
             (void)id;
             if (rel.type == "officeDocument") workbookPart = ResolveTarget("", rel.target);
         }
-        if (!pkg_.Has(workbookPart)) throw core::FormatError("Not an .xlsx workbook: " + path);
+        if (!pkg_.Has(workbookPart)) throw core::FormatError("Excelファイル（.xlsx）ではありません：" + path);
         ReadWorkbookPart(workbookPart);
         auto rels = ReadRelationships(pkg_, workbookPart);
         for (auto& [id, rel] : rels) {
@@ -216,7 +217,7 @@ class XlsxReader : public WorkbookReader {
 
     SheetData ReadSheet(int index) override {
         if (index < 0 || index >= static_cast<int>(parts_.size()))
-            throw core::RangeError("No sheet " + std::to_string(index + 1) + " in " + path_);
+            throw core::RangeError(std::to_string(index + 1) + "番目のシートがありません：" + path_);
         const std::string& part = parts_[static_cast<std::size_t>(index)];
         QXmlStreamReader xml(pkg_.Read(part));
         std::vector<FoundCell> found;
@@ -244,7 +245,7 @@ class XlsxReader : public WorkbookReader {
                     if (digits != std::string::npos) row = std::atoi(r.c_str() + digits);
                 }
                 if (row < 1 || row > 1048576 || col < 1 || col > 16384)
-                    throw core::FormatError("Cell reference out of range in " + part);
+                    throw core::FormatError("セルの位置が範囲外です（" + part + "）");
                 CellValue v = ReadCell(xml, Str(a.value("t")), a.value("s").toInt(), part);
                 if (!v.IsEmpty()) found.emplace_back(row, col, std::move(v));
             }
@@ -339,7 +340,8 @@ class XlsxReader : public WorkbookReader {
             bool ok = false;
             int i = value.toInt(&ok);
             if (!ok || i < 0 || i >= static_cast<int>(strings_.size()))
-                throw core::FormatError("Shared string " + value.toStdString() + " missing in " + part);
+                throw core::FormatError("共有文字列 " + value.toStdString() + " がありません（" + part +
+                                        "）");
             return CellValue::Text(strings_[static_cast<std::size_t>(i)]);
         }
         if (type == "str") return CellValue::Text(value.toStdString());
@@ -352,7 +354,7 @@ class XlsxReader : public WorkbookReader {
         }
         double number = 0;
         if (!ParseDouble(value, number))
-            throw core::FormatError("Bad number '" + value.toStdString() + "' in " + part);
+            throw core::FormatError("数値 '" + value.toStdString() + "' が正しくありません（" + part + "）");
         if (style >= 0 && style < static_cast<int>(xfIsDate_.size()) &&
             xfIsDate_[static_cast<std::size_t>(style)])
             return CellValue::Date(SerialToDateTime(number, date1904_));
@@ -388,7 +390,7 @@ SheetData UsedRange(std::vector<FoundCell>&& found) {
     }
     long long cells = static_cast<long long>(r2 - r1 + 1) * (c2 - c1 + 1);
     if (cells > kMaxSheetCells)
-        throw core::FormatError("Sheet too large to read (" + std::to_string(cells) + " cells)");
+        throw core::FormatError("シートが大き過ぎて読めません（" + std::to_string(cells) + "セル）。");
     sheet.firstRow = r1;
     sheet.firstCol = c1;
     sheet.rowCount = r2 - r1 + 1;

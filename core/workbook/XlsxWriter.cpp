@@ -198,7 +198,7 @@ class XlsxWorkbookWriter : public WorkbookWriter {
         if (sheets_.empty()) AddSheet();
         core::TempFileBeside temp(path);
         lxw_workbook* wb = workbook_new(temp.Path().c_str());
-        if (!wb) throw core::FileError("Cannot write " + path);
+        if (!wb) throw core::FileError("ファイルに書き込めません：" + path);
         formats_.clear();
         try {
             for (std::size_t i = 0; i < sheets_.size(); ++i)
@@ -208,7 +208,8 @@ class XlsxWorkbookWriter : public WorkbookWriter {
             throw;
         }
         lxw_error err = workbook_close(wb);
-        if (err != LXW_NO_ERROR) throw core::FileError("Cannot write " + path + ": " + lxw_strerror(err));
+        if (err != LXW_NO_ERROR)
+            throw core::FileError("ファイルに書き込めません：" + path + "\n" + lxw_strerror(err));
         temp.Commit();
     }
 

@@ -57,7 +57,7 @@ class MovedSource {
     explicit MovedSource(const std::string& source) : source_(source), reserve_(source) {
         moved_ = reserve_.Path();
         if (std::rename(source_.c_str(), moved_.c_str()) != 0)
-            throw core::FileError("Cannot rename " + source_ + ": " + std::strerror(errno));
+            throw core::FileError("ファイルの名前を変更できません：" + source_ + "\n" + std::strerror(errno));
     }
     ~MovedSource() {
         if (done_) return;
@@ -76,7 +76,8 @@ class MovedSource {
         if (core::FileExists(source_)) {
             reserve_.Discard();
         } else if (std::rename(moved_.c_str(), source_.c_str()) != 0) {
-            throw core::FileError("Cannot rename " + moved_ + " to " + source_ + ": " + std::strerror(errno));
+            throw core::FileError("ファイルを元の名前 " + source_ + " に戻せません：" + moved_ + "\n" +
+                                  std::strerror(errno));
         }
         done_ = true;
     }
@@ -247,7 +248,7 @@ void ApplyOutputHeader(core::SDFdata& sdf, const TEditRequest& request, const TE
     const long long dt = static_cast<long long>(sdf.DT) * plan.NDataStep;
     const long long bi = static_cast<long long>(sdf.BurstInterval) * plan.NBurstStep;
     if (dt > INT32_MAX || dt < INT32_MIN || bi > INT32_MAX || bi < INT32_MIN)
-        throw core::RangeError("The stepped interval is too large");
+        throw core::RangeError("間引いた後のサンプリング間隔が大き過ぎます。");
     sdf.DT = static_cast<int32_t>(dt);
     sdf.BurstInterval = static_cast<int32_t>(bi);
     sdf.NS = plan.NS_out;
@@ -288,9 +289,9 @@ void WriteEditedSDFBlock(const std::string& output, int k, const TEditPlan& plan
 void WriteEditedTSDBlock(const std::string& output, int k, const TEditPlan& plan, const core::SDFdata& src,
                          core::ProgressSink* progress) {
     // Appending to a file without its header would make a file nobody can read.
-    if (!core::FileExists(output)) throw core::FileError("Cannot open file " + output);
+    if (!core::FileExists(output)) throw core::FileError("ファイルを開けません：" + output);
     std::ofstream os(output, std::ios::binary | std::ios::app);
-    if (!os) throw core::FileError("Cannot open file " + output);
+    if (!os) throw core::FileError("ファイルを開けません：" + output);
     std::string out = "No." + std::to_string(k + 1) + "\r\n";
     auto value = [](int16_t raw, float a, float b) {
         return raw == core::ErrCode ? std::string("=")
@@ -320,7 +321,7 @@ void WriteEditedTSDBlock(const std::string& output, int k, const TEditPlan& plan
     }
     os.write(out.data(), static_cast<std::streamsize>(out.size()));
     os.flush();
-    if (!os) throw core::FileError("Write error in " + output);
+    if (!os) throw core::FileError("ファイルに書き込めません：" + output);
 }
 
 namespace {

@@ -209,7 +209,7 @@ bool ConvertTranFile(core::SDFdata& sdf, const std::string& FL) {
     try {
         ReadTranFile(sdf, FL);
     } catch (const std::exception& e) {
-        Message(sdf, std::string(e.what()) + "\n" + FL);
+        Message(sdf, core::NamingFile(e.what(), FL));
         return false;
     }
     const std::string dir = core::ExtractFileDir(FL);
@@ -219,7 +219,7 @@ bool ConvertTranFile(core::SDFdata& sdf, const std::string& FL) {
     try {
         ok = sdf.WriteBlockData(0);
     } catch (const std::exception& e) {
-        Message(sdf, std::string(e.what()) + "\n" + sdf.SaveFileName);
+        Message(sdf, core::NamingFile(e.what(), sdf.SaveFileName));
     }
     if (!ok) {
         // A header without its burst is no file to leave behind.
