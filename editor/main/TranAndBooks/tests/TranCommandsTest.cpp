@@ -171,4 +171,52 @@ TEST_F(TranCommands, ViewingAWorkbookWithoutARegisteredProgramIsReported) {
               "このファイルを開くプログラムが登録されていないため、ファイルを開けません。\n" + book);
 }
 
+// A cut-short SDF file is not written as a workbook with its unread samples
+// empty: the user is told it is short, by its name, before being asked
+// where to save.
+TEST_F(TranCommands, CutShortSdfIsReportedAndNoWorkbookWritten) {
+    const std::string src = (root_ / "data" / "s.sdf").string();
+    {
+        core::SDFdata d;
+        d.Nch = 1;
+        d.NS = 100;
+        d.DT = 1;
+        d.SampInterUnit = 2;
+        d.Iteration = 3;
+        d.ReserveMemArea();
+        d.ChItem[0] = "H";
+        d.ChScale[0] = "m";
+        ASSERT_TRUE(d.SaveSDFHeader(src));
+        d.SaveFileName = src;
+        for (int k = 0; k < 3; ++k)
+            ASSERT_TRUE(d.WriteSDFData(k));
+    }
+    testfiles::WriteAll(src, testfiles::ReadAll(src).substr(0, 900)); // the first 900 bytes
+    app_->FrmSDFdata.isAutoMode = true;
+    prompter_.Answer(core::mrNo); // units in a row of their own
+    app_->Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& files) {
+        files = {src};
+        return true;
+    };
+    int saveAsked = 0;
+    app_->Form1->ChooseSaveFile = [&](const std::string&, const std::string&, std::string& path) {
+        ++saveAsked;
+        path = (root_ / "data" / "book.xlsx").string();
+        return true;
+    };
+    app_->Form1->UpdateMenus();
+    app_->Form1->Action("sdfExcelX1")->trigger();
+    EXPECT_EQ(saveAsked, 0);
+    EXPECT_FALSE(fs::exists(root_ / "data" / "book.xlsx"));
+    ASSERT_EQ(prompter_.shown.size(), 2u);
+    const std::string& text = prompter_.shown.back().text;
+    EXPECT_EQ(
+        text.rfind(
+            "ファイルが途中で切れています。ヘッダのバースト数は3、ファイルにあるのは1バーストです。\n" + src,
+            0),
+        0u)
+        << text;
+    EXPECT_EQ(prompter_.shown.back().type, core::MsgType::Error);
+}
+
 } // namespace
