@@ -170,7 +170,9 @@ TEST_F(ServiceDataWindow, CutShortAndForeignFilesAreReportedNotConverted) {
         EXPECT_NE(text.find(source), std::string::npos) << text;
         EXPECT_EQ(prompter_.shown.back().type, core::MsgType::Error);
         EXPECT_FALSE(core::FileExists(core::ChangeFileExt(source, ".sdf")));
-        if (std::string(c.name) == "dl2.txt") EXPECT_EQ(asked, 0);
+        if (std::string(c.name) == "dl2.txt") {
+            EXPECT_EQ(asked, 0); // refused before the datum question
+        }
     }
 }
 
