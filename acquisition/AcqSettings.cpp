@@ -49,7 +49,34 @@ bool FitsSingle(long double v) {
     return std::fabs(static_cast<double>(v)) <= std::numeric_limits<float>::max();
 }
 
+constexpr const char* kMsgNS = "サンプリング個数は1以上の整数で設定して下さい。";
+constexpr const char* kMsgIteration = "バースト記録回数は1から32767までの整数で設定して下さい。";
+constexpr const char* kMsgLevel = "トリガーレベルが間違っています。";
+constexpr const char* kMsgWait = "計測待ち時間が間違っています。";
+constexpr const char* kMsgBurstInterval = "バースト時間間隔は0以上の整数で設定して下さい。";
+constexpr const char* kMsgSInterval = "サンプリング時間間隔は1以上の整数で設定して下さい。";
+
 } // namespace
+
+std::string CheckFieldText(TAcqField field, const std::string& text) {
+    long long i = 0;
+    long double x = 0;
+    switch (field) {
+    case TAcqField::WaitTime:
+        return ToFloat(text, x) && x >= 0 && x * 1000 <= std::numeric_limits<int32_t>::max() ? "" : kMsgWait;
+    case TAcqField::TriggerLevel:
+        return ToFloat(text, x) && FitsSingle(x) ? "" : kMsgLevel;
+    case TAcqField::Iteration:
+        return ToInt(text, i) && i >= 1 && i <= std::numeric_limits<int16_t>::max() ? "" : kMsgIteration;
+    case TAcqField::BurstInterval:
+        return ToInt(text, i) && i >= 0 && i <= std::numeric_limits<int32_t>::max() ? "" : kMsgBurstInterval;
+    case TAcqField::SInterval:
+        return ToInt(text, i) && i >= 1 && i <= std::numeric_limits<int32_t>::max() ? "" : kMsgSInterval;
+    case TAcqField::DataNum:
+        return ToInt(text, i) && i >= 1 && i <= std::numeric_limits<int32_t>::max() ? "" : kMsgNS;
+    }
+    return "";
+}
 
 void ComputeDisplayUnit(int32_t NS, int32_t DT, int sampInterUnit, double& step, std::string& unit) {
     const long double unitSec = core::TimeUnitAt(sampInterUnit).factor;
@@ -70,8 +97,7 @@ TCheckResult CheckParameters(const TAcqForm& f, TAcqHeader& h, TAcqPlan& plan) {
     if (f.Nch < 1 || f.Nch > kMaxAcqChannels)
         return Refuse("計測チャンネル数が間違っています。", kPageChannels);
     long long ns = 0;
-    if (!ToInt(f.NSText, ns) || ns < 1)
-        return Refuse("サンプリング個数は1以上の整数で設定して下さい。", kPageParameters);
+    if (!ToInt(f.NSText, ns) || ns < 1) return Refuse(kMsgNS, kPageParameters);
 
     // 2. burst size, in 64 bits so that no product wraps
     if (ns * f.Nch > kMaxBurstValues)
@@ -82,7 +108,7 @@ TCheckResult CheckParameters(const TAcqForm& f, TAcqHeader& h, TAcqPlan& plan) {
     long long iteration = 0;
     if (!ToInt(f.IterationText, iteration) || iteration < 1 ||
         iteration > std::numeric_limits<int16_t>::max())
-        return Refuse("バースト記録回数は1から32767までの整数で設定して下さい。", kPageParameters);
+        return Refuse(kMsgIteration, kPageParameters);
     if (f.FileType == ftExcel && iteration != 1)
         return Refuse("この形式はバースト記録回数が1以外では利用できません。", -1, core::MsgType::Warning);
 
@@ -90,8 +116,7 @@ TCheckResult CheckParameters(const TAcqForm& f, TAcqHeader& h, TAcqPlan& plan) {
     TAcqPlan p;
     p.TriggerChannel = static_cast<short>(f.TriggerChannel - 1);
     long double level = 0;
-    if (!ToFloat(f.TriggerLevelText, level) || !FitsSingle(level))
-        return Refuse("トリガーレベルが間違っています。", kPageParameters);
+    if (!ToFloat(f.TriggerLevelText, level) || !FitsSingle(level)) return Refuse(kMsgLevel, kPageParameters);
     p.TriggerLevel = static_cast<float>(level);
     p.TriggerDirection = 1;
     if (f.TriggerChoice == tcLevel && (p.TriggerChannel < 0 || p.TriggerChannel >= f.Nch))
@@ -106,7 +131,7 @@ TCheckResult CheckParameters(const TAcqForm& f, TAcqHeader& h, TAcqPlan& plan) {
         p.TriggerKind = 0;
         long double wait = 0;
         if (!ToFloat(f.WaitTimeText, wait) || wait < 0 || wait * 1000 > std::numeric_limits<int32_t>::max())
-            return Refuse("計測待ち時間が間違っています。", kPageParameters);
+            return Refuse(kMsgWait, kPageParameters);
         p.WaitTimeMs = core::RoundToInteger(wait * 1000);
         break;
     }
@@ -121,16 +146,14 @@ TCheckResult CheckParameters(const TAcqForm& f, TAcqHeader& h, TAcqPlan& plan) {
     // 6. burst interval
     long long bi = 0;
     if (!ToInt(f.BurstIntervalText, bi) || bi < 0 || bi > std::numeric_limits<int32_t>::max())
-        return Refuse("バースト時間間隔は整数で設定して下さい。", kPageParameters);
-    if (f.BurstUnitIndex < 0 || f.BurstUnitIndex > 2)
-        return Refuse("バースト時間間隔は整数で設定して下さい。", kPageParameters);
+        return Refuse(kMsgBurstInterval, kPageParameters);
+    if (f.BurstUnitIndex < 0 || f.BurstUnitIndex > 2) return Refuse(kMsgBurstInterval, kPageParameters);
 
     // 7. sampling interval
     long long dt = 0;
     if (!ToInt(f.SIntervalText, dt) || dt < 1 || dt > std::numeric_limits<int32_t>::max())
-        return Refuse("サンプリング時間間隔は整数で設定して下さい。", kPageParameters);
-    if (f.SampUnitIndex < 0 || f.SampUnitIndex > 2)
-        return Refuse("サンプリング時間間隔は整数で設定して下さい。", kPageParameters);
+        return Refuse(kMsgSInterval, kPageParameters);
+    if (f.SampUnitIndex < 0 || f.SampUnitIndex > 2) return Refuse(kMsgSInterval, kPageParameters);
 
     // 12 (checked before anything is stored). The channel table.
     std::array<float, kMaxAcqChannels> a{}, b{};

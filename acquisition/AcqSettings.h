@@ -61,6 +61,12 @@ struct TCheckResult {
 // header and plan may be partly filled; the caller shows the message.
 TCheckResult CheckParameters(const TAcqForm& f, TAcqHeader& h, TAcqPlan& plan);
 
+// The text fields of the parameters page, each checked as it is typed or
+// read from a parameter file, by the same rule as at Start.
+enum class TAcqField { WaitTime, TriggerLevel, Iteration, BurstInterval, SInterval, DataNum };
+// The refusal message for `text` in `field`; empty when the text is valid.
+std::string CheckFieldText(TAcqField field, const std::string& text);
+
 // x axis unit of the charts: the largest unit from the sampling unit up to
 // "hr" in which the burst lasts at least 10; the sampling unit itself when
 // the burst is shorter than 10 of those.

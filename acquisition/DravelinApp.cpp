@@ -1,5 +1,6 @@
 #include "DravelinApp.h"
 
+#include "DesktopOpen.h"
 #include "FileLibWriter.h"
 #include "SimulatedAio.h"
 #include "TForm1.h"
@@ -43,25 +44,6 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     lay->addWidget(box);
 }
-
-namespace {
-
-// The desktop opens a file through xdg-open, which succeeds in starting
-// even when no program is registered for the file's type and then fails
-// out of sight: the registration is asked for first.
-bool OpenWithDesktopApplication(const QUrl& url) {
-    if (url.isLocalFile()) {
-        const QString type = QMimeDatabase().mimeTypeForFile(url.toLocalFile()).name();
-        QProcess query;
-        query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
-        if (query.waitForFinished(3000) && query.exitStatus() == QProcess::NormalExit &&
-            query.exitCode() == 0 && query.readAllStandardOutput().trimmed().isEmpty())
-            return false;
-    }
-    return QDesktopServices::openUrl(url);
-}
-
-} // namespace
 
 DravelinApp::DravelinApp(AppServices services, const DravelinOptions& o)
     : showAbout_(o.ShowAboutAtStart), launcher_(o.Launcher), urlOpener_(o.UrlOpener),

@@ -56,6 +56,9 @@ void TLiveCharts::SetNumGraph(int n) {
         chart->setBackground(Qt::white);
         chart->axisRect()->setBackground(Qt::white);
         chart->legend->setVisible(false);
+        // The charts share the panel's height, however many there are: a
+        // chart's own minimum would make the window taller than the screen.
+        chart->setMinimumSize(60, 20);
         layout_->addWidget(chart, 1);
         charts_.push_back(chart);
     }

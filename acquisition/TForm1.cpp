@@ -2,6 +2,7 @@
 
 #include "AnalysisStart.h"
 #include "Cp932.h"
+#include "DesktopOpen.h"
 #include "DravelinApp.h"
 #include "FileReplace.h"
 #include "FormKit.h"
@@ -25,6 +26,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +35,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSoundEffect>
 #include <QSpinBox>
 #include <QSplitter>
@@ -43,6 +47,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 using dravelin::TForm1;
 
@@ -169,6 +175,19 @@ TForm1::TForm1(DravelinApp& app) : app_(app) {
     connect(BtnHelp, &QPushButton::clicked, this, [this] { BtnHelpClick(); });
     BtnAdStart->installEventFilter(this);
     StringGridChannel->installEventFilter(this);
+    connect(StringGridChannel->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this] { FitGridWidth(); });
+    WatchField(EditWaitTime, TAcqField::WaitTime);
+    WatchField(EditTriggerLevel, TAcqField::TriggerLevel);
+    WatchField(EditIteration, TAcqField::Iteration);
+    WatchField(EditBurstInterval, TAcqField::BurstInterval);
+    WatchField(EditSInterval, TAcqField::SInterval);
+    WatchField(EditDataNum, TAcqField::DataNum);
+    ParameterFileChooser = [this](bool save) {
+        const QString filter = QStringLiteral("パラメータファイル(*.apm)");
+        return save ? QFileDialog::getSaveFileName(this, QString(), Q(CDr), filter)
+                    : QFileDialog::getOpenFileName(this, QString(), Q(CDr), filter);
+    };
 
     timer_.setInterval(10);
     connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
@@ -361,6 +380,52 @@ QWidget* TForm1::BuildSavingPage() {
     return page;
 }
 
+// A value is checked when it is typed: a text the acquisition cannot use is
+// refused there, with the message Start would give, and the last accepted
+// text comes back.
+void TForm1::WatchField(QLineEdit* edit, TAcqField field) {
+    checked_[edit] = {field, edit->text()};
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit] { CheckField(edit); });
+}
+
+bool TForm1::CheckField(QLineEdit* edit) {
+    CheckedField& c = checked_.at(edit);
+    const std::string message = CheckFieldText(c.field, S(edit->text()));
+    if (message.empty()) {
+        c.accepted = edit->text();
+        return true;
+    }
+    edit->setText(c.accepted);
+    Prompt().MessageDlg(message, core::MsgType::Error, core::Buttons::Ok);
+    edit->setFocus();
+    edit->selectAll();
+    return false;
+}
+
+// The window never reaches beyond the screen it is on, whatever size a
+// parameter file stored.
+void TForm1::FitToScreen() {
+    const QScreen* s = screen();
+    if (!s) return;
+    const QRect avail = s->availableGeometry();
+    const QRect frame = frameGeometry(), inner = geometry();
+    const int fw = frame.width() - inner.width(), fh = frame.height() - inner.height();
+    const int w = std::max(minimumSizeHint().width(), std::min(inner.width(), avail.width() - fw));
+    const int h = std::max(minimumSizeHint().height(), std::min(inner.height(), avail.height() - fh));
+    const int x = std::clamp(inner.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - w - fw));
+    const int y = std::clamp(inner.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - h - fh));
+    setGeometry(x, y, w, h);
+}
+
+// The channel table keeps every column in view: the right-hand panel is
+// never narrower than the table's columns and its scroll bar.
+void TForm1::FitGridWidth() {
+    int w = 2 * StringGridChannel->frameWidth() + StringGridChannel->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < StringGridChannel->columnCount(); ++c)
+        w += StringGridChannel->columnWidth(c);
+    StringGridChannel->setMinimumWidth(w);
+}
+
 void TForm1::FillGridDefaults() {
     const QStringList head = {"Ch.", "Item", "Unit", "A", "B", "Graph ID"};
     const int widths[6] = {30, 100, 50, 70, 70, 70};
@@ -369,6 +434,7 @@ void TForm1::FillGridDefaults() {
         StringGridChannel->SetCell(c, 0, head[c]);
         StringGridChannel->setColumnWidth(c, widths[c]);
     }
+    FitGridWidth();
     for (int n = 1; n <= kMaxAcqChannels; ++n) {
         StringGridChannel->SetCell(0, n, QString::number(n));
         StringGridChannel->SetCell(1, n, QStringLiteral("Ch.%1").arg(n));
@@ -401,6 +467,7 @@ void TForm1::showEvent(QShowEvent* e) {
     if (!shown_) {
         shown_ = true;
         GuardedCall(Prompt(), [this] { FormShow(); });
+        FitToScreen();
     }
 }
 
@@ -488,10 +555,12 @@ TApmParameters TForm1::GatherApm() const {
 
 void TForm1::ApplyApm(const TApmParameters& p) {
     setGeometry(p.Left, p.Top, p.Width, p.Height);
+    FitToScreen();
     panelWidth_ = p.PanelWidth;
     Splitter->setSizes({std::max(200, p.Width - p.PanelWidth), p.PanelWidth});
     for (int i = 1; i <= 5; ++i)
         StringGridChannel->setColumnWidth(i, p.ColumnWidth[static_cast<std::size_t>(i - 1)]);
+    FitGridWidth();
     InitDevice = p.DeviceName;
     ComboBox_AioSetAiRange->setCurrentIndex(p.RangeID);
     SetRadio(RadioGroupInputMode, p.InputModeID);
@@ -539,13 +608,68 @@ void TForm1::ApplyApm(const TApmParameters& p) {
     EditFileName->setText(Q(p.FileName));
     EditFileName->setCursorPosition(static_cast<int>(EditFileName->text().size()));
     SetRadio(RadioGroupFileType, p.FileType);
+    for (auto& [edit, c] : checked_)
+        c.accepted = edit->text();
 }
 
+namespace {
+
+// A parameter file is a text of ini sections of which the window knows at
+// least one; an empty, binary or foreign file is none.
+bool IsParameterFile(const std::string& FL, const core::IniFile& ini) {
+    std::ifstream in(FL, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.find('\0') != std::string::npos) return false;
+    for (const char* section : {"Main Form", "Channel Table", "Device", "Common", "File", "Channel 1"})
+        if (ini.SectionExists(section)) return true;
+    return false;
+}
+
+} // namespace
+
 bool TForm1::LoadParameters(const std::string& FL) {
+    const bool exists = core::FileExists(FL);
     core::IniFile ini(FL);
+    // The program's own default file may be missing: the defaults are read.
+    if (!(exists ? IsParameterFile(FL, ini) : FL == iniFL)) {
+        Prompt().MessageDlg((exists ? "計測パラメータファイルとして読めません。設定は変更しません。\n"
+                                    : "計測パラメータファイルが見つかりません。\n") +
+                                FL,
+                            core::MsgType::Error, core::Buttons::Ok);
+        return false;
+    }
     TApmParameters p = GatherApm();
     const std::string keptApp = p.ApplicationSoft;
+    const TApmParameters current = p;
     LoadApm(ini, p, acq_->MaxChannels());
+    // Values the acquisition cannot use are refused here, not at Start:
+    // the field keeps what it shows and the user is told which one.
+    {
+        struct Text {
+            std::string TApmParameters::*value;
+            TAcqField field;
+            const char* name;
+        };
+        const Text texts[] = {
+            {&TApmParameters::WaitTime, TAcqField::WaitTime, "計測待ち時間"},
+            {&TApmParameters::TriggerLevel, TAcqField::TriggerLevel, "トリガーレベル"},
+            {&TApmParameters::Iteration, TAcqField::Iteration, "バースト記録回数"},
+            {&TApmParameters::BurstInterval, TAcqField::BurstInterval, "バースト時間間隔"},
+            {&TApmParameters::SamplingInterval, TAcqField::SInterval, "サンプリング間隔"},
+            {&TApmParameters::SampleSize, TAcqField::DataNum, "サンプリング個数"},
+        };
+        std::string refused;
+        for (const Text& t : texts) {
+            const std::string message = CheckFieldText(t.field, p.*t.value);
+            if (message.empty()) continue;
+            refused += "\n" + std::string(t.name) + " '" + p.*t.value + "'：" + message;
+            p.*t.value = current.*t.value;
+        }
+        if (!refused.empty())
+            Prompt().MessageDlg("計測パラメータファイルの次の値は使えないため、元の値のままにしました。\n" +
+                                    FL + refused,
+                                core::MsgType::Warning, core::Buttons::Ok);
+    }
     // The program to start is taken from a parameter file only when it is
     // the program's own default file or the user accepts the path.
     if (FL != iniFL && p.ApplicationSoft != keptApp && !p.ApplicationSoft.empty()) {
@@ -852,9 +976,7 @@ void TForm1::BitBtnOpenDataClick() {
         return;
     }
     if (!app_.OpenUrl(QUrl::fromLocalFile(Q(file))))
-        Prompt().MessageDlg("このファイルを開くプログラムが登録されていないため、ファイルを開けません。\n" +
-                                file,
-                            core::MsgType::Error, core::Buttons::Ok);
+        Prompt().MessageDlg(NoProgramMessage(file), core::MsgType::Error, core::Buttons::Ok);
 }
 
 // ------------------------------------------------------------------ parameters page
@@ -952,15 +1074,13 @@ void TForm1::ShowError(const std::string& text) {
 // ------------------------------------------------------------------ menus
 
 void TForm1::O1Click() {
-    const QString name =
-        QFileDialog::getOpenFileName(this, QString(), Q(CDr), QStringLiteral("パラメータファイル(*.apm)"));
+    const QString name = ParameterFileChooser ? ParameterFileChooser(false) : QString();
     if (name.isEmpty()) return;
     GuardedCall(Prompt(), [&] { LoadParameters(core::ChangeFileExt(S(name), ".apm")); });
 }
 
 void TForm1::Save1Click() {
-    const QString name =
-        QFileDialog::getSaveFileName(this, QString(), Q(CDr), QStringLiteral("パラメータファイル(*.apm)"));
+    const QString name = ParameterFileChooser ? ParameterFileChooser(true) : QString();
     if (name.isEmpty()) return;
     GuardedCall(Prompt(), [&] { SaveParameters(core::ChangeFileExt(S(name), ".apm")); });
 }

@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +96,9 @@ class TForm1 : public QMainWindow, public dravelin::TAcqView {
     std::vector<std::string> DeviceModel;
     std::vector<int> ChartNo;
     int SaveDialogFilterIndex = 1; // 1 .xlsx, 2 .xls
+    // Chooses a parameter file to read (save false) or write; empty:
+    // cancelled. The file dialog unless a test puts its own.
+    std::function<QString(bool save)> ParameterFileChooser;
 
     // ---- controls
     QTabWidget* PageControl1;
@@ -155,6 +160,10 @@ class TForm1 : public QMainWindow, public dravelin::TAcqView {
     QWidget* BuildChannelPage();
     QWidget* BuildSavingPage();
     void FillGridDefaults();
+    void WatchField(QLineEdit* edit, dravelin::TAcqField field);
+    bool CheckField(QLineEdit* edit);
+    void FitToScreen();
+    void FitGridWidth();
     void ShowChannelRows(int nch);
     void GridCellChanged(int row, int col);
     std::string OutputFile() const;
@@ -170,6 +179,12 @@ class TForm1 : public QMainWindow, public dravelin::TAcqView {
     bool inTick_ = false;
     bool gridUpdating_ = false;
     int panelWidth_ = 420;
+    // The field of each checked edit and its last accepted text.
+    struct CheckedField {
+        dravelin::TAcqField field;
+        QString accepted;
+    };
+    std::map<QLineEdit*, CheckedField> checked_;
 };
 
 } // namespace dravelin

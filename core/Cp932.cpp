@@ -117,6 +117,27 @@ std::string Cp932ToUtf8(std::string_view in) {
     return out;
 }
 
+std::string PrintableCp932(std::string_view in) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    std::size_t run = 0; // start of the run of text bytes
+    for (std::size_t i = 0; i <= in.size(); ++i) {
+        const bool end = i == in.size();
+        const unsigned char c = end ? 0 : static_cast<unsigned char>(in[i]);
+        // A double-byte character's second byte is never a control byte, so
+        // a control byte always ends a run between characters.
+        if (!end && c >= 0x20 && c != 0x7F) continue;
+        out += Cp932ToUtf8(in.substr(run, i - run));
+        if (!end) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+        run = i + 1;
+    }
+    return out;
+}
+
 std::string Utf8ToCp932(std::string_view in) {
     std::string out;
     out.reserve(in.size());

@@ -20,6 +20,10 @@ std::string Cp932ToUtf8(std::string_view cp932);
 // Characters without a CP932 form become '?'.
 std::string Utf8ToCp932(std::string_view utf8);
 
+// CP932 bytes quoted in a message: as Cp932ToUtf8, with control bytes (a
+// NUL ends a message box's text) shown as "\xNN".
+std::string PrintableCp932(std::string_view cp932);
+
 // True when b starts a double-byte CP932 character.
 bool IsCp932LeadByte(unsigned char b);
 

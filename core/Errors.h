@@ -52,4 +52,11 @@ class FormatError : public Error {
     explicit FormatError(const std::string& what) : Error(what) {}
 };
 
+// A message that names `path` once: the path goes on a line of its own
+// unless the message already holds it.
+inline std::string NamingFile(const std::string& message, const std::string& path) {
+    if (path.empty() || message.find(path) != std::string::npos) return message;
+    return message + "\n" + path;
+}
+
 } // namespace core

@@ -43,6 +43,11 @@ constexpr int64_t kUncheckedBurstBytes = 1 << 20;
 // bytes of data the file holds.
 void CheckBlockAgainstFile(const std::string& FL, int64_t bufferBytes, int64_t fileBytes, int64_t available);
 
+// An SDF file shorter than its header's bursts: converters say so instead
+// of writing the unread samples as missing ones. The message naming FL,
+// or empty when the file holds every burst whole. sdf holds FL's header.
+std::string CutShortSDFMessage(const SDFdata& sdf, const std::string& FL);
+
 // The header dialog, as the data object needs it. The programs plug in the
 // real dialog; without one the object works unattended (batch and tests).
 class HeaderDialog {

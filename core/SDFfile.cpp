@@ -204,11 +204,12 @@ void Deinterleave(const int16_t* src, std::size_t nch, std::size_t n, int16_t* c
 
 void ReadShortAnsiString(std::istream& in, std::string& s) {
     unsigned char len[2];
-    if (!in.read(reinterpret_cast<char*>(len), 2)) throw FileError("Read beyond end of file");
+    if (!in.read(reinterpret_cast<char*>(len), 2))
+        throw FileError("ファイルの終わりを越えて読もうとしました。");
     std::size_t n = len[0] | (len[1] << 8);
     std::string buf(n, '\0');
     if (n > 0 && !in.read(buf.data(), static_cast<std::streamsize>(n)))
-        throw FileError("Read beyond end of file");
+        throw FileError("ファイルの終わりを越えて読もうとしました。");
     auto nul = buf.find('\0');
     s = nul == std::string::npos ? buf : buf.substr(0, nul);
 }
@@ -229,7 +230,7 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
         unsigned char h[kHeaderSize] = {};
         std::size_t got = f.ReadAt(h, kHeaderSize, 0);
         if (got < 41 || std::memcmp(h, kSignature, kSignatureLength) != 0) {
-            Prompt().MessageDlg("フォーマットが違います。", MsgType::Error, Buttons::Ok);
+            Prompt().MessageDlg(NamingFile("フォーマットが違います。", FL), MsgType::Error, Buttons::Ok);
             return false;
         }
         char digit = static_cast<char>(h[40]);
@@ -349,6 +350,17 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
     ComboBoxSITUnitChange();
     SizeBurstBuffers(false);
     return true;
+}
+
+std::string CutShortSDFMessage(const SDFdata& sdf, const std::string& FL) {
+    const int64_t block = SDFBlockBytes(sdf.NS, sdf.Nch, sdf.Nch2);
+    const int64_t start = static_cast<int64_t>(SDFHeaderRecords(sdf.Nch, sdf.Nch2)) * 256;
+    const int64_t bursts = std::max<int64_t>(sdf.Iteration, 0);
+    const int64_t size = BinaryFile(FL, O_RDONLY).Size();
+    if (start + bursts * block <= size) return {};
+    const int64_t whole = block > 0 ? std::max<int64_t>(size - start, 0) / block : 0;
+    return "ファイルが途中で切れています。ヘッダのバースト数は" + std::to_string(bursts) +
+           "、ファイルにあるのは" + std::to_string(whole) + "バーストです。\n" + FL;
 }
 
 bool SDFdata::LoadSDFData(int iBlock) {

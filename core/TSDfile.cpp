@@ -36,7 +36,7 @@ const char kMsgOutOfRange[] =
 class LineReader {
   public:
     explicit LineReader(const std::string& path) : in_(path, std::ios::binary) {
-        if (!in_) throw FileError("Cannot open file " + path);
+        if (!in_) throw FileError("ファイルを開けませんでした。\n" + path);
         // A buffer no larger than the file: each block read opens the file
         // anew, and a file of many short blocks must not clear a quarter
         // megabyte for each.
@@ -91,7 +91,7 @@ class LineReader {
     void Seek(int64_t offset) {
         in_.clear();
         in_.seekg(offset);
-        if (!in_) throw FileError("Cannot seek in the file");
+        if (!in_) throw FileError("ファイルを読めません。");
         start_ = end_ = 0;
         buf_[0] = '\0';
         pos_ = offset;
@@ -102,7 +102,7 @@ class LineReader {
     bool Fill() {
         if (eof_) return false;
         in_.read(buf_.data(), static_cast<std::streamsize>(fill_));
-        if (in_.bad()) throw FileError("Read error");
+        if (in_.bad()) throw FileError("ファイルの読み込みでエラーが発生しました。");
         start_ = 0;
         end_ = static_cast<std::size_t>(in_.gcount());
         buf_[end_] = '\0';
@@ -500,25 +500,25 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
     LineReader r(FL);
     std::string line;
     if (!r.ReadLine(line) || line.find(kTsdSignature) == std::string::npos) {
-        Prompt().MessageDlg(kMsgWrongFormat, MsgType::Error, Buttons::Ok);
+        Prompt().MessageDlg(NamingFile(kMsgWrongFormat, FL), MsgType::Error, Buttons::Ok);
         return false;
     }
     // The digit after "Ver." when the text starts the line.
     const int version = line.size() > 33 ? line[33] - '0' : -1;
     if (version != 1 && version != 2) {
-        Prompt().MessageDlg(kMsgWrongFormat, MsgType::Error, Buttons::Ok);
+        Prompt().MessageDlg(NamingFile(kMsgWrongFormat, FL), MsgType::Error, Buttons::Ok);
         return false;
     }
     auto need = [&](std::string& l) {
-        if (!r.ReadLine(l)) throw FormatError("The TSD header is cut short: " + FL);
+        if (!r.ReadLine(l)) throw FormatError("TSDファイルのヘッダが途中で切れています：" + FL);
     };
 
     // Everything is read into locals first: a header that fails leaves the object as it was.
     std::string comment;
     TDateTime start = 0;
     if (!ReadCommentAndStart(r, version, start, &comment))
-        throw FormatError("No start time in the TSD header of " + FL);
-    if (!IsValidDateTime(start)) throw FormatError("Impossible start time in " + FL);
+        throw FormatError("TSDファイルのヘッダに開始時刻がありません：" + FL);
+    if (!IsValidDateTime(start)) throw FormatError("開始時刻が正しくありません：" + FL);
 
     int32_t dt = 0, burstInterval = 0, ns = 0;
     uint8_t sUnit = 1, bUnit = 2;
@@ -531,40 +531,40 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
     } else {
         dt = IntegerBeforeBlank(line);
         sUnit = FindTimeUnitIndex(line);
-        if (sUnit > 8) throw RangeError("No time unit in the sampling-interval line '" + line + "' of " + FL);
+        if (sUnit > 8) throw RangeError("サンプリング間隔の行 '" + line + "' に時間単位がありません：" + FL);
         need(line);
         iteration = StrToInt(line);
-        if (iteration > 32767) throw RangeError("More than 32767 bursts in " + FL);
-        if (iteration < 0) throw FormatError("Negative burst count in " + FL);
+        if (iteration > 32767) throw RangeError("バースト数が32767を超えています：" + FL);
+        if (iteration < 0) throw FormatError("バースト数が負です：" + FL);
         need(line);
         burstInterval = IntegerBeforeBlank(line);
         bUnit = FindTimeUnitIndex(line);
-        if (bUnit > 8) throw RangeError("No time unit in the burst-interval line '" + line + "' of " + FL);
+        if (bUnit > 8) throw RangeError("バースト間隔の行 '" + line + "' に時間単位がありません：" + FL);
         need(line);
         DataTrans(line, m, s);
-        if (m < 2) throw FormatError("The channel-count line of " + FL + " needs two numbers");
+        if (m < 2) throw FormatError("チャンネル数の行に数値が2つありません：" + FL);
         nch = StrToInt(s[0]);
         nch2 = StrToInt(s[1]);
     }
     need(line);
     ns = StrToInt(line);
-    if (ns < 0) throw FormatError("Negative sample count in " + FL);
+    if (ns < 0) throw FormatError("データ個数が負です：" + FL);
 
     need(line);
     DataTrans(line, m, s);
     if (version == 1) nch = m;
     if (nch < 0 || nch > kMaxSampleChannels || nch2 < 0 || nch + nch2 > kMaxChannels)
-        throw RangeError("Impossible channel count in " + FL);
+        throw RangeError("チャンネル数が正しくありません：" + FL);
     if ((static_cast<int64_t>(ns) * nch + nch2) * 2 > INT32_MAX)
-        throw OverflowError("Burst block larger than 2 GiB in " + FL);
+        throw OverflowError("1バーストのデータが2GBを超えています：" + FL);
     const int channels = nch + nch2;
-    if (m < channels) throw FormatError("Fewer scale values than channels in " + FL);
+    if (m < channels) throw FormatError("係数Aの数がチャンネル数より少なくなっています：" + FL);
     std::vector<float> a(static_cast<std::size_t>(channels)), b(a.size());
     for (int i = 0; i < channels; ++i)
         a[i] = static_cast<float>(StrToFloat(s[i]));
     need(line);
     DataTrans(line, m, s);
-    if (m < channels) throw FormatError("Fewer offset values than channels in " + FL);
+    if (m < channels) throw FormatError("係数Bの数がチャンネル数より少なくなっています：" + FL);
     for (int i = 0; i < channels; ++i)
         b[i] = static_cast<float>(StrToFloat(s[i]));
     std::vector<std::string> items(a.size()), units(a.size());
@@ -616,7 +616,7 @@ bool SDFdata::FindTSDBlock(int iBlock, int64_t& offset) {
             version = 2;
     }
     if (version == 0) {
-        Prompt().MessageDlg(kMsgNoData, MsgType::Error, Buttons::Ok);
+        Prompt().MessageDlg(NamingFile(kMsgNoData, SDFfile), MsgType::Error, Buttons::Ok);
         return false;
     }
     const int64_t linesPerBlock = static_cast<int64_t>(NS) + (Nch2 > 0 ? 1 : 0);
@@ -633,7 +633,7 @@ bool SDFdata::FindTSDBlock(int iBlock, int64_t& offset) {
             ok = r.SkipLine();
         if (!ok) {
             ix = TsdBlockIndex{};
-            Prompt().MessageDlg(kMsgNoData, MsgType::Error, Buttons::Ok);
+            Prompt().MessageDlg(NamingFile(kMsgNoData, SDFfile), MsgType::Error, Buttons::Ok);
             return false;
         }
         ix.starts.push_back(r.Offset());
@@ -649,7 +649,7 @@ bool SDFdata::FindTSDBlock(int iBlock, int64_t& offset) {
         while (ix.starts.size() <= static_cast<std::size_t>(iBlock)) {
             for (int64_t q = 0; q <= linesPerBlock; ++q) {
                 if (!r.SkipLine()) {
-                    Prompt().MessageDlg(kMsgNoData, MsgType::Error, Buttons::Ok);
+                    Prompt().MessageDlg(NamingFile(kMsgNoData, SDFfile), MsgType::Error, Buttons::Ok);
                     return false;
                 }
             }
@@ -657,11 +657,11 @@ bool SDFdata::FindTSDBlock(int iBlock, int64_t& offset) {
         }
     }
     if (!r.ReadLine(line)) {
-        Prompt().MessageDlg(kMsgNoData, MsgType::Error, Buttons::Ok);
+        Prompt().MessageDlg(NamingFile(kMsgNoData, SDFfile), MsgType::Error, Buttons::Ok);
         return false;
     }
     if (line != "No." + std::to_string(iBlock + 1)) {
-        Prompt().MessageDlg(kMsgBlockError, MsgType::Error, Buttons::Ok);
+        Prompt().MessageDlg(NamingFile(kMsgBlockError, SDFfile), MsgType::Error, Buttons::Ok);
         return false;
     }
     offset = r.Offset();
@@ -716,7 +716,7 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
         // Any other line (a field of another form, a short or long line,
         // a line across the end of the buffer) the general way.
         if (!r.ReadLine(line, spill)) {
-            Prompt().MessageDlg(kMsgShortData, MsgType::Error, Buttons::Ok);
+            Prompt().MessageDlg(NamingFile(kMsgShortData, SDFfile), MsgType::Error, Buttons::Ok);
             return false;
         }
         // A short line: the fields that are not there are missing samples.
@@ -729,7 +729,7 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     }
     if (Nch2 > 0) {
         if (!r.ReadLine(line, spill)) {
-            Prompt().MessageDlg(kMsgShortData, MsgType::Error, Buttons::Ok);
+            Prompt().MessageDlg(NamingFile(kMsgShortData, SDFfile), MsgType::Error, Buttons::Ok);
             return false;
         }
         FieldCursor f(line);
@@ -756,7 +756,7 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
     const float a = A[ich], b = B[ich];
     for (int32_t s = 0; s < NS; ++s) {
         if (!r.ReadLine(line, spill)) {
-            Prompt().MessageDlg(kMsgShortData, MsgType::Error, Buttons::Ok);
+            Prompt().MessageDlg(NamingFile(kMsgShortData, SDFfile), MsgType::Error, Buttons::Ok);
             return false;
         }
         FieldCursor f(line);

@@ -9,6 +9,7 @@
 #include "Progress.h"
 #include "Prompt.h"
 
+#include <functional>
 #include <string>
 
 struct AppServices {
@@ -18,6 +19,9 @@ struct AppServices {
     core::Prompter* Prompter = nullptr;     // none: message boxes over the main window
     core::ProgressSink* Progress = nullptr; // none: the program's progress window
     HelpViewer* Help = nullptr;             // none: the program's help pages
+    // Opens a written file for the user; false when nothing opens it.
+    // None: the program the desktop registers for the file's type.
+    std::function<bool(const std::string& path)> OpenDocument;
 };
 
 // The folders ending in '/', SettingsDir defaulting to ProgramDir, and the

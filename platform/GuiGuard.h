@@ -5,6 +5,11 @@
 #include "Prompt.h"
 
 #include <functional>
+#include <string>
 
 // Returns false when the work raised an error.
 bool GuardedCall(core::Prompter& prompter, const std::function<void()>& work);
+
+// As GuardedCall for work on the file `path`: the message names the file
+// once, whether or not the error's own text does.
+bool GuardedCallOn(core::Prompter& prompter, const std::string& path, const std::function<void()>& work);

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolBar>
@@ -165,7 +167,7 @@ TEST_F(DravelinWindow, WithoutADeviceNothingIsWrittenOnClose) {
 
 TEST_F(DravelinWindow, ParameterFileRoundTripsThroughTheWindow) {
     const std::string apm = core::Utf8ToCp932(
-        "[Main Form]\r\nLeft=40\r\nTop=30\r\nWidth=1200\r\nHeight=800\r\nPanel Width=430\r\n\r\n"
+        "[Main Form]\r\nLeft=40\r\nTop=30\r\nWidth=740\r\nHeight=700\r\nPanel Width=470\r\n\r\n"
         "[Channel Table]\r\nWidth of Column 1=101\r\nWidth of Column 2=51\r\nWidth of Column 3=71\r\n"
         "Width of Column 4=72\r\nWidth of Column 5=73\r\n\r\n"
         "[Device]\r\nName=AIO000\r\nRange ID=16\r\nInput Mode ID=1\r\n\r\n"
@@ -584,6 +586,144 @@ TEST_F(DravelinWindow, LauncherFileNamedInAParameterFileIsNeverOpened) {
     EXPECT_TRUE(opened.empty());
     ASSERT_FALSE(prompter.shown.empty());
     EXPECT_NE(prompter.shown.back().text.find((dir / "evil.desktop").string()), std::string::npos);
+}
+
+// Sixteen graphs share the panel's height: the window still fits a screen
+// of 1024 × 768 and Start stays inside it; a parameter file that stored a
+// taller window is brought back onto the screen.
+TEST_F(DravelinWindow, SixteenGraphsFitAScreenOf1024By768) {
+    TForm1& f = Open();
+    SetChannels(f, 16);
+    f.PageControl1->setCurrentIndex(2);
+    f.EditNumGraph->setFocus();
+    f.EditNumGraph->selectAll();
+    QTest::keyClicks(f.EditNumGraph, "16");
+    QTest::keyClick(f.EditNumGraph, Qt::Key_Enter);
+    QApplication::processEvents();
+    ASSERT_EQ(f.Charts().NumGraph(), 16);
+    const QSize least = f.minimumSizeHint();
+    EXPECT_LE(least.height(), 700) << "title bar and task bar take the rest of 768";
+    EXPECT_LE(least.width(), 1024);
+    f.resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_LE(f.height(), 700);
+    const QPoint start = f.BtnAdStart->mapTo(&f, QPoint(0, f.BtnAdStart->height()));
+    EXPECT_LE(start.y(), f.height());
+    // Each chart gets an equal share of the panel.
+    EXPECT_LE(f.Charts().Chart(15)->height(), f.PanelGraph->height() / 16 + 1);
+
+    core::IniFile ini;
+    ini.WriteInteger("Main Form", "Height", 1462);
+    ini.WriteInteger("Main Form", "Width", 1100);
+    ini.WriteInteger("Common", "Number Of Channels", 2);
+    ini.WriteInteger("Common", "Number of Graphs", 2);
+    testfiles::WriteAll(dir / "two.apm", ini.ToText());
+    f.ParameterFileChooser = [this](bool) { return QString::fromStdString((dir / "two.apm").string()); };
+    MenuCommand(f, QStringLiteral("計測パラメータの読込み(&O)"))->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(f.Charts().NumGraph(), 2);
+    const QRect screen = f.screen()->availableGeometry();
+    EXPECT_LE(f.frameGeometry().height(), screen.height());
+    EXPECT_LE(f.frameGeometry().width(), screen.width());
+}
+
+// Every column of the channel table, Graph ID included, is in view without
+// scrolling.
+TEST_F(DravelinWindow, TheChannelTableShowsEveryColumn) {
+    TForm1& f = Open();
+    f.resize(1024, 700);
+    f.PageControl1->setCurrentIndex(2);
+    QApplication::processEvents();
+    int columns = 0;
+    for (int c = 0; c < 6; ++c)
+        columns += f.StringGridChannel->columnWidth(c);
+    EXPECT_GE(f.StringGridChannel->viewport()->width(), columns);
+    EXPECT_FALSE(f.StringGridChannel->horizontalScrollBar()->isVisible());
+}
+
+// A parameter file that is empty, binary or not one at all is reported by
+// name and changes nothing.
+TEST_F(DravelinWindow, AFileThatIsNoParameterFileIsReported) {
+    TForm1& f = Open();
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty.apm", ""},
+        {"binary.apm", std::string("\x00\x01[Common]\r\nSampling Interval=5\r\n\xff\xfe", 30)},
+        {"garbage.apm", "this is not a parameter file\r\nat all\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        testfiles::WriteAll(path, c.bytes);
+        f.ParameterFileChooser = [path](bool) { return QString::fromStdString(path); };
+        const auto before = prompter.shown.size();
+        MenuCommand(f, QStringLiteral("計測パラメータの読込み(&O)"))->trigger();
+        ASSERT_EQ(prompter.shown.size(), before + 1);
+        const std::string& text = prompter.shown.back().text;
+        EXPECT_EQ(text.rfind("計測パラメータファイルとして読めません。", 0), 0u) << text;
+        EXPECT_NE(text.find(path), std::string::npos);
+        EXPECT_EQ(f.EditSInterval->text(), "100");
+    }
+}
+
+// Values the acquisition cannot use are refused as they are typed or read,
+// not first at Start; a zero sampling interval is not called a non-integer.
+TEST_F(DravelinWindow, BadFieldValuesAreRefusedAtEntry) {
+    TForm1& f = Open();
+    f.PageControl1->setCurrentIndex(1);
+    const struct {
+        QLineEdit* edit;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {f.EditSInterval, "abc", "サンプリング時間間隔は1以上の整数で設定して下さい。"},
+        {f.EditSInterval, "0", "サンプリング時間間隔は1以上の整数で設定して下さい。"},
+        {f.EditDataNum, "-5", "サンプリング個数は1以上の整数で設定して下さい。"},
+        {f.EditIteration, "abc", "バースト記録回数は1から32767までの整数で設定して下さい。"},
+        {f.EditBurstInterval, "-5", "バースト時間間隔は0以上の整数で設定して下さい。"},
+        {f.EditWaitTime, "abc", "計測待ち時間が間違っています。"},
+        {f.EditTriggerLevel, "abc", "トリガーレベルが間違っています。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString kept = c.edit->text();
+        c.edit->setFocus();
+        c.edit->selectAll();
+        QTest::keyClicks(c.edit, c.typed);
+        const auto before = prompter.shown.size();
+        QTest::keyClick(c.edit, Qt::Key_Return);
+        ASSERT_EQ(prompter.shown.size(), before + 1);
+        EXPECT_EQ(prompter.shown.back().text, c.message);
+        EXPECT_EQ(c.edit->text(), kept);
+    }
+    // A valid value is kept without a word.
+    f.EditSInterval->selectAll();
+    QTest::keyClicks(f.EditSInterval, "250");
+    const auto before = prompter.shown.size();
+    QTest::keyClick(f.EditSInterval, Qt::Key_Return);
+    EXPECT_EQ(prompter.shown.size(), before);
+    EXPECT_EQ(f.EditSInterval->text(), "250");
+
+    // The same values in a parameter file are refused when it is read.
+    core::IniFile ini;
+    ini.WriteString("Common", "Sampling Interval", "abc");
+    ini.WriteString("Common", "Sample Size", "-5");
+    ini.WriteString("Common", "Iteration", "3");
+    const std::string path = (dir / "bad.apm").string();
+    testfiles::WriteAll(path, ini.ToText());
+    f.ParameterFileChooser = [path](bool) { return QString::fromStdString(path); };
+    const auto n = prompter.shown.size();
+    MenuCommand(f, QStringLiteral("計測パラメータの読込み(&O)"))->trigger();
+    ASSERT_EQ(prompter.shown.size(), n + 1);
+    const std::string& text = prompter.shown.back().text;
+    EXPECT_NE(text.find(path), std::string::npos);
+    EXPECT_NE(text.find("サンプリング間隔 'abc'"), std::string::npos) << text;
+    EXPECT_NE(text.find("サンプリング個数 '-5'"), std::string::npos) << text;
+    EXPECT_EQ(f.EditSInterval->text(), "250");
+    EXPECT_EQ(f.EditDataNum->text(), "512");
+    EXPECT_EQ(f.EditIteration->text(), "3");
 }
 
 } // namespace

@@ -340,6 +340,44 @@ TEST(TSDWriter, CommentOfSeveralLinesShiftsTheHeaderAndSurvivesAStop) {
     EXPECT_EQ(text.find("No.2"), std::string::npos);
 }
 
+// The recorded text file keeps its own form (start time to the second,
+// comment and names in single quotes, a comment of several lines) and the
+// file core, which every reader of the suite goes through, reads it whole.
+TEST(TSDWriter, TheSuitesReaderReadsTheRecordedFile) {
+    std::string file = Scratch() + "/read.tsd";
+    FileLib f = Record(file, 2, 3, 2);
+    f.Comment = "line one\r\nline two";
+    f.ChItem[0] = "水位";
+    for (int k = 0; k < 2; ++k) {
+        FillBurst(f, k);
+        f.Data[1][0] = core::ErrCode;
+        f.WriteBurstTSD(k);
+    }
+    core::ScriptedPrompter prompter;
+    core::SDFdata r;
+    r.SetPrompter(&prompter);
+    ASSERT_TRUE(r.ExecLoadHeader(file));
+    r.SDFfile = file;
+    EXPECT_EQ(r.isFileKind, core::flkdTSD);
+    EXPECT_EQ(r.Comment, "line one\rline two"); // the lines as the reader joins them
+    EXPECT_NEAR(r.StartTime, core::EncodeDateTime(2024, 1, 15, 10, 20, 30), 1e-9);
+    EXPECT_EQ(r.Nch, 2);
+    EXPECT_EQ(r.NS, 3);
+    EXPECT_EQ(r.Iteration, 2);
+    EXPECT_EQ(r.DT, 100);
+    EXPECT_EQ(r.SampInterUnit, 1);
+    EXPECT_EQ(r.ChItem[0], "水位");
+    EXPECT_EQ(r.ChItem[1], "ch2");
+    EXPECT_EQ(r.ChScale[0], "V");
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(r.LoadTSDData(k)) << k;
+        EXPECT_EQ(r.DataInt[0][0], k * 100);
+        EXPECT_EQ(r.DataInt[0][1], core::ErrCode); // written as -327.68, read back as missing
+        EXPECT_EQ(r.DataInt[1][2], k * 100 + 5);
+    }
+    EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+}
+
 TEST(WorkbookWriter, SingleBurstAsMemoAndDataSheets) {
     std::string dir = Scratch();
     FileLib f = Record(dir + "/rec.XLSX", 2, 3, 1);

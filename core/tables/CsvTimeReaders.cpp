@@ -56,7 +56,7 @@ bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::
     std::string line;
     {
         LineReader in(FL);
-        if (!in.IsOpen()) throw core::FileError("Cannot open " + FL);
+        if (!in.IsOpen()) throw core::FileError("ファイルを開けません：" + FL);
         in.Next(line);
         in.Next(line);
         bool scales = in.Next(line);
@@ -258,7 +258,7 @@ bool ReadTimeCsvChecked(const std::string& csvFL, const std::string& sdfFL, core
     if (!core::FileExists(csvFL)) return false;
     {
         LineReader in(csvFL);
-        if (!in.IsOpen()) throw core::FileError("Cannot open " + csvFL);
+        if (!in.IsOpen()) throw core::FileError("ファイルを開けません：" + csvFL);
         std::vector<std::string> s(kMaxColumns);
         int m = 0;
         std::string line;
@@ -291,7 +291,7 @@ bool FindAnyTimeLayout(const std::string& FL, TAnyTimeLayout& out, core::Prompte
     out = TAnyTimeLayout();
     if (!core::FileExists(FL)) return false;
     LineReader in(FL);
-    if (!in.IsOpen()) throw core::FileError("Cannot open " + FL);
+    if (!in.IsOpen()) throw core::FileError("ファイルを開けません：" + FL);
     std::vector<std::string> s(kMaxColumns);
     int m = 0;
     std::string line, nameLine;
@@ -325,11 +325,11 @@ bool FindAnyTimeLayout(const std::string& FL, TAnyTimeLayout& out, core::Prompte
     out.Nch = m - (twoColumns ? 2 : 1);
     out.headerLines = static_cast<int>(header.size());
     auto timeOf = [&](int mm) {
-        if (twoColumns && mm < 2) throw core::ConversionError("A data row without its time column");
+        if (twoColumns && mm < 2) throw core::ConversionError("時刻の列がないデータ行があります。");
         return ParseDateTimeSeconds(twoColumns ? s[0] + " " + s[1] : s[0]);
     };
     const core::TDateTime t0 = timeOf(m);
-    if (!in.Next(line)) throw core::ConversionError("The first data row of " + FL + " has no row after it");
+    if (!in.Next(line)) throw core::ConversionError("データが1行しかありません：" + FL);
     Split(line, m, s);
     out.dt_days = timeOf(m) - t0;
     if (!(out.dt_days > 0)) {

@@ -19,6 +19,8 @@ const char* const kMsgStartTime = "計測開始時刻を正しく記入して下
 const char* const kMsgWholeInterval =
     "正の整数を入力して下さい。\n少数点のある数の場合は時間の単位を変更して下さい。";
 const char* const kMsgBurstUnfinished = "回目のバースト計測が途中で終了しています。";
+const char* const kMsgNoColumn = "読み込む列がありません。変換しませんでした。";
+const char* const kMsgNoData = "変換するデータがありません。変換しませんでした。";
 const char* const kMsgReadError = "読み込み時にエラーが発生しました。\nそのまま変換しますか。";
 
 namespace {
@@ -308,7 +310,7 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
                 // Every StepRow-th line after the skipped ones, to the end of the file.
                 const int64_t lines = CountTextLines(PresentFile);
                 const int64_t taken = lines > SkipRow ? (lines - SkipRow) / StepRow : 0;
-                if (taken > INT32_MAX) throw core::RangeError("Too many rows for one record");
+                if (taken > INT32_MAX) throw core::RangeError("行数が多過ぎて1つのファイルに収まりません。");
                 NS = static_cast<int32_t>(taken);
             }
         }
@@ -331,7 +333,8 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
         };
         auto writeBurst = [&] {
             // A file holds at most 32767 bursts; a stamp far in the future must not fill the disk.
-            if (bursts >= INT16_MAX) throw core::RangeError("More bursts than a file can hold");
+            if (bursts >= INT16_MAX)
+                throw core::RangeError("バースト数が多過ぎて1つのファイルに収まりません。");
             sdf_.WriteSDFData(bursts);
             ++bursts;
             for (int k = 0; k < Nch; ++k)
@@ -366,15 +369,15 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
                     const std::string stamp =
                         (Coldate == 0 && Coltime == 0) ? row.cells[0] : row.cells[0] + " " + row.cells[1];
                     const core::TDateTime t = ParseDateTimeSeconds(stamp);
-                    if (!(dt_days > 0)) throw core::RangeError("No sampling interval from the time stamps");
+                    if (!(dt_days > 0)) throw core::RangeError("時刻からサンプリング間隔を求められません。");
                     for (;;) {
                         const long double at =
                             (static_cast<long double>(t) - t0 - static_cast<long double>(bursts) * bst) /
                             static_cast<long double>(dt_days);
                         const int32_t at_i = core::RoundToInteger(at);
                         if (at_i < 0)
-                            throw core::RangeError("Line " + std::to_string(nline) +
-                                                   ": the time stamp lies before the start time");
+                            throw core::RangeError(std::to_string(nline) +
+                                                   "行目の時刻が開始時刻より前になっています。");
                         i = at_i;
                         if (i < NS) break;
                         if (!d.burst) {
@@ -487,12 +490,21 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
         }
     }
 
+    // Nothing read (an empty file, no column to read): no file that looks
+    // like a result.
+    if (Nch == 0 || (d.burst ? bursts == 0 : std::min(i, NS) == 0)) {
+        DiscardTempFile();
+        prompter_.MessageDlg(std::string(Nch == 0 ? kMsgNoColumn : kMsgNoData) + "\n" + PresentFile,
+                             core::MsgType::Error, core::Buttons::Ok);
+        return TConvertOutcome::Stopped;
+    }
+
     if (d.burst) {
         sdf_.SDFfile = TempFile;
         sdf_.Iteration = static_cast<int16_t>(std::min<int32_t>(bursts, INT16_MAX));
         if (bursts > INT16_MAX) {
             DiscardTempFile();
-            throw core::RangeError("More bursts than a file can hold");
+            throw core::RangeError("バースト数が多過ぎて1つのファイルに収まりません。");
         }
         sdf_.LoadSDFData(0);
         if (!sdf_.SaveSDFHeader(TempFile)) {

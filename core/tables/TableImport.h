@@ -105,6 +105,8 @@ extern const char* const kMsgStartTime;
 extern const char* const kMsgWholeInterval;
 extern const char* const kMsgBurstUnfinished; // after the burst number
 extern const char* const kMsgReadError;
+extern const char* const kMsgNoColumn;
+extern const char* const kMsgNoData;
 
 class TTableImporter {
   public:

@@ -17,7 +17,7 @@ TTableInput::TTableInput(const std::string& path, TFileType kind, const std::str
         int index = 0;
         for (std::size_t i = 0; i < names.size(); ++i)
             if (names[i] == sheet) index = static_cast<int>(i);
-        if (names.empty()) throw core::FormatError("The workbook holds no worksheet: " + path);
+        if (names.empty()) throw core::FormatError("Excelファイルにワークシートがありません：" + path);
         sheet_ = book->ReadSheet(index);
         if (fromRangeStart) {
             rowBase_ = sheet_.firstRow;
@@ -30,7 +30,7 @@ TTableInput::TTableInput(const std::string& path, TFileType kind, const std::str
     buffer_.resize(1 << 16);
     file_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     file_.open(path, std::ios::binary);
-    if (!file_) throw core::FileError("Cannot open " + path);
+    if (!file_) throw core::FileError("ファイルを開けません：" + path);
     file_.seekg(0, std::ios::end);
     size_ = static_cast<int64_t>(file_.tellg());
     file_.seekg(0, std::ios::beg);
@@ -51,7 +51,7 @@ bool TTableInput::Next() {
 
 int64_t CountTextLines(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw core::FileError("Cannot open " + path);
+    if (!in) throw core::FileError("ファイルを開けません：" + path);
     std::vector<char> block(1 << 20);
     int64_t lines = 0;
     char last = '\n';

@@ -77,3 +77,18 @@ TEST(Cp932, CutNeverSplitsADoubleByteCharacter) {
     EXPECT_EQ(Cp932ToUtf8(CutCp932(mixed, 16)), "aあいうえおかき");
     EXPECT_EQ(CutCp932("abc", 16), "abc");
 }
+
+// Bytes quoted in a message: control bytes (a NUL would end the message
+// box's text) are shown escaped, text around them as it reads.
+TEST(Cp932, PrintableTextEscapesControlBytes) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"abc", "abc"},
+        {std::string("\x00\x01 2", 4), "\\x00\\x01 2"},
+        {Utf8ToCp932("水位") + std::string("\x1b\x7f", 2), "水位\\x1B\\x7F"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PrintableCp932(c.in), c.out);
+}

@@ -306,7 +306,7 @@ TEST_F(SDFfileTest, WrongSignatureIsRefusedWithMessage) {
     r.SetPrompter(&prompter);
     EXPECT_FALSE(r.ExecLoadHeader(p));
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text, "フォーマットが違います。");
+    EXPECT_EQ(prompter.shown[0].text, "フォーマットが違います。\n" + p);
     EXPECT_THROW(r.ExecLoadHeader(Path("missing.sdf")), FileError);
 }
 

@@ -479,7 +479,7 @@ TEST_F(TSDfileTest, BlockReaderFailures) {
         Open(p);
         EXPECT_FALSE(d.LoadTSDData(c.block));
         ASSERT_EQ(prompter.shown.size(), 1u);
-        EXPECT_EQ(prompter.shown[0].text, c.message);
+        EXPECT_EQ(prompter.shown[0].text, std::string(c.message) + "\n" + p); // names the file
         EXPECT_EQ(prompter.shown[0].type, MsgType::Error);
     }
 }
@@ -490,7 +490,7 @@ TEST_F(TSDfileTest, TrailingBlankOnTheFirstLinePassesTheHeaderButNotTheBlocks) {
                               "0 sec", "1,0", "1", "1", "0", "a", "u", "No.1", "1"});
     Open(p);
     EXPECT_FALSE(d.LoadTSDData(0));
-    EXPECT_EQ(Messages(), std::vector<std::string>{kNoData});
+    EXPECT_EQ(Messages(), std::vector<std::string>{kNoData + ("\n" + p)});
 }
 
 TEST_F(TSDfileTest, WrongFilesAreRefusedAndLeaveTheObject) {
@@ -501,7 +501,7 @@ TEST_F(TSDfileTest, WrongFilesAreRefusedAndLeaveTheObject) {
     for (const char* name : {"other.tsd", "ver3.tsd", "empty.tsd"}) {
         prompter.shown.clear();
         EXPECT_FALSE(d.ReadTSDParameters(Path(name))) << name;
-        EXPECT_EQ(Messages(), std::vector<std::string>{kWrongFormat}) << name;
+        EXPECT_EQ(Messages(), std::vector<std::string>{kWrongFormat + ("\n" + Path(name))}) << name;
     }
     EXPECT_EQ(d.Nch, 2);
     EXPECT_EQ(d.Comment, "site A");
@@ -591,7 +591,7 @@ TEST_F(TSDfileTest, BlocksAreFoundAgainAfterTheFileGrows) {
     r.SDFfile = p;
     ASSERT_TRUE(r.LoadTSDData(0));
     EXPECT_FALSE(r.LoadTSDData(1));
-    EXPECT_EQ(Messages(), std::vector<std::string>{kNoData});
+    EXPECT_EQ(Messages(), std::vector<std::string>{kNoData + ("\n" + p)});
     for (int i = 1; i < 3; ++i) {
         FillBurst(d, i);
         ASSERT_TRUE(d.WriteTSDData(i));

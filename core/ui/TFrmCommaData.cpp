@@ -118,6 +118,11 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     CheckBoxStartTime = new QCheckBox(QStringLiteral("記載有"), startBox);
     EditRowStartTime = new QLineEdit(QStringLiteral("1"), startBox);
     EditColStartTime = new QLineEdit(QStringLiteral("1"), startBox);
+    // The whole start time is in view, milliseconds included.
+    EditStartTime->setMinimumWidth(EditStartTime->fontMetrics().horizontalAdvance("0000/00/00 00:00:00.000") +
+                                   16);
+    for (QLineEdit* e : {EditRowStartTime, EditColStartTime})
+        e->setMaximumWidth(e->fontMetrics().horizontalAdvance("000000") + 12);
     startLay->addWidget(EditStartTime, 2);
     startLay->addWidget(CheckBoxStartTime);
     startLay->addWidget(new QLabel(QStringLiteral("行："), startBox));

@@ -81,7 +81,7 @@ std::unique_ptr<WorkbookReader> OpenWorkbook(const std::string& path) {
     std::string ext = LowerExt(path);
     if (ext == ".xlsx" || ext == ".xlsm") return OpenXlsx(path);
     if (ext == ".xls") return OpenXls(path);
-    throw core::FormatError("Not a workbook (.xlsx or .xls): " + path);
+    throw core::FormatError("Excelファイル（.xlsx、.xls）ではありません：" + path);
 }
 
 int FileFormatFor(const std::string& path) {

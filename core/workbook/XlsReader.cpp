@@ -294,7 +294,9 @@ class PipeReader {
             n -= k;
         }
     }
-    [[noreturn]] void Broken() const { throw core::FormatError("Damaged .xls workbook: " + path_); }
+    [[noreturn]] void Broken() const {
+        throw core::FormatError("Excelファイル（.xls）が壊れています：" + path_);
+    }
 
   private:
     void Fill() {
@@ -344,7 +346,7 @@ class XlsReader : public WorkbookReader {
     explicit XlsReader(const std::string& path) : path_(path) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
-            throw core::FileError("Cannot read " + path + ": " + std::strerror(errno));
+            throw core::FileError("ファイルを読めません：" + path + "\n" + std::strerror(errno));
         std::fflush(nullptr); // the child must not write the parent's buffers again
         ChildProcess child;
         child.pid = ::fork();
@@ -352,7 +354,7 @@ class XlsReader : public WorkbookReader {
             const int e = errno;
             ::close(fds[0]);
             ::close(fds[1]);
-            throw core::FileError("Cannot read " + path + ": " + std::strerror(e));
+            throw core::FileError("ファイルを読めません：" + path + "\n" + std::strerror(e));
         }
         if (child.pid == 0) {
             ::close(fds[0]);
@@ -363,14 +365,14 @@ class XlsReader : public WorkbookReader {
         Receive(child.fd);
         ::close(child.fd);
         child.fd = -1;
-        if (!child.EndedWell()) throw core::FormatError("Damaged .xls workbook: " + path);
+        if (!child.EndedWell()) throw core::FormatError("Excelファイル（.xls）が壊れています：" + path);
     }
 
     const std::vector<std::string>& SheetNames() const override { return names_; }
 
     SheetData ReadSheet(int index) override {
         if (index < 0 || index >= static_cast<int>(names_.size()))
-            throw core::RangeError("No sheet " + std::to_string(index + 1) + " in " + path_);
+            throw core::RangeError(std::to_string(index + 1) + "番目のシートがありません：" + path_);
         const auto& s = sheets_[static_cast<std::size_t>(index)];
         if (!s.readable)
             throw core::FormatError("Sheet " + names_[static_cast<std::size_t>(index)] + " unreadable in " +
@@ -385,12 +387,12 @@ class XlsReader : public WorkbookReader {
         case kOpened:
             break;
         case kNotFound:
-            throw core::FileError("Cannot open " + path_);
+            throw core::FileError("ファイルを開けません：" + path_);
         case kNotXls:
             throw core::FormatError("Not an .xls workbook (" + std::to_string(in.Get<int32_t>()) +
                                     "): " + path_);
         case kBadSheetList:
-            throw core::FormatError("Damaged sheet list in " + path_);
+            throw core::FormatError("Excelファイル（.xls）のシート一覧が壊れています：" + path_);
         default:
             in.Broken();
         }

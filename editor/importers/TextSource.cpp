@@ -77,7 +77,7 @@ int TextSource::Int(int first, int last, int lo, int hi) const {
     try {
         v = core::StrToInt(field);
     } catch (const core::ConversionError&) {
-        throw core::ConversionError(Where(first, last) + ": '" + core::Cp932ToUtf8(field) +
+        throw core::ConversionError(Where(first, last) + ": '" + core::PrintableCp932(field) +
                                     "' は整数ではありません。");
     }
     if (v < lo || v > hi)
@@ -90,7 +90,7 @@ long double TextSource::Float(int first, int last) const {
     std::string_view field = Bytes(first, last);
     long double v = 0;
     if (!core::TryStrToFloat(field, v))
-        throw core::ConversionError(Where(first, last) + ": '" + core::Cp932ToUtf8(field) +
+        throw core::ConversionError(Where(first, last) + ": '" + core::PrintableCp932(field) +
                                     "' は数値ではありません。");
     return v;
 }

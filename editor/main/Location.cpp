@@ -112,7 +112,7 @@ std::string SiteNumberText(float v) {
 void TLocation::LoadSiteData(core::Prompter& prompter) {
     std::ifstream in(SiteFile, std::ios::binary);
     if (!in) {
-        if (core::FileExists(SiteFile)) throw core::FileError("Cannot read " + SiteFile);
+        if (core::FileExists(SiteFile)) throw core::FileError("ファイルを読めません：" + SiteFile);
         Site[0] = kDefaultSiteName;
         Latitude[0] = kDefaultLatitude;
         Longitude[0] = kDefaultLongitude;

@@ -29,6 +29,7 @@
 #include "Unit_InputBox.h"
 #include "WholeSeries.h"
 
+#include <QEvent>
 #include <QInputDialog>
 #include <QStatusBar>
 
@@ -61,7 +62,7 @@ Quillon5App::Quillon5App(AppServices services)
     FrmAlec->SetInputValue([this](const std::string& caption, const std::string& label,
                                   const std::string& def,
                                   std::string& value) { InputValue(caption, label, def, value); });
-    FrmAlec->ShowSiteWindow = [this](bool show) { FrmLocation->setVisible(show); };
+    FrmAlec->ShowSiteWindow = [this](bool show) { ShowSiteOver(FrmAlec.get(), show); };
     CreationOrder.push_back("TFrmAlec");
     FrmCombineSDF =
         std::make_unique<TFrmCombineSDF>(FrmSDFdata, Prompter(), ToolDialogs(), Help, Form1.get());
@@ -116,11 +117,15 @@ Quillon5App::Quillon5App(AppServices services)
             ShowHelpFile(Prompter(), file.empty() ? Paths.ProgramName + ".chm" : file, topic);
         };
     InputBox = [this](const std::string& caption, const std::string& prompt, const std::string& def) {
-        bool ok = false;
-        const QString text = QInputDialog::getText(Form1.get(), QString::fromStdString(caption),
-                                                   QString::fromStdString(prompt), QLineEdit::Normal,
-                                                   QString::fromStdString(def), &ok);
-        return ok ? text.toStdString() : def;
+        // The caption names what is asked (the station of a tide file): it
+        // stands above the prompt too, as a title bar may cut it short.
+        QInputDialog dlg(Form1.get());
+        dlg.setObjectName("InputBox");
+        dlg.setWindowTitle(QString::fromStdString(caption));
+        dlg.setLabelText(QString::fromStdString(caption + "\n" + prompt));
+        dlg.setTextValue(QString::fromStdString(def));
+        dlg.setMinimumWidth(dlg.fontMetrics().horizontalAdvance(dlg.windowTitle()) + 160);
+        return dlg.exec() == QDialog::Accepted ? dlg.textValue().toStdString() : def;
     };
     PlugOwnCommands();
     PlugFileTools();
@@ -135,7 +140,71 @@ Quillon5App::Quillon5App(AppServices services)
     Form1->BuildMenus();
 }
 
-Quillon5App::~Quillon5App() = default;
+Quillon5App::~Quillon5App() {
+    // The site window may stand over an importer: it goes back under the
+    // main window before the importers go.
+    if (FrmLocation && Form1) ParkSiteWindow();
+}
+
+namespace {
+
+// Puts the site window back under the main window when the importer's
+// dialog it stands over is hidden, however that dialog ends.
+class SiteWindowParker : public QObject {
+  public:
+    static constexpr const char* kName = "SiteWindowParker";
+    SiteWindowParker(QWidget* importer, std::function<void()> park)
+        : QObject(importer), importer_(importer), park_(std::move(park)) {
+        setObjectName(kName);
+        importer->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == importer_ && e->type() == QEvent::Hide) park_();
+        return false;
+    }
+
+  private:
+    QWidget* importer_;
+    std::function<void()> park_;
+};
+
+} // namespace
+
+// The importers' dialogs are modal, and a modal window blocks every window
+// but its own children: while the site window is shown for an import it is
+// a child of the importer's dialog, so the site and the declination can be
+// chosen during the import.
+void Quillon5App::ShowSiteOver(QWidget* importer, bool on) {
+    TFrmLocation& w = *FrmLocation;
+    if (!on) {
+        w.hide();
+        ParkSiteWindow();
+        return;
+    }
+    if (w.parentWidget() != importer) {
+        const QPoint at = w.pos();
+        w.setParent(importer, w.windowFlags());
+        w.move(at);
+        if (!importer->findChild<QObject*>(SiteWindowParker::kName, Qt::FindDirectChildrenOnly))
+            new SiteWindowParker(importer, [this] {
+                FrmLocation->hide();
+                ParkSiteWindow();
+            });
+    }
+    w.show();
+    w.raise();
+    w.activateWindow();
+}
+
+void Quillon5App::ParkSiteWindow() {
+    TFrmLocation& w = *FrmLocation;
+    if (w.parentWidget() == Form1.get()) return;
+    const QPoint at = w.pos();
+    const bool shown = w.isVisible();
+    w.setParent(Form1.get(), w.windowFlags());
+    w.move(at);
+    if (shown) w.show();
+}
 
 void Quillon5App::PlugOwnCommands() {
     Commands.Plug(quillon::cmd::Exit1, [this](quillon::TCommandContext&) { Form1->close(); });
@@ -185,14 +254,7 @@ void Quillon5App::PlugFileTools() {
 
 void Quillon5App::PlugWaveHunter() {
     FrmWaveHunter->SetDeclinationSource([this] { return FrmLocation->Decli; });
-    FrmWaveHunter->ShowSiteWindow = [this](bool on) {
-        if (!on) {
-            FrmLocation->hide();
-            return;
-        }
-        FrmLocation->show();
-        FrmLocation->raise();
-    };
+    FrmWaveHunter->ShowSiteWindow = [this](bool on) { ShowSiteOver(FrmWaveHunter.get(), on); };
     FrmWaveHunter->InputBox = [this](const std::string& caption, const std::string& prompt,
                                      const std::string& def) { return InputBox(caption, prompt, def); };
     Commands.Plug(quillon::cmd::WavehunterW1, [this](quillon::TCommandContext& ctx) {
@@ -203,14 +265,7 @@ void Quillon5App::PlugWaveHunter() {
 
 void Quillon5App::PlugNortek() {
     FrmNortek->SetDeclinationSource([this] { return FrmLocation->Decli; });
-    FrmNortek->ShowSiteWindow = [this](bool on) {
-        if (!on) {
-            FrmLocation->hide();
-            return;
-        }
-        FrmLocation->show();
-        FrmLocation->raise();
-    };
+    FrmNortek->ShowSiteWindow = [this](bool on) { ShowSiteOver(FrmNortek.get(), on); };
     FrmNortek->ShowHelp = [this](const std::string& topic) { Help.ShowTopic(topic); };
     Commands.Plug(quillon::cmd::VectorV2, [this](quillon::TCommandContext& ctx) {
         if (!ctx.Files.empty()) FrmNortek->VectorLoadHeader(ctx.Files.front());

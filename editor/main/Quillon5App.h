@@ -111,6 +111,10 @@ class Quillon5App {
     quillon::TToolDialogs ToolDialogs();
     void PlugWaveHunter();
     void PlugNortek();
+    // Shows or hides the site window over an importer's dialog.
+    void ShowSiteOver(QWidget* importer, bool on);
+    // The site window back under the main window, hidden.
+    void ParkSiteWindow();
 
     QtPrompter qtPrompter_;
     core::Prompter* prompter_;

@@ -11,11 +11,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -155,7 +157,19 @@ bool TForm1::RunFileDialog(const quillon::TDialogState& d, std::vector<std::stri
     if (!d.InitialDir.empty()) dlg.setDirectory(QString::fromStdString(d.InitialDir));
     if (!d.FileName.empty()) dlg.selectFile(QString::fromStdString(core::ExtractFileName(d.FileName)));
     if (dlg.exec() != QDialog::Accepted) return false;
-    for (const QString& f : dlg.selectedFiles())
+    QStringList chosen = dlg.selectedFiles();
+    // Names typed in quotes ("a.sdf" "b.dat") are taken as typed: the dialog
+    // would keep only those its filter shows and drop the others unseen, so
+    // a file the command cannot take would never be reported.
+    if (const auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        d.MultiSelect && edit && edit->text().count(u'"') >= 2) {
+        const QStringList parts = edit->text().split(u'"');
+        QStringList typed;
+        for (qsizetype i = 1; i < parts.size(); i += 2)
+            if (!parts[i].trimmed().isEmpty()) typed << dlg.directory().absoluteFilePath(parts[i].trimmed());
+        if (!typed.isEmpty()) chosen = typed;
+    }
+    for (const QString& f : chosen)
         files.push_back(f.toStdString());
     return true;
 }

@@ -1,5 +1,6 @@
 #include "TFrmMultiFile.h"
 
+#include "DesktopOpen.h"
 #include "FileReplace.h"
 #include "FormKit.h"
 #include "GuiGuard.h"
@@ -13,7 +14,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -26,7 +26,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using coreui::AddLabelledEdit;
@@ -272,7 +271,9 @@ TFrmMultiFile::TFrmMultiFile(velmora::ModuleContext& app, QWidget* parent) : QDi
     connect(ButtonRun, &QPushButton::clicked, this,
             [this] { GuardedCall(app_.Prompter, [&] { RunClick(); }); });
     connect(ButtonHelp, &QPushButton::clicked, this, [this] { app_.ShowHelpTopic("MultiFilesProc"); });
-    OpenDocument = [](const std::string& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(Q(path))); };
+    OpenDocument = [this](const std::string& path) {
+        OpenFileOrSay(app_.Prompter, path, app_.Services.OpenDocument);
+    };
     UpdateTpPage();
     RangeMethodChanged();
 }

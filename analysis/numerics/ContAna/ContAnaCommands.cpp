@@ -1,6 +1,7 @@
 #include "ContAnaCommands.h"
 
 #include "CalItems.h"
+#include "DesktopOpen.h"
 #include "GuiGuard.h"
 #include "MethodMenu.h"
 #include "MethodPages.h"
@@ -16,9 +17,7 @@
 #include "Controls.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLineEdit>
-#include <QUrl>
 
 namespace contana {
 
@@ -33,8 +32,8 @@ void ConnectContAnaDialog(velmora::ModuleContext& app, TFrmContAna& dlg) {
     sv.Methods = &app.Methods();
     sv.Engine = &app.WaveEngine();
     sv.Prompter = &app.Prompter;
-    sv.OpenInDesktop = [](const std::string& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    sv.OpenInDesktop = [&app](const std::string& path) {
+        OpenFileOrSay(app.Prompter, path, app.Services.OpenDocument);
     };
     dlg.ShowHelp = [&app](const std::string& topic) { app.ShowHelpTopic(topic); };
     dlg.ShowPeakMethod = [&app](numerics::TWaveProcessing& m) {

@@ -172,10 +172,10 @@ struct DegreeTable {
 } // namespace
 
 core::TDateTime JODCStrToDateTime(std::string_view s) {
-    if (s.size() != 12) throw core::ConversionError("日時が読めません: '" + core::Cp932ToUtf8(s) + "'");
+    if (s.size() != 12) throw core::ConversionError("日時が読めません: '" + core::PrintableCp932(s) + "'");
     for (char c : s)
         if (c < '0' || c > '9')
-            throw core::ConversionError("日時が読めません: '" + core::Cp932ToUtf8(s) + "'");
+            throw core::ConversionError("日時が読めません: '" + core::PrintableCp932(s) + "'");
     auto num = [s](std::size_t at, std::size_t n) {
         int v = 0;
         for (std::size_t i = at; i < at + n; ++i)

@@ -48,7 +48,7 @@ std::vector<IndexEntry> ReadIndexWorkbook(const std::string& FL) {
         if (reader->SheetNames().empty()) throw core::FormatError("no sheet");
         g = workbook::SheetToGrid(reader->ReadSheet(0), 1, 1, false);
     } catch (const core::Error&) {
-        throw core::FileError("インデックスファイルが読み込めません。");
+        throw core::FileError("インデックスファイルが読み込めません。\n" + FL);
     }
     // Grid row 0 is the title row, row 1 the headings; the sheet's used range
     // may start right of column A, so headings are looked up across the row.
@@ -80,7 +80,7 @@ std::vector<IndexEntry> ReadIndexWorkbook(const std::string& FL) {
             out.push_back(std::move(e));
         }
     } catch (const core::Error&) {
-        throw core::FileError("インデックスファイルが読み込めません。");
+        throw core::FileError("インデックスファイルが読み込めません。\n" + FL);
     }
     return out;
 }

@@ -61,7 +61,7 @@ TFrmKyowaS::TFrmKyowaS(core::SDFdata& sdf, core::Prompter& prompter, QWidget* pa
 }
 
 bool TFrmKyowaS::LoadHeader(const std::string& FL) {
-    return GuardedCall(prompter_, [&] {
+    return GuardedCallOn(prompter_, FL, [&] {
         importer_.LoadHeader(FL);
         const kyowas::DL2Header& h = importer_.Header();
         EditSite->setText(Q(importer_.Site));

@@ -5,6 +5,7 @@
 #include "NumberText.h"
 #include "TimeUnits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -92,6 +93,18 @@ double CorrThresholdFor(int sampFreq) {
 
 VectorHeader ReadVectorHeader(const std::string& FL, TCoordSys coordSys) {
     const auto lines = ReadTextLines(FL);
+    // A header cut short lacks the lines the conversion is built on: said
+    // here, not later as a data file that cannot be read.
+    for (const char* key :
+         {"Time of first measurement", "Time of last measurement", "Sampling rate", "Samples per burst"}) {
+        const bool found =
+            std::any_of(lines.begin(), lines.end(), [key](const std::string& l) { return Has(l, key); });
+        if (!found)
+            throw core::FormatError(
+                std::string("ヘッダファイルに「") + key +
+                "」の行がありません。ファイルが途中で切れているか、Vectorのヘッダファイルでは" +
+                "ありません。\n" + FL);
+    }
     VectorHeader h;
     h.SoftwareVer = ReadHdrValue(lines, "Software version");
     h.Firmware = ReadHdrValue(lines, "Firmware version");

@@ -27,6 +27,8 @@ QLineEdit* Edit(QFormLayout* form, QWidget* parent, const char* name, const QStr
     auto* e = new QLineEdit(parent);
     e->setObjectName(name);
     e->setReadOnly(readOnly);
+    // A date and time is always shown whole, whatever page showed before.
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance("0000/00/00 00:00:00") + 16);
     form->addRow(label, e);
     return e;
 }
@@ -170,7 +172,7 @@ void TFrmNortek::SetChecks(bool on) {
 }
 
 void TFrmNortek::VectorLoadHeader(const std::string& FL) {
-    const bool ok = GuardedCall(prompter_, [&] {
+    const bool ok = GuardedCallOn(prompter_, FL, [&] {
         vector_.LoadHeader(FL);
         const nortek::VectorHeader& h = vector_.Header();
         ShowOnly(TabSheetVector);

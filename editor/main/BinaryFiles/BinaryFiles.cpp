@@ -126,7 +126,7 @@ TCopyEnd CopyBursts(core::SDFdata& sdf, bool sourceTsd) {
     } catch (const std::exception& e) {
         progress.Hide();
         EndShortOutput(sdf, i);
-        Message(sdf, e.what());
+        Message(sdf, core::NamingFile(e.what(), sdf.SDFfile));
         return TCopyEnd::Failed;
     }
     progress.Hide();
@@ -176,7 +176,7 @@ void SplitItemUnit(std::string_view cp932, std::string& item, std::string& unit)
 
 bool ReadADDCFile(core::SDFdata& sdf, const std::string& FL) {
     struct stat st;
-    if (::stat(FL.c_str(), &st) != 0) throw core::FileError("Cannot open " + FL);
+    if (::stat(FL.c_str(), &st) != 0) throw core::FileError("ファイルを開けません：" + FL);
     std::tm tm{};
     localtime_r(&st.st_mtime, &tm);
 
@@ -422,7 +422,11 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
                 sdf.isFileKind = tsd ? core::flkdTSD : core::flkdSDF;
                 sdf.SDFfile = file;
                 if (!(tsd ? sdf.ReadTSDParameters(file) : sdf.ReadSDFParameters(file))) continue;
-                if (!tsd && !sdf.CutToBurstsInFile(file)) continue;
+                if (const std::string cut = tsd ? std::string() : core::CutShortSDFMessage(sdf, file);
+                    !cut.empty()) {
+                    Message(sdf, cut + "\n変換しませんでした。");
+                    continue;
+                }
                 sdf.SDFfile = file;
                 if (!tsd) sdf.EditFileName = file;
                 if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;
@@ -456,7 +460,7 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
             Message(sdf, e.what()); // names the file
         } catch (const std::exception& e) {
             // One file's failure is reported; the next file follows.
-            Message(sdf, std::string(e.what()) + "\n" + file);
+            Message(sdf, core::NamingFile(e.what(), file));
         }
     }
     return written;
@@ -479,7 +483,12 @@ bool ConvertSDFToTSD(const std::string& source, const std::string& output, core:
         core::ProgressSink& p;
         ~HideAtEnd() { p.Hide(); }
     } hide{progress};
-    if (!sdf.ReadSDFParameters(source) || !sdf.CutToBurstsInFile(source)) return false;
+    if (!sdf.ReadSDFParameters(source)) return false;
+    if (const std::string cut = core::CutShortSDFMessage(sdf, source); !cut.empty()) {
+        progress.Hide();
+        Message(sdf, cut + "\n変換しませんでした。");
+        return false;
+    }
     // The output appears only once complete: a cancel or a failure leaves
     // an existing file of that name as it was.
     core::SaveSession save(sdf);
@@ -515,7 +524,7 @@ void ShowHeaders(const std::vector<std::string>& files, core::SDFdata& sdf,
         try {
             sdf.LoadHeader(fl); // the user may also edit and save the header there
         } catch (const std::exception& e) {
-            Message(sdf, std::string(e.what()) + "\n" + files[static_cast<std::size_t>(i)]);
+            Message(sdf, core::NamingFile(e.what(), files[static_cast<std::size_t>(i)]));
         }
     }
     if (status) status("");

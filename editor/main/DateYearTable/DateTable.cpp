@@ -99,6 +99,7 @@ class TableBuilder {
     int Filled() const { return row_; }
 
     void Finish() {
+        t_.DataRows = row_;
         if (p_ == TPeriod::OneDay) {
             t_.Yr1 = t_.Yr2 = YearFromText(t_.Memo);
             return;

@@ -32,6 +32,7 @@ struct TDateTable {
     std::string Memo; // "Original file:" and the comment found above the header
     int Yr1 = 2000;   // smallest and largest year of the table
     int Yr2 = 2000;
+    int DataRows = 0; // data rows the source held (below the header row)
 
     const std::string& Cell(int col, int row) const;
     int RowCount() const { return static_cast<int>(Cells.size()); }

@@ -210,7 +210,7 @@ void ApplyOutputHeader(core::SDFdata& sdf, const TEditRequest& request, const TE
     const long long dt = static_cast<long long>(sdf.DT) * plan.NDataStep;
     const long long bi = static_cast<long long>(sdf.BurstInterval) * plan.NBurstStep;
     if (dt > INT32_MAX || dt < INT32_MIN || bi > INT32_MAX || bi < INT32_MIN)
-        throw core::RangeError("The stepped interval is too large");
+        throw core::RangeError("間引いた後のサンプリング間隔が大き過ぎます。");
     sdf.DT = static_cast<int32_t>(dt);
     sdf.BurstInterval = static_cast<int32_t>(bi);
     sdf.NS = plan.NS_out;

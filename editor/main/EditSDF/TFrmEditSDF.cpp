@@ -1,5 +1,6 @@
 #include "TFrmEditSDF.h"
 
+#include "Errors.h"
 #include "FileReplace.h"
 #include "FormKit.h"
 #include "GuiGuard.h"
@@ -238,7 +239,7 @@ int TFrmEditSDF::EditFile(const std::string& FL) {
     try {
         loaded = sdf_.ExecLoadHeader(FL);
     } catch (const std::exception& e) {
-        sdf_.Prompt().MessageDlg(std::string(e.what()) + "\n" + FL, core::MsgType::Error, core::Buttons::Ok);
+        sdf_.Prompt().MessageDlg(core::NamingFile(e.what(), FL), core::MsgType::Error, core::Buttons::Ok);
     }
     if (!loaded) return core::mrIgnore;
     sdf_.SDFfile = FL;

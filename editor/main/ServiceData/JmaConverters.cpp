@@ -18,6 +18,10 @@ using namespace detail;
 namespace {
 
 const char* const kAbnormal = "ファイルが異常です。";
+const char* const kCutLine =
+    "行目のデータが途中で切れています。\nファイルが途中で切れているため、変換しません。\n";
+// Columns of one day's line of a tide file: 24 hours, the date, the station.
+constexpr std::size_t kTideLineBytes = 80;
 
 struct WeatherItem {
     std::string name, unit;
@@ -112,6 +116,13 @@ bool ConvertJMAWeatherData(const std::string& file, core::SDFdata& sdf, TService
             rows.push_back(CsvFields(src.Line()));
             lineNos.push_back(src.LineNo());
             const auto& r = rows.back();
+            // A line with fewer fields than items is the end of a file cut
+            // short: its missing values are not missing observations.
+            if (r.size() < items.size() + 1) {
+                ctx.Prompter.MessageDlg(std::to_string(src.LineNo()) + kCutLine + file, core::MsgType::Error,
+                                        core::Buttons::Ok);
+                return false;
+            }
             for (std::size_t j = 0; j < items.size() && j + 1 < r.size(); ++j) {
                 if (items[j].direction) continue;
                 const int d = DecimalPlaces(r[j + 1]);
@@ -119,11 +130,13 @@ bool ConvertJMAWeatherData(const std::string& file, core::SDFdata& sdf, TService
             }
         }
     } catch (const core::Error&) {
-        ctx.Prompter.MessageDlg(kAbnormal, core::MsgType::Error, core::Buttons::Ok);
+        ctx.Prompter.MessageDlg(std::string(kAbnormal) + "\n" + file, core::MsgType::Error,
+                                core::Buttons::Ok);
         return false;
     }
     if (rows.empty()) {
-        ctx.Prompter.MessageDlg(kAbnormal, core::MsgType::Error, core::Buttons::Ok);
+        ctx.Prompter.MessageDlg(std::string(kAbnormal) + "\n" + file, core::MsgType::Error,
+                                core::Buttons::Ok);
         return false;
     }
 
@@ -182,7 +195,22 @@ bool ConvertJMATideData(const std::string& file, core::SDFdata& sdf, TServiceCon
     try {
         while (src.ReadLine()) {
             if (IsBlankLine(src.Line())) continue;
+            // Every line holds the whole day; a shorter one is another kind
+            // of file (the first line) or the end of a file cut short.
+            if (src.Line().size() < kTideLineBytes) {
+                ctx.Prompter.MessageDlg(any ? std::to_string(src.LineNo()) + kCutLine + file
+                                            : file + "\nは気象庁の潮位観測データではありません（1行" +
+                                                  std::to_string(kTideLineBytes) +
+                                                  "桁の日ごとの行がありません）。",
+                                        core::MsgType::Error, core::Buttons::Ok);
+                return false;
+            }
             const std::string sym = src.Text(79, 80);
+            // The date is read before anything is asked: a file of another
+            // kind is refused before the datum question.
+            const int yy = src.Int(73, 74, 0, 99);
+            const core::TDateTime date = core::EncodeDateTime(yy <= 60 ? 2000 + yy : 1900 + yy,
+                                                              src.Int(75, 76, 1, 12), src.Int(77, 78, 1, 31));
             if (!any) {
                 symbol = sym;
                 station = "不明";
@@ -200,19 +228,16 @@ bool ConvertJMATideData(const std::string& file, core::SDFdata& sdf, TServiceCon
             } else if (sym != symbol) {
                 ctx.Prompter.MessageDlg(std::to_string(src.LineNo()) +
                                             "行目のデータで観測地点が変わりました。\n" +
-                                            "ここで変換を終了します。",
+                                            "ここで変換を終了します。\n" + file,
                                         core::MsgType::Error, core::Buttons::Ok);
                 return false;
             }
-            const int yy = src.Int(73, 74, 0, 99);
-            const core::TDateTime date = core::EncodeDateTime(yy <= 60 ? 2000 + yy : 1900 + yy,
-                                                              src.Int(75, 76, 1, 12), src.Int(77, 78, 1, 31));
             if (!any)
                 first = date;
             else if (date <= previous) {
                 ctx.Prompter.MessageDlg(std::to_string(src.LineNo()) +
                                             "行目の日付が前の行の日付より後ではありません。\n" +
-                                            "ここで変換を終了します。",
+                                            "ここで変換を終了します。\n" + file,
                                         core::MsgType::Error, core::Buttons::Ok);
                 return false;
             }
@@ -230,12 +255,13 @@ bool ConvertJMATideData(const std::string& file, core::SDFdata& sdf, TServiceCon
             if (progress.Cancelled()) return false;
         }
     } catch (const core::Error& e) {
-        ctx.Prompter.MessageDlg(std::string(e.what()) + "\n" + kAbnormal, core::MsgType::Error,
+        ctx.Prompter.MessageDlg(std::string(e.what()) + "\n" + kAbnormal + "\n" + file, core::MsgType::Error,
                                 core::Buttons::Ok);
         return false;
     }
     if (!any) {
-        ctx.Prompter.MessageDlg(kAbnormal, core::MsgType::Error, core::Buttons::Ok);
+        ctx.Prompter.MessageDlg(std::string(kAbnormal) + "\n" + file, core::MsgType::Error,
+                                core::Buttons::Ok);
         return false;
     }
 

@@ -68,8 +68,15 @@ int ConvertSdfFilesToWorkbooks(core::SDFdata& sdf, const std::vector<std::string
         std::string source = chosen;
         try {
             if (!sdf.LoadHeader(source)) break;
+            // The unread samples of a cut-short file are not missing
+            // observations: the file is not converted.
+            if (const std::string cut = core::CutShortSDFMessage(sdf, source); !cut.empty()) {
+                sdf.Prompt().MessageDlg(cut + "\n変換しませんでした。", core::MsgType::Error,
+                                        core::Buttons::Ok);
+                continue;
+            }
         } catch (const std::exception& e) {
-            sdf.Prompt().MessageDlg(std::string(e.what()) + "\n" + source, core::MsgType::Error,
+            sdf.Prompt().MessageDlg(core::NamingFile(e.what(), source), core::MsgType::Error,
                                     core::Buttons::Ok);
             continue;
         }
@@ -79,7 +86,7 @@ int ConvertSdfFilesToWorkbooks(core::SDFdata& sdf, const std::vector<std::string
         try {
             if (!sdf.ExecLoadHeader(source)) continue;
         } catch (const std::exception& e) {
-            sdf.Prompt().MessageDlg(std::string(e.what()) + "\n" + source, core::MsgType::Error,
+            sdf.Prompt().MessageDlg(core::NamingFile(e.what(), source), core::MsgType::Error,
                                     core::Buttons::Ok);
             continue;
         }

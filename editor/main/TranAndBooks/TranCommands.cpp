@@ -1,13 +1,11 @@
 #include "TranCommands.h"
 
+#include "DesktopOpen.h"
 #include "FileReplace.h"
 #include "Quillon5App.h"
 #include "SdfToWorkbook.h"
 #include "TForm1.h"
 #include "TranFile.h"
-
-#include <QDesktopServices>
-#include <QUrl>
 
 #include <memory>
 
@@ -40,8 +38,8 @@ void PlugTranCommands(Quillon5App& app) {
                    app.Form1->ChooseSaveFile("Excelファイルの保存",
                                              "Excelファイル(*.xlsx;*.xls)|*.xlsx;*.xls", path);
         };
-        choices.view = [](const std::string& path) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+        choices.view = [&app](const std::string& path) {
+            OpenFileOrSay(app.FrmSDFdata.Prompt(), path, app.Services.OpenDocument);
         };
         tranbooks::ConvertSdfFilesToWorkbooks(app.FrmSDFdata, files, units == core::mrYes, choices, *notice);
     });

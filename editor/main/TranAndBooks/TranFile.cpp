@@ -209,7 +209,7 @@ bool ConvertTranFile(core::SDFdata& sdf, const std::string& FL) {
     try {
         ReadTranFile(sdf, FL);
     } catch (const std::exception& e) {
-        Message(sdf, std::string(e.what()) + "\n" + FL);
+        Message(sdf, core::NamingFile(e.what(), FL));
         return false;
     }
     const std::string dir = core::ExtractFileDir(FL);
@@ -224,7 +224,7 @@ bool ConvertTranFile(core::SDFdata& sdf, const std::string& FL) {
         Message(sdf, e.what());
         return false;
     } catch (const std::exception& e) {
-        Message(sdf, std::string(e.what()) + "\n" + sdf.SaveFileName);
+        Message(sdf, core::NamingFile(e.what(), sdf.SaveFileName));
         return false;
     }
     Message(sdf, kMsgTranSaved, core::MsgType::Information);

@@ -241,6 +241,25 @@ void TFrmUnifyRepeatedFL::ChooseSide(int side) {
     if (!path.empty()) d.InitialDir = path;
     std::vector<std::string> files;
     if (!dialogs_.ChooseFiles || !dialogs_.ChooseFiles(d, files) || files.empty()) return;
+    // Every chosen file is checked before the list takes any: a file the
+    // check refuses never stands in the list, and the list keeps what it held.
+    std::vector<std::string> items;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const std::string name = core::ExtractFileName(files[k]);
+        std::vector<std::string> these;
+        if (!GuardedCallOn(prompter_, files[k], [&] { these = ItemsOf(files[k]); })) return;
+        if (k == 0) {
+            items = std::move(these);
+            continue;
+        }
+        if (these.size() != items.size() || these != items) {
+            prompter_.MessageDlg(
+                name + (these.size() != items.size() ? "の項目数が異なります。" : "の項目名が異なります。") +
+                    "\nこのファイルは統合できません。\n" + files[k],
+                core::MsgType::Error, core::Buttons::Ok);
+            return;
+        }
+    }
     GuardedCall(prompter_, [&] {
         list->clear();
         for (const auto& f : files)
@@ -249,7 +268,6 @@ void TFrmUnifyRepeatedFL::ChooseSide(int side) {
         path = core::ExtractFileDir(files.front());
         label->setText(Q(unify::CommonFilePrefix(Names(list))));
 
-        const std::vector<std::string> items = ItemsOf(files.front());
         bool same = target->count() == static_cast<int>(items.size());
         for (int i = 0; same && i < target->count(); ++i)
             same = S(target->itemText(i)) == items[static_cast<std::size_t>(i)];
@@ -258,20 +276,6 @@ void TFrmUnifyRepeatedFL::ChooseSide(int side) {
             for (const auto& it : items)
                 target->addItem(Q(it));
             target->setCurrentIndex(0);
-        }
-        for (std::size_t k = 1; k < files.size(); ++k) {
-            const std::vector<std::string> other = ItemsOf(files[k]);
-            const std::string name = core::ExtractFileName(files[k]);
-            if (other.size() != items.size()) {
-                prompter_.MessageDlg(name + "の項目数が異なります。", core::MsgType::Error,
-                                     core::Buttons::Ok);
-                return;
-            }
-            if (other != items) {
-                prompter_.MessageDlg(name + "の項目名が異なります。", core::MsgType::Error,
-                                     core::Buttons::Ok);
-                return;
-            }
         }
         if (side == 1) {
             EditPathOutput->setText(Q(Path1));

@@ -81,7 +81,7 @@ TLag FindBestLag(const std::vector<double>& x, const std::vector<double>& y, int
 }
 
 int LagMaxSamples(double seconds, double dt) {
-    if (!(dt > 0)) throw core::RangeError("Sampling interval is not positive");
+    if (!(dt > 0)) throw core::RangeError("サンプリング間隔が0以下です。");
     return std::max(0, core::RoundToInteger(static_cast<long double>(seconds) / dt));
 }
 

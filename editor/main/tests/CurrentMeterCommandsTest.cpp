@@ -310,4 +310,17 @@ TEST_F(CurrentMeterCommands, AdcpSheetChosenDescribedAndConverted) {
     EXPECT_EQ(back.DataInt[3][0], 15); // vertical 1.5 cm/s
 }
 
+// A file that is no workbook, given to the ADCP command, is refused in
+// Japanese, by its name, once; no sheet dialog or form comes up.
+TEST_F(CurrentMeterCommands, AdcpRefusesAFileThatIsNoWorkbookInJapanese) {
+    const fs::path p = root_ / "data" / "fake.xlsx";
+    testfiles::WriteAll(p, "this is not a workbook\r\n");
+    Start();
+    Trigger("ADCP", {p.string()});
+    EXPECT_FALSE(app_->FrmADCPdata->isVisible());
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    const std::string& text = prompter_.shown[0].text;
+    EXPECT_EQ(text, "Excelファイル（.xlsx）ではありません：" + p.string());
+}
+
 } // namespace

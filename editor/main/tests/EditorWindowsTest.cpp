@@ -3,6 +3,7 @@
 #include "Cp932.h"
 #include "IniFile.h"
 #include "InputValueBox.h"
+#include "ModalAnswer.h"
 #include "Quillon5App.h"
 #include "TForm1.h"
 #include "TFrmAlec.h"
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +27,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -794,6 +798,169 @@ TEST_F(EditorWindows, HeaderCommandShowsEachFileInTurnWithItsPlace) {
     EXPECT_EQ(app.FrmSDFdata.Iteration, 3);
     EXPECT_TRUE(app.FrmSDFdataDialog->StatusPanel1->text().isEmpty());
     EXPECT_EQ(app.Form1->Dialogs.InitialDir, root_.string());
+}
+
+// A cut-short SDF file (the first bytes of a three-burst file) is not
+// converted to TSD with its unread samples written as missing: the user is
+// told the file is short, by its name, and no output appears.
+TEST_F(EditorWindows, CutShortSdfIsReportedAndNotConvertedToTsd) {
+    const std::string s = (root_ / "s.sdf").string();
+    WriteSdf(s, 3);
+    const std::string whole = testfiles::ReadAll(s);
+    testfiles::WriteAll(s, whole.substr(0, whole.size() - 40));
+    Quillon5App& app = Start();
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& files) {
+        files = {s};
+        return true;
+    };
+    app.Form1->ChooseSaveFile = [&](const std::string&, const std::string&, std::string& path) {
+        path = (root_ / "out.tsd").string();
+        return true;
+    };
+    app.Form1->Action("SDFTSDT1")->trigger();
+    EXPECT_FALSE(fs::exists(root_ / "out.tsd"));
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    const std::string& text = prompter_.shown[0].text;
+    EXPECT_EQ(
+        text.rfind(
+            "ファイルが途中で切れています。ヘッダのバースト数は3、ファイルにあるのは1バーストです。\n" + s,
+            0),
+        0u)
+        << text;
+    EXPECT_EQ(prompter_.shown[0].type, core::MsgType::Error);
+}
+
+// A TSD file that fails while its bursts are copied into an SDF file
+// leaves no SDF file of a header and 0 bursts; the failure is reported by
+// the file's name.
+TEST_F(EditorWindows, FailedTsdToSdfConversionLeavesNoFile) {
+    const std::string s = (root_ / "s.sdf").string(), t = (root_ / "t.tsd").string();
+    WriteSdf(s, 3);
+    Quillon5App& app = Start();
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& files) {
+        files = {s};
+        return true;
+    };
+    app.Form1->ChooseSaveFile = [&](const std::string&, const std::string&, std::string& path) {
+        path = t;
+        return true;
+    };
+    app.Form1->Action("SDFTSDT1")->trigger();
+    ASSERT_TRUE(fs::exists(t));
+    // The first burst cut inside its lines.
+    const std::string text = testfiles::ReadAll(t);
+    const std::size_t no1 = text.find("No.1");
+    ASSERT_NE(no1, std::string::npos);
+    testfiles::WriteAll(t, text.substr(0, no1 + 20));
+    prompter_.shown.clear();
+    app.FrmSDFdata.isAutoMode = true;
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& files) {
+        files = {t};
+        return true;
+    };
+    app.Form1->Action("ADDCDRF1")->trigger();
+    EXPECT_FALSE(fs::exists(root_ / "t.sdf"));
+    ASSERT_FALSE(prompter_.shown.empty());
+    for (const auto& m : prompter_.shown)
+        EXPECT_EQ(m.text.find("正常"), std::string::npos) << m.text;
+    EXPECT_NE(prompter_.shown.back().text.find(t), std::string::npos) << prompter_.shown.back().text;
+}
+
+// The header view of a file whose channel table is cut short says so in
+// Japanese and names the file once.
+TEST_F(EditorWindows, HeaderOfADamagedFileNamesItOnce) {
+    const std::string s = (root_ / "h.sdf").string();
+    WriteSdf(s, 1);
+    testfiles::WriteAll(s, testfiles::ReadAll(s).substr(0, 280));
+    Quillon5App& app = Start();
+    app.FrmSDFdata.isAutoMode = true;
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& files) {
+        files = {s};
+        return true;
+    };
+    app.Form1->Action("SDFH1")->trigger();
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    const std::string& text = prompter_.shown[0].text;
+    EXPECT_EQ(text, "SDFファイルのチャンネル表が途中で切れています：" + s);
+}
+
+// The Compact-EM form is modal to the main window; the site window it
+// shows takes clicks all the same, and goes back hidden when it closes.
+TEST_F(EditorWindows, TheSiteWindowIsUsableDuringACompactEmImport) {
+    std::string f = "CEM Data Processing\r\n/  Version V2.10\r\nInstNo=3\r\nStartTime=2022/07/01 09:00:00\r\n"
+                    "EndTime=2022/07/01 09:00:01\r\nStepTime=1\r\nCounters=2\r\nMeasMode=Burst1\r\n"
+                    "BurstTime=600\r\nComment=\r\nTotalCnt=2\r\nAlphaData=0\r\nBetaData=0\r\n[Coef]\r\n";
+    for (int r = 0; r < 5; ++r)
+        f += "0,1,0,0\r\n";
+    f += "0,0,0,0\r\n[Item]\r\n";
+    f += "2022/07/01 09:00:00,15,0,1,0,10,0\r\n2022/07/01 09:00:01,17,0,1,0,10,0\r\n";
+    const fs::path source = root_ / "em.RAW";
+    std::ofstream(source, std::ios::binary) << f;
+    Quillon5App& app = Start();
+    app.Form1->show();
+    app.Form1->DropFiles({source.string()});
+    ASSERT_TRUE(app.FrmAlec->isVisible());
+    TFrmLocation& site = *app.FrmLocation;
+    ASSERT_TRUE(site.isVisible());
+    for (QLineEdit* e : {site.EditLat2, site.EditLat3, site.EditLong2, site.EditLong3})
+        e->setText("0");
+    site.EditLat1->setText("35");
+    site.EditLong1->setText("139");
+    int clicks = 0;
+    QObject::connect(site.ButtonCal, &QPushButton::clicked, [&] { ++clicks; });
+    // Through the window, as the desktop delivers a click: a window that a
+    // modal one blocks never gets it.
+    QTest::mouseClick(site.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      site.ButtonCal->mapTo(&site, site.ButtonCal->rect().center()));
+    EXPECT_EQ(clicks, 1) << "the site window is blocked by the import form";
+    EXPECT_FALSE(site.EditDeclination->text().isEmpty());
+    app.FrmAlec->close();
+    EXPECT_FALSE(site.isVisible());
+    EXPECT_EQ(site.parentWidget(), app.Form1.get());
+}
+
+// Names typed in quotes into the open dialog are all taken, also one the
+// dialog's filter hides: the header command then reports that file by its
+// name instead of dropping it unseen (three names, three files in turn).
+TEST_F(EditorWindows, EveryTypedNameReachesTheCommand) {
+    const std::string a = (root_ / "a.sdf").string(), c = (root_ / "c.sdf").string();
+    WriteSdf(a, 1);
+    WriteSdf(c, 1);
+    testfiles::WriteAll(root_ / "b.txt", "not a time series\r\n");
+    Quillon5App& app = Start();
+    app.FrmSDFdata.isAutoMode = true;
+    app.Form1->Dialogs.InitialDir = root_.string();
+    bool typed = false;
+    WhenShown(Is<QFileDialog>, [&](QWidget* w) {
+        auto* dlg = qobject_cast<QFileDialog*>(w);
+        // The list shows the folder's SDF files before the names are typed,
+        // as it does for a user.
+        auto* model = dlg->findChild<QFileSystemModel*>();
+        if (model && model->rowCount(model->index(QString::fromStdString(root_.string()))) == 0) {
+            QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+            loaded.wait(5000);
+        }
+        auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(edit);
+        // Typed as a user types: into the name box that has the focus (the
+        // dialog rewrites the box from its list only while it has none).
+        dlg->activateWindow();
+        edit->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        EXPECT_TRUE(edit->hasFocus());
+        edit->clear();
+        QTest::keyClicks(edit, "\"a.sdf\" \"b.txt\" \"c.sdf\"");
+        typed = true;
+        QMetaObject::invokeMethod(dlg, "accept");
+    });
+    app.Form1->Action("SDFH1")->trigger();
+    EXPECT_TRUE(typed);
+    std::vector<std::string> texts;
+    for (const auto& m : prompter_.shown)
+        texts.push_back(m.text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], "フォーマットが違います。\n" + (root_ / "b.txt").string());
+    EXPECT_EQ(app.FrmSDFdata.SDFfile, c); // the last file was read after it
 }
 
 } // namespace

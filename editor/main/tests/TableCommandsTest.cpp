@@ -5,6 +5,7 @@
 #include "TForm1.h"
 #include "TFrmCommaData.h"
 #include "TFrmSDFdata.h"
+#include "TableImport.h"
 #include "TestFiles.h"
 
 #include <QAction>
@@ -279,6 +280,43 @@ TEST_F(TableCommands, SettingsFileRoundTripsThroughTheDialog) {
     EXPECT_EQ(fresh.StringGrid1->Cells(1, 1), QString("4")); // the preview skips a line now
     EXPECT_EQ(fresh.StringGrid1->Cells(2, 1), QString("500"));
     fresh.hide();
+}
+
+// An empty CSV file gives no file of 0 channels and 0 samples: the user is
+// told there is nothing to convert, by the file's name.
+TEST_F(TableCommands, EmptyCsvIsRefusedAndWritesNothing) {
+    {
+        const std::string f = Data("e.csv", "");
+        TFrmCommaData& form = *app_->FrmCommaData;
+        form.EditStartTime->setText("2020/01/01 00:00:00");
+        const auto before = prompter_.shown.size();
+        ModalDriver driver({[&] {
+            if (!Modal(&form)) return false;
+            // The start time field shows the whole time, not its last digits.
+            EXPECT_GE(form.EditStartTime->width(),
+                      form.EditStartTime->fontMetrics().horizontalAdvance("2020/01/01 00:00:00.000"));
+            QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+            if (form.isVisible()) form.reject();
+            return true;
+        }});
+        // Should a header dialog come up (an output about to be written), it
+        // is closed, so that the test ends.
+        auto watching = std::make_shared<bool>(true);
+        TFrmSDFdata* header = app_->FrmSDFdataDialog.get();
+        WhenShown([watching, header](QWidget* w) { return *watching && w == header; },
+                  [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+        Trigger("C3", {f});
+        *watching = false;
+        EXPECT_TRUE(driver.Done());
+        EXPECT_FALSE(fs::exists(root_ / "data" / "e.sdf"));
+        EXPECT_TRUE(TempFiles().empty());
+        ASSERT_GT(prompter_.shown.size(), before);
+        const auto& m = prompter_.shown.back();
+        EXPECT_EQ(m.type, core::MsgType::Error);
+        EXPECT_TRUE(m.text.rfind(tables::kMsgNoColumn, 0) == 0 || m.text.rfind(tables::kMsgNoData, 0) == 0)
+            << m.text;
+        EXPECT_NE(m.text.find(f), std::string::npos) << m.text;
+    }
 }
 
 } // namespace

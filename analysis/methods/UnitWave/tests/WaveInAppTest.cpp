@@ -321,7 +321,7 @@ TEST_F(WaveApp, MissingSampleIsReportedAndTheDialogStaysOpen) {
 // clicked) changes the labels and the factor; an ultrasonic gauge's factor
 // is not marked for checking, and a pressure in pascals gets its factor.
 TEST_F(WaveApp, GaugeChosenFromTheKeyboardAndPascals) {
-    TFrmWave& dlg = *app.FrmWave;
+    TFrmWave& dlg = *app.Objects.Find<TFrmWave>();
     dlg.Initialize();
     EXPECT_EQ(dlg.LabelH_pres->text(), QStringLiteral("測定点の海底からの高さ(m)："));
     dlg.ComboBoxInputItem->setCurrentIndex(2); // psi: marked

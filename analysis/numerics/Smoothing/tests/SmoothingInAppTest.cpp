@@ -85,7 +85,7 @@ TEST_F(InApp, AnAddedCurveKeepsTheWidthFieldOnTheChartsWindow) {
     QTest::keyClick(f.EditWidth, Qt::Key_Return);
     ASSERT_FALSE(f.CheckBoxTimeScroll->isChecked());
     ASSERT_NEAR(f.Chart1->xAxis->range().size(), 20, 1e-9);
-    auto& s = app.FrmMethodMenu->Settings();
+    auto& s = app.Objects.Find<TFrmMethodMenu>()->Settings();
     s.RadioGroupMethod = methods::smMovingAverage;
     s.MovingAverageType = methods::maSMA;
     s.EditNumPointsMA = "9";
@@ -97,7 +97,7 @@ TEST_F(InApp, AnAddedCurveKeepsTheWidthFieldOnTheChartsWindow) {
                       [](QWidget* item) { static_cast<TFrmItemAssign*>(item)->ButtonOK->click(); });
             static_cast<TFrmMemo*>(w)->BitBtnOK->click();
         });
-        app.FrmSmoothing->BitBtnRun->click();
+        app.Objects.Find<TFrmSmoothing>()->BitBtnRun->click();
     });
     f.Command("SmoothingCmd")->trigger();
     ASSERT_EQ(f.Channels().NumberOfChannel, 2);

@@ -151,4 +151,22 @@ TEST_F(TFrmKyowaSTest, UnreadableFileIsReportedAndNothingShown) {
     EXPECT_EQ(prompter.shown[0].type, core::MsgType::Error);
 }
 
+// A file of another kind (here the start of an SDF file, NUL bytes and all)
+// is refused with a message that shows the odd bytes escaped, names the
+// file once, and is cut nowhere.
+TEST_F(TFrmKyowaSTest, BinaryBytesInTheMessageAreEscaped) {
+    std::string bytes = "Standard Burst-Interval Data Format Ver.4         \n";
+    bytes += std::string("\x00\x00\x01\x00\x02\x00\x1b", 7) + "abc\r\n";
+    std::ofstream(source, std::ios::binary) << bytes;
+    TFrmKyowaS form(sdf, prompter);
+    EXPECT_FALSE(form.LoadHeader(source));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    const std::string& text = prompter.shown[0].text;
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    EXPECT_NE(text.find("'\\x00\\x00\\x01"), std::string::npos) << text;
+    const std::size_t at = text.find(source);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(source, at + 1), std::string::npos) << text;
+}
+
 } // namespace

@@ -7,7 +7,9 @@
 #include "TestFiles.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -171,6 +173,83 @@ TEST_F(NortekCommand, VectrinoFilesInTurnUntilOneIsNotConfirmed) {
     ASSERT_TRUE(r.LoadSDFData(0));
     EXPECT_EQ(r.DataInt[0], (std::vector<int16_t>{500, 250}));
     EXPECT_FALSE(std::filesystem::exists(dir_.Path("B.sdf")));
+}
+
+// While the modal Vector form is up, the site window it shows takes clicks:
+// the position and the declination model can be chosen for this import.
+// When the form ends, the site window is hidden and back under the main
+// window.
+TEST_F(NortekCommand, TheSiteWindowIsUsableDuringTheImport) {
+    testfiles::WriteAll(dir_.Path("V01.hdr"), VectorHdr());
+    testfiles::WriteAll(dir_.Path("V01.dat"), "1 0.1 0.2 0.3 90 90 90 5.0\n2 0.1 0.2 0.3 90 90 90 5.0\n");
+    testfiles::WriteAll(dir_.Path("V01.sen"), "7 1 2022 9 0 0 20\n7 1 2022 9 0 30 0\n");
+    Choose({dir_.Path("V01.hdr")});
+    TFrmNortek& f = *app_->FrmNortek;
+    TFrmLocation& site = *app_->FrmLocation;
+    bool shown = false, modal = false;
+    int clicks = 0;
+    QString declination, otherModel;
+    bool datesWhole = false;
+    QTimer::singleShot(50, [&] {
+        shown = site.isVisible();
+        modal = QApplication::activeModalWidget() == &f;
+        // However small the form is made (a Vectrino page shown before
+        // left it narrow), the dates are shown whole.
+        f.resize(50, 50);
+        QApplication::processEvents();
+        datesWhole = f.EdtStartTime->width() >
+                         f.EdtStartTime->fontMetrics().horizontalAdvance(f.EdtStartTime->text()) &&
+                     !f.EdtStartTime->text().isEmpty();
+        site.EditLat1->setText("35");
+        site.EditLat2->setText("0");
+        site.EditLat3->setText("0");
+        site.EditLong1->setText("139");
+        site.EditLong2->setText("0");
+        site.EditLong3->setText("0");
+        QObject::connect(site.ButtonCal, &QPushButton::clicked, [&] { ++clicks; });
+        // Through the window, as the desktop delivers a click: a window that a
+        // modal one blocks never gets it.
+        QTest::mouseClick(site.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          site.ButtonCal->mapTo(&site, site.ButtonCal->rect().center()));
+        declination = site.EditDeclination->text();
+        site.ComboBoxModel->setCurrentIndex(0);
+        otherModel = site.EditDeclination->text();
+        f.reject(); // closed without converting
+    });
+    app_->Form1->Action("VectorV2")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(modal);
+    EXPECT_TRUE(datesWhole);
+    EXPECT_EQ(clicks, 1) << "the site window is blocked by the import form";
+    EXPECT_FALSE(declination.isEmpty());
+    EXPECT_NE(otherModel, declination);
+    EXPECT_FALSE(site.isVisible());
+    EXPECT_EQ(site.parentWidget(), app_->Form1.get());
+}
+
+// A Vector header cut short (no sampling and burst lines) is refused when
+// it is read, by the file's name, before the form is shown.
+TEST_F(NortekCommand, ACutShortVectorHeaderIsRefused) {
+    const std::string whole = VectorHdr();
+    testfiles::WriteAll(dir_.Path("V01.hdr"), whole.substr(0, 70));
+    Choose({dir_.Path("V01.hdr")});
+    bool formShown = false;
+    QTimer close; // closes the form should it come up
+    close.setSingleShot(true);
+    QObject::connect(&close, &QTimer::timeout, [&] {
+        formShown = app_->FrmNortek->isVisible();
+        if (formShown) app_->FrmNortek->reject();
+    });
+    close.start(50);
+    app_->Form1->Action("VectorV2")->trigger();
+    EXPECT_FALSE(formShown);
+    EXPECT_FALSE(app_->FrmNortek->isVisible());
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    const std::string& text = prompter_.shown[0].text;
+    EXPECT_NE(text.find("ファイルが途中で切れている"), std::string::npos) << text;
+    const std::size_t at = text.find(dir_.Path("V01.hdr"));
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(dir_.Path("V01.hdr"), at + 1), std::string::npos) << text;
 }
 
 } // namespace

@@ -98,4 +98,34 @@ TEST_F(WaveHunterCommand, DroppedFilesGoToTheWaveHunterForm) {
     EXPECT_EQ(app_->FrmWaveHunter->FLSource(), source);
 }
 
+// The site window the form shows takes clicks while the form is up, and
+// goes back under the main window when the form is closed.
+TEST_F(WaveHunterCommand, TheSiteWindowIsUsableDuringTheImport) {
+    const std::string source = WriteK02();
+    Quillon5App& app = *app_;
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& files) {
+        files = {source};
+        return true;
+    };
+    app.Form1->UpdateMenus();
+    app.Form1->Action("WavehunterW1")->trigger();
+    TFrmLocation& site = *app.FrmLocation;
+    ASSERT_TRUE(site.isVisible());
+    for (QLineEdit* e : {site.EditLat1, site.EditLong1})
+        e->setText(e == site.EditLat1 ? "35" : "139");
+    for (QLineEdit* e : {site.EditLat2, site.EditLat3, site.EditLong2, site.EditLong3})
+        e->setText("0");
+    int clicks = 0;
+    QObject::connect(site.ButtonCal, &QPushButton::clicked, [&] { ++clicks; });
+    // Through the window, as the desktop delivers a click: a window that a
+    // modal one blocks never gets it.
+    QTest::mouseClick(site.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      site.ButtonCal->mapTo(&site, site.ButtonCal->rect().center()));
+    EXPECT_EQ(clicks, 1) << "the site window is blocked by the import form";
+    EXPECT_FALSE(site.EditDeclination->text().isEmpty());
+    QTest::mouseClick(app.FrmWaveHunter->BitBtnCancel, Qt::LeftButton);
+    EXPECT_FALSE(site.isVisible());
+    EXPECT_EQ(site.parentWidget(), app.Form1.get());
+}
+
 } // namespace

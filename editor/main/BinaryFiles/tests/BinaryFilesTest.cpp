@@ -380,26 +380,20 @@ TEST_F(BinaryFilesTest, SdfToTsdLeavesNoOutputWhenCancelledOrRefused) {
 }
 
 // A file that holds fewer bursts than its header announces is reported
-// once as damaged; the text copy holds the bursts that are there and says
-// so in its header. One that holds none writes nothing: 32767 bursts of
-// half a million samples announced by 512 bytes would make gigabytes.
+// as cut short and not converted: no text copy with its unread samples
+// written as missing. One that holds none writes nothing either: 32767
+// bursts of half a million samples announced by 512 bytes would make
+// gigabytes.
 TEST_F(BinaryFilesTest, SdfToTsdWritesOnlyTheBurstsTheFileHolds) {
     const std::string s = WriteSdf("short.sdf", 4);
     fs::resize_file(s, 512 + 2 * 22 + 10); // two whole blocks and part of the third
     const std::string t = tmp.Path("short.tsd");
-    ASSERT_TRUE(ConvertSDFToTSD(s, t, sdf));
-    ASSERT_EQ(prompter.shown.size(), 2u);
-    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
-    EXPECT_NE(prompter.shown[0].text.find("ファイルが壊れています"), std::string::npos);
-    EXPECT_NE(prompter.shown[0].text.find("3バーストだけを処理します"), std::string::npos);
-    core::SDFdata b;
-    ASSERT_TRUE(b.ExecLoadHeader(t));
-    b.SDFfile = t;
-    EXPECT_EQ(b.Iteration, 3);
-    ASSERT_TRUE(b.LoadTSDData(1));
-    EXPECT_EQ(b.DataInt[1][4], Raw(1, 1, 4));
-    ASSERT_TRUE(b.LoadTSDData(2));
-    EXPECT_EQ(b.DataInt[1][4], core::ErrCode); // beyond the end of the cut block
+    EXPECT_FALSE(ConvertSDFToTSD(s, t, sdf));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Error);
+    EXPECT_NE(prompter.shown[0].text.find("ファイルが途中で切れています"), std::string::npos)
+        << prompter.shown[0].text;
+    EXPECT_FALSE(fs::exists(t));
 
     core::SDFdata x;
     x.StartTime = core::EncodeDateTime(2022, 1, 1);

@@ -212,4 +212,24 @@ TEST_F(DateYearTableCommands, TablesThatCannotBeReadShowNoDialog) {
               std::vector<std::string>{std::string(quillon::kMsgNoHeader) + "\n" + dir_.Path("none.csv")});
 }
 
+// A table cut short (20 of the 36 ten-day rows, the last one cut inside)
+// is not read silently: the user is told, by the file's name, and "No"
+// ends the command without a dialog.
+TEST_F(DateYearTableCommands, ACutShortTableIsNotReadSilently) {
+    std::string csv = "月,旬,2001年,2002年\n";
+    const char* parts[] = {"上", "中", "下"};
+    for (int i = 0; i < 20; ++i)
+        csv += std::to_string(i / 3 + 1) + "," + parts[i % 3] + ",15,20\n";
+    csv += "7,下,1";
+    const std::string file = dir_.Path("cut.csv");
+    testfiles::WriteAll(file, core::Utf8ToCp932(csv));
+    prompter_.Answer(core::mrNo);
+    EXPECT_FALSE(Run("T1", file, [](TFrmDateYearTable&) {}));
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    const std::string& text = prompter_.shown[0].text;
+    EXPECT_EQ(text.rfind("表のデータが21行しかありません（36行の表です）。", 0), 0u) << text;
+    EXPECT_NE(text.find(file), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(dir_.Path("cut.sdf")));
+}
+
 } // namespace

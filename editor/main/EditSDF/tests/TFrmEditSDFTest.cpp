@@ -159,7 +159,7 @@ TEST_F(FrmEditSDFTest, UnreadableHeaderIsReportedAndSkipped) {
     EXPECT_EQ(form.EditFile(tmp.Path("bad.sdf")), core::mrIgnore);
     EXPECT_EQ(form.EditFile(tmp.Path("missing.sdf")), core::mrIgnore);
     ASSERT_EQ(prompter.shown.size(), 2u);
-    EXPECT_EQ(prompter.shown[0].text, "フォーマットが違います。");
+    EXPECT_EQ(prompter.shown[0].text, "フォーマットが違います。\n" + tmp.Path("bad.sdf"));
     EXPECT_NE(prompter.shown[1].text.find("missing.sdf"), std::string::npos);
 }
 

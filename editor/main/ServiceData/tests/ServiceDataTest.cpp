@@ -163,7 +163,8 @@ TEST(ConvertJMATideData, StationChangesAndDatesGoingBackStopTheFile) {
         const std::string file = f.Write("s.txt", TideLine(20, 5, 1, "TK", 0) + TideLine(20, 5, 2, "TK", 0) +
                                                       TideLine(20, 5, 3, "OS", 0));
         EXPECT_FALSE(ConvertJMATideData(file, f.sdf, f.ctx));
-        EXPECT_EQ(f.LastMessage(), "3行目のデータで観測地点が変わりました。\nここで変換を終了します。");
+        EXPECT_EQ(f.LastMessage(),
+                  "3行目のデータで観測地点が変わりました。\nここで変換を終了します。\n" + file);
     }
     {
         ServiceFixture f;

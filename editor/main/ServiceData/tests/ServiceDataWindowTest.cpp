@@ -1,5 +1,7 @@
 // The data-service commands through Quillon5's real menu items.
 #include "Cp932.h"
+#include "FileReplace.h"
+#include "ModalAnswer.h"
 #include "Quillon5App.h"
 #include "TForm1.h"
 #include "TFrmSDFdata.h"
@@ -7,6 +9,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QInputDialog>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -120,6 +123,87 @@ TEST_F(ServiceDataWindow, NowphasBatchGoesAutomaticAfterTheFirstFile) {
     EXPECT_FALSE(app_->Form1->CheckBoxContinuousTreatment->isChecked());
     EXPECT_FALSE(app_->FrmSDFdata.isAutoMode);
     EXPECT_TRUE(app_->Form1->statusBar()->currentMessage().isEmpty());
+}
+
+// Cut-short files and a file of another kind given to the JMA commands end
+// in the message that says so, naming the file, never in the success
+// message; a file of another kind is refused before the datum question.
+TEST_F(ServiceDataWindow, CutShortAndForeignFilesAreReportedNotConverted) {
+    std::string day;
+    char buf[8];
+    for (int h = 0; h < 24; ++h) {
+        std::snprintf(buf, sizeof buf, "%3d", h);
+        day += buf;
+    }
+    const std::string fullDay = day + "20 5 1TK\r\n";
+    const struct Case {
+        const char* command;
+        const char* name;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"MeteoroData", "weather.csv",
+         "データ種別,地点名,期間区分,表示期間\r\n地上観測,東京,時別値,2020年 1月 1日 1時～2020年 1月 1日 "
+         "3時\r\n"
+         "年月日時,気温(℃),気圧(hPa)\r\n2020/1/1 1:00,12.3,1013.2\r\n2020/1/1 2:",
+         "5行目のデータが途中で切れています。"},
+        {"MATide", "tide.txt", fullDay + day.substr(0, 40), "2行目のデータが途中で切れています。"},
+        {"MATide", "dl2.txt", "東京湾        St.1      10m  CURRENT   \r\n 2022    7    1    9    0    7\r\n",
+         "は気象庁の潮位観測データではありません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = Write(c.name, c.text);
+        Choose({source});
+        int asked = 0;
+        app_->InputBox = [&](const std::string&, const std::string&, const std::string& def) {
+            ++asked;
+            return def;
+        };
+        app_->FrmSDFdata.isAutoMode = true;
+        const auto before = prompter_.shown.size();
+        app_->Form1->UpdateMenus();
+        app_->Form1->Action(c.command)->trigger();
+        ASSERT_EQ(prompter_.shown.size(), before + 1);
+        const std::string& text = prompter_.shown.back().text;
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_NE(text.find(source), std::string::npos) << text;
+        EXPECT_EQ(prompter_.shown.back().type, core::MsgType::Error);
+        EXPECT_FALSE(core::FileExists(core::ChangeFileExt(source, ".sdf")));
+        if (std::string(c.name) == "dl2.txt") {
+            EXPECT_EQ(asked, 0); // refused before the datum question
+        }
+    }
+}
+
+// The datum question shows the whole caption with the station's name in
+// the window, not only in a title bar that may cut it.
+TEST_F(ServiceDataWindow, TheDatumQuestionShowsTheStationInFull) {
+    std::string line;
+    char buf[8];
+    for (int h = 0; h < 24; ++h) {
+        std::snprintf(buf, sizeof buf, "%3d", h);
+        line += buf;
+    }
+    Choose({Write("tide.txt", line + "20 5 1TK\r\n")});
+    app_->FrmSDFdata.isAutoMode = true;
+    QString label;
+    int width = 0, titleWidth = 0;
+    WhenShown(Is<QInputDialog>, [&](QWidget* w) {
+        auto* d = qobject_cast<QInputDialog*>(w);
+        label = d->labelText();
+        width = d->width();
+        titleWidth = d->fontMetrics().horizontalAdvance(d->windowTitle());
+        d->setTextValue("5");
+        d->accept();
+    });
+    app_->Form1->UpdateMenus();
+    app_->Form1->Action("MATide")->trigger();
+    EXPECT_TRUE(label.startsWith(QStringLiteral("観測地点(東京)における観測基準面\n")))
+        << label.toStdString();
+    EXPECT_GT(width, titleWidth);
+    const core::SDFdata r = ReadBack(dir_.Path("tide.sdf"));
+    EXPECT_EQ(r.DataInt[0][0], 50); // (0 + 5) cm
 }
 
 } // namespace

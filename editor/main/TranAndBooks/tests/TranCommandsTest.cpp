@@ -125,4 +125,98 @@ TEST_F(TranCommands, MenuCommandWritesSdfFilesAsWorkbooks) {
     EXPECT_NEAR(data.At(2 + 4, 1).number, 1.01, 1e-6); // burst 1, sample 1
 }
 
+// Answering Yes to "view it?" when no program is registered for workbooks
+// says so, as the acquisition program does, instead of doing nothing.
+TEST_F(TranCommands, ViewingAWorkbookWithoutARegisteredProgramIsReported) {
+    app_.reset();
+    std::vector<std::string> asked;
+    services_.OpenDocument = [&asked](const std::string& path) {
+        asked.push_back(path);
+        return false; // the desktop knows no program for it
+    };
+    app_ = std::make_unique<Quillon5App>(services_);
+    const std::string src = (root_ / "data" / "s.sdf").string();
+    {
+        core::SDFdata d;
+        d.Nch = 1;
+        d.NS = 2;
+        d.DT = 1;
+        d.SampInterUnit = 2;
+        d.Iteration = 1;
+        d.ReserveMemArea();
+        d.ChItem[0] = "H";
+        d.ChScale[0] = "m";
+        ASSERT_TRUE(d.SaveSDFHeader(src));
+        d.SaveFileName = src;
+        ASSERT_TRUE(d.WriteSDFData(0));
+    }
+    app_->FrmSDFdata.isAutoMode = true;
+    prompter_.Answer(core::mrNo);  // units in a row of their own
+    prompter_.Answer(core::mrYes); // view the workbook
+    app_->Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& files) {
+        files = {src};
+        return true;
+    };
+    const std::string book = (root_ / "data" / "book.xlsx").string();
+    app_->Form1->ChooseSaveFile = [&](const std::string&, const std::string&, std::string& path) {
+        path = book;
+        return true;
+    };
+    app_->Form1->UpdateMenus();
+    app_->Form1->Action("sdfExcelX1")->trigger();
+    ASSERT_EQ(asked, std::vector<std::string>{book});
+    ASSERT_GE(prompter_.shown.size(), 3u);
+    EXPECT_EQ(prompter_.shown[prompter_.shown.size() - 2].text, tranbooks::kMsgBookDone);
+    EXPECT_EQ(prompter_.shown.back().text,
+              "このファイルを開くプログラムが登録されていないため、ファイルを開けません。\n" + book);
+}
+
+// A cut-short SDF file is not written as a workbook with its unread samples
+// empty: the user is told it is short, by its name, before being asked
+// where to save.
+TEST_F(TranCommands, CutShortSdfIsReportedAndNoWorkbookWritten) {
+    const std::string src = (root_ / "data" / "s.sdf").string();
+    {
+        core::SDFdata d;
+        d.Nch = 1;
+        d.NS = 100;
+        d.DT = 1;
+        d.SampInterUnit = 2;
+        d.Iteration = 3;
+        d.ReserveMemArea();
+        d.ChItem[0] = "H";
+        d.ChScale[0] = "m";
+        ASSERT_TRUE(d.SaveSDFHeader(src));
+        d.SaveFileName = src;
+        for (int k = 0; k < 3; ++k)
+            ASSERT_TRUE(d.WriteSDFData(k));
+    }
+    testfiles::WriteAll(src, testfiles::ReadAll(src).substr(0, 900)); // the first 900 bytes
+    app_->FrmSDFdata.isAutoMode = true;
+    prompter_.Answer(core::mrNo); // units in a row of their own
+    app_->Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& files) {
+        files = {src};
+        return true;
+    };
+    int saveAsked = 0;
+    app_->Form1->ChooseSaveFile = [&](const std::string&, const std::string&, std::string& path) {
+        ++saveAsked;
+        path = (root_ / "data" / "book.xlsx").string();
+        return true;
+    };
+    app_->Form1->UpdateMenus();
+    app_->Form1->Action("sdfExcelX1")->trigger();
+    EXPECT_EQ(saveAsked, 0);
+    EXPECT_FALSE(fs::exists(root_ / "data" / "book.xlsx"));
+    ASSERT_EQ(prompter_.shown.size(), 2u);
+    const std::string& text = prompter_.shown.back().text;
+    EXPECT_EQ(
+        text.rfind(
+            "ファイルが途中で切れています。ヘッダのバースト数は3、ファイルにあるのは1バーストです。\n" + src,
+            0),
+        0u)
+        << text;
+    EXPECT_EQ(prompter_.shown.back().type, core::MsgType::Error);
+}
+
 } // namespace

@@ -208,8 +208,35 @@ TEST_F(UnifyRepeatedCommand, MismatchedListsAreRefused) {
         QTest::mouseClick(f.BitBtn2, Qt::LeftButton);
         QTest::mouseClick(f.BitBtnExecute, Qt::LeftButton);
     });
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"a2.sdfの項目名が異なります。",
-                                                 "統合するファイルの数が異なります。"}));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{
+                           "a2.sdfの項目名が異なります。\nこのファイルは統合できません。\n" + First("a2.sdf"),
+                           "統合するファイルの数が異なります。"}));
+}
+
+// A file the check refuses never enters the list: the list keeps the files
+// it held, and Execute pairs those (no question about the output of a pair
+// that cannot be made). The message names the refused file once.
+TEST_F(UnifyRepeatedCommand, RefusedFilesLeaveTheListAsItWas) {
+    WriteSdf(First("a1.sdf"), {"WL", "U"}, 20, 1, 0);
+    WriteSdf(Again("b1.sdf"), {"WL", "V"}, 20, 1, 0);
+    const std::string cut = First("cut.sdf");
+    testfiles::WriteAll(cut, testfiles::ReadAll(First("a1.sdf")).substr(0, 280));
+    choices_ = {{First("a1.sdf")}, {Again("b1.sdf")}, {cut}};
+    Open([&](TFrmUnifyRepeatedFL& f) {
+        QTest::mouseClick(f.BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(f.BitBtn2, Qt::LeftButton);
+        ASSERT_EQ(f.ListBox1->count(), 1);
+        QTest::mouseClick(f.BitBtn1, Qt::LeftButton); // the cut-short file
+        ASSERT_EQ(prompter_.shown.size(), 1u);
+        const std::string& text = prompter_.shown[0].text;
+        const std::size_t at = text.find(cut);
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.find(cut, at + 1), std::string::npos) << text;
+        EXPECT_EQ(text.find("SDF channel"), std::string::npos) << text;
+        ASSERT_EQ(f.ListBox1->count(), 1);
+        EXPECT_EQ(f.ListBox1->item(0)->text(), QString("a1.sdf"));
+        EXPECT_EQ(f.ComboBoxTargetItem1->count(), 2);
+    });
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+#include "DesktopOpen.h"
+
+#include <QDesktopServices>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QUrl>
+
+// The desktop opens a file through xdg-open, which succeeds in starting
+// even when no program is registered for the file's type and then fails
+// out of sight: the registration is asked for first.
+bool OpenWithDesktopApplication(const QUrl& url) {
+    if (url.isLocalFile()) {
+        const QString type = QMimeDatabase().mimeTypeForFile(url.toLocalFile()).name();
+        QProcess query;
+        query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
+        if (query.waitForFinished(3000) && query.exitStatus() == QProcess::NormalExit &&
+            query.exitCode() == 0 && query.readAllStandardOutput().trimmed().isEmpty())
+            return false;
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+std::string NoProgramMessage(const std::string& path) {
+    return "このファイルを開くプログラムが登録されていないため、ファイルを開けません。\n" + path;
+}
+
+bool OpenFileOrSay(core::Prompter& prompter, const std::string& path,
+                   const std::function<bool(const std::string&)>& opener) {
+    const bool opened =
+        opener ? opener(path) : OpenWithDesktopApplication(QUrl::fromLocalFile(QString::fromStdString(path)));
+    if (!opened) prompter.MessageDlg(NoProgramMessage(path), core::MsgType::Error, core::Buttons::Ok);
+    return opened;
+}
