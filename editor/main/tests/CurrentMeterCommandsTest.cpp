@@ -320,7 +320,7 @@ TEST_F(CurrentMeterCommands, AdcpRefusesAFileThatIsNoWorkbookInJapanese) {
     EXPECT_FALSE(app_->FrmADCPdata->isVisible());
     ASSERT_EQ(prompter_.shown.size(), 1u);
     const std::string& text = prompter_.shown[0].text;
-    EXPECT_EQ(text, "Excelファイル（.xlsx）ではありません：" + p.string());
+    EXPECT_EQ(text, "Excel 2007 形式（.xlsx）のブックではありません。\n" + p.string());
 }
 
 } // namespace
