@@ -450,6 +450,8 @@ void TFrmStatistics::FormShow() {
     EditDurationTime->clear();
     waveModel_->Reset([this] { waveTable_.Clear(); });
     EditNw->clear();
+    // A zero level the analysis took as the mean was the last record's.
+    if (!WaveProcess.SetZeroLevel) EditZeroLevel->clear();
     for (int r = 0; r < StringGridBasicStatistics->RowCount(); ++r)
         StringGridBasicStatistics->SetCell(1, r, QString());
     PageControl1->setCurrentIndex(0);

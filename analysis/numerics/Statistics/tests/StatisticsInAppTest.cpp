@@ -241,18 +241,20 @@ TEST_F(StatisticsInApp, AnotherFileShowsNoGraphOrTableOfTheFirst) {
         w.RadioGroupGraphKind->Buttons[numerics::gkQQ]->click();
         EXPECT_FALSE(w.Chart1->yAxis->label().isEmpty());
         EXPECT_FALSE(w.EditNw->text().isEmpty());
+        EXPECT_FALSE(w.EditZeroLevel->text().isEmpty());
     });
     f.Command("WaveProcessCmd")->trigger();
     const std::string other = (tmp.dir / "other.sdf").string();
     WriteSdf(other);
     ASSERT_TRUE(f.OpenFile(other));
-    QString bottom, left, nw, title;
+    QString bottom, left, nw, title, zero;
     std::vector<QString> cells;
     WhenShown([&](TFrmStatistics& w) {
         bottom = w.Chart1->xAxis->label();
         left = w.Chart1->yAxis->label();
         title = w.ChartTitle->text();
         nw = w.EditNw->text();
+        zero = w.EditZeroLevel->text();
         QAbstractItemModel* m = w.StringGridWaveAnaResults->model();
         for (int r = 0; r < m->rowCount(); ++r)
             for (int c = 1; c < m->columnCount(); ++c)
@@ -265,6 +267,7 @@ TEST_F(StatisticsInApp, AnotherFileShowsNoGraphOrTableOfTheFirst) {
     EXPECT_TRUE(left.isEmpty()) << left.toStdString();
     EXPECT_TRUE(title.isEmpty());
     EXPECT_TRUE(nw.isEmpty());
+    EXPECT_TRUE(zero.isEmpty()) << "the mean of the first file: " << zero.toStdString();
     ASSERT_FALSE(cells.empty());
     for (const QString& c : cells)
         EXPECT_TRUE(c.isEmpty()) << "a value before 計算: " << c.toStdString();
