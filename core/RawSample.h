@@ -14,10 +14,11 @@ namespace core {
 // rounded result lies outside -32768..32767. Note that -32768 is also the
 // missing mark (ErrCode): a value that rounds to it reads back as missing.
 inline int16_t ToRawSample(long double value, float a, float b) {
-    if (a == 0) throw RangeError("Scale A is 0: the raw sample cannot be formed");
+    if (a == 0) throw RangeError("係数Aが0のため、値を記録できません。");
     const int32_t r = RoundToInteger((value - static_cast<long double>(b)) / static_cast<long double>(a));
     if (r < INT16_MIN || r > INT16_MAX)
-        throw RangeError("Raw sample " + std::to_string(r) + " outside the 16-bit range");
+        throw RangeError("値が記録できる範囲を超えています（生データ " + std::to_string(r) +
+                         "、範囲 -32768～32767）。");
     return static_cast<int16_t>(r);
 }
 

@@ -123,7 +123,7 @@ int16_t EditDataModel::ReadCell(int ch, std::string_view text) const {
     if (DataForm == raw) {
         const int v = core::StrToInt(t);
         if (v < INT16_MIN || v > INT16_MAX)
-            throw core::RangeError("Value " + t + " outside the 16-bit range");
+            throw core::RangeError("値 " + t + " は記録できる範囲（-32768～32767）を超えています。");
         return static_cast<int16_t>(v);
     }
     return core::ToRawSample(core::StrToFloat(t), data_.A[ch], data_.B[ch]);
@@ -324,7 +324,8 @@ std::string EditDataModel::SetFromValueBar(int ch, int s, int pos, const ValueSc
             DataTemp[ch][s] = core::ToRawSample(v, data_.A[ch], data_.B[ch]);
         } else {
             const int r = core::RoundToInteger(v);
-            if (r < INT16_MIN || r > INT16_MAX) throw core::RangeError("Value outside the 16-bit range");
+            if (r < INT16_MIN || r > INT16_MAX)
+                throw core::RangeError("値が記録できる範囲（-32768～32767）を超えています。");
             DataTemp[ch][s] = static_cast<int16_t>(r);
         }
         text = core::FormatGeneral(v, 7);
