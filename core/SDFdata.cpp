@@ -249,7 +249,7 @@ void SDFdata::RethrowForTarget(const std::string& named) const {
 
 bool SDFdata::ReplaceSDFHeader(const std::string& FL) {
     try {
-        TempFileBeside temp(FL);
+        TempFileBeside temp(FL, TempName::Unnamed);
         CopyFileContents(temp.Target(), temp.Path(), FL);
         if (!SaveSDFHeader(temp.Path())) return false;
         temp.Commit();

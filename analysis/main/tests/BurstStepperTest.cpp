@@ -1,7 +1,6 @@
 // Replay state, burst start times, per-burst values and which bursts a
 // file holds.
 #include "BurstStepper.h"
-#include "CommitAtEnd.h"
 #include "DateTime.h"
 #include "SDFdata.h"
 
@@ -83,9 +82,9 @@ TEST(BurstsInFile, ABurstCutShortIsPresentOneBeyondTheEndIsNot) {
     core::SDFdata d = TwoPerBurstChannels();
     d.EditFileName = path;
     ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
-    testfiles::CommitAtEnd commitAtEnd{d};
     for (int b = 0; b < 3; ++b)
         ASSERT_TRUE(d.WriteSDFData(b));
+    d.CommitSave();
     d.SDFfile = path;
     for (int b = 0; b < 3; ++b)
         EXPECT_TRUE(SdfBurstPresent(d, b)) << b;

@@ -430,8 +430,17 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
                 sdf.SDFfile = file;
                 if (!tsd) sdf.EditFileName = file;
                 if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;
-                // Onto itself as well: the bursts are copied from the file,
-                // which stays as it is until the copy replaces it.
+                // Onto itself: the header confirmed in the dialog replaces the
+                // file's own, in a copy of the file that replaces it whole.
+                if (!tsd && SamePath(sdf.SaveFileName, file)) {
+                    sdf.DiscardSave();
+                    if (!sdf.ReplaceSDFHeader(file)) {
+                        Message(sdf, sdf.HeaderWriteFailure(file));
+                        continue;
+                    }
+                    ++written;
+                    continue;
+                }
                 const TCopyEnd end = CopyBursts(sdf, tsd);
                 if (end == TCopyEnd::Cancelled) return written;
                 if (end == TCopyEnd::Complete) ++written;

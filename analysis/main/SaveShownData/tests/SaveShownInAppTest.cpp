@@ -160,7 +160,9 @@ TEST(SaveShownData, OverAnOlderFileTheOlderStaysUntilTheNewIsWhole) {
         ASSERT_TRUE(n.ExecLoadHeader(out));
         EXPECT_EQ(n.NS, 300);
         EXPECT_EQ(n.Iteration, 1);
-        if (sdf) EXPECT_EQ(ReadBytes(out).size(), 512u + 300 * 2);
+        if (sdf) {
+            EXPECT_EQ(ReadBytes(out).size(), 512u + 300 * 2);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "ChildProcess.h"
 #include "DateTime.h"
+#include "Errors.h"
 #include "Prompt.h"
 #include "TestFiles.h"
 
