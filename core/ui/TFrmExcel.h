@@ -4,9 +4,9 @@
 // service through which importers read a named sheet into a grid and the
 // file core writes tables and bursts as workbooks. The work itself is done
 // by the workbook library; this form only holds the controls.
+#include "CellText.h"
 #include "Progress.h"
 #include "Prompt.h"
-#include "CellText.h"
 #include "Workbook.h"
 
 #include <QDialog>

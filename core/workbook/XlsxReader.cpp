@@ -60,6 +60,7 @@ class PartDevice : public QIODevice {
   protected:
     qint64 readData(char* data, qint64 maxSize) override {
         if (overBudget_ || damaged_) return -1;
+        if (maxSize <= 0) return 0;
         const zip_uint64_t limit =
             std::min<zip_uint64_t>(size_, kFreeUnpackedBytes + std::min(allowance_, packed_ * kMaxInflation));
         if (read_ >= size_) return 0;
