@@ -373,3 +373,65 @@ TEST(NGModelFile, MissingFileBadIntervalsAndOtherSections) {
     EXPECT_EQ(back.ReadString("Other", "Key", ""), "1");
     EXPECT_EQ(back.Sections().size(), 2u);
 }
+
+TEST(NGModelFile, LoadedThenSavedKeepsEveryByte) {
+    // Texts as a user may have typed them (spaces, signs, trailing zeros,
+    // exponents): the file keeps them as they stand, not as numbers.
+    const std::string files[] = {
+        "[Non-Gaussian Smoother]\r\n"
+        "Number of Intervals=0500\r\n"
+        "Set Range=1\r\n"
+        "Anomaly Threshold=3.0\r\n"
+        "Lower Limit=-2.50\r\n"
+        "Upper Limit=+4\r\n"
+        "Type of System Noise=2\r\n"
+        "Parameter 2 for System Noise=1e-2\r\n"
+        "Parameter 3 for System Noise=0.75\r\n"
+        "Type of Observation Noise=0\r\n"
+        "Parameter 2 for Observation Noise=1.000\r\n"
+        "Parameter 3 for Observation Noise=\r\n"
+        "Parameter 4 for Observation Noise=\r\n"
+        "Parameter 5 for Observation Noise=\r\n"
+        "Parameter 6 for Observation Noise=1\r\n"
+        "Parameter 7 for Observation Noise=\r\n",
+        "[Other]\r\n"
+        "Key=1\r\n"
+        "\r\n"
+        "[Non-Gaussian Smoother]\r\n"
+        "Number of Intervals=200\r\n"
+        "Set Range=0\r\n"
+        "Anomaly Threshold=3\r\n"
+        "Lower Limit=-3\r\n"
+        "Upper Limit=3\r\n"
+        "Type of System Noise=0\r\n"
+        "Parameter 2 for System Noise=0.1\r\n"
+        "Parameter 3 for System Noise=1\r\n"
+        "Type of Observation Noise=1\r\n"
+        "Parameter 2 for Observation Noise=\r\n"
+        "Parameter 3 for Observation Noise=\r\n"
+        "Parameter 4 for Observation Noise=\r\n"
+        "Parameter 5 for Observation Noise=\r\n"
+        "Parameter 6 for Observation Noise=0.3\r\n"
+        "Parameter 7 for Observation Noise=2\r\n",
+    };
+    TempDir tmp;
+    core::ScriptedPrompter p;
+    int n = 0;
+    for (const std::string& text : files) {
+        const std::string in = tmp / ("in" + std::to_string(n) + ".ngs");
+        const std::string out = tmp / ("out" + std::to_string(n) + ".ngs");
+        ++n;
+        {
+            std::ofstream f(in, std::ios::binary);
+            f << text;
+        }
+        MethodMenu menu(p);
+        menu.LoadNGModelPrm(in);
+        menu.SaveNGModelPrm(out);
+        // A new file holds the smoother's section alone; saved over itself,
+        // the file keeps its other sections too, byte for byte.
+        EXPECT_EQ(testfiles::ReadAll(out), text.substr(text.find("[Non-Gaussian Smoother]"))) << n;
+        menu.SaveNGModelPrm(in);
+        EXPECT_EQ(testfiles::ReadAll(in), text) << n;
+    }
+}
