@@ -147,7 +147,7 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
                                        page);
     lay->addWidget(RadioGroupMethod);
     connect(RadioGroupMethod, &TRadioGroup::Clicked, this, [this](int i) {
-        engine_.Settings.RadioGroupMethod = i;
+        engine_.Settings.RadioGroupMethod = static_cast<methods::SmoothingMethod>(i);
         ApplyVisibility();
     });
     refreshers_.push_back([this] {
@@ -195,7 +195,7 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         for (int k = 0; k < 5; ++k) {
             v->addWidget(kinds[k]);
             connect(kinds[k], &QRadioButton::clicked, this, [this, k] {
-                engine_.Settings.MovingAverageType = static_cast<uint8_t>(k);
+                engine_.Settings.MovingAverageType = static_cast<methods::MovingAverageKind>(k);
                 ApplyVisibility();
             });
         }

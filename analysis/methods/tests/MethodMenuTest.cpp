@@ -99,13 +99,13 @@ TEST(MethodMenu, DefaultSmoothedItemSubByMethod) {
     const std::pair<int, const char*> methods[] = {{0, "(LI)"},  {2, "(BS)"}, {3, "(DF)"}, {4, "(FIS)"},
                                                    {5, "(NGS)"}, {6, ""},     {-1, ""}};
     for (auto [m, want] : methods) {
-        menu.Settings.RadioGroupMethod = m;
+        menu.Settings.RadioGroupMethod = static_cast<SmoothingMethod>(m);
         EXPECT_EQ(menu.DefaultSmoothedItemSub(), want) << m;
     }
-    menu.Settings.RadioGroupMethod = 1;
+    menu.Settings.RadioGroupMethod = smMovingAverage;
     const char* kinds[] = {"(SMA)", "(TMA)", "(2/3DMA)", "(PMA)", "(PMA2)"};
     for (uint8_t k = 0; k < 5; ++k) {
-        menu.Settings.MovingAverageType = k;
+        menu.Settings.MovingAverageType = static_cast<MovingAverageKind>(k);
         EXPECT_EQ(menu.DefaultSmoothedItemSub(), kinds[k]);
     }
 }
@@ -148,8 +148,8 @@ TEST(MethodMenu, OkRuleForPolynomialMovingAverages) {
     for (const auto& c : cases) {
         core::ScriptedPrompter p;
         MethodMenu menu(p);
-        menu.Settings.RadioGroupMethod = c.method;
-        menu.Settings.MovingAverageType = c.kind;
+        menu.Settings.RadioGroupMethod = static_cast<SmoothingMethod>(c.method);
+        menu.Settings.MovingAverageType = static_cast<MovingAverageKind>(c.kind);
         menu.Settings.EditPolynomialDim = c.order;
         menu.Settings.EditNumPointsMA = c.width;
         std::string error;
@@ -167,7 +167,7 @@ TEST(MethodMenu, OkRuleForPolynomialMovingAverages) {
 TEST(MethodMenu, VisibilityRules) {
     MethodSettings s;
     for (int method : {0, 3}) {
-        s.RadioGroupMethod = method;
+        s.RadioGroupMethod = static_cast<SmoothingMethod>(method);
         s.RadioGroupSetRange = 2;
         auto v = ViewOfSmoothing(s);
         EXPECT_EQ(v.rangeHost, -1);
@@ -179,7 +179,7 @@ TEST(MethodMenu, VisibilityRules) {
     } ranges[] = {{0, false, false, false}, {1, true, false, false}, {2, false, true, true}};
     for (int method : {1, 2, 4, 5})
         for (auto r : ranges) {
-            s.RadioGroupMethod = method;
+            s.RadioGroupMethod = static_cast<SmoothingMethod>(method);
             s.RadioGroupSetRange = r.range;
             auto v = ViewOfSmoothing(s);
             EXPECT_EQ(v.rangeHost, method);
@@ -194,7 +194,7 @@ TEST(MethodMenu, VisibilityRules) {
     EXPECT_FALSE(ViewOfSmoothing(s).tau1Visible);
     s.MovingAverageType = maPMA2;
     EXPECT_TRUE(ViewOfSmoothing(s).tau1Visible);
-    s.RadioGroupMethod = 3;
+    s.RadioGroupMethod = smDigitalFilter;
     s.CheckBoxRemoveTrend = true;
     EXPECT_TRUE(ViewOfSmoothing(s).trendTabVisible);
     s.RadioGroupOutlierMethod = 0;
