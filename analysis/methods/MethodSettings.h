@@ -5,7 +5,8 @@
 // they compute. Each member is named after the dialog control that edits it
 // and holds what that control holds: text fields as typed (converted by the
 // reader, so a text that is no number raises core::ConversionError there),
-// radio groups and combo boxes as item indices, check boxes as flags.
+// the method and the moving-average kind as their enums, other radio groups
+// and combo boxes as item indices, check boxes as flags.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -30,7 +31,7 @@ enum MovingAverageKind : uint8_t { maSMA = 0, maTMA = 1, maSG = 2, maPMA = 3, ma
 
 struct MethodSettings {
     // ---- smoothing page
-    int RadioGroupMethod = smMovingAverage;
+    SmoothingMethod RadioGroupMethod = smMovingAverage;
     std::array<bool, 6> MethodItemEnabled{true, true, true, true, true, true};
     bool MethodGroupEnabled = true;
 
@@ -40,7 +41,7 @@ struct MethodSettings {
     std::string EditMaxExtrapolate = "1";
 
     // moving average; MovingAverageType is set by the five kind buttons
-    uint8_t MovingAverageType = maSMA;
+    MovingAverageKind MovingAverageType = maSMA;
     std::array<bool, 5> MovingAverageKindEnabled{true, true, true, true, true};
     std::string EditNumPointsMA = "3";
     std::string EditRepeatMA = "1";

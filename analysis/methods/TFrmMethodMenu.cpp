@@ -148,7 +148,7 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
                                        page);
     lay->addWidget(RadioGroupMethod);
     connect(RadioGroupMethod, &TRadioGroup::Clicked, this, [this](int i) {
-        engine_.Settings.RadioGroupMethod = i;
+        engine_.Settings.RadioGroupMethod = static_cast<methods::SmoothingMethod>(i);
         ApplyVisibility();
     });
     refreshers_.push_back([this] {
@@ -197,8 +197,9 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
             v->addWidget(kinds[k]);
             // The checked state counts, also when the keyboard checked it.
             connect(kinds[k], &QRadioButton::toggled, this, [this, k](bool checked) {
-                if (!checked || engine_.Settings.MovingAverageType == k) return;
-                engine_.Settings.MovingAverageType = static_cast<uint8_t>(k);
+                const auto kind = static_cast<methods::MovingAverageKind>(k);
+                if (!checked || engine_.Settings.MovingAverageType == kind) return;
+                engine_.Settings.MovingAverageType = kind;
                 ApplyVisibility();
             });
         }

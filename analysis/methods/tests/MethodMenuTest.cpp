@@ -99,13 +99,13 @@ TEST(MethodMenu, DefaultSmoothedItemSubByMethod) {
     const std::pair<int, const char*> methods[] = {{0, "(LI)"},  {2, "(BS)"}, {3, "(DF)"}, {4, "(FIS)"},
                                                    {5, "(NGS)"}, {6, ""},     {-1, ""}};
     for (auto [m, want] : methods) {
-        menu.Settings.RadioGroupMethod = m;
+        menu.Settings.RadioGroupMethod = static_cast<SmoothingMethod>(m);
         EXPECT_EQ(menu.DefaultSmoothedItemSub(), want) << m;
     }
-    menu.Settings.RadioGroupMethod = 1;
+    menu.Settings.RadioGroupMethod = smMovingAverage;
     const char* kinds[] = {"(SMA)", "(TMA)", "(2/3DMA)", "(PMA)", "(PMA2)"};
     for (uint8_t k = 0; k < 5; ++k) {
-        menu.Settings.MovingAverageType = k;
+        menu.Settings.MovingAverageType = static_cast<MovingAverageKind>(k);
         EXPECT_EQ(menu.DefaultSmoothedItemSub(), kinds[k]);
     }
 }
@@ -148,8 +148,8 @@ TEST(MethodMenu, OkRuleForPolynomialMovingAverages) {
     for (const auto& c : cases) {
         core::ScriptedPrompter p;
         MethodMenu menu(p);
-        menu.Settings.RadioGroupMethod = c.method;
-        menu.Settings.MovingAverageType = c.kind;
+        menu.Settings.RadioGroupMethod = static_cast<SmoothingMethod>(c.method);
+        menu.Settings.MovingAverageType = static_cast<MovingAverageKind>(c.kind);
         menu.Settings.EditPolynomialDim = c.order;
         menu.Settings.EditNumPointsMA = c.width;
         std::string error;
@@ -167,7 +167,7 @@ TEST(MethodMenu, OkRuleForPolynomialMovingAverages) {
 TEST(MethodMenu, VisibilityRules) {
     MethodSettings s;
     for (int method : {0, 3}) {
-        s.RadioGroupMethod = method;
+        s.RadioGroupMethod = static_cast<SmoothingMethod>(method);
         s.RadioGroupSetRange = 2;
         auto v = ViewOfSmoothing(s);
         EXPECT_EQ(v.rangeHost, -1);
@@ -179,7 +179,7 @@ TEST(MethodMenu, VisibilityRules) {
     } ranges[] = {{0, false, false, false}, {1, true, false, false}, {2, false, true, true}};
     for (int method : {1, 2, 4, 5})
         for (auto r : ranges) {
-            s.RadioGroupMethod = method;
+            s.RadioGroupMethod = static_cast<SmoothingMethod>(method);
             s.RadioGroupSetRange = r.range;
             auto v = ViewOfSmoothing(s);
             EXPECT_EQ(v.rangeHost, method);
@@ -194,7 +194,7 @@ TEST(MethodMenu, VisibilityRules) {
     EXPECT_FALSE(ViewOfSmoothing(s).tau1Visible);
     s.MovingAverageType = maPMA2;
     EXPECT_TRUE(ViewOfSmoothing(s).tau1Visible);
-    s.RadioGroupMethod = 3;
+    s.RadioGroupMethod = smDigitalFilter;
     s.CheckBoxRemoveTrend = true;
     EXPECT_TRUE(ViewOfSmoothing(s).trendTabVisible);
     s.RadioGroupOutlierMethod = 0;
@@ -376,4 +376,66 @@ TEST(NGModelFile, MissingFileBadIntervalsAndOtherSections) {
     core::IniFile back(partial);
     EXPECT_EQ(back.ReadString("Other", "Key", ""), "1");
     EXPECT_EQ(back.Sections().size(), 2u);
+}
+
+TEST(NGModelFile, LoadedThenSavedKeepsEveryByte) {
+    // Texts as a user may have typed them (spaces, signs, trailing zeros,
+    // exponents): the file keeps them as they stand, not as numbers.
+    const std::string files[] = {
+        "[Non-Gaussian Smoother]\r\n"
+        "Number of Intervals=0500\r\n"
+        "Set Range=1\r\n"
+        "Anomaly Threshold=3.0\r\n"
+        "Lower Limit=-2.50\r\n"
+        "Upper Limit=+4\r\n"
+        "Type of System Noise=2\r\n"
+        "Parameter 2 for System Noise=1e-2\r\n"
+        "Parameter 3 for System Noise=0.75\r\n"
+        "Type of Observation Noise=0\r\n"
+        "Parameter 2 for Observation Noise=1.000\r\n"
+        "Parameter 3 for Observation Noise=\r\n"
+        "Parameter 4 for Observation Noise=\r\n"
+        "Parameter 5 for Observation Noise=\r\n"
+        "Parameter 6 for Observation Noise=1\r\n"
+        "Parameter 7 for Observation Noise=\r\n",
+        "[Other]\r\n"
+        "Key=1\r\n"
+        "\r\n"
+        "[Non-Gaussian Smoother]\r\n"
+        "Number of Intervals=200\r\n"
+        "Set Range=0\r\n"
+        "Anomaly Threshold=3\r\n"
+        "Lower Limit=-3\r\n"
+        "Upper Limit=3\r\n"
+        "Type of System Noise=0\r\n"
+        "Parameter 2 for System Noise=0.1\r\n"
+        "Parameter 3 for System Noise=1\r\n"
+        "Type of Observation Noise=1\r\n"
+        "Parameter 2 for Observation Noise=\r\n"
+        "Parameter 3 for Observation Noise=\r\n"
+        "Parameter 4 for Observation Noise=\r\n"
+        "Parameter 5 for Observation Noise=\r\n"
+        "Parameter 6 for Observation Noise=0.3\r\n"
+        "Parameter 7 for Observation Noise=2\r\n",
+    };
+    TempDir tmp;
+    core::ScriptedPrompter p;
+    int n = 0;
+    for (const std::string& text : files) {
+        const std::string in = tmp / ("in" + std::to_string(n) + ".ngs");
+        const std::string out = tmp / ("out" + std::to_string(n) + ".ngs");
+        ++n;
+        {
+            std::ofstream f(in, std::ios::binary);
+            f << text;
+        }
+        MethodMenu menu(p);
+        menu.LoadNGModelPrm(in);
+        menu.SaveNGModelPrm(out);
+        // A new file holds the smoother's section alone; saved over itself,
+        // the file keeps its other sections too, byte for byte.
+        EXPECT_EQ(testfiles::ReadAll(out), text.substr(text.find("[Non-Gaussian Smoother]"))) << n;
+        menu.SaveNGModelPrm(in);
+        EXPECT_EQ(testfiles::ReadAll(in), text) << n;
+    }
 }

@@ -2,6 +2,7 @@
 #include "Controls.h"
 #include "Errors.h"
 #include "SDFdata.h"
+#include "SmoothingService.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -302,4 +303,107 @@ TEST(TFrmMethodMenu, InitialFillsFilterPeriods) {
     EXPECT_EQ(d.EditLowPass->text(), QString("1"));
     EXPECT_EQ(d.EditHighPass->text(), QString("600"));
     EXPECT_EQ(d.Settings().EditLowPass, "1");
+}
+
+TEST(TFrmMethodMenu, TypedFieldsReachTheSmoothingServiceAsNumbers) {
+    Fixture f;
+    auto& d = *f.dlg;
+    smoothing::SmoothingService svc(f.sdf, &d.Engine());
+    svc.Prompter = &f.prompter;
+
+    // Fixed-interval smoother with given noise variances and a normal-value range.
+    WhileShown(d, [&] {
+        Click(d.RadioGroupMethod->Buttons[methods::smFixedInterval]);
+        TypeInto(d.EditOrderARModel2, "7");
+        Click(d.CheckBoxSystemNoiseVar);
+        TypeInto(d.EditTau2_FIS, "0.25");
+        Click(d.CheckBoxObservationNoiseVar);
+        TypeInto(d.EditObservationalNoiseVar, "2.5e-1");
+        Click(d.RadioGroupSetRange->Buttons[1]);
+        TypeInto(d.EditLowerLimit, "-1.5");
+        TypeInto(d.EditUpperLimit, "+4");
+    });
+    d.ShowSmoothing();
+    ASSERT_TRUE(svc.SetSmoothingParameters(600));
+    const numerics::FixedIntervalSettings& fi = svc.Params.FixedInterval;
+    EXPECT_EQ(fi.m, 7);
+    EXPECT_FALSE(fi.SystemNoiseFromFit);
+    EXPECT_DOUBLE_EQ(fi.Tau2, 0.25);
+    EXPECT_FALSE(fi.EstimateR);
+    EXPECT_DOUBLE_EQ(fi.R, 0.25);
+    EXPECT_EQ(svc.Params.Range.Kind, smoothing::RangeCheck::Limits);
+    EXPECT_DOUBLE_EQ(svc.Params.Range.Lower, -1.5);
+    EXPECT_DOUBLE_EQ(svc.Params.Range.Upper, 4);
+
+    // Non-Gaussian smoother: the chosen distributions and their parameters.
+    WhileShown(d, [&] {
+        Click(d.RadioGroupMethod->Buttons[methods::smNonGaussian]);
+        TypeInto(d.EditNumIntervals, "300");
+        for (int i = 0; i < 2; ++i) // normal to Pearson
+            QTest::keyClick(d.ComboBoxFuncSystemNoise, Qt::Key_Down);
+        ASSERT_EQ(d.ComboBoxFuncSystemNoise->currentIndex(), 2);
+        TypeInto(d.EditParmSN2, "0.05");
+        TypeInto(d.EditParmSN3, "1.5");
+        for (int i = 0; i < 2; ++i) // Pearson to the mixture
+            QTest::keyClick(d.ComboBoxFuncObservedNoise, Qt::Key_Down);
+        ASSERT_EQ(d.ComboBoxFuncObservedNoise->currentIndex(), 3);
+        TypeInto(d.EditParmON[2], "0.9");
+        TypeInto(d.EditParmON[3], "0.05");
+        TypeInto(d.EditParmON[4], "2");
+        TypeInto(d.EditParmON[5], "4");
+        Click(d.RadioGroupSetRange->Buttons[2]);
+        TypeInto(d.EditAnomalyThreshold, "2.5");
+    });
+    d.ShowSmoothing();
+    ASSERT_TRUE(svc.SetSmoothingParameters(600));
+    const numerics::NonGaussianSettings& ng = svc.Params.NonGaussian;
+    EXPECT_EQ(ng.K, 301);
+    EXPECT_EQ(ng.SystemNoise, 2);
+    EXPECT_DOUBLE_EQ(ng.Tau2, 0.05);
+    EXPECT_DOUBLE_EQ(ng.Bv, 1.5);
+    EXPECT_EQ(ng.ObservationNoise, 3);
+    EXPECT_DOUBLE_EQ(ng.Sig2, 0.9);
+    EXPECT_DOUBLE_EQ(ng.Bw, 0.05);
+    EXPECT_DOUBLE_EQ(ng.Ks, 2);
+    EXPECT_DOUBLE_EQ(ng.Delta2, 4);
+    EXPECT_EQ(svc.Params.Range.Kind, smoothing::RangeCheck::Score);
+    EXPECT_DOUBLE_EQ(svc.Params.Range.ScoreMax, 2.5);
+
+    // Bayesian spline: sections and intervals become the spline's counts.
+    WhileShown(d, [&] {
+        Click(d.RadioGroupMethod->Buttons[methods::smBayesSpline]);
+        TypeInto(d.EditK_CalSect, "2");
+        TypeInto(d.EditNumDiv, "40");
+        TypeInto(d.EditOutlinerBayesSpline, "3.5");
+        TypeInto(d.EditRep_BS, "3");
+        Click(d.RadioGroupLocationScale->Buttons[0]);
+        Click(d.RadioGroupSetRange->Buttons[0]);
+    });
+    d.ShowSmoothing();
+    ASSERT_TRUE(svc.SetSmoothingParameters(600));
+    const numerics::BayesSettings& b = svc.Params.Bayes;
+    EXPECT_EQ(b.Ndiv, 120); // 600 samples over 2·2+1 steps
+    EXPECT_EQ(b.NumDiv, 40);
+    EXPECT_DOUBLE_EQ(b.SigMax, 3.5);
+    EXPECT_EQ(b.RepMax, 3);
+    EXPECT_FALSE(b.MedianMADScale);
+    EXPECT_EQ(svc.Params.Range.Kind, smoothing::RangeCheck::None);
+
+    // A field that is no number refuses the settings without a message; an
+    // upside-down range refuses them with its message.
+    WhileShown(d, [&] { TypeInto(d.EditRep_BS, "3x"); });
+    d.ShowSmoothing();
+    EXPECT_FALSE(svc.SetSmoothingParameters(600));
+    EXPECT_EQ(svc.LastFailure, smoothing::Failure::Settings);
+    EXPECT_TRUE(f.prompter.shown.empty());
+    WhileShown(d, [&] {
+        TypeInto(d.EditRep_BS, "3");
+        Click(d.RadioGroupSetRange->Buttons[1]);
+        TypeInto(d.EditLowerLimit, "5");
+        TypeInto(d.EditUpperLimit, "4");
+    });
+    d.ShowSmoothing();
+    EXPECT_FALSE(svc.SetSmoothingParameters(600));
+    ASSERT_EQ(f.prompter.shown.size(), 1u);
+    EXPECT_EQ(f.prompter.shown[0].text, smoothing::kRangeSettingError);
 }

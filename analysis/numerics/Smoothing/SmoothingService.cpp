@@ -46,72 +46,74 @@ void SmoothingService::Error(const char* text) {
 
 bool SmoothingService::ReadRangeSettings() {
     const methods::MethodSettings& s = Methods().Settings;
-    RangeSetMethodID = s.RadioGroupSetRange;
-    if (RangeSetMethodID == 1) {
-        LL_dat = methods::ReadFloat(s.EditLowerLimit);
-        UL_dat = methods::ReadFloat(s.EditUpperLimit);
-        if (UL_dat < LL_dat) {
+    RangeSettings& r = Params.Range;
+    r.Kind = static_cast<RangeCheck>(s.RadioGroupSetRange);
+    if (r.Kind == RangeCheck::Limits) {
+        r.Lower = methods::ReadFloat(s.EditLowerLimit);
+        r.Upper = methods::ReadFloat(s.EditUpperLimit);
+        if (r.Upper < r.Lower) {
             Error(kRangeSettingError);
             return false;
         }
-    } else if (RangeSetMethodID == 2) {
-        ZScore_max = methods::ReadFloat(s.EditAnomalyThreshold);
+    } else if (r.Kind == RangeCheck::Score) {
+        r.ScoreMax = methods::ReadFloat(s.EditAnomalyThreshold);
     }
     return true;
 }
 
 bool SmoothingService::ReadNonGaussianSettings() {
     const methods::MethodSettings& s = Methods().Settings;
-    ks_NG = delta2_NG = BV_NG = 0;
-    k_NG = methods::ReadInt(s.EditNumIntervals) + 1;
+    numerics::NonGaussianSettings& g = Params.NonGaussian;
+    g.Ks = g.Delta2 = g.Bv = 0;
+    g.K = methods::ReadInt(s.EditNumIntervals) + 1;
     switch (s.ComboBoxFuncSystemNoise) {
     case 0:
-        NOISEV_NG = 0;
-        TAU2_NG = methods::ReadFloat(s.EditParmSN2);
+        g.SystemNoise = 0;
+        g.Tau2 = methods::ReadFloat(s.EditParmSN2);
         break;
     case 1:
-        NOISEV_NG = 1;
-        TAU2_NG = methods::ReadFloat(s.EditParmSN2);
-        BV_NG = 1;
+        g.SystemNoise = 1;
+        g.Tau2 = methods::ReadFloat(s.EditParmSN2);
+        g.Bv = 1;
         break;
     case 2:
-        NOISEV_NG = 2;
-        TAU2_NG = methods::ReadFloat(s.EditParmSN2);
-        BV_NG = methods::ReadFloat(s.EditParmSN3);
+        g.SystemNoise = 2;
+        g.Tau2 = methods::ReadFloat(s.EditParmSN2);
+        g.Bv = methods::ReadFloat(s.EditParmSN3);
         break;
     default:
-        NOISEV_NG = static_cast<uint8_t>(s.ComboBoxFuncSystemNoise); // refused by the smoother
+        g.SystemNoise = static_cast<uint8_t>(s.ComboBoxFuncSystemNoise); // refused by the smoother
         break;
     }
-    if (TAU2_NG <= 0) {
+    if (g.Tau2 <= 0) {
         Error("システムノイズの分散が非正値です。\n正の値に設定して下さい。");
         return false;
     }
     switch (s.ComboBoxFuncObservedNoise) {
     case 0:
-        NOISEW_NG = 0;
-        SIG2_NG = methods::ReadFloat(s.EditParmON[2]);
+        g.ObservationNoise = 0;
+        g.Sig2 = methods::ReadFloat(s.EditParmON[2]);
         break;
     case 1:
-        NOISEW_NG = 1; // the dialog shows the Pearson scale and shape in fields 6 and 7
-        SIG2_NG = methods::ReadFloat(s.EditParmON[6]);
-        BW_NG = methods::ReadFloat(s.EditParmON[7]);
+        g.ObservationNoise = 1; // the dialog shows the Pearson scale and shape in fields 6 and 7
+        g.Sig2 = methods::ReadFloat(s.EditParmON[6]);
+        g.Bw = methods::ReadFloat(s.EditParmON[7]);
         break;
     case 2:
-        NOISEW_NG = 2;
+        g.ObservationNoise = 2;
         break;
     case 3:
-        NOISEW_NG = 3;
-        SIG2_NG = methods::ReadFloat(s.EditParmON[2]);
-        BW_NG = methods::ReadFloat(s.EditParmON[3]);
-        ks_NG = methods::ReadFloat(s.EditParmON[4]);
-        delta2_NG = methods::ReadFloat(s.EditParmON[5]);
+        g.ObservationNoise = 3;
+        g.Sig2 = methods::ReadFloat(s.EditParmON[2]);
+        g.Bw = methods::ReadFloat(s.EditParmON[3]);
+        g.Ks = methods::ReadFloat(s.EditParmON[4]);
+        g.Delta2 = methods::ReadFloat(s.EditParmON[5]);
         break;
     default:
-        NOISEW_NG = static_cast<uint8_t>(s.ComboBoxFuncObservedNoise); // refused by the smoother
+        g.ObservationNoise = static_cast<uint8_t>(s.ComboBoxFuncObservedNoise); // refused by the smoother
         break;
     }
-    if (SIG2_NG <= 0 && NOISEW_NG != 2) {
+    if (g.Sig2 <= 0 && g.ObservationNoise != 2) {
         Error("観測ノイズの分散が非正値です。\n正の値に設定して下さい。");
         return false;
     }
@@ -125,30 +127,24 @@ bool SmoothingService::ReadSettings(int n) {
         return ReadRangeSettings();
     case methods::smBayesSpline: {
         if (!ReadRangeSettings()) return false;
-        const long long K = methods::ReadInt(s.EditK_CalSect);
-        Ndiv_Bayes = static_cast<int>(n / (2 * K + 1));
-        if (!ReadNumDiv(*this, s.EditNumDiv, NumDiv_Bayes)) return false;
-        Outlier_Bayes = methods::ReadFloat(s.EditOutlinerBayesSpline);
-        Rep_Bayes = methods::ReadInt(s.EditRep_BS);
-        return true;
+        return ReadBayesSettings(*this, n, Params.Bayes);
     }
     case methods::smDigitalFilter: {
         if (sdf_.SampInterUnit > 8) return false;
         const float DTsec = static_cast<float>(static_cast<long double>(sdf_.DT) *
                                                core::TimeUnitAt(sdf_.SampInterUnit).factor);
-        return Methods().SetFilterRange(DTsec, n, Nhigh, Nlow);
+        return Methods().SetFilterRange(DTsec, n, Params.Nhigh, Params.Nlow);
     }
-    case methods::smFixedInterval:
+    case methods::smFixedInterval: {
         if (!ReadRangeSettings()) return false;
-        m_AR = methods::ReadInt(s.EditOrderARModel2);
-        if (!s.CheckBoxSystemNoiseVar) Tau2_FIS = methods::ReadFloat(s.EditTau2_FIS);
-        if (s.CheckBoxObservationNoiseVar) {
-            ISW_AR = 0;
-        } else {
-            ISW_AR = 1;
-            R_AR = methods::ReadFloat(s.EditObservationalNoiseVar);
-        }
+        numerics::FixedIntervalSettings& f = Params.FixedInterval;
+        f.m = methods::ReadInt(s.EditOrderARModel2);
+        f.SystemNoiseFromFit = s.CheckBoxSystemNoiseVar;
+        if (!f.SystemNoiseFromFit) f.Tau2 = methods::ReadFloat(s.EditTau2_FIS);
+        f.EstimateR = s.CheckBoxObservationNoiseVar;
+        if (!f.EstimateR) f.R = methods::ReadFloat(s.EditObservationalNoiseVar);
         return true;
+    }
     case methods::smNonGaussian:
         if (!ReadRangeSettings()) return false;
         return ReadNonGaussianSettings();
@@ -213,20 +209,21 @@ bool SmoothingService::MovingAverage(int NS, std::span<double> d) {
 
 bool SmoothingService::RangeStep(int NS, std::span<double> d, int& R) {
     R = 0;
-    if (RangeSetMethodID == 1) {
+    const RangeSettings& range = Params.Range;
+    if (range.Kind == RangeCheck::Limits) {
         for (int i = 0; i < NS; ++i) {
             double& v = d[U(i)];
-            if (!core::IsMissing(v) && (v < LL_dat || v > UL_dat)) {
+            if (!core::IsMissing(v) && (v < range.Lower || v > range.Upper)) {
                 v = core::MissingValue;
                 ++R;
             }
         }
-    } else if (RangeSetMethodID == 2) {
+    } else if (range.Kind == RangeCheck::Score) {
         std::vector<double> score(U(NS));
         if (!ExecOutlier(NS, d, score)) return false;
         for (int i = 0; i < NS; ++i) {
             double& v = d[U(i)];
-            if (!core::IsMissing(v) && !core::IsMissing(score[U(i)]) && score[U(i)] >= ZScore_max) {
+            if (!core::IsMissing(v) && !core::IsMissing(score[U(i)]) && score[U(i)] >= range.ScoreMax) {
                 v = core::MissingValue;
                 ++R;
             }

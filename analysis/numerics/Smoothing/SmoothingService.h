@@ -6,7 +6,10 @@
 // Plain C++: the dialog lends its prompter and progress only while it runs,
 // so other windows call the same service silently.
 #include "AnomalyScore.h"
+#include "BayesSpline.h"
+#include "FixedIntervalSmoother.h"
 #include "GapFill.h"
+#include "NonGaussianSmoother.h"
 #include "Progress.h"
 #include "Prompt.h"
 
@@ -61,6 +64,23 @@ inline constexpr const char* kFatalError = "致命的な計算エラーが発生
 inline constexpr const char* kNoValidResult =
     "解析結果に有効なデータがありません。\n解析条件等をチェックして下さい。";
 
+// Normal-value step before methods 1, 2, 4 and 5 (RadioGroupSetRange).
+enum class RangeCheck : int { None = 0, Limits = 1, Score = 2 };
+struct RangeSettings {
+    RangeCheck Kind = RangeCheck::None;
+    double Lower = -3, Upper = 3; // Limits: values outside are removed
+    double ScoreMax = 3;          // Score: values scoring this or more are removed
+};
+
+// The numbers the smoothing methods run on.
+struct SmoothingParameters {
+    RangeSettings Range;
+    numerics::BayesSettings Bayes{0, 0, 0, 0, true, 1};
+    int Nhigh = 0, Nlow = 0; // Fourier indices kept by the filter
+    numerics::FixedIntervalSettings FixedInterval{0, true, 0, true, 0, 0};
+    numerics::NonGaussianSettings NonGaussian{0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+};
+
 // What a job gives back for the new channel.
 struct JobResult {
     bool ok = false;  // a result with present values is in y
@@ -102,9 +122,9 @@ class SmoothingService {
     std::function<bool(SmoothingService&)> ExecRegression; // predicts into y
 
     // ---- services
-    // Stores ND := n and reads the chosen method's settings. False when a
-    // setting is no number, the normal-value range is upside down, or the
-    // filter band is empty.
+    // Stores ND := n and converts the chosen method's settings into Params.
+    // False when a setting is no number, the normal-value range is upside
+    // down, or the filter band is empty.
     bool SetSmoothingParameters(int n);
     // Runs the chosen method on d[0 .. NS-1] in place (after the range step
     // for methods 1, 2, 4, 5). False when it did not produce its result; d
@@ -133,21 +153,14 @@ class SmoothingService {
     std::vector<double> x, y;
     std::string LastReport; // the last report built (also when not shown)
 
-    int RangeSetMethodID = 0; // 0 none, 1 normal-value range, 2 score threshold
-    double LL_dat = -3, UL_dat = 3, ZScore_max = 3;
-    int Ndiv_Bayes = 0;
-    int NumDiv_Bayes = 0;
-    int Rep_Bayes = 0;
-    double Outlier_Bayes = 0;
-    int ncount_BS = 0, icount_BS = 0;
-    int Nhigh = 0, Nlow = 0;
-    int m_AR = 0;
-    int ISW_AR = 0;
-    double R_AR = 0;
-    double Tau2_FIS = 0, Sig2_FIS = 0;
-    uint8_t NOISEV_NG = 0, NOISEW_NG = 0;
-    double TAU2_NG = 0, BV_NG = 0, SIG2_NG = 0, BW_NG = 0, ks_NG = 0, delta2_NG = 0;
-    int k_NG = 0;
+    // The chosen method's settings as numbers, stored by
+    // SetSmoothingParameters; the routines run on these.
+    SmoothingParameters Params;
+    // What methods 2 and 4 found on their last run.
+    struct {
+        int SplineSections = 0;
+        double Tau2 = 0, Sig2 = 0; // system and observation noise variances
+    } LastRun;
 
     core::SDFdata& Sdf() { return sdf_; }
     // Raises core::Error when no method settings are plugged in.

@@ -45,7 +45,7 @@ uint16_t TrendOrder(const methods::MethodSettings& s) {
 bool RunBayes(SmoothingService& service, numerics::SplineOutput kind, const numerics::BayesSettings& b,
               int NS, std::span<double> d, numerics::BayesResult& r) {
     const bool ok = numerics::Bayes(kind, b, NS, d, r, service.Progress);
-    service.ncount_BS = r.Sections;
+    service.LastRun.SplineSections = r.Sections;
     if (!ok && !r.Message.empty()) Say(service, r.Message.c_str());
     return ok;
 }
@@ -87,14 +87,20 @@ bool ReadNumDiv(SmoothingService& service, const std::string& text, int& NumDiv)
     return true;
 }
 
+bool ReadBayesSettings(SmoothingService& service, int n, numerics::BayesSettings& b) {
+    const methods::MethodSettings& s = service.Methods().Settings;
+    const long long K = methods::ReadInt(s.EditK_CalSect);
+    b.Ndiv = static_cast<int>(n / (2 * K + 1));
+    if (!ReadNumDiv(service, s.EditNumDiv, b.NumDiv)) return false;
+    b.SigMax = methods::ReadFloat(s.EditOutlinerBayesSpline);
+    b.RepMax = methods::ReadInt(s.EditRep_BS);
+    b.MedianMADScale = s.RadioGroupLocationScale != 0;
+    return true;
+}
+
 bool BayesSmoothing(SmoothingService& service, int NS, std::span<double> d, std::string& report) {
     const methods::MethodSettings& s = service.Methods().Settings;
-    numerics::BayesSettings b;
-    b.Ndiv = service.Ndiv_Bayes;
-    b.NumDiv = service.NumDiv_Bayes;
-    b.SigMax = service.Outlier_Bayes;
-    b.RepMax = service.Rep_Bayes;
-    b.MedianMADScale = s.RadioGroupLocationScale != 0;
+    const numerics::BayesSettings& b = service.Params.Bayes;
     numerics::BayesResult r;
     if (!RunBayes(service, numerics::SplineOutput::Values, b, NS, d, r)) return false;
 
@@ -103,11 +109,11 @@ bool BayesSmoothing(SmoothingService& service, int NS, std::span<double> d, std:
     const std::string br = "\r\n";
     report += "分割区当たりのデータ数：" + shown.EditLengthCalSect + br + "区間当たりのデータ数：" +
               shown.EditLengthBetweenNodes;
-    if (service.Rep_Bayes >= 2)
+    if (b.RepMax >= 2)
         report += br + "スプラインからの偏差による外れ値の検出" + br + "　有意点：" +
-                  core::FormatGeneral(service.Outlier_Bayes, 5) + br + "　再帰回数：" + s.EditRep_BS + br +
+                  core::FormatGeneral(b.SigMax, 5) + br + "　再帰回数：" + s.EditRep_BS + br +
                   "　外れ値検出数：" + std::to_string(r.Noutliers);
-    if (static_cast<long long>(NS) - 3LL * service.Ndiv_Bayes < service.Ndiv_Bayes)
+    if (static_cast<long long>(NS) - 3LL * b.Ndiv < b.Ndiv)
         report += br + "推定値の標準誤差：" + Fixed(r.RMSmin, 5) + br + "ABIC = " + Fixed(r.ABICmin, 2);
     return true;
 }
@@ -134,7 +140,7 @@ bool FilterWithTrend(SmoothingService& service, int NS, std::span<double> d, std
         }
     }
     if (!s.CheckBoxLowPass && !s.CheckBoxHighPass) return true;
-    const bool ok = numerics::BandPassFilter(d, NS, service.Nhigh, service.Nlow);
+    const bool ok = numerics::BandPassFilter(d, NS, service.Params.Nhigh, service.Params.Nlow);
     if (ok && !trend.empty())
         for (int i = 0; i < NS; ++i)
             d[U(i)] += trend[U(i)];
@@ -155,19 +161,15 @@ bool ExecDifferential(SmoothingService& service, int NS, std::span<double> d) {
             return numerics::Differential2D(static_cast<int16_t>(m), NS, d, sdf.SamplingInterval);
         }
         case methods::smBayesSpline: {
-            const long long K = methods::ReadInt(s.EditK_CalSect);
             numerics::BayesSettings b;
-            b.Ndiv = static_cast<int>(NS / (2 * K + 1));
-            if (!ReadNumDiv(service, s.EditNumDiv, b.NumDiv)) return false;
-            b.SigMax = methods::ReadFloat(s.EditOutlinerBayesSpline);
-            b.RepMax = methods::ReadInt(s.EditRep_BS);
-            b.MedianMADScale = s.RadioGroupLocationScale != 0;
+            if (!ReadBayesSettings(service, NS, b)) return false;
             b.SamplingInterval = sdf.SamplingInterval;
             numerics::BayesResult r;
             return RunBayes(service, numerics::SplineOutput::Derivative, b, NS, d, r);
         }
         case methods::smDigitalFilter: {
-            if (!menu.SetFilterRange(SecondsPerSample(sdf), NS, service.Nhigh, service.Nlow)) return false;
+            if (!menu.SetFilterRange(SecondsPerSample(sdf), NS, service.Params.Nhigh, service.Params.Nlow))
+                return false;
             // A missing marker would spread over every value of the transform.
             if (AnyMissing(NS, d)) {
                 Say(service, kMissingNotAllowed);
@@ -175,7 +177,7 @@ bool ExecDifferential(SmoothingService& service, int NS, std::span<double> d) {
             }
             if (s.CheckBoxRemoveTrend && !menu.RemoveTrend(NS, TrendOrder(s), s.RadioGroupTrend == 0, d))
                 return false;
-            return numerics::DigitalDifferentialFilter(d, NS, service.Nhigh, service.Nlow,
+            return numerics::DigitalDifferentialFilter(d, NS, service.Params.Nhigh, service.Params.Nlow,
                                                        sdf.SamplingInterval);
         }
         default:

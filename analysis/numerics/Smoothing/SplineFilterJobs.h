@@ -19,8 +19,13 @@ void PlugSplineAndFilters(SmoothingService& service);
 // while the dialog runs, when the text is no integer in 1 .. 3000.
 bool ReadNumDiv(SmoothingService& service, const std::string& text, int& NumDiv);
 
+// The spline settings for n samples from the method settings. False, with
+// the error shown while the dialog runs, for a bad interval count; a field
+// that is no number raises core::ConversionError.
+bool ReadBayesSettings(SmoothingService& service, int n, numerics::BayesSettings& b);
+
 // Method 2 on d[0 .. NS-1] with the settings stored by
-// SetSmoothingParameters; appends its report block.
+// SetSmoothingParameters (Params.Bayes); appends its report block.
 bool BayesSmoothing(SmoothingService& service, int NS, std::span<double> d, std::string& report);
 // Method 3: trend removal (and restoration) around the band-pass, on a series
 // without missing values.

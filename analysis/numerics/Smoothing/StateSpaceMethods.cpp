@@ -24,12 +24,7 @@ std::string G5(double v) {
 } // namespace
 
 bool FixedIntervalRoutine(SmoothingService& s, int NS, std::span<double> d, std::string& report) {
-    numerics::FixedIntervalSettings fs;
-    fs.m = s.m_AR;
-    fs.SystemNoiseFromFit = s.Methods().Settings.CheckBoxSystemNoiseVar;
-    fs.Tau2 = s.Tau2_FIS;
-    fs.EstimateR = s.ISW_AR == 0;
-    fs.R = s.R_AR;
+    const numerics::FixedIntervalSettings& fs = s.Params.FixedInterval;
     // AR fit of the centred series on its own lags 1 .. m; the regression
     // overwrites its target, so it gets a copy.
     const numerics::ArFitter fit = [&s, NS](std::span<const double> c, int m, std::span<double> C,
@@ -55,26 +50,17 @@ bool FixedIntervalRoutine(SmoothingService& s, int NS, std::span<double> d, std:
         Say(s.Prompter, kFixedIntervalError);
         return false;
     }
-    s.Tau2_FIS = r.Tau2;
-    s.Sig2_FIS = r.Sig2;
-    report = "ARモデルの次数：" + std::to_string(s.m_AR) + "\r\nシステムノイズ分散：" + G5(s.Tau2_FIS) +
-             "\r\n観測ノイズ分散の推定値：" + G5(s.Sig2_FIS) + "\r\n残差分散：" + G5(r.Rvar) + "\r\nAIC：" +
+    s.LastRun.Tau2 = r.Tau2;
+    s.LastRun.Sig2 = r.Sig2;
+    report = "ARモデルの次数：" + std::to_string(fs.m) + "\r\nシステムノイズ分散：" + G5(r.Tau2) +
+             "\r\n観測ノイズ分散の推定値：" + G5(r.Sig2) + "\r\n残差分散：" + G5(r.Rvar) + "\r\nAIC：" +
              G5(r.AIC);
     return true;
 }
 
 bool NonGaussianRoutine(SmoothingService& s, int NS, std::span<double> d, std::string& report,
                         core::Prompter* servicePrompter) {
-    numerics::NonGaussianSettings ns;
-    ns.SystemNoise = s.NOISEV_NG;
-    ns.ObservationNoise = s.NOISEW_NG;
-    ns.Tau2 = s.TAU2_NG;
-    ns.Bv = s.BV_NG;
-    ns.Sig2 = s.SIG2_NG;
-    ns.Bw = s.BW_NG;
-    ns.Ks = s.ks_NG;
-    ns.Delta2 = s.delta2_NG;
-    ns.K = s.k_NG;
+    const numerics::NonGaussianSettings& ns = s.Params.NonGaussian;
     numerics::NonGaussianResult r;
     try {
         r = numerics::NonGaussianSmoother(d, NS, ns, s.Progress);
@@ -85,8 +71,8 @@ bool NonGaussianRoutine(SmoothingService& s, int NS, std::span<double> d, std::s
         Say(s.Prompter ? s.Prompter : servicePrompter, kNonGaussianError);
         return false;
     }
-    report = "システムノイズ分散：" + G5(s.TAU2_NG) + "\r\n観測ノイズ分散：" + G5(s.SIG2_NG) +
-             "\r\n対数尤度：" + G5(r.FF);
+    report = "システムノイズ分散：" + G5(ns.Tau2) + "\r\n観測ノイズ分散：" + G5(ns.Sig2) + "\r\n対数尤度：" +
+             G5(r.FF);
     return true;
 }
 

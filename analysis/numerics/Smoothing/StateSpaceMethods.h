@@ -12,12 +12,13 @@ inline constexpr const char* kFixedIntervalError = "固定区間平滑化の計�
 inline constexpr const char* kNonGaussianError =
     "非ガウス型平滑化計算でエラー発生\nパラメータを修正してみて下さい。";
 
-// The routine of method 4 on d[0 .. NS-1] with the fields m_AR, ISW_AR, R_AR
-// and Tau2_FIS read by SetSmoothingParameters; sets Tau2_FIS and Sig2_FIS.
+// The routine of method 4 on d[0 .. NS-1] with Params.FixedInterval as
+// SetSmoothingParameters stored it; the noise variances it ends with go to
+// LastRun.
 // Its messages appear only while the dialog runs the service.
 bool FixedIntervalRoutine(SmoothingService& s, int NS, std::span<double> d, std::string& report);
 
-// The routine of method 5 with the fields *_NG. Its error message goes to
+// The routine of method 5 with Params.NonGaussian. Its error message goes to
 // the dialog's prompter while the dialog runs, else to servicePrompter (when
 // given): other windows calling the service hear of it too.
 bool NonGaussianRoutine(SmoothingService& s, int NS, std::span<double> d, std::string& report,

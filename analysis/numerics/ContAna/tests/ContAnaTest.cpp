@@ -856,7 +856,7 @@ TEST(ContAnaRun, AFailingBurstLeavesTheRestOfItsRowMissing) {
 TEST(ContAnaRun, PretreatmentFillsOnlyMissingSamplesAndRespectsTheLimit) {
     struct Case {
         const char* name;
-        int method;
+        methods::SmoothingMethod method;
         bool onlyMissing;
         std::string limit;
         int gapAt; // -1: no gap

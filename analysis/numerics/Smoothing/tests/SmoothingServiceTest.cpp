@@ -220,8 +220,8 @@ TEST_F(Service, EmptyFilterBandIsRefused) {
     EXPECT_EQ(svc.LastFailure, Failure::Settings);
     s.EditHighPass = "10";
     EXPECT_TRUE(svc.SetSmoothingParameters(20));
-    EXPECT_EQ(svc.Nhigh, 2);
-    EXPECT_EQ(svc.Nlow, 10);
+    EXPECT_EQ(svc.Params.Nhigh, 2);
+    EXPECT_EQ(svc.Params.Nlow, 10);
 }
 
 TEST(DerivativeUnit, CutsToNineCharactersAndShortensSeconds) {

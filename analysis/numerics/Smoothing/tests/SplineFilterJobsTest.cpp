@@ -98,7 +98,7 @@ TEST_F(Jobs, SplineMethodReportsRmsAndAbicOnlyForOneSection) {
     for (const auto& c : cases) {
         s.EditK_CalSect = c.K;
         ASSERT_TRUE(svc.SetSmoothingParameters(kNS));
-        EXPECT_EQ(svc.Ndiv_Bayes, c.Ndiv);
+        EXPECT_EQ(svc.Params.Bayes.Ndiv, c.Ndiv);
         std::vector<double> d = Level();
         ASSERT_TRUE(svc.ExecSmoothing(kNS, d)) << c.K;
         const std::string& rep = svc.LastReport;
@@ -158,14 +158,14 @@ TEST_F(Jobs, DigitalFilterAroundATrend) {
     s.CheckBoxLowPass = true;
     s.EditLowPass = "10";
     ASSERT_TRUE(svc.SetSmoothingParameters(kNS));
-    EXPECT_EQ(svc.Nlow, 10);
+    EXPECT_EQ(svc.Params.Nlow, 10);
     d = ramp;
     std::vector<double> trend = ramp;
     ASSERT_TRUE(menu.CalTrend(false, 1, false, trend, kNS));
     expect = ramp;
     for (int i = 0; i < kNS; ++i)
         expect[U(i)] -= trend[U(i)];
-    ASSERT_TRUE(numerics::BandPassFilter(expect, kNS, svc.Nhigh, svc.Nlow));
+    ASSERT_TRUE(numerics::BandPassFilter(expect, kNS, svc.Params.Nhigh, svc.Params.Nlow));
     ASSERT_TRUE(svc.ExecSmoothing(kNS, d));
     for (int i = 0; i < kNS; ++i)
         EXPECT_NEAR(d[U(i)], expect[U(i)] + trend[U(i)], 1e-12) << i;

@@ -46,8 +46,8 @@ TEST_F(StateSpace, FixedIntervalOrderThreeMatchesTheReference) {
     s.EditOrderARModel2 = "3";
     std::vector<double> d = ReferenceSeries();
     ASSERT_TRUE(svc.SetSmoothingParameters(60));
-    EXPECT_EQ(svc.m_AR, 3);
-    EXPECT_EQ(svc.ISW_AR, 0);
+    EXPECT_EQ(svc.Params.FixedInterval.m, 3);
+    EXPECT_TRUE(svc.Params.FixedInterval.EstimateR);
     ASSERT_TRUE(svc.ExecSmoothing(60, d));
     const std::vector<double> expected{
         2.7518592724352873, 2.6448673599463381, 2.1678994402584895, 2.3293146895225636, 2.9487825376265837,
@@ -64,8 +64,8 @@ TEST_F(StateSpace, FixedIntervalOrderThreeMatchesTheReference) {
         1.2696862280073959, 1.4640214826037568, 1.3744274938332304, 1.164299175111168,  1.3049238345836942};
     for (std::size_t i = 0; i < d.size(); ++i)
         EXPECT_NEAR(d[i], expected[i], 1e-9) << i;
-    EXPECT_NEAR(svc.Tau2_FIS, 0.16902524454487006, 1e-12);
-    EXPECT_NEAR(svc.Sig2_FIS, 0.62865773873517017, 1e-10);
+    EXPECT_NEAR(svc.LastRun.Tau2, 0.16902524454487006, 1e-12);
+    EXPECT_NEAR(svc.LastRun.Sig2, 0.62865773873517017, 1e-10);
     const std::string& r = svc.LastReport;
     EXPECT_NE(r.find("固定区間平滑化\r\nデータ総数：60　欠側数：7　外れ値の個数：0　未補完データ数:0\r\n"),
               std::string::npos)
@@ -115,11 +115,11 @@ TEST_F(StateSpace, GivenNoiseVariancesAreUsedAsTheyStand) {
     s.CheckBoxObservationNoiseVar = false;
     s.EditObservationalNoiseVar = "1";
     ASSERT_TRUE(svc.SetSmoothingParameters(60));
-    EXPECT_EQ(svc.ISW_AR, 1);
-    EXPECT_DOUBLE_EQ(svc.R_AR, 1);
+    EXPECT_FALSE(svc.Params.FixedInterval.EstimateR);
+    EXPECT_DOUBLE_EQ(svc.Params.FixedInterval.R, 1);
     std::vector<double> d = ReferenceSeries();
     ASSERT_TRUE(svc.ExecSmoothing(60, d));
-    EXPECT_DOUBLE_EQ(svc.Tau2_FIS, 0.25);
+    EXPECT_DOUBLE_EQ(svc.LastRun.Tau2, 0.25);
     EXPECT_NE(svc.LastReport.find("システムノイズ分散：0.25\r\n"), std::string::npos);
     for (double v : d)
         EXPECT_FALSE(core::IsMissing(v));
@@ -137,13 +137,13 @@ TEST_F(StateSpace, NonGaussianReadsPearsonObservationFromItsOwnFields) {
     s.EditParmON[6] = "0.3";
     s.EditParmON[7] = "2";
     ASSERT_TRUE(svc.SetSmoothingParameters(60));
-    EXPECT_EQ(svc.k_NG, 201);
-    EXPECT_EQ(svc.NOISEV_NG, 2);
-    EXPECT_DOUBLE_EQ(svc.TAU2_NG, 0.05);
-    EXPECT_DOUBLE_EQ(svc.BV_NG, 1.5);
-    EXPECT_EQ(svc.NOISEW_NG, 1);
-    EXPECT_DOUBLE_EQ(svc.SIG2_NG, 0.3);
-    EXPECT_DOUBLE_EQ(svc.BW_NG, 2);
+    EXPECT_EQ(svc.Params.NonGaussian.K, 201);
+    EXPECT_EQ(svc.Params.NonGaussian.SystemNoise, 2);
+    EXPECT_DOUBLE_EQ(svc.Params.NonGaussian.Tau2, 0.05);
+    EXPECT_DOUBLE_EQ(svc.Params.NonGaussian.Bv, 1.5);
+    EXPECT_EQ(svc.Params.NonGaussian.ObservationNoise, 1);
+    EXPECT_DOUBLE_EQ(svc.Params.NonGaussian.Sig2, 0.3);
+    EXPECT_DOUBLE_EQ(svc.Params.NonGaussian.Bw, 2);
     std::vector<double> d = ReferenceSeries();
     svc.Prompter = &prompter;
     ASSERT_TRUE(svc.ExecSmoothing(60, d));
