@@ -94,6 +94,10 @@ class ModuleContext {
     // edited gets the text as the user left it. The modal result.
     int ShowMemo(const std::string& caption, const std::string& label, const std::string& text,
                  const std::string& topic, std::string& edited);
+    // The items a channel choice lists: the shown channels, or, for work
+    // over a file's bursts (batch, files with added items), the file's
+    // channels followed by the calculated items.
+    std::vector<std::string> ChannelChoices(bool fileWithCalItems) const;
 
     // ---- fields of windows that the settings files keep; the windows
     // take them over as they are built

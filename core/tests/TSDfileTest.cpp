@@ -875,6 +875,7 @@ TEST_F(TSDWriteBackTest, CommentsAndNamesThatWouldMisleadTheReaderReadBackAsWrit
             FillBurst(d, i);
             ASSERT_TRUE(d.WriteTSDData(i));
         }
+        d.CommitSave();
         SDFdata r;
         r.SetPrompter(&prompter);
         ASSERT_TRUE(r.ExecLoadHeader(p));

@@ -38,21 +38,9 @@ void Register(velmora::ModuleContext& app) {
     velmora::ChannelList& channels = app.Form1->Channels();
     core::SDFdata& sdf = app.FrmSDFdata;
     dlg.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
-    dlg.ChannelNames = [&app, &dlg, &channels, &sdf] {
-        std::vector<std::string> names;
-        if (dlg.SaveAddVisible()) {
-            // The writer of files with added items reads the file's channels,
-            // then the calculated items.
-            for (int i = 0; i < sdf.Nch; ++i)
-                names.push_back(sdf.ChItem[static_cast<std::size_t>(i)]);
-            for (const velmora::TCalItem& it : app.CalItemTable->CalItemTable())
-                names.push_back(it.Title);
-            return names;
-        }
-        for (int i = 0; i < channels.NumberOfChannel; ++i)
-            names.push_back(channels.Channel[static_cast<std::size_t>(i)].Item);
-        return names;
-    };
+    // The writer of files with added items reads the file's channels, then
+    // the calculated items.
+    dlg.ChannelNames = [&app, &dlg] { return app.ChannelChoices(dlg.SaveAddVisible()); };
     dlg.SampleCount = [&sdf] { return sdf.NS; };
     dlg.Logic.StoreData = [&channels](int ich, std::vector<double>& dat) {
         if (!dat.empty()) channels.StoreData(ich, 0, static_cast<int>(dat.size()) - 1, dat);

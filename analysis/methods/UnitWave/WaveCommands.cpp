@@ -17,19 +17,7 @@ namespace {
 void ConnectWaveDialog(velmora::ModuleContext& app, TFrmWave& dlg) {
     velmora::ChannelList& channels = app.Form1->Channels();
     core::SDFdata& sdf = app.FrmSDFdata;
-    dlg.ChannelNames = [&app, &dlg, &channels, &sdf] {
-        std::vector<std::string> names;
-        if (dlg.BatchFormVisible()) {
-            for (int i = 0; i < sdf.Nch; ++i)
-                names.push_back(sdf.ChItem[static_cast<std::size_t>(i)]);
-            for (const velmora::TCalItem& it : app.CalItemTable->CalItemTable())
-                names.push_back(it.Title);
-            return names;
-        }
-        for (int i = 0; i < channels.NumberOfChannel; ++i)
-            names.push_back(channels.Channel[static_cast<std::size_t>(i)].Item);
-        return names;
-    };
+    dlg.ChannelNames = [&app, &dlg] { return app.ChannelChoices(dlg.BatchFormVisible()); };
     dlg.ChannelUnit = [&channels](int ich) {
         if (ich < 0 || ich >= channels.NumberOfChannel) return std::string();
         return channels.Channel[static_cast<std::size_t>(ich)].Scale;

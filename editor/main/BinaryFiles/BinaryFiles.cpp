@@ -77,12 +77,12 @@ void Message(core::SDFdata& sdf, const std::string& text, core::MsgType type = c
 }
 
 // A loop cut short: the SDF header announces the bursts written and the
-// file is put in place; a TSD output, a one-burst output without its burst,
-// or an output that could not be written (keep false) is not made, and a
-// file of that name from before stays.
+// file is put in place; a TSD output, an output without a single burst, or
+// an output that could not be written (keep false) is not made, and a file
+// of that name from before stays.
 void EndShortOutput(core::SDFdata& sdf, int written, bool keep = true) {
     const std::string& out = sdf.SaveFileName;
-    if (!keep || sdf.SavedKind == core::flkdTSD || (sdf.Iteration == 1 && written == 0)) {
+    if (!keep || sdf.SavedKind == core::flkdTSD || written == 0) {
         sdf.DiscardSave();
         return;
     }

@@ -881,7 +881,7 @@ TEST_F(EditorWindows, HeaderOfADamagedFileNamesItOnce) {
     app.Form1->Action("SDFH1")->trigger();
     ASSERT_EQ(prompter_.shown.size(), 1u);
     const std::string& text = prompter_.shown[0].text;
-    EXPECT_EQ(text, "SDFファイルのチャンネル表が途中で切れています：" + s);
+    EXPECT_EQ(text, "ファイルが壊れています（チャンネル表が途中で切れています）。\n" + s);
 }
 
 // The Compact-EM form is modal to the main window; the site window it

@@ -407,12 +407,13 @@ TEST_F(BinaryFilesTest, SdfToTsdWritesOnlyTheBurstsTheFileHolds) {
     x.A[0] = 1;
     x.EditFileName = tmp.Path("hostile.sdf");
     ASSERT_EQ(x.SaveHeader(core::flkdSDF), core::mrOk);
+    x.CommitSave();
     ASSERT_EQ(fs::file_size(tmp.Path("hostile.sdf")), 512u);
     prompter.shown.clear();
     EXPECT_FALSE(ConvertSDFToTSD(tmp.Path("hostile.sdf"), tmp.Path("hostile.tsd"), sdf));
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].type, core::MsgType::Error);
-    EXPECT_NE(prompter.shown[0].text.find("ファイルが壊れています"), std::string::npos);
+    EXPECT_NE(prompter.shown[0].text.find("ファイルが途中で切れています"), std::string::npos);
     EXPECT_FALSE(fs::exists(tmp.Path("hostile.tsd")));
 }
 

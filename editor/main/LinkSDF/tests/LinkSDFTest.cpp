@@ -392,6 +392,7 @@ TEST_F(LinkTest, FilesHoldingFewerBurstsThanAnnouncedAreNotLinked) {
         x.A[0] = 1;
         x.EditFileName = dir.Path(name);
         ASSERT_EQ(x.SaveHeader(core::flkdSDF), core::mrOk);
+        x.CommitSave();
         files.push_back(dir.Path(name));
     }
     job.AddLinkFiles(files);
