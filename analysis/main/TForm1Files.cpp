@@ -556,12 +556,14 @@ void TForm1::ScrollBar1Change(int p) {
     }
 }
 
+// The step buttons move the scroll bar, so a burst the file does not hold
+// is said as when the bar is moved there.
 void TForm1::ForwardClick() {
-    if (iRec_prev < app_.FrmSDFdata.Iteration - 1) ShowBurstData(iRec_prev + 1);
+    if (iRec_prev < app_.FrmSDFdata.Iteration - 1) ScrollBar1->setValue(iRec_prev + 1);
 }
 
 void TForm1::BackClick() {
-    if (iRec_prev > 0) ShowBurstData(iRec_prev - 1);
+    if (iRec_prev > 0) ScrollBar1->setValue(iRec_prev - 1);
 }
 
 void TForm1::ReplayClick(bool reverse) {

@@ -334,6 +334,29 @@ TEST(Bursts, AFileHoldingFewerBurstsThanItAnnouncesIsCorrectedAfterAsking) {
     EXPECT_EQ(w.f.iRec_prev, 3);
 }
 
+// A step button onto a burst the file does not hold says so as the scroll
+// bar does, instead of doing nothing.
+TEST(Bursts, TheStepButtonSaysWhenTheNextBurstIsNotInTheFile) {
+    Window w;
+    const std::string file = w.tmp.Path("cut.sdf");
+    WriteSdf(file, At(0), 3, 50);
+    {
+        core::SDFdata d;
+        ASSERT_TRUE(d.ExecLoadHeader(file));
+        fs::resize_file(file, d.NRecPm() * 256 + d.LRecBlock()); // burst 0 alone
+    }
+    ASSERT_TRUE(w.f.OpenFile(file));
+    w.prompter.shown.clear();
+    w.prompter.Answer(core::mrNo);
+    QTest::mouseClick(w.f.BitBtnForward, Qt::LeftButton);
+    EXPECT_EQ(w.f.iRec_prev, 0);
+    EXPECT_EQ(w.f.ScrollBar1->value(), 0);
+    ASSERT_EQ(w.prompter.shown.size(), 1u);
+    EXPECT_EQ(LastShown(w.prompter),
+              "2024/06/01 00:00:00.000以後のデータがありません。\nバースト記録リピート回数を変更しますか。");
+    EXPECT_EQ(w.app.FrmSDFdata.Iteration, 3);
+}
+
 TEST(Opening, ACancelledHeaderDialogLeavesThePreviousFileOnScreenWithItsData) {
     Window w({}, true);
     const std::string first = w.tmp.Path("first.sdf"), second = w.tmp.Path("second.sdf");
