@@ -59,4 +59,26 @@ inline bool OpenAffordable(core::SDFdata& d, const std::string& path) {
     return AnnouncedSamples(d) <= kMaxAnnouncedSamples;
 }
 
+// Both files of the pair read and within the bound.
+inline bool PairAffordable(const SeriesPair& files, core::Prompter& prompter) {
+    for (const std::string& f : {files.first, files.second}) {
+        core::SDFdata h;
+        h.SetPrompter(&prompter);
+        if (!OpenAffordable(h, f)) return false;
+    }
+    return true;
+}
+
+// What a converter runs with: every question answered Yes, progress
+// without a window, and the shared series object it writes through.
+struct ConverterRig {
+    core::ScriptedPrompter prompter{core::mrYes};
+    core::NullProgress progress;
+    core::SDFdata shared;
+    ConverterRig() {
+        shared.SetPrompter(&prompter);
+        shared.SetProgress(&progress);
+    }
+};
+
 } // namespace fuzz

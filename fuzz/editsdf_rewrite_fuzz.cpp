@@ -11,11 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const uint8_t flags = data[0];
     const fuzz::SeriesPair files = fuzz::WriteSeriesPair(data + 1, size - 1);
     static const std::string outSdf = fuzz::ScratchPath("-out.sdf"), outTsd = fuzz::ScratchPath("-out.tsd");
-    core::ScriptedPrompter prompter(core::mrYes);
-    core::NullProgress progress;
-    core::SDFdata d;
-    d.SetPrompter(&prompter);
-    d.SetProgress(&progress);
+    fuzz::ConverterRig rig;
+    auto& [prompter, progress, d] = rig;
     try {
         if (!fuzz::OpenAffordable(d, files.first)) return 0;
         editsdf::TEditRequest r;

@@ -12,17 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const fuzz::SeriesPair files = fuzz::WriteSeriesPair(data + 1, size - 1);
     static const std::string outSdf = fuzz::ScratchPath("-joined.sdf"),
                              outTsd = fuzz::ScratchPath("-joined.tsd");
-    core::ScriptedPrompter prompter(core::mrYes);
-    core::NullProgress progress;
-    core::SDFdata shared;
-    shared.SetPrompter(&prompter);
-    shared.SetProgress(&progress);
+    fuzz::ConverterRig rig;
+    auto& [prompter, progress, shared] = rig;
     try {
-        for (const std::string& f : {files.first, files.second}) {
-            core::SDFdata h;
-            h.SetPrompter(&prompter);
-            if (!fuzz::OpenAffordable(h, f)) return 0;
-        }
+        if (!fuzz::PairAffordable(files, prompter)) return 0;
         linksdf::TLinkSDF job(shared, prompter, progress);
         job.AddLinkFiles({files.first, files.second});
         linksdf::TLinkSettings s;

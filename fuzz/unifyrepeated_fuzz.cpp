@@ -13,11 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const uint8_t flags = data[0];
     const fuzz::SeriesPair files = fuzz::WriteSeriesPair(data + 1, size - 1);
     static const std::string out = fuzz::ScratchPath("-paired.sdf");
-    core::ScriptedPrompter prompter(core::mrYes);
-    core::NullProgress progress;
-    core::SDFdata shared;
-    shared.SetPrompter(&prompter);
-    shared.SetProgress(&progress);
+    fuzz::ConverterRig rig;
+    auto& [prompter, progress, shared] = rig;
     try {
         core::SDFdata h1, h2;
         h1.SetPrompter(&prompter);

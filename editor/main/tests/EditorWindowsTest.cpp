@@ -225,8 +225,9 @@ TEST_F(EditorWindows, ThreeStartCloseCyclesLeaveTheSettingsFileUnchanged) {
     }
 }
 
-TEST_F(EditorWindows, DroppedCompactEmFileOpensItsPageAndConvertsWithTheSiteDeclination) {
-    // One burst of two samples: velocity X 0, Y 10 (north), compass p 0, q 1.
+// A JFE Compact-EM raw file "em.RAW" in dir: one burst of two samples,
+// velocity X 0, Y 10 (north), compass p 0, q 1.
+fs::path WriteCompactEm(const fs::path& dir) {
     std::string f = "CEM Data Processing\r\n/  Version V2.10\r\nInstNo=3\r\nStartTime=2022/07/01 09:00:00\r\n"
                     "EndTime=2022/07/01 09:00:01\r\nStepTime=1\r\nCounters=2\r\nMeasMode=Burst1\r\n"
                     "BurstTime=600\r\nComment=\r\nTotalCnt=2\r\nAlphaData=0\r\nBetaData=0\r\n[Coef]\r\n";
@@ -234,8 +235,13 @@ TEST_F(EditorWindows, DroppedCompactEmFileOpensItsPageAndConvertsWithTheSiteDecl
         f += "0,1,0,0\r\n";
     f += "0,0,0,0\r\n[Item]\r\n";
     f += "2022/07/01 09:00:00,15,0,1,0,10,0\r\n2022/07/01 09:00:01,17,0,1,0,10,0\r\n";
-    const fs::path source = root_ / "em.RAW";
+    const fs::path source = dir / "em.RAW";
     std::ofstream(source, std::ios::binary) << f;
+    return source;
+}
+
+TEST_F(EditorWindows, DroppedCompactEmFileOpensItsPageAndConvertsWithTheSiteDeclination) {
+    const fs::path source = WriteCompactEm(root_);
 
     Quillon5App& app = Start();
     app.Form1->show();
@@ -887,15 +893,7 @@ TEST_F(EditorWindows, HeaderOfADamagedFileNamesItOnce) {
 // The Compact-EM form is modal to the main window; the site window it
 // shows takes clicks all the same, and goes back hidden when it closes.
 TEST_F(EditorWindows, TheSiteWindowIsUsableDuringACompactEmImport) {
-    std::string f = "CEM Data Processing\r\n/  Version V2.10\r\nInstNo=3\r\nStartTime=2022/07/01 09:00:00\r\n"
-                    "EndTime=2022/07/01 09:00:01\r\nStepTime=1\r\nCounters=2\r\nMeasMode=Burst1\r\n"
-                    "BurstTime=600\r\nComment=\r\nTotalCnt=2\r\nAlphaData=0\r\nBetaData=0\r\n[Coef]\r\n";
-    for (int r = 0; r < 5; ++r)
-        f += "0,1,0,0\r\n";
-    f += "0,0,0,0\r\n[Item]\r\n";
-    f += "2022/07/01 09:00:00,15,0,1,0,10,0\r\n2022/07/01 09:00:01,17,0,1,0,10,0\r\n";
-    const fs::path source = root_ / "em.RAW";
-    std::ofstream(source, std::ios::binary) << f;
+    const fs::path source = WriteCompactEm(root_);
     Quillon5App& app = Start();
     app.Form1->show();
     app.Form1->DropFiles({source.string()});
