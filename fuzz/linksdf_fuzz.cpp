@@ -22,16 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         s.SaveAllItems = flags & 2;
         s.TolerancePercent = (flags >> 2) & 15;
         if (!job.AnalyseLinkFiles(s)) return 0;
-        // The joined record's size as planned: the bound of the inputs applies to it too.
+        bool enable = false;
+        if (job.PrepareSave(job.Plan.BurstInterval_New, job.Plan.BurstInterUnit_New, enable) !=
+            linksdf::TSaveStep::Write)
+            return 0;
+        // The joined record's size as finally planned (an interval record
+        // spans the files' whole time): the bound of the inputs applies to it too.
         const int64_t planned =
             static_cast<int64_t>(std::max(job.Plan.Iteration_New, 1)) *
             std::max<int64_t>(job.Plan.NS_New, 1) *
             static_cast<int64_t>(job.Plan.Channels.size() + job.Plan.BurstChannels.size() + 1);
         if (planned > fuzz::kMaxAnnouncedSamples) return 0;
-        bool enable = false;
-        if (job.PrepareSave(job.Plan.BurstInterval_New, job.Plan.BurstInterUnit_New, enable) !=
-            linksdf::TSaveStep::Write)
-            return 0;
         job.WriteLinkedFile(flags & 1 ? outTsd : outSdf, "fuzz");
     } catch (const core::Error&) {
     }

@@ -444,7 +444,7 @@ TSaveStep TLinkSDF::PrepareSave(int32_t burstInterval, uint8_t burstUnit, bool& 
             RefuseLimits();
             return TSaveStep::StayOpen;
         }
-        P.NS_New = core::RoundToInteger((P.LastTime - P.StartTime_New) / dtn) + 1;
+        P.NS_New = core::RoundToInteger((P.LastTime - P.StartTime_New) / dtn + 1);
     } else if (P.isSingle) {
         // A single-burst parent written in bursts: the checks and the
         // placement again, on the grid of the entered burst interval.
