@@ -38,6 +38,9 @@ struct LayoutChanged {};
 struct ProgramStarted {};
 // The calculated items were changed in their dialog.
 struct CalcItemsChanged {};
+// The main chart was drawn again from the display channels (every redraw;
+// the time-axis window has followed it). Overlays draw themselves again.
+struct ChartRedrawn {};
 // The abnormal-data search gives the per-burst analysis the memo to write
 // into its result files.
 struct BatchMemoSet {
@@ -51,6 +54,7 @@ struct ProgramEvents {
     ProgramEvent<LayoutChanged> LayoutChangedEvent;
     ProgramEvent<FileShown> FileShownEvent;
     ProgramEvent<CalcItemsChanged> CalcItemsChangedEvent;
+    ProgramEvent<ChartRedrawn> ChartRedrawnEvent;
     ProgramEvent<BatchMemoSet> BatchMemoEvent;
     ProgramEvent<ProgramClosing> ClosingEvent;
 };

@@ -39,7 +39,8 @@ class QcpChart : public velmora::ChartSink {
 
     // Overlays drawn over the curves (the vectors) are held back (false)
     // while a dialog that redraws the chart is open, and while a redraw
-    // lets pending messages run; unset: nothing to hold.
+    // lets pending messages run; the main window passes it on to the
+    // overlay a module provides. Unset: nothing to hold.
     std::function<void(bool drawing)> OverlayDrawing;
     class OverlayHold {
       public:

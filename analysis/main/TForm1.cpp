@@ -5,6 +5,7 @@
 #include "GuiGuard.h"
 #include "HelpViewer.h"
 #include "IniFile.h"
+#include "MainWindowServices.h"
 #include "MethodMenu.h"
 #include "ModuleContext.h"
 #include "TFrmAxisSet.h"
@@ -92,6 +93,10 @@ TForm1::TForm1(velmora::ModuleContext& app) : app_(app) {
     channels_->ResultsChanged = [this](bool any) {
         EnableCommand("RemoveResults", any);
         EnableToolButton("RemoveResults", any);
+    };
+    OpenDataEditor = [this](int ch, int sample) {
+        auto* editor = app_.Objects.Find<DataEditorService>();
+        return editor ? editor->OpenDataEditor(ch, sample) : static_cast<int>(core::mrCancel);
     };
     BuildMenus();
     BuildToolBar();

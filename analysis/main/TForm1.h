@@ -107,10 +107,6 @@ class TForm1 : public QMainWindow {
     // ToolButtonSetting is pressed; modal results. Unset: the defaults stand.
     std::function<int(int ich)> ItemDialogLoadedData;
     std::function<int()> AxisDialogExecute;
-    // Reads a ".csv" path into the time-series object (recent list,
-    // command line); false, after any message, when it cannot. Unset: CSV
-    // paths are not opened.
-    std::function<bool(const std::string& FL)> LoadCsvFile;
 
     // ---- display channels; analyses call these
     velmora::ChannelList& Channels() { return *channels_; }
@@ -199,8 +195,9 @@ class TForm1 : public QMainWindow {
     // Zoom by dragging a rectangle; off after a dialog or Escape until the
     // mouse moves inside the plot again.
     bool AllowZoom = true;
-    // Opens the data editor at a sample of a file channel; unset until the
-    // editor exists. Returns the modal result.
+    // Opens the data editor at a sample of a file channel: the one a module
+    // provides (DataEditorService in ModuleContext::Objects). Returns the
+    // modal result. Tests replace it.
     std::function<int(int ch, int sample)> OpenDataEditor;
 
   protected:

@@ -9,6 +9,7 @@
 #include "Errors.h"
 #include "FormKit.h"
 #include "GuiGuard.h"
+#include "MainWindowServices.h"
 #include "ModuleContext.h"
 #include "NumberText.h"
 #include "SDFdata.h"
@@ -171,6 +172,16 @@ void TForm1::BuildChartView() {
         if (!CheckBoxTimeScroll->isChecked()) SetTimeScroll();
         // The numbers were drawn in the display unit now in effect.
         if (auto* a = app_.Objects.Find<TFrmAxisSet>()) a->TitleTimeAxis();
+        app_.Events.ChartRedrawnEvent.Publish({});
+    };
+    // An overlay over the curves (the vectors) keeps its axis titled, and is
+    // held back while a dialog that redraws the chart is open.
+    channels_->VectorAxis = [this] {
+        const auto* overlay = app_.Objects.Find<ChartOverlay>();
+        return overlay ? overlay->AxisUse() : ChannelList::VectorAxisUse{};
+    };
+    ChartView->OverlayDrawing = [this](bool on) {
+        if (auto* overlay = app_.Objects.Find<ChartOverlay>()) overlay->SetDrawingEnabled(on);
     };
 }
 
@@ -406,7 +417,7 @@ void TForm1::Chart1MouseMove(const QPoint& pos) {
 
 void TForm1::Chart1DoubleClick() {
     if (!PickOpensDataEditor(PreCh, PreDataID, app_.FrmSDFdata.Nch)) return;
-    if (!OpenDataEditor) return; // the data editor is not part of the program yet
+    if (!OpenDataEditor) return; // unset: no data editor
     // A double click that does not end with OK must not start a zoom.
     if (OpenDataEditor(PreCh, PreDataID) != core::mrOk) AllowZoom = false;
 }

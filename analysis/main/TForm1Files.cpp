@@ -9,6 +9,7 @@
 #include "FileReplace.h"
 #include "FormKit.h"
 #include "GuiGuard.h"
+#include "MainWindowServices.h"
 #include "ModuleContext.h"
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
@@ -247,7 +248,8 @@ bool TForm1::SDFloadMain(std::string& FL) {
     if (IsCsvPath(FL)) {
         // Time-stamped CSV files exist as data only in memory: shown from
         // there while they are the ones held, else read again.
-        if (!LoadCsvFile || !LoadCsvFile(FL)) return false;
+        auto* csv = app_.Objects.Find<CsvFileReader>();
+        if (!csv || !csv->ReadCsvFile(FL)) return false;
         ToolButton("SetCalItemsCmd")->setChecked(false);
         NumFile = 1;
         iFile = 0;

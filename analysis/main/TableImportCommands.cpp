@@ -5,6 +5,7 @@
 #include "FileReplace.h"
 #include "FormKit.h"
 #include "GuiGuard.h"
+#include "MainWindowServices.h"
 #include "ModuleContext.h"
 #include "TForm1.h"
 #include "TFrmCommaData.h"
@@ -150,6 +151,25 @@ void TableLoad(velmora::ModuleContext& app, int kind) {
     if (longer) channels.ResetGraph();
 }
 
+namespace {
+
+// Time-stamped CSV paths the main window opens (the recent list, the
+// command line).
+class CsvPathReader final : public velmora::CsvFileReader {
+  public:
+    explicit CsvPathReader(velmora::ModuleContext& app) : app_(app) {}
+    bool ReadCsvFile(const std::string& FL) override {
+        bool ok = false;
+        GuardedCall(app_.Prompter, [&] { ok = LoadCsvPath(app_, FL); });
+        return ok;
+    }
+
+  private:
+    velmora::ModuleContext& app_;
+};
+
+} // namespace
+
 void Register(velmora::ModuleContext& app) {
     TFrmCommaData& form = app.Objects.Get<TFrmCommaData>();
     form.UseOlderLayout();
@@ -161,11 +181,7 @@ void Register(velmora::ModuleContext& app) {
     t.Plug(velmora::cmd::TableLoadComma, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 1); }); });
     t.Plug(velmora::cmd::TableLoadSpace, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 2); }); });
     t.Plug(velmora::cmd::TableLoadTab, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 3); }); });
-    app.Form1->LoadCsvFile = [&app](const std::string& FL) {
-        bool ok = false;
-        GuardedCall(app.Prompter, [&] { ok = LoadCsvPath(app, FL); });
-        return ok;
-    };
+    app.Objects.Add<velmora::CsvFileReader>(std::make_unique<CsvPathReader>(app));
 }
 
 } // namespace tableimport

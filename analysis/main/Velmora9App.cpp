@@ -62,7 +62,6 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     QWidget* owner = Form1.get();
     auto& commaData = Objects.Add(std::make_unique<TFrmCommaData>(FrmSDFdata, Prompter, owner));
     velmora::ChannelList& channels = Form1->Channels();
-    const auto help = [this](const std::string& keyword) { ShowHelpTopic(keyword); };
 
     auto& axisSet = Objects.Add(std::make_unique<TFrmAxisSet>(Form1->Chart1, FrmSDFdata, channels.isDateTime,
                                                               channels.DisplayedStartTime, Prompter,
@@ -72,16 +71,18 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     channels.SetCalItemSource(CalItemTable.get());
 
     auto& itemAssign = Objects.Add(std::make_unique<TFrmItemAssign>(channels, Form1->Chart1, owner));
-    itemAssign.OnHelp = help;
-    // A result added by an analysis opens the item dialog on its channel.
-    channels.OpenItemDialog = [&itemAssign](int ich) { return itemAssign.LoadedData(ich); };
+    // A result added by an analysis opens the item dialog on its channel; no
+    // overlay is drawn half-way while it is open.
+    channels.OpenItemDialog = [this, &itemAssign](int ich) {
+        const QcpChart::OverlayHold hold(*Form1->ChartView);
+        return itemAssign.LoadedData(ich);
+    };
     // With "always set items" pressed, a loaded file passes through the item
     // and axis dialogs before it is drawn.
     Form1->ItemDialogLoadedData = [&itemAssign](int k) { return itemAssign.LoadedData(k); };
     Form1->AxisDialogExecute = [&axisSet] { return axisSet.Execute(); };
 
     auto& legendBox = Objects.Add(std::make_unique<TFrmLegendBox>(Form1->Chart1, owner));
-    legendBox.NumShownSeries = [&channels] { return channels.NumShownSeries; };
     Objects.Add(std::make_unique<TAboutBox>(owner));
 
     Smoothing = std::make_unique<smoothing::SmoothingService>(FrmSDFdata);
@@ -93,15 +94,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
         [this](const auto&) { Smoothing->SetSmoothingParameters(static_cast<int>(FrmSDFdata.NS)); });
 
     auto& tickMark = Objects.Add(std::make_unique<TFrmTickMark>(owner));
-    auto& memo = Objects.Add(std::make_unique<TFrmMemo>(owner));
-    memo.OnHelp = help;
-    // Reports of the method set-up go to the memo window.
-    methods_->ShowMemo = [this](const std::string& caption, const std::string& label, const std::string& text,
-                                const std::string& topic) {
-        std::string edited;
-        ShowMemo(caption, label, text, topic, edited);
-    };
-    Smoothing->ShowMemo = methods_->ShowMemo;
+    Objects.Add(std::make_unique<TFrmMemo>(owner));
 
     auto& progress = Objects.Add(std::make_unique<TFrmProgress>(owner));
     if (!Services.Progress) Services.Progress = &progress;

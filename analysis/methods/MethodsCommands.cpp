@@ -1,5 +1,6 @@
 #include "MethodsCommands.h"
 
+#include "MethodMenu.h"
 #include "ModuleContext.h"
 #include "SmoothingService.h"
 #include "TFrmMethodMenu.h"
@@ -7,6 +8,12 @@
 namespace methods {
 
 void Register(velmora::ModuleContext& app) {
+    // Reports of the method set-up go to the memo window.
+    app.Methods().ShowMemo = [&app](const std::string& caption, const std::string& label,
+                                    const std::string& text, const std::string& topic) {
+        std::string edited;
+        app.ShowMemo(caption, label, text, topic, edited);
+    };
     auto& dlg =
         app.Objects.Add(std::make_unique<TFrmMethodMenu>(app.Methods(), app.FrmSDFdata, app.MainWidget()));
     app.Objects.Expose<methods::MethodPages>(dlg);

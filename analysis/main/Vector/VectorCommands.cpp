@@ -2,10 +2,10 @@
 
 #include "Channels.h"
 #include "GuiGuard.h"
+#include "MainWindowServices.h"
 #include "ModuleContext.h"
 #include "SDFdata.h"
 #include "TForm1.h"
-#include "TFrmItemAssign.h"
 #include "TFrmSetVector.h"
 #include "TimeUnits.h"
 #include "VectorGeometry.h"
@@ -162,57 +162,58 @@ void VectorDisplay::VectorDisplayClick() {
     if (QAction* b = f.ToolButton("VectorDisplay")) b->setChecked(isVector);
 }
 
-void Register(velmora::ModuleContext& app) {
-    app.Vector = std::make_unique<VectorDisplay>(app);
-    app.Objects.Add(std::make_unique<TFrmSetVector>(app.Vector->Settings, app.Prompter, app.MainWidget()));
-    app.Commands.Plug(velmora::cmd::VectorDisplay,
-                      [&app] { GuardedCall(app.Prompter, [&] { app.Vector->VectorDisplayClick(); }); });
-    // The overlay follows every redraw of the channel list.
-    velmora::ChannelList& ch = app.Form1->Channels();
-    auto previous = ch.Redrawn;
-    ch.Redrawn = [previous, &app] {
-        if (previous) previous();
-        app.Vector->AfterRedraw();
-    };
-    // A redraw counts the vector's axis as used and titles it by the
-    // vector (name and the north component's unit) when no curve uses it.
-    ch.VectorAxis = [&app] {
+namespace {
+
+// The vectors as the main window and its dialogs see them over the chart.
+class VectorsOnChart final : public velmora::ChartOverlay {
+  public:
+    explicit VectorsOnChart(velmora::ModuleContext& app) : app_(app) {}
+
+    // A redraw counts the vector's axis as used and titles it by the vector
+    // (name and the north component's unit) when no curve uses it.
+    velmora::ChannelList::VectorAxisUse AxisUse() const override {
         velmora::ChannelList::VectorAxisUse v;
-        VectorDisplay& vd = *app.Vector;
-        const velmora::ChannelList& c = app.Form1->Channels();
+        const VectorDisplay& vd = *app_.Vector;
+        const velmora::ChannelList& c = app_.Form1->Channels();
         v.on = vd.isVector && vd.ComponentsAvailable();
         if (!v.on) return v;
         v.axis = vd.Settings.VectorAxis;
         v.title = vd.Settings.NameOfVector + " (" +
                   c.Channel[static_cast<std::size_t>(vd.Settings.ich_Vnorth)].Scale + ")";
         return v;
-    };
+    }
+    Titling ItemDialogTitling() const override {
+        const VectorDisplay& vd = *app_.Vector;
+        Titling t;
+        t.shown = vd.isVector;
+        t.northChannel = vd.Settings.ich_Vnorth;
+        t.name = vd.Settings.NameOfVector;
+        t.axis = vd.Settings.VectorAxis;
+        return t;
+    }
+    void SetDrawingEnabled(bool on) override { app_.Vector->SetDrawingEnabled(on); }
+
+  private:
+    velmora::ModuleContext& app_;
+};
+
+} // namespace
+
+void Register(velmora::ModuleContext& app) {
+    app.Vector = std::make_unique<VectorDisplay>(app);
+    app.Objects.Add(std::make_unique<TFrmSetVector>(app.Vector->Settings, app.Prompter, app.MainWidget()));
+    app.Commands.Plug(velmora::cmd::VectorDisplay,
+                      [&app] { GuardedCall(app.Prompter, [&] { app.Vector->VectorDisplayClick(); }); });
+    // The main window and its dialogs find the overlay there: its axis, its
+    // titles, and held back while a dialog that redraws the chart is open.
+    app.Objects.Add<velmora::ChartOverlay>(std::make_unique<VectorsOnChart>(app));
+    // The overlay follows every redraw of the channel list.
+    app.Events.ChartRedrawnEvent.Subscribe([&app](const auto&) { app.Vector->AfterRedraw(); });
     // The component lists follow a new file layout and the calculated items.
     app.Events.LayoutChangedEvent.Subscribe([&app](const auto&) { app.Vector->Initialize(); });
     app.Events.CalcItemsChangedEvent.Subscribe([&app](const auto&) { app.Vector->Initialize(); });
     app.Events.FileShownEvent.Subscribe([&app](const velmora::FileShown&) { app.Vector->FileShown(); });
-    // Dialogs of the main window that redraw the chart hold the overlay back.
-    app.Form1->ChartView->OverlayDrawing = [&app](bool on) { app.Vector->SetDrawingEnabled(on); };
     if (QAction* b = app.Form1->ToolButton("VectorDisplay")) b->setCheckable(true);
-    // The item dialog titles an axis by the vector when no curve uses it.
-    app.Objects.Get<TFrmItemAssign>().VectorInfo = [&app] {
-        TVectorAxisInfo v;
-        v.shown = app.Vector->isVector;
-        v.ich_Vnorth = app.Vector->Settings.ich_Vnorth;
-        v.NameOfVector = app.Vector->Settings.NameOfVector;
-        v.VectorAxis = app.Vector->Settings.VectorAxis;
-        return v;
-    };
-    // No overlay is drawn half-way while the item dialog on a new result is open.
-    auto openItemDialog = ch.OpenItemDialog;
-    ch.OpenItemDialog = [openItemDialog, &app](int ich) {
-        struct Held {
-            VectorDisplay& v;
-            ~Held() { v.SetDrawingEnabled(true); }
-        } held{*app.Vector};
-        app.Vector->SetDrawingEnabled(false);
-        return openItemDialog ? openItemDialog(ich) : static_cast<int>(core::mrCancel);
-    };
     // Closing the file empties the list without a redraw: the overlay goes
     // with it. Fewer calculated items than a component needs switch it off
     // before the chart is repainted.

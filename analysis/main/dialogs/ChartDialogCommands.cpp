@@ -1,7 +1,11 @@
 #include "ChartDialogCommands.h"
 
+#include "MainWindowServices.h"
 #include "ModuleContext.h"
 #include "TForm1.h"
+#include "TFrmItemAssign.h"
+#include "TFrmLegendBox.h"
+#include "TFrmMemo.h"
 
 using velmora::TForm1;
 
@@ -14,6 +18,21 @@ void Register(velmora::ModuleContext& app) {
     t.Plug(velmora::cmd::AxisSet, [&f] { f.A1Click(); });
     t.Plug(velmora::cmd::TitleSet, [&f] { f.LegendBoxClick(1); });
     t.Plug(velmora::cmd::LegendSet, [&f] { f.LegendBoxClick(0); });
+
+    // The main window's dialogs, made by the program before the modules.
+    const auto help = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
+    auto& itemAssign = app.Objects.Get<TFrmItemAssign>();
+    itemAssign.OnHelp = help;
+    // The item dialog titles an axis by the overlay (the vectors) when no
+    // curve uses it.
+    itemAssign.VectorInfo = [&app] {
+        const auto* overlay = app.Objects.Find<velmora::ChartOverlay>();
+        if (!overlay) return TVectorAxisInfo{};
+        const velmora::ChartOverlay::Titling v = overlay->ItemDialogTitling();
+        return TVectorAxisInfo{v.shown, v.northChannel, v.name, v.axis};
+    };
+    app.Objects.Get<TFrmMemo>().OnHelp = help;
+    app.Objects.Get<TFrmLegendBox>().NumShownSeries = [&f] { return f.Channels().NumShownSeries; };
 }
 
 } // namespace chartdlg

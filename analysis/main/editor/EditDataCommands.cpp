@@ -2,6 +2,7 @@
 
 #include "Channels.h"
 #include "FileReplace.h"
+#include "MainWindowServices.h"
 #include "MethodPages.h"
 #include "MethodSettings.h"
 #include "ModuleContext.h"
@@ -14,6 +15,23 @@
 #include <QScrollBar>
 
 namespace editdata {
+
+namespace {
+
+// The editor opened by the main window's double click on a file channel.
+class EditorAtSample final : public velmora::DataEditorService {
+  public:
+    explicit EditorAtSample(TFrmEditData& e) : e_(e) {}
+    int OpenDataEditor(int ch, int sample) override {
+        e_.isSearching = false;
+        return e_.Execute(sample, ch);
+    }
+
+  private:
+    TFrmEditData& e_;
+};
+
+} // namespace
 
 void Register(velmora::ModuleContext& app) {
     TFrmEditData& e = app.Objects.Add(std::make_unique<TFrmEditData>(
@@ -50,13 +68,10 @@ void Register(velmora::ModuleContext& app) {
         return app.Smoothing->SetSmoothingParameters(NS) && app.Smoothing->ExecSmoothing(NS, d);
     };
     e.ShowHelp = help;
-    const auto open = [&e](int ch, int sample) {
-        e.isSearching = false;
-        return e.Execute(sample, ch);
-    };
-    app.Commands.Plug(velmora::cmd::EditDataCmd, [open] { open(0, 0); });
-    app.Commands.Plug(velmora::cmd::PopupEditData, [&f, open] { open(f.PreCh, f.PreDataID); });
-    f.OpenDataEditor = open;
+    auto& editor = app.Objects.Add<velmora::DataEditorService>(std::make_unique<EditorAtSample>(e));
+    app.Commands.Plug(velmora::cmd::EditDataCmd, [&editor] { editor.OpenDataEditor(0, 0); });
+    app.Commands.Plug(velmora::cmd::PopupEditData,
+                      [&f, &editor] { editor.OpenDataEditor(f.PreCh, f.PreDataID); });
 
     // The search: the editor opens at each stop; every scan end shows the
     // file's burst again.

@@ -6,11 +6,14 @@
 #include "CommitAtEnd.h"
 #include "DateTime.h"
 #include "IniFile.h"
+#include "MethodMenu.h"
 #include "ModalAnswer.h"
 #include "SDFdata.h"
+#include "SmoothingService.h"
 #include "TAboutBox.h"
 #include "TForm1.h"
 #include "TFrmAxisSet.h"
+#include "TFrmItemAssign.h"
 #include "TFrmLegendBox.h"
 #include "TFrmMemo.h"
 #include "TFrmMethodMenu.h"
@@ -574,6 +577,37 @@ TEST(Commands, HelpMenuHasTheTopicEntriesAndAboutBox) {
     });
     f.Command("AboutCmd")->trigger();
     EXPECT_TRUE(about);
+}
+
+// The program makes the main window's own dialogs and its services; the
+// modules that own them wire them to the help viewer, the memo window and
+// the channel list.
+TEST(OwnDialogs, HelpReportsAndTheLegendCountReachTheProgram) {
+    Shown s;
+    velmora::ModuleContext& app = *s.app;
+    app.Objects.Get<TFrmItemAssign>().ButtonHelp->click();
+    TFrmMemo& memo = app.Objects.Get<TFrmMemo>();
+    std::vector<QString> reports;
+    const auto readAndClose = [&](QWidget* w) {
+        EXPECT_EQ(w, &memo);
+        reports.push_back(memo.Memo1->toPlainText());
+        memo.BitBtnHelp->click();
+        w->close();
+    };
+    WhenModalShown(readAndClose);
+    app.Methods().ShowMemo("method", "", "method report", "MethodTopic");
+    WhenModalShown(readAndClose);
+    app.Smoothing->ShowMemo("smoothing", "", "smoothing report", "SmoothingTopic");
+    EXPECT_EQ(reports,
+              (std::vector<QString>{QStringLiteral("method report"), QStringLiteral("smoothing report")}));
+    EXPECT_EQ(s.help.Topics, (std::vector<std::string>{"SetItems", "MethodTopic", "SmoothingTopic"}));
+
+    // The legend dialog counts the curves the channel list shows, not the
+    // chart's plottables.
+    TFrmLegendBox& legend = app.Objects.Get<TFrmLegendBox>();
+    ASSERT_TRUE(legend.NumShownSeries);
+    ASSERT_GT(s.f->Channels().NumShownSeries, 0);
+    EXPECT_EQ(legend.NumShownSeries(), s.f->Channels().NumShownSeries);
 }
 
 } // namespace

@@ -11,6 +11,12 @@ namespace smoothing {
 void Register(velmora::ModuleContext& app) {
     velmora::TCommandTable& t = app.Commands;
     PlugSplineAndFilters(*app.Smoothing);
+    // Its reports go to the memo window.
+    app.Smoothing->ShowMemo = [&app](const std::string& caption, const std::string& label,
+                                     const std::string& text, const std::string& topic) {
+        std::string edited;
+        app.ShowMemo(caption, label, text, topic, edited);
+    };
     auto& dlg = app.Objects.Add(std::make_unique<TFrmSmoothing>(*app.Smoothing, app.MainWidget()));
     dlg.Prompter = &app.Prompter;
     dlg.FrmMethodMenu = app.Objects.Find<methods::MethodPages>();

@@ -1,0 +1,3 @@
+#pragma once
+class Window;
+void Register(Window& w);
