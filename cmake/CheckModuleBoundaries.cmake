@@ -1,19 +1,23 @@
-# Fails when a Velmora9 source outside a module's folder includes that
-# module's form header (TFrm*.h): modules reach each other through the
-# program's context, its events and the interfaces the forms implement.
-# Fails too when a source plugs a command by a text instead of its typed id
-# (CommandIds.h), which the compiler checks.
-# The chart dialogs (analysis/main/dialogs) are a shared kit of the main
-# window and the analysis windows; tests and benchmarks drive whole
-# programs and may include any form.
-#   cmake -DSOURCE_DIR=<tree> -P CheckModuleBoundaries.cmake
+# Fails when a source of a program's folder includes a module's form header
+# (TFrm*.h) from outside that module's folder: modules reach each other
+# through the program's context, its events and the interfaces the forms
+# implement. Fails too when a source plugs a command by a text instead of
+# its typed id (CommandIds.h), which the compiler checks, and when a source
+# other than the program's main.cpp and its application object includes
+# APP_HEADER: modules see the application only as their context. Folders named in
+# SHARED_DIRS hold a kit that every module may include (Velmora9's chart
+# dialogs); tests and benchmarks drive whole programs and may include any
+# form. Both programs are checked by this one script.
+#   cmake -DSOURCE_DIR=<tree> -DPROGRAM_DIR=<analysis|editor> -DAPP_HEADER=<name.h>
+#         [-DSHARED_DIRS=a|b] -P CheckModuleBoundaries.cmake
 cmake_minimum_required(VERSION 3.20)
-if(NOT SOURCE_DIR)
-  message(FATAL_ERROR "SOURCE_DIR is not set")
+if(NOT SOURCE_DIR OR NOT PROGRAM_DIR OR NOT APP_HEADER)
+  message(FATAL_ERROR "SOURCE_DIR, PROGRAM_DIR and APP_HEADER must be set")
 endif()
+string(REGEX REPLACE "\\.h$" ".cpp" app_source "${APP_HEADER}")
+string(REPLACE "|" ";" shared_dirs "${SHARED_DIRS}")
 
-file(GLOB_RECURSE forms RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/analysis/*/TFrm*.h")
-set(shared_dirs "analysis/main/dialogs")
+file(GLOB_RECURSE forms RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${PROGRAM_DIR}/*/TFrm*.h")
 set(owner_names "")
 foreach(form IN LISTS forms)
   get_filename_component(dir "${form}" DIRECTORY)
@@ -26,13 +30,20 @@ foreach(form IN LISTS forms)
 endforeach()
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
-  "${SOURCE_DIR}/analysis/*.cpp" "${SOURCE_DIR}/analysis/*.h")
+  "${SOURCE_DIR}/${PROGRAM_DIR}/*.cpp" "${SOURCE_DIR}/${PROGRAM_DIR}/*.h")
 set(violations "")
 foreach(src IN LISTS sources)
   if(src MATCHES "/tests/" OR src MATCHES "/testing/")
     continue()
   endif()
   get_filename_component(src_dir "${src}" DIRECTORY)
+  get_filename_component(src_name "${src}" NAME)
+  if(NOT src_name STREQUAL "main.cpp" AND NOT src_name STREQUAL app_source)
+    file(STRINGS "${SOURCE_DIR}/${src}" app_includes REGEX "^#include \"([^\"]*/)?${APP_HEADER}\"")
+    if(app_includes)
+      list(APPEND violations "${src}: includes ${APP_HEADER}")
+    endif()
+  endif()
   file(STRINGS "${SOURCE_DIR}/${src}" plugs REGEX "Plug\\(\"")
   foreach(line IN LISTS plugs)
     string(STRIP "${line}" line)
@@ -52,7 +63,7 @@ endforeach()
 
 if(violations)
   list(JOIN violations "\n  " text)
-  message(FATAL_ERROR "Form headers included outside their module:\n  ${text}")
+  message(FATAL_ERROR "Module boundaries broken in ${PROGRAM_DIR}:\n  ${text}")
 endif()
 list(LENGTH forms n)
-message(STATUS "Module boundaries kept (${n} form headers)")
+message(STATUS "Module boundaries kept in ${PROGRAM_DIR} (${n} form headers)")
