@@ -1,22 +1,26 @@
-# Fails when a Velmora9 source outside a module's folder includes that
-# module's form header (TFrm*.h): modules reach each other through the
-# program's context, its events and the interfaces the forms implement.
-# Fails too when a source plugs a command by a text instead of its typed id
-# (CommandIds.h), which the compiler checks, and when a source sets a public
-# function field (std::function) declared in another module's header: a
-# module provides a service in ModuleContext::Objects or follows the
-# program's events (ProgramEvents.h) instead.
-# The chart dialogs (analysis/main/dialogs) are a shared kit of the main
-# window and the analysis windows; tests and benchmarks drive whole
-# programs and may include any form.
-#   cmake -DSOURCE_DIR=<tree> -P CheckModuleBoundaries.cmake
+# Fails when a source of a program's folder includes a module's form header
+# (TFrm*.h) from outside that module's folder: modules reach each other
+# through the program's context, its events and the interfaces the forms
+# implement. Fails too when a source plugs a command by a text instead of
+# its typed id (CommandIds.h), which the compiler checks, and when a source
+# other than the program's main.cpp and its application object includes
+# APP_HEADER: modules see the application only as their context, and when a
+# source sets a public function field (std::function) declared in another
+# module's header: a module provides a service in ModuleContext::Objects or
+# follows the program's events instead. Folders named in
+# SHARED_DIRS hold a kit that every module may include (Velmora9's chart
+# dialogs); tests and benchmarks drive whole programs and may include any
+# form. Both programs are checked by this one script.
+#   cmake -DSOURCE_DIR=<tree> -DPROGRAM_DIR=<analysis|editor> -DAPP_HEADER=<name.h>
+#         [-DSHARED_DIRS=a|b] -P CheckModuleBoundaries.cmake
 cmake_minimum_required(VERSION 3.20)
-if(NOT SOURCE_DIR)
-  message(FATAL_ERROR "SOURCE_DIR is not set")
+if(NOT SOURCE_DIR OR NOT PROGRAM_DIR OR NOT APP_HEADER)
+  message(FATAL_ERROR "SOURCE_DIR, PROGRAM_DIR and APP_HEADER must be set")
 endif()
+string(REGEX REPLACE "\\.h$" ".cpp" app_source "${APP_HEADER}")
+string(REPLACE "|" ";" shared_dirs "${SHARED_DIRS}")
 
-file(GLOB_RECURSE forms RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/analysis/*/TFrm*.h")
-set(shared_dirs "analysis/main/dialogs")
+file(GLOB_RECURSE forms RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${PROGRAM_DIR}/*/TFrm*.h")
 set(owner_names "")
 foreach(form IN LISTS forms)
   get_filename_component(dir "${form}" DIRECTORY)
@@ -29,13 +33,20 @@ foreach(form IN LISTS forms)
 endforeach()
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
-  "${SOURCE_DIR}/analysis/*.cpp" "${SOURCE_DIR}/analysis/*.h")
+  "${SOURCE_DIR}/${PROGRAM_DIR}/*.cpp" "${SOURCE_DIR}/${PROGRAM_DIR}/*.h")
 set(violations "")
 foreach(src IN LISTS sources)
   if(src MATCHES "/tests/" OR src MATCHES "/testing/")
     continue()
   endif()
   get_filename_component(src_dir "${src}" DIRECTORY)
+  get_filename_component(src_name "${src}" NAME)
+  if(NOT src_name STREQUAL "main.cpp" AND NOT src_name STREQUAL app_source)
+    file(STRINGS "${SOURCE_DIR}/${src}" app_includes REGEX "^#include \"([^\"]*/)?${APP_HEADER}\"")
+    if(app_includes)
+      list(APPEND violations "${src}: includes ${APP_HEADER}")
+    endif()
+  endif()
   file(STRINGS "${SOURCE_DIR}/${src}" plugs REGEX "Plug\\(\"")
   foreach(line IN LISTS plugs)
     string(STRIP "${line}" line)
@@ -54,33 +65,33 @@ foreach(src IN LISTS sources)
 endforeach()
 
 # ---- function fields set across modules
-# A module is a folder under analysis/. The main window's folder also holds
+# A module is a folder under the program's folder. The main window's folder also holds
 # the Register of modules listed with "-" whose windows are shared forms (the
 # table importer): their header and source are a module of their own.
 # An assignment `.Name =` or `->Name =` counts only where the source sees a
 # header declaring Name as a function field (through its includes under
-# analysis/), so a plain field of that name elsewhere is no match. Names
+# the program's folder), so a plain field of that name elsewhere is no match. Names
 # ending in "_" are private.
 # Sources allowed to set another module's function field: "path:Name" (none).
 set(allowed_function_sets "")
 
-file(STRINGS "${SOURCE_DIR}/analysis/CMakeLists.txt" guest_entries REGEX "^[ ]*\"-\\|")
+file(STRINGS "${SOURCE_DIR}/${PROGRAM_DIR}/CMakeLists.txt" guest_entries REGEX "^[ ]*\"-\\|")
 file(GLOB_RECURSE all_files RELATIVE "${SOURCE_DIR}"
-  "${SOURCE_DIR}/analysis/*.cpp" "${SOURCE_DIR}/analysis/*.h")
+  "${SOURCE_DIR}/${PROGRAM_DIR}/*.cpp" "${SOURCE_DIR}/${PROGRAM_DIR}/*.h")
 list(FILTER all_files EXCLUDE REGEX "/(tests|testing)/")
 set(headers "${all_files}")
 list(FILTER headers INCLUDE REGEX "\\.h$")
 set(guest_stems "")
 foreach(entry IN LISTS guest_entries)
   string(REGEX REPLACE "^[ ]*\"-\\|[^|]*\\|([^|]*)\\.h\\|.*$" "\\1" stem "${entry}")
-  if(EXISTS "${SOURCE_DIR}/analysis/main/${stem}.h")
+  if(EXISTS "${SOURCE_DIR}/${PROGRAM_DIR}/main/${stem}.h")
     list(APPEND guest_stems "${stem}")
   endif()
 endforeach()
 function(module_of path out)
   get_filename_component(dir "${path}" DIRECTORY)
   get_filename_component(stem "${path}" NAME_WE)
-  if(dir STREQUAL "analysis/main" AND stem IN_LIST guest_stems)
+  if(dir STREQUAL "${PROGRAM_DIR}/main" AND stem IN_LIST guest_stems)
     set(${out} "${dir}/${stem}" PARENT_SCOPE)
   else()
     set(${out} "${dir}" PARENT_SCOPE)
@@ -173,7 +184,7 @@ foreach(src IN LISTS all_files)
     continue()
   endif()
   list(REMOVE_DUPLICATES assigned)
-  # The include names the source sees, through the headers under analysis/.
+  # The include names the source sees, through the headers of the program.
   string(MAKE_C_IDENTIFIER "${src}" id)
   set(seen "")
   set(queue ${inc_${id}})
@@ -213,7 +224,7 @@ endforeach()
 
 if(violations)
   list(JOIN violations "\n  " text)
-  message(SEND_ERROR "Form headers included outside their module:\n  ${text}")
+  message(SEND_ERROR "Module boundaries broken in ${PROGRAM_DIR}:\n  ${text}")
 endif()
 if(function_sets)
   list(LENGTH function_sets n)
@@ -221,8 +232,8 @@ if(function_sets)
   message(SEND_ERROR "Function fields set by another module (${n}):\n  ${text}")
 endif()
 if(violations OR function_sets)
-  message(FATAL_ERROR "Module boundaries crossed")
+  message(FATAL_ERROR "Module boundaries crossed in ${PROGRAM_DIR}")
 endif()
 list(LENGTH forms n)
 list(LENGTH declared_names nf)
-message(STATUS "Module boundaries kept (${n} form headers, ${nf} function field names)")
+message(STATUS "Module boundaries kept in ${PROGRAM_DIR} (${n} form headers, ${nf} function field names)")

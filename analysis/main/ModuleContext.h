@@ -115,7 +115,7 @@ class ModuleContext {
 
     // The windows and other objects of the modules and of the main window,
     // created in the program's order; destroyed before the services above.
-    velmora::ModuleObjects Objects;
+    core::ModuleObjects Objects;
 };
 
 } // namespace velmora

@@ -2,28 +2,13 @@
 // What Velmora9's main window tells the modules. A module subscribes in its
 // Register and keeps its window in step; the main window publishes and knows
 // no subscriber. Handlers run on the GUI thread, in subscription order.
-#include <functional>
+#include "ProgramEvent.h"
+
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace velmora {
 
-template <class Payload> class ProgramEvent {
-  public:
-    using Handler = std::function<void(const Payload&)>;
-    void Subscribe(Handler h) { handlers_.push_back(std::move(h)); }
-    void Publish(const Payload& p) const {
-        // A handler may subscribe another one; iterate by index over the
-        // handlers present when publishing started.
-        const size_t n = handlers_.size();
-        for (size_t i = 0; i < n; ++i)
-            handlers_[i](p);
-    }
-
-  private:
-    std::vector<Handler> handlers_;
-};
+using core::ProgramEvent;
 
 // A file (or another file of the list) was taken into the display and its
 // first burst drawn. SameLayout: the channels are those of the file shown

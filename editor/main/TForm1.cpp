@@ -1,12 +1,11 @@
 #include "TForm1.h"
 
+#include "EditorContext.h"
 #include "EditorSettings.h"
 #include "FileReplace.h"
 #include "FormKit.h"
 #include "GuiGuard.h"
-#include "Quillon5App.h"
 #include "RtfText.h"
-#include "TFrmLocation.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -46,7 +45,7 @@ std::vector<std::string> LocalFiles(const QMimeData* mime) {
 
 } // namespace
 
-TForm1::TForm1(Quillon5App& app) : app_(app) {
+TForm1::TForm1(quillon::ModuleContext& app) : app_(app) {
     setObjectName("Form1");
     setWindowTitle(QStringLiteral("Quillon 5"));
     auto* central = new QWidget(this);
@@ -194,7 +193,7 @@ void TForm1::LoadSettings(const std::string& FL) {
     setGeometry(s.Left, s.Top, width(), height());
     Dialogs.InitialDir = s.SourcePath;
     Dialogs.FileName = s.SourceFile;
-    app_.FrmLocation->SiteID = s.SiteID;
+    app_.Events.SettingsReadEvent.Publish({&s});
 }
 
 void TForm1::SaveSettings(const std::string& FL) {
@@ -205,7 +204,7 @@ void TForm1::SaveSettings(const std::string& FL) {
     s.Height = height();
     s.SourcePath = Dialogs.InitialDir;
     s.SourceFile = Dialogs.FileName;
-    s.SiteID = app_.FrmLocation->SiteID;
+    app_.Events.SettingsWritingEvent.Publish({&s});
     quillon::SaveSettings(FL, s);
 }
 
@@ -229,7 +228,7 @@ void TForm1::FormShow() {
         const std::string rtf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         RichEdit1->setPlainText(QString::fromStdString(quillon::RtfToText(rtf)));
     }
-    app_.FrmLocation->SiteFile = quillon::WithSeparator(p.SettingsDir) + "Location.dat";
+    app_.Events.StartedEvent.Publish({});
     // After the window is up: the editor it starts is modal.
     if (!app_.CommandLine.empty()) QTimer::singleShot(0, this, &TForm1::RunCommandLine);
     CheckBoxContinuousTreatment->hide();

@@ -12,14 +12,15 @@ class QAction;
 class QCheckBox;
 class QMenu;
 class QTextEdit;
-class Quillon5App;
 
 namespace quillon {
+
+class ModuleContext;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
   public:
-    explicit TForm1(Quillon5App& app);
+    explicit TForm1(quillon::ModuleContext& app);
 
     // Creates the menus from the command table (called once the modules
     // have plugged their commands).
@@ -59,7 +60,7 @@ class TForm1 : public QMainWindow {
     bool RunFileDialog(const quillon::TDialogState& d, std::vector<std::string>& files);
     QMenu* MenuFor(const std::vector<std::string>& path);
 
-    Quillon5App& app_;
+    quillon::ModuleContext& app_;
     bool shown_ = false;
     std::map<std::string, QAction*> actions_;
     std::map<std::string, QMenu*> menus_; // by path joined with "\n"

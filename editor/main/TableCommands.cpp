@@ -1,12 +1,21 @@
 #include "TableCommands.h"
 
 #include "CsvTimeReaders.h"
-#include "Quillon5App.h"
+#include "EditorContext.h"
 #include "TForm1.h"
 #include "TFrmCommaData.h"
+#include "TFrmExcel.h"
 
-void PlugTableCommands(Quillon5App& app) {
-    TFrmCommaData& form = *app.FrmCommaData;
+namespace quillon::tableimport {
+
+void Register(quillon::ModuleContext& app) {
+    auto& form = app.AddWindow(
+        "TFrmCommaData", std::make_unique<TFrmCommaData>(app.FrmSDFdata, app.Prompter(), app.MainWidget()));
+    // After the header dialog has set itself up; the sheet chooser comes later.
+    app.Events.WindowsCreatedEvent.Subscribe([&app, &form](const quillon::WindowsCreated&) {
+        form.Initial();
+        form.SetExcelForm(&app.Objects.Get<TFrmExcel>());
+    });
     // The importer's own open dialogs are shown through the main window's chooser.
     form.ChooseFiles = [&app, &form](const std::string& filter, std::vector<std::string>& files) {
         quillon::TDialogState d;
@@ -43,3 +52,5 @@ void PlugTableCommands(Quillon5App& app) {
     app.Commands.Plug(quillon::cmd::tsvtxtdatT1,
                       [&form](quillon::TCommandContext&) { form.LoadOtherTypeFile(3); });
 }
+
+} // namespace quillon::tableimport

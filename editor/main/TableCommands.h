@@ -1,7 +1,13 @@
 #pragma once
-// Quillon5's commands of the table importer (comma-separated files with a
-// time column, workbooks and comma-, blank- and TAB-separated tables),
-// plugged into the application's command table.
-class Quillon5App;
+// Quillon5's table importer (comma-separated files with a time column,
+// workbooks and comma-, blank- and TAB-separated tables): its window
+// TFrmCommaData (core/ui) and its commands.
+namespace quillon {
+class ModuleContext;
+}
 
-void PlugTableCommands(Quillon5App& app);
+namespace quillon::tableimport {
+
+void Register(quillon::ModuleContext& app);
+
+} // namespace quillon::tableimport

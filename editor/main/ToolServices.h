@@ -1,6 +1,7 @@
 #pragma once
-// What the file tools' dialogs (joining, merging) take from the main window
-// and the application: the shared file dialogs and the progress window.
+// What the file tools' windows (joining, merging, unifying, date tables)
+// take in their constructors: the main window's file dialogs, handed out by
+// the module context (EditorContext.h), and the shared progress window.
 #include "CommandTable.h"
 #include "SDFdata.h"
 

@@ -1,9 +1,10 @@
 #include "ServiceDataCommands.h"
 
-#include "Quillon5App.h"
+#include "EditorContext.h"
 #include "ServiceData.h"
 #include "TForm1.h"
 #include "TFrmProgress.h"
+#include "WholeSeries.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -12,11 +13,13 @@
 
 using quillon::TForm1;
 
+namespace servicedata {
+
 namespace {
 
-std::shared_ptr<servicedata::TServiceContext> MakeContext(Quillon5App& app) {
+std::shared_ptr<servicedata::TServiceContext> MakeContext(quillon::ModuleContext& app) {
     auto ctx = std::shared_ptr<servicedata::TServiceContext>(
-        new servicedata::TServiceContext{app.Prompter(), *app.FrmProgress, {}, {}, true});
+        new servicedata::TServiceContext{app.Prompter(), app.Objects.Get<TFrmProgress>(), {}, {}, true});
     ctx->InputBox = [&app](const std::string& caption, const std::string& prompt, const std::string& def) {
         return app.InputBox(caption, prompt, def);
     };
@@ -27,18 +30,31 @@ std::shared_ptr<servicedata::TServiceContext> MakeContext(Quillon5App& app) {
     return ctx;
 }
 
+using Converter = bool (*)(const std::string&, core::SDFdata&, servicedata::TServiceContext&);
+
+// Plugs a whole-series converter into its command: each chosen file is
+// converted, confirmed in the header dialog and written as one SDF file.
+void PlugWholeSeries(quillon::ModuleContext& app, core::CommandId id, Converter convert,
+                     std::shared_ptr<servicedata::TServiceContext> ctx, bool reportSuccess) {
+    app.Commands.Plug(id, [&app, convert, ctx, reportSuccess](quillon::TCommandContext& cmd) {
+        quillon::TWholeSeries job;
+        job.Convert = [&app, convert, ctx](const std::string& file) {
+            return convert(file, app.FrmSDFdata, *ctx);
+        };
+        job.ReportSuccess = reportSuccess;
+        job.SetDialogCaption = [&app](const std::string& file) { app.FrmSDFdata.DialogCaption = file; };
+        quillon::ConvertWholeSeries(cmd.Files, job, app.FrmSDFdata, app.Prompter());
+    });
+}
+
 } // namespace
 
-void PlugServiceDataCommands(Quillon5App& app) {
+void Register(quillon::ModuleContext& app) {
     auto ctx = MakeContext(app);
-    auto whole = [&app,
-                  ctx](bool (*convert)(const std::string&, core::SDFdata&, servicedata::TServiceContext&)) {
-        return [&app, ctx, convert](const std::string& file) { return convert(file, app.FrmSDFdata, *ctx); };
-    };
-    app.PlugWholeSeries(quillon::cmd::MeteoroData, whole(&servicedata::ConvertJMAWeatherData), true);
-    app.PlugWholeSeries(quillon::cmd::MATide, whole(&servicedata::ConvertJMATideData), true);
-    app.PlugWholeSeries(quillon::cmd::C2, whole(&servicedata::ConvertJODCCoastalWeather), false);
-    app.PlugWholeSeries(quillon::cmd::FishingPort1, whole(&servicedata::ConvertFishingPortWaveData), true);
+    PlugWholeSeries(app, quillon::cmd::MeteoroData, &servicedata::ConvertJMAWeatherData, ctx, true);
+    PlugWholeSeries(app, quillon::cmd::MATide, &servicedata::ConvertJMATideData, ctx, true);
+    PlugWholeSeries(app, quillon::cmd::C2, &servicedata::ConvertJODCCoastalWeather, ctx, false);
+    PlugWholeSeries(app, quillon::cmd::FishingPort1, &servicedata::ConvertFishingPortWaveData, ctx, true);
 
     app.Commands.Plug(quillon::cmd::PortData, [&app, ctx](quillon::TCommandContext& cmd) {
         TForm1& form = *app.Form1;
@@ -55,3 +71,5 @@ void PlugServiceDataCommands(Quillon5App& app) {
         servicedata::RunNowphasBatch(cmd.Files, batch, app.FrmSDFdata, *ctx);
     });
 }
+
+} // namespace servicedata

@@ -1,15 +1,17 @@
 #include "TranCommands.h"
 
 #include "DesktopOpen.h"
+#include "EditorContext.h"
 #include "FileReplace.h"
-#include "Quillon5App.h"
 #include "SdfToWorkbook.h"
 #include "TForm1.h"
 #include "TranFile.h"
 
 #include <memory>
 
-void PlugTranCommands(Quillon5App& app) {
+namespace tranbooks {
+
+void Register(quillon::ModuleContext& app) {
     app.Commands.Plug(quillon::cmd::CADMASSURFC1, [&app](quillon::TCommandContext& ctx) {
         // Multiple selection as the previous command left it; the first file is used.
         ctx.Dialogs.Filter = "CADMAS-SURF計算結果時系列データ(*.tran)|*.tran";
@@ -44,3 +46,5 @@ void PlugTranCommands(Quillon5App& app) {
         tranbooks::ConvertSdfFilesToWorkbooks(app.FrmSDFdata, files, units == core::mrYes, choices, *notice);
     });
 }
+
+} // namespace tranbooks

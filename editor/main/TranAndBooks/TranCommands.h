@@ -1,6 +1,12 @@
 #pragma once
-// Quillon5's CADMAS-SURF and SDF-to-workbook commands, plugged into the
-// application's command table.
-class Quillon5App;
+// Quillon5's CADMAS-SURF and SDF-to-workbook commands (no window of their
+// own), plugged into the program's command table.
+namespace quillon {
+class ModuleContext;
+}
 
-void PlugTranCommands(Quillon5App& app);
+namespace tranbooks {
+
+void Register(quillon::ModuleContext& app);
+
+} // namespace tranbooks

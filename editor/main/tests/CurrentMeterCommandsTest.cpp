@@ -107,7 +107,7 @@ TEST_F(CurrentMeterCommands, JodcFilesConvertInAutoModeWithANewIndex) {
     }
     const std::string a = JodcFile("a.txt", 1), b = JodcFile("b.txt", 2);
     Quillon5App& app = Start();
-    TFrmJODCdata& form = *app.FrmJODCdata;
+    TFrmJODCdata& form = *app.Objects.Find<TFrmJODCdata>();
     std::string proposed;
     app.Form1->ChooseSaveFile = [&](const std::string&, const std::string& filter, std::string& path) {
         proposed = path;
@@ -169,7 +169,7 @@ TEST_F(CurrentMeterCommands, JodcErrorsStayOnTheErrorPage) {
     const fs::path bad = root_ / "data" / "bad.txt";
     testfiles::WriteAll(bad, "XX\r\n");
     Quillon5App& app = Start();
-    TFrmJODCdata& form = *app.FrmJODCdata;
+    TFrmJODCdata& form = *app.Objects.Find<TFrmJODCdata>();
     prompter_.Answer(core::mrNo); // no index
     WhenShown(Is<TFrmJODCdata>, [&](QWidget*) {
         form.CheckBoxAutoMode->setChecked(true);
@@ -194,7 +194,7 @@ TEST_F(CurrentMeterCommands, JodcErrorsStayOnTheErrorPage) {
 TEST_F(CurrentMeterCommands, JodcCancelStopsAfterTheFileInHand) {
     const std::string a = JodcFile("a.txt", 1), b = JodcFile("b.txt", 2);
     Quillon5App& app = Start();
-    TFrmJODCdata& form = *app.FrmJODCdata;
+    TFrmJODCdata& form = *app.Objects.Find<TFrmJODCdata>();
     prompter_.Answer(core::mrNo); // own names, no index
     bool pressed = false;
     WhenShown(Is<TFrmJODCdata>, [&](QWidget*) {
@@ -244,9 +244,9 @@ std::string AdcpWorkbook(const fs::path& p) {
 TEST_F(CurrentMeterCommands, AdcpSheetChosenDescribedAndConverted) {
     const std::string book = AdcpWorkbook(root_ / "data" / "adcp.xlsx");
     Quillon5App& app = Start();
-    TFrmExcel& excel = *app.FrmExcel;
-    TFrmADCPdata& form = *app.FrmADCPdata;
-    TFrmSDFdata& header = *app.FrmSDFdataDialog;
+    TFrmExcel& excel = *app.Objects.Find<TFrmExcel>();
+    TFrmADCPdata& form = *app.Objects.Find<TFrmADCPdata>();
+    TFrmSDFdata& header = *app.Objects.Find<TFrmSDFdata>();
     bool sheetChosen = false, formShown = false, headerShown = false;
     WhenShown(Is<TFrmExcel>, [&](QWidget*) {
         sheetChosen = true;
@@ -317,7 +317,7 @@ TEST_F(CurrentMeterCommands, AdcpRefusesAFileThatIsNoWorkbookInJapanese) {
     testfiles::WriteAll(p, "this is not a workbook\r\n");
     Start();
     Trigger("ADCP", {p.string()});
-    EXPECT_FALSE(app_->FrmADCPdata->isVisible());
+    EXPECT_FALSE(app_->Objects.Find<TFrmADCPdata>()->isVisible());
     ASSERT_EQ(prompter_.shown.size(), 1u);
     const std::string& text = prompter_.shown[0].text;
     EXPECT_EQ(text, "Excel 2007 形式（.xlsx）のブックではありません。\n" + p.string());

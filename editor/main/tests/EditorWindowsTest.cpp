@@ -5,6 +5,7 @@
 #include "InputValueBox.h"
 #include "ModalAnswer.h"
 #include "Quillon5App.h"
+#include "TAboutBox.h"
 #include "TForm1.h"
 #include "TFrmAlec.h"
 #include "TFrmEditSDF.h"
@@ -139,13 +140,13 @@ TEST_F(EditorWindows, Dl2CommandShowsTheKyowaFormAndConvertsWithTheSiteDeclinati
     app.Form1->UpdateMenus();
     ASSERT_TRUE(app.Form1->Action("DL2")->isEnabled());
     app.Form1->Action("DL2")->trigger();
-    ASSERT_TRUE(app.FrmKyowaS->isVisible());
-    EXPECT_EQ(app.FrmKyowaS->EditKind->text(), QString("CURRENT"));
+    ASSERT_TRUE(app.Objects.Find<TFrmKyowaS>()->isVisible());
+    EXPECT_EQ(app.Objects.Find<TFrmKyowaS>()->EditKind->text(), QString("CURRENT"));
 
-    app.FrmLocation->Decli = 7.38;
+    app.Objects.Find<TFrmLocation>()->Decli = 7.38;
     app.FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
-    QTest::mouseClick(app.FrmKyowaS->BitBtnOK, Qt::LeftButton);
-    EXPECT_FALSE(app.FrmKyowaS->isVisible());
+    QTest::mouseClick(app.Objects.Find<TFrmKyowaS>()->BitBtnOK, Qt::LeftButton);
+    EXPECT_FALSE(app.Objects.Find<TFrmKyowaS>()->isVisible());
     // The end is told in the status line.
     EXPECT_EQ(app.Form1->statusBar()->currentMessage(),
               QStringLiteral("変換を終了しました：2 バースト書き込み（dl2.sdf）"));
@@ -172,9 +173,9 @@ TEST_F(EditorWindows, Dl2ImportFailingBeforeItsFirstBurstLeavesNoFile) {
         << n(5) + n(1) + n(0) + n(0) + "\r\n" + "  x00   abc\r\n"
         << n(5) + n(1) + n(1) + n(0) + "\r\n" + n(900) + n(10) + "\r\n";
     Quillon5App& app = Start();
-    ASSERT_TRUE(app.FrmKyowaS->LoadHeader(source.string()));
+    ASSERT_TRUE(app.Objects.Find<TFrmKyowaS>()->LoadHeader(source.string()));
     app.FrmSDFdata.isAutoMode = true;
-    QTest::mouseClick(app.FrmKyowaS->BitBtnOK, Qt::LeftButton);
+    QTest::mouseClick(app.Objects.Find<TFrmKyowaS>()->BitBtnOK, Qt::LeftButton);
     ASSERT_FALSE(prompter_.shown.empty()); // the error is reported
     EXPECT_EQ(prompter_.shown.back().type, core::MsgType::Error);
     EXPECT_FALSE(fs::exists(root_ / "bad.sdf"));
@@ -246,21 +247,21 @@ TEST_F(EditorWindows, DroppedCompactEmFileOpensItsPageAndConvertsWithTheSiteDecl
     Quillon5App& app = Start();
     app.Form1->show();
     app.Form1->DropFiles({source.string()});
-    ASSERT_TRUE(app.FrmAlec->isVisible());
+    ASSERT_TRUE(app.Objects.Find<TFrmAlec>()->isVisible());
     EXPECT_TRUE(prompter_.shown.empty());
-    EXPECT_EQ(app.FrmAlec->ActivePage(), app.FrmAlec->TabSheetCompactEM);
-    EXPECT_EQ(app.FrmAlec->PageControl1->tabText(0), QString("Compact-EM"));
-    EXPECT_FALSE(app.FrmAlec->PageControl1->isTabVisible(3));
-    EXPECT_EQ(app.FrmAlec->EditIteration->text(), QString("1"));
-    EXPECT_TRUE(app.FrmAlec->CheckBoxTransVel->isChecked());
-    EXPECT_TRUE(app.FrmLocation->isVisible()); // the site window goes with the ticked box
+    EXPECT_EQ(app.Objects.Find<TFrmAlec>()->ActivePage(), app.Objects.Find<TFrmAlec>()->TabSheetCompactEM);
+    EXPECT_EQ(app.Objects.Find<TFrmAlec>()->PageControl1->tabText(0), QString("Compact-EM"));
+    EXPECT_FALSE(app.Objects.Find<TFrmAlec>()->PageControl1->isTabVisible(3));
+    EXPECT_EQ(app.Objects.Find<TFrmAlec>()->EditIteration->text(), QString("1"));
+    EXPECT_TRUE(app.Objects.Find<TFrmAlec>()->CheckBoxTransVel->isChecked());
+    EXPECT_TRUE(app.Objects.Find<TFrmLocation>()->isVisible()); // the site window goes with the ticked box
 
-    app.FrmLocation->Decli = 7.38;
+    app.Objects.Find<TFrmLocation>()->Decli = 7.38;
     app.FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
-    QTest::mouseClick(app.FrmAlec->BitBtnCompactEM, Qt::LeftButton);
-    EXPECT_FALSE(app.FrmAlec->isVisible());
-    EXPECT_FALSE(app.FrmLocation->isVisible());
-    EXPECT_TRUE(app.FrmAlec->LastOutcome().confirmed);
+    QTest::mouseClick(app.Objects.Find<TFrmAlec>()->BitBtnCompactEM, Qt::LeftButton);
+    EXPECT_FALSE(app.Objects.Find<TFrmAlec>()->isVisible());
+    EXPECT_FALSE(app.Objects.Find<TFrmLocation>()->isVisible());
+    EXPECT_TRUE(app.Objects.Find<TFrmAlec>()->LastOutcome().confirmed);
     core::SDFdata r;
     const std::string out = (root_ / "em.sdf").string();
     ASSERT_TRUE(r.ExecLoadHeader(out));
@@ -292,14 +293,14 @@ TEST_F(EditorWindows, InfinityInstrumentCommandReachesTheInfinityPage) {
     app.Form1->UpdateMenus();
     ASSERT_TRUE(app.Form1->Action("InfinityCLWJ1")->isEnabled());
     app.Form1->Action("InfinityCLWJ1")->trigger();
-    ASSERT_TRUE(app.FrmAlec->isVisible());
-    EXPECT_EQ(app.FrmAlec->ActivePage(), app.FrmAlec->TabSheetInfinity);
-    EXPECT_EQ(app.FrmAlec->PageControl1->tabText(3), QString("Infinity-CLW"));
-    EXPECT_EQ(app.FrmAlec->ListBoxMeasuredItems->count(), 3);
-    EXPECT_FALSE(app.FrmAlec->CheckBoxTransVel->isChecked());
-    EXPECT_FALSE(app.FrmLocation->isVisible());
-    app.FrmAlec->close();
-    EXPECT_FALSE(app.FrmAlec->isVisible());
+    ASSERT_TRUE(app.Objects.Find<TFrmAlec>()->isVisible());
+    EXPECT_EQ(app.Objects.Find<TFrmAlec>()->ActivePage(), app.Objects.Find<TFrmAlec>()->TabSheetInfinity);
+    EXPECT_EQ(app.Objects.Find<TFrmAlec>()->PageControl1->tabText(3), QString("Infinity-CLW"));
+    EXPECT_EQ(app.Objects.Find<TFrmAlec>()->ListBoxMeasuredItems->count(), 3);
+    EXPECT_FALSE(app.Objects.Find<TFrmAlec>()->CheckBoxTransVel->isChecked());
+    EXPECT_FALSE(app.Objects.Find<TFrmLocation>()->isVisible());
+    app.Objects.Find<TFrmAlec>()->close();
+    EXPECT_FALSE(app.Objects.Find<TFrmAlec>()->isVisible());
 }
 
 TEST_F(EditorWindows, SettingsRoundTripClampsTheWindowAndWritesWidht) {
@@ -315,7 +316,7 @@ TEST_F(EditorWindows, SettingsRoundTripClampsTheWindowAndWritesWidht) {
     app.Form1->show();
     EXPECT_EQ(app.Form1->iniFL, Ini().string());
     EXPECT_EQ(app.Form1->Dialogs.InitialDir, "/data/in");
-    EXPECT_EQ(app.FrmLocation->SiteID, 3);
+    EXPECT_EQ(app.Objects.Find<TFrmLocation>()->SiteID, 3);
     EXPECT_FALSE(app.Form1->CheckBoxContinuousTreatment->isVisible());
     app.Form1->close();
 
@@ -408,7 +409,7 @@ TEST_F(EditorWindows, NewsPaneShowsTheRtfText) {
 TEST_F(EditorWindows, SiteWindowCreatesRegistersDeletesAndComputes) {
     Quillon5App& app = Start();
     app.Form1->show();
-    TFrmLocation& w = *app.FrmLocation;
+    TFrmLocation& w = *app.Objects.Find<TFrmLocation>();
     app.Form1->Action("L1")->trigger();
     ASSERT_TRUE(w.isVisible());
     const fs::path dat = root_ / "conf" / "Location.dat";
@@ -489,18 +490,18 @@ TEST_F(EditorWindows, SiteIdBeyondTheListChoosesTheLastSite) {
     std::ofstream(root_ / "conf" / "Location.dat", std::ios::binary) << "A,1,2\r\nB,3,4\r\n";
     Quillon5App& app = Start();
     app.Form1->show();
-    app.FrmLocation->SiteID = 9;
-    app.FrmLocation->show();
-    EXPECT_EQ(app.FrmLocation->ComboBoxSite->currentIndex(), 1);
-    EXPECT_EQ(app.FrmLocation->SiteID, 1);
-    EXPECT_EQ(app.FrmLocation->EditLat1->text(), QString("03"));
+    app.Objects.Find<TFrmLocation>()->SiteID = 9;
+    app.Objects.Find<TFrmLocation>()->show();
+    EXPECT_EQ(app.Objects.Find<TFrmLocation>()->ComboBoxSite->currentIndex(), 1);
+    EXPECT_EQ(app.Objects.Find<TFrmLocation>()->SiteID, 1);
+    EXPECT_EQ(app.Objects.Find<TFrmLocation>()->EditLat1->text(), QString("03"));
 }
 
 TEST_F(EditorWindows, InputValueOkSetsTheValueCloseBoxKeepsIt) {
     Quillon5App& app = Start();
     std::vector<std::string> topics;
     app.Help.Viewer = [&](const std::string&, const std::string& t) { topics.push_back(t); };
-    TFrmInputBox& box = *app.FrmInputBox;
+    TFrmInputBox& box = *app.Objects.Find<TFrmInputBox>();
 
     std::string value = "caller";
     QTimer::singleShot(0, [&] {
@@ -530,7 +531,7 @@ TEST_F(EditorWindows, InputValueOkSetsTheValueCloseBoxKeepsIt) {
 
 TEST_F(EditorWindows, YesNoCancelInputGivesTheButtonAndTheEditedText) {
     Quillon5App& app = Start();
-    TForm2& f = *app.Form2;
+    TForm2& f = *app.Objects.Find<TForm2>();
     struct Case {
         std::function<void()> press;
         int result;
@@ -628,7 +629,7 @@ TEST_F(EditorWindows, EditCommandOverTwoFilesWritesTwo) {
         files = {a, (root_ / "b.sdf").string()};
         return true;
     };
-    TFrmEditSDF& ed = *app.FrmEditSDF;
+    TFrmEditSDF& ed = *app.Objects.Find<TFrmEditSDF>();
     std::vector<bool> skipShown;
     EditorScript script(&ed, [&] {
         skipShown.push_back(ed.BitBtn3->isVisibleTo(&ed));
@@ -675,7 +676,7 @@ TEST_F(EditorWindows, TsdEditedInPlaceThroughTheHeaderDialog) {
     }
     Quillon5App& app = Start();
     app.FrmSDFdata.isAutoMode = true;
-    TFrmEditSDF& ed = *app.FrmEditSDF;
+    TFrmEditSDF& ed = *app.Objects.Find<TFrmEditSDF>();
     EditorScript script(&ed, [&] {
         ed.EditFirstNumber->setText("1");
         emit ed.EditFirstNumber->textEdited("1");
@@ -693,7 +694,7 @@ TEST_F(EditorWindows, DroppedSdfAndCommandLineOpenTheEditor) {
     const std::string a = (root_ / "My Data.sdf").string();
     WriteSdf(a, 1);
     Quillon5App& app = Start();
-    TFrmEditSDF& ed = *app.FrmEditSDF;
+    TFrmEditSDF& ed = *app.Objects.Find<TFrmEditSDF>();
     std::vector<std::string> opened;
     {
         // The script ends with the first program: a second editor may take
@@ -715,7 +716,7 @@ TEST_F(EditorWindows, DroppedSdfAndCommandLineOpenTheEditor) {
 
     app_.reset();
     Quillon5App& second = Start();
-    TFrmEditSDF& ed2 = *second.FrmEditSDF;
+    TFrmEditSDF& ed2 = *second.Objects.Find<TFrmEditSDF>();
     EditorScript script2(&ed2, [&] {
         opened.push_back(ed2.StatusPanel1->text().toStdString());
         QTest::mouseClick(ed2.BitBtn3, Qt::LeftButton);
@@ -792,9 +793,9 @@ TEST_F(EditorWindows, HeaderCommandShowsEachFileInTurnWithItsPlace) {
     QObject::connect(&watch, &QTimer::timeout, [&] {
         // The dialog shows its own reading status in between (longer on a slow build): only the
         // command's place texts count here.
-        const QString t = app.FrmSDFdataDialog->StatusPanel1->text();
-        if (app.FrmSDFdataDialog->isVisible() && t.endsWith(QStringLiteral("のファイルの処理中")) &&
-            (status.empty() || status.back() != t))
+        const QString t = app.Objects.Find<TFrmSDFdata>()->StatusPanel1->text();
+        if (app.Objects.Find<TFrmSDFdata>()->isVisible() &&
+            t.endsWith(QStringLiteral("のファイルの処理中")) && (status.empty() || status.back() != t))
             status.push_back(t);
     });
     watch.start();
@@ -802,7 +803,7 @@ TEST_F(EditorWindows, HeaderCommandShowsEachFileInTurnWithItsPlace) {
     EXPECT_EQ(status, (std::vector<QString>{"ただ今1/2のファイルの処理中", "ただ今2/2のファイルの処理中"}));
     EXPECT_EQ(app.FrmSDFdata.SDFfile, b);
     EXPECT_EQ(app.FrmSDFdata.Iteration, 3);
-    EXPECT_TRUE(app.FrmSDFdataDialog->StatusPanel1->text().isEmpty());
+    EXPECT_TRUE(app.Objects.Find<TFrmSDFdata>()->StatusPanel1->text().isEmpty());
     EXPECT_EQ(app.Form1->Dialogs.InitialDir, root_.string());
 }
 
@@ -897,8 +898,8 @@ TEST_F(EditorWindows, TheSiteWindowIsUsableDuringACompactEmImport) {
     Quillon5App& app = Start();
     app.Form1->show();
     app.Form1->DropFiles({source.string()});
-    ASSERT_TRUE(app.FrmAlec->isVisible());
-    TFrmLocation& site = *app.FrmLocation;
+    ASSERT_TRUE(app.Objects.Find<TFrmAlec>()->isVisible());
+    TFrmLocation& site = *app.Objects.Find<TFrmLocation>();
     ASSERT_TRUE(site.isVisible());
     for (QLineEdit* e : {site.EditLat2, site.EditLat3, site.EditLong2, site.EditLong3})
         e->setText("0");
@@ -912,7 +913,7 @@ TEST_F(EditorWindows, TheSiteWindowIsUsableDuringACompactEmImport) {
                       site.ButtonCal->mapTo(&site, site.ButtonCal->rect().center()));
     EXPECT_EQ(clicks, 1) << "the site window is blocked by the import form";
     EXPECT_FALSE(site.EditDeclination->text().isEmpty());
-    app.FrmAlec->close();
+    app.Objects.Find<TFrmAlec>()->close();
     EXPECT_FALSE(site.isVisible());
     EXPECT_EQ(site.parentWidget(), app.Form1.get());
 }

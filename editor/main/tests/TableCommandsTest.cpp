@@ -87,8 +87,8 @@ TEST_F(TableCommands, ExcelCsvBatchConvertsFilesTheLaterOnesInAutoMode) {
     const std::string a = Data("a.csv", "1,10\r\n2,20\r\n3,30\r\n");
     const std::string b = Data("b.csv", "4,40\r\n5,50\r\n6,60\r\n");
     const std::string c = Data("c.csv", "7,70\r\n");
-    TFrmCommaData& form = *app_->FrmCommaData;
-    TFrmSDFdata& header = *app_->FrmSDFdataDialog;
+    TFrmCommaData& form = *app_->Objects.Find<TFrmCommaData>();
+    TFrmSDFdata& header = *app_->Objects.Find<TFrmSDFdata>();
     form.EditStartTime->setText("2020/01/01 00:00:00");
     ModalDriver driver({
         [&] {
@@ -125,8 +125,8 @@ TEST_F(TableCommands, ExcelCsvBatchConvertsFilesTheLaterOnesInAutoMode) {
 
 TEST_F(TableCommands, CancelledHeaderDialogLeavesNoTemporaryFile) {
     const std::string f = Data("s.txt", "1 2\r\n3 4\r\n5 6\r\n");
-    TFrmCommaData& form = *app_->FrmCommaData;
-    TFrmSDFdata& header = *app_->FrmSDFdataDialog;
+    TFrmCommaData& form = *app_->Objects.Find<TFrmCommaData>();
+    TFrmSDFdata& header = *app_->Objects.Find<TFrmSDFdata>();
     form.EditStartTime->setText("2020/01/01 00:00:00");
     ModalDriver driver({
         [&] {
@@ -152,7 +152,7 @@ TEST_F(TableCommands, CancelledHeaderDialogLeavesNoTemporaryFile) {
 
 TEST_F(TableCommands, TabFileDialogClosedWithoutConversionLeavesNothing) {
     const std::string f = Data("t.tsv", "1\t2\r\n3\t4\r\n");
-    TFrmCommaData& form = *app_->FrmCommaData;
+    TFrmCommaData& form = *app_->Objects.Find<TFrmCommaData>();
     ModalDriver driver({[&] {
         if (!Modal(&form)) return false;
         EXPECT_TRUE(form.windowTitle().startsWith("タブ区切りファイルの読み込み"));
@@ -176,8 +176,8 @@ TEST_F(TableCommands, TimeStampedCsvFilesOwnAndAnyLayout) {
     for (int k = 0; k < 4; ++k)
         logger += "2021/03/01 00:0" + std::to_string(k) + ":00," + std::to_string(10 + k) + ",5\r\n";
     const std::string any = Data("logger.csv", logger);
-    TFrmCommaData& form = *app_->FrmCommaData;
-    TFrmSDFdata& header = *app_->FrmSDFdataDialog;
+    TFrmCommaData& form = *app_->Objects.Find<TFrmCommaData>();
+    TFrmSDFdata& header = *app_->Objects.Find<TFrmSDFdata>();
     ModalDriver driver({
         [&] {
             if (!Modal(&form)) return false;
@@ -202,7 +202,7 @@ TEST_F(TableCommands, TimeStampedCsvFilesOwnAndAnyLayout) {
 }
 
 TEST_F(TableCommands, GridsReadFlagsAndTiledPaste) {
-    TFrmCommaData& form = *app_->FrmCommaData;
+    TFrmCommaData& form = *app_->Objects.Find<TFrmCommaData>();
     form.Importer().PresentFile = Data("g.csv", "a,b,c,d\r\n1,2,3,4\r\n");
     form.Importer().FileType = tables::ftCSV;
     form.show();
@@ -241,7 +241,7 @@ TEST_F(TableCommands, GridsReadFlagsAndTiledPaste) {
 }
 
 TEST_F(TableCommands, SettingsFileRoundTripsThroughTheDialog) {
-    TFrmCommaData& form = *app_->FrmCommaData;
+    TFrmCommaData& form = *app_->Objects.Find<TFrmCommaData>();
     form.Importer().PresentFile = Data("g.csv", "1,2,3\r\n4,5,6\r\n");
     form.show();
     QTest::mouseClick(form.Button2, Qt::LeftButton);
@@ -265,7 +265,7 @@ TEST_F(TableCommands, SettingsFileRoundTripsThroughTheDialog) {
     const auto chooser = form.ChooseSettingsFile;
     app_.reset();
     app_ = std::make_unique<Quillon5App>(services_);
-    TFrmCommaData& fresh = *app_->FrmCommaData;
+    TFrmCommaData& fresh = *app_->Objects.Find<TFrmCommaData>();
     fresh.Importer().PresentFile = (root_ / "data" / "g.csv").string();
     fresh.ChooseSettingsFile = chooser;
     fresh.show();
@@ -287,7 +287,7 @@ TEST_F(TableCommands, SettingsFileRoundTripsThroughTheDialog) {
 TEST_F(TableCommands, EmptyCsvIsRefusedAndWritesNothing) {
     {
         const std::string f = Data("e.csv", "");
-        TFrmCommaData& form = *app_->FrmCommaData;
+        TFrmCommaData& form = *app_->Objects.Find<TFrmCommaData>();
         form.EditStartTime->setText("2020/01/01 00:00:00");
         const auto before = prompter_.shown.size();
         ModalDriver driver({[&] {
@@ -302,7 +302,7 @@ TEST_F(TableCommands, EmptyCsvIsRefusedAndWritesNothing) {
         // Should a header dialog come up (an output about to be written), it
         // is closed, so that the test ends.
         auto watching = std::make_shared<bool>(true);
-        TFrmSDFdata* header = app_->FrmSDFdataDialog.get();
+        TFrmSDFdata* header = app_->Objects.Find<TFrmSDFdata>();
         WhenShown([watching, header](QWidget* w) { return *watching && w == header; },
                   [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
         Trigger("C3", {f});

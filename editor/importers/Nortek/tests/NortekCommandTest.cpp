@@ -62,7 +62,7 @@ class NortekCommand : public ::testing::Test {
         app_ = std::make_unique<Quillon5App>(services_);
         app_->FrmSDFdata.isAutoMode = true;
         // The main window sets the site file when it is first shown.
-        app_->FrmLocation->SiteFile = dir_.Path("Location.dat");
+        app_->Objects.Find<TFrmLocation>()->SiteFile = dir_.Path("Location.dat");
     }
     void Choose(std::vector<std::string> files) {
         app_->Form1->ChooseFiles = [files](const quillon::TDialogState&, std::vector<std::string>& out) {
@@ -97,11 +97,11 @@ TEST_F(NortekCommand, VectorDrawsTheProbeProfileAndConverts) {
                         "7 1 2022 9 0 0 20\n7 1 2022 9 0 30 0\n7 1 2022 9 1 0 21\n7 1 2022 9 1 30 0\n");
     Choose({dir_.Path("V01.hdr")});
 
-    TFrmNortek& f = *app_->FrmNortek;
+    TFrmNortek& f = *app_->Objects.Find<TFrmNortek>();
     QString title0, title1, time1;
     bool siteShown = false, pageShown = false;
     QTimer::singleShot(50, [&] {
-        siteShown = app_->FrmLocation->isVisible();
+        siteShown = app_->Objects.Find<TFrmLocation>()->isVisible();
         pageShown = f.PageControl1->isTabVisible(f.PageControl1->indexOf(f.TabSheetAmpProfile));
         f.PageControl1->setCurrentWidget(f.TabSheetAmpProfile);
         auto* t = qobject_cast<QCPTextElement*>(f.Chart1->plotLayout()->element(0, 0));
@@ -122,7 +122,7 @@ TEST_F(NortekCommand, VectorDrawsTheProbeProfileAndConverts) {
     EXPECT_EQ(title1, "Distance to Detected Bed (mm): 300.0");
     EXPECT_EQ(time1, "2022/07/01 09:01:00");
     EXPECT_FALSE(f.isVisible());
-    EXPECT_FALSE(app_->FrmLocation->isVisible());
+    EXPECT_FALSE(app_->Objects.Find<TFrmLocation>()->isVisible());
     EXPECT_TRUE(prompter_.shown.empty()) << prompter_.shown.front().text;
 
     core::SDFdata r;
@@ -145,7 +145,7 @@ TEST_F(NortekCommand, VectrinoFilesInTurnUntilOneIsNotConfirmed) {
         testfiles::WriteAll(dir_.Path(std::string(n) + ".dat"), "0 0.5\n0.04 0.25\n");
     }
     Choose({dir_.Path("A.hdr"), dir_.Path("B.hdr"), dir_.Path("C.hdr")});
-    TFrmNortek& f = *app_->FrmNortek;
+    TFrmNortek& f = *app_->Objects.Find<TFrmNortek>();
     int shown = 0;
     std::function<void()> answer = [&] {
         ++shown;
@@ -184,8 +184,8 @@ TEST_F(NortekCommand, TheSiteWindowIsUsableDuringTheImport) {
     testfiles::WriteAll(dir_.Path("V01.dat"), "1 0.1 0.2 0.3 90 90 90 5.0\n2 0.1 0.2 0.3 90 90 90 5.0\n");
     testfiles::WriteAll(dir_.Path("V01.sen"), "7 1 2022 9 0 0 20\n7 1 2022 9 0 30 0\n");
     Choose({dir_.Path("V01.hdr")});
-    TFrmNortek& f = *app_->FrmNortek;
-    TFrmLocation& site = *app_->FrmLocation;
+    TFrmNortek& f = *app_->Objects.Find<TFrmNortek>();
+    TFrmLocation& site = *app_->Objects.Find<TFrmLocation>();
     bool shown = false, modal = false;
     int clicks = 0;
     QString declination, otherModel;
@@ -237,13 +237,13 @@ TEST_F(NortekCommand, ACutShortVectorHeaderIsRefused) {
     QTimer close; // closes the form should it come up
     close.setSingleShot(true);
     QObject::connect(&close, &QTimer::timeout, [&] {
-        formShown = app_->FrmNortek->isVisible();
-        if (formShown) app_->FrmNortek->reject();
+        formShown = app_->Objects.Find<TFrmNortek>()->isVisible();
+        if (formShown) app_->Objects.Find<TFrmNortek>()->reject();
     });
     close.start(50);
     app_->Form1->Action("VectorV2")->trigger();
     EXPECT_FALSE(formShown);
-    EXPECT_FALSE(app_->FrmNortek->isVisible());
+    EXPECT_FALSE(app_->Objects.Find<TFrmNortek>()->isVisible());
     ASSERT_EQ(prompter_.shown.size(), 1u);
     const std::string& text = prompter_.shown[0].text;
     EXPECT_NE(text.find("ファイルが途中で切れている"), std::string::npos) << text;

@@ -25,7 +25,7 @@ class WaveHunterCommand : public ::testing::Test {
         services_.Prompter = &prompter_;
         app_ = std::make_unique<Quillon5App>(services_);
         // The main window sets the site file when it is first shown.
-        app_->FrmLocation->SiteFile = dir_.Path("Location.dat");
+        app_->Objects.Find<TFrmLocation>()->SiteFile = dir_.Path("Location.dat");
     }
     std::string WriteK02() {
         whfix::RecordFile k;
@@ -62,16 +62,16 @@ TEST_F(WaveHunterCommand, MenuItemOpensTheFormAndNextWritesTheSdfFile) {
     EXPECT_EQ(item->text(), QStringLiteral("Wave Hunter, アイオーテクニック(&W)"));
     item->trigger();
     EXPECT_NE(filter.find("*m.k02"), std::string::npos);
-    ASSERT_TRUE(app.FrmWaveHunter->isVisible());
-    EXPECT_TRUE(app.FrmLocation->isVisible()); // velocity measured: the box is ticked
-    EXPECT_EQ(app.FrmWaveHunter->EditNBst->text(), "3");
-    EXPECT_EQ(app.FrmWaveHunter->BitBtnOK->text(), QStringLiteral("次へ"));
+    ASSERT_TRUE(app.Objects.Find<TFrmWaveHunter>()->isVisible());
+    EXPECT_TRUE(app.Objects.Find<TFrmLocation>()->isVisible()); // velocity measured: the box is ticked
+    EXPECT_EQ(app.Objects.Find<TFrmWaveHunter>()->EditNBst->text(), "3");
+    EXPECT_EQ(app.Objects.Find<TFrmWaveHunter>()->BitBtnOK->text(), QStringLiteral("次へ"));
 
-    app.FrmLocation->Decli = 7;
+    app.Objects.Find<TFrmLocation>()->Decli = 7;
     app.FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
-    QTest::mouseClick(app.FrmWaveHunter->BitBtnOK, Qt::LeftButton);
-    EXPECT_FALSE(app.FrmWaveHunter->isVisible());
-    EXPECT_FALSE(app.FrmLocation->isVisible());
+    QTest::mouseClick(app.Objects.Find<TFrmWaveHunter>()->BitBtnOK, Qt::LeftButton);
+    EXPECT_FALSE(app.Objects.Find<TFrmWaveHunter>()->isVisible());
+    EXPECT_FALSE(app.Objects.Find<TFrmLocation>()->isVisible());
     EXPECT_TRUE(prompter_.shown.empty()) << prompter_.shown.front().text;
 
     core::SDFdata r;
@@ -91,11 +91,11 @@ TEST_F(WaveHunterCommand, MenuItemOpensTheFormAndNextWritesTheSdfFile) {
 TEST_F(WaveHunterCommand, DroppedFilesGoToTheWaveHunterForm) {
     const std::string source = WriteK02();
     quillon::RouteDroppedFiles({dir_.Path("notes.txt")}, app_->DropRoutes, prompter_);
-    EXPECT_FALSE(app_->FrmWaveHunter->isVisible()); // ignored quietly
+    EXPECT_FALSE(app_->Objects.Find<TFrmWaveHunter>()->isVisible()); // ignored quietly
     EXPECT_TRUE(prompter_.shown.empty());
     quillon::RouteDroppedFiles({source}, app_->DropRoutes, prompter_);
-    EXPECT_TRUE(app_->FrmWaveHunter->isVisible());
-    EXPECT_EQ(app_->FrmWaveHunter->FLSource(), source);
+    EXPECT_TRUE(app_->Objects.Find<TFrmWaveHunter>()->isVisible());
+    EXPECT_EQ(app_->Objects.Find<TFrmWaveHunter>()->FLSource(), source);
 }
 
 // The site window the form shows takes clicks while the form is up, and
@@ -109,7 +109,7 @@ TEST_F(WaveHunterCommand, TheSiteWindowIsUsableDuringTheImport) {
     };
     app.Form1->UpdateMenus();
     app.Form1->Action("WavehunterW1")->trigger();
-    TFrmLocation& site = *app.FrmLocation;
+    TFrmLocation& site = *app.Objects.Find<TFrmLocation>();
     ASSERT_TRUE(site.isVisible());
     for (QLineEdit* e : {site.EditLat1, site.EditLong1})
         e->setText(e == site.EditLat1 ? "35" : "139");
@@ -123,7 +123,7 @@ TEST_F(WaveHunterCommand, TheSiteWindowIsUsableDuringTheImport) {
                       site.ButtonCal->mapTo(&site, site.ButtonCal->rect().center()));
     EXPECT_EQ(clicks, 1) << "the site window is blocked by the import form";
     EXPECT_FALSE(site.EditDeclination->text().isEmpty());
-    QTest::mouseClick(app.FrmWaveHunter->BitBtnCancel, Qt::LeftButton);
+    QTest::mouseClick(app.Objects.Find<TFrmWaveHunter>()->BitBtnCancel, Qt::LeftButton);
     EXPECT_FALSE(site.isVisible());
     EXPECT_EQ(site.parentWidget(), app.Form1.get());
 }

@@ -78,8 +78,8 @@ TEST_F(CombineDialog, TheMenuCommandMergesWithEditedItemsIntoAFileThatReadsBack)
     });
     app.Form1->Action("CombineSDF")->trigger();
     ASSERT_TRUE(seen);
-    EXPECT_FALSE(app.FrmCombineSDF->isVisible());
-    EXPECT_EQ(app.FrmCombineSDF->LastResult(), combinesdf::TWriteResult::Written);
+    EXPECT_FALSE(app.Objects.Find<TFrmCombineSDF>()->isVisible());
+    EXPECT_EQ(app.Objects.Find<TFrmCombineSDF>()->LastResult(), combinesdf::TWriteResult::Written);
 
     core::SDFdata r;
     ASSERT_TRUE(testfiles::OpenSeries(r, dir_.Path("merged.tsd")));
@@ -121,7 +121,7 @@ TEST_F(CombineDialog, TooManyItemsKeepTheDialogOpenAndCancelClosesIt) {
         QTest::mouseClick(dlg->BitBtn4, Qt::LeftButton);
     });
     app.Form1->Action("CombineSDF")->trigger();
-    EXPECT_FALSE(app.FrmCombineSDF->isVisible());
+    EXPECT_FALSE(app.Objects.Find<TFrmCombineSDF>()->isVisible());
     bool limit = false;
     for (const auto& m : prompter_.shown)
         limit |= m.text == "併合ファイルの項目数が保存上限(999)を超えています。";

@@ -84,7 +84,7 @@ TEST_F(LinkDialog, TheMenuCommandJoinsTheChosenFilesIntoAFileThatReadsBack) {
     });
     app.Form1->Action("Link")->trigger();
     ASSERT_TRUE(seen);
-    EXPECT_FALSE(app.FrmLinkSDF->isVisible());
+    EXPECT_FALSE(app.Objects.Find<TFrmLinkSDF>()->isVisible());
     EXPECT_EQ(offered, dir_.dir.string() + "/");
     EXPECT_EQ(app.Form1->Dialogs.InitialDir, dir_.dir.string());
 

@@ -99,7 +99,7 @@ TEST_F(ServiceDataWindow, NowphasBatchGoesAutomaticAfterTheFirstFile) {
     int confirmedByHand = 0;
     QTimer hand;
     QObject::connect(&hand, &QTimer::timeout, [&] {
-        TFrmSDFdata& dlg = *app_->FrmSDFdataDialog;
+        TFrmSDFdata& dlg = *app_->Objects.Find<TFrmSDFdata>();
         if (dlg.isVisible() && !app_->FrmSDFdata.isAutoMode) {
             ++confirmedByHand;
             QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);

@@ -1,6 +1,6 @@
 #include "AlecCommands.h"
 
-#include "Quillon5App.h"
+#include "EditorContext.h"
 #include "TFrmAlec.h"
 
 namespace {
@@ -27,8 +27,15 @@ quillon::TJFEModel ToRoute(alec::TJFEModel m) {
 
 } // namespace
 
-void PlugAlecCommands(Quillon5App& app) {
-    TFrmAlec& form = *app.FrmAlec;
+namespace alec {
+
+void Register(quillon::ModuleContext& app) {
+    auto& form = app.AddWindow("TFrmAlec",
+                               std::make_unique<TFrmAlec>(app.FrmSDFdata, app.Prompter(), app.MainWidget()));
+    form.SetDeclinationSource([&app] { return app.Site().Declination(); });
+    form.SetInputValue([&app](const std::string& caption, const std::string& label, const std::string& def,
+                              std::string& value) { app.InputValue(caption, label, def, value); });
+    form.ShowSiteWindow = [&app, &form](bool show) { app.Site().ShowOver(&form, show); };
     using R = alec::TAlecReader;
     const std::pair<core::CommandId, R> commands[] = {
         {quillon::cmd::MDSMkV1, R::MDS5},
@@ -53,3 +60,5 @@ void PlugAlecCommands(Quillon5App& app) {
         app.DropRoutes.JFELoadHeader[ToRoute(m)] =
             [&form, reader = *alec::ReaderOf(m)](const std::string& file) { form.LoadHeader(reader, file); };
 }
+
+} // namespace alec

@@ -1,31 +1,28 @@
-#include "CurrentMeterCommands.h"
+#include "AdcpCommands.h"
 
+#include "EditorContext.h"
 #include "FileReplace.h"
 #include "FormKit.h"
 #include "GuiGuard.h"
-#include "Quillon5App.h"
 #include "TFrmADCPdata.h"
 #include "TFrmExcel.h"
-#include "TFrmJODCdata.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
-void PlugCurrentMeterCommands(Quillon5App& app) {
-    app.FrmJODCdata->ShowHelp = [&app](const std::string& topic) { app.Help.ShowTopic(topic); };
-    app.FrmADCPdata->ShowHelp = [&app](const std::string& topic) { app.Help.ShowTopic(topic); };
+namespace adcp {
 
-    app.Commands.Plug(quillon::cmd::C4, [&app](quillon::TCommandContext& ctx) {
-        if (!ctx.Files.empty()) app.FrmJODCdata->LoadJODCdata(0, ctx.Files);
-    });
+void Register(quillon::ModuleContext& app) {
+    auto& form = app.AddWindow(
+        "TFrmADCPdata", std::make_unique<TFrmADCPdata>(app.FrmSDFdata, app.Prompter(), app.MainWidget()));
+    form.ShowHelp = [&app](const std::string& topic) { app.Help.ShowTopic(topic); };
 
-    // The chosen sheet goes into the ADCP form's grid, with a label row and
+    // The chosen sheet goes into the form's grid, with a label row and
     // column in front and long numbers shortened, then the form takes over.
-    app.Commands.Plug(quillon::cmd::ADCP, [&app](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(quillon::cmd::ADCP, [&app, &form](quillon::TCommandContext& ctx) {
         if (ctx.Files.empty()) return;
         const std::string& file = ctx.Files.front();
-        TFrmExcel& excel = *app.FrmExcel;
-        TFrmADCPdata& form = *app.FrmADCPdata;
+        TFrmExcel& excel = app.Objects.Get<TFrmExcel>();
         bool ready = false;
         GuardedCall(app.Prompter(), [&] {
             ready = excel.ShowExcelData(file) && excel.ReadExcelSheet(*form.StringGrid1, 0, 0, true);
@@ -38,3 +35,5 @@ void PlugCurrentMeterCommands(Quillon5App& app) {
         form.exec();
     });
 }
+
+} // namespace adcp

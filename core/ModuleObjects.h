@@ -1,8 +1,9 @@
 #pragma once
-// The objects Velmora9's modules create in their Register (their windows,
+// The objects a program's modules create in their Register (their windows,
 // mostly), one of each type, owned by the application and found by type.
 // The application names none of them, so a change to a module's header
 // rebuilds only what includes it. Destroyed in the reverse order of creation.
+// Both programs keep their modules' objects here.
 #include <cassert>
 #include <memory>
 #include <typeindex>
@@ -10,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace velmora {
+namespace core {
 
 class ModuleObjects {
   public:
@@ -65,4 +66,4 @@ class ModuleObjects {
     std::unordered_map<std::type_index, void*> index_;
 };
 
-} // namespace velmora
+} // namespace core

@@ -1,8 +1,8 @@
-#include "SDFFileCommands.h"
+#include "EditSDFCommands.h"
 
 #include "BinaryFiles.h"
+#include "EditorContext.h"
 #include "FileReplace.h"
-#include "Quillon5App.h"
 #include "TForm1.h"
 #include "TFrmEditSDF.h"
 #include "TFrmSDFdata.h"
@@ -11,13 +11,13 @@
 #include <QPushButton>
 #include <QTimer>
 
-using quillon::TForm1;
+namespace editsdf {
 
 namespace {
 
 // Sets up the shared open dialog as the command wants it and runs it.
-bool ChooseSources(Quillon5App& app, quillon::TDialogState& d, const std::string& filter, bool setMulti,
-                   std::vector<std::string>& files) {
+bool ChooseSources(quillon::ModuleContext& app, quillon::TDialogState& d, const std::string& filter,
+                   bool setMulti, std::vector<std::string>& files) {
     d.Filter = filter;
     if (setMulti) d.MultiSelect = true;
     d.FileName.clear();
@@ -26,8 +26,9 @@ bool ChooseSources(Quillon5App& app, quillon::TDialogState& d, const std::string
 
 } // namespace
 
-void PlugSDFFileCommands(Quillon5App& app) {
-    TFrmEditSDF& editor = *app.FrmEditSDF;
+void Register(quillon::ModuleContext& app) {
+    auto& editor =
+        app.AddWindow("TFrmEditSDF", std::make_unique<TFrmEditSDF>(app.FrmSDFdata, app.MainWidget()));
     editor.ChooseSaveFile = [&app](const std::string& caption, const std::string& filter, std::string& path) {
         return app.Form1->ChooseSaveFile && app.Form1->ChooseSaveFile(caption, filter, path);
     };
@@ -44,7 +45,7 @@ void PlugSDFFileCommands(Quillon5App& app) {
     app.Commands.Plug(quillon::cmd::SDFH1, [&app](quillon::TCommandContext& ctx) {
         std::vector<std::string> files;
         if (!ChooseSources(app, ctx.Dialogs, "sdfファイル(*.sdf)|*.sdf", true, files)) return;
-        QLabel* panel = app.FrmSDFdataDialog->StatusPanel1;
+        QLabel* panel = app.Objects.Get<TFrmSDFdata>().StatusPanel1;
         binfiles::ShowHeaders(files, app.FrmSDFdata, [panel](const std::string& text) {
             panel->setText(QString::fromStdString(text));
             // The dialog clears its status when shown: set it again once it is up.
@@ -54,11 +55,10 @@ void PlugSDFFileCommands(Quillon5App& app) {
         ctx.Dialogs.InitialDir = core::ExtractFileDir(files.back());
     });
 
-    app.Commands.Plug(quillon::cmd::SDFE2, [&app](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(quillon::cmd::SDFE2, [&app, &editor](quillon::TCommandContext& ctx) {
         std::vector<std::string> files;
         if (!ChooseSources(app, ctx.Dialogs, "SDF/TSD files (*.sdf;*.tsd)|*.sdf;*.tsd", true, files)) return;
-        TFrmEditSDF& ed = *app.FrmEditSDF;
-        binfiles::EditFiles(files, [&ed](const std::string& file, int id, int count) {
+        binfiles::EditFiles(files, [&ed = editor](const std::string& file, int id, int count) {
             ed.NumOfFiles = count;
             ed.FileID = id;
             ed.BitBtn3->setVisible(id < count);
@@ -93,3 +93,5 @@ void PlugSDFFileCommands(Quillon5App& app) {
         binfiles::ConvertSDFToTSD(source, output, app.FrmSDFdata);
     });
 }
+
+} // namespace editsdf

@@ -1,0 +1,27 @@
+#include "JodcCommands.h"
+
+#include "EditorContext.h"
+#include "TForm1.h"
+#include "TFrmJODCdata.h"
+
+#include <filesystem>
+
+namespace jodc {
+
+void Register(quillon::ModuleContext& app) {
+    auto& f = app.AddWindow(
+        "TFrmJODCdata",
+        std::make_unique<TFrmJODCdata>(
+            app.FrmSDFdata, app.Prompter(),
+            (std::filesystem::path(app.Paths.ProgramDir) / "reference" / "JODC_code.xlsx").string(),
+            app.MainWidget()));
+    f.ChooseSaveFile = [&app](const std::string& caption, const std::string& filter, std::string& path) {
+        return app.Form1->ChooseSaveFile(caption, filter, path);
+    };
+    f.ShowHelp = [&app](const std::string& topic) { app.Help.ShowTopic(topic); };
+    app.Commands.Plug(quillon::cmd::C4, [&f](quillon::TCommandContext& ctx) {
+        if (!ctx.Files.empty()) f.LoadJODCdata(0, ctx.Files);
+    });
+}
+
+} // namespace jodc

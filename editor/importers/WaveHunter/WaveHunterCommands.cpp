@@ -1,0 +1,22 @@
+#include "WaveHunterCommands.h"
+
+#include "EditorContext.h"
+#include "TFrmWaveHunter.h"
+
+namespace wavehunter {
+
+void Register(quillon::ModuleContext& app) {
+    auto& f = app.AddWindow(
+        "TFrmWaveHunter", std::make_unique<TFrmWaveHunter>(app.FrmSDFdata, app.Prompter(), app.MainWidget()));
+    f.SetDeclinationSource([&app] { return app.Site().Declination(); });
+    f.ShowSiteWindow = [&app, &f](bool on) { app.Site().ShowOver(&f, on); };
+    f.InputBox = [&app](const std::string& caption, const std::string& prompt, const std::string& def) {
+        return app.InputBox(caption, prompt, def);
+    };
+    app.Commands.Plug(quillon::cmd::WavehunterW1, [&f](quillon::TCommandContext& ctx) {
+        if (!ctx.Files.empty()) f.LoadHeader(ctx.Files.front());
+    });
+    app.DropRoutes.WaveHunterLoadHeader = [&f](const std::string& file) { f.LoadHeader(file); };
+}
+
+} // namespace wavehunter

@@ -1,0 +1,15 @@
+#include "LinkSDFCommands.h"
+
+#include "EditorContext.h"
+#include "TFrmLinkSDF.h"
+
+namespace linksdf {
+
+void Register(quillon::ModuleContext& app) {
+    auto& f = app.AddWindow("TFrmLinkSDF",
+                            std::make_unique<TFrmLinkSDF>(app.FrmSDFdata, app.Prompter(), app.ToolDialogs(),
+                                                          app.Help, app.MainWidget()));
+    app.Commands.Plug(quillon::cmd::Link, [&f](quillon::TCommandContext& ctx) { f.OpenLinkSDF(ctx.Files); });
+}
+
+} // namespace linksdf

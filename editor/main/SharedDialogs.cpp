@@ -1,0 +1,40 @@
+#include "SharedDialogs.h"
+
+#include "EditorContext.h"
+#include "InputValueBox.h"
+#include "TFrmExcel.h"
+#include "TFrmProgress.h"
+#include "TFrmSDFdata.h"
+#include "Unit_InputBox.h"
+
+namespace quillon::valueinput {
+
+void Register(quillon::ModuleContext& app) {
+    app.AddWindow("TFrmInputBox", std::make_unique<TFrmInputBox>(app.Help, app.MainWidget()));
+}
+
+} // namespace quillon::valueinput
+
+namespace quillon::shareddialogs {
+
+void Register(quillon::ModuleContext& app) {
+    auto& progress = app.AddWindow("TFrmProgress", std::make_unique<TFrmProgress>(app.MainWidget()));
+    app.FrmSDFdata.SetPrompter(&app.Prompter());
+    if (!app.Services.Progress) app.Services.Progress = &progress;
+    app.FrmSDFdata.SetProgress(&app.Progress());
+    auto& header =
+        app.AddWindow("TFrmSDFdata", std::make_unique<TFrmSDFdata>(app.FrmSDFdata, app.MainWidget()));
+    app.FrmSDFdata.SetHeaderDialog(&header);
+    app.AddWindow("TFrmExcel", std::make_unique<TFrmExcel>(&app.FrmSDFdata, &app.Progress(), &app.Prompter(),
+                                                           app.MainWidget()));
+}
+
+} // namespace quillon::shareddialogs
+
+namespace quillon::yesnoinput {
+
+void Register(quillon::ModuleContext& app) {
+    app.AddWindow("TForm2", std::make_unique<TForm2>(app.MainWidget()));
+}
+
+} // namespace quillon::yesnoinput
