@@ -18,30 +18,30 @@ namespace methods {
 
 SmoothingView ViewOfSmoothing(const MethodSettings& s) {
     SmoothingView v;
-    const int method = s.RadioGroupMethod;
+    const int method = s.Method;
     v.innerPage = method;
     if (method == smMovingAverage || method == smBayesSpline || method == smFixedInterval ||
         method == smNonGaussian) {
         v.rangeHost = method;
-        v.rangeGroupVisible = s.RadioGroupSetRange == 1;
-        v.thresholdVisible = s.RadioGroupSetRange == 2;
-        v.anomalyTabVisible = s.RadioGroupSetRange == 2;
+        v.rangeGroupVisible = s.Range.Kind == rgLimits;
+        v.thresholdVisible = s.Range.Kind == rgScore;
+        v.anomalyTabVisible = s.Range.Kind == rgScore;
     }
-    v.trendTabVisible = method == smDigitalFilter && s.CheckBoxRemoveTrend;
-    v.restoreTrendVisible = s.CheckBoxRemoveTrend;
-    v.maCondGroupVisible = s.MovingAverageType != maSG;
-    v.polynomialDimVisible = s.MovingAverageType == maPMA || s.MovingAverageType == maPMA2;
-    v.tau1Visible = s.MovingAverageType == maPMA2;
-    v.repeatMAVisible = s.RepeatMAShown;
-    v.tau2Enabled = !s.CheckBoxSystemNoiseVar;
-    v.observationNoiseVarEnabled = !s.CheckBoxObservationNoiseVar;
+    v.trendTabVisible = method == smDigitalFilter && s.Filter.RemoveTrend;
+    v.restoreTrendVisible = s.Filter.RemoveTrend;
+    v.maCondGroupVisible = s.MovingAverage.Kind != maSG;
+    v.polynomialDimVisible = s.MovingAverage.Kind == maPMA || s.MovingAverage.Kind == maPMA2;
+    v.tau1Visible = s.MovingAverage.Kind == maPMA2;
+    v.repeatMAVisible = s.MovingAverage.RepeatShown;
+    v.tau2Enabled = !s.FixedInterval.SystemNoiseFromFit;
+    v.observationNoiseVarEnabled = !s.FixedInterval.EstimateObservationNoise;
     return v;
 }
 
 OutlierView ViewOfOutlier(const MethodSettings& s) {
     OutlierView v;
-    v.zmaxVisible = s.RadioGroupOutlierMethod == 1 || s.RadioGroupOutlierMethod == 2;
-    v.discountingVisible = s.RadioGroupOutlierMethod == 3;
+    v.zmaxVisible = s.Anomaly.Method == amAdaptiveZScore || s.Anomaly.Method == amMedianMAD;
+    v.discountingVisible = s.Anomaly.Method == amChangeFinder;
     return v;
 }
 
@@ -76,8 +76,8 @@ std::string HelpTopic(MethodPage page, int method) {
     return "";
 }
 
-std::string OrderLabel(int radioGroupTrend) {
-    return radioGroupTrend == 0 ? "最大次数：" : "指定次数：";
+std::string OrderLabel(OrderRule rule) {
+    return rule == orMinimumAIC ? "最大次数：" : "指定次数：";
 }
 
 std::array<NoiseField, 4> SystemNoiseFields(int kind) {
@@ -85,14 +85,14 @@ std::array<NoiseField, 4> SystemNoiseFields(int kind) {
     switch (kind) {
     // System noise is the smoother's τ², observation noise its σ².
     case 0:
-        f[2] = {true, "τ2：", "1"};
+        f[2] = {true, "τ2：", 1.0};
         break;
     case 1:
-        f[2] = {true, "τ2：", "1"};
+        f[2] = {true, "τ2：", 1.0};
         break; // the smoother fixes the shape b at 1
     case 2:
-        f[2] = {true, "τ2：", "1"};
-        f[3] = {true, "b：", nullptr};
+        f[2] = {true, "τ2：", 1.0};
+        f[3] = {true, "b：", std::nullopt};
         break;
     default:
         break;
@@ -104,17 +104,17 @@ std::array<NoiseField, 8> ObservedNoiseFields(int kind) {
     std::array<NoiseField, 8> f;
     switch (kind) {
     case 0:
-        f[2] = {true, "σ2：", "1"};
+        f[2] = {true, "σ2：", 1.0};
         break;
     case 1: // the smoother takes the Pearson scale and b from fields 6 and 7
-        f[6] = {true, "σ2：", nullptr};
-        f[7] = {true, "b：", "1"};
+        f[6] = {true, "σ2：", std::nullopt};
+        f[7] = {true, "b：", 1.0};
         break;
     case 3:
-        f[2] = {true, "正常値の分散:", "1"};
-        f[3] = {true, "異常値の発生確率:", "0.05"};
-        f[4] = {true, "異常値の平均:", "0"};
-        f[5] = {true, "異常値の分散:", "1"};
+        f[2] = {true, "正常値の分散:", 1.0};
+        f[3] = {true, "異常値の発生確率:", 0.05};
+        f[4] = {true, "異常値の平均:", 0.0};
+        f[5] = {true, "異常値の分散:", 1.0};
         break;
     default:
         break; // 2, double exponential: no parameter
@@ -123,27 +123,37 @@ std::array<NoiseField, 8> ObservedNoiseFields(int kind) {
 }
 
 void UpdateSectionLengths(MethodSettings& s, int NDsmoothing) {
-    const int sections = core::StrToIntDef(s.EditK_CalSect, 0);
+    SplineSettings& b = s.Spline;
+    const int sections = b.Sections.ValueOr(0);
     if (sections <= 0) return;
     const int perSection = core::RoundToInteger(static_cast<long double>(NDsmoothing) / sections);
-    s.EditLengthCalSect = std::to_string(perSection);
-    const int intervals = core::StrToIntDef(s.EditNumDiv, 0);
-    if (perSection != 0 && intervals != 0) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(perSection) / intervals);
-        s.EditLengthBetweenNodes = buf;
-    }
+    b.SamplesPerSection = perSection;
+    const int intervals = b.Intervals.ValueOr(0);
+    if (perSection != 0 && intervals != 0) b.SamplesPerInterval = static_cast<double>(perSection) / intervals;
+}
+
+std::string SamplesPerSectionText(const SplineSettings& s) {
+    return s.SamplesPerSection ? std::to_string(*s.SamplesPerSection) : std::string();
+}
+
+std::string SamplesPerIntervalText(const SplineSettings& s) {
+    if (!s.SamplesPerInterval) return std::string();
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3f", *s.SamplesPerInterval);
+    return buf;
 }
 
 // ---------------------------------------------------------------- menu
 
 void MethodMenu::Initial(const core::SDFdata& sdf) {
-    Settings.EditK_CalSect = std::to_string(Settings.UpDownK_CalSect);
-    // The shortest period kept is the Nyquist period, in single precision.
+    Settings.Spline.Sections = Settings.Spline.SectionsSpin;
+    // The shortest period kept is the Nyquist period, in single precision;
+    // both periods are the numbers the dialog shows (five digits).
     const float p =
         2.0f * static_cast<float>(sdf.DT) * static_cast<float>(core::TimeUnitAt(sdf.SampInterUnit).factor);
-    Settings.EditLowPass = core::FormatGeneral(p, 5);
-    Settings.EditHighPass = core::FormatGeneral(static_cast<long double>(sdf.NS) * p, 5);
+    Settings.Filter.LowPassPeriod = RealSetting::FromText(core::FormatGeneral(p, 5));
+    Settings.Filter.HighPassPeriod =
+        RealSetting::FromText(core::FormatGeneral(static_cast<long double>(sdf.NS) * p, 5));
 }
 
 void MethodMenu::SetSmoothingMenu() {
@@ -151,22 +161,21 @@ void MethodMenu::SetSmoothingMenu() {
     s.MethodItemEnabled[smLagrange] = true;
     s.MethodItemEnabled[smFixedInterval] = true;
     s.MethodItemEnabled[smNonGaussian] = true;
-    s.MovingAverageKindEnabled = {true, true, true, true, true};
-    s.MovingAverageType = maSG;
-    s.RepeatMAShown = true;
+    s.MovingAverage.KindEnabled = {true, true, true, true, true};
+    s.MovingAverage.Kind = maSG;
+    s.MovingAverage.RepeatShown = true;
 }
 
 void MethodMenu::SetDifferentialMenu() {
     auto& s = Settings;
-    if (s.RadioGroupMethod == smLagrange || s.RadioGroupMethod == smFixedInterval ||
-        s.RadioGroupMethod == smNonGaussian)
-        s.RadioGroupMethod = smMovingAverage;
+    if (s.Method == smLagrange || s.Method == smFixedInterval || s.Method == smNonGaussian)
+        s.Method = smMovingAverage;
     s.MethodItemEnabled[smLagrange] = false;
     s.MethodItemEnabled[smFixedInterval] = false;
     s.MethodItemEnabled[smNonGaussian] = false;
-    s.MovingAverageType = maSG;
-    s.MovingAverageKindEnabled = {false, false, true, false, false};
-    s.RepeatMAShown = false;
+    s.MovingAverage.Kind = maSG;
+    s.MovingAverage.KindEnabled = {false, false, true, false, false};
+    s.MovingAverage.RepeatShown = false;
 }
 
 namespace {
@@ -184,8 +193,9 @@ float ToSingle(double v) {
 bool MethodMenu::SetFilterRange(float DTsec, int ND, int& Nhigh, int& Nlow) const {
     if (!(DTsec > 0)) return false;
     const auto& s = Settings;
-    const float a = s.CheckBoxLowPass ? ToSingle(ReadFloat(s.EditLowPass)) : 2.0f * DTsec;
-    const float b = s.CheckBoxHighPass ? ToSingle(ReadFloat(s.EditHighPass)) : ToSingle(core::MissingValue);
+    const float a = s.Filter.LowPass ? ToSingle(s.Filter.LowPassPeriod.Value()) : 2.0f * DTsec;
+    const float b =
+        s.Filter.HighPass ? ToSingle(s.Filter.HighPassPeriod.Value()) : ToSingle(core::MissingValue);
     // A period of zero or below gives no band (and would divide by zero).
     if (!(a > 0) || !(b > 0)) return false;
     const int low = core::RoundToInteger(static_cast<double>(DTsec) / a * ND);
@@ -197,11 +207,11 @@ bool MethodMenu::SetFilterRange(float DTsec, int ND, int& Nhigh, int& Nlow) cons
 }
 
 std::string MethodMenu::DefaultSmoothedItemSub() const {
-    switch (Settings.RadioGroupMethod) {
+    switch (Settings.Method) {
     case smLagrange:
         return "(LI)";
     case smMovingAverage:
-        switch (Settings.MovingAverageType) {
+        switch (Settings.MovingAverage.Kind) {
         case maSMA:
             return "(SMA)";
         case maTMA:
@@ -230,9 +240,8 @@ std::string MethodMenu::DefaultSmoothedItemSub() const {
 
 bool MethodMenu::OkAllowed(std::string& error) const {
     const auto& s = Settings;
-    if (s.RadioGroupMethod == smMovingAverage &&
-        (s.MovingAverageType == maPMA || s.MovingAverageType == maPMA2)) {
-        if (!(ReadInt(s.EditPolynomialDim) + 1 < ReadInt(s.EditNumPointsMA))) {
+    if (s.Method == smMovingAverage && (s.MovingAverage.Kind == maPMA || s.MovingAverage.Kind == maPMA2)) {
+        if (!(s.MovingAverage.PolynomialDim.Value() + 1 < s.MovingAverage.NumPoints.Value())) {
             error = "ウィンドウ幅＞多項式の次数+1\nでなければなりません。";
             return false;
         }
@@ -241,13 +250,14 @@ bool MethodMenu::OkAllowed(std::string& error) const {
 }
 
 void MethodMenu::ApplyNoiseDefaults() {
-    auto sys = SystemNoiseFields(Settings.ComboBoxFuncSystemNoise);
-    if (sys[2].shown && sys[2].fill && Settings.EditParmSN2.empty()) Settings.EditParmSN2 = sys[2].fill;
-    if (sys[3].shown && sys[3].fill && Settings.EditParmSN3.empty()) Settings.EditParmSN3 = sys[3].fill;
-    auto obs = ObservedNoiseFields(Settings.ComboBoxFuncObservedNoise);
+    NonGaussianSettings& g = Settings.NonGaussian;
+    const auto sys = SystemNoiseFields(g.SystemNoiseKind);
+    if (sys[2].shown && sys[2].fill && g.SystemParm2.Text().empty()) g.SystemParm2 = *sys[2].fill;
+    if (sys[3].shown && sys[3].fill && g.SystemParm3.Text().empty()) g.SystemParm3 = *sys[3].fill;
+    const auto obs = ObservedNoiseFields(g.ObservationNoiseKind);
     for (int i = 2; i <= 7; ++i)
-        if (obs[i].shown && obs[i].fill && Settings.EditParmON[i].empty())
-            Settings.EditParmON[i] = obs[i].fill;
+        if (obs[i].shown && obs[i].fill && g.ObservationParm[i].Text().empty())
+            g.ObservationParm[i] = *obs[i].fill;
 }
 
 namespace {
@@ -262,9 +272,16 @@ const char* const kObsKeys[8] = {nullptr,
                                  "Parameter 7 for Observation Noise"};
 
 // An index outside the item list keeps the current choice.
-int ReadIndex(const core::IniFile& ini, const char* key, int current, int count) {
+template <class Choice>
+Choice ReadIndex(const core::IniFile& ini, const char* key, Choice current, int count) {
     const int v = ini.ReadInteger(kNGSection, key, current);
-    return v >= 0 && v < count ? v : current;
+    return v >= 0 && v < count ? static_cast<Choice>(v) : current;
+}
+
+// The file holds the numbers as they were typed; an absent key keeps the
+// current setting.
+template <class T> void ReadNumber(const core::IniFile& ini, const char* key, NumberSetting<T>& setting) {
+    setting = NumberSetting<T>::FromText(ini.ReadString(kNGSection, key, setting.Text()));
 }
 
 } // namespace
@@ -275,40 +292,49 @@ void MethodMenu::LoadNGModelPrm(const std::string& FL) {
     core::IniFile ini(FL);
     // Everything is read into a copy first so that a bad file changes nothing.
     MethodSettings s = Settings;
-    s.EditNumIntervals = ini.ReadString(kNGSection, "Number of Intervals", s.EditNumIntervals);
-    ReadInt(s.EditNumIntervals); // the spin takes it as an integer
-    s.RadioGroupSetRange = ReadIndex(ini, "Set Range", s.RadioGroupSetRange, 3);
-    s.EditAnomalyThreshold = ini.ReadString(kNGSection, "Anomaly Threshold", s.EditAnomalyThreshold);
-    s.EditLowerLimit = ini.ReadString(kNGSection, "Lower Limit", s.EditLowerLimit);
-    s.EditUpperLimit = ini.ReadString(kNGSection, "Upper Limit", s.EditUpperLimit);
-    s.ComboBoxFuncSystemNoise = ReadIndex(ini, "Type of System Noise", s.ComboBoxFuncSystemNoise, 3);
-    s.EditParmSN2 = ini.ReadString(kNGSection, "Parameter 2 for System Noise", s.EditParmSN2);
-    s.EditParmSN3 = ini.ReadString(kNGSection, "Parameter 3 for System Noise", s.EditParmSN3);
-    s.ComboBoxFuncObservedNoise = ReadIndex(ini, "Type of Observation Noise", s.ComboBoxFuncObservedNoise, 4);
+    NonGaussianSettings& g = s.NonGaussian;
+    ReadNumber(ini, "Number of Intervals", g.Intervals);
+    g.Intervals.Value(); // the spin takes it as an integer: raises for a text that is none
+    s.Range.Kind = ReadIndex(ini, "Set Range", s.Range.Kind, 3);
+    ReadNumber(ini, "Anomaly Threshold", s.Range.ScoreThreshold);
+    ReadNumber(ini, "Lower Limit", s.Range.Lower);
+    ReadNumber(ini, "Upper Limit", s.Range.Upper);
+    g.SystemNoiseKind = ReadIndex(ini, "Type of System Noise", g.SystemNoiseKind, 3);
+    ReadNumber(ini, "Parameter 2 for System Noise", g.SystemParm2);
+    ReadNumber(ini, "Parameter 3 for System Noise", g.SystemParm3);
+    g.ObservationNoiseKind = ReadIndex(ini, "Type of Observation Noise", g.ObservationNoiseKind, 4);
     for (int i = 2; i <= 7; ++i)
-        s.EditParmON[i] = ini.ReadString(kNGSection, kObsKeys[i], s.EditParmON[i]);
+        ReadNumber(ini, kObsKeys[i], g.ObservationParm[i]);
     Settings = s;
     ApplyNoiseDefaults();
 }
 
 void MethodMenu::SaveNGModelPrm(const std::string& FL) const {
     const auto& s = Settings;
+    const NonGaussianSettings& g = s.NonGaussian;
     core::IniFile ini(FL);
-    ini.WriteString(kNGSection, "Number of Intervals", s.EditNumIntervals);
-    ini.WriteInteger(kNGSection, "Set Range", s.RadioGroupSetRange);
-    ini.WriteString(kNGSection, "Anomaly Threshold", s.EditAnomalyThreshold);
-    ini.WriteString(kNGSection, "Lower Limit", s.EditLowerLimit);
-    ini.WriteString(kNGSection, "Upper Limit", s.EditUpperLimit);
-    ini.WriteInteger(kNGSection, "Type of System Noise", s.ComboBoxFuncSystemNoise);
-    ini.WriteString(kNGSection, "Parameter 2 for System Noise", s.EditParmSN2);
-    ini.WriteString(kNGSection, "Parameter 3 for System Noise", s.EditParmSN3);
-    ini.WriteInteger(kNGSection, "Type of Observation Noise", s.ComboBoxFuncObservedNoise);
+    ini.WriteString(kNGSection, "Number of Intervals", g.Intervals.Text());
+    ini.WriteInteger(kNGSection, "Set Range", s.Range.Kind);
+    ini.WriteString(kNGSection, "Anomaly Threshold", s.Range.ScoreThreshold.Text());
+    ini.WriteString(kNGSection, "Lower Limit", s.Range.Lower.Text());
+    ini.WriteString(kNGSection, "Upper Limit", s.Range.Upper.Text());
+    ini.WriteInteger(kNGSection, "Type of System Noise", g.SystemNoiseKind);
+    ini.WriteString(kNGSection, "Parameter 2 for System Noise", g.SystemParm2.Text());
+    ini.WriteString(kNGSection, "Parameter 3 for System Noise", g.SystemParm3.Text());
+    ini.WriteInteger(kNGSection, "Type of Observation Noise", g.ObservationNoiseKind);
     for (int i = 2; i <= 7; ++i)
-        ini.WriteString(kNGSection, kObsKeys[i], s.EditParmON[i]);
+        ini.WriteString(kNGSection, kObsKeys[i], g.ObservationParm[i].Text());
     ini.Save(FL);
 }
 
 // ---------------------------------------------------------------- least squares
+
+uint16_t TrendOrder(const TrendSettings& t) {
+    const int m = t.Order.Value();
+    if (m < 0 || m > std::numeric_limits<uint16_t>::max())
+        throw core::RangeError("Range check error: order " + t.Order.Text());
+    return static_cast<uint16_t>(m);
+}
 
 void MethodMenu::ShowError() {
     prompter_.MessageDlg(kComputationErrorText, core::MsgType::Error, core::Buttons::Ok);
@@ -357,14 +383,12 @@ bool MethodMenu::RemoveTrend(int ND, uint16_t m, bool isOpti, std::span<double> 
 }
 
 bool MethodMenu::RemoveTrend2(int ND, std::span<double> d) {
-    const int m = ReadInt(Settings.EditOrder);
-    if (m < 0 || m > 65535) throw core::RangeError("Range check error: order " + Settings.EditOrder);
-    return RemoveTrend(ND, static_cast<uint16_t>(m), Settings.RadioGroupTrend == 0, d);
+    return RemoveTrend(ND, TrendOrder(Settings.Trend), Settings.Trend.Rule == orMinimumAIC, d);
 }
 
 bool MethodMenu::LeastSquareRegression(std::span<const double> x, int r, int m, int ND, bool isShowResult,
                                        uint8_t& NCmin, std::span<double> C, std::span<double> y, double& SS) {
-    const bool byAIC = Settings.RadioGroup2 != 1;
+    const bool byAIC = Settings.Prediction.Rule != orGiven;
     std::string text;
     int NC = 0;
     std::vector<double> prediction;

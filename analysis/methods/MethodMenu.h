@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -45,29 +46,36 @@ SmoothingView ViewOfSmoothing(const MethodSettings& s);
 // Anomaly page: which of the method fields are shown.
 struct OutlierView {
     bool zmaxVisible = false;
-    bool discountingVisible = false; // with EditARdim
+    bool discountingVisible = false; // with the AR order
 };
 OutlierView ViewOfOutlier(const MethodSettings& s);
 
 bool HelpButtonVisible(MethodPage page, int method);
 // Help keyword of the page; empty when there is none.
 std::string HelpTopic(MethodPage page, int method);
-// Label of EditOrder, by the trend model.
-std::string OrderLabel(int radioGroupTrend);
+// Label of the trend order, by the trend model.
+std::string OrderLabel(OrderRule rule);
 
 // One parameter field of a noise distribution.
 struct NoiseField {
     bool shown = false;
     std::string label;
-    const char* fill = nullptr; // default put into the field when it is shown empty
+    std::optional<double> fill; // default put into the field when it is shown empty
 };
-// Index 2 and 3: EditParmSN2, EditParmSN3.
+// Index 2 and 3: SystemParm2, SystemParm3.
 std::array<NoiseField, 4> SystemNoiseFields(int kind);
-// Index 2 .. 7: EditParmON2 .. EditParmON7.
+// Index 2 .. 7: ObservationParm[2 .. 7].
 std::array<NoiseField, 8> ObservedNoiseFields(int kind);
 
-// Samples per section and per spline interval (the two read-only fields).
+// Samples per section and per spline interval (the two read-only fields),
+// and the texts they are shown as (empty before they were worked out).
 void UpdateSectionLengths(MethodSettings& s, int NDsmoothing);
+std::string SamplesPerSectionText(const SplineSettings& s);
+std::string SamplesPerIntervalText(const SplineSettings& s);
+
+// The trend page's order (0 .. 65535); raises core::ConversionError for a
+// text that is no integer and core::RangeError outside that range.
+uint16_t TrendOrder(const TrendSettings& t);
 
 // Largest number of spline intervals per section.
 constexpr int kMaxNumDiv = 3000;
@@ -121,11 +129,10 @@ class MethodMenu {
     bool CalTrend(bool isShowMessage, uint16_t m, bool isOpti, std::span<double> d, int ND);
     // Subtracts the trend from the present values; d unchanged on failure.
     bool RemoveTrend(int ND, uint16_t m, bool isOpti, std::span<double> d);
-    // RemoveTrend with the trend page's settings (EditOrder raises
-    // core::ConversionError when it holds no integer).
+    // RemoveTrend with the trend page's settings (raises as TrendOrder).
     bool RemoveTrend2(int ND, std::span<double> d);
     // y[i] = C0 + C1·x[i-r] + ... + Cm·x[i-r-m+1]; the order rule comes from
-    // RadioGroup2. C must hold at least m + 1 values; y is replaced by the
+    // the prediction page. C must hold at least m + 1 values; y is replaced by the
     // prediction; SS gets the residual variance.
     bool LeastSquareRegression(std::span<const double> x, int r, int m, int ND, bool isShowResult,
                                uint8_t& NCmin, std::span<double> C, std::span<double> y, double& SS);

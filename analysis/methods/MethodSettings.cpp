@@ -1,15 +1,73 @@
 #include "MethodSettings.h"
 
+#include "Errors.h"
 #include "NumberText.h"
+
+#include <charconv>
+#include <utility>
 
 namespace methods {
 
-int ReadInt(const std::string& field) {
-    return core::StrToInt(field);
+namespace {
+
+std::string TextOf(int value) {
+    return std::to_string(value);
 }
 
-double ReadFloat(const std::string& field) {
-    return static_cast<double>(core::StrToFloat(field));
+std::string TextOf(double value) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value); // shortest form that reads back exactly
+    return std::string(buf, r.ptr);
 }
+
+// The conversions the dialog and the ".ngs" file have always used; their
+// message names the text.
+void Convert(const std::string& text, std::optional<int>& value) {
+    value = core::StrToInt(text);
+}
+
+void Convert(const std::string& text, std::optional<double>& value) {
+    value = static_cast<double>(core::StrToFloat(text));
+}
+
+// The message an empty text gives.
+template <class T> std::string ErrorOfEmpty() {
+    try {
+        std::optional<T> v;
+        Convert(std::string(), v);
+    } catch (const core::ConversionError& e) {
+        return e.what();
+    }
+    return std::string();
+}
+
+} // namespace
+
+template <class T> NumberSetting<T>::NumberSetting() {
+    static const std::string empty = ErrorOfEmpty<T>();
+    error_ = empty;
+}
+
+template <class T> NumberSetting<T>::NumberSetting(T value) : text_(TextOf(value)), value_(value) {}
+
+template <class T> NumberSetting<T> NumberSetting<T>::FromText(std::string text) {
+    NumberSetting s;
+    s.text_ = std::move(text);
+    try {
+        Convert(s.text_, s.value_);
+    } catch (const core::ConversionError& e) {
+        s.value_.reset();
+        s.error_ = e.what();
+    }
+    return s;
+}
+
+template <class T> T NumberSetting<T>::Value() const {
+    if (!value_) throw core::ConversionError(error_);
+    return *value_;
+}
+
+template class NumberSetting<int>;
+template class NumberSetting<double>;
 
 } // namespace methods

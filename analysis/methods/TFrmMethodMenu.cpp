@@ -121,12 +121,15 @@ TFrmMethodMenu::~TFrmMethodMenu() = default;
 
 // ------------------------------------------------------------------ building
 
-void TFrmMethodMenu::BindText(QLineEdit* edit, std::string& field) {
+// The field's text becomes the setting as typed (a number, or a text that is
+// none, which the method needing it refuses when it runs); the setting is
+// shown as its text, so the field never rewrites what the user typed.
+template <class T> void TFrmMethodMenu::BindText(QLineEdit* edit, methods::NumberSetting<T>& field) {
     connect(edit, &QLineEdit::textChanged, this, [this, &field](const QString& t) {
-        if (!updating_) field = t.toStdString();
+        if (!updating_) field = methods::NumberSetting<T>::FromText(t.toStdString());
     });
     refreshers_.push_back([edit, &field] {
-        if (edit->text().toStdString() != field) edit->setText(Q(field));
+        if (edit->text().toStdString() != field.Text()) edit->setText(Q(field.Text()));
     });
 }
 
@@ -148,12 +151,12 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
                                        page);
     lay->addWidget(RadioGroupMethod);
     connect(RadioGroupMethod, &TRadioGroup::Clicked, this, [this](int i) {
-        engine_.Settings.RadioGroupMethod = static_cast<methods::SmoothingMethod>(i);
+        engine_.Settings.Method = static_cast<methods::SmoothingMethod>(i);
         ApplyVisibility();
     });
     refreshers_.push_back([this] {
         auto& st = engine_.Settings;
-        RadioGroupMethod->SetItemIndex(st.RadioGroupMethod);
+        RadioGroupMethod->SetItemIndex(st.Method);
         RadioGroupMethod->setEnabled(st.MethodGroupEnabled);
         for (int i = 0; i < 6; ++i)
             RadioGroupMethod->Buttons[i]->setEnabled(st.MethodItemEnabled[i]);
@@ -179,9 +182,9 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         EditMaxInterpolate = AddLabelledEdit(f, "内挿を行う最長欠測数： ", nullptr, &spin, 1, 10000);
         EditMaxExtrapolate = AddLabelledEdit(f, "外挿を行う最長欠測数： ", nullptr, &spin, 0, 10000);
         v->addStretch();
-        BindText(EditDimLagrange, s.EditDimLagrange);
-        BindText(EditMaxInterpolate, s.EditMaxInterpolate);
-        BindText(EditMaxExtrapolate, s.EditMaxExtrapolate);
+        BindText(EditDimLagrange, s.Lagrange.Order);
+        BindText(EditMaxInterpolate, s.Lagrange.MaxInterpolate);
+        BindText(EditMaxExtrapolate, s.Lagrange.MaxExtrapolate);
     }
     // Moving average
     {
@@ -198,8 +201,8 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
             // The checked state counts, also when the keyboard checked it.
             connect(kinds[k], &QRadioButton::toggled, this, [this, k](bool checked) {
                 const auto kind = static_cast<methods::MovingAverageKind>(k);
-                if (!checked || engine_.Settings.MovingAverageType == kind) return;
-                engine_.Settings.MovingAverageType = kind;
+                if (!checked || engine_.Settings.MovingAverage.Kind == kind) return;
+                engine_.Settings.MovingAverage.Kind = kind;
                 ApplyVisibility();
             });
         }
@@ -207,9 +210,9 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
             QRadioButton* kb[5] = {RadioButtonBoxAverage, RadioButtonTriangleAverage, RadioButton2D,
                                    RadioButtonPolynomial, RadioButtonPolynomial2};
             const auto& st = engine_.Settings;
-            if (st.MovingAverageType < 5) kb[st.MovingAverageType]->setChecked(true);
+            if (st.MovingAverage.Kind < 5) kb[st.MovingAverage.Kind]->setChecked(true);
             for (int k = 0; k < 5; ++k)
-                kb[k]->setEnabled(st.MovingAverageKindEnabled[k]);
+                kb[k]->setEnabled(st.MovingAverage.KindEnabled[k]);
         });
         auto* f = new QFormLayout;
         v->addLayout(f);
@@ -236,13 +239,13 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         v->addLayout(host);
         rangeHosts_[1] = host;
         v->addStretch();
-        BindText(EditNumPointsMA, s.EditNumPointsMA);
-        BindText(EditRepeatMA, s.EditRepeatMA);
-        BindText(EditPolynomialDim, s.EditPolynomialDim);
-        BindText(EditTau1, s.EditTau1);
-        BindText(EditMAPercent, s.EditMAPercent);
-        BindCheck(CheckBoxMACond, s.CheckBoxMACond);
-        BindCheck(CheckBoxLagrandeAfterMA, s.CheckBoxLagrandeAfterMA);
+        BindText(EditNumPointsMA, s.MovingAverage.NumPoints);
+        BindText(EditRepeatMA, s.MovingAverage.Repeat);
+        BindText(EditPolynomialDim, s.MovingAverage.PolynomialDim);
+        BindText(EditTau1, s.MovingAverage.Tau1);
+        BindText(EditMAPercent, s.MovingAverage.Percent);
+        BindCheck(CheckBoxMACond, s.MovingAverage.Cond);
+        BindCheck(CheckBoxLagrandeAfterMA, s.MovingAverage.LagrangeAfter);
     }
     // Bayesian spline
     {
@@ -252,8 +255,8 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         EditK_CalSect = AddLabelledEdit(f, "時間領域分割数：", nullptr, &UpDownK_CalSect, 1, 999);
         UpDownK_CalSect->FromNumber = nullptr; // the spin keeps its own position
         connect(UpDownK_CalSect, &TUpDown::Pressed, this,
-                [this](int p) { engine_.Settings.UpDownK_CalSect = p; });
-        refreshers_.push_back([this] { UpDownK_CalSect->SetPosition(engine_.Settings.UpDownK_CalSect); });
+                [this](int p) { engine_.Settings.Spline.SectionsSpin = p; });
+        refreshers_.push_back([this] { UpDownK_CalSect->SetPosition(engine_.Settings.Spline.SectionsSpin); });
         EditLengthCalSect = AddLabelledEdit(f, "分割区当たりのデータ数：");
         EditLengthCalSect->setReadOnly(true);
         EditNumDiv = AddLabelledEdit(f, QString("分割区当たりの区間数(%1以下)：").arg(methods::kMaxNumDiv),
@@ -267,19 +270,18 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         RadioGroupLocationScale = new TRadioGroup("分布の位置とスケール", {"meanとSD", "medianとMAD"});
         v->addWidget(RadioGroupLocationScale);
         connect(RadioGroupLocationScale, &TRadioGroup::Clicked, this,
-                [this](int i) { engine_.Settings.RadioGroupLocationScale = i; });
+                [this](int i) { engine_.Settings.Spline.Scale = static_cast<methods::ResidualScale>(i); });
         refreshers_.push_back(
-            [this] { RadioGroupLocationScale->SetItemIndex(engine_.Settings.RadioGroupLocationScale); });
+            [this] { RadioGroupLocationScale->SetItemIndex(engine_.Settings.Spline.Scale); });
         auto* host = new QVBoxLayout;
         v->addLayout(host);
         rangeHosts_[2] = host;
         v->addStretch();
-        BindText(EditK_CalSect, s.EditK_CalSect);
-        BindText(EditLengthCalSect, s.EditLengthCalSect);
-        BindText(EditNumDiv, s.EditNumDiv);
-        BindText(EditLengthBetweenNodes, s.EditLengthBetweenNodes);
-        BindText(EditOutlinerBayesSpline, s.EditOutlinerBayesSpline);
-        BindText(EditRep_BS, s.EditRep_BS);
+        BindText(EditK_CalSect, s.Spline.Sections);
+        BindText(EditNumDiv, s.Spline.Intervals);
+        refreshers_.push_back([this] { ShowSectionLengths(); });
+        BindText(EditOutlinerBayesSpline, s.Spline.OutlierLimit);
+        BindText(EditRep_BS, s.Spline.Fits);
         connect(EditK_CalSect, &QLineEdit::textChanged, this, [this] {
             if (!updating_) UpdateSectionLengths();
         });
@@ -303,20 +305,20 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         v->addWidget(CheckBoxRemoveTrend);
         v->addWidget(CheckBoxRestoreTrend);
         v->addStretch();
-        BindCheck(CheckBoxLowPass, s.CheckBoxLowPass);
-        BindCheck(CheckBoxHighPass, s.CheckBoxHighPass);
-        BindText(EditLowPass, s.EditLowPass);
-        BindText(EditHighPass, s.EditHighPass);
-        BindCheck(CheckBoxRestoreTrend, s.CheckBoxRestoreTrend);
+        BindCheck(CheckBoxLowPass, s.Filter.LowPass);
+        BindCheck(CheckBoxHighPass, s.Filter.HighPass);
+        BindText(EditLowPass, s.Filter.LowPassPeriod);
+        BindText(EditHighPass, s.Filter.HighPassPeriod);
+        BindCheck(CheckBoxRestoreTrend, s.Filter.RestoreTrend);
         connect(CheckBoxRemoveTrend, &QCheckBox::toggled, this, [this](bool on) {
             if (updating_) return;
             auto& st = engine_.Settings;
-            st.CheckBoxRemoveTrend = on;
-            if (!on) st.CheckBoxRestoreTrend = false;
+            st.Filter.RemoveTrend = on;
+            if (!on) st.Filter.RestoreTrend = false;
             SettingsToControls();
         });
         refreshers_.push_back(
-            [this] { CheckBoxRemoveTrend->setChecked(engine_.Settings.CheckBoxRemoveTrend); });
+            [this] { CheckBoxRemoveTrend->setChecked(engine_.Settings.Filter.RemoveTrend); });
     }
     // Fixed-interval smoother
     {
@@ -335,11 +337,11 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         v->addLayout(host);
         rangeHosts_[4] = host;
         v->addStretch();
-        BindText(EditOrderARModel2, s.EditOrderARModel2);
-        BindText(EditTau2_FIS, s.EditTau2_FIS);
-        BindText(EditObservationalNoiseVar, s.EditObservationalNoiseVar);
-        BindCheck(CheckBoxSystemNoiseVar, s.CheckBoxSystemNoiseVar);
-        BindCheck(CheckBoxObservationNoiseVar, s.CheckBoxObservationNoiseVar);
+        BindText(EditOrderARModel2, s.FixedInterval.AROrder);
+        BindText(EditTau2_FIS, s.FixedInterval.Tau2);
+        BindText(EditObservationalNoiseVar, s.FixedInterval.ObservationNoiseVar);
+        BindCheck(CheckBoxSystemNoiseVar, s.FixedInterval.SystemNoiseFromFit);
+        BindCheck(CheckBoxObservationNoiseVar, s.FixedInterval.EstimateObservationNoise);
     }
     // Non-Gaussian smoother
     {
@@ -362,7 +364,7 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         fo->addRow(ComboBoxFuncObservedNoise);
         for (int i = 2; i <= 7; ++i) {
             EditParmON[i] = AddLabelledEdit(fo, "", &LabelParmON[i]);
-            BindText(EditParmON[i], s.EditParmON[i]);
+            BindText(EditParmON[i], s.NonGaussian.ObservationParm[i]);
         }
         v->addWidget(go);
         auto* nb = new QHBoxLayout;
@@ -380,24 +382,24 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         v->addLayout(host);
         rangeHosts_[5] = host;
         v->addStretch();
-        BindText(EditNumIntervals, s.EditNumIntervals);
-        BindText(EditParmSN2, s.EditParmSN2);
-        BindText(EditParmSN3, s.EditParmSN3);
+        BindText(EditNumIntervals, s.NonGaussian.Intervals);
+        BindText(EditParmSN2, s.NonGaussian.SystemParm2);
+        BindText(EditParmSN3, s.NonGaussian.SystemParm3);
         connect(ComboBoxFuncSystemNoise, &QComboBox::currentIndexChanged, this, [this](int i) {
             if (updating_) return;
-            engine_.Settings.ComboBoxFuncSystemNoise = i;
+            engine_.Settings.NonGaussian.SystemNoiseKind = static_cast<methods::SystemNoise>(i);
             engine_.ApplyNoiseDefaults();
             SettingsToControls();
         });
         connect(ComboBoxFuncObservedNoise, &QComboBox::currentIndexChanged, this, [this](int i) {
             if (updating_) return;
-            engine_.Settings.ComboBoxFuncObservedNoise = i;
+            engine_.Settings.NonGaussian.ObservationNoiseKind = static_cast<methods::ObservationNoise>(i);
             engine_.ApplyNoiseDefaults();
             SettingsToControls();
         });
         refreshers_.push_back([this] {
-            ComboBoxFuncSystemNoise->setCurrentIndex(engine_.Settings.ComboBoxFuncSystemNoise);
-            ComboBoxFuncObservedNoise->setCurrentIndex(engine_.Settings.ComboBoxFuncObservedNoise);
+            ComboBoxFuncSystemNoise->setCurrentIndex(engine_.Settings.NonGaussian.SystemNoiseKind);
+            ComboBoxFuncObservedNoise->setCurrentIndex(engine_.Settings.NonGaussian.ObservationNoiseKind);
         });
         connect(BtnSaveNG, &QPushButton::clicked, this, &TFrmMethodMenu::BtnSaveNGClick);
         connect(BtnLoadNG, &QPushButton::clicked, this, &TFrmMethodMenu::BtnLoadNGClick);
@@ -420,13 +422,13 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
     pr->addLayout(ft);
     rangeHosts_[1]->addWidget(PanelRange);
     connect(RadioGroupSetRange, &TRadioGroup::Clicked, this, [this](int i) {
-        engine_.Settings.RadioGroupSetRange = i;
+        engine_.Settings.Range.Kind = static_cast<methods::RangeKind>(i);
         ApplyVisibility();
     });
-    refreshers_.push_back([this] { RadioGroupSetRange->SetItemIndex(engine_.Settings.RadioGroupSetRange); });
-    BindText(EditLowerLimit, s.EditLowerLimit);
-    BindText(EditUpperLimit, s.EditUpperLimit);
-    BindText(EditAnomalyThreshold, s.EditAnomalyThreshold);
+    refreshers_.push_back([this] { RadioGroupSetRange->SetItemIndex(engine_.Settings.Range.Kind); });
+    BindText(EditLowerLimit, s.Range.Lower);
+    BindText(EditUpperLimit, s.Range.Upper);
+    BindText(EditAnomalyThreshold, s.Range.ScoreThreshold);
 }
 
 void TFrmMethodMenu::BuildTrendPage(QWidget* page) {
@@ -439,14 +441,14 @@ void TFrmMethodMenu::BuildTrendPage(QWidget* page) {
     EditOrder = AddLabelledEdit(f, "指定次数：", &LabelOrder, &spin, 1, 20);
     v->addStretch();
     connect(RadioGroupTrend, &TRadioGroup::Clicked, this, [this](int i) {
-        engine_.Settings.RadioGroupTrend = i;
-        LabelOrder->setText(Q(methods::OrderLabel(i)));
+        engine_.Settings.Trend.Rule = static_cast<methods::OrderRule>(i);
+        LabelOrder->setText(Q(methods::OrderLabel(engine_.Settings.Trend.Rule)));
     });
     refreshers_.push_back([this] {
-        RadioGroupTrend->SetItemIndex(engine_.Settings.RadioGroupTrend);
-        LabelOrder->setText(Q(methods::OrderLabel(engine_.Settings.RadioGroupTrend)));
+        RadioGroupTrend->SetItemIndex(engine_.Settings.Trend.Rule);
+        LabelOrder->setText(Q(methods::OrderLabel(engine_.Settings.Trend.Rule)));
     });
-    BindText(EditOrder, engine_.Settings.EditOrder);
+    BindText(EditOrder, engine_.Settings.Trend.Order);
 }
 
 void TFrmMethodMenu::BuildPredictionPage(QWidget* page) {
@@ -458,20 +460,21 @@ void TFrmMethodMenu::BuildPredictionPage(QWidget* page) {
     f->addRow(new QLabel("説明変数 x："), ComboBoxExplanatory);
     connect(ComboBoxExplanatory, &QComboBox::activated, this, [this](int i) {
         auto& st = engine_.Settings;
-        st.ComboBoxExplanatory = i;
+        st.Prediction.Explanatory = i;
         // Predicting a channel from itself: the first lag must be 1.
         if (i == SmoothingItemIndex()) {
-            st.EditStartNo.assign(1, '1'); // (a literal here trips a false -Wrestrict in g++ 12)
-            st.StartNoEnabled = false;
+            st.Prediction.StartNo = 1;
+            st.Prediction.StartNoEnabled = false;
         } else {
-            st.StartNoEnabled = true;
+            st.Prediction.StartNoEnabled = true;
         }
         SettingsToControls();
     });
     RadioGroup2 = new TRadioGroup("モデルの次数指定", {"AICによる自動選択", "手動で与える"});
     v->addWidget(RadioGroup2);
-    connect(RadioGroup2, &TRadioGroup::Clicked, this, [this](int i) { engine_.Settings.RadioGroup2 = i; });
-    refreshers_.push_back([this] { RadioGroup2->SetItemIndex(engine_.Settings.RadioGroup2); });
+    connect(RadioGroup2, &TRadioGroup::Clicked, this,
+            [this](int i) { engine_.Settings.Prediction.Rule = static_cast<methods::OrderRule>(i); });
+    refreshers_.push_back([this] { RadioGroup2->SetItemIndex(engine_.Settings.Prediction.Rule); });
     auto* g = new QGroupBox("y[i]=C0+C1*x[i-r]+C2*x[i-r-1]+...+Cm*x[i-r-m+1]");
     auto* fg = new QFormLayout(g);
     TUpDown* spin = nullptr;
@@ -486,14 +489,14 @@ void TFrmMethodMenu::BuildPredictionPage(QWidget* page) {
     EditXmax = AddLabelledEdit(fr, "上限：");
     v->addWidget(gr);
     v->addStretch();
-    BindText(EditOrderPrediction, s.EditOrderPrediction);
-    BindText(EditStartNo, s.EditStartNo);
-    BindText(EditXmin, s.EditXmin);
-    BindText(EditXmax, s.EditXmax);
-    BindCheck(CheckBoxSetRangePrediction, s.CheckBoxSetRangePrediction);
+    BindText(EditOrderPrediction, s.Prediction.Order);
+    BindText(EditStartNo, s.Prediction.StartNo);
+    BindText(EditXmin, s.Prediction.Xmin);
+    BindText(EditXmax, s.Prediction.Xmax);
+    BindCheck(CheckBoxSetRangePrediction, s.Prediction.LimitRange);
     refreshers_.push_back([this] {
-        EditStartNo->setEnabled(engine_.Settings.StartNoEnabled);
-        UpDownStartNo->setEnabled(engine_.Settings.StartNoEnabled);
+        EditStartNo->setEnabled(engine_.Settings.Prediction.StartNoEnabled);
+        UpDownStartNo->setEnabled(engine_.Settings.Prediction.StartNoEnabled);
     });
 }
 
@@ -511,14 +514,13 @@ void TFrmMethodMenu::BuildOutlierPage(QWidget* page) {
     EditARdim = AddLabelledEdit(f, "ARモデルの次数：", &LabelARdim);
     v->addStretch();
     connect(RadioGroupOutlierMethod, &TRadioGroup::Clicked, this, [this](int i) {
-        engine_.Settings.RadioGroupOutlierMethod = i;
+        engine_.Settings.Anomaly.Method = static_cast<methods::AnomalyMethod>(i);
         ApplyVisibility();
     });
-    refreshers_.push_back(
-        [this] { RadioGroupOutlierMethod->SetItemIndex(engine_.Settings.RadioGroupOutlierMethod); });
-    BindText(EditZmax, s.EditZmax);
-    BindText(EditDiscountingParameter, s.EditDiscountingParameter);
-    BindText(EditARdim, s.EditARdim);
+    refreshers_.push_back([this] { RadioGroupOutlierMethod->SetItemIndex(engine_.Settings.Anomaly.Method); });
+    BindText(EditZmax, s.Anomaly.Zmax);
+    BindText(EditDiscountingParameter, s.Anomaly.DiscountingRate);
+    BindText(EditARdim, s.Anomaly.ARdim);
 }
 
 // ------------------------------------------------------------------ state
@@ -572,18 +574,18 @@ void TFrmMethodMenu::ApplyVisibility() {
     LabelARdim->setVisible(outlier.discountingVisible);
     EditARdim->setVisible(outlier.discountingVisible);
 
-    BitBtnHelp->setVisible(methods::HelpButtonVisible(page_, s.RadioGroupMethod) &&
+    BitBtnHelp->setVisible(methods::HelpButtonVisible(page_, s.Method) &&
                            !BitBtnHelp->property("helpLeftOut").toBool());
     ApplyNoiseFields();
 }
 
 void TFrmMethodMenu::ApplyNoiseFields() {
-    const auto sys = methods::SystemNoiseFields(engine_.Settings.ComboBoxFuncSystemNoise);
+    const auto sys = methods::SystemNoiseFields(engine_.Settings.NonGaussian.SystemNoiseKind);
     LabelParmSN2->setText(Q(sys[2].label));
     SetRowVisible(LabelParmSN2, EditParmSN2, sys[2].shown);
     LabelParmSN3->setText(Q(sys[3].label));
     SetRowVisible(LabelParmSN3, EditParmSN3, sys[3].shown);
-    const auto obs = methods::ObservedNoiseFields(engine_.Settings.ComboBoxFuncObservedNoise);
+    const auto obs = methods::ObservedNoiseFields(engine_.Settings.NonGaussian.ObservationNoiseKind);
     for (int i = 2; i <= 7; ++i) {
         LabelParmON[i]->setText(Q(obs[i].label));
         SetRowVisible(LabelParmON[i], EditParmON[i], obs[i].shown);
@@ -592,18 +594,23 @@ void TFrmMethodMenu::ApplyNoiseFields() {
 
 void TFrmMethodMenu::UpdateSectionLengths() {
     methods::UpdateSectionLengths(engine_.Settings, SmoothingND ? SmoothingND() : 0);
+    ShowSectionLengths();
+}
+
+void TFrmMethodMenu::ShowSectionLengths() {
+    const bool was = updating_;
     updating_ = true;
-    EditLengthCalSect->setText(Q(engine_.Settings.EditLengthCalSect));
-    EditLengthBetweenNodes->setText(Q(engine_.Settings.EditLengthBetweenNodes));
-    updating_ = false;
+    EditLengthCalSect->setText(Q(methods::SamplesPerSectionText(engine_.Settings.Spline)));
+    EditLengthBetweenNodes->setText(Q(methods::SamplesPerIntervalText(engine_.Settings.Spline)));
+    updating_ = was;
 }
 
 void TFrmMethodMenu::RefillExplanatory() {
     ComboBoxExplanatory->clear();
     for (const auto& item : DisplayChannels ? DisplayChannels() : std::vector<std::string>{})
         ComboBoxExplanatory->addItem(Q(item));
-    engine_.Settings.ComboBoxExplanatory = ComboBoxExplanatory->count() > 0 ? 0 : -1;
-    ComboBoxExplanatory->setCurrentIndex(engine_.Settings.ComboBoxExplanatory);
+    engine_.Settings.Prediction.Explanatory = ComboBoxExplanatory->count() > 0 ? 0 : -1;
+    ComboBoxExplanatory->setCurrentIndex(engine_.Settings.Prediction.Explanatory);
 }
 
 // ------------------------------------------------------------------ services
@@ -705,13 +712,13 @@ void TFrmMethodMenu::BitBtnOKClick() {
 }
 
 void TFrmMethodMenu::BitBtnHelpClick() {
-    const std::string topic = methods::HelpTopic(page_, engine_.Settings.RadioGroupMethod);
+    const std::string topic = methods::HelpTopic(page_, engine_.Settings.Method);
     if (!topic.empty() && ShowHelp) ShowHelp(topic);
 }
 
 void TFrmMethodMenu::EditNumDivEnter() {
     GuardedCall(*prompter_, [&] {
-        if (methods::ReadInt(engine_.Settings.EditNumDiv) > methods::kMaxNumDiv) {
+        if (engine_.Settings.Spline.Intervals.Value() > methods::kMaxNumDiv) {
             prompter_->MessageDlg("大き過ぎます。", core::MsgType::Warning, core::Buttons::Ok);
             EditNumDiv->setFocus();
         } else {

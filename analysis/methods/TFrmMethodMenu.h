@@ -148,12 +148,13 @@ class TFrmMethodMenu : public QDialog, public methods::MethodPages {
     void BuildTrendPage(QWidget* page);
     void BuildPredictionPage(QWidget* page);
     void BuildOutlierPage(QWidget* page);
-    void BindText(QLineEdit* edit, std::string& field);
+    template <class T> void BindText(QLineEdit* edit, methods::NumberSetting<T>& field);
     void BindCheck(QCheckBox* box, bool& field);
     void ShowPage(methods::MethodPage page, const char* caption);
     void ApplyVisibility();
     void ApplyNoiseFields();
     void UpdateSectionLengths();
+    void ShowSectionLengths();
     void RefillExplanatory();
     void BitBtnOKClick();
     void BitBtnHelpClick();

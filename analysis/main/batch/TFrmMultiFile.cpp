@@ -442,8 +442,8 @@ void TFrmMultiFile::RunClick() {
     ctx.progress = &app_.Progress();
     ctx.layoutItems = ChItem0;
     const auto& ms = app_.Methods().Settings;
-    ctx.methodIsFilter = ms.RadioGroupMethod == methods::smDigitalFilter;
-    ctx.filterBand = ms.CheckBoxLowPass || ms.CheckBoxHighPass;
+    ctx.methodIsFilter = ms.Method == methods::smDigitalFilter;
+    ctx.filterBand = ms.Filter.LowPass || ms.Filter.HighPass;
     ctx.FilterRangeOk = [this](double dt, int32_t ns) {
         int high = 0, low = 0;
         return app_.Methods().SetFilterRange(static_cast<float>(dt), ns, high, low);

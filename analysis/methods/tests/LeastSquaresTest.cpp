@@ -275,13 +275,13 @@ TEST(RemoveTrend2, UsesTheTrendPage) {
     auto d = TrendSeries(150);
     auto expected = d;
     ASSERT_TRUE(menu.RemoveTrend(150, 2, true, expected));
-    menu.Settings.RadioGroupTrend = 0;
-    menu.Settings.EditOrder = "2";
+    menu.Settings.Trend.Rule = methods::orMinimumAIC;
+    menu.Settings.Trend.Order = 2;
     ASSERT_TRUE(menu.RemoveTrend2(150, d));
     EXPECT_EQ(d, expected);
-    menu.Settings.EditOrder = "x2";
+    menu.Settings.Trend.Order = methods::IntSetting::FromText("x2");
     EXPECT_THROW(menu.RemoveTrend2(150, d), core::ConversionError);
-    menu.Settings.EditOrder = "70000";
+    menu.Settings.Trend.Order = 70000;
     EXPECT_THROW(menu.RemoveTrend2(150, d), core::RangeError);
 }
 
@@ -341,7 +341,7 @@ TEST(LeastSquareRegression, GivenOrderAgreesWithReferenceAndPredicts) {
 
     core::ScriptedPrompter prompter;
     MethodMenu menu(prompter);
-    menu.Settings.RadioGroup2 = 1;
+    menu.Settings.Prediction.Rule = methods::orGiven;
     std::string caption, label, text, help;
     int memoCalls = 0;
     menu.ShowMemo = [&](const std::string& C, const std::string& L, const std::string& T,

@@ -2,6 +2,7 @@
 #include "Cp932.h"
 #include "Errors.h"
 #include "IniFile.h"
+#include "NumberText.h"
 #include "SDFdata.h"
 #include "TestFiles.h"
 
@@ -28,21 +29,21 @@ struct TempDir {
 
 TEST(MethodSettings, DefaultsOfTheDialog) {
     MethodSettings s;
-    EXPECT_EQ(s.RadioGroupMethod, smMovingAverage);
-    EXPECT_EQ(s.EditDimLagrange, "2");
-    EXPECT_EQ(s.MovingAverageType, maSMA);
-    EXPECT_EQ(s.EditNumDiv, "1000");
-    EXPECT_EQ(s.ComboBoxFuncSystemNoise, 0);
-    EXPECT_EQ(s.ComboBoxFuncObservedNoise, 1);
-    EXPECT_EQ(s.EditParmON[6], "1");
-    EXPECT_EQ(s.EditParmON[7], "");
-    EXPECT_EQ(s.RadioGroupTrend, 1);
-    EXPECT_EQ(s.RadioGroup2, 0);
-    EXPECT_EQ(s.RadioGroupOutlierMethod, 2);
-    EXPECT_EQ(ReadInt(s.EditOrder), 3);
-    EXPECT_DOUBLE_EQ(ReadFloat(s.EditOutlinerBayesSpline), 2.5);
-    EXPECT_THROW(ReadInt("3.5"), core::ConversionError);
-    EXPECT_THROW(ReadFloat("abc"), core::ConversionError);
+    EXPECT_EQ(s.Method, smMovingAverage);
+    EXPECT_EQ(s.Lagrange.Order.Text(), "2");
+    EXPECT_EQ(s.MovingAverage.Kind, maSMA);
+    EXPECT_EQ(s.Spline.Intervals.Text(), "1000");
+    EXPECT_EQ(s.NonGaussian.SystemNoiseKind, 0);
+    EXPECT_EQ(s.NonGaussian.ObservationNoiseKind, 1);
+    EXPECT_EQ(s.NonGaussian.ObservationParm[6].Text(), "1");
+    EXPECT_EQ(s.NonGaussian.ObservationParm[7].Text(), "");
+    EXPECT_EQ(s.Trend.Rule, 1);
+    EXPECT_EQ(s.Prediction.Rule, 0);
+    EXPECT_EQ(s.Anomaly.Method, 2);
+    EXPECT_EQ(s.Trend.Order.Value(), 3);
+    EXPECT_DOUBLE_EQ(s.Spline.OutlierLimit.Value(), 2.5);
+    EXPECT_THROW(IntSetting::FromText("3.5").Value(), core::ConversionError);
+    EXPECT_THROW(RealSetting::FromText("abc").Value(), core::ConversionError);
 }
 
 TEST(SetFilterRange, TableOfCases) {
@@ -76,10 +77,10 @@ TEST(SetFilterRange, TableOfCases) {
     for (const auto& c : cases) {
         core::ScriptedPrompter p;
         MethodMenu menu(p);
-        menu.Settings.CheckBoxLowPass = c.low;
-        menu.Settings.EditLowPass = c.lowText;
-        menu.Settings.CheckBoxHighPass = c.high;
-        menu.Settings.EditHighPass = c.highText;
+        menu.Settings.Filter.LowPass = c.low;
+        menu.Settings.Filter.LowPassPeriod = RealSetting::FromText(c.lowText);
+        menu.Settings.Filter.HighPass = c.high;
+        menu.Settings.Filter.HighPassPeriod = RealSetting::FromText(c.highText);
         int Nhigh = 77, Nlow = 88;
         EXPECT_EQ(menu.SetFilterRange(c.DTsec, c.ND, Nhigh, Nlow), c.result) << c.name;
         EXPECT_EQ(Nhigh, c.Nhigh) << c.name;
@@ -87,8 +88,8 @@ TEST(SetFilterRange, TableOfCases) {
     }
     core::ScriptedPrompter p;
     MethodMenu menu(p);
-    menu.Settings.CheckBoxLowPass = true;
-    menu.Settings.EditLowPass = "abc";
+    menu.Settings.Filter.LowPass = true;
+    menu.Settings.Filter.LowPassPeriod = RealSetting::FromText("abc");
     int a = 0, b = 0;
     EXPECT_THROW(menu.SetFilterRange(0.5f, 100, a, b), core::ConversionError);
 }
@@ -99,13 +100,13 @@ TEST(MethodMenu, DefaultSmoothedItemSubByMethod) {
     const std::pair<int, const char*> methods[] = {{0, "(LI)"},  {2, "(BS)"}, {3, "(DF)"}, {4, "(FIS)"},
                                                    {5, "(NGS)"}, {6, ""},     {-1, ""}};
     for (auto [m, want] : methods) {
-        menu.Settings.RadioGroupMethod = static_cast<SmoothingMethod>(m);
+        menu.Settings.Method = static_cast<SmoothingMethod>(m);
         EXPECT_EQ(menu.DefaultSmoothedItemSub(), want) << m;
     }
-    menu.Settings.RadioGroupMethod = smMovingAverage;
+    menu.Settings.Method = smMovingAverage;
     const char* kinds[] = {"(SMA)", "(TMA)", "(2/3DMA)", "(PMA)", "(PMA2)"};
     for (uint8_t k = 0; k < 5; ++k) {
-        menu.Settings.MovingAverageType = static_cast<MovingAverageKind>(k);
+        menu.Settings.MovingAverage.Kind = static_cast<MovingAverageKind>(k);
         EXPECT_EQ(menu.DefaultSmoothedItemSub(), kinds[k]);
     }
 }
@@ -114,24 +115,24 @@ TEST(MethodMenu, DifferentialThenSmoothingMenu) {
     core::ScriptedPrompter p;
     MethodMenu menu(p);
     auto& s = menu.Settings;
-    s.RadioGroupMethod = smLagrange;
+    s.Method = smLagrange;
     menu.SetDifferentialMenu();
-    EXPECT_EQ(s.RadioGroupMethod, smMovingAverage);
-    EXPECT_EQ(s.MovingAverageType, maSG);
+    EXPECT_EQ(s.Method, smMovingAverage);
+    EXPECT_EQ(s.MovingAverage.Kind, maSG);
     EXPECT_EQ(s.MethodItemEnabled, (std::array<bool, 6>{false, true, true, true, false, false}));
-    EXPECT_EQ(s.MovingAverageKindEnabled, (std::array<bool, 5>{false, false, true, false, false}));
-    EXPECT_FALSE(s.RepeatMAShown);
+    EXPECT_EQ(s.MovingAverage.KindEnabled, (std::array<bool, 5>{false, false, true, false, false}));
+    EXPECT_FALSE(s.MovingAverage.RepeatShown);
     EXPECT_EQ(menu.DefaultSmoothedItemSub(), "(2/3DMA)");
     menu.SetSmoothingMenu();
-    EXPECT_EQ(s.RadioGroupMethod, smMovingAverage);
-    EXPECT_EQ(s.MovingAverageType, maSG);
+    EXPECT_EQ(s.Method, smMovingAverage);
+    EXPECT_EQ(s.MovingAverage.Kind, maSG);
     EXPECT_EQ(s.MethodItemEnabled, (std::array<bool, 6>{true, true, true, true, true, true}));
-    EXPECT_EQ(s.MovingAverageKindEnabled, (std::array<bool, 5>{true, true, true, true, true}));
-    EXPECT_TRUE(s.RepeatMAShown);
+    EXPECT_EQ(s.MovingAverage.KindEnabled, (std::array<bool, 5>{true, true, true, true, true}));
+    EXPECT_TRUE(s.MovingAverage.RepeatShown);
     // A method that can differentiate stays chosen.
-    s.RadioGroupMethod = smBayesSpline;
+    s.Method = smBayesSpline;
     menu.SetDifferentialMenu();
-    EXPECT_EQ(s.RadioGroupMethod, smBayesSpline);
+    EXPECT_EQ(s.Method, smBayesSpline);
 }
 
 TEST(MethodMenu, OkRuleForPolynomialMovingAverages) {
@@ -148,18 +149,18 @@ TEST(MethodMenu, OkRuleForPolynomialMovingAverages) {
     for (const auto& c : cases) {
         core::ScriptedPrompter p;
         MethodMenu menu(p);
-        menu.Settings.RadioGroupMethod = static_cast<SmoothingMethod>(c.method);
-        menu.Settings.MovingAverageType = static_cast<MovingAverageKind>(c.kind);
-        menu.Settings.EditPolynomialDim = c.order;
-        menu.Settings.EditNumPointsMA = c.width;
+        menu.Settings.Method = static_cast<SmoothingMethod>(c.method);
+        menu.Settings.MovingAverage.Kind = static_cast<MovingAverageKind>(c.kind);
+        menu.Settings.MovingAverage.PolynomialDim = IntSetting::FromText(c.order);
+        menu.Settings.MovingAverage.NumPoints = IntSetting::FromText(c.width);
         std::string error;
         EXPECT_EQ(menu.OkAllowed(error), c.ok) << c.order << " " << c.width;
         EXPECT_EQ(error, c.ok ? "" : "ウィンドウ幅＞多項式の次数+1\nでなければなりません。");
     }
     core::ScriptedPrompter p;
     MethodMenu menu(p);
-    menu.Settings.MovingAverageType = maPMA;
-    menu.Settings.EditNumPointsMA = "five";
+    menu.Settings.MovingAverage.Kind = maPMA;
+    menu.Settings.MovingAverage.NumPoints = IntSetting::FromText("five");
     std::string error;
     EXPECT_THROW(menu.OkAllowed(error), core::ConversionError);
 }
@@ -167,8 +168,8 @@ TEST(MethodMenu, OkRuleForPolynomialMovingAverages) {
 TEST(MethodMenu, VisibilityRules) {
     MethodSettings s;
     for (int method : {0, 3}) {
-        s.RadioGroupMethod = static_cast<SmoothingMethod>(method);
-        s.RadioGroupSetRange = 2;
+        s.Method = static_cast<SmoothingMethod>(method);
+        s.Range.Kind = methods::rgScore;
         auto v = ViewOfSmoothing(s);
         EXPECT_EQ(v.rangeHost, -1);
         EXPECT_FALSE(v.anomalyTabVisible);
@@ -179,30 +180,30 @@ TEST(MethodMenu, VisibilityRules) {
     } ranges[] = {{0, false, false, false}, {1, true, false, false}, {2, false, true, true}};
     for (int method : {1, 2, 4, 5})
         for (auto r : ranges) {
-            s.RadioGroupMethod = static_cast<SmoothingMethod>(method);
-            s.RadioGroupSetRange = r.range;
+            s.Method = static_cast<SmoothingMethod>(method);
+            s.Range.Kind = static_cast<methods::RangeKind>(r.range);
             auto v = ViewOfSmoothing(s);
             EXPECT_EQ(v.rangeHost, method);
             EXPECT_EQ(v.rangeGroupVisible, r.group);
             EXPECT_EQ(v.thresholdVisible, r.threshold);
             EXPECT_EQ(v.anomalyTabVisible, r.tab);
         }
-    s.MovingAverageType = maSG;
+    s.MovingAverage.Kind = maSG;
     EXPECT_FALSE(ViewOfSmoothing(s).maCondGroupVisible);
-    s.MovingAverageType = maPMA;
+    s.MovingAverage.Kind = maPMA;
     EXPECT_TRUE(ViewOfSmoothing(s).polynomialDimVisible);
     EXPECT_FALSE(ViewOfSmoothing(s).tau1Visible);
-    s.MovingAverageType = maPMA2;
+    s.MovingAverage.Kind = maPMA2;
     EXPECT_TRUE(ViewOfSmoothing(s).tau1Visible);
-    s.RadioGroupMethod = smDigitalFilter;
-    s.CheckBoxRemoveTrend = true;
+    s.Method = smDigitalFilter;
+    s.Filter.RemoveTrend = true;
     EXPECT_TRUE(ViewOfSmoothing(s).trendTabVisible);
-    s.RadioGroupOutlierMethod = 0;
+    s.Anomaly.Method = methods::amZScore;
     EXPECT_FALSE(ViewOfOutlier(s).zmaxVisible);
     EXPECT_FALSE(ViewOfOutlier(s).discountingVisible);
-    s.RadioGroupOutlierMethod = 1;
+    s.Anomaly.Method = methods::amAdaptiveZScore;
     EXPECT_TRUE(ViewOfOutlier(s).zmaxVisible);
-    s.RadioGroupOutlierMethod = 3;
+    s.Anomaly.Method = methods::amChangeFinder;
     EXPECT_TRUE(ViewOfOutlier(s).discountingVisible);
     EXPECT_FALSE(ViewOfOutlier(s).zmaxVisible);
 
@@ -213,8 +214,8 @@ TEST(MethodMenu, VisibilityRules) {
     EXPECT_FALSE(HelpButtonVisible(MethodPage::Smoothing, 0));
     EXPECT_TRUE(HelpButtonVisible(MethodPage::Smoothing, 5));
     EXPECT_FALSE(HelpButtonVisible(MethodPage::Trend, 1));
-    EXPECT_EQ(OrderLabel(0), "最大次数：");
-    EXPECT_EQ(OrderLabel(1), "指定次数：");
+    EXPECT_EQ(OrderLabel(orMinimumAIC), "最大次数：");
+    EXPECT_EQ(OrderLabel(orGiven), "指定次数：");
 }
 
 TEST(MethodMenu, NoiseFieldsAndDefaults) {
@@ -235,21 +236,21 @@ TEST(MethodMenu, NoiseFieldsAndDefaults) {
     MethodMenu menu(p);
     auto& s = menu.Settings;
     menu.ApplyNoiseDefaults(); // Pearson observation noise: b gets 1, σ2 keeps its text
-    EXPECT_EQ(s.EditParmON[6], "1");
-    EXPECT_EQ(s.EditParmON[7], "1");
-    s.ComboBoxFuncObservedNoise = 3;
-    s.EditParmON[3] = "0.2";
+    EXPECT_EQ(s.NonGaussian.ObservationParm[6].Text(), "1");
+    EXPECT_EQ(s.NonGaussian.ObservationParm[7].Text(), "1");
+    s.NonGaussian.ObservationNoiseKind = methods::obsMixture;
+    s.NonGaussian.ObservationParm[3] = 0.2;
     menu.ApplyNoiseDefaults();
-    EXPECT_EQ(s.EditParmON[2], "1");
-    EXPECT_EQ(s.EditParmON[3], "0.2");
-    EXPECT_EQ(s.EditParmON[4], "0");
-    EXPECT_EQ(s.EditParmON[5], "1");
-    s.ComboBoxFuncSystemNoise = 2;
-    s.EditParmSN2 = "";
-    s.EditParmSN3 = "";
+    EXPECT_EQ(s.NonGaussian.ObservationParm[2].Text(), "1");
+    EXPECT_EQ(s.NonGaussian.ObservationParm[3].Text(), "0.2");
+    EXPECT_EQ(s.NonGaussian.ObservationParm[4].Text(), "0");
+    EXPECT_EQ(s.NonGaussian.ObservationParm[5].Text(), "1");
+    s.NonGaussian.SystemNoiseKind = methods::sysPearson;
+    s.NonGaussian.SystemParm2 = RealSetting::FromText("");
+    s.NonGaussian.SystemParm3 = RealSetting::FromText("");
     menu.ApplyNoiseDefaults();
-    EXPECT_EQ(s.EditParmSN2, "1");
-    EXPECT_EQ(s.EditParmSN3, "");
+    EXPECT_EQ(s.NonGaussian.SystemParm2.Text(), "1");
+    EXPECT_EQ(s.NonGaussian.SystemParm3.Text(), "");
 }
 
 TEST(MethodMenu, InitialTakesFilterPeriodsFromTheSeries) {
@@ -259,33 +260,33 @@ TEST(MethodMenu, InitialTakesFilterPeriodsFromTheSeries) {
     sdf.NS = 1024;
     core::ScriptedPrompter p;
     MethodMenu menu(p);
-    menu.Settings.UpDownK_CalSect = 4;
-    menu.Settings.EditK_CalSect = "9";
-    menu.Settings.CheckBoxLowPass = true;
+    menu.Settings.Spline.SectionsSpin = 4;
+    menu.Settings.Spline.Sections = 9;
+    menu.Settings.Filter.LowPass = true;
     menu.Initial(sdf);
-    EXPECT_EQ(menu.Settings.EditLowPass, "0.2");
-    EXPECT_EQ(menu.Settings.EditHighPass, "204.8");
-    EXPECT_EQ(menu.Settings.EditK_CalSect, "4");
-    EXPECT_TRUE(menu.Settings.CheckBoxLowPass);
+    EXPECT_EQ(menu.Settings.Filter.LowPassPeriod.Text(), "0.2");
+    EXPECT_EQ(menu.Settings.Filter.HighPassPeriod.Text(), "204.8");
+    EXPECT_EQ(menu.Settings.Spline.Sections.Text(), "4");
+    EXPECT_TRUE(menu.Settings.Filter.LowPass);
     sdf.DT = 1;
     sdf.SampInterUnit = 4; // hr
     sdf.NS = 8760;
     menu.Initial(sdf);
-    EXPECT_EQ(menu.Settings.EditLowPass, "7200");
-    EXPECT_EQ(menu.Settings.EditHighPass, "6.3072E07");
+    EXPECT_EQ(menu.Settings.Filter.LowPassPeriod.Text(), "7200");
+    EXPECT_EQ(menu.Settings.Filter.HighPassPeriod.Text(), "6.3072E07");
 }
 
 TEST(MethodMenu, SectionLengths) {
     MethodSettings s;
-    s.EditK_CalSect = "3";
+    s.Spline.Sections = 3;
     UpdateSectionLengths(s, 1000);
-    EXPECT_EQ(s.EditLengthCalSect, "333");
-    EXPECT_EQ(s.EditLengthBetweenNodes, "0.333");
-    s.EditNumDiv = "abc";
-    s.EditK_CalSect = "2";
+    EXPECT_EQ(SamplesPerSectionText(s.Spline), "333");
+    EXPECT_EQ(SamplesPerIntervalText(s.Spline), "0.333");
+    s.Spline.Intervals = IntSetting::FromText("abc");
+    s.Spline.Sections = 2;
     UpdateSectionLengths(s, 1000);
-    EXPECT_EQ(s.EditLengthCalSect, "500");
-    EXPECT_EQ(s.EditLengthBetweenNodes, "0.333"); // not rewritten without a count
+    EXPECT_EQ(SamplesPerSectionText(s.Spline), "500");
+    EXPECT_EQ(SamplesPerIntervalText(s.Spline), "0.333"); // not rewritten without a count
 }
 
 TEST(NGModelFile, SavesKeysInOrderWithEmptyValues) {
@@ -293,13 +294,13 @@ TEST(NGModelFile, SavesKeysInOrderWithEmptyValues) {
     core::ScriptedPrompter p;
     MethodMenu menu(p);
     auto& s = menu.Settings;
-    s.EditNumIntervals = "400";
-    s.RadioGroupSetRange = 2;
-    s.EditAnomalyThreshold = "2.5";
-    s.ComboBoxFuncSystemNoise = 1;
-    s.EditParmSN3 = "";
-    s.ComboBoxFuncObservedNoise = 3;
-    s.EditParmON = {"", "", "0.9", "0.05", "", "1", "", ""};
+    s.NonGaussian.Intervals = 400;
+    s.Range.Kind = methods::rgScore;
+    s.Range.ScoreThreshold = 2.5;
+    s.NonGaussian.SystemNoiseKind = methods::sysCauchy;
+    s.NonGaussian.SystemParm3 = RealSetting::FromText("");
+    s.NonGaussian.ObservationNoiseKind = methods::obsMixture;
+    s.NonGaussian.ObservationParm = {{{}, {}, 0.9, 0.05, {}, 1, {}, {}}};
     const std::string fl = tmp / "Default.ngs";
     menu.SaveNGModelPrm(fl);
     EXPECT_EQ(testfiles::ReadAll(fl), "[Non-Gaussian Smoother]\r\n"
@@ -324,21 +325,21 @@ TEST(NGModelFile, SavesKeysInOrderWithEmptyValues) {
     MethodMenu other(p);
     other.LoadNGModelPrm(fl);
     const auto& o = other.Settings;
-    EXPECT_EQ(o.EditNumIntervals, "400");
-    EXPECT_EQ(o.RadioGroupSetRange, 2);
-    EXPECT_EQ(o.EditAnomalyThreshold, "2.5");
-    EXPECT_EQ(o.ComboBoxFuncSystemNoise, 1);
-    EXPECT_EQ(o.EditParmSN3, "");
-    EXPECT_EQ(o.ComboBoxFuncObservedNoise, 3);
-    EXPECT_EQ(o.EditParmON[2], "0.9");
-    EXPECT_EQ(o.EditParmON[3], "0.05");
-    EXPECT_EQ(o.EditParmON[4], "0");
-    EXPECT_EQ(o.EditParmON[5], "1");
-    EXPECT_EQ(o.EditParmON[6], "");
-    EXPECT_EQ(o.EditParmON[7], "");
+    EXPECT_EQ(o.NonGaussian.Intervals.Text(), "400");
+    EXPECT_EQ(o.Range.Kind, 2);
+    EXPECT_EQ(o.Range.ScoreThreshold.Text(), "2.5");
+    EXPECT_EQ(o.NonGaussian.SystemNoiseKind, 1);
+    EXPECT_EQ(o.NonGaussian.SystemParm3.Text(), "");
+    EXPECT_EQ(o.NonGaussian.ObservationNoiseKind, 3);
+    EXPECT_EQ(o.NonGaussian.ObservationParm[2].Text(), "0.9");
+    EXPECT_EQ(o.NonGaussian.ObservationParm[3].Text(), "0.05");
+    EXPECT_EQ(o.NonGaussian.ObservationParm[4].Text(), "0");
+    EXPECT_EQ(o.NonGaussian.ObservationParm[5].Text(), "1");
+    EXPECT_EQ(o.NonGaussian.ObservationParm[6].Text(), "");
+    EXPECT_EQ(o.NonGaussian.ObservationParm[7].Text(), "");
 
     // Saved again, the file keeps its key order and its empty values.
-    other.Settings.EditParmON[4] = "";
+    other.Settings.NonGaussian.ObservationParm[4] = RealSetting::FromText("");
     const std::string again = tmp / "again.ngs";
     other.SaveNGModelPrm(again);
     EXPECT_EQ(testfiles::ReadAll(again), testfiles::ReadAll(fl));
@@ -348,9 +349,9 @@ TEST(NGModelFile, MissingFileBadIntervalsAndOtherSections) {
     TempDir tmp;
     core::ScriptedPrompter p;
     MethodMenu menu(p);
-    menu.Settings.EditNumIntervals = "321";
+    menu.Settings.NonGaussian.Intervals = 321;
     menu.LoadNGModelPrm(tmp / "none.ngs");
-    EXPECT_EQ(menu.Settings.EditNumIntervals, "321");
+    EXPECT_EQ(menu.Settings.NonGaussian.Intervals.Text(), "321");
 
     const std::string bad = tmp / "bad.ngs";
     {
@@ -359,8 +360,8 @@ TEST(NGModelFile, MissingFileBadIntervalsAndOtherSections) {
                "Noise=7\r\n";
     }
     EXPECT_THROW(menu.LoadNGModelPrm(bad), core::ConversionError);
-    EXPECT_EQ(menu.Settings.EditNumIntervals, "321");
-    EXPECT_EQ(menu.Settings.EditLowerLimit, "-3"); // nothing half-loaded
+    EXPECT_EQ(menu.Settings.NonGaussian.Intervals.Text(), "321");
+    EXPECT_EQ(menu.Settings.Range.Lower.Text(), "-3"); // nothing half-loaded
 
     const std::string partial = tmp / "partial.ngs";
     {
@@ -369,9 +370,9 @@ TEST(NGModelFile, MissingFileBadIntervalsAndOtherSections) {
                "Noise=7\r\n";
     }
     menu.LoadNGModelPrm(partial);
-    EXPECT_EQ(menu.Settings.EditLowerLimit, "-9");
-    EXPECT_EQ(menu.Settings.EditNumIntervals, "321");      // absent key: unchanged
-    EXPECT_EQ(menu.Settings.ComboBoxFuncObservedNoise, 1); // out of the list: unchanged
+    EXPECT_EQ(menu.Settings.Range.Lower.Text(), "-9");
+    EXPECT_EQ(menu.Settings.NonGaussian.Intervals.Text(), "321"); // absent key: unchanged
+    EXPECT_EQ(menu.Settings.NonGaussian.ObservationNoiseKind, 1); // out of the list: unchanged
     menu.SaveNGModelPrm(partial);
     core::IniFile back(partial);
     EXPECT_EQ(back.ReadString("Other", "Key", ""), "1");
@@ -417,6 +418,25 @@ TEST(NGModelFile, LoadedThenSavedKeepsEveryByte) {
         "Parameter 5 for Observation Noise=\r\n"
         "Parameter 6 for Observation Noise=0.3\r\n"
         "Parameter 7 for Observation Noise=2\r\n",
+        // Every number in a form of its own, some no number at all: they
+        // come back as they stand (the smoother refuses the bad ones when
+        // it runs).
+        "[Non-Gaussian Smoother]\r\n"
+        "Number of Intervals=+300\r\n"
+        "Set Range=2\r\n"
+        "Anomaly Threshold=2.50\r\n"
+        "Lower Limit=-1E1\r\n"
+        "Upper Limit=abc\r\n"
+        "Type of System Noise=2\r\n"
+        "Parameter 2 for System Noise=.5\r\n"
+        "Parameter 3 for System Noise=1.\r\n"
+        "Type of Observation Noise=3\r\n"
+        "Parameter 2 for Observation Noise=0.10\r\n"
+        "Parameter 3 for Observation Noise=5e-2\r\n"
+        "Parameter 4 for Observation Noise=-0\r\n"
+        "Parameter 5 for Observation Noise=1e+1\r\n"
+        "Parameter 6 for Observation Noise=1,5\r\n"
+        "Parameter 7 for Observation Noise=x\r\n",
     };
     TempDir tmp;
     core::ScriptedPrompter p;
@@ -438,4 +458,94 @@ TEST(NGModelFile, LoadedThenSavedKeepsEveryByte) {
         menu.SaveNGModelPrm(in);
         EXPECT_EQ(testfiles::ReadAll(in), text) << n;
     }
+}
+
+TEST(NGModelFile, LoadedTextsAreTheNumbersTheSmootherGets) {
+    TempDir tmp;
+    const std::string fl = tmp / "typed.ngs";
+    {
+        std::ofstream f(fl, std::ios::binary);
+        f << "[Non-Gaussian Smoother]\r\nNumber of Intervals=+300\r\nSet Range=1\r\nLower Limit=-1E1\r\n"
+             "Upper Limit=abc\r\nType of System Noise=2\r\nParameter 2 for System Noise=.5\r\n"
+             "Parameter 3 for System Noise=1.\r\nType of Observation Noise=3\r\n"
+             "Parameter 2 for Observation Noise=0.10\r\n";
+    }
+    core::ScriptedPrompter p;
+    MethodMenu menu(p);
+    menu.LoadNGModelPrm(fl);
+    const NonGaussianSettings& g = menu.Settings.NonGaussian;
+    EXPECT_EQ(g.Intervals.Value(), 300);
+    EXPECT_EQ(menu.Settings.Range.Kind, rgLimits);
+    EXPECT_DOUBLE_EQ(menu.Settings.Range.Lower.Value(), -10);
+    EXPECT_EQ(g.SystemNoiseKind, sysPearson);
+    EXPECT_DOUBLE_EQ(g.SystemParm2.Value(), 0.5);
+    EXPECT_DOUBLE_EQ(g.SystemParm3.Value(), 1);
+    EXPECT_EQ(g.ObservationNoiseKind, obsMixture);
+    EXPECT_DOUBLE_EQ(g.ObservationParm[2].Value(), 0.1);
+    EXPECT_EQ(g.ObservationParm[2].Text(), "0.10");
+    // A text that is no number is kept, and refused when it is read, with
+    // the message a conversion of that text gives.
+    EXPECT_FALSE(menu.Settings.Range.Upper.HasValue());
+    EXPECT_EQ(menu.Settings.Range.Upper.Text(), "abc");
+    try {
+        menu.Settings.Range.Upper.Value();
+        ADD_FAILURE() << "no error";
+    } catch (const core::ConversionError& e) {
+        EXPECT_STREQ(e.what(), "'abc' は数値ではありません。");
+    }
+}
+
+TEST(NumberSetting, KeepsItsTextAndGivesTheNumber) {
+    // Set from a number: its shortest exact text.
+    EXPECT_EQ(RealSetting(0.1).Text(), "0.1");
+    EXPECT_EQ(RealSetting(-3).Text(), "-3");
+    EXPECT_EQ(RealSetting(0.01).Text(), "0.01");
+    EXPECT_EQ(IntSetting(1000).Text(), "1000");
+    EXPECT_DOUBLE_EQ(RealSetting(2.5).Value(), 2.5);
+
+    // From a text: the text as it stands, the number it holds.
+    const struct {
+        const char* text;
+        bool number;
+        double value;
+    } reals[] = {{"0.10", true, 0.1}, {" 2 ", true, 2},  {"+4", true, 4},   {"1e-2", true, 0.01},
+                 {"", false, 0},      {"abc", false, 0}, {"1,5", false, 0}, {"inf", false, 0}};
+    for (const auto& c : reals) {
+        const RealSetting r = RealSetting::FromText(c.text);
+        EXPECT_EQ(r.Text(), c.text);
+        EXPECT_EQ(r.HasValue(), c.number) << c.text;
+        if (c.number) {
+            EXPECT_DOUBLE_EQ(r.Value(), c.value) << c.text;
+        } else {
+            // The message of the conversion the field always used.
+            std::string want;
+            try {
+                core::StrToFloat(c.text);
+            } catch (const core::ConversionError& e) {
+                want = e.what();
+            }
+            ASSERT_FALSE(want.empty()) << c.text;
+            try {
+                r.Value();
+                ADD_FAILURE() << c.text;
+            } catch (const core::ConversionError& e) {
+                EXPECT_EQ(e.what(), want);
+            }
+            EXPECT_DOUBLE_EQ(r.ValueOr(7), 7);
+        }
+    }
+    const IntSetting i = IntSetting::FromText("3.5");
+    EXPECT_FALSE(i.HasValue());
+    EXPECT_EQ(i.ValueOr(-1), -1);
+    try {
+        i.Value();
+        ADD_FAILURE();
+    } catch (const core::ConversionError& e) {
+        EXPECT_STREQ(e.what(), "'3.5' は整数ではありません。");
+    }
+    EXPECT_EQ(IntSetting::FromText("007").Value(), 7);
+    EXPECT_EQ(IntSetting::FromText("007").Text(), "007");
+    // An empty setting is no number, as an empty field was.
+    EXPECT_THROW(RealSetting().Value(), core::ConversionError);
+    EXPECT_TRUE(RealSetting() == RealSetting::FromText(""));
 }

@@ -18,9 +18,12 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -69,7 +72,7 @@ TEST(TFrmMethodMenu, DifferentialThenSmoothingMenuLeavesSavitzkyGolayAndAllItems
     Fixture f;
     auto& d = *f.dlg;
     Click(d.RadioGroupMethod->Buttons[0]); // Lagrange
-    EXPECT_EQ(d.Settings().RadioGroupMethod, 0);
+    EXPECT_EQ(d.Settings().Method, 0);
     d.SetDifferentialMenu();
     EXPECT_EQ(d.RadioGroupMethod->ItemIndex(), 1);
     EXPECT_FALSE(d.RadioGroupMethod->Buttons[0]->isEnabled());
@@ -83,7 +86,7 @@ TEST(TFrmMethodMenu, DifferentialThenSmoothingMenuLeavesSavitzkyGolayAndAllItems
 
     d.SetSmoothingMenu();
     EXPECT_TRUE(d.RadioButton2D->isChecked());
-    EXPECT_EQ(d.Settings().MovingAverageType, methods::maSG);
+    EXPECT_EQ(d.Settings().MovingAverage.Kind, methods::maSG);
     EXPECT_EQ(d.RadioGroupMethod->ItemIndex(), 1);
     for (auto* b : d.RadioGroupMethod->Buttons)
         EXPECT_TRUE(b->isEnabled());
@@ -100,7 +103,7 @@ TEST(TFrmMethodMenu, OkRefusesPolynomialOrderNotBelowWindowWidth) {
     WhileShown(d, [&] {
         Click(d.RadioGroupMethod->Buttons[1]);
         Click(d.RadioButtonPolynomial);
-        EXPECT_EQ(d.Settings().MovingAverageType, methods::maPMA);
+        EXPECT_EQ(d.Settings().MovingAverage.Kind, methods::maPMA);
         EXPECT_TRUE(d.EditPolynomialDim->isVisible());
         TypeInto(d.EditPolynomialDim, "3");
         TypeInto(d.EditNumPointsMA, "4");
@@ -115,7 +118,7 @@ TEST(TFrmMethodMenu, OkRefusesPolynomialOrderNotBelowWindowWidth) {
     EXPECT_TRUE(closedAfterFix);
     ASSERT_EQ(f.prompter.shown.size(), 1u);
     EXPECT_EQ(f.prompter.shown[0].text, "ウィンドウ幅＞多項式の次数+1\nでなければなりません。");
-    EXPECT_EQ(d.Settings().EditNumPointsMA, "5");
+    EXPECT_EQ(d.Settings().MovingAverage.NumPoints.Text(), "5");
     EXPECT_EQ(d.windowTitle(), QString("補間と平滑化の設定"));
 }
 
@@ -150,12 +153,12 @@ TEST(TFrmMethodMenu, MethodPagesRangeControlsAndTrendTab) {
         EXPECT_TRUE(d.PageControl1->isTabVisible(1));
         EXPECT_TRUE(d.CheckBoxRestoreTrend->isVisible());
         Click(d.CheckBoxRestoreTrend);
-        EXPECT_TRUE(d.Settings().CheckBoxRestoreTrend);
+        EXPECT_TRUE(d.Settings().Filter.RestoreTrend);
         Click(d.CheckBoxRemoveTrend);
         EXPECT_FALSE(d.PageControl1->isTabVisible(1));
         EXPECT_FALSE(d.CheckBoxRestoreTrend->isVisible());
         EXPECT_FALSE(d.CheckBoxRestoreTrend->isChecked());
-        EXPECT_FALSE(d.Settings().CheckBoxRestoreTrend);
+        EXPECT_FALSE(d.Settings().Filter.RestoreTrend);
     });
     d.ShowSmoothing();
 }
@@ -176,7 +179,7 @@ TEST(TFrmMethodMenu, MovingAverageFieldsFollowTheKind) {
         // The width spin steps through odd widths.
         Click(d.UpDownNumPointsMA->Up);
         EXPECT_EQ(d.EditNumPointsMA->text(), QString("5"));
-        EXPECT_EQ(d.Settings().EditNumPointsMA, "5");
+        EXPECT_EQ(d.Settings().MovingAverage.NumPoints.Text(), "5");
     });
     d.ShowSmoothing();
 }
@@ -195,8 +198,8 @@ TEST(TFrmMethodMenu, ShowPagesAndLiveEdits) {
     });
     d.ShowTrend();
     EXPECT_EQ(d.windowTitle(), QString("トレンドモデルの設定"));
-    EXPECT_EQ(d.Settings().RadioGroupTrend, 0);
-    EXPECT_EQ(d.Settings().EditOrder, "x");
+    EXPECT_EQ(d.Settings().Trend.Rule, 0);
+    EXPECT_EQ(d.Settings().Trend.Order.Text(), "x");
     std::vector<double> data(20, 1.0);
     EXPECT_THROW(d.RemoveTrend2(20, data), core::ConversionError); // read when it is used
 
@@ -212,7 +215,7 @@ TEST(TFrmMethodMenu, ShowPagesAndLiveEdits) {
     });
     d.ShowOutlier();
     EXPECT_EQ(d.windowTitle(), QString("異常度スコアの設定"));
-    EXPECT_EQ(d.Settings().RadioGroupOutlierMethod, 3);
+    EXPECT_EQ(d.Settings().Anomaly.Method, 3);
 }
 
 TEST(TFrmMethodMenu, PredictingAChannelFromItselfFixesTheLag) {
@@ -227,7 +230,7 @@ TEST(TFrmMethodMenu, PredictingAChannelFromItselfFixesTheLag) {
         TypeInto(d.EditStartNo, "4");
         d.ComboBoxExplanatory->setFocus();
         QTest::keyClick(d.ComboBoxExplanatory, Qt::Key_Down);
-        EXPECT_EQ(d.Settings().ComboBoxExplanatory, 1);
+        EXPECT_EQ(d.Settings().Prediction.Explanatory, 1);
         EXPECT_EQ(d.EditStartNo->text(), QString("1"));
         EXPECT_FALSE(d.EditStartNo->isEnabled());
         QTest::keyClick(d.ComboBoxExplanatory, Qt::Key_Down);
@@ -302,7 +305,7 @@ TEST(TFrmMethodMenu, InitialFillsFilterPeriods) {
     d.Initial();
     EXPECT_EQ(d.EditLowPass->text(), QString("1"));
     EXPECT_EQ(d.EditHighPass->text(), QString("600"));
-    EXPECT_EQ(d.Settings().EditLowPass, "1");
+    EXPECT_EQ(d.Settings().Filter.LowPassPeriod.Text(), "1");
 }
 
 TEST(TFrmMethodMenu, TypedFieldsReachTheSmoothingServiceAsNumbers) {
@@ -406,4 +409,135 @@ TEST(TFrmMethodMenu, TypedFieldsReachTheSmoothingServiceAsNumbers) {
     EXPECT_FALSE(svc.SetSmoothingParameters(600));
     ASSERT_EQ(f.prompter.shown.size(), 1u);
     EXPECT_EQ(f.prompter.shown[0].text, smoothing::kRangeSettingError);
+}
+
+// What a user types and confirms with Enter is what the routines compute
+// with, as numbers; the field keeps the text as typed, and so does the
+// ".ngs" file written from it.
+TEST(TFrmMethodMenu, NumbersTypedWithEnterReachTheRoutines) {
+    Fixture f;
+    auto& d = *f.dlg;
+    const auto& s = d.Settings();
+    smoothing::SmoothingService svc(f.sdf, &d.Engine());
+    const double M = core::MissingValue;
+    std::vector<double> wave(120);
+    for (std::size_t i = 0; i < wave.size(); ++i)
+        wave[i] = std::sin(0.2 * static_cast<double>(i)) + (i % 7 == 3 ? 0.5 : 0.0);
+    const int n = static_cast<int>(wave.size());
+
+    // Interpolation: the order and the longest gap filled.
+    bool closed = false;
+    WhileShown(d, [&] {
+        Click(d.RadioGroupMethod->Buttons[methods::smLagrange]);
+        TypeInto(d.EditDimLagrange, "03");
+        TypeInto(d.EditMaxInterpolate, "2");
+        QTest::keyClick(d.EditMaxInterpolate, Qt::Key_Return);
+        closed = !d.isVisible();
+    });
+    d.ShowSmoothing();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(s.Lagrange.Order.Value(), 3);
+    EXPECT_EQ(s.Lagrange.Order.Text(), "03");
+    std::vector<double> gaps = wave;
+    gaps[10] = gaps[11] = M;            // filled
+    gaps[40] = gaps[41] = gaps[42] = M; // longer than 2: stays
+    numerics::LagrangeSettings lagrange;
+    lagrange.N = 3;
+    lagrange.MaxInterpolate = 2;
+    lagrange.MaxExtrapolate = 1;
+    std::vector<double> want = gaps;
+    numerics::Lagrange(lagrange, n, want);
+    std::vector<double> got = gaps;
+    EXPECT_EQ(svc.Lagrange(n, got), numerics::lgDone);
+    EXPECT_EQ(got, want);
+    EXPECT_NE(got[10], M);
+    EXPECT_EQ(got[41], M);
+
+    // Moving average: width and the share of present points a window needs.
+    WhileShown(d, [&] {
+        Click(d.RadioGroupMethod->Buttons[methods::smMovingAverage]);
+        Click(d.RadioButtonBoxAverage);
+        TypeInto(d.EditNumPointsMA, "5");
+        TypeInto(d.EditMAPercent, "80.0");
+        QTest::keyClick(d.EditMAPercent, Qt::Key_Return);
+    });
+    d.ShowSmoothing();
+    EXPECT_EQ(s.MovingAverage.Percent.Text(), "80.0");
+    numerics::MovingAverageSettings average;
+    average.Kind = numerics::maSMA;
+    average.NumPoints = 5;
+    average.MAPercent = 80;
+    want = gaps;
+    ASSERT_TRUE(numerics::MovingAverage(average, n, want));
+    got = gaps;
+    ASSERT_TRUE(svc.MovingAverage(n, got));
+    EXPECT_EQ(got, want);
+
+    // Anomaly score by the discounting AR model.
+    WhileShown(d, [&] {
+        Click(d.RadioGroupOutlierMethod->Buttons[methods::amChangeFinder]);
+        TypeInto(d.EditDiscountingParameter, "0.10");
+        TypeInto(d.EditARdim, "4");
+        QTest::keyClick(d.EditARdim, Qt::Key_Return);
+    });
+    d.ShowOutlier();
+    EXPECT_EQ(s.Anomaly.DiscountingRate.Text(), "0.10");
+    numerics::OutlierSettings score;
+    score.Method = numerics::omChangeFinder;
+    score.DiscountingRate = 0.1;
+    score.ARdim = 4;
+    std::vector<double> wantScore(wave.size()), gotScore(wave.size());
+    ASSERT_TRUE(numerics::ExecOutlier(score, n, wave, wantScore));
+    ASSERT_TRUE(svc.ExecOutlier(n, wave, gotScore));
+    EXPECT_EQ(gotScore, wantScore);
+
+    // Trend of the given order.
+    WhileShown(d, [&] {
+        Click(d.RadioGroupTrend->Buttons[methods::orGiven]);
+        TypeInto(d.EditOrder, "2");
+        QTest::keyClick(d.EditOrder, Qt::Key_Return);
+    });
+    d.ShowTrend();
+    EXPECT_EQ(methods::TrendOrder(s.Trend), 2);
+    want = wave;
+    ASSERT_TRUE(d.RemoveTrend(n, 2, false, want));
+    got = wave;
+    ASSERT_TRUE(d.RemoveTrend2(n, got));
+    EXPECT_EQ(got, want);
+
+    // Prediction: order, lag and the range of valid explanatory values.
+    WhileShown(d, [&] {
+        TypeInto(d.EditOrderPrediction, "2");
+        TypeInto(d.EditStartNo, "3");
+        Click(d.CheckBoxSetRangePrediction);
+        TypeInto(d.EditXmin, "-1.0");
+        TypeInto(d.EditXmax, "1e1");
+        QTest::keyClick(d.EditXmax, Qt::Key_Return);
+    });
+    d.ShowRegression();
+    EXPECT_EQ(s.Prediction.Order.Value(), 2);
+    EXPECT_EQ(s.Prediction.StartNo.Value(), 3);
+    EXPECT_TRUE(s.Prediction.LimitRange);
+    EXPECT_DOUBLE_EQ(s.Prediction.Xmin.Value(), -1);
+    EXPECT_DOUBLE_EQ(s.Prediction.Xmax.Value(), 10);
+    EXPECT_EQ(s.Prediction.Xmax.Text(), "1e1");
+
+    // A system-noise variance typed as "0.10": the smoother gets 0.1, the
+    // file keeps "0.10".
+    WhileShown(d, [&] {
+        Click(d.RadioGroupMethod->Buttons[methods::smNonGaussian]);
+        TypeInto(d.EditParmSN2, "0.10");
+        QTest::keyClick(d.EditParmSN2, Qt::Key_Return);
+    });
+    d.ShowSmoothing();
+    ASSERT_TRUE(svc.SetSmoothingParameters(n));
+    EXPECT_DOUBLE_EQ(svc.Params.NonGaussian.Tau2, 0.1);
+    const auto path =
+        std::filesystem::temp_directory_path() / ("frm_typed_" + std::to_string(::getpid()) + ".ngs");
+    d.SaveNGModelPrm(path.string());
+    std::ifstream in(path, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    EXPECT_NE(file.find("\r\nParameter 2 for System Noise=0.10\r\n"), std::string::npos) << file;
+    EXPECT_TRUE(f.prompter.shown.empty());
 }

@@ -378,8 +378,9 @@ void ContAna::Initialize() {
     Tlow = static_cast<float>(2.0 * DTsec);
     Thigh = static_cast<float>(std::ldexp(static_cast<double>(Tlow), k));
     if (Svc.Methods) {
-        Svc.Methods->Settings.EditLowPass = FloatText(Tlow);
-        Svc.Methods->Settings.EditHighPass = FloatText(Thigh);
+        // The periods as the method dialog shows them.
+        Svc.Methods->Settings.Filter.LowPassPeriod = methods::RealSetting::FromText(FloatText(Tlow));
+        Svc.Methods->Settings.Filter.HighPassPeriod = methods::RealSetting::FromText(FloatText(Thigh));
     }
 }
 
@@ -497,7 +498,7 @@ bool ContAna::CheckSettings() {
 
     if (core::FileExists(s.EditFileName) && !Ask(kOverwrite, core::MsgType::Warning)) return false;
     if (s.RadioGroupFileForm == ffCSV && !Ask(kCsvNoMemo, core::MsgType::Confirmation)) return false;
-    if (anyPretreat && s.CheckBoxTreatMissingData && m.RadioGroupMethod == methods::smDigitalFilter) {
+    if (anyPretreat && s.CheckBoxTreatMissingData && m.Method == methods::smDigitalFilter) {
         Error(kFilterMissing);
         return false;
     }
@@ -527,8 +528,7 @@ bool ContAna::CheckSettings() {
         // analysis range would cut the wrong band of a whole burst.
         Svc.Smoothing->SetSmoothingParameters(s.RadioGroupPretreatmentRange == 0 ? d.NS : ND);
     }
-    isFilter = anyPretreat && m.RadioGroupMethod == methods::smDigitalFilter &&
-               (m.CheckBoxLowPass || m.CheckBoxHighPass);
+    isFilter = anyPretreat && m.Method == methods::smDigitalFilter && (m.Filter.LowPass || m.Filter.HighPass);
     isVelToWave = CheckListBoxVelToWave.Any();
     if (isVelToWave) isFilter = true;
     isPresToWave = s.CheckBoxPressureWaveDirection || CheckListBoxPresToWave.Any();
@@ -592,7 +592,7 @@ bool ContAna::CheckSettings() {
     }
     if (isPresToWave) {
         ich_Pressure = s.ComboBoxWaveItem;
-        if (PretreatedItem.IsChecked(ich_Pressure) && m.CheckBoxRemoveTrend) {
+        if (PretreatedItem.IsChecked(ich_Pressure) && m.Filter.RemoveTrend) {
             Error(kTrendOfGauge);
             return false;
         }

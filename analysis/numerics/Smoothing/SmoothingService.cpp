@@ -47,16 +47,16 @@ void SmoothingService::Error(const char* text) {
 bool SmoothingService::ReadRangeSettings() {
     const methods::MethodSettings& s = Methods().Settings;
     RangeSettings& r = Params.Range;
-    r.Kind = static_cast<RangeCheck>(s.RadioGroupSetRange);
+    r.Kind = static_cast<RangeCheck>(s.Range.Kind);
     if (r.Kind == RangeCheck::Limits) {
-        r.Lower = methods::ReadFloat(s.EditLowerLimit);
-        r.Upper = methods::ReadFloat(s.EditUpperLimit);
+        r.Lower = s.Range.Lower.Value();
+        r.Upper = s.Range.Upper.Value();
         if (r.Upper < r.Lower) {
             Error(kRangeSettingError);
             return false;
         }
     } else if (r.Kind == RangeCheck::Score) {
-        r.ScoreMax = methods::ReadFloat(s.EditAnomalyThreshold);
+        r.ScoreMax = s.Range.ScoreThreshold.Value();
     }
     return true;
 }
@@ -65,52 +65,53 @@ bool SmoothingService::ReadNonGaussianSettings() {
     const methods::MethodSettings& s = Methods().Settings;
     numerics::NonGaussianSettings& g = Params.NonGaussian;
     g.Ks = g.Delta2 = g.Bv = 0;
-    g.K = methods::ReadInt(s.EditNumIntervals) + 1;
-    switch (s.ComboBoxFuncSystemNoise) {
-    case 0:
+    g.K = s.NonGaussian.Intervals.Value() + 1;
+    switch (s.NonGaussian.SystemNoiseKind) {
+    case methods::sysNormal:
         g.SystemNoise = 0;
-        g.Tau2 = methods::ReadFloat(s.EditParmSN2);
+        g.Tau2 = s.NonGaussian.SystemParm2.Value();
         break;
-    case 1:
+    case methods::sysCauchy:
         g.SystemNoise = 1;
-        g.Tau2 = methods::ReadFloat(s.EditParmSN2);
+        g.Tau2 = s.NonGaussian.SystemParm2.Value();
         g.Bv = 1;
         break;
-    case 2:
+    case methods::sysPearson:
         g.SystemNoise = 2;
-        g.Tau2 = methods::ReadFloat(s.EditParmSN2);
-        g.Bv = methods::ReadFloat(s.EditParmSN3);
+        g.Tau2 = s.NonGaussian.SystemParm2.Value();
+        g.Bv = s.NonGaussian.SystemParm3.Value();
         break;
     default:
-        g.SystemNoise = static_cast<uint8_t>(s.ComboBoxFuncSystemNoise); // refused by the smoother
+        g.SystemNoise = static_cast<uint8_t>(s.NonGaussian.SystemNoiseKind); // refused by the smoother
         break;
     }
     if (g.Tau2 <= 0) {
         Error("システムノイズの分散が非正値です。\n正の値に設定して下さい。");
         return false;
     }
-    switch (s.ComboBoxFuncObservedNoise) {
-    case 0:
+    switch (s.NonGaussian.ObservationNoiseKind) {
+    case methods::obsNormal:
         g.ObservationNoise = 0;
-        g.Sig2 = methods::ReadFloat(s.EditParmON[2]);
+        g.Sig2 = s.NonGaussian.ObservationParm[2].Value();
         break;
-    case 1:
+    case methods::obsPearson:
         g.ObservationNoise = 1; // the dialog shows the Pearson scale and shape in fields 6 and 7
-        g.Sig2 = methods::ReadFloat(s.EditParmON[6]);
-        g.Bw = methods::ReadFloat(s.EditParmON[7]);
+        g.Sig2 = s.NonGaussian.ObservationParm[6].Value();
+        g.Bw = s.NonGaussian.ObservationParm[7].Value();
         break;
-    case 2:
+    case methods::obsDoubleExponential:
         g.ObservationNoise = 2;
         break;
-    case 3:
+    case methods::obsMixture:
         g.ObservationNoise = 3;
-        g.Sig2 = methods::ReadFloat(s.EditParmON[2]);
-        g.Bw = methods::ReadFloat(s.EditParmON[3]);
-        g.Ks = methods::ReadFloat(s.EditParmON[4]);
-        g.Delta2 = methods::ReadFloat(s.EditParmON[5]);
+        g.Sig2 = s.NonGaussian.ObservationParm[2].Value();
+        g.Bw = s.NonGaussian.ObservationParm[3].Value();
+        g.Ks = s.NonGaussian.ObservationParm[4].Value();
+        g.Delta2 = s.NonGaussian.ObservationParm[5].Value();
         break;
     default:
-        g.ObservationNoise = static_cast<uint8_t>(s.ComboBoxFuncObservedNoise); // refused by the smoother
+        g.ObservationNoise =
+            static_cast<uint8_t>(s.NonGaussian.ObservationNoiseKind); // refused by the smoother
         break;
     }
     if (g.Sig2 <= 0 && g.ObservationNoise != 2) {
@@ -122,7 +123,7 @@ bool SmoothingService::ReadNonGaussianSettings() {
 
 bool SmoothingService::ReadSettings(int n) {
     const methods::MethodSettings& s = Methods().Settings;
-    switch (s.RadioGroupMethod) {
+    switch (s.Method) {
     case methods::smMovingAverage:
         return ReadRangeSettings();
     case methods::smBayesSpline: {
@@ -138,11 +139,11 @@ bool SmoothingService::ReadSettings(int n) {
     case methods::smFixedInterval: {
         if (!ReadRangeSettings()) return false;
         numerics::FixedIntervalSettings& f = Params.FixedInterval;
-        f.m = methods::ReadInt(s.EditOrderARModel2);
-        f.SystemNoiseFromFit = s.CheckBoxSystemNoiseVar;
-        if (!f.SystemNoiseFromFit) f.Tau2 = methods::ReadFloat(s.EditTau2_FIS);
-        f.EstimateR = s.CheckBoxObservationNoiseVar;
-        if (!f.EstimateR) f.R = methods::ReadFloat(s.EditObservationalNoiseVar);
+        f.m = s.FixedInterval.AROrder.Value();
+        f.SystemNoiseFromFit = s.FixedInterval.SystemNoiseFromFit;
+        if (!f.SystemNoiseFromFit) f.Tau2 = s.FixedInterval.Tau2.Value();
+        f.EstimateR = s.FixedInterval.EstimateObservationNoise;
+        if (!f.EstimateR) f.R = s.FixedInterval.ObservationNoiseVar.Value();
         return true;
     }
     case methods::smNonGaussian:
@@ -169,11 +170,11 @@ bool SmoothingService::SetSmoothingParameters(int n) {
 bool SmoothingService::ExecOutlier(int n, std::span<const double> d, std::span<double> score) {
     const methods::MethodSettings& s = Methods().Settings;
     numerics::OutlierSettings o;
-    o.Method = s.RadioGroupOutlierMethod;
-    if (o.Method == numerics::omAdaptiveZScore) o.Zmax = methods::ReadFloat(s.EditZmax);
+    o.Method = s.Anomaly.Method;
+    if (o.Method == numerics::omAdaptiveZScore) o.Zmax = s.Anomaly.Zmax.Value();
     if (o.Method == numerics::omChangeFinder) {
-        o.DiscountingRate = methods::ReadFloat(s.EditDiscountingParameter);
-        o.ARdim = methods::ReadInt(s.EditARdim);
+        o.DiscountingRate = s.Anomaly.DiscountingRate.Value();
+        o.ARdim = s.Anomaly.ARdim.Value();
     }
     return numerics::ExecOutlier(o, n, d, score);
 }
@@ -181,28 +182,28 @@ bool SmoothingService::ExecOutlier(int n, std::span<const double> d, std::span<d
 uint8_t SmoothingService::Lagrange(int NS, std::span<double> d) {
     const methods::MethodSettings& s = Methods().Settings;
     numerics::LagrangeSettings l;
-    l.N = methods::ReadInt(s.EditDimLagrange);
-    l.MaxInterpolate = methods::ReadInt(s.EditMaxInterpolate);
-    l.MaxExtrapolate = methods::ReadInt(s.EditMaxExtrapolate);
+    l.N = s.Lagrange.Order.Value();
+    l.MaxInterpolate = s.Lagrange.MaxInterpolate.Value();
+    l.MaxExtrapolate = s.Lagrange.MaxExtrapolate.Value();
     return numerics::Lagrange(l, NS, d, Progress);
 }
 
 bool SmoothingService::MovingAverage(int NS, std::span<double> d) {
     const methods::MethodSettings& s = Methods().Settings;
     numerics::MovingAverageSettings m;
-    m.Kind = s.MovingAverageType;
-    m.NumPoints = methods::ReadInt(s.EditNumPointsMA);
-    m.Repeat = methods::ReadInt(s.EditRepeatMA);
+    m.Kind = s.MovingAverage.Kind;
+    m.NumPoints = s.MovingAverage.NumPoints.Value();
+    m.Repeat = s.MovingAverage.Repeat.Value();
     if (m.Kind == numerics::maPMA || m.Kind == numerics::maPMA2)
-        m.PolynomialDim = methods::ReadInt(s.EditPolynomialDim);
-    if (m.Kind == numerics::maPMA2) m.Tau1 = methods::ReadFloat(s.EditTau1);
-    m.MACond = s.CheckBoxMACond;
-    if (m.MACond) m.MAPercent = methods::ReadFloat(s.EditMAPercent);
-    m.LagrangeAfter = s.CheckBoxLagrandeAfterMA;
+        m.PolynomialDim = s.MovingAverage.PolynomialDim.Value();
+    if (m.Kind == numerics::maPMA2) m.Tau1 = s.MovingAverage.Tau1.Value();
+    m.MACond = s.MovingAverage.Cond;
+    if (m.MACond) m.MAPercent = s.MovingAverage.Percent.Value();
+    m.LagrangeAfter = s.MovingAverage.LagrangeAfter;
     if (m.LagrangeAfter) {
-        m.Lagrange.N = methods::ReadInt(s.EditDimLagrange);
-        m.Lagrange.MaxInterpolate = methods::ReadInt(s.EditMaxInterpolate);
-        m.Lagrange.MaxExtrapolate = methods::ReadInt(s.EditMaxExtrapolate);
+        m.Lagrange.N = s.Lagrange.Order.Value();
+        m.Lagrange.MaxInterpolate = s.Lagrange.MaxInterpolate.Value();
+        m.Lagrange.MaxExtrapolate = s.Lagrange.MaxExtrapolate.Value();
     }
     return numerics::MovingAverage(m, NS, d);
 }
@@ -236,7 +237,7 @@ bool SmoothingService::ExecSmoothing(int NS, std::span<double> d) {
     if (NS < 0 || U(NS) > d.size()) throw core::RangeError("Range check error (NS)");
     LastFailure = Failure::None;
     LastReport.clear();
-    const int method = Methods().Settings.RadioGroupMethod;
+    const int method = Methods().Settings.Method;
     const int M0 = CountMissing(NS, d);
     int R = 0;
     std::string block;
@@ -321,10 +322,10 @@ JobResult SmoothingService::RunJob(TSmoothORDiff job, int ich) {
         res.Unit = ch.Scale;
         if (Ne >= 2) {
             try {
-                const int m = methods::ReadInt(Methods().Settings.EditOrder);
+                const int m = Methods().Settings.Trend.Order.Value();
                 if (m >= 0 && m <= std::numeric_limits<uint16_t>::max())
                     ok = Methods().CalTrend(true, static_cast<uint16_t>(m),
-                                            Methods().Settings.RadioGroupTrend == 0, y, ND);
+                                            Methods().Settings.Trend.Rule == methods::orMinimumAIC, y, ND);
             } catch (const core::ConversionError&) {
                 ok = false;
             }

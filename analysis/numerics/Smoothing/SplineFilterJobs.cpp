@@ -32,15 +32,6 @@ bool AnyMissing(int NS, std::span<const double> d) {
     return false;
 }
 
-// Trend order of the trend page (0 .. 65535); raises core::ConversionError
-// or core::RangeError.
-uint16_t TrendOrder(const methods::MethodSettings& s) {
-    const int m = methods::ReadInt(s.EditOrder);
-    if (m < 0 || m > std::numeric_limits<uint16_t>::max())
-        throw core::RangeError("Range check error: order " + s.EditOrder);
-    return static_cast<uint16_t>(m);
-}
-
 // Runs the spline; shows the text of a failed solve while the dialog runs.
 bool RunBayes(SmoothingService& service, numerics::SplineOutput kind, const numerics::BayesSettings& b,
               int NS, std::span<double> d, numerics::BayesResult& r) {
@@ -72,13 +63,8 @@ void PlugSplineAndFilters(SmoothingService& service) {
     service.ExecRegression = smoothing::ExecRegression;
 }
 
-bool ReadNumDiv(SmoothingService& service, const std::string& text, int& NumDiv) {
-    int v = 0;
-    try {
-        v = methods::ReadInt(text);
-    } catch (const core::ConversionError&) {
-        v = 0;
-    }
+bool ReadNumDiv(SmoothingService& service, const methods::IntSetting& setting, int& NumDiv) {
+    const int v = setting.ValueOr(0);
     if (v < 1 || v > numerics::kMaxSplineIntervals) {
         Say(service, kNumDivError);
         return false;
@@ -89,12 +75,12 @@ bool ReadNumDiv(SmoothingService& service, const std::string& text, int& NumDiv)
 
 bool ReadBayesSettings(SmoothingService& service, int n, numerics::BayesSettings& b) {
     const methods::MethodSettings& s = service.Methods().Settings;
-    const long long K = methods::ReadInt(s.EditK_CalSect);
+    const long long K = s.Spline.Sections.Value();
     b.Ndiv = static_cast<int>(n / (2 * K + 1));
-    if (!ReadNumDiv(service, s.EditNumDiv, b.NumDiv)) return false;
-    b.SigMax = methods::ReadFloat(s.EditOutlinerBayesSpline);
-    b.RepMax = methods::ReadInt(s.EditRep_BS);
-    b.MedianMADScale = s.RadioGroupLocationScale != 0;
+    if (!ReadNumDiv(service, s.Spline.Intervals, b.NumDiv)) return false;
+    b.SigMax = s.Spline.OutlierLimit.Value();
+    b.RepMax = s.Spline.Fits.Value();
+    b.MedianMADScale = s.Spline.Scale != methods::rsRootMeanSquare;
     return true;
 }
 
@@ -107,11 +93,11 @@ bool BayesSmoothing(SmoothingService& service, int NS, std::span<double> d, std:
     methods::MethodSettings shown = s;
     methods::UpdateSectionLengths(shown, NS);
     const std::string br = "\r\n";
-    report += "分割区当たりのデータ数：" + shown.EditLengthCalSect + br + "区間当たりのデータ数：" +
-              shown.EditLengthBetweenNodes;
+    report += "分割区当たりのデータ数：" + methods::SamplesPerSectionText(shown.Spline) + br +
+              "区間当たりのデータ数：" + methods::SamplesPerIntervalText(shown.Spline);
     if (b.RepMax >= 2)
         report += br + "スプラインからの偏差による外れ値の検出" + br + "　有意点：" +
-                  core::FormatGeneral(b.SigMax, 5) + br + "　再帰回数：" + s.EditRep_BS + br +
+                  core::FormatGeneral(b.SigMax, 5) + br + "　再帰回数：" + s.Spline.Fits.Text() + br +
                   "　外れ値検出数：" + std::to_string(r.Noutliers);
     if (static_cast<long long>(NS) - 3LL * b.Ndiv < b.Ndiv)
         report += br + "推定値の標準誤差：" + Fixed(r.RMSmin, 5) + br + "ABIC = " + Fixed(r.ABICmin, 2);
@@ -127,10 +113,10 @@ bool FilterWithTrend(SmoothingService& service, int NS, std::span<double> d, std
     methods::MethodMenu& menu = service.Methods();
     const methods::MethodSettings& s = menu.Settings;
     std::vector<double> trend;
-    if (s.CheckBoxRemoveTrend) {
-        const uint16_t m = TrendOrder(s);
-        const bool isOpti = s.RadioGroupTrend == 0;
-        if (s.CheckBoxRestoreTrend) {
+    if (s.Filter.RemoveTrend) {
+        const uint16_t m = methods::TrendOrder(s.Trend);
+        const bool isOpti = s.Trend.Rule == methods::orMinimumAIC;
+        if (s.Filter.RestoreTrend) {
             trend.assign(d.begin(), d.begin() + NS);
             if (!menu.CalTrend(false, m, isOpti, trend, NS)) return false;
             for (int i = 0; i < NS; ++i)
@@ -139,7 +125,7 @@ bool FilterWithTrend(SmoothingService& service, int NS, std::span<double> d, std
             return false;
         }
     }
-    if (!s.CheckBoxLowPass && !s.CheckBoxHighPass) return true;
+    if (!s.Filter.LowPass && !s.Filter.HighPass) return true;
     const bool ok = numerics::BandPassFilter(d, NS, service.Params.Nhigh, service.Params.Nlow);
     if (ok && !trend.empty())
         for (int i = 0; i < NS; ++i)
@@ -153,10 +139,10 @@ bool ExecDifferential(SmoothingService& service, int NS, std::span<double> d) {
     const methods::MethodSettings& s = menu.Settings;
     const core::SDFdata& sdf = service.Sdf();
     try {
-        switch (s.RadioGroupMethod) {
+        switch (s.Method) {
         case methods::smMovingAverage: {
             // 7 and 8 points both give m = 3; under 3 points there is no slope.
-            const int m = (methods::ReadInt(s.EditNumPointsMA) - 1) / 2;
+            const int m = (s.MovingAverage.NumPoints.Value() - 1) / 2;
             if (m < 1 || m > std::numeric_limits<int16_t>::max()) return false;
             return numerics::Differential2D(static_cast<int16_t>(m), NS, d, sdf.SamplingInterval);
         }
@@ -175,7 +161,8 @@ bool ExecDifferential(SmoothingService& service, int NS, std::span<double> d) {
                 Say(service, kMissingNotAllowed);
                 return false;
             }
-            if (s.CheckBoxRemoveTrend && !menu.RemoveTrend(NS, TrendOrder(s), s.RadioGroupTrend == 0, d))
+            if (s.Filter.RemoveTrend &&
+                !menu.RemoveTrend(NS, methods::TrendOrder(s.Trend), s.Trend.Rule == methods::orMinimumAIC, d))
                 return false;
             return numerics::DigitalDifferentialFilter(d, NS, service.Params.Nhigh, service.Params.Nlow,
                                                        sdf.SamplingInterval);
@@ -192,20 +179,20 @@ bool ExecRegression(SmoothingService& service) {
     methods::MethodMenu& menu = service.Methods();
     const methods::MethodSettings& s = menu.Settings;
     const int NS = static_cast<int>(service.Sdf().NS);
-    const int ich = s.ComboBoxExplanatory;
+    const int ich = s.Prediction.Explanatory;
     if (!service.Channels || NS < 1 || ich < 0 || ich >= service.Channels->NumberOfChannel ||
         service.y.size() < U(NS))
         return false;
     try {
         std::vector<double> x(U(NS), core::MissingValue);
         service.Channels->StoreData(ich, 0, NS - 1, x);
-        if (s.CheckBoxSetRangePrediction) {
-            const double lo = methods::ReadFloat(s.EditXmin), hi = methods::ReadFloat(s.EditXmax);
+        if (s.Prediction.LimitRange) {
+            const double lo = s.Prediction.Xmin.Value(), hi = s.Prediction.Xmax.Value();
             for (double& v : x)
                 if (!core::IsMissing(v) && (v < lo || v > hi)) v = core::MissingValue;
         }
-        const int m = methods::ReadInt(s.EditOrderPrediction);
-        const int r = methods::ReadInt(s.EditStartNo);
+        const int m = s.Prediction.Order.Value();
+        const int r = s.Prediction.StartNo.Value();
         if (m < 0 || m > 1000 || r < 0) return false;
         std::vector<double> C(U(m + 3), 0.0);
         uint8_t order = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The smoothing service's Bayesian spline (method 2), digital filter
 // (method 3), derivative job and prediction job, on the live method settings.
+#include "MethodSettings.h"
 #include "SmoothingService.h"
 
 #include <span>
@@ -15,9 +16,9 @@ inline constexpr const char* kNumDivError = "分割区当たりの区間数は1�
 // prediction jobs.
 void PlugSplineAndFilters(SmoothingService& service);
 
-// Knot intervals per section from its field: False, with the error shown
-// while the dialog runs, when the text is no integer in 1 .. 3000.
-bool ReadNumDiv(SmoothingService& service, const std::string& text, int& NumDiv);
+// Knot intervals per section from its setting: False, with the error shown
+// while the dialog runs, when it is no integer in 1 .. 3000.
+bool ReadNumDiv(SmoothingService& service, const methods::IntSetting& setting, int& NumDiv);
 
 // The spline settings for n samples from the method settings. False, with
 // the error shown while the dialog runs, for a bad interval count; a field

@@ -140,9 +140,8 @@ void TFrmSmoothing::ComboBoxItemChange(int index) {
     if (filling_) return;
     if (index >= 0) previousItem_ = ComboBoxItem->itemText(index).toStdString();
     if (service_.isProcess == smoothing::prRegression && FrmMethodMenu && index >= 0) {
-        FrmMethodMenu->Settings().ComboBoxExplanatory = index;
-        FrmMethodMenu->Settings().EditStartNo.assign(1,
-                                                     '1'); // (a literal trips a false -Wrestrict in g++ 12)
+        FrmMethodMenu->Settings().Prediction.Explanatory = index;
+        FrmMethodMenu->Settings().Prediction.StartNo = 1;
         FrmMethodMenu->SettingsToControls();
     }
 }

@@ -394,7 +394,7 @@ testfiles::Series Square(int missingEvery) {
 
 TEST_F(Batch, PretreatmentReplacingOnlyMissingKeepsValidSamples) {
     Open({File("a.sdf", Square(10))});
-    menu.Settings.RadioGroupMethod = methods::smMovingAverage;
+    menu.Settings.Method = methods::smMovingAverage;
     s.pretreat[0] = true;
     s.maxMissingPercent = "50";
     s.stats = {};

@@ -214,8 +214,8 @@ TEST(ContAnaInitialize, ProposalsOfGaugeVelocityAndNames) {
         EXPECT_EQ(c.Settings.ScrollBar2, 1);
         // Filter band of the method settings: twice the sampling interval up
         // to the longest power-of-two span of a burst.
-        EXPECT_EQ(r.methods.Settings.EditLowPass, "2");
-        EXPECT_EQ(r.methods.Settings.EditHighPass, "32");
+        EXPECT_EQ(r.methods.Settings.Filter.LowPassPeriod.Text(), "2");
+        EXPECT_EQ(r.methods.Settings.Filter.HighPassPeriod.Text(), "32");
     }
 }
 
@@ -739,7 +739,7 @@ TEST(ContAnaRun, RefusalsBeforeTheRun) {
          [](Rig& r) {
              r.ca->PretreatedItem.Check(0, true);
              r.ca->Settings.CheckBoxTreatMissingData = true;
-             r.methods.Settings.RadioGroupMethod = methods::smDigitalFilter;
+             r.methods.Settings.Method = methods::smDigitalFilter;
          },
          "前処理における欠測値の補間は指定された方法ではできません。"},
         {"depth zero",
@@ -765,7 +765,7 @@ TEST(ContAnaRun, RefusalsBeforeTheRun) {
          [](Rig& r) {
              r.ca->CheckListBoxPresToWave.Check(0, true);
              r.ca->PretreatedItem.Check(r.ca->Settings.ComboBoxWaveItem, true);
-             r.methods.Settings.CheckBoxRemoveTrend = true;
+             r.methods.Settings.Filter.RemoveTrend = true;
          },
          "前処理で波高データのトレンド除去が設定されています。\nトレンド除去は「波高データの処理」で設定して"
          "下さい。"},
@@ -878,7 +878,7 @@ TEST(ContAnaRun, PretreatmentFillsOnlyMissingSamplesAndRespectsTheLimit) {
         };
         r.Open(s);
         ContAna& c = *r.ca;
-        r.methods.Settings.RadioGroupMethod = k.method;
+        r.methods.Settings.Method = k.method;
         c.PretreatedItem.Check(0, true);
         c.Settings.CheckBoxTreatMissingData = k.onlyMissing;
         c.Settings.EditMaxComplemented = k.limit;

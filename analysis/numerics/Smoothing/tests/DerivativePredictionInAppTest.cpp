@@ -49,8 +49,8 @@ struct InApp : SmoothingApp {
 };
 
 TEST_F(InApp, DerivativeAddsAResultPerSecondAndRestoresTheSmoothingMenu) {
-    s.RadioGroupMethod = methods::smMovingAverage;
-    s.EditNumPointsMA = "5";
+    s.Method = methods::smMovingAverage;
+    s.MovingAverage.NumPoints = 5;
     bool narrowed = false;
     QString title;
     WhenShown(Is<TFrmSmoothing>, [&](QWidget* w) {
@@ -77,8 +77,8 @@ TEST_F(InApp, DerivativeAddsAResultPerSecondAndRestoresTheSmoothingMenu) {
 }
 
 TEST_F(InApp, FailedDerivativeStillRestoresTheSmoothingMenu) {
-    s.RadioGroupMethod = methods::smMovingAverage;
-    s.EditNumPointsMA = "2"; // no slope over fewer than 3 points
+    s.Method = methods::smMovingAverage;
+    s.MovingAverage.NumPoints = 2; // no slope over fewer than 3 points
     QString box;
     WhenShown(Is<TFrmSmoothing>, [&](QWidget*) {
         WhenShown(Is<QMessageBox>, [&](QWidget* w) {
@@ -95,9 +95,9 @@ TEST_F(InApp, FailedDerivativeStillRestoresTheSmoothingMenu) {
 }
 
 TEST_F(InApp, PredictionAddsTheResultWithItsReportInTheMemoWindow) {
-    s.RadioGroup2 = 1;
-    s.EditOrderPrediction = "1";
-    s.EditStartNo = "4";
+    s.Prediction.Rule = methods::orGiven;
+    s.Prediction.Order = 1;
+    s.Prediction.StartNo = 4;
     QString memo, title;
     WhenShown(Is<TFrmSmoothing>, [&](QWidget* w) {
         title = w->windowTitle();
@@ -116,8 +116,8 @@ TEST_F(InApp, PredictionAddsTheResultWithItsReportInTheMemoWindow) {
     EXPECT_EQ(cmd->text(), QStringLiteral("予測(&L)"));
     cmd->trigger();
     EXPECT_EQ(title, QStringLiteral("予測"));
-    EXPECT_EQ(s.ComboBoxExplanatory, 0);
-    EXPECT_EQ(s.EditStartNo, "1");
+    EXPECT_EQ(s.Prediction.Explanatory, 0);
+    EXPECT_EQ(s.Prediction.StartNo.Text(), "1");
     velmora::ChannelList& ch = f.Channels();
     ASSERT_EQ(ch.NumberOfChannel, 3);
     EXPECT_EQ(ch.Channel[2].Item, "Level(Predicted)");

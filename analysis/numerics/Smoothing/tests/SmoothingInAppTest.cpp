@@ -2,6 +2,7 @@
 // a moving average added with its source's scale and a report, an anomaly
 // score without unit, and interpolation of a series without gaps (through
 // the tool button).
+#include "Controls.h"
 #include "ModalAnswer.h"
 #include "SDFdata.h"
 #include "SmoothingAppFixture.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -28,6 +30,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -57,9 +60,9 @@ struct InApp : SmoothingApp {
 
 TEST_F(InApp, MovingAverageAddsACurveWithTheSourceScaleAndAReport) {
     auto& s = app.Objects.Find<TFrmMethodMenu>()->Settings();
-    s.RadioGroupMethod = methods::smMovingAverage;
-    s.MovingAverageType = methods::maSMA;
-    s.EditNumPointsMA = "9";
+    s.Method = methods::smMovingAverage;
+    s.MovingAverage.Kind = methods::maSMA;
+    s.MovingAverage.NumPoints = 9;
     QString memo;
     RunThrough(f.Command("SmoothingCmd"), &memo);
     velmora::ChannelList& ch = f.Channels();
@@ -86,9 +89,9 @@ TEST_F(InApp, AnAddedCurveKeepsTheWidthFieldOnTheChartsWindow) {
     ASSERT_FALSE(f.CheckBoxTimeScroll->isChecked());
     ASSERT_NEAR(f.Chart1->xAxis->range().size(), 20, 1e-9);
     auto& s = app.Objects.Find<TFrmMethodMenu>()->Settings();
-    s.RadioGroupMethod = methods::smMovingAverage;
-    s.MovingAverageType = methods::maSMA;
-    s.EditNumPointsMA = "9";
+    s.Method = methods::smMovingAverage;
+    s.MovingAverage.Kind = methods::maSMA;
+    s.MovingAverage.NumPoints = 9;
     // The report's OK, then OK in the item dialog on the new curve: the
     // chart is drawn again.
     WhenShown(Is<TFrmSmoothing>, [this](QWidget*) {
@@ -108,7 +111,7 @@ TEST_F(InApp, AnAddedCurveKeepsTheWidthFieldOnTheChartsWindow) {
 }
 
 TEST_F(InApp, ScoreAddsAnAnomalyCurveWithoutUnit) {
-    app.Objects.Find<TFrmMethodMenu>()->Settings().RadioGroupOutlierMethod = 0;
+    app.Objects.Find<TFrmMethodMenu>()->Settings().Anomaly.Method = methods::amZScore;
     RunThrough(f.Command("OutlierCmd"), nullptr);
     velmora::ChannelList& ch = f.Channels();
     ASSERT_EQ(ch.NumberOfChannel, 2);
@@ -120,7 +123,7 @@ TEST_F(InApp, ScoreAddsAnAnomalyCurveWithoutUnit) {
 
 // One clear message: the warning alone, no calculation error after it.
 TEST_F(InApp, InterpolationWithoutGapsWarnsAndAddsNothing) {
-    app.Objects.Find<TFrmMethodMenu>()->Settings().RadioGroupMethod = methods::smLagrange;
+    app.Objects.Find<TFrmMethodMenu>()->Settings().Method = methods::smLagrange;
     QStringList texts;
     WhenShown(Is<TFrmSmoothing>, [&](QWidget*) {
         WhenShown(Is<QMessageBox>, [&](QWidget* w) {
@@ -143,6 +146,52 @@ TEST_F(InApp, InterpolationWithoutGapsWarnsAndAddsNothing) {
     ASSERT_TRUE(f.ToolButton("SmoothingCmd")->isEnabled());
     f.ToolButton("SmoothingCmd")->trigger();
     EXPECT_EQ(texts, QStringList{QStringLiteral("補間すべき欠測値がありません。")});
+    EXPECT_EQ(f.Channels().NumberOfChannel, 1);
+}
+
+// A model file whose lower limit is no number loads through the method
+// dialog as it stands; the smoothing then fails with the calculation error,
+// when it runs, and adds nothing.
+TEST_F(InApp, ABadLimitFromAModelFileFailsWhenTheSmoothingRuns) {
+    const std::string ngs = (tmp.dir / "bad-limit.ngs").string();
+    {
+        std::ofstream out(ngs, std::ios::binary);
+        out << "[Non-Gaussian Smoother]\r\nSet Range=1\r\nLower Limit=abc\r\nUpper Limit=3\r\n";
+    }
+    QString shownLower;
+    QStringList texts;
+    WhenShown(Is<TFrmSmoothing>, [&](QWidget* w) {
+        auto* smoothingWindow = static_cast<TFrmSmoothing*>(w);
+        WhenShown(Is<TFrmMethodMenu>, [&](QWidget* m) {
+            auto* menu = static_cast<TFrmMethodMenu*>(m);
+            menu->RadioGroupMethod->Buttons[methods::smNonGaussian]->click();
+            WhenShown(Is<QFileDialog>, [&](QWidget* d) {
+                auto* fd = static_cast<QFileDialog*>(d);
+                // The name typed into the dialog's name field, as a user picks it.
+                auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!name) {
+                    ADD_FAILURE() << "no name field";
+                    fd->reject();
+                    return;
+                }
+                name->setText(QStringLiteral("bad-limit.ngs"));
+                QMetaObject::invokeMethod(fd, "accept");
+            });
+            menu->BtnLoadNG->click();
+            shownLower = menu->EditLowerLimit->text();
+            menu->BitBtnOK->click();
+        });
+        smoothingWindow->BitBtnSettings->click();
+        WhenShown(Is<QMessageBox>, [&](QWidget* b) {
+            texts << static_cast<QMessageBox*>(b)->text();
+            static_cast<QMessageBox*>(b)->button(QMessageBox::Ok)->click();
+        });
+        smoothingWindow->BitBtnRun->click();
+        if (smoothingWindow->isVisible()) smoothingWindow->close();
+    });
+    f.Command("SmoothingCmd")->trigger();
+    EXPECT_EQ(shownLower, QStringLiteral("abc"));
+    EXPECT_EQ(texts, QStringList{QString::fromUtf8(smoothing::kFatalError)});
     EXPECT_EQ(f.Channels().NumberOfChannel, 1);
 }
 

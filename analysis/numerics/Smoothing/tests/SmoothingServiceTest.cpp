@@ -60,10 +60,10 @@ struct Service : ::testing::Test {
 };
 
 TEST_F(Service, RangeStepCountsRemovedValuesAndTheReportKeepsItsLabels) {
-    s.RadioGroupMethod = methods::smMovingAverage;
-    s.MovingAverageType = methods::maSMA;
-    s.EditNumPointsMA = "1";
-    s.RadioGroupSetRange = 1;
+    s.Method = methods::smMovingAverage;
+    s.MovingAverage.Kind = methods::maSMA;
+    s.MovingAverage.NumPoints = 1;
+    s.Range.Kind = methods::rgLimits;
     ASSERT_TRUE(svc.SetSmoothingParameters(4));
     std::vector<double> d{-4, 0, 5, M};
     svc.Prompter = &prompter; // as while the dialog runs
@@ -75,39 +75,39 @@ TEST_F(Service, RangeStepCountsRemovedValuesAndTheReportKeepsItsLabels) {
 }
 
 TEST_F(Service, UpsideDownRangeAndBadNumbersAreRefused) {
-    s.RadioGroupMethod = methods::smMovingAverage;
-    s.RadioGroupSetRange = 1;
-    s.EditLowerLimit = "3";
-    s.EditUpperLimit = "-3";
+    s.Method = methods::smMovingAverage;
+    s.Range.Kind = methods::rgLimits;
+    s.Range.Lower = 3;
+    s.Range.Upper = -3;
     EXPECT_FALSE(svc.SetSmoothingParameters(10));
     EXPECT_TRUE(prompter.shown.empty()); // silent as a service
     svc.Prompter = &prompter;
     EXPECT_FALSE(svc.SetSmoothingParameters(10));
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text, smoothing::kRangeSettingError);
-    s.EditLowerLimit = "x";
+    s.Range.Lower = methods::RealSetting::FromText("x");
     EXPECT_FALSE(svc.SetSmoothingParameters(10));
     EXPECT_EQ(svc.LastFailure, Failure::Settings);
 }
 
 TEST_F(Service, ScoreThresholdRemovesOutliersBeforeSmoothing) {
-    s.RadioGroupMethod = methods::smMovingAverage;
-    s.EditNumPointsMA = "1";
-    s.RadioGroupSetRange = 2;
-    s.RadioGroupOutlierMethod = 2;
+    s.Method = methods::smMovingAverage;
+    s.MovingAverage.NumPoints = 1;
+    s.Range.Kind = methods::rgScore;
+    s.Anomaly.Method = methods::amMedianMAD;
     ASSERT_TRUE(svc.SetSmoothingParameters(5));
     std::vector<double> d{1, 2, 3, 4, 100};
     ASSERT_TRUE(svc.ExecSmoothing(5, d));
     EXPECT_EQ(d, (std::vector<double>{1, 2, 3, 4, M}));
-    s.RadioGroupOutlierMethod = 5; // no method: the step fails
+    s.Anomaly.Method = static_cast<methods::AnomalyMethod>(5); // no method: the step fails
     std::vector<double> e{1, 2, 3};
     EXPECT_FALSE(svc.ExecSmoothing(3, e));
     EXPECT_EQ(svc.LastFailure, Failure::RangeStep);
 }
 
 TEST_F(Service, InterpolationTellsWhyItDidNothing) {
-    s.RadioGroupMethod = methods::smLagrange;
-    s.EditDimLagrange = "3";
+    s.Method = methods::smLagrange;
+    s.Lagrange.Order = 3;
     ASSERT_TRUE(svc.SetSmoothingParameters(5));
     std::vector<double> full{1, 2, 3, 4, 5};
     EXPECT_FALSE(svc.ExecSmoothing(5, full));
@@ -127,7 +127,7 @@ TEST_F(Service, InterpolationTellsWhyItDidNothing) {
 }
 
 TEST_F(Service, MethodsWithoutRoutineFailAndFilledEntriesRun) {
-    s.RadioGroupMethod = methods::smFixedInterval;
+    s.Method = methods::smFixedInterval;
     ASSERT_TRUE(svc.SetSmoothingParameters(3));
     std::vector<double> d{1, 2, 3};
     EXPECT_FALSE(svc.ExecSmoothing(3, d));
@@ -145,8 +145,8 @@ TEST_F(Service, MethodsWithoutRoutineFailAndFilledEntriesRun) {
 }
 
 TEST_F(Service, SmoothingJobKeepsTheSourceScale) {
-    s.RadioGroupMethod = methods::smMovingAverage;
-    s.MovingAverageType = methods::maSMA;
+    s.Method = methods::smMovingAverage;
+    s.MovingAverage.Kind = methods::maSMA;
     const auto r = svc.RunJob(smoothing::prSmoothing, 0);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.Name, "Level(SMA)");
@@ -161,7 +161,7 @@ TEST_F(Service, SmoothingJobKeepsTheSourceScale) {
 TEST_F(Service, ScoreJobGetsAFiniteScaleAlsoWhenAllScoresAreZero) {
     for (auto& v : sdf.DataInt[0])
         v = 7;
-    s.RadioGroupOutlierMethod = 0;
+    s.Anomaly.Method = methods::amZScore;
     const auto r = svc.RunJob(smoothing::prOutlier, 0);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.Name, "Anomaly_Level");
@@ -199,8 +199,8 @@ TEST_F(Service, FailedAndEmptyJobsSayWhy) {
 }
 
 TEST_F(Service, TrendJobReplacesTheSeriesByItsLineWithTheSourceScale) {
-    s.RadioGroupTrend = 1;
-    s.EditOrder = "1";
+    s.Trend.Rule = methods::orGiven;
+    s.Trend.Order = 1;
     sdf.DataInt[0][7] = 90; // off the line, pulls the fit up a little
     const auto r = svc.RunJob(smoothing::prTrend, 0);
     ASSERT_TRUE(r.ok);
@@ -213,12 +213,12 @@ TEST_F(Service, TrendJobReplacesTheSeriesByItsLineWithTheSourceScale) {
 }
 
 TEST_F(Service, EmptyFilterBandIsRefused) {
-    s.RadioGroupMethod = methods::smDigitalFilter;
-    s.CheckBoxHighPass = true;
-    s.EditHighPass = "1"; // longest period 1 s at 1 s sampling: above the low-pass index
+    s.Method = methods::smDigitalFilter;
+    s.Filter.HighPass = true;
+    s.Filter.HighPassPeriod = 1; // longest period 1 s at 1 s sampling: above the low-pass index
     EXPECT_FALSE(svc.SetSmoothingParameters(20));
     EXPECT_EQ(svc.LastFailure, Failure::Settings);
-    s.EditHighPass = "10";
+    s.Filter.HighPassPeriod = 10;
     EXPECT_TRUE(svc.SetSmoothingParameters(20));
     EXPECT_EQ(svc.Params.Nhigh, 2);
     EXPECT_EQ(svc.Params.Nlow, 10);

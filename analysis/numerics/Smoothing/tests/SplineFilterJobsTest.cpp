@@ -86,9 +86,9 @@ struct Jobs : ::testing::Test {
 };
 
 TEST_F(Jobs, SplineMethodReportsRmsAndAbicOnlyForOneSection) {
-    s.RadioGroupMethod = methods::smBayesSpline;
-    s.EditNumDiv = "50";
-    s.EditRep_BS = "2";
+    s.Method = methods::smBayesSpline;
+    s.Spline.Intervals = 50;
+    s.Spline.Fits = 2;
     svc.Prompter = &prompter;
     const struct {
         const char* K;
@@ -96,7 +96,7 @@ TEST_F(Jobs, SplineMethodReportsRmsAndAbicOnlyForOneSection) {
         bool oneSection;
     } cases[] = {{"1", 33, true}, {"2", 20, false}};
     for (const auto& c : cases) {
-        s.EditK_CalSect = c.K;
+        s.Spline.Sections = methods::IntSetting::FromText(c.K);
         ASSERT_TRUE(svc.SetSmoothingParameters(kNS));
         EXPECT_EQ(svc.Params.Bayes.Ndiv, c.Ndiv);
         std::vector<double> d = Level();
@@ -110,35 +110,35 @@ TEST_F(Jobs, SplineMethodReportsRmsAndAbicOnlyForOneSection) {
         EXPECT_NEAR(d[50], Level()[50], 0.1);
     }
     // K = 60: no section of 3 samples.
-    s.EditK_CalSect = "60";
+    s.Spline.Sections = 60;
     ASSERT_TRUE(svc.SetSmoothingParameters(kNS));
     std::vector<double> d = Level();
     EXPECT_FALSE(svc.ExecSmoothing(kNS, d));
 }
 
 TEST_F(Jobs, IntervalCountOutsideOneToThreeThousandIsNamedInTheError) {
-    s.RadioGroupMethod = methods::smBayesSpline;
+    s.Method = methods::smBayesSpline;
     svc.Prompter = &prompter;
     for (const char* text : {"", "abc", "0", "-5", "3001", "2.5"}) {
-        s.EditNumDiv = text;
+        s.Spline.Intervals = methods::IntSetting::FromText(text);
         prompter.shown.clear();
         EXPECT_FALSE(svc.SetSmoothingParameters(kNS)) << text;
         ASSERT_EQ(prompter.shown.size(), 1u) << text;
         EXPECT_NE(prompter.shown[0].text.find("分割区当たりの区間数"), std::string::npos);
         // the derivative job reads the same field
-        s.RadioGroupMethod = methods::smBayesSpline;
+        s.Method = methods::smBayesSpline;
         std::vector<double> d = Level();
         EXPECT_FALSE(svc.ExecDifferential(svc, kNS, d));
     }
-    s.EditNumDiv = "3000";
+    s.Spline.Intervals = 3000;
     EXPECT_TRUE(svc.SetSmoothingParameters(kNS));
 }
 
 TEST_F(Jobs, DigitalFilterAroundATrend) {
-    s.RadioGroupMethod = methods::smDigitalFilter;
-    s.CheckBoxRemoveTrend = true;
-    s.RadioGroupTrend = 1;
-    s.EditOrder = "1";
+    s.Method = methods::smDigitalFilter;
+    s.Filter.RemoveTrend = true;
+    s.Trend.Rule = methods::orGiven;
+    s.Trend.Order = 1;
     std::vector<double> ramp(kNS);
     for (int i = 0; i < kNS; ++i)
         ramp[U(i)] = 0.5 * i + std::sin(2 * std::numbers::pi * 5 * i / kNS) +
@@ -154,9 +154,9 @@ TEST_F(Jobs, DigitalFilterAroundATrend) {
     EXPECT_TRUE(svc.LastReport.empty()); // the filter has no report
 
     // Low-pass of 10 s keeps bins 0 .. 10, the trend comes back.
-    s.CheckBoxRestoreTrend = true;
-    s.CheckBoxLowPass = true;
-    s.EditLowPass = "10";
+    s.Filter.RestoreTrend = true;
+    s.Filter.LowPass = true;
+    s.Filter.LowPassPeriod = 10;
     ASSERT_TRUE(svc.SetSmoothingParameters(kNS));
     EXPECT_EQ(svc.Params.Nlow, 10);
     d = ramp;
@@ -181,31 +181,31 @@ TEST_F(Jobs, DigitalFilterAroundATrend) {
 
 TEST_F(Jobs, DerivativeBySlopeSplineAndFilter) {
     const std::vector<double> src = Level();
-    s.RadioGroupMethod = methods::smMovingAverage;
+    s.Method = methods::smMovingAverage;
     // 7 and 8 points: half-width 3.
     std::vector<double> m3 = src;
     ASSERT_TRUE(numerics::Differential2D(3, kNS, m3, 1.0));
     for (const char* points : {"7", "8"}) {
-        s.EditNumPointsMA = points;
+        s.MovingAverage.NumPoints = methods::IntSetting::FromText(points);
         std::vector<double> d = src;
         ASSERT_TRUE(svc.ExecDifferential(svc, kNS, d)) << points;
         EXPECT_EQ(d, m3) << points;
     }
-    s.EditNumPointsMA = "2"; // m = 0: no slope
+    s.MovingAverage.NumPoints = 2; // m = 0: no slope
     std::vector<double> d = src;
     EXPECT_FALSE(svc.ExecDifferential(svc, kNS, d));
 
     // Spline: close to the slope of 3 sin(0.1 t).
-    s.RadioGroupMethod = methods::smBayesSpline;
-    s.EditK_CalSect = "1";
-    s.EditNumDiv = "99";
+    s.Method = methods::smBayesSpline;
+    s.Spline.Sections = 1;
+    s.Spline.Intervals = 99;
     d = src;
     ASSERT_TRUE(svc.ExecDifferential(svc, kNS, d));
     for (int i = 10; i < 90; ++i)
         EXPECT_NEAR(d[U(i)], 0.3 * std::cos(0.1 * i), 0.03) << i;
 
     // Fourier filter: the filter on the series as it is.
-    s.RadioGroupMethod = methods::smDigitalFilter;
+    s.Method = methods::smDigitalFilter;
     d = src;
     std::vector<double> f = src;
     ASSERT_TRUE(svc.ExecDifferential(svc, kNS, d));
@@ -217,14 +217,14 @@ TEST_F(Jobs, DerivativeBySlopeSplineAndFilter) {
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text, smoothing::kMissingNotAllowed);
 
-    s.RadioGroupMethod = methods::smLagrange;
+    s.Method = methods::smLagrange;
     d = src;
     EXPECT_FALSE(svc.ExecDifferential(svc, kNS, d));
 }
 
 TEST_F(Jobs, DerivativeJobNamesItsResultPerTimeUnit) {
-    s.RadioGroupMethod = methods::smMovingAverage;
-    s.EditNumPointsMA = "5";
+    s.Method = methods::smMovingAverage;
+    s.MovingAverage.NumPoints = 5;
     const auto r = svc.RunJob(smoothing::prDifferential, 0);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.Name, "(d/dt)Level");
@@ -250,10 +250,10 @@ void LaggedLine(const std::vector<double>& x, const std::vector<double>& y, doub
 }
 
 TEST_F(Jobs, PredictionIsTheLaggedLeastSquaresLine) {
-    s.ComboBoxExplanatory = 1;
-    s.RadioGroup2 = 1; // order as given
-    s.EditOrderPrediction = "1";
-    s.EditStartNo = "1";
+    s.Prediction.Explanatory = 1;
+    s.Prediction.Rule = methods::orGiven; // order as given
+    s.Prediction.Order = 1;
+    s.Prediction.StartNo = 1;
     const std::vector<double> x = Values(1);
     const std::vector<double> y = Level();
     double c0 = 0, c1 = 0;
@@ -268,9 +268,9 @@ TEST_F(Jobs, PredictionIsTheLaggedLeastSquaresLine) {
     EXPECT_EQ(memos[0].rfind(methods::kRegressionCaption, 0), 0u);
 
     // With the range 0 .. 10 the values above 10 are left out.
-    s.CheckBoxSetRangePrediction = true;
-    s.EditXmin = "0";
-    s.EditXmax = "10";
+    s.Prediction.LimitRange = true;
+    s.Prediction.Xmin = 0;
+    s.Prediction.Xmax = 10;
     std::vector<double> ranged = x;
     int dropped = 0;
     for (double& v : ranged)
@@ -287,7 +287,7 @@ TEST_F(Jobs, PredictionIsTheLaggedLeastSquaresLine) {
             EXPECT_NEAR(svc.y[U(i)], c0 + c1 * x[U(i - 1)], 1e-9) << i;
         }
 
-    s.ComboBoxExplanatory = -1;
+    s.Prediction.Explanatory = -1;
     EXPECT_FALSE(svc.RunJob(smoothing::prRegression, 0).ok);
 }
 

@@ -66,8 +66,8 @@ struct StateSpaceInApp : SmoothingApp {
 
 TEST_F(StateSpaceInApp, FixedIntervalSmoothingFillsTheGapAndReportsItsModel) {
     auto& s = app.Objects.Find<TFrmMethodMenu>()->Settings();
-    s.RadioGroupMethod = methods::smFixedInterval;
-    s.EditOrderARModel2 = "4";
+    s.Method = methods::smFixedInterval;
+    s.FixedInterval.AROrder = 4;
     const QString memo = RunSmoothing();
     velmora::ChannelList& ch = f.Channels();
     ASSERT_EQ(ch.NumberOfChannel, 2);
@@ -84,11 +84,11 @@ TEST_F(StateSpaceInApp, FixedIntervalSmoothingFillsTheGapAndReportsItsModel) {
 
 TEST_F(StateSpaceInApp, NonGaussianSmoothingFillsTheGapAndReportsTheLikelihood) {
     auto& s = app.Objects.Find<TFrmMethodMenu>()->Settings();
-    s.RadioGroupMethod = methods::smNonGaussian;
-    s.ComboBoxFuncSystemNoise = 1; // Cauchy
-    s.EditParmSN2 = "0.001";
-    s.ComboBoxFuncObservedNoise = 0;
-    s.EditParmON[2] = "0.05";
+    s.Method = methods::smNonGaussian;
+    s.NonGaussian.SystemNoiseKind = methods::sysCauchy; // Cauchy
+    s.NonGaussian.SystemParm2 = 0.001;
+    s.NonGaussian.ObservationNoiseKind = methods::obsNormal;
+    s.NonGaussian.ObservationParm[2] = 0.05;
     const QString memo = RunSmoothing();
     velmora::ChannelList& ch = f.Channels();
     ASSERT_EQ(ch.NumberOfChannel, 2);

@@ -41,9 +41,9 @@ struct StateSpace : ::testing::Test {
 };
 
 TEST_F(StateSpace, FixedIntervalOrderThreeMatchesTheReference) {
-    s.RadioGroupMethod = methods::smFixedInterval;
-    s.RadioGroup2 = 1; // the given order, as the reference fits it
-    s.EditOrderARModel2 = "3";
+    s.Method = methods::smFixedInterval;
+    s.Prediction.Rule = methods::orGiven; // the given order, as the reference fits it
+    s.FixedInterval.AROrder = 3;
     std::vector<double> d = ReferenceSeries();
     ASSERT_TRUE(svc.SetSmoothingParameters(60));
     EXPECT_EQ(svc.Params.FixedInterval.m, 3);
@@ -78,8 +78,8 @@ TEST_F(StateSpace, FixedIntervalOrderThreeMatchesTheReference) {
 }
 
 TEST_F(StateSpace, FixedIntervalFailuresSpeakOnlyWhileTheDialogRuns) {
-    s.RadioGroupMethod = methods::smFixedInterval;
-    s.EditOrderARModel2 = "51";
+    s.Method = methods::smFixedInterval;
+    s.FixedInterval.AROrder = 51;
     std::vector<double> d = ReferenceSeries();
     const std::vector<double> before = d;
     ASSERT_TRUE(svc.SetSmoothingParameters(60));
@@ -92,13 +92,13 @@ TEST_F(StateSpace, FixedIntervalFailuresSpeakOnlyWhileTheDialogRuns) {
     EXPECT_EQ(prompter.shown[0].text, smoothing::kFixedIntervalError);
     EXPECT_EQ(d, before);
     // An order of 0 is refused the same way.
-    s.EditOrderARModel2 = "0";
+    s.FixedInterval.AROrder = 0;
     ASSERT_TRUE(svc.SetSmoothingParameters(60));
     EXPECT_FALSE(svc.ExecSmoothing(60, d));
     ASSERT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.shown[1].text, smoothing::kFixedIntervalError);
     // A series too short for the fit: the regression's own box, then the AR message.
-    s.EditOrderARModel2 = "3";
+    s.FixedInterval.AROrder = 3;
     std::vector<double> shortSeries{1, 2, M, 3};
     ASSERT_TRUE(svc.SetSmoothingParameters(4));
     EXPECT_FALSE(svc.ExecSmoothing(4, shortSeries));
@@ -108,12 +108,12 @@ TEST_F(StateSpace, FixedIntervalFailuresSpeakOnlyWhileTheDialogRuns) {
 }
 
 TEST_F(StateSpace, GivenNoiseVariancesAreUsedAsTheyStand) {
-    s.RadioGroupMethod = methods::smFixedInterval;
-    s.EditOrderARModel2 = "2";
-    s.CheckBoxSystemNoiseVar = false;
-    s.EditTau2_FIS = "0.25";
-    s.CheckBoxObservationNoiseVar = false;
-    s.EditObservationalNoiseVar = "1";
+    s.Method = methods::smFixedInterval;
+    s.FixedInterval.AROrder = 2;
+    s.FixedInterval.SystemNoiseFromFit = false;
+    s.FixedInterval.Tau2 = 0.25;
+    s.FixedInterval.EstimateObservationNoise = false;
+    s.FixedInterval.ObservationNoiseVar = 1;
     ASSERT_TRUE(svc.SetSmoothingParameters(60));
     EXPECT_FALSE(svc.Params.FixedInterval.EstimateR);
     EXPECT_DOUBLE_EQ(svc.Params.FixedInterval.R, 1);
@@ -126,16 +126,16 @@ TEST_F(StateSpace, GivenNoiseVariancesAreUsedAsTheyStand) {
 }
 
 TEST_F(StateSpace, NonGaussianReadsPearsonObservationFromItsOwnFields) {
-    s.RadioGroupMethod = methods::smNonGaussian;
-    s.EditNumIntervals = "200";
-    s.ComboBoxFuncSystemNoise = 2;
-    s.EditParmSN2 = "0.05";
-    s.EditParmSN3 = "1.5";
-    s.ComboBoxFuncObservedNoise = 1;
-    s.EditParmON[2] = "-1"; // not the Pearson fields
-    s.EditParmON[3] = "-1";
-    s.EditParmON[6] = "0.3";
-    s.EditParmON[7] = "2";
+    s.Method = methods::smNonGaussian;
+    s.NonGaussian.Intervals = 200;
+    s.NonGaussian.SystemNoiseKind = methods::sysPearson;
+    s.NonGaussian.SystemParm2 = 0.05;
+    s.NonGaussian.SystemParm3 = 1.5;
+    s.NonGaussian.ObservationNoiseKind = methods::obsPearson;
+    s.NonGaussian.ObservationParm[2] = -1; // not the Pearson fields
+    s.NonGaussian.ObservationParm[3] = -1;
+    s.NonGaussian.ObservationParm[6] = 0.3;
+    s.NonGaussian.ObservationParm[7] = 2;
     ASSERT_TRUE(svc.SetSmoothingParameters(60));
     EXPECT_EQ(svc.Params.NonGaussian.K, 201);
     EXPECT_EQ(svc.Params.NonGaussian.SystemNoise, 2);
@@ -156,9 +156,9 @@ TEST_F(StateSpace, NonGaussianReadsPearsonObservationFromItsOwnFields) {
 }
 
 TEST_F(StateSpace, NonGaussianRefusalsReachServiceCallersToo) {
-    s.RadioGroupMethod = methods::smNonGaussian;
-    s.ComboBoxFuncObservedNoise = 0;
-    s.EditParmON[2] = "1";
+    s.Method = methods::smNonGaussian;
+    s.NonGaussian.ObservationNoiseKind = methods::obsNormal;
+    s.NonGaussian.ObservationParm[2] = 1;
     struct Case {
         const char* what;
         int systemKind;
@@ -174,8 +174,8 @@ TEST_F(StateSpace, NonGaussianRefusalsReachServiceCallersToo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         always.shown.clear();
-        s.ComboBoxFuncSystemNoise = c.systemKind;
-        s.EditParmSN3 = c.shape;
+        s.NonGaussian.SystemNoiseKind = static_cast<methods::SystemNoise>(c.systemKind);
+        s.NonGaussian.SystemParm3 = methods::RealSetting::FromText(c.shape);
         std::vector<double> d = c.d;
         const int n = static_cast<int>(d.size());
         ASSERT_TRUE(svc.SetSmoothingParameters(n));
@@ -186,7 +186,7 @@ TEST_F(StateSpace, NonGaussianRefusalsReachServiceCallersToo) {
     }
     // While the dialog runs, the dialog's prompter says it.
     always.shown.clear();
-    s.ComboBoxFuncSystemNoise = 0;
+    s.NonGaussian.SystemNoiseKind = methods::sysNormal;
     svc.Prompter = &prompter;
     std::vector<double> flat{5, 5, 5};
     ASSERT_TRUE(svc.SetSmoothingParameters(3));
@@ -197,20 +197,21 @@ TEST_F(StateSpace, NonGaussianRefusalsReachServiceCallersToo) {
 }
 
 TEST_F(StateSpace, NonPositiveNoiseVariancesAreRefusedWhenRead) {
-    s.RadioGroupMethod = methods::smNonGaussian;
-    s.EditParmSN2 = "0";
+    s.Method = methods::smNonGaussian;
+    s.NonGaussian.SystemParm2 = 0;
     svc.Prompter = &prompter;
     EXPECT_FALSE(svc.SetSmoothingParameters(10));
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text, "システムノイズの分散が非正値です。\n正の値に設定して下さい。");
-    s.EditParmSN2 = "0.1";
-    s.ComboBoxFuncObservedNoise = 1;
-    s.EditParmON[6] = "-2";
-    s.EditParmON[7] = "1";
+    s.NonGaussian.SystemParm2 = 0.1;
+    s.NonGaussian.ObservationNoiseKind = methods::obsPearson;
+    s.NonGaussian.ObservationParm[6] = -2;
+    s.NonGaussian.ObservationParm[7] = 1;
     EXPECT_FALSE(svc.SetSmoothingParameters(10));
     ASSERT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.shown[1].text, "観測ノイズの分散が非正値です。\n正の値に設定して下さい。");
-    s.ComboBoxFuncObservedNoise = 2; // double exponential reads no variance
+    s.NonGaussian.ObservationNoiseKind =
+        methods::obsDoubleExponential; // double exponential reads no variance
     EXPECT_TRUE(svc.SetSmoothingParameters(10));
 }
 
