@@ -72,8 +72,16 @@ endforeach()
 # header declaring Name as a function field (through its includes under
 # the program's folder), so a plain field of that name elsewhere is no match. Names
 # ending in "_" are private.
-# Sources allowed to set another module's function field: "path:Name" (none).
-set(allowed_function_sets "")
+# Sources allowed to set another module's function field: "path:Name".
+# Quillon5's drop routes are a registry of its context, filled by the
+# importers as they plug their commands; a whole-series job and the table
+# importer's file chooser are the caller's own parameters.
+set(allowed_function_sets
+  "editor/importers/Alec/AlecCommands.cpp:IdentifyJFEInstrument"
+  "editor/importers/WaveHunter/WaveHunterCommands.cpp:WaveHunterLoadHeader"
+  "editor/main/EditSDF/EditSDFCommands.cpp:EditFile"
+  "editor/main/ServiceData/ServiceDataCommands.cpp:Convert"
+  "editor/main/TableCommands.cpp:ChooseFiles")
 
 file(STRINGS "${SOURCE_DIR}/${PROGRAM_DIR}/CMakeLists.txt" guest_entries REGEX "^[ ]*\"-\\|")
 file(GLOB_RECURSE all_files RELATIVE "${SOURCE_DIR}"
