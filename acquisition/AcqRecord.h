@@ -2,8 +2,8 @@
 // What one acquisition records: the header of the output file, the channel
 // table and the burst being recorded, and the place where finished bursts
 // go (the file writers plug in behind TBurstWriter).
-#include "DateTime.h"
-#include "FileLib.h"
+#include "acquisition/FileLib.h"
+#include "core/DateTime.h"
 
 #include <array>
 #include <cstdint>

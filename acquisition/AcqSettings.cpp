@@ -1,8 +1,8 @@
-#include "AcqSettings.h"
+#include "acquisition/AcqSettings.h"
 
-#include "Errors.h"
-#include "NumberText.h"
-#include "TimeUnits.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/TimeUnits.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 #pragma once
 // The settings of one acquisition as the window holds them, their check,
 // and what the check derives for the device and the charts.
-#include "AcqRecord.h"
-#include "Prompt.h"
+#include "acquisition/AcqRecord.h"
+#include "core/Prompt.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "Acquisition.h"
+#include "acquisition/Acquisition.h"
 
-#include "TimeUnits.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <chrono>

@@ -4,11 +4,11 @@
 // buttons and calls Tick() from a timer on the GUI thread while Running();
 // each Tick does one step (countdown, burst start, one poll or one write),
 // so the window stays responsive between steps and no step busy-waits.
-#include "AcqClock.h"
-#include "AcqRecord.h"
-#include "AcqSettings.h"
-#include "AioDevice.h"
-#include "Prompt.h"
+#include "acquisition/AcqClock.h"
+#include "acquisition/AcqRecord.h"
+#include "acquisition/AcqSettings.h"
+#include "acquisition/AioDevice.h"
+#include "core/Prompt.h"
 
 #include <functional>
 #include <string>

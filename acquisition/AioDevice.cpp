@@ -1,4 +1,4 @@
-#include "AioDevice.h"
+#include "acquisition/AioDevice.h"
 
 namespace dravelin {
 

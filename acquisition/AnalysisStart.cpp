@@ -1,6 +1,6 @@
-#include "AnalysisStart.h"
+#include "acquisition/AnalysisStart.h"
 
-#include "FileReplace.h"
+#include "core/FileReplace.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "ApmFile.h"
+#include "acquisition/ApmFile.h"
 
 #include <algorithm>
 

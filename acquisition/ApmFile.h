@@ -2,8 +2,8 @@
 // The parameter file (".apm"): every setting of the window in ini format.
 // Reading takes each value with the window's current one as the default,
 // so a missing or malformed entry keeps what the window shows.
-#include "AcqRecord.h"
-#include "IniFile.h"
+#include "acquisition/AcqRecord.h"
+#include "core/IniFile.h"
 
 #include <array>
 #include <string>

@@ -1,9 +1,9 @@
-#include "DravelinApp.h"
+#include "acquisition/DravelinApp.h"
 
-#include "DesktopOpen.h"
-#include "FileLibWriter.h"
-#include "SimulatedAio.h"
-#include "TForm1.h"
+#include "acquisition/FileLibWriter.h"
+#include "acquisition/SimulatedAio.h"
+#include "acquisition/TForm1.h"
+#include "platform/DesktopOpen.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -2,11 +2,11 @@
 // Owns Dravelin's windows and services: the device, the clock of the
 // acquisition schedule, the burst writer and the message boxes. Tests
 // inject their own device, clock, prompter and folder.
-#include "AcqClock.h"
-#include "AcqRecord.h"
-#include "AioDevice.h"
-#include "AppServices.h"
-#include "QtPrompter.h"
+#include "acquisition/AcqClock.h"
+#include "acquisition/AcqRecord.h"
+#include "acquisition/AioDevice.h"
+#include "platform/AppServices.h"
+#include "platform/QtPrompter.h"
 
 #include <QDialog>
 #include <QString>

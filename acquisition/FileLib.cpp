@@ -1,13 +1,13 @@
-#include "FileLib.h"
+#include "acquisition/FileLib.h"
 
-#include "BinaryFile.h"
-#include "Books.h"
-#include "Cp932.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "SDFHeader.h"
-#include "TSDWriter.h"
-#include "TimeUnits.h"
+#include "core/BinaryFile.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/SDFHeader.h"
+#include "core/TSDWriter.h"
+#include "core/TimeUnits.h"
+#include "core/workbook/Books.h"
 
 #include <bit>
 #include <cerrno>

@@ -7,9 +7,9 @@
 // SDF: header (rewritten before every burst) and blocks written in place.
 // TSD: header at the first burst, then each block appended.
 // Workbook: a single-burst record only, written when the burst is complete.
-#include "DateTime.h"
-#include "Prompt.h"
-#include "Workbook.h"
+#include "core/DateTime.h"
+#include "core/Prompt.h"
+#include "core/workbook/Workbook.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "FileLibWriter.h"
+#include "acquisition/FileLibWriter.h"
 
 namespace dravelin {
 

@@ -2,9 +2,9 @@
 // Connects the acquisition loop to Dravelin's file writers: the record's
 // header and burst go into the file library, which writes SDF, TSD or the
 // single-burst workbook by the chosen file type.
-#include "AcqRecord.h"
-#include "FileLib.h"
-#include "Prompt.h"
+#include "acquisition/AcqRecord.h"
+#include "acquisition/FileLib.h"
+#include "core/Prompt.h"
 
 namespace dravelin {
 

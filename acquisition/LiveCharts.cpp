@@ -1,4 +1,4 @@
-#include "LiveCharts.h"
+#include "acquisition/LiveCharts.h"
 
 #include <QVBoxLayout>
 #include <qcustomplot.h>

@@ -1,4 +1,4 @@
-#include "SimulatedAio.h"
+#include "acquisition/SimulatedAio.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // inputs, deterministic sine signals in volts, samples produced by a clock
 // or a fixed number per poll, a start condition that is met after a set
 // number of status polls, and failures injectable per driver call.
-#include "AcqClock.h"
-#include "AioDevice.h"
+#include "acquisition/AcqClock.h"
+#include "acquisition/AioDevice.h"
 
 #include <map>
 #include <string>

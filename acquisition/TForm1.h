@@ -3,8 +3,8 @@
 // acquisition on four pages on the right, Start / Stop / Help below them.
 // The window holds the controls and passes them to the settings check and
 // the acquisition state machine; a timer on the GUI thread drives the run.
-#include "Acquisition.h"
-#include "ApmFile.h"
+#include "acquisition/Acquisition.h"
+#include "acquisition/ApmFile.h"
 
 #include <QMainWindow>
 #include <QTimer>

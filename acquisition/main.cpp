@@ -1,6 +1,6 @@
-#include "AppStartup.h"
-#include "DravelinApp.h"
-#include "TForm1.h"
+#include "acquisition/DravelinApp.h"
+#include "acquisition/TForm1.h"
+#include "platform/AppStartup.h"
 
 #include <QApplication>
 

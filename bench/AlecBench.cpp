@@ -2,8 +2,8 @@
 // temperature, conductivity and turbidity with practical salinity (4
 // channels) into one SDF burst, against reading and splitting the same lines
 // alone as the reference.
-#include "Alec.h"
-#include "TimeUnits.h"
+#include "core/TimeUnits.h"
+#include "editor/importers/Alec/Alec.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 // Velmora9 started on a file of its own, for the benchmarks that time a
 // window from its command to the finished replot.
-#include "SeriesFiles.h"
-#include "TForm1.h"
-#include "Velmora9App.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/Velmora9App.h"
+#include "core/testing/SeriesFiles.h"
 
 #include <QCoreApplication>
 

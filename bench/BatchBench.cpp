@@ -1,11 +1,11 @@
 // Batch work over many files against the same analyses called directly on
 // the same bursts: 20 files x 10 bursts x 4 channels x 2^14 samples, basic
 // statistics, the 40 wave values, Nw and Tp by FFT.
-#include "BatchEngine.h"
-#include "SDFdata.h"
-#include "SeriesFiles.h"
-#include "TestFiles.h"
-#include "ZeroCrossRun.h"
+#include "analysis/main/batch/BatchEngine.h"
+#include "analysis/main/batch/ZeroCrossRun.h"
+#include "core/SDFdata.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/testing/TestFiles.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,13 +2,13 @@
 // channels of 2048 samples, with the item and wave statistics of every
 // channel, the 2-D velocity rows and the speed peaks, written as an SDF
 // file. The time should grow linearly with the bursts (ratio near 10).
-#include "ContAna.h"
+#include "analysis/numerics/ContAna/ContAna.h"
 
-#include "MethodMenu.h"
-#include "SeriesFiles.h"
-#include "SmoothingService.h"
-#include "TestFiles.h"
-#include "UnitWave.h"
+#include "analysis/methods/MethodMenu.h"
+#include "analysis/methods/UnitWave/UnitWave.h"
+#include "analysis/numerics/Smoothing/SmoothingService.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/testing/TestFiles.h"
 
 #include <benchmark/benchmark.h>
 

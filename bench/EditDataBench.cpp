@@ -2,9 +2,9 @@
 // call on the same burst (10^6 samples, 1 % spikes), and a page move of the
 // data editor at 10^4 and 10^6 samples per burst (it must not grow with the
 // burst).
-#include "AbnormalData.h"
-#include "EditDataModel.h"
-#include "Statistics.h"
+#include "analysis/main/editor/AbnormalData.h"
+#include "analysis/main/editor/EditDataModel.h"
+#include "analysis/numerics/Statistics.h"
 
 #include <benchmark/benchmark.h>
 

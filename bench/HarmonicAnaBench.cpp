@@ -2,7 +2,7 @@
 // an hourly record of 10^5 and 10^6 samples: all 60 constituents without
 // pairs, and the 13 main ones with their close pairs tied. The cost should
 // grow linearly with the record.
-#include "HarmonicFit.h"
+#include "analysis/methods/HarmonicAna/HarmonicFit.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // JODC current-meter file of 10^6 one-minute records: header scan plus
 // conversion, against reading its lines alone with TextSource.
-#include "Jodc.h"
-#include "TextSource.h"
+#include "editor/importers/JODC/Jodc.h"
+#include "editor/importers/TextSource.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 // bursts of 10^5 samples (joined burst by burst), against a plain buffered
 // concatenation of the same block bytes. Counters: throughput, time per
 // input byte and the peak resident memory of the run (reset before each).
-#include "LinkSDF.h"
+#include "editor/main/LinkSDF/LinkSDF.h"
 
-#include "BinaryFile.h"
+#include "core/BinaryFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,8 +12,8 @@
 // Writes go to new files on both sides: the previous run's output is
 // removed before the clock starts. The TSD text is about 3.2 times the SDF
 // bytes, so its write and read move that much more through the kernel.
-#include "ProcessMemory.h"
-#include "SDFdata.h"
+#include "bench/ProcessMemory.h"
+#include "core/SDFdata.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,10 @@
 // that every item of a run starts with); the writer of files with added
 // items on observed channels only, against copying the bursts through the
 // file core.
-#include "Channels.h"
-#include "MonthlyAna.h"
-#include "SDFdata.h"
-#include "SaveAddItems.h"
+#include "analysis/main/Channels.h"
+#include "analysis/methods/MonthlyAna/MonthlyAna.h"
+#include "analysis/methods/SaveAddItems/SaveAddItems.h"
+#include "core/SDFdata.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // noisy sine with 1 % spikes, and the AR prediction loss of order 15, at
 // 10^5 and 10^6 samples: each should take about ten times longer at the
 // larger size.
-#include "AnomalyScore.h"
-#include "GapFill.h"
-#include "TimeUnits.h"
+#include "analysis/numerics/AnomalyScore.h"
+#include "analysis/numerics/GapFill.h"
+#include "core/TimeUnits.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "Spectrum.h"
+#include "analysis/numerics/Spectrum.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the same data in the same run, at 10^6 and 10^7 values. The sorts get a
 // fresh unsorted copy per iteration outside the timing; Quantile and
 // MedianMAD copy the data themselves, as callers use them.
-#include "Statistics.h"
+#include "analysis/numerics/Statistics.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Zero-crossing analysis of an irregular record of about 10 samples per
 // wave, 10^6 and 10^7 samples, against one moving-window slope pass over the
 // same record (the analysis itself takes one such pass).
-#include "Differential.h"
-#include "PeakStat.h"
-#include "SideBySide.h"
+#include "analysis/numerics/Differential.h"
+#include "analysis/numerics/PeakStat.h"
+#include "bench/SideBySide.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // SDF throughput: writing, reading whole bursts and reading one channel of
 // an 8-channel file of 13 bursts of 10^6 samples (208 MB), against a plain
 // buffered copy of the same file as the disk-speed reference.
-#include "SDFdata.h"
+#include "core/SDFdata.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,11 +4,11 @@
 // 10^5 and 10^6 vector samples: a slowly turning current (neighbouring
 // samples often give the same arrow in pixels) and a noisy one (nearly
 // every arrow differs).
-#include "SDFdata.h"
-#include "ShownData.h"
-#include "TimeUnits.h"
-#include "VectorGeometry.h"
-#include "VectorOverlay.h"
+#include "analysis/main/SaveShownData/ShownData.h"
+#include "analysis/main/Vector/VectorGeometry.h"
+#include "analysis/main/Vector/VectorOverlay.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

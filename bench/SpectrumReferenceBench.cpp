@@ -13,8 +13,8 @@
 #include <cmath>
 #include <vector>
 
-#include "SideBySide.h"
-#include "Spectrum.h"
+#include "analysis/numerics/Spectrum.h"
+#include "bench/SideBySide.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // to the finished replot (DFT, and the autocovariance spectrum at the
 // optimal lag) over 2^20 and 10^6 samples of it, beside the numerics alone
 // on the same samples.
-#include "AppWithFile.h"
-#include "SDFdata.h"
-#include "Spectrum.h"
-#include "SpectrumWindow.h"
-#include "TForm1.h"
-#include "TFrmSpectrum.h"
-#include "Velmora9App.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/Velmora9App.h"
+#include "analysis/numerics/Spectrum.h"
+#include "analysis/numerics/Spectrum/SpectrumWindow.h"
+#include "analysis/numerics/Spectrum/TFrmSpectrum.h"
+#include "bench/AppWithFile.h"
+#include "core/SDFdata.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -23,7 +23,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "Controls.h"
+#include "core/ui/Controls.h"
 
 using velmora::TForm1;
 

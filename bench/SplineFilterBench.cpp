@@ -3,10 +3,10 @@
 // the Bayesian spline with 1 and 20 sections at 10^5 and 10^6 samples (1000
 // intervals per section, one outlier pass): each should take about ten times
 // longer at the larger size.
-#include "BayesSpline.h"
-#include "FftPlans.h"
-#include "FourierFilter.h"
-#include "SideBySide.h"
+#include "analysis/numerics/BayesSpline.h"
+#include "analysis/numerics/FftPlans.h"
+#include "analysis/numerics/FourierFilter.h"
+#include "bench/SideBySide.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,10 +8,10 @@
 // their own. Counters: the medians of both in ms, the median ratio of
 // elapsed times (x_bare) and of the children's CPU time (x_bare_cpu), and
 // the lowest and highest ratio of single runs.
-#include "AppStartup.h"
-#include "Prompt.h"
-#include "TForm1.h"
-#include "Velmora9App.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/Velmora9App.h"
+#include "core/Prompt.h"
+#include "platform/AppStartup.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -10,11 +10,11 @@
 //   state_space_bench --benchmark_filter='FixedInterval/1000000/'
 //   state_space_bench --benchmark_filter='NonGaussian/100000/'
 //   state_space_bench --benchmark_filter='NonGaussian/1000000/'
-#include "FixedIntervalSmoother.h"
-#include "MethodMenu.h"
-#include "NonGaussianSmoother.h"
-#include "Prompt.h"
-#include "TimeUnits.h"
+#include "analysis/methods/MethodMenu.h"
+#include "analysis/numerics/FixedIntervalSmoother.h"
+#include "analysis/numerics/NonGaussianSmoother.h"
+#include "core/Prompt.h"
+#include "core/TimeUnits.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

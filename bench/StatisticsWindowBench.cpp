@@ -3,16 +3,16 @@
 // window to the replotted chart, for the basic statistics with a histogram,
 // the Q-Q plot and the wave analysis, against HeapSortIndexed of the same
 // values in the same run.
-#include "AppWithFile.h"
-#include "Controls.h"
-#include "Distribution.h"
-#include "SDFdata.h"
-#include "StatWindowLogic.h"
-#include "Statistics.h"
-#include "TForm1.h"
-#include "TFrmPeakStat.h"
-#include "TFrmStatistics.h"
-#include "Velmora9App.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/Velmora9App.h"
+#include "analysis/numerics/Distribution.h"
+#include "analysis/numerics/PeakStat/TFrmPeakStat.h"
+#include "analysis/numerics/Statistics.h"
+#include "analysis/numerics/Statistics/StatWindowLogic.h"
+#include "analysis/numerics/Statistics/TFrmStatistics.h"
+#include "bench/AppWithFile.h"
+#include "core/SDFdata.h"
+#include "core/ui/Controls.h"
 
 #include <QApplication>
 #include <QCheckBox>

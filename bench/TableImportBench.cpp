@@ -3,8 +3,8 @@
 // file) against reading the same file line by line and splitting each line
 // with DataTrans, in the same run. The file is written once per run beside
 // the system's temporary files and removed at exit.
-#include "TableImport.h"
-#include "TimeUnits.h"
+#include "core/TimeUnits.h"
+#include "core/tables/TableImport.h"
 
 #include <benchmark/benchmark.h>
 

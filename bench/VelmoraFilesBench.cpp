@@ -9,12 +9,12 @@
 // replot inside it); and the floor under a step: redraw_ms, the chart
 // drawing the same curves again with nothing changed, and
 // empty_replot_ms, with every curve hidden.
-#include "DateTime.h"
-#include "ProcessMemory.h"
-#include "SDFdata.h"
-#include "SeriesFiles.h"
-#include "TForm1.h"
-#include "Velmora9App.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/Velmora9App.h"
+#include "bench/ProcessMemory.h"
+#include "core/DateTime.h"
+#include "core/SDFdata.h"
+#include "core/testing/SeriesFiles.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

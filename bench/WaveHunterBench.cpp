@@ -2,7 +2,7 @@
 // buffered read of the same file, in the same run. The file (four channels,
 // 0.1 s sampling, 60-minute bursts) is written once per run beside the
 // system's temporary files and removed at exit.
-#include "WaveHunter.h"
+#include "editor/importers/WaveHunter/WaveHunter.h"
 
 #include <benchmark/benchmark.h>
 

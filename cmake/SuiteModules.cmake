@@ -2,19 +2,20 @@
 #   suite_add_modules(<program library>
 #     NAMESPACE <ns>      the program's namespace: its <ns>::ModuleContext and
 #                         <ns>::RegisterModules
-#     HEADER <header>     the header declaring RegisterModules
+#     HEADER <header>     the header declaring RegisterModules (from the calling folder)
 #     SOURCES <files>     the program library's own sources (its application object)
 #     LINKS <targets>     what the program library links besides the modules
 #     MODULES <entries>)
 # Each entry: "folder|namespace|header|form library": the module's folder
 # below the calling folder ("-" for one of the main window's own), the
-# namespace of its Register, the header declaring it, and the library that
-# holds it. Adds each folder; with the widgets, generates Modules.cpp with
+# namespace of its Register, the header declaring it (from the calling
+# folder), and the library that holds it. Adds each folder; with the widgets, generates Modules.cpp with
 # one Register call per entry, in order, and the program library from it.
 set(SUITE_MODULES_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/Modules.cpp.in)
 
 function(suite_add_modules target)
   cmake_parse_arguments(M "" "NAMESPACE;HEADER" "SOURCES;LINKS;MODULES" ${ARGN})
+  file(RELATIVE_PATH base ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set(MODULE_INCLUDES "")
   set(MODULE_CALLS "")
   set(headers "")
@@ -34,7 +35,7 @@ function(suite_add_modules target)
     endif()
     if(NOT header IN_LIST headers)
       list(APPEND headers ${header})
-      string(APPEND MODULE_INCLUDES "#include \"${header}\"\n")
+      string(APPEND MODULE_INCLUDES "#include \"${base}/${header}\"\n")
     endif()
     string(APPEND MODULE_CALLS "    ${ns}::Register(app);\n")
     list(APPEND forms ${form})
@@ -43,7 +44,7 @@ function(suite_add_modules target)
     return()
   endif()
   set(MODULE_NAMESPACE ${M_NAMESPACE})
-  set(MODULE_HEADER ${M_HEADER})
+  set(MODULE_HEADER ${base}/${M_HEADER})
   file(RELATIVE_PATH MODULE_LIST_FILE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_LIST_FILE})
   configure_file(${SUITE_MODULES_TEMPLATE} ${CMAKE_CURRENT_BINARY_DIR}/Modules.cpp @ONLY)
   list(REMOVE_DUPLICATES forms)

@@ -12,8 +12,6 @@ function(suite_add_test)
   endif()
   # Test helpers: files and folders; Velmora9 started for a test (header-only,
   # for the tests that link the program's windows).
-  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/core/testing
-                                               ${PROJECT_SOURCE_DIR}/analysis/main/testing)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set(env "ASAN_OPTIONS=detect_leaks=0")

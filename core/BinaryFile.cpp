@@ -1,6 +1,6 @@
-#include "BinaryFile.h"
+#include "core/BinaryFile.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,12 +1,12 @@
 // CSV export of the current burst with a time column: three heading lines
 // (items, units, scales) and one time-stamped line per sample. Only the
 // per-sample channels are written.
-#include "SDFdata.h"
+#include "core/SDFdata.h"
 
-#include "Cp932.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
 
 #include <ostream>
 

@@ -4,7 +4,7 @@
 // by that id. A program derives its table with its own row type (a struct
 // with `Id` and `Handler`) and declares one CommandId per row, so that a
 // misspelt id does not compile.
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
-#include "DateTime.h"
+#include "core/DateTime.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <algorithm>
 #include <cmath>

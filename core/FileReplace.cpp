@@ -1,6 +1,6 @@
-#include "FileReplace.h"
+#include "core/FileReplace.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <cerrno>
 #include <cstdio>

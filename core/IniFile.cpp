@@ -1,9 +1,9 @@
-#include "IniFile.h"
+#include "core/IniFile.h"
 
-#include "Cp932.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "NumberText.h"
+#include "core/NumberText.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <cerrno>
 #include <charconv>

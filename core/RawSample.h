@@ -2,8 +2,8 @@
 // Physical values to raw 16-bit samples, the one way every importer and
 // converter forms them: RoundToInteger((value - B) / A), checked against the
 // 16-bit range. C++ would wrap or truncate silently, so the check is explicit.
-#include "Errors.h"
-#include "TimeUnits.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
 
 #include <cstdint>
 #include <string>

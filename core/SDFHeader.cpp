@@ -1,9 +1,9 @@
-#include "SDFHeader.h"
+#include "core/SDFHeader.h"
 
-#include "BinaryFile.h"
-#include "Cp932.h"
-#include "DateTime.h"
-#include "Errors.h"
+#include "core/BinaryFile.h"
+#include "core/Cp932.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
 
 #include <bit>
 #include <cstring>

@@ -10,10 +10,10 @@
 // rewrite the header with SaveSDFHeader. Everything SaveHeader starts goes
 // to a temporary file beside the output until CommitSave (see SaveSession):
 // a failure, a cancel or a kill leaves the previous file whole.
-#include "DateTime.h"
-#include "Progress.h"
-#include "Prompt.h"
-#include "TimeUnits.h"
+#include "core/DateTime.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
+#include "core/TimeUnits.h"
 
 #include <array>
 #include <cstdint>

@@ -1,14 +1,14 @@
 // SDF binary files: a 256-byte header, 32-byte channel records padded to
 // whole 256-byte records, then the bursts as blocks of 16-bit samples in
 // sample order, optionally followed by the extended comment (version 4).
-#include "SDFdata.h"
+#include "core/SDFdata.h"
 
-#include "BinaryFile.h"
-#include "Cp932.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "SDFHeader.h"
-#include "ShortAnsiString.h"
+#include "core/BinaryFile.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/SDFHeader.h"
+#include "core/ShortAnsiString.h"
 
 #include <bit>
 #include <cerrno>

@@ -1,12 +1,12 @@
-#include "TSDWriter.h"
+#include "core/TSDWriter.h"
 
-#include "BinaryFile.h"
-#include "Cp932.h"
-#include "DateTime.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
-#include "TimeUnits.h"
+#include "core/BinaryFile.h"
+#include "core/Cp932.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <bit>

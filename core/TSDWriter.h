@@ -2,7 +2,7 @@
 // The TSD text writer of the suite: header lines and burst blocks. The
 // analysis and editor programs write through the time-series object; the
 // acquisition program writes its own record with the options below.
-#include "SDFHeader.h"
+#include "core/SDFHeader.h"
 
 #include <algorithm>
 #include <cstdint>

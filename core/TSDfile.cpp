@@ -2,13 +2,13 @@
 // burst as a "No.k" line followed by NS lines of comma-separated physical
 // values ("=" for a missing sample) and, with per-burst channels, one more
 // line. CP932 text, CR LF line ends; "." is always the decimal point.
-#include "SDFdata.h"
+#include "core/SDFdata.h"
 
-#include "Cp932.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
-#include "TSDWriter.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/TSDWriter.h"
 
 #include <algorithm>
 #include <charconv>

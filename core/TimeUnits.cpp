@@ -1,6 +1,6 @@
-#include "TimeUnits.h"
+#include "core/TimeUnits.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <cmath>
 

@@ -3,9 +3,9 @@
 // files (SDF or TSD, by their first bytes), cut at the first "@@@@", written
 // to scratch files the converters open by name, and a bound on the work a
 // header may ask of them.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
-#include "SDFdata.h"
+#include "core/SDFdata.h"
 
 #include <cstdint>
 #include <cstring>

@@ -2,9 +2,9 @@
 // What the xlsx and xls targets share: open a workbook as the programs do,
 // read every sheet (up to 8) and lay a small one out as the sheet dialog's
 // grid. Only the suite's own errors may come out of a damaged file.
-#include "CellText.h"
-#include "Errors.h"
-#include "Workbook.h"
+#include "core/Errors.h"
+#include "core/workbook/CellText.h"
+#include "core/workbook/Workbook.h"
 
 #include <string>
 

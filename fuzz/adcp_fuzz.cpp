@@ -1,10 +1,10 @@
 // ADCP sheet conversion: the input's lines and TAB-separated fields become
 // the grid the sheet reader would give; its first byte picks the layout and
 // the layer count. Only the suite's own errors may come out.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
-#include "Adcp.h"
-#include "Errors.h"
+#include "core/Errors.h"
+#include "editor/importers/ADCP/Adcp.h"
 
 #include <string_view>
 

@@ -1,8 +1,8 @@
 // Fuzz target: any bytes as a source of the "convert to SDF" command (the
 // classifier, the ADDC and DRF1 readers, the DRF1 block loop and the header
 // rewrite of a short file), run unattended in a private temporary folder.
-#include "BinaryFiles.h"
-#include "FileReplace.h"
+#include "core/FileReplace.h"
+#include "editor/main/BinaryFiles/BinaryFiles.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // JFE Advantech raw files on arbitrary contents: identification, then a
 // header reader (the first byte chooses it) and, when the header is
 // accepted, the conversion to an SDF file with every question answered.
-#include "Alec.h"
+#include "editor/importers/Alec/Alec.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <cstdint>
 #include <cstdio>

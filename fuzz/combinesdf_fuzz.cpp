@@ -1,10 +1,10 @@
 // Channel merging: two hostile SDF or TSD files checked against each other
 // and merged on the first file's time base into SDF (or TSD, by the input's
 // first byte). Only the suite's own errors may come out.
-#include "SeriesPair.h"
+#include "fuzz/SeriesPair.h"
 
-#include "CombineSDF.h"
-#include "Errors.h"
+#include "core/Errors.h"
+#include "editor/main/CombineSDF/CombineSDF.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1) return 0;

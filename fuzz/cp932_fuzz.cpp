@@ -1,7 +1,7 @@
 // CP932 codec: any bytes decode; what decodes is written back so that it
 // decodes to the same text, each invalid byte as one '?' that does not merge
 // with its neighbour; cutting never splits a double-byte character.
-#include "Cp932.h"
+#include "core/Cp932.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // Fuzz target: any bytes as a day or ten-day table in CSV (the first byte
 // picks the table kind) through the reader and the series builder, with the
 // daily prediction on and every question answered so that the work goes on.
-#include "DateTable.h"
+#include "editor/main/DateYearTable/DateTable.h"
 
-#include "DateTime.h"
-#include "Errors.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // Kyowa DL-2 importer: header loader and the whole conversion into an SDF
 // file, with the answers an unattended run gives. Only the suite's own
 // errors may come out of a damaged file.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
-#include "Errors.h"
-#include "KyowaS.h"
+#include "core/Errors.h"
+#include "editor/importers/KyowaS/KyowaS.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const std::string path = fuzz::InputPath(".txt");

@@ -1,6 +1,6 @@
 // Fuzz target: the SDF editor's channel entries built from item names of
 // outside files, read back by number, carried over and dropped between lists.
-#include "EditSDF.h"
+#include "editor/main/EditSDF/EditSDF.h"
 
 #include <cstddef>
 #include <cstdint>

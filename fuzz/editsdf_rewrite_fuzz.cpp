@@ -1,10 +1,10 @@
 // SDF editor: the rewrite of a hostile SDF or TSD file into SDF or TSD,
 // onto another file or onto itself, with channel, range and step choices
 // taken from the input's first byte. Only the suite's own errors may come out.
-#include "SeriesPair.h"
+#include "fuzz/SeriesPair.h"
 
-#include "EditSDF.h"
-#include "Errors.h"
+#include "core/Errors.h"
+#include "editor/main/EditSDF/EditSDF.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1) return 0;

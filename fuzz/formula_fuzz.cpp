@@ -2,9 +2,9 @@
 // run with three variables. Arithmetic errors are the engine's typed
 // errors; anything else that escapes, or a crash, is a fault. Lines after
 // the first are also read as a ".tfm" formula file.
-#include "CalItems.h"
-#include "Errors.h"
-#include "FormulaEngine.h"
+#include "analysis/methods/CalItems/CalItems.h"
+#include "analysis/methods/EquSet/FormulaEngine.h"
+#include "core/Errors.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 // Longitude read from a file's comment (CP932 decoded as the header reader
 // does): any text gives a number or a conversion error, never a read past
 // the text.
-#include "Cp932.h"
-#include "Errors.h"
-#include "HarmonicResults.h"
+#include "analysis/methods/HarmonicAna/HarmonicResults.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // the writer writes reads back as it was written; the first write may still
 // differ from the input (blanks trimmed, a repeated key dropped, an invalid
 // byte written as '?', which can then equal another key).
-#include "Errors.h"
-#include "IniFile.h"
+#include "core/Errors.h"
+#include "core/IniFile.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // JODC current-meter importer: header scan and conversion of one file into
 // the time-series object, in every output form. Only the suite's own errors
 // may come out of a damaged file.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
-#include "Errors.h"
-#include "Jodc.h"
+#include "core/Errors.h"
+#include "editor/importers/JODC/Jodc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -1,10 +1,10 @@
 // File joining: two hostile SDF or TSD files ordered, checked, mapped and
 // joined end to end in time into SDF (or TSD, by the input's first byte),
 // every question answered Yes. Only the suite's own errors may come out.
-#include "SeriesPair.h"
+#include "fuzz/SeriesPair.h"
 
-#include "Errors.h"
-#include "LinkSDF.h"
+#include "core/Errors.h"
+#include "editor/main/LinkSDF/LinkSDF.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1) return 0;

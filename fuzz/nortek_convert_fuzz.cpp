@@ -2,10 +2,10 @@
 // file (.dat) and the sensor file (.sen), separated by NUL bytes, converted
 // into SDF as the importer does. Only the suite's own errors may come out,
 // and memory follows the data present, not the header's counts.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
-#include "Errors.h"
-#include "NortekConvert.h"
+#include "core/Errors.h"
+#include "editor/importers/Nortek/NortekConvert.h"
 
 #include <string_view>
 

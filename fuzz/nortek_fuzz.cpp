@@ -1,8 +1,8 @@
 // Fuzz target: any bytes as a Nortek header file (Vector and Vectrino
 // readers, the Vectrino item list and its merge) and as a probe-check file
 // (profiles and bed detection), run in a private temporary folder.
-#include "Errors.h"
-#include "Nortek.h"
+#include "core/Errors.h"
+#include "editor/importers/Nortek/Nortek.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // SDF reader: header, channel table, extended comment, the update of old
 // versions (answered Yes), and the first bursts whole and by channel. Only
 // the suite's own errors may come out of a damaged file.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
-#include "Errors.h"
-#include "SDFdata.h"
+#include "core/Errors.h"
+#include "core/SDFdata.h"
 
 #include <algorithm>
 

@@ -2,13 +2,13 @@
 // TSD read back: what the converter writes must read back to the same
 // header and values (to the 7 digits the text holds), or the converter must
 // refuse to write it.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
-#include "BinaryFiles.h"
-#include "Cp932.h"
-#include "DateTime.h"
-#include "Errors.h"
-#include "SDFdata.h"
+#include "core/Cp932.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/SDFdata.h"
+#include "editor/main/BinaryFiles/BinaryFiles.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // Data-service converters (JMA weather and tide, JODC coastal weather,
 // NOWPHAS, fishing-port waves) on arbitrary file contents. The first byte
 // chooses the converter (and for NOWPHAS whether minutes come by name).
-#include "ServiceData.h"
+#include "editor/main/ServiceData/ServiceData.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <cstdint>
 #include <cstdio>

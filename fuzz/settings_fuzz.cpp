@@ -2,14 +2,14 @@
 // (".gft"), import settings (".tfp"), the site list (Location.dat) and the
 // acquisition parameters (".apm"), read as the programs read them. The
 // values taken must lie in the ranges their dialogs allow.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
-#include "ApmFile.h"
-#include "Errors.h"
-#include "IniFile.h"
-#include "Location.h"
-#include "Settings.h"
-#include "TfpFile.h"
+#include "acquisition/ApmFile.h"
+#include "analysis/main/Settings.h"
+#include "core/Errors.h"
+#include "core/IniFile.h"
+#include "core/tables/TfpFile.h"
+#include "editor/main/Location.h"
 
 #include <cstdlib>
 

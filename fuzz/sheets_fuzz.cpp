@@ -3,16 +3,16 @@
 // workbooks, and the ADCP conversion from a sheet laid out as its grid.
 // The first byte picks the table layouts. Only the suite's own errors may
 // come out, and the work follows the cells present.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
-#include "Adcp.h"
-#include "CellText.h"
-#include "DateTable.h"
-#include "Errors.h"
-#include "Jodc.h"
-#include "JodcBatch.h"
-#include "TableImport.h"
-#include "Workbook.h"
+#include "core/Errors.h"
+#include "core/tables/TableImport.h"
+#include "core/workbook/CellText.h"
+#include "core/workbook/Workbook.h"
+#include "editor/importers/ADCP/Adcp.h"
+#include "editor/importers/JODC/Jodc.h"
+#include "editor/importers/JODC/JodcBatch.h"
+#include "editor/main/DateYearTable/DateTable.h"
 
 #include <algorithm>
 

@@ -3,11 +3,11 @@
 // the preview and conversion of the table (one record and bursts) as either
 // program's dialog would run them with its defaults. The first byte chooses
 // the kind.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
-#include "CsvTimeReaders.h"
-#include "Errors.h"
-#include "TableImport.h"
+#include "core/Errors.h"
+#include "core/tables/CsvTimeReaders.h"
+#include "core/tables/TableImport.h"
 
 #include <algorithm>
 

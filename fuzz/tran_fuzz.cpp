@@ -1,6 +1,6 @@
 // Fuzz target: any bytes as a CADMAS-SURF ".tran" file through the whole
 // conversion (reader, header, burst 0), unattended in a private folder.
-#include "TranFile.h"
+#include "editor/main/TranAndBooks/TranFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // TSD reader: header (comment, start time, counts, channel lists) and the
 // first bursts whole and by channel, with the out-of-range question
 // answered Yes. Only the suite's own errors may come out of a damaged file.
-#include "FuzzInput.h"
+#include "fuzz/FuzzInput.h"
 
-#include "Errors.h"
-#include "SDFdata.h"
+#include "core/Errors.h"
+#include "core/SDFdata.h"
 
 #include <algorithm>
 

@@ -2,11 +2,11 @@
 // shift of their first channels found on burst 0 and both merged burst by
 // burst (the extent and the shift range from the input's first byte). Only
 // the suite's own errors may come out.
-#include "SeriesPair.h"
+#include "fuzz/SeriesPair.h"
 
-#include "Errors.h"
-#include "FileReplace.h"
-#include "UnifyRepeated.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "editor/main/UnifyRepeatedFL/UnifyRepeated.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1) return 0;

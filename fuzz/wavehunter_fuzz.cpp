@@ -1,8 +1,8 @@
 // Fuzz target: any bytes as a Wave Hunter file of each generation (the name
 // chooses the reader): header, burst scan with every restart accepted, and
 // the conversion of the bursts found, run unattended in a private folder.
-#include "Errors.h"
-#include "WaveHunter.h"
+#include "core/Errors.h"
+#include "editor/importers/WaveHunter/WaveHunter.h"
 
 #include <cstddef>
 #include <cstdint>

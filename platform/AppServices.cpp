@@ -1,4 +1,4 @@
-#include "AppServices.h"
+#include "platform/AppServices.h"
 
 namespace {
 

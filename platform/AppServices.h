@@ -5,9 +5,9 @@
 // application object puts its own message boxes, progress window and help
 // pages where it is left empty, and gives each window what it uses in its
 // constructor. The services given outlive the application object.
-#include "HelpViewer.h"
-#include "Progress.h"
-#include "Prompt.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
+#include "platform/HelpViewer.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "AppStartup.h"
+#include "platform/AppStartup.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "DesktopOpen.h"
+#include "platform/DesktopOpen.h"
 
 #include <QDesktopServices>
 #include <QMimeDatabase>

@@ -3,7 +3,7 @@
 // type ("ファイルを見ますか" → はい, "保存ファイルを開く"): one way for
 // every program, so a file no program is registered for is said so in a
 // message instead of failing out of sight.
-#include "Prompt.h"
+#include "core/Prompt.h"
 
 #include <functional>
 #include <string>

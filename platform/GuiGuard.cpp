@@ -1,6 +1,6 @@
-#include "GuiGuard.h"
+#include "platform/GuiGuard.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <exception>
 #include <new>

@@ -2,7 +2,7 @@
 // Entry points of the GUI run their work through GuardedCall: an error
 // raised inside (range, conversion, file or format error) is shown in a
 // message box and the program goes on.
-#include "Prompt.h"
+#include "core/Prompt.h"
 
 #include <functional>
 #include <string>

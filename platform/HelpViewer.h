@@ -2,7 +2,7 @@
 // Help by topic keyword. The programs carry no compiled help file; help
 // pages are looked for in a local HTML folder ("<keyword>.html" or
 // "index.html"). Without one the user is told so in a message box.
-#include "Prompt.h"
+#include "core/Prompt.h"
 
 #include <string>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 // Message boxes of the programs behind the prompt interface.
-#include "Prompt.h"
+#include "core/Prompt.h"
 
 class QString;
 class QWidget;

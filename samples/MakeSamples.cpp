@@ -1,8 +1,8 @@
 // Writes samples/sample.sdf: a synthetic wave-gauge record (surface
 // elevation, pressure and two velocity components) of 6 bursts.
-#include "DateTime.h"
-#include "FileReplace.h"
-#include "SDFdata.h"
+#include "core/DateTime.h"
+#include "core/FileReplace.h"
+#include "core/SDFdata.h"
 
 #include <cmath>
 #include <cstdio>

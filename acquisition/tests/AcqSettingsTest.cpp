@@ -1,5 +1,5 @@
-#include "AcqSettings.h"
-#include "AcqTestSupport.h"
+#include "acquisition/AcqSettings.h"
+#include "acquisition/tests/AcqTestSupport.h"
 
 #include <gtest/gtest.h>
 

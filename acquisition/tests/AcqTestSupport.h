@@ -1,8 +1,8 @@
 #pragma once
 // Shared pieces of the acquisition tests: a view that records what the
 // state machine shows, and settings for a small run.
-#include "AcqSettings.h"
-#include "Acquisition.h"
+#include "acquisition/AcqSettings.h"
+#include "acquisition/Acquisition.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "AcqTestSupport.h"
-#include "Acquisition.h"
-#include "FileLibWriter.h"
-#include "SDFdata.h"
-#include "SimulatedAio.h"
+#include "acquisition/Acquisition.h"
+#include "acquisition/FileLibWriter.h"
+#include "acquisition/SimulatedAio.h"
+#include "acquisition/tests/AcqTestSupport.h"
+#include "core/SDFdata.h"
 
 #include <gtest/gtest.h>
 

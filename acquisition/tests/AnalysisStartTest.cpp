@@ -1,6 +1,6 @@
-#include "AnalysisStart.h"
+#include "acquisition/AnalysisStart.h"
 
-#include "TestFiles.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

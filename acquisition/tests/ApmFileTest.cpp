@@ -1,5 +1,5 @@
-#include "ApmFile.h"
-#include "Cp932.h"
+#include "acquisition/ApmFile.h"
+#include "core/Cp932.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "Cp932.h"
-#include "DravelinApp.h"
-#include "FileReplace.h"
-#include "IniFile.h"
-#include "LiveCharts.h"
-#include "SDFdata.h"
-#include "SimulatedAio.h"
-#include "StringGrid.h"
-#include "TForm1.h"
-#include "TestFiles.h"
+#include "acquisition/DravelinApp.h"
+#include "acquisition/LiveCharts.h"
+#include "acquisition/SimulatedAio.h"
+#include "acquisition/TForm1.h"
+#include "core/Cp932.h"
+#include "core/FileReplace.h"
+#include "core/IniFile.h"
+#include "core/SDFdata.h"
+#include "core/testing/TestFiles.h"
+#include "core/ui/StringGrid.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,11 +1,11 @@
-#include "FileLib.h"
+#include "acquisition/FileLib.h"
 
-#include "Cp932.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "SDFdata.h"
-#include "TimeUnits.h"
-#include "Workbook.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
+#include "core/workbook/Workbook.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "BurstStepper.h"
+#include "analysis/main/BurstStepper.h"
 
-#include "NumberText.h"
-#include "SDFdata.h"
-#include "TimeUnits.h"
+#include "core/NumberText.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
 
 #include <filesystem>
 #include <system_error>

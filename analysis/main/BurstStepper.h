@@ -1,7 +1,7 @@
 #pragma once
 // Bursts of the shown file without widgets: the replay state, the start
 // time and per-burst values of a burst, and which bursts the file holds.
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 #include <functional>
 #include <optional>

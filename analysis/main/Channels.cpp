@@ -1,9 +1,9 @@
-#include "Channels.h"
+#include "analysis/main/Channels.h"
 
-#include "Cp932.h"
-#include "Errors.h"
-#include "SDFdata.h"
-#include "TimeUnits.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <climits>

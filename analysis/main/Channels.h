@@ -4,7 +4,7 @@
 // them; and the services through which analyses read samples (StoreData)
 // and give back result curves (AddGraph). Plain C++: the chart is reached
 // through ChartSink.
-#include "SeriesProperty.h"
+#include "analysis/main/SeriesProperty.h"
 
 #include <cstdint>
 #include <functional>

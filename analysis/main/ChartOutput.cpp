@@ -1,9 +1,9 @@
-#include "ChartOutput.h"
+#include "analysis/main/ChartOutput.h"
 
-#include "Errors.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/ui/FormKit.h"
+#include "platform/GuiGuard.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -5,7 +5,7 @@
 // the main window and the analysis windows. Errors of the work itself are
 // raised (core::FileError); the *Click entry points run the work through
 // GuardedCall, which shows them.
-#include "ChartViewLogic.h"
+#include "analysis/main/ChartViewLogic.h"
 
 #include <QByteArray>
 #include <QSize>

@@ -1,4 +1,4 @@
-#include "ChartReplotHold.h"
+#include "analysis/main/ChartReplotHold.h"
 
 #include <QEvent>
 #include <QObject>

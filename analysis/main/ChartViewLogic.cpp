@@ -1,7 +1,7 @@
-#include "ChartViewLogic.h"
+#include "analysis/main/ChartViewLogic.h"
 
-#include "FileReplace.h"
-#include "TimeUnits.h"
+#include "core/FileReplace.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // scrolls a fixed width along the shown record, the mouse read-out's search
 // for the nearest curve point, the calendar increment of the time axis, the
 // enabling of the main window's commands from the loaded file.
-#include "Channels.h"
+#include "analysis/main/Channels.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // The ids of Velmora9's commands, one per row of CommandTable.cpp, in menu
 // order. Modules plug their handlers by these names, so a misspelt id does
 // not compile.
-#include "CommandRegistry.h"
+#include "core/CommandRegistry.h"
 
 namespace velmora::cmd {
 

@@ -1,6 +1,6 @@
-#include "CommandTable.h"
+#include "analysis/main/CommandTable.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <algorithm>
 

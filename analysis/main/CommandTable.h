@@ -8,9 +8,9 @@
 // its handler is plugged by that id from the module's own folder (its
 // Register function). A command without a handler is not part of this
 // build: all its items stay disabled.
-#include "ChartViewLogic.h"
-#include "CommandIds.h"
-#include "CommandRegistry.h"
+#include "analysis/main/ChartViewLogic.h"
+#include "analysis/main/CommandIds.h"
+#include "core/CommandRegistry.h"
 
 #include <functional>
 #include <string>

@@ -1,9 +1,9 @@
-#include "FileList.h"
+#include "analysis/main/FileList.h"
 
-#include "FileReplace.h"
-#include "Progress.h"
-#include "Settings.h"
-#include "TimeUnits.h"
+#include "analysis/main/Settings.h"
+#include "core/FileReplace.h"
+#include "core/Progress.h"
+#include "core/TimeUnits.h"
 
 #include <utility>
 

@@ -3,8 +3,8 @@
 // module that provides one adds it to ModuleContext::Objects in its Register;
 // the main window finds it there when it needs it, so no module sets a hook
 // of the main window. None there: the main window goes without.
-#include "Channels.h"
-#include "SeriesProperty.h"
+#include "analysis/main/Channels.h"
+#include "analysis/main/SeriesProperty.h"
 
 #include <string>
 

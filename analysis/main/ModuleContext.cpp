@@ -1,8 +1,8 @@
-#include "ModuleContext.h"
+#include "analysis/main/ModuleContext.h"
 
-#include "CalItems.h"
-#include "TForm1.h"
-#include "TFrmMemo.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/dialogs/TFrmMemo.h"
+#include "analysis/methods/CalItems/CalItems.h"
 
 namespace velmora {
 

@@ -4,16 +4,16 @@
 // several modules drive, the main window, and the place where a module keeps
 // the window it creates in its Register. Nothing here names a module's
 // window; a module reaches another only through this and the events.
-#include "AppServices.h"
-#include "AxisSettings.h"
-#include "CommandTable.h"
-#include "ModuleObjects.h"
-#include "ProgramEvents.h"
-#include "ProgramLocation.h"
-#include "QtPrompter.h"
-#include "SDFdata.h"
-#include "SeriesProperty.h"
-#include "Settings.h"
+#include "analysis/main/AxisSettings.h"
+#include "analysis/main/CommandTable.h"
+#include "analysis/main/ProgramEvents.h"
+#include "analysis/main/ProgramLocation.h"
+#include "analysis/main/SeriesProperty.h"
+#include "analysis/main/Settings.h"
+#include "core/ModuleObjects.h"
+#include "core/SDFdata.h"
+#include "platform/AppServices.h"
+#include "platform/QtPrompter.h"
 
 #include <memory>
 #include <string>

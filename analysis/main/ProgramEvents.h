@@ -2,7 +2,7 @@
 // What Velmora9's main window tells the modules. A module subscribes in its
 // Register and keeps its window in step; the main window publishes and knows
 // no subscriber. Handlers run on the GUI thread, in subscription order.
-#include "ProgramEvent.h"
+#include "core/ProgramEvent.h"
 
 #include <string>
 

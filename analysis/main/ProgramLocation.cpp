@@ -1,4 +1,4 @@
-#include "ProgramLocation.h"
+#include "analysis/main/ProgramLocation.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,14 +1,14 @@
-#include "QcpChart.h"
+#include "analysis/main/QcpChart.h"
 
-#include "TimeUnits.h"
+#include "core/TimeUnits.h"
 
 #include <climits>
 #include <cmath>
 #include <limits>
 
-#include "ChartAxisTicker.h"
-#include "ChartLegend.h"
-#include "ChartParts.h"
+#include "analysis/main/dialogs/ChartAxisTicker.h"
+#include "analysis/main/dialogs/ChartLegend.h"
+#include "analysis/main/dialogs/ChartParts.h"
 
 #include <QCoreApplication>
 #include <algorithm>

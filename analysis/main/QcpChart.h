@@ -1,8 +1,8 @@
 #pragma once
 // The main chart (a QCustomPlot) behind the channel list's chart interface,
 // and the graph format applied to it.
-#include "Channels.h"
-#include "Settings.h"
+#include "analysis/main/Channels.h"
+#include "analysis/main/Settings.h"
 
 #include <QColor>
 #include <QMetaObject>

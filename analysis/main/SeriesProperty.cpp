@@ -1,4 +1,4 @@
-#include "SeriesProperty.h"
+#include "analysis/main/SeriesProperty.h"
 
 namespace velmora {
 

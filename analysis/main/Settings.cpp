@@ -1,6 +1,6 @@
-#include "Settings.h"
+#include "analysis/main/Settings.h"
 
-#include "IniFile.h"
+#include "core/IniFile.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 // ".gft" and the analysis parameters ".apf". Plain C++ over core::IniFile;
 // every read takes the value in effect as its default unless a rule below
 // names another.
-#include "SeriesProperty.h"
-#include "WaveProcessing.h"
+#include "analysis/main/SeriesProperty.h"
+#include "analysis/numerics/WaveProcessing.h"
 
 #include <array>
 #include <string>

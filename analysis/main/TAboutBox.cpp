@@ -1,4 +1,4 @@
-#include "TAboutBox.h"
+#include "analysis/main/TAboutBox.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,12 +2,12 @@
 // Main window of Velmora9: menus, tool bar, status bar and the main chart
 // with its display channels. Start-up and shut-down steps run in FormShow
 // and FormClose.
-#include "BurstStepper.h"
-#include "Channels.h"
-#include "ChartViewLogic.h"
-#include "CommandTable.h"
-#include "QcpChart.h"
-#include "Settings.h"
+#include "analysis/main/BurstStepper.h"
+#include "analysis/main/Channels.h"
+#include "analysis/main/ChartViewLogic.h"
+#include "analysis/main/CommandTable.h"
+#include "analysis/main/QcpChart.h"
+#include "analysis/main/Settings.h"
 
 #include <QMainWindow>
 #include <QStringList>

@@ -2,22 +2,22 @@
 // dialogs, the time-axis window, the mouse read-out with its cross, zoom and
 // pop-up guards, printing, images, the clipboard (through ChartOutput) and
 // graph-format files.
-#include "ChartAxisTicker.h"
-#include "ChartOutput.h"
-#include "ChartParts.h"
-#include "DateTime.h"
-#include "Errors.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "MainWindowServices.h"
-#include "ModuleContext.h"
-#include "NumberText.h"
-#include "SDFdata.h"
-#include "TAboutBox.h"
-#include "TForm1.h"
-#include "TFrmAxisSet.h"
-#include "TFrmItemAssign.h"
-#include "TFrmLegendBox.h"
+#include "analysis/main/ChartOutput.h"
+#include "analysis/main/MainWindowServices.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/main/TAboutBox.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/dialogs/ChartAxisTicker.h"
+#include "analysis/main/dialogs/ChartParts.h"
+#include "analysis/main/dialogs/TFrmAxisSet.h"
+#include "analysis/main/dialogs/TFrmItemAssign.h"
+#include "analysis/main/dialogs/TFrmLegendBox.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/SDFdata.h"
+#include "core/ui/FormKit.h"
+#include "platform/GuiGuard.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // The main window's own commands (files, printing, images, clipboard, help,
 // about box) plugged into the program's command table, and the enabling of
 // every command from the table and the loaded file.
-#include "GuiGuard.h"
-#include "ModuleContext.h"
-#include "SDFdata.h"
-#include "TForm1.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/main/TForm1.h"
+#include "core/SDFdata.h"
+#include "platform/GuiGuard.h"
 
 #include <QAction>
 #include <QMenu>

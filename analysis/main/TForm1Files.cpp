@@ -2,18 +2,18 @@
 // the file navigator, the recent-file list, taking a file into the display
 // channels, the burst scroll bar with stepping and replay, the header view
 // and closing.
-#include "AxisScale.h"
-#include "CalItems.h"
-#include "ChartParts.h"
-#include "FileList.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "MainWindowServices.h"
-#include "ModuleContext.h"
-#include "TForm1.h"
-#include "TFrmAxisSet.h"
-#include "TFrmProgress.h"
+#include "analysis/main/FileList.h"
+#include "analysis/main/MainWindowServices.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/dialogs/AxisScale.h"
+#include "analysis/main/dialogs/ChartParts.h"
+#include "analysis/main/dialogs/TFrmAxisSet.h"
+#include "analysis/methods/CalItems/CalItems.h"
+#include "core/FileReplace.h"
+#include "core/ui/FormKit.h"
+#include "core/ui/TFrmProgress.h"
+#include "platform/GuiGuard.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,14 +1,14 @@
-#include "TableImportCommands.h"
+#include "analysis/main/TableImportCommands.h"
 
-#include "CsvTimeReaders.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "MainWindowServices.h"
-#include "ModuleContext.h"
-#include "TForm1.h"
-#include "TFrmCommaData.h"
+#include "analysis/main/MainWindowServices.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/main/TForm1.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/tables/CsvTimeReaders.h"
+#include "core/ui/FormKit.h"
+#include "core/ui/TFrmCommaData.h"
+#include "platform/GuiGuard.h"
 
 #include <QFileDialog>
 

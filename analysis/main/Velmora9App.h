@@ -2,7 +2,7 @@
 // Velmora9's application object: builds the services and the main window,
 // then lets each module register its commands and create its window.
 // Modules see it only as their context (ModuleContext.h).
-#include "ModuleContext.h"
+#include "analysis/main/ModuleContext.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "AppStartup.h"
-#include "ProgramLocation.h"
-#include "TForm1.h"
-#include "Velmora9App.h"
+#include "analysis/main/ProgramLocation.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/Velmora9App.h"
+#include "platform/AppStartup.h"
 
 #include <QApplication>
 #include <QStandardPaths>

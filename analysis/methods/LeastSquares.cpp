@@ -1,6 +1,6 @@
-#include "LeastSquares.h"
+#include "analysis/methods/LeastSquares.h"
 
-#include "TimeUnits.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <cmath>

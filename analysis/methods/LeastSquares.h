@@ -4,7 +4,7 @@
 // built whole: rows arrive from a RowSource and are reduced in blocks of at
 // most 100 onto a (K + 101) x (K + 1) working matrix, so memory follows the
 // order and not the series length.
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <cstdint>
 #include <functional>

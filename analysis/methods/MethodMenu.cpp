@@ -1,10 +1,10 @@
-#include "MethodMenu.h"
+#include "analysis/methods/MethodMenu.h"
 
-#include "IniFile.h"
-#include "LeastSquares.h"
-#include "NumberText.h"
-#include "SDFdata.h"
-#include "TimeUnits.h"
+#include "analysis/methods/LeastSquares.h"
+#include "core/IniFile.h"
+#include "core/NumberText.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -3,8 +3,8 @@
 // visibility rules, the OK rule, filter limits, result-name suffixes, the
 // non-Gaussian model file (".ngs") and the least-squares services (trend,
 // trend removal, lagged regression) with their reports.
-#include "MethodSettings.h"
-#include "Prompt.h"
+#include "analysis/methods/MethodSettings.h"
+#include "core/Prompt.h"
 
 #include <array>
 #include <cstdint>

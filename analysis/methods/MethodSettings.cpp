@@ -1,7 +1,7 @@
-#include "MethodSettings.h"
+#include "analysis/methods/MethodSettings.h"
 
-#include "Errors.h"
-#include "NumberText.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
 
 #include <charconv>
 #include <utility>

@@ -1,9 +1,9 @@
-#include "MethodsCommands.h"
+#include "analysis/methods/MethodsCommands.h"
 
-#include "MethodMenu.h"
-#include "ModuleContext.h"
-#include "SmoothingService.h"
-#include "TFrmMethodMenu.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/methods/MethodMenu.h"
+#include "analysis/methods/TFrmMethodMenu.h"
+#include "analysis/numerics/Smoothing/SmoothingService.h"
 
 namespace methods {
 

@@ -1,10 +1,10 @@
-#include "TFrmMethodMenu.h"
+#include "analysis/methods/TFrmMethodMenu.h"
 
-#include "Controls.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "NumberText.h"
-#include "SDFdata.h"
+#include "core/NumberText.h"
+#include "core/SDFdata.h"
+#include "core/ui/Controls.h"
+#include "core/ui/FormKit.h"
+#include "platform/GuiGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
-#include "AnomalyScore.h"
+#include "analysis/numerics/AnomalyScore.h"
 
-#include "Errors.h"
-#include "MatrixSolver.h"
-#include "Statistics.h"
-#include "TimeUnits.h"
+#include "analysis/numerics/MatrixSolver.h"
+#include "analysis/numerics/Statistics.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <cmath>

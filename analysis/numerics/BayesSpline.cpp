@@ -1,8 +1,8 @@
-#include "BayesSpline.h"
+#include "analysis/numerics/BayesSpline.h"
 
-#include "Errors.h"
-#include "Statistics.h"
-#include "TimeUnits.h"
+#include "analysis/numerics/Statistics.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <array>

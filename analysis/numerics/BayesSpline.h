@@ -6,7 +6,7 @@
 // are dropped and the section is fitted again. Missing samples
 // (core::IsMissing) are left out of the fit and receive the spline's values.
 // Work per section is linear in its length; band matrices are sized per call.
-#include "Progress.h"
+#include "core/Progress.h"
 
 #include <functional>
 #include <span>

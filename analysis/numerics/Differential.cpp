@@ -1,7 +1,7 @@
-#include "Differential.h"
+#include "analysis/numerics/Differential.h"
 
-#include "Errors.h"
-#include "TimeUnits.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,9 +1,9 @@
-#include "Distribution.h"
+#include "analysis/numerics/Distribution.h"
 
-#include "Errors.h"
-#include "MatrixSolver.h"
-#include "NumberText.h"
-#include "Statistics.h"
+#include "analysis/numerics/MatrixSolver.h"
+#include "analysis/numerics/Statistics.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
 
 #include <algorithm>
 #include <cmath>

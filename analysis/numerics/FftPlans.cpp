@@ -1,4 +1,4 @@
-#include "FftPlans.h"
+#include "analysis/numerics/FftPlans.h"
 
 #include <fftw3.h>
 
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 namespace numerics {
 

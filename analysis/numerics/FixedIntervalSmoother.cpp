@@ -1,6 +1,6 @@
-#include "FixedIntervalSmoother.h"
+#include "analysis/numerics/FixedIntervalSmoother.h"
 
-#include "TimeUnits.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <array>

@@ -11,7 +11,7 @@
 // steps from its checkpoint, which gives the same numbers, bit for bit, as a
 // run that keeps every step. The smoothed covariances are not formed at all:
 // only the smoothed means are needed.
-#include "Progress.h"
+#include "core/Progress.h"
 
 #include <functional>
 #include <span>

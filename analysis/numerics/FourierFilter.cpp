@@ -1,8 +1,8 @@
-#include "FourierFilter.h"
+#include "analysis/numerics/FourierFilter.h"
 
-#include "Errors.h"
-#include "FftPlans.h"
-#include "TimeUnits.h"
+#include "analysis/numerics/FftPlans.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <cmath>

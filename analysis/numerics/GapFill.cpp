@@ -1,8 +1,8 @@
-#include "GapFill.h"
+#include "analysis/numerics/GapFill.h"
 
-#include "Errors.h"
-#include "MatrixSolver.h"
-#include "TimeUnits.h"
+#include "analysis/numerics/MatrixSolver.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // or above core::MissingValueLimit is missing, and a result that cannot be
 // formed is core::MissingValue. NS outside 0 .. d.size() raises
 // core::RangeError.
-#include "Progress.h"
+#include "core/Progress.h"
 
 #include <cstdint>
 #include <span>

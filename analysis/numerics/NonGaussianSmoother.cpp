@@ -1,7 +1,7 @@
-#include "NonGaussianSmoother.h"
+#include "analysis/numerics/NonGaussianSmoother.h"
 
-#include "FixedIntervalSmoother.h"
-#include "TimeUnits.h"
+#include "analysis/numerics/FixedIntervalSmoother.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,7 +16,7 @@
 // steps) and recomputed block by block in the backward pass, so memory
 // follows n + K sqrt(n), not K n. Mass shifted out of the grid on
 // re-centring is dropped.
-#include "Progress.h"
+#include "core/Progress.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "PeakStat.h"
+#include "analysis/numerics/PeakStat.h"
 
-#include "Differential.h"
-#include "Errors.h"
-#include "TimeUnits.h"
+#include "analysis/numerics/Differential.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // at the crossings of a reference level, each wave is described, and the
 // waves are summarised as the mean, maximum, highest-1/3 and highest-1/10
 // waves. Plain C++; the settings dialog lives in PeakStat/.
-#include "WaveProcessing.h"
+#include "analysis/numerics/WaveProcessing.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "Spectrum.h"
+#include "analysis/numerics/Spectrum.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "Errors.h"
-#include "TimeUnits.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
 
 namespace numerics {
 

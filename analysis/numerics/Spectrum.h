@@ -26,8 +26,8 @@
 #include <span>
 #include <vector>
 
-#include "FftPlans.h"
-#include "Progress.h"
+#include "analysis/numerics/FftPlans.h"
+#include "core/Progress.h"
 
 namespace numerics {
 

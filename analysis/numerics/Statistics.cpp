@@ -1,6 +1,6 @@
-#include "Statistics.h"
+#include "analysis/numerics/Statistics.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 // the span are used; a span shorter than n raises core::RangeError). A
 // sample is valid when it is finite and below core::MissingValueLimit; a
 // result that cannot be computed is core::MissingValue, never inf or NaN.
-#include "TimeUnits.h"
+#include "core/TimeUnits.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // The wave settings dialog as other windows use it: the choice of the
 // zero-crossing method for a caller's own record, and the pretreatment.
-#include "WaveProcessing.h"
+#include "analysis/numerics/WaveProcessing.h"
 
 namespace numerics {
 

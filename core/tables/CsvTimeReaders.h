@@ -3,9 +3,9 @@
 // the suite's own CSV file with a time column (three heading lines: items,
 // units, scales), and any table whose time stamps are found in its first
 // one or two columns, which then goes through the table importer's dialog.
-#include "Prompt.h"
-#include "SDFdata.h"
-#include "TableImport.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
+#include "core/tables/TableImport.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
-#include "TableImport.h"
+#include "core/tables/TableImport.h"
 
-#include "Cp932.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
-#include "RawSample.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/RawSample.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -8,10 +8,10 @@
 // Row selection: lines count from 1; the first SkipRow lines are dropped,
 // then every StepRow-th line is taken; reading stops after line LastRow when
 // LastRow > 0.
-#include "Progress.h"
-#include "Prompt.h"
-#include "SDFdata.h"
-#include "TableInput.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
+#include "core/tables/TableInput.h"
 
 #include <array>
 #include <cstdint>

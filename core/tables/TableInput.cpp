@@ -1,8 +1,8 @@
-#include "TableInput.h"
+#include "core/tables/TableInput.h"
 
-#include "CellText.h"
-#include "Cp932.h"
-#include "Errors.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/workbook/CellText.h"
 
 #include <algorithm>
 

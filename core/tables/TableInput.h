@@ -1,8 +1,8 @@
 #pragma once
 // One input table read line by line: a text file split by its kind, or a
 // worksheet of a workbook row by row. Lines and sheet rows count from 1.
-#include "TableText.h"
-#include "Workbook.h"
+#include "core/tables/TableText.h"
+#include "core/workbook/Workbook.h"
 
 #include <cstdint>
 #include <fstream>

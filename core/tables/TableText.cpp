@@ -1,8 +1,8 @@
-#include "TableText.h"
+#include "core/tables/TableText.h"
 
-#include "Errors.h"
-#include "NumberText.h"
-#include "TimeUnits.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <charconv>

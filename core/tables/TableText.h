@@ -2,7 +2,7 @@
 // Texts of the table importer: splitting a line by the kind of the input,
 // time stamps in cells ("yyyy/mm/dd hh:nn:ss.zzz", a date alone, a time of
 // day alone) and the start-time text found in a cell.
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 #include <cstdint>
 #include <string>

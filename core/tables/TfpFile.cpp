@@ -1,8 +1,8 @@
-#include "TfpFile.h"
+#include "core/tables/TfpFile.h"
 
-#include "FileReplace.h"
-#include "IniFile.h"
-#include "NumberText.h"
+#include "core/FileReplace.h"
+#include "core/IniFile.h"
+#include "core/NumberText.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // selection, the error code and, per data column, the read flag, item name,
 // unit, A and B. A save keeps the keys it does not write; a load reads only
 // the keys that apply and leaves the rest of the dialog as it is.
-#include "TableImport.h"
+#include "core/tables/TableImport.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // Faults that a save must survive, staged in a forked child so that the test
 // process itself goes on: a full disk (a file-size limit, which needs no
 // privileges: writes beyond it fail with EFBIG) and a kill at a chosen point.
-#include "Progress.h"
+#include "core/Progress.h"
 
 #include <csignal>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // Fixture writers save through the header writers as the programs do; the
 // file they write appears when the writer's scope ends.
-#include "SDFdata.h"
+#include "core/SDFdata.h"
 
 namespace testfiles {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The message of the error a call raises, for tests of refused input.
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "MemoryBudget.h"
+#include "core/testing/MemoryBudget.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #pragma once
 // Time-series files for tests: an SDF or TSD file (kind by the extension)
 // written through the file core from a header and a raw-value function.
-#include "Errors.h"
-#include "SDFdata.h"
+#include "core/Errors.h"
+#include "core/SDFdata.h"
 
 #include <cstdio>
 

@@ -3,10 +3,10 @@
 // whatever way a read ends every per-sample channel holds NS defined
 // samples (file values, missing marks for a block cut short, zeros where a
 // failed read never reached, as buffers set up for writing hold).
-#include "Errors.h"
-#include "SDFdata.h"
-#include "SeriesFiles.h"
-#include "TestFiles.h"
+#include "core/Errors.h"
+#include "core/SDFdata.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

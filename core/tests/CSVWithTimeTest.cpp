@@ -1,6 +1,6 @@
-#include "Cp932.h"
-#include "Errors.h"
-#include "SDFdata.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/SDFdata.h"
 
 #include <gtest/gtest.h>
 

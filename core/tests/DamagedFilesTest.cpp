@@ -1,10 +1,10 @@
 // Damaged and hostile files, each a few hundred bytes built here: the
 // readers give a FormatError naming the file, or the sound result, within a
 // small memory budget.
-#include "Errors.h"
-#include "MemoryBudget.h"
-#include "SDFdata.h"
-#include "TestFiles.h"
+#include "core/Errors.h"
+#include "core/SDFdata.h"
+#include "core/testing/MemoryBudget.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

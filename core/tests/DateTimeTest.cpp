@@ -1,5 +1,5 @@
-#include "DateTime.h"
-#include "Errors.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "FileReplace.h"
-#include "Errors.h"
-#include "TestFiles.h"
+#include "core/FileReplace.h"
+#include "core/Errors.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "IniFile.h"
-#include "Cp932.h"
+#include "core/IniFile.h"
+#include "core/Cp932.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "RawSample.h"
-#include "Errors.h"
+#include "core/RawSample.h"
+#include "core/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "Cp932.h"
-#include "Errors.h"
-#include "SDFdata.h"
-#include "ShortAnsiString.h"
-#include "TestFiles.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/SDFdata.h"
+#include "core/ShortAnsiString.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Saving a series over an existing file: the previous file stays whole until
 // the new one is complete, whatever stops the save.
-#include "ChildProcess.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "SDFdata.h"
-#include "SeriesFiles.h"
-#include "TestFiles.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/SDFdata.h"
+#include "core/testing/ChildProcess.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

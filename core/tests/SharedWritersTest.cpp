@@ -1,14 +1,14 @@
 // The TSD writer and the SDF header writer shared by the programs, with the
 // options in which the acquisition program's files differ.
-#include "Cp932.h"
-#include "DateTime.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
-#include "SDFHeader.h"
-#include "TSDWriter.h"
-#include "TestFiles.h"
-#include "TimeUnits.h"
+#include "core/Cp932.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/SDFHeader.h"
+#include "core/TSDWriter.h"
+#include "core/TimeUnits.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "Cp932.h"
-#include "Errors.h"
-#include "NumberText.h"
-#include "SDFdata.h"
-#include "TestFiles.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/SDFdata.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "TimeUnits.h"
-#include "Errors.h"
-#include "SDFdata.h"
+#include "core/TimeUnits.h"
+#include "core/Errors.h"
+#include "core/SDFdata.h"
 
 #include <gtest/gtest.h>
 

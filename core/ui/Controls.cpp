@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "core/ui/Controls.h"
 
 #include <QButtonGroup>
 #include <QLineEdit>

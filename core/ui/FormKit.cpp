@@ -1,7 +1,7 @@
-#include "FormKit.h"
+#include "core/ui/FormKit.h"
 
-#include "Controls.h"
-#include "FileReplace.h"
+#include "core/FileReplace.h"
+#include "core/ui/Controls.h"
 
 #include <QFormLayout>
 #include <QGridLayout>

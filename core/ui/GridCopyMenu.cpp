@@ -1,4 +1,4 @@
-#include "GridCopyMenu.h"
+#include "core/ui/GridCopyMenu.h"
 
 #include <QAbstractItemModel>
 #include <QAction>

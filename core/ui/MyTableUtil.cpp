@@ -1,6 +1,6 @@
-#include "MyTableUtil.h"
+#include "core/ui/MyTableUtil.h"
 
-#include "StringGrid.h"
+#include "core/ui/StringGrid.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "SheetView.h"
+#include "core/ui/SheetView.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -3,7 +3,7 @@
 // (a sparse grid), addressed as Cells(col, row) like the string grids.
 // Memory follows the cells present, not the used range, so a sheet of two
 // far-apart cells costs what two cells cost.
-#include "CellText.h"
+#include "core/workbook/CellText.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>

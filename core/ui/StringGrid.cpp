@@ -1,4 +1,4 @@
-#include "StringGrid.h"
+#include "core/ui/StringGrid.h"
 
 #include <QHeaderView>
 #include <QRegularExpression>

@@ -1,15 +1,15 @@
-#include "TFrmCommaData.h"
+#include "core/ui/TFrmCommaData.h"
 
-#include "Controls.h"
-#include "DateTime.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "NumberText.h"
-#include "StringGrid.h"
-#include "TFrmExcel.h"
-#include "TfpFile.h"
-#include "TimeUnits.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/TimeUnits.h"
+#include "core/tables/TfpFile.h"
+#include "core/ui/Controls.h"
+#include "core/ui/FormKit.h"
+#include "core/ui/StringGrid.h"
+#include "core/ui/TFrmExcel.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>

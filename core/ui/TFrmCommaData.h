@@ -5,8 +5,8 @@
 // files into SDF files. The work is done by tables::TTableImporter; this
 // form holds the controls and keeps them and the importer's state in step.
 // One instance lives for the whole run of the program.
-#include "CsvTimeReaders.h"
-#include "TableImport.h"
+#include "core/tables/CsvTimeReaders.h"
+#include "core/tables/TableImport.h"
 
 #include <QDialog>
 

@@ -1,12 +1,12 @@
-#include "TFrmExcel.h"
+#include "core/ui/TFrmExcel.h"
 
-#include "CellText.h"
-#include "SheetView.h"
-#include "StringGrid.h"
+#include "core/ui/SheetView.h"
+#include "core/ui/StringGrid.h"
+#include "core/workbook/CellText.h"
 
-#include "Books.h"
-#include "Errors.h"
-#include "FileReplace.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/workbook/Books.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -4,10 +4,10 @@
 // service through which importers read a named sheet into a grid and the
 // file core writes tables and bursts as workbooks. The work itself is done
 // by the workbook library; this form only holds the controls.
-#include "CellText.h"
-#include "Progress.h"
-#include "Prompt.h"
-#include "Workbook.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
+#include "core/workbook/CellText.h"
+#include "core/workbook/Workbook.h"
 
 #include <QDialog>
 

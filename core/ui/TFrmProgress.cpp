@@ -1,4 +1,4 @@
-#include "TFrmProgress.h"
+#include "core/ui/TFrmProgress.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // The progress window: shows the progress of a long loop on the GUI thread,
 // keeps the program responsive and lets the user cancel.
-#include "Progress.h"
+#include "core/Progress.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,12 +1,12 @@
-#include "TFrmSDFdata.h"
+#include "core/ui/TFrmSDFdata.h"
 
-#include "Cp932.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "MyTableUtil.h"
-#include "NumberText.h"
-#include "StringGrid.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/ui/FormKit.h"
+#include "core/ui/MyTableUtil.h"
+#include "core/ui/StringGrid.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>

@@ -6,7 +6,7 @@
 // dialog's state (EditFileName, SaveFileName, DisplayUnit, acMode, isChanged,
 // isAutoMode, ...); sdf.SetHeaderDialog(&dialog) routes the object's
 // LoadHeader/SaveHeader through it. Questions go through sdf.Prompt().
-#include "SDFdata.h"
+#include "core/SDFdata.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "Books.h"
+#include "core/workbook/Books.h"
 
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
-#include "SDFdata.h"
-#include "TimeUnits.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <cctype>

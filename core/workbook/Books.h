@@ -2,10 +2,10 @@
 // The workbooks the programs write: a burst as a "memo" and a "data" sheet
 // (file core export, the editor's SDF-to-workbook converter, the acquisition
 // program), and a table written into a sheet of an existing workbook.
-#include "Workbook.h"
+#include "core/workbook/Workbook.h"
 
-#include "DateTime.h"
-#include "Progress.h"
+#include "core/DateTime.h"
+#include "core/Progress.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
-#include "CellText.h"
+#include "core/workbook/CellText.h"
 
-#include "DateTime.h"
-#include "NumberText.h"
+#include "core/DateTime.h"
+#include "core/NumberText.h"
 
 #include <cfloat>
 #include <cmath>

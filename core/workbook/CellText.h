@@ -1,7 +1,7 @@
 #pragma once
 // Cell values as the programs show and import them, and a sheet's used range
 // laid out as a string grid.
-#include "Workbook.h"
+#include "core/workbook/Workbook.h"
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
 #pragma once
 // The workbook readers behind OpenWorkbook, and what they share.
-#include "Workbook.h"
+#include "core/workbook/Workbook.h"
 
 #include <tuple>
 

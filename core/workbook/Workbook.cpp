@@ -1,8 +1,8 @@
-#include "Workbook.h"
+#include "core/workbook/Workbook.h"
 
-#include "Errors.h"
-#include "FileReplace.h"
-#include "Readers.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/workbook/Readers.h"
 
 #include <algorithm>
 #include <cctype>

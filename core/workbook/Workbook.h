@@ -5,7 +5,7 @@
 //
 // Rows and columns count from 1 as in the spreadsheet; sheets in the reader
 // count from 0 in workbook order, sheets in the writer from 1.
-#include "Prompt.h"
+#include "core/Prompt.h"
 
 #include <cstdint>
 #include <memory>

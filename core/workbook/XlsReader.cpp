@@ -6,10 +6,10 @@
 // runs in a child process that sends every sheet back through a pipe; the
 // child dying, hanging or sending a broken stream is a damaged file here,
 // and the program goes on.
-#include "Readers.h"
+#include "core/workbook/Readers.h"
 
-#include "DateTime.h"
-#include "Errors.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
 
 #include <freexl.h>
 

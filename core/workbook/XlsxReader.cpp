@@ -2,9 +2,9 @@
 // sheets in order with relationship ids; its relationships give the sheet
 // parts; cells refer to shared strings and to cell formats whose number
 // format tells a date from a plain number.
-#include "Readers.h"
+#include "core/workbook/Readers.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <QByteArray>
 #include <QIODevice>

@@ -1,11 +1,11 @@
 // The .xlsx writer: the workbook is built in memory (so that number formats,
 // widths and sheet names may be set in any order, as callers do) and handed
 // to libxlsxwriter only when saved.
-#include "Workbook.h"
+#include "core/workbook/Workbook.h"
 
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
 
 #include <cerrno>
 #include <xlsxwriter.h>

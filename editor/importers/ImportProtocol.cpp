@@ -1,8 +1,8 @@
-#include "ImportProtocol.h"
+#include "editor/importers/ImportProtocol.h"
 
-#include "Errors.h"
-#include "FileReplace.h"
-#include "RawSample.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/RawSample.h"
 
 #include <algorithm>
 #include <cmath>

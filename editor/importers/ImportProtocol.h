@@ -9,9 +9,9 @@
 //
 // Importer::Next runs the steps after the form; BurstWriter is the burst
 // part, usable on its own by importers whose order differs.
-#include "Progress.h"
-#include "Prompt.h"
-#include "SDFdata.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
-#include "TextSource.h"
+#include "editor/importers/TextSource.h"
 
-#include "Cp932.h"
-#include "Errors.h"
-#include "NumberText.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,7 +1,7 @@
-#include "CommandTable.h"
+#include "editor/main/CommandTable.h"
 
-#include "Errors.h"
-#include "FileReplace.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
 
 #include <algorithm>
 

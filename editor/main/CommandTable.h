@@ -4,8 +4,8 @@
 // the handler. A module plugs its handler into the table by the command's
 // id (CommandIds.h); a command without a handler is not part of this build
 // and its menu item stays disabled.
-#include "CommandIds.h"
-#include "CommandRegistry.h"
+#include "core/CommandRegistry.h"
+#include "editor/main/CommandIds.h"
 
 #include <functional>
 #include <string>

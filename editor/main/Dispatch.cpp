@@ -1,6 +1,6 @@
-#include "Dispatch.h"
+#include "editor/main/Dispatch.h"
 
-#include "FileReplace.h"
+#include "core/FileReplace.h"
 
 #include <exception>
 

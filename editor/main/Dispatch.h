@@ -2,7 +2,7 @@
 // Where dropped files and the command line go. The routes are the entry
 // points of the editor's modules; a route that is empty (its module is not
 // part of this build) is answered with a message naming the file.
-#include "Prompt.h"
+#include "core/Prompt.h"
 
 #include <functional>
 #include <map>

@@ -1,8 +1,8 @@
-#include "EditorContext.h"
+#include "editor/main/EditorContext.h"
 
-#include "InputValueBox.h"
-#include "TForm1.h"
-#include "Unit_InputBox.h"
+#include "editor/main/InputValueBox.h"
+#include "editor/main/TForm1.h"
+#include "editor/main/Unit_InputBox.h"
 
 #include <QStatusBar>
 

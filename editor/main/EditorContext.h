@@ -6,15 +6,15 @@
 // keeps the window it creates in its Register. Nothing here names a
 // module's window; a module reaches another only through this and the
 // events.
-#include "AppServices.h"
-#include "CommandTable.h"
-#include "Dispatch.h"
-#include "EditorEvents.h"
-#include "EditorHelp.h"
-#include "ModuleObjects.h"
-#include "QtPrompter.h"
-#include "SDFdata.h"
-#include "ToolServices.h"
+#include "core/ModuleObjects.h"
+#include "core/SDFdata.h"
+#include "editor/main/CommandTable.h"
+#include "editor/main/Dispatch.h"
+#include "editor/main/EditorEvents.h"
+#include "editor/main/EditorHelp.h"
+#include "editor/main/ToolServices.h"
+#include "platform/AppServices.h"
+#include "platform/QtPrompter.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 // What Quillon5's main window tells the modules. A module subscribes in its
 // Register; the main window publishes and knows no subscriber.
-#include "EditorSettings.h"
-#include "ProgramEvent.h"
+#include "core/ProgramEvent.h"
+#include "editor/main/EditorSettings.h"
 
 namespace quillon {
 

@@ -1,7 +1,7 @@
-#include "EditorSettings.h"
+#include "editor/main/EditorSettings.h"
 
-#include "FileReplace.h"
-#include "IniFile.h"
+#include "core/FileReplace.h"
+#include "core/IniFile.h"
 
 #include <filesystem>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "InputValueBox.h"
+#include "editor/main/InputValueBox.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

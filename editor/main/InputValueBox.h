@@ -1,7 +1,7 @@
 #pragma once
 // Modal dialog asking for one value while a conversion runs (the water
 // pressure of the salinity converters).
-#include "EditorHelp.h"
+#include "editor/main/EditorHelp.h"
 
 #include <QDialog>
 #include <string>

@@ -1,9 +1,9 @@
-#include "Location.h"
+#include "editor/main/Location.h"
 
-#include "Cp932.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "TimeUnits.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/TimeUnits.h"
 
 #include <charconv>
 #include <cmath>

@@ -6,7 +6,7 @@
 // "Location.dat": one line per site, "name,latitude,longitude", CP932 with
 // CR LF, decimal degrees (north and east positive) with "." as the decimal
 // point whatever the locale.
-#include "Prompt.h"
+#include "core/Prompt.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "OwnCommands.h"
+#include "editor/main/OwnCommands.h"
 
-#include "EditorContext.h"
-#include "TAboutBox.h"
-#include "TForm1.h"
+#include "editor/main/EditorContext.h"
+#include "editor/main/TAboutBox.h"
+#include "editor/main/TForm1.h"
 
 namespace quillon::own {
 

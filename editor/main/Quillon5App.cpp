@@ -1,8 +1,8 @@
-#include "Quillon5App.h"
+#include "editor/main/Quillon5App.h"
 
-#include "EditorModules.h"
-#include "FileReplace.h"
-#include "TForm1.h"
+#include "core/FileReplace.h"
+#include "editor/main/EditorModules.h"
+#include "editor/main/TForm1.h"
 
 #include <QInputDialog>
 

@@ -2,7 +2,7 @@
 // Quillon5's application object: builds the services and the main window,
 // then lets each module create its window and plug its commands and drop
 // routes. Modules see it only as their context (EditorContext.h).
-#include "EditorContext.h"
+#include "editor/main/EditorContext.h"
 
 class Quillon5App : public quillon::ModuleContext {
   public:

@@ -1,6 +1,6 @@
-#include "RtfText.h"
+#include "editor/main/RtfText.h"
 
-#include "Cp932.h"
+#include "core/Cp932.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -1,11 +1,11 @@
-#include "SharedDialogs.h"
+#include "editor/main/SharedDialogs.h"
 
-#include "EditorContext.h"
-#include "InputValueBox.h"
-#include "TFrmExcel.h"
-#include "TFrmProgress.h"
-#include "TFrmSDFdata.h"
-#include "Unit_InputBox.h"
+#include "core/ui/TFrmExcel.h"
+#include "core/ui/TFrmProgress.h"
+#include "core/ui/TFrmSDFdata.h"
+#include "editor/main/EditorContext.h"
+#include "editor/main/InputValueBox.h"
+#include "editor/main/Unit_InputBox.h"
 
 namespace quillon::valueinput {
 

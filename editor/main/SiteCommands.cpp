@@ -1,8 +1,8 @@
-#include "SiteCommands.h"
+#include "editor/main/SiteCommands.h"
 
-#include "EditorContext.h"
-#include "TForm1.h"
-#include "TFrmLocation.h"
+#include "editor/main/EditorContext.h"
+#include "editor/main/TForm1.h"
+#include "editor/main/TFrmLocation.h"
 
 #include <QEvent>
 

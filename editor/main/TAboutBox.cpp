@@ -1,4 +1,4 @@
-#include "TAboutBox.h"
+#include "editor/main/TAboutBox.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,11 +1,11 @@
-#include "TForm1.h"
+#include "editor/main/TForm1.h"
 
-#include "EditorContext.h"
-#include "EditorSettings.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "RtfText.h"
+#include "core/FileReplace.h"
+#include "core/ui/FormKit.h"
+#include "editor/main/EditorContext.h"
+#include "editor/main/EditorSettings.h"
+#include "editor/main/RtfText.h"
+#include "platform/GuiGuard.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 // Main window of Quillon5: the menus of the command table, the news pane,
 // drag and drop, the settings file and the command line.
-#include "CommandTable.h"
+#include "editor/main/CommandTable.h"
 
 #include <QMainWindow>
 #include <map>

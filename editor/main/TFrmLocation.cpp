@@ -1,8 +1,8 @@
-#include "TFrmLocation.h"
+#include "editor/main/TFrmLocation.h"
 
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "NumberText.h"
+#include "core/NumberText.h"
+#include "core/ui/FormKit.h"
+#include "platform/GuiGuard.h"
 
 #include <QComboBox>
 #include <QCompleter>

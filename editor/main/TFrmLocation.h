@@ -2,8 +2,8 @@
 // The site window "位置情報": edits the site list of Location.dat and shows
 // the magnetic declination of the chosen position. Non-modal; importers
 // read Decli at conversion time, also while the window is hidden.
-#include "Location.h"
-#include "Prompt.h"
+#include "core/Prompt.h"
+#include "editor/main/Location.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
-#include "TableCommands.h"
+#include "editor/main/TableCommands.h"
 
-#include "CsvTimeReaders.h"
-#include "EditorContext.h"
-#include "TForm1.h"
-#include "TFrmCommaData.h"
-#include "TFrmExcel.h"
+#include "core/tables/CsvTimeReaders.h"
+#include "core/ui/TFrmCommaData.h"
+#include "core/ui/TFrmExcel.h"
+#include "editor/main/EditorContext.h"
+#include "editor/main/TForm1.h"
 
 namespace quillon::tableimport {
 

@@ -2,8 +2,8 @@
 // What the file tools' windows (joining, merging, unifying, date tables)
 // take in their constructors: the main window's file dialogs, handed out by
 // the module context (EditorContext.h), and the shared progress window.
-#include "CommandTable.h"
-#include "SDFdata.h"
+#include "core/SDFdata.h"
+#include "editor/main/CommandTable.h"
 
 namespace quillon {
 

@@ -1,6 +1,6 @@
-#include "Unit_InputBox.h"
+#include "editor/main/Unit_InputBox.h"
 
-#include "Prompt.h"
+#include "core/Prompt.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

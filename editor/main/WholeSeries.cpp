@@ -1,7 +1,7 @@
-#include "WholeSeries.h"
+#include "editor/main/WholeSeries.h"
 
-#include "Errors.h"
-#include "FileReplace.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
 
 namespace quillon {
 

@@ -2,8 +2,8 @@
 // The whole-series conversion loop of the weather, tide, coastal and
 // fishing-port converters: each chosen file becomes one SDF file holding
 // one burst.
-#include "Prompt.h"
-#include "SDFdata.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "AppStartup.h"
-#include "EditorSettings.h"
-#include "Quillon5App.h"
-#include "TForm1.h"
+#include "editor/main/EditorSettings.h"
+#include "editor/main/Quillon5App.h"
+#include "editor/main/TForm1.h"
+#include "platform/AppStartup.h"
 
 #include <QApplication>
 #include <QStandardPaths>

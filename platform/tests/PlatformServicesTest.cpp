@@ -1,12 +1,12 @@
 // The platform's services: the message boxes' button sets and answers, help
 // without pages, and the folders every program is given.
-#include "AppServices.h"
-#include "AppStartup.h"
-#include "Errors.h"
-#include "GuiGuard.h"
-#include "HelpViewer.h"
-#include "ModalAnswer.h"
-#include "QtPrompter.h"
+#include "core/Errors.h"
+#include "platform/AppServices.h"
+#include "platform/AppStartup.h"
+#include "platform/GuiGuard.h"
+#include "platform/HelpViewer.h"
+#include "platform/QtPrompter.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAbstractButton>
 #include <QApplication>

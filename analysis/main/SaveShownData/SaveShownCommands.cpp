@@ -1,16 +1,16 @@
-#include "SaveShownCommands.h"
+#include "analysis/main/SaveShownData/SaveShownCommands.h"
 
-#include "Channels.h"
-#include "FileList.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "ModuleContext.h"
-#include "SDFdata.h"
-#include "ShownData.h"
-#include "TForm1.h"
-#include "TimeUnits.h"
-#include "Workbook.h"
+#include "analysis/main/Channels.h"
+#include "analysis/main/FileList.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/main/SaveShownData/ShownData.h"
+#include "analysis/main/TForm1.h"
+#include "core/FileReplace.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
+#include "core/ui/FormKit.h"
+#include "core/workbook/Workbook.h"
+#include "platform/GuiGuard.h"
 
 #include <QFileDialog>
 #include <QScrollBar>

@@ -1,14 +1,14 @@
-#include "ShownData.h"
+#include "analysis/main/SaveShownData/ShownData.h"
 
-#include "Channels.h"
-#include "Cp932.h"
-#include "DateTime.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
-#include "SDFdata.h"
-#include "TimeUnits.h"
-#include "Workbook.h"
+#include "analysis/main/Channels.h"
+#include "core/Cp932.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
+#include "core/workbook/Workbook.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // ways of saving it: a one-burst SDF/TSD file, a CSV file with a time column
 // and a memo/data workbook. Plain C++: the window gives the curves and the
 // bottom axis's range, and asks the questions through core::Prompter.
-#include "Progress.h"
-#include "Prompt.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
 
 #include <limits>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "TFrmSetVector.h"
+#include "analysis/main/Vector/TFrmSetVector.h"
 
-#include "FormKit.h"
-#include "NumberText.h"
-#include "Prompt.h"
+#include "core/NumberText.h"
+#include "core/Prompt.h"
+#include "core/ui/FormKit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 // The vector display settings dialog: edits a VectorSettings it is given.
-#include "VectorSettings.h"
+#include "analysis/main/Vector/VectorSettings.h"
 
 #include <QDialog>
 

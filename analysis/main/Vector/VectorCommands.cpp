@@ -1,15 +1,15 @@
-#include "VectorCommands.h"
+#include "analysis/main/Vector/VectorCommands.h"
 
-#include "Channels.h"
-#include "GuiGuard.h"
-#include "MainWindowServices.h"
-#include "ModuleContext.h"
-#include "SDFdata.h"
-#include "TForm1.h"
-#include "TFrmSetVector.h"
-#include "TimeUnits.h"
-#include "VectorGeometry.h"
-#include "VectorOverlay.h"
+#include "analysis/main/Channels.h"
+#include "analysis/main/MainWindowServices.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/Vector/TFrmSetVector.h"
+#include "analysis/main/Vector/VectorGeometry.h"
+#include "analysis/main/Vector/VectorOverlay.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
+#include "platform/GuiGuard.h"
 
 #include <QAction>
 

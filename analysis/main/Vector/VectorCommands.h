@@ -2,7 +2,7 @@
 // The vector display of the main window: its settings, the overlay on the
 // main chart and the "ベクトル表示" command. Owned by the
 // program (ModuleContext::Vector).
-#include "VectorSettings.h"
+#include "analysis/main/Vector/VectorSettings.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "VectorGeometry.h"
+#include "analysis/main/Vector/VectorGeometry.h"
 
-#include "TimeUnits.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <cmath>

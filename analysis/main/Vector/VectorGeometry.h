@@ -3,7 +3,7 @@
 // components, the range of the vector's axis, one stick per visible sample
 // with its head, the base line at the value 0, and the north mark with its
 // "N". The chart layer only strokes what this gives.
-#include "VectorSettings.h"
+#include "analysis/main/Vector/VectorSettings.h"
 
 #include <functional>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "VectorOverlay.h"
+#include "analysis/main/Vector/VectorOverlay.h"
 
 #include <QLine>
 #include <QVector>

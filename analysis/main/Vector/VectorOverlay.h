@@ -2,7 +2,7 @@
 // The vector overlay on the main chart: a layerable drawn after the curves
 // in every repaint, print and image, stroking the geometry of
 // VectorGeometry. It holds the rotated components of the shown burst.
-#include "VectorGeometry.h"
+#include "analysis/main/Vector/VectorGeometry.h"
 
 #include <qcustomplot.h>
 

@@ -1,4 +1,4 @@
-#include "VectorSettings.h"
+#include "analysis/main/Vector/VectorSettings.h"
 
 namespace vectordisp {
 

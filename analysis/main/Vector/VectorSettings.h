@@ -3,7 +3,7 @@
 // components, the arrow heads, the turn between north and the chart's Y
 // axis, the vector's name and axis, and the north mark. The settings dialog
 // edits these fields; the main window and the item dialog read them.
-#include "SeriesProperty.h"
+#include "analysis/main/SeriesProperty.h"
 
 #include <string>
 #include <vector>

@@ -9,10 +9,10 @@
 // (Restore). The table is written to a temporary file beside the target and
 // replaces the target only at the end of the run, so an existing output is
 // intact until then (also the rows of an early end are kept).
-#include "Channels.h"
-#include "SummaryTable.h"
-#include "WaveProcessing.h"
-#include "Workbook.h"
+#include "analysis/main/Channels.h"
+#include "analysis/main/batch/SummaryTable.h"
+#include "analysis/numerics/WaveProcessing.h"
+#include "core/workbook/Workbook.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "MultiFileCommands.h"
+#include "analysis/main/batch/MultiFileCommands.h"
 
-#include "ModuleContext.h"
-#include "TForm1.h"
-#include "TFrmMultiFile.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/batch/TFrmMultiFile.h"
 
 namespace batch {
 

@@ -1,11 +1,11 @@
-#include "SummaryTable.h"
+#include "analysis/main/batch/SummaryTable.h"
 
-#include "Cp932.h"
-#include "DateTime.h"
-#include "Errors.h"
-#include "NumberText.h"
-#include "TimeUnits.h"
-#include "Workbook.h"
+#include "core/Cp932.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/TimeUnits.h"
+#include "core/workbook/Workbook.h"
 
 #include <cmath>
 

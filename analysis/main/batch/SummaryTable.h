@@ -3,7 +3,7 @@
 // table (CP932, CR LF, no quoting), a header line, then one line per burst or
 // per burst and item; and its conversion into a "memo"/"data" workbook.
 // Plain C++.
-#include "Prompt.h"
+#include "core/Prompt.h"
 
 #include <array>
 #include <cstdint>

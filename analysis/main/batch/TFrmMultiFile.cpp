@@ -1,16 +1,16 @@
-#include "TFrmMultiFile.h"
+#include "analysis/main/batch/TFrmMultiFile.h"
 
-#include "DesktopOpen.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "MethodMenu.h"
-#include "MethodPages.h"
-#include "ModuleContext.h"
-#include "TForm1.h"
-#include "TimeUnits.h"
-#include "WaveMethodChoice.h"
-#include "ZeroCrossRun.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/batch/ZeroCrossRun.h"
+#include "analysis/methods/MethodMenu.h"
+#include "analysis/methods/MethodPages.h"
+#include "analysis/numerics/WaveMethodChoice.h"
+#include "core/FileReplace.h"
+#include "core/TimeUnits.h"
+#include "core/ui/FormKit.h"
+#include "platform/DesktopOpen.h"
+#include "platform/GuiGuard.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // The batch window: chosen statistics of chosen items for every burst of
 // every opened file into one summary table. The controls fill a
 // batch::BatchSettings; the run is batch::RunBatch.
-#include "BatchEngine.h"
+#include "analysis/main/batch/BatchEngine.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
-#include "ZeroCrossRun.h"
+#include "analysis/main/batch/ZeroCrossRun.h"
 
-#include "Errors.h"
-#include "TimeUnits.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
 
 namespace batch {
 

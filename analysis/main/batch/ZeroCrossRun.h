@@ -1,7 +1,7 @@
 #pragma once
 // The program's zero-crossing engine as the batch run calls it.
-#include "BatchEngine.h"
-#include "PeakStat.h"
+#include "analysis/main/batch/BatchEngine.h"
+#include "analysis/numerics/PeakStat.h"
 
 namespace batch {
 

@@ -1,7 +1,7 @@
-#include "AxisScale.h"
+#include "analysis/main/dialogs/AxisScale.h"
 
-#include "SDFdata.h"
-#include "TimeUnits.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
 
 #include <cctype>
 #include <cmath>

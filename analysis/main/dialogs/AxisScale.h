@@ -2,7 +2,7 @@
 // Scale services of the chart axes, free of widgets: round tick intervals,
 // the display time unit of a burst, and the clock-time label formats with
 // their month names.
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 #include <array>
 #include <cstdint>

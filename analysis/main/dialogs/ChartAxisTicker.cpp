@@ -1,7 +1,7 @@
-#include "ChartAxisTicker.h"
+#include "analysis/main/dialogs/ChartAxisTicker.h"
 
-#include "AxisScale.h"
-#include "DateTime.h"
+#include "analysis/main/dialogs/AxisScale.h"
+#include "core/DateTime.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
-#include "ChartDialogCommands.h"
+#include "analysis/main/dialogs/ChartDialogCommands.h"
 
-#include "MainWindowServices.h"
-#include "ModuleContext.h"
-#include "TForm1.h"
-#include "TFrmItemAssign.h"
-#include "TFrmLegendBox.h"
-#include "TFrmMemo.h"
+#include "analysis/main/MainWindowServices.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/dialogs/TFrmItemAssign.h"
+#include "analysis/main/dialogs/TFrmLegendBox.h"
+#include "analysis/main/dialogs/TFrmMemo.h"
 
 using velmora::TForm1;
 

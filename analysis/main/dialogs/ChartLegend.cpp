@@ -1,4 +1,4 @@
-#include "ChartLegend.h"
+#include "analysis/main/dialogs/ChartLegend.h"
 
 #include <qcustomplot.h>
 

@@ -2,7 +2,7 @@
 // Placement and layout of a QCustomPlot legend as the chart dialogs and the
 // graph-format file see it: an alignment or a custom position in percent of
 // the plot, and rows and columns.
-#include "LegendLayout.h"
+#include "analysis/main/dialogs/LegendLayout.h"
 
 class QCustomPlot;
 

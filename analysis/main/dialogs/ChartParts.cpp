@@ -1,4 +1,4 @@
-#include "ChartParts.h"
+#include "analysis/main/dialogs/ChartParts.h"
 
 #include <qcustomplot.h>
 

@@ -1,4 +1,4 @@
-#include "DialogServices.h"
+#include "analysis/main/dialogs/DialogServices.h"
 
 #include <QColorDialog>
 

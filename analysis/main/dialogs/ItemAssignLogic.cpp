@@ -1,4 +1,4 @@
-#include "ItemAssignLogic.h"
+#include "analysis/main/dialogs/ItemAssignLogic.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
-#include "PenEditor.h"
+#include "analysis/main/dialogs/PenEditor.h"
 
-#include "Prompt.h"
+#include "core/Prompt.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // Small editor of a chart pen (shown, width, colour), changing it at once.
-#include "ChartParts.h"
-#include "DialogServices.h"
+#include "analysis/main/dialogs/ChartParts.h"
+#include "analysis/main/dialogs/DialogServices.h"
 
 #include <QDialog>
 

@@ -1,4 +1,4 @@
-#include "RotatedText.h"
+#include "analysis/main/dialogs/RotatedText.h"
 
 #include <cmath>
 

@@ -1,15 +1,15 @@
-#include "TFrmAxisSet.h"
+#include "analysis/main/dialogs/TFrmAxisSet.h"
 
-#include "AxisScale.h"
-#include "ChartAxisTicker.h"
-#include "ChartParts.h"
-#include "GuiGuard.h"
-#include "NumberText.h"
-#include "Prompt.h"
-#include "SDFdata.h"
-#include "TFrmSetFont.h"
-#include "TFrmTickMark.h"
-#include "TimeUnits.h"
+#include "analysis/main/dialogs/AxisScale.h"
+#include "analysis/main/dialogs/ChartAxisTicker.h"
+#include "analysis/main/dialogs/ChartParts.h"
+#include "analysis/main/dialogs/TFrmSetFont.h"
+#include "analysis/main/dialogs/TFrmTickMark.h"
+#include "core/NumberText.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
+#include "platform/GuiGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>

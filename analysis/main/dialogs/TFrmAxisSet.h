@@ -2,8 +2,8 @@
 // Axis dialog: range, increment, scale type, ticks, fonts, grid and, for the
 // time axis of the main chart, the display time unit or the clock-time
 // format of the bottom, left and right axes of one of three charts.
-#include "AxisSettings.h"
-#include "DialogServices.h"
+#include "analysis/main/AxisSettings.h"
+#include "analysis/main/dialogs/DialogServices.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
-#include "TFrmItemAssign.h"
+#include "analysis/main/dialogs/TFrmItemAssign.h"
 
-#include "Channels.h"
-#include "ItemAssignLogic.h"
-#include "Prompt.h"
-#include "TimeUnits.h"
+#include "analysis/main/Channels.h"
+#include "analysis/main/dialogs/ItemAssignLogic.h"
+#include "core/Prompt.h"
+#include "core/TimeUnits.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 // Item assignment dialog: moves display channels between the left axis, the
 // right axis and the hidden list by drag and drop, edits each channel's line
 // and marker, and titles the two vertical axes from the channels' units.
-#include "DialogServices.h"
-#include "SeriesProperty.h"
+#include "analysis/main/SeriesProperty.h"
+#include "analysis/main/dialogs/DialogServices.h"
 
 #include <QDialog>
 #include <QListWidget>

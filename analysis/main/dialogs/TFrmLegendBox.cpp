@@ -1,8 +1,8 @@
-#include "TFrmLegendBox.h"
+#include "analysis/main/dialogs/TFrmLegendBox.h"
 
-#include "PenEditor.h"
-#include "Prompt.h"
-#include "TFrmSetFont.h"
+#include "analysis/main/dialogs/PenEditor.h"
+#include "analysis/main/dialogs/TFrmSetFont.h"
+#include "core/Prompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>

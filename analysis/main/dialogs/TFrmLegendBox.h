@@ -1,8 +1,8 @@
 #pragma once
 // Chart title and legend dialog. Every change reaches the chart at once;
 // there is only an OK button.
-#include "ChartLegend.h"
-#include "DialogServices.h"
+#include "analysis/main/dialogs/ChartLegend.h"
+#include "analysis/main/dialogs/DialogServices.h"
 
 #include <QDialog>
 

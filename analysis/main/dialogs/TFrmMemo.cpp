@@ -1,6 +1,6 @@
-#include "TFrmMemo.h"
+#include "analysis/main/dialogs/TFrmMemo.h"
 
-#include "Prompt.h"
+#include "core/Prompt.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

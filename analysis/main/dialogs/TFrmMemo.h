@@ -1,6 +1,6 @@
 #pragma once
 // Memo window: shows a report or a short text to edit, modally.
-#include "DialogServices.h"
+#include "analysis/main/dialogs/DialogServices.h"
 
 #include <QDialog>
 

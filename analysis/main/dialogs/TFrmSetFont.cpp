@@ -1,7 +1,7 @@
-#include "TFrmSetFont.h"
+#include "analysis/main/dialogs/TFrmSetFont.h"
 
-#include "Prompt.h"
-#include "RotatedText.h"
+#include "analysis/main/dialogs/RotatedText.h"
+#include "core/Prompt.h"
 
 #include <QComboBox>
 #include <QFontDatabase>

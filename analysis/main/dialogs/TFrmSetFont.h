@@ -1,7 +1,7 @@
 #pragma once
 // Font dialog for chart texts (axis titles and labels, legend, chart title)
 // with a live sample, and rotated text drawing.
-#include "ChartParts.h"
+#include "analysis/main/dialogs/ChartParts.h"
 
 #include <QDialog>
 

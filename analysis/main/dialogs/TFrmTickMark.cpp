@@ -1,6 +1,6 @@
-#include "TFrmTickMark.h"
+#include "analysis/main/dialogs/TFrmTickMark.h"
 
-#include "Prompt.h"
+#include "core/Prompt.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

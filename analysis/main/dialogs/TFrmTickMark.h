@@ -1,8 +1,8 @@
 #pragma once
 // Tick-mark dialog: colour and width of an axis's tick pen, the outer tick
 // length and, for major ticks, the inner length.
-#include "ChartParts.h"
-#include "DialogServices.h"
+#include "analysis/main/dialogs/ChartParts.h"
+#include "analysis/main/dialogs/DialogServices.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
-#include "AbnormalData.h"
+#include "analysis/main/editor/AbnormalData.h"
 
-#include "Statistics.h"
-#include "TimeUnits.h"
+#include "analysis/numerics/Statistics.h"
+#include "core/TimeUnits.h"
 
 #include <cmath>
 

@@ -1,15 +1,15 @@
-#include "EditDataCommands.h"
+#include "analysis/main/editor/EditDataCommands.h"
 
-#include "Channels.h"
-#include "FileReplace.h"
-#include "MainWindowServices.h"
-#include "MethodPages.h"
-#include "MethodSettings.h"
-#include "ModuleContext.h"
-#include "SmoothingService.h"
-#include "TForm1.h"
-#include "TFrmEditData.h"
-#include "TFrmSearchData.h"
+#include "analysis/main/Channels.h"
+#include "analysis/main/MainWindowServices.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/editor/TFrmEditData.h"
+#include "analysis/main/editor/TFrmSearchData.h"
+#include "analysis/methods/MethodPages.h"
+#include "analysis/methods/MethodSettings.h"
+#include "analysis/numerics/Smoothing/SmoothingService.h"
+#include "core/FileReplace.h"
 
 #include <QFileDialog>
 #include <QScrollBar>

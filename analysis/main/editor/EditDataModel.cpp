@@ -1,11 +1,11 @@
-#include "EditDataModel.h"
+#include "analysis/main/editor/EditDataModel.h"
 
-#include "Cp932.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
-#include "RawSample.h"
-#include "TimeUnits.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/RawSample.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <cmath>

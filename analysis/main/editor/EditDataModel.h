@@ -8,11 +8,11 @@
 // Sample indices are 0-based; a channel index is the file's channel number
 // from 0. The burst itself (SDFdata::DataInt) is touched only by saving.
 // Counters are 32-bit: a burst may hold more than 65535 samples.
-#include "AbnormalData.h"
-#include "DateTime.h"
-#include "Progress.h"
-#include "Prompt.h"
-#include "SDFdata.h"
+#include "analysis/main/editor/AbnormalData.h"
+#include "core/DateTime.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
 
 #include <cstdint>
 #include <functional>

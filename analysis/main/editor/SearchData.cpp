@@ -1,10 +1,10 @@
-#include "SearchData.h"
+#include "analysis/main/editor/SearchData.h"
 
-#include "EditDataModel.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "RawSample.h"
-#include "TimeUnits.h"
+#include "analysis/main/editor/EditDataModel.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/RawSample.h"
+#include "core/TimeUnits.h"
 
 #include <cmath>
 #include <filesystem>

@@ -4,11 +4,11 @@
 // hits and hands them to the data editor (search), or replaces every hit in
 // chosen channels and writes each burst back (replacement), optionally into
 // a "-1" copy of the file. Times are date-time values in days.
-#include "AbnormalData.h"
-#include "DateTime.h"
-#include "Progress.h"
-#include "Prompt.h"
-#include "SDFdata.h"
+#include "analysis/main/editor/AbnormalData.h"
+#include "core/DateTime.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,12 +1,12 @@
-#include "TFrmEditData.h"
+#include "analysis/main/editor/TFrmEditData.h"
 
-#include "ChartOutput.h"
-#include "Controls.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "GuiGuard.h"
-#include "NumberText.h"
-#include "StringGrid.h"
+#include "analysis/main/ChartOutput.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/ui/Controls.h"
+#include "core/ui/StringGrid.h"
+#include "platform/GuiGuard.h"
 
 #include <QAction>
 #include <QApplication>

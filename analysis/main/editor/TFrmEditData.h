@@ -3,8 +3,8 @@
 // table beside a chart of one channel, a value bar and the modification
 // page. All logic lives in editdata::EditDataModel; this form forwards the
 // controls' events and paints.
-#include "EditDataModel.h"
-#include "SearchData.h"
+#include "analysis/main/editor/EditDataModel.h"
+#include "analysis/main/editor/SearchData.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
-#include "TFrmSearchData.h"
+#include "analysis/main/editor/TFrmSearchData.h"
 
-#include "Controls.h"
-#include "Errors.h"
-#include "GuiGuard.h"
-#include "NumberText.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/ui/Controls.h"
+#include "platform/GuiGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 // The abnormal-data search and replacement window "データ検索": its controls
 // make the scan's settings; editdata::SearchEngine scans.
-#include "SearchData.h"
+#include "analysis/main/editor/SearchData.h"
 
 #include <QDialog>
 

@@ -4,11 +4,11 @@
 // questions answered by a scripted prompter, the header dialog replaced by
 // its automatic reading, the item dialog off and the main window shown.
 // WriteAndOpen() writes a file from a test series and opens it.
-#include "Prompt.h"
-#include "SeriesFiles.h"
-#include "TForm1.h"
-#include "TestFiles.h"
-#include "Velmora9App.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/Velmora9App.h"
+#include "core/Prompt.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/testing/TestFiles.h"
 
 #include <string>
 

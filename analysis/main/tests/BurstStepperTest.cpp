@@ -1,8 +1,8 @@
 // Replay state, burst start times, per-burst values and which bursts a
 // file holds.
-#include "BurstStepper.h"
-#include "DateTime.h"
-#include "SDFdata.h"
+#include "analysis/main/BurstStepper.h"
+#include "core/DateTime.h"
+#include "core/SDFdata.h"
 
 #include <gtest/gtest.h>
 

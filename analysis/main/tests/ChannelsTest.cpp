@@ -1,7 +1,7 @@
-#include "Channels.h"
+#include "analysis/main/Channels.h"
 
-#include "Errors.h"
-#include "SDFdata.h"
+#include "core/Errors.h"
+#include "core/SDFdata.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Charts of hidden windows draw nothing until first shown, then draw once
 // at their shown size and replot as usual afterwards; exports need no
 // replot. The program's windows, all made at start, hold their charts so.
-#include "ChartReplotHold.h"
-#include "TForm1.h"
-#include "VelmoraInTempDir.h"
+#include "analysis/main/ChartReplotHold.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/testing/VelmoraInTempDir.h"
 
 #include <QCoreApplication>
 #include <QDialog>

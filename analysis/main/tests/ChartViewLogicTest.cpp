@@ -1,6 +1,6 @@
 // The chart's window logic without widgets: time-axis window, nearest-point
 // search, calendar steps, command enabling and file names.
-#include "ChartViewLogic.h"
+#include "analysis/main/ChartViewLogic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Velmora9's command table without widgets: rows, plugging, the enabling
 // rules of items, buttons and menus, the tool-bar order and the help topics.
-#include "CommandTable.h"
+#include "analysis/main/CommandTable.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <gtest/gtest.h>
 

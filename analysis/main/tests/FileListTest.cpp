@@ -1,7 +1,7 @@
 // Order of several chosen files, the sort answer and the recent-file list.
-#include "FileList.h"
-#include "Progress.h"
-#include "Settings.h"
+#include "analysis/main/FileList.h"
+#include "analysis/main/Settings.h"
+#include "core/Progress.h"
 
 #include <gtest/gtest.h>
 

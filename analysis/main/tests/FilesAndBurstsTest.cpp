@@ -2,15 +2,15 @@
 // the navigator, the recent list, bursts by scroll bar, steps and replay,
 // a file that holds fewer bursts than it announces, cancelled opens, and
 // the sample file drawn from the command line.
-#include "CommitAtEnd.h"
-#include "DateTime.h"
-#include "ModalAnswer.h"
-#include "SDFdata.h"
-#include "TForm1.h"
-#include "TFrmItemAssign.h"
-#include "TFrmSDFdata.h"
-#include "TestFiles.h"
-#include "Velmora9App.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/Velmora9App.h"
+#include "analysis/main/dialogs/TFrmItemAssign.h"
+#include "core/DateTime.h"
+#include "core/SDFdata.h"
+#include "core/testing/CommitAtEnd.h"
+#include "core/testing/TestFiles.h"
+#include "core/ui/TFrmSDFdata.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,16 +3,16 @@
 // header dialog, a zoom or a time-axis window followed by another file, the
 // order of windows at a start with a file, and the settings file over
 // start/close cycles.
-#include "CommitAtEnd.h"
-#include "ModalAnswer.h"
-#include "SDFdata.h"
-#include "StringGrid.h"
-#include "TForm1.h"
-#include "TFrmAxisSet.h"
-#include "TFrmSDFdata.h"
-#include "TestFiles.h"
-#include "TimeUnits.h"
-#include "Velmora9App.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/Velmora9App.h"
+#include "analysis/main/dialogs/TFrmAxisSet.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
+#include "core/testing/CommitAtEnd.h"
+#include "core/testing/TestFiles.h"
+#include "core/ui/StringGrid.h"
+#include "core/ui/TFrmSDFdata.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QApplication>

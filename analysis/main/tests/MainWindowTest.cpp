@@ -1,14 +1,14 @@
 // The main window offscreen: start-up state, settings written at close and
 // restored at the next start, the command line, result curves on the chart.
-#include "CommitAtEnd.h"
-#include "DateTime.h"
-#include "FileReplace.h"
-#include "IniFile.h"
-#include "ModalAnswer.h"
-#include "SDFdata.h"
-#include "TForm1.h"
-#include "TFrmItemAssign.h"
-#include "Velmora9App.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/Velmora9App.h"
+#include "analysis/main/dialogs/TFrmItemAssign.h"
+#include "core/DateTime.h"
+#include "core/FileReplace.h"
+#include "core/IniFile.h"
+#include "core/SDFdata.h"
+#include "core/testing/CommitAtEnd.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAbstractButton>
 #include <QAction>

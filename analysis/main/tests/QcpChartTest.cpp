@@ -1,9 +1,9 @@
-#include "QcpChart.h"
+#include "analysis/main/QcpChart.h"
 
-#include "ChartOutput.h"
-#include "ChartParts.h"
-#include "SDFdata.h"
-#include "TimeUnits.h"
+#include "analysis/main/ChartOutput.h"
+#include "analysis/main/dialogs/ChartParts.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -1,7 +1,7 @@
-#include "Settings.h"
+#include "analysis/main/Settings.h"
 
-#include "IniFile.h"
-#include "ProgramLocation.h"
+#include "analysis/main/ProgramLocation.h"
+#include "core/IniFile.h"
 
 #include <gtest/gtest.h>
 

@@ -4,19 +4,19 @@
 // a CSV path on the command line, and the older dialog's own rules (what
 // waits for the table update, its settings folders, a sheet read from the
 // used range's first cell).
-#include "CommitAtEnd.h"
-#include "FileReplace.h"
-#include "ModalAnswer.h"
-#include "SDFdata.h"
-#include "StringGrid.h"
-#include "TForm1.h"
-#include "TFrmCommaData.h"
-#include "TFrmExcel.h"
-#include "TFrmSDFdata.h"
-#include "TestFiles.h"
-#include "TfpFile.h"
-#include "Velmora9App.h"
-#include "Workbook.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/Velmora9App.h"
+#include "core/FileReplace.h"
+#include "core/SDFdata.h"
+#include "core/tables/TfpFile.h"
+#include "core/testing/CommitAtEnd.h"
+#include "core/testing/TestFiles.h"
+#include "core/ui/StringGrid.h"
+#include "core/ui/TFrmCommaData.h"
+#include "core/ui/TFrmExcel.h"
+#include "core/ui/TFrmSDFdata.h"
+#include "core/workbook/Workbook.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,12 +1,12 @@
-#include "CalItems.h"
+#include "analysis/methods/CalItems/CalItems.h"
 
-#include "Cp932.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
-#include "Prompt.h"
-#include "SDFdata.h"
-#include "TimeUnits.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,9 +1,9 @@
-#include "CalItemsCommands.h"
+#include "analysis/methods/CalItems/CalItemsCommands.h"
 
-#include "CalItems.h"
-#include "ModuleContext.h"
-#include "TForm1.h"
-#include "TFrmCalItems.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/methods/CalItems/CalItems.h"
+#include "analysis/methods/CalItems/TFrmCalItems.h"
 
 #include <QAction>
 

@@ -1,12 +1,12 @@
-#include "TFrmCalItems.h"
+#include "analysis/methods/CalItems/TFrmCalItems.h"
 
-#include "Errors.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "Prompt.h"
-#include "SDFdata.h"
-#include "StringGrid.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
+#include "core/ui/FormKit.h"
+#include "core/ui/StringGrid.h"
+#include "platform/GuiGuard.h"
 
 #include <QAction>
 #include <QFileDialog>

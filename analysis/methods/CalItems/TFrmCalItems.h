@@ -4,8 +4,8 @@
 // copy and paste, and "設定" / "設定解除", which publish or release the
 // table of calitems::CalItems. The grid's texts live in CalItemsFields (the
 // settings file keeps them); the dialog edits them in place.
-#include "CalItems.h"
-#include "Settings.h"
+#include "analysis/main/Settings.h"
+#include "analysis/methods/CalItems/CalItems.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
-#include "DirectVel.h"
+#include "analysis/methods/DirectVel/DirectVel.h"
 
-#include "Errors.h"
-#include "MatrixSolver.h"
-#include "NumberText.h"
-#include "Prompt.h"
-#include "TimeUnits.h"
+#include "analysis/numerics/MatrixSolver.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/Prompt.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
-#include "DirectVelCommands.h"
+#include "analysis/methods/DirectVel/DirectVelCommands.h"
 
-#include "CalItems.h"
-#include "GuiGuard.h"
-#include "MethodPages.h"
-#include "ModuleContext.h"
-#include "SDFdata.h"
-#include "SmoothingService.h"
-#include "TForm1.h"
-#include "TFrmVtheta.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/methods/CalItems/CalItems.h"
+#include "analysis/methods/DirectVel/TFrmVtheta.h"
+#include "analysis/methods/MethodPages.h"
+#include "analysis/numerics/Smoothing/SmoothingService.h"
+#include "core/SDFdata.h"
+#include "platform/GuiGuard.h"
 
 namespace directvel {
 

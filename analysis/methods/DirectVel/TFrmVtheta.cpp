@@ -1,8 +1,8 @@
-#include "TFrmVtheta.h"
+#include "analysis/methods/DirectVel/TFrmVtheta.h"
 
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "Prompt.h"
+#include "core/Prompt.h"
+#include "core/ui/FormKit.h"
+#include "platform/GuiGuard.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -2,8 +2,8 @@
 // The dialog "任意方向のベクトル成分の計算": a thin form over directvel::Vtheta.
 // "計算" computes the chosen series from the shown burst; the command adds
 // it to the main chart once the dialog has closed.
-#include "DirectVel.h"
-#include "VthetaDialog.h"
+#include "analysis/methods/DirectVel/DirectVel.h"
+#include "analysis/methods/DirectVel/VthetaDialog.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
-#include "FormulaEngine.h"
+#include "analysis/methods/EquSet/FormulaEngine.h"
 
-#include "Prompt.h"
+#include "core/Prompt.h"
 
 #include <algorithm>
 #include <array>

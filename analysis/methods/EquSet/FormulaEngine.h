@@ -13,7 +13,7 @@
 // Plain C++: messages go through core::Prompter; arithmetic errors are
 // raised as FormulaArithmeticError. Limits: 500 registers per formula,
 // 21 MIN/MAX arguments, MaxFormulaLength characters.
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <cstdint>
 #include <span>

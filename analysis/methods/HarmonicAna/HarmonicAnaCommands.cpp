@@ -1,9 +1,9 @@
-#include "HarmonicAnaCommands.h"
+#include "analysis/methods/HarmonicAna/HarmonicAnaCommands.h"
 
-#include "FormKit.h"
-#include "ModuleContext.h"
-#include "TForm1.h"
-#include "TFrmHarmonicAna.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/methods/HarmonicAna/TFrmHarmonicAna.h"
+#include "core/ui/FormKit.h"
 
 namespace harmonic {
 

@@ -1,8 +1,8 @@
-#include "HarmonicFit.h"
+#include "analysis/methods/HarmonicAna/HarmonicFit.h"
 
-#include "MatrixSolver.h"
-#include "Statistics.h"
-#include "TimeUnits.h"
+#include "analysis/numerics/MatrixSolver.h"
+#include "analysis/numerics/Statistics.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <cmath>

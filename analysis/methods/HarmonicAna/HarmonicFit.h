@@ -6,7 +6,7 @@
 // the least-squares fits, predictions and RMS errors. Plain C++; time inside
 // the fit is the sample index, so every fitted phase refers to the first
 // sample.
-#include "TideConstituents.h"
+#include "analysis/methods/HarmonicAna/TideConstituents.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "HarmonicResults.h"
+#include "analysis/methods/HarmonicAna/HarmonicResults.h"
 
-#include "Errors.h"
-#include "NumberText.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // amplitude and phase of a term, current ellipses, the highest-water
 // measure Hmax, the spring-tide maximum current, and the longitude read
 // from a file's comment. Plain C++.
-#include "HarmonicFit.h"
+#include "analysis/methods/HarmonicAna/HarmonicFit.h"
 
 #include <string>
 #include <vector>

@@ -3,8 +3,8 @@
 // tide (one item) or a tidal current (east and north items) of the shown
 // burst. The computing is in HarmonicFit/HarmonicResults; this form holds
 // the controls, the tables and the chart of the result.
-#include "HarmonicFit.h"
-#include "HarmonicResults.h"
+#include "analysis/methods/HarmonicAna/HarmonicFit.h"
+#include "analysis/methods/HarmonicAna/HarmonicResults.h"
 
 #include <QPoint>
 #include <QWidget>

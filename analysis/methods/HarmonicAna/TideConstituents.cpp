@@ -1,4 +1,4 @@
-#include "TideConstituents.h"
+#include "analysis/methods/HarmonicAna/TideConstituents.h"
 
 #include <cmath>
 #include <numbers>

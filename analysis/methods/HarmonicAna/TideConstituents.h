@@ -2,7 +2,7 @@
 // The catalogue of 60 tidal constituents, their angular speeds and the
 // astronomical arguments (nodal factor f, nodal angle u, argument V+u) of
 // one calendar day at one east longitude. Plain C++.
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "MonthlyAna.h"
+#include "analysis/methods/MonthlyAna/MonthlyAna.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,9 +7,9 @@
 // Times are days since 1899-12-30 (core::TDateTime); a sample's time is
 // StartTime + index × dt, taken to the millisecond. A statistic that cannot
 // be given is core::MissingValue.
-#include "DateTime.h"
-#include "Progress.h"
-#include "TimeUnits.h"
+#include "core/DateTime.h"
+#include "core/Progress.h"
+#include "core/TimeUnits.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "MonthlyAnaCommands.h"
+#include "analysis/methods/MonthlyAna/MonthlyAnaCommands.h"
 
-#include "FormKit.h"
-#include "ModuleContext.h"
-#include "TForm1.h"
-#include "TFrmMonthlyAna.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/methods/MonthlyAna/TFrmMonthlyAna.h"
+#include "core/ui/FormKit.h"
 
 namespace monthlyana {
 

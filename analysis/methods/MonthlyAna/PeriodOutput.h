@@ -3,7 +3,7 @@
 // Japanese or English, the points of each chart and the two CSV layouts
 // (one row per period, or one row per slot of the year with the normal
 // values). Texts are UTF-8; the CSV file is written in CP932.
-#include "MonthlyAna.h"
+#include "analysis/methods/MonthlyAna/MonthlyAna.h"
 
 #include <string>
 #include <vector>

@@ -1,16 +1,16 @@
-#include "TFrmMonthlyAna.h"
+#include "analysis/methods/MonthlyAna/TFrmMonthlyAna.h"
 
-#include "AxisScale.h"
-#include "Channels.h"
-#include "ChartOutput.h"
-#include "Controls.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "NumberText.h"
-#include "Prompt.h"
-#include "SDFdata.h"
-#include "Settings.h"
+#include "analysis/main/Channels.h"
+#include "analysis/main/ChartOutput.h"
+#include "analysis/main/Settings.h"
+#include "analysis/main/dialogs/AxisScale.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
+#include "core/ui/Controls.h"
+#include "core/ui/FormKit.h"
+#include "platform/GuiGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 // day or hour of the shown burst, as a series per period or as normal
 // values of the year with error bars; one chart per item and statistic,
 // stacked, and a CSV file. The computing is in MonthlyAna/PeriodOutput.
-#include "MonthlyAna.h"
-#include "PeriodOutput.h"
+#include "analysis/methods/MonthlyAna/MonthlyAna.h"
+#include "analysis/methods/MonthlyAna/PeriodOutput.h"
 
 #include <QWidget>
 

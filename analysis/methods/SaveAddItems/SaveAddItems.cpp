@@ -1,12 +1,12 @@
-#include "SaveAddItems.h"
+#include "analysis/methods/SaveAddItems/SaveAddItems.h"
 
-#include "Channels.h"
-#include "DirectVel.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "Prompt.h"
-#include "TimeUnits.h"
-#include "UnitWave.h"
+#include "analysis/main/Channels.h"
+#include "analysis/methods/DirectVel/DirectVel.h"
+#include "analysis/methods/UnitWave/UnitWave.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/Prompt.h"
+#include "core/TimeUnits.h"
 
 #include <cmath>
 #include <numbers>

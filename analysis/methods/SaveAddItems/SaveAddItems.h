@@ -10,8 +10,8 @@
 // written by a private object into a temporary file beside the output name
 // and moved into place at the end, so nothing under the output or source
 // name changes before then.
-#include "DateTime.h"
-#include "SDFdata.h"
+#include "core/DateTime.h"
+#include "core/SDFdata.h"
 
 #include <cstdint>
 #include <functional>

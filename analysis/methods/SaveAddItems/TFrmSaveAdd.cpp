@@ -1,13 +1,13 @@
-#include "TFrmSaveAdd.h"
+#include "analysis/methods/SaveAddItems/TFrmSaveAdd.h"
 
-#include "Channels.h"
-#include "Controls.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "NumberText.h"
-#include "Prompt.h"
-#include "SDFdata.h"
+#include "analysis/main/Channels.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
+#include "core/ui/Controls.h"
+#include "core/ui/FormKit.h"
+#include "platform/GuiGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>

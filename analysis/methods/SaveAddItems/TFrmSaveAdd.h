@@ -3,7 +3,7 @@
 // listed SDF file with chosen channels and added items. The run is
 // saveadd::TSaveAddRun; this form holds the choices, the abort button and
 // the status panels.
-#include "SaveAddItems.h"
+#include "analysis/methods/SaveAddItems/SaveAddItems.h"
 
 #include <QDialog>
 

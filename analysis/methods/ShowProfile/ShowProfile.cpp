@@ -1,10 +1,10 @@
-#include "ShowProfile.h"
+#include "analysis/methods/ShowProfile/ShowProfile.h"
 
-#include "AxisScale.h"
-#include "DateTime.h"
-#include "NumberText.h"
-#include "Statistics.h"
-#include "TimeUnits.h"
+#include "analysis/main/dialogs/AxisScale.h"
+#include "analysis/numerics/Statistics.h"
+#include "core/DateTime.h"
+#include "core/NumberText.h"
+#include "core/TimeUnits.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "ShowProfileCommands.h"
+#include "analysis/methods/ShowProfile/ShowProfileCommands.h"
 
-#include "ModuleContext.h"
-#include "TForm1.h"
-#include "TFrmShowProfile.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/methods/ShowProfile/TFrmShowProfile.h"
 
 namespace showprofile {
 

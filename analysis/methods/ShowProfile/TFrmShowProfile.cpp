@@ -1,14 +1,14 @@
-#include "TFrmShowProfile.h"
+#include "analysis/methods/ShowProfile/TFrmShowProfile.h"
 
-#include "Channels.h"
-#include "Controls.h"
-#include "Errors.h"
-#include "FormKit.h"
-#include "NumberText.h"
-#include "Prompt.h"
-#include "SDFdata.h"
-#include "TFrmSetFont.h"
-#include "TimeUnits.h"
+#include "analysis/main/Channels.h"
+#include "analysis/main/dialogs/TFrmSetFont.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
+#include "core/ui/Controls.h"
+#include "core/ui/FormKit.h"
 
 #include <QApplication>
 #include <QBuffer>

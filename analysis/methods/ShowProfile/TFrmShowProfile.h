@@ -2,7 +2,7 @@
 // The vertical-profile window: its fields make the drawing settings, the
 // plain geometry makes the picture, and this form paints it (on screen and
 // as SVG for the clipboard).
-#include "ShowProfile.h"
+#include "analysis/methods/ShowProfile/ShowProfile.h"
 
 #include <QDialog>
 #include <QFont>

@@ -1,10 +1,10 @@
-#include "TFrmWave.h"
+#include "analysis/methods/UnitWave/TFrmWave.h"
 
-#include "Controls.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "NumberText.h"
-#include "Prompt.h"
+#include "core/NumberText.h"
+#include "core/Prompt.h"
+#include "core/ui/Controls.h"
+#include "core/ui/FormKit.h"
+#include "platform/GuiGuard.h"
 
 #include <QApplication>
 #include <QCheckBox>

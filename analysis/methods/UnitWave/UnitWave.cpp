@@ -1,9 +1,9 @@
-#include "UnitWave.h"
+#include "analysis/methods/UnitWave/UnitWave.h"
 
-#include "Errors.h"
-#include "NumberText.h"
-#include "Prompt.h"
-#include "TimeUnits.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/Prompt.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,10 +9,10 @@
 // Units: heights and depths in metres of water; periods in seconds;
 // outputs in the chosen units ("m"/"cm", "m/s"/"cm/s"). A value that cannot
 // be computed is core::MissingValue.
-#include "FftPlans.h"
-#include "PeakStat.h"
-#include "Spectrum.h"
-#include "WaveProcessing.h"
+#include "analysis/numerics/FftPlans.h"
+#include "analysis/numerics/PeakStat.h"
+#include "analysis/numerics/Spectrum.h"
+#include "analysis/numerics/WaveProcessing.h"
 
 #include <cstdint>
 #include <functional>

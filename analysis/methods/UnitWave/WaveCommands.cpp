@@ -1,14 +1,14 @@
-#include "WaveCommands.h"
+#include "analysis/methods/UnitWave/WaveCommands.h"
 
-#include "CalItems.h"
-#include "GuiGuard.h"
-#include "MethodMenu.h"
-#include "ModuleContext.h"
-#include "SDFdata.h"
-#include "TForm1.h"
-#include "TFrmWave.h"
-#include "TimeUnits.h"
-#include "WaveMethodChoice.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/methods/CalItems/CalItems.h"
+#include "analysis/methods/MethodMenu.h"
+#include "analysis/methods/UnitWave/TFrmWave.h"
+#include "analysis/numerics/WaveMethodChoice.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
+#include "platform/GuiGuard.h"
 
 namespace unitwave {
 

@@ -1,7 +1,7 @@
-#include "LeastSquares.h"
-#include "MethodMenu.h"
-#include "NumberText.h"
-#include "TimeUnits.h"
+#include "analysis/methods/LeastSquares.h"
+#include "analysis/methods/MethodMenu.h"
+#include "core/NumberText.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

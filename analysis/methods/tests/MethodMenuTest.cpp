@@ -1,10 +1,10 @@
-#include "MethodMenu.h"
-#include "Cp932.h"
-#include "Errors.h"
-#include "IniFile.h"
-#include "NumberText.h"
-#include "SDFdata.h"
-#include "TestFiles.h"
+#include "analysis/methods/MethodMenu.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/IniFile.h"
+#include "core/NumberText.h"
+#include "core/SDFdata.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

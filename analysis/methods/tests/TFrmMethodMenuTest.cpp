@@ -1,8 +1,8 @@
-#include "TFrmMethodMenu.h"
-#include "Controls.h"
-#include "Errors.h"
-#include "SDFdata.h"
-#include "SmoothingService.h"
+#include "analysis/methods/TFrmMethodMenu.h"
+#include "analysis/numerics/Smoothing/SmoothingService.h"
+#include "core/Errors.h"
+#include "core/SDFdata.h"
+#include "core/ui/Controls.h"
 
 #include <QApplication>
 #include <QCheckBox>

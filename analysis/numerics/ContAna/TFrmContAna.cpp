@@ -1,10 +1,10 @@
-#include "TFrmContAna.h"
+#include "analysis/numerics/ContAna/TFrmContAna.h"
 
-#include "Controls.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "UnitWave.h"
+#include "analysis/methods/UnitWave/UnitWave.h"
+#include "core/FileReplace.h"
+#include "core/ui/Controls.h"
+#include "core/ui/FormKit.h"
+#include "platform/GuiGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>

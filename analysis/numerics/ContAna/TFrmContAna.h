@@ -3,8 +3,8 @@
 // contana::ContAna. Its controls edit the logic's settings and lists; "計算"
 // runs the analysis burst by burst, the status bar showing the burst
 // counter and time and "中止" stopping the run.
-#include "ContAna.h"
-#include "Progress.h"
+#include "analysis/numerics/ContAna/ContAna.h"
+#include "core/Progress.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
-#include "PeakStatCommands.h"
+#include "analysis/numerics/PeakStat/PeakStatCommands.h"
 
-#include "MethodPages.h"
-#include "ModuleContext.h"
-#include "TFrmPeakStat.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/methods/MethodPages.h"
+#include "analysis/numerics/PeakStat/TFrmPeakStat.h"
 
 namespace peakstat {
 

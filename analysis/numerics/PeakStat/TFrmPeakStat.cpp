@@ -1,10 +1,10 @@
-#include "TFrmPeakStat.h"
+#include "analysis/numerics/PeakStat/TFrmPeakStat.h"
 
-#include "Controls.h"
-#include "Errors.h"
-#include "MethodPages.h"
-#include "NumberText.h"
-#include "Prompt.h"
+#include "analysis/methods/MethodPages.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/Prompt.h"
+#include "core/ui/Controls.h"
 
 #include <QCheckBox>
 #include <QDoubleValidator>

@@ -2,8 +2,8 @@
 // The wave settings dialog "波形処理方法の設定" over the program's
 // zero-crossing engine. Callers edit their own TWaveProcessing record
 // through ShowMethod and read the pretreatment choice here.
-#include "PeakStat.h"
-#include "WaveMethodChoice.h"
+#include "analysis/numerics/PeakStat.h"
+#include "analysis/numerics/WaveMethodChoice.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
-#include "SmoothingCommands.h"
+#include "analysis/numerics/Smoothing/SmoothingCommands.h"
 
-#include "MethodPages.h"
-#include "ModuleContext.h"
-#include "SmoothingService.h"
-#include "SplineFilterJobs.h"
-#include "TFrmSmoothing.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/methods/MethodPages.h"
+#include "analysis/numerics/Smoothing/SmoothingService.h"
+#include "analysis/numerics/Smoothing/SplineFilterJobs.h"
+#include "analysis/numerics/Smoothing/TFrmSmoothing.h"
 
 namespace smoothing {
 

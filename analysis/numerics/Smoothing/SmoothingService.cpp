@@ -1,11 +1,11 @@
-#include "SmoothingService.h"
+#include "analysis/numerics/Smoothing/SmoothingService.h"
 
-#include "Channels.h"
-#include "Errors.h"
-#include "MethodMenu.h"
-#include "SDFdata.h"
-#include "SplineFilterJobs.h"
-#include "TimeUnits.h"
+#include "analysis/main/Channels.h"
+#include "analysis/methods/MethodMenu.h"
+#include "analysis/numerics/Smoothing/SplineFilterJobs.h"
+#include "core/Errors.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,13 +5,13 @@
 // trend, derivative, prediction, anomaly score) on one display channel.
 // Plain C++: the dialog lends its prompter and progress only while it runs,
 // so other windows call the same service silently.
-#include "AnomalyScore.h"
-#include "BayesSpline.h"
-#include "FixedIntervalSmoother.h"
-#include "GapFill.h"
-#include "NonGaussianSmoother.h"
-#include "Progress.h"
-#include "Prompt.h"
+#include "analysis/numerics/AnomalyScore.h"
+#include "analysis/numerics/BayesSpline.h"
+#include "analysis/numerics/FixedIntervalSmoother.h"
+#include "analysis/numerics/GapFill.h"
+#include "analysis/numerics/NonGaussianSmoother.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 // The smoothing service's Bayesian spline (method 2), digital filter
 // (method 3), derivative job and prediction job, on the live method settings.
-#include "MethodSettings.h"
-#include "SmoothingService.h"
+#include "analysis/methods/MethodSettings.h"
+#include "analysis/numerics/Smoothing/SmoothingService.h"
 
 #include <span>
 #include <string>

@@ -1,9 +1,9 @@
-#include "StateSpaceMethods.h"
+#include "analysis/numerics/Smoothing/StateSpaceMethods.h"
 
-#include "FixedIntervalSmoother.h"
-#include "MethodMenu.h"
-#include "NonGaussianSmoother.h"
-#include "NumberText.h"
+#include "analysis/methods/MethodMenu.h"
+#include "analysis/numerics/FixedIntervalSmoother.h"
+#include "analysis/numerics/NonGaussianSmoother.h"
+#include "core/NumberText.h"
 
 #include <exception>
 #include <new>

@@ -1,9 +1,9 @@
-#include "TFrmSmoothing.h"
+#include "analysis/numerics/Smoothing/TFrmSmoothing.h"
 
-#include "Channels.h"
-#include "GuiGuard.h"
-#include "MethodPages.h"
-#include "SDFdata.h"
+#include "analysis/main/Channels.h"
+#include "analysis/methods/MethodPages.h"
+#include "core/SDFdata.h"
+#include "platform/GuiGuard.h"
 
 #include <QApplication>
 #include <QComboBox>

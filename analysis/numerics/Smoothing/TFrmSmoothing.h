@@ -3,7 +3,7 @@
 // service on a display channel and adds the named result to the main chart.
 // The service does the work; the dialog lends it its prompter and progress
 // bar only while a run lasts.
-#include "SmoothingService.h"
+#include "analysis/numerics/Smoothing/SmoothingService.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "SpectrumCommands.h"
+#include "analysis/numerics/Spectrum/SpectrumCommands.h"
 
-#include "MethodPages.h"
-#include "ModuleContext.h"
-#include "TForm1.h"
-#include "TFrmAxisSet.h"
-#include "TFrmSpectrum.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/dialogs/TFrmAxisSet.h"
+#include "analysis/methods/MethodPages.h"
+#include "analysis/numerics/Spectrum/TFrmSpectrum.h"
 
 namespace spectrum {
 

@@ -1,11 +1,11 @@
-#include "SpectrumWindow.h"
+#include "analysis/numerics/Spectrum/SpectrumWindow.h"
 
-#include "Cp932.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
-#include "Prompt.h"
-#include "TimeUnits.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/Prompt.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <climits>

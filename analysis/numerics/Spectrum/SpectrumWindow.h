@@ -9,7 +9,7 @@
 // non-finite value, a negative spectrum value in the amplitude view) is NaN,
 // which the chart leaves out and the CSV writes as an empty field, so point
 // k means the same frequency or lag on every curve.
-#include "Spectrum.h"
+#include "analysis/numerics/Spectrum.h"
 
 #include <functional>
 #include <optional>

@@ -1,14 +1,14 @@
-#include "TFrmSpectrum.h"
+#include "analysis/numerics/Spectrum/TFrmSpectrum.h"
 
-#include "Controls.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "MethodPages.h"
-#include "NumberText.h"
-#include "Prompt.h"
-#include "SDFdata.h"
-#include "TFrmAxisSet.h"
-#include "TimeUnits.h"
+#include "analysis/main/dialogs/TFrmAxisSet.h"
+#include "analysis/methods/MethodPages.h"
+#include "core/NumberText.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
+#include "core/ui/Controls.h"
+#include "core/ui/FormKit.h"
+#include "platform/GuiGuard.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -4,9 +4,9 @@
 // drawn on its own two charts (one per mode), read out with the mouse and
 // saved as CSV, images, prints or clipboard copies. The arithmetic lives in
 // SpectrumWindow.h; this form holds the controls and the charts.
-#include "ChartOutput.h"
-#include "ChartViewLogic.h"
-#include "SpectrumWindow.h"
+#include "analysis/main/ChartOutput.h"
+#include "analysis/main/ChartViewLogic.h"
+#include "analysis/numerics/Spectrum/SpectrumWindow.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
-#include "StatWindowLogic.h"
+#include "analysis/numerics/Statistics/StatWindowLogic.h"
 
-#include "Errors.h"
-#include "NumberText.h"
-#include "Statistics.h"
-#include "TimeUnits.h"
+#include "analysis/numerics/Statistics.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <cfloat>

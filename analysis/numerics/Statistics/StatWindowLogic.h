@@ -3,8 +3,8 @@
 // channel taken over a sample range and a value range, the basic-statistics
 // table, the probability of occurrence of a value range with its mean run
 // length, the wave analysis and the tables of its waves.
-#include "PeakStat.h"
-#include "WaveProcessing.h"
+#include "analysis/numerics/PeakStat.h"
+#include "analysis/numerics/WaveProcessing.h"
 
 #include <array>
 #include <cstdint>

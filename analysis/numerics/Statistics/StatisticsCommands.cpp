@@ -1,9 +1,9 @@
-#include "StatisticsCommands.h"
+#include "analysis/numerics/Statistics/StatisticsCommands.h"
 
-#include "ModuleContext.h"
-#include "TForm1.h"
-#include "TFrmStatistics.h"
-#include "WaveMethodChoice.h"
+#include "analysis/main/ModuleContext.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/numerics/Statistics/TFrmStatistics.h"
+#include "analysis/numerics/WaveMethodChoice.h"
 
 namespace statwin {
 

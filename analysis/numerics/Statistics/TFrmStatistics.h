@@ -5,8 +5,8 @@
 // exceedance curve, Q-Q or Weibull plot) that can be saved or printed.
 // The computing is in StatWindowLogic and Distribution; this form reads its
 // controls, calls them and shows the results.
-#include "Distribution.h"
-#include "StatWindowLogic.h"
+#include "analysis/numerics/Distribution.h"
+#include "analysis/numerics/Statistics/StatWindowLogic.h"
 
 #include <QDialog>
 

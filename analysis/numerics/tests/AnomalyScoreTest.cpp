@@ -1,9 +1,9 @@
 // Anomaly scores: the four methods on small series with known answers, the
 // exclusion rules of the recursive standard score, and the AR loss around
 // level shifts and gaps.
-#include "AnomalyScore.h"
-#include "MatrixSolver.h"
-#include "TimeUnits.h"
+#include "analysis/numerics/AnomalyScore.h"
+#include "analysis/numerics/MatrixSolver.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

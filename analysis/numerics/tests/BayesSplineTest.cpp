@@ -1,10 +1,10 @@
 // The Bayesian spline: one section against a dense reference of its
 // equations (bayes_spline_reference.py), the sections and their joins,
 // outlier passes, gaps, refusals, the band solver, progress and cancel.
-#include "BayesSpline.h"
+#include "analysis/numerics/BayesSpline.h"
 
-#include "Errors.h"
-#include "TimeUnits.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

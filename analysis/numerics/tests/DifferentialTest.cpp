@@ -1,8 +1,8 @@
 // The moving-window slope: values inside, missing ends and gaps, short
 // series and the refused window.
-#include "Differential.h"
-#include "Errors.h"
-#include "TimeUnits.h"
+#include "analysis/numerics/Differential.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Distribution.h"
+#include "analysis/numerics/Distribution.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <gtest/gtest.h>
 

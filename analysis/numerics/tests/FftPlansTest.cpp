@@ -1,4 +1,4 @@
-#include "FftPlans.h"
+#include "analysis/numerics/FftPlans.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "Errors.h"
-#include "Spectrum.h"
-#include "TestSeries.h"
+#include "analysis/numerics/Spectrum.h"
+#include "analysis/numerics/tests/TestSeries.h"
+#include "core/Errors.h"
 
 namespace numerics {
 namespace {

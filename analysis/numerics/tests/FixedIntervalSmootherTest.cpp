@@ -1,9 +1,9 @@
 // Fixed-interval smoother: the scalar case against a filter and smoother
 // written out here, checkpointed runs against one that keeps every step,
 // the passes, AIC, the generalised inverse and the refusals.
-#include "FixedIntervalSmoother.h"
+#include "analysis/numerics/FixedIntervalSmoother.h"
 
-#include "TimeUnits.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The Fourier band-pass and derivative filters at even, odd and prime
 // lengths: identity over the full band, removed bins, Hermitian symmetry,
 // the derivative of sines, clamped limits and missing markers.
-#include "FourierFilter.h"
+#include "analysis/numerics/FourierFilter.h"
 
-#include "Errors.h"
-#include "TimeUnits.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Gap interpolation and the moving averages: node choice, gap rules,
 // window rules of each kind, and the outlier exclusion of PMA2 against a
 // plain recomputation.
-#include "GapFill.h"
-#include "Errors.h"
-#include "TimeUnits.h"
+#include "analysis/numerics/GapFill.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

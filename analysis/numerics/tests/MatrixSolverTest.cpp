@@ -1,6 +1,6 @@
-#include "MatrixSolver.h"
+#include "analysis/numerics/MatrixSolver.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // density (also through a level shift, where only tail densities carry the
 // new level), checkpointed runs, the Gaussian case against a Kalman smoother,
 // and the refusals.
-#include "NonGaussianSmoother.h"
+#include "analysis/numerics/NonGaussianSmoother.h"
 
-#include "FixedIntervalSmoother.h"
-#include "TimeUnits.h"
+#include "analysis/numerics/FixedIntervalSmoother.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Spectrum.h"
+#include "analysis/numerics/Spectrum.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Errors.h"
-#include "TestSeries.h"
-#include "TimeUnits.h"
+#include "analysis/numerics/tests/TestSeries.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
 
 namespace numerics {
 namespace {

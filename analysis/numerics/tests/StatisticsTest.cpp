@@ -1,7 +1,7 @@
-#include "Statistics.h"
+#include "analysis/numerics/Statistics.h"
 
-#include "Errors.h"
-#include "TimeUnits.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

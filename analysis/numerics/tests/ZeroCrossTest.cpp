@@ -1,9 +1,9 @@
 // Zero-crossing waves: a sampled sine, the crossing rules, the wave classes,
 // missing samples, the unimodal maximum, ranking and the result names.
-#include "Differential.h"
-#include "Errors.h"
-#include "PeakStat.h"
-#include "TimeUnits.h"
+#include "analysis/numerics/Differential.h"
+#include "analysis/numerics/PeakStat.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

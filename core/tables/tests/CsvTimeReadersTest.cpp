@@ -1,8 +1,8 @@
-#include "CsvTimeReaders.h"
-#include "DateTime.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "TestFiles.h"
+#include "core/tables/CsvTimeReaders.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/testing/TestFiles.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "TableImport.h"
-#include "DateTime.h"
-#include "Errors.h"
-#include "TestFiles.h"
-#include "Workbook.h"
+#include "core/tables/TableImport.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/testing/TestFiles.h"
+#include "core/workbook/Workbook.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "TableText.h"
-#include "DateTime.h"
-#include "Errors.h"
+#include "core/tables/TableText.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
 
 #include <gtest/gtest.h>
 

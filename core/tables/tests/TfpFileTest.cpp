@@ -1,7 +1,7 @@
-#include "TfpFile.h"
-#include "Cp932.h"
-#include "Errors.h"
-#include "TestFiles.h"
+#include "core/tables/TfpFile.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

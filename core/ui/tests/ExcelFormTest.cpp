@@ -1,12 +1,12 @@
-#include "MemoryBudget.h"
-#include "SheetView.h"
-#include "StringGrid.h"
-#include "TFrmExcel.h"
-#include "XlsxFixture.h"
+#include "core/testing/MemoryBudget.h"
+#include "core/ui/SheetView.h"
+#include "core/ui/StringGrid.h"
+#include "core/ui/TFrmExcel.h"
+#include "core/workbook/tests/XlsxFixture.h"
 
-#include "Errors.h"
-#include "SDFdata.h"
-#include "Workbook.h"
+#include "core/Errors.h"
+#include "core/SDFdata.h"
+#include "core/workbook/Workbook.h"
 
 #include <QApplication>
 #include <QComboBox>

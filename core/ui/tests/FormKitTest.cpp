@@ -1,6 +1,6 @@
 // The forms' kit: filters for the file dialogs, labelled rows with spins.
-#include "FormKit.h"
-#include "Controls.h"
+#include "core/ui/FormKit.h"
+#include "core/ui/Controls.h"
 
 #include <QFormLayout>
 #include <QLabel>

@@ -1,5 +1,5 @@
-#include "GridCopyMenu.h"
-#include "StringGrid.h"
+#include "core/ui/GridCopyMenu.h"
+#include "core/ui/StringGrid.h"
 
 #include <QAction>
 #include <QApplication>

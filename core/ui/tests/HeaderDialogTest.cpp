@@ -1,9 +1,9 @@
-#include "CommitAtEnd.h"
-#include "Errors.h"
-#include "SDFdata.h"
-#include "StringGrid.h"
-#include "TFrmSDFdata.h"
-#include "TestFiles.h"
+#include "core/Errors.h"
+#include "core/SDFdata.h"
+#include "core/testing/CommitAtEnd.h"
+#include "core/testing/TestFiles.h"
+#include "core/ui/StringGrid.h"
+#include "core/ui/TFrmSDFdata.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "MyTableUtil.h"
-#include "StringGrid.h"
-#include "TFrmProgress.h"
+#include "core/ui/MyTableUtil.h"
+#include "core/ui/StringGrid.h"
+#include "core/ui/TFrmProgress.h"
 
 #include <QApplication>
 #include <QFontMetrics>

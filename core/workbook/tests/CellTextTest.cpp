@@ -1,6 +1,6 @@
-#include "CellText.h"
+#include "core/workbook/CellText.h"
 
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "Readers.h"
-#include "Workbook.h"
-#include "XlsxFixture.h"
+#include "core/workbook/Readers.h"
+#include "core/workbook/Workbook.h"
+#include "core/workbook/tests/XlsxFixture.h"
 
-#include "CellText.h"
-#include "MemoryBudget.h"
+#include "core/testing/MemoryBudget.h"
+#include "core/workbook/CellText.h"
 
-#include "DateTime.h"
-#include "Errors.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
 
 #include <gtest/gtest.h>
 

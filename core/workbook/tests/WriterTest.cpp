@@ -1,10 +1,10 @@
-#include "Books.h"
-#include "Workbook.h"
-#include "XlsxFixture.h"
+#include "core/workbook/Books.h"
+#include "core/workbook/Workbook.h"
+#include "core/workbook/tests/XlsxFixture.h"
 
-#include "Errors.h"
-#include "FileReplace.h"
-#include "SDFdata.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/SDFdata.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "XlsxFixture.h"
+#include "core/workbook/tests/XlsxFixture.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>

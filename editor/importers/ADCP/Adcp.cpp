@@ -1,11 +1,11 @@
-#include "Adcp.h"
+#include "editor/importers/ADCP/Adcp.h"
 
-#include "DateTime.h"
-#include "Errors.h"
-#include "ImportProtocol.h"
-#include "NumberText.h"
-#include "RawSample.h"
-#include "TimeUnits.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/RawSample.h"
+#include "core/TimeUnits.h"
+#include "editor/importers/ImportProtocol.h"
 
 #include <cmath>
 

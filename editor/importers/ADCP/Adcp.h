@@ -2,10 +2,10 @@
 // Current profiles of an acoustic Doppler profiler from a sheet laid out as a
 // string grid (one row per profile time): the conversion into the one burst
 // of the shared time-series object, one channel per layer component.
-#include "CellText.h"
-#include "Errors.h"
-#include "Prompt.h"
-#include "SDFdata.h"
+#include "core/Errors.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
+#include "core/workbook/CellText.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
-#include "AdcpCommands.h"
+#include "editor/importers/ADCP/AdcpCommands.h"
 
-#include "EditorContext.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "TFrmADCPdata.h"
-#include "TFrmExcel.h"
+#include "core/FileReplace.h"
+#include "core/ui/FormKit.h"
+#include "core/ui/TFrmExcel.h"
+#include "editor/importers/ADCP/TFrmADCPdata.h"
+#include "editor/main/EditorContext.h"
+#include "platform/GuiGuard.h"
 
 #include <QComboBox>
 #include <QLineEdit>

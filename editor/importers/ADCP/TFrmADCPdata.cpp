@@ -1,11 +1,11 @@
-#include "TFrmADCPdata.h"
+#include "editor/importers/ADCP/TFrmADCPdata.h"
 
-#include "Controls.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "MyTableUtil.h"
-#include "NumberText.h"
-#include "StringGrid.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/ui/Controls.h"
+#include "core/ui/FormKit.h"
+#include "core/ui/MyTableUtil.h"
+#include "core/ui/StringGrid.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

@@ -3,7 +3,7 @@
 // editor's ADCP command), the table's layout as the user describes it, and
 // "OK", which converts the table into one SDF file. The conversion is
 // adcp's; the editor's application object owns the one instance.
-#include "Adcp.h"
+#include "editor/importers/ADCP/Adcp.h"
 
 #include <QDialog>
 

@@ -9,9 +9,9 @@
 // ("[Coef]" in the Compact and MDS files, a line with "CoefDate" in the
 // Infinity files) and the line with "[Item]"; the data lines follow, split at
 // ",": the time text, then the sensor values.
-#include "DateTime.h"
-#include "ImportProtocol.h"
-#include "TextSource.h"
+#include "core/DateTime.h"
+#include "editor/importers/ImportProtocol.h"
+#include "editor/importers/TextSource.h"
 
 #include <array>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "AlecCommands.h"
+#include "editor/importers/Alec/AlecCommands.h"
 
-#include "EditorContext.h"
-#include "TFrmAlec.h"
+#include "editor/importers/Alec/TFrmAlec.h"
+#include "editor/main/EditorContext.h"
 
 namespace {
 

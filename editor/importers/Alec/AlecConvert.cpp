@@ -1,11 +1,11 @@
 // Header set-ups, calibration, practical salinity and the converters of the
 // JFE Advantech raw files.
-#include "Alec.h"
+#include "editor/importers/Alec/Alec.h"
 
-#include "Errors.h"
-#include "NumberText.h"
-#include "RawSample.h"
-#include "TimeUnits.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/RawSample.h"
+#include "core/TimeUnits.h"
 
 #include <cmath>
 #include <cstdio>

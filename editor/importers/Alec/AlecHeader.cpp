@@ -1,10 +1,10 @@
 // Identification and header readers of the JFE Advantech raw files.
-#include "Alec.h"
+#include "editor/importers/Alec/Alec.h"
 
-#include "Errors.h"
-#include "NumberText.h"
-#include "SDFHeader.h"
-#include "TimeUnits.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/SDFHeader.h"
+#include "core/TimeUnits.h"
 
 #include <cmath>
 #include <cstdint>

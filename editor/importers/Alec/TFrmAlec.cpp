@@ -1,7 +1,7 @@
-#include "TFrmAlec.h"
+#include "editor/importers/Alec/TFrmAlec.h"
 
-#include "FormKit.h"
-#include "GuiGuard.h"
+#include "core/ui/FormKit.h"
+#include "platform/GuiGuard.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

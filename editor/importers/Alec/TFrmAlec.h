@@ -3,7 +3,7 @@
 // page of the file just read is visible; "次へ" on it converts the file.
 // Shown modal to its parent window; the editor's application object owns the one
 // instance.
-#include "Alec.h"
+#include "editor/importers/Alec/Alec.h"
 
 #include <QDialog>
 

@@ -1,13 +1,13 @@
-#include "Jodc.h"
+#include "editor/importers/JODC/Jodc.h"
 
-#include "CellText.h"
-#include "Cp932.h"
-#include "Errors.h"
-#include "ImportProtocol.h"
-#include "NumberText.h"
-#include "TextSource.h"
-#include "TimeUnits.h"
-#include "Workbook.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/TimeUnits.h"
+#include "core/workbook/CellText.h"
+#include "core/workbook/Workbook.h"
+#include "editor/importers/ImportProtocol.h"
+#include "editor/importers/TextSource.h"
 
 #include <cmath>
 #include <cstdio>

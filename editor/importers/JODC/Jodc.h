@@ -6,8 +6,8 @@
 //
 // Errors reach the caller as core::Error whose text is the message the form
 // shows or the batch lists.
-#include "DateTime.h"
-#include "SDFdata.h"
+#include "core/DateTime.h"
+#include "core/SDFdata.h"
 
 #include <functional>
 #include <string>

@@ -1,10 +1,10 @@
-#include "JodcBatch.h"
+#include "editor/importers/JODC/JodcBatch.h"
 
-#include "CellText.h"
-#include "Errors.h"
-#include "NumberText.h"
-#include "TimeUnits.h"
-#include "Workbook.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/TimeUnits.h"
+#include "core/workbook/CellText.h"
+#include "core/workbook/Workbook.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // optionally named JODC_CM + serial number and described in an index
 // workbook (sheet "data": title, headings, one row per converted file). An
 // existing index can be extended; files it already describes are skipped.
-#include "Jodc.h"
-#include "Prompt.h"
+#include "core/Prompt.h"
+#include "editor/importers/JODC/Jodc.h"
 
 #include <functional>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "JodcCommands.h"
+#include "editor/importers/JODC/JodcCommands.h"
 
-#include "EditorContext.h"
-#include "TForm1.h"
-#include "TFrmJODCdata.h"
+#include "editor/importers/JODC/TFrmJODCdata.h"
+#include "editor/main/EditorContext.h"
+#include "editor/main/TForm1.h"
 
 #include <filesystem>
 

@@ -1,12 +1,12 @@
-#include "TFrmJODCdata.h"
+#include "editor/importers/JODC/TFrmJODCdata.h"
 
-#include "Controls.h"
-#include "DateTime.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "MyTableUtil.h"
-#include "StringGrid.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/ui/Controls.h"
+#include "core/ui/FormKit.h"
+#include "core/ui/MyTableUtil.h"
+#include "core/ui/StringGrid.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 // header of the selected one, holds the output choices and runs the batch
 // ("変換") with its index workbook. The reading and converting is jodc's;
 // the editor's application object owns the one instance.
-#include "Jodc.h"
-#include "JodcBatch.h"
+#include "editor/importers/JODC/Jodc.h"
+#include "editor/importers/JODC/JodcBatch.h"
 
 #include <QDialog>
 

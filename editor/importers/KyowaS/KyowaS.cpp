@@ -1,7 +1,7 @@
-#include "KyowaS.h"
+#include "editor/importers/KyowaS/KyowaS.h"
 
-#include "Errors.h"
-#include "RawSample.h"
+#include "core/Errors.h"
+#include "core/RawSample.h"
 
 #include <algorithm>
 #include <cmath>

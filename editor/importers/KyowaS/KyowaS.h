@@ -9,9 +9,9 @@
 // (51-55), samples per burst (56-60). Then per burst a time line (month, day,
 // hour, minute) and its data lines: 6 direction/speed pairs of 5 + 5 columns
 // or 12 values of 5 columns per line. Columns count CP932 bytes.
-#include "DateTime.h"
-#include "ImportProtocol.h"
-#include "TextSource.h"
+#include "core/DateTime.h"
+#include "editor/importers/ImportProtocol.h"
+#include "editor/importers/TextSource.h"
 
 #include <functional>
 #include <string>

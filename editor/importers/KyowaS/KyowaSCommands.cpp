@@ -1,7 +1,7 @@
-#include "KyowaSCommands.h"
+#include "editor/importers/KyowaS/KyowaSCommands.h"
 
-#include "EditorContext.h"
-#include "TFrmKyowaS.h"
+#include "editor/importers/KyowaS/TFrmKyowaS.h"
+#include "editor/main/EditorContext.h"
 
 namespace kyowas {
 

@@ -1,8 +1,8 @@
-#include "TFrmKyowaS.h"
+#include "editor/importers/KyowaS/TFrmKyowaS.h"
 
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
+#include "core/FileReplace.h"
+#include "core/ui/FormKit.h"
+#include "platform/GuiGuard.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

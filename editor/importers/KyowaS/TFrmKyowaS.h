@@ -2,7 +2,7 @@
 // Form of the DL-2 importer: shows the header of a logger file, lets the
 // user edit site, station and layer, and starts the conversion with "次へ".
 // Shown non-modally; the editor's application object owns the one instance.
-#include "KyowaS.h"
+#include "editor/importers/KyowaS/KyowaS.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
-#include "Nortek.h"
+#include "editor/importers/Nortek/Nortek.h"
 
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
-#include "TimeUnits.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 //
 // Header value lines carry their value from character position 39
 // (1-based), optionally followed by a unit. Dates are DD.MM.YYYY hh:mm:ss.
-#include "DateTime.h"
+#include "core/DateTime.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "NortekCommands.h"
+#include "editor/importers/Nortek/NortekCommands.h"
 
-#include "EditorContext.h"
-#include "TFrmNortek.h"
+#include "editor/importers/Nortek/TFrmNortek.h"
+#include "editor/main/EditorContext.h"
 
 namespace nortek {
 

@@ -1,10 +1,10 @@
-#include "NortekConvert.h"
+#include "editor/importers/Nortek/NortekConvert.h"
 
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
-#include "RawSample.h"
-#include "TimeUnits.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/RawSample.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <cmath>

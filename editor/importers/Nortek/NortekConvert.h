@@ -3,8 +3,8 @@
 // protocol: the Vector (bursts, mean temperature from the sensor file,
 // distance to the bed from the probe-check file) and the Vectrino (one
 // burst of the checked columns).
-#include "ImportProtocol.h"
-#include "Nortek.h"
+#include "editor/importers/ImportProtocol.h"
+#include "editor/importers/Nortek/Nortek.h"
 
 #include <array>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "TFrmNortek.h"
+#include "editor/importers/Nortek/TFrmNortek.h"
 
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "NumberText.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/ui/FormKit.h"
+#include "platform/GuiGuard.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

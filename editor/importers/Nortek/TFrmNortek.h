@@ -2,7 +2,7 @@
 // Form of the Nortek importers: the Vector page (header, save options), the
 // amplitude profile of the probe checks, and the Vectrino page (items to
 // keep). Shown modally; the editor's application object owns the one instance.
-#include "NortekConvert.h"
+#include "editor/importers/Nortek/NortekConvert.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
-#include "TFrmWaveHunter.h"
+#include "editor/importers/WaveHunter/TFrmWaveHunter.h"
 
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
+#include "core/FileReplace.h"
+#include "core/ui/FormKit.h"
+#include "platform/GuiGuard.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

@@ -2,7 +2,7 @@
 // Form of the Wave Hunter importer: shows the scanned header of a file, the
 // per-burst values to keep and the output name, and converts with "次へ".
 // Shown non-modally; the editor's application object owns the one instance.
-#include "WaveHunter.h"
+#include "editor/importers/WaveHunter/WaveHunter.h"
 
 #include <QDialog>
 

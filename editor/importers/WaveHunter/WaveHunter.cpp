@@ -1,7 +1,7 @@
-#include "WaveHunter.h"
+#include "editor/importers/WaveHunter/WaveHunter.h"
 
-#include "Errors.h"
-#include "FileReplace.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
 
 #include <algorithm>
 #include <cmath>

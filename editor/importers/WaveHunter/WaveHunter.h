@@ -13,9 +13,9 @@
 // All numbers are little-endian; samples are signed 16-bit words. Velocity
 // samples are in 0.1 cm/s. Every count and offset read from a file is
 // checked against the file's size before it is used.
-#include "DateTime.h"
-#include "ImportProtocol.h"
-#include "TimeUnits.h"
+#include "core/DateTime.h"
+#include "core/TimeUnits.h"
+#include "editor/importers/ImportProtocol.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "WaveHunterCommands.h"
+#include "editor/importers/WaveHunter/WaveHunterCommands.h"
 
-#include "EditorContext.h"
-#include "TFrmWaveHunter.h"
+#include "editor/importers/WaveHunter/TFrmWaveHunter.h"
+#include "editor/main/EditorContext.h"
 
 namespace wavehunter {
 

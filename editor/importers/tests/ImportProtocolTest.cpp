@@ -1,7 +1,7 @@
-#include "ImportProtocol.h"
-#include "ChildProcess.h"
-#include "Errors.h"
-#include "TestFiles.h"
+#include "editor/importers/ImportProtocol.h"
+#include "core/Errors.h"
+#include "core/testing/ChildProcess.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

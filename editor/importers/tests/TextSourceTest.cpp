@@ -1,5 +1,5 @@
-#include "TextSource.h"
-#include "Errors.h"
+#include "editor/importers/TextSource.h"
+#include "core/Errors.h"
 
 #include <gtest/gtest.h>
 

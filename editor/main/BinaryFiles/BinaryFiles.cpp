@@ -1,11 +1,11 @@
-#include "BinaryFiles.h"
+#include "editor/main/BinaryFiles/BinaryFiles.h"
 
-#include "BinaryFile.h"
-#include "Cp932.h"
-#include "DateTime.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
+#include "core/BinaryFile.h"
+#include "core/Cp932.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
 
 #include <algorithm>
 #include <bit>

@@ -10,7 +10,7 @@
 // through sdf.SaveHeader (the header dialog). No converter leaves a file
 // that announces bursts it lacks: a loop cut short rewrites the SDF header
 // with the bursts written, and a TSD output cut short is deleted.
-#include "SDFdata.h"
+#include "core/SDFdata.h"
 
 #include <functional>
 #include <string>

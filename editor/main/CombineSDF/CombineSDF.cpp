@@ -1,8 +1,8 @@
-#include "CombineSDF.h"
+#include "editor/main/CombineSDF/CombineSDF.h"
 
-#include "DateTime.h"
-#include "Errors.h"
-#include "FileReplace.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
 
 #include <cmath>
 #include <fstream>

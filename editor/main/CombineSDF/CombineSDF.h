@@ -9,9 +9,9 @@
 // block of one file at a time; the shared object given to the job holds the
 // output header and writes the blocks. The output goes to a unique temporary
 // file beside it, renamed into place only when complete.
-#include "Progress.h"
-#include "Prompt.h"
-#include "SDFdata.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "CombineSDFCommands.h"
+#include "editor/main/CombineSDF/CombineSDFCommands.h"
 
-#include "EditorContext.h"
-#include "TFrmCombineSDF.h"
+#include "editor/main/CombineSDF/TFrmCombineSDF.h"
+#include "editor/main/EditorContext.h"
 
 namespace combinesdf {
 

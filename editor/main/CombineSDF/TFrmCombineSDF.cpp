@@ -1,11 +1,11 @@
-#include "TFrmCombineSDF.h"
+#include "editor/main/CombineSDF/TFrmCombineSDF.h"
 
-#include "DateTime.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "NumberText.h"
-#include "StringGrid.h"
+#include "core/DateTime.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/ui/FormKit.h"
+#include "core/ui/StringGrid.h"
+#include "platform/GuiGuard.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>

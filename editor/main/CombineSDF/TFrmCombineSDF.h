@@ -3,9 +3,9 @@
 // the channels of all files in editable grids (edited cells go into the
 // output) and the allowance; the merging itself is combinesdf::TCombineSDF.
 // One instance, owned by the editor's application object.
-#include "CombineSDF.h"
-#include "EditorHelp.h"
-#include "ToolServices.h"
+#include "editor/main/CombineSDF/CombineSDF.h"
+#include "editor/main/EditorHelp.h"
+#include "editor/main/ToolServices.h"
 
 #include <QDialog>
 

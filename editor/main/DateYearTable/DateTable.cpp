@@ -1,11 +1,11 @@
-#include "DateTable.h"
+#include "editor/main/DateYearTable/DateTable.h"
 
-#include "CellText.h"
-#include "Cp932.h"
-#include "DateTime.h"
-#include "Errors.h"
-#include "MatrixSolver.h"
-#include "NumberText.h"
+#include "core/Cp932.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/workbook/CellText.h"
+#include "editor/main/DateYearTable/MatrixSolver.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,10 +3,10 @@
 // month-day by year) from CSV files and workbook sheets, and their
 // conversion into one burst of daily samples, with an optional second
 // channel of daily values predicted from the ten-day means.
-#include "Progress.h"
-#include "Prompt.h"
-#include "SDFdata.h"
-#include "Workbook.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
+#include "core/workbook/Workbook.h"
 
 #include <functional>
 #include <istream>

@@ -1,8 +1,8 @@
-#include "DateYearTableCommands.h"
+#include "editor/main/DateYearTable/DateYearTableCommands.h"
 
-#include "EditorContext.h"
-#include "TFrmDateYearTable.h"
-#include "TFrmExcel.h"
+#include "core/ui/TFrmExcel.h"
+#include "editor/main/DateYearTable/TFrmDateYearTable.h"
+#include "editor/main/EditorContext.h"
 
 #include <utility>
 

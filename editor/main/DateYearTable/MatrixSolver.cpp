@@ -1,4 +1,4 @@
-#include "MatrixSolver.h"
+#include "editor/main/DateYearTable/MatrixSolver.h"
 
 #include <cmath>
 

@@ -1,14 +1,14 @@
-#include "TFrmDateYearTable.h"
+#include "editor/main/DateYearTable/TFrmDateYearTable.h"
 
-#include "DateTime.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "MyTableUtil.h"
-#include "NumberText.h"
-#include "StringGrid.h"
-#include "TFrmExcel.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/ui/FormKit.h"
+#include "core/ui/MyTableUtil.h"
+#include "core/ui/StringGrid.h"
+#include "core/ui/TFrmExcel.h"
+#include "platform/GuiGuard.h"
 
 #include <QCheckBox>
 #include <QComboBox>

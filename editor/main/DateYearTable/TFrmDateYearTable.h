@@ -4,9 +4,9 @@
 // the table into a one-burst SDF file (quillon::BuildSeries). One instance,
 // owned by the editor's application object; it stays open after a
 // conversion so that another with other coefficients can follow.
-#include "DateTable.h"
-#include "EditorHelp.h"
-#include "ToolServices.h"
+#include "editor/main/DateYearTable/DateTable.h"
+#include "editor/main/EditorHelp.h"
+#include "editor/main/ToolServices.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
-#include "EditSDF.h"
+#include "editor/main/EditSDF/EditSDF.h"
 
-#include "BinaryFile.h"
-#include "Cp932.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
+#include "core/BinaryFile.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
 
 #include <algorithm>
 #include <cerrno>

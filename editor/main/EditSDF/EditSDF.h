@@ -9,7 +9,7 @@
 // source itself, or a link to it) only once complete: a declined header
 // dialog, a read or write failure, an exception, a cancel or a kill leave
 // source and output as they were.
-#include "SDFdata.h"
+#include "core/SDFdata.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,11 +1,11 @@
-#include "EditSDFCommands.h"
+#include "editor/main/EditSDF/EditSDFCommands.h"
 
-#include "BinaryFiles.h"
-#include "EditorContext.h"
-#include "FileReplace.h"
-#include "TForm1.h"
-#include "TFrmEditSDF.h"
-#include "TFrmSDFdata.h"
+#include "core/FileReplace.h"
+#include "core/ui/TFrmSDFdata.h"
+#include "editor/main/BinaryFiles/BinaryFiles.h"
+#include "editor/main/EditSDF/TFrmEditSDF.h"
+#include "editor/main/EditorContext.h"
+#include "editor/main/TForm1.h"
 
 #include <QLabel>
 #include <QPushButton>

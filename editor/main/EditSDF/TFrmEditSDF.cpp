@@ -1,9 +1,9 @@
-#include "TFrmEditSDF.h"
+#include "editor/main/EditSDF/TFrmEditSDF.h"
 
-#include "Errors.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/ui/FormKit.h"
+#include "platform/GuiGuard.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

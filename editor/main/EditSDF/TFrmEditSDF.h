@@ -4,7 +4,7 @@
 // the output name. It is created once; its lists and bar positions survive
 // between files, which carries a selection through a batch. The rewrite
 // itself is editsdf::WriteEditedFile.
-#include "EditSDF.h"
+#include "editor/main/EditSDF/EditSDF.h"
 
 #include <QDialog>
 #include <QListWidget>

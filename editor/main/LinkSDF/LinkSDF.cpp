@@ -1,11 +1,11 @@
-#include "LinkSDF.h"
+#include "editor/main/LinkSDF/LinkSDF.h"
 
-#include "BinaryFile.h"
-#include "Cp932.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
-#include "SDFHeader.h"
+#include "core/BinaryFile.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/SDFHeader.h"
 
 #include <algorithm>
 #include <cmath>

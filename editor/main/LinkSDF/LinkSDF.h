@@ -11,9 +11,9 @@
 // shared object given to the job receives the output header. The output is
 // written to a unique temporary file beside it and renamed into place only
 // when complete: cancel or a failure leaves the previous output untouched.
-#include "Progress.h"
-#include "Prompt.h"
-#include "SDFdata.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
 
 #include <cstdint>
 #include <functional>

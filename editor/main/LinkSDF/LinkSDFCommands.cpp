@@ -1,7 +1,7 @@
-#include "LinkSDFCommands.h"
+#include "editor/main/LinkSDF/LinkSDFCommands.h"
 
-#include "EditorContext.h"
-#include "TFrmLinkSDF.h"
+#include "editor/main/EditorContext.h"
+#include "editor/main/LinkSDF/TFrmLinkSDF.h"
 
 namespace linksdf {
 

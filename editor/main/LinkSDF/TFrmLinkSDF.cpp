@@ -1,13 +1,13 @@
-#include "TFrmLinkSDF.h"
+#include "editor/main/LinkSDF/TFrmLinkSDF.h"
 
-#include "DateTime.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "MyTableUtil.h"
-#include "NumberText.h"
-#include "StringGrid.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/ui/FormKit.h"
+#include "core/ui/MyTableUtil.h"
+#include "core/ui/StringGrid.h"
+#include "platform/GuiGuard.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,9 +3,9 @@
 // un-linkable files in yellow, the reading conditions and the output's
 // settings; the joining itself is linksdf::TLinkSDF. One instance, owned by
 // the editor's application object, shown modally by OpenLinkSDF.
-#include "EditorHelp.h"
-#include "LinkSDF.h"
-#include "ToolServices.h"
+#include "editor/main/EditorHelp.h"
+#include "editor/main/LinkSDF/LinkSDF.h"
+#include "editor/main/ToolServices.h"
 
 #include <QDialog>
 

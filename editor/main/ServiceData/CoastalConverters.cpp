@@ -1,12 +1,12 @@
 // JODC coastal marine weather and the fishing-port wave database.
-#include "ServiceCommon.h"
+#include "editor/main/ServiceData/ServiceCommon.h"
 
-#include "Cp932.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
-#include "TextSource.h"
-#include "TimeUnits.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/TimeUnits.h"
+#include "editor/importers/TextSource.h"
 
 #include <cmath>
 

@@ -1,14 +1,14 @@
 // NOWPHAS wave files: two day-table layouts of H1/3 and T1/3 and the
 // statistics-per-record layout; and the batch command over many files.
-#include "ServiceCommon.h"
+#include "editor/main/ServiceData/ServiceCommon.h"
 
-#include "Cp932.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
-#include "TextSource.h"
-#include "TimeUnits.h"
-#include "WholeSeries.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/TimeUnits.h"
+#include "editor/importers/TextSource.h"
+#include "editor/main/WholeSeries.h"
 
 #include <algorithm>
 #include <cmath>

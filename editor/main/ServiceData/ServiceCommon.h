@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the data-service converters.
-#include "ServiceData.h"
+#include "editor/main/ServiceData/ServiceData.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
-#include "ServiceCommon.h"
+#include "editor/main/ServiceData/ServiceCommon.h"
 
-#include "Cp932.h"
-#include "Errors.h"
-#include "NumberText.h"
-#include "RawSample.h"
-#include "TimeUnits.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/RawSample.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 

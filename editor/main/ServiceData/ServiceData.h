@@ -9,10 +9,10 @@
 // the files are CP932: fixed columns count its bytes, fields are decoded
 // after cutting. Raw samples are formed only through core::ToRawSample; a
 // value beyond 16 bits stops the file with a message naming item and line.
-#include "DateTime.h"
-#include "Progress.h"
-#include "Prompt.h"
-#include "SDFdata.h"
+#include "core/DateTime.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
 
 #include <array>
 #include <functional>

@@ -1,10 +1,10 @@
-#include "ServiceDataCommands.h"
+#include "editor/main/ServiceData/ServiceDataCommands.h"
 
-#include "EditorContext.h"
-#include "ServiceData.h"
-#include "TForm1.h"
-#include "TFrmProgress.h"
-#include "WholeSeries.h"
+#include "core/ui/TFrmProgress.h"
+#include "editor/main/EditorContext.h"
+#include "editor/main/ServiceData/ServiceData.h"
+#include "editor/main/TForm1.h"
+#include "editor/main/WholeSeries.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

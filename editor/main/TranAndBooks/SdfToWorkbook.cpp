@@ -1,9 +1,9 @@
-#include "SdfToWorkbook.h"
+#include "editor/main/TranAndBooks/SdfToWorkbook.h"
 
-#include "Books.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "TimeUnits.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/TimeUnits.h"
+#include "core/workbook/Books.h"
 
 namespace tranbooks {
 

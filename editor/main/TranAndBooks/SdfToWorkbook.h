@@ -1,8 +1,8 @@
 #pragma once
 // SDF files as workbooks of two sheets: "memo" with the comment, "data" with
 // the time and each channel's physical values, every burst in order.
-#include "SDFdata.h"
-#include "Workbook.h"
+#include "core/SDFdata.h"
+#include "core/workbook/Workbook.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,11 +1,11 @@
-#include "TranCommands.h"
+#include "editor/main/TranAndBooks/TranCommands.h"
 
-#include "DesktopOpen.h"
-#include "EditorContext.h"
-#include "FileReplace.h"
-#include "SdfToWorkbook.h"
-#include "TForm1.h"
-#include "TranFile.h"
+#include "core/FileReplace.h"
+#include "editor/main/EditorContext.h"
+#include "editor/main/TForm1.h"
+#include "editor/main/TranAndBooks/SdfToWorkbook.h"
+#include "editor/main/TranAndBooks/TranFile.h"
+#include "platform/DesktopOpen.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
-#include "TranFile.h"
+#include "editor/main/TranAndBooks/TranFile.h"
 
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
-#include "RawSample.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/RawSample.h"
 
 #include <cmath>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // header lines (one channel each: water levels, velocities, pressures at
 // given cells), a column heading, then one line per time step, the time in
 // seconds first.
-#include "SDFdata.h"
+#include "core/SDFdata.h"
 
 #include <string>
 #include <vector>

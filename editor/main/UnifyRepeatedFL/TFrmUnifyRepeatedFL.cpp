@@ -1,10 +1,10 @@
-#include "TFrmUnifyRepeatedFL.h"
+#include "editor/main/UnifyRepeatedFL/TFrmUnifyRepeatedFL.h"
 
-#include "Errors.h"
-#include "FileReplace.h"
-#include "FormKit.h"
-#include "GuiGuard.h"
-#include "NumberText.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/ui/FormKit.h"
+#include "platform/GuiGuard.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,9 +4,9 @@
 // their suffixes, the output folder and name; the merging itself is
 // unify::MergeRepeatedFiles. One instance, owned by the editor's
 // application object.
-#include "EditorHelp.h"
-#include "ToolServices.h"
-#include "UnifyRepeated.h"
+#include "editor/main/EditorHelp.h"
+#include "editor/main/ToolServices.h"
+#include "editor/main/UnifyRepeatedFL/UnifyRepeated.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
-#include "UnifyRepeated.h"
+#include "editor/main/UnifyRepeatedFL/UnifyRepeated.h"
 
-#include "Errors.h"
-#include "FileReplace.h"
-#include "TimeUnits.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/TimeUnits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // are paired by position; per pair the shift (in samples) at which one
 // channel of each file agrees best is found on burst 0, and the chosen
 // channels of both files are written, shifted into step, burst by burst.
-#include "SDFdata.h"
+#include "core/SDFdata.h"
 
 #include <cstddef>
 #include <functional>

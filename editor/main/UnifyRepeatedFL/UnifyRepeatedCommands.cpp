@@ -1,7 +1,7 @@
-#include "UnifyRepeatedCommands.h"
+#include "editor/main/UnifyRepeatedFL/UnifyRepeatedCommands.h"
 
-#include "EditorContext.h"
-#include "TFrmUnifyRepeatedFL.h"
+#include "editor/main/EditorContext.h"
+#include "editor/main/UnifyRepeatedFL/TFrmUnifyRepeatedFL.h"
 
 namespace unify {
 

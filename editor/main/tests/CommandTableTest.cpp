@@ -1,6 +1,6 @@
-#include "CommandTable.h"
+#include "editor/main/CommandTable.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <gtest/gtest.h>
 #include <set>

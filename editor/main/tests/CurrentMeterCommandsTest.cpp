@@ -1,20 +1,20 @@
 // The JODC and ADCP commands driven through Quillon5's menu like a user:
 // files chosen, questions answered, buttons clicked, files read back.
-#include "JodcBatch.h"
-#include "JodcFixture.h"
-#include "ModalAnswer.h"
-#include "Quillon5App.h"
-#include "StringGrid.h"
-#include "TForm1.h"
-#include "TFrmADCPdata.h"
-#include "TFrmExcel.h"
-#include "TFrmJODCdata.h"
-#include "TFrmSDFdata.h"
-#include "TestFiles.h"
-#include "Workbook.h"
+#include "core/testing/TestFiles.h"
+#include "core/ui/StringGrid.h"
+#include "core/ui/TFrmExcel.h"
+#include "core/ui/TFrmSDFdata.h"
+#include "core/workbook/Workbook.h"
+#include "editor/importers/ADCP/TFrmADCPdata.h"
+#include "editor/importers/JODC/JodcBatch.h"
+#include "editor/importers/JODC/TFrmJODCdata.h"
+#include "editor/importers/JODC/tests/JodcFixture.h"
+#include "editor/main/Quillon5App.h"
+#include "editor/main/TForm1.h"
+#include "platform/testing/ModalAnswer.h"
 
-#include "Controls.h"
-#include "DateTime.h"
+#include "core/DateTime.h"
+#include "core/ui/Controls.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "Dispatch.h"
+#include "editor/main/Dispatch.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "EditorSettings.h"
+#include "editor/main/EditorSettings.h"
 
-#include "IniFile.h"
+#include "core/IniFile.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,7 +1,7 @@
-#include "Location.h"
+#include "editor/main/Location.h"
 
-#include "Cp932.h"
-#include "Errors.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "RtfText.h"
+#include "editor/main/RtfText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "Cp932.h"
-#include "ModalAnswer.h"
-#include "Quillon5App.h"
-#include "StringGrid.h"
-#include "TForm1.h"
-#include "TFrmCommaData.h"
-#include "TFrmSDFdata.h"
-#include "TableImport.h"
-#include "TestFiles.h"
+#include "core/Cp932.h"
+#include "core/tables/TableImport.h"
+#include "core/testing/TestFiles.h"
+#include "core/ui/StringGrid.h"
+#include "core/ui/TFrmCommaData.h"
+#include "core/ui/TFrmSDFdata.h"
+#include "editor/main/Quillon5App.h"
+#include "editor/main/TForm1.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QApplication>

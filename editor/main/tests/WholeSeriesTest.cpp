@@ -1,6 +1,6 @@
-#include "WholeSeries.h"
+#include "editor/main/WholeSeries.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

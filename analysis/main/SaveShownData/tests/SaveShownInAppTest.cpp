@@ -1,13 +1,13 @@
 // The "save the shown data" commands in the main window offscreen, reached
 // through the File menu: the zoomed window saved as a new file, a cancelled
 // header dialog, the CSV and workbook names, calendar mode.
-#include "DateTime.h"
-#include "ModalAnswer.h"
-#include "SDFdata.h"
-#include "SaveShownCommands.h"
-#include "TFrmAxisSet.h"
-#include "TimeUnits.h"
-#include "VelmoraInTempDir.h"
+#include "analysis/main/SaveShownData/SaveShownCommands.h"
+#include "analysis/main/dialogs/TFrmAxisSet.h"
+#include "analysis/main/testing/VelmoraInTempDir.h"
+#include "core/DateTime.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QComboBox>

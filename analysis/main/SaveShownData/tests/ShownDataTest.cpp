@@ -1,12 +1,12 @@
 // The visible window of the shown curves and the three savers, without a
 // chart: curves are plain point lists.
-#include "ShownData.h"
+#include "analysis/main/SaveShownData/ShownData.h"
 
-#include "DateTime.h"
-#include "Errors.h"
-#include "SDFdata.h"
-#include "TimeUnits.h"
-#include "Workbook.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
+#include "core/workbook/Workbook.h"
 
 #include <gtest/gtest.h>
 

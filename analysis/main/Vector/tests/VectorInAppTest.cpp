@@ -2,19 +2,19 @@
 // Graph menu: the settings dialog, the overlay's axes and titles, its
 // strokes in the SVG export, calculated items as components, calendar
 // mode, the overlay held back by the chart's dialogs, and switching it off.
-#include "CalItems.h"
-#include "DateTime.h"
-#include "ModalAnswer.h"
-#include "SDFdata.h"
-#include "StringGrid.h"
-#include "TFrmAxisSet.h"
-#include "TFrmCalItems.h"
-#include "TFrmItemAssign.h"
-#include "TFrmLegendBox.h"
-#include "TFrmSetVector.h"
-#include "VectorCommands.h"
-#include "VectorOverlay.h"
-#include "VelmoraInTempDir.h"
+#include "analysis/main/Vector/TFrmSetVector.h"
+#include "analysis/main/Vector/VectorCommands.h"
+#include "analysis/main/Vector/VectorOverlay.h"
+#include "analysis/main/dialogs/TFrmAxisSet.h"
+#include "analysis/main/dialogs/TFrmItemAssign.h"
+#include "analysis/main/dialogs/TFrmLegendBox.h"
+#include "analysis/main/testing/VelmoraInTempDir.h"
+#include "analysis/methods/CalItems/CalItems.h"
+#include "analysis/methods/CalItems/TFrmCalItems.h"
+#include "core/DateTime.h"
+#include "core/SDFdata.h"
+#include "core/ui/StringGrid.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 // Vector settings and overlay geometry without a chart: component choice,
 // rotation, axis range, sticks and heads in pixels, and the north mark.
-#include "VectorGeometry.h"
-#include "VectorSettings.h"
+#include "analysis/main/Vector/VectorGeometry.h"
+#include "analysis/main/Vector/VectorSettings.h"
 
-#include "TimeUnits.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "BatchEngine.h"
-#include "ZeroCrossRun.h"
+#include "analysis/main/batch/BatchEngine.h"
+#include "analysis/main/batch/ZeroCrossRun.h"
 
-#include "Cp932.h"
-#include "FileReplace.h"
-#include "MethodMenu.h"
-#include "PeakStat.h"
-#include "SDFdata.h"
-#include "SeriesFiles.h"
-#include "SmoothingService.h"
-#include "TestFiles.h"
+#include "analysis/methods/MethodMenu.h"
+#include "analysis/numerics/PeakStat.h"
+#include "analysis/numerics/Smoothing/SmoothingService.h"
+#include "core/Cp932.h"
+#include "core/FileReplace.h"
+#include "core/SDFdata.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The batch window inside Velmora9, reached through the real menu command
 // with three files opened together.
-#include "ModalAnswer.h"
-#include "SummaryTable.h"
-#include "TFrmMultiFile.h"
-#include "VelmoraInTempDir.h"
+#include "analysis/main/batch/SummaryTable.h"
+#include "analysis/main/batch/TFrmMultiFile.h"
+#include "analysis/main/testing/VelmoraInTempDir.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
-#include "SummaryTable.h"
+#include "analysis/main/batch/SummaryTable.h"
 
-#include "Cp932.h"
-#include "DateTime.h"
-#include "TestFiles.h"
-#include "TimeUnits.h"
-#include "Workbook.h"
+#include "core/Cp932.h"
+#include "core/DateTime.h"
+#include "core/TimeUnits.h"
+#include "core/testing/TestFiles.h"
+#include "core/workbook/Workbook.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "AxisScale.h"
-#include "SDFdata.h"
+#include "analysis/main/dialogs/AxisScale.h"
+#include "core/SDFdata.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

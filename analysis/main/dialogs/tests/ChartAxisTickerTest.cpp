@@ -1,7 +1,7 @@
 // The chart's own axis ticker and rotated texts (on QCustomPlot types).
-#include "ChartAxisTicker.h"
-#include "AxisScale.h"
-#include "RotatedText.h"
+#include "analysis/main/dialogs/ChartAxisTicker.h"
+#include "analysis/main/dialogs/AxisScale.h"
+#include "analysis/main/dialogs/RotatedText.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

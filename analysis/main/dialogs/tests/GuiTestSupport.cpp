@@ -1,4 +1,4 @@
-#include "GuiTestSupport.h"
+#include "analysis/main/dialogs/tests/GuiTestSupport.h"
 
 #include <qcustomplot.h>
 

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "ModalAnswer.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <functional>
 

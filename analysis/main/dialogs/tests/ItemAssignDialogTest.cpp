@@ -1,10 +1,10 @@
-#include "Channels.h"
-#include "GuiTestSupport.h"
-#include "ItemAssignLogic.h"
-#include "Prompt.h"
-#include "QcpChart.h"
-#include "SDFdata.h"
-#include "TFrmItemAssign.h"
+#include "analysis/main/Channels.h"
+#include "analysis/main/QcpChart.h"
+#include "analysis/main/dialogs/ItemAssignLogic.h"
+#include "analysis/main/dialogs/TFrmItemAssign.h"
+#include "analysis/main/dialogs/tests/GuiTestSupport.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
 
 #include <QCheckBox>
 #include <QComboBox>

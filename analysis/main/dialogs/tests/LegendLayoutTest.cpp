@@ -1,4 +1,4 @@
-#include "LegendLayout.h"
+#include "analysis/main/dialogs/LegendLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "ChartLegend.h"
-#include "ChartParts.h"
-#include "GuiTestSupport.h"
-#include "Prompt.h"
-#include "TFrmLegendBox.h"
-#include "TFrmMemo.h"
-#include "TFrmSetFont.h"
-#include "TFrmTickMark.h"
+#include "analysis/main/dialogs/ChartLegend.h"
+#include "analysis/main/dialogs/ChartParts.h"
+#include "analysis/main/dialogs/TFrmLegendBox.h"
+#include "analysis/main/dialogs/TFrmMemo.h"
+#include "analysis/main/dialogs/TFrmSetFont.h"
+#include "analysis/main/dialogs/TFrmTickMark.h"
+#include "analysis/main/dialogs/tests/GuiTestSupport.h"
+#include "core/Prompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>

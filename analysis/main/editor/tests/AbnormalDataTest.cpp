@@ -1,6 +1,6 @@
-#include "AbnormalData.h"
+#include "analysis/main/editor/AbnormalData.h"
 
-#include "TimeUnits.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

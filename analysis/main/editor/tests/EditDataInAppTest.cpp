@@ -1,12 +1,12 @@
 // The data editor inside Velmora9, reached through the real commands on a
 // file of three bursts.
-#include "Controls.h"
-#include "ModalAnswer.h"
-#include "StringGrid.h"
-#include "TFrmEditData.h"
-#include "TFrmMemo.h"
-#include "TFrmSearchData.h"
-#include "VelmoraInTempDir.h"
+#include "analysis/main/dialogs/TFrmMemo.h"
+#include "analysis/main/editor/TFrmEditData.h"
+#include "analysis/main/editor/TFrmSearchData.h"
+#include "analysis/main/testing/VelmoraInTempDir.h"
+#include "core/ui/Controls.h"
+#include "core/ui/StringGrid.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QApplication>

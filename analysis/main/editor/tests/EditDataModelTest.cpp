@@ -1,9 +1,9 @@
-#include "EditDataModel.h"
+#include "analysis/main/editor/EditDataModel.h"
 
-#include "Errors.h"
-#include "NumberText.h"
-#include "SeriesFiles.h"
-#include "TestFiles.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "SearchData.h"
+#include "analysis/main/editor/SearchData.h"
 
-#include "SeriesFiles.h"
-#include "TestFiles.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

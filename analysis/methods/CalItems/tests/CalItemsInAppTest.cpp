@@ -2,14 +2,14 @@
 // tool button: an item becomes a channel after the file's channels, the
 // navigator keeps it for a file of the same layout, Open drops it, and
 // ".tfm" files are written and read through the dialog's tool buttons.
-#include "CalItems.h"
-#include "CommitAtEnd.h"
-#include "ModalAnswer.h"
-#include "SDFdata.h"
-#include "StringGrid.h"
-#include "TFrmCalItems.h"
-#include "TFrmItemAssign.h"
-#include "VelmoraInTempDir.h"
+#include "analysis/main/dialogs/TFrmItemAssign.h"
+#include "analysis/main/testing/VelmoraInTempDir.h"
+#include "analysis/methods/CalItems/CalItems.h"
+#include "analysis/methods/CalItems/TFrmCalItems.h"
+#include "core/SDFdata.h"
+#include "core/testing/CommitAtEnd.h"
+#include "core/ui/StringGrid.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
-#include "CalItems.h"
-#include "Cp932.h"
-#include "Errors.h"
-#include "Prompt.h"
-#include "SDFdata.h"
-#include "TestFiles.h"
-#include "TimeUnits.h"
+#include "analysis/methods/CalItems/CalItems.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

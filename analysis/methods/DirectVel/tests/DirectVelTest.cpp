@@ -1,7 +1,7 @@
-#include "DirectVel.h"
-#include "Errors.h"
-#include "Prompt.h"
-#include "TimeUnits.h"
+#include "analysis/methods/DirectVel/DirectVel.h"
+#include "core/Errors.h"
+#include "core/Prompt.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The vector-component dialog inside Velmora9, reached through the real
 // menu: "計算" adds "Vmain" in the north channel's unit and scale.
-#include "CommitAtEnd.h"
-#include "ModalAnswer.h"
-#include "SDFdata.h"
-#include "TFrmItemAssign.h"
-#include "TFrmVtheta.h"
-#include "VelmoraInTempDir.h"
+#include "analysis/main/dialogs/TFrmItemAssign.h"
+#include "analysis/main/testing/VelmoraInTempDir.h"
+#include "analysis/methods/DirectVel/TFrmVtheta.h"
+#include "core/SDFdata.h"
+#include "core/testing/CommitAtEnd.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "FormulaEngine.h"
-#include "Prompt.h"
+#include "analysis/methods/EquSet/FormulaEngine.h"
+#include "core/Prompt.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // command: a current fit with its hodograph and ellipses, a tide fit with
 // observed against predicted values, the longitude from the file's comment
 // and the warning when the pairs need a longitude.
-#include "CommitAtEnd.h"
-#include "Controls.h"
-#include "DateTime.h"
-#include "GridCopyMenu.h"
-#include "SDFdata.h"
-#include "StringGrid.h"
-#include "TFrmHarmonicAna.h"
-#include "TideConstituents.h"
-#include "VelmoraInTempDir.h"
+#include "analysis/main/testing/VelmoraInTempDir.h"
+#include "analysis/methods/HarmonicAna/TFrmHarmonicAna.h"
+#include "analysis/methods/HarmonicAna/TideConstituents.h"
+#include "core/DateTime.h"
+#include "core/SDFdata.h"
+#include "core/testing/CommitAtEnd.h"
+#include "core/ui/Controls.h"
+#include "core/ui/GridCopyMenu.h"
+#include "core/ui/StringGrid.h"
 
 #include <QAction>
 #include <QApplication>

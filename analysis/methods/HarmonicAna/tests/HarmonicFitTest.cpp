@@ -1,9 +1,9 @@
 // The constituent catalogue and its astronomy, the choice of constituents,
 // pairs of close constituents and the least-squares fits.
-#include "HarmonicFit.h"
-#include "AstroReference.h"
-#include "DateTime.h"
-#include "TimeUnits.h"
+#include "analysis/methods/HarmonicAna/HarmonicFit.h"
+#include "analysis/methods/HarmonicAna/tests/AstroReference.h"
+#include "core/DateTime.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

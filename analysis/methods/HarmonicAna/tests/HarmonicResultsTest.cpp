@@ -1,7 +1,7 @@
 // What the analysis window derives from a fit: longitude from a comment,
 // amplitudes and phases, ellipses, Hmax and the spring-tide maximum current.
-#include "HarmonicResults.h"
-#include "Errors.h"
+#include "analysis/methods/HarmonicAna/HarmonicResults.h"
+#include "core/Errors.h"
 
 #include <gtest/gtest.h>
 

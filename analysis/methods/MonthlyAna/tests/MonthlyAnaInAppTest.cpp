@@ -1,14 +1,14 @@
 // The period-statistics window inside Velmora9, reached through the real
 // menu command on three years of daily water temperatures.
-#include "ModalAnswer.h"
-#include "TFrmMonthlyAna.h"
-#include "VelmoraInTempDir.h"
+#include "analysis/main/testing/VelmoraInTempDir.h"
+#include "analysis/methods/MonthlyAna/TFrmMonthlyAna.h"
+#include "platform/testing/ModalAnswer.h"
 
-#include "Controls.h"
-#include "Cp932.h"
-#include "DateTime.h"
-#include "FileReplace.h"
-#include "TimeUnits.h"
+#include "core/Cp932.h"
+#include "core/DateTime.h"
+#include "core/FileReplace.h"
+#include "core/TimeUnits.h"
+#include "core/ui/Controls.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 // Period statistics on crafted daily and hourly records.
-#include "MonthlyAna.h"
+#include "analysis/methods/MonthlyAna/MonthlyAna.h"
 
 #include <gtest/gtest.h>
 
-#include "Statistics.h"
+#include "analysis/numerics/Statistics.h"
 
 #include <cmath>
 #include <random>

@@ -1,10 +1,10 @@
 // Labels, point names and the two CSV layouts of the period statistics.
-#include "PeriodOutput.h"
+#include "analysis/methods/MonthlyAna/PeriodOutput.h"
 
-#include "Cp932.h"
-#include "Errors.h"
-#include "SeriesFiles.h"
-#include "TestFiles.h"
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

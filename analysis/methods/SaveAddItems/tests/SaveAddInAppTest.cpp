@@ -1,10 +1,10 @@
 // The writer of files with added items inside Velmora9, reached through the
 // real menu command.
-#include "ModalAnswer.h"
-#include "TFrmSaveAdd.h"
-#include "VelmoraInTempDir.h"
+#include "analysis/main/testing/VelmoraInTempDir.h"
+#include "analysis/methods/SaveAddItems/TFrmSaveAdd.h"
+#include "platform/testing/ModalAnswer.h"
 
-#include "Controls.h"
+#include "core/ui/Controls.h"
 
 #include <QAction>
 #include <QApplication>

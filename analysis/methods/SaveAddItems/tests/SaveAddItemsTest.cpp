@@ -1,13 +1,13 @@
 // Files with added items on fixtures written by the file core: channel
 // tables, values, coefficient changes, cancels and run-ending errors.
-#include "SaveAddItems.h"
+#include "analysis/methods/SaveAddItems/SaveAddItems.h"
 
-#include "Channels.h"
-#include "DirectVel.h"
-#include "SDFdata.h"
-#include "SeriesFiles.h"
-#include "TestFiles.h"
-#include "UnitWave.h"
+#include "analysis/main/Channels.h"
+#include "analysis/methods/DirectVel/DirectVel.h"
+#include "analysis/methods/UnitWave/UnitWave.h"
+#include "core/SDFdata.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

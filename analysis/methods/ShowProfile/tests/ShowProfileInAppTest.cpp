@@ -1,8 +1,8 @@
 // The vertical-profile window inside Velmora9, reached through the real
 // menu command on a file of U_/V_ channels at three heights.
-#include "ModalAnswer.h"
-#include "TFrmShowProfile.h"
-#include "VelmoraInTempDir.h"
+#include "analysis/main/testing/VelmoraInTempDir.h"
+#include "analysis/methods/ShowProfile/TFrmShowProfile.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QApplication>

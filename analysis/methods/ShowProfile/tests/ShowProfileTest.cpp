@@ -1,6 +1,6 @@
-#include "ShowProfile.h"
+#include "analysis/methods/ShowProfile/ShowProfile.h"
 
-#include "TimeUnits.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // synthetic pressure records of known surface waves (elevation, spectral
 // and zero-crossing statistics, orbital velocity), units, missing input and
 // the report.
-#include "UnitWave.h"
+#include "analysis/methods/UnitWave/UnitWave.h"
 
-#include "Errors.h"
-#include "MethodMenu.h"
-#include "Prompt.h"
-#include "TimeUnits.h"
+#include "analysis/methods/MethodMenu.h"
+#include "core/Errors.h"
+#include "core/Prompt.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The wave dialog inside Velmora9, reached through the real menu: the unit
 // proposals, the report in the memo window and the elevation as a new
 // channel; and the settings-only use from another window.
-#include "CommitAtEnd.h"
-#include "SDFdata.h"
-#include "TFrmItemAssign.h"
-#include "TFrmMemo.h"
-#include "TFrmWave.h"
-#include "VelmoraInTempDir.h"
+#include "analysis/main/dialogs/TFrmItemAssign.h"
+#include "analysis/main/dialogs/TFrmMemo.h"
+#include "analysis/main/testing/VelmoraInTempDir.h"
+#include "analysis/methods/UnitWave/TFrmWave.h"
+#include "core/SDFdata.h"
+#include "core/testing/CommitAtEnd.h"
 
-#include "Controls.h"
+#include "core/ui/Controls.h"
 
 #include <QAction>
 #include <QApplication>

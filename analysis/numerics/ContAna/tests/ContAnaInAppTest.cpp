@@ -2,13 +2,13 @@
 // menu: the dialog follows the shown file, "計算" writes the statistics
 // file, and the answer to the last question shows it or reloads the file
 // shown before.
-#include "FileReplace.h"
-#include "ModalAnswer.h"
-#include "SDFdata.h"
-#include "TFrmContAna.h"
-#include "VelmoraInTempDir.h"
+#include "analysis/main/testing/VelmoraInTempDir.h"
+#include "analysis/numerics/ContAna/TFrmContAna.h"
+#include "core/FileReplace.h"
+#include "core/SDFdata.h"
+#include "platform/testing/ModalAnswer.h"
 
-#include "Controls.h"
+#include "core/ui/Controls.h"
 
 #include <QAction>
 #include <QApplication>

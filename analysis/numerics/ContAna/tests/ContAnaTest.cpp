@@ -1,17 +1,17 @@
 // The per-burst batch analysis without its dialog: the lists built from a
 // file, the statistics of one burst, the velocity analyses, the output
 // items and files, and the run with its refusals, stop and errors.
-#include "ContAna.h"
+#include "analysis/numerics/ContAna/ContAna.h"
 
-#include "Channels.h"
-#include "Cp932.h"
-#include "FileReplace.h"
-#include "MethodMenu.h"
-#include "SeriesFiles.h"
-#include "SmoothingService.h"
-#include "TestFiles.h"
-#include "UnitWave.h"
-#include "Workbook.h"
+#include "analysis/main/Channels.h"
+#include "analysis/methods/MethodMenu.h"
+#include "analysis/methods/UnitWave/UnitWave.h"
+#include "analysis/numerics/Smoothing/SmoothingService.h"
+#include "core/Cp932.h"
+#include "core/FileReplace.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/testing/TestFiles.h"
+#include "core/workbook/Workbook.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The program creates one wave settings dialog, wired to the method dialog,
 // and serves its engine to the wave analyses.
-#include "PeakStat.h"
-#include "TForm1.h"
-#include "TFrmMethodMenu.h"
-#include "TFrmPeakStat.h"
-#include "Velmora9App.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/Velmora9App.h"
+#include "analysis/methods/TFrmMethodMenu.h"
+#include "analysis/numerics/PeakStat.h"
+#include "analysis/numerics/PeakStat/TFrmPeakStat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The wave settings dialog offscreen: a record shown and written back, a
 // close without OK, the level check, help, pretreatment and the smoothing
 // page of the method dialog.
-#include "TFrmPeakStat.h"
-#include "Controls.h"
-#include "ModalAnswer.h"
-#include "Prompt.h"
-#include "SDFdata.h"
-#include "TFrmMethodMenu.h"
+#include "analysis/numerics/PeakStat/TFrmPeakStat.h"
+#include "analysis/methods/TFrmMethodMenu.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
+#include "core/ui/Controls.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,16 +2,16 @@
 // the real menu: the derivative result in unit per second, the method menu
 // narrowed while the dialog is open and restored when it closes (also after
 // a failed run), and the prediction with its model report in the memo window.
-#include "ModalAnswer.h"
-#include "SDFdata.h"
-#include "SmoothingAppFixture.h"
-#include "TForm1.h"
-#include "TFrmItemAssign.h"
-#include "TFrmMemo.h"
-#include "TFrmMethodMenu.h"
-#include "TFrmSmoothing.h"
-#include "TestFiles.h"
-#include "Velmora9App.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/Velmora9App.h"
+#include "analysis/main/dialogs/TFrmItemAssign.h"
+#include "analysis/main/dialogs/TFrmMemo.h"
+#include "analysis/methods/TFrmMethodMenu.h"
+#include "analysis/numerics/Smoothing/TFrmSmoothing.h"
+#include "analysis/numerics/Smoothing/tests/SmoothingAppFixture.h"
+#include "core/SDFdata.h"
+#include "core/testing/TestFiles.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,14 +2,14 @@
 // Velmora9 on a one-burst file of its own for the offscreen tests of the
 // smoothing commands: no header dialog, the dialog's number questions
 // answered with what they propose (the proposal kept in `asked`).
-#include "ModalAnswer.h"
-#include "SeriesFiles.h"
-#include "TForm1.h"
-#include "TFrmItemAssign.h"
-#include "TFrmMemo.h"
-#include "TFrmSmoothing.h"
-#include "TestFiles.h"
-#include "Velmora9App.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/Velmora9App.h"
+#include "analysis/main/dialogs/TFrmItemAssign.h"
+#include "analysis/main/dialogs/TFrmMemo.h"
+#include "analysis/numerics/Smoothing/TFrmSmoothing.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/testing/TestFiles.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QPlainTextEdit>

@@ -2,17 +2,17 @@
 // a moving average added with its source's scale and a report, an anomaly
 // score without unit, and interpolation of a series without gaps (through
 // the tool button).
-#include "Controls.h"
-#include "ModalAnswer.h"
-#include "SDFdata.h"
-#include "SmoothingAppFixture.h"
-#include "TForm1.h"
-#include "TFrmItemAssign.h"
-#include "TFrmMemo.h"
-#include "TFrmMethodMenu.h"
-#include "TFrmSmoothing.h"
-#include "TestFiles.h"
-#include "Velmora9App.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/Velmora9App.h"
+#include "analysis/main/dialogs/TFrmItemAssign.h"
+#include "analysis/main/dialogs/TFrmMemo.h"
+#include "analysis/methods/TFrmMethodMenu.h"
+#include "analysis/numerics/Smoothing/TFrmSmoothing.h"
+#include "analysis/numerics/Smoothing/tests/SmoothingAppFixture.h"
+#include "core/SDFdata.h"
+#include "core/testing/TestFiles.h"
+#include "core/ui/Controls.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QApplication>

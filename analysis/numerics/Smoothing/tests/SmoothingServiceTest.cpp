@@ -1,11 +1,11 @@
 // The smoothing service without windows: settings, range step, the
 // interpolation codes, the report, and the jobs on a shown channel.
-#include "SmoothingService.h"
+#include "analysis/numerics/Smoothing/SmoothingService.h"
 
-#include "Channels.h"
-#include "MethodMenu.h"
-#include "SDFdata.h"
-#include "TimeUnits.h"
+#include "analysis/main/Channels.h"
+#include "analysis/methods/MethodMenu.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The spline, filter, derivative and prediction entries of the smoothing
 // service with the live method settings, without windows.
-#include "SplineFilterJobs.h"
+#include "analysis/numerics/Smoothing/SplineFilterJobs.h"
 
-#include "BayesSpline.h"
-#include "Channels.h"
-#include "Differential.h"
-#include "FourierFilter.h"
-#include "MethodMenu.h"
-#include "SDFdata.h"
-#include "TimeUnits.h"
+#include "analysis/main/Channels.h"
+#include "analysis/methods/MethodMenu.h"
+#include "analysis/numerics/BayesSpline.h"
+#include "analysis/numerics/Differential.h"
+#include "analysis/numerics/FourierFilter.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // Methods 4 and 5 inside Velmora9, reached through the real smoothing
 // command on a channel with a gap: each adds a complete curve and reports
 // its model in the memo window.
-#include "ModalAnswer.h"
-#include "SDFdata.h"
-#include "SmoothingAppFixture.h"
-#include "TForm1.h"
-#include "TFrmItemAssign.h"
-#include "TFrmMemo.h"
-#include "TFrmMethodMenu.h"
-#include "TFrmSmoothing.h"
-#include "TestFiles.h"
-#include "TimeUnits.h"
-#include "Velmora9App.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/Velmora9App.h"
+#include "analysis/main/dialogs/TFrmItemAssign.h"
+#include "analysis/main/dialogs/TFrmMemo.h"
+#include "analysis/methods/TFrmMethodMenu.h"
+#include "analysis/numerics/Smoothing/TFrmSmoothing.h"
+#include "analysis/numerics/Smoothing/tests/SmoothingAppFixture.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
+#include "core/testing/TestFiles.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,12 +1,12 @@
 // Methods 4 and 5 through the smoothing service: the AR fit by the method
 // settings' regression, the passes, the reports and the messages, the
 // non-Gaussian settings and their refusals.
-#include "StateSpaceMethods.h"
+#include "analysis/numerics/Smoothing/StateSpaceMethods.h"
 
-#include "FixedIntervalSmoother.h"
-#include "MethodMenu.h"
-#include "SDFdata.h"
-#include "TimeUnits.h"
+#include "analysis/methods/MethodMenu.h"
+#include "analysis/numerics/FixedIntervalSmoother.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The spectrum and correlation window inside Velmora9, reached through the
 // main window's real commands on a file of three channels.
-#include "CommitAtEnd.h"
-#include "ModalAnswer.h"
-#include "SDFdata.h"
-#include "TForm1.h"
-#include "TFrmAxisSet.h"
-#include "TFrmSpectrum.h"
-#include "TestFiles.h"
-#include "Velmora9App.h"
+#include "analysis/main/TForm1.h"
+#include "analysis/main/Velmora9App.h"
+#include "analysis/main/dialogs/TFrmAxisSet.h"
+#include "analysis/numerics/Spectrum/TFrmSpectrum.h"
+#include "core/SDFdata.h"
+#include "core/testing/CommitAtEnd.h"
+#include "core/testing/TestFiles.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,7 +31,7 @@
 #include <memory>
 #include <sstream>
 
-#include "Controls.h"
+#include "core/ui/Controls.h"
 
 using velmora::TForm1;
 

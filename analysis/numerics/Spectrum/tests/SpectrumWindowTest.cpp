@@ -1,11 +1,11 @@
 // The spectrum window's arithmetic: defaults, drawn range and smoothing,
 // the two drivers with their messages, input checks and the CSV table.
-#include "SpectrumWindow.h"
+#include "analysis/numerics/Spectrum/SpectrumWindow.h"
 
-#include "Cp932.h"
-#include "Prompt.h"
-#include "TestFiles.h"
-#include "TimeUnits.h"
+#include "core/Cp932.h"
+#include "core/Prompt.h"
+#include "core/TimeUnits.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "StatWindowLogic.h"
+#include "analysis/numerics/Statistics/StatWindowLogic.h"
 
-#include "Errors.h"
-#include "TimeUnits.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // commands on a small wave record: each command's tab, the basic table, the
 // wave table sorted by a header click and copied, the graph kinds, and the
 // wave analysis refused across a gap.
-#include "CommitAtEnd.h"
-#include "Controls.h"
-#include "GridCopyMenu.h"
-#include "SDFdata.h"
-#include "StringGrid.h"
-#include "TFrmStatistics.h"
-#include "VelmoraInTempDir.h"
+#include "analysis/main/testing/VelmoraInTempDir.h"
+#include "analysis/numerics/Statistics/TFrmStatistics.h"
+#include "core/SDFdata.h"
+#include "core/testing/CommitAtEnd.h"
+#include "core/ui/Controls.h"
+#include "core/ui/GridCopyMenu.h"
+#include "core/ui/StringGrid.h"
 
 #include <QAction>
 #include <QApplication>

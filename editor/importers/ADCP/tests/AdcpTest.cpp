@@ -1,9 +1,9 @@
-#include "Adcp.h"
+#include "editor/importers/ADCP/Adcp.h"
 
-#include "ErrorMessage.h"
-#include "Errors.h"
-#include "MemoryBudget.h"
-#include "TimeUnits.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
+#include "core/testing/ErrorMessage.h"
+#include "core/testing/MemoryBudget.h"
 
 #include <gtest/gtest.h>
 

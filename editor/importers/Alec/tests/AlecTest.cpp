@@ -1,6 +1,6 @@
-#include "Alec.h"
-#include "Errors.h"
-#include "MemoryBudget.h"
+#include "editor/importers/Alec/Alec.h"
+#include "core/Errors.h"
+#include "core/testing/MemoryBudget.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "JodcBatch.h"
-#include "JodcFixture.h"
+#include "editor/importers/JODC/JodcBatch.h"
+#include "editor/importers/JODC/tests/JodcFixture.h"
 
-#include "CellText.h"
-#include "Errors.h"
-#include "TimeUnits.h"
-#include "Workbook.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
+#include "core/workbook/CellText.h"
+#include "core/workbook/Workbook.h"
 
 #include <gtest/gtest.h>
 

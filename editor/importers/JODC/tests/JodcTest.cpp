@@ -1,11 +1,11 @@
-#include "Jodc.h"
-#include "ErrorMessage.h"
-#include "JodcFixture.h"
+#include "editor/importers/JODC/Jodc.h"
+#include "core/testing/ErrorMessage.h"
+#include "editor/importers/JODC/tests/JodcFixture.h"
 
-#include "Errors.h"
-#include "MemoryBudget.h"
-#include "TimeUnits.h"
-#include "Workbook.h"
+#include "core/Errors.h"
+#include "core/TimeUnits.h"
+#include "core/testing/MemoryBudget.h"
+#include "core/workbook/Workbook.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "KyowaS.h"
-#include "Errors.h"
-#include "NumberText.h"
+#include "editor/importers/KyowaS/KyowaS.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
 
 #include <gtest/gtest.h>
 

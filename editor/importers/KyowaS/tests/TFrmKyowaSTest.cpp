@@ -1,6 +1,6 @@
 // The DL-2 form driven like a user: load a file, press "次へ", and the SDF
 // file comes out (the header dialog confirms itself).
-#include "TFrmKyowaS.h"
+#include "editor/importers/KyowaS/TFrmKyowaS.h"
 
 #include <QApplication>
 #include <QCheckBox>

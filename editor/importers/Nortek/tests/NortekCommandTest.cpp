@@ -1,10 +1,10 @@
 // The Nortek commands through Quillon5's real menu items: the modal form
 // is answered by a timer like a user would.
-#include "Quillon5App.h"
-#include "TForm1.h"
-#include "TFrmLocation.h"
-#include "TFrmNortek.h"
-#include "TestFiles.h"
+#include "core/testing/TestFiles.h"
+#include "editor/importers/Nortek/TFrmNortek.h"
+#include "editor/main/Quillon5App.h"
+#include "editor/main/TForm1.h"
+#include "editor/main/TFrmLocation.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // Vector and Vectrino exports converted through the importers and read back.
-#include "NortekConvert.h"
+#include "editor/importers/Nortek/NortekConvert.h"
 
-#include "Errors.h"
-#include "MemoryBudget.h"
-#include "Nortek.h"
-#include "TestFiles.h"
+#include "core/Errors.h"
+#include "core/testing/MemoryBudget.h"
+#include "core/testing/TestFiles.h"
+#include "editor/importers/Nortek/Nortek.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Nortek header files, item lists and probe-check profiles built here.
-#include "Nortek.h"
+#include "editor/importers/Nortek/Nortek.h"
 
-#include "Errors.h"
-#include "TestFiles.h"
+#include "core/Errors.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The Wave Hunter form driven like a user: load a file, untick a per-burst
 // value, press "次へ", and the SDF file comes out (the header dialog
 // confirms itself).
-#include "TFrmWaveHunter.h"
-#include "WaveHunterFixtures.h"
+#include "editor/importers/WaveHunter/TFrmWaveHunter.h"
+#include "editor/importers/WaveHunter/tests/WaveHunterFixtures.h"
 
-#include "TestFiles.h"
+#include "core/testing/TestFiles.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 // The Wave Hunter command through Quillon5's real menu item and a dropped
 // file: the form comes up with the site window, "次へ" writes the SDF file.
-#include "Quillon5App.h"
-#include "TForm1.h"
-#include "TFrmLocation.h"
-#include "TFrmWaveHunter.h"
-#include "TestFiles.h"
-#include "WaveHunterFixtures.h"
+#include "core/testing/TestFiles.h"
+#include "editor/importers/WaveHunter/TFrmWaveHunter.h"
+#include "editor/importers/WaveHunter/tests/WaveHunterFixtures.h"
+#include "editor/main/Quillon5App.h"
+#include "editor/main/TForm1.h"
+#include "editor/main/TFrmLocation.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 // The Wave Hunter reader on files built here: recognition by name, header
 // fields of the three generations, the burst scan with restarts, hostile
 // counts and offsets, rotation, and whole conversions read back.
-#include "WaveHunter.h"
-#include "WaveHunterFixtures.h"
+#include "editor/importers/WaveHunter/WaveHunter.h"
+#include "editor/importers/WaveHunter/tests/WaveHunterFixtures.h"
 
-#include "Errors.h"
-#include "TestFiles.h"
+#include "core/Errors.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "BinaryFiles.h"
-#include "BinaryFixtures.h"
-#include "CommitAtEnd.h"
+#include "editor/main/BinaryFiles/BinaryFiles.h"
+#include "core/testing/CommitAtEnd.h"
+#include "editor/main/BinaryFiles/tests/BinaryFixtures.h"
 
-#include "DateTime.h"
-#include "FileReplace.h"
-#include "TestFiles.h"
+#include "core/DateTime.h"
+#include "core/FileReplace.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "CombineSDF.h"
+#include "editor/main/CombineSDF/CombineSDF.h"
 
-#include "ChildProcess.h"
-#include "DateTime.h"
-#include "SeriesFiles.h"
-#include "TestFiles.h"
+#include "core/DateTime.h"
+#include "core/testing/ChildProcess.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/testing/TestFiles.h"
 
 #include <csignal>
 #include <filesystem>

@@ -1,12 +1,12 @@
 // The merging dialog reached through Quillon5's menu, offscreen, with
 // scripted file dialogs and answers.
-#include "TFrmCombineSDF.h"
-#include "ModalAnswer.h"
-#include "Quillon5App.h"
-#include "SeriesFiles.h"
-#include "StringGrid.h"
-#include "TForm1.h"
-#include "TestFiles.h"
+#include "editor/main/CombineSDF/TFrmCombineSDF.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/testing/TestFiles.h"
+#include "core/ui/StringGrid.h"
+#include "editor/main/Quillon5App.h"
+#include "editor/main/TForm1.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "DateTable.h"
-#include "MemoryBudget.h"
+#include "editor/main/DateYearTable/DateTable.h"
+#include "core/testing/MemoryBudget.h"
 
-#include "Cp932.h"
-#include "DateTime.h"
-#include "Errors.h"
+#include "core/Cp932.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
 
 #include <gtest/gtest.h>
 

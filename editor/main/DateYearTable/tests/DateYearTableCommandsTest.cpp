@@ -1,16 +1,16 @@
 // The three table commands through Quillon5's menu: the table read into
 // the dialog, converted with "変換" and read back as SDF.
-#include "Cp932.h"
-#include "DateTable.h"
-#include "DateTime.h"
-#include "ModalAnswer.h"
-#include "Quillon5App.h"
-#include "StringGrid.h"
-#include "TForm1.h"
-#include "TFrmDateYearTable.h"
-#include "TFrmExcel.h"
-#include "TestFiles.h"
-#include "Workbook.h"
+#include "core/Cp932.h"
+#include "core/DateTime.h"
+#include "core/testing/TestFiles.h"
+#include "core/ui/StringGrid.h"
+#include "core/ui/TFrmExcel.h"
+#include "core/workbook/Workbook.h"
+#include "editor/main/DateYearTable/DateTable.h"
+#include "editor/main/DateYearTable/TFrmDateYearTable.h"
+#include "editor/main/Quillon5App.h"
+#include "editor/main/TForm1.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QApplication>

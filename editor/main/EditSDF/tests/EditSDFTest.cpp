@@ -1,11 +1,11 @@
-#include "EditSDF.h"
-#include "CommitAtEnd.h"
+#include "editor/main/EditSDF/EditSDF.h"
+#include "core/testing/CommitAtEnd.h"
 
-#include "ChildProcess.h"
-#include "DateTime.h"
-#include "Errors.h"
-#include "FileReplace.h"
-#include "TestFiles.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/testing/ChildProcess.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "TFrmEditSDF.h"
-#include "CommitAtEnd.h"
+#include "editor/main/EditSDF/TFrmEditSDF.h"
+#include "core/testing/CommitAtEnd.h"
 
-#include "DateTime.h"
-#include "FileReplace.h"
-#include "TestFiles.h"
+#include "core/DateTime.h"
+#include "core/FileReplace.h"
+#include "core/testing/TestFiles.h"
 
 #include <QApplication>
 #include <QLabel>

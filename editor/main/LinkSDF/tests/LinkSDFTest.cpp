@@ -1,9 +1,9 @@
-#include "LinkSDF.h"
+#include "editor/main/LinkSDF/LinkSDF.h"
 
-#include "ChildProcess.h"
-#include "SDFHeader.h"
-#include "SeriesFiles.h"
-#include "TestFiles.h"
+#include "core/SDFHeader.h"
+#include "core/testing/ChildProcess.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/testing/TestFiles.h"
 
 #include <csignal>
 #include <filesystem>

@@ -1,13 +1,13 @@
 // The joining dialog reached through Quillon5's menu, offscreen, with
 // scripted file dialogs and answers.
-#include "TFrmLinkSDF.h"
-#include "DateTime.h"
-#include "ModalAnswer.h"
-#include "Quillon5App.h"
-#include "SeriesFiles.h"
-#include "StringGrid.h"
-#include "TForm1.h"
-#include "TestFiles.h"
+#include "editor/main/LinkSDF/TFrmLinkSDF.h"
+#include "core/DateTime.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/testing/TestFiles.h"
+#include "core/ui/StringGrid.h"
+#include "editor/main/Quillon5App.h"
+#include "editor/main/TForm1.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "ServiceTestSupport.h"
+#include "editor/main/ServiceData/tests/ServiceTestSupport.h"
 
-#include "DateTime.h"
-#include "Errors.h"
-#include "WholeSeries.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "editor/main/WholeSeries.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "ServiceTestSupport.h"
+#include "editor/main/ServiceData/tests/ServiceTestSupport.h"
 
-#include "DateTime.h"
-#include "Errors.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
 
 #include <cmath>
 #include <cstdio>

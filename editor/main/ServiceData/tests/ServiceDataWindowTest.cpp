@@ -1,11 +1,11 @@
 // The data-service commands through Quillon5's real menu items.
-#include "Cp932.h"
-#include "FileReplace.h"
-#include "ModalAnswer.h"
-#include "Quillon5App.h"
-#include "TForm1.h"
-#include "TFrmSDFdata.h"
-#include "TestFiles.h"
+#include "core/Cp932.h"
+#include "core/FileReplace.h"
+#include "core/testing/TestFiles.h"
+#include "core/ui/TFrmSDFdata.h"
+#include "editor/main/Quillon5App.h"
+#include "editor/main/TForm1.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #pragma once
 // Fixtures of the data-service converter tests: CP932 files written by the
 // tests, a scripted prompter and a headless progress sink.
-#include "Cp932.h"
-#include "ServiceData.h"
-#include "TestFiles.h"
+#include "core/Cp932.h"
+#include "core/testing/TestFiles.h"
+#include "editor/main/ServiceData/ServiceData.h"
 
 #include <string>
 

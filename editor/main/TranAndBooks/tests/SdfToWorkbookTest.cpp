@@ -1,11 +1,11 @@
-#include "SdfToWorkbook.h"
+#include "editor/main/TranAndBooks/SdfToWorkbook.h"
 
-#include "Books.h"
-#include "DateTime.h"
-#include "Errors.h"
-#include "Prompt.h"
-#include "TestFiles.h"
-#include "Workbook.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/Prompt.h"
+#include "core/testing/TestFiles.h"
+#include "core/workbook/Books.h"
+#include "core/workbook/Workbook.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "DateTime.h"
-#include "Quillon5App.h"
-#include "SdfToWorkbook.h"
-#include "TForm1.h"
-#include "TestFiles.h"
-#include "TranFile.h"
-#include "Workbook.h"
+#include "core/DateTime.h"
+#include "core/testing/TestFiles.h"
+#include "core/workbook/Workbook.h"
+#include "editor/main/Quillon5App.h"
+#include "editor/main/TForm1.h"
+#include "editor/main/TranAndBooks/SdfToWorkbook.h"
+#include "editor/main/TranAndBooks/TranFile.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "TranFile.h"
+#include "editor/main/TranAndBooks/TranFile.h"
 
-#include "Errors.h"
-#include "Prompt.h"
-#include "TestFiles.h"
+#include "core/Errors.h"
+#include "core/Prompt.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 

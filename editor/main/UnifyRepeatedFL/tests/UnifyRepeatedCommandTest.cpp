@@ -1,11 +1,11 @@
 // The pairing dialog through Quillon5's menu: both lists chosen, suffixes,
 // output name, and the run writing readable merged files.
-#include "DateTime.h"
-#include "ModalAnswer.h"
-#include "Quillon5App.h"
-#include "TForm1.h"
-#include "TFrmUnifyRepeatedFL.h"
-#include "TestFiles.h"
+#include "core/DateTime.h"
+#include "core/testing/TestFiles.h"
+#include "editor/main/Quillon5App.h"
+#include "editor/main/TForm1.h"
+#include "editor/main/UnifyRepeatedFL/TFrmUnifyRepeatedFL.h"
+#include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QApplication>

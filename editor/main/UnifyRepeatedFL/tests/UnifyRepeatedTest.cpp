@@ -1,10 +1,10 @@
-#include "UnifyRepeated.h"
+#include "editor/main/UnifyRepeatedFL/UnifyRepeated.h"
 
-#include "ChildProcess.h"
-#include "DateTime.h"
-#include "Errors.h"
-#include "Prompt.h"
-#include "TestFiles.h"
+#include "core/DateTime.h"
+#include "core/Errors.h"
+#include "core/Prompt.h"
+#include "core/testing/ChildProcess.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 
