@@ -1,9 +1,9 @@
-#include "SDFdata.h"
+#include "core/SDFdata.h"
 
-#include "Errors.h"
-#include "FileReplace.h"
-#include "NumberText.h"
-#include "SDFHeader.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/SDFHeader.h"
 
 #include <algorithm>
 #include <cmath>
