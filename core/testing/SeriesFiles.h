@@ -35,8 +35,15 @@ struct Series {
     };
 };
 
-inline void WriteSeries(const std::string& path, const Series& s) {
-    core::SDFdata d;
+// The kind of a file by its extension: SDF, else TSD.
+inline bool IsSdfPath(const std::string& path) {
+    return path.size() > 4 &&
+           (path.substr(path.size() - 4) == ".sdf" || path.substr(path.size() - 4) == ".SDF");
+}
+
+// The header of s alone, through d: with bursts announced, a file that does
+// not hold them.
+inline void WriteSeriesHeader(core::SDFdata& d, const std::string& path, const Series& s) {
     const int all = static_cast<int>(s.Items.size());
     d.Comment = s.Comment;
     d.StartTime = s.Start;
@@ -54,10 +61,20 @@ inline void WriteSeries(const std::string& path, const Series& s) {
         d.A[i] = s.A[i];
         d.B[i] = s.B[i];
     }
-    const bool sdf =
-        path.size() > 4 && (path.substr(path.size() - 4) == ".sdf" || path.substr(path.size() - 4) == ".SDF");
+    const bool sdf = IsSdfPath(path);
     std::remove(path.c_str());
     if (!(sdf ? d.SaveSDFHeader(path) : d.SaveTSDHeader(path))) throw core::FileError("cannot write " + path);
+}
+
+inline void WriteSeriesHeader(const std::string& path, const Series& s) {
+    core::SDFdata d;
+    WriteSeriesHeader(d, path, s);
+}
+
+inline void WriteSeries(const std::string& path, const Series& s) {
+    core::SDFdata d;
+    WriteSeriesHeader(d, path, s);
+    const bool sdf = IsSdfPath(path);
     d.SaveFileName = path;
     d.ReserveMemArea();
     for (int b = 0; b < s.Iteration; ++b) {

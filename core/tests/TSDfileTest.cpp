@@ -97,6 +97,22 @@ class TSDfileTest : public ::testing::Test {
     static int16_t Sample(int burst, int c, int s) {
         return static_cast<int16_t>(burst * 1000 + c * 100 + s - 1500);
     }
+    // d's header and three bursts written as a TSD file at p.
+    void WriteThreeBursts(const std::string& p) {
+        d.EditFileName = p;
+        ASSERT_EQ(d.SaveHeader(flkdTSD), mrOk);
+        for (int i = 0; i < 3; ++i) {
+            FillBurst(d, i);
+            ASSERT_TRUE(d.WriteTSDData(i));
+        }
+        d.CommitSave();
+    }
+    // A comment as the reader gives it: its lines joined by CR.
+    static std::string JoinedByCR(std::string text) {
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+            text.replace(at, 2, "\r");
+        return text;
+    }
     void FillBurst(SDFdata& x, int burst) {
         for (int c = 0; c < x.Nch; ++c)
             for (int s = 0; s < x.NS; ++s)
@@ -279,13 +295,7 @@ TEST_F(TSDfileTest, ThreeLineCommentReadsJoinedByCRAndBlocksAreFound) {
     FillHeader(d);
     d.Comment = "first\r\nsecond\nthird";
     std::string p = Path("comment.tsd");
-    d.EditFileName = p;
-    ASSERT_EQ(d.SaveHeader(flkdTSD), mrOk);
-    for (int i = 0; i < 3; ++i) {
-        FillBurst(d, i);
-        ASSERT_TRUE(d.WriteTSDData(i));
-    }
-    d.CommitSave();
+    ASSERT_NO_FATAL_FAILURE(WriteThreeBursts(p));
     auto lines = Lines(ReadAll(p));
     EXPECT_EQ(lines[1], "first");
     EXPECT_EQ(lines[2], "second");
@@ -317,20 +327,11 @@ TEST_F(TSDfileTest, CommentLinesThatLookLikeDatesRoundTrip) {
         FillHeader(d);
         d.Comment = comment;
         std::string p = Path("dated.tsd");
-        d.EditFileName = p;
-        ASSERT_EQ(d.SaveHeader(flkdTSD), mrOk);
-        for (int i = 0; i < 3; ++i) {
-            FillBurst(d, i);
-            ASSERT_TRUE(d.WriteTSDData(i));
-        }
-        d.CommitSave();
+        ASSERT_NO_FATAL_FAILURE(WriteThreeBursts(p));
         SDFdata r;
         r.SetPrompter(&prompter);
         ASSERT_TRUE(r.ExecLoadHeader(p));
-        std::string joined = comment;
-        for (std::size_t at; (at = joined.find("\r\n")) != std::string::npos;)
-            joined.replace(at, 2, "\r");
-        EXPECT_EQ(r.Comment, joined);
+        EXPECT_EQ(r.Comment, JoinedByCR(comment));
         EXPECT_EQ(r.StartTime, d.StartTime);
         EXPECT_EQ(r.NS, 3);
         r.SDFfile = p;
@@ -869,20 +870,11 @@ TEST_F(TSDWriteBackTest, CommentsAndNamesThatWouldMisleadTheReaderReadBackAsWrit
         d.Comment = c.comment;
         d.ChItem[0] = c.item;
         const std::string p = Path("back.tsd");
-        d.EditFileName = p;
-        ASSERT_EQ(d.SaveHeader(flkdTSD), mrOk);
-        for (int i = 0; i < 3; ++i) {
-            FillBurst(d, i);
-            ASSERT_TRUE(d.WriteTSDData(i));
-        }
-        d.CommitSave();
+        ASSERT_NO_FATAL_FAILURE(WriteThreeBursts(p));
         SDFdata r;
         r.SetPrompter(&prompter);
         ASSERT_TRUE(r.ExecLoadHeader(p));
-        std::string joined = c.comment;
-        for (std::size_t at; (at = joined.find("\r\n")) != std::string::npos;)
-            joined.replace(at, 2, "\r");
-        EXPECT_EQ(r.Comment, joined);
+        EXPECT_EQ(r.Comment, JoinedByCR(c.comment));
         EXPECT_EQ(r.ChItem[0], c.item);
         EXPECT_EQ(r.StartTime, d.StartTime);
         EXPECT_EQ(r.Iteration, 3);

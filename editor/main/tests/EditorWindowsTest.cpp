@@ -13,6 +13,7 @@
 #include "editor/main/TForm1.h"
 #include "editor/main/TFrmLocation.h"
 #include "editor/main/Unit_InputBox.h"
+#include "editor/main/testing/SiteWindowTesting.h"
 #include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
@@ -901,17 +902,7 @@ TEST_F(EditorWindows, TheSiteWindowIsUsableDuringACompactEmImport) {
     ASSERT_TRUE(app.Objects.Find<TFrmAlec>()->isVisible());
     TFrmLocation& site = *app.Objects.Find<TFrmLocation>();
     ASSERT_TRUE(site.isVisible());
-    for (QLineEdit* e : {site.EditLat2, site.EditLat3, site.EditLong2, site.EditLong3})
-        e->setText("0");
-    site.EditLat1->setText("35");
-    site.EditLong1->setText("139");
-    int clicks = 0;
-    QObject::connect(site.ButtonCal, &QPushButton::clicked, [&] { ++clicks; });
-    // Through the window, as the desktop delivers a click: a window that a
-    // modal one blocks never gets it.
-    QTest::mouseClick(site.windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                      site.ButtonCal->mapTo(&site, site.ButtonCal->rect().center()));
-    EXPECT_EQ(clicks, 1) << "the site window is blocked by the import form";
+    EXPECT_EQ(sitetesting::EnterSiteAndCalculate(site), 1) << "the site window is blocked by the import form";
     EXPECT_FALSE(site.EditDeclination->text().isEmpty());
     app.Objects.Find<TFrmAlec>()->close();
     EXPECT_FALSE(site.isVisible());

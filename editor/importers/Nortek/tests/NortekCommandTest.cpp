@@ -5,6 +5,7 @@
 #include "editor/main/Quillon5App.h"
 #include "editor/main/TForm1.h"
 #include "editor/main/TFrmLocation.h"
+#include "editor/main/testing/SiteWindowTesting.h"
 
 #include <QAction>
 #include <QApplication>
@@ -200,17 +201,7 @@ TEST_F(NortekCommand, TheSiteWindowIsUsableDuringTheImport) {
         datesWhole = f.EdtStartTime->width() >
                          f.EdtStartTime->fontMetrics().horizontalAdvance(f.EdtStartTime->text()) &&
                      !f.EdtStartTime->text().isEmpty();
-        site.EditLat1->setText("35");
-        site.EditLat2->setText("0");
-        site.EditLat3->setText("0");
-        site.EditLong1->setText("139");
-        site.EditLong2->setText("0");
-        site.EditLong3->setText("0");
-        QObject::connect(site.ButtonCal, &QPushButton::clicked, [&] { ++clicks; });
-        // Through the window, as the desktop delivers a click: a window that a
-        // modal one blocks never gets it.
-        QTest::mouseClick(site.windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                          site.ButtonCal->mapTo(&site, site.ButtonCal->rect().center()));
+        clicks = sitetesting::EnterSiteAndCalculate(site);
         declination = site.EditDeclination->text();
         site.ComboBoxModel->setCurrentIndex(0);
         otherModel = site.EditDeclination->text();

@@ -6,6 +6,7 @@
 #include "editor/main/Quillon5App.h"
 #include "editor/main/TForm1.h"
 #include "editor/main/TFrmLocation.h"
+#include "editor/main/testing/SiteWindowTesting.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -111,17 +112,7 @@ TEST_F(WaveHunterCommand, TheSiteWindowIsUsableDuringTheImport) {
     app.Form1->Action("WavehunterW1")->trigger();
     TFrmLocation& site = *app.Objects.Find<TFrmLocation>();
     ASSERT_TRUE(site.isVisible());
-    for (QLineEdit* e : {site.EditLat1, site.EditLong1})
-        e->setText(e == site.EditLat1 ? "35" : "139");
-    for (QLineEdit* e : {site.EditLat2, site.EditLat3, site.EditLong2, site.EditLong3})
-        e->setText("0");
-    int clicks = 0;
-    QObject::connect(site.ButtonCal, &QPushButton::clicked, [&] { ++clicks; });
-    // Through the window, as the desktop delivers a click: a window that a
-    // modal one blocks never gets it.
-    QTest::mouseClick(site.windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                      site.ButtonCal->mapTo(&site, site.ButtonCal->rect().center()));
-    EXPECT_EQ(clicks, 1) << "the site window is blocked by the import form";
+    EXPECT_EQ(sitetesting::EnterSiteAndCalculate(site), 1) << "the site window is blocked by the import form";
     EXPECT_FALSE(site.EditDeclination->text().isEmpty());
     QTest::mouseClick(app.Objects.Find<TFrmWaveHunter>()->BitBtnCancel, Qt::LeftButton);
     EXPECT_FALSE(site.isVisible());

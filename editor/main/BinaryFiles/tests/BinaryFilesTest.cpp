@@ -4,6 +4,7 @@
 
 #include "core/DateTime.h"
 #include "core/FileReplace.h"
+#include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -395,19 +396,14 @@ TEST_F(BinaryFilesTest, SdfToTsdWritesOnlyTheBurstsTheFileHolds) {
         << prompter.shown[0].text;
     EXPECT_FALSE(fs::exists(t));
 
-    core::SDFdata x;
-    x.StartTime = core::EncodeDateTime(2022, 1, 1);
-    x.Nch = 1;
-    x.NS = 524288;
-    x.DT = 1;
-    x.Iteration = 32767;
-    x.BurstInterval = 1;
-    x.BurstInterUnit = 4;
-    x.ChItem[0] = "p";
-    x.A[0] = 1;
-    x.EditFileName = tmp.Path("hostile.sdf");
-    ASSERT_EQ(x.SaveHeader(core::flkdSDF), core::mrOk);
-    x.CommitSave();
+    testfiles::Series hostile;
+    hostile.Start = core::EncodeDateTime(2022, 1, 1);
+    hostile.NS = 524288;
+    hostile.Iteration = 32767;
+    hostile.BurstUnit = 4;
+    hostile.Items = {"p"};
+    hostile.A = {1};
+    testfiles::WriteSeriesHeader(tmp.Path("hostile.sdf"), hostile);
     ASSERT_EQ(fs::file_size(tmp.Path("hostile.sdf")), 512u);
     prompter.shown.clear();
     EXPECT_FALSE(ConvertSDFToTSD(tmp.Path("hostile.sdf"), tmp.Path("hostile.tsd"), sdf));

@@ -380,19 +380,14 @@ TEST_F(LinkTest, FullDiskOrKillLeavesTheOlderOutputWhole) {
 TEST_F(LinkTest, FilesHoldingFewerBurstsThanAnnouncedAreNotLinked) {
     std::vector<std::string> files;
     for (const char* name : {"a.sdf", "b.sdf"}) {
-        core::SDFdata x;
-        x.StartTime = 45000 + (name[0] == 'b' ? 1.0 : 0.0);
-        x.Nch = 1;
+        Series x;
+        x.Start = 45000 + (name[0] == 'b' ? 1.0 : 0.0);
         x.NS = 524288;
-        x.DT = 1;
         x.Iteration = 32767;
-        x.BurstInterval = 1;
-        x.BurstInterUnit = 4;
-        x.ChItem[0] = "p";
-        x.A[0] = 1;
-        x.EditFileName = dir.Path(name);
-        ASSERT_EQ(x.SaveHeader(core::flkdSDF), core::mrOk);
-        x.CommitSave();
+        x.BurstUnit = 4;
+        x.Items = {"p"};
+        x.A = {1};
+        testfiles::WriteSeriesHeader(dir.Path(name), x);
         files.push_back(dir.Path(name));
     }
     job.AddLinkFiles(files);
