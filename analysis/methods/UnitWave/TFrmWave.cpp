@@ -431,12 +431,7 @@ void TFrmWave::TakeBatchInput(const unitwave::BatchWaveInput& in) {
     Edith_pres->setText(QString::fromStdString(in.HeightPressure));
     Edith_vel->setText(QString::fromStdString(in.HeightVelocity));
     RadioGroupDataType->SetItemIndex(in.DataType);
-    Logic.Settings.ComboBoxInputItem = in.Item;
-    Logic.Settings.EditFirstData = in.FirstData;
-    Logic.Settings.EditLastData = in.LastData;
-    Logic.Settings.Edith_pres = in.HeightPressure;
-    Logic.Settings.Edith_vel = in.HeightVelocity;
-    Logic.Settings.RadioGroupDataType = in.DataType;
+    Logic.TakeBatchInput(in);
 }
 
 void TFrmWave::ShowOutputChoice(bool& elevation, bool& orbitalVelocity) {

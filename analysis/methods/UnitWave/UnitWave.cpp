@@ -53,6 +53,15 @@ WaveAnalysis::WaveAnalysis(core::Prompter& prompter, numerics::TWaveProcessing& 
                            numerics::TWaveProcessing& waveVelMethod)
     : WaveMethod(waveMethod), WaveVelMethod(waveVelMethod), prompter_(prompter) {}
 
+void WaveAnalysis::TakeBatchInput(const BatchWaveInput& in) {
+    Settings.ComboBoxInputItem = in.Item;
+    Settings.EditFirstData = in.FirstData;
+    Settings.EditLastData = in.LastData;
+    Settings.Edith_pres = in.HeightPressure;
+    Settings.Edith_vel = in.HeightVelocity;
+    Settings.RadioGroupDataType = in.DataType;
+}
+
 bool WaveAnalysis::SetConditions(int i1, int i2) {
     const WaveSettings& s = Settings;
     ich_Input = s.ComboBoxInputItem;

@@ -94,6 +94,14 @@ void MarkUncomputable(WaveStats& r);
 // sign is kept; 0 or a value that is not finite gives 0.001.
 double RoundToOneDigit(double x);
 
+// What a batch window has chosen for the wave input.
+struct BatchWaveInput {
+    int Item = 0; // index in the dialog's item list
+    std::string FirstData, LastData;
+    std::string HeightPressure, HeightVelocity; // gauge heights above the bed
+    int DataType = 0;                           // 0 pressure, 1 surface gauge
+};
+
 class WaveAnalysis {
   public:
     // prompter: warnings and errors; WaveMethod and WaveVelMethod: the
@@ -118,6 +126,8 @@ class WaveAnalysis {
     numerics::TWaveProcessing& WaveMethod;
     numerics::TWaveProcessing& WaveVelMethod;
 
+    // The batch window's choice of input into the settings.
+    void TakeBatchInput(const BatchWaveInput& in);
     // Reads every setting for samples i1..i2 (from 0) and prepares the
     // transforms. False only when the user declines the warning about high
     // frequencies kept from a pressure record.

@@ -1,18 +1,12 @@
 #pragma once
 // The wave dialog as the batch windows (per-burst analysis, files with added
 // items) use it: settings only, for the program's unitwave::WaveAnalysis.
+#include "analysis/methods/UnitWave/UnitWave.h"
+
 #include <functional>
 #include <string>
 
 namespace unitwave {
-
-// What a batch window has chosen for the wave input.
-struct BatchWaveInput {
-    int Item = 0; // index in the dialog's item list
-    std::string FirstData, LastData;
-    std::string HeightPressure, HeightVelocity; // gauge heights above the bed
-    int DataType = 0;                           // 0 pressure, 1 surface gauge
-};
 
 class WaveDialog {
   public:

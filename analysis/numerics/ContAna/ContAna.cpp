@@ -578,12 +578,8 @@ bool ContAna::CheckSettings() {
     isPresUsed = depthFromGauge || isPresToWave || s.CheckBoxPressureWaveDirection;
     if (isPresUsed) {
         unitwave::WaveAnalysis& w = *Svc.Wave;
-        w.Settings.ComboBoxInputItem = s.ComboBoxWaveItem;
-        w.Settings.EditFirstData = s.EditFirstData;
-        w.Settings.EditLastData = s.EditLastData;
-        w.Settings.RadioGroupDataType = s.RadioGroupDataType;
-        w.Settings.Edith_pres = s.Edith_pres;
-        w.Settings.Edith_vel = s.Edith_velcal;
+        w.TakeBatchInput({s.ComboBoxWaveItem, s.EditFirstData, s.EditLastData, s.Edith_pres, s.Edith_velcal,
+                          s.RadioGroupDataType});
         w.isOnlySetConditions = true;
         if (!w.SetConditions(FirstData, LastData)) {
             Error(kWaveConditions);
