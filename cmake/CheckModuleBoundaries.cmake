@@ -10,9 +10,13 @@
 # follows the program's events instead. Folders named in
 # SHARED_DIRS hold a kit that every module may include (Velmora9's chart
 # dialogs); tests and benchmarks drive whole programs and may include any
-# form. Both programs are checked by this one script.
+# form. With MAIN_WINDOW_HEADER, fails too when a source outside the main
+# window's folder (MAIN_WINDOW_DIR, with its subfolders) includes that
+# header: modules read the shown series through their context's service.
+# Both programs are checked by this one script.
 #   cmake -DSOURCE_DIR=<tree> -DPROGRAM_DIR=<analysis|editor> -DAPP_HEADER=<name.h>
-#         [-DSHARED_DIRS=a|b] -P CheckModuleBoundaries.cmake
+#         [-DSHARED_DIRS=a|b] [-DMAIN_WINDOW_HEADER=<name.h> -DMAIN_WINDOW_DIR=<dir>]
+#         -P CheckModuleBoundaries.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR OR NOT PROGRAM_DIR OR NOT APP_HEADER)
   message(FATAL_ERROR "SOURCE_DIR, PROGRAM_DIR and APP_HEADER must be set")
@@ -45,6 +49,12 @@ foreach(src IN LISTS sources)
     file(STRINGS "${SOURCE_DIR}/${src}" app_includes REGEX "^#include \"([^\"]*/)?${APP_HEADER}\"")
     if(app_includes)
       list(APPEND violations "${src}: includes ${APP_HEADER}")
+    endif()
+  endif()
+  if(MAIN_WINDOW_HEADER AND NOT src MATCHES "^${MAIN_WINDOW_DIR}/")
+    file(STRINGS "${SOURCE_DIR}/${src}" window_includes REGEX "^#include \"([^\"]*/)?${MAIN_WINDOW_HEADER}\"")
+    if(window_includes)
+      list(APPEND violations "${src}: includes ${MAIN_WINDOW_HEADER} from outside ${MAIN_WINDOW_DIR}")
     endif()
   endif()
   file(STRINGS "${SOURCE_DIR}/${src}" plugs REGEX "Plug\\(\"")

@@ -55,14 +55,21 @@ endfunction()
 # A test that fails when a source of the program's folder includes a
 # module's form header from outside that module's folder, plugs a command
 # by a text, or includes the application's header (APP_HEADER) other than
-# the program's main.cpp and application object
+# the program's main.cpp and application object, or (with MAIN_WINDOW
+# <header> <folder>) includes the main window's header outside its folder
 # (cmake/CheckModuleBoundaries.cmake).
 function(suite_add_boundaries_test name)
-  cmake_parse_arguments(B "" "APP_HEADER" "SHARED_DIRS" ${ARGN})
+  cmake_parse_arguments(B "" "APP_HEADER" "SHARED_DIRS;MAIN_WINDOW" ${ARGN})
+  set(main_window "")
+  if(B_MAIN_WINDOW)
+    list(GET B_MAIN_WINDOW 0 header)
+    list(GET B_MAIN_WINDOW 1 folder)
+    set(main_window -DMAIN_WINDOW_HEADER=${header} -DMAIN_WINDOW_DIR=${folder})
+  endif()
   file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE ";" "|" shared "${B_SHARED_DIRS}")
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DPROGRAM_DIR=${dir} -DAPP_HEADER=${B_APP_HEADER}
-            "-DSHARED_DIRS=${shared}"
+            "-DSHARED_DIRS=${shared}" ${main_window}
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckModuleBoundaries.cmake)
 endfunction()

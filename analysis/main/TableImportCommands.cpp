@@ -3,6 +3,7 @@
 #include "analysis/main/MainWindowServices.h"
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/TForm1.h"
+#include "analysis/main/TableImportCommandIds.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/tables/CsvTimeReaders.h"
@@ -171,16 +172,25 @@ class CsvPathReader final : public velmora::CsvFileReader {
 } // namespace
 
 void Register(velmora::ModuleContext& app) {
+    // Its commands, at their places in the main window's menus.
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuFile, velmora::kMenuOpen}, 2, cmd::CSVTimeLoad,
+                                          "時刻付カンマ区切りファイル(*.csv)(&T)"));
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuFile, velmora::kMenuOpen}, 3, cmd::TableLoadComma,
+                                          "エクセル/カンマ区切りファイル(*.xlsx;*.xls;*.csv)(&C)"));
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuFile, velmora::kMenuOpen}, 4, cmd::TableLoadSpace,
+                                          "スペース区切りテキストファイル(*.txt;*.dat)(&P)"));
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuFile, velmora::kMenuOpen}, 5, cmd::TableLoadTab,
+                                          "タブ区切りファイル(*.tsv;*.txt;*.dat)(&B)"));
     TFrmCommaData& form = app.Objects.Get<TFrmCommaData>();
     form.UseOlderLayout();
     // Settings files are chosen starting in the program's folder.
     form.ProgramFolder = app.Services.ProgramDir;
     form.ShowHelp = [&app](const std::string& topic) { app.ShowHelpTopic(topic); };
     velmora::TCommandTable& t = app.Commands;
-    t.Plug(velmora::cmd::CSVTimeLoad, [&app] { GuardedCall(app.Prompter, [&] { CsvTimeLoad(app); }); });
-    t.Plug(velmora::cmd::TableLoadComma, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 1); }); });
-    t.Plug(velmora::cmd::TableLoadSpace, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 2); }); });
-    t.Plug(velmora::cmd::TableLoadTab, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 3); }); });
+    t.Plug(cmd::CSVTimeLoad, [&app] { GuardedCall(app.Prompter, [&] { CsvTimeLoad(app); }); });
+    t.Plug(cmd::TableLoadComma, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 1); }); });
+    t.Plug(cmd::TableLoadSpace, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 2); }); });
+    t.Plug(cmd::TableLoadTab, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 3); }); });
     app.Objects.Add<velmora::CsvFileReader>(std::make_unique<CsvPathReader>(app));
 }
 

@@ -110,6 +110,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     commaData.SetExcelForm(&excel);
 
     velmora::RegisterModules(*this);
+    Form1->BuildCommandItems();
     Form1->ApplyCommandStates(true);
     // Every window is made now; their charts draw when first shown.
     velmora::HoldHiddenWindowsCharts(*Form1);

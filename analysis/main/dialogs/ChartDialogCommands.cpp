@@ -3,6 +3,7 @@
 #include "analysis/main/MainWindowServices.h"
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/TForm1.h"
+#include "analysis/main/dialogs/ChartDialogCommandIds.h"
 #include "analysis/main/dialogs/TFrmItemAssign.h"
 #include "analysis/main/dialogs/TFrmLegendBox.h"
 #include "analysis/main/dialogs/TFrmMemo.h"
@@ -12,12 +13,23 @@ using velmora::TForm1;
 namespace chartdlg {
 
 void Register(velmora::ModuleContext& app) {
+    // Its commands, at their places in the main window's menus.
+    app.Commands.Add(
+        velmora::WithToolButton(velmora::MenuCommand({velmora::kMenuGraph}, velmora::place::GraphSettings + 1,
+                                                     cmd::ItemSet, "項目の設定(&I)"),
+                                32, "項目の設定"));
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuGraph}, velmora::place::GraphSettings + 2,
+                                          cmd::AxisSet, "軸の設定(&A)"));
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuGraph}, velmora::place::GraphSettings + 3,
+                                          cmd::TitleSet, "タイトルの設定(&T)"));
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuGraph}, velmora::place::GraphSettings + 4,
+                                          cmd::LegendSet, "凡例の設定(&L)"));
     TForm1& f = *app.Form1;
     velmora::TCommandTable& t = app.Commands;
-    t.Plug(velmora::cmd::ItemSet, [&f] { f.ItemSetClick(); });
-    t.Plug(velmora::cmd::AxisSet, [&f] { f.A1Click(); });
-    t.Plug(velmora::cmd::TitleSet, [&f] { f.LegendBoxClick(1); });
-    t.Plug(velmora::cmd::LegendSet, [&f] { f.LegendBoxClick(0); });
+    t.Plug(cmd::ItemSet, [&f] { f.ItemSetClick(); });
+    t.Plug(cmd::AxisSet, [&f] { f.A1Click(); });
+    t.Plug(cmd::TitleSet, [&f] { f.LegendBoxClick(1); });
+    t.Plug(cmd::LegendSet, [&f] { f.LegendBoxClick(0); });
 
     // The main window's dialogs, made by the program before the modules.
     const auto help = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };

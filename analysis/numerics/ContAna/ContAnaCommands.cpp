@@ -1,12 +1,12 @@
 #include "analysis/numerics/ContAna/ContAnaCommands.h"
 
 #include "analysis/main/ModuleContext.h"
-#include "analysis/main/TForm1.h"
 #include "analysis/methods/CalItems/CalItems.h"
 #include "analysis/methods/MethodMenu.h"
 #include "analysis/methods/MethodPages.h"
 #include "analysis/methods/UnitWave/UnitWave.h"
 #include "analysis/methods/UnitWave/WaveDialog.h"
+#include "analysis/numerics/ContAna/ContAnaCommandIds.h"
 #include "analysis/numerics/ContAna/TFrmContAna.h"
 #include "analysis/numerics/Smoothing/SmoothingService.h"
 #include "analysis/numerics/WaveMethodChoice.h"
@@ -61,28 +61,26 @@ void ConnectContAnaDialog(velmora::ModuleContext& app, TFrmContAna& dlg) {
     };
     dlg.ShowResult = [&app](const std::string& output) {
         core::SDFdata& d = app.FrmSDFdata;
-        velmora::TForm1& f = *app.Form1;
         GuardedCall(app.Prompter, [&] {
             if (!d.ExecLoadHeader(output)) return;
             d.SDFfile = output;
             d.ReserveMemArea();
             d.LoadSDFData(0);
-            if (f.NumFile <= 1) {
-                f.NumFile = 1;
-                f.LoadedFile = {output};
-            }
-            f.InputFile = output;
-            f.SetSDFdataToGraph(output);
+            app.ShowLoadedFile(output);
         });
     };
     dlg.RestoreFile = [&app](const std::string& previous) {
-        GuardedCall(app.Prompter, [&] { app.Form1->RestoreFileData(previous); });
+        GuardedCall(app.Prompter, [&] { app.ReloadShownData(previous); });
     };
 }
 
 } // namespace
 
 void Register(velmora::ModuleContext& app) {
+    // Its commands, at their places in the main window's menus.
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuTool}, velmora::place::ToolBatch + 1,
+                                          cmd::ContAnaCmd, "バースト記録データの連続処理(&C)",
+                                          velmora::TEnablingKey::ContAna));
     // The zero-crossing records start from their own defaults.
     app.AnalysisParameters.Wave[velmora::wrContAnaItem] = {false, 0, 0, true, 0, false};
     app.AnalysisParameters.Wave[velmora::wrContAnaVel] = {false, 0, 1, false, 0, true};
@@ -105,7 +103,7 @@ void Register(velmora::ModuleContext& app) {
     // The search's target memo goes into the result files.
     app.Events.BatchMemoEvent.Subscribe(
         [&dlg](const velmora::BatchMemoSet& m) { dlg.Logic.Settings.Memo1 = m.Text; });
-    app.Commands.Plug(velmora::cmd::ContAnaCmd, [&dlg] { dlg.exec(); });
+    app.Commands.Plug(cmd::ContAnaCmd, [&dlg] { dlg.exec(); });
 }
 
 } // namespace contana

@@ -1,0 +1,7 @@
+#include "analysis/main/Window.h"
+
+// Reads the main window's state instead of the shown series: refused when
+// the main window's header is named.
+int Channels(const Window& w) {
+    return w.Count;
+}
