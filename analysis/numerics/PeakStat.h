@@ -2,7 +2,7 @@
 // Zero-crossing wave statistics: a record is divided into individual waves
 // at the crossings of a reference level, each wave is described, and the
 // waves are summarised as the mean, maximum, highest-1/3 and highest-1/10
-// waves. Plain C++; the settings dialog lives in PeakStat/.
+// waves. Plain C++; the settings dialog lives in analysis/methods/PeakStat/.
 #include "analysis/numerics/WaveProcessing.h"
 
 #include <array>

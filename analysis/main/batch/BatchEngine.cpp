@@ -1,6 +1,6 @@
 #include "analysis/main/batch/BatchEngine.h"
 
-#include "analysis/numerics/Smoothing/SmoothingService.h"
+#include "analysis/methods/Smoothing/SmoothingService.h"
 #include "analysis/numerics/Spectrum.h"
 #include "analysis/numerics/Statistics.h"
 #include "core/DateTime.h"

@@ -5,7 +5,7 @@
 #include "analysis/methods/CalItems/CalItems.h"
 #include "analysis/methods/DirectVel/TFrmVtheta.h"
 #include "analysis/methods/MethodPages.h"
-#include "analysis/numerics/Smoothing/SmoothingService.h"
+#include "analysis/methods/Smoothing/SmoothingService.h"
 #include "core/SDFdata.h"
 #include "platform/GuiGuard.h"
 

@@ -43,6 +43,7 @@
 #include <numbers>
 
 using namespace harmonic;
+using coreui::Q;
 
 namespace {
 
@@ -52,10 +53,6 @@ constexpr int kTabSettings = 0, kTabGraph = 1, kTabTables = 2;
 const std::array<QColor, 10> kEllipseColors{
     QColor(Qt::red),   QColor(Qt::blue),  QColor(0, 128, 0),   QColor(128, 0, 128), QColor(Qt::cyan),
     QColor(0, 0, 128), QColor(128, 0, 0), QColor(Qt::magenta), QColor(128, 128, 0), QColor(0, 128, 128)};
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // Only a left press draws the zoom rectangle: a right press opens the
 // pop-up, which takes the release, and a rectangle started by it would
