@@ -5,8 +5,8 @@
 #include "analysis/methods/ContAna/ContAna.h"
 
 #include "analysis/methods/MethodMenu.h"
-#include "analysis/methods/Smoothing/SmoothingService.h"
-#include "analysis/methods/UnitWave/UnitWave.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
+#include "analysis/services/UnitWave/UnitWave.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
 

@@ -56,13 +56,15 @@ endfunction()
 # module's form header from outside that module's folder, plugs a command
 # by a text, or includes the application's header (APP_HEADER) other than
 # the program's main.cpp and application object
-# (cmake/CheckModuleBoundaries.cmake).
+# (cmake/CheckModuleBoundaries.cmake). SERVICE_OWNERS: "service folder=module
+# folder" for each of the program's services, the module plugging its inputs.
 function(suite_add_boundaries_test name)
-  cmake_parse_arguments(B "" "APP_HEADER" "SHARED_DIRS" ${ARGN})
+  cmake_parse_arguments(B "" "APP_HEADER" "SHARED_DIRS;SERVICE_OWNERS" ${ARGN})
   file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE ";" "|" shared "${B_SHARED_DIRS}")
+  string(REPLACE ";" "|" owners "${B_SERVICE_OWNERS}")
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DPROGRAM_DIR=${dir} -DAPP_HEADER=${B_APP_HEADER}
-            "-DSHARED_DIRS=${shared}"
+            "-DSHARED_DIRS=${shared}" "-DSERVICE_OWNERS=${owners}"
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckModuleBoundaries.cmake)
 endfunction()

@@ -9,7 +9,7 @@
 #include "analysis/main/dialogs/AxisScale.h"
 #include "analysis/main/dialogs/ChartParts.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
-#include "analysis/methods/CalItems/CalItems.h"
+#include "analysis/services/CalItems/CalItems.h"
 #include "core/FileReplace.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/TFrmProgress.h"

@@ -2,8 +2,8 @@
 
 #include "analysis/main/ModuleContext.h"
 #include "analysis/methods/MethodMenu.h"
-#include "analysis/methods/Smoothing/SmoothingService.h"
 #include "analysis/methods/TFrmMethodMenu.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
 
 namespace methods {
 

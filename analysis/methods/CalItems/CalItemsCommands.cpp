@@ -2,8 +2,8 @@
 
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/TForm1.h"
-#include "analysis/methods/CalItems/CalItems.h"
 #include "analysis/methods/CalItems/TFrmCalItems.h"
+#include "analysis/services/CalItems/CalItems.h"
 
 #include <QAction>
 

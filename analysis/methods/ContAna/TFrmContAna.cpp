@@ -1,6 +1,6 @@
 #include "analysis/methods/ContAna/TFrmContAna.h"
 
-#include "analysis/methods/UnitWave/UnitWave.h"
+#include "analysis/services/UnitWave/UnitWave.h"
 #include "core/FileReplace.h"
 #include "core/ui/Controls.h"
 #include "core/ui/FormKit.h"

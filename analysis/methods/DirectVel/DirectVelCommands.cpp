@@ -2,10 +2,10 @@
 
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/TForm1.h"
-#include "analysis/methods/CalItems/CalItems.h"
 #include "analysis/methods/DirectVel/TFrmVtheta.h"
 #include "analysis/methods/MethodPages.h"
-#include "analysis/methods/Smoothing/SmoothingService.h"
+#include "analysis/services/CalItems/CalItems.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
 #include "core/SDFdata.h"
 #include "platform/GuiGuard.h"
 

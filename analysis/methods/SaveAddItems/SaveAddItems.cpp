@@ -2,7 +2,7 @@
 
 #include "analysis/main/Channels.h"
 #include "analysis/methods/DirectVel/DirectVel.h"
-#include "analysis/methods/UnitWave/UnitWave.h"
+#include "analysis/services/UnitWave/UnitWave.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/Prompt.h"

@@ -2,9 +2,9 @@
 
 #include "analysis/main/ModuleContext.h"
 #include "analysis/methods/MethodPages.h"
-#include "analysis/methods/Smoothing/SmoothingService.h"
-#include "analysis/methods/Smoothing/SplineFilterJobs.h"
 #include "analysis/methods/Smoothing/TFrmSmoothing.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
+#include "analysis/services/Smoothing/SplineFilterJobs.h"
 
 namespace smoothing {
 

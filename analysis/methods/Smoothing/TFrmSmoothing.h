@@ -3,7 +3,7 @@
 // service on a display channel and adds the named result to the main chart.
 // The service does the work; the dialog lends it its prompter and progress
 // bar only while a run lasts.
-#include "analysis/methods/Smoothing/SmoothingService.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
 
 #include <QDialog>
 #include <QString>

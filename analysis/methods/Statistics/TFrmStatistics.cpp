@@ -3,10 +3,10 @@
 #include "analysis/main/ChartOutput.h"
 
 #include "analysis/main/Channels.h"
-#include "analysis/methods/Smoothing/SmoothingService.h"
 #include "analysis/numerics/PeakStat.h"
 #include "analysis/numerics/Statistics.h"
 #include "analysis/numerics/WaveMethodChoice.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
 #include "core/Cp932.h"
 #include "core/DateTime.h"
 #include "core/FileReplace.h"

@@ -2,8 +2,8 @@
 // The dialog "波高データ処理": a thin form over unitwave::WaveAnalysis. From
 // the menu it analyses the shown burst and reports; from another window it
 // only sets the conditions that window then computes with.
-#include "analysis/methods/UnitWave/UnitWave.h"
 #include "analysis/methods/UnitWave/WaveDialog.h"
+#include "analysis/services/UnitWave/UnitWave.h"
 
 #include <QDialog>
 

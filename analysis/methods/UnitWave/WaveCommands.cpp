@@ -2,10 +2,10 @@
 
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/TForm1.h"
-#include "analysis/methods/CalItems/CalItems.h"
 #include "analysis/methods/MethodMenu.h"
 #include "analysis/methods/UnitWave/TFrmWave.h"
 #include "analysis/numerics/WaveMethodChoice.h"
+#include "analysis/services/CalItems/CalItems.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
 #include "platform/GuiGuard.h"

@@ -2,8 +2,8 @@
 #include "analysis/main/batch/ZeroCrossRun.h"
 
 #include "analysis/methods/MethodMenu.h"
-#include "analysis/methods/Smoothing/SmoothingService.h"
 #include "analysis/numerics/PeakStat.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
 #include "core/Cp932.h"
 #include "core/FileReplace.h"
 #include "core/SDFdata.h"

@@ -5,8 +5,8 @@
 
 #include "analysis/main/Channels.h"
 #include "analysis/methods/MethodMenu.h"
-#include "analysis/methods/Smoothing/SmoothingService.h"
-#include "analysis/methods/UnitWave/UnitWave.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
+#include "analysis/services/UnitWave/UnitWave.h"
 #include "core/Cp932.h"
 #include "core/FileReplace.h"
 #include "core/testing/SeriesFiles.h"

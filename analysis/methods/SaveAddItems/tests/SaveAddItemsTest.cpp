@@ -4,7 +4,7 @@
 
 #include "analysis/main/Channels.h"
 #include "analysis/methods/DirectVel/DirectVel.h"
-#include "analysis/methods/UnitWave/UnitWave.h"
+#include "analysis/services/UnitWave/UnitWave.h"
 #include "core/SDFdata.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"

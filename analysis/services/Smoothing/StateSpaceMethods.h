@@ -3,7 +3,7 @@
 // an AR model (its AR fit through the method settings' lagged least
 // squares) and the non-Gaussian state-space smoother, with their report
 // blocks and messages.
-#include "analysis/methods/Smoothing/SmoothingService.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
 
 namespace smoothing {
 

@@ -1,6 +1,6 @@
 // The spline, filter, derivative and prediction entries of the smoothing
 // service with the live method settings, without windows.
-#include "analysis/methods/Smoothing/SplineFilterJobs.h"
+#include "analysis/services/Smoothing/SplineFilterJobs.h"
 
 #include "analysis/main/Channels.h"
 #include "analysis/methods/MethodMenu.h"

@@ -1,7 +1,7 @@
 // Methods 4 and 5 through the smoothing service: the AR fit by the method
 // settings' regression, the passes, the reports and the messages, the
 // non-Gaussian settings and their refusals.
-#include "analysis/methods/Smoothing/StateSpaceMethods.h"
+#include "analysis/services/Smoothing/StateSpaceMethods.h"
 
 #include "analysis/methods/MethodMenu.h"
 #include "analysis/numerics/FixedIntervalSmoother.h"

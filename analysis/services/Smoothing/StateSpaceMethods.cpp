@@ -1,4 +1,4 @@
-#include "analysis/methods/Smoothing/StateSpaceMethods.h"
+#include "analysis/services/Smoothing/StateSpaceMethods.h"
 
 #include "analysis/methods/MethodMenu.h"
 #include "analysis/numerics/FixedIntervalSmoother.h"

@@ -2,7 +2,7 @@
 // synthetic pressure records of known surface waves (elevation, spectral
 // and zero-crossing statistics, orbital velocity), units, missing input and
 // the report.
-#include "analysis/methods/UnitWave/UnitWave.h"
+#include "analysis/services/UnitWave/UnitWave.h"
 
 #include "analysis/methods/MethodMenu.h"
 #include "core/Errors.h"

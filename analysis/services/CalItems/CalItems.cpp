@@ -1,4 +1,4 @@
-#include "analysis/methods/CalItems/CalItems.h"
+#include "analysis/services/CalItems/CalItems.h"
 
 #include "core/Cp932.h"
 #include "core/Errors.h"

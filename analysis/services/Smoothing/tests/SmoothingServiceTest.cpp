@@ -1,6 +1,6 @@
 // The smoothing service without windows: settings, range step, the
 // interpolation codes, the report, and the jobs on a shown channel.
-#include "analysis/methods/Smoothing/SmoothingService.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
 
 #include "analysis/main/Channels.h"
 #include "analysis/methods/MethodMenu.h"

@@ -1,4 +1,4 @@
-#include "analysis/methods/UnitWave/UnitWave.h"
+#include "analysis/services/UnitWave/UnitWave.h"
 
 #include "core/Errors.h"
 #include "core/NumberText.h"

@@ -1,4 +1,4 @@
-#include "analysis/methods/Smoothing/SplineFilterJobs.h"
+#include "analysis/services/Smoothing/SplineFilterJobs.h"
 
 #include "analysis/main/Channels.h"
 #include "analysis/methods/MethodMenu.h"

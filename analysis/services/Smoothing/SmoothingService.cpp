@@ -1,8 +1,8 @@
-#include "analysis/methods/Smoothing/SmoothingService.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
 
 #include "analysis/main/Channels.h"
 #include "analysis/methods/MethodMenu.h"
-#include "analysis/methods/Smoothing/SplineFilterJobs.h"
+#include "analysis/services/Smoothing/SplineFilterJobs.h"
 #include "core/Errors.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"

@@ -2,7 +2,7 @@
 // The smoothing service's Bayesian spline (method 2), digital filter
 // (method 3), derivative job and prediction job, on the live method settings.
 #include "analysis/methods/MethodSettings.h"
-#include "analysis/methods/Smoothing/SmoothingService.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
 
 #include <span>
 #include <string>
