@@ -391,7 +391,9 @@ TEST_F(InApp, AllConstituentsOnHalfAMonthAreRefusedWithTheirNames) {
         EXPECT_EQ(prompter.shown.back().type, core::MsgType::Warning);
         EXPECT_NE(text.find("分離できません"), std::string::npos) << text;
         EXPECT_NE(text.find("S1"), std::string::npos) << text;
-        if (!tied) EXPECT_NE(text.find("R2"), std::string::npos) << text;
+        if (!tied) {
+            EXPECT_NE(text.find("R2"), std::string::npos) << text;
+        }
         EXPECT_NE(text.find("15.0日"), std::string::npos) << text;
         EXPECT_EQ(text.find("小田巻") != std::string::npos, !tied) << text;
         EXPECT_FALSE(h->PageControl1->isTabVisible(1));
