@@ -381,6 +381,50 @@ std::vector<int> InseparableTerms(std::span<const double> omega, std::span<const
         const auto sa = static_cast<std::size_t>(a), sb = static_cast<std::size_t>(b);
         return (sa < strength.size() ? strength[sa] : 0.0) > (sb < strength.size() ? strength[sb] : 0.0);
     });
+    // The record's range over its valid samples: a term can exceed it only
+    // by cancelling another that the record does not tell apart from it.
+    double lo = 0, hi = 0, level = 0;
+    bool any = false;
+    for (int t = 0; t < n; ++t) {
+        const double v = y[static_cast<std::size_t>(t)];
+        if (!Valid(v)) continue;
+        lo = any ? std::min(lo, v) : v;
+        hi = any ? std::max(hi, v) : v;
+        level = std::max(level, std::fabs(v));
+        any = true;
+    }
+    const double range = hi - lo;
+    // Coefficients of the kept columns from the factor (forward, then back).
+    const auto amplitudesWithin = [&] {
+        const std::size_t m = kept.size();
+        std::vector<double> w(m), x(m);
+        for (std::size_t j = 0; j < m; ++j) {
+            double v = e.rhs[static_cast<std::size_t>(kept[j])] * scale[static_cast<std::size_t>(kept[j])];
+            for (std::size_t i = 0; i < j; ++i)
+                v -= L[j][i] * w[i];
+            w[j] = v / L[j][j];
+        }
+        for (std::size_t j = m; j-- > 0;) {
+            double v = w[j];
+            for (std::size_t i = j + 1; i < m; ++i)
+                v -= L[i][j] * x[i];
+            x[j] = v / L[j][j];
+        }
+        std::vector<double> coef(static_cast<std::size_t>(M), 0.0);
+        for (std::size_t j = 0; j < m; ++j)
+            coef[static_cast<std::size_t>(kept[j])] = x[j] * scale[static_cast<std::size_t>(kept[j])];
+        for (int k = 0; k < N; ++k) {
+            double amp =
+                std::hypot(coef[static_cast<std::size_t>(1 + k)], coef[static_cast<std::size_t>(N + 1 + k)]);
+            // A pair's subordinate is its main scaled by the tie's ratio.
+            const int p = k - static_cast<int>(omega.size());
+            if (p >= 0)
+                amp *= std::max(1.0, std::hypot(pairs[static_cast<std::size_t>(p)].PC,
+                                                pairs[static_cast<std::size_t>(p)].PS));
+            if (!(amp <= range) && amp > kLeastSeparation * level) return false;
+        }
+        return true;
+    };
     for (int k : order) {
         if (!tryAdd(1 + k)) {
             out.push_back(k);
@@ -389,6 +433,14 @@ std::vector<int> InseparableTerms(std::span<const double> omega, std::span<const
         if (!tryAdd(N + 1 + k)) {
             kept.pop_back();
             L.pop_back();
+            out.push_back(k);
+            continue;
+        }
+        if (!amplitudesWithin()) {
+            for (int r = 0; r < 2; ++r) {
+                kept.pop_back();
+                L.pop_back();
+            }
             out.push_back(k);
         }
     }

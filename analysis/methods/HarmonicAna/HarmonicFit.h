@@ -84,8 +84,12 @@ constexpr double kLeastSeparation = 0x1p-26;
 // and b) that the valid samples of y[0..n−1] cannot separate from the
 // constant and from stronger terms: terms are taken in order of decreasing
 // strength[k] (ties in term order), each kept when both its columns add more
-// than kLeastSeparation of their own; the others are returned in that
-// order. Empty when every term separates or no sample is valid.
+// than kLeastSeparation of their own and the fit of the terms kept so far
+// with it gives no amplitude above the record's range (max − min of the
+// valid samples; a pair's subordinate counted too): only terms cancelling
+// each other, which the record does not tell apart, go beyond it. The
+// others are returned in that order. Empty when every term separates or no
+// sample is valid.
 std::vector<int> InseparableTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
                                   std::span<const double> y, std::span<const double> strength);
 

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <map>
 #include <numbers>
+#include <random>
 
 using namespace harmonic;
 
@@ -594,21 +595,62 @@ TEST(HarmonicFit, ConstituentsTheRecordCannotSeparateAreRefused) {
     }
 }
 
+// With two centimetres of noise on the same record, as a gauge gives, no
+// preset shows an amplitude above the record's range, tied or not: a fit
+// either stays within it or is refused, and what is left once the named
+// constituents are unticked stays within it too.
+TEST(HarmonicFit, NoisyHalfMonthShowsNoAmplitudeAboveItsRange) {
+    EightConstituents rec;
+    std::mt19937 gen(11);
+    std::normal_distribution<double> noise(0, 0.02);
+    for (double& v : rec.y)
+        v += noise(gen);
+    rec.range = *std::max_element(rec.y.begin(), rec.y.end()) - *std::min_element(rec.y.begin(), rec.y.end());
+    const double T = RecordHours(rec.n, kHour);
+    const core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
+    const core::TDateTime middle = start + (rec.n - 1) * kHour / 2;
+    const TAstroArguments astro = CalAstronomicalArguments(middle, 139.75);
+    for (int preset : {1, 2, 3})
+        for (bool tied : {false, true}) {
+            SCOPED_TRACE("preset " + std::to_string(preset) + (tied ? ", tied" : ""));
+            THarmonicSettings s;
+            s.TideChecked = SelectByPreset(preset, T, 0.5);
+            s.Pairs =
+                SelectPairTides(s.TideChecked, T, 0.5, astro, HoursFromArgumentsToFirstSample(start, middle))
+                    .Pairs;
+            s.isOdamakiUsed = tied;
+            s.dtDays = kHour;
+            THarmonicFit f = FitHarmonics(s, rec.y, {});
+            if (!f.ok) {
+                ASSERT_FALSE(f.Inseparable.empty());
+                for (int row : f.Inseparable)
+                    s.TideChecked[static_cast<std::size_t>(row)] = false;
+                f = FitHarmonics(s, rec.y, {});
+                ASSERT_TRUE(f.ok);
+            }
+            EXPECT_LE(LargestAmplitude(f), rec.range);
+        }
+}
+
 // The check itself: a constant column and a term at a whole turn per sample
 // (no sine, its cosine the constant) cannot be separated; two constituents
 // an eighth of a beat apart over the record can; a third between them
 // cannot, and it is the weakest that is named.
 TEST(HarmonicFit, InseparableTermsAreTheWeakOnesOfAnUnresolvedCluster) {
     const int n = 200;
+    const double beat = 2 * kPi / n / 8;
+    const double three[] = {1.0, 1.0 + beat / 2, 1.0 + beat, 1.0 + 1.5 * beat, 1.0 + 2 * beat};
+    const double amp[] = {0.9, 0.01, 0.5, 0.02, 0.3};
+    // The record: the strong three with a little noise.
     std::vector<double> y(n, 1.0);
+    for (int t = 0; t < n; ++t)
+        y[static_cast<std::size_t>(t)] += 0.9 * std::cos(three[0] * t) + 0.5 * std::cos(three[2] * t - 1) +
+                                          0.3 * std::cos(three[4] * t + 2) + 0.003 * std::sin(7.3 * t * t);
     const double turn[] = {2 * kPi, 0.5};
     const double strong[] = {1.0, 1.0};
     EXPECT_EQ(InseparableTerms(turn, {}, n, y, strong), std::vector<int>{0});
-    const double beat = 2 * kPi / n / 8;
     const double two[] = {1.0, 1.0 + beat};
     EXPECT_TRUE(InseparableTerms(two, {}, n, y, strong).empty());
-    const double three[] = {1.0, 1.0 + beat / 2, 1.0 + beat, 1.0 + 1.5 * beat, 1.0 + 2 * beat};
-    const double amp[] = {0.9, 0.01, 0.5, 0.02, 0.3};
     const std::vector<int> bad = InseparableTerms(three, {}, n, y, amp);
     ASSERT_FALSE(bad.empty());
     for (int k : bad)
