@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <new>
 
@@ -85,6 +86,23 @@ struct Sheet {
         return nullptr;
     }
 };
+
+// Cells the package holds as written: an empty text is no cell there, and a
+// number that is not finite has no form in it (the cell stays empty).
+bool Stored(const CellValue& v) {
+    switch (v.kind) {
+    case CellKind::Empty:
+        return false;
+    case CellKind::Text:
+    case CellKind::Error:
+        return !v.text.empty();
+    case CellKind::Float:
+    case CellKind::Date:
+        return std::isfinite(v.number);
+    default:
+        return true;
+    }
+}
 
 bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -242,17 +260,14 @@ class XlsxWorkbookWriter : public WorkbookWriter {
         return sheets_[static_cast<std::size_t>(sheet - 1)];
     }
 
-    // What each sheet holds as the library writes it (an empty text is no cell there).
+    // What each sheet holds as written.
     std::vector<WrittenSheet> Written() const {
         std::vector<WrittenSheet> out;
         for (const Sheet& s : sheets_) {
             WrittenSheet w{s.name, 0, 0, 0};
             for (std::size_t r = 0; r < s.rows.size(); ++r)
                 for (std::size_t c = 0; c < s.rows[r].size(); ++c) {
-                    const CellValue& v = s.rows[r][c];
-                    if (v.IsEmpty() ||
-                        ((v.kind == CellKind::Text || v.kind == CellKind::Error) && v.text.empty()))
-                        continue;
+                    if (!Stored(s.rows[r][c])) continue;
                     ++w.cells;
                     w.lastRow = static_cast<int>(r) + 1;
                     w.lastCol = static_cast<int>(c) + 1;
@@ -328,7 +343,7 @@ class XlsxWorkbookWriter : public WorkbookWriter {
         for (std::size_t r = 0; r < s.rows.size(); ++r) {
             for (std::size_t c = 0; c < s.rows[r].size(); ++c) {
                 const CellValue& v = s.rows[r][c];
-                if (v.IsEmpty()) continue;
+                if (!Stored(v)) continue;
                 const std::string* code = s.FormatAt(static_cast<int>(r) + 1, static_cast<int>(c) + 1);
                 auto row = static_cast<lxw_row_t>(r);
                 auto col = static_cast<lxw_col_t>(c);

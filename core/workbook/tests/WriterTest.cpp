@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,8 +70,16 @@ TEST(XlsxWriter, AFailedSaveLeavesTheOldFile) {
     auto bad = NewWorkbook();
     bad->AddSheet();
     bad->SetCell(1, 1, 1, CellValue::Text(std::string(40000, 'x'))); // cut to the cell limit, still saves
+    // A number without a finite value has no form in a workbook: its cell stays empty.
+    bad->SetCell(1, 2, 1, CellValue::Float(std::nan("")));
+    bad->SetCell(1, 2, 2, CellValue::Date(HUGE_VAL));
+    bad->SetCell(1, 2, 3, CellValue::Float(1.5));
     bad->SaveAs(dir + "/keep.xlsx");
-    EXPECT_EQ(OpenWorkbook(dir + "/keep.xlsx")->ReadSheet(0).At(0, 0).text.size(), 32767u);
+    const SheetData kept = OpenWorkbook(dir + "/keep.xlsx")->ReadSheet(0);
+    EXPECT_EQ(kept.At(0, 0).text.size(), 32767u);
+    EXPECT_TRUE(kept.At(1, 0).IsEmpty());
+    EXPECT_TRUE(kept.At(1, 1).IsEmpty());
+    EXPECT_EQ(kept.At(1, 2).number, 1.5);
 }
 
 std::string FileBytes(const std::string& path) {
