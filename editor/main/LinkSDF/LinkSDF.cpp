@@ -107,10 +107,16 @@ uint64_t FreeBytesFor(const std::string& output) {
 }
 
 std::string SizeText(uint64_t bytes) {
+    // Whole units from ten of them, one decimal below.
+    auto in = [&](int shift, const char* unit) {
+        const uint64_t tenths = (bytes * 10) >> shift;
+        return tenths >= 100 ? std::to_string(tenths / 10) + " " + unit
+                             : std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + unit;
+    };
     if (bytes < (10u << 10)) return std::to_string(bytes) + " バイト";
-    if (bytes < (10u << 20)) return std::to_string(bytes >> 10) + " KB";
-    if (bytes < (10ull << 30)) return std::to_string(bytes >> 20) + " MB";
-    return std::to_string(bytes >> 30) + " GB";
+    if (bytes < (1u << 20)) return in(10, "KB");
+    if (bytes < (1ull << 30)) return in(20, "MB");
+    return in(30, "GB");
 }
 
 const char kMsgReadError[] = "データの読み込みでエラーが発生しました。";
