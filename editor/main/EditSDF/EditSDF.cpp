@@ -308,8 +308,8 @@ bool Rewrite(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& 
     // when edited in place, the file a link names when it is a link) only
     // once complete. A failure, a cancel or a kill leaves both as they were.
     core::SaveSession save(sdf);
-    // The editor has asked before overwriting the source: the header dialog
-    // neither asks again nor refuses an in-place TSD edit.
+    // The editor has asked before overwriting the source or another file:
+    // the header dialog neither asks again nor refuses an in-place TSD edit.
     const std::string agreed = sdf.OverwriteAgreed;
     struct RestoreAgreed {
         core::SDFdata& d;
@@ -317,7 +317,8 @@ bool Rewrite(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& 
         ~RestoreAgreed() { d.OverwriteAgreed = value; }
     } restoreAgreed{sdf, agreed};
     sdf.SDFfile.clear();
-    if (SameFile(request.Output, request.Source)) sdf.OverwriteAgreed = request.Output;
+    if (request.OverwriteAgreed || SameFile(request.Output, request.Source))
+        sdf.OverwriteAgreed = request.Output;
     sdf.EditFileName = request.Output;
     if (sdf.SaveHeader(IsTsd(request.Output) ? core::flkdTSD : core::flkdSDF) != core::mrOk) return false;
     const std::string output = sdf.SaveFileName;

@@ -69,6 +69,9 @@ struct TEditRequest {
     std::vector<std::string> BurstEntries;
     int First = 0, Last = 0; // bar positions
     int DataStep = 1, BurstStep = 1;
+    // The user has agreed to replace an existing output (the editor asks
+    // before the rewrite): the header dialog does not ask again.
+    bool OverwriteAgreed = false;
 };
 
 // The arithmetic of one rewrite.

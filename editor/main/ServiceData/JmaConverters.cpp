@@ -20,6 +20,13 @@ namespace {
 const char* const kAbnormal = "ファイルが異常です。";
 const char* const kCutLine =
     "行目のデータが途中で切れています。\nファイルが途中で切れているため、変換しません。\n";
+// The layout the weather converter reads, and where other layouts go.
+const char* const kWeatherLayout =
+    "このコマンドが読むのは、1行目に「データ種別,地点名,期間区分,表示期間」の見出しがあり、"
+    "項目ごとに1列の時別値の表です。\n";
+const char* const kWeatherElsewhere =
+    "気象庁の現在のダウンロード形式（1行目が「ダウンロードした時刻：」）などの時刻付きの表は、"
+    "「データ変換 > Excel/テキストデータファイル > 時刻付カンマ区切りファイル」で読み込めます。";
 // Columns of one day's line of a tide file: 24 hours, the date, the station.
 constexpr std::size_t kTideLineBytes = 80;
 
@@ -81,8 +88,15 @@ bool ConvertJMAWeatherData(const std::string& file, core::SDFdata& sdf, TService
                               [](const std::string& a, const std::string& b) { return a == Unquote(b); });
     }
     if (!labelled) {
-        ctx.Prompter.MessageDlg(file + "\nは気象庁の気象観測データではありません。", core::MsgType::Error,
-                                core::Buttons::Ok);
+        // JMA's download page now writes another layout (a download time on
+        // line 1, several columns per item): the user is pointed to the
+        // importer that reads it.
+        const bool download =
+            src.LineNo() >= 1 && core::Cp932ToUtf8(src.Line()).rfind("ダウンロードした時刻", 0) == 0;
+        ctx.Prompter.MessageDlg(file + "\nは気象庁の気象観測データではありません。\n" + kWeatherLayout +
+                                    (download ? "このファイルは気象庁の現在のダウンロード形式です。\n" : "") +
+                                    kWeatherElsewhere,
+                                core::MsgType::Error, core::Buttons::Ok);
         return false;
     }
 

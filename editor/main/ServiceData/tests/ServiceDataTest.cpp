@@ -105,6 +105,29 @@ TEST(ConvertJMAWeatherData, RefusalsNameTheirReason) {
     }
 }
 
+// A file of the layout JMA's download page writes now is refused, and the
+// message says which layout the command reads and where such a file goes.
+TEST(ConvertJMAWeatherData, TodaysDownloadLayoutIsPointedToTheTimeStampedImport) {
+    const std::string today = "ダウンロードした時刻：2024/05/01 12:00:00\n\n,東京,東京,東京,東京\n"
+                              "年月日時,気温(℃),気温(℃),気温(℃),風向\n,,品質情報,均質番号,\n"
+                              "2024/4/1 1:00:00,12.3,8,1,北西\n";
+    for (const bool download : {true, false}) {
+        ServiceFixture f;
+        const std::string file =
+            f.Write(download ? "data.csv" : "other.csv", download ? today : std::string("a,b,c,d\n"));
+        EXPECT_FALSE(ConvertJMAWeatherData(file, f.sdf, f.ctx));
+        ASSERT_EQ(f.prompter.shown.size(), 1u);
+        const std::string m = f.LastMessage();
+        EXPECT_NE(m.find("「データ種別,地点名,期間区分,表示期間」の見出し"), std::string::npos) << m;
+        EXPECT_NE(m.find("時刻付カンマ区切りファイル"), std::string::npos) << m;
+        EXPECT_EQ(m.find("このファイルは気象庁の現在のダウンロード形式です。") != std::string::npos, download)
+            << m;
+        EXPECT_NE(m.find(file), std::string::npos) << m;
+        EXPECT_EQ(m.find(file), m.rfind(file)) << m;
+        EXPECT_FALSE(std::filesystem::exists(f.dir.Path("data.sdf")));
+    }
+}
+
 // ---- JMA tide -------------------------------------------------------------
 
 // A tide line: 24 three-column hourly values, yy mm dd and the station symbol.
