@@ -1,5 +1,6 @@
 #include "core/SDFdata.h"
 
+#include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
@@ -22,14 +23,19 @@ void CheckBlockAgainstFile(const std::string& FL, int64_t bufferBytes, int64_t f
                       FL);
 }
 
+std::string PartialOutputMessage(const std::string& out, int written, int total, bool replaced) {
+    return "出力ファイルには" + std::to_string(total) + "バーストのうち初めの" + std::to_string(written) +
+           "バーストを保存しました" + (replaced ? "（同名の以前のファイルを置き換えました）" : "") + "。\n" +
+           out;
+}
+
 int SDFdata::BurstsInFile() const {
     if (burstsInFile_ < 0) return Iteration;
     return std::clamp<int>(burstsInFile_, 0, std::max<int>(Iteration, 0));
 }
 
 std::string SDFdata::MissingBurstsMessage(const std::string& FL, int announced, int held) {
-    return "ファイルが壊れています。ヘッダーのバースト数は" + std::to_string(announced) +
-           "ですが、ファイルには" + std::to_string(held) + "バースト分のデータしかありません。\n" + FL;
+    return CutShortText(FL, announced, held);
 }
 
 bool SDFdata::CheckBurstsInFile(const std::string& FL) {

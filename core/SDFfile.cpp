@@ -5,6 +5,7 @@
 
 #include "core/BinaryFile.h"
 #include "core/Cp932.h"
+#include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/SDFHeader.h"
@@ -359,7 +360,11 @@ std::string CutShortSDFMessage(const SDFdata& sdf, const std::string& FL) {
     const int64_t size = BinaryFile(FL, O_RDONLY).Size();
     if (start + bursts * block <= size) return {};
     const int64_t whole = block > 0 ? std::max<int64_t>(size - start, 0) / block : 0;
-    return "ファイルが途中で切れています。ヘッダのバースト数は" + std::to_string(bursts) +
+    return CutShortText(FL, bursts, whole);
+}
+
+std::string CutShortText(const std::string& FL, int64_t announced, int64_t whole) {
+    return "ファイルが途中で切れています。ヘッダのバースト数は" + std::to_string(announced) +
            "、ファイルにあるのは" + std::to_string(whole) + "バーストです。\n" + FL;
 }
 
@@ -380,9 +385,8 @@ void SDFdata::CheckBurstHeld(int iBlock, int64_t offset, int64_t fileSize) const
     // such a file still opens; any later burst the file does not hold is a
     // damaged file, not a burst of missing samples to work through.
     if (iBlock == 0 || lRecBlock_ == 0 || offset < fileSize) return;
-    throw FormatError("ファイルが壊れています。バーストNo." + std::to_string(iBlock + 1) +
-                      "のデータがファイルにありません（ヘッダーのバースト数は" + std::to_string(Iteration) +
-                      "）。\n" + SDFfile);
+    const int64_t start = static_cast<int64_t>(nRecPm_) * 256;
+    throw FormatError(CutShortText(SDFfile, Iteration, std::max<int64_t>(fileSize - start, 0) / lRecBlock_));
 }
 
 bool SDFdata::ReadSDFBlock(int iBlock) {

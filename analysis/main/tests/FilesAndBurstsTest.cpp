@@ -221,7 +221,7 @@ TEST(RecentFiles, ACsvEntryInAnotherLayoutIsRefusedAndTheShownFileStays) {
     w.f.IniSettings.ListedFile.insert(w.f.IniSettings.ListedFile.begin(), csv);
     w.f.BuildRecentFileMenu();
     w.f.ListedFileClick(0);
-    EXPECT_EQ(LastShown(w.prompter), "このファイルは時刻付カンマ切り形式ではありません。");
+    EXPECT_EQ(LastShown(w.prompter), "このファイルは時刻付カンマ切り形式ではありません。\n" + csv);
     EXPECT_EQ(w.f.InputFile, sdf);
     EXPECT_EQ(w.app.FrmSDFdata.NS, 10);
     EXPECT_EQ(w.f.windowTitle(), QStringLiteral("時系列解析 Velmora 9 - shown.sdf"));

@@ -88,6 +88,13 @@ bool TCombineSDF::CheckCombineFile(const std::vector<std::string>& files) {
                 Refuse("バージョンが古すぎます。最新のバージョンに変換して下さい。");
                 break;
             }
+            // A file cut short is refused as it is added, not padded with
+            // missing values when the merged file is written.
+            if (r.isFileKind == core::flkdSDF)
+                if (const std::string cut = core::CutShortSDFMessage(r, path); !cut.empty()) {
+                    Refuse(cut + "\n結合できません。");
+                    continue;
+                }
             f.Nch = r.Nch;
             f.Nch2 = r.Nch2;
             f.Iteration = r.Iteration;
@@ -229,6 +236,9 @@ TWriteResult TCombineSDF::WriteCombinedFile(const std::string& OutputFL, const s
             r->SetProgress(&np);
             if (!r->ExecLoadHeader(f.Path) || r->Nch != f.Nch || r->Nch2 != f.Nch2 || r->NS != f.NS)
                 return fail("データの読み込みでエラーが発生しました。\n" + f.Path);
+            if (r->isFileKind == core::flkdSDF)
+                if (const std::string cut = core::CutShortSDFMessage(*r, f.Path); !cut.empty())
+                    return fail(cut + "\n結合できません。");
             r->SDFfile = f.Path;
             ReleaseBlock(*r);
             readers.push_back(std::move(r));

@@ -376,7 +376,11 @@ bool Rewrite(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& 
 
 bool WriteEditedFile(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& afterBlock) {
     // Refused before any file is touched.
-    const std::string refusal = CheckRequest(sdf, request);
+    std::string refusal = CheckRequest(sdf, request);
+    // A source cut short since it was opened is not written out padded.
+    if (refusal.empty() && !IsTsd(request.Source))
+        if (const std::string cut = core::CutShortSDFMessage(sdf, request.Source); !cut.empty())
+            refusal = cut + "\n" + kMsgCutShortNotWritten;
     if (!refusal.empty()) {
         sdf.Prompt().MessageDlg(refusal, core::MsgType::Error, core::Buttons::Ok);
         return false;

@@ -242,6 +242,14 @@ int TFrmEditSDF::EditFile(const std::string& FL) {
         sdf_.Prompt().MessageDlg(core::NamingFile(e.what(), FL), core::MsgType::Error, core::Buttons::Ok);
     }
     if (!loaded) return core::mrIgnore;
+    // A file cut short is skipped as it is opened: its bursts cannot be
+    // written out whole.
+    if (sdf_.isFileKind == core::flkdSDF)
+        if (const std::string cut = core::CutShortSDFMessage(sdf_, FL); !cut.empty()) {
+            sdf_.Prompt().MessageDlg(cut + "\n" + editsdf::kMsgCutShortSkipped, core::MsgType::Error,
+                                     core::Buttons::Ok);
+            return core::mrIgnore;
+        }
     sdf_.SDFfile = FL;
     Memo1->setPlainText(Q(sdf_.Comment));
     EditOutputFL->setText(Q(FL));

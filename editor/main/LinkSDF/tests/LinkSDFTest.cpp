@@ -396,7 +396,7 @@ TEST_F(LinkTest, FilesHoldingFewerBurstsThanAnnouncedAreNotLinked) {
         EXPECT_FALSE(row.HeaderRead);
     ASSERT_EQ(prompter.shown.size(), 2u);
     for (const auto& m : prompter.shown)
-        EXPECT_NE(m.text.find("ファイルが壊れています"), std::string::npos) << m.text;
+        EXPECT_NE(m.text.find("ファイルが途中で切れています"), std::string::npos) << m.text;
     EXPECT_FALSE(job.AnalyseLinkFiles({}));
     EXPECT_EQ(prompter.shown.size(), 2u); // said once, when the files were added
     EXPECT_FALSE(fs::exists(dir.Path("out.sdf")));

@@ -1,5 +1,7 @@
 #include "editor/main/ServiceData/tests/ServiceTestSupport.h"
 
+#include "editor/main/ServiceData/ServiceCommon.h"
+
 #include "core/DateTime.h"
 #include "core/Errors.h"
 
@@ -238,6 +240,28 @@ TEST(ConvertJODCCoastalWeather, EmptyColumnsLeaveTheirChannelOut) {
     EXPECT_EQ(f.sdf.ChItem[1], "視程");
     EXPECT_EQ(f.sdf.DataInt[1][1], 12);
     EXPECT_EQ(f.sdf.DT, 1);
+}
+
+TEST(ConvertJODCCoastalWeather, OnlyAShortLastLineIsACutFile) {
+    const std::string full = "LTF001,2020/05/01,00:00,B,1013,10,N,5.2,3,1.5,2\n";
+    const struct {
+        std::string tail;
+        bool converted;
+    } cases[] = {
+        {"LTF001,2020/05/01,03:00,RS,10", false},
+        {"LTF001,2020/05/01,03:00,RS,10\n", false},
+        {"LTF001,2020/05/01,03:00,RS\nLTF001,2020/05/01,06:00,B,1011,10,N,5.2,3,1.5,2\n", true},
+    };
+    for (const auto& c : cases) {
+        ServiceFixture f;
+        const std::string file = f.Write("c.txt", full + c.tail);
+        EXPECT_EQ(ConvertJODCCoastalWeather(file, f.sdf, f.ctx), c.converted) << c.tail;
+        if (c.converted) {
+            EXPECT_TRUE(f.prompter.shown.empty()) << c.tail;
+            continue;
+        }
+        EXPECT_EQ(f.LastMessage(), detail::CutLineMessage(2, file));
+    }
 }
 
 TEST(ConvertJODCCoastalWeather, LineErrorsAndUnknownStations) {
