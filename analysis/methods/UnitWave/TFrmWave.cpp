@@ -59,7 +59,7 @@ TFrmWave::TFrmWave(core::Prompter& prompter, unitwave::WaveAnalysis& logic, QWid
     : QDialog(parent), Logic(logic), prompter_(prompter) {
     setWindowTitle(QStringLiteral("波高データ処理"));
     setObjectName("FrmWave");
-    resize(402, 520);
+    // Sized by its contents: the settings area takes what the screen allows.
     auto* lay = new QVBoxLayout(this);
 
     auto* top = new QFormLayout;
