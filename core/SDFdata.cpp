@@ -166,6 +166,7 @@ bool SDFdata::LoadBlockData(int iBlock) {
 }
 
 void SDFdata::FixSingleBurstInterval() {
+    storedInterval_ = {};
     if (Iteration != 1) return;
     long double burstLength = DT * TimeUnitAt(SampInterUnit).days * NS;
     if (!(burstLength > BurstInterval * TimeUnitAt(BurstInterUnit).days)) return;
@@ -176,9 +177,26 @@ void SDFdata::FixSingleBurstInterval() {
         long double g = T / TimeUnitAt(u).factor;
         int32_t r = RoundToInteger(g);
         if (std::fabs(static_cast<long double>(r) - g) / g > 0.001L) break;
+        if (!storedInterval_.lengthened)
+            storedInterval_ = {true, BurstInterval, 0, BurstInterUnit, 0, NS, DT, SampInterUnit};
         BurstInterval = r;
         BurstInterUnit = static_cast<uint8_t>(u);
+        storedInterval_.lengthenedValue = r;
+        storedInterval_.lengthenedUnit = static_cast<uint8_t>(u);
     }
+}
+
+void SDFdata::IntervalToWrite(const std::string& FL, int32_t& value, uint8_t& unit) const {
+    value = BurstInterval;
+    unit = BurstInterUnit;
+    const StoredInterval& s = storedInterval_;
+    if (!s.lengthened || !(rewritingHeader_ || (!SDFfile.empty() && FL == SDFfile))) return;
+    // Only while the object still holds what the reader made of them.
+    if (Iteration != 1 || NS != s.ns || DT != s.dt || SampInterUnit != s.sampUnit ||
+        BurstInterval != s.lengthenedValue || BurstInterUnit != s.lengthenedUnit)
+        return;
+    value = s.value;
+    unit = s.unit;
 }
 
 bool SDFdata::LoadHeader(std::string& FL) {
@@ -257,7 +275,10 @@ bool SDFdata::ReplaceSDFHeader(const std::string& FL) {
     try {
         TempFileBeside temp(FL, TempName::Unnamed);
         CopyFileContents(temp.Target(), temp.Path(), FL);
-        if (!SaveSDFHeader(temp.Path())) return false;
+        rewritingHeader_ = true;
+        const bool saved = SaveSDFHeader(temp.Path());
+        rewritingHeader_ = false;
+        if (!saved) return false;
         temp.Commit();
         return true;
     } catch (const FileError& e) {

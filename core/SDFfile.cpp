@@ -489,7 +489,9 @@ bool SDFdata::SaveSDFHeader(const std::string& FL) {
     try {
         CalcRecordSizes();
         // In place: blocks already written after the header stay as they are.
-        AddrExt = WriteSDFHeader(WritePath(FL), HeaderFieldsOf(*this)).AddrExt;
+        SDFHeaderFields f = HeaderFieldsOf(*this);
+        IntervalToWrite(FL, f.BurstInterval, f.BurstInterUnit);
+        AddrExt = WriteSDFHeader(WritePath(FL), f).AddrExt;
         headerWriteError_.clear();
         return true;
     } catch (const FileError& e) {

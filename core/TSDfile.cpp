@@ -794,10 +794,12 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
 bool SDFdata::SaveTSDHeader(const std::string& FL) {
     try {
         if (Nch < 0 || Nch2 < 0 || Nch + Nch2 > kMaxChannels) throw RangeError();
+        SDFHeaderFields f = HeaderFieldsOf(*this);
+        IntervalToWrite(FL, f.BurstInterval, f.BurstInterUnit);
         if (SaveOpenFor(FL))
-            WriteTSDHeaderInto(WritePath(FL), HeaderFieldsOf(*this));
+            WriteTSDHeaderInto(WritePath(FL), f);
         else
-            WriteTSDHeader(FL, HeaderFieldsOf(*this));
+            WriteTSDHeader(FL, f);
         headerWriteError_.clear();
         return true;
     } catch (const FileError& e) {

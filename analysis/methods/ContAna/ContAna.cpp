@@ -61,12 +61,19 @@ const char* const kFilterSetting = "フィルターの設定異常！";
 const char* const kWaveConditions = "波高データ処理の条件設定エラー";
 const char* const kTrendOfGauge = "前処理で波高データのトレンド除去が設定されています。\nトレンド除去は「波高"
                                   "データの処理」で設定して下さい。";
-const char* const kNothingSelected = "計算項目が選択されていません。";
+const char* const kNothingSelected = "計算項目が選択されていません。\n「記録項目」，「流速ﾃﾞｰﾀ処理」"
+                                     "または「波高ﾃﾞｰﾀ処理」のページで計算する項目を選んで下さい。";
 const char* const kTooManyItems = "計算項目が多すぎます。\n出力項目を";
 const char* const kTooManyBursts = "エクセルファイルに保存できるバースト数を超えています。\n解析対象期間を";
 const char* const kBadDepth = "水深と海底からの高さは正の値にして下さい。";
+const char* const kBadDepthField =
+    "\n「流速ﾃﾞｰﾀ処理」の「波高・底面流速」にある「水深(m)」が正の値ではありません。";
+const char* const kBadHeightField =
+    "\n「流速ﾃﾞｰﾀ処理」の「波高・底面流速」にある「海底からの高さ(m)」が正の値ではありません。";
 const char* const kBadBand = "低域遮断周波数は高域遮断周波数より小さくして下さい。";
 const char* const kPartialSave = "途中までの計算結果を保存しますか。";
+const char* const kDryBursts = "バーストは計算できませんでした。\n平均水深（水圧の補正後）がゼロ以下のため，"
+                               "波浪の結果は欠測値にしました。";
 const char* const kSaved = "ファイルに保存しました。\n保存した結果をみますか。";
 const char* const kExcelSaved = "Excelファイルに変換しました。\nファイルを見ますか。";
 
@@ -570,7 +577,9 @@ bool ContAna::CheckSettings() {
         if (!depthFromGauge) Depth_vel = ReadFloat(s.EditDepth);
         hs_vel = ReadFloat(s.Ediths);
         if ((!depthFromGauge && !(Depth_vel > 0)) || !(hs_vel > 0)) {
-            Error(kBadDepth);
+            const bool depth = !depthFromGauge && !(Depth_vel > 0);
+            RefusedField = depth ? Field::Depth : Field::Height;
+            Error(std::string(kBadDepth) + (depth ? kBadDepthField : kBadHeightField));
             return false;
         }
         Velfactor = s.RadioGroupUnitVel == 1 ? 0.01 : 1.0;
@@ -614,6 +623,7 @@ bool ContAna::CheckSettings() {
 
 RunResult ContAna::Run() {
     RunResult r;
+    RefusedField = Field::None;
     if (!CheckSettings()) return r;
     isIgnoredErrors = false;
     r.Output = Settings.EditFileName;
@@ -632,6 +642,7 @@ bool ContAna::ProcessBursts() {
     std::vector<OutputItem> items = BuildOutputItems();
     NItem = static_cast<int>(items.size());
     if (NItem == 0) {
+        RefusedField = Field::Items;
         Error(kNothingSelected);
         return false;
     }
@@ -650,6 +661,7 @@ bool ContAna::ProcessBursts() {
     dstat.assign(U(bursts) * U(NItem), static_cast<float>(kMissing));
     std::size_t index = 0;
     BlockCount = 0;
+    DryBursts = 0;
     core::ProgressSink* progress = Svc.Progress;
     ShowState("計算中....");
     bool ok = true;
@@ -694,6 +706,9 @@ bool ContAna::ProcessBursts() {
         }
         if (cancelled()) break;
     }
+    if (DryBursts > 0)
+        Svc.Prompter->MessageDlg(std::to_string(DryBursts) + kDryBursts, core::MsgType::Warning,
+                                 core::Buttons::Ok);
     if (ok && BlockCount < bursts && !Ask(kPartialSave, core::MsgType::Confirmation)) ok = false;
     if (ok) {
         ok = SaveStatisticsFile(items);
@@ -860,6 +875,12 @@ void ContAna::AnalyseBurst(std::size_t& index) {
         // A record with a missing sample does not load: its results are
         // missing rather than computed from a padded record.
         failed = !Svc.Wave->LoadData(x, MWL);
+        // No water above the sensor: a setting or the record is wrong, which
+        // the run says once at its end (a gap is expected and is not told).
+        const bool dry = failed
+                             ? Svc.Wave->LastLoadFailure == unitwave::WaveAnalysis::LoadFailure::MeanPressure
+                             : !(MWL + Svc.Wave->h_pres > 0);
+        if (dry) ++DryBursts;
     }
     if (isVelocity) AnalyseVelocity(index, x, failed, MWL);
     if (isPresToWave) AnalyseWaveGauge(index, x, failed, MWL);

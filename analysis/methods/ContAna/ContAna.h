@@ -183,6 +183,9 @@ class ContAna {
 
     // ---- the run ("計算")
     RunResult Run();
+    // The entry a refused run wants changed, for the dialog to show it.
+    enum class Field { None, Items, Depth, Height };
+    Field RefusedField = Field::None;
     bool CheckSettings();
     bool ProcessBursts();
     // The output items of the checked rows, in row order.
@@ -209,6 +212,9 @@ class ContAna {
     double Ang_offshore = 0, Ang_onshore = 0, ComplementRatio = 0.05, PeakThreshold = 0;
     std::string DefaultSDFfilename, DefaultCSVfilename, DefaultExcelfilename;
     int BlockCount = 0, NItem = 0;
+    // Bursts of the last run whose pressure gave no water above the sensor:
+    // their wave results are missing.
+    int DryBursts = 0;
     std::vector<float> dstat;               // rows of NItem values
     std::vector<std::vector<int16_t>> dcal; // calculated items over the analysis range
     bool isIgnoredErrors = false;

@@ -3,6 +3,7 @@
 #include "analysis/services/UnitWave/UnitWave.h"
 #include "core/FileReplace.h"
 #include "core/ui/Controls.h"
+#include "core/ui/FittingScrollArea.h"
 #include "core/ui/FormKit.h"
 #include "platform/GuiGuard.h"
 
@@ -207,7 +208,10 @@ TFrmContAna::TFrmContAna(contana::Services services, numerics::TWaveProcessing& 
     fw->addRow(Button2);
     PageControl1->addTab(wave, QStringLiteral("波高ﾃﾞｰﾀ処理"));
 
-    // ---- bottom
+    // ---- bottom: the pages scroll on a small screen, the buttons stay in view
+    coreui::FollowCurrentPage(PageControl1);
+    coreui::FollowCurrentPage(PageControl2);
+    coreui::MoveIntoFittingScrollArea(top, 160);
     auto* buttons = new QHBoxLayout;
     ButtonAllSelected = new QPushButton(QStringLiteral("全選択"), this);
     ButtonClear = new QPushButton(QStringLiteral("クリア"), this);
@@ -561,11 +565,39 @@ void TFrmContAna::BitBtn1Click() {
     if (!guarded || !r.Ran) {
         // A run that stopped inside may have read bursts of the file.
         if (!guarded && RestoreFile) RestoreFile(previous);
+        ShowRefusedField();
         return;
     }
     if (r.Ok && r.ShowResult && ShowResult)
         ShowResult(r.Output);
     else if (RestoreFile)
         RestoreFile(previous);
-    if (r.Ok) accept();
+    if (r.Ok)
+        accept();
+    else
+        ShowRefusedField();
+}
+
+void TFrmContAna::ShowRefusedField() {
+    using Field = contana::ContAna::Field;
+    QWidget* field = nullptr;
+    switch (Logic.RefusedField) {
+    case Field::Items:
+        field = CheckListBoxItem;
+        break;
+    case Field::Depth:
+        field = EditDepth;
+        break;
+    case Field::Height:
+        field = Ediths;
+        break;
+    case Field::None:
+        return;
+    }
+    // Bring every page that holds the field to the front, then the field.
+    for (QWidget* w = field; w; w = w->parentWidget())
+        if (auto* tabs =
+                qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+            if (const int i = tabs->indexOf(w); i >= 0) tabs->setCurrentIndex(i);
+    field->setFocus();
 }

@@ -57,6 +57,8 @@ class TFrmContAna : public QDialog, public core::ProgressSink {
     void SetDefaultParameters();
     // The run behind "計算".
     void BitBtn1Click();
+    // After a refused run: the page of the entry it wants changed, the entry in focus.
+    void ShowRefusedField();
 
     // ---- progress of the run (status bar and stop button)
     void Reset(const std::string& caption) override;

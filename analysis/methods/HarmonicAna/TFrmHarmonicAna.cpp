@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -403,13 +404,19 @@ bool TFrmHarmonicAna::isCurrent() const {
 
 void TFrmHarmonicAna::FillItemBox(QComboBox* box, const char* fallback) {
     const QString keep = box->count() > 0 ? box->currentText() : QString::fromUtf8(fallback);
+    const QString component = QString::fromUtf8(fallback);
     box->clear();
-    int sel = 0;
+    // The item kept from the previous record; when this record has none of
+    // that name, its own item of the component ("Veast" for the east box),
+    // so that the two boxes do not both start on the first item.
+    int sel = -1, named = -1;
     for (int i = 0; i < channels_.NumberOfChannel; ++i) {
         const QString name = Q(channels_.Channel[static_cast<std::size_t>(i)].Item);
         box->addItem(name);
         if (name == keep) sel = i;
+        if (name.contains(component, Qt::CaseInsensitive) && (named < 0 || name == component)) named = i;
     }
+    if (sel < 0) sel = std::max(named, 0);
     if (box->count() > 0) box->setCurrentIndex(sel);
 }
 
@@ -684,7 +691,8 @@ void TFrmHarmonicAna::FitHarmonics() {
 
 void TFrmHarmonicAna::OfferPrediction(const std::vector<double>& pred, int ich, const QString& prompt,
                                       const std::string& name) {
-    const auto entered = InputQuery(QStringLiteral("入力ボックス"), prompt, Q(name));
+    const auto entered =
+        coreui::AskResultName(InputQuery, prompter_, QStringLiteral("入力ボックス"), prompt, Q(name));
     if (!entered) return;
     const int NS = static_cast<int>(pred.size());
     std::vector<double> x(pred.size());

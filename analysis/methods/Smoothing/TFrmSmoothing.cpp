@@ -3,6 +3,7 @@
 #include "analysis/main/Channels.h"
 #include "analysis/methods/MethodPages.h"
 #include "core/SDFdata.h"
+#include "core/ui/FormKit.h"
 #include "platform/GuiGuard.h"
 
 #include <QApplication>
@@ -195,9 +196,9 @@ void TFrmSmoothing::BitBtnRunClick() {
         if (!r.ok) return;
         ran = true;
         hide();
-        const auto name =
-            InputQuery(QStringLiteral("入力ボックス"), QStringLiteral("解析データの項目名を入力して下さい。"),
-                       QString::fromStdString(r.Name));
+        const auto name = coreui::AskResultName(InputQuery, prompter, QStringLiteral("入力ボックス"),
+                                                QStringLiteral("解析データの項目名を入力して下さい。"),
+                                                QString::fromStdString(r.Name));
         if (name && service_.Channels)
             service_.Channels->AddGraph(service_.ND, service_.x, service_.y, static_cast<float>(r.B),
                                         static_cast<float>(r.A), name->toStdString(), r.Unit);

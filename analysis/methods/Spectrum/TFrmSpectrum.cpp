@@ -40,6 +40,8 @@ using namespace spectrum;
 
 namespace {
 
+constexpr const char* kNoItemTicked = "解析項目が選択されていません。";
+
 // Curve colours in the order curves are made.
 const QColor kPalette[10] = {
     QColor(255, 0, 0),   QColor(0, 0, 255),   QColor(0, 255, 0),   QColor(255, 0, 255), QColor(0, 0, 0),
@@ -605,18 +607,23 @@ void TFrmSpectrum::BitBtnCalClick() {
             prompter_.MessageDlg(error, core::MsgType::Error, core::Buttons::Ok);
             return;
         }
-        Settings = s;
-        const int chart = Mode;
-        ClearCurves(chart);
-        NSeries = 0;
-        MenuFile->setEnabled(false);
-
         std::vector<int> ticked;
         std::vector<std::string> items;
         for (int i = 0; i < CheckListBox1->count(); ++i) {
             items.push_back(S(CheckListBox1->item(i)->text()));
             if (CheckListBox1->item(i)->checkState() == Qt::Checked) ticked.push_back(i);
         }
+        // Nothing ticked: the curves on the chart stay.
+        if (ticked.empty()) {
+            prompter_.MessageDlg(kNoItemTicked, core::MsgType::Error, core::Buttons::Ok);
+            CheckListBox1->setFocus();
+            return;
+        }
+        Settings = s;
+        const int chart = Mode;
+        ClearCurves(chart);
+        NSeries = 0;
+        MenuFile->setEnabled(false);
         const ReadChannel read = [this](int ich, std::vector<double>& v) {
             const int n = channels_.SampleSize;
             v.resize(static_cast<std::size_t>(std::max(0, n)));

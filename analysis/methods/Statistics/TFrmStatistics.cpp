@@ -181,6 +181,11 @@ TFrmStatistics::TFrmStatistics(velmora::ChannelList& channels, core::SDFdata& sd
     };
 
     connect(ToolButtonRun, &QPushButton::clicked, this, [this] { ExecCalculation(); });
+    // Enter in a range or bound runs the calculation, so that an entry the
+    // run cannot read is refused instead of passing unnoticed.
+    for (QLineEdit* e :
+         {EditFirst, EditLast, EditNStep, EditThresholdMin, EditThresholdMax, EditMinLimit, EditMaxLimit})
+        connect(e, &QLineEdit::returnPressed, this, [this] { ExecCalculation(); });
     connect(ToolButtonSave, &QPushButton::clicked, this, [this] { ToolButtonSaveClick(); });
     connect(ToolButtonPrint, &QPushButton::clicked, this, [this] { PrintGraph(); });
     connect(ToolButtonHelp, &QPushButton::clicked, this, [this] { ToolButtonHelpClick(); });

@@ -3,6 +3,7 @@
 #include "core/NumberText.h"
 #include "core/Prompt.h"
 #include "core/ui/Controls.h"
+#include "core/ui/FittingScrollArea.h"
 #include "core/ui/FormKit.h"
 #include "platform/GuiGuard.h"
 
@@ -58,7 +59,7 @@ TFrmWave::TFrmWave(core::Prompter& prompter, unitwave::WaveAnalysis& logic, QWid
     : QDialog(parent), Logic(logic), prompter_(prompter) {
     setWindowTitle(QStringLiteral("波高データ処理"));
     setObjectName("FrmWave");
-    resize(402, 520);
+    // Sized by its contents: the settings area takes what the screen allows.
     auto* lay = new QVBoxLayout(this);
 
     auto* top = new QFormLayout;
@@ -199,6 +200,9 @@ TFrmWave::TFrmWave(core::Prompter& prompter, unitwave::WaveAnalysis& logic, QWid
     hv->addRow(QStringLiteral("軌道流速の底面高さ(m)："), Edith_vel);
     lay->addLayout(hv);
 
+    // The settings scroll on a small screen; OK and the status stay in view.
+    coreui::FollowCurrentPage(PageControl1);
+    coreui::MoveIntoFittingScrollArea(lay, 140);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
@@ -518,12 +522,15 @@ void TFrmWave::Run() {
     hide();
     if (CheckBoxVelGivenZ->isChecked() && InputQuery) {
         const std::string unit = unitwave::VelUnits[RadioGroupOutputVelUnit->ItemIndex() == 1 ? 1 : 0];
-        const auto name = InputQuery("入力ボックス", "軌道流速データの項目名を入力して下さい。",
-                                     "u_cal(z=" + S(Edith_vel->text()) + "m)");
+        const auto name = coreui::AskResultName(InputQuery, prompter_, std::string("入力ボックス"),
+                                                std::string("軌道流速データの項目名を入力して下さい。"),
+                                                "u_cal(z=" + S(Edith_vel->text()) + "m)");
         if (name && AddGraph) AddGraph(w.ND, x, u, 0.0f, static_cast<float>(w.CoefA_Velpres), *name, unit);
     }
     if (CheckBoxLevel->isChecked() && InputQuery) {
-        const auto name = InputQuery("入力ボックス", "水面変動データの項目名を入力して下さい。", "eta_cal");
+        const auto name = coreui::AskResultName(InputQuery, prompter_, std::string("入力ボックス"),
+                                                std::string("水面変動データの項目名を入力して下さい。"),
+                                                std::string("eta_cal"));
         if (name && AddGraph) AddGraph(w.ND, x, d, 0.0f, static_cast<float>(w.CoefA_eta), *name, w.etaUnit);
     }
     done(QDialog::Accepted);

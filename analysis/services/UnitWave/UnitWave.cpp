@@ -159,12 +159,14 @@ double WaveAnalysis::WaveNumber(double T, double h) const {
 bool WaveAnalysis::LoadData(std::span<double> d, double& MWL) {
     if (ND < 1 || d.size() < static_cast<std::size_t>(ND))
         throw core::RangeError("Range check error: record array too short");
+    LastLoadFailure = LoadFailure::None;
     std::vector<double> v(static_cast<std::size_t>(ND), core::MissingValue);
     if (Input.StoreData) Input.StoreData(ich_Input, FirstData, LastData, v);
     double sum = 0, mn = 1e38;
     for (int j = 0; j < ND; ++j) {
         const double x = v[static_cast<std::size_t>(j)];
         if (Missing(x)) {
+            LastLoadFailure = LoadFailure::Missing;
             if (DialogOnScreen)
                 prompter_.MessageDlg("欠測値があるため、計算できません。", core::MsgType::Error,
                                      core::Buttons::Ok);
@@ -176,12 +178,17 @@ bool WaveAnalysis::LoadData(std::span<double> d, double& MWL) {
         mn = std::min(mn, w);
     }
     if (DialogOnScreen && !(mn + h_pres > 0.0)) {
+        LastLoadFailure = LoadFailure::Depth;
         prompter_.MessageDlg("水深がゼロまたは負値になりました。\n計算できません。", core::MsgType::Error,
                              core::Buttons::Ok);
         return false;
     }
     MWL = sum / ND;
-    return isPres ? MWL > 0.0 : true;
+    if (!isPres || MWL > 0.0) return true;
+    LastLoadFailure = LoadFailure::MeanPressure;
+    if (DialogOnScreen)
+        prompter_.MessageDlg(kMeanPressureNotPositive, core::MsgType::Error, core::Buttons::Ok);
+    return false;
 }
 
 bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double> z, std::span<double> d,

@@ -117,6 +117,11 @@ struct BatchWaveInput {
     int DataType = 0;                           // 0 pressure, 1 surface gauge
 };
 
+// A pressure record whose mean, after the shift and the factors, is no
+// water above the sensor.
+inline constexpr const char* kMeanPressureNotPositive =
+    "補正後の平均水圧がゼロまたは負値になりました。\n計算できません。";
+
 class WaveAnalysis {
   public:
     // prompter: warnings and errors; WaveMethod and WaveVelMethod: the
@@ -154,8 +159,12 @@ class WaveAnalysis {
     // Samples FirstData..LastData of the input item as metres of water
     // above the sensor into d[0..ND-1] (d.size() >= ND); MWL their mean.
     // False at the first missing sample, for a depth not above 0 (dialog
-    // only), and for a pressure gauge whose MWL is not above 0.
+    // only), and for a pressure gauge whose MWL is not above 0 (said while
+    // the dialog is on screen, as the depth is).
     bool LoadData(std::span<double> d, double& MWL);
+    // Why the last LoadData gave false.
+    enum class LoadFailure { None, Missing, Depth, MeanPressure };
+    LoadFailure LastLoadFailure = LoadFailure::None;
     // Elevation d and velocity u (ND values each, output units) of record z
     // about the level MWL, at the mean depth MWL0 (> 0), with the spectral
     // statistics. A record whose wave band holds no energy above its

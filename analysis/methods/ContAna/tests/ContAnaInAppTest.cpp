@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +20,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using velmora::TForm1;
 
@@ -111,19 +114,25 @@ TEST_F(ContAnaApp, NoReloadsThePreviousFile) {
     EXPECT_TRUE(core::FileExists(tmp.Path("obs-sts.sdf")));
 }
 
-TEST_F(ContAnaApp, NothingSelectedKeepsTheDialogOpen) {
+// Nothing to compute: the message names where the items are chosen, and
+// the dialog stays open on the item page with its list in focus.
+TEST_F(ContAnaApp, NothingSelectedKeepsTheDialogOpenOnTheItemList) {
     bool seen = false;
     WhenShown(Is<TFrmContAna>, [&](QWidget* w) {
         auto* d = static_cast<TFrmContAna*>(w);
         seen = true;
+        d->PageControl1->setCurrentIndex(0); // the output page in front
         QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
         EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->PageControl1->tabText(d->PageControl1->currentIndex()), QStringLiteral("記録項目"));
+        EXPECT_TRUE(d->CheckListBoxItem->hasFocus());
         d->BitBtn2->click();
     });
     f.Command("ContAnaCmd")->trigger();
     EXPECT_TRUE(seen);
     ASSERT_FALSE(prompter.shown.empty());
-    EXPECT_EQ(prompter.shown.back().text, "計算項目が選択されていません。");
+    EXPECT_EQ(prompter.shown.back().text.rfind("計算項目が選択されていません。\n「記録項目」", 0), 0u)
+        << prompter.shown.back().text;
     EXPECT_FALSE(core::FileExists(tmp.Path("obs-sts.sdf")));
 }
 
@@ -200,3 +209,39 @@ TEST_F(ContAnaApp, TypedValuesSurviveTheCheckListButtons) {
 }
 
 } // namespace
+
+// A record of four bursts whose pressure is below the air's in two: the run
+// through the window says once how many bursts it could not compute.
+TEST_F(ContAnaApp, BurstsWithoutWaterAboveTheGaugeAreToldOnceAtTheEnd) {
+    testfiles::Series s;
+    s.NS = 512;
+    s.DT = 500;
+    s.SampUnit = 1;
+    s.Iteration = 4;
+    s.Items = {"Pressure"};
+    s.Units = {"dbar"};
+    s.A = {0.0001f};
+    s.B = {0.0f};
+    s.Raw = [](int b, int, int q) {
+        const double head = (b == 1 || b == 2 ? -1.0 : 2.0) + 0.3 * std::cos(q * 0.3);
+        return static_cast<int16_t>(std::lround(head / 0.0001));
+    };
+    ASSERT_TRUE(WriteAndOpen("dry.sdf", s));
+    prompter.shown.clear();
+    bool seen = false;
+    WhenShown(Is<TFrmContAna>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmContAna*>(w);
+        seen = true;
+        d->ComboBoxWaveItem->setCurrentIndex(0);
+        d->CheckListBoxPresToWave->item(2)->setCheckState(Qt::Checked);
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+        if (d->isVisible()) d->BitBtn2->click();
+    });
+    f.Command("ContAnaCmd")->trigger();
+    EXPECT_TRUE(seen);
+    int told = 0;
+    for (const auto& m : prompter.shown)
+        if (m.text.rfind("2バーストは計算できませんでした。", 0) == 0) ++told;
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(core::FileExists(tmp.Path("dry-sts.sdf")));
+}

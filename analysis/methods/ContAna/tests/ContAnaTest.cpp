@@ -789,7 +789,18 @@ TEST(ContAnaRun, RefusalsBeforeTheRun) {
              r.ca->Settings.CheckBoxDepthFromWaveMeter = false;
              r.ca->Settings.EditDepth = "0";
          },
-         "水深と海底からの高さは正の値にして下さい。"},
+         "水深と海底からの高さは正の値にして下さい。\n「流速ﾃﾞｰﾀ処理」の「波高・底面流速」にある「水深(m)"
+         "」が正の値"
+         "ではありません。"},
+        {"height zero",
+         [](Rig& r) {
+             r.ca->CheckListBoxVelToWave.Check(0, true);
+             r.ca->Settings.CheckBoxDepthFromWaveMeter = false;
+             r.ca->Settings.Ediths = "0";
+         },
+         "水深と海底からの高さは正の値にして下さい。\n「流速ﾃﾞｰﾀ処理」の「波高・底面流速」にある「海底からの"
+         "高さ(m)"
+         "」が正の値ではありません。"},
         {"band upside down",
          [](Rig& r) {
              r.ca->CheckListBoxVelToWave.Check(0, true);
@@ -811,7 +822,9 @@ TEST(ContAnaRun, RefusalsBeforeTheRun) {
          "前処理で波高データのトレンド除去が設定されています。\nトレンド除去は「波高データの処理」で設定して"
          "下さい。"},
         {"nothing selected", [](Rig& r) { r.ca->CheckListBoxItem.Check(0, false); },
-         "計算項目が選択されていません。"},
+         "計算項目が選択されていません。\n「記録項目」，「流速ﾃﾞｰﾀ処理」または「波高ﾃﾞｰﾀ処理」のページで計算"
+         "する項目"
+         "を選んで下さい。"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -892,6 +905,42 @@ TEST(ContAnaRun, AFailingBurstLeavesTheRestOfItsRowMissing) {
             EXPECT_NE(o.DataInt[1][3], core::ErrCode);
         }
     }
+}
+
+// Bursts 1 and 3 of four hold a pressure below the air's: their wave
+// results are missing and the run says so once, with their count.
+TEST(ContAnaRun, BurstsWithoutWaterAboveTheGaugeAreCountedAndToldOnce) {
+    Rig r;
+    testfiles::Series s = Swell(0.0, 4);
+    s.Raw = [](int b, int, int q) {
+        const double head = (b % 2 == 1 ? -1.0 : 2.0) + 0.3 * std::cos(2 * kPi * q * 0.5 / 10.0);
+        return static_cast<int16_t>(std::lround(head / 0.0001));
+    };
+    r.Open(s);
+    ContAna& c = *r.ca;
+    c.CheckListBoxPresToWave.Check(2, true);
+    ASSERT_TRUE(c.Run().Ok);
+    EXPECT_EQ(c.DryBursts, 2);
+    int told = 0;
+    for (const auto& m : r.prompter.shown)
+        if (m.text.rfind("2バーストは計算できませんでした。", 0) == 0) {
+            ++told;
+            EXPECT_EQ(m.type, core::MsgType::Warning);
+        }
+    EXPECT_EQ(told, 1);
+    core::SDFdata o = ReadResult(c.Settings.EditFileName);
+    EXPECT_NE(o.DataInt[0][0], core::ErrCode);
+    EXPECT_EQ(o.DataInt[0][1], core::ErrCode);
+    EXPECT_NE(o.DataInt[0][2], core::ErrCode);
+    EXPECT_EQ(o.DataInt[0][3], core::ErrCode);
+
+    Rig wet;
+    wet.Open(Swell(10.0, 2));
+    wet.ca->CheckListBoxPresToWave.Check(2, true);
+    ASSERT_TRUE(wet.ca->Run().Ok);
+    EXPECT_EQ(wet.ca->DryBursts, 0);
+    for (const auto& m : wet.prompter.shown)
+        EXPECT_EQ(m.text.find("計算できませんでした"), std::string::npos) << m.text;
 }
 
 TEST(ContAnaRun, PretreatmentFillsOnlyMissingSamplesAndRespectsTheLimit) {

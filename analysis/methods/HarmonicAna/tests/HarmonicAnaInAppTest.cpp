@@ -550,3 +550,24 @@ TEST_F(InApp, TheTableTheFitAndTheReadOutBelongToTheShownRecord) {
     EXPECT_TRUE(PointAt(h, 31).endsWith(QStringLiteral("(2021/03/11 07:00)")))
         << h->StatusPanels[1]->text().toStdString();
 }
+
+// A current record whose first item is the north component, shown after a
+// tide record: each box starts on its own component, not both on the first.
+TEST_F(InApp, ComponentsStartOnTheirOwnItemsAfterAnotherRecord) {
+    Open(false, "tide");
+    h->close();
+    testfiles::Series s;
+    s.NS = 48;
+    s.DT = 1;
+    s.SampUnit = 4;
+    s.Items = {"Vnorth", "Veast", "Temp"};
+    s.Units = {"m/s", "m/s", "C"};
+    s.A = {0.001f, 0.001f, 0.01f};
+    s.B = {0, 0, 0};
+    ASSERT_TRUE(WriteAndOpen("north-first.sdf", s));
+    f.Command("HarmonicAnaCmd")->trigger();
+    ASSERT_TRUE(h->isVisible());
+    h->RadioGroupKind->Buttons[1]->click(); // 潮流
+    EXPECT_EQ(h->ComboBoxItem1->currentText(), QStringLiteral("Veast"));
+    EXPECT_EQ(h->ComboBoxItem2->currentText(), QStringLiteral("Vnorth"));
+}

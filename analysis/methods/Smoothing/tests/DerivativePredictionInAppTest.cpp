@@ -11,6 +11,7 @@
 #include "analysis/methods/TFrmMethodMenu.h"
 #include "core/SDFdata.h"
 #include "core/testing/TestFiles.h"
+#include "core/ui/FormKit.h"
 #include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
@@ -127,3 +128,32 @@ TEST_F(InApp, PredictionAddsTheResultWithItsReportInTheMemoWindow) {
 }
 
 } // namespace
+
+// A blank name for the result is refused with a message and asked again;
+// the result gets the name given then, never a legend of its number alone.
+TEST_F(InApp, ABlankResultNameIsRefusedAndAskedAgain) {
+    s.Method = methods::smMovingAverage;
+    s.MovingAverage.NumPoints = 5;
+    int asks = 0;
+    QString refused;
+    app.Objects.Find<TFrmSmoothing>()->InputQuery = [&](const QString&, const QString&,
+                                                        const QString& value) -> std::optional<QString> {
+        ++asks;
+        if (asks > 1) return QStringLiteral("v_") + value;
+        WhenShown(Is<QMessageBox>, [&](QWidget* w) {
+            refused = static_cast<QMessageBox*>(w)->text();
+            static_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+        });
+        return QStringLiteral(" \u3000");
+    };
+    WhenShown(Is<TFrmSmoothing>, [&](QWidget*) {
+        WhenShown(Is<TFrmItemAssign>, [](QWidget* item) { item->close(); });
+        app.Objects.Find<TFrmSmoothing>()->BitBtnRun->click();
+    });
+    f.Command("DifferentialCmd")->trigger();
+    EXPECT_EQ(asks, 2);
+    EXPECT_EQ(refused, QString::fromUtf8(coreui::kNoResultName));
+    velmora::ChannelList& ch = f.Channels();
+    ASSERT_EQ(ch.NumberOfChannel, 3);
+    EXPECT_EQ(ch.Channel[2].Item, "v_(d/dt)Level");
+}

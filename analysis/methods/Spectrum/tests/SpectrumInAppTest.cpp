@@ -307,3 +307,32 @@ TEST_F(InApp, CorrelationMenuDrawsAnAutocorrelationStartingAtOne) {
     f->Command("CorrelationCmd")->trigger();
     EXPECT_TRUE(shown);
 }
+
+// 計算 with no item ticked says so and keeps the curves drawn before.
+TEST_F(InApp, CalculationWithNoItemTickedIsRefusedAndKeepsTheChart) {
+    TFrmSpectrum& w = *app->Objects.Find<TFrmSpectrum>();
+    for (const char* command : {"CorrelationCmd", "SpectrumCmd"}) {
+        SCOPED_TRACE(command);
+        prompter.shown.clear();
+        bool shown = false;
+        WhenModalShown([&](QWidget*) {
+            shown = true;
+            w.CheckListBox1->item(0)->setCheckState(Qt::Checked);
+            QTest::mouseClick(w.BitBtnCal, Qt::LeftButton);
+            ASSERT_GE(w.NSeries, 1);
+            const int drawn = w.NSeries;
+            QCustomPlot* chart = w.Chart1->isVisible() ? w.Chart1 : w.Chart2;
+            for (int i = 0; i < w.CheckListBox1->count(); ++i)
+                w.CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
+            QTest::mouseClick(w.BitBtnCal, Qt::LeftButton);
+            EXPECT_EQ(w.NSeries, drawn);
+            EXPECT_EQ(VisibleGraphs(chart), drawn);
+            EXPECT_TRUE(w.CheckListBox1->hasFocus());
+            w.close();
+        });
+        f->Command(command)->trigger();
+        EXPECT_TRUE(shown);
+        ASSERT_FALSE(prompter.shown.empty());
+        EXPECT_EQ(prompter.shown.back().text, "解析項目が選択されていません。");
+    }
+}

@@ -328,4 +328,21 @@ TEST_F(StatisticsInApp, OccurrenceAndGraphData) {
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+// Enter in a bound that is no number is refused as 計算の実行 refuses it;
+// a bound that is one runs the calculation.
+TEST_F(StatisticsInApp, EnterInABoundRunsTheCalculationOrRefusesIt) {
+    Open();
+    WhenShown([&](TFrmStatistics& w) {
+        w.EditMinLimit->setFocus();
+        w.EditMinLimit->setText("abc");
+        QTest::keyClick(w.EditMinLimit, Qt::Key_Return);
+        w.EditMinLimit->setText("0.5");
+        QTest::keyClick(w.EditMinLimit, Qt::Key_Return);
+        EXPECT_GT(w.EditProb->text().toDouble(), 0.2);
+    });
+    f.Command("ProbabilityCmd")->trigger();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "≦'abc' は数値を入力してください。");
+}
+
 } // namespace

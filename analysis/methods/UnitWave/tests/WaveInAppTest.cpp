@@ -314,6 +314,26 @@ TEST_F(WaveApp, MissingSampleIsReportedAndTheDialogStaysOpen) {
     EXPECT_EQ(prompter.shown[0].text, "欠測値があるため、計算できません。");
 }
 
+// A sensor 20 m above the bed and a shift of -20 dbar: the depth stays
+// above 0 (the depth check passes) but the mean pressure does not.
+TEST_F(WaveApp, MeanPressureNotAboveZeroIsReportedAndTheDialogStaysOpen) {
+    TFrmWave& dlg = *app.Objects.Find<TFrmWave>();
+    bool open = false;
+    WhenShown(Is<TFrmWave>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmWave*>(w);
+        d->ComboBoxInputItem->setCurrentIndex(1);
+        d->Edith_pres->setText(QStringLiteral("20"));
+        d->EditPresShift->setText(QStringLiteral("-20"));
+        d->BitBtn1->click();
+        open = d->isVisible() && d->BitBtn1->isEnabled();
+        d->close();
+    });
+    EXPECT_FALSE(dlg.ShowFromMain());
+    EXPECT_TRUE(open);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, unitwave::kMeanPressureNotPositive);
+}
+
 } // namespace
 
 // A fresh dialog names the height as the sensor's height above the bed, for

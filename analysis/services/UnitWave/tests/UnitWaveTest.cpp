@@ -437,6 +437,8 @@ TEST(UnitWave, DepthNotAboveZeroFailsLoadData) {
     EXPECT_EQ(f.prompter.shown[0].text, "水深がゼロまたは負値になりました。\n計算できません。");
     f.wave.DialogOnScreen = false;
     EXPECT_FALSE(f.wave.LoadData(z, MWL)); // mean level not above 0
+    EXPECT_EQ(f.wave.LastLoadFailure, unitwave::WaveAnalysis::LoadFailure::MeanPressure);
+    EXPECT_EQ(f.prompter.shown.size(), 1u) << "said only while the dialog is on screen";
 }
 
 TEST(UnitWave, TrendRemovalKeepsTheMean) {
