@@ -566,8 +566,9 @@ bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL) {
             Iteration = static_cast<int16_t>(held);
         }
     }
-    TempFileBeside temp(FL);
-    if (!SaveSDFHeader(temp.Path())) throw FileError(HeaderWriteFailure(temp.Path()));
+    // Unnamed where the file system allows: a killed update leaves no copy beside the file.
+    TempFileBeside temp(FL, TempName::Unnamed);
+    if (!SaveSDFHeader(temp.Path())) throw FileError(HeaderWriteFailure(FL));
     ReserveMemArea();
 
     const std::string keptSaveName = SaveFileName;
@@ -582,7 +583,7 @@ bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL) {
     progress.Reset("ただ今、データ形式の更新中．．．．");
     std::vector<int16_t> buf(values);
     int copied = 0;
-    {
+    try {
         BinaryFile in(FL, O_RDONLY);
         for (int i = 0; i < Iteration; ++i) {
             progress.BarPosition(static_cast<int>(std::nearbyint(i * 100.0 / Iteration)));
@@ -600,6 +601,10 @@ bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL) {
             WriteSDFData(i);
             ++copied;
         }
+    } catch (const FileError& e) {
+        // A write into the temporary file is told with the file the user knows.
+        if (std::string(e.what()).find(temp.Path()) == std::string::npos) throw;
+        throw FileError(WriteFailureText(FL, e.Code()), e.Code());
     }
     progress.Hide();
     if (copied < Iteration) return false; // cancelled: the temporary file goes, the original stays

@@ -2,6 +2,7 @@
 #include "core/Errors.h"
 #include "core/SDFdata.h"
 #include "core/ShortAnsiString.h"
+#include "core/testing/ChildProcess.h"
 #include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -453,6 +454,25 @@ TEST_F(SDFfileTest, RefusedOrCancelledUpdateLeavesTheOldFile) {
     r.SetPrompter(&prompter);
     r.SetProgress(&cancelling);
     EXPECT_FALSE(r.ExecLoadHeader(p));
+    EXPECT_EQ(ReadAll(p), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// An update killed half way leaves the old file and no copy beside it.
+TEST_F(SDFfileTest, AKilledUpdateLeavesTheOldFileAndNothingBesideIt) {
+    std::string p = Path("v2.sdf");
+    const std::string old =
+        OldFile(2, 1, 5, 2, 3, 30, {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {1, 1, 1, 1, 1}}, 2, 3);
+    WriteAll(p, old);
+    const auto end = testfiles::RunInChild([&] {
+        testfiles::KillingProgress killing(2);
+        SDFdata r;
+        r.SetPrompter(&prompter);
+        r.SetProgress(&killing);
+        r.ExecLoadHeader(p);
+        return 0;
+    });
+    EXPECT_EQ(end.signal, SIGKILL);
     EXPECT_EQ(ReadAll(p), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }

@@ -541,6 +541,43 @@ TEST_F(TSDfileTest, BadHeadersRaise) {
     EXPECT_EQ(d.NS, 3);
 }
 
+// Old files were written in CP932: a message quoting a line of one shows
+// the line as written, not its bytes.
+TEST_F(TSDfileTest, MessagesQuoteHeaderLinesDecoded) {
+    const struct {
+        int line;
+        const char* text; // UTF-8, written in CP932
+        const char* message;
+    } cases[] = {
+        {3, "1 　設置", "サンプリング間隔の行 '1 　設置' に時間単位がありません"},
+        {5, "10 分間", "バースト間隔の行 '10 分間' に時間単位がありません"},
+        {7, "３個", "'３個' は整数ではありません"},
+        {8, "一", "'一' は数値ではありません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> l = {"Time Series Data Text Format Ver.2",
+                                      "c",
+                                      "2020/01/01 00:00:00",
+                                      "1 sec",
+                                      "2",
+                                      "1 min",
+                                      "1,0",
+                                      "2",
+                                      "1",
+                                      "0",
+                                      "a",
+                                      "u"};
+        l[static_cast<std::size_t>(c.line)] = Utf8ToCp932(c.text);
+        try {
+            d.ReadTSDParameters(TsdFile("decoded.tsd", l));
+            ADD_FAILURE() << "read";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST_F(TSDfileTest, ChannelReadGivesValuesAsWritten) {
     std::string p = TsdFile("ch.tsd", {"Time Series Data Text Format Ver.2",
                                        "c",

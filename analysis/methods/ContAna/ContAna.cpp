@@ -888,7 +888,7 @@ void ContAna::AnalyseWaveGauge(std::size_t& index, std::span<const double> x, bo
                                       s.Tz,
                                       s.Te,
                                       s.Tp,
-                                      static_cast<double>(s.NW),
+                                      unitwave::WaveCount(s),
                                       s.Hmean,
                                       s.Tmean,
                                       s.H3,

@@ -619,6 +619,11 @@ void TFrmHarmonicAna::CalculateClick() {
             GraphPageShown();
         else
             PageControl1->setCurrentIndex(kTabGraph);
+    } else {
+        // A refused fit leaves no table of an earlier choice on show.
+        PageControl1->setCurrentIndex(kTabSettings);
+        for (int t : {kTabGraph, kTabTables})
+            PageControl1->setTabVisible(t, false);
     }
     BitBtnCalc->setEnabled(true);
     StatusPanels[0]->clear();
@@ -642,6 +647,12 @@ void TFrmHarmonicAna::FitHarmonics() {
     s.Pairs = PairSearch.Pairs;
     s.dtDays = DtDays();
     THarmonicFit fit = harmonic::FitHarmonics(s, y1, y2);
+    if (!fit.Inseparable.empty()) {
+        prompter_.MessageDlg(harmonic::InseparableMessage(fit.Inseparable, TideChecked, RecordHours(),
+                                                          !PairSearch.Pairs.empty(), isOdamakiUsed),
+                             core::MsgType::Warning, core::Buttons::Ok);
+        return;
+    }
     if (!fit.ok) {
         prompter_.MessageDlg("計算エラーが発生しました。", core::MsgType::Error, core::Buttons::Ok);
         return;

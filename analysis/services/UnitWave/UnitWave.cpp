@@ -261,6 +261,7 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
     const WaveSettings& s = Settings;
     const double Tcut = 2.0 * std::sqrt(std::numbers::pi * MWL0 / gra);
     double sE = 0, sET = 0, sEoT = 0, sEoT2 = 0, sU = 0;
+    double sA = 0; // the band's energy before the pressure response
     for (int i = 1; i <= ND2; ++i) {
         numerics::TComplex& x = X[static_cast<std::size_t>(i)];
         numerics::TComplex& x2 = X2[static_cast<std::size_t>(i)];
@@ -274,6 +275,7 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
         const bool cut = isPres && s.CheckBoxCutDeepWaterWave && T < Tcut;
         const double k = cut ? 0.0 : WaveNumber(T, MWL0);
         const double A2 = x.Re * x.Re + x.Im * x.Im;
+        sA += A2;
         double sf = 1.0;
         if (isPres) {
             sf = cut ? 0.0 : CoshRatio(k * MWL0, k * std::fabs(h_pres));
@@ -291,16 +293,27 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
         x2 = {v * x.Re, v * x.Im};
         x = {sf * x.Re, sf * x.Im};
     }
-    const bool anyEnergy = sE > 0.0;
+    // The band's rms (Parseval: the one-sided sum holds half the record's
+    // ND² · variance) against the record's own size: round-off of a flat
+    // record would otherwise give periods of any length, different from run
+    // to run.
+    double level = 0;
+    for (double v : zz)
+        level = std::max(level, std::fabs(v));
+    r.Calm = !(sE > 0.0) || !(std::sqrt(2.0 * sA) / ND > kRoundingShare * level);
+    const bool anyEnergy = !r.Calm;
+    if (r.Calm)
+        for (std::size_t i = 0; i <= static_cast<std::size_t>(ND2); ++i)
+            X[i] = X2[i] = {};
     r.Tav = anyEnergy ? sE / sEoT : core::MissingValue;
     r.Tz = anyEnergy ? std::sqrt(sE / sEoT2) : core::MissingValue;
     r.Te = anyEnergy ? sET / sE : core::MissingValue;
-    r.Ubrms = ND2 > 0 ? std::sqrt(sU / ND2 / ND) * Vel_factor : 0.0;
+    r.Ubrms = ND2 > 0 && anyEnergy ? std::sqrt(sU / ND2 / ND) * Vel_factor : 0.0;
     r.Ubm = std::numbers::sqrt2 * r.Ubrms;
     r.Us = 2.0 * r.Ubrms;
     // Missing until a spectrum gives a peak.
     r.Tp = core::MissingValue;
-    if (s.RadioGroupTpSpectrum == 0) {
+    if (s.RadioGroupTpSpectrum == 0 && anyEnergy) {
         std::vector<double>& S = S_;
         S.resize(static_cast<std::size_t>(ND2) + 1);
         for (int j = 0; j <= ND2; ++j) {
@@ -341,7 +354,7 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
     const double rms = std::sqrt(sum2 / ND); // about zero, not about the mean
     r.Hrms = anyEnergy ? 2.0 * std::numbers::sqrt2 * rms : 0.0;
     r.Hs = anyEnergy ? 4.0 * rms : 0.0;
-    if (s.RadioGroupTpSpectrum == 1) {
+    if (s.RadioGroupTpSpectrum == 1 && anyEnergy) {
         std::vector<double> Fq, S;
         if (numerics::MEM_Cal(DTsec, Fmin_MEM, Fmax_MEM, NS_MEM, ND, d, Fq, S)) {
             double best = 0;
@@ -362,6 +375,15 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
 void WaveAnalysis::AnaWaveMotion(double MWL, double MWL0, std::span<const double> z, std::span<double> d,
                                  std::span<double> u, WaveStats& r) {
     CalWaveMotion(MWL, MWL0, z, d, u, r);
+    if (r.Calm) {
+        // Nothing to cross: no wave, and a still water moves no particle.
+        r.NW = 0;
+        r.Vmax = r.Vmin = 0;
+        r.Upp3 = r.Upp3_c = r.Uppmax = r.Uppmax_c = core::MissingValue;
+        r.Tu_max = r.Tu_pp_max = r.Tu_zp_max = r.st_Umax = core::MissingValue;
+        MarkUncomputable(r);
+        return;
+    }
     numerics::PeakStat& eng = Engine ? *Engine : ownEngine_;
     const std::span<const double> dd = d.first(static_cast<std::size_t>(ND));
     const std::span<const double> uu = u.first(static_cast<std::size_t>(ND));
@@ -416,12 +438,19 @@ void MarkUncomputable(WaveStats& r) {
         r.Hs = r.Hrms = r.Tav = r.Tz = r.Te = r.Tp = none;
         r.NW = 0;
     }
+    if (r.Calm) r.Tav = r.Tz = r.Te = r.Tp = none;
+    if (r.NW < 0) r.NW = 0;
     if (r.NW <= 0) r.Hmean = r.Tmean = r.H3 = r.T3 = r.H10 = r.T10 = r.Hmax = r.Tmax = r.st_Hmax = none;
     if (bad(r.Ubrms)) {
         r.Ubrms = r.Ubm = r.Us = none;
         r.Upp3 = r.Upp3_c = r.Uppmax = r.Uppmax_c = r.Vmax = r.Vmin = none;
         r.Tu_max = r.Tu_pp_max = r.Tu_zp_max = r.st_Umax = none;
     }
+}
+
+double WaveCount(const WaveStats& r) {
+    if (Missing(r.Hs) || !std::isfinite(r.Hs)) return core::MissingValue;
+    return r.NW > 0 ? static_cast<double>(r.NW) : 0.0;
 }
 
 WaveAnalysis::RangeState WaveAnalysis::RangeChanged(int NS) {
@@ -498,7 +527,8 @@ std::string WaveReport(const WaveStats& r, const std::string& etaUnit, const std
         T("Te", r.Te),
         T("Tp", r.Tp),
         "ゼロクロス法による解析",
-        Missing(r.Hs) ? std::string("Nw = 計算不能") : "Nw = " + std::to_string(r.NW),
+        Missing(WaveCount(r)) ? std::string("Nw = 計算不能")
+                              : "Nw = " + std::to_string(static_cast<long long>(WaveCount(r))),
         H("Hmean", r.Hmean) + ", " + T("Tmean", r.Tmean),
         H("H1/3", r.H3) + ", " + T("T1/3", r.T3),
         H("H1/10", r.H10) + ", " + T("T1/10", r.T10),

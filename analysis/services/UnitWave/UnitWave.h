@@ -95,11 +95,26 @@ struct WaveStats {
     double Upp3 = 0, Upp3_c = 0, Uppmax = 0, Uppmax_c = 0, Vmax = 0, Vmin = 0;
     double Tu_max = 0, Tu_pp_max = 0, Tu_zp_max = 0;
     double st_Hmax = 0, st_Umax = 0; // s from the first analysed sample
+    // No wave energy above the rounding of the record (a flat burst): the
+    // elevation and the velocity are 0, every period and every value of a
+    // wave has none, and there are 0 waves.
+    bool Calm = false;
 };
 
+// Share of the record's largest magnitude below which the rms of its wave
+// band counts as rounding: far above what the trend removal's and the
+// transform's rounding leave on a flat record, far below one step of any
+// recorded series.
+constexpr double kRoundingShare = 1e-9;
+
+// The wave count as written: missing when Hs has no value (as every other
+// value of a wave then), else the number of waves, 0 without a wave.
+double WaveCount(const WaveStats& r);
+
 // Marks as missing every statistic that could not be computed: all of the
-// elevation's when Hs has no value, the zero-crossing ones without a wave,
-// the velocity's when its spectrum has no value.
+// elevation's when Hs has no value, the periods of a calm record, the
+// zero-crossing ones without a wave, the velocity's when its spectrum has
+// no value.
 void MarkUncomputable(WaveStats& r);
 
 // x rounded to one significant digit (0.0123 -> 0.01, 0.37 -> 0.4); the
@@ -169,7 +184,9 @@ class WaveAnalysis {
     bool LoadData(std::span<double> d, double& MWL);
     // Elevation d and velocity u (ND values each, output units) of record z
     // about the level MWL, at the mean depth MWL0 (> 0), with the spectral
-    // statistics. Always true.
+    // statistics. A record whose wave band holds no energy above its
+    // rounding (kRoundingShare) gives d and u all 0, Hs 0, no period and
+    // r.Calm. Always true.
     bool CalWaveMotion(double MWL, double MWL0, std::span<const double> z, std::span<double> d,
                        std::span<double> u, WaveStats& r);
     // CalWaveMotion, then the zero-crossing statistics of d and u.

@@ -78,6 +78,12 @@ bool TCombineSDF::CheckCombineFile(const std::vector<std::string>& files) {
             } catch (const core::Error&) {
                 continue; // a header that cannot be read is skipped
             }
+            // A file without a channel holds no data, whatever bursts its
+            // header counts: merged, they would only add bursts of nothing.
+            if (r.Nch + r.Nch2 == 0) {
+                Refuse("結合するデータがありません。\n" + path);
+                continue;
+            }
             if (r.isFileKind == core::flkdTSD && FirstLine(path) == "Time Series Data Text Format Ver.1") {
                 Refuse("バージョンが古すぎます。最新のバージョンに変換して下さい。");
                 break;

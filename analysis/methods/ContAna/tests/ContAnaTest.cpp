@@ -18,6 +18,7 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <span>
 #include <sstream>
 
 namespace {
@@ -371,6 +372,46 @@ TEST(ContAnaRows, GaugeStartTimesCountFromTheBurstAndAShallowRecordIsMissing) {
     shallow.ca->CheckListBoxPresToWave.Check(2, true);
     shallow.ca->Settings.RadioGroupDataType = 1; // a surface gauge may read below zero
     EXPECT_EQ(shallow.Row(0), (std::vector<float>{kMiss, kMiss}));
+}
+
+// A flat burst between two swells, the trend removed as by default: Hs 0,
+// no period and 0 waves, the same every time; the periods of the swells
+// keep the scale proposed for them, with no question about their range.
+TEST(ContAnaRun, FlatBurstWritesNoPeriodAndNoWave) {
+    Rig r;
+    testfiles::Series s = Swell(10.0, 3);
+    s.Raw = [](int b, int, int q) {
+        return b == 1 ? int16_t{0}
+                      : static_cast<int16_t>(std::lround(0.3 * std::cos(2 * kPi * q * 0.5 / 10.0) / 0.0001));
+    };
+    r.Open(s);
+    r.wave.Settings.CheckBoxRemoveTrend = true;
+    r.wave.Input.RemoveTrend = [&r](int ND, std::uint16_t m, std::span<double> d) {
+        return r.methods.RemoveTrend(ND, m, false, d);
+    };
+    ContAna& c = *r.ca;
+    for (int row = 2; row <= 8; ++row) // Hs, Tav, Tz, Te, Tp, Nw, Hmean
+        c.CheckListBoxPresToWave.Check(row, true);
+    const std::vector<float> flat = r.Row(1);
+    EXPECT_EQ(flat, (std::vector<float>{0.0f, kMiss, kMiss, kMiss, kMiss, 0.0f, kMiss}));
+    EXPECT_EQ(r.Row(1), flat);
+    const std::vector<float> swell = r.Row(0);
+    EXPECT_GT(swell[0], 0.001f);        // Hs: dbar read as g/cm2 by the default factor
+    EXPECT_NEAR(swell[4], 10.0f, 0.5f); // Tp
+    EXPECT_GT(swell[5], 20.0f);         // Nw
+
+    c.Settings.ScrollBar1 = 0;
+    c.Settings.ScrollBar2 = 2;
+    const std::size_t before = r.prompter.shown.size();
+    ASSERT_TRUE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok);
+    for (std::size_t i = before; i < r.prompter.shown.size(); ++i)
+        EXPECT_EQ(r.prompter.shown[i].text.find("範囲を超えました"), std::string::npos)
+            << r.prompter.shown[i].text;
+    const core::SDFdata o = ReadResult(c.Settings.EditFileName);
+    ASSERT_EQ(o.NS, 3);
+    EXPECT_NEAR(o.Value(4, 0), 10.0, 0.5); // Tp of the first swell, at its proposed scale
+    EXPECT_NEAR(o.Value(4, 2), 10.0, 0.5);
+    EXPECT_NEAR(o.Value(5, 1), 0.0, 1e-9); // Nw of the flat burst
 }
 
 // ------------------------------------------------------------ velocity

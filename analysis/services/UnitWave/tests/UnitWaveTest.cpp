@@ -458,6 +458,98 @@ TEST(UnitWave, TrendRemovalKeepsTheMean) {
     EXPECT_NEAR(r.Hs, 4 * std::sqrt((1 + 0.09 + 0.04) / 2), 2e-3);
 }
 
+// A burst without wave energy (a flat pressure record, the trend removed
+// as by default, or a sea the gauge saw still): Hs 0 and no period from
+// the round-off, no wave and no orbital motion, the same on every run; a
+// wave of a tenth of a millimetre is still a wave.
+TEST(UnitWave, FlatBurstHasNoPeriodAndNoWave) {
+    core::ScriptedPrompter p;
+    methods::MethodMenu menu{p};
+    struct Case {
+        const char* what;
+        int N;
+        const char* trendOrder; // empty: no trend removal
+        int tpSpectrum;         // 0 DFT, 1 MEM
+        int dataType;           // 0 pressure, 1 surface gauge
+    };
+    const Case cases[] = {
+        {"pressure, trend of order 2, transform", 2048, "2", 0, 0},
+        {"pressure, trend of order 7, direct sums", 2000, "7", 0, 0},
+        {"pressure, no trend removal, MEM peak", 2048, "", 1, 0},
+        {"surface gauge, trend of order 1", 1024, "1", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.wave.gra = kG;
+        f.wave.Settings.RadioGroupDataType = c.dataType;
+        f.wave.Settings.CheckBoxRemoveTrend = *c.trendOrder != 0;
+        if (*c.trendOrder) f.wave.Settings.EditDimTrend = methods::IntSetting::FromText(c.trendOrder);
+        f.wave.Settings.RadioGroupTpSpectrum = c.tpSpectrum;
+        f.wave.Settings.EditTmin = methods::RealSetting::FromText("2");
+        f.wave.Settings.EditTmax = methods::RealSetting::FromText("100");
+        f.wave.Settings.EditNT_MEM = methods::IntSetting::FromText("200");
+        f.wave.Input.RemoveTrend = [&menu](int ND, std::uint16_t m, std::span<double> d) {
+            return menu.RemoveTrend(ND, m, false, d);
+        };
+        // 10.3 m of water over the sensor, or 4.56 m to the surface.
+        f.record.assign(static_cast<std::size_t>(c.N), c.dataType == 0 ? 1055.75 : 4.56);
+        std::vector<double> d, u, d2, u2;
+        const WaveStats r = f.Run(d, u);
+        const WaveStats again = f.Run(d2, u2);
+        EXPECT_TRUE(r.Calm);
+        EXPECT_EQ(r.Hs, 0.0);
+        EXPECT_EQ(r.Hrms, 0.0);
+        for (double v : {r.Tav, r.Tz, r.Te, r.Tp, r.Hmean, r.Tmean, r.H3, r.T3, r.Hmax, r.Tmax, r.st_Hmax,
+                         r.Upp3, r.Uppmax, r.Tu_max, r.st_Umax})
+            EXPECT_EQ(v, core::MissingValue);
+        EXPECT_EQ(r.NW, 0);
+        EXPECT_EQ(unitwave::WaveCount(r), 0.0);
+        EXPECT_EQ(r.Ubrms, 0.0);
+        EXPECT_EQ(r.Vmax, 0.0);
+        EXPECT_EQ(r.Vmin, 0.0);
+        for (std::size_t i = 0; i < d.size(); ++i) {
+            ASSERT_EQ(d[i], 0.0) << i;
+            ASSERT_EQ(u[i], 0.0) << i;
+        }
+        EXPECT_EQ(d, d2);
+        const std::string text = unitwave::WaveReport(r, "m", "m/s");
+        EXPECT_EQ(text, unitwave::WaveReport(again, "m", "m/s"));
+        for (const char* line : {"Hrms = 0.000 m, Hs = 0.000 m", "Tav = 計算不能", "Tz = 計算不能",
+                                 "Te = 計算不能", "Tp = 計算不能", "Nw = 0\r\n", "Hmean = 計算不能",
+                                 "Ubrms_cal = 0.000 m/s", "Tu_max_cal = 計算不能"})
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+
+        // A tenth of a millimetre of swell on the same level.
+        for (int n = 0; n < c.N; ++n)
+            f.record[static_cast<std::size_t>(n)] +=
+                (c.dataType == 0 ? 0.01025 : 1e-4) * std::cos(2 * kPi * 16 * n / c.N);
+        const WaveStats w = f.Run(d, u);
+        EXPECT_FALSE(w.Calm);
+        EXPECT_GT(w.Hs, 1e-4);
+        EXPECT_LT(w.Tav, core::MissingValueLimit);
+        EXPECT_GT(w.NW, 10);
+    }
+}
+
+// Hs that has no value takes the wave count with it, in the report and in
+// what batch work writes; a record without any crossing has 0 waves.
+TEST(UnitWave, WaveCountFollowsHs) {
+    WaveStats r;
+    r.Hs = 0.2;
+    r.NW = -1;
+    unitwave::MarkUncomputable(r);
+    EXPECT_EQ(r.NW, 0);
+    EXPECT_EQ(unitwave::WaveCount(r), 0.0);
+    EXPECT_NE(unitwave::WaveReport(r, "m", "m/s").find("Nw = 0\r\n"), std::string::npos);
+    r.NW = 12;
+    EXPECT_EQ(unitwave::WaveCount(r), 12.0);
+    r.Hs = std::numeric_limits<double>::infinity();
+    unitwave::MarkUncomputable(r);
+    EXPECT_EQ(unitwave::WaveCount(r), core::MissingValue);
+    EXPECT_NE(unitwave::WaveReport(r, "m", "m/s").find("Nw = 計算不能"), std::string::npos);
+}
+
 TEST(UnitWave, ZeroCrossingStatisticsOfARegularWave) {
     Fixture f;
     f.wave.gra = kG;

@@ -95,6 +95,34 @@ TEST_F(CombineTest, FullDiskOrKillLeavesTheOlderOutputWhole) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.dir), fs::directory_iterator()), 3);
 }
 
+// A file of a header without channels or samples that counts thousands of
+// bursts holds no data: it is not merged, so its bursts add nothing.
+TEST_F(CombineTest, AFileWithoutChannelsIsNotMergedWhateverBurstsItCounts) {
+    Series none;
+    none.Items = {};
+    none.Units = {};
+    none.A = {};
+    none.B = {};
+    none.NS = 0;
+    none.Iteration = 3000;
+    Series b = OneBurst(10, 45000, 7, "b");
+    for (const char* ext : {".sdf", ".tsd"}) {
+        SCOPED_TRACE(ext);
+        job.Clear();
+        prompter.shown.clear();
+        const std::string empty = Add(std::string("none") + ext, none);
+        job.CheckCombineFile({empty, Add("b.sdf", b)});
+        ASSERT_EQ(job.NumLoadFile(), 1);
+        EXPECT_TRUE(Shown("結合するデータがありません。\n" + empty));
+        const std::string out = dir.Path("out.tsd");
+        ASSERT_EQ(Write(out), combinesdf::TWriteResult::Written);
+        core::SDFdata r;
+        ASSERT_TRUE(testfiles::OpenSeries(r, out));
+        EXPECT_EQ(r.Iteration, 1);
+        EXPECT_LT(fs::file_size(out), 1000u);
+    }
+}
+
 TEST_F(CombineTest, ALaterFileFillsTheOutputFromItsStartAfterTheQuestion) {
     job.CheckCombineFile({Add("a.sdf", OneBurst(1000, 45000, 0, "a")),
                           Add("b.sdf", OneBurst(1000, 45000 + 500 * kSec, 10000, "b"))});
