@@ -78,7 +78,7 @@ void BM_ContAnaRun(benchmark::State& state) {
     int items = 0;
     for (auto _ : state) {
         std::remove(ca.Settings.EditFileName.c_str());
-        const contana::RunResult r = ca.Run();
+        const contana::RunResult r = ca.Run(ca.Settings, *ca.Svc.Sdf, *ca.Svc.Progress);
         if (!r.Ok) state.SkipWithError("run failed");
         items = ca.NItem;
     }

@@ -34,7 +34,7 @@ struct Burst {
         wave.Input.SamplingSeconds = [] { return 0.5; };
         wave.Settings.ComboBoxInputItem = 0;
         wave.Settings.CheckBoxRemoveTrend = false;
-        wave.Settings.Edith_pres.assign(1, '1');
+        wave.Settings.Edith_pres = 1.0;
         wave.SetConditions(0, n - 1);
     }
 };

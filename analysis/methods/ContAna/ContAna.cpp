@@ -37,10 +37,6 @@ std::size_t U(int i) {
     return static_cast<std::size_t>(i);
 }
 
-double ReadFloat(const std::string& text) {
-    return static_cast<double>(core::StrToFloat(text));
-}
-
 // The shortest general text of a 32-bit float that reads back to it.
 std::string FloatText(float x) {
     for (int digits = 7; digits < 9; ++digits) {
@@ -418,8 +414,8 @@ void ContAna::SetDefaultParameters() {
     Settings.ScrollBar1 = 0;
     Settings.ScrollBar2 = std::max(d.Iteration - 1, 0);
     Settings.Memo1 = d.Comment;
-    Settings.EditFirstData = "1";
-    Settings.EditLastData = std::to_string(d.NS);
+    Settings.EditFirstData = 1;
+    Settings.EditLastData = d.NS;
 }
 
 void ContAna::FileFormChanged() {
@@ -440,7 +436,7 @@ void ContAna::SetVelocityDimension() {
     DimVel = std::clamp(Settings.RadioGroupDim, 0, 2) + 1;
     CheckList& V = CheckListBoxVelocity;
     if (DimVel == 1) {
-        Settings.EditSpecAng1 = "0";
+        Settings.EditSpecAng1 = 0;
         for (int r = 9; r <= 12; ++r)
             V.Disable(r);
         CheckListBoxMainFluctVel.ClearAll();
@@ -509,8 +505,8 @@ bool ContAna::CheckSettings() {
         Error(kFilterMissing);
         return false;
     }
-    FirstData = core::StrToIntDef(s.EditFirstData, 0) - 1;
-    LastData = core::StrToIntDef(s.EditLastData, 0) - 1;
+    FirstData = s.EditFirstData.ValueOr(0) - 1;
+    LastData = s.EditLastData.ValueOr(0) - 1;
     if (!(0 <= FirstData && FirstData < LastData && LastData < d.NS)) {
         Error(kBadRange);
         return false;
@@ -525,7 +521,7 @@ bool ContAna::CheckSettings() {
                 : 0.0;
     STsec = FirstData * DTsec;
     if (anyPretreat) {
-        const double pct = ReadFloat(s.EditMaxComplemented);
+        const double pct = s.EditMaxComplemented.Value();
         if (!(pct < 100.0)) {
             Error(kMaxComplemented);
             return false;
@@ -563,19 +559,18 @@ bool ContAna::CheckSettings() {
         isVelocity = true;
         const int half = ND / 2;
         NlowVel = s.CheckBoxHzMax_vel
-                      ? std::min(core::RoundToInteger(ReadFloat(s.EditHzMax_vel) * DTsec * ND), half)
+                      ? std::min(core::RoundToInteger(s.EditHzMax_vel.Value() * DTsec * ND), half)
                       : half;
-        NhighVel = s.CheckBoxHzMin_vel
-                       ? std::max(core::RoundToInteger(ReadFloat(s.EditHzMin_vel) * DTsec * ND), 1)
-                       : 1;
+        NhighVel =
+            s.CheckBoxHzMin_vel ? std::max(core::RoundToInteger(s.EditHzMin_vel.Value() * DTsec * ND), 1) : 1;
         if (s.CheckBoxHzMax_vel && s.CheckBoxHzMin_vel &&
-            !(ReadFloat(s.EditHzMin_vel) < ReadFloat(s.EditHzMax_vel))) {
+            !(s.EditHzMin_vel.Value() < s.EditHzMax_vel.Value())) {
             Error(kBadBand);
             return false;
         }
         depthFromGauge = s.CheckBoxDepthFromWaveMeter;
-        if (!depthFromGauge) Depth_vel = ReadFloat(s.EditDepth);
-        hs_vel = ReadFloat(s.Ediths);
+        if (!depthFromGauge) Depth_vel = s.EditDepth.Value();
+        hs_vel = s.Ediths.Value();
         if ((!depthFromGauge && !(Depth_vel > 0)) || !(hs_vel > 0)) {
             const bool depth = !depthFromGauge && !(Depth_vel > 0);
             RefusedField = depth ? Field::Depth : Field::Height;
@@ -604,12 +599,12 @@ bool ContAna::CheckSettings() {
     }
     isZeroCross = CheckListBoxMainFluctVel.AnyIn(7, 99) || CheckListBoxSpecDirectVel.AnyIn(5, 99);
     if (isSpecDirectVel) {
-        SpecAng1 = ReadFloat(s.EditSpecAng1) / 180.0 * kPi;
-        SpecAng2 = ReadFloat(s.EditSpecAng2) / 180.0 * kPi;
+        SpecAng1 = s.EditSpecAng1.Value() / 180.0 * kPi;
+        SpecAng2 = s.EditSpecAng2.Value() / 180.0 * kPi;
     }
-    if (isPeakCal) PeakThreshold = ReadFloat(s.EditPeakthreshold);
-    PeriodCoefA = static_cast<float>(ReadFloat(s.EditPeriodCoefA));
-    Ang_offshore = ReadFloat(s.EditAngle) / 180.0 * kPi;
+    if (isPeakCal) PeakThreshold = s.EditPeakthreshold.Value();
+    PeriodCoefA = static_cast<float>(s.EditPeriodCoefA.Value());
+    Ang_offshore = s.EditAngle.Value() / 180.0 * kPi;
     if (Ang_offshore > kPi) Ang_offshore -= 2 * kPi;
     Ang_onshore = -Ang_offshore - kPi / 2;
     if (Ang_onshore > kPi) Ang_onshore -= 2 * kPi;
@@ -621,7 +616,10 @@ bool ContAna::CheckSettings() {
 
 // ---------------------------------------------------------------- run
 
-RunResult ContAna::Run() {
+RunResult ContAna::Run(const ContAnaSettings& settings, core::SDFdata& input, core::ProgressSink& progress) {
+    Settings = settings;
+    Svc.Sdf = &input;
+    Svc.Progress = &progress;
     RunResult r;
     RefusedField = Field::None;
     if (!CheckSettings()) return r;
@@ -1393,8 +1391,8 @@ std::vector<OutputItem> ContAna::BuildOutputItems() const {
         for (int r = 0; r < 20; ++r) {
             if (!CheckListBoxSpecDirectVel.IsChecked(r)) continue;
             const bool six = r == 0 || r == 1 || r == 3 || r == 4 || r == 5;
-            const std::string name =
-                std::string(sd[U(r)]) + "(θ=" + Settings.EditSpecAng1 + ")" + std::string(six ? 6 : 9, ' ');
+            const std::string name = std::string(sd[U(r)]) + "(θ=" + Settings.EditSpecAng1.Text() + ")" +
+                                     std::string(six ? 6 : 9, ' ');
             switch (r) {
             case 3:
             case 4:

@@ -9,6 +9,7 @@
 // lists and calls Run; tests and benchmarks call the same run headless.
 // Questions go through the prompter, the burst counter, the burst's time
 // and the stop button through the progress sink.
+#include "analysis/methods/MethodSettings.h"
 #include "analysis/numerics/PeakStat.h"
 #include "analysis/numerics/WaveProcessing.h"
 #include "core/SDFdata.h"
@@ -75,38 +76,39 @@ extern const std::array<const char*, 30> kPresToWaveCaptions;
 
 enum TFileForm : int { ffSDF = 0, ffCSV = 1, ffExcel = 2 };
 
-// The dialog's controls as they hold them: texts as typed (read when the
-// run starts; a text that is no number raises core::ConversionError
-// there), radio groups and combo boxes as item indices.
+// The settings of a run, named after the dialog's controls that edit them.
+// Numbers keep the text they were typed as (captions show it); a text that
+// is no number raises core::ConversionError when the run needs it. Radio
+// groups and combo boxes are item indices.
 struct ContAnaSettings {
     // "出力"
     int RadioGroupFileForm = ffSDF;
     std::string EditFileName;
     std::string Memo1;
-    std::string EditPeriodCoefA = "0.01";
+    methods::RealSetting EditPeriodCoefA = methods::RealSetting::FromText("0.01");
     // "範囲": samples from 1; first and last burst from 0
-    std::string EditFirstData = "1", EditLastData;
+    methods::IntSetting EditFirstData = 1, EditLastData;
     int ScrollBar1 = 0, ScrollBar2 = 0;
     // "前処理"
     int RadioGroupPretreatmentRange = 0; // 0 whole burst, 1 analysis range
     bool CheckBoxTreatMissingData = false;
-    std::string EditMaxComplemented = "5"; // percent
+    methods::RealSetting EditMaxComplemented = 5; // percent
     // "流速ﾃﾞｰﾀ処理"
     int RadioGroupDim = 0; // dimension - 1
     int ComboBoxVeast = 0, ComboBoxVnorth = 0, ComboBoxVup = 0;
     bool CheckBoxPressureWaveDirection = false;
-    std::string EditAngle = "0"; // offshore bearing, degrees clockwise from north
-    std::string EditSpecAng1 = "0", EditSpecAng2 = "90";
-    std::string EditPeakthreshold = "0";
-    std::string EditDepth = "10", Ediths = "0.5";
+    methods::RealSetting EditAngle = 0; // offshore bearing, degrees clockwise from north
+    methods::RealSetting EditSpecAng1 = 0, EditSpecAng2 = 90;
+    methods::RealSetting EditPeakthreshold = 0;
+    methods::RealSetting EditDepth = 10, Ediths = 0.5; // m
     bool CheckBoxDepthFromWaveMeter = false;
     bool CheckBoxHzMax_vel = true, CheckBoxHzMin_vel = true;
-    std::string EditHzMax_vel = "0.3", EditHzMin_vel = "0.04";
-    int RadioGroupUnitVel = 0; // "m/s", "cm/s"
+    methods::RealSetting EditHzMax_vel = 0.3, EditHzMin_vel = 0.04; // Hz
+    int RadioGroupUnitVel = 0;                                      // "m/s", "cm/s"
     // "波高ﾃﾞｰﾀ処理"
     int ComboBoxWaveItem = 0;
-    int RadioGroupDataType = 0; // pressure, ultrasonic
-    std::string Edith_pres = "0", Edith_velcal = "0";
+    int RadioGroupDataType = 0;                            // pressure, ultrasonic
+    methods::RealSetting Edith_pres = 0, Edith_velcal = 0; // heights above the bed, m
 };
 
 // What the velocity page shows for the chosen dimension.
@@ -182,7 +184,10 @@ class ContAna {
     core::TDateTime BurstStart(int k) const;
 
     // ---- the run ("計算")
-    RunResult Run();
+    // Runs over the bursts of input (the loaded file, Svc.Sdf) with
+    // settings, which Settings becomes, and the check lists; progress
+    // shows the bursts and stops the run.
+    RunResult Run(const ContAnaSettings& settings, core::SDFdata& input, core::ProgressSink& progress);
     // The entry a refused run wants changed, for the dialog to show it.
     enum class Field { None, Items, Depth, Height };
     Field RefusedField = Field::None;

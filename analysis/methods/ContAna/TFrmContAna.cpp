@@ -1,5 +1,6 @@
 #include "analysis/methods/ContAna/TFrmContAna.h"
 
+#include "analysis/methods/NumberEdit.h"
 #include "analysis/services/UnitWave/UnitWave.h"
 #include "core/FileReplace.h"
 #include "core/ui/Controls.h"
@@ -26,6 +27,7 @@
 
 using coreui::Q;
 using coreui::S;
+using methods::ReadNumber;
 
 namespace {
 
@@ -376,9 +378,9 @@ void TFrmContAna::LogicToControls() {
     Memo1->setPlainText(Q(s.Memo1));
     Memo1->setVisible(s.RadioGroupFileForm != contana::ffCSV);
     Label7->setVisible(s.RadioGroupFileForm != contana::ffCSV);
-    EditPeriodCoefA->setText(Q(s.EditPeriodCoefA));
-    EditFirstData->setText(Q(s.EditFirstData));
-    EditLastData->setText(Q(s.EditLastData));
+    EditPeriodCoefA->setText(Q(s.EditPeriodCoefA.Text()));
+    EditFirstData->setText(Q(s.EditFirstData.Text()));
+    EditLastData->setText(Q(s.EditLastData.Text()));
     const int last = Logic.Svc.Sdf ? std::max(Logic.Svc.Sdf->Iteration - 1, 0) : 0;
     ScrollBar1->setRange(0, last);
     ScrollBar2->setRange(0, last);
@@ -386,7 +388,7 @@ void TFrmContAna::LogicToControls() {
     ScrollBar2->setValue(s.ScrollBar2);
     RadioGroupPretreatmentRange->SetItemIndex(s.RadioGroupPretreatmentRange);
     CheckBoxTreatMissingData->setChecked(s.CheckBoxTreatMissingData);
-    EditMaxComplemented->setText(Q(s.EditMaxComplemented));
+    EditMaxComplemented->setText(Q(s.EditMaxComplemented.Text()));
     RadioGroupDim->SetItemIndex(s.RadioGroupDim);
     for (QComboBox* c : {ComboBoxVeast, ComboBoxVnorth, ComboBoxVup}) {
         c->clear();
@@ -397,26 +399,26 @@ void TFrmContAna::LogicToControls() {
     ComboBoxVnorth->setCurrentIndex(s.ComboBoxVnorth);
     ComboBoxVup->setCurrentIndex(s.ComboBoxVup);
     CheckBoxPressureWaveDirection->setChecked(s.CheckBoxPressureWaveDirection);
-    EditAngle->setText(Q(s.EditAngle));
-    EditSpecAng1->setText(Q(s.EditSpecAng1));
-    EditSpecAng2->setText(Q(s.EditSpecAng2));
-    EditPeakthreshold->setText(Q(s.EditPeakthreshold));
-    EditDepth->setText(Q(s.EditDepth));
-    Ediths->setText(Q(s.Ediths));
+    EditAngle->setText(Q(s.EditAngle.Text()));
+    EditSpecAng1->setText(Q(s.EditSpecAng1.Text()));
+    EditSpecAng2->setText(Q(s.EditSpecAng2.Text()));
+    EditPeakthreshold->setText(Q(s.EditPeakthreshold.Text()));
+    EditDepth->setText(Q(s.EditDepth.Text()));
+    Ediths->setText(Q(s.Ediths.Text()));
     CheckBoxDepthFromWaveMeter->setChecked(s.CheckBoxDepthFromWaveMeter);
     coreui::SetRowVisible(LabelDepth, EditDepth, !s.CheckBoxDepthFromWaveMeter);
     CheckBoxHzMax_vel->setChecked(s.CheckBoxHzMax_vel);
     CheckBoxHzMin_vel->setChecked(s.CheckBoxHzMin_vel);
-    EditHzMax_vel->setText(Q(s.EditHzMax_vel));
-    EditHzMin_vel->setText(Q(s.EditHzMin_vel));
+    EditHzMax_vel->setText(Q(s.EditHzMax_vel.Text()));
+    EditHzMin_vel->setText(Q(s.EditHzMin_vel.Text()));
     RadioGroupUnitVel->SetItemIndex(s.RadioGroupUnitVel);
     ComboBoxWaveItem->clear();
     for (const std::string& n : Logic.WaveItemNames)
         ComboBoxWaveItem->addItem(Q(n));
     ComboBoxWaveItem->setCurrentIndex(s.ComboBoxWaveItem);
     RadioGroupDataType->SetItemIndex(s.RadioGroupDataType);
-    Edith_pres->setText(Q(s.Edith_pres));
-    Edith_velcal->setText(Q(s.Edith_velcal));
+    Edith_pres->setText(Q(s.Edith_pres.Text()));
+    Edith_velcal->setText(Q(s.Edith_velcal.Text()));
     for (auto& [w, list] : Lists()) {
         const int row = w->currentRow();
         w->clear();
@@ -442,35 +444,35 @@ void TFrmContAna::ControlsToLogic() {
     s.RadioGroupFileForm = std::max(RadioGroupFileForm->ItemIndex(), 0);
     s.EditFileName = S(EditFileName->text());
     s.Memo1 = S(Memo1->toPlainText());
-    s.EditPeriodCoefA = S(EditPeriodCoefA->text());
-    s.EditFirstData = S(EditFirstData->text());
-    s.EditLastData = S(EditLastData->text());
+    ReadNumber(s.EditPeriodCoefA, EditPeriodCoefA);
+    ReadNumber(s.EditFirstData, EditFirstData);
+    ReadNumber(s.EditLastData, EditLastData);
     s.ScrollBar1 = ScrollBar1->value();
     s.ScrollBar2 = ScrollBar2->value();
     s.RadioGroupPretreatmentRange = std::max(RadioGroupPretreatmentRange->ItemIndex(), 0);
     s.CheckBoxTreatMissingData = CheckBoxTreatMissingData->isChecked();
-    s.EditMaxComplemented = S(EditMaxComplemented->text());
+    ReadNumber(s.EditMaxComplemented, EditMaxComplemented);
     s.RadioGroupDim = std::max(RadioGroupDim->ItemIndex(), 0);
     s.ComboBoxVeast = std::max(ComboBoxVeast->currentIndex(), 0);
     s.ComboBoxVnorth = std::max(ComboBoxVnorth->currentIndex(), 0);
     s.ComboBoxVup = std::max(ComboBoxVup->currentIndex(), 0);
     s.CheckBoxPressureWaveDirection = CheckBoxPressureWaveDirection->isChecked();
-    s.EditAngle = S(EditAngle->text());
-    s.EditSpecAng1 = S(EditSpecAng1->text());
-    s.EditSpecAng2 = S(EditSpecAng2->text());
-    s.EditPeakthreshold = S(EditPeakthreshold->text());
-    s.EditDepth = S(EditDepth->text());
-    s.Ediths = S(Ediths->text());
+    ReadNumber(s.EditAngle, EditAngle);
+    ReadNumber(s.EditSpecAng1, EditSpecAng1);
+    ReadNumber(s.EditSpecAng2, EditSpecAng2);
+    ReadNumber(s.EditPeakthreshold, EditPeakthreshold);
+    ReadNumber(s.EditDepth, EditDepth);
+    ReadNumber(s.Ediths, Ediths);
     s.CheckBoxDepthFromWaveMeter = CheckBoxDepthFromWaveMeter->isChecked();
     s.CheckBoxHzMax_vel = CheckBoxHzMax_vel->isChecked();
     s.CheckBoxHzMin_vel = CheckBoxHzMin_vel->isChecked();
-    s.EditHzMax_vel = S(EditHzMax_vel->text());
-    s.EditHzMin_vel = S(EditHzMin_vel->text());
+    ReadNumber(s.EditHzMax_vel, EditHzMax_vel);
+    ReadNumber(s.EditHzMin_vel, EditHzMin_vel);
     s.RadioGroupUnitVel = std::max(RadioGroupUnitVel->ItemIndex(), 0);
     s.ComboBoxWaveItem = std::max(ComboBoxWaveItem->currentIndex(), 0);
     s.RadioGroupDataType = std::max(RadioGroupDataType->ItemIndex(), 0);
-    s.Edith_pres = S(Edith_pres->text());
-    s.Edith_velcal = S(Edith_velcal->text());
+    ReadNumber(s.Edith_pres, Edith_pres);
+    ReadNumber(s.Edith_velcal, Edith_velcal);
 }
 
 void TFrmContAna::ShowVelocityView() {
@@ -559,7 +561,8 @@ void TFrmContAna::BitBtn1Click() {
     isCancel_ = false;
     running_ = true;
     BitBtn1->setEnabled(false);
-    const bool guarded = GuardedCall(*Logic.Svc.Prompter, [&] { r = Logic.Run(); });
+    const bool guarded = GuardedCall(
+        *Logic.Svc.Prompter, [&] { r = Logic.Run(Logic.Settings, *Logic.Svc.Sdf, *Logic.Svc.Progress); });
     running_ = false;
     BitBtn1->setEnabled(true);
     if (!guarded || !r.Ran) {

@@ -111,9 +111,13 @@ class TFrmWave : public QDialog, public unitwave::WaveDialog {
     void done(int r) override;
 
   private:
-    void ControlsToSettings();
+    // The settings the controls hold (the rest as the analysis keeps them).
+    unitwave::WaveSettings SettingsFromControls() const;
     void SettingsToControls();
-    void UnitChanged();
+    // shown: the dialog is being shown (see unitwave::FollowUnit).
+    void UnitChanged(bool shown = false);
+    // The factor of the settings into its edit, marked when its unit is not known.
+    void ShowFactor(bool unknownUnit);
     void DataTypeChanged();
     void RangeChanged();
     void ShowSpectrumGroups();
@@ -121,4 +125,5 @@ class TFrmWave : public QDialog, public unitwave::WaveDialog {
     core::Prompter& prompter_;
     std::function<bool()> batchFormVisible_;
     bool loading_ = false;
+    bool fillingFactor_ = false; // the dialog itself writes the factor's edit
 };

@@ -72,6 +72,18 @@ void Register(velmora::ModuleContext& app) {
     auto& dlg = app.Objects.Add(std::make_unique<TFrmWave>(app.Prompter, analysis, app.MainWidget()));
     app.Objects.Expose<WaveDialog>(dlg);
     ConnectWaveDialog(app, dlg);
+    // The factor follows the unit of the file shown, also for the batch
+    // windows that run the analysis without showing the dialog.
+    app.Events.FileShownEvent.Subscribe([&app, &analysis](const velmora::FileShown&) {
+        const velmora::ChannelList& channels = app.Form1->Channels();
+        const int item = DefaultInputItem(app.ChannelChoices(false));
+        analysis.Settings.ComboBoxInputItem = item;
+        FollowUnit(analysis.Settings,
+                   item >= 0 && item < channels.NumberOfChannel
+                       ? channels.Channel[static_cast<std::size_t>(item)].Scale
+                       : std::string(),
+                   true);
+    });
     app.Commands.Plug(velmora::cmd::WaveDataCmd, [&dlg] { dlg.ShowFromMain(); });
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "core/Progress.h"
 #include "core/Prompt.h"
 #include "core/TimeUnits.h"
 
@@ -14,11 +15,11 @@ namespace unitwave {
 
 namespace {
 
-double F(const std::string& text) {
-    return static_cast<double>(core::StrToFloat(text));
+double F(const methods::RealSetting& v) {
+    return v.Value();
 }
-int I(const std::string& text) {
-    return core::StrToInt(text);
+int I(const methods::IntSetting& v) {
+    return v.Value();
 }
 
 bool Missing(double v) {
@@ -60,6 +61,47 @@ void WaveAnalysis::TakeBatchInput(const BatchWaveInput& in) {
     Settings.Edith_pres = in.HeightPressure;
     Settings.Edith_vel = in.HeightVelocity;
     Settings.RadioGroupDataType = in.DataType;
+}
+
+WaveRecord WaveAnalysis::Run(const WaveSettings& settings, const WaveInput& input,
+                             core::ProgressSink& progress) {
+    Settings = settings;
+    Input = input;
+    WaveRecord rec;
+    const int first = Settings.EditFirstData.ValueOr(0);
+    const int last = Settings.EditLastData.ValueOr(0);
+    const int NS = Input.SampleCount ? Input.SampleCount() : 0;
+    // One sample has no waves (and would divide 0 by 0): the range needs two.
+    if (first - 1 < 0 || last - 1 < 0 || last <= first || last - 1 >= NS) {
+        prompter_.MessageDlg("解析データ範囲の設定エラー", core::MsgType::Error, core::Buttons::Ok);
+        return rec;
+    }
+    if (!SetConditions(first - 1, last - 1)) return rec;
+    struct Settle {
+        WaveAnalysis& w;
+        core::ProgressSink& progress;
+        ~Settle() {
+            w.DialogOnScreen = false;
+            progress.Hide();
+            if (w.isFFT) w.FFT_Settlement();
+        }
+    } settle{*this, progress};
+    progress.Reset("計算中....");
+    const std::size_t n = static_cast<std::size_t>(ND);
+    std::vector<double> z(n);
+    rec.Elevation.assign(n, 0.0);
+    rec.Velocity.assign(n, 0.0);
+    double MWL = 0;
+    DialogOnScreen = true;
+    if (!LoadData(z, MWL)) return rec;
+    const double MWL0 = MWL + h_pres;
+    if (!(MWL0 > 0)) {
+        prompter_.MessageDlg("水深がゼロ以下になりました。", core::MsgType::Error, core::Buttons::Ok);
+        return rec;
+    }
+    AnaWaveMotion(MWL, MWL0, z, rec.Elevation, rec.Velocity, rec.Stats);
+    rec.Ok = true;
+    return rec;
 }
 
 bool WaveAnalysis::SetConditions(int i1, int i2) {
@@ -419,18 +461,40 @@ double WaveCount(const WaveStats& r) {
 }
 
 WaveAnalysis::RangeState WaveAnalysis::RangeChanged(int NS) {
-    const int first = core::StrToIntDef(Settings.EditFirstData, 0);
-    const int last = core::StrToIntDef(Settings.EditLastData, 0);
+    const int first = Settings.EditFirstData.ValueOr(0);
+    const int last = Settings.EditLastData.ValueOr(0);
     if (first == 0 || last == 0) return RangeState::Skipped;
     FirstData = first - 1;
     LastData = last - 1;
     if (FirstData >= LastData || FirstData < 0 || LastData >= NS) return RangeState::Bad;
     ND = last - first + 1;
     const double dt = Input.SamplingSeconds ? Input.SamplingSeconds() : 0.0;
-    Settings.EditTmax = core::FormatGeneral(static_cast<long double>(ND) * dt, 7);
-    Settings.EditTmin = core::FormatGeneral(2.0L * dt, 7);
-    Settings.EditNT_MEM = std::to_string(ND / 2);
+    Settings.EditTmax =
+        methods::RealSetting::FromText(core::FormatGeneral(static_cast<long double>(ND) * dt, 7));
+    Settings.EditTmin = methods::RealSetting::FromText(core::FormatGeneral(2.0L * dt, 7));
+    Settings.EditNT_MEM = ND / 2;
     return RangeState::Ok;
+}
+
+bool FollowUnit(WaveSettings& s, const std::string& unit, bool shown) {
+    const bool pressure = s.RadioGroupDataType == 0;
+    const double g = s.EditGra.ValueOr(0);
+    const std::string proposal =
+        pressure ? (g > 0 ? ProposedFactor(true, unit, g) : std::string()) : ProposedFactor(false, unit, 0);
+    const bool same = s.PresFactorUnit == unit && s.PresFactorDataType == s.RadioGroupDataType;
+    if (shown && same && s.PresFactorTyped) return proposal.empty();
+    const auto take = [&](const std::string& factor) {
+        s.EditPresFactor = methods::RealSetting::FromText(factor);
+        s.PresFactorUnit = unit;
+        s.PresFactorDataType = s.RadioGroupDataType;
+        s.PresFactorTyped = false;
+    };
+    if (!proposal.empty()) {
+        take(proposal);
+        return false;
+    }
+    if (shown && !same) take("1");
+    return true;
 }
 
 int DefaultInputItem(const std::vector<std::string>& items) {

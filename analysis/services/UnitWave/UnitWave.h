@@ -9,6 +9,7 @@
 // Units: heights and depths in metres of water; periods in seconds;
 // outputs in the chosen units ("m"/"cm", "m/s"/"cm/s"). A value that cannot
 // be computed is core::MissingValue.
+#include "analysis/methods/MethodSettings.h"
 #include "analysis/numerics/FftPlans.h"
 #include "analysis/numerics/PeakStat.h"
 #include "analysis/numerics/Spectrum.h"
@@ -22,38 +23,47 @@
 
 namespace core {
 class Prompter;
-}
+class ProgressSink;
+} // namespace core
 
 namespace unitwave {
 
-// The dialog's controls that the computation reads, as the controls hold
-// them: texts as typed (converted when read; a text that is no number
-// raises core::ConversionError there), radio groups as item indices.
+// The settings of one analysis, named after the dialog's controls that
+// edit them. Numbers keep the text they were typed as (the item name of the
+// orbital velocity and the dialog show it back); a text that is no number
+// raises core::ConversionError when the analysis needs it. Choices are item
+// indices of their radio groups.
 struct WaveSettings {
-    int ComboBoxInputItem = -1;                    // index into the display channels
-    int RadioGroupDataType = 0;                    // 0 "水圧式" (pressure), 1 "超音波式" (ultrasonic)
-    std::string EditFirstData = "1", EditLastData; // sample numbers from 1
+    int ComboBoxInputItem = -1; // index into the display channels
+    int RadioGroupDataType = 0; // 0 "水圧式" (pressure), 1 "超音波式" (ultrasonic)
+    methods::IntSetting EditFirstData = 1, EditLastData; // sample numbers from 1
     bool CheckBoxRemoveTrend = true;
-    std::string EditDimTrend = "2"; // 1 to 7
+    methods::IntSetting EditDimTrend = 2; // 1 to 7
     bool CheckBoxHzMax_pres = false;
-    std::string EditHzMax = "0.3"; // Hz
+    methods::RealSetting EditHzMax = 0.3; // Hz
     bool CheckBoxHzMin_pres = false;
-    std::string EditHzMin = "0.04"; // Hz
-    std::string Edith_pres = "0";   // m
-    std::string EditPresFactor = "1";
-    std::string EditGra = "9.80665";
-    std::string EditPresShift = "0";
-    std::string EditDensity = "1.025"; // g/cm^3
+    methods::RealSetting EditHzMin = 0.04; // Hz
+    methods::RealSetting Edith_pres = 0;   // sensor height above the bed, m
+    // To g/cm^2 (pressure) or to metres (ultrasonic), for readings in
+    // PresFactorUnit: the unit of the channel it was proposed or typed for.
+    methods::RealSetting EditPresFactor = 1;
+    std::string PresFactorUnit;
+    int PresFactorDataType = 0;
+    bool PresFactorTyped = false; // typed by the user, not proposed
+    methods::RealSetting EditGra = 9.80665;
+    methods::RealSetting EditPresShift = 0;
+    methods::RealSetting EditDensity = 1.025; // g/cm^3
     bool CheckBoxCutDeepWaterWave = true;
     bool CheckBoxTransferFunc = false;
-    std::string EditMaxTransferFunc = "15";
-    std::string Edith_vel = "0";     // m
-    int RadioGroupOutputEtaUnit = 0; // "m", "cm"
-    int RadioGroupOutputVelUnit = 0; // "m/s", "cm/s"
-    int RadioGroupTpSpectrum = 0;    // 0 DFT, 1 MEM
+    methods::RealSetting EditMaxTransferFunc = 15;
+    methods::RealSetting Edith_vel = 0; // height of the orbital velocity above the bed, m
+    int RadioGroupOutputEtaUnit = 0;    // "m", "cm"
+    int RadioGroupOutputVelUnit = 0;    // "m/s", "cm/s"
+    int RadioGroupTpSpectrum = 0;       // 0 DFT, 1 MEM
     numerics::TSmoothingSpec SmoothingKind = numerics::TSmoothingSpec::ssRect;
-    std::string EditMAWidth = "3"; // odd, from its up-down
-    std::string EditTmin, EditTmax, EditNT_MEM;
+    methods::IntSetting EditMAWidth = 3;     // odd, from its up-down
+    methods::RealSetting EditTmin, EditTmax; // s
+    methods::IntSetting EditNT_MEM;
     int RadioGroupZeroCrossMethod = 1; // 0 zero-up, 1 zero-down
     bool CheckBoxLevel = false, CheckBoxVelGivenZ = false;
 };
@@ -69,6 +79,8 @@ struct WaveInput {
     std::function<double()> SamplingSeconds;
     // Polynomial trend removal (fixed order m); false leaves d unchanged.
     std::function<bool(int ND, std::uint16_t m, std::span<double> d)> RemoveTrend;
+    // Samples per burst of the shown series (the range must lie within).
+    std::function<int()> SampleCount;
 };
 
 // The statistics of one record.
@@ -111,10 +123,18 @@ double RoundToOneDigit(double x);
 
 // What a batch window has chosen for the wave input.
 struct BatchWaveInput {
-    int Item = 0; // index in the dialog's item list
-    std::string FirstData, LastData;
-    std::string HeightPressure, HeightVelocity; // gauge heights above the bed
-    int DataType = 0;                           // 0 pressure, 1 surface gauge
+    int Item = 0;                                        // index in the dialog's item list
+    methods::IntSetting FirstData, LastData;             // sample numbers from 1
+    methods::RealSetting HeightPressure, HeightVelocity; // gauge heights above the bed, m
+    int DataType = 0;                                    // 0 pressure, 1 surface gauge
+};
+
+// One record analysed from the menu: its statistics, and the elevation and
+// orbital velocity (output units) of samples FirstData..LastData.
+struct WaveRecord {
+    bool Ok = false; // false: a message said why (or the user declined)
+    WaveStats Stats;
+    std::vector<double> Elevation, Velocity;
 };
 
 // A pressure record whose mean, after the shift and the factors, is no
@@ -148,6 +168,12 @@ class WaveAnalysis {
 
     // The batch window's choice of input into the settings.
     void TakeBatchInput(const BatchWaveInput& in);
+    // Analyses samples EditFirstData..EditLastData (from 1) of the input
+    // item with settings: the conditions, the record, the waves; Settings
+    // and Input become these. Errors (a bad range, a missing sample, a depth
+    // not above 0) are told through the prompter. progress shows the work;
+    // one record is not cancelled.
+    WaveRecord Run(const WaveSettings& settings, const WaveInput& input, core::ProgressSink& progress);
     // Reads every setting for samples i1..i2 (from 0) and prepares the
     // transforms. False only when the user declines the warning about high
     // frequencies kept from a pressure record.
@@ -208,6 +234,15 @@ class WaveAnalysis {
 // Values of the two unit choices.
 extern const char* const EtaUnits[2]; // "m", "cm"
 extern const char* const VelUnits[2]; // "m/s", "cm/s"
+
+// The factor as it follows the unit of the input item. shown: the dialog is
+// shown or another file is: a factor that belongs to another unit or gauge
+// type gives way to the proposal for this one, or to 1 when the unit is not
+// known, while a factor the user typed for this same unit and type stays.
+// Otherwise (item or gauge type changed in the dialog) a known unit gets
+// its proposal and an unknown one leaves the factor as it stands. True when
+// the unit is not known: the user must check the factor.
+bool FollowUnit(WaveSettings& s, const std::string& unit, bool shown);
 
 // Index of the last item named exactly "Pressure", else 0 (-1 when empty).
 int DefaultInputItem(const std::vector<std::string>& items);

@@ -211,7 +211,7 @@ TEST(ContAnaInitialize, ProposalsOfGaugeVelocityAndNames) {
         EXPECT_EQ(c.DefaultSDFfilename, r.tmp.Path(k.sdfName));
         EXPECT_EQ(c.DefaultName(contana::ffSDF), c.DefaultSDFfilename);
         EXPECT_EQ(c.DefaultExcelfilename.substr(c.DefaultExcelfilename.size() - 9), "-sts.xlsx");
-        EXPECT_EQ(c.Settings.EditLastData, "16");
+        EXPECT_EQ(c.Settings.EditLastData.Text(), "16");
         EXPECT_EQ(c.Settings.ScrollBar2, 1);
         // Filter band of the method settings: twice the sampling interval up
         // to the longest power-of-two span of a burst.
@@ -267,8 +267,8 @@ TEST(ContAnaRows, ItemStatisticsOverTheAnalysisRange) {
     };
     r.Open(s);
     ContAna& c = *r.ca;
-    c.Settings.EditFirstData = "4";
-    c.Settings.EditLastData = "13";
+    c.Settings.EditFirstData = methods::IntSetting::FromText("4");
+    c.Settings.EditLastData = methods::IntSetting::FromText("13");
     for (int row : {0, 1, 2, 3, 10, 13})
         c.CheckListBoxItem.Check(row, true);
     const std::vector<float> v = r.Row(0);
@@ -349,8 +349,8 @@ TEST(ContAnaRows, GaugeStartTimesCountFromTheBurstAndAShallowRecordIsMissing) {
     c.CheckListBoxPresToWave.Check(0, true);
     c.CheckListBoxPresToWave.Check(2, true);
     c.CheckListBoxPresToWave.Check(28, true);
-    c.Settings.EditFirstData = "101";
-    c.Settings.EditLastData = "356";
+    c.Settings.EditFirstData = methods::IntSetting::FromText("101");
+    c.Settings.EditLastData = methods::IntSetting::FromText("356");
     const std::vector<float> v = r.Row(0);
     // The wave dialog's own analysis of the same record.
     std::vector<double> x(256), d(256), u(256);
@@ -403,7 +403,7 @@ TEST(ContAnaRun, FlatBurstWritesNoPeriodAndNoWave) {
     c.Settings.ScrollBar1 = 0;
     c.Settings.ScrollBar2 = 2;
     const std::size_t before = r.prompter.shown.size();
-    ASSERT_TRUE(c.Run().Ok);
+    ASSERT_TRUE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok);
     for (std::size_t i = before; i < r.prompter.shown.size(); ++i)
         EXPECT_EQ(r.prompter.shown[i].text.find("範囲を超えました"), std::string::npos)
             << r.prompter.shown[i].text;
@@ -457,7 +457,7 @@ TEST(ContAnaVelocity, DirectionFromTheOffshoreBearingAndFromTheGauge) {
     c.CheckListBoxVelocity.Check(9, true);  // Ang_p
     c.CheckListBoxVelocity.Check(10, true); // <uv>
     c.CheckListBoxMainFluctVel.Check(0, true);
-    c.Settings.EditAngle = "90";
+    c.Settings.EditAngle = methods::RealSetting::FromText("90");
     std::vector<float> a = r.Row(0);
     EXPECT_NEAR(a[0], 90.0, 1e-3);
     EXPECT_NEAR(a[2], -180.0, 1e-3);
@@ -502,7 +502,7 @@ TEST(ContAnaVelocity, MajorAxisOfAGivenCovariance) {
     ContAna& c = *r.ca;
     c.CheckListBoxMainFluctVel.Check(0, true);
     c.CheckListBoxVelocity.Check(10, true);
-    c.Settings.EditAngle = "270"; // offshore west, onshore east
+    c.Settings.EditAngle = methods::RealSetting::FromText("270"); // offshore west, onshore east
     // Stored with A 1e-6 the components are rounded; the angle stays within 0.01°.
     const std::vector<float> a = r.Row(0);
     EXPECT_NEAR(a[0], 9e-6, 2e-7);
@@ -562,7 +562,7 @@ TEST(ContAnaOutputs, NamesUnitsAndScales) {
     c.CheckListBoxVelocity.Check(10, true);
     c.CheckListBoxSpecDirectVel.Check(0, true);
     c.CheckListBoxSpecDirectVel.Check(6, true);
-    c.Settings.EditSpecAng1 = "45";
+    c.Settings.EditSpecAng1 = methods::RealSetting::FromText("45");
     ASSERT_TRUE(c.CheckSettings());
     const std::vector<contana::OutputItem> items = c.BuildOutputItems();
     ASSERT_EQ(items.size(), 4u);
@@ -594,8 +594,8 @@ TEST(ContAnaOutputs, SdfResultRescaledWhenAskedAndEqualValuesKeepTheirScale) {
     c.Settings.ScrollBar2 = 3;
     // Rescale the Temp maximum as if it were out of range: answer Yes
     // to every question; equal values rescaled keep A.
-    r.ca->Settings.EditPeriodCoefA = "0.01";
-    const contana::RunResult res = c.Run();
+    r.ca->Settings.EditPeriodCoefA = methods::RealSetting::FromText("0.01");
+    const contana::RunResult res = c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress);
     ASSERT_TRUE(res.Ok);
     EXPECT_TRUE(res.ShowResult);
     core::SDFdata o = ReadResult(c.Settings.EditFileName);
@@ -621,7 +621,7 @@ TEST(ContAnaOutputs, EqualValuesOutOfRangeTakeTheValueAsOffset) {
     r.Open(s);
     ContAna& c = *r.ca;
     c.CheckListBoxItem.Check(13, true); // SD Sal
-    ASSERT_TRUE(c.Run().Ok);
+    ASSERT_TRUE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok);
     ASSERT_GE(r.prompter.shown.size(), 1u);
     EXPECT_EQ(r.prompter.shown[0].text,
               "SD Salのデータが整数化可能な範囲を超えました。\n範囲:0～0\n"
@@ -641,7 +641,7 @@ TEST(ContAnaOutputs, RescaleGivesTheExtremesPlusMinus32766) {
     ContAna& c = *r.ca;
     c.CheckListBoxItem.Check(0, true);
     r.sdf.A[0] = 0.01f;
-    c.Settings.EditPeriodCoefA = "0.01";
+    c.Settings.EditPeriodCoefA = methods::RealSetting::FromText("0.01");
     // The item's A of the table is smaller than the file's: values -300..300
     // with A 0.001 overflow.
     r.sdf.A[0] = 0.01f;
@@ -705,7 +705,7 @@ TEST(ContAnaOutputs, CsvAndWorkbookForms) {
     c.CheckListBoxItem.Check(10, true);
     c.Settings.RadioGroupFileForm = contana::ffCSV;
     c.FileFormChanged();
-    ASSERT_TRUE(c.Run().Ok);
+    ASSERT_TRUE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok);
     EXPECT_EQ(r.prompter.shown[0].text, "CSV形式ではメモは保存されません。よろしいですか。");
     const std::string csv = ReadAll(c.Settings.EditFileName);
     EXPECT_EQ(csv.substr(0, csv.find("\r\n2023")), "Time,Mean Temp,Mean Sal\r\n,degC,psu\r\n,0.01,0.001");
@@ -716,7 +716,7 @@ TEST(ContAnaOutputs, CsvAndWorkbookForms) {
     c.Settings.Memo1 = "site A";
     std::string opened;
     c.Svc.OpenInDesktop = [&opened](const std::string& p) { opened = p; };
-    const contana::RunResult res = c.Run();
+    const contana::RunResult res = c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress);
     ASSERT_TRUE(res.Ok);
     EXPECT_FALSE(res.ShowResult);
     EXPECT_EQ(opened, c.Settings.EditFileName);
@@ -740,7 +740,7 @@ TEST(ContAnaOutputs, AWorkbookThatCannotBeWrittenIsReportedAndNotSaved) {
     c.CheckListBoxItem.Check(0, true);
     c.Settings.RadioGroupFileForm = contana::ffExcel;
     c.Settings.EditFileName = r.tmp.Path("no/such/folder/out.xlsx");
-    EXPECT_FALSE(c.Run().Ok);
+    EXPECT_FALSE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok);
     ASSERT_FALSE(r.prompter.shown.empty());
     EXPECT_EQ(r.Texts().back().rfind("ファイルを保存できませんでした。", 0), 0u) << r.Texts().back();
 }
@@ -760,9 +760,10 @@ TEST(ContAnaRun, RefusalsBeforeTheRun) {
              r.prompter.Answer(core::mrNo);
          },
          "同名のファイルが存在します。\n上書きしてよろしいですか。"},
-        {"equal first and last", [](Rig& r) { r.ca->Settings.EditLastData = "1"; },
+        {"equal first and last",
+         [](Rig& r) { r.ca->Settings.EditLastData = methods::IntSetting::FromText("1"); },
          "解析対象のデータ範囲がおかしいです。"},
-        {"last beyond NS", [](Rig& r) { r.ca->Settings.EditLastData = "9"; },
+        {"last beyond NS", [](Rig& r) { r.ca->Settings.EditLastData = methods::IntSetting::FromText("9"); },
          "解析対象のデータ範囲がおかしいです。"},
         {"first burst after last",
          [](Rig& r) {
@@ -773,7 +774,7 @@ TEST(ContAnaRun, RefusalsBeforeTheRun) {
         {"missing share 100 %",
          [](Rig& r) {
              r.ca->PretreatedItem.Check(0, true);
-             r.ca->Settings.EditMaxComplemented = "100";
+             r.ca->Settings.EditMaxComplemented = methods::RealSetting::FromText("100");
          },
          "「平滑化処理を行う欠測値の最大発生率」は100%より小さくして下さい。"},
         {"filter for missing samples",
@@ -787,7 +788,7 @@ TEST(ContAnaRun, RefusalsBeforeTheRun) {
          [](Rig& r) {
              r.ca->CheckListBoxVelToWave.Check(0, true);
              r.ca->Settings.CheckBoxDepthFromWaveMeter = false;
-             r.ca->Settings.EditDepth = "0";
+             r.ca->Settings.EditDepth = methods::RealSetting::FromText("0");
          },
          "水深と海底からの高さは正の値にして下さい。\n「流速ﾃﾞｰﾀ処理」の「波高・底面流速」にある「水深(m)"
          "」が正の値"
@@ -804,7 +805,7 @@ TEST(ContAnaRun, RefusalsBeforeTheRun) {
         {"band upside down",
          [](Rig& r) {
              r.ca->CheckListBoxVelToWave.Check(0, true);
-             r.ca->Settings.EditHzMin_vel = "0.5";
+             r.ca->Settings.EditHzMin_vel = methods::RealSetting::FromText("0.5");
          },
          "低域遮断周波数は高域遮断周波数より小さくして下さい。"},
         {"CSV form, No",
@@ -832,7 +833,7 @@ TEST(ContAnaRun, RefusalsBeforeTheRun) {
         r.Open(TwoChannels(3, 8));
         r.ca->CheckListBoxItem.Check(0, true);
         k.set(r);
-        const contana::RunResult res = r.ca->Run();
+        const contana::RunResult res = r.ca->Run(r.ca->Settings, *r.ca->Svc.Sdf, *r.ca->Svc.Progress);
         EXPECT_FALSE(res.Ok);
         ASSERT_FALSE(r.prompter.shown.empty());
         EXPECT_EQ(r.prompter.shown.back().text, k.message);
@@ -847,7 +848,7 @@ TEST(ContAnaRun, RefusalsBeforeTheRun) {
     s.B.assign(100, 0.0f);
     r.Open(s);
     r.ca->CheckListBoxItem.CheckAll();
-    EXPECT_FALSE(r.ca->Run().Ok);
+    EXPECT_FALSE(r.ca->Run(r.ca->Settings, *r.ca->Svc.Sdf, *r.ca->Svc.Progress).Ok);
     EXPECT_EQ(r.Texts().back(), "計算項目が多すぎます。\n出力項目を999個以下にして下さい。");
 }
 
@@ -857,7 +858,7 @@ TEST(ContAnaRun, StopAfterSomeBurstsSavesWhatWasDone) {
     ContAna& c = *r.ca;
     c.CheckListBoxItem.Check(0, true);
     r.progress.cancelAtStep = 2; // the stop button during the third burst
-    ASSERT_TRUE(c.Run().Ok);
+    ASSERT_TRUE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok);
     EXPECT_EQ(c.BlockCount, 2);
     std::vector<std::string> t = r.Texts();
     EXPECT_NE(std::find(t.begin(), t.end(), "途中までの計算結果を保存しますか。"), t.end());
@@ -868,7 +869,7 @@ TEST(ContAnaRun, StopAfterSomeBurstsSavesWhatWasDone) {
     no.ca->CheckListBoxItem.Check(0, true);
     no.progress.cancelAtStep = 2;
     no.prompter.Answer(core::mrNo);
-    EXPECT_FALSE(no.ca->Run().Ok);
+    EXPECT_FALSE(no.ca->Run(no.ca->Settings, *no.ca->Svc.Sdf, *no.ca->Svc.Progress).Ok);
     EXPECT_FALSE(core::FileExists(no.ca->Settings.EditFileName));
 }
 
@@ -888,7 +889,7 @@ TEST(ContAnaRun, AFailingBurstLeavesTheRestOfItsRowMissing) {
         };
         r.prompter.Answer(answer);
         r.prompter.Answer(answer);
-        ASSERT_TRUE(c.Run().Ok);
+        ASSERT_TRUE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok);
         int errors = 0;
         for (const auto& s : r.prompter.shown)
             if (s.text.find("で計算エラーが発生しました。") != std::string::npos) {
@@ -919,7 +920,7 @@ TEST(ContAnaRun, BurstsWithoutWaterAboveTheGaugeAreCountedAndToldOnce) {
     r.Open(s);
     ContAna& c = *r.ca;
     c.CheckListBoxPresToWave.Check(2, true);
-    ASSERT_TRUE(c.Run().Ok);
+    ASSERT_TRUE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok);
     EXPECT_EQ(c.DryBursts, 2);
     int told = 0;
     for (const auto& m : r.prompter.shown)
@@ -937,7 +938,7 @@ TEST(ContAnaRun, BurstsWithoutWaterAboveTheGaugeAreCountedAndToldOnce) {
     Rig wet;
     wet.Open(Swell(10.0, 2));
     wet.ca->CheckListBoxPresToWave.Check(2, true);
-    ASSERT_TRUE(wet.ca->Run().Ok);
+    ASSERT_TRUE(wet.ca->Run(wet.ca->Settings, *wet.ca->Svc.Sdf, *wet.ca->Svc.Progress).Ok);
     EXPECT_EQ(wet.ca->DryBursts, 0);
     for (const auto& m : wet.prompter.shown)
         EXPECT_EQ(m.text.find("計算できませんでした"), std::string::npos) << m.text;
@@ -971,7 +972,7 @@ TEST(ContAnaRun, PretreatmentFillsOnlyMissingSamplesAndRespectsTheLimit) {
         r.methods.Settings.Method = k.method;
         c.PretreatedItem.Check(0, true);
         c.Settings.CheckBoxTreatMissingData = k.onlyMissing;
-        c.Settings.EditMaxComplemented = k.limit;
+        c.Settings.EditMaxComplemented = methods::RealSetting::FromText(k.limit);
         c.CheckListBoxItem.Check(1, true); // max
         c.CheckListBoxItem.Check(2, true); // min
         const std::vector<float> v = r.Row(0);
@@ -994,7 +995,7 @@ TEST(ContAnaRun, TextInputIsReadBurstByBurst) {
     c.Settings.EditFileName = c.DefaultName(contana::ffSDF);
     EXPECT_EQ(c.Settings.EditFileName, r.tmp.Path("-sts.sdf"));
     c.CheckListBoxItem.Check(0, true);
-    ASSERT_TRUE(c.Run().Ok);
+    ASSERT_TRUE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok);
     core::SDFdata o = ReadResult(c.Settings.EditFileName);
     ASSERT_EQ(o.NS, 3);
     for (int b = 0; b < 3; ++b)
@@ -1008,7 +1009,7 @@ TEST(ContAnaRun, CalculatedItemsOutOfRangeAskOnce) {
     r.Open(TwoChannels(3, 8));
     ContAna& c = *r.ca;
     c.CheckListBoxItem.Check(20, true); // Mean Big
-    ASSERT_TRUE(c.Run().Ok);
+    ASSERT_TRUE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok);
     int asked = 0;
     for (const auto& s : r.prompter.shown)
         if (s.text.rfind("計算項目Bigの計算で範囲外のデータが発生しました。", 0) == 0) ++asked;

@@ -52,7 +52,7 @@ struct Fixture {
         wave.Input.SamplingSeconds = [this] { return dt; };
         wave.Settings.ComboBoxInputItem = 0;
         wave.Settings.CheckBoxRemoveTrend = false;
-        wave.Settings.Edith_pres = "1";
+        wave.Settings.Edith_pres = methods::RealSetting::FromText("1");
     }
 
     // Pressure in g/cm2 under the surface sum_i a_i cos(2 pi j_i n / N + phase_i)
@@ -132,16 +132,16 @@ TEST(UnitWave, BandLimitsAndFftChoice) {
     f.wave.Settings.RadioGroupDataType = 1; // no warning for a surface gauge
     // low-pass above the Nyquist frequency (1 Hz)
     f.wave.Settings.CheckBoxHzMax_pres = true;
-    f.wave.Settings.EditHzMax = "5";
+    f.wave.Settings.EditHzMax = methods::RealSetting::FromText("5");
     // high-pass that rounds to index 0
     f.wave.Settings.CheckBoxHzMin_pres = true;
-    f.wave.Settings.EditHzMin = "0.0001";
+    f.wave.Settings.EditHzMin = methods::RealSetting::FromText("0.0001");
     ASSERT_TRUE(f.wave.SetConditions(0, 2047));
     EXPECT_EQ(f.wave.NlowPres, 1024);
     EXPECT_EQ(f.wave.NhighPres, 1);
     EXPECT_TRUE(f.wave.isFFT);
-    f.wave.Settings.EditHzMax = "0.1";
-    f.wave.Settings.EditHzMin = "0.05";
+    f.wave.Settings.EditHzMax = methods::RealSetting::FromText("0.1");
+    f.wave.Settings.EditHzMin = methods::RealSetting::FromText("0.05");
     ASSERT_TRUE(f.wave.SetConditions(0, 2047));
     EXPECT_EQ(f.wave.NlowPres, 102); // 0.1 Hz × 1024 s
     EXPECT_EQ(f.wave.NhighPres, 51);
@@ -169,7 +169,7 @@ TEST(UnitWave, HighFrequencyWarningForPressureRecords) {
         Fixture f;
         f.record.assign(64, 1000.0);
         f.wave.Settings.CheckBoxHzMax_pres = c.lowPass;
-        f.wave.Settings.EditHzMax = c.cutoff;
+        f.wave.Settings.EditHzMax = methods::RealSetting::FromText(c.cutoff);
         f.wave.Settings.CheckBoxCutDeepWaterWave = c.cut;
         f.wave.Settings.CheckBoxTransferFunc = c.cap;
         EXPECT_TRUE(f.wave.SetConditions(0, 63));
@@ -212,7 +212,7 @@ TEST(UnitWave, SyntheticPressureGivesTheSurfaceAndItsStatistics) {
     Fixture f;
     const int N = 2048;
     const double h = 10, hp = 1, hv = 2;
-    f.wave.Settings.Edith_vel = "2";
+    f.wave.Settings.Edith_vel = methods::RealSetting::FromText("2");
     f.wave.Settings.SmoothingKind = numerics::TSmoothingSpec::ssNon;
     f.wave.gra = kG;
     f.MakePressure(N, h, hp, kLong);
@@ -265,7 +265,7 @@ TEST(UnitWave, SyntheticPressureGivesTheSurfaceAndItsStatistics) {
 TEST(UnitWave, FftAndDftAgreeOnTheSameRecord) {
     Fixture f;
     f.wave.gra = kG;
-    f.wave.Settings.Edith_vel = "2";
+    f.wave.Settings.Edith_vel = methods::RealSetting::FromText("2");
     f.MakePressure(2048, 10, 1, kLong);
     std::vector<double> d1, u1, d2, u2;
     const WaveStats a = f.Run(d1, u1);
@@ -296,9 +296,9 @@ TEST(UnitWave, PeakPeriodFromTheMemSpectrumLiesWithinOneStep) {
     // depend on their sharpness more than on their amplitudes.
     f.MakePressure(2048, 10, 1, {{1.0, 64, 0.3}});
     f.wave.Settings.RadioGroupTpSpectrum = 1;
-    f.wave.Settings.EditTmin = "4";
-    f.wave.Settings.EditTmax = "40";
-    f.wave.Settings.EditNT_MEM = "200";
+    f.wave.Settings.EditTmin = methods::RealSetting::FromText("4");
+    f.wave.Settings.EditTmax = methods::RealSetting::FromText("40");
+    f.wave.Settings.EditNT_MEM = methods::IntSetting::FromText("200");
     std::vector<double> d, u;
     const WaveStats r = f.Run(d, u);
     const double step = (1 / 4.0 - 1 / 40.0) / 200;
@@ -311,9 +311,9 @@ TEST(UnitWave, MemOutputCountAboveTheRecordLength) {
     f.wave.gra = kG;
     f.MakePressure(256, 10, 1, {{0.5, 16, 0}});
     f.wave.Settings.RadioGroupTpSpectrum = 1;
-    f.wave.Settings.EditTmin = "2";
-    f.wave.Settings.EditTmax = "100";
-    f.wave.Settings.EditNT_MEM = "1000";
+    f.wave.Settings.EditTmin = methods::RealSetting::FromText("2");
+    f.wave.Settings.EditTmax = methods::RealSetting::FromText("100");
+    f.wave.Settings.EditNT_MEM = methods::IntSetting::FromText("1000");
     std::vector<double> d, u;
     const WaveStats r = f.Run(d, u);
     ASSERT_LT(r.Tp, core::MissingValueLimit);
@@ -339,7 +339,7 @@ TEST(UnitWave, CapBoundsTheTransferFactor) {
     f.wave.gra = kG;
     f.wave.Settings.CheckBoxCutDeepWaterWave = false;
     f.wave.Settings.CheckBoxTransferFunc = true;
-    f.wave.Settings.EditMaxTransferFunc = "2";
+    f.wave.Settings.EditMaxTransferFunc = methods::RealSetting::FromText("2");
     // A 2.56 s wave at 10 m: 1/Kp far above 2; the pressure shows 0.01 m.
     const int N = 2048;
     f.record.assign(N, 0.0);
@@ -357,7 +357,7 @@ TEST(UnitWave, CentimetresScaleHeightsButNotPeriods) {
     Fixture m, c;
     for (Fixture* f : {&m, &c}) {
         f->wave.gra = kG;
-        f->wave.Settings.Edith_vel = "2";
+        f->wave.Settings.Edith_vel = methods::RealSetting::FromText("2");
         f->MakePressure(1024, 10, 1, {{0.8, 40, 0.1}, {0.3, 70, 1}});
     }
     c.wave.Settings.RadioGroupOutputEtaUnit = 1;
@@ -381,9 +381,9 @@ TEST(UnitWave, NoComponentInTheBandLeavesPeriodsMissing) {
     f.wave.gra = kG;
     f.MakePressure(1024, 10, 1, {{0.5, 40, 0}});
     f.wave.Settings.CheckBoxHzMin_pres = true;
-    f.wave.Settings.EditHzMin = "0.2";
+    f.wave.Settings.EditHzMin = methods::RealSetting::FromText("0.2");
     f.wave.Settings.CheckBoxHzMax_pres = true;
-    f.wave.Settings.EditHzMax = "0.1";
+    f.wave.Settings.EditHzMax = methods::RealSetting::FromText("0.1");
     std::vector<double> d, u;
     const WaveStats r = f.Run(d, u);
     EXPECT_EQ(r.Tav, core::MissingValue);
@@ -447,7 +447,7 @@ TEST(UnitWave, TrendRemovalKeepsTheMean) {
     Fixture f;
     f.wave.gra = kG;
     f.wave.Settings.CheckBoxRemoveTrend = true;
-    f.wave.Settings.EditDimTrend = "1";
+    f.wave.Settings.EditDimTrend = methods::IntSetting::FromText("1");
     f.wave.Input.RemoveTrend = [&menu](int ND, std::uint16_t m, std::span<double> d) {
         return menu.RemoveTrend(ND, m, false, d);
     };
@@ -486,11 +486,11 @@ TEST(UnitWave, FlatBurstHasNoPeriodAndNoWave) {
         f.wave.gra = kG;
         f.wave.Settings.RadioGroupDataType = c.dataType;
         f.wave.Settings.CheckBoxRemoveTrend = *c.trendOrder != 0;
-        if (*c.trendOrder) f.wave.Settings.EditDimTrend = c.trendOrder;
+        if (*c.trendOrder) f.wave.Settings.EditDimTrend = methods::IntSetting::FromText(c.trendOrder);
         f.wave.Settings.RadioGroupTpSpectrum = c.tpSpectrum;
-        f.wave.Settings.EditTmin = "2";
-        f.wave.Settings.EditTmax = "100";
-        f.wave.Settings.EditNT_MEM = "200";
+        f.wave.Settings.EditTmin = methods::RealSetting::FromText("2");
+        f.wave.Settings.EditTmax = methods::RealSetting::FromText("100");
+        f.wave.Settings.EditNT_MEM = methods::IntSetting::FromText("200");
         f.wave.Input.RemoveTrend = [&menu](int ND, std::uint16_t m, std::span<double> d) {
             return menu.RemoveTrend(ND, m, false, d);
         };
@@ -555,7 +555,7 @@ TEST(UnitWave, WaveCountFollowsHs) {
 TEST(UnitWave, ZeroCrossingStatisticsOfARegularWave) {
     Fixture f;
     f.wave.gra = kG;
-    f.wave.Settings.Edith_vel = "2";
+    f.wave.Settings.Edith_vel = methods::RealSetting::FromText("2");
     f.MakePressure(2048, 10, 1, {{0.5, 64, 0}});
     std::vector<double> d, u;
     const WaveStats r = f.Run(d, u);
@@ -642,17 +642,17 @@ TEST(UnitWave, ProposedFactorsByUnit) {
 
 TEST(UnitWave, RangeEditsSetTheMemDefaults) {
     Fixture f;
-    f.wave.Settings.EditFirstData = "1";
-    f.wave.Settings.EditLastData = "2048";
+    f.wave.Settings.EditFirstData = methods::IntSetting::FromText("1");
+    f.wave.Settings.EditLastData = methods::IntSetting::FromText("2048");
     EXPECT_EQ(f.wave.RangeChanged(2048), WaveAnalysis::RangeState::Ok);
-    EXPECT_EQ(f.wave.Settings.EditTmax, "1024");
-    EXPECT_EQ(f.wave.Settings.EditTmin, "1");
-    EXPECT_EQ(f.wave.Settings.EditNT_MEM, "1024");
-    f.wave.Settings.EditLastData = "2049";
+    EXPECT_EQ(f.wave.Settings.EditTmax.Text(), "1024");
+    EXPECT_EQ(f.wave.Settings.EditTmin.Text(), "1");
+    EXPECT_EQ(f.wave.Settings.EditNT_MEM.Text(), "1024");
+    f.wave.Settings.EditLastData = methods::IntSetting::FromText("2049");
     EXPECT_EQ(f.wave.RangeChanged(2048), WaveAnalysis::RangeState::Bad);
-    f.wave.Settings.EditLastData = "1";
+    f.wave.Settings.EditLastData = methods::IntSetting::FromText("1");
     EXPECT_EQ(f.wave.RangeChanged(2048), WaveAnalysis::RangeState::Bad);
-    f.wave.Settings.EditLastData = "x";
+    f.wave.Settings.EditLastData = methods::IntSetting::FromText("x");
     EXPECT_EQ(f.wave.RangeChanged(2048), WaveAnalysis::RangeState::Skipped);
     EXPECT_EQ(unitwave::DefaultInputItem({"Pressure", "Temp", "Pressure", "X"}), 2);
     EXPECT_EQ(unitwave::DefaultInputItem({"Temp", "pressure"}), 0);
@@ -691,4 +691,42 @@ TEST(UnitWave, WithoutAnElevationEveryValueSaysItCouldNotBeComputed) {
     EXPECT_NE(c.find("Tav = 5.00 s"), std::string::npos) << c;
     EXPECT_NE(c.find("Nw = 0"), std::string::npos) << c;
     EXPECT_NE(c.find("Hmax = 計算不能"), std::string::npos) << c;
+}
+
+// The factor belongs to the unit and gauge type it was proposed or typed
+// for: shown with another file it gives way, typed for the same unit it
+// stays; changed inside the dialog an unknown unit keeps it (marked).
+TEST(UnitWave, FactorFollowsTheUnit) {
+    struct Step {
+        const char* unit;
+        bool shown;
+        const char* typed; // the user types this factor afterwards (nullptr: nothing)
+        const char* want;
+        bool unknown;
+    };
+    const Step steps[] = {
+        {"kPa", true, nullptr, "10.197", false}, // first file
+        {"cm", true, nullptr, "1", true},        // next file: a kPa factor is not a cm one
+        {"cm", true, "2.5", "1", true},          // the user types 2.5 for cm ...
+        {"cm", true, nullptr, "2.5", true},      // ... and it stays for cm
+        {"psi", false, nullptr, "2.5", true},    // another item in the dialog: kept, marked
+        {"dbar", false, "3", "101.97", false},   // a known unit gets its proposal; 3 typed for dbar
+        {"dbar", true, nullptr, "3", false},     // typed for dbar: stays when shown again
+        {"kPa", true, nullptr, "10.197", false}, // another file again
+    };
+    unitwave::WaveSettings s;
+    for (const Step& c : steps) {
+        EXPECT_EQ(unitwave::FollowUnit(s, c.unit, c.shown), c.unknown) << c.unit;
+        EXPECT_EQ(s.EditPresFactor.Text(), c.want) << c.unit;
+        if (c.typed) {
+            s.EditPresFactor = methods::RealSetting::FromText(c.typed);
+            s.PresFactorUnit = c.unit;
+            s.PresFactorDataType = s.RadioGroupDataType;
+            s.PresFactorTyped = true;
+        }
+    }
+    // A factor typed for a pressure gauge is not one for a surface gauge.
+    s.RadioGroupDataType = 1;
+    EXPECT_FALSE(unitwave::FollowUnit(s, "kPa", true));
+    EXPECT_EQ(s.EditPresFactor.Text(), "1");
 }
