@@ -270,7 +270,9 @@ TEST_F(TableImport, TimeCsvWithoutItsHeadingsIsRefusedBeforeTheQuestion) {
         const std::string& said = prompter.shown.front().text;
         EXPECT_NE(said, "sdfファイルに変換しますか。") << c.name;
         EXPECT_NE(said.find(csv), std::string::npos) << said;
-        if (c.scaleLine) EXPECT_NE(said.find("3行目に分解能の行がありません"), std::string::npos) << said;
+        if (c.scaleLine) {
+            EXPECT_NE(said.find("3行目に分解能の行がありません"), std::string::npos) << said;
+        }
         EXPECT_FALSE(fs::exists(core::ChangeFileExt(csv, ".sdf"))) << c.name;
         EXPECT_EQ(F().InputFile, shown) << c.name;
         EXPECT_EQ(app->FrmSDFdata.NS, 3) << c.name;

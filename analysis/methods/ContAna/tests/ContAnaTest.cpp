@@ -797,7 +797,7 @@ TEST(ContAnaRun, RefusalsBeforeTheRun) {
          [](Rig& r) {
              r.ca->CheckListBoxVelToWave.Check(0, true);
              r.ca->Settings.CheckBoxDepthFromWaveMeter = false;
-             r.ca->Settings.Ediths = "0";
+             r.ca->Settings.Ediths = methods::RealSetting::FromText("0");
          },
          "水深と海底からの高さは正の値にして下さい。\n「流速ﾃﾞｰﾀ処理」の「波高・底面流速」にある「海底からの"
          "高さ(m)"
