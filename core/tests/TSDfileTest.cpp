@@ -509,21 +509,26 @@ TEST_F(TSDfileTest, WrongFilesAreRefusedAndLeaveTheObject) {
     EXPECT_THROW(d.ReadTSDParameters(Path("missing.tsd")), FileError);
 }
 
+// The lines of a valid two-channel header, for tests that spoil one.
+std::vector<std::string> ValidHeaderLines() {
+    return {"Time Series Data Text Format Ver.2",
+            "c",
+            "2020/01/01 00:00:00",
+            "1 sec",
+            "2",
+            "1 min",
+            "1,0",
+            "2",
+            "1",
+            "0",
+            "a",
+            "u"};
+}
+
 TEST_F(TSDfileTest, BadHeadersRaise) {
     FillHeader(d);
     auto header = [](std::vector<std::pair<int, std::string>> change) {
-        std::vector<std::string> l = {"Time Series Data Text Format Ver.2",
-                                      "c",
-                                      "2020/01/01 00:00:00",
-                                      "1 sec",
-                                      "2",
-                                      "1 min",
-                                      "1,0",
-                                      "2",
-                                      "1",
-                                      "0",
-                                      "a",
-                                      "u"};
+        std::vector<std::string> l = ValidHeaderLines();
         for (auto& [i, t] : change)
             l[static_cast<std::size_t>(i)] = t;
         return l;
@@ -556,18 +561,7 @@ TEST_F(TSDfileTest, MessagesQuoteHeaderLinesDecoded) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        std::vector<std::string> l = {"Time Series Data Text Format Ver.2",
-                                      "c",
-                                      "2020/01/01 00:00:00",
-                                      "1 sec",
-                                      "2",
-                                      "1 min",
-                                      "1,0",
-                                      "2",
-                                      "1",
-                                      "0",
-                                      "a",
-                                      "u"};
+        std::vector<std::string> l = ValidHeaderLines();
         l[static_cast<std::size_t>(c.line)] = Utf8ToCp932(c.text);
         try {
             d.ReadTSDParameters(TsdFile("decoded.tsd", l));
