@@ -443,6 +443,22 @@ TEST_F(TSDfileTest, Version1File) {
     EXPECT_EQ(d.DataInt[3][1], 8);
 }
 
+// The lines of a valid two-channel header, for tests that spoil one.
+std::vector<std::string> ValidHeaderLines() {
+    return {"Time Series Data Text Format Ver.2",
+            "c",
+            "2020/01/01 00:00:00",
+            "1 sec",
+            "2",
+            "1 min",
+            "1,0",
+            "2",
+            "1",
+            "0",
+            "a",
+            "u"};
+}
+
 TEST_F(TSDfileTest, BlockReaderFailures) {
     struct Case {
         const char* name;
@@ -450,18 +466,7 @@ TEST_F(TSDfileTest, BlockReaderFailures) {
         int block;
         const char* message;
     };
-    const std::vector<std::string> head = {"Time Series Data Text Format Ver.2",
-                                           "c",
-                                           "2020/01/01 00:00:00",
-                                           "1 sec",
-                                           "2",
-                                           "1 min",
-                                           "1,0",
-                                           "2",
-                                           "1",
-                                           "0",
-                                           "a",
-                                           "u"};
+    const std::vector<std::string> head = ValidHeaderLines();
     auto with = [&](std::vector<std::string> tail) {
         auto l = head;
         l.insert(l.end(), tail.begin(), tail.end());
@@ -507,22 +512,6 @@ TEST_F(TSDfileTest, WrongFilesAreRefusedAndLeaveTheObject) {
     EXPECT_EQ(d.Nch, 2);
     EXPECT_EQ(d.Comment, "site A");
     EXPECT_THROW(d.ReadTSDParameters(Path("missing.tsd")), FileError);
-}
-
-// The lines of a valid two-channel header, for tests that spoil one.
-std::vector<std::string> ValidHeaderLines() {
-    return {"Time Series Data Text Format Ver.2",
-            "c",
-            "2020/01/01 00:00:00",
-            "1 sec",
-            "2",
-            "1 min",
-            "1,0",
-            "2",
-            "1",
-            "0",
-            "a",
-            "u"};
 }
 
 TEST_F(TSDfileTest, BadHeadersRaise) {
