@@ -23,4 +23,13 @@ RecordedFileCheck CheckRecordedFile(const std::string& path);
 // The message shown instead of opening `path` (empty for Ok).
 std::string RecordedFileMessage(RecordedFileCheck check, const std::string& path);
 
+// An SDF or TSD file by its extension (any case): the analysis program
+// opens it when the desktop cannot.
+bool IsSeriesFile(const std::string& path);
+
+// What is added to the desktop's "no program" message when the analysis
+// program `program` does not open a series either: it was not found, or it
+// did not start.
+std::string NoAnalysisProgramText(const std::string& program, bool programFound);
+
 } // namespace dravelin

@@ -1,6 +1,7 @@
 #include "acquisition/ApmFile.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace dravelin {
 namespace {
@@ -16,11 +17,44 @@ std::string ChannelSection(int n) {
     return "Channel " + std::to_string(n);
 }
 
-// An index into a list of `count` entries; anything else keeps `current`.
-int ReadIndex(const core::IniFile& ini, const char* section, const char* key, int current, int count) {
-    int v = ini.ReadInteger(section, key, current);
-    return v >= 0 && v < count ? v : current;
+// The whole number written under the key; none when the key is missing or
+// its text is no number (both keep their default without a word).
+std::optional<int> ReadNumber(const core::IniFile& ini, const char* section, const char* key) {
+    if (!ini.ValueExists(section, key)) return std::nullopt;
+    const int a = ini.ReadInteger(section, key, 0);
+    if (a != ini.ReadInteger(section, key, 1)) return std::nullopt;
+    return a;
 }
+
+class RangeReader {
+  public:
+    RangeReader(const core::IniFile& ini, std::vector<TApmOutOfRange>* out) : ini_(ini), out_(out) {}
+
+    // An index into a list of `count` entries; anything else keeps `current`.
+    int Index(const char* section, const char* key, int current, int count, const char* label) const {
+        const std::optional<int> v = ReadNumber(ini_, section, key);
+        if (!v) return current;
+        if (*v >= 0 && *v < count) return *v;
+        Tell(label, *v, 0, count - 1, current);
+        return current;
+    }
+
+    // A count within low .. high; a number outside is taken to the nearer end.
+    int Count(const char* section, const char* key, int def, int low, int high, const char* label) const {
+        const std::optional<int> v = ReadNumber(ini_, section, key);
+        if (!v) return std::clamp(def, low, high);
+        const int used = std::clamp(*v, low, high);
+        if (used != *v) Tell(label, *v, low, high, used);
+        return used;
+    }
+
+  private:
+    void Tell(const char* label, int read, int low, int high, int used) const {
+        if (out_) out_->push_back({label, read, low, high, used});
+    }
+    const core::IniFile& ini_;
+    std::vector<TApmOutOfRange>* out_;
+};
 
 } // namespace
 
@@ -74,7 +108,9 @@ void SaveApm(core::IniFile& ini, const TApmParameters& p) {
     ini.WriteInteger(kFile, "FileType", p.FileType);
 }
 
-void LoadApm(const core::IniFile& ini, TApmParameters& p, int maxChannels) {
+void LoadApm(const core::IniFile& ini, TApmParameters& p, int maxChannels,
+             std::vector<TApmOutOfRange>* outOfRange) {
+    const RangeReader range(ini, outOfRange);
     // Sizes in pixels within what a screen has: the window arithmetic on
     // them must not overflow.
     constexpr int kMaxPixels = 100000;
@@ -88,22 +124,24 @@ void LoadApm(const core::IniFile& ini, TApmParameters& p, int maxChannels) {
             std::clamp(ini.ReadInteger(kTable, "Width of Column " + std::to_string(i), p.ColumnWidth[i - 1]),
                        0, kMaxPixels);
     p.DeviceName = ini.ReadString(kDevice, "Name", p.DeviceName);
-    p.RangeID = ReadIndex(ini, kDevice, "Range ID", p.RangeID, 31);
-    p.InputModeID = ReadIndex(ini, kDevice, "Input Mode ID", p.InputModeID, 2);
+    p.RangeID = range.Index(kDevice, "Range ID", p.RangeID, 31, "入力レンジ");
+    p.InputModeID = range.Index(kDevice, "Input Mode ID", p.InputModeID, 2, "入力モード");
     p.EndingSound = ini.ReadString(kOptions, "Ending Sound", "");
-    p.TriggerID = ReadIndex(ini, kCommon, "Trigger ID", p.TriggerID, 3);
+    p.TriggerID = range.Index(kCommon, "Trigger ID", p.TriggerID, 3, "計測開始条件");
     p.TriggerChannel =
-        std::clamp(ini.ReadInteger(kCommon, "Trigger Channel", p.TriggerChannel), 1, kMaxAcqChannels);
+        range.Count(kCommon, "Trigger Channel", p.TriggerChannel, 1, kMaxAcqChannels, "トリガーチャンネル");
     p.TriggerLevel = ini.ReadString(kCommon, "Trigger Level", p.TriggerLevel);
     p.WaitTime = ini.ReadString(kCommon, "Wait Time", p.WaitTime);
     p.Iteration = ini.ReadString(kCommon, "Iteration", p.Iteration);
     p.BurstInterval = ini.ReadString(kCommon, "Burst Interval", p.BurstInterval);
-    p.BurstIntervalUnit = ReadIndex(ini, kCommon, "Burst Interval Unit", p.BurstIntervalUnit, 3);
+    p.BurstIntervalUnit =
+        range.Index(kCommon, "Burst Interval Unit", p.BurstIntervalUnit, 3, "バースト時間間隔の単位");
     p.SamplingInterval = ini.ReadString(kCommon, "Sampling Interval", p.SamplingInterval);
-    p.SamplingIntervalUnit = ReadIndex(ini, kCommon, "Sampling Interval Unit", p.SamplingIntervalUnit, 3);
+    p.SamplingIntervalUnit =
+        range.Index(kCommon, "Sampling Interval Unit", p.SamplingIntervalUnit, 3, "サンプリング間隔の単位");
     p.SampleSize = ini.ReadString(kCommon, "Sample Size", p.SampleSize);
     const int limit = maxChannels > 0 ? std::min(kMaxAcqChannels, maxChannels) : kMaxAcqChannels;
-    p.NumberOfChannels = std::clamp(ini.ReadInteger(kCommon, "Number Of Channels", 1), 1, limit);
+    p.NumberOfChannels = range.Count(kCommon, "Number Of Channels", 1, 1, limit, "計測チャンネル数");
     const int memoLines =
         std::max(0, ini.ReadInteger(kCommon, "Number of Memo Lines", static_cast<int>(p.Memo.size())));
     p.Memo.clear();
@@ -118,12 +156,11 @@ void LoadApm(const core::IniFile& ini, TApmParameters& p, int maxChannels) {
         c.B = ini.ReadString(s, "B", c.B);
         c.ChartNo = ini.ReadString(s, "Chart_No", c.ChartNo);
     }
-    p.NumberOfGraphs =
-        std::clamp(ini.ReadInteger(kCommon, "Number of Graphs", 1), 1, 16); // the window's range
+    p.NumberOfGraphs = range.Count(kCommon, "Number of Graphs", 1, 1, kMaxCharts, kGraphsLabel);
     p.ApplicationSoft = ini.ReadString(kFile, "Application Soft", p.ApplicationSoft);
     p.DataPath = ini.ReadString(kFile, "Data Path", "");
     p.FileName = ini.ReadString(kFile, "Filename", p.FileName);
-    p.FileType = ReadIndex(ini, kFile, "FileType", p.FileType, 3);
+    p.FileType = range.Index(kFile, "FileType", p.FileType, 3, "保存形式");
 }
 
 } // namespace dravelin

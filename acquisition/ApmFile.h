@@ -47,9 +47,24 @@ struct TApmParameters {
 // Writes every value into the ini contents (keys already there keep their place).
 void SaveApm(core::IniFile& ini, const TApmParameters& p);
 
+// A number of the file outside what its setting allows, and what was used
+// instead (the nearest allowed count, or the current value of a choice).
+constexpr int kMaxCharts = 16;
+constexpr const char* kGraphsLabel = "グラフ数";
+
+struct TApmOutOfRange {
+    std::string Label; // the setting as the window names it
+    int Read = 0;
+    int Low = 0, High = 0; // allowed, inclusive
+    int Used = 0;
+};
+
 // Reads over p. The channel count is clamped to 1 .. min(32, maxChannels)
-// (maxChannels <= 0: no device, 32); only channel rows 1 to that count are
-// read; indices outside their lists keep the current value.
-void LoadApm(const core::IniFile& ini, TApmParameters& p, int maxChannels);
+// (maxChannels <= 0: no device, 32) and the chart count to 1 .. 16 (the
+// window allows no more charts than channels); only channel rows 1 to that count are read; indices outside
+// their lists keep the current value. Each number so changed is added to
+// outOfRange (when given); window sizes are only held to the screen.
+void LoadApm(const core::IniFile& ini, TApmParameters& p, int maxChannels,
+             std::vector<TApmOutOfRange>* outOfRange = nullptr);
 
 } // namespace dravelin

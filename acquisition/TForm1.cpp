@@ -641,9 +641,21 @@ bool TForm1::LoadParameters(const std::string& FL) {
     TApmParameters p = GatherApm();
     const std::string keptApp = p.ApplicationSoft;
     const TApmParameters current = p;
-    LoadApm(ini, p, acq_->MaxChannels());
+    std::vector<TApmOutOfRange> outOfRange;
+    LoadApm(ini, p, acq_->MaxChannels(), &outOfRange);
+    // The window shows no more charts than channels.
+    if (const int graphs = std::min(kMaxCharts, p.NumberOfChannels); p.NumberOfGraphs > graphs) {
+        auto told = std::find_if(outOfRange.begin(), outOfRange.end(),
+                                 [](const TApmOutOfRange& r) { return r.Label == kGraphsLabel; });
+        if (told == outOfRange.end())
+            outOfRange.push_back({kGraphsLabel, p.NumberOfGraphs, 1, graphs, graphs});
+        else
+            told->High = told->Used = graphs;
+        p.NumberOfGraphs = graphs;
+    }
     // Values the acquisition cannot use are refused here, not at Start:
-    // the field keeps what it shows and the user is told which one.
+    // the field keeps what it shows (a count the nearest allowed one) and
+    // the user is told which one, all in one message.
     {
         struct Text {
             std::string TApmParameters::*value;
@@ -662,12 +674,16 @@ bool TForm1::LoadParameters(const std::string& FL) {
         for (const Text& t : texts) {
             const std::string message = CheckFieldText(t.field, p.*t.value);
             if (message.empty()) continue;
-            refused += "\n" + std::string(t.name) + " '" + p.*t.value + "'：" + message;
+            refused += "\n" + std::string(t.name) + " '" + p.*t.value + "'：" + message + "元の値 '" +
+                       current.*t.value + "' のままにしました。";
             p.*t.value = current.*t.value;
         }
+        for (const TApmOutOfRange& r : outOfRange)
+            refused += "\n" + r.Label + " '" + std::to_string(r.Read) + "'：" + std::to_string(r.Low) +
+                       "から" + std::to_string(r.High) + "までの値です。" + std::to_string(r.Used) +
+                       " にしました。";
         if (!refused.empty())
-            Prompt().MessageDlg("計測パラメータファイルの次の値は使えないため、元の値のままにしました。\n" +
-                                    FL + refused,
+            Prompt().MessageDlg("計測パラメータファイルの次の値は使えません。\n" + FL + refused,
                                 core::MsgType::Warning, core::Buttons::Ok);
     }
     // The program to start is taken from a parameter file only when it is
@@ -975,8 +991,18 @@ void TForm1::BitBtnOpenDataClick() {
         Prompt().MessageDlg(RecordedFileMessage(check, file), core::MsgType::Warning, core::Buttons::Ok);
         return;
     }
-    if (!app_.OpenUrl(QUrl::fromLocalFile(Q(file))))
+    if (app_.OpenUrl(QUrl::fromLocalFile(Q(file)))) return;
+    // A recorded series the desktop cannot open (its kind not installed, or
+    // no program for it) goes to the analysis program, given the file.
+    if (!IsSeriesFile(file)) {
         Prompt().MessageDlg(NoProgramMessage(file), core::MsgType::Error, core::Buttons::Ok);
+        return;
+    }
+    const std::string program = AnalysisProgram(ApplicationSoft, CDr);
+    const bool found = core::FileExists(program);
+    if (found && app_.Launch(Q(program), {Q(file)}, Q(AnalysisWorkingFolder(DataPath, CDr)))) return;
+    Prompt().MessageDlg(NoProgramMessage(file) + NoAnalysisProgramText(program, found), core::MsgType::Error,
+                        core::Buttons::Ok);
 }
 
 // ------------------------------------------------------------------ parameters page

@@ -1,7 +1,7 @@
 // Calculated items as a redraw evaluates them: the last of `rows` items
 // (each row naming the one above) at every sample of a burst of n samples,
 // against the same arithmetic written in C++ with 80-bit floats, same run.
-#include "analysis/methods/CalItems/CalItems.h"
+#include "analysis/services/CalItems/CalItems.h"
 #include "core/Prompt.h"
 #include "core/SDFdata.h"
 

@@ -2,11 +2,11 @@
 // channels of 2048 samples, with the item and wave statistics of every
 // channel, the 2-D velocity rows and the speed peaks, written as an SDF
 // file. The time should grow linearly with the bursts (ratio near 10).
-#include "analysis/numerics/ContAna/ContAna.h"
+#include "analysis/methods/ContAna/ContAna.h"
 
 #include "analysis/methods/MethodMenu.h"
-#include "analysis/methods/UnitWave/UnitWave.h"
-#include "analysis/numerics/Smoothing/SmoothingService.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
+#include "analysis/services/UnitWave/UnitWave.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
 
@@ -78,7 +78,7 @@ void BM_ContAnaRun(benchmark::State& state) {
     int items = 0;
     for (auto _ : state) {
         std::remove(ca.Settings.EditFileName.c_str());
-        const contana::RunResult r = ca.Run();
+        const contana::RunResult r = ca.Run(ca.Settings, *ca.Svc.Sdf, *ca.Svc.Progress);
         if (!r.Ok) state.SkipWithError("run failed");
         items = ca.NItem;
     }

@@ -5,7 +5,8 @@
 // - SDF read burst after burst into the same data object (buffers reused),
 //   paired with pread of the same bytes into one buffer kept between runs;
 // - SDF write paired with one plain write of the same bytes;
-// - TSD write and read of the same samples paired with the SDF path.
+// - TSD write and read of the same samples paired with the SDF path (a
+//   fresh process each, and burst after burst into reused buffers).
 // Each pair runs in the same iteration; the counters give the median of
 // the per-iteration ratios of CPU time (x_..., steady on a busy machine)
 // and of elapsed time (x_..._wall), and the children's peak memory.
@@ -355,6 +356,39 @@ void BM_TsdReadFreshProcess(benchmark::State& state) {
     state.counters["x_sdf_wall"] = Median(wall);
 }
 
+// The same pair read burst after burst into data objects whose channels
+// already hold a burst's length, both files in the page cache: the reading
+// and number parsing alone, without a process's start and first touch of
+// its buffers.
+void BM_TsdReadReusedBuffers(benchmark::State& state) {
+    Series& s = Layout(static_cast<int>(state.range(0)));
+    Warm(s.Sdf());
+    Warm(s.Tsd());
+    core::SDFdata sdf, tsd;
+    if (!sdf.ReadSDFParameters(s.Sdf()) || !tsd.ReadTSDParameters(s.Tsd())) state.SkipWithError("header");
+    sdf.SDFfile = s.Sdf();
+    tsd.SDFfile = s.Tsd();
+    const auto readAll = [](core::SDFdata& d, bool text) {
+        for (int b = 0; b < d.Iteration; ++b)
+            if (!(text ? d.LoadTSDData(b) : d.LoadSDFData(b))) throw std::runtime_error("burst");
+        benchmark::DoNotOptimize(d.DataInt[kChannels - 1][d.NS - 1]);
+    };
+    readAll(sdf, false); // buffers sized, pages touched
+    readAll(tsd, true);
+    std::vector<double> ratios, sdfMs;
+    for (auto _ : state) {
+        const Run r = Timed([&] { readAll(sdf, false); });
+        const Run t = Timed([&] { readAll(tsd, true); });
+        state.SetIterationTime(t.seconds);
+        ratios.push_back(t.cpu / r.cpu);
+        sdfMs.push_back(r.cpu * 1e3);
+    }
+    state.counters["sdf_cpu_ms"] = Median(sdfMs);
+    state.counters["x_sdf"] = Median(ratios);
+    state.counters["text_MB_per_s"] = static_cast<double>(std::filesystem::file_size(s.Tsd())) / (1 << 20) /
+                                      (Median(sdfMs) * Median(ratios) / 1e3);
+}
+
 } // namespace
 
 BENCHMARK(BM_SdfReadFreshProcess)
@@ -384,6 +418,13 @@ BENCHMARK(BM_TsdReadFreshProcess)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+BENCHMARK(BM_TsdReadReusedBuffers)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -4,9 +4,9 @@
 // on the same samples.
 #include "analysis/main/TForm1.h"
 #include "analysis/main/Velmora9App.h"
+#include "analysis/methods/Spectrum/SpectrumWindow.h"
+#include "analysis/methods/Spectrum/TFrmSpectrum.h"
 #include "analysis/numerics/Spectrum.h"
-#include "analysis/numerics/Spectrum/SpectrumWindow.h"
-#include "analysis/numerics/Spectrum/TFrmSpectrum.h"
 #include "bench/AppWithFile.h"
 #include "core/SDFdata.h"
 

@@ -2,7 +2,9 @@
 // non-Gaussian smoother (K = 501, normal noises; at 10^5 also Cauchy system
 // noise) at 10^5 and 10^6 samples of a noisy wave with a gap every 1000
 // samples. Time and memory should both grow about tenfold from the smaller
-// size to the larger.
+// size to the larger. The portable sums are timed against the four-wide ones
+// in one run:
+//   state_space_bench --benchmark_filter='PortableOverWide'
 //
 // The counter peak_MB is the process's peak resident set, so run each size
 // in a process of its own to read it:
@@ -19,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -103,6 +106,45 @@ void BM_NonGaussianCauchy(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NonGaussianCauchy)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The portable (SSE2) sums against the four-wide ones (AVX2 with FMA) in
+// one run, normal and Cauchy system noise, 500 intervals: the counter
+// portable_over_wide is the ratio of their times (0 where the processor has
+// no AVX2, which leaves nothing to compare).
+void BM_NonGaussianPortableOverWide(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const bool cauchy = state.range(1) != 0;
+    const std::vector<double> src = Series(n);
+    numerics::NonGaussianSettings s;
+    s.K = 501;
+    s.Tau2 = 0.001;
+    s.Sig2 = 0.1;
+    if (cauchy) {
+        s.SystemNoise = numerics::snCauchy;
+        s.Bv = 1;
+    }
+    const auto run = [&](numerics::NonGaussianSums path) {
+        s.Sums = path;
+        std::vector<double> d = src;
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!numerics::NonGaussianSmoother(d, n, s).Ok) state.SkipWithError("smoother failed");
+        benchmark::DoNotOptimize(d.data());
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    double wide = 0, portable = 0;
+    for (auto _ : state) {
+        wide = numerics::NonGaussianWideSumsAvailable() ? run(numerics::NonGaussianSums::Best) : 0.0;
+        portable = run(numerics::NonGaussianSums::Portable);
+    }
+    state.counters["wide_s"] = wide;
+    state.counters["portable_s"] = portable;
+    state.counters["portable_over_wide"] = wide > 0 ? portable / wide : 0.0;
+}
+BENCHMARK(BM_NonGaussianPortableOverWide)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // Wave analysis of one burst as batch work runs it per burst: lengths that
 // are powers of two and one that is not, and the wave-number solves alone
 // (one per Fourier index of the band).
-#include "analysis/methods/UnitWave/UnitWave.h"
+#include "analysis/services/UnitWave/UnitWave.h"
 #include "core/Prompt.h"
 
 #include <benchmark/benchmark.h>
@@ -34,7 +34,7 @@ struct Burst {
         wave.Input.SamplingSeconds = [] { return 0.5; };
         wave.Settings.ComboBoxInputItem = 0;
         wave.Settings.CheckBoxRemoveTrend = false;
-        wave.Settings.Edith_pres.assign(1, '1');
+        wave.Settings.Edith_pres = 1.0;
         wave.SetConditions(0, n - 1);
     }
 };

@@ -10,19 +10,23 @@
 # follows the program's events instead. Folders named in
 # SHARED_DIRS hold a kit that every module may include (Velmora9's chart
 # dialogs); tests and benchmarks drive whole programs and may include any
-# form. With MAIN_WINDOW_HEADER, fails too when a source outside the main
-# window's folder (MAIN_WINDOW_DIR, with its subfolders) includes that
-# header: modules read the shown series through their context's service.
-# Both programs are checked by this one script.
+# form. SERVICE_OWNERS names, for each folder of the program's services
+# (plain engines outside the module folders), the module that plugs the
+# service's inputs ("services/X=methods/X"): there its function fields count
+# as the module's own. With MAIN_WINDOW_HEADER, fails too when a source
+# outside the main window's folder (MAIN_WINDOW_DIR, with its subfolders)
+# includes that header: modules read the shown series through their
+# context's service. Both programs are checked by this one script.
 #   cmake -DSOURCE_DIR=<tree> -DPROGRAM_DIR=<analysis|editor> -DAPP_HEADER=<name.h>
-#         [-DSHARED_DIRS=a|b] [-DMAIN_WINDOW_HEADER=<name.h> -DMAIN_WINDOW_DIR=<dir>]
-#         -P CheckModuleBoundaries.cmake
+#         [-DSHARED_DIRS=a|b] [-DSERVICE_OWNERS=s=m|...]
+#         [-DMAIN_WINDOW_HEADER=<name.h> -DMAIN_WINDOW_DIR=<dir>] -P CheckModuleBoundaries.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR OR NOT PROGRAM_DIR OR NOT APP_HEADER)
   message(FATAL_ERROR "SOURCE_DIR, PROGRAM_DIR and APP_HEADER must be set")
 endif()
 string(REGEX REPLACE "\\.h$" ".cpp" app_source "${APP_HEADER}")
 string(REPLACE "|" ";" shared_dirs "${SHARED_DIRS}")
+string(REPLACE "|" ";" service_owners "${SERVICE_OWNERS}")
 
 file(GLOB_RECURSE forms RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${PROGRAM_DIR}/*/TFrm*.h")
 set(owner_names "")
@@ -111,6 +115,15 @@ endforeach()
 function(module_of path out)
   get_filename_component(dir "${path}" DIRECTORY)
   get_filename_component(stem "${path}" NAME_WE)
+  foreach(pair IN LISTS service_owners)
+    string(REPLACE "=" ";" pair "${pair}")
+    list(GET pair 0 service)
+    list(GET pair 1 owner)
+    if(dir STREQUAL "${PROGRAM_DIR}/${service}")
+      set(${out} "${PROGRAM_DIR}/${owner}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
   if(dir STREQUAL "${PROGRAM_DIR}/main" AND stem IN_LIST guest_stems)
     set(${out} "${dir}/${stem}" PARENT_SCOPE)
   else()

@@ -57,9 +57,10 @@ endfunction()
 # by a text, or includes the application's header (APP_HEADER) other than
 # the program's main.cpp and application object, or (with MAIN_WINDOW
 # <header> <folder>) includes the main window's header outside its folder
-# (cmake/CheckModuleBoundaries.cmake).
+# (cmake/CheckModuleBoundaries.cmake). SERVICE_OWNERS: "service folder=module
+# folder" for each of the program's services, the module plugging its inputs.
 function(suite_add_boundaries_test name)
-  cmake_parse_arguments(B "" "APP_HEADER" "SHARED_DIRS;MAIN_WINDOW" ${ARGN})
+  cmake_parse_arguments(B "" "APP_HEADER" "SHARED_DIRS;SERVICE_OWNERS;MAIN_WINDOW" ${ARGN})
   set(main_window "")
   if(B_MAIN_WINDOW)
     list(GET B_MAIN_WINDOW 0 header)
@@ -68,8 +69,9 @@ function(suite_add_boundaries_test name)
   endif()
   file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE ";" "|" shared "${B_SHARED_DIRS}")
+  string(REPLACE ";" "|" owners "${B_SERVICE_OWNERS}")
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DPROGRAM_DIR=${dir} -DAPP_HEADER=${B_APP_HEADER}
-            "-DSHARED_DIRS=${shared}" ${main_window}
+            "-DSHARED_DIRS=${shared}" "-DSERVICE_OWNERS=${owners}" ${main_window}
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckModuleBoundaries.cmake)
 endfunction()

@@ -192,7 +192,7 @@ void TempFileBeside::Discard() {
 }
 
 void ReplaceFileContents(const std::string& target, const std::function<void(std::ostream&)>& write) {
-    TempFileBeside temp(target);
+    TempFileBeside temp(target, TempName::Unnamed);
     {
         errno = 0;
         std::ofstream os(temp.Path(), std::ios::binary | std::ios::trunc);

@@ -1,5 +1,6 @@
 #include "core/SDFdata.h"
 
+#include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
@@ -22,14 +23,19 @@ void CheckBlockAgainstFile(const std::string& FL, int64_t bufferBytes, int64_t f
                       FL);
 }
 
+std::string PartialOutputMessage(const std::string& out, int written, int total, bool replaced) {
+    return "出力ファイルには" + std::to_string(total) + "バーストのうち初めの" + std::to_string(written) +
+           "バーストを保存しました" + (replaced ? "（同名の以前のファイルを置き換えました）" : "") + "。\n" +
+           out;
+}
+
 int SDFdata::BurstsInFile() const {
     if (burstsInFile_ < 0) return Iteration;
     return std::clamp<int>(burstsInFile_, 0, std::max<int>(Iteration, 0));
 }
 
 std::string SDFdata::MissingBurstsMessage(const std::string& FL, int announced, int held) {
-    return "ファイルが壊れています。ヘッダーのバースト数は" + std::to_string(announced) +
-           "ですが、ファイルには" + std::to_string(held) + "バースト分のデータしかありません。\n" + FL;
+    return CutShortText(FL, announced, held);
 }
 
 bool SDFdata::CheckBurstsInFile(const std::string& FL) {
@@ -160,6 +166,7 @@ bool SDFdata::LoadBlockData(int iBlock) {
 }
 
 void SDFdata::FixSingleBurstInterval() {
+    storedInterval_ = {};
     if (Iteration != 1) return;
     long double burstLength = DT * TimeUnitAt(SampInterUnit).days * NS;
     if (!(burstLength > BurstInterval * TimeUnitAt(BurstInterUnit).days)) return;
@@ -170,9 +177,26 @@ void SDFdata::FixSingleBurstInterval() {
         long double g = T / TimeUnitAt(u).factor;
         int32_t r = RoundToInteger(g);
         if (std::fabs(static_cast<long double>(r) - g) / g > 0.001L) break;
+        if (!storedInterval_.lengthened)
+            storedInterval_ = {true, BurstInterval, 0, BurstInterUnit, 0, NS, DT, SampInterUnit};
         BurstInterval = r;
         BurstInterUnit = static_cast<uint8_t>(u);
+        storedInterval_.lengthenedValue = r;
+        storedInterval_.lengthenedUnit = static_cast<uint8_t>(u);
     }
+}
+
+void SDFdata::IntervalToWrite(const std::string& FL, int32_t& value, uint8_t& unit) const {
+    value = BurstInterval;
+    unit = BurstInterUnit;
+    const StoredInterval& s = storedInterval_;
+    if (!s.lengthened || !(rewritingHeader_ || (!SDFfile.empty() && FL == SDFfile))) return;
+    // Only while the object still holds what the reader made of them.
+    if (Iteration != 1 || NS != s.ns || DT != s.dt || SampInterUnit != s.sampUnit ||
+        BurstInterval != s.lengthenedValue || BurstInterUnit != s.lengthenedUnit)
+        return;
+    value = s.value;
+    unit = s.unit;
 }
 
 bool SDFdata::LoadHeader(std::string& FL) {
@@ -251,7 +275,10 @@ bool SDFdata::ReplaceSDFHeader(const std::string& FL) {
     try {
         TempFileBeside temp(FL, TempName::Unnamed);
         CopyFileContents(temp.Target(), temp.Path(), FL);
-        if (!SaveSDFHeader(temp.Path())) return false;
+        rewritingHeader_ = true;
+        const bool saved = SaveSDFHeader(temp.Path());
+        rewritingHeader_ = false;
+        if (!saved) return false;
         temp.Commit();
         return true;
     } catch (const FileError& e) {

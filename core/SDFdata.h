@@ -249,6 +249,22 @@ class SDFdata {
     bool WriteSDFBlock(int iBlock);
     bool WriteTSDBlock(int iBlock);
 
+    // A one-burst file whose burst interval the reader lengthened in memory
+    // (FixSingleBurstInterval): the fields it stores. Rewriting a header in
+    // place writes them back while the object still holds the lengthened
+    // ones, so that work on the samples or the comment never changes them.
+    struct StoredInterval {
+        bool lengthened = false;
+        int32_t value = 0, lengthenedValue = 0;
+        uint8_t unit = 0, lengthenedUnit = 0;
+        int32_t ns = 0, dt = 0;
+        uint8_t sampUnit = 0;
+    };
+    StoredInterval storedInterval_;
+    bool rewritingHeader_ = false; // ReplaceSDFHeader is writing
+    // The burst interval fields a header written to FL gets.
+    void IntervalToWrite(const std::string& FL, int32_t& value, uint8_t& unit) const;
+
     std::shared_ptr<TempFileBeside> saving_;
     std::string savingNamed_; // the target as the caller named it
 

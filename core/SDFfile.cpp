@@ -5,6 +5,7 @@
 
 #include "core/BinaryFile.h"
 #include "core/Cp932.h"
+#include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/SDFHeader.h"
@@ -359,7 +360,11 @@ std::string CutShortSDFMessage(const SDFdata& sdf, const std::string& FL) {
     const int64_t size = BinaryFile(FL, O_RDONLY).Size();
     if (start + bursts * block <= size) return {};
     const int64_t whole = block > 0 ? std::max<int64_t>(size - start, 0) / block : 0;
-    return "ファイルが途中で切れています。ヘッダのバースト数は" + std::to_string(bursts) +
+    return CutShortText(FL, bursts, whole);
+}
+
+std::string CutShortText(const std::string& FL, int64_t announced, int64_t whole) {
+    return "ファイルが途中で切れています。ヘッダのバースト数は" + std::to_string(announced) +
            "、ファイルにあるのは" + std::to_string(whole) + "バーストです。\n" + FL;
 }
 
@@ -380,9 +385,8 @@ void SDFdata::CheckBurstHeld(int iBlock, int64_t offset, int64_t fileSize) const
     // such a file still opens; any later burst the file does not hold is a
     // damaged file, not a burst of missing samples to work through.
     if (iBlock == 0 || lRecBlock_ == 0 || offset < fileSize) return;
-    throw FormatError("ファイルが壊れています。バーストNo." + std::to_string(iBlock + 1) +
-                      "のデータがファイルにありません（ヘッダーのバースト数は" + std::to_string(Iteration) +
-                      "）。\n" + SDFfile);
+    const int64_t start = static_cast<int64_t>(nRecPm_) * 256;
+    throw FormatError(CutShortText(SDFfile, Iteration, std::max<int64_t>(fileSize - start, 0) / lRecBlock_));
 }
 
 bool SDFdata::ReadSDFBlock(int iBlock) {
@@ -485,7 +489,9 @@ bool SDFdata::SaveSDFHeader(const std::string& FL) {
     try {
         CalcRecordSizes();
         // In place: blocks already written after the header stay as they are.
-        AddrExt = WriteSDFHeader(WritePath(FL), HeaderFieldsOf(*this)).AddrExt;
+        SDFHeaderFields f = HeaderFieldsOf(*this);
+        IntervalToWrite(FL, f.BurstInterval, f.BurstInterUnit);
+        AddrExt = WriteSDFHeader(WritePath(FL), f).AddrExt;
         headerWriteError_.clear();
         return true;
     } catch (const FileError& e) {
@@ -566,8 +572,9 @@ bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL) {
             Iteration = static_cast<int16_t>(held);
         }
     }
-    TempFileBeside temp(FL);
-    if (!SaveSDFHeader(temp.Path())) throw FileError(HeaderWriteFailure(temp.Path()));
+    // Unnamed where the file system allows: a killed update leaves no copy beside the file.
+    TempFileBeside temp(FL, TempName::Unnamed);
+    if (!SaveSDFHeader(temp.Path())) throw FileError(HeaderWriteFailure(FL));
     ReserveMemArea();
 
     const std::string keptSaveName = SaveFileName;
@@ -582,7 +589,7 @@ bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL) {
     progress.Reset("ただ今、データ形式の更新中．．．．");
     std::vector<int16_t> buf(values);
     int copied = 0;
-    {
+    try {
         BinaryFile in(FL, O_RDONLY);
         for (int i = 0; i < Iteration; ++i) {
             progress.BarPosition(static_cast<int>(std::nearbyint(i * 100.0 / Iteration)));
@@ -600,6 +607,10 @@ bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL) {
             WriteSDFData(i);
             ++copied;
         }
+    } catch (const FileError& e) {
+        // A write into the temporary file is told with the file the user knows.
+        if (std::string(e.what()).find(temp.Path()) == std::string::npos) throw;
+        throw FileError(WriteFailureText(FL, e.Code()), e.Code());
     }
     progress.Hide();
     if (copied < Iteration) return false; // cancelled: the temporary file goes, the original stays

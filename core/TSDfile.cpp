@@ -251,7 +251,7 @@ RawResult FieldToRaw(const std::string_view field, float a, float b, int16_t& ou
     }
     long double x = 0;
     if (!ParseValue(field, x))
-        throw ConversionError("'" + std::string(field) + "' は数値ではありません（" + file + "）");
+        throw ConversionError("'" + PrintableCp932(field) + "' は数値ではありません（" + file + "）");
     const double v = static_cast<double>((x - b) / a);
     // Round first (halves to even), then test: 32767.5 becomes 32768 and is out of range.
     const double r = std::nearbyint(v);
@@ -413,8 +413,18 @@ FileStamp StampOf(const std::string& path) {
             static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
+// Numbers of header lines are parsed from the decoded text, so that a
+// message quoting a line that is no number shows it as written.
+int32_t HeaderInt(std::string_view cp932) {
+    return StrToInt(Cp932ToUtf8(cp932));
+}
+
+double HeaderFloat(std::string_view cp932) {
+    return StrToFloat(Cp932ToUtf8(cp932));
+}
+
 int32_t IntegerBeforeBlank(const std::string& line) {
-    return StrToInt(std::string_view(line).substr(0, line.find(' ')));
+    return HeaderInt(std::string_view(line).substr(0, line.find(' ')));
 }
 
 // The start-time line as the writers write it: "yyyy/mm/dd hh:nn:ss zzz"
@@ -455,7 +465,7 @@ bool IntervalLine(const std::string& line, int version) {
     if (version == 2 && line.find(' ') == std::string::npos) return false;
     try {
         if (version == 1)
-            (void)StrToInt(line);
+            (void)HeaderInt(line);
         else
             (void)IntegerBeforeBlank(line);
     } catch (const Error&) {
@@ -527,27 +537,30 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
     int m = 0;
     need(line);
     if (version == 1) {
-        dt = StrToInt(line); // milliseconds
+        dt = HeaderInt(line); // milliseconds
     } else {
         dt = IntegerBeforeBlank(line);
         sUnit = FindTimeUnitIndex(line);
-        if (sUnit > 8) throw RangeError("サンプリング間隔の行 '" + line + "' に時間単位がありません：" + FL);
+        if (sUnit > 8)
+            throw RangeError("サンプリング間隔の行 '" + PrintableCp932(line) + "' に時間単位がありません：" +
+                             FL);
         need(line);
-        iteration = StrToInt(line);
+        iteration = HeaderInt(line);
         if (iteration > 32767) throw RangeError("バースト数が32767を超えています：" + FL);
         if (iteration < 0) throw FormatError("バースト数が負です：" + FL);
         need(line);
         burstInterval = IntegerBeforeBlank(line);
         bUnit = FindTimeUnitIndex(line);
-        if (bUnit > 8) throw RangeError("バースト間隔の行 '" + line + "' に時間単位がありません：" + FL);
+        if (bUnit > 8)
+            throw RangeError("バースト間隔の行 '" + PrintableCp932(line) + "' に時間単位がありません：" + FL);
         need(line);
         DataTrans(line, m, s);
         if (m < 2) throw FormatError("チャンネル数の行に数値が2つありません：" + FL);
-        nch = StrToInt(s[0]);
-        nch2 = StrToInt(s[1]);
+        nch = HeaderInt(s[0]);
+        nch2 = HeaderInt(s[1]);
     }
     need(line);
-    ns = StrToInt(line);
+    ns = HeaderInt(line);
     if (ns < 0) throw FormatError("データ個数が負です：" + FL);
 
     need(line);
@@ -561,12 +574,12 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
     if (m < channels) throw FormatError("係数Aの数がチャンネル数より少なくなっています：" + FL);
     std::vector<float> a(static_cast<std::size_t>(channels)), b(a.size());
     for (int i = 0; i < channels; ++i)
-        a[i] = static_cast<float>(StrToFloat(s[i]));
+        a[i] = static_cast<float>(HeaderFloat(s[i]));
     need(line);
     DataTrans(line, m, s);
     if (m < channels) throw FormatError("係数Bの数がチャンネル数より少なくなっています：" + FL);
     for (int i = 0; i < channels; ++i)
-        b[i] = static_cast<float>(StrToFloat(s[i]));
+        b[i] = static_cast<float>(HeaderFloat(s[i]));
     std::vector<std::string> items(a.size()), units(a.size());
     need(line);
     DataTrans(line, m, s);
@@ -768,7 +781,7 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
         if (field.empty() || field == "=") {
             ChData[s] = MissingValue;
         } else if (!ParseValue(field, x)) {
-            throw ConversionError("'" + std::string(field) + "' は数値ではありません（" + SDFfile + "）");
+            throw ConversionError("'" + PrintableCp932(field) + "' は数値ではありません（" + SDFfile + "）");
         } else if (std::nearbyint(static_cast<double>((x - b) / a)) == -32768.0) {
             ChData[s] = MissingValue; // the missing marker written as a number
         } else {
@@ -781,10 +794,12 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
 bool SDFdata::SaveTSDHeader(const std::string& FL) {
     try {
         if (Nch < 0 || Nch2 < 0 || Nch + Nch2 > kMaxChannels) throw RangeError();
+        SDFHeaderFields f = HeaderFieldsOf(*this);
+        IntervalToWrite(FL, f.BurstInterval, f.BurstInterUnit);
         if (SaveOpenFor(FL))
-            WriteTSDHeaderInto(WritePath(FL), HeaderFieldsOf(*this));
+            WriteTSDHeaderInto(WritePath(FL), f);
         else
-            WriteTSDHeader(FL, HeaderFieldsOf(*this));
+            WriteTSDHeader(FL, f);
         headerWriteError_.clear();
         return true;
     } catch (const FileError& e) {

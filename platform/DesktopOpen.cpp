@@ -1,9 +1,20 @@
 #include "platform/DesktopOpen.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QUrl>
+
+const char* const kSdfMimeType = "application/x-burst-interval-sdf";
+const char* const kTsdMimeType = "text/x-time-series-tsd";
+
+bool DesktopKnowsTheKind(const QString& path, const QString& mimeType) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("sdf")) return mimeType == QLatin1String(kSdfMimeType);
+    if (suffix == QLatin1String("tsd")) return mimeType == QLatin1String(kTsdMimeType);
+    return true;
+}
 
 // The desktop opens a file through xdg-open, which succeeds in starting
 // even when no program is registered for the file's type and then fails
@@ -11,6 +22,7 @@
 bool OpenWithDesktopApplication(const QUrl& url) {
     if (url.isLocalFile()) {
         const QString type = QMimeDatabase().mimeTypeForFile(url.toLocalFile()).name();
+        if (!DesktopKnowsTheKind(url.toLocalFile(), type)) return false;
         QProcess query;
         query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), type});
         if (query.waitForFinished(3000) && query.exitStatus() == QProcess::NormalExit &&

@@ -8,10 +8,23 @@
 #include <functional>
 #include <string>
 
+class QString;
 class QUrl;
 
+// The suite's own file kinds, as the shared MIME description installed with
+// the programs (platform/desktop/) names them.
+extern const char* const kSdfMimeType;
+extern const char* const kTsdMimeType;
+
+// Whether the desktop may be given the file at `path`, of the type
+// `mimeType` it takes it for: an SDF or TSD file (by its extension) only
+// when the desktop knows it as one. Without the description installed it
+// takes their ASCII header for plain text and would open a text editor.
+bool DesktopKnowsTheKind(const QString& path, const QString& mimeType);
+
 // Starts the desktop's program for the file; false when none is registered
-// for its type or it cannot be started.
+// for its type, the desktop does not know an SDF or TSD file as one, or the
+// program cannot be started.
 bool OpenWithDesktopApplication(const QUrl& url);
 
 // The message shown when nothing opens `path`.

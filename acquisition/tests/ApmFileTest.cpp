@@ -106,5 +106,62 @@ TEST(ApmFile, SizesAndGraphCountAreHeldToTheirRanges) {
     EXPECT_EQ(p.NumberOfGraphs, 16);
 }
 
+// Every number outside its setting's range is told, with the range and the
+// value used; numbers within range, missing keys and texts that are no
+// number are not.
+TEST(ApmFile, NumbersOutOfRangeAreTold) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* text;
+        const char* label; // empty: nothing to tell
+        int low, high, used;
+    };
+    const Case cases[] = {
+        {"Common", "Number Of Channels", "999", "計測チャンネル数", 1, 32, 32},
+        {"Common", "Number Of Channels", "-3", "計測チャンネル数", 1, 32, 1},
+        {"Common", "Number Of Channels", "32", "", 0, 0, 0},
+        {"Common", "Number of Graphs", "40", "グラフ数", 1, 16, 16},
+        {"Common", "Number of Graphs", "0", "グラフ数", 1, 16, 1},
+        {"Common", "Trigger Channel", "33", "トリガーチャンネル", 1, 32, 32},
+        {"Device", "Range ID", "31", "入力レンジ", 0, 30, 4},
+        {"Device", "Input Mode ID", "-1", "入力モード", 0, 1, 0},
+        {"Common", "Trigger ID", "3", "計測開始条件", 0, 2, 0},
+        {"Common", "Burst Interval Unit", "7", "バースト時間間隔の単位", 0, 2, 2},
+        {"Common", "Sampling Interval Unit", "3", "サンプリング間隔の単位", 0, 2, 1},
+        {"File", "FileType", "5", "保存形式", 0, 2, 0},
+        {"Common", "Trigger ID", "x", "", 0, 0, 0}, // no number: kept without a word
+        {"Main Form", "Width", "-5", "", 0, 0, 0},  // window sizes are only held to the screen
+    };
+    for (const Case& c : cases) {
+        core::IniFile ini;
+        ini.WriteString(c.section, c.key, c.text);
+        TApmParameters p;
+        p.RangeID = 4;
+        std::vector<TApmOutOfRange> told;
+        LoadApm(ini, p, 0, &told);
+        const std::string what = std::string(c.key) + "=" + c.text;
+        if (!*c.label) {
+            EXPECT_TRUE(told.empty()) << what;
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u) << what;
+        EXPECT_EQ(told[0].Label, c.label) << what;
+        EXPECT_EQ(std::to_string(told[0].Read), c.text) << what;
+        EXPECT_EQ(told[0].Low, c.low) << what;
+        EXPECT_EQ(told[0].High, c.high) << what;
+        EXPECT_EQ(told[0].Used, c.used) << what;
+    }
+    // The channel count is held to the device.
+    core::IniFile ini;
+    ini.WriteInteger("Common", "Number Of Channels", 20);
+    TApmParameters p;
+    std::vector<TApmOutOfRange> told;
+    LoadApm(ini, p, 16, &told);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].High, 16);
+    EXPECT_EQ(p.NumberOfChannels, 16);
+}
+
 } // namespace
 } // namespace dravelin

@@ -75,7 +75,7 @@ class DravelinWindow : public ::testing::Test {
         };
         o.UrlOpener = [this](const QUrl& url) {
             opened.push_back(url);
-            return true;
+            return desktopOpens;
         };
         o.ProgramChooser = [this](QWidget*, const QString& folder) {
             chooserFolders.push_back(folder);
@@ -120,6 +120,7 @@ class DravelinWindow : public ::testing::Test {
     std::vector<Launch> launches;
     bool launchSucceeds = true;
     std::vector<QUrl> opened;
+    bool desktopOpens = true;
     QString chosenProgram;
     std::vector<QString> chooserFolders;
 
@@ -201,6 +202,52 @@ TEST_F(DravelinWindow, ChannelCountOfAParameterFileIsClamped) {
     TForm1& f = Open(ini.ToText());
     EXPECT_EQ(f.Nch(), 32);
     EXPECT_FALSE(f.StringGridChannel->isRowHidden(32));
+}
+
+// Counts outside what the window allows are listed with the other values
+// that could not be used, in one message naming the file once.
+TEST_F(DravelinWindow, CountsOutOfRangeInAParameterFileAreListed) {
+    TForm1& f = Open();
+    struct Case {
+        const char* channels;
+        const char* graphs;
+        int nch, numGraph;
+        std::vector<std::string> lines; // parts of the message, in order
+    };
+    const Case cases[] = {
+        {"999",
+         "40",
+         32,
+         16,
+         {"計測チャンネル数 '999'：1から32までの値です。32 にしました。",
+          "グラフ数 '40'：1から16までの値です。16 にしました。"}},
+        {"-3", "1", 1, 1, {"計測チャンネル数 '-3'：1から32までの値です。1 にしました。"}},
+        {"2", "5", 2, 2, {"グラフ数 '5'：1から2までの値です。2 にしました。"}},
+    };
+    const std::string other = (dir / "other.apm").string();
+    for (const Case& c : cases) {
+        core::IniFile ini;
+        ini.WriteString("Common", "Number Of Channels", c.channels);
+        ini.WriteString("Common", "Number of Graphs", c.graphs);
+        ini.WriteString("Common", "Iteration", "0"); // refused as a text field
+        ini.Save(other);
+        prompter.shown.clear();
+        f.LoadParameters(other);
+        EXPECT_EQ(f.Nch(), c.nch) << c.channels;
+        EXPECT_EQ(f.EditNumGraph->value(), c.numGraph) << c.graphs;
+        ASSERT_EQ(prompter.shown.size(), 1u) << c.channels;
+        const std::string& m = prompter.shown[0].text;
+        EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
+        EXPECT_EQ(m.rfind("計測パラメータファイルの次の値は使えません。\n" + other + "\n", 0), 0u) << m;
+        EXPECT_EQ(m.find(other), m.rfind(other)) << m;
+        std::size_t at = m.find("バースト記録回数 '0'");
+        EXPECT_NE(at, std::string::npos) << m;
+        for (const std::string& line : c.lines) {
+            const std::size_t next = m.find(line, at);
+            EXPECT_NE(next, std::string::npos) << line << "\n" << m;
+            at = next;
+        }
+    }
 }
 
 TEST_F(DravelinWindow, ProgramPathFromAnotherParameterFileNeedsConfirmation) {
@@ -552,6 +599,69 @@ TEST_F(DravelinWindow, AFileWithoutARegisteredProgramIsReported) {
     ASSERT_EQ(prompter.shown.size(), before + 1);
     EXPECT_EQ(prompter.shown.back().text.rfind("このファイルを開くプログラムが登録されていないため", 0), 0u)
         << prompter.shown.back().text;
+}
+
+// A recorded SDF or TSD file the desktop cannot open (its kind not
+// installed, or no program for it) is given to the analysis program;
+// when that is missing or does not start, the message says so.
+TEST_F(DravelinWindow, ARecordedSeriesTheDesktopCannotOpenGoesToTheAnalysisProgram) {
+    TForm1& f = Open();
+    f.DataPath = dir.string() + "/";
+    const std::string velmora = (dir / "Velmora9").string();
+    testfiles::WriteAll(velmora, "program");
+    for (const char* name : {"run.sdf", "RUN.TSD", "b.xlsx"})
+        testfiles::WriteAll(dir / name, "x");
+    struct Case {
+        const char* name;
+        bool desktop, starts;
+        bool launched;
+        const char* message; // part of the message; empty: none
+    };
+    const Case cases[] = {
+        {"run.sdf", true, true, false, ""},
+        {"run.sdf", false, true, true, ""},
+        {"RUN.TSD", false, true, true, ""},
+        {"b.xlsx", false, true, false, "このファイルを開くプログラムが登録されていないため"},
+        {"run.sdf", false, false, true, "解析プログラムも起動できませんでした: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.desktop ? " desktop" : "") + (c.starts ? "" : " fails"));
+        desktopOpens = c.desktop;
+        launchSucceeds = c.starts;
+        opened.clear();
+        launches.clear();
+        prompter.shown.clear();
+        f.EditFileName->setText(c.name);
+        QTest::mouseClick(f.BitBtnOpenData, Qt::LeftButton);
+        const std::string path = (dir / c.name).string();
+        ASSERT_EQ(opened.size(), 1u); // the desktop is asked first
+        ASSERT_EQ(launches.size(), c.launched ? 1u : 0u);
+        if (c.launched) {
+            EXPECT_EQ(launches[0].program.toStdString(), velmora);
+            EXPECT_EQ(launches[0].args, QStringList{QString::fromStdString(path)});
+            EXPECT_EQ(launches[0].folder.toStdString(), dir.string() + "/");
+        }
+        if (!*c.message) {
+            EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+            continue;
+        }
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        const std::string& m = prompter.shown[0].text;
+        EXPECT_NE(m.find(c.message), std::string::npos) << m;
+        EXPECT_NE(m.find(path), std::string::npos) << m;
+        EXPECT_EQ(m.find(path), m.rfind(path)) << m;
+    }
+    // Nothing beside the program and none chosen: said, with the program looked for.
+    fs::remove(velmora);
+    desktopOpens = false;
+    launches.clear();
+    prompter.shown.clear();
+    f.EditFileName->setText("run.sdf");
+    QTest::mouseClick(f.BitBtnOpenData, Qt::LeftButton);
+    EXPECT_TRUE(launches.empty());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_NE(prompter.shown[0].text.find("解析プログラムも見つかりません: " + velmora), std::string::npos)
+        << prompter.shown[0].text;
 }
 
 TEST_F(DravelinWindow, TheFileWarningDoesNotMoveTheStartButton) {

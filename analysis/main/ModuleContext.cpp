@@ -3,7 +3,7 @@
 #include "analysis/main/ChartReplotHold.h"
 #include "analysis/main/TForm1.h"
 #include "analysis/main/dialogs/TFrmMemo.h"
-#include "analysis/methods/CalItems/CalItems.h"
+#include "analysis/services/CalItems/CalItems.h"
 
 namespace velmora {
 

@@ -86,6 +86,9 @@ class TForm1 : public QMainWindow {
     void ListedFileClick(int index);
     void UpdateFileNavigator();
     void TrackBarFileChange(int p);
+    // An opened SDF file shorter than its header says: told once, in the
+    // file core's words; what it holds is shown.
+    void TellIfCutShort(const std::string& FL);
     void ScrollBar1Change(int p);
     void ReplayClick(bool reverse);
     void PauseClick() { Replay.Stop(); }

@@ -9,7 +9,7 @@
 #include "analysis/main/dialogs/AxisScale.h"
 #include "analysis/main/dialogs/ChartParts.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
-#include "analysis/methods/CalItems/CalItems.h"
+#include "analysis/services/CalItems/CalItems.h"
 #include "core/FileReplace.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/TFrmProgress.h"
@@ -275,7 +275,20 @@ bool TForm1::SDFloadMain(std::string& FL) {
     GuardedCall(app_.Prompter, [&] { SetSDFdataToGraph(FL); });
     burst0Read_ = false;
     UpdateFileNavigator();
+    TellIfCutShort(FL);
     return true;
+}
+
+void TForm1::TellIfCutShort(const std::string& FL) {
+    const core::SDFdata& d = app_.FrmSDFdata;
+    if (d.isFileKind != core::flkdSDF) return;
+    std::string cut;
+    try {
+        cut = core::CutShortSDFMessage(d, FL);
+    } catch (const std::exception&) {
+        return; // a file that vanished since it was read is told by its next read
+    }
+    if (!cut.empty()) app_.Prompter.MessageDlg(cut, core::MsgType::Warning, core::Buttons::Ok);
 }
 
 void TForm1::SetSDFdataToGraph(const std::string& FL) {
@@ -464,6 +477,7 @@ void TForm1::TrackBarFileChange(int p) {
     burst0Read_ = true;
     SetSDFdataToGraph(path);
     burst0Read_ = false;
+    TellIfCutShort(path);
     ToolButton("ToolButtonPreviousFile")->setEnabled(iFile > 0);
     ToolButton("ToolButtonNextFile")->setEnabled(iFile < NumFile - 1);
 }

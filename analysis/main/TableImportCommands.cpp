@@ -81,6 +81,8 @@ bool LoadCsvPath(velmora::ModuleContext& app, const std::string& FL) {
 void CsvTimeLoad(velmora::ModuleContext& app) {
     std::string csv;
     if (!ChooseOne(app, "時刻付カンマ区切りファイル(*.csv)|*.csv", csv)) return;
+    // A file that is not of this layout is refused before the question.
+    if (!tables::CheckTimeCsvHeadings(csv, app.Prompter)) return;
     std::string out;
     if (app.Prompter.MessageDlg("sdfファイルに変換しますか。", core::MsgType::Confirmation,
                                 core::Buttons::YesNo) == core::mrYes)

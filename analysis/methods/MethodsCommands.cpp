@@ -3,7 +3,7 @@
 #include "analysis/main/ModuleContext.h"
 #include "analysis/methods/MethodMenu.h"
 #include "analysis/methods/TFrmMethodMenu.h"
-#include "analysis/numerics/Smoothing/SmoothingService.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
 
 namespace methods {
 

@@ -3,6 +3,7 @@
 #include "core/NumberText.h"
 #include "core/SDFdata.h"
 #include "core/ui/Controls.h"
+#include "core/ui/FittingScrollArea.h"
 #include "core/ui/FormKit.h"
 #include "platform/GuiGuard.h"
 
@@ -100,6 +101,10 @@ void TFrmMethodMenu::Build() {
     BuildPredictionPage(prediction);
     BuildOutlierPage(outlier);
 
+    // Each page and each method's page takes its own height, not the tallest's.
+    coreui::FollowCurrentPage(PageControl1);
+    coreui::FollowCurrentPage(PageControl2);
+    coreui::MoveIntoFittingScrollArea(main, 120);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     BitBtnOK = new QPushButton("OK", this);
@@ -632,6 +637,7 @@ void TFrmMethodMenu::ShowPage(MethodPage page, const char* caption) {
         methods::UpdateSectionLengths(engine_.Settings, SmoothingND ? SmoothingND() : 0);
     }
     SettingsToControls();
+    adjustSize();
     exec();
 }
 

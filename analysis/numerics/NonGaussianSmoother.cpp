@@ -177,11 +177,16 @@ double DensityQuantile(std::span<const double> S, double lower, long long shift,
 // largest value there times the number of terms) falls below 1e-20 of the
 // smallest output's sum over that first block, a lower bound of every output
 // of the block. What is left out stays far below the rounding of the sums.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
-// The sums are most of the smoother's time: wider vectors where the processor has them.
-#define SUMS_TARGETS __attribute__((target_clones("arch=x86-64-v3", "default")))
+//
+// Two forms of the tiles: four-wide fused multiply-adds where the processor
+// has AVX2 and FMA, and two-wide products and sums that every x86-64 has
+// (SSE2; elsewhere whatever the compiler makes of 16-byte vectors). Their
+// roundings differ by the fused step only.
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define SUMS_HAVE_WIDE 1
+#define SUMS_WIDE_TARGET __attribute__((target("avx2,fma")))
 #else
-#define SUMS_TARGETS
+#define SUMS_HAVE_WIDE 0
 #endif
 
 struct NonGaussianModel::Sums {
@@ -207,6 +212,7 @@ struct NonGaussianModel::Sums {
     std::vector<double> out;              // outputs, padded to whole blocks
     int peak = 0;                         // block of vp's largest value
     int hint = 0;                         // term block of the largest bound of the last output block
+    bool wide = false;                    // the four-wide tiles
 
     void Build(const std::vector<double>& kernel, int k) {
         K = k;
@@ -258,9 +264,24 @@ struct NonGaussianModel::Sums {
     }
 
     // acc[i] += sum over the terms k of blocks b0 .. b1 of the outputs
-    // m0 + i, i = 0 .. 15: two sets of four vectors, so that the vector
-    // units keep eight sums in flight.
+    // m0 + i, i = 0 .. 15.
     void Tiles(long long m0, int b0, int b1, double* acc) const {
+#if SUMS_HAVE_WIDE
+        if (wide) {
+            TilesWide(m0, b0, b1, acc);
+            return;
+        }
+#endif
+        TilesPortable(m0, b0, b1, acc);
+    }
+
+#if SUMS_HAVE_WIDE
+    // Two sets of four vectors, so that the two fused units keep eight
+    // sums in flight.
+    SUMS_WIDE_TARGET void TilesWide(long long m0, int b0, int b1, double* acc) const {
+        using V4 = double __attribute__((vector_size(32)));
+        // The same, read from and written to any double's address.
+        using V4u = double __attribute__((vector_size(32), aligned(8), may_alias));
         V4 a0 = *reinterpret_cast<const V4u*>(acc), a1 = *reinterpret_cast<const V4u*>(acc + 4),
            a2 = *reinterpret_cast<const V4u*>(acc + 8), a3 = *reinterpret_cast<const V4u*>(acc + 12);
         V4 c0{}, c1{}, c2{}, c3{};
@@ -282,9 +303,47 @@ struct NonGaussianModel::Sums {
         *reinterpret_cast<V4u*>(acc + 8) = a2 + c2;
         *reinterpret_cast<V4u*>(acc + 12) = a3 + c3;
     }
+#endif
+
+    // Eight vectors of two: the sixteen sums fill half of the sixteen
+    // registers SSE2 has, leaving room for the term and the kernel values
+    // (four-wide vectors emulated there would need all sixteen for the sums
+    // and spill on every term).
+    void TilesPortable(long long m0, int b0, int b1, double* acc) const {
+        using V2 = double __attribute__((vector_size(16)));
+        using V2u = double __attribute__((vector_size(16), aligned(8), may_alias));
+        V2 a0 = *reinterpret_cast<const V2u*>(acc), a1 = *reinterpret_cast<const V2u*>(acc + 2),
+           a2 = *reinterpret_cast<const V2u*>(acc + 4), a3 = *reinterpret_cast<const V2u*>(acc + 6),
+           a4 = *reinterpret_cast<const V2u*>(acc + 8), a5 = *reinterpret_cast<const V2u*>(acc + 10),
+           a6 = *reinterpret_cast<const V2u*>(acc + 12), a7 = *reinterpret_cast<const V2u*>(acc + 14);
+        for (int k = b0 * kBlock; k < (b1 + 1) * kBlock; ++k) {
+            const V2u* q = reinterpret_cast<const V2u*>(&qr[U(R - k + m0)]);
+            // Each term reads its kernel values afresh: carried over from
+            // the term two before (the compiler sees they are the same),
+            // they would take registers the sums need and spill.
+            asm("" : "+r"(q));
+            const double v = vp[U(k)];
+            a0 += v * q[0];
+            a1 += v * q[1];
+            a2 += v * q[2];
+            a3 += v * q[3];
+            a4 += v * q[4];
+            a5 += v * q[5];
+            a6 += v * q[6];
+            a7 += v * q[7];
+        }
+        *reinterpret_cast<V2u*>(acc) = a0;
+        *reinterpret_cast<V2u*>(acc + 2) = a1;
+        *reinterpret_cast<V2u*>(acc + 4) = a2;
+        *reinterpret_cast<V2u*>(acc + 6) = a3;
+        *reinterpret_cast<V2u*>(acc + 8) = a4;
+        *reinterpret_cast<V2u*>(acc + 10) = a5;
+        *reinterpret_cast<V2u*>(acc + 12) = a6;
+        *reinterpret_cast<V2u*>(acc + 14) = a7;
+    }
 
     // out[j] for j = 0 .. K-1 and the density given to Prepare.
-    SUMS_TARGETS void Convolve(long long shift) {
+    void Convolve(long long shift) {
         if (shift >= 2LL * K || shift <= -2LL * K) { // the kernel reaches no grid point
             std::fill(out.begin(), out.end(), 0.0);
             return;
@@ -362,9 +421,23 @@ NonGaussianModel::NonGaussianModel(const NonGaussianSettings& s, double lower, d
     : s_(s), K_(s.K), lower_(lower), delta_(delta), sums_(std::make_unique<Sums>()) {
     q_ = SystemNoiseKernel(s.SystemNoise, s.Tau2, s.Bv, K_, delta_);
     sums_->Build(q_, K_);
+    sums_->wide = s.Sums == NonGaussianSums::Best && NonGaussianWideSumsAvailable();
 }
 
 NonGaussianModel::~NonGaussianModel() = default;
+
+bool NonGaussianWideSumsAvailable() {
+#if SUMS_HAVE_WIDE
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+#else
+    return false;
+#endif
+}
+
+bool NonGaussianModel::WideSums() const {
+    return sums_->wide;
+}
 
 bool NonGaussianModel::Normalise(std::span<double> p) const {
     double sum = 0;

@@ -75,6 +75,12 @@ inline constexpr std::array<double, 7> kQuantileLevels{0.0013, 0.0227, 0.1587, 0
 // from its trapezoidal cumulative sum.
 double DensityQuantile(std::span<const double> S, double lower, long long shift, double delta, double P);
 
+// Which form of the convolution sums runs: the widest the processor has,
+// or the portable one (two-wide, SSE2 on every x86-64) whatever it has.
+enum class NonGaussianSums : uint8_t { Best, Portable };
+// The processor runs the four-wide form (AVX2 with FMA).
+bool NonGaussianWideSumsAvailable();
+
 struct NonGaussianSettings {
     uint8_t SystemNoise = snNormal;
     uint8_t ObservationNoise = onNormal;
@@ -86,6 +92,7 @@ struct NonGaussianSettings {
     double Delta2 = 0;   // variance of the mixture's second component
     int K = 501;         // grid points
     int BlockLength = 0; // steps between checkpoints; 0: about sqrt(n)
+    NonGaussianSums Sums = NonGaussianSums::Best;
 };
 
 // One model on one grid: the kernel and its sums, the steps of the filter and
@@ -122,6 +129,8 @@ class NonGaussianModel {
     bool Smooth(std::span<const double> p, std::span<const double> ph1, std::span<const double> S1,
                 long long shift, std::span<double> S);
 
+    // The four-wide sums run.
+    bool WideSums() const;
     // The kernel as built (2K - 1 values).
     const std::vector<double>& Kernel() const { return q_; }
 

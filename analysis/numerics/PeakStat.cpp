@@ -291,7 +291,8 @@ void PeakStat::ZeroCross(std::span<const double> d, int i1, int i2, double DTsec
         }
         h += w;
     }
-    NW = nw;
+    // A record without a crossing holds no wave, like one with a single crossing.
+    NW = std::max(nw, 0);
     if (nw < 1) return;
 
     const std::span<TWaveProperty> waves(Waves.data(), static_cast<std::size_t>(nw));

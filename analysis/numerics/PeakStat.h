@@ -2,7 +2,7 @@
 // Zero-crossing wave statistics: a record is divided into individual waves
 // at the crossings of a reference level, each wave is described, and the
 // waves are summarised as the mean, maximum, highest-1/3 and highest-1/10
-// waves. Plain C++; the settings dialog lives in PeakStat/.
+// waves. Plain C++; the settings dialog lives in analysis/methods/PeakStat/.
 #include "analysis/numerics/WaveProcessing.h"
 
 #include <array>
@@ -73,8 +73,8 @@ class PeakStat {
     // samples of d in the unit slopes are given in (the series' sampling
     // interval times the step with which d was taken); a spacing not above 0
     // leaves every slope missing.
-    // Results: NW = -1 without a crossing of the chosen direction, 0 with one,
-    // else the number of complete waves; WaveStat fields pp..rTdmax are
+    // Results: NW the number of complete waves (0 with fewer than two
+    // crossings of the chosen direction); WaveStat fields pp..rTdmax are
     // missing (core::MissingValue) for classes that cannot be formed; Hrms the
     // rms wave height; st_Hmax the start of the maximum wave (unchanged when
     // NW < 1). When no sample of the range is valid, or a missing sample

@@ -40,7 +40,85 @@ void Split(const std::string& cp932, int& m, std::vector<std::string>& s) {
     core::DataTrans(cp932, m, s);
 }
 
+// A line whose first field is a time stamp is a data row, whatever follows.
+bool StartsWithTimeStamp(const std::string& line) {
+    std::vector<std::string> s(kMaxColumns);
+    int m = 0;
+    try {
+        Split(line, m, s);
+    } catch (const core::Error&) {
+        return false;
+    }
+    if (m < 1) return false;
+    core::TDateTime t = 0;
+    return ClassifyTimeText(s[0]) != kStampNone || core::TryStrToDateTime(s[0], t);
+}
+
+// The three heading lines (items, units, scales) as they stand: a line that
+// is missing or begins with a time stamp is no heading line.
+struct Headings {
+    std::string lines[3];
+    int count = 0;       // heading lines present before the first data row
+    bool scales = false; // line 3 is a list of numbers after its first field
+    int scaleFields = 0;
+};
+
+Headings ReadHeadings(const std::string& FL) {
+    Headings h;
+    LineReader in(FL);
+    if (!in.IsOpen()) throw core::FileError("ファイルを開けません：" + FL);
+    while (h.count < 3 && in.Next(h.lines[h.count]) && !StartsWithTimeStamp(h.lines[h.count]))
+        ++h.count;
+    if (h.count < 3) return h;
+    std::vector<std::string> s(kMaxColumns);
+    int m = 0;
+    try {
+        Split(h.lines[2], m, s);
+    } catch (const core::Error&) {
+        return h;
+    }
+    h.scaleFields = m;
+    long double x = 0;
+    h.scales = true;
+    for (int j = 1; j < m; ++j)
+        if (!CellNumber(s[static_cast<std::size_t>(j)], x)) h.scales = false;
+    return h;
+}
+
+const char* const kHeadingNames[3] = {"項目名", "単位", "分解能"};
+
 } // namespace
+
+std::string MissingHeadingMessage(int line, const std::string& FL) {
+    const int k = std::clamp(line, 1, 3);
+    return std::to_string(k) + "行目に" + kHeadingNames[k - 1] +
+           "の行がありません（時刻で始まる行はデータ行です）。\n" + FL;
+}
+
+bool CheckTimeCsvHeadings(const std::string& FL, core::Prompter& prompter) {
+    if (!core::FileExists(FL)) return false;
+    const Headings h = ReadHeadings(FL);
+    std::vector<std::string> s(kMaxColumns);
+    int m = 0;
+    std::string problem;
+    auto firstField = [&](int k, const char* expected) {
+        try {
+            Split(h.lines[k], m, s);
+        } catch (const core::Error&) {
+            return false;
+        }
+        return m >= 1 && s[0] == expected;
+    };
+    if (h.count < 1 || !firstField(0, "Time") || h.count < 2 || !firstField(1, ""))
+        problem = std::string(kMsgNotTimeCsv) + "\n" + FL;
+    else if (h.count < 3)
+        problem = MissingHeadingMessage(3, FL);
+    else if (!h.scales || h.scaleFields <= 1)
+        problem = std::string(kMsgBadResolution) + "\n" + FL;
+    if (problem.empty()) return true;
+    prompter.MessageDlg(problem, core::MsgType::Error, core::Buttons::Ok);
+    return false;
+}
 
 namespace {
 
@@ -55,31 +133,22 @@ bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::
     int m = 0;
     std::string line;
     {
-        LineReader in(FL);
-        if (!in.IsOpen()) throw core::FileError("ファイルを開けません：" + FL);
-        in.Next(line);
-        in.Next(line);
-        bool scales = in.Next(line);
-        if (scales) {
-            try {
-                Split(line, m, s);
-            } catch (const core::Error&) {
-                scales = false;
-            }
-        }
-        long double x = 0;
-        if (scales && m > 1)
-            for (int j = 1; j < m; ++j)
-                if (!CellNumber(s[static_cast<std::size_t>(j)], x)) scales = false;
-        if (oneFieldScales && scales && m <= 1) {
+        // Heading lines are taken only when they are heading lines: a file
+        // of time-stamped rows alone is not this layout.
+        const Headings h = ReadHeadings(FL);
+        if (oneFieldScales && h.count == 3 && h.scales && h.scaleFields <= 1) {
             prompter.MessageDlg(kMsgBadResolution, core::MsgType::Error, core::Buttons::Ok);
             Err = kCsvNoHeader;
             return false;
         }
-        if (!scales || m <= 1) {
+        if (h.count < 3 || !h.scales || h.scaleFields <= 1) {
             Err = kCsvNoHeader;
             return false;
         }
+        LineReader in(FL);
+        if (!in.IsOpen()) throw core::FileError("ファイルを開けません：" + FL);
+        for (int k = 0; k < 3; ++k)
+            in.Next(line);
 
         // First pass: equal steps, field counts, the range of each channel.
         int32_t rows = 0;
@@ -152,6 +221,9 @@ bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::
         if (rows == 0 || step <= 0) {
             if (rows == 1)
                 prompter.MessageDlg("データが1行しかないため，時間間隔が分かりません。", core::MsgType::Error,
+                                    core::Buttons::Ok);
+            else if (rows == 0)
+                prompter.MessageDlg("見出しの行の後にデータの行がありません。\n" + FL, core::MsgType::Error,
                                     core::Buttons::Ok);
             Err = kCsvStructure;
             return false;
@@ -255,31 +327,7 @@ bool ReadCSVWithTime(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, co
 
 bool ReadTimeCsvChecked(const std::string& csvFL, const std::string& sdfFL, core::SDFdata& sdf,
                         core::Prompter& prompter) {
-    if (!core::FileExists(csvFL)) return false;
-    {
-        LineReader in(csvFL);
-        if (!in.IsOpen()) throw core::FileError("ファイルを開けません：" + csvFL);
-        std::vector<std::string> s(kMaxColumns);
-        int m = 0;
-        std::string line;
-        bool ours = in.Next(line);
-        try {
-            if (ours) {
-                Split(line, m, s);
-                ours = m >= 1 && s[0] == "Time";
-            }
-            if (ours && (ours = in.Next(line))) {
-                Split(line, m, s);
-                ours = m >= 1 && s[0].empty();
-            }
-        } catch (const core::Error&) {
-            ours = false;
-        }
-        if (!ours) {
-            prompter.MessageDlg(kMsgNotTimeCsv, core::MsgType::Error, core::Buttons::Ok);
-            return false;
-        }
-    }
+    if (!CheckTimeCsvHeadings(csvFL, prompter)) return false;
     uint8_t err = kCsvOk;
     if (!LoadTimeCsv(csvFL, err, sdf, prompter, true)) return false;
     sdf.EditFileName = sdfFL;

@@ -17,7 +17,8 @@ namespace tables {
 enum : uint8_t {
     kCsvOk = 0,
     kCsvRowError = 1, // a data row could not be read (the user was asked)
-    kCsvNoHeader = 2, // the third line is no list of scales: not such a file
+    kCsvNoHeader = 2, // no three heading lines (a time-stamped row among them, or
+                      // a third line that is no list of scales): not such a file
     kCsvStructure = 3 // field counts differ, unequal steps, or no data row
 };
 
@@ -32,6 +33,14 @@ extern const char* const kMsgNotTimeCsv;
 // chosen). True when the output was written; Err as above (0 when FL does not
 // exist).
 bool ReadCSVWithTime(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::Prompter& prompter);
+
+// Velmora9's check of the heading lines, made before anything is asked:
+// line 1 begins with the field "Time", line 2 with an empty field, line 3 is
+// the scales (a line beginning with a time stamp is data, not a heading).
+// False after a message naming FL and the line that is missing.
+bool CheckTimeCsvHeadings(const std::string& FL, core::Prompter& prompter);
+// The message for heading line `line` (1 items, 2 units, 3 scales) missing.
+std::string MissingHeadingMessage(int line, const std::string& FL);
 
 // Velmora9's reader of the same files: line 1 must begin with the field
 // "Time" and line 2 with an empty field (else kMsgNotTimeCsv and false); a

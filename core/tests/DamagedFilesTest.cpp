@@ -1,6 +1,7 @@
 // Damaged and hostile files, each a few hundred bytes built here: the
 // readers give a FormatError naming the file, or the sound result, within a
 // small memory budget.
+#include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/SDFdata.h"
 #include "core/testing/MemoryBudget.h"
@@ -149,7 +150,7 @@ TEST_F(DamagedFilesTest, BurstsTheFileDoesNotHoldAreReportedNotRead) {
             ADD_FAILURE() << "burst " << b << " was read";
         } catch (const FormatError& e) {
             const std::string m = e.what();
-            EXPECT_NE(m.find("ファイルが壊れています"), std::string::npos) << m;
+            EXPECT_NE(m.find("ファイルが途中で切れています"), std::string::npos) << m;
             EXPECT_NE(m.find(p), std::string::npos) << m;
         }
     }
@@ -180,6 +181,31 @@ TEST_F(DamagedFilesTest, AFileCutShortHoldsTheBurstsItBegins) {
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_NE(prompter.shown[0].text.find("3バースト"), std::string::npos) << prompter.shown[0].text;
     EXPECT_TRUE(d.CheckBurstsInFile(p));
+}
+
+// One file cut short is described in one wording whichever path meets it:
+// the check before whole bursts are read, a burst read beyond the end, and
+// work that goes on with the bursts there.
+TEST_F(DamagedFilesTest, ACutFileIsToldInOneWording) {
+    // 400-byte blocks, 3 announced; 1.5 blocks there.
+    const std::string p =
+        Write("cut3.sdf", SdfBytes({.nch = 2, .iteration = 3, .ns = 100}, std::string(600, '\1')));
+    ASSERT_TRUE(d.ExecLoadHeader(p));
+    d.SDFfile = p;
+    const std::string said = CutShortText(p, 3, 1);
+    EXPECT_EQ(said,
+              "ファイルが途中で切れています。ヘッダのバースト数は3、ファイルにあるのは1バーストです。\n" + p);
+    EXPECT_EQ(CutShortSDFMessage(d, p), said);
+    try {
+        d.LoadSDFData(2);
+        ADD_FAILURE() << "burst 3 was read";
+    } catch (const FormatError& e) {
+        EXPECT_EQ(std::string(e.what()), said);
+    }
+    EXPECT_EQ(SDFdata::MissingBurstsMessage(p, 3, 1), said);
+    EXPECT_EQ(CutShortSDFMessage(d, Write("whole.sdf", SdfBytes({.nch = 2, .iteration = 3, .ns = 100},
+                                                                std::string(1200, '\1')))),
+              "");
 }
 
 // A damaged old file that announces far more bursts than it holds: the

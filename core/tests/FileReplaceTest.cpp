@@ -1,5 +1,6 @@
 #include "core/FileReplace.h"
 #include "core/Errors.h"
+#include "core/testing/ChildProcess.h"
 #include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,28 @@ TEST(ReplaceFileContents, FailureLeavesTargetAndNoTemporaryFile) {
 
     ReplaceFileContents(target.string(), [](std::ostream& os) { os << "new"; });
     EXPECT_EQ(ReadAll(target), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    fs::remove_all(dir);
+}
+
+// A rewrite killed half way leaves the target and nothing beside it (the
+// temporary file has no name until it replaces the target).
+TEST(ReplaceFileContents, AKilledRewriteLeavesTheTargetAndNothingBesideIt) {
+    fs::path dir = fs::temp_directory_path() / ("replace_kill_test_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string target = (dir / "a.ini").string();
+    { std::ofstream(target) << "old"; }
+    const auto end = testfiles::RunInChild([&] {
+        ReplaceFileContents(target, [](std::ostream& os) {
+            os << std::string(1 << 16, 'x');
+            os.flush();
+            ::raise(SIGKILL);
+        });
+        return 0;
+    });
+    EXPECT_EQ(end.signal, SIGKILL);
+    EXPECT_EQ(ReadAll(target), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     fs::remove_all(dir);
 }

@@ -2,6 +2,8 @@
 #include "core/Errors.h"
 #include "core/SDFdata.h"
 #include "core/ShortAnsiString.h"
+#include "core/testing/ChildProcess.h"
+#include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +224,63 @@ TEST_F(SDFfileTest, ShortRunRewritesHeaderInPlace) {
     ASSERT_TRUE(r.ExecLoadHeader(p));
     EXPECT_EQ(r.Iteration, 7);
     EXPECT_EQ(r.Comment, std::string(200, 'x'));
+}
+
+// A one-burst record of a day at one minute that stores no burst interval:
+// the reader lengthens it to one day in memory, and rewriting the file (its
+// header, its burst, a copy's header) writes the stored fields back.
+TEST_F(SDFfileTest, RewritesKeepTheBurstIntervalAOneBurstFileStores) {
+    testfiles::Series s;
+    s.NS = 1440;
+    s.DT = 60;
+    s.SampUnit = 2;
+    s.BurstInterval = 0;
+    s.BurstUnit = 2;
+    for (const std::string name : {"day.sdf", "day.tsd"}) {
+        SCOPED_TRACE(name);
+        const std::string p = Path(name);
+        testfiles::WriteSeries(p, s);
+        const std::string before = ReadAll(p);
+        SDFdata r;
+        ASSERT_TRUE(testfiles::OpenSeries(r, p));
+        EXPECT_EQ(r.BurstInterval, 1);
+        EXPECT_EQ(r.BurstInterUnit, 5); // days, in memory only
+        r.ReserveMemArea();
+        ASSERT_TRUE(r.LoadBlockData(0));
+        const bool sdf = testfiles::IsSdfPath(p);
+        if (sdf) {
+            ASSERT_TRUE(r.ReplaceSDFHeader(p));
+            EXPECT_EQ(ReadAll(p), before);
+            const std::string copy = Path("day-1.sdf");
+            fs::copy_file(p, copy, fs::copy_options::overwrite_existing);
+            ASSERT_TRUE(r.ReplaceSDFHeader(copy));
+            EXPECT_EQ(ReadAll(copy), before);
+        }
+        // A burst written back in place, as the data editor does.
+        r.SaveFileName = p;
+        r.BeginSave(p, sdf);
+        if (sdf) {
+            ASSERT_TRUE(r.WriteSDFData(0));
+        } else {
+            ASSERT_TRUE(r.SaveTSDHeader(p));
+            ASSERT_TRUE(r.WriteTSDData(0));
+        }
+        r.CommitSave();
+        EXPECT_EQ(ReadAll(p), before);
+        // An interval the user set is written as set.
+        r.BurstInterval = 2;
+        r.BurstInterUnit = 5;
+        if (sdf) {
+            ASSERT_TRUE(r.ReplaceSDFHeader(p));
+        } else {
+            ASSERT_TRUE(r.SaveTSDHeader(p));
+            ASSERT_TRUE(r.WriteTSDData(0));
+        }
+        SDFdata back;
+        ASSERT_TRUE(testfiles::OpenSeries(back, p));
+        EXPECT_EQ(back.BurstInterval, 2);
+        EXPECT_EQ(back.BurstInterUnit, 5);
+    }
 }
 
 TEST_F(SDFfileTest, BlocksOutOfOrderAndRewritten) {
@@ -453,6 +512,25 @@ TEST_F(SDFfileTest, RefusedOrCancelledUpdateLeavesTheOldFile) {
     r.SetPrompter(&prompter);
     r.SetProgress(&cancelling);
     EXPECT_FALSE(r.ExecLoadHeader(p));
+    EXPECT_EQ(ReadAll(p), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// An update killed half way leaves the old file and no copy beside it.
+TEST_F(SDFfileTest, AKilledUpdateLeavesTheOldFileAndNothingBesideIt) {
+    std::string p = Path("v2.sdf");
+    const std::string old =
+        OldFile(2, 1, 5, 2, 3, 30, {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {1, 1, 1, 1, 1}}, 2, 3);
+    WriteAll(p, old);
+    const auto end = testfiles::RunInChild([&] {
+        testfiles::KillingProgress killing(2);
+        SDFdata r;
+        r.SetPrompter(&prompter);
+        r.SetProgress(&killing);
+        r.ExecLoadHeader(p);
+        return 0;
+    });
+    EXPECT_EQ(end.signal, SIGKILL);
     EXPECT_EQ(ReadAll(p), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }

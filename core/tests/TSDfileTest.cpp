@@ -443,6 +443,22 @@ TEST_F(TSDfileTest, Version1File) {
     EXPECT_EQ(d.DataInt[3][1], 8);
 }
 
+// The lines of a valid two-channel header, for tests that spoil one.
+std::vector<std::string> ValidHeaderLines() {
+    return {"Time Series Data Text Format Ver.2",
+            "c",
+            "2020/01/01 00:00:00",
+            "1 sec",
+            "2",
+            "1 min",
+            "1,0",
+            "2",
+            "1",
+            "0",
+            "a",
+            "u"};
+}
+
 TEST_F(TSDfileTest, BlockReaderFailures) {
     struct Case {
         const char* name;
@@ -450,18 +466,7 @@ TEST_F(TSDfileTest, BlockReaderFailures) {
         int block;
         const char* message;
     };
-    const std::vector<std::string> head = {"Time Series Data Text Format Ver.2",
-                                           "c",
-                                           "2020/01/01 00:00:00",
-                                           "1 sec",
-                                           "2",
-                                           "1 min",
-                                           "1,0",
-                                           "2",
-                                           "1",
-                                           "0",
-                                           "a",
-                                           "u"};
+    const std::vector<std::string> head = ValidHeaderLines();
     auto with = [&](std::vector<std::string> tail) {
         auto l = head;
         l.insert(l.end(), tail.begin(), tail.end());
@@ -512,18 +517,7 @@ TEST_F(TSDfileTest, WrongFilesAreRefusedAndLeaveTheObject) {
 TEST_F(TSDfileTest, BadHeadersRaise) {
     FillHeader(d);
     auto header = [](std::vector<std::pair<int, std::string>> change) {
-        std::vector<std::string> l = {"Time Series Data Text Format Ver.2",
-                                      "c",
-                                      "2020/01/01 00:00:00",
-                                      "1 sec",
-                                      "2",
-                                      "1 min",
-                                      "1,0",
-                                      "2",
-                                      "1",
-                                      "0",
-                                      "a",
-                                      "u"};
+        std::vector<std::string> l = ValidHeaderLines();
         for (auto& [i, t] : change)
             l[static_cast<std::size_t>(i)] = t;
         return l;
@@ -539,6 +533,32 @@ TEST_F(TSDfileTest, BadHeadersRaise) {
     EXPECT_THROW(d.ReadTSDParameters(TsdFile("cut.tsd", cut)), FormatError);
     EXPECT_EQ(d.Nch, 2); // nothing taken from a header that failed
     EXPECT_EQ(d.NS, 3);
+}
+
+// Old files were written in CP932: a message quoting a line of one shows
+// the line as written, not its bytes.
+TEST_F(TSDfileTest, MessagesQuoteHeaderLinesDecoded) {
+    const struct {
+        int line;
+        const char* text; // UTF-8, written in CP932
+        const char* message;
+    } cases[] = {
+        {3, "1 　設置", "サンプリング間隔の行 '1 　設置' に時間単位がありません"},
+        {5, "10 分間", "バースト間隔の行 '10 分間' に時間単位がありません"},
+        {7, "３個", "'３個' は整数ではありません"},
+        {8, "一", "'一' は数値ではありません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> l = ValidHeaderLines();
+        l[static_cast<std::size_t>(c.line)] = Utf8ToCp932(c.text);
+        try {
+            d.ReadTSDParameters(TsdFile("decoded.tsd", l));
+            ADD_FAILURE() << "read";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST_F(TSDfileTest, ChannelReadGivesValuesAsWritten) {

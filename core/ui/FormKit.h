@@ -1,9 +1,12 @@
 #pragma once
 // What the forms of all three programs repeat: text between the logic's
 // UTF-8 strings and Qt's, the open dialogs' filters, and labelled form rows.
+#include "core/Prompt.h"
+
 #include <QString>
 #include <qnamespace.h>
 
+#include <optional>
 #include <string>
 
 class QFormLayout;
@@ -41,6 +44,30 @@ QLineEdit* AddGridEdit(QGridLayout* grid, QWidget* parent, const char* name, con
 
 // Shows or hides a form row (label and field together).
 void SetRowVisible(QLabel* label, QWidget* field, bool visible);
+
+inline constexpr const char* kNoResultName = "項目名が入力されていません。\n項目名を入力して下さい。";
+
+// Blank: nothing but spaces (the ideographic one too).
+inline bool IsBlank(const QString& s) {
+    return s.trimmed().isEmpty();
+}
+inline bool IsBlank(const std::string& s) {
+    return IsBlank(QString::fromStdString(s));
+}
+
+// Asks with `ask` (caption, prompt, proposal) for the name of a result
+// channel until a name that is not blank is given, refusing a blank one
+// with a message, or the question is cancelled (nullopt). A channel without
+// a name would show only its number in the legend.
+template <class Ask, class Text>
+auto AskResultName(Ask&& ask, core::Prompter& prompter, const Text& caption, const Text& prompt,
+                   const Text& proposal) -> decltype(ask(caption, prompt, proposal)) {
+    for (;;) {
+        auto name = ask(caption, prompt, proposal);
+        if (!name || !IsBlank(*name)) return name;
+        prompter.MessageDlg(kNoResultName, core::MsgType::Error, core::Buttons::Ok);
+    }
+}
 
 } // namespace coreui
 

@@ -296,7 +296,9 @@ void TFrmSDFdata::DisplayHeader() {
 
     LblSampleSize->setText(QString::number(sdf_.NS));
     LblNch->setText(QString::number(sdf_.Nch));
-    // The interval is shown in the unit the user chose last, not in SampInterUnit.
+    // The interval is shown in the unit the user chose last, not in
+    // SampInterUnit, unless each file shows its own (checked above).
+    if (UnitOfEachFile) sdf_.DisplayUnit = sdf_.SampInterUnit;
     ComboBoxSITUnit->setCurrentIndex(sdf_.DisplayUnit);
     sdf_.SetSamplingInterval();
     sdf_.EditSIntText = FormatGeneral(sdf_.SamplingInterval, 7);

@@ -50,6 +50,12 @@ class TFrmSDFdata : public QDialog, public core::HeaderDialog {
     // Takes the controls into the object and reads burst 0 by the file kind.
     bool LoadData();
 
+    // Each header is shown in its own interval unit (the editor: the unit
+    // left by the previous conversion would show a 100 ms file in hours).
+    // Off, the unit last chosen is kept: in the analysis program it is also
+    // the charts' time unit.
+    bool UnitOfEachFile = false;
+
     // Runs a file dialog (save or open); false when cancelled. Tests replace it.
     std::function<bool(TFileDialog& dialog, bool save)> ExecuteFileDialog;
     TFileDialog OpenDialog1;

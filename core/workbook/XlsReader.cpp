@@ -429,8 +429,8 @@ class XlsReader : public WorkbookReader {
                     in.Broken();
                 }
                 if (!cell.IsEmpty())
-                    sheet.cells.emplace_back(static_cast<int>(r) + 1, static_cast<int>(c) + 1,
-                                             std::move(cell));
+                    sheet.cells.push_back(
+                        {static_cast<int>(r) + 1, static_cast<int>(c) + 1, std::move(cell)});
             }
         }
         if (in.Get<uint32_t>() != kEndMark) in.Broken();

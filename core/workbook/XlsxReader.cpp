@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -129,6 +130,33 @@ class Package {
                                                        " MB 以上）が中身に見合いません"));
         if (dev.Damaged() || xml.hasError())
             throw core::FormatError(Damaged(path_, part + " の XML を読めません"));
+    }
+
+    // Raises FormatError unless every XML part of the package (".xml",
+    // ".rels") unpacks whole and is well-formed to its end: a part cut short
+    // by a failed write shows here.
+    void CheckXmlPartsWhole() const {
+        const zip_int64_t n = zip_get_num_entries(zip_, 0);
+        for (zip_int64_t i = 0; i < n; ++i) {
+            const char* raw = zip_get_name(zip_, static_cast<zip_uint64_t>(i), 0);
+            if (!raw) throw core::FormatError(Damaged(path_, "部品名を読めません"));
+            const std::string name = raw;
+            auto endsWith = [&](const char* ext) {
+                const std::size_t l = std::char_traits<char>::length(ext);
+                return name.size() >= l && name.compare(name.size() - l, l, ext) == 0;
+            };
+            if (!endsWith(".xml") && !endsWith(".rels")) continue;
+            auto dev = Open(name);
+            QXmlStreamReader xml(dev.get());
+            bool element = false;
+            while (!xml.atEnd())
+                if (xml.readNext() == QXmlStreamReader::StartElement) {
+                    element = true;
+                    dev->Allow(kBytesPerRow);
+                }
+            Check(xml, *dev, name);
+            if (!element) throw core::FormatError(Damaged(path_, name + " が空です"));
+        }
     }
 
   private:
@@ -279,20 +307,26 @@ class XlsxReader : public WorkbookReader {
 
     SheetData ReadSheet(int index) override {
         try {
-            return ReadSheetPart(index);
+            std::vector<FoundCell> found;
+            FoundCellBytes bytes(path_);
+            ScanSheet(index, [&](int row, int col, CellValue&& v) {
+                bytes.Add(v);
+                found.push_back({row, col, std::move(v)});
+            });
+            return UsedRange(std::move(found));
         } catch (const std::bad_alloc&) {
             throw core::Error("メモリが足りないため、シートを読めません。\n" + path_);
         }
     }
 
-  private:
-    SheetData ReadSheetPart(int index) {
+    // Every cell with a value of worksheet `index`, in the order of the
+    // part, without keeping them.
+    void ScanSheet(int index, const std::function<void(int row, int col, CellValue&&)>& cell) {
         if (index < 0 || index >= static_cast<int>(parts_.size()))
             throw core::RangeError(std::to_string(index + 1) + "番目のシートがありません。\n" + path_);
         const std::string& part = parts_[static_cast<std::size_t>(index)];
         auto dev = pkg_.Open(part);
         QXmlStreamReader xml(dev.get());
-        std::vector<FoundCell> found;
         int row = 0, col = 0;
         bool inData = false;
         while (!xml.atEnd()) {
@@ -321,13 +355,15 @@ class XlsxReader : public WorkbookReader {
                 if (row < 1 || row > 1048576 || col < 1 || col > 16384)
                     throw core::FormatError(Damaged(path_, part + " のセル番地が範囲外です"));
                 CellValue v = ReadCell(xml, Str(a.value("t")), a.value("s").toInt(), part);
-                if (!v.IsEmpty()) found.emplace_back(row, col, std::move(v));
+                if (!v.IsEmpty()) cell(row, col, std::move(v));
             }
         }
         pkg_.Check(xml, *dev, part);
-        return UsedRange(std::move(found));
     }
 
+    const Package& Parts() const { return pkg_; }
+
+  private:
     struct SheetRef {
         std::string name;
         std::string rid;
@@ -461,16 +497,50 @@ std::unique_ptr<WorkbookReader> OpenXlsx(const std::string& path) {
     }
 }
 
+void CheckWrittenXlsx(const std::string& path, const std::vector<WrittenSheet>& written) {
+    try {
+        XlsxReader reader(path);
+        reader.Parts().CheckXmlPartsWhole();
+        const auto& names = reader.SheetNames();
+        if (names.size() != written.size())
+            throw core::FormatError(Damaged(path, "シートの数が書いた数と違います"));
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            if (names[i] != written[i].name)
+                throw core::FormatError(Damaged(path, "シート名が書いた名前と違います: " + names[i]));
+            long long cells = 0;
+            int lastRow = 0, lastCol = 0;
+            reader.ScanSheet(static_cast<int>(i), [&](int row, int col, CellValue&&) {
+                ++cells;
+                lastRow = row;
+                lastCol = col;
+            });
+            if (cells != written[i].cells || lastRow != written[i].lastRow || lastCol != written[i].lastCol)
+                throw core::FormatError(Damaged(path, names[i] + " のセルが書いたセルと違います（" +
+                                                          std::to_string(cells) + "/" +
+                                                          std::to_string(written[i].cells) + "）"));
+        }
+    } catch (const std::bad_alloc&) {
+        throw core::Error("メモリが足りないため、ブックを読めません。\n" + path);
+    }
+}
+
+void FoundCellBytes::Add(const CellValue& v) {
+    // A text longer than the string's own room lives on the heap.
+    bytes_ += sizeof(FoundCell) + (v.text.size() >= sizeof(std::string) ? v.text.size() + 1 : 0);
+    if (bytes_ > kMaxFoundCellBytes)
+        throw core::FormatError("シートが大きすぎて読めません（セルの値が" +
+                                std::to_string(kMaxFoundCellBytes >> 20) + " MB を超えます）。\n" + path_);
+}
+
 SheetData UsedRange(std::vector<FoundCell>&& found) {
     SheetData sheet;
     if (found.empty()) return sheet;
     int r1 = INT32_MAX, c1 = INT32_MAX, r2 = 0, c2 = 0;
-    for (auto& [r, c, v] : found) {
-        (void)v;
-        r1 = std::min(r1, r);
-        c1 = std::min(c1, c);
-        r2 = std::max(r2, r);
-        c2 = std::max(c2, c);
+    for (const auto& f : found) {
+        r1 = std::min(r1, f.r);
+        c1 = std::min(c1, f.c);
+        r2 = std::max(r2, f.r);
+        c2 = std::max(c2, f.c);
     }
     long long cells = static_cast<long long>(r2 - r1 + 1) * (c2 - c1 + 1);
     if (cells > kMaxSheetCells)
@@ -479,18 +549,25 @@ SheetData UsedRange(std::vector<FoundCell>&& found) {
     sheet.firstCol = c1;
     sheet.rowCount = r2 - r1 + 1;
     sheet.colCount = c2 - c1 + 1;
-    // In sheet order; a cell given twice keeps its later value.
-    std::stable_sort(found.begin(), found.end(), [](const FoundCell& a, const FoundCell& b) {
-        return std::get<0>(a) != std::get<0>(b) ? std::get<0>(a) < std::get<0>(b)
-                                                : std::get<1>(a) < std::get<1>(b);
-    });
-    sheet.present.reserve(found.size());
-    for (auto& [r, c, v] : found) {
-        if (!sheet.present.empty() && sheet.present.back().r == r - r1 && sheet.present.back().c == c - c1)
-            sheet.present.back().value = std::move(v);
-        else
-            sheet.present.push_back({r - r1, c - c1, std::move(v)});
+    // In sheet order (as written, mostly: sorting then needs no buffer); a
+    // cell given twice keeps its later value.
+    const auto before = [](const FoundCell& a, const FoundCell& b) {
+        return a.r != b.r ? a.r < b.r : a.c < b.c;
+    };
+    if (!std::is_sorted(found.begin(), found.end(), before))
+        std::stable_sort(found.begin(), found.end(), before);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        FoundCell& f = found[i];
+        f.r -= r1;
+        f.c -= c1;
+        if (kept > 0 && found[kept - 1].r == f.r && found[kept - 1].c == f.c)
+            found[kept - 1].value = std::move(f.value);
+        else if (kept++ != i)
+            found[kept - 1] = std::move(f);
     }
+    found.resize(kept);
+    sheet.present = std::move(found);
     return sheet;
 }
 

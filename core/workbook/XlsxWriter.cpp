@@ -1,6 +1,7 @@
 // The .xlsx writer: the workbook is built in memory (so that number formats,
 // widths and sheet names may be set in any order, as callers do) and handed
 // to libxlsxwriter only when saved.
+#include "core/workbook/Readers.h"
 #include "core/workbook/Workbook.h"
 
 #include "core/Errors.h"
@@ -12,7 +13,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <map>
+#include <new>
 
 namespace workbook {
 namespace {
@@ -83,6 +86,23 @@ struct Sheet {
         return nullptr;
     }
 };
+
+// Cells the package holds as written: an empty text is no cell there, and a
+// number that is not finite has no form in it (the cell stays empty).
+bool Stored(const CellValue& v) {
+    switch (v.kind) {
+    case CellKind::Empty:
+        return false;
+    case CellKind::Text:
+    case CellKind::Error:
+        return !v.text.empty();
+    case CellKind::Float:
+    case CellKind::Date:
+        return std::isfinite(v.number);
+    default:
+        return true;
+    }
+}
 
 bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -198,8 +218,16 @@ class XlsxWorkbookWriter : public WorkbookWriter {
     void SaveAs(const std::string& path) override {
         if (sheets_.empty()) AddSheet();
         core::TempFileBeside temp(path, core::TempName::Unnamed);
+        // The library writes each part to a temporary file of its own before
+        // packing it and does not report a failed write to one: those files
+        // go on the target's file system (not a possibly full system
+        // folder), and the package is read back before it replaces anything.
+        std::string tmpdir = core::ExtractFileDir(temp.Target());
+        if (tmpdir.empty()) tmpdir = ".";
+        lxw_workbook_options options{};
+        options.tmpdir = tmpdir.data();
         errno = 0;
-        lxw_workbook* wb = workbook_new(temp.Path().c_str());
+        lxw_workbook* wb = workbook_new_opt(temp.Path().c_str(), &options);
         if (!wb) throw core::FileError(core::WriteFailureText(path, errno), errno);
         formats_.clear();
         try {
@@ -216,6 +244,13 @@ class XlsxWorkbookWriter : public WorkbookWriter {
             const int code = errno;
             throw core::FileError(core::WriteFailureText(path, code), code);
         }
+        try {
+            CheckWrittenXlsx(temp.Path(), Written());
+        } catch (const core::FormatError&) {
+            throw core::FileError(
+                core::WriteFailureText(path, 0) +
+                "\n書き込んだブックが不完全です。ディスクや一時フォルダーの空き容量を確かめて下さい。");
+        }
         temp.Commit();
     }
 
@@ -223,6 +258,23 @@ class XlsxWorkbookWriter : public WorkbookWriter {
     Sheet& At(int sheet) {
         if (sheet < 1 || sheet > SheetCount()) throw core::RangeError("No sheet " + std::to_string(sheet));
         return sheets_[static_cast<std::size_t>(sheet - 1)];
+    }
+
+    // What each sheet holds as written.
+    std::vector<WrittenSheet> Written() const {
+        std::vector<WrittenSheet> out;
+        for (const Sheet& s : sheets_) {
+            WrittenSheet w{s.name, 0, 0, 0};
+            for (std::size_t r = 0; r < s.rows.size(); ++r)
+                for (std::size_t c = 0; c < s.rows[r].size(); ++c) {
+                    if (!Stored(s.rows[r][c])) continue;
+                    ++w.cells;
+                    w.lastRow = static_cast<int>(r) + 1;
+                    w.lastCol = static_cast<int>(c) + 1;
+                }
+            out.push_back(std::move(w));
+        }
+        return out;
     }
 
     static void CheckCell(int row, int col) {
@@ -265,10 +317,16 @@ class XlsxWorkbookWriter : public WorkbookWriter {
         auto it = formats_.find(key);
         if (it != formats_.end()) return it->second;
         lxw_format* f = workbook_add_format(wb);
+        if (!f) throw std::bad_alloc();
         if (code) format_set_num_format(f, code->c_str());
         if (wrap) format_set_text_wrap(f);
         formats_[key] = f;
         return f;
+    }
+
+    static void Check(lxw_error err, const std::string& sheet) {
+        if (err != LXW_NO_ERROR)
+            throw core::Error("Cannot lay out sheet " + sheet + ": " + lxw_strerror(err));
     }
 
     void WriteSheet(lxw_workbook* wb, const Sheet& s, bool active) {
@@ -276,15 +334,16 @@ class XlsxWorkbookWriter : public WorkbookWriter {
         if (!ws) throw core::Error("シート名が不正です: " + s.name);
         if (active) worksheet_activate(ws);
         for (auto& [col, width] : s.widths)
-            worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1), static_cast<lxw_col_t>(col - 1), width,
-                                 nullptr);
+            Check(worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1), static_cast<lxw_col_t>(col - 1),
+                                       width, nullptr),
+                  s.name);
         for (auto& [row, height] : s.heights)
-            worksheet_set_row(ws, static_cast<lxw_row_t>(row - 1), height, nullptr);
+            Check(worksheet_set_row(ws, static_cast<lxw_row_t>(row - 1), height, nullptr), s.name);
         static const std::string defaultDate = kDefaultDateFormat;
         for (std::size_t r = 0; r < s.rows.size(); ++r) {
             for (std::size_t c = 0; c < s.rows[r].size(); ++c) {
                 const CellValue& v = s.rows[r][c];
-                if (v.IsEmpty()) continue;
+                if (!Stored(v)) continue;
                 const std::string* code = s.FormatAt(static_cast<int>(r) + 1, static_cast<int>(c) + 1);
                 auto row = static_cast<lxw_row_t>(r);
                 auto col = static_cast<lxw_col_t>(c);

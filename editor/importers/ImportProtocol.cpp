@@ -1,14 +1,39 @@
 #include "editor/importers/ImportProtocol.h"
 
+#include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/RawSample.h"
+#include "core/SDFdata.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 namespace importers {
+
+namespace {
+
+// The error being handled, raised again of the same kind with `text`.
+[[noreturn]] void RethrowAs(const std::string& text) {
+    try {
+        throw;
+    } catch (const core::RangeError&) {
+        throw core::RangeError(text);
+    } catch (const core::OverflowError&) {
+        throw core::OverflowError(text);
+    } catch (const core::ConversionError&) {
+        throw core::ConversionError(text);
+    } catch (const core::FormatError&) {
+        throw core::FormatError(text);
+    } catch (const core::FileError& e) {
+        throw core::FileError(text, e.Code());
+    } catch (const core::Error&) {
+        throw core::Error(text);
+    }
+}
+
+} // namespace
 
 int BurstPercent(int done, int total) {
     if (total <= 0) return 0;
@@ -109,7 +134,10 @@ void BurstWriter::Abandon(ImportOutcome& out, bool keepBursts) noexcept {
             sdf_.Iteration = static_cast<int16_t>(written_);
             RewriteHeader(out);
         }
+        const bool older = core::FileExists(sdf_.SaveFileName);
         sdf_.CommitSave();
+        out.keptPartial = true;
+        out.replacedOlder = older;
     } catch (...) {
         // The first error is the one the user must see; the previous file stays.
         sdf_.DiscardSave();
@@ -139,12 +167,22 @@ ImportOutcome Importer::Next() {
 
     BurstWriter w(sdf_, sdf_.Progress());
     w.Begin(ProgressCaption());
+    const int announced = sdf_.Iteration;
     try {
         Convert(w, out);
     } catch (const core::FileError&) {
         // The output could not be written (a full disk): none of it is kept.
         w.Abandon(out, false);
         throw;
+    } catch (const core::Error& e) {
+        // A fault of the source after its first whole bursts: those are
+        // kept, and the message says so besides naming the source.
+        w.Abandon(out);
+        std::string text = core::NamingFile(e.what(), FLSource_);
+        if (out.keptPartial)
+            text += "\n" + core::PartialOutputMessage(sdf_.SaveFileName, out.burstsWritten, announced,
+                                                      out.replacedOlder);
+        RethrowAs(text);
     } catch (...) {
         w.Abandon(out);
         throw;

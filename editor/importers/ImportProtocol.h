@@ -52,6 +52,8 @@ struct ImportOutcome {
     bool cancelled = false;   // the user cancelled
     bool headerRewritten = false;
     bool removedEmptyFile = false; // failed before the first burst: no file was made
+    bool keptPartial = false;      // failed later: the whole bursts were put in place
+    bool replacedOlder = false;    // ... over an older file of that name
 };
 
 // Fills DataInt sample by sample and writes each complete burst to the SDF

@@ -24,6 +24,8 @@ void Register(quillon::ModuleContext& app) {
     app.FrmSDFdata.SetProgress(&app.Progress());
     auto& header =
         app.AddWindow("TFrmSDFdata", std::make_unique<TFrmSDFdata>(app.FrmSDFdata, app.MainWidget()));
+    // No chart here keeps a time unit: each file shows its own interval unit.
+    header.UnitOfEachFile = true;
     app.FrmSDFdata.SetHeaderDialog(&header);
     app.AddWindow("TFrmExcel", std::make_unique<TFrmExcel>(&app.FrmSDFdata, &app.Progress(), &app.Prompter(),
                                                            app.MainWidget()));

@@ -1,8 +1,8 @@
 #include "analysis/main/batch/BatchEngine.h"
 
-#include "analysis/numerics/Smoothing/SmoothingService.h"
 #include "analysis/numerics/Spectrum.h"
 #include "analysis/numerics/Statistics.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
 #include "core/DateTime.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"

@@ -9,7 +9,7 @@
 #include "analysis/main/editor/TFrmSearchData.h"
 #include "analysis/methods/MethodPages.h"
 #include "analysis/methods/MethodSettings.h"
-#include "analysis/numerics/Smoothing/SmoothingService.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
 #include "core/FileReplace.h"
 
 #include <QFileDialog>

@@ -6,6 +6,7 @@
 #include "core/RawSample.h"
 #include "core/TimeUnits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -161,10 +162,10 @@ bool SearchEngine::ExecSearch(const SearchSettings& s, TSearchMode mode, bool& F
                         tHit = static_cast<double>(StartTime + block * DTburst + i * DTsamp);
                         if (!s.AllInBurst) stop = true;
                     } else if (hit) {
-                        ++NumReplacedData;
-                        SetStatus(2, "置換数：" + std::to_string(NumReplacedData));
+                        bool replaced = false;
                         for (int j : s.ReplaceChannels) {
                             if (j < 0 || j >= nch) continue;
+                            replaced = true;
                             int16_t r = core::ErrCode;
                             const double value = s.ReplaceValue == rvConstant   ? s.C
                                                  : s.ReplaceValue == rvSmoothed ? sm[i]
@@ -180,6 +181,11 @@ bool SearchEngine::ExecSearch(const SearchSettings& s, TSearchMode mode, bool& F
                                 }
                             }
                             data_.DataInt[j][i] = r;
+                        }
+                        // Only hits that changed a sample count.
+                        if (replaced) {
+                            ++NumReplacedData;
+                            SetStatus(2, "置換数：" + std::to_string(NumReplacedData));
                         }
                     }
                     if (mode == isSearchMode && s.AllInBurst && endReached && hits > 0) stop = true;
@@ -297,6 +303,13 @@ bool SearchEngine::Replace(const SearchSettings& s) {
     }
     if (data_.SDFfile.empty()) {
         prompter_.MessageDlg("置換できるファイルがありません。", core::MsgType::Warning, core::Buttons::Ok);
+        return false;
+    }
+    // Nothing to replace into: no question is asked and no file is written.
+    const bool anyChannel = std::any_of(s.ReplaceChannels.begin(), s.ReplaceChannels.end(),
+                                        [&](int j) { return j >= 0 && j < data_.Nch; });
+    if (!anyChannel) {
+        prompter_.MessageDlg(kNoReplaceChannel, core::MsgType::Error, core::Buttons::Ok);
         return false;
     }
     const int a = prompter_.MessageDlg("データが置換されます。\n新しいファイルを作成しますか。",

@@ -17,6 +17,9 @@
 
 namespace editdata {
 
+// "置換" with no channel ticked in its list.
+inline constexpr const char* kNoReplaceChannel = "置換する項目が選択されていません。";
+
 enum TSearchMode { isSearchMode, isReplaceMode };
 enum TReplaceValue { rvMissing = 0, rvConstant = 1, rvSmoothed = 2 };
 

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/ui/Controls.h"
+#include "core/ui/FittingScrollArea.h"
 #include "platform/GuiGuard.h"
 
 #include <QApplication>
@@ -142,6 +143,9 @@ TFrmSearchData::TFrmSearchData(core::SDFdata& sdf, core::Prompter& prompter, QWi
     top->addWidget(timeBox);
     CheckBoxAllInBurst = new QCheckBox(QStringLiteral("バースト毎に一斉検出"), this);
     top->addWidget(CheckBoxAllInBurst);
+    // The settings scroll on a small screen; the buttons and the status stay in view.
+    coreui::FollowCurrentPage(PageControl1);
+    coreui::MoveIntoFittingScrollArea(top, 140);
     auto* buttons = new QHBoxLayout;
     ButtonContinuous = new QPushButton(QStringLiteral("連続検索"), this);
     ButtonSearch = new QPushButton(QStringLiteral("検索"), this);
@@ -238,6 +242,10 @@ TFrmSearchData::TFrmSearchData(core::SDFdata& sdf, core::Prompter& prompter, QWi
                 throw;
             }
             SetControlsEnabled(true);
+            if (s.ReplaceChannels.empty()) {
+                PageControl1->setCurrentIndex(3);
+                CheckListBoxSubItems->setFocus();
+            }
         });
     });
 }
@@ -370,6 +378,9 @@ void TFrmSearchData::Execute(editdata::TSearchMode mode, double start) {
         ScrollBarStart->setValue(
             static_cast<int>(std::trunc((Engine.StartTimeSearch - Engine.StartTime) / Engine.DTburst)));
     }
+    // The size of this mode's page, and the whole window on the owner's screen.
+    adjustSize();
+    coreui::KeepOnScreen(*this);
     exec();
 }
 

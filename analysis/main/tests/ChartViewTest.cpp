@@ -12,7 +12,7 @@
 #include "analysis/main/dialogs/TFrmMemo.h"
 #include "analysis/methods/MethodMenu.h"
 #include "analysis/methods/TFrmMethodMenu.h"
-#include "analysis/numerics/Smoothing/SmoothingService.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
 #include "core/DateTime.h"
 #include "core/IniFile.h"
 #include "core/SDFdata.h"

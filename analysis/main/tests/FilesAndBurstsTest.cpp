@@ -221,7 +221,7 @@ TEST(RecentFiles, ACsvEntryInAnotherLayoutIsRefusedAndTheShownFileStays) {
     w.f.IniSettings.ListedFile.insert(w.f.IniSettings.ListedFile.begin(), csv);
     w.f.BuildRecentFileMenu();
     w.f.ListedFileClick(0);
-    EXPECT_EQ(LastShown(w.prompter), "このファイルは時刻付カンマ切り形式ではありません。");
+    EXPECT_EQ(LastShown(w.prompter), "このファイルは時刻付カンマ切り形式ではありません。\n" + csv);
     EXPECT_EQ(w.f.InputFile, sdf);
     EXPECT_EQ(w.app.FrmSDFdata.NS, 10);
     EXPECT_EQ(w.f.windowTitle(), QStringLiteral("時系列解析 Velmora 9 - shown.sdf"));
@@ -355,6 +355,42 @@ TEST(Bursts, TheStepButtonSaysWhenTheNextBurstIsNotInTheFile) {
     EXPECT_EQ(LastShown(w.prompter),
               "2024/06/01 00:00:00.000以後のデータがありません。\nバースト記録リピート回数を変更しますか。");
     EXPECT_EQ(w.app.FrmSDFdata.Iteration, 3);
+}
+
+// A file cut short on its way (a day of one-minute samples of which 494
+// arrived, or three and a half of six bursts) is told once on opening, in
+// the file core's words, and what it holds is shown; a whole file opens
+// without a word.
+TEST(Opening, AFileCutShortIsToldOnceAndWhatItHoldsIsShown) {
+    const struct {
+        int bursts, ns;
+        int64_t keepBytes; // -1: the whole file
+        int shownSamples;  // of burst 0 before the missing ones
+    } cases[] = {{1, 1440, 1500, 494}, {6, 50, 256 * 2 + 3 * 200 + 100, 50}, {1, 1440, -1, 1440}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bursts) + " " + std::to_string(c.keepBytes));
+        Window w;
+        const std::string file = w.tmp.Path("cut.sdf");
+        if (c.bursts == 1)
+            WriteSdf(file, At(0), 1, c.ns, {{"Level", "m"}}); // 3392 bytes
+        else
+            WriteSdf(file, At(0), c.bursts, c.ns);
+        if (c.keepBytes >= 0) fs::resize_file(file, static_cast<uintmax_t>(c.keepBytes));
+        ASSERT_TRUE(w.f.OpenFile(file));
+        const core::SDFdata& d = w.app.FrmSDFdata;
+        if (c.keepBytes < 0) {
+            EXPECT_TRUE(w.prompter.shown.empty()) << LastShown(w.prompter);
+        } else {
+            ASSERT_EQ(w.prompter.shown.size(), 1u);
+            EXPECT_EQ(w.prompter.shown[0].text, core::CutShortSDFMessage(d, file));
+            EXPECT_EQ(w.prompter.shown[0].type, core::MsgType::Warning);
+        }
+        EXPECT_EQ(w.f.InputFile, file);
+        EXPECT_EQ(d.DataInt[0][static_cast<std::size_t>(c.shownSamples - 1)], c.shownSamples - 1);
+        if (c.shownSamples < c.ns) {
+            EXPECT_EQ(d.DataInt[0][static_cast<std::size_t>(c.shownSamples)], core::ErrCode);
+        }
+    }
 }
 
 TEST(Opening, ACancelledHeaderDialogLeavesThePreviousFileOnScreenWithItsData) {

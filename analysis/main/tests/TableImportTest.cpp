@@ -242,6 +242,43 @@ TEST_F(TableImport, TimeCsvConvertedOnYes) {
     EXPECT_EQ(app->FrmSDFdata.NS, 4);
 }
 
+TEST_F(TableImport, TimeCsvWithoutItsHeadingsIsRefusedBeforeTheQuestion) {
+    Start();
+    app->FrmSDFdata.SetHeaderDialog(nullptr);
+    const std::string shown = tmp.Path("shown.sdf");
+    WriteSdf(shown, 3);
+    ASSERT_TRUE(F().OpenFile(shown));
+    std::string rows;
+    for (int r = 0; r < 4; ++r)
+        rows += "2024/06/01 00:0" + std::to_string(r) + ":00," + std::to_string(10 + r) + "\r\n";
+    const struct {
+        const char* name;
+        std::string text;
+        bool scaleLine; // the message names the missing scale line
+    } cases[] = {
+        {"noscale.csv", "Time,Level\r\n,m\r\n" + rows, true},
+        {"rows.csv", rows, false},
+    };
+    for (const auto& c : cases) {
+        const std::string csv = tmp.Path(c.name);
+        testfiles::WriteAll(csv, c.text);
+        Choose(csv);
+        prompter.shown.clear();
+        prompter.Answer(core::mrYes);
+        Trigger("CSVTimeLoad");
+        ASSERT_EQ(prompter.shown.size(), 1u) << c.name;
+        const std::string& said = prompter.shown.front().text;
+        EXPECT_NE(said, "sdfファイルに変換しますか。") << c.name;
+        EXPECT_NE(said.find(csv), std::string::npos) << said;
+        if (c.scaleLine) {
+            EXPECT_NE(said.find("3行目に分解能の行がありません"), std::string::npos) << said;
+        }
+        EXPECT_FALSE(fs::exists(core::ChangeFileExt(csv, ".sdf"))) << c.name;
+        EXPECT_EQ(F().InputFile, shown) << c.name;
+        EXPECT_EQ(app->FrmSDFdata.NS, 3) << c.name;
+    }
+}
+
 TEST_F(TableImport, CsvOnTheCommandLineIsOpened) {
     const std::string csv = tmp.Path("cmd.csv");
     testfiles::WriteAll(csv, TimeCsv(3));

@@ -1,9 +1,9 @@
 #include "analysis/methods/CalItems/CalItemsCommands.h"
 
 #include "analysis/main/ModuleContext.h"
-#include "analysis/methods/CalItems/CalItems.h"
 #include "analysis/methods/CalItems/CalItemsCommandIds.h"
 #include "analysis/methods/CalItems/TFrmCalItems.h"
+#include "analysis/services/CalItems/CalItems.h"
 
 #include <QAction>
 

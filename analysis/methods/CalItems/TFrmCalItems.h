@@ -5,7 +5,7 @@
 // table of calitems::CalItems. The grid's texts live in CalItemsFields (the
 // settings file keeps them); the dialog edits them in place.
 #include "analysis/main/Settings.h"
-#include "analysis/methods/CalItems/CalItems.h"
+#include "analysis/services/CalItems/CalItems.h"
 
 #include <QDialog>
 

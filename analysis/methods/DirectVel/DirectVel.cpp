@@ -3,6 +3,7 @@
 #include "analysis/numerics/MatrixSolver.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "core/Progress.h"
 #include "core/Prompt.h"
 #include "core/TimeUnits.h"
 
@@ -21,11 +22,11 @@ bool Present(double v) {
     return v < core::MissingValueLimit;
 }
 
-double Degrees(const std::string& text) {
-    const long double v = core::StrToFloat(text);
-    if (!(std::fabs(v) <= 1e300L))
-        throw core::ConversionError("'" + text + "' is not a valid floating point value");
-    return static_cast<double>(v) * kPi / 180.0;
+double Degrees(const methods::RealSetting& angle) {
+    const double v = angle.Value();
+    if (!(std::fabs(v) <= 1e300))
+        throw core::ConversionError("'" + angle.Text() + "' is not a valid floating point value");
+    return v * kPi / 180.0;
 }
 
 std::string Fixed2(double v) {
@@ -234,12 +235,34 @@ bool Vtheta::Calculation(std::span<const double> Vnrth, std::span<const double> 
     return true;
 }
 
+VthetaResult Vtheta::Run(const VthetaSettings& settings, int NS, core::ProgressSink& progress) {
+    Settings = settings;
+    SetParameters();
+    VthetaResult r;
+    progress.Reset("計算中....");
+    struct Done {
+        core::ProgressSink& p;
+        ~Done() { p.Hide(); }
+    } done{progress};
+    std::vector<double> n, e, u;
+    r.Loaded = LoadData(NS, n, e, u);
+    if (!r.Loaded) return r;
+    r.Theta = theta_;
+    r.Phi = phi_;
+    r.Ok = Calculation(n, e, u, r.Vp, r.Theta, r.Phi);
+    if (r.Ok) {
+        theta_ = r.Theta;
+        phi_ = r.Phi;
+    }
+    return r;
+}
+
 std::string Vtheta::ResultName() const {
     switch (Settings.Mode) {
     case vmMainFluct:
         return "Vmain";
     case vmArbAngle:
-        return "V_" + Settings.EditAngleCal1 + " deg";
+        return "V_" + Settings.EditAngleCal1.Text() + " deg";
     default:
         return "Water Speed";
     }

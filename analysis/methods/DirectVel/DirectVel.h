@@ -8,6 +8,8 @@
 // Angles: theta counter-clockwise from east (X), phi from up (Z); radians
 // here, degrees in the dialog's texts. Missing values are those at or above
 // core::MissingValueLimit; a missing result is core::MissingValue.
+#include "analysis/methods/MethodSettings.h"
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -16,20 +18,32 @@
 
 namespace core {
 class Prompter;
-}
+class ProgressSink;
+} // namespace core
 
 namespace directvel {
 
 enum TVectorMode { vmMainFluct = 0, vmArbAngle = 1, vmVabs = 2 };
 
-// The dialog's controls that the computation reads.
+// The settings of the computation, named after the dialog's controls that
+// edit them. Angles keep the text they were typed as (the name of the added
+// series shows it); a text that is no number raises core::ConversionError
+// when the computation needs it.
 struct VthetaSettings {
     int RadioGroupDim = 0;      // 0 "２次元", 1 "３次元"
     int RadioGroupPretreat = 0; // 0 "前処理なし", 1 "平滑化"
     TVectorMode Mode = vmMainFluct;
-    std::string EditAngleShore = "0"; // offshore angle (degrees from X, counter-clockwise)
-    std::string EditAngleCal1 = "0";  // given direction from X (degrees)
-    std::string EditAngleCal2 = "90"; // given direction from Z (degrees)
+    methods::RealSetting EditAngleShore = 0; // offshore angle (degrees from X, counter-clockwise)
+    methods::RealSetting EditAngleCal1 = 0;  // given direction from X (degrees)
+    methods::RealSetting EditAngleCal2 = 90; // given direction from Z (degrees)
+};
+
+// What one run gives.
+struct VthetaResult {
+    bool Loaded = false; // the samples were read and pretreated
+    bool Ok = false;     // Vp holds the series
+    std::vector<double> Vp;
+    double Theta = 0, Phi = 0; // the direction used (radians)
 };
 
 // A channel choice box: its list and selected index.
@@ -72,9 +86,17 @@ class Vtheta {
     // found. Angle texts that are no numbers raise core::ConversionError.
     bool Calculation(std::span<const double> Vnrth, std::span<const double> Veast,
                      std::span<const double> Vup, std::vector<double>& Vp, double& theta, double& phi);
+    // One run on the NS samples of the chosen channels (StoreData) with
+    // settings, which Settings becomes: the channels from the boxes, the
+    // pretreatment and the series of the chosen mode. The direction of the
+    // magnitude mode (and phi in two dimensions) is that of the run before.
+    VthetaResult Run(const VthetaSettings& settings, int NS, core::ProgressSink& progress);
     // Item name of the added series for the chosen mode.
     std::string ResultName() const;
     int ND = 0; // samples used by the last calculation
+
+  private:
+    double theta_ = 0, phi_ = 0; // direction of the last run
 };
 
 } // namespace directvel

@@ -1,11 +1,11 @@
 #include "analysis/methods/DirectVel/DirectVelCommands.h"
 
 #include "analysis/main/ModuleContext.h"
-#include "analysis/methods/CalItems/CalItems.h"
 #include "analysis/methods/DirectVel/DirectVelCommandIds.h"
 #include "analysis/methods/DirectVel/TFrmVtheta.h"
 #include "analysis/methods/MethodPages.h"
-#include "analysis/numerics/Smoothing/SmoothingService.h"
+#include "analysis/services/CalItems/CalItems.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
 #include "core/SDFdata.h"
 #include "platform/GuiGuard.h"
 

@@ -1,5 +1,7 @@
 #include "analysis/methods/DirectVel/TFrmVtheta.h"
 
+#include "analysis/methods/NumberEdit.h"
+#include "core/Progress.h"
 #include "core/Prompt.h"
 #include "core/ui/FormKit.h"
 #include "platform/GuiGuard.h"
@@ -95,9 +97,9 @@ void TFrmVtheta::SettingsToControls() {
     (s.RadioGroupPretreat == 1 ? RadioPretreatSmooth : RadioPretreatNone)->setChecked(true);
     QRadioButton* mode[] = {RadioButtonMainFluct, RadioButtonArbAngle, RadioButtonVabs};
     mode[s.Mode]->setChecked(true);
-    EditAngleShore->setText(Q(s.EditAngleShore));
-    EditAngleCal1->setText(Q(s.EditAngleCal1));
-    EditAngleCal2->setText(Q(s.EditAngleCal2));
+    EditAngleShore->setText(Q(s.EditAngleShore.Text()));
+    EditAngleCal1->setText(Q(s.EditAngleCal1.Text()));
+    EditAngleCal2->setText(Q(s.EditAngleCal2.Text()));
     const auto fill = [](QComboBox* c, const directvel::ChannelBox& b) {
         c->clear();
         for (const std::string& s : b.Items)
@@ -117,9 +119,9 @@ void TFrmVtheta::ControlsToSettings() {
     s.Mode = RadioButtonArbAngle->isChecked() ? directvel::vmArbAngle
              : RadioButtonVabs->isChecked()   ? directvel::vmVabs
                                               : directvel::vmMainFluct;
-    s.EditAngleShore = S(EditAngleShore->text());
-    s.EditAngleCal1 = S(EditAngleCal1->text());
-    s.EditAngleCal2 = S(EditAngleCal2->text());
+    methods::ReadNumber(s.EditAngleShore, EditAngleShore);
+    methods::ReadNumber(s.EditAngleCal1, EditAngleCal1);
+    methods::ReadNumber(s.EditAngleCal2, EditAngleCal2);
     Logic.ComboBoxVeast.ItemIndex = ComboBoxVeast->currentIndex();
     Logic.ComboBoxVnorth.ItemIndex = ComboBoxVnorth->currentIndex();
     Logic.ComboBoxVup.ItemIndex = ComboBoxVup->currentIndex();
@@ -168,20 +170,23 @@ void TFrmVtheta::BitBtnCalClick() {
         return;
     }
     ControlsToSettings();
-    Logic.SetParameters();
     GuardedCall(prompter_, [&] {
         const int ns = SampleCount ? SampleCount() : 0;
-        std::vector<double> n, e, u;
-        if (!Logic.LoadData(ns, n, e, u)) {
-            prompter_.MessageDlg("前処理に失敗しました。", core::MsgType::Error, core::Buttons::Ok);
-            return;
-        }
         Logic.Prompter = &prompter_;
         struct Reset {
             directvel::Vtheta& v;
             ~Reset() { v.Prompter = nullptr; }
         } reset{Logic};
-        if (!Logic.Calculation(n, e, u, Result, Theta, Phi)) return;
+        core::NullProgress progress; // one burst: no progress window
+        directvel::VthetaResult r = Logic.Run(Logic.Settings, ns, progress);
+        if (!r.Loaded) {
+            prompter_.MessageDlg("前処理に失敗しました。", core::MsgType::Error, core::Buttons::Ok);
+            return;
+        }
+        if (!r.Ok) return;
+        Result = std::move(r.Vp);
+        Theta = r.Theta;
+        Phi = r.Phi;
         computed_ = true;
         accept();
     });

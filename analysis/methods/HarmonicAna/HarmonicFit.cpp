@@ -213,14 +213,27 @@ int FindPairTide(std::span<const TPairTide> pairs, int row, bool& IsMain) {
     return -1;
 }
 
-bool HarmonicLeastSquares(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
-                          std::span<const double> y, std::vector<double>& a, std::vector<double>& b) {
-    if (n <= 0 || y.size() < static_cast<std::size_t>(n)) return false;
+namespace {
+
+// The normal equations of the fit over the valid samples: A (symmetric,
+// both triangles filled) and the right-hand side; valid 0 when no sample is.
+struct NormalEquations {
+    numerics::TMatrix A;
+    numerics::TVector rhs;
+    int valid = 0;
+};
+
+NormalEquations BuildNormalEquations(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                                     std::span<const double> y) {
+    NormalEquations e;
+    if (n <= 0 || y.size() < static_cast<std::size_t>(n)) return e;
     const int Ns = static_cast<int>(omega.size());
     const int N = Ns + static_cast<int>(pairs.size());
     const int M = 2 * N + 1;
-    numerics::TMatrix A(M, M);
-    numerics::TVector rhs(static_cast<std::size_t>(M), 0.0);
+    e.A = numerics::TMatrix(M, M);
+    e.rhs.assign(static_cast<std::size_t>(M), 0.0);
+    numerics::TMatrix& A = e.A;
+    numerics::TVector& rhs = e.rhs;
 
     // Constant and solitary terms over the whole record, in closed form.
     const auto cosIdx = [](int k) { return 1 + k; };
@@ -285,7 +298,8 @@ bool HarmonicLeastSquares(std::span<const double> omega, std::span<const TPairTi
             }
         }
     }
-    if (valid == 0) return false;
+    e.valid = valid;
+    if (valid == 0) return e;
     A(0, 0) = valid;
     // Mirror the solitary upper triangle, then lay the pair rows and columns.
     for (int i = 0; i < M; ++i)
@@ -297,7 +311,19 @@ bool HarmonicLeastSquares(std::span<const double> omega, std::span<const TPairTi
             A(j, pairIdx[q]) = pairSums(static_cast<int>(q), j);
         }
 
-    if (!numerics::CroutSolve(M, A, rhs)) return false;
+    return e;
+}
+
+} // namespace
+
+bool HarmonicLeastSquares(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                          std::span<const double> y, std::vector<double>& a, std::vector<double>& b) {
+    NormalEquations e = BuildNormalEquations(omega, pairs, n, y);
+    if (e.valid == 0) return false;
+    const int N = static_cast<int>(omega.size() + pairs.size());
+    const int M = 2 * N + 1;
+    numerics::TVector& rhs = e.rhs;
+    if (!numerics::CroutSolve(M, e.A, rhs)) return false;
     for (double x : rhs)
         if (!std::isfinite(x)) return false;
     a.assign(static_cast<std::size_t>(N + 1), 0.0);
@@ -308,6 +334,117 @@ bool HarmonicLeastSquares(std::span<const double> omega, std::span<const TPairTi
         b[static_cast<std::size_t>(k)] = rhs[static_cast<std::size_t>(N + k)];
     }
     return true;
+}
+
+std::vector<int> InseparableTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                                  std::span<const double> y, std::span<const double> strength) {
+    const int N = static_cast<int>(omega.size() + pairs.size());
+    std::vector<int> out;
+    const NormalEquations e = BuildNormalEquations(omega, pairs, n, y);
+    if (e.valid == 0 || N == 0) return out;
+    const numerics::TMatrix& A = e.A;
+    const int M = 2 * N + 1;
+    // Columns scaled to unit length: the pivots below are then the share of
+    // a column that the columns kept before it leave unexplained, whatever
+    // the data's unit.
+    std::vector<double> scale(static_cast<std::size_t>(M), 0.0);
+    for (int i = 0; i < M; ++i)
+        scale[static_cast<std::size_t>(i)] = A(i, i) > 0 ? 1 / std::sqrt(A(i, i)) : 0.0;
+    const auto B = [&](int i, int j) {
+        return A(i, j) * scale[static_cast<std::size_t>(i)] * scale[static_cast<std::size_t>(j)];
+    };
+    // Cholesky factor of the kept columns, grown one column at a time.
+    std::vector<int> kept;
+    std::vector<std::vector<double>> L;
+    const auto tryAdd = [&](int c) {
+        if (scale[static_cast<std::size_t>(c)] == 0) return false;
+        std::vector<double> z(kept.size() + 1);
+        double D = B(c, c);
+        for (std::size_t j = 0; j < kept.size(); ++j) {
+            double v = B(kept[j], c);
+            for (std::size_t i = 0; i < j; ++i)
+                v -= L[j][i] * z[i];
+            z[j] = v / L[j][j];
+            D -= z[j] * z[j];
+        }
+        if (!(D >= kLeastSeparation)) return false;
+        z[kept.size()] = std::sqrt(D);
+        kept.push_back(c);
+        L.push_back(std::move(z));
+        return true;
+    };
+    tryAdd(0);
+    std::vector<int> order(static_cast<std::size_t>(N));
+    for (int k = 0; k < N; ++k)
+        order[static_cast<std::size_t>(k)] = k;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const auto sa = static_cast<std::size_t>(a), sb = static_cast<std::size_t>(b);
+        return (sa < strength.size() ? strength[sa] : 0.0) > (sb < strength.size() ? strength[sb] : 0.0);
+    });
+    // The record's range over its valid samples: a term can exceed it only
+    // by cancelling another that the record does not tell apart from it.
+    double lo = 0, hi = 0, level = 0;
+    bool any = false;
+    for (int t = 0; t < n; ++t) {
+        const double v = y[static_cast<std::size_t>(t)];
+        if (!Valid(v)) continue;
+        lo = any ? std::min(lo, v) : v;
+        hi = any ? std::max(hi, v) : v;
+        level = std::max(level, std::fabs(v));
+        any = true;
+    }
+    const double range = hi - lo;
+    // Coefficients of the kept columns from the factor (forward, then back).
+    const auto amplitudesWithin = [&] {
+        const std::size_t m = kept.size();
+        std::vector<double> w(m), x(m);
+        for (std::size_t j = 0; j < m; ++j) {
+            double v = e.rhs[static_cast<std::size_t>(kept[j])] * scale[static_cast<std::size_t>(kept[j])];
+            for (std::size_t i = 0; i < j; ++i)
+                v -= L[j][i] * w[i];
+            w[j] = v / L[j][j];
+        }
+        for (std::size_t j = m; j-- > 0;) {
+            double v = w[j];
+            for (std::size_t i = j + 1; i < m; ++i)
+                v -= L[i][j] * x[i];
+            x[j] = v / L[j][j];
+        }
+        std::vector<double> coef(static_cast<std::size_t>(M), 0.0);
+        for (std::size_t j = 0; j < m; ++j)
+            coef[static_cast<std::size_t>(kept[j])] = x[j] * scale[static_cast<std::size_t>(kept[j])];
+        for (int k = 0; k < N; ++k) {
+            double amp =
+                std::hypot(coef[static_cast<std::size_t>(1 + k)], coef[static_cast<std::size_t>(N + 1 + k)]);
+            // A pair's subordinate is its main scaled by the tie's ratio.
+            const int p = k - static_cast<int>(omega.size());
+            if (p >= 0)
+                amp *= std::max(1.0, std::hypot(pairs[static_cast<std::size_t>(p)].PC,
+                                                pairs[static_cast<std::size_t>(p)].PS));
+            if (!(amp <= range) && amp > kLeastSeparation * level) return false;
+        }
+        return true;
+    };
+    for (int k : order) {
+        if (!tryAdd(1 + k)) {
+            out.push_back(k);
+            continue;
+        }
+        if (!tryAdd(N + 1 + k)) {
+            kept.pop_back();
+            L.pop_back();
+            out.push_back(k);
+            continue;
+        }
+        if (!amplitudesWithin()) {
+            for (int r = 0; r < 2; ++r) {
+                kept.pop_back();
+                L.pop_back();
+            }
+            out.push_back(k);
+        }
+    }
+    return out;
 }
 
 void PredictHarmonics(std::span<const double> omega, std::span<const TPairTide> pairs,
@@ -363,6 +500,28 @@ THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1
     }
     const int n = static_cast<int>(y1.size());
     if (n == 0) return r;
+    // Terms the record cannot separate are refused before any solve: the
+    // solver would otherwise return metres of round-off.
+    std::vector<double> strength;
+    for (int row : r.IDsoli)
+        strength.push_back(TideConstituents[static_cast<std::size_t>(row)].relamp);
+    for (const TPairTide& p : r.Pairs)
+        strength.push_back(TideConstituents[p.TideID1].relamp);
+    std::vector<int> bad = InseparableTerms(r.omega, r.Pairs, n, y1, strength);
+    if (!y2.empty())
+        for (int k : InseparableTerms(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, strength))
+            if (std::find(bad.begin(), bad.end(), k) == bad.end()) bad.push_back(k);
+    for (int k : bad) {
+        if (k < r.NSoli()) {
+            r.Inseparable.push_back(r.IDsoli[static_cast<std::size_t>(k)]);
+        } else {
+            const TPairTide& p = r.Pairs[static_cast<std::size_t>(k - r.NSoli())];
+            r.Inseparable.push_back(p.TideID1);
+            r.Inseparable.push_back(p.TideID2);
+        }
+    }
+    std::sort(r.Inseparable.begin(), r.Inseparable.end());
+    if (!r.Inseparable.empty()) return r;
     if (!HarmonicLeastSquares(r.omega, r.Pairs, n, y1, r.ax, r.bx)) return r;
     r.pred1.assign(static_cast<std::size_t>(n), 0.0);
     PredictHarmonics(r.omega, r.Pairs, r.ax, r.bx, 0, n - 1, r.pred1);

@@ -72,6 +72,27 @@ int FindPairTide(std::span<const TPairTide> pairs, int row, bool& IsMain);
 bool HarmonicLeastSquares(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
                           std::span<const double> y, std::vector<double>& a, std::vector<double>& b);
 
+// A column of the normal equations (scaled to unit length) whose part not
+// explained by the columns kept before it is below this share cannot be
+// told apart from them. The share is the square root of the double's
+// epsilon (2^-26): below it the normal equations keep fewer than half of the
+// double's digits for that coefficient, and any misfit of the record (noise,
+// a tied pair the sea does not obey) returns as metres of amplitude.
+constexpr double kLeastSeparation = 0x1p-26;
+
+// Terms of the fit (0-based: the solitary terms, then the pairs, as in a
+// and b) that the valid samples of y[0..n−1] cannot separate from the
+// constant and from stronger terms: terms are taken in order of decreasing
+// strength[k] (ties in term order), each kept when both its columns add more
+// than kLeastSeparation of their own and the fit of the terms kept so far
+// with it gives no amplitude above the record's range (max − min of the
+// valid samples; a pair's subordinate counted too): only terms cancelling
+// each other, which the record does not tell apart, go beyond it. The
+// others are returned in that order. Empty when every term separates or no
+// sample is valid.
+std::vector<int> InseparableTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                                  std::span<const double> y, std::span<const double> strength);
+
 // Out[First + t] for t = 0..Last−First from the fit; every other entry of
 // Out holds 1.1 × MissingValueLimit.
 void PredictHarmonics(std::span<const double> omega, std::span<const TPairTide> pairs,
@@ -98,11 +119,15 @@ struct THarmonicFit {
     std::vector<double> ax, bx, ay, by;
     std::vector<double> pred1, pred2;
     double RMSerr1 = 0, RMSerr2 = 0;
+    // Table rows the record cannot separate (a pair's two rows together), in
+    // table order; the fit is then refused (ok false, no coefficients).
+    std::vector<int> Inseparable;
     int NSoli() const { return static_cast<int>(IDsoli.size()); }
     int NPair() const { return static_cast<int>(Pairs.size()); }
 };
 
-// The whole calculation: y2 empty for a tide. ok false when a fit fails.
+// The whole calculation: y2 empty for a tide. ok false when a fit fails or
+// when the record cannot separate the chosen constituents (Inseparable).
 THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1, std::span<const double> y2);
 
 } // namespace harmonic

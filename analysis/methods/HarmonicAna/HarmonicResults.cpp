@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -189,6 +190,31 @@ std::string Fixed(double v, int decimals) {
     std::string s = buf;
     if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1); // no "-0.000"
     return s;
+}
+
+std::string InseparableMessage(const std::vector<int>& inseparable, const std::array<bool, kNumTides>& chosen,
+                               double Thours, bool pairsOffered, bool pairsUsed) {
+    std::string names;
+    double hoursNeeded = 0;
+    for (int row : inseparable) {
+        if (!names.empty()) names += ", ";
+        names += TideConstituents[static_cast<std::size_t>(row)].symbol;
+        double nearest = 0;
+        for (int j = 0; j < kNumTides; ++j) {
+            if (j == row || !chosen[static_cast<std::size_t>(j)]) continue;
+            const double d = std::fabs(Speed(j) - Speed(row));
+            if (d > 0 && (nearest == 0 || d < nearest)) nearest = d;
+        }
+        if (nearest > 0) hoursNeeded = std::max(hoursNeeded, 360.0 / nearest);
+    }
+    std::string text =
+        "この観測期間（" + Fixed(Thours / 24.0, 1) +
+        "日）では、次の分潮を他の分潮と分離できません。振幅と遅角は表示しません。\n" + names +
+        "\n\n解析するには、次のいずれかを行って下さい。\n・これらの分潮の選択を外す（分潮を減らす）";
+    if (pairsOffered && !pairsUsed) text += "\n・「小田巻(1981)により角速度の近い分潮を分離」を選ぶ";
+    text += "\n・より長い観測期間のデータを用いる";
+    if (hoursNeeded > Thours) text += "（目安：" + Fixed(hoursNeeded / 24.0, 0) + "日以上）";
+    return text;
 }
 
 } // namespace harmonic

@@ -64,6 +64,15 @@ TVec CalSpringTideMaxCurrent(const std::vector<TTerm>& terms, bool withQuarterDi
 // Direction in degrees clockwise from north of an east/north vector.
 double DirectionDeg(double east, double north);
 
+// The warning shown instead of amplitudes when the record cannot separate
+// the rows `inseparable` from the other chosen rows over Thours: which they
+// are and what would help (fewer constituents; the pair option when pairs
+// are offered and not in use; a longer record, with the length at which
+// each named row lies a whole beat period from its nearest chosen row when
+// that exceeds the record).
+std::string InseparableMessage(const std::vector<int>& inseparable, const std::array<bool, kNumTides>& chosen,
+                               double Thours, bool pairsOffered, bool pairsUsed);
+
 // "0.000"-style fixed text.
 std::string Fixed(double v, int decimals);
 

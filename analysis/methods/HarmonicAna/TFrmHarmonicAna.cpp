@@ -39,10 +39,12 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 using namespace harmonic;
+using coreui::Q;
 
 namespace {
 
@@ -52,10 +54,6 @@ constexpr int kTabSettings = 0, kTabGraph = 1, kTabTables = 2;
 const std::array<QColor, 10> kEllipseColors{
     QColor(Qt::red),   QColor(Qt::blue),  QColor(0, 128, 0),   QColor(128, 0, 128), QColor(Qt::cyan),
     QColor(0, 0, 128), QColor(128, 0, 0), QColor(Qt::magenta), QColor(128, 128, 0), QColor(0, 128, 128)};
-
-QString Q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 // Only a left press draws the zoom rectangle: a right press opens the
 // pop-up, which takes the release, and a rectangle started by it would
@@ -407,13 +405,19 @@ bool TFrmHarmonicAna::isCurrent() const {
 
 void TFrmHarmonicAna::FillItemBox(QComboBox* box, const char* fallback) {
     const QString keep = box->count() > 0 ? box->currentText() : QString::fromUtf8(fallback);
+    const QString component = QString::fromUtf8(fallback);
     box->clear();
-    int sel = 0;
+    // The item kept from the previous record; when this record has none of
+    // that name, its own item of the component ("Veast" for the east box),
+    // so that the two boxes do not both start on the first item.
+    int sel = -1, named = -1;
     for (int i = 0; i < shown_.ChannelCount(); ++i) {
         const QString name = Q(shown_.Channel(i).Item);
         box->addItem(name);
         if (name == keep) sel = i;
+        if (name.contains(component, Qt::CaseInsensitive) && (named < 0 || name == component)) named = i;
     }
+    if (sel < 0) sel = std::max(named, 0);
     if (box->count() > 0) box->setCurrentIndex(sel);
 }
 
@@ -623,6 +627,11 @@ void TFrmHarmonicAna::CalculateClick() {
             GraphPageShown();
         else
             PageControl1->setCurrentIndex(kTabGraph);
+    } else {
+        // A refused fit leaves no table of an earlier choice on show.
+        PageControl1->setCurrentIndex(kTabSettings);
+        for (int t : {kTabGraph, kTabTables})
+            PageControl1->setTabVisible(t, false);
     }
     BitBtnCalc->setEnabled(true);
     StatusPanels[0]->clear();
@@ -646,6 +655,12 @@ void TFrmHarmonicAna::FitHarmonics() {
     s.Pairs = PairSearch.Pairs;
     s.dtDays = DtDays();
     THarmonicFit fit = harmonic::FitHarmonics(s, y1, y2);
+    if (!fit.Inseparable.empty()) {
+        prompter_.MessageDlg(harmonic::InseparableMessage(fit.Inseparable, TideChecked, RecordHours(),
+                                                          !PairSearch.Pairs.empty(), isOdamakiUsed),
+                             core::MsgType::Warning, core::Buttons::Ok);
+        return;
+    }
     if (!fit.ok) {
         prompter_.MessageDlg("計算エラーが発生しました。", core::MsgType::Error, core::Buttons::Ok);
         return;
@@ -677,7 +692,8 @@ void TFrmHarmonicAna::FitHarmonics() {
 
 void TFrmHarmonicAna::OfferPrediction(const std::vector<double>& pred, int ich, const QString& prompt,
                                       const std::string& name) {
-    const auto entered = InputQuery(QStringLiteral("入力ボックス"), prompt, Q(name));
+    const auto entered =
+        coreui::AskResultName(InputQuery, prompter_, QStringLiteral("入力ボックス"), prompt, Q(name));
     if (!entered) return;
     const int NS = static_cast<int>(pred.size());
     std::vector<double> x(pred.size());

@@ -2,9 +2,10 @@
 
 #include "analysis/main/Channels.h"
 #include "analysis/methods/DirectVel/DirectVel.h"
-#include "analysis/methods/UnitWave/UnitWave.h"
+#include "analysis/services/UnitWave/UnitWave.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/Progress.h"
 #include "core/Prompt.h"
 #include "core/TimeUnits.h"
 
@@ -443,7 +444,7 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
         out.SaveFileName = finalName;
         out.ReserveMemArea();
 
-        std::vector<double> v(ns), rec, eta, vel, vn, ve, vu, vp;
+        std::vector<double> v(ns), rec, eta, vel, vp;
         for (int s = 0; s < in.Iteration; ++s) {
             bool loaded = false;
             try {
@@ -502,16 +503,12 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
             double ang = kMissing;
             if (x_.Vtheta && (s_.PrincipalVel || s_.AngP)) {
                 vp.assign(ns, kMissing);
-                vn.assign(ns, kMissing);
-                ve.assign(ns, kMissing);
-                vu.assign(ns, kMissing);
-                double theta = 0, phi = 0;
-                std::vector<double> res;
-                if (x_.Vtheta->LoadData(NS, vn, ve, vu) &&
-                    x_.Vtheta->Calculation(vn, ve, vu, res, theta, phi)) {
-                    for (std::size_t i = 0; i < ns && i < res.size(); ++i)
-                        vp[i] = res[i];
-                    ang = (std::numbers::pi / 2 - theta) / std::numbers::pi * 180;
+                core::NullProgress quiet; // the file's progress stays on screen
+                const directvel::VthetaResult r = x_.Vtheta->Run(x_.Vtheta->Settings, NS, quiet);
+                if (r.Ok) {
+                    for (std::size_t i = 0; i < ns && i < r.Vp.size(); ++i)
+                        vp[i] = r.Vp[i];
+                    ang = (std::numbers::pi / 2 - r.Theta) / std::numbers::pi * 180;
                     if (ang > 180) ang -= 360;
                     if (ang < -180) ang += 360;
                 }

@@ -8,6 +8,7 @@
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
 #include "core/ui/Controls.h"
+#include "core/ui/FittingScrollArea.h"
 #include "core/ui/FormKit.h"
 
 #include <QApplication>
@@ -151,7 +152,10 @@ TFrmShowProfile::TFrmShowProfile(const velmora::ShownSeries& shown, core::SDFdat
     TUpDown* tickLength = nullptr;
     EditTickLength =
         coreui::AddLabelledEdit(basicForm, QStringLiteral("線の長さ："), nullptr, &tickLength, 0, 500);
-    PageControl1->addTab(basic, QStringLiteral("基本設定"));
+    // Each page scrolls on a small screen, the buttons below stay in view.
+    auto* basicArea = new coreui::FittingScrollArea(basic);
+    basicArea->Reserve = 150;
+    PageControl1->addTab(basicArea, QStringLiteral("基本設定"));
 
     // ---- 詳細設定
     auto* details = new QWidget;
@@ -199,7 +203,9 @@ TFrmShowProfile::TFrmShowProfile(const velmora::ShownSeries& shown, core::SDFdat
     ButtonSymbolColor = new QPushButton(QStringLiteral("色"));
     detailsForm->addRow(QString(), ButtonSymbolColor);
     EditSymbolWidth = coreui::AddLabelledEdit(detailsForm, QStringLiteral("線幅："));
-    PageControl1->addTab(details, QStringLiteral("詳細設定"));
+    auto* detailsArea = new coreui::FittingScrollArea(details);
+    detailsArea->Reserve = 150;
+    PageControl1->addTab(detailsArea, QStringLiteral("詳細設定"));
 
     const std::pair<QLineEdit*, const char*> defaults[] = {
         {EditX0, "0.5"},        {EditY0, "0.2"},        {EditAlpha, "-5"},

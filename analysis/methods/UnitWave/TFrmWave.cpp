@@ -1,8 +1,11 @@
 #include "analysis/methods/UnitWave/TFrmWave.h"
 
+#include "analysis/methods/NumberEdit.h"
 #include "core/NumberText.h"
+#include "core/Progress.h"
 #include "core/Prompt.h"
 #include "core/ui/Controls.h"
+#include "core/ui/FittingScrollArea.h"
 #include "core/ui/FormKit.h"
 #include "platform/GuiGuard.h"
 
@@ -25,6 +28,7 @@
 
 using coreui::Q;
 using coreui::S;
+using methods::ReadNumber;
 
 namespace {
 
@@ -58,7 +62,7 @@ TFrmWave::TFrmWave(core::Prompter& prompter, unitwave::WaveAnalysis& logic, QWid
     : QDialog(parent), Logic(logic), prompter_(prompter) {
     setWindowTitle(QStringLiteral("波高データ処理"));
     setObjectName("FrmWave");
-    resize(402, 520);
+    // Sized by its contents: the settings area takes what the screen allows.
     auto* lay = new QVBoxLayout(this);
 
     auto* top = new QFormLayout;
@@ -199,6 +203,9 @@ TFrmWave::TFrmWave(core::Prompter& prompter, unitwave::WaveAnalysis& logic, QWid
     hv->addRow(QStringLiteral("軌道流速の底面高さ(m)："), Edith_vel);
     lay->addLayout(hv);
 
+    // The settings scroll on a small screen; OK and the status stay in view.
+    coreui::FollowCurrentPage(PageControl1);
+    coreui::MoveIntoFittingScrollArea(lay, 140);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
@@ -231,6 +238,15 @@ TFrmWave::TFrmWave(core::Prompter& prompter, unitwave::WaveAnalysis& logic, QWid
         if (!loading_) UnitChanged();
     });
     connect(RadioGroupDataType, &TRadioGroup::Clicked, this, [this] { DataTypeChanged(); });
+    // A factor the user types belongs to the unit and gauge type shown.
+    connect(EditPresFactor, &QLineEdit::textChanged, this, [this] {
+        if (fillingFactor_ || loading_) return;
+        unitwave::WaveSettings& s = Logic.Settings;
+        ReadNumber(s.EditPresFactor, EditPresFactor);
+        s.PresFactorUnit = S(EditPresScale->text());
+        s.PresFactorDataType = RadioGroupDataType->ItemIndex();
+        s.PresFactorTyped = true;
+    });
     connect(EditFirstData, &QLineEdit::textEdited, this, [this] { RangeChanged(); });
     connect(CheckBoxCutDeepWaterWave, &QCheckBox::toggled, this, [this](bool on) {
         if (!on) return;
@@ -257,23 +273,23 @@ void TFrmWave::SettingsToControls() {
     loading_ = true;
     ComboBoxInputItem->setCurrentIndex(s.ComboBoxInputItem);
     RadioGroupDataType->SetItemIndex(s.RadioGroupDataType);
-    EditFirstData->setText(Q(s.EditFirstData));
-    EditLastData->setText(Q(s.EditLastData));
+    EditFirstData->setText(Q(s.EditFirstData.Text()));
+    EditLastData->setText(Q(s.EditLastData.Text()));
     CheckBoxRemoveTrend->setChecked(s.CheckBoxRemoveTrend);
-    EditDimTrend->setText(Q(s.EditDimTrend));
+    EditDimTrend->setText(Q(s.EditDimTrend.Text()));
     CheckBoxHzMax_pres->setChecked(s.CheckBoxHzMax_pres);
-    EditHzMax->setText(Q(s.EditHzMax));
+    EditHzMax->setText(Q(s.EditHzMax.Text()));
     CheckBoxHzMin_pres->setChecked(s.CheckBoxHzMin_pres);
-    EditHzMin->setText(Q(s.EditHzMin));
-    Edith_pres->setText(Q(s.Edith_pres));
-    EditPresFactor->setText(Q(s.EditPresFactor));
-    EditGra->setText(Q(s.EditGra));
-    EditPresShift->setText(Q(s.EditPresShift));
-    EditDensity->setText(Q(s.EditDensity));
+    EditHzMin->setText(Q(s.EditHzMin.Text()));
+    Edith_pres->setText(Q(s.Edith_pres.Text()));
+    EditPresFactor->setText(Q(s.EditPresFactor.Text()));
+    EditGra->setText(Q(s.EditGra.Text()));
+    EditPresShift->setText(Q(s.EditPresShift.Text()));
+    EditDensity->setText(Q(s.EditDensity.Text()));
     CheckBoxCutDeepWaterWave->setChecked(s.CheckBoxCutDeepWaterWave);
     CheckBoxTransferFunc->setChecked(s.CheckBoxTransferFunc);
-    EditMaxTransferFunc->setText(Q(s.EditMaxTransferFunc));
-    Edith_vel->setText(Q(s.Edith_vel));
+    EditMaxTransferFunc->setText(Q(s.EditMaxTransferFunc.Text()));
+    Edith_vel->setText(Q(s.Edith_vel.Text()));
     RadioGroupOutputEtaUnit->SetItemIndex(s.RadioGroupOutputEtaUnit);
     RadioGroupOutputVelUnit->SetItemIndex(s.RadioGroupOutputVelUnit);
     RadioGroupTpSpectrum->SetItemIndex(s.RadioGroupTpSpectrum);
@@ -281,10 +297,10 @@ void TFrmWave::SettingsToControls() {
      : s.SmoothingKind == numerics::TSmoothingSpec::ssTriangle ? RadioButtonTriangleMA
                                                                : RadioButtonRectMA)
         ->setChecked(true);
-    EditMAWidth->setText(Q(s.EditMAWidth));
-    EditTmin->setText(Q(s.EditTmin));
-    EditTmax->setText(Q(s.EditTmax));
-    EditNT_MEM->setText(Q(s.EditNT_MEM));
+    EditMAWidth->setText(Q(s.EditMAWidth.Text()));
+    EditTmin->setText(Q(s.EditTmin.Text()));
+    EditTmax->setText(Q(s.EditTmax.Text()));
+    EditNT_MEM->setText(Q(s.EditNT_MEM.Text()));
     RadioGroupZeroCrossMethod->SetItemIndex(s.RadioGroupZeroCrossMethod);
     CheckBoxLevel->setChecked(s.CheckBoxLevel);
     CheckBoxVelGivenZ->setChecked(s.CheckBoxVelGivenZ);
@@ -293,43 +309,43 @@ void TFrmWave::SettingsToControls() {
     ShowSpectrumGroups();
 }
 
-void TFrmWave::ControlsToSettings() {
-    unitwave::WaveSettings& s = Logic.Settings;
+unitwave::WaveSettings TFrmWave::SettingsFromControls() const {
+    unitwave::WaveSettings s = Logic.Settings; // the factor's unit is no control
     s.ComboBoxInputItem = ComboBoxInputItem->currentIndex();
     s.RadioGroupDataType = RadioGroupDataType->ItemIndex();
-    s.EditFirstData = S(EditFirstData->text());
-    s.EditLastData = S(EditLastData->text());
+    ReadNumber(s.EditFirstData, EditFirstData);
+    ReadNumber(s.EditLastData, EditLastData);
     s.CheckBoxRemoveTrend = CheckBoxRemoveTrend->isChecked();
-    s.EditDimTrend = S(EditDimTrend->text());
+    ReadNumber(s.EditDimTrend, EditDimTrend);
     s.CheckBoxHzMax_pres = CheckBoxHzMax_pres->isChecked();
-    s.EditHzMax = S(EditHzMax->text());
+    ReadNumber(s.EditHzMax, EditHzMax);
     s.CheckBoxHzMin_pres = CheckBoxHzMin_pres->isChecked();
-    s.EditHzMin = S(EditHzMin->text());
-    s.Edith_pres = S(Edith_pres->text());
-    s.EditPresFactor = S(EditPresFactor->text());
-    s.EditGra = S(EditGra->text());
-    s.EditPresShift = S(EditPresShift->text());
-    s.EditDensity = S(EditDensity->text());
+    ReadNumber(s.EditHzMin, EditHzMin);
+    ReadNumber(s.Edith_pres, Edith_pres);
+    ReadNumber(s.EditGra, EditGra);
+    ReadNumber(s.EditPresShift, EditPresShift);
+    ReadNumber(s.EditDensity, EditDensity);
     s.CheckBoxCutDeepWaterWave = CheckBoxCutDeepWaterWave->isChecked();
     s.CheckBoxTransferFunc = CheckBoxTransferFunc->isChecked();
-    s.EditMaxTransferFunc = S(EditMaxTransferFunc->text());
-    s.Edith_vel = S(Edith_vel->text());
+    ReadNumber(s.EditMaxTransferFunc, EditMaxTransferFunc);
+    ReadNumber(s.Edith_vel, Edith_vel);
     s.RadioGroupOutputEtaUnit = RadioGroupOutputEtaUnit->ItemIndex();
     s.RadioGroupOutputVelUnit = RadioGroupOutputVelUnit->ItemIndex();
     s.RadioGroupTpSpectrum = RadioGroupTpSpectrum->ItemIndex();
     s.SmoothingKind = RadioButtonNonMA->isChecked()        ? numerics::TSmoothingSpec::ssNon
                       : RadioButtonTriangleMA->isChecked() ? numerics::TSmoothingSpec::ssTriangle
                                                            : numerics::TSmoothingSpec::ssRect;
-    s.EditMAWidth = S(EditMAWidth->text());
-    s.EditTmin = S(EditTmin->text());
-    s.EditTmax = S(EditTmax->text());
-    s.EditNT_MEM = S(EditNT_MEM->text());
+    ReadNumber(s.EditMAWidth, EditMAWidth);
+    ReadNumber(s.EditTmin, EditTmin);
+    ReadNumber(s.EditTmax, EditTmax);
+    ReadNumber(s.EditNT_MEM, EditNT_MEM);
     s.RadioGroupZeroCrossMethod = RadioGroupZeroCrossMethod->ItemIndex();
     s.CheckBoxLevel = CheckBoxLevel->isChecked();
     s.CheckBoxVelGivenZ = CheckBoxVelGivenZ->isChecked();
+    return s;
 }
 
-void TFrmWave::UnitChanged() {
+void TFrmWave::UnitChanged(bool shown) {
     if (ComboBoxInputItem->currentIndex() < 0 && ComboBoxInputItem->count() > 0) {
         loading_ = true;
         ComboBoxInputItem->setCurrentIndex(0);
@@ -338,24 +354,20 @@ void TFrmWave::UnitChanged() {
     const int ich = ComboBoxInputItem->currentIndex();
     const std::string unit = ChannelUnit && ich >= 0 ? ChannelUnit(ich) : std::string();
     EditPresScale->setText(Q(unit));
-    const bool pressure = RadioGroupDataType->ItemIndex() == 0;
-    EditPresFactor->setStyleSheet(QString());
-    EditPresFactor->setToolTip(QString());
-    if (pressure) {
-        long double g = 0;
-        if (!core::TryStrToFloat(S(EditGra->text()), g)) g = 0;
-        Logic.gra = static_cast<double>(g);
-        const std::string factor = g > 0 ? unitwave::ProposedFactor(true, unit, Logic.gra) : std::string();
-        if (!factor.empty()) {
-            EditPresFactor->setText(Q(factor));
-        } else {
-            // An unknown unit: the factor stays as typed and is marked.
-            EditPresFactor->setStyleSheet(QStringLiteral("color: red;"));
-            EditPresFactor->setToolTip(QStringLiteral("要チェック"));
-        }
-    } else {
-        EditPresFactor->setText(Q(unitwave::ProposedFactor(false, unit, 0)));
-    }
+    unitwave::WaveSettings& s = Logic.Settings;
+    s.RadioGroupDataType = RadioGroupDataType->ItemIndex();
+    ReadNumber(s.EditGra, EditGra);
+    if (s.RadioGroupDataType == 0) Logic.gra = s.EditGra.ValueOr(0);
+    ShowFactor(unitwave::FollowUnit(s, unit, shown));
+}
+
+void TFrmWave::ShowFactor(bool unknownUnit) {
+    fillingFactor_ = true;
+    EditPresFactor->setText(Q(Logic.Settings.EditPresFactor.Text()));
+    fillingFactor_ = false;
+    const bool mark = unknownUnit && RadioGroupDataType->ItemIndex() == 0;
+    EditPresFactor->setStyleSheet(mark ? QStringLiteral("color: red;") : QString());
+    EditPresFactor->setToolTip(mark ? QStringLiteral("要チェック") : QString());
 }
 
 void TFrmWave::DataTypeChanged() {
@@ -377,17 +389,17 @@ void TFrmWave::DataTypeChanged() {
 
 void TFrmWave::RangeChanged() {
     if (loading_) return;
-    Logic.Settings.EditFirstData = S(EditFirstData->text());
-    Logic.Settings.EditLastData = S(EditLastData->text());
+    ReadNumber(Logic.Settings.EditFirstData, EditFirstData);
+    ReadNumber(Logic.Settings.EditLastData, EditLastData);
     const int NS = SampleCount ? SampleCount() : 0;
     switch (Logic.RangeChanged(NS)) {
     case unitwave::WaveAnalysis::RangeState::Bad:
         prompter_.MessageDlg("解析対象のデータ範囲がおかしいです。", core::MsgType::Error, core::Buttons::Ok);
         break;
     case unitwave::WaveAnalysis::RangeState::Ok:
-        EditTmax->setText(Q(Logic.Settings.EditTmax));
-        EditTmin->setText(Q(Logic.Settings.EditTmin));
-        EditNT_MEM->setText(Q(Logic.Settings.EditNT_MEM));
+        EditTmax->setText(Q(Logic.Settings.EditTmax.Text()));
+        EditTmin->setText(Q(Logic.Settings.EditTmin.Text()));
+        EditNT_MEM->setText(Q(Logic.Settings.EditNT_MEM.Text()));
         break;
     case unitwave::WaveAnalysis::RangeState::Skipped:
         break;
@@ -401,7 +413,7 @@ void TFrmWave::ShowSpectrumGroups() {
 }
 
 void TFrmWave::Initialize() {
-    ControlsToSettings();
+    Logic.Settings = SettingsFromControls();
     const std::vector<std::string> names = ChannelNames ? ChannelNames() : std::vector<std::string>{};
     loading_ = true;
     ComboBoxInputItem->clear();
@@ -409,12 +421,12 @@ void TFrmWave::Initialize() {
         ComboBoxInputItem->addItem(Q(n));
     ComboBoxInputItem->setCurrentIndex(unitwave::DefaultInputItem(names));
     loading_ = false;
-    UnitChanged();
+    UnitChanged(true);
     EditFirstData->setText(QStringLiteral("1"));
     EditLastData->setText(QString::number(SampleCount ? SampleCount() : 0));
     RangeChanged();
     ShowSpectrumGroups();
-    ControlsToSettings();
+    Logic.Settings = SettingsFromControls();
 }
 
 bool TFrmWave::ShowFromMain() {
@@ -426,10 +438,10 @@ bool TFrmWave::ShowFromMain() {
 
 void TFrmWave::TakeBatchInput(const unitwave::BatchWaveInput& in) {
     ComboBoxInputItem->setCurrentIndex(in.Item);
-    EditFirstData->setText(QString::fromStdString(in.FirstData));
-    EditLastData->setText(QString::fromStdString(in.LastData));
-    Edith_pres->setText(QString::fromStdString(in.HeightPressure));
-    Edith_vel->setText(QString::fromStdString(in.HeightVelocity));
+    EditFirstData->setText(Q(in.FirstData.Text()));
+    EditLastData->setText(Q(in.LastData.Text()));
+    Edith_pres->setText(Q(in.HeightPressure.Text()));
+    Edith_vel->setText(Q(in.HeightVelocity.Text()));
     RadioGroupDataType->SetItemIndex(in.DataType);
     Logic.TakeBatchInput(in);
 }
@@ -450,6 +462,9 @@ bool TFrmWave::ShowFromOtherForm() {
 
 void TFrmWave::showEvent(QShowEvent* e) {
     PageControl1->setCurrentIndex(0);
+    // The factor follows the unit shown, also when another file was shown
+    // since the last time.
+    UnitChanged(true);
     EditMAWidth->setText(QString::number(2 * UpDown2->Position() + 1));
     RadioGroupZeroCrossMethod->SetItemIndex(Logic.WaveMethod.ZeroUp ? 0 : 1);
     QDialog::showEvent(e);
@@ -457,12 +472,12 @@ void TFrmWave::showEvent(QShowEvent* e) {
 
 void TFrmWave::done(int r) {
     // No cancel: closing keeps what the controls hold.
-    ControlsToSettings();
+    Logic.Settings = SettingsFromControls();
     QDialog::done(r);
 }
 
 void TFrmWave::BitBtn1Click() {
-    ControlsToSettings();
+    Logic.Settings = SettingsFromControls();
     Logic.WaveMethod.ZeroUp = RadioGroupZeroCrossMethod->ItemIndex() == 0;
     if (Logic.isOnlySetConditions) {
         done(QDialog::Accepted);
@@ -471,60 +486,63 @@ void TFrmWave::BitBtn1Click() {
     GuardedCall(prompter_, [this] { Run(); });
 }
 
+namespace {
+
+// The dialog's status line as the analysis's progress.
+class StatusProgress : public core::ProgressSink {
+  public:
+    StatusProgress(QStatusBar* bar, QPushButton* ok) : bar_(bar), ok_(ok) {}
+    void Reset(const std::string& caption) override {
+        ok_->setEnabled(false);
+        bar_->showMessage(Q(caption));
+        QApplication::processEvents();
+    }
+    void BarPosition(int) override {}
+    bool IsCancelled() const override { return false; }
+    void Hide() override {
+        ok_->setEnabled(true);
+        bar_->clearMessage();
+    }
+
+  private:
+    QStatusBar* bar_;
+    QPushButton* ok_;
+};
+
+} // namespace
+
 void TFrmWave::Run() {
-    const int first = core::StrToIntDef(S(EditFirstData->text()), 0);
-    const int last = core::StrToIntDef(S(EditLastData->text()), 0);
-    const int NS = SampleCount ? SampleCount() : 0;
-    // One sample has no waves (and would divide 0 by 0): the range needs two.
-    if (first - 1 < 0 || last - 1 < 0 || last <= first || last - 1 >= NS) {
-        prompter_.MessageDlg("解析データ範囲の設定エラー", core::MsgType::Error, core::Buttons::Ok);
-        return;
-    }
     unitwave::WaveAnalysis& w = Logic;
-    if (!w.SetConditions(first - 1, last - 1)) return;
-    struct Restore {
-        TFrmWave& f;
-        ~Restore() {
-            f.Logic.DialogOnScreen = false;
-            f.BitBtn1->setEnabled(true);
-            f.StatusBar1->clearMessage();
-            if (f.Logic.isFFT) f.Logic.FFT_Settlement();
-        }
-    } restore{*this};
-    BitBtn1->setEnabled(false);
-    StatusBar1->showMessage(QStringLiteral("計算中...."));
-    QApplication::processEvents();
-    const std::size_t n = static_cast<std::size_t>(w.ND);
-    std::vector<double> z(n), d(n), u(n), x(n);
-    double MWL = 0;
-    w.DialogOnScreen = true;
-    if (!w.LoadData(z, MWL)) return;
-    const double MWL0 = MWL + w.h_pres;
-    if (!(MWL0 > 0)) {
-        prompter_.MessageDlg("水深がゼロ以下になりました。", core::MsgType::Error, core::Buttons::Ok);
-        return;
-    }
-    Result = {};
-    w.AnaWaveMotion(MWL, MWL0, z, d, u, Result);
+    unitwave::WaveInput input = w.Input;
+    input.SampleCount = SampleCount;
+    StatusProgress progress(StatusBar1, BitBtn1);
+    const unitwave::WaveRecord rec = w.Run(SettingsFromControls(), input, progress);
+    if (!rec.Ok) return;
+    Result = rec.Stats;
     const std::string previous = SetApplicationTitle ? SetApplicationTitle("解析結果") : std::string();
     if (ShowMemo) ShowMemo("計算結果", unitwave::WaveReport(Result, w.etaUnit, w.VelUnit), "WaveProcessing");
     if (SetApplicationTitle) SetApplicationTitle(previous);
-    StatusBar1->clearMessage();
-    BitBtn1->setEnabled(true);
     QApplication::processEvents();
+    const std::size_t n = static_cast<std::size_t>(w.ND);
+    std::vector<double> x(n);
     const double si = SamplingInterval ? SamplingInterval() : 1.0;
     for (std::size_t j = 0; j < n; ++j)
         x[j] = static_cast<double>(w.FirstData + static_cast<int>(j)) * si;
     hide();
-    if (CheckBoxVelGivenZ->isChecked() && InputQuery) {
-        const std::string unit = unitwave::VelUnits[RadioGroupOutputVelUnit->ItemIndex() == 1 ? 1 : 0];
-        const auto name = InputQuery("入力ボックス", "軌道流速データの項目名を入力して下さい。",
-                                     "u_cal(z=" + S(Edith_vel->text()) + "m)");
-        if (name && AddGraph) AddGraph(w.ND, x, u, 0.0f, static_cast<float>(w.CoefA_Velpres), *name, unit);
+    if (w.Settings.CheckBoxVelGivenZ && InputQuery) {
+        const std::string unit = unitwave::VelUnits[w.Settings.RadioGroupOutputVelUnit == 1 ? 1 : 0];
+        const auto name = coreui::AskResultName(InputQuery, prompter_, std::string("入力ボックス"),
+                                                std::string("軌道流速データの項目名を入力して下さい。"),
+                                                "u_cal(z=" + w.Settings.Edith_vel.Text() + "m)");
+        if (name && AddGraph)
+            AddGraph(w.ND, x, rec.Velocity, 0.0f, static_cast<float>(w.CoefA_Velpres), *name, unit);
     }
-    if (CheckBoxLevel->isChecked() && InputQuery) {
-        const auto name = InputQuery("入力ボックス", "水面変動データの項目名を入力して下さい。", "eta_cal");
-        if (name && AddGraph) AddGraph(w.ND, x, d, 0.0f, static_cast<float>(w.CoefA_eta), *name, w.etaUnit);
+    if (w.Settings.CheckBoxLevel && InputQuery) {
+        const auto name = coreui::AskResultName(InputQuery, prompter_, std::string("入力ボックス"),
+                                                std::string("水面変動データの項目名を入力して下さい。"),
+                                                std::string("eta_cal"));
+        if (name && AddGraph)
+            AddGraph(w.ND, x, rec.Elevation, 0.0f, static_cast<float>(w.CoefA_eta), *name, w.etaUnit);
     }
     done(QDialog::Accepted);
 }

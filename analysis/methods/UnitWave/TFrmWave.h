@@ -2,8 +2,8 @@
 // The dialog "波高データ処理": a thin form over unitwave::WaveAnalysis. From
 // the menu it analyses the shown burst and reports; from another window it
 // only sets the conditions that window then computes with.
-#include "analysis/methods/UnitWave/UnitWave.h"
 #include "analysis/methods/UnitWave/WaveDialog.h"
+#include "analysis/services/UnitWave/UnitWave.h"
 
 #include <QDialog>
 
@@ -111,9 +111,13 @@ class TFrmWave : public QDialog, public unitwave::WaveDialog {
     void done(int r) override;
 
   private:
-    void ControlsToSettings();
+    // The settings the controls hold (the rest as the analysis keeps them).
+    unitwave::WaveSettings SettingsFromControls() const;
     void SettingsToControls();
-    void UnitChanged();
+    // shown: the dialog is being shown (see unitwave::FollowUnit).
+    void UnitChanged(bool shown = false);
+    // The factor of the settings into its edit, marked when its unit is not known.
+    void ShowFactor(bool unknownUnit);
     void DataTypeChanged();
     void RangeChanged();
     void ShowSpectrumGroups();
@@ -121,4 +125,5 @@ class TFrmWave : public QDialog, public unitwave::WaveDialog {
     core::Prompter& prompter_;
     std::function<bool()> batchFormVisible_;
     bool loading_ = false;
+    bool fillingFactor_ = false; // the dialog itself writes the factor's edit
 };

@@ -1,11 +1,11 @@
 #include "analysis/methods/UnitWave/WaveCommands.h"
 
 #include "analysis/main/ModuleContext.h"
-#include "analysis/methods/CalItems/CalItems.h"
 #include "analysis/methods/MethodMenu.h"
 #include "analysis/methods/UnitWave/TFrmWave.h"
 #include "analysis/methods/UnitWave/WaveCommandIds.h"
 #include "analysis/numerics/WaveMethodChoice.h"
+#include "analysis/services/CalItems/CalItems.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
 #include "platform/GuiGuard.h"
@@ -73,6 +73,16 @@ void Register(velmora::ModuleContext& app) {
     auto& dlg = app.Objects.Add(std::make_unique<TFrmWave>(app.Prompter, analysis, app.MainWidget()));
     app.Objects.Expose<WaveDialog>(dlg);
     ConnectWaveDialog(app, dlg);
+    // The factor follows the unit of the file shown, also for the batch
+    // windows that run the analysis without showing the dialog.
+    app.Events.FileShownEvent.Subscribe([&app, &analysis](const velmora::FileShown&) {
+        const velmora::ShownSeries& shown = app.Shown();
+        const int item = DefaultInputItem(app.ChannelChoices(false));
+        analysis.Settings.ComboBoxInputItem = item;
+        FollowUnit(analysis.Settings,
+                   item >= 0 && item < shown.ChannelCount() ? shown.Channel(item).Scale : std::string(),
+                   true);
+    });
     app.Commands.Plug(cmd::WaveDataCmd, [&dlg] { dlg.ShowFromMain(); });
 }
 

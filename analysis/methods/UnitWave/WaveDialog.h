@@ -1,7 +1,7 @@
 #pragma once
 // The wave dialog as the batch windows (per-burst analysis, files with added
 // items) use it: settings only, for the program's unitwave::WaveAnalysis.
-#include "analysis/methods/UnitWave/UnitWave.h"
+#include "analysis/services/UnitWave/UnitWave.h"
 
 #include <functional>
 #include <string>

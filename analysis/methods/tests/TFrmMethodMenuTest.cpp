@@ -1,5 +1,5 @@
 #include "analysis/methods/TFrmMethodMenu.h"
-#include "analysis/numerics/Smoothing/SmoothingService.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
 #include "core/Errors.h"
 #include "core/SDFdata.h"
 #include "core/ui/Controls.h"

@@ -14,6 +14,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -226,6 +227,11 @@ Direct DirectSmoother(const std::vector<double>& d, const NonGaussianSettings& s
     return r;
 }
 
+// Both forms of the convolution sums: the widest the processor has and the
+// portable one.
+const std::pair<numerics::NonGaussianSums, const char*> kSumsPaths[] = {
+    {numerics::NonGaussianSums::Best, "widest sums"}, {numerics::NonGaussianSums::Portable, "portable sums"}};
+
 std::vector<double> RandomWalk(int n, double tau, double sigma, unsigned seed, std::vector<int> gaps) {
     std::mt19937 gen(seed);
     std::normal_distribution<double> z;
@@ -268,15 +274,19 @@ TEST(NonGaussianSmoother, AgreesWithDirectSums) {
     cases[0].s.K = 501; // the dialog's default grid
     const std::vector<double> d = RandomWalk(160, 0.3, 0.4, 7, {0, 40, 41, 42, 43, 44, 100, 159});
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
         const Direct ref = DirectSmoother(d, c.s);
         ASSERT_TRUE(ref.ok);
-        std::vector<double> got = d;
-        const auto r = numerics::NonGaussianSmoother(got, static_cast<int>(got.size()), c.s);
-        ASSERT_TRUE(r.Ok);
-        EXPECT_NEAR(r.FF, ref.FF, 1e-9 * std::abs(ref.FF));
-        for (std::size_t t = 0; t < d.size(); ++t)
-            EXPECT_NEAR(got[t], ref.median[t], 1e-9 * ref.delta) << t;
+        for (const auto& [path, name] : kSumsPaths) {
+            SCOPED_TRACE(std::string(c.what) + ", " + name);
+            NonGaussianSettings s = c.s;
+            s.Sums = path;
+            std::vector<double> got = d;
+            const auto r = numerics::NonGaussianSmoother(got, static_cast<int>(got.size()), s);
+            ASSERT_TRUE(r.Ok);
+            EXPECT_NEAR(r.FF, ref.FF, 1e-9 * std::abs(ref.FF));
+            for (std::size_t t = 0; t < d.size(); ++t)
+                EXPECT_NEAR(got[t], ref.median[t], 1e-9 * ref.delta) << t;
+        }
     }
 }
 
@@ -300,7 +310,6 @@ TEST(NonGaussianSmoother, LevelShiftAgreesWithDirectSums) {
                                   {"Pearson 1.3", numerics::snPearson, 1.3}};
     for (int K : {501, 1001})
         for (const Case& c : kinds) {
-            SCOPED_TRACE(std::string(c.what) + ", K " + std::to_string(K));
             NonGaussianSettings s;
             s.K = K;
             s.SystemNoise = c.kind;
@@ -310,16 +319,20 @@ TEST(NonGaussianSmoother, LevelShiftAgreesWithDirectSums) {
             s.Sig2 = 0.2473;
             const Direct ref = DirectSmoother(d, s);
             ASSERT_TRUE(ref.ok);
-            std::vector<double> got = d;
-            const auto r = numerics::NonGaussianSmoother(got, 400, s);
-            ASSERT_TRUE(r.Ok);
-            EXPECT_NEAR(r.FF, ref.FF, 1e-9);
-            double worst = 0;
-            int at = -1;
-            for (int t = 0; t < 400; ++t)
-                if (std::abs(got[U(t)] - ref.median[U(t)]) > worst)
-                    worst = std::abs(got[U(t)] - ref.median[U(t)]), at = t;
-            EXPECT_LE(worst, 1e-9) << "at sample " << at;
+            for (const auto& [path, name] : kSumsPaths) {
+                SCOPED_TRACE(std::string(c.what) + ", K " + std::to_string(K) + ", " + name);
+                s.Sums = path;
+                std::vector<double> got = d;
+                const auto r = numerics::NonGaussianSmoother(got, 400, s);
+                ASSERT_TRUE(r.Ok);
+                EXPECT_NEAR(r.FF, ref.FF, 1e-9);
+                double worst = 0;
+                int at = -1;
+                for (int t = 0; t < 400; ++t)
+                    if (std::abs(got[U(t)] - ref.median[U(t)]) > worst)
+                        worst = std::abs(got[U(t)] - ref.median[U(t)]), at = t;
+                EXPECT_LE(worst, 1e-9) << "at sample " << at;
+            }
         }
 }
 

@@ -181,8 +181,7 @@ TEST(ZeroCross, NoOrOneCrossingGivesNoWaves) {
         std::vector<double> d;
         int NW;
     };
-    for (const Case& c :
-         {Case{{-1, -1, -2, -1, -3, -1, -1, -2}, -1}, Case{{-1, -1, -2, -1, 3, 1, 1, 2}, 0}}) {
+    for (const Case& c : {Case{{-1, -1, -2, -1, -3, -1, -1, -2}, 0}, Case{{-1, -1, -2, -1, 3, 1, 1, 2}, 0}}) {
         numerics::PeakStat e;
         Result r;
         r.stat[numerics::wcMax].st = 7;

@@ -31,6 +31,13 @@ class CsvTimeReaders : public ::testing::Test {
                  "," + values[k] + "\r\n";
         return Write(name, s);
     }
+    // Rows "2021/03/01 00:0k:00,v,10" with v = 1.5, 2.5, ... and no heading line.
+    static std::string HeadlessRows(int n) {
+        std::string s;
+        for (int k = 0; k < n; ++k)
+            s += "2021/03/01 00:0" + std::to_string(k) + ":00," + std::to_string(k + 1) + ".5,10\r\n";
+        return s;
+    }
     std::string FirstMessage() const { return prompter.shown.empty() ? "" : prompter.shown[0].text; }
 
     testfiles::TempDir dir{"csvtime"};
@@ -134,6 +141,12 @@ TEST_F(CsvTimeReaders, FailuresWriteNothing) {
         {"onerow.csv", "Time,V\r\n,m\r\n,1\r\n2020/01/01 00:00:00,1\r\n", kCsvStructure,
          "データが1行しかないため，時間間隔が分かりません。"},
         {"names.csv", "Logger\r\nSite\r\nTime,Temp(C)\r\n2020/01/01 00:00:00,1\r\n", kCsvNoHeader, ""},
+        // Rows with time stamps are data wherever they stand: no heading
+        // lines, or the scale line missing, is not this layout.
+        {"headless.csv", HeadlessRows(10), kCsvNoHeader, ""},
+        {"threerows.csv", HeadlessRows(3), kCsvNoHeader, ""},
+        {"noscales.csv", "Time,Level\r\n,m\r\n" + HeadlessRows(5), kCsvNoHeader, ""},
+        {"nounits.csv", "Time,Level\r\n" + HeadlessRows(5), kCsvNoHeader, ""},
     };
     for (const auto& c : cases) {
         prompter.shown.clear();
@@ -147,6 +160,64 @@ TEST_F(CsvTimeReaders, FailuresWriteNothing) {
     uint8_t err = 9;
     EXPECT_FALSE(ReadCSVWithTime(dir.Path("none.csv"), err, sdf, prompter));
     EXPECT_EQ(err, kCsvOk);
+}
+
+TEST_F(CsvTimeReaders, HeadlessRowsGoToTheTimeStampReaderWhole) {
+    const std::string f = Write("rows.csv", HeadlessRows(10));
+    uint8_t err = 9;
+    EXPECT_FALSE(ReadCSVWithTime(f, err, sdf, prompter));
+    EXPECT_EQ(err, kCsvNoHeader);
+    EXPECT_TRUE(prompter.shown.empty());
+    TAnyTimeLayout l;
+    ASSERT_TRUE(FindAnyTimeLayout(f, l, prompter));
+    EXPECT_EQ(l.headerLines, 0);
+    EXPECT_EQ(l.Nch, 2);
+    EXPECT_FALSE(l.haveNames);
+    EXPECT_EQ(l.startTime, "2021/03/01 00:00:00.000");
+
+    // Heading lines without a data row are said, not passed over.
+    const std::string heads = Write("heads.csv", "Time,V\r\n,m\r\n,1\r\n");
+    EXPECT_FALSE(ReadCSVWithTime(heads, err, sdf, prompter));
+    EXPECT_EQ(err, kCsvStructure);
+    EXPECT_EQ(FirstMessage(), "見出しの行の後にデータの行がありません。\n" + heads);
+}
+
+TEST_F(CsvTimeReaders, HeadingsCheckedBeforeAnythingIsAsked) {
+    const std::string rows = HeadlessRows(4);
+    const struct {
+        const char* name;
+        std::string text;
+        int line; // the heading line said to be missing; 0: the layout is refused
+        bool bad;
+    } cases[] = {
+        {"ok.csv", "Time,Level\r\n,m\r\n,0.1\r\n" + rows, 0, false},
+        {"noscales.csv", "Time,Level\r\n,m\r\n" + rows, 3, true},
+        {"twolines.csv", "Time,Level\r\n,m\r\n", 3, true},
+        {"nounits.csv", "Time,Level\r\n" + rows, 0, true},
+        {"rows.csv", rows, 0, true},
+    };
+    for (const auto& c : cases) {
+        prompter.shown.clear();
+        const std::string f = Write(c.name, c.text);
+        EXPECT_EQ(CheckTimeCsvHeadings(f, prompter), !c.bad) << c.name;
+        if (!c.bad) {
+            EXPECT_TRUE(prompter.shown.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(prompter.shown.size(), 1u) << c.name;
+        EXPECT_EQ(FirstMessage(),
+                  c.line == 3 ? MissingHeadingMessage(3, f) : std::string(kMsgNotTimeCsv) + "\n" + f)
+            << c.name;
+    }
+    EXPECT_EQ(MissingHeadingMessage(3, "a.csv"),
+              "3行目に分解能の行がありません（時刻で始まる行はデータ行です）。\na.csv");
+
+    // The reader itself refuses the same file and leaves the first sample
+    // where it is: nothing is taken for scales.
+    prompter.shown.clear();
+    const std::string f = Write("noscales2.csv", "Time,Level\r\n,m\r\n" + rows);
+    EXPECT_FALSE(ReadTimeCsvChecked(f, "", sdf, prompter));
+    EXPECT_EQ(FirstMessage(), MissingHeadingMessage(3, f));
 }
 
 TEST_F(CsvTimeReaders, AnyTimeLayoutOfALoggerFile) {
@@ -240,19 +311,19 @@ TEST_F(CsvTimeReaders, CheckedReaderLoadsOrWrites) {
 TEST_F(CsvTimeReaders, CheckedReaderRefusesOtherLayouts) {
     const struct {
         const char* text;
-        const char* message; // "" for a silent refusal
+        const char* message; // followed by the file's name; none refuses silently
     } cases[] = {
         {"Date,V\r\n,m\r\n,1\r\n2020/01/01 00:00:00,1\r\n2020/01/01 00:00:01,2\r\n", kMsgNotTimeCsv},
         {"Time,V\r\nx,m\r\n,1\r\n2020/01/01 00:00:00,1\r\n2020/01/01 00:00:01,2\r\n", kMsgNotTimeCsv},
         {"Time,V\r\n,m\r\n1\r\n2020/01/01 00:00:00,1\r\n2020/01/01 00:00:01,2\r\n", kMsgBadResolution},
-        {"Time,V\r\n,m\r\n,abc\r\n2020/01/01 00:00:00,1\r\n2020/01/01 00:00:01,2\r\n", ""},
+        {"Time,V\r\n,m\r\n,abc\r\n2020/01/01 00:00:00,1\r\n2020/01/01 00:00:01,2\r\n", kMsgBadResolution},
     };
     int n = 0;
     for (const auto& c : cases) {
         prompter.shown.clear();
         const std::string csv = Write("refused" + std::to_string(n++) + ".csv", c.text);
         EXPECT_FALSE(ReadTimeCsvChecked(csv, "", sdf, prompter)) << c.text;
-        EXPECT_EQ(FirstMessage(), c.message) << c.text;
+        EXPECT_EQ(FirstMessage(), std::string(c.message) + "\n" + csv) << c.text;
     }
     EXPECT_FALSE(ReadTimeCsvChecked(dir.Path("missing.csv"), "", sdf, prompter));
 }

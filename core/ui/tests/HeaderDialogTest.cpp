@@ -200,6 +200,31 @@ TEST_F(HeaderDialogTest, EnterConfirmsAtEveryShowingInSaveMode) {
     }
 }
 
+// Asked to, the dialog shows every header in its own interval unit,
+// whatever unit an earlier header or conversion left selected.
+TEST_F(HeaderDialogTest, EachHeaderInItsOwnUnitWhenAsked) {
+    dlg.UnitOfEachFile = true;
+    sdf.DisplayUnit = 4; // left by an hourly conversion
+    struct Case {
+        int32_t dt;
+        uint8_t unit;
+        const char* shownUnit;
+        const char* shown;
+    };
+    for (const Case c : {Case{100, 1, "msec", "100"}, Case{1, 4, "hr", "1"}, Case{10, 2, "sec", "10"},
+                         Case{250, 0, "usec", "250"}}) {
+        FillHeader(sdf);
+        sdf.DT = c.dt;
+        sdf.SampInterUnit = c.unit;
+        sdf.acMode = mdLoad;
+        dlg.DisplayHeader();
+        EXPECT_EQ(dlg.ComboBoxSITUnit->currentText(), QString(c.shownUnit)) << c.shown;
+        EXPECT_EQ(dlg.EditSInt->text(), QString(c.shown)) << c.shownUnit;
+        EXPECT_EQ(sdf.TimeScale, c.shownUnit);
+        EXPECT_EQ(sdf.DT, c.dt); // shown only
+    }
+}
+
 TEST_F(HeaderDialogTest, IntervalEditAndDisplayUnit) {
     FillHeader(sdf);
     sdf.acMode = mdLoad;

@@ -209,6 +209,28 @@ TEST(XlsxReader, PartsThatUnpackFarBeyondTheirCellsAreRefused) {
     EXPECT_EQ(book->ReadSheet(0).At(0, 1).number, 2);
 }
 
+// A small package whose cells all name one long shared string would take
+// a copy of it per cell: the cells found are held to a memory bound and the
+// sheet is refused when it is reached, long before memory runs out.
+TEST(XlsxReader, CellsTakingFarMoreMemoryThanThePackageAreRefused) {
+    std::string cells;
+    for (int r = 1; r <= 12000; ++r)
+        cells += "<row r=\"" + std::to_string(r) + "\"><c t=\"s\"><v>0</v></c></row>";
+    const std::string path =
+        MakeXlsx("strings-bomb.xlsx",
+                 fixture::MinimalXlsx({{"S", cells}}, "<si><t>" + std::string(32000, 'x') + "</t></si>"));
+    testfiles::MemoryBudget budget(512u << 20);
+    try {
+        OpenWorkbook(path)->ReadSheet(0);
+        ADD_FAILURE() << "read";
+    } catch (const core::FormatError& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("シートが大きすぎて読めません"), std::string::npos) << m;
+        EXPECT_NE(m.find(path), std::string::npos) << m;
+    }
+    EXPECT_LT(budget.Peak(), 300u << 20);
+}
+
 TEST(XlsxReader, CellsWithoutReferencesFollowEachOtherAndEmptySheetIsA1) {
     const std::string data = R"(<row><c><v>1</v></c><c><v>2</v></c></row><row><c/><c><v>4</v></c></row>)";
     auto book = OpenWorkbook(MakeXlsx("norefs.xlsx", fixture::MinimalXlsx({{"S", data}, {"Empty", ""}})));

@@ -5,10 +5,14 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/SDFdata.h"
+#include "core/testing/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using namespace workbook;
 
@@ -66,8 +70,60 @@ TEST(XlsxWriter, AFailedSaveLeavesTheOldFile) {
     auto bad = NewWorkbook();
     bad->AddSheet();
     bad->SetCell(1, 1, 1, CellValue::Text(std::string(40000, 'x'))); // cut to the cell limit, still saves
+    // A number without a finite value has no form in a workbook: its cell stays empty.
+    bad->SetCell(1, 2, 1, CellValue::Float(std::nan("")));
+    bad->SetCell(1, 2, 2, CellValue::Date(HUGE_VAL));
+    bad->SetCell(1, 2, 3, CellValue::Float(1.5));
     bad->SaveAs(dir + "/keep.xlsx");
-    EXPECT_EQ(OpenWorkbook(dir + "/keep.xlsx")->ReadSheet(0).At(0, 0).text.size(), 32767u);
+    const SheetData kept = OpenWorkbook(dir + "/keep.xlsx")->ReadSheet(0);
+    EXPECT_EQ(kept.At(0, 0).text.size(), 32767u);
+    EXPECT_TRUE(kept.At(1, 0).IsEmpty());
+    EXPECT_TRUE(kept.At(1, 1).IsEmpty());
+    EXPECT_EQ(kept.At(1, 2).number, 1.5);
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The library writes every part to a temporary file first and packs it
+// afterwards; a write into one that fails (a full disk, here a file-size
+// limit that the packed workbook stays under) must not become a saved
+// workbook of empty or cut parts.
+TEST(XlsxWriter, APartCutShortByAFullDiskKeepsTheOlderWorkbookAndSaysSo) {
+    const std::string dir = fixture::ScratchDir();
+    const std::string path = dir + "/keep.xlsx";
+    {
+        auto old = NewWorkbook();
+        old->AddSheet();
+        old->SetCell(1, 1, 1, CellValue::Text("older"));
+        old->SaveAs(path);
+    }
+    const std::string before = FileBytes(path);
+    const int64_t limit = 256 << 10;
+    const auto end = testfiles::RunInChild(
+        [&] {
+            auto book = NewWorkbook();
+            book->AddSheet();
+            for (int r = 1; r <= 40000; ++r)
+                for (int c = 1; c <= 5; ++c)
+                    book->SetCell(1, r, c, CellValue::Int(r % 7));
+            try {
+                book->SaveAs(path);
+            } catch (const core::FileError& e) {
+                return std::string(e.what()).find(path) != std::string::npos ? 1 : 2;
+            }
+            return 0;
+        },
+        limit);
+    ASSERT_TRUE(end.exited) << end.signal;
+    EXPECT_EQ(end.code, 1) << "0: reported as saved, 2: a message without the file";
+    EXPECT_TRUE(FileBytes(path) == before) << "the older workbook was replaced";
+    EXPECT_EQ(OpenWorkbook(path)->ReadSheet(0).At(0, 0).text, "older");
+    // Nor is anything of the failed save left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator{}),
+              1);
 }
 
 TEST(FileFormat, ChosenByExtensionIgnoringCase) {

@@ -161,6 +161,9 @@ int TFrmAlec::LoadHeader(alec::TAlecReader reader, const std::string& FL) {
     show();
     raise();
     activateWindow();
+    // The site window comes after the form, so that it stands over it on
+    // every import, as with the other importers of velocities.
+    Site(CheckBoxTransVel->isChecked());
     return core::mrOk;
 }
 
@@ -196,11 +199,6 @@ void TFrmAlec::BitBtnNextClick() {
 }
 
 void TFrmAlec::CheckBoxTransVelClick() {
-    Site(CheckBoxTransVel->isChecked());
-}
-
-void TFrmAlec::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
     Site(CheckBoxTransVel->isChecked());
 }
 

@@ -88,7 +88,6 @@ class TFrmAlec : public QDialog {
     void CheckBoxTransVelClick();
 
   protected:
-    void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
 

@@ -280,7 +280,11 @@ Header ReadHeaderText(std::string bytes, CodeTables& tables, int positionFormat,
         if (p == "HC") return core::FormatError("ヘッダーレコード1でデータ変換エラー");
         if (p == "IC") return core::FormatError("ヘッダーレコード2でデータ変換エラー");
         if (p == "CC") return core::FormatError("コメントレコードでデータ変換エラー");
-        return core::FormatError("データ変換エラー: " + core::Cp932ToUtf8(src.Line()));
+        // A record cut short (the last one of a file cut short) or with a
+        // field that does not read: the line is named, and the file by the caller.
+        return core::FormatError("データ変換エラー: " + std::to_string(src.LineNo()) +
+                                 "行目のレコードが途中で切れているか、読めない欄があります。\n" +
+                                 core::Cp932ToUtf8(src.Line()));
     };
     bool started = false;
     try {
@@ -532,7 +536,8 @@ std::string ConvertText(std::string bytes, const std::string& FL, const Header& 
     int j = 0;
     auto readError = [&]() {
         return core::FormatError("読み込みエラー(" + std::to_string(j) + "/" + std::to_string(h.NL) +
-                                 ")\r\nError:" + core::Cp932ToUtf8(src.Line()));
+                                 ")\r\nError:" + core::Cp932ToUtf8(src.Line()) + "\n" +
+                                 std::to_string(src.LineNo()) + "行目：" + FL);
     };
     bool found = false;
     while (src.ReadLine())

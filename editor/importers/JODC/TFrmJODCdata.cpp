@@ -254,7 +254,7 @@ bool TFrmJODCdata::LoadJODCHeader(const std::string& FL, std::string& Err) {
                 return jodc::LoadDataTypeCodes(codeWorkbook_, t);
             });
     } catch (const core::Error& e) {
-        Err = e.what();
+        Err = core::NamingFile(e.what(), FL);
         return false;
     }
     ShowHeader();

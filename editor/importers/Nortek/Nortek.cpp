@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <initializer_list>
 
 namespace nortek {
 
@@ -43,6 +44,21 @@ core::TDateTime DateOf(const std::string& text) {
     if (!core::TryStrToDateTime(text, t))
         throw core::ConversionError("'" + text + "' は日時ではありません。");
     return t;
+}
+
+// A header cut short or of another file lacks the lines the conversion is
+// built on: said here, naming the first one missing, not later as a date or
+// a data file that cannot be read.
+void RequireLines(const std::vector<std::string>& lines, std::initializer_list<const char*> keys,
+                  const char* instrument, const std::string& FL) {
+    for (const char* key : keys) {
+        const bool found =
+            std::any_of(lines.begin(), lines.end(), [key](const std::string& l) { return Has(l, key); });
+        if (!found)
+            throw core::FormatError(std::string("ヘッダファイルに「") + key +
+                                    "」の行がありません。ファイルが途中で切れているか、" + instrument +
+                                    "のヘッダファイルではありません。\n" + FL);
+    }
 }
 
 int RateOf(const std::string& hz) {
@@ -93,18 +109,10 @@ double CorrThresholdFor(int sampFreq) {
 
 VectorHeader ReadVectorHeader(const std::string& FL, TCoordSys coordSys) {
     const auto lines = ReadTextLines(FL);
-    // A header cut short lacks the lines the conversion is built on: said
-    // here, not later as a data file that cannot be read.
-    for (const char* key :
-         {"Time of first measurement", "Time of last measurement", "Sampling rate", "Samples per burst"}) {
-        const bool found =
-            std::any_of(lines.begin(), lines.end(), [key](const std::string& l) { return Has(l, key); });
-        if (!found)
-            throw core::FormatError(
-                std::string("ヘッダファイルに「") + key +
-                "」の行がありません。ファイルが途中で切れているか、Vectorのヘッダファイルでは" +
-                "ありません。\n" + FL);
-    }
+    RequireLines(
+        lines,
+        {"Time of first measurement", "Time of last measurement", "Sampling rate", "Samples per burst"},
+        "Vector", FL);
     VectorHeader h;
     h.SoftwareVer = ReadHdrValue(lines, "Software version");
     h.Firmware = ReadHdrValue(lines, "Firmware version");
@@ -197,6 +205,10 @@ VectrinoHeader ReadVectrinoHeader(const std::string& FL) {
     if (!core::FileExists(h.FLSource))
         throw core::FileError("データファイル" + core::ExtractFileName(h.FLSource) + "が見つかりません。");
     const auto lines = ReadTextLines(FL);
+    // The last measurement's time is only shown: its line may be absent.
+    RequireLines(lines,
+                 {"Number of measurements", "Time of first measurement", "Sampling rate", "Data file format"},
+                 "Vectrino", FL);
     h.NS = ReadHdrValue(lines, "Number of measurements");
     h.StartText = NortekDateText(ReadHdrValue(lines, "Time of first measurement"));
     h.StartTime = DateOf(h.StartText);

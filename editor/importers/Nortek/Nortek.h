@@ -72,7 +72,9 @@ struct VectrinoHeader {
 
 // Reads the Vectrino header file FL. Raises core::FileError with the
 // user's message when the data file is missing, core::ConversionError for
-// a date or rate that is not one, core::FormatError for a rate of 0 or less.
+// a date or rate that is not one, core::FormatError for a rate of 0 or less
+// and for a header without one of the lines the conversion needs (named,
+// with FL).
 VectrinoHeader ReadVectrinoHeader(const std::string& FL);
 std::vector<VectrinoItem> VectrinoItemsOf(const std::vector<std::string>& lines);
 

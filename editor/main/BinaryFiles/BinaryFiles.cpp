@@ -2,6 +2,7 @@
 
 #include "core/BinaryFile.h"
 #include "core/Cp932.h"
+#include "core/CutShort.h"
 #include "core/DateTime.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
@@ -79,20 +80,29 @@ void Message(core::SDFdata& sdf, const std::string& text, core::MsgType type = c
 // A loop cut short: the SDF header announces the bursts written and the
 // file is put in place; a TSD output, an output without a single burst, or
 // an output that could not be written (keep false) is not made, and a file
-// of that name from before stays.
-void EndShortOutput(core::SDFdata& sdf, int written, bool keep = true) {
-    const std::string& out = sdf.SaveFileName;
+// of that name from before stays. The text saying what was kept (empty when
+// nothing was).
+std::string EndShortOutput(core::SDFdata& sdf, int written, bool keep = true) {
+    const std::string out = sdf.SaveFileName;
+    const int total = sdf.Iteration;
     if (!keep || sdf.SavedKind == core::flkdTSD || written == 0) {
         sdf.DiscardSave();
-        return;
+        return {};
     }
     sdf.Iteration = static_cast<int16_t>(written);
     if (!sdf.SaveSDFHeader(out)) {
         sdf.DiscardSave();
         Message(sdf, sdf.HeaderWriteFailure(out));
-        return;
+        return {};
     }
+    const bool replaced = core::FileExists(out);
     sdf.CommitSave();
+    return core::PartialOutputMessage(out, written, total, replaced);
+}
+
+// A message followed by what was kept of the output, if anything.
+std::string WithKept(const std::string& message, const std::string& kept) {
+    return kept.empty() ? message : message + "\n" + kept;
 }
 
 // The bursts of the SDF or TSD source sdf.SDFfile to the output the header
@@ -125,15 +135,18 @@ TCopyEnd CopyBursts(core::SDFdata& sdf, bool sourceTsd) {
         return TCopyEnd::Failed;
     } catch (const std::exception& e) {
         progress.Hide();
-        EndShortOutput(sdf, i);
-        Message(sdf, core::NamingFile(e.what(), sdf.SDFfile));
+        const std::string source = sdf.SDFfile;
+        const std::string kept = EndShortOutput(sdf, i);
+        Message(sdf, WithKept(core::NamingFile(e.what(), source), kept));
         return TCopyEnd::Failed;
     }
     progress.Hide();
-    if (end != TCopyEnd::Complete)
-        EndShortOutput(sdf, i);
-    else
+    if (end != TCopyEnd::Complete) {
+        if (const std::string kept = EndShortOutput(sdf, i); !kept.empty())
+            Message(sdf, kept, core::MsgType::Warning);
+    } else {
         sdf.CommitSave();
+    }
     return end;
 }
 
@@ -379,22 +392,25 @@ TCopyEnd ConvertDRF1Data(core::SDFdata& sdf, const std::string& FL) {
         return TCopyEnd::Failed;
     } catch (const std::exception& e) {
         progress.Hide();
-        EndShortOutput(sdf, k);
-        Message(sdf, e.what());
+        const std::string kept = EndShortOutput(sdf, k);
+        Message(sdf, WithKept(core::NamingFile(e.what(), FL), kept));
         return TCopyEnd::Failed;
     }
     progress.Hide();
     if (k == announced) sdf.CommitSave();
     if (k != announced) {
         const bool tsd = sdf.SavedKind == core::flkdTSD;
-        EndShortOutput(sdf, k);
+        const std::string kept = EndShortOutput(sdf, k);
         if (end == TCopyEnd::Short)
             Message(sdf,
-                    "ファイルはヘッダーの示すバースト数（" + std::to_string(announced) + "）より短く、" +
-                        std::to_string(k) + "バーストで終わっています。\n" +
-                        (tsd ? std::string("出力ファイルは削除しました。")
-                             : "ヘッダーのバースト数を" + std::to_string(k) + "に修正しました。"),
+                    WithKept("ファイルはヘッダーの示すバースト数（" + std::to_string(announced) +
+                                 "）より短く、" + std::to_string(k) + "バーストで終わっています。\n" +
+                                 (tsd ? std::string("出力ファイルは削除しました。")
+                                      : "ヘッダーのバースト数を" + std::to_string(k) + "に修正しました。"),
+                             kept),
                     core::MsgType::Warning);
+        else if (!kept.empty())
+            Message(sdf, kept, core::MsgType::Warning);
     }
     return end;
 }

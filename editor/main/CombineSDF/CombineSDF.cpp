@@ -78,10 +78,23 @@ bool TCombineSDF::CheckCombineFile(const std::vector<std::string>& files) {
             } catch (const core::Error&) {
                 continue; // a header that cannot be read is skipped
             }
+            // A file without a channel holds no data, whatever bursts its
+            // header counts: merged, they would only add bursts of nothing.
+            if (r.Nch + r.Nch2 == 0) {
+                Refuse("結合するデータがありません。\n" + path);
+                continue;
+            }
             if (r.isFileKind == core::flkdTSD && FirstLine(path) == "Time Series Data Text Format Ver.1") {
                 Refuse("バージョンが古すぎます。最新のバージョンに変換して下さい。");
                 break;
             }
+            // A file cut short is refused as it is added, not padded with
+            // missing values when the merged file is written.
+            if (r.isFileKind == core::flkdSDF)
+                if (const std::string cut = core::CutShortSDFMessage(r, path); !cut.empty()) {
+                    Refuse(cut + "\n結合できません。");
+                    continue;
+                }
             f.Nch = r.Nch;
             f.Nch2 = r.Nch2;
             f.Iteration = r.Iteration;
@@ -223,6 +236,9 @@ TWriteResult TCombineSDF::WriteCombinedFile(const std::string& OutputFL, const s
             r->SetProgress(&np);
             if (!r->ExecLoadHeader(f.Path) || r->Nch != f.Nch || r->Nch2 != f.Nch2 || r->NS != f.NS)
                 return fail("データの読み込みでエラーが発生しました。\n" + f.Path);
+            if (r->isFileKind == core::flkdSDF)
+                if (const std::string cut = core::CutShortSDFMessage(*r, f.Path); !cut.empty())
+                    return fail(cut + "\n結合できません。");
             r->SDFfile = f.Path;
             ReleaseBlock(*r);
             readers.push_back(std::move(r));

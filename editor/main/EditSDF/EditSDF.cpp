@@ -308,8 +308,8 @@ bool Rewrite(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& 
     // when edited in place, the file a link names when it is a link) only
     // once complete. A failure, a cancel or a kill leaves both as they were.
     core::SaveSession save(sdf);
-    // The editor has asked before overwriting the source: the header dialog
-    // neither asks again nor refuses an in-place TSD edit.
+    // The editor has asked before overwriting the source or another file:
+    // the header dialog neither asks again nor refuses an in-place TSD edit.
     const std::string agreed = sdf.OverwriteAgreed;
     struct RestoreAgreed {
         core::SDFdata& d;
@@ -317,7 +317,8 @@ bool Rewrite(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& 
         ~RestoreAgreed() { d.OverwriteAgreed = value; }
     } restoreAgreed{sdf, agreed};
     sdf.SDFfile.clear();
-    if (SameFile(request.Output, request.Source)) sdf.OverwriteAgreed = request.Output;
+    if (request.OverwriteAgreed || SameFile(request.Output, request.Source))
+        sdf.OverwriteAgreed = request.Output;
     sdf.EditFileName = request.Output;
     if (sdf.SaveHeader(IsTsd(request.Output) ? core::flkdTSD : core::flkdSDF) != core::mrOk) return false;
     const std::string output = sdf.SaveFileName;
@@ -375,7 +376,11 @@ bool Rewrite(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& 
 
 bool WriteEditedFile(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& afterBlock) {
     // Refused before any file is touched.
-    const std::string refusal = CheckRequest(sdf, request);
+    std::string refusal = CheckRequest(sdf, request);
+    // A source cut short since it was opened is not written out padded.
+    if (refusal.empty() && !IsTsd(request.Source))
+        if (const std::string cut = core::CutShortSDFMessage(sdf, request.Source); !cut.empty())
+            refusal = cut + "\n" + kMsgCutShortNotWritten;
     if (!refusal.empty()) {
         sdf.Prompt().MessageDlg(refusal, core::MsgType::Error, core::Buttons::Ok);
         return false;

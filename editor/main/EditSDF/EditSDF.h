@@ -18,6 +18,11 @@
 
 namespace editsdf {
 
+// Said after the file core's message for a source cut short: when it is
+// opened (the file is skipped), and when it is to be written.
+inline constexpr char kMsgCutShortSkipped[] = "このファイルは編集しません。";
+inline constexpr char kMsgCutShortNotWritten[] = "出力ファイルは作成していません。";
+
 // "ch" + three-digit channel number + ":" + item ("ch007:X").
 std::string ChannelEntry(int number, const std::string& item);
 // The channel number in characters 3-5 of an entry; -1 when they are no number.
@@ -69,6 +74,9 @@ struct TEditRequest {
     std::vector<std::string> BurstEntries;
     int First = 0, Last = 0; // bar positions
     int DataStep = 1, BurstStep = 1;
+    // The user has agreed to replace an existing output (the editor asks
+    // before the rewrite): the header dialog does not ask again.
+    bool OverwriteAgreed = false;
 };
 
 // The arithmetic of one rewrite.

@@ -242,6 +242,14 @@ int TFrmEditSDF::EditFile(const std::string& FL) {
         sdf_.Prompt().MessageDlg(core::NamingFile(e.what(), FL), core::MsgType::Error, core::Buttons::Ok);
     }
     if (!loaded) return core::mrIgnore;
+    // A file cut short is skipped as it is opened: its bursts cannot be
+    // written out whole.
+    if (sdf_.isFileKind == core::flkdSDF)
+        if (const std::string cut = core::CutShortSDFMessage(sdf_, FL); !cut.empty()) {
+            sdf_.Prompt().MessageDlg(cut + "\n" + editsdf::kMsgCutShortSkipped, core::MsgType::Error,
+                                     core::Buttons::Ok);
+            return core::mrIgnore;
+        }
     sdf_.SDFfile = FL;
     Memo1->setPlainText(Q(sdf_.Comment));
     EditOutputFL->setText(Q(FL));
@@ -309,7 +317,7 @@ editsdf::TEditRequest TFrmEditSDF::Request() const {
 }
 
 void TFrmEditSDF::BitBtn1Click() {
-    const editsdf::TEditRequest request = Request();
+    editsdf::TEditRequest request = Request();
     core::Prompter& prompt = sdf_.Prompt();
     const std::string refusal = editsdf::CheckRequest(sdf_, request);
     if (!refusal.empty()) {
@@ -318,15 +326,16 @@ void TFrmEditSDF::BitBtn1Click() {
     }
     const bool onSource = SamePath(request.Output, request.Source);
     if (onSource || core::FileExists(request.Output)) {
-        const int answer =
-            prompt.MessageDlg(onSource ? "元のファイルに上書きしてよろしいですか。"
-                                       : "同名のファイルが存在します。上書きしてよろしいですか。",
-                              core::MsgType::Warning, core::Buttons::YesNoCancel);
+        const int answer = prompt.MessageDlg(
+            onSource ? "元のファイルに上書きしてよろしいですか。"
+                     : "同名のファイルが存在します。上書きしてよろしいですか。\n" + request.Output,
+            core::MsgType::Warning, core::Buttons::YesNoCancel);
         if (answer == core::mrNo) {
             done(core::mrOk);
             return;
         }
         if (answer != core::mrYes) return;
+        request.OverwriteAgreed = true;
     }
     bool ok = false;
     GuardedCall(prompt, [&] { ok = editsdf::WriteEditedFile(sdf_, request, AfterBlock); });

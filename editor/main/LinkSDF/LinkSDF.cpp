@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace linksdf {
 namespace {
@@ -88,17 +91,86 @@ class TOutput {
     std::string text_;
 };
 
+// A join is asked about when its output is larger than this many times the
+// files joined, and larger than kPlannedFreeBytes.
+constexpr uint64_t kPlannedFactor = 10;
+constexpr uint64_t kPlannedFreeBytes = 1u << 20;
+
+// Bytes a user may still write in the folder of `output` (links followed);
+// the largest value when the system does not tell.
+uint64_t FreeBytesFor(const std::string& output) {
+    std::string dir = core::ExtractFileDir(std::filesystem::weakly_canonical(output).string());
+    if (dir.empty()) dir = ".";
+    struct statvfs fs;
+    if (::statvfs(dir.c_str(), &fs) != 0) return UINT64_MAX;
+    return static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_frsize);
+}
+
+std::string SizeText(uint64_t bytes) {
+    // Whole units from ten of them, one decimal below.
+    auto in = [&](int shift, const char* unit) {
+        const uint64_t tenths = (bytes * 10) >> shift;
+        return tenths >= 100 ? std::to_string(tenths / 10) + " " + unit
+                             : std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + unit;
+    };
+    if (bytes < (10u << 10)) return std::to_string(bytes) + " バイト";
+    if (bytes < (1u << 20)) return in(10, "KB");
+    if (bytes < (1ull << 30)) return in(20, "MB");
+    return in(30, "GB");
+}
+
 const char kMsgReadError[] = "データの読み込みでエラーが発生しました。";
 const char kMsgFixAndLink[] = "修正してから連結して下さい。";
 
 } // namespace
+
+const char kPlannedSizeQuestion[] = "連結ファイルの大きさは約";
 
 std::string IntervalText(int32_t value, uint8_t unit) {
     return std::to_string(value) + " " + core::TimeUnitAt(unit).item;
 }
 
 TLinkSDF::TLinkSDF(core::SDFdata& shared, core::Prompter& prompter, core::ProgressSink& progress)
-    : shared_(shared), prompter_(prompter), progress_(progress) {}
+    : FreeBytes(FreeBytesFor), shared_(shared), prompter_(prompter), progress_(progress) {}
+
+uint64_t TLinkSDF::PlannedBytes(bool sdf) const {
+    const TLinkPlan& P = Plan;
+    const uint64_t nch = P.Channels.size(), nch2 = P.BurstChannels.size();
+    const uint64_t bursts = static_cast<uint64_t>(std::max(P.Iteration_New, 1));
+    const uint64_t ns = static_cast<uint64_t>(std::max<int32_t>(P.NS_New, 0));
+    if (sdf)
+        return static_cast<uint64_t>(core::SDFHeaderRecords(static_cast<int>(nch), static_cast<int>(nch2))) *
+                   256 +
+               bursts * (ns * nch + nch2) * 2;
+    // "No.k" CR LF, then lines of "=" between commas ending CR LF.
+    return bursts * (6 + ns * 2 * std::max<uint64_t>(nch, 1) + 2 * nch2);
+}
+
+// Refused when the output cannot fit the target's disk; asked about when it
+// is far larger than the files joined, before anything is written.
+TWriteResult TLinkSDF::CheckPlannedSize(const std::string& OutputFL, bool sdf) {
+    const uint64_t planned = PlannedBytes(sdf);
+    const uint64_t free = FreeBytes ? FreeBytes(OutputFL) : UINT64_MAX;
+    if (planned > free) {
+        prompter_.MessageDlg("保存先の空き容量が足りません。\n" + OutputFL + "\n連結ファイルの大きさ: 約" +
+                                 SizeText(planned) + "\n空き容量: " + SizeText(free),
+                             core::MsgType::Error, core::Buttons::Ok);
+        return TWriteResult::Failed;
+    }
+    uint64_t inputs = 0;
+    for (std::size_t p = 0; p < Plan.order.size(); ++p) {
+        if (!Plan.FLOK[p]) continue;
+        struct stat st;
+        if (::stat(rows_[Plan.order[p]].Path.c_str(), &st) == 0) inputs += static_cast<uint64_t>(st.st_size);
+    }
+    if (planned > kPlannedFreeBytes && planned / kPlannedFactor > inputs &&
+        prompter_.MessageDlg(std::string(kPlannedSizeQuestion) + SizeText(planned) +
+                                 "になります（連結するファイルは合わせて" + SizeText(inputs) +
+                                 "）。\n記録のない区間は欠測で埋められます。\n保存しますか。",
+                             core::MsgType::Confirmation, core::Buttons::YesNo) != core::mrYes)
+        return TWriteResult::Cancelled;
+    return TWriteResult::Written;
+}
 
 void TLinkSDF::Clear() {
     rows_.clear();
@@ -373,6 +445,9 @@ void TLinkSDF::Place() {
     P.StartTime_load.assign(n, 0);
     P.StartBlockNo.assign(n, 0);
     const long double step = StepDays();
+    // The span starts from the first file's own end: a fixed start (the
+    // day 0 of the calendar) would stretch a record of any other date to it.
+    bool first = true;
     for (std::size_t p = 0; p < n; ++p) {
         if (!P.FLOK[p]) continue;
         const TLinkRow& w = headers_[P.order[p]].row;
@@ -380,7 +455,8 @@ void TLinkSDF::Place() {
         P.StartTime_load[p] = w.StartTime;
         P.StartBlockNo[p] = core::RoundToInteger((w.StartTime - P.StartTime_New) / step);
         if (!P.isSingle) P.Iteration_New = std::max(P.Iteration_New, P.StartBlockNo[p] + w.Iteration);
-        P.LastTime = std::max(P.LastTime, w.LastTime);
+        P.LastTime = first ? w.LastTime : std::max(P.LastTime, w.LastTime);
+        first = false;
     }
 }
 
@@ -493,6 +569,7 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
     const int nch = static_cast<int>(P.Channels.size());
     const int nch2 = static_cast<int>(P.BurstChannels.size());
     const bool burstMode = P.Iteration_New != 1;
+    if (const TWriteResult r = CheckPlannedSize(OutputFL, sdf); r != TWriteResult::Written) return r;
 
     // The output header in the shared object.
     core::SDFdata& o = shared_;

@@ -122,6 +122,12 @@ class TLinkSDF {
     // Writes the output (kind by the extension of OutputFL) with the comment
     // given. Messages and the final information box go to the prompter.
     TWriteResult WriteLinkedFile(const std::string& OutputFL, const std::string& comment);
+    // Free bytes of the file system an output would go to (asked of the
+    // system unless a test stages a full disk).
+    std::function<uint64_t(const std::string& output)> FreeBytes;
+    // Bytes the planned output takes at least (an SDF output exactly; a TSD
+    // output with every value missing) for an output of that kind.
+    uint64_t PlannedBytes(bool sdf) const;
     // Values of the last write that did not fit the 16 bits of their output
     // channel and were written as missing.
     long long OutOfRange = 0;
@@ -141,6 +147,7 @@ class TLinkSDF {
     void Place();
     long double StepDays() const;
     bool RefuseLimits();
+    TWriteResult CheckPlannedSize(const std::string& OutputFL, bool sdf);
 
     core::SDFdata& shared_;
     core::Prompter& prompter_;
@@ -154,6 +161,10 @@ class TLinkSDF {
     bool quiet_ = false;      // no questions at all (the repeat before saving)
     bool cancelled_ = false;
 };
+
+// Start of the question asked before writing a join far larger than the
+// files it joins (most of it then is missing values of the gaps).
+extern const char kPlannedSizeQuestion[];
 
 // Text of a duration entry: "10 sec".
 std::string IntervalText(int32_t value, uint8_t unit);

@@ -77,13 +77,23 @@ bool ConvertJODCCoastalWeather(const std::string& file, core::SDFdata& sdf, TSer
                                 core::MsgType::Error, core::Buttons::Ok);
         return false;
     };
+    // A line with fewer fields than the one before it, at the end of the
+    // file, is a file cut short: its last field is a cut number.
+    std::size_t fieldsBefore = 0;
+    int shortLine = 0;
+    auto CutLine = [&](int line) {
+        ctx.Prompter.MessageDlg(CutLineMessage(line, file), core::MsgType::Error, core::Buttons::Ok);
+        return false;
+    };
     while (src.ReadLine()) {
         if (IsBlankLine(src.Line())) continue;
         std::vector<std::string> f;
         core::TDateTime t = 0;
         try {
             f = CsvFields(src.Line(), 11);
-            if (f.size() < 3) return lineError();
+            shortLine = f.size() < fieldsBefore ? src.LineNo() : 0;
+            fieldsBefore = f.size();
+            if (f.size() < 3) return shortLine ? CutLine(shortLine) : lineError();
             t = core::StrToDateTime(f[1] + " " + f[2]);
         } catch (const core::Error&) {
             return lineError();
@@ -123,6 +133,7 @@ bool ConvertJODCCoastalWeather(const std::string& file, core::SDFdata& sdf, TSer
         ++c;
         if (progress.Cancelled()) return false;
     }
+    if (shortLine) return CutLine(shortLine);
     if (c == 0) {
         ctx.Prompter.MessageDlg(kAbnormal, core::MsgType::Error, core::Buttons::Ok);
         return false;

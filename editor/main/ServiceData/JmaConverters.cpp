@@ -18,8 +18,13 @@ using namespace detail;
 namespace {
 
 const char* const kAbnormal = "ファイルが異常です。";
-const char* const kCutLine =
-    "行目のデータが途中で切れています。\nファイルが途中で切れているため、変換しません。\n";
+// The layout the weather converter reads, and where other layouts go.
+const char* const kWeatherLayout =
+    "このコマンドが読むのは、1行目に「データ種別,地点名,期間区分,表示期間」の見出しがあり、"
+    "項目ごとに1列の時別値の表です。\n";
+const char* const kWeatherElsewhere =
+    "気象庁の現在のダウンロード形式（1行目が「ダウンロードした時刻：」）などの時刻付きの表は、"
+    "「データ変換 > Excel/テキストデータファイル > 時刻付カンマ区切りファイル」で読み込めます。";
 // Columns of one day's line of a tide file: 24 hours, the date, the station.
 constexpr std::size_t kTideLineBytes = 80;
 
@@ -81,8 +86,15 @@ bool ConvertJMAWeatherData(const std::string& file, core::SDFdata& sdf, TService
                               [](const std::string& a, const std::string& b) { return a == Unquote(b); });
     }
     if (!labelled) {
-        ctx.Prompter.MessageDlg(file + "\nは気象庁の気象観測データではありません。", core::MsgType::Error,
-                                core::Buttons::Ok);
+        // JMA's download page now writes another layout (a download time on
+        // line 1, several columns per item): the user is pointed to the
+        // importer that reads it.
+        const bool download =
+            src.LineNo() >= 1 && core::Cp932ToUtf8(src.Line()).rfind("ダウンロードした時刻", 0) == 0;
+        ctx.Prompter.MessageDlg(file + "\nは気象庁の気象観測データではありません。\n" + kWeatherLayout +
+                                    (download ? "このファイルは気象庁の現在のダウンロード形式です。\n" : "") +
+                                    kWeatherElsewhere,
+                                core::MsgType::Error, core::Buttons::Ok);
         return false;
     }
 
@@ -119,7 +131,7 @@ bool ConvertJMAWeatherData(const std::string& file, core::SDFdata& sdf, TService
             // A line with fewer fields than items is the end of a file cut
             // short: its missing values are not missing observations.
             if (r.size() < items.size() + 1) {
-                ctx.Prompter.MessageDlg(std::to_string(src.LineNo()) + kCutLine + file, core::MsgType::Error,
+                ctx.Prompter.MessageDlg(CutLineMessage(src.LineNo(), file), core::MsgType::Error,
                                         core::Buttons::Ok);
                 return false;
             }
@@ -184,7 +196,7 @@ bool ConvertJMAWeatherData(const std::string& file, core::SDFdata& sdf, TService
 
 bool ConvertJMATideData(const std::string& file, core::SDFdata& sdf, TServiceContext& ctx) {
     ProgressScope progress(ctx, core::ExtractFileName(file) + "の処理中");
-    importers::TextSource src = importers::TextSource::FromFile(file);
+    const importers::TextSource whole = importers::TextSource::FromFile(file);
 
     RawColumns cols(1);
     std::size_t n = 0;
@@ -193,66 +205,73 @@ bool ConvertJMATideData(const std::string& file, core::SDFdata& sdf, TServiceCon
     core::TDateTime first = 0, previous = 0;
     bool any = false;
     try {
-        while (src.ReadLine()) {
-            if (IsBlankLine(src.Line())) continue;
-            // Every line holds the whole day; a shorter one is another kind
-            // of file (the first line) or the end of a file cut short.
-            if (src.Line().size() < kTideLineBytes) {
-                ctx.Prompter.MessageDlg(any ? std::to_string(src.LineNo()) + kCutLine + file
-                                            : file + "\nは気象庁の潮位観測データではありません（1行" +
-                                                  std::to_string(kTideLineBytes) +
-                                                  "桁の日ごとの行がありません）。",
-                                        core::MsgType::Error, core::Buttons::Ok);
-                return false;
-            }
-            const std::string sym = src.Text(79, 80);
-            // The date is read before anything is asked: a file of another
-            // kind is refused before the datum question.
-            const int yy = src.Int(73, 74, 0, 99);
-            const core::TDateTime date = core::EncodeDateTime(yy <= 60 ? 2000 + yy : 1900 + yy,
-                                                              src.Int(75, 76, 1, 12), src.Int(77, 78, 1, 31));
-            if (!any) {
-                symbol = sym;
-                station = "不明";
-                for (const auto& s : TideStations)
-                    if (sym == s.symbol) station = s.name;
-                std::string answer = ctx.InputBox
-                                         ? ctx.InputBox("観測地点(" + station + ")における観測基準面",
-                                                        "高さをcm単位で入力して下さい", "0")
-                                         : "0";
-                if (!core::TryStrToFloat(answer, datum) || !std::isfinite(datum)) {
-                    ctx.Prompter.MessageDlg("観測基準面の高さが数値ではありません: " + answer,
+        // The whole file is checked before the datum is asked: a file of
+        // another kind or one cut short is refused without a question.
+        for (int pass = 0; pass < 2; ++pass) {
+            const bool store = pass == 1;
+            importers::TextSource src = whole;
+            any = false;
+            while (src.ReadLine()) {
+                if (IsBlankLine(src.Line())) continue;
+                // Every line holds the whole day; a shorter one is another kind
+                // of file (the first line) or the end of a file cut short.
+                if (src.Line().size() < kTideLineBytes) {
+                    ctx.Prompter.MessageDlg(any ? CutLineMessage(src.LineNo(), file)
+                                                : file + "\nは気象庁の潮位観測データではありません（1行" +
+                                                      std::to_string(kTideLineBytes) +
+                                                      "桁の日ごとの行がありません）。",
                                             core::MsgType::Error, core::Buttons::Ok);
                     return false;
                 }
-            } else if (sym != symbol) {
-                ctx.Prompter.MessageDlg(std::to_string(src.LineNo()) +
-                                            "行目のデータで観測地点が変わりました。\n" +
-                                            "ここで変換を終了します。\n" + file,
+                const std::string sym = src.Text(79, 80);
+                const int yy = src.Int(73, 74, 0, 99);
+                const core::TDateTime date = core::EncodeDateTime(
+                    yy <= 60 ? 2000 + yy : 1900 + yy, src.Int(75, 76, 1, 12), src.Int(77, 78, 1, 31));
+                if (!any) {
+                    symbol = sym;
+                } else if (sym != symbol) {
+                    ctx.Prompter.MessageDlg(std::to_string(src.LineNo()) +
+                                                "行目のデータで観測地点が変わりました。\n" +
+                                                "ここで変換を終了します。\n" + file,
+                                            core::MsgType::Error, core::Buttons::Ok);
+                    return false;
+                }
+                if (!any)
+                    first = date;
+                else if (date <= previous) {
+                    ctx.Prompter.MessageDlg(std::to_string(src.LineNo()) +
+                                                "行目の日付が前の行の日付より後ではありません。\n" +
+                                                "ここで変換を終了します。\n" + file,
+                                            core::MsgType::Error, core::Buttons::Ok);
+                    return false;
+                }
+                previous = date;
+                any = true;
+                n = static_cast<std::size_t>(core::RoundToInteger(date - first)) * 24 + 24;
+                if (store) {
+                    cols.Grow(n);
+                    for (int h = 0; h < 24; ++h) {
+                        const int v = core::StrToIntDef(src.Bytes(3 * h + 1, 3 * h + 3), INT32_MIN);
+                        if (v == INT32_MIN) continue; // unreadable hours stay missing
+                        int16_t raw = core::ErrCode;
+                        if (!ToRaw(v + datum, 0.1f, 0, "tide", src.LineNo(), ctx.Prompter, raw)) return false;
+                        cols.Set(0, n - 24 + static_cast<std::size_t>(h), raw);
+                    }
+                }
+                if (progress.Cancelled()) return false;
+            }
+            if (store || !any) break;
+            station = "不明";
+            for (const auto& st : TideStations)
+                if (symbol == st.symbol) station = st.name;
+            std::string answer = ctx.InputBox ? ctx.InputBox("観測地点(" + station + ")における観測基準面",
+                                                             "高さをcm単位で入力して下さい", "0")
+                                              : "0";
+            if (!core::TryStrToFloat(answer, datum) || !std::isfinite(datum)) {
+                ctx.Prompter.MessageDlg("観測基準面の高さが数値ではありません: " + answer,
                                         core::MsgType::Error, core::Buttons::Ok);
                 return false;
             }
-            if (!any)
-                first = date;
-            else if (date <= previous) {
-                ctx.Prompter.MessageDlg(std::to_string(src.LineNo()) +
-                                            "行目の日付が前の行の日付より後ではありません。\n" +
-                                            "ここで変換を終了します。\n" + file,
-                                        core::MsgType::Error, core::Buttons::Ok);
-                return false;
-            }
-            previous = date;
-            any = true;
-            n = static_cast<std::size_t>(core::RoundToInteger(date - first)) * 24 + 24;
-            cols.Grow(n);
-            for (int h = 0; h < 24; ++h) {
-                const int v = core::StrToIntDef(src.Bytes(3 * h + 1, 3 * h + 3), INT32_MIN);
-                if (v == INT32_MIN) continue; // unreadable hours stay missing
-                int16_t raw = core::ErrCode;
-                if (!ToRaw(v + datum, 0.1f, 0, "tide", src.LineNo(), ctx.Prompter, raw)) return false;
-                cols.Set(0, n - 24 + static_cast<std::size_t>(h), raw);
-            }
-            if (progress.Cancelled()) return false;
         }
     } catch (const core::Error& e) {
         ctx.Prompter.MessageDlg(std::string(e.what()) + "\n" + kAbnormal + "\n" + file, core::MsgType::Error,

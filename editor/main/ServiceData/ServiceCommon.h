@@ -69,6 +69,8 @@ std::string Unquote(std::string_view s);
 // maxFields (more raise core::RangeError).
 std::vector<std::string> CsvFields(std::string_view cp932Line, std::size_t maxFields = 1000);
 bool IsBlankLine(std::string_view line);
+// The refusal of a file cut short inside line `line`, naming the file.
+std::string CutLineMessage(int line, const std::string& file);
 // name in the folder dir (the current folder when dir is empty).
 std::string InFolder(const std::string& dir, const std::string& name);
 

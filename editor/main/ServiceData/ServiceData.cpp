@@ -255,6 +255,11 @@ std::vector<std::string> CsvFields(std::string_view cp932Line, std::size_t maxFi
     return out;
 }
 
+std::string CutLineMessage(int line, const std::string& file) {
+    return std::to_string(line) +
+           "行目のデータが途中で切れています。\nファイルが途中で切れているため、変換しません。\n" + file;
+}
+
 bool IsBlankLine(std::string_view line) {
     return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
 }

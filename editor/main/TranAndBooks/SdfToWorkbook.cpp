@@ -9,6 +9,7 @@ namespace tranbooks {
 
 const char* const kMsgUnitsQuestion = "単位を括弧書きで項目名につけて表示しますか。\n"
                                       "「いいえ」を選択すると、項目名と単位を２行にわけて保存します。";
+const char* const kMsgOverwrite = "同名のファイルが存在します。上書きしてよろしいですか。";
 const char* const kMsgBookDone = "Excelファイルに変換しました。\nファイルを見ますか。";
 
 std::string WorkbookNameFor(const std::string& chosen) {
@@ -83,6 +84,12 @@ int ConvertSdfFilesToWorkbooks(core::SDFdata& sdf, const std::vector<std::string
         std::string path = core::ChangeFileExt(source, ".xlsx");
         if (!choices.chooseSave || !choices.chooseSave(path) || path.empty()) break;
         path = WorkbookNameFor(path);
+        // The save dialog does not ask: an older workbook is replaced only
+        // when the user says so; "いいえ" leaves it and goes to the next file.
+        if (core::FileExists(path) &&
+            sdf.Prompt().MessageDlg(std::string(kMsgOverwrite) + "\n" + path, core::MsgType::Warning,
+                                    core::Buttons::YesNo) != core::mrYes)
+            continue;
         try {
             if (!sdf.ExecLoadHeader(source)) continue;
         } catch (const std::exception& e) {

@@ -32,13 +32,15 @@ struct TBookChoices {
 };
 
 // The command over the chosen SDF files: the header dialog for each (a
-// decline ends the command), the save dialog (a cancel ends it), then the
-// workbook. A file that fails is named in a message and the next follows.
+// decline ends the command), the save dialog (a cancel ends it), the
+// question before an existing workbook is replaced ("いいえ" skips the
+// file), then the workbook. A file that fails is named in a message and the next follows.
 // Gives the number of workbooks written.
 int ConvertSdfFilesToWorkbooks(core::SDFdata& sdf, const std::vector<std::string>& files, bool unitsInName,
                                const TBookChoices& choices, workbook::XlsNotice& notice);
 
 extern const char* const kMsgUnitsQuestion;
+extern const char* const kMsgOverwrite;
 extern const char* const kMsgBookDone;
 
 } // namespace tranbooks

@@ -5,6 +5,7 @@
 #include "core/NumberText.h"
 #include "core/RawSample.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -40,18 +41,62 @@ void Message(core::SDFdata& sdf, const std::string& text, core::MsgType type = c
     sdf.Prompt().MessageDlg(text, type, core::Buttons::Ok);
 }
 
+// Half a unit of the last digit a time is written with ("0.034" ±0.0005,
+// "0.1000E+01" ±0.0005): the file cannot say the time more closely.
+long double HalfLastDigit(const std::string& text) {
+    const std::size_t e = text.find_first_of("eEdD");
+    const std::string mantissa = text.substr(0, e);
+    int exponent = 0;
+    if (e != std::string::npos) exponent = core::StrToIntDef(text.substr(e + 1), 0);
+    const std::size_t dot = mantissa.find('.');
+    const int decimals = dot == std::string::npos ? 0 : static_cast<int>(mantissa.size() - dot - 1);
+    return 0.5L * std::pow(10.0L, std::clamp(exponent - decimals, -30, 30));
+}
+
+// Row i must lie at its place on the time axis the header claims: start 0,
+// then i × step, within the interval rule's tolerance (and the digits the
+// time is written with). Uneven steps are refused at the first row that
+// departs, rather than written on a wrong time axis.
+void CheckRowTime(int64_t i, int64_t lineNo, const std::string& text, long double step) {
+    long double t = 0;
+    if (!core::TryStrToFloat(text, t) || !std::isfinite(static_cast<double>(t)))
+        throw core::FormatError(LineText(lineNo) + "時刻が数値ではありません: " + text);
+    const long double expected = step * static_cast<long double>(i);
+    if (std::fabs(t - expected) <= 1e-4L * step + HalfLastDigit(text)) return;
+    if (i == 0)
+        throw core::FormatError(LineText(lineNo) + "最初の行の時刻が0秒ではありません（" + text +
+                                "秒）。\n時刻を0秒からの等間隔として変換できません。");
+    throw core::FormatError(LineText(lineNo) + "時刻 " + text + " 秒が、時間間隔 " +
+                            core::FormatGeneral(step, 7) + " 秒の等間隔の時刻 " +
+                            core::FormatGeneral(expected, 7) +
+                            " 秒からずれています。\n時間間隔が一定でないため変換しません。");
+}
+
+// The position indices from field `from` on (the three-dimensional model
+// writes three of them, the two-dimensional two): every one is kept so that
+// points differing in any index stay distinct channels.
+std::string PositionIndices(const std::vector<std::string>& s, int m, int from) {
+    std::string at = s[static_cast<std::size_t>(from)];
+    for (int i = from + 1; i < m; ++i) {
+        const std::string& f = s[static_cast<std::size_t>(i)];
+        if (core::StrToIntDef(f, INT32_MIN) == INT32_MIN) break;
+        at += "_" + f;
+    }
+    return at;
+}
+
 } // namespace
 
 TranChannel TranChannelOf(const std::vector<std::string>& s, int m) {
     TranChannel ch;
     const std::string kind = m > 1 ? s[1] : std::string();
     if (kind == "W-LEVEL" && m >= 4) {
-        ch.item = "η_" + s[3];
+        ch.item = "η_" + PositionIndices(s, m, 3);
         ch.unit = "m";
         return ch;
     }
     if (kind == "POINT" && m >= 5) {
-        const std::string at = "(" + s[3] + "_" + s[4] + ")";
+        const std::string at = "(" + PositionIndices(s, m, 3) + ")";
         if (s[2] == "U") {
             ch.item = "Vx" + at;
             ch.unit = "m/s";
@@ -183,12 +228,14 @@ void ReadTranFile(core::SDFdata& sdf, const std::string& FL) {
     lineNo = 0;
     while (lineNo < headingLine && NextLine(in, line))
         ++lineNo;
+    const long double step = DT * (unit == 2 ? 1.0L : unit == 1 ? 1e-3L : 1e-6L);
     int32_t i = 0;
     while (i < sdf.NS && NextLine(in, line)) {
         ++lineNo;
         if (IsBlank(line)) continue;
         core::DataTransSp(line, m, s);
         if (m < nch + 1) throw core::FormatError(LineText(lineNo) + "ファイルが読み込み中に変わりました。");
+        CheckRowTime(i, lineNo, s[0], step);
         for (int c = 0; c < nch; ++c) {
             try {
                 const long double v =

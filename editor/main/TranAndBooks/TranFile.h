@@ -32,8 +32,10 @@ void TranInterval(long double d, int32_t& DT, uint8_t& unit);
 
 // Reads FL into sdf: header, channel table and burst 0 (Nch2 0, Iteration
 // 1, B 0). Raises FormatError (naming the line and channel) for a file that
-// cannot be converted; core errors of the file itself pass through. An
-// unknown header kind is told once through sdf.Prompt().
+// cannot be converted, and for rows whose times are not 0, DT, 2 DT, ...
+// (uneven steps, naming the first row that departs); core errors of the
+// file itself pass through. An unknown header kind is told once through
+// sdf.Prompt(). Item names keep every position index of their header line.
 void ReadTranFile(core::SDFdata& sdf, const std::string& FL);
 
 // The comment the output gets, with the source's full name quoted.

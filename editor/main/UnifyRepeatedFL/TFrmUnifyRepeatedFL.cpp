@@ -41,16 +41,6 @@ std::vector<std::string> Names(const QListWidget* list) {
     return n;
 }
 
-// The item names of a file's header.
-std::vector<std::string> ItemsOf(const std::string& path) {
-    core::SDFdata h;
-    if (!h.ExecLoadHeader(path)) throw core::FileError("ファイルを読めません。\n" + path);
-    std::vector<std::string> items;
-    for (int c = 0; c < h.Nch; ++c)
-        items.push_back(h.ChItem[static_cast<std::size_t>(c)]);
-    return items;
-}
-
 QListWidget* FileList(QWidget* parent, const char* name) {
     auto* l = new QListWidget(parent);
     l->setObjectName(name);
@@ -247,7 +237,7 @@ void TFrmUnifyRepeatedFL::ChooseSide(int side) {
     for (std::size_t k = 0; k < files.size(); ++k) {
         const std::string name = core::ExtractFileName(files[k]);
         std::vector<std::string> these;
-        if (!GuardedCallOn(prompter_, files[k], [&] { these = ItemsOf(files[k]); })) return;
+        if (!GuardedCallOn(prompter_, files[k], [&] { these = unify::CheckedItems(files[k]); })) return;
         if (k == 0) {
             items = std::move(these);
             continue;

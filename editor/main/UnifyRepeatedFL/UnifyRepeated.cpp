@@ -16,6 +16,7 @@ const char* const kMsgBurstCountsDiffer = "以下の2つのファイルはリピ
 const char* const kMsgIntervalsDiffer = "以下の2つのファイルはサンプリング間隔が異なるため、統合できません。";
 const char* const kMsgNoLag = "比較できるデータがないため、ラグを0とします。";
 const char* const kMsgRepeatedName = "統合ファイル名が重複しています。";
+const char* const kMsgNotMerged = "このファイルは統合できません。";
 
 namespace {
 
@@ -160,6 +161,12 @@ int MergeRepeatedFiles(core::SDFdata& out, const TPairJob& job, const TPairHooks
         core::SDFdata s1, s2;
         if (!s1.ExecLoadHeader(fl1)) throw core::FileError("ファイルを読めません。\n" + fl1);
         if (!s2.ExecLoadHeader(fl2)) throw core::FileError("ファイルを読めません。\n" + fl2);
+        // Cut short since it was listed: the pair is not written padded.
+        if (std::string cut = core::CutShortSDFMessage(s1, fl1);
+            !cut.empty() || !(cut = core::CutShortSDFMessage(s2, fl2)).empty()) {
+            Message(out, cut + "\n" + kMsgNotMerged);
+            continue;
+        }
         s1.SDFfile = fl1;
         s2.SDFfile = fl2;
         if (s1.Nch != job.n1 || s2.Nch != job.n2) {
@@ -276,8 +283,20 @@ int MergeRepeatedFiles(core::SDFdata& out, const TPairJob& job, const TPairHooks
         ++written;
     }
     status("");
-    if (!cancelled()) Message(out, kMsgMergeSaved, core::MsgType::Information);
+    if (!cancelled() && written > 0) Message(out, kMsgMergeSaved, core::MsgType::Information);
     return written;
+}
+
+std::vector<std::string> CheckedItems(const std::string& path) {
+    core::SDFdata h;
+    if (!h.ExecLoadHeader(path)) throw core::FileError("ファイルを読めません。\n" + path);
+    if (h.isFileKind == core::flkdSDF)
+        if (const std::string cut = core::CutShortSDFMessage(h, path); !cut.empty())
+            throw core::FormatError(cut + "\n" + kMsgNotMerged);
+    std::vector<std::string> items;
+    for (int c = 0; c < h.Nch; ++c)
+        items.push_back(h.ChItem[static_cast<std::size_t>(c)]);
+    return items;
 }
 
 } // namespace unify

@@ -64,10 +64,17 @@ struct TPairHooks {
 // leaves no partial output. Gives the number of files written.
 int MergeRepeatedFiles(core::SDFdata& out, const TPairJob& job, const TPairHooks& hooks = {});
 
+// The item names of the SDF file at path, read from its header. Raises
+// FileError when the header cannot be read and FormatError (the file core's
+// message for a file cut short) when its bursts are not all whole: such a
+// file is refused as it is added to a list.
+std::vector<std::string> CheckedItems(const std::string& path);
+
 extern const char* const kMsgMergeSaved;
 extern const char* const kMsgBurstCountsDiffer;
 extern const char* const kMsgIntervalsDiffer;
 extern const char* const kMsgNoLag;
 extern const char* const kMsgRepeatedName;
+extern const char* const kMsgNotMerged;
 
 } // namespace unify

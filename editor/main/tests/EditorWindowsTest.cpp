@@ -276,6 +276,30 @@ TEST_F(EditorWindows, DroppedCompactEmFileOpensItsPageAndConvertsWithTheSiteDecl
     EXPECT_EQ(r.DataInt2[0], 1600);                            // mean temperature
 }
 
+// The site window stands over the Compact-EM form, on the first import
+// after the start and on later ones, so that the declination used is the
+// one the user sees and can change.
+TEST_F(EditorWindows, TheSiteWindowStandsOverTheCompactEmFormOnEveryImport) {
+    const fs::path source = WriteCompactEm(root_);
+    Quillon5App& app = Start();
+    app.Form1->show();
+    TFrmAlec& form = *app.Objects.Find<TFrmAlec>();
+    TFrmLocation& site = *app.Objects.Find<TFrmLocation>();
+    for (int import = 1; import <= 2; ++import) {
+        app.Form1->DropFiles({source.string()});
+        QApplication::processEvents();
+        ASSERT_TRUE(form.isVisible()) << import;
+        ASSERT_TRUE(site.isVisible()) << import;
+        EXPECT_EQ(QApplication::activeWindow(), &site)
+            << "import " << import << ": the form covers the site window";
+        EXPECT_EQ(sitetesting::EnterSiteAndCalculate(site), 1) << import;
+        QTest::keyClick(&form, Qt::Key_Escape); // the form closed without converting
+        EXPECT_FALSE(form.isVisible()) << import;
+        EXPECT_FALSE(site.isVisible()) << import;
+    }
+    EXPECT_TRUE(prompter_.shown.empty());
+}
+
 TEST_F(EditorWindows, InfinityInstrumentCommandReachesTheInfinityPage) {
     const fs::path source = root_ / "clw.RAW";
     std::ofstream(source, std::ios::binary)
@@ -688,6 +712,66 @@ TEST_F(EditorWindows, TsdEditedInPlaceThroughTheHeaderDialog) {
     core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader(t));
     EXPECT_EQ(r.Iteration, 1);
+    EXPECT_EQ(prompter_.shown.back().text, "ファイルを保存しました。");
+}
+
+// A 100 ms file read after an hourly conversion is shown in milliseconds,
+// not as 2.777778E-05 hours.
+TEST_F(EditorWindows, TheHeaderDialogShowsEachFilesOwnIntervalUnit) {
+    const std::string fast = (root_ / "fast.sdf").string();
+    {
+        core::SDFdata x;
+        core::ScriptedPrompter p;
+        x.SetPrompter(&p);
+        x.StartTime = core::EncodeDateTime(2020, 1, 1);
+        x.Nch = 1;
+        x.NS = 4;
+        x.DT = 100;
+        x.SampInterUnit = 1;
+        x.Iteration = 1;
+        x.ChItem[0] = "p";
+        x.A[0] = 1;
+        x.ReserveMemArea();
+        x.EditFileName = fast;
+        ASSERT_EQ(x.SaveHeader(core::flkdSDF), core::mrOk);
+        testfiles::CommitAtEnd commitAtEnd{x};
+        ASSERT_TRUE(x.WriteSDFData(0));
+    }
+    Quillon5App& app = Start();
+    TFrmSDFdata& header = *app.Objects.Find<TFrmSDFdata>();
+    app.FrmSDFdata.DisplayUnit = 4; // as a JMA tide conversion leaves it
+    ASSERT_TRUE(app.FrmSDFdata.ExecLoadHeader(fast));
+    app.FrmSDFdata.acMode = core::mdLoad;
+    header.DisplayHeader();
+    EXPECT_EQ(header.ComboBoxSITUnit->currentText(), QString("msec"));
+    EXPECT_EQ(header.EditSInt->text(), QString("100"));
+}
+
+// Writing over another existing file: the editor asks, naming the file,
+// and the header dialog does not ask the same again.
+TEST_F(EditorWindows, EditorAsksOnceBeforeReplacingAnotherFile) {
+    const std::string a = (root_ / "a.sdf").string(), older = (root_ / "older.sdf").string();
+    WriteSdf(a, 3);
+    WriteSdf(older, 1);
+    Quillon5App& app = Start();
+    app.FrmSDFdata.isAutoMode = true;
+    TFrmEditSDF& ed = *app.Objects.Find<TFrmEditSDF>();
+    EditorScript script(&ed, [&] {
+        ed.EditOutputFL->setText(QString::fromStdString(older));
+        // Yes to the editor's question; a second question would take the other.
+        prompter_.Answer(core::mrYes);
+        prompter_.Answer(core::mrYes);
+        QTest::mouseClick(ed.BitBtn1, Qt::LeftButton);
+    });
+    EXPECT_EQ(app.DropRoutes.EditFile(a), core::mrOk);
+    std::vector<std::string> asked;
+    for (const auto& m : prompter_.shown)
+        if (m.text.find("上書き") != std::string::npos) asked.push_back(m.text);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "同名のファイルが存在します。上書きしてよろしいですか。\n" + older);
+    core::SDFdata r;
+    ASSERT_TRUE(r.ExecLoadHeader(older));
+    EXPECT_EQ(r.Iteration, 3); // replaced by the edited file
     EXPECT_EQ(prompter_.shown.back().text, "ファイルを保存しました。");
 }
 

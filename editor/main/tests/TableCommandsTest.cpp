@@ -201,6 +201,34 @@ TEST_F(TableCommands, TimeStampedCsvFilesOwnAndAnyLayout) {
     EXPECT_EQ(Burst((root_ / "data" / "logger.sdf").string(), 0, 0), (std::vector<int16_t>{10, 11, 12, 13}));
 }
 
+TEST_F(TableCommands, TimeStampedRowsWithoutHeadingsGoToTheTableDialog) {
+    // Ten rows (and three) with no heading line: nothing is taken for
+    // items, units or scales; the time-stamp table reader takes every row.
+    for (int n : {10, 3}) {
+        std::string text;
+        for (int k = 0; k < n; ++k)
+            text += "2021/03/01 00:00:0" + std::to_string(k) + "," + std::to_string(k + 1) + ".5,10\r\n";
+        const std::string f = Data("rows" + std::to_string(n) + ".csv", text);
+        TFrmCommaData& form = *app_->Objects.Find<TFrmCommaData>();
+        bool opened = false;
+        ModalDriver driver({[&] {
+            if (!Modal(&form)) return false;
+            opened = true;
+            EXPECT_EQ(form.EditSkip->text(), QString("0"));
+            EXPECT_EQ(form.EdtDT->text(), QString("1"));
+            EXPECT_EQ(form.ComboBoxSamplingIntervalUnit->currentText(), QString("sec"));
+            form.reject();
+            return true;
+        }});
+        prompter_.shown.clear();
+        Trigger("T2", {f});
+        EXPECT_TRUE(driver.Done());
+        EXPECT_TRUE(opened) << n;
+        EXPECT_TRUE(prompter_.shown.empty()) << n;
+        EXPECT_FALSE(fs::exists(root_ / "data" / ("rows" + std::to_string(n) + ".sdf"))) << n;
+    }
+}
+
 TEST_F(TableCommands, GridsReadFlagsAndTiledPaste) {
     TFrmCommaData& form = *app_->Objects.Find<TFrmCommaData>();
     form.Importer().PresentFile = Data("g.csv", "a,b,c,d\r\n1,2,3,4\r\n");

@@ -3,7 +3,7 @@
 
 #include "analysis/methods/MethodMenu.h"
 #include "analysis/numerics/PeakStat.h"
-#include "analysis/numerics/Smoothing/SmoothingService.h"
+#include "analysis/services/Smoothing/SmoothingService.h"
 #include "core/Cp932.h"
 #include "core/FileReplace.h"
 #include "core/SDFdata.h"
@@ -231,7 +231,7 @@ TEST_F(Batch, AFileCutShortGivesRowsForTheBurstsItHolds) {
     EXPECT_EQ(l[4], "b.sdf,0,10,5.5");
     int told = 0;
     for (const auto& m : prompter.shown)
-        told += m.text.find("ファイルが壊れています") != std::string::npos;
+        told += m.text.find("ファイルが途中で切れています") != std::string::npos;
     EXPECT_EQ(told, 1);
     EXPECT_FALSE(Asked("データ異常が再検出されました"));
 }

@@ -29,6 +29,7 @@
 #include <qcustomplot.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 using velmora::TForm1;
 
@@ -779,4 +780,79 @@ TEST_F(EditorInApp, ASearchHitSetsTheRangeFieldsAndMarksTheHit) {
     EXPECT_TRUE(abnormalOnly);
     EXPECT_EQ(selected, QStringLiteral("選択データ数：1"));
     EXPECT_TRUE(modifyEnabled);
+}
+
+// 置換 with no channel ticked: said before any question, no file written,
+// nothing counted or finished.
+TEST_F(EditorInApp, ReplacementWithNothingTickedSaysSoAndWritesNothing) {
+    const std::string ten = WriteTen("ten.sdf", [](int b, int q) { return b == 5 && (q == 7 || q == 9); });
+    ASSERT_TRUE(f.OpenFile(ten));
+    const std::string before = testfiles::ReadAll(ten);
+    QString count, state;
+    bool listFocused = false;
+    WhenModalShown([&](QWidget* w) {
+        auto* sd = qobject_cast<TFrmSearchData*>(w);
+        ASSERT_TRUE(sd);
+        sd->RadioGroupStart->Buttons[0]->click();
+        sd->EditXValue->setText(QStringLiteral("60"));
+        sd->ButtonReplace->click();
+        count = sd->StatusPanels[2]->text();
+        state = sd->StatusPanels[1]->text();
+        listFocused = sd->PageControl1->currentIndex() == 3 && sd->CheckListBoxSubItems->hasFocus();
+        sd->close();
+    });
+    f.Command("ReplaceCmd")->trigger();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{editdata::kNoReplaceChannel}));
+    EXPECT_EQ(count, QString());
+    EXPECT_EQ(state, QString());
+    EXPECT_TRUE(listFocused);
+    EXPECT_EQ(testfiles::ReadAll(ten), before);
+    EXPECT_FALSE(std::filesystem::exists(tmp.dir / "ten-1.sdf"));
+}
+
+// A one-burst day at one minute stores no burst interval; the reader shows
+// one day. Replacing into the "-1" copy and in the file itself changes the
+// replaced samples only: the header bytes stay the source's.
+TEST_F(EditorInApp, ReplacementKeepsTheHeaderFieldsItDoesNotOwn) {
+    testfiles::Series s = LevelAndTemp(1440, 1);
+    s.DT = 60;
+    s.BurstInterval = 0;
+    s.BurstUnit = 2;
+    s.Raw = [](int, int c, int q) {
+        if (c == 1) return static_cast<int16_t>(100);
+        return static_cast<int16_t>(q == 10 || q == 500 || q == 900 ? 20000 : 5000);
+    };
+    const std::string day = (tmp.dir / "day.sdf").string();
+    testfiles::WriteSeries(day, s);
+    const std::string before = testfiles::ReadAll(day);
+    const std::size_t header = 512; // two channels: one 256-byte record after the first
+    for (const bool copy : {true, false}) {
+        SCOPED_TRACE(copy ? "copy" : "in place");
+        ASSERT_TRUE(f.OpenFile(day));
+        prompter.shown.clear();
+        prompter.Answer(copy ? core::mrYes : core::mrNo);
+        if (copy) prompter.Answer(core::mrNo); // the source stays current
+        QString count;
+        WhenModalShown([&](QWidget* w) {
+            auto* sd = qobject_cast<TFrmSearchData*>(w);
+            ASSERT_TRUE(sd);
+            sd->RadioGroupStart->Buttons[0]->click();
+            sd->EditXValue->setText(QStringLiteral("100"));
+            sd->CheckListBoxSubItems->item(0)->setCheckState(Qt::Checked);
+            if (copy) WhenShown(Is<QFileDialog>, [](QWidget* d) { QMetaObject::invokeMethod(d, "accept"); });
+            WhenShown(Is<TFrmMemo>, [](QWidget* m) { m->close(); }); // the comment stays
+            sd->ButtonReplace->click();
+            count = sd->StatusPanels[2]->text();
+            sd->close();
+        });
+        f.Command("ReplaceCmd")->trigger();
+        EXPECT_EQ(count, QStringLiteral("置換数：3"));
+        const std::string out = copy ? (tmp.dir / "day-1.sdf").string() : day;
+        const std::string after = testfiles::ReadAll(out);
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.substr(0, header), before.substr(0, header));
+        for (int q : {10, 500, 900})
+            EXPECT_EQ(RawAt(out, 0, 0, q), core::ErrCode) << q;
+        EXPECT_EQ(RawAt(out, 0, 0, 11), 5000);
+    }
 }

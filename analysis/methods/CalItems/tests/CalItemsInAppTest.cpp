@@ -4,8 +4,8 @@
 // ".tfm" files are written and read through the dialog's tool buttons.
 #include "analysis/main/dialogs/TFrmItemAssign.h"
 #include "analysis/main/testing/VelmoraInTempDir.h"
-#include "analysis/methods/CalItems/CalItems.h"
 #include "analysis/methods/CalItems/TFrmCalItems.h"
+#include "analysis/services/CalItems/CalItems.h"
 #include "core/SDFdata.h"
 #include "core/testing/CommitAtEnd.h"
 #include "core/ui/StringGrid.h"

@@ -67,7 +67,7 @@ TEST(Vtheta, ModesAndMissingSamples) {
     EXPECT_EQ(vp[2], std::hypot(1.0, 2.0));
     v.VelDim = 2;
     v.Settings.Mode = directvel::vmArbAngle;
-    v.Settings.EditAngleCal1 = "90";
+    v.Settings.EditAngleCal1 = methods::RealSetting::FromText("90");
     ASSERT_TRUE(v.Calculation(north, east, up, vp, th, ph));
     const double meanY = (4 + 2 + 6) / 3.0; // sample 1 has no east value
     EXPECT_NEAR(vp[0], 4 - meanY, 1e-12);
@@ -75,9 +75,9 @@ TEST(Vtheta, ModesAndMissingSamples) {
     EXPECT_NEAR(vp[3], 6 - meanY, 1e-12);
     EXPECT_EQ(v.ND, 3);
     EXPECT_EQ(v.ResultName(), "V_90 deg");
-    v.Settings.EditAngleCal1 = "9O";
+    v.Settings.EditAngleCal1 = methods::RealSetting::FromText("9O");
     EXPECT_THROW(v.Calculation(north, east, up, vp, th, ph), core::ConversionError);
-    v.Settings.EditAngleCal1 = "90";
+    v.Settings.EditAngleCal1 = methods::RealSetting::FromText("90");
     v.VelDim = 3; // missing Z: out of the means and missing in component modes
     ASSERT_TRUE(v.Calculation(north, east, up, vp, th, ph));
     EXPECT_EQ(vp[2], M);

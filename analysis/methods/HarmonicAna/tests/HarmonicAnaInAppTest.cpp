@@ -85,6 +85,40 @@ void WriteSdf(const std::string& path, bool current, const std::string& comment,
     ASSERT_TRUE(d.WriteSDFData(0));
 }
 
+// Fifteen days of hourly sea level (m) made of eight constituents at
+// amplitudes met on a coast, about a mean of 1.2 m.
+void WriteEightConstituentTide(const std::string& path) {
+    core::SDFdata d;
+    d.Nch = 1;
+    d.NS = 24 * 15 + 1;
+    d.DT = 1;
+    d.SampInterUnit = 4;
+    d.Iteration = 1;
+    d.BurstInterval = 1;
+    d.BurstInterUnit = 5;
+    d.StartTime = core::EncodeDateTime(2020, 7, 1);
+    d.ChItem[0] = "Tide";
+    d.ChScale[0] = "m";
+    d.A[0] = 0.001f;
+    d.B[0] = 0.0f;
+    d.EditFileName = path;
+    d.ReserveMemArea();
+    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    testfiles::CommitAtEnd commitAtEnd{d};
+    const struct {
+        const char* sym;
+        double amp, phase;
+    } parts[] = {{"M2", 0.55, 0.4}, {"S2", 0.17, 1.3},  {"N2", 0.11, -0.2}, {"K2", 0.05, 1.2},
+                 {"K1", 0.32, 2.1}, {"O1", 0.24, -1.0}, {"P1", 0.10, 2.0},  {"Q1", 0.05, 0.3}};
+    for (int t = 0; t < d.NS; ++t) {
+        double v = 1.2;
+        for (const auto& c : parts)
+            v += c.amp * std::cos(harmonic::Speed(harmonic::RowOfSymbol(c.sym)) * kDeg * t - c.phase);
+        d.DataInt[0][static_cast<std::size_t>(t)] = static_cast<int16_t>(std::lround(v / 0.001));
+    }
+    ASSERT_TRUE(d.WriteSDFData(0));
+}
+
 // A pointer movement without buttons, delivered to the widget's own handler.
 void MoveMouse(QWidget* w, const QPoint& pos) {
     QMouseEvent e(QEvent::MouseMove, QPointF(pos), QPointF(w->mapToGlobal(pos)), Qt::NoButton, Qt::NoButton,
@@ -99,6 +133,9 @@ struct InApp : ::testing::Test, velmoratest::VelmoraInTempDir {
     void Open(bool current, const std::string& comment, bool allMissing = false) {
         const std::string path = (tmp.dir / (current ? "current.sdf" : "tide.sdf")).string();
         WriteSdf(path, current, comment, allMissing);
+        OpenWindowOn(path);
+    }
+    void OpenWindowOn(const std::string& path) {
         ASSERT_TRUE(f.OpenFile(path));
         QAction* cmd = f.Command("HarmonicAnaCmd");
         ASSERT_NE(cmd, nullptr);
@@ -323,6 +360,49 @@ TEST_F(InApp, RecordWithoutValidSampleGivesTheCalculationError) {
     EXPECT_TRUE(h->BitBtnCalc->isEnabled());
 }
 
+// Every constituent on fifteen days of hourly tide: the record cannot tell
+// K1 from S1 and the rest of its cluster (untied, also S2 from R2 and T2),
+// so the window names them
+// and shows no amplitude, tied or not; thirteen constituents on the same
+// record still fit, and a refused fit leaves no earlier table on show.
+TEST_F(InApp, AllConstituentsOnHalfAMonthAreRefusedWithTheirNames) {
+    const std::string path = (tmp.dir / "tide_15_days_8_constituents.sdf").string();
+    WriteEightConstituentTide(path);
+    OpenWindowOn(path);
+    h->RadioGroupTides->Buttons[2]->click(); // 主要13分潮
+    h->BitBtnCalc->click();
+    ASSERT_TRUE(h->isCal);
+    EXPECT_TRUE(h->PageControl1->isTabVisible(2));
+    const std::size_t before = prompter.shown.size();
+
+    h->RadioGroupTides->Buttons[3]->click(); // すべて
+    for (bool tied : {false, true}) {
+        SCOPED_TRACE(tied ? "tied" : "untied");
+        if (tied) {
+            h->EditLongitude->setText(QStringLiteral("139.75000°E"));
+            ASSERT_TRUE(h->CheckBoxOdamaki->isVisible());
+            h->CheckBoxOdamaki->click();
+        }
+        const std::size_t n = prompter.shown.size();
+        h->BitBtnCalc->click();
+        EXPECT_FALSE(h->isCal);
+        ASSERT_EQ(prompter.shown.size(), n + 1);
+        const std::string text = prompter.shown.back().text;
+        EXPECT_EQ(prompter.shown.back().type, core::MsgType::Warning);
+        EXPECT_NE(text.find("分離できません"), std::string::npos) << text;
+        EXPECT_NE(text.find("S1"), std::string::npos) << text;
+        if (!tied) {
+            EXPECT_NE(text.find("R2"), std::string::npos) << text;
+        }
+        EXPECT_NE(text.find("15.0日"), std::string::npos) << text;
+        EXPECT_EQ(text.find("小田巻") != std::string::npos, !tied) << text;
+        EXPECT_FALSE(h->PageControl1->isTabVisible(1));
+        EXPECT_FALSE(h->PageControl1->isTabVisible(2));
+        EXPECT_TRUE(h->BitBtnCalc->isEnabled());
+    }
+    EXPECT_EQ(prompter.shown.size(), before + 2);
+}
+
 // The window opens centred over the main window, its own; a right press on
 // the chart starts no zoom rectangle; the extreme points lie inside the
 // frame; a zoom keeps enough tick labels; the copy leaves the read-out's
@@ -469,4 +549,25 @@ TEST_F(InApp, TheTableTheFitAndTheReadOutBelongToTheShownRecord) {
     // Hourly samples: point 31 is 31 h after the start.
     EXPECT_TRUE(PointAt(h, 31).endsWith(QStringLiteral("(2021/03/11 07:00)")))
         << h->StatusPanels[1]->text().toStdString();
+}
+
+// A current record whose first item is the north component, shown after a
+// tide record: each box starts on its own component, not both on the first.
+TEST_F(InApp, ComponentsStartOnTheirOwnItemsAfterAnotherRecord) {
+    Open(false, "tide");
+    h->close();
+    testfiles::Series s;
+    s.NS = 48;
+    s.DT = 1;
+    s.SampUnit = 4;
+    s.Items = {"Vnorth", "Veast", "Temp"};
+    s.Units = {"m/s", "m/s", "C"};
+    s.A = {0.001f, 0.001f, 0.01f};
+    s.B = {0, 0, 0};
+    ASSERT_TRUE(WriteAndOpen("north-first.sdf", s));
+    f.Command("HarmonicAnaCmd")->trigger();
+    ASSERT_TRUE(h->isVisible());
+    h->RadioGroupKind->Buttons[1]->click(); // 潮流
+    EXPECT_EQ(h->ComboBoxItem1->currentText(), QStringLiteral("Veast"));
+    EXPECT_EQ(h->ComboBoxItem2->currentText(), QStringLiteral("Vnorth"));
 }

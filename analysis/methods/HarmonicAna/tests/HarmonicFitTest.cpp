@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <map>
 #include <numbers>
+#include <random>
 
 using namespace harmonic;
 
@@ -478,4 +481,181 @@ TEST(HarmonicPairs, TiedRecordOfKnownConstituentsIsRecovered) {
                 const Recovery rm = Recover(rec, middleDay);
                 EXPECT_TRUE(rm.ampErr > 1e-4 || rm.phaseErr > 0.1) << rm.ampErr << " " << rm.phaseErr;
             }
+}
+
+namespace {
+
+// Fifteen days of hourly sea level made of eight constituents at amplitudes
+// met on a coast, and the rows of the eight.
+struct Part {
+    const char* sym;
+    double amp;   // metres
+    double phase; // radians
+};
+
+struct EightConstituents {
+    const std::vector<Part> parts{{"M2", 0.55, 0.4}, {"S2", 0.17, 1.3}, {"N2", 0.11, -0.2},
+                                  {"K2", 0.05, 1.2}, {"K1", 0.32, 2.1}, {"O1", 0.24, -1.0},
+                                  {"P1", 0.10, 2.0}, {"Q1", 0.05, 0.3}};
+    int n = 24 * 15 + 1;
+    std::vector<double> y;
+    double range = 0;
+    EightConstituents() : y(static_cast<std::size_t>(n), 1.2) {
+        for (int t = 0; t < n; ++t)
+            for (const Part& c : parts)
+                y[static_cast<std::size_t>(t)] += c.amp * std::cos(W(c.sym) * t - c.phase);
+        range = *std::max_element(y.begin(), y.end()) - *std::min_element(y.begin(), y.end());
+    }
+};
+
+double LargestAmplitude(const THarmonicFit& f) {
+    double m = 0;
+    for (std::size_t k = 1; k < f.ax.size(); ++k)
+        m = std::max(m, std::hypot(f.ax[k], f.bx[k]));
+    for (const TPairTide& p : f.Pairs)
+        m = std::max(m, std::hypot(p.ax_sub, p.bx_sub));
+    return m;
+}
+
+} // namespace
+
+// Every constituent on half a month: the clusters around S2 and K1 cannot be
+// separated, tied in pairs or not (pairs are disjoint: S1 and χ1 stay untied
+// beside K1, P1 and π1). The fit is refused naming them, before any solve; without
+// them the rest fits the record with no amplitude above its range, and the
+// thirteen main constituents still fit it exactly.
+TEST(HarmonicFit, ConstituentsTheRecordCannotSeparateAreRefused) {
+    const EightConstituents rec;
+    const double T = RecordHours(rec.n, kHour);
+    const core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
+    const core::TDateTime middle = start + (rec.n - 1) * kHour / 2;
+    const TAstroArguments astro = CalAstronomicalArguments(middle, 139.75);
+    const auto all = SelectByPreset(3, T, 0.5);
+    const TPairSearch ps =
+        SelectPairTides(all, T, 0.5, astro, HoursFromArgumentsToFirstSample(start, middle));
+    ASSERT_FALSE(ps.Pairs.empty());
+    for (bool tied : {false, true}) {
+        SCOPED_TRACE(tied ? "tied" : "untied");
+        THarmonicSettings s;
+        s.TideChecked = all;
+        s.isOdamakiUsed = tied;
+        s.Pairs = ps.Pairs;
+        s.dtDays = kHour;
+        const THarmonicFit f = FitHarmonics(s, rec.y, {});
+        EXPECT_FALSE(f.ok);
+        EXPECT_TRUE(f.ax.empty());
+        std::vector<std::string> names;
+        for (int row : f.Inseparable)
+            names.push_back(TideConstituents[static_cast<std::size_t>(row)].symbol);
+        const auto has = [&](const char* sym) {
+            return std::find(names.begin(), names.end(), sym) != names.end();
+        };
+        ASSERT_FALSE(names.empty());
+        if (!tied) {
+            EXPECT_TRUE(has("R2")) << ::testing::PrintToString(names);
+            EXPECT_TRUE(has("T2")) << ::testing::PrintToString(names);
+        }
+        // The strongest of each cluster stays.
+        for (const char* kept : {"M2", "S2", "K1", "O1"})
+            EXPECT_FALSE(has(kept)) << kept;
+
+        // What the warning advises: without the named rows the rest fits.
+        THarmonicSettings rest = s;
+        for (int row : f.Inseparable)
+            rest.TideChecked[static_cast<std::size_t>(row)] = false;
+        const THarmonicFit g = FitHarmonics(rest, rec.y, {});
+        ASSERT_TRUE(g.ok);
+        EXPECT_TRUE(g.Inseparable.empty());
+        EXPECT_LE(LargestAmplitude(g), rec.range);
+        EXPECT_LT(g.RMSerr1, 1e-4);
+        std::string list;
+        for (const std::string& name : names)
+            list += (list.empty() ? "" : ", ") + name;
+        std::cout << (tied ? "tied" : "untied") << ": " << names.size() << " refused of "
+                  << std::count(all.begin(), all.end(), true) << " (" << list << ")"
+                  << "; without them " << g.Ntide << " fit, RMS error " << g.RMSerr1
+                  << " m, largest amplitude " << LargestAmplitude(g) << " m\n";
+    }
+
+    THarmonicSettings thirteen;
+    thirteen.TideChecked = SelectByPreset(2, T, 0.5);
+    thirteen.dtDays = kHour;
+    const THarmonicFit f = FitHarmonics(thirteen, rec.y, {});
+    ASSERT_TRUE(f.ok);
+    EXPECT_TRUE(f.Inseparable.empty());
+    EXPECT_LT(f.RMSerr1, 1e-9);
+    for (int k = 0; k < f.NSoli(); ++k) {
+        const int row = f.IDsoli[static_cast<std::size_t>(k)];
+        double amp = 0;
+        for (const Part& c : rec.parts)
+            if (RowOfSymbol(c.sym) == row) amp = c.amp;
+        EXPECT_NEAR(std::hypot(f.ax[static_cast<std::size_t>(k + 1)], f.bx[static_cast<std::size_t>(k + 1)]),
+                    amp, 1e-6)
+            << TideConstituents[static_cast<std::size_t>(row)].symbol;
+    }
+}
+
+// With two centimetres of noise on the same record, as a gauge gives, no
+// preset shows an amplitude above the record's range, tied or not: a fit
+// either stays within it or is refused, and what is left once the named
+// constituents are unticked stays within it too.
+TEST(HarmonicFit, NoisyHalfMonthShowsNoAmplitudeAboveItsRange) {
+    EightConstituents rec;
+    std::mt19937 gen(11);
+    std::normal_distribution<double> noise(0, 0.02);
+    for (double& v : rec.y)
+        v += noise(gen);
+    rec.range = *std::max_element(rec.y.begin(), rec.y.end()) - *std::min_element(rec.y.begin(), rec.y.end());
+    const double T = RecordHours(rec.n, kHour);
+    const core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
+    const core::TDateTime middle = start + (rec.n - 1) * kHour / 2;
+    const TAstroArguments astro = CalAstronomicalArguments(middle, 139.75);
+    for (int preset : {1, 2, 3})
+        for (bool tied : {false, true}) {
+            SCOPED_TRACE("preset " + std::to_string(preset) + (tied ? ", tied" : ""));
+            THarmonicSettings s;
+            s.TideChecked = SelectByPreset(preset, T, 0.5);
+            s.Pairs =
+                SelectPairTides(s.TideChecked, T, 0.5, astro, HoursFromArgumentsToFirstSample(start, middle))
+                    .Pairs;
+            s.isOdamakiUsed = tied;
+            s.dtDays = kHour;
+            THarmonicFit f = FitHarmonics(s, rec.y, {});
+            if (!f.ok) {
+                ASSERT_FALSE(f.Inseparable.empty());
+                for (int row : f.Inseparable)
+                    s.TideChecked[static_cast<std::size_t>(row)] = false;
+                f = FitHarmonics(s, rec.y, {});
+                ASSERT_TRUE(f.ok);
+            }
+            EXPECT_LE(LargestAmplitude(f), rec.range);
+        }
+}
+
+// The check itself: a constant column and a term at a whole turn per sample
+// (no sine, its cosine the constant) cannot be separated; two constituents
+// an eighth of a beat apart over the record can; a third between them
+// cannot, and it is the weakest that is named.
+TEST(HarmonicFit, InseparableTermsAreTheWeakOnesOfAnUnresolvedCluster) {
+    const int n = 200;
+    const double beat = 2 * kPi / n / 8;
+    const double three[] = {1.0, 1.0 + beat / 2, 1.0 + beat, 1.0 + 1.5 * beat, 1.0 + 2 * beat};
+    const double amp[] = {0.9, 0.01, 0.5, 0.02, 0.3};
+    // The record: the strong three with a little noise.
+    std::vector<double> y(n, 1.0);
+    for (int t = 0; t < n; ++t)
+        y[static_cast<std::size_t>(t)] += 0.9 * std::cos(three[0] * t) + 0.5 * std::cos(three[2] * t - 1) +
+                                          0.3 * std::cos(three[4] * t + 2) + 0.003 * std::sin(7.3 * t * t);
+    const double turn[] = {2 * kPi, 0.5};
+    const double strong[] = {1.0, 1.0};
+    EXPECT_EQ(InseparableTerms(turn, {}, n, y, strong), std::vector<int>{0});
+    const double two[] = {1.0, 1.0 + beat};
+    EXPECT_TRUE(InseparableTerms(two, {}, n, y, strong).empty());
+    const std::vector<int> bad = InseparableTerms(three, {}, n, y, amp);
+    ASSERT_FALSE(bad.empty());
+    for (int k : bad)
+        EXPECT_TRUE(k == 1 || k == 3) << k;
+    // Missing samples count: none valid, nothing to judge.
+    std::vector<double> none(n, core::MissingValue);
+    EXPECT_TRUE(InseparableTerms(two, {}, n, none, strong).empty());
 }

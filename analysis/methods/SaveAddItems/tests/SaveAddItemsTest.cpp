@@ -4,7 +4,7 @@
 
 #include "analysis/main/Channels.h"
 #include "analysis/methods/DirectVel/DirectVel.h"
-#include "analysis/methods/UnitWave/UnitWave.h"
+#include "analysis/services/UnitWave/UnitWave.h"
 #include "core/SDFdata.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
@@ -281,7 +281,8 @@ TEST_F(SaveAdd, PrincipalAxisTowardsSouthWest) {
     v.ComboBoxVeast = {{"Ve", "Vn"}, 0};
     v.ComboBoxVnorth = {{"Ve", "Vn"}, 1};
     v.ComboBoxVup = {{"Ve", "Vn"}, -1};
-    v.Settings.EditAngleShore = "45"; // offshore to the north-east: the axis points south-west
+    v.Settings.EditAngleShore =
+        methods::RealSetting::FromText("45"); // offshore to the north-east: the axis points south-west
     TSaveAddSettings s = Settings();
     s.PrincipalVel = s.AngP = true;
     TSaveAddServices x = Services();
@@ -319,7 +320,7 @@ TEST_F(SaveAdd, DepthAndMeanDepthInCentimetres) {
     unitwave::WaveAnalysis wave(prompter, method, velMethod);
     wave.Settings.ComboBoxInputItem = 0;
     wave.Settings.CheckBoxRemoveTrend = false;
-    wave.Settings.Edith_pres = "1";
+    wave.Settings.Edith_pres = methods::RealSetting::FromText("1");
     wave.Settings.RadioGroupOutputEtaUnit = 1; // cm
     for (bool record : {false, true}) {
         TSaveAddSettings s = Settings();

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -89,6 +90,28 @@ void WriteSdf(const std::string& path) {
         d.DataInt[1][static_cast<std::size_t>(s)] = static_cast<int16_t>(std::lround((dbar - 9.0) / 0.0001));
         d.DataInt[2][static_cast<std::size_t>(s)] = 100;
     }
+    ASSERT_TRUE(d.WriteSDFData(0));
+}
+
+// 256 samples of one item "Pressure" in unit.
+void WritePressure(const std::string& path, const std::string& unit) {
+    core::SDFdata d;
+    d.Nch = 1;
+    d.NS = 256;
+    d.DT = 500;
+    d.SampInterUnit = 1; // msec
+    d.Iteration = 1;
+    d.BurstInterval = 1;
+    d.BurstInterUnit = 4;
+    d.ChItem[0] = "Pressure";
+    d.ChScale[0] = unit;
+    d.A[0] = 0.001f;
+    d.EditFileName = path;
+    d.ReserveMemArea();
+    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    testfiles::CommitAtEnd commitAtEnd{d};
+    for (int s = 0; s < d.NS; ++s)
+        d.DataInt[0][static_cast<std::size_t>(s)] = static_cast<int16_t>(1000 + (s % 16) * 10);
     ASSERT_TRUE(d.WriteSDFData(0));
 }
 
@@ -314,6 +337,26 @@ TEST_F(WaveApp, MissingSampleIsReportedAndTheDialogStaysOpen) {
     EXPECT_EQ(prompter.shown[0].text, "欠測値があるため、計算できません。");
 }
 
+// A sensor 20 m above the bed and a shift of -20 dbar: the depth stays
+// above 0 (the depth check passes) but the mean pressure does not.
+TEST_F(WaveApp, MeanPressureNotAboveZeroIsReportedAndTheDialogStaysOpen) {
+    TFrmWave& dlg = *app.Objects.Find<TFrmWave>();
+    bool open = false;
+    WhenShown(Is<TFrmWave>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmWave*>(w);
+        d->ComboBoxInputItem->setCurrentIndex(1);
+        d->Edith_pres->setText(QStringLiteral("20"));
+        d->EditPresShift->setText(QStringLiteral("-20"));
+        d->BitBtn1->click();
+        open = d->isVisible() && d->BitBtn1->isEnabled();
+        d->close();
+    });
+    EXPECT_FALSE(dlg.ShowFromMain());
+    EXPECT_TRUE(open);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, unitwave::kMeanPressureNotPositive);
+}
+
 } // namespace
 
 // A fresh dialog names the height as the sensor's height above the bed, for
@@ -341,4 +384,49 @@ TEST_F(WaveApp, GaugeChosenFromTheKeyboardAndPascals) {
     EXPECT_EQ(dlg.EditPresFactor->text(), QStringLiteral("0.010197"));
     EXPECT_FALSE(dlg.EditPresFactor->styleSheet().contains(QStringLiteral("red")));
     EXPECT_EQ(dlg.LabelH_pres->text(), QStringLiteral("測定点の海底からの高さ(m)："));
+}
+
+// The factor follows the file shown each time the dialog comes up through
+// the menu, and a factor the user typed for the same unit stays; batch work
+// that does not show the dialog gets the factor of the file shown too.
+TEST_F(WaveApp, FactorFollowsTheShownFilesUnit) {
+    TFrmWave& dlg = *app.Objects.Find<TFrmWave>();
+    QAction* cmd = f.Command("WaveDataCmd");
+    ASSERT_NE(cmd, nullptr);
+    const std::string kpa = tmp.Path("kpa.sdf"), cm = tmp.Path("cm.sdf"), cm2 = tmp.Path("cm2.sdf");
+    WritePressure(kpa, "kPa");
+    WritePressure(cm, "cm");
+    WritePressure(cm2, "cm");
+    struct Step {
+        const std::string* file;
+        QString want;
+        bool red;
+        QString type; // typed into the factor before closing
+    };
+    const Step steps[] = {
+        {&kpa, QStringLiteral("10.197"), false, QString()},
+        {&cm, QStringLiteral("1"), true, QStringLiteral("2.5")},
+        {&cm2, QStringLiteral("2.5"), true, QString()}, // typed for cm: stays
+        {&kpa, QStringLiteral("10.197"), false, QString()},
+    };
+    for (const Step& c : steps) {
+        ASSERT_TRUE(f.OpenFile(*c.file));
+        // Before the dialog is shown, as a batch window would use it.
+        EXPECT_EQ(dlg.Logic.Settings.EditPresFactor.Text(), c.want.toStdString()) << *c.file;
+        bool seen = false;
+        WhenShown(Is<TFrmWave>, [&](QWidget* w) {
+            auto* d = static_cast<TFrmWave*>(w);
+            seen = true;
+            EXPECT_EQ(d->EditPresFactor->text(), c.want) << *c.file;
+            EXPECT_EQ(d->EditPresFactor->styleSheet().contains(QStringLiteral("red")), c.red) << *c.file;
+            if (!c.type.isEmpty()) {
+                d->EditPresFactor->selectAll();
+                QTest::keyClicks(d->EditPresFactor, c.type);
+            }
+            d->close();
+        });
+        cmd->trigger();
+        ASSERT_TRUE(seen) << *c.file;
+    }
+    EXPECT_TRUE(prompter.shown.empty());
 }

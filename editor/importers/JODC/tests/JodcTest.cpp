@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/TimeUnits.h"
 #include "core/testing/MemoryBudget.h"
+#include "core/testing/TestFiles.h"
 #include "core/workbook/Workbook.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +192,18 @@ TEST(JodcConvert, RecordsAcrossDatesAndABadHourOnAKnownDate) {
                           sdf);
               }).rfind("データ変換エラー", 0),
               0u); // the scan refuses it first
+}
+
+// A file cut inside its last record: the message names the line, not only
+// the bytes left of the record (the window adds the file).
+TEST(JodcHeader, CutLastRecordNamesTheLine) {
+    Fixture f;
+    testfiles::TempDir dir("jodc-cut");
+    const std::string path = dir.Path("cm.txt");
+    testfiles::WriteAll(path, f.HLine() + f.ILine() + f.DLine("DC", f.start, 100, "090", "0100") + "DE");
+    CodeTables t;
+    const std::string said = ErrorMessage([&] { LoadJODCHeader(path, t, 0); });
+    EXPECT_EQ(said, "データ変換エラー: 4行目のレコードが途中で切れているか、読めない欄があります。\nDE");
 }
 
 TEST(JodcConvert, DeepLevelsTakeOneOffsetForTheFile) {

@@ -1,4 +1,5 @@
 #include "editor/importers/KyowaS/KyowaS.h"
+#include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
 
@@ -419,6 +420,34 @@ TEST_F(KyowaSTest, DataErrorsStopTheConversionAndKeepTheCompleteBursts) {
         r.SDFfile = output; // the block readers read this name
         EXPECT_EQ(r.Iteration, 1);
         fs::remove(output);
+    }
+}
+
+// The error of a data line in burst 2 names the source and says what was
+// kept: the output with 1 of the 3 bursts, replacing an older file or not.
+TEST_F(KyowaSTest, DataErrorAfterTheFirstBurstSaysWhatWasWritten) {
+    std::string f = Line1("Bay", "S1", "L", "LEVEL");
+    f += Line2(2021, {3, 1, 0, 0}, {3, 1, 2, 0}, "1", "cm", 2);
+    f += TimeLine({3, 1, 0, 0}) + N(5) + N(6) + "\r\n";
+    f += TimeLine({3, 1, 1, 0}) + N(1) + "  1.5\r\n";
+    f += TimeLine({3, 1, 2, 0}) + N(5) + N(6) + "\r\n";
+    Write(f);
+    for (bool older : {false, true}) {
+        SCOPED_TRACE(older);
+        fs::remove(output);
+        if (older) std::ofstream(output, std::ios::binary) << "older output";
+        core::SDFdata d;
+        d.SetProgress(&progress);
+        KyowaSImporter imp(d, prompter);
+        imp.LoadHeader(source);
+        try {
+            imp.Next();
+            ADD_FAILURE() << "converted";
+        } catch (const core::ConversionError& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find(source), std::string::npos) << m;
+            EXPECT_NE(m.find(core::PartialOutputMessage(output, 1, 3, older)), std::string::npos) << m;
+        }
     }
 }
 

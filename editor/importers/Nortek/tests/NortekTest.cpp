@@ -177,6 +177,43 @@ TEST(NortekVectrino, ItemsWithNamesUnitsAndColumns) {
     }
 }
 
+// A file that is no Vectrino header, or one cut short, is refused naming
+// the first line it lacks and the file, as the Vector reader does.
+TEST(NortekVectrino, AHeaderWithoutANeededLineNamesIt) {
+    TempDir tmp("nortek");
+    const std::string hdr = tmp.Path("VT2.hdr");
+    WriteAll(tmp.Path("VT2.dat"), "");
+    // Each line the conversion needs, taken out in turn.
+    for (const char* cut :
+         {"Number of measurements", "Time of first measurement", "Sampling rate", "Data file format"}) {
+        std::string text = VectrinoHdr(false);
+        const auto at = text.find(cut);
+        ASSERT_NE(at, std::string::npos);
+        text.erase(at, text.find("\r\n", at) + 2 - at);
+        WriteAll(hdr, text);
+        try {
+            ReadVectrinoHeader(hdr);
+            ADD_FAILURE() << "read without " << cut;
+        } catch (const core::FormatError& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find(std::string("「") + cut + "」の行がありません"), std::string::npos) << m;
+            EXPECT_NE(m.find("Vectrinoのヘッダファイルではありません"), std::string::npos) << m;
+            EXPECT_EQ(m.find(hdr), m.rfind(hdr)) << m; // the file named once
+            EXPECT_NE(m.find(hdr), std::string::npos) << m;
+        }
+    }
+    // A text of another kind (a CSV table) says which line is missing, not
+    // that an empty text is no date.
+    WriteAll(hdr, "Date,Value\r\n2022/07/02 10:00:00,1\r\n");
+    try {
+        ReadVectrinoHeader(hdr);
+        ADD_FAILURE() << "a CSV table read as a header";
+    } catch (const core::FormatError& e) {
+        EXPECT_NE(std::string(e.what()).find("「Number of measurements」の行がありません"), std::string::npos)
+            << e.what();
+    }
+}
+
 TEST(NortekVectrino, OptionalColumnSharesTheNextAndListsAreMergedByText) {
     auto lines = [](const std::string& s) {
         std::vector<std::string> out;

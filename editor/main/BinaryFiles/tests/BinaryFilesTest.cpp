@@ -1,4 +1,5 @@
 #include "editor/main/BinaryFiles/BinaryFiles.h"
+#include "core/CutShort.h"
 #include "core/testing/CommitAtEnd.h"
 #include "editor/main/BinaryFiles/tests/BinaryFixtures.h"
 
@@ -328,6 +329,35 @@ TEST_F(BinaryFilesTest, TsdAndSdfCopiesAndACancelledCopy) {
     EXPECT_EQ(ConvertToSDF({tmp.Path("t.tsd")}, sdf), 0);
     ASSERT_TRUE(back.ExecLoadHeader(tmp.Path("t.sdf")));
     EXPECT_EQ(back.Iteration, 2);
+}
+
+// A source that fails inside its second burst leaves the whole first burst
+// in place of an older output, and the message says so: the output, one of
+// three bursts, the older file replaced, and the source.
+TEST_F(BinaryFilesTest, FailureAfterTheFirstBurstSaysWhatWasWritten) {
+    const std::string s = WriteSdf("p.sdf", 3);
+    const std::string t = tmp.Path("p.tsd");
+    ASSERT_TRUE(ConvertSDFToTSD(s, t, sdf));
+    std::string text = ReadAll(t);
+    const std::size_t second = text.find("No.2\r\n");
+    ASSERT_NE(second, std::string::npos);
+    WriteAll(t, text.substr(0, second + 10));
+    const std::string out = tmp.Path("p.sdf");
+    prompter.shown.clear();
+    EXPECT_EQ(ConvertToSDF({t}, sdf), 0);
+    // What was wrong, naming the source, then what was written.
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_NE(prompter.shown[0].text.find(t), std::string::npos) << prompter.shown[0].text;
+    EXPECT_EQ(prompter.shown[1].text, core::PartialOutputMessage(out, 1, 3, true));
+    EXPECT_EQ(prompter.shown[1].type, core::MsgType::Warning);
+    EXPECT_EQ(
+        core::PartialOutputMessage(out, 1, 3, true),
+        "出力ファイルには3バーストのうち初めの1バーストを保存しました（同名の以前のファイルを置き換えまし"
+        "た）。\n" +
+            out);
+    core::SDFdata back;
+    ASSERT_TRUE(back.ExecLoadHeader(out));
+    EXPECT_EQ(back.Iteration, 1);
 }
 
 TEST_F(BinaryFilesTest, SdfToTsdReadsBackEqual) {

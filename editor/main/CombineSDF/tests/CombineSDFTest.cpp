@@ -1,5 +1,6 @@
 #include "editor/main/CombineSDF/CombineSDF.h"
 
+#include "core/CutShort.h"
 #include "core/DateTime.h"
 #include "core/testing/ChildProcess.h"
 #include "core/testing/SeriesFiles.h"
@@ -93,6 +94,34 @@ TEST_F(CombineTest, FullDiskOrKillLeavesTheOlderOutputWhole) {
     EXPECT_EQ(killed.signal, SIGKILL);
     EXPECT_EQ(testfiles::ReadAll(out), "previous output");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.dir), fs::directory_iterator()), 3);
+}
+
+// A file of a header without channels or samples that counts thousands of
+// bursts holds no data: it is not merged, so its bursts add nothing.
+TEST_F(CombineTest, AFileWithoutChannelsIsNotMergedWhateverBurstsItCounts) {
+    Series none;
+    none.Items = {};
+    none.Units = {};
+    none.A = {};
+    none.B = {};
+    none.NS = 0;
+    none.Iteration = 3000;
+    Series b = OneBurst(10, 45000, 7, "b");
+    for (const char* ext : {".sdf", ".tsd"}) {
+        SCOPED_TRACE(ext);
+        job.Clear();
+        prompter.shown.clear();
+        const std::string empty = Add(std::string("none") + ext, none);
+        job.CheckCombineFile({empty, Add("b.sdf", b)});
+        ASSERT_EQ(job.NumLoadFile(), 1);
+        EXPECT_TRUE(Shown("結合するデータがありません。\n" + empty));
+        const std::string out = dir.Path("out.tsd");
+        ASSERT_EQ(Write(out), combinesdf::TWriteResult::Written);
+        core::SDFdata r;
+        ASSERT_TRUE(testfiles::OpenSeries(r, out));
+        EXPECT_EQ(r.Iteration, 1);
+        EXPECT_LT(fs::file_size(out), 1000u);
+    }
 }
 
 TEST_F(CombineTest, ALaterFileFillsTheOutputFromItsStartAfterTheQuestion) {
@@ -259,6 +288,39 @@ TEST_F(CombineTest, TextInputsFollowTheMergingRules) {
     EXPECT_EQ(r.DataInt2[0], kMiss); // the per-burst 40000 as well
     ASSERT_TRUE(r.LoadBlockData(1));
     EXPECT_EQ(r.DataInt2[0], 7);
+}
+
+// A file cut short inside its bursts is refused as it is added, and one cut
+// after it was listed is refused when the merged file is written: no burst
+// is padded with missing values into an output larger than the inputs.
+TEST_F(CombineTest, FilesCutShortAreRefusedNotPadded) {
+    Series a = OneBurst(10, 45000, 0, "a");
+    a.Iteration = 3;
+    Series b = a;
+    b.Items = {"b"};
+    const std::string fa = Add("a.sdf", a);
+    const std::string fb = Add("b.sdf", b);
+    const std::string out = dir.Path("out.sdf");
+    testfiles::WriteAll(out, "previous output");
+    const auto cut = [&] { fs::resize_file(fb, fs::file_size(fb) - 30); }; // 1.5 of 3 bursts of 20 bytes
+
+    cut();
+    job.CheckCombineFile({fa, fb});
+    EXPECT_EQ(job.NumLoadFile(), 1);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, core::CutShortText(fb, 3, 1) + "\n結合できません。");
+
+    WriteSeries(fb, b);
+    combinesdf::TCombineSDF listed(shared, prompter, progress);
+    listed.CheckCombineFile({fa, fb});
+    ASSERT_EQ(listed.NumLoadFile(), 2);
+    cut();
+    prompter.shown.clear();
+    EXPECT_EQ(listed.WriteCombinedFile(out, "", {{"a", "m", 0.01f, 0}, {"b", "m", 0.01f, 0}}, {}, 0.1),
+              combinesdf::TWriteResult::Failed);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, core::CutShortText(fb, 3, 1) + "\n結合できません。");
+    EXPECT_EQ(testfiles::ReadAll(out), "previous output");
 }
 
 struct CancelOnSecondBurst : core::NullProgress {

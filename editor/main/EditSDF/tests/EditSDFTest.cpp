@@ -1,4 +1,5 @@
 #include "editor/main/EditSDF/EditSDF.h"
+#include "core/CutShort.h"
 #include "core/testing/CommitAtEnd.h"
 
 #include "core/DateTime.h"
@@ -267,6 +268,24 @@ TEST_F(EditSDFTest, RefusedRequestsTouchNoFile) {
     EXPECT_EQ(dialog.calls, 0);
     EXPECT_EQ(ReadAll(src), before);
     EXPECT_EQ(Folder(), std::set<std::string>{"r.sdf"});
+}
+
+// A source cut short inside its last burst is refused before the header
+// dialog, in the file core's wording: its bursts are not written padded.
+TEST_F(EditSDFTest, SourceCutShortIsRefusedBeforeTheDialog) {
+    const std::string src = tmp.Path("cut.sdf");
+    WriteSource(src, 20, 4);
+    fs::resize_file(src, fs::file_size(src) - 10);
+    const std::string before = ReadAll(src);
+    FakeHeaderDialog dialog(sdf, core::mrOk);
+    sdf.SetHeaderDialog(&dialog);
+    TEditRequest r = AllOf(src, tmp.Path("o.sdf"));
+    EXPECT_FALSE(WriteEditedFile(sdf, r));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, core::CutShortText(src, 4, 3) + "\n" + kMsgCutShortNotWritten);
+    EXPECT_EQ(dialog.calls, 0);
+    EXPECT_EQ(ReadAll(src), before);
+    EXPECT_EQ(Folder(), std::set<std::string>{"cut.sdf"});
 }
 
 // Every way a rewrite can end early leaves the source byte for byte under

@@ -396,7 +396,7 @@ TEST_F(LinkTest, FilesHoldingFewerBurstsThanAnnouncedAreNotLinked) {
         EXPECT_FALSE(row.HeaderRead);
     ASSERT_EQ(prompter.shown.size(), 2u);
     for (const auto& m : prompter.shown)
-        EXPECT_NE(m.text.find("ファイルが壊れています"), std::string::npos) << m.text;
+        EXPECT_NE(m.text.find("ファイルが途中で切れています"), std::string::npos) << m.text;
     EXPECT_FALSE(job.AnalyseLinkFiles({}));
     EXPECT_EQ(prompter.shown.size(), 2u); // said once, when the files were added
     EXPECT_FALSE(fs::exists(dir.Path("out.sdf")));
@@ -484,6 +484,82 @@ TEST_F(LinkTest, OutputsBeyondTheLimitsAreRefusedBeforeWriting) {
     zero.DT = 0;
     EXPECT_FALSE(job.AnalyseLinkFiles(zero));
     EXPECT_TRUE(Shown("計測時間間隔の異常です。"));
+}
+
+// An interval join spans its files, whatever their date: the end of the
+// join is the latest end of the files, not a fixed day of the calendar.
+TEST_F(LinkTest, AnIntervalJoinSpansItsFilesWhateverTheirDate) {
+    const int years[] = {1899, 1999, 1880};
+    for (int year : years) {
+        SCOPED_TRACE(year);
+        job.Clear();
+        Series p;
+        p.Start = core::EncodeDateTime(year, 12, 20, 0, 0, 0);
+        p.NS = 60;
+        Series s = p;
+        s.Start = p.Start + 60 * kSec;
+        const std::string y = std::to_string(year);
+        job.AddLinkFiles({Add("p" + y + ".sdf", p), Add("s" + y + ".sdf", s)});
+        ASSERT_TRUE(job.AnalyseLinkFiles({}));
+        prompter.Answer(core::mrYes); // interval record
+        bool enable = false;
+        ASSERT_EQ(job.PrepareSave(job.Plan.BurstInterval_New, job.Plan.BurstInterUnit_New, enable),
+                  linksdf::TSaveStep::Write);
+        ASSERT_EQ(job.Plan.NS_New, 120);
+        const std::string out = dir.Path("out" + y + ".sdf");
+        ASSERT_EQ(job.WriteLinkedFile(out, "joined"), linksdf::TWriteResult::Written);
+        EXPECT_EQ(fs::file_size(out), job.PlannedBytes(true));
+        core::SDFdata r;
+        ASSERT_TRUE(testfiles::OpenSeries(r, out));
+        EXPECT_EQ(r.NS, 120);
+        EXPECT_EQ(fs::file_size(out), r.NRecPm() * 256u + 120u * 2);
+    }
+}
+
+// A join whose gaps make it far larger than its files is asked about with
+// its size before anything is written, and refused when the target's disk
+// cannot hold it; the older output stays either way.
+TEST_F(LinkTest, AJoinFarLargerThanItsFilesIsAskedAboutOrRefusedBeforeWriting) {
+    Series p;
+    p.Start = core::EncodeDateTime(2000, 1, 1, 0, 0, 0);
+    p.NS = 60;
+    Series s = p;
+    s.Start = p.Start + 200; // days: 17,280,060 samples of one second
+    job.AddLinkFiles({Add("p.sdf", p), Add("s.sdf", s)});
+    const std::string out = dir.Path("out.sdf");
+    testfiles::WriteAll(out, "older");
+    const struct {
+        uint64_t freeBytes;
+        int answer;
+        linksdf::TWriteResult result;
+        const char* shown;
+        bool asked;
+    } cases[] = {
+        {1ull << 30, core::mrNo, linksdf::TWriteResult::Cancelled, "連結ファイルの大きさは約32 MBになります",
+         true},
+        {10u << 20, core::mrYes, linksdf::TWriteResult::Failed, "保存先の空き容量が足りません。", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        prompter.shown.clear();
+        job.FreeBytes = [&](const std::string& output) {
+            EXPECT_EQ(output, out);
+            return c.freeBytes;
+        };
+        ASSERT_TRUE(job.AnalyseLinkFiles({}));
+        prompter.Answer(core::mrYes); // interval record
+        bool enable = false;
+        ASSERT_EQ(job.PrepareSave(job.Plan.BurstInterval_New, job.Plan.BurstInterUnit_New, enable),
+                  linksdf::TSaveStep::Write);
+        EXPECT_EQ(job.Plan.NS_New, 17280060);
+        EXPECT_EQ(job.PlannedBytes(true), job.Plan.NS_New * 2u + core::SDFHeaderRecords(1, 0) * 256u);
+        prompter.Answer(c.answer);
+        EXPECT_EQ(job.WriteLinkedFile(out, "joined"), c.result);
+        EXPECT_TRUE(Shown(c.shown));
+        EXPECT_EQ(Shown(linksdf::kPlannedSizeQuestion), c.asked);
+        EXPECT_EQ(testfiles::ReadAll(out), "older");
+        EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"out.sdf", "p.sdf", "s.sdf"}));
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "editor/main/ServiceData/tests/ServiceTestSupport.h"
 
+#include "editor/main/ServiceData/ServiceCommon.h"
+
 #include "core/DateTime.h"
 #include "core/Errors.h"
 
@@ -102,6 +104,29 @@ TEST(ConvertJMAWeatherData, RefusalsNameTheirReason) {
         EXPECT_FALSE(ConvertJMAWeatherData(file, f.sdf, f.ctx)) << c.name;
         ASSERT_EQ(f.prompter.shown.size(), 1u) << c.name;
         EXPECT_NE(f.LastMessage().find(c.message), std::string::npos) << c.name << ": " << f.LastMessage();
+    }
+}
+
+// A file of the layout JMA's download page writes now is refused, and the
+// message says which layout the command reads and where such a file goes.
+TEST(ConvertJMAWeatherData, TodaysDownloadLayoutIsPointedToTheTimeStampedImport) {
+    const std::string today = "ダウンロードした時刻：2024/05/01 12:00:00\n\n,東京,東京,東京,東京\n"
+                              "年月日時,気温(℃),気温(℃),気温(℃),風向\n,,品質情報,均質番号,\n"
+                              "2024/4/1 1:00:00,12.3,8,1,北西\n";
+    for (const bool download : {true, false}) {
+        ServiceFixture f;
+        const std::string file =
+            f.Write(download ? "data.csv" : "other.csv", download ? today : std::string("a,b,c,d\n"));
+        EXPECT_FALSE(ConvertJMAWeatherData(file, f.sdf, f.ctx));
+        ASSERT_EQ(f.prompter.shown.size(), 1u);
+        const std::string m = f.LastMessage();
+        EXPECT_NE(m.find("「データ種別,地点名,期間区分,表示期間」の見出し"), std::string::npos) << m;
+        EXPECT_NE(m.find("時刻付カンマ区切りファイル"), std::string::npos) << m;
+        EXPECT_EQ(m.find("このファイルは気象庁の現在のダウンロード形式です。") != std::string::npos, download)
+            << m;
+        EXPECT_NE(m.find(file), std::string::npos) << m;
+        EXPECT_EQ(m.find(file), m.rfind(file)) << m;
+        EXPECT_FALSE(std::filesystem::exists(f.dir.Path("data.sdf")));
     }
 }
 
@@ -215,6 +240,28 @@ TEST(ConvertJODCCoastalWeather, EmptyColumnsLeaveTheirChannelOut) {
     EXPECT_EQ(f.sdf.ChItem[1], "視程");
     EXPECT_EQ(f.sdf.DataInt[1][1], 12);
     EXPECT_EQ(f.sdf.DT, 1);
+}
+
+TEST(ConvertJODCCoastalWeather, OnlyAShortLastLineIsACutFile) {
+    const std::string full = "LTF001,2020/05/01,00:00,B,1013,10,N,5.2,3,1.5,2\n";
+    const struct {
+        std::string tail;
+        bool converted;
+    } cases[] = {
+        {"LTF001,2020/05/01,03:00,RS,10", false},
+        {"LTF001,2020/05/01,03:00,RS,10\n", false},
+        {"LTF001,2020/05/01,03:00,RS\nLTF001,2020/05/01,06:00,B,1011,10,N,5.2,3,1.5,2\n", true},
+    };
+    for (const auto& c : cases) {
+        ServiceFixture f;
+        const std::string file = f.Write("c.txt", full + c.tail);
+        EXPECT_EQ(ConvertJODCCoastalWeather(file, f.sdf, f.ctx), c.converted) << c.tail;
+        if (c.converted) {
+            EXPECT_TRUE(f.prompter.shown.empty()) << c.tail;
+            continue;
+        }
+        EXPECT_EQ(f.LastMessage(), detail::CutLineMessage(2, file));
+    }
 }
 
 TEST(ConvertJODCCoastalWeather, LineErrorsAndUnknownStations) {

@@ -127,7 +127,8 @@ TEST_F(ServiceDataWindow, NowphasBatchGoesAutomaticAfterTheFirstFile) {
 
 // Cut-short files and a file of another kind given to the JMA commands end
 // in the message that says so, naming the file, never in the success
-// message; a file of another kind is refused before the datum question.
+// message; a file of another kind or cut short is refused before the datum
+// question.
 TEST_F(ServiceDataWindow, CutShortAndForeignFilesAreReportedNotConverted) {
     std::string day;
     char buf[8];
@@ -150,6 +151,10 @@ TEST_F(ServiceDataWindow, CutShortAndForeignFilesAreReportedNotConverted) {
         {"MATide", "tide.txt", fullDay + day.substr(0, 40), "2行目のデータが途中で切れています。"},
         {"MATide", "dl2.txt", "東京湾        St.1      10m  CURRENT   \r\n 2022    7    1    9    0    7\r\n",
          "は気象庁の潮位観測データではありません"},
+        // A cut last line would store 10 hPa where the file held 1012.
+        {"C2", "coastal.txt",
+         "LTF001,2020/05/01,00:00,B,1013,10,N,5.2,3,1.5,2\r\nLTF001,2020/05/01,03:00,RS,10",
+         "2行目のデータが途中で切れています。"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,9 +175,7 @@ TEST_F(ServiceDataWindow, CutShortAndForeignFilesAreReportedNotConverted) {
         EXPECT_NE(text.find(source), std::string::npos) << text;
         EXPECT_EQ(prompter_.shown.back().type, core::MsgType::Error);
         EXPECT_FALSE(core::FileExists(core::ChangeFileExt(source, ".sdf")));
-        if (std::string(c.name) == "dl2.txt") {
-            EXPECT_EQ(asked, 0); // refused before the datum question
-        }
+        EXPECT_EQ(asked, 0); // refused before the datum question
     }
 }
 

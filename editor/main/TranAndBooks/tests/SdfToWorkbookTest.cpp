@@ -149,6 +149,34 @@ TEST_F(SdfToWorkbookTest, AFailedFileIsNamedAndTheNextWritten) {
     EXPECT_TRUE(fs::exists(dir.Path("good.xlsx")));
 }
 
+// An older workbook of the chosen name is replaced only after the question,
+// which names it; "いいえ" leaves it as it was and the next file follows.
+TEST_F(SdfToWorkbookTest, AnExistingWorkbookIsReplacedOnlyWhenTheUserSaysSo) {
+    const std::string s1 = dir.Path("s1.sdf"), s2 = dir.Path("s2.sdf");
+    WriteSdf(s1, 1);
+    WriteSdf(s2, 2);
+    const std::string older1 = dir.Path("older1.xlsx"), older2 = dir.Path("older2.xlsx");
+    testfiles::WriteAll(older1, "older workbook 1");
+    testfiles::WriteAll(older2, "older workbook 2");
+    int n = 0;
+    TBookChoices ch;
+    ch.chooseSave = [&](std::string& p) {
+        p = ++n == 1 ? older1 : older2;
+        return true;
+    };
+    prompter.Answer(core::mrNo);  // keep older1
+    prompter.Answer(core::mrYes); // replace older2
+    prompter.Answer(core::mrNo);  // do not view it
+    EXPECT_EQ(ConvertSdfFilesToWorkbooks(sdf, {s1, s2}, true, ch, notice), 1);
+    ASSERT_EQ(prompter.shown.size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+        const std::string& asked = prompter.shown[static_cast<std::size_t>(i)].text;
+        EXPECT_EQ(asked, std::string(kMsgOverwrite) + "\n" + (i == 0 ? older1 : older2));
+    }
+    EXPECT_EQ(testfiles::ReadAll(older1), "older workbook 1");
+    EXPECT_EQ(testfiles::ReadAll(older2).substr(0, 2), "PK");
+}
+
 TEST_F(SdfToWorkbookTest, RowsBeyondASheetAreRefusedBeforeWriting) {
     const std::string src = dir.Path("big.sdf");
     WriteSdf(src, 2, 524288); // 1,048,576 rows and the heading rows

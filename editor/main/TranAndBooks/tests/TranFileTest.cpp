@@ -100,6 +100,51 @@ TEST_F(TranFileTest, ChannelsFromTheHeaderKinds) {
     EXPECT_EQ(sdf.Comment, "Time-series data computed using CADMAS-SURF. The original data is '" + fl + "'.");
 }
 
+TEST_F(TranFileTest, ThreeDimensionalPointsKeepEveryIndex) {
+    const std::string fl = Write(
+        TranText({"POINT  P  250  3  1", "POINT  P  250  3  2", "POINT  U  250  3  2", "W-LEVEL  1  12  4"},
+                 3, 0.1, {"1", "2", "0.5", "0.25"}));
+    ReadTranFile(sdf, fl);
+    ASSERT_EQ(sdf.Nch, 4);
+    EXPECT_EQ(sdf.ChItem[0], "P(250_3_1)");
+    EXPECT_EQ(sdf.ChItem[1], "P(250_3_2)");
+    EXPECT_EQ(sdf.ChItem[2], "Vx(250_3_2)");
+    EXPECT_EQ(sdf.ChItem[3], "η_12_4");
+}
+
+// Rows written at uneven times (as the three-dimensional model does) are
+// refused at the first row off the even axis; nothing is spread evenly.
+TEST_F(TranFileTest, UnevenStepsAreRefusedAtTheFirstRowThatDeparts) {
+    auto rows = [](const std::vector<std::string>& times) {
+        std::string t = "  1  W-LEVEL  1  12\n    TIME   VALUE1\n";
+        for (const auto& x : times)
+            t += "  " + x + "  0.5\n";
+        return t;
+    };
+    const struct {
+        std::vector<std::string> times;
+        const char* needle; // empty: converted
+    } cases[] = {
+        {{"0.000", "0.034", "0.100", "0.470", "0.600"},
+         "行 4: 時刻 0.034 秒が、時間間隔 0.15 秒の等間隔の時刻 0.15 秒"},
+        {{"0.5", "1.0", "1.5"}, "行 3: 最初の行の時刻が0秒ではありません（0.5秒）"},
+        {{"0.000", "0.033", "0.067", "0.100"}, ""},       // 1/30 s written to 3 decimals
+        {{"0.0000E+00", "0.2500E-01", "0.5000E-01"}, ""}, // exponent form
+        {{"0", "1", "2", "3", "5", "5"}, "行 7: 時刻 5 秒が、時間間隔 1 秒の等間隔の時刻 4 秒"},
+    };
+    for (const auto& c : cases) {
+        const std::string fl = Write(rows(c.times));
+        const std::string needle = c.needle;
+        try {
+            ReadTranFile(sdf, fl);
+            EXPECT_TRUE(needle.empty()) << c.times[1];
+        } catch (const core::FormatError& e) {
+            EXPECT_FALSE(needle.empty()) << e.what();
+            EXPECT_NE(std::string(e.what()).find(needle), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST_F(TranFileTest, UnknownKindKeepsItsColumnAndIsToldOnce) {
     const std::string fl =
         Write(TranText({"FOO  X  1  2", "POINT  Q  4  5", "W-LEVEL  1  3"}, 2, 1.0, {"0.001", "2", "3"}));

@@ -1,5 +1,6 @@
 // The pairing dialog through Quillon5's menu: both lists chosen, suffixes,
 // output name, and the run writing readable merged files.
+#include "core/CutShort.h"
 #include "core/DateTime.h"
 #include "core/testing/TestFiles.h"
 #include "editor/main/Quillon5App.h"
@@ -236,6 +237,22 @@ TEST_F(UnifyRepeatedCommand, RefusedFilesLeaveTheListAsItWas) {
         ASSERT_EQ(f.ListBox1->count(), 1);
         EXPECT_EQ(f.ListBox1->item(0)->text(), QString("a1.sdf"));
         EXPECT_EQ(f.ComboBoxTargetItem1->count(), 2);
+    });
+}
+
+// A file whose data is cut short (its header whole) is refused when it is
+// chosen, before any question about the output, not padded later.
+TEST_F(UnifyRepeatedCommand, AFileWhoseDataIsCutShortIsRefusedAsItIsAdded) {
+    WriteSdf(First("a1.sdf"), {"WL", "U"}, 20, 2, 0);
+    const std::string cut = First("cut.sdf");
+    const std::string whole = testfiles::ReadAll(First("a1.sdf"));
+    testfiles::WriteAll(cut, whole.substr(0, whole.size() - 10));
+    choices_ = {{cut}};
+    Open([&](TFrmUnifyRepeatedFL& f) {
+        QTest::mouseClick(f.BitBtn1, Qt::LeftButton);
+        EXPECT_EQ(Shown(),
+                  std::vector<std::string>{core::CutShortText(cut, 2, 1) + "\n" + unify::kMsgNotMerged});
+        EXPECT_EQ(f.ListBox1->count(), 0);
     });
 }
 

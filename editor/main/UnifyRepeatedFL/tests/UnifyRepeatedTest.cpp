@@ -1,5 +1,6 @@
 #include "editor/main/UnifyRepeatedFL/UnifyRepeated.h"
 
+#include "core/CutShort.h"
 #include "core/DateTime.h"
 #include "core/Errors.h"
 #include "core/Prompt.h"
@@ -270,6 +271,25 @@ TEST_F(UnifyRepeatedTest, MismatchedPairsAreReportedAndTheOthersWritten) {
     EXPECT_EQ(shown[2], kMsgMergeSaved);
     EXPECT_EQ(status.front(), "ファイルの処理中(1/3)");
     EXPECT_EQ(status.back(), "");
+}
+
+// A file cut short is refused as it is listed, in the file core's wording,
+// and a pair cut after listing is not written padded.
+TEST_F(UnifyRepeatedTest, FilesCutShortAreRefusedNotPadded) {
+    WriteSdf(dir.Path("data01.sdf"), {{"WL", "U"}, 30, 2, 500, 0});
+    WriteSdf(dir.Path("redo01.sdf"), {{"WL", "V"}, 30, 2, 500, 1});
+    const std::string cut = dir.Path("redo01.sdf");
+    EXPECT_EQ(CheckedItems(cut), (std::vector<std::string>{"WL", "V"}));
+    fs::resize_file(cut, fs::file_size(cut) - 20);
+    try {
+        CheckedItems(cut);
+        ADD_FAILURE() << "listed";
+    } catch (const core::FormatError& e) {
+        EXPECT_EQ(std::string(e.what()), core::CutShortText(cut, 2, 1) + "\n" + kMsgNotMerged);
+    }
+    EXPECT_EQ(MergeRepeatedFiles(out, Job({"data01.sdf"}, {"redo01.sdf"})), 0);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{core::CutShortText(cut, 2, 1) + "\n" + kMsgNotMerged}));
+    EXPECT_FALSE(fs::exists(dir.Path("merged.sdf")));
 }
 
 TEST_F(UnifyRepeatedTest, LongerReMeasurementAndAllMissingCompareChannelStillRun) {

@@ -1,0 +1,247 @@
+// The per-burst batch analysis inside Velmora9, reached through the real
+// menu: the dialog follows the shown file, "計算" writes the statistics
+// file, and the answer to the last question shows it or reloads the file
+// shown before.
+#include "analysis/main/testing/VelmoraInTempDir.h"
+#include "analysis/methods/ContAna/TFrmContAna.h"
+#include "core/FileReplace.h"
+#include "core/SDFdata.h"
+#include "platform/testing/ModalAnswer.h"
+
+#include "core/ui/Controls.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using velmora::TForm1;
+
+namespace {
+
+struct ContAnaApp : ::testing::Test, velmoratest::VelmoraInTempDir {
+    ContAnaApp() : VelmoraInTempDir("velmora-contana", core::mrYes) {}
+    std::string input;
+
+    void SetUp() override {
+        testfiles::Series series;
+        series.NS = 16;
+        series.Iteration = 3;
+        series.BurstInterval = 10;
+        series.BurstUnit = 3; // min
+        series.Items = {"Temp", "Vel_x"};
+        series.Units = {"degC", "cm/s"};
+        series.A = {0.01f, 0.1f};
+        series.B = {0.0f, 0.0f};
+        series.Raw = [](int b, int c, int q) {
+            return static_cast<int16_t>(c == 0 ? 1000 * (b + 1) + q : 5);
+        };
+        ASSERT_TRUE(WriteAndOpen("obs.sdf", series));
+        input = path;
+    }
+
+    // Opens the dialog through its menu command, checks the first item's
+    // mean and runs; returns whether the dialog saw a run end.
+    void RunFromMenu() {
+        bool seen = false;
+        WhenShown(Is<TFrmContAna>, [&](QWidget* w) {
+            auto* d = static_cast<TFrmContAna*>(w);
+            seen = true;
+            // The dialog follows the shown file.
+            EXPECT_EQ(d->EditFileName->text().toStdString(), tmp.Path("obs-sts.sdf"));
+            EXPECT_EQ(d->EditLastData->text(), QStringLiteral("16"));
+            EXPECT_EQ(d->EditFirstTime->text(), QStringLiteral("2023/03/15 00:00:00"));
+            EXPECT_EQ(d->EditLastTime->text(), QStringLiteral("2023/03/15 00:20:00"));
+            ASSERT_EQ(d->CheckListBoxItem->count(), 20);
+            EXPECT_EQ(d->CheckListBoxItem->item(0)->text(), QStringLiteral("Tempの平均(mean)"));
+            // "Vel_x" alone: proposed as the north component, one dimension.
+            EXPECT_EQ(d->RadioGroupDim->ItemIndex(), 0);
+            d->CheckListBoxItem->item(0)->setCheckState(Qt::Checked);
+            d->CheckListBoxItem->item(1)->setCheckState(Qt::Checked);
+            QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+            EXPECT_EQ(d->StatusPanels[0]->text(), QStringLiteral("終了"));
+            EXPECT_EQ(d->StatusPanels[1]->text(), QStringLiteral("3/3"));
+        });
+        f.Command("ContAnaCmd")->trigger();
+        EXPECT_TRUE(seen);
+    }
+};
+
+TEST_F(ContAnaApp, TheCommandIsOnForAFileOfManyBursts) {
+    EXPECT_TRUE(f.Command("ContAnaCmd")->isEnabled());
+}
+
+TEST_F(ContAnaApp, YesShowsTheStatisticsFile) {
+    prompter.Answer(core::mrYes);
+    RunFromMenu();
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().text, "ファイルに保存しました。\n保存した結果をみますか。");
+    EXPECT_EQ(prompter.shown.back().buttons, core::Buttons::YesNo);
+    const core::SDFdata& d = app.FrmSDFdata;
+    EXPECT_EQ(f.InputFile, tmp.Path("obs-sts.sdf"));
+    EXPECT_EQ(d.SDFfile, tmp.Path("obs-sts.sdf"));
+    ASSERT_EQ(d.Nch, 2);
+    EXPECT_EQ(d.NS, 3);
+    EXPECT_EQ(d.DT, 10);
+    EXPECT_EQ(d.ChItem[0], "Mean Temp");
+    EXPECT_EQ(d.ChItem[1], "Max Temp");
+    EXPECT_NEAR(d.Value(0, 2), 30.075, 0.006); // stored with A 0.01
+    EXPECT_NEAR(d.Value(1, 0), 10.15, 1e-4);
+    // The dialog now offers the statistics file's own items.
+    EXPECT_EQ(app.Objects.Find<TFrmContAna>()->CheckListBoxItem->item(0)->text(),
+              QStringLiteral("Mean Tempの平均(mean)"));
+}
+
+TEST_F(ContAnaApp, NoReloadsThePreviousFile) {
+    prompter.Answer(core::mrNo);
+    RunFromMenu();
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().text, "ファイルに保存しました。\n保存した結果をみますか。");
+    const core::SDFdata& d = app.FrmSDFdata;
+    EXPECT_EQ(d.SDFfile, input);
+    EXPECT_EQ(d.NS, 16);
+    EXPECT_EQ(d.ChItem[0], "Temp");
+    // The shown burst, not the last one the run read.
+    EXPECT_EQ(d.DataInt[0][0], 1000);
+    EXPECT_TRUE(core::FileExists(tmp.Path("obs-sts.sdf")));
+}
+
+// Nothing to compute: the message names where the items are chosen, and
+// the dialog stays open on the item page with its list in focus.
+TEST_F(ContAnaApp, NothingSelectedKeepsTheDialogOpenOnTheItemList) {
+    bool seen = false;
+    WhenShown(Is<TFrmContAna>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmContAna*>(w);
+        seen = true;
+        d->PageControl1->setCurrentIndex(0); // the output page in front
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->PageControl1->tabText(d->PageControl1->currentIndex()), QStringLiteral("記録項目"));
+        EXPECT_TRUE(d->CheckListBoxItem->hasFocus());
+        d->BitBtn2->click();
+    });
+    f.Command("ContAnaCmd")->trigger();
+    EXPECT_TRUE(seen);
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().text.rfind("計算項目が選択されていません。\n「記録項目」", 0), 0u)
+        << prompter.shown.back().text;
+    EXPECT_FALSE(core::FileExists(tmp.Path("obs-sts.sdf")));
+}
+
+// 全選択 acts on the list of the page in front; on the output page, which
+// has none, it is off rather than pressed to no effect.
+TEST_F(ContAnaApp, SelectAllActsOnTheListShownAndIsOffWithoutOne) {
+    bool seen = false;
+    WhenShown(Is<TFrmContAna>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmContAna*>(w);
+        seen = true;
+        EXPECT_EQ(d->PageControl1->currentIndex(), 0); // 出力
+        EXPECT_FALSE(d->ButtonAllSelected->isEnabled());
+        d->PageControl1->setCurrentIndex(d->PageControl1->indexOf(d->CheckListBoxItem->parentWidget()));
+        EXPECT_TRUE(d->ButtonAllSelected->isEnabled());
+        d->ButtonAllSelected->click();
+        int checked = 0;
+        for (int i = 0; i < d->CheckListBoxItem->count(); ++i)
+            checked += d->CheckListBoxItem->item(i)->checkState() == Qt::Checked ? 1 : 0;
+        EXPECT_GT(checked, 0);
+        d->ButtonClear->click();
+        for (int i = 0; i < d->CheckListBoxItem->count(); ++i)
+            EXPECT_EQ(d->CheckListBoxItem->item(i)->checkState(), Qt::Unchecked) << i;
+        d->PageControl1->setCurrentIndex(0);
+        EXPECT_FALSE(d->ButtonClear->isEnabled());
+        d->BitBtn2->click();
+    });
+    f.Command("ContAnaCmd")->trigger();
+    EXPECT_TRUE(seen);
+}
+
+// Typed values survive the check-list buttons and reach the run: the
+// output name, the first sample, the period's coefficient and the sensor
+// height typed first, then "全選択" and "クリア" pressed on the items page.
+TEST_F(ContAnaApp, TypedValuesSurviveTheCheckListButtons) {
+    prompter.Answer(core::mrYes); // show the result
+    const std::string chosen = tmp.Path("chosen-name.sdf");
+    bool seen = false;
+    WhenShown(Is<TFrmContAna>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmContAna*>(w);
+        seen = true;
+        const auto typeInto = [](QLineEdit* e, const QString& text) {
+            e->selectAll();
+            QTest::keyClicks(e, text);
+        };
+        typeInto(d->EditFileName, QString::fromStdString(chosen));
+        typeInto(d->EditFirstData, QStringLiteral("3"));
+        typeInto(d->EditPeriodCoefA, QStringLiteral("0.002"));
+        typeInto(d->Ediths, QStringLiteral("0.05"));
+        for (int t = 0; t < d->PageControl1->count(); ++t)
+            if (d->PageControl1->tabText(t) == QStringLiteral("記録項目"))
+                d->PageControl1->setCurrentIndex(t);
+        ASSERT_TRUE(d->PageControl1->currentWidget()->isAncestorOf(d->CheckListBoxItem));
+        for (QPushButton* b : {d->ButtonClear, d->ButtonAllSelected}) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            EXPECT_EQ(d->EditFileName->text().toStdString(), chosen) << b->text().toStdString();
+            EXPECT_EQ(d->EditFirstData->text(), QStringLiteral("3"));
+            EXPECT_EQ(d->EditPeriodCoefA->text(), QStringLiteral("0.002"));
+            EXPECT_EQ(d->Ediths->text(), QStringLiteral("0.05"));
+        }
+        EXPECT_EQ(d->CheckListBoxItem->item(0)->checkState(), Qt::Checked);
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+        EXPECT_EQ(d->StatusPanels[0]->text(), QStringLiteral("終了"));
+    });
+    f.Command("ContAnaCmd")->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(core::FileExists(chosen));
+    EXPECT_FALSE(core::FileExists(tmp.Path("obs-sts.sdf"))) << "nothing beside the input";
+    const core::SDFdata& d = app.FrmSDFdata;
+    EXPECT_EQ(d.SDFfile, chosen);
+    ASSERT_GE(d.Nch, 1);
+    EXPECT_EQ(d.ChItem[0], "Mean Temp");
+    // Samples 3..16 of the first burst: 10.02 .. 10.15.
+    EXPECT_NEAR(d.Value(0, 0), 10.085, 0.006);
+}
+
+} // namespace
+
+// A record of four bursts whose pressure is below the air's in two: the run
+// through the window says once how many bursts it could not compute.
+TEST_F(ContAnaApp, BurstsWithoutWaterAboveTheGaugeAreToldOnceAtTheEnd) {
+    testfiles::Series s;
+    s.NS = 512;
+    s.DT = 500;
+    s.SampUnit = 1;
+    s.Iteration = 4;
+    s.Items = {"Pressure"};
+    s.Units = {"dbar"};
+    s.A = {0.0001f};
+    s.B = {0.0f};
+    s.Raw = [](int b, int, int q) {
+        const double head = (b == 1 || b == 2 ? -1.0 : 2.0) + 0.3 * std::cos(q * 0.3);
+        return static_cast<int16_t>(std::lround(head / 0.0001));
+    };
+    ASSERT_TRUE(WriteAndOpen("dry.sdf", s));
+    prompter.shown.clear();
+    bool seen = false;
+    WhenShown(Is<TFrmContAna>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmContAna*>(w);
+        seen = true;
+        d->ComboBoxWaveItem->setCurrentIndex(0);
+        d->CheckListBoxPresToWave->item(2)->setCheckState(Qt::Checked);
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+        if (d->isVisible()) d->BitBtn2->click();
+    });
+    f.Command("ContAnaCmd")->trigger();
+    EXPECT_TRUE(seen);
+    int told = 0;
+    for (const auto& m : prompter.shown)
+        if (m.text.rfind("2バーストは計算できませんでした。", 0) == 0) ++told;
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(core::FileExists(tmp.Path("dry-sts.sdf")));
+}

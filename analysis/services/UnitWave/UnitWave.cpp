@@ -1,0 +1,572 @@
+#include "analysis/services/UnitWave/UnitWave.h"
+
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
+#include "core/TimeUnits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace unitwave {
+
+namespace {
+
+double F(const methods::RealSetting& v) {
+    return v.Value();
+}
+int I(const methods::IntSetting& v) {
+    return v.Value();
+}
+
+bool Missing(double v) {
+    return v > static_cast<double>(core::MissingValueLimit);
+}
+
+// cosh(a) / cosh(b) for a, b >= 0 without overflowing either cosh.
+double CoshRatio(double a, double b) {
+    return std::exp(a - b) * (1.0 + std::exp(-2.0 * a)) / (1.0 + std::exp(-2.0 * b));
+}
+// cosh(a) / sinh(b) for a >= 0, b > 0.
+double CoshSinhRatio(double a, double b) {
+    return std::exp(a - b) * (1.0 + std::exp(-2.0 * a)) / -std::expm1(-2.0 * b);
+}
+
+constexpr const char* kHighFrequencyWarning = "水深が深い所での水圧データから表面波形を求める場合\n"
+                                              "高周波成分を除去する必要があります。\n"
+                                              "設定はよろしいですか。";
+
+} // namespace
+
+const char* const EtaUnits[2] = {"m", "cm"};
+const char* const VelUnits[2] = {"m/s", "cm/s"};
+
+double RoundToOneDigit(double x) {
+    if (x == 0.0 || !std::isfinite(x)) return 0.001;
+    const double p = std::pow(10.0, std::floor(std::log10(std::fabs(x))));
+    return p * static_cast<double>(core::RoundToInteger(x / p));
+}
+
+WaveAnalysis::WaveAnalysis(core::Prompter& prompter, numerics::TWaveProcessing& waveMethod,
+                           numerics::TWaveProcessing& waveVelMethod)
+    : WaveMethod(waveMethod), WaveVelMethod(waveVelMethod), prompter_(prompter) {}
+
+void WaveAnalysis::TakeBatchInput(const BatchWaveInput& in) {
+    Settings.ComboBoxInputItem = in.Item;
+    Settings.EditFirstData = in.FirstData;
+    Settings.EditLastData = in.LastData;
+    Settings.Edith_pres = in.HeightPressure;
+    Settings.Edith_vel = in.HeightVelocity;
+    Settings.RadioGroupDataType = in.DataType;
+}
+
+WaveRecord WaveAnalysis::Run(const WaveSettings& settings, const WaveInput& input,
+                             core::ProgressSink& progress) {
+    Settings = settings;
+    Input = input;
+    WaveRecord rec;
+    const int first = Settings.EditFirstData.ValueOr(0);
+    const int last = Settings.EditLastData.ValueOr(0);
+    const int NS = Input.SampleCount ? Input.SampleCount() : 0;
+    // One sample has no waves (and would divide 0 by 0): the range needs two.
+    if (first - 1 < 0 || last - 1 < 0 || last <= first || last - 1 >= NS) {
+        prompter_.MessageDlg("解析データ範囲の設定エラー", core::MsgType::Error, core::Buttons::Ok);
+        return rec;
+    }
+    if (!SetConditions(first - 1, last - 1)) return rec;
+    struct Settle {
+        WaveAnalysis& w;
+        core::ProgressSink& progress;
+        ~Settle() {
+            w.DialogOnScreen = false;
+            progress.Hide();
+            if (w.isFFT) w.FFT_Settlement();
+        }
+    } settle{*this, progress};
+    progress.Reset("計算中....");
+    const std::size_t n = static_cast<std::size_t>(ND);
+    std::vector<double> z(n);
+    rec.Elevation.assign(n, 0.0);
+    rec.Velocity.assign(n, 0.0);
+    double MWL = 0;
+    DialogOnScreen = true;
+    if (!LoadData(z, MWL)) return rec;
+    const double MWL0 = MWL + h_pres;
+    if (!(MWL0 > 0)) {
+        prompter_.MessageDlg("水深がゼロ以下になりました。", core::MsgType::Error, core::Buttons::Ok);
+        return rec;
+    }
+    AnaWaveMotion(MWL, MWL0, z, rec.Elevation, rec.Velocity, rec.Stats);
+    rec.Ok = true;
+    return rec;
+}
+
+bool WaveAnalysis::SetConditions(int i1, int i2) {
+    const WaveSettings& s = Settings;
+    ich_Input = s.ComboBoxInputItem;
+    DTsec = Input.SamplingSeconds ? Input.SamplingSeconds() : 0.0;
+    if (i2 < i1) throw core::RangeError("Range check error: analysis range");
+    FirstData = i1;
+    LastData = i2;
+    ND = i2 - i1 + 1;
+    ND2 = ND / 2;
+    // Tested on the bits: a rounded logarithm takes 2^21 + 1 for a power of two.
+    isFFT = numerics::IsPowerOfTwo(ND);
+    if (isFFT) tables_.FFT_Preparation(ND);
+    gra = F(s.EditGra);
+    isPres = s.RadioGroupDataType == 0;
+    isTrend = s.CheckBoxRemoveTrend;
+    m_trend = I(s.EditDimTrend);
+    const long double span = static_cast<long double>(DTsec) * ND;
+    NlowPres = ND2;
+    if (s.CheckBoxHzMax_pres) NlowPres = std::min(ND2, core::RoundToInteger(F(s.EditHzMax) * span));
+    NhighPres = 1;
+    if (s.CheckBoxHzMin_pres) NhighPres = std::max(1, core::RoundToInteger(F(s.EditHzMin) * span));
+    h_pres = F(s.Edith_pres);
+    Presfactor = F(s.EditPresFactor);
+    h_vel = F(s.Edith_vel);
+    if (isPres) {
+        const bool keepsHigh =
+            (!s.CheckBoxTransferFunc && !s.CheckBoxCutDeepWaterWave && !s.CheckBoxHzMax_pres) ||
+            (s.CheckBoxHzMax_pres && F(s.EditHzMax) > 0.3);
+        if (keepsHigh) {
+            prompter_.Beep();
+            if (prompter_.MessageDlg(kHighFrequencyWarning, core::MsgType::Warning, core::Buttons::YesNo) ==
+                core::mrNo)
+                return false;
+        }
+        MaxTransferFunc = F(s.EditMaxTransferFunc);
+        Shift_pres = F(s.EditPresShift);
+        Density = F(s.EditDensity) * 1000.0;
+    }
+    // The display channel's own scale, also for calculated items and added
+    // results (a scale of 1 would make the elevation's step about a metre).
+    double A = 1, B = 0;
+    if (Input.ChannelScale) Input.ChannelScale(ich_Input, A, B);
+    double r = 0, b = 0;
+    if (isPres) {
+        r = 10.0 * A * Presfactor / Density;
+        b = (B + Shift_pres) * 10.0 * Presfactor / Density;
+    } else {
+        r = A * Presfactor;
+        b = B * Presfactor;
+    }
+    MoveAve = I(s.EditMAWidth);
+    SmoothingSpec = s.SmoothingKind;
+    if (s.RadioGroupTpSpectrum == 1) {
+        const double tmax = F(s.EditTmax), tmin = F(s.EditTmin);
+        Fmin_MEM = tmax > 0 ? 1.0 / tmax : 0.0;
+        Fmax_MEM = tmin > 0 ? 1.0 / tmin : 0.0;
+        NS_MEM = I(s.EditNT_MEM);
+    }
+    const int etaIndex = s.RadioGroupOutputEtaUnit == 1 ? 1 : 0;
+    eta_factor = etaIndex == 1 ? 100.0 : 1.0;
+    etaUnit = EtaUnits[etaIndex];
+    CoefA_eta = eta_factor * RoundToOneDigit(r);
+    CoefB_eta = eta_factor * b;
+    if (s.RadioGroupOutputVelUnit == 1) {
+        Vel_factor = 100.0;
+        CoefA_Velpres = 0.1;
+        VelUnit = VelUnits[1];
+    } else {
+        Vel_factor = 1.0;
+        CoefA_Velpres = 0.001;
+        VelUnit = VelUnits[0];
+    }
+    return true;
+}
+
+double WaveAnalysis::WaveNumber(double T, double h) const {
+    if (!(gra > 0.0) || !(T > 0.0) || !(h > 0.0))
+        throw core::RangeError("Wave number: gravity, period and depth must be positive");
+    const double g = gra;
+    const double w2 = std::pow(2.0 * std::numbers::pi / T, 2);
+    double k = w2 / g;
+    for (int step = 1;; ++step) {
+        const double t = std::tanh(k * h);
+        const double delta = (g * k * t - w2) / (g * (t + k * h * (1.0 - t * t)));
+        k -= delta;
+        if (!(std::fabs(delta / k) >= 1e-5)) {
+            if (std::isfinite(k)) return k;
+            break;
+        }
+        if (step >= 100) break;
+    }
+    throw core::RangeError("Wave number: the dispersion relation did not settle");
+}
+
+bool WaveAnalysis::LoadData(std::span<double> d, double& MWL) {
+    if (ND < 1 || d.size() < static_cast<std::size_t>(ND))
+        throw core::RangeError("Range check error: record array too short");
+    LastLoadFailure = LoadFailure::None;
+    std::vector<double> v(static_cast<std::size_t>(ND), core::MissingValue);
+    if (Input.StoreData) Input.StoreData(ich_Input, FirstData, LastData, v);
+    double sum = 0, mn = 1e38;
+    for (int j = 0; j < ND; ++j) {
+        const double x = v[static_cast<std::size_t>(j)];
+        if (Missing(x)) {
+            LastLoadFailure = LoadFailure::Missing;
+            if (DialogOnScreen)
+                prompter_.MessageDlg("欠測値があるため、計算できません。", core::MsgType::Error,
+                                     core::Buttons::Ok);
+            return false;
+        }
+        const double w = isPres ? (x + Shift_pres) * 10.0 * Presfactor / Density : x * Presfactor;
+        d[static_cast<std::size_t>(j)] = w;
+        sum += w;
+        mn = std::min(mn, w);
+    }
+    if (DialogOnScreen && !(mn + h_pres > 0.0)) {
+        LastLoadFailure = LoadFailure::Depth;
+        prompter_.MessageDlg("水深がゼロまたは負値になりました。\n計算できません。", core::MsgType::Error,
+                             core::Buttons::Ok);
+        return false;
+    }
+    MWL = sum / ND;
+    if (!isPres || MWL > 0.0) return true;
+    LastLoadFailure = LoadFailure::MeanPressure;
+    if (DialogOnScreen)
+        prompter_.MessageDlg(kMeanPressureNotPositive, core::MsgType::Error, core::Buttons::Ok);
+    return false;
+}
+
+bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double> z, std::span<double> d,
+                                 std::span<double> u, WaveStats& r) {
+    const std::size_t n = static_cast<std::size_t>(ND);
+    if (ND < 1 || z.size() < n || d.size() < n || u.size() < n)
+        throw core::RangeError("Range check error: wave arrays too short");
+    std::vector<double>& zz = zz_;
+    zz.assign(z.begin(), z.begin() + ND);
+    if (isTrend && Input.RemoveTrend) {
+        double mean = 0;
+        for (double x : zz)
+            mean += x;
+        mean /= ND;
+        // A failed fit leaves the record as loaded.
+        if (Input.RemoveTrend(ND, static_cast<std::uint16_t>(std::clamp(m_trend, 0, 65535)), zz))
+            for (double& x : zz)
+                x += mean;
+    }
+    numerics::ComplexArray& X = X_;
+    numerics::ComplexArray& X2 = X2_;
+    X.resize(n);
+    X2.resize(n);
+    // Every other element of X2 is written below (the band, then its mirror).
+    X2[0] = {};
+    if (isFFT) {
+        for (std::size_t i = 0; i < n; ++i)
+            X[i] = {zz[i] - MWL, 0.0};
+        numerics::FFT(ND, false, X);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            d[i] = zz[i] - MWL;
+        numerics::DFT(ND, d, X);
+    }
+    const WaveSettings& s = Settings;
+    const double Tcut = 2.0 * std::sqrt(std::numbers::pi * MWL0 / gra);
+    double sE = 0, sET = 0, sEoT = 0, sEoT2 = 0, sU = 0;
+    double sA = 0; // the band's energy before the pressure response
+    for (int i = 1; i <= ND2; ++i) {
+        numerics::TComplex& x = X[static_cast<std::size_t>(i)];
+        numerics::TComplex& x2 = X2[static_cast<std::size_t>(i)];
+        if (i < NhighPres || i > NlowPres) {
+            x = {};
+            x2 = {};
+            continue;
+        }
+        const double T = ND * DTsec / i;
+        // A component that is cut needs no wave number (its factors are 0).
+        const bool cut = isPres && s.CheckBoxCutDeepWaterWave && T < Tcut;
+        const double k = cut ? 0.0 : WaveNumber(T, MWL0);
+        const double A2 = x.Re * x.Re + x.Im * x.Im;
+        sA += A2;
+        double sf = 1.0;
+        if (isPres) {
+            sf = cut ? 0.0 : CoshRatio(k * MWL0, k * std::fabs(h_pres));
+            if (s.CheckBoxTransferFunc && sf > MaxTransferFunc) sf = MaxTransferFunc;
+        }
+        const double v =
+            sf == 0.0 ? 0.0
+                      : CoshSinhRatio(k * std::fabs(h_vel), k * MWL0) * (2.0 * std::numbers::pi / T) * sf;
+        const double E = sf * sf * A2;
+        sE += E;
+        sET += E * T;
+        sEoT += E / T;
+        sEoT2 += E / (T * T);
+        sU += A2 * v * v;
+        x2 = {v * x.Re, v * x.Im};
+        x = {sf * x.Re, sf * x.Im};
+    }
+    // The band's rms (Parseval: the one-sided sum holds half the record's
+    // ND² · variance) against the record's own size: round-off of a flat
+    // record would otherwise give periods of any length, different from run
+    // to run.
+    double level = 0;
+    for (double v : zz)
+        level = std::max(level, std::fabs(v));
+    r.Calm = !(sE > 0.0) || !(std::sqrt(2.0 * sA) / ND > kRoundingShare * level);
+    const bool anyEnergy = !r.Calm;
+    if (r.Calm)
+        for (std::size_t i = 0; i <= static_cast<std::size_t>(ND2); ++i)
+            X[i] = X2[i] = {};
+    r.Tav = anyEnergy ? sE / sEoT : core::MissingValue;
+    r.Tz = anyEnergy ? std::sqrt(sE / sEoT2) : core::MissingValue;
+    r.Te = anyEnergy ? sET / sE : core::MissingValue;
+    r.Ubrms = ND2 > 0 && anyEnergy ? std::sqrt(sU / ND2 / ND) * Vel_factor : 0.0;
+    r.Ubm = std::numbers::sqrt2 * r.Ubrms;
+    r.Us = 2.0 * r.Ubrms;
+    // Missing until a spectrum gives a peak.
+    r.Tp = core::MissingValue;
+    if (s.RadioGroupTpSpectrum == 0 && anyEnergy) {
+        std::vector<double>& S = S_;
+        S.resize(static_cast<std::size_t>(ND2) + 1);
+        for (int j = 0; j <= ND2; ++j) {
+            const numerics::TComplex& c = X[static_cast<std::size_t>(j)];
+            S[static_cast<std::size_t>(j)] = (c.Re * c.Re + c.Im * c.Im) * DTsec / ND;
+        }
+        numerics::SmoothingSpec(SmoothingSpec, MoveAve, ND2, S);
+        const int w = MoveAve / 2;
+        double best = 0;
+        int jbest = -1;
+        for (int j = w + 1; j <= ND2 - w; ++j)
+            if (S[static_cast<std::size_t>(j)] > best) {
+                best = S[static_cast<std::size_t>(j)];
+                jbest = j;
+            }
+        if (jbest > 0) r.Tp = ND * DTsec / jbest;
+    }
+    for (int j = 1; j < ND - j; ++j) {
+        X[static_cast<std::size_t>(ND - j)] = {X[static_cast<std::size_t>(j)].Re,
+                                               -X[static_cast<std::size_t>(j)].Im};
+        X2[static_cast<std::size_t>(ND - j)] = {X2[static_cast<std::size_t>(j)].Re,
+                                                -X2[static_cast<std::size_t>(j)].Im};
+    }
+    if (isFFT) {
+        numerics::FFT(ND, true, X);
+        numerics::FFT(ND, true, X2);
+    } else {
+        numerics::InvDFT(ND, X);
+        numerics::InvDFT(ND, X2);
+    }
+    double sum = 0, sum2 = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        d[k] = X[k].Re / ND * eta_factor;
+        sum += d[k];
+        sum2 += d[k] * d[k];
+    }
+    r.ZeroLevel = sum / ND;
+    const double rms = std::sqrt(sum2 / ND); // about zero, not about the mean
+    r.Hrms = anyEnergy ? 2.0 * std::numbers::sqrt2 * rms : 0.0;
+    r.Hs = anyEnergy ? 4.0 * rms : 0.0;
+    if (s.RadioGroupTpSpectrum == 1 && anyEnergy) {
+        std::vector<double> Fq, S;
+        if (numerics::MEM_Cal(DTsec, Fmin_MEM, Fmax_MEM, NS_MEM, ND, d, Fq, S)) {
+            double best = 0;
+            std::size_t lbest = S.size();
+            for (std::size_t l = 0; l < S.size(); ++l)
+                if (S[l] > best) {
+                    best = S[l];
+                    lbest = l;
+                }
+            if (lbest < S.size() && Fq[lbest] > 0.0) r.Tp = 1.0 / Fq[lbest];
+        }
+    }
+    for (std::size_t k = 0; k < n; ++k)
+        u[k] = X2[k].Re / ND * Vel_factor;
+    return true;
+}
+
+void WaveAnalysis::AnaWaveMotion(double MWL, double MWL0, std::span<const double> z, std::span<double> d,
+                                 std::span<double> u, WaveStats& r) {
+    CalWaveMotion(MWL, MWL0, z, d, u, r);
+    if (r.Calm) {
+        // Nothing to cross: no wave, and a still water moves no particle.
+        r.NW = 0;
+        r.Vmax = r.Vmin = 0;
+        r.Upp3 = r.Upp3_c = r.Uppmax = r.Uppmax_c = core::MissingValue;
+        r.Tu_max = r.Tu_pp_max = r.Tu_zp_max = r.st_Umax = core::MissingValue;
+        MarkUncomputable(r);
+        return;
+    }
+    numerics::PeakStat& eng = Engine ? *Engine : ownEngine_;
+    const std::span<const double> dd = d.first(static_cast<std::size_t>(ND));
+    const std::span<const double> uu = u.first(static_cast<std::size_t>(ND));
+    numerics::TWaveStat W;
+    double hrms = 0;
+    eng.PrepZeroCross(ND);
+    eng.ZeroCross(dd, 0, ND - 1, DTsec, DTsec, WaveMethod, r.NW, W, hrms, r.st_Hmax);
+    eng.CeaseZeroCross();
+    r.Hmean = W[numerics::wcMean].pp;
+    r.Tmean = W[numerics::wcMean].T;
+    r.Hmax = W[numerics::wcMax].pp;
+    r.Tmax = W[numerics::wcMax].T;
+    r.H3 = W[numerics::wcThird].pp;
+    r.T3 = W[numerics::wcThird].T;
+    r.H10 = W[numerics::wcTenth].pp;
+    r.T10 = W[numerics::wcTenth].T;
+    r.Vmax = 0;
+    r.Vmin = 0;
+    for (double x : uu) {
+        r.Vmax = std::max(r.Vmax, x);
+        r.Vmin = std::min(r.Vmin, x);
+    }
+    std::int32_t nu = 0;
+    numerics::TWaveStat V;
+    eng.PrepZeroCross(ND);
+    eng.ZeroCross(uu, 0, ND - 1, DTsec, DTsec, WaveVelMethod, nu, V, hrms, r.st_Umax);
+    eng.CeaseZeroCross();
+    if (nu <= 0) r.st_Umax = core::MissingValue;
+    const numerics::TWaveProperty& vm = V[numerics::wcMax];
+    r.Upp3 = V[numerics::wcThird].pp;
+    r.Upp3_c = V[numerics::wcThird].zp;
+    r.Uppmax = vm.pp;
+    r.Uppmax_c = vm.zp;
+    r.Tu_max = vm.T;
+    // Without a maximum wave the times are missing, not products of markers.
+    if (Missing(vm.T) || Missing(vm.rTmax) || Missing(vm.rTmin) || Missing(vm.rTz)) {
+        r.Tu_pp_max = r.Tu_zp_max = core::MissingValue;
+    } else {
+        r.Tu_pp_max = std::fabs(vm.rTmax - vm.rTmin) * vm.T;
+        r.Tu_zp_max = WaveVelMethod.ZeroUp ? vm.rTmax * vm.T : (vm.rTmax - vm.rTz) * vm.T;
+    }
+    MarkUncomputable(r);
+}
+
+void MarkUncomputable(WaveStats& r) {
+    const auto bad = [](double v) { return Missing(v) || !std::isfinite(v); };
+    const double none = core::MissingValue;
+    // Without an elevation (the pressure response grew past any number) the
+    // spectral periods only echo the highest frequency and the zero
+    // crossings find nothing: none of them has a value.
+    if (bad(r.Hs) || bad(r.Hrms)) {
+        r.Hs = r.Hrms = r.Tav = r.Tz = r.Te = r.Tp = none;
+        r.NW = 0;
+    }
+    if (r.Calm) r.Tav = r.Tz = r.Te = r.Tp = none;
+    if (r.NW < 0) r.NW = 0;
+    if (r.NW <= 0) r.Hmean = r.Tmean = r.H3 = r.T3 = r.H10 = r.T10 = r.Hmax = r.Tmax = r.st_Hmax = none;
+    if (bad(r.Ubrms)) {
+        r.Ubrms = r.Ubm = r.Us = none;
+        r.Upp3 = r.Upp3_c = r.Uppmax = r.Uppmax_c = r.Vmax = r.Vmin = none;
+        r.Tu_max = r.Tu_pp_max = r.Tu_zp_max = r.st_Umax = none;
+    }
+}
+
+double WaveCount(const WaveStats& r) {
+    if (Missing(r.Hs) || !std::isfinite(r.Hs)) return core::MissingValue;
+    return r.NW > 0 ? static_cast<double>(r.NW) : 0.0;
+}
+
+WaveAnalysis::RangeState WaveAnalysis::RangeChanged(int NS) {
+    const int first = Settings.EditFirstData.ValueOr(0);
+    const int last = Settings.EditLastData.ValueOr(0);
+    if (first == 0 || last == 0) return RangeState::Skipped;
+    FirstData = first - 1;
+    LastData = last - 1;
+    if (FirstData >= LastData || FirstData < 0 || LastData >= NS) return RangeState::Bad;
+    ND = last - first + 1;
+    const double dt = Input.SamplingSeconds ? Input.SamplingSeconds() : 0.0;
+    Settings.EditTmax =
+        methods::RealSetting::FromText(core::FormatGeneral(static_cast<long double>(ND) * dt, 7));
+    Settings.EditTmin = methods::RealSetting::FromText(core::FormatGeneral(2.0L * dt, 7));
+    Settings.EditNT_MEM = ND / 2;
+    return RangeState::Ok;
+}
+
+bool FollowUnit(WaveSettings& s, const std::string& unit, bool shown) {
+    const bool pressure = s.RadioGroupDataType == 0;
+    const double g = s.EditGra.ValueOr(0);
+    const std::string proposal =
+        pressure ? (g > 0 ? ProposedFactor(true, unit, g) : std::string()) : ProposedFactor(false, unit, 0);
+    const bool same = s.PresFactorUnit == unit && s.PresFactorDataType == s.RadioGroupDataType;
+    if (shown && same && s.PresFactorTyped) return proposal.empty();
+    const auto take = [&](const std::string& factor) {
+        s.EditPresFactor = methods::RealSetting::FromText(factor);
+        s.PresFactorUnit = unit;
+        s.PresFactorDataType = s.RadioGroupDataType;
+        s.PresFactorTyped = false;
+    };
+    if (!proposal.empty()) {
+        take(proposal);
+        return false;
+    }
+    if (shown && !same) take("1");
+    return true;
+}
+
+int DefaultInputItem(const std::vector<std::string>& items) {
+    for (std::size_t i = items.size(); i-- > 0;)
+        if (items[i] == "Pressure") return static_cast<int>(i);
+    return items.empty() ? -1 : 0;
+}
+
+namespace {
+
+std::string Fixed(double v, int digits) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+    std::string s = buf;
+    // A small negative value is written as zero, without a sign.
+    if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+    return s;
+}
+
+std::string Val(const std::string& name, double v, int digits, const std::string& unit) {
+    if (Missing(v) || !std::isfinite(v)) return name + " = 計算不能";
+    return name + " = " + Fixed(v, digits) + " " + unit;
+}
+
+} // namespace
+
+std::string WaveReport(const WaveStats& r, const std::string& etaUnit, const std::string& velUnit) {
+    const int he = etaUnit == "cm" ? 1 : 3;
+    const int ve = velUnit == "cm/s" ? 1 : 3;
+    const auto H = [&](const char* n, double v) { return Val(n, v, he, etaUnit); };
+    const auto U = [&](const char* n, double v) { return Val(n, v, ve, velUnit); };
+    const auto T = [&](const char* n, double v) { return Val(n, v, 2, "s"); };
+    const std::vector<std::string> lines{
+        H("Hrms", r.Hrms) + ", " + H("Hs", r.Hs),
+        T("Tav", r.Tav),
+        T("Tz", r.Tz),
+        T("Te", r.Te),
+        T("Tp", r.Tp),
+        "ゼロクロス法による解析",
+        Missing(WaveCount(r)) ? std::string("Nw = 計算不能")
+                              : "Nw = " + std::to_string(static_cast<long long>(WaveCount(r))),
+        H("Hmean", r.Hmean) + ", " + T("Tmean", r.Tmean),
+        H("H1/3", r.H3) + ", " + T("T1/3", r.T3),
+        H("H1/10", r.H10) + ", " + T("T1/10", r.T10),
+        H("Hmax", r.Hmax) + ", " + T("Tmax", r.Tmax),
+        U("Ubrms_cal", r.Ubrms) + ", " + U("Ubm_cal", r.Ubm),
+        U("Us_cal", r.Us),
+        U("Upp1/3_cal", r.Upp3) + ", " + U("Upp1/3_c_cal", r.Upp3_c),
+        U("Uppmax_cal", r.Uppmax) + ", " + U("Uppmax_c_cal", r.Uppmax_c),
+        U("Ucmax_cal", r.Vmax) + ", " + U("Utmin_cal", r.Vmin),
+        T("Tu_max_cal", r.Tu_max),
+        T("Tu_pp_max_cal", r.Tu_pp_max),
+        T("Tu_zp_max_cal", r.Tu_zp_max),
+        T("st_Hmax", r.st_Hmax) + ", " + T("st_Uppmax", r.st_Umax),
+    };
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) text += "\r\n";
+        text += lines[i];
+    }
+    return text;
+}
+
+std::string ProposedFactor(bool pressure, const std::string& unit, double g) {
+    if (!pressure) return unit == "cm" ? "0.01" : "1";
+    if (unit.find("g/cm2") != std::string::npos || unit.find("g/cm^2") != std::string::npos) return "1";
+    if (unit == "dbar") return core::FormatGeneral(1000.0L / g, 5);
+    if (unit == "hPa") return core::FormatGeneral(10.0L / g, 5);
+    // Pascals, the unit pressure loggers write: 1 g/cm^2 is 10 g Pa.
+    if (unit == "Pa") return core::FormatGeneral(0.1L / g, 5);
+    if (unit == "kPa") return core::FormatGeneral(100.0L / g, 5);
+    return {};
+}
+
+} // namespace unitwave

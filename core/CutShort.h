@@ -1,0 +1,18 @@
+#pragma once
+// The words for a series file cut short and for an output kept in part:
+// one text each, whichever path meets them.
+#include <cstdint>
+#include <string>
+
+namespace core {
+
+// An SDF file holding `whole` of the `announced` bursts (CutShortSDFMessage,
+// a burst read beyond the end, work over the bursts there).
+std::string CutShortText(const std::string& FL, int64_t announced, int64_t whole);
+
+// What a conversion that stopped after `written` of `total` bursts left
+// behind: the output named, the bursts it holds, and whether an older file
+// of that name was replaced by it.
+std::string PartialOutputMessage(const std::string& out, int written, int total, bool replaced);
+
+} // namespace core
