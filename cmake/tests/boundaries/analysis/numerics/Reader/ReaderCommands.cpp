@@ -1,4 +1,7 @@
+#include "analysis/main/Vector/VectorCommandIds.h"
 #include "analysis/main/Window.h"
+
+// Another module's command ids: refused.
 
 // Reads the main window's state instead of the shown series: refused when
 // the main window's header is named.
