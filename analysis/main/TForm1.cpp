@@ -284,8 +284,12 @@ void TForm1::FormShow() {
     isDataLoaded = false;
     channels_->isDateTime = false;
     isDrawing = false;
-    app_.Objects.Get<TFrmCommaData>().Initial();
-    app_.Objects.Get<TFrmSDFdata>().Initial();
+    // The table and header dialogs are made on first use, set up then.
+    if (auto* d = app_.Objects.IfMade<TFrmCommaData>()) d->Initial();
+    if (auto* d = app_.Objects.IfMade<TFrmSDFdata>())
+        d->Initial();
+    else
+        TFrmSDFdata::InitialState(app_.FrmSDFdata);
     app_.Objects.Get<TFrmItemAssign>().Initial();
     app_.Objects.Get<TFrmAxisSet>().Initial();
     app_.Events.StartedEvent.Publish({});

@@ -9,6 +9,7 @@
 #include "core/tables/CsvTimeReaders.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/TFrmCommaData.h"
+#include "core/ui/TFrmExcel.h"
 #include "platform/GuiGuard.h"
 
 #include <QFileDialog>
@@ -183,11 +184,17 @@ void Register(velmora::ModuleContext& app) {
                                           "スペース区切りテキストファイル(*.txt;*.dat)(&P)"));
     app.Commands.Add(velmora::MenuCommand({velmora::kMenuFile, velmora::kMenuOpen}, 5, cmd::TableLoadTab,
                                           "タブ区切りファイル(*.tsv;*.txt;*.dat)(&B)"));
-    TFrmCommaData& form = app.Objects.Get<TFrmCommaData>();
-    form.UseOlderLayout();
-    // Settings files are chosen starting in the program's folder.
-    form.ProgramFolder = app.Services.ProgramDir;
-    form.ShowHelp = [&app](const std::string& topic) { app.ShowHelpTopic(topic); };
+    // The importer's window, made when first used.
+    app.AddWindowOnFirstUse<TFrmCommaData>([&app] {
+        auto form = std::make_unique<TFrmCommaData>(app.FrmSDFdata, app.Prompter, app.MainWidget());
+        form->SetExcelForm(&app.Objects.Get<TFrmExcel>());
+        form->UseOlderLayout();
+        // Settings files are chosen starting in the program's folder.
+        form->ProgramFolder = app.Services.ProgramDir;
+        form->ShowHelp = [&app](const std::string& topic) { app.ShowHelpTopic(topic); };
+        form->Initial();
+        return form;
+    });
     velmora::TCommandTable& t = app.Commands;
     t.Plug(cmd::CSVTimeLoad, [&app] { GuardedCall(app.Prompter, [&] { CsvTimeLoad(app); }); });
     t.Plug(cmd::TableLoadComma, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 1); }); });

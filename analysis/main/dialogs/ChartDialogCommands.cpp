@@ -7,6 +7,7 @@
 #include "analysis/main/dialogs/TFrmItemAssign.h"
 #include "analysis/main/dialogs/TFrmLegendBox.h"
 #include "analysis/main/dialogs/TFrmMemo.h"
+#include "analysis/main/dialogs/TFrmSetFont.h"
 
 using velmora::TForm1;
 
@@ -44,7 +45,13 @@ void Register(velmora::ModuleContext& app) {
         return TVectorAxisInfo{v.shown, v.northChannel, v.name, v.axis};
     };
     app.Objects.Get<TFrmMemo>().OnHelp = help;
-    app.Objects.Get<TFrmLegendBox>().NumShownSeries = [&f] { return f.Channels().NumShownSeries; };
+    // The legend and title dialog, made when first opened.
+    app.AddWindowOnFirstUse<TFrmLegendBox>([&app, &f] {
+        auto w = std::make_unique<TFrmLegendBox>(f.Chart1, &f);
+        w->FrmSetFont = &app.Objects.Get<TFrmSetFont>();
+        w->NumShownSeries = [&f] { return f.Channels().NumShownSeries; };
+        return w;
+    });
 }
 
 } // namespace chartdlg
