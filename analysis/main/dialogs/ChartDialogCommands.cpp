@@ -32,7 +32,7 @@ void Register(velmora::ModuleContext& app) {
     t.Plug(cmd::TitleSet, [&f] { f.LegendBoxClick(1); });
     t.Plug(cmd::LegendSet, [&f] { f.LegendBoxClick(0); });
 
-    // The main window's dialogs, made by the program before the modules.
+    // The item and memo dialogs, made by the program before the modules.
     const auto help = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
     auto& itemAssign = app.Objects.Get<TFrmItemAssign>();
     itemAssign.OnHelp = help;

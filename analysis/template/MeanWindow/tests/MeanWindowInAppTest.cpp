@@ -27,6 +27,14 @@ TEST(MeanWindow, MadeByItsCommandItShowsTheMeanOfEachShownChannel) {
     TFrmMean* w = v.app.Objects.IfMade<TFrmMean>();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Memo->toPlainText().toStdString(), "level: 0.75 m (4)\ntemp: 21.5 degC (4)\n");
+    // Another file shown: the open window follows it.
+    s.NS = 2;
+    s.Items = {"depth"};
+    s.Units = {"dbar"};
+    s.A = {2.0f};
+    s.B = {1};
+    ASSERT_TRUE(v.WriteAndOpen("other.sdf", s));
+    EXPECT_EQ(w->Memo->toPlainText().toStdString(), "depth: 2 dbar (2)\n");
     w->close();
 }
 
