@@ -4,6 +4,7 @@
 #include "analysis/main/TForm1.h"
 #include "analysis/main/dialogs/TFrmMemo.h"
 #include "analysis/services/CalItems/CalItems.h"
+#include "platform/HelpViewer.h"
 
 namespace velmora {
 
@@ -13,6 +14,7 @@ QWidget* ModuleContext::MainWidget() const {
 
 void ModuleContext::WindowMade(QWidget& w) {
     HoldWindowChartsUntilShown(w);
+    if (helpLeftOut_) LeaveOutHelp(&w);
 }
 
 bool ModuleContext::SeriesShown() const {

@@ -63,6 +63,9 @@ class ModuleContext {
     ~ModuleContext();
     QtPrompter messageBoxes_;
     std::unique_ptr<HtmlHelpViewer> helpPages_;
+    // No help pages beside the program: the help buttons of windows made
+    // later are left out too.
+    bool helpLeftOut_ = false;
     std::unique_ptr<numerics::PeakStat> waveEngine_;
     std::unique_ptr<methods::MethodMenu> methods_;
 

@@ -143,6 +143,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
                 for (QAction* a : {Form1->Command(c.Id), Form1->ToolButton(c.Id)})
                     if (a) a->setVisible(false);
         LeaveOutHelp(Form1.get(), Form1->MenuHelp->menuAction());
+        helpLeftOut_ = true;
     }
 }
 
