@@ -122,6 +122,17 @@ class HeldMessages : public core::Prompter {
         held_ += (held_.empty() ? "" : "\n") + text;
         return core::mrOk;
     }
+    int MessageDlgDefault(const std::string& text, core::MsgType type, core::Buttons buttons,
+                          int defaultButton) override {
+        if (buttons != core::Buttons::Ok)
+            return inner_->MessageDlgDefault(text, type, buttons, defaultButton);
+        return MessageDlg(text, type, buttons);
+    }
+    int MessageDlgTitled(const std::string& title, const std::string& text, core::MsgType type,
+                         core::Buttons buttons) override {
+        if (buttons != core::Buttons::Ok) return inner_->MessageDlgTitled(title, text, type, buttons);
+        return MessageDlg(text, type, buttons);
+    }
     void Beep() override { inner_->Beep(); }
 
     // The user's prompter back in place; the messages held, to be shown.
