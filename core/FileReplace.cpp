@@ -1,6 +1,7 @@
 #include "core/FileReplace.h"
 
 #include "core/Errors.h"
+#include "core/ReadingFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -171,11 +172,16 @@ void TempFileBeside::Commit() {
         fd_ = -1;
         temp_ = named;
     }
+    struct stat replaced;
+    const bool replacing = ::stat(target_.c_str(), &replaced) == 0;
     if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
         const int err = errno;
         throw FileError(WriteFailureText(target_, err), err);
     }
     done_ = true;
+    // Readers of this program holding the older file read the new one.
+    if (replacing)
+        NoteReplacedHere(static_cast<uint64_t>(replaced.st_dev), static_cast<uint64_t>(replaced.st_ino));
     const std::string dir = ExtractFileDir(target_);
     Sync(dir.empty() ? std::string(".") : dir, true);
 }
