@@ -311,6 +311,9 @@ struct PlainNumber {
 struct QuickScale {
     bool usable = false; // false for a scale too small or large to divide by safely
     double bOverA = 0, marginB = 0;
+    // The margin QuickRaw needs for the largest value it takes (a raw value
+    // of the 16-bit range, |v| below 32768.5): no smaller value needs more.
+    double margin = 0;
     double factor[2][16] = {};
     QuickScale(float a, float b) {
         const double aa = std::fabs(static_cast<double>(a));
@@ -319,6 +322,7 @@ struct QuickScale {
         const double inverse = 1 / static_cast<double>(a);
         bOverA = static_cast<double>(b) * inverse;
         marginB = 2e-13 * std::fabs(bOverA);
+        margin = 2e-13 * 32768.5 + marginB;
         static constexpr double kTenths[] = {1e0,  1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
                                              1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
         for (int d = 0; d < 16; ++d) {
@@ -332,16 +336,16 @@ struct QuickScale {
 // surely equals the extended computation; false otherwise (the general way
 // decides). The digits are exact; each factor is within two units of the
 // double's last place, and the two operations here add a unit each, so v
-// is off by less than 10^-15 · (|v| + |b / a|). A value within 2·10^-13
-// times that of a half is left to the extended computation.
+// is off by less than 10^-15 · (|v| + |b / a|). A value nearer a half than
+// 2·10^-13 times that bound for the largest |v| taken (s.margin) is left
+// to the extended computation.
 [[gnu::always_inline]] inline bool QuickRaw(const PlainNumber& n, const QuickScale& s, int16_t& out) {
     const double v = static_cast<double>(n.digits) * s.factor[n.negative][n.decimals] - s.bOverA;
     // The nearest integer without a branch: adding 1.5·2^52 leaves no
     // fraction bits to a value below 2^51 (rounding to nearest as always).
     constexpr double kRound = 6755399441055744.0;
     const double r = (v + kRound) - kRound;
-    const double margin = 2e-13 * std::fabs(v) + s.marginB;
-    if (!(0.5 - std::fabs(v - r) > margin && r >= -32768.0 && r <= 32767.0)) return false;
+    if (!(0.5 - std::fabs(v - r) > s.margin && r >= -32768.0 && r <= 32767.0)) return false;
     out = static_cast<int16_t>(r);
     return true;
 }
@@ -699,7 +703,15 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     std::vector<QuickScale> scales;
     for (std::size_t c = 0; c < nch; ++c)
         scales.emplace_back(A[c], B[c]);
-    // Channels shorter than the burst grow as they are read.
+    // Channels that hold the burst's length already (a burst read after
+    // another of the same length) are written in place; shorter ones grow
+    // as they are read.
+    bool inPlace = true;
+    std::vector<int16_t*> to(nch);
+    for (std::size_t c = 0; c < nch; ++c) {
+        inPlace = inPlace && DataInt[c].size() == static_cast<std::size_t>(NS);
+        to[c] = DataInt[c].data();
+    }
     const auto put = [&](std::size_t c, std::size_t at, int16_t v) {
         auto& ch = DataInt[c];
         if (at < ch.size())
@@ -716,8 +728,13 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
         const std::size_t used = QuickTSDLine(r.Buffered(), nch, scales.data(), values.data());
         if (used > 0) {
             r.Consume(used);
-            for (std::size_t c = 0; c < nch; ++c)
-                put(c, at, values[c]);
+            if (inPlace) {
+                for (std::size_t c = 0; c < nch; ++c)
+                    to[c][at] = values[c];
+            } else {
+                for (std::size_t c = 0; c < nch; ++c)
+                    put(c, at, values[c]);
+            }
             continue;
         }
         // Any other line (a field of another form, a short or long line,
