@@ -703,15 +703,7 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     std::vector<QuickScale> scales;
     for (std::size_t c = 0; c < nch; ++c)
         scales.emplace_back(A[c], B[c]);
-    // Channels that hold the burst's length already (a burst read after
-    // another of the same length) are written in place; shorter ones grow
-    // as they are read.
-    bool inPlace = true;
-    std::vector<int16_t*> to(nch);
-    for (std::size_t c = 0; c < nch; ++c) {
-        inPlace = inPlace && DataInt[c].size() == static_cast<std::size_t>(NS);
-        to[c] = DataInt[c].data();
-    }
+    // Channels shorter than the burst grow as they are read.
     const auto put = [&](std::size_t c, std::size_t at, int16_t v) {
         auto& ch = DataInt[c];
         if (at < ch.size())
@@ -728,13 +720,8 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
         const std::size_t used = QuickTSDLine(r.Buffered(), nch, scales.data(), values.data());
         if (used > 0) {
             r.Consume(used);
-            if (inPlace) {
-                for (std::size_t c = 0; c < nch; ++c)
-                    to[c][at] = values[c];
-            } else {
-                for (std::size_t c = 0; c < nch; ++c)
-                    put(c, at, values[c]);
-            }
+            for (std::size_t c = 0; c < nch; ++c)
+                put(c, at, values[c]);
             continue;
         }
         // Any other line (a field of another form, a short or long line,
