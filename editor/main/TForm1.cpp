@@ -109,7 +109,6 @@ void TForm1::BuildMenus() {
         a->setObjectName(QString::fromStdString(c.Id));
         connect(a, &QAction::triggered, this, [this, id = c.Id] { RunMenuCommand(id); });
         actions_[c.Id] = a;
-        if (!c.Menu.empty() && c.Menu.back() == quillon::kMenuRDI) menu->setEnabled(false);
     }
     UpdateMenus();
 }
@@ -117,15 +116,13 @@ void TForm1::BuildMenus() {
 void TForm1::UpdateMenus() {
     for (auto& [id, a] : actions_)
         a->setEnabled(app_.Commands.Enabled(id));
-    // A submenu whose entries are all disabled is disabled itself rather
-    // than opening an empty-looking list; the deepest ones are decided first.
+    // A submenu whose entries are all disabled (a module not in this build,
+    // items never enabled) is disabled itself rather than opening an
+    // empty-looking list; the deepest ones are decided first.
     std::vector<std::pair<long, QMenu*>> submenus;
     for (auto& [key, m] : menus_) {
         const long depth = std::count(key.begin(), key.end(), '\n');
-        if (key.ends_with(quillon::kMenuRDI))
-            m->menuAction()->setEnabled(false);
-        else if (depth > 0)
-            submenus.emplace_back(depth, m);
+        if (depth > 0) submenus.emplace_back(depth, m);
     }
     std::stable_sort(submenus.begin(), submenus.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
