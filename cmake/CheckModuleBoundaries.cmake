@@ -13,9 +13,17 @@
 # form. SERVICE_OWNERS names, for each folder of the program's services
 # (plain engines outside the module folders), the module that plugs the
 # service's inputs ("services/X=methods/X"): there its function fields count
-# as the module's own. Both programs are checked by this one script.
+# as the module's own. COMMAND_IDS names the main window's header of its
+# own command ids and the sources that may include it ("main/CommandIds.h|
+# main/CommandTable.cpp|..."): then a module's commands are declared in its
+# own folder, and the script fails when another source includes the main
+# window's ids, when a source outside a module's folder (in the main
+# window's folder: other than its <Name>Commands.cpp) or any header includes
+# a module's <Name>CommandIds.h, and when one id is declared by two of them.
+# Both programs are checked by this one script.
 #   cmake -DSOURCE_DIR=<tree> -DPROGRAM_DIR=<analysis|editor> -DAPP_HEADER=<name.h>
-#         [-DSHARED_DIRS=a|b] [-DSERVICE_OWNERS=s=m|...] -P CheckModuleBoundaries.cmake
+#         [-DSHARED_DIRS=a|b] [-DSERVICE_OWNERS=s=m|...] [-DCOMMAND_IDS=h|src|...]
+#         -P CheckModuleBoundaries.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR OR NOT PROGRAM_DIR OR NOT APP_HEADER)
   message(FATAL_ERROR "SOURCE_DIR, PROGRAM_DIR and APP_HEADER must be set")
@@ -245,6 +253,56 @@ foreach(src IN LISTS all_files)
   endforeach()
 endforeach()
 
+# ---- command ids declared with their module
+set(id_violations "")
+if(COMMAND_IDS)
+  string(REPLACE "|" ";" command_ids "${COMMAND_IDS}")
+  list(POP_FRONT command_ids main_ids)
+  set(main_ids "${PROGRAM_DIR}/${main_ids}")
+  get_filename_component(main_dir "${main_ids}" DIRECTORY)
+  set(main_ids_users "")
+  foreach(user IN LISTS command_ids)
+    list(APPEND main_ids_users "${PROGRAM_DIR}/${user}")
+  endforeach()
+  # Each id once: one declared by a module and by the main window (or by
+  # two modules) is plugged by one of them only.
+  set(id_headers "${headers}")
+  list(FILTER id_headers INCLUDE REGEX "CommandIds\\.h$")
+  set(declared_ids "")
+  foreach(h IN LISTS id_headers)
+    file(STRINGS "${SOURCE_DIR}/${h}" lines REGEX "CommandId [A-Za-z_][A-Za-z0-9_]*[ ]*{")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^.*CommandId ([A-Za-z_][A-Za-z0-9_]*).*$" "\\1" name "${line}")
+      if(DEFINED "id_in_${name}")
+        list(APPEND id_violations "${name} declared in ${id_in_${name}} and in ${h}")
+      else()
+        set("id_in_${name}" "${h}")
+        list(APPEND declared_ids "${name}")
+      endif()
+    endforeach()
+  endforeach()
+  foreach(src IN LISTS all_files)
+    file(STRINGS "${SOURCE_DIR}/${src}" lines REGEX "^#include \"[^\"]*CommandIds\\.h\"")
+    get_filename_component(src_dir "${src}" DIRECTORY)
+    get_filename_component(src_stem "${src}" NAME_WE)
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^#include \"([^\"]*)\".*$" "\\1" h "${line}")
+      get_filename_component(h_dir "${h}" DIRECTORY)
+      get_filename_component(h_stem "${h}" NAME_WE)
+      string(REGEX REPLACE "CommandIds$" "Commands" h_commands "${h_stem}")
+      if(src MATCHES "\\.h$")
+        list(APPEND id_violations "${src}: a header includes ${h}")
+      elseif(h STREQUAL main_ids)
+        if(NOT src IN_LIST main_ids_users)
+          list(APPEND id_violations "${src}: includes the main window's own command ids ${h}")
+        endif()
+      elseif(NOT src_dir STREQUAL h_dir OR (h_dir STREQUAL main_dir AND NOT src_stem STREQUAL h_commands))
+        list(APPEND id_violations "${src}: includes ${h} of another module")
+      endif()
+    endforeach()
+  endforeach()
+endif()
+
 if(violations)
   list(JOIN violations "\n  " text)
   message(SEND_ERROR "Module boundaries broken in ${PROGRAM_DIR}:\n  ${text}")
@@ -254,7 +312,12 @@ if(function_sets)
   list(JOIN function_sets "\n  " text)
   message(SEND_ERROR "Function fields set by another module (${n}):\n  ${text}")
 endif()
-if(violations OR function_sets)
+if(id_violations)
+  list(LENGTH id_violations n)
+  list(JOIN id_violations "\n  " text)
+  message(SEND_ERROR "Command ids outside their module (${n}):\n  ${text}")
+endif()
+if(violations OR function_sets OR id_violations)
   message(FATAL_ERROR "Module boundaries crossed in ${PROGRAM_DIR}")
 endif()
 list(LENGTH forms n)
