@@ -798,7 +798,9 @@ TEST_F(EditorInApp, ReplacementWithNothingTickedSaysSoAndWritesNothing) {
         sd->ButtonReplace->click();
         count = sd->StatusPanels[2]->text();
         state = sd->StatusPanels[1]->text();
-        listFocused = sd->PageControl1->currentIndex() == 3 && sd->CheckListBoxSubItems->hasFocus();
+        // The window may not be active yet on a busy machine: ask which child
+        // holds the window's focus rather than whether the window has it.
+        listFocused = sd->PageControl1->currentIndex() == 3 && sd->focusWidget() == sd->CheckListBoxSubItems;
         sd->close();
     });
     f.Command("ReplaceCmd")->trigger();

@@ -125,7 +125,7 @@ TEST_F(ContAnaApp, NothingSelectedKeepsTheDialogOpenOnTheItemList) {
         QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(d->PageControl1->tabText(d->PageControl1->currentIndex()), QStringLiteral("記録項目"));
-        EXPECT_TRUE(d->CheckListBoxItem->hasFocus());
+        EXPECT_EQ(d->focusWidget(), d->CheckListBoxItem); // the window itself may not be active yet
         d->BitBtn2->click();
     });
     f.Command("ContAnaCmd")->trigger();

@@ -327,7 +327,7 @@ TEST_F(InApp, CalculationWithNoItemTickedIsRefusedAndKeepsTheChart) {
             QTest::mouseClick(w.BitBtnCal, Qt::LeftButton);
             EXPECT_EQ(w.NSeries, drawn);
             EXPECT_EQ(VisibleGraphs(chart), drawn);
-            EXPECT_TRUE(w.CheckListBox1->hasFocus());
+            EXPECT_EQ(w.focusWidget(), w.CheckListBox1); // the window itself may not be active yet
             w.close();
         });
         f->Command(command)->trigger();
