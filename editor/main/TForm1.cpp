@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 using quillon::TForm1;
 
@@ -84,6 +85,13 @@ TForm1::TForm1(quillon::ModuleContext& app) : app_(app) {
     };
 }
 
+std::string TForm1::MenuKey(const std::vector<std::string>& path) {
+    std::string key;
+    for (const auto& name : path)
+        key += (key.empty() ? "" : "\n") + name;
+    return key;
+}
+
 QMenu* TForm1::MenuFor(const std::vector<std::string>& path) {
     std::string key;
     QMenu* parent = nullptr;
@@ -102,6 +110,8 @@ QMenu* TForm1::MenuFor(const std::vector<std::string>& path) {
 }
 
 void TForm1::BuildMenus() {
+    // Submenus holding an item that can be on, by their path.
+    std::set<std::string> live;
     for (const auto& c : app_.Commands.Commands()) {
         QMenu* menu = MenuFor(c.Menu);
         if (c.Separator) menu->addSeparator();
@@ -109,7 +119,14 @@ void TForm1::BuildMenus() {
         a->setObjectName(QString::fromStdString(c.Id));
         connect(a, &QAction::triggered, this, [this, id = c.Id] { RunMenuCommand(id); });
         actions_[c.Id] = a;
+        if (c.Enabling != quillon::TEditorEnabling::Never)
+            for (auto end = c.Menu.begin() + 1; end <= c.Menu.end(); ++end)
+                live.insert(MenuKey({c.Menu.begin(), end}));
     }
+    // A submenu of items never enabled is shut as a whole: it does not open
+    // even while the pointer rests on it.
+    for (auto& [key, m] : menus_)
+        if (key.find('\n') != std::string::npos && !live.contains(key)) m->setEnabled(false);
     UpdateMenus();
 }
 

@@ -31,6 +31,8 @@ std::string Item(const QAction* a) {
     s += a->text().toStdString();
     if (!a->shortcut().isEmpty()) s += " <" + a->shortcut().toString().toStdString() + ">";
     if (!a->isEnabled()) s += " [off]";
+    // A submenu shut as a whole does not open under the pointer either.
+    if (a->menu() && !a->menu()->isEnabled()) s += " [shut]";
     if (a->isCheckable()) s += a->isChecked() ? " [checked]" : " [checkable]";
     if (!a->isVisible()) s += " [hidden]";
     return s;
