@@ -13,17 +13,9 @@
 # form. SERVICE_OWNERS names, for each folder of the program's services
 # (plain engines outside the module folders), the module that plugs the
 # service's inputs ("services/X=methods/X"): there its function fields count
-# as the module's own. COMMAND_IDS names the main window's header of its
-# own command ids and the sources that may include it ("main/CommandIds.h|
-# main/CommandTable.cpp|..."): then a module's commands are declared in its
-# own folder, and the script fails when another source includes the main
-# window's ids, when a source outside a module's folder (in the main
-# window's folder: other than its <Name>Commands.cpp) or any header includes
-# a module's <Name>CommandIds.h, and when one id is declared by two of them.
-# Both programs are checked by this one script.
+# as the module's own. Both programs are checked by this one script.
 #   cmake -DSOURCE_DIR=<tree> -DPROGRAM_DIR=<analysis|editor> -DAPP_HEADER=<name.h>
-#         [-DSHARED_DIRS=a|b] [-DSERVICE_OWNERS=s=m|...] [-DCOMMAND_IDS=h|src|...]
-#         -P CheckModuleBoundaries.cmake
+#         [-DSHARED_DIRS=a|b] [-DSERVICE_OWNERS=s=m|...] -P CheckModuleBoundaries.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR OR NOT PROGRAM_DIR OR NOT APP_HEADER)
   message(FATAL_ERROR "SOURCE_DIR, PROGRAM_DIR and APP_HEADER must be set")
@@ -254,6 +246,15 @@ foreach(src IN LISTS all_files)
 endforeach()
 
 # ---- command ids declared with their module
+# With -DCOMMAND_IDS=<header>|<source>|... (from the program's folder: the
+# main window's header of its own command ids, then the sources that may
+# include it), a module's commands are declared in its own folder: fails
+# when another source includes the main window's ids, when a source outside
+# a module's folder (in the main window's folder, which holds several
+# modules: other than its <Name>Commands.cpp) or any header includes a
+# module's <Name>CommandIds.h, when one id is declared by two of those
+# headers, and when a source declares an id outside them. Touching a
+# module's ids then rebuilds that module alone.
 set(id_violations "")
 if(COMMAND_IDS)
   string(REPLACE "|" ";" command_ids "${COMMAND_IDS}")
@@ -282,9 +283,15 @@ if(COMMAND_IDS)
     endforeach()
   endforeach()
   foreach(src IN LISTS all_files)
-    file(STRINGS "${SOURCE_DIR}/${src}" lines REGEX "^#include \"[^\"]*CommandIds\\.h\"")
     get_filename_component(src_dir "${src}" DIRECTORY)
     get_filename_component(src_stem "${src}" NAME_WE)
+    if(NOT src_stem MATCHES "CommandIds$")
+      file(STRINGS "${SOURCE_DIR}/${src}" lines REGEX "CommandId [A-Za-z_][A-Za-z0-9_]*[ ]*[{=]")
+      if(lines)
+        list(APPEND id_violations "${src}: declares a command id outside a <Name>CommandIds.h")
+      endif()
+    endif()
+    file(STRINGS "${SOURCE_DIR}/${src}" lines REGEX "^#include \"[^\"]*CommandIds\\.h\"")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^#include \"([^\"]*)\".*$" "\\1" h "${line}")
       get_filename_component(h_dir "${h}" DIRECTORY)

@@ -121,7 +121,7 @@ void TForm1::BuildMenus() {
         actions_[c.Id] = a;
         if (c.Enabling != quillon::TEditorEnabling::Never)
             for (auto end = c.Menu.begin() + 1; end <= c.Menu.end(); ++end)
-                live.insert(MenuKey({c.Menu.begin(), end}));
+                live.insert(MenuKey(std::vector<std::string>(c.Menu.begin(), end)));
     }
     // A submenu of items never enabled is shut as a whole: it does not open
     // even while the pointer rests on it.
