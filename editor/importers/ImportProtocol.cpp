@@ -180,8 +180,9 @@ ImportOutcome Importer::Next() {
         w.Abandon(out);
         std::string text = core::NamingFile(e.what(), FLSource_);
         if (out.keptPartial)
-            text += "\n" + core::PartialOutputMessage(sdf_.SaveFileName, out.burstsWritten, announced,
-                                                      out.replacedOlder);
+            text +=
+                "\n" + core::PartialOutputMessage(sdf_.SaveFileName, out.burstsWritten,
+                                                  std::max(announced, out.burstsWritten), out.replacedOlder);
         RethrowAs(text);
     } catch (...) {
         w.Abandon(out);

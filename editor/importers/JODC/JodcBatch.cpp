@@ -221,7 +221,8 @@ BatchResult RunBatch(const std::vector<std::string>& files, const Options& o, bo
             res.errors += name + "\r\n" + err + "\r\n";
             ++res.failures;
         }
-        res.lastError = err;
+        // The box at the end speaks of the last file: it is named there.
+        res.lastError = err.empty() ? err : core::NamingFile(err, FL);
         if (sv.cancelled && sv.cancelled()) break;
     }
     if (indexMode) {

@@ -174,7 +174,6 @@ void VectorImporter::SetSDFHeader() {
 }
 
 void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {
-    const std::string hdrName = core::ExtractFileName(FLSource());
     const auto lines = ReadTextLines(FLSource());
     const std::string dat = core::ChangeFileExt(FLSource(), ".dat");
     const std::string sen = core::ChangeFileExt(FLSource(), ".sen");
@@ -283,12 +282,21 @@ void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome
                 out.cancelled = true;
                 break;
             }
+        } catch (const core::FileError&) {
+            throw; // the output could not be written: none of it is kept
         } catch (const core::Error&) {
-            prompter_.MessageDlg(hdrName + "の" + std::to_string(nlines) +
-                                     "行\nのデータ変換でエラーが発生しました。\n"
-                                     "変換を中止します。",
-                                 core::MsgType::Error, core::Buttons::Ok);
-            break;
+            // The bursts completed before this line are kept, and the header
+            // announces them (more than the estimate too); the error, raised
+            // to the importer, is told once with what was written.
+            if (w.Burst() > sdf_.Iteration) {
+                if (w.Burst() > INT16_MAX)
+                    throw core::RangeError("バースト数がSDFファイルの上限を超えました。");
+                sdf_.Iteration = static_cast<int16_t>(w.Burst());
+                if (!sdf_.SaveSDFHeader(sdf_.SaveFileName))
+                    throw core::FileError(sdf_.HeaderWriteFailure(sdf_.SaveFileName));
+            }
+            throw core::FormatError(FLSource() + "の" + std::to_string(nlines) +
+                                    "行\nのデータ変換でエラーが発生しました。\n変換を中止します。");
         }
     }
     out.sourceEnded = true;

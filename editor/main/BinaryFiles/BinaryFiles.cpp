@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <utility>
 
 static_assert(std::endian::native == std::endian::little,
               "the binary formats are little-endian; add byte swapping");
@@ -105,6 +106,47 @@ std::string WithKept(const std::string& message, const std::string& kept) {
     return kept.empty() ? message : message + "\n" + kept;
 }
 
+// While a copy runs, the messages a block reader shows about its source
+// (a line cut short, a value that is no number) are held back, so that a
+// copy stopped by one says in one message what was wrong and what was kept
+// of the output. Questions still go to the user.
+class HeldMessages : public core::Prompter {
+  public:
+    explicit HeldMessages(core::SDFdata& sdf) : sdf_(sdf), inner_(&sdf.Prompt()) { sdf_.SetPrompter(this); }
+    ~HeldMessages() override { Release(); }
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+
+    int MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) override {
+        if (buttons != core::Buttons::Ok) return inner_->MessageDlg(text, type, buttons);
+        held_ += (held_.empty() ? "" : "\n") + text;
+        return core::mrOk;
+    }
+    int MessageDlgDefault(const std::string& text, core::MsgType type, core::Buttons buttons,
+                          int defaultButton) override {
+        if (buttons != core::Buttons::Ok)
+            return inner_->MessageDlgDefault(text, type, buttons, defaultButton);
+        return MessageDlg(text, type, buttons);
+    }
+    int MessageDlgTitled(const std::string& title, const std::string& text, core::MsgType type,
+                         core::Buttons buttons) override {
+        if (buttons != core::Buttons::Ok) return inner_->MessageDlgTitled(title, text, type, buttons);
+        return MessageDlg(text, type, buttons);
+    }
+    void Beep() override { inner_->Beep(); }
+
+    // The user's prompter back in place; the messages held, to be shown.
+    std::string Release() {
+        if (inner_ && &sdf_.Prompt() == this) sdf_.SetPrompter(inner_);
+        return std::exchange(held_, {});
+    }
+
+  private:
+    core::SDFdata& sdf_;
+    core::Prompter* inner_;
+    std::string held_;
+};
+
 // The bursts of the SDF or TSD source sdf.SDFfile to the output the header
 // dialog confirmed.
 TCopyEnd CopyBursts(core::SDFdata& sdf, bool sourceTsd) {
@@ -114,6 +156,7 @@ TCopyEnd CopyBursts(core::SDFdata& sdf, bool sourceTsd) {
     const int total = sdf.Iteration;
     int i = 0;
     TCopyEnd end = TCopyEnd::Complete;
+    HeldMessages held(sdf);
     try {
         for (; i < total; ++i) {
             // The bar pumps the events that may set the cancel flag.
@@ -129,22 +172,32 @@ TCopyEnd CopyBursts(core::SDFdata& sdf, bool sourceTsd) {
             }
         }
     } catch (const core::FileError& e) {
+        const std::string before = held.Release();
         progress.Hide();
         EndShortOutput(sdf, i, false);
-        Message(sdf, e.what());
+        Message(sdf, before.empty() ? std::string(e.what()) : before + "\n" + e.what());
         return TCopyEnd::Failed;
     } catch (const std::exception& e) {
+        const std::string before = held.Release();
         progress.Hide();
         const std::string source = sdf.SDFfile;
         const std::string kept = EndShortOutput(sdf, i);
-        Message(sdf, WithKept(core::NamingFile(e.what(), source), kept));
+        const std::string said = core::NamingFile(e.what(), source);
+        Message(sdf, WithKept(before.empty() ? said : before + "\n" + said, kept));
         return TCopyEnd::Failed;
     }
+    const std::string wrong = held.Release();
     progress.Hide();
     if (end != TCopyEnd::Complete) {
-        if (const std::string kept = EndShortOutput(sdf, i); !kept.empty())
+        // What was wrong (naming the source) and what was kept (naming the
+        // output), as one message.
+        const std::string kept = EndShortOutput(sdf, i);
+        if (!wrong.empty())
+            Message(sdf, WithKept(wrong, kept));
+        else if (!kept.empty())
             Message(sdf, kept, core::MsgType::Warning);
     } else {
+        if (!wrong.empty()) Message(sdf, wrong, core::MsgType::Warning);
         sdf.CommitSave();
     }
     return end;

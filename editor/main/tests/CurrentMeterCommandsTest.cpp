@@ -185,10 +185,13 @@ TEST_F(CurrentMeterCommands, JodcErrorsStayOnTheErrorPage) {
     });
     Trigger("C4", {a, bad.string()});
     EXPECT_TRUE(fs::exists(root_ / "data" / "a.sdf"));
-    // The index question, then the failure box with the last file's reason.
+    // The index question, then the failure box with the last file's reason
+    // and that file's name.
     const auto texts = Shown();
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[1], "以下の1個のファイルは変換できませんでした。\nヘッダーレコード１が見つかりません。");
+    EXPECT_EQ(texts[1],
+              "以下の1個のファイルは変換できませんでした。\nヘッダーレコード１が見つかりません。\n" +
+                  bad.string());
 }
 
 TEST_F(CurrentMeterCommands, JodcCancelStopsAfterTheFileInHand) {

@@ -958,6 +958,57 @@ TEST_F(EditorWindows, FailedTsdToSdfConversionLeavesNoFile) {
     EXPECT_NE(prompter_.shown.back().text.find(t), std::string::npos) << prompter_.shown.back().text;
 }
 
+// A TSD file cut inside its second burst, converted through the menu with
+// an older SDF file of the output's name beside it: one message says what
+// was wrong (naming the source once) and what was written (naming the
+// output once: 1 of 3 bursts, the older file replaced), and no success;
+// the only other box is the header dialog's overwrite question.
+TEST_F(EditorWindows, TsdCutInsideItsSecondBurstSaysOnceWhatWasWritten) {
+    const std::string s = (root_ / "s.sdf").string(), t = (root_ / "t.tsd").string();
+    const std::string out = (root_ / "t.sdf").string();
+    WriteSdf(s, 3);
+    Quillon5App& app = Start();
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& files) {
+        files = {s};
+        return true;
+    };
+    app.Form1->ChooseSaveFile = [&](const std::string&, const std::string&, std::string& path) {
+        path = t;
+        return true;
+    };
+    app.Form1->Action("SDFTSDT1")->trigger();
+    const std::string text = testfiles::ReadAll(t);
+    const std::size_t no2 = text.find("No.2");
+    ASSERT_NE(no2, std::string::npos);
+    testfiles::WriteAll(t, text.substr(0, no2 + 20));
+    fs::copy_file(s, out); // the older output
+    prompter_.shown.clear();
+    app.FrmSDFdata.isAutoMode = true;
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& files) {
+        files = {t};
+        return true;
+    };
+    prompter_.Answer(core::mrYes); // the header dialog's overwrite question
+    app.Form1->Action("ADDCDRF1")->trigger();
+    ASSERT_EQ(prompter_.shown.size(), 2u);
+    EXPECT_EQ(prompter_.shown[0].text, "同名のファイルが存在します。上書きしてよろしいですか。");
+    const std::string& m = prompter_.shown[1].text;
+    EXPECT_EQ(prompter_.shown[1].type, core::MsgType::Error);
+    EXPECT_EQ(m.find("正常"), std::string::npos) << m;
+    EXPECT_EQ(m.find(t), m.rfind(t)) << m;
+    EXPECT_NE(m.find(t), std::string::npos) << m;
+    EXPECT_EQ(m.find(out), m.rfind(out)) << m;
+    EXPECT_NE(
+        m.find("出力ファイルには3バーストのうち初めの1バーストを保存しました（同名の以前のファイルを置き換え"
+               "ました）。\n" +
+               out),
+        std::string::npos)
+        << m;
+    core::SDFdata r;
+    ASSERT_TRUE(r.ExecLoadHeader(out));
+    EXPECT_EQ(r.Iteration, 1);
+}
+
 // The header view of a file whose channel table is cut short says so in
 // Japanese and names the file once.
 TEST_F(EditorWindows, HeaderOfADamagedFileNamesItOnce) {

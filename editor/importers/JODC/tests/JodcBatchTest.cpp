@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 using namespace jodc;
@@ -205,5 +206,42 @@ TEST_F(JodcBatch, FailuresAreListedAndAutoModeRestored) {
     EXPECT_NE(r.errors.find("ヘッダーレコード１が見つかりません。"), std::string::npos);
     EXPECT_TRUE(sdf.isAutoMode);
     EXPECT_EQ(prompter.shown.back().text,
-              "以下の1個のファイルは変換できませんでした。\nヘッダーレコード１が見つかりません。");
+              "以下の1個のファイルは変換できませんでした。\nヘッダーレコード１が見つかりません。\n" + bad);
+}
+
+// The box at the end of a run names the file it speaks of, and the line
+// where the record is cut or unreadable, as the window does when it shows
+// the file; an older output of that name stays.
+TEST_F(JodcBatch, FailureBoxNamesTheFileAndTheLine) {
+    Fixture f;
+    const std::string head = f.HLine() + f.ILine() + f.DLine("DC", f.start, 100, "090", "0100");
+    const struct {
+        const char* name;
+        std::string text;
+        const char* said; // in the box, before the file
+    } cases[] = {
+        {"cut.txt", head + "DE",
+         "データ変換エラー: 4行目のレコードが途中で切れているか、読めない欄があります。\nDE"},
+        {"cutdate.txt", head + "DE" + std::string(16, ' ') + "2023",
+         "データ変換エラー: 4行目のレコードが途中で切れているか、読めない欄があります。"},
+        {"nohead.txt", "XX\r\n", "ヘッダーレコード１が見つかりません。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        const std::string out = (dir / fs::path(c.name).replace_extension(".sdf")).string();
+        std::ofstream(path, std::ios::binary) << c.text;
+        std::ofstream(out, std::ios::binary) << "older output";
+        prompter.shown.clear();
+        const auto r = Run({path});
+        EXPECT_EQ(r.failures, 1);
+        EXPECT_EQ(r.converted, 0);
+        ASSERT_FALSE(prompter.shown.empty());
+        const std::string& m = prompter.shown.back().text;
+        EXPECT_EQ(m.rfind(std::string("以下の1個のファイルは変換できませんでした。\n") + c.said, 0), 0u) << m;
+        EXPECT_EQ(m.find(path), m.rfind(path)) << m;
+        EXPECT_EQ(m.substr(m.size() - path.size()), path) << m;
+        std::ifstream in(out, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "older output");
+    }
 }

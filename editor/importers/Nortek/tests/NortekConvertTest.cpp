@@ -1,6 +1,7 @@
 // Vector and Vectrino exports converted through the importers and read back.
 #include "editor/importers/Nortek/NortekConvert.h"
 
+#include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/testing/MemoryBudget.h"
 #include "core/testing/TestFiles.h"
@@ -135,27 +136,51 @@ TEST_F(VectorConvert, CompleteBurstsWithTemperatureCorrelationAndRotation) {
     EXPECT_EQ(r.DataInt2[0], 1025);
 }
 
-TEST_F(VectorConvert, LineErrorKeepsTheCompleteBurstsAndNamesTheLine) {
-    std::string d;
+// A line that does not convert ends the conversion with one message: the
+// header file and the line, and what was written: the bursts completed
+// before it (one of the three estimated), replacing an older output or not.
+// Before the first whole burst nothing is written and an older output stays.
+TEST_F(VectorConvert, LineErrorKeepsTheCompleteBurstsAndSaysWhatWasWritten) {
+    const std::string out = tmp.Path("V01.sdf");
+    std::string whole;
     for (int e = 1; e <= 4; ++e)
-        d += DataLine(e, 0.1, 0.2, 0.3);
-    d += "1 1 0.1 x 0.3 100 101 102 20.5 21.0 21.5 90 90 90 10.000\r\n";
-    WriteAll(tmp.Path("V01.dat"), d);
-    VectorImporter imp(sdf, prompter);
-    imp.LoadHeader(hdr);
-    imp.Next();
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    // 4 data lines, 3 sensor lines, then the fifth data line.
-    EXPECT_EQ(prompter.shown[0].text,
-              "V01.hdrの8行\nのデータ変換でエラーが発生しました。\n変換を中止します。");
-    EXPECT_EQ(ReadBack().Iteration, 1);
-
-    // An ensemble number of 0 is a line error too.
-    prompter.shown.clear();
-    WriteAll(tmp.Path("V01.dat"), DataLine(0, 0.1, 0.2, 0.3));
-    imp.Next();
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text.substr(0, 14), "V01.hdrの1行");
+        whole += DataLine(e, 0.1, 0.2, 0.3);
+    const struct {
+        std::string data;
+        bool older;
+        int line; // data and sensor lines read when the error came
+        int kept; // bursts written
+    } cases[] = {
+        {whole + "1 1 0.1 x 0.3 100 101 102 20.5 21.0 21.5 90 90 90 10.000\r\n", true, 8, 1},
+        {whole + "1 1 0.1 x 0.3 100 101 102 20.5 21.0 21.5 90 90 90 10.000\r\n", false, 8, 1},
+        {DataLine(0, 0.1, 0.2, 0.3), true, 1, 0}, // an ensemble number of 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.line) + (c.older ? " older" : " none"));
+        WriteAll(tmp.Path("V01.dat"), c.data);
+        std::filesystem::remove(out);
+        if (c.older) WriteAll(out, "older output");
+        prompter.shown.clear();
+        VectorImporter imp(sdf, prompter);
+        imp.LoadHeader(hdr);
+        std::string said;
+        try {
+            imp.Next();
+            ADD_FAILURE() << "converted";
+        } catch (const core::FormatError& e) {
+            said = e.what();
+        }
+        EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+        const std::string wrong = hdr + "の" + std::to_string(c.line) +
+                                  "行\nのデータ変換でエラーが発生しました。\n変換を中止します。";
+        if (c.kept > 0) {
+            EXPECT_EQ(said, wrong + "\n" + core::PartialOutputMessage(out, c.kept, 3, c.older));
+            EXPECT_EQ(ReadBack().Iteration, c.kept);
+        } else {
+            EXPECT_EQ(said, wrong);
+            EXPECT_EQ(testfiles::ReadAll(out), "older output");
+        }
+    }
 }
 
 TEST_F(VectorConvert, BeamCorrelationsEqualThresholdMissingComponentAndNoBed) {

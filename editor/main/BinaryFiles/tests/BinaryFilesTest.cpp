@@ -331,33 +331,57 @@ TEST_F(BinaryFilesTest, TsdAndSdfCopiesAndACancelledCopy) {
     EXPECT_EQ(back.Iteration, 2);
 }
 
-// A source that fails inside its second burst leaves the whole first burst
-// in place of an older output, and the message says so: the output, one of
-// three bursts, the older file replaced, and the source.
-TEST_F(BinaryFilesTest, FailureAfterTheFirstBurstSaysWhatWasWritten) {
+// A TSD source cut inside a burst gives one message: what was wrong, naming
+// the source once, and what was written, naming the output once: the whole
+// bursts before the cut (one of three) put in place, replacing an older file
+// of that name or not. Cut inside the first burst, nothing is written and an
+// older output stays as it was.
+TEST_F(BinaryFilesTest, FailureInsideABurstSaysWhatWasWrongAndWritten) {
     const std::string s = WriteSdf("p.sdf", 3);
     const std::string t = tmp.Path("p.tsd");
     ASSERT_TRUE(ConvertSDFToTSD(s, t, sdf));
-    std::string text = ReadAll(t);
-    const std::size_t second = text.find("No.2\r\n");
-    ASSERT_NE(second, std::string::npos);
-    WriteAll(t, text.substr(0, second + 10));
+    const std::string whole = ReadAll(t);
     const std::string out = tmp.Path("p.sdf");
-    prompter.shown.clear();
-    EXPECT_EQ(ConvertToSDF({t}, sdf), 0);
-    // What was wrong, naming the source, then what was written.
-    ASSERT_EQ(prompter.shown.size(), 2u);
-    EXPECT_NE(prompter.shown[0].text.find(t), std::string::npos) << prompter.shown[0].text;
-    EXPECT_EQ(prompter.shown[1].text, core::PartialOutputMessage(out, 1, 3, true));
-    EXPECT_EQ(prompter.shown[1].type, core::MsgType::Warning);
+    const auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    const struct {
+        const char* burst; // the block the file is cut in
+        bool older;        // an older output beside the source
+        int kept;          // bursts written to the output
+    } cases[] = {{"No.2\r\n", true, 1}, {"No.2\r\n", false, 1}, {"No.1\r\n", true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.burst) + (c.older ? " older" : " none"));
+        const std::size_t at = whole.find(c.burst);
+        ASSERT_NE(at, std::string::npos);
+        WriteAll(t, whole.substr(0, at + 10));
+        fs::remove(out);
+        if (c.older) WriteAll(out, "older output");
+        prompter.shown.clear();
+        EXPECT_EQ(ConvertToSDF({t}, sdf), 0);
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        const std::string& m = prompter.shown[0].text;
+        EXPECT_EQ(prompter.shown[0].type, core::MsgType::Error);
+        EXPECT_EQ(count(m, t), 1) << m;
+        if (c.kept > 0) {
+            EXPECT_EQ(count(m, out), 1) << m;
+            EXPECT_NE(m.find(core::PartialOutputMessage(out, c.kept, 3, c.older)), std::string::npos) << m;
+            core::SDFdata back;
+            ASSERT_TRUE(back.ExecLoadHeader(out));
+            EXPECT_EQ(back.Iteration, c.kept);
+        } else {
+            EXPECT_EQ(count(m, out), 0) << m;
+            EXPECT_EQ(ReadAll(out), "older output");
+        }
+    }
     EXPECT_EQ(
         core::PartialOutputMessage(out, 1, 3, true),
         "出力ファイルには3バーストのうち初めの1バーストを保存しました（同名の以前のファイルを置き換えまし"
         "た）。\n" +
             out);
-    core::SDFdata back;
-    ASSERT_TRUE(back.ExecLoadHeader(out));
-    EXPECT_EQ(back.Iteration, 1);
 }
 
 TEST_F(BinaryFilesTest, SdfToTsdReadsBackEqual) {
