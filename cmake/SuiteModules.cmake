@@ -81,3 +81,16 @@ function(suite_add_boundaries_test name)
             "-DSHARED_DIRS=${shared}" "-DSERVICE_OWNERS=${owners}" ${main_window} ${command_ids}
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckModuleBoundaries.cmake)
 endfunction()
+
+# A test that fails when a command id of the program's folder is declared
+# or included outside its module (cmake/CheckModuleBoundaries.cmake with
+# COMMAND_IDS): COMMAND_IDS names the main window's header of its own ids,
+# then the sources that may include it, from the program's folder.
+function(suite_add_command_ids_test name)
+  cmake_parse_arguments(B "" "APP_HEADER" "COMMAND_IDS" ${ARGN})
+  file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE ";" "|" command_ids "${B_COMMAND_IDS}")
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DPROGRAM_DIR=${dir} -DAPP_HEADER=${B_APP_HEADER}
+            "-DCOMMAND_IDS=${command_ids}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckModuleBoundaries.cmake)
+endfunction()

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "editor/main/CommandIds.h"
 
 #include <algorithm>
 
@@ -9,181 +10,146 @@ namespace quillon {
 
 const char* const kMenuFile = "ファイル(&F)";
 const char* const kMenuConvert = "データ変換(&C)";
+const char* const kMenuStations = "定点観測データ(&S)";
+const char* const kMenuJMA = "気象庁(&M)";
+const char* const kMenuJODC = "JODCデータ(&J)";
+const char* const kMenuTextFiles = "Excel/テキストデータファイル(&C)";
+const char* const kMenuTables = "表形式データ(&T)";
+const char* const kMenuModels = "数値計算データ(&N)";
+const char* const kMenuInstruments = "測器データ(&I)";
+const char* const kMenuJFE = "JFEアドバンテック/旧アレック電子(&J)";
+const char* const kMenuNortek = "Nortek(&N)";
+const char* const kMenuRDI = "Teledyne RD Instruments(&T)";
 const char* const kMenuTools = "ツール(&T)";
 const char* const kMenuInfo = "情報(&I)";
 const char* const kMenuHelp = "ヘルプ(&H)";
-const char* const kMenuRDI = "Teledyne RD Instruments(&T)";
 
-namespace {
-
-using M = TMultiSelect;
-using F = TRememberFolder;
-using T = TFolderTiming;
-
-const char* const kStations = "定点観測データ(&S)";
-const char* const kJMA = "気象庁(&M)";
-const char* const kJODC = "JODCデータ(&J)";
-const char* const kTextFiles = "Excel/テキストデータファイル(&C)";
-const char* const kTables = "表形式データ(&T)";
-const char* const kModels = "数値計算データ(&N)";
-const char* const kInstruments = "測器データ(&I)";
-const char* const kJFE = "JFEアドバンテック/旧アレック電子(&J)";
-const char* const kNortek = "Nortek(&N)";
-
-const char* const kSdfTsd = "SDF/TSD files (*.sdf,*.tsd)|*.sdf;*.tsd";
-const char* const kSdfOrTsd = "SDF files (*.sdf)|*.sdf|TSD files (*.tsd)|*.tsd";
-
-TEditorCommand Cmd(std::vector<std::string> menu, core::CommandId id, std::string caption) {
+TEditorCommand MenuCommand(std::vector<std::string> menu, int place, core::CommandId id,
+                           std::string caption) {
     TEditorCommand c;
     c.Id = id.Name;
     c.Menu = std::move(menu);
+    c.Place = place;
     c.Caption = std::move(caption);
     return c;
 }
 
-TEditorCommand Open(std::vector<std::string> menu, core::CommandId id, std::string caption,
-                    std::string filter, M multi, F folder, T timing = T::BeforeHandler,
-                    bool keepName = false) {
-    TEditorCommand c = Cmd(std::move(menu), id, std::move(caption));
+TEditorCommand OpenCommand(std::vector<std::string> menu, int place, core::CommandId id, std::string caption,
+                           std::string filter, TMultiSelect multi, TRememberFolder folder,
+                           TFolderTiming timing, bool keepFileName) {
+    TEditorCommand c = MenuCommand(std::move(menu), place, id, std::move(caption));
     c.Filter = std::move(filter);
     c.Multi = multi;
     c.Folder = folder;
     c.Timing = timing;
-    c.KeepFileName = keepName;
+    c.KeepFileName = keepFileName;
     return c;
 }
 
-TEditorCommand Help(core::CommandId id, std::string caption, std::string topic) {
-    TEditorCommand c = Cmd({kMenuHelp}, id, std::move(caption));
+namespace {
+
+TEditorCommand Help(int place, core::CommandId id, std::string caption, std::string topic) {
+    TEditorCommand c = MenuCommand({kMenuHelp}, place, id, std::move(caption));
     c.HelpTopic = std::move(topic);
+    return c;
+}
+
+TEditorCommand Separated(TEditorCommand c) {
+    c.Separator = true;
     return c;
 }
 
 } // namespace
 
 TCommandTable::TCommandTable() {
-    const std::vector<std::string> conv{kMenuConvert};
-    const std::vector<std::string> jma{kMenuConvert, kStations, kJMA};
-    const std::vector<std::string> jodc{kMenuConvert, kStations, kJODC};
-    const std::vector<std::string> stations{kMenuConvert, kStations};
-    const std::vector<std::string> text{kMenuConvert, kTextFiles};
-    const std::vector<std::string> tables{kMenuConvert, kTables};
-    const std::vector<std::string> models{kMenuConvert, kModels};
-    const std::vector<std::string> inst{kMenuConvert, kInstruments};
-    const std::vector<std::string> jfe{kMenuConvert, kInstruments, kJFE};
-    const std::vector<std::string> nortek{kMenuConvert, kInstruments, kNortek};
-    const std::vector<std::string> rdi{kMenuConvert, kInstruments, kMenuRDI};
-    const std::string jfeRaw = "|*.RAW";
+    using namespace place;
+    const std::vector<std::string> conv{kMenuConvert}, stations{kMenuConvert, kMenuStations},
+        inst{kMenuConvert, kMenuInstruments};
 
-    auto& c = commands_;
-    // File menu. The SDF commands set up their own dialogs.
-    c.push_back(Cmd({kMenuFile}, cmd::SDFH1, "SDFファイルのヘッダー情報(&H)"));
-    c.push_back(Cmd({kMenuFile}, cmd::SDFE2, "SDFファイルの編集(&E)"));
+    // The menu layout: the menus in menu-bar order, the submenus at their
+    // places in their parents.
+    menus_ = {{{kMenuFile}},
+              {conv},
+              {stations, ConvertStations},
+              {{kMenuConvert, kMenuStations, kMenuJMA}, StationsJMA},
+              {{kMenuConvert, kMenuStations, kMenuJODC}, StationsJODC},
+              {{kMenuConvert, kMenuTextFiles}, ConvertTextFiles},
+              {{kMenuConvert, kMenuTables}, ConvertTables},
+              {{kMenuConvert, kMenuModels}, ConvertModels},
+              {inst, ConvertInstruments},
+              {{kMenuConvert, kMenuInstruments, kMenuJFE}, InstrumentsJFE},
+              {{kMenuConvert, kMenuInstruments, kMenuNortek}, InstrumentsNortek},
+              {{kMenuConvert, kMenuInstruments, kMenuRDI}, InstrumentsRDI},
+              {{kMenuTools}},
+              {{kMenuInfo}},
+              {{kMenuHelp}}};
+
+    // The main window's own commands; the modules add theirs in between.
+    Add(Separated(MenuCommand({kMenuFile}, FileExit + 1, cmd::Exit1, "終了(&Q)")));
+
+    // The RD Instruments importer is not part of the suite: its item keeps
+    // its place, disabled.
     {
-        TEditorCommand k = Cmd({kMenuFile}, cmd::CombineSDF, "時系列ファイルの併合(&M)");
-        // Only the filters: the merging dialog opens its own files.
-        k.SaveFilter = kSdfOrTsd;
-        c.push_back(k);
-    }
-    {
-        TEditorCommand k = Open({kMenuFile}, cmd::Link, "時系列ファイルの連結(&L)", kSdfTsd, M::Multi,
-                                F::OpenOnly, T::AfterHandler);
-        k.SaveFilter = kSdfOrTsd;
-        c.push_back(k);
-    }
-    {
-        TEditorCommand k = Cmd({kMenuFile}, cmd::Exit1, "終了(&Q)");
-        k.Separator = true;
-        c.push_back(k);
+        TEditorCommand k =
+            MenuCommand({kMenuConvert, kMenuInstruments, kMenuRDI}, 1, cmd::ADCPA1, "ADCP(&A)");
+        k.Enabling = TEditorEnabling::Never;
+        Add(std::move(k));
     }
 
-    // Data conversion menu.
-    c.push_back(Cmd(conv, cmd::ADDCDRF1, "ADDC/DRF/TSDからSDFへの変換(&A)"));
-    c.push_back(Cmd(conv, cmd::SDFTSDT1, "SDFからTSDへの変換(&T)"));
-    c.push_back(Cmd(conv, cmd::sdfExcelX1, "SDFからExcelファイルへの変換(&X)"));
-    c.push_back(Open(jma, cmd::MeteoroData, "気象観測データ(&M)", "すべてのファイル(*.*)|*.*", M::Multi,
-                     F::OpenAndSave, T::AfterHandler));
-    c.push_back(Open(jma, cmd::MATide, "潮位観測データ(&T)", "すべてのファイル(*.*)|*.*", M::Multi,
-                     F::OpenAndSave, T::AfterHandler));
-    c.push_back(Open(jodc, cmd::C2, "沿岸海上気象データ(&C)",
-                     "沿岸海上気象データ(*.txt)|*.txt|すべてのファイル(*.*)|*.*", M::Multi, F::None));
-    c.push_back(Open(jodc, cmd::C4, "流速計データ(&C)", "JODC流速計データファイル(*.txt)|*.txt", M::Multi,
-                     F::OpenOnly, T::BeforeHandler, true));
-    c.push_back(Open(stations, cmd::PortData, "ナウファスデータ(&P)",
-                     "ナウファスデータ(*.txt)|*.txt|すべてのファイル(*.*)|*.*", M::Multi, F::OpenOnly));
-    c.push_back(Open(stations, cmd::FishingPort1, "漁港波浪データベース(&F)",
-                     "カンマ区切りデータファイル(*.csv)|*.csv", M::Multi, F::None));
-    c.push_back(Open(text, cmd::T2, "時刻付カンマ区切りファイル(&T)",
-                     "時刻付カンマ区切りファイル (*.csv)|*.CSV|すべてのファイル(*.*)|*.*", M::Single,
-                     F::OpenAndSave));
-    // The table importer runs its own dialogs.
-    c.push_back(Cmd(text, cmd::C3, "Excel/カンマ区切りファイル(*.xls;*.xlsx*.csv)(&X)"));
-    c.push_back(Cmd(text, cmd::S1, "スペース区切りファイル(*.txt;*.dat)(&S)"));
-    c.push_back(Cmd(text, cmd::tsvtxtdatT1, "タブ区切りファイル(*.tsv;*.txt;*.dat)(&B)"));
-    c.push_back(Open(tables, cmd::Y1, "年別月日別表データ(&Y)",
-                     "年別月日別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx", M::Single,
-                     F::OpenOnly));
-    c.push_back(Open(tables, cmd::T1, "年別旬別表データ(&T)",
-                     "年別旬別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx", M::Single,
-                     F::OpenOnly));
-    c.push_back(Open(tables, cmd::TableinDateYear, "月別日別表データ(&D)",
-                     "月別日別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx", M::Single,
-                     F::OpenOnly));
-    c.push_back(Cmd(models, cmd::CADMASSURFC1, "CADMAS-SURF(&C)"));
+    // Help menu: contents, the topics, the about box and the history.
+    Add(MenuCommand({kMenuHelp}, HelpContents + 1, cmd::Contents1, "目次(&C)"));
+    Add(Help(HelpTopics + 1, cmd::Q1, "本プログラムについて(&Q)", "Outline"));
+    Add(Help(HelpTopics + 2, cmd::V2, "こんなこともできる(&V)", "VariousWork"));
+    Add(Help(HelpTopics + 3, cmd::F1, "ドラッグ＆ドロップによるファイル処理(&F)", "DragAndDrop"));
+    Add(Help(HelpTopics + 4, cmd::SDFS1, "SDFファイルの編集(&S)", "EditFile"));
+    Add(Help(HelpTopics + 5, cmd::D1, "データ変換(&D)", "Menu_DataTrans"));
+    Add(Help(HelpTopics + 6, cmd::T3, "表データ(&T)", "TableData"));
+    Add(Help(HelpTopics + 7, cmd::I2, "測器データ(&I)", "Instruments"));
+    Add(Help(HelpTopics + 8, cmd::T5, "ツール(&T)", "Menu_Tool"));
+    Add(Help(HelpTopics + 9, cmd::P2, "位置情報(&P)", "Menu_Information"));
+    Add(Separated(MenuCommand({kMenuHelp}, HelpAbout + 1, cmd::V1, "バージョン情報(&V)")));
+    Add(Help(HelpAbout + 2, cmd::H1, "履歴(&H)", "history"));
+}
 
-    // Instrument submenu.
-    c.push_back(
-        Open(inst, cmd::WavehunterW1, "Wave Hunter, アイオーテクニック(&W)",
-             "ウェーブハンターマスターファイル(*m.h10,*m.k10,*m.k02,WH*.H00)|*m.h10;*m.k10;*m.k02;WH*.H00",
-             M::Single, F::OpenOnly));
-    c.push_back(Open(jfe, cmd::MDSMkV1, "超小型メモリ計測器 MDS-MkV(&M)",
-                     "MDS-MkV raw files (*.raw)" + jfeRaw, M::Single, F::OpenAndSave));
-    c.push_back(Open(jfe, cmd::CompactWH, "波高計 Compact-WH(&W)", "Compact WH Raw Files (*.raw)" + jfeRaw,
-                     M::Single, F::OpenAndSave, T::AfterHandler));
-    c.push_back(Open(jfe, cmd::CompactEMC1, "流速計 Compact-EM(&C)", "Compact EM raw files (*.raw)" + jfeRaw,
-                     M::Single, F::OpenAndSave));
-    c.push_back(Open(jfe, cmd::CompactCLWL1, "その他のCompact機器(&L)",
-                     "Compact-CLW raw data files (*.raw)" + jfeRaw, M::Single, F::OpenAndSave));
-    c.push_back(Open(jfe, cmd::InfinityWHK1, "波高計 Infinity-WH(&K)",
-                     "Infinity-WH Raw Files (*.raw)" + jfeRaw, M::Single, F::OpenAndSave));
-    c.push_back(Open(jfe, cmd::InfinityI1, "流速計 Infinity-EM(&I)", "Infinity-EM raw files (*.raw)" + jfeRaw,
-                     M::Single, F::OpenAndSave));
-    c.push_back(Open(jfe, cmd::InfinityCLWJ1, "その他のInfinity機器とDEFI 機器(&J)",
-                     "Infinity-CLW raw data files (*.raw)" + jfeRaw, M::Single, F::OpenAndSave));
-    c.push_back(Open(nortek, cmd::VectorV2, "Vector(&V)", "Vector/Norteck header files (*.hdr)|*.HDR",
-                     M::Single, F::OpenAndSave));
-    c.push_back(Open(nortek, cmd::VectrinoL1, "Vectrino(&L)", "Vectrino/Norteck header files (*.hdr)|*.HDR",
-                     M::Multi, F::OpenAndSave, T::ByHandler));
-    c.push_back(
-        Open(inst, cmd::DL2, "DL-2, 協和商工(&K)", "DL-2 text files (*.txt)|*.txt", M::Single, F::None));
-    c.push_back(Open(inst, cmd::ADCP, "ADCPデータ(&A)", "ADCP data (*.xls;*.xlsx)|*.xls;*xlsx", M::Single,
-                     F::OpenOnly, T::BeforeHandler, true));
-    c.push_back(Cmd(rdi, cmd::ADCPA1, "ADCP(&A)"));
-
-    // Tools, information and help.
-    c.push_back(Cmd({kMenuTools}, cmd::N11, "参照データの位相に基づく再計測ファイルの併合(&M)"));
-    c.push_back(Cmd({kMenuInfo}, cmd::L1, "位置情報(&L)"));
-    c.push_back(Cmd({kMenuHelp}, cmd::Contents1, "目次(&C)"));
-    c.push_back(Help(cmd::Q1, "本プログラムについて(&Q)", "Outline"));
-    c.push_back(Help(cmd::V2, "こんなこともできる(&V)", "VariousWork"));
-    c.push_back(Help(cmd::F1, "ドラッグ＆ドロップによるファイル処理(&F)", "DragAndDrop"));
-    c.push_back(Help(cmd::SDFS1, "SDFファイルの編集(&S)", "EditFile"));
-    c.push_back(Help(cmd::D1, "データ変換(&D)", "Menu_DataTrans"));
-    c.push_back(Help(cmd::T3, "表データ(&T)", "TableData"));
-    c.push_back(Help(cmd::I2, "測器データ(&I)", "Instruments"));
-    c.push_back(Help(cmd::T5, "ツール(&T)", "Menu_Tool"));
-    c.push_back(Help(cmd::P2, "位置情報(&P)", "Menu_Information"));
-    {
-        TEditorCommand k = Cmd({kMenuHelp}, cmd::V1, "バージョン情報(&V)");
-        k.Separator = true;
-        c.push_back(k);
+std::vector<int> TCommandTable::OrderKey(const TEditorCommand& c) const {
+    std::vector<int> key;
+    for (std::size_t n = 1; n <= c.Menu.size(); ++n) {
+        const std::vector<std::string> path(c.Menu.begin(), c.Menu.begin() + static_cast<std::ptrdiff_t>(n));
+        const auto it =
+            std::find_if(menus_.begin(), menus_.end(), [&](const auto& m) { return m.Path == path; });
+        if (it == menus_.end()) throw core::RangeError("No menu for command " + c.Id);
+        if (n == 1) {
+            // Top menus in menu-bar order.
+            int top = 0;
+            for (auto m = menus_.begin(); m != it; ++m)
+                if (m->Path.size() == 1) ++top;
+            key.push_back(top);
+        } else {
+            key.push_back(it->Place);
+        }
     }
-    c.push_back(Help(cmd::H1, "履歴(&H)", "history"));
+    if (key.empty()) throw core::RangeError("No menu for command " + c.Id);
+    key.push_back(c.Place);
+    return key;
+}
+
+TEditorCommand& TCommandTable::Add(TEditorCommand c) {
+    if (Find(c.Id)) throw core::RangeError("Command " + c.Id + " added twice");
+    const std::vector<int> key = OrderKey(c);
+    auto at = std::find_if(commands_.begin(), commands_.end(),
+                           [&](const TEditorCommand& k) { return key < OrderKey(k); });
+    return *commands_.insert(at, std::move(c));
+}
+
+TCommandTable TCommandTable::Unplugged() const {
+    TCommandTable t(*this);
+    for (TEditorCommand& c : t.commands_)
+        c.Handler = nullptr;
+    return t;
 }
 
 bool TCommandTable::Pluggable(const TEditorCommand& c) const {
-    // The RD Instruments submenu stays disabled whatever is plugged.
-    return c.Menu.empty() || c.Menu.back() != kMenuRDI;
+    return c.Enabling != TEditorEnabling::Never;
 }
 
 bool RunCommand(const TEditorCommand& cmd, TDialogState& dialogs, const TFileChooser& choose) {

@@ -1,5 +1,6 @@
 #include "editor/main/OwnCommands.h"
 
+#include "editor/main/CommandIds.h"
 #include "editor/main/EditorContext.h"
 #include "editor/main/TAboutBox.h"
 #include "editor/main/TForm1.h"

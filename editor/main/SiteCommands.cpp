@@ -1,6 +1,7 @@
 #include "editor/main/SiteCommands.h"
 
 #include "editor/main/EditorContext.h"
+#include "editor/main/SiteCommandIds.h"
 #include "editor/main/TForm1.h"
 #include "editor/main/TFrmLocation.h"
 
@@ -83,7 +84,9 @@ void Register(quillon::ModuleContext& app) {
     auto& site = app.Objects.Add(std::make_unique<SiteOverImporters>(w, app.MainWidget()));
     app.Objects.Expose<quillon::SiteWindow>(site);
 
-    app.Commands.Plug(quillon::cmd::L1, [&w](quillon::TCommandContext&) {
+    app.Commands.Add(
+        quillon::MenuCommand({quillon::kMenuInfo}, quillon::place::InfoSite + 1, cmd::L1, "位置情報(&L)"));
+    app.Commands.Plug(cmd::L1, [&w](quillon::TCommandContext&) {
         w.show();
         w.raise();
         w.activateWindow();

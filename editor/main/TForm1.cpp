@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 using quillon::TForm1;
 
@@ -84,6 +85,13 @@ TForm1::TForm1(quillon::ModuleContext& app) : app_(app) {
     };
 }
 
+std::string TForm1::MenuKey(const std::vector<std::string>& path) {
+    std::string key;
+    for (const auto& name : path)
+        key += (key.empty() ? "" : "\n") + name;
+    return key;
+}
+
 QMenu* TForm1::MenuFor(const std::vector<std::string>& path) {
     std::string key;
     QMenu* parent = nullptr;
@@ -102,6 +110,8 @@ QMenu* TForm1::MenuFor(const std::vector<std::string>& path) {
 }
 
 void TForm1::BuildMenus() {
+    // Submenus holding an item that can be on, by their path.
+    std::set<std::string> live;
     for (const auto& c : app_.Commands.Commands()) {
         QMenu* menu = MenuFor(c.Menu);
         if (c.Separator) menu->addSeparator();
@@ -109,23 +119,27 @@ void TForm1::BuildMenus() {
         a->setObjectName(QString::fromStdString(c.Id));
         connect(a, &QAction::triggered, this, [this, id = c.Id] { RunMenuCommand(id); });
         actions_[c.Id] = a;
-        if (!c.Menu.empty() && c.Menu.back() == quillon::kMenuRDI) menu->setEnabled(false);
+        if (c.Enabling != quillon::TEditorEnabling::Never)
+            for (auto end = c.Menu.begin() + 1; end <= c.Menu.end(); ++end)
+                live.insert(MenuKey(std::vector<std::string>(c.Menu.begin(), end)));
     }
+    // A submenu of items never enabled is shut as a whole: it does not open
+    // even while the pointer rests on it.
+    for (auto& [key, m] : menus_)
+        if (key.find('\n') != std::string::npos && !live.contains(key)) m->setEnabled(false);
     UpdateMenus();
 }
 
 void TForm1::UpdateMenus() {
     for (auto& [id, a] : actions_)
         a->setEnabled(app_.Commands.Enabled(id));
-    // A submenu whose entries are all disabled is disabled itself rather
-    // than opening an empty-looking list; the deepest ones are decided first.
+    // A submenu whose entries are all disabled (a module not in this build,
+    // items never enabled) is disabled itself rather than opening an
+    // empty-looking list; the deepest ones are decided first.
     std::vector<std::pair<long, QMenu*>> submenus;
     for (auto& [key, m] : menus_) {
         const long depth = std::count(key.begin(), key.end(), '\n');
-        if (key.ends_with(quillon::kMenuRDI))
-            m->menuAction()->setEnabled(false);
-        else if (depth > 0)
-            submenus.emplace_back(depth, m);
+        if (depth > 0) submenus.emplace_back(depth, m);
     }
     std::stable_sort(submenus.begin(), submenus.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });

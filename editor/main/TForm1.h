@@ -59,6 +59,8 @@ class TForm1 : public QMainWindow {
     void RunCommandLine();
     bool RunFileDialog(const quillon::TDialogState& d, std::vector<std::string>& files);
     QMenu* MenuFor(const std::vector<std::string>& path);
+    // The key of menus_: the path joined with "\n".
+    static std::string MenuKey(const std::vector<std::string>& path);
 
     quillon::ModuleContext& app_;
     bool shown_ = false;

@@ -1,5 +1,6 @@
 #include "editor/importers/Alec/AlecCommands.h"
 
+#include "editor/importers/Alec/AlecCommandIds.h"
 #include "editor/importers/Alec/TFrmAlec.h"
 #include "editor/main/EditorContext.h"
 
@@ -37,17 +38,39 @@ void Register(quillon::ModuleContext& app) {
                               std::string& value) { app.InputValue(caption, label, def, value); });
     form.ShowSiteWindow = [&app, &form](bool show) { app.Site().ShowOver(&form, show); };
     using R = alec::TAlecReader;
-    const std::pair<core::CommandId, R> commands[] = {
-        {quillon::cmd::MDSMkV1, R::MDS5},
-        {quillon::cmd::CompactWH, R::CompactWH},
-        {quillon::cmd::CompactEMC1, R::CompactEM},
-        {quillon::cmd::CompactCLWL1, R::MDS5},
-        {quillon::cmd::InfinityWHK1, R::InfinityWH},
-        {quillon::cmd::InfinityI1, R::InfinityEM},
-        {quillon::cmd::InfinityCLWJ1, R::InfinityInst},
+    using T = quillon::TFolderTiming;
+    struct Command {
+        core::CommandId id;
+        const char* caption;
+        const char* filter; // the raw files' kind, before "|*.RAW"
+        T timing;
+        R reader;
     };
-    for (const auto& [id, reader] : commands)
-        app.Commands.Plug(id, [&form, reader](quillon::TCommandContext& ctx) {
+    // Compact-WH's header reader runs before the chosen folder is remembered.
+    const Command commands[] = {
+        {cmd::MDSMkV1, "超小型メモリ計測器 MDS-MkV(&M)", "MDS-MkV raw files (*.raw)", T::BeforeHandler,
+         R::MDS5},
+        {cmd::CompactWH, "波高計 Compact-WH(&W)", "Compact WH Raw Files (*.raw)", T::AfterHandler,
+         R::CompactWH},
+        {cmd::CompactEMC1, "流速計 Compact-EM(&C)", "Compact EM raw files (*.raw)", T::BeforeHandler,
+         R::CompactEM},
+        {cmd::CompactCLWL1, "その他のCompact機器(&L)", "Compact-CLW raw data files (*.raw)", T::BeforeHandler,
+         R::MDS5},
+        {cmd::InfinityWHK1, "波高計 Infinity-WH(&K)", "Infinity-WH Raw Files (*.raw)", T::BeforeHandler,
+         R::InfinityWH},
+        {cmd::InfinityI1, "流速計 Infinity-EM(&I)", "Infinity-EM raw files (*.raw)", T::BeforeHandler,
+         R::InfinityEM},
+        {cmd::InfinityCLWJ1, "その他のInfinity機器とDEFI 機器(&J)", "Infinity-CLW raw data files (*.raw)",
+         T::BeforeHandler, R::InfinityInst},
+    };
+    int place = 0;
+    for (const Command& c : commands)
+        app.Commands.Add(quillon::OpenCommand(
+            {quillon::kMenuConvert, quillon::kMenuInstruments, quillon::kMenuJFE}, ++place, c.id, c.caption,
+            std::string(c.filter) + "|*.RAW", quillon::TMultiSelect::Single,
+            quillon::TRememberFolder::OpenAndSave, c.timing));
+    for (const Command& c : commands)
+        app.Commands.Plug(c.id, [&form, reader = c.reader](quillon::TCommandContext& ctx) {
             if (!ctx.Files.empty()) form.LoadHeader(reader, ctx.Files.front());
         });
 

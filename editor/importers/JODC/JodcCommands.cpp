@@ -1,5 +1,6 @@
 #include "editor/importers/JODC/JodcCommands.h"
 
+#include "editor/importers/JODC/JodcCommandIds.h"
 #include "editor/importers/JODC/TFrmJODCdata.h"
 #include "editor/main/EditorContext.h"
 #include "editor/main/TForm1.h"
@@ -19,7 +20,11 @@ void Register(quillon::ModuleContext& app) {
         return app.Form1->ChooseSaveFile(caption, filter, path);
     };
     f.ShowHelp = [&app](const std::string& topic) { app.Help.ShowTopic(topic); };
-    app.Commands.Plug(quillon::cmd::C4, [&f](quillon::TCommandContext& ctx) {
+    app.Commands.Add(quillon::OpenCommand(
+        {quillon::kMenuConvert, quillon::kMenuStations, quillon::kMenuJODC}, 2, cmd::C4, "流速計データ(&C)",
+        "JODC流速計データファイル(*.txt)|*.txt", quillon::TMultiSelect::Multi,
+        quillon::TRememberFolder::OpenOnly, quillon::TFolderTiming::BeforeHandler, true));
+    app.Commands.Plug(cmd::C4, [&f](quillon::TCommandContext& ctx) {
         if (!ctx.Files.empty()) f.LoadJODCdata(0, ctx.Files);
     });
 }

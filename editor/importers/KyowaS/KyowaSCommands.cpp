@@ -1,5 +1,6 @@
 #include "editor/importers/KyowaS/KyowaSCommands.h"
 
+#include "editor/importers/KyowaS/KyowaSCommandIds.h"
 #include "editor/importers/KyowaS/TFrmKyowaS.h"
 #include "editor/main/EditorContext.h"
 
@@ -10,7 +11,11 @@ void Register(quillon::ModuleContext& app) {
                             std::make_unique<TFrmKyowaS>(app.FrmSDFdata, app.Prompter(), app.MainWidget()));
     f.SetDeclinationSource([&app] { return app.Site().Declination(); });
     f.ShowStatus = [&app](const QString& text) { app.ShowStatus(text.toStdString()); };
-    app.Commands.Plug(quillon::cmd::DL2, [&f](quillon::TCommandContext& ctx) {
+    app.Commands.Add(quillon::OpenCommand({quillon::kMenuConvert, quillon::kMenuInstruments},
+                                          quillon::place::InstrumentsOther + 1, cmd::DL2,
+                                          "DL-2, 協和商工(&K)", "DL-2 text files (*.txt)|*.txt",
+                                          quillon::TMultiSelect::Single, quillon::TRememberFolder::None));
+    app.Commands.Plug(cmd::DL2, [&f](quillon::TCommandContext& ctx) {
         if (!ctx.Files.empty()) f.LoadHeader(ctx.Files.front());
     });
 }

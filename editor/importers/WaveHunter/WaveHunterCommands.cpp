@@ -1,6 +1,7 @@
 #include "editor/importers/WaveHunter/WaveHunterCommands.h"
 
 #include "editor/importers/WaveHunter/TFrmWaveHunter.h"
+#include "editor/importers/WaveHunter/WaveHunterCommandIds.h"
 #include "editor/main/EditorContext.h"
 
 namespace wavehunter {
@@ -13,7 +14,12 @@ void Register(quillon::ModuleContext& app) {
     f.InputBox = [&app](const std::string& caption, const std::string& prompt, const std::string& def) {
         return app.InputBox(caption, prompt, def);
     };
-    app.Commands.Plug(quillon::cmd::WavehunterW1, [&f](quillon::TCommandContext& ctx) {
+    app.Commands.Add(quillon::OpenCommand(
+        {quillon::kMenuConvert, quillon::kMenuInstruments}, quillon::place::InstrumentsFirst + 1,
+        cmd::WavehunterW1, "Wave Hunter, アイオーテクニック(&W)",
+        "ウェーブハンターマスターファイル(*m.h10,*m.k10,*m.k02,WH*.H00)|*m.h10;*m.k10;*m.k02;WH*.H00",
+        quillon::TMultiSelect::Single, quillon::TRememberFolder::OpenOnly));
+    app.Commands.Plug(cmd::WavehunterW1, [&f](quillon::TCommandContext& ctx) {
         if (!ctx.Files.empty()) f.LoadHeader(ctx.Files.front());
     });
     app.DropRoutes.WaveHunterLoadHeader = [&f](const std::string& file) { f.LoadHeader(file); };

@@ -1,6 +1,7 @@
 #include "editor/main/DateYearTable/DateYearTableCommands.h"
 
 #include "core/ui/TFrmExcel.h"
+#include "editor/main/DateYearTable/DateYearTableCommandIds.h"
 #include "editor/main/DateYearTable/TFrmDateYearTable.h"
 #include "editor/main/EditorContext.h"
 
@@ -15,14 +16,28 @@ void Register(quillon::ModuleContext& app) {
     // The sheet chooser is made after this window.
     app.Events.WindowsCreatedEvent.Subscribe(
         [&app, &f](const quillon::WindowsCreated&) { f.SetExcelForm(&app.Objects.Get<TFrmExcel>()); });
-    const std::pair<core::CommandId, quillon::TPeriod> tables[] = {
-        {quillon::cmd::TableinDateYear, quillon::TPeriod::OneDay},
-        {quillon::cmd::T1, quillon::TPeriod::TenDay},
-        {quillon::cmd::Y1, quillon::TPeriod::YearDay}};
-    for (const auto& [id, period] : tables)
-        app.Commands.Plug(id, [&f, period](quillon::TCommandContext& ctx) {
+    struct Table {
+        core::CommandId id;
+        const char* caption;
+        const char* filter;
+        quillon::TPeriod period;
+    };
+    const Table tables[] = {
+        {cmd::Y1, "年別月日別表データ(&Y)",
+         "年別月日別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx", quillon::TPeriod::YearDay},
+        {cmd::T1, "年別旬別表データ(&T)", "年別旬別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx",
+         quillon::TPeriod::TenDay},
+        {cmd::TableinDateYear, "月別日別表データ(&D)",
+         "月別日別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx", quillon::TPeriod::OneDay}};
+    int place = 0;
+    for (const Table& t : tables) {
+        app.Commands.Add(quillon::OpenCommand({quillon::kMenuConvert, quillon::kMenuTables}, ++place, t.id,
+                                              t.caption, t.filter, quillon::TMultiSelect::Single,
+                                              quillon::TRememberFolder::OpenOnly));
+        app.Commands.Plug(t.id, [&f, period = t.period](quillon::TCommandContext& ctx) {
             if (!ctx.Files.empty() && f.ShowTable(ctx.Files.front(), period)) f.exec();
         });
+    }
 }
 
 } // namespace dateyeartable

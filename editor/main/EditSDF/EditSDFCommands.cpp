@@ -3,6 +3,7 @@
 #include "core/FileReplace.h"
 #include "core/ui/TFrmSDFdata.h"
 #include "editor/main/BinaryFiles/BinaryFiles.h"
+#include "editor/main/EditSDF/EditSDFCommandIds.h"
 #include "editor/main/EditSDF/TFrmEditSDF.h"
 #include "editor/main/EditorContext.h"
 #include "editor/main/TForm1.h"
@@ -42,7 +43,18 @@ void Register(quillon::ModuleContext& app) {
         return editor.EditFile(file);
     };
 
-    app.Commands.Plug(quillon::cmd::SDFH1, [&app](quillon::TCommandContext& ctx) {
+    // They set up the open dialog themselves.
+    using quillon::MenuCommand;
+    app.Commands.Add(MenuCommand({quillon::kMenuFile}, quillon::place::FileSDF + 1, cmd::SDFH1,
+                                 "SDFファイルのヘッダー情報(&H)"));
+    app.Commands.Add(
+        MenuCommand({quillon::kMenuFile}, quillon::place::FileSDF + 2, cmd::SDFE2, "SDFファイルの編集(&E)"));
+    app.Commands.Add(MenuCommand({quillon::kMenuConvert}, quillon::place::ConvertSDF + 1, cmd::ADDCDRF1,
+                                 "ADDC/DRF/TSDからSDFへの変換(&A)"));
+    app.Commands.Add(MenuCommand({quillon::kMenuConvert}, quillon::place::ConvertSDF + 2, cmd::SDFTSDT1,
+                                 "SDFからTSDへの変換(&T)"));
+
+    app.Commands.Plug(cmd::SDFH1, [&app](quillon::TCommandContext& ctx) {
         std::vector<std::string> files;
         if (!ChooseSources(app, ctx.Dialogs, "sdfファイル(*.sdf)|*.sdf", true, files)) return;
         QLabel* panel = app.Objects.Get<TFrmSDFdata>().StatusPanel1;
@@ -55,7 +67,7 @@ void Register(quillon::ModuleContext& app) {
         ctx.Dialogs.InitialDir = core::ExtractFileDir(files.back());
     });
 
-    app.Commands.Plug(quillon::cmd::SDFE2, [&app, &editor](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(cmd::SDFE2, [&app, &editor](quillon::TCommandContext& ctx) {
         std::vector<std::string> files;
         if (!ChooseSources(app, ctx.Dialogs, "SDF/TSD files (*.sdf;*.tsd)|*.sdf;*.tsd", true, files)) return;
         binfiles::EditFiles(files, [&ed = editor](const std::string& file, int id, int count) {
@@ -67,7 +79,7 @@ void Register(quillon::ModuleContext& app) {
         ctx.Dialogs.InitialDir = core::ExtractFileDir(files.front());
     });
 
-    app.Commands.Plug(quillon::cmd::ADDCDRF1, [&app](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(cmd::ADDCDRF1, [&app](quillon::TCommandContext& ctx) {
         std::vector<std::string> files;
         if (!ChooseSources(
                 app, ctx.Dialogs,
@@ -78,7 +90,7 @@ void Register(quillon::ModuleContext& app) {
         ctx.Dialogs.InitialDir = core::ExtractFileDir(files.back());
     });
 
-    app.Commands.Plug(quillon::cmd::SDFTSDT1, [&app](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(cmd::SDFTSDT1, [&app](quillon::TCommandContext& ctx) {
         std::vector<std::string> files;
         // Multiple selection as the previous command left it; the first file is used.
         if (!ChooseSources(app, ctx.Dialogs, "sdfファイル(*.sdf)|*.sdf", false, files)) return;

@@ -1,6 +1,7 @@
 #include "editor/main/LinkSDF/LinkSDFCommands.h"
 
 #include "editor/main/EditorContext.h"
+#include "editor/main/LinkSDF/LinkSDFCommandIds.h"
 #include "editor/main/LinkSDF/TFrmLinkSDF.h"
 
 namespace linksdf {
@@ -9,7 +10,12 @@ void Register(quillon::ModuleContext& app) {
     auto& f = app.AddWindow("TFrmLinkSDF",
                             std::make_unique<TFrmLinkSDF>(app.FrmSDFdata, app.Prompter(), app.ToolDialogs(),
                                                           app.Help, app.MainWidget()));
-    app.Commands.Plug(quillon::cmd::Link, [&f](quillon::TCommandContext& ctx) { f.OpenLinkSDF(ctx.Files); });
+    quillon::TEditorCommand& c = app.Commands.Add(quillon::OpenCommand(
+        {quillon::kMenuFile}, quillon::place::FileSeries + 2, cmd::Link, "時系列ファイルの連結(&L)",
+        "SDF/TSD files (*.sdf,*.tsd)|*.sdf;*.tsd", quillon::TMultiSelect::Multi,
+        quillon::TRememberFolder::OpenOnly, quillon::TFolderTiming::AfterHandler));
+    c.SaveFilter = "SDF files (*.sdf)|*.sdf|TSD files (*.tsd)|*.tsd";
+    app.Commands.Plug(cmd::Link, [&f](quillon::TCommandContext& ctx) { f.OpenLinkSDF(ctx.Files); });
 }
 
 } // namespace linksdf

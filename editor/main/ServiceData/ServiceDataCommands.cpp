@@ -3,6 +3,7 @@
 #include "core/ui/TFrmProgress.h"
 #include "editor/main/EditorContext.h"
 #include "editor/main/ServiceData/ServiceData.h"
+#include "editor/main/ServiceData/ServiceDataCommandIds.h"
 #include "editor/main/TForm1.h"
 #include "editor/main/WholeSeries.h"
 
@@ -50,13 +51,35 @@ void PlugWholeSeries(quillon::ModuleContext& app, core::CommandId id, Converter 
 } // namespace
 
 void Register(quillon::ModuleContext& app) {
-    auto ctx = MakeContext(app);
-    PlugWholeSeries(app, quillon::cmd::MeteoroData, &servicedata::ConvertJMAWeatherData, ctx, true);
-    PlugWholeSeries(app, quillon::cmd::MATide, &servicedata::ConvertJMATideData, ctx, true);
-    PlugWholeSeries(app, quillon::cmd::C2, &servicedata::ConvertJODCCoastalWeather, ctx, false);
-    PlugWholeSeries(app, quillon::cmd::FishingPort1, &servicedata::ConvertFishingPortWaveData, ctx, true);
+    using quillon::OpenCommand;
+    using M = quillon::TMultiSelect;
+    using F = quillon::TRememberFolder;
+    using T = quillon::TFolderTiming;
+    const std::vector<std::string> stations{quillon::kMenuConvert, quillon::kMenuStations};
+    const std::vector<std::string> jma{quillon::kMenuConvert, quillon::kMenuStations, quillon::kMenuJMA};
+    const std::vector<std::string> jodc{quillon::kMenuConvert, quillon::kMenuStations, quillon::kMenuJODC};
+    const char* const anyFile = "すべてのファイル(*.*)|*.*";
+    app.Commands.Add(OpenCommand(jma, 1, cmd::MeteoroData, "気象観測データ(&M)", anyFile, M::Multi,
+                                 F::OpenAndSave, T::AfterHandler));
+    app.Commands.Add(OpenCommand(jma, 2, cmd::MATide, "潮位観測データ(&T)", anyFile, M::Multi, F::OpenAndSave,
+                                 T::AfterHandler));
+    app.Commands.Add(OpenCommand(jodc, 1, cmd::C2, "沿岸海上気象データ(&C)",
+                                 "沿岸海上気象データ(*.txt)|*.txt|すべてのファイル(*.*)|*.*", M::Multi,
+                                 F::None));
+    app.Commands.Add(
+        OpenCommand(stations, quillon::place::StationsFiles + 1, cmd::PortData, "ナウファスデータ(&P)",
+                    "ナウファスデータ(*.txt)|*.txt|すべてのファイル(*.*)|*.*", M::Multi, F::OpenOnly));
+    app.Commands.Add(OpenCommand(stations, quillon::place::StationsFiles + 2, cmd::FishingPort1,
+                                 "漁港波浪データベース(&F)", "カンマ区切りデータファイル(*.csv)|*.csv",
+                                 M::Multi, F::None));
 
-    app.Commands.Plug(quillon::cmd::PortData, [&app, ctx](quillon::TCommandContext& cmd) {
+    auto ctx = MakeContext(app);
+    PlugWholeSeries(app, cmd::MeteoroData, &servicedata::ConvertJMAWeatherData, ctx, true);
+    PlugWholeSeries(app, cmd::MATide, &servicedata::ConvertJMATideData, ctx, true);
+    PlugWholeSeries(app, cmd::C2, &servicedata::ConvertJODCCoastalWeather, ctx, false);
+    PlugWholeSeries(app, cmd::FishingPort1, &servicedata::ConvertFishingPortWaveData, ctx, true);
+
+    app.Commands.Plug(cmd::PortData, [&app, ctx](quillon::TCommandContext& cmd) {
         TForm1& form = *app.Form1;
         servicedata::TNowphasBatch batch;
         batch.SetStatus = [&form](const std::string& text) {

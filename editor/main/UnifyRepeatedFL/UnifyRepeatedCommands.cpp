@@ -2,6 +2,7 @@
 
 #include "editor/main/EditorContext.h"
 #include "editor/main/UnifyRepeatedFL/TFrmUnifyRepeatedFL.h"
+#include "editor/main/UnifyRepeatedFL/UnifyRepeatedCommandIds.h"
 
 namespace unify {
 
@@ -10,7 +11,9 @@ void Register(quillon::ModuleContext& app) {
         app.AddWindow("TFrmUnifyRepeatedFL",
                       std::make_unique<TFrmUnifyRepeatedFL>(app.FrmSDFdata, app.Prompter(), app.ToolDialogs(),
                                                             app.Help, app.MainWidget()));
-    app.Commands.Plug(quillon::cmd::N11, [&f](quillon::TCommandContext&) { f.exec(); });
+    app.Commands.Add(quillon::MenuCommand({quillon::kMenuTools}, quillon::place::ToolsFiles + 1, cmd::N11,
+                                          "参照データの位相に基づく再計測ファイルの併合(&M)"));
+    app.Commands.Plug(cmd::N11, [&f](quillon::TCommandContext&) { f.exec(); });
 }
 
 } // namespace unify

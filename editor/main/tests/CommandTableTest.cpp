@@ -1,13 +1,40 @@
+// Quillon5's command table: its rows as the program has them once every
+// module has added its commands (taken without handlers), plugging, the
+// open dialogs the rows set up; and how a module's command takes its place.
 #include "editor/main/CommandTable.h"
 
 #include "core/Errors.h"
+#include "core/Prompt.h"
+#include "editor/main/Quillon5App.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <unistd.h>
 
 using namespace quillon;
 
 namespace {
+
+// The program's table, every module's commands added, none plugged.
+TCommandTable ProgramTable() {
+    static const TCommandTable rows = [] {
+        namespace fs = std::filesystem;
+        const fs::path root =
+            fs::temp_directory_path() / ("quillon_command_table_" + std::to_string(::getpid()));
+        fs::create_directories(root);
+        core::ScriptedPrompter prompter;
+        AppServices services;
+        services.ProgramDir = root.string();
+        services.SettingsDir = root.string();
+        services.Prompter = &prompter;
+        TCommandTable t = Quillon5App(services).Commands.Unplugged();
+        fs::remove_all(root);
+        return t;
+    }();
+    return rows;
+}
 
 // A file dialog double: records what it was shown and answers from a script.
 struct FakeDialog {
@@ -25,7 +52,7 @@ struct FakeDialog {
 };
 
 TEST(CommandTable, HoldsEveryMenuCommandOnceAndNoneIsPlugged) {
-    TCommandTable t;
+    TCommandTable t = ProgramTable();
     std::set<std::string> ids;
     for (const auto& c : t.Commands()) {
         EXPECT_TRUE(ids.insert(c.Id).second) << c.Id;
@@ -42,7 +69,7 @@ TEST(CommandTable, HoldsEveryMenuCommandOnceAndNoneIsPlugged) {
 }
 
 TEST(CommandTable, PluggingEnablesExceptTheRDInstrumentsSubmenu) {
-    TCommandTable t;
+    TCommandTable t = ProgramTable();
     EXPECT_FALSE(t.Enabled("DL2"));
     t.Plug("DL2", [](TCommandContext&) {});
     EXPECT_TRUE(t.Enabled("DL2"));
@@ -51,7 +78,7 @@ TEST(CommandTable, PluggingEnablesExceptTheRDInstrumentsSubmenu) {
 }
 
 TEST(RunCommand, SetsTheDialogRemembersTheFolderAndCallsTheHandler) {
-    TCommandTable t;
+    TCommandTable t = ProgramTable();
     std::vector<std::string> got;
     auto record = [&](TCommandContext& ctx) { got = ctx.Files; };
     for (const char* id : {"MDSMkV1", "C4", "C2", "T2"})
@@ -99,7 +126,7 @@ TEST(RunCommand, SetsTheDialogRemembersTheFolderAndCallsTheHandler) {
 }
 
 TEST(RunCommand, FolderTimingBeforeAfterAndPerFile) {
-    TCommandTable t;
+    TCommandTable t = ProgramTable();
     TDialogState d;
     d.InitialDir = "/start";
     std::vector<std::string> seen;
@@ -126,7 +153,7 @@ TEST(RunCommand, FolderTimingBeforeAfterAndPerFile) {
 }
 
 TEST(RunCommand, CombineSetsTheFiltersWithoutADialog) {
-    TCommandTable t;
+    TCommandTable t = ProgramTable();
     bool ran = false;
     t.Plug("CombineSDF", [&](TCommandContext& ctx) { ran = ctx.Files.empty(); });
     TDialogState d;
@@ -135,6 +162,51 @@ TEST(RunCommand, CombineSetsTheFiltersWithoutADialog) {
     EXPECT_TRUE(ran);
     EXPECT_TRUE(dlg.shown.empty());
     EXPECT_EQ(d.SaveFilter, "SDF files (*.sdf)|*.sdf|TSD files (*.tsd)|*.tsd");
+}
+
+TEST(CommandTable, AModulesCommandTakesItsPlaceAndIsRefusedTwiceOrOutsideTheMenus) {
+    TCommandTable t;
+    const std::size_t own = t.Commands().size();
+    const core::CommandId second{"Second"}, first{"First"}, nested{"Nested"}, nowhere{"Nowhere"};
+    const std::vector<std::string> inst{kMenuConvert, kMenuInstruments};
+    t.Add(MenuCommand(inst, place::InstrumentsOther + 2, second, "second"));
+    t.Add(OpenCommand(inst, place::InstrumentsFirst + 1, first, "first", "F|*.f", TMultiSelect::Multi,
+                      TRememberFolder::OpenOnly));
+    // A submenu's items sit at the submenu's place among its parent's.
+    t.Add(MenuCommand({kMenuConvert, kMenuInstruments, kMenuNortek}, 1, nested, "nested"));
+    std::vector<std::string> order;
+    for (const TEditorCommand& c : t.Commands())
+        order.push_back(c.Id);
+    // Between the file menu's exit and the RD Instruments item, the help menu last.
+    const std::vector<std::string> expected{"Exit1", "First", "Nested", "Second", "ADCPA1", "Contents1"};
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 6), expected);
+    EXPECT_EQ(order.back(), "H1");
+    EXPECT_EQ(t.Find("First")->Filter, "F|*.f");
+    EXPECT_EQ(t.Find("First")->Folder, TRememberFolder::OpenOnly);
+    EXPECT_FALSE(t.Find("First")->Handler);
+
+    EXPECT_THROW(t.Add(MenuCommand(inst, 1, first, "again")), core::RangeError);
+    EXPECT_THROW(t.Add(MenuCommand({"無い(&N)"}, 1, nowhere, "nowhere")), core::RangeError);
+    EXPECT_THROW(t.Add(MenuCommand({kMenuConvert, "無い(&N)"}, 1, nowhere, "nowhere")), core::RangeError);
+    EXPECT_THROW(t.Add(MenuCommand({}, 1, nowhere, "no menu")), core::RangeError);
+    EXPECT_EQ(t.Commands().size(), own + 3);
+}
+
+TEST(CommandTable, TheMainWindowKeepsItsOwnCommandsAndTheLayoutOnly) {
+    TCommandTable t;
+    std::vector<std::string> ids;
+    for (const TEditorCommand& c : t.Commands())
+        ids.push_back(c.Id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"Exit1", "ADCPA1", "Contents1", "Q1", "V2", "F1", "SDFS1", "D1",
+                                             "T3", "I2", "T5", "P2", "V1", "H1"}));
+    // Every menu of the layout is found below its parent.
+    for (const TEditorMenu& m : t.Menus()) {
+        if (m.Path.size() < 2) continue;
+        const std::vector<std::string> parent(m.Path.begin(), m.Path.end() - 1);
+        EXPECT_TRUE(std::any_of(t.Menus().begin(), t.Menus().end(), [&](const auto& p) {
+            return p.Path == parent;
+        })) << m.Path.back();
+    }
 }
 
 } // namespace

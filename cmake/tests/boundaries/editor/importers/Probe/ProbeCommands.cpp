@@ -1,0 +1,1 @@
+#include "editor/importers/Probe/ProbeCommandIds.h"

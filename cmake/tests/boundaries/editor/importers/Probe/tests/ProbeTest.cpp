@@ -1,0 +1,3 @@
+// Tests drive whole programs: they may include any module's ids.
+#include "editor/importers/Probe/ProbeCommandIds.h"
+#include "editor/main/CommandIds.h"

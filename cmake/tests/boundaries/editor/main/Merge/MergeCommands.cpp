@@ -1,0 +1,5 @@
+#include "editor/main/Merge/MergeCommandIds.h"
+// crosses: the main window's own ids in a module
+#include "editor/main/CommandIds.h"
+// crosses: another module's ids
+#include "editor/importers/Probe/ProbeCommandIds.h"

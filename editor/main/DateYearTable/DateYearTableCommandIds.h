@@ -1,0 +1,13 @@
+#pragma once
+// The commands of the date and year tables' importer: their rows are added at
+// their menu places by the module's Register (ModuleContext::Commands), which
+// plugs them. Only the module's own sources include this.
+#include "core/CommandRegistry.h"
+
+namespace dateyeartable::cmd {
+
+inline constexpr core::CommandId Y1{"Y1"};
+inline constexpr core::CommandId T1{"T1"};
+inline constexpr core::CommandId TableinDateYear{"TableinDateYear"};
+
+} // namespace dateyeartable::cmd
