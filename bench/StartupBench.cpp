@@ -1,21 +1,20 @@
-// Velmora9's start, from a new process to its main window shown (every
-// window the program makes at start made, the settings read as the window
-// is first shown), against a bare Qt main window with a menu bar started
-// the same way. Each run is a new process of this program started again
-// with an argument saying which to start; the time runs from before the
-// process is started to its end, which comes as soon as the window is
-// exposed. Both run on the offscreen platform, in a program folder of
-// their own. Counters: the medians of both in ms, the median ratio of
-// elapsed times (x_bare) and of the children's CPU time (x_bare_cpu), and
-// the lowest and highest ratio of single runs.
+// Velmora9's start, from a new process to its main window shown (the
+// windows the program makes at start made, the settings read as the window
+// is first shown), against a bare Qt main window with a menu bar: a program
+// of its own (bare_main_window, BareMainWindow.cpp), built apart so that
+// nothing of Velmora9 is linked into it. Each run is a new process: this
+// program started again with an argument for Velmora9, the bare program for
+// the reference; the time runs from before the process is started to its
+// end, which comes as soon as the window is exposed. Both run on the
+// offscreen platform, in a program folder of their own. Counters: the medians of both in ms, the median ratio
+// of elapsed times (x_bare) and of the children's CPU time (x_bare_cpu), and the lowest and highest ratio of
+// single runs.
 #include "analysis/main/TForm1.h"
 #include "analysis/main/Velmora9App.h"
 #include "core/Prompt.h"
 #include "platform/AppStartup.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QMenuBar>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
@@ -35,17 +34,6 @@ void WaitUntilExposed(QWidget& w) {
     while (!w.windowHandle() || !w.windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::processEvents();
-}
-
-int StartBare(int argc, char** argv) {
-    QApplication qapp(argc, argv);
-    InitApplication(qapp, "Bare");
-    QMainWindow w;
-    w.menuBar()->addMenu(QStringLiteral("ファイル"))->addAction(QStringLiteral("開く"));
-    w.resize(800, 600);
-    w.show();
-    WaitUntilExposed(w);
-    ::_exit(0);
 }
 
 int StartVelmora(int argc, char** argv, const std::string& dir) {
@@ -72,8 +60,12 @@ Child Run(const char* which, const std::string& dir) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::execl("/proc/self/exe", "startup_bench", "--start", which, dir.c_str(),
-                static_cast<char*>(nullptr));
+        if (::chdir(dir.c_str()) != 0) ::_exit(126);
+        if (std::strcmp(which, "bare") == 0)
+            ::execl(BARE_MAIN_WINDOW, "bare_main_window", static_cast<char*>(nullptr));
+        else
+            ::execl("/proc/self/exe", "startup_bench", "--start", which, dir.c_str(),
+                    static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;
@@ -126,7 +118,6 @@ BENCHMARK(BM_VelmoraStart_vs_BareMainWindow)->Unit(benchmark::kMillisecond)->Use
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--start") == 0) {
         int qargc = 1;
-        if (std::strcmp(argv[2], "bare") == 0) return StartBare(qargc, argv);
         return StartVelmora(qargc, argv, argv[3]);
     }
     benchmark::Initialize(&argc, argv);

@@ -13,9 +13,18 @@
 # form. SERVICE_OWNERS names, for each folder of the program's services
 # (plain engines outside the module folders), the module that plugs the
 # service's inputs ("services/X=methods/X"): there its function fields count
-# as the module's own. Both programs are checked by this one script.
+# as the module's own. With MAIN_WINDOW_HEADER, fails too when a source
+# outside the main window's folder (MAIN_WINDOW_DIR, with its subfolders)
+# includes that header: modules read the shown series through their
+# context's service. With MODULE_COMMAND_IDS, fails too when a source
+# includes a command id header (CommandIds.h, <Name>CommandIds.h) of another
+# folder, or declares a command id outside such a header: the main window's
+# header holds its own commands, each module's its own, so touching one
+# rebuilds its folder only. Both programs are checked by this one script.
 #   cmake -DSOURCE_DIR=<tree> -DPROGRAM_DIR=<analysis|editor> -DAPP_HEADER=<name.h>
-#         [-DSHARED_DIRS=a|b] [-DSERVICE_OWNERS=s=m|...] -P CheckModuleBoundaries.cmake
+#         [-DSHARED_DIRS=a|b] [-DSERVICE_OWNERS=s=m|...]
+#         [-DMAIN_WINDOW_HEADER=<name.h> -DMAIN_WINDOW_DIR=<dir>] [-DMODULE_COMMAND_IDS=ON]
+#         -P CheckModuleBoundaries.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR OR NOT PROGRAM_DIR OR NOT APP_HEADER)
   message(FATAL_ERROR "SOURCE_DIR, PROGRAM_DIR and APP_HEADER must be set")
@@ -49,6 +58,31 @@ foreach(src IN LISTS sources)
     file(STRINGS "${SOURCE_DIR}/${src}" app_includes REGEX "^#include \"([^\"]*/)?${APP_HEADER}\"")
     if(app_includes)
       list(APPEND violations "${src}: includes ${APP_HEADER}")
+    endif()
+  endif()
+  if(MAIN_WINDOW_HEADER AND NOT src MATCHES "^${MAIN_WINDOW_DIR}/")
+    file(STRINGS "${SOURCE_DIR}/${src}" window_includes REGEX "^#include \"([^\"]*/)?${MAIN_WINDOW_HEADER}\"")
+    if(window_includes)
+      list(APPEND violations "${src}: includes ${MAIN_WINDOW_HEADER} from outside ${MAIN_WINDOW_DIR}")
+    endif()
+  endif()
+  if(MODULE_COMMAND_IDS)
+    # A command id header belongs to the folder it lies in: the main window's
+    # (CommandIds.h) or a module's (<Name>CommandIds.h).
+    file(STRINGS "${SOURCE_DIR}/${src}" id_includes REGEX "^#include \"[^\"]*CommandIds\\.h\"")
+    foreach(line IN LISTS id_includes)
+      string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" header "${line}")
+      get_filename_component(header_dir "${header}" DIRECTORY)
+      if(header_dir MATCHES "^${PROGRAM_DIR}(/|$)" AND NOT header_dir STREQUAL src_dir)
+        get_filename_component(header_name "${header}" NAME)
+        list(APPEND violations "${src}: includes ${header_name} of ${header_dir}")
+      endif()
+    endforeach()
+    if(NOT src_name MATCHES "CommandIds\\.h$")
+      file(STRINGS "${SOURCE_DIR}/${src}" id_defs REGEX "CommandId [A-Za-z_][A-Za-z0-9_]*[ ]*[{=]")
+      if(id_defs)
+        list(APPEND violations "${src}: declares a command id outside a CommandIds.h")
+      endif()
     endif()
   endif()
   file(STRINGS "${SOURCE_DIR}/${src}" plugs REGEX "Plug\\(\"")

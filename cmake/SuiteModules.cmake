@@ -55,16 +55,29 @@ endfunction()
 # A test that fails when a source of the program's folder includes a
 # module's form header from outside that module's folder, plugs a command
 # by a text, or includes the application's header (APP_HEADER) other than
-# the program's main.cpp and application object
+# the program's main.cpp and application object, or (with MAIN_WINDOW
+# <header> <folder>) includes the main window's header outside its folder
 # (cmake/CheckModuleBoundaries.cmake). SERVICE_OWNERS: "service folder=module
 # folder" for each of the program's services, the module plugging its inputs.
+# MODULE_COMMAND_IDS: command id headers are included only in their own
+# folder, and no command id is declared outside one.
 function(suite_add_boundaries_test name)
-  cmake_parse_arguments(B "" "APP_HEADER" "SHARED_DIRS;SERVICE_OWNERS" ${ARGN})
+  cmake_parse_arguments(B "MODULE_COMMAND_IDS" "APP_HEADER" "SHARED_DIRS;SERVICE_OWNERS;MAIN_WINDOW" ${ARGN})
+  set(main_window "")
+  set(command_ids "")
+  if(B_MODULE_COMMAND_IDS)
+    set(command_ids -DMODULE_COMMAND_IDS=ON)
+  endif()
+  if(B_MAIN_WINDOW)
+    list(GET B_MAIN_WINDOW 0 header)
+    list(GET B_MAIN_WINDOW 1 folder)
+    set(main_window -DMAIN_WINDOW_HEADER=${header} -DMAIN_WINDOW_DIR=${folder})
+  endif()
   file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE ";" "|" shared "${B_SHARED_DIRS}")
   string(REPLACE ";" "|" owners "${B_SERVICE_OWNERS}")
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DPROGRAM_DIR=${dir} -DAPP_HEADER=${B_APP_HEADER}
-            "-DSHARED_DIRS=${shared}" "-DSERVICE_OWNERS=${owners}"
+            "-DSHARED_DIRS=${shared}" "-DSERVICE_OWNERS=${owners}" ${main_window} ${command_ids}
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckModuleBoundaries.cmake)
 endfunction()

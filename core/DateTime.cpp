@@ -73,6 +73,18 @@ bool IsValidDateTime(TDateTime t) {
     return std::isfinite(t) && t > kMinDateTime - 1 && t < kMaxDateTime + 1;
 }
 
+double ContinuousDays(TDateTime t) {
+    if (!(t < 0)) return t;
+    const double whole = std::trunc(t);
+    return whole + (whole - t);
+}
+
+TDateTime FromContinuousDays(double days) {
+    if (!(days < 0)) return days;
+    const double day = std::floor(days);
+    return day - (days - day);
+}
+
 DateTimeParts DecodeDateTime(TDateTime t) {
     constexpr int64_t kMsDay = 86400000;
     if (std::isnan(t)) t = 0;

@@ -35,6 +35,12 @@ constexpr double kMaxDateTime = 2958465.0;
 // A finite date-time within years 1 to 9999.
 bool IsValidDateTime(TDateTime t);
 
+// Days on a continuous scale (1899-12-29 18:00 is -0.25, not -1.75): sums
+// and differences of date-times that may lie before 1899-12-30 are taken
+// there, and FromContinuousDays gives the date-time back.
+double ContinuousDays(TDateTime t);
+TDateTime FromContinuousDays(double days);
+
 // Tokens: yyyy, yy, mm, m, dd, d, hh, h, nn, n, ss, s, zzz; everything else
 // is copied as it stands ("yyyy/mm/dd hh:nn:ss.zzz").
 std::string FormatDateTime(std::string_view format, TDateTime t);

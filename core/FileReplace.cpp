@@ -3,9 +3,11 @@
 #include "core/Errors.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -104,6 +106,45 @@ void Sync(const std::string& path, bool folder) {
     if (rc != 0 && (!folder || err == EIO)) throw FileError(WriteFailureText(path, err), err);
 }
 
+// The name an unnamed temporary file takes for the moment between its link
+// into the folder and the rename over the target: "<name>.<pid>-<n>.$$$".
+std::string CommitName(const std::string& target, int attempt) {
+    return target + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".$$$";
+}
+
+// The process that named a file "<name>.<pid>-<n>.$$$" of the folder; 0 for
+// any other file.
+pid_t CommitOwner(const std::string& file, const std::string& name) {
+    const std::string prefix = name + ".", suffix = ".$$$";
+    if (file.size() <= prefix.size() + suffix.size() || file.compare(0, prefix.size(), prefix) != 0 ||
+        file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    const std::string mid = file.substr(prefix.size(), file.size() - prefix.size() - suffix.size());
+    const auto dash = mid.find('-');
+    if (dash == 0 || dash == std::string::npos || dash > 9 || dash + 1 == mid.size() ||
+        mid.find_first_not_of("0123456789-") != std::string::npos ||
+        mid.find('-', dash + 1) != std::string::npos)
+        return 0;
+    return static_cast<pid_t>(std::stol(mid.substr(0, dash)));
+}
+
+// A run killed between the link and the rename of a commit leaves the whole
+// new contents under its commit name; such files of processes that have
+// ended are removed when the target is next replaced. A process still
+// running (or one this process may not signal) keeps its file.
+void RemoveKilledCommits(const std::string& target) {
+    const std::string dir = ExtractFileDir(target), name = ExtractFileName(target);
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        const pid_t owner = CommitOwner(e->d_name, name);
+        if (owner <= 0 || owner == ::getpid()) continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(d), e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
 } // namespace
 
 TempFileBeside::TempFileBeside(const std::string& target, TempName kind) : target_(ResolveLinks(target)) {
@@ -158,24 +199,28 @@ void TempFileBeside::Commit() {
     // The data is on the disk before the name points at it, and the new name
     // is on the disk before the caller goes on.
     Sync(temp_, false);
+    bool placed = false;
     if (fd_ >= 0) {
-        // The unnamed file gets a unique name beside the target, then the target's.
+        // A new file takes the target's name at once; over an existing one
+        // the unnamed file gets a unique name beside it, then the target's.
+        placed = ::linkat(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0;
         std::string named;
-        for (int attempt = 0;; ++attempt) {
-            named = target_ + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".$$$";
+        for (int attempt = 0; !placed; ++attempt) {
+            named = CommitName(target_, attempt);
             if (::linkat(AT_FDCWD, temp_.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
             const int err = errno;
             if (err != EEXIST || attempt > 100) throw FileError(WriteFailureText(target_, err), err);
         }
         ::close(fd_);
         fd_ = -1;
-        temp_ = named;
+        temp_ = placed ? target_ : named;
     }
-    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (!placed && std::rename(temp_.c_str(), target_.c_str()) != 0) {
         const int err = errno;
         throw FileError(WriteFailureText(target_, err), err);
     }
     done_ = true;
+    RemoveKilledCommits(target_);
     const std::string dir = ExtractFileDir(target_);
     Sync(dir.empty() ? std::string(".") : dir, true);
 }

@@ -15,6 +15,9 @@ namespace core {
 // Unnamed: where the file system allows, the temporary file has no name
 // until Commit (Path() is then "/proc/self/fd/N"), so that a killed run
 // leaves nothing behind; callers that rename the file themselves need Named.
+// Over an existing target the commit links the file as "<name>.<pid>-<n>.$$$"
+// and renames that over the target; one left there by a killed run is removed
+// by the next commit to the same target.
 enum class TempName { Named, Unnamed };
 
 class TempFileBeside {

@@ -129,7 +129,18 @@ class NoCalItems : public CalItemSource {
 std::string CutTrimmed(const std::string& utf8, std::size_t maxBytes);
 std::string Trim(const std::string& s);
 
-class ChannelList {
+// Where analyses add their result curves to the main chart.
+class ResultCurves {
+  public:
+    virtual ~ResultCurves() = default;
+    // A result of n points as a new channel (A = C1, B = C0); x are times
+    // relative to the shown burst in the display time unit. RangeError,
+    // nothing changed, when the list is full or x or y hold fewer than n.
+    virtual void AddGraph(int n, const std::vector<double>& x, const std::vector<double>& y, float C0,
+                          float C1, const std::string& Itm, const std::string& Scl) = 0;
+};
+
+class ChannelList : public ResultCurves {
   public:
     ChannelList(core::SDFdata& sdf, ChartSink& chart);
 
@@ -181,7 +192,7 @@ class ChannelList {
     // Refused with RangeError, nothing changed, when the list is full or x
     // or y hold fewer than n values.
     void AddGraph(int n, const std::vector<double>& x, const std::vector<double>& y, float C0, float C1,
-                  const std::string& Itm, const std::string& Scl);
+                  const std::string& Itm, const std::string& Scl) override;
 
     // Rebuilds every curve from the list; drops hidden added results.
     void ResetGraph();

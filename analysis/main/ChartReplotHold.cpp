@@ -46,6 +46,12 @@ void HoldReplotsUntilShown(QCustomPlot* plot) {
     new Hold(plot);
 }
 
+void HoldWindowChartsUntilShown(QWidget& window) {
+    if (window.isVisible()) return;
+    for (QCustomPlot* plot : window.findChildren<QCustomPlot*>())
+        if (plot->window() == &window) HoldReplotsUntilShown(plot);
+}
+
 void HoldHiddenWindowsCharts(QWidget& owner) {
     for (QCustomPlot* plot : owner.findChildren<QCustomPlot*>())
         if (plot->window() != &owner && !plot->window()->isVisible()) HoldReplotsUntilShown(plot);

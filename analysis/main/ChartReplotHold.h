@@ -13,6 +13,10 @@ namespace velmora {
 // A plot already visible is left alone.
 void HoldReplotsUntilShown(QCustomPlot* plot);
 
+// The same for every chart of window while it is hidden (a window made
+// after the others).
+void HoldWindowChartsUntilShown(QWidget& window);
+
 // The same for every chart inside owner's child windows that are hidden
 // now (owner's own charts are left alone).
 void HoldHiddenWindowsCharts(QWidget& owner);

@@ -1,15 +1,17 @@
 #pragma once
-// The commands of Velmora9's main window in one table: menu place and
-// caption, tool-bar button, chart pop-up entry, the enabling rule it follows
-// when a file is shown, help topic and handler. The main window builds its
-// menus, tool bar and pop-up menu from the table and enables them from it.
+// The commands of Velmora9 in one table: menu place and caption, tool-bar
+// button, chart pop-up entry, the enabling rule it follows when a file is
+// shown, help topic and handler. The main window builds its menus, tool bar
+// and pop-up menu from the table once every module has registered, and
+// enables them from it.
 //
-// Adding a command: its id in CommandIds.h and its row in CommandTable.cpp;
-// its handler is plugged by that id from the module's own folder (its
-// Register function). A command without a handler is not part of this
+// The table starts with the menu layout (the menus and the places of their
+// groups, below) and the main window's own commands (CommandIds.h). Each
+// module declares its commands in its own folder: their ids in its
+// <Name>CommandIds.h, their rows added by its Register (Add), which plugs
+// their handlers too. A command without a handler is not part of this
 // build: all its items stay disabled.
 #include "analysis/main/ChartViewLogic.h"
-#include "analysis/main/CommandIds.h"
 #include "core/CommandRegistry.h"
 
 #include <functional>
@@ -51,6 +53,10 @@ using TVelmoraHandler = std::function<void()>;
 struct TVelmoraCommand {
     std::string Id;                // the item's name ("SDFload")
     std::vector<std::string> Menu; // menu path, top level first; empty: no menu item
+    // Its place in its menu: items are listed by place, and a submenu sits
+    // at its own place among its parent's items (the layout's groups, in
+    // namespace place). Commands without a menu item keep the order of adding.
+    int Place = 0;
     std::string Caption;
     bool Separator = false;                       // a separator line before the menu item
     TEnablingKey Enabling = TEnablingKey::Always; // menu item and pop-up entry
@@ -75,12 +81,20 @@ struct TVelmoraCommand {
 struct TVelmoraMenu {
     std::vector<std::string> Path;
     TEnablingKey Enabling = TEnablingKey::Always;
+    int Place = 0; // a submenu's place among its parent's items
 };
 
 class TCommandTable : public core::CommandRegistry<TVelmoraCommand> {
   public:
-    // Every command of the main window, in menu order, none plugged.
+    // The menu layout and the main window's own commands, none plugged.
     TCommandTable();
+
+    // Adds a module's command at its place in menu order (after those of
+    // the same place). RangeError, nothing added, for an id already there or
+    // a menu the layout does not have.
+    TVelmoraCommand& Add(TVelmoraCommand c);
+    // A copy of the rows without their handlers.
+    TCommandTable Unplugged() const;
 
     const std::vector<TVelmoraMenu>& Menus() const { return menus_; }
     const TVelmoraMenu* FindMenu(const std::vector<std::string>& path) const;
@@ -98,8 +112,18 @@ class TCommandTable : public core::CommandRegistry<TVelmoraCommand> {
     std::vector<const TVelmoraCommand*> ToolBar() const;
 
   private:
+    std::vector<int> OrderKey(const TVelmoraCommand& c) const;
     std::vector<TVelmoraMenu> menus_;
 };
+
+// A module's row for Add: its menu and place there, id, caption and the
+// rule its menu item follows.
+TVelmoraCommand MenuCommand(std::vector<std::string> menu, int place, core::CommandId id, std::string caption,
+                            TEnablingKey enabling = TEnablingKey::Always);
+// The row with a tool button: its slot (a separator between different
+// tens), hint and rule (a button that needs a file follows FileButtons).
+TVelmoraCommand WithToolButton(TVelmoraCommand c, int slot, std::string hint,
+                               TEnablingKey enabling = TEnablingKey::FileButtons);
 
 // Menu captions of the table's paths.
 extern const char* const kMenuFile;
@@ -111,5 +135,36 @@ extern const char* const kMenuCopyGraph;
 extern const char* const kMenuAnalysis;
 extern const char* const kMenuTool;
 extern const char* const kMenuHelp;
+
+// The places of the menus' groups (and of the submenus); the items of a
+// group are placed from its place + 1, those of a submenu from 1.
+namespace place {
+// File menu.
+inline constexpr int FileOpen = 100; // submenu
+inline constexpr int FileSave = 200; // submenu
+inline constexpr int FilePrint = 300;
+inline constexpr int FileClose = 400;
+inline constexpr int FileGraphFormat = 500;
+inline constexpr int FileExit = 900;
+// Data menu.
+inline constexpr int DataFile = 100;
+inline constexpr int DataEdit = 200;
+inline constexpr int DataCalItems = 300;
+// Graph menu.
+inline constexpr int GraphSettings = 100;
+inline constexpr int GraphCopy = 200; // submenu
+inline constexpr int GraphOverlay = 300;
+inline constexpr int GraphResults = 400;
+// Analysis menu.
+inline constexpr int AnalysisSeries = 100; // statistics, waves, spectra
+inline constexpr int AnalysisSmoothing = 200;
+inline constexpr int AnalysisVector = 300;
+// Tool menu.
+inline constexpr int ToolBatch = 100;
+// Help menu.
+inline constexpr int HelpContents = 100;
+inline constexpr int HelpTopics = 200;
+inline constexpr int HelpAbout = 900;
+} // namespace place
 
 } // namespace velmora

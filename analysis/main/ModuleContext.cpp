@@ -1,13 +1,62 @@
 #include "analysis/main/ModuleContext.h"
 
+#include "analysis/main/ChartReplotHold.h"
 #include "analysis/main/TForm1.h"
 #include "analysis/main/dialogs/TFrmMemo.h"
 #include "analysis/services/CalItems/CalItems.h"
+#include "platform/HelpViewer.h"
 
 namespace velmora {
 
 QWidget* ModuleContext::MainWidget() const {
     return Form1.get();
+}
+
+void ModuleContext::WindowMade(QWidget& w) {
+    HoldWindowChartsUntilShown(w);
+    if (helpLeftOut_) LeaveOutHelp(&w);
+}
+
+bool ModuleContext::SeriesShown() const {
+    return Form1->isDataLoaded;
+}
+
+const ShownSeries& ModuleContext::Shown() const {
+    return Form1->Shown();
+}
+
+ResultCurves& ModuleContext::Results() {
+    return Form1->Channels();
+}
+
+bool ModuleContext::ReloadShownData(const std::string& file) {
+    return Form1->RestoreFileData(file);
+}
+
+bool ModuleContext::ShowFile(std::string& FL) {
+    return Form1->SDFloadMain(FL);
+}
+
+void ModuleContext::ShowLoadedFile(const std::string& FL) {
+    TForm1& f = *Form1;
+    if (f.NumFile <= 1) {
+        f.NumFile = 1;
+        f.LoadedFile = {FL};
+    }
+    f.InputFile = FL;
+    f.SetSDFdataToGraph(FL);
+}
+
+QCustomPlot* ModuleContext::MainChart() const {
+    return Form1->Chart1;
+}
+
+QAction* ModuleContext::ToolButton(core::CommandId id) const {
+    return Form1->ToolButton(id.Name);
+}
+
+void ModuleContext::CalItemCountChanged(int oldCount) {
+    Form1->Channels().CalItemCountChanged(oldCount);
 }
 
 int ModuleContext::ShowMemo(const std::string& caption, const std::string& label, const std::string& text,
@@ -24,10 +73,7 @@ std::vector<std::string> ModuleContext::ChannelChoices(bool fileWithCalItems) co
             names.push_back(it.Title);
         return names;
     }
-    const ChannelList& channels = Form1->Channels();
-    for (int i = 0; i < channels.NumberOfChannel; ++i)
-        names.push_back(channels.Channel[static_cast<std::size_t>(i)].Item);
-    return names;
+    return Shown().ChannelNames();
 }
 
 } // namespace velmora

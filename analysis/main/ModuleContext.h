@@ -10,15 +10,19 @@
 #include "analysis/main/ProgramLocation.h"
 #include "analysis/main/SeriesProperty.h"
 #include "analysis/main/Settings.h"
+#include "analysis/main/ShownSeries.h"
 #include "core/ModuleObjects.h"
 #include "core/SDFdata.h"
 #include "platform/AppServices.h"
 #include "platform/QtPrompter.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class QAction;
+class QCustomPlot;
 class QWidget;
 namespace velmora {
 class TForm1;
@@ -51,11 +55,17 @@ class ModuleContext {
     std::vector<std::string> CommandLine;
     std::string HelpDir; // local HTML help pages beside the program
 
+  private:
+    void WindowMade(QWidget& w);
+
   protected:
     explicit ModuleContext(AppServices services, std::vector<std::string> commandLine);
     ~ModuleContext();
     QtPrompter messageBoxes_;
     std::unique_ptr<HtmlHelpViewer> helpPages_;
+    // No help pages beside the program: the help buttons of windows made
+    // later are left out too.
+    bool helpLeftOut_ = false;
     std::unique_ptr<numerics::PeakStat> waveEngine_;
     std::unique_ptr<methods::MethodMenu> methods_;
 
@@ -74,9 +84,47 @@ class ModuleContext {
     // in Register.
     velmora::ProgramEvents Events;
 
-    // The main window; the parent of every module's window.
+    // A module's window, made the first time the window (or one of
+    // Interfaces, which it implements) is found in Objects: the first run
+    // of its command, mostly. Its charts draw when it is first shown.
+    template <class W, class... Interfaces>
+    void AddWindowOnFirstUse(std::function<std::unique_ptr<W>()> make) {
+        Objects.AddOnFirstUse<W, Interfaces...>([this, make = std::move(make)] {
+            std::unique_ptr<W> w = make();
+            WindowMade(*w);
+            return w;
+        });
+    }
+    // Whether a series is shown now: a window made late reads its layout then.
+    bool SeriesShown() const;
+
+    // The main window; the parent of every module's window. Modules do not
+    // reach into it: they read the shown series through Shown() and ask
+    // for what they need of the window through the calls below.
     std::unique_ptr<velmora::TForm1> Form1;
     QWidget* MainWidget() const;
+
+    // ---- the shown series
+    // What is shown: header and burst, display channels, time axis, files.
+    const velmora::ShownSeries& Shown() const;
+    // Where analyses add result curves to the main chart.
+    velmora::ResultCurves& Results();
+    // Reads file's header and the shown burst into FrmSDFdata again (after
+    // work that used the object for other files); the display stays.
+    bool ReloadShownData(const std::string& file);
+    // Takes FL into the display as the Open command does; false when
+    // cancelled or unreadable (the shown file stays then).
+    bool ShowFile(std::string& FL);
+    // FrmSDFdata holds FL's header and burst 0, read by a module: the
+    // display takes it in as the shown file (a list of several files stays).
+    void ShowLoadedFile(const std::string& FL);
+    // The main chart (overlays draw on it) and a command's tool button
+    // (nullptr where it has none).
+    QCustomPlot* MainChart() const;
+    QAction* ToolButton(core::CommandId id) const;
+    // The calculated items went from oldCount to their table's count: the
+    // display channels and added results move with them.
+    void CalItemCountChanged(int oldCount);
 
     // ---- engines and services that several modules use
     // The zero-crossing engine that every wave analysis runs on.

@@ -90,6 +90,12 @@ TForm1::TForm1(velmora::ModuleContext& app) : app_(app) {
     setCentralWidget(Chart1);
     ChartView = std::make_unique<QcpChart>(Chart1);
     channels_ = std::make_unique<ChannelList>(app_.FrmSDFdata, *ChartView);
+    shownSeries_ = std::make_unique<ShownSeriesOf>(
+        app_.FrmSDFdata, *channels_, ShownSeriesOf::FileState{&InputFile, &LoadedFile, &NumFile, &iRec_prev});
+    shownSeries_->RangeOf = [this] {
+        const QCPRange r = Chart1->xAxis->range();
+        return ShownSeries::Range{r.lower, r.upper};
+    };
     channels_->ResultsChanged = [this](bool any) {
         EnableCommand("RemoveResults", any);
         EnableToolButton("RemoveResults", any);
@@ -98,8 +104,14 @@ TForm1::TForm1(velmora::ModuleContext& app) : app_(app) {
         auto* editor = app_.Objects.Find<DataEditorService>();
         return editor ? editor->OpenDataEditor(ch, sample) : static_cast<int>(core::mrCancel);
     };
-    BuildMenus();
-    BuildToolBar();
+    // The tool bar and the file slider of its navigator; menus and buttons
+    // come when every module has added its commands (BuildCommandItems).
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName("ToolBar1");
+    TrackBarFile = new QSlider(Qt::Horizontal, this);
+    TrackBarFile->setObjectName("TrackBarFile");
+    TrackBarFile->setToolTip(QStringLiteral("表示ファイルの移動"));
+    TrackBarFile->setMaximumWidth(120);
     BuildFileControls();
     BuildChartView();
     PlugOwnCommands();
@@ -154,9 +166,18 @@ void TForm1::BuildMenus() {
     MenuHelp = Menu({kMenuHelp});
 }
 
+void TForm1::BuildCommandItems() {
+    BuildMenus();
+    BuildToolBar();
+    // Saving shown data needs a curve to save.
+    connect(MenuFile, &QMenu::aboutToShow, this, [this] {
+        const TVelmoraMenu* m = app_.Commands.FindMenu({kMenuFile, kMenuSaveData});
+        MenuSaveData->menuAction()->setEnabled(isDataLoaded && channels_->NSeries > 0 &&
+                                               app_.Commands.MenuEnabled(*m, enabling_));
+    });
+}
+
 void TForm1::BuildToolBar() {
-    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
-    ToolBar1->setObjectName("ToolBar1");
     // Icons with their captions as tooltips: the whole bar, file navigator
     // included, fits the window.
     ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -173,14 +194,8 @@ void TForm1::BuildToolBar() {
         const std::string id = c->Id;
         connect(a, &QAction::triggered, this, [this, id] { app_.Commands.Run(id); });
         toolButtons_[id] = a;
-        if (id == "ToolButtonPreviousFile") {
-            // The file slider sits between the navigator's two buttons.
-            TrackBarFile = new QSlider(Qt::Horizontal, this);
-            TrackBarFile->setObjectName("TrackBarFile");
-            TrackBarFile->setToolTip(QStringLiteral("表示ファイルの移動"));
-            TrackBarFile->setMaximumWidth(120);
-            TrackBarFileAction = ToolBar1->addWidget(TrackBarFile);
-        }
+        // The file slider sits between the navigator's two buttons.
+        if (id == "ToolButtonPreviousFile") TrackBarFileAction = ToolBar1->addWidget(TrackBarFile);
     }
     for (const char* id : {"ToolButtonPreviousFile", "ToolButtonNextFile"})
         ToolButton(id)->setVisible(false);
@@ -269,8 +284,12 @@ void TForm1::FormShow() {
     isDataLoaded = false;
     channels_->isDateTime = false;
     isDrawing = false;
-    app_.Objects.Get<TFrmCommaData>().Initial();
-    app_.Objects.Get<TFrmSDFdata>().Initial();
+    // The table and header dialogs are made on first use, set up then.
+    if (auto* d = app_.Objects.IfMade<TFrmCommaData>()) d->Initial();
+    if (auto* d = app_.Objects.IfMade<TFrmSDFdata>())
+        d->Initial();
+    else
+        TFrmSDFdata::InitialState(app_.FrmSDFdata);
     app_.Objects.Get<TFrmItemAssign>().Initial();
     app_.Objects.Get<TFrmAxisSet>().Initial();
     app_.Events.StartedEvent.Publish({});

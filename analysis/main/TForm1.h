@@ -8,6 +8,7 @@
 #include "analysis/main/CommandTable.h"
 #include "analysis/main/QcpChart.h"
 #include "analysis/main/Settings.h"
+#include "analysis/main/ShownSeries.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -113,6 +114,8 @@ class TForm1 : public QMainWindow {
 
     // ---- display channels; analyses call these
     velmora::ChannelList& Channels() { return *channels_; }
+    // What the modules read of the shown series (ModuleContext::Shown()).
+    const velmora::ShownSeries& Shown() const { return *shownSeries_; }
     unsigned StoreData(int ich, int i1, int i2, std::vector<double>& dat) {
         return channels_->StoreData(ich, i1, i2, dat);
     }
@@ -153,6 +156,9 @@ class TForm1 : public QMainWindow {
     QAction* PopupItem(const std::string& id) const;
     // The menu at a path of the table (top level first); nullptr if none.
     QMenu* Menu(const std::vector<std::string>& path) const;
+    // Builds the menus, tool bar and pop-up menu from the command table,
+    // once every module has added its commands.
+    void BuildCommandItems();
     // Sets the items of every command from the table: plugged and its rule
     // under the current enabling (commands the window switches itself are
     // left alone unless `withWindowOwned`).
@@ -237,6 +243,7 @@ class TForm1 : public QMainWindow {
 
     velmora::ModuleContext& app_;
     std::unique_ptr<velmora::ChannelList> channels_;
+    std::unique_ptr<velmora::ShownSeriesOf> shownSeries_;
     std::map<std::string, QAction*> menuItems_, toolButtons_, popupItems_;
     std::map<std::vector<std::string>, QMenu*> menus_;
     bool shown_ = false, closed_ = false;

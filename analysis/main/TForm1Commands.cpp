@@ -1,6 +1,7 @@
 // The main window's own commands (files, printing, images, clipboard, help,
 // about box) plugged into the program's command table, and the enabling of
 // every command from the table and the loaded file.
+#include "analysis/main/CommandIds.h"
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/TForm1.h"
 #include "core/SDFdata.h"
@@ -39,13 +40,6 @@ void TForm1::PlugOwnCommands() {
     t.Plug(cmd::ToolButtonSetting, [] {});
     t.Plug(cmd::ToolButtonPreviousFile, [this] { TrackBarFile->setValue(TrackBarFile->value() - 1); });
     t.Plug(cmd::ToolButtonNextFile, [this] { TrackBarFile->setValue(TrackBarFile->value() + 1); });
-
-    // Saving shown data needs a curve to save.
-    connect(MenuFile, &QMenu::aboutToShow, this, [this] {
-        const TVelmoraMenu* m = app_.Commands.FindMenu({kMenuFile, kMenuSaveData});
-        MenuSaveData->menuAction()->setEnabled(isDataLoaded && channels_->NSeries > 0 &&
-                                               app_.Commands.MenuEnabled(*m, enabling_));
-    });
 }
 
 void TForm1::ApplyCommandStates(bool withWindowOwned) {

@@ -3,11 +3,13 @@
 #include "analysis/main/MainWindowServices.h"
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/TForm1.h"
+#include "analysis/main/TableImportCommandIds.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/tables/CsvTimeReaders.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/TFrmCommaData.h"
+#include "core/ui/TFrmExcel.h"
 #include "platform/GuiGuard.h"
 
 #include <QFileDialog>
@@ -173,16 +175,31 @@ class CsvPathReader final : public velmora::CsvFileReader {
 } // namespace
 
 void Register(velmora::ModuleContext& app) {
-    TFrmCommaData& form = app.Objects.Get<TFrmCommaData>();
-    form.UseOlderLayout();
-    // Settings files are chosen starting in the program's folder.
-    form.ProgramFolder = app.Services.ProgramDir;
-    form.ShowHelp = [&app](const std::string& topic) { app.ShowHelpTopic(topic); };
+    // Its commands, at their places in the main window's menus.
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuFile, velmora::kMenuOpen}, 2, cmd::CSVTimeLoad,
+                                          "時刻付カンマ区切りファイル(*.csv)(&T)"));
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuFile, velmora::kMenuOpen}, 3, cmd::TableLoadComma,
+                                          "エクセル/カンマ区切りファイル(*.xlsx;*.xls;*.csv)(&C)"));
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuFile, velmora::kMenuOpen}, 4, cmd::TableLoadSpace,
+                                          "スペース区切りテキストファイル(*.txt;*.dat)(&P)"));
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuFile, velmora::kMenuOpen}, 5, cmd::TableLoadTab,
+                                          "タブ区切りファイル(*.tsv;*.txt;*.dat)(&B)"));
+    // The importer's window, made when first used.
+    app.AddWindowOnFirstUse<TFrmCommaData>([&app] {
+        auto form = std::make_unique<TFrmCommaData>(app.FrmSDFdata, app.Prompter, app.MainWidget());
+        form->SetExcelForm(&app.Objects.Get<TFrmExcel>());
+        form->UseOlderLayout();
+        // Settings files are chosen starting in the program's folder.
+        form->ProgramFolder = app.Services.ProgramDir;
+        form->ShowHelp = [&app](const std::string& topic) { app.ShowHelpTopic(topic); };
+        form->Initial();
+        return form;
+    });
     velmora::TCommandTable& t = app.Commands;
-    t.Plug(velmora::cmd::CSVTimeLoad, [&app] { GuardedCall(app.Prompter, [&] { CsvTimeLoad(app); }); });
-    t.Plug(velmora::cmd::TableLoadComma, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 1); }); });
-    t.Plug(velmora::cmd::TableLoadSpace, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 2); }); });
-    t.Plug(velmora::cmd::TableLoadTab, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 3); }); });
+    t.Plug(cmd::CSVTimeLoad, [&app] { GuardedCall(app.Prompter, [&] { CsvTimeLoad(app); }); });
+    t.Plug(cmd::TableLoadComma, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 1); }); });
+    t.Plug(cmd::TableLoadSpace, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 2); }); });
+    t.Plug(cmd::TableLoadTab, [&app] { GuardedCall(app.Prompter, [&] { TableLoad(app, 3); }); });
     app.Objects.Add<velmora::CsvFileReader>(std::make_unique<CsvPathReader>(app));
 }
 

@@ -7,7 +7,6 @@
 #include "analysis/main/Vector/VectorCommands.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
 #include "analysis/main/dialogs/TFrmItemAssign.h"
-#include "analysis/main/dialogs/TFrmLegendBox.h"
 #include "analysis/main/dialogs/TFrmMemo.h"
 #include "analysis/main/dialogs/TFrmSetFont.h"
 #include "analysis/main/dialogs/TFrmTickMark.h"
@@ -16,7 +15,6 @@
 #include "analysis/services/CalItems/CalItems.h"
 #include "analysis/services/Smoothing/SmoothingService.h"
 #include "analysis/services/Smoothing/StateSpaceMethods.h"
-#include "core/ui/TFrmCommaData.h"
 #include "core/ui/TFrmExcel.h"
 #include "core/ui/TFrmProgress.h"
 #include "core/ui/TFrmSDFdata.h"
@@ -29,6 +27,21 @@
 
 using velmora::TAboutBox;
 using velmora::TForm1;
+
+namespace {
+
+// The header dialog, made the first time a header is read or written.
+class HeaderDialogOnFirstUse final : public core::HeaderDialog {
+  public:
+    explicit HeaderDialogOnFirstUse(core::ModuleObjects& objects) : objects_(objects) {}
+    bool LoadHeader(std::string& FL) override { return objects_.Get<TFrmSDFdata>().LoadHeader(FL); }
+    int SaveHeader(core::TFileKind kd) override { return objects_.Get<TFrmSDFdata>().SaveHeader(kd); }
+
+  private:
+    core::ModuleObjects& objects_;
+};
+
+} // namespace
 
 namespace velmora {
 
@@ -60,7 +73,9 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     messageBoxes_.SetParent(Form1.get());
     FrmSDFdata.SetPrompter(&Prompter);
     QWidget* owner = Form1.get();
-    auto& commaData = Objects.Add(std::make_unique<TFrmCommaData>(FrmSDFdata, Prompter, owner));
+    // The header dialog and the about box are made on first use (the table
+    // importer's and the legend dialogs too, by their modules): start-up
+    // builds only what the main window shows.
     velmora::ChannelList& channels = Form1->Channels();
 
     auto& axisSet = Objects.Add(std::make_unique<TFrmAxisSet>(Form1->Chart1, FrmSDFdata, channels.isDateTime,
@@ -82,8 +97,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     Form1->ItemDialogLoadedData = [&itemAssign](int k) { return itemAssign.LoadedData(k); };
     Form1->AxisDialogExecute = [&axisSet] { return axisSet.Execute(); };
 
-    auto& legendBox = Objects.Add(std::make_unique<TFrmLegendBox>(Form1->Chart1, owner));
-    Objects.Add(std::make_unique<TAboutBox>(owner));
+    AddWindowOnFirstUse<TAboutBox>([owner] { return std::make_unique<TAboutBox>(owner); });
 
     Smoothing = std::make_unique<smoothing::SmoothingService>(FrmSDFdata);
     Smoothing->Channels = &channels;
@@ -100,18 +114,26 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     if (!Services.Progress) Services.Progress = &progress;
     FrmSDFdata.SetProgress(&Progress());
     auto& setFont = Objects.Add(std::make_unique<TFrmSetFont>(owner));
-    // The axis and legend dialogs reach the font and tick dialogs created after them.
+    // The axis dialog reaches the font and tick dialogs created after it.
     axisSet.FrmSetFont = &setFont;
     axisSet.FrmTickMark = &tickMark;
-    legendBox.FrmSetFont = &setFont;
-    auto& headerDialog = Objects.Add(std::make_unique<TFrmSDFdata>(FrmSDFdata, Form1.get()));
-    FrmSDFdata.SetHeaderDialog(&headerDialog);
-    auto& excel = Objects.Add(std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter, Form1.get()));
-    commaData.SetExcelForm(&excel);
+    AddWindowOnFirstUse<TFrmSDFdata>([this] {
+        // Made late, it leaves the header object's mode and display unit
+        // as the caller set them.
+        const core::TAccessMode mode = FrmSDFdata.acMode;
+        const int unit = FrmSDFdata.DisplayUnit;
+        auto w = std::make_unique<TFrmSDFdata>(FrmSDFdata, Form1.get());
+        FrmSDFdata.acMode = mode;
+        FrmSDFdata.DisplayUnit = unit;
+        return w;
+    });
+    FrmSDFdata.SetHeaderDialog(&Objects.Add(std::make_unique<HeaderDialogOnFirstUse>(Objects)));
+    Objects.Add(std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter, Form1.get()));
 
     velmora::RegisterModules(*this);
+    Form1->BuildCommandItems();
     Form1->ApplyCommandStates(true);
-    // Every window is made now; their charts draw when first shown.
+    // The windows made now draw their charts when first shown.
     velmora::HoldHiddenWindowsCharts(*Form1);
     // No help pages installed: the help commands are left out of the menus,
     // tool bar and windows rather than each saying there is no help.
@@ -121,6 +143,7 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
                 for (QAction* a : {Form1->Command(c.Id), Form1->ToolButton(c.Id)})
                     if (a) a->setVisible(false);
         LeaveOutHelp(Form1.get(), Form1->MenuHelp->menuAction());
+        helpLeftOut_ = true;
     }
 }
 

@@ -56,6 +56,30 @@ TEST(DateTime, BeforeTheEpochTheTimeOfDayCountsAwayFromZero) {
     EXPECT_DOUBLE_EQ(EncodeDateTime(9999, 12, 31), kMaxDateTime);
 }
 
+// Before the epoch a later time of the same day is a smaller number: sums
+// and differences go through the continuous scale.
+TEST(DateTime, ContinuousDaysCountOnAcrossTheEpoch) {
+    const struct {
+        const char* text;
+        double continuous;
+    } cases[] = {
+        {"1899/12/20 00:00", -10.0},
+        {"1899/12/20 00:01", -10.0 + 1.0 / 1440},
+        {"1899/12/29 18:00", -0.25},
+        {"1899/12/30 06:00", 0.25},
+        {"1880/12/20 12:00", EncodeDateTime(1880, 12, 20) + 0.5},
+        {"2000/01/01 06:00", 36526.25},
+    };
+    for (const auto& c : cases) {
+        const TDateTime t = StrToDateTime(c.text);
+        EXPECT_NEAR(ContinuousDays(t), c.continuous, 1e-9) << c.text;
+        EXPECT_NEAR(FromContinuousDays(c.continuous), t, 1e-9) << c.text;
+    }
+    // One minute of one-second samples from 1899/12/20 00:00 ends at 00:00:59.
+    const TDateTime end = FromContinuousDays(ContinuousDays(EncodeDateTime(1899, 12, 20)) + 59.0 / 86400);
+    EXPECT_EQ(FormatDateTime("yyyy/mm/dd hh:nn:ss", end), "1899/12/20 00:00:59");
+}
+
 TEST(DateTime, DecodeIsDefinedForEveryDouble) {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {

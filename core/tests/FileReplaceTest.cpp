@@ -106,3 +106,44 @@ TEST(TempFileBeside, LeftoverHasARecognisableName) {
     EXPECT_EQ(name.substr(name.size() - 4), ".$$$") << name;
     EXPECT_TRUE(FileExists(temp.Path()));
 }
+
+// A run killed between the link of its commit and the rename leaves the new
+// contents under the commit's name; the next rewrite of the same target
+// removes that file, and only files of its kind whose process has ended.
+TEST(ReplaceFileContents, TheNextRewriteRemovesACommitLeftByAKilledRun) {
+    testfiles::TempDir dir("replace-killed-commit");
+    const std::string target = dir.Path("a.ini");
+    { std::ofstream(target) << "old"; }
+    // What a kill at the rename leaves: the child's commit name, then SIGKILL.
+    const auto end = testfiles::RunInChild([&] {
+        std::ofstream(target + "." + std::to_string(::getpid()) + "-0.$$$") << "new of a killed run";
+        ::raise(SIGKILL);
+        return 0;
+    });
+    ASSERT_EQ(end.signal, SIGKILL);
+    pid_t killed = 0;
+    for (const auto& e : fs::directory_iterator(dir.dir)) {
+        const std::string name = e.path().filename().string();
+        if (name != "a.ini") killed = static_cast<pid_t>(std::stol(name.substr(6)));
+    }
+    ASSERT_GT(killed, 0);
+    const std::string dead = std::to_string(killed), alive = std::to_string(::getppid());
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {"a.ini." + dead + "-0.$$$", true},
+        {"a.ini." + dead + "-3.$$$", true},
+        {"a.ini." + alive + "-0.$$$", false}, // a save still running elsewhere
+        {"b.ini." + dead + "-0.$$$", false},  // another target's
+        {"a.ini.Xy12Zq.$$$", false},          // a named temporary file
+        {"a.ini." + dead + "-0.$$$.txt", false},
+        {"a.ini.-" + dead + "-0.$$$", false},
+    };
+    for (const auto& c : cases)
+        std::ofstream(dir.Path(c.name)) << "left";
+    ReplaceFileContents(target, [](std::ostream& os) { os << "new"; });
+    EXPECT_EQ(ReadAll(target), "new");
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(dir.Path(c.name)), !c.removed) << c.name;
+}

@@ -204,8 +204,13 @@ TFrmSDFdata::TFrmSDFdata(SDFdata& sdf, QWidget* parent) : QDialog(parent), sdf_(
     Initial();
 }
 
+void TFrmSDFdata::InitialState(core::SDFdata& sdf) {
+    sdf.acMode = mdLoad;
+    sdf.DisplayUnit = 2;
+}
+
 void TFrmSDFdata::Initial() {
-    sdf_.acMode = mdLoad;
+    InitialState(sdf_);
     StringGrid1->SetColCount(5);
     StringGrid1->SetRowCount(kGridRows);
     StringGrid1->SetFixedCols(1);
@@ -223,7 +228,6 @@ void TFrmSDFdata::Initial() {
             box->addItem(u.item);
         box->setCurrentIndex(2);
     }
-    sdf_.DisplayUnit = 2;
     stringGridHeight_ = kGridDesignHeight;
     Paste1->setEnabled(false);
     SetGridEditMode(*StringGrid1, 0);

@@ -42,6 +42,9 @@ class TFrmSDFdata : public QDialog, public core::HeaderDialog {
 
     // Grid heads and row numbers, unit boxes at "sec", selection mode.
     void Initial();
+    // What Initial() sets of the header object, for a program whose dialog
+    // is not made yet.
+    static void InitialState(core::SDFdata& sdf);
     bool LoadHeader(std::string& FL) override;
     // Modal result: core::mrOk once the header was written, else core::mrCancel.
     int SaveHeader(core::TFileKind kd) override;

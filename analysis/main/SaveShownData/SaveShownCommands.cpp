@@ -3,6 +3,7 @@
 #include "analysis/main/Channels.h"
 #include "analysis/main/FileList.h"
 #include "analysis/main/ModuleContext.h"
+#include "analysis/main/SaveShownData/SaveShownCommandIds.h"
 #include "analysis/main/SaveShownData/ShownData.h"
 #include "analysis/main/TForm1.h"
 #include "core/FileReplace.h"
@@ -180,15 +181,25 @@ void xlsxE1Click(velmora::ModuleContext& app) {
 }
 
 void Register(velmora::ModuleContext& app) {
+    // Its commands, at their places in the main window's menus.
+    // The button saves the shown data as SDF, whatever its hint says.
+    app.Commands.Add(
+        velmora::WithToolButton(velmora::MenuCommand({velmora::kMenuFile, velmora::kMenuSaveData}, 1,
+                                                     cmd::SaveSDF, "標準形式(*.sdf)(&S)"),
+                                13, "グラフの保存"));
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuFile, velmora::kMenuSaveData}, 2, cmd::SaveTSD,
+                                          "テキスト形式(*.tsd)(&C)", velmora::TEnablingKey::SaveTSD));
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuFile, velmora::kMenuSaveData}, 3, cmd::SaveCSV,
+                                          "時間付カンマ区切りデータ(*.csv)(&T)"));
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuFile, velmora::kMenuSaveData}, 4, cmd::SaveExcel,
+                                          "エクセルファイル(*.xlsx)(&E)"));
     auto guarded = [&app](void (*fn)(velmora::ModuleContext&)) {
         return [&app, fn] { GuardedCall(app.Prompter, [&] { fn(app); }); };
     };
-    app.Commands.Plug(velmora::cmd::SaveSDF,
-                      [&app] { GuardedCall(app.Prompter, [&] { SaveShownData(app, 0); }); });
-    app.Commands.Plug(velmora::cmd::SaveTSD,
-                      [&app] { GuardedCall(app.Prompter, [&] { SaveShownData(app, 1); }); });
-    app.Commands.Plug(velmora::cmd::SaveCSV, guarded(CSVSaveClick));
-    app.Commands.Plug(velmora::cmd::SaveExcel, guarded(xlsxE1Click));
+    app.Commands.Plug(cmd::SaveSDF, [&app] { GuardedCall(app.Prompter, [&] { SaveShownData(app, 0); }); });
+    app.Commands.Plug(cmd::SaveTSD, [&app] { GuardedCall(app.Prompter, [&] { SaveShownData(app, 1); }); });
+    app.Commands.Plug(cmd::SaveCSV, guarded(CSVSaveClick));
+    app.Commands.Plug(cmd::SaveExcel, guarded(xlsxE1Click));
 }
 
 } // namespace saveshown

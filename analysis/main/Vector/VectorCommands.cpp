@@ -5,6 +5,7 @@
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/TForm1.h"
 #include "analysis/main/Vector/TFrmSetVector.h"
+#include "analysis/main/Vector/VectorCommandIds.h"
 #include "analysis/main/Vector/VectorGeometry.h"
 #include "analysis/main/Vector/VectorOverlay.h"
 #include "core/SDFdata.h"
@@ -200,9 +201,18 @@ class VectorsOnChart final : public velmora::ChartOverlay {
 } // namespace
 
 void Register(velmora::ModuleContext& app) {
+    // Its commands, at their places in the main window's menus.
+    app.Commands
+        .Add(velmora::WithToolButton(velmora::MenuCommand({velmora::kMenuGraph},
+                                                          velmora::place::GraphOverlay + 1,
+                                                          cmd::VectorDisplay, "ベクトル表示(&V)"),
+                                     35, "ベクトルを表示する"))
+        .Checkable = true;
     app.Vector = std::make_unique<VectorDisplay>(app);
-    app.Objects.Add(std::make_unique<TFrmSetVector>(app.Vector->Settings, app.Prompter, app.MainWidget()));
-    app.Commands.Plug(velmora::cmd::VectorDisplay,
+    app.AddWindowOnFirstUse<TFrmSetVector>([&app] {
+        return std::make_unique<TFrmSetVector>(app.Vector->Settings, app.Prompter, app.MainWidget());
+    });
+    app.Commands.Plug(cmd::VectorDisplay,
                       [&app] { GuardedCall(app.Prompter, [&] { app.Vector->VectorDisplayClick(); }); });
     // The main window and its dialogs find the overlay there: its axis, its
     // titles, and held back while a dialog that redraws the chart is open.
@@ -213,7 +223,6 @@ void Register(velmora::ModuleContext& app) {
     app.Events.LayoutChangedEvent.Subscribe([&app](const auto&) { app.Vector->Initialize(); });
     app.Events.CalcItemsChangedEvent.Subscribe([&app](const auto&) { app.Vector->Initialize(); });
     app.Events.FileShownEvent.Subscribe([&app](const velmora::FileShown&) { app.Vector->FileShown(); });
-    if (QAction* b = app.Form1->ToolButton("VectorDisplay")) b->setCheckable(true);
     // Closing the file empties the list without a redraw: the overlay goes
     // with it. Fewer calculated items than a component needs switch it off
     // before the chart is repainted.

@@ -1,24 +1,35 @@
 #include "analysis/main/batch/MultiFileCommands.h"
 
 #include "analysis/main/ModuleContext.h"
-#include "analysis/main/TForm1.h"
+#include "analysis/main/batch/MultiFileCommandIds.h"
 #include "analysis/main/batch/TFrmMultiFile.h"
 
 namespace batch {
 
 void Register(velmora::ModuleContext& app) {
-    auto& f = app.Objects.Add(std::make_unique<TFrmMultiFile>(app, app.MainWidget()));
-    app.Commands.Plug(velmora::cmd::MultiFileCmd, [&f] { f.Execute(); });
+    // Its commands, at their places in the main window's menus.
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuTool}, velmora::place::ToolBatch + 2,
+                                          cmd::MultiFileCmd, "複数ファイルの連続処理(&M)",
+                                          velmora::TEnablingKey::MultiFile));
+    app.AddWindowOnFirstUse<TFrmMultiFile>([&app] {
+        auto f = std::make_unique<TFrmMultiFile>(app, app.MainWidget());
+        if (!app.Shown().FileList().empty()) f->Initialize();
+        return f;
+    });
+    app.Commands.Plug(cmd::MultiFileCmd, [&app] { app.Objects.Get<TFrmMultiFile>().Execute(); });
     // The item lists follow every layout the main window shows; calculated
     // items are listed after the file's channels.
-    app.Events.LayoutChangedEvent.Subscribe([&app, &f](const auto&) {
-        if (app.Form1->NumFile > 0) f.Initialize();
+    const auto follow = [&app] {
+        if (auto* f = app.Objects.IfMade<TFrmMultiFile>()) f->Initialize();
+    };
+    app.Events.LayoutChangedEvent.Subscribe([&app, follow](const auto&) {
+        if (!app.Shown().FileList().empty()) follow();
     });
-    app.Events.FileShownEvent.Subscribe([&f](const velmora::FileShown& e) {
-        if (e.SameLayout) f.Initialize();
+    app.Events.FileShownEvent.Subscribe([follow](const velmora::FileShown& e) {
+        if (e.SameLayout) follow();
     });
-    app.Events.CalcItemsChangedEvent.Subscribe([&app, &f](const auto&) {
-        if (app.Form1->NumFile > 0) f.Initialize();
+    app.Events.CalcItemsChangedEvent.Subscribe([&app, follow](const auto&) {
+        if (!app.Shown().FileList().empty()) follow();
     });
 }
 

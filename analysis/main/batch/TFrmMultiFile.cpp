@@ -1,7 +1,6 @@
 #include "analysis/main/batch/TFrmMultiFile.h"
 
 #include "analysis/main/ModuleContext.h"
-#include "analysis/main/TForm1.h"
 #include "analysis/main/batch/ZeroCrossRun.h"
 #include "analysis/methods/MethodMenu.h"
 #include "analysis/methods/MethodPages.h"
@@ -291,7 +290,7 @@ void TFrmMultiFile::Initialize() {
     }
     RangeMethodChanged();
     Pages().Initial();
-    const auto& cal = app_.Form1->Channels().CalItems();
+    const auto& cal = app_.Shown().CalItems();
     std::vector<batch::ItemName> items;
     for (int c = 0; c < d.Nch; ++c)
         items.push_back({d.ChItem[c], d.ChScale[c]});
@@ -319,14 +318,14 @@ int TFrmMultiFile::Execute() {
 
 void TFrmMultiFile::showEvent(QShowEvent* e) {
     // Calculated items may have changed their titles and units since.
-    const auto& cal = app_.Form1->Channels().CalItems();
+    const auto& cal = app_.Shown().CalItems();
     const int nFile = app_.FrmSDFdata.Nch;
     ChItem0.resize(nFile);
     for (int k = 0; k < cal.NumberOfCalItems(); ++k) {
         const auto it = cal.Item(k);
         ChItem0.push_back({it.Title, it.Scale});
     }
-    const auto& files = app_.Form1->LoadedFile;
+    const auto& files = app_.Shown().FileList();
     if (!files.empty()) {
         std::string dir = core::ExtractFileDir(files[0]);
         if (!dir.empty() && dir.back() != '/') dir += '/';
@@ -429,12 +428,12 @@ batch::BatchSettings TFrmMultiFile::CurrentSettings() const {
 
 void TFrmMultiFile::RunClick() {
     const batch::BatchSettings s = CurrentSettings();
-    velmora::TForm1& main = *app_.Form1;
+    const velmora::ShownSeries& shown = app_.Shown();
     const std::string orgFile = app_.FrmSDFdata.SDFfile;
     batch::BatchContext ctx;
     ctx.sdf = &app_.FrmSDFdata;
-    ctx.files = main.LoadedFile;
-    ctx.cal = &main.Channels().CalItems();
+    ctx.files = shown.FileList();
+    ctx.cal = &shown.CalItems();
     ctx.zeroCross = batch::ZeroCrossWith(app_.WaveEngine());
     ctx.waveSymbols = batch::WaveSymbols(app_.WaveEngine());
     ctx.smoothing = app_.Smoothing.get();
@@ -448,7 +447,7 @@ void TFrmMultiFile::RunClick() {
         int high = 0, low = 0;
         return app_.Methods().SetFilterRange(static_cast<float>(dt), ns, high, low);
     };
-    ctx.Restore = [&main, orgFile] { main.RestoreFileData(orgFile); };
+    ctx.Restore = [this, orgFile] { app_.ReloadShownData(orgFile); };
     ctx.OpenDocument = OpenDocument;
     ctx.xlsNotice = &XlsNotice;
     // The button comes back also when the run ends by an exception.

@@ -3,23 +3,36 @@
 #include "analysis/main/MainWindowServices.h"
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/TForm1.h"
+#include "analysis/main/dialogs/ChartDialogCommandIds.h"
 #include "analysis/main/dialogs/TFrmItemAssign.h"
 #include "analysis/main/dialogs/TFrmLegendBox.h"
 #include "analysis/main/dialogs/TFrmMemo.h"
+#include "analysis/main/dialogs/TFrmSetFont.h"
 
 using velmora::TForm1;
 
 namespace chartdlg {
 
 void Register(velmora::ModuleContext& app) {
+    // Its commands, at their places in the main window's menus.
+    app.Commands.Add(
+        velmora::WithToolButton(velmora::MenuCommand({velmora::kMenuGraph}, velmora::place::GraphSettings + 1,
+                                                     cmd::ItemSet, "項目の設定(&I)"),
+                                32, "項目の設定"));
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuGraph}, velmora::place::GraphSettings + 2,
+                                          cmd::AxisSet, "軸の設定(&A)"));
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuGraph}, velmora::place::GraphSettings + 3,
+                                          cmd::TitleSet, "タイトルの設定(&T)"));
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuGraph}, velmora::place::GraphSettings + 4,
+                                          cmd::LegendSet, "凡例の設定(&L)"));
     TForm1& f = *app.Form1;
     velmora::TCommandTable& t = app.Commands;
-    t.Plug(velmora::cmd::ItemSet, [&f] { f.ItemSetClick(); });
-    t.Plug(velmora::cmd::AxisSet, [&f] { f.A1Click(); });
-    t.Plug(velmora::cmd::TitleSet, [&f] { f.LegendBoxClick(1); });
-    t.Plug(velmora::cmd::LegendSet, [&f] { f.LegendBoxClick(0); });
+    t.Plug(cmd::ItemSet, [&f] { f.ItemSetClick(); });
+    t.Plug(cmd::AxisSet, [&f] { f.A1Click(); });
+    t.Plug(cmd::TitleSet, [&f] { f.LegendBoxClick(1); });
+    t.Plug(cmd::LegendSet, [&f] { f.LegendBoxClick(0); });
 
-    // The main window's dialogs, made by the program before the modules.
+    // The item and memo dialogs, made by the program before the modules.
     const auto help = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
     auto& itemAssign = app.Objects.Get<TFrmItemAssign>();
     itemAssign.OnHelp = help;
@@ -32,7 +45,13 @@ void Register(velmora::ModuleContext& app) {
         return TVectorAxisInfo{v.shown, v.northChannel, v.name, v.axis};
     };
     app.Objects.Get<TFrmMemo>().OnHelp = help;
-    app.Objects.Get<TFrmLegendBox>().NumShownSeries = [&f] { return f.Channels().NumShownSeries; };
+    // The legend and title dialog, made when first opened.
+    app.AddWindowOnFirstUse<TFrmLegendBox>([&app, &f] {
+        auto w = std::make_unique<TFrmLegendBox>(f.Chart1, &f);
+        w->FrmSetFont = &app.Objects.Get<TFrmSetFont>();
+        w->NumShownSeries = [&f] { return f.Channels().NumShownSeries; };
+        return w;
+    });
 }
 
 } // namespace chartdlg

@@ -4,6 +4,7 @@
 #include "analysis/main/MainWindowServices.h"
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/TForm1.h"
+#include "analysis/main/editor/EditDataCommandIds.h"
 #include "analysis/main/editor/TFrmEditData.h"
 #include "analysis/main/editor/TFrmSearchData.h"
 #include "analysis/methods/MethodPages.h"
@@ -21,64 +22,49 @@ namespace {
 // The editor opened by the main window's double click on a file channel.
 class EditorAtSample final : public velmora::DataEditorService {
   public:
-    explicit EditorAtSample(TFrmEditData& e) : e_(e) {}
+    explicit EditorAtSample(velmora::ModuleContext& app) : app_(app) {}
     int OpenDataEditor(int ch, int sample) override {
-        e_.isSearching = false;
-        return e_.Execute(sample, ch);
+        TFrmEditData& e = app_.Objects.Get<TFrmEditData>();
+        e.isSearching = false;
+        return e.Execute(sample, ch);
     }
 
   private:
-    TFrmEditData& e_;
+    velmora::ModuleContext& app_;
 };
 
-} // namespace
-
-void Register(velmora::ModuleContext& app) {
-    TFrmEditData& e = app.Objects.Add(std::make_unique<TFrmEditData>(
-        app.FrmSDFdata, app.Prompter, app.Progress(), app.EditGraphCount, app.MainWidget()));
-    TFrmSearchData& sd =
-        app.Objects.Add(std::make_unique<TFrmSearchData>(app.FrmSDFdata, app.Prompter, app.MainWidget()));
+void ConnectEditor(velmora::ModuleContext& app, TFrmEditData& e) {
     velmora::TForm1& f = *app.Form1;
-    // A new layout: the lists follow it. A file of the same layout: the
-    // editor's ranges and the search's time range follow it.
-    app.Events.LayoutChangedEvent.Subscribe([&e, &sd](const auto&) {
-        e.Initialize();
-        sd.Initialize();
-    });
-    app.Events.FileShownEvent.Subscribe([&e, &sd](const velmora::FileShown& shown) {
-        if (!shown.SameLayout) return;
-        e.Initialize();
-        sd.SetTimePeriod();
-    });
-    const auto lagrange = [&app](bool on) {
+    e.InputFile = [&f] { return f.InputFile; };
+    e.ShownBurst = [&f] { return f.ScrollBar1->value(); };
+    e.DisplayedStart = [&app] { return app.Shown().StartTime(); };
+    e.ResetGraph = [&f] { f.ResetGraph(); };
+    e.SetLagrangeEnabled = [&app](bool on) {
         if (auto* m = app.Objects.Find<methods::MethodPages>())
             m->SetMethodItemEnabled(methods::smLagrange, on);
     };
-    const auto method = [&app] {
+    e.ShowSmoothingMethod = [&app] {
         if (auto* m = app.Objects.Find<methods::MethodPages>()) m->ShowSmoothing();
     };
-    const auto help = [&app](const std::string& k) { app.ShowHelpTopic(k); };
-    e.InputFile = [&f] { return f.InputFile; };
-    e.ShownBurst = [&f] { return f.ScrollBar1->value(); };
-    e.DisplayedStart = [&f] { return f.Channels().DisplayedStartTime; };
-    e.ResetGraph = [&f] { f.ResetGraph(); };
-    e.SetLagrangeEnabled = lagrange;
-    e.ShowSmoothingMethod = method;
     e.Smooth = [&app](int NS, std::span<double> d) {
         return app.Smoothing->SetSmoothingParameters(NS) && app.Smoothing->ExecSmoothing(NS, d);
     };
-    e.ShowHelp = help;
-    auto& editor = app.Objects.Add<velmora::DataEditorService>(std::make_unique<EditorAtSample>(e));
-    app.Commands.Plug(velmora::cmd::EditDataCmd, [&editor] { editor.OpenDataEditor(0, 0); });
-    app.Commands.Plug(velmora::cmd::PopupEditData,
-                      [&f, &editor] { editor.OpenDataEditor(f.PreCh, f.PreDataID); });
+    e.ShowHelp = [&app](const std::string& k) { app.ShowHelpTopic(k); };
+}
 
-    // The search: the editor opens at each stop; every scan end shows the
-    // file's burst again.
+// The search: the editor opens at each stop; every scan end shows the
+// file's burst again.
+void ConnectSearch(velmora::ModuleContext& app, TFrmSearchData& sd) {
+    velmora::TForm1& f = *app.Form1;
     SearchEngine& s = sd.Engine;
-    sd.SetLagrangeEnabled = lagrange;
-    sd.ShowSmoothingMethod = method;
-    sd.ShowHelp = help;
+    sd.SetLagrangeEnabled = [&app](bool on) {
+        if (auto* m = app.Objects.Find<methods::MethodPages>())
+            m->SetMethodItemEnabled(methods::smLagrange, on);
+    };
+    sd.ShowSmoothingMethod = [&app] {
+        if (auto* m = app.Objects.Find<methods::MethodPages>()) m->ShowSmoothing();
+    };
+    sd.ShowHelp = [&app](const std::string& k) { app.ShowHelpTopic(k); };
     s.SetSmoothingParameters = [&app](int NS) { return app.Smoothing->SetSmoothingParameters(NS); };
     s.Smooth = [&app](int NS, std::span<double> d) { return app.Smoothing->ExecSmoothing(NS, d); };
     s.ShowBurst = [&f](int b) { f.ShowBurstData(b); };
@@ -87,7 +73,7 @@ void Register(velmora::ModuleContext& app) {
         f.RestoreFileData(FL);
         f.ShowBurstData(app.FrmSDFdata.Iteration > 1 ? f.ScrollBar1->value() : 0);
     };
-    s.OpenEditor = [&e](EditorHandOver& h) { return e.ShowSearchHits(h); };
+    s.OpenEditor = [&app](EditorHandOver& h) { return app.Objects.Get<TFrmEditData>().ShowSearchHits(h); };
     s.ShowMemo = [&app](const std::string& caption, const std::string& label, const std::string& text,
                         std::string& edited) {
         return app.ShowMemo(caption, label, text, {}, edited) == core::mrOk;
@@ -113,10 +99,62 @@ void Register(velmora::ModuleContext& app) {
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::string();
         return dlg.selectedFiles().front().toStdString();
     };
-    app.Commands.Plug(velmora::cmd::SearchCmd,
-                      [&sd, &f] { sd.Execute(isSearchMode, f.Channels().DisplayedStartTime); });
-    app.Commands.Plug(velmora::cmd::ReplaceCmd,
-                      [&sd, &f] { sd.Execute(isReplaceMode, f.Channels().DisplayedStartTime); });
+}
+
+} // namespace
+
+void Register(velmora::ModuleContext& app) {
+    // Its commands, at their places in the main window's menus.
+    app.Commands.Add(
+        velmora::WithToolButton(velmora::MenuCommand({velmora::kMenuData}, velmora::place::DataEdit + 1,
+                                                     cmd::EditDataCmd, "編集(&E)"),
+                                22, "データ編集"));
+    app.Commands.Add(velmora::WithToolButton(
+        velmora::MenuCommand({velmora::kMenuData}, velmora::place::DataEdit + 2, cmd::SearchCmd, "検索(&S)"),
+        23, "検索"));
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuData}, velmora::place::DataEdit + 3, cmd::ReplaceCmd,
+                                          "置換(&R)"));
+    {
+        velmora::TVelmoraCommand k;
+        k.Id = cmd::PopupEditData.Name;
+        k.Enabling = velmora::TEnablingKey::ByWindow;
+        k.PopupCaption = "データの編集画面を開く";
+        app.Commands.Add(std::move(k));
+    }
+    app.AddWindowOnFirstUse<TFrmEditData>([&app] {
+        auto e = std::make_unique<TFrmEditData>(app.FrmSDFdata, app.Prompter, app.Progress(),
+                                                app.EditGraphCount, app.MainWidget());
+        ConnectEditor(app, *e);
+        if (app.SeriesShown()) e->Initialize();
+        return e;
+    });
+    app.AddWindowOnFirstUse<TFrmSearchData>([&app] {
+        auto sd = std::make_unique<TFrmSearchData>(app.FrmSDFdata, app.Prompter, app.MainWidget());
+        ConnectSearch(app, *sd);
+        if (app.SeriesShown()) sd->Initialize();
+        return sd;
+    });
+    // A new layout: the lists follow it. A file of the same layout: the
+    // editor's ranges and the search's time range follow it.
+    app.Events.LayoutChangedEvent.Subscribe([&app](const auto&) {
+        if (auto* e = app.Objects.IfMade<TFrmEditData>()) e->Initialize();
+        if (auto* sd = app.Objects.IfMade<TFrmSearchData>()) sd->Initialize();
+    });
+    app.Events.FileShownEvent.Subscribe([&app](const velmora::FileShown& shown) {
+        if (!shown.SameLayout) return;
+        if (auto* e = app.Objects.IfMade<TFrmEditData>()) e->Initialize();
+        if (auto* sd = app.Objects.IfMade<TFrmSearchData>()) sd->SetTimePeriod();
+    });
+    auto& editor = app.Objects.Add<velmora::DataEditorService>(std::make_unique<EditorAtSample>(app));
+    velmora::TForm1& f = *app.Form1;
+    app.Commands.Plug(cmd::EditDataCmd, [&editor] { editor.OpenDataEditor(0, 0); });
+    app.Commands.Plug(cmd::PopupEditData, [&f, &editor] { editor.OpenDataEditor(f.PreCh, f.PreDataID); });
+    app.Commands.Plug(cmd::SearchCmd, [&app] {
+        app.Objects.Get<TFrmSearchData>().Execute(isSearchMode, app.Shown().StartTime());
+    });
+    app.Commands.Plug(cmd::ReplaceCmd, [&app] {
+        app.Objects.Get<TFrmSearchData>().Execute(isReplaceMode, app.Shown().StartTime());
+    });
 }
 
 } // namespace editdata

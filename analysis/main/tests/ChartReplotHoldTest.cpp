@@ -67,10 +67,12 @@ TEST(ChartReplotHold, AVisibleChartIsLeftAlone) {
     EXPECT_EQ(replots, 1);
 }
 
-// Every window of the program is made at start; none of their charts draws
-// until its window is shown, and the main window's chart is not held.
+// Every window of the program made (those made on first use too); none of
+// their charts draws until its window is shown, and the main window's chart
+// is not held.
 TEST(ChartReplotHold, TheProgramsHiddenWindowsDrawTheirChartsWhenShown) {
     velmoratest::VelmoraInTempDir v("chart-hold");
+    v.app.Objects.MakeAll();
     std::vector<Counted> charts;
     for (QCustomPlot* plot : v.f.findChildren<QCustomPlot*>())
         if (plot->window() != &v.f) charts.push_back({plot});

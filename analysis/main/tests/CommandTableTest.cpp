@@ -1,16 +1,29 @@
-// Velmora9's command table without widgets: rows, plugging, the enabling
-// rules of items, buttons and menus, the tool-bar order and the help topics.
+// Velmora9's command table: rows, plugging, the enabling rules of items,
+// buttons and menus, the tool-bar order and the help topics, on the table
+// as the program has it once every module has added its commands (taken
+// without handlers); and how a module's command takes its place.
 #include "analysis/main/CommandTable.h"
 
+#include "analysis/main/testing/VelmoraInTempDir.h"
 #include "core/Errors.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace velmora;
 
 namespace {
+
+// The program's table, every module's commands added, none plugged.
+TCommandTable ProgramTable() {
+    static const TCommandTable rows = [] {
+        velmoratest::VelmoraInTempDir v("command-table");
+        return v.app.Commands.Unplugged();
+    }();
+    return rows;
+}
 
 CommandEnabling WithFile() {
     LoadedFileState s;
@@ -24,7 +37,7 @@ CommandEnabling WithFile() {
 }
 
 TEST(VelmoraCommandTable, EveryCommandOnceSomewhereAndNonePlugged) {
-    TCommandTable t;
+    TCommandTable t = ProgramTable();
     std::set<std::string> ids;
     for (const TVelmoraCommand& c : t.Commands()) {
         EXPECT_TRUE(ids.insert(c.Id).second) << c.Id;
@@ -46,7 +59,7 @@ TEST(VelmoraCommandTable, EveryCommandOnceSomewhereAndNonePlugged) {
 }
 
 TEST(VelmoraCommandTable, HelpTopicsInMenuOrderBeforeTheAboutBox) {
-    TCommandTable t;
+    TCommandTable t = ProgramTable();
     std::vector<std::pair<std::string, std::string>> topics;
     for (const TVelmoraCommand& c : t.Commands())
         if (!c.HelpTopic.empty()) topics.emplace_back(c.Caption, c.HelpTopic);
@@ -60,7 +73,7 @@ TEST(VelmoraCommandTable, HelpTopicsInMenuOrderBeforeTheAboutBox) {
 }
 
 TEST(VelmoraCommandTable, ACommandWithoutHandlerIsOffWhateverItsRule) {
-    TCommandTable t;
+    TCommandTable t = ProgramTable();
     const CommandEnabling on = WithFile();
     const TVelmoraCommand& print = *t.Find("Print");
     EXPECT_FALSE(t.ItemEnabled(print, on));
@@ -94,7 +107,7 @@ TEST(VelmoraCommandTable, RulesOfItemsAndButtonsFollowTheLoadedFile) {
         {"ToolButtonSetting", false, false, true, true},
     };
     for (const Case& c : cases) {
-        TCommandTable t;
+        TCommandTable t = ProgramTable();
         t.Plug(c.id, [] {});
         const TVelmoraCommand& k = *t.Find(c.id);
         EXPECT_EQ(k.HasMenuItem() && t.ItemEnabled(k, EnablingFor({})), c.itemWithout) << c.id;
@@ -105,7 +118,7 @@ TEST(VelmoraCommandTable, RulesOfItemsAndButtonsFollowTheLoadedFile) {
 }
 
 TEST(VelmoraCommandTable, ASubmenuNeedsAPluggedCommandTopMenusOnlyTheirRule) {
-    TCommandTable t;
+    TCommandTable t = ProgramTable();
     const TVelmoraMenu& save = *t.FindMenu({kMenuFile, kMenuSaveData});
     const TVelmoraMenu& data = *t.FindMenu({kMenuData});
     EXPECT_FALSE(t.MenuEnabled(save, WithFile()));
@@ -117,7 +130,7 @@ TEST(VelmoraCommandTable, ASubmenuNeedsAPluggedCommandTopMenusOnlyTheirRule) {
 }
 
 TEST(VelmoraCommandTable, ToolBarInSlotOrder) {
-    TCommandTable t;
+    TCommandTable t = ProgramTable();
     std::vector<std::string> ids;
     for (const TVelmoraCommand* c : t.ToolBar())
         ids.push_back(c->Id);
@@ -128,6 +141,29 @@ TEST(VelmoraCommandTable, ToolBarInSlotOrder) {
         "SpectrumCmd",       "SmoothingCmd",   "HelpContents",      "ToolButtonPreviousFile",
         "ToolButtonNextFile"};
     EXPECT_EQ(ids, expected);
+}
+
+TEST(VelmoraCommandTable, AModulesCommandTakesItsPlaceAndIsRefusedTwiceOrOutsideTheMenus) {
+    TCommandTable t;
+    const std::size_t own = t.Commands().size();
+    const core::CommandId second{"Second"}, first{"First"}, nowhere{"Nowhere"};
+    t.Add(MenuCommand({kMenuAnalysis}, place::AnalysisSeries + 2, second, "second"));
+    t.Add(
+        WithToolButton(MenuCommand({kMenuAnalysis}, place::AnalysisSeries + 1, first, "first"), 44, "first"));
+    std::vector<std::string> analysis;
+    for (const TVelmoraCommand& c : t.Commands())
+        if (!c.Menu.empty() && c.Menu.front() == kMenuAnalysis) analysis.push_back(c.Id);
+    EXPECT_EQ(analysis, (std::vector<std::string>{"First", "Second"}));
+    // Between the graph menu's items and the help menu's.
+    const auto& all = t.Commands();
+    const auto at = std::find_if(all.begin(), all.end(), [](const auto& c) { return c.Id == "First"; });
+    ASSERT_NE(at, all.end());
+    EXPECT_EQ((at - 1)->Id, "RemoveResults");
+    EXPECT_EQ((at + 2)->Id, "HelpContents");
+    EXPECT_EQ(t.Find("First")->ToolEnabling, TEnablingKey::FileButtons);
+    EXPECT_THROW(t.Add(MenuCommand({kMenuAnalysis}, 1, first, "again")), core::RangeError);
+    EXPECT_THROW(t.Add(MenuCommand({"無い(&N)"}, 1, nowhere, "nowhere")), core::RangeError);
+    EXPECT_EQ(t.Commands().size(), own + 2);
 }
 
 } // namespace

@@ -3,14 +3,17 @@
 // header dialog, a zoom or a time-axis window followed by another file, the
 // order of windows at a start with a file, and the settings file over
 // start/close cycles.
+#include "analysis/main/TAboutBox.h"
 #include "analysis/main/TForm1.h"
 #include "analysis/main/Velmora9App.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
+#include "analysis/main/dialogs/TFrmLegendBox.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
 #include "core/testing/CommitAtEnd.h"
 #include "core/testing/TestFiles.h"
 #include "core/ui/StringGrid.h"
+#include "core/ui/TFrmCommaData.h"
 #include "core/ui/TFrmSDFdata.h"
 #include "platform/testing/ModalAnswer.h"
 
@@ -238,6 +241,39 @@ TEST(TimeAxisTitle, NamesTheUnitOfTheNumbersAfterOpensBurstStepsAndTheAxisDialog
     AnswerAxisDialog(w.app, [](TFrmAxisSet& dlg) { dlg.EditTitle->setText(QStringLiteral("経過時間")); });
     f.A1Click(0);
     EXPECT_EQ(f.Chart1->xAxis->label(), QStringLiteral("経過時間"));
+}
+
+// The dialogs a start does not need are made when first used: the header
+// dialog by the first file opened through it, which it shows and opens.
+TEST(HeaderDialog, MadeByTheFirstFileOpenedThroughIt) {
+    Window w(true);
+    TForm1& f = w.f;
+    f.ToolButton("ToolButtonSetting")->setChecked(false);
+    w.Show();
+    EXPECT_EQ(w.app.Objects.IfMade<TFrmSDFdata>(), nullptr);
+    EXPECT_EQ(w.app.Objects.IfMade<TFrmCommaData>(), nullptr);
+    EXPECT_EQ(w.app.Objects.IfMade<TFrmLegendBox>(), nullptr);
+    EXPECT_EQ(w.app.Objects.IfMade<velmora::TAboutBox>(), nullptr);
+    const std::string a = w.tmp.Path("a.sdf");
+    WriteSeries(a, 100, 1, 2);
+    TFrmSDFdata* shown = nullptr;
+    QString item;
+    WhenModalShown([&](QWidget* dlg) {
+        shown = qobject_cast<TFrmSDFdata*>(dlg);
+        if (!shown) {
+            dlg->close();
+            return;
+        }
+        item = shown->StringGrid1->Cells(1, 1);
+        QTest::mouseClick(shown->BitBtn1, Qt::LeftButton);
+    });
+    ASSERT_TRUE(f.OpenFile(a));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(w.app.Objects.IfMade<TFrmSDFdata>(), shown);
+    EXPECT_EQ(item, QStringLiteral("Level"));
+    EXPECT_EQ(f.InputFile, a);
+    EXPECT_EQ(w.app.FrmSDFdata.acMode, core::mdLoad);
+    EXPECT_TRUE(w.prompter.shown.empty()) << w.prompter.shown.front().text;
 }
 
 // Enter at the first and at a later showing of the header dialog opens the

@@ -367,6 +367,8 @@ TEST(MainWindow, HelpCommandsAreLeftOutWithoutHelpPages) {
         EXPECT_EQ(f.ToolButton("HelpContents")->isVisible(), pages);
         EXPECT_TRUE(f.Command("AboutCmd")->isVisible());
         EXPECT_TRUE(f.MenuHelp->menuAction()->isVisible());
+        // The windows made on first use too.
+        app.Objects.MakeAll();
         int helpButtons = 0, shown = 0, leftOut = 0;
         for (QAbstractButton* b : f.findChildren<QAbstractButton*>())
             if (b->text() == QStringLiteral("ヘルプ")) {

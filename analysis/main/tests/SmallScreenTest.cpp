@@ -79,10 +79,12 @@ bool Skipped(const QWidget* w) {
 
 TEST_F(SmallScreen, EveryDialogAndItsButtonsLieOnTheScreen) {
     const QRect screen = f.screen()->geometry();
+    // Windows are made on first use: make them all, each reading the file shown.
+    app.Objects.MakeAll();
     std::vector<QDialog*> dialogs;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* d = qobject_cast<QDialog*>(w); d && !Skipped(d)) dialogs.push_back(d);
-    ASSERT_GE(dialogs.size(), 20u) << "the program's dialogs are made at start";
+    ASSERT_GE(dialogs.size(), 20u) << "the program's dialogs are all made";
     for (QDialog* d : dialogs) {
         SCOPED_TRACE(Name(d));
         d->show();

@@ -1,7 +1,7 @@
 #include "analysis/methods/ContAna/ContAnaCommands.h"
 
 #include "analysis/main/ModuleContext.h"
-#include "analysis/main/TForm1.h"
+#include "analysis/methods/ContAna/ContAnaCommandIds.h"
 #include "analysis/methods/ContAna/TFrmContAna.h"
 #include "analysis/methods/MethodMenu.h"
 #include "analysis/methods/MethodPages.h"
@@ -18,6 +18,10 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace contana {
 
@@ -61,51 +65,68 @@ void ConnectContAnaDialog(velmora::ModuleContext& app, TFrmContAna& dlg) {
     };
     dlg.ShowResult = [&app](const std::string& output) {
         core::SDFdata& d = app.FrmSDFdata;
-        velmora::TForm1& f = *app.Form1;
         GuardedCall(app.Prompter, [&] {
             if (!d.ExecLoadHeader(output)) return;
             d.SDFfile = output;
             d.ReserveMemArea();
             d.LoadSDFData(0);
-            if (f.NumFile <= 1) {
-                f.NumFile = 1;
-                f.LoadedFile = {output};
-            }
-            f.InputFile = output;
-            f.SetSDFdataToGraph(output);
+            app.ShowLoadedFile(output);
         });
     };
     dlg.RestoreFile = [&app](const std::string& previous) {
-        GuardedCall(app.Prompter, [&] { app.Form1->RestoreFileData(previous); });
+        GuardedCall(app.Prompter, [&] { app.ReloadShownData(previous); });
     };
 }
 
 } // namespace
 
 void Register(velmora::ModuleContext& app) {
+    // Its commands, at their places in the main window's menus.
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuTool}, velmora::place::ToolBatch + 1,
+                                          cmd::ContAnaCmd, "バースト記録データの連続処理(&C)",
+                                          velmora::TEnablingKey::ContAna));
     // The zero-crossing records start from their own defaults.
     app.AnalysisParameters.Wave[velmora::wrContAnaItem] = {false, 0, 0, true, 0, false};
     app.AnalysisParameters.Wave[velmora::wrContAnaVel] = {false, 0, 1, false, 0, true};
-    contana::Services services;
-    services.Sdf = &app.FrmSDFdata;
-    services.CalItems = app.CalItemTable.get();
-    services.Prompter = &app.Prompter;
-    auto& dlg = app.Objects.Add(
-        std::make_unique<TFrmContAna>(services, app.AnalysisParameters.Wave[velmora::wrContAnaItem],
-                                      app.AnalysisParameters.Wave[velmora::wrContAnaVel], app.MainWidget()));
-    ConnectContAnaDialog(app, dlg);
-    // Its lists follow a new layout; names, range and memo any file shown.
-    app.Events.FileShownEvent.Subscribe([&dlg](const velmora::FileShown& e) {
-        if (e.SameLayout)
-            dlg.SetDefaultParameters();
-        else
-            dlg.Initialize();
+    // The search's target memo goes into the result files: kept until the
+    // dialog is made, and for it when it is (a file shown after it takes
+    // the file's comment instead).
+    auto memo = std::make_shared<std::optional<std::string>>();
+    // Its dialog, made the first time the command runs; it takes the shown
+    // layout then.
+    app.AddWindowOnFirstUse<TFrmContAna>([&app, memo] {
+        contana::Services services;
+        services.Sdf = &app.FrmSDFdata;
+        services.CalItems = app.CalItemTable.get();
+        services.Prompter = &app.Prompter;
+        auto dlg = std::make_unique<TFrmContAna>(
+            services, app.AnalysisParameters.Wave[velmora::wrContAnaItem],
+            app.AnalysisParameters.Wave[velmora::wrContAnaVel], app.MainWidget());
+        ConnectContAnaDialog(app, *dlg);
+        if (app.SeriesShown()) dlg->Initialize();
+        if (*memo) dlg->Logic.Settings.Memo1 = **memo;
+        return dlg;
     });
-    app.Events.CalcItemsChangedEvent.Subscribe([&dlg](const auto&) { dlg.Initialize(); });
-    // The search's target memo goes into the result files.
-    app.Events.BatchMemoEvent.Subscribe(
-        [&dlg](const velmora::BatchMemoSet& m) { dlg.Logic.Settings.Memo1 = m.Text; });
-    app.Commands.Plug(velmora::cmd::ContAnaCmd, [&dlg] { dlg.exec(); });
+    // Its lists follow a new layout; names, range and memo any file shown.
+    app.Events.FileShownEvent.Subscribe([&app, memo](const velmora::FileShown& e) {
+        memo->reset();
+        TFrmContAna* dlg = app.Objects.IfMade<TFrmContAna>();
+        if (!dlg) return;
+        if (e.SameLayout)
+            dlg->SetDefaultParameters();
+        else
+            dlg->Initialize();
+    });
+    app.Events.CalcItemsChangedEvent.Subscribe([&app](const auto&) {
+        if (TFrmContAna* dlg = app.Objects.IfMade<TFrmContAna>()) dlg->Initialize();
+    });
+    app.Events.BatchMemoEvent.Subscribe([&app, memo](const velmora::BatchMemoSet& m) {
+        if (TFrmContAna* dlg = app.Objects.IfMade<TFrmContAna>())
+            dlg->Logic.Settings.Memo1 = m.Text;
+        else
+            *memo = m.Text;
+    });
+    app.Commands.Plug(cmd::ContAnaCmd, [&app] { app.Objects.Get<TFrmContAna>().exec(); });
 }
 
 } // namespace contana

@@ -1,7 +1,7 @@
 #include "analysis/methods/DirectVel/DirectVelCommands.h"
 
 #include "analysis/main/ModuleContext.h"
-#include "analysis/main/TForm1.h"
+#include "analysis/methods/DirectVel/DirectVelCommandIds.h"
 #include "analysis/methods/DirectVel/TFrmVtheta.h"
 #include "analysis/methods/MethodPages.h"
 #include "analysis/services/CalItems/CalItems.h"
@@ -14,36 +14,38 @@ namespace directvel {
 void VectorComponentClick(velmora::ModuleContext& app) {
     TFrmVtheta& dlg = app.Objects.Get<TFrmVtheta>();
     if (!dlg.Execute()) return;
-    velmora::TForm1& f = *app.Form1;
     const int ns = static_cast<int>(dlg.Result.size());
     std::vector<double> x(static_cast<std::size_t>(ns));
     for (int i = 0; i < ns; ++i)
         x[static_cast<std::size_t>(i)] = i * app.FrmSDFdata.SamplingInterval;
     const int ich = dlg.Logic.ich_Vnorth;
-    if (ich < 0 || ich >= f.Channels().NumberOfChannel) return;
+    if (ich < 0 || ich >= app.Shown().ChannelCount()) return;
     // The series keeps the unit and scale of the north channel.
-    const velmora::TChannel north = f.Channels().Channel[static_cast<std::size_t>(ich)];
+    const velmora::TChannel north = app.Shown().Channel(ich);
     GuardedCall(app.Prompter, [&] {
-        f.AddGraph(ns, x, dlg.Result, static_cast<float>(north.B), static_cast<float>(north.A),
-                   dlg.Logic.ResultName(), north.Scale);
+        app.Results().AddGraph(ns, x, dlg.Result, static_cast<float>(north.B), static_cast<float>(north.A),
+                               dlg.Logic.ResultName(), north.Scale);
     });
 }
 
 void Register(velmora::ModuleContext& app) {
+    // Its commands, at their places in the main window's menus.
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuAnalysis}, velmora::place::AnalysisVector + 1,
+                                          cmd::VectorComponent, "ベクトル成分の表示(&V)"));
     // The computation is a service of the program: the writer of files with
     // added items runs it without the dialog.
     auto& logic = app.Objects.Add(std::make_unique<Vtheta>());
     auto& dlg = app.Objects.Add(std::make_unique<TFrmVtheta>(app.Prompter, logic, app.MainWidget()));
     app.Objects.Expose<VthetaDialog>(dlg);
-    velmora::ChannelList& channels = app.Form1->Channels();
+    const velmora::ShownSeries& shown = app.Shown();
     core::SDFdata& sdf = app.FrmSDFdata;
     dlg.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
     // The writer of files with added items reads the file's channels, then
     // the calculated items.
     dlg.ChannelNames = [&app, &dlg] { return app.ChannelChoices(dlg.SaveAddVisible()); };
     dlg.SampleCount = [&sdf] { return sdf.NS; };
-    dlg.Logic.StoreData = [&channels](int ich, std::vector<double>& dat) {
-        if (!dat.empty()) channels.StoreData(ich, 0, static_cast<int>(dat.size()) - 1, dat);
+    dlg.Logic.StoreData = [&shown](int ich, std::vector<double>& dat) {
+        if (!dat.empty()) shown.StoreData(ich, 0, static_cast<int>(dat.size()) - 1, dat);
     };
     dlg.Logic.SetSmoothingParameters = [&app](int n) { return app.Smoothing->SetSmoothingParameters(n); };
     dlg.Logic.ExecSmoothing = [&app](std::span<double> d) {
@@ -54,7 +56,7 @@ void Register(velmora::ModuleContext& app) {
     };
     // The channel choices follow a new layout.
     app.Events.LayoutChangedEvent.Subscribe([&dlg](const auto&) { dlg.Initialize(); });
-    app.Commands.Plug(velmora::cmd::VectorComponent, [&app] { VectorComponentClick(app); });
+    app.Commands.Plug(cmd::VectorComponent, [&app] { VectorComponentClick(app); });
 }
 
 } // namespace directvel

@@ -1,21 +1,32 @@
 #include "analysis/methods/HarmonicAna/HarmonicAnaCommands.h"
 
 #include "analysis/main/ModuleContext.h"
-#include "analysis/main/TForm1.h"
+#include "analysis/methods/HarmonicAna/HarmonicAnaCommandIds.h"
 #include "analysis/methods/HarmonicAna/TFrmHarmonicAna.h"
 #include "core/ui/FormKit.h"
 
 namespace harmonic {
 
 void Register(velmora::ModuleContext& app) {
-    auto& f = app.Objects.Add(std::make_unique<TFrmHarmonicAna>(app.FrmSDFdata, app.Form1->Channels(),
-                                                                app.Prompter, app.MainWidget()));
-    f.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
+    // Its commands, at their places in the main window's menus.
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuTool}, velmora::place::ToolBatch + 7,
+                                          cmd::HarmonicAnaCmd, "潮汐・潮流の調和解析(&H)"));
+    app.AddWindowOnFirstUse<TFrmHarmonicAna>([&app] {
+        auto f = std::make_unique<TFrmHarmonicAna>(app.FrmSDFdata, app.Shown(), app.Results(), app.Prompter,
+                                                   app.MainWidget());
+        f->ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
+        if (app.SeriesShown()) f->initialize();
+        return f;
+    });
     // The window follows a new channel layout.
-    app.Events.LayoutChangedEvent.Subscribe([&f](const auto&) { f.initialize(); });
-    app.Commands.Plug(velmora::cmd::HarmonicAnaCmd, [&f] { ShowOverOwner(f); });
+    app.Events.LayoutChangedEvent.Subscribe([&app](const auto&) {
+        if (auto* f = app.Objects.IfMade<TFrmHarmonicAna>()) f->initialize();
+    });
+    app.Commands.Plug(cmd::HarmonicAnaCmd, [&app] { ShowOverOwner(app.Objects.Get<TFrmHarmonicAna>()); });
     // An open window follows the shown record; a closed one does on showing.
-    app.Events.FileShownEvent.Subscribe([&f](const velmora::FileShown&) { f.FileShown(); });
+    app.Events.FileShownEvent.Subscribe([&app](const velmora::FileShown&) {
+        if (auto* f = app.Objects.IfMade<TFrmHarmonicAna>()) f->FileShown();
+    });
 }
 
 } // namespace harmonic

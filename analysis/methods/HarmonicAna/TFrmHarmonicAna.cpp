@@ -2,7 +2,7 @@
 
 #include "analysis/main/ChartOutput.h"
 
-#include "analysis/main/Channels.h"
+#include "analysis/main/ShownSeries.h"
 #include "analysis/main/dialogs/AxisScale.h"
 #include "analysis/numerics/Statistics.h"
 #include "core/Errors.h"
@@ -110,9 +110,10 @@ class CheckCellDelegate : public QStyledItemDelegate {
 
 } // namespace
 
-TFrmHarmonicAna::TFrmHarmonicAna(core::SDFdata& sdf, velmora::ChannelList& channels, core::Prompter& prompter,
-                                 QWidget* parent)
-    : QWidget(parent, AnalysisWindowFlags()), sdf_(sdf), channels_(channels), prompter_(prompter) {
+TFrmHarmonicAna::TFrmHarmonicAna(core::SDFdata& sdf, const velmora::ShownSeries& shown,
+                                 velmora::ResultCurves& results, core::Prompter& prompter, QWidget* parent)
+    : QWidget(parent, AnalysisWindowFlags()), sdf_(sdf), shown_(shown), results_(results),
+      prompter_(prompter) {
     setObjectName("FrmHarmonicAna");
     setWindowTitle(QStringLiteral("潮汐・潮流の調和解析"));
     sigma = Speeds();
@@ -410,8 +411,8 @@ void TFrmHarmonicAna::FillItemBox(QComboBox* box, const char* fallback) {
     // that name, its own item of the component ("Veast" for the east box),
     // so that the two boxes do not both start on the first item.
     int sel = -1, named = -1;
-    for (int i = 0; i < channels_.NumberOfChannel; ++i) {
-        const QString name = Q(channels_.Channel[static_cast<std::size_t>(i)].Item);
+    for (int i = 0; i < shown_.ChannelCount(); ++i) {
+        const QString name = Q(shown_.Channel(i).Item);
         box->addItem(name);
         if (name == keep) sel = i;
         if (name.contains(component, Qt::CaseInsensitive) && (named < 0 || name == component)) named = i;
@@ -424,7 +425,7 @@ void TFrmHarmonicAna::initialize() {
     if (isVisible()) hide();
     FillItemBox(ComboBoxItem1, "Veast");
     FillItemBox(ComboBoxItem2, "Vnorth");
-    if (channels_.NumberOfChannel == 1) RadioGroupKind->SetItemIndex(0);
+    if (shown_.ChannelCount() == 1) RadioGroupKind->SetItemIndex(0);
     KindClick();
 }
 
@@ -643,10 +644,10 @@ void TFrmHarmonicAna::FitHarmonics() {
     ich1_ = std::max(0, ComboBoxItem1->currentIndex());
     ich2_ = std::max(0, ComboBoxItem2->currentIndex());
     std::vector<double> y1(static_cast<std::size_t>(NS)), y2;
-    channels_.StoreData(ich1_, 0, NS - 1, y1);
+    shown_.StoreData(ich1_, 0, NS - 1, y1);
     if (isCurrent()) {
         y2.resize(static_cast<std::size_t>(NS));
-        channels_.StoreData(ich2_, 0, NS - 1, y2);
+        shown_.StoreData(ich2_, 0, NS - 1, y2);
     }
     THarmonicSettings s;
     s.TideChecked = TideChecked;
@@ -666,7 +667,7 @@ void TFrmHarmonicAna::FitHarmonics() {
     }
     Fit = std::move(fit);
     Terms = TermsOf(Fit);
-    const velmora::TChannel& c1 = channels_.Channel[static_cast<std::size_t>(ich1_)];
+    const velmora::TChannel& c1 = shown_.Channel(ich1_);
     Item1Name = c1.Item;
     Scl = c1.Scale;
     if (!isCurrent()) {
@@ -679,7 +680,7 @@ void TFrmHarmonicAna::FitHarmonics() {
         if (CheckBoxPrediction->isChecked())
             OfferPrediction(Fit.pred1, ich1_, QStringLiteral("東流予測の項目名を入力して下さい。"),
                             Item1Name + "_pred");
-        const velmora::TChannel& c2 = channels_.Channel[static_cast<std::size_t>(ich2_)];
+        const velmora::TChannel& c2 = shown_.Channel(ich2_);
         Item2Name = c2.Item;
         Scl = c2.Scale;
         if (CheckBoxPrediction->isChecked())
@@ -698,9 +699,9 @@ void TFrmHarmonicAna::OfferPrediction(const std::vector<double>& pred, int ich, 
     std::vector<double> x(pred.size());
     for (int t = 0; t < NS; ++t)
         x[static_cast<std::size_t>(t)] = t * sdf_.SamplingInterval;
-    const velmora::TChannel& c = channels_.Channel[static_cast<std::size_t>(ich)];
-    channels_.AddGraph(NS, x, pred, static_cast<float>(c.B), static_cast<float>(c.A), entered->toStdString(),
-                       Scl);
+    const velmora::TChannel& c = shown_.Channel(ich);
+    results_.AddGraph(NS, x, pred, static_cast<float>(c.B), static_cast<float>(c.A), entered->toStdString(),
+                      Scl);
 }
 
 void TFrmHarmonicAna::ShowResultTables() {
@@ -869,8 +870,8 @@ void TFrmHarmonicAna::DrawObservedPredicted(const std::vector<double>& predicted
 void TFrmHarmonicAna::DrawHodograph() {
     const int NS = sdf_.NS;
     std::vector<double> e(static_cast<std::size_t>(NS)), n(static_cast<std::size_t>(NS));
-    channels_.StoreData(ich1_, 0, NS - 1, e);
-    channels_.StoreData(ich2_, 0, NS - 1, n);
+    shown_.StoreData(ich1_, 0, NS - 1, e);
+    shown_.StoreData(ich2_, 0, NS - 1, n);
     isDrawing = true;
     Series1->data()->clear();
     Series1->setLineStyle(QCPCurve::lsLine);
@@ -1037,7 +1038,7 @@ void TFrmHarmonicAna::ChartMouseMove(const QPoint& pos) {
     }
     if (found >= 0 && static_cast<std::size_t>(found) < IDPoint.size()) {
         const auto it = Series1->data()->at(found);
-        const double t = channels_.DisplayedStartTime + IDPoint[static_cast<std::size_t>(found)] * DtDays();
+        const double t = shown_.StartTime() + IDPoint[static_cast<std::size_t>(found)] * DtDays();
         StatusPanels[1]->setText("x=" + Q(core::FormatGeneral(it->key, 7)) +
                                  ", y=" + Q(core::FormatGeneral(it->value, 7)) + " (" +
                                  Q(core::FormatDateTime("yyyy/mm/dd hh:nn", t)) + ")");

@@ -36,16 +36,17 @@ class Prompter;
 class SDFdata;
 } // namespace core
 namespace velmora {
-class ChannelList;
-}
+class ShownSeries;
+class ResultCurves;
+} // namespace velmora
 
 class TFrmHarmonicAna : public QWidget {
     Q_OBJECT
   public:
-    // sdf: the shown file's header and burst; channels: the main window's
-    // display channels (read and added to); both outlive the window.
-    TFrmHarmonicAna(core::SDFdata& sdf, velmora::ChannelList& channels, core::Prompter& prompter,
-                    QWidget* parent = nullptr);
+    // sdf: the shown file's header and burst; shown: the shown series;
+    // results: where its predictions go as curves; all outlive the window.
+    TFrmHarmonicAna(core::SDFdata& sdf, const velmora::ShownSeries& shown, velmora::ResultCurves& results,
+                    core::Prompter& prompter, QWidget* parent = nullptr);
     ~TFrmHarmonicAna() override;
 
     // A file with a new channel layout was loaded.
@@ -157,7 +158,8 @@ class TFrmHarmonicAna : public QWidget {
     void Replot();
 
     core::SDFdata& sdf_;
-    velmora::ChannelList& channels_;
+    const velmora::ShownSeries& shown_;
+    velmora::ResultCurves& results_;
     core::Prompter& prompter_;
     int ich1_ = 0, ich2_ = 1;
     double astroLongitude_ = harmonic::kDefaultLongitude; // longitude of Astro

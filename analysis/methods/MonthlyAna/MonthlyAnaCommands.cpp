@@ -1,22 +1,30 @@
 #include "analysis/methods/MonthlyAna/MonthlyAnaCommands.h"
 
 #include "analysis/main/ModuleContext.h"
-#include "analysis/main/TForm1.h"
+#include "analysis/methods/MonthlyAna/MonthlyAnaCommandIds.h"
 #include "analysis/methods/MonthlyAna/TFrmMonthlyAna.h"
 #include "core/ui/FormKit.h"
 
 namespace monthlyana {
 
 void Register(velmora::ModuleContext& app) {
-    auto& f = app.Objects.Add(std::make_unique<TFrmMonthlyAna>(app.Form1->Channels(), app.FrmSDFdata,
-                                                               app.Form1->InputFile, app.Prompter,
-                                                               app.AnalysisParameters, app.MainWidget()));
-    f.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
-    f.Progress = &app.Progress();
+    // Its commands, at their places in the main window's menus.
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuTool}, velmora::place::ToolBatch + 3,
+                                          cmd::MonthlyAnaCmd, "期間別処理(&P)",
+                                          velmora::TEnablingKey::MonthlyAna));
+    app.AddWindowOnFirstUse<TFrmMonthlyAna>([&app] {
+        auto f = std::make_unique<TFrmMonthlyAna>(app.Shown(), app.FrmSDFdata, app.Shown().FileName(),
+                                                  app.Prompter, app.AnalysisParameters, app.MainWidget());
+        f->ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
+        f->Progress = &app.Progress();
+        return f;
+    });
     // Shown beside the main window, which stays usable.
-    app.Commands.Plug(velmora::cmd::MonthlyAnaCmd, [&f] { ShowOverOwner(f); });
+    app.Commands.Plug(cmd::MonthlyAnaCmd, [&app] { ShowOverOwner(app.Objects.Get<TFrmMonthlyAna>()); });
     // An open window reads the newly shown file at once.
-    app.Events.FileShownEvent.Subscribe([&f](const velmora::FileShown&) { f.FileShown(); });
+    app.Events.FileShownEvent.Subscribe([&app](const velmora::FileShown&) {
+        if (auto* f = app.Objects.IfMade<TFrmMonthlyAna>()) f->FileShown();
+    });
 }
 
 } // namespace monthlyana

@@ -1,8 +1,8 @@
 #include "analysis/methods/MonthlyAna/TFrmMonthlyAna.h"
 
-#include "analysis/main/Channels.h"
 #include "analysis/main/ChartOutput.h"
 #include "analysis/main/Settings.h"
+#include "analysis/main/ShownSeries.h"
 #include "analysis/main/dialogs/AxisScale.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
@@ -62,10 +62,10 @@ int PositiveInt(const QString& text) {
 
 } // namespace
 
-TFrmMonthlyAna::TFrmMonthlyAna(velmora::ChannelList& channels, core::SDFdata& sdf,
+TFrmMonthlyAna::TFrmMonthlyAna(const velmora::ShownSeries& shown, core::SDFdata& sdf,
                                const std::string& shownFile, core::Prompter& prompter,
                                velmora::TAnalysisParameters& params, QWidget* parent)
-    : QWidget(parent, AnalysisWindowFlags()), channels_(channels), sdf_(sdf), shownFile_(shownFile),
+    : QWidget(parent, AnalysisWindowFlags()), shown_(shown), sdf_(sdf), shownFile_(shownFile),
       prompter_(prompter), params_(params) {
     setObjectName("FrmMonthlyAna");
     setWindowTitle(QStringLiteral("期間別処理"));
@@ -301,8 +301,8 @@ void TFrmMonthlyAna::FileShown() {
 
 void TFrmMonthlyAna::TakeShownFile() {
     CheckListBox1->clear();
-    for (int i = 0; i < channels_.NumberOfChannel; ++i)
-        AddCheckItem(CheckListBox1, Q(channels_.Channel[static_cast<std::size_t>(i)].Item), i == 0);
+    for (int i = 0; i < shown_.ChannelCount(); ++i)
+        AddCheckItem(CheckListBox1, Q(shown_.Channel(i).Item), i == 0);
     BitBtn1->setEnabled(true);
     dt = static_cast<double>(static_cast<long double>(sdf_.DT) * core::TimeUnitAt(sdf_.SampInterUnit).days);
     const int last = std::max(0, sdf_.NS - 1);
@@ -441,8 +441,8 @@ bool TFrmMonthlyAna::Compute() {
     core::ProgressSink& progress = Progress ? *Progress : none;
     for (int ich : items_) {
         progress.Reset("ただ今処理中.....");
-        progress.SetComment(channels_.Channel[static_cast<std::size_t>(ich)].Item + "の解析中");
-        channels_.StoreData(ich, Range.NoFirst, Range.NoLast, values);
+        progress.SetComment(shown_.Channel(ich).Item + "の解析中");
+        shown_.StoreData(ich, Range.NoFirst, Range.NoLast, values);
         std::vector<std::vector<double>> one;
         if (!CalPeriodStatistics(Settings, Range, values, Periods, one, &progress)) {
             progress.Hide();
@@ -475,7 +475,7 @@ void TFrmMonthlyAna::BitBtn1Click() {
         Labels.clear();
         for (int i = 0; i < CheckListBox1->count(); ++i) {
             if (!Checked(CheckListBox1, i)) continue;
-            const velmora::TChannel& ch = channels_.Channel[static_cast<std::size_t>(i)];
+            const velmora::TChannel& ch = shown_.Channel(i);
             for (int j : Settings.CheckedStats())
                 Labels.push_back(ChartLabel(j, velmora::Trim(ch.Item), velmora::Trim(ch.Scale), t));
         }

@@ -34,17 +34,17 @@ class ProgressSink;
 class SDFdata;
 } // namespace core
 namespace velmora {
-class ChannelList;
+class ShownSeries;
 struct TAnalysisParameters;
 } // namespace velmora
 
 class TFrmMonthlyAna : public QWidget {
     Q_OBJECT
   public:
-    // channels: the main window's display channels; shownFile: the name of
+    // shown: the shown series; shownFile: the name of
     // the shown file (read at every show); params: the fonts and grid kept in
     // the analysis parameters. All outlive the window.
-    TFrmMonthlyAna(velmora::ChannelList& channels, core::SDFdata& sdf, const std::string& shownFile,
+    TFrmMonthlyAna(const velmora::ShownSeries& shown, core::SDFdata& sdf, const std::string& shownFile,
                    core::Prompter& prompter, velmora::TAnalysisParameters& params, QWidget* parent = nullptr);
     ~TFrmMonthlyAna() override;
 
@@ -122,7 +122,7 @@ class TFrmMonthlyAna : public QWidget {
     int CheckedItemCount() const;
     std::string TimeText(int position) const;
 
-    velmora::ChannelList& channels_;
+    const velmora::ShownSeries& shown_;
     core::SDFdata& sdf_;
     const std::string& shownFile_;
     core::Prompter& prompter_;

@@ -7,11 +7,15 @@
 namespace peakstat {
 
 void Register(velmora::ModuleContext& app) {
-    auto& dlg = app.Objects.Add(std::make_unique<TFrmPeakStat>(app.WaveEngine(), app.MainWidget()));
-    app.Objects.Expose<numerics::WaveMethodChoice>(dlg);
-    dlg.Prompter = &app.Prompter;
-    dlg.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
-    dlg.FrmMethodMenu = app.Objects.Find<methods::MethodPages>();
+    // The analyses that choose a zero-crossing method find it as their
+    // WaveMethodChoice.
+    app.AddWindowOnFirstUse<TFrmPeakStat, numerics::WaveMethodChoice>([&app] {
+        auto dlg = std::make_unique<TFrmPeakStat>(app.WaveEngine(), app.MainWidget());
+        dlg->Prompter = &app.Prompter;
+        dlg->ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
+        dlg->FrmMethodMenu = app.Objects.Find<methods::MethodPages>();
+        return dlg;
+    });
 }
 
 } // namespace peakstat

@@ -1,11 +1,11 @@
 #include "analysis/methods/SaveAddItems/SaveAddItemsCommands.h"
 
 #include "analysis/main/ModuleContext.h"
-#include "analysis/main/TForm1.h"
 #include "analysis/methods/DirectVel/DirectVel.h"
 #include "analysis/methods/DirectVel/VthetaDialog.h"
 #include "analysis/methods/MethodMenu.h"
 #include "analysis/methods/MethodPages.h"
+#include "analysis/methods/SaveAddItems/SaveAddItemsCommandIds.h"
 #include "analysis/methods/SaveAddItems/TFrmSaveAdd.h"
 #include "analysis/methods/UnitWave/WaveDialog.h"
 #include "analysis/services/CalItems/CalItems.h"
@@ -83,9 +83,9 @@ bool ConfirmHeader(velmora::ModuleContext& app, TOutHeader& h) {
 void ConnectSaveAddDialog(velmora::ModuleContext& app, TFrmSaveAdd& f) {
     f.ShowHelp = [&app](const std::string& topic) { app.ShowHelpTopic(topic); };
     f.Files = [&app] {
-        const velmora::TForm1& m = *app.Form1;
-        if (m.NumFile < 2) return std::vector<std::string>{m.InputFile};
-        return m.LoadedFile;
+        const velmora::ShownSeries& m = app.Shown();
+        if (m.FileList().size() < 2) return std::vector<std::string>{m.FileName()};
+        return m.FileList();
     };
     f.InitializeServices = [&app] {
         app.Objects.Get<unitwave::WaveDialog>().Initialize();
@@ -128,18 +128,24 @@ void ConnectSaveAddDialog(velmora::ModuleContext& app, TFrmSaveAdd& f) {
     // The main window shows its file again: the dialog read others into
     // the shared object.
     f.Hidden = [&app] {
-        if (!app.Form1->InputFile.empty()) app.Form1->RestoreFileData(app.Form1->InputFile);
+        if (!app.Shown().FileName().empty()) app.ReloadShownData(app.Shown().FileName());
     };
 }
 
 } // namespace
 
 void Register(velmora::ModuleContext& app) {
-    auto& dlg = app.Objects.Add(
-        std::make_unique<TFrmSaveAdd>(app.FrmSDFdata, *app.CalItemTable, app.Prompter, app.MainWidget()));
-    ConnectSaveAddDialog(app, dlg);
-    app.Commands.Plug(velmora::cmd::SaveAddItemsCmd, [&app, &dlg] {
-        const std::string shown = app.Form1->InputFile;
+    // Its commands, at their places in the main window's menus.
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuTool}, velmora::place::ToolBatch + 4,
+                                          cmd::SaveAddItemsCmd, "計算項目データの連続ファイル保存(&S)"));
+    app.AddWindowOnFirstUse<TFrmSaveAdd>([&app] {
+        auto dlg =
+            std::make_unique<TFrmSaveAdd>(app.FrmSDFdata, *app.CalItemTable, app.Prompter, app.MainWidget());
+        ConnectSaveAddDialog(app, *dlg);
+        return dlg;
+    });
+    app.Commands.Plug(cmd::SaveAddItemsCmd, [&app] {
+        const std::string shown = app.Shown().FileName();
         if (app.FrmSDFdata.isFileKind == core::flkdTSD ||
             core::UpperCase(core::ExtractFileExt(shown)) == ".TSD") {
             app.Prompter.MessageDlg("この処理はtsd形式ファイルには適用できません。\nsdf形式ファイルに変換して"
@@ -147,11 +153,12 @@ void Register(velmora::ModuleContext& app) {
                                     core::MsgType::Information, core::Buttons::Ok);
             return;
         }
+        TFrmSaveAdd& dlg = app.Objects.Get<TFrmSaveAdd>();
         if (dlg.exec() != QDialog::Accepted || dlg.RadioGroupFilename->ItemIndex() != 0) return;
         app.Prompter.MessageDlg("ファイル情報が変更されたため、ファイルを読み込み直します。",
                                 core::MsgType::Confirmation, core::Buttons::Ok);
-        std::string fl = app.Form1->InputFile;
-        app.Form1->SDFloadMain(fl);
+        std::string fl = app.Shown().FileName();
+        app.ShowFile(fl);
     });
 }
 

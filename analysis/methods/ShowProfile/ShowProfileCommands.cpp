@@ -1,16 +1,22 @@
 #include "analysis/methods/ShowProfile/ShowProfileCommands.h"
 
 #include "analysis/main/ModuleContext.h"
-#include "analysis/main/TForm1.h"
+#include "analysis/methods/ShowProfile/ShowProfileCommandIds.h"
 #include "analysis/methods/ShowProfile/TFrmShowProfile.h"
 
 namespace showprofile {
 
 void Register(velmora::ModuleContext& app) {
-    auto& f = app.Objects.Add(std::make_unique<TFrmShowProfile>(app.Form1->Channels(), app.FrmSDFdata,
-                                                                app.Prompter, app.MainWidget()));
-    f.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
-    app.Commands.Plug(velmora::cmd::ShowProfileCmd, [&f] { f.Execute(); });
+    // Its commands, at their places in the main window's menus.
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuTool}, velmora::place::ToolBatch + 6,
+                                          cmd::ShowProfileCmd, "鉛直分布の表示(&V)"));
+    app.AddWindowOnFirstUse<TFrmShowProfile>([&app] {
+        auto f =
+            std::make_unique<TFrmShowProfile>(app.Shown(), app.FrmSDFdata, app.Prompter, app.MainWidget());
+        f->ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
+        return f;
+    });
+    app.Commands.Plug(cmd::ShowProfileCmd, [&app] { app.Objects.Get<TFrmShowProfile>().Execute(); });
 }
 
 } // namespace showprofile

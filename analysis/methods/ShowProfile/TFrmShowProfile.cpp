@@ -1,6 +1,6 @@
 #include "analysis/methods/ShowProfile/TFrmShowProfile.h"
 
-#include "analysis/main/Channels.h"
+#include "analysis/main/ShownSeries.h"
 #include "analysis/main/dialogs/TFrmSetFont.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
@@ -67,9 +67,9 @@ int Whole(const QLineEdit* e) {
 
 } // namespace
 
-TFrmShowProfile::TFrmShowProfile(velmora::ChannelList& channels, core::SDFdata& sdf, core::Prompter& prompter,
-                                 QWidget* parent)
-    : QDialog(parent), Font_Tick(Arial(9)), Font_Time(Arial(12)), Font_Title(Arial(11)), channels_(channels),
+TFrmShowProfile::TFrmShowProfile(const velmora::ShownSeries& shown, core::SDFdata& sdf,
+                                 core::Prompter& prompter, QWidget* parent)
+    : QDialog(parent), Font_Tick(Arial(9)), Font_Time(Arial(12)), Font_Title(Arial(11)), shown_(shown),
       sdf_(sdf), prompter_(prompter) {
     setObjectName("FrmShowProfile");
     setWindowTitle(QStringLiteral("鉛直分布の表示"));
@@ -278,8 +278,8 @@ void TFrmShowProfile::Execute() {
 
 void TFrmShowProfile::PrefixStep() {
     const std::string prefix = S(EditU->text());
-    for (int i = 0; i < channels_.NumberOfChannel; ++i) {
-        const velmora::TChannel& c = channels_.Channel[static_cast<std::size_t>(i)];
+    for (int i = 0; i < shown_.ChannelCount(); ++i) {
+        const velmora::TChannel& c = shown_.Channel(i);
         if (c.Item.find(prefix) != std::string::npos) {
             scl = velmora::Trim(c.Scale);
             break;
@@ -416,8 +416,8 @@ void TFrmShowProfile::DrawCommand() {
         EditWidth->setText(QString::number(s.wc));
         EditHeight->setText(QString::number(s.hc));
         std::vector<std::string> names;
-        for (int i = 0; i < channels_.NumberOfChannel; ++i)
-            names.push_back(channels_.Channel[static_cast<std::size_t>(i)].Item);
+        for (int i = 0; i < shown_.ChannelCount(); ++i)
+            names.push_back(shown_.Channel(i).Item);
         std::vector<showprofile::TVertdata> profile = showprofile::FindHeights(
             names, S(EditU->text()), S(EditV->text()), s.kind, Number(EditZCorrection));
         if (profile.empty()) {
@@ -440,7 +440,7 @@ void TFrmShowProfile::DrawCommand() {
         const int t = ScrollBar1->value();
         showprofile::FillValues(profile, s.kind, t, s.thetaDeg, [this](int ich, int step) {
             double v = 0;
-            channels_.StoreData(ich, step, step, &v, 1);
+            shown_.StoreData(ich, step, step, &v, 1);
             return v;
         });
         const double time =

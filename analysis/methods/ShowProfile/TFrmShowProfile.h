@@ -25,13 +25,13 @@ class Prompter;
 class SDFdata;
 } // namespace core
 namespace velmora {
-class ChannelList;
+class ShownSeries;
 }
 
 class TFrmShowProfile : public QDialog {
     Q_OBJECT
   public:
-    TFrmShowProfile(velmora::ChannelList& channels, core::SDFdata& sdf, core::Prompter& prompter,
+    TFrmShowProfile(const velmora::ShownSeries& shown, core::SDFdata& sdf, core::Prompter& prompter,
                     QWidget* parent = nullptr);
 
     // Shows the window modally for the shown burst.
@@ -86,7 +86,7 @@ class TFrmShowProfile : public QDialog {
     void PickFont(QFont& font);
     showprofile::Kind CurrentKind() const;
 
-    velmora::ChannelList& channels_;
+    const velmora::ShownSeries& shown_;
     core::SDFdata& sdf_;
     core::Prompter& prompter_;
     QMenu* popup_;

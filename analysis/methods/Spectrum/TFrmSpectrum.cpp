@@ -1,5 +1,6 @@
 #include "analysis/methods/Spectrum/TFrmSpectrum.h"
 
+#include "analysis/main/ShownSeries.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
 #include "analysis/methods/MethodPages.h"
 #include "core/NumberText.h"
@@ -69,9 +70,10 @@ int IntOf(const QLineEdit* e, int fallback) {
 
 } // namespace
 
-TFrmSpectrum::TFrmSpectrum(velmora::ChannelList& channels, core::SDFdata& sdf, const std::string& inputFile,
-                           core::Prompter& prompter, TFrmAxisSet* axisSet, QWidget* parent)
-    : QDialog(parent), channels_(channels), sdf_(sdf), inputFile_(inputFile), prompter_(prompter),
+TFrmSpectrum::TFrmSpectrum(const velmora::ShownSeries& shown, core::SDFdata& sdf,
+                           const std::string& inputFile, core::Prompter& prompter, TFrmAxisSet* axisSet,
+                           QWidget* parent)
+    : QDialog(parent), shown_(shown), sdf_(sdf), inputFile_(inputFile), prompter_(prompter),
       axisSet_(axisSet) {
     setObjectName("FrmSpectrum");
     setModal(true);
@@ -384,20 +386,19 @@ void TFrmSpectrum::ApplyMode() {
 }
 
 bool TFrmSpectrum::ItemsMatch() const {
-    if (CheckListBox1->count() != channels_.NumberOfChannel) return false;
-    for (int i = 0; i < channels_.NumberOfChannel; ++i)
-        if (S(CheckListBox1->item(i)->text()) != channels_.Channel[static_cast<std::size_t>(i)].Item)
-            return false;
+    if (CheckListBox1->count() != shown_.ChannelCount()) return false;
+    for (int i = 0; i < shown_.ChannelCount(); ++i)
+        if (S(CheckListBox1->item(i)->text()) != shown_.Channel(i).Item) return false;
     return true;
 }
 
 void TFrmSpectrum::FillItems() {
-    const int n = channels_.NumberOfChannel;
+    const int n = shown_.ChannelCount();
     // Updated in place and shortened: ticks of items that stay are kept.
     while (CheckListBox1->count() > n)
         delete CheckListBox1->takeItem(CheckListBox1->count() - 1);
     for (int i = 0; i < n; ++i) {
-        const QString name = Q(channels_.Channel[static_cast<std::size_t>(i)].Item);
+        const QString name = Q(shown_.Channel(i).Item);
         if (i < CheckListBox1->count()) {
             CheckListBox1->item(i)->setText(name);
             CheckListBox1->item(i)->setCheckState(Qt::Unchecked);
@@ -413,7 +414,7 @@ void TFrmSpectrum::FillItems() {
 void TFrmSpectrum::Initialize() {
     updating_ = true;
     ComboBoxTimeUnit->setCurrentIndex(kTimeUnitSec);
-    const int size = channels_.SampleSize;
+    const int size = shown_.SampleCount();
     Settings.NFirst = 0;
     Settings.NLast = size - 1;
     Settings.NStep = 1;
@@ -432,7 +433,7 @@ void TFrmSpectrum::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     NSeries = 0;
     MenuFile->setEnabled(false);
-    if (!ItemsMatch() || Settings.NLast > channels_.SampleSize - 1) {
+    if (!ItemsMatch() || Settings.NLast > shown_.SampleCount() - 1) {
         Initialize();
         if (Mode == mdCorrelation) {
             CheckBoxAutoCor->setChecked(true);
@@ -602,7 +603,7 @@ void TFrmSpectrum::BitBtnCalClick() {
         const InputTexts texts{S(EdtFirst->text()), S(EdtLast->text()), S(EditStep->text()),
                                S(EditLag->text()),  S(EdtTmin->text()), S(EdtTmax->text()),
                                S(EdtNT->text())};
-        const std::string error = ReadInput(texts, channels_.SampleSize, s);
+        const std::string error = ReadInput(texts, shown_.SampleCount(), s);
         if (!error.empty()) {
             prompter_.MessageDlg(error, core::MsgType::Error, core::Buttons::Ok);
             return;
@@ -625,9 +626,9 @@ void TFrmSpectrum::BitBtnCalClick() {
         NSeries = 0;
         MenuFile->setEnabled(false);
         const ReadChannel read = [this](int ich, std::vector<double>& v) {
-            const int n = channels_.SampleSize;
+            const int n = shown_.SampleCount();
             v.resize(static_cast<std::size_t>(std::max(0, n)));
-            if (n > 0) channels_.StoreData(ich, 0, n - 1, v);
+            if (n > 0) shown_.StoreData(ich, 0, n - 1, v);
         };
         StatusPanels[0]->setText(QStringLiteral("ただいま計算中...."));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -39,6 +39,9 @@ class MethodPages;
 class TRadioGroup;
 class TUpDown;
 
+namespace velmora {
+class ShownSeries;
+}
 namespace core {
 class Prompter;
 class ProgressSink;
@@ -48,11 +51,11 @@ class SDFdata;
 class TFrmSpectrum : public QDialog {
     Q_OBJECT
   public:
-    // channels: the main window's display channels (StoreData); sdf: the
+    // shown: the shown series (channels and samples); sdf: the
     // shown file (sampling interval); inputFile: the main window's shown
     // file name; axisSet: the axis dialog, which gets both charts. None is
     // owned; all outlive the window.
-    TFrmSpectrum(velmora::ChannelList& channels, core::SDFdata& sdf, const std::string& inputFile,
+    TFrmSpectrum(const velmora::ShownSeries& shown, core::SDFdata& sdf, const std::string& inputFile,
                  core::Prompter& prompter, TFrmAxisSet* axisSet, QWidget* parent = nullptr);
     ~TFrmSpectrum() override;
 
@@ -146,7 +149,7 @@ class TFrmSpectrum : public QDialog {
     void DrawCross();
     double CurrentDT0() const;
 
-    velmora::ChannelList& channels_;
+    const velmora::ShownSeries& shown_;
     core::SDFdata& sdf_;
     const std::string& inputFile_;
     core::Prompter& prompter_;

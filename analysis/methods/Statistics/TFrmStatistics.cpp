@@ -2,7 +2,7 @@
 
 #include "analysis/main/ChartOutput.h"
 
-#include "analysis/main/Channels.h"
+#include "analysis/main/ShownSeries.h"
 #include "analysis/numerics/PeakStat.h"
 #include "analysis/numerics/Statistics.h"
 #include "analysis/numerics/WaveMethodChoice.h"
@@ -113,9 +113,9 @@ class TFrmStatistics::WaveModel : public QAbstractTableModel {
     statwin::TWaveTable& t_;
 };
 
-TFrmStatistics::TFrmStatistics(velmora::ChannelList& channels, core::SDFdata& sdf,
+TFrmStatistics::TFrmStatistics(const velmora::ShownSeries& shown, core::SDFdata& sdf,
                                numerics::TWaveProcessing& waveProcess, QWidget* parent)
-    : QDialog(parent), WaveProcess(waveProcess), channels_(channels), sdf_(sdf) {
+    : QDialog(parent), WaveProcess(waveProcess), shown_(shown), sdf_(sdf) {
     setObjectName("FrmStatistics");
     resize(1000, 640);
     auto* top = new QVBoxLayout(this);
@@ -460,7 +460,7 @@ void TFrmStatistics::FormShow() {
     for (int r = 0; r < StringGridBasicStatistics->RowCount(); ++r)
         StringGridBasicStatistics->SetCell(1, r, QString());
     PageControl1->setCurrentIndex(0);
-    Nch = channels_.NumberOfChannel;
+    Nch = shown_.ChannelCount();
     FillItems();
     RadioGroupGraphKind->SetItemIndex(numerics::gkHistogram);
     RadioGroupGraphKindClick();
@@ -473,8 +473,8 @@ void TFrmStatistics::FormShow() {
 void TFrmStatistics::FillItems() {
     ComboBoxItem->clear();
     int shown = -1;
-    for (int i = 0; i < channels_.NumberOfChannel; ++i) {
-        const velmora::TChannel& c = channels_.Channel[static_cast<std::size_t>(i)];
+    for (int i = 0; i < shown_.ChannelCount(); ++i) {
+        const velmora::TChannel& c = shown_.Channel(i);
         ComboBoxItem->addItem(Q(c.Item));
         if (shown < 0 && c.LineNo >= 0 && c.Line.Active) shown = i;
     }
@@ -484,7 +484,7 @@ void TFrmStatistics::FillItems() {
 }
 
 void TFrmStatistics::Initialize() {
-    const int size = channels_.SampleSize;
+    const int size = shown_.SampleCount();
     const bool wasQuiet = quiet_;
     quiet_ = true;
     EditLast->setText(QString::number(size));
@@ -523,7 +523,7 @@ void TFrmStatistics::CheckBoxAllDataClick() {
         EditThresholdMax->clear();
         EditFirst->setText(QStringLiteral("1"));
         EditNStep->setText(QStringLiteral("1"));
-        EditLast->setText(QString::number(channels_.SampleSize));
+        EditLast->setText(QString::number(shown_.SampleCount()));
     }
 }
 
@@ -538,7 +538,7 @@ void TFrmStatistics::ShowSampleTime(QLineEdit* edit, QLineEdit* timeEdit, QScrol
         return;
     }
     const double days = static_cast<double>(core::TimeUnitAt(sdf_.SampInterUnit).days);
-    const double t = channels_.DisplayedStartTime + (v - 1.0) * sdf_.DT * days;
+    const double t = shown_.StartTime() + (v - 1.0) * sdf_.DT * days;
     timeEdit->setText(Q(core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", t)));
 }
 
@@ -623,13 +623,13 @@ void TFrmStatistics::Error(const std::string& text) {
 }
 
 std::string TFrmStatistics::ItemName() const {
-    if (ich < 0 || ich >= channels_.NumberOfChannel) return {};
-    return channels_.Channel[static_cast<std::size_t>(ich)].Item;
+    if (ich < 0 || ich >= shown_.ChannelCount()) return {};
+    return shown_.Channel(ich).Item;
 }
 
 std::string TFrmStatistics::ItemUnit() const {
-    if (ich < 0 || ich >= channels_.NumberOfChannel) return {};
-    return channels_.Channel[static_cast<std::size_t>(ich)].Scale;
+    if (ich < 0 || ich >= shown_.ChannelCount()) return {};
+    return shown_.Channel(ich).Scale;
 }
 
 bool TFrmStatistics::ReadGraphSettings(numerics::TDistributionSettings& s) {
@@ -661,7 +661,7 @@ bool TFrmStatistics::ReadGraphSettings(numerics::TDistributionSettings& s) {
 void TFrmStatistics::ExecCalculation() {
     ich = ComboBoxItem->currentIndex();
     if (ich < 0) return;
-    const int size = channels_.SampleSize;
+    const int size = shown_.SampleCount();
     statwin::TSampleRange range;
     std::string msg =
         statwin::CheckRange(S(EditFirst->text()), S(EditLast->text()), S(EditNStep->text()), size, range);
@@ -681,7 +681,7 @@ void TFrmStatistics::ExecCalculation() {
 
     GuardedCall(Messages(), [&] {
         std::vector<double> all(static_cast<std::size_t>(size));
-        channels_.StoreData(ich, 0, size - 1, all);
+        shown_.StoreData(ich, 0, size - 1, all);
         statwin::TStatData loaded = statwin::LoadStatData(all, range, lower, upper);
         all = {};
         NS = static_cast<int>(loaded.dat.size());

@@ -40,7 +40,7 @@ class Prompter;
 class SDFdata;
 } // namespace core
 namespace velmora {
-class ChannelList;
+class ShownSeries;
 }
 namespace smoothing {
 class SmoothingService;
@@ -49,12 +49,12 @@ class SmoothingService;
 class TFrmStatistics : public QDialog {
     Q_OBJECT
   public:
-    // channels: the main window's display channels (samples, names, the
+    // shown: the shown series (samples, channel names, the
     // sample count and start time); sdf: the shared time-series object
     // (sampling interval); waveProcess: this window's zero-crossing
     // settings, kept with the analysis parameters. All outlive the window.
-    TFrmStatistics(velmora::ChannelList& channels, core::SDFdata& sdf, numerics::TWaveProcessing& waveProcess,
-                   QWidget* parent = nullptr);
+    TFrmStatistics(const velmora::ShownSeries& shown, core::SDFdata& sdf,
+                   numerics::TWaveProcessing& waveProcess, QWidget* parent = nullptr);
     ~TFrmStatistics() override;
 
     // ---- set by the application object
@@ -167,7 +167,7 @@ class TFrmStatistics : public QDialog {
     core::Prompter& Messages(); // Prompter, or a silent one while none is set
     void Error(const std::string& text);
 
-    velmora::ChannelList& channels_;
+    const velmora::ShownSeries& shown_;
     core::SDFdata& sdf_;
     numerics::TDistribution graph_;
     numerics::TDistributionSettings graphSettings_;

@@ -1,9 +1,9 @@
 #include "analysis/methods/UnitWave/WaveCommands.h"
 
 #include "analysis/main/ModuleContext.h"
-#include "analysis/main/TForm1.h"
 #include "analysis/methods/MethodMenu.h"
 #include "analysis/methods/UnitWave/TFrmWave.h"
+#include "analysis/methods/UnitWave/WaveCommandIds.h"
 #include "analysis/numerics/WaveMethodChoice.h"
 #include "analysis/services/CalItems/CalItems.h"
 #include "core/SDFdata.h"
@@ -15,12 +15,12 @@ namespace unitwave {
 namespace {
 
 void ConnectWaveDialog(velmora::ModuleContext& app, TFrmWave& dlg) {
-    velmora::ChannelList& channels = app.Form1->Channels();
+    const velmora::ShownSeries& shown = app.Shown();
     core::SDFdata& sdf = app.FrmSDFdata;
     dlg.ChannelNames = [&app, &dlg] { return app.ChannelChoices(dlg.BatchFormVisible()); };
-    dlg.ChannelUnit = [&channels](int ich) {
-        if (ich < 0 || ich >= channels.NumberOfChannel) return std::string();
-        return channels.Channel[static_cast<std::size_t>(ich)].Scale;
+    dlg.ChannelUnit = [&shown](int ich) {
+        if (ich < 0 || ich >= shown.ChannelCount()) return std::string();
+        return shown.Channel(ich).Scale;
     };
     dlg.SampleCount = [&sdf] { return static_cast<int>(sdf.NS); };
     dlg.SamplingInterval = [&sdf] { return sdf.SamplingInterval; };
@@ -35,16 +35,14 @@ void ConnectWaveDialog(velmora::ModuleContext& app, TFrmWave& dlg) {
     };
     dlg.AddGraph = [&app](int n, const std::vector<double>& x, const std::vector<double>& y, float C0,
                           float C1, const std::string& name,
-                          const std::string& unit) { app.Form1->AddGraph(n, x, y, C0, C1, name, unit); };
+                          const std::string& unit) { app.Results().AddGraph(n, x, y, C0, C1, name, unit); };
 
     WaveInput& in = dlg.Logic.Input;
-    in.StoreData = [&channels](int ich, int i1, int i2, std::vector<double>& dat) {
-        channels.StoreData(ich, i1, i2, dat);
+    in.StoreData = [&shown](int ich, int i1, int i2, std::vector<double>& dat) {
+        shown.StoreData(ich, i1, i2, dat);
     };
-    in.ChannelScale = [&channels](int ich, double& A, double& B) {
-        if (ich < 0 || ich >= channels.NumberOfChannel)
-            throw core::RangeError("Range check error: channel index");
-        const velmora::TChannel& c = channels.Channel[static_cast<std::size_t>(ich)];
+    in.ChannelScale = [&shown](int ich, double& A, double& B) {
+        const velmora::TChannel& c = shown.Channel(ich);
         A = static_cast<double>(c.A);
         B = static_cast<double>(c.B);
     };
@@ -61,6 +59,9 @@ void ConnectWaveDialog(velmora::ModuleContext& app, TFrmWave& dlg) {
 } // namespace
 
 void Register(velmora::ModuleContext& app) {
+    // Its commands, at their places in the main window's menus.
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuTool}, velmora::place::ToolBatch + 5,
+                                          cmd::WaveDataCmd, "波高データ処理(&W)"));
     // The wave dialog's zero-crossing records are kept in the analysis
     // parameters; the velocity's starts from its own defaults.
     app.AnalysisParameters.Wave[velmora::wrWaveVelMethod] = {false, 0, 1, true, 0, true};
@@ -75,16 +76,14 @@ void Register(velmora::ModuleContext& app) {
     // The factor follows the unit of the file shown, also for the batch
     // windows that run the analysis without showing the dialog.
     app.Events.FileShownEvent.Subscribe([&app, &analysis](const velmora::FileShown&) {
-        const velmora::ChannelList& channels = app.Form1->Channels();
+        const velmora::ShownSeries& shown = app.Shown();
         const int item = DefaultInputItem(app.ChannelChoices(false));
         analysis.Settings.ComboBoxInputItem = item;
         FollowUnit(analysis.Settings,
-                   item >= 0 && item < channels.NumberOfChannel
-                       ? channels.Channel[static_cast<std::size_t>(item)].Scale
-                       : std::string(),
+                   item >= 0 && item < shown.ChannelCount() ? shown.Channel(item).Scale : std::string(),
                    true);
     });
-    app.Commands.Plug(velmora::cmd::WaveDataCmd, [&dlg] { dlg.ShowFromMain(); });
+    app.Commands.Plug(cmd::WaveDataCmd, [&dlg] { dlg.ShowFromMain(); });
 }
 
 } // namespace unitwave

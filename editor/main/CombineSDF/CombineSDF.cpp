@@ -78,9 +78,10 @@ bool TCombineSDF::CheckCombineFile(const std::vector<std::string>& files) {
             } catch (const core::Error&) {
                 continue; // a header that cannot be read is skipped
             }
-            // A file without a channel holds no data, whatever bursts its
+            // A file whose bursts hold no value (no channel, or interval
+            // channels without samples) holds no data, whatever bursts its
             // header counts: merged, they would only add bursts of nothing.
-            if (r.Nch + r.Nch2 == 0) {
+            if (static_cast<int64_t>(r.NS) * r.Nch + r.Nch2 <= 0) {
                 Refuse("結合するデータがありません。\n" + path);
                 continue;
             }

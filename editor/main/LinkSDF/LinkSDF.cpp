@@ -2,6 +2,7 @@
 
 #include "core/BinaryFile.h"
 #include "core/Cp932.h"
+#include "core/DateTime.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
@@ -20,6 +21,12 @@ namespace {
 
 long double Days(int32_t count, uint8_t unit) {
     return count * core::TimeUnitAt(unit).days;
+}
+
+// Days from `from` to `to`, on the continuous scale: before 1899-12-30 a
+// later time of the same day is a smaller date-time.
+long double Between(core::TDateTime from, core::TDateTime to) {
+    return static_cast<long double>(core::ContinuousDays(to)) - core::ContinuousDays(from);
 }
 
 std::string CutName(const std::string& utf8, std::size_t bytes) {
@@ -209,9 +216,9 @@ bool TLinkSDF::ReadHeader(const std::string& path, THeader& h, bool report) {
     w.Iteration = r.Iteration;
     w.BurstInterval = r.BurstInterval;
     w.BurstInterUnit = r.BurstInterUnit;
-    w.LastTime =
-        static_cast<double>(r.StartTime + Days(r.BurstInterval, r.BurstInterUnit) * (r.Iteration - 1) +
-                            Days(r.DT, r.SampInterUnit) * (r.NS - 1));
+    w.LastTime = core::FromContinuousDays(static_cast<double>(
+        core::ContinuousDays(r.StartTime) + Days(r.BurstInterval, r.BurstInterUnit) * (r.Iteration - 1) +
+        Days(r.DT, r.SampInterUnit) * (r.NS - 1)));
     h.Nch = r.Nch;
     h.Nch2 = r.Nch2;
     h.Comment = r.Comment;
@@ -283,7 +290,7 @@ bool TLinkSDF::AnalyseLinkFiles(const TLinkSettings& s) {
         ++readable;
         int rank = 0;
         for (int j = 0; j < n; ++j)
-            if (rows_[j].HeaderRead && rows_[j].StartTime < rows_[i].StartTime) ++rank;
+            if (rows_[j].HeaderRead && Between(rows_[i].StartTime, rows_[j].StartTime) < 0) ++rank;
         P.Rank[i] = rank;
     }
     for (int i = 0; i < n; ++i)
@@ -431,7 +438,7 @@ bool TLinkSDF::CheckFile(int p) {
         }
     }
 
-    const long double x = (w.StartTime - P.StartTime_New) / StepDays();
+    const long double x = Between(P.StartTime_New, w.StartTime) / StepDays();
     if ((!(std::fabs(x) < 2e9L) || std::fabs(x - core::RoundToInteger(x)) > P.Tolerance) &&
         !refuse("記録同時性は許容範囲外です。\n連結できません。"))
         return false;
@@ -453,9 +460,9 @@ void TLinkSDF::Place() {
         const TLinkRow& w = headers_[P.order[p]].row;
         P.Iteration_load[p] = w.Iteration;
         P.StartTime_load[p] = w.StartTime;
-        P.StartBlockNo[p] = core::RoundToInteger((w.StartTime - P.StartTime_New) / step);
+        P.StartBlockNo[p] = core::RoundToInteger(Between(P.StartTime_New, w.StartTime) / step);
         if (!P.isSingle) P.Iteration_New = std::max(P.Iteration_New, P.StartBlockNo[p] + w.Iteration);
-        P.LastTime = first ? w.LastTime : std::max(P.LastTime, w.LastTime);
+        if (first || Between(P.LastTime, w.LastTime) > 0) P.LastTime = w.LastTime;
         first = false;
     }
 }
@@ -520,7 +527,7 @@ TSaveStep TLinkSDF::PrepareSave(int32_t burstInterval, uint8_t burstUnit, bool& 
             RefuseLimits();
             return TSaveStep::StayOpen;
         }
-        P.NS_New = core::RoundToInteger((P.LastTime - P.StartTime_New) / dtn + 1);
+        P.NS_New = core::RoundToInteger(Between(P.StartTime_New, P.LastTime) / dtn + 1);
     } else if (P.isSingle) {
         // A single-burst parent written in bursts: the checks and the
         // placement again, on the grid of the entered burst interval.
@@ -805,7 +812,7 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
                 }
             } else {
                 const long double DTf = Days(r.DT, r.SampInterUnit);
-                const long long a = core::RoundToInteger((r.StartTime - P.StartTime_New) / DTn);
+                const long long a = core::RoundToInteger(Between(P.StartTime_New, r.StartTime) / DTn);
                 while (k < a && k < P.NS_New) {
                     missingSample();
                     ++k;
@@ -861,7 +868,7 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
                         bindBlock();
                     }
                     // Place of sample s on the output grid, in output samples.
-                    const double x0 = static_cast<double>((r.StartTime - P.StartTime_New) / DTn);
+                    const double x0 = static_cast<double>(Between(P.StartTime_New, r.StartTime) / DTn);
                     const double ratio = static_cast<double>(DTf / DTn);
                     long long s = d;
                     if (sdf && ratio == 1.0 &&

@@ -104,7 +104,10 @@ int ConvertSdfFilesToWorkbooks(core::SDFdata& sdf, const std::vector<std::string
             done = WriteSdfWorkbook(sdf, source, path, unitsInName, progress);
         } catch (const std::exception& e) {
             progress.Hide();
-            sdf.Prompt().MessageDlg("Excelファイルに変換できませんでした。\n" + path + "\n" + e.what(),
+            // The file is named once: a write failure's own text names it already.
+            const std::string why = e.what();
+            sdf.Prompt().MessageDlg("Excelファイルに変換できませんでした。\n" +
+                                        (why.find(path) == std::string::npos ? path + "\n" + why : why),
                                     core::MsgType::Error, core::Buttons::Ok);
             continue;
         }

@@ -97,7 +97,8 @@ TEST_F(CombineTest, FullDiskOrKillLeavesTheOlderOutputWhole) {
 }
 
 // A file of a header without channels or samples that counts thousands of
-// bursts holds no data: it is not merged, so its bursts add nothing.
+// bursts holds no data: it is not merged, so its bursts add nothing. So is
+// one whose channel has no samples, merged first or alone.
 TEST_F(CombineTest, AFileWithoutChannelsIsNotMergedWhateverBurstsItCounts) {
     Series none;
     none.Items = {};
@@ -106,12 +107,16 @@ TEST_F(CombineTest, AFileWithoutChannelsIsNotMergedWhateverBurstsItCounts) {
     none.B = {};
     none.NS = 0;
     none.Iteration = 3000;
+    Series noSamples;
+    noSamples.NS = 0;
+    noSamples.Iteration = 3000;
     Series b = OneBurst(10, 45000, 7, "b");
-    for (const char* ext : {".sdf", ".tsd"}) {
-        SCOPED_TRACE(ext);
+    for (const auto& [variant, ext] : {std::pair{&none, ".sdf"}, std::pair{&none, ".tsd"},
+                                       std::pair{&noSamples, ".sdf"}, std::pair{&noSamples, ".tsd"}}) {
+        SCOPED_TRACE(std::string(ext) + (variant == &noSamples ? " without samples" : " without channels"));
         job.Clear();
         prompter.shown.clear();
-        const std::string empty = Add(std::string("none") + ext, none);
+        const std::string empty = Add(std::string("none") + ext, *variant);
         job.CheckCombineFile({empty, Add("b.sdf", b)});
         ASSERT_EQ(job.NumLoadFile(), 1);
         EXPECT_TRUE(Shown("結合するデータがありません。\n" + empty));

@@ -487,7 +487,9 @@ TEST_F(LinkTest, OutputsBeyondTheLimitsAreRefusedBeforeWriting) {
 }
 
 // An interval join spans its files, whatever their date: the end of the
-// join is the latest end of the files, not a fixed day of the calendar.
+// join is the latest end of the files, not a fixed day of the calendar, and
+// before 1899-12-30 (where a later time of a day is a smaller date-time) the
+// files keep their order and places.
 TEST_F(LinkTest, AnIntervalJoinSpansItsFilesWhateverTheirDate) {
     const int years[] = {1899, 1999, 1880};
     for (int year : years) {
@@ -496,8 +498,10 @@ TEST_F(LinkTest, AnIntervalJoinSpansItsFilesWhateverTheirDate) {
         Series p;
         p.Start = core::EncodeDateTime(year, 12, 20, 0, 0, 0);
         p.NS = 60;
+        p.Raw = [](int, int, int q) { return static_cast<int16_t>(q); };
         Series s = p;
-        s.Start = p.Start + 60 * kSec;
+        s.Start = core::EncodeDateTime(year, 12, 20, 0, 1, 0);
+        s.Raw = [](int, int, int q) { return static_cast<int16_t>(1000 + q); };
         const std::string y = std::to_string(year);
         job.AddLinkFiles({Add("p" + y + ".sdf", p), Add("s" + y + ".sdf", s)});
         ASSERT_TRUE(job.AnalyseLinkFiles({}));
@@ -513,6 +517,12 @@ TEST_F(LinkTest, AnIntervalJoinSpansItsFilesWhateverTheirDate) {
         ASSERT_TRUE(testfiles::OpenSeries(r, out));
         EXPECT_EQ(r.NS, 120);
         EXPECT_EQ(fs::file_size(out), r.NRecPm() * 256u + 120u * 2);
+        EXPECT_EQ(core::FormatDateTime("yyyy/mm/dd hh:nn:ss", r.StartTime), y + "/12/20 00:00:00");
+        ASSERT_TRUE(r.LoadBlockData(0));
+        EXPECT_EQ(r.DataInt[0][0], 0);
+        EXPECT_EQ(r.DataInt[0][59], 59);
+        EXPECT_EQ(r.DataInt[0][60], 1000);
+        EXPECT_EQ(r.DataInt[0][119], 1059);
     }
 }
 

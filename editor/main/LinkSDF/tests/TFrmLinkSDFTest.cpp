@@ -187,4 +187,52 @@ TEST_F(LinkDialog, AStartTimeEnteredBeforeSavingIsAnalysedAndWritten) {
     EXPECT_EQ(r.DataInt[0][13], 1000);
 }
 
+// Two one-minute records of 1899/12/20, before the calendar's day 0, joined
+// through the menu: each row shows its own end, the parent is the earlier
+// file, and the output holds the two minutes in order.
+TEST_F(LinkDialog, RecordsBeforeTheCalendarsDayZeroAreShownAndJoinedInOrder) {
+    std::vector<std::string> files;
+    for (int minute : {1, 0}) {
+        testfiles::Series s;
+        s.Start = core::EncodeDateTime(1899, 12, 20, 0, minute, 0);
+        s.NS = 60;
+        s.Raw = [minute](int, int, int q) { return static_cast<int16_t>(minute * 1000 + q); };
+        files.push_back(dir_.Path("m" + std::to_string(minute) + ".sdf"));
+        testfiles::WriteSeries(files.back(), s);
+    }
+    Quillon5App& app = *app_;
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& chosen) {
+        chosen = files;
+        return true;
+    };
+    app.Form1->ChooseSaveFile = [&](const std::string&, const std::string&, std::string& path) {
+        path = dir_.Path("joined.sdf");
+        return true;
+    };
+    bool seen = false;
+    WhenModalShown([&](QWidget* w) {
+        auto* dlg = qobject_cast<TFrmLinkSDF*>(w);
+        ASSERT_NE(dlg, nullptr);
+        seen = true;
+        TStringGrid& g = *dlg->StringGridFL;
+        EXPECT_EQ(g.Cells(2, 1), QString("m1.sdf"));
+        EXPECT_EQ(g.Cells(1, 1), QString("2"));
+        EXPECT_EQ(g.Cells(4, 1).left(19), QString("1899/12/20 00:01:59"));
+        EXPECT_EQ(g.Cells(1, 2), QString("1"));
+        EXPECT_EQ(g.Cells(4, 2).left(19), QString("1899/12/20 00:00:59"));
+        EXPECT_EQ(dlg->EditStartTime->text(), QString("1899/12/20 00:00:00"));
+        QTest::mouseClick(dlg->BitBtnLinkFiles, Qt::LeftButton); // interval mode: yes
+    });
+    app.Form1->Action("Link")->trigger();
+    ASSERT_TRUE(seen);
+    core::SDFdata r;
+    ASSERT_TRUE(testfiles::OpenSeries(r, dir_.Path("joined.sdf")));
+    EXPECT_EQ(r.NS, 120);
+    EXPECT_EQ(core::FormatDateTime("yyyy/mm/dd hh:nn:ss", r.StartTime), "1899/12/20 00:00:00");
+    ASSERT_TRUE(r.LoadBlockData(0));
+    EXPECT_EQ(r.DataInt[0][0], 0);
+    EXPECT_EQ(r.DataInt[0][60], 1000);
+    EXPECT_EQ(r.DataInt[0][119], 1059);
+}
+
 } // namespace

@@ -145,7 +145,12 @@ TEST_F(SdfToWorkbookTest, AFailedFileIsNamedAndTheNextWritten) {
     };
     EXPECT_EQ(ConvertSdfFilesToWorkbooks(sdf, {s1, s2}, false, ch, notice), 1);
     ASSERT_GE(prompter.shown.size(), 2u);
-    EXPECT_NE(prompter.shown[0].text.find(dir.Path("blocked.xlsx")), std::string::npos);
+    // Named once, however the failure is worded.
+    const std::string& said = prompter.shown[0].text;
+    const std::string blocked = dir.Path("blocked.xlsx");
+    const auto at = said.find(blocked);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(said.find(blocked, at + 1), std::string::npos) << said;
     EXPECT_TRUE(fs::exists(dir.Path("good.xlsx")));
 }
 

@@ -1,4 +1,5 @@
 #include "Window.h"
+#include "analysis/main/CommandIds.h"
 
 // The main window sets its own hooks.
 void Build(Window& w, Channels& c) {

@@ -7,3 +7,6 @@ struct Result {
 void Fill(Result& r) {
     r.OpenEditor = 1;
 }
+
+// A command id declared outside a CommandIds.h: refused.
+inline constexpr core::CommandId Stray{"Stray"};

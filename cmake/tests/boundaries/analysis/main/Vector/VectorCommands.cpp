@@ -1,4 +1,8 @@
 #include "Hooks.h"
+#include "analysis/main/CommandIds.h"
+#include "analysis/main/Vector/VectorCommandIds.h"
+
+// Its own command ids: kept; the main window's: refused.
 
 // Through an alias of std::function: crosses.
 void Register(Channels& c) {

@@ -1,4 +1,5 @@
 #include "Window.h"
+#include "analysis/main/Vector/VectorCommandIds.h"
 
 // Tests may set any hook.
 void Seam(Window& w) {

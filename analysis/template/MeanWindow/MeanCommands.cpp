@@ -1,0 +1,31 @@
+#include "analysis/template/MeanWindow/MeanCommands.h"
+
+#include "analysis/main/ModuleContext.h"
+#include "analysis/template/MeanWindow/MeanCommandIds.h"
+#include "analysis/template/MeanWindow/TFrmMean.h"
+#include "core/ui/FormKit.h"
+
+namespace meanwindow {
+
+void Register(velmora::ModuleContext& app) {
+    // Its command: at the end of the analysis menu, on while a file is shown
+    // (the menu's own rule).
+    app.Commands.Add(velmora::MenuCommand({velmora::kMenuAnalysis}, velmora::place::AnalysisVector + 50,
+                                          cmd::MeanCmd, "平均値(&M)"));
+    // Its window, made the first time the command runs; it reads the shown
+    // series then.
+    app.AddWindowOnFirstUse<TFrmMean>(
+        [&app] { return std::make_unique<TFrmMean>(app.Shown(), app.MainWidget()); });
+    app.Commands.Plug(cmd::MeanCmd, [&app] {
+        TFrmMean& w = app.Objects.Get<TFrmMean>();
+        w.Refresh();
+        ShowOverOwner(w);
+    });
+    // An open window follows the shown file; one not made yet has nothing
+    // to update.
+    app.Events.FileShownEvent.Subscribe([&app](const velmora::FileShown&) {
+        if (auto* w = app.Objects.IfMade<TFrmMean>(); w && w->isVisible()) w->Refresh();
+    });
+}
+
+} // namespace meanwindow

@@ -1,0 +1,5 @@
+#pragma once
+// The vector module's commands.
+#include "core/CommandRegistry.h"
+
+inline constexpr core::CommandId VectorCmd{"VectorCmd"};
