@@ -15,4 +15,8 @@ std::string CutShortText(const std::string& FL, int64_t announced, int64_t whole
 // of that name was replaced by it.
 std::string PartialOutputMessage(const std::string& out, int written, int total, bool replaced);
 
+// The same for a one-burst output that holds the first `written` of its
+// `total` samples, the rest written as missing values.
+std::string PartialSamplesMessage(const std::string& out, int written, int total, bool replaced);
+
 } // namespace core

@@ -149,8 +149,19 @@ std::string Importer::OutputName() const {
     return core::ChangeFileExt(FLSource_, ".sdf");
 }
 
+std::string Importer::KeptText(const ImportOutcome& out, int announced) const {
+    return core::PartialOutputMessage(sdf_.SaveFileName, out.burstsWritten,
+                                      std::max(announced, out.burstsWritten), out.replacedOlder);
+}
+
 ImportOutcome Importer::Next() {
     ImportOutcome out;
+    last_ = {};
+    struct KeepLast {
+        ImportOutcome& from;
+        ImportOutcome& to;
+        ~KeepLast() { to = from; }
+    } keepLast{out, last_};
     SetSDFHeader();
 
     sdf_.EditFileName = OutputName();
@@ -179,10 +190,7 @@ ImportOutcome Importer::Next() {
         // kept, and the message says so besides naming the source.
         w.Abandon(out);
         std::string text = core::NamingFile(e.what(), FLSource_);
-        if (out.keptPartial)
-            text +=
-                "\n" + core::PartialOutputMessage(sdf_.SaveFileName, out.burstsWritten,
-                                                  std::max(announced, out.burstsWritten), out.replacedOlder);
+        if (out.keptPartial) text += "\n" + KeptText(out, announced);
         RethrowAs(text);
     } catch (...) {
         w.Abandon(out);

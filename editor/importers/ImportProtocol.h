@@ -123,6 +123,9 @@ class Importer {
     // conversion are raised after the bursts written so far have been made a
     // consistent file.
     ImportOutcome Next();
+    // The outcome of the last Next, also when it raised an error (an
+    // output kept in part is then done, as the error's message says).
+    const ImportOutcome& LastOutcome() const { return last_; }
 
   protected:
     // Sets the header fields and channel table of the shared object.
@@ -137,6 +140,9 @@ class Importer {
     virtual std::string ProgressCaption() const { return kConvertingCaption; }
     // Proposed output name; importers whose form holds one give it here.
     virtual std::string OutputName() const;
+    // What an output kept after an error holds, told after the error: by
+    // default its bursts out of the announced ones.
+    virtual std::string KeptText(const ImportOutcome& out, int announced) const;
 
     void SetFLSource(std::string fl) { FLSource_ = std::move(fl); }
 
@@ -145,6 +151,7 @@ class Importer {
 
   private:
     std::string FLSource_;
+    ImportOutcome last_;
 };
 
 } // namespace importers

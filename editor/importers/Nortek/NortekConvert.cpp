@@ -1,5 +1,6 @@
 #include "editor/importers/Nortek/NortekConvert.h"
 
+#include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
@@ -355,7 +356,12 @@ void VectrinoImporter::SetSDFHeader() {
     sdf_.ReserveMemArea();
 }
 
+std::string VectrinoImporter::KeptText(const importers::ImportOutcome& out, int) const {
+    return core::PartialSamplesMessage(sdf_.SaveFileName, keptSamples_, sdf_.NS, out.replacedOlder);
+}
+
 void VectrinoImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {
+    keptSamples_ = 0;
     std::ifstream in(FLSource(), std::ios::binary);
     if (!in) throw core::FileError("ファイルを開けません: " + FLSource());
     FillMissing(sdf_);
@@ -382,14 +388,17 @@ void VectrinoImporter::Convert(importers::BurstWriter& w, importers::ImportOutco
                 sdf_.DataInt[j][static_cast<std::size_t>(i)] =
                     Raw(sdf_, static_cast<int>(j), core::StrToFloat(Field(fields, columns_[j])));
         } catch (const core::Error& e) {
-            // The samples so far are kept; the rest stay missing.
+            // The samples before this line are kept and the rest stay
+            // missing; without any, nothing replaces an older output. The
+            // error, raised to the importer, is told once with what was
+            // written.
             for (std::size_t j = 0; j < columns_.size(); ++j)
                 sdf_.DataInt[j][static_cast<std::size_t>(i)] = core::ErrCode;
-            prompter_.MessageDlg(core::ExtractFileName(FLSource()) + "の" + std::to_string(lineNo) +
-                                     "行目のデータ変換でエラーが発生しました。\n" + e.what() +
-                                     "\nそれまでのデータを書き込みます。",
-                                 core::MsgType::Error, core::Buttons::Ok);
-            break;
+            keptSamples_ = i;
+            if (i > 0) w.WriteBurst();
+            throw core::FormatError(FLSource() + "の" + std::to_string(lineNo) +
+                                    "行目のデータ変換でエラーが発生しました。\n" + e.what() +
+                                    "\n変換を中止します。");
         }
         ++i;
         if (w.Cancelled()) {

@@ -286,7 +286,9 @@ void TFrmNortek::BitBtn3Click() {
     vectrino_.Memo = MemoVectrino->toPlainText().toStdString();
     hide();
     const bool ok = GuardedCall(prompter_, [&] { vectrino_.Next(); });
-    if (ok)
+    // A data error of this file has been told (with what was written of
+    // it): the next chosen file follows, as after a conversion.
+    if (ok || vectrino_.LastOutcome().confirmed)
         accept();
     else
         reject();

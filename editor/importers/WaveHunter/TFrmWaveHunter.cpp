@@ -175,8 +175,9 @@ void TFrmWaveHunter::BitBtnOKClick() {
     // Hidden first, so that the header dialog and the progress window are
     // not covered; hidden in every outcome.
     hide();
-    outcome_ = {};
-    GuardedCall(prompter_, [&] { outcome_ = importer_.Next(); });
+    GuardedCall(prompter_, [&] { importer_.Next(); });
+    // Also after an error: an output may have been kept in part.
+    outcome_ = importer_.LastOutcome();
 }
 
 void TFrmWaveHunter::BitBtnCancelClick() {

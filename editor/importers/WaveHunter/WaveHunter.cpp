@@ -627,13 +627,11 @@ void WaveHunterImporter::Convert(importers::BurstWriter& w, importers::ImportOut
         w.ShowProgress(importers::BurstPercent(iBlk - file_.iBst1 + 1, sdf_.Iteration));
         const bool ok = file_.IsH10() ? LoadH10Burst(src, file_, Settings, iBlk, sdf_)
                                       : LoadRecordBurst(src, file_, Settings, iBlk, sdf_);
-        if (!ok) {
-            out.sourceEnded = true;
-            prompter_.MessageDlg("バースト " + std::to_string(iBlk + 1) + " を読み込めません。\n変換した " +
-                                     std::to_string(w.Burst()) + " バーストで終了します。",
-                                 core::MsgType::Warning, core::Buttons::Ok);
-            return;
-        }
+        // The bursts written before stay, the header counting them; the
+        // error, raised to the importer, is told once with what was written.
+        if (!ok)
+            throw core::FormatError("バースト " + std::to_string(iBlk + 1) +
+                                    " を読み込めません。変換を中止します。");
         w.WriteBurst();
         if (w.Cancelled()) {
             out.cancelled = true;

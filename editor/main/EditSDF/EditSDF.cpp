@@ -368,7 +368,9 @@ bool Rewrite(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& 
     }
     progress.Hide();
     save.Commit();
-    sdf.Prompt().MessageDlg(kMsgSaved, core::MsgType::Information, core::Buttons::Ok);
+    // Named as the user gave it: in a batch each file is told by its name.
+    sdf.Prompt().MessageDlg(core::NamingFile(kMsgSaved, output), core::MsgType::Information,
+                            core::Buttons::Ok);
     return true;
 }
 

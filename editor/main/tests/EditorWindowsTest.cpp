@@ -680,6 +680,12 @@ TEST_F(EditorWindows, EditCommandOverTwoFilesWritesTwo) {
         if (e.is_regular_file()) names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"a.sdf", "b.sdf", "b.tsd"}));
     EXPECT_EQ(app.Form1->Dialogs.InitialDir, root_.string());
+    // Each file is told saved under its own name.
+    std::vector<std::string> saved;
+    for (const auto& m : prompter_.shown)
+        if (m.text.rfind("ファイルを保存しました。", 0) == 0) saved.push_back(m.text);
+    EXPECT_EQ(saved,
+              (std::vector<std::string>{"ファイルを保存しました。\n" + a, "ファイルを保存しました。\n" + b}));
 }
 
 TEST_F(EditorWindows, TsdEditedInPlaceThroughTheHeaderDialog) {
@@ -712,7 +718,7 @@ TEST_F(EditorWindows, TsdEditedInPlaceThroughTheHeaderDialog) {
     core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader(t));
     EXPECT_EQ(r.Iteration, 1);
-    EXPECT_EQ(prompter_.shown.back().text, "ファイルを保存しました。");
+    EXPECT_EQ(prompter_.shown.back().text, "ファイルを保存しました。\n" + t);
 }
 
 // A 100 ms file read after an hourly conversion is shown in milliseconds,
@@ -753,16 +759,27 @@ TEST_F(EditorWindows, EditorAsksOnceBeforeReplacingAnotherFile) {
     const std::string a = (root_ / "a.sdf").string(), older = (root_ / "older.sdf").string();
     WriteSdf(a, 3);
     WriteSdf(older, 1);
+    const std::string olderBytes = testfiles::ReadAll(older);
     Quillon5App& app = Start();
     app.FrmSDFdata.isAutoMode = true;
     TFrmEditSDF& ed = *app.Objects.Find<TFrmEditSDF>();
+    core::ModalResult answer = core::mrNo;
     EditorScript script(&ed, [&] {
         ed.EditOutputFL->setText(QString::fromStdString(older));
-        // Yes to the editor's question; a second question would take the other.
-        prompter_.Answer(core::mrYes);
-        prompter_.Answer(core::mrYes);
+        // The answer to the editor's question; after Yes a second question
+        // would take the other.
+        prompter_.Answer(answer);
+        if (answer == core::mrYes) prompter_.Answer(answer);
         QTest::mouseClick(ed.BitBtn1, Qt::LeftButton);
     });
+    // No: the older file stays as it was and nothing is said saved.
+    EXPECT_EQ(app.DropRoutes.EditFile(a), core::mrOk);
+    EXPECT_EQ(testfiles::ReadAll(older), olderBytes);
+    for (const auto& m : prompter_.shown)
+        EXPECT_EQ(m.text.find("保存しました"), std::string::npos) << m.text;
+    prompter_.shown.clear();
+
+    answer = core::mrYes;
     EXPECT_EQ(app.DropRoutes.EditFile(a), core::mrOk);
     std::vector<std::string> asked;
     for (const auto& m : prompter_.shown)
@@ -772,7 +789,7 @@ TEST_F(EditorWindows, EditorAsksOnceBeforeReplacingAnotherFile) {
     core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader(older));
     EXPECT_EQ(r.Iteration, 3); // replaced by the edited file
-    EXPECT_EQ(prompter_.shown.back().text, "ファイルを保存しました。");
+    EXPECT_EQ(prompter_.shown.back().text, "ファイルを保存しました。\n" + older);
 }
 
 TEST_F(EditorWindows, DroppedSdfAndCommandLineOpenTheEditor) {

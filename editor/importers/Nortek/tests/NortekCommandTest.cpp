@@ -1,5 +1,8 @@
 // The Nortek commands through Quillon5's real menu items: the modal form
 // is answered by a timer like a user would.
+#include "core/CutShort.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
 #include "core/testing/TestFiles.h"
 #include "editor/importers/Nortek/TFrmNortek.h"
 #include "editor/main/Quillon5App.h"
@@ -174,6 +177,85 @@ TEST_F(NortekCommand, VectrinoFilesInTurnUntilOneIsNotConfirmed) {
     ASSERT_TRUE(r.LoadSDFData(0));
     EXPECT_EQ(r.DataInt[0], (std::vector<int16_t>{500, 250}));
     EXPECT_FALSE(std::filesystem::exists(dir_.Path("B.sdf")));
+}
+
+// A data line that does not convert is told once per file, naming the data
+// file and the line and saying what was written; the next chosen file
+// follows. A file in error from its first line leaves an older output as it
+// was.
+TEST_F(NortekCommand, VectrinoLineErrorsAreToldWithWhatWasWritten) {
+    const std::string hdr = L("Number of measurements", "3") +
+                            L("Time of first measurement", "02.07.2022 10:00:00") +
+                            L("Sampling rate", "25 Hz") + "Data file format (.dat)\r\n----\r\n\r\n" +
+                            L(" 1 Time", "(s)") + L(" 2 Velocity (Beam1|X)", "(m/s)") + "\r\n";
+    const std::string olderBytes = "older output";
+    const struct {
+        const char* name;
+        const char* data;
+    } files[] = {
+        {"A", "0 0.5\n0.04 x\n0.08 0.25\n"}, // line 2
+        {"B", "0 x\n0.04 0.25\n"},           // line 1
+        {"C", "0 0.5\n0.04 0.25\n0.08 0.125\n"},
+    };
+    std::vector<std::string> chosen;
+    for (const auto& f : files) {
+        testfiles::WriteAll(dir_.Path(std::string(f.name) + ".hdr"), hdr);
+        testfiles::WriteAll(dir_.Path(std::string(f.name) + ".dat"), f.data);
+        testfiles::WriteAll(dir_.Path(std::string(f.name) + ".sdf"), olderBytes);
+        chosen.push_back(dir_.Path(std::string(f.name) + ".hdr"));
+    }
+    Choose(chosen);
+    TFrmNortek& f = *app_->Objects.Find<TFrmNortek>();
+    int shown = 0;
+    QTimer timer;
+    timer.setInterval(30);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!f.isVisible() || QApplication::activeModalWidget() != &f) return;
+        ++shown;
+        QTest::mouseClick(f.ButtonSelectAll, Qt::LeftButton);
+        prompter_.Answer(core::mrYes); // the header dialog's question before replacing the older file
+        QTest::mouseClick(f.BitBtn3, Qt::LeftButton);
+    });
+    timer.start();
+    app_->Form1->Action("VectrinoL1")->trigger();
+    timer.stop();
+    EXPECT_EQ(shown, 3);
+
+    std::string notNumber;
+    try {
+        core::StrToFloat("x");
+    } catch (const core::Error& e) {
+        notNumber = e.what();
+    }
+    const auto wrong = [&](const char* name, int line) {
+        return dir_.Path(std::string(name) + ".dat") + "の" + std::to_string(line) +
+               "行目のデータ変換でエラーが発生しました。\n" + notNumber + "\n変換を中止します。";
+    };
+    std::vector<core::ScriptedPrompter::Shown> told; // besides the three questions
+    int asked = 0;
+    for (const auto& m : prompter_.shown)
+        if (m.buttons == core::Buttons::Ok)
+            told.push_back(m);
+        else
+            ++asked;
+    EXPECT_EQ(asked, 3);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].type, core::MsgType::Error);
+    EXPECT_EQ(told[0].text,
+              wrong("A", 2) + "\n" + core::PartialSamplesMessage(dir_.Path("A.sdf"), 1, 3, true));
+    EXPECT_EQ(told[1].text, wrong("B", 1));
+
+    const auto samples = [&](const char* name) {
+        core::SDFdata r;
+        const std::string out = dir_.Path(std::string(name) + ".sdf");
+        EXPECT_TRUE(r.ExecLoadHeader(out));
+        r.SDFfile = out;
+        EXPECT_TRUE(r.LoadSDFData(0));
+        return r.DataInt.empty() ? std::vector<int16_t>{} : r.DataInt[0];
+    };
+    EXPECT_EQ(samples("A"), (std::vector<int16_t>{500, core::ErrCode, core::ErrCode}));
+    EXPECT_EQ(testfiles::ReadAll(dir_.Path("B.sdf")), olderBytes);
+    EXPECT_EQ(samples("C"), (std::vector<int16_t>{500, 250, 125}));
 }
 
 // While the modal Vector form is up, the site window it shows takes clicks:

@@ -3,6 +3,7 @@
 
 #include "core/CutShort.h"
 #include "core/Errors.h"
+#include "core/NumberText.h"
 #include "core/testing/MemoryBudget.h"
 #include "core/testing/TestFiles.h"
 #include "editor/importers/Nortek/Nortek.h"
@@ -316,17 +317,92 @@ TEST(VectrinoConvert, ExtraLinesWarnedShortFileTailMissing) {
     s.SDFfile = tmp.Path("T.sdf");
     ASSERT_TRUE(s.LoadSDFData(0));
     EXPECT_EQ(s.DataInt[1], (std::vector<int16_t>{80, core::ErrCode, core::ErrCode}));
+}
 
-    // A line that is not numbers: the burst so far is written, the line named.
-    WriteAll(tmp.Path("T.dat"), "0.00 0.012 80 15.5\n0.04 bad 81 16\n0.08 0.1 82 17\n");
-    imp.Next();
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text.substr(0, 15), "T.datの2行目");
-    core::SDFdata u;
-    ASSERT_TRUE(u.ExecLoadHeader(tmp.Path("T.sdf")));
-    u.SDFfile = tmp.Path("T.sdf");
-    ASSERT_TRUE(u.LoadSDFData(0));
-    EXPECT_EQ(u.DataInt[0], (std::vector<int16_t>{12, core::ErrCode, core::ErrCode}));
+// The text of the error a field raises, as the conversion passes it on.
+std::string ErrorOfField(const std::string& field) {
+    try {
+        core::StrToFloat(field);
+    } catch (const core::Error& e) {
+        return e.what();
+    }
+    return "(a number)";
+}
+
+// A line that does not convert ends the conversion with one message: the
+// data file and the line, what was wrong in it, and what was written (the
+// samples before the line, the rest missing), replacing an older output or
+// not. With no sample before it nothing is written and an older output
+// stays as it was.
+TEST(VectrinoConvert, LineErrorKeepsTheSamplesBeforeAndSaysWhatWasWritten) {
+    TempDir tmp("vectrino_line");
+    core::SDFdata sdf;
+    core::ScriptedPrompter prompter;
+    core::NullProgress progress;
+    sdf.SetPrompter(&prompter);
+    sdf.SetProgress(&progress);
+    sdf.isAutoMode = true;
+    const std::string hdr = tmp.Path("T.hdr"), dat = tmp.Path("T.dat"), out = tmp.Path("T.sdf");
+    WriteAll(hdr, VectrinoHdr());
+    const int16_t m = core::ErrCode;
+    const struct {
+        std::string data;
+        bool older;
+        int line;
+        std::string what;          // the error of the field
+        std::vector<int16_t> velx; // as written; empty: nothing written
+    } cases[] = {
+        {"0.00 0.012 80 15.5\n0.04 bad 81 16\n0.08 0.1 82 17\n", true, 2, ErrorOfField("bad"), {12, m, m}},
+        {"0.00 0.012 80 15.5\n0.04 bad 81 16\n0.08 0.1 82 17\n", false, 2, ErrorOfField("bad"), {12, m, m}},
+        {"0.00 0.012 80 15.5\n0.04 -0.020 81 16.0\n0.08 40 82 17\n", true, 3, "", {12, -20, m}}, // 16 bits
+        {"0.00 x 80 15.5\n0.04 0.1 81 16\n", true, 1, ErrorOfField("x"), {}},
+    };
+    const std::string olderBytes = "older output";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.line) + (c.older ? " older" : " none"));
+        WriteAll(dat, c.data);
+        std::filesystem::remove(out);
+        if (c.older) WriteAll(out, olderBytes);
+        prompter.shown.clear();
+        VectrinoImporter imp(sdf, prompter);
+        imp.LoadHeader(hdr);
+        for (auto& i : imp.Items)
+            i.Checked = true;
+        std::string said;
+        try {
+            imp.Next();
+            ADD_FAILURE() << "converted";
+        } catch (const core::Error& e) {
+            said = e.what();
+        }
+        EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+        const std::string head =
+            dat + "の" + std::to_string(c.line) + "行目のデータ変換でエラーが発生しました。\n";
+        const std::string tail = "\n変換を中止します。";
+        if (c.velx.empty()) {
+            EXPECT_EQ(said, head + c.what + tail);
+            EXPECT_FALSE(imp.LastOutcome().keptPartial);
+            EXPECT_EQ(testfiles::ReadAll(out), olderBytes);
+            continue;
+        }
+        const int kept = c.line - 1;
+        const std::string written = core::PartialSamplesMessage(out, kept, 3, c.older);
+        if (c.what.empty()) { // the range error's own text between
+            EXPECT_EQ(said.substr(0, head.size()), head);
+            EXPECT_NE(said.find(tail + "\n" + written), std::string::npos) << said;
+            EXPECT_EQ(said.substr(said.size() - written.size()), written);
+        } else {
+            EXPECT_EQ(said, head + c.what + tail + "\n" + written);
+        }
+        EXPECT_TRUE(imp.LastOutcome().keptPartial);
+        EXPECT_EQ(imp.LastOutcome().replacedOlder, c.older);
+        core::SDFdata r;
+        ASSERT_TRUE(r.ExecLoadHeader(out));
+        r.SDFfile = out;
+        EXPECT_EQ(r.Iteration, 1);
+        ASSERT_TRUE(r.LoadSDFData(0));
+        EXPECT_EQ(r.DataInt[0], c.velx);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The Wave Hunter command through Quillon5's real menu item and a dropped
 // file: the form comes up with the site window, "次へ" writes the SDF file.
+#include "core/CutShort.h"
 #include "core/testing/TestFiles.h"
 #include "editor/importers/WaveHunter/TFrmWaveHunter.h"
 #include "editor/importers/WaveHunter/tests/WaveHunterFixtures.h"
@@ -87,6 +88,45 @@ TEST_F(WaveHunterCommand, MenuItemOpensTheFormAndNextWritesTheSdfFile) {
     EXPECT_EQ(r.DataInt[0][3], 203);
     EXPECT_EQ(r.DataInt[1][0], -12);
     EXPECT_EQ(r.DataInt[2][0], 99);
+}
+
+// A burst the file no longer holds when "次へ" is pressed (the file was cut
+// after the scan) ends the conversion with one message: the burst and the
+// source, the output with the bursts written out of those announced, and
+// that the older output was replaced.
+TEST_F(WaveHunterCommand, AnUnreadableBurstIsToldOnceWithWhatWasWritten) {
+    const std::string source = WriteK02();
+    const std::string out = dir_.Path("WH07.sdf");
+    testfiles::WriteAll(out, "older output");
+    Quillon5App& app = *app_;
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& files) {
+        files = {source};
+        return true;
+    };
+    app.Form1->UpdateMenus();
+    app.Form1->Action("WavehunterW1")->trigger();
+    TFrmWaveHunter& form = *app.Objects.Find<TFrmWaveHunter>();
+    ASSERT_TRUE(form.isVisible());
+    ASSERT_EQ(form.EditNBst->text(), "3");
+    // 1024 bytes a burst: the third and the address table are lost.
+    testfiles::WriteAll(source, testfiles::ReadAll(source).substr(0, 2 * 1024));
+
+    app.FrmSDFdata.isAutoMode = true;
+    prompter_.Answer(core::mrYes); // the header dialog's question before replacing the older file
+    QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_EQ(prompter_.shown.size(), 2u);
+    EXPECT_EQ(prompter_.shown[0].buttons, core::Buttons::YesNo);
+    EXPECT_EQ(prompter_.shown[1].type, core::MsgType::Error);
+    EXPECT_EQ(prompter_.shown[1].text, "バースト 3 を読み込めません。変換を中止します。\n" + source + "\n" +
+                                           core::PartialOutputMessage(out, 2, 3, true));
+    EXPECT_TRUE(form.LastOutcome().keptPartial);
+    core::SDFdata r;
+    ASSERT_TRUE(r.ExecLoadHeader(out));
+    r.SDFfile = out;
+    EXPECT_EQ(r.Iteration, 2);
+    ASSERT_TRUE(r.LoadSDFData(1));
+    EXPECT_EQ(r.DataInt[0][3], 103);
 }
 
 TEST_F(WaveHunterCommand, DroppedFilesGoToTheWaveHunterForm) {

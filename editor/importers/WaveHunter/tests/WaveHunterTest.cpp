@@ -4,9 +4,12 @@
 #include "editor/importers/WaveHunter/WaveHunter.h"
 #include "editor/importers/WaveHunter/tests/WaveHunterFixtures.h"
 
+#include "core/CutShort.h"
 #include "core/Errors.h"
+#include "core/FileReplace.h"
 #include "core/testing/TestFiles.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -408,22 +411,64 @@ TEST_F(WaveHunterConvert, CancelKeepsTheBurstsWritten) {
     EXPECT_EQ(ReadBack(tmp.Path("cancel.sdf")).Iteration, 2);
 }
 
-TEST_F(WaveHunterConvert, UnreadableBurstEndsWithTheBurstsWritten) {
-    auto h = H10(3);
-    path = tmp.Path("cutM.H10");
-    const std::string whole = h.Build();
-    WriteAll(path, whole);
-    WaveHunterImporter imp(sdf, prompter);
-    ASSERT_EQ(imp.LoadHeader(path), LoadResult::Loaded);
-    EXPECT_EQ(imp.File().NBst(), 3);
-    // The file loses its last burst after the scan.
-    WriteAll(path, whole.substr(0, whole.size() * 2 / 3));
-    const auto out = imp.Next();
-    EXPECT_EQ(out.burstsWritten, 2);
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text, "バースト 3 を読み込めません。\n変換した 2 バーストで終了します。");
-    core::SDFdata r = ReadBack(tmp.Path("cutM.sdf"));
-    EXPECT_EQ(r.Iteration, 2);
+// A burst that cannot be read after the scan ends the conversion with one
+// message: the burst and the source, then what was written (the bursts
+// before it, out of those announced) and whether an older output of that
+// name was replaced. Before the first burst nothing is written and an older
+// output stays as it was.
+TEST_F(WaveHunterConvert, UnreadableBurstIsToldWithWhatWasWritten) {
+    const std::string whole = H10(3).Build();
+    const std::size_t burstBytes = whole.size() / 3;
+    const struct {
+        const char* name;
+        std::string afterScan; // the file as the conversion finds it
+        bool older;
+        int unreadable; // burst number in the file, from 1
+        int kept;
+    } cases[] = {
+        {"lastM.H10", whole.substr(0, burstBytes * 2), true, 3, 2},
+        {"freshM.H10", whole.substr(0, burstBytes * 2), false, 3, 2},
+        {"firstM.H10", std::string(1, '\0') + whole.substr(1), true, 1, 0},
+    };
+    const std::string olderBytes = "older output";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        path = tmp.Path(c.name);
+        const std::string out = core::ChangeFileExt(path, ".sdf");
+        WriteAll(path, whole);
+        if (c.older) WriteAll(out, olderBytes);
+        prompter.shown.clear();
+        WaveHunterImporter imp(sdf, prompter);
+        ASSERT_EQ(imp.LoadHeader(path), LoadResult::Loaded);
+        ASSERT_EQ(imp.File().NBst(), 3);
+        WriteAll(path, c.afterScan);
+        std::string said;
+        try {
+            imp.Next();
+            ADD_FAILURE() << "converted";
+        } catch (const core::FormatError& e) {
+            said = e.what();
+        }
+        EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+        const std::string wrong =
+            "バースト " + std::to_string(c.unreadable) + " を読み込めません。変換を中止します。\n" + path;
+        EXPECT_EQ(imp.LastOutcome().burstsWritten, c.kept);
+        if (c.kept > 0) {
+            EXPECT_EQ(said, wrong + "\n" + core::PartialOutputMessage(out, c.kept, 3, c.older));
+            EXPECT_TRUE(imp.LastOutcome().keptPartial);
+            core::SDFdata r = ReadBack(out);
+            EXPECT_EQ(r.Iteration, c.kept);
+            ASSERT_TRUE(r.LoadSDFData(c.kept - 1));
+            EXPECT_EQ(r.DataInt[0][0], 1000 * (c.kept - 1));
+        } else {
+            EXPECT_EQ(said, wrong);
+            EXPECT_FALSE(imp.LastOutcome().keptPartial);
+            EXPECT_EQ(testfiles::ReadAll(out), olderBytes);
+        }
+        // No temporary file is left beside the output.
+        for (const auto& e : std::filesystem::directory_iterator(tmp.Path("")))
+            EXPECT_NE(e.path().extension(), ".$$$") << e.path();
+    }
 }
 
 TEST_F(WaveHunterConvert, ShortLastH10BurstIsPaddedWithMissingSamples) {
