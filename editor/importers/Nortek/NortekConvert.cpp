@@ -374,7 +374,7 @@ void VectrinoImporter::Convert(importers::BurstWriter& w, importers::ImportOutco
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (i >= ns) {
             prompter_.MessageDlg("データファイルの " + std::to_string(lineNo) + " 行目以降はサンプル数 " +
-                                     std::to_string(ns) + " を超えるため読み込みません。",
+                                     std::to_string(ns) + " を超えるため読み込みません。\n" + FLSource(),
                                  core::MsgType::Warning, core::Buttons::Ok);
             break;
         }

@@ -352,7 +352,8 @@ bool Rewrite(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& 
         const bool loaded = sourceTsd ? sdf.LoadTSDData(b) : sdf.LoadSDFData(b);
         if (!loaded) {
             progress.Hide();
-            sdf.Prompt().MessageDlg(kMsgReadError, core::MsgType::Error, core::Buttons::Ok);
+            sdf.Prompt().MessageDlg(std::string(kMsgReadError) + "\n" + request.Source, core::MsgType::Error,
+                                    core::Buttons::Ok);
             return false;
         }
         try {

@@ -292,6 +292,8 @@ TEST(VectrinoConvert, ExtraLinesWarnedShortFileTailMissing) {
     imp.Next();
     ASSERT_EQ(prompter.shown.size(), 1u); // one warning for both extra lines
     EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
+    EXPECT_EQ(prompter.shown[0].text,
+              "データファイルの 4 行目以降はサンプル数 3 を超えるため読み込みません。\n" + tmp.Path("T.dat"));
     core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader(tmp.Path("T.sdf")));
     r.SDFfile = tmp.Path("T.sdf");

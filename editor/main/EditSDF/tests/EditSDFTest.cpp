@@ -340,7 +340,7 @@ TEST_P(RewriteFaults, SourceStaysAndNothingIsLeft) {
     }
     if (c.fault == Fault::ReadFailure) {
         EXPECT_EQ(written, 3);
-        EXPECT_EQ(prompter.shown.back().text, "ソースデータの読み取りでエラー発生。終了します。");
+        EXPECT_EQ(prompter.shown.back().text, "ソースデータの読み取りでエラー発生。終了します。\n" + src);
     }
     // The header object describes the source again, for another try.
     EXPECT_EQ(sdf.Iteration, 6);
