@@ -100,7 +100,8 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     AddWindowOnFirstUse<TAboutBox>([owner] { return std::make_unique<TAboutBox>(owner); });
 
     Smoothing = std::make_unique<smoothing::SmoothingService>(FrmSDFdata);
-    Smoothing->Channels = &channels;
+    Smoothing->Shown = &Shown();
+    Smoothing->Results = &Results();
     smoothing::PlugStateSpaceSmoothers(*Smoothing, &Prompter);
     Smoothing->SetMethods(methods_.get());
     // The smoothing service is prepared for the burst length of each new layout.
