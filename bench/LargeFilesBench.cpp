@@ -6,7 +6,8 @@
 //   paired with pread of the same bytes into one buffer kept between runs;
 // - SDF write paired with one plain write of the same bytes;
 // - TSD write and read of the same samples paired with the SDF path (a
-//   fresh process each, and burst after burst into reused buffers).
+//   fresh process each, burst after burst into reused buffers, and a new
+//   data object each in this process, with both files' bytes per second).
 // Each pair runs in the same iteration; the counters give the median of
 // the per-iteration ratios of CPU time (x_..., steady on a busy machine)
 // and of elapsed time (x_..._wall), and the children's peak memory.
@@ -389,6 +390,33 @@ void BM_TsdReadReusedBuffers(benchmark::State& state) {
                                       (Median(sdfMs) * Median(ratios) / 1e3);
 }
 
+// The same samples read as SDF and as TSD through the public reader by a
+// new data object each (header, then every burst), one after the other in
+// each iteration: the ratio of the TSD read's time to the SDF read's, and
+// each file's bytes per second (MB = 10^6 bytes).
+void BM_TsdReadAgainstSdf(benchmark::State& state) {
+    Series& s = Layout(static_cast<int>(state.range(0)));
+    Warm(s.Sdf());
+    Warm(s.Tsd());
+    const auto sdfBytes = static_cast<double>(std::filesystem::file_size(s.Sdf()));
+    const auto tsdBytes = static_cast<double>(std::filesystem::file_size(s.Tsd()));
+    std::vector<double> ratios, cpuRatios, sdfSeconds, tsdSeconds;
+    for (auto _ : state) {
+        const Run r = Timed([&] { ReadAllBursts(s.Sdf(), false); });
+        const Run t = Timed([&] { ReadAllBursts(s.Tsd(), true); });
+        state.SetIterationTime(t.seconds);
+        ratios.push_back(t.seconds / r.seconds);
+        cpuRatios.push_back(t.cpu / r.cpu);
+        sdfSeconds.push_back(r.seconds);
+        tsdSeconds.push_back(t.seconds);
+    }
+    state.counters["x_sdf"] = Median(ratios);
+    state.counters["x_sdf_cpu"] = Median(cpuRatios);
+    state.counters["sdf_MB_per_s"] = sdfBytes / 1e6 / Median(sdfSeconds);
+    state.counters["tsd_MB_per_s"] = tsdBytes / 1e6 / Median(tsdSeconds);
+    state.counters["tsd_bytes_x_sdf"] = tsdBytes / sdfBytes;
+}
+
 } // namespace
 
 BENCHMARK(BM_SdfReadFreshProcess)
@@ -425,6 +453,13 @@ BENCHMARK(BM_TsdReadReusedBuffers)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+
+BENCHMARK(BM_TsdReadAgainstSdf)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -1,6 +1,7 @@
 #include "core/FileReplace.h"
 
 #include "core/Errors.h"
+#include "core/ReadingFile.h"
 
 #include <cerrno>
 #include <csignal>
@@ -199,6 +200,8 @@ void TempFileBeside::Commit() {
     // The data is on the disk before the name points at it, and the new name
     // is on the disk before the caller goes on.
     Sync(temp_, false);
+    struct stat replaced;
+    const bool replacing = ::stat(target_.c_str(), &replaced) == 0;
     bool placed = false;
     if (fd_ >= 0) {
         // A new file takes the target's name at once; over an existing one
@@ -220,6 +223,9 @@ void TempFileBeside::Commit() {
         throw FileError(WriteFailureText(target_, err), err);
     }
     done_ = true;
+    // Readers of this program holding the older file read the new one.
+    if (replacing)
+        NoteReplacedHere(static_cast<uint64_t>(replaced.st_dev), static_cast<uint64_t>(replaced.st_ino));
     RemoveKilledCommits(target_);
     const std::string dir = ExtractFileDir(target_);
     Sync(dir.empty() ? std::string(".") : dir, true);

@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
+#include "core/ReadingFile.h"
 #include "core/SDFHeader.h"
 
 #include <algorithm>
@@ -156,6 +157,15 @@ bool SDFdata::ExecLoadHeader(const std::string& FL) {
     else if (ext == ".TSD")
         isFileKind = flkdTSD;
     return isFileKind == flkdSDF ? ReadSDFParameters(FL) : ReadTSDParameters(FL);
+}
+
+std::shared_ptr<ReadingFile> SDFdata::ReadingFor(const std::string& FL) {
+    // A burst read without a header read of its own (a caller that set the
+    // header itself) starts a pass too; a save of this program over the
+    // file starts the next one.
+    if (!reading_ || reading_->Name() != FL || reading_->ReplacedHere())
+        reading_ = std::make_shared<ReadingFile>(FL);
+    return reading_;
 }
 
 bool SDFdata::LoadBlockData(int iBlock) {

@@ -4,15 +4,18 @@
 // reader, writer, converter and analysis goes through it.
 //
 // Readers: ExecLoadHeader (or LoadHeader with the dialog), set SDFfile, then
-// LoadBlockData per burst. Writers: fill the header and channel table, put the
-// proposed name into EditFileName, ReserveMemArea, SaveHeader, then fill
-// DataInt/DataInt2 and write each burst; after a short run lower Iteration and
-// rewrite the header with SaveSDFHeader. Everything SaveHeader starts goes
+// LoadBlockData per burst: the bursts come from the file the header read
+// opened, one version of it, until the next header read. Writers: fill the
+// header and channel table, put the proposed name into EditFileName,
+// ReserveMemArea, SaveHeader, then fill DataInt/DataInt2 and write each
+// burst; after a short run lower Iteration and rewrite the header with
+// SaveSDFHeader. Everything SaveHeader starts goes
 // to a temporary file beside the output until CommitSave (see SaveSession):
 // a failure, a cancel or a kill leaves the previous file whole.
 #include "core/DateTime.h"
 #include "core/Progress.h"
 #include "core/Prompt.h"
+#include "core/ReadingFile.h"
 #include "core/TimeUnits.h"
 
 #include <array>
@@ -202,7 +205,19 @@ class SDFdata {
     void FixSingleBurstInterval();
 
   private:
-    bool UpdateOldSDFFormat(uint8_t version, const std::string& FL);
+    friend std::string CutShortSDFMessage(const SDFdata& sdf, const std::string& FL);
+
+    // in: FL as the header reader opened it.
+    bool UpdateOldSDFFormat(uint8_t version, const std::string& FL, const ReadingFile& in);
+
+    // The file of the current reading pass: opened by the header readers
+    // and kept for the bursts read after them, so that the pass reads one
+    // version of the file whatever is renamed over its name meanwhile. The
+    // pass ends with the next header read, with a save of this program over
+    // the file (ReadingFile::ReplacedHere) or with the object.
+    std::shared_ptr<ReadingFile> reading_;
+    // The file the pass holds when it is FL; otherwise FL, opened now and held.
+    std::shared_ptr<ReadingFile> ReadingFor(const std::string& FL);
 
     // ReserveMemArea with fill = true. Without, as the header readers use
     // it: the sizes are checked and the record sizes set, but the samples
@@ -228,20 +243,20 @@ class SDFdata {
 
     // Where the blocks of the TSD file SDFfile begin, learnt as they are
     // read, so that reading burst k scans the earlier bursts only once.
-    // Valid while the file (inode, size, time) and the block length match.
+    // Valid while the file (device, inode, size, time) and the block length
+    // match.
     struct TsdBlockIndex {
         std::string file;
-        uint64_t inode = 0;
-        int64_t size = -1;
-        int64_t mtimeNs = 0;
+        FileStamp stamp;
         int64_t linesPerBlock = -1;
         int version = 0;
         std::vector<int64_t> starts; // byte offset of the line that opens block k
     };
     TsdBlockIndex tsdIndex_;
-    // Finds block iBlock of SDFfile; offset = first line after its "No." line.
-    // Shows the reader's message and returns false when it is not there.
-    bool FindTSDBlock(int iBlock, int64_t& offset);
+    // Finds block iBlock of SDFfile, held as `file`; offset = first line
+    // after its "No." line. Shows the reader's message and returns false
+    // when it is not there.
+    bool FindTSDBlock(const ReadingFile& file, int iBlock, int64_t& offset);
 
     // A FileError raised while writing the temporary file, told with the
     // name the user gave.

@@ -8,6 +8,7 @@
 #include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/ReadingFile.h"
 #include "core/SDFHeader.h"
 #include "core/ShortAnsiString.h"
 
@@ -226,8 +227,10 @@ void WriteShortAnsiString(std::ostream& out, const std::string& s) {
 bool SDFdata::ReadSDFParameters(const std::string& FL) {
     burstsInFile_ = -1;
     int version = 0;
+    // The bursts of this pass are read from the file opened here.
+    const auto file = std::make_shared<ReadingFile>(FL);
     {
-        BinaryFile f(FL, O_RDONLY);
+        const ReadingFile& f = *file;
         unsigned char h[kHeaderSize] = {};
         std::size_t got = f.ReadAt(h, kHeaderSize, 0);
         if (got < 41 || std::memcmp(h, kSignature, kSignatureLength) != 0) {
@@ -347,9 +350,11 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
         }
     }
     FixSingleBurstInterval();
-    if (version < 4 && !UpdateOldSDFFormat(static_cast<uint8_t>(version), FL)) return false;
+    if (version < 4 && !UpdateOldSDFFormat(static_cast<uint8_t>(version), FL, *file)) return false;
     ComboBoxSITUnitChange();
     SizeBurstBuffers(false);
+    // An updated file was renamed over FL: the next burst read opens it.
+    reading_ = file;
     return true;
 }
 
@@ -357,7 +362,10 @@ std::string CutShortSDFMessage(const SDFdata& sdf, const std::string& FL) {
     const int64_t block = SDFBlockBytes(sdf.NS, sdf.Nch, sdf.Nch2);
     const int64_t start = static_cast<int64_t>(SDFHeaderRecords(sdf.Nch, sdf.Nch2)) * 256;
     const int64_t bursts = std::max<int64_t>(sdf.Iteration, 0);
-    const int64_t size = BinaryFile(FL, O_RDONLY).Size();
+    // The size of the version the reading pass holds, when it holds FL.
+    const auto& held = sdf.reading_;
+    const int64_t size =
+        held && held->Name() == FL && !held->ReplacedHere() ? held->Size() : ReadingFile(FL).Size();
     if (start + bursts * block <= size) return {};
     const int64_t whole = block > 0 ? std::max<int64_t>(size - start, 0) / block : 0;
     return CutShortText(FL, bursts, whole);
@@ -390,7 +398,8 @@ void SDFdata::CheckBurstHeld(int iBlock, int64_t offset, int64_t fileSize) const
 }
 
 bool SDFdata::ReadSDFBlock(int iBlock) {
-    BinaryFile f(SDFfile, O_RDONLY);
+    const std::shared_ptr<ReadingFile> file = ReadingFor(SDFfile);
+    const ReadingFile& f = *file;
     const int64_t offset = static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(iBlock) * lRecBlock_;
     CheckBurstHeld(iBlock, offset, f.Size());
     FitBurstBuffers();
@@ -464,7 +473,8 @@ bool SDFdata::LoadSDFChData(int iBlock, int16_t ich, std::vector<double>& ChData
         throw RangeError("Channel " + std::to_string(ich) + " is not a per-sample channel");
     if (ChData.size() < static_cast<std::size_t>(NS))
         throw RangeError("Channel buffer shorter than the burst");
-    BinaryFile f(SDFfile, O_RDONLY);
+    const std::shared_ptr<ReadingFile> file = ReadingFor(SDFfile);
+    const ReadingFile& f = *file;
     const int64_t offset = static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(iBlock) * lRecBlock_;
     CheckBurstHeld(iBlock, offset, f.Size());
     // Read the block in slices of whole samples so that any block size works
@@ -543,7 +553,7 @@ bool SDFdata::WriteSDFBlock(int iBlock) {
     return true;
 }
 
-bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL) {
+bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL, const ReadingFile& in) {
     if (version == 1) DisplayUnit = SampInterUnit; // the dialog's unit follows the derived code
     const std::size_t values =
         static_cast<std::size_t>(NS) * static_cast<std::size_t>(Nch) + static_cast<std::size_t>(Nch2);
@@ -553,8 +563,7 @@ bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL) {
     // burst count is lowered as the user agrees, so that a damaged file never
     // turns into a large one of missing samples.
     {
-        const int64_t dataBytes =
-            BinaryFile(FL, O_RDONLY).Size() - static_cast<int64_t>(SDFHeaderRecords(Nch, Nch2)) * 256;
+        const int64_t dataBytes = in.Size() - static_cast<int64_t>(SDFHeaderRecords(Nch, Nch2)) * 256;
         const int64_t blockBytes = records * 256;
         const int64_t held = dataBytes <= 0    ? 0
                              : blockBytes == 0 ? Iteration
@@ -590,7 +599,6 @@ bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL) {
     std::vector<int16_t> buf(values);
     int copied = 0;
     try {
-        BinaryFile in(FL, O_RDONLY);
         for (int i = 0; i < Iteration; ++i) {
             progress.BarPosition(static_cast<int>(std::nearbyint(i * 100.0 / Iteration)));
             if (progress.IsCancelled()) break;

@@ -8,14 +8,14 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
+#include "core/ReadingFile.h"
 #include "core/TSDWriter.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sys/stat.h>
+#include <memory>
 
 namespace core {
 namespace {
@@ -31,21 +31,13 @@ const char kMsgShortData[] = "データが足りません。";
 const char kMsgOutOfRange[] =
     "単精度整数を超えるデータを発見しました。\nエラーデータに変換してよろしいですか。";
 
-// Lines of a text file ended by CR LF, LF or a lone CR, with the byte offset
-// of the next line so that a reader can come back to it.
+// Lines of a text file ended by CR LF, LF or a lone CR, read from the file
+// a reading pass holds, with the byte offset of the next line so that a
+// reader can come back to it.
 class LineReader {
   public:
-    explicit LineReader(const std::string& path) : in_(path, std::ios::binary) {
-        if (!in_) throw FileError("ファイルを開けませんでした。\n" + path);
-        // A buffer no larger than the file: each block read opens the file
-        // anew, and a file of many short blocks must not clear a quarter
-        // megabyte for each.
-        in_.seekg(0, std::ios::end);
-        const std::streamoff size = in_.tellg();
-        in_.seekg(0, std::ios::beg);
-        fill_ = size > 0 ? std::min<std::size_t>(kFill, static_cast<std::size_t>(size)) : 1;
-        buf_.resize(fill_ + 1);
-    }
+    explicit LineReader(const ReadingFile& file, int64_t offset = 0)
+        : file_(file), pos_(offset), at_(offset) {}
 
     // False at the end of the file (an empty rest after the last line end is no line).
     bool ReadLine(std::string& line) {
@@ -56,8 +48,8 @@ class LineReader {
     // otherwise it is gathered in `spill`. The view lasts until the next read.
     bool ReadLine(std::string_view& view, std::string& spill) {
         if (start_ < end_) {
-            const char* b = buf_.data() + start_;
-            const char* e = buf_.data() + end_;
+            const char* b = buf_.get() + start_;
+            const char* e = buf_.get() + end_;
             const char* p = b;
             while (p < e && *p != '\n' && *p != '\r')
                 ++p;
@@ -79,9 +71,13 @@ class LineReader {
     bool SkipLine() { return Next(nullptr); }
 
     // What the buffer holds from the next line on (possibly nothing, or
-    // only part of a line), always followed by a NUL byte that is not part
-    // of it; Consume(n) moves past n bytes of it.
-    std::string_view Buffered() const { return {buf_.data() + start_, end_ - start_}; }
+    // only part of a line), always followed by kPadding zero bytes that are
+    // not part of it (a NUL ends every number read from it);
+    // Consume(n) moves past n bytes of it.
+    std::string_view Buffered() const {
+        static const char nothing[kPadding] = {};
+        return buf_ ? std::string_view(buf_.get() + start_, end_ - start_) : std::string_view(nothing, 0);
+    }
     void Consume(std::size_t n) {
         start_ += n;
         pos_ += static_cast<int64_t>(n);
@@ -89,23 +85,27 @@ class LineReader {
 
     int64_t Offset() const { return pos_; }
     void Seek(int64_t offset) {
-        in_.clear();
-        in_.seekg(offset);
-        if (!in_) throw FileError("ファイルを読めません。");
         start_ = end_ = 0;
-        buf_[0] = '\0';
-        pos_ = offset;
+        pos_ = at_ = offset;
         eof_ = false;
     }
 
+    static constexpr std::size_t kPadding = 16;
+
   private:
+    // The next bytes of the file into the buffer: a few kilobytes first
+    // (finding a block reads a few lines), more with every fill.
     bool Fill() {
         if (eof_) return false;
-        in_.read(buf_.data(), static_cast<std::streamsize>(fill_));
-        if (in_.bad()) throw FileError("ファイルの読み込みでエラーが発生しました。");
+        if (fill_ < kMostFill && fills_++ > 0) fill_ *= 2;
+        if (capacity_ < fill_) {
+            buf_.reset(new char[fill_ + kPadding]);
+            capacity_ = fill_;
+        }
         start_ = 0;
-        end_ = static_cast<std::size_t>(in_.gcount());
-        buf_[end_] = '\0';
+        end_ = file_.ReadAt(buf_.get(), fill_, at_);
+        at_ += static_cast<int64_t>(end_);
+        std::memset(buf_.get() + end_, 0, kPadding);
         if (end_ == 0) eof_ = true;
         return end_ > 0;
     }
@@ -113,8 +113,8 @@ class LineReader {
         bool any = false;
         for (;;) {
             if (start_ == end_ && !Fill()) return any;
-            const char* b = buf_.data() + start_;
-            const char* e = buf_.data() + end_;
+            const char* b = buf_.get() + start_;
+            const char* e = buf_.get() + end_;
             const char* p = b;
             while (p < e && *p != '\n' && *p != '\r')
                 ++p;
@@ -135,13 +135,16 @@ class LineReader {
         }
     }
 
-    static constexpr std::size_t kFill = 1 << 18;
+    static constexpr std::size_t kFirstFill = 1 << 12;
+    static constexpr std::size_t kMostFill = 1 << 18;
 
-    std::ifstream in_;
-    std::size_t fill_ = kFill;
-    std::vector<char> buf_; // fill_ bytes and the NUL after what they hold
+    const ReadingFile& file_;
+    std::unique_ptr<char[]> buf_; // capacity_ bytes and the padding after them
+    std::size_t capacity_ = 0, fill_ = kFirstFill;
+    int fills_ = 0;
     std::size_t start_ = 0, end_ = 0;
-    int64_t pos_ = 0;
+    int64_t pos_ = 0; // file offset of buf_[start_]
+    int64_t at_ = 0;  // file offset of the next fill
     bool eof_ = false;
 };
 
@@ -276,7 +279,9 @@ struct PlainNumber {
 // other form. The digits are taken one by one: the end of the number is
 // then foreseen by the processor rather than computed before the next
 // field can start.
-bool PlainDecimal(const char*& p, PlainNumber& n) {
+// Inlined, as QuickRaw: they run for every value, and a call with the
+// number passed through memory costs about as much as the reading itself.
+[[gnu::always_inline]] inline bool PlainDecimal(const char*& p, PlainNumber& n) {
     const char* q = p;
     n.negative = *q == '-';
     q += n.negative;
@@ -306,6 +311,9 @@ bool PlainDecimal(const char*& p, PlainNumber& n) {
 struct QuickScale {
     bool usable = false; // false for a scale too small or large to divide by safely
     double bOverA = 0, marginB = 0;
+    // The margin QuickRaw needs for the largest value it takes (a raw value
+    // of the 16-bit range, |v| below 32768.5): no smaller value needs more.
+    double margin = 0;
     double factor[2][16] = {};
     QuickScale(float a, float b) {
         const double aa = std::fabs(static_cast<double>(a));
@@ -314,6 +322,7 @@ struct QuickScale {
         const double inverse = 1 / static_cast<double>(a);
         bOverA = static_cast<double>(b) * inverse;
         marginB = 2e-13 * std::fabs(bOverA);
+        margin = 2e-13 * 32768.5 + marginB;
         static constexpr double kTenths[] = {1e0,  1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
                                              1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
         for (int d = 0; d < 16; ++d) {
@@ -327,16 +336,16 @@ struct QuickScale {
 // surely equals the extended computation; false otherwise (the general way
 // decides). The digits are exact; each factor is within two units of the
 // double's last place, and the two operations here add a unit each, so v
-// is off by less than 10^-15 · (|v| + |b / a|). A value within 2·10^-13
-// times that of a half is left to the extended computation.
-bool QuickRaw(const PlainNumber& n, const QuickScale& s, int16_t& out) {
+// is off by less than 10^-15 · (|v| + |b / a|). A value nearer a half than
+// 2·10^-13 times that bound for the largest |v| taken (s.margin) is left
+// to the extended computation.
+[[gnu::always_inline]] inline bool QuickRaw(const PlainNumber& n, const QuickScale& s, int16_t& out) {
     const double v = static_cast<double>(n.digits) * s.factor[n.negative][n.decimals] - s.bOverA;
     // The nearest integer without a branch: adding 1.5·2^52 leaves no
     // fraction bits to a value below 2^51 (rounding to nearest as always).
     constexpr double kRound = 6755399441055744.0;
     const double r = (v + kRound) - kRound;
-    const double margin = 2e-13 * std::fabs(v) + s.marginB;
-    if (!(0.5 - std::fabs(v - r) > margin && r >= -32768.0 && r <= 32767.0)) return false;
+    if (!(0.5 - std::fabs(v - r) > s.margin && r >= -32768.0 && r <= 32767.0)) return false;
     out = static_cast<int16_t>(r);
     return true;
 }
@@ -346,7 +355,7 @@ bool QuickRaw(const PlainNumber& n, const QuickScale& s, int16_t& out) {
 // values. Gives the bytes of the line and its end, or 0 when the line must
 // be read the general way: another form of field, fewer or more fields, a
 // value near a half or out of range, or a line the text does not hold whole.
-// The text must be followed by a NUL byte.
+// The text must be followed by LineReader::kPadding zero bytes.
 std::size_t QuickTSDLine(std::string_view text, std::size_t nch, const QuickScale* scales, int16_t* values) {
     const char* const begin = text.data();
     const char* const e = begin + text.size();
@@ -399,19 +408,6 @@ class BlockConverter {
     const std::string& file_;
     bool toMissing_ = false;
 };
-
-struct FileStamp {
-    uint64_t inode = 0;
-    int64_t size = -1;
-    int64_t mtimeNs = 0;
-};
-
-FileStamp StampOf(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return {};
-    return {static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
-            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
 
 // Numbers of header lines are parsed from the decoded text, so that a
 // message quoting a line that is no number shows it as written.
@@ -507,7 +503,9 @@ bool ReadCommentAndStart(Reader& r, int version, TDateTime& start, std::string* 
 
 bool SDFdata::ReadTSDParameters(const std::string& FL) {
     burstsInFile_ = -1;
-    LineReader r(FL);
+    // The bursts of this pass are read from the file opened here.
+    auto file = std::make_shared<ReadingFile>(FL);
+    LineReader r(*file);
     std::string line;
     if (!r.ReadLine(line) || line.find(kTsdSignature) == std::string::npos) {
         Prompt().MessageDlg(NamingFile(kMsgWrongFormat, FL), MsgType::Error, Buttons::Ok);
@@ -598,7 +596,7 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
     const int64_t lineBytes = std::max(nch, 1);
     CheckBlockAgainstFile(FL, static_cast<int64_t>(ns) * nch * 2,
                           (version == 2 ? 5 : 0) + static_cast<int64_t>(ns) * lineBytes + nch2,
-                          StampOf(FL).size - r.Offset());
+                          file->Size() - r.Offset());
     Iteration = static_cast<int16_t>(iteration);
     BurstInterval = burstInterval;
     BurstInterUnit = bUnit;
@@ -613,13 +611,14 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
     }
     FixSingleBurstInterval();
     SizeBurstBuffers(false);
+    reading_ = std::move(file);
     return true;
 }
 
-bool SDFdata::FindTSDBlock(int iBlock, int64_t& offset) {
+bool SDFdata::FindTSDBlock(const ReadingFile& file, int iBlock, int64_t& offset) {
     if (iBlock < 0) throw RangeError("Negative burst number");
-    const FileStamp stamp = StampOf(SDFfile);
-    LineReader r(SDFfile);
+    const FileStamp stamp = file.Stamp();
+    LineReader r(file);
     std::string line;
     int version = 0;
     if (r.ReadLine(line)) {
@@ -634,11 +633,10 @@ bool SDFdata::FindTSDBlock(int iBlock, int64_t& offset) {
     }
     const int64_t linesPerBlock = static_cast<int64_t>(NS) + (Nch2 > 0 ? 1 : 0);
     TsdBlockIndex& ix = tsdIndex_;
-    const bool valid = !ix.starts.empty() && ix.file == SDFfile && ix.inode == stamp.inode &&
-                       ix.size == stamp.size && ix.mtimeNs == stamp.mtimeNs &&
+    const bool valid = !ix.starts.empty() && ix.file == SDFfile && ix.stamp == stamp &&
                        ix.linesPerBlock == linesPerBlock && ix.version == version;
     if (!valid) {
-        ix = TsdBlockIndex{SDFfile, stamp.inode, stamp.size, stamp.mtimeNs, linesPerBlock, version, {}};
+        ix = TsdBlockIndex{SDFfile, stamp, linesPerBlock, version, {}};
         // The comment as the header reader takes it, then the fixed header lines.
         TDateTime t;
         bool ok = ReadCommentAndStart(r, version, t, nullptr);
@@ -695,10 +693,10 @@ bool SDFdata::LoadTSDData(int iBlock) {
 
 bool SDFdata::ReadTSDBlock(int iBlock) {
     FitBurstBuffers();
+    const std::shared_ptr<ReadingFile> file = ReadingFor(SDFfile);
     int64_t offset = 0;
-    if (!FindTSDBlock(iBlock, offset)) return false;
-    LineReader r(SDFfile);
-    r.Seek(offset);
+    if (!FindTSDBlock(*file, iBlock, offset)) return false;
+    LineReader r(*file, offset);
     BlockConverter conv(Prompt(), SDFfile);
     const auto nch = static_cast<std::size_t>(Nch);
     std::vector<int16_t> values(nch);
@@ -760,10 +758,10 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
     if (ich < 0 || ich >= kMaxChannels) throw RangeError("Channel " + std::to_string(ich) + " out of range");
     if (ChData.size() < static_cast<std::size_t>(NS))
         throw RangeError("Channel buffer shorter than the burst");
+    const std::shared_ptr<ReadingFile> file = ReadingFor(SDFfile);
     int64_t offset = 0;
-    if (!FindTSDBlock(iBlock, offset)) return false;
-    LineReader r(SDFfile);
-    r.Seek(offset);
+    if (!FindTSDBlock(*file, iBlock, offset)) return false;
+    LineReader r(*file, offset);
     std::string spill;
     std::string_view line;
     const float a = A[ich], b = B[ich];

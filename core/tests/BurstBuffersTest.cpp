@@ -189,10 +189,11 @@ TEST(BurstBuffers, AFailedReadLeavesEveryChannelWholeAndDefined) {
     ASSERT_TRUE(d.LoadSDFData(0));
     ExpectBurst(d, 0, "short");
 
-    // The file goes between the header and the burst.
+    // The burst is asked of a file that is not there (the header read held
+    // its own file, which a removal of its name does not take away).
     ASSERT_TRUE(d.ExecLoadHeader(tmp.Path("gone.sdf")));
     std::filesystem::remove(tmp.Path("gone.sdf"));
-    d.SDFfile = tmp.Path("gone.sdf");
+    d.SDFfile = tmp.Path("never.sdf");
     EXPECT_THROW(d.LoadSDFData(0), FileError);
     for (int c = 0; c < 2; ++c) {
         ASSERT_EQ(d.DataInt[c].size(), 50000u);

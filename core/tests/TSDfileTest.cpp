@@ -866,6 +866,196 @@ TEST_F(TSDfileTest, LongBlocksRoundTripWhateverTheLineEnds) {
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+// A field's raw value and its value by channel as the reader has always
+// given them: blanks around it ignored, "=" or nothing missing, otherwise
+// strtold's value with (x - B) / A rounded in 80 bits, halves to even, and
+// a value beyond the 16-bit range missing (the question answered Yes); by
+// channel the value as written unless it stands for the missing raw value.
+int16_t ReferenceRaw(std::string field, float a, float b) {
+    while (!field.empty() && field.front() == ' ')
+        field.erase(0, 1);
+    while (!field.empty() && field.back() == ' ')
+        field.pop_back();
+    if (field.empty() || field == "=") return ErrCode;
+    const long double x = std::strtold(field.c_str(), nullptr);
+    const double r = std::nearbyint(static_cast<double>((x - b) / a));
+    return std::isfinite(r) && r >= -32768.0 && r <= 32767.0 ? static_cast<int16_t>(r) : ErrCode;
+}
+
+double ReferenceValue(const std::string& field, float a, float b) {
+    if (field.empty() || field == "=") return MissingValue;
+    const long double x = std::strtold(field.c_str(), nullptr);
+    return std::nearbyint(static_cast<double>((x - b) / a)) == -32768.0 ? MissingValue
+                                                                        : static_cast<double>(x);
+}
+
+// The fields of the data lines of a one-burst version-2 file, by channel.
+std::vector<std::vector<std::string>> DataFields(const std::string& text, std::size_t nch) {
+    std::vector<std::vector<std::string>> columns(nch);
+    const std::size_t first = text.find("\r\nNo.1\r\n");
+    std::istringstream lines(text.substr(first + 8));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::size_t c = 0, from = 0;
+        for (;;) {
+            const std::size_t comma = line.find(',', from);
+            if (c < nch) columns[c++].push_back(line.substr(from, comma - from));
+            if (comma == std::string::npos) break;
+            from = comma + 1;
+        }
+        while (c < nch)
+            columns[c++].push_back("");
+    }
+    return columns;
+}
+
+// Every text the writer makes of a raw value, with scales that give plain
+// decimals of every length, exponents both ways, negative scales and large
+// offsets, and a file whose comment and names are double-byte text, reads
+// back as the reader has always read it: whole bursts and by channel.
+TEST_F(TSDfileTest, EveryValueTheWriterWritesReadsAsBefore) {
+    const float a[] = {1, 0.01f, 0.001f, 3.0517578e-5f, 1e-7f, 1000, -0.5f, 0.0123457f, 0.25f};
+    const float b[] = {0, -3.5f, 0, 0, 0, 0, 2.25f, 1e6f, -8192};
+    constexpr int nch = 9;
+    SDFdata w;
+    w.Comment = "観測点Ａ\r\n第２行 'の' メモ";
+    w.StartTime = EncodeDateTime(2024, 2, 29, 23, 59, 58, 999);
+    w.Nch = nch;
+    w.NS = 65536;
+    w.DT = 1;
+    w.SampInterUnit = 2;
+    w.Iteration = 1;
+    w.BurstInterval = 1;
+    w.BurstInterUnit = 5;
+    for (int c = 0; c < nch; ++c) {
+        w.ChItem[c] = "水位" + std::to_string(c);
+        w.ChScale[c] = "ｃｍ";
+        w.A[c] = a[c];
+        w.B[c] = b[c];
+    }
+    w.ReserveMemArea();
+    // Every raw value in every channel, each channel in an order of its own.
+    for (int c = 0; c < nch; ++c)
+        for (int s = 0; s < w.NS; ++s)
+            w.DataInt[c][s] = static_cast<int16_t>((s * (2 * c + 1) + c * 4099) % 65536 - 32768);
+    const std::string p = Path("every.tsd");
+    w.EditFileName = p;
+    ASSERT_EQ(w.SaveHeader(flkdTSD), mrOk);
+    ASSERT_TRUE(w.WriteTSDData(0));
+    w.CommitSave();
+    const auto fields = DataFields(ReadAll(p), nch);
+    // The forms the writer gives are all there.
+    const auto any = [&](auto pred) {
+        for (const auto& col : fields)
+            for (const auto& f : col)
+                if (pred(f)) return true;
+        return false;
+    };
+    EXPECT_TRUE(any([](const std::string& f) { return f.find("E-") != std::string::npos; }));
+    EXPECT_TRUE(any([](const std::string& f) {
+        return f.find('E') != std::string::npos && f.find("E-") == std::string::npos;
+    }));
+    EXPECT_TRUE(any([](const std::string& f) { return f == "="; }));
+    EXPECT_TRUE(any([](const std::string& f) { return f.size() >= 9 && f.find('E') == std::string::npos; }));
+
+    Open(p);
+    EXPECT_EQ(d.Comment, JoinedByCR(w.Comment));
+    EXPECT_EQ(d.ChItem[8], "水位8");
+    EXPECT_EQ(d.ChScale[0], "ｃｍ");
+    ASSERT_TRUE(d.LoadTSDData(0));
+    std::vector<double> channel(static_cast<std::size_t>(d.NS));
+    for (int c = 0; c < nch; ++c) {
+        SCOPED_TRACE(testing::Message() << "channel " << c);
+        ASSERT_EQ(fields[c].size(), 65536u);
+        for (int s = 0; s < d.NS; ++s)
+            ASSERT_EQ(d.DataInt[c][s], ReferenceRaw(fields[c][s], a[c], b[c]))
+                << "text '" << fields[c][s] << "'";
+        ASSERT_TRUE(d.LoadTSDChData(0, static_cast<int16_t>(c), channel));
+        for (int s = 0; s < d.NS; ++s)
+            ASSERT_EQ(channel[s], ReferenceValue(fields[c][s], a[c], b[c]))
+                << "text '" << fields[c][s] << "'";
+    }
+}
+
+// Value forms other programs and hands write: exponents of every shape,
+// signs, leading zeros, points at either end, many digits, blanks around a
+// value and missing values as "=" or nothing; line by line, a short line
+// included, they read as the reader has always read them.
+TEST_F(TSDfileTest, ValueFormsReadAsBefore) {
+    const std::vector<std::string> forms = {"1.234568E08",
+                                            "1E-05",
+                                            "-2.5E-07",
+                                            "1e3",
+                                            "1E+03",
+                                            "-1.5e-3",
+                                            "+3.5",
+                                            "-0",
+                                            "0",
+                                            ".5",
+                                            "5.",
+                                            "-.5",
+                                            "00012.5",
+                                            "-000.25",
+                                            "123.456789012345678901",
+                                            "-98765.43210987654321",
+                                            "0.0001234568",
+                                            "-1234567",
+                                            "12345678",
+                                            "9.999999E06",
+                                            " 7 ",
+                                            " -2.25",
+                                            "=",
+                                            "",
+                                            "32767",
+                                            "-32768",
+                                            "327.67",
+                                            "-327.68",
+                                            "1e-320"};
+    const float a[] = {1, 0.01f, 1e-5f};
+    const float b[] = {0, 0, -0.5f};
+    std::vector<std::string> lines = {"Time Series Data Text Format Ver.2",
+                                      "\x8a\xcf\x91\xaa\x93\x5f", // CP932 text
+                                      "2020/01/01 00:00:00 000",
+                                      "1 sec",
+                                      "1",
+                                      "0 sec",
+                                      "3,0",
+                                      std::to_string(forms.size() + 1),
+                                      "1,0.01,1E-05",
+                                      "0,0,-0.5",
+                                      "\x90\x85\x88\xca,b,c",
+                                      "cm,\x81\x8e,m",
+                                      "No.1"};
+    std::vector<std::vector<std::string>> fields(3);
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        // Each form in each channel, in turn.
+        const std::string f[3] = {forms[i], forms[(i + 7) % forms.size()], forms[(i + 13) % forms.size()]};
+        lines.push_back(f[0] + "," + f[1] + "," + f[2]);
+        for (int c = 0; c < 3; ++c)
+            fields[c].push_back(f[c]);
+    }
+    lines.push_back("4.5"); // a short line: the fields not there are missing
+    fields[0].push_back("4.5");
+    fields[1].push_back("");
+    fields[2].push_back("");
+    Open(TsdFile("forms.tsd", lines));
+    EXPECT_EQ(d.Comment, "観測点");
+    EXPECT_EQ(d.ChItem[0], "水位");
+    EXPECT_EQ(d.ChScale[1], "℃");
+    ASSERT_TRUE(d.LoadTSDData(0));
+    std::vector<double> channel(static_cast<std::size_t>(d.NS));
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(testing::Message() << "channel " << c);
+        for (int s = 0; s < d.NS; ++s)
+            EXPECT_EQ(d.DataInt[c][s], ReferenceRaw(fields[c][s], a[c], b[c]))
+                << "text '" << fields[c][s] << "'";
+        ASSERT_TRUE(d.LoadTSDChData(0, static_cast<int16_t>(c), channel));
+        for (int s = 0; s < d.NS; ++s)
+            EXPECT_EQ(channel[s], ReferenceValue(fields[c][s], a[c], b[c]))
+                << "text '" << fields[c][s] << "'";
+    }
+}
+
 } // namespace
 
 namespace {

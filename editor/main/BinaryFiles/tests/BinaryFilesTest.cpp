@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sys/time.h>
 
@@ -408,6 +409,48 @@ TEST_F(BinaryFilesTest, SdfToTsdReadsBackEqual) {
         EXPECT_EQ(b.DataInt2, a.DataInt2) << k;
     }
     EXPECT_EQ(Folder(), (std::set<std::string>{"eq.sdf", "eq.tsd"}));
+}
+
+// Another program saves the source while the conversion runs (a whole new
+// version renamed over its name after the first burst): the output holds
+// the version the conversion opened, every burst of it; the next
+// conversion converts the new version.
+TEST_F(BinaryFilesTest, ASourceSavedDuringTheConversionIsConvertedAsOpened) {
+    const std::string s = WriteSdf("r.sdf", 4);
+    // The new version: the same header, every sample changed.
+    std::string bytes = ReadAll(s);
+    for (std::size_t i = 512; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(bytes[i] ^ 0x55);
+    const std::string other = tmp.Path("other.bin");
+    WriteAll(other, bytes);
+    struct SavedMeanwhile : core::NullProgress {
+        std::function<void()> save;
+        void BarPosition(int percent) override {
+            NullProgress::BarPosition(percent);
+            if (steps == 2) save();
+        }
+    } saving;
+    saving.save = [&] { ASSERT_EQ(std::rename(other.c_str(), s.c_str()), 0); };
+    sdf.SetProgress(&saving);
+    const std::string t = tmp.Path("r.tsd");
+    ASSERT_TRUE(ConvertSDFToTSD(s, t, sdf));
+    ASSERT_FALSE(fs::exists(other)); // renamed during the conversion
+    core::SDFdata back;
+    ASSERT_TRUE(back.ExecLoadHeader(t));
+    back.SDFfile = t;
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_TRUE(back.LoadTSDData(k));
+        for (int c = 0; c < 2; ++c)
+            for (int q = 0; q < 5; ++q)
+                ASSERT_EQ(back.DataInt[c][q], Raw(k, c, q)) << "burst " << k << " channel " << c;
+        ASSERT_EQ(back.DataInt2[0], Raw(k, 9, 0)) << "burst " << k;
+    }
+
+    sdf.SetProgress(&progress);
+    ASSERT_TRUE(ConvertSDFToTSD(s, t, sdf));
+    ASSERT_TRUE(back.ExecLoadHeader(t));
+    ASSERT_TRUE(back.LoadTSDData(3));
+    EXPECT_NE(back.DataInt[1][4], Raw(3, 1, 4));
 }
 
 TEST_F(BinaryFilesTest, SdfToTsdLeavesNoOutputWhenCancelledOrRefused) {

@@ -1,0 +1,156 @@
+// A reading pass (the header, then the bursts) reads one version of its
+// file: a file another program renames over the name meanwhile is seen by
+// the next pass only, while a file this program saves over the name is read
+// at once.
+#include "core/FileReplace.h"
+#include "core/SDFdata.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/testing/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+
+using namespace core;
+
+namespace {
+
+// Version v of a file: three bursts of 5 samples in 2 channels and one
+// per-burst value, every sample telling its version, burst, channel and
+// place.
+int16_t Sample(int version, int b, int c, int s) {
+    return static_cast<int16_t>(version * 1000 + b * 100 + c * 10 + s);
+}
+
+void WriteVersion(const std::string& path, int version, int bursts = 3) {
+    testfiles::Series w;
+    w.Comment = "version " + std::to_string(version);
+    w.NS = 5;
+    w.Iteration = bursts;
+    w.Items = {"a", "b", "k"};
+    w.Units = {"V", "V", "V"};
+    w.A = {1, 1, 1};
+    w.B = {0, 0, 0};
+    w.Nch2 = 1;
+    w.Raw = [version](int b, int c, int s) { return Sample(version, b, c, s); };
+    w.Raw2 = [version](int b, int) { return static_cast<int16_t>(version * 1000 + b); };
+    testfiles::WriteSeries(path, w);
+}
+
+// Which version burst b of d's current burst comes from (0 when the
+// samples belong to no version whole).
+int VersionOf(const SDFdata& d, int b) {
+    const int version = d.DataInt[0][0] / 1000;
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < 5; ++s)
+            if (d.DataInt[c][s] != Sample(version, b, c, s)) return 0;
+    return d.DataInt2[0] == version * 1000 + b ? version : 0;
+}
+
+struct Kind {
+    const char* ext;
+};
+std::ostream& operator<<(std::ostream& os, const Kind& k) {
+    return os << k.ext;
+}
+
+class ReadingPass : public ::testing::TestWithParam<Kind> {
+  protected:
+    std::string Path(const std::string& stem) const { return tmp.Path(stem + GetParam().ext); }
+    testfiles::TempDir tmp{"reading-pass"};
+};
+
+} // namespace
+
+// The other program's save: a whole new file renamed over the name while
+// the pass has read its header and first burst.
+TEST_P(ReadingPass, ALaterBurstComesFromTheVersionThePassOpened) {
+    const std::string name = Path("data"), other = Path("other");
+    WriteVersion(name, 1);
+    WriteVersion(other, 2);
+    SDFdata d;
+    ASSERT_TRUE(d.ExecLoadHeader(name));
+    d.SDFfile = name;
+    ASSERT_TRUE(d.LoadBlockData(0));
+    EXPECT_EQ(VersionOf(d, 0), 1);
+
+    ASSERT_EQ(std::rename(other.c_str(), name.c_str()), 0);
+    for (int b : {2, 1}) {
+        SCOPED_TRACE(b);
+        ASSERT_TRUE(d.LoadBlockData(b));
+        EXPECT_EQ(VersionOf(d, b), 1);
+    }
+    std::vector<double> channel(5);
+    ASSERT_TRUE(d.isFileKind == flkdSDF ? d.LoadSDFChData(2, 1, channel) : d.LoadTSDChData(2, 1, channel));
+    EXPECT_EQ(channel[3], Sample(1, 2, 1, 3));
+
+    // The next pass, by the same object or another, reads the new version.
+    SDFdata fresh;
+    for (SDFdata* r : {&d, &fresh}) {
+        ASSERT_TRUE(r->ExecLoadHeader(name));
+        r->SDFfile = name;
+        EXPECT_EQ(r->Comment.substr(0, 9), "version 2"); // SDF comments keep their blanks
+        ASSERT_TRUE(r->LoadBlockData(1));
+        EXPECT_EQ(VersionOf(*r, 1), 2);
+    }
+}
+
+// A file the new version cuts short does not cut the pass's version short:
+// its bursts stay whole and the converters' check finds nothing missing.
+TEST_P(ReadingPass, AShorterNewVersionDoesNotCutThePassShort) {
+    const std::string name = Path("data"), other = Path("other");
+    WriteVersion(name, 1);
+    WriteVersion(other, 2, 1);
+    SDFdata d;
+    ASSERT_TRUE(d.ExecLoadHeader(name));
+    d.SDFfile = name;
+    ASSERT_EQ(std::rename(other.c_str(), name.c_str()), 0);
+    if (d.isFileKind == flkdSDF) {
+        EXPECT_EQ(CutShortSDFMessage(d, name), "");
+        EXPECT_EQ(d.BurstsInFile(), 3);
+    }
+    ASSERT_TRUE(d.LoadBlockData(2));
+    EXPECT_EQ(VersionOf(d, 2), 1);
+}
+
+// This program's own save over the file (the data editor writing a burst
+// back, another window saving the file): the next burst read sees it.
+TEST_P(ReadingPass, ASaveOfThisProgramIsReadAtOnce) {
+    const std::string name = Path("data");
+    WriteVersion(name, 1);
+    SDFdata d;
+    ASSERT_TRUE(d.ExecLoadHeader(name));
+    d.SDFfile = name;
+    ASSERT_TRUE(d.LoadBlockData(0));
+
+    // Through the object's own save session, burst 0 written back...
+    d.SaveFileName = name;
+    d.BeginSave(name, d.isFileKind == flkdSDF);
+    if (d.isFileKind == flkdTSD) {
+        ASSERT_TRUE(d.SaveTSDHeader(name));
+    }
+    for (int b = 0; b < (d.isFileKind == flkdSDF ? 1 : 3); ++b) {
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < 5; ++s)
+                d.DataInt[c][s] = Sample(3, b, c, s);
+        d.DataInt2[0] = static_cast<int16_t>(3000 + b);
+        ASSERT_TRUE(d.isFileKind == flkdSDF ? d.WriteSDFData(b) : d.WriteTSDData(b));
+    }
+    d.CommitSave();
+    ASSERT_TRUE(d.LoadBlockData(0));
+    EXPECT_EQ(VersionOf(d, 0), 3);
+
+    // ... and through a file replaced by another part of the program.
+    const std::string other = Path("other");
+    WriteVersion(other, 4);
+    TempFileBeside save(name, TempName::Unnamed);
+    CopyFileContents(other, save.Path(), name);
+    save.Commit();
+    ASSERT_TRUE(d.LoadBlockData(2));
+    EXPECT_EQ(VersionOf(d, 2), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReadingPass, ::testing::Values(Kind{".sdf"}, Kind{".tsd"}),
+                         [](const auto& info) { return std::string(info.param.ext + 1); });
