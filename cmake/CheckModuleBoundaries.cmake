@@ -16,14 +16,17 @@
 # as the module's own. With MAIN_WINDOW_HEADER, fails too when a source
 # outside the main window's folder (MAIN_WINDOW_DIR, with its subfolders)
 # includes that header: modules read the shown series through their
-# context's service. With MODULE_COMMAND_IDS, fails too when a source
+# context's service. MAIN_WINDOW_STATE names the main window's own state
+# classes (a|b): a source outside its folder that names one is refused too,
+# so no module reads the channel list behind the service's back. With MODULE_COMMAND_IDS, fails too when a source
 # includes a command id header (CommandIds.h, <Name>CommandIds.h) of another
 # folder, or declares a command id outside such a header: the main window's
 # header holds its own commands, each module's its own, so touching one
 # rebuilds its folder only. Both programs are checked by this one script.
 #   cmake -DSOURCE_DIR=<tree> -DPROGRAM_DIR=<analysis|editor> -DAPP_HEADER=<name.h>
 #         [-DSHARED_DIRS=a|b] [-DSERVICE_OWNERS=s=m|...]
-#         [-DMAIN_WINDOW_HEADER=<name.h> -DMAIN_WINDOW_DIR=<dir>] [-DMODULE_COMMAND_IDS=ON]
+#         [-DMAIN_WINDOW_HEADER=<name.h> -DMAIN_WINDOW_DIR=<dir> [-DMAIN_WINDOW_STATE=a|b]]
+#         [-DMODULE_COMMAND_IDS=ON]
 #         -P CheckModuleBoundaries.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR OR NOT PROGRAM_DIR OR NOT APP_HEADER)
@@ -32,6 +35,7 @@ endif()
 string(REGEX REPLACE "\\.h$" ".cpp" app_source "${APP_HEADER}")
 string(REPLACE "|" ";" shared_dirs "${SHARED_DIRS}")
 string(REPLACE "|" ";" service_owners "${SERVICE_OWNERS}")
+string(REPLACE "|" ";" main_window_state "${MAIN_WINDOW_STATE}")
 
 file(GLOB_RECURSE forms RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${PROGRAM_DIR}/*/TFrm*.h")
 set(owner_names "")
@@ -65,6 +69,12 @@ foreach(src IN LISTS sources)
     if(window_includes)
       list(APPEND violations "${src}: includes ${MAIN_WINDOW_HEADER} from outside ${MAIN_WINDOW_DIR}")
     endif()
+    foreach(state IN LISTS main_window_state)
+      file(STRINGS "${SOURCE_DIR}/${src}" state_uses REGEX "(^|[^A-Za-z0-9_])${state}([^A-Za-z0-9_]|$)")
+      if(state_uses)
+        list(APPEND violations "${src}: names ${state} from outside ${MAIN_WINDOW_DIR}")
+      endif()
+    endforeach()
   endif()
   if(MODULE_COMMAND_IDS)
     # A command id header belongs to the folder it lies in: the main window's

@@ -56,7 +56,8 @@ endfunction()
 # module's form header from outside that module's folder, plugs a command
 # by a text, or includes the application's header (APP_HEADER) other than
 # the program's main.cpp and application object, or (with MAIN_WINDOW
-# <header> <folder>) includes the main window's header outside its folder
+# <header> <folder> [state classes...]) includes the main window's header
+# outside its folder or names one of its state classes there
 # (cmake/CheckModuleBoundaries.cmake). SERVICE_OWNERS: "service folder=module
 # folder" for each of the program's services, the module plugging its inputs.
 # MODULE_COMMAND_IDS: command id headers are included only in their own
@@ -71,7 +72,9 @@ function(suite_add_boundaries_test name)
   if(B_MAIN_WINDOW)
     list(GET B_MAIN_WINDOW 0 header)
     list(GET B_MAIN_WINDOW 1 folder)
-    set(main_window -DMAIN_WINDOW_HEADER=${header} -DMAIN_WINDOW_DIR=${folder})
+    list(SUBLIST B_MAIN_WINDOW 2 -1 state)
+    string(REPLACE ";" "|" state "${state}")
+    set(main_window -DMAIN_WINDOW_HEADER=${header} -DMAIN_WINDOW_DIR=${folder} "-DMAIN_WINDOW_STATE=${state}")
   endif()
   file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE ";" "|" shared "${B_SHARED_DIRS}")

@@ -100,23 +100,24 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     AddWindowOnFirstUse<TAboutBox>([owner] { return std::make_unique<TAboutBox>(owner); });
 
     Smoothing = std::make_unique<smoothing::SmoothingService>(FrmSDFdata);
-    Smoothing->Channels = &channels;
+    Smoothing->Shown = &Shown();
+    Smoothing->Results = &Results();
     smoothing::PlugStateSpaceSmoothers(*Smoothing, &Prompter);
     Smoothing->SetMethods(methods_.get());
     // The smoothing service is prepared for the burst length of each new layout.
     Events.LayoutChangedEvent.Subscribe(
         [this](const auto&) { Smoothing->SetSmoothingParameters(static_cast<int>(FrmSDFdata.NS)); });
 
-    auto& tickMark = Objects.Add(std::make_unique<TFrmTickMark>(owner));
+    // The font and tick-mark dialogs are made on first use.
+    AddWindowOnFirstUse<TFrmTickMark>([owner] { return std::make_unique<TFrmTickMark>(owner); });
     Objects.Add(std::make_unique<TFrmMemo>(owner));
 
     auto& progress = Objects.Add(std::make_unique<TFrmProgress>(owner));
     if (!Services.Progress) Services.Progress = &progress;
     FrmSDFdata.SetProgress(&Progress());
-    auto& setFont = Objects.Add(std::make_unique<TFrmSetFont>(owner));
-    // The axis dialog reaches the font and tick dialogs created after it.
-    axisSet.FrmSetFont = &setFont;
-    axisSet.FrmTickMark = &tickMark;
+    AddWindowOnFirstUse<TFrmSetFont>([owner] { return std::make_unique<TFrmSetFont>(owner); });
+    // The axis dialog finds the font and tick dialogs when first needed.
+    axisSet.Dialogs = &Objects;
     AddWindowOnFirstUse<TFrmSDFdata>([this] {
         // Made late, it leaves the header object's mode and display unit
         // as the caller set them.

@@ -4,6 +4,7 @@
 #include "analysis/methods/MethodMenu.h"
 #include "analysis/methods/TFrmMethodMenu.h"
 #include "analysis/services/Smoothing/SmoothingService.h"
+#include "platform/GuiGuard.h"
 
 namespace methods {
 
@@ -14,16 +15,25 @@ void Register(velmora::ModuleContext& app) {
         std::string edited;
         app.ShowMemo(caption, label, text, topic, edited);
     };
-    auto& dlg =
-        app.Objects.Add(std::make_unique<TFrmMethodMenu>(app.Methods(), app.FrmSDFdata, app.MainWidget()));
-    app.Objects.Expose<methods::MethodPages>(dlg);
-    dlg.ProgramDir = app.Location.ProgramDir;
-    dlg.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
-    dlg.SmoothingItemIndex = [&app] { return app.Smoothing->ChosenItem; };
-    dlg.SmoothingND = [&app] { return app.Smoothing->ND; };
-    // Defaults that depend on the series: at start and for each new layout.
-    app.Events.StartedEvent.Subscribe([&dlg](const auto&) { dlg.Initial(); });
-    app.Events.LayoutChangedEvent.Subscribe([&dlg](const auto&) { dlg.Initial(); });
+    // The dialog is made when first asked for: its controls are filled from
+    // the engine's settings, which hold everything it shows.
+    app.AddWindowOnFirstUse<TFrmMethodMenu, methods::MethodPages>([&app] {
+        auto dlg = std::make_unique<TFrmMethodMenu>(app.Methods(), app.FrmSDFdata, app.MainWidget());
+        dlg->ProgramDir = app.Location.ProgramDir;
+        dlg->ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
+        dlg->SmoothingItemIndex = [&app] { return app.Smoothing->ChosenItem; };
+        dlg->SmoothingND = [&app] { return app.Smoothing->ND; };
+        dlg->SettingsToControls();
+        return dlg;
+    });
+    // Defaults that depend on the series: at start and for each new layout;
+    // a dialog already made shows them.
+    auto initial = [&app](const auto&) {
+        GuardedCall(app.Prompter, [&] { app.Methods().Initial(app.FrmSDFdata); });
+        if (auto* dlg = app.Objects.IfMade<TFrmMethodMenu>()) dlg->SettingsToControls();
+    };
+    app.Events.StartedEvent.Subscribe(initial);
+    app.Events.LayoutChangedEvent.Subscribe(initial);
 }
 
 } // namespace methods

@@ -5,6 +5,7 @@
 #include "analysis/main/dialogs/ChartParts.h"
 #include "analysis/main/dialogs/TFrmSetFont.h"
 #include "analysis/main/dialogs/TFrmTickMark.h"
+#include "core/ModuleObjects.h"
 #include "core/NumberText.h"
 #include "core/Prompt.h"
 #include "core/SDFdata.h"
@@ -140,21 +141,21 @@ TFrmAxisSet::TFrmAxisSet(QCustomPlot* mainChart, core::SDFdata& sdf, bool& isDat
     });
     connect(ButtonTitleFont, &QPushButton::clicked, this, [this] {
         QCPAxis* a = AxisAt(PresentAxis);
-        if (!a || !FrmSetFont) return;
+        if (!a || !FontDialog()) return;
         const chartdlg::FontBinding f = chartdlg::AxisTitleFont(a);
         if (FrmSetFont->Execute(f) == core::mrOk) f.set(FrmSetFont->Font);
         Chart()->replot();
     });
     connect(ButtonLabelFont, &QPushButton::clicked, this, [this] {
         QCPAxis* a = AxisAt(PresentAxis);
-        if (!a || !FrmSetFont) return;
+        if (!a || !FontDialog()) return;
         const chartdlg::FontBinding f = chartdlg::AxisLabelFont(a);
         if (FrmSetFont->Execute(f) == core::mrOk) f.set(FrmSetFont->Font);
         Chart()->replot();
     });
     connect(ButtonMajorTicks, &QPushButton::clicked, this, [this] {
         TAxisProperty& r = AxisProperty[PresentAxis];
-        if (!r.axis || !FrmTickMark) return;
+        if (!r.axis || !TickDialog()) return;
         FrmTickMark->Ticks = chartdlg::TickPen(r.axis);
         FrmTickMark->TickLength = r.tickLength;
         FrmTickMark->TickInnerLength = r.innerTickLength;
@@ -167,7 +168,7 @@ TFrmAxisSet::TFrmAxisSet(QCustomPlot* mainChart, core::SDFdata& sdf, bool& isDat
     });
     connect(ButtonMinorTicks, &QPushButton::clicked, this, [this] {
         TAxisProperty& r = AxisProperty[PresentAxis];
-        if (!r.axis || !FrmTickMark) return;
+        if (!r.axis || !TickDialog()) return;
         FrmTickMark->Ticks = chartdlg::MinorTickPen(r.axis);
         FrmTickMark->TickLength = r.minorTickLength;
         FrmTickMark->KindOfTicks = tkMinor;
@@ -581,4 +582,14 @@ void TFrmAxisSet::ButtonOKClick() {
 void TFrmAxisSet::ButtonCancelClick() {
     LoadRecords();
     reject();
+}
+
+TFrmSetFont* TFrmAxisSet::FontDialog() {
+    if (!FrmSetFont && Dialogs) FrmSetFont = Dialogs->Find<TFrmSetFont>();
+    return FrmSetFont;
+}
+
+TFrmTickMark* TFrmAxisSet::TickDialog() {
+    if (!FrmTickMark && Dialogs) FrmTickMark = Dialogs->Find<TFrmTickMark>();
+    return FrmTickMark;
 }

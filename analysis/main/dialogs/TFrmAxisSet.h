@@ -22,6 +22,7 @@ class TFrmSetFont;
 class TFrmTickMark;
 
 namespace core {
+class ModuleObjects;
 class Prompter;
 class SDFdata;
 } // namespace core
@@ -59,9 +60,11 @@ class TFrmAxisSet : public QDialog {
     // The chart edited for each kind; the time-series chart is the main one,
     // the others are set by the windows that own them.
     std::array<QCustomPlot*, 3> Charts{};
-    // Created after this dialog; set by the owner when they exist.
+    // Created after this dialog; set by the owner when they exist, or found
+    // in Dialogs (which makes them) the first time a button needs them.
     TFrmSetFont* FrmSetFont = nullptr;
     TFrmTickMark* FrmTickMark = nullptr;
+    const core::ModuleObjects* Dialogs = nullptr;
 
     // ---- set by the caller before Execute
     TChartKind idChart = chTimeSeries;
@@ -116,6 +119,8 @@ class TFrmAxisSet : public QDialog {
     QPushButton* ButtonCancel;
 
   private:
+    TFrmSetFont* FontDialog();
+    TFrmTickMark* TickDialog();
     QCustomPlot* Chart() const;
     QCPAxis* AxisAt(int i) const;
     bool IsTimeAxis() const; // current axis is the main chart's bottom axis

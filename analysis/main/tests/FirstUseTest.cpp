@@ -8,10 +8,15 @@
 #include "analysis/main/Velmora9App.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
 #include "analysis/main/dialogs/TFrmLegendBox.h"
+#include "analysis/main/dialogs/TFrmSetFont.h"
+#include "analysis/main/dialogs/TFrmTickMark.h"
+#include "analysis/methods/TFrmMethodMenu.h"
+#include "analysis/methods/UnitWave/TFrmWave.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
 #include "core/testing/CommitAtEnd.h"
 #include "core/testing/TestFiles.h"
+#include "core/ui/Controls.h"
 #include "core/ui/StringGrid.h"
 #include "core/ui/TFrmCommaData.h"
 #include "core/ui/TFrmSDFdata.h"
@@ -273,6 +278,71 @@ TEST(HeaderDialog, MadeByTheFirstFileOpenedThroughIt) {
     EXPECT_EQ(item, QStringLiteral("Level"));
     EXPECT_EQ(f.InputFile, a);
     EXPECT_EQ(w.app.FrmSDFdata.acMode, core::mdLoad);
+    EXPECT_TRUE(w.prompter.shown.empty()) << w.prompter.shown.front().text;
+}
+
+// The settings dialogs of the services and the axis dialog's font and
+// tick-mark dialogs are made when first needed: the method and wave dialogs
+// then show what their services hold, the axis dialog's buttons open the
+// dialogs made for them.
+TEST(SettingsDialogs, MadeWhenFirstNeededAndShowTheServicesSettings) {
+    Window w(true);
+    TForm1& f = w.f;
+    f.ToolButton("ToolButtonSetting")->setChecked(false);
+    w.Show();
+    EXPECT_EQ(w.app.Objects.IfMade<TFrmMethodMenu>(), nullptr);
+    EXPECT_EQ(w.app.Objects.IfMade<TFrmWave>(), nullptr);
+    EXPECT_EQ(w.app.Objects.IfMade<TFrmSetFont>(), nullptr);
+    EXPECT_EQ(w.app.Objects.IfMade<TFrmTickMark>(), nullptr);
+    const std::string a = w.tmp.Path("a.sdf");
+    WriteSeries(a, 100, 1, 2);
+    WhenModalShown([](QWidget* dlg) {
+        if (auto* header = qobject_cast<TFrmSDFdata*>(dlg))
+            QTest::mouseClick(header->BitBtn1, Qt::LeftButton);
+        else
+            dlg->close();
+    });
+    ASSERT_TRUE(f.OpenFile(a));
+    EXPECT_EQ(w.app.Objects.IfMade<TFrmMethodMenu>(), nullptr);
+    EXPECT_EQ(w.app.Objects.IfMade<TFrmWave>(), nullptr);
+
+    // The method settings as the series' defaults left them, then made.
+    const methods::MethodSettings before = w.app.Methods().Settings;
+    methods::MethodPages* pages = w.app.Objects.Find<methods::MethodPages>();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages, static_cast<methods::MethodPages*>(w.app.Objects.IfMade<TFrmMethodMenu>()));
+    EXPECT_EQ(&pages->Settings(), &w.app.Methods().Settings);
+    EXPECT_EQ(pages->Settings().Prediction.Explanatory, before.Prediction.Explanatory);
+    EXPECT_EQ(pages->Settings().Trend.Order.Text(), before.Trend.Order.Text());
+
+    // The wave dialog made late starts from the analysis' settings.
+    const unitwave::WaveSettings wave = w.app.Objects.Get<unitwave::WaveAnalysis>().Settings;
+    TFrmWave& waveDlg = w.app.Objects.Get<TFrmWave>();
+    EXPECT_EQ(waveDlg.RadioGroupDataType->ItemIndex(), wave.RadioGroupDataType);
+
+    // The axis dialog's font and tick-mark buttons make their dialogs.
+    QWidget* font = nullptr;
+    QWidget* ticks = nullptr;
+    WhenModalShown([&](QWidget*) {
+        TFrmAxisSet& axis = *w.app.Objects.Find<TFrmAxisSet>();
+        WhenModalShown([&](QWidget* dlg) {
+            font = dlg;
+            dlg->close();
+        });
+        QTest::mouseClick(axis.ButtonTitleFont, Qt::LeftButton);
+        WhenModalShown([&](QWidget* dlg) {
+            ticks = dlg;
+            dlg->close();
+        });
+        QTest::mouseClick(axis.ButtonMajorTicks, Qt::LeftButton);
+        QTest::mouseClick(axis.ButtonCancel, Qt::LeftButton);
+    });
+    f.A1Click(0);
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(ticks, nullptr);
+    EXPECT_EQ(font, w.app.Objects.IfMade<TFrmSetFont>());
+    EXPECT_EQ(ticks, w.app.Objects.IfMade<TFrmTickMark>());
+    EXPECT_EQ(font->parentWidget(), &f);
     EXPECT_TRUE(w.prompter.shown.empty()) << w.prompter.shown.front().text;
 }
 

@@ -1,6 +1,6 @@
 #include "analysis/methods/Smoothing/TFrmSmoothing.h"
 
-#include "analysis/main/Channels.h"
+#include "analysis/main/ShownSeries.h"
 #include "analysis/methods/MethodPages.h"
 #include "core/SDFdata.h"
 #include "core/ui/FormKit.h"
@@ -123,10 +123,10 @@ void TFrmSmoothing::showEvent(QShowEvent* e) {
 void TFrmSmoothing::FillItems() {
     filling_ = true;
     ComboBoxItem->clear();
-    const velmora::ChannelList* ch = service_.Channels;
+    const velmora::ShownSeries* shown = service_.Shown;
     int chosen = -1, firstActive = -1;
-    for (int i = 0; ch && i < ch->NumberOfChannel; ++i) {
-        const velmora::TChannel& c = ch->Channel[static_cast<std::size_t>(i)];
+    for (int i = 0; shown && i < shown->ChannelCount(); ++i) {
+        const velmora::TChannel& c = shown->Channel(i);
         ComboBoxItem->addItem(QString::fromStdString(c.Item));
         if (firstActive < 0 && c.LineNo >= 0 && c.Line.Active) firstActive = i;
         if (chosen < 0 && !previousItem_.empty() && c.Item == previousItem_) chosen = i;
@@ -199,9 +199,9 @@ void TFrmSmoothing::BitBtnRunClick() {
         const auto name = coreui::AskResultName(InputQuery, prompter, QStringLiteral("入力ボックス"),
                                                 QStringLiteral("解析データの項目名を入力して下さい。"),
                                                 QString::fromStdString(r.Name));
-        if (name && service_.Channels)
-            service_.Channels->AddGraph(service_.ND, service_.x, service_.y, static_cast<float>(r.B),
-                                        static_cast<float>(r.A), name->toStdString(), r.Unit);
+        if (name && service_.Results)
+            service_.Results->AddGraph(service_.ND, service_.x, service_.y, static_cast<float>(r.B),
+                                       static_cast<float>(r.A), name->toStdString(), r.Unit);
     });
     service_.x.clear();
     service_.y.clear();

@@ -70,9 +70,14 @@ void Register(velmora::ModuleContext& app) {
     auto& analysis = app.Objects.Add(
         std::make_unique<WaveAnalysis>(app.Prompter, app.AnalysisParameters.Wave[velmora::wrWaveMethod],
                                        app.AnalysisParameters.Wave[velmora::wrWaveVelMethod]));
-    auto& dlg = app.Objects.Add(std::make_unique<TFrmWave>(app.Prompter, analysis, app.MainWidget()));
-    app.Objects.Expose<WaveDialog>(dlg);
-    ConnectWaveDialog(app, dlg);
+    // The dialog is made when first asked for (its command, or a batch
+    // window asking for its settings); it fills its controls from the
+    // analysis' settings.
+    app.AddWindowOnFirstUse<TFrmWave, WaveDialog>([&app, &analysis] {
+        auto dlg = std::make_unique<TFrmWave>(app.Prompter, analysis, app.MainWidget());
+        ConnectWaveDialog(app, *dlg);
+        return dlg;
+    });
     // The factor follows the unit of the file shown, also for the batch
     // windows that run the analysis without showing the dialog.
     app.Events.FileShownEvent.Subscribe([&app, &analysis](const velmora::FileShown&) {
@@ -83,7 +88,7 @@ void Register(velmora::ModuleContext& app) {
                    item >= 0 && item < shown.ChannelCount() ? shown.Channel(item).Scale : std::string(),
                    true);
     });
-    app.Commands.Plug(cmd::WaveDataCmd, [&dlg] { dlg.ShowFromMain(); });
+    app.Commands.Plug(cmd::WaveDataCmd, [&app] { app.Objects.Get<TFrmWave>().ShowFromMain(); });
 }
 
 } // namespace unitwave

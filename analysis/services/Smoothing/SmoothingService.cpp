@@ -1,6 +1,6 @@
 #include "analysis/services/Smoothing/SmoothingService.h"
 
-#include "analysis/main/Channels.h"
+#include "analysis/main/ShownSeries.h"
 #include "analysis/methods/MethodMenu.h"
 #include "analysis/services/Smoothing/SplineFilterJobs.h"
 #include "core/Errors.h"
@@ -298,7 +298,7 @@ void SmoothingService::DataStore(int ich) {
     x.assign(U(NS), 0.0);
     y.assign(U(NS), core::MissingValue);
     ND = NS;
-    Ne = NS > 0 && Channels ? static_cast<int>(Channels->StoreData(ich, 0, NS - 1, y)) : 0;
+    Ne = NS > 0 && Shown ? static_cast<int>(Shown->StoreData(ich, 0, NS - 1, y)) : 0;
     for (int i = 0; i < NS; ++i)
         x[U(i)] = i * sdf_.SamplingInterval;
 }
@@ -307,9 +307,9 @@ JobResult SmoothingService::RunJob(TSmoothORDiff job, int ich) {
     JobResult res;
     isProcess = job;
     isCancel = false;
-    if (!Channels || ich < 0 || ich >= Channels->NumberOfChannel) return res;
+    if (!Shown || ich < 0 || ich >= Shown->ChannelCount()) return res;
     DataStore(ich);
-    const velmora::TChannel& ch = Channels->Channel[U(ich)];
+    const velmora::TChannel& ch = Shown->Channel(ich);
     bool ok = false;
     switch (job) {
     case prSmoothing:

@@ -27,8 +27,9 @@ namespace methods {
 class MethodMenu;
 }
 namespace velmora {
-class ChannelList;
-}
+class ShownSeries;
+class ResultCurves;
+} // namespace velmora
 
 namespace smoothing {
 
@@ -99,7 +100,10 @@ class SmoothingService {
     void SetMethods(methods::MethodMenu* methods) { methods_ = methods; }
 
     // ---- set by the owner
-    velmora::ChannelList* Channels = nullptr; // display channels (DataStore, jobs)
+    // The display channels read by DataStore and the jobs, and where the
+    // dialog adds a job's result as a new channel.
+    const velmora::ShownSeries* Shown = nullptr;
+    velmora::ResultCurves* Results = nullptr;
     // The display channel chosen in the smoothing dialog, -1 when none (the
     // prediction settings offer it first).
     int ChosenItem = -1;

@@ -1,6 +1,6 @@
 #include "analysis/services/Smoothing/SplineFilterJobs.h"
 
-#include "analysis/main/Channels.h"
+#include "analysis/main/ShownSeries.h"
 #include "analysis/methods/MethodMenu.h"
 #include "analysis/numerics/BayesSpline.h"
 #include "analysis/numerics/Differential.h"
@@ -180,12 +180,12 @@ bool ExecRegression(SmoothingService& service) {
     const methods::MethodSettings& s = menu.Settings;
     const int NS = static_cast<int>(service.Sdf().NS);
     const int ich = s.Prediction.Explanatory;
-    if (!service.Channels || NS < 1 || ich < 0 || ich >= service.Channels->NumberOfChannel ||
+    if (!service.Shown || NS < 1 || ich < 0 || ich >= service.Shown->ChannelCount() ||
         service.y.size() < U(NS))
         return false;
     try {
         std::vector<double> x(U(NS), core::MissingValue);
-        service.Channels->StoreData(ich, 0, NS - 1, x);
+        service.Shown->StoreData(ich, 0, NS - 1, x);
         if (s.Prediction.LimitRange) {
             const double lo = s.Prediction.Xmin.Value(), hi = s.Prediction.Xmax.Value();
             for (double& v : x)

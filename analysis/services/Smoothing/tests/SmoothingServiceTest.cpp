@@ -3,6 +3,7 @@
 #include "analysis/services/Smoothing/SmoothingService.h"
 
 #include "analysis/main/Channels.h"
+#include "analysis/main/ShownSeries.h"
 #include "analysis/methods/MethodMenu.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
@@ -31,12 +32,14 @@ struct Service : ::testing::Test {
     core::SDFdata sdf;
     NoChart chart;
     velmora::ChannelList channels{sdf, chart};
+    velmora::ShownSeriesOf shown{sdf, channels, {}};
     smoothing::SmoothingService svc{sdf, &menu};
     methods::MethodSettings& s = menu.Settings;
     std::vector<std::string> memos;
 
     void SetUp() override {
-        svc.Channels = &channels;
+        svc.Shown = &shown;
+        svc.Results = &channels;
         svc.ShowMemo = [this](const std::string& caption, const std::string&, const std::string& text,
                               const std::string&) { memos.push_back(caption + "|" + text); };
         velmora::TSeriesPropTable looks;

@@ -3,6 +3,7 @@
 #include "analysis/services/Smoothing/SplineFilterJobs.h"
 
 #include "analysis/main/Channels.h"
+#include "analysis/main/ShownSeries.h"
 #include "analysis/methods/MethodMenu.h"
 #include "analysis/numerics/BayesSpline.h"
 #include "analysis/numerics/Differential.h"
@@ -39,6 +40,7 @@ struct Jobs : ::testing::Test {
     core::SDFdata sdf;
     NoChart chart;
     velmora::ChannelList channels{sdf, chart};
+    velmora::ShownSeriesOf shown{sdf, channels, {}};
     smoothing::SmoothingService svc{sdf, &menu};
     methods::MethodSettings& s = menu.Settings;
     std::vector<std::string> memos;
@@ -46,7 +48,8 @@ struct Jobs : ::testing::Test {
 
     void SetUp() override {
         smoothing::PlugSplineAndFilters(svc);
-        svc.Channels = &channels;
+        svc.Shown = &shown;
+        svc.Results = &channels;
         auto memo = [this](const std::string& caption, const std::string&, const std::string& text,
                            const std::string&) { memos.push_back(caption + "|" + text); };
         svc.ShowMemo = memo;

@@ -4,6 +4,9 @@
 #include <functional>
 #include <string>
 
+// The main window's channel list: its own folder may name it.
+class ChannelList;
+
 class Window {
   public:
     std::function<int(int ch, int sample)> OpenEditor;

@@ -8,3 +8,7 @@
 int Channels(const Window& w) {
     return w.Count;
 }
+
+// Reads the channel list behind the shown-series service: refused when the
+// main window's state is named.
+int Curves(const ChannelList& list);
