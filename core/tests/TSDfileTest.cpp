@@ -459,6 +459,89 @@ std::vector<std::string> ValidHeaderLines() {
             "u"};
 }
 
+// Deep inside a large block, a value out of range or the end of the file
+// asks and tells exactly as in a small one, and the values around them
+// read as written.
+TEST_F(TSDfileTest, LargeBlocksAskAndTellAsSmallOnes) {
+    SDFdata w;
+    w.Comment = "large";
+    w.StartTime = EncodeDateTime(2022, 1, 2, 3, 4, 5, 0);
+    w.Nch = 2;
+    w.Nch2 = 0;
+    w.NS = 40000;
+    w.DT = 1;
+    w.SampInterUnit = 1;
+    w.Iteration = 1;
+    w.BurstInterval = 60;
+    w.BurstInterUnit = 2;
+    for (int c = 0; c < 2; ++c) {
+        w.ChItem[c] = "c" + std::to_string(c);
+        w.ChScale[c] = "u";
+        w.A[c] = 0.5f;
+        w.B[c] = 0;
+    }
+    w.ReserveMemArea();
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < w.NS; ++s)
+            w.DataInt[c][s] = static_cast<int16_t>(s % 30000 - 15000 + c);
+    const std::string p = Path("large.tsd");
+    w.EditFileName = p;
+    ASSERT_EQ(w.SaveHeader(flkdTSD), mrOk);
+    ASSERT_TRUE(w.WriteTSDData(0));
+    w.CommitSave();
+    const std::string written = ReadAll(p);
+    const std::size_t first = written.find("No.1\r\n") + 6;
+    // The start of data line `s` of the block.
+    auto lineAt = [&](int s) {
+        std::size_t at = first;
+        for (int k = 0; k < s; ++k)
+            at = written.find("\r\n", at) + 2;
+        return at;
+    };
+    const int deep = 31234;
+    const std::size_t at = lineAt(deep), next = written.find("\r\n", at);
+    struct Case {
+        const char* name;
+        std::string text;
+        bool read;
+        std::vector<std::string> messages;
+        int16_t deepValue;
+    };
+    std::string outOfRange = written;
+    outOfRange.replace(at, next - at, "99999999,1e1");
+    std::string exponent = written;
+    exponent.replace(at, next - at, "  2.5E+01 ,=");
+    const Case cases[] = {
+        {"out_of_range", outOfRange, true, {kOutOfRange}, ErrCode},
+        {"exponent_and_missing", exponent, true, {}, 50},
+        {"cut_short",
+         written.substr(0, at),
+         false,
+         {std::string(kShortData) + "\n" + Path("cut_short.tsd")},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.shown.clear();
+        const std::string q = Path(std::string(c.name) + ".tsd");
+        WriteAll(q, c.text);
+        SDFdata r;
+        r.SetPrompter(&prompter);
+        ASSERT_TRUE(r.ExecLoadHeader(q));
+        r.SDFfile = q;
+        EXPECT_EQ(r.LoadTSDData(0), c.read);
+        EXPECT_EQ(Messages(), c.messages);
+        if (!c.read) continue;
+        for (int s = 0; s < w.NS; ++s) {
+            if (s == deep) continue;
+            ASSERT_EQ(r.DataInt[0][s], w.DataInt[0][s]) << "sample " << s;
+            ASSERT_EQ(r.DataInt[1][s], w.DataInt[1][s]) << "sample " << s;
+        }
+        EXPECT_EQ(r.DataInt[0][deep], c.deepValue);
+        EXPECT_EQ(r.DataInt[1][deep], c.name == std::string("out_of_range") ? 20 : ErrCode);
+    }
+}
+
 TEST_F(TSDfileTest, BlockReaderFailures) {
     struct Case {
         const char* name;
