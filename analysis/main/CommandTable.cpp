@@ -2,6 +2,7 @@
 
 #include "analysis/main/CommandIds.h"
 #include "core/Errors.h"
+#include "core/MenuOrder.h"
 
 #include <algorithm>
 
@@ -179,24 +180,7 @@ TCommandTable::TCommandTable() {
 std::vector<int> TCommandTable::OrderKey(const TVelmoraCommand& c) const {
     // Commands without a menu item come after every menu's.
     if (c.Menu.empty()) return {static_cast<int>(menus_.size())};
-    std::vector<int> key;
-    for (std::size_t n = 1; n <= c.Menu.size(); ++n) {
-        const std::vector<std::string> path(c.Menu.begin(), c.Menu.begin() + static_cast<std::ptrdiff_t>(n));
-        const auto it =
-            std::find_if(menus_.begin(), menus_.end(), [&](const auto& m) { return m.Path == path; });
-        if (it == menus_.end()) throw core::RangeError("No menu for command " + c.Id);
-        if (n == 1) {
-            // Top menus in menu-bar order.
-            int top = 0;
-            for (auto m = menus_.begin(); m != it; ++m)
-                if (m->Path.size() == 1) ++top;
-            key.push_back(top);
-        } else {
-            key.push_back(it->Place);
-        }
-    }
-    key.push_back(c.Place);
-    return key;
+    return core::MenuOrderKey(menus_, c.Menu, c.Place, c.Id);
 }
 
 TVelmoraCommand& TCommandTable::Add(TVelmoraCommand c) {

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/MenuOrder.h"
 #include "editor/main/CommandIds.h"
 
 #include <algorithm>
@@ -112,25 +113,8 @@ TCommandTable::TCommandTable() {
 }
 
 std::vector<int> TCommandTable::OrderKey(const TEditorCommand& c) const {
-    std::vector<int> key;
-    for (std::size_t n = 1; n <= c.Menu.size(); ++n) {
-        const std::vector<std::string> path(c.Menu.begin(), c.Menu.begin() + static_cast<std::ptrdiff_t>(n));
-        const auto it =
-            std::find_if(menus_.begin(), menus_.end(), [&](const auto& m) { return m.Path == path; });
-        if (it == menus_.end()) throw core::RangeError("No menu for command " + c.Id);
-        if (n == 1) {
-            // Top menus in menu-bar order.
-            int top = 0;
-            for (auto m = menus_.begin(); m != it; ++m)
-                if (m->Path.size() == 1) ++top;
-            key.push_back(top);
-        } else {
-            key.push_back(it->Place);
-        }
-    }
-    if (key.empty()) throw core::RangeError("No menu for command " + c.Id);
-    key.push_back(c.Place);
-    return key;
+    if (c.Menu.empty()) throw core::RangeError("No menu for command " + c.Id);
+    return core::MenuOrderKey(menus_, c.Menu, c.Place, c.Id);
 }
 
 TEditorCommand& TCommandTable::Add(TEditorCommand c) {
