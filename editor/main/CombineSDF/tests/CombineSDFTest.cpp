@@ -365,8 +365,15 @@ TEST_F(CombineTest, CancelOrAReadFailureLeaveNoOutputAndTheOldOneIntact) {
     text.replace(text.find("No.3\r\n"), 6, "No.7\r\n");
     testfiles::WriteAll(ft, text);
     job.CheckCombineFile({fa, ft});
+    prompter.shown.clear();
     EXPECT_EQ(Write(out), combinesdf::TWriteResult::Failed);
-    EXPECT_TRUE(Shown("データの読み込みでエラーが発生しました。"));
+    // One message: what the reader found, in the file named once.
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    const std::string& told = prompter.shown[0].text;
+    EXPECT_EQ(told.rfind("データの読み込みでエラーが発生しました。\n", 0), 0u) << told;
+    EXPECT_NE(told.find("ブロックデータ異常"), std::string::npos) << told;
+    EXPECT_NE(told.find(ft), std::string::npos) << told;
+    EXPECT_EQ(told.find(ft), told.rfind(ft)) << told;
     EXPECT_EQ(testfiles::ReadAll(out), "previous output");
     EXPECT_EQ(names(), before);
 }

@@ -340,7 +340,12 @@ TEST_P(RewriteFaults, SourceStaysAndNothingIsLeft) {
     }
     if (c.fault == Fault::ReadFailure) {
         EXPECT_EQ(written, 3);
-        EXPECT_EQ(prompter.shown.back().text, "ソースデータの読み取りでエラー発生。終了します。\n" + src);
+        // One message: the rewrite's end, what the reader found and the source, named once.
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        const std::string& text = prompter.shown[0].text;
+        EXPECT_EQ(text.rfind("ソースデータの読み取りでエラー発生。終了します。\n", 0), 0u) << text;
+        EXPECT_NE(text.find("ブロックデータ異常"), std::string::npos) << text;
+        EXPECT_EQ(text.find(src), text.rfind(src)) << text;
     }
     // The header object describes the source again, for another try.
     EXPECT_EQ(sdf.Iteration, 6);

@@ -329,8 +329,16 @@ TEST_F(LinkTest, CancelOrAnUnreadableBlockLeaveNoOutputAndTheOldOneIntact) {
     text.replace(text.find("No.2\r\n"), 6, "No.9\r\n");
     testfiles::WriteAll(tsd, text);
     job.AddLinkFiles({tsd});
+    prompter.shown.clear();
     EXPECT_EQ(Save(out), linksdf::TWriteResult::Failed);
-    EXPECT_TRUE(Shown("データの読み込みでエラーが発生しました。"));
+    // One message: what the reader found in which file, and what to do.
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    const std::string& told = prompter.shown[0].text;
+    EXPECT_EQ(told.rfind("データの読み込みでエラーが発生しました。\n", 0), 0u) << told;
+    EXPECT_NE(told.find("ブロックデータ異常"), std::string::npos) << told;
+    EXPECT_NE(told.find(tsd), std::string::npos) << told;
+    EXPECT_EQ(told.find(tsd), told.rfind(tsd)) << told;
+    EXPECT_NE(told.find("修正してから連結して下さい。"), std::string::npos) << told;
     EXPECT_EQ(testfiles::ReadAll(out), "previous output");
     auto withD = before;
     withD.push_back("d.tsd");
