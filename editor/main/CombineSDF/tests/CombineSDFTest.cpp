@@ -5,6 +5,7 @@
 #include "core/testing/ChildProcess.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
+#include "core/testing/ToldOnce.h"
 
 #include <csignal>
 #include <filesystem>
@@ -367,13 +368,8 @@ TEST_F(CombineTest, CancelOrAReadFailureLeaveNoOutputAndTheOldOneIntact) {
     job.CheckCombineFile({fa, ft});
     prompter.shown.clear();
     EXPECT_EQ(Write(out), combinesdf::TWriteResult::Failed);
-    // One message: what the reader found, in the file named once.
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    const std::string& told = prompter.shown[0].text;
-    EXPECT_EQ(told.rfind("データの読み込みでエラーが発生しました。\n", 0), 0u) << told;
-    EXPECT_NE(told.find("ブロックデータ異常"), std::string::npos) << told;
-    EXPECT_NE(told.find(ft), std::string::npos) << told;
-    EXPECT_EQ(told.find(ft), told.rfind(ft)) << told;
+    EXPECT_TRUE(
+        testfiles::ToldOnce(prompter, "データの読み込みでエラーが発生しました。", "ブロックデータ異常", ft));
     EXPECT_EQ(testfiles::ReadAll(out), "previous output");
     EXPECT_EQ(names(), before);
 }

@@ -7,6 +7,7 @@
 #include "core/FileReplace.h"
 #include "core/testing/ChildProcess.h"
 #include "core/testing/TestFiles.h"
+#include "core/testing/ToldOnce.h"
 
 #include <gtest/gtest.h>
 
@@ -341,11 +342,8 @@ TEST_P(RewriteFaults, SourceStaysAndNothingIsLeft) {
     if (c.fault == Fault::ReadFailure) {
         EXPECT_EQ(written, 3);
         // One message: the rewrite's end, what the reader found and the source, named once.
-        ASSERT_EQ(prompter.shown.size(), 1u);
-        const std::string& text = prompter.shown[0].text;
-        EXPECT_EQ(text.rfind("ソースデータの読み取りでエラー発生。終了します。\n", 0), 0u) << text;
-        EXPECT_NE(text.find("ブロックデータ異常"), std::string::npos) << text;
-        EXPECT_EQ(text.find(src), text.rfind(src)) << text;
+        EXPECT_TRUE(testfiles::ToldOnce(prompter, "ソースデータの読み取りでエラー発生。終了します。",
+                                        "ブロックデータ異常", src));
     }
     // The header object describes the source again, for another try.
     EXPECT_EQ(sdf.Iteration, 6);

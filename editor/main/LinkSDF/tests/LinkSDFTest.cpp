@@ -4,6 +4,7 @@
 #include "core/testing/ChildProcess.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
+#include "core/testing/ToldOnce.h"
 
 #include <csignal>
 #include <filesystem>
@@ -332,13 +333,9 @@ TEST_F(LinkTest, CancelOrAnUnreadableBlockLeaveNoOutputAndTheOldOneIntact) {
     prompter.shown.clear();
     EXPECT_EQ(Save(out), linksdf::TWriteResult::Failed);
     // One message: what the reader found in which file, and what to do.
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    const std::string& told = prompter.shown[0].text;
-    EXPECT_EQ(told.rfind("データの読み込みでエラーが発生しました。\n", 0), 0u) << told;
-    EXPECT_NE(told.find("ブロックデータ異常"), std::string::npos) << told;
-    EXPECT_NE(told.find(tsd), std::string::npos) << told;
-    EXPECT_EQ(told.find(tsd), told.rfind(tsd)) << told;
-    EXPECT_NE(told.find("修正してから連結して下さい。"), std::string::npos) << told;
+    EXPECT_TRUE(
+        testfiles::ToldOnce(prompter, "データの読み込みでエラーが発生しました。", "ブロックデータ異常", tsd));
+    EXPECT_TRUE(Shown("修正してから連結して下さい。"));
     EXPECT_EQ(testfiles::ReadAll(out), "previous output");
     auto withD = before;
     withD.push_back("d.tsd");
