@@ -151,6 +151,9 @@ TForm1::TForm1(velmora::ModuleContext& app) : app_(app) {
     Chart1 = new QCustomPlot(this);
     Chart1->setObjectName("Chart1");
     setCentralWidget(Chart1);
+    // No file yet: the chart stays out of the first layout, which would
+    // otherwise measure its title and axes (and load their fonts) for nothing.
+    Chart1->setVisible(false);
     ChartView = std::make_unique<QcpChart>(Chart1);
     channels_ = std::make_unique<ChannelList>(app_.FrmSDFdata, *ChartView);
     shownSeries_ = std::make_unique<ShownSeriesOf>(

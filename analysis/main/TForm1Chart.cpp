@@ -369,7 +369,9 @@ void TForm1::DrawCross() {
         crossV_->start->setCoords(x, y - 10);
         crossV_->end->setCoords(x, y + 10);
     }
-    Chart1->layer(QStringLiteral("overlay"))->replot();
+    // A hidden chart has no picture to draw over yet; it draws the cross
+    // with everything else when it is shown.
+    if (Chart1->isVisible()) Chart1->layer(QStringLiteral("overlay"))->replot();
 }
 
 void TForm1::Chart1MouseMove(const QPoint& pos) {

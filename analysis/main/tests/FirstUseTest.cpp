@@ -297,6 +297,8 @@ TEST(Start, MakesNoDialogAndDrawsNoChartUntilAFileIsShown) {
     f.ToolButton("ToolButtonSetting")->setChecked(false);
     int replots = 0;
     QObject::connect(f.Chart1, &QCustomPlot::afterReplot, [&replots] { ++replots; });
+    // Hidden before the first layout: nothing of it is measured at start.
+    EXPECT_TRUE(f.Chart1->isHidden());
     w.Show();
     QApplication::processEvents();
     EXPECT_EQ(replots, 0);
