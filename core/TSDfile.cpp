@@ -10,8 +10,10 @@
 #include "core/NumberText.h"
 #include "core/ReadingFile.h"
 #include "core/TSDWriter.h"
+#include "core/WorkTeam.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -85,6 +87,13 @@ class LineReader {
 
     int64_t Offset() const { return pos_; }
     void Seek(int64_t offset) {
+        // An offset within what the buffer holds is read from it again.
+        const int64_t held = at_ - static_cast<int64_t>(end_);
+        if (buf_ && offset >= held && offset < at_) {
+            start_ = static_cast<std::size_t>(offset - held);
+            pos_ = offset;
+            return;
+        }
         start_ = end_ = 0;
         pos_ = at_ = offset;
         eof_ = false;
@@ -340,7 +349,8 @@ struct QuickScale {
 // 2·10^-13 times that bound for the largest |v| taken (s.margin) is left
 // to the extended computation.
 [[gnu::always_inline]] inline bool QuickRaw(const PlainNumber& n, const QuickScale& s, int16_t& out) {
-    const double v = static_cast<double>(n.digits) * s.factor[n.negative][n.decimals] - s.bOverA;
+    const double v =
+        static_cast<double>(static_cast<int64_t>(n.digits)) * s.factor[n.negative][n.decimals] - s.bOverA;
     // The nearest integer without a branch: adding 1.5·2^52 leaves no
     // fraction bits to a value below 2^51 (rounding to nearest as always).
     constexpr double kRound = 6755399441055744.0;
@@ -378,6 +388,102 @@ std::size_t QuickTSDLine(std::string_view text, std::size_t nch, const QuickScal
         return static_cast<std::size_t>(p + (p[1] == '\n' ? 2 : 1) - begin);
     }
     return 0;
+}
+
+// A stretch of a block's text read on one thread: cut at line starts, its
+// lines read the quick way into values of its own, to be taken in the
+// file's order afterwards. The lines the quick way does not take are left
+// out: they lie between runs of lines it took.
+struct TextPiece {
+    int64_t from = 0;      // file offset of text[0]
+    std::size_t size = 0;  // bytes read
+    int64_t begin = -1;    // file offset of its first line; -1: not known
+    int64_t end = -1;      // file offset of the next piece's first line; -1: not known
+    std::size_t lines = 0; // lines read the quick way
+    bool whole = false;    // every line from begin to end gone through
+    struct Run {
+        std::size_t start; // text offset of its first line
+        std::size_t first; // its first line among those read
+    };
+    std::vector<Run> runs;
+    std::unique_ptr<char[]> text;
+    std::size_t capacity = 0;
+    std::vector<int16_t> values; // nch per line read
+    std::vector<uint32_t> ends;  // the text offset after each line read
+};
+
+// The piece whose text starts at `start` (the block's first line when
+// `first`) and runs for `span` bytes, with `tail` more read so that its
+// last line, which may run past the span, is held whole. A piece begins
+// after the first LF at or past the byte before its start, as the piece
+// before it ends: an LF ends a line whatever the line ends of the file,
+// and the quick reading takes no LF within a line. Lines are gone through
+// until the piece's end, a line whose end is not in the text read, or
+// `mostLines` lines read.
+void ReadPiece(const ReadingFile& file, TextPiece& p, int64_t start, bool first, std::size_t span,
+               std::size_t tail, int64_t fileSize, std::size_t nch, const QuickScale* scales,
+               std::size_t mostLines) {
+    p.begin = p.end = -1;
+    p.lines = 0;
+    p.whole = false;
+    p.size = 0;
+    p.runs.clear();
+    if (start >= fileSize || (!first && start < 1)) return;
+    p.from = first ? start : start - 1;
+    const int64_t to = std::min<int64_t>(start + static_cast<int64_t>(span + tail), fileSize);
+    const auto want = static_cast<std::size_t>(to - p.from);
+    if (p.capacity < want) {
+        p.text.reset(new char[want + LineReader::kPadding]);
+        p.capacity = want;
+    }
+    p.size = file.ReadAt(p.text.get(), want, p.from);
+    std::memset(p.text.get() + p.size, 0, LineReader::kPadding);
+    const bool toFileEnd = p.from + static_cast<int64_t>(p.size) >= fileSize;
+    const char* const t = p.text.get();
+    const auto lineAfter = [&](std::size_t i) -> int64_t {
+        if (i >= p.size) return -1;
+        const void* lf = std::memchr(t + i, '\n', p.size - i);
+        return lf ? p.from + (static_cast<const char*>(lf) - t) + 1 : -1;
+    };
+    p.begin = first ? start : lineAfter(0);
+    if (p.begin < 0) return;
+    p.end = lineAfter(static_cast<std::size_t>(start + static_cast<int64_t>(span) - 1 - p.from));
+    auto at = static_cast<std::size_t>(p.begin - p.from);
+    const std::size_t stop = p.end >= 0 ? static_cast<std::size_t>(p.end - p.from) : p.size;
+    if (stop < at) return;
+    // A line of nch fields holds at least 2·nch bytes.
+    const std::size_t most = std::min(mostLines, (stop - at) / (2 * nch) + 1);
+    if (p.ends.size() < most) p.ends.resize(most);
+    if (p.values.size() < most * nch) p.values.resize(most * nch);
+    int16_t* values = p.values.data();
+    bool inRun = false;
+    while (at < stop && p.lines < most) {
+        const std::size_t used = QuickTSDLine(std::string_view(t + at, p.size - at), nch, scales, values);
+        if (used > 0) {
+            if (at + used > stop) break;
+            if (!inRun) p.runs.push_back({at, p.lines});
+            inRun = true;
+            at += used;
+            values += nch;
+            p.ends[p.lines++] = static_cast<uint32_t>(at);
+            continue;
+        }
+        // Left to the caller; the line after it is tried. Its end as the
+        // line reader finds it: CR LF, LF or a lone CR.
+        std::size_t e = at;
+        while (e < p.size && t[e] != '\n' && t[e] != '\r')
+            ++e;
+        if (e == p.size) break;
+        std::size_t next = e + 1;
+        if (t[e] == '\r') {
+            if (next == p.size && !toFileEnd) break; // an LF may follow
+            if (next < p.size && t[next] == '\n') ++next;
+        }
+        if (next > stop) break;
+        at = next;
+        inRun = false;
+    }
+    p.whole = p.end >= 0 && at == stop;
 }
 
 // One data line of a TSD block turned into raw samples. Values beyond the
@@ -691,6 +797,152 @@ bool SDFdata::LoadTSDData(int iBlock) {
     return ok;
 }
 
+namespace {
+
+// Long blocks are read on several threads, in rounds: a round cuts the
+// text ahead into pieces, each member of the team reads pieces (ReadPiece),
+// and the pieces are then taken in the file's order. Where a piece stopped
+// at a line the quick reading does not take, that line and the rest of the
+// piece are read one by one by the caller's readLine before the next piece
+// is taken, so every question and message comes for the same line, in the
+// same order, as when the block is read line by line.
+constexpr std::size_t kTogetherLines = 16384; // fewer: not worth starting threads
+constexpr std::size_t kPieceBytes = 512 << 10;
+constexpr unsigned kPiecesPerMember = 3; // a member held up elsewhere delays the round less
+constexpr unsigned kMostMembers = 8;
+
+// Reads data lines from q on (q moves past them) as long as rounds pay,
+// leaving the rest of the block to the caller; false when readLine stopped
+// the reading. `data` gets the values of line s at [c][s], grown as needed.
+template <typename ReadLine>
+bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::vector<int16_t>>& data,
+                       std::size_t ns, std::size_t& q, const std::vector<QuickScale>& scales,
+                       ReadLine&& readLine) {
+    const std::size_t nch = scales.size();
+    if (nch == 0 || q >= ns || ns - q < kTogetherLines) return true;
+    if (file.Size() - r.Offset() < static_cast<int64_t>(2 * kPieceBytes)) return true;
+    const unsigned members = WorkTeam::MembersHere(kMostMembers);
+    if (members < 2) return true;
+    WorkTeam team(members);
+    std::vector<TextPiece> pieces(team.Members() * kPiecesPerMember);
+    const std::size_t tail = nch * 18 + 2; // the longest line the quick reading takes
+    struct Taken {
+        std::size_t piece, line;  // from the line'th line the piece read
+        std::size_t first, count; // to samples first..first+count-1
+    };
+    std::vector<Taken> taken;
+    const auto grow = [&](std::size_t n) {
+        for (std::size_t c = 0; c < nch; ++c)
+            if (data[c].size() < n) data[c].resize(n);
+    };
+    // The values of the lines taken into their channels, a piece per member at a time.
+    const auto flush = [&] {
+        if (taken.empty()) return;
+        grow(taken.back().first + taken.back().count);
+        std::atomic<std::size_t> next{0};
+        team.Run([&](unsigned) {
+            for (std::size_t i; (i = next.fetch_add(1)) < taken.size();) {
+                const Taken& t = taken[i];
+                const int16_t* v = pieces[t.piece].values.data() + t.line * nch;
+                for (std::size_t c = 0; c < nch; ++c) {
+                    int16_t* out = data[c].data() + t.first;
+                    for (std::size_t s = 0; s < t.count; ++s)
+                        out[s] = v[s * nch + c];
+                }
+            }
+        });
+        taken.clear();
+    };
+    double bytesPerLine = 0;
+    std::size_t singlyUntil = q; // lines before this one are read one by one
+    while (q < ns) {
+        if (q < singlyUntil) {
+            if (!readLine(q)) return false;
+            ++q;
+            continue;
+        }
+        const int64_t base = r.Offset(), size = file.Size();
+        if (ns - q < kTogetherLines / 8 || size - base < static_cast<int64_t>(kPieceBytes)) return true;
+        std::size_t count = pieces.size();
+        if (bytesPerLine > 0) {
+            const double need = static_cast<double>(ns - q) * bytesPerLine * 1.01;
+            count = std::min(count, static_cast<std::size_t>(need / kPieceBytes) + 1);
+        }
+        std::atomic<std::size_t> next{0};
+        team.Run([&](unsigned) {
+            for (std::size_t k; (k = next.fetch_add(1)) < count;) {
+                try {
+                    ReadPiece(file, pieces[k], base + static_cast<int64_t>(k * kPieceBytes), k == 0,
+                              kPieceBytes, tail, size, nch, scales.data(), ns - q);
+                } catch (...) {
+                    // Not taken: read one by one, the failure comes in its place.
+                    pieces[k].begin = -1;
+                }
+            }
+        });
+        int64_t pos = base;
+        std::size_t at = q;
+        bool stopped = false;
+        // Lines one by one from pos until `target` (one line when it is not
+        // known); false when the reading stopped or did not end there.
+        const auto oneByOne = [&](int64_t target) {
+            grow(at);
+            r.Seek(pos);
+            do {
+                if (!readLine(at)) {
+                    stopped = true;
+                    return false;
+                }
+                ++at;
+                pos = r.Offset();
+            } while (at < ns && pos < target);
+            return pos == target;
+        };
+        try {
+            for (std::size_t k = 0; k < count && at < ns; ++k) {
+                const TextPiece& p = pieces[k];
+                if (p.begin != pos) break;
+                bool lost = false;
+                for (std::size_t j = 0; j < p.runs.size() && at < ns; ++j) {
+                    const int64_t runAt = p.from + static_cast<int64_t>(p.runs[j].start);
+                    if (pos != runAt && !oneByOne(runAt)) {
+                        lost = true;
+                        break;
+                    }
+                    const std::size_t first = p.runs[j].first;
+                    const std::size_t last = j + 1 < p.runs.size() ? p.runs[j + 1].first : p.lines;
+                    const std::size_t n = std::min(last - first, ns - at);
+                    taken.push_back({k, first, at, n});
+                    at += n;
+                    pos = p.from + p.ends[first + n - 1];
+                }
+                if (lost || at == ns) break;
+                // The lines after the last run, up to the next piece.
+                if (!(p.whole && pos == p.end) && !oneByOne(p.end)) break;
+            }
+        } catch (...) {
+            flush();
+            throw;
+        }
+        flush();
+        if (stopped) return false;
+        r.Seek(pos);
+        const std::size_t got = at - q;
+        const int64_t moved = pos - base;
+        if (got > 0) bytesPerLine = static_cast<double>(moved) / static_cast<double>(got);
+        // A round that took less than half of what it read: the lines
+        // that a member's share of it holds are read one by one first.
+        if (moved < static_cast<int64_t>(count * kPieceBytes / 2)) {
+            const double share = static_cast<double>(count * kPieceBytes) / team.Members();
+            singlyUntil = at + (bytesPerLine > 0 ? static_cast<std::size_t>(share / bytesPerLine) : 4096) + 1;
+        }
+        q = at;
+    }
+    return true;
+}
+
+} // namespace
+
 bool SDFdata::ReadTSDBlock(int iBlock) {
     FitBurstBuffers();
     const std::shared_ptr<ReadingFile> file = ReadingFor(SDFfile);
@@ -699,6 +951,7 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     LineReader r(*file, offset);
     BlockConverter conv(Prompt(), SDFfile);
     const auto nch = static_cast<std::size_t>(Nch);
+    const auto ns = static_cast<std::size_t>(NS);
     std::vector<int16_t> values(nch);
     std::vector<QuickScale> scales;
     for (std::size_t c = 0; c < nch; ++c)
@@ -713,8 +966,9 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     };
     std::string spill;
     std::string_view line;
-    for (int32_t q = 0; q < NS; ++q) {
-        const auto at = static_cast<std::size_t>(q);
+    // Data line `at` from the line reader; false when the reading stops
+    // there (its message shown).
+    const auto readLine = [&](std::size_t at) {
         // Most lines are read where they lie in the buffer, number after
         // number, ending at the line end: no search for it first, no copy.
         const std::size_t used = QuickTSDLine(r.Buffered(), nch, scales.data(), values.data());
@@ -722,7 +976,7 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
             r.Consume(used);
             for (std::size_t c = 0; c < nch; ++c)
                 put(c, at, values[c]);
-            continue;
+            return true;
         }
         // Any other line (a field of another form, a short or long line,
         // a line across the end of the buffer) the general way.
@@ -737,7 +991,12 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
             if (!conv.ToRaw(f.Next(), A[c], B[c], v)) return false;
             put(c, at, v);
         }
-    }
+        return true;
+    };
+    std::size_t q = 0;
+    if (!ReadLinesTogether(*file, r, DataInt, ns, q, scales, readLine)) return false;
+    for (; q < ns; ++q)
+        if (!readLine(q)) return false;
     if (Nch2 > 0) {
         if (!r.ReadLine(line, spill)) {
             Prompt().MessageDlg(NamingFile(kMsgShortData, SDFfile), MsgType::Error, Buttons::Ok);
