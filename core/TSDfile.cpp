@@ -393,7 +393,8 @@ std::size_t QuickTSDLine(std::string_view text, std::size_t nch, const QuickScal
 // A stretch of a block's text read on one thread: cut at line starts, its
 // lines read the quick way into values of its own, to be taken in the
 // file's order afterwards. The lines the quick way does not take are left
-// out: they lie between runs of lines it took.
+// to the caller, who reads them from the text in their place among the
+// runs of lines it took.
 struct TextPiece {
     int64_t from = 0;      // file offset of text[0]
     std::size_t size = 0;  // bytes read
@@ -406,6 +407,11 @@ struct TextPiece {
         std::size_t first; // its first line among those read
     };
     std::vector<Run> runs;
+    struct Left {
+        std::size_t start, stop; // text offsets of the line without its end
+        std::size_t next;        // and of the line after it
+    };
+    std::vector<Left> left;
     std::unique_ptr<char[]> text;
     std::size_t capacity = 0;
     std::vector<int16_t> values; // nch per line read
@@ -428,6 +434,7 @@ void ReadPiece(const ReadingFile& file, TextPiece& p, int64_t start, bool first,
     p.whole = false;
     p.size = 0;
     p.runs.clear();
+    p.left.clear();
     if (start >= fileSize || (!first && start < 1)) return;
     p.from = first ? start : start - 1;
     const int64_t to = std::min<int64_t>(start + static_cast<int64_t>(span + tail), fileSize);
@@ -480,6 +487,7 @@ void ReadPiece(const ReadingFile& file, TextPiece& p, int64_t start, bool first,
             if (next < p.size && t[next] == '\n') ++next;
         }
         if (next > stop) break;
+        p.left.push_back({at, e, next});
         at = next;
         inRun = false;
     }
@@ -801,23 +809,24 @@ namespace {
 
 // Long blocks are read on several threads, in rounds: a round cuts the
 // text ahead into pieces, each member of the team reads pieces (ReadPiece),
-// and the pieces are then taken in the file's order. Where a piece stopped
-// at a line the quick reading does not take, that line and the rest of the
-// piece are read one by one by the caller's readLine before the next piece
-// is taken, so every question and message comes for the same line, in the
-// same order, as when the block is read line by line.
+// and the pieces are then taken in the file's order. The lines a piece
+// left (the quick reading does not take them) are read in their place by
+// the caller's takeLine, and any the piece did not go through by its
+// readLine, before the next piece is taken: every question and message
+// comes for the same line, in the same order, as when the block is read
+// line by line.
 constexpr std::size_t kTogetherLines = 16384; // fewer: not worth starting threads
 constexpr std::size_t kPieceBytes = 512 << 10;
 constexpr unsigned kPiecesPerMember = 3; // a member held up elsewhere delays the round less
 constexpr unsigned kMostMembers = 8;
 
 // Reads data lines from q on (q moves past them) as long as rounds pay,
-// leaving the rest of the block to the caller; false when readLine stopped
-// the reading. `data` gets the values of line s at [c][s], grown as needed.
-template <typename ReadLine>
+// leaving the rest of the block to the caller; false when readLine or
+// takeLine stopped the reading. `data` gets the values of line s at [c][s], grown as needed.
+template <typename ReadLine, typename TakeLine>
 bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::vector<int16_t>>& data,
                        std::size_t ns, std::size_t& q, const std::vector<QuickScale>& scales,
-                       ReadLine&& readLine) {
+                       ReadLine&& readLine, TakeLine&& takeLine) {
     const std::size_t nch = scales.size();
     if (nch == 0 || q >= ns || ns - q < kTogetherLines) return true;
     if (file.Size() - r.Offset() < static_cast<int64_t>(2 * kPieceBytes)) return true;
@@ -902,10 +911,25 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
             for (std::size_t k = 0; k < count && at < ns; ++k) {
                 const TextPiece& p = pieces[k];
                 if (p.begin != pos) break;
+                // Its runs, and the lines left before each and after the last.
+                std::size_t g = 0;
+                const auto takeLeft = [&] {
+                    for (; g < p.left.size() && at < ns; ++g) {
+                        const TextPiece::Left& l = p.left[g];
+                        if (p.from + static_cast<int64_t>(l.start) != pos) break;
+                        grow(at);
+                        if (!takeLine(std::string_view(p.text.get() + l.start, l.stop - l.start), at)) {
+                            stopped = true;
+                            return;
+                        }
+                        ++at;
+                        pos = p.from + static_cast<int64_t>(l.next);
+                    }
+                };
                 bool lost = false;
                 for (std::size_t j = 0; j < p.runs.size() && at < ns; ++j) {
-                    const int64_t runAt = p.from + static_cast<int64_t>(p.runs[j].start);
-                    if (pos != runAt && !oneByOne(runAt)) {
+                    takeLeft();
+                    if (stopped || pos != p.from + static_cast<int64_t>(p.runs[j].start)) {
                         lost = true;
                         break;
                     }
@@ -916,8 +940,9 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                     at += n;
                     pos = p.from + p.ends[first + n - 1];
                 }
-                if (lost || at == ns) break;
-                // The lines after the last run, up to the next piece.
+                if (!lost) takeLeft();
+                if (lost || stopped || at == ns) break;
+                // Lines past what the piece went through, up to the next piece.
                 if (!(p.whole && pos == p.end) && !oneByOne(p.end)) break;
             }
         } catch (...) {
@@ -966,6 +991,18 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     };
     std::string spill;
     std::string_view line;
+    // Data line `at` of the text `text` the general way; false when the
+    // reading stops there (its question refused).
+    const auto takeLine = [&](std::string_view text, std::size_t at) {
+        // A short line: the fields that are not there are missing samples.
+        FieldCursor f(text);
+        for (std::size_t c = 0; c < nch; ++c) {
+            int16_t v = 0;
+            if (!conv.ToRaw(f.Next(), A[c], B[c], v)) return false;
+            put(c, at, v);
+        }
+        return true;
+    };
     // Data line `at` from the line reader; false when the reading stops
     // there (its message shown).
     const auto readLine = [&](std::size_t at) {
@@ -984,17 +1021,10 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
             Prompt().MessageDlg(NamingFile(kMsgShortData, SDFfile), MsgType::Error, Buttons::Ok);
             return false;
         }
-        // A short line: the fields that are not there are missing samples.
-        FieldCursor f(line);
-        for (std::size_t c = 0; c < nch; ++c) {
-            int16_t v = 0;
-            if (!conv.ToRaw(f.Next(), A[c], B[c], v)) return false;
-            put(c, at, v);
-        }
-        return true;
+        return takeLine(line, at);
     };
     std::size_t q = 0;
-    if (!ReadLinesTogether(*file, r, DataInt, ns, q, scales, readLine)) return false;
+    if (!ReadLinesTogether(*file, r, DataInt, ns, q, scales, readLine, takeLine)) return false;
     for (; q < ns; ++q)
         if (!readLine(q)) return false;
     if (Nch2 > 0) {
