@@ -16,8 +16,11 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 
 namespace core {
 namespace {
@@ -807,22 +810,49 @@ bool SDFdata::LoadTSDData(int iBlock) {
 
 namespace {
 
-// Long blocks are read on several threads, in rounds: a round cuts the
-// text ahead into pieces, each member of the team reads pieces (ReadPiece),
-// and the pieces are then taken in the file's order. The lines a piece
-// left (the quick reading does not take them) are read in their place by
-// the caller's takeLine, and any the piece did not go through by its
-// readLine, before the next piece is taken: every question and message
-// comes for the same line, in the same order, as when the block is read
-// line by line.
+// Long blocks are read on several threads at once. The text ahead is cut
+// into pieces; the members of a team read pieces (ReadPiece) while the
+// caller takes them in the file's order: the lines a piece left (the quick
+// reading does not take them) are read in their place by the caller's
+// takeLine, and any the piece did not go through by its readLine, before
+// the next piece is taken, so every question and message comes for the
+// same line, in the same order, as when the block is read line by line.
+// The values of a piece taken are then put in their channels by whichever
+// member is free. Nothing waits for all members at once: a member held up
+// elsewhere on a busy machine delays only the piece it holds.
 constexpr std::size_t kTogetherLines = 16384; // fewer: not worth starting threads
 constexpr std::size_t kPieceBytes = 512 << 10;
-constexpr unsigned kPiecesPerMember = 3; // a member held up elsewhere delays the round less
+constexpr unsigned kPiecesPerMember = 4; // pieces in hand at once
 constexpr unsigned kMostMembers = 8;
 
-// Reads data lines from q on (q moves past them) as long as rounds pay,
+// The pieces of one pass over the text from `base` on, in the order of
+// the file: piece k starts near base + k · kPieceBytes and is held in slot
+// k mod slots.size() from the time it is read until its values are put.
+struct PiecePass {
+    struct Taken {
+        std::size_t line;  // from the line'th line the piece read
+        std::size_t first; // to samples first..first+count-1
+        std::size_t count;
+    };
+    struct Slot {
+        enum class State { Free, Reading, Read, Putting } state = State::Free;
+        std::size_t piece = 0;
+        TextPiece text;
+        std::vector<Taken> taken;
+    };
+    std::vector<Slot> slots;
+    std::mutex m;
+    std::condition_variable changed;
+    std::size_t nextRead = 0;       // the next piece to read
+    std::size_t readUpTo = 0;       // pieces from this one on are not read (yet)
+    std::vector<std::size_t> toPut; // slots whose values are to be put
+    bool over = false;              // no more pieces are read
+};
+
+// Reads data lines from q on (q moves past them) as long as passes pay,
 // leaving the rest of the block to the caller; false when readLine or
-// takeLine stopped the reading. `data` gets the values of line s at [c][s], grown as needed.
+// takeLine stopped the reading. The first ns samples of each channel of
+// `data` are made whole first: the members put values into them at once.
 template <typename ReadLine, typename TakeLine>
 bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::vector<int16_t>>& data,
                        std::size_t ns, std::size_t& q, const std::vector<QuickScale>& scales,
@@ -832,36 +862,17 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
     if (file.Size() - r.Offset() < static_cast<int64_t>(2 * kPieceBytes)) return true;
     const unsigned members = WorkTeam::MembersHere(kMostMembers);
     if (members < 2) return true;
+    // Zeros where no line is read (as a burst read that stops early leaves them).
+    for (std::size_t c = 0; c < nch; ++c)
+        if (data[c].size() < ns) data[c].resize(ns);
+    std::vector<int16_t*> out(nch);
+    for (std::size_t c = 0; c < nch; ++c)
+        out[c] = data[c].data();
     WorkTeam team(members);
-    std::vector<TextPiece> pieces(team.Members() * kPiecesPerMember);
     const std::size_t tail = nch * 18 + 2; // the longest line the quick reading takes
-    struct Taken {
-        std::size_t piece, line;  // from the line'th line the piece read
-        std::size_t first, count; // to samples first..first+count-1
-    };
-    std::vector<Taken> taken;
-    const auto grow = [&](std::size_t n) {
-        for (std::size_t c = 0; c < nch; ++c)
-            if (data[c].size() < n) data[c].resize(n);
-    };
-    // The values of the lines taken into their channels, a piece per member at a time.
-    const auto flush = [&] {
-        if (taken.empty()) return;
-        grow(taken.back().first + taken.back().count);
-        std::atomic<std::size_t> next{0};
-        team.Run([&](unsigned) {
-            for (std::size_t i; (i = next.fetch_add(1)) < taken.size();) {
-                const Taken& t = taken[i];
-                const int16_t* v = pieces[t.piece].values.data() + t.line * nch;
-                for (std::size_t c = 0; c < nch; ++c) {
-                    int16_t* out = data[c].data() + t.first;
-                    for (std::size_t s = 0; s < t.count; ++s)
-                        out[s] = v[s * nch + c];
-                }
-            }
-        });
-        taken.clear();
-    };
+    PiecePass pass;
+    pass.slots.resize(team.Members() * kPiecesPerMember);
+
     double bytesPerLine = 0;
     std::size_t singlyUntil = q; // lines before this one are read one by one
     while (q < ns) {
@@ -872,44 +883,83 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
         }
         const int64_t base = r.Offset(), size = file.Size();
         if (ns - q < kTogetherLines / 8 || size - base < static_cast<int64_t>(kPieceBytes)) return true;
-        std::size_t count = pieces.size();
-        if (bytesPerLine > 0) {
-            const double need = static_cast<double>(ns - q) * bytesPerLine * 1.01;
-            count = std::min(count, static_cast<std::size_t>(need / kPieceBytes) + 1);
-        }
-        std::atomic<std::size_t> next{0};
-        team.Run([&](unsigned) {
-            for (std::size_t k; (k = next.fetch_add(1)) < count;) {
-                try {
-                    ReadPiece(file, pieces[k], base + static_cast<int64_t>(k * kPieceBytes), k == 0,
-                              kPieceBytes, tail, size, nch, scales.data(), ns - q);
-                } catch (...) {
-                    // Not taken: read one by one, the failure comes in its place.
-                    pieces[k].begin = -1;
-                }
+        const std::size_t first = q;
+        pass.nextRead = 0;
+        pass.readUpTo = pass.slots.size();
+        pass.over = false;
+        pass.toPut.clear();
+        for (auto& slot : pass.slots)
+            slot.state = PiecePass::Slot::State::Free;
+
+        // One job of a member, if there is one: values to put first, then
+        // the next piece to read; false when there is nothing to do.
+        const auto work = [&](std::unique_lock<std::mutex>& lock) {
+            if (!pass.toPut.empty()) {
+                PiecePass::Slot& slot = pass.slots[pass.toPut.back()];
+                pass.toPut.pop_back();
+                lock.unlock();
+                const int16_t* values = slot.text.values.data();
+                for (const PiecePass::Taken& t : slot.taken)
+                    for (std::size_t c = 0; c < nch; ++c) {
+                        const int16_t* v = values + t.line * nch + c;
+                        int16_t* to = out[c] + t.first;
+                        for (std::size_t s = 0; s < t.count; ++s)
+                            to[s] = v[s * nch];
+                    }
+                lock.lock();
+                slot.state = PiecePass::Slot::State::Free;
+                pass.changed.notify_all();
+                return true;
             }
-        });
+            if (pass.over || pass.nextRead >= pass.readUpTo) return false;
+            PiecePass::Slot& slot = pass.slots[pass.nextRead % pass.slots.size()];
+            if (slot.state != PiecePass::Slot::State::Free) return false;
+            slot.state = PiecePass::Slot::State::Reading;
+            slot.piece = pass.nextRead++;
+            lock.unlock();
+            try {
+                ReadPiece(file, slot.text, base + static_cast<int64_t>(slot.piece * kPieceBytes),
+                          slot.piece == 0, kPieceBytes, tail, size, nch, scales.data(), ns - q);
+            } catch (...) {
+                // Not taken: its lines are read one by one, the failure comes in its place.
+                slot.text.begin = -1;
+            }
+            lock.lock();
+            slot.state = PiecePass::Slot::State::Read;
+            pass.changed.notify_all();
+            return true;
+        };
+
         int64_t pos = base;
         std::size_t at = q;
         bool stopped = false;
-        // Lines one by one from pos until `target` (one line when it is not
-        // known); false when the reading stopped or did not end there.
-        const auto oneByOne = [&](int64_t target) {
-            grow(at);
-            r.Seek(pos);
-            do {
-                if (!readLine(at)) {
-                    stopped = true;
-                    return false;
+        std::exception_ptr failure;
+        // The caller: takes the pieces in order and helps while it waits.
+        const auto take = [&] {
+            // Lines one by one from pos until `target` (one line when it is
+            // not known); false when the reading stopped or did not end there.
+            const auto oneByOne = [&](int64_t target) {
+                r.Seek(pos);
+                do {
+                    if (!readLine(at)) {
+                        stopped = true;
+                        return false;
+                    }
+                    ++at;
+                    pos = r.Offset();
+                } while (at < ns && pos < target);
+                return pos == target;
+            };
+            for (std::size_t k = 0; at < ns; ++k) {
+                PiecePass::Slot& slot = pass.slots[k % pass.slots.size()];
+                {
+                    std::unique_lock<std::mutex> lock(pass.m);
+                    pass.readUpTo = std::max(pass.readUpTo, k + 1);
+                    while (!(slot.state == PiecePass::Slot::State::Read && slot.piece == k))
+                        if (!work(lock)) pass.changed.wait(lock);
                 }
-                ++at;
-                pos = r.Offset();
-            } while (at < ns && pos < target);
-            return pos == target;
-        };
-        try {
-            for (std::size_t k = 0; k < count && at < ns; ++k) {
-                const TextPiece& p = pieces[k];
+                const TextPiece& p = slot.text;
+                slot.taken.clear();
                 if (p.begin != pos) break;
                 // Its runs, and the lines left before each and after the last.
                 std::size_t g = 0;
@@ -917,7 +967,6 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                     for (; g < p.left.size() && at < ns; ++g) {
                         const TextPiece::Left& l = p.left[g];
                         if (p.from + static_cast<int64_t>(l.start) != pos) break;
-                        grow(at);
                         if (!takeLine(std::string_view(p.text.get() + l.start, l.stop - l.start), at)) {
                             stopped = true;
                             return;
@@ -926,40 +975,79 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                         pos = p.from + static_cast<int64_t>(l.next);
                     }
                 };
-                bool lost = false;
-                for (std::size_t j = 0; j < p.runs.size() && at < ns; ++j) {
-                    takeLeft();
-                    if (stopped || pos != p.from + static_cast<int64_t>(p.runs[j].start)) {
-                        lost = true;
-                        break;
+                // The slot goes to have its values put, then to be read again.
+                const auto handOver = [&] {
+                    std::lock_guard<std::mutex> lock(pass.m);
+                    slot.state = PiecePass::Slot::State::Putting;
+                    pass.toPut.push_back(k % pass.slots.size());
+                    // Pieces past the lines still to come are not read.
+                    if (at > first && pos > base) {
+                        const double perLine =
+                            static_cast<double>(pos - base) / static_cast<double>(at - first);
+                        const double need = static_cast<double>(ns - at) * perLine * 1.01;
+                        pass.readUpTo = k + 2 + static_cast<std::size_t>(need / kPieceBytes);
                     }
-                    const std::size_t first = p.runs[j].first;
-                    const std::size_t last = j + 1 < p.runs.size() ? p.runs[j + 1].first : p.lines;
-                    const std::size_t n = std::min(last - first, ns - at);
-                    taken.push_back({k, first, at, n});
-                    at += n;
-                    pos = p.from + p.ends[first + n - 1];
+                };
+                bool lost = false;
+                try {
+                    for (std::size_t j = 0; j < p.runs.size() && at < ns; ++j) {
+                        takeLeft();
+                        if (stopped || pos != p.from + static_cast<int64_t>(p.runs[j].start)) {
+                            lost = true;
+                            break;
+                        }
+                        const std::size_t line = p.runs[j].first;
+                        const std::size_t last = j + 1 < p.runs.size() ? p.runs[j + 1].first : p.lines;
+                        const std::size_t n = std::min(last - line, ns - at);
+                        slot.taken.push_back({line, at, n});
+                        at += n;
+                        pos = p.from + p.ends[line + n - 1];
+                    }
+                    if (!lost) takeLeft();
+                } catch (...) {
+                    handOver(); // the lines before the failure are read
+                    throw;
                 }
-                if (!lost) takeLeft();
+                // What is still needed of the slot, before it goes.
+                const bool through = p.whole && pos == p.end;
+                const int64_t end = p.end;
+                handOver();
+                pass.changed.notify_all();
                 if (lost || stopped || at == ns) break;
                 // Lines past what the piece went through, up to the next piece.
-                if (!(p.whole && pos == p.end) && !oneByOne(p.end)) break;
+                if (!through && !oneByOne(end)) break;
             }
-        } catch (...) {
-            flush();
-            throw;
-        }
-        flush();
+        };
+        team.Run([&](unsigned member) {
+            if (member == 0) {
+                try {
+                    take();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                std::lock_guard<std::mutex> lock(pass.m);
+                pass.over = true;
+                pass.changed.notify_all();
+            }
+            // Until the pass is over and every value taken is put.
+            std::unique_lock<std::mutex> lock(pass.m);
+            for (;;) {
+                if (work(lock)) continue;
+                if (pass.over && pass.toPut.empty()) break;
+                pass.changed.wait(lock);
+            }
+        });
+        if (failure) std::rethrow_exception(failure);
         if (stopped) return false;
         r.Seek(pos);
         const std::size_t got = at - q;
         const int64_t moved = pos - base;
         if (got > 0) bytesPerLine = static_cast<double>(moved) / static_cast<double>(got);
-        // A round that took less than half of what it read: the lines
-        // that a member's share of it holds are read one by one first.
-        if (moved < static_cast<int64_t>(count * kPieceBytes / 2)) {
-            const double share = static_cast<double>(count * kPieceBytes) / team.Members();
-            singlyUntil = at + (bytesPerLine > 0 ? static_cast<std::size_t>(share / bytesPerLine) : 4096) + 1;
+        // A pass that ended within its first pieces: the lines that a few
+        // pieces hold are read one by one before the next pass.
+        if (at < ns && moved < static_cast<int64_t>(2 * kPieceBytes)) {
+            const double some = static_cast<double>(team.Members() * kPieceBytes);
+            singlyUntil = at + (bytesPerLine > 0 ? static_cast<std::size_t>(some / bytesPerLine) : 4096) + 1;
         }
         q = at;
     }

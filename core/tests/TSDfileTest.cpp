@@ -1173,7 +1173,8 @@ struct ScatteredBlock {
                 if (other) {
                     f = others[(k + 7 * static_cast<std::size_t>(c)) % others.size()];
                 } else {
-                    const int raw = (s * (2 * c + 5) * 7919) % 65535 - 32767;
+                    const auto raw =
+                        static_cast<int>(static_cast<int64_t>(s) * (2 * c + 5) * 7919 % 65535) - 32767;
                     f = FormatGeneral(static_cast<long double>(raw) * kA[c] + kB[c], 7);
                 }
                 fields[c].push_back(f);
