@@ -821,7 +821,7 @@ namespace {
 // member is free. Nothing waits for all members at once: a member held up
 // elsewhere on a busy machine delays only the piece it holds.
 constexpr std::size_t kTogetherLines = 16384; // fewer: not worth starting threads
-constexpr std::size_t kPieceBytes = 512 << 10;
+constexpr std::size_t kPieceBytes = 128 << 10;
 constexpr unsigned kPiecesPerMember = 4; // pieces in hand at once
 constexpr unsigned kMostMembers = 8;
 
