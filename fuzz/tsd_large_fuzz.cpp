@@ -1,9 +1,9 @@
 // TSD blocks long enough to be read on several threads: the input is the
 // data lines of a block (its first byte picks the channels), repeated to a
-// block of some megabytes. The long block must read as the same lines do
-// in a block of their own, read line by line: the same values in every
-// repeat, the same message at the first bad line, the same question (asked
-// once, answered Yes).
+// block of a few pieces (some hundred kilobytes). The long block must read
+// as the same lines do in a block of their own, read line by line: the
+// same values in every repeat, the same message at the first bad line, the
+// same question (asked once, answered Yes).
 #include "fuzz/FuzzInput.h"
 
 #include "core/Errors.h"
@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (body.back() != '\n') body += body.back() == '\r' ? "\n" : "\r\n";
     const std::size_t lines = LinesOf(body);
-    // Some megabytes of them, and more lines than a block read by one thread holds.
-    const std::size_t repeats = std::max<std::size_t>((3u << 20) / body.size(), 20000 / lines) + 1;
+    // A few pieces of them, and more lines than a block read by one thread holds.
+    const std::size_t repeats = std::max<std::size_t>((320u << 10) / body.size(), 20000 / lines) + 1;
     std::string large;
     large.reserve(body.size() * repeats);
     for (std::size_t k = 0; k < repeats; ++k)
