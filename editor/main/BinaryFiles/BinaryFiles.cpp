@@ -6,6 +6,7 @@
 #include "core/DateTime.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/HeldMessages.h"
 #include "core/NumberText.h"
 
 #include <algorithm>
@@ -106,47 +107,6 @@ std::string WithKept(const std::string& message, const std::string& kept) {
     return kept.empty() ? message : message + "\n" + kept;
 }
 
-// While a copy runs, the messages a block reader shows about its source
-// (a line cut short, a value that is no number) are held back, so that a
-// copy stopped by one says in one message what was wrong and what was kept
-// of the output. Questions still go to the user.
-class HeldMessages : public core::Prompter {
-  public:
-    explicit HeldMessages(core::SDFdata& sdf) : sdf_(sdf), inner_(&sdf.Prompt()) { sdf_.SetPrompter(this); }
-    ~HeldMessages() override { Release(); }
-    HeldMessages(const HeldMessages&) = delete;
-    HeldMessages& operator=(const HeldMessages&) = delete;
-
-    int MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) override {
-        if (buttons != core::Buttons::Ok) return inner_->MessageDlg(text, type, buttons);
-        held_ += (held_.empty() ? "" : "\n") + text;
-        return core::mrOk;
-    }
-    int MessageDlgDefault(const std::string& text, core::MsgType type, core::Buttons buttons,
-                          int defaultButton) override {
-        if (buttons != core::Buttons::Ok)
-            return inner_->MessageDlgDefault(text, type, buttons, defaultButton);
-        return MessageDlg(text, type, buttons);
-    }
-    int MessageDlgTitled(const std::string& title, const std::string& text, core::MsgType type,
-                         core::Buttons buttons) override {
-        if (buttons != core::Buttons::Ok) return inner_->MessageDlgTitled(title, text, type, buttons);
-        return MessageDlg(text, type, buttons);
-    }
-    void Beep() override { inner_->Beep(); }
-
-    // The user's prompter back in place; the messages held, to be shown.
-    std::string Release() {
-        if (inner_ && &sdf_.Prompt() == this) sdf_.SetPrompter(inner_);
-        return std::exchange(held_, {});
-    }
-
-  private:
-    core::SDFdata& sdf_;
-    core::Prompter* inner_;
-    std::string held_;
-};
-
 // The bursts of the SDF or TSD source sdf.SDFfile to the output the header
 // dialog confirmed.
 TCopyEnd CopyBursts(core::SDFdata& sdf, bool sourceTsd) {
@@ -156,7 +116,7 @@ TCopyEnd CopyBursts(core::SDFdata& sdf, bool sourceTsd) {
     const int total = sdf.Iteration;
     int i = 0;
     TCopyEnd end = TCopyEnd::Complete;
-    HeldMessages held(sdf);
+    core::HeldMessages held(sdf);
     try {
         for (; i < total; ++i) {
             // The bar pumps the events that may set the cancel flag.

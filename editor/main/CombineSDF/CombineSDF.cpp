@@ -3,6 +3,7 @@
 #include "core/DateTime.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/HeldMessages.h"
 
 #include <cmath>
 #include <fstream>
@@ -263,9 +264,11 @@ TWriteResult TCombineSDF::WriteCombinedFile(const std::string& OutputFL, const s
                 if (D < f.Iteration) {
                     if (progress_.IsCancelled()) break;
                     r.ReserveMemArea();
-                    if (!r.LoadBlockData(D))
-                        return fail("データの読み込みでエラーが発生しました。\n" +
-                                    core::ExtractFileName(f.Path));
+                    std::string wrong;
+                    if (!core::ReadHoldingMessages(
+                            r, [&] { return r.LoadBlockData(D); }, wrong))
+                        return fail(
+                            core::ReadFailureText("データの読み込みでエラーが発生しました。", wrong, f.Path));
                     const long double start = (IgnoreTime ? o.StartTime : f.StartTime) +
                                               Days(f.BurstInterval, f.BurstInterUnit) * D;
                     const long double dtf = Days(f.DT, f.SampInterUnit);

@@ -4,6 +4,7 @@
 #include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/HeldMessages.h"
 #include "core/NumberText.h"
 
 #include <algorithm>
@@ -349,11 +350,14 @@ bool Rewrite(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& 
             sdf.Prompt().MessageDlg(kMsgCancelled, core::MsgType::Warning, core::Buttons::Ok);
             return false;
         }
-        const bool loaded = sourceTsd ? sdf.LoadTSDData(b) : sdf.LoadSDFData(b);
-        if (!loaded) {
+        // What the reader finds wrong with the source is told in the one
+        // message that ends the rewrite, which names the source once.
+        std::string wrong;
+        if (!core::ReadHoldingMessages(
+                sdf, [&] { return sourceTsd ? sdf.LoadTSDData(b) : sdf.LoadSDFData(b); }, wrong)) {
             progress.Hide();
-            sdf.Prompt().MessageDlg(std::string(kMsgReadError) + "\n" + request.Source, core::MsgType::Error,
-                                    core::Buttons::Ok);
+            sdf.Prompt().MessageDlg(core::ReadFailureText(kMsgReadError, wrong, request.Source),
+                                    core::MsgType::Error, core::Buttons::Ok);
             return false;
         }
         try {

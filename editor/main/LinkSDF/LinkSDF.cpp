@@ -5,6 +5,7 @@
 #include "core/DateTime.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/HeldMessages.h"
 #include "core/NumberText.h"
 #include "core/SDFHeader.h"
 
@@ -704,6 +705,13 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
         core::NullProgress np;
         r.SetPrompter(&prompter_);
         r.SetProgress(&np);
+        // What the reader finds wrong with a file is told in the one message
+        // that stops the join, naming that file once.
+        std::string wrong;
+        auto read = [&](auto&& load) { return core::ReadHoldingMessages(r, load, wrong); };
+        auto failReading = [&](const std::string& path) {
+            return fail(core::ReadFailureText(kMsgReadError, wrong, path) + "\n" + kMsgFixAndLink);
+        };
         if (!sdf && !burstMode) out.Text("No.1\r\n");
         long long k = 0;
         const long double DTn = Days(P.DT_New, P.SampInterUnit_New);
@@ -715,8 +723,10 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
             if (progress_.IsCancelled()) break;
 
             const std::string& path = rows_[row].Path;
-            if (!r.ExecLoadHeader(path) || r.Nch + r.Nch2 != static_cast<int>(P.PosCh[p].size()))
-                return fail(std::string(kMsgReadError) + "\n" + kMsgFixAndLink);
+            wrong.clear();
+            if (!read([&] { return r.ExecLoadHeader(path); }) ||
+                r.Nch + r.Nch2 != static_cast<int>(P.PosCh[p].size()))
+                return failReading(path);
             r.SDFfile = path;
             std::vector<TConv> conv(static_cast<std::size_t>(nch + nch2));
             for (int l = 0; l < r.Nch + r.Nch2; ++l) {
@@ -776,8 +786,7 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
                 }
                 for (long long b = k - P.StartBlockNo[p]; b < r.Iteration && k < P.Iteration_New; ++b) {
                     if (progress_.IsCancelled()) break;
-                    if (!r.LoadBlockData(static_cast<int>(b)))
-                        return fail(std::string(kMsgReadError) + "\n" + kMsgFixAndLink);
+                    if (!read([&] { return r.LoadBlockData(static_cast<int>(b)); })) return failReading(path);
                     // CopyLinkBlock: the block of the file as output block k.
                     bindBlock();
                     if (sdf) {
@@ -863,8 +872,7 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
                     if (sliced) {
                         in = std::make_unique<core::BinaryFile>(path, O_RDONLY);
                     } else {
-                        if (!r.LoadBlockData(0))
-                            return fail(std::string(kMsgReadError) + "\n" + kMsgFixAndLink);
+                        if (!read([&] { return r.LoadBlockData(0); })) return failReading(path);
                         bindBlock();
                     }
                     // Place of sample s on the output grid, in output samples.

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/HeldMessages.h"
 #include "core/TimeUnits.h"
 #include "core/workbook/Books.h"
 
@@ -49,8 +50,11 @@ bool WriteSdfWorkbook(core::SDFdata& sdf, const std::string& source, const std::
     d.value = [&](int32_t s, int c) {
         const int64_t b = s / ns;
         if (b != loaded) {
-            if (!sdf.LoadBlockData(static_cast<int>(b)))
-                throw core::FileError("バースト " + std::to_string(b + 1) + " を読めません。");
+            std::string wrong;
+            if (!core::ReadHoldingMessages(
+                    sdf, [&] { return sdf.LoadBlockData(static_cast<int>(b)); }, wrong))
+                throw core::FileError(core::ReadFailureText(
+                    "バースト " + std::to_string(b + 1) + " を読めません。", wrong, source));
             loaded = b;
         }
         return sdf.Value(c, static_cast<int>(s % ns));

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/HeldMessages.h"
 #include "core/TimeUnits.h"
 
 #include <algorithm>
@@ -167,6 +168,17 @@ int MergeRepeatedFiles(core::SDFdata& out, const TPairJob& job, const TPairHooks
             Message(out, cut + "\n" + kMsgNotMerged);
             continue;
         }
+        // A burst that does not read is told with the file it is in and
+        // what the reader found.
+        auto loadBoth = [&](int burst) {
+            std::string wrong;
+            if (!core::ReadHoldingMessages(
+                    s1, [&] { return s1.LoadBlockData(burst); }, wrong))
+                throw core::FileError(core::ReadFailureText("ファイルを読めません。", wrong, fl1));
+            if (!core::ReadHoldingMessages(
+                    s2, [&] { return s2.LoadBlockData(burst); }, wrong))
+                throw core::FileError(core::ReadFailureText("ファイルを読めません。", wrong, fl2));
+        };
         s1.SDFfile = fl1;
         s2.SDFfile = fl2;
         if (s1.Nch != job.n1 || s2.Nch != job.n2) {
@@ -186,8 +198,7 @@ int MergeRepeatedFiles(core::SDFdata& out, const TPairJob& job, const TPairHooks
         const int bursts = s1.Iteration;
 
         // Burst 0 decides the shift and the output's extent.
-        if (!s1.LoadBlockData(0) || !s2.LoadBlockData(0))
-            throw core::FileError("ファイルを読めません。\n" + name1);
+        loadBoth(0);
         std::vector<double> x(static_cast<std::size_t>(ns1)),
             y(static_cast<std::size_t>(ns1), core::MissingValue);
         for (int i = 0; i < ns1; ++i)
@@ -252,8 +263,7 @@ int MergeRepeatedFiles(core::SDFdata& out, const TPairJob& job, const TPairHooks
         out.SaveFileName = names[p];
         bool stop = false;
         for (int k = 0; k < bursts; ++k) {
-            if (k > 0 && (!s1.LoadBlockData(k) || !s2.LoadBlockData(k)))
-                throw core::FileError("ファイルを読めません。\n" + name1 + "\n" + name2);
+            if (k > 0) loadBoth(k);
             for (std::size_t c = 0; c < outCh.size(); ++c) {
                 const int it = outCh[c];
                 std::vector<int16_t>& dst = out.DataInt[c];

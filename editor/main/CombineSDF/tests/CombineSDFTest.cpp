@@ -5,6 +5,7 @@
 #include "core/testing/ChildProcess.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
+#include "core/testing/ToldOnce.h"
 
 #include <csignal>
 #include <filesystem>
@@ -365,8 +366,10 @@ TEST_F(CombineTest, CancelOrAReadFailureLeaveNoOutputAndTheOldOneIntact) {
     text.replace(text.find("No.3\r\n"), 6, "No.7\r\n");
     testfiles::WriteAll(ft, text);
     job.CheckCombineFile({fa, ft});
+    prompter.shown.clear();
     EXPECT_EQ(Write(out), combinesdf::TWriteResult::Failed);
-    EXPECT_TRUE(Shown("データの読み込みでエラーが発生しました。"));
+    EXPECT_TRUE(
+        testfiles::ToldOnce(prompter, "データの読み込みでエラーが発生しました。", "ブロックデータ異常", ft));
     EXPECT_EQ(testfiles::ReadAll(out), "previous output");
     EXPECT_EQ(names(), before);
 }

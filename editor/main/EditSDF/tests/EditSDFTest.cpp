@@ -7,6 +7,7 @@
 #include "core/FileReplace.h"
 #include "core/testing/ChildProcess.h"
 #include "core/testing/TestFiles.h"
+#include "core/testing/ToldOnce.h"
 
 #include <gtest/gtest.h>
 
@@ -340,7 +341,9 @@ TEST_P(RewriteFaults, SourceStaysAndNothingIsLeft) {
     }
     if (c.fault == Fault::ReadFailure) {
         EXPECT_EQ(written, 3);
-        EXPECT_EQ(prompter.shown.back().text, "ソースデータの読み取りでエラー発生。終了します。\n" + src);
+        // One message: the rewrite's end, what the reader found and the source, named once.
+        EXPECT_TRUE(testfiles::ToldOnce(prompter, "ソースデータの読み取りでエラー発生。終了します。",
+                                        "ブロックデータ異常", src));
     }
     // The header object describes the source again, for another try.
     EXPECT_EQ(sdf.Iteration, 6);

@@ -4,6 +4,7 @@
 #include "core/testing/ChildProcess.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
+#include "core/testing/ToldOnce.h"
 
 #include <csignal>
 #include <filesystem>
@@ -329,8 +330,12 @@ TEST_F(LinkTest, CancelOrAnUnreadableBlockLeaveNoOutputAndTheOldOneIntact) {
     text.replace(text.find("No.2\r\n"), 6, "No.9\r\n");
     testfiles::WriteAll(tsd, text);
     job.AddLinkFiles({tsd});
+    prompter.shown.clear();
     EXPECT_EQ(Save(out), linksdf::TWriteResult::Failed);
-    EXPECT_TRUE(Shown("データの読み込みでエラーが発生しました。"));
+    // One message: what the reader found in which file, and what to do.
+    EXPECT_TRUE(
+        testfiles::ToldOnce(prompter, "データの読み込みでエラーが発生しました。", "ブロックデータ異常", tsd));
+    EXPECT_TRUE(Shown("修正してから連結して下さい。"));
     EXPECT_EQ(testfiles::ReadAll(out), "previous output");
     auto withD = before;
     withD.push_back("d.tsd");
