@@ -13,7 +13,6 @@
 #include "core/WorkTeam.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
