@@ -1,5 +1,6 @@
 #include "analysis/main/ChartReplotHold.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <qcustomplot.h>
@@ -55,6 +56,23 @@ void HoldWindowChartsUntilShown(QWidget& window) {
 void HoldHiddenWindowsCharts(QWidget& owner) {
     for (QCustomPlot* plot : owner.findChildren<QCustomPlot*>())
         if (plot->window() != &owner && !plot->window()->isVisible()) HoldReplotsUntilShown(plot);
+}
+
+ReplotsHeld::ReplotsHeld(QCustomPlot* plot)
+    : plot_(plot && !(plot->*ReplotFlags::Replotting()) ? plot : nullptr) {
+    if (plot_) plot_->*ReplotFlags::Replotting() = true;
+}
+
+ReplotsHeld::~ReplotsHeld() {
+    if (!plot_) return;
+    // A queued replot is a queued call of the plot's replot slot: the one
+    // replot below stands for them all.
+    QCoreApplication::removePostedEvents(plot_, QEvent::MetaCall);
+    plot_->*ReplotFlags::Replotting() = false;
+    plot_->*ReplotFlags::Queued() = false;
+    // A chart hidden by then has nothing to show: it draws at its next
+    // replot (what shows it asks for one).
+    if (plot_->isVisible()) plot_->replot();
 }
 
 } // namespace velmora

@@ -21,4 +21,21 @@ void HoldWindowChartsUntilShown(QWidget& window);
 // now (owner's own charts are left alone).
 void HoldHiddenWindowsCharts(QWidget& owner);
 
+// While it lives, replots asked of plot (queued ones, the one its
+// constructor queued included, and those of its resizing) are skipped;
+// at its end plot replots once if it is visible (a hidden one draws at its
+// next replot). A window that sets its chart up step by step as it is
+// first shown draws it once, at its final size, before the first paint.
+// A plot already held is left alone.
+class ReplotsHeld {
+  public:
+    explicit ReplotsHeld(QCustomPlot* plot);
+    ~ReplotsHeld();
+    ReplotsHeld(const ReplotsHeld&) = delete;
+    ReplotsHeld& operator=(const ReplotsHeld&) = delete;
+
+  private:
+    QCustomPlot* plot_;
+};
+
 } // namespace velmora

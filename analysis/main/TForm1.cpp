@@ -1,7 +1,9 @@
 #include "analysis/main/TForm1.h"
 
+#include "analysis/main/ChartReplotHold.h"
 #include "analysis/main/MainWindowServices.h"
 #include "analysis/main/ModuleContext.h"
+#include "analysis/main/SeriesProperty.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
 #include "analysis/main/dialogs/TFrmItemAssign.h"
 #include "analysis/methods/MethodMenu.h"
@@ -14,20 +16,29 @@
 #include "platform/HelpViewer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QIconEngine>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
+#include <QSvgRenderer>
 #include <QTimer>
 #include <QToolBar>
 #include <qcustomplot.h>
+
+#include <utility>
 
 using velmora::TForm1;
 
@@ -43,6 +54,58 @@ using namespace velmora;
 
 namespace {
 const QString kCaption = QStringLiteral("時系列解析 Velmora 9");
+
+// One of the program's own SVG icons, read and drawn only when a button
+// first shows it: the bar makes icons for buttons hidden at start too, and
+// the start draws only those shown. Drawn as Qt's SVG icon engine draws a
+// file: scaled into the size asked keeping its proportions, the modes
+// other than Normal made by the style from the Normal picture.
+class OwnSvgIcon final : public QIconEngine {
+  public:
+    explicit OwnSvgIcon(QString file) : file_(std::move(file)) {}
+    QIconEngine* clone() const override { return new OwnSvgIcon(file_); }
+    QString key() const override { return QStringLiteral("svg"); }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const QPixmap pm = pixmap(size, mode, state);
+        return pm.isNull() ? QSize() : pm.size();
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        QSize size = rect.size();
+        if (painter->device()) size *= painter->device()->devicePixelRatio();
+        painter->drawPixmap(rect, pixmap(size, mode, state));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        const QString cacheKey = QStringLiteral("velmora-svg:%1:%2x%3:%4")
+                                     .arg(file_)
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(mode);
+        QPixmap pm;
+        if (QPixmapCache::find(cacheKey, &pm)) return pm;
+        QSvgRenderer renderer(file_);
+        if (!renderer.isValid()) return pm;
+        QSize actual = renderer.defaultSize();
+        if (!actual.isNull()) actual.scale(size, Qt::KeepAspectRatio);
+        if (actual.isEmpty()) return pm;
+        QImage img(actual, QImage::Format_ARGB32_Premultiplied);
+        img.fill(0x00000000);
+        QPainter p(&img);
+        renderer.render(&p);
+        p.end();
+        pm = QPixmap::fromImage(img);
+        if (mode != QIcon::Normal) {
+            QStyleOption opt(0);
+            opt.palette = QGuiApplication::palette();
+            const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, pm, &opt);
+            if (!generated.isNull()) pm = generated;
+        }
+        QPixmapCache::insert(cacheKey, pm);
+        return pm;
+    }
+
+  private:
+    QString file_;
+};
 
 // Icon of a tool button: the desktop theme's where it has a standard one,
 // else the program's own SVG; a command without either shows the first
@@ -66,7 +129,7 @@ QIcon ToolIcon(const std::string& id, const QString& hint) {
     };
     for (const Glyph& g : glyphs) {
         if (id != g.id) continue;
-        const QIcon own(QStringLiteral(":/velmora/icons/%1.svg").arg(QLatin1String(g.file)));
+        const QIcon own(new OwnSvgIcon(QStringLiteral(":/velmora/icons/%1.svg").arg(QLatin1String(g.file))));
         return g.theme ? QIcon::fromTheme(QLatin1String(g.theme), own) : own;
     }
     QPixmap pm(24, 24);
@@ -238,6 +301,18 @@ void TForm1::EnablePopupItem(const std::string& id, bool on) {
 
 // ---------------------------------------------------------------- start and stop
 
+void TForm1::setVisible(bool visible) {
+    if (!visible || shown_) {
+        QMainWindow::setVisible(visible);
+        return;
+    }
+    // The first showing sizes the chart, then applies the graph format and
+    // the settings: the chart draws once, when they are done (not at all
+    // while it is hidden without a file; a file shown replots it).
+    const ReplotsHeld held(Chart1);
+    QMainWindow::setVisible(true);
+}
+
 void TForm1::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     if (!shown_) {
@@ -290,7 +365,15 @@ void TForm1::FormShow() {
         d->Initial();
     else
         TFrmSDFdata::InitialState(app_.FrmSDFdata);
-    app_.Objects.Get<TFrmItemAssign>().Initial();
+    // Every channel slot starts with the default looks; the item dialog,
+    // made when first opened, takes them from the channels.
+    if (auto* d = app_.Objects.IfMade<TFrmItemAssign>()) {
+        d->Initial();
+    } else {
+        const auto looks = std::make_unique<TSeriesPropTable>();
+        SetDefaultSeriesProps(*looks);
+        channels_->SeedLooks(*looks);
+    }
     app_.Objects.Get<TFrmAxisSet>().Initial();
     app_.Events.StartedEvent.Publish({});
     DisableMenus();

@@ -209,6 +209,8 @@ class TForm1 : public QMainWindow {
     // modal result. Tests replace it.
     std::function<int(int ch, int sample)> OpenDataEditor;
 
+    void setVisible(bool visible) override;
+
   protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

@@ -7,7 +7,6 @@
 #include "analysis/main/Vector/VectorCommands.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
 #include "analysis/main/dialogs/TFrmItemAssign.h"
-#include "analysis/main/dialogs/TFrmMemo.h"
 #include "analysis/main/dialogs/TFrmSetFont.h"
 #include "analysis/main/dialogs/TFrmTickMark.h"
 #include "analysis/methods/MethodMenu.h"
@@ -73,9 +72,9 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     messageBoxes_.SetParent(Form1.get());
     FrmSDFdata.SetPrompter(&Prompter);
     QWidget* owner = Form1.get();
-    // The header dialog and the about box are made on first use (the table
-    // importer's and the legend dialogs too, by their modules): start-up
-    // builds only what the main window shows.
+    // The header and Excel dialogs and the about box are made on first use
+    // (the table importer's, the item, memo and legend dialogs too, by
+    // their modules): start-up builds only what the main window shows.
     velmora::ChannelList& channels = Form1->Channels();
 
     auto& axisSet = Objects.Add(std::make_unique<TFrmAxisSet>(Form1->Chart1, FrmSDFdata, channels.isDateTime,
@@ -85,16 +84,15 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
     CalItemTable = std::make_unique<calitems::CalItems>(FrmSDFdata);
     channels.SetCalItemSource(CalItemTable.get());
 
-    auto& itemAssign = Objects.Add(std::make_unique<TFrmItemAssign>(channels, Form1->Chart1, owner));
     // A result added by an analysis opens the item dialog on its channel; no
     // overlay is drawn half-way while it is open.
-    channels.OpenItemDialog = [this, &itemAssign](int ich) {
+    channels.OpenItemDialog = [this](int ich) {
         const QcpChart::OverlayHold hold(*Form1->ChartView);
-        return itemAssign.LoadedData(ich);
+        return Objects.Get<TFrmItemAssign>().LoadedData(ich);
     };
     // With "always set items" pressed, a loaded file passes through the item
     // and axis dialogs before it is drawn.
-    Form1->ItemDialogLoadedData = [&itemAssign](int k) { return itemAssign.LoadedData(k); };
+    Form1->ItemDialogLoadedData = [this](int k) { return Objects.Get<TFrmItemAssign>().LoadedData(k); };
     Form1->AxisDialogExecute = [&axisSet] { return axisSet.Execute(); };
 
     AddWindowOnFirstUse<TAboutBox>([owner] { return std::make_unique<TAboutBox>(owner); });
@@ -110,8 +108,6 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
 
     // The font and tick-mark dialogs are made on first use.
     AddWindowOnFirstUse<TFrmTickMark>([owner] { return std::make_unique<TFrmTickMark>(owner); });
-    Objects.Add(std::make_unique<TFrmMemo>(owner));
-
     auto& progress = Objects.Add(std::make_unique<TFrmProgress>(owner));
     if (!Services.Progress) Services.Progress = &progress;
     FrmSDFdata.SetProgress(&Progress());
@@ -129,7 +125,8 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
         return w;
     });
     FrmSDFdata.SetHeaderDialog(&Objects.Add(std::make_unique<HeaderDialogOnFirstUse>(Objects)));
-    Objects.Add(std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter, Form1.get()));
+    AddWindowOnFirstUse<TFrmExcel>(
+        [this] { return std::make_unique<TFrmExcel>(&FrmSDFdata, &Progress(), &Prompter, Form1.get()); });
 
     velmora::RegisterModules(*this);
     Form1->BuildCommandItems();

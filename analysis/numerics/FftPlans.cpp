@@ -8,12 +8,32 @@
 #include <string>
 
 #include "core/Errors.h"
+#include "core/LateLibrary.h"
 
 namespace numerics {
 
 static_assert(sizeof(TComplex) == sizeof(fftw_complex), "TComplex must match fftw_complex");
 
 namespace {
+
+// FFTW, loaded with the first transform.
+struct FftwFunctions {
+    CORE_LATE_FUNCTION(FFTW3_SONAME, fftw_alignment_of);
+    CORE_LATE_FUNCTION(FFTW3_SONAME, fftw_alloc_complex);
+    CORE_LATE_FUNCTION(FFTW3_SONAME, fftw_alloc_real);
+    CORE_LATE_FUNCTION(FFTW3_SONAME, fftw_destroy_plan);
+    CORE_LATE_FUNCTION(FFTW3_SONAME, fftw_execute_dft);
+    CORE_LATE_FUNCTION(FFTW3_SONAME, fftw_execute_dft_c2r);
+    CORE_LATE_FUNCTION(FFTW3_SONAME, fftw_execute_dft_r2c);
+    CORE_LATE_FUNCTION(FFTW3_SONAME, fftw_free);
+    CORE_LATE_FUNCTION(FFTW3_SONAME, fftw_plan_dft_1d);
+    CORE_LATE_FUNCTION(FFTW3_SONAME, fftw_plan_dft_c2r_1d);
+    CORE_LATE_FUNCTION(FFTW3_SONAME, fftw_plan_dft_r2c_1d);
+};
+const FftwFunctions& Fftw() {
+    static const FftwFunctions functions;
+    return functions;
+}
 
 // Guards FFTW's planner (plan creation and destruction), which is not thread-safe.
 // Never destroyed, so that plan sets freed at exit can still take it.
@@ -27,7 +47,7 @@ fftw_complex* AsFftw(TComplex* p) {
 }
 
 bool Aligned(const void* p) {
-    return fftw_alignment_of(static_cast<double*>(const_cast<void*>(p))) == 0;
+    return Fftw().fftw_alignment_of(static_cast<double*>(const_cast<void*>(p))) == 0;
 }
 
 constexpr std::size_t kCachedLengths = 8;
@@ -52,7 +72,7 @@ FftPlanSet::~FftPlanSet() {
     std::lock_guard lock(PlannerMutex());
     for (auto& byAlignment : plans_)
         for (void* p : byAlignment)
-            if (p) fftw_destroy_plan(static_cast<fftw_plan>(p));
+            if (p) Fftw().fftw_destroy_plan(static_cast<fftw_plan>(p));
 }
 
 void* FftPlanSet::PlanFor(Kind kind, bool aligned) const {
@@ -67,25 +87,25 @@ void* FftPlanSet::PlanFor(Kind kind, bool aligned) const {
     switch (kind) {
     case kForward:
     case kInverse: {
-        auto* buf = fftw_alloc_complex(static_cast<std::size_t>(n_));
-        plan = fftw_plan_dft_1d(n_, buf, buf, kind == kForward ? FFTW_FORWARD : FFTW_BACKWARD, flags);
-        fftw_free(buf);
+        auto* buf = Fftw().fftw_alloc_complex(static_cast<std::size_t>(n_));
+        plan = Fftw().fftw_plan_dft_1d(n_, buf, buf, kind == kForward ? FFTW_FORWARD : FFTW_BACKWARD, flags);
+        Fftw().fftw_free(buf);
         break;
     }
     case kRealForward: {
-        auto* in = fftw_alloc_real(static_cast<std::size_t>(n_));
-        auto* out = fftw_alloc_complex(bins);
-        plan = fftw_plan_dft_r2c_1d(n_, in, out, flags);
-        fftw_free(in);
-        fftw_free(out);
+        auto* in = Fftw().fftw_alloc_real(static_cast<std::size_t>(n_));
+        auto* out = Fftw().fftw_alloc_complex(bins);
+        plan = Fftw().fftw_plan_dft_r2c_1d(n_, in, out, flags);
+        Fftw().fftw_free(in);
+        Fftw().fftw_free(out);
         break;
     }
     case kRealInverse: {
-        auto* in = fftw_alloc_complex(bins);
-        auto* out = fftw_alloc_real(static_cast<std::size_t>(n_));
-        plan = fftw_plan_dft_c2r_1d(n_, in, out, flags);
-        fftw_free(in);
-        fftw_free(out);
+        auto* in = Fftw().fftw_alloc_complex(bins);
+        auto* out = Fftw().fftw_alloc_real(static_cast<std::size_t>(n_));
+        plan = Fftw().fftw_plan_dft_c2r_1d(n_, in, out, flags);
+        Fftw().fftw_free(in);
+        Fftw().fftw_free(out);
         break;
     }
     case kKinds:
@@ -103,18 +123,18 @@ void FftPlanSet::MakeComplexPlans() const {
 
 void FftPlanSet::Complex(TComplex* data, bool inverse) const {
     auto plan = static_cast<fftw_plan>(PlanFor(inverse ? kInverse : kForward, Aligned(data)));
-    fftw_execute_dft(plan, AsFftw(data), AsFftw(data));
+    Fftw().fftw_execute_dft(plan, AsFftw(data), AsFftw(data));
 }
 
 void FftPlanSet::RealForward(const double* in, TComplex* out) const {
     auto plan = static_cast<fftw_plan>(PlanFor(kRealForward, Aligned(in) && Aligned(out)));
     // r2c plans of one dimension preserve their input.
-    fftw_execute_dft_r2c(plan, const_cast<double*>(in), AsFftw(out));
+    Fftw().fftw_execute_dft_r2c(plan, const_cast<double*>(in), AsFftw(out));
 }
 
 void FftPlanSet::RealInverse(TComplex* in, double* out) const {
     auto plan = static_cast<fftw_plan>(PlanFor(kRealInverse, Aligned(in) && Aligned(out)));
-    fftw_execute_dft_c2r(plan, AsFftw(in), out);
+    Fftw().fftw_execute_dft_c2r(plan, AsFftw(in), out);
 }
 
 std::shared_ptr<const FftPlanSet> FftPlansFor(int n) {

@@ -10,6 +10,7 @@
 
 #include "core/DateTime.h"
 #include "core/Errors.h"
+#include "core/LateLibrary.h"
 
 #include <freexl.h>
 
@@ -58,6 +59,21 @@ extern "C" void __asan_on_error() {
 
 namespace workbook {
 namespace {
+
+// libfreexl, loaded with the first .xls read (in the parent: the child
+// of a process with threads must not load libraries).
+struct FreexlFunctions {
+    CORE_LATE_FUNCTION(FREEXL_SONAME, freexl_get_cell_value);
+    CORE_LATE_FUNCTION(FREEXL_SONAME, freexl_get_info);
+    CORE_LATE_FUNCTION(FREEXL_SONAME, freexl_get_worksheet_name);
+    CORE_LATE_FUNCTION(FREEXL_SONAME, freexl_open);
+    CORE_LATE_FUNCTION(FREEXL_SONAME, freexl_select_active_worksheet);
+    CORE_LATE_FUNCTION(FREEXL_SONAME, freexl_worksheet_dimensions);
+};
+const FreexlFunctions& Freexl() {
+    static const FreexlFunctions functions;
+    return functions;
+}
 
 // Set in the child process only.
 bool inXlsChild = false;
@@ -218,7 +234,7 @@ void WriteCell(PipeWriter& out, unsigned int r, int c, const FreeXL_CellValue& v
 #endif
     PipeWriter out(fd);
     const void* handle = nullptr;
-    const int rc = freexl_open(path.c_str(), &handle);
+    const int rc = Freexl().freexl_open(path.c_str(), &handle);
     if (rc != FREEXL_OK) {
         out.Put(rc == FREEXL_FILE_NOT_FOUND ? kNotFound : kNotXls);
         out.Put(static_cast<int32_t>(rc));
@@ -226,12 +242,12 @@ void WriteCell(PipeWriter& out, unsigned int r, int c, const FreeXL_CellValue& v
         ::_exit(0);
     }
     unsigned int count = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) count = 0;
+    if (Freexl().freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) count = 0;
     if (count > 65535) count = 65535;
     std::vector<std::string> names;
     for (unsigned int i = 0; i < count; ++i) {
         const char* name = nullptr;
-        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name) != FREEXL_OK) {
+        if (Freexl().freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name) != FREEXL_OK) {
             out.Put(kBadSheetList);
             out.Flush();
             ::_exit(0);
@@ -245,8 +261,8 @@ void WriteCell(PipeWriter& out, unsigned int r, int c, const FreeXL_CellValue& v
     for (unsigned int i = 0; i < count; ++i) {
         unsigned int rows = 0;
         unsigned short cols = 0;
-        if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(i)) != FREEXL_OK ||
-            freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK ||
+        if (Freexl().freexl_select_active_worksheet(handle, static_cast<unsigned short>(i)) != FREEXL_OK ||
+            Freexl().freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK ||
             (uint64_t{rows} + 1) * (uint64_t{cols} + 1) > maxClaimedCells) {
             out.Put(kSheetUnreadable);
             continue;
@@ -257,7 +273,8 @@ void WriteCell(PipeWriter& out, unsigned int r, int c, const FreeXL_CellValue& v
         for (unsigned int r = 0; r <= rows; ++r)
             for (int c = 0; c <= cols; ++c) {
                 FreeXL_CellValue v;
-                if (freexl_get_cell_value(handle, r, static_cast<unsigned short>(c), &v) == FREEXL_OK)
+                if (Freexl().freexl_get_cell_value(handle, r, static_cast<unsigned short>(c), &v) ==
+                    FREEXL_OK)
                     WriteCell(out, r, c, v);
             }
         out.Put(uint32_t{0xFFFFFFFF}); // end of the sheet's cells
@@ -347,6 +364,7 @@ class XlsReader : public WorkbookReader {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
             throw core::FileError("ファイルを読めません：" + path + "\n" + std::strerror(errno));
+        Freexl();             // loaded here: the child must not load libraries
         std::fflush(nullptr); // the child must not write the parent's buffers again
         ChildProcess child;
         child.pid = ::fork();

@@ -5,6 +5,7 @@
 #include "core/workbook/Readers.h"
 
 #include "core/Errors.h"
+#include "core/LateLibrary.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -22,6 +23,24 @@
 
 namespace workbook {
 namespace {
+
+// libzip, loaded with the first .xlsx read.
+struct ZipFunctions {
+    CORE_LATE_FUNCTION(LIBZIP_SONAME, zip_discard);
+    CORE_LATE_FUNCTION(LIBZIP_SONAME, zip_fclose);
+    CORE_LATE_FUNCTION(LIBZIP_SONAME, zip_fopen_index);
+    CORE_LATE_FUNCTION(LIBZIP_SONAME, zip_fread);
+    CORE_LATE_FUNCTION(LIBZIP_SONAME, zip_get_name);
+    CORE_LATE_FUNCTION(LIBZIP_SONAME, zip_get_num_entries);
+    CORE_LATE_FUNCTION(LIBZIP_SONAME, zip_name_locate);
+    CORE_LATE_FUNCTION(LIBZIP_SONAME, zip_open);
+    CORE_LATE_FUNCTION(LIBZIP_SONAME, zip_stat_index);
+    CORE_LATE_FUNCTION(LIBZIP_SONAME, zip_stat_init);
+};
+const ZipFunctions& Zip() {
+    static const ZipFunctions functions;
+    return functions;
+}
 
 // Parts larger than this are refused (a damaged or hostile package).
 constexpr zip_uint64_t kMaxPartBytes = 1ull << 30;
@@ -50,7 +69,7 @@ class PartDevice : public QIODevice {
     PartDevice(zip_file_t* f, zip_uint64_t size, zip_uint64_t packed) : f_(f), size_(size), packed_(packed) {
         open(QIODevice::ReadOnly);
     }
-    ~PartDevice() override { zip_fclose(f_); }
+    ~PartDevice() override { Zip().zip_fclose(f_); }
     bool isSequential() const override { return true; }
     // Adds n bytes to what may be unpacked beyond the free bytes.
     void Allow(zip_uint64_t n) { allowance_ += n; }
@@ -70,7 +89,7 @@ class PartDevice : public QIODevice {
             return -1;
         }
         const zip_uint64_t want = std::min<zip_uint64_t>(static_cast<zip_uint64_t>(maxSize), limit - read_);
-        const zip_int64_t got = zip_fread(f_, data, want);
+        const zip_int64_t got = Zip().zip_fread(f_, data, want);
         if (got < 0 || (got == 0 && read_ < size_)) {
             damaged_ = true;
             return -1;
@@ -92,32 +111,32 @@ class Package {
   public:
     explicit Package(const std::string& path) : path_(path) {
         int err = 0;
-        zip_ = zip_open(path.c_str(), ZIP_RDONLY, &err);
+        zip_ = Zip().zip_open(path.c_str(), ZIP_RDONLY, &err);
         if (!zip_) {
             if (err == ZIP_ER_NOENT || err == ZIP_ER_OPEN || err == ZIP_ER_READ)
                 throw core::FileError("ファイルを開けません。\n" + path);
             throw core::FormatError("Excel 2007 形式（.xlsx）のブックではありません。\n" + path);
         }
     }
-    ~Package() { zip_discard(zip_); }
+    ~Package() { Zip().zip_discard(zip_); }
     Package(const Package&) = delete;
     Package& operator=(const Package&) = delete;
 
     bool Has(const std::string& name) const {
-        return zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE) >= 0;
+        return Zip().zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE) >= 0;
     }
 
     // The part as a device for the XML reader.
     std::unique_ptr<PartDevice> Open(const std::string& name) const {
-        zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
+        zip_int64_t index = Zip().zip_name_locate(zip_, name.c_str(), ZIP_FL_NOCASE);
         if (index < 0) throw core::FormatError(Damaged(path_, name + " がありません"));
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+        Zip().zip_stat_init(&st);
+        if (Zip().zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
             !(st.valid & ZIP_STAT_SIZE) || st.size > kMaxPartBytes)
             throw core::FormatError(Damaged(path_, name + " を読めません"));
         const zip_uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
-        zip_file_t* f = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
+        zip_file_t* f = Zip().zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
         if (!f) throw core::FormatError(Damaged(path_, name + " を読めません"));
         return std::make_unique<PartDevice>(f, st.size, packed);
     }
@@ -136,9 +155,9 @@ class Package {
     // ".rels") unpacks whole and is well-formed to its end: a part cut short
     // by a failed write shows here.
     void CheckXmlPartsWhole() const {
-        const zip_int64_t n = zip_get_num_entries(zip_, 0);
+        const zip_int64_t n = Zip().zip_get_num_entries(zip_, 0);
         for (zip_int64_t i = 0; i < n; ++i) {
-            const char* raw = zip_get_name(zip_, static_cast<zip_uint64_t>(i), 0);
+            const char* raw = Zip().zip_get_name(zip_, static_cast<zip_uint64_t>(i), 0);
             if (!raw) throw core::FormatError(Damaged(path_, "部品名を読めません"));
             const std::string name = raw;
             auto endsWith = [&](const char* ext) {

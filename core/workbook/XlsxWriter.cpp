@@ -6,6 +6,7 @@
 
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/LateLibrary.h"
 #include "core/NumberText.h"
 
 #include <cerrno>
@@ -19,6 +20,27 @@
 
 namespace workbook {
 namespace {
+
+// libxlsxwriter, loaded with the first workbook written.
+struct XlsxwriterFunctions {
+    CORE_LATE_FUNCTION(XLSXWRITER_SONAME, format_set_num_format);
+    CORE_LATE_FUNCTION(XLSXWRITER_SONAME, format_set_text_wrap);
+    CORE_LATE_FUNCTION(XLSXWRITER_SONAME, lxw_strerror);
+    CORE_LATE_FUNCTION(XLSXWRITER_SONAME, workbook_add_format);
+    CORE_LATE_FUNCTION(XLSXWRITER_SONAME, workbook_add_worksheet);
+    CORE_LATE_FUNCTION(XLSXWRITER_SONAME, workbook_close);
+    CORE_LATE_FUNCTION(XLSXWRITER_SONAME, workbook_new_opt);
+    CORE_LATE_FUNCTION(XLSXWRITER_SONAME, worksheet_activate);
+    CORE_LATE_FUNCTION(XLSXWRITER_SONAME, worksheet_set_column);
+    CORE_LATE_FUNCTION(XLSXWRITER_SONAME, worksheet_set_row);
+    CORE_LATE_FUNCTION(XLSXWRITER_SONAME, worksheet_write_boolean);
+    CORE_LATE_FUNCTION(XLSXWRITER_SONAME, worksheet_write_number);
+    CORE_LATE_FUNCTION(XLSXWRITER_SONAME, worksheet_write_string);
+};
+const XlsxwriterFunctions& Xlsxwriter() {
+    static const XlsxwriterFunctions functions;
+    return functions;
+}
 
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxCols = 16384;
@@ -227,18 +249,18 @@ class XlsxWorkbookWriter : public WorkbookWriter {
         lxw_workbook_options options{};
         options.tmpdir = tmpdir.data();
         errno = 0;
-        lxw_workbook* wb = workbook_new_opt(temp.Path().c_str(), &options);
+        lxw_workbook* wb = Xlsxwriter().workbook_new_opt(temp.Path().c_str(), &options);
         if (!wb) throw core::FileError(core::WriteFailureText(path, errno), errno);
         formats_.clear();
         try {
             for (std::size_t i = 0; i < sheets_.size(); ++i)
                 WriteSheet(wb, sheets_[i], static_cast<int>(i) + 1 == active_);
         } catch (...) {
-            workbook_close(wb);
+            Xlsxwriter().workbook_close(wb);
             throw;
         }
         errno = 0;
-        lxw_error err = workbook_close(wb);
+        lxw_error err = Xlsxwriter().workbook_close(wb);
         if (err != LXW_NO_ERROR) {
             // The library's own text is English; the system's reason, when there is one, is told.
             const int code = errno;
@@ -316,29 +338,30 @@ class XlsxWorkbookWriter : public WorkbookWriter {
         std::string key = (wrap ? "W" : "N") + (code ? *code : std::string());
         auto it = formats_.find(key);
         if (it != formats_.end()) return it->second;
-        lxw_format* f = workbook_add_format(wb);
+        lxw_format* f = Xlsxwriter().workbook_add_format(wb);
         if (!f) throw std::bad_alloc();
-        if (code) format_set_num_format(f, code->c_str());
-        if (wrap) format_set_text_wrap(f);
+        if (code) Xlsxwriter().format_set_num_format(f, code->c_str());
+        if (wrap) Xlsxwriter().format_set_text_wrap(f);
         formats_[key] = f;
         return f;
     }
 
     static void Check(lxw_error err, const std::string& sheet) {
         if (err != LXW_NO_ERROR)
-            throw core::Error("Cannot lay out sheet " + sheet + ": " + lxw_strerror(err));
+            throw core::Error("Cannot lay out sheet " + sheet + ": " + Xlsxwriter().lxw_strerror(err));
     }
 
     void WriteSheet(lxw_workbook* wb, const Sheet& s, bool active) {
-        lxw_worksheet* ws = workbook_add_worksheet(wb, s.name.c_str());
+        lxw_worksheet* ws = Xlsxwriter().workbook_add_worksheet(wb, s.name.c_str());
         if (!ws) throw core::Error("シート名が不正です: " + s.name);
-        if (active) worksheet_activate(ws);
+        if (active) Xlsxwriter().worksheet_activate(ws);
         for (auto& [col, width] : s.widths)
-            Check(worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1), static_cast<lxw_col_t>(col - 1),
-                                       width, nullptr),
+            Check(Xlsxwriter().worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1),
+                                                    static_cast<lxw_col_t>(col - 1), width, nullptr),
                   s.name);
         for (auto& [row, height] : s.heights)
-            Check(worksheet_set_row(ws, static_cast<lxw_row_t>(row - 1), height, nullptr), s.name);
+            Check(Xlsxwriter().worksheet_set_row(ws, static_cast<lxw_row_t>(row - 1), height, nullptr),
+                  s.name);
         static const std::string defaultDate = kDefaultDateFormat;
         for (std::size_t r = 0; r < s.rows.size(); ++r) {
             for (std::size_t c = 0; c < s.rows[r].size(); ++c) {
@@ -350,31 +373,34 @@ class XlsxWorkbookWriter : public WorkbookWriter {
                 lxw_error err = LXW_NO_ERROR;
                 switch (v.kind) {
                 case CellKind::Integer:
-                    err = worksheet_write_number(ws, row, col, static_cast<double>(v.integer),
-                                                 Format(wb, code, false));
+                    err = Xlsxwriter().worksheet_write_number(ws, row, col, static_cast<double>(v.integer),
+                                                              Format(wb, code, false));
                     break;
                 case CellKind::Float:
-                    err = worksheet_write_number(ws, row, col, v.number, Format(wb, code, false));
+                    err =
+                        Xlsxwriter().worksheet_write_number(ws, row, col, v.number, Format(wb, code, false));
                     break;
                 case CellKind::Date:
-                    err = worksheet_write_number(ws, row, col, v.number,
-                                                 Format(wb, code ? code : &defaultDate, false));
+                    err = Xlsxwriter().worksheet_write_number(ws, row, col, v.number,
+                                                              Format(wb, code ? code : &defaultDate, false));
                     break;
                 case CellKind::Bool:
-                    err = worksheet_write_boolean(ws, row, col, static_cast<int>(v.integer),
-                                                  Format(wb, code, false));
+                    err = Xlsxwriter().worksheet_write_boolean(ws, row, col, static_cast<int>(v.integer),
+                                                               Format(wb, code, false));
                     break;
                 case CellKind::Text:
                 case CellKind::Error:
-                    err = worksheet_write_string(ws, row, col, v.text.c_str(),
-                                                 Format(wb, code, v.text.find('\n') != std::string::npos));
+                    err = Xlsxwriter().worksheet_write_string(
+                        ws, row, col, v.text.c_str(),
+                        Format(wb, code, v.text.find('\n') != std::string::npos));
                     break;
                 case CellKind::Empty:
                     break;
                 }
                 if (err != LXW_NO_ERROR)
                     throw core::Error("Cannot write cell " + ColumnLetters(static_cast<int>(c) + 1) +
-                                      std::to_string(r + 1) + " of " + s.name + ": " + lxw_strerror(err));
+                                      std::to_string(r + 1) + " of " + s.name + ": " +
+                                      Xlsxwriter().lxw_strerror(err));
             }
         }
     }

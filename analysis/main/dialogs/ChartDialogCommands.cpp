@@ -32,19 +32,28 @@ void Register(velmora::ModuleContext& app) {
     t.Plug(cmd::TitleSet, [&f] { f.LegendBoxClick(1); });
     t.Plug(cmd::LegendSet, [&f] { f.LegendBoxClick(0); });
 
-    // The item and memo dialogs, made by the program before the modules.
+    // The item and memo dialogs, made when first opened: the channels hold
+    // the looks the item dialog edits, it copies them as it opens.
     const auto help = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
-    auto& itemAssign = app.Objects.Get<TFrmItemAssign>();
-    itemAssign.OnHelp = help;
-    // The item dialog titles an axis by the overlay (the vectors) when no
-    // curve uses it.
-    itemAssign.VectorInfo = [&app] {
-        const auto* overlay = app.Objects.Find<velmora::ChartOverlay>();
-        if (!overlay) return TVectorAxisInfo{};
-        const velmora::ChartOverlay::Titling v = overlay->ItemDialogTitling();
-        return TVectorAxisInfo{v.shown, v.northChannel, v.name, v.axis};
-    };
-    app.Objects.Get<TFrmMemo>().OnHelp = help;
+    app.AddWindowOnFirstUse<TFrmItemAssign>([&app, &f, help] {
+        auto w = std::make_unique<TFrmItemAssign>(f.Channels(), f.Chart1, &f);
+        w->InitialControls();
+        w->OnHelp = help;
+        // The item dialog titles an axis by the overlay (the vectors) when
+        // no curve uses it.
+        w->VectorInfo = [&app] {
+            const auto* overlay = app.Objects.Find<velmora::ChartOverlay>();
+            if (!overlay) return TVectorAxisInfo{};
+            const velmora::ChartOverlay::Titling v = overlay->ItemDialogTitling();
+            return TVectorAxisInfo{v.shown, v.northChannel, v.name, v.axis};
+        };
+        return w;
+    });
+    app.AddWindowOnFirstUse<TFrmMemo>([&f, help] {
+        auto w = std::make_unique<TFrmMemo>(&f);
+        w->OnHelp = help;
+        return w;
+    });
     // The legend and title dialog, made when first opened.
     app.AddWindowOnFirstUse<TFrmLegendBox>([&app, &f] {
         auto w = std::make_unique<TFrmLegendBox>(f.Chart1, &f);

@@ -275,8 +275,12 @@ TFrmItemAssign::TFrmItemAssign(velmora::ChannelList& channels, QCustomPlot* char
 }
 
 void TFrmItemAssign::Initial() {
-    velmora::SetDefaultSeriesProps(*SeriesProp);
+    InitialControls();
     if (Channels) Channels->SeedLooks(*SeriesProp);
+}
+
+void TFrmItemAssign::InitialControls() {
+    velmora::SetDefaultSeriesProps(*SeriesProp);
     loading_ = true;
     ComboMarker->clear();
     for (const char* t : velmora::MarkerChoiceTexts)

@@ -63,6 +63,9 @@ class TFrmItemAssign : public QDialog {
     // Start-up: the default looks, seeded into every channel slot; the
     // marker choice.
     void Initial();
+    // The dialog's own part of Initial (its working looks, the marker
+    // choice), for a dialog made after the start: the channels keep theirs.
+    void InitialControls();
     // Opens the dialog modally on channel k (0-based); mrOk or mrCancel.
     // On mrOk the channels carry the new looks and the caller redraws.
     int LoadedData(int k);

@@ -1,6 +1,7 @@
 // Charts of hidden windows draw nothing until first shown, then draw once
 // at their shown size and replot as usual afterwards; exports need no
-// replot. The program's windows, all made at start, hold their charts so.
+// replot. The program's windows hold their charts so; the main window holds
+// its own through its first showing.
 #include "analysis/main/ChartReplotHold.h"
 #include "analysis/main/TForm1.h"
 #include "analysis/main/testing/VelmoraInTempDir.h"
@@ -65,6 +66,61 @@ TEST(ChartReplotHold, AVisibleChartIsLeftAlone) {
     QObject::connect(plot, &QCustomPlot::afterReplot, [&] { ++replots; });
     plot->replot();
     EXPECT_EQ(replots, 1);
+}
+
+// Replots asked while a chart is held (the one its constructor queued,
+// queued and immediate ones, those of its resizing) come to one at the end
+// of the hold, to none for a chart hidden by then; afterwards replots run
+// as usual.
+TEST(ReplotsHeld, AskedReplotsComeToOneAtTheEndOrNoneForAHiddenChart) {
+    for (const bool hiddenAtEnd : {false, true}) {
+        SCOPED_TRACE(hiddenAtEnd ? "hidden at the end" : "shown at the end");
+        QDialog window;
+        auto* plot = new QCustomPlot(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(plot);
+        plot->addGraph()->setData({0, 1, 2}, {3, 1, 2});
+        int replots = 0;
+        QObject::connect(plot, &QCustomPlot::afterReplot, [&replots] { ++replots; });
+        {
+            const velmora::ReplotsHeld held(plot);
+            window.resize(500, 300);
+            window.show();
+            plot->replot(QCustomPlot::rpQueuedReplot);
+            plot->replot();
+            if (hiddenAtEnd) plot->hide();
+            EXPECT_EQ(replots, 0);
+        }
+        const int atEnd = hiddenAtEnd ? 0 : 1;
+        EXPECT_EQ(replots, atEnd);
+        if (!hiddenAtEnd) {
+            EXPECT_EQ(plot->viewport(), plot->rect());
+            EXPECT_GT(plot->axisRect()->width(), 0);
+        }
+        // The queued ones were the one at the end.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(replots, atEnd);
+        plot->replot();
+        EXPECT_EQ(replots, atEnd + 1);
+        plot->replot(QCustomPlot::rpQueuedReplot);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(replots, atEnd + 2);
+    }
+}
+
+// A hold on a chart already held leaves that hold as it was.
+TEST(ReplotsHeld, LeavesAChartHeldUntilShownAlone) {
+    QDialog window;
+    auto* plot = new QCustomPlot(&window);
+    velmora::HoldReplotsUntilShown(plot);
+    int replots = 0;
+    QObject::connect(plot, &QCustomPlot::afterReplot, [&replots] { ++replots; });
+    { const velmora::ReplotsHeld held(plot); }
+    plot->replot();
+    EXPECT_EQ(replots, 0);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(replots, 1);
 }
 
 // Every window of the program made (those made on first use too); none of

@@ -1,5 +1,5 @@
 // What a user meets first in the main window, offscreen through the real
-// windows: the time-axis title against the numbers drawn, Enter in the
+// windows: what a start makes and draws, the time-axis title against the numbers drawn, Enter in the
 // header dialog, a zoom or a time-axis window followed by another file, the
 // order of windows at a start with a file, and the settings file over
 // start/close cycles.
@@ -7,9 +7,13 @@
 #include "analysis/main/TForm1.h"
 #include "analysis/main/Velmora9App.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
+#include "analysis/main/dialogs/TFrmItemAssign.h"
 #include "analysis/main/dialogs/TFrmLegendBox.h"
+#include "analysis/main/dialogs/TFrmMemo.h"
 #include "analysis/main/dialogs/TFrmSetFont.h"
 #include "analysis/main/dialogs/TFrmTickMark.h"
+#include "analysis/methods/CalItems/TFrmCalItems.h"
+#include "analysis/methods/DirectVel/TFrmVtheta.h"
 #include "analysis/methods/TFrmMethodMenu.h"
 #include "analysis/methods/UnitWave/TFrmWave.h"
 #include "core/SDFdata.h"
@@ -19,6 +23,7 @@
 #include "core/ui/Controls.h"
 #include "core/ui/StringGrid.h"
 #include "core/ui/TFrmCommaData.h"
+#include "core/ui/TFrmExcel.h"
 #include "core/ui/TFrmSDFdata.h"
 #include "platform/testing/ModalAnswer.h"
 
@@ -278,6 +283,64 @@ TEST(HeaderDialog, MadeByTheFirstFileOpenedThroughIt) {
     EXPECT_EQ(item, QStringLiteral("Level"));
     EXPECT_EQ(f.InputFile, a);
     EXPECT_EQ(w.app.FrmSDFdata.acMode, core::mdLoad);
+    EXPECT_TRUE(w.prompter.shown.empty()) << w.prompter.shown.front().text;
+}
+
+// A start without a file makes no dialog that the main window does not show
+// and draws no chart (the chart is hidden); a file shown draws it, sets
+// what the calculated items and the vector components keep for their
+// dialogs, and the dialogs, made by their commands, show that file's
+// channels.
+TEST(Start, MakesNoDialogAndDrawsNoChartUntilAFileIsShown) {
+    Window w;
+    TForm1& f = w.f;
+    f.ToolButton("ToolButtonSetting")->setChecked(false);
+    int replots = 0;
+    QObject::connect(f.Chart1, &QCustomPlot::afterReplot, [&replots] { ++replots; });
+    w.Show();
+    QApplication::processEvents();
+    EXPECT_EQ(replots, 0);
+    EXPECT_FALSE(f.Chart1->isVisible());
+    const auto noneMade = [&w](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(w.app.Objects.IfMade<TFrmItemAssign>(), nullptr);
+        EXPECT_EQ(w.app.Objects.IfMade<TFrmMemo>(), nullptr);
+        EXPECT_EQ(w.app.Objects.IfMade<TFrmExcel>(), nullptr);
+        EXPECT_EQ(w.app.Objects.IfMade<TFrmCalItems>(), nullptr);
+        EXPECT_EQ(w.app.Objects.IfMade<TFrmVtheta>(), nullptr);
+    };
+    noneMade("start");
+
+    const std::string a = w.tmp.Path("a.sdf");
+    WriteSeries(a, 100, 1, 2);
+    ASSERT_TRUE(f.OpenFile(a));
+    QApplication::processEvents();
+    EXPECT_TRUE(f.Chart1->isVisible());
+    EXPECT_GE(replots, 1);
+    EXPECT_EQ(f.Chart1->viewport(), f.Chart1->rect());
+    noneMade("file shown");
+    EXPECT_EQ(w.app.FrmCalItems.StringGrid2RowCount, 2); // header and "Level"
+    EXPECT_EQ(w.app.Objects.Get<directvel::Vtheta>().ComboBoxVnorth.Items, std::vector<std::string>{"Level"});
+
+    QString variable;
+    WhenModalShown([&variable](QWidget* dlg) {
+        if (auto* c = qobject_cast<TFrmCalItems*>(dlg)) variable = c->StringGrid2->Cells(1, 1);
+        dlg->close();
+    });
+    QAction* calItems = f.Command("SetCalItemsCmd");
+    ASSERT_TRUE(calItems->isEnabled());
+    calItems->trigger();
+    EXPECT_EQ(variable, QStringLiteral("Level"));
+
+    QString north;
+    WhenModalShown([&north](QWidget* dlg) {
+        if (auto* v = qobject_cast<TFrmVtheta*>(dlg)) north = v->ComboBoxVnorth->currentText();
+        dlg->close();
+    });
+    QAction* vector = f.Command("VectorComponent");
+    ASSERT_TRUE(vector->isEnabled());
+    vector->trigger();
+    EXPECT_EQ(north, QStringLiteral("Level"));
     EXPECT_TRUE(w.prompter.shown.empty()) << w.prompter.shown.front().text;
 }
 

@@ -7,6 +7,11 @@
 
 #include <QAction>
 
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace calitems {
 
 void SetCalItemsClick(velmora::ModuleContext& app) {
@@ -30,11 +35,22 @@ void Register(velmora::ModuleContext& app) {
                                                           cmd::SetCalItemsCmd, "計算項目の設定(&K)"),
                                      34, "計算項目の設定"))
         .Checkable = true;
-    auto& dlg = app.Objects.Add(std::make_unique<TFrmCalItems>(
-        *app.CalItemTable, app.FrmCalItems, app.FrmSDFdata, app.Prompter, app.MainWidget()));
-    dlg.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
-    // The variable grid follows a new layout.
-    app.Events.LayoutChangedEvent.Subscribe([&dlg](const auto&) { dlg.Initialize(); });
+    // The variable grid lists the channels of the last layout: kept here,
+    // so that the dialog, made when first opened, shows that layout's
+    // even when the header object has read another file since.
+    auto rows = std::make_shared<std::vector<std::array<std::string, 5>>>();
+    app.AddWindowOnFirstUse<TFrmCalItems>([&app, rows] {
+        auto dlg = std::make_unique<TFrmCalItems>(*app.CalItemTable, app.FrmCalItems, app.FrmSDFdata,
+                                                  app.Prompter, app.MainWidget());
+        dlg->ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
+        if (!rows->empty()) dlg->ShowReferenceGrid(*rows);
+        return dlg;
+    });
+    app.Events.LayoutChangedEvent.Subscribe([&app, rows](const auto&) {
+        *rows = ReferenceGrid(app.FrmSDFdata);
+        app.FrmCalItems.StringGrid2RowCount = static_cast<int>(rows->size());
+        if (auto* dlg = app.Objects.IfMade<TFrmCalItems>()) dlg->ShowReferenceGrid(*rows);
+    });
     app.Commands.Plug(cmd::SetCalItemsCmd, [&app] { SetCalItemsClick(app); });
 }
 

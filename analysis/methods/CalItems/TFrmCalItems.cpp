@@ -124,11 +124,15 @@ int TFrmCalItems::Execute() {
 
 void TFrmCalItems::Initialize() {
     const auto g = calitems::ReferenceGrid(sdf_);
-    StringGrid2->SetRowCount(static_cast<int>(g.size()));
-    for (std::size_t r = 0; r < g.size(); ++r)
-        for (std::size_t c = 0; c < 5; ++c)
-            StringGrid2->SetCell(static_cast<int>(c), static_cast<int>(r), Q(g[r][c]));
+    ShowReferenceGrid(g);
     fields_.StringGrid2RowCount = static_cast<int>(g.size());
+}
+
+void TFrmCalItems::ShowReferenceGrid(const std::vector<std::array<std::string, 5>>& rows) {
+    StringGrid2->SetRowCount(static_cast<int>(rows.size()));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < 5; ++c)
+            StringGrid2->SetCell(static_cast<int>(c), static_cast<int>(r), Q(rows[r][c]));
 }
 
 void TFrmCalItems::FieldsToGrid() {

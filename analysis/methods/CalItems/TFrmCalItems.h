@@ -9,8 +9,10 @@
 
 #include <QDialog>
 
+#include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -36,6 +38,8 @@ class TFrmCalItems : public QDialog {
     int Execute();
     // Lists the file's channels in the reference grid (a new layout).
     void Initialize();
+    // Shows rows of calitems::ReferenceGrid (header first) in that grid.
+    void ShowReferenceGrid(const std::vector<std::array<std::string, 5>>& rows);
 
     // ---- set by the application object; tests replace the file dialogs
     std::function<void(const std::string& topic)> ShowHelp;

@@ -35,27 +35,38 @@ void Register(velmora::ModuleContext& app) {
     // The computation is a service of the program: the writer of files with
     // added items runs it without the dialog.
     auto& logic = app.Objects.Add(std::make_unique<Vtheta>());
-    auto& dlg = app.Objects.Add(std::make_unique<TFrmVtheta>(app.Prompter, logic, app.MainWidget()));
-    app.Objects.Expose<VthetaDialog>(dlg);
     const velmora::ShownSeries& shown = app.Shown();
-    core::SDFdata& sdf = app.FrmSDFdata;
-    dlg.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
-    // The writer of files with added items reads the file's channels, then
-    // the calculated items.
-    dlg.ChannelNames = [&app, &dlg] { return app.ChannelChoices(dlg.SaveAddVisible()); };
-    dlg.SampleCount = [&sdf] { return sdf.NS; };
-    dlg.Logic.StoreData = [&shown](int ich, std::vector<double>& dat) {
+    logic.StoreData = [&shown](int ich, std::vector<double>& dat) {
         if (!dat.empty()) shown.StoreData(ich, 0, static_cast<int>(dat.size()) - 1, dat);
     };
-    dlg.Logic.SetSmoothingParameters = [&app](int n) { return app.Smoothing->SetSmoothingParameters(n); };
-    dlg.Logic.ExecSmoothing = [&app](std::span<double> d) {
+    logic.SetSmoothingParameters = [&app](int n) { return app.Smoothing->SetSmoothingParameters(n); };
+    logic.ExecSmoothing = [&app](std::span<double> d) {
         return app.Smoothing->ExecSmoothing(static_cast<int>(d.size()), d);
     };
-    dlg.ShowSmoothingSettings = [&app] {
-        if (auto* m = app.Objects.Find<methods::MethodPages>()) m->ShowSmoothing();
-    };
-    // The channel choices follow a new layout.
-    app.Events.LayoutChangedEvent.Subscribe([&dlg](const auto&) { dlg.Initialize(); });
+    // The dialog is made when first asked for (its command, or the writer
+    // of files with added items); it shows the computation's settings and
+    // channel choices.
+    app.AddWindowOnFirstUse<TFrmVtheta, VthetaDialog>([&app, &logic] {
+        auto dlg = std::make_unique<TFrmVtheta>(app.Prompter, logic, app.MainWidget());
+        TFrmVtheta& d = *dlg;
+        core::SDFdata& sdf = app.FrmSDFdata;
+        d.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
+        // The writer of files with added items reads the file's channels,
+        // then the calculated items.
+        d.ChannelNames = [&app, &d] { return app.ChannelChoices(d.SaveAddVisible()); };
+        d.SampleCount = [&sdf] { return sdf.NS; };
+        d.ShowSmoothingSettings = [&app] {
+            if (auto* m = app.Objects.Find<methods::MethodPages>()) m->ShowSmoothing();
+        };
+        return dlg;
+    });
+    // The channel choices follow a new layout, in the dialog once made.
+    app.Events.LayoutChangedEvent.Subscribe([&app, &logic](const auto&) {
+        if (auto* dlg = app.Objects.IfMade<TFrmVtheta>())
+            dlg->Initialize();
+        else
+            logic.Initialize(app.ChannelChoices(false));
+    });
     app.Commands.Plug(cmd::VectorComponent, [&app] { VectorComponentClick(app); });
 }
 

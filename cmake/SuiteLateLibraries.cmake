@@ -1,0 +1,45 @@
+# Libraries loaded when first needed (core/LateLibrary.h): the target compiles
+# against the library's header, is not linked to it, and gets the library's
+# soname in the definition <define>, read from the library pkg-config found.
+#   suite_late_library(<target> <imported pkg-config target> <define>)
+function(suite_late_library target library define)
+  get_target_property(includes ${library} INTERFACE_INCLUDE_DIRECTORIES)
+  if(includes)
+    target_include_directories(${target} SYSTEM PRIVATE ${includes})
+  endif()
+  get_target_property(options ${library} INTERFACE_COMPILE_OPTIONS)
+  if(options)
+    target_compile_options(${target} PRIVATE ${options})
+  endif()
+  get_target_property(links ${library} INTERFACE_LINK_LIBRARIES)
+  set(soname "")
+  foreach(file IN LISTS links)
+    if(IS_ABSOLUTE "${file}" AND EXISTS "${file}")
+      execute_process(COMMAND ${CMAKE_READELF} -d "${file}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+      if(rc EQUAL 0 AND dynamic MATCHES "Library soname: \\[([^]]+)\\]")
+        set(soname "${CMAKE_MATCH_1}")
+        break()
+      endif()
+    endif()
+  endforeach()
+  if(soname STREQUAL "")
+    message(FATAL_ERROR "suite_late_library: no soname found for ${library} (${links})")
+  endif()
+  target_compile_definitions(${target} PRIVATE ${define}="${soname}")
+  target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+  set_property(TARGET ${target} APPEND PROPERTY SUITE_LATE_SONAMES "${soname}")
+endfunction()
+
+# A test that <program> links none of the libraries that <libraries> (targets
+# using suite_late_library) load when first needed: a start then loads none.
+#   suite_add_late_libraries_test(<name> <program> <libraries...>)
+function(suite_add_late_libraries_test name program)
+  set(sonames "")
+  foreach(library IN LISTS ARGN)
+    list(APPEND sonames "$<JOIN:$<TARGET_PROPERTY:${library},SUITE_LATE_SONAMES>,:>")
+  endforeach()
+  list(JOIN sonames ":" sonames)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DREADELF=${CMAKE_READELF}
+      "-DSONAMES=${sonames}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckLateLibraries.cmake)
+endfunction()
