@@ -10,12 +10,16 @@
 #include "core/NumberText.h"
 #include "core/ReadingFile.h"
 #include "core/TSDWriter.h"
+#include "core/WorkTeam.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 
 namespace core {
 namespace {
@@ -85,6 +89,13 @@ class LineReader {
 
     int64_t Offset() const { return pos_; }
     void Seek(int64_t offset) {
+        // An offset within what the buffer holds is read from it again.
+        const int64_t held = at_ - static_cast<int64_t>(end_);
+        if (buf_ && offset >= held && offset < at_) {
+            start_ = static_cast<std::size_t>(offset - held);
+            pos_ = offset;
+            return;
+        }
         start_ = end_ = 0;
         pos_ = at_ = offset;
         eof_ = false;
@@ -340,7 +351,8 @@ struct QuickScale {
 // 2·10^-13 times that bound for the largest |v| taken (s.margin) is left
 // to the extended computation.
 [[gnu::always_inline]] inline bool QuickRaw(const PlainNumber& n, const QuickScale& s, int16_t& out) {
-    const double v = static_cast<double>(n.digits) * s.factor[n.negative][n.decimals] - s.bOverA;
+    const double v =
+        static_cast<double>(static_cast<int64_t>(n.digits)) * s.factor[n.negative][n.decimals] - s.bOverA;
     // The nearest integer without a branch: adding 1.5·2^52 leaves no
     // fraction bits to a value below 2^51 (rounding to nearest as always).
     constexpr double kRound = 6755399441055744.0;
@@ -378,6 +390,110 @@ std::size_t QuickTSDLine(std::string_view text, std::size_t nch, const QuickScal
         return static_cast<std::size_t>(p + (p[1] == '\n' ? 2 : 1) - begin);
     }
     return 0;
+}
+
+// A stretch of a block's text read on one thread: cut at line starts, its
+// lines read the quick way into values of its own, to be taken in the
+// file's order afterwards. The lines the quick way does not take are left
+// to the caller, who reads them from the text in their place among the
+// runs of lines it took.
+struct TextPiece {
+    int64_t from = 0;      // file offset of text[0]
+    std::size_t size = 0;  // bytes read
+    int64_t begin = -1;    // file offset of its first line; -1: not known
+    int64_t end = -1;      // file offset of the next piece's first line; -1: not known
+    std::size_t lines = 0; // lines read the quick way
+    bool whole = false;    // every line from begin to end gone through
+    struct Run {
+        std::size_t start; // text offset of its first line
+        std::size_t first; // its first line among those read
+    };
+    std::vector<Run> runs;
+    struct Left {
+        std::size_t start, stop; // text offsets of the line without its end
+        std::size_t next;        // and of the line after it
+    };
+    std::vector<Left> left;
+    std::unique_ptr<char[]> text;
+    std::size_t capacity = 0;
+    std::vector<int16_t> values; // nch per line read
+    std::vector<uint32_t> ends;  // the text offset after each line read
+};
+
+// The piece whose text starts at `start` (the block's first line when
+// `first`) and runs for `span` bytes, with `tail` more read so that its
+// last line, which may run past the span, is held whole. A piece begins
+// after the first LF at or past the byte before its start, as the piece
+// before it ends: an LF ends a line whatever the line ends of the file,
+// and the quick reading takes no LF within a line. Lines are gone through
+// until the piece's end, a line whose end is not in the text read, or
+// `mostLines` lines read.
+void ReadPiece(const ReadingFile& file, TextPiece& p, int64_t start, bool first, std::size_t span,
+               std::size_t tail, int64_t fileSize, std::size_t nch, const QuickScale* scales,
+               std::size_t mostLines) {
+    p.begin = p.end = -1;
+    p.lines = 0;
+    p.whole = false;
+    p.size = 0;
+    p.runs.clear();
+    p.left.clear();
+    if (start >= fileSize || (!first && start < 1)) return;
+    p.from = first ? start : start - 1;
+    const int64_t to = std::min<int64_t>(start + static_cast<int64_t>(span + tail), fileSize);
+    const auto want = static_cast<std::size_t>(to - p.from);
+    if (p.capacity < want) {
+        p.text.reset(new char[want + LineReader::kPadding]);
+        p.capacity = want;
+    }
+    p.size = file.ReadAt(p.text.get(), want, p.from);
+    std::memset(p.text.get() + p.size, 0, LineReader::kPadding);
+    const bool toFileEnd = p.from + static_cast<int64_t>(p.size) >= fileSize;
+    const char* const t = p.text.get();
+    const auto lineAfter = [&](std::size_t i) -> int64_t {
+        if (i >= p.size) return -1;
+        const void* lf = std::memchr(t + i, '\n', p.size - i);
+        return lf ? p.from + (static_cast<const char*>(lf) - t) + 1 : -1;
+    };
+    p.begin = first ? start : lineAfter(0);
+    if (p.begin < 0) return;
+    p.end = lineAfter(static_cast<std::size_t>(start + static_cast<int64_t>(span) - 1 - p.from));
+    auto at = static_cast<std::size_t>(p.begin - p.from);
+    const std::size_t stop = p.end >= 0 ? static_cast<std::size_t>(p.end - p.from) : p.size;
+    if (stop < at) return;
+    // A line of nch fields holds at least 2·nch bytes.
+    const std::size_t most = std::min(mostLines, (stop - at) / (2 * nch) + 1);
+    if (p.ends.size() < most) p.ends.resize(most);
+    if (p.values.size() < most * nch) p.values.resize(most * nch);
+    int16_t* values = p.values.data();
+    bool inRun = false;
+    while (at < stop && p.lines < most) {
+        const std::size_t used = QuickTSDLine(std::string_view(t + at, p.size - at), nch, scales, values);
+        if (used > 0) {
+            if (at + used > stop) break;
+            if (!inRun) p.runs.push_back({at, p.lines});
+            inRun = true;
+            at += used;
+            values += nch;
+            p.ends[p.lines++] = static_cast<uint32_t>(at);
+            continue;
+        }
+        // Left to the caller; the line after it is tried. Its end as the
+        // line reader finds it: CR LF, LF or a lone CR.
+        std::size_t e = at;
+        while (e < p.size && t[e] != '\n' && t[e] != '\r')
+            ++e;
+        if (e == p.size) break;
+        std::size_t next = e + 1;
+        if (t[e] == '\r') {
+            if (next == p.size && !toFileEnd) break; // an LF may follow
+            if (next < p.size && t[next] == '\n') ++next;
+        }
+        if (next > stop) break;
+        p.left.push_back({at, e, next});
+        at = next;
+        inRun = false;
+    }
+    p.whole = p.end >= 0 && at == stop;
 }
 
 // One data line of a TSD block turned into raw samples. Values beyond the
@@ -691,6 +807,254 @@ bool SDFdata::LoadTSDData(int iBlock) {
     return ok;
 }
 
+namespace {
+
+// Long blocks are read on several threads at once. The text ahead is cut
+// into pieces; the members of a team read pieces (ReadPiece) while the
+// caller takes them in the file's order: the lines a piece left (the quick
+// reading does not take them) are read in their place by the caller's
+// takeLine, and any the piece did not go through by its readLine, before
+// the next piece is taken, so every question and message comes for the
+// same line, in the same order, as when the block is read line by line.
+// The values of a piece taken are then put in their channels by whichever
+// member is free. Nothing waits for all members at once: a member held up
+// elsewhere on a busy machine delays only the piece it holds.
+constexpr std::size_t kTogetherLines = 16384; // fewer: not worth starting threads
+constexpr std::size_t kPieceBytes = 128 << 10;
+constexpr unsigned kPiecesPerMember = 4; // pieces in hand at once
+constexpr unsigned kMostMembers = 8;
+
+// The pieces of one pass over the text from `base` on, in the order of
+// the file: piece k starts near base + k · kPieceBytes and is held in slot
+// k mod slots.size() from the time it is read until its values are put.
+struct PiecePass {
+    struct Taken {
+        std::size_t line;  // from the line'th line the piece read
+        std::size_t first; // to samples first..first+count-1
+        std::size_t count;
+    };
+    struct Slot {
+        enum class State { Free, Reading, Read, Putting } state = State::Free;
+        std::size_t piece = 0;
+        TextPiece text;
+        std::vector<Taken> taken;
+    };
+    std::vector<Slot> slots;
+    std::mutex m;
+    std::condition_variable changed;
+    std::size_t nextRead = 0;       // the next piece to read
+    std::size_t readUpTo = 0;       // pieces from this one on are not read (yet)
+    std::vector<std::size_t> toPut; // slots whose values are to be put
+    bool over = false;              // no more pieces are read
+};
+
+// Reads data lines from q on (q moves past them) as long as passes pay,
+// leaving the rest of the block to the caller; false when readLine or
+// takeLine stopped the reading. The first ns samples of each channel of
+// `data` are made whole first: the members put values into them at once.
+template <typename ReadLine, typename TakeLine>
+bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::vector<int16_t>>& data,
+                       std::size_t ns, std::size_t& q, const std::vector<QuickScale>& scales,
+                       ReadLine&& readLine, TakeLine&& takeLine) {
+    const std::size_t nch = scales.size();
+    if (nch == 0 || q >= ns || ns - q < kTogetherLines) return true;
+    if (file.Size() - r.Offset() < static_cast<int64_t>(2 * kPieceBytes)) return true;
+    const unsigned members = WorkTeam::MembersHere(kMostMembers);
+    if (members < 2) return true;
+    // Zeros where no line is read (as a burst read that stops early leaves them).
+    for (std::size_t c = 0; c < nch; ++c)
+        if (data[c].size() < ns) data[c].resize(ns);
+    std::vector<int16_t*> out(nch);
+    for (std::size_t c = 0; c < nch; ++c)
+        out[c] = data[c].data();
+    WorkTeam team(members);
+    const std::size_t tail = nch * 18 + 2; // the longest line the quick reading takes
+    PiecePass pass;
+    pass.slots.resize(team.Members() * kPiecesPerMember);
+
+    double bytesPerLine = 0;
+    std::size_t singlyUntil = q; // lines before this one are read one by one
+    while (q < ns) {
+        if (q < singlyUntil) {
+            if (!readLine(q)) return false;
+            ++q;
+            continue;
+        }
+        const int64_t base = r.Offset(), size = file.Size();
+        if (ns - q < kTogetherLines / 8 || size - base < static_cast<int64_t>(kPieceBytes)) return true;
+        const std::size_t first = q;
+        pass.nextRead = 0;
+        pass.readUpTo = pass.slots.size();
+        pass.over = false;
+        pass.toPut.clear();
+        for (auto& slot : pass.slots)
+            slot.state = PiecePass::Slot::State::Free;
+
+        // One job of a member, if there is one: values to put first, then
+        // the next piece to read; false when there is nothing to do.
+        const auto work = [&](std::unique_lock<std::mutex>& lock) {
+            if (!pass.toPut.empty()) {
+                PiecePass::Slot& slot = pass.slots[pass.toPut.back()];
+                pass.toPut.pop_back();
+                lock.unlock();
+                const int16_t* values = slot.text.values.data();
+                for (const PiecePass::Taken& t : slot.taken)
+                    for (std::size_t c = 0; c < nch; ++c) {
+                        const int16_t* v = values + t.line * nch + c;
+                        int16_t* to = out[c] + t.first;
+                        for (std::size_t s = 0; s < t.count; ++s)
+                            to[s] = v[s * nch];
+                    }
+                lock.lock();
+                slot.state = PiecePass::Slot::State::Free;
+                pass.changed.notify_all();
+                return true;
+            }
+            if (pass.over || pass.nextRead >= pass.readUpTo) return false;
+            PiecePass::Slot& slot = pass.slots[pass.nextRead % pass.slots.size()];
+            if (slot.state != PiecePass::Slot::State::Free) return false;
+            slot.state = PiecePass::Slot::State::Reading;
+            slot.piece = pass.nextRead++;
+            lock.unlock();
+            try {
+                ReadPiece(file, slot.text, base + static_cast<int64_t>(slot.piece * kPieceBytes),
+                          slot.piece == 0, kPieceBytes, tail, size, nch, scales.data(), ns - q);
+            } catch (...) {
+                // Not taken: its lines are read one by one, the failure comes in its place.
+                slot.text.begin = -1;
+            }
+            lock.lock();
+            slot.state = PiecePass::Slot::State::Read;
+            pass.changed.notify_all();
+            return true;
+        };
+
+        int64_t pos = base;
+        std::size_t at = q;
+        bool stopped = false;
+        std::exception_ptr failure;
+        // The caller: takes the pieces in order and helps while it waits.
+        const auto take = [&] {
+            // Lines one by one from pos until `target` (one line when it is
+            // not known); false when the reading stopped or did not end there.
+            const auto oneByOne = [&](int64_t target) {
+                r.Seek(pos);
+                do {
+                    if (!readLine(at)) {
+                        stopped = true;
+                        return false;
+                    }
+                    ++at;
+                    pos = r.Offset();
+                } while (at < ns && pos < target);
+                return pos == target;
+            };
+            for (std::size_t k = 0; at < ns; ++k) {
+                PiecePass::Slot& slot = pass.slots[k % pass.slots.size()];
+                {
+                    std::unique_lock<std::mutex> lock(pass.m);
+                    pass.readUpTo = std::max(pass.readUpTo, k + 1);
+                    while (!(slot.state == PiecePass::Slot::State::Read && slot.piece == k))
+                        if (!work(lock)) pass.changed.wait(lock);
+                }
+                const TextPiece& p = slot.text;
+                slot.taken.clear();
+                if (p.begin != pos) break;
+                // Its runs, and the lines left before each and after the last.
+                std::size_t g = 0;
+                const auto takeLeft = [&] {
+                    for (; g < p.left.size() && at < ns; ++g) {
+                        const TextPiece::Left& l = p.left[g];
+                        if (p.from + static_cast<int64_t>(l.start) != pos) break;
+                        if (!takeLine(std::string_view(p.text.get() + l.start, l.stop - l.start), at)) {
+                            stopped = true;
+                            return;
+                        }
+                        ++at;
+                        pos = p.from + static_cast<int64_t>(l.next);
+                    }
+                };
+                // The slot goes to have its values put, then to be read again.
+                const auto handOver = [&] {
+                    std::lock_guard<std::mutex> lock(pass.m);
+                    slot.state = PiecePass::Slot::State::Putting;
+                    pass.toPut.push_back(k % pass.slots.size());
+                    // Pieces past the lines still to come are not read.
+                    if (at > first && pos > base) {
+                        const double perLine =
+                            static_cast<double>(pos - base) / static_cast<double>(at - first);
+                        const double need = static_cast<double>(ns - at) * perLine * 1.01;
+                        pass.readUpTo = k + 2 + static_cast<std::size_t>(need / kPieceBytes);
+                    }
+                };
+                bool lost = false;
+                try {
+                    for (std::size_t j = 0; j < p.runs.size() && at < ns; ++j) {
+                        takeLeft();
+                        if (stopped || pos != p.from + static_cast<int64_t>(p.runs[j].start)) {
+                            lost = true;
+                            break;
+                        }
+                        const std::size_t line = p.runs[j].first;
+                        const std::size_t last = j + 1 < p.runs.size() ? p.runs[j + 1].first : p.lines;
+                        const std::size_t n = std::min(last - line, ns - at);
+                        slot.taken.push_back({line, at, n});
+                        at += n;
+                        pos = p.from + p.ends[line + n - 1];
+                    }
+                    if (!lost) takeLeft();
+                } catch (...) {
+                    handOver(); // the lines before the failure are read
+                    throw;
+                }
+                // What is still needed of the slot, before it goes.
+                const bool through = p.whole && pos == p.end;
+                const int64_t end = p.end;
+                handOver();
+                pass.changed.notify_all();
+                if (lost || stopped || at == ns) break;
+                // Lines past what the piece went through, up to the next piece.
+                if (!through && !oneByOne(end)) break;
+            }
+        };
+        team.Run([&](unsigned member) {
+            if (member == 0) {
+                try {
+                    take();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                std::lock_guard<std::mutex> lock(pass.m);
+                pass.over = true;
+                pass.changed.notify_all();
+            }
+            // Until the pass is over and every value taken is put.
+            std::unique_lock<std::mutex> lock(pass.m);
+            for (;;) {
+                if (work(lock)) continue;
+                if (pass.over && pass.toPut.empty()) break;
+                pass.changed.wait(lock);
+            }
+        });
+        if (failure) std::rethrow_exception(failure);
+        if (stopped) return false;
+        r.Seek(pos);
+        const std::size_t got = at - q;
+        const int64_t moved = pos - base;
+        if (got > 0) bytesPerLine = static_cast<double>(moved) / static_cast<double>(got);
+        // A pass that ended within its first pieces: the lines that a few
+        // pieces hold are read one by one before the next pass.
+        if (at < ns && moved < static_cast<int64_t>(2 * kPieceBytes)) {
+            const double some = static_cast<double>(team.Members() * kPieceBytes);
+            singlyUntil = at + (bytesPerLine > 0 ? static_cast<std::size_t>(some / bytesPerLine) : 4096) + 1;
+        }
+        q = at;
+    }
+    return true;
+}
+
+} // namespace
+
 bool SDFdata::ReadTSDBlock(int iBlock) {
     FitBurstBuffers();
     const std::shared_ptr<ReadingFile> file = ReadingFor(SDFfile);
@@ -699,6 +1063,7 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     LineReader r(*file, offset);
     BlockConverter conv(Prompt(), SDFfile);
     const auto nch = static_cast<std::size_t>(Nch);
+    const auto ns = static_cast<std::size_t>(NS);
     std::vector<int16_t> values(nch);
     std::vector<QuickScale> scales;
     for (std::size_t c = 0; c < nch; ++c)
@@ -713,8 +1078,21 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     };
     std::string spill;
     std::string_view line;
-    for (int32_t q = 0; q < NS; ++q) {
-        const auto at = static_cast<std::size_t>(q);
+    // Data line `at` of the text `text` the general way; false when the
+    // reading stops there (its question refused).
+    const auto takeLine = [&](std::string_view text, std::size_t at) {
+        // A short line: the fields that are not there are missing samples.
+        FieldCursor f(text);
+        for (std::size_t c = 0; c < nch; ++c) {
+            int16_t v = 0;
+            if (!conv.ToRaw(f.Next(), A[c], B[c], v)) return false;
+            put(c, at, v);
+        }
+        return true;
+    };
+    // Data line `at` from the line reader; false when the reading stops
+    // there (its message shown).
+    const auto readLine = [&](std::size_t at) {
         // Most lines are read where they lie in the buffer, number after
         // number, ending at the line end: no search for it first, no copy.
         const std::size_t used = QuickTSDLine(r.Buffered(), nch, scales.data(), values.data());
@@ -722,7 +1100,7 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
             r.Consume(used);
             for (std::size_t c = 0; c < nch; ++c)
                 put(c, at, values[c]);
-            continue;
+            return true;
         }
         // Any other line (a field of another form, a short or long line,
         // a line across the end of the buffer) the general way.
@@ -730,14 +1108,12 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
             Prompt().MessageDlg(NamingFile(kMsgShortData, SDFfile), MsgType::Error, Buttons::Ok);
             return false;
         }
-        // A short line: the fields that are not there are missing samples.
-        FieldCursor f(line);
-        for (std::size_t c = 0; c < nch; ++c) {
-            int16_t v = 0;
-            if (!conv.ToRaw(f.Next(), A[c], B[c], v)) return false;
-            put(c, at, v);
-        }
-    }
+        return takeLine(line, at);
+    };
+    std::size_t q = 0;
+    if (!ReadLinesTogether(*file, r, DataInt, ns, q, scales, readLine, takeLine)) return false;
+    for (; q < ns; ++q)
+        if (!readLine(q)) return false;
     if (Nch2 > 0) {
         if (!r.ReadLine(line, spill)) {
             Prompt().MessageDlg(NamingFile(kMsgShortData, SDFfile), MsgType::Error, Buttons::Ok);

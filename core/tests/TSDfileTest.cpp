@@ -1139,6 +1139,200 @@ TEST_F(TSDfileTest, ValueFormsReadAsBefore) {
     }
 }
 
+// A block of several megabytes, which is read in pieces on several
+// threads, with texts of other forms scattered through it: its first and
+// last lines, one line in 37 and runs of them.
+struct ScatteredBlock {
+    static constexpr int kChannels = 3;
+    static constexpr float kA[kChannels] = {1, 0.01f, 1e-5f};
+    static constexpr float kB[kChannels] = {0, -3.5f, -0.5f};
+    int ns = 0;
+    std::vector<std::string> fields[kChannels]; // by sample
+    std::vector<std::string> lines;             // the file's
+
+    ScatteredBlock(int samples, const std::vector<std::string>& others) : ns(samples) {
+        lines = {"Time Series Data Text Format Ver.2",
+                 "c",
+                 "2020/01/01 00:00:00 000",
+                 "1 sec",
+                 "1",
+                 "0 sec",
+                 "3,0",
+                 std::to_string(ns),
+                 "1,0.01,1E-05",
+                 "0,-3.5,-0.5",
+                 "a,b,c",
+                 "u,u,u",
+                 "No.1"};
+        std::size_t k = 0;
+        for (int s = 0; s < ns; ++s) {
+            const bool other = s % 37 == 0 || s == ns - 1 || (s >= 5000 && s < 5100);
+            std::string line;
+            for (int c = 0; c < kChannels; ++c) {
+                std::string f;
+                if (other) {
+                    f = others[(k + 7 * static_cast<std::size_t>(c)) % others.size()];
+                } else {
+                    const auto raw =
+                        static_cast<int>(static_cast<int64_t>(s) * (2 * c + 5) * 7919 % 65535) - 32767;
+                    f = FormatGeneral(static_cast<long double>(raw) * kA[c] + kB[c], 7);
+                }
+                fields[c].push_back(f);
+                line += (c ? "," : "") + f;
+            }
+            if (other) ++k;
+            lines.push_back(line);
+        }
+    }
+    // Field `text` in channel 0 of sample s, in the file and in fields.
+    void Put(int s, const std::string& text) {
+        fields[0][static_cast<std::size_t>(s)] = text;
+        lines[13 + static_cast<std::size_t>(s)] = text + "," + fields[1][static_cast<std::size_t>(s)] + "," +
+                                                  fields[2][static_cast<std::size_t>(s)];
+    }
+};
+
+// Texts of every form the reader takes, as it has always read them,
+// wherever they stand in a block: in a block of a few lines and scattered
+// through one of several megabytes. Some lie beyond a channel's range:
+// asked once a block, answered Yes, they read as missing.
+TEST_F(TSDfileTest, TrickyValuesReadAlikeInSmallAndLargeBlocks) {
+    const std::vector<std::string> tricky = {"-0",
+                                             "+0",
+                                             "+3.5",
+                                             "-12.25",
+                                             "32767",
+                                             "-32768",
+                                             "327.67",
+                                             "-327.68",
+                                             "2.5",
+                                             "3.5",
+                                             "-2.5",
+                                             "0.005",
+                                             "0.015",
+                                             "123.456789012345678901",
+                                             "-0.00001234567890123456",
+                                             "-000.25",
+                                             "0.000000000000001",
+                                             "1.5E+02",
+                                             "-2.5e-3",
+                                             "1E-05",
+                                             "1e3",
+                                             ".5",
+                                             "5.",
+                                             "-.5",
+                                             "00012.5",
+                                             " 7 ",
+                                             "\t-8\t",
+                                             " \t9.25",
+                                             "=",
+                                             " = ",
+                                             "",
+                                             "1e-320"};
+    const ScatteredBlock large(150000, tricky);
+    const ScatteredBlock small(40, tricky);
+    for (const ScatteredBlock* block : {&small, &large}) {
+        SCOPED_TRACE(testing::Message() << block->ns << " samples");
+        prompter.shown.clear();
+        SDFdata r;
+        r.SetPrompter(&prompter);
+        const std::string p = TsdFile(std::to_string(block->ns) + ".tsd", block->lines);
+        ASSERT_TRUE(r.ExecLoadHeader(p));
+        r.SDFfile = p;
+        ASSERT_TRUE(r.LoadTSDData(0));
+        EXPECT_EQ(Messages(), std::vector<std::string>{kOutOfRange});
+        for (int c = 0; c < ScatteredBlock::kChannels; ++c)
+            for (int s = 0; s < block->ns; ++s)
+                ASSERT_EQ(r.DataInt[c][s],
+                          ReferenceRaw(block->fields[c][s], ScatteredBlock::kA[c], ScatteredBlock::kB[c]))
+                    << "channel " << c << " sample " << s << " text '" << block->fields[c][s] << "'";
+    }
+}
+
+// In a block of several megabytes, what stops the reading or asks stops
+// and asks at the first such line in the file's order, with the message a
+// small block gives: the samples before it read, the rest 0.
+TEST_F(TSDfileTest, LargeBlocksRefuseAndAskAtTheFirstLineInOrder) {
+    const ScatteredBlock plain(150000, {"=", " -0.5 ", "-3.5E-01"});
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::string>> put; // samples given other texts
+        int answer;                                   // to the out-of-range question
+        std::string error;                            // the exception's text ("" none)
+        std::vector<std::string> messages;
+        bool read;
+        int readUpTo; // samples from this one on are 0 (ns: all read)
+    };
+    const std::string path = Path("refused.tsd");
+    const auto notANumber = [&](const std::string& text) {
+        return "'" + text + "' は数値ではありません（" + path + "）";
+    };
+    const Case cases[] = {
+        {"no_number", {{70001, "abc"}}, mrYes, notANumber("abc"), {}, false, 70001},
+        {"first_of_two",
+         {{90000, "abc"}, {50000, "1x"}, {120000, "--1"}},
+         mrYes,
+         notANumber("1x"),
+         {},
+         false,
+         50000},
+        {"two_points", {{37 * 40 + 1, "1..2"}}, mrYes, notANumber("1..2"), {}, false, 37 * 40 + 1},
+        {"out_of_range_refused", {{60000, "99999"}, {100000, "abc"}}, mrNo, "", {kOutOfRange}, false, 60000},
+        {"refused_before_no_number",
+         {{100000, "99999"}, {60000, "abc"}},
+         mrNo,
+         notANumber("abc"),
+         {},
+         false,
+         60000},
+        {"out_of_range_twice",
+         {{30000, "99999"}, {140000, "-99999"}},
+         mrYes,
+         "",
+         {kOutOfRange},
+         true,
+         150000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScatteredBlock block = plain;
+        for (const auto& [s, text] : k.put)
+            block.Put(s, text);
+        std::string text;
+        for (const auto& l : block.lines)
+            text += l + "\r\n";
+        WriteAll(path, text);
+        ScriptedPrompter asked{k.answer};
+        SDFdata r;
+        r.SetPrompter(&asked);
+        ASSERT_TRUE(r.ExecLoadHeader(path));
+        r.SDFfile = path;
+        std::string error;
+        bool read = false;
+        try {
+            read = r.LoadTSDData(0);
+        } catch (const ConversionError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, k.error);
+        EXPECT_EQ(read, k.read);
+        std::vector<std::string> messages;
+        for (const auto& m : asked.shown)
+            messages.push_back(m.text);
+        EXPECT_EQ(messages, k.messages);
+        for (int c = 0; c < ScatteredBlock::kChannels; ++c) {
+            ASSERT_EQ(r.DataInt[c].size(), 150000u);
+            for (int s = 0; s < block.ns; ++s) {
+                // The failing field is in channel 0: nothing of its line is read.
+                const int16_t want = s < k.readUpTo ? ReferenceRaw(block.fields[c][s], ScatteredBlock::kA[c],
+                                                                   ScatteredBlock::kB[c])
+                                                    : int16_t{0};
+                ASSERT_EQ(r.DataInt[c][s], want) << "channel " << c << " sample " << s;
+            }
+        }
+    }
+}
+
 } // namespace
 
 namespace {
