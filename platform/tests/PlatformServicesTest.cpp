@@ -10,8 +10,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTranslator>
 #include <gtest/gtest.h>
 
@@ -136,6 +140,31 @@ TEST(JapaneseQtTexts, StandardButtonsOfAMessageBoxAreJapanese) {
     delete texts;
     EXPECT_TRUE(yes.startsWith(QStringLiteral("はい"))) << yes.toStdString();
     EXPECT_TRUE(cancel.startsWith(QStringLiteral("キャンセル"))) << cancel.toStdString();
+}
+
+// The programs' style reads the tool bars' overflow icon late: a bar too
+// narrow for its buttons still shows the platform style's own picture.
+TEST(AppStyle, ATooNarrowToolBarShowsTheStylesOverflowIcon) {
+    InitApplication(*qobject_cast<QApplication*>(qApp), "Test");
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    QMainWindow w;
+    QToolBar* bar = w.addToolBar(QStringLiteral("bar"));
+    for (int i = 0; i < 30; ++i)
+        bar->addAction(QStringLiteral("項目 %1").arg(i));
+    w.resize(200, 120);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(more->isVisible());
+    const QImage shown = more->icon().pixmap(16, 16).toImage();
+    const QImage own = style->baseStyle()
+                           ->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton)
+                           .pixmap(16, 16)
+                           .toImage();
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_EQ(shown, own);
 }
 
 TEST(HtmlHelpViewer, WithoutPagesTheUserIsToldWhereTheyWereLookedFor) {
