@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace core {
@@ -35,6 +36,16 @@ std::vector<int> MenuOrderKey(const std::vector<Menu>& menus, const std::vector<
     }
     key.push_back(place);
     return key;
+}
+
+// Puts `row` into `rows`, kept in the order of keyOf(row), after the rows of
+// an equal key. A binary search: each insertion works out a few keys, not
+// one per row already there.
+template <class Row, class KeyOf> Row& InsertInMenuOrder(std::vector<Row>& rows, Row row, KeyOf keyOf) {
+    const std::vector<int> key = keyOf(row);
+    const auto at = std::upper_bound(rows.begin(), rows.end(), key,
+                                     [&](const std::vector<int>& k, const Row& r) { return k < keyOf(r); });
+    return *rows.insert(at, std::move(row));
 }
 
 } // namespace core

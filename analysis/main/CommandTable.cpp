@@ -185,10 +185,8 @@ std::vector<int> TCommandTable::OrderKey(const TVelmoraCommand& c) const {
 
 TVelmoraCommand& TCommandTable::Add(TVelmoraCommand c) {
     if (Find(c.Id)) throw core::RangeError("Command " + c.Id + " added twice");
-    const std::vector<int> key = OrderKey(c);
-    auto at = std::find_if(commands_.begin(), commands_.end(),
-                           [&](const TVelmoraCommand& k) { return key < OrderKey(k); });
-    return *commands_.insert(at, std::move(c));
+    return core::InsertInMenuOrder(commands_, std::move(c),
+                                   [this](const TVelmoraCommand& k) { return OrderKey(k); });
 }
 
 TCommandTable TCommandTable::Unplugged() const {

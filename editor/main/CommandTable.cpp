@@ -119,10 +119,8 @@ std::vector<int> TCommandTable::OrderKey(const TEditorCommand& c) const {
 
 TEditorCommand& TCommandTable::Add(TEditorCommand c) {
     if (Find(c.Id)) throw core::RangeError("Command " + c.Id + " added twice");
-    const std::vector<int> key = OrderKey(c);
-    auto at = std::find_if(commands_.begin(), commands_.end(),
-                           [&](const TEditorCommand& k) { return key < OrderKey(k); });
-    return *commands_.insert(at, std::move(c));
+    return core::InsertInMenuOrder(commands_, std::move(c),
+                                   [this](const TEditorCommand& k) { return OrderKey(k); });
 }
 
 TCommandTable TCommandTable::Unplugged() const {
