@@ -50,10 +50,18 @@ class HeldMessages : public Prompter {
 
 // Runs load() with the reader's messages held. On failure `wrong` gets what
 // the reader found wrong (empty if it said nothing); a message of a read
-// that went on is shown as it would have been.
+// that went on, or of one that raised an error, is shown as it would have
+// been.
 template <class Load> bool ReadHoldingMessages(SDFdata& sdf, Load&& load, std::string& wrong) {
     HeldMessages held(sdf);
-    const bool ok = load();
+    bool ok = false;
+    try {
+        ok = load();
+    } catch (...) {
+        if (const std::string said = held.Release(); !said.empty())
+            sdf.Prompt().MessageDlg(said, MsgType::Error, Buttons::Ok);
+        throw;
+    }
     wrong = held.Release();
     if (ok && !wrong.empty()) {
         sdf.Prompt().MessageDlg(wrong, MsgType::Error, Buttons::Ok);
