@@ -40,8 +40,8 @@ void Register(velmora::ModuleContext& app) {
     // even when the header object has read another file since.
     auto rows = std::make_shared<std::vector<std::array<std::string, 5>>>();
     app.AddWindowOnFirstUse<TFrmCalItems>([&app, rows] {
-        auto dlg = std::make_unique<TFrmCalItems>(*app.CalItemTable, app.FrmCalItems, app.FrmSDFdata,
-                                                  app.Prompter, app.MainWidget());
+        auto dlg = std::make_unique<TFrmCalItems>(*app.CalItemTable, app.FrmCalItems, app.Prompter,
+                                                  app.MainWidget());
         dlg->ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
         if (!rows->empty()) dlg->ShowReferenceGrid(*rows);
         return dlg;

@@ -25,8 +25,8 @@ const char* const kFilter = "変換式ファイル(*.tfm)|*.tfm";
 }
 
 TFrmCalItems::TFrmCalItems(calitems::CalItems& items, velmora::CalItemsFields& fields,
-                           const core::SDFdata& sdf, core::Prompter& prompter, QWidget* parent)
-    : QDialog(parent), items_(items), fields_(fields), sdf_(sdf), prompter_(prompter) {
+                           core::Prompter& prompter, QWidget* parent)
+    : QDialog(parent), items_(items), fields_(fields), prompter_(prompter) {
     setWindowTitle(QStringLiteral("計算項目の設定"));
     setObjectName("FrmCalItems");
     resize(760, 480);
@@ -120,12 +120,6 @@ int TFrmCalItems::Execute() {
     const int r = exec();
     GridToFields();
     return r == QDialog::Accepted ? core::mrOk : core::mrCancel;
-}
-
-void TFrmCalItems::Initialize() {
-    const auto g = calitems::ReferenceGrid(sdf_);
-    ShowReferenceGrid(g);
-    fields_.StringGrid2RowCount = static_cast<int>(g.size());
 }
 
 void TFrmCalItems::ShowReferenceGrid(const std::vector<std::array<std::string, 5>>& rows) {

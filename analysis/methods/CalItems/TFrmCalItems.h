@@ -23,21 +23,18 @@ class TStringGrid;
 
 namespace core {
 class Prompter;
-class SDFdata;
 } // namespace core
 
 class TFrmCalItems : public QDialog {
     Q_OBJECT
   public:
     // All must outlive the dialog.
-    TFrmCalItems(calitems::CalItems& items, velmora::CalItemsFields& fields, const core::SDFdata& sdf,
-                 core::Prompter& prompter, QWidget* parent = nullptr);
+    TFrmCalItems(calitems::CalItems& items, velmora::CalItemsFields& fields, core::Prompter& prompter,
+                 QWidget* parent = nullptr);
 
     // Shows the dialog modally; core::mrOk after "設定" or "設定解除",
     // core::mrCancel when closed by its frame.
     int Execute();
-    // Lists the file's channels in the reference grid (a new layout).
-    void Initialize();
     // Shows rows of calitems::ReferenceGrid (header first) in that grid.
     void ShowReferenceGrid(const std::vector<std::array<std::string, 5>>& rows);
 
@@ -74,7 +71,6 @@ class TFrmCalItems : public QDialog {
 
     calitems::CalItems& items_;
     velmora::CalItemsFields& fields_;
-    const core::SDFdata& sdf_;
     core::Prompter& prompter_;
     calitems::Block copied_;
     bool pasteReady_ = false;
