@@ -1,21 +1,15 @@
 // Velmora9's start, from a new process to its main window shown (the
 // windows the program makes at start made, the settings read as the window
-// is first shown), against a bare Qt main window with a menu bar: a program
-// of its own (bare_main_window, BareMainWindow.cpp), built apart so that
-// nothing of Velmora9 is linked into it. Each run is a new process: this
-// program started again with an argument for Velmora9, the bare program for
-// the reference; the time runs from before the process is started to its
-// end, which comes as soon as the window is exposed. Both run on the
-// offscreen platform, in a program folder of their own. Counters: the medians of both in ms, the median ratio
-// of elapsed times (x_bare) and of the children's CPU time (x_bare_cpu), and the lowest and highest ratio of
+// is first shown), against a bare Qt main window with a menu bar. Each side
+// is a program of its own, built apart and started as a new process:
+// velmora_start (VelmoraStart.cpp: Velmora9's libraries and its start,
+// nothing of this benchmark) and bare_main_window (BareMainWindow.cpp:
+// nothing of Velmora9). The time runs from before the process is started to
+// its end, which comes as soon as the window is exposed. Both run on the
+// offscreen platform, in a program folder of their own. Counters: the
+// medians of both in ms, the median ratio of elapsed times (x_bare) and of
+// the children's CPU time (x_bare_cpu), and the lowest and highest ratio of
 // single runs.
-#include "analysis/main/TForm1.h"
-#include "analysis/main/Velmora9App.h"
-#include "core/Prompt.h"
-#include "platform/AppStartup.h"
-
-#include <QApplication>
-#include <QWindow>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,27 +24,6 @@
 
 namespace {
 
-void WaitUntilExposed(QWidget& w) {
-    while (!w.windowHandle() || !w.windowHandle()->isExposed())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::processEvents();
-}
-
-int StartVelmora(int argc, char** argv, const std::string& dir) {
-    QApplication qapp(argc, argv);
-    qapp.setApplicationName("Velmora9");
-    InitApplication(qapp, "Velmora9");
-    core::ScriptedPrompter prompter;
-    AppServices services;
-    services.ProgramDir = dir;
-    services.SettingsDir = dir;
-    services.Prompter = &prompter;
-    Velmora9App app(services);
-    app.Form1->show();
-    WaitUntilExposed(*app.Form1);
-    ::_exit(0);
-}
-
 struct Child {
     double seconds = -1, cpu = 0;
 };
@@ -64,8 +37,7 @@ Child Run(const char* which, const std::string& dir) {
         if (std::strcmp(which, "bare") == 0)
             ::execl(BARE_MAIN_WINDOW, "bare_main_window", static_cast<char*>(nullptr));
         else
-            ::execl("/proc/self/exe", "startup_bench", "--start", which, dir.c_str(),
-                    static_cast<char*>(nullptr));
+            ::execl(VELMORA_START, "velmora_start", dir.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;
@@ -115,13 +87,4 @@ BENCHMARK(BM_VelmoraStart_vs_BareMainWindow)->Unit(benchmark::kMillisecond)->Use
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--start") == 0) {
-        int qargc = 1;
-        return StartVelmora(qargc, argv, argv[3]);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include "analysis/main/MainWindowServices.h"
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/SeriesProperty.h"
+#include "analysis/main/SvgIconImage.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
 #include "analysis/main/dialogs/TFrmItemAssign.h"
 #include "analysis/methods/MethodMenu.h"
@@ -33,7 +34,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QToolBar>
 #include <qcustomplot.h>
@@ -58,12 +58,13 @@ const QString kCaption = QStringLiteral("時系列解析 Velmora 9");
 // One of the program's own SVG icons, read and drawn only when a button
 // first shows it: the bar makes icons for buttons hidden at start too, and
 // the start draws only those shown. Drawn as Qt's SVG icon engine draws a
-// file: scaled into the size asked keeping its proportions, the modes
-// other than Normal made by the style from the Normal picture.
+// file (DrawSvgIcon), the modes other than Normal made by the style from the
+// Normal picture; at the tool bar's own size the picture drawn when the
+// program was built is taken instead of drawing the file again.
 class OwnSvgIcon final : public QIconEngine {
   public:
-    explicit OwnSvgIcon(QString file) : file_(std::move(file)) {}
-    QIconEngine* clone() const override { return new OwnSvgIcon(file_); }
+    explicit OwnSvgIcon(QString name) : name_(std::move(name)) {}
+    QIconEngine* clone() const override { return new OwnSvgIcon(name_); }
     QString key() const override { return QStringLiteral("svg"); }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         const QPixmap pm = pixmap(size, mode, state);
@@ -76,22 +77,17 @@ class OwnSvgIcon final : public QIconEngine {
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
         const QString cacheKey = QStringLiteral("velmora-svg:%1:%2x%3:%4")
-                                     .arg(file_)
+                                     .arg(name_)
                                      .arg(size.width())
                                      .arg(size.height())
                                      .arg(mode);
         QPixmap pm;
         if (QPixmapCache::find(cacheKey, &pm)) return pm;
-        QSvgRenderer renderer(file_);
-        if (!renderer.isValid()) return pm;
-        QSize actual = renderer.defaultSize();
-        if (!actual.isNull()) actual.scale(size, Qt::KeepAspectRatio);
-        if (actual.isEmpty()) return pm;
-        QImage img(actual, QImage::Format_ARGB32_Premultiplied);
-        img.fill(0x00000000);
-        QPainter p(&img);
-        renderer.render(&p);
-        p.end();
+        const BakedIcon* baked =
+            size.width() == size.height() ? FindBakedIcon(name_.toStdString(), size.width()) : nullptr;
+        const QImage img = baked ? BakedImage(*baked)
+                                 : DrawSvgIcon(QStringLiteral(":/velmora/icons/%1.svg").arg(name_), size);
+        if (img.isNull()) return pm;
         pm = QPixmap::fromImage(img);
         if (mode != QIcon::Normal) {
             QStyleOption opt(0);
@@ -104,7 +100,7 @@ class OwnSvgIcon final : public QIconEngine {
     }
 
   private:
-    QString file_;
+    QString name_;
 };
 
 // Icon of a tool button: the desktop theme's where it has a standard one,
@@ -129,7 +125,7 @@ QIcon ToolIcon(const std::string& id, const QString& hint) {
     };
     for (const Glyph& g : glyphs) {
         if (id != g.id) continue;
-        const QIcon own(new OwnSvgIcon(QStringLiteral(":/velmora/icons/%1.svg").arg(QLatin1String(g.file))));
+        const QIcon own(new OwnSvgIcon(QLatin1String(g.file)));
         return g.theme ? QIcon::fromTheme(QLatin1String(g.theme), own) : own;
     }
     QPixmap pm(24, 24);

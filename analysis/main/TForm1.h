@@ -254,7 +254,8 @@ class TForm1 : public QMainWindow {
     QRubberBand* rubber_ = nullptr;
     QPoint dragStart_;
     bool zooming_ = false, panning_ = false, popupAuto_ = true;
-    bool applyingWidth_ = false; // a message box must not apply the width again
+    bool applyingWidth_ = false;   // a message box must not apply the width again
+    bool timeFieldsSized_ = false; // the time-axis bar's fields, sized when it is first shown
     QPoint panLast_;
 };
 

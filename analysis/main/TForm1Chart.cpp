@@ -143,9 +143,6 @@ void TForm1::BuildChartView() {
     EditMin->setReadOnly(true);
     EditWidth = new QLineEdit(GroupBoxScroll);
     EditWidth->setObjectName("EditWidth");
-    // Both show 5 significant digits: room for the longest such text.
-    for (QLineEdit* e : {EditMin, EditWidth})
-        e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("-1.2346E-05")) + 16);
     CheckBoxTimeScroll = new QCheckBox(QStringLiteral("スクロール"), GroupBoxScroll);
     CheckBoxTimeScroll->setObjectName("CheckBoxTimeScroll");
     ScrollBar2 = new QScrollBar(Qt::Horizontal, GroupBoxScroll);
@@ -280,6 +277,14 @@ void TForm1::SetTimeScroll() {
     ScrollBar2->setValue(0);
     ScrollBar2->blockSignals(false);
     CheckBoxTimeScroll->setEnabled(Scroll.Scrollable());
+    // Both fields show 5 significant digits: room for the longest such
+    // text, measured when the bar is first shown (hidden at start, it
+    // would load the digits' glyphs for nothing).
+    if (!timeFieldsSized_) {
+        for (QLineEdit* e : {EditMin, EditWidth})
+            e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("-1.2346E-05")) + 16);
+        timeFieldsSized_ = true;
+    }
     PanelTimeScroll->setVisible(true);
 }
 

@@ -40,6 +40,26 @@ class HeaderDialogOnFirstUse final : public core::HeaderDialog {
     core::ModuleObjects& objects_;
 };
 
+// The progress window, made when work first shows its progress. Until
+// then there is nothing to hide and nothing was cancelled.
+class ProgressOnFirstUse final : public core::ProgressSink {
+  public:
+    explicit ProgressOnFirstUse(core::ModuleObjects& objects) : objects_(objects) {}
+    void Reset(const std::string& caption) override { objects_.Get<TFrmProgress>().Reset(caption); }
+    void BarPosition(int percent) override { objects_.Get<TFrmProgress>().BarPosition(percent); }
+    bool IsCancelled() const override {
+        const TFrmProgress* w = objects_.IfMade<TFrmProgress>();
+        return w && w->IsCancelled();
+    }
+    void SetComment(const std::string& text) override { objects_.Get<TFrmProgress>().SetComment(text); }
+    void Hide() override {
+        if (TFrmProgress* w = objects_.IfMade<TFrmProgress>()) w->Hide();
+    }
+
+  private:
+    core::ModuleObjects& objects_;
+};
+
 } // namespace
 
 namespace velmora {
@@ -108,7 +128,8 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
 
     // The font and tick-mark dialogs are made on first use.
     AddWindowOnFirstUse<TFrmTickMark>([owner] { return std::make_unique<TFrmTickMark>(owner); });
-    auto& progress = Objects.Add(std::make_unique<TFrmProgress>(owner));
+    AddWindowOnFirstUse<TFrmProgress>([owner] { return std::make_unique<TFrmProgress>(owner); });
+    auto& progress = Objects.Add(std::make_unique<ProgressOnFirstUse>(Objects));
     if (!Services.Progress) Services.Progress = &progress;
     FrmSDFdata.SetProgress(&Progress());
     AddWindowOnFirstUse<TFrmSetFont>([owner] { return std::make_unique<TFrmSetFont>(owner); });

@@ -24,6 +24,7 @@
 #include "core/ui/StringGrid.h"
 #include "core/ui/TFrmCommaData.h"
 #include "core/ui/TFrmExcel.h"
+#include "core/ui/TFrmProgress.h"
 #include "core/ui/TFrmSDFdata.h"
 #include "platform/testing/ModalAnswer.h"
 
@@ -34,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -344,6 +346,38 @@ TEST(Start, MakesNoDialogAndDrawsNoChartUntilAFileIsShown) {
     vector->trigger();
     EXPECT_EQ(north, QStringLiteral("Level"));
     EXPECT_TRUE(w.prompter.shown.empty()) << w.prompter.shown.front().text;
+}
+
+// The program's progress is shown by a window made by the first work that
+// shows it: until then nothing is cancelled and hiding makes nothing.
+TEST(ProgressWindow, MadeByTheFirstWorkThatShowsProgress) {
+    Window w;
+    w.Show();
+    core::ProgressSink& progress = w.app.Progress();
+    EXPECT_FALSE(progress.IsCancelled());
+    progress.Hide();
+    EXPECT_EQ(w.app.Objects.IfMade<TFrmProgress>(), nullptr);
+
+    progress.Reset("ファイルの並べ替え");
+    TFrmProgress* window = w.app.Objects.IfMade<TFrmProgress>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window, &w.app.Objects.Get<TFrmProgress>());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->parentWidget(), &w.f);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("ファイルの並べ替え"));
+    progress.SetComment("a.sdf");
+    progress.BarPosition(40);
+    EXPECT_EQ(window->LblComment->text(), QStringLiteral("a.sdf"));
+    EXPECT_EQ(window->ProgressBar1->value(), 40);
+    QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(progress.IsCancelled());
+    EXPECT_FALSE(window->isVisible());
+
+    progress.Reset("次の作業");
+    EXPECT_FALSE(progress.IsCancelled());
+    EXPECT_TRUE(window->isVisible());
+    progress.Hide();
+    EXPECT_FALSE(window->isVisible());
 }
 
 // The settings dialogs of the services and the axis dialog's font and
