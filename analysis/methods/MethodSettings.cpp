@@ -30,23 +30,12 @@ void Convert(const std::string& text, std::optional<double>& value) {
     value = static_cast<double>(core::StrToFloat(text));
 }
 
-// The message an empty text gives.
-template <class T> std::string ErrorOfEmpty() {
-    try {
-        std::optional<T> v;
-        Convert(std::string(), v);
-    } catch (const core::ConversionError& e) {
-        return e.what();
-    }
-    return std::string();
-}
-
 } // namespace
 
-template <class T> NumberSetting<T>::NumberSetting() {
-    static const std::string empty = ErrorOfEmpty<T>();
-    error_ = empty;
-}
+// An empty text gets its message when its number is asked for: working it
+// out raises and catches an exception, and the first one a process raises
+// is slow; every method setting begins empty at the program's start.
+template <class T> NumberSetting<T>::NumberSetting() = default;
 
 template <class T> NumberSetting<T>::NumberSetting(T value) : text_(TextOf(value)), value_(value) {}
 
@@ -63,8 +52,12 @@ template <class T> NumberSetting<T> NumberSetting<T>::FromText(std::string text)
 }
 
 template <class T> T NumberSetting<T>::Value() const {
-    if (!value_) throw core::ConversionError(error_);
-    return *value_;
+    if (value_) return *value_;
+    if (error_.empty()) {
+        std::optional<T> v;
+        Convert(text_, v); // raises the conversion's own message for this text
+    }
+    throw core::ConversionError(error_);
 }
 
 template class NumberSetting<int>;

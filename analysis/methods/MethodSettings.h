@@ -34,12 +34,15 @@ template <class T> class NumberSetting {
     // What the dialog shows and the ".ngs" file stores.
     const std::string& Text() const { return text_; }
 
-    bool operator==(const NumberSetting& other) const = default;
+    // The message follows from the text, so it takes no part.
+    bool operator==(const NumberSetting& other) const {
+        return text_ == other.text_ && value_ == other.value_;
+    }
 
   private:
     std::string text_;
     std::optional<T> value_;
-    std::string error_; // the conversion's message when value_ is empty
+    std::string error_; // the conversion's message when value_ is empty; empty until needed for an empty text
 };
 using IntSetting = NumberSetting<int>;
 using RealSetting = NumberSetting<double>;

@@ -548,4 +548,17 @@ TEST(NumberSetting, KeepsItsTextAndGivesTheNumber) {
     // An empty setting is no number, as an empty field was.
     EXPECT_THROW(RealSetting().Value(), core::ConversionError);
     EXPECT_TRUE(RealSetting() == RealSetting::FromText(""));
+    // ... with the message an empty field gives, whether made empty or read empty.
+    const auto message = [](const auto& setting) {
+        try {
+            setting.Value();
+        } catch (const core::ConversionError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(message(RealSetting()), message(RealSetting::FromText("")));
+    EXPECT_EQ(message(IntSetting()), message(IntSetting::FromText("")));
+    EXPECT_NE(message(IntSetting()), "no error");
+    EXPECT_TRUE(IntSetting() == IntSetting::FromText(""));
 }
