@@ -83,7 +83,10 @@ void BM_VelmoraStart_vs_BareMainWindow(benchmark::State& state) {
     state.counters["x_bare_max"] = *std::max_element(ratio.begin(), ratio.end());
     state.counters["x_bare_cpu"] = Median(cpuRatio);
 }
-BENCHMARK(BM_VelmoraStart_vs_BareMainWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+// Single ratios scatter by a fifth either way on a shared machine; the
+// median of 41 pairs moves by a hundredth or two from run to run, that of 15
+// by several.
+BENCHMARK(BM_VelmoraStart_vs_BareMainWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(41);
 
 } // namespace
 
