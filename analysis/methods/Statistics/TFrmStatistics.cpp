@@ -68,11 +68,44 @@ QLineEdit* ReadOnlyEdit() {
     return e;
 }
 
+// Ticks at every step (a class width, say) as long as their labels fit
+// side by side on the axis; where they do not, at every second, third ...
+// one, so that no label runs into the next on a small window.
+class FittingFixedTicker final : public QCPAxisTickerFixed {
+  public:
+    explicit FittingFixedTicker(QCPAxis* axis) : axis_(axis) {}
+
+  protected:
+    double getTickStep(const QCPRange& range) override {
+        const double step = tickStep();
+        const bool across = axis_->orientation() == Qt::Horizontal;
+        const int room = across ? axis_->axisRect()->width() : axis_->axisRect()->height();
+        if (step <= 0 || room <= 0) return step; // not laid out yet
+        const QFontMetrics fm(axis_->tickLabelFont());
+        int label = fm.height();
+        if (across) {
+            const QString format = axis_->numberFormat();
+            const char f = format.isEmpty() ? 'g' : format.at(0).toLatin1();
+            const QLocale& locale = axis_->parentPlot()->locale();
+            for (const double v : {range.lower, range.upper, range.lower + step})
+                label =
+                    std::max(label, fm.horizontalAdvance(locale.toString(v, f, axis_->numberPrecision())));
+        }
+        label += 2 * fm.horizontalAdvance(QLatin1Char('0')); // a gap between labels
+        const double ticks = range.size() / step;
+        const double fitting = std::max(1, room / label);
+        return step * std::max(1.0, std::ceil(ticks / fitting));
+    }
+
+  private:
+    QCPAxis* axis_;
+};
+
 // Fixed ticks only where they stay few; otherwise the chart's own.
 void ApplyAxis(QCPAxis* axis, const numerics::TAxisRange& r) {
     if (r.Max > r.Min) axis->setRange(r.Min, r.Max);
     if (r.Increment > 0 && (r.Max - r.Min) / r.Increment <= 40) {
-        auto ticker = QSharedPointer<QCPAxisTickerFixed>::create();
+        auto ticker = QSharedPointer<FittingFixedTicker>::create(axis);
         ticker->setTickStep(r.Increment);
         ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
         axis->setTicker(ticker);

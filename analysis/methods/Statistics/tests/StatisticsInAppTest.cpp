@@ -161,6 +161,54 @@ TEST_F(StatisticsInApp, BasicStatisticsFillNineRowsAndDrawTheHistogram) {
     EXPECT_EQ(copied.count(QStringLiteral("\r\n")), 9);
 }
 
+// The histogram's ticks stand at class edges; on a small chart only every
+// second, third ... edge is labelled, so that no label runs into the next,
+// and on a large one every edge is.
+TEST_F(StatisticsInApp, HistogramLabelsNeverRunIntoEachOther) {
+    Open();
+    struct Look {
+        double step = 0, classWidth = 0, room = 0, widest = 0, closest = 0;
+    };
+    std::vector<Look> looks;
+    WhenShown([&](TFrmStatistics& w) {
+        w.ToolButtonRun->click();
+        for (const QSize size : {QSize(640, 560), QSize(1900, 900)}) {
+            w.resize(size);
+            QApplication::sendPostedEvents();
+            w.layout()->activate();
+            w.Chart1->replot();
+            w.Chart1->replot(); // ticks follow the layout of the draw before
+            QCPAxis* x = w.Chart1->xAxis;
+            const QVector<double> ticks = x->tickVector();
+            const QVector<QString> labels = x->tickVectorLabels();
+            Look l;
+            l.classWidth = w.Series1->width();
+            l.room = x->axisRect()->width();
+            l.step = ticks.size() > 1 ? ticks[1] - ticks[0] : 0;
+            const QFontMetrics fm(x->tickLabelFont());
+            l.closest = 1e9;
+            for (int i = 0; i < ticks.size(); ++i) {
+                l.widest = std::max<double>(l.widest, fm.horizontalAdvance(labels[i]));
+                if (i > 0)
+                    l.closest =
+                        std::min(l.closest, x->coordToPixel(ticks[i]) - x->coordToPixel(ticks[i - 1]));
+            }
+            looks.push_back(l);
+        }
+    });
+    f.Command("BasicStat")->trigger();
+    ASSERT_EQ(looks.size(), 2u);
+    for (const Look& l : looks) {
+        ASSERT_GT(l.classWidth, 0);
+        ASSERT_GT(l.step, 0);
+        const double multiple = l.step / l.classWidth;
+        EXPECT_NEAR(multiple, std::round(multiple), 1e-6) << "ticks off the class edges";
+        EXPECT_GT(l.closest, l.widest) << "labels run into each other on a chart " << l.room << " px wide";
+    }
+    EXPECT_GT(looks[0].step, looks[0].classWidth) << "the small chart labels every class edge";
+    EXPECT_DOUBLE_EQ(looks[1].step, looks[1].classWidth) << "the large chart leaves class edges out";
+}
+
 TEST_F(StatisticsInApp, WaveTableSortsOnAHeaderClickAndCopiesWhole) {
     Open();
     int rows = 0;
