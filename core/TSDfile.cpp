@@ -10,6 +10,7 @@
 #include "core/NumberText.h"
 #include "core/ReadingFile.h"
 #include "core/TSDWriter.h"
+#include "core/TsdQuickLines.h"
 #include "core/WorkTeam.h"
 
 #include <algorithm>
@@ -276,122 +277,6 @@ RawResult FieldToRaw(const std::string_view field, float a, float b, int16_t& ou
     return RawResult::OutOfRange;
 }
 
-// A number field in the form the writers give it, "-ddd.ddd" with at most
-// 15 digits: the digits as a whole number, how many of them follow the
-// point, and the sign.
-struct PlainNumber {
-    uint64_t digits = 0;
-    int decimals = 0;
-    bool negative = false;
-};
-
-// Reads a plain number from p, in a text that ends in a byte that is no
-// digit, sign or point (a NUL); p moves past it. False (p unmoved) for any
-// other form. The digits are taken one by one: the end of the number is
-// then foreseen by the processor rather than computed before the next
-// field can start.
-// Inlined, as QuickRaw: they run for every value, and a call with the
-// number passed through memory costs about as much as the reading itself.
-[[gnu::always_inline]] inline bool PlainDecimal(const char*& p, PlainNumber& n) {
-    const char* q = p;
-    n.negative = *q == '-';
-    q += n.negative;
-    uint64_t m = 0; // wraps on long digit runs, which the count refuses
-    const char* first = q;
-    while (static_cast<unsigned char>(*q - '0') < 10)
-        m = m * 10 + static_cast<unsigned char>(*q++ - '0');
-    const auto whole = q - first;
-    if (whole == 0) return false;
-    std::ptrdiff_t decimals = 0;
-    if (*q == '.') {
-        const char* dot = ++q;
-        while (static_cast<unsigned char>(*q - '0') < 10)
-            m = m * 10 + static_cast<unsigned char>(*q++ - '0');
-        decimals = q - dot;
-        if (decimals == 0) return false;
-    }
-    if (whole + decimals > 15) return false;
-    n.digits = m;
-    n.decimals = static_cast<int>(decimals);
-    p = q;
-    return true;
-}
-
-// A channel's scale for plain numbers, worked out once per block:
-// ±10^-d / a for each sign and count of decimals d, and b / a.
-struct QuickScale {
-    bool usable = false; // false for a scale too small or large to divide by safely
-    double bOverA = 0, marginB = 0;
-    // The margin QuickRaw needs for the largest value it takes (a raw value
-    // of the 16-bit range, |v| below 32768.5): no smaller value needs more.
-    double margin = 0;
-    double factor[2][16] = {};
-    QuickScale(float a, float b) {
-        const double aa = std::fabs(static_cast<double>(a));
-        usable = aa > 1e-290 && std::isfinite(aa);
-        if (!usable) return;
-        const double inverse = 1 / static_cast<double>(a);
-        bOverA = static_cast<double>(b) * inverse;
-        marginB = 2e-13 * std::fabs(bOverA);
-        margin = 2e-13 * 32768.5 + marginB;
-        static constexpr double kTenths[] = {1e0,  1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
-                                             1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
-        for (int d = 0; d < 16; ++d) {
-            factor[0][d] = kTenths[d] * inverse;
-            factor[1][d] = -kTenths[d] * inverse;
-        }
-    }
-};
-
-// The raw value of a plain number when it lies in the 16-bit range and
-// surely equals the extended computation; false otherwise (the general way
-// decides). The digits are exact; each factor is within two units of the
-// double's last place, and the two operations here add a unit each, so v
-// is off by less than 10^-15 · (|v| + |b / a|). A value nearer a half than
-// 2·10^-13 times that bound for the largest |v| taken (s.margin) is left
-// to the extended computation.
-[[gnu::always_inline]] inline bool QuickRaw(const PlainNumber& n, const QuickScale& s, int16_t& out) {
-    const double v =
-        static_cast<double>(static_cast<int64_t>(n.digits)) * s.factor[n.negative][n.decimals] - s.bOverA;
-    // The nearest integer without a branch: adding 1.5·2^52 leaves no
-    // fraction bits to a value below 2^51 (rounding to nearest as always).
-    constexpr double kRound = 6755399441055744.0;
-    const double r = (v + kRound) - kRound;
-    if (!(0.5 - std::fabs(v - r) > s.margin && r >= -32768.0 && r <= 32767.0)) return false;
-    out = static_cast<int16_t>(r);
-    return true;
-}
-
-// One data line of nch fields as the writers write it (plain numbers or
-// "=", then CR LF, LF or CR) read straight from the buffered text into
-// values. Gives the bytes of the line and its end, or 0 when the line must
-// be read the general way: another form of field, fewer or more fields, a
-// value near a half or out of range, or a line the text does not hold whole.
-// The text must be followed by LineReader::kPadding zero bytes.
-std::size_t QuickTSDLine(std::string_view text, std::size_t nch, const QuickScale* scales, int16_t* values) {
-    const char* const begin = text.data();
-    const char* const e = begin + text.size();
-    const char* p = begin;
-    for (std::size_t c = 0; c < nch; ++c) {
-        if (p < e && *p == '=') {
-            values[c] = ErrCode;
-            ++p;
-        } else {
-            PlainNumber n;
-            if (!scales[c].usable || !PlainDecimal(p, n) || !QuickRaw(n, scales[c], values[c])) return 0;
-        }
-        if (p == e) return 0;
-        if (c + 1 < nch) {
-            if (*p++ != ',') return 0;
-            continue;
-        }
-        if (*p == '\n') return static_cast<std::size_t>(p + 1 - begin);
-        if (*p != '\r' || p + 1 == e) return 0; // a CR at the end may be followed by LF
-        return static_cast<std::size_t>(p + (p[1] == '\n' ? 2 : 1) - begin);
-    }
-    return 0;
-}
-
 // A stretch of a block's text read on one thread: cut at line starts, its
 // lines read the quick way into values of its own, to be taken in the
 // file's order afterwards. The lines the quick way does not take are left
@@ -429,8 +314,8 @@ struct TextPiece {
 // until the piece's end, a line whose end is not in the text read, or
 // `mostLines` lines read.
 void ReadPiece(const ReadingFile& file, TextPiece& p, int64_t start, bool first, std::size_t span,
-               std::size_t tail, int64_t fileSize, std::size_t nch, const QuickScale* scales,
-               std::size_t mostLines) {
+               std::size_t tail, int64_t fileSize, const QuickLines& quick, std::size_t mostLines) {
+    const std::size_t nch = quick.Channels();
     p.begin = p.end = -1;
     p.lines = 0;
     p.whole = false;
@@ -467,7 +352,7 @@ void ReadPiece(const ReadingFile& file, TextPiece& p, int64_t start, bool first,
     int16_t* values = p.values.data();
     bool inRun = false;
     while (at < stop && p.lines < most) {
-        const std::size_t used = QuickTSDLine(std::string_view(t + at, p.size - at), nch, scales, values);
+        const std::size_t used = quick.Read(std::string_view(t + at, p.size - at), values);
         if (used > 0) {
             if (at + used > stop) break;
             if (!inRun) p.runs.push_back({at, p.lines});
@@ -854,9 +739,9 @@ struct PiecePass {
 // `data` are made whole first: the members put values into them at once.
 template <typename ReadLine, typename TakeLine>
 bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::vector<int16_t>>& data,
-                       std::size_t ns, std::size_t& q, const std::vector<QuickScale>& scales,
-                       ReadLine&& readLine, TakeLine&& takeLine) {
-    const std::size_t nch = scales.size();
+                       std::size_t ns, std::size_t& q, const QuickLines& quick, ReadLine&& readLine,
+                       TakeLine&& takeLine) {
+    const std::size_t nch = quick.Channels();
     if (nch == 0 || q >= ns || ns - q < kTogetherLines) return true;
     if (file.Size() - r.Offset() < static_cast<int64_t>(2 * kPieceBytes)) return true;
     const unsigned members = WorkTeam::MembersHere(kMostMembers);
@@ -918,7 +803,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
             lock.unlock();
             try {
                 ReadPiece(file, slot.text, base + static_cast<int64_t>(slot.piece * kPieceBytes),
-                          slot.piece == 0, kPieceBytes, tail, size, nch, scales.data(), ns - q);
+                          slot.piece == 0, kPieceBytes, tail, size, quick, ns - q);
             } catch (...) {
                 // Not taken: its lines are read one by one, the failure comes in its place.
                 slot.text.begin = -1;
@@ -1065,9 +950,7 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     const auto nch = static_cast<std::size_t>(Nch);
     const auto ns = static_cast<std::size_t>(NS);
     std::vector<int16_t> values(nch);
-    std::vector<QuickScale> scales;
-    for (std::size_t c = 0; c < nch; ++c)
-        scales.emplace_back(A[c], B[c]);
+    const QuickLines quick(A.data(), B.data(), nch);
     // Channels shorter than the burst grow as they are read.
     const auto put = [&](std::size_t c, std::size_t at, int16_t v) {
         auto& ch = DataInt[c];
@@ -1095,7 +978,7 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     const auto readLine = [&](std::size_t at) {
         // Most lines are read where they lie in the buffer, number after
         // number, ending at the line end: no search for it first, no copy.
-        const std::size_t used = QuickTSDLine(r.Buffered(), nch, scales.data(), values.data());
+        const std::size_t used = quick.Read(r.Buffered(), values.data());
         if (used > 0) {
             r.Consume(used);
             for (std::size_t c = 0; c < nch; ++c)
@@ -1111,7 +994,7 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
         return takeLine(line, at);
     };
     std::size_t q = 0;
-    if (!ReadLinesTogether(*file, r, DataInt, ns, q, scales, readLine, takeLine)) return false;
+    if (!ReadLinesTogether(*file, r, DataInt, ns, q, quick, readLine, takeLine)) return false;
     for (; q < ns; ++q)
         if (!readLine(q)) return false;
     if (Nch2 > 0) {

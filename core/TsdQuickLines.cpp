@@ -1,0 +1,180 @@
+#include "core/TsdQuickLines.h"
+
+#include "core/TimeUnits.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace core {
+
+QuickLines::QuickLines(const float* a, const float* b, std::size_t nch, bool vector) {
+    scales_.reserve(nch);
+    for (std::size_t c = 0; c < nch; ++c)
+        scales_.emplace_back(a[c], b[c]);
+#if defined(__x86_64__)
+    // One lane a channel; a burst of more channels is read the plain way.
+    vector_ = vector && nch >= 1 && nch <= 8 && VectorHere();
+    for (std::size_t c = 0; c < nch && c < 8; ++c) {
+        const QuickScale& s = scales_[c];
+        vector_ = vector_ && s.usable;
+        bOverA_[c] = s.bOverA;
+        margin_[c] = s.margin;
+        factorAt_[c] = static_cast<int64_t>(
+            (reinterpret_cast<const char*>(&s.factor[0][0]) - reinterpret_cast<const char*>(scales_.data())) /
+            static_cast<std::ptrdiff_t>(sizeof(double)));
+    }
+#else
+    (void)vector;
+#endif
+}
+
+std::size_t QuickLines::ReadPlain(std::string_view text, int16_t* values) const {
+    const std::size_t nch = scales_.size();
+    const QuickScale* const scales = scales_.data();
+    const char* const begin = text.data();
+    const char* const e = begin + text.size();
+    const char* p = begin;
+    for (std::size_t c = 0; c < nch; ++c) {
+        if (p < e && *p == '=') {
+            values[c] = ErrCode;
+            ++p;
+        } else {
+            PlainNumber n;
+            if (!scales[c].usable || !PlainDecimal(p, n) || !QuickRaw(n, scales[c], values[c])) return 0;
+        }
+        if (p == e) return 0;
+        if (c + 1 < nch) {
+            if (*p++ != ',') return 0;
+            continue;
+        }
+        if (*p == '\n') return static_cast<std::size_t>(p + 1 - begin);
+        if (*p != '\r' || p + 1 == e) return 0; // a CR at the end may be followed by LF
+        return static_cast<std::size_t>(p + (p[1] == '\n' ? 2 : 1) - begin);
+    }
+    return 0;
+}
+
+#if defined(__x86_64__)
+
+// GCC 12 takes the undefined first operand of the masked intrinsics for an
+// uninitialised value.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+bool QuickLines::VectorHere() {
+    static const bool here = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+               __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+               __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+               __builtin_cpu_supports("popcnt");
+    }();
+    return here;
+}
+
+// The whole line at once: its first 64 bytes are classed byte by byte, the
+// fields found from the separators, each field's digits (at most 8) moved
+// into a 64-bit lane of its own and joined into a number there, and the
+// lanes turned into raw values as QuickRaw does, with the same factors and
+// margins. Whatever does not fit this (a longer line or field, "=", a value
+// near a half) goes to the plain reading, which decides it.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
+std::size_t
+QuickLines::ReadVector(std::string_view text, int16_t* values) const {
+    const std::size_t nch = scales_.size();
+    const char* const b = text.data();
+    const std::size_t have = text.size() < 64 ? text.size() : 64;
+    const __m512i z = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ULL, static_cast<unsigned>(have)), b);
+    const __m512i d = _mm512_sub_epi8(z, _mm512_set1_epi8('0'));
+    const uint64_t digit = _mm512_cmplt_epu8_mask(d, _mm512_set1_epi8(10));
+    const uint64_t dot = _mm512_cmpeq_epi8_mask(z, _mm512_set1_epi8('.'));
+    const uint64_t minus = _mm512_cmpeq_epi8_mask(z, _mm512_set1_epi8('-'));
+    const uint64_t comma = _mm512_cmpeq_epi8_mask(z, _mm512_set1_epi8(','));
+    const uint64_t ends =
+        _mm512_cmpeq_epi8_mask(z, _mm512_set1_epi8('\r')) | _mm512_cmpeq_epi8_mask(z, _mm512_set1_epi8('\n'));
+    const uint64_t seps = comma | ends;
+    // From each point up to the separator after it (the difference of the
+    // two bits is that run, and the runs of fields do not meet): the digits
+    // there follow the point. A second point of a field is not in it.
+    const uint64_t afterDot = seps - dot;
+    // Per field: the digits up to its end, and those of them after a point.
+    alignas(16) uint8_t digitsTo[16] = {}, decimalsTo[16] = {};
+    uint64_t rest = seps;
+    std::size_t e = 64;
+    for (std::size_t c = 0; c < nch; ++c) {
+        e = _tzcnt_u64(rest); // 64 when no separator is left
+        rest = _blsr_u64(rest);
+        const auto at = static_cast<unsigned>(e);
+        digitsTo[c] = static_cast<uint8_t>(_mm_popcnt_u64(_bzhi_u64(digit, at)));
+        decimalsTo[c] = static_cast<uint8_t>(_mm_popcnt_u64(_bzhi_u64(digit & afterDot, at)));
+    }
+    if (e >= 64) return ReadPlain(text, values);
+    const uint64_t line = _bzhi_u64(~0ULL, static_cast<unsigned>(e)); // its bytes before its end
+    const uint64_t starts = ((seps << 1) | 1) & line;
+    uint64_t bad = line & ~(digit | dot | minus | comma);                 // also a line end within it
+    bad |= minus & line & ~starts;                                        // a sign after the first byte
+    bad |= dot & line & ~afterDot;                                        // a second point
+    bad |= dot & line & (starts | ((starts & minus) << 1) | (seps >> 1)); // no digit before or after it
+    if (bad != 0 || !((ends >> e) & 1)) return ReadPlain(text, values);
+    const __m128i to = _mm_load_si128(reinterpret_cast<const __m128i*>(digitsTo));
+    const __m128i decimalsToX = _mm_load_si128(reinterpret_cast<const __m128i*>(decimalsTo));
+    const __m128i count = _mm_sub_epi8(to, _mm_bslli_si128(to, 1));
+    const __m128i decimals = _mm_sub_epi8(decimalsToX, _mm_bslli_si128(decimalsToX, 1));
+    const auto fields = static_cast<__mmask16>((1u << nch) - 1);
+    // 1 to 8 digits a field.
+    if (_mm_mask_cmplt_epu8_mask(fields, _mm_sub_epi8(count, _mm_set1_epi8(1)), _mm_set1_epi8(8)) != fields)
+        return ReadPlain(text, values);
+    if (b[e] == '\r' && e + 1 == text.size()) return 0; // an LF may follow
+
+    // Byte j of lane c: digit digitsTo[c] - 8 + j of the line's digits put
+    // side by side, for the last count[c] bytes; zero before them.
+    const __m512i packed = _mm512_maskz_compress_epi8(digit, d);
+    const __m512i spread =
+        _mm512_set_epi64(0x0707070707070707, 0x0606060606060606, 0x0505050505050505, 0x0404040404040404,
+                         0x0303030303030303, 0x0202020202020202, 0x0101010101010101, 0);
+    const __m512i toLane = _mm512_permutexvar_epi8(spread, _mm512_castsi128_si512(to));
+    const __m512i countLane = _mm512_permutexvar_epi8(spread, _mm512_castsi128_si512(count));
+    const __m512i j = _mm512_set1_epi64(0x0706050403020100);
+    const __m512i eight = _mm512_set1_epi8(8);
+    const __mmask64 used = _mm512_cmpge_epu8_mask(_mm512_add_epi8(j, countLane), eight);
+    const __m512i digits =
+        _mm512_maskz_permutexvar_epi8(used, _mm512_sub_epi8(_mm512_add_epi8(toLane, j), eight), packed);
+    // Pairs, fours, then the eight digits of each lane as one number.
+    const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(0x010A));
+    const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
+    const __m512i whole =
+        _mm512_add_epi64(_mm512_mul_epu32(fours, _mm512_set1_epi64(10000)), _mm512_srli_epi64(fours, 32));
+
+    // As QuickRaw: v = digits · (±10^-decimals / a) - b / a, rounded.
+    const auto lanes = static_cast<__mmask8>((1u << nch) - 1);
+    const __m512i factorAt = _mm512_add_epi64(_mm512_load_si512(factorAt_), _mm512_cvtepu8_epi64(decimals));
+    const __m512d factor = _mm512_mask_i64gather_pd(_mm512_set1_pd(1.0), lanes, factorAt,
+                                                    reinterpret_cast<const double*>(scales_.data()), 8);
+    const auto negative = static_cast<__mmask8>(_pext_u64(minus, starts));
+    __m512d v = _mm512_mul_pd(_mm512_cvtepu64_pd(whole), factor);
+    // The negative factor is the positive one negated, as exact as its product.
+    v = _mm512_xor_pd(v, _mm512_maskz_mov_pd(negative, _mm512_set1_pd(-0.0)));
+    v = _mm512_sub_pd(v, _mm512_load_pd(bOverA_));
+    const __m512d kRound = _mm512_set1_pd(6755399441055744.0);
+    const __m512d r = _mm512_sub_pd(_mm512_add_pd(v, kRound), kRound);
+    const __m512d off = _mm512_abs_pd(_mm512_sub_pd(v, r));
+    __mmask8 sure =
+        _mm512_cmp_pd_mask(_mm512_sub_pd(_mm512_set1_pd(0.5), off), _mm512_load_pd(margin_), _CMP_GT_OQ);
+    sure &= _mm512_cmp_pd_mask(r, _mm512_set1_pd(-32768.0), _CMP_GE_OQ);
+    sure &= _mm512_cmp_pd_mask(r, _mm512_set1_pd(32767.0), _CMP_LE_OQ);
+    if ((sure & lanes) != lanes) return ReadPlain(text, values);
+    _mm_mask_storeu_epi16(values, lanes, _mm512_cvtepi64_epi16(_mm512_cvtpd_epi64(r)));
+    return e + 1 + (b[e] == '\r' && b[e + 1] == '\n');
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#endif
+
+} // namespace core

@@ -1,0 +1,123 @@
+// The whole-line vector reading of TSD data lines must take and give
+// exactly what the byte-by-byte reading does: the same line length (0 for
+// a line left to the general reading) and the same raw values.
+#include "core/TsdQuickLines.h"
+#include "core/NumberText.h"
+#include "core/TimeUnits.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace core;
+
+namespace {
+
+struct Reading {
+    std::size_t used = 0;
+    std::vector<int16_t> values;
+};
+
+Reading ReadWith(const QuickLines& q, const std::string& text, bool plain) {
+    std::string padded = text + std::string(16, '\0');
+    Reading r;
+    r.values.assign(q.Channels(), 7);
+    const std::string_view t(padded.data(), text.size());
+    r.used = plain ? q.ReadPlain(t, r.values.data()) : q.Read(t, r.values.data());
+    if (r.used == 0) r.values.clear();
+    return r;
+}
+
+// Both readings of text; true when they agree.
+::testing::AssertionResult Same(const std::vector<float>& a, const std::vector<float>& b,
+                                const std::string& text) {
+    const QuickLines q(a.data(), b.data(), a.size());
+    const Reading v = ReadWith(q, text, false), p = ReadWith(q, text, true);
+    if (v.used == p.used && v.values == p.values) return ::testing::AssertionSuccess();
+    std::string shown;
+    for (const char ch : text)
+        shown += ch == '\r' ? std::string("\\r") : ch == '\n' ? std::string("\\n") : std::string(1, ch);
+    return ::testing::AssertionFailure() << "\"" << shown << "\": vector " << v.used << ", plain " << p.used;
+}
+
+class TsdQuickLines : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!QuickLines::VectorHere()) GTEST_SKIP() << "no 512-bit vector instructions here";
+    }
+};
+
+TEST_F(TsdQuickLines, LinesOfEveryFormAgree) {
+    const std::vector<float> a1{0.01f}, b1{-3.5f};
+    const std::vector<float> a3{0.01f, 1.0f, 1e-05f}, b3{-3.5f, 0.0f, -0.5f};
+    const char* const one[] = {
+        "12.34\r\n",       "-12.34\r\n",    "12\n",      "-0\r",       "0.0000001\r\n",
+        "12345678\r\n",    "1234567.8\r\n", "12.3\r",    "=\r\n",      ".5\r\n",
+        "5.\r\n",          "-.5\r\n",       "1.2.3\r\n", "--1\r\n",    "1-2\r\n",
+        "+1\r\n",          " 1\r\n",        "1 \r\n",    "1e5\r\n",    "\r\n",
+        "-\r\n",           "1,2\r\n",       "1",         "327.67\r\n", "-324.18\r\n",
+        "123456789.1\r\n",
+    };
+    for (const std::string text : one) {
+        EXPECT_TRUE(Same(a1, b1, text));
+        EXPECT_TRUE(Same(a1, b1, text + "5,6,7\r\n"));
+    }
+    EXPECT_TRUE(Same(a1, b1, std::string("1\0\r\n", 4)));
+    const char* const three[] = {
+        "1.5,2,0.00003\r\n",  "1.5,2,0.00003\n", "1.5,2,0.00003\r", "1.5,2\r\n",      "1.5,2,3,4\r\n",
+        "=,=,=\r\n",          "1.5,,3\r\n",      "1.5,2,3",         "1.5,2\r3\r\n",   "-1.5,-2,-0.4\r\n",
+        "1.5,2.,3\r\n",       "1.5,2,3.4.5\r\n", "1.5,-,3\r\n",     "1.5,2,3\r\r\n",  "1.5,2,32768\r\n",
+        "1.5,2,-32768.5\r\n", "1.5,2.5,3\n\r",   "100.00,2,3\r\n",  "1.5\r\n2,3\r\n",
+    };
+    for (const char* t : three)
+        EXPECT_TRUE(Same(a3, b3, t));
+}
+
+TEST_F(TsdQuickLines, LongLinesAndFieldsAgree) {
+    const std::vector<float> a(8, 0.5f), b(8, 0.25f);
+    // Lines around the 64 bytes the vector reading looks at, fields around its 8 digits.
+    for (int width = 1; width <= 12; ++width)
+        for (int point = 0; point < width; ++point) {
+            std::string field(static_cast<std::size_t>(width), '1');
+            if (point > 0) field[static_cast<std::size_t>(point)] = '.';
+            std::string line;
+            for (int c = 0; c < 8; ++c)
+                line += (c ? "," : "") + std::string(c % 2 ? "-" : "") + field;
+            EXPECT_TRUE(Same(a, b, line + "\r\n"));
+            EXPECT_TRUE(Same(a, b, line + "\r"));
+        }
+}
+
+// Lines as the writers write them, and the same lines with one byte changed.
+TEST_F(TsdQuickLines, WrittenAndDamagedLinesAgree) {
+    std::mt19937_64 rng(20261214);
+    const float scales[][2] = {
+        {0.01f, -3.5f}, {1.0f, 0.0f}, {1e-05f, -0.5f}, {0.25f, 100.0f}, {3.0517578e-4f, 0.0f}};
+    const std::string alphabet = "0123456789.-,=\r\n e+\0";
+    for (int round = 0; round < 20000; ++round) {
+        const std::size_t nch = 1 + rng() % 9;
+        std::vector<float> a, b;
+        for (std::size_t c = 0; c < nch; ++c) {
+            const auto& s = scales[rng() % 5];
+            a.push_back(s[0]);
+            b.push_back(s[1]);
+        }
+        std::string line;
+        for (std::size_t c = 0; c < nch; ++c) {
+            const int raw = static_cast<int>(rng() % 65536) - 32768;
+            line += c ? "," : "";
+            line += raw == ErrCode ? std::string("=")
+                                   : FormatGeneral(static_cast<long double>(raw) * a[c] + b[c], 7);
+        }
+        line += rng() % 2 ? "\r\n" : "\n";
+        ASSERT_TRUE(Same(a, b, line));
+        std::string damaged = line;
+        damaged[rng() % damaged.size()] = alphabet[rng() % alphabet.size()];
+        ASSERT_TRUE(Same(a, b, damaged + "1,2,3\r\n"));
+        ASSERT_TRUE(Same(a, b, damaged.substr(0, rng() % (damaged.size() + 1))));
+    }
+}
+
+} // namespace
