@@ -733,14 +733,25 @@ struct PiecePass {
     bool over = false;              // no more pieces are read
 };
 
+} // namespace
+
+// The members of the team and its pieces, kept from one block for the next.
+struct TsdReadCrew {
+    unsigned members = 0; // asked for; the team may have fewer
+    std::unique_ptr<WorkTeam> team;
+    PiecePass pass;
+};
+
+namespace {
+
 // Reads data lines from q on (q moves past them) as long as passes pay,
 // leaving the rest of the block to the caller; false when readLine or
 // takeLine stopped the reading. The first ns samples of each channel of
 // `data` are made whole first: the members put values into them at once.
 template <typename ReadLine, typename TakeLine>
 bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::vector<int16_t>>& data,
-                       std::size_t ns, std::size_t& q, const QuickLines& quick, ReadLine&& readLine,
-                       TakeLine&& takeLine) {
+                       std::size_t ns, std::size_t& q, const QuickLines& quick,
+                       std::shared_ptr<TsdReadCrew>& crew, ReadLine&& readLine, TakeLine&& takeLine) {
     const std::size_t nch = quick.Channels();
     if (nch == 0 || q >= ns || ns - q < kTogetherLines) return true;
     if (file.Size() - r.Offset() < static_cast<int64_t>(2 * kPieceBytes)) return true;
@@ -752,9 +763,14 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
     std::vector<int16_t*> out(nch);
     for (std::size_t c = 0; c < nch; ++c)
         out[c] = data[c].data();
-    WorkTeam team(members);
+    if (!crew) crew = std::make_shared<TsdReadCrew>();
+    if (!crew->team || crew->members != members) {
+        crew->team = std::make_unique<WorkTeam>(members);
+        crew->members = members;
+    }
+    WorkTeam& team = *crew->team;
     const std::size_t tail = nch * 18 + 2; // the longest line the quick reading takes
-    PiecePass pass;
+    PiecePass& pass = crew->pass;
     pass.slots.resize(team.Members() * kPiecesPerMember);
 
     double bytesPerLine = 0;
@@ -994,7 +1010,10 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
         return takeLine(line, at);
     };
     std::size_t q = 0;
-    if (!ReadLinesTogether(*file, r, DataInt, ns, q, quick, readLine, takeLine)) return false;
+    // The crew goes with the last burst (or a burst not read to its end).
+    std::shared_ptr<TsdReadCrew> crew = std::move(tsdCrew_.crew);
+    if (!ReadLinesTogether(*file, r, DataInt, ns, q, quick, crew, readLine, takeLine)) return false;
+    if (iBlock + 1 < Iteration) tsdCrew_.crew = std::move(crew);
     for (; q < ns; ++q)
         if (!readLine(q)) return false;
     if (Nch2 > 0) {

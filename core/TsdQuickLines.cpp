@@ -70,8 +70,8 @@ bool QuickLines::VectorHere() {
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
                __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-               __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-               __builtin_cpu_supports("popcnt");
+               __builtin_cpu_supports("avx512vpopcntdq") && __builtin_cpu_supports("bmi") &&
+               __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
     }();
     return here;
 }
@@ -82,8 +82,8 @@ bool QuickLines::VectorHere() {
 // lanes turned into raw values as QuickRaw does, with the same factors and
 // margins. Whatever does not fit this (a longer line or field, "=", a value
 // near a half) goes to the plain reading, which decides it.
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")))
-std::size_t
+__attribute__((target(
+    "avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx512vbmi2,avx512vpopcntdq,bmi,bmi2,popcnt"))) std::size_t
 QuickLines::ReadVector(std::string_view text, int16_t* values) const {
     const std::size_t nch = scales_.size();
     const char* const b = text.data();
@@ -101,17 +101,8 @@ QuickLines::ReadVector(std::string_view text, int16_t* values) const {
     // two bits is that run, and the runs of fields do not meet): the digits
     // there follow the point. A second point of a field is not in it.
     const uint64_t afterDot = seps - dot;
-    // Per field: the digits up to its end, and those of them after a point.
-    alignas(16) uint8_t digitsTo[16] = {}, decimalsTo[16] = {};
-    uint64_t rest = seps;
-    std::size_t e = 64;
-    for (std::size_t c = 0; c < nch; ++c) {
-        e = _tzcnt_u64(rest); // 64 when no separator is left
-        rest = _blsr_u64(rest);
-        const auto at = static_cast<unsigned>(e);
-        digitsTo[c] = static_cast<uint8_t>(_mm_popcnt_u64(_bzhi_u64(digit, at)));
-        decimalsTo[c] = static_cast<uint8_t>(_mm_popcnt_u64(_bzhi_u64(digit & afterDot, at)));
-    }
+    // The line ends at its nch'th separator.
+    const std::size_t e = _tzcnt_u64(_pdep_u64(1ULL << (nch - 1), seps)); // 64 when there is none
     if (e >= 64) return ReadPlain(text, values);
     const uint64_t line = _bzhi_u64(~0ULL, static_cast<unsigned>(e)); // its bytes before its end
     const uint64_t starts = ((seps << 1) | 1) & line;
@@ -120,24 +111,36 @@ QuickLines::ReadVector(std::string_view text, int16_t* values) const {
     bad |= dot & line & ~afterDot;                                        // a second point
     bad |= dot & line & (starts | ((starts & minus) << 1) | (seps >> 1)); // no digit before or after it
     if (bad != 0 || !((ends >> e) & 1)) return ReadPlain(text, values);
-    const __m128i to = _mm_load_si128(reinterpret_cast<const __m128i*>(digitsTo));
-    const __m128i decimalsToX = _mm_load_si128(reinterpret_cast<const __m128i*>(decimalsTo));
-    const __m128i count = _mm_sub_epi8(to, _mm_bslli_si128(to, 1));
-    const __m128i decimals = _mm_sub_epi8(decimalsToX, _mm_bslli_si128(decimalsToX, 1));
-    const auto fields = static_cast<__mmask16>((1u << nch) - 1);
+
+    // Lane c: where field c ends, the line's digits before that end and
+    // those of them after a point; then field c's digits and decimals.
+    const __m512i iota =
+        _mm512_set_epi64(0x3f3e3d3c3b3a3938, 0x3736353433323130, 0x2f2e2d2c2b2a2928, 0x2726252423222120,
+                         0x1f1e1d1c1b1a1918, 0x1716151413121110, 0x0f0e0d0c0b0a0908, 0x0706050403020100);
+    const __m512i fieldEnd =
+        _mm512_cvtepu8_epi64(_mm512_castsi512_si128(_mm512_maskz_compress_epi8(seps, iota)));
+    const __m512i one = _mm512_set1_epi64(1);
+    const __m512i before = _mm512_sub_epi64(_mm512_sllv_epi64(one, fieldEnd), one);
+    const __m512i digitsTo =
+        _mm512_popcnt_epi64(_mm512_and_si512(_mm512_set1_epi64(static_cast<long long>(digit)), before));
+    const __m512i decimalsTo = _mm512_popcnt_epi64(
+        _mm512_and_si512(_mm512_set1_epi64(static_cast<long long>(digit & afterDot)), before));
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i count = _mm512_sub_epi64(digitsTo, _mm512_alignr_epi64(digitsTo, zero, 7));
+    const __m512i decimals = _mm512_sub_epi64(decimalsTo, _mm512_alignr_epi64(decimalsTo, zero, 7));
+    const auto lanes = static_cast<__mmask8>((1u << nch) - 1);
     // 1 to 8 digits a field.
-    if (_mm_mask_cmplt_epu8_mask(fields, _mm_sub_epi8(count, _mm_set1_epi8(1)), _mm_set1_epi8(8)) != fields)
+    if (_mm512_mask_cmplt_epu64_mask(lanes, _mm512_sub_epi64(count, one), _mm512_set1_epi64(8)) != lanes)
         return ReadPlain(text, values);
     if (b[e] == '\r' && e + 1 == text.size()) return 0; // an LF may follow
 
-    // Byte j of lane c: digit digitsTo[c] - 8 + j of the line's digits put
-    // side by side, for the last count[c] bytes; zero before them.
+    // Byte j of lane c: digit digitsTo - 8 + j of the line's digits put
+    // side by side, for the last `count` bytes of the lane; zero before them.
     const __m512i packed = _mm512_maskz_compress_epi8(digit, d);
-    const __m512i spread =
-        _mm512_set_epi64(0x0707070707070707, 0x0606060606060606, 0x0505050505050505, 0x0404040404040404,
-                         0x0303030303030303, 0x0202020202020202, 0x0101010101010101, 0);
-    const __m512i toLane = _mm512_permutexvar_epi8(spread, _mm512_castsi128_si512(to));
-    const __m512i countLane = _mm512_permutexvar_epi8(spread, _mm512_castsi128_si512(count));
+    const __m512i lowByte =
+        _mm512_set4_epi32(0x08080808, 0x08080808, 0, 0); // byte 0 of its lane to every byte
+    const __m512i toLane = _mm512_shuffle_epi8(digitsTo, lowByte);
+    const __m512i countLane = _mm512_shuffle_epi8(count, lowByte);
     const __m512i j = _mm512_set1_epi64(0x0706050403020100);
     const __m512i eight = _mm512_set1_epi8(8);
     const __mmask64 used = _mm512_cmpge_epu8_mask(_mm512_add_epi8(j, countLane), eight);
@@ -150,8 +153,7 @@ QuickLines::ReadVector(std::string_view text, int16_t* values) const {
         _mm512_add_epi64(_mm512_mul_epu32(fours, _mm512_set1_epi64(10000)), _mm512_srli_epi64(fours, 32));
 
     // As QuickRaw: v = digits · (±10^-decimals / a) - b / a, rounded.
-    const auto lanes = static_cast<__mmask8>((1u << nch) - 1);
-    const __m512i factorAt = _mm512_add_epi64(_mm512_load_si512(factorAt_), _mm512_cvtepu8_epi64(decimals));
+    const __m512i factorAt = _mm512_add_epi64(_mm512_load_si512(factorAt_), decimals);
     const __m512d factor = _mm512_mask_i64gather_pd(_mm512_set1_pd(1.0), lanes, factorAt,
                                                     reinterpret_cast<const double*>(scales_.data()), 8);
     const auto negative = static_cast<__mmask8>(_pext_u64(minus, starts));
