@@ -15,7 +15,9 @@
 // removed before the clock starts. The TSD text is about 3.2 times the SDF
 // bytes, so its write and read move that much more through the kernel.
 #include "bench/ProcessMemory.h"
+#include "core/NumberText.h"
 #include "core/SDFdata.h"
+#include "core/TsdQuickLines.h"
 
 #include <benchmark/benchmark.h>
 
@@ -415,10 +417,55 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
     state.counters["sdf_MB_per_s"] = sdfBytes / 1e6 / Median(sdfSeconds);
     state.counters["tsd_MB_per_s"] = tsdBytes / 1e6 / Median(tsdSeconds);
     state.counters["tsd_bytes_x_sdf"] = tsdBytes / sdfBytes;
+    // 1 where the lines are read whole with vector instructions, 0 where byte by byte.
+    state.counters["vector"] = core::QuickLines::VectorHere() ? 1 : 0;
+}
+
+// One thread, the data lines of the series above from memory: the whole-line
+// vector reading against the byte-by-byte one, in ns a value.
+void BM_TsdLinesVectorAgainstPlain(benchmark::State& state) {
+    constexpr std::size_t kLines = 200'000;
+    std::vector<float> a(kChannels, 0.01f), b(kChannels, -3.5f);
+    std::string text;
+    for (std::size_t s = 0; s < kLines; ++s)
+        for (int c = 0; c < kChannels; ++c) {
+            const auto raw = static_cast<int16_t>((s * (c + 3) * 37 + c * 1000) % 24000 - 12000);
+            text +=
+                core::FormatGeneral(static_cast<long double>(raw) * a[0] + static_cast<long double>(b[0]), 7);
+            text += c + 1 < kChannels ? "," : "\r\n";
+        }
+    const std::size_t size = text.size();
+    text.append(16, '\0');
+    const core::QuickLines quick(a.data(), b.data(), kChannels);
+    std::vector<int16_t> values(kChannels);
+    const auto readAll = [&](bool plain) {
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t at = 0; at < size;) {
+            const std::string_view rest(text.data() + at, size - at);
+            std::size_t used = plain ? quick.ReadPlain(rest, values.data()) : quick.Read(rest, values.data());
+            if (used == 0) used = rest.find('\n') + 1; // the general way's lines: not timed here
+            at += used;
+            benchmark::DoNotOptimize(values.data());
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e9 /
+               static_cast<double>(kLines * kChannels);
+    };
+    std::vector<double> plain, vector, ratios;
+    for (auto _ : state) {
+        plain.push_back(readAll(true));
+        vector.push_back(readAll(false));
+        ratios.push_back(plain.back() / vector.back());
+        state.SetIterationTime(vector.back() * 1e-9 * static_cast<double>(kLines * kChannels));
+    }
+    state.counters["plain_ns_per_value"] = Median(plain);
+    state.counters["vector_ns_per_value"] = Median(vector);
+    state.counters["x_vector"] = Median(ratios);
+    state.counters["vector"] = core::QuickLines::VectorHere() ? 1 : 0;
 }
 
 } // namespace
 
+BENCHMARK(BM_TsdLinesVectorAgainstPlain)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 BENCHMARK(BM_SdfReadFreshProcess)
     ->Arg(1)
     ->Arg(8)
