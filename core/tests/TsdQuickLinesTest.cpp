@@ -95,7 +95,8 @@ TEST_F(TsdQuickLines, WrittenAndDamagedLinesAgree) {
     std::mt19937_64 rng(20261214);
     const float scales[][2] = {
         {0.01f, -3.5f}, {1.0f, 0.0f}, {1e-05f, -0.5f}, {0.25f, 100.0f}, {3.0517578e-4f, 0.0f}};
-    const std::string alphabet = "0123456789.-,=\r\n e+\0";
+    static const char kBytes[] = "0123456789.-,=\r\n e+\0"; // with its NUL
+    const std::string alphabet(kBytes, sizeof kBytes - 1);
     for (int round = 0; round < 20000; ++round) {
         const std::size_t nch = 1 + rng() % 9;
         std::vector<float> a, b;
