@@ -77,8 +77,9 @@ bool QuickLines::VectorHere() {
 }
 
 // The whole line at once: its first 64 bytes are classed byte by byte, the
-// fields found from the separators, each field's digits (at most 8) moved
-// into a 64-bit lane of its own and joined into a number there, and the
+// fields found from the separators, each field's last 8 digits (any before
+// them zeros, as in "0.001234567") moved into a 64-bit lane of its own and
+// joined into a number there, and the
 // lanes turned into raw values as QuickRaw does, with the same factors and
 // margins. Whatever does not fit this (a longer line or field, "=", a value
 // near a half) goes to the plain reading, which decides it.
@@ -129,13 +130,21 @@ QuickLines::ReadVector(std::string_view text, int16_t* values) const {
     const __m512i count = _mm512_sub_epi64(digitsTo, _mm512_alignr_epi64(digitsTo, zero, 7));
     const __m512i decimals = _mm512_sub_epi64(decimalsTo, _mm512_alignr_epi64(decimalsTo, zero, 7));
     const auto lanes = static_cast<__mmask8>((1u << nch) - 1);
-    // 1 to 8 digits a field.
-    if (_mm512_mask_cmplt_epu64_mask(lanes, _mm512_sub_epi64(count, one), _mm512_set1_epi64(8)) != lanes)
+    // 1 to 15 digits a field, as the plain reading takes them, and no digit
+    // but 0 before a field's last 8: the lane holds those 8.
+    if (_mm512_mask_cmplt_epu64_mask(lanes, _mm512_sub_epi64(count, one), _mm512_set1_epi64(15)) != lanes)
         return ReadPlain(text, values);
+    const __m512i first = _mm512_sub_epi64(digitsTo, count); // among the line's digits
+    const __m512i kept = _mm512_max_epi64(_mm512_sub_epi64(digitsTo, _mm512_set1_epi64(8)), first);
+    const uint64_t dropped = static_cast<uint64_t>(_mm512_mask_reduce_or_epi64(
+        lanes, _mm512_andnot_si512(_mm512_sub_epi64(_mm512_sllv_epi64(one, first), one),
+                                   _mm512_sub_epi64(_mm512_sllv_epi64(one, kept), one))));
+    const uint64_t zeros = _mm512_cmpeq_epi8_mask(z, _mm512_set1_epi8('0'));
+    if ((dropped & _pext_u64(digit & ~zeros, digit)) != 0) return ReadPlain(text, values);
     if (b[e] == '\r' && e + 1 == text.size()) return 0; // an LF may follow
 
     // Byte j of lane c: digit digitsTo - 8 + j of the line's digits put
-    // side by side, for the last `count` bytes of the lane; zero before them.
+    // side by side, for the field's digits among them; zero before them.
     const __m512i packed = _mm512_maskz_compress_epi8(digit, d);
     const __m512i lowByte =
         _mm512_set4_epi32(0x08080808, 0x08080808, 0, 0); // byte 0 of its lane to every byte

@@ -53,12 +53,41 @@ TEST_F(TsdQuickLines, LinesOfEveryFormAgree) {
     const std::vector<float> a1{0.01f}, b1{-3.5f};
     const std::vector<float> a3{0.01f, 1.0f, 1e-05f}, b3{-3.5f, 0.0f, -0.5f};
     const char* const one[] = {
-        "12.34\r\n",       "-12.34\r\n",    "12\n",      "-0\r",       "0.0000001\r\n",
-        "12345678\r\n",    "1234567.8\r\n", "12.3\r",    "=\r\n",      ".5\r\n",
-        "5.\r\n",          "-.5\r\n",       "1.2.3\r\n", "--1\r\n",    "1-2\r\n",
-        "+1\r\n",          " 1\r\n",        "1 \r\n",    "1e5\r\n",    "\r\n",
-        "-\r\n",           "1,2\r\n",       "1",         "327.67\r\n", "-324.18\r\n",
+        "12.34\r\n",
+        "-12.34\r\n",
+        "12\n",
+        "-0\r",
+        "0.0000001\r\n",
+        "12345678\r\n",
+        "1234567.8\r\n",
+        "12.3\r",
+        "=\r\n",
+        ".5\r\n",
+        "5.\r\n",
+        "-.5\r\n",
+        "1.2.3\r\n",
+        "--1\r\n",
+        "1-2\r\n",
+        "+1\r\n",
+        " 1\r\n",
+        "1 \r\n",
+        "1e5\r\n",
+        "\r\n",
+        "-\r\n",
+        "1,2\r\n",
+        "1",
+        "327.67\r\n",
+        "-324.18\r\n",
         "123456789.1\r\n",
+        "0.001234567\r\n",
+        "-0.00001234\r\n",
+        "0.0000000012\r\n",
+        "000000001\r\n",
+        "0.00000000000001\r\n",
+        "0.000000000000001\r\n",
+        "100000000\r\n",
+        "0.101234567\r\n",
+        "-0.0123\r\n",
     };
     for (const std::string text : one) {
         EXPECT_TRUE(Same(a1, b1, text));
@@ -77,17 +106,26 @@ TEST_F(TsdQuickLines, LinesOfEveryFormAgree) {
 
 TEST_F(TsdQuickLines, LongLinesAndFieldsAgree) {
     const std::vector<float> a(8, 0.5f), b(8, 0.25f);
-    // Lines around the 64 bytes the vector reading looks at, fields around its 8 digits.
-    for (int width = 1; width <= 12; ++width)
-        for (int point = 0; point < width; ++point) {
-            std::string field(static_cast<std::size_t>(width), '1');
-            if (point > 0) field[static_cast<std::size_t>(point)] = '.';
-            std::string line;
-            for (int c = 0; c < 8; ++c)
-                line += (c ? "," : "") + std::string(c % 2 ? "-" : "") + field;
-            EXPECT_TRUE(Same(a, b, line + "\r\n"));
-            EXPECT_TRUE(Same(a, b, line + "\r"));
-        }
+    // Lines around the 64 bytes the vector reading looks at, fields around
+    // its 8 digits: of ones, and of zeros before a last 1 or 2.
+    for (int width = 1; width <= 17; ++width)
+        for (int point = 0; point < width; ++point)
+            for (const char digit : {'1', '0'}) {
+                std::string field(static_cast<std::size_t>(width), digit);
+                if (point > 0) field[static_cast<std::size_t>(point)] = '.';
+                for (const std::size_t nch : {1, 3, 8}) {
+                    std::string line;
+                    for (std::size_t c = 0; c < nch; ++c) {
+                        std::string f = field;
+                        if (digit == '0' && f.back() != '.') f.back() = static_cast<char>('1' + c % 2);
+                        line += (c ? "," : "") + std::string(c % 2 ? "-" : "") + f;
+                    }
+                    const std::vector<float> an(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(nch));
+                    const std::vector<float> bn(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(nch));
+                    EXPECT_TRUE(Same(an, bn, line + "\r\n"));
+                    EXPECT_TRUE(Same(an, bn, line + "\r"));
+                }
+            }
 }
 
 // Lines as the writers write them, and the same lines with one byte changed.
