@@ -79,10 +79,10 @@ bool QuickLines::VectorHere() {
 // The whole line at once: its first 64 bytes are classed byte by byte, the
 // fields found from the separators, each field's last 8 digits (any before
 // them zeros, as in "0.001234567") moved into a 64-bit lane of its own and
-// joined into a number there, and the
-// lanes turned into raw values as QuickRaw does, with the same factors and
-// margins. Whatever does not fit this (a longer line or field, "=", a value
-// near a half) goes to the plain reading, which decides it.
+// joined into a number there, and the lanes turned into raw values as
+// QuickRaw does, with the same factors and margins. Whatever does not fit
+// this (a longer line, more than 8 channels, "=", a value near a half)
+// goes to the plain reading, which decides it.
 __attribute__((target(
     "avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx512vbmi2,avx512vpopcntdq,bmi,bmi2,popcnt"))) std::size_t
 QuickLines::ReadVector(std::string_view text, int16_t* values) const {
