@@ -8,13 +8,13 @@
 
 namespace core {
 
-QuickLines::QuickLines(const float* a, const float* b, std::size_t nch, bool vector) {
+QuickLines::QuickLines(const float* a, const float* b, std::size_t nch) {
     scales_.reserve(nch);
     for (std::size_t c = 0; c < nch; ++c)
         scales_.emplace_back(a[c], b[c]);
 #if defined(__x86_64__)
     // One lane a channel; a burst of more channels is read the plain way.
-    vector_ = vector && nch >= 1 && nch <= 8 && VectorHere();
+    vector_ = nch >= 1 && nch <= 8 && VectorHere();
     for (std::size_t c = 0; c < nch && c < 8; ++c) {
         const QuickScale& s = scales_[c];
         vector_ = vector_ && s.usable;
@@ -24,8 +24,6 @@ QuickLines::QuickLines(const float* a, const float* b, std::size_t nch, bool vec
             (reinterpret_cast<const char*>(&s.factor[0][0]) - reinterpret_cast<const char*>(scales_.data())) /
             static_cast<std::ptrdiff_t>(sizeof(double)));
     }
-#else
-    (void)vector;
 #endif
 }
 

@@ -100,9 +100,8 @@ struct QuickScale {
 // The quick reading of one block's data lines.
 class QuickLines {
   public:
-    // a and b: the block's nch channel scales. `vector` false keeps to the
-    // plain reading on a processor that could do more.
-    QuickLines(const float* a, const float* b, std::size_t nch, bool vector = true);
+    // a and b: the block's nch channel scales.
+    QuickLines(const float* a, const float* b, std::size_t nch);
 
     std::size_t Channels() const { return scales_.size(); }
 
