@@ -184,6 +184,12 @@ QuickLines::ReadVector(std::string_view text, int16_t* values) const {
 #pragma GCC diagnostic pop
 #endif
 
+#else
+
+bool QuickLines::VectorHere() {
+    return false;
+}
+
 #endif
 
 } // namespace core
