@@ -113,6 +113,17 @@ std::string Dir() {
     return d;
 }
 
+// Sample s of channel c of the series: mixed values as a logger gives
+// them, with a few missing samples; every channel's scale is 0.01, -3.5.
+// The product is taken modulo 2^32, as the series has always been made
+// (the same files as in earlier figures).
+constexpr float kScaleA = 0.01f, kScaleB = -3.5f;
+int16_t SeriesSample(int32_t s, int c) {
+    const auto product = static_cast<int32_t>(static_cast<uint32_t>(s) * static_cast<uint32_t>((c + 3) * 37) +
+                                              static_cast<uint32_t>(c * 1000));
+    return s % 9973 == 5 ? core::ErrCode : static_cast<int16_t>(product % 24000 - 12000);
+}
+
 // The samples of one layout in a data object ready to write.
 struct Series {
     int bursts;
@@ -130,16 +141,13 @@ struct Series {
         for (int c = 0; c < kChannels; ++c) {
             d.ChItem[c] = "ch" + std::to_string(c);
             d.ChScale[c] = "cm/s";
-            d.A[c] = 0.01f;
-            d.B[c] = -3.5f;
+            d.A[c] = kScaleA;
+            d.B[c] = kScaleB;
         }
         d.ReserveMemArea();
-        // Mixed values as a logger gives them, with a few missing samples.
         for (int c = 0; c < kChannels; ++c)
             for (int32_t s = 0; s < d.NS; ++s)
-                d.DataInt[c][s] = s % 9973 == 5
-                                      ? core::ErrCode
-                                      : static_cast<int16_t>((s * (c + 3) * 37 + c * 1000) % 24000 - 12000);
+                d.DataInt[c][s] = SeriesSample(s, c);
     }
     std::string Sdf() const { return Dir() + "/b" + std::to_string(bursts) + ".sdf"; }
     std::string Tsd() const { return Dir() + "/b" + std::to_string(bursts) + ".tsd"; }
@@ -425,13 +433,15 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
 // vector reading against the byte-by-byte one, in ns a value.
 void BM_TsdLinesVectorAgainstPlain(benchmark::State& state) {
     constexpr std::size_t kLines = 200'000;
-    std::vector<float> a(kChannels, 0.01f), b(kChannels, -3.5f);
+    const std::vector<float> a(kChannels, kScaleA), b(kChannels, kScaleB);
     std::string text;
-    for (std::size_t s = 0; s < kLines; ++s)
+    for (int32_t s = 0; s < static_cast<int32_t>(kLines); ++s)
         for (int c = 0; c < kChannels; ++c) {
-            const auto raw = static_cast<int16_t>((s * (c + 3) * 37 + c * 1000) % 24000 - 12000);
-            text +=
-                core::FormatGeneral(static_cast<long double>(raw) * a[0] + static_cast<long double>(b[0]), 7);
+            const int16_t raw = SeriesSample(s, c);
+            text += raw == core::ErrCode
+                        ? std::string("=")
+                        : core::FormatGeneral(
+                              static_cast<long double>(raw) * kScaleA + static_cast<long double>(kScaleB), 7);
             text += c + 1 < kChannels ? "," : "\r\n";
         }
     const std::size_t size = text.size();

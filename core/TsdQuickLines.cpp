@@ -7,6 +7,69 @@
 #endif
 
 namespace core {
+namespace {
+
+// A number field in the form the writers give it, "-ddd.ddd" with at most
+// 15 digits: the digits as a whole number, how many of them follow the
+// point, and the sign.
+struct PlainNumber {
+    uint64_t digits = 0;
+    int decimals = 0;
+    bool negative = false;
+};
+
+// Reads a plain number from p, in a text that ends in a byte that is no
+// digit, sign or point (a NUL); p moves past it. False (p unmoved) for any
+// other form. The digits are taken one by one: the end of the number is
+// then foreseen by the processor rather than computed before the next
+// field can start.
+// Inlined, as QuickRaw: they run for every value, and a call with the
+// number passed through memory costs about as much as the reading itself.
+[[gnu::always_inline]] inline bool PlainDecimal(const char*& p, PlainNumber& n) {
+    const char* q = p;
+    n.negative = *q == '-';
+    q += n.negative;
+    uint64_t m = 0; // wraps on long digit runs, which the count refuses
+    const char* first = q;
+    while (static_cast<unsigned char>(*q - '0') < 10)
+        m = m * 10 + static_cast<unsigned char>(*q++ - '0');
+    const auto whole = q - first;
+    if (whole == 0) return false;
+    std::ptrdiff_t decimals = 0;
+    if (*q == '.') {
+        const char* dot = ++q;
+        while (static_cast<unsigned char>(*q - '0') < 10)
+            m = m * 10 + static_cast<unsigned char>(*q++ - '0');
+        decimals = q - dot;
+        if (decimals == 0) return false;
+    }
+    if (whole + decimals > 15) return false;
+    n.digits = m;
+    n.decimals = static_cast<int>(decimals);
+    p = q;
+    return true;
+}
+
+// The raw value of a plain number when it lies in the 16-bit range and
+// surely equals the extended computation; false otherwise (the general way
+// decides). The digits are exact; each factor is within two units of the
+// double's last place, and the two operations here add a unit each, so v
+// is off by less than 10^-15 · (|v| + |b / a|). A value nearer a half than
+// 2·10^-13 times that bound for the largest |v| taken (s.margin) is left
+// to the extended computation.
+[[gnu::always_inline]] inline bool QuickRaw(const PlainNumber& n, const QuickScale& s, int16_t& out) {
+    const double v =
+        static_cast<double>(static_cast<int64_t>(n.digits)) * s.factor[n.negative][n.decimals] - s.bOverA;
+    // The nearest integer without a branch: adding 1.5·2^52 leaves no
+    // fraction bits to a value below 2^51 (rounding to nearest as always).
+    constexpr double kRound = 6755399441055744.0;
+    const double r = (v + kRound) - kRound;
+    if (!(0.5 - std::fabs(v - r) > s.margin && r >= -32768.0 && r <= 32767.0)) return false;
+    out = static_cast<int16_t>(r);
+    return true;
+}
+
+} // namespace
 
 QuickLines::QuickLines(const float* a, const float* b, std::size_t nch) {
     scales_.reserve(nch);
