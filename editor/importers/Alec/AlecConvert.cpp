@@ -561,13 +561,15 @@ void AlecImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& 
 
 importers::ImportOutcome AlecImporter::Run() {
     importers::ImportOutcome out = Next();
+    if (!out.confirmed) return out;
     const bool instrument = header_.Page == TAlecPage::MDS5 || header_.Page == TAlecPage::Infinity;
-    if (out.confirmed && instrument) {
-        if (inst_.abnormal > 0)
-            prompter_.MessageDlg(std::to_string(inst_.abnormal) + "個のデータを欠測値に変換しました。",
-                                 core::MsgType::Information, core::Buttons::Ok);
-        else
-            prompter_.MessageDlg("正常に保存しました。", core::MsgType::Confirmation, core::Buttons::Ok);
+    if (!instrument) {
+        core::TellSourceReport(prompter_, out.report, {});
+    } else if (inst_.abnormal > 0) {
+        core::TellSourceReport(prompter_, out.report, {}, core::MsgType::Information,
+                               std::to_string(inst_.abnormal) + "個のデータを欠測値に変換しました。");
+    } else {
+        core::TellSourceReport(prompter_, out.report, "正常に保存しました。", core::MsgType::Confirmation);
     }
     return out;
 }

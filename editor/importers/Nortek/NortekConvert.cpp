@@ -356,12 +356,7 @@ void VectrinoImporter::SetSDFHeader() {
     sdf_.ReserveMemArea();
 }
 
-std::string VectrinoImporter::KeptText(const importers::ImportOutcome& out, int) const {
-    return core::PartialSamplesMessage(sdf_.SaveFileName, keptSamples_, sdf_.NS, out.replacedOlder);
-}
-
 void VectrinoImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {
-    keptSamples_ = 0;
     std::ifstream in(FLSource(), std::ios::binary);
     if (!in) throw core::FileError("ファイルを開けません: " + FLSource());
     FillMissing(sdf_);
@@ -394,7 +389,7 @@ void VectrinoImporter::Convert(importers::BurstWriter& w, importers::ImportOutco
             // written.
             for (std::size_t j = 0; j < columns_.size(); ++j)
                 sdf_.DataInt[j][static_cast<std::size_t>(i)] = core::ErrCode;
-            keptSamples_ = i;
+            out.keptSamples = i;
             if (i > 0) w.WriteBurst();
             throw core::FormatError(FLSource() + "の" + std::to_string(lineNo) +
                                     "行目のデータ変換でエラーが発生しました。\n" + e.what() +
@@ -405,6 +400,16 @@ void VectrinoImporter::Convert(importers::BurstWriter& w, importers::ImportOutco
             out.cancelled = true;
             break;
         }
+    }
+    if (i < ns && !out.cancelled) {
+        // The data file ended before the samples its header announced: the
+        // rest stay missing and the report says so; without a sample
+        // nothing is written.
+        out.sourceEnded = true;
+        out.keptSamples = i;
+        if (i == 0) return;
+    } else if (i < ns) {
+        out.keptSamples = i;
     }
     w.WriteBurst();
 }
