@@ -5,6 +5,7 @@
 #include "core/FileReplace.h"
 #include "core/RawSample.h"
 #include "core/SDFdata.h"
+#include "editor/importers/TextSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,14 @@ void CheckSamplesAgainstSource(long long samples, long long sourceBytes, const s
     throw core::FormatError("ファイルが壊れています。1バーストのデータ数 " + std::to_string(samples) +
                             " は、ファイルの大きさ（" + std::to_string(sourceBytes) +
                             "バイト）で記録できる数を超えています。\n" + file);
+}
+
+bool EndsAtCutLine(const TextSource& src, ImportOutcome& out) {
+    std::string cut = src.CutLastValue();
+    if (cut.empty()) return false;
+    out.sourceEnded = true;
+    out.cutValue = std::move(cut);
+    return true;
 }
 
 void BurstWriter::Begin(const std::string& caption) {
@@ -165,6 +174,7 @@ void FillReport(ImportOutcome& out, const std::string& source, const std::string
     r.Written = out.burstsWritten;
     r.PaddedFrom = out.keptSamples;
     r.BurstSamples = burstSamples;
+    r.CutValue = out.cutValue;
     r.Cancelled = out.cancelled;
     r.OutputWritten = out.keptPartial;
     r.ReplacedOlder = out.replacedOlder;
@@ -196,7 +206,7 @@ ImportOutcome Importer::Next() {
 
     BurstWriter w(sdf_, sdf_.Progress());
     w.Begin(ProgressCaption());
-    const int announced = sdf_.Iteration;
+    const int announced = AnnouncedBursts();
     const int burstSamples = sdf_.NS;
     const auto report = [&] { FillReport(out, FLSource_, sdf_.SaveFileName, announced, burstSamples); };
     try {

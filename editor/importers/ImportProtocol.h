@@ -18,6 +18,8 @@
 
 namespace importers {
 
+class TextSource;
+
 // Progress caption of the conversions.
 inline constexpr const char* kConvertingCaption = "ただ今、データの変換中！";
 
@@ -50,6 +52,7 @@ struct [[nodiscard]] ImportOutcome {
     int burstsWritten = 0;    // including a padded one
     bool padded = false;      // the last burst was cut short and padded
     int keptSamples = -1;     // ... holding its first keptSamples samples from the source
+    std::string cutValue;     // the source's last line was cut inside this value: not stored
     bool sourceEnded = false; // the source ended before Iteration bursts
     bool cancelled = false;   // the user cancelled
     bool headerRewritten = false;
@@ -109,6 +112,11 @@ class BurstWriter {
     int sample_ = 0;
 };
 
+// When the line just read is a last line cut inside (TextSource::CutLastValue),
+// marks the source ended there (out.sourceEnded, out.cutValue) and gives
+// true: the line is not stored, and the report tells it.
+bool EndsAtCutLine(const TextSource& src, ImportOutcome& out);
+
 // Base of the importers: the source, and the steps after the form.
 class Importer {
   public:
@@ -139,6 +147,9 @@ class Importer {
     // when w.Cancelled() after a line or burst (set out.cancelled).
     virtual void Convert(BurstWriter& w, ImportOutcome& out) = 0;
     virtual EndRule EndOfSource() const { return EndRule::PadAndRecount; }
+    // Bursts the source announced, told in the report: by default the
+    // header's count; a source whose own count differs gives it here.
+    virtual int AnnouncedBursts() const { return sdf_.Iteration; }
     // Some importers leave the header dialog's caption as it is.
     virtual bool CaptionShowsSource() const { return true; }
     virtual std::string ProgressCaption() const { return kConvertingCaption; }

@@ -262,6 +262,7 @@ void ConvertEMData(TextSource& src, const TAlecHeader& h, const TAlecOptions& o,
             out.sourceEnded = true;
             return;
         }
+        if (importers::EndsAtCutLine(src, out)) return;
         f.Split(src, 7);
         int x[7] = {};
         for (int k = 1; k <= 6; ++k)
@@ -315,6 +316,7 @@ void ConvertWHData(TextSource& src, const TAlecHeader& h, int kind, importers::B
             out.sourceEnded = true;
             return;
         }
+        if (importers::EndsAtCutLine(src, out)) return;
         f.Split(src, fields + 1);
         int x[4] = {};
         for (int k = 1; k <= fields; ++k)
@@ -423,6 +425,7 @@ TInstResult ConvertInstrumentData(TextSource& src, const TAlecHeader& h, double 
             out.sourceEnded = true;
             break;
         }
+        if (importers::EndsAtCutLine(src, out)) break;
         f.Split(src, fields + 1);
         const core::TDateTime t = f.Time();
         // A gap in the record becomes missing samples, into the next burst
@@ -469,6 +472,7 @@ TInstResult ConvertInfinityInstData(TextSource& src, const TAlecHeader& h, doubl
             out.sourceEnded = true;
             break;
         }
+        if (importers::EndsAtCutLine(src, out)) break;
         f.Split(src, 4);
         const double f1 = static_cast<double>(f.Float(1)), f2 = static_cast<double>(f.Float(2)),
                      f3 = static_cast<double>(f.Float(3));

@@ -6,6 +6,7 @@
 #include "core/NumberText.h"
 #include "core/RawSample.h"
 #include "core/TimeUnits.h"
+#include "editor/importers/TextSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,6 +197,11 @@ void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome
     std::string line;
     while (std::getline(datIn, line)) {
         ++nlines;
+        // A last line without its line end was cut while written.
+        if (datIn.eof() && !importers::LastValueText(line).empty()) {
+            out.cutValue = importers::LastValueText(line);
+            break;
+        }
         try {
             const auto f = SplitFields(line);
             if (f.empty()) continue;
@@ -367,6 +373,11 @@ void VectrinoImporter::Convert(importers::BurstWriter& w, importers::ImportOutco
     while (std::getline(in, line)) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // A last line without its line end was cut while written.
+        if (in.eof() && !importers::LastValueText(line).empty()) {
+            out.cutValue = importers::LastValueText(line);
+            break;
+        }
         if (i >= ns) {
             prompter_.MessageDlg("データファイルの " + std::to_string(lineNo) + " 行目以降はサンプル数 " +
                                      std::to_string(ns) + " を超えるため読み込みません。\n" + FLSource(),
