@@ -51,12 +51,30 @@ std::string CutLastLine(std::string text) {
     return text;
 }
 
-std::vector<std::string> Said(const core::ScriptedPrompter& p) {
-    std::vector<std::string> s;
-    for (const auto& m : p.shown)
-        s.push_back(m.text);
-    return s;
-}
+// The shared data object of a run, answering "Yes" and confirming its
+// header dialog unattended, and what it was told.
+struct Tool {
+    core::ScriptedPrompter prompter{core::mrYes};
+    core::NullProgress progress;
+    core::SDFdata sdf;
+    Tool() {
+        sdf.isAutoMode = true;
+        sdf.SetPrompter(&prompter);
+        sdf.SetProgress(&progress);
+    }
+    // Runs the command's code; an error is shown as the program shows it.
+    template <class F> std::vector<std::string> Said(F&& run) {
+        try {
+            run();
+        } catch (const core::Error& e) {
+            prompter.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
+        }
+        std::vector<std::string> s;
+        for (const auto& m : prompter.shown)
+            s.push_back(m.text);
+        return s;
+    }
+};
 
 // Samples as lines: 3 bursts announced of `ns` samples; the data lines of
 // the input cut as asked, and what it then holds.
@@ -97,19 +115,11 @@ Run AlecRun(alec::TAlecReader reader, const std::string& text, bool cutLine, con
     testfiles::WriteAll(src, cutLine ? CutLastLine(text) : text);
     r.output = (fs::path(dir) / "a.sdf").string();
     sourcewalk::PutOlder(r.output);
-    core::ScriptedPrompter prompter(core::mrYes);
-    core::NullProgress progress;
-    core::SDFdata sdf;
-    sdf.isAutoMode = true;
-    sdf.SetPrompter(&prompter);
-    sdf.SetProgress(&progress);
-    alec::AlecImporter imp(sdf, prompter);
-    try {
+    Tool t;
+    alec::AlecImporter imp(t.sdf, t.prompter);
+    r.said = t.Said([&] {
         if (imp.LoadHeader(reader, src)) (void)imp.Run();
-    } catch (const core::Error& e) {
-        prompter.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
-    }
-    r.said = Said(prompter);
+    });
     return r;
 }
 
@@ -221,22 +231,14 @@ Run Dl2Run(Cut cut, const std::string& dir) {
     testfiles::WriteAll(src, text);
     r.output = (fs::path(dir) / "dl2.sdf").string();
     sourcewalk::PutOlder(r.output);
-    core::ScriptedPrompter prompter(core::mrYes);
-    core::NullProgress progress;
-    core::SDFdata sdf;
-    sdf.isAutoMode = true;
-    sdf.SetPrompter(&prompter);
-    sdf.SetProgress(&progress);
-    kyowas::KyowaSImporter imp(sdf, prompter);
+    Tool t;
+    kyowas::KyowaSImporter imp(t.sdf, t.prompter);
     imp.TransVel = false;
-    try {
+    r.said = t.Said([&] {
         imp.LoadHeader(src);
         const importers::ImportOutcome out = imp.Next();
-        if (out.confirmed) core::TellSourceReport(prompter, out.report, {});
-    } catch (const core::Error& e) {
-        prompter.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
-    }
-    r.said = Said(prompter);
+        if (out.confirmed) core::TellSourceReport(t.prompter, out.report, {});
+    });
     return r;
 }
 
@@ -256,16 +258,11 @@ Run JodcRun(Cut cut, const std::string& dir) {
     Run r;
     r.output = (fs::path(dir) / "cm.sdf").string();
     sourcewalk::PutOlder(r.output);
-    core::ScriptedPrompter prompter(core::mrYes);
-    core::NullProgress progress;
-    core::SDFdata sdf;
-    sdf.SetPrompter(&prompter);
-    sdf.SetProgress(&progress);
+    Tool t;
     jodc::CodeTables tables;
     jodc::BatchServices services;
-    services.prompter = &prompter;
-    (void)jodc::RunBatch({src}, {}, true, tables, sdf, services);
-    r.said = Said(prompter);
+    services.prompter = &t.prompter;
+    r.said = t.Said([&] { (void)jodc::RunBatch({src}, {}, true, tables, t.sdf, services); });
     return r;
 }
 
@@ -284,19 +281,13 @@ Run FishingPortRun(Cut cut, const std::string& dir) {
     r.cutVisible = cut == Cut::InsideLastLine;
     r.output = (fs::path(dir) / "Wave_銚子.sdf").string(); // the name the converter proposes
     sourcewalk::PutOlder(r.output);
-    core::ScriptedPrompter prompter(core::mrYes);
-    core::NullProgress progress;
-    core::SDFdata sdf;
-    sdf.isAutoMode = true;
-    sdf.SetPrompter(&prompter);
-    sdf.SetProgress(&progress);
-    servicedata::TServiceContext ctx{prompter, progress, {}, {}};
+    Tool t;
+    servicedata::TServiceContext ctx{t.prompter, t.progress, {}, {}};
     quillon::TWholeSeries job;
     job.Convert = [&](const std::string& file) {
-        return servicedata::ConvertFishingPortWaveData(file, sdf, ctx);
+        return servicedata::ConvertFishingPortWaveData(file, t.sdf, ctx);
     };
-    quillon::ConvertWholeSeries({src}, job, sdf, prompter);
-    r.said = Said(prompter);
+    r.said = t.Said([&] { quillon::ConvertWholeSeries({src}, job, t.sdf, t.prompter); });
     return r;
 }
 
@@ -316,17 +307,9 @@ Run TimeCsvRun(Cut cut, const std::string& dir) {
     r.heldPart = 2;
     r.output = (fs::path(dir) / "t.sdf").string();
     sourcewalk::PutOlder(r.output);
-    core::ScriptedPrompter prompter(core::mrYes);
-    core::SDFdata sdf;
-    sdf.isAutoMode = true;
-    sdf.SetPrompter(&prompter);
+    Tool t;
     uint8_t err = 0;
-    try {
-        (void)tables::ReadCSVWithTime(src, err, sdf, prompter);
-    } catch (const core::Error& e) {
-        prompter.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
-    }
-    r.said = Said(prompter);
+    r.said = t.Said([&] { (void)tables::ReadCSVWithTime(src, err, t.sdf, t.prompter); });
     return r;
 }
 
