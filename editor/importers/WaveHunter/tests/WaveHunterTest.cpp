@@ -513,7 +513,8 @@ TEST_F(WaveHunterConvert, AddressTableAnnouncesMoreThanTheDataHold) {
     EXPECT_EQ(out.burstsWritten, 2);
     EXPECT_EQ(ReadBack(tmp.Path("cut.sdf")).Iteration, 2);
     EXPECT_EQ(core::SourceReportText(out.report),
-              core::CutShortText(path, 3, 2) + "\n" + core::PartialOutputMessage(tmp.Path("cut.sdf"), 2, 3, false));
+              core::CutShortText(path, 3, 2) + "\n" +
+                  core::PartialOutputMessage(tmp.Path("cut.sdf"), 2, 3, false));
 }
 
 } // namespace
