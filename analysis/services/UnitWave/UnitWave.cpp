@@ -154,6 +154,7 @@ bool WaveAnalysis::SetConditions(int i1, int i2) {
         r = A * Presfactor;
         b = B * Presfactor;
     }
+    RecordStep = std::fabs(r);
     MoveAve = I(s.EditMAWidth);
     SmoothingSpec = s.SmoothingKind;
     if (s.RadioGroupTpSpectrum == 1) {
@@ -268,7 +269,7 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
     const WaveSettings& s = Settings;
     const double Tcut = 2.0 * std::sqrt(std::numbers::pi * MWL0 / gra);
     double sE = 0, sET = 0, sEoT = 0, sEoT2 = 0, sU = 0;
-    double sA = 0; // the band's energy before the pressure response
+    double sA = 0; // the kept band's energy before the pressure response
     for (int i = 1; i <= ND2; ++i) {
         numerics::TComplex& x = X[static_cast<std::size_t>(i)];
         numerics::TComplex& x2 = X2[static_cast<std::size_t>(i)];
@@ -282,7 +283,9 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
         const bool cut = isPres && s.CheckBoxCutDeepWaterWave && T < Tcut;
         const double k = cut ? 0.0 : WaveNumber(T, MWL0);
         const double A2 = x.Re * x.Re + x.Im * x.Im;
-        sA += A2;
+        // Only the energy that is kept counts against the rounding: a record
+        // whose waves all lie beyond the cut leaves round-off for the rest.
+        if (!cut) sA += A2;
         double sf = 1.0;
         if (isPres) {
             sf = cut ? 0.0 : CoshRatio(k * MWL0, k * std::fabs(h_pres));
@@ -362,17 +365,28 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
     r.Hrms = anyEnergy ? 2.0 * std::numbers::sqrt2 * rms : 0.0;
     r.Hs = anyEnergy ? 4.0 * rms : 0.0;
     if (s.RadioGroupTpSpectrum == 1 && anyEnergy) {
-        std::vector<double> Fq, S;
-        if (numerics::MEM_Cal(DTsec, Fmin_MEM, Fmax_MEM, NS_MEM, ND, d, Fq, S)) {
-            double best = 0;
-            std::size_t lbest = S.size();
-            for (std::size_t l = 0; l < S.size(); ++l)
-                if (S[l] > best) {
-                    best = S[l];
-                    lbest = l;
-                }
-            if (lbest < S.size() && Fq[lbest] > 0.0) r.Tp = 1.0 / Fq[lbest];
-        }
+        // The maximum-entropy spectrum of the record, which keeps its own
+        // noise, turned into the elevation's by the same band, cut and
+        // response as the components above: the elevation itself has
+        // nothing beyond the cut, and an order search on it ends in
+        // round-off.
+        std::vector<double>& rec = rec_;
+        rec.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            rec[i] = zz[i] - MWL;
+        const double span = ND * DTsec;
+        const auto gain = [&](double F) {
+            if (!(F * span >= NhighPres && F * span <= NlowPres)) return 0.0;
+            if (!isPres) return eta_factor * eta_factor;
+            const double T = 1.0 / F;
+            if (s.CheckBoxCutDeepWaterWave && T < Tcut) return 0.0;
+            const double k = WaveNumber(T, MWL0);
+            double sf = CoshRatio(k * MWL0, k * std::fabs(h_pres));
+            if (s.CheckBoxTransferFunc && sf > MaxTransferFunc) sf = MaxTransferFunc;
+            return sf * sf * eta_factor * eta_factor;
+        };
+        r.Tp = numerics::MEMPeakPeriod(rec, DTsec, Fmin_MEM, Fmax_MEM, NS_MEM, gain,
+                                       numerics::RoundingVariance(RecordStep));
     }
     for (std::size_t k = 0; k < n; ++k)
         u[k] = X2[k].Re / ND * Vel_factor;
