@@ -155,6 +155,8 @@ bool WaveAnalysis::SetConditions(int i1, int i2) {
         b = B * Presfactor;
     }
     RecordStep = std::fabs(r);
+    channelA_ = A;
+    channelB_ = B;
     MoveAve = I(s.EditMAWidth);
     SmoothingSpec = s.SmoothingKind;
     if (s.RadioGroupTpSpectrum == 1) {
@@ -206,8 +208,15 @@ bool WaveAnalysis::LoadData(std::span<double> d, double& MWL) {
     std::vector<double> v(static_cast<std::size_t>(ND), core::MissingValue);
     if (Input.StoreData) Input.StoreData(ich_Input, FirstData, LastData, v);
     double sum = 0, mn = 1e38;
+    // A record on its channel's grid carries that step's rounding; values
+    // computed elsewhere (calculated items) carry none we know of.
+    bool onGrid = channelA_ != 0.0;
     for (int j = 0; j < ND; ++j) {
         const double x = v[static_cast<std::size_t>(j)];
+        if (onGrid) {
+            const double q = (x - channelB_) / channelA_;
+            onGrid = std::fabs(q - std::round(q)) < 1e-3;
+        }
         if (Missing(x)) {
             LastLoadFailure = LoadFailure::Missing;
             if (DialogOnScreen)
@@ -227,6 +236,7 @@ bool WaveAnalysis::LoadData(std::span<double> d, double& MWL) {
         return false;
     }
     MWL = sum / ND;
+    RecordRounding = onGrid ? RecordStep : 0.0;
     if (!isPres || MWL > 0.0) return true;
     LastLoadFailure = LoadFailure::MeanPressure;
     if (DialogOnScreen)
@@ -310,7 +320,10 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
     double level = 0;
     for (double v : zz)
         level = std::max(level, std::fabs(v));
-    r.Calm = !(sE > 0.0) || !(std::sqrt(2.0 * sA) / ND > kRoundingShare * level);
+    // Within half a step of a gridded record, the kept energy may be all
+    // rounding (no sample's rounding exceeds half a step).
+    r.Calm =
+        !(sE > 0.0) || !(std::sqrt(2.0 * sA) / ND > std::max(kRoundingShare * level, RecordRounding / 2));
     const bool anyEnergy = !r.Calm;
     if (r.Calm)
         for (std::size_t i = 0; i <= static_cast<std::size_t>(ND2); ++i)
@@ -385,8 +398,11 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
             if (s.CheckBoxTransferFunc && sf > MaxTransferFunc) sf = MaxTransferFunc;
             return sf * sf * eta_factor * eta_factor;
         };
-        r.Tp = numerics::MEMPeakPeriod(rec, DTsec, Fmin_MEM, Fmax_MEM, NS_MEM, gain,
-                                       numerics::RoundingVariance(RecordStep));
+        // The order search ends at the record's rounding: its step on a
+        // gridded record, else what the arithmetic leaves of it.
+        r.Tp = numerics::MEMPeakPeriod(
+            rec, DTsec, Fmin_MEM, Fmax_MEM, NS_MEM, gain,
+            std::max(numerics::RoundingVariance(RecordRounding), std::pow(kRoundingShare * level, 2)));
     }
     for (std::size_t k = 0; k < n; ++k)
         u[k] = X2[k].Re / ND * Vel_factor;

@@ -217,6 +217,8 @@ class WaveAnalysis {
     int NS_MEM = 0, MoveAve = 3;
     numerics::TSmoothingSpec SmoothingSpec = numerics::TSmoothingSpec::ssRect;
     double RecordStep = 0; // one raw step of the record, in metres of water (or of surface)
+    // RecordStep when the last record loaded lies on its channel's grid, else 0.
+    double RecordRounding = 0;
     double Fmin_MEM = 0, Fmax_MEM = 0, gra = 9.80665, DTsec = 0;
     double Presfactor = 1, Shift_pres = 0, Density = 1025;
     double Vel_factor = 1, eta_factor = 1;
@@ -230,6 +232,7 @@ class WaveAnalysis {
     // cost more in page faults than the transforms.
     numerics::ComplexArray X_, X2_;
     std::vector<double> zz_, S_, rec_;
+    double channelA_ = 0, channelB_ = 0;
 };
 
 // Values of the two unit choices.

@@ -770,6 +770,7 @@ TEST(UnitWave, BurstWhoseWavesAllLieBeyondTheCutIsCalm) {
         int dataType; // 0 pressure, 1 surface gauge
         double offset;
         bool calm;
+        bool gridded = false; // stored in steps of the channel's A
     };
     const Case cases[] = {
         {"1 cm of 4 s at 30 m, transform peak", 30, 0.01, 256, false, 0, 0, 0, true},
@@ -778,6 +779,10 @@ TEST(UnitWave, BurstWhoseWavesAllLieBeyondTheCutIsCalm) {
         {"1 mm of 8 s at 10 m in Pa", 10, 0.001, 128, true, 0, 0, 0, false},
         {"1 mm of 8 s at 10 m in Pa, MEM peak", 10, 0.001, 128, true, 1, 0, 0, false},
         {"1 mm of 8 s on a surface gauge 1e5 m up", 10, 0.001, 128, false, 0, 1, 1e5, false},
+        // Stored in steps of 0.01 g/cm2: what the cut leaves is the steps' rounding.
+        {"1 m of 4 s at 30 m, stored", 30, 1.0, 256, false, 0, 0, 0, true, true},
+        {"1 m of 4 s at 30 m, stored, MEM peak", 30, 1.0, 256, false, 1, 0, 0, true, true},
+        {"1 cm of 8 s at 10 m, stored", 10, 0.01, 128, false, 0, 0, 0, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -804,6 +809,9 @@ TEST(UnitWave, BurstWhoseWavesAllLieBeyondTheCutIsCalm) {
                 f.record[static_cast<std::size_t>(n)] =
                     c.offset + c.amplitude * std::cos(2 * kPi * c.j * n / N + 0.4);
         }
+        if (c.gridded)
+            for (double& v : f.record)
+                v = std::round(v / f.A) * f.A;
         std::vector<double> d, u;
         const WaveStats r = f.Run(d, u);
         EXPECT_EQ(r.Calm, c.calm);
