@@ -1059,7 +1059,7 @@ TEST(ContAnaRun, RecordedBurstsGiveTheDialogsMemPeakAndWavesBeyondTheCutNone) {
     {
         Rig r;
         r.OpenFile(REAL_BURSTS_SDF);
-        MemPeakOfTheDialog(r, "0.0102");
+        MemPeakOfTheDialog(r, "0.010197");
         const double transformTp[] = {2.79, 2.99, 2.78, 2.94, 3.04};
         for (int b = 0; b < 5; ++b) {
             SCOPED_TRACE("burst " + std::to_string(b + 1));
