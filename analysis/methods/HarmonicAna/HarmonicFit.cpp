@@ -19,6 +19,24 @@ bool Valid(double v) {
     return v < core::MissingValueLimit;
 }
 
+// The range (max − min) and the largest magnitude of the valid samples.
+struct TValidSpan {
+    double range = 0, level = 0;
+};
+TValidSpan ValidSpan(std::span<const double> y, int n) {
+    double lo = 0, hi = 0, level = 0;
+    bool any = false;
+    for (int t = 0; t < n; ++t) {
+        const double v = y[static_cast<std::size_t>(t)];
+        if (!Valid(v)) continue;
+        lo = any ? std::min(lo, v) : v;
+        hi = any ? std::max(hi, v) : v;
+        level = std::max(level, std::fabs(v));
+        any = true;
+    }
+    return {hi - lo, level};
+}
+
 // cos(ωt), sin(ωt) for t = 0, 1, 2, ... by rotation, re-anchored on the
 // exact values every few steps so that the error stays near the rounding.
 class Oscillator {
@@ -384,17 +402,7 @@ std::vector<int> InseparableTerms(std::span<const double> omega, std::span<const
     });
     // The record's range over its valid samples: a term can exceed it only
     // by cancelling another that the record does not tell apart from it.
-    double lo = 0, hi = 0, level = 0;
-    bool any = false;
-    for (int t = 0; t < n; ++t) {
-        const double v = y[static_cast<std::size_t>(t)];
-        if (!Valid(v)) continue;
-        lo = any ? std::min(lo, v) : v;
-        hi = any ? std::max(hi, v) : v;
-        level = std::max(level, std::fabs(v));
-        any = true;
-    }
-    const double range = hi - lo;
+    const auto [range, level] = ValidSpan(y, n);
     // Coefficients of the kept columns from the factor (forward, then back).
     const auto amplitudesWithin = [&] {
         const std::size_t m = kept.size();
@@ -449,20 +457,6 @@ std::vector<int> InseparableTerms(std::span<const double> omega, std::span<const
 }
 
 namespace {
-
-// The record's range over its valid samples.
-double ValidRange(std::span<const double> y, int n) {
-    double lo = 0, hi = 0;
-    bool any = false;
-    for (int t = 0; t < n; ++t) {
-        const double v = y[static_cast<std::size_t>(t)];
-        if (!Valid(v)) continue;
-        lo = any ? std::min(lo, v) : v;
-        hi = any ? std::max(hi, v) : v;
-        any = true;
-    }
-    return hi - lo;
-}
 
 // Cholesky factor (lower, in place) of the symmetric positive matrix C;
 // false when a pivot is not positive.
@@ -578,7 +572,7 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
     std::vector<int> kept, out;
     for (int k = 0; k < N; ++k)
         if (std::find(refused.begin(), refused.end(), k) == refused.end()) kept.push_back(k);
-    const double range = ValidRange(y, n);
+    const double range = ValidSpan(y, n).range;
     const auto strengthOf = [&](int k) {
         return static_cast<std::size_t>(k) < strength.size() ? strength[static_cast<std::size_t>(k)] : 0.0;
     };

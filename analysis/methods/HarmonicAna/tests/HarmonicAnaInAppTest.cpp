@@ -86,40 +86,6 @@ void WriteSdf(const std::string& path, bool current, const std::string& comment,
     ASSERT_TRUE(d.WriteSDFData(0));
 }
 
-// Fifteen days of hourly sea level (m) made of eight constituents at
-// amplitudes met on a coast, about a mean of 1.2 m.
-void WriteEightConstituentTide(const std::string& path) {
-    core::SDFdata d;
-    d.Nch = 1;
-    d.NS = 24 * 15 + 1;
-    d.DT = 1;
-    d.SampInterUnit = 4;
-    d.Iteration = 1;
-    d.BurstInterval = 1;
-    d.BurstInterUnit = 5;
-    d.StartTime = core::EncodeDateTime(2020, 7, 1);
-    d.ChItem[0] = "Tide";
-    d.ChScale[0] = "m";
-    d.A[0] = 0.001f;
-    d.B[0] = 0.0f;
-    d.EditFileName = path;
-    d.ReserveMemArea();
-    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
-    testfiles::CommitAtEnd commitAtEnd{d};
-    const struct {
-        const char* sym;
-        double amp, phase;
-    } parts[] = {{"M2", 0.55, 0.4}, {"S2", 0.17, 1.3},  {"N2", 0.11, -0.2}, {"K2", 0.05, 1.2},
-                 {"K1", 0.32, 2.1}, {"O1", 0.24, -1.0}, {"P1", 0.10, 2.0},  {"Q1", 0.05, 0.3}};
-    for (int t = 0; t < d.NS; ++t) {
-        double v = 1.2;
-        for (const auto& c : parts)
-            v += c.amp * std::cos(harmonic::Speed(harmonic::RowOfSymbol(c.sym)) * kDeg * t - c.phase);
-        d.DataInt[0][static_cast<std::size_t>(t)] = static_cast<int16_t>(std::lround(v / 0.001));
-    }
-    ASSERT_TRUE(d.WriteSDFData(0));
-}
-
 // An hourly tide record (m, stored in millimetres) of the given values.
 void WriteHourlyTide(const std::string& path, const std::vector<double>& y, core::TDateTime start) {
     core::SDFdata d;
@@ -142,6 +108,26 @@ void WriteHourlyTide(const std::string& path, const std::vector<double>& y, core
     for (std::size_t t = 0; t < y.size(); ++t)
         d.DataInt[0][t] = static_cast<int16_t>(std::lround(y[t] / 0.001));
     ASSERT_TRUE(d.WriteSDFData(0));
+}
+
+// Fifteen days of hourly sea level (m) made of eight constituents at
+// amplitudes met on a coast, about a mean of 1.2 m.
+void WriteEightConstituentTide(const std::string& path) {
+    const struct {
+        const char* sym;
+        double amp, phase;
+    } parts[] = {{"M2", 0.55, 0.4}, {"S2", 0.17, 1.3},  {"N2", 0.11, -0.2}, {"K2", 0.05, 1.2},
+                 {"K1", 0.32, 2.1}, {"O1", 0.24, -1.0}, {"P1", 0.10, 2.0},  {"Q1", 0.05, 0.3}};
+    std::vector<double> y(24 * 15 + 1);
+    for (std::size_t t = 0; t < y.size(); ++t) {
+        double v = 1.2;
+        for (const auto& c : parts)
+            v += c.amp *
+                 std::cos(harmonic::Speed(harmonic::RowOfSymbol(c.sym)) * kDeg * static_cast<double>(t) -
+                          c.phase);
+        y[t] = v;
+    }
+    WriteHourlyTide(path, y, core::EncodeDateTime(2020, 7, 1));
 }
 
 // A pointer movement without buttons, delivered to the widget's own handler.
