@@ -39,7 +39,6 @@
 namespace {
 
 constexpr int kChannels = 8;
-constexpr int64_t kSamplesPerChannel = 8'000'000;
 
 struct Run {
     double seconds = 0; // elapsed
@@ -113,26 +112,43 @@ std::string Dir() {
     return d;
 }
 
-// Sample s of channel c of the series: mixed values as a logger gives
-// them, with a few missing samples; every channel's scale is 0.01, -3.5.
-// The product is taken modulo 2^32, as the series has always been made
-// (the same files as in earlier figures).
-constexpr float kScaleA = 0.01f, kScaleB = -3.5f;
-int16_t SeriesSample(int32_t s, int c) {
+// The two layouts of samples timed. Short lines: mixed values as a logger
+// gives them, 8·10^6 samples a channel, every channel's scale 0.01, -3.5,
+// so that a line of 8 channels is about 50 bytes. Pressure lines: 2·10^6
+// samples a channel of a near-bed pressure record's scale (0.9775171,
+// 0.1955034) and values, 7 digits each ("9550.538"), a line of 8 channels
+// about 73 bytes. Both have a few missing samples.
+enum class Kind { Short, Pressure };
+struct KindOf {
+    const char* name;
+    float a, b;
+    int64_t samplesPerChannel;
+};
+KindOf Of(Kind k) {
+    return k == Kind::Short ? KindOf{"short", 0.01f, -3.5f, 8'000'000}
+                            : KindOf{"pressure", 0.9775171f, 0.1955034f, 2'000'000};
+}
+
+// Sample s of channel c. The product is taken modulo 2^32, as the short
+// series has always been made (the same files as in earlier figures).
+int16_t SeriesSample(int32_t s, int c, Kind k) {
     const auto product = static_cast<int32_t>(static_cast<uint32_t>(s) * static_cast<uint32_t>((c + 3) * 37) +
                                               static_cast<uint32_t>(c * 1000));
-    return s % 9973 == 5 ? core::ErrCode : static_cast<int16_t>(product % 24000 - 12000);
+    if (s % 9973 == 5) return core::ErrCode;
+    return static_cast<int16_t>(k == Kind::Short ? product % 24000 - 12000 : 9300 + product % 900);
 }
 
 // The samples of one layout in a data object ready to write.
 struct Series {
     int bursts;
+    Kind kind;
     core::SDFdata d;
-    explicit Series(int b) : bursts(b) {
+    Series(int b, Kind k) : bursts(b), kind(k) {
+        const KindOf of = Of(k);
         d.StartTime = 45000;
         d.Nch = kChannels;
         d.Nch2 = 0;
-        d.NS = static_cast<int32_t>(kSamplesPerChannel / b);
+        d.NS = static_cast<int32_t>(of.samplesPerChannel / b);
         d.DT = 10;
         d.SampInterUnit = 1;
         d.Iteration = static_cast<int16_t>(b);
@@ -141,16 +157,17 @@ struct Series {
         for (int c = 0; c < kChannels; ++c) {
             d.ChItem[c] = "ch" + std::to_string(c);
             d.ChScale[c] = "cm/s";
-            d.A[c] = kScaleA;
-            d.B[c] = kScaleB;
+            d.A[c] = of.a;
+            d.B[c] = of.b;
         }
         d.ReserveMemArea();
         for (int c = 0; c < kChannels; ++c)
             for (int32_t s = 0; s < d.NS; ++s)
-                d.DataInt[c][s] = SeriesSample(s, c);
+                d.DataInt[c][s] = SeriesSample(s, c, k);
     }
-    std::string Sdf() const { return Dir() + "/b" + std::to_string(bursts) + ".sdf"; }
-    std::string Tsd() const { return Dir() + "/b" + std::to_string(bursts) + ".tsd"; }
+    std::string Name() const { return std::string(Of(kind).name) + std::to_string(bursts); }
+    std::string Sdf() const { return Dir() + "/" + Name() + ".sdf"; }
+    std::string Tsd() const { return Dir() + "/" + Name() + ".tsd"; }
     int64_t SdfBytes() const { return std::filesystem::file_size(Sdf()); }
 
     // Writes a new file: the caller removes an older one first (outside the
@@ -169,11 +186,11 @@ struct Series {
     }
 };
 
-Series& Layout(int bursts) {
-    static std::unique_ptr<Series> one, eight;
-    auto& s = bursts == 1 ? one : eight;
+Series& Layout(int bursts, Kind kind = Kind::Short) {
+    static std::unique_ptr<Series> made[2][2];
+    auto& s = made[kind == Kind::Pressure][bursts != 1];
     if (!s) {
-        s = std::make_unique<Series>(bursts);
+        s = std::make_unique<Series>(bursts, kind);
         std::filesystem::remove(s->Sdf());
         s->WriteSdf(s->Sdf());
         s->WriteTsd(s->Tsd());
@@ -405,7 +422,7 @@ void BM_TsdReadReusedBuffers(benchmark::State& state) {
 // each iteration: the ratio of the TSD read's time to the SDF read's, and
 // each file's bytes per second (MB = 10^6 bytes).
 void BM_TsdReadAgainstSdf(benchmark::State& state) {
-    Series& s = Layout(static_cast<int>(state.range(0)));
+    Series& s = Layout(static_cast<int>(state.range(0)), static_cast<Kind>(state.range(1)));
     Warm(s.Sdf());
     Warm(s.Tsd());
     const auto sdfBytes = static_cast<double>(std::filesystem::file_size(s.Sdf()));
@@ -429,30 +446,36 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
     state.counters["vector"] = core::QuickLines::VectorHere() ? 1 : 0;
 }
 
-// One thread, the data lines of the series above from memory: the whole-line
-// vector reading against the byte-by-byte one, in ns a value.
-void BM_TsdLinesVectorAgainstPlain(benchmark::State& state) {
+// One thread, the data lines of a layout above from memory: each quick
+// reading against the byte-by-byte one, in ns a value. "best" is what the
+// file reader uses here (the vector reading where the processor has it).
+void BM_TsdLineReadings(benchmark::State& state) {
     constexpr std::size_t kLines = 200'000;
-    const std::vector<float> a(kChannels, kScaleA), b(kChannels, kScaleB);
+    const auto kind = static_cast<Kind>(state.range(0));
+    const KindOf of = Of(kind);
+    const std::vector<float> a(kChannels, of.a), b(kChannels, of.b);
     std::string text;
     for (int32_t s = 0; s < static_cast<int32_t>(kLines); ++s)
         for (int c = 0; c < kChannels; ++c) {
-            const int16_t raw = SeriesSample(s, c);
+            const int16_t raw = SeriesSample(s, c, kind);
             text += raw == core::ErrCode
                         ? std::string("=")
                         : core::FormatGeneral(
-                              static_cast<long double>(raw) * kScaleA + static_cast<long double>(kScaleB), 7);
+                              static_cast<long double>(raw) * of.a + static_cast<long double>(of.b), 7);
             text += c + 1 < kChannels ? "," : "\r\n";
         }
     const std::size_t size = text.size();
     text.append(16, '\0');
     const core::QuickLines quick(a.data(), b.data(), kChannels);
     std::vector<int16_t> values(kChannels);
-    const auto readAll = [&](bool plain) {
+    enum Way { Plain, Words, Best };
+    const auto readAll = [&](Way way) {
         const auto start = std::chrono::steady_clock::now();
         for (std::size_t at = 0; at < size;) {
             const std::string_view rest(text.data() + at, size - at);
-            std::size_t used = plain ? quick.ReadPlain(rest, values.data()) : quick.Read(rest, values.data());
+            std::size_t used = way == Plain   ? quick.ReadPlain(rest, values.data())
+                               : way == Words ? quick.ReadFields(rest, values.data())
+                                              : quick.Read(rest, values.data());
             if (used == 0) used = rest.find('\n') + 1; // the general way's lines: not timed here
             at += used;
             benchmark::DoNotOptimize(values.data());
@@ -460,22 +483,32 @@ void BM_TsdLinesVectorAgainstPlain(benchmark::State& state) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e9 /
                static_cast<double>(kLines * kChannels);
     };
-    std::vector<double> plain, vector, ratios;
+    std::vector<double> plain, words, best, xWords, xBest;
     for (auto _ : state) {
-        plain.push_back(readAll(true));
-        vector.push_back(readAll(false));
-        ratios.push_back(plain.back() / vector.back());
-        state.SetIterationTime(vector.back() * 1e-9 * static_cast<double>(kLines * kChannels));
+        plain.push_back(readAll(Plain));
+        words.push_back(readAll(Words));
+        best.push_back(readAll(Best));
+        xWords.push_back(plain.back() / words.back());
+        xBest.push_back(plain.back() / best.back());
+        state.SetIterationTime(best.back() * 1e-9 * static_cast<double>(kLines * kChannels));
     }
+    state.counters["line_bytes"] = static_cast<double>(size) / kLines;
     state.counters["plain_ns_per_value"] = Median(plain);
-    state.counters["vector_ns_per_value"] = Median(vector);
-    state.counters["x_vector"] = Median(ratios);
+    state.counters["words_ns_per_value"] = Median(words);
+    state.counters["best_ns_per_value"] = Median(best);
+    state.counters["x_words"] = Median(xWords);
+    state.counters["x_best"] = Median(xBest);
     state.counters["vector"] = core::QuickLines::VectorHere() ? 1 : 0;
 }
 
 } // namespace
 
-BENCHMARK(BM_TsdLinesVectorAgainstPlain)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_TsdLineReadings)
+    ->Arg(static_cast<int>(Kind::Short))
+    ->Arg(static_cast<int>(Kind::Pressure))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(15);
 BENCHMARK(BM_SdfReadFreshProcess)
     ->Arg(1)
     ->Arg(8)
@@ -512,8 +545,10 @@ BENCHMARK(BM_TsdReadReusedBuffers)
     ->Iterations(5);
 
 BENCHMARK(BM_TsdReadAgainstSdf)
-    ->Arg(1)
-    ->Arg(8)
+    ->Args({1, static_cast<int>(Kind::Short)})
+    ->Args({8, static_cast<int>(Kind::Short)})
+    ->Args({1, static_cast<int>(Kind::Pressure)})
+    ->Args({8, static_cast<int>(Kind::Pressure)})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(7);

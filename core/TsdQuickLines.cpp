@@ -2,6 +2,9 @@
 
 #include "core/TimeUnits.h"
 
+#include <atomic>
+#include <bit>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -71,13 +74,22 @@ struct PlainNumber {
 
 } // namespace
 
+namespace {
+std::atomic<bool> vectorAllowed{true};
+} // namespace
+
+void QuickLines::AllowVector(bool allow) {
+    vectorAllowed.store(allow, std::memory_order_relaxed);
+}
+
 QuickLines::QuickLines(const float* a, const float* b, std::size_t nch) {
     scales_.reserve(nch);
     for (std::size_t c = 0; c < nch; ++c)
         scales_.emplace_back(a[c], b[c]);
+    fields_ = FieldsHere();
 #if defined(__x86_64__)
-    // One lane a channel; a burst of more channels is read the plain way.
-    vector_ = nch >= 1 && nch <= 8 && VectorHere();
+    // One lane a channel; a burst of more channels is read a field at a time.
+    vector_ = nch >= 1 && nch <= 8 && VectorHere() && vectorAllowed.load(std::memory_order_relaxed);
     for (std::size_t c = 0; c < nch && c < 8; ++c) {
         const QuickScale& s = scales_[c];
         vector_ = vector_ && s.usable;
@@ -125,6 +137,117 @@ std::size_t QuickLines::ReadPlain(std::string_view text, int16_t* values) const 
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+bool QuickLines::FieldsHere() {
+    static const bool here = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3");
+    }();
+    return here;
+}
+
+namespace {
+
+// Bit j set for each byte j of the 64 from p that may end a field: any
+// below '-' (compared as signed, so also those above 127): the separators
+// and line ends, and bytes no field holds. Of the bytes from p only the
+// first `have` are read; the rest count as such bytes.
+__attribute__((target("ssse3"))) inline uint64_t FieldEnds(const char* p, std::size_t have) {
+    const __m128i minus = _mm_set1_epi8('-');
+    uint64_t ends = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+        uint64_t below = 0xffff;
+        if (16 * k < have) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            below = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, minus)));
+        }
+        ends |= below << (16 * k);
+    }
+    return ends;
+}
+
+// A number field of `length` bytes at f whose end is known (not "="): what
+// PlainDecimal takes, with the same number. Its 16 bytes are classed at
+// once; the digits are moved to the end of a vector, the point left out,
+// and joined by multiplication.
+__attribute__((target("ssse3"))) [[gnu::always_inline]] inline bool
+FieldNumber(const char* f, std::size_t length, PlainNumber& n) {
+    const bool negative = *f == '-';
+    const char* const q = f + negative;
+    const auto m = static_cast<unsigned>(length - negative); // digits and point
+    if (m - 1 >= 16) return false;                           // none, or more than 15 digits
+    const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), _mm_set1_epi8('0'));
+    const auto digit =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
+    const unsigned others = ~digit & ((1u << m) - 1);
+    unsigned point = 16, count = m;
+    if (others != 0) {
+        point = static_cast<unsigned>(std::countr_zero(others));
+        // One point, with digits before and after it.
+        if ((others & (others - 1)) != 0 || q[point] != '.' || point == 0 || point + 1 == m) return false;
+        count = m - 1;
+    } else if (m == 16) {
+        return false;
+    }
+    // Byte j of the vector: digit j - (16 - count), past the point; zero
+    // before the first (a negative index gives zero).
+    const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m128i at = _mm_add_epi8(iota, _mm_set1_epi8(static_cast<char>(count - 16)));
+    at = _mm_sub_epi8(at, _mm_cmpgt_epi8(at, _mm_set1_epi8(static_cast<char>(point - 1))));
+    const __m128i digits = _mm_shuffle_epi8(d, at);
+    // Pairs, fours, then two numbers of eight digits.
+    __m128i x = _mm_maddubs_epi16(digits, _mm_set1_epi16(0x010a));
+    x = _mm_madd_epi16(x, _mm_set1_epi32(0x00010064));
+    x = _mm_packs_epi32(x, x);
+    x = _mm_madd_epi16(x, _mm_set1_epi32(0x00012710));
+    const auto both = static_cast<uint64_t>(_mm_cvtsi128_si64(x));
+    n.digits = (both & 0xffffffffU) * 100000000 + (both >> 32);
+    n.decimals = point < 16 ? static_cast<int>(m - 1 - point) : 0;
+    n.negative = negative;
+    return true;
+}
+
+} // namespace
+
+// The ends of the fields first, 64 bytes at a time, then each field
+// between its ends: the same lines as ReadPlain, with the same values.
+__attribute__((target("ssse3"))) std::size_t QuickLines::ReadSixteens(std::string_view text,
+                                                                      int16_t* values) const {
+    const std::size_t nch = scales_.size();
+    const QuickScale* const scales = scales_.data();
+    const char* const b = text.data();
+    const std::size_t size = text.size();
+    if (nch == 0 || size == 0) return 0;
+    std::size_t base = 0; // ends: of the bytes from here
+    uint64_t ends = FieldEnds(b, size);
+    std::size_t start = 0; // of the field
+    for (std::size_t c = 0; c < nch; ++c) {
+        while (ends == 0) {
+            base += 64;
+            if (base >= size) return 0;
+            ends = FieldEnds(b + base, size - base);
+        }
+        const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(ends));
+        ends &= ends - 1;
+        if (end >= size) return 0;
+        const char sep = b[end];
+        if (c + 1 < nch ? sep != ',' : sep != '\n' && sep != '\r') return 0;
+        if (b[start] == '=') {
+            if (end != start + 1) return 0;
+            values[c] = ErrCode;
+        } else {
+            PlainNumber n;
+            if (!scales[c].usable || !FieldNumber(b + start, end - start, n) ||
+                !QuickRaw(n, scales[c], values[c]))
+                return 0;
+        }
+        start = end + 1;
+    }
+    // start is past the line end.
+    if (b[start - 1] == '\n') return start;
+    if (start == size) return 0; // a CR at the end may be followed by LF
+    return start + (b[start] == '\n');
+}
+
 bool QuickLines::VectorHere() {
     static const bool here = [] {
         __builtin_cpu_init();
@@ -143,7 +266,7 @@ bool QuickLines::VectorHere() {
 // joined into a number there, and the lanes turned into raw values as
 // QuickRaw does, with the same factors and margins. Whatever does not fit
 // this (a longer line, more than 8 channels, "=", a value near a half)
-// goes to the plain reading, which decides it.
+// is left (kLeft) to the reading a field at a time, which decides it.
 __attribute__((target(
     "avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx512vbmi2,avx512vpopcntdq,bmi,bmi2,popcnt"))) std::size_t
 QuickLines::ReadVector(std::string_view text, int16_t* values) const {
@@ -165,14 +288,14 @@ QuickLines::ReadVector(std::string_view text, int16_t* values) const {
     const uint64_t afterDot = seps - dot;
     // The line ends at its nch'th separator.
     const std::size_t e = _tzcnt_u64(_pdep_u64(1ULL << (nch - 1), seps)); // 64 when there is none
-    if (e >= 64) return ReadPlain(text, values);
+    if (e >= 64) return kLeft;
     const uint64_t line = _bzhi_u64(~0ULL, static_cast<unsigned>(e)); // its bytes before its end
     const uint64_t starts = ((seps << 1) | 1) & line;
     uint64_t bad = line & ~(digit | dot | minus | comma);                 // also a line end within it
     bad |= minus & line & ~starts;                                        // a sign after the first byte
     bad |= dot & line & ~afterDot;                                        // a second point
     bad |= dot & line & (starts | ((starts & minus) << 1) | (seps >> 1)); // no digit before or after it
-    if (bad != 0 || !((ends >> e) & 1)) return ReadPlain(text, values);
+    if (bad != 0 || !((ends >> e) & 1)) return kLeft;
 
     // Lane c: where field c ends, the line's digits before that end and
     // those of them after a point; then field c's digits and decimals.
@@ -194,14 +317,14 @@ QuickLines::ReadVector(std::string_view text, int16_t* values) const {
     // 1 to 15 digits a field, as the plain reading takes them, and no digit
     // but 0 before a field's last 8: the lane holds those 8.
     if (_mm512_mask_cmplt_epu64_mask(lanes, _mm512_sub_epi64(count, one), _mm512_set1_epi64(15)) != lanes)
-        return ReadPlain(text, values);
+        return kLeft;
     const __m512i first = _mm512_sub_epi64(digitsTo, count); // among the line's digits
     const __m512i kept = _mm512_max_epi64(_mm512_sub_epi64(digitsTo, _mm512_set1_epi64(8)), first);
     const uint64_t dropped = static_cast<uint64_t>(_mm512_mask_reduce_or_epi64(
         lanes, _mm512_andnot_si512(_mm512_sub_epi64(_mm512_sllv_epi64(one, first), one),
                                    _mm512_sub_epi64(_mm512_sllv_epi64(one, kept), one))));
     const uint64_t zeros = _mm512_cmpeq_epi8_mask(z, _mm512_set1_epi8('0'));
-    if ((dropped & _pext_u64(digit & ~zeros, digit)) != 0) return ReadPlain(text, values);
+    if ((dropped & _pext_u64(digit & ~zeros, digit)) != 0) return kLeft;
     if (b[e] == '\r' && e + 1 == text.size()) return 0; // an LF may follow
 
     // Byte j of lane c: digit digitsTo - 8 + j of the line's digits put
@@ -238,7 +361,7 @@ QuickLines::ReadVector(std::string_view text, int16_t* values) const {
         _mm512_cmp_pd_mask(_mm512_sub_pd(_mm512_set1_pd(0.5), off), _mm512_load_pd(margin_), _CMP_GT_OQ);
     sure &= _mm512_cmp_pd_mask(r, _mm512_set1_pd(-32768.0), _CMP_GE_OQ);
     sure &= _mm512_cmp_pd_mask(r, _mm512_set1_pd(32767.0), _CMP_LE_OQ);
-    if ((sure & lanes) != lanes) return ReadPlain(text, values);
+    if ((sure & lanes) != lanes) return kLeft;
     _mm_mask_storeu_epi16(values, lanes, _mm512_cvtepi64_epi16(_mm512_cvtpd_epi64(r)));
     return e + 1 + (b[e] == '\r' && b[e + 1] == '\n');
 }
@@ -250,6 +373,10 @@ QuickLines::ReadVector(std::string_view text, int16_t* values) const {
 #else
 
 bool QuickLines::VectorHere() {
+    return false;
+}
+
+bool QuickLines::FieldsHere() {
     return false;
 }
 

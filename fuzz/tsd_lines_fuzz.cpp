@@ -1,7 +1,8 @@
-// TSD data lines read by both quick readings: the whole-line vector one
-// (where the processor has it) must take the same lines, with the same
-// lengths and values, as the byte-by-byte one. The first byte picks the
-// channels and their scales; the rest is the text.
+// TSD data lines read by every quick reading: the one a line is read with,
+// the whole-line vector one (where the processor has it) and the one a
+// field at a time must take the same lines, with the same lengths and
+// values, as the byte-by-byte one. The first byte picks the channels and
+// their scales; the rest is the text.
 #include "core/TsdQuickLines.h"
 
 #include <cstdlib>
@@ -11,23 +12,25 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    static const float kA[] = {0.01f, 1.0f, 1e-05f, 0.25f};
-    static const float kB[] = {-3.5f, 0.0f, -0.5f, 100.0f};
-    const std::size_t nch = 1 + data[0] % 9;
+    static const float kA[] = {0.01f, 1.0f, 1e-05f, 0.25f, 0.9775171f};
+    static const float kB[] = {-3.5f, 0.0f, -0.5f, 100.0f, 0.1955034f};
+    const std::size_t nch = 1 + data[0] % 12;
     std::vector<float> a, b;
     for (std::size_t c = 0; c < nch; ++c) {
-        a.push_back(kA[(data[0] / 9 + c) % 4]);
-        b.push_back(kB[(data[0] / 36 + c) % 4]);
+        a.push_back(kA[(data[0] / 12 + c) % 5]);
+        b.push_back(kB[(data[0] / 60 + c) % 5]);
     }
     const core::QuickLines quick(a.data(), b.data(), nch);
     std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::size_t n = text.size();
     text.append(16, '\0');
-    std::vector<int16_t> v(nch), p(nch);
+    std::vector<int16_t> v(nch), f(nch), p(nch);
     for (std::size_t at = 0; at < n;) {
         const std::string_view rest(text.data() + at, n - at);
         const std::size_t used = quick.Read(rest, v.data());
-        if (used != quick.ReadPlain(rest, p.data()) || (used > 0 && v != p)) std::abort();
+        const std::size_t fields = quick.ReadFields(rest, f.data());
+        if (used != quick.ReadPlain(rest, p.data()) || fields != used || (used > 0 && (v != p || f != p)))
+            std::abort();
         if (used > 0) {
             at += used;
             continue;
