@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -420,9 +421,14 @@ void BM_TsdReadReusedBuffers(benchmark::State& state) {
 // The same samples read as SDF and as TSD through the public reader by a
 // new data object each (header, then every burst), one after the other in
 // each iteration: the ratio of the TSD read's time to the SDF read's, and
-// each file's bytes per second (MB = 10^6 bytes).
+// each file's bytes per second (MB = 10^6 bytes). Arguments: bursts, the
+// layout (0 short lines, 1 pressure lines), and 1 to read lines with
+// 512-bit instructions where the processor has them, 0 to read as a
+// processor without them does. The load is the machine's one-minute load
+// average at the end.
 void BM_TsdReadAgainstSdf(benchmark::State& state) {
     Series& s = Layout(static_cast<int>(state.range(0)), static_cast<Kind>(state.range(1)));
+    core::QuickLines::AllowVector(state.range(2) != 0);
     Warm(s.Sdf());
     Warm(s.Tsd());
     const auto sdfBytes = static_cast<double>(std::filesystem::file_size(s.Sdf()));
@@ -437,13 +443,16 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
         sdfSeconds.push_back(r.seconds);
         tsdSeconds.push_back(t.seconds);
     }
+    core::QuickLines::AllowVector(true);
     state.counters["x_sdf"] = Median(ratios);
     state.counters["x_sdf_cpu"] = Median(cpuRatios);
     state.counters["sdf_MB_per_s"] = sdfBytes / 1e6 / Median(sdfSeconds);
     state.counters["tsd_MB_per_s"] = tsdBytes / 1e6 / Median(tsdSeconds);
     state.counters["tsd_bytes_x_sdf"] = tsdBytes / sdfBytes;
-    // 1 where the lines are read whole with vector instructions, 0 where byte by byte.
-    state.counters["vector"] = core::QuickLines::VectorHere() ? 1 : 0;
+    // 1 where short lines are read whole with 512-bit instructions, 0 where a field at a time.
+    state.counters["vector"] = core::QuickLines::VectorHere() && state.range(2) != 0 ? 1 : 0;
+    double load = 0;
+    if (::getloadavg(&load, 1) == 1) state.counters["load"] = load;
 }
 
 // One thread, the data lines of a layout above from memory: each quick
@@ -499,6 +508,9 @@ void BM_TsdLineReadings(benchmark::State& state) {
     state.counters["x_words"] = Median(xWords);
     state.counters["x_best"] = Median(xBest);
     state.counters["vector"] = core::QuickLines::VectorHere() ? 1 : 0;
+    state.counters["fields16"] = core::QuickLines::FieldsHere() ? 1 : 0;
+    double load = 0;
+    if (::getloadavg(&load, 1) == 1) state.counters["load"] = load;
 }
 
 } // namespace
@@ -545,10 +557,7 @@ BENCHMARK(BM_TsdReadReusedBuffers)
     ->Iterations(5);
 
 BENCHMARK(BM_TsdReadAgainstSdf)
-    ->Args({1, static_cast<int>(Kind::Short)})
-    ->Args({8, static_cast<int>(Kind::Short)})
-    ->Args({1, static_cast<int>(Kind::Pressure)})
-    ->Args({8, static_cast<int>(Kind::Pressure)})
+    ->ArgsProduct({{1, 8}, {static_cast<int>(Kind::Short), static_cast<int>(Kind::Pressure)}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(7);
