@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -449,15 +450,15 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
     state.counters["sdf_MB_per_s"] = sdfBytes / 1e6 / Median(sdfSeconds);
     state.counters["tsd_MB_per_s"] = tsdBytes / 1e6 / Median(tsdSeconds);
     state.counters["tsd_bytes_x_sdf"] = tsdBytes / sdfBytes;
-    // 1 where short lines are read whole with 512-bit instructions, 0 where a field at a time.
+    // 1 where lines of up to 128 bytes were read whole with 512-bit instructions, 0 where byte by byte.
     state.counters["vector"] = core::QuickLines::VectorHere() && state.range(2) != 0 ? 1 : 0;
     double load = 0;
     if (::getloadavg(&load, 1) == 1) state.counters["load"] = load;
 }
 
-// One thread, the data lines of a layout above from memory: each quick
-// reading against the byte-by-byte one, in ns a value. "best" is what the
-// file reader uses here (the vector reading where the processor has it).
+// One thread, the data lines of a layout above from memory: the reading
+// the file reader uses here (the vector reading where the processor has
+// it) against the byte-by-byte one, in ns of CPU time a value.
 void BM_TsdLineReadings(benchmark::State& state) {
     constexpr std::size_t kLines = 200'000;
     const auto kind = static_cast<Kind>(state.range(0));
@@ -477,38 +478,35 @@ void BM_TsdLineReadings(benchmark::State& state) {
     text.append(16, '\0');
     const core::QuickLines quick(a.data(), b.data(), kChannels);
     std::vector<int16_t> values(kChannels);
-    enum Way { Plain, Words, Best };
-    const auto readAll = [&](Way way) {
-        const auto start = std::chrono::steady_clock::now();
+    // CPU time of this thread, steadier than the clock on a busy machine.
+    const auto cpuNs = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+    };
+    const auto readAll = [&](bool plain) {
+        const double start = cpuNs();
         for (std::size_t at = 0; at < size;) {
             const std::string_view rest(text.data() + at, size - at);
-            std::size_t used = way == Plain   ? quick.ReadPlain(rest, values.data())
-                               : way == Words ? quick.ReadFields(rest, values.data())
-                                              : quick.Read(rest, values.data());
+            std::size_t used = plain ? quick.ReadPlain(rest, values.data()) : quick.Read(rest, values.data());
             if (used == 0) used = rest.find('\n') + 1; // the general way's lines: not timed here
             at += used;
             benchmark::DoNotOptimize(values.data());
         }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e9 /
-               static_cast<double>(kLines * kChannels);
+        return (cpuNs() - start) / static_cast<double>(kLines * kChannels);
     };
-    std::vector<double> plain, words, best, xWords, xBest;
+    std::vector<double> plain, best, ratios;
     for (auto _ : state) {
-        plain.push_back(readAll(Plain));
-        words.push_back(readAll(Words));
-        best.push_back(readAll(Best));
-        xWords.push_back(plain.back() / words.back());
-        xBest.push_back(plain.back() / best.back());
+        plain.push_back(readAll(true));
+        best.push_back(readAll(false));
+        ratios.push_back(plain.back() / best.back());
         state.SetIterationTime(best.back() * 1e-9 * static_cast<double>(kLines * kChannels));
     }
     state.counters["line_bytes"] = static_cast<double>(size) / kLines;
     state.counters["plain_ns_per_value"] = Median(plain);
-    state.counters["words_ns_per_value"] = Median(words);
     state.counters["best_ns_per_value"] = Median(best);
-    state.counters["x_words"] = Median(xWords);
-    state.counters["x_best"] = Median(xBest);
+    state.counters["x_best"] = Median(ratios);
     state.counters["vector"] = core::QuickLines::VectorHere() ? 1 : 0;
-    state.counters["fields16"] = core::QuickLines::FieldsHere() ? 1 : 0;
     double load = 0;
     if (::getloadavg(&load, 1) == 1) state.counters["load"] = load;
 }

@@ -3,7 +3,6 @@
 #include "core/TimeUnits.h"
 
 #include <atomic>
-#include <bit>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -86,19 +85,19 @@ QuickLines::QuickLines(const float* a, const float* b, std::size_t nch) {
     scales_.reserve(nch);
     for (std::size_t c = 0; c < nch; ++c)
         scales_.emplace_back(a[c], b[c]);
-    fields_ = FieldsHere();
 #if defined(__x86_64__)
-    // One lane a channel; a burst of more channels is read a field at a time.
-    vector_ = nch >= 1 && nch <= 8 && VectorHere() && vectorAllowed.load(std::memory_order_relaxed);
+    // One lane a channel; a burst of more channels is read byte by byte.
+    bool usable = nch >= 1 && nch <= 8;
     for (std::size_t c = 0; c < nch && c < 8; ++c) {
         const QuickScale& s = scales_[c];
-        vector_ = vector_ && s.usable;
+        usable = usable && s.usable;
         bOverA_[c] = s.bOverA;
         margin_[c] = s.margin;
         factorAt_[c] = static_cast<int64_t>(
             (reinterpret_cast<const char*>(&s.factor[0][0]) - reinterpret_cast<const char*>(scales_.data())) /
             static_cast<std::ptrdiff_t>(sizeof(double)));
     }
+    vector_ = usable && vectorAllowed.load(std::memory_order_relaxed) && VectorHere();
 #endif
 }
 
@@ -136,117 +135,6 @@ std::size_t QuickLines::ReadPlain(std::string_view text, int16_t* values) const 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-
-bool QuickLines::FieldsHere() {
-    static const bool here = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3");
-    }();
-    return here;
-}
-
-namespace {
-
-// Bit j set for each byte j of the 64 from p that may end a field: any
-// below '-' (compared as signed, so also those above 127): the separators
-// and line ends, and bytes no field holds. Of the bytes from p only the
-// first `have` are read; the rest count as such bytes.
-__attribute__((target("ssse3"))) inline uint64_t FieldEnds(const char* p, std::size_t have) {
-    const __m128i minus = _mm_set1_epi8('-');
-    uint64_t ends = 0;
-    for (unsigned k = 0; k < 4; ++k) {
-        uint64_t below = 0xffff;
-        if (16 * k < have) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-            below = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, minus)));
-        }
-        ends |= below << (16 * k);
-    }
-    return ends;
-}
-
-// A number field of `length` bytes at f whose end is known (not "="): what
-// PlainDecimal takes, with the same number. Its 16 bytes are classed at
-// once; the digits are moved to the end of a vector, the point left out,
-// and joined by multiplication.
-__attribute__((target("ssse3"))) [[gnu::always_inline]] inline bool
-FieldNumber(const char* f, std::size_t length, PlainNumber& n) {
-    const bool negative = *f == '-';
-    const char* const q = f + negative;
-    const auto m = static_cast<unsigned>(length - negative); // digits and point
-    if (m - 1 >= 16) return false;                           // none, or more than 15 digits
-    const __m128i d = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), _mm_set1_epi8('0'));
-    const auto digit =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d)));
-    const unsigned others = ~digit & ((1u << m) - 1);
-    unsigned point = 16, count = m;
-    if (others != 0) {
-        point = static_cast<unsigned>(std::countr_zero(others));
-        // One point, with digits before and after it.
-        if ((others & (others - 1)) != 0 || q[point] != '.' || point == 0 || point + 1 == m) return false;
-        count = m - 1;
-    } else if (m == 16) {
-        return false;
-    }
-    // Byte j of the vector: digit j - (16 - count), past the point; zero
-    // before the first (a negative index gives zero).
-    const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    __m128i at = _mm_add_epi8(iota, _mm_set1_epi8(static_cast<char>(count - 16)));
-    at = _mm_sub_epi8(at, _mm_cmpgt_epi8(at, _mm_set1_epi8(static_cast<char>(point - 1))));
-    const __m128i digits = _mm_shuffle_epi8(d, at);
-    // Pairs, fours, then two numbers of eight digits.
-    __m128i x = _mm_maddubs_epi16(digits, _mm_set1_epi16(0x010a));
-    x = _mm_madd_epi16(x, _mm_set1_epi32(0x00010064));
-    x = _mm_packs_epi32(x, x);
-    x = _mm_madd_epi16(x, _mm_set1_epi32(0x00012710));
-    const auto both = static_cast<uint64_t>(_mm_cvtsi128_si64(x));
-    n.digits = (both & 0xffffffffU) * 100000000 + (both >> 32);
-    n.decimals = point < 16 ? static_cast<int>(m - 1 - point) : 0;
-    n.negative = negative;
-    return true;
-}
-
-} // namespace
-
-// The ends of the fields first, 64 bytes at a time, then each field
-// between its ends: the same lines as ReadPlain, with the same values.
-__attribute__((target("ssse3"))) std::size_t QuickLines::ReadSixteens(std::string_view text,
-                                                                      int16_t* values) const {
-    const std::size_t nch = scales_.size();
-    const QuickScale* const scales = scales_.data();
-    const char* const b = text.data();
-    const std::size_t size = text.size();
-    if (nch == 0 || size == 0) return 0;
-    std::size_t base = 0; // ends: of the bytes from here
-    uint64_t ends = FieldEnds(b, size);
-    std::size_t start = 0; // of the field
-    for (std::size_t c = 0; c < nch; ++c) {
-        while (ends == 0) {
-            base += 64;
-            if (base >= size) return 0;
-            ends = FieldEnds(b + base, size - base);
-        }
-        const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(ends));
-        ends &= ends - 1;
-        if (end >= size) return 0;
-        const char sep = b[end];
-        if (c + 1 < nch ? sep != ',' : sep != '\n' && sep != '\r') return 0;
-        if (b[start] == '=') {
-            if (end != start + 1) return 0;
-            values[c] = ErrCode;
-        } else {
-            PlainNumber n;
-            if (!scales[c].usable || !FieldNumber(b + start, end - start, n) ||
-                !QuickRaw(n, scales[c], values[c]))
-                return 0;
-        }
-        start = end + 1;
-    }
-    // start is past the line end.
-    if (b[start - 1] == '\n') return start;
-    if (start == size) return 0; // a CR at the end may be followed by LF
-    return start + (b[start] == '\n');
-}
 
 bool QuickLines::VectorHere() {
     static const bool here = [] {
@@ -314,7 +202,7 @@ SUITE_WIDE_TARGET inline __m512i CountBelow(uint64_t low, uint64_t high, __m512i
 // number there, and the lanes turned into raw values as QuickRaw does,
 // with the same factors and margins. Whatever does not fit this (a line
 // of more than 128 bytes, more than 8 channels, "=", a value near a half)
-// is left (kLeft) to the reading a field at a time, which decides it.
+// is left (kLeft) to the byte-by-byte reading, which decides it.
 // The classes of the line's bytes are kept as 128-bit masks, bit j for
 // byte j.
 SUITE_WIDE_TARGET std::size_t QuickLines::ReadVector(std::string_view text, int16_t* values) const {
@@ -458,10 +346,6 @@ SUITE_WIDE_TARGET std::size_t QuickLines::ReadVector(std::string_view text, int1
 #else
 
 bool QuickLines::VectorHere() {
-    return false;
-}
-
-bool QuickLines::FieldsHere() {
     return false;
 }
 

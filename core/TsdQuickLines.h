@@ -51,44 +51,37 @@ class QuickLines {
     // The text must be followed by 16 readable bytes.
     std::size_t Read(std::string_view text, int16_t* values) const {
 #if defined(__x86_64__)
-        // The vector reading returns before the other starts, so that the
-        // other's 128-bit instructions do not wait on the upper halves of
-        // its registers.
+        // The vector reading returns before the byte-by-byte one starts,
+        // so that the latter's scalar floating-point instructions do not
+        // wait on the upper halves of the vector registers.
         if (vector_) {
             const std::size_t used = ReadVector(text, values);
             if (used != kLeft) return used;
         }
 #endif
-        return ReadFields(text, values);
-    }
-
-    // The same, a field at a time, each field's 16 bytes at once (SSSE3;
-    // the plain reading where the processor has none).
-    std::size_t ReadFields(std::string_view text, int16_t* values) const {
-#if defined(__x86_64__)
-        if (fields_) return ReadSixteens(text, values);
-#endif
         return ReadPlain(text, values);
     }
-    // The same, a byte and a field at a time: what the others must agree with.
+
+    // The same, a byte and a field at a time: what the vector reading must
+    // agree with.
     std::size_t ReadPlain(std::string_view text, int16_t* values) const;
 
-    // Whether this processor reads whole lines with 512-bit instructions.
+    // Whether this processor reads whole lines of up to 128 bytes and 8
+    // channels with 512-bit instructions (AVX-512 F, BW, DQ, VL, VBMI,
+    // VBMI2, VPOPCNTDQ; BMI1, BMI2, POPCNT); other lines, and every line
+    // on other processors, are read byte by byte.
     static bool VectorHere();
-    // Whether it reads fields 16 bytes at a time.
-    static bool FieldsHere();
 
-    // Whether data lines read later (by QuickLines made later) may be read
-    // with 512-bit instructions where the processor has them: false shows
-    // how a processor without them reads (benchmarks, tests).
+    // Whether lines read later (by QuickLines made later) may be read with
+    // those instructions where the processor has them: false shows how
+    // other processors read (benchmarks, tests).
     static void AllowVector(bool allow);
 
   private:
 #if defined(__x86_64__)
-    // kLeft for a line it leaves to ReadFields.
+    // kLeft for a line it leaves to ReadPlain.
     std::size_t ReadVector(std::string_view text, int16_t* values) const;
     static constexpr std::size_t kLeft = ~std::size_t{0};
-    std::size_t ReadSixteens(std::string_view text, int16_t* values) const;
     // The vector reading's view of the scales, one lane a channel.
     alignas(64) double bOverA_[8] = {};
     alignas(64) double margin_[8] = {};
@@ -96,7 +89,6 @@ class QuickLines {
 #endif
     std::vector<QuickScale> scales_;
     bool vector_ = false;
-    bool fields_ = false;
 };
 
 } // namespace core

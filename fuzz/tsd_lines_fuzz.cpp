@@ -1,8 +1,7 @@
-// TSD data lines read by every quick reading: the one a line is read with,
-// the whole-line vector one (where the processor has it) and the one a
-// field at a time must take the same lines, with the same lengths and
-// values, as the byte-by-byte one. The first byte picks the channels and
-// their scales; the rest is the text.
+// TSD data lines read by both quick readings: the whole-line vector one
+// (where the processor has it) must take the same lines, with the same
+// lengths and values, as the byte-by-byte one. The first byte picks the
+// channels and their scales; the rest is the text.
 #include "core/TsdQuickLines.h"
 
 #include <cstdlib>
@@ -24,13 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::size_t n = text.size();
     text.append(16, '\0');
-    std::vector<int16_t> v(nch), f(nch), p(nch);
+    std::vector<int16_t> v(nch), p(nch);
     for (std::size_t at = 0; at < n;) {
         const std::string_view rest(text.data() + at, n - at);
         const std::size_t used = quick.Read(rest, v.data());
-        const std::size_t fields = quick.ReadFields(rest, f.data());
-        if (used != quick.ReadPlain(rest, p.data()) || fields != used || (used > 0 && (v != p || f != p)))
-            std::abort();
+        if (used != quick.ReadPlain(rest, p.data()) || (used > 0 && v != p)) std::abort();
         if (used > 0) {
             at += used;
             continue;

@@ -1,8 +1,7 @@
-// The quick readings of TSD data lines (the one a line is read with here,
-// the whole-line vector one where the processor has it, and the one a
-// field at a time) must take and give exactly what the byte-by-byte
-// reading does: the same line length (0 for a line left to the general
-// reading) and the same raw values.
+// The quick reading of TSD data lines, with the whole-line vector reading
+// where the processor has it and without, must take and give exactly what
+// the byte-by-byte reading does: the same line length (0 for a line left
+// to the general reading) and the same raw values.
 #include "core/TsdQuickLines.h"
 #include "core/NumberText.h"
 #include "core/TimeUnits.h"
@@ -22,16 +21,12 @@ struct Reading {
     std::vector<int16_t> values;
 };
 
-enum class Way { Read, Fields, Plain };
-
-Reading ReadWith(const QuickLines& q, const std::string& text, Way way) {
+Reading ReadWith(const QuickLines& q, const std::string& text, bool plain) {
     std::string padded = text + std::string(16, '\0');
     Reading r;
     r.values.assign(q.Channels(), 7);
     const std::string_view t(padded.data(), text.size());
-    r.used = way == Way::Plain    ? q.ReadPlain(t, r.values.data())
-             : way == Way::Fields ? q.ReadFields(t, r.values.data())
-                                  : q.Read(t, r.values.data());
+    r.used = plain ? q.ReadPlain(t, r.values.data()) : q.Read(t, r.values.data());
     if (r.used == 0) r.values.clear();
     return r;
 }
@@ -40,19 +35,22 @@ Reading ReadWith(const QuickLines& q, const std::string& text, Way way) {
 ::testing::AssertionResult Same(const std::vector<float>& a, const std::vector<float>& b,
                                 const std::string& text) {
     const QuickLines q(a.data(), b.data(), a.size());
-    const Reading p = ReadWith(q, text, Way::Plain);
-    const Reading v = ReadWith(q, text, Way::Read), f = ReadWith(q, text, Way::Fields);
-    if (v.used == p.used && v.values == p.values && f.used == p.used && f.values == p.values)
+    QuickLines::AllowVector(false);
+    const QuickLines without(a.data(), b.data(), a.size());
+    QuickLines::AllowVector(true);
+    const Reading p = ReadWith(q, text, true), v = ReadWith(q, text, false),
+                  w = ReadWith(without, text, false);
+    if (v.used == p.used && v.values == p.values && w.used == p.used && w.values == p.values)
         return ::testing::AssertionSuccess();
     std::string shown;
     for (const char ch : text)
         shown += ch == '\r' ? std::string("\\r") : ch == '\n' ? std::string("\\n") : std::string(1, ch);
-    return ::testing::AssertionFailure()
-           << "\"" << shown << "\": read " << v.used << ", fields " << f.used << ", plain " << p.used;
+    return ::testing::AssertionFailure() << "\"" << shown << "\": read " << v.used << ", without vectors "
+                                         << w.used << ", plain " << p.used;
 }
 
-// Every line is read by each reading this processor has; the readings
-// that need instructions it lacks stand in for the plain one.
+// Every line is read by each reading this processor has (without 512-bit
+// instructions, Read is the plain reading and the cases pass trivially).
 class TsdQuickLines : public ::testing::Test {};
 
 TEST_F(TsdQuickLines, LinesOfEveryFormAgree) {
@@ -112,9 +110,9 @@ TEST_F(TsdQuickLines, LinesOfEveryFormAgree) {
 
 TEST_F(TsdQuickLines, LongLinesAndFieldsAgree) {
     const std::vector<float> a(20, 0.5f), b(20, 0.25f);
-    // Lines around the 64 bytes the vector reading looks at and past twice
-    // that, fields around its 8 digits and the 16 bytes the reading a field
-    // at a time looks at: of ones, and of zeros before a last 1 or 2.
+    // Lines around the 64 and 128 bytes the vector reading looks at, fields
+    // around its 8 digits and the 15 any quick reading takes: of ones, and
+    // of zeros before a last 1 or 2.
     for (int width = 1; width <= 17; ++width)
         for (int point = 0; point < width; ++point)
             for (const char digit : {'1', '0'}) {
