@@ -157,7 +157,7 @@ namespace {
 // 64 bytes of a line and their classes, bit j for byte j.
 struct Half {
     __m512i z, d; // the bytes, and less '0'
-    uint64_t digit = 0, dot = 0, minus = 0, comma = 0, ends = 0, zeros = 0;
+    uint64_t digit = 0, dot = 0, minus = 0, comma = 0, ends = 0, zeros = 0, missing = 0;
 };
 
 // The first `have` bytes from b (at most 64); the rest read as 0.
@@ -171,6 +171,7 @@ SUITE_WIDE_TARGET inline void Classify(const char* b, std::size_t have, Half& h)
     h.ends = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('\r')) |
              _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('\n'));
     h.zeros = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('0'));
+    h.missing = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('='));
 }
 
 // Per lane, the bits below x of the first 64 (all for x of 64 or more:
@@ -181,6 +182,14 @@ SUITE_WIDE_TARGET inline __m512i BitsBelow(__m512i x) {
 }
 SUITE_WIDE_TARGET inline __m512i HighBitsBelow(__m512i x) {
     return BitsBelow(_mm512_max_epi64(_mm512_sub_epi64(x, _mm512_set1_epi64(64)), _mm512_setzero_si512()));
+}
+
+// Lane c: the bit of (low, high) at the start of field c, the starts
+// being (startsLow, startsHigh).
+SUITE_WIDE_TARGET inline __mmask8 PerField(uint64_t low, uint64_t high, uint64_t startsLow,
+                                           uint64_t startsHigh) {
+    return static_cast<__mmask8>(_pext_u64(low, startsLow) |
+                                 (_pext_u64(high, startsHigh) << _mm_popcnt_u64(startsLow)));
 }
 
 // Per lane, how many of the bits of (low, high) lie below x.
@@ -200,8 +209,9 @@ SUITE_WIDE_TARGET inline __m512i CountBelow(uint64_t low, uint64_t high, __m512i
 // separators, each field's last 8 digits (any before them zeros, as in
 // "0.001234567") moved into a 64-bit lane of its own and joined into a
 // number there, and the lanes turned into raw values as QuickRaw does,
-// with the same factors and margins. Whatever does not fit this (a line
-// of more than 128 bytes, more than 8 channels, "=", a value near a half)
+// with the same factors and margins; a field "=" gives the missing
+// sample's code. Whatever does not fit this (a line of more than 128
+// bytes, more than 8 channels, a value near a half)
 // is left (kLeft) to the byte-by-byte reading, which decides it.
 // The classes of the line's bytes are kept as 128-bit masks, bit j for
 // byte j.
@@ -239,7 +249,9 @@ SUITE_WIDE_TARGET std::size_t QuickLines::ReadVector(std::string_view text, int1
     const Wide afterDot = seps - dots;
     const Wide line = (Wide{1} << e) - 1; // its bytes before its end
     const Wide starts = ((seps << 1) | 1) & line;
-    Wide bad = line & ~(digits | dots | minuses | commas);                   // also a line end within it
+    const Wide missing = wide(h[0].missing, h[1].missing);
+    Wide bad = line & ~(digits | dots | minuses | commas | missing);         // also a line end within it
+    bad |= missing & line & ~(starts & (seps >> 1));                         // "=" not a field of its own
     bad |= minuses & line & ~starts;                                         // a sign after the first byte
     bad |= dots & line & ~afterDot;                                          // a second point
     bad |= dots & line & (starts | ((starts & minuses) << 1) | (seps >> 1)); // no digit before or after it
@@ -269,10 +281,13 @@ SUITE_WIDE_TARGET std::size_t QuickLines::ReadVector(std::string_view text, int1
     const __m512i count = _mm512_sub_epi64(digitsTo, _mm512_alignr_epi64(digitsTo, zero, 7));
     const __m512i decimals = _mm512_sub_epi64(decimalsTo, _mm512_alignr_epi64(decimalsTo, zero, 7));
     const auto lanes = static_cast<__mmask8>((1u << nch) - 1);
+    // Lanes of "=": no digits, the missing sample's code.
+    const auto inField = [&](Wide m) { return PerField(low(m), high(m), low(starts), high(starts)); };
+    const __mmask8 numbers = lanes & ~inField(missing);
     // 1 to 15 digits a field, as the plain reading takes them, and no digit
     // but 0 before a field's last 8: the lane holds those 8. The digits
     // that are no 0, among the line's digits put side by side:
-    if (_mm512_mask_cmplt_epu64_mask(lanes, _mm512_sub_epi64(count, one), _mm512_set1_epi64(15)) != lanes)
+    if (_mm512_mask_cmplt_epu64_mask(numbers, _mm512_sub_epi64(count, one), _mm512_set1_epi64(15)) != numbers)
         return kLeft;
     const auto inFirstDigits = static_cast<unsigned>(_mm_popcnt_u64(h[0].digit));
     const Wide notZero =
@@ -320,9 +335,7 @@ SUITE_WIDE_TARGET std::size_t QuickLines::ReadVector(std::string_view text, int1
     const __m512i factorAt = _mm512_add_epi64(_mm512_load_si512(factorAt_), decimals);
     const __m512d factor = _mm512_mask_i64gather_pd(_mm512_set1_pd(1.0), lanes, factorAt,
                                                     reinterpret_cast<const double*>(scales_.data()), 8);
-    const auto startsInFirst = static_cast<unsigned>(_mm_popcnt_u64(low(starts)));
-    const auto negative = static_cast<__mmask8>(_pext_u64(low(minuses), low(starts)) |
-                                                (_pext_u64(high(minuses), high(starts)) << startsInFirst));
+    const __mmask8 negative = inField(minuses);
     __m512d v = _mm512_mul_pd(_mm512_cvtepu64_pd(whole), factor);
     // The negative factor is the positive one negated, as exact as its product.
     v = _mm512_xor_pd(v, _mm512_maskz_mov_pd(negative, _mm512_set1_pd(-0.0)));
@@ -334,8 +347,9 @@ SUITE_WIDE_TARGET std::size_t QuickLines::ReadVector(std::string_view text, int1
         _mm512_cmp_pd_mask(_mm512_sub_pd(_mm512_set1_pd(0.5), off), _mm512_load_pd(margin_), _CMP_GT_OQ);
     sure &= _mm512_cmp_pd_mask(r, _mm512_set1_pd(-32768.0), _CMP_GE_OQ);
     sure &= _mm512_cmp_pd_mask(r, _mm512_set1_pd(32767.0), _CMP_LE_OQ);
-    if ((sure & lanes) != lanes) return kLeft;
-    _mm_mask_storeu_epi16(values, lanes, _mm512_cvtepi64_epi16(_mm512_cvtpd_epi64(r)));
+    if ((sure & numbers) != numbers) return kLeft;
+    const __m512i raw = _mm512_mask_set1_epi64(_mm512_cvtpd_epi64(r), lanes & ~numbers, ErrCode);
+    _mm_mask_storeu_epi16(values, lanes, _mm512_cvtepi64_epi16(raw));
     return e + 1 + (b[e] == '\r' && b[e + 1] == '\n');
 }
 
