@@ -1,5 +1,7 @@
 // Large files against disk speed: 8 channels × 8·10^6 samples (128 MB of
-// samples) as one burst and as eight bursts of 10^6.
+// samples) as one burst and as eight bursts of 10^6; for the TSD reading
+// also 8 channels × 2·10^6 samples of a pressure record's 7-digit values
+// (lines of about 73 bytes), as one burst and as eight.
 // - SDF read by a fresh process (a child per run), paired with one plain
 //   read of the same bytes into a new buffer, also by a fresh process;
 // - SDF read burst after burst into the same data object (buffers reused),
