@@ -154,6 +154,19 @@ bool QuickLines::VectorHere() {
 
 namespace {
 
+using Wide = unsigned __int128;
+
+// The vector reading's view of a block's scales (QuickLines), one lane a
+// channel: b / a, the margin, and the index of the lane's factor[0][0]
+// among the doubles from `factors`.
+struct LaneScales {
+    const double* bOverA;
+    const double* margin;
+    const int64_t* factorAt;
+    const double* factors;
+    std::size_t nch;
+};
+
 // 64 bytes of a line and their classes, bit j for byte j.
 struct Half {
     __m512i z, d; // the bytes, and less '0'
@@ -161,7 +174,7 @@ struct Half {
 };
 
 // The first `have` bytes from b (at most 64); the rest read as 0.
-SUITE_WIDE_TARGET inline void Classify(const char* b, std::size_t have, Half& h) {
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline void Classify(const char* b, std::size_t have, Half& h) {
     h.z = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ULL, static_cast<unsigned>(have)), b);
     h.d = _mm512_sub_epi8(h.z, _mm512_set1_epi8('0'));
     h.digit = _mm512_cmplt_epu8_mask(h.d, _mm512_set1_epi8(10));
@@ -176,24 +189,26 @@ SUITE_WIDE_TARGET inline void Classify(const char* b, std::size_t have, Half& h)
 
 // Per lane, the bits below x of the first 64 (all for x of 64 or more:
 // the shift then gives 0) and of the next 64.
-SUITE_WIDE_TARGET inline __m512i BitsBelow(__m512i x) {
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline __m512i BitsBelow(__m512i x) {
     const __m512i one = _mm512_set1_epi64(1);
     return _mm512_sub_epi64(_mm512_sllv_epi64(one, x), one);
 }
-SUITE_WIDE_TARGET inline __m512i HighBitsBelow(__m512i x) {
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline __m512i HighBitsBelow(__m512i x) {
     return BitsBelow(_mm512_max_epi64(_mm512_sub_epi64(x, _mm512_set1_epi64(64)), _mm512_setzero_si512()));
 }
 
 // Lane c: the bit of (low, high) at the start of field c, the starts
 // being (startsLow, startsHigh).
-SUITE_WIDE_TARGET inline __mmask8 PerField(uint64_t low, uint64_t high, uint64_t startsLow,
-                                           uint64_t startsHigh) {
-    return static_cast<__mmask8>(_pext_u64(low, startsLow) |
-                                 (_pext_u64(high, startsHigh) << _mm_popcnt_u64(startsLow)));
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline __mmask8
+PerField(uint64_t low, uint64_t high, uint64_t startsLow, uint64_t startsHigh, bool twoHalves) {
+    uint64_t bits = _pext_u64(low, startsLow);
+    if (twoHalves) bits |= _pext_u64(high, startsHigh) << _mm_popcnt_u64(startsLow);
+    return static_cast<__mmask8>(bits);
 }
 
 // Per lane, how many of the bits of (low, high) lie below x.
-SUITE_WIDE_TARGET inline __m512i CountBelow(uint64_t low, uint64_t high, __m512i x, bool twoHalves) {
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline __m512i CountBelow(uint64_t low, uint64_t high, __m512i x,
+                                                                   bool twoHalves) {
     __m512i n =
         _mm512_popcnt_epi64(_mm512_and_si512(_mm512_set1_epi64(static_cast<long long>(low)), BitsBelow(x)));
     if (twoHalves)
@@ -215,47 +230,50 @@ SUITE_WIDE_TARGET inline __m512i CountBelow(uint64_t low, uint64_t high, __m512i
 // is left (kLeft) to the byte-by-byte reading, which decides it.
 // The classes of the line's bytes are kept as 128-bit masks, bit j for
 // byte j.
-SUITE_WIDE_TARGET std::size_t QuickLines::ReadVector(std::string_view text, int16_t* values) const {
-    using Wide = unsigned __int128;
-    const auto wide = [](uint64_t low, uint64_t high) { return static_cast<Wide>(high) << 64 | low; };
-    const auto low = [](Wide m) { return static_cast<uint64_t>(m); };
-    const auto high = [](Wide m) { return static_cast<uint64_t>(m >> 64); };
-    const std::size_t nch = scales_.size();
+namespace {
+
+// The rest of ReadVector, for a line that ends (at e) in the first 64
+// bytes (Mask: 64 bits) or in the next 64 (Mask: 128 bits). h: the classes
+// of those bytes; inFirst: the separators among the first 64.
+template <typename Mask>
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline std::size_t
+ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Half* h, std::size_t inFirst,
+           std::size_t e) {
+    constexpr bool twoHalves = std::is_same_v<Mask, Wide>;
+    const auto wide = [](uint64_t low, uint64_t high) {
+        if constexpr (twoHalves)
+            return static_cast<Wide>(high) << 64 | low;
+        else
+            return (void)high, low;
+    };
+    const auto low = [](Mask m) { return static_cast<uint64_t>(m); };
+    const auto high = [](Mask m) {
+        if constexpr (twoHalves)
+            return static_cast<uint64_t>(m >> 64);
+        else
+            return (void)m, uint64_t{0};
+    };
+    const std::size_t nch = s.nch;
     const char* const b = text.data();
     const std::size_t size = text.size();
-    Half h[2];
-    Classify(b, size < 64 ? size : 64, h[0]);
-    // The line ends at its nch'th separator: in the first half, or in the
-    // second (only then read).
     const uint64_t seps0 = h[0].comma | h[0].ends;
-    const auto inFirst = static_cast<std::size_t>(_mm_popcnt_u64(seps0));
-    const bool twoHalves = inFirst < nch;
-    std::size_t e = 0;
-    if (!twoHalves) {
-        e = _tzcnt_u64(_pdep_u64(1ULL << (nch - 1), seps0));
-    } else {
-        if (size <= 64) return kLeft;
-        Classify(b + 64, size - 64 < 64 ? size - 64 : 64, h[1]);
-        e = 64 + _tzcnt_u64(_pdep_u64(1ULL << (nch - 1 - inFirst), h[1].comma | h[1].ends)); // 128: none
-        if (e >= 128) return kLeft;
-    }
-    const Wide digits = wide(h[0].digit, h[1].digit), dots = wide(h[0].dot, h[1].dot),
+    const Mask digits = wide(h[0].digit, h[1].digit), dots = wide(h[0].dot, h[1].dot),
                minuses = wide(h[0].minus, h[1].minus);
-    const Wide commas = wide(h[0].comma, h[1].comma), lineEnds = wide(h[0].ends, h[1].ends);
-    const Wide seps = commas | lineEnds;
+    const Mask commas = wide(h[0].comma, h[1].comma), lineEnds = wide(h[0].ends, h[1].ends);
+    const Mask seps = commas | lineEnds;
     // From each point up to the separator after it (the difference of the
     // two bits is that run, and the runs of fields do not meet): the digits
     // there follow the point. A second point of a field is not in it.
-    const Wide afterDot = seps - dots;
-    const Wide line = (Wide{1} << e) - 1; // its bytes before its end
-    const Wide starts = ((seps << 1) | 1) & line;
-    const Wide missing = wide(h[0].missing, h[1].missing);
-    Wide bad = line & ~(digits | dots | minuses | commas | missing);         // also a line end within it
+    const Mask afterDot = seps - dots;
+    const Mask line = (Mask{1} << e) - 1; // its bytes before its end
+    const Mask starts = ((seps << 1) | 1) & line;
+    const Mask missing = wide(h[0].missing, h[1].missing);
+    Mask bad = line & ~(digits | dots | minuses | commas | missing);         // also a line end within it
     bad |= missing & line & ~(starts & (seps >> 1));                         // "=" not a field of its own
     bad |= minuses & line & ~starts;                                         // a sign after the first byte
     bad |= dots & line & ~afterDot;                                          // a second point
     bad |= dots & line & (starts | ((starts & minuses) << 1) | (seps >> 1)); // no digit before or after it
-    if (bad != 0 || !((lineEnds >> e) & 1)) return kLeft;
+    if (bad != 0 || !((lineEnds >> e) & 1)) return QuickLines::kLeft;
 
     // Lane c: where field c ends, the line's digits before that end and
     // those of them after a point; then field c's digits and decimals.
@@ -264,7 +282,7 @@ SUITE_WIDE_TARGET std::size_t QuickLines::ReadVector(std::string_view text, int1
                          0x1f1e1d1c1b1a1918, 0x1716151413121110, 0x0f0e0d0c0b0a0908, 0x0706050403020100);
     const __m512i sixtyFour = _mm512_set1_epi8(64);
     __m512i ended = _mm512_maskz_compress_epi8(seps0, iota);
-    if (twoHalves) {
+    if constexpr (twoHalves) {
         // The first half's ends, then the second's (bytes 64 on).
         const __m512i later = _mm512_maskz_compress_epi8(high(seps), _mm512_add_epi8(iota, sixtyFour));
         const __m512i k = _mm512_set1_epi8(static_cast<char>(inFirst));
@@ -282,26 +300,26 @@ SUITE_WIDE_TARGET std::size_t QuickLines::ReadVector(std::string_view text, int1
     const __m512i decimals = _mm512_sub_epi64(decimalsTo, _mm512_alignr_epi64(decimalsTo, zero, 7));
     const auto lanes = static_cast<__mmask8>((1u << nch) - 1);
     // Lanes of "=": no digits, the missing sample's code.
-    const auto inField = [&](Wide m) { return PerField(low(m), high(m), low(starts), high(starts)); };
-    const __mmask8 numbers = lanes & ~inField(missing);
+    const auto startsLow = low(starts), startsHigh = high(starts);
+    const __mmask8 numbers = lanes & ~PerField(low(missing), high(missing), startsLow, startsHigh, twoHalves);
     // 1 to 15 digits a field, as the plain reading takes them, and no digit
     // but 0 before a field's last 8: the lane holds those 8. The digits
     // that are no 0, among the line's digits put side by side:
     if (_mm512_mask_cmplt_epu64_mask(numbers, _mm512_sub_epi64(count, one), _mm512_set1_epi64(15)) != numbers)
-        return kLeft;
+        return QuickLines::kLeft;
     const auto inFirstDigits = static_cast<unsigned>(_mm_popcnt_u64(h[0].digit));
-    const Wide notZero =
-        wide(_pext_u64(h[0].digit & ~h[0].zeros, h[0].digit), 0) |
-        (twoHalves ? static_cast<Wide>(_pext_u64(h[1].digit & ~h[1].zeros, h[1].digit)) << inFirstDigits : 0);
+    Mask notZero = _pext_u64(h[0].digit & ~h[0].zeros, h[0].digit);
+    if constexpr (twoHalves)
+        notZero |= static_cast<Mask>(_pext_u64(h[1].digit & ~h[1].zeros, h[1].digit)) << inFirstDigits;
     const __m512i first = _mm512_sub_epi64(digitsTo, count); // among the line's digits
     const __m512i kept = _mm512_max_epi64(_mm512_sub_epi64(digitsTo, _mm512_set1_epi64(8)), first);
-    Wide dropped = static_cast<uint64_t>(
+    Mask dropped = static_cast<uint64_t>(
         _mm512_mask_reduce_or_epi64(lanes, _mm512_andnot_si512(BitsBelow(first), BitsBelow(kept))));
-    if (twoHalves)
-        dropped |= static_cast<Wide>(static_cast<uint64_t>(_mm512_mask_reduce_or_epi64(
+    if constexpr (twoHalves)
+        dropped |= static_cast<Mask>(static_cast<uint64_t>(_mm512_mask_reduce_or_epi64(
                        lanes, _mm512_andnot_si512(HighBitsBelow(first), HighBitsBelow(kept)))))
                    << 64;
-    if ((dropped & notZero) != 0) return kLeft;
+    if ((dropped & notZero) != 0) return QuickLines::kLeft;
     if (b[e] == '\r' && e + 1 == size) return 0; // an LF may follow
 
     // Byte j of lane c: digit digitsTo - 8 + j of the line's digits put
@@ -316,7 +334,7 @@ SUITE_WIDE_TARGET std::size_t QuickLines::ReadVector(std::string_view text, int1
     const __mmask64 used = _mm512_cmpge_epu8_mask(_mm512_add_epi8(j, countLane), eight);
     __m512i at = _mm512_sub_epi8(_mm512_add_epi8(toLane, j), eight);
     __m512i fieldDigits;
-    if (!twoHalves) {
+    if constexpr (!twoHalves) {
         fieldDigits = _mm512_maskz_permutexvar_epi8(used, at, packed);
     } else {
         // Digits of the second half from byte 64 of the pair of vectors.
@@ -332,25 +350,48 @@ SUITE_WIDE_TARGET std::size_t QuickLines::ReadVector(std::string_view text, int1
         _mm512_add_epi64(_mm512_mul_epu32(fours, _mm512_set1_epi64(10000)), _mm512_srli_epi64(fours, 32));
 
     // As QuickRaw: v = digits · (±10^-decimals / a) - b / a, rounded.
-    const __m512i factorAt = _mm512_add_epi64(_mm512_load_si512(factorAt_), decimals);
-    const __m512d factor = _mm512_mask_i64gather_pd(_mm512_set1_pd(1.0), lanes, factorAt,
-                                                    reinterpret_cast<const double*>(scales_.data()), 8);
-    const __mmask8 negative = inField(minuses);
+    const __m512i factorAt = _mm512_add_epi64(_mm512_load_si512(s.factorAt), decimals);
+    const __m512d factor = _mm512_mask_i64gather_pd(_mm512_set1_pd(1.0), lanes, factorAt, s.factors, 8);
+    const __mmask8 negative = PerField(low(minuses), high(minuses), startsLow, startsHigh, twoHalves);
     __m512d v = _mm512_mul_pd(_mm512_cvtepu64_pd(whole), factor);
     // The negative factor is the positive one negated, as exact as its product.
     v = _mm512_xor_pd(v, _mm512_maskz_mov_pd(negative, _mm512_set1_pd(-0.0)));
-    v = _mm512_sub_pd(v, _mm512_load_pd(bOverA_));
+    v = _mm512_sub_pd(v, _mm512_load_pd(s.bOverA));
     const __m512d kRound = _mm512_set1_pd(6755399441055744.0);
     const __m512d r = _mm512_sub_pd(_mm512_add_pd(v, kRound), kRound);
     const __m512d off = _mm512_abs_pd(_mm512_sub_pd(v, r));
     __mmask8 sure =
-        _mm512_cmp_pd_mask(_mm512_sub_pd(_mm512_set1_pd(0.5), off), _mm512_load_pd(margin_), _CMP_GT_OQ);
+        _mm512_cmp_pd_mask(_mm512_sub_pd(_mm512_set1_pd(0.5), off), _mm512_load_pd(s.margin), _CMP_GT_OQ);
     sure &= _mm512_cmp_pd_mask(r, _mm512_set1_pd(-32768.0), _CMP_GE_OQ);
     sure &= _mm512_cmp_pd_mask(r, _mm512_set1_pd(32767.0), _CMP_LE_OQ);
-    if ((sure & numbers) != numbers) return kLeft;
+    if ((sure & numbers) != numbers) return QuickLines::kLeft;
     const __m512i raw = _mm512_mask_set1_epi64(_mm512_cvtpd_epi64(r), lanes & ~numbers, ErrCode);
     _mm_mask_storeu_epi16(values, lanes, _mm512_cvtepi64_epi16(raw));
     return e + 1 + (b[e] == '\r' && b[e + 1] == '\n');
+}
+
+} // namespace
+
+SUITE_WIDE_TARGET std::size_t QuickLines::ReadVector(std::string_view text, int16_t* values) const {
+    const std::size_t nch = scales_.size();
+    const char* const b = text.data();
+    const std::size_t size = text.size();
+    const LaneScales s{bOverA_, margin_, factorAt_, reinterpret_cast<const double*>(scales_.data()), nch};
+    Half h[2];
+    Classify(b, size < 64 ? size : 64, h[0]);
+    // The line ends at its nch'th separator: in the first half, or in the
+    // second (only then read).
+    const uint64_t seps0 = h[0].comma | h[0].ends;
+    const auto inFirst = static_cast<std::size_t>(_mm_popcnt_u64(seps0));
+    if (inFirst >= nch)
+        return ReadLineOf<uint64_t>(s, text, values, h, inFirst,
+                                    _tzcnt_u64(_pdep_u64(1ULL << (nch - 1), seps0)));
+    if (size <= 64) return kLeft;
+    Classify(b + 64, size - 64 < 64 ? size - 64 : 64, h[1]);
+    const std::size_t e =
+        64 + _tzcnt_u64(_pdep_u64(1ULL << (nch - 1 - inFirst), h[1].comma | h[1].ends)); // 128: none
+    if (e >= 128) return kLeft;
+    return ReadLineOf<Wide>(s, text, values, h, inFirst, e);
 }
 
 #if defined(__GNUC__) && !defined(__clang__)

@@ -77,11 +77,13 @@ class QuickLines {
     // other processors read (benchmarks, tests).
     static void AllowVector(bool allow);
 
+    // What the vector reading gives for a line it leaves to the other.
+    static constexpr std::size_t kLeft = ~std::size_t{0};
+
   private:
 #if defined(__x86_64__)
     // kLeft for a line it leaves to ReadPlain.
     std::size_t ReadVector(std::string_view text, int16_t* values) const;
-    static constexpr std::size_t kLeft = ~std::size_t{0};
     // The vector reading's view of the scales, one lane a channel.
     alignas(64) double bOverA_[8] = {};
     alignas(64) double margin_[8] = {};
