@@ -1109,4 +1109,16 @@ TEST(ContAnaRun, RecordedBurstsGiveTheDialogsMemPeakAndWavesBeyondTheCutNone) {
     const std::vector<float> kept = r.Row(1);
     EXPECT_NEAR(kept[1], 8.0f, 0.1f);
     EXPECT_NEAR(kept[4], 8.0f, 0.5f);
+
+    // The file the run writes says the same.
+    ContAna& c = *r.ca;
+    c.Settings.ScrollBar1 = 0;
+    c.Settings.ScrollBar2 = 1;
+    ASSERT_TRUE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok);
+    const core::SDFdata o = ReadResult(c.Settings.EditFileName);
+    ASSERT_EQ(o.NS, 2);
+    for (int item : {1, 2, 3, 4}) // Tav, Tz, Te, Tp
+        EXPECT_GE(o.Value(item, 0), core::MissingValueLimit) << item;
+    EXPECT_NEAR(o.Value(5, 0), 0.0, 1e-9); // Nw
+    EXPECT_NEAR(o.Value(4, 1), 8.0, 0.5);
 }
