@@ -88,7 +88,7 @@ class NowphasConverter {
             if (x == INT32_MIN) return Fail();
             int16_t raw = core::ErrCode;
             if (x != kMissingMark && !ScaledRaw(x, kDayChannels[static_cast<std::size_t>(ch)].item,
-                                                src_.LineNo(), ctx_.Prompter, raw))
+                                                src_.LineNo(), file_, ctx_.Prompter, raw))
                 return false;
             cols_.Set(ch, r_ + static_cast<std::size_t>(v), raw);
         }
@@ -254,7 +254,7 @@ NowphasConverter::Record NowphasConverter::StoreRecord(const std::vector<std::st
             continue;
         }
         if (kRecordFactor[c] != 0) v *= kRecordFactor[c];
-        if (!ScaledRaw(v, kRecordChannels[c].item, src_.LineNo(), ctx_.Prompter, raw[c])) {
+        if (!ScaledRaw(v, kRecordChannels[c].item, src_.LineNo(), file_, ctx_.Prompter, raw[c])) {
             ok = false;
             return Record::Stop;
         }

@@ -173,6 +173,14 @@ TEST(ConvertNowphasData, RefusalsNameTheFileAndEscapeForeignBytes) {
     const std::string empty = f.Write("h301g.txt", CodeLine("301", "x"));
     EXPECT_FALSE(ConvertNowphasData(empty, f.sdf, f.ctx));
     EXPECT_NE(f.LastMessage().find(empty), std::string::npos) << f.LastMessage();
+
+    const std::string large =
+        f.Write("h301h.txt", CodeLine("301", "x") + Record("2020050100", "  0 40000 1 1 1 1 1 1 1 1 90"));
+    EXPECT_FALSE(ConvertNowphasData(large, f.sdf, f.ctx));
+    EXPECT_NE(f.LastMessage().find("2行目のNo of Wavesの値が16ビットの範囲を超えています。"),
+              std::string::npos)
+        << f.LastMessage();
+    EXPECT_NE(f.LastMessage().find(large), std::string::npos) << f.LastMessage();
 }
 
 // A damaged year far ahead on a bad record passed over (No): the series
