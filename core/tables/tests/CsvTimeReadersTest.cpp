@@ -155,7 +155,8 @@ TEST_F(CsvTimeReaders, FailuresWriteNothing) {
         const std::string f = Write(c.name, c.text);
         EXPECT_FALSE(ReadCSVWithTime(f, err, sdf, prompter)) << c.name;
         EXPECT_EQ(err, c.err) << c.name;
-        EXPECT_EQ(FirstMessage(), c.message) << c.name;
+        // Every refusal names the file.
+        EXPECT_EQ(FirstMessage(), c.message.empty() ? "" : c.message + "\n" + f) << c.name;
         EXPECT_FALSE(fs::exists(core::ChangeFileExt(f, ".sdf"))) << c.name;
     }
     uint8_t err = 9;
@@ -273,8 +274,9 @@ TEST_F(CsvTimeReaders, AnyTimeBurstsAndTwoTimeColumns) {
 
 TEST_F(CsvTimeReaders, AnyTimeWithoutStamps) {
     TAnyTimeLayout l;
-    EXPECT_FALSE(FindAnyTimeLayout(Write("plain.csv", "a,b\r\n1,2\r\n"), l, prompter));
-    EXPECT_EQ(FirstMessage(), kMsgNoTimeCode);
+    const std::string plain = Write("plain.csv", "a,b\r\n1,2\r\n");
+    EXPECT_FALSE(FindAnyTimeLayout(plain, l, prompter));
+    EXPECT_EQ(FirstMessage(), std::string(kMsgNoTimeCode) + "\n" + plain);
     prompter.shown.clear();
     EXPECT_FALSE(FindAnyTimeLayout(dir.Path("none.csv"), l, prompter));
     EXPECT_TRUE(prompter.shown.empty());

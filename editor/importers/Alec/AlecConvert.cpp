@@ -494,8 +494,13 @@ TInstResult ConvertInfinityInstData(TextSource& src, const TAlecHeader& h, doubl
 // ---- the importer
 
 bool AlecImporter::LoadHeader(TAlecReader reader, const std::string& FL) {
-    TextSource src = TextSource::FromFile(FL);
-    std::optional<TAlecHeader> h = ReadAlecHeader(reader, src, prompter_);
+    std::optional<TAlecHeader> h;
+    try {
+        TextSource src = TextSource::FromFile(FL);
+        h = ReadAlecHeader(reader, src, prompter_);
+    } catch (const core::Error&) {
+        core::RethrowNamingFile(FL);
+    }
     if (!h) return false;
     header_ = std::move(*h);
     Options.Memo = header_.Memo;

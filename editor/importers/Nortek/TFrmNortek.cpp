@@ -173,6 +173,7 @@ void TFrmNortek::SetChecks(bool on) {
 
 void TFrmNortek::VectorLoadHeader(const std::string& FL) {
     const bool ok = GuardedCallOn(prompter_, FL, [&] {
+        setWindowTitle("Nortek"); // no earlier Vectrino file's name
         vector_.LoadHeader(FL);
         const nortek::VectorHeader& h = vector_.Header();
         ShowOnly(TabSheetVector);
@@ -258,11 +259,13 @@ void TFrmNortek::BitBtn1Click() {
 }
 
 bool TFrmNortek::VectrinoLoadHeader(const std::string& FL) {
-    const bool ok = GuardedCall(prompter_, [&] {
+    const bool ok = GuardedCallOn(prompter_, FL, [&] {
         CheckBoxTransVel->setChecked(false);
         ShowOnly(TabSheetVectrino);
-        setWindowTitle(Q("Vectrino/" + core::ExtractFileName(FL)));
+        // The title names a file only once its header has been read.
+        setWindowTitle("Nortek");
         vectrino_.LoadHeader(FL);
+        setWindowTitle(Q("Vectrino/" + core::ExtractFileName(FL)));
         const nortek::VectrinoHeader& h = vectrino_.Header();
         EditNS->setText(Q(h.NS));
         EdtStartTime->setText(Q(h.StartText));

@@ -126,7 +126,8 @@ bool ConvertJODCCoastalWeather(const std::string& file, core::SDFdata& sdf, TSer
             int16_t raw = core::ErrCode;
             if (v < core::MissingValueLimit &&
                 !ToRaw(v, static_cast<float>(JODCWeatherItems[static_cast<std::size_t>(k)].A), 0,
-                       JODCWeatherItems[static_cast<std::size_t>(k)].name, src.LineNo(), ctx.Prompter, raw))
+                       JODCWeatherItems[static_cast<std::size_t>(k)].name, src.LineNo(), file, ctx.Prompter,
+                       raw))
                 return false;
             cols.Set(k, c, raw);
         }
@@ -326,7 +327,7 @@ bool ConvertFishingPortWaveData(const std::string& file, core::SDFdata& sdf, TSe
             if (j + 5 >= rows[i].size() || !core::TryStrToFloat(rows[i][j + 5], v) || !std::isfinite(v))
                 continue;
             int16_t raw = core::ErrCode;
-            if (!ToRaw(v, a[j], 0, sdf.ChItem[j], lineNos[i], ctx.Prompter, raw)) return false;
+            if (!ToRaw(v, a[j], 0, sdf.ChItem[j], lineNos[i], file, ctx.Prompter, raw)) return false;
             cols.Set(static_cast<int>(j), static_cast<std::size_t>(p), raw);
         }
         progress.Bar(

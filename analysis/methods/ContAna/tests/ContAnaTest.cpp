@@ -857,6 +857,65 @@ TEST(ContAnaRun, RefusalsBeforeTheRun) {
     EXPECT_EQ(r.Texts().back(), "計算項目が多すぎます。\n出力項目を999個以下にして下さい。");
 }
 
+// A number field holding no number is refused naming its page and label,
+// and RefusedField tells the dialog which field to show.
+TEST(ContAnaRun, ANonNumberIsRefusedNamingItsField) {
+    using F = contana::ContAna::Field;
+    struct Case {
+        const char* name;
+        std::function<void(Rig&)> set;
+        F field;
+        const char* label;
+    };
+    const auto text = [] { return methods::RealSetting::FromText("abc"); };
+    const Case cases[] = {
+        {"sensor height",
+         [&](Rig& r) {
+             r.ca->CheckListBoxPresToWave.Check(0, true);
+             r.ca->Settings.Edith_pres = text();
+         },
+         F::HeightPressure, "「波高ﾃﾞｰﾀ処理」の「海底からのセンサーの高さ(m)」"},
+        {"orbital velocity height",
+         [&](Rig& r) {
+             r.ca->CheckListBoxPresToWave.Check(0, true);
+             r.ca->Settings.Edith_velcal = text();
+         },
+         F::HeightVelocity, "「波高ﾃﾞｰﾀ処理」の「軌道流速の底面高さ(m)」"},
+        {"depth",
+         [&](Rig& r) {
+             r.ca->CheckListBoxVelToWave.Check(0, true);
+             r.ca->Settings.CheckBoxDepthFromWaveMeter = false;
+             r.ca->Settings.EditDepth = text();
+         },
+         F::Depth, "「水深(m)」"},
+        {"missing share",
+         [&](Rig& r) {
+             r.ca->PretreatedItem.Check(0, true);
+             r.ca->Settings.EditMaxComplemented = text();
+         },
+         F::MaxComplemented, "「平滑化処理を行う欠測値の最大発生率(%)」"},
+        {"period precision", [&](Rig& r) { r.ca->Settings.EditPeriodCoefA = text(); }, F::PeriodCoefA,
+         "「周期(s)」"},
+        {"offshore bearing", [&](Rig& r) { r.ca->Settings.EditAngle = text(); }, F::Angle,
+         "「北から時計回りの沖方向角（゜）」"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Rig r;
+        r.Open(TwoChannels(3, 8));
+        r.ca->CheckListBoxItem.Check(0, true);
+        k.set(r);
+        const contana::RunResult res = r.ca->Run(r.ca->Settings, *r.ca->Svc.Sdf, *r.ca->Svc.Progress);
+        EXPECT_FALSE(res.Ran);
+        EXPECT_EQ(r.ca->RefusedField, k.field);
+        ASSERT_FALSE(r.prompter.shown.empty());
+        const std::string& m = r.prompter.shown.back().text;
+        EXPECT_NE(m.find(k.label), std::string::npos) << m;
+        EXPECT_NE(m.find("'abc'"), std::string::npos) << m;
+        EXPECT_EQ(r.progress.steps, 0);
+    }
+}
+
 TEST(ContAnaRun, StopAfterSomeBurstsSavesWhatWasDone) {
     Rig r;
     r.Open(TwoChannels(5, 8));

@@ -527,6 +527,36 @@ TEST_F(AlecTest, VersionQuestionAndBurstModeOnly) {
     }
 }
 
+// The DEFI logger software's CSV export (calibrated values after a heading
+// line, a continuous record without MeasMode or BurstCnt) is refused for
+// what it is, naming the file, not for a key it does not have.
+TEST_F(AlecTest, DefiCsvExportIsRefusedForWhatItIsNamingTheFile) {
+    const std::string p = Write(
+        Lines({"// DEFI Series", "// CSV File", "//", "SondeName=DEFI2-L", "SondeNo=3", "Channel=1",
+               "Interval=1", "SampleCnt=3", "StartTime=2023/05/01 00:00:00", "CoefDate=2023/01/01",
+               "Ch1,0,1,0,0,0,0,0,0", "[Item]", "Date,Light[umol/(m^2*s)]", "2023/05/01 00:00:00,12.5"}),
+        "defi.csv");
+    AlecImporter imp(sdf, prompter);
+    try {
+        imp.LoadHeader(TAlecReader::InfinityInst, p);
+        ADD_FAILURE() << "read";
+    } catch (const core::FormatError& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("CSV"), std::string::npos) << m;
+        EXPECT_NE(m.find(".RAW"), std::string::npos) << m;
+        EXPECT_EQ(m.find("BurstCnt"), std::string::npos) << m;
+        EXPECT_NE(m.find(p), std::string::npos) << m;
+    }
+    // Any other refusal of a header names the file too.
+    const std::string bad = Write(CompactEM("0", "4", {}), "bad.RAW");
+    try {
+        imp.LoadHeader(TAlecReader::CompactEM, bad);
+        ADD_FAILURE() << "read";
+    } catch (const core::Error& e) {
+        EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+    }
+}
+
 TEST_F(AlecTest, InfinityEMHeader) {
     auto h = Read(TAlecReader::InfinityEM,
                   Infinity("//Ver1.40",
