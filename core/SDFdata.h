@@ -118,9 +118,10 @@ class SDFdata {
 
     uint32_t LRecBlock() const { return lRecBlock_; }
 
-    // Bursts of the SDF file last read by ReadSDFParameters whose blocks
-    // begin inside it, at most Iteration; Iteration for any other source.
-    // Work over every burst stops at (or is cut to) this count.
+    // Whole bursts of the SDF file last read by ReadSDFParameters, at most
+    // Iteration; Iteration for any other source. Work over every burst
+    // stops at (or is cut to) this count; a burst cut short after them is
+    // read only where it is shown, saying so.
     int BurstsInFile() const;
     // False, after showing once that FL is damaged, when the file holds
     // fewer bursts than its header announces.

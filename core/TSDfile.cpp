@@ -593,10 +593,10 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
     StartTime = start;
     DT = dt;
     SampInterUnit = sUnit;
-    // A burst line holds at least its commas and its line end.
-    const int64_t lineBytes = std::max(nch, 1);
+    // A burst line holds at least its line end: the fields after the first
+    // may be left out (read as missing), so its commas are not counted.
     CheckBlockAgainstFile(FL, static_cast<int64_t>(ns) * nch * 2,
-                          (version == 2 ? 5 : 0) + static_cast<int64_t>(ns) * lineBytes + nch2,
+                          (version == 2 ? 5 : 0) + static_cast<int64_t>(ns) + nch2,
                           file->Size() - r.Offset());
     Iteration = static_cast<int16_t>(iteration);
     BurstInterval = burstInterval;

@@ -232,6 +232,35 @@ TEST_F(TSDfileTest, ValuesRoundHalfToEvenAndFieldsMayBeMissing) {
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+// Lines that leave out the fields after the first are valid at any length:
+// a long burst of them is not taken for a damaged file, as a short one is not.
+TEST_F(TSDfileTest, LongBurstsOfShortLinesRead) {
+    for (const int ns : {1000, 300000}) {
+        SCOPED_TRACE(ns);
+        std::vector<std::string> lines = {"Time Series Data Text Format Ver.2",
+                                          "c",
+                                          "2020/01/01 00:00:00 000",
+                                          "1 sec",
+                                          "1",
+                                          "0 sec",
+                                          "4,0",
+                                          std::to_string(ns),
+                                          "1,1,1,1",
+                                          "0,0,0,0",
+                                          "a,b,c,d",
+                                          "u,u,u,u",
+                                          "No.1"};
+        lines.insert(lines.end(), static_cast<std::size_t>(ns), "7");
+        Open(TsdFile("short_lines.tsd", lines));
+        ASSERT_TRUE(d.LoadTSDData(0));
+        for (const int s : {0, ns / 2, ns - 1}) {
+            EXPECT_EQ(d.DataInt[0][s], 7);
+            EXPECT_EQ(d.DataInt[3][s], ErrCode);
+        }
+        EXPECT_TRUE(prompter.shown.empty());
+    }
+}
+
 TEST_F(TSDfileTest, OutOfRangeValuesAskOnceACall) {
     std::string p = TsdFile("range.tsd", {"Time Series Data Text Format Ver.2",
                                           "c",

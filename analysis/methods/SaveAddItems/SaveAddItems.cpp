@@ -3,6 +3,7 @@
 #include "analysis/main/Channels.h"
 #include "analysis/methods/DirectVel/DirectVel.h"
 #include "analysis/services/UnitWave/UnitWave.h"
+#include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/Progress.h"
@@ -365,6 +366,24 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
     }
     in.SDFfile = source;
     in.ReserveMemArea();
+    const std::string finalName = OutputName(source, count);
+    const bool overwrite = s_.Overwrite || finalName == source;
+    // A file cut short is told once, before any question: only its whole
+    // bursts are written, and never over the file itself, which would then
+    // look whole.
+    if (const int held = in.BurstsInFile(); held < in.Iteration) {
+        const std::string cut = core::CutShortText(source, in.Iteration, held);
+        if (held == 0 || overwrite) {
+            Error(cut + (overwrite ? "\n途中で切れたファイルには上書き保存しません。"
+                                   : "\nこのファイルは保存しません。"));
+            return FileEnd::Done;
+        }
+        if (x_.Prompter)
+            x_.Prompter->MessageDlg(cut + "\nファイルにある" + std::to_string(held) +
+                                        "バーストだけを保存します。\n" + finalName,
+                                    core::MsgType::Warning, core::Buttons::Ok);
+        in.Iteration = static_cast<int16_t>(held);
+    }
     if (count == 1 && in.Iteration == 1 && x_.Status) x_.Status(0, "ただ今、データの処理中...");
     if (!CheckChannels(source)) return FileEnd::EndRun;
     const bool wave = x_.Wave && (s_.Elevation || s_.OrbitalVel);
@@ -381,8 +400,6 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
         return FileEnd::EndRun;
     }
 
-    const std::string finalName = OutputName(source, count);
-    const bool overwrite = s_.Overwrite || finalName == source;
     // The file replaces one of its name only when complete.
     core::SDFdata out;
     core::SaveSession save(out);

@@ -510,6 +510,18 @@ bool ConvertSDFToTSD(const std::string& source, const std::string& output, core:
                 core::MsgType::Warning);
         return false;
     }
+    // What is wrong with the source is told before the question about the
+    // output, and nothing is written then.
+    if (!sdf.ReadSDFParameters(source)) return false;
+    if (const std::string cut = core::CutShortSDFMessage(sdf, source); !cut.empty()) {
+        Message(sdf, cut + "\n変換しませんでした。");
+        return false;
+    }
+    // Bursts holding no value would only give lines of burst numbers.
+    if (static_cast<int64_t>(sdf.NS) * sdf.Nch + sdf.Nch2 <= 0) {
+        Message(sdf, "変換するデータがありません。変換しませんでした。\n" + source);
+        return false;
+    }
     if (core::FileExists(output) &&
         sdf.Prompt().MessageDlg("同名のファイルが存在します。上書きしてよろしいですか。",
                                 core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
@@ -521,12 +533,6 @@ bool ConvertSDFToTSD(const std::string& source, const std::string& output, core:
         core::ProgressSink& p;
         ~HideAtEnd() { p.Hide(); }
     } hide{progress};
-    if (!sdf.ReadSDFParameters(source)) return false;
-    if (const std::string cut = core::CutShortSDFMessage(sdf, source); !cut.empty()) {
-        progress.Hide();
-        Message(sdf, cut + "\n変換しませんでした。");
-        return false;
-    }
     // The output appears only once complete: a cancel or a failure leaves
     // an existing file of that name as it was.
     core::SaveSession save(sdf);
