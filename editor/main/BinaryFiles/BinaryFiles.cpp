@@ -566,6 +566,11 @@ void ShowHeaders(const std::vector<std::string>& files, core::SDFdata& sdf,
         if (status) status("ただ今" + std::to_string(i + 1) + "/" + std::to_string(n) + "のファイルの処理中");
         std::string fl = files[static_cast<std::size_t>(i)];
         try {
+            // A file cut short is told before its header is shown, where the
+            // user may edit it and be asked whether to save it.
+            if (ClassifyFile(fl) == TFormat::fmSDF && sdf.ExecLoadHeader(fl))
+                if (const std::string cut = core::CutShortSDFMessage(sdf, fl); !cut.empty())
+                    Message(sdf, cut, core::MsgType::Warning);
             sdf.LoadHeader(fl); // the user may also edit and save the header there
         } catch (const std::exception& e) {
             Message(sdf, core::NamingFile(e.what(), files[static_cast<std::size_t>(i)]));

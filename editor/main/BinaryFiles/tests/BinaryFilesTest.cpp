@@ -385,6 +385,62 @@ TEST_F(BinaryFilesTest, FailureInsideABurstSaysWhatWasWrongAndWritten) {
             out);
 }
 
+// SDF to TSD with an older output beside the source: a whole source is
+// converted after the question about the older file; a cut one (at a
+// burst's end, inside a burst, inside its last value) is told first, in the
+// shared wording, and nothing is asked or written; bursts holding no value
+// give nothing either.
+TEST_F(BinaryFilesTest, SdfToTsdTellsACutSourceFirstAndWritesNothing) {
+    const std::string s = WriteSdf("cut.sdf", 3);
+    const std::string whole = ReadAll(s);
+    const std::string t = tmp.Path("cut.tsd");
+    const std::size_t block = (5 * 2 + 1) * 2;
+    const struct {
+        const char* name;
+        std::size_t size;
+        int held;
+    } cases[] = {
+        {"whole", whole.size(), 3},
+        {"cut_at_burst_end", whole.size() - block, 2},
+        {"cut_inside_burst", whole.size() - block - 5, 1},
+        {"cut_inside_last_value", whole.size() - 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(s, whole.substr(0, c.size));
+        WriteAll(t, "older output");
+        prompter.shown.clear();
+        EXPECT_EQ(ConvertSDFToTSD(s, t, sdf), c.held == 3);
+        ASSERT_FALSE(prompter.shown.empty());
+        if (c.held == 3) {
+            EXPECT_EQ(prompter.shown[0].text, "同名のファイルが存在します。上書きしてよろしいですか。");
+            core::SDFdata back;
+            ASSERT_TRUE(back.ExecLoadHeader(t));
+            EXPECT_EQ(back.Iteration, 3);
+        } else {
+            ASSERT_EQ(prompter.shown.size(), 1u);
+            EXPECT_EQ(prompter.shown[0].text, core::CutShortText(s, 3, c.held) + "\n変換しませんでした。");
+            EXPECT_EQ(ReadAll(t), "older output");
+        }
+    }
+    // A header of 8192 bursts without a value in them.
+    core::SDFdata x;
+    x.Nch = 0;
+    x.Nch2 = 0;
+    x.NS = 0;
+    x.Iteration = 8192;
+    x.DT = 1;
+    x.BurstInterval = 1;
+    x.StartTime = core::EncodeDateTime(2022, 1, 2, 3, 4, 5);
+    ASSERT_TRUE(x.SaveSDFHeader(s));
+    ASSERT_LT(ReadAll(s).size(), 1000u);
+    prompter.shown.clear();
+    EXPECT_FALSE(ConvertSDFToTSD(s, t, sdf));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "変換するデータがありません。変換しませんでした。\n" + s);
+    EXPECT_EQ(ReadAll(t), "older output");
+}
+
 TEST_F(BinaryFilesTest, SdfToTsdReadsBackEqual) {
     const std::string s = WriteSdf("eq.sdf", 3);
     const std::string t = tmp.Path("eq.tsd");
@@ -541,6 +597,13 @@ TEST_F(BinaryFilesTest, HeadersOfManyFilesShowTheirPlace) {
     EXPECT_EQ(status,
               (std::vector<std::string>{"ただ今1/2のファイルの処理中", "ただ今2/2のファイルの処理中", ""}));
     EXPECT_EQ(sdf.Iteration, 2);
+
+    // A file cut short is told before its header is shown.
+    fs::resize_file(b, fs::file_size(b) - 1);
+    prompter.shown.clear();
+    ShowHeaders({b}, sdf, {});
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown[0].text, core::CutShortText(b, 2, 1));
 }
 
 } // namespace
