@@ -105,10 +105,10 @@ bool ChildFault() {
 // allocator's count of live bytes is, so a damaged file's claim ends the
 // child as the cap would, before the memory is filled.
 std::size_t childAllocationCap = 0;
-void CapChildAllocations(const volatile void*, std::size_t) {
+[[maybe_unused]] void CapChildAllocations(const volatile void*, std::size_t) {
     if (childAllocationCap && __sanitizer_get_current_allocated_bytes() > childAllocationCap) ::_exit(71);
 }
-void IgnoreFree(const volatile void*) {}
+[[maybe_unused]] void IgnoreFree(const volatile void*) {}
 
 // ---- the stream between child and parent
 // Open status, then the sheet names, then per sheet its status and cells,

@@ -31,6 +31,22 @@ TextSource::TextSource(std::string bytes) : bytes_(std::move(bytes)) {
     end_ = eof == std::string::npos ? bytes_.size() : eof;
     while (end_ > 0 && IsBlank(bytes_[end_ - 1]))
         --end_;
+    lastEnded_ = end_ == 0 || bytes_.find_first_of("\r\n\x1a", end_) != std::string::npos;
+}
+
+std::string TextSource::CutLastValue() const {
+    if (lastEnded_ || lineNo_ == 0 || pos_ != end_ + 1) return {};
+    return LastValueText(line_);
+}
+
+std::string LastValueText(std::string_view line) {
+    std::string_view l = Trimmed(line);
+    while (!l.empty() && (l.back() == '\r' || l.back() == '\n'))
+        l.remove_suffix(1);
+    const std::size_t sep = l.find_last_of(", \t");
+    std::string_view value = sep == std::string_view::npos ? l : l.substr(sep + 1);
+    if (value.empty()) value = l;
+    return core::Cp932ToUtf8(value);
 }
 
 TextSource TextSource::FromFile(const std::string& path) {

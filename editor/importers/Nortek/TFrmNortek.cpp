@@ -251,7 +251,8 @@ void TFrmNortek::BitBtn1Click() {
         o.BottomDist = CheckBoxBottomDist->isChecked();
         hide();
         if (ShowSiteWindow) ShowSiteWindow(false);
-        vector_.Next();
+        const importers::ImportOutcome out = vector_.Next();
+        if (out.confirmed) core::TellSourceReport(prompter_, out.report, {});
     });
     accept();
 }
@@ -285,7 +286,10 @@ void TFrmNortek::BitBtn3Click() {
             CheckListBoxVectrino->item(r)->checkState() == Qt::Checked;
     vectrino_.Memo = MemoVectrino->toPlainText().toStdString();
     hide();
-    const bool ok = GuardedCall(prompter_, [&] { vectrino_.Next(); });
+    const bool ok = GuardedCall(prompter_, [&] {
+        const importers::ImportOutcome out = vectrino_.Next();
+        if (out.confirmed) core::TellSourceReport(prompter_, out.report, {});
+    });
     // A data error of this file has been told (with what was written of
     // it): the next chosen file follows, as after a conversion.
     if (ok || vectrino_.LastOutcome().confirmed)

@@ -411,9 +411,9 @@ TEST_F(KyowaSTest, DataErrorsStopTheConversionAndKeepTheCompleteBursts) {
         KyowaSImporter imp(d, prompter);
         imp.LoadHeader(source);
         if (c.range) {
-            EXPECT_THROW(imp.Next(), core::RangeError);
+            EXPECT_THROW((void)imp.Next(), core::RangeError);
         } else {
-            EXPECT_THROW(imp.Next(), core::ConversionError);
+            EXPECT_THROW((void)imp.Next(), core::ConversionError);
         }
         core::SDFdata r;
         ASSERT_TRUE(r.ExecLoadHeader(output));
@@ -441,7 +441,7 @@ TEST_F(KyowaSTest, DataErrorAfterTheFirstBurstSaysWhatWasWritten) {
         KyowaSImporter imp(d, prompter);
         imp.LoadHeader(source);
         try {
-            imp.Next();
+            (void)imp.Next();
             ADD_FAILURE() << "converted";
         } catch (const core::ConversionError& e) {
             const std::string m = e.what();

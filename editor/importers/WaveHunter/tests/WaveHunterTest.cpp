@@ -444,7 +444,7 @@ TEST_F(WaveHunterConvert, UnreadableBurstIsToldWithWhatWasWritten) {
         WriteAll(path, c.afterScan);
         std::string said;
         try {
-            imp.Next();
+            (void)imp.Next();
             ADD_FAILURE() << "converted";
         } catch (const core::FormatError& e) {
             said = e.what();
@@ -461,7 +461,9 @@ TEST_F(WaveHunterConvert, UnreadableBurstIsToldWithWhatWasWritten) {
             ASSERT_TRUE(r.LoadSDFData(c.kept - 1));
             EXPECT_EQ(r.DataInt[0][0], 1000 * (c.kept - 1));
         } else {
-            EXPECT_EQ(said, wrong);
+            core::SourceReport nothing;
+            nothing.Output = out;
+            EXPECT_EQ(said, wrong + "\n" + core::SourceOutputText(nothing));
             EXPECT_FALSE(imp.LastOutcome().keptPartial);
             EXPECT_EQ(testfiles::ReadAll(out), olderBytes);
         }
