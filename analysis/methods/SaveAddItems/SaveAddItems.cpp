@@ -3,11 +3,11 @@
 #include "analysis/main/Channels.h"
 #include "analysis/methods/DirectVel/DirectVel.h"
 #include "analysis/services/UnitWave/UnitWave.h"
-#include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/Progress.h"
 #include "core/Prompt.h"
+#include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 
 #include <cmath>
@@ -368,21 +368,22 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
     in.ReserveMemArea();
     const std::string finalName = OutputName(source, count);
     const bool overwrite = s_.Overwrite || finalName == source;
-    // A file cut short is told once, before any question: only its whole
-    // bursts are written, and never over the file itself, which would then
-    // look whole.
-    if (const int held = in.BurstsInFile(); held < in.Iteration) {
-        const std::string cut = core::CutShortText(source, in.Iteration, held);
-        if (held == 0 || overwrite) {
-            Error(cut + (overwrite ? "\n途中で切れたファイルには上書き保存しません。"
-                                   : "\nこのファイルは保存しません。"));
+    // A file cut short is told once: only its whole bursts are written, and
+    // never over the file itself, which would then look whole.
+    core::SourceReport report;
+    report.Source = source;
+    report.Output = finalName;
+    report.Announced = in.Iteration;
+    report.Held = in.BurstsInFile();
+    if (report.Held < report.Announced) {
+        if (report.Held == 0 || overwrite) {
+            if (overwrite) report.Output.clear(); // the source, named already
+            if (x_.Prompter)
+                core::TellSourceReport(*x_.Prompter, report, {}, core::MsgType::Information,
+                                       overwrite ? "途中で切れたファイルには上書き保存しません。" : "");
             return FileEnd::Done;
         }
-        if (x_.Prompter)
-            x_.Prompter->MessageDlg(cut + "\nファイルにある" + std::to_string(held) +
-                                        "バーストだけを保存します。\n" + finalName,
-                                    core::MsgType::Warning, core::Buttons::Ok);
-        in.Iteration = static_cast<int16_t>(held);
+        in.Iteration = static_cast<int16_t>(report.Held);
     }
     if (count == 1 && in.Iteration == 1 && x_.Status) x_.Status(0, "ただ今、データの処理中...");
     if (!CheckChannels(source)) return FileEnd::EndRun;
@@ -453,6 +454,7 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
     const auto keep = [&] {
         out.Iteration = static_cast<int16_t>(written);
         if (!out.SaveSDFHeader(finalName)) throw core::FileError(out.HeaderWriteFailure(finalName));
+        report.WillWrite(finalName, written);
         save.Commit();
         Written.push_back(finalName);
     };
@@ -650,6 +652,8 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
         out.DiscardSave();
         return FileEnd::EndRun;
     }
+    // A whole file is told with the others at the end of the run.
+    if (x_.Prompter) core::TellSourceReport(*x_.Prompter, report, {});
     return FileEnd::Done;
 }
 

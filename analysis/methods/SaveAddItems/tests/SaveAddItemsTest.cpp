@@ -353,8 +353,8 @@ TEST_F(SaveAdd, DepthAndMeanDepthInCentimetres) {
 
 // A source cut short, with an older output beside it: whole, cut at a burst
 // boundary, inside a burst and inside its last value. The cut is told once
-// before anything else; the output holds the whole bursts there and no more;
-// over the source itself a cut file is not rewritten.
+// with what was written; the output holds the whole bursts there and no
+// more; over the source itself a cut file is not rewritten.
 TEST_F(SaveAdd, SourceCutShortGivesOnlyItsWholeBursts) {
     testfiles::Series f = Fixture();
     f.Iteration = 3;
@@ -390,9 +390,11 @@ TEST_F(SaveAdd, SourceCutShortGivesOnlyItsWholeBursts) {
                 EXPECT_TRUE(prompter.shown.empty());
             } else {
                 ASSERT_EQ(prompter.shown.size(), 1u);
+                EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
                 EXPECT_EQ(prompter.shown[0].text,
-                          overwrite ? cut + "\n途中で切れたファイルには上書き保存しません。"
-                                    : cut + "\nファイルにある2バーストだけを保存します。\n" + out);
+                          overwrite ? cut + "\n出力ファイルは保存していません。\n途中で切れたファイルには上書"
+                                            "き保存しません。"
+                                    : cut + "\n" + core::PartialOutputMessage(out, 2, 3, true));
             }
             if (overwrite) {
                 EXPECT_EQ(testfiles::ReadAll(out), "an older output");

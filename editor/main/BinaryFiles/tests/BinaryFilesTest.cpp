@@ -374,7 +374,12 @@ TEST_F(BinaryFilesTest, FailureInsideABurstSaysWhatWasWrongAndWritten) {
             ASSERT_TRUE(back.ExecLoadHeader(out));
             EXPECT_EQ(back.Iteration, c.kept);
         } else {
-            EXPECT_EQ(count(m, out), 0) << m;
+            // Nothing written is said too, and that the older file stays.
+            EXPECT_EQ(count(m, out), 1) << m;
+            EXPECT_NE(
+                m.find("出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" + out),
+                std::string::npos)
+                << m;
             EXPECT_EQ(ReadAll(out), "older output");
         }
     }
@@ -419,7 +424,9 @@ TEST_F(BinaryFilesTest, SdfToTsdTellsACutSourceFirstAndWritesNothing) {
             EXPECT_EQ(back.Iteration, 3);
         } else {
             ASSERT_EQ(prompter.shown.size(), 1u);
-            EXPECT_EQ(prompter.shown[0].text, core::CutShortText(s, 3, c.held) + "\n変換しませんでした。");
+            EXPECT_EQ(prompter.shown[0].text,
+                      core::CutShortText(s, 3, c.held) +
+                          "\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" + t);
             EXPECT_EQ(ReadAll(t), "older output");
         }
     }
@@ -437,7 +444,9 @@ TEST_F(BinaryFilesTest, SdfToTsdTellsACutSourceFirstAndWritesNothing) {
     prompter.shown.clear();
     EXPECT_FALSE(ConvertSDFToTSD(s, t, sdf));
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text, "変換するデータがありません。変換しませんでした。\n" + s);
+    EXPECT_EQ(prompter.shown[0].text,
+              "変換するデータがありません。\n" + s +
+                  "\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" + t);
     EXPECT_EQ(ReadAll(t), "older output");
 }
 
@@ -544,7 +553,7 @@ TEST_F(BinaryFilesTest, SdfToTsdWritesOnlyTheBurstsTheFileHolds) {
     const std::string t = tmp.Path("short.tsd");
     EXPECT_FALSE(ConvertSDFToTSD(s, t, sdf));
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Error);
+    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
     EXPECT_NE(prompter.shown[0].text.find("ファイルが途中で切れています"), std::string::npos)
         << prompter.shown[0].text;
     EXPECT_FALSE(fs::exists(t));
@@ -561,7 +570,7 @@ TEST_F(BinaryFilesTest, SdfToTsdWritesOnlyTheBurstsTheFileHolds) {
     prompter.shown.clear();
     EXPECT_FALSE(ConvertSDFToTSD(tmp.Path("hostile.sdf"), tmp.Path("hostile.tsd"), sdf));
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Error);
+    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
     EXPECT_NE(prompter.shown[0].text.find("ファイルが途中で切れています"), std::string::npos);
     EXPECT_FALSE(fs::exists(tmp.Path("hostile.tsd")));
 }
