@@ -38,6 +38,22 @@ std::string PartialSamplesMessage(const std::string& out, int written, int total
            "サンプルを保存し、残りを欠測値としました" + ReplacedNote(replaced) + "。\n" + out;
 }
 
+std::string CutLineValue(std::string_view l) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!l.empty() && blank(l.front()))
+        l.remove_prefix(1);
+    while (!l.empty() && blank(l.back()))
+        l.remove_suffix(1);
+    const std::size_t sep = l.find_last_of(", \t");
+    std::string_view value = sep == std::string_view::npos ? l : l.substr(sep + 1);
+    return std::string(value.empty() ? l : value);
+}
+
+std::string CutLineQuestion(int64_t line, const std::string& value, const std::string& file) {
+    return std::to_string(line) + "行目（ファイルの最後の行）は行末がなく、途中で切れています（最後の値「" +
+           value + "」）。\nこの行を除いて変換しますか。\n" + file;
+}
+
 bool SourceReport::SourceCut() const {
     return Announced > Held || !CutValue.empty();
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace core {
 
@@ -50,6 +51,15 @@ struct [[nodiscard]] SourceReport {
     // be put in place at `output` (call before the commit).
     void WillWrite(const std::string& output, int64_t bursts);
 };
+
+// The last value of a line cut while written, as it stands (the whole line,
+// trimmed, when it ends in a separator); empty for a blank line. Bytes as
+// they are in the line.
+std::string CutLineValue(std::string_view line);
+
+// The question before a table whose last line (line `line`, ending in
+// `value`) was cut is converted without that line.
+std::string CutLineQuestion(int64_t line, const std::string& value, const std::string& file);
 
 // The report in the one wording: what the source lacked (named once), then
 // what the output holds and whether it replaced an older file, or that

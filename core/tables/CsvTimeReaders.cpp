@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
+#include "core/SourceReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,11 +30,19 @@ class LineReader {
     bool Next(std::string& line) {
         if (!std::getline(in_, line)) return false;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        ++lineNo_;
         return true;
+    }
+    int LineNo() const { return lineNo_; }
+    // The line read is the file's last and has no line end: cut while
+    // written. Its last value (UTF-8), empty for any other line.
+    std::string CutLastValue(const std::string& line) const {
+        return in_.eof() ? core::Cp932ToUtf8(core::CutLineValue(line)) : std::string();
     }
 
   private:
     std::ifstream in_;
+    int lineNo_ = 0;
 };
 
 void Split(const std::string& cp932, int& m, std::vector<std::string>& s) {
@@ -159,6 +168,14 @@ bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::
         std::string mark;
         try {
             while (in.Next(line)) {
+                if (const std::string cut = in.CutLastValue(line); !cut.empty()) {
+                    // Its last number may be cut inside its digits: the line
+                    // is left out, or nothing is converted.
+                    if (prompter.MessageDlg(core::CutLineQuestion(in.LineNo(), cut, FL),
+                                            core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
+                        return false;
+                    break;
+                }
                 Split(line, m, s);
                 if (rows == 0) {
                     m0 = m;

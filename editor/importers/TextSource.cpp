@@ -3,6 +3,7 @@
 #include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "core/SourceReport.h"
 
 #include <fstream>
 #include <sstream>
@@ -40,13 +41,7 @@ std::string TextSource::CutLastValue() const {
 }
 
 std::string LastValueText(std::string_view line) {
-    std::string_view l = Trimmed(line);
-    while (!l.empty() && (l.back() == '\r' || l.back() == '\n'))
-        l.remove_suffix(1);
-    const std::size_t sep = l.find_last_of(", \t");
-    std::string_view value = sep == std::string_view::npos ? l : l.substr(sep + 1);
-    if (value.empty()) value = l;
-    return core::Cp932ToUtf8(value);
+    return core::Cp932ToUtf8(core::CutLineValue(line));
 }
 
 TextSource TextSource::FromFile(const std::string& path) {

@@ -253,6 +253,19 @@ bool ConvertFishingPortWaveData(const std::string& file, core::SDFdata& sdf, TSe
         while (src.ReadLine()) {
             if (IsBlankLine(src.Line())) continue;
             std::vector<std::string> f = CsvFields(src.Line());
+            // A last line without its line end, or with fewer fields than the
+            // line before, was cut while written: its last number may be
+            // cut inside its digits.
+            if (!src.CutLastValue().empty() || (!rows.empty() && f.size() < rows.back().size() && [&] {
+                    importers::TextSource rest = src;
+                    while (rest.ReadLine())
+                        if (!IsBlankLine(rest.Line())) return false;
+                    return true;
+                }())) {
+                ctx.Prompter.MessageDlg(CutLineMessage(src.LineNo(), file), core::MsgType::Error,
+                                        core::Buttons::Ok);
+                return false;
+            }
             const core::TDateTime t = PortTime(f);
             if (!times.empty() && !(t > times.front())) {
                 stopLine = src.LineNo();
