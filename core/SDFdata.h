@@ -49,7 +49,8 @@ void CheckBlockAgainstFile(const std::string& FL, int64_t bufferBytes, int64_t f
 
 // An SDF file shorter than its header's bursts: converters say so instead
 // of writing the unread samples as missing ones. The message naming FL,
-// or empty when the file holds every burst whole. sdf holds FL's header.
+// or empty when the file holds every burst whole (or sdf last read a TSD
+// file). sdf holds FL's header.
 std::string CutShortSDFMessage(const SDFdata& sdf, const std::string& FL);
 
 // The header dialog, as the data object needs it. The programs plug in the

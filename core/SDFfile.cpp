@@ -369,6 +369,8 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
 }
 
 std::string CutShortSDFMessage(const SDFdata& sdf, const std::string& FL) {
+    // A text file read last has no block sizes to check.
+    if (sdf.isFileKind == flkdTSD && sdf.burstsInFile_ < 0) return {};
     const int64_t block = SDFBlockBytes(sdf.NS, sdf.Nch, sdf.Nch2);
     const int64_t start = static_cast<int64_t>(SDFHeaderRecords(sdf.Nch, sdf.Nch2)) * 256;
     const int64_t bursts = std::max<int64_t>(sdf.Iteration, 0);
