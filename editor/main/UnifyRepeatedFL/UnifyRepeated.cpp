@@ -161,6 +161,18 @@ int MergeRepeatedFiles(core::SDFdata& out, const TPairJob& job, const TPairHooks
         Message(out, kMsgRepeatedName);
         return 0;
     }
+    // One pair with a file cut short is told so before the question about
+    // an older output (a run of several pairs tells it with the pair).
+    if (pairs == 1)
+        for (const std::string& fl : {job.files1[0], job.files2[0]}) {
+            core::SDFdata h;
+            h.SetPrompter(&out.Prompt());
+            if (!h.ExecLoadHeader(fl)) break;
+            if (const std::string cut = core::CutShortSDFMessage(h, fl); !cut.empty()) {
+                Message(out, cut + "\n" + kMsgNotMerged);
+                return 0;
+            }
+        }
     if (pairs == 1 && core::FileExists(names[0]) &&
         out.Prompt().MessageDlg("同名のファイルが存在します。\n上書き保存してよろしいですか。",
                                 core::MsgType::Confirmation, core::Buttons::YesNo) != core::mrYes)

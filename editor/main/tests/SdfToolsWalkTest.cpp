@@ -85,33 +85,37 @@ std::string CutSdf(const std::string& path, Cut cut, Run& r, core::TDateTime sta
     return path;
 }
 
-Run LinkRun(Cut cut, const std::string& dir) {
+// A tool run over the SDF source `source` cut as asked, writing `output`
+// (an older file of that name put there first).
+Run SdfRun(Cut cut, const std::string& dir, const char* source, const char* output,
+           const std::function<void(Tool& t, const std::string& src, const std::string& out)>& work) {
     Run r;
-    const std::string src = CutSdf(dir + "/b.sdf", cut, r);
-    r.output = dir + "/joined.sdf";
+    const std::string src = CutSdf(dir + "/" + source, cut, r);
+    r.output = dir + "/" + output;
     sourcewalk::PutOlder(r.output);
     Tool t;
-    linksdf::TLinkSDF job{t.sdf, t.prompter, t.progress};
-    r.said = t.Said([&] {
-        job.AddLinkFiles({src});
-        if (!job.AnalyseLinkFiles({})) return;
-        bool enable = false;
-        if (job.PrepareSave(job.Plan.BurstInterval_New, job.Plan.BurstInterUnit_New, enable) !=
-            linksdf::TSaveStep::Write)
-            return;
-        (void)job.WriteLinkedFile(r.output, "joined");
-    });
+    r.said = t.Said([&] { work(t, src, r.output); });
     return r;
 }
 
+Run LinkRun(Cut cut, const std::string& dir) {
+    return SdfRun(cut, dir, "b.sdf", "joined.sdf",
+                  [](Tool& t, const std::string& src, const std::string& out) {
+                      linksdf::TLinkSDF job{t.sdf, t.prompter, t.progress};
+                      job.AddLinkFiles({src});
+                      if (!job.AnalyseLinkFiles({})) return;
+                      bool enable = false;
+                      if (job.PrepareSave(job.Plan.BurstInterval_New, job.Plan.BurstInterUnit_New, enable) !=
+                          linksdf::TSaveStep::Write)
+                          return;
+                      (void)job.WriteLinkedFile(out, "joined");
+                  });
+}
+
 Run SdfToTsdRun(Cut cut, const std::string& dir) {
-    Run r;
-    const std::string src = CutSdf(dir + "/s.sdf", cut, r);
-    r.output = dir + "/s.tsd";
-    sourcewalk::PutOlder(r.output);
-    Tool t;
-    r.said = t.Said([&] { binfiles::ConvertSDFToTSD(src, r.output, t.sdf); });
-    return r;
+    return SdfRun(cut, dir, "s.sdf", "s.tsd", [](Tool& t, const std::string& src, const std::string& out) {
+        binfiles::ConvertSDFToTSD(src, out, t.sdf);
+    });
 }
 
 // A TSD source (the text twin of the SDF one) cut as asked, converted to SDF.
@@ -161,39 +165,29 @@ Run TsdToSdfRun(Cut cut, const std::string& dir) {
 }
 
 Run EditRun(Cut cut, const std::string& dir) {
-    Run r;
-    const std::string src = CutSdf(dir + "/e.sdf", cut, r);
-    r.output = dir + "/edited.sdf";
-    sourcewalk::PutOlder(r.output);
-    Tool t;
-    r.said = t.Said([&] {
-        if (!t.sdf.ExecLoadHeader(src)) return;
-        t.sdf.SDFfile = src;
-        editsdf::TEditRequest q;
-        q.Source = src;
-        q.Output = r.output;
-        q.Comment = "edited";
-        q.IntervalEntries = editsdf::IntervalEntries(t.sdf);
-        q.BurstEntries = editsdf::BurstEntries(t.sdf);
-        q.Last = editsdf::RangeOf(t.sdf).Count - 1;
-        q.OverwriteAgreed = true;
-        editsdf::WriteEditedFile(t.sdf, q);
-    });
-    return r;
+    return SdfRun(cut, dir, "e.sdf", "edited.sdf",
+                  [](Tool& t, const std::string& src, const std::string& out) {
+                      if (!t.sdf.ExecLoadHeader(src)) return;
+                      t.sdf.SDFfile = src;
+                      editsdf::TEditRequest q;
+                      q.Source = src;
+                      q.Output = out;
+                      q.Comment = "edited";
+                      q.IntervalEntries = editsdf::IntervalEntries(t.sdf);
+                      q.BurstEntries = editsdf::BurstEntries(t.sdf);
+                      q.Last = editsdf::RangeOf(t.sdf).Count - 1;
+                      q.OverwriteAgreed = true;
+                      editsdf::WriteEditedFile(t.sdf, q);
+                  });
 }
 
 Run CombineRun(Cut cut, const std::string& dir) {
-    Run r;
-    const std::string src = CutSdf(dir + "/c.sdf", cut, r);
-    r.output = dir + "/combined.sdf";
-    sourcewalk::PutOlder(r.output);
-    Tool t;
-    combinesdf::TCombineSDF job{t.sdf, t.prompter, t.progress};
-    r.said = t.Said([&] {
-        if (!job.CheckCombineFile({src})) return;
-        (void)job.WriteCombinedFile(r.output, "combined", job.Files()[0].Channels, {}, 0.5);
-    });
-    return r;
+    return SdfRun(cut, dir, "c.sdf", "combined.sdf",
+                  [](Tool& t, const std::string& src, const std::string& out) {
+                      combinesdf::TCombineSDF job{t.sdf, t.prompter, t.progress};
+                      if (!job.CheckCombineFile({src})) return;
+                      (void)job.WriteCombinedFile(out, "combined", job.Files()[0].Channels, {}, 0.5);
+                  });
 }
 
 Run PairRun(Cut cut, const std::string& dir) {
@@ -223,8 +217,8 @@ TEST(SdfToolsWalk, FourInputsWithAnOlderOutputBeside) {
         const char* name;
         std::function<sourcewalk::Run(Cut, const std::string&)> run;
     } families[] = {
-        {"joining", LinkRun},       {"SDF to TSD", SdfToTsdRun}, {"TSD to SDF", TsdToSdfRun},
-        {"SDF editor", EditRun},    {"merging", CombineRun},     {"pairing", PairRun},
+        {"joining", LinkRun},    {"SDF to TSD", SdfToTsdRun}, {"TSD to SDF", TsdToSdfRun},
+        {"SDF editor", EditRun}, {"merging", CombineRun},     {"pairing", PairRun},
     };
     for (const auto& f : families) {
         for (const Cut cut : sourcewalk::kCuts) {

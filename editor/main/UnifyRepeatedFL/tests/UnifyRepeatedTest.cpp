@@ -334,6 +334,12 @@ TEST_F(UnifyRepeatedTest, FilesCutShortAreRefusedNotPadded) {
     EXPECT_EQ(MergeRepeatedFiles(out, Job({"data01.sdf"}, {"redo01.sdf"})), 0);
     EXPECT_EQ(Shown(), (std::vector<std::string>{core::CutShortText(cut, 2, 1) + "\n" + kMsgNotMerged}));
     EXPECT_FALSE(fs::exists(dir.Path("merged.sdf")));
+    // With an older output beside: the cut is told, nothing asked, the older file kept.
+    testfiles::WriteAll(dir.Path("merged.sdf"), "older");
+    prompter.shown.clear();
+    EXPECT_EQ(MergeRepeatedFiles(out, Job({"data01.sdf"}, {"redo01.sdf"})), 0);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{core::CutShortText(cut, 2, 1) + "\n" + kMsgNotMerged}));
+    EXPECT_EQ(testfiles::ReadAll(dir.Path("merged.sdf")), "older");
 }
 
 TEST_F(UnifyRepeatedTest, LongerReMeasurementAndAllMissingCompareChannelStillRun) {
