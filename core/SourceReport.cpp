@@ -81,11 +81,11 @@ std::string SourceOutputText(const SourceReport& r) {
     if (r.PaddedFrom >= 0 && total == 1)
         return PartialSamplesMessage(r.Output, n(r.PaddedFrom), n(r.BurstSamples), r.ReplacedOlder);
     if (r.PaddedFrom >= 0)
-        return "出力ファイルには" + std::to_string(total) + "バーストのうち初めの" +
-               std::to_string(r.Written) + "バーストを保存しました。" + std::to_string(r.Written) +
-               "バースト目は" + std::to_string(r.BurstSamples) + "サンプルのうち初めの" +
-               std::to_string(r.PaddedFrom) + "サンプルだけで、残りを欠測値としました" +
-               ReplacedNote(r.ReplacedOlder) + "。\n" + r.Output;
+        return "出力ファイルには" + std::to_string(total) +
+               (r.Written < total ? "バーストのうち初めの" + std::to_string(r.Written) : std::string()) +
+               "バーストを保存しました。" + std::to_string(r.Written) + "バースト目は" +
+               std::to_string(r.BurstSamples) + "サンプルのうち初めの" + std::to_string(r.PaddedFrom) +
+               "サンプルだけで、残りを欠測値としました" + ReplacedNote(r.ReplacedOlder) + "。\n" + r.Output;
     if (r.Written < total) return PartialOutputMessage(r.Output, n(r.Written), n(total), r.ReplacedOlder);
     return "出力ファイルに" + std::to_string(r.Written) + "バーストを保存しました" +
            ReplacedNote(r.ReplacedOlder) + "。\n" + r.Output;

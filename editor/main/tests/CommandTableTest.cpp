@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "core/Prompt.h"
 #include "editor/main/Quillon5App.h"
+#include "editor/main/testing/ProgramCommands.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,21 +20,7 @@ namespace {
 
 // The program's table, every module's commands added, none plugged.
 TCommandTable ProgramTable() {
-    static const TCommandTable rows = [] {
-        namespace fs = std::filesystem;
-        const fs::path root =
-            fs::temp_directory_path() / ("quillon_command_table_" + std::to_string(::getpid()));
-        fs::create_directories(root);
-        core::ScriptedPrompter prompter;
-        AppServices services;
-        services.ProgramDir = root.string();
-        services.SettingsDir = root.string();
-        services.Prompter = &prompter;
-        TCommandTable t = Quillon5App(services).Commands.Unplugged();
-        fs::remove_all(root);
-        return t;
-    }();
-    return rows;
+    return quillontest::ProgramCommands();
 }
 
 // A file dialog double: records what it was shown and answers from a script.

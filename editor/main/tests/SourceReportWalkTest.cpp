@@ -10,13 +10,15 @@
 #include "core/tables/CsvTimeReaders.h"
 #include "core/testing/SourceWalk.h"
 #include "editor/importers/Alec/Alec.h"
+#include "editor/importers/Alec/tests/AlecFixtures.h"
 #include "editor/importers/JODC/Jodc.h"
 #include "editor/importers/JODC/JodcBatch.h"
 #include "editor/importers/JODC/tests/JodcFixture.h"
 #include "editor/importers/KyowaS/KyowaS.h"
-#include "editor/main/Quillon5App.h"
+#include "editor/importers/KyowaS/tests/KyowaSFixtures.h"
 #include "editor/main/ServiceData/ServiceData.h"
 #include "editor/main/WholeSeries.h"
+#include "editor/main/testing/ProgramCommands.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -35,13 +37,6 @@ const char* const kWalkedMenus[] = {"ファイル(&F)", "データ変換(&C)", "
 // Commands of those menus that write no series from a source.
 const std::set<std::string> kNotConverters = {"Exit1"};
 
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines)
-        s += l + "\r\n";
-    return s;
-}
-
 // The text cut inside its last line: a few bytes of that line's end and
 // its line end gone.
 std::string CutLastLine(std::string text) {
@@ -51,12 +46,30 @@ std::string CutLastLine(std::string text) {
     return text;
 }
 
-std::vector<std::string> Said(const core::ScriptedPrompter& p) {
-    std::vector<std::string> s;
-    for (const auto& m : p.shown)
-        s.push_back(m.text);
-    return s;
-}
+// The shared data object of a run, answering "Yes" and confirming its
+// header dialog unattended, and what it was told.
+struct Tool {
+    core::ScriptedPrompter prompter{core::mrYes};
+    core::NullProgress progress;
+    core::SDFdata sdf;
+    Tool() {
+        sdf.isAutoMode = true;
+        sdf.SetPrompter(&prompter);
+        sdf.SetProgress(&progress);
+    }
+    // Runs the command's code; an error is shown as the program shows it.
+    template <class F> std::vector<std::string> Said(F&& run) {
+        try {
+            run();
+        } catch (const core::Error& e) {
+            prompter.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
+        }
+        std::vector<std::string> s;
+        for (const auto& m : prompter.shown)
+            s.push_back(m.text);
+        return s;
+    }
+};
 
 // Samples as lines: 3 bursts announced of `ns` samples; the data lines of
 // the input cut as asked, and what it then holds.
@@ -97,19 +110,11 @@ Run AlecRun(alec::TAlecReader reader, const std::string& text, bool cutLine, con
     testfiles::WriteAll(src, cutLine ? CutLastLine(text) : text);
     r.output = (fs::path(dir) / "a.sdf").string();
     sourcewalk::PutOlder(r.output);
-    core::ScriptedPrompter prompter(core::mrYes);
-    core::NullProgress progress;
-    core::SDFdata sdf;
-    sdf.isAutoMode = true;
-    sdf.SetPrompter(&prompter);
-    sdf.SetProgress(&progress);
-    alec::AlecImporter imp(sdf, prompter);
-    try {
+    Tool t;
+    alec::AlecImporter imp(t.sdf, t.prompter);
+    r.said = t.Said([&] {
         if (imp.LoadHeader(reader, src)) (void)imp.Run();
-    } catch (const core::Error& e) {
-        prompter.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
-    }
-    r.said = Said(prompter);
+    });
     return r;
 }
 
@@ -118,26 +123,7 @@ Run CompactEMRun(Cut cut, const std::string& dir) {
     for (int k = 0; k < 6; ++k)
         data.push_back("t," + std::to_string(10 + k) + ",0,1,3,4,0");
     const Cutting c = CutLines(data, 2, cut);
-    std::vector<std::string> l = {"CEM Data Processing",
-                                  "/  Version V2.10",
-                                  "InstNo=77",
-                                  "StartTime=2022/07/01 09:00:00",
-                                  "EndTime=2022/07/01 10:00:00",
-                                  "StepTime=0.5",
-                                  "Counters=2",
-                                  "MeasMode=Burst1",
-                                  "BurstTime=1800",
-                                  "Comment=",
-                                  "TotalCnt=6",
-                                  "AlphaData=0",
-                                  "BetaData=0",
-                                  "[Coef]"};
-    for (int k = 0; k < 5; ++k)
-        l.push_back("0,1,0,0");
-    l.push_back("0,0,0,0");
-    l.push_back("[Item]");
-    l.insert(l.end(), c.lines.begin(), c.lines.end());
-    Run r = AlecRun(alec::TAlecReader::CompactEM, Lines(l), c.cutLine, dir);
+    Run r = AlecRun(alec::TAlecReader::CompactEM, alectest::CompactEM("2", "6", c.lines), c.cutLine, dir);
     r.heldBursts = c.held;
     r.heldPart = c.part;
     return r;
@@ -149,53 +135,30 @@ Run MdsRun(Cut cut, const std::string& dir) {
         for (int j = 0; j < 3; ++j)
             data.push_back("2022/07/01 00:0" + std::to_string(b) + ":0" + std::to_string(j) + ",21.5");
     const Cutting c = CutLines(data, 3, cut);
-    std::vector<std::string> l = {"MDS5 Data Processing",
-                                  "Version",
-                                  "InstType=T",
-                                  "InstNo=5",
-                                  "StartTime=2022/07/01 00:00:00",
-                                  "StepTime=1",
-                                  "MeasMode=Burst1",
-                                  "Counters=3",
-                                  "TotalCnt=9",
-                                  "BurstTime=60",
-                                  "[Coef]",
-                                  "0,1,0,0",
-                                  "[Item]"};
-    l.insert(l.end(), c.lines.begin(), c.lines.end());
-    Run r = AlecRun(alec::TAlecReader::MDS5, Lines(l), c.cutLine, dir);
+    const std::string text = alectest::Mds(
+        "T", {"StepTime=1", "MeasMode=Burst1", "Counters=3", "TotalCnt=9", "BurstTime=60"}, c.lines);
+    // Cut inside its last line, "21.5" becomes "21": that line is left out.
+    Run r = AlecRun(alec::TAlecReader::MDS5, text, c.cutLine, dir);
     r.heldBursts = c.held;
-    // "21.5" cut to "21" by two bytes: the whole line is left out.
     r.heldPart = c.part;
     return r;
 }
 
 // ---- Kyowa DL-2, on the importer protocol
 
-std::string N(long v, int width = 5) {
-    std::string s = std::to_string(v);
-    return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
-}
-std::string T(const std::string& bytes, int width) {
-    return bytes + std::string(static_cast<std::size_t>(width) - bytes.size(), ' ');
-}
-
 Run Dl2Run(Cut cut, const std::string& dir) {
     // Three bursts of 12 current samples, six a line: a time line and two
     // data lines each.
+    using namespace kyowastest;
     std::vector<std::string> bursts;
     for (int b = 0; b < 3; ++b) {
-        std::string lines = N(6) + N(1) + N(b) + N(0) + "\r\n";
-        for (int l = 0; l < 2; ++l) {
-            for (int k = 0; k < 6; ++k)
-                lines += N(90) + N(100 + k);
-            lines += "\r\n";
-        }
-        bursts.push_back(lines);
+        std::vector<std::vector<int>> items;
+        for (int k = 0; k < 12; ++k)
+            items.push_back({90, 100 + k});
+        bursts.push_back(TimeLine({6, 1, b, 0}) + DataLines(items, 6));
     }
-    std::string text = T("Site", 15) + T("St", 10) + T("B-1", 5) + T("CURRENT", 10) + "\r\n" + N(2019) +
-                       N(6) + N(1) + N(0) + N(0) + N(6) + N(1) + N(2) + N(0) + "  0.5" + T("cm/s", 5) +
-                       N(12) + "\r\n";
+    std::string text =
+        Line1("Site", "St", "B-1", "CURRENT") + Line2(2019, {6, 1, 0, 0}, {6, 1, 2, 0}, "0.5", "cm/s", 12);
     Run r;
     switch (cut) {
     case Cut::Whole:
@@ -221,22 +184,14 @@ Run Dl2Run(Cut cut, const std::string& dir) {
     testfiles::WriteAll(src, text);
     r.output = (fs::path(dir) / "dl2.sdf").string();
     sourcewalk::PutOlder(r.output);
-    core::ScriptedPrompter prompter(core::mrYes);
-    core::NullProgress progress;
-    core::SDFdata sdf;
-    sdf.isAutoMode = true;
-    sdf.SetPrompter(&prompter);
-    sdf.SetProgress(&progress);
-    kyowas::KyowaSImporter imp(sdf, prompter);
+    Tool t;
+    kyowas::KyowaSImporter imp(t.sdf, t.prompter);
     imp.TransVel = false;
-    try {
+    r.said = t.Said([&] {
         imp.LoadHeader(src);
         const importers::ImportOutcome out = imp.Next();
-        if (out.confirmed) core::TellSourceReport(prompter, out.report, {});
-    } catch (const core::Error& e) {
-        prompter.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
-    }
-    r.said = Said(prompter);
+        if (out.confirmed) core::TellSourceReport(t.prompter, out.report, {});
+    });
     return r;
 }
 
@@ -256,16 +211,11 @@ Run JodcRun(Cut cut, const std::string& dir) {
     Run r;
     r.output = (fs::path(dir) / "cm.sdf").string();
     sourcewalk::PutOlder(r.output);
-    core::ScriptedPrompter prompter(core::mrYes);
-    core::NullProgress progress;
-    core::SDFdata sdf;
-    sdf.SetPrompter(&prompter);
-    sdf.SetProgress(&progress);
+    Tool t;
     jodc::CodeTables tables;
     jodc::BatchServices services;
-    services.prompter = &prompter;
-    (void)jodc::RunBatch({src}, {}, true, tables, sdf, services);
-    r.said = Said(prompter);
+    services.prompter = &t.prompter;
+    r.said = t.Said([&] { (void)jodc::RunBatch({src}, {}, true, tables, t.sdf, services); });
     return r;
 }
 
@@ -284,19 +234,13 @@ Run FishingPortRun(Cut cut, const std::string& dir) {
     r.cutVisible = cut == Cut::InsideLastLine;
     r.output = (fs::path(dir) / "Wave_銚子.sdf").string(); // the name the converter proposes
     sourcewalk::PutOlder(r.output);
-    core::ScriptedPrompter prompter(core::mrYes);
-    core::NullProgress progress;
-    core::SDFdata sdf;
-    sdf.isAutoMode = true;
-    sdf.SetPrompter(&prompter);
-    sdf.SetProgress(&progress);
-    servicedata::TServiceContext ctx{prompter, progress, {}, {}};
+    Tool t;
+    servicedata::TServiceContext ctx{t.prompter, t.progress, {}, {}};
     quillon::TWholeSeries job;
     job.Convert = [&](const std::string& file) {
-        return servicedata::ConvertFishingPortWaveData(file, sdf, ctx);
+        return servicedata::ConvertFishingPortWaveData(file, t.sdf, ctx);
     };
-    quillon::ConvertWholeSeries({src}, job, sdf, prompter);
-    r.said = Said(prompter);
+    r.said = t.Said([&] { quillon::ConvertWholeSeries({src}, job, t.sdf, t.prompter); });
     return r;
 }
 
@@ -316,17 +260,9 @@ Run TimeCsvRun(Cut cut, const std::string& dir) {
     r.heldPart = 2;
     r.output = (fs::path(dir) / "t.sdf").string();
     sourcewalk::PutOlder(r.output);
-    core::ScriptedPrompter prompter(core::mrYes);
-    core::SDFdata sdf;
-    sdf.isAutoMode = true;
-    sdf.SetPrompter(&prompter);
+    Tool t;
     uint8_t err = 0;
-    try {
-        (void)tables::ReadCSVWithTime(src, err, sdf, prompter);
-    } catch (const core::Error& e) {
-        prompter.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
-    }
-    r.said = Said(prompter);
+    r.said = t.Said([&] { (void)tables::ReadCSVWithTime(src, err, t.sdf, t.prompter); });
     return r;
 }
 
@@ -366,33 +302,20 @@ std::vector<Family> Families() {
 }
 
 TEST(SourceReportWalk, EveryImportAndConvertCommandHasAFamily) {
-    const fs::path root = fs::temp_directory_path() / ("quillon_walk_" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root);
-    core::ScriptedPrompter prompter;
-    AppServices services;
-    services.ProgramDir = root.string();
-    services.SettingsDir = root.string();
-    services.Prompter = &prompter;
     std::set<std::string> listed;
     for (const auto& f : Families())
         for (const auto& id : f.commands)
             EXPECT_TRUE(listed.insert(id).second) << id << " is in two families";
-    {
-        Quillon5App app(services);
-        int walked = 0;
-        for (const auto& c : app.Commands.Commands()) {
-            if (c.Menu.empty() || !c.Handler || c.Enabling == quillon::TEditorEnabling::Never) continue;
-            if (std::find(std::begin(kWalkedMenus), std::end(kWalkedMenus), c.Menu[0]) ==
-                std::end(kWalkedMenus))
-                continue;
-            if (kNotConverters.count(c.Id)) continue;
-            ++walked;
-            EXPECT_TRUE(listed.count(c.Id)) << c.Id << " (" << c.Caption << ") has no family in the walk";
-        }
-        EXPECT_GT(walked, 20);
+    int walked = 0;
+    for (const auto& c : quillontest::ProgramCommands().Commands()) {
+        if (c.Menu.empty() || c.Enabling == quillon::TEditorEnabling::Never) continue;
+        if (std::find(std::begin(kWalkedMenus), std::end(kWalkedMenus), c.Menu[0]) == std::end(kWalkedMenus))
+            continue;
+        if (kNotConverters.count(c.Id)) continue;
+        ++walked;
+        EXPECT_TRUE(listed.count(c.Id)) << c.Id << " (" << c.Caption << ") has no family in the walk";
     }
-    fs::remove_all(root);
+    EXPECT_GT(walked, 20);
 }
 
 TEST(SourceReportWalk, FourInputsWithAnOlderOutputBeside) {

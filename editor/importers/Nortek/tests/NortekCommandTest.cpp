@@ -3,6 +3,7 @@
 #include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "core/SourceReport.h"
 #include "core/testing/TestFiles.h"
 #include "editor/importers/Nortek/TFrmNortek.h"
 #include "editor/main/Quillon5App.h"
@@ -243,7 +244,10 @@ TEST_F(NortekCommand, VectrinoLineErrorsAreToldWithWhatWasWritten) {
     EXPECT_EQ(told[0].type, core::MsgType::Error);
     EXPECT_EQ(told[0].text,
               wrong("A", 2) + "\n" + core::PartialSamplesMessage(dir_.Path("A.sdf"), 1, 3, true));
-    EXPECT_EQ(told[1].text, wrong("B", 1));
+    // Nothing of B was written: that is said too, the older B.sdf kept.
+    core::SourceReport nothing;
+    nothing.Output = dir_.Path("B.sdf");
+    EXPECT_EQ(told[1].text, wrong("B", 1) + "\n" + core::SourceOutputText(nothing));
 
     const auto samples = [&](const char* name) {
         core::SDFdata r;

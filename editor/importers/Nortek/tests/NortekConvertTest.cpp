@@ -186,6 +186,31 @@ TEST_F(VectorConvert, LineErrorKeepsTheCompleteBurstsAndSaysWhatWasWritten) {
     }
 }
 
+// A data file that ends after 6 of the 12 lines its header announces (three
+// bursts of four), or inside its last line: the one whole burst is written
+// and the report says so against the three announced.
+TEST_F(VectorConvert, DataEndingEarlyIsToldAgainstTheAnnouncedBursts) {
+    const std::string out = tmp.Path("V01.sdf");
+    std::string six;
+    for (int e = 1; e <= 6; ++e)
+        six += DataLine((e - 1) % 4 + 1, 0.1, 0.2, 0.3);
+    for (const std::string& data : {six, six.substr(0, six.size() - 5)}) {
+        WriteAll(tmp.Path("V01.dat"), data);
+        WriteAll(out, "older output");
+        VectorImporter imp(sdf, prompter);
+        imp.LoadHeader(hdr);
+        const importers::ImportOutcome o = imp.Next();
+        EXPECT_EQ(o.burstsWritten, 1);
+        EXPECT_FALSE(o.report.Whole());
+        EXPECT_EQ(o.report.Announced, 3);
+        EXPECT_EQ(o.report.Held, 1);
+        EXPECT_NE(core::SourceReportText(o.report).find(core::PartialOutputMessage(out, 1, 3, true)),
+                  std::string::npos)
+            << core::SourceReportText(o.report);
+        EXPECT_EQ(ReadBack().Iteration, 1);
+    }
+}
+
 TEST_F(VectorConvert, BeamCorrelationsEqualThresholdMissingComponentAndNoBed) {
     WriteAll(hdr, VectorHdr("Beam", "1.30"));
     // One profile pair per burst; the first profile never falls after a rise.
