@@ -10,6 +10,7 @@
 #include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -219,6 +220,8 @@ bool TSaveAddRun::SetOutputChannels(int fileCount) {
     h.Nch = Nch;
     h.Channel.assign(Channel.begin(), Channel.begin() + shown);
     h.FileName = OutputName(in.SDFfile, fileCount);
+    // One file cut short: the header shown holds the bursts that will be written.
+    if (fileCount == 1) h.Bursts = std::min<int>(in.Iteration, in.BurstsInFile());
     if (x_.ConfirmHeader && !x_.ConfirmHeader(h)) return false;
     Comment = h.Comment;
     calChanged_.assign(Channel.size(), false);

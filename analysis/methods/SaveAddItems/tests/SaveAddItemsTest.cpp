@@ -383,8 +383,15 @@ TEST_F(SaveAdd, SourceCutShortGivesOnlyItsWholeBursts) {
             prompter.shown.clear();
             TSaveAddSettings s = Settings();
             s.Overwrite = overwrite;
-            TSaveAddRun run(s, Services());
+            TSaveAddServices x = Services();
+            int confirmed = -2; // the bursts the header shown to confirm holds
+            x.ConfirmHeader = [&confirmed](TOutHeader& h) {
+                confirmed = h.Bursts;
+                return true;
+            };
+            TSaveAddRun run(s, x);
             EXPECT_TRUE(Run(run, {X}));
+            EXPECT_EQ(confirmed, c.held);
             const std::string cut = core::CutShortText(X, 3, c.held);
             if (c.held == 3) {
                 EXPECT_TRUE(prompter.shown.empty());
