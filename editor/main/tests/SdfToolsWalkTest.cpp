@@ -19,33 +19,12 @@
 namespace fs = std::filesystem;
 using sourcewalk::Cut;
 using sourcewalk::Run;
+using sourcewalk::Tool;
 
 namespace {
 
 constexpr int kNS = 5;     // samples a burst, one channel
 constexpr int kBlock = 10; // bytes a burst
-
-struct Tool {
-    core::ScriptedPrompter prompter{core::mrYes};
-    core::NullProgress progress;
-    core::SDFdata sdf;
-    Tool() {
-        sdf.isAutoMode = true;
-        sdf.SetPrompter(&prompter);
-        sdf.SetProgress(&progress);
-    }
-    template <class F> std::vector<std::string> Said(F&& run) {
-        try {
-            run();
-        } catch (const core::Error& e) {
-            prompter.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
-        }
-        std::vector<std::string> s;
-        for (const auto& m : prompter.shown)
-            s.push_back(m.text);
-        return s;
-    }
-};
 
 testfiles::Series ThreeBursts(core::TDateTime start, const std::string& item = "ch") {
     testfiles::Series s;
