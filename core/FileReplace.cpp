@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/ReadingFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,14 +115,16 @@ std::string CommitName(const std::string& target, int attempt) {
     return target + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".$$$";
 }
 
-// The process that named a file "<name>.<pid>-<n>.$$$" of the folder; 0 for
-// any other file.
-pid_t CommitOwner(const std::string& file, const std::string& name) {
-    const std::string prefix = name + ".", suffix = ".$$$";
-    if (file.size() <= prefix.size() + suffix.size() || file.compare(0, prefix.size(), prefix) != 0 ||
-        file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
+// The process that named a file or folder "<name>.<pid>-<n>.$$$"; 0 for
+// any other name.
+pid_t CommitOwner(const std::string& file) {
+    const std::string suffix = ".$$$";
+    if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
         return 0;
-    const std::string mid = file.substr(prefix.size(), file.size() - prefix.size() - suffix.size());
+    const std::string stem = file.substr(0, file.size() - suffix.size());
+    const auto dot = stem.rfind('.');
+    if (dot == 0 || dot == std::string::npos) return 0;
+    const std::string mid = stem.substr(dot + 1);
     const auto dash = mid.find('-');
     if (dash == 0 || dash == std::string::npos || dash > 9 || dash + 1 == mid.size() ||
         mid.find_first_not_of("0123456789-") != std::string::npos ||
@@ -129,24 +133,29 @@ pid_t CommitOwner(const std::string& file, const std::string& name) {
     return static_cast<pid_t>(std::stol(mid.substr(0, dash)));
 }
 
+} // namespace
+
 // A run killed between the link and the rename of a commit leaves the whole
-// new contents under its commit name; such files of processes that have
-// ended are removed when the target is next replaced. A process still
-// running (or one this process may not signal) keeps its file.
-void RemoveKilledCommits(const std::string& target) {
-    const std::string dir = ExtractFileDir(target), name = ExtractFileName(target);
+// new contents under its commit name, and one killed inside a workbook save
+// the library's temporary folder; such leftovers of processes that have
+// ended are removed by the next save in that folder. A process still running
+// (or one this process may not signal) keeps its own.
+void RemoveLeftoversOfEndedRuns(const std::string& dir) {
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return;
+    std::vector<std::string> gone;
     while (const dirent* e = ::readdir(d)) {
-        const pid_t owner = CommitOwner(e->d_name, name);
+        const pid_t owner = CommitOwner(e->d_name);
         if (owner <= 0 || owner == ::getpid()) continue;
         if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
-        ::unlinkat(::dirfd(d), e->d_name, 0);
+        gone.emplace_back(e->d_name);
     }
     ::closedir(d);
+    for (const std::string& name : gone) {
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(dir.empty() ? "." : dir) / name, ec);
+    }
 }
-
-} // namespace
 
 TempFileBeside::TempFileBeside(const std::string& target, TempName kind) : target_(ResolveLinks(target)) {
     CheckReplaceable(target_, target);
@@ -226,8 +235,8 @@ void TempFileBeside::Commit() {
     // Readers of this program holding the older file read the new one.
     if (replacing)
         NoteReplacedHere(static_cast<uint64_t>(replaced.st_dev), static_cast<uint64_t>(replaced.st_ino));
-    RemoveKilledCommits(target_);
     const std::string dir = ExtractFileDir(target_);
+    RemoveLeftoversOfEndedRuns(dir);
     Sync(dir.empty() ? std::string(".") : dir, true);
 }
 
@@ -240,6 +249,25 @@ void TempFileBeside::Discard() {
         std::remove(temp_.c_str());
     }
     done_ = true;
+}
+
+TempFolderBeside::TempFolderBeside(const std::string& target) {
+    const std::string resolved = ResolveLinks(target);
+    const std::string dir = ExtractFileDir(resolved);
+    const std::string base = (dir.empty() ? std::string(".") : dir) + "/" + ExtractFileName(resolved) + "." +
+                             std::to_string(::getpid()) + "-";
+    static std::atomic<int> next{0}; // from 1000: apart from the commit names' attempts
+    for (int attempt = 0;; ++attempt) {
+        path_ = base + std::to_string(1000 + next++) + ".$$$";
+        if (::mkdir(path_.c_str(), 0700) == 0) return;
+        const int err = errno;
+        if (err != EEXIST || attempt > 100) throw FileError(WriteFailureText(target, err), err);
+    }
+}
+
+TempFolderBeside::~TempFolderBeside() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
 }
 
 void ReplaceFileContents(const std::string& target, const std::function<void(std::ostream&)>& write) {

@@ -17,7 +17,7 @@ namespace core {
 // leaves nothing behind; callers that rename the file themselves need Named.
 // Over an existing target the commit links the file as "<name>.<pid>-<n>.$$$"
 // and renames that over the target; one left there by a killed run is removed
-// by the next commit to the same target.
+// by the next commit in the same folder.
 enum class TempName { Named, Unnamed };
 
 class TempFileBeside {
@@ -42,6 +42,26 @@ class TempFileBeside {
     int fd_ = -1; // the unnamed file, held open until Commit or Discard
     bool done_ = false;
 };
+
+// A folder for a library's own temporary files beside `target` (links
+// followed), named "<name>.<pid>-<n>.$$$": removed with its contents when
+// this goes, and, left by a killed run, by the next save in that folder.
+// Raises FileError when it cannot be made.
+class TempFolderBeside {
+  public:
+    explicit TempFolderBeside(const std::string& target);
+    ~TempFolderBeside();
+    TempFolderBeside(const TempFolderBeside&) = delete;
+    TempFolderBeside& operator=(const TempFolderBeside&) = delete;
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// Removes what saves of processes that have ended left in `dir` (commit
+// names and temporary folders, "<name>.<pid>-<n>.$$$"); every commit does.
+void RemoveLeftoversOfEndedRuns(const std::string& dir);
 
 // Writes `target` through a temporary file with the stream `write` fills.
 // Raises FileError; any exception of `write` leaves the target as it was.

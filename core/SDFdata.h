@@ -49,7 +49,8 @@ void CheckBlockAgainstFile(const std::string& FL, int64_t bufferBytes, int64_t f
 
 // An SDF file shorter than its header's bursts: converters say so instead
 // of writing the unread samples as missing ones. The message naming FL,
-// or empty when the file holds every burst whole. sdf holds FL's header.
+// or empty when the file holds every burst whole (or sdf last read a TSD
+// file). sdf holds FL's header.
 std::string CutShortSDFMessage(const SDFdata& sdf, const std::string& FL);
 
 // The header dialog, as the data object needs it. The programs plug in the
@@ -118,9 +119,10 @@ class SDFdata {
 
     uint32_t LRecBlock() const { return lRecBlock_; }
 
-    // Bursts of the SDF file last read by ReadSDFParameters whose blocks
-    // begin inside it, at most Iteration; Iteration for any other source.
-    // Work over every burst stops at (or is cut to) this count.
+    // Whole bursts of the SDF file last read by ReadSDFParameters, at most
+    // Iteration; Iteration for any other source. Work over every burst
+    // stops at (or is cut to) this count; a burst cut short after them is
+    // read only where it is shown, saying so.
     int BurstsInFile() const;
     // False, after showing once that FL is damaged, when the file holds
     // fewer bursts than its header announces.

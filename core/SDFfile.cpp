@@ -224,6 +224,18 @@ void WriteShortAnsiString(std::ostream& out, const std::string& s) {
     out.write(s.data(), static_cast<std::streamsize>(s.size()));
 }
 
+namespace {
+
+// Blocks of `blockBytes` (each taking `onDisk` bytes but the last) that lie
+// whole in `dataBytes`: a block cut short is not counted.
+int WholeBlocks(int64_t dataBytes, int64_t blockBytes, int64_t onDisk, int16_t announced) {
+    if (onDisk <= 0) return announced;
+    if (dataBytes < blockBytes) return 0;
+    return static_cast<int>(std::min<int64_t>((dataBytes - blockBytes) / onDisk + 1, 32767));
+}
+
+} // namespace
+
 bool SDFdata::ReadSDFParameters(const std::string& FL) {
     burstsInFile_ = -1;
     int version = 0;
@@ -303,10 +315,8 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
                 static_cast<int64_t>(ns) * std::max<int16_t>(iteration, 1) > std::max<int64_t>(f.Size(), 0))
                 throw FormatError("ファイルが壊れています。チャンネルのないバーストに" + std::to_string(ns) +
                                   "サンプルが記録されています：" + FL);
-            const int64_t dataBytes = std::max<int64_t>(f.Size() - dataStart, 0);
             burstsInFile_ =
-                onDisk > 0 ? static_cast<int>(std::min<int64_t>((dataBytes + onDisk - 1) / onDisk, 32767))
-                           : iteration;
+                WholeBlocks(std::max<int64_t>(f.Size() - dataStart, 0), blockBytes, onDisk, iteration);
         }
 
         Nch = nch;
@@ -359,6 +369,8 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
 }
 
 std::string CutShortSDFMessage(const SDFdata& sdf, const std::string& FL) {
+    // A text file read last has no block sizes to check.
+    if (sdf.isFileKind == flkdTSD && sdf.burstsInFile_ < 0) return {};
     const int64_t block = SDFBlockBytes(sdf.NS, sdf.Nch, sdf.Nch2);
     const int64_t start = static_cast<int64_t>(SDFHeaderRecords(sdf.Nch, sdf.Nch2)) * 256;
     const int64_t bursts = std::max<int64_t>(sdf.Iteration, 0);
@@ -553,17 +565,18 @@ bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL, const R
     const std::size_t values =
         static_cast<std::size_t>(NS) * static_cast<std::size_t>(Nch) + static_cast<std::size_t>(Nch2);
     const int64_t records = static_cast<int64_t>((values + 127) / 128);
-    // Only the blocks the file holds are copied (a last block cut short is
-    // padded with missing samples); when that is fewer than announced, the
-    // burst count is lowered as the user agrees, so that a damaged file never
-    // turns into a large one of missing samples.
+    // Only what the file holds is copied: a last block cut short keeps the
+    // whole samples it holds and the new file ends there, as cut as the old
+    // one, so that every check of a cut file sees it. When fewer blocks begin
+    // in the file than announced, the burst count is lowered as the user
+    // agrees (not to none: a file holding no block stays as cut as it is).
     {
         const int64_t dataBytes = in.Size() - static_cast<int64_t>(SDFHeaderRecords(Nch, Nch2)) * 256;
         const int64_t blockBytes = records * 256;
         const int64_t held = dataBytes <= 0    ? 0
                              : blockBytes == 0 ? Iteration
                                                : (dataBytes + blockBytes - 1) / blockBytes;
-        if (held < Iteration) {
+        if (held > 0 && held < Iteration) {
             const long double burstDays =
                 static_cast<long double>(BurstInterval) * TimeUnitAt(BurstInterUnit).days;
             const TDateTime lastHeld =
@@ -593,15 +606,27 @@ bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL, const R
     progress.Reset("ただ今、データ形式の更新中．．．．");
     std::vector<int16_t> buf(values);
     int copied = 0;
+    bool cancelled = false;
     try {
         for (int i = 0; i < Iteration; ++i) {
             progress.BarPosition(static_cast<int>(std::nearbyint(i * 100.0 / Iteration)));
-            if (progress.IsCancelled()) break;
+            if ((cancelled = progress.IsCancelled())) break;
             int64_t offset = 256 * (static_cast<int64_t>(nRecPm_) + i * records);
             std::size_t got = in.ReadAt(buf.data(), values * 2, offset) / 2;
-            std::fill(buf.begin() + static_cast<std::ptrdiff_t>(got), buf.end(), ErrCode);
             for (auto& v : buf)
                 if (v == OldErrCode) v = ErrCode;
+            if (got < values) {
+                // The part of a block the file holds, whole samples only, in
+                // the file's own sample order; nothing after it.
+                const std::size_t sampleValues = static_cast<std::size_t>(NS) * static_cast<std::size_t>(Nch);
+                if (got < sampleValues && Nch > 0) got -= got % static_cast<std::size_t>(Nch);
+                if (got > 0) {
+                    BinaryFile out(WritePath(SaveFileName), O_WRONLY);
+                    out.WriteAt(buf.data(), got * 2,
+                                static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(i) * lRecBlock_);
+                }
+                break;
+            }
             for (int c = 0; c < Nch; ++c)
                 for (int32_t s = 0; s < NS; ++s)
                     DataInt[c][s] = buf[static_cast<std::size_t>(s) * Nch + c];
@@ -616,8 +641,9 @@ bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL, const R
         throw FileError(WriteFailureText(FL, e.Code()), e.Code());
     }
     progress.Hide();
-    if (copied < Iteration) return false; // cancelled: the temporary file goes, the original stays
+    if (cancelled) return false; // the temporary file goes, the original stays
     temp.Commit();
+    burstsInFile_ = copied;
     return true;
 }
 

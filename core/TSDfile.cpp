@@ -3,6 +3,7 @@
 // values ("=" for a missing sample) and, with per-burst channels, one more
 // line. CP932 text, CR LF line ends; "." is always the decimal point.
 #include "core/SDFdata.h"
+#include "core/SourceReport.h"
 
 #include "core/Cp932.h"
 #include "core/Errors.h"
@@ -35,6 +36,13 @@ const char kMsgBlockError[] = "ブロックデータ異常";
 const char kMsgShortData[] = "データが足りません。";
 const char kMsgOutOfRange[] =
     "単精度整数を超えるデータを発見しました。\nエラーデータに変換してよろしいですか。";
+
+// A burst whose last line, the file's, has no line end: cut while written.
+std::string UnendedLastLineText(std::string_view line, const std::string& file) {
+    return NamingFile(std::string(kMsgShortData) + "最後の行は行末がなく、途中で切れています（最後の値「" +
+                          PrintableCp932(CutLineValue(line)) + "」）。",
+                      file);
+}
 
 // Lines of a text file ended by CR LF, LF or a lone CR, read from the file
 // a reading pass holds, with the byte offset of the next line so that a
@@ -593,10 +601,10 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
     StartTime = start;
     DT = dt;
     SampInterUnit = sUnit;
-    // A burst line holds at least its commas and its line end.
-    const int64_t lineBytes = std::max(nch, 1);
+    // A burst line holds at least its line end: the fields after the first
+    // may be left out (read as missing), so its commas are not counted.
     CheckBlockAgainstFile(FL, static_cast<int64_t>(ns) * nch * 2,
-                          (version == 2 ? 5 : 0) + static_cast<int64_t>(ns) * lineBytes + nch2,
+                          (version == 2 ? 5 : 0) + static_cast<int64_t>(ns) + nch2,
                           file->Size() - r.Offset());
     Iteration = static_cast<int16_t>(iteration);
     BurstInterval = burstInterval;
@@ -967,6 +975,21 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     const auto ns = static_cast<std::size_t>(NS);
     std::vector<int16_t> values(nch);
     const QuickLines quick(A.data(), B.data(), nch);
+    // A file whose last line has no line end was cut while written: that
+    // line's last value may be cut inside its digits, so the line is not
+    // taken, and the burst it belongs to is short of data.
+    const int64_t fileSize = file->Size();
+    const bool unendedTail = [&] {
+        char last = '\n';
+        return fileSize > 0 && file->ReadAt(&last, 1, fileSize - 1) == 1 && last != '\n' && last != '\r';
+    }();
+    const auto cutAtEnd = [&](int64_t lineStart) {
+        if (!unendedTail || r.Offset() < fileSize) return false;
+        std::string tail(static_cast<std::size_t>(std::min<int64_t>(fileSize - lineStart, 4096)), '\0');
+        tail.resize(file->ReadAt(tail.data(), tail.size(), fileSize - static_cast<int64_t>(tail.size())));
+        Prompt().MessageDlg(UnendedLastLineText(tail, SDFfile), MsgType::Error, Buttons::Ok);
+        return true;
+    };
     // Channels shorter than the burst grow as they are read.
     const auto put = [&](std::size_t c, std::size_t at, int16_t v) {
         auto& ch = DataInt[c];
@@ -994,9 +1017,11 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     const auto readLine = [&](std::size_t at) {
         // Most lines are read where they lie in the buffer, number after
         // number, ending at the line end: no search for it first, no copy.
+        const int64_t lineStart = r.Offset();
         const std::size_t used = quick.Read(r.Buffered(), values.data());
         if (used > 0) {
             r.Consume(used);
+            if (cutAtEnd(lineStart)) return false;
             for (std::size_t c = 0; c < nch; ++c)
                 put(c, at, values[c]);
             return true;
@@ -1007,20 +1032,24 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
             Prompt().MessageDlg(NamingFile(kMsgShortData, SDFfile), MsgType::Error, Buttons::Ok);
             return false;
         }
+        if (cutAtEnd(lineStart)) return false;
         return takeLine(line, at);
     };
     std::size_t q = 0;
     // The crew goes with the last burst (or a burst not read to its end).
     std::shared_ptr<TsdReadCrew> crew = std::move(tsdCrew_.crew);
     if (!ReadLinesTogether(*file, r, DataInt, ns, q, quick, crew, readLine, takeLine)) return false;
+    if (cutAtEnd(std::max<int64_t>(r.Offset() - 4096, offset))) return false;
     if (iBlock + 1 < Iteration) tsdCrew_.crew = std::move(crew);
     for (; q < ns; ++q)
         if (!readLine(q)) return false;
     if (Nch2 > 0) {
+        const int64_t lineStart = r.Offset();
         if (!r.ReadLine(line, spill)) {
             Prompt().MessageDlg(NamingFile(kMsgShortData, SDFfile), MsgType::Error, Buttons::Ok);
             return false;
         }
+        if (cutAtEnd(lineStart)) return false;
         FieldCursor f(line);
         for (int k = 0; k < Nch2; ++k)
             if (!conv.ToRaw(f.Next(), A[Nch + k], B[Nch + k], DataInt2[k])) return false;
@@ -1043,9 +1072,18 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
     std::string spill;
     std::string_view line;
     const float a = A[ich], b = B[ich];
+    const int64_t fileSize = file->Size();
+    char last = '\n';
+    const bool unendedTail =
+        fileSize > 0 && file->ReadAt(&last, 1, fileSize - 1) == 1 && last != '\n' && last != '\r';
     for (int32_t s = 0; s < NS; ++s) {
         if (!r.ReadLine(line, spill)) {
             Prompt().MessageDlg(NamingFile(kMsgShortData, SDFfile), MsgType::Error, Buttons::Ok);
+            return false;
+        }
+        // A last line without its line end is not taken, as a burst read takes it not.
+        if (unendedTail && r.Offset() >= fileSize) {
+            Prompt().MessageDlg(UnendedLastLineText(line, SDFfile), MsgType::Error, Buttons::Ok);
             return false;
         }
         FieldCursor f(line);

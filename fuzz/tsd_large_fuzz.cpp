@@ -3,7 +3,7 @@
 // block of a few pieces (some hundred kilobytes). The long block must read
 // as the same lines do in a block of their own, read line by line: the
 // same values in every repeat, the same message at the first bad line, the
-// same question (asked once, answered Yes).
+// same question (asked once, answered Yes), under the same file name.
 #include "fuzz/FuzzInput.h"
 
 #include "core/Errors.h"
@@ -82,19 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (std::size_t k = 0; k < repeats; ++k)
         large += body;
 
-    static const std::string smallPath = fuzz::ScratchPath(".small.tsd");
-    static const std::string largePath = fuzz::ScratchPath(".large.tsd");
-    Reading one = Read(smallPath, Header(nch, lines) + body);
-    const Reading all = Read(largePath, Header(nch, lines * repeats) + large);
+    // Both are read under one name, so that their messages compare as they
+    // are: no text of the input can pass for the file's name.
+    static const std::string path = fuzz::ScratchPath(".tsd");
+    const Reading one = Read(path, Header(nch, lines) + body);
+    const Reading all = Read(path, Header(nch, lines * repeats) + large);
 
-    // The same words, but for the file's name.
-    for (std::string* text : {&one.error}) {
-        for (std::size_t at; (at = text->find(smallPath)) != std::string::npos;)
-            text->replace(at, smallPath.size(), largePath);
-    }
-    for (auto& m : one.messages)
-        for (std::size_t at; (at = m.find(smallPath)) != std::string::npos;)
-            m.replace(at, smallPath.size(), largePath);
     if (all.read != one.read || all.error != one.error || all.messages != one.messages) std::abort();
     if (one.read)
         for (std::size_t c = 0; c < one.values.size(); ++c)

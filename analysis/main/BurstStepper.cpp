@@ -1,9 +1,11 @@
 #include "analysis/main/BurstStepper.h"
 
+#include "core/CutShort.h"
 #include "core/NumberText.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -59,6 +61,33 @@ bool SdfBurstPresent(const core::SDFdata& d, int iblock) {
     const long double offset =
         static_cast<long double>(d.NRecPm()) * 256 + static_cast<long double>(iblock) * d.LRecBlock();
     return offset < static_cast<long double>(size);
+}
+
+int SdfSamplesPresent(const core::SDFdata& d, int iblock) {
+    if (iblock < 0 || d.Nch <= 0) return 0;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(d.SDFfile, ec);
+    if (ec) return 0;
+    const long double offset =
+        static_cast<long double>(d.NRecPm()) * 256 + static_cast<long double>(iblock) * d.LRecBlock();
+    const long double there = static_cast<long double>(size) - offset;
+    if (there <= 0) return 0;
+    const long double samples = there / (2.0L * d.Nch);
+    return samples >= d.NS ? d.NS : static_cast<int>(samples);
+}
+
+std::string PartBurstText(const core::SDFdata& d, int iblock) {
+    if (iblock < d.BurstsInFile() || iblock >= d.Iteration) return {};
+    const int present = SdfSamplesPresent(d, iblock);
+    return core::CutShortText(d.SDFfile, d.Iteration, d.BurstsInFile()) + "\nバースト" +
+           std::to_string(iblock + 1) + "は" + std::to_string(d.NS) + "サンプルのうち初めの" +
+           std::to_string(present) + "サンプルだけがあり、それを表示します。";
+}
+
+core::TDateTime SdfDataEnd(const core::SDFdata& d, int iblock) {
+    const int present = SdfSamplesPresent(d, iblock);
+    const long double dt = static_cast<long double>(d.DT) * core::TimeUnitAt(d.SampInterUnit).days;
+    return static_cast<core::TDateTime>(BurstStartTime(d, iblock) + std::max(present - 1, 0) * dt);
 }
 
 int FirstUnreadableBurst(int from, int to, const std::function<bool(int)>& readable) {

@@ -42,6 +42,17 @@ std::string PerBurstValuesText(const core::SDFdata& d);
 // as missing samples); one wholly beyond the end does not.
 bool SdfBurstPresent(const core::SDFdata& d, int iblock);
 
+// Whole samples of burst iblock of the SDF file d.SDFfile in the file: NS
+// for a whole burst, fewer for one cut by the end of the file, 0 beyond it.
+int SdfSamplesPresent(const core::SDFdata& d, int iblock);
+
+// For a burst cut by the end of the file: the cut in the shared wording and
+// how much of the burst is there to show; empty for a whole burst.
+std::string PartBurstText(const core::SDFdata& d, int iblock);
+
+// The time of the last sample of burst iblock the file holds.
+core::TDateTime SdfDataEnd(const core::SDFdata& d, int iblock);
+
 // The first burst in [from, to] for which readable() is false; `to` when
 // all before it are readable.
 int FirstUnreadableBurst(int from, int to, const std::function<bool(int)>& readable);

@@ -520,16 +520,29 @@ bool TForm1::ShowBurstData(int iblock) {
 
 void TForm1::ScrollBar1Change(int p) {
     if (p == iRec_prev) return;
-    if (ShowBurstData(p)) return;
+    core::SDFdata& d = app_.FrmSDFdata;
+    if (ShowBurstData(p)) {
+        // A burst cut by the end of the file shows what is there, and says so.
+        if (d.isFileKind == core::flkdSDF)
+            if (const std::string part = PartBurstText(d, p); !part.empty())
+                app_.Prompter.MessageDlg(part, core::MsgType::Warning, core::Buttons::Ok);
+        return;
+    }
     {
         const QSignalBlocker block(ScrollBar1);
         ScrollBar1->setValue(iRec_prev);
     }
     app_.Prompter.Beep();
-    core::SDFdata& d = app_.FrmSDFdata;
     std::string shown = S(StatusPanels[0]->text());
     const std::string label = S(kStartTimeLabel);
     if (shown.rfind(label, 0) == 0) shown = shown.substr(label.size());
+    // An SDF file's data end where its last sample is, not where the shown
+    // burst begins.
+    if (d.isFileKind == core::flkdSDF) {
+        const int whole = d.BurstsInFile();
+        const int last = SdfSamplesPresent(d, whole) > 0 ? whole : whole - 1;
+        if (last >= 0) shown = core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", SdfDataEnd(d, last));
+    }
     const int answer = app_.Prompter.MessageDlg(
         shown + "以後のデータがありません。\nバースト記録リピート回数を変更しますか。", core::MsgType::Error,
         core::Buttons::YesNo);

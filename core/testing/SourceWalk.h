@@ -6,6 +6,8 @@
 // inputs) for each, so that a new command without one fails the walk.
 #include "core/CutShort.h"
 #include "core/Errors.h"
+#include "core/Progress.h"
+#include "core/Prompt.h"
 #include "core/SDFdata.h"
 #include "core/testing/TestFiles.h"
 
@@ -105,5 +107,30 @@ inline void CheckRun(Cut cut, const Run& r) {
                     << "a sample the input does not hold: channel " << c << ", sample " << s;
     }
 }
+
+// The shared data object of a run, answering "Yes" and confirming its
+// header dialog unattended, and what it was told.
+struct Tool {
+    core::ScriptedPrompter prompter{core::mrYes};
+    core::NullProgress progress;
+    core::SDFdata sdf;
+    Tool() {
+        sdf.isAutoMode = true;
+        sdf.SetPrompter(&prompter);
+        sdf.SetProgress(&progress);
+    }
+    // Runs the command's code; an error is shown as the program shows it.
+    template <class F> std::vector<std::string> Said(F&& run) {
+        try {
+            run();
+        } catch (const core::Error& e) {
+            prompter.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
+        }
+        std::vector<std::string> s;
+        for (const auto& m : prompter.shown)
+            s.push_back(m.text);
+        return s;
+    }
+};
 
 } // namespace sourcewalk

@@ -164,12 +164,14 @@ TEST_F(DamagedFilesTest, BurstsTheFileDoesNotHoldAreReportedNotRead) {
     EXPECT_FALSE(d.CheckBurstsInFile(p));
 }
 
-TEST_F(DamagedFilesTest, AFileCutShortHoldsTheBurstsItBegins) {
+// The bursts a cut file holds are its whole ones, the count every tool
+// uses; the part of the next one is still read where it is shown.
+TEST_F(DamagedFilesTest, AFileCutShortHoldsItsWholeBursts) {
     // 2 channels × 100 samples = 400 bytes a block; 2.5 blocks of 5 are there.
     const std::string p =
         Write("cut.sdf", SdfBytes({.nch = 2, .iteration = 5, .ns = 100}, std::string(1000, '\1')));
     ASSERT_TRUE(d.ExecLoadHeader(p));
-    EXPECT_EQ(d.BurstsInFile(), 3);
+    EXPECT_EQ(d.BurstsInFile(), 2);
     d.SDFfile = p;
     ASSERT_TRUE(d.LoadSDFData(2)); // the part of block 2 that is there
     EXPECT_EQ(d.DataInt[0][0], 0x0101);
@@ -177,10 +179,16 @@ TEST_F(DamagedFilesTest, AFileCutShortHoldsTheBurstsItBegins) {
     EXPECT_THROW(d.LoadSDFData(3), FormatError);
     prompter.shown.clear();
     EXPECT_TRUE(d.CutToBurstsInFile(p));
-    EXPECT_EQ(d.Iteration, 3);
+    EXPECT_EQ(d.Iteration, 2);
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_NE(prompter.shown[0].text.find("3バースト"), std::string::npos) << prompter.shown[0].text;
+    EXPECT_EQ(prompter.shown[0].text, CutShortText(p, 5, 2) + "\nファイルにある2バーストだけを処理します。");
     EXPECT_TRUE(d.CheckBurstsInFile(p));
+    // One value short of the last burst: that burst is not whole.
+    const std::string q = Write("cut_in_last_value.sdf",
+                                SdfBytes({.nch = 2, .iteration = 5, .ns = 100}, std::string(1999, '\1')));
+    ASSERT_TRUE(d.ExecLoadHeader(q));
+    EXPECT_EQ(d.BurstsInFile(), 4);
+    EXPECT_EQ(CutShortSDFMessage(d, q), CutShortText(q, 5, 4));
 }
 
 // One file cut short is described in one wording whichever path meets it:
@@ -209,7 +217,7 @@ TEST_F(DamagedFilesTest, ACutFileIsToldInOneWording) {
 }
 
 // A damaged old file that announces far more bursts than it holds: the
-// update copies the blocks it holds and lowers the burst count, as the user
+// update copies what it holds and lowers the burst count, as the user
 // agrees; refused, the file stays as it was.
 TEST_F(DamagedFilesTest, OldFileUpdateCopiesOnlyTheBlocksItHolds) {
     for (int version : {1, 2, 3}) {
@@ -263,13 +271,61 @@ TEST_F(DamagedFilesTest, OldFileUpdateCopiesOnlyTheBlocksItHolds) {
                   "2024/07/01 12:01:00"); // the last burst the file holds
         EXPECT_EQ(d.Iteration, 2);
         const std::string now = ReadAll(p);
-        EXPECT_EQ(now.size(), 512u + 2 * 400); // two version-4 blocks, not 32000
+        // One whole version-4 block and the part of the next the old file
+        // held, nothing padded: the file stays as cut as it was.
+        EXPECT_EQ(now.size(), 512u + 400 + 256);
+        EXPECT_EQ(d.BurstsInFile(), 1);
+        EXPECT_EQ(CutShortSDFMessage(d, p), CutShortText(p, 2, 1));
         d.SDFfile = p;
         ASSERT_TRUE(d.LoadSDFData(1));
         EXPECT_EQ(d.DataInt[0][2], 1004);     // the part the file holds
         EXPECT_EQ(d.DataInt[0][64], ErrCode); // beyond it: missing
         ASSERT_TRUE(d.LoadSDFData(0));
         EXPECT_EQ(d.DataInt[1][2], ErrCode); // 32767 of the old file
+    }
+}
+
+// The update of an old file keeps what it holds and nothing more: whole,
+// cut at a block's end (the user agrees to the lower count), inside a block,
+// inside the last value, holding no block. A file left cut is cut in the
+// new format too, so every check of a cut file sees it.
+TEST_F(DamagedFilesTest, OldFileUpdateKeepsWhatTheFileHoldsAndNoMore) {
+    // 2 channels × 100 samples: 400 bytes a block, 512 with its padding.
+    const struct {
+        const char* name;
+        std::size_t data; // bytes after the header in the old file
+        int iteration;    // after the update
+        std::size_t size; // of the updated file
+        int whole;
+        bool asked;
+    } cases[] = {
+        {"whole", 3 * 512, 3, 512 + 1200, 3, false},
+        {"cut_at_block_end", 2 * 512, 2, 512 + 800, 2, true},
+        {"cut_inside_block", 2 * 512 + 100, 3, 512 + 800 + 100, 2, false},
+        {"cut_inside_last_value", 2 * 512 + 399, 3, 512 + 800 + 396, 2, false},
+        {"no_block", 0, 3, 512, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string data(c.data, '\0');
+        for (std::size_t i = 0; i + 1 < c.data; i += 2)
+            data[i] = static_cast<char>(i / 2 % 100);
+        const std::string p = Write(std::string(c.name) + ".sdf",
+                                    SdfBytes({.version = 3, .nch = 2, .iteration = 3, .ns = 100}, data));
+        ScriptedPrompter yes(mrYes);
+        d.SetPrompter(&yes);
+        ASSERT_TRUE(d.ExecLoadHeader(p));
+        EXPECT_EQ(yes.shown.size(), c.asked ? 2u : 1u);
+        EXPECT_EQ(d.Iteration, c.iteration);
+        EXPECT_EQ(ReadAll(p).size(), c.size);
+        EXPECT_EQ(d.BurstsInFile(), c.whole);
+        EXPECT_EQ(CutShortSDFMessage(d, p),
+                  c.whole < c.iteration ? CutShortText(p, c.iteration, c.whole) : "");
+        // Read again, as another tool would: the same count.
+        SDFdata again;
+        ASSERT_TRUE(again.ExecLoadHeader(p));
+        EXPECT_EQ(again.BurstsInFile(), c.whole);
+        d.SetPrompter(&prompter);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 using namespace core;
@@ -108,8 +109,9 @@ TEST(TempFileBeside, LeftoverHasARecognisableName) {
 }
 
 // A run killed between the link of its commit and the rename leaves the new
-// contents under the commit's name; the next rewrite of the same target
-// removes that file, and only files of its kind whose process has ended.
+// contents under the commit's name, one killed inside a workbook save the
+// library's temporary folder; the next rewrite in that folder (of any
+// target) removes them, and only leftovers whose process has ended.
 TEST(ReplaceFileContents, TheNextRewriteRemovesACommitLeftByAKilledRun) {
     testfiles::TempDir dir("replace-killed-commit");
     const std::string target = dir.Path("a.ini");
@@ -135,14 +137,29 @@ TEST(ReplaceFileContents, TheNextRewriteRemovesACommitLeftByAKilledRun) {
         {"a.ini." + dead + "-0.$$$", true},
         {"a.ini." + dead + "-3.$$$", true},
         {"a.ini." + alive + "-0.$$$", false}, // a save still running elsewhere
-        {"b.ini." + dead + "-0.$$$", false},  // another target's
+        {"b.ini." + dead + "-0.$$$", true},   // another target's of the folder
         {"a.ini.Xy12Zq.$$$", false},          // a named temporary file
         {"a.ini." + dead + "-0.$$$.txt", false},
         {"a.ini.-" + dead + "-0.$$$", false},
     };
     for (const auto& c : cases)
         std::ofstream(dir.Path(c.name)) << "left";
+    // A workbook library's folder, as TempFolderBeside names it, of the
+    // killed run and of this one.
+    const std::string deadParts = dir.Path("c.xlsx." + dead + "-1000.$$$");
+    fs::create_directory(deadParts);
+    std::ofstream(deadParts + "/tmp.AbCdEfGhIj") << "";
+    std::optional<TempFolderBeside> ours(std::in_place, dir.Path("c.xlsx"));
+    ASSERT_TRUE(fs::is_directory(ours->Path()));
+    EXPECT_EQ(
+        fs::path(ours->Path()).filename().string().rfind("c.xlsx." + std::to_string(::getpid()) + "-", 0),
+        0u);
     ReplaceFileContents(target, [](std::ostream& os) { os << "new"; });
+    EXPECT_FALSE(fs::exists(deadParts));
+    EXPECT_TRUE(fs::is_directory(ours->Path()));
+    const std::string oursPath = ours->Path();
+    ours.reset();
+    EXPECT_FALSE(fs::exists(oursPath));
     EXPECT_EQ(ReadAll(target), "new");
     for (const auto& c : cases)
         EXPECT_EQ(fs::exists(dir.Path(c.name)), !c.removed) << c.name;

@@ -317,7 +317,7 @@ TEST_F(SDFfileTest, BlockCutShortReadsAsMissing) {
     EXPECT_EQ(r.DataInt2[0], ErrCode);
     // Wholly beyond the end: the file is damaged, not a burst of missing samples.
     EXPECT_THROW(r.LoadSDFData(9), FormatError);
-    EXPECT_EQ(r.BurstsInFile(), 6);
+    EXPECT_EQ(r.BurstsInFile(), 5); // whole ones
 }
 
 TEST_F(SDFfileTest, JapaneseNamesRoundTripAndAreCutOnCharacterBoundaries) {

@@ -232,6 +232,35 @@ TEST_F(TSDfileTest, ValuesRoundHalfToEvenAndFieldsMayBeMissing) {
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+// Lines that leave out the fields after the first are valid at any length:
+// a long burst of them is not taken for a damaged file, as a short one is not.
+TEST_F(TSDfileTest, LongBurstsOfShortLinesRead) {
+    for (const int ns : {1000, 300000}) {
+        SCOPED_TRACE(ns);
+        std::vector<std::string> lines = {"Time Series Data Text Format Ver.2",
+                                          "c",
+                                          "2020/01/01 00:00:00 000",
+                                          "1 sec",
+                                          "1",
+                                          "0 sec",
+                                          "4,0",
+                                          std::to_string(ns),
+                                          "1,1,1,1",
+                                          "0,0,0,0",
+                                          "a,b,c,d",
+                                          "u,u,u,u",
+                                          "No.1"};
+        lines.insert(lines.end(), static_cast<std::size_t>(ns), "7");
+        Open(TsdFile("short_lines.tsd", lines));
+        ASSERT_TRUE(d.LoadTSDData(0));
+        for (const int s : {0, ns / 2, ns - 1}) {
+            EXPECT_EQ(d.DataInt[0][s], 7);
+            EXPECT_EQ(d.DataInt[3][s], ErrCode);
+        }
+        EXPECT_TRUE(prompter.shown.empty());
+    }
+}
+
 TEST_F(TSDfileTest, OutOfRangeValuesAskOnceACall) {
     std::string p = TsdFile("range.tsd", {"Time Series Data Text Format Ver.2",
                                           "c",
@@ -341,17 +370,29 @@ TEST_F(TSDfileTest, CommentLinesThatLookLikeDatesRoundTrip) {
     }
 }
 
+// A last line without its line end was cut while written (its last value
+// may have lost digits): not taken, and the burst it ends is short of data.
 TEST_F(TSDfileTest, LinesMayEndInLFOrCR) {
     std::string text =
         "Time Series Data Text Format Ver.2\nline one\rline two\r\n2020/01/01 00:00:00\n1 sec\n2\n5 "
         "sec\n1,0\n2\n1\n0\na\nu\nNo.1\n1\n2\rNo.2\r3\r4";
     std::string p = Path("mixed.tsd");
-    WriteAll(p, text);
+    WriteAll(p, text + "\r");
     Open(p);
     EXPECT_EQ(d.Comment, "line one\rline two");
     ASSERT_TRUE(d.LoadTSDData(1));
     EXPECT_EQ(d.DataInt[0][0], 3);
-    EXPECT_EQ(d.DataInt[0][1], 4); // last line without a line end
+    EXPECT_EQ(d.DataInt[0][1], 4);
+    ASSERT_TRUE(d.LoadTSDData(0));
+    EXPECT_EQ(d.DataInt[0][1], 2);
+    EXPECT_TRUE(prompter.shown.empty());
+
+    WriteAll(p, text);
+    Open(p);
+    EXPECT_FALSE(d.LoadTSDData(1));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text,
+              "データが足りません。最後の行は行末がなく、途中で切れています（最後の値「4」）。\n" + p);
     ASSERT_TRUE(d.LoadTSDData(0));
     EXPECT_EQ(d.DataInt[0][1], 2);
 }
@@ -936,6 +977,15 @@ TEST_F(TSDfileTest, LongBlocksRoundTripWhateverTheLineEnds) {
             ASSERT_TRUE(r.ExecLoadHeader(q));
             r.SDFfile = q;
             for (int k : {2, 0, 1, 2, 1}) {
+                if (!lastEnd && k == 2) {
+                    // The last line open: cut while written, not taken.
+                    prompter.shown.clear();
+                    EXPECT_FALSE(r.LoadTSDData(k));
+                    ASSERT_EQ(prompter.shown.size(), 1u);
+                    EXPECT_NE(prompter.shown[0].text.find("最後の行は行末がなく"), std::string::npos);
+                    prompter.shown.clear();
+                    continue;
+                }
                 ASSERT_TRUE(r.LoadTSDData(k)) << "burst " << k;
                 for (int c = 0; c < 3; ++c) {
                     ASSERT_EQ(r.DataInt[c].size(), 30000u);

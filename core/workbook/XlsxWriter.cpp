@@ -243,9 +243,11 @@ class XlsxWorkbookWriter : public WorkbookWriter {
         // The library writes each part to a temporary file of its own before
         // packing it and does not report a failed write to one: those files
         // go on the target's file system (not a possibly full system
-        // folder), and the package is read back before it replaces anything.
-        std::string tmpdir = core::ExtractFileDir(temp.Target());
-        if (tmpdir.empty()) tmpdir = ".";
+        // folder), in a folder of their own that the next save in that
+        // folder removes should a kill leave it, and the package is read
+        // back before it replaces anything.
+        core::TempFolderBeside parts(temp.Target());
+        std::string tmpdir = parts.Path();
         lxw_workbook_options options{};
         options.tmpdir = tmpdir.data();
         errno = 0;

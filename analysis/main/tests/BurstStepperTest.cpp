@@ -1,6 +1,7 @@
 // Replay state, burst start times, per-burst values and which bursts a
 // file holds.
 #include "analysis/main/BurstStepper.h"
+#include "core/CutShort.h"
 #include "core/DateTime.h"
 #include "core/SDFdata.h"
 
@@ -96,6 +97,34 @@ TEST(BurstsInFile, ABurstCutShortIsPresentOneBeyondTheEndIsNot) {
     EXPECT_FALSE(SdfBurstPresent(d, 2));
     fs::remove(path);
     EXPECT_FALSE(SdfBurstPresent(d, 0));
+}
+
+// A burst cut by the end of the file: how many of its samples are there,
+// when its data end, and the words shown when it is stepped into.
+TEST(BurstsInFile, APartlyPresentBurstSaysWhatIsThere) {
+    const std::string path =
+        (fs::temp_directory_path() / ("part-" + std::to_string(::getpid()) + ".sdf")).string();
+    core::SDFdata d = TwoPerBurstChannels();
+    d.SampInterUnit = 2; // sec
+    d.EditFileName = path;
+    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    for (int b = 0; b < 3; ++b)
+        ASSERT_TRUE(d.WriteSDFData(b));
+    d.CommitSave();
+    // Cut in the middle of burst 1: 3 of its 4 samples are there.
+    fs::resize_file(path, d.NRecPm() * 256 + d.LRecBlock() + d.LRecBlock() / 2);
+    core::SDFdata r;
+    ASSERT_TRUE(r.ExecLoadHeader(path));
+    r.SDFfile = path;
+    EXPECT_EQ(SdfSamplesPresent(r, 0), 4);
+    EXPECT_EQ(SdfSamplesPresent(r, 1), 3);
+    EXPECT_EQ(SdfSamplesPresent(r, 2), 0);
+    EXPECT_EQ(PartBurstText(r, 0), "");
+    EXPECT_EQ(PartBurstText(r, 1),
+              core::CutShortText(path, 3, 1) +
+                  "\nバースト2は4サンプルのうち初めの3サンプルだけがあり、それを表示します。");
+    EXPECT_EQ(core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", SdfDataEnd(r, 1)), "2024/05/06 07:30:02.000");
+    fs::remove(path);
 }
 
 TEST(BurstsInFile, FirstUnreadableBurstLooksFromTheStartOfTheGap) {

@@ -5,6 +5,7 @@
 #include "analysis/main/TForm1.h"
 #include "analysis/main/Velmora9App.h"
 #include "analysis/main/dialogs/TFrmItemAssign.h"
+#include "core/CutShort.h"
 #include "core/DateTime.h"
 #include "core/SDFdata.h"
 #include "core/testing/CommitAtEnd.h"
@@ -320,8 +321,9 @@ TEST(Bursts, AFileHoldingFewerBurstsThanItAnnouncesIsCorrectedAfterAsking) {
     // Yes: the count drops to the bursts the file holds, not below them.
     w.prompter.Answer(core::mrYes);
     w.f.ScrollBar1->setValue(5);
+    // The time the file's data end, not the start of the shown burst.
     EXPECT_EQ(LastShown(w.prompter),
-              "2024/06/01 01:00:00.000以後のデータがありません。\nバースト記録リピート回数を変更しますか。");
+              "2024/06/01 03:00:24.000以後のデータがありません。\nバースト記録リピート回数を変更しますか。");
     EXPECT_EQ(w.prompter.shown.back().buttons, core::Buttons::YesNo);
     EXPECT_EQ(w.app.FrmSDFdata.Iteration, 4);
     EXPECT_EQ(w.f.ScrollBar1->maximum(), 3);
@@ -330,8 +332,12 @@ TEST(Bursts, AFileHoldingFewerBurstsThanItAnnouncesIsCorrectedAfterAsking) {
     core::SDFdata reread;
     ASSERT_TRUE(reread.ExecLoadHeader(file));
     EXPECT_EQ(reread.Iteration, 4); // header corrected in place
+    // The burst cut in its middle is shown, saying how much of it is there.
     w.f.ScrollBar1->setValue(3);
     EXPECT_EQ(w.f.iRec_prev, 3);
+    EXPECT_EQ(LastShown(w.prompter),
+              core::CutShortText(file, 4, 3) +
+                  "\nバースト4は50サンプルのうち初めの25サンプルだけがあり、それを表示します。");
 }
 
 // A step button onto a burst the file does not hold says so as the scroll
@@ -353,7 +359,7 @@ TEST(Bursts, TheStepButtonSaysWhenTheNextBurstIsNotInTheFile) {
     EXPECT_EQ(w.f.ScrollBar1->value(), 0);
     ASSERT_EQ(w.prompter.shown.size(), 1u);
     EXPECT_EQ(LastShown(w.prompter),
-              "2024/06/01 00:00:00.000以後のデータがありません。\nバースト記録リピート回数を変更しますか。");
+              "2024/06/01 00:00:49.000以後のデータがありません。\nバースト記録リピート回数を変更しますか。");
     EXPECT_EQ(w.app.FrmSDFdata.Iteration, 3);
 }
 

@@ -7,8 +7,10 @@
 #include "core/FileReplace.h"
 #include "core/Progress.h"
 #include "core/Prompt.h"
+#include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -218,6 +220,8 @@ bool TSaveAddRun::SetOutputChannels(int fileCount) {
     h.Nch = Nch;
     h.Channel.assign(Channel.begin(), Channel.begin() + shown);
     h.FileName = OutputName(in.SDFfile, fileCount);
+    // One file cut short: the header shown holds the bursts that will be written.
+    if (fileCount == 1) h.Bursts = std::min<int>(in.Iteration, in.BurstsInFile());
     if (x_.ConfirmHeader && !x_.ConfirmHeader(h)) return false;
     Comment = h.Comment;
     calChanged_.assign(Channel.size(), false);
@@ -365,6 +369,25 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
     }
     in.SDFfile = source;
     in.ReserveMemArea();
+    const std::string finalName = OutputName(source, count);
+    const bool overwrite = s_.Overwrite || finalName == source;
+    // A file cut short is told once: only its whole bursts are written, and
+    // never over the file itself, which would then look whole.
+    core::SourceReport report;
+    report.Source = source;
+    report.Output = finalName;
+    report.Announced = in.Iteration;
+    report.Held = in.BurstsInFile();
+    if (report.Held < report.Announced) {
+        if (report.Held == 0 || overwrite) {
+            if (overwrite) report.Output.clear(); // the source, named already
+            if (x_.Prompter)
+                core::TellSourceReport(*x_.Prompter, report, {}, core::MsgType::Information,
+                                       overwrite ? "途中で切れたファイルには上書き保存しません。" : "");
+            return FileEnd::Done;
+        }
+        in.Iteration = static_cast<int16_t>(report.Held);
+    }
     if (count == 1 && in.Iteration == 1 && x_.Status) x_.Status(0, "ただ今、データの処理中...");
     if (!CheckChannels(source)) return FileEnd::EndRun;
     const bool wave = x_.Wave && (s_.Elevation || s_.OrbitalVel);
@@ -381,8 +404,6 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
         return FileEnd::EndRun;
     }
 
-    const std::string finalName = OutputName(source, count);
-    const bool overwrite = s_.Overwrite || finalName == source;
     // The file replaces one of its name only when complete.
     core::SDFdata out;
     core::SaveSession save(out);
@@ -436,6 +457,7 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
     const auto keep = [&] {
         out.Iteration = static_cast<int16_t>(written);
         if (!out.SaveSDFHeader(finalName)) throw core::FileError(out.HeaderWriteFailure(finalName));
+        report.WillWrite(finalName, written);
         save.Commit();
         Written.push_back(finalName);
     };
@@ -633,6 +655,8 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
         out.DiscardSave();
         return FileEnd::EndRun;
     }
+    // A whole file is told with the others at the end of the run.
+    if (x_.Prompter) core::TellSourceReport(*x_.Prompter, report, {});
     return FileEnd::Done;
 }
 

@@ -85,6 +85,7 @@ struct TOutHeader {
     std::string FileName;             // output name (for the caption; not writable)
     std::vector<TOutChannel> Channel; // sampled channels, then the file's per-burst ones
     int Nch = 0;
+    int Bursts = -1; // bursts of the one file's output (its whole ones); -1: as its header says
 };
 
 struct TSaveAddServices {

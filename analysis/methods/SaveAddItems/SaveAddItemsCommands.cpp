@@ -49,6 +49,7 @@ bool ConfirmHeader(velmora::ModuleContext& app, TOutHeader& h) {
         d.B[k] = h.Channel[k].B;
     }
     d.Comment = h.Comment;
+    if (h.Bursts >= 0) d.Iteration = static_cast<int16_t>(h.Bursts);
     d.EditFileName = scratch;
     TFrmSDFdata& dlg = app.Objects.Get<TFrmSDFdata>();
     dlg.EditFileName->setEnabled(false);

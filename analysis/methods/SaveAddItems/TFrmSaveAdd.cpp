@@ -352,6 +352,8 @@ void TFrmSaveAdd::BitBtn1Click() {
         });
         return;
     }
-    prompter_.MessageDlg("保存を終了しました。", core::MsgType::Information, core::Buttons::Ok);
+    // Files skipped (cut short, unreadable) were told as they came.
+    prompter_.MessageDlg(Written.empty() ? "保存したファイルはありません。" : "保存を終了しました。",
+                         core::MsgType::Information, core::Buttons::Ok);
     accept();
 }

@@ -8,6 +8,7 @@
 #include "core/FileReplace.h"
 #include "core/HeldMessages.h"
 #include "core/NumberText.h"
+#include "core/SourceReport.h"
 
 #include <algorithm>
 #include <bit>
@@ -82,24 +83,25 @@ void Message(core::SDFdata& sdf, const std::string& text, core::MsgType type = c
 // A loop cut short: the SDF header announces the bursts written and the
 // file is put in place; a TSD output, an output without a single burst, or
 // an output that could not be written (keep false) is not made, and a file
-// of that name from before stays. The text saying what was kept (empty when
-// nothing was).
+// of that name from before stays. The text saying what was kept, or that
+// nothing was (empty when keep is false: the failure told it).
 std::string EndShortOutput(core::SDFdata& sdf, int written, bool keep = true) {
-    const std::string out = sdf.SaveFileName;
-    const int total = sdf.Iteration;
+    core::SourceReport report;
+    report.Output = sdf.SaveFileName;
+    report.Announced = sdf.Iteration;
     if (!keep || sdf.SavedKind == core::flkdTSD || written == 0) {
         sdf.DiscardSave();
-        return {};
+        return keep ? core::SourceOutputText(report) : std::string();
     }
     sdf.Iteration = static_cast<int16_t>(written);
-    if (!sdf.SaveSDFHeader(out)) {
+    if (!sdf.SaveSDFHeader(report.Output)) {
         sdf.DiscardSave();
-        Message(sdf, sdf.HeaderWriteFailure(out));
+        Message(sdf, sdf.HeaderWriteFailure(report.Output));
         return {};
     }
-    const bool replaced = core::FileExists(out);
+    report.WillWrite(report.Output, written);
     sdf.CommitSave();
-    return core::PartialOutputMessage(out, written, total, replaced);
+    return core::SourceOutputText(report);
 }
 
 // A message followed by what was kept of the output, if anything.
@@ -510,6 +512,24 @@ bool ConvertSDFToTSD(const std::string& source, const std::string& output, core:
                 core::MsgType::Warning);
         return false;
     }
+    // What is wrong with the source is told before the question about the
+    // output, and nothing is written then.
+    if (!sdf.ReadSDFParameters(source)) return false;
+    core::SourceReport report;
+    report.Source = source;
+    report.Output = output;
+    report.Announced = sdf.Iteration;
+    report.Held = sdf.BurstsInFile();
+    if (report.SourceCut()) {
+        core::TellSourceReport(sdf.Prompt(), report, {});
+        return false;
+    }
+    // Bursts holding no value would only give lines of burst numbers.
+    if (static_cast<int64_t>(sdf.NS) * sdf.Nch + sdf.Nch2 <= 0) {
+        Message(sdf, "変換するデータがありません。\n" + source + "\n" + core::SourceOutputText(report),
+                core::MsgType::Warning);
+        return false;
+    }
     if (core::FileExists(output) &&
         sdf.Prompt().MessageDlg("同名のファイルが存在します。上書きしてよろしいですか。",
                                 core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
@@ -521,12 +541,6 @@ bool ConvertSDFToTSD(const std::string& source, const std::string& output, core:
         core::ProgressSink& p;
         ~HideAtEnd() { p.Hide(); }
     } hide{progress};
-    if (!sdf.ReadSDFParameters(source)) return false;
-    if (const std::string cut = core::CutShortSDFMessage(sdf, source); !cut.empty()) {
-        progress.Hide();
-        Message(sdf, cut + "\n変換しませんでした。");
-        return false;
-    }
     // The output appears only once complete: a cancel or a failure leaves
     // an existing file of that name as it was.
     core::SaveSession save(sdf);
@@ -560,6 +574,11 @@ void ShowHeaders(const std::vector<std::string>& files, core::SDFdata& sdf,
         if (status) status("ただ今" + std::to_string(i + 1) + "/" + std::to_string(n) + "のファイルの処理中");
         std::string fl = files[static_cast<std::size_t>(i)];
         try {
+            // A file cut short is told before its header is shown, where the
+            // user may edit it and be asked whether to save it.
+            if (ClassifyFile(fl) == TFormat::fmSDF && sdf.ExecLoadHeader(fl))
+                if (const std::string cut = core::CutShortSDFMessage(sdf, fl); !cut.empty())
+                    Message(sdf, cut, core::MsgType::Warning);
             sdf.LoadHeader(fl); // the user may also edit and save the header there
         } catch (const std::exception& e) {
             Message(sdf, core::NamingFile(e.what(), files[static_cast<std::size_t>(i)]));

@@ -55,12 +55,31 @@ std::string Fixed4(double v) {
 
 } // namespace
 
-TLag FindBestLag(const std::vector<double>& x, const std::vector<double>& y, int n, int lagMax) {
+TLag FindBestLag(const std::vector<double>& x, const std::vector<double>& y, int n, int lagMax,
+                 const std::function<bool()>& cancelled) {
     TLag best;
+    // The span of valid samples of each series: a record of missing values
+    // (a header alone) costs nothing, however long its header says it is.
+    const auto span = [n](const std::vector<double>& v) {
+        int first = 0, last = n - 1;
+        while (first <= last && core::IsMissing(v[static_cast<std::size_t>(first)]))
+            ++first;
+        while (last >= first && core::IsMissing(v[static_cast<std::size_t>(last)]))
+            --last;
+        return std::pair{first, last};
+    };
+    const auto [x0, x1] = span(x);
+    const auto [y0, y1] = span(y);
+    if (x0 > x1 || y0 > y1) return best;
+    lagMax = std::min(lagMax, n - 1);
     double bestR = -1.0;
     for (int L = -lagMax; L <= lagMax; ++L) {
-        const int from = L < 0 ? -L : 0;
-        const int to = L < 0 ? n - 1 : n - L - 1;
+        if (cancelled && (L + lagMax) % 64 == 0 && cancelled()) {
+            best.cancelled = true;
+            return best;
+        }
+        const int from = std::max({L < 0 ? -L : 0, x0, y0 - L});
+        const int to = std::min({L < 0 ? n - 1 : n - L - 1, x1, y1 - L});
         long double sxx = 0, syy = 0, sxy = 0;
         bool any = false;
         for (int i = from; i <= to; ++i) {
@@ -142,6 +161,18 @@ int MergeRepeatedFiles(core::SDFdata& out, const TPairJob& job, const TPairHooks
         Message(out, kMsgRepeatedName);
         return 0;
     }
+    // One pair with a file cut short is told so before the question about
+    // an older output (a run of several pairs tells it with the pair).
+    if (pairs == 1)
+        for (const std::string& fl : {job.files1[0], job.files2[0]}) {
+            core::SDFdata h;
+            h.SetPrompter(&out.Prompt());
+            if (!h.ExecLoadHeader(fl)) break;
+            if (const std::string cut = core::CutShortSDFMessage(h, fl); !cut.empty()) {
+                Message(out, cut + "\n" + kMsgNotMerged);
+                return 0;
+            }
+        }
     if (pairs == 1 && core::FileExists(names[0]) &&
         out.Prompt().MessageDlg("同名のファイルが存在します。\n上書き保存してよろしいですか。",
                                 core::MsgType::Confirmation, core::Buttons::YesNo) != core::mrYes)
@@ -196,6 +227,11 @@ int MergeRepeatedFiles(core::SDFdata& out, const TPairJob& job, const TPairHooks
         }
         const int ns1 = s1.NS, ns2 = s2.NS;
         const int bursts = s1.Iteration;
+        // A header without bursts holds nothing to pair.
+        if (bursts <= 0) {
+            Message(out, "併合するデータがありません。\n" + name1 + "\n" + name2);
+            continue;
+        }
 
         // Burst 0 decides the shift and the output's extent.
         loadBoth(0);
@@ -205,7 +241,8 @@ int MergeRepeatedFiles(core::SDFdata& out, const TPairJob& job, const TPairHooks
             x[static_cast<std::size_t>(i)] = s1.Value(job.compare1, i);
         for (int i = 0; i < std::min(ns1, ns2); ++i)
             y[static_cast<std::size_t>(i)] = s2.Value(job.compare2, i);
-        TLag lag = FindBestLag(x, y, ns1, LagMaxSamples(job.lagMaxSeconds, dt));
+        TLag lag = FindBestLag(x, y, ns1, LagMaxSamples(job.lagMaxSeconds, dt), cancelled);
+        if (lag.cancelled) break;
         if (!lag.found) {
             Message(out, std::string(kMsgNoLag) + "\n" + name1 + "\n" + name2, core::MsgType::Warning);
             lag = {0, 0, false};

@@ -16,15 +16,19 @@ namespace unify {
 struct TLag {
     int lag = 0;
     double coefficient = 0;
-    bool found = false; // false: no shift had a pair of valid samples
+    bool found = false;     // false: no shift had a pair of valid samples
+    bool cancelled = false; // `cancelled` said so during the search
 };
 
 // The shift L in -lagMax..lagMax maximising
 // r = Σ x[i]·y[i+L] / √(Σ x[i]² · Σ y[i+L]²) over the i of 0..n-1 where
 // both samples are valid (no mean removed). The first shift reaching the
 // maximum wins; shifts without valid pairs (or with a zero sum of squares)
-// are skipped. x and y hold at least n values.
-TLag FindBestLag(const std::vector<double>& x, const std::vector<double>& y, int n, int lagMax);
+// are skipped. x and y hold at least n values. The shifts are cut to the
+// record (|L| < n) and each one sums only where both series hold valid
+// samples; `cancelled` is polled between shifts.
+TLag FindBestLag(const std::vector<double>& x, const std::vector<double>& y, int n, int lagMax,
+                 const std::function<bool()>& cancelled = {});
 
 // The largest shift in samples: seconds / dt rounded half away from zero.
 int LagMaxSamples(double seconds, double dt);
@@ -53,7 +57,7 @@ std::vector<std::string> OutputNames(const TPairJob& job);
 
 struct TPairHooks {
     std::function<void(const std::string&)> status; // "ファイルの処理中(p/n)", "" at the end
-    std::function<bool()> cancelled;                // polled between bursts
+    std::function<bool()> cancelled;                // polled between bursts and in the lag search
     std::function<void(std::size_t)> pairStarted;   // pair p (from 0) is next
 };
 

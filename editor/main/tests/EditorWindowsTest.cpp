@@ -936,7 +936,9 @@ TEST_F(EditorWindows, CutShortSdfIsReportedAndNotConvertedToTsd) {
             0),
         0u)
         << text;
-    EXPECT_EQ(prompter_.shown[0].type, core::MsgType::Error);
+    // Told as every tool tells an input cut short: a warning saying nothing was saved.
+    EXPECT_EQ(prompter_.shown[0].type, core::MsgType::Warning);
+    EXPECT_NE(text.find("出力ファイルは保存していません。"), std::string::npos) << text;
 }
 
 // A TSD file that fails while its bursts are copied into an SDF file

@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 using sourcewalk::Cut;
 using sourcewalk::Family;
 using sourcewalk::Run;
+using sourcewalk::Tool;
 
 namespace {
 
@@ -45,31 +46,6 @@ std::string CutLastLine(std::string text) {
     text.resize(text.size() - 2);
     return text;
 }
-
-// The shared data object of a run, answering "Yes" and confirming its
-// header dialog unattended, and what it was told.
-struct Tool {
-    core::ScriptedPrompter prompter{core::mrYes};
-    core::NullProgress progress;
-    core::SDFdata sdf;
-    Tool() {
-        sdf.isAutoMode = true;
-        sdf.SetPrompter(&prompter);
-        sdf.SetProgress(&progress);
-    }
-    // Runs the command's code; an error is shown as the program shows it.
-    template <class F> std::vector<std::string> Said(F&& run) {
-        try {
-            run();
-        } catch (const core::Error& e) {
-            prompter.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
-        }
-        std::vector<std::string> s;
-        for (const auto& m : prompter.shown)
-            s.push_back(m.text);
-        return s;
-    }
-};
 
 // Samples as lines: 3 bursts announced of `ns` samples; the data lines of
 // the input cut as asked, and what it then holds.

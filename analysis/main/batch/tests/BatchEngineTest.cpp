@@ -5,6 +5,7 @@
 #include "analysis/numerics/PeakStat.h"
 #include "analysis/services/Smoothing/SmoothingService.h"
 #include "core/Cp932.h"
+#include "core/CutShort.h"
 #include "core/FileReplace.h"
 #include "core/SDFdata.h"
 #include "core/testing/SeriesFiles.h"
@@ -214,8 +215,8 @@ TEST_F(Batch, WritesOneRowPerBurstOfEveryFile) {
 }
 
 // A file cut short in its third burst of five: the batch says once that it
-// is damaged and gives rows for the three bursts it begins, none for the
-// bursts that are not there.
+// is damaged and gives rows for its two whole bursts, none for the part of
+// the third or the bursts that are not there.
 TEST_F(Batch, AFileCutShortGivesRowsForTheBurstsItHolds) {
     const std::string a = File("a.sdf", Ramp(10, 5));
     const std::string b = File("b.sdf", Ramp(10));
@@ -226,12 +227,12 @@ TEST_F(Batch, AFileCutShortGivesRowsForTheBurstsItHolds) {
     const auto out = RunBatch(s, ctx);
     EXPECT_TRUE(out.saved);
     const auto l = Lines();
-    ASSERT_EQ(l.size(), 5u);
+    ASSERT_EQ(l.size(), 4u);
     EXPECT_EQ(l[2], "a.sdf,1,10,5.51");
-    EXPECT_EQ(l[4], "b.sdf,0,10,5.5");
+    EXPECT_EQ(l[3], "b.sdf,0,10,5.5");
     int told = 0;
     for (const auto& m : prompter.shown)
-        told += m.text.find("ファイルが途中で切れています") != std::string::npos;
+        told += m.text == core::CutShortText(a, 5, 2) + "\nファイルにある2バーストだけを処理します。";
     EXPECT_EQ(told, 1);
     EXPECT_FALSE(Asked("データ異常が再検出されました"));
 }

@@ -5,6 +5,7 @@
 #include "analysis/main/Channels.h"
 #include "analysis/methods/DirectVel/DirectVel.h"
 #include "analysis/services/UnitWave/UnitWave.h"
+#include "core/CutShort.h"
 #include "core/SDFdata.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
@@ -346,6 +347,79 @@ TEST_F(SaveAdd, DepthAndMeanDepthInCentimetres) {
         } else {
             EXPECT_EQ(r.Nch2, 0);
             EXPECT_NEAR(r.Value(0, 10), 600.0, 0.02);
+        }
+    }
+}
+
+// A source cut short, with an older output beside it: whole, cut at a burst
+// boundary, inside a burst and inside its last value. The cut is told once
+// with what was written; the output holds the whole bursts there and no
+// more; over the source itself a cut file is not rewritten.
+TEST_F(SaveAdd, SourceCutShortGivesOnlyItsWholeBursts) {
+    testfiles::Series f = Fixture();
+    f.Iteration = 3;
+    testfiles::WriteSeries(X, f);
+    const auto full = static_cast<std::uintmax_t>(testfiles::ReadAll(X).size());
+    const std::uintmax_t block = (100 * 2 + 1) * 2;
+    const std::uintmax_t header = full - 3 * block;
+    const std::string out = (tmp.dir / "X-1.sdf").string();
+    const struct {
+        const char* name;
+        std::uintmax_t size;
+        int held;
+    } cases[] = {
+        {"whole", full, 3},
+        {"cut_at_burst_end", header + 2 * block, 2},
+        {"cut_inside_burst", header + 2 * block + 100, 2},
+        {"cut_inside_last_value", full - 1, 2},
+    };
+    for (const auto& c : cases) {
+        for (bool overwrite : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (overwrite ? " overwrite" : ""));
+            testfiles::WriteSeries(X, f);
+            std::filesystem::resize_file(X, c.size);
+            const std::string source = testfiles::ReadAll(X);
+            testfiles::WriteAll(out, "an older output");
+            prompter.shown.clear();
+            TSaveAddSettings s = Settings();
+            s.Overwrite = overwrite;
+            TSaveAddServices x = Services();
+            int confirmed = -2; // the bursts the header shown to confirm holds
+            x.ConfirmHeader = [&confirmed](TOutHeader& h) {
+                confirmed = h.Bursts;
+                return true;
+            };
+            TSaveAddRun run(s, x);
+            EXPECT_TRUE(Run(run, {X}));
+            EXPECT_EQ(confirmed, c.held);
+            const std::string cut = core::CutShortText(X, 3, c.held);
+            if (c.held == 3) {
+                EXPECT_TRUE(prompter.shown.empty());
+            } else {
+                ASSERT_EQ(prompter.shown.size(), 1u);
+                EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
+                EXPECT_EQ(prompter.shown[0].text,
+                          overwrite ? cut + "\n出力ファイルは保存していません。\n途中で切れたファイルには上書"
+                                            "き保存しません。"
+                                    : cut + "\n" + core::PartialOutputMessage(out, 2, 3, true));
+            }
+            if (overwrite) {
+                EXPECT_EQ(testfiles::ReadAll(out), "an older output");
+                if (c.held < 3) {
+                    EXPECT_EQ(testfiles::ReadAll(X), source);
+                    EXPECT_TRUE(run.Written.empty());
+                } else {
+                    EXPECT_EQ(Read(X).Iteration, 3);
+                }
+            } else {
+                EXPECT_EQ(testfiles::ReadAll(X), source);
+                core::SDFdata r = Read(out);
+                EXPECT_EQ(r.Iteration, c.held);
+                EXPECT_EQ(core::CutShortSDFMessage(r, out), "");
+                ASSERT_TRUE(r.LoadBlockData(c.held - 1));
+                EXPECT_EQ(r.DataInt[0][99], 1000 + (c.held - 1) * 100 + 99);
+            }
+            EXPECT_EQ(Listing(), (std::vector<std::string>{"X-1.sdf", "X.sdf"}));
         }
     }
 }

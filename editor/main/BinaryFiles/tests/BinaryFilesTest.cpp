@@ -374,7 +374,12 @@ TEST_F(BinaryFilesTest, FailureInsideABurstSaysWhatWasWrongAndWritten) {
             ASSERT_TRUE(back.ExecLoadHeader(out));
             EXPECT_EQ(back.Iteration, c.kept);
         } else {
-            EXPECT_EQ(count(m, out), 0) << m;
+            // Nothing written is said too, and that the older file stays.
+            EXPECT_EQ(count(m, out), 1) << m;
+            EXPECT_NE(
+                m.find("出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" + out),
+                std::string::npos)
+                << m;
             EXPECT_EQ(ReadAll(out), "older output");
         }
     }
@@ -383,6 +388,66 @@ TEST_F(BinaryFilesTest, FailureInsideABurstSaysWhatWasWrongAndWritten) {
         "出力ファイルには3バーストのうち初めの1バーストを保存しました（同名の以前のファイルを置き換えまし"
         "た）。\n" +
             out);
+}
+
+// SDF to TSD with an older output beside the source: a whole source is
+// converted after the question about the older file; a cut one (at a
+// burst's end, inside a burst, inside its last value) is told first, in the
+// shared wording, and nothing is asked or written; bursts holding no value
+// give nothing either.
+TEST_F(BinaryFilesTest, SdfToTsdTellsACutSourceFirstAndWritesNothing) {
+    const std::string s = WriteSdf("cut.sdf", 3);
+    const std::string whole = ReadAll(s);
+    const std::string t = tmp.Path("cut.tsd");
+    const std::size_t block = (5 * 2 + 1) * 2;
+    const struct {
+        const char* name;
+        std::size_t size;
+        int held;
+    } cases[] = {
+        {"whole", whole.size(), 3},
+        {"cut_at_burst_end", whole.size() - block, 2},
+        {"cut_inside_burst", whole.size() - block - 5, 1},
+        {"cut_inside_last_value", whole.size() - 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(s, whole.substr(0, c.size));
+        WriteAll(t, "older output");
+        prompter.shown.clear();
+        EXPECT_EQ(ConvertSDFToTSD(s, t, sdf), c.held == 3);
+        ASSERT_FALSE(prompter.shown.empty());
+        if (c.held == 3) {
+            EXPECT_EQ(prompter.shown[0].text, "同名のファイルが存在します。上書きしてよろしいですか。");
+            core::SDFdata back;
+            ASSERT_TRUE(back.ExecLoadHeader(t));
+            EXPECT_EQ(back.Iteration, 3);
+        } else {
+            ASSERT_EQ(prompter.shown.size(), 1u);
+            EXPECT_EQ(prompter.shown[0].text,
+                      core::CutShortText(s, 3, c.held) +
+                          "\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" + t);
+            EXPECT_EQ(ReadAll(t), "older output");
+        }
+    }
+    // A header of 8192 bursts without a value in them.
+    core::SDFdata x;
+    x.Nch = 0;
+    x.Nch2 = 0;
+    x.NS = 0;
+    x.Iteration = 8192;
+    x.DT = 1;
+    x.BurstInterval = 1;
+    x.StartTime = core::EncodeDateTime(2022, 1, 2, 3, 4, 5);
+    ASSERT_TRUE(x.SaveSDFHeader(s));
+    ASSERT_LT(ReadAll(s).size(), 1000u);
+    prompter.shown.clear();
+    EXPECT_FALSE(ConvertSDFToTSD(s, t, sdf));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text,
+              "変換するデータがありません。\n" + s +
+                  "\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" + t);
+    EXPECT_EQ(ReadAll(t), "older output");
 }
 
 TEST_F(BinaryFilesTest, SdfToTsdReadsBackEqual) {
@@ -488,7 +553,7 @@ TEST_F(BinaryFilesTest, SdfToTsdWritesOnlyTheBurstsTheFileHolds) {
     const std::string t = tmp.Path("short.tsd");
     EXPECT_FALSE(ConvertSDFToTSD(s, t, sdf));
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Error);
+    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
     EXPECT_NE(prompter.shown[0].text.find("ファイルが途中で切れています"), std::string::npos)
         << prompter.shown[0].text;
     EXPECT_FALSE(fs::exists(t));
@@ -505,7 +570,7 @@ TEST_F(BinaryFilesTest, SdfToTsdWritesOnlyTheBurstsTheFileHolds) {
     prompter.shown.clear();
     EXPECT_FALSE(ConvertSDFToTSD(tmp.Path("hostile.sdf"), tmp.Path("hostile.tsd"), sdf));
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Error);
+    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
     EXPECT_NE(prompter.shown[0].text.find("ファイルが途中で切れています"), std::string::npos);
     EXPECT_FALSE(fs::exists(tmp.Path("hostile.tsd")));
 }
@@ -541,6 +606,13 @@ TEST_F(BinaryFilesTest, HeadersOfManyFilesShowTheirPlace) {
     EXPECT_EQ(status,
               (std::vector<std::string>{"ただ今1/2のファイルの処理中", "ただ今2/2のファイルの処理中", ""}));
     EXPECT_EQ(sdf.Iteration, 2);
+
+    // A file cut short is told before its header is shown.
+    fs::resize_file(b, fs::file_size(b) - 1);
+    prompter.shown.clear();
+    ShowHeaders({b}, sdf, {});
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown[0].text, core::CutShortText(b, 2, 1));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "editor/main/LinkSDF/LinkSDF.h"
 
+#include "core/CutShort.h"
 #include "core/SDFHeader.h"
 #include "core/testing/ChildProcess.h"
 #include "core/testing/SeriesFiles.h"
@@ -405,6 +406,59 @@ TEST_F(LinkTest, FilesHoldingFewerBurstsThanAnnouncedAreNotLinked) {
     EXPECT_FALSE(job.AnalyseLinkFiles({}));
     EXPECT_EQ(prompter.shown.size(), 2u); // said once, when the files were added
     EXPECT_FALSE(fs::exists(dir.Path("out.sdf")));
+}
+
+// A file joined is whole or not joined at all: one cut at a burst's end,
+// inside a burst or inside its last value, or an old-format header holding
+// no burst, is told in the shared wording as it is added and never padded
+// into the output; an older output beside them stays.
+TEST_F(LinkTest, OnlyWholeFilesAreJoined) {
+    const std::string first = Add("a.sdf", Bursts(0, 3, 1));
+    const std::uintmax_t size = fs::file_size(first);
+    const std::uintmax_t block = 10 * 2;
+    const struct {
+        const char* name;
+        std::uintmax_t size; // of b.sdf, 3 bursts announced
+        int whole;
+    } cases[] = {
+        {"whole", size, 3},
+        {"cut_at_burst_end", size - block, 2},
+        {"cut_inside_burst", size - block - 7, 1},
+        {"cut_inside_last_value", size - 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.shown.clear();
+        job.Clear();
+        const std::string second = Add("b.sdf", Bursts(3 * kMin, 3, 2));
+        fs::resize_file(second, c.size);
+        job.AddLinkFiles({first, second});
+        ASSERT_EQ(job.Rows().size(), 2u);
+        EXPECT_TRUE(job.Rows()[0].HeaderRead);
+        EXPECT_EQ(job.Rows()[1].HeaderRead, c.whole == 3);
+        if (c.whole == 3) {
+            EXPECT_TRUE(prompter.shown.empty());
+        } else {
+            ASSERT_EQ(prompter.shown.size(), 1u);
+            EXPECT_EQ(prompter.shown[0].text, core::CutShortText(second, 3, c.whole));
+        }
+    }
+    // An old-format header announcing two bursts and holding none: updated
+    // as it is, and refused as the same bytes of the current format are.
+    job.Clear();
+    prompter.shown.clear();
+    Series old = Bursts(6 * kMin, 2, 3);
+    const std::string none = dir.Path("old.sdf");
+    testfiles::WriteSeriesHeader(none, old);
+    std::string bytes = testfiles::ReadAll(none);
+    bytes[40] = '3';
+    testfiles::WriteAll(none, bytes);
+    job.AddLinkFiles({none});
+    ASSERT_EQ(job.Rows().size(), 1u);
+    EXPECT_FALSE(job.Rows()[0].HeaderRead);
+    ASSERT_EQ(prompter.shown.size(), 2u); // the update asked about, then the cut told
+    EXPECT_EQ(prompter.shown[1].text, core::CutShortText(none, 2, 0));
+    EXPECT_EQ(fs::file_size(none), bytes.size());
 }
 
 TEST_F(LinkTest, SingleBurstParentWrittenInBurstsPlacesFilesByTheEnteredInterval) {

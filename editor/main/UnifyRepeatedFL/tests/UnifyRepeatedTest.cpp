@@ -140,6 +140,37 @@ TEST(FindBestLagTest, ShiftsWithoutValidPairsAreSkipped) {
     EXPECT_FALSE(FindBestLag(x, zero, 4, 2).found);
 }
 
+// The search is bounded by what the records hold: a record of missing
+// values (a header alone) ends it at once, shifts beyond the record are not
+// tried, and a cancel is seen inside it.
+TEST(FindBestLagTest, BoundedByTheRecordAndCancellable) {
+    int polls = 0;
+    const auto count = [&polls] {
+        ++polls;
+        return false;
+    };
+    const int big = 1 << 19;
+    std::vector<double> missing(big, core::MissingValue), some(big, 1.0);
+    EXPECT_FALSE(FindBestLag(missing, missing, big, big, count).found);
+    EXPECT_FALSE(FindBestLag(some, missing, big, big, count).found);
+    EXPECT_EQ(polls, 0);
+
+    const int n = 60;
+    std::vector<double> x(n), y(n);
+    for (int i = 0; i < n; ++i) {
+        x[i] = Wave(i);
+        y[i] = Wave(i - 3);
+    }
+    const TLag capped = FindBestLag(x, y, n, 1 << 30, count);
+    ASSERT_TRUE(capped.found);
+    EXPECT_EQ(capped.lag, 3);
+    EXPECT_EQ(polls, 2); // 119 shifts, polled every 64
+
+    const TLag stopped = FindBestLag(x, y, n, 6, [] { return true; });
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_FALSE(stopped.found);
+}
+
 TEST(CommonFilePrefixTest, LeadingTextSharedByTheNames) {
     struct Case {
         std::vector<std::string> names;
@@ -154,6 +185,19 @@ TEST(CommonFilePrefixTest, LeadingTextSharedByTheNames) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(CommonFilePrefix(c.names), c.prefix);
+}
+
+// Two headers of long records without a burst: nothing to pair, said at
+// once, and an older output of the name stays.
+TEST_F(UnifyRepeatedTest, HeadersWithoutBurstsAreNotPaired) {
+    WriteSdf(dir.Path("a1.sdf"), {{"WL", "U"}, 1 << 18, 0, 1000, 0});
+    WriteSdf(dir.Path("b1.sdf"), {{"WL", "V"}, 1 << 18, 0, 1000, 0});
+    testfiles::WriteAll(dir.Path("merged.sdf"), "older");
+    TPairJob job = Job({"a1.sdf"}, {"b1.sdf"});
+    job.lagMaxSeconds = 7.5;
+    EXPECT_EQ(MergeRepeatedFiles(out, job), 0);
+    EXPECT_EQ(Shown().back(), "併合するデータがありません。\na1.sdf\nb1.sdf");
+    EXPECT_EQ(testfiles::ReadAll(dir.Path("merged.sdf")), "older");
 }
 
 TEST_F(UnifyRepeatedTest, OnePairAtItsBestShiftWithBothExtentOptions) {
@@ -290,6 +334,12 @@ TEST_F(UnifyRepeatedTest, FilesCutShortAreRefusedNotPadded) {
     EXPECT_EQ(MergeRepeatedFiles(out, Job({"data01.sdf"}, {"redo01.sdf"})), 0);
     EXPECT_EQ(Shown(), (std::vector<std::string>{core::CutShortText(cut, 2, 1) + "\n" + kMsgNotMerged}));
     EXPECT_FALSE(fs::exists(dir.Path("merged.sdf")));
+    // With an older output beside: the cut is told, nothing asked, the older file kept.
+    testfiles::WriteAll(dir.Path("merged.sdf"), "older");
+    prompter.shown.clear();
+    EXPECT_EQ(MergeRepeatedFiles(out, Job({"data01.sdf"}, {"redo01.sdf"})), 0);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{core::CutShortText(cut, 2, 1) + "\n" + kMsgNotMerged}));
+    EXPECT_EQ(testfiles::ReadAll(dir.Path("merged.sdf")), "older");
 }
 
 TEST_F(UnifyRepeatedTest, LongerReMeasurementAndAllMissingCompareChannelStillRun) {
