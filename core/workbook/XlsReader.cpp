@@ -101,6 +101,7 @@ bool ChildFault() {
     return inXlsChild;
 }
 
+#ifdef XLS_CHILD_UNDER_ASAN
 // Under AddressSanitizer the child's address space cannot be capped; its
 // allocator's count of live bytes is, so a damaged file's claim ends the
 // child as the cap would, before the memory is filled.
@@ -109,6 +110,7 @@ void CapChildAllocations(const volatile void*, std::size_t) {
     if (childAllocationCap && __sanitizer_get_current_allocated_bytes() > childAllocationCap) ::_exit(71);
 }
 void IgnoreFree(const volatile void*) {}
+#endif
 
 // ---- the stream between child and parent
 // Open status, then the sheet names, then per sheet its status and cells,

@@ -336,7 +336,7 @@ void Compiler::CompileFormula(std::string s) {
             p_.result_ = dst;
             return;
         }
-        char token[8];
+        char token[16]; // room for any int: a shorter buffer would cut a register's name
         std::snprintf(token, sizeof token, "A%03d", dst);
         s.replace(p, close - p + 1, token);
         placed_.push_back(dst);
