@@ -59,13 +59,32 @@ TEST(CommandTable, HoldsEveryMenuCommandOnceAndNoneIsPlugged) {
         EXPECT_FALSE(c.Handler) << c.Id;
         EXPECT_FALSE(c.Menu.empty()) << c.Id;
     }
-    EXPECT_EQ(ids.size(), 49u);
     for (const char* id : {"SDFH1", "Link", "MeteoroData", "C4", "T2", "Y1", "CADMASSURFC1", "WavehunterW1",
                            "InfinityCLWJ1", "VectrinoL1", "ADCP", "ADCPA1", "N11", "L1", "Contents1", "H1"})
         EXPECT_NE(t.Find(id), nullptr) << id;
     EXPECT_EQ(t.Find("C4")->Caption, "流速計データ(&C)");
     EXPECT_EQ(t.Find("P2")->HelpTopic, "Menu_Information");
     EXPECT_THROW(t.Plug("Nope", [](TCommandContext&) {}), core::RangeError);
+}
+
+// Every row of the started program has its handler, but those kept in
+// place for a module this build does not have; no count to keep up.
+TEST(CommandTable, EveryCommandIsPluggedByItsModule) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("quillon_command_plugs_" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    {
+        core::ScriptedPrompter prompter;
+        AppServices services;
+        services.ProgramDir = root.string();
+        services.SettingsDir = root.string();
+        services.Prompter = &prompter;
+        Quillon5App app(services);
+        ASSERT_FALSE(app.Commands.Commands().empty());
+        for (const auto& c : app.Commands.Commands())
+            EXPECT_EQ(static_cast<bool>(c.Handler), c.Enabling != TEditorEnabling::Never) << c.Id;
+    }
+    fs::remove_all(root);
 }
 
 TEST(CommandTable, PluggingEnablesExceptTheRDInstrumentsSubmenu) {
