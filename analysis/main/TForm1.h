@@ -119,6 +119,7 @@ class TForm1 : public QMainWindow {
     unsigned StoreData(int ich, int i1, int i2, std::vector<double>& dat) {
         return channels_->StoreData(ich, i1, i2, dat);
     }
+    // A result curve, then the item dialog on it (ChannelList::AddGraph).
     void AddGraph(int n, const std::vector<double>& x, const std::vector<double>& y, float C0, float C1,
                   const std::string& Itm, const std::string& Scl);
     void ResetGraph() { channels_->ResetGraph(); }

@@ -23,8 +23,10 @@ void VectorComponentClick(velmora::ModuleContext& app) {
     // The series keeps the unit and scale of the north channel.
     const velmora::TChannel north = app.Shown().Channel(ich);
     GuardedCall(app.Prompter, [&] {
-        app.Results().AddGraph(ns, x, dlg.Result, static_cast<float>(north.B), static_cast<float>(north.A),
-                               dlg.Logic.ResultName(), north.Scale);
+        velmora::ResultCurves& results = app.Results();
+        results.OpenItemDialogOn(results.AddCurve(ns, x, dlg.Result, static_cast<float>(north.B),
+                                                  static_cast<float>(north.A), dlg.Logic.ResultName(),
+                                                  north.Scale));
     });
 }
 

@@ -700,8 +700,8 @@ void TFrmHarmonicAna::OfferPrediction(const std::vector<double>& pred, int ich, 
     for (int t = 0; t < NS; ++t)
         x[static_cast<std::size_t>(t)] = t * sdf_.SamplingInterval;
     const velmora::TChannel& c = shown_.Channel(ich);
-    results_.AddGraph(NS, x, pred, static_cast<float>(c.B), static_cast<float>(c.A), entered->toStdString(),
-                      Scl);
+    results_.OpenItemDialogOn(results_.AddCurve(NS, x, pred, static_cast<float>(c.B), static_cast<float>(c.A),
+                                                entered->toStdString(), Scl));
 }
 
 void TFrmHarmonicAna::ShowResultTables() {
