@@ -1,5 +1,7 @@
 // Large files against disk speed: 8 channels × 8·10^6 samples (128 MB of
-// samples) as one burst and as eight bursts of 10^6.
+// samples) as one burst and as eight bursts of 10^6; for the TSD reading
+// also 8 channels × 2·10^6 samples of a pressure record's 7-digit values
+// (lines of about 73 bytes), as one burst and as eight.
 // - SDF read by a fresh process (a child per run), paired with one plain
 //   read of the same bytes into a new buffer, also by a fresh process;
 // - SDF read burst after burst into the same data object (buffers reused),
@@ -24,6 +26,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -39,7 +43,6 @@
 namespace {
 
 constexpr int kChannels = 8;
-constexpr int64_t kSamplesPerChannel = 8'000'000;
 
 struct Run {
     double seconds = 0; // elapsed
@@ -113,26 +116,43 @@ std::string Dir() {
     return d;
 }
 
-// Sample s of channel c of the series: mixed values as a logger gives
-// them, with a few missing samples; every channel's scale is 0.01, -3.5.
-// The product is taken modulo 2^32, as the series has always been made
-// (the same files as in earlier figures).
-constexpr float kScaleA = 0.01f, kScaleB = -3.5f;
-int16_t SeriesSample(int32_t s, int c) {
+// The two layouts of samples timed. Short lines: mixed values as a logger
+// gives them, 8·10^6 samples a channel, every channel's scale 0.01, -3.5,
+// so that a line of 8 channels is about 50 bytes. Pressure lines: 2·10^6
+// samples a channel of a near-bed pressure record's scale (0.9775171,
+// 0.1955034) and values, 7 digits each ("9550.538"), a line of 8 channels
+// about 73 bytes. Both have a few missing samples.
+enum class Kind { Short, Pressure };
+struct KindOf {
+    const char* name;
+    float a, b;
+    int64_t samplesPerChannel;
+};
+KindOf Of(Kind k) {
+    return k == Kind::Short ? KindOf{"short", 0.01f, -3.5f, 8'000'000}
+                            : KindOf{"pressure", 0.9775171f, 0.1955034f, 2'000'000};
+}
+
+// Sample s of channel c. The product is taken modulo 2^32, as the short
+// series has always been made (the same files as in earlier figures).
+int16_t SeriesSample(int32_t s, int c, Kind k) {
     const auto product = static_cast<int32_t>(static_cast<uint32_t>(s) * static_cast<uint32_t>((c + 3) * 37) +
                                               static_cast<uint32_t>(c * 1000));
-    return s % 9973 == 5 ? core::ErrCode : static_cast<int16_t>(product % 24000 - 12000);
+    if (s % 9973 == 5) return core::ErrCode;
+    return static_cast<int16_t>(k == Kind::Short ? product % 24000 - 12000 : 9300 + product % 900);
 }
 
 // The samples of one layout in a data object ready to write.
 struct Series {
     int bursts;
+    Kind kind;
     core::SDFdata d;
-    explicit Series(int b) : bursts(b) {
+    Series(int b, Kind k) : bursts(b), kind(k) {
+        const KindOf of = Of(k);
         d.StartTime = 45000;
         d.Nch = kChannels;
         d.Nch2 = 0;
-        d.NS = static_cast<int32_t>(kSamplesPerChannel / b);
+        d.NS = static_cast<int32_t>(of.samplesPerChannel / b);
         d.DT = 10;
         d.SampInterUnit = 1;
         d.Iteration = static_cast<int16_t>(b);
@@ -141,16 +161,17 @@ struct Series {
         for (int c = 0; c < kChannels; ++c) {
             d.ChItem[c] = "ch" + std::to_string(c);
             d.ChScale[c] = "cm/s";
-            d.A[c] = kScaleA;
-            d.B[c] = kScaleB;
+            d.A[c] = of.a;
+            d.B[c] = of.b;
         }
         d.ReserveMemArea();
         for (int c = 0; c < kChannels; ++c)
             for (int32_t s = 0; s < d.NS; ++s)
-                d.DataInt[c][s] = SeriesSample(s, c);
+                d.DataInt[c][s] = SeriesSample(s, c, k);
     }
-    std::string Sdf() const { return Dir() + "/b" + std::to_string(bursts) + ".sdf"; }
-    std::string Tsd() const { return Dir() + "/b" + std::to_string(bursts) + ".tsd"; }
+    std::string Name() const { return std::string(Of(kind).name) + std::to_string(bursts); }
+    std::string Sdf() const { return Dir() + "/" + Name() + ".sdf"; }
+    std::string Tsd() const { return Dir() + "/" + Name() + ".tsd"; }
     int64_t SdfBytes() const { return std::filesystem::file_size(Sdf()); }
 
     // Writes a new file: the caller removes an older one first (outside the
@@ -169,11 +190,11 @@ struct Series {
     }
 };
 
-Series& Layout(int bursts) {
-    static std::unique_ptr<Series> one, eight;
-    auto& s = bursts == 1 ? one : eight;
+Series& Layout(int bursts, Kind kind = Kind::Short) {
+    static std::unique_ptr<Series> made[2][2];
+    auto& s = made[kind == Kind::Pressure][bursts != 1];
     if (!s) {
-        s = std::make_unique<Series>(bursts);
+        s = std::make_unique<Series>(bursts, kind);
         std::filesystem::remove(s->Sdf());
         s->WriteSdf(s->Sdf());
         s->WriteTsd(s->Tsd());
@@ -403,9 +424,14 @@ void BM_TsdReadReusedBuffers(benchmark::State& state) {
 // The same samples read as SDF and as TSD through the public reader by a
 // new data object each (header, then every burst), one after the other in
 // each iteration: the ratio of the TSD read's time to the SDF read's, and
-// each file's bytes per second (MB = 10^6 bytes).
+// each file's bytes per second (MB = 10^6 bytes). Arguments: bursts, the
+// layout (0 short lines, 1 pressure lines), and 1 to read lines with
+// 512-bit instructions where the processor has them, 0 to read as a
+// processor without them does. The load is the machine's one-minute load
+// average at the end.
 void BM_TsdReadAgainstSdf(benchmark::State& state) {
-    Series& s = Layout(static_cast<int>(state.range(0)));
+    Series& s = Layout(static_cast<int>(state.range(0)), static_cast<Kind>(state.range(1)));
+    core::QuickLines::AllowVector(state.range(2) != 0);
     Warm(s.Sdf());
     Warm(s.Tsd());
     const auto sdfBytes = static_cast<double>(std::filesystem::file_size(s.Sdf()));
@@ -420,36 +446,48 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
         sdfSeconds.push_back(r.seconds);
         tsdSeconds.push_back(t.seconds);
     }
+    core::QuickLines::AllowVector(true);
     state.counters["x_sdf"] = Median(ratios);
     state.counters["x_sdf_cpu"] = Median(cpuRatios);
     state.counters["sdf_MB_per_s"] = sdfBytes / 1e6 / Median(sdfSeconds);
     state.counters["tsd_MB_per_s"] = tsdBytes / 1e6 / Median(tsdSeconds);
     state.counters["tsd_bytes_x_sdf"] = tsdBytes / sdfBytes;
-    // 1 where the lines are read whole with vector instructions, 0 where byte by byte.
-    state.counters["vector"] = core::QuickLines::VectorHere() ? 1 : 0;
+    // 1 where lines of up to 128 bytes were read whole with 512-bit instructions, 0 where byte by byte.
+    state.counters["vector"] = core::QuickLines::VectorHere() && state.range(2) != 0 ? 1 : 0;
+    double load = 0;
+    if (::getloadavg(&load, 1) == 1) state.counters["load"] = load;
 }
 
-// One thread, the data lines of the series above from memory: the whole-line
-// vector reading against the byte-by-byte one, in ns a value.
-void BM_TsdLinesVectorAgainstPlain(benchmark::State& state) {
+// One thread, the data lines of a layout above from memory: the reading
+// the file reader uses here (the vector reading where the processor has
+// it) against the byte-by-byte one, in ns of CPU time a value.
+void BM_TsdLineReadings(benchmark::State& state) {
     constexpr std::size_t kLines = 200'000;
-    const std::vector<float> a(kChannels, kScaleA), b(kChannels, kScaleB);
+    const auto kind = static_cast<Kind>(state.range(0));
+    const KindOf of = Of(kind);
+    const std::vector<float> a(kChannels, of.a), b(kChannels, of.b);
     std::string text;
     for (int32_t s = 0; s < static_cast<int32_t>(kLines); ++s)
         for (int c = 0; c < kChannels; ++c) {
-            const int16_t raw = SeriesSample(s, c);
+            const int16_t raw = SeriesSample(s, c, kind);
             text += raw == core::ErrCode
                         ? std::string("=")
                         : core::FormatGeneral(
-                              static_cast<long double>(raw) * kScaleA + static_cast<long double>(kScaleB), 7);
+                              static_cast<long double>(raw) * of.a + static_cast<long double>(of.b), 7);
             text += c + 1 < kChannels ? "," : "\r\n";
         }
     const std::size_t size = text.size();
     text.append(16, '\0');
     const core::QuickLines quick(a.data(), b.data(), kChannels);
     std::vector<int16_t> values(kChannels);
+    // CPU time of this thread, steadier than the clock on a busy machine.
+    const auto cpuNs = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+    };
     const auto readAll = [&](bool plain) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuNs();
         for (std::size_t at = 0; at < size;) {
             const std::string_view rest(text.data() + at, size - at);
             std::size_t used = plain ? quick.ReadPlain(rest, values.data()) : quick.Read(rest, values.data());
@@ -457,25 +495,32 @@ void BM_TsdLinesVectorAgainstPlain(benchmark::State& state) {
             at += used;
             benchmark::DoNotOptimize(values.data());
         }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e9 /
-               static_cast<double>(kLines * kChannels);
+        return (cpuNs() - start) / static_cast<double>(kLines * kChannels);
     };
-    std::vector<double> plain, vector, ratios;
+    std::vector<double> plain, best, ratios;
     for (auto _ : state) {
         plain.push_back(readAll(true));
-        vector.push_back(readAll(false));
-        ratios.push_back(plain.back() / vector.back());
-        state.SetIterationTime(vector.back() * 1e-9 * static_cast<double>(kLines * kChannels));
+        best.push_back(readAll(false));
+        ratios.push_back(plain.back() / best.back());
+        state.SetIterationTime(best.back() * 1e-9 * static_cast<double>(kLines * kChannels));
     }
+    state.counters["line_bytes"] = static_cast<double>(size) / kLines;
     state.counters["plain_ns_per_value"] = Median(plain);
-    state.counters["vector_ns_per_value"] = Median(vector);
-    state.counters["x_vector"] = Median(ratios);
+    state.counters["best_ns_per_value"] = Median(best);
+    state.counters["x_best"] = Median(ratios);
     state.counters["vector"] = core::QuickLines::VectorHere() ? 1 : 0;
+    double load = 0;
+    if (::getloadavg(&load, 1) == 1) state.counters["load"] = load;
 }
 
 } // namespace
 
-BENCHMARK(BM_TsdLinesVectorAgainstPlain)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_TsdLineReadings)
+    ->Arg(static_cast<int>(Kind::Short))
+    ->Arg(static_cast<int>(Kind::Pressure))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(15);
 BENCHMARK(BM_SdfReadFreshProcess)
     ->Arg(1)
     ->Arg(8)
@@ -512,8 +557,7 @@ BENCHMARK(BM_TsdReadReusedBuffers)
     ->Iterations(5);
 
 BENCHMARK(BM_TsdReadAgainstSdf)
-    ->Arg(1)
-    ->Arg(8)
+    ->ArgsProduct({{1, 8}, {static_cast<int>(Kind::Short), static_cast<int>(Kind::Pressure)}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(7);

@@ -2,6 +2,8 @@
 
 #include "core/TimeUnits.h"
 
+#include <atomic>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -71,22 +73,31 @@ struct PlainNumber {
 
 } // namespace
 
+namespace {
+std::atomic<bool> vectorAllowed{true};
+} // namespace
+
+void QuickLines::AllowVector(bool allow) {
+    vectorAllowed.store(allow, std::memory_order_relaxed);
+}
+
 QuickLines::QuickLines(const float* a, const float* b, std::size_t nch) {
     scales_.reserve(nch);
     for (std::size_t c = 0; c < nch; ++c)
         scales_.emplace_back(a[c], b[c]);
 #if defined(__x86_64__)
-    // One lane a channel; a burst of more channels is read the plain way.
-    vector_ = nch >= 1 && nch <= 8 && VectorHere();
+    // One lane a channel; a burst of more channels is read byte by byte.
+    bool usable = nch >= 1 && nch <= 8;
     for (std::size_t c = 0; c < nch && c < 8; ++c) {
         const QuickScale& s = scales_[c];
-        vector_ = vector_ && s.usable;
+        usable = usable && s.usable;
         bOverA_[c] = s.bOverA;
         margin_[c] = s.margin;
         factorAt_[c] = static_cast<int64_t>(
             (reinterpret_cast<const char*>(&s.factor[0][0]) - reinterpret_cast<const char*>(scales_.data())) /
             static_cast<std::ptrdiff_t>(sizeof(double)));
     }
+    vector_ = usable && vectorAllowed.load(std::memory_order_relaxed) && VectorHere();
 #endif
 }
 
@@ -137,76 +148,183 @@ bool QuickLines::VectorHere() {
     return here;
 }
 
-// The whole line at once: its first 64 bytes are classed byte by byte, the
-// fields found from the separators, each field's last 8 digits (any before
-// them zeros, as in "0.001234567") moved into a 64-bit lane of its own and
-// joined into a number there, and the lanes turned into raw values as
-// QuickRaw does, with the same factors and margins. Whatever does not fit
-// this (a longer line, more than 8 channels, "=", a value near a half)
-// goes to the plain reading, which decides it.
-__attribute__((target(
-    "avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx512vbmi2,avx512vpopcntdq,bmi,bmi2,popcnt"))) std::size_t
-QuickLines::ReadVector(std::string_view text, int16_t* values) const {
-    const std::size_t nch = scales_.size();
+#define SUITE_WIDE_TARGET                                                                                    \
+    __attribute__((target(                                                                                   \
+        "avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi,avx512vbmi2,avx512vpopcntdq,bmi,bmi2,popcnt")))
+
+namespace {
+
+using Wide = unsigned __int128;
+
+// The vector reading's view of a block's scales (QuickLines), one lane a
+// channel: b / a, the margin, and the index of the lane's factor[0][0]
+// among the doubles from `factors`.
+struct LaneScales {
+    const double* bOverA;
+    const double* margin;
+    const int64_t* factorAt;
+    const double* factors;
+    std::size_t nch;
+};
+
+// 64 bytes of a line and their classes, bit j for byte j.
+struct Half {
+    __m512i z, d; // the bytes, and less '0'
+    uint64_t digit = 0, dot = 0, minus = 0, comma = 0, ends = 0, zeros = 0, missing = 0;
+};
+
+// The first `have` bytes from b (at most 64); the rest read as 0.
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline void Classify(const char* b, std::size_t have, Half& h) {
+    h.z = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ULL, static_cast<unsigned>(have)), b);
+    h.d = _mm512_sub_epi8(h.z, _mm512_set1_epi8('0'));
+    h.digit = _mm512_cmplt_epu8_mask(h.d, _mm512_set1_epi8(10));
+    h.dot = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('.'));
+    h.minus = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('-'));
+    h.comma = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8(','));
+    h.ends = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('\r')) |
+             _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('\n'));
+    h.zeros = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('0'));
+    h.missing = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('='));
+}
+
+// Per lane, the bits below x of the first 64 (all for x of 64 or more:
+// the shift then gives 0) and of the next 64.
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline __m512i BitsBelow(__m512i x) {
+    const __m512i one = _mm512_set1_epi64(1);
+    return _mm512_sub_epi64(_mm512_sllv_epi64(one, x), one);
+}
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline __m512i HighBitsBelow(__m512i x) {
+    return BitsBelow(_mm512_max_epi64(_mm512_sub_epi64(x, _mm512_set1_epi64(64)), _mm512_setzero_si512()));
+}
+
+// Lane c: the bit of (low, high) at the start of field c, the starts
+// being (startsLow, startsHigh).
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline __mmask8
+PerField(uint64_t low, uint64_t high, uint64_t startsLow, uint64_t startsHigh, bool twoHalves) {
+    uint64_t bits = _pext_u64(low, startsLow);
+    if (twoHalves) bits |= _pext_u64(high, startsHigh) << _mm_popcnt_u64(startsLow);
+    return static_cast<__mmask8>(bits);
+}
+
+// Per lane, how many of the bits of (low, high) lie below x.
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline __m512i CountBelow(uint64_t low, uint64_t high, __m512i x,
+                                                                   bool twoHalves) {
+    __m512i n =
+        _mm512_popcnt_epi64(_mm512_and_si512(_mm512_set1_epi64(static_cast<long long>(low)), BitsBelow(x)));
+    if (twoHalves)
+        n = _mm512_add_epi64(n, _mm512_popcnt_epi64(_mm512_and_si512(
+                                    _mm512_set1_epi64(static_cast<long long>(high)), HighBitsBelow(x))));
+    return n;
+}
+
+} // namespace
+
+// The whole line at once: its first 64 bytes are classed byte by byte
+// (the next 64 too when the line runs on), the fields found from the
+// separators, each field's last 8 digits (any before them zeros, as in
+// "0.001234567") moved into a 64-bit lane of its own and joined into a
+// number there, and the lanes turned into raw values as QuickRaw does,
+// with the same factors and margins; a field "=" gives the missing
+// sample's code. Whatever does not fit this (a line of more than 128
+// bytes, more than 8 channels, a value near a half)
+// is left (kLeft) to the byte-by-byte reading, which decides it.
+// The classes of the line's bytes are kept as 128-bit masks, bit j for
+// byte j.
+namespace {
+
+// The rest of ReadVector, for a line that ends (at e) in the first 64
+// bytes (Mask: 64 bits) or in the next 64 (Mask: 128 bits). h: the classes
+// of those bytes; inFirst: the separators among the first 64.
+template <typename Mask>
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline std::size_t
+ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Half* h, std::size_t inFirst,
+           std::size_t e) {
+    constexpr bool twoHalves = std::is_same_v<Mask, Wide>;
+    const auto wide = [](uint64_t low, uint64_t high) {
+        if constexpr (twoHalves)
+            return static_cast<Wide>(high) << 64 | low;
+        else
+            return (void)high, low;
+    };
+    const auto low = [](Mask m) { return static_cast<uint64_t>(m); };
+    const auto high = [](Mask m) {
+        if constexpr (twoHalves)
+            return static_cast<uint64_t>(m >> 64);
+        else
+            return (void)m, uint64_t{0};
+    };
+    const std::size_t nch = s.nch;
     const char* const b = text.data();
-    const std::size_t have = text.size() < 64 ? text.size() : 64;
-    const __m512i z = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ULL, static_cast<unsigned>(have)), b);
-    const __m512i d = _mm512_sub_epi8(z, _mm512_set1_epi8('0'));
-    const uint64_t digit = _mm512_cmplt_epu8_mask(d, _mm512_set1_epi8(10));
-    const uint64_t dot = _mm512_cmpeq_epi8_mask(z, _mm512_set1_epi8('.'));
-    const uint64_t minus = _mm512_cmpeq_epi8_mask(z, _mm512_set1_epi8('-'));
-    const uint64_t comma = _mm512_cmpeq_epi8_mask(z, _mm512_set1_epi8(','));
-    const uint64_t ends =
-        _mm512_cmpeq_epi8_mask(z, _mm512_set1_epi8('\r')) | _mm512_cmpeq_epi8_mask(z, _mm512_set1_epi8('\n'));
-    const uint64_t seps = comma | ends;
+    const std::size_t size = text.size();
+    const uint64_t seps0 = h[0].comma | h[0].ends;
+    const Mask digits = wide(h[0].digit, h[1].digit), dots = wide(h[0].dot, h[1].dot),
+               minuses = wide(h[0].minus, h[1].minus);
+    const Mask commas = wide(h[0].comma, h[1].comma), lineEnds = wide(h[0].ends, h[1].ends);
+    const Mask seps = commas | lineEnds;
     // From each point up to the separator after it (the difference of the
     // two bits is that run, and the runs of fields do not meet): the digits
     // there follow the point. A second point of a field is not in it.
-    const uint64_t afterDot = seps - dot;
-    // The line ends at its nch'th separator.
-    const std::size_t e = _tzcnt_u64(_pdep_u64(1ULL << (nch - 1), seps)); // 64 when there is none
-    if (e >= 64) return ReadPlain(text, values);
-    const uint64_t line = _bzhi_u64(~0ULL, static_cast<unsigned>(e)); // its bytes before its end
-    const uint64_t starts = ((seps << 1) | 1) & line;
-    uint64_t bad = line & ~(digit | dot | minus | comma);                 // also a line end within it
-    bad |= minus & line & ~starts;                                        // a sign after the first byte
-    bad |= dot & line & ~afterDot;                                        // a second point
-    bad |= dot & line & (starts | ((starts & minus) << 1) | (seps >> 1)); // no digit before or after it
-    if (bad != 0 || !((ends >> e) & 1)) return ReadPlain(text, values);
+    const Mask afterDot = seps - dots;
+    const Mask line = (Mask{1} << e) - 1; // its bytes before its end
+    const Mask starts = ((seps << 1) | 1) & line;
+    const Mask missing = wide(h[0].missing, h[1].missing);
+    Mask bad = line & ~(digits | dots | minuses | commas | missing);         // also a line end within it
+    bad |= missing & line & ~(starts & (seps >> 1));                         // "=" not a field of its own
+    bad |= minuses & line & ~starts;                                         // a sign after the first byte
+    bad |= dots & line & ~afterDot;                                          // a second point
+    bad |= dots & line & (starts | ((starts & minuses) << 1) | (seps >> 1)); // no digit before or after it
+    if (bad != 0 || !((lineEnds >> e) & 1)) return QuickLines::kLeft;
 
     // Lane c: where field c ends, the line's digits before that end and
     // those of them after a point; then field c's digits and decimals.
     const __m512i iota =
         _mm512_set_epi64(0x3f3e3d3c3b3a3938, 0x3736353433323130, 0x2f2e2d2c2b2a2928, 0x2726252423222120,
                          0x1f1e1d1c1b1a1918, 0x1716151413121110, 0x0f0e0d0c0b0a0908, 0x0706050403020100);
-    const __m512i fieldEnd =
-        _mm512_cvtepu8_epi64(_mm512_castsi512_si128(_mm512_maskz_compress_epi8(seps, iota)));
+    const __m512i sixtyFour = _mm512_set1_epi8(64);
+    __m512i ended = _mm512_maskz_compress_epi8(seps0, iota);
+    if constexpr (twoHalves) {
+        // The first half's ends, then the second's (bytes 64 on).
+        const __m512i later = _mm512_maskz_compress_epi8(high(seps), _mm512_add_epi8(iota, sixtyFour));
+        const __m512i k = _mm512_set1_epi8(static_cast<char>(inFirst));
+        const __m512i from =
+            _mm512_mask_add_epi8(iota, _mm512_cmpge_epu8_mask(iota, k), iota, _mm512_sub_epi8(sixtyFour, k));
+        ended = _mm512_permutex2var_epi8(ended, from, later);
+    }
+    const __m512i fieldEnd = _mm512_cvtepu8_epi64(_mm512_castsi512_si128(ended));
     const __m512i one = _mm512_set1_epi64(1);
-    const __m512i before = _mm512_sub_epi64(_mm512_sllv_epi64(one, fieldEnd), one);
-    const __m512i digitsTo =
-        _mm512_popcnt_epi64(_mm512_and_si512(_mm512_set1_epi64(static_cast<long long>(digit)), before));
-    const __m512i decimalsTo = _mm512_popcnt_epi64(
-        _mm512_and_si512(_mm512_set1_epi64(static_cast<long long>(digit & afterDot)), before));
     const __m512i zero = _mm512_setzero_si512();
+    const __m512i digitsTo = CountBelow(low(digits), high(digits), fieldEnd, twoHalves);
+    const __m512i decimalsTo =
+        CountBelow(low(digits & afterDot), high(digits & afterDot), fieldEnd, twoHalves);
     const __m512i count = _mm512_sub_epi64(digitsTo, _mm512_alignr_epi64(digitsTo, zero, 7));
     const __m512i decimals = _mm512_sub_epi64(decimalsTo, _mm512_alignr_epi64(decimalsTo, zero, 7));
     const auto lanes = static_cast<__mmask8>((1u << nch) - 1);
+    // Lanes of "=": no digits, the missing sample's code.
+    const auto startsLow = low(starts), startsHigh = high(starts);
+    const __mmask8 numbers = lanes & ~PerField(low(missing), high(missing), startsLow, startsHigh, twoHalves);
     // 1 to 15 digits a field, as the plain reading takes them, and no digit
-    // but 0 before a field's last 8: the lane holds those 8.
-    if (_mm512_mask_cmplt_epu64_mask(lanes, _mm512_sub_epi64(count, one), _mm512_set1_epi64(15)) != lanes)
-        return ReadPlain(text, values);
+    // but 0 before a field's last 8: the lane holds those 8. The digits
+    // that are no 0, among the line's digits put side by side:
+    if (_mm512_mask_cmplt_epu64_mask(numbers, _mm512_sub_epi64(count, one), _mm512_set1_epi64(15)) != numbers)
+        return QuickLines::kLeft;
+    const auto inFirstDigits = static_cast<unsigned>(_mm_popcnt_u64(h[0].digit));
+    Mask notZero = _pext_u64(h[0].digit & ~h[0].zeros, h[0].digit);
+    if constexpr (twoHalves)
+        notZero |= static_cast<Mask>(_pext_u64(h[1].digit & ~h[1].zeros, h[1].digit)) << inFirstDigits;
     const __m512i first = _mm512_sub_epi64(digitsTo, count); // among the line's digits
     const __m512i kept = _mm512_max_epi64(_mm512_sub_epi64(digitsTo, _mm512_set1_epi64(8)), first);
-    const uint64_t dropped = static_cast<uint64_t>(_mm512_mask_reduce_or_epi64(
-        lanes, _mm512_andnot_si512(_mm512_sub_epi64(_mm512_sllv_epi64(one, first), one),
-                                   _mm512_sub_epi64(_mm512_sllv_epi64(one, kept), one))));
-    const uint64_t zeros = _mm512_cmpeq_epi8_mask(z, _mm512_set1_epi8('0'));
-    if ((dropped & _pext_u64(digit & ~zeros, digit)) != 0) return ReadPlain(text, values);
-    if (b[e] == '\r' && e + 1 == text.size()) return 0; // an LF may follow
+    Mask dropped = static_cast<uint64_t>(
+        _mm512_mask_reduce_or_epi64(lanes, _mm512_andnot_si512(BitsBelow(first), BitsBelow(kept))));
+    if constexpr (twoHalves)
+        dropped |= static_cast<Mask>(static_cast<uint64_t>(_mm512_mask_reduce_or_epi64(
+                       lanes, _mm512_andnot_si512(HighBitsBelow(first), HighBitsBelow(kept)))))
+                   << 64;
+    if ((dropped & notZero) != 0) return QuickLines::kLeft;
+    if (b[e] == '\r' && e + 1 == size) return 0; // an LF may follow
 
     // Byte j of lane c: digit digitsTo - 8 + j of the line's digits put
     // side by side, for the field's digits among them; zero before them.
-    const __m512i packed = _mm512_maskz_compress_epi8(digit, d);
+    const __m512i packed = _mm512_maskz_compress_epi8(h[0].digit, h[0].d);
     const __m512i lowByte =
         _mm512_set4_epi32(0x08080808, 0x08080808, 0, 0); // byte 0 of its lane to every byte
     const __m512i toLane = _mm512_shuffle_epi8(digitsTo, lowByte);
@@ -214,33 +332,66 @@ QuickLines::ReadVector(std::string_view text, int16_t* values) const {
     const __m512i j = _mm512_set1_epi64(0x0706050403020100);
     const __m512i eight = _mm512_set1_epi8(8);
     const __mmask64 used = _mm512_cmpge_epu8_mask(_mm512_add_epi8(j, countLane), eight);
-    const __m512i digits =
-        _mm512_maskz_permutexvar_epi8(used, _mm512_sub_epi8(_mm512_add_epi8(toLane, j), eight), packed);
+    __m512i at = _mm512_sub_epi8(_mm512_add_epi8(toLane, j), eight);
+    __m512i fieldDigits;
+    if constexpr (!twoHalves) {
+        fieldDigits = _mm512_maskz_permutexvar_epi8(used, at, packed);
+    } else {
+        // Digits of the second half from byte 64 of the pair of vectors.
+        const __m512i k = _mm512_set1_epi8(static_cast<char>(inFirstDigits));
+        at = _mm512_mask_add_epi8(at, _mm512_cmpge_epu8_mask(at, k), at, _mm512_sub_epi8(sixtyFour, k));
+        fieldDigits =
+            _mm512_maskz_permutex2var_epi8(used, packed, at, _mm512_maskz_compress_epi8(h[1].digit, h[1].d));
+    }
     // Pairs, fours, then the eight digits of each lane as one number.
-    const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(0x010A));
+    const __m512i pairs = _mm512_maddubs_epi16(fieldDigits, _mm512_set1_epi16(0x010A));
     const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
     const __m512i whole =
         _mm512_add_epi64(_mm512_mul_epu32(fours, _mm512_set1_epi64(10000)), _mm512_srli_epi64(fours, 32));
 
     // As QuickRaw: v = digits · (±10^-decimals / a) - b / a, rounded.
-    const __m512i factorAt = _mm512_add_epi64(_mm512_load_si512(factorAt_), decimals);
-    const __m512d factor = _mm512_mask_i64gather_pd(_mm512_set1_pd(1.0), lanes, factorAt,
-                                                    reinterpret_cast<const double*>(scales_.data()), 8);
-    const auto negative = static_cast<__mmask8>(_pext_u64(minus, starts));
+    const __m512i factorAt = _mm512_add_epi64(_mm512_load_si512(s.factorAt), decimals);
+    const __m512d factor = _mm512_mask_i64gather_pd(_mm512_set1_pd(1.0), lanes, factorAt, s.factors, 8);
+    const __mmask8 negative = PerField(low(minuses), high(minuses), startsLow, startsHigh, twoHalves);
     __m512d v = _mm512_mul_pd(_mm512_cvtepu64_pd(whole), factor);
     // The negative factor is the positive one negated, as exact as its product.
     v = _mm512_xor_pd(v, _mm512_maskz_mov_pd(negative, _mm512_set1_pd(-0.0)));
-    v = _mm512_sub_pd(v, _mm512_load_pd(bOverA_));
+    v = _mm512_sub_pd(v, _mm512_load_pd(s.bOverA));
     const __m512d kRound = _mm512_set1_pd(6755399441055744.0);
     const __m512d r = _mm512_sub_pd(_mm512_add_pd(v, kRound), kRound);
     const __m512d off = _mm512_abs_pd(_mm512_sub_pd(v, r));
     __mmask8 sure =
-        _mm512_cmp_pd_mask(_mm512_sub_pd(_mm512_set1_pd(0.5), off), _mm512_load_pd(margin_), _CMP_GT_OQ);
+        _mm512_cmp_pd_mask(_mm512_sub_pd(_mm512_set1_pd(0.5), off), _mm512_load_pd(s.margin), _CMP_GT_OQ);
     sure &= _mm512_cmp_pd_mask(r, _mm512_set1_pd(-32768.0), _CMP_GE_OQ);
     sure &= _mm512_cmp_pd_mask(r, _mm512_set1_pd(32767.0), _CMP_LE_OQ);
-    if ((sure & lanes) != lanes) return ReadPlain(text, values);
-    _mm_mask_storeu_epi16(values, lanes, _mm512_cvtepi64_epi16(_mm512_cvtpd_epi64(r)));
+    if ((sure & numbers) != numbers) return QuickLines::kLeft;
+    const __m512i raw = _mm512_mask_set1_epi64(_mm512_cvtpd_epi64(r), lanes & ~numbers, ErrCode);
+    _mm_mask_storeu_epi16(values, lanes, _mm512_cvtepi64_epi16(raw));
     return e + 1 + (b[e] == '\r' && b[e + 1] == '\n');
+}
+
+} // namespace
+
+SUITE_WIDE_TARGET std::size_t QuickLines::ReadVector(std::string_view text, int16_t* values) const {
+    const std::size_t nch = scales_.size();
+    const char* const b = text.data();
+    const std::size_t size = text.size();
+    const LaneScales s{bOverA_, margin_, factorAt_, reinterpret_cast<const double*>(scales_.data()), nch};
+    Half h[2];
+    Classify(b, size < 64 ? size : 64, h[0]);
+    // The line ends at its nch'th separator: in the first half, or in the
+    // second (only then read).
+    const uint64_t seps0 = h[0].comma | h[0].ends;
+    const auto inFirst = static_cast<std::size_t>(_mm_popcnt_u64(seps0));
+    if (inFirst >= nch)
+        return ReadLineOf<uint64_t>(s, text, values, h, inFirst,
+                                    _tzcnt_u64(_pdep_u64(1ULL << (nch - 1), seps0)));
+    if (size <= 64) return kLeft;
+    Classify(b + 64, size - 64 < 64 ? size - 64 : 64, h[1]);
+    const std::size_t e =
+        64 + _tzcnt_u64(_pdep_u64(1ULL << (nch - 1 - inFirst), h[1].comma | h[1].ends)); // 128: none
+    if (e >= 128) return kLeft;
+    return ReadLineOf<Wide>(s, text, values, h, inFirst, e);
 }
 
 #if defined(__GNUC__) && !defined(__clang__)

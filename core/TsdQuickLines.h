@@ -51,19 +51,38 @@ class QuickLines {
     // The text must be followed by 16 readable bytes.
     std::size_t Read(std::string_view text, int16_t* values) const {
 #if defined(__x86_64__)
-        if (vector_) return ReadVector(text, values);
+        // The vector reading returns before the byte-by-byte one starts,
+        // so that the latter's scalar floating-point instructions do not
+        // wait on the upper halves of the vector registers.
+        if (vector_) {
+            const std::size_t used = ReadVector(text, values);
+            if (used != kLeft) return used;
+        }
 #endif
         return ReadPlain(text, values);
     }
 
-    // The same, a byte and a field at a time.
+    // The same, a byte and a field at a time: what the vector reading must
+    // agree with.
     std::size_t ReadPlain(std::string_view text, int16_t* values) const;
 
-    // Whether this processor reads whole lines with 512-bit instructions.
+    // Whether this processor reads whole lines of up to 128 bytes and 8
+    // channels with 512-bit instructions (AVX-512 F, BW, DQ, VL, VBMI,
+    // VBMI2, VPOPCNTDQ; BMI1, BMI2, POPCNT); other lines, and every line
+    // on other processors, are read byte by byte.
     static bool VectorHere();
+
+    // Whether lines read later (by QuickLines made later) may be read with
+    // those instructions where the processor has them: false shows how
+    // other processors read (benchmarks, tests).
+    static void AllowVector(bool allow);
+
+    // What the vector reading gives for a line it leaves to the other.
+    static constexpr std::size_t kLeft = ~std::size_t{0};
 
   private:
 #if defined(__x86_64__)
+    // kLeft for a line it leaves to ReadPlain.
     std::size_t ReadVector(std::string_view text, int16_t* values) const;
     // The vector reading's view of the scales, one lane a channel.
     alignas(64) double bOverA_[8] = {};

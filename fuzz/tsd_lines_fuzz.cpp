@@ -11,13 +11,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    static const float kA[] = {0.01f, 1.0f, 1e-05f, 0.25f};
-    static const float kB[] = {-3.5f, 0.0f, -0.5f, 100.0f};
-    const std::size_t nch = 1 + data[0] % 9;
+    static const float kA[] = {0.01f, 1.0f, 1e-05f, 0.25f, 0.9775171f};
+    static const float kB[] = {-3.5f, 0.0f, -0.5f, 100.0f, 0.1955034f};
+    const std::size_t nch = 1 + data[0] % 12;
     std::vector<float> a, b;
     for (std::size_t c = 0; c < nch; ++c) {
-        a.push_back(kA[(data[0] / 9 + c) % 4]);
-        b.push_back(kB[(data[0] / 36 + c) % 4]);
+        a.push_back(kA[(data[0] / 12 + c) % 5]);
+        b.push_back(kB[(data[0] / 60 + c) % 5]);
     }
     const core::QuickLines quick(a.data(), b.data(), nch);
     std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);

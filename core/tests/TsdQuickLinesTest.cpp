@@ -1,6 +1,7 @@
-// The whole-line vector reading of TSD data lines must take and give
-// exactly what the byte-by-byte reading does: the same line length (0 for
-// a line left to the general reading) and the same raw values.
+// The quick reading of TSD data lines, with the whole-line vector reading
+// where the processor has it and without, must take and give exactly what
+// the byte-by-byte reading does: the same line length (0 for a line left
+// to the general reading) and the same raw values.
 #include "core/TsdQuickLines.h"
 #include "core/NumberText.h"
 #include "core/TimeUnits.h"
@@ -30,24 +31,27 @@ Reading ReadWith(const QuickLines& q, const std::string& text, bool plain) {
     return r;
 }
 
-// Both readings of text; true when they agree.
+// Every reading of text; true when they agree.
 ::testing::AssertionResult Same(const std::vector<float>& a, const std::vector<float>& b,
                                 const std::string& text) {
     const QuickLines q(a.data(), b.data(), a.size());
-    const Reading v = ReadWith(q, text, false), p = ReadWith(q, text, true);
-    if (v.used == p.used && v.values == p.values) return ::testing::AssertionSuccess();
+    QuickLines::AllowVector(false);
+    const QuickLines without(a.data(), b.data(), a.size());
+    QuickLines::AllowVector(true);
+    const Reading p = ReadWith(q, text, true), v = ReadWith(q, text, false),
+                  w = ReadWith(without, text, false);
+    if (v.used == p.used && v.values == p.values && w.used == p.used && w.values == p.values)
+        return ::testing::AssertionSuccess();
     std::string shown;
     for (const char ch : text)
         shown += ch == '\r' ? std::string("\\r") : ch == '\n' ? std::string("\\n") : std::string(1, ch);
-    return ::testing::AssertionFailure() << "\"" << shown << "\": vector " << v.used << ", plain " << p.used;
+    return ::testing::AssertionFailure() << "\"" << shown << "\": read " << v.used << ", without vectors "
+                                         << w.used << ", plain " << p.used;
 }
 
-class TsdQuickLines : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (!QuickLines::VectorHere()) GTEST_SKIP() << "no 512-bit vector instructions here";
-    }
-};
+// Every line is read by each reading this processor has (without 512-bit
+// instructions, Read is the plain reading and the cases pass trivially).
+class TsdQuickLines : public ::testing::Test {};
 
 TEST_F(TsdQuickLines, LinesOfEveryFormAgree) {
     const std::vector<float> a1{0.01f}, b1{-3.5f};
@@ -88,6 +92,11 @@ TEST_F(TsdQuickLines, LinesOfEveryFormAgree) {
         "100000000\r\n",
         "0.101234567\r\n",
         "-0.0123\r\n",
+        "=5\r\n",
+        "5=\r\n",
+        "==\r\n",
+        "-=\r\n",
+        "=.\r\n",
     };
     for (const std::string text : one) {
         EXPECT_TRUE(Same(a1, b1, text));
@@ -95,25 +104,28 @@ TEST_F(TsdQuickLines, LinesOfEveryFormAgree) {
     }
     EXPECT_TRUE(Same(a1, b1, std::string("1\0\r\n", 4)));
     const char* const three[] = {
-        "1.5,2,0.00003\r\n",  "1.5,2,0.00003\n", "1.5,2,0.00003\r", "1.5,2\r\n",      "1.5,2,3,4\r\n",
-        "=,=,=\r\n",          "1.5,,3\r\n",      "1.5,2,3",         "1.5,2\r3\r\n",   "-1.5,-2,-0.4\r\n",
-        "1.5,2.,3\r\n",       "1.5,2,3.4.5\r\n", "1.5,-,3\r\n",     "1.5,2,3\r\r\n",  "1.5,2,32768\r\n",
-        "1.5,2,-32768.5\r\n", "1.5,2.5,3\n\r",   "100.00,2,3\r\n",  "1.5\r\n2,3\r\n",
+        "1.5,2,0.00003\r\n", "1.5,2,0.00003\n",  "1.5,2,0.00003\r", "1.5,2\r\n",
+        "1.5,2,3,4\r\n",     "=,=,=\r\n",        "1.5,,3\r\n",      "1.5,2,3",
+        "1.5,2\r3\r\n",      "-1.5,-2,-0.4\r\n", "1.5,2.,3\r\n",    "1.5,2,3.4.5\r\n",
+        "1.5,-,3\r\n",       "1.5,2,3\r\r\n",    "1.5,2,32768\r\n", "1.5,2,-32768.5\r\n",
+        "1.5,2.5,3\n\r",     "100.00,2,3\r\n",   "1.5\r\n2,3\r\n",  "=,2,=\r\n",
+        "=,2,=\r",           "1,=\r\n",          "=,=,=,=\r\n",
     };
     for (const char* t : three)
         EXPECT_TRUE(Same(a3, b3, t));
 }
 
 TEST_F(TsdQuickLines, LongLinesAndFieldsAgree) {
-    const std::vector<float> a(8, 0.5f), b(8, 0.25f);
-    // Lines around the 64 bytes the vector reading looks at, fields around
-    // its 8 digits: of ones, and of zeros before a last 1 or 2.
+    const std::vector<float> a(20, 0.5f), b(20, 0.25f);
+    // Lines around the 64 and 128 bytes the vector reading looks at, fields
+    // around its 8 digits and the 15 any quick reading takes: of ones, and
+    // of zeros before a last 1 or 2.
     for (int width = 1; width <= 17; ++width)
         for (int point = 0; point < width; ++point)
             for (const char digit : {'1', '0'}) {
                 std::string field(static_cast<std::size_t>(width), digit);
                 if (point > 0) field[static_cast<std::size_t>(point)] = '.';
-                for (const std::size_t nch : {1, 3, 8}) {
+                for (const std::size_t nch : {1, 3, 8, 12, 20}) {
                     std::string line;
                     for (std::size_t c = 0; c < nch; ++c) {
                         std::string f = field;
@@ -131,15 +143,16 @@ TEST_F(TsdQuickLines, LongLinesAndFieldsAgree) {
 // Lines as the writers write them, and the same lines with one byte changed.
 TEST_F(TsdQuickLines, WrittenAndDamagedLinesAgree) {
     std::mt19937_64 rng(20261214);
-    const float scales[][2] = {
-        {0.01f, -3.5f}, {1.0f, 0.0f}, {1e-05f, -0.5f}, {0.25f, 100.0f}, {3.0517578e-4f, 0.0f}};
+    // The last: a near-bed pressure record's, values of 7 digits ("9550.538").
+    const float scales[][2] = {{0.01f, -3.5f},  {1.0f, 0.0f},          {1e-05f, -0.5f},
+                               {0.25f, 100.0f}, {3.0517578e-4f, 0.0f}, {0.9775171f, 0.1955034f}};
     static const char kBytes[] = "0123456789.-,=\r\n e+\0"; // with its NUL
     const std::string alphabet(kBytes, sizeof kBytes - 1);
     for (int round = 0; round < 20000; ++round) {
-        const std::size_t nch = 1 + rng() % 9;
+        const std::size_t nch = 1 + rng() % 12;
         std::vector<float> a, b;
         for (std::size_t c = 0; c < nch; ++c) {
-            const auto& s = scales[rng() % 5];
+            const auto& s = scales[rng() % 6];
             a.push_back(s[0]);
             b.push_back(s[1]);
         }
@@ -156,6 +169,28 @@ TEST_F(TsdQuickLines, WrittenAndDamagedLinesAgree) {
         damaged[rng() % damaged.size()] = alphabet[rng() % alphabet.size()];
         ASSERT_TRUE(Same(a, b, damaged + "1,2,3\r\n"));
         ASSERT_TRUE(Same(a, b, damaged.substr(0, rng() % (damaged.size() + 1))));
+    }
+}
+
+// Lines of a pressure record's layout: 8 channels of 7-digit values, about
+// 73 bytes a line, with a few missing samples and line ends of every kind.
+TEST_F(TsdQuickLines, PressureRecordLinesAgree) {
+    const std::vector<float> a(8, 0.9775171f), b(8, 0.1955034f);
+    std::mt19937_64 rng(73);
+    for (int round = 0; round < 5000; ++round) {
+        std::string line;
+        for (std::size_t c = 0; c < 8; ++c) {
+            const int raw = rng() % 50 == 0 ? ErrCode : 9000 + static_cast<int>(rng() % 1300);
+            line += c ? "," : "";
+            line += raw == ErrCode ? std::string("=")
+                                   : FormatGeneral(static_cast<long double>(raw) * a[c] + b[c], 7);
+        }
+        const char* const ends[] = {"\r\n", "\n", "\r"};
+        line += ends[rng() % 3];
+        EXPECT_GE(line.size(), 8u * 5);
+        ASSERT_TRUE(Same(a, b, line));
+        ASSERT_TRUE(Same(a, b, line + line));
+        ASSERT_TRUE(Same(a, b, line.substr(0, line.size() - 1)));
     }
 }
 
