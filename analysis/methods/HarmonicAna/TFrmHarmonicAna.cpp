@@ -110,9 +110,9 @@ class CheckCellDelegate : public QStyledItemDelegate {
 
 } // namespace
 
-TFrmHarmonicAna::TFrmHarmonicAna(core::SDFdata& sdf, const velmora::ShownSeries& shown,
-                                 velmora::ResultCurves& results, core::Prompter& prompter, QWidget* parent)
-    : QWidget(parent, AnalysisWindowFlags()), sdf_(sdf), shown_(shown), results_(results),
+TFrmHarmonicAna::TFrmHarmonicAna(const velmora::ShownSeries& shown, velmora::ResultCurves& results,
+                                 core::Prompter& prompter, QWidget* parent)
+    : QWidget(parent, AnalysisWindowFlags()), sdf_(shown.Header()), shown_(shown), results_(results),
       prompter_(prompter) {
     setObjectName("FrmHarmonicAna");
     setWindowTitle(QStringLiteral("潮汐・潮流の調和解析"));
