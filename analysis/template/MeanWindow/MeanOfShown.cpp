@@ -2,25 +2,10 @@
 
 #include "analysis/main/ShownSeries.h"
 #include "core/Errors.h"
-#include "core/Progress.h"
+#include "core/ProgressShown.h"
 #include "core/TimeUnits.h"
 
 namespace meanwindow {
-
-namespace {
-
-// The progress window goes whichever way Run ends.
-struct ProgressShown {
-    core::ProgressSink& progress;
-    ProgressShown(core::ProgressSink& p, const std::string& caption) : progress(p) {
-        progress.Reset(caption);
-    }
-    ~ProgressShown() { progress.Hide(); }
-    ProgressShown(const ProgressShown&) = delete;
-    ProgressShown& operator=(const ProgressShown&) = delete;
-};
-
-} // namespace
 
 std::optional<MeanResult> Run(const MeanSettings& settings, const velmora::ShownSeries& input,
                               core::ProgressSink& progress) {
@@ -36,7 +21,7 @@ std::optional<MeanResult> Run(const MeanSettings& settings, const velmora::Shown
         for (int ich = 0; ich < input.ChannelCount(); ++ich)
             channels.push_back(ich);
 
-    const ProgressShown shown(progress, "平均値");
+    const core::ProgressShown shown(progress, "平均値");
     std::vector<double> v(static_cast<std::size_t>(r.Last - r.First + 1));
     for (std::size_t k = 0; k < channels.size(); ++k) {
         const int ich = channels[k];

@@ -17,22 +17,24 @@ using namespace quillon;
 
 namespace {
 
+// The started program's table, every module's commands added and plugged.
+TCommandTable StartedProgramTable() {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("quillon_command_table_" + std::to_string(::getpid()));
+    fs::create_directories(root);
+    core::ScriptedPrompter prompter;
+    AppServices services;
+    services.ProgramDir = root.string();
+    services.SettingsDir = root.string();
+    services.Prompter = &prompter;
+    TCommandTable t = Quillon5App(services).Commands;
+    fs::remove_all(root);
+    return t;
+}
+
 // The program's table, every module's commands added, none plugged.
 TCommandTable ProgramTable() {
-    static const TCommandTable rows = [] {
-        namespace fs = std::filesystem;
-        const fs::path root =
-            fs::temp_directory_path() / ("quillon_command_table_" + std::to_string(::getpid()));
-        fs::create_directories(root);
-        core::ScriptedPrompter prompter;
-        AppServices services;
-        services.ProgramDir = root.string();
-        services.SettingsDir = root.string();
-        services.Prompter = &prompter;
-        TCommandTable t = Quillon5App(services).Commands.Unplugged();
-        fs::remove_all(root);
-        return t;
-    }();
+    static const TCommandTable rows = StartedProgramTable().Unplugged();
     return rows;
 }
 
@@ -72,21 +74,10 @@ TEST(CommandTable, HoldsEveryMenuCommandOnceAndNoneIsPlugged) {
 // Every row of the started program has its handler, but those kept in
 // place for a module this build does not have; no count to keep up.
 TEST(CommandTable, EveryCommandIsPluggedByItsModule) {
-    namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("quillon_command_plugs_" + std::to_string(::getpid()));
-    fs::create_directories(root);
-    {
-        core::ScriptedPrompter prompter;
-        AppServices services;
-        services.ProgramDir = root.string();
-        services.SettingsDir = root.string();
-        services.Prompter = &prompter;
-        Quillon5App app(services);
-        ASSERT_FALSE(app.Commands.Commands().empty());
-        for (const auto& c : app.Commands.Commands())
-            EXPECT_EQ(static_cast<bool>(c.Handler), c.Enabling != TEditorEnabling::Never) << c.Id;
-    }
-    fs::remove_all(root);
+    const TCommandTable t = StartedProgramTable();
+    ASSERT_FALSE(t.Commands().empty());
+    for (const auto& c : t.Commands())
+        EXPECT_EQ(static_cast<bool>(c.Handler), c.Enabling != TEditorEnabling::Never) << c.Id;
 }
 
 TEST(CommandTable, PluggingEnablesExceptTheRDInstrumentsSubmenu) {

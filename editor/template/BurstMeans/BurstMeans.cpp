@@ -4,7 +4,7 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
-#include "core/Progress.h"
+#include "core/ProgressShown.h"
 #include "core/Prompt.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
@@ -20,17 +20,6 @@ namespace {
 std::string ReaderWords(const core::ScriptedPrompter& held, const std::string& input) {
     return held.shown.empty() ? "読めませんでした。\n" + input : held.shown.front().text;
 }
-
-// The progress window goes whichever way Run ends.
-struct ProgressShown {
-    core::ProgressSink& progress;
-    ProgressShown(core::ProgressSink& p, const std::string& caption) : progress(p) {
-        progress.Reset(caption);
-    }
-    ~ProgressShown() { progress.Hide(); }
-    ProgressShown(const ProgressShown&) = delete;
-    ProgressShown& operator=(const ProgressShown&) = delete;
-};
 
 } // namespace
 
@@ -60,7 +49,7 @@ BurstMeansResult Run(const BurstMeansSettings& settings, const std::string& inpu
                                std::to_string(last) + " はファイルにありません（" + std::to_string(r.Held) +
                                " バースト）。\n" + input);
 
-    const ProgressShown shown(progress, "バースト平均");
+    const core::ProgressShown shown(progress, "バースト平均");
     std::ostringstream table;
     table << "burst";
     for (int c = 0; c < sdf.Nch; ++c)
