@@ -1,5 +1,7 @@
 #include "acquisition/Acquisition.h"
 
+#include "core/FileReplace.h"
+#include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 
 #include <algorithm>
@@ -197,6 +199,8 @@ bool TAcquisition::Start() {
     lastBurst_ = false;
     burstCount_ = 0;
     sampleCount_ = 0;
+    announced_ = Header.Iteration;
+    olderOutput_ = writer_ && !Header.FileName.empty() && core::FileExists(Header.FileName);
     lastRemaining_.clear();
     if (Plan.WaitTimeMs > 0) {
         state_ = TState::Waiting;
@@ -380,7 +384,19 @@ void TAcquisition::FinishStop(bool reopen) {
     }
     ExitDevice();
     if (reopen) SetUpDevice(deviceName_, rangeIndex_, inputMethod_);
-    Status(0, "変換中止");
+    // What the stopped run left in its file, on one status line.
+    core::SourceReport r;
+    r.Output = Header.FileName;
+    r.Announced = r.Held = announced_;
+    r.Cancelled = true;
+    r.OutputWritten = writer_ && burstCount_ > 0 && !failure;
+    r.Written = burstCount_;
+    r.PaddedFrom = reading && burstCount_ > 0 ? sampleCount_ : -1;
+    r.BurstSamples = Header.NS;
+    r.ReplacedOlder = olderOutput_;
+    std::string text = core::SourceReportText(r);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    Status(0, text);
     Status(1, "");
     view_.StateChanged();
     if (failure) std::rethrow_exception(failure);

@@ -120,6 +120,8 @@ class TAcquisition {
     bool lastBurst_ = false;
     int burstCount_ = 0;
     int32_t sampleCount_ = 0;
+    int announced_ = 0;        // bursts the run set out to record
+    bool olderOutput_ = false; // a file of the output's name was there at the start
     double waitStart_ = 0;
     double startTick_ = 0;
     double nextBurstTick_ = 0;

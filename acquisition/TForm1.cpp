@@ -991,16 +991,19 @@ void TForm1::BitBtnOpenDataClick() {
         Prompt().MessageDlg(RecordedFileMessage(check, file), core::MsgType::Warning, core::Buttons::Ok);
         return;
     }
-    if (app_.OpenUrl(QUrl::fromLocalFile(Q(file)))) return;
-    // A recorded series the desktop cannot open (its kind not installed, or
-    // no program for it) goes to the analysis program, given the file.
+    const QUrl url = QUrl::fromLocalFile(Q(file));
     if (!IsSeriesFile(file)) {
-        Prompt().MessageDlg(NoProgramMessage(file), core::MsgType::Error, core::Buttons::Ok);
+        if (!app_.OpenUrl(url))
+            Prompt().MessageDlg(NoProgramMessage(file), core::MsgType::Error, core::Buttons::Ok);
         return;
     }
+    // A recorded series goes to the analysis program, given the file: the
+    // desktop's hand-over may count as done and then fail out of sight. The
+    // desktop is asked only when that program is not there or does not start.
     const std::string program = AnalysisProgram(ApplicationSoft, CDr);
     const bool found = core::FileExists(program);
     if (found && app_.Launch(Q(program), {Q(file)}, Q(AnalysisWorkingFolder(DataPath, CDr)))) return;
+    if (app_.OpenUrl(url)) return;
     Prompt().MessageDlg(NoProgramMessage(file) + NoAnalysisProgramText(program, found), core::MsgType::Error,
                         core::Buttons::Ok);
 }

@@ -92,7 +92,17 @@ std::string_view CutCp932(std::string_view s, std::size_t maxBytes) {
     return s.substr(0, i);
 }
 
-std::string Cp932ToUtf8(std::string_view in) {
+namespace {
+
+void AppendHexByte(std::string& out, unsigned char c) {
+    static const char hex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += hex[c >> 4];
+    out += hex[c & 15];
+}
+
+// A byte that does not decode becomes U+FFFD, or "\xNN" when escaped.
+std::string DecodeCp932(std::string_view in, bool escapeInvalid) {
     std::string out;
     out.reserve(in.size() + in.size() / 2);
     // Plain ASCII needs no conversion (the usual case for numbers and names).
@@ -110,15 +120,23 @@ std::string Cp932ToUtf8(std::string_view in) {
     std::size_t left = in.size();
     while (left > 0) {
         if (conv.Convert(p, left, out)) break;
-        AppendUtf8(out, kReplacement);
+        if (escapeInvalid)
+            AppendHexByte(out, static_cast<unsigned char>(*p));
+        else
+            AppendUtf8(out, kReplacement);
         ++p;
         --left;
     }
     return out;
 }
 
+} // namespace
+
+std::string Cp932ToUtf8(std::string_view in) {
+    return DecodeCp932(in, false);
+}
+
 std::string PrintableCp932(std::string_view in) {
-    static const char hex[] = "0123456789ABCDEF";
     std::string out;
     std::size_t run = 0; // start of the run of text bytes
     for (std::size_t i = 0; i <= in.size(); ++i) {
@@ -127,12 +145,8 @@ std::string PrintableCp932(std::string_view in) {
         // A double-byte character's second byte is never a control byte, so
         // a control byte always ends a run between characters.
         if (!end && c >= 0x20 && c != 0x7F) continue;
-        out += Cp932ToUtf8(in.substr(run, i - run));
-        if (!end) {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
+        out += DecodeCp932(in.substr(run, i - run), true);
+        if (!end) AppendHexByte(out, c);
         run = i + 1;
     }
     return out;

@@ -21,7 +21,8 @@ std::string Cp932ToUtf8(std::string_view cp932);
 std::string Utf8ToCp932(std::string_view utf8);
 
 // CP932 bytes quoted in a message: as Cp932ToUtf8, with control bytes (a
-// NUL ends a message box's text) shown as "\xNN".
+// NUL ends a message box's text) and bytes that are not CP932 (a file of
+// another encoding) shown as "\xNN".
 std::string PrintableCp932(std::string_view cp932);
 
 // True when b starts a double-byte CP932 character.

@@ -1,6 +1,7 @@
 #pragma once
 // The words for a series file cut short and for an output kept in part:
-// one text each, whichever path meets them.
+// one text each, whichever path meets them (core/SourceReport.h composes
+// them into the report every tool ends with; the texts are made there).
 #include <cstdint>
 #include <string>
 

@@ -59,4 +59,25 @@ inline std::string NamingFile(const std::string& message, const std::string& pat
     return message + "\n" + path;
 }
 
+// Inside a catch block: throws the error being handled again, of the same
+// kind, its message naming `path` (NamingFile). Other exceptions pass as
+// they are.
+[[noreturn]] inline void RethrowNamingFile(const std::string& path) {
+    try {
+        throw;
+    } catch (const FileError& e) {
+        throw FileError(NamingFile(e.what(), path), e.Code());
+    } catch (const FormatError& e) {
+        throw FormatError(NamingFile(e.what(), path));
+    } catch (const ConversionError& e) {
+        throw ConversionError(NamingFile(e.what(), path));
+    } catch (const OverflowError& e) {
+        throw OverflowError(NamingFile(e.what(), path));
+    } catch (const RangeError& e) {
+        throw RangeError(NamingFile(e.what(), path));
+    } catch (const Error& e) {
+        throw Error(NamingFile(e.what(), path));
+    }
+}
+
 } // namespace core

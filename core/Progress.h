@@ -1,9 +1,32 @@
 #pragma once
 // Progress of a long loop with a cancel flag. The programs plug in the
 // progress window; headless runs use NullProgress.
+#include <cstdint>
 #include <string>
 
 namespace core {
+
+// Lets a window redraw a value at most once per interval: a loop that
+// reports every step of tens of thousands would otherwise spend its time
+// drawing. Times are the caller's clock in milliseconds.
+class UpdatePacer {
+  public:
+    explicit UpdatePacer(int64_t intervalMs) : interval_(intervalMs) {}
+    // True when an update is due at nowMs (the first after Restart always),
+    // which it counts as done.
+    bool Due(int64_t nowMs) {
+        if (started_ && nowMs - last_ < interval_) return false;
+        started_ = true;
+        last_ = nowMs;
+        return true;
+    }
+    void Restart() { started_ = false; }
+
+  private:
+    int64_t interval_;
+    int64_t last_ = 0;
+    bool started_ = false;
+};
 
 class ProgressSink {
   public:

@@ -24,24 +24,6 @@ void CheckBlockAgainstFile(const std::string& FL, int64_t bufferBytes, int64_t f
                       FL);
 }
 
-namespace {
-
-const char* ReplacedNote(bool replaced) {
-    return replaced ? "（同名の以前のファイルを置き換えました）" : "";
-}
-
-} // namespace
-
-std::string PartialOutputMessage(const std::string& out, int written, int total, bool replaced) {
-    return "出力ファイルには" + std::to_string(total) + "バーストのうち初めの" + std::to_string(written) +
-           "バーストを保存しました" + ReplacedNote(replaced) + "。\n" + out;
-}
-
-std::string PartialSamplesMessage(const std::string& out, int written, int total, bool replaced) {
-    return "出力ファイルには" + std::to_string(total) + "サンプルのうち初めの" + std::to_string(written) +
-           "サンプルを保存し、残りを欠測値としました" + ReplacedNote(replaced) + "。\n" + out;
-}
-
 int SDFdata::BurstsInFile() const {
     if (burstsInFile_ < 0) return Iteration;
     return std::clamp<int>(burstsInFile_, 0, std::max<int>(Iteration, 0));

@@ -371,11 +371,6 @@ std::string CutShortSDFMessage(const SDFdata& sdf, const std::string& FL) {
     return CutShortText(FL, bursts, whole);
 }
 
-std::string CutShortText(const std::string& FL, int64_t announced, int64_t whole) {
-    return "ファイルが途中で切れています。ヘッダのバースト数は" + std::to_string(announced) +
-           "、ファイルにあるのは" + std::to_string(whole) + "バーストです。\n" + FL;
-}
-
 bool SDFdata::LoadSDFData(int iBlock) {
     if (iBlock < 0) throw RangeError("Negative burst number");
     try {

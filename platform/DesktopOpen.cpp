@@ -1,9 +1,15 @@
 #include "platform/DesktopOpen.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 
 const char* const kSdfMimeType = "application/x-burst-interval-sdf";
@@ -16,9 +22,44 @@ bool DesktopKnowsTheKind(const QString& path, const QString& mimeType) {
     return true;
 }
 
-// The desktop opens a file through xdg-open, which succeeds in starting
-// even when no program is registered for the file's type and then fails
-// out of sight: the registration is asked for first.
+namespace {
+
+// How long xdg-open's own verdict is waited for.
+constexpr int kOpenerVerdictMs = 3000;
+
+// xdg-open started by the desktop services counts as done once it runs,
+// and may then fail out of sight: without a desktop running, its generic
+// mode types the file by itself, may find no program and ends with a
+// status of its own. It is run here, detached, with its status written to
+// a file that is waited for a little: a failure is told; a program still
+// running after the wait (the generic mode waits for it) has the file.
+bool OpenWithXdgOpen(const QString& xdgOpen, const QString& path) {
+    QTemporaryDir dir;
+    if (!dir.isValid()) return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QString status = dir.filePath(QStringLiteral("status"));
+    // Once the wait is over the folder is gone and the status goes nowhere.
+    const QString script = QStringLiteral("\"$0\" \"$1\"; r=$?; { echo $r > \"$2\"; } 2>/dev/null");
+    if (!QProcess::startDetached(QStringLiteral("/bin/sh"),
+                                 {QStringLiteral("-c"), script, xdgOpen, path, status}))
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kOpenerVerdictMs) {
+        QFile f(status);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray text = f.readAll().trimmed();
+            if (!text.isEmpty()) return text == "0";
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+} // namespace
+
+// The registration is asked for first: xdg-open succeeds in starting also
+// when no program is registered for the file's type.
 bool OpenWithDesktopApplication(const QUrl& url) {
     if (url.isLocalFile()) {
         const QString type = QMimeDatabase().mimeTypeForFile(url.toLocalFile()).name();
@@ -28,6 +69,8 @@ bool OpenWithDesktopApplication(const QUrl& url) {
         if (query.waitForFinished(3000) && query.exitStatus() == QProcess::NormalExit &&
             query.exitCode() == 0 && query.readAllStandardOutput().trimmed().isEmpty())
             return false;
+        const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (!xdgOpen.isEmpty()) return OpenWithXdgOpen(xdgOpen, url.toLocalFile());
     }
     return QDesktopServices::openUrl(url);
 }

@@ -142,13 +142,19 @@ TEST_F(AcquisitionLoop, RecordedSamplesAreThousandthsOfTheSignal) {
 TEST_F(AcquisitionLoop, StopInSecondBurstLeavesTwoBurstsTheSecondPadded) {
     dev.SamplesPerPoll = 10;
     ASSERT_TRUE(Prepare(SmallRun(File("p.sdf"), 2, 50, 10, 5, 1)));
+    std::ofstream(File("p.sdf")) << "an older file";
     ASSERT_TRUE(acq.Start());
     RunUntil([&] { return acq.BurstCount() == 2 && acq.SampleCount() == 20; }, 100);
     acq.RequestStop();
     EXPECT_TRUE(acq.Running()); // Stop only sets the flag
     acq.Tick();
     EXPECT_FALSE(acq.Running());
-    EXPECT_EQ(view.Panel(0), "変換中止");
+    // The status says what the file holds and what it replaced.
+    EXPECT_EQ(view.Panel(0),
+              "変換を中止しました。 出力ファイルには5バーストのうち初めの2バーストを保存しました。"
+              "2バースト目は50サンプルのうち初めの20サンプルだけで、残りを欠測値としました"
+              "（同名の以前のファイルを置き換えました）。 " +
+                  File("p.sdf"));
     EXPECT_TRUE(acq.DeviceInitialized());
     EXPECT_TRUE(dev.IsOpen());
 

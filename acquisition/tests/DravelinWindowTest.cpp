@@ -601,31 +601,40 @@ TEST_F(DravelinWindow, AFileWithoutARegisteredProgramIsReported) {
         << prompter.shown.back().text;
 }
 
-// A recorded SDF or TSD file the desktop cannot open (its kind not
-// installed, or no program for it) is given to the analysis program;
-// when that is missing or does not start, the message says so.
-TEST_F(DravelinWindow, ARecordedSeriesTheDesktopCannotOpenGoesToTheAnalysisProgram) {
+// A recorded SDF or TSD file goes to the analysis program directly, also
+// when the desktop would take it (its hand-over may fail out of sight);
+// the desktop is asked when that program is missing or does not start, and
+// what opens nothing is said.
+TEST_F(DravelinWindow, ARecordedSeriesGoesToTheAnalysisProgram) {
     TForm1& f = Open();
     f.DataPath = dir.string() + "/";
     const std::string velmora = (dir / "Velmora9").string();
-    testfiles::WriteAll(velmora, "program");
     for (const char* name : {"run.sdf", "RUN.TSD", "b.xlsx"})
         testfiles::WriteAll(dir / name, "x");
     struct Case {
         const char* name;
-        bool desktop, starts;
-        bool launched;
+        bool programThere, desktop, starts;
+        bool launched, desktopAsked;
         const char* message; // part of the message; empty: none
     };
     const Case cases[] = {
-        {"run.sdf", true, true, false, ""},
-        {"run.sdf", false, true, true, ""},
-        {"RUN.TSD", false, true, true, ""},
-        {"b.xlsx", false, true, false, "このファイルを開くプログラムが登録されていないため"},
-        {"run.sdf", false, false, true, "解析プログラムも起動できませんでした: "},
+        {"run.sdf", true, true, true, true, false, ""},
+        {"run.sdf", true, false, true, true, false, ""},
+        {"RUN.TSD", true, false, true, true, false, ""},
+        {"b.xlsx", true, true, true, false, true, ""},
+        {"b.xlsx", true, false, true, false, true, "このファイルを開くプログラムが登録されていないため"},
+        {"run.sdf", true, false, false, true, true, "解析プログラムも起動できませんでした: "},
+        {"run.sdf", true, true, false, true, true, ""},
+        {"run.sdf", false, true, true, false, true, ""},
+        {"run.sdf", false, false, true, false, true, "解析プログラムも見つかりません: "},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (c.desktop ? " desktop" : "") + (c.starts ? "" : " fails"));
+        SCOPED_TRACE(std::string(c.name) + (c.programThere ? "" : " no program") +
+                     (c.desktop ? " desktop" : "") + (c.starts ? "" : " fails"));
+        if (c.programThere)
+            testfiles::WriteAll(velmora, "program");
+        else
+            fs::remove(velmora);
         desktopOpens = c.desktop;
         launchSucceeds = c.starts;
         opened.clear();
@@ -634,7 +643,7 @@ TEST_F(DravelinWindow, ARecordedSeriesTheDesktopCannotOpenGoesToTheAnalysisProgr
         f.EditFileName->setText(c.name);
         QTest::mouseClick(f.BitBtnOpenData, Qt::LeftButton);
         const std::string path = (dir / c.name).string();
-        ASSERT_EQ(opened.size(), 1u); // the desktop is asked first
+        ASSERT_EQ(opened.size(), c.desktopAsked ? 1u : 0u);
         ASSERT_EQ(launches.size(), c.launched ? 1u : 0u);
         if (c.launched) {
             EXPECT_EQ(launches[0].program.toStdString(), velmora);
@@ -651,17 +660,6 @@ TEST_F(DravelinWindow, ARecordedSeriesTheDesktopCannotOpenGoesToTheAnalysisProgr
         EXPECT_NE(m.find(path), std::string::npos) << m;
         EXPECT_EQ(m.find(path), m.rfind(path)) << m;
     }
-    // Nothing beside the program and none chosen: said, with the program looked for.
-    fs::remove(velmora);
-    desktopOpens = false;
-    launches.clear();
-    prompter.shown.clear();
-    f.EditFileName->setText("run.sdf");
-    QTest::mouseClick(f.BitBtnOpenData, Qt::LeftButton);
-    EXPECT_TRUE(launches.empty());
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_NE(prompter.shown[0].text.find("解析プログラムも見つかりません: " + velmora), std::string::npos)
-        << prompter.shown[0].text;
 }
 
 TEST_F(DravelinWindow, TheFileWarningDoesNotMoveTheStartButton) {

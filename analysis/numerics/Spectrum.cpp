@@ -403,7 +403,8 @@ std::pair<double, double> BurgStep(double* f, double* g, int T, double k) {
 
 } // namespace
 
-std::optional<BurgModel> BurgAR(std::span<const double> d, core::ProgressSink* progress, int maxOrder) {
+std::optional<BurgModel> BurgAR(std::span<const double> d, core::ProgressSink* progress, int maxOrder,
+                                double floor) {
     const int NN = static_cast<int>(d.size());
     // NN <= 2 leaves no room for the error's denominator NN - m - 1.
     if (NN < 3) return std::nullopt;
@@ -470,6 +471,7 @@ std::optional<BurgModel> BurgAR(std::span<const double> d, core::ProgressSink* p
             best.P = P;
             best.a.assign(a.begin(), a.begin() + m + 1);
         }
+        if (P <= floor) break;
     }
     if (progress) {
         bar.Set(100.0);
@@ -480,13 +482,13 @@ std::optional<BurgModel> BurgAR(std::span<const double> d, core::ProgressSink* p
 }
 
 bool MEM_Cal(double DT, double Fmin, double Fmax, int Np, int NN, std::span<const double> d,
-             std::vector<double>& F, std::vector<double>& S, core::ProgressSink* progress) {
+             std::vector<double>& F, std::vector<double>& S, core::ProgressSink* progress, double floor) {
     F.clear();
     S.clear();
     // Equal or reversed bounds, no step or too short a series have no spectrum.
     if (!(Fmin > 0.0 && Fmin < Fmax) || Np < 1 || NN < 3) return false;
     RequireLength(d.size(), NN, "MEM_Cal");
-    const auto model = BurgAR(d.first(static_cast<std::size_t>(NN)), progress);
+    const auto model = BurgAR(d.first(static_cast<std::size_t>(NN)), progress, 0, floor);
     if (!model) return false;
 
     const double df = (Fmax - Fmin) / Np;
@@ -511,12 +513,34 @@ bool MEM_Cal(double DT, double Fmin, double Fmax, int Np, int NN, std::span<cons
 }
 
 std::optional<SpectrumCurve> CalMEMSpectrum(std::span<const double> dat, double dt, double Tmin, double Tmax,
-                                            int NT, core::ProgressSink* progress) {
+                                            int NT, core::ProgressSink* progress, double floor) {
     SpectrumCurve c;
-    if (!MEM_Cal(dt, 1.0 / Tmax, 1.0 / Tmin, NT, static_cast<int>(dat.size()), dat, c.F, c.S, progress))
+    if (!MEM_Cal(dt, 1.0 / Tmax, 1.0 / Tmin, NT, static_cast<int>(dat.size()), dat, c.F, c.S, progress,
+                 floor))
         return std::nullopt;
     c.Np = NT;
     return c;
+}
+
+double RoundingVariance(double q) {
+    return q * q / 12.0;
+}
+
+double MEMPeakPeriod(std::span<const double> d, double DT, double Fmin, double Fmax, int Np,
+                     const std::function<double(double F)>& gain, double floor) {
+    std::vector<double> F, S;
+    if (!MEM_Cal(DT, Fmin, Fmax, Np, static_cast<int>(d.size()), d, F, S, nullptr, floor))
+        return core::MissingValue;
+    double best = 0;
+    std::size_t lbest = S.size();
+    for (std::size_t l = 0; l < S.size(); ++l) {
+        const double v = gain(F[l]) * S[l];
+        if (v > best) {
+            best = v;
+            lbest = l;
+        }
+    }
+    return lbest < S.size() && F[lbest] > 0.0 ? 1.0 / F[lbest] : core::MissingValue;
 }
 
 // --- Autocovariance, its spectrum, correlations --------------------------------

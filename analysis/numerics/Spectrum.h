@@ -21,6 +21,7 @@
 //   one that may run for minutes); none shows a message.
 // - Array lengths shorter than the counts passed raise core::RangeError.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -110,22 +111,39 @@ struct BurgModel {
 // nullopt when NN < 3 or the series is constant (its reflection is 0/0), and
 // when the progress sink is cancelled during the search (checked before each
 // order). When an order leaves no error to fit (a perfectly predictable
-// series), the search ends there.
+// series), the search ends there; so it does at the first order whose error
+// power reaches `floor`, the variance of the data's own rounding (0 when
+// unknown): beyond it the orders would fit round-off, and the peak would
+// move with the last digit of the data.
 std::optional<BurgModel> BurgAR(std::span<const double> d, core::ProgressSink* progress = nullptr,
-                                int maxOrder = 0);
+                                int maxOrder = 0, double floor = 0);
 
 // Maximum-entropy spectrum of d[0..NN-1] with sampling interval DT:
 // F(i) = Fmin + i (Fmax - Fmin)/Np for i = 0..Np (F(Np) = Fmax), and
 // S(i) = DT P / |1 + sum_j a(j) e^(i 2pi DT F(i) j)|^2. Np + 1 values each.
 // False (F, S emptied) unless 0 < Fmin < Fmax, Np >= 1, NN >= 3 and d is not
 // constant, and false when the fit is cancelled through progress.
+// floor: the data's rounding variance, as BurgAR takes it.
 bool MEM_Cal(double DT, double Fmin, double Fmax, int Np, int NN, std::span<const double> d,
-             std::vector<double>& F, std::vector<double>& S, core::ProgressSink* progress = nullptr);
+             std::vector<double>& F, std::vector<double>& S, core::ProgressSink* progress = nullptr,
+             double floor = 0);
 
 // MEM_Cal over the periods Tmin..Tmax of the window's edits (Fmin = 1/Tmax,
 // Fmax = 1/Tmin) with NT steps; nullopt when MEM_Cal refuses.
 std::optional<SpectrumCurve> CalMEMSpectrum(std::span<const double> dat, double dt, double Tmin, double Tmax,
-                                            int NT, core::ProgressSink* progress = nullptr);
+                                            int NT, core::ProgressSink* progress = nullptr, double floor = 0);
+
+// The variance of rounding to steps of q (uniform over one step): q²/12.
+double RoundingVariance(double q);
+
+// Period 1/F of the largest value of gain(F)·S(F) over the maximum-entropy
+// spectrum of d (MEM_Cal's frequencies), where gain turns the recorded
+// series into the wanted one (the squared response; 0 drops a frequency).
+// The spectrum is fitted to the record itself, which keeps its own noise,
+// not to a series whose band was cut to nothing. core::MissingValue when
+// MEM_Cal refuses or no weighted value is positive.
+double MEMPeakPeriod(std::span<const double> d, double DT, double Fmin, double Fmax, int Np,
+                     const std::function<double(double F)>& gain, double floor = 0);
 
 // --- Autocovariance, its spectrum, correlations --------------------------------
 

@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
+#include "core/SourceReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,11 +30,19 @@ class LineReader {
     bool Next(std::string& line) {
         if (!std::getline(in_, line)) return false;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        ++lineNo_;
         return true;
+    }
+    int LineNo() const { return lineNo_; }
+    // The line read is the file's last and has no line end: cut while
+    // written. Its last value (UTF-8), empty for any other line.
+    std::string CutLastValue(const std::string& line) const {
+        return in_.eof() ? core::Cp932ToUtf8(core::CutLineValue(line)) : std::string();
     }
 
   private:
     std::ifstream in_;
+    int lineNo_ = 0;
 };
 
 void Split(const std::string& cp932, int& m, std::vector<std::string>& s) {
@@ -137,7 +146,8 @@ bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::
         // of time-stamped rows alone is not this layout.
         const Headings h = ReadHeadings(FL);
         if (oneFieldScales && h.count == 3 && h.scales && h.scaleFields <= 1) {
-            prompter.MessageDlg(kMsgBadResolution, core::MsgType::Error, core::Buttons::Ok);
+            prompter.MessageDlg(core::NamingFile(kMsgBadResolution, FL), core::MsgType::Error,
+                                core::Buttons::Ok);
             Err = kCsvNoHeader;
             return false;
         }
@@ -159,6 +169,14 @@ bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::
         std::string mark;
         try {
             while (in.Next(line)) {
+                if (const std::string cut = in.CutLastValue(line); !cut.empty()) {
+                    // Its last number may be cut inside its digits: the line
+                    // is left out, or nothing is converted.
+                    if (prompter.MessageDlg(core::CutLineQuestion(in.LineNo(), cut, FL),
+                                            core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
+                        return false;
+                    break;
+                }
                 Split(line, m, s);
                 if (rows == 0) {
                     m0 = m;
@@ -166,8 +184,8 @@ bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::
                               std::numeric_limits<long double>::max());
                     hi.assign(lo.size(), std::numeric_limits<long double>::lowest());
                 } else if (m != m0) {
-                    prompter.MessageDlg("項目数が異なるため，読込みを終了します。", core::MsgType::Error,
-                                        core::Buttons::Ok);
+                    prompter.MessageDlg(core::NamingFile("項目数が異なるため，読込みを終了します。", FL),
+                                        core::MsgType::Error, core::Buttons::Ok);
                     Err = kCsvStructure;
                     break;
                 }
@@ -184,13 +202,15 @@ bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::
                     if (step <= 0) {
                         // Equal or falling first stamps give no interval at all.
                         if (d <= 0) {
-                            prompter.MessageDlg(kMsgUnequalSteps, core::MsgType::Error, core::Buttons::Ok);
+                            prompter.MessageDlg(core::NamingFile(kMsgUnequalSteps, FL), core::MsgType::Error,
+                                                core::Buttons::Ok);
                             Err = kCsvStructure;
                             break;
                         }
                         step = d;
                     } else if (std::fabs(d / step - 1) > 1e-4L) {
-                        prompter.MessageDlg(kMsgUnequalSteps, core::MsgType::Error, core::Buttons::Ok);
+                        prompter.MessageDlg(core::NamingFile(kMsgUnequalSteps, FL), core::MsgType::Error,
+                                            core::Buttons::Ok);
                         Err = kCsvStructure;
                         break;
                     }
@@ -213,15 +233,15 @@ bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::
             }
             Err = kCsvRowError;
             const int ans = prompter.MessageDlg(std::to_string(rows + 4) + "行目のデータが異常です。\n" +
-                                                    mark + "\n読み込みを終了し，処理を行いますか。",
+                                                    mark + "\n読み込みを終了し，処理を行いますか。\n" + FL,
                                                 core::MsgType::Error, core::Buttons::YesNo);
             if (ans != core::mrYes) return false;
         }
         if (Err == kCsvStructure) return false;
         if (rows == 0 || step <= 0) {
             if (rows == 1)
-                prompter.MessageDlg("データが1行しかないため，時間間隔が分かりません。", core::MsgType::Error,
-                                    core::Buttons::Ok);
+                prompter.MessageDlg(core::NamingFile("データが1行しかないため，時間間隔が分かりません。", FL),
+                                    core::MsgType::Error, core::Buttons::Ok);
             else if (rows == 0)
                 prompter.MessageDlg("見出しの行の後にデータの行がありません。\n" + FL, core::MsgType::Error,
                                     core::Buttons::Ok);
@@ -261,7 +281,8 @@ bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::
             long double a = 0;
             if (k + 1 >= ma || !CellNumber(scalesText[i + 1], a) || a == 0 ||
                 !(std::fabs(a) < std::numeric_limits<float>::max())) {
-                prompter.MessageDlg(kMsgBadResolution, core::MsgType::Error, core::Buttons::Ok);
+                prompter.MessageDlg(core::NamingFile(kMsgBadResolution, FL), core::MsgType::Error,
+                                    core::Buttons::Ok);
                 return false;
             }
             sdf.A[i] = static_cast<float>(a);
@@ -274,7 +295,8 @@ bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::
             if (lo[i] > hi[i]) continue; // every value missing
             if (std::fabs((hi[i] - lo[i]) / a) > 65535) {
                 prompter.MessageDlg(
-                    sdf.ChItem[i] + "のデータが表示できる範囲を超えました。\n分解能をチェックしてください。",
+                    sdf.ChItem[i] +
+                        "のデータが表示できる範囲を超えました。\n分解能をチェックしてください。\n" + FL,
                     core::MsgType::Error, core::Buttons::Ok);
                 return false;
             }
@@ -366,14 +388,15 @@ bool FindAnyTimeLayout(const std::string& FL, TAnyTimeLayout& out, core::Prompte
         nameLine = line;
     }
     if (!found) {
-        prompter.MessageDlg(kMsgNoTimeCode, core::MsgType::Error, core::Buttons::Ok);
+        prompter.MessageDlg(core::NamingFile(kMsgNoTimeCode, FL), core::MsgType::Error, core::Buttons::Ok);
         return false;
     }
     const bool twoColumns = out.Coltime == 1;
     out.Nch = m - (twoColumns ? 2 : 1);
     out.headerLines = static_cast<int>(header.size());
     auto timeOf = [&](int mm) {
-        if (twoColumns && mm < 2) throw core::ConversionError("時刻の列がないデータ行があります。");
+        if (twoColumns && mm < 2)
+            throw core::ConversionError(core::NamingFile("時刻の列がないデータ行があります。", FL));
         return ParseDateTimeSeconds(twoColumns ? s[0] + " " + s[1] : s[0]);
     };
     const core::TDateTime t0 = timeOf(m);
@@ -381,7 +404,7 @@ bool FindAnyTimeLayout(const std::string& FL, TAnyTimeLayout& out, core::Prompte
     Split(line, m, s);
     out.dt_days = timeOf(m) - t0;
     if (!(out.dt_days > 0)) {
-        prompter.MessageDlg(kMsgUnequalSteps, core::MsgType::Error, core::Buttons::Ok);
+        prompter.MessageDlg(core::NamingFile(kMsgUnequalSteps, FL), core::MsgType::Error, core::Buttons::Ok);
         return false;
     }
     bool more = false;

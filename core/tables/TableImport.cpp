@@ -5,6 +5,7 @@
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
 #include "core/RawSample.h"
+#include "core/SourceReport.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -291,8 +292,9 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
 
     bool error = false;
     bool userStop = false;
-    int32_t bursts = 0; // bursts written
-    int32_t i = 0;      // sample within the burst or record
+    bool cutRefused = false; // "No" to leaving a cut last line out
+    int32_t bursts = 0;      // bursts written
+    int32_t i = 0;           // sample within the burst or record
     std::vector<std::vector<int16_t>> record;
     std::string errorText;
     bool overflowWarned = false;
@@ -348,6 +350,14 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
         nline = 0;
         while (in->Next()) {
             nline = in->Line();
+            if (const std::string cut = in->CutLastValue(); !cut.empty()) {
+                // The last line was cut while written: its last number may be
+                // cut inside its digits. Left out, or nothing is converted.
+                if (prompter_.MessageDlg(core::CutLineQuestion(nline, cut, PresentFile),
+                                         core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
+                    cutRefused = true;
+                break;
+            }
             const int percent = in->Percent();
             if (percent > shownPercent) {
                 shownPercent = percent;
@@ -464,6 +474,10 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
     } catch (const std::exception& e) {
         error = true;
         errorText = e.what();
+    }
+    if (cutRefused) {
+        DiscardTempFile();
+        return TConvertOutcome::Stopped;
     }
 
     if (error) {

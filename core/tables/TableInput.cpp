@@ -2,6 +2,7 @@
 
 #include "core/Cp932.h"
 #include "core/Errors.h"
+#include "core/SourceReport.h"
 #include "core/workbook/CellText.h"
 
 #include <algorithm>
@@ -47,6 +48,11 @@ bool TTableInput::Next() {
     if (!text_.empty() && text_.back() == '\r') text_.pop_back();
     ++line_;
     return true;
+}
+
+std::string TTableInput::CutLastValue() const {
+    if (kind_ == ftExcel || !file_.eof()) return {};
+    return core::Cp932ToUtf8(core::CutLineValue(text_));
 }
 
 int64_t CountTextLines(const std::string& path) {

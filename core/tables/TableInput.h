@@ -50,6 +50,9 @@ class TTableInput {
     void Split(TRow& row);
     // The current text line as it stands (CP932), empty for sheets.
     const std::string& RawLine() const { return text_; }
+    // The current line is the file's last and has no line end: it was cut
+    // while written. Gives its last value (UTF-8), empty for any other line.
+    std::string CutLastValue() const;
 
   private:
     TFileType kind_;

@@ -88,6 +88,9 @@ TEST(Cp932, PrintableTextEscapesControlBytes) {
         {std::string("\x00\x01 2", 4), "\\x00\\x01 2"},
         {Utf8ToCp932("水位") + std::string("\x1b\x7f", 2), "水位\\x1B\\x7F"},
         {"", ""},
+        // Bytes of another encoding: never a replacement character.
+        {std::string("a\x80\xfd b", 5), "a\\x80\\xFD b"},
+        {Utf8ToCp932("水") + "\xff", "水\\xFF"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PrintableCp932(c.in), c.out);

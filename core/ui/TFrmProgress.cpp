@@ -48,6 +48,7 @@ TFrmProgress::TFrmProgress(QWidget* parent) : QDialog(parent) {
     layout->addWidget(BitBtn1, 0, Qt::AlignHCenter);
     layout->addWidget(LblPercent);
     layout->addWidget(ProgressBar1);
+    elapsed_.start();
 }
 
 void TFrmProgress::Prepare(const std::string& TL) {
@@ -57,6 +58,9 @@ void TFrmProgress::Prepare(const std::string& TL) {
     }
     setWindowTitle(QString::fromStdString(TL));
     LblComment->clear();
+    commentPending_ = false;
+    commentPacer_.Restart();
+    stepPacer_.Restart();
     isCancel = false;
     BarPosition(0);
 }
@@ -79,9 +83,14 @@ void TFrmProgress::ShowAtGivenPosition(const std::string& TL, int tp, int lft) {
 }
 
 void TFrmProgress::ShowStep(const QString& text, int position) {
-    LblPercent->setText(text);
     // The bar clamps to its range; callers may pass values above 100.
-    ProgressBar1->setValue(std::clamp(position, ProgressBar1->minimum(), ProgressBar1->maximum()));
+    const int value = std::clamp(position, ProgressBar1->minimum(), ProgressBar1->maximum());
+    const bool same = LblPercent->text() == text && ProgressBar1->value() == value;
+    // Unchanged steps still let clicks and the cancel button through, paced.
+    if (!stepPacer_.Due(Now()) && same) return;
+    LblPercent->setText(text);
+    ProgressBar1->setValue(value);
+    ShowPendingComment();
     QApplication::processEvents();
     QThread::msleep(1);
 }
@@ -95,7 +104,15 @@ void TFrmProgress::ElapsedTime(int sec) {
 }
 
 void TFrmProgress::SetComment(const std::string& text) {
-    LblComment->setText(QString::fromStdString(text));
+    pendingComment_ = QString::fromStdString(text);
+    commentPending_ = true;
+    ShowPendingComment();
+}
+
+void TFrmProgress::ShowPendingComment() {
+    if (!commentPending_ || !commentPacer_.Due(Now())) return;
+    LblComment->setText(pendingComment_);
+    commentPending_ = false;
 }
 
 void TFrmProgress::BitBtn1Click() {

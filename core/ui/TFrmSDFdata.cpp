@@ -497,9 +497,16 @@ void TFrmSDFdata::GetHeaderFromForm() {
 
     const int channels = sdf_.Nch + sdf_.Nch2;
     std::vector<float> a(static_cast<std::size_t>(std::max(channels, 0))), b(a.size());
+    // A coefficient shown with 7 digits and not edited keeps its stored value
+    // bit for bit; only a cell the user changed is read from its text.
+    auto coefficient = [this](int col, int row, float stored) {
+        const QString text = StringGrid1->Cells(col, row);
+        if (text == Q(FormatGeneral(stored, 7))) return stored;
+        return static_cast<float>(StrToFloat(S(text)));
+    };
     for (int i = 0; i < channels; ++i) {
-        a[i] = static_cast<float>(StrToFloat(S(StringGrid1->Cells(3, i + 1))));
-        b[i] = static_cast<float>(StrToFloat(S(StringGrid1->Cells(4, i + 1))));
+        a[i] = coefficient(3, i + 1, sdf_.A[i]);
+        b[i] = coefficient(4, i + 1, sdf_.B[i]);
     }
 
     sdf_.Comment = S(comment);

@@ -5,6 +5,7 @@
 #include "core/FileReplace.h"
 #include "core/RawSample.h"
 #include "core/SDFdata.h"
+#include "editor/importers/TextSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,14 @@ void CheckSamplesAgainstSource(long long samples, long long sourceBytes, const s
     throw core::FormatError("ファイルが壊れています。1バーストのデータ数 " + std::to_string(samples) +
                             " は、ファイルの大きさ（" + std::to_string(sourceBytes) +
                             "バイト）で記録できる数を超えています。\n" + file);
+}
+
+bool EndsAtCutLine(const TextSource& src, ImportOutcome& out) {
+    std::string cut = src.CutLastValue();
+    if (cut.empty()) return false;
+    out.sourceEnded = true;
+    out.cutValue = std::move(cut);
+    return true;
 }
 
 void BurstWriter::Begin(const std::string& caption) {
@@ -104,15 +113,15 @@ void BurstWriter::RewriteHeader(ImportOutcome& out) {
 void BurstWriter::Finish(EndRule rule, ImportOutcome& out) {
     const bool cut = sample_ > 0 && !Done();
     if (cut && rule != EndRule::CompleteOnly) {
+        const int kept = sample_;
         PadCurrentBurst();
         WriteBurst();
         out.padded = true;
+        out.keptSamples = kept;
     }
     sample_ = 0;
     out.burstsWritten = written_;
-    if (rule == EndRule::PadKeepCount) {
-        if (out.padded) RewriteHeader(out);
-    } else if (written_ < sdf_.Iteration) {
+    if (written_ < sdf_.Iteration) {
         sdf_.Iteration = static_cast<int16_t>(written_);
         RewriteHeader(out);
     }
@@ -149,10 +158,29 @@ std::string Importer::OutputName() const {
     return core::ChangeFileExt(FLSource_, ".sdf");
 }
 
-std::string Importer::KeptText(const ImportOutcome& out, int announced) const {
-    return core::PartialOutputMessage(sdf_.SaveFileName, out.burstsWritten,
-                                      std::max(announced, out.burstsWritten), out.replacedOlder);
+namespace {
+
+// What the source announced and held and what the output got of it, once
+// the conversion has ended (Finish or Abandon).
+void FillReport(ImportOutcome& out, const std::string& source, const std::string& output, int announced,
+                int burstSamples) {
+    core::SourceReport& r = out.report;
+    r.Source = source;
+    r.Output = output;
+    const int complete = out.burstsWritten - (out.keptSamples >= 0 ? 1 : 0);
+    // Some sources announce an estimate and hold more.
+    r.Announced = std::max(announced, out.burstsWritten);
+    r.Held = out.sourceEnded ? std::min<int64_t>(complete, r.Announced) : r.Announced;
+    r.Written = out.burstsWritten;
+    r.PaddedFrom = out.keptSamples;
+    r.BurstSamples = burstSamples;
+    r.CutValue = out.cutValue;
+    r.Cancelled = out.cancelled;
+    r.OutputWritten = out.keptPartial;
+    r.ReplacedOlder = out.replacedOlder;
 }
+
+} // namespace
 
 ImportOutcome Importer::Next() {
     ImportOutcome out;
@@ -178,26 +206,40 @@ ImportOutcome Importer::Next() {
 
     BurstWriter w(sdf_, sdf_.Progress());
     w.Begin(ProgressCaption());
-    const int announced = sdf_.Iteration;
+    const int announced = AnnouncedBursts();
+    const int burstSamples = sdf_.NS;
+    const auto report = [&] { FillReport(out, FLSource_, sdf_.SaveFileName, announced, burstSamples); };
     try {
         Convert(w, out);
     } catch (const core::FileError&) {
         // The output could not be written (a full disk): none of it is kept.
         w.Abandon(out, false);
+        report();
         throw;
     } catch (const core::Error& e) {
         // A fault of the source after its first whole bursts: those are
         // kept, and the message says so besides naming the source.
         w.Abandon(out);
-        std::string text = core::NamingFile(e.what(), FLSource_);
-        if (out.keptPartial) text += "\n" + KeptText(out, announced);
-        RethrowAs(text);
+        report();
+        RethrowAs(core::NamingFile(e.what(), FLSource_) + "\n" + core::SourceOutputText(out.report));
     } catch (...) {
         w.Abandon(out);
+        report();
         throw;
     }
     w.Finish(EndOfSource(), out);
+    if (out.burstsWritten == 0) {
+        // A source without a burst makes no output: an older one stays.
+        sdf_.DiscardSave();
+        out.removedEmptyFile = true;
+        report();
+        return out;
+    }
+    out.replacedOlder = core::FileExists(sdf_.SaveFileName);
     save.Commit();
+    out.keptPartial = false;
+    report();
+    out.report.OutputWritten = true;
     return out;
 }
 

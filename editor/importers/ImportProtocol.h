@@ -12,10 +12,13 @@
 #include "core/Progress.h"
 #include "core/Prompt.h"
 #include "core/SDFdata.h"
+#include "core/SourceReport.h"
 
 #include <string>
 
 namespace importers {
+
+class TextSource;
 
 // Progress caption of the conversions.
 inline constexpr const char* kConvertingCaption = "ただ今、データの変換中！";
@@ -36,24 +39,27 @@ enum class EndRule {
     // A cut burst is padded with missing samples and written; Iteration
     // becomes the number of bursts written and the header is rewritten.
     PadAndRecount,
-    // A cut burst is padded and written; the header is rewritten with the
-    // announced Iteration.
-    PadKeepCount,
     // A cut burst is dropped; Iteration becomes the complete bursts written
     // and the header is rewritten.
     CompleteOnly,
 };
 
-struct ImportOutcome {
+// What a conversion did; its command tells `report` (core::TellSourceReport
+// or core::SourceReportText), which says what the source announced and held
+// and what the output got of it.
+struct [[nodiscard]] ImportOutcome {
     bool confirmed = false;   // SaveHeader wrote the header
     int burstsWritten = 0;    // including a padded one
     bool padded = false;      // the last burst was cut short and padded
+    int keptSamples = -1;     // ... holding its first keptSamples samples from the source
+    std::string cutValue;     // the source's last line was cut inside this value: not stored
     bool sourceEnded = false; // the source ended before Iteration bursts
     bool cancelled = false;   // the user cancelled
     bool headerRewritten = false;
     bool removedEmptyFile = false; // failed before the first burst: no file was made
     bool keptPartial = false;      // failed later: the whole bursts were put in place
     bool replacedOlder = false;    // ... over an older file of that name
+    core::SourceReport report;     // set by Importer::Next, also when it raises
 };
 
 // Fills DataInt sample by sample and writes each complete burst to the SDF
@@ -106,6 +112,11 @@ class BurstWriter {
     int sample_ = 0;
 };
 
+// When the line just read is a last line cut inside (TextSource::CutLastValue),
+// marks the source ended there (out.sourceEnded, out.cutValue) and gives
+// true: the line is not stored, and the report tells it.
+bool EndsAtCutLine(const TextSource& src, ImportOutcome& out);
+
 // Base of the importers: the source, and the steps after the form.
 class Importer {
   public:
@@ -119,9 +130,10 @@ class Importer {
 
     // "次へ": fills the header, proposes the output name, confirms with
     // SaveHeader and converts. Returns the outcome; confirmed is false when
-    // the header dialog was not confirmed (nothing was written). Errors of the
+    // the header dialog was not confirmed (nothing was written). A source
+    // that gives no burst leaves an older output as it was. Errors of the
     // conversion are raised after the bursts written so far have been made a
-    // consistent file.
+    // consistent file, their message ending with what the output holds.
     ImportOutcome Next();
     // The outcome of the last Next, also when it raised an error (an
     // output kept in part is then done, as the error's message says).
@@ -135,15 +147,14 @@ class Importer {
     // when w.Cancelled() after a line or burst (set out.cancelled).
     virtual void Convert(BurstWriter& w, ImportOutcome& out) = 0;
     virtual EndRule EndOfSource() const { return EndRule::PadAndRecount; }
+    // Bursts the source announced, told in the report: by default the
+    // header's count; a source whose own count differs gives it here.
+    virtual int AnnouncedBursts() const { return sdf_.Iteration; }
     // Some importers leave the header dialog's caption as it is.
     virtual bool CaptionShowsSource() const { return true; }
     virtual std::string ProgressCaption() const { return kConvertingCaption; }
     // Proposed output name; importers whose form holds one give it here.
     virtual std::string OutputName() const;
-    // What an output kept after an error holds, told after the error: by
-    // default its bursts out of the announced ones.
-    virtual std::string KeptText(const ImportOutcome& out, int announced) const;
-
     void SetFLSource(std::string fl) { FLSource_ = std::move(fl); }
 
     core::SDFdata& sdf_;

@@ -3,6 +3,7 @@
 #include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "core/SourceReport.h"
 
 #include <fstream>
 #include <sstream>
@@ -31,6 +32,16 @@ TextSource::TextSource(std::string bytes) : bytes_(std::move(bytes)) {
     end_ = eof == std::string::npos ? bytes_.size() : eof;
     while (end_ > 0 && IsBlank(bytes_[end_ - 1]))
         --end_;
+    lastEnded_ = end_ == 0 || bytes_.find_first_of("\r\n\x1a", end_) != std::string::npos;
+}
+
+std::string TextSource::CutLastValue() const {
+    if (lastEnded_ || lineNo_ == 0 || pos_ != end_ + 1) return {};
+    return LastValueText(line_);
+}
+
+std::string LastValueText(std::string_view line) {
+    return core::Cp932ToUtf8(core::CutLineValue(line));
 }
 
 TextSource TextSource::FromFile(const std::string& path) {

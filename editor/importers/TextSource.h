@@ -8,6 +8,10 @@
 
 namespace importers {
 
+// The last value of a line as it stands (the line when it ends in a
+// separator), decoded to UTF-8: what a line cut while written names.
+std::string LastValueText(std::string_view line);
+
 class TextSource {
   public:
     explicit TextSource(std::string bytes);
@@ -21,6 +25,11 @@ class TextSource {
     std::string_view Line() const { return line_; }
     // Number of the current line, from 1.
     int LineNo() const { return lineNo_; }
+    // The current line is the text's last and no line end (nor end-of-file
+    // mark) follows it: the writing stopped inside it, so its last value may
+    // be cut inside its digits. Gives that value as it stands (the line when
+    // it ends in a separator), decoded to UTF-8; empty for any other line.
+    std::string CutLastValue() const;
 
     // Bytes of columns first..last (from 1) of the current line; a line that
     // is shorter gives what it holds.
@@ -39,7 +48,8 @@ class TextSource {
 
     std::string bytes_;
     std::size_t pos_ = 0;
-    std::size_t end_ = 0; // end of the last line with content
+    std::size_t end_ = 0;   // end of the last line with content
+    bool lastEnded_ = true; // a line end or end-of-file mark follows it
     std::string_view line_;
     int lineNo_ = 0;
 };

@@ -49,9 +49,20 @@ foreach(program Quillon5 Dravelin)
   endif()
 endforeach()
 
-# Where the desktop's tool is there, the install step has built its cache.
+# Where the desktop's tool is there, the install step has built its cache;
+# where it is not, the install says which cache it could not refresh.
 find_program(update_mime update-mime-database)
 if(update_mime AND NOT EXISTS "${PREFIX}/share/mime/application/x-burst-interval-sdf.xml")
   message(FATAL_ERROR "the MIME cache was not rebuilt under ${PREFIX}/share/mime")
 endif()
+foreach(pair "update-mime-database|shared-mime-info|mime" "update-desktop-database|desktop-file-utils|applications")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 tool)
+  list(GET pair 1 package)
+  list(GET pair 2 folder)
+  find_program(found_${tool} ${tool})
+  if(NOT found_${tool} AND NOT "${out}${err}" MATCHES "${tool} was not found \\(package ${package}\\)[^\n]*/share/${folder}")
+    message(FATAL_ERROR "the install did not say that ${tool} is missing:\n${out}${err}")
+  endif()
+endforeach()
 file(REMOVE_RECURSE "${PREFIX}")

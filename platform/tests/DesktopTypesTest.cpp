@@ -7,6 +7,7 @@
 
 #include <QMimeDatabase>
 #include <QString>
+#include <QUrl>
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -85,6 +86,29 @@ TEST(DesktopKind, SeriesFilesTakenForSomethingElseAreNotGivenToTheDesktop) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(DesktopKnowsTheKind(c.path, c.type), c.given) << c.path << " " << c.type;
+}
+
+// xdg-open's own failure (its generic mode finding no program) is seen,
+// not taken for an opened file; its success is.
+TEST(DesktopOpen, TheOpenersOwnVerdictCounts) {
+    testfiles::TempDir bin("fake_opener");
+    const auto script = [&](const char* name, const std::string& body) {
+        const fs::path p = bin.dir / name;
+        testfiles::WriteAll(p.string(), "#!/bin/sh\n" + body);
+        fs::permissions(p, fs::perms::owner_all);
+    };
+    script("xdg-mime", "echo fake.desktop\n");
+    script("xdg-open", "exit $(cat \"$(dirname \"$0\")/verdict\")\n");
+    const std::string doc = bin.Path("table.csv");
+    testfiles::WriteAll(doc, "a,b\n1,2\n");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.dir.string()) + ":/usr/bin:/bin");
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(doc));
+    testfiles::WriteAll(bin.Path("verdict"), "3\n");
+    EXPECT_FALSE(OpenWithDesktopApplication(url));
+    testfiles::WriteAll(bin.Path("verdict"), "0\n");
+    EXPECT_TRUE(OpenWithDesktopApplication(url));
+    qputenv("PATH", path);
 }
 
 } // namespace

@@ -34,6 +34,9 @@ std::optional<std::string> DefaultSaveDialog(const std::string& filter, const st
     dlg.setObjectName("SaveDialog1");
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
+    // The program asks about the name it writes (the chosen one with the
+    // format's extension), so the dialog does not ask as well.
+    dlg.setOption(QFileDialog::DontConfirmOverwrite);
     dlg.setNameFilter(Q(filter));
     if (!core::ExtractFileDir(proposed).empty()) dlg.setDirectory(Q(core::ExtractFileDir(proposed)));
     dlg.selectFile(Q(core::ExtractFileName(proposed)));

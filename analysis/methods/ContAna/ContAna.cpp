@@ -483,6 +483,54 @@ bool ContAna::Ask(const std::string& text, core::MsgType type) {
     return Svc.Prompter->MessageDlg(text, type, core::Buttons::YesNo) == core::mrYes;
 }
 
+namespace {
+// Where each number field of the dialog stands, as a message names it.
+const char* FieldPlace(ContAna::Field f) {
+    using F = ContAna::Field;
+    switch (f) {
+    case F::MaxComplemented:
+        return "「前処理」の「平滑化処理を行う欠測値の最大発生率(%)」";
+    case F::HzMax:
+        return "「流速ﾃﾞｰﾀ処理」の「波高・底面流速」にある「高域遮断周波数」";
+    case F::HzMin:
+        return "「流速ﾃﾞｰﾀ処理」の「波高・底面流速」にある「低域遮断周波数」";
+    case F::Depth:
+        return "「流速ﾃﾞｰﾀ処理」の「波高・底面流速」にある「水深(m)」";
+    case F::Height:
+        return "「流速ﾃﾞｰﾀ処理」の「波高・底面流速」にある「海底からの高さ(m)」";
+    case F::SpecAng1:
+        return "「流速ﾃﾞｰﾀ処理」の「指定方向流速」にある「X軸からの偏角θ」";
+    case F::SpecAng2:
+        return "「流速ﾃﾞｰﾀ処理」の「指定方向流速」にある「Z軸からの偏角φ」";
+    case F::PeakThreshold:
+        return "「流速ﾃﾞｰﾀ処理」の「ピーク流速」にある「ﾋﾟｰｸ値の閾値」";
+    case F::PeriodCoefA:
+        return "「出力」の「保存データの精度」にある「周期(s)」";
+    case F::Angle:
+        return "「流速ﾃﾞｰﾀ処理」の「北から時計回りの沖方向角（゜）」";
+    case F::HeightPressure:
+        return "「波高ﾃﾞｰﾀ処理」の「海底からのセンサーの高さ(m)」";
+    case F::HeightVelocity:
+        return "「波高ﾃﾞｰﾀ処理」の「軌道流速の底面高さ(m)」";
+    case F::None:
+    case F::Items:
+        break;
+    }
+    return "";
+}
+} // namespace
+
+bool ContAna::IsNumber(const methods::NumberSetting<double>& n, Field f) {
+    try {
+        n.Value();
+        return true;
+    } catch (const core::ConversionError& e) {
+        RefusedField = f;
+        Error(std::string(FieldPlace(f)) + "が数値ではありません。\n" + e.what());
+        return false;
+    }
+}
+
 void ContAna::Error(const std::string& text) {
     Svc.Prompter->MessageDlg(text, core::MsgType::Error, core::Buttons::Ok);
 }
@@ -521,6 +569,7 @@ bool ContAna::CheckSettings() {
                 : 0.0;
     STsec = FirstData * DTsec;
     if (anyPretreat) {
+        if (!IsNumber(s.EditMaxComplemented, Field::MaxComplemented)) return false;
         const double pct = s.EditMaxComplemented.Value();
         if (!(pct < 100.0)) {
             Error(kMaxComplemented);
@@ -557,6 +606,11 @@ bool ContAna::CheckSettings() {
     bool depthFromGauge = false;
     if (isVelToWave) {
         isVelocity = true;
+        if ((s.CheckBoxHzMax_vel && !IsNumber(s.EditHzMax_vel, Field::HzMax)) ||
+            (s.CheckBoxHzMin_vel && !IsNumber(s.EditHzMin_vel, Field::HzMin)) ||
+            (!s.CheckBoxDepthFromWaveMeter && !IsNumber(s.EditDepth, Field::Depth)) ||
+            !IsNumber(s.Ediths, Field::Height))
+            return false;
         const int half = ND / 2;
         NlowVel = s.CheckBoxHzMax_vel
                       ? std::min(core::RoundToInteger(s.EditHzMax_vel.Value() * DTsec * ND), half)
@@ -581,6 +635,9 @@ bool ContAna::CheckSettings() {
     }
     isPresUsed = depthFromGauge || isPresToWave || s.CheckBoxPressureWaveDirection;
     if (isPresUsed) {
+        if (!IsNumber(s.Edith_pres, Field::HeightPressure) ||
+            !IsNumber(s.Edith_velcal, Field::HeightVelocity))
+            return false;
         unitwave::WaveAnalysis& w = *Svc.Wave;
         w.TakeBatchInput({s.ComboBoxWaveItem, s.EditFirstData, s.EditLastData, s.Edith_pres, s.Edith_velcal,
                           s.RadioGroupDataType});
@@ -598,6 +655,12 @@ bool ContAna::CheckSettings() {
         }
     }
     isZeroCross = CheckListBoxMainFluctVel.AnyIn(7, 99) || CheckListBoxSpecDirectVel.AnyIn(5, 99);
+    if (isSpecDirectVel &&
+        (!IsNumber(s.EditSpecAng1, Field::SpecAng1) || !IsNumber(s.EditSpecAng2, Field::SpecAng2)))
+        return false;
+    if (isPeakCal && !IsNumber(s.EditPeakthreshold, Field::PeakThreshold)) return false;
+    if (!IsNumber(s.EditPeriodCoefA, Field::PeriodCoefA) || !IsNumber(s.EditAngle, Field::Angle))
+        return false;
     if (isSpecDirectVel) {
         SpecAng1 = s.EditSpecAng1.Value() / 180.0 * kPi;
         SpecAng2 = s.EditSpecAng2.Value() / 180.0 * kPi;

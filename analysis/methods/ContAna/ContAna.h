@@ -189,9 +189,27 @@ class ContAna {
     // shows the bursts and stops the run.
     RunResult Run(const ContAnaSettings& settings, core::SDFdata& input, core::ProgressSink& progress);
     // The entry a refused run wants changed, for the dialog to show it.
-    enum class Field { None, Items, Depth, Height };
+    enum class Field {
+        None,
+        Items,
+        Depth,
+        Height,
+        MaxComplemented,
+        HzMax,
+        HzMin,
+        SpecAng1,
+        SpecAng2,
+        PeakThreshold,
+        PeriodCoefA,
+        Angle,
+        HeightPressure,
+        HeightVelocity
+    };
     Field RefusedField = Field::None;
     bool CheckSettings();
+    // False after a message naming the field (and RefusedField set) when
+    // the field's text is no number.
+    bool IsNumber(const methods::NumberSetting<double>& n, Field f);
     bool ProcessBursts();
     // The output items of the checked rows, in row order.
     std::vector<OutputItem> BuildOutputItems() const;

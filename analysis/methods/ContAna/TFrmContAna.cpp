@@ -594,6 +594,36 @@ void TFrmContAna::ShowRefusedField() {
     case Field::Height:
         field = Ediths;
         break;
+    case Field::MaxComplemented:
+        field = EditMaxComplemented;
+        break;
+    case Field::HzMax:
+        field = EditHzMax_vel;
+        break;
+    case Field::HzMin:
+        field = EditHzMin_vel;
+        break;
+    case Field::SpecAng1:
+        field = EditSpecAng1;
+        break;
+    case Field::SpecAng2:
+        field = EditSpecAng2;
+        break;
+    case Field::PeakThreshold:
+        field = EditPeakthreshold;
+        break;
+    case Field::PeriodCoefA:
+        field = EditPeriodCoefA;
+        break;
+    case Field::Angle:
+        field = EditAngle;
+        break;
+    case Field::HeightPressure:
+        field = Edith_pres;
+        break;
+    case Field::HeightVelocity:
+        field = Edith_velcal;
+        break;
     case Field::None:
         return;
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace harmonic {
@@ -16,6 +17,24 @@ constexpr double kDeg = std::numbers::pi / 180.0;
 
 bool Valid(double v) {
     return v < core::MissingValueLimit;
+}
+
+// The range (max − min) and the largest magnitude of the valid samples.
+struct TValidSpan {
+    double range = 0, level = 0;
+};
+TValidSpan ValidSpan(std::span<const double> y, int n) {
+    double lo = 0, hi = 0, level = 0;
+    bool any = false;
+    for (int t = 0; t < n; ++t) {
+        const double v = y[static_cast<std::size_t>(t)];
+        if (!Valid(v)) continue;
+        lo = any ? std::min(lo, v) : v;
+        hi = any ? std::max(hi, v) : v;
+        level = std::max(level, std::fabs(v));
+        any = true;
+    }
+    return {hi - lo, level};
 }
 
 // cos(ωt), sin(ωt) for t = 0, 1, 2, ... by rotation, re-anchored on the
@@ -383,17 +402,7 @@ std::vector<int> InseparableTerms(std::span<const double> omega, std::span<const
     });
     // The record's range over its valid samples: a term can exceed it only
     // by cancelling another that the record does not tell apart from it.
-    double lo = 0, hi = 0, level = 0;
-    bool any = false;
-    for (int t = 0; t < n; ++t) {
-        const double v = y[static_cast<std::size_t>(t)];
-        if (!Valid(v)) continue;
-        lo = any ? std::min(lo, v) : v;
-        hi = any ? std::max(hi, v) : v;
-        level = std::max(level, std::fabs(v));
-        any = true;
-    }
-    const double range = hi - lo;
+    const auto [range, level] = ValidSpan(y, n);
     // Coefficients of the kept columns from the factor (forward, then back).
     const auto amplitudesWithin = [&] {
         const std::size_t m = kept.size();
@@ -443,6 +452,158 @@ std::vector<int> InseparableTerms(std::span<const double> omega, std::span<const
             }
             out.push_back(k);
         }
+    }
+    return out;
+}
+
+namespace {
+
+// Cholesky factor (lower, in place) of the symmetric positive matrix C;
+// false when a pivot is not positive.
+bool Cholesky(std::vector<std::vector<double>>& C) {
+    const std::size_t m = C.size();
+    for (std::size_t j = 0; j < m; ++j) {
+        double d = C[j][j];
+        for (std::size_t k = 0; k < j; ++k)
+            d -= C[j][k] * C[j][k];
+        if (!(d > 0)) return false;
+        C[j][j] = std::sqrt(d);
+        for (std::size_t i = j + 1; i < m; ++i) {
+            double v = C[i][j];
+            for (std::size_t k = 0; k < j; ++k)
+                v -= C[i][k] * C[j][k];
+            C[i][j] = v / C[j][j];
+        }
+        for (std::size_t i = 0; i < j; ++i)
+            C[i][j] = 0;
+    }
+    return true;
+}
+
+// x with L·Lᵀ·x = b.
+std::vector<double> CholeskySolve(const std::vector<std::vector<double>>& L, std::vector<double> b) {
+    const std::size_t m = L.size();
+    for (std::size_t j = 0; j < m; ++j) {
+        for (std::size_t k = 0; k < j; ++k)
+            b[j] -= L[j][k] * b[k];
+        b[j] /= L[j][j];
+    }
+    for (std::size_t j = m; j-- > 0;) {
+        for (std::size_t k = j + 1; k < m; ++k)
+            b[j] -= L[k][j] * b[k];
+        b[j] /= L[j][j];
+    }
+    return b;
+}
+
+} // namespace
+
+TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                      std::span<const double> y) {
+    TTermCheck c;
+    const int N = static_cast<int>(omega.size() + pairs.size());
+    const NormalEquations e = BuildNormalEquations(omega, pairs, n, y);
+    if (e.valid == 0) return c;
+    const int M = 2 * N + 1;
+    std::vector<double> scale(static_cast<std::size_t>(M));
+    for (int i = 0; i < M; ++i)
+        scale[static_cast<std::size_t>(i)] = e.A(i, i) > 0 ? 1 / std::sqrt(e.A(i, i)) : 0.0;
+    std::vector<std::vector<double>> L(static_cast<std::size_t>(M),
+                                       std::vector<double>(static_cast<std::size_t>(M)));
+    for (int i = 0; i < M; ++i)
+        for (int j = 0; j < M; ++j)
+            L[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+                e.A(i, j) * scale[static_cast<std::size_t>(i)] * scale[static_cast<std::size_t>(j)];
+    c.amplification.assign(static_cast<std::size_t>(N), std::numeric_limits<double>::infinity());
+    c.errorBound = c.amplification;
+    c.residual = std::numeric_limits<double>::infinity();
+    if (!Cholesky(L)) return c;
+    // Diagonal of the inverse of the unit-scaled normal matrix: how much of
+    // the record's misfit returns in each coefficient compared with a term
+    // orthogonal to all others.
+    std::vector<double> inv(static_cast<std::size_t>(M));
+    for (int i = 0; i < M; ++i) {
+        std::vector<double> unit(static_cast<std::size_t>(M), 0.0);
+        unit[static_cast<std::size_t>(i)] = 1;
+        inv[static_cast<std::size_t>(i)] = CholeskySolve(L, std::move(unit))[static_cast<std::size_t>(i)];
+    }
+    std::vector<double> rhs(static_cast<std::size_t>(M));
+    for (int i = 0; i < M; ++i)
+        rhs[static_cast<std::size_t>(i)] =
+            e.rhs[static_cast<std::size_t>(i)] * scale[static_cast<std::size_t>(i)];
+    const std::vector<double> x = CholeskySolve(L, rhs);
+    std::vector<double> a(static_cast<std::size_t>(N + 1)), b(static_cast<std::size_t>(N + 1));
+    a[0] = x[0] * scale[0];
+    for (int k = 1; k <= N; ++k) {
+        a[static_cast<std::size_t>(k)] = x[static_cast<std::size_t>(k)] * scale[static_cast<std::size_t>(k)];
+        b[static_cast<std::size_t>(k)] =
+            x[static_cast<std::size_t>(N + k)] * scale[static_cast<std::size_t>(N + k)];
+    }
+    std::vector<double> pred(static_cast<std::size_t>(n));
+    PredictHarmonics(omega, pairs, a, b, 0, n - 1, pred);
+    double rss = 0;
+    for (int t = 0; t < n; ++t) {
+        const double v = y[static_cast<std::size_t>(t)];
+        if (Valid(v))
+            rss += (v - pred[static_cast<std::size_t>(t)]) * (v - pred[static_cast<std::size_t>(t)]);
+    }
+    c.residual = std::sqrt(rss / std::max(1, e.valid - M));
+    for (int k = 0; k < N; ++k) {
+        const auto ic = static_cast<std::size_t>(1 + k), is = static_cast<std::size_t>(N + 1 + k);
+        const double g = std::sqrt(std::max(std::fabs(inv[ic]), std::fabs(inv[is])));
+        double err = c.residual * std::max(std::sqrt(std::fabs(inv[ic])) * scale[ic],
+                                           std::sqrt(std::fabs(inv[is])) * scale[is]);
+        // A pair's subordinate carries its main's error scaled by the tie's ratio.
+        const int p = k - static_cast<int>(omega.size());
+        if (p >= 0)
+            err *= std::max(1.0, std::hypot(pairs[static_cast<std::size_t>(p)].PC,
+                                            pairs[static_cast<std::size_t>(p)].PS));
+        c.amplification[static_cast<std::size_t>(k)] = g;
+        c.errorBound[static_cast<std::size_t>(k)] = err;
+    }
+    return c;
+}
+
+std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                                   std::span<const double> y, std::span<const double> strength,
+                                   std::span<const int> refused) {
+    const int Ns = static_cast<int>(omega.size());
+    const int N = Ns + static_cast<int>(pairs.size());
+    std::vector<int> kept, out;
+    for (int k = 0; k < N; ++k)
+        if (std::find(refused.begin(), refused.end(), k) == refused.end()) kept.push_back(k);
+    const double range = ValidSpan(y, n).range;
+    const auto strengthOf = [&](int k) {
+        return static_cast<std::size_t>(k) < strength.size() ? strength[static_cast<std::size_t>(k)] : 0.0;
+    };
+    while (!kept.empty()) {
+        std::vector<double> w;
+        std::vector<TPairTide> pr;
+        for (int k : kept) {
+            if (k < Ns)
+                w.push_back(omega[static_cast<std::size_t>(k)]);
+            else
+                pr.push_back(pairs[static_cast<std::size_t>(k - Ns)]);
+        }
+        const TTermCheck c = CheckTerms(w, pr, n, y);
+        if (c.amplification.empty()) break; // no valid sample: nothing to judge
+        bool anyUndetermined = false;
+        for (std::size_t j = 0; j < kept.size(); ++j)
+            if (c.amplification[j] > kMaxAmplification && !(c.errorBound[j] <= kLargestErrorShare * range))
+                anyUndetermined = true;
+        if (!anyUndetermined) break;
+        // The weakest of the terms entangled with it goes first: once it is
+        // out, the stronger ones are often determined again.
+        std::size_t worst = kept.size();
+        for (std::size_t j = 0; j < kept.size(); ++j) {
+            if (!(c.amplification[j] > kMaxAmplification / 2)) continue;
+            if (worst == kept.size() || strengthOf(kept[j]) < strengthOf(kept[worst]) ||
+                (strengthOf(kept[j]) == strengthOf(kept[worst]) &&
+                 c.amplification[j] > c.amplification[worst]))
+                worst = j;
+        }
+        out.push_back(kept[worst]);
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(worst));
     }
     return out;
 }
@@ -508,9 +669,24 @@ THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1
     for (const TPairTide& p : r.Pairs)
         strength.push_back(TideConstituents[p.TideID1].relamp);
     std::vector<int> bad = InseparableTerms(r.omega, r.Pairs, n, y1, strength);
-    if (!y2.empty())
-        for (int k : InseparableTerms(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, strength))
-            if (std::find(bad.begin(), bad.end(), k) == bad.end()) bad.push_back(k);
+    const auto add = [&bad](const std::vector<int>& more) {
+        bool added = false;
+        for (int k : more)
+            if (std::find(bad.begin(), bad.end(), k) == bad.end()) {
+                bad.push_back(k);
+                added = true;
+            }
+        return added;
+    };
+    if (!y2.empty()) add(InseparableTerms(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, strength));
+    // Then the system that is left, as a whole and for every series, until
+    // what remains is determined: the list named is then complete.
+    for (bool more = true; more;) {
+        more = add(UndeterminedTerms(r.omega, r.Pairs, n, y1, strength, bad));
+        if (!y2.empty())
+            more = add(UndeterminedTerms(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, strength, bad)) ||
+                   more;
+    }
     for (int k : bad) {
         if (k < r.NSoli()) {
             r.Inseparable.push_back(r.IDsoli[static_cast<std::size_t>(k)]);
@@ -544,6 +720,32 @@ THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1
     }
     r.ok = true;
     return r;
+}
+
+std::vector<TUnresolvedPair> UnresolvedPairs(const THarmonicFit& fit, double Thours) {
+    // Every fitted row with its group: a solitary term alone, a tied pair's
+    // two rows together (the tie separates them).
+    std::vector<std::pair<int, int>> rows;
+    for (std::size_t k = 0; k < fit.IDsoli.size(); ++k)
+        rows.emplace_back(fit.IDsoli[k], static_cast<int>(k));
+    for (std::size_t p = 0; p < fit.Pairs.size(); ++p) {
+        const int group = static_cast<int>(fit.IDsoli.size() + p);
+        rows.emplace_back(fit.Pairs[p].TideID1, group);
+        rows.emplace_back(fit.Pairs[p].TideID2, group);
+    }
+    std::vector<TUnresolvedPair> out;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t j = i + 1; j < rows.size(); ++j) {
+            if (rows[i].second == rows[j].second) continue;
+            int a = rows[i].first, b = rows[j].first;
+            const double d = std::fabs(Speed(a) - Speed(b));
+            if (d == 0 || !(d * Thours / 360.0 < 1)) continue;
+            if (TideConstituents[static_cast<std::size_t>(b)].relamp >
+                TideConstituents[static_cast<std::size_t>(a)].relamp)
+                std::swap(a, b);
+            out.push_back({a, b, 360.0 / d / 24.0});
+        }
+    return out;
 }
 
 } // namespace harmonic

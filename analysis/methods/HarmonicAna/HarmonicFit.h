@@ -93,6 +93,38 @@ constexpr double kLeastSeparation = 0x1p-26;
 std::vector<int> InseparableTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
                                   std::span<const double> y, std::span<const double> strength);
 
+// A term whose coefficients take up more than this many times the misfit a
+// term orthogonal to all others would (the square root of the diagonal of
+// the inverse of the unit-scaled normal matrix) is entangled with others.
+// Well-posed fits stay below about 15; terms that the record cannot tell
+// apart reach thousands and more.
+constexpr double kMaxAmplification = 20;
+// An entangled term is undetermined when its error bound (the residual's
+// standard deviation carried through the inverse normal matrix) exceeds
+// this share of the record's range. A record the terms fit exactly (a
+// synthetic one) determines them all the same.
+constexpr double kLargestErrorShare = 0.01;
+
+// Per term of a fit (solitary terms, then pairs): its amplification and its
+// error bound in the data's unit, with the residual's standard deviation.
+// Empty vectors when no sample is valid; infinite values when the system is
+// singular.
+struct TTermCheck {
+    std::vector<double> amplification, errorBound;
+    double residual = 0;
+};
+TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                      std::span<const double> y);
+
+// Terms (indices as in InseparableTerms) that the fit of all terms except
+// `refused` cannot determine, found on the whole system: while an entangled
+// term's error bound is too large, the weakest term entangled (amplification
+// above half the limit; the more entangled on a tie) is taken out and the
+// rest checked again. Returned in the order taken out.
+std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                                   std::span<const double> y, std::span<const double> strength,
+                                   std::span<const int> refused);
+
 // Out[First + t] for t = 0..Last−First from the fit; every other entry of
 // Out holds 1.1 × MissingValueLimit.
 void PredictHarmonics(std::span<const double> omega, std::span<const TPairTide> pairs,
@@ -129,5 +161,15 @@ struct THarmonicFit {
 // The whole calculation: y2 empty for a tide. ok false when a fit fails or
 // when the record cannot separate the chosen constituents (Inseparable).
 THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1, std::span<const double> y2);
+
+// Two terms of a fit (a tied pair's two rows count as one term) closer in
+// speed than one cycle over the record: the fit shows both, but each
+// carries part of the other. Days: the record length at which they are one
+// cycle apart.
+struct TUnresolvedPair {
+    int row1 = 0, row2 = 0; // table rows, row1 the larger mean relative amplitude
+    double daysNeeded = 0;
+};
+std::vector<TUnresolvedPair> UnresolvedPairs(const THarmonicFit& fit, double Thours);
 
 } // namespace harmonic

@@ -217,4 +217,27 @@ std::string InseparableMessage(const std::vector<int>& inseparable, const std::a
     return text;
 }
 
+std::string UnresolvedPairsNote(const std::vector<TUnresolvedPair>& pairs, double Thours,
+                                std::span<const TPairTide> offered, bool pairsUsed) {
+    if (pairs.empty()) return {};
+    std::string list;
+    bool tieHelps = false;
+    for (const TUnresolvedPair& p : pairs) {
+        if (!list.empty()) list += "、";
+        list += std::string(TideConstituents[static_cast<std::size_t>(p.row1)].symbol) + "と" +
+                TideConstituents[static_cast<std::size_t>(p.row2)].symbol + "（" + Fixed(p.daysNeeded, 0) +
+                "日以上で分離）";
+        for (const TPairTide& o : offered)
+            if ((o.TideID1 == p.row1 && o.TideID2 == p.row2) || (o.TideID1 == p.row2 && o.TideID2 == p.row1))
+                tieHelps = tieHelps || !pairsUsed;
+    }
+    std::string text = "注：この観測期間（" + Fixed(Thours / 24.0, 1) +
+                       "日）では次の分潮の組を分離できず、それぞれの振幅と遅角は互いの分を含みます：" + list +
+                       "。";
+    if (tieHelps)
+        text += "「小田巻(1981)"
+                "により角速度の近い分潮を分離」を選ぶと、組の従分潮を主分潮に関係付けて解析します。";
+    return text;
+}
+
 } // namespace harmonic

@@ -5,6 +5,7 @@
 // from a file's comment. Plain C++.
 #include "analysis/methods/HarmonicAna/HarmonicFit.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,13 @@ double DirectionDeg(double east, double north);
 // that exceeds the record).
 std::string InseparableMessage(const std::vector<int>& inseparable, const std::array<bool, kNumTides>& chosen,
                                double Thours, bool pairsOffered, bool pairsUsed);
+
+// The note shown with the results when the fit holds pairs the record
+// cannot resolve: which they are, the record length that would, and, where
+// such a pair is one the tie of close constituents offers and it is not in
+// use, that option. Empty when there are none.
+std::string UnresolvedPairsNote(const std::vector<TUnresolvedPair>& pairs, double Thours,
+                                std::span<const TPairTide> offered, bool pairsUsed);
 
 // "0.000"-style fixed text.
 std::string Fixed(double v, int decimals);

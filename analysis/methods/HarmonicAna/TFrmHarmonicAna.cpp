@@ -391,7 +391,12 @@ void TFrmHarmonicAna::BuildTablesPage() {
         SetGridEditMode(*g, 0);
         coreui::AttachGridCopyMenu(g);
     }
+    LabelUnresolved = new QLabel;
+    LabelUnresolved->setObjectName("LabelUnresolved");
+    LabelUnresolved->setWordWrap(true);
+    LabelUnresolved->setVisible(false);
     lay->addWidget(StringGridResults, 3);
+    lay->addWidget(LabelUnresolved);
     lay->addWidget(StringGridStatistics, 1);
     for (int t : {kTabGraph, kTabTables})
         PageControl1->setTabVisible(t, false);
@@ -774,6 +779,11 @@ void TFrmHarmonicAna::ShowResultTables() {
         s.SetCell(1, 6, Q(core::FormatGeneral(Fit.RMSerr2, 7)));
     }
     AutoSizeGridColumns(s);
+
+    const std::string note = UnresolvedPairsNote(UnresolvedPairs(Fit, RecordHours()), RecordHours(),
+                                                 PairSearch.Pairs, isOdamakiUsed);
+    LabelUnresolved->setText(Q(note));
+    LabelUnresolved->setVisible(!note.empty());
 
     CheckListBox1->clear();
     for (const TTerm& t : Terms) {

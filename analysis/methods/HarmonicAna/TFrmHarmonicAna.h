@@ -106,6 +106,7 @@ class TFrmHarmonicAna : public QWidget {
     QPushButton* ButtonRedraw;
     QMenu* ChartPopup;
     TStringGrid *StringGridResults, *StringGridStatistics;
+    QLabel* LabelUnresolved; // pairs of the fit the record cannot resolve
     QStatusBar* StatusBar1;
     std::array<QLabel*, 2> StatusPanels{};
 

@@ -198,7 +198,7 @@ ResultCurve DrawSpectrum(const numerics::SpectrumCurve& c, const SpectrumSetting
 RunResult CalSpectrum(const SpectrumSettings& s, const std::vector<int>& ticked,
                       const std::vector<std::string>& items, const ReadChannel& read,
                       const TrendRemover& removeTrend, core::Prompter& prompter, core::ProgressSink* progress,
-                      WorkBuffers* work) {
+                      WorkBuffers* work, const std::function<double(int ich)>& rawStep) {
     RunResult r;
     r.BottomTitle = BottomTitle(s.XAxis, s.TimeUnit);
     r.LeftTitle = LeftTitle(s.YAxis);
@@ -229,7 +229,8 @@ RunResult CalSpectrum(const SpectrumSettings& s, const std::vector<int>& ticked,
             c = numerics::CalDFTSpectrum(dat, s.WindowType, dt, progress);
             break;
         case anaMEMSpectrum:
-            c = numerics::CalMEMSpectrum(dat, dt, s.Tmin, s.Tmax, s.NT, progress);
+            c = numerics::CalMEMSpectrum(dat, dt, s.Tmin, s.Tmax, s.NT, progress,
+                                         rawStep ? numerics::RoundingVariance(rawStep(ich)) : 0.0);
             break;
         case anaAVSpectrum:
             c = numerics::CalAVSpectrum(dat, ND, s.Lag, dt, progress);

@@ -132,10 +132,13 @@ struct WorkBuffers {
 // Spectra of the ticked channels (indexes into items) in list order.
 // Messages (lag refused, a channel with missing values) go to prompter. A
 // cancel through progress ends the run quietly with the curves made so far.
+// rawStep gives a channel's step between two stored values (its scale A):
+// the MEM order search ends at that rounding.
 RunResult CalSpectrum(const SpectrumSettings& s, const std::vector<int>& ticked,
                       const std::vector<std::string>& items, const ReadChannel& read,
                       const TrendRemover& removeTrend, core::Prompter& prompter,
-                      core::ProgressSink* progress = nullptr, WorkBuffers* work = nullptr);
+                      core::ProgressSink* progress = nullptr, WorkBuffers* work = nullptr,
+                      const std::function<double(int ich)>& rawStep = {});
 // Autocorrelations, then cross-correlations of every ticked pair.
 RunResult CalCorrelation(const SpectrumSettings& s, const std::vector<int>& ticked,
                          const std::vector<std::string>& items, const ReadChannel& read);

@@ -642,7 +642,8 @@ void TFrmSpectrum::BitBtnCalClick() {
             const TrendRemover trend = [this](int ND, std::span<double> d) {
                 return FrmMethodMenu && FrmMethodMenu->Engine().RemoveTrend2(ND, d);
             };
-            r = CalSpectrum(s, ticked, items, read, trend, prompter_, Progress, &work_);
+            r = CalSpectrum(s, ticked, items, read, trend, prompter_, Progress, &work_,
+                            [this](int ich) { return static_cast<double>(shown_.Channel(ich).A); });
             if (r.Refused) {
                 EditLag->setFocus();
                 return;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -325,6 +326,55 @@ TEST(Burg, RefusesWhatHasNoModelAndStopsWhenNothingIsLeftToFit) {
     EXPECT_EQ(model->M, 1);
     EXPECT_DOUBLE_EQ(model->a[1], 1.0);
     EXPECT_EQ(model->P, 0.0);
+}
+
+// A sea band-limited to nothing above 0.6 Hz, sampled at 10 Hz as a wave
+// analysis hands its elevation over: past its rounding the error power
+// falls to round-off and an open search climbs into it. Ended at the
+// rounding of a millimetre step, the order stays low and the peak does not
+// move with the ninth digit of the data.
+TEST(Burg, OrderSearchEndsAtTheDataRounding) {
+    const int N = 4096;
+    const double dt = 0.1, span = N * dt;
+    std::vector<double> y(N, 0.0);
+    std::uint32_t seed = 12345;
+    const auto uniform = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / 16777216.0;
+    };
+    for (int j = 1; j <= static_cast<int>(0.6 * span); ++j) {
+        const double f = j / span;
+        const double amp = 0.05 * std::exp(-std::pow((f - 0.33) / 0.05, 2));
+        const double phase = 2 * std::numbers::pi * uniform();
+        for (int t = 0; t < N; ++t)
+            y[t] += amp * std::cos(2 * std::numbers::pi * f * t * dt + phase);
+    }
+    const double floor = RoundingVariance(0.001);
+    EXPECT_DOUBLE_EQ(floor, 1e-6 / 12);
+    const auto open = BurgAR(y);
+    const auto ended = BurgAR(y, nullptr, 0, floor);
+    ASSERT_TRUE(open && ended);
+    EXPECT_GT(open->M, 200);
+    EXPECT_LT(ended->M, 50);
+    EXPECT_LE(ended->P, floor);
+    const auto peak = [&](const std::vector<double>& d) {
+        std::vector<double> F, S;
+        EXPECT_TRUE(MEM_Cal(dt, 1 / 100.0, 1 / 0.2, 5000, N, d, F, S, nullptr, floor));
+        return 1 / F[static_cast<std::size_t>(std::max_element(S.begin(), S.end()) - S.begin())];
+    };
+    std::vector<double> nudged = y;
+    for (double& v : nudged)
+        v *= 1 + 3e-9;
+    const double T = peak(y);
+    EXPECT_EQ(peak(nudged), T);
+    EXPECT_NEAR(T, 3.0, 0.3);
+    // The same peak through the weighted search, and none without weight.
+    EXPECT_EQ(MEMPeakPeriod(
+                  y, dt, 1 / 100.0, 1 / 0.2, 5000, [](double) { return 1.0; }, floor),
+              T);
+    EXPECT_EQ(MEMPeakPeriod(
+                  y, dt, 1 / 100.0, 1 / 0.2, 5000, [](double) { return 0.0; }, floor),
+              core::MissingValue);
 }
 
 TEST(Burg, ReportsProgressToTheEnd) {

@@ -154,6 +154,9 @@ bool WaveAnalysis::SetConditions(int i1, int i2) {
         r = A * Presfactor;
         b = B * Presfactor;
     }
+    RecordStep = std::fabs(r);
+    channelA_ = A;
+    channelB_ = B;
     MoveAve = I(s.EditMAWidth);
     SmoothingSpec = s.SmoothingKind;
     if (s.RadioGroupTpSpectrum == 1) {
@@ -205,8 +208,15 @@ bool WaveAnalysis::LoadData(std::span<double> d, double& MWL) {
     std::vector<double> v(static_cast<std::size_t>(ND), core::MissingValue);
     if (Input.StoreData) Input.StoreData(ich_Input, FirstData, LastData, v);
     double sum = 0, mn = 1e38;
+    // A record on its channel's grid carries that step's rounding; values
+    // computed elsewhere (calculated items) carry none we know of.
+    bool onGrid = channelA_ != 0.0;
     for (int j = 0; j < ND; ++j) {
         const double x = v[static_cast<std::size_t>(j)];
+        if (onGrid) {
+            const double q = (x - channelB_) / channelA_;
+            onGrid = std::fabs(q - std::round(q)) < 1e-3;
+        }
         if (Missing(x)) {
             LastLoadFailure = LoadFailure::Missing;
             if (DialogOnScreen)
@@ -226,6 +236,7 @@ bool WaveAnalysis::LoadData(std::span<double> d, double& MWL) {
         return false;
     }
     MWL = sum / ND;
+    RecordRounding = onGrid ? RecordStep : 0.0;
     if (!isPres || MWL > 0.0) return true;
     LastLoadFailure = LoadFailure::MeanPressure;
     if (DialogOnScreen)
@@ -268,7 +279,7 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
     const WaveSettings& s = Settings;
     const double Tcut = 2.0 * std::sqrt(std::numbers::pi * MWL0 / gra);
     double sE = 0, sET = 0, sEoT = 0, sEoT2 = 0, sU = 0;
-    double sA = 0; // the band's energy before the pressure response
+    double sA = 0; // the kept band's energy before the pressure response
     for (int i = 1; i <= ND2; ++i) {
         numerics::TComplex& x = X[static_cast<std::size_t>(i)];
         numerics::TComplex& x2 = X2[static_cast<std::size_t>(i)];
@@ -282,7 +293,9 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
         const bool cut = isPres && s.CheckBoxCutDeepWaterWave && T < Tcut;
         const double k = cut ? 0.0 : WaveNumber(T, MWL0);
         const double A2 = x.Re * x.Re + x.Im * x.Im;
-        sA += A2;
+        // Only the energy that is kept counts against the rounding: a record
+        // whose waves all lie beyond the cut leaves round-off for the rest.
+        if (!cut) sA += A2;
         double sf = 1.0;
         if (isPres) {
             sf = cut ? 0.0 : CoshRatio(k * MWL0, k * std::fabs(h_pres));
@@ -307,7 +320,10 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
     double level = 0;
     for (double v : zz)
         level = std::max(level, std::fabs(v));
-    r.Calm = !(sE > 0.0) || !(std::sqrt(2.0 * sA) / ND > kRoundingShare * level);
+    // Within half a step of a gridded record, the kept energy may be all
+    // rounding (no sample's rounding exceeds half a step).
+    r.Calm =
+        !(sE > 0.0) || !(std::sqrt(2.0 * sA) / ND > std::max(kRoundingShare * level, RecordRounding / 2));
     const bool anyEnergy = !r.Calm;
     if (r.Calm)
         for (std::size_t i = 0; i <= static_cast<std::size_t>(ND2); ++i)
@@ -362,17 +378,31 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
     r.Hrms = anyEnergy ? 2.0 * std::numbers::sqrt2 * rms : 0.0;
     r.Hs = anyEnergy ? 4.0 * rms : 0.0;
     if (s.RadioGroupTpSpectrum == 1 && anyEnergy) {
-        std::vector<double> Fq, S;
-        if (numerics::MEM_Cal(DTsec, Fmin_MEM, Fmax_MEM, NS_MEM, ND, d, Fq, S)) {
-            double best = 0;
-            std::size_t lbest = S.size();
-            for (std::size_t l = 0; l < S.size(); ++l)
-                if (S[l] > best) {
-                    best = S[l];
-                    lbest = l;
-                }
-            if (lbest < S.size() && Fq[lbest] > 0.0) r.Tp = 1.0 / Fq[lbest];
-        }
+        // The maximum-entropy spectrum of the record, which keeps its own
+        // noise, turned into the elevation's by the same band, cut and
+        // response as the components above: the elevation itself has
+        // nothing beyond the cut, and an order search on it ends in
+        // round-off.
+        std::vector<double>& rec = rec_;
+        rec.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            rec[i] = zz[i] - MWL;
+        const double span = ND * DTsec;
+        const auto gain = [&](double F) {
+            if (!(F * span >= NhighPres && F * span <= NlowPres)) return 0.0;
+            if (!isPres) return eta_factor * eta_factor;
+            const double T = 1.0 / F;
+            if (s.CheckBoxCutDeepWaterWave && T < Tcut) return 0.0;
+            const double k = WaveNumber(T, MWL0);
+            double sf = CoshRatio(k * MWL0, k * std::fabs(h_pres));
+            if (s.CheckBoxTransferFunc && sf > MaxTransferFunc) sf = MaxTransferFunc;
+            return sf * sf * eta_factor * eta_factor;
+        };
+        // The order search ends at the record's rounding: its step on a
+        // gridded record, else what the arithmetic leaves of it.
+        r.Tp = numerics::MEMPeakPeriod(
+            rec, DTsec, Fmin_MEM, Fmax_MEM, NS_MEM, gain,
+            std::max(numerics::RoundingVariance(RecordRounding), std::pow(kRoundingShare * level, 2)));
     }
     for (std::size_t k = 0; k < n; ++k)
         u[k] = X2[k].Re / ND * Vel_factor;

@@ -216,6 +216,9 @@ class WaveAnalysis {
     int m_trend = 2;
     int NS_MEM = 0, MoveAve = 3;
     numerics::TSmoothingSpec SmoothingSpec = numerics::TSmoothingSpec::ssRect;
+    double RecordStep = 0; // one raw step of the record, in metres of water (or of surface)
+    // RecordStep when the last record loaded lies on its channel's grid, else 0.
+    double RecordRounding = 0;
     double Fmin_MEM = 0, Fmax_MEM = 0, gra = 9.80665, DTsec = 0;
     double Presfactor = 1, Shift_pres = 0, Density = 1025;
     double Vel_factor = 1, eta_factor = 1;
@@ -228,7 +231,8 @@ class WaveAnalysis {
     // Working arrays kept between bursts: fresh megabyte arrays per call
     // cost more in page faults than the transforms.
     numerics::ComplexArray X_, X2_;
-    std::vector<double> zz_, S_;
+    std::vector<double> zz_, S_, rec_;
+    double channelA_ = 0, channelB_ = 0;
 };
 
 // Values of the two unit choices.

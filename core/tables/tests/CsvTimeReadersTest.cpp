@@ -2,6 +2,7 @@
 #include "core/DateTime.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/SourceReport.h"
 #include "core/testing/TestFiles.h"
 
 #include <filesystem>
@@ -154,7 +155,8 @@ TEST_F(CsvTimeReaders, FailuresWriteNothing) {
         const std::string f = Write(c.name, c.text);
         EXPECT_FALSE(ReadCSVWithTime(f, err, sdf, prompter)) << c.name;
         EXPECT_EQ(err, c.err) << c.name;
-        EXPECT_EQ(FirstMessage(), c.message) << c.name;
+        // Every refusal names the file.
+        EXPECT_EQ(FirstMessage(), c.message.empty() ? "" : c.message + "\n" + f) << c.name;
         EXPECT_FALSE(fs::exists(core::ChangeFileExt(f, ".sdf"))) << c.name;
     }
     uint8_t err = 9;
@@ -272,8 +274,9 @@ TEST_F(CsvTimeReaders, AnyTimeBurstsAndTwoTimeColumns) {
 
 TEST_F(CsvTimeReaders, AnyTimeWithoutStamps) {
     TAnyTimeLayout l;
-    EXPECT_FALSE(FindAnyTimeLayout(Write("plain.csv", "a,b\r\n1,2\r\n"), l, prompter));
-    EXPECT_EQ(FirstMessage(), kMsgNoTimeCode);
+    const std::string plain = Write("plain.csv", "a,b\r\n1,2\r\n");
+    EXPECT_FALSE(FindAnyTimeLayout(plain, l, prompter));
+    EXPECT_EQ(FirstMessage(), std::string(kMsgNoTimeCode) + "\n" + plain);
     prompter.shown.clear();
     EXPECT_FALSE(FindAnyTimeLayout(dir.Path("none.csv"), l, prompter));
     EXPECT_TRUE(prompter.shown.empty());
@@ -326,6 +329,28 @@ TEST_F(CsvTimeReaders, CheckedReaderRefusesOtherLayouts) {
         EXPECT_EQ(FirstMessage(), std::string(c.message) + "\n" + csv) << c.text;
     }
     EXPECT_FALSE(ReadTimeCsvChecked(dir.Path("missing.csv"), "", sdf, prompter));
+}
+
+// A last line cut while written ("...,10" of "...,10.5,100") is asked
+// about: left out on "Yes", nothing converted on "No"; never stored as 10.0
+// and a missing value.
+TEST_F(CsvTimeReaders, CutLastLineIsAskedAboutAndLeftOut) {
+    const std::string text = "Time,V,W\r\n,m,m\r\n,0.1,1\r\n2021/03/01 00:00:00,1.5,100\r\n"
+                             "2021/03/01 00:00:30,2.5,100\r\n2021/03/01 00:01:00,3.5,100\r\n"
+                             "2021/03/01 00:01:30,10";
+    {
+        const std::string csv = Write("cut.csv", text);
+        prompter.Answer(core::mrNo);
+        EXPECT_FALSE(ReadTimeCsvChecked(csv, "", sdf, prompter));
+        ASSERT_FALSE(prompter.shown.empty());
+        EXPECT_EQ(FirstMessage(), core::CutLineQuestion(7, "10", csv));
+    }
+    prompter.shown.clear();
+    const std::string csv = Write("cut2.csv", text);
+    ASSERT_TRUE(ReadTimeCsvChecked(csv, "", sdf, prompter));
+    EXPECT_EQ(FirstMessage(), core::CutLineQuestion(7, "10", csv));
+    EXPECT_EQ(sdf.NS, 3);
+    EXPECT_EQ(sdf.DataInt[0][2], 35);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/tables/TableImport.h"
 #include "core/DateTime.h"
 #include "core/Errors.h"
+#include "core/SourceReport.h"
 #include "core/testing/TestFiles.h"
 #include "core/workbook/Workbook.h"
 
@@ -120,6 +121,34 @@ TEST_F(TableImport, ConversionTakesSelectedRowsAndMultipliesTheInterval) {
     EXPECT_EQ(sdf.ChItem[1], "X2");
     EXPECT_DOUBLE_EQ(sdf.StartTime, core::EncodeDateTime(2020, 1, 1));
     EXPECT_EQ(importer.DefaultFileName, dir.Path("s.sdf"));
+}
+
+// A last line cut while written ("3,2" of "3,25"), in a CSV, TAB or space
+// table: asked about; "No" converts nothing, "Yes" leaves the line out.
+TEST_F(TableImport, CutLastLineIsAskedAboutAndLeftOut) {
+    const struct {
+        TFileType kind;
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {ftCSV, "c.csv", "1,10\r\n2,20\r\n3,2"},
+        {ftTSV, "t.txt", "1\t10\r\n2\t20\r\n3\t2"},
+        {ftSPSV, "p.txt", "1 10\r\n2 20\r\n3 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.text);
+        TTableDialog d = Dialog(path, c.kind);
+        prompter.shown.clear();
+        EXPECT_EQ(importer.Convert(d), TConvertOutcome::Stopped); // "No" by default
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, core::CutLineQuestion(3, "2", path));
+        prompter.Answer(core::mrYes);
+        ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+        EXPECT_EQ(sdf.NS, 2);
+        EXPECT_EQ(Channel(0), (std::vector<int16_t>{1, 2}));
+        EXPECT_EQ(Channel(1), (std::vector<int16_t>{10, 20}));
+    }
 }
 
 TEST_F(TableImport, IntervalTimesStepMustBeAWholeNumber) {

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -491,6 +492,74 @@ TEST_F(HeaderDialogTest, AnEditedSdfHeaderIsSavedInPlaceOnYes) {
     r.SDFfile = p;
     ASSERT_TRUE(r.LoadSDFData(2)); // the blocks stay
     EXPECT_EQ(r.DataInt[1][3], 13);
+}
+
+// Coefficients are shown with 7 digits; one the user did not edit is read,
+// kept and written back bit for bit (B of a real pressure record loses its
+// last bits through its text 0.1955034), on every way through the dialog.
+TEST_F(HeaderDialogTest, UneditedCoefficientsAreKeptBitForBit) {
+    const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+    const float b = std::bit_cast<float>(0x3e48320du);
+    const float a = 0.1234567891f;
+    std::string p;
+    {
+        SDFdata x;
+        FillHeader(x);
+        x.A[0] = a;
+        x.B[0] = b;
+        x.B[2] = b;
+        x.EditFileName = p = Path("in.sdf");
+        ASSERT_EQ(x.SaveHeader(flkdSDF), mrOk);
+        testfiles::CommitAtEnd commitAtEnd{x};
+        for (int i = 0; i < x.Iteration; ++i)
+            ASSERT_TRUE(x.WriteBlockData(i));
+    }
+    std::string fl = p;
+    sdf.isAutoMode = true;
+    ASSERT_TRUE(sdf.LoadHeader(fl));
+    sdf.isAutoMode = false;
+    EXPECT_EQ(bits(sdf.B[0]), 0x3e48320du);
+    EXPECT_EQ(bits(sdf.A[0]), bits(a));
+
+    // A memo edit written in place changes the memo alone.
+    const std::string expected = Path("expected.sdf");
+    fs::copy_file(p, expected);
+    WhenShown([&] {
+        QTest::keyClicks(dlg.Memo1, "x");
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    });
+    fl = p;
+    ASSERT_TRUE(sdf.LoadHeader(fl));
+    ASSERT_TRUE(sdf.isChanged);
+    SDFdata e;
+    ASSERT_TRUE(e.ReadSDFParameters(expected));
+    e.Comment = sdf.Comment;
+    ASSERT_NE(e.Comment, "comment");
+    ASSERT_TRUE(e.ReplaceSDFHeader(expected));
+    EXPECT_TRUE(ReadAll(p) == ReadAll(expected)) << "the in-place rewrite changed more than the memo";
+
+    // Saved through the dialog: the coefficients as they were.
+    sdf.EditFileName = Path("out.sdf");
+    sdf.isAutoMode = true;
+    ASSERT_EQ(sdf.SaveHeader(flkdSDF), mrOk);
+    sdf.isAutoMode = false;
+    sdf.CommitSave();
+    SDFdata r;
+    ASSERT_TRUE(r.ReadSDFParameters(Path("out.sdf")));
+    EXPECT_EQ(bits(r.B[0]), 0x3e48320du);
+    EXPECT_EQ(bits(r.B[2]), 0x3e48320du);
+    EXPECT_EQ(bits(r.A[0]), bits(a));
+
+    // An edited cell is read from its text.
+    sdf.EditFileName = Path("edited.sdf");
+    WhenShown([&] {
+        dlg.StringGrid1->item(1, 4)->setText("0.25");
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+    });
+    ASSERT_EQ(sdf.SaveHeader(flkdSDF), mrOk);
+    sdf.CommitSave();
+    EXPECT_EQ(sdf.B[0], 0.25f);
+    EXPECT_EQ(bits(sdf.B[2]), 0x3e48320du);
 }
 
 TEST_F(HeaderDialogTest, BurstControlsStartTimeAndConversionErrors) {

@@ -40,6 +40,39 @@ TEST(TFrmProgress, ShowsPercentAndCancelSetsFlag) {
     EXPECT_EQ(p.LblPercent->text(), QString("12 秒"));
 }
 
+// A loop that reports each of tens of thousands of records redraws the
+// detail line a few times a second, showing the latest text given.
+TEST(TFrmProgress, DetailLineAndUnchangedStepsArePaced) {
+    core::UpdatePacer pacer(100);
+    EXPECT_TRUE(pacer.Due(5));
+    EXPECT_FALSE(pacer.Due(104));
+    EXPECT_TRUE(pacer.Due(105));
+    pacer.Restart();
+    EXPECT_TRUE(pacer.Due(106));
+
+    TFrmProgress p;
+    int64_t now = 1000;
+    p.SetClock([&now] { return now; });
+    p.Reset("ファイルの読み取り");
+    p.SetComment("2019/01/01 00:00");
+    EXPECT_EQ(p.LblComment->text(), QString("2019/01/01 00:00"));
+    for (int i = 0; i < 1000; ++i) {
+        p.SetComment("record " + std::to_string(i));
+        p.BarPosition(3);
+    }
+    EXPECT_EQ(p.LblComment->text(), QString("2019/01/01 00:00"));
+    EXPECT_EQ(p.LblPercent->text(), QString("3 %")); // a changed step is always shown
+    now += 300;
+    p.BarPosition(3);
+    EXPECT_EQ(p.LblComment->text(), QString("record 999"));
+    now += 300;
+    p.SetComment("last");
+    EXPECT_EQ(p.LblComment->text(), QString("last"));
+    p.Reset("again"); // a new title shows its first detail at once
+    p.SetComment("first");
+    EXPECT_EQ(p.LblComment->text(), QString("first"));
+}
+
 TEST(StringGrid, CellsFixedCellsAndClipboardText) {
     TStringGrid g;
     g.SetColCount(3);

@@ -262,6 +262,7 @@ void ConvertEMData(TextSource& src, const TAlecHeader& h, const TAlecOptions& o,
             out.sourceEnded = true;
             return;
         }
+        if (importers::EndsAtCutLine(src, out)) return;
         f.Split(src, 7);
         int x[7] = {};
         for (int k = 1; k <= 6; ++k)
@@ -315,6 +316,7 @@ void ConvertWHData(TextSource& src, const TAlecHeader& h, int kind, importers::B
             out.sourceEnded = true;
             return;
         }
+        if (importers::EndsAtCutLine(src, out)) return;
         f.Split(src, fields + 1);
         int x[4] = {};
         for (int k = 1; k <= fields; ++k)
@@ -423,6 +425,7 @@ TInstResult ConvertInstrumentData(TextSource& src, const TAlecHeader& h, double 
             out.sourceEnded = true;
             break;
         }
+        if (importers::EndsAtCutLine(src, out)) break;
         f.Split(src, fields + 1);
         const core::TDateTime t = f.Time();
         // A gap in the record becomes missing samples, into the next burst
@@ -469,6 +472,7 @@ TInstResult ConvertInfinityInstData(TextSource& src, const TAlecHeader& h, doubl
             out.sourceEnded = true;
             break;
         }
+        if (importers::EndsAtCutLine(src, out)) break;
         f.Split(src, 4);
         const double f1 = static_cast<double>(f.Float(1)), f2 = static_cast<double>(f.Float(2)),
                      f3 = static_cast<double>(f.Float(3));
@@ -490,8 +494,13 @@ TInstResult ConvertInfinityInstData(TextSource& src, const TAlecHeader& h, doubl
 // ---- the importer
 
 bool AlecImporter::LoadHeader(TAlecReader reader, const std::string& FL) {
-    TextSource src = TextSource::FromFile(FL);
-    std::optional<TAlecHeader> h = ReadAlecHeader(reader, src, prompter_);
+    std::optional<TAlecHeader> h;
+    try {
+        TextSource src = TextSource::FromFile(FL);
+        h = ReadAlecHeader(reader, src, prompter_);
+    } catch (const core::Error&) {
+        core::RethrowNamingFile(FL);
+    }
     if (!h) return false;
     header_ = std::move(*h);
     Options.Memo = header_.Memo;
@@ -561,13 +570,15 @@ void AlecImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& 
 
 importers::ImportOutcome AlecImporter::Run() {
     importers::ImportOutcome out = Next();
+    if (!out.confirmed) return out;
     const bool instrument = header_.Page == TAlecPage::MDS5 || header_.Page == TAlecPage::Infinity;
-    if (out.confirmed && instrument) {
-        if (inst_.abnormal > 0)
-            prompter_.MessageDlg(std::to_string(inst_.abnormal) + "個のデータを欠測値に変換しました。",
-                                 core::MsgType::Information, core::Buttons::Ok);
-        else
-            prompter_.MessageDlg("正常に保存しました。", core::MsgType::Confirmation, core::Buttons::Ok);
+    if (!instrument) {
+        core::TellSourceReport(prompter_, out.report, {});
+    } else if (inst_.abnormal > 0) {
+        core::TellSourceReport(prompter_, out.report, {}, core::MsgType::Information,
+                               std::to_string(inst_.abnormal) + "個のデータを欠測値に変換しました。");
+    } else {
+        core::TellSourceReport(prompter_, out.report, "正常に保存しました。", core::MsgType::Confirmation);
     }
     return out;
 }

@@ -25,6 +25,9 @@ constexpr const char* kNotBurst = "バーストモード以外で取得された
                                   "ァイルに変換して「カンマ区切りデータ」"
                                   "として読みこむか，\n作者にお問い合わせ下さい。";
 constexpr const char* kUnknownType = "扱ったことのない機種です。";
+constexpr const char* kDefiCsvExport =
+    "DEFIシリーズのソフトウェアが書き出したCSVファイル（// CSV File）です。\n"
+    "この形式は読めません。計測器のデータファイル（.RAW）を選んで下さい。";
 
 bool Contains(std::string_view line, std::string_view what) {
     return line.find(what) != std::string_view::npos;
@@ -289,6 +292,10 @@ std::optional<TAlecHeader> ReadInfinity(TextSource& src, core::Prompter& prompte
         defi = std::string_view(found) == "// DEFI Series";
         h.SeriesName = defi ? "DEFI" : "Infinity";
         NextLine(src, kNoHeader);
+        // The logger software's export of calibrated values has the same
+        // banner and a header of other keys: refused before a key it lacks
+        // is blamed.
+        if (defi && Contains(src.Line(), "// CSV File")) throw core::FormatError(kDefiCsvExport);
     } else {
         CheckBanner(src, {"//Infinity SDlogger"});
         const char* version = kind == InfKind::EM ? "//Ver1.40" : "//Ver1.57";

@@ -548,6 +548,7 @@ std::string ConvertText(std::string bytes, const std::string& FL, const Header& 
     if (!found) throw readError();
     static const DegreeTable degrees;
     StampReader stamp;
+    bool ended = false; // the DE record closed the data
     try {
         for (;;) {
             ++j;
@@ -616,7 +617,10 @@ std::string ConvertText(std::string bytes, const std::string& FL, const Header& 
                 }
                 p += w + 5;
             }
-            if (src.Bytes(1, 2) == "DE") break;
+            if (src.Bytes(1, 2) == "DE") {
+                ended = src.CutLastValue().empty();
+                break;
+            }
             bool more = false;
             while ((more = src.ReadLine()))
                 if (!src.Line().empty() && src.Line()[0] == 'D') break;
@@ -627,6 +631,12 @@ std::string ConvertText(std::string bytes, const std::string& FL, const Header& 
     } catch (const core::RangeError&) {
         throw readError();
     }
+    // Without its end record (or with that record cut inside) the file was
+    // cut while written: the samples after its last record would be stored
+    // as missing values that the instrument never reported.
+    if (!ended)
+        throw core::FormatError(
+            "ファイルが途中で切れています。データの終わりを示すDEレコードがありません。\n" + FL);
     return warnings;
 }
 

@@ -143,6 +143,7 @@ void ConvertDL2Data(TextSource& src, const DL2Header& h, double declination, imp
             out.sourceEnded = true;
             return;
         }
+        if (importers::EndsAtCutLine(src, out)) return;
         const BurstTime t = ReadBurstTime(src);
         if (t.month < lastMonth) ++year;
         lastMonth = t.month;
@@ -156,6 +157,7 @@ void ConvertDL2Data(TextSource& src, const DL2Header& h, double declination, imp
                 out.sourceEnded = true;
                 return;
             }
+            if (importers::EndsAtCutLine(src, out)) return;
             const int n = std::min(perLine, h.NS - w.Sample());
             for (int j = 0; j < n; ++j) {
                 if (current) {

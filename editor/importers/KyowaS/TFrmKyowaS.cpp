@@ -88,8 +88,11 @@ void TFrmKyowaS::BitBtnOKClick() {
     // not covered; hidden in every outcome.
     hide();
     outcome_ = {};
-    GuardedCall(prompter_, [&] { outcome_ = importer_.Next(); });
-    // The conversion shows no message of its own: its end is told here.
+    GuardedCall(prompter_, [&] {
+        outcome_ = importer_.Next();
+        if (outcome_.confirmed) core::TellSourceReport(prompter_, outcome_.report, {});
+    });
+    // A whole conversion shows no message of its own: its end is told here.
     if (outcome_.confirmed && ShowStatus) {
         const QString file = Q(core::ExtractFileName(sdf_.SaveFileName));
         ShowStatus(QStringLiteral("%1：%2 バースト書き込み（%3）")

@@ -1,5 +1,6 @@
 #include "editor/importers/Nortek/Nortek.h"
 
+#include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
@@ -39,11 +40,40 @@ int LeadingNumber(const std::string& line) {
     return core::StrToIntDef(Trim(Sub(line, 0, 2)), 0);
 }
 
-core::TDateTime DateOf(const std::string& text) {
+// 1-based number of the last line holding key (the line ReadHdrValue reads), 0 without one.
+int HdrLineNo(const std::vector<std::string>& lines, const char* key) {
+    int found = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (Has(lines[i], key)) found = static_cast<int>(i) + 1;
+    return found;
+}
+
+// The date-time of the header line of `key`, refused naming the file and the line.
+core::TDateTime DateOf(const std::string& text, const std::vector<std::string>& lines, const char* key,
+                       const std::string& FL) {
     core::TDateTime t;
     if (!core::TryStrToDateTime(text, t))
-        throw core::ConversionError("'" + text + "' は日時ではありません。");
+        throw core::ConversionError("'" + core::PrintableCp932(text) + "' は日時ではありません（「" + key +
+                                    "」、" + std::to_string(HdrLineNo(lines, key)) + "行目）。\n" + FL);
     return t;
+}
+
+// "h:mm:ss AM" or "hh:mm:ss PM" as "hh:mm:ss" of the 24-hour clock; empty
+// when the text is no 12-hour time.
+std::string TwentyFourHourTime(const std::string& text) {
+    const std::string t = Trim(text);
+    if (t.size() < 3) return {};
+    const std::string mark = t.substr(t.size() - 2);
+    const bool pm = mark == "PM" || mark == "pm";
+    if (!pm && mark != "AM" && mark != "am") return {};
+    const std::string clock = Trim(t.substr(0, t.size() - 2));
+    const auto colon = clock.find(':');
+    if (colon == std::string::npos || colon == 0 || colon > 2) return {};
+    const int h = core::StrToIntDef(clock.substr(0, colon), -1);
+    if (h < 1 || h > 12) return {};
+    const int h24 = h % 12 + (pm ? 12 : 0);
+    return std::string(1, static_cast<char>('0' + h24 / 10)) + static_cast<char>('0' + h24 % 10) +
+           clock.substr(colon);
 }
 
 // A header cut short or of another file lacks the lines the conversion is
@@ -100,7 +130,11 @@ std::string ReadHdrValue(const std::vector<std::string>& lines, const std::strin
 
 std::string NortekDateText(const std::string& s) {
     if (s.find('.') == std::string::npos) return s;
-    return Sub(s, 6, 4) + "/" + Sub(s, 3, 2) + "/" + Sub(s, 0, 2) + Sub(s, 10, 9);
+    const std::string date = Sub(s, 6, 4) + "/" + Sub(s, 3, 2) + "/" + Sub(s, 0, 2);
+    // Some exports write the time on the 12-hour clock ("12:00:00 AM" is midnight).
+    const std::string time24 = TwentyFourHourTime(Sub(s, 10));
+    if (!time24.empty()) return date + " " + time24;
+    return date + Sub(s, 10, 9);
 }
 
 double CorrThresholdFor(int sampFreq) {
@@ -124,7 +158,7 @@ VectorHeader ReadVectorHeader(const std::string& FL, TCoordSys coordSys) {
         if (core::FileExists(pck)) h.FLpck = pck;
     }
     h.StartText = NortekDateText(ReadHdrValue(lines, "Time of first measurement"));
-    h.StartTime = DateOf(h.StartText);
+    h.StartTime = DateOf(h.StartText, lines, "Time of first measurement", FL);
     h.FinalText = NortekDateText(ReadHdrValue(lines, "Time of last measurement"));
     h.HzText = ReadHdrValue(lines, "Sampling rate", "Hz");
     h.SampFreq = RateOf(h.HzText);
@@ -141,7 +175,7 @@ VectorHeader ReadVectorHeader(const std::string& FL, TCoordSys coordSys) {
     h.NS = ReadHdrValue(lines, "Samples per burst");
     if (h.NS == "N/A") h.NS = ReadHdrValue(lines, "Number of measurements");
     h.Memo = "Data measured with Vector, Nortek. " + ReadHdrValue(lines, "Comments");
-    h.FinalTime = DateOf(h.FinalText);
+    h.FinalTime = DateOf(h.FinalText, lines, "Time of last measurement", FL);
     const double bi = h.BurstInterval / 86400.0;
     // Date-times are fractions of days: a whole number of intervals must not
     // come out a hair below itself.
@@ -211,7 +245,7 @@ VectrinoHeader ReadVectrinoHeader(const std::string& FL) {
                  "Vectrino", FL);
     h.NS = ReadHdrValue(lines, "Number of measurements");
     h.StartText = NortekDateText(ReadHdrValue(lines, "Time of first measurement"));
-    h.StartTime = DateOf(h.StartText);
+    h.StartTime = DateOf(h.StartText, lines, "Time of first measurement", FL);
     h.FinalText = NortekDateText(ReadHdrValue(lines, "Time of last measurement"));
     h.HzText = ReadHdrValue(lines, "Sampling rate", "Hz");
     h.SampFreq = RateOf(h.HzText);

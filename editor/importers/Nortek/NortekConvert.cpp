@@ -6,6 +6,7 @@
 #include "core/NumberText.h"
 #include "core/RawSample.h"
 #include "core/TimeUnits.h"
+#include "editor/importers/TextSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,6 +197,11 @@ void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome
     std::string line;
     while (std::getline(datIn, line)) {
         ++nlines;
+        // A last line without its line end was cut while written.
+        if (datIn.eof() && !importers::LastValueText(line).empty()) {
+            out.cutValue = importers::LastValueText(line);
+            break;
+        }
         try {
             const auto f = SplitFields(line);
             if (f.empty()) continue;
@@ -356,12 +362,7 @@ void VectrinoImporter::SetSDFHeader() {
     sdf_.ReserveMemArea();
 }
 
-std::string VectrinoImporter::KeptText(const importers::ImportOutcome& out, int) const {
-    return core::PartialSamplesMessage(sdf_.SaveFileName, keptSamples_, sdf_.NS, out.replacedOlder);
-}
-
 void VectrinoImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {
-    keptSamples_ = 0;
     std::ifstream in(FLSource(), std::ios::binary);
     if (!in) throw core::FileError("ファイルを開けません: " + FLSource());
     FillMissing(sdf_);
@@ -372,6 +373,11 @@ void VectrinoImporter::Convert(importers::BurstWriter& w, importers::ImportOutco
     while (std::getline(in, line)) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // A last line without its line end was cut while written.
+        if (in.eof() && !importers::LastValueText(line).empty()) {
+            out.cutValue = importers::LastValueText(line);
+            break;
+        }
         if (i >= ns) {
             prompter_.MessageDlg("データファイルの " + std::to_string(lineNo) + " 行目以降はサンプル数 " +
                                      std::to_string(ns) + " を超えるため読み込みません。\n" + FLSource(),
@@ -394,7 +400,7 @@ void VectrinoImporter::Convert(importers::BurstWriter& w, importers::ImportOutco
             // written.
             for (std::size_t j = 0; j < columns_.size(); ++j)
                 sdf_.DataInt[j][static_cast<std::size_t>(i)] = core::ErrCode;
-            keptSamples_ = i;
+            out.keptSamples = i;
             if (i > 0) w.WriteBurst();
             throw core::FormatError(FLSource() + "の" + std::to_string(lineNo) +
                                     "行目のデータ変換でエラーが発生しました。\n" + e.what() +
@@ -405,6 +411,16 @@ void VectrinoImporter::Convert(importers::BurstWriter& w, importers::ImportOutco
             out.cancelled = true;
             break;
         }
+    }
+    if (i < ns && !out.cancelled) {
+        // The data file ended before the samples its header announced: the
+        // rest stay missing and the report says so; without a sample
+        // nothing is written.
+        out.sourceEnded = true;
+        out.keptSamples = i;
+        if (i == 0) return;
+    } else if (i < ns) {
+        out.keptSamples = i;
     }
     w.WriteBurst();
 }

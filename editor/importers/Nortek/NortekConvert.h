@@ -73,13 +73,10 @@ class VectrinoImporter : public importers::Importer {
     void SetSDFHeader() override;
     void Convert(importers::BurstWriter& w, importers::ImportOutcome& out) override;
     bool CaptionShowsSource() const override { return false; }
-    // The one burst holds the samples read before the line in error.
-    std::string KeptText(const importers::ImportOutcome& out, int announced) const override;
 
   private:
     VectrinoHeader header_;
     std::vector<int> columns_; // data-file column of each output channel
-    int keptSamples_ = 0;      // samples read before a line in error
 };
 
 // Scale of a Vectrino item by its text: m/s 0.001, Amp 1, SNR 0.1, Corr 1, else 1.

@@ -173,6 +173,7 @@ void TFrmNortek::SetChecks(bool on) {
 
 void TFrmNortek::VectorLoadHeader(const std::string& FL) {
     const bool ok = GuardedCallOn(prompter_, FL, [&] {
+        setWindowTitle("Nortek"); // no earlier Vectrino file's name
         vector_.LoadHeader(FL);
         const nortek::VectorHeader& h = vector_.Header();
         ShowOnly(TabSheetVector);
@@ -251,17 +252,20 @@ void TFrmNortek::BitBtn1Click() {
         o.BottomDist = CheckBoxBottomDist->isChecked();
         hide();
         if (ShowSiteWindow) ShowSiteWindow(false);
-        vector_.Next();
+        const importers::ImportOutcome out = vector_.Next();
+        if (out.confirmed) core::TellSourceReport(prompter_, out.report, {});
     });
     accept();
 }
 
 bool TFrmNortek::VectrinoLoadHeader(const std::string& FL) {
-    const bool ok = GuardedCall(prompter_, [&] {
+    const bool ok = GuardedCallOn(prompter_, FL, [&] {
         CheckBoxTransVel->setChecked(false);
         ShowOnly(TabSheetVectrino);
-        setWindowTitle(Q("Vectrino/" + core::ExtractFileName(FL)));
+        // The title names a file only once its header has been read.
+        setWindowTitle("Nortek");
         vectrino_.LoadHeader(FL);
+        setWindowTitle(Q("Vectrino/" + core::ExtractFileName(FL)));
         const nortek::VectrinoHeader& h = vectrino_.Header();
         EditNS->setText(Q(h.NS));
         EdtStartTime->setText(Q(h.StartText));
@@ -285,7 +289,10 @@ void TFrmNortek::BitBtn3Click() {
             CheckListBoxVectrino->item(r)->checkState() == Qt::Checked;
     vectrino_.Memo = MemoVectrino->toPlainText().toStdString();
     hide();
-    const bool ok = GuardedCall(prompter_, [&] { vectrino_.Next(); });
+    const bool ok = GuardedCall(prompter_, [&] {
+        const importers::ImportOutcome out = vectrino_.Next();
+        if (out.confirmed) core::TellSourceReport(prompter_, out.report, {});
+    });
     // A data error of this file has been told (with what was written of
     // it): the next chosen file follows, as after a conversion.
     if (ok || vectrino_.LastOutcome().confirmed)

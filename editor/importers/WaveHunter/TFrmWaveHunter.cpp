@@ -175,7 +175,10 @@ void TFrmWaveHunter::BitBtnOKClick() {
     // Hidden first, so that the header dialog and the progress window are
     // not covered; hidden in every outcome.
     hide();
-    GuardedCall(prompter_, [&] { importer_.Next(); });
+    GuardedCall(prompter_, [&] {
+        const importers::ImportOutcome out = importer_.Next();
+        if (out.confirmed) core::TellSourceReport(prompter_, out.report, {});
+    });
     // Also after an error: an output may have been kept in part.
     outcome_ = importer_.LastOutcome();
 }

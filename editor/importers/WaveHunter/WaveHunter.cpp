@@ -182,6 +182,8 @@ LoadResult ScanRecords(Source& src, WHFile& f, core::Prompter& prompter, core::P
     }
     const int64_t burstBytes = kBurstHeaderSize + static_cast<int64_t>(f.NS) * f.Nch * 2;
     const int n = static_cast<int>(f.AddressOfRecord.size());
+    f.Announced = n;
+    f.DataEnd = std::max<int64_t>(src.Size() - tableSize, 0);
     progress.Reset(kScanCaption);
     core::TDateTime expected = f.StartTime;
     bool restarted = false;
@@ -197,11 +199,15 @@ LoadResult ScanRecords(Source& src, WHFile& f, core::Prompter& prompter, core::P
         }
         uint8_t h[kBurstHeaderSize];
         const int64_t addr = f.AddressOfRecord[static_cast<std::size_t>(i)];
-        if (!src.Read(addr, h, kBurstHeaderSize) || burstBytes > src.Size() - addr) break;
+        // A burst owns the bytes before the address table only.
+        if (addr < 0 || burstBytes > f.DataEnd - addr || !src.Read(addr, h, kBurstHeaderSize)) break;
         core::TDateTime t;
         if (!TryEncode(FullYear(h[11]), h[23], h[22], h[21], h[20], 0, t)) break;
         if (std::fabs(static_cast<double>(t - expected)) > kTimeTolerance) {
-            if (!AskRestart(prompter, t)) break;
+            if (!AskRestart(prompter, t)) {
+                f.Announced = i; // the user ends the record here
+                break;
+            }
             f.StartTime = t;
             f.iBst1 = i;
             restarted = true;
@@ -394,6 +400,7 @@ bool LoadRecordBurst(Source& src, const WHFile& f, const WHSettings& s, int iBlk
         addr = f.AddressOfRecord[static_cast<std::size_t>(iBlk)];
     }
     const int64_t bytes = kBurstHeaderSize + static_cast<int64_t>(f.NS) * f.Nch * 2;
+    if (f.DataEnd >= 0 && (addr < 0 || bytes > f.DataEnd - addr)) return false;
     std::vector<uint8_t> b(static_cast<std::size_t>(bytes));
     if (!src.Read(addr, b.data(), bytes)) return false;
     const uint8_t* h = b.data();
@@ -415,16 +422,18 @@ bool LoadRecordBurst(Source& src, const WHFile& f, const WHSettings& s, int iBlk
     return true;
 }
 
-bool LoadH10Burst(Source& src, const WHFile& f, const WHSettings& s, int iBlk, core::SDFdata& sdf) {
-    if (iBlk < 0 || iBlk >= static_cast<int>(f.AddressOfRecord.size())) return false;
+// Gives the samples read from the burst's packets (the rest are missing), or
+// -1 when the burst cannot be read.
+int32_t LoadH10Burst(Source& src, const WHFile& f, const WHSettings& s, int iBlk, core::SDFdata& sdf) {
+    if (iBlk < 0 || iBlk >= static_cast<int>(f.AddressOfRecord.size())) return -1;
     const int64_t pos = f.AddressOfRecord[static_cast<std::size_t>(iBlk)];
     const int64_t avail = (src.Size() - pos) / kPacketSize * kPacketSize;
     const int64_t bytes = std::min(f.NR * kPacketSize, avail);
-    if (bytes < kPacketSize) return false;
+    if (bytes < kPacketSize) return -1;
     std::vector<uint8_t> b(static_cast<std::size_t>(bytes));
-    if (!src.Read(pos, b.data(), bytes)) return false;
+    if (!src.Read(pos, b.data(), bytes)) return -1;
     const uint8_t* head = b.data();
-    if (!IsPacket(head) || !IsBurstHeader(head)) return false;
+    if (!IsPacket(head) || !IsBurstHeader(head)) return -1;
     for (int c = 0; c < f.Nch; ++c)
         std::fill(sdf.DataInt[static_cast<std::size_t>(c)].begin(),
                   sdf.DataInt[static_cast<std::size_t>(c)].end(), core::ErrCode);
@@ -444,7 +453,7 @@ bool LoadH10Burst(Source& src, const WHFile& f, const WHSettings& s, int iBlk, c
             }
         }
     }
-    return true;
+    return sample;
 }
 
 } // namespace
@@ -592,7 +601,7 @@ void FillSDFHeader(const WHFile& f, const WHSettings& s, core::SDFdata& sdf) {
 bool LoadBurst(const std::string& FL, const WHFile& f, const WHSettings& s, int iBlk, core::SDFdata& sdf) {
     try {
         Source src(FL);
-        return f.IsH10() ? LoadH10Burst(src, f, s, iBlk, sdf) : LoadRecordBurst(src, f, s, iBlk, sdf);
+        return f.IsH10() ? LoadH10Burst(src, f, s, iBlk, sdf) >= 0 : LoadRecordBurst(src, f, s, iBlk, sdf);
     } catch (const core::FileError&) {
         return false;
     }
@@ -625,19 +634,29 @@ void WaveHunterImporter::Convert(importers::BurstWriter& w, importers::ImportOut
     Source src(FLSource());
     for (int iBlk = file_.iBst1; iBlk <= file_.iBst2 && !w.Done(); ++iBlk) {
         w.ShowProgress(importers::BurstPercent(iBlk - file_.iBst1 + 1, sdf_.Iteration));
-        const bool ok = file_.IsH10() ? LoadH10Burst(src, file_, Settings, iBlk, sdf_)
-                                      : LoadRecordBurst(src, file_, Settings, iBlk, sdf_);
+        const int32_t samples = file_.IsH10()
+                                    ? LoadH10Burst(src, file_, Settings, iBlk, sdf_)
+                                    : (LoadRecordBurst(src, file_, Settings, iBlk, sdf_) ? sdf_.NS : -1);
         // The bursts written before stay, the header counting them; the
         // error, raised to the importer, is told once with what was written.
-        if (!ok)
+        if (samples < 0)
             throw core::FormatError("バースト " + std::to_string(iBlk + 1) +
                                     " を読み込めません。変換を中止します。");
         w.WriteBurst();
+        if (samples < sdf_.NS) {
+            // Its data packets end early: the burst is kept with the rest
+            // missing, and the conversion ends there, as at the end of a file.
+            out.sourceEnded = true;
+            out.keptSamples = samples;
+            return;
+        }
         if (w.Cancelled()) {
             out.cancelled = true;
             return;
         }
     }
+    // The address table announced more bursts than the file holds whole.
+    if (w.Burst() < AnnouncedBursts()) out.sourceEnded = true;
 }
 
 } // namespace wavehunter

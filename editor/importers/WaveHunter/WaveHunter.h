@@ -17,6 +17,7 @@
 #include "core/TimeUnits.h"
 #include "editor/importers/ImportProtocol.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -104,6 +105,12 @@ struct WHFile {
     core::TDateTime StartTime = 0;
     int iBst1 = 0, iBst2 = -1;
     int NBst() const { return iBst2 - iBst1 + 1; }
+    // Bursts the file announces (its address table's count; for files
+    // without one, the bursts found), counted from the first one.
+    int Announced = 0;
+    // End of the bytes bursts may own: the address table at the end of the
+    // file is none of theirs (-1: the whole file).
+    int64_t DataEnd = -1;
     std::vector<int64_t> AddressOfRecord; // file offset of each burst
     // Parameter texts of the record headers (label, value) for the form.
     std::vector<std::pair<std::string, std::string>> ParamTexts;
@@ -160,6 +167,7 @@ class WaveHunterImporter : public importers::Importer {
     void SetSDFHeader() override;
     void Convert(importers::BurstWriter& w, importers::ImportOutcome& out) override;
     std::string ProgressCaption() const override { return kConvertCaption; }
+    int AnnouncedBursts() const override { return std::max(file_.Announced - file_.iBst1, file_.NBst()); }
     std::string OutputName() const override { return OutputFile; }
 
   private:

@@ -1,4 +1,5 @@
 #include "editor/importers/ImportProtocol.h"
+#include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/testing/ChildProcess.h"
 #include "core/testing/TestFiles.h"
@@ -135,7 +136,6 @@ TEST_F(ImportProtocolTest, EndRulesForASourceEndingInsideABurst) {
         int written;
     } cases[] = {
         {"pad and recount", EndRule::PadAndRecount, 2, 2},
-        {"pad, keep count", EndRule::PadKeepCount, 3, 2},
         {"complete only", EndRule::CompleteOnly, 1, 1},
     };
     for (const auto& c : cases) {
@@ -200,7 +200,7 @@ TEST_F(ImportProtocolTest, UnconfirmedHeaderWritesNothing) {
 TEST_F(ImportProtocolTest, ErrorLeavesTheCompleteBurstsAndIsRaised) {
     ListImporter imp(sdf, prompter, progress, source);
     imp.samples = {1, 2, 3, 4, 5, -1};
-    EXPECT_THROW(imp.Next(), core::ConversionError);
+    EXPECT_THROW((void)imp.Next(), core::ConversionError);
     int16_t it = 0;
     auto bursts = ReadBack(it);
     EXPECT_EQ(it, 1);
@@ -235,13 +235,13 @@ std::string WriteOlderOutput(const std::string& path) {
 TEST_F(ImportProtocolTest, OutputOverALargerFileHoldsOnlyTheNewRecord) {
     ListImporter fresh(sdf, prompter, progress, source);
     fresh.samples = {1, 2, 3, 4, 5, 6, 7, 8};
-    fresh.Next();
+    (void)fresh.Next();
     const std::string expected = testfiles::ReadAll(output);
     WriteOlderOutput(output);
     core::SDFdata d;
     ListImporter imp(d, prompter, progress, source);
     imp.samples = fresh.samples;
-    imp.Next();
+    (void)imp.Next();
     EXPECT_EQ(testfiles::ReadAll(output), expected); // no tail of the older file
 }
 
@@ -257,7 +257,7 @@ TEST_F(ImportProtocolTest, FullDiskOrKillLeavesTheOlderOutputWhole) {
             imp.announced = 30000;
             imp.samples = std::vector<int>(4 * 30000, 7);
             try {
-                imp.Next();
+                (void)imp.Next();
             } catch (const core::FileError& e) {
                 const std::string m = e.what();
                 return m.find("ファイルに書き込めませんでした。\n" + output) == 0 &&
@@ -279,7 +279,7 @@ TEST_F(ImportProtocolTest, FullDiskOrKillLeavesTheOlderOutputWhole) {
         ListImporter imp(d, p, g, source);
         imp.samples = std::vector<int>(12, 7);
         imp.killAfterBurst = 0;
-        imp.Next();
+        (void)imp.Next();
         return 0;
     });
     EXPECT_EQ(killed.signal, SIGKILL);
@@ -287,10 +287,81 @@ TEST_F(ImportProtocolTest, FullDiskOrKillLeavesTheOlderOutputWhole) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
+TEST_F(ImportProtocolTest, ReportSaysWhatTheOutputHoldsOverAnOlderFile) {
+    const std::string replaced = "（同名の以前のファイルを置き換えました）";
+    const std::string cut = "ファイルが途中で切れています。ヘッダのバースト数は3、ファイルにあるのは";
+    const struct {
+        const char* name;
+        std::vector<int> samples;
+        bool written;
+        std::string text; // the report's, files named by their placeholders
+    } cases[] = {
+        {"whole", std::vector<int>(12, 7), true,
+         "出力ファイルに3バーストを保存しました" + replaced + "。\nOUT"},
+        {"cut at a burst boundary",
+         {1, 2, 3, 4},
+         true,
+         cut + "1バーストです。\nSRC\n出力ファイルには3バーストのうち初めの1バーストを保存しました" +
+             replaced + "。\nOUT"},
+        {"cut inside a burst",
+         {1, 2, 3, 4, 5, 6},
+         true,
+         cut +
+             "1バーストです。\nSRC\n出力ファイルには3バーストのうち初めの2バーストを保存しました。2バースト目"
+             "は"
+             "4サンプルのうち初めの2サンプルだけで、残りを欠測値としました" +
+             replaced + "。\nOUT"},
+        {"no burst",
+         {},
+         false,
+         cut + "0バーストです。\nSRC\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。"
+               "\nOUT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string older = WriteOlderOutput(output);
+        core::SDFdata d;
+        ListImporter imp(d, prompter, progress, source);
+        imp.samples = c.samples;
+        const ImportOutcome out = imp.Next();
+        std::string text = c.text;
+        text.replace(text.find("OUT"), 3, output);
+        if (const auto at = text.find("SRC"); at != std::string::npos) text.replace(at, 3, source);
+        EXPECT_EQ(core::SourceReportText(out.report), text);
+        EXPECT_EQ(out.report.Whole(), c.samples.size() == 12);
+        EXPECT_EQ(out.report.OutputWritten, c.written);
+        if (!c.written) {
+            EXPECT_EQ(testfiles::ReadAll(output), older);
+        } else {
+            // No burst beyond what the source held is in the output.
+            int16_t it = 0;
+            ReadBack(it);
+            EXPECT_EQ(it, out.report.Written);
+        }
+        // One way to tell it: the command's own words only for a whole output.
+        core::ScriptedPrompter p;
+        core::TellSourceReport(p, out.report, "DONE");
+        ASSERT_EQ(p.shown.size(), 1u);
+        EXPECT_EQ(p.shown[0].text, c.samples.size() == 12 ? std::string("DONE") : text);
+    }
+    // A fault inside the last line: the error, then what was kept.
+    WriteOlderOutput(output);
+    core::SDFdata d;
+    ListImporter imp(d, prompter, progress, source);
+    imp.samples = {1, 2, 3, 4, 5, -1};
+    try {
+        (void)imp.Next();
+        FAIL();
+    } catch (const core::ConversionError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "bad sample\n" + source + "\n" + core::PartialOutputMessage(output, 1, 3, true));
+    }
+}
+
 TEST_F(ImportProtocolTest, ValueOutsideSixteenBitsIsAnError) {
     ListImporter imp(sdf, prompter, progress, source);
     imp.samples = {1, 20000}; // raw 40000
-    EXPECT_THROW(imp.Next(), core::RangeError);
+    EXPECT_THROW((void)imp.Next(), core::RangeError);
     // Failed before its first burst: no header-only file is left behind.
     EXPECT_FALSE(fs::exists(output));
 }

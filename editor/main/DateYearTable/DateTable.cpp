@@ -220,8 +220,10 @@ bool ReadCSVTable(std::istream& in, const std::string& FL, TPeriod p, TDateTable
     TableBuilder b(p, FL, table);
     std::vector<std::string> s(kMaxFields);
     std::string raw;
+    bool ended = true; // the line read had its line end
     auto next = [&](std::string& line, std::vector<std::string>& f) {
         if (!std::getline(in, raw)) return false;
+        ended = !in.eof();
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; });
         line = ascii ? raw : core::Cp932ToUtf8(raw);
@@ -230,18 +232,29 @@ bool ReadCSVTable(std::istream& in, const std::string& FL, TPeriod p, TDateTable
         f.assign(s.begin(), s.begin() + m);
         return true;
     };
-    std::string line;
+    std::string line, cut;
     std::vector<std::string> f;
     while (next(line, f))
         if (b.Search(f, CsvHeader(line, f))) break;
     if (!b.HeaderFound()) return false;
     const int rows = DataRowsOf(p);
     while (next(line, f)) {
+        if (!ended) {
+            // The last line was cut while written: its last value may be cut
+            // inside its digits, so it is left out and told.
+            for (auto v = f.rbegin(); v != f.rend(); ++v)
+                if (!Trim(*v).empty()) {
+                    cut = Trim(*v);
+                    v->clear();
+                    break;
+                }
+        }
         const bool more = b.Data(f, true);
         progress.BarPosition(b.Filled() * 100 / rows);
         if (!more) break;
     }
     b.Finish();
+    table.CutValue = cut;
     return true;
 }
 

@@ -33,6 +33,9 @@ struct TDateTable {
     int Yr1 = 2000;   // smallest and largest year of the table
     int Yr2 = 2000;
     int DataRows = 0; // data rows the source held (below the header row)
+    // The source's last line had no line end: its last value, cut while
+    // written, was left out (empty: none).
+    std::string CutValue;
 
     const std::string& Cell(int col, int row) const;
     int RowCount() const { return static_cast<int>(Cells.size()); }

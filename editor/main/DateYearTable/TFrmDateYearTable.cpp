@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
+#include "core/SourceReport.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/MyTableUtil.h"
 #include "core/ui/StringGrid.h"
@@ -270,7 +271,11 @@ void TFrmDateYearTable::BitBtn1Click() {
         core::SaveSession save(shared_);
         if (shared_.SaveHeader(core::flkdSDF) != core::mrOk) return;
         if (!shared_.WriteBlockData(0)) return;
+        core::SourceReport report;
+        report.Source = InputFile;
+        report.CutValue = table_.CutValue;
+        report.WillWrite(shared_.SaveFileName, 1);
         save.Commit();
-        prompter_.MessageDlg(quillon::kMsgTableSaved, core::MsgType::Information, core::Buttons::Ok);
+        core::TellSourceReport(prompter_, report, quillon::kMsgTableSaved);
     });
 }

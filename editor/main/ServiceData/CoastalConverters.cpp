@@ -126,7 +126,8 @@ bool ConvertJODCCoastalWeather(const std::string& file, core::SDFdata& sdf, TSer
             int16_t raw = core::ErrCode;
             if (v < core::MissingValueLimit &&
                 !ToRaw(v, static_cast<float>(JODCWeatherItems[static_cast<std::size_t>(k)].A), 0,
-                       JODCWeatherItems[static_cast<std::size_t>(k)].name, src.LineNo(), ctx.Prompter, raw))
+                       JODCWeatherItems[static_cast<std::size_t>(k)].name, src.LineNo(), file, ctx.Prompter,
+                       raw))
                 return false;
             cols.Set(k, c, raw);
         }
@@ -253,6 +254,19 @@ bool ConvertFishingPortWaveData(const std::string& file, core::SDFdata& sdf, TSe
         while (src.ReadLine()) {
             if (IsBlankLine(src.Line())) continue;
             std::vector<std::string> f = CsvFields(src.Line());
+            // A last line without its line end, or with fewer fields than the
+            // line before, was cut while written: its last number may be
+            // cut inside its digits.
+            if (!src.CutLastValue().empty() || (!rows.empty() && f.size() < rows.back().size() && [&] {
+                    importers::TextSource rest = src;
+                    while (rest.ReadLine())
+                        if (!IsBlankLine(rest.Line())) return false;
+                    return true;
+                }())) {
+                ctx.Prompter.MessageDlg(CutLineMessage(src.LineNo(), file), core::MsgType::Error,
+                                        core::Buttons::Ok);
+                return false;
+            }
             const core::TDateTime t = PortTime(f);
             if (!times.empty() && !(t > times.front())) {
                 stopLine = src.LineNo();
@@ -313,7 +327,7 @@ bool ConvertFishingPortWaveData(const std::string& file, core::SDFdata& sdf, TSe
             if (j + 5 >= rows[i].size() || !core::TryStrToFloat(rows[i][j + 5], v) || !std::isfinite(v))
                 continue;
             int16_t raw = core::ErrCode;
-            if (!ToRaw(v, a[j], 0, sdf.ChItem[j], lineNos[i], ctx.Prompter, raw)) return false;
+            if (!ToRaw(v, a[j], 0, sdf.ChItem[j], lineNos[i], file, ctx.Prompter, raw)) return false;
             cols.Set(static_cast<int>(j), static_cast<std::size_t>(p), raw);
         }
         progress.Bar(

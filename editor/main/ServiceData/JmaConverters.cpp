@@ -165,10 +165,10 @@ bool ConvertJMAWeatherData(const std::string& file, core::SDFdata& sdf, TService
             float deg = 0;
             if (it.direction) {
                 if (CompassDegrees(field, deg) &&
-                    !ToRaw(deg, it.A, 0, it.name, lineNos[i], ctx.Prompter, raw))
+                    !ToRaw(deg, it.A, 0, it.name, lineNos[i], file, ctx.Prompter, raw))
                     return false;
             } else if (core::TryStrToFloat(field, value) && std::isfinite(value)) {
-                if (!ToRaw(value, it.A, 0, it.name, lineNos[i], ctx.Prompter, raw)) return false;
+                if (!ToRaw(value, it.A, 0, it.name, lineNos[i], file, ctx.Prompter, raw)) return false;
             }
             cols.Set(static_cast<int>(j), i, raw);
         }
@@ -254,7 +254,8 @@ bool ConvertJMATideData(const std::string& file, core::SDFdata& sdf, TServiceCon
                         const int v = core::StrToIntDef(src.Bytes(3 * h + 1, 3 * h + 3), INT32_MIN);
                         if (v == INT32_MIN) continue; // unreadable hours stay missing
                         int16_t raw = core::ErrCode;
-                        if (!ToRaw(v + datum, 0.1f, 0, "tide", src.LineNo(), ctx.Prompter, raw)) return false;
+                        if (!ToRaw(v + datum, 0.1f, 0, "tide", src.LineNo(), file, ctx.Prompter, raw))
+                            return false;
                         cols.Set(0, n - 24 + static_cast<std::size_t>(h), raw);
                     }
                 }

@@ -41,6 +41,13 @@ constexpr std::array<Channel, 10> kRecordChannels{{{"No of Waves", "", 1},
 constexpr std::array<int, 10> kRecordFactor{0, 100, 10, 100, 10, 100, 10, 100, 10, 0};
 constexpr int kValuesPerLine = 12;
 constexpr int kMissingMark = 9999;
+// A record's field holding a missing code is a missing sample: the files
+// write "9999" in the integer fields, "99.99" or "999.9" in the decimal ones.
+bool IsMissingCode(long double v) {
+    for (const long double code : {9999.0L, 999.9L, 99.99L})
+        if (std::fabs(v - code) < 1e-9L) return true;
+    return false;
+}
 
 enum class Layout { DayTable, WaveDayTable, Records };
 
@@ -60,7 +67,7 @@ class NowphasConverter {
 
     bool Fail() {
         ctx_.Prompter.MessageDlg("File: " + file_ + "\n" + std::to_string(src_.LineNo()) +
-                                     "番目で変換エラーが発生\n" + core::Cp932ToUtf8(src_.Line()) +
+                                     "番目で変換エラーが発生\n" + core::PrintableCp932(src_.Line()) +
                                      "\n処理を終了します。",
                                  core::MsgType::Error, core::Buttons::Ok);
         return false;
@@ -81,7 +88,7 @@ class NowphasConverter {
             if (x == INT32_MIN) return Fail();
             int16_t raw = core::ErrCode;
             if (x != kMissingMark && !ScaledRaw(x, kDayChannels[static_cast<std::size_t>(ch)].item,
-                                                src_.LineNo(), ctx_.Prompter, raw))
+                                                src_.LineNo(), file_, ctx_.Prompter, raw))
                 return false;
             cols_.Set(ch, r_ + static_cast<std::size_t>(v), raw);
         }
@@ -122,7 +129,8 @@ bool NowphasConverter::Run() {
             ++lines_;
     }
     if (lines_ == 0 || !src_.ReadLine()) {
-        ctx_.Prompter.MessageDlg(kAbnormal, core::MsgType::Error, core::Buttons::Ok);
+        ctx_.Prompter.MessageDlg(std::string(kAbnormal) + "\n" + file_, core::MsgType::Error,
+                                 core::Buttons::Ok);
         return false;
     }
     progress.Caption("ファイルの読み取り");
@@ -240,10 +248,13 @@ NowphasConverter::Record NowphasConverter::StoreRecord(const std::vector<std::st
             v = i;
         } else if (!core::TryStrToFloat(f[c + 1], v) || !std::isfinite(v)) {
             return Record::BadFields;
-        } else {
-            v *= kRecordFactor[c];
         }
-        if (!ScaledRaw(v, kRecordChannels[c].item, src_.LineNo(), ctx_.Prompter, raw[c])) {
+        if (IsMissingCode(v)) {
+            raw[c] = core::ErrCode;
+            continue;
+        }
+        if (kRecordFactor[c] != 0) v *= kRecordFactor[c];
+        if (!ScaledRaw(v, kRecordChannels[c].item, src_.LineNo(), file_, ctx_.Prompter, raw[c])) {
             ok = false;
             return Record::Stop;
         }
@@ -322,7 +333,8 @@ bool NowphasConverter::Records() {
 
 bool NowphasConverter::Finish() {
     if (r_ == 0) {
-        ctx_.Prompter.MessageDlg(kAbnormal, core::MsgType::Error, core::Buttons::Ok);
+        ctx_.Prompter.MessageDlg(std::string(kAbnormal) + "\n" + file_, core::MsgType::Error,
+                                 core::Buttons::Ok);
         return false;
     }
     std::size_t ns = r_;

@@ -46,12 +46,13 @@ class RawColumns {
     std::size_t size_ = 0;
 };
 
-// A raw sample from a physical value; false after a message naming the item
-// and the line when it does not fit 16 bits.
-bool ToRaw(long double value, float a, float b, const std::string& item, int line, core::Prompter& prompter,
-           int16_t& raw);
+// A raw sample from a physical value; false after a message naming the item,
+// the line and the file when it does not fit 16 bits.
+bool ToRaw(long double value, float a, float b, const std::string& item, int line, const std::string& file,
+           core::Prompter& prompter, int16_t& raw);
 // A raw sample already scaled (round(value × factor)); same failure rule.
-bool ScaledRaw(long double scaled, const std::string& item, int line, core::Prompter& prompter, int16_t& raw);
+bool ScaledRaw(long double scaled, const std::string& item, int line, const std::string& file,
+               core::Prompter& prompter, int16_t& raw);
 
 // Copies the channels (a subset by index, or all) into the data object:
 // Nch, NS, the sample memory and burst 0.

@@ -170,27 +170,27 @@ void RawColumns::Set(int ch, std::size_t pos, int16_t raw) {
 }
 
 namespace {
-bool RangeMessage(const std::string& item, int line, core::Prompter& prompter) {
+bool RangeMessage(const std::string& item, int line, const std::string& file, core::Prompter& prompter) {
     prompter.MessageDlg(std::to_string(line) + "行目の" + item + "の値が16ビットの範囲を超えています。\n" +
-                            "変換を中止します。",
+                            "変換を中止します。\n" + file,
                         core::MsgType::Error, core::Buttons::Ok);
     return false;
 }
 } // namespace
 
-bool ToRaw(long double value, float a, float b, const std::string& item, int line, core::Prompter& prompter,
-           int16_t& raw) {
+bool ToRaw(long double value, float a, float b, const std::string& item, int line, const std::string& file,
+           core::Prompter& prompter, int16_t& raw) {
     try {
         raw = core::ToRawSample(value, a, b);
         return true;
     } catch (const core::RangeError&) {
-        return RangeMessage(item, line, prompter);
+        return RangeMessage(item, line, file, prompter);
     }
 }
 
-bool ScaledRaw(long double scaled, const std::string& item, int line, core::Prompter& prompter,
-               int16_t& raw) {
-    return ToRaw(scaled, 1, 0, item, line, prompter, raw);
+bool ScaledRaw(long double scaled, const std::string& item, int line, const std::string& file,
+               core::Prompter& prompter, int16_t& raw) {
+    return ToRaw(scaled, 1, 0, item, line, file, prompter, raw);
 }
 
 void StoreChannels(const RawColumns& cols, const std::vector<int>& which, std::size_t ns,

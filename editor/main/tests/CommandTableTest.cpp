@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "core/Prompt.h"
 #include "editor/main/Quillon5App.h"
+#include "editor/main/testing/ProgramCommands.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -17,25 +18,9 @@ using namespace quillon;
 
 namespace {
 
-// The started program's table, every module's commands added and plugged.
-TCommandTable StartedProgramTable() {
-    namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("quillon_command_table_" + std::to_string(::getpid()));
-    fs::create_directories(root);
-    core::ScriptedPrompter prompter;
-    AppServices services;
-    services.ProgramDir = root.string();
-    services.SettingsDir = root.string();
-    services.Prompter = &prompter;
-    TCommandTable t = Quillon5App(services).Commands;
-    fs::remove_all(root);
-    return t;
-}
-
 // The program's table, every module's commands added, none plugged.
 TCommandTable ProgramTable() {
-    static const TCommandTable rows = StartedProgramTable().Unplugged();
-    return rows;
+    return quillontest::ProgramCommands();
 }
 
 // A file dialog double: records what it was shown and answers from a script.
@@ -74,7 +59,7 @@ TEST(CommandTable, HoldsEveryMenuCommandOnceAndNoneIsPlugged) {
 // Every row of the started program has its handler, but those kept in
 // place for a module this build does not have; no count to keep up.
 TEST(CommandTable, EveryCommandIsPluggedByItsModule) {
-    const TCommandTable t = StartedProgramTable();
+    const TCommandTable t = quillontest::StartedProgramCommands();
     ASSERT_FALSE(t.Commands().empty());
     for (const auto& c : t.Commands())
         EXPECT_EQ(static_cast<bool>(c.Handler), c.Enabling != TEditorEnabling::Never) << c.Id;

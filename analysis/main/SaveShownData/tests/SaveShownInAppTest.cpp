@@ -5,18 +5,23 @@
 #include "analysis/main/dialogs/TFrmAxisSet.h"
 #include "analysis/main/testing/VelmoraInTempDir.h"
 #include "core/DateTime.h"
+#include "core/SDFHeader.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
+#include "core/ui/TFrmSDFdata.h"
 #include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+#include <bit>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -227,6 +232,74 @@ TEST(SaveShownData, CsvAndWorkbookNamesFromTheSaveDialog) {
     EXPECT_EQ(w.prompter.shown.back().text, "同名のファイルが存在します。上書きしてよろしいですか。");
     EXPECT_EQ(fs::last_write_time(w.tmp.Path("x.csv")), before);
     saveshown::SaveDialog() = kept;
+}
+
+// Coefficients shown with 7 digits in the header dialog and not edited are
+// kept bit for bit by the file read through it, by the shown data saved as
+// SDF, and by the header rewritten after the burst-count question.
+TEST(SaveShownData, CoefficientsPassTheHeaderDialogBitForBit) {
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    const float b = std::bit_cast<float>(0x3e48320du); // 0.19550342857837677, shown 0.1955034
+    velmoratest::VelmoraInTempDir w("velmora-bits", core::mrYes);
+    w.app.FrmSDFdata.SetHeaderDialog(&w.app.Objects.Get<TFrmSDFdata>());
+    testfiles::Series s = Burst();
+    s.Iteration = 3;
+    s.BurstInterval = 1;
+    s.A = {0.1234567891f};
+    s.B = {b};
+    const std::string file = w.tmp.Path("pressure.sdf");
+    testfiles::WriteSeries(file, s);
+    // The file ends after its second burst.
+    {
+        core::SDFdata h;
+        ASSERT_TRUE(h.ReadSDFParameters(file));
+        fs::resize_file(file, fs::file_size(file) -
+                                  static_cast<std::uintmax_t>(core::SDFBlockBytes(h.NS, h.Nch, h.Nch2)));
+    }
+    ASSERT_TRUE(w.f.OpenFile(file));
+    EXPECT_EQ(bits(w.app.FrmSDFdata.B[0]), 0x3e48320du);
+    EXPECT_EQ(bits(w.app.FrmSDFdata.A[0]), bits(0.1234567891f));
+
+    QMenu* save = w.f.Menu({"ファイル(&F)", "表示データの保存(&S)"});
+    ASSERT_NE(save, nullptr);
+    for (QAction* a : save->actions())
+        if (a->text() == "標準形式(*.sdf)(&S)") a->trigger();
+    core::SDFdata r;
+    ASSERT_TRUE(r.ReadSDFParameters(w.tmp.Path("pressure-1.sdf")));
+    EXPECT_EQ(bits(r.B[0]), 0x3e48320du);
+    EXPECT_EQ(bits(r.A[0]), bits(0.1234567891f));
+
+    // The third burst is not there: the count is cut to 2 in the header.
+    const std::string expected = w.tmp.Path("expected.sdf");
+    fs::copy_file(file, expected);
+    w.prompter.Answer(core::mrYes);
+    w.f.ScrollBar1->setValue(2);
+    core::SDFdata e;
+    ASSERT_TRUE(e.ReadSDFParameters(expected));
+    e.Iteration = 2;
+    ASSERT_TRUE(e.ReplaceSDFHeader(expected));
+    EXPECT_TRUE(testfiles::ReadAll(file) == testfiles::ReadAll(expected))
+        << "the header rewrite changed more";
+}
+
+// The save dialog itself leaves the question about a taken name to the
+// program, which asks once about the name it writes.
+TEST(SaveShownData, ATakenCsvNameIsAskedAboutOnce) {
+    Window w;
+    w.Zoom(0, 9);
+    testfiles::WriteAll(w.tmp.Path("taken.csv"), "old");
+    WhenShown(Is<QFileDialog>, [&](QWidget* dlg) {
+        auto* d = static_cast<QFileDialog*>(dlg);
+        EXPECT_TRUE(d->testOption(QFileDialog::DontConfirmOverwrite));
+        d->selectFile(QString::fromStdString(w.tmp.Path("taken.csv")));
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    w.prompter.Answer(core::mrNo);
+    const std::size_t before = w.prompter.shown.size();
+    w.SaveMenu("時間付カンマ区切りデータ(*.csv)(&T)");
+    ASSERT_EQ(w.prompter.shown.size(), before + 1);
+    EXPECT_EQ(w.prompter.shown.back().text, "同名のファイルが存在します。上書きしてよろしいですか。");
+    EXPECT_EQ(testfiles::ReadAll(w.tmp.Path("taken.csv")), "old");
 }
 
 TEST(SaveShownData, CalendarModeGivesDateStampsAndTheWindowsStartTime) {

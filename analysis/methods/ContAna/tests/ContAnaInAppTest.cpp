@@ -136,6 +136,32 @@ TEST_F(ContAnaApp, NothingSelectedKeepsTheDialogOpenOnTheItemList) {
     EXPECT_FALSE(core::FileExists(tmp.Path("obs-sts.sdf")));
 }
 
+// A field that holds no number is named, and its page comes to the front
+// with the field in focus, the output page having been in front.
+TEST_F(ContAnaApp, ANonNumberNamesItsFieldAndShowsIt) {
+    bool seen = false;
+    WhenShown(Is<TFrmContAna>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmContAna*>(w);
+        seen = true;
+        ASSERT_GT(d->CheckListBoxPresToWave->count(), 0);
+        d->CheckListBoxPresToWave->item(0)->setCheckState(Qt::Checked);
+        d->Edith_pres->setText("abc");
+        d->PageControl1->setCurrentIndex(0);
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->PageControl1->tabText(d->PageControl1->currentIndex()), QStringLiteral("波高ﾃﾞｰﾀ処理"));
+        EXPECT_EQ(d->focusWidget(), d->Edith_pres);
+        d->BitBtn2->click();
+    });
+    f.Command("ContAnaCmd")->trigger();
+    EXPECT_TRUE(seen);
+    ASSERT_FALSE(prompter.shown.empty());
+    const std::string& text = prompter.shown.back().text;
+    EXPECT_NE(text.find("「海底からのセンサーの高さ(m)」"), std::string::npos) << text;
+    EXPECT_NE(text.find("'abc'"), std::string::npos) << text;
+    EXPECT_FALSE(core::FileExists(tmp.Path("obs-sts.sdf")));
+}
+
 // 全選択 acts on the list of the page in front; on the output page, which
 // has none, it is off rather than pressed to no effect.
 TEST_F(ContAnaApp, SelectAllActsOnTheListShownAndIsOffWithoutOne) {

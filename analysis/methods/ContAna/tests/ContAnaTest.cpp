@@ -59,6 +59,11 @@ struct Rig {
     void Open(const testfiles::Series& s, const std::string& name = "in.sdf") {
         input = tmp.Path(name);
         testfiles::WriteSeries(input, s);
+        OpenFile(input);
+    }
+
+    void OpenFile(const std::string& path) {
+        input = path;
         ASSERT_TRUE(testfiles::OpenSeries(sdf, input));
         sdf.ReserveMemArea();
         wave.Input.StoreData = [this](int ich, int i1, int i2, std::vector<double>& dat) {
@@ -852,6 +857,65 @@ TEST(ContAnaRun, RefusalsBeforeTheRun) {
     EXPECT_EQ(r.Texts().back(), "計算項目が多すぎます。\n出力項目を999個以下にして下さい。");
 }
 
+// A number field holding no number is refused naming its page and label,
+// and RefusedField tells the dialog which field to show.
+TEST(ContAnaRun, ANonNumberIsRefusedNamingItsField) {
+    using F = contana::ContAna::Field;
+    struct Case {
+        const char* name;
+        std::function<void(Rig&)> set;
+        F field;
+        const char* label;
+    };
+    const auto text = [] { return methods::RealSetting::FromText("abc"); };
+    const Case cases[] = {
+        {"sensor height",
+         [&](Rig& r) {
+             r.ca->CheckListBoxPresToWave.Check(0, true);
+             r.ca->Settings.Edith_pres = text();
+         },
+         F::HeightPressure, "「波高ﾃﾞｰﾀ処理」の「海底からのセンサーの高さ(m)」"},
+        {"orbital velocity height",
+         [&](Rig& r) {
+             r.ca->CheckListBoxPresToWave.Check(0, true);
+             r.ca->Settings.Edith_velcal = text();
+         },
+         F::HeightVelocity, "「波高ﾃﾞｰﾀ処理」の「軌道流速の底面高さ(m)」"},
+        {"depth",
+         [&](Rig& r) {
+             r.ca->CheckListBoxVelToWave.Check(0, true);
+             r.ca->Settings.CheckBoxDepthFromWaveMeter = false;
+             r.ca->Settings.EditDepth = text();
+         },
+         F::Depth, "「水深(m)」"},
+        {"missing share",
+         [&](Rig& r) {
+             r.ca->PretreatedItem.Check(0, true);
+             r.ca->Settings.EditMaxComplemented = text();
+         },
+         F::MaxComplemented, "「平滑化処理を行う欠測値の最大発生率(%)」"},
+        {"period precision", [&](Rig& r) { r.ca->Settings.EditPeriodCoefA = text(); }, F::PeriodCoefA,
+         "「周期(s)」"},
+        {"offshore bearing", [&](Rig& r) { r.ca->Settings.EditAngle = text(); }, F::Angle,
+         "「北から時計回りの沖方向角（゜）」"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Rig r;
+        r.Open(TwoChannels(3, 8));
+        r.ca->CheckListBoxItem.Check(0, true);
+        k.set(r);
+        const contana::RunResult res = r.ca->Run(r.ca->Settings, *r.ca->Svc.Sdf, *r.ca->Svc.Progress);
+        EXPECT_FALSE(res.Ran);
+        EXPECT_EQ(r.ca->RefusedField, k.field);
+        ASSERT_FALSE(r.prompter.shown.empty());
+        const std::string& m = r.prompter.shown.back().text;
+        EXPECT_NE(m.find(k.label), std::string::npos) << m;
+        EXPECT_NE(m.find("'abc'"), std::string::npos) << m;
+        EXPECT_EQ(r.progress.steps, 0);
+    }
+}
+
 TEST(ContAnaRun, StopAfterSomeBurstsSavesWhatWasDone) {
     Rig r;
     r.Open(TwoChannels(5, 8));
@@ -1019,3 +1083,101 @@ TEST(ContAnaRun, CalculatedItemsOutOfRangeAskOnce) {
 }
 
 } // namespace
+
+// ------------------------------------------------------------ waves per burst
+
+namespace {
+
+// The wave dialog's defaults for a pressure gauge 0.05 m above the bed, the
+// peak period from the maximum-entropy spectrum of 0.2 to 1024 s.
+void MemPeakOfTheDialog(Rig& r, const char* factor) {
+    unitwave::WaveSettings& w = r.wave.Settings;
+    w.CheckBoxHzMax_pres = false;
+    w.CheckBoxRemoveTrend = true;
+    w.CheckBoxCutDeepWaterWave = true;
+    w.EditPresFactor = methods::RealSetting::FromText(factor);
+    w.RadioGroupTpSpectrum = 1;
+    w.EditTmin = methods::RealSetting::FromText("0.2");
+    w.EditTmax = methods::RealSetting::FromText("1024");
+    w.EditNT_MEM = methods::IntSetting::FromText("5120");
+    r.wave.Input.RemoveTrend = [&r](int ND, std::uint16_t m, std::span<double> d) {
+        return r.methods.RemoveTrend(ND, m, false, d);
+    };
+    r.ca->Settings.Edith_pres = methods::RealSetting::FromText("0.05");
+    for (int row = 2; row <= 8; ++row) // Hs, Tav, Tz, Te, Tp, Nw, Hmean
+        r.ca->CheckListBoxPresToWave.Check(row, true);
+}
+
+} // namespace
+
+// The per-burst run gives the wave dialog's numbers: on the five recorded
+// pressure bursts the MEM peak period of each burst is the one the dialog's
+// analysis gives, to the shown digits, and within a tenth of the transform's
+// peak; a burst whose waves all lie beyond the deep-water cut has no period.
+TEST(ContAnaRun, RecordedBurstsGiveTheDialogsMemPeakAndWavesBeyondTheCutNone) {
+    {
+        Rig r;
+        r.OpenFile(REAL_BURSTS_SDF);
+        MemPeakOfTheDialog(r, "0.010197");
+        const double transformTp[] = {2.79, 2.99, 2.78, 2.94, 3.04};
+        for (int b = 0; b < 5; ++b) {
+            SCOPED_TRACE("burst " + std::to_string(b + 1));
+            const std::vector<float> row = r.Row(b);
+            std::vector<double> x(10240), d(10240), u(10240);
+            double MWL = 0;
+            ASSERT_TRUE(r.wave.LoadData(x, MWL));
+            unitwave::WaveStats st;
+            r.wave.AnaWaveMotion(MWL, MWL + r.wave.h_pres, x, d, u, st);
+            const auto shown = [](double v) {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%.2f", v);
+                return std::string(buf);
+            };
+            EXPECT_EQ(shown(row[4]), shown(st.Tp));
+            EXPECT_NEAR(row[4], transformTp[b], 0.1 * transformTp[b]);
+        }
+    }
+    Rig r;
+    testfiles::Series s;
+    s.NS = 2048;
+    s.DT = 500;
+    s.SampUnit = 1;
+    s.Iteration = 2;
+    s.Items = {"Pressure"};
+    s.Units = {"dbar"};
+    s.A = {0.0001f};
+    s.B = {30.0f};
+    // Burst 0: a 1 m swell of 4 s at 30 m, which the cut removes; burst 1: a
+    // 1 cm swell of 8 s, which it keeps.
+    s.Raw = [](int b, int, int q) {
+        const double T = b == 0 ? 4.0 : 8.0, a = b == 0 ? 1.0 : 0.01;
+        const double w = 2 * kPi / T;
+        double k = w * w / 9.80665;
+        for (int i = 0; i < 50; ++i)
+            k = w * w / (9.80665 * std::tanh(k * 30.6));
+        const double head = a * std::cosh(k * 0.05) / std::cosh(k * 30.6) * std::cos(w * q * 0.5);
+        return static_cast<int16_t>(std::lround(head * 1.025 * 0.980665 / 0.0001)); // m of water -> dbar
+    };
+    r.Open(s);
+    MemPeakOfTheDialog(r, "101.97");
+    r.wave.Settings.RadioGroupTpSpectrum = 0;
+    const std::vector<float> beyond = r.Row(0);
+    EXPECT_EQ(beyond[1], kMiss); // Tav
+    EXPECT_EQ(beyond[4], kMiss); // Tp
+    EXPECT_EQ(beyond[5], 0.0f);  // Nw
+    const std::vector<float> kept = r.Row(1);
+    EXPECT_NEAR(kept[1], 8.0f, 0.1f);
+    EXPECT_NEAR(kept[4], 8.0f, 0.5f);
+
+    // The file the run writes says the same.
+    ContAna& c = *r.ca;
+    c.Settings.ScrollBar1 = 0;
+    c.Settings.ScrollBar2 = 1;
+    ASSERT_TRUE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok);
+    const core::SDFdata o = ReadResult(c.Settings.EditFileName);
+    ASSERT_EQ(o.NS, 2);
+    for (int item : {1, 2, 3, 4}) // Tav, Tz, Te, Tp
+        EXPECT_GE(o.Value(item, 0), core::MissingValueLimit) << item;
+    EXPECT_NEAR(o.Value(5, 0), 0.0, 1e-9); // Nw
+    EXPECT_NEAR(o.Value(4, 1), 8.0, 0.5);
+}

@@ -5,6 +5,7 @@
 #include "analysis/main/testing/VelmoraInTempDir.h"
 #include "analysis/methods/HarmonicAna/TFrmHarmonicAna.h"
 #include "analysis/methods/HarmonicAna/TideConstituents.h"
+#include "analysis/methods/HarmonicAna/tests/HonoluluHalfMonth.h"
 #include "core/DateTime.h"
 #include "core/SDFdata.h"
 #include "core/testing/CommitAtEnd.h"
@@ -85,18 +86,17 @@ void WriteSdf(const std::string& path, bool current, const std::string& comment,
     ASSERT_TRUE(d.WriteSDFData(0));
 }
 
-// Fifteen days of hourly sea level (m) made of eight constituents at
-// amplitudes met on a coast, about a mean of 1.2 m.
-void WriteEightConstituentTide(const std::string& path) {
+// An hourly tide record (m, stored in millimetres) of the given values.
+void WriteHourlyTide(const std::string& path, const std::vector<double>& y, core::TDateTime start) {
     core::SDFdata d;
     d.Nch = 1;
-    d.NS = 24 * 15 + 1;
+    d.NS = static_cast<int>(y.size());
     d.DT = 1;
     d.SampInterUnit = 4;
     d.Iteration = 1;
     d.BurstInterval = 1;
     d.BurstInterUnit = 5;
-    d.StartTime = core::EncodeDateTime(2020, 7, 1);
+    d.StartTime = start;
     d.ChItem[0] = "Tide";
     d.ChScale[0] = "m";
     d.A[0] = 0.001f;
@@ -105,18 +105,29 @@ void WriteEightConstituentTide(const std::string& path) {
     d.ReserveMemArea();
     ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
     testfiles::CommitAtEnd commitAtEnd{d};
+    for (std::size_t t = 0; t < y.size(); ++t)
+        d.DataInt[0][t] = static_cast<int16_t>(std::lround(y[t] / 0.001));
+    ASSERT_TRUE(d.WriteSDFData(0));
+}
+
+// Fifteen days of hourly sea level (m) made of eight constituents at
+// amplitudes met on a coast, about a mean of 1.2 m.
+void WriteEightConstituentTide(const std::string& path) {
     const struct {
         const char* sym;
         double amp, phase;
     } parts[] = {{"M2", 0.55, 0.4}, {"S2", 0.17, 1.3},  {"N2", 0.11, -0.2}, {"K2", 0.05, 1.2},
                  {"K1", 0.32, 2.1}, {"O1", 0.24, -1.0}, {"P1", 0.10, 2.0},  {"Q1", 0.05, 0.3}};
-    for (int t = 0; t < d.NS; ++t) {
+    std::vector<double> y(24 * 15 + 1);
+    for (std::size_t t = 0; t < y.size(); ++t) {
         double v = 1.2;
         for (const auto& c : parts)
-            v += c.amp * std::cos(harmonic::Speed(harmonic::RowOfSymbol(c.sym)) * kDeg * t - c.phase);
-        d.DataInt[0][static_cast<std::size_t>(t)] = static_cast<int16_t>(std::lround(v / 0.001));
+            v += c.amp *
+                 std::cos(harmonic::Speed(harmonic::RowOfSymbol(c.sym)) * kDeg * static_cast<double>(t) -
+                          c.phase);
+        y[t] = v;
     }
-    ASSERT_TRUE(d.WriteSDFData(0));
+    WriteHourlyTide(path, y, core::EncodeDateTime(2020, 7, 1));
 }
 
 // A pointer movement without buttons, delivered to the widget's own handler.
@@ -570,4 +581,107 @@ TEST_F(InApp, ComponentsStartOnTheirOwnItemsAfterAnotherRecord) {
     h->RadioGroupKind->Buttons[1]->click(); // 潮流
     EXPECT_EQ(h->ComboBoxItem1->currentText(), QStringLiteral("Veast"));
     EXPECT_EQ(h->ComboBoxItem2->currentText(), QStringLiteral("Vnorth"));
+}
+
+namespace {
+
+// The amplitude the results table shows for a symbol, -1 when no row has it.
+double ShownAmplitude(TFrmHarmonicAna* h, const char* sym) {
+    for (int r = 1; r < h->StringGridResults->RowCount(); ++r)
+        if (h->StringGridResults->Cells(0, r) == QString::fromUtf8(sym))
+            return h->StringGridResults->Cells(2, r).toDouble();
+    return -1;
+}
+
+// A user's click on the tick box of a table row of the constituent table.
+void ClickTick(TFrmHarmonicAna* h, int tableRow) {
+    QTableWidget* g = h->StringGridTideComp;
+    ASSERT_FALSE(h->isDescent);
+    const QModelIndex cell = g->model()->index(tableRow + 1, 0);
+    g->scrollTo(cell);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+}
+
+} // namespace
+
+// The real record's first half month with the thirteen main constituents:
+// the warning names every constituent the record cannot determine (not L2
+// alone); unticking exactly those, as it advises, gives amplitudes within a
+// few centimetres of the year's, N2 and ν2's neighbours among them.
+TEST_F(InApp, FollowingTheRefusalOnARealHalfMonthGivesTrustedAmplitudes) {
+    std::vector<double> y;
+    for (int v : honolulu::kHalfMonthMillimetres)
+        y.push_back(v / 1000.0);
+    const std::string path = (tmp.dir / "honolulu_first_15_days.sdf").string();
+    WriteHourlyTide(path, y, core::EncodeDateTime(2010, 1, 1));
+    OpenWindowOn(path);
+    h->RadioGroupTides->Buttons[2]->click(); // 主要13分潮
+    const std::size_t before = prompter.shown.size();
+    h->BitBtnCalc->click();
+    ASSERT_FALSE(h->isCal);
+    ASSERT_EQ(prompter.shown.size(), before + 1);
+    const std::string text = prompter.shown.back().text;
+    for (const char* sym : {"L2", "ν2", "μ2"})
+        EXPECT_NE(text.find(sym), std::string::npos) << sym << "\n" << text;
+    for (const char* sym : {"μ2", "ν2", "L2"})
+        ClickTick(h, harmonic::RowOfSymbol(sym));
+    for (const char* sym : {"μ2", "ν2", "L2"})
+        ASSERT_FALSE(h->TideChecked[static_cast<std::size_t>(harmonic::RowOfSymbol(sym))]) << sym;
+    h->BitBtnCalc->click();
+    ASSERT_TRUE(h->isCal);
+    EXPECT_EQ(prompter.shown.size(), before + 1);
+    int shownRows = 0;
+    for (const auto& [sym, amp] : honolulu::kYearAmplitudes) {
+        const double shown = ShownAmplitude(h, sym);
+        if (shown < 0) continue;
+        ++shownRows;
+        // K1 and P1, S2 and K2 stay pairs the record cannot resolve.
+        const std::string s = sym;
+        const bool pair = s == "P1" || s == "K1" || s == "S2" || s == "K2";
+        EXPECT_NEAR(shown, amp, pair ? 0.2 : 0.03) << sym;
+    }
+    EXPECT_EQ(shownRows, 10);
+}
+
+// Pairs closer than one cycle over the record are shown, with a note under
+// the table naming them, the days that would resolve them and, where the
+// tie of close constituents is offered, that option; a record resolving
+// every pair has no note.
+TEST_F(InApp, PairsTheRecordCannotResolveAreNamedWithTheTable) {
+    const struct Case {
+        const char* name;
+        double days;
+        int preset;
+        std::vector<const char*> named; // in the note; empty: no note
+        bool tieOffered;
+    } cases[] = {
+        {"3 days, four main", 3, 0, {"M2とS2（15日以上で分離）"}, true},
+        {"30 days, ten main", 30, 1, {"K1とP1（183日以上で分離）", "S2とK2（183日以上で分離）"}, true},
+        {"30 days, four main", 30, 0, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = static_cast<int>(std::lround(c.days * 24)) + 1;
+        std::vector<double> y(static_cast<std::size_t>(n));
+        for (int t = 0; t < n; ++t) {
+            double v = 1.5;
+            for (const auto& [sym, amp] : honolulu::kYearAmplitudes)
+                v += amp * std::cos(harmonic::Speed(harmonic::RowOfSymbol(sym)) * kDeg * t + amp * 10);
+            y[static_cast<std::size_t>(t)] = v;
+        }
+        const std::string path = (tmp.dir / ("tide_" + std::to_string(n) + "_hours.sdf")).string();
+        WriteHourlyTide(path, y, core::EncodeDateTime(2020, 7, 1));
+        OpenWindowOn(path);
+        h->RadioGroupTides->Buttons[c.preset]->click();
+        h->BitBtnCalc->click();
+        ASSERT_TRUE(h->isCal);
+        const std::string note = h->LabelUnresolved->text().toStdString();
+        EXPECT_EQ(!h->LabelUnresolved->isHidden(), !c.named.empty()) << note;
+        for (const char* pair : c.named)
+            EXPECT_NE(note.find(pair), std::string::npos) << pair << "\n" << note;
+        EXPECT_EQ(note.find("小田巻") != std::string::npos, c.tieOffered) << note;
+        h->PageControl1->setCurrentIndex(2);
+        Shot((std::string("unresolved_") + std::to_string(n) + ".png").c_str());
+        h->close();
+    }
 }

@@ -2,6 +2,7 @@
 // pairs of close constituents and the least-squares fits.
 #include "analysis/methods/HarmonicAna/HarmonicFit.h"
 #include "analysis/methods/HarmonicAna/tests/AstroReference.h"
+#include "analysis/methods/HarmonicAna/tests/HonoluluHalfMonth.h"
 #include "core/DateTime.h"
 #include "core/TimeUnits.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <numbers>
@@ -658,4 +660,232 @@ TEST(HarmonicFit, InseparableTermsAreTheWeakOnesOfAnUnresolvedCluster) {
     // Missing samples count: none valid, nothing to judge.
     std::vector<double> none(n, core::MissingValue);
     EXPECT_TRUE(InseparableTerms(two, {}, n, none, strong).empty());
+}
+
+namespace {
+
+// An hourly record of known constituents on a datum with a little weather,
+// rounded as a gauge stores it, in `unit` per metre.
+struct KnownRecord {
+    std::vector<Part> parts;
+    int n = 0;
+    double unit = 1;
+    std::vector<double> y;
+    double Truth(const char* sym) const {
+        for (const Part& c : parts)
+            if (std::string(c.sym) == sym) return c.amp * unit;
+        return 0;
+    }
+};
+
+// Sea level of a coast: five strong constituents and minor ones.
+const std::vector<Part> kCoast{
+    {"M2", 0.36, 0.4},   {"S2", 0.17, 1.3},  {"K1", 0.23, 2.1},  {"O1", 0.18, -1.0},
+    {"N2", 0.075, -0.2}, {"K2", 0.046, 1.2}, {"P1", 0.076, 2.0}, {"Q1", 0.035, 0.3},
+    {"L2", 0.01, 0.7},   {"T2", 0.01, 1.9},  {"M4", 0.012, -2.}, {"MS4", 0.006, 1.},
+    {"2N2", 0.01, 0.5},  {"μ2", 0.008, 2.5}, {"J1", 0.012, -1.}, {"OO1", 0.006, 0.2}};
+
+// noise: the standard deviation of the weather's share, metres; values
+// rounded to 0.1 mm.
+KnownRecord MakeRecord(std::vector<Part> parts, double days, double unit = 1, double datum = 1.5,
+                       double noise = 0.005) {
+    KnownRecord r;
+    std::mt19937 gen(7);
+    std::normal_distribution<double> weather(0, noise);
+    r.parts = std::move(parts);
+    r.n = static_cast<int>(std::lround(days * 24)) + 1;
+    r.unit = unit;
+    r.y.assign(static_cast<std::size_t>(r.n), 0.0);
+    for (int t = 0; t < r.n; ++t) {
+        double v = datum + weather(gen);
+        for (const Part& c : r.parts)
+            v += c.amp * std::cos(W(c.sym) * t - c.phase);
+        r.y[static_cast<std::size_t>(t)] = std::round(v / 1e-4) * 1e-4 * unit;
+    }
+    return r;
+}
+
+std::array<bool, kNumTides> Rows(std::initializer_list<const char*> syms) {
+    std::array<bool, kNumTides> a{};
+    for (const char* s : syms)
+        a[Row(s)] = true;
+    return a;
+}
+
+// The settings the window gives for a choice on an hourly record of n
+// samples from 2020-07-01 at 139.75°E, the pairs searched anew.
+THarmonicSettings Settings(const std::array<bool, kNumTides>& chosen, int n, bool tied) {
+    const double T = RecordHours(n, kHour);
+    const core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
+    const core::TDateTime middle = start + (n - 1) * kHour / 2;
+    THarmonicSettings s;
+    s.TideChecked = chosen;
+    s.Pairs = SelectPairTides(chosen, T, 0.5, CalAstronomicalArguments(middle, 139.75),
+                              HoursFromArgumentsToFirstSample(start, middle))
+                  .Pairs;
+    s.isOdamakiUsed = tied && !s.Pairs.empty();
+    s.dtDays = kHour;
+    return s;
+}
+
+std::string Names(const std::vector<int>& rows) {
+    std::string list;
+    for (int row : rows)
+        list +=
+            (list.empty() ? "" : ", ") + std::string(TideConstituents[static_cast<std::size_t>(row)].symbol);
+    return list;
+}
+
+// The largest distance from the truth over the solitary terms of a fit
+// outside (inside: within) the rows `aside`.
+double LargestError(const THarmonicFit& f, const std::function<double(const char*)>& truth,
+                    const std::vector<int>& aside = {}, bool inside = false) {
+    double worst = 0;
+    for (int k = 0; k < f.NSoli(); ++k) {
+        const int row = f.IDsoli[static_cast<std::size_t>(k)];
+        if ((std::find(aside.begin(), aside.end(), row) != aside.end()) != inside) continue;
+        const double amp =
+            std::hypot(f.ax[static_cast<std::size_t>(k + 1)], f.bx[static_cast<std::size_t>(k + 1)]);
+        worst =
+            std::max(worst, std::fabs(amp - truth(TideConstituents[static_cast<std::size_t>(row)].symbol)));
+    }
+    return worst;
+}
+
+} // namespace
+
+// What the refusal advises, done as a user does it: untick every named
+// constituent and calculate again. The list named must be complete: the
+// next fit is a trusted one (every constituent within a few centimetres of
+// the truth; members of pairs the record cannot resolve within what their
+// partner leaves in them) or one further refusal whose advice, followed
+// too, gives such a fit; never metres of error.
+TEST(HarmonicFit, FollowingTheRefusalGivesATrustedFit) {
+    const auto hnl = [] {
+        KnownRecord r;
+        r.n = static_cast<int>(honolulu::kHalfMonthMillimetres.size());
+        for (int v : honolulu::kHalfMonthMillimetres)
+            r.y.push_back(v / 1000.0);
+        return r;
+    }();
+    const auto hnlTruth = [](const char* sym) {
+        for (const auto& [s, a] : honolulu::kYearAmplitudes)
+            if (std::string(s) == sym) return a;
+        return 0.0;
+    };
+    struct Case {
+        const char* name;
+        KnownRecord rec;
+        std::array<bool, kNumTides> chosen;
+        bool tied;
+        bool real;
+    };
+    const auto all = [](const KnownRecord& r) { return SelectByPreset(3, RecordHours(r.n, kHour), 0.5); };
+    const KnownRecord half = MakeRecord(kCoast, 15), month = MakeRecord(kCoast, 30),
+                      twoMonths = MakeRecord(kCoast, 60);
+    const Case cases[] = {
+        {"15 days, every constituent, untied", half, all(half), false, false},
+        {"15 days, every constituent, tied", half, all(half), true, false},
+        {"30 days, M2 T2 S2 R2 K2 K1 O1", month, Rows({"M2", "T2", "S2", "R2", "K2", "K1", "O1"}), false,
+         false},
+        {"60 days, every constituent, untied", twoMonths, all(twoMonths), false, false},
+        {"60 days, every constituent, tied", twoMonths, all(twoMonths), true, false},
+        {"Honolulu, first 15 days, thirteen, untied", hnl, SelectByPreset(2, RecordHours(hnl.n, kHour), 0.5),
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        THarmonicSettings s = Settings(c.chosen, c.rec.n, c.tied);
+        THarmonicFit f = FitHarmonics(s, c.rec.y, {});
+        int refusals = 0;
+        while (!f.ok && refusals < 3) {
+            ASSERT_FALSE(f.Inseparable.empty());
+            ++refusals;
+            std::cout << c.name << ": refusal " << refusals << ": " << Names(f.Inseparable) << "\n";
+            for (int row : f.Inseparable)
+                s.TideChecked[static_cast<std::size_t>(row)] = false;
+            s = Settings(s.TideChecked, c.rec.n, c.tied);
+            f = FitHarmonics(s, c.rec.y, {});
+        }
+        ASSERT_TRUE(f.ok);
+        EXPECT_LE(refusals, 2);
+        std::vector<int> aside;
+        for (const TUnresolvedPair& p : UnresolvedPairs(f, RecordHours(c.rec.n, kHour)))
+            aside.insert(aside.end(), {p.row1, p.row2});
+        const std::function<double(const char*)> truth =
+            c.real ? std::function<double(const char*)>(hnlTruth)
+                   : [&](const char* sym) { return c.rec.Truth(sym); };
+        const double worst = LargestError(f, truth, aside), worstAside = LargestError(f, truth, aside, true);
+        std::cout << c.name << ": " << f.Ntide << " fitted, largest error " << worst << " m, " << worstAside
+                  << " m in pairs the record cannot resolve\n";
+        // A few centimetres: what a constituent not fitted, or not resolved
+        // from it, leaves in it.
+        EXPECT_LT(worst, 0.08);
+        EXPECT_LT(worstAside, 0.2);
+    }
+}
+
+// Fits the record determines stay exactly as they were: no refusal, the
+// plain least-squares amplitudes, whatever the datum, unit, gaps, trend,
+// surge or drying at low water.
+TEST(HarmonicFit, WellPosedFitsAreNotRefused) {
+    struct Case {
+        const char* name;
+        double days;
+        std::array<bool, kNumTides> chosen;
+        double unit, datum;
+        std::function<void(KnownRecord&)> spoil;
+        double tolerance; // metres
+    };
+    const auto thirteen = [](double days) { return SelectByPreset(2, days * 24, 0.5); };
+    const auto gaps = [](double share) {
+        return [share](KnownRecord& r) {
+            const int block = 24 * 2, every = static_cast<int>(block / share);
+            for (int t = 0; t < r.n; ++t)
+                if (t % every < block) r.y[static_cast<std::size_t>(t)] = core::MissingValue;
+        };
+    };
+    const Case cases[] = {
+        {"30 days, thirteen", 30, thirteen(30), 1, 1.5, nullptr, 0.02},
+        // K2 and P1, not fitted and not resolved from S2 and K1 in a month, stay in them.
+        {"29.5 days, M2 S2 N2 K1 O1", 29.5, Rows({"M2", "S2", "N2", "K1", "O1"}), 1, 1.5, nullptr, 0.08},
+        {"30 days, thirteen, 20 % missing in blocks", 30, thirteen(30), 1, 1.5, gaps(0.2), 0.03},
+        {"30 days, thirteen, 30 % missing in blocks", 30, thirteen(30), 1, 1.5, gaps(0.3), 0.03},
+        {"30 days, thirteen, datum 1000 m", 30, thirteen(30), 1, 1000, nullptr, 0.02},
+        {"30 days, thirteen, in Pa", 30, thirteen(30), 9806.65, 1.5, nullptr, 0.02},
+        {"30 days, thirteen, in mm", 30, thirteen(30), 1000, 1.5, nullptr, 0.02},
+        {"30 days, thirteen, in km", 30, thirteen(30), 0.001, 1.5, nullptr, 0.02},
+        {"30 days, thirteen, a trend", 30, thirteen(30), 1, 1.5,
+         [](KnownRecord& r) {
+             for (int t = 0; t < r.n; ++t)
+                 r.y[static_cast<std::size_t>(t)] += 0.3 * t / r.n;
+         },
+         0.05},
+        {"30 days, thirteen, a storm surge", 30, thirteen(30), 1, 1.5,
+         [](KnownRecord& r) {
+             for (int t = 0; t < r.n; ++t)
+                 r.y[static_cast<std::size_t>(t)] += 0.6 * std::exp(-std::pow((t - 400.0) / 30.0, 2));
+         },
+         0.05},
+        {"30 days, thirteen, dries at low water", 30, thirteen(30), 1, 1.5,
+         [](KnownRecord& r) {
+             for (double& v : r.y)
+                 v = std::max(v, 1.0);
+         },
+         0.15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KnownRecord rec = MakeRecord(kCoast, c.days, c.unit, c.datum);
+        if (c.spoil) c.spoil(rec);
+        const THarmonicSettings s = Settings(c.chosen, rec.n, false);
+        const THarmonicFit f = FitHarmonics(s, rec.y, {});
+        ASSERT_TRUE(f.ok) << Names(f.Inseparable);
+        // Exactly the plain fit of the same terms.
+        std::vector<double> a, b;
+        ASSERT_TRUE(HarmonicLeastSquares(f.omega, f.Pairs, rec.n, rec.y, a, b));
+        EXPECT_EQ(a, f.ax);
+        EXPECT_EQ(b, f.bx);
+        EXPECT_LT(LargestError(f, [&](const char* sym) { return rec.Truth(sym); }), c.tolerance * c.unit);
+    }
 }

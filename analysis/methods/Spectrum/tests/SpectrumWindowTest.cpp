@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <numbers>
+#include <vector>
 
 using namespace spectrum;
 
@@ -400,4 +404,43 @@ TEST(SpectrumCsv, HeaderLinesAndOnlyTheVisiblePoints) {
     EXPECT_EQ(CsvFileName("/d/table"), "/d/table.csv");
     EXPECT_EQ(CsvFileName("/d/table.txt"), "/d/table.csv");
     EXPECT_EQ(ImageBaseName("/d/run1.sdf"), "/d/run1-Spectral");
+}
+
+// A channel holding a smooth sea (nothing above 0.6 Hz at 10 Hz, as a
+// low-pass leaves it), stored in millimetre steps: the MEM order search ends
+// at that step's rounding, so the peak lies near the sea's 3 s and stays
+// where it is when the data change in their ninth digit.
+TEST(SpectrumDriver, MemPeakEndsItsOrderSearchAtTheChannelsStep) {
+    const int N = 4096;
+    const double dt = 0.1, span = N * dt;
+    std::vector<double> y(N, 0.0);
+    std::uint32_t seed = 99;
+    for (int j = 1; j <= static_cast<int>(0.6 * span); ++j) {
+        seed = seed * 1664525u + 1013904223u;
+        const double f = j / span, phase = 2 * std::numbers::pi * ((seed >> 8) / 16777216.0);
+        const double amp = 0.05 * std::exp(-std::pow((f - 0.33) / 0.05, 2));
+        for (int t = 0; t < N; ++t)
+            y[static_cast<std::size_t>(t)] += amp * std::cos(2 * std::numbers::pi * f * t * dt + phase);
+    }
+    std::vector<double> nudged = y;
+    for (double& v : nudged)
+        v *= 1 + 3e-9;
+    const Source src{{"eta", "eta nudged"}, {y, nudged}};
+    SpectrumSettings s = Whole(N, dt);
+    s.Method = anaMEMSpectrum;
+    s.Tmin = 0.2;
+    s.Tmax = 100;
+    s.NT = 5000;
+    core::ScriptedPrompter p;
+    const RunResult r = CalSpectrum(s, {0, 1}, src.items, src.Reader(), kNoTrend, p, nullptr, nullptr,
+                                    [](int) { return 0.001; });
+    ASSERT_EQ(r.Curves.size(), 2u);
+    double peak[2] = {0, 0};
+    for (int c = 0; c < 2; ++c) {
+        const auto& Y = r.Curves[static_cast<std::size_t>(c)].Y;
+        const std::size_t top = static_cast<std::size_t>(std::max_element(Y.begin(), Y.end()) - Y.begin());
+        peak[c] = r.Curves[static_cast<std::size_t>(c)].X[top];
+    }
+    EXPECT_EQ(peak[0], peak[1]);
+    EXPECT_NEAR(1 / peak[0], 3.0, 0.3);
 }

@@ -25,7 +25,9 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <numbers>
+#include <string>
 
 using velmora::TForm1;
 
@@ -429,4 +431,44 @@ TEST_F(WaveApp, FactorFollowsTheShownFilesUnit) {
         ASSERT_TRUE(seen) << *c.file;
     }
     EXPECT_TRUE(prompter.shown.empty());
+}
+
+// The recorded pressure bursts (Pa, 10 Hz, sensor 0.05 m above the bed)
+// through the menu with the dialog's defaults: the peak period from the
+// maximum-entropy spectrum is the library's for the first burst (2.88 s, as
+// the per-burst run gives it) and lies within a tenth of the transform's.
+TEST_F(WaveApp, MemPeakOfARecordedBurstIsTheLibrarys) {
+    ASSERT_TRUE(f.OpenFile(REAL_BURSTS_SDF));
+    QAction* cmd = f.Command("WaveDataCmd");
+    ASSERT_NE(cmd, nullptr);
+    std::map<int, std::string> tp;
+    for (int method : {0, 1}) {
+        bool seen = false;
+        WhenShown(Is<TFrmWave>, [&](QWidget* w) {
+            auto* d = static_cast<TFrmWave*>(w);
+            seen = true;
+            EXPECT_EQ(d->EditPresFactor->text(), QStringLiteral("0.010197"));
+            EXPECT_TRUE(d->CheckBoxCutDeepWaterWave->isChecked());
+            d->Edith_pres->setText(QStringLiteral("0.05"));
+            d->RadioGroupTpSpectrum->Buttons[method]->click();
+            d->EditTmin->setText(QStringLiteral("0.2"));
+            d->EditTmax->setText(QStringLiteral("1024"));
+            d->EditNT_MEM->setText(QStringLiteral("5120"));
+            WhenShown(Is<TFrmMemo>, [&](QWidget* m) {
+                auto* memo = static_cast<TFrmMemo*>(m);
+                const std::string report = memo->Memo1->toPlainText().toStdString();
+                const std::size_t at = report.find("Tp = ");
+                if (at != std::string::npos)
+                    tp[method] = report.substr(at + 5, report.find('\n', at) - at - 5);
+                memo->close();
+            });
+            d->BitBtn1->click();
+        });
+        cmd->trigger();
+        ASSERT_TRUE(seen);
+    }
+    ASSERT_EQ(tp.size(), 2u);
+    EXPECT_EQ(tp[1], "2.88 s");
+    const double dft = std::stod(tp[0]), mem = std::stod(tp[1]);
+    EXPECT_NEAR(mem, dft, 0.1 * dft) << tp[0] << " " << tp[1];
 }

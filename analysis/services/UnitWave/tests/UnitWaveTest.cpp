@@ -7,13 +7,17 @@
 #include "analysis/methods/MethodMenu.h"
 #include "core/Errors.h"
 #include "core/Prompt.h"
+#include "core/SDFdata.h"
 #include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <limits>
 #include <numbers>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace {
@@ -729,4 +733,146 @@ TEST(UnitWave, FactorFollowsTheUnit) {
     s.RadioGroupDataType = 1;
     EXPECT_FALSE(unitwave::FollowUnit(s, "kPa", true));
     EXPECT_EQ(s.EditPresFactor.Text(), "1");
+}
+
+namespace {
+
+// The dialog's defaults for a pressure gauge: the trend of order 2
+// removed, the deep-water cut on, the peak from the transform smoothed
+// over 3 points or from the maximum-entropy spectrum of 0.2 to 1024 s.
+void DialogDefaults(unitwave::WaveSettings& s, methods::MethodMenu& menu, unitwave::WaveAnalysis& w) {
+    s.CheckBoxRemoveTrend = true;
+    s.EditDimTrend = methods::IntSetting::FromText("2");
+    s.CheckBoxCutDeepWaterWave = true;
+    s.EditTmin = methods::RealSetting::FromText("0.2");
+    s.EditTmax = methods::RealSetting::FromText("1024");
+    s.EditNT_MEM = methods::IntSetting::FromText("5120");
+    w.Input.RemoveTrend = [&menu](int ND, std::uint16_t m, std::span<double> d) {
+        return menu.RemoveTrend(ND, m, false, d);
+    };
+}
+
+} // namespace
+
+// Whether a burst is calm is decided on the energy the analysis keeps
+// (after the deep-water cut and the band limits): waves that all lie
+// beyond the cut leave round-off, and round-off has no period. A small sea
+// the analysis keeps keeps its periods, whatever the record's offset.
+TEST(UnitWave, BurstWhoseWavesAllLieBeyondTheCutIsCalm) {
+    core::ScriptedPrompter p;
+    methods::MethodMenu menu{p};
+    struct Case {
+        const char* what;
+        double depth, amplitude; // m
+        int j;                   // Fourier index of the wave (2048 samples of 0.5 s)
+        bool pascal;             // else g/cm2
+        int tpSpectrum;
+        int dataType; // 0 pressure, 1 surface gauge
+        double offset;
+        bool calm;
+        bool gridded = false; // stored in steps of the channel's A
+    };
+    const Case cases[] = {
+        {"1 cm of 4 s at 30 m, transform peak", 30, 0.01, 256, false, 0, 0, 0, true},
+        {"1 cm of 4 s at 30 m, MEM peak", 30, 0.01, 256, false, 1, 0, 0, true},
+        {"1 cm of 4 s at 30 m in Pa", 30, 0.01, 256, true, 0, 0, 0, true},
+        {"1 mm of 8 s at 10 m in Pa", 10, 0.001, 128, true, 0, 0, 0, false},
+        {"1 mm of 8 s at 10 m in Pa, MEM peak", 10, 0.001, 128, true, 1, 0, 0, false},
+        {"1 mm of 8 s on a surface gauge 1e5 m up", 10, 0.001, 128, false, 0, 1, 1e5, false},
+        // Stored in steps of 0.01 g/cm2: what the cut leaves is the steps' rounding.
+        {"1 m of 4 s at 30 m, stored", 30, 1.0, 256, false, 0, 0, 0, true, true},
+        {"1 m of 4 s at 30 m, stored, MEM peak", 30, 1.0, 256, false, 1, 0, 0, true, true},
+        {"1 cm of 8 s at 10 m, stored", 10, 0.01, 128, false, 0, 0, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.wave.gra = kG;
+        DialogDefaults(f.wave.Settings, menu, f.wave);
+        f.wave.Settings.RadioGroupDataType = c.dataType;
+        f.wave.Settings.RadioGroupTpSpectrum = c.tpSpectrum;
+        f.wave.Settings.Edith_pres = methods::RealSetting::FromText("0.05");
+        f.wave.Settings.EditTmin = methods::RealSetting::FromText("2");
+        f.wave.Settings.EditNT_MEM = methods::IntSetting::FromText("512");
+        const int N = 2048;
+        if (c.dataType == 0) {
+            f.MakePressure(N, c.depth, 0.05, {{c.amplitude, c.j, 0.4}});
+            if (c.pascal) {
+                for (double& v : f.record)
+                    v *= 98.0665; // g/cm2 -> Pa
+                f.wave.Settings.EditPresFactor =
+                    methods::RealSetting::FromText(unitwave::ProposedFactor(true, "Pa", kG));
+            }
+        } else {
+            f.record.assign(N, 0.0);
+            for (int n = 0; n < N; ++n)
+                f.record[static_cast<std::size_t>(n)] =
+                    c.offset + c.amplitude * std::cos(2 * kPi * c.j * n / N + 0.4);
+        }
+        if (c.gridded)
+            for (double& v : f.record)
+                v = std::round(v / f.A) * f.A;
+        std::vector<double> d, u;
+        const WaveStats r = f.Run(d, u);
+        EXPECT_EQ(r.Calm, c.calm);
+        const std::string text = unitwave::WaveReport(r, "m", "m/s");
+        if (c.calm) {
+            for (double v : {r.Tav, r.Tz, r.Te, r.Tp, r.Tmean, r.T3, r.Tmax})
+                EXPECT_EQ(v, core::MissingValue);
+            EXPECT_EQ(r.NW, 0);
+            for (const char* line : {"Tav = 計算不能", "Tz = 計算不能", "Te = 計算不能", "Tp = 計算不能"})
+                EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        } else {
+            const double T = N * f.dt / c.j;
+            EXPECT_NEAR(r.Tav, T, 0.01 * T) << text;
+            EXPECT_NEAR(r.Tp, T, 0.05 * T) << text;
+            EXPECT_GT(r.NW, 100);
+        }
+    }
+}
+
+// The five recorded pressure bursts (10 Hz, 1024 s, sensor 0.05 m above
+// the bed) with the dialog's defaults: the maximum-entropy peak lies within
+// a tenth of the transform's on every burst, and the elevation's ninth
+// digit does not move it.
+TEST(UnitWave, MemPeakOfRecordedBurstsFollowsTheTransform) {
+    core::ScriptedPrompter p;
+    methods::MethodMenu menu{p};
+    core::SDFdata sdf;
+    sdf.SetPrompter(&p);
+    ASSERT_TRUE(sdf.ExecLoadHeader(REAL_BURSTS_SDF));
+    sdf.SDFfile = REAL_BURSTS_SDF;
+    sdf.ReserveMemArea();
+    ASSERT_EQ(sdf.Iteration, 5);
+    for (int b = 0; b < sdf.Iteration; ++b) {
+        SCOPED_TRACE("burst " + std::to_string(b + 1));
+        ASSERT_TRUE(sdf.LoadSDFData(b));
+        double Tp[2] = {0, 0};
+        for (int tp : {0, 1}) {
+            Fixture f;
+            f.wave.gra = kG;
+            f.dt = 0.1;
+            f.A = sdf.A[0];
+            f.B = sdf.B[0];
+            DialogDefaults(f.wave.Settings, menu, f.wave);
+            f.wave.Settings.Edith_pres = methods::RealSetting::FromText("0.05");
+            f.wave.Settings.EditPresFactor =
+                methods::RealSetting::FromText(unitwave::ProposedFactor(true, "Pa", kG));
+            f.wave.Settings.RadioGroupTpSpectrum = tp;
+            f.record.resize(static_cast<std::size_t>(sdf.NS));
+            for (int k = 0; k < sdf.NS; ++k)
+                f.record[static_cast<std::size_t>(k)] = sdf.Value(0, k);
+            std::vector<double> d, u;
+            Tp[tp] = f.Run(d, u).Tp;
+            if (tp == 1) {
+                for (double& v : f.record)
+                    v *= 1 + 3e-9;
+                EXPECT_NEAR(f.Run(d, u).Tp, Tp[1], 0.005);
+            }
+        }
+        std::cout << "burst " << b + 1 << ": Tp " << Tp[0] << " s by the transform, " << Tp[1]
+                  << " s by MEM\n";
+        ASSERT_LT(Tp[1], core::MissingValueLimit);
+        EXPECT_NEAR(Tp[1], Tp[0], 0.1 * Tp[0]);
+    }
 }

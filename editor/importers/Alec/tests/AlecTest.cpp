@@ -1,6 +1,7 @@
 #include "editor/importers/Alec/Alec.h"
 #include "core/Errors.h"
 #include "core/testing/MemoryBudget.h"
+#include "editor/importers/Alec/tests/AlecFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 using namespace alec;
+using namespace alectest;
 namespace fs = std::filesystem;
 
 namespace {
@@ -23,55 +25,6 @@ struct Coefs {
 std::string TrimRightCopy(std::string s) {
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
-}
-
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const auto& l : lines)
-        s += l + "\r\n";
-    return s;
-}
-
-// Identity calibration x -> x.
-const char* kIdentity4 = "0,1,0,0";
-const char* kIdentity8 = "0,1,0,0,0,0,0,0";
-
-std::string CompactEM(const std::string& counters, const std::string& total,
-                      const std::vector<std::string>& data, const std::string& beta = "0") {
-    std::vector<std::string> l = {"CEM Data Processing",
-                                  "/  Version V2.10",
-                                  "InstNo=77",
-                                  "StartTime=2022/07/01 09:00:00",
-                                  "EndTime=2022/07/01 10:00:00",
-                                  "StepTime=0.5",
-                                  "Counters=" + counters,
-                                  "MeasMode=Burst1",
-                                  "BurstTime=1800",
-                                  "Comment=",
-                                  "TotalCnt=" + total,
-                                  "AlphaData=0",
-                                  "BetaData=" + beta,
-                                  "[Coef]"};
-    for (int r = 0; r < 5; ++r)
-        l.push_back(kIdentity4);
-    l.push_back("0,0,0,0");
-    l.push_back("[Item]");
-    l.insert(l.end(), data.begin(), data.end());
-    return Lines(l);
-}
-
-std::string Mds(const std::string& type, const std::vector<std::string>& keys,
-                const std::vector<std::string>& data, int coefRows = -1) {
-    std::vector<std::string> l = {"MDS5 Data Processing", "Version", "InstType=" + type, "InstNo=5",
-                                  "StartTime=2022/07/01 00:00:00"};
-    l.insert(l.end(), keys.begin(), keys.end());
-    l.push_back("[Coef]");
-    const int rows = coefRows >= 0 ? coefRows : static_cast<int>(type.size());
-    for (int r = 0; r < rows; ++r)
-        l.push_back(kIdentity4);
-    l.push_back("[Item]");
-    l.insert(l.end(), data.begin(), data.end());
-    return Lines(l);
 }
 
 std::string Infinity(const std::string& version, const std::vector<std::string>& keys, int coefRows,
@@ -330,7 +283,7 @@ TEST_F(AlecTest, ACountFarBeyondTheDataIsRefusedBeforeAnythingIsWritten) {
     out = (dir / "a.sdf").string();
     testfiles::MemoryBudget budget(32u << 20);
     try {
-        imp.Run();
+        (void)imp.Run();
         ADD_FAILURE() << "converted";
     } catch (const core::FormatError& e) {
         const std::string m = e.what();
@@ -383,12 +336,12 @@ TEST_F(AlecTest, InfinityWHPressureAndDepth) {
 
 TEST_F(AlecTest, DefiRawValuesAreScaled) {
     AlecImporter imp(sdf, prompter);
-    Import(TAlecReader::InfinityInst,
-           Infinity("//",
-                    {"SondeName=DEFI2-T", "SondeNo=1", "SensorType=T1", "Channel=1", "MeasMode=0",
-                     "Interval=1", "StartTime=2022/07/01 00:00:00", "EndTime=2022/07/01 00:00:01"},
-                    1, {"2022/07/01 00:00:00,640", "2022/07/01 00:00:01,1280"}, "// DEFI Series"),
-           imp);
+    (void)Import(TAlecReader::InfinityInst,
+                 Infinity("//",
+                          {"SondeName=DEFI2-T", "SondeNo=1", "SensorType=T1", "Channel=1", "MeasMode=0",
+                           "Interval=1", "StartTime=2022/07/01 00:00:00", "EndTime=2022/07/01 00:00:01"},
+                          1, {"2022/07/01 00:00:00,640", "2022/07/01 00:00:01,1280"}, "// DEFI Series"),
+                 imp);
     core::SDFdata b = ReadBack();
     ASSERT_TRUE(b.LoadSDFData(0));
     EXPECT_EQ(b.DataInt[0], (std::vector<int16_t>{1000, 2000}));
@@ -404,8 +357,9 @@ TEST_F(AlecTest, SalinityWithPressureInBar) {
         asked = {caption, label, def};
         value = "100";
     };
-    Import(TAlecReader::MDS5,
-           Mds("TC", {"StepTime=1", "MeasMode=Cont", "TotalCnt=1"}, {"2022/07/01 00:00:00,15,42.914"}), imp);
+    (void)Import(TAlecReader::MDS5,
+                 Mds("TC", {"StepTime=1", "MeasMode=Cont", "TotalCnt=1"}, {"2022/07/01 00:00:00,15,42.914"}),
+                 imp);
     EXPECT_EQ(asked, (std::vector<std::string>{"圧力の入力", "P(bar)=", "1.00"}));
     core::SDFdata b = ReadBack();
     ASSERT_TRUE(b.LoadSDFData(0));
@@ -418,11 +372,11 @@ TEST_F(AlecTest, SalinityWithPressureInBar) {
 TEST_F(AlecTest, GapsBecomeMissingSamplesAndCrossBursts) {
     AlecImporter imp(sdf, prompter);
     // Bursts of 5 samples 1 s apart, a burst every minute.
-    Import(TAlecReader::MDS5,
-           Mds("T", {"StepTime=1", "MeasMode=Burst1", "Counters=5", "TotalCnt=15", "BurstTime=60"},
-               {"2022/07/01 00:00:00,1", "2022/07/01 00:00:03,2", // a jump of 3 intervals
-                "2022/07/01 00:01:01,3"}),                        // past the end of burst 0
-           imp);
+    (void)Import(TAlecReader::MDS5,
+                 Mds("T", {"StepTime=1", "MeasMode=Burst1", "Counters=5", "TotalCnt=15", "BurstTime=60"},
+                     {"2022/07/01 00:00:00,1", "2022/07/01 00:00:03,2", // a jump of 3 intervals
+                      "2022/07/01 00:01:01,3"}),                        // past the end of burst 0
+                 imp);
     core::SDFdata b = ReadBack();
     EXPECT_EQ(b.Iteration, 2);
     EXPECT_EQ(b.BurstInterval, 1);
@@ -446,7 +400,13 @@ TEST_F(AlecTest, NoToTheFirstAbnormalValuePadsAndRecounts) {
     ASSERT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.shown[0].text,
               "異常に高い値を検出しました。\nTemperature=500.0\n欠測値に変換しますか。");
-    EXPECT_EQ(prompter.shown[1].text, "1個のデータを欠測値に変換しました。");
+    // Stopped inside the first of three bursts: the end is told as such.
+    EXPECT_EQ(prompter.shown[1].text,
+              "変換を中止しました。\n出力ファイルには3バーストのうち初めの1バーストを保存"
+              "しました。1バースト目は3サンプルのうち初めの2サンプルだけで、残りを欠測値と"
+              "しました。\n" +
+                  out + "\n1個のデータを欠測値に変換しました。");
+    EXPECT_EQ(prompter.shown[1].type, core::MsgType::Warning);
     core::SDFdata b = ReadBack();
     EXPECT_EQ(b.Iteration, 1);
     ASSERT_TRUE(b.LoadSDFData(0));
@@ -458,12 +418,13 @@ TEST_F(AlecTest, CtwConductivityRatio) {
     imp.Services.InputValue = [](const std::string&, const std::string&, const std::string&, std::string& v) {
         v = "0";
     };
-    Import(TAlecReader::InfinityInst,
-           Infinity("//",
-                    {"SondeName=ACTW-USB", "SondeNo=1", "SensorType=T1C1C2B0", "Channel=4", "MeasMode=0",
-                     "Interval=1000", "StartTime=2022/07/01 00:00:00", "EndTime=2022/07/01 00:00:01"},
-                    3, {"t,9600,1,42.914", "t,9600,0,42.914"}),
-           imp);
+    (void)Import(
+        TAlecReader::InfinityInst,
+        Infinity("//",
+                 {"SondeName=ACTW-USB", "SondeNo=1", "SensorType=T1C1C2B0", "Channel=4", "MeasMode=0",
+                  "Interval=1000", "StartTime=2022/07/01 00:00:00", "EndTime=2022/07/01 00:00:01"},
+                 3, {"t,9600,1,42.914", "t,9600,0,42.914"}),
+        imp);
     core::SDFdata b = ReadBack();
     ASSERT_TRUE(b.LoadSDFData(0));
     EXPECT_EQ(b.DataInt[0], (std::vector<int16_t>{1500, 1500}));
@@ -473,12 +434,12 @@ TEST_F(AlecTest, CtwConductivityRatio) {
 
 TEST_F(AlecTest, MdsAfterInfinityConvertsAsAlone) {
     AlecImporter imp(sdf, prompter);
-    Import(TAlecReader::InfinityInst,
-           Infinity("//",
-                    {"SondeName=X", "SondeNo=1", "SensorType=T1T1T1T1T1T1", "Channel=6", "MeasMode=0",
-                     "Interval=1000", "StartTime=2022/07/01 00:00:00", "EndTime=2022/07/01 00:00:00"},
-                    6, {"2022/07/01 00:00:00,1,1,1,1,1,1"}),
-           imp);
+    (void)Import(TAlecReader::InfinityInst,
+                 Infinity("//",
+                          {"SondeName=X", "SondeNo=1", "SensorType=T1T1T1T1T1T1", "Channel=6", "MeasMode=0",
+                           "Interval=1000", "StartTime=2022/07/01 00:00:00", "EndTime=2022/07/01 00:00:00"},
+                          6, {"2022/07/01 00:00:00,1,1,1,1,1,1"}),
+                 imp);
     // Rows beyond the MDS file's four terms and channels are zero.
     const std::string p =
         Write(Mds("T", {"StepTime=1", "MeasMode=Cont", "TotalCnt=1"}, {"2022/07/01 00:00:00,2"}), "b.RAW");
@@ -487,7 +448,7 @@ TEST_F(AlecTest, MdsAfterInfinityConvertsAsAlone) {
         EXPECT_EQ(imp.Header().Coef[static_cast<std::size_t>(r)][1], 0) << r;
     EXPECT_EQ(imp.Header().Coef[0][4], 0);
     EXPECT_TRUE(imp.Header().SondeName.empty());
-    imp.Run();
+    (void)imp.Run();
     core::SDFdata b;
     ASSERT_TRUE(b.ExecLoadHeader((dir / "b.sdf").string()));
     EXPECT_EQ(b.Nch, 1);
@@ -523,7 +484,7 @@ TEST_F(AlecTest, DamagedFilesGiveAMessageAndAConsistentFile) {
         }
         ASSERT_TRUE(imp.LoadHeader(TAlecReader::CompactEM, p)) << c.name;
         try {
-            imp.Run();
+            (void)imp.Run();
             ADD_FAILURE() << c.name;
         } catch (const core::Error& e) {
             EXPECT_NE(std::string(e.what()).find("行目"), std::string::npos) << e.what();
@@ -566,6 +527,36 @@ TEST_F(AlecTest, VersionQuestionAndBurstModeOnly) {
     }
 }
 
+// The DEFI logger software's CSV export (calibrated values after a heading
+// line, a continuous record without MeasMode or BurstCnt) is refused for
+// what it is, naming the file, not for a key it does not have.
+TEST_F(AlecTest, DefiCsvExportIsRefusedForWhatItIsNamingTheFile) {
+    const std::string p = Write(
+        Lines({"// DEFI Series", "// CSV File", "//", "SondeName=DEFI2-L", "SondeNo=3", "Channel=1",
+               "Interval=1", "SampleCnt=3", "StartTime=2023/05/01 00:00:00", "CoefDate=2023/01/01",
+               "Ch1,0,1,0,0,0,0,0,0", "[Item]", "Date,Light[umol/(m^2*s)]", "2023/05/01 00:00:00,12.5"}),
+        "defi.csv");
+    AlecImporter imp(sdf, prompter);
+    try {
+        imp.LoadHeader(TAlecReader::InfinityInst, p);
+        ADD_FAILURE() << "read";
+    } catch (const core::FormatError& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("CSV"), std::string::npos) << m;
+        EXPECT_NE(m.find(".RAW"), std::string::npos) << m;
+        EXPECT_EQ(m.find("BurstCnt"), std::string::npos) << m;
+        EXPECT_NE(m.find(p), std::string::npos) << m;
+    }
+    // Any other refusal of a header names the file too.
+    const std::string bad = Write(CompactEM("0", "4", {}), "bad.RAW");
+    try {
+        imp.LoadHeader(TAlecReader::CompactEM, bad);
+        ADD_FAILURE() << "read";
+    } catch (const core::Error& e) {
+        EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+    }
+}
+
 TEST_F(AlecTest, InfinityEMHeader) {
     auto h = Read(TAlecReader::InfinityEM,
                   Infinity("//Ver1.40",
@@ -595,7 +586,7 @@ TEST_F(AlecTest, CtwOtherSensorTypeIsRefusedBeforeAnythingIsWritten) {
                        2, {"t,1,1,1"}));
     ASSERT_TRUE(imp.LoadHeader(TAlecReader::InfinityInst, p));
     try {
-        imp.Run();
+        (void)imp.Run();
         ADD_FAILURE();
     } catch (const core::FormatError& e) {
         EXPECT_STREQ(

@@ -362,3 +362,25 @@ TEST(JodcCodes, WorkbookTables) {
     EXPECT_EQ(t.InstrumentName("ZZ", "CD"), "ZZ/CD");
     fs::remove(wb);
 }
+
+// A file that ends after a whole record but before its end record, or whose
+// end record has no line end, was cut while written: refused, not stored
+// with the samples after its last record missing.
+TEST(JodcConvert, FileWithoutItsEndRecordIsRefused) {
+    Fixture f;
+    const std::string dc = f.DLine("DC", "202304010000", 100, "090", "0100");
+    std::string de = f.DLine("DE", "202304010300", 100, "090", "0300");
+    const std::string whole = f.HLine() + f.ILine() + dc + de;
+    core::SDFdata sdf;
+    CodeTables t = DataTypes();
+    const Header h = ReadHeaderText(whole, t, 0);
+    EXPECT_NO_THROW(ConvertText(whole, "/data/cm.txt", h, {}, sdf));
+    const std::string refused =
+        "ファイルが途中で切れています。データの終わりを示すDEレコードがありません。\n/data/cm.txt";
+    core::SDFdata cut;
+    EXPECT_EQ(ErrorMessage([&] { ConvertText(f.HLine() + f.ILine() + dc, "/data/cm.txt", h, {}, cut); }),
+              refused);
+    de.resize(de.find_last_not_of("\r\n") + 1);
+    EXPECT_EQ(ErrorMessage([&] { ConvertText(f.HLine() + f.ILine() + dc + de, "/data/cm.txt", h, {}, cut); }),
+              refused);
+}

@@ -2,6 +2,7 @@
 #include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "editor/importers/KyowaS/tests/KyowaSFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 using namespace kyowas;
+using namespace kyowastest;
 namespace fs = std::filesystem;
 
 namespace {
@@ -18,51 +20,6 @@ namespace {
 std::string TrimRight(std::string s) {
     s.erase(s.find_last_not_of(' ') + 1);
     return s;
-}
-
-// ---- fixed-column fixtures, byte by byte
-
-// Right-aligned number in `width` columns.
-std::string N(long v, int width = 5) {
-    std::string s = std::to_string(v);
-    return std::string(static_cast<std::size_t>(width) - s.size(), ' ') + s;
-}
-// Text (CP932 bytes) left-aligned in `width` columns.
-std::string T(const std::string& bytes, int width) {
-    return bytes + std::string(static_cast<std::size_t>(width) - bytes.size(), ' ');
-}
-// Right-aligned text, as the logger writes its interval.
-std::string R(const std::string& bytes, int width) {
-    return std::string(static_cast<std::size_t>(width) - bytes.size(), ' ') + bytes;
-}
-
-struct Stamp {
-    int month, day, hour, minute;
-};
-
-std::string Line1(const std::string& site, const std::string& station, const std::string& layer,
-                  const std::string& kind) {
-    return T(site, 15) + T(station, 10) + T(layer, 5) + T(kind, 10) + "\r\n";
-}
-std::string Line2(int year, Stamp start, Stamp end, const std::string& interval, const std::string& unit,
-                  int ns) {
-    return N(year) + N(start.month) + N(start.day) + N(start.hour) + N(start.minute) + N(end.month) +
-           N(end.day) + N(end.hour) + N(end.minute) + R(interval, 5) + T(unit, 5) + N(ns) + "\r\n";
-}
-std::string TimeLine(Stamp t) {
-    return N(t.month) + N(t.day) + N(t.hour) + N(t.minute) + "\r\n";
-}
-
-// Data lines of one burst: up to `perLine` items a line; each item is one
-// or two 5-column numbers.
-std::string DataLines(const std::vector<std::vector<int>>& items, int perLine) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        for (int v : items[i])
-            out += N(v);
-        if ((i + 1) % static_cast<std::size_t>(perLine) == 0 || i + 1 == items.size()) out += "\r\n";
-    }
-    return out;
 }
 
 // "東京湾" and "St北" in CP932.
@@ -411,9 +368,9 @@ TEST_F(KyowaSTest, DataErrorsStopTheConversionAndKeepTheCompleteBursts) {
         KyowaSImporter imp(d, prompter);
         imp.LoadHeader(source);
         if (c.range) {
-            EXPECT_THROW(imp.Next(), core::RangeError);
+            EXPECT_THROW((void)imp.Next(), core::RangeError);
         } else {
-            EXPECT_THROW(imp.Next(), core::ConversionError);
+            EXPECT_THROW((void)imp.Next(), core::ConversionError);
         }
         core::SDFdata r;
         ASSERT_TRUE(r.ExecLoadHeader(output));
@@ -441,7 +398,7 @@ TEST_F(KyowaSTest, DataErrorAfterTheFirstBurstSaysWhatWasWritten) {
         KyowaSImporter imp(d, prompter);
         imp.LoadHeader(source);
         try {
-            imp.Next();
+            (void)imp.Next();
             ADD_FAILURE() << "converted";
         } catch (const core::ConversionError& e) {
             const std::string m = e.what();

@@ -3,6 +3,7 @@
 #include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "core/SourceReport.h"
 #include "core/testing/TestFiles.h"
 #include "editor/importers/Nortek/TFrmNortek.h"
 #include "editor/main/Quillon5App.h"
@@ -179,6 +180,37 @@ TEST_F(NortekCommand, VectrinoFilesInTurnUntilOneIsNotConfirmed) {
     EXPECT_FALSE(std::filesystem::exists(dir_.Path("B.sdf")));
 }
 
+// A refused Vectrino header is told naming the file and the line, and its
+// name does not stay in the title over the next file's header.
+TEST_F(NortekCommand, ARefusedVectrinoHeaderLeavesNoTitleBehind) {
+    testfiles::WriteAll(dir_.Path("prof.hdr"),
+                        L("Number of measurements", "2") + L("Time of first measurement", "12:00:00 AM") +
+                            L("Sampling rate", "25 Hz") + "Data file format (.dat)\r\n----\r\n\r\n" +
+                            L(" 1 Time", "(s)") + L(" 2 Velocity (Beam1|X)", "(m/s)"));
+    testfiles::WriteAll(dir_.Path("prof.dat"), "0 0.5\n");
+    Choose({dir_.Path("prof.hdr")});
+    TFrmNortek& f = *app_->Objects.Find<TFrmNortek>();
+    app_->Form1->Action("ConvertNortekVectrino")->trigger();
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    const std::string& text = prompter_.shown[0].text;
+    EXPECT_NE(text.find("'12:00:00 AM'"), std::string::npos) << text;
+    EXPECT_NE(text.find("2行目"), std::string::npos) << text;
+    EXPECT_NE(text.find(dir_.Path("prof.hdr")), std::string::npos) << text;
+    EXPECT_NE(f.windowTitle(), "Vectrino/prof.hdr");
+
+    testfiles::WriteAll(dir_.Path("V01.hdr"), VectorHdr());
+    testfiles::WriteAll(dir_.Path("V01.dat"), "1 0.1 0.2 0.3 90 90 90 5.0\n2 0.1 0.2 0.3 90 90 90 5.0\n");
+    testfiles::WriteAll(dir_.Path("V01.sen"), "7 1 2022 9 0 0 20\n");
+    Choose({dir_.Path("V01.hdr")});
+    QString shownTitle;
+    QTimer::singleShot(50, [&] {
+        shownTitle = f.windowTitle();
+        f.reject();
+    });
+    app_->Form1->Action("ConvertNortekVector")->trigger();
+    EXPECT_EQ(shownTitle, "Nortek");
+}
+
 // A data line that does not convert is told once per file, naming the data
 // file and the line and saying what was written; the next chosen file
 // follows. A file in error from its first line leaves an older output as it
@@ -243,7 +275,10 @@ TEST_F(NortekCommand, VectrinoLineErrorsAreToldWithWhatWasWritten) {
     EXPECT_EQ(told[0].type, core::MsgType::Error);
     EXPECT_EQ(told[0].text,
               wrong("A", 2) + "\n" + core::PartialSamplesMessage(dir_.Path("A.sdf"), 1, 3, true));
-    EXPECT_EQ(told[1].text, wrong("B", 1));
+    // Nothing of B was written: that is said too, the older B.sdf kept.
+    core::SourceReport nothing;
+    nothing.Output = dir_.Path("B.sdf");
+    EXPECT_EQ(told[1].text, wrong("B", 1) + "\n" + core::SourceOutputText(nothing));
 
     const auto samples = [&](const char* name) {
         core::SDFdata r;

@@ -166,7 +166,7 @@ TEST_F(VectorConvert, LineErrorKeepsTheCompleteBurstsAndSaysWhatWasWritten) {
         imp.LoadHeader(hdr);
         std::string said;
         try {
-            imp.Next();
+            (void)imp.Next();
             ADD_FAILURE() << "converted";
         } catch (const core::FormatError& e) {
             said = e.what();
@@ -178,9 +178,36 @@ TEST_F(VectorConvert, LineErrorKeepsTheCompleteBurstsAndSaysWhatWasWritten) {
             EXPECT_EQ(said, wrong + "\n" + core::PartialOutputMessage(out, c.kept, 3, c.older));
             EXPECT_EQ(ReadBack().Iteration, c.kept);
         } else {
-            EXPECT_EQ(said, wrong);
+            core::SourceReport nothing;
+            nothing.Output = out;
+            EXPECT_EQ(said, wrong + "\n" + core::SourceOutputText(nothing));
             EXPECT_EQ(testfiles::ReadAll(out), "older output");
         }
+    }
+}
+
+// A data file that ends after 6 of the 12 lines its header announces (three
+// bursts of four), or inside its last line: the one whole burst is written
+// and the report says so against the three announced.
+TEST_F(VectorConvert, DataEndingEarlyIsToldAgainstTheAnnouncedBursts) {
+    const std::string out = tmp.Path("V01.sdf");
+    std::string six;
+    for (int e = 1; e <= 6; ++e)
+        six += DataLine((e - 1) % 4 + 1, 0.1, 0.2, 0.3);
+    for (const std::string& data : {six, six.substr(0, six.size() - 5)}) {
+        WriteAll(tmp.Path("V01.dat"), data);
+        WriteAll(out, "older output");
+        VectorImporter imp(sdf, prompter);
+        imp.LoadHeader(hdr);
+        const importers::ImportOutcome o = imp.Next();
+        EXPECT_EQ(o.burstsWritten, 1);
+        EXPECT_FALSE(o.report.Whole());
+        EXPECT_EQ(o.report.Announced, 3);
+        EXPECT_EQ(o.report.Held, 1);
+        EXPECT_NE(core::SourceReportText(o.report).find(core::PartialOutputMessage(out, 1, 3, true)),
+                  std::string::npos)
+            << core::SourceReportText(o.report);
+        EXPECT_EQ(ReadBack().Iteration, 1);
     }
 }
 
@@ -197,7 +224,7 @@ TEST_F(VectorConvert, BeamCorrelationsEqualThresholdMissingComponentAndNoBed) {
     EXPECT_DOUBLE_EQ(imp.Options.CorrThreshold, 38.0);
     EXPECT_FALSE(imp.Options.TransVel); // Beam: no rotation
     imp.Options.BottomDist = true;
-    imp.Next();
+    (void)imp.Next();
     EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
     core::SDFdata r = ReadBack();
     EXPECT_EQ(r.ChItem[0], "Vel_Beam1");
@@ -223,7 +250,7 @@ TEST_F(VectorConvert, HeaderCountsBeyondTheDataAreRefused) {
     VectorImporter imp(sdf, prompter);
     imp.LoadHeader(hdr);
     EXPECT_GT(imp.Header().Iteration, INT16_MAX);
-    EXPECT_THROW(imp.Next(), core::RangeError);
+    EXPECT_THROW((void)imp.Next(), core::RangeError);
 
     std::string huge = VectorHdr();
     huge.replace(huge.find("Samples per burst") + 38, 1, "100000000");
@@ -231,7 +258,7 @@ TEST_F(VectorConvert, HeaderCountsBeyondTheDataAreRefused) {
     imp.LoadHeader(hdr);
     testfiles::MemoryBudget budget(32u << 20);
     try {
-        imp.Next();
+        (void)imp.Next();
         ADD_FAILURE() << "converted";
     } catch (const core::FormatError& e) {
         EXPECT_NE(std::string(e.what()).find("ファイルが壊れています"), std::string::npos) << e.what();
@@ -258,7 +285,7 @@ TEST_F(VectorConvert, MissingComponentIsNotRotated) {
     imp.Declination = [] { return 90.0; };
     imp.LoadHeader(hdr);
     imp.Options.CorrThresholdOn = false;
-    imp.Next();
+    (void)imp.Next();
     core::SDFdata r = ReadBack();
     ASSERT_TRUE(r.LoadSDFData(0));
     EXPECT_EQ(r.DataInt[0][0], core::ErrCode);
@@ -289,7 +316,7 @@ TEST(VectrinoConvert, ExtraLinesWarnedShortFileTailMissing) {
     ASSERT_EQ(imp.Items.size(), 3u);
     for (auto& i : imp.Items)
         i.Checked = true;
-    imp.Next();
+    (void)imp.Next();
     ASSERT_EQ(prompter.shown.size(), 1u); // one warning for both extra lines
     EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
     EXPECT_EQ(prompter.shown[0].text,
@@ -312,7 +339,7 @@ TEST(VectrinoConvert, ExtraLinesWarnedShortFileTailMissing) {
     WriteAll(tmp.Path("T.dat"), "0.00 0.012 80 15.5\n");
     imp.LoadHeader(tmp.Path("T.hdr"));
     EXPECT_TRUE(imp.Items[1].Checked);
-    imp.Next();
+    (void)imp.Next();
     EXPECT_TRUE(prompter.shown.empty());
     core::SDFdata s;
     ASSERT_TRUE(s.ExecLoadHeader(tmp.Path("T.sdf")));
@@ -372,7 +399,7 @@ TEST(VectrinoConvert, LineErrorKeepsTheSamplesBeforeAndSaysWhatWasWritten) {
             i.Checked = true;
         std::string said;
         try {
-            imp.Next();
+            (void)imp.Next();
             ADD_FAILURE() << "converted";
         } catch (const core::Error& e) {
             said = e.what();
@@ -382,7 +409,9 @@ TEST(VectrinoConvert, LineErrorKeepsTheSamplesBeforeAndSaysWhatWasWritten) {
             dat + "の" + std::to_string(c.line) + "行目のデータ変換でエラーが発生しました。\n";
         const std::string tail = "\n変換を中止します。";
         if (c.velx.empty()) {
-            EXPECT_EQ(said, head + c.what + tail);
+            core::SourceReport nothing;
+            nothing.Output = out;
+            EXPECT_EQ(said, head + c.what + tail + "\n" + core::SourceOutputText(nothing));
             EXPECT_FALSE(imp.LastOutcome().keptPartial);
             EXPECT_EQ(testfiles::ReadAll(out), olderBytes);
             continue;

@@ -1,6 +1,7 @@
 // Nortek header files, item lists and probe-check profiles built here.
 #include "editor/importers/Nortek/Nortek.h"
 
+#include "core/DateTime.h"
 #include "core/Errors.h"
 #include "core/testing/TestFiles.h"
 
@@ -59,6 +60,35 @@ TEST(NortekHeader, DateTexts) {
     EXPECT_EQ(NortekDateText("01.07.2022 09:05:30"), "2022/07/01 09:05:30");
     EXPECT_EQ(NortekDateText("2022/07/01 09:05:30"), "2022/07/01 09:05:30");
     EXPECT_EQ(NortekDateText("1.7"), "//1."); // short texts are cut, never overrun
+    // The 12-hour clock of some exports.
+    EXPECT_EQ(NortekDateText("18.05.2010 12:00:00 AM"), "2010/05/18 00:00:00");
+    EXPECT_EQ(NortekDateText("18.05.2010 12:30:05 PM"), "2010/05/18 12:30:05");
+    EXPECT_EQ(NortekDateText("18.05.2010 1:05:00 PM"), "2010/05/18 13:05:00");
+    EXPECT_EQ(NortekDateText("18.05.2010 11:59:59 AM"), "2010/05/18 11:59:59");
+}
+
+// A start the header gives as a time alone is refused naming the file and
+// the line; a 12-hour time after the date is read.
+TEST(NortekHeader, TwelveHourStartTimesAreReadOrRefusedNamingFileAndLine) {
+    TempDir tmp("nortek");
+    const std::string hdr = tmp.Path("prof.hdr");
+    WriteAll(tmp.Path("prof.dat"), "");
+    const std::string tail = L("Sampling rate", "25 Hz") + "Data file format (.dat)\r\n----------\r\n\r\n" +
+                             L(" 1 Time", "(s)") + L(" 2 Velocity (Beam1|X)", "(m/s)") + "\r\n";
+    WriteAll(hdr, L("Number of measurements", "3") + L("Time of first measurement", "12:00:00 AM") + tail);
+    try {
+        ReadVectrinoHeader(hdr);
+        ADD_FAILURE() << "read";
+    } catch (const core::ConversionError& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("'12:00:00 AM'"), std::string::npos) << m;
+        EXPECT_NE(m.find("2行目"), std::string::npos) << m;
+        EXPECT_NE(m.find(hdr), std::string::npos) << m;
+    }
+    WriteAll(hdr, L("Number of measurements", "3") +
+                      L("Time of first measurement", "18.05.2010 12:00:00 AM") + tail);
+    const VectrinoHeader h = ReadVectrinoHeader(hdr);
+    EXPECT_EQ(h.StartTime, core::EncodeDateTime(2010, 5, 18));
 }
 
 TEST(NortekHeader, VectorHeaderFields) {

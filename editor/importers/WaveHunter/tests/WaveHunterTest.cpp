@@ -444,7 +444,7 @@ TEST_F(WaveHunterConvert, UnreadableBurstIsToldWithWhatWasWritten) {
         WriteAll(path, c.afterScan);
         std::string said;
         try {
-            imp.Next();
+            (void)imp.Next();
             ADD_FAILURE() << "converted";
         } catch (const core::FormatError& e) {
             said = e.what();
@@ -461,7 +461,9 @@ TEST_F(WaveHunterConvert, UnreadableBurstIsToldWithWhatWasWritten) {
             ASSERT_TRUE(r.LoadSDFData(c.kept - 1));
             EXPECT_EQ(r.DataInt[0][0], 1000 * (c.kept - 1));
         } else {
-            EXPECT_EQ(said, wrong);
+            core::SourceReport nothing;
+            nothing.Output = out;
+            EXPECT_EQ(said, wrong + "\n" + core::SourceOutputText(nothing));
             EXPECT_FALSE(imp.LastOutcome().keptPartial);
             EXPECT_EQ(testfiles::ReadAll(out), olderBytes);
         }
@@ -486,6 +488,33 @@ TEST_F(WaveHunterConvert, ShortLastH10BurstIsPaddedWithMissingSamples) {
     EXPECT_EQ(r.DataInt[3][31], 1313);
     EXPECT_EQ(r.DataInt[0][32], core::ErrCode);
     EXPECT_EQ(r.DataInt[2][59], core::ErrCode);
+    // ... and the report says how much of it the file held.
+    EXPECT_EQ(out.report.PaddedFrom, 32);
+    EXPECT_NE(core::SourceReportText(out.report).find("2バースト目は60サンプルのうち初めの32サンプルだけ"),
+              std::string::npos)
+        << core::SourceReportText(out.report);
+}
+
+// A K file whose data end 200 bytes into the third of the three bursts its
+// address table announces: a burst owns the bytes before the table only, so
+// the third is not read out of the table's bytes, and the report gives the
+// announced three against the two held.
+TEST_F(WaveHunterConvert, AddressTableAnnouncesMoreThanTheDataHold) {
+    const std::string whole = KFile(3).Build();
+    const std::size_t table = 65536, burstBytes = (whole.size() - table) / 3;
+    path = tmp.Path("cut.K02");
+    WriteAll(path, whole.substr(0, 2 * burstBytes + 200) + whole.substr(whole.size() - table));
+    WaveHunterImporter imp(sdf, prompter);
+    ASSERT_EQ(imp.LoadHeader(path), LoadResult::Loaded);
+    EXPECT_EQ(imp.File().NBst(), 2);
+    EXPECT_EQ(imp.File().Announced, 3);
+    imp.Settings.TransVel = false;
+    const auto out = imp.Next();
+    EXPECT_EQ(out.burstsWritten, 2);
+    EXPECT_EQ(ReadBack(tmp.Path("cut.sdf")).Iteration, 2);
+    EXPECT_EQ(core::SourceReportText(out.report),
+              core::CutShortText(path, 3, 2) + "\n" +
+                  core::PartialOutputMessage(tmp.Path("cut.sdf"), 2, 3, false));
 }
 
 } // namespace

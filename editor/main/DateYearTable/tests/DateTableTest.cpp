@@ -300,3 +300,25 @@ TEST(DateTableTest, AFarCellDoesNotMakeEveryRowAsWideAsTheSheet) {
 }
 
 } // namespace
+
+// A last line without its line end was cut while written: its last value is
+// left out (never stored as the shorter number) and kept for the report.
+TEST(ReadCSVTableTest, CutLastLineLeavesItsLastValueOut) {
+    const struct {
+        TPeriod period;
+        std::string whole, cut, value;
+        int col, row;
+    } cases[] = {
+        {TPeriod::TenDay, "月,旬,2001,2002\n1,上旬,10.5,20.5\n,中旬,27.5,37.5\n",
+         "月,旬,2001,2002\n1,上旬,10.5,20.5\n,中旬,27.5,3", "3", 3, 2},
+        {TPeriod::YearDay, "月,日,2001\n1,1,5.5\n1,2,112.3\n", "月,日,2001\n1,1,5.5\n1,2,11", "11", 2, 2},
+    };
+    for (const auto& c : cases) {
+        const TDateTable whole = Csv(c.whole, c.period);
+        EXPECT_EQ(whole.CutValue, "");
+        const TDateTable cut = Csv(c.cut, c.period);
+        EXPECT_EQ(cut.CutValue, c.value);
+        EXPECT_EQ(cut.Cell(c.col, c.row), "");
+        EXPECT_EQ(cut.Cell(c.col - 1, c.row), whole.Cell(c.col - 1, c.row));
+    }
+}

@@ -135,6 +135,54 @@ TEST(ConvertNowphasData, RecordsByStatusWithGapsAndName) {
     EXPECT_EQ(f.sdf.DataInt[0][1], 120);
 }
 
+// A field holding its missing code ("9999" waves or degrees, "99.99" m,
+// "999.9" s) is a missing sample of that channel alone; the record's other
+// fields are stored.
+TEST(ConvertNowphasData, AFieldHoldingItsMissingCodeIsMissing) {
+    ServiceFixture f;
+    const std::string file = f.Write(
+        "h306a.txt", CodeLine("306", "x") +
+                         Record("2019010100", "  0 150 0.52 5.1 0.81 6.3 1.02 6.8 1.50 7.1 9999") +
+                         Record("2019010101", "  0 9999 99.99 999.9 0.81 6.3 99.99 999.9 1.50 7.1 193"));
+    ASSERT_TRUE(ConvertNowphasData(file, f.sdf, f.ctx));
+    ASSERT_EQ(f.sdf.NS, 2);
+    EXPECT_TRUE(f.Missing(9, 0));
+    EXPECT_EQ(f.sdf.DataInt[0][0], 150);
+    EXPECT_EQ(f.sdf.DataInt[8][0], 71);
+    for (int c : {0, 1, 2, 5, 6})
+        EXPECT_TRUE(f.Missing(c, 1)) << c;
+    EXPECT_EQ(f.sdf.DataInt[3][1], 81);
+    EXPECT_EQ(f.sdf.DataInt[4][1], 63);
+    EXPECT_EQ(f.sdf.DataInt[9][1], 193);
+    EXPECT_TRUE(f.prompter.shown.empty());
+}
+
+// A file of another encoding is quoted escaped, never as replacement
+// characters, and a refusal names the file.
+TEST(ConvertNowphasData, RefusalsNameTheFileAndEscapeForeignBytes) {
+    ServiceFixture f;
+    const std::string file = f.dir.Path("h301f.txt");
+    testfiles::WriteAll(file, CodeLine("301", "x") + Record("2020050100", kFields) +
+                                  "20\xff\xfe"
+                                  "0501xx\n");
+    EXPECT_FALSE(ConvertNowphasData(file, f.sdf, f.ctx));
+    EXPECT_NE(f.LastMessage().find(file), std::string::npos) << f.LastMessage();
+    EXPECT_NE(f.LastMessage().find("20\\xFF\\xFE0501xx"), std::string::npos) << f.LastMessage();
+    EXPECT_EQ(f.LastMessage().find("\uFFFD"), std::string::npos);
+
+    const std::string empty = f.Write("h301g.txt", CodeLine("301", "x"));
+    EXPECT_FALSE(ConvertNowphasData(empty, f.sdf, f.ctx));
+    EXPECT_NE(f.LastMessage().find(empty), std::string::npos) << f.LastMessage();
+
+    const std::string large =
+        f.Write("h301h.txt", CodeLine("301", "x") + Record("2020050100", "  0 40000 1 1 1 1 1 1 1 1 90"));
+    EXPECT_FALSE(ConvertNowphasData(large, f.sdf, f.ctx));
+    EXPECT_NE(f.LastMessage().find("2行目のNo of Wavesの値が16ビットの範囲を超えています。"),
+              std::string::npos)
+        << f.LastMessage();
+    EXPECT_NE(f.LastMessage().find(large), std::string::npos) << f.LastMessage();
+}
+
 // A damaged year far ahead on a bad record passed over (No): the series
 // would run two thousand years of hours of missing values; refused as a
 // series of stored values that long is, before anything is allocated.

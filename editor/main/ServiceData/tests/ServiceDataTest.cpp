@@ -352,4 +352,22 @@ TEST(ConvertFishingPortWaveData, RefusalsAndTheLineWhereCountingStops) {
     }
 }
 
+// A last line cut while written (no line end, or fewer fields at the end)
+// is refused as the other service-data converters refuse it: never a period
+// of 9.0 s stored for 9.1.
+TEST(ConvertFishingPortWaveData, CutLastLineIsRefused) {
+    const std::string head = "漁港名(銚子),年,月,日,時,1/3最大(有義)波高(m),有義波周期(s),波向(deg)\n"
+                             ",2020,1,1,23,1.23,8.5,90\n";
+    for (const char* last : {",2020,1,2,1,1.6,9.", ",2020,1,2,1,1.6,9.1,11", ",2020,1,2,1,1.6\n"}) {
+        SCOPED_TRACE(last);
+        ServiceFixture f;
+        const std::string file = f.Write("p.csv", head + last);
+        EXPECT_FALSE(ConvertFishingPortWaveData(file, f.sdf, f.ctx));
+        EXPECT_EQ(f.LastMessage(), servicedata::detail::CutLineMessage(3, file));
+    }
+    ServiceFixture f; // the same line whole, with its line end
+    EXPECT_TRUE(
+        ConvertFishingPortWaveData(f.Write("w.csv", head + ",2020,1,2,1,1.6,9.1,110\n"), f.sdf, f.ctx));
+}
+
 } // namespace

@@ -1,0 +1,115 @@
+#include "core/SourceReport.h"
+
+#include "core/CutShort.h"
+#include "core/FileReplace.h"
+
+#include <algorithm>
+
+namespace core {
+
+namespace {
+
+const char* ReplacedNote(bool replaced) {
+    return replaced ? "（同名の以前のファイルを置き換えました）" : "";
+}
+
+std::string CutSentence(int64_t announced, int64_t whole) {
+    return "ファイルが途中で切れています。ヘッダのバースト数は" + std::to_string(announced) +
+           "、ファイルにあるのは" + std::to_string(whole) + "バーストです。";
+}
+
+std::string CutValueSentence(const std::string& value) {
+    return "ファイルの最後の行が値「" + value + "」の途中で切れています。この値は保存していません。";
+}
+
+} // namespace
+
+std::string CutShortText(const std::string& FL, int64_t announced, int64_t whole) {
+    return CutSentence(announced, whole) + "\n" + FL;
+}
+
+std::string PartialOutputMessage(const std::string& out, int written, int total, bool replaced) {
+    return "出力ファイルには" + std::to_string(total) + "バーストのうち初めの" + std::to_string(written) +
+           "バーストを保存しました" + ReplacedNote(replaced) + "。\n" + out;
+}
+
+std::string PartialSamplesMessage(const std::string& out, int written, int total, bool replaced) {
+    return "出力ファイルには" + std::to_string(total) + "サンプルのうち初めの" + std::to_string(written) +
+           "サンプルを保存し、残りを欠測値としました" + ReplacedNote(replaced) + "。\n" + out;
+}
+
+std::string CutLineValue(std::string_view l) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!l.empty() && blank(l.front()))
+        l.remove_prefix(1);
+    while (!l.empty() && blank(l.back()))
+        l.remove_suffix(1);
+    const std::size_t sep = l.find_last_of(", \t");
+    std::string_view value = sep == std::string_view::npos ? l : l.substr(sep + 1);
+    return std::string(value.empty() ? l : value);
+}
+
+std::string CutLineQuestion(int64_t line, const std::string& value, const std::string& file) {
+    return std::to_string(line) + "行目（ファイルの最後の行）は行末がなく、途中で切れています（最後の値「" +
+           value + "」）。\nこの行を除いて変換しますか。\n" + file;
+}
+
+bool SourceReport::SourceCut() const {
+    return Announced > Held || !CutValue.empty();
+}
+
+bool SourceReport::Whole() const {
+    return OutputWritten && !Cancelled && !SourceCut() && PaddedFrom < 0 && Written >= Announced;
+}
+
+void SourceReport::WillWrite(const std::string& output, int64_t bursts) {
+    Output = output;
+    Written = bursts;
+    ReplacedOlder = FileExists(output);
+    OutputWritten = true;
+}
+
+std::string SourceOutputText(const SourceReport& r) {
+    if (!r.OutputWritten) {
+        const bool older = !r.Output.empty() && FileExists(r.Output);
+        return std::string("出力ファイルは保存していません") +
+               (older ? "（同名の以前のファイルはそのままです）" : "") + "。" +
+               (r.Output.empty() ? "" : "\n" + r.Output);
+    }
+    const int64_t total = std::max(r.Announced, r.Written);
+    const auto n = [](int64_t v) { return static_cast<int>(std::min<int64_t>(v, INT32_MAX)); };
+    if (r.PaddedFrom >= 0 && total == 1)
+        return PartialSamplesMessage(r.Output, n(r.PaddedFrom), n(r.BurstSamples), r.ReplacedOlder);
+    if (r.PaddedFrom >= 0)
+        return "出力ファイルには" + std::to_string(total) +
+               (r.Written < total ? "バーストのうち初めの" + std::to_string(r.Written) : std::string()) +
+               "バーストを保存しました。" + std::to_string(r.Written) + "バースト目は" +
+               std::to_string(r.BurstSamples) + "サンプルのうち初めの" + std::to_string(r.PaddedFrom) +
+               "サンプルだけで、残りを欠測値としました" + ReplacedNote(r.ReplacedOlder) + "。\n" + r.Output;
+    if (r.Written < total) return PartialOutputMessage(r.Output, n(r.Written), n(total), r.ReplacedOlder);
+    return "出力ファイルに" + std::to_string(r.Written) + "バーストを保存しました" +
+           ReplacedNote(r.ReplacedOlder) + "。\n" + r.Output;
+}
+
+std::string SourceReportText(const SourceReport& r) {
+    std::string head;
+    if (r.Cancelled) head += "変換を中止しました。";
+    if (r.Announced > r.Held) head += CutSentence(r.Announced, r.Held);
+    if (!r.CutValue.empty()) head += CutValueSentence(r.CutValue);
+    if (r.SourceCut() && !r.Source.empty()) head += "\n" + r.Source;
+    return head.empty() ? SourceOutputText(r) : head + "\n" + SourceOutputText(r);
+}
+
+void TellSourceReport(Prompter& prompter, const SourceReport& r, const std::string& wholeText,
+                      MsgType wholeType, const std::string& note) {
+    if (r.Whole()) {
+        const std::string text = note.empty() ? wholeText : note;
+        if (!text.empty()) prompter.MessageDlg(text, wholeType, Buttons::Ok);
+        return;
+    }
+    std::string text = SourceReportText(r);
+    if (!note.empty()) text += "\n" + note;
+    prompter.MessageDlg(text, MsgType::Warning, Buttons::Ok);
+}
+
+} // namespace core

@@ -1,0 +1,79 @@
+#pragma once
+// What a reader or importer's source announced, what it held and what the
+// output got of it, and the one wording every tool tells it in.
+//
+// A command that reads a source into an output fills a SourceReport (the
+// reader or importer gives it, [[nodiscard]] so that no caller drops it) and
+// ends with TellSourceReport (a box) or SourceReportText (a status line):
+// a whole output is told with the command's own words, anything less (the
+// first N of M bursts, a burst padded with missing samples, a last value cut,
+// nothing written) in the words below, naming the files once.
+#include "core/Prompt.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+struct [[nodiscard]] SourceReport {
+    std::string Source; // the file read
+    std::string Output; // the file written, or meant to be
+
+    // Bursts the source announced (its header, address table, record
+    // count); 0 when it announces none (a table, a CSV file).
+    int64_t Announced = 0;
+    // Whole bursts the source held of them.
+    int64_t Held = 0;
+
+    // Bursts the output holds, a padded one included.
+    int64_t Written = 0;
+    // The last written burst holds only its first PaddedFrom of BurstSamples
+    // samples from the source, the rest missing values (-1: none padded).
+    int64_t PaddedFrom = -1;
+    int64_t BurstSamples = 0;
+
+    // The source's last line ended inside a value (the text as it stands):
+    // the value was left out, never stored as the shorter number.
+    std::string CutValue;
+
+    bool Cancelled = false;     // the user stopped the work
+    bool OutputWritten = false; // an output file was put in place
+    bool ReplacedOlder = false; // ... over an older file of that name
+
+    // The output holds everything the source announced, nothing padded, cut
+    // or cancelled.
+    bool Whole() const;
+    // The source ended before what it announced (or inside a value).
+    bool SourceCut() const;
+
+    // Fills Written, OutputWritten and ReplacedOlder for an output about to
+    // be put in place at `output` (call before the commit).
+    void WillWrite(const std::string& output, int64_t bursts);
+};
+
+// The last value of a line cut while written, as it stands (the whole line,
+// trimmed, when it ends in a separator); empty for a blank line. Bytes as
+// they are in the line.
+std::string CutLineValue(std::string_view line);
+
+// The question before a table whose last line (line `line`, ending in
+// `value`) was cut is converted without that line.
+std::string CutLineQuestion(int64_t line, const std::string& value, const std::string& file);
+
+// The report in the one wording: what the source lacked (named once), then
+// what the output holds and whether it replaced an older file, or that
+// nothing was written and the older file stays. A whole output is told as
+// "出力ファイルにNバーストを保存しました。".
+std::string SourceReportText(const SourceReport& r);
+
+// The output part alone (an error already told what was wrong).
+std::string SourceOutputText(const SourceReport& r);
+
+// The one way a command ends: a whole output gets `wholeText` (skipped when
+// empty) and `note`, anything less the report's text with the note after
+// it, as a warning. Cancelled work that wrote nothing is told too.
+void TellSourceReport(Prompter& prompter, const SourceReport& r, const std::string& wholeText,
+                      MsgType wholeType = MsgType::Information, const std::string& note = {});
+
+} // namespace core
