@@ -100,6 +100,14 @@ foreach(src IN LISTS sources)
     string(STRIP "${line}" line)
     list(APPEND violations "${src}: plugs by text: ${line}")
   endforeach()
+  # A command's items are reached by its typed id (or the main window's
+  # role of it), not by a text: tests alone find items by name.
+  file(STRINGS "${SOURCE_DIR}/${src}" named REGEX
+    "(^|[^A-Za-z0-9_])(ToolButton|Command|PopupItem|Action|EnableCommand|EnableToolButton|EnablePopupItem)\\(\"")
+  foreach(line IN LISTS named)
+    string(STRIP "${line}" line)
+    list(APPEND violations "${src}: names a command by text: ${line}")
+  endforeach()
   file(STRINGS "${SOURCE_DIR}/${src}" includes REGEX "^#include \"[^\"]*TFrm[A-Za-z0-9_]*\\.h\"")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^#include \"(.*/)?([^/\"]+)\".*" "\\2" name "${line}")

@@ -5,22 +5,27 @@
 #     HEADER <header>     the header declaring RegisterModules (from the calling folder)
 #     SOURCES <files>     the program library's own sources (its application object)
 #     LINKS <targets>     what the program library links besides the modules
-#     MODULES <entries>)
+#     MODULES <entries>
+#     [TEMPLATES <template program library> <entries>])
 # Each entry: "folder|namespace|header|form library": the module's folder
 # below the calling folder ("-" for one of the main window's own), the
 # namespace of its Register, the header declaring it (from the calling
 # folder), and the library that holds it. Adds each folder; with the widgets, generates Modules.cpp with
 # one Register call per entry, in order, and the program library from it.
+# TEMPLATES: the template modules, listed as the others are but in a
+# program library of their own (the program's modules, then these), which
+# their tests link, so that the program itself shows no example command;
+# the copies made by suite_copy_template are listed there too.
 set(SUITE_MODULES_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/Modules.cpp.in)
 
-function(suite_add_modules target)
-  cmake_parse_arguments(M "" "NAMESPACE;HEADER" "SOURCES;LINKS;MODULES" ${ARGN})
-  file(RELATIVE_PATH base ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  set(MODULE_INCLUDES "")
-  set(MODULE_CALLS "")
-  set(headers "")
+# Adds the folders of entries; sets <prefix>_INCLUDES, <prefix>_CALLS and
+# <prefix>_FORMS in the caller. A folder given as an absolute path (a
+# template's copy in the build tree) is added with a build folder of its own.
+function(suite_module_entries prefix base)
+  set(includes "")
+  set(calls "")
   set(forms "")
-  foreach(entry IN LISTS M_MODULES)
+  foreach(entry IN LISTS ARGN)
     string(REPLACE "|" ";" parts "${entry}")
     list(LENGTH parts n)
     if(NOT n EQUAL 4)
@@ -30,26 +35,90 @@ function(suite_add_modules target)
     list(GET parts 1 ns)
     list(GET parts 2 header)
     list(GET parts 3 form)
-    if(NOT dir STREQUAL "-")
+    if(IS_ABSOLUTE "${dir}")
+      get_filename_component(name ${dir} NAME)
+      add_subdirectory(${dir} ${CMAKE_CURRENT_BINARY_DIR}/template_copies/${name})
+    elseif(NOT dir STREQUAL "-")
       add_subdirectory(${dir})
     endif()
-    if(NOT header IN_LIST headers)
-      list(APPEND headers ${header})
-      string(APPEND MODULE_INCLUDES "#include \"${base}/${header}\"\n")
+    set(line "#include \"${base}/${header}\"\n")
+    string(FIND "${includes}" "${line}" at)
+    if(at EQUAL -1)
+      string(APPEND includes "${line}")
     endif()
-    string(APPEND MODULE_CALLS "    ${ns}::Register(app);\n")
+    string(APPEND calls "    ${ns}::Register(app);\n")
     list(APPEND forms ${form})
   endforeach()
+  set(${prefix}_INCLUDES "${includes}" PARENT_SCOPE)
+  set(${prefix}_CALLS "${calls}" PARENT_SCOPE)
+  set(${prefix}_FORMS "${forms}" PARENT_SCOPE)
+endfunction()
+
+function(suite_add_modules target)
+  cmake_parse_arguments(M "" "NAMESPACE;HEADER" "SOURCES;LINKS;MODULES;TEMPLATES" ${ARGN})
+  file(RELATIVE_PATH base ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  suite_module_entries(P ${base} ${M_MODULES})
+  set(T_CALLS "")
+  set(T_INCLUDES "")
+  set(T_FORMS "")
+  if(M_TEMPLATES)
+    list(POP_FRONT M_TEMPLATES template_target)
+    suite_module_entries(T ${base} ${M_TEMPLATES})
+  endif()
   if(NOT SUITE_WIDGETS)
     return()
   endif()
   set(MODULE_NAMESPACE ${M_NAMESPACE})
   set(MODULE_HEADER ${base}/${M_HEADER})
   file(RELATIVE_PATH MODULE_LIST_FILE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_LIST_FILE})
+  set(MODULE_INCLUDES "${P_INCLUDES}")
+  set(MODULE_CALLS "${P_CALLS}")
   configure_file(${SUITE_MODULES_TEMPLATE} ${CMAKE_CURRENT_BINARY_DIR}/Modules.cpp @ONLY)
+  set(forms ${P_FORMS})
   list(REMOVE_DUPLICATES forms)
   add_library(${target} STATIC ${M_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/Modules.cpp)
   target_link_libraries(${target} PUBLIC ${M_LINKS} ${forms})
+  if(template_target)
+    set(MODULE_INCLUDES "${P_INCLUDES}${T_INCLUDES}")
+    set(MODULE_CALLS "${P_CALLS}${T_CALLS}")
+    configure_file(${SUITE_MODULES_TEMPLATE} ${CMAKE_CURRENT_BINARY_DIR}/ModulesWithTemplates.cpp @ONLY)
+    set(forms ${P_FORMS} ${T_FORMS})
+    list(REMOVE_DUPLICATES forms)
+    add_library(${template_target} STATIC ${M_SOURCES} ${CMAKE_CURRENT_BINARY_DIR}/ModulesWithTemplates.cpp)
+    target_link_libraries(${template_target} PUBLIC ${M_LINKS} ${forms})
+  endif()
+endfunction()
+
+# suite_copy_template(<template folder> <copy folder> <out var> <from> <to> [<from> <to>...])
+# Copies a template module's folder (from the calling folder) into the build
+# tree as a newcomer copies it: to <copy folder> (from the calling folder),
+# each pair replaced in the files' names and texts in order. Sets <out var>
+# to the copy's folder (absolute) for a TEMPLATES entry of
+# suite_add_modules; the copy's includes name it from the root of
+# template_copies/, which the folder's targets get on their include path.
+# The configuration runs again when a file of the template changes.
+function(suite_copy_template template copy out)
+  set(pairs ${ARGN})
+  set(root ${CMAKE_BINARY_DIR}/template_copies)
+  file(RELATIVE_PATH base ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(from_dir ${CMAKE_CURRENT_SOURCE_DIR}/${template})
+  file(GLOB_RECURSE files RELATIVE ${from_dir} ${from_dir}/*)
+  list(TRANSFORM files PREPEND ${from_dir}/ OUTPUT_VARIABLE paths)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${paths})
+  foreach(f IN LISTS files)
+    file(READ ${from_dir}/${f} text)
+    set(name ${f})
+    set(rest ${pairs})
+    while(rest)
+      list(POP_FRONT rest a b)
+      string(REPLACE "${a}" "${b}" text "${text}")
+      string(REPLACE "${a}" "${b}" name "${name}")
+    endwhile()
+    file(WRITE ${CMAKE_BINARY_DIR}/template_copies_staging/${base}/${copy}/${name} "${text}")
+    configure_file(${CMAKE_BINARY_DIR}/template_copies_staging/${base}/${copy}/${name} ${root}/${base}/${copy}/${name} COPYONLY)
+  endforeach()
+  include_directories(${root})
+  set(${out} ${root}/${base}/${copy} PARENT_SCOPE)
 endfunction()
 
 # A test that fails when a source of the program's folder includes a

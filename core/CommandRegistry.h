@@ -29,14 +29,15 @@ template <class Command> class CommandRegistry {
             std::find_if(commands_.begin(), commands_.end(), [&](const Command& c) { return c.Id == id; });
         return it == commands_.end() ? nullptr : &*it;
     }
-    // Raises RangeError for an unknown id.
-    void Plug(const std::string& id, Handler handler) {
-        auto it =
-            std::find_if(commands_.begin(), commands_.end(), [&](const Command& c) { return c.Id == id; });
-        if (it == commands_.end()) throw RangeError("Unknown command " + id);
-        if (Pluggable(*it)) it->Handler = std::move(handler);
+    // By the typed id only, so that a misspelt id does not compile. Raises
+    // RangeError for an id no row has.
+    void Plug(CommandId id, Handler handler) { PlugRow(std::string(id.Name), std::move(handler)); }
+    // Plugs every row that names a help topic (a row type with HelpTopic)
+    // with make(topic), the handler that shows it.
+    template <class Make> void PlugHelpTopics(const Make& make) {
+        for (const Command& c : commands_)
+            if (!c.HelpTopic.empty()) PlugRow(c.Id, make(c.HelpTopic));
     }
-    void Plug(CommandId id, Handler handler) { Plug(std::string(id.Name), std::move(handler)); }
     bool Plugged(const std::string& id) const {
         const Command* c = Find(id);
         return c && c->Handler;
@@ -44,6 +45,13 @@ template <class Command> class CommandRegistry {
     bool Plugged(CommandId id) const { return Plugged(std::string(id.Name)); }
 
   protected:
+    // By a row's own id: for a table that plugs rows it walks itself.
+    void PlugRow(const std::string& id, Handler handler) {
+        auto it =
+            std::find_if(commands_.begin(), commands_.end(), [&](const Command& c) { return c.Id == id; });
+        if (it == commands_.end()) throw RangeError("Unknown command " + id);
+        if (Pluggable(*it)) it->Handler = std::move(handler);
+    }
     // A table may keep some rows unplugged whatever a module plugs.
     virtual bool Pluggable(const Command&) const { return true; }
     std::vector<Command> commands_;

@@ -268,6 +268,15 @@ unsigned ChannelList::StoreData(int ich, int i1, int i2, double* dat, std::size_
 
 void ChannelList::AddGraph(int n, const std::vector<double>& x, const std::vector<double>& y, float C0,
                            float C1, const std::string& Itm, const std::string& Scl) {
+    OpenItemDialogOn(AddCurve(n, x, y, C0, C1, Itm, Scl));
+}
+
+void ChannelList::OpenItemDialogOn(int ich) {
+    if (OpenItemDialog && OpenItemDialog(ich) == 1 /* mrOk */) ResetGraph();
+}
+
+int ChannelList::AddCurve(int n, const std::vector<double>& x, const std::vector<double>& y, float C0,
+                          float C1, const std::string& Itm, const std::string& Scl) {
     const int c = NumberOfChannel;
     if (c >= MaxChannels) throw core::RangeError("Range check error: the channel list is full");
     if (n < 0 || x.size() < static_cast<std::size_t>(n) || y.size() < static_cast<std::size_t>(n))
@@ -322,9 +331,8 @@ void ChannelList::AddGraph(int n, const std::vector<double>& x, const std::vecto
     chart_.UpdateCurve(ch.LineNo, LineSeries[static_cast<std::size_t>(ch.LineNo)]);
     chart_.SetVerticalAxisTitles(LeftTitle, RightTitle);
     chart_.Replot();
-
-    if (OpenItemDialog && OpenItemDialog(c) == 1 /* mrOk */) ResetGraph();
     if (ResultsChanged) ResultsChanged(true);
+    return c;
 }
 
 void ChannelList::SetUpCurve(int k, TChannel& ch, int ich) {

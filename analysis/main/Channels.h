@@ -2,7 +2,7 @@
 // The display channels of the main chart: the shown file's channels, then
 // calculated items, then results added by analyses; the curves that draw
 // them; and the services through which analyses read samples (StoreData)
-// and give back result curves (AddGraph). Plain C++: the chart is reached
+// and give back result curves (AddCurve). Plain C++: the chart is reached
 // through ChartSink.
 #include "analysis/main/SeriesProperty.h"
 
@@ -129,15 +129,29 @@ class NoCalItems : public CalItemSource {
 std::string CutTrimmed(const std::string& utf8, std::size_t maxBytes);
 std::string Trim(const std::string& s);
 
-// Where analyses add their result curves to the main chart.
+// Where analyses give their results back to the main chart. Adding a
+// curve opens nothing: an analysis that lets the user set a new curve's
+// look at once asks for the item dialog itself (OpenItemDialogOn).
 class ResultCurves {
   public:
     virtual ~ResultCurves() = default;
-    // A result of n points as a new channel (A = C1, B = C0); x are times
-    // relative to the shown burst in the display time unit. RangeError,
+    // Adds a result of n points as a new display channel, draws it and
+    // returns its channel index. x[k]: the time of point k from the shown
+    // burst's start in the time axis' unit (days on a calendar axis), as
+    // ShownSeries::TimeOfSample counts it without the burst's start;
+    // y[k]: its physical value, no point where it is core::MissingValue or
+    // above. C1 and C0 become the channel's scale A and offset B (what a
+    // writer of the shown data turns the values back into raw samples
+    // with: give the source channel's to keep its steps). Itm, Scl: item
+    // name (16 CP932 bytes kept in the channel, whole as the curve's title)
+    // and unit (8 bytes), which chooses the vertical axis. RangeError,
     // nothing changed, when the list is full or x or y hold fewer than n.
-    virtual void AddGraph(int n, const std::vector<double>& x, const std::vector<double>& y, float C0,
-                          float C1, const std::string& Itm, const std::string& Scl) = 0;
+    virtual int AddCurve(int n, const std::vector<double>& x, const std::vector<double>& y, float C0,
+                         float C1, const std::string& Itm, const std::string& Scl) = 0;
+    // The item dialog opened (modal) on channel ich, as the analyses do on
+    // the result they just added; its OK redraws the chart. Nothing where
+    // the program has no such dialog.
+    virtual void OpenItemDialogOn(int ich) = 0;
 };
 
 class ChannelList : public ResultCurves {
@@ -161,8 +175,9 @@ class ChannelList : public ResultCurves {
     std::string LeftUnit, RightUnit;
     std::string LeftTitle, RightTitle; // titles of the two vertical axes
 
-    // Hooks to the windows: the item dialog opened on a new result (returns
-    // the modal result) and the enabling of the remove-results command.
+    // Hooks to the windows: the item dialog opened on a channel (returns
+    // the modal result; OpenItemDialogOn, new calculated items) and the
+    // enabling of the remove-results command.
     std::function<int(int ich)> OpenItemDialog;
     std::function<void(bool anyAdded)> ResultsChanged;
     // Called at the end of every redraw (the time-axis window follows it).
@@ -187,12 +202,12 @@ class ChannelList : public ResultCurves {
         return StoreData(ich, i1, i2, dat.data(), dat.size());
     }
 
-    // Adds a result curve of n points as a new channel (A = C1, B = C0).
-    // x are times relative to the shown burst in the display time unit.
-    // Refused with RangeError, nothing changed, when the list is full or x
-    // or y hold fewer than n values.
+    int AddCurve(int n, const std::vector<double>& x, const std::vector<double>& y, float C0, float C1,
+                 const std::string& Itm, const std::string& Scl) override;
+    void OpenItemDialogOn(int ich) override;
+    // AddCurve, then the item dialog on the new channel.
     void AddGraph(int n, const std::vector<double>& x, const std::vector<double>& y, float C0, float C1,
-                  const std::string& Itm, const std::string& Scl) override;
+                  const std::string& Itm, const std::string& Scl);
 
     // Rebuilds every curve from the list; drops hidden added results.
     void ResetGraph();

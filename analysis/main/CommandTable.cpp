@@ -235,4 +235,11 @@ std::vector<const TVelmoraCommand*> TCommandTable::ToolBar() const {
     return out;
 }
 
+const TVelmoraCommand* TCommandTable::WithRole(TItemRole role) const {
+    if (role == TItemRole::None) return nullptr;
+    for (const auto& c : commands_)
+        if (c.Role == role) return &c;
+    return nullptr;
+}
+
 } // namespace velmora

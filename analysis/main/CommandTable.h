@@ -50,6 +50,14 @@ bool EnabledBy(const CommandEnabling& e, TEnablingKey key);
 
 using TVelmoraHandler = std::function<void()>;
 
+// The items of a module's command that the main window itself reads or
+// switches, named so that it reaches them without the module's id: the
+// tool button that keeps the calculated items over a file of the same
+// layout, the vector overlay's tool button (both released when another
+// file is shown), the pop-up entry that needs a picked file channel, the
+// menu item that needs several files open.
+enum class TItemRole { None, KeepCalItems, VectorOverlay, EditPickedSample, SeveralFiles };
+
 struct TVelmoraCommand {
     std::string Id;                // the item's name ("SDFload")
     std::vector<std::string> Menu; // menu path, top level first; empty: no menu item
@@ -67,8 +75,9 @@ struct TVelmoraCommand {
     TEnablingKey ToolEnabling = TEnablingKey::Always;
     bool Checkable = false; // the tool button keeps a pressed state
     bool CheckedAtStart = false;
-    std::string PopupCaption; // entry of the chart's pop-up menu; empty: none
-    std::string HelpTopic;    // help commands: the topic keyword
+    TItemRole Role = TItemRole::None; // at most one row per role
+    std::string PopupCaption;         // entry of the chart's pop-up menu; empty: none
+    std::string HelpTopic;            // help commands: the topic keyword
     TVelmoraHandler Handler;
 
     bool HasMenuItem() const { return !Menu.empty(); }
@@ -110,6 +119,8 @@ class TCommandTable : public core::CommandRegistry<TVelmoraCommand> {
 
     // The commands with a tool button, in tool-bar order.
     std::vector<const TVelmoraCommand*> ToolBar() const;
+    // The row holding a role; nullptr while no module added one.
+    const TVelmoraCommand* WithRole(TItemRole role) const;
 
   private:
     std::vector<int> OrderKey(const TVelmoraCommand& c) const;

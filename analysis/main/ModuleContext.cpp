@@ -69,7 +69,7 @@ std::vector<std::string> ModuleContext::ChannelChoices(bool fileWithCalItems) co
     if (fileWithCalItems) {
         for (int i = 0; i < FrmSDFdata.Nch; ++i)
             names.push_back(FrmSDFdata.ChItem[static_cast<std::size_t>(i)]);
-        for (const TCalItem& it : CalItemTable->CalItemTable())
+        for (const TCalItem& it : calItems_->CalItemTable())
             names.push_back(it.Title);
         return names;
     }

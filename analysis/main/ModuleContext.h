@@ -133,9 +133,17 @@ class ModuleContext {
     // ".ngs" files); the method dialog edits them, batch work calls them.
     methods::MethodMenu& Methods() { return *methods_; }
     // The calculated items (the channel list's CalItemSource).
-    std::unique_ptr<calitems::CalItems> CalItemTable;
+    calitems::CalItems& CalItems() { return *calItems_; }
     // The smoothing service that other windows call.
-    std::unique_ptr<smoothing::SmoothingService> Smoothing;
+    smoothing::SmoothingService& Smoothing() { return *smoothing_; }
+
+  protected:
+    // Made by the program's application object; declared here so that they
+    // go after the windows (Objects) that use them.
+    std::unique_ptr<calitems::CalItems> calItems_;
+    std::unique_ptr<smoothing::SmoothingService> smoothing_;
+
+  public:
     // The vector display (settings, overlay on the main chart).
     std::unique_ptr<vectordisp::VectorDisplay> Vector;
     // The report window: caption, label above the text, text, help topic;

@@ -1,5 +1,7 @@
 #include "analysis/main/TForm1.h"
 
+#include "analysis/main/CommandIds.h"
+
 #include "analysis/main/ChartReplotHold.h"
 #include "analysis/main/MainWindowServices.h"
 #include "analysis/main/ModuleContext.h"
@@ -159,8 +161,8 @@ TForm1::TForm1(velmora::ModuleContext& app) : app_(app) {
         return ShownSeries::Range{r.lower, r.upper};
     };
     channels_->ResultsChanged = [this](bool any) {
-        EnableCommand("RemoveResults", any);
-        EnableToolButton("RemoveResults", any);
+        EnableCommand(cmd::RemoveResults, any);
+        EnableToolButton(cmd::RemoveResults, any);
     };
     OpenDataEditor = [this](int ch, int sample) {
         auto* editor = app_.Objects.Find<DataEditorService>();
@@ -257,9 +259,9 @@ void TForm1::BuildToolBar() {
         connect(a, &QAction::triggered, this, [this, id] { app_.Commands.Run(id); });
         toolButtons_[id] = a;
         // The file slider sits between the navigator's two buttons.
-        if (id == "ToolButtonPreviousFile") TrackBarFileAction = ToolBar1->addWidget(TrackBarFile);
+        if (id == cmd::ToolButtonPreviousFile.Name) TrackBarFileAction = ToolBar1->addWidget(TrackBarFile);
     }
-    for (const char* id : {"ToolButtonPreviousFile", "ToolButtonNextFile"})
+    for (core::CommandId id : {cmd::ToolButtonPreviousFile, cmd::ToolButtonNextFile})
         ToolButton(id)->setVisible(false);
     TrackBarFileAction->setVisible(false);
 }
@@ -294,6 +296,29 @@ void TForm1::EnableToolButton(const std::string& id, bool on) {
 
 void TForm1::EnablePopupItem(const std::string& id, bool on) {
     if (QAction* a = PopupItem(id)) a->setEnabled(on && app_.Commands.Plugged(id));
+}
+
+QAction* TForm1::Command(TItemRole role) const {
+    const TVelmoraCommand* c = app_.Commands.WithRole(role);
+    return c ? Command(c->Id) : nullptr;
+}
+
+QAction* TForm1::ToolButton(TItemRole role) const {
+    const TVelmoraCommand* c = app_.Commands.WithRole(role);
+    return c ? ToolButton(c->Id) : nullptr;
+}
+
+QAction* TForm1::PopupItem(TItemRole role) const {
+    const TVelmoraCommand* c = app_.Commands.WithRole(role);
+    return c ? PopupItem(c->Id) : nullptr;
+}
+
+void TForm1::EnableCommand(TItemRole role, bool on) {
+    if (const TVelmoraCommand* c = app_.Commands.WithRole(role)) EnableCommand(c->Id, on);
+}
+
+void TForm1::EnablePopupItem(TItemRole role, bool on) {
+    if (const TVelmoraCommand* c = app_.Commands.WithRole(role)) EnablePopupItem(c->Id, on);
 }
 
 // DisableMenus and EnableMenus: TForm1Commands.cpp.

@@ -119,6 +119,7 @@ class TForm1 : public QMainWindow {
     unsigned StoreData(int ich, int i1, int i2, std::vector<double>& dat) {
         return channels_->StoreData(ich, i1, i2, dat);
     }
+    // A result curve, then the item dialog on it (ChannelList::AddGraph).
     void AddGraph(int n, const std::vector<double>& x, const std::vector<double>& y, float C0, float C1,
                   const std::string& Itm, const std::string& Scl);
     void ResetGraph() { channels_->ResetGraph(); }
@@ -151,9 +152,17 @@ class TForm1 : public QMainWindow {
     QSlider* TrackBarFile;
     // A command's menu item, tool button and pop-up entry by its id in the
     // table; nullptr where it has none.
+    // The window's own code names them by typed id or role; the texts are
+    // for tests, which find an item as a user would.
     QAction* Command(const std::string& id) const;
     QAction* ToolButton(const std::string& id) const;
     QAction* PopupItem(const std::string& id) const;
+    QAction* Command(core::CommandId id) const { return Command(std::string(id.Name)); }
+    QAction* ToolButton(core::CommandId id) const { return ToolButton(std::string(id.Name)); }
+    // The item of the module's command holding role; nullptr while none does.
+    QAction* Command(TItemRole role) const;
+    QAction* ToolButton(TItemRole role) const;
+    QAction* PopupItem(TItemRole role) const;
     // The menu at a path of the table (top level first); nullptr if none.
     QMenu* Menu(const std::vector<std::string>& path) const;
     // Builds the menus, tool bar and pop-up menu from the command table,
@@ -219,6 +228,10 @@ class TForm1 : public QMainWindow {
     void BuildMenus();
     void BuildToolBar();
     // Item states that the window switches: on only when plugged.
+    void EnableCommand(core::CommandId id, bool on) { EnableCommand(std::string(id.Name), on); }
+    void EnableToolButton(core::CommandId id, bool on) { EnableToolButton(std::string(id.Name), on); }
+    void EnableCommand(TItemRole role, bool on);
+    void EnablePopupItem(TItemRole role, bool on);
     void EnableCommand(const std::string& id, bool on);
     void EnableToolButton(const std::string& id, bool on);
     void EnablePopupItem(const std::string& id, bool on);

@@ -511,7 +511,7 @@ void TForm1::Chart1MouseRelease(QMouseEvent* e) {
 }
 
 void TForm1::ShowPopup(const QPoint& globalPos) {
-    EnablePopupItem("PopupEditData", PreCh >= 0 && PreCh < app_.FrmSDFdata.Nch);
+    EnablePopupItem(TItemRole::EditPickedSample, PreCh >= 0 && PreCh < app_.FrmSDFdata.Nch);
     PopupMenu1->popup(globalPos);
 }
 

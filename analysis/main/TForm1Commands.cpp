@@ -33,8 +33,7 @@ void TForm1::PlugOwnCommands() {
     t.Plug(cmd::RemoveResults,
            [this] { GuardedCall(app_.Prompter, [this] { channels_->RemoveAddedResults(); }); });
     t.Plug(cmd::HelpContents, [this] { ShowHelpTopic({}); });
-    for (const TVelmoraCommand& c : t.Commands())
-        if (!c.HelpTopic.empty()) t.Plug(c.Id, [this, topic = c.HelpTopic] { ShowHelpTopic(topic); });
+    t.PlugHelpTopics([this](const std::string& topic) { return [this, topic] { ShowHelpTopic(topic); }; });
     t.Plug(cmd::AboutCmd, [this] { AboutClick(); });
     // Its pressed state is read when a file is taken in; nothing else to do.
     t.Plug(cmd::ToolButtonSetting, [] {});
@@ -60,8 +59,8 @@ void TForm1::ApplyCommandStates(bool withWindowOwned) {
 void TForm1::DisableMenus() {
     enabling_ = EnablingFor({});
     ApplyCommandStates(true);
-    ToolButton("SetCalItemsCmd")->setChecked(false);
-    ToolButton("VectorDisplay")->setChecked(false);
+    ToolButton(TItemRole::KeepCalItems)->setChecked(false);
+    ToolButton(TItemRole::VectorOverlay)->setChecked(false);
     Chart1->setVisible(false);
     // No time-axis window without a file.
     PanelTimeScroll->setVisible(false);
@@ -81,7 +80,7 @@ void TForm1::EnableMenus() {
     enabling_ = EnablingFor(st);
     ApplyCommandStates(false);
     Chart1->setVisible(enabling_.ChartVisible);
-    ToolButton("SetCalItemsCmd")->setChecked(false);
-    ToolButton("VectorDisplay")->setChecked(false);
+    ToolButton(TItemRole::KeepCalItems)->setChecked(false);
+    ToolButton(TItemRole::VectorOverlay)->setChecked(false);
     app_.Events.LayoutChangedEvent.Publish({});
 }

@@ -3,6 +3,8 @@
 // channels, the burst scroll bar with stepping and replay, the header view
 // and closing.
 #include "analysis/main/FileList.h"
+
+#include "analysis/main/CommandIds.h"
 #include "analysis/main/MainWindowServices.h"
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/TForm1.h"
@@ -250,7 +252,7 @@ bool TForm1::SDFloadMain(std::string& FL) {
         // there while they are the ones held, else read again.
         auto* csv = app_.Objects.Find<CsvFileReader>();
         if (!csv || !csv->ReadCsvFile(FL)) return false;
-        ToolButton("SetCalItemsCmd")->setChecked(false);
+        ToolButton(TItemRole::KeepCalItems)->setChecked(false);
         NumFile = 1;
         iFile = 0;
         LoadedFile = {FL};
@@ -268,8 +270,8 @@ bool TForm1::SDFloadMain(std::string& FL) {
         RestoreShown(kept.Restore());
         return false;
     }
-    burst0Read_ = true;                              // the dialog's OK read it
-    ToolButton("SetCalItemsCmd")->setChecked(false); // an opened file drops the calculated items
+    burst0Read_ = true;                                     // the dialog's OK read it
+    ToolButton(TItemRole::KeepCalItems)->setChecked(false); // an opened file drops the calculated items
     if (NumFile == 0) NumFile = 1;
     if (NumFile == 1) LoadedFile = {FL};
     GuardedCall(app_.Prompter, [&] { SetSDFdataToGraph(FL); });
@@ -315,18 +317,18 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
         app_.Objects.Get<TFrmAxisSet>().TitleTimeAxis();
     // Calculated items stay only for a file of the same layout while their
     // tool button is pressed (an opened file has released it).
-    const int keptCalItems = app_.CalItemTable->NumberOfCalItems();
-    app_.CalItemTable->SetNumberOfCalItems(0);
+    const int keptCalItems = app_.CalItems().NumberOfCalItems();
+    app_.CalItems().SetNumberOfCalItems(0);
     const bool same = channels_->TakeFileChannels(app_.FrmCalItems.StringGrid2RowCount);
-    if (same && ToolButton("SetCalItemsCmd")->isChecked())
-        app_.CalItemTable->SetNumberOfCalItems(keptCalItems);
+    if (same && ToolButton(TItemRole::KeepCalItems)->isChecked())
+        app_.CalItems().SetNumberOfCalItems(keptCalItems);
     iRec_prev = -1;
     isDataLoaded = true;
     ClearPick(); // the read-out named a point of the previous file
     if (same) {
-        EnableCommand("MultiFileCmd", true);
-        ToolButton("ToolButtonPreviousFile")->setVisible(true);
-        ToolButton("ToolButtonNextFile")->setVisible(true);
+        EnableCommand(TItemRole::SeveralFiles, true);
+        ToolButton(cmd::ToolButtonPreviousFile)->setVisible(true);
+        ToolButton(cmd::ToolButtonNextFile)->setVisible(true);
     } else {
         EnableMenus();
     }
@@ -351,7 +353,7 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
         burstBar->setVisible(false);
     }
     burst0Read_ = false; // from here on, burst 0 is read when asked for
-    if (!same || ToolButton("ToolButtonSetting")->isChecked())
+    if (!same || ToolButton(cmd::ToolButtonSetting)->isChecked())
         SetItemsAndDraw(drawn);
     else if (!drawn)
         channels_->DropAddedResults();
@@ -365,7 +367,7 @@ int TForm1::AssignDefaultAxes() {
 
 void TForm1::SetItemsAndDraw(bool drawn) {
     bool ok = true;
-    if (ToolButton("ToolButtonSetting")->isChecked() && ItemDialogLoadedData) {
+    if (ToolButton(cmd::ToolButtonSetting)->isChecked() && ItemDialogLoadedData) {
         ok = ItemDialogLoadedData(0) == core::mrOk;
         if (ok && AxisDialogExecute) ok = AxisDialogExecute() == core::mrOk;
     }
@@ -438,12 +440,12 @@ void TForm1::UpdateFileNavigator() {
         // The position always follows the shown file, also after a new set
         // of the same size was opened.
         TrackBarFile->setValue(std::max(0, iFile));
-        ToolButton("ToolButtonPreviousFile")->setEnabled(iFile > 0);
-        ToolButton("ToolButtonNextFile")->setEnabled(iFile < NumFile - 1);
+        ToolButton(cmd::ToolButtonPreviousFile)->setEnabled(iFile > 0);
+        ToolButton(cmd::ToolButtonNextFile)->setEnabled(iFile < NumFile - 1);
     }
-    ToolButton("ToolButtonPreviousFile")->setVisible(on);
+    ToolButton(cmd::ToolButtonPreviousFile)->setVisible(on);
     TrackBarFileAction->setVisible(on);
-    ToolButton("ToolButtonNextFile")->setVisible(on);
+    ToolButton(cmd::ToolButtonNextFile)->setVisible(on);
 }
 
 void TForm1::TrackBarFileChange(int p) {
@@ -478,8 +480,8 @@ void TForm1::TrackBarFileChange(int p) {
     SetSDFdataToGraph(path);
     burst0Read_ = false;
     TellIfCutShort(path);
-    ToolButton("ToolButtonPreviousFile")->setEnabled(iFile > 0);
-    ToolButton("ToolButtonNextFile")->setEnabled(iFile < NumFile - 1);
+    ToolButton(cmd::ToolButtonPreviousFile)->setEnabled(iFile > 0);
+    ToolButton(cmd::ToolButtonNextFile)->setEnabled(iFile < NumFile - 1);
 }
 
 // ---------------------------------------------------------------- bursts
@@ -645,7 +647,7 @@ void TForm1::CloseFileClick() {
     NumFile = 0;
     iFile = -1;
     CloseFile();
-    Command("CloseFileCmd")->setEnabled(false);
+    Command(cmd::CloseFileCmd)->setEnabled(false);
     UpdateFileNavigator();
 }
 

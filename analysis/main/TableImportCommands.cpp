@@ -41,7 +41,8 @@ bool ChooseOne(velmora::ModuleContext& app, const std::string& filter, std::stri
 // Shows what the shared object holds under FL as the only file of the set.
 void Show(velmora::ModuleContext& app, const std::string& FL) {
     velmora::TForm1& f = *app.Form1;
-    f.ToolButton("SetCalItemsCmd")->setChecked(false); // a new file drops the calculated items
+    f.ToolButton(velmora::TItemRole::KeepCalItems)
+        ->setChecked(false); // a new file drops the calculated items
     f.NumFile = 1;
     f.iFile = 0;
     f.LoadedFile = {FL};

@@ -101,8 +101,8 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
                                                               channels.DisplayedStartTime, Prompter,
                                                               AxisSettings, owner));
 
-    CalItemTable = std::make_unique<calitems::CalItems>(FrmSDFdata);
-    channels.SetCalItemSource(CalItemTable.get());
+    calItems_ = std::make_unique<calitems::CalItems>(FrmSDFdata);
+    channels.SetCalItemSource(calItems_.get());
 
     // A result added by an analysis opens the item dialog on its channel; no
     // overlay is drawn half-way while it is open.
@@ -117,14 +117,14 @@ Velmora9App::Velmora9App(AppServices services, std::vector<std::string> commandL
 
     AddWindowOnFirstUse<TAboutBox>([owner] { return std::make_unique<TAboutBox>(owner); });
 
-    Smoothing = std::make_unique<smoothing::SmoothingService>(FrmSDFdata);
-    Smoothing->Shown = &Shown();
-    Smoothing->Results = &Results();
-    smoothing::PlugStateSpaceSmoothers(*Smoothing, &Prompter);
-    Smoothing->SetMethods(methods_.get());
+    smoothing_ = std::make_unique<smoothing::SmoothingService>(FrmSDFdata);
+    smoothing_->Shown = &Shown();
+    smoothing_->Results = &Results();
+    smoothing::PlugStateSpaceSmoothers(*smoothing_, &Prompter);
+    smoothing_->SetMethods(methods_.get());
     // The smoothing service is prepared for the burst length of each new layout.
     Events.LayoutChangedEvent.Subscribe(
-        [this](const auto&) { Smoothing->SetSmoothingParameters(static_cast<int>(FrmSDFdata.NS)); });
+        [this](const auto&) { smoothing_->SetSmoothingParameters(static_cast<int>(FrmSDFdata.NS)); });
 
     // The font and tick-mark dialogs are made on first use.
     AddWindowOnFirstUse<TFrmTickMark>([owner] { return std::make_unique<TFrmTickMark>(owner); });

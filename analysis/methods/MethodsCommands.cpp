@@ -21,8 +21,8 @@ void Register(velmora::ModuleContext& app) {
         auto dlg = std::make_unique<TFrmMethodMenu>(app.Methods(), app.FrmSDFdata, app.MainWidget());
         dlg->ProgramDir = app.Location.ProgramDir;
         dlg->ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
-        dlg->SmoothingItemIndex = [&app] { return app.Smoothing->ChosenItem; };
-        dlg->SmoothingND = [&app] { return app.Smoothing->ND; };
+        dlg->SmoothingItemIndex = [&app] { return app.Smoothing().ChosenItem; };
+        dlg->SmoothingND = [&app] { return app.Smoothing().ND; };
         dlg->SettingsToControls();
         return dlg;
     });

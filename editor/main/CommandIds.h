@@ -7,19 +7,19 @@
 
 namespace quillon::cmd {
 
-inline constexpr core::CommandId Exit1{"Exit1"};
-inline constexpr core::CommandId ADCPA1{"ADCPA1"};
-inline constexpr core::CommandId Contents1{"Contents1"};
-inline constexpr core::CommandId Q1{"Q1"};
-inline constexpr core::CommandId V2{"V2"};
-inline constexpr core::CommandId F1{"F1"};
-inline constexpr core::CommandId SDFS1{"SDFS1"};
-inline constexpr core::CommandId D1{"D1"};
-inline constexpr core::CommandId T3{"T3"};
-inline constexpr core::CommandId I2{"I2"};
-inline constexpr core::CommandId T5{"T5"};
-inline constexpr core::CommandId P2{"P2"};
-inline constexpr core::CommandId V1{"V1"};
-inline constexpr core::CommandId H1{"H1"};
+inline constexpr core::CommandId Exit{"Exit"};
+inline constexpr core::CommandId ConvertRdiAdcp{"ConvertRdiAdcp"};
+inline constexpr core::CommandId HelpContents{"HelpContents"};
+inline constexpr core::CommandId HelpAboutProgram{"HelpAboutProgram"};
+inline constexpr core::CommandId HelpWhatElse{"HelpWhatElse"};
+inline constexpr core::CommandId HelpDragAndDrop{"HelpDragAndDrop"};
+inline constexpr core::CommandId HelpSdfEditing{"HelpSdfEditing"};
+inline constexpr core::CommandId HelpConversion{"HelpConversion"};
+inline constexpr core::CommandId HelpTables{"HelpTables"};
+inline constexpr core::CommandId HelpInstruments{"HelpInstruments"};
+inline constexpr core::CommandId HelpTools{"HelpTools"};
+inline constexpr core::CommandId HelpSites{"HelpSites"};
+inline constexpr core::CommandId AboutBox{"AboutBox"};
+inline constexpr core::CommandId HelpHistory{"HelpHistory"};
 
 } // namespace quillon::cmd

@@ -86,30 +86,31 @@ TCommandTable::TCommandTable() {
               {{kMenuHelp}}};
 
     // The main window's own commands; the modules add theirs in between.
-    Add(Separated(MenuCommand({kMenuFile}, FileExit + 1, cmd::Exit1, "終了(&Q)")));
+    Add(Separated(MenuCommand({kMenuFile}, FileExit + 1, cmd::Exit, "終了(&Q)")));
 
     // The RD Instruments importer is not part of the suite: its item keeps
     // its place, disabled.
     {
         TEditorCommand k =
-            MenuCommand({kMenuConvert, kMenuInstruments, kMenuRDI}, 1, cmd::ADCPA1, "ADCP(&A)");
+            MenuCommand({kMenuConvert, kMenuInstruments, kMenuRDI}, 1, cmd::ConvertRdiAdcp, "ADCP(&A)");
         k.Enabling = TEditorEnabling::Never;
         Add(std::move(k));
     }
 
     // Help menu: contents, the topics, the about box and the history.
-    Add(MenuCommand({kMenuHelp}, HelpContents + 1, cmd::Contents1, "目次(&C)"));
-    Add(Help(HelpTopics + 1, cmd::Q1, "本プログラムについて(&Q)", "Outline"));
-    Add(Help(HelpTopics + 2, cmd::V2, "こんなこともできる(&V)", "VariousWork"));
-    Add(Help(HelpTopics + 3, cmd::F1, "ドラッグ＆ドロップによるファイル処理(&F)", "DragAndDrop"));
-    Add(Help(HelpTopics + 4, cmd::SDFS1, "SDFファイルの編集(&S)", "EditFile"));
-    Add(Help(HelpTopics + 5, cmd::D1, "データ変換(&D)", "Menu_DataTrans"));
-    Add(Help(HelpTopics + 6, cmd::T3, "表データ(&T)", "TableData"));
-    Add(Help(HelpTopics + 7, cmd::I2, "測器データ(&I)", "Instruments"));
-    Add(Help(HelpTopics + 8, cmd::T5, "ツール(&T)", "Menu_Tool"));
-    Add(Help(HelpTopics + 9, cmd::P2, "位置情報(&P)", "Menu_Information"));
-    Add(Separated(MenuCommand({kMenuHelp}, HelpAbout + 1, cmd::V1, "バージョン情報(&V)")));
-    Add(Help(HelpAbout + 2, cmd::H1, "履歴(&H)", "history"));
+    Add(MenuCommand({kMenuHelp}, HelpContents + 1, cmd::HelpContents, "目次(&C)"));
+    Add(Help(HelpTopics + 1, cmd::HelpAboutProgram, "本プログラムについて(&Q)", "Outline"));
+    Add(Help(HelpTopics + 2, cmd::HelpWhatElse, "こんなこともできる(&V)", "VariousWork"));
+    Add(Help(HelpTopics + 3, cmd::HelpDragAndDrop, "ドラッグ＆ドロップによるファイル処理(&F)",
+             "DragAndDrop"));
+    Add(Help(HelpTopics + 4, cmd::HelpSdfEditing, "SDFファイルの編集(&S)", "EditFile"));
+    Add(Help(HelpTopics + 5, cmd::HelpConversion, "データ変換(&D)", "Menu_DataTrans"));
+    Add(Help(HelpTopics + 6, cmd::HelpTables, "表データ(&T)", "TableData"));
+    Add(Help(HelpTopics + 7, cmd::HelpInstruments, "測器データ(&I)", "Instruments"));
+    Add(Help(HelpTopics + 8, cmd::HelpTools, "ツール(&T)", "Menu_Tool"));
+    Add(Help(HelpTopics + 9, cmd::HelpSites, "位置情報(&P)", "Menu_Information"));
+    Add(Separated(MenuCommand({kMenuHelp}, HelpAbout + 1, cmd::AboutBox, "バージョン情報(&V)")));
+    Add(Help(HelpAbout + 2, cmd::HelpHistory, "履歴(&H)", "history"));
 }
 
 std::vector<int> TCommandTable::OrderKey(const TEditorCommand& c) const {

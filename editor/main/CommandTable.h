@@ -48,7 +48,7 @@ struct TCommandContext {
 using TCommandHandler = std::function<void(TCommandContext&)>;
 
 struct TEditorCommand {
-    std::string Id;                // the menu item's name ("SDFH1")
+    std::string Id;                // the menu item's name ("SdfHeaderInfo")
     std::vector<std::string> Menu; // menu path, top level first
     // Its place in its menu: items are listed by place, and a submenu sits
     // at its own place among its parent's items (the layout's groups, in

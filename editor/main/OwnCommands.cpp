@@ -9,15 +9,14 @@ namespace quillon::own {
 
 void Register(quillon::ModuleContext& app) {
     auto& about = app.AddWindow("TAboutBox", std::make_unique<quillon::TAboutBox>(app.MainWidget()));
-    app.Commands.Plug(quillon::cmd::Exit1, [&app](quillon::TCommandContext&) { app.Form1->close(); });
-    app.Commands.Plug(quillon::cmd::V1, [&about](quillon::TCommandContext&) { about.exec(); });
-    app.Commands.Plug(quillon::cmd::Contents1,
+    app.Commands.Plug(quillon::cmd::Exit, [&app](quillon::TCommandContext&) { app.Form1->close(); });
+    app.Commands.Plug(quillon::cmd::AboutBox, [&about](quillon::TCommandContext&) { about.exec(); });
+    app.Commands.Plug(quillon::cmd::HelpContents,
                       [&app](quillon::TCommandContext&) { app.Help.ShowContents(); });
     // Each help row by its own id: the topic it names.
-    for (const auto& c : app.Commands.Commands())
-        if (!c.HelpTopic.empty())
-            app.Commands.Plug(
-                c.Id, [&app, topic = c.HelpTopic](quillon::TCommandContext&) { app.Help.ShowTopic(topic); });
+    app.Commands.PlugHelpTopics([&app](const std::string& topic) {
+        return [&app, topic](quillon::TCommandContext&) { app.Help.ShowTopic(topic); };
+    });
 }
 
 } // namespace quillon::own

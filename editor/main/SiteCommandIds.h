@@ -7,6 +7,6 @@
 
 namespace quillon::site::cmd {
 
-inline constexpr core::CommandId L1{"L1"};
+inline constexpr core::CommandId SiteList{"SiteList"};
 
 } // namespace quillon::site::cmd

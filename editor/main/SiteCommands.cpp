@@ -84,9 +84,9 @@ void Register(quillon::ModuleContext& app) {
     auto& site = app.Objects.Add(std::make_unique<SiteOverImporters>(w, app.MainWidget()));
     app.Objects.Expose<quillon::SiteWindow>(site);
 
-    app.Commands.Add(
-        quillon::MenuCommand({quillon::kMenuInfo}, quillon::place::InfoSite + 1, cmd::L1, "位置情報(&L)"));
-    app.Commands.Plug(cmd::L1, [&w](quillon::TCommandContext&) {
+    app.Commands.Add(quillon::MenuCommand({quillon::kMenuInfo}, quillon::place::InfoSite + 1, cmd::SiteList,
+                                          "位置情報(&L)"));
+    app.Commands.Plug(cmd::SiteList, [&w](quillon::TCommandContext&) {
         w.show();
         w.raise();
         w.activateWindow();

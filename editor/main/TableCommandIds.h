@@ -7,9 +7,9 @@
 
 namespace quillon::tableimport::cmd {
 
-inline constexpr core::CommandId T2{"T2"};
-inline constexpr core::CommandId C3{"C3"};
-inline constexpr core::CommandId S1{"S1"};
-inline constexpr core::CommandId tsvtxtdatT1{"tsvtxtdatT1"};
+inline constexpr core::CommandId ConvertTimedCsv{"ConvertTimedCsv"};
+inline constexpr core::CommandId ConvertExcelOrCsvTable{"ConvertExcelOrCsvTable"};
+inline constexpr core::CommandId ConvertSpaceDelimited{"ConvertSpaceDelimited"};
+inline constexpr core::CommandId ConvertTabDelimited{"ConvertTabDelimited"};
 
 } // namespace quillon::tableimport::cmd

@@ -44,24 +44,28 @@ void Register(quillon::ModuleContext& app) {
     // The first reads the file the main window's dialog chose; the others run their own dialogs.
     const std::vector<std::string> menu{quillon::kMenuConvert, quillon::kMenuTextFiles};
     app.Commands.Add(
-        quillon::OpenCommand(menu, 1, cmd::T2, "時刻付カンマ区切りファイル(&T)",
+        quillon::OpenCommand(menu, 1, cmd::ConvertTimedCsv, "時刻付カンマ区切りファイル(&T)",
                              "時刻付カンマ区切りファイル (*.csv)|*.CSV|すべてのファイル(*.*)|*.*",
                              quillon::TMultiSelect::Single, quillon::TRememberFolder::OpenAndSave));
+    app.Commands.Add(quillon::MenuCommand(menu, 2, cmd::ConvertExcelOrCsvTable,
+                                          "Excel/カンマ区切りファイル(*.xls;*.xlsx*.csv)(&X)"));
     app.Commands.Add(
-        quillon::MenuCommand(menu, 2, cmd::C3, "Excel/カンマ区切りファイル(*.xls;*.xlsx*.csv)(&X)"));
-    app.Commands.Add(quillon::MenuCommand(menu, 3, cmd::S1, "スペース区切りファイル(*.txt;*.dat)(&S)"));
+        quillon::MenuCommand(menu, 3, cmd::ConvertSpaceDelimited, "スペース区切りファイル(*.txt;*.dat)(&S)"));
     app.Commands.Add(
-        quillon::MenuCommand(menu, 4, cmd::tsvtxtdatT1, "タブ区切りファイル(*.tsv;*.txt;*.dat)(&B)"));
-    app.Commands.Plug(cmd::T2, [&form](quillon::TCommandContext& ctx) {
+        quillon::MenuCommand(menu, 4, cmd::ConvertTabDelimited, "タブ区切りファイル(*.tsv;*.txt;*.dat)(&B)"));
+    app.Commands.Plug(cmd::ConvertTimedCsv, [&form](quillon::TCommandContext& ctx) {
         if (ctx.Files.empty()) return;
         uint8_t err = tables::kCsvOk;
         // Not the suite's own layout: look for time stamps in any table.
         if (!form.ReadCSVWithTime(ctx.Files.front(), err) && err == tables::kCsvNoHeader)
             form.ReadCSVWithAnyTime(ctx.Files.front());
     });
-    app.Commands.Plug(cmd::C3, [&form](quillon::TCommandContext&) { form.LoadOtherTypeFile(1); });
-    app.Commands.Plug(cmd::S1, [&form](quillon::TCommandContext&) { form.LoadOtherTypeFile(2); });
-    app.Commands.Plug(cmd::tsvtxtdatT1, [&form](quillon::TCommandContext&) { form.LoadOtherTypeFile(3); });
+    app.Commands.Plug(cmd::ConvertExcelOrCsvTable,
+                      [&form](quillon::TCommandContext&) { form.LoadOtherTypeFile(1); });
+    app.Commands.Plug(cmd::ConvertSpaceDelimited,
+                      [&form](quillon::TCommandContext&) { form.LoadOtherTypeFile(2); });
+    app.Commands.Plug(cmd::ConvertTabDelimited,
+                      [&form](quillon::TCommandContext&) { form.LoadOtherTypeFile(3); });
 }
 
 } // namespace quillon::tableimport

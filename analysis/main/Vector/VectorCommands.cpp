@@ -63,7 +63,7 @@ void VectorDisplay::FileShown() {
         SwitchOff();
         app_.Form1->Chart1->replot();
     }
-    if (QAction* b = app_.Form1->ToolButton("VectorDisplay")) b->setChecked(isVector);
+    if (QAction* b = app_.Form1->ToolButton(cmd::VectorDisplay)) b->setChecked(isVector);
 }
 
 void VectorDisplay::Recompute() {
@@ -124,7 +124,7 @@ void VectorDisplay::SwitchOff() {
         ArrowSeries->setVisible(false);
         ArrowSeries->SetSamples({}, 0, 1);
     }
-    if (QAction* b = app_.Form1->ToolButton("VectorDisplay")) b->setChecked(false);
+    if (QAction* b = app_.Form1->ToolButton(cmd::VectorDisplay)) b->setChecked(false);
 }
 
 void VectorDisplay::Forget() {
@@ -160,7 +160,7 @@ void VectorDisplay::VectorDisplayClick() {
             f.ResetGraph(); // its redraw draws the overlay (AfterRedraw)
         }
     }
-    if (QAction* b = f.ToolButton("VectorDisplay")) b->setChecked(isVector);
+    if (QAction* b = f.ToolButton(cmd::VectorDisplay)) b->setChecked(isVector);
 }
 
 namespace {
@@ -202,12 +202,12 @@ class VectorsOnChart final : public velmora::ChartOverlay {
 
 void Register(velmora::ModuleContext& app) {
     // Its commands, at their places in the main window's menus.
-    app.Commands
-        .Add(velmora::WithToolButton(velmora::MenuCommand({velmora::kMenuGraph},
-                                                          velmora::place::GraphOverlay + 1,
-                                                          cmd::VectorDisplay, "ベクトル表示(&V)"),
-                                     35, "ベクトルを表示する"))
-        .Checkable = true;
+    velmora::TVelmoraCommand& vector = app.Commands.Add(
+        velmora::WithToolButton(velmora::MenuCommand({velmora::kMenuGraph}, velmora::place::GraphOverlay + 1,
+                                                     cmd::VectorDisplay, "ベクトル表示(&V)"),
+                                35, "ベクトルを表示する"));
+    vector.Checkable = true;
+    vector.Role = velmora::TItemRole::VectorOverlay;
     app.Vector = std::make_unique<VectorDisplay>(app);
     app.AddWindowOnFirstUse<TFrmSetVector>([&app] {
         return std::make_unique<TFrmSetVector>(app.Vector->Settings, app.Prompter, app.MainWidget());

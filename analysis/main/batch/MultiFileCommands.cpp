@@ -8,9 +8,10 @@ namespace batch {
 
 void Register(velmora::ModuleContext& app) {
     // Its commands, at their places in the main window's menus.
-    app.Commands.Add(velmora::MenuCommand({velmora::kMenuTool}, velmora::place::ToolBatch + 2,
-                                          cmd::MultiFileCmd, "複数ファイルの連続処理(&M)",
-                                          velmora::TEnablingKey::MultiFile));
+    app.Commands
+        .Add(velmora::MenuCommand({velmora::kMenuTool}, velmora::place::ToolBatch + 2, cmd::MultiFileCmd,
+                                  "複数ファイルの連続処理(&M)", velmora::TEnablingKey::MultiFile))
+        .Role = velmora::TItemRole::SeveralFiles; // switched on by the main window with several files
     app.AddWindowOnFirstUse<TFrmMultiFile>([&app] {
         auto f = std::make_unique<TFrmMultiFile>(app, app.MainWidget());
         if (!app.Shown().FileList().empty()) f->Initialize();

@@ -436,7 +436,7 @@ void TFrmMultiFile::RunClick() {
     ctx.cal = &shown.CalItems();
     ctx.zeroCross = batch::ZeroCrossWith(app_.WaveEngine());
     ctx.waveSymbols = batch::WaveSymbols(app_.WaveEngine());
-    ctx.smoothing = app_.Smoothing.get();
+    ctx.smoothing = &app_.Smoothing();
     ctx.prompter = &app_.Prompter;
     ctx.progress = &app_.Progress();
     ctx.layoutItems = ChItem0;

@@ -47,7 +47,7 @@ void ConnectEditor(velmora::ModuleContext& app, TFrmEditData& e) {
         if (auto* m = app.Objects.Find<methods::MethodPages>()) m->ShowSmoothing();
     };
     e.Smooth = [&app](int NS, std::span<double> d) {
-        return app.Smoothing->SetSmoothingParameters(NS) && app.Smoothing->ExecSmoothing(NS, d);
+        return app.Smoothing().SetSmoothingParameters(NS) && app.Smoothing().ExecSmoothing(NS, d);
     };
     e.ShowHelp = [&app](const std::string& k) { app.ShowHelpTopic(k); };
 }
@@ -65,8 +65,8 @@ void ConnectSearch(velmora::ModuleContext& app, TFrmSearchData& sd) {
         if (auto* m = app.Objects.Find<methods::MethodPages>()) m->ShowSmoothing();
     };
     sd.ShowHelp = [&app](const std::string& k) { app.ShowHelpTopic(k); };
-    s.SetSmoothingParameters = [&app](int NS) { return app.Smoothing->SetSmoothingParameters(NS); };
-    s.Smooth = [&app](int NS, std::span<double> d) { return app.Smoothing->ExecSmoothing(NS, d); };
+    s.SetSmoothingParameters = [&app](int NS) { return app.Smoothing().SetSmoothingParameters(NS); };
+    s.Smooth = [&app](int NS, std::span<double> d) { return app.Smoothing().ExecSmoothing(NS, d); };
     s.ShowBurst = [&f](int b) { f.ShowBurstData(b); };
     s.RestoreFileData = [&f, &app](const std::string& FL) {
         if (FL.empty()) return;
@@ -119,6 +119,7 @@ void Register(velmora::ModuleContext& app) {
         k.Id = cmd::PopupEditData.Name;
         k.Enabling = velmora::TEnablingKey::ByWindow;
         k.PopupCaption = "データの編集画面を開く";
+        k.Role = velmora::TItemRole::EditPickedSample; // on while a file channel is picked
         app.Commands.Add(std::move(k));
     }
     app.AddWindowOnFirstUse<TFrmEditData>([&app] {

@@ -247,6 +247,31 @@ TEST_F(ShownFile, ItemDialogOnANewResultRedrawsOnOk) {
     EXPECT_EQ(chart.curves[2].Look.Color, clGreen);
 }
 
+// A result given back as a curve opens no dialog of its own: the caller
+// that wants the item dialog asks for it on the channel it got.
+TEST_F(ShownFile, AddCurveOpensNoDialogTheCallerAsksForItByName) {
+    int opened = 0;
+    bool enabled = false;
+    list.ResultsChanged = [&](bool on) { enabled = on; };
+    list.OpenItemDialog = [&](int ich) {
+        ++opened;
+        list.Channel[static_cast<std::size_t>(ich)].Line.Color = clGreen;
+        return 1;
+    };
+    velmora::ResultCurves& results = list;
+    const int ich = results.AddCurve(2, {0.0, 0.5}, {1.0, 2.0}, 0.5f, 0.25f, "R1", "m");
+    EXPECT_EQ(ich, 2);
+    EXPECT_EQ(opened, 0);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(list.Channel[2].A, 0.25f); // C1
+    EXPECT_EQ(list.Channel[2].B, 0.5f);  // C0
+    ASSERT_EQ(chart.curves.size(), 3u);
+    EXPECT_EQ(chart.curves[2].X, (std::vector<double>{0.0, 0.5}));
+    results.OpenItemDialogOn(ich);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(chart.curves[2].Look.Color, clGreen);
+}
+
 TEST_F(ShownFile, CalculatedItemsMoveAddedResultsAsABlock) {
     FakeCalItems cal;
     list.SetCalItemSource(&cal);

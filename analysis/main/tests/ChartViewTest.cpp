@@ -597,7 +597,7 @@ TEST(OwnDialogs, HelpReportsAndTheLegendCountReachTheProgram) {
     WhenModalShown(readAndClose);
     app.Methods().ShowMemo("method", "", "method report", "MethodTopic");
     WhenModalShown(readAndClose);
-    app.Smoothing->ShowMemo("smoothing", "", "smoothing report", "SmoothingTopic");
+    app.Smoothing().ShowMemo("smoothing", "", "smoothing report", "SmoothingTopic");
     EXPECT_EQ(reports,
               (std::vector<QString>{QStringLiteral("method report"), QStringLiteral("smoothing report")}));
     EXPECT_EQ(s.help.Topics, (std::vector<std::string>{"SetItems", "MethodTopic", "SmoothingTopic"}));

@@ -55,7 +55,7 @@ TEST(VelmoraCommandTable, EveryCommandOnceSomewhereAndNonePlugged) {
     EXPECT_EQ(t.Find("SaveSDF")->ToolHint, "グラフの保存");
     EXPECT_EQ(t.Find("CopyBitmap")->PopupCaption, "ビットマップにコピー");
     EXPECT_EQ(t.Find("Nope"), nullptr);
-    EXPECT_THROW(t.Plug("Nope", [] {}), core::RangeError);
+    EXPECT_THROW(t.Plug(core::CommandId{"Nope"}, [] {}), core::RangeError);
 }
 
 TEST(VelmoraCommandTable, HelpTopicsInMenuOrderBeforeTheAboutBox) {
@@ -80,7 +80,7 @@ TEST(VelmoraCommandTable, ACommandWithoutHandlerIsOffWhateverItsRule) {
     EXPECT_FALSE(t.ToolEnabled(print, on));
     int runs = 0;
     EXPECT_FALSE(t.Run("Print"));
-    t.Plug("Print", [&] { ++runs; });
+    t.Plug(core::CommandId{"Print"}, [&] { ++runs; });
     EXPECT_TRUE(t.Run("Print"));
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(t.ItemEnabled(print, on));
@@ -108,7 +108,7 @@ TEST(VelmoraCommandTable, RulesOfItemsAndButtonsFollowTheLoadedFile) {
     };
     for (const Case& c : cases) {
         TCommandTable t = ProgramTable();
-        t.Plug(c.id, [] {});
+        t.Plug(core::CommandId{c.id}, [] {});
         const TVelmoraCommand& k = *t.Find(c.id);
         EXPECT_EQ(k.HasMenuItem() && t.ItemEnabled(k, EnablingFor({})), c.itemWithout) << c.id;
         EXPECT_EQ(k.HasMenuItem() && t.ItemEnabled(k, WithFile()), c.itemWith) << c.id;
@@ -124,7 +124,7 @@ TEST(VelmoraCommandTable, ASubmenuNeedsAPluggedCommandTopMenusOnlyTheirRule) {
     EXPECT_FALSE(t.MenuEnabled(save, WithFile()));
     EXPECT_TRUE(t.MenuEnabled(data, WithFile())); // a top menu with nothing plugged in it
     EXPECT_FALSE(t.MenuEnabled(data, EnablingFor({})));
-    t.Plug("SaveCSV", [] {});
+    t.Plug(core::CommandId{"SaveCSV"}, [] {});
     EXPECT_TRUE(t.MenuEnabled(save, WithFile()));
     EXPECT_FALSE(t.MenuEnabled(save, EnablingFor({})));
 }

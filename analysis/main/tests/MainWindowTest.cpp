@@ -179,7 +179,7 @@ TEST(MainWindow, ACommandIsOneRowAndAHandlerPluggedByItsId) {
     WithFileAtHand w;
     TForm1& f = w.f;
     int runs = 0;
-    w.app.Commands.Plug("SpectrumCmd", [&] { ++runs; });
+    w.app.Commands.Plug(core::CommandId{"SpectrumCmd"}, [&] { ++runs; });
     f.show();
     // Its button and its menu need a file.
     EXPECT_FALSE(f.ToolButton("SpectrumCmd")->isEnabled());

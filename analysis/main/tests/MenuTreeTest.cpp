@@ -4,7 +4,6 @@
 // declared by the modules that own them; this holds their places in the
 // menus where they were.
 #include "analysis/main/TForm1.h"
-#include "analysis/main/testing/CommandCount.h"
 #include "analysis/main/testing/VelmoraInTempDir.h"
 
 #include <QAction>
@@ -64,7 +63,10 @@ std::string Kept() {
 
 TEST(MenuTree, ItemForItemAsKeptWithoutAndWithAFile) {
     velmoratest::VelmoraInTempDir v("menu-tree");
-    EXPECT_EQ(v.app.Commands.Commands().size(), velmoratest::kVelmoraCommandCount);
+    // Every command has its menu item, tool button or pop-up item; the kept
+    // tree holds them all, so a command lost or added shows there.
+    for (const auto& c : v.app.Commands.Commands())
+        EXPECT_TRUE(v.f.Command(c.Id) || v.f.ToolButton(c.Id) || v.f.PopupItem(c.Id)) << c.Id;
     const std::string without = Tree(v.f);
     testfiles::Series s;
     s.NS = 64;

@@ -15,13 +15,13 @@
 namespace calitems {
 
 void SetCalItemsClick(velmora::ModuleContext& app) {
-    const int old = app.CalItemTable->NumberOfCalItems();
+    const int old = app.CalItems().NumberOfCalItems();
     const velmora::ShownSeries& shown = app.Shown();
-    app.CalItemTable->ItemLimit = velmora::MaxChannels - shown.FileChannelCount() - shown.AddedResultCount();
+    app.CalItems().ItemLimit = velmora::MaxChannels - shown.FileChannelCount() - shown.AddedResultCount();
     const int r = app.Objects.Get<TFrmCalItems>().Execute();
     // Pressed while items are set, whatever the click did to the button.
     if (QAction* b = app.ToolButton(cmd::SetCalItemsCmd))
-        b->setChecked(app.CalItemTable->NumberOfCalItems() > 0);
+        b->setChecked(app.CalItems().NumberOfCalItems() > 0);
     if (r != core::mrOk) return;
     app.CalItemCountChanged(old);
     app.Events.CalcItemsChangedEvent.Publish({});
@@ -29,19 +29,19 @@ void SetCalItemsClick(velmora::ModuleContext& app) {
 
 void Register(velmora::ModuleContext& app) {
     // Its commands, at their places in the main window's menus.
-    app.Commands
-        .Add(velmora::WithToolButton(velmora::MenuCommand({velmora::kMenuData},
-                                                          velmora::place::DataCalItems + 1,
-                                                          cmd::SetCalItemsCmd, "計算項目の設定(&K)"),
-                                     34, "計算項目の設定"))
-        .Checkable = true;
+    velmora::TVelmoraCommand& calItems = app.Commands.Add(
+        velmora::WithToolButton(velmora::MenuCommand({velmora::kMenuData}, velmora::place::DataCalItems + 1,
+                                                     cmd::SetCalItemsCmd, "計算項目の設定(&K)"),
+                                34, "計算項目の設定"));
+    calItems.Checkable = true;
+    calItems.Role = velmora::TItemRole::KeepCalItems;
     // The variable grid lists the channels of the last layout: kept here,
     // so that the dialog, made when first opened, shows that layout's
     // even when the header object has read another file since.
     auto rows = std::make_shared<std::vector<std::array<std::string, 5>>>();
     app.AddWindowOnFirstUse<TFrmCalItems>([&app, rows] {
-        auto dlg = std::make_unique<TFrmCalItems>(*app.CalItemTable, app.FrmCalItems, app.Prompter,
-                                                  app.MainWidget());
+        auto dlg =
+            std::make_unique<TFrmCalItems>(app.CalItems(), app.FrmCalItems, app.Prompter, app.MainWidget());
         dlg->ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
         if (!rows->empty()) dlg->ShowReferenceGrid(*rows);
         return dlg;

@@ -32,7 +32,7 @@ void ConnectContAnaDialog(velmora::ModuleContext& app, TFrmContAna& dlg) {
     unitwave::WaveDialog& wave = app.Objects.Get<unitwave::WaveDialog>();
     Services& sv = dlg.Logic.Svc;
     sv.Wave = &analysis;
-    sv.Smoothing = app.Smoothing.get();
+    sv.Smoothing = &app.Smoothing();
     sv.Methods = &app.Methods();
     sv.Engine = &app.WaveEngine();
     sv.Prompter = &app.Prompter;
@@ -97,7 +97,7 @@ void Register(velmora::ModuleContext& app) {
     app.AddWindowOnFirstUse<TFrmContAna>([&app, memo] {
         contana::Services services;
         services.Sdf = &app.FrmSDFdata;
-        services.CalItems = app.CalItemTable.get();
+        services.CalItems = &app.CalItems();
         services.Prompter = &app.Prompter;
         auto dlg = std::make_unique<TFrmContAna>(
             services, app.AnalysisParameters.Wave[velmora::wrContAnaItem],

@@ -23,8 +23,10 @@ void VectorComponentClick(velmora::ModuleContext& app) {
     // The series keeps the unit and scale of the north channel.
     const velmora::TChannel north = app.Shown().Channel(ich);
     GuardedCall(app.Prompter, [&] {
-        app.Results().AddGraph(ns, x, dlg.Result, static_cast<float>(north.B), static_cast<float>(north.A),
-                               dlg.Logic.ResultName(), north.Scale);
+        velmora::ResultCurves& results = app.Results();
+        results.OpenItemDialogOn(results.AddCurve(ns, x, dlg.Result, static_cast<float>(north.B),
+                                                  static_cast<float>(north.A), dlg.Logic.ResultName(),
+                                                  north.Scale));
     });
 }
 
@@ -39,9 +41,9 @@ void Register(velmora::ModuleContext& app) {
     logic.StoreData = [&shown](int ich, std::vector<double>& dat) {
         if (!dat.empty()) shown.StoreData(ich, 0, static_cast<int>(dat.size()) - 1, dat);
     };
-    logic.SetSmoothingParameters = [&app](int n) { return app.Smoothing->SetSmoothingParameters(n); };
+    logic.SetSmoothingParameters = [&app](int n) { return app.Smoothing().SetSmoothingParameters(n); };
     logic.ExecSmoothing = [&app](std::span<double> d) {
-        return app.Smoothing->ExecSmoothing(static_cast<int>(d.size()), d);
+        return app.Smoothing().ExecSmoothing(static_cast<int>(d.size()), d);
     };
     // The dialog is made when first asked for (its command, or the writer
     // of files with added items); it shows the computation's settings and

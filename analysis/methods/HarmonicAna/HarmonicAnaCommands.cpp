@@ -12,8 +12,8 @@ void Register(velmora::ModuleContext& app) {
     app.Commands.Add(velmora::MenuCommand({velmora::kMenuTool}, velmora::place::ToolBatch + 7,
                                           cmd::HarmonicAnaCmd, "潮汐・潮流の調和解析(&H)"));
     app.AddWindowOnFirstUse<TFrmHarmonicAna>([&app] {
-        auto f = std::make_unique<TFrmHarmonicAna>(app.FrmSDFdata, app.Shown(), app.Results(), app.Prompter,
-                                                   app.MainWidget());
+        auto f =
+            std::make_unique<TFrmHarmonicAna>(app.Shown(), app.Results(), app.Prompter, app.MainWidget());
         f->ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
         if (app.SeriesShown()) f->initialize();
         return f;

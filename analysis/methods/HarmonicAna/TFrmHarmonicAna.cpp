@@ -110,9 +110,9 @@ class CheckCellDelegate : public QStyledItemDelegate {
 
 } // namespace
 
-TFrmHarmonicAna::TFrmHarmonicAna(core::SDFdata& sdf, const velmora::ShownSeries& shown,
-                                 velmora::ResultCurves& results, core::Prompter& prompter, QWidget* parent)
-    : QWidget(parent, AnalysisWindowFlags()), sdf_(sdf), shown_(shown), results_(results),
+TFrmHarmonicAna::TFrmHarmonicAna(const velmora::ShownSeries& shown, velmora::ResultCurves& results,
+                                 core::Prompter& prompter, QWidget* parent)
+    : QWidget(parent, AnalysisWindowFlags()), sdf_(shown.Header()), shown_(shown), results_(results),
       prompter_(prompter) {
     setObjectName("FrmHarmonicAna");
     setWindowTitle(QStringLiteral("潮汐・潮流の調和解析"));
@@ -705,8 +705,8 @@ void TFrmHarmonicAna::OfferPrediction(const std::vector<double>& pred, int ich, 
     for (int t = 0; t < NS; ++t)
         x[static_cast<std::size_t>(t)] = t * sdf_.SamplingInterval;
     const velmora::TChannel& c = shown_.Channel(ich);
-    results_.AddGraph(NS, x, pred, static_cast<float>(c.B), static_cast<float>(c.A), entered->toStdString(),
-                      Scl);
+    results_.OpenItemDialogOn(results_.AddCurve(NS, x, pred, static_cast<float>(c.B), static_cast<float>(c.A),
+                                                entered->toStdString(), Scl));
 }
 
 void TFrmHarmonicAna::ShowResultTables() {

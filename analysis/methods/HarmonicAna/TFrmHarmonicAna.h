@@ -43,9 +43,9 @@ class ResultCurves;
 class TFrmHarmonicAna : public QWidget {
     Q_OBJECT
   public:
-    // sdf: the shown file's header and burst; shown: the shown series;
-    // results: where its predictions go as curves; all outlive the window.
-    TFrmHarmonicAna(core::SDFdata& sdf, const velmora::ShownSeries& shown, velmora::ResultCurves& results,
+    // shown: the shown series (its header and burst read, never written);
+    // results: where its predictions go as curves; both outlive the window.
+    TFrmHarmonicAna(const velmora::ShownSeries& shown, velmora::ResultCurves& results,
                     core::Prompter& prompter, QWidget* parent = nullptr);
     ~TFrmHarmonicAna() override;
 
@@ -158,7 +158,7 @@ class TFrmHarmonicAna : public QWidget {
     void ClearLines(std::vector<QCPItemLine*>& lines);
     void Replot();
 
-    core::SDFdata& sdf_;
+    const core::SDFdata& sdf_; // the shown file's header and burst
     const velmora::ShownSeries& shown_;
     velmora::ResultCurves& results_;
     core::Prompter& prompter_;

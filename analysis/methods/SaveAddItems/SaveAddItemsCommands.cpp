@@ -110,7 +110,7 @@ void ConnectSaveAddDialog(velmora::ModuleContext& app, TFrmSaveAdd& f) {
     };
     f.VelocitySettings = [&app] { app.Objects.Get<directvel::VthetaDialog>().ShowForSetting(); };
     f.Services = [&app](TSaveAddServices& x) {
-        smoothing::SmoothingService& sm = *app.Smoothing;
+        smoothing::SmoothingService& sm = app.Smoothing();
         x.SmoothedSuffix = app.Methods().DefaultSmoothedItemSub();
         x.SetSmoothingParameters = [&sm](int n) { return sm.SetSmoothingParameters(n); };
         x.ExecSmoothing = [&sm](std::span<double> d) {
@@ -141,7 +141,7 @@ void Register(velmora::ModuleContext& app) {
                                           cmd::SaveAddItemsCmd, "計算項目データの連続ファイル保存(&S)"));
     app.AddWindowOnFirstUse<TFrmSaveAdd>([&app] {
         auto dlg =
-            std::make_unique<TFrmSaveAdd>(app.FrmSDFdata, *app.CalItemTable, app.Prompter, app.MainWidget());
+            std::make_unique<TFrmSaveAdd>(app.FrmSDFdata, app.CalItems(), app.Prompter, app.MainWidget());
         ConnectSaveAddDialog(app, *dlg);
         return dlg;
     });

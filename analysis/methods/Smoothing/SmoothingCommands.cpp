@@ -24,15 +24,15 @@ void Register(velmora::ModuleContext& app) {
     app.Commands.Add(velmora::MenuCommand({velmora::kMenuAnalysis}, velmora::place::AnalysisSmoothing + 5,
                                           cmd::OutlierCmd, "異常度スコア(&A)"));
     velmora::TCommandTable& t = app.Commands;
-    PlugSplineAndFilters(*app.Smoothing);
+    PlugSplineAndFilters(app.Smoothing());
     // Its reports go to the memo window.
-    app.Smoothing->ShowMemo = [&app](const std::string& caption, const std::string& label,
-                                     const std::string& text, const std::string& topic) {
+    app.Smoothing().ShowMemo = [&app](const std::string& caption, const std::string& label,
+                                      const std::string& text, const std::string& topic) {
         std::string edited;
         app.ShowMemo(caption, label, text, topic, edited);
     };
     app.AddWindowOnFirstUse<TFrmSmoothing>([&app] {
-        auto dlg = std::make_unique<TFrmSmoothing>(*app.Smoothing, app.MainWidget());
+        auto dlg = std::make_unique<TFrmSmoothing>(app.Smoothing(), app.MainWidget());
         dlg->Prompter = &app.Prompter;
         dlg->FrmMethodMenu = app.Objects.Find<methods::MethodPages>();
         return dlg;

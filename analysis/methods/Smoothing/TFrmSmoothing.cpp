@@ -200,8 +200,9 @@ void TFrmSmoothing::BitBtnRunClick() {
                                                 QStringLiteral("解析データの項目名を入力して下さい。"),
                                                 QString::fromStdString(r.Name));
         if (name && service_.Results)
-            service_.Results->AddGraph(service_.ND, service_.x, service_.y, static_cast<float>(r.B),
-                                       static_cast<float>(r.A), name->toStdString(), r.Unit);
+            service_.Results->OpenItemDialogOn(
+                service_.Results->AddCurve(service_.ND, service_.x, service_.y, static_cast<float>(r.B),
+                                           static_cast<float>(r.A), name->toStdString(), r.Unit));
     });
     service_.x.clear();
     service_.y.clear();

@@ -24,7 +24,7 @@ void Register(velmora::ModuleContext& app) {
         w->Prompter = &app.Prompter;
         w->FrmPeakStat = app.Objects.Find<numerics::WaveMethodChoice>();
         w->WaveEngine = &app.WaveEngine();
-        w->Smoothing = app.Smoothing.get();
+        w->Smoothing = &app.Smoothing();
         w->ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
         if (app.SeriesShown()) w->Initialize();
         return w;

@@ -534,15 +534,15 @@ void TFrmWave::Run() {
         const auto name = coreui::AskResultName(InputQuery, prompter_, std::string("入力ボックス"),
                                                 std::string("軌道流速データの項目名を入力して下さい。"),
                                                 "u_cal(z=" + w.Settings.Edith_vel.Text() + "m)");
-        if (name && AddGraph)
-            AddGraph(w.ND, x, rec.Velocity, 0.0f, static_cast<float>(w.CoefA_Velpres), *name, unit);
+        if (name && AddResult)
+            AddResult(w.ND, x, rec.Velocity, 0.0f, static_cast<float>(w.CoefA_Velpres), *name, unit);
     }
     if (w.Settings.CheckBoxLevel && InputQuery) {
         const auto name = coreui::AskResultName(InputQuery, prompter_, std::string("入力ボックス"),
                                                 std::string("水面変動データの項目名を入力して下さい。"),
                                                 std::string("eta_cal"));
-        if (name && AddGraph)
-            AddGraph(w.ND, x, rec.Elevation, 0.0f, static_cast<float>(w.CoefA_eta), *name, w.etaUnit);
+        if (name && AddResult)
+            AddResult(w.ND, x, rec.Elevation, 0.0f, static_cast<float>(w.CoefA_eta), *name, w.etaUnit);
     }
     done(QDialog::Accepted);
 }

@@ -50,9 +50,11 @@ class TFrmWave : public QDialog, public unitwave::WaveDialog {
     std::function<bool(numerics::TWaveProcessing& method)> ShowPeakMethod; // "流速波形の処理方法"
     // Sets the application title and returns the previous one.
     std::function<std::string(const std::string& title)> SetApplicationTitle;
+    // A result curve given back to the main chart, its item dialog opened on
+    // it (velmora::ResultCurves::AddCurve: x, C0, C1).
     std::function<void(int n, const std::vector<double>& x, const std::vector<double>& y, float C0, float C1,
                        const std::string& name, const std::string& unit)>
-        AddGraph;
+        AddResult;
     // The item-name box; nullopt when declined.
     std::function<std::optional<std::string>(const std::string& caption, const std::string& prompt,
                                              const std::string& value)>

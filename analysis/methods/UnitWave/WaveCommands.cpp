@@ -33,9 +33,11 @@ void ConnectWaveDialog(velmora::ModuleContext& app, TFrmWave& dlg) {
         auto* c = app.Objects.Find<numerics::WaveMethodChoice>();
         return c && c->ShowMethod(m);
     };
-    dlg.AddGraph = [&app](int n, const std::vector<double>& x, const std::vector<double>& y, float C0,
-                          float C1, const std::string& name,
-                          const std::string& unit) { app.Results().AddGraph(n, x, y, C0, C1, name, unit); };
+    dlg.AddResult = [&app](int n, const std::vector<double>& x, const std::vector<double>& y, float C0,
+                           float C1, const std::string& name, const std::string& unit) {
+        velmora::ResultCurves& results = app.Results();
+        results.OpenItemDialogOn(results.AddCurve(n, x, y, C0, C1, name, unit));
+    };
 
     WaveInput& in = dlg.Logic.Input;
     in.StoreData = [&shown](int ich, int i1, int i2, std::vector<double>& dat) {

@@ -13,9 +13,12 @@ void Register(velmora::ModuleContext& app) {
     app.Commands.Add(velmora::MenuCommand({velmora::kMenuAnalysis}, velmora::place::AnalysisVector + 50,
                                           cmd::MeanCmd, "平均値(&M)"));
     // Its window, made the first time the command runs; it reads the shown
-    // series then.
-    app.AddWindowOnFirstUse<TFrmMean>(
-        [&app] { return std::make_unique<TFrmMean>(app.Shown(), app.MainWidget()); });
+    // series then. What it takes of the program: the shown series, where
+    // results go, the prompter and the progress window.
+    app.AddWindowOnFirstUse<TFrmMean>([&app] {
+        return std::make_unique<TFrmMean>(app.Shown(), app.Results(), app.Prompter, app.Progress(),
+                                          app.MainWidget());
+    });
     app.Commands.Plug(cmd::MeanCmd, [&app] {
         TFrmMean& w = app.Objects.Get<TFrmMean>();
         w.Refresh();

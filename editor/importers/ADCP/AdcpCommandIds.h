@@ -6,6 +6,6 @@
 
 namespace adcp::cmd {
 
-inline constexpr core::CommandId ADCP{"ADCP"};
+inline constexpr core::CommandId ConvertAdcpTable{"ConvertAdcpTable"};
 
 } // namespace adcp::cmd

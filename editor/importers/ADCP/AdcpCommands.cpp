@@ -17,14 +17,15 @@ void Register(quillon::ModuleContext& app) {
     auto& form = app.AddWindow(
         "TFrmADCPdata", std::make_unique<TFrmADCPdata>(app.FrmSDFdata, app.Prompter(), app.MainWidget()));
     form.ShowHelp = [&app](const std::string& topic) { app.Help.ShowTopic(topic); };
-    app.Commands.Add(quillon::OpenCommand(
-        {quillon::kMenuConvert, quillon::kMenuInstruments}, quillon::place::InstrumentsOther + 2, cmd::ADCP,
-        "ADCPデータ(&A)", "ADCP data (*.xls;*.xlsx)|*.xls;*xlsx", quillon::TMultiSelect::Single,
-        quillon::TRememberFolder::OpenOnly, quillon::TFolderTiming::BeforeHandler, true));
+    app.Commands.Add(quillon::OpenCommand({quillon::kMenuConvert, quillon::kMenuInstruments},
+                                          quillon::place::InstrumentsOther + 2, cmd::ConvertAdcpTable,
+                                          "ADCPデータ(&A)", "ADCP data (*.xls;*.xlsx)|*.xls;*xlsx",
+                                          quillon::TMultiSelect::Single, quillon::TRememberFolder::OpenOnly,
+                                          quillon::TFolderTiming::BeforeHandler, true));
 
     // The chosen sheet goes into the form's grid, with a label row and
     // column in front and long numbers shortened, then the form takes over.
-    app.Commands.Plug(cmd::ADCP, [&app, &form](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(cmd::ConvertAdcpTable, [&app, &form](quillon::TCommandContext& ctx) {
         if (ctx.Files.empty()) return;
         const std::string& file = ctx.Files.front();
         TFrmExcel& excel = app.Objects.Get<TFrmExcel>();

@@ -6,12 +6,12 @@
 
 namespace alec::cmd {
 
-inline constexpr core::CommandId MDSMkV1{"MDSMkV1"};
-inline constexpr core::CommandId CompactWH{"CompactWH"};
-inline constexpr core::CommandId CompactEMC1{"CompactEMC1"};
-inline constexpr core::CommandId CompactCLWL1{"CompactCLWL1"};
-inline constexpr core::CommandId InfinityWHK1{"InfinityWHK1"};
-inline constexpr core::CommandId InfinityI1{"InfinityI1"};
-inline constexpr core::CommandId InfinityCLWJ1{"InfinityCLWJ1"};
+inline constexpr core::CommandId ConvertMdsMkV{"ConvertMdsMkV"};
+inline constexpr core::CommandId ConvertCompactWH{"ConvertCompactWH"};
+inline constexpr core::CommandId ConvertCompactEM{"ConvertCompactEM"};
+inline constexpr core::CommandId ConvertOtherCompact{"ConvertOtherCompact"};
+inline constexpr core::CommandId ConvertInfinityWH{"ConvertInfinityWH"};
+inline constexpr core::CommandId ConvertInfinityEM{"ConvertInfinityEM"};
+inline constexpr core::CommandId ConvertOtherInfinity{"ConvertOtherInfinity"};
 
 } // namespace alec::cmd

@@ -48,20 +48,20 @@ void Register(quillon::ModuleContext& app) {
     };
     // Compact-WH's header reader runs before the chosen folder is remembered.
     const Command commands[] = {
-        {cmd::MDSMkV1, "超小型メモリ計測器 MDS-MkV(&M)", "MDS-MkV raw files (*.raw)", T::BeforeHandler,
+        {cmd::ConvertMdsMkV, "超小型メモリ計測器 MDS-MkV(&M)", "MDS-MkV raw files (*.raw)", T::BeforeHandler,
          R::MDS5},
-        {cmd::CompactWH, "波高計 Compact-WH(&W)", "Compact WH Raw Files (*.raw)", T::AfterHandler,
+        {cmd::ConvertCompactWH, "波高計 Compact-WH(&W)", "Compact WH Raw Files (*.raw)", T::AfterHandler,
          R::CompactWH},
-        {cmd::CompactEMC1, "流速計 Compact-EM(&C)", "Compact EM raw files (*.raw)", T::BeforeHandler,
+        {cmd::ConvertCompactEM, "流速計 Compact-EM(&C)", "Compact EM raw files (*.raw)", T::BeforeHandler,
          R::CompactEM},
-        {cmd::CompactCLWL1, "その他のCompact機器(&L)", "Compact-CLW raw data files (*.raw)", T::BeforeHandler,
-         R::MDS5},
-        {cmd::InfinityWHK1, "波高計 Infinity-WH(&K)", "Infinity-WH Raw Files (*.raw)", T::BeforeHandler,
+        {cmd::ConvertOtherCompact, "その他のCompact機器(&L)", "Compact-CLW raw data files (*.raw)",
+         T::BeforeHandler, R::MDS5},
+        {cmd::ConvertInfinityWH, "波高計 Infinity-WH(&K)", "Infinity-WH Raw Files (*.raw)", T::BeforeHandler,
          R::InfinityWH},
-        {cmd::InfinityI1, "流速計 Infinity-EM(&I)", "Infinity-EM raw files (*.raw)", T::BeforeHandler,
+        {cmd::ConvertInfinityEM, "流速計 Infinity-EM(&I)", "Infinity-EM raw files (*.raw)", T::BeforeHandler,
          R::InfinityEM},
-        {cmd::InfinityCLWJ1, "その他のInfinity機器とDEFI 機器(&J)", "Infinity-CLW raw data files (*.raw)",
-         T::BeforeHandler, R::InfinityInst},
+        {cmd::ConvertOtherInfinity, "その他のInfinity機器とDEFI 機器(&J)",
+         "Infinity-CLW raw data files (*.raw)", T::BeforeHandler, R::InfinityInst},
     };
     int place = 0;
     for (const Command& c : commands)

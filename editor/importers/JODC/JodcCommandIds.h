@@ -6,6 +6,6 @@
 
 namespace jodc::cmd {
 
-inline constexpr core::CommandId C4{"C4"};
+inline constexpr core::CommandId ConvertJodcCurrentMeter{"ConvertJodcCurrentMeter"};
 
 } // namespace jodc::cmd

@@ -21,10 +21,10 @@ void Register(quillon::ModuleContext& app) {
     };
     f.ShowHelp = [&app](const std::string& topic) { app.Help.ShowTopic(topic); };
     app.Commands.Add(quillon::OpenCommand(
-        {quillon::kMenuConvert, quillon::kMenuStations, quillon::kMenuJODC}, 2, cmd::C4, "流速計データ(&C)",
-        "JODC流速計データファイル(*.txt)|*.txt", quillon::TMultiSelect::Multi,
+        {quillon::kMenuConvert, quillon::kMenuStations, quillon::kMenuJODC}, 2, cmd::ConvertJodcCurrentMeter,
+        "流速計データ(&C)", "JODC流速計データファイル(*.txt)|*.txt", quillon::TMultiSelect::Multi,
         quillon::TRememberFolder::OpenOnly, quillon::TFolderTiming::BeforeHandler, true));
-    app.Commands.Plug(cmd::C4, [&f](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(cmd::ConvertJodcCurrentMeter, [&f](quillon::TCommandContext& ctx) {
         if (!ctx.Files.empty()) f.LoadJODCdata(0, ctx.Files);
     });
 }

@@ -6,6 +6,6 @@
 
 namespace kyowas::cmd {
 
-inline constexpr core::CommandId DL2{"DL2"};
+inline constexpr core::CommandId ConvertKyowaDL2{"ConvertKyowaDL2"};
 
 } // namespace kyowas::cmd

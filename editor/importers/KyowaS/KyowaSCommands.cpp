@@ -12,10 +12,10 @@ void Register(quillon::ModuleContext& app) {
     f.SetDeclinationSource([&app] { return app.Site().Declination(); });
     f.ShowStatus = [&app](const QString& text) { app.ShowStatus(text.toStdString()); };
     app.Commands.Add(quillon::OpenCommand({quillon::kMenuConvert, quillon::kMenuInstruments},
-                                          quillon::place::InstrumentsOther + 1, cmd::DL2,
+                                          quillon::place::InstrumentsOther + 1, cmd::ConvertKyowaDL2,
                                           "DL-2, 協和商工(&K)", "DL-2 text files (*.txt)|*.txt",
                                           quillon::TMultiSelect::Single, quillon::TRememberFolder::None));
-    app.Commands.Plug(cmd::DL2, [&f](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(cmd::ConvertKyowaDL2, [&f](quillon::TCommandContext& ctx) {
         if (!ctx.Files.empty()) f.LoadHeader(ctx.Files.front());
     });
 }

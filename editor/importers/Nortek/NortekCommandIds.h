@@ -6,7 +6,7 @@
 
 namespace nortek::cmd {
 
-inline constexpr core::CommandId VectorV2{"VectorV2"};
-inline constexpr core::CommandId VectrinoL1{"VectrinoL1"};
+inline constexpr core::CommandId ConvertNortekVector{"ConvertNortekVector"};
+inline constexpr core::CommandId ConvertNortekVectrino{"ConvertNortekVectrino"};
 
 } // namespace nortek::cmd

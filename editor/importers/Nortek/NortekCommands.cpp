@@ -15,17 +15,17 @@ void Register(quillon::ModuleContext& app) {
     const std::vector<std::string> menu{quillon::kMenuConvert, quillon::kMenuInstruments,
                                         quillon::kMenuNortek};
     app.Commands.Add(quillon::OpenCommand(
-        menu, 1, cmd::VectorV2, "Vector(&V)", "Vector/Norteck header files (*.hdr)|*.HDR",
+        menu, 1, cmd::ConvertNortekVector, "Vector(&V)", "Vector/Norteck header files (*.hdr)|*.HDR",
         quillon::TMultiSelect::Single, quillon::TRememberFolder::OpenAndSave));
-    app.Commands.Add(quillon::OpenCommand(menu, 2, cmd::VectrinoL1, "Vectrino(&L)",
+    app.Commands.Add(quillon::OpenCommand(menu, 2, cmd::ConvertNortekVectrino, "Vectrino(&L)",
                                           "Vectrino/Norteck header files (*.hdr)|*.HDR",
                                           quillon::TMultiSelect::Multi, quillon::TRememberFolder::OpenAndSave,
                                           quillon::TFolderTiming::ByHandler));
-    app.Commands.Plug(cmd::VectorV2, [&f](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(cmd::ConvertNortekVector, [&f](quillon::TCommandContext& ctx) {
         if (!ctx.Files.empty()) f.VectorLoadHeader(ctx.Files.front());
     });
     // Each chosen file in turn, until one is not closed with OK.
-    app.Commands.Plug(cmd::VectrinoL1, [&f](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(cmd::ConvertNortekVectrino, [&f](quillon::TCommandContext& ctx) {
         for (const auto& file : ctx.Files) {
             if (ctx.RememberFolder) ctx.RememberFolder(file);
             if (!f.VectrinoLoadHeader(file)) break;

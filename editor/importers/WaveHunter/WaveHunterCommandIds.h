@@ -6,6 +6,6 @@
 
 namespace wavehunter::cmd {
 
-inline constexpr core::CommandId WavehunterW1{"WavehunterW1"};
+inline constexpr core::CommandId ConvertWaveHunter{"ConvertWaveHunter"};
 
 } // namespace wavehunter::cmd

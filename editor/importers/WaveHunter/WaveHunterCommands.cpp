@@ -16,10 +16,10 @@ void Register(quillon::ModuleContext& app) {
     };
     app.Commands.Add(quillon::OpenCommand(
         {quillon::kMenuConvert, quillon::kMenuInstruments}, quillon::place::InstrumentsFirst + 1,
-        cmd::WavehunterW1, "Wave Hunter, アイオーテクニック(&W)",
+        cmd::ConvertWaveHunter, "Wave Hunter, アイオーテクニック(&W)",
         "ウェーブハンターマスターファイル(*m.h10,*m.k10,*m.k02,WH*.H00)|*m.h10;*m.k10;*m.k02;WH*.H00",
         quillon::TMultiSelect::Single, quillon::TRememberFolder::OpenOnly));
-    app.Commands.Plug(cmd::WavehunterW1, [&f](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(cmd::ConvertWaveHunter, [&f](quillon::TCommandContext& ctx) {
         if (!ctx.Files.empty()) f.LoadHeader(ctx.Files.front());
     });
     app.DropRoutes.WaveHunterLoadHeader = [&f](const std::string& file) { f.LoadHeader(file); };

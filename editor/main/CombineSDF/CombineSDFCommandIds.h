@@ -6,6 +6,6 @@
 
 namespace combinesdf::cmd {
 
-inline constexpr core::CommandId CombineSDF{"CombineSDF"};
+inline constexpr core::CommandId MergeChannels{"MergeChannels"};
 
 } // namespace combinesdf::cmd

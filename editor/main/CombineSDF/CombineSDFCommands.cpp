@@ -11,10 +11,11 @@ void Register(quillon::ModuleContext& app) {
                             std::make_unique<TFrmCombineSDF>(app.FrmSDFdata, app.Prompter(),
                                                              app.ToolDialogs(), app.Help, app.MainWidget()));
     // Only the output dialog's filters: the merging dialog opens its own files.
-    quillon::TEditorCommand& c = app.Commands.Add(quillon::MenuCommand(
-        {quillon::kMenuFile}, quillon::place::FileSeries + 1, cmd::CombineSDF, "時系列ファイルの併合(&M)"));
+    quillon::TEditorCommand& c =
+        app.Commands.Add(quillon::MenuCommand({quillon::kMenuFile}, quillon::place::FileSeries + 1,
+                                              cmd::MergeChannels, "時系列ファイルの併合(&M)"));
     c.SaveFilter = "SDF files (*.sdf)|*.sdf|TSD files (*.tsd)|*.tsd";
-    app.Commands.Plug(cmd::CombineSDF, [&f](quillon::TCommandContext&) { f.Initial(); });
+    app.Commands.Plug(cmd::MergeChannels, [&f](quillon::TCommandContext&) { f.Initial(); });
 }
 
 } // namespace combinesdf

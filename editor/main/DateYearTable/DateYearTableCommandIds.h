@@ -6,8 +6,8 @@
 
 namespace dateyeartable::cmd {
 
-inline constexpr core::CommandId Y1{"Y1"};
-inline constexpr core::CommandId T1{"T1"};
-inline constexpr core::CommandId TableinDateYear{"TableinDateYear"};
+inline constexpr core::CommandId ConvertYearDayTable{"ConvertYearDayTable"};
+inline constexpr core::CommandId ConvertYearTenDayTable{"ConvertYearTenDayTable"};
+inline constexpr core::CommandId ConvertMonthDayTable{"ConvertMonthDayTable"};
 
 } // namespace dateyeartable::cmd

@@ -23,11 +23,11 @@ void Register(quillon::ModuleContext& app) {
         quillon::TPeriod period;
     };
     const Table tables[] = {
-        {cmd::Y1, "年別月日別表データ(&Y)",
+        {cmd::ConvertYearDayTable, "年別月日別表データ(&Y)",
          "年別月日別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx", quillon::TPeriod::YearDay},
-        {cmd::T1, "年別旬別表データ(&T)", "年別旬別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx",
-         quillon::TPeriod::TenDay},
-        {cmd::TableinDateYear, "月別日別表データ(&D)",
+        {cmd::ConvertYearTenDayTable, "年別旬別表データ(&T)",
+         "年別旬別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx", quillon::TPeriod::TenDay},
+        {cmd::ConvertMonthDayTable, "月別日別表データ(&D)",
          "月別日別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx", quillon::TPeriod::OneDay}};
     int place = 0;
     for (const Table& t : tables) {

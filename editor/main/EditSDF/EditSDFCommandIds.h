@@ -7,9 +7,9 @@
 
 namespace editsdf::cmd {
 
-inline constexpr core::CommandId SDFH1{"SDFH1"};
-inline constexpr core::CommandId SDFE2{"SDFE2"};
-inline constexpr core::CommandId ADDCDRF1{"ADDCDRF1"};
-inline constexpr core::CommandId SDFTSDT1{"SDFTSDT1"};
+inline constexpr core::CommandId SdfHeaderInfo{"SdfHeaderInfo"};
+inline constexpr core::CommandId EditSdf{"EditSdf"};
+inline constexpr core::CommandId ConvertAddcDrf{"ConvertAddcDrf"};
+inline constexpr core::CommandId ConvertSdfToTsd{"ConvertSdfToTsd"};
 
 } // namespace editsdf::cmd

@@ -45,16 +45,16 @@ void Register(quillon::ModuleContext& app) {
 
     // They set up the open dialog themselves.
     using quillon::MenuCommand;
-    app.Commands.Add(MenuCommand({quillon::kMenuFile}, quillon::place::FileSDF + 1, cmd::SDFH1,
+    app.Commands.Add(MenuCommand({quillon::kMenuFile}, quillon::place::FileSDF + 1, cmd::SdfHeaderInfo,
                                  "SDFファイルのヘッダー情報(&H)"));
-    app.Commands.Add(
-        MenuCommand({quillon::kMenuFile}, quillon::place::FileSDF + 2, cmd::SDFE2, "SDFファイルの編集(&E)"));
-    app.Commands.Add(MenuCommand({quillon::kMenuConvert}, quillon::place::ConvertSDF + 1, cmd::ADDCDRF1,
+    app.Commands.Add(MenuCommand({quillon::kMenuFile}, quillon::place::FileSDF + 2, cmd::EditSdf,
+                                 "SDFファイルの編集(&E)"));
+    app.Commands.Add(MenuCommand({quillon::kMenuConvert}, quillon::place::ConvertSDF + 1, cmd::ConvertAddcDrf,
                                  "ADDC/DRF/TSDからSDFへの変換(&A)"));
-    app.Commands.Add(MenuCommand({quillon::kMenuConvert}, quillon::place::ConvertSDF + 2, cmd::SDFTSDT1,
-                                 "SDFからTSDへの変換(&T)"));
+    app.Commands.Add(MenuCommand({quillon::kMenuConvert}, quillon::place::ConvertSDF + 2,
+                                 cmd::ConvertSdfToTsd, "SDFからTSDへの変換(&T)"));
 
-    app.Commands.Plug(cmd::SDFH1, [&app](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(cmd::SdfHeaderInfo, [&app](quillon::TCommandContext& ctx) {
         std::vector<std::string> files;
         if (!ChooseSources(app, ctx.Dialogs, "sdfファイル(*.sdf)|*.sdf", true, files)) return;
         QLabel* panel = app.Objects.Get<TFrmSDFdata>().StatusPanel1;
@@ -67,7 +67,7 @@ void Register(quillon::ModuleContext& app) {
         ctx.Dialogs.InitialDir = core::ExtractFileDir(files.back());
     });
 
-    app.Commands.Plug(cmd::SDFE2, [&app, &editor](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(cmd::EditSdf, [&app, &editor](quillon::TCommandContext& ctx) {
         std::vector<std::string> files;
         if (!ChooseSources(app, ctx.Dialogs, "SDF/TSD files (*.sdf;*.tsd)|*.sdf;*.tsd", true, files)) return;
         binfiles::EditFiles(files, [&ed = editor](const std::string& file, int id, int count) {
@@ -79,7 +79,7 @@ void Register(quillon::ModuleContext& app) {
         ctx.Dialogs.InitialDir = core::ExtractFileDir(files.front());
     });
 
-    app.Commands.Plug(cmd::ADDCDRF1, [&app](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(cmd::ConvertAddcDrf, [&app](quillon::TCommandContext& ctx) {
         std::vector<std::string> files;
         if (!ChooseSources(
                 app, ctx.Dialogs,
@@ -90,7 +90,7 @@ void Register(quillon::ModuleContext& app) {
         ctx.Dialogs.InitialDir = core::ExtractFileDir(files.back());
     });
 
-    app.Commands.Plug(cmd::SDFTSDT1, [&app](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(cmd::ConvertSdfToTsd, [&app](quillon::TCommandContext& ctx) {
         std::vector<std::string> files;
         // Multiple selection as the previous command left it; the first file is used.
         if (!ChooseSources(app, ctx.Dialogs, "sdfファイル(*.sdf)|*.sdf", false, files)) return;

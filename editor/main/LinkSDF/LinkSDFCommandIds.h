@@ -6,6 +6,6 @@
 
 namespace linksdf::cmd {
 
-inline constexpr core::CommandId Link{"Link"};
+inline constexpr core::CommandId JoinFiles{"JoinFiles"};
 
 } // namespace linksdf::cmd

@@ -7,10 +7,10 @@
 
 namespace servicedata::cmd {
 
-inline constexpr core::CommandId MeteoroData{"MeteoroData"};
-inline constexpr core::CommandId MATide{"MATide"};
-inline constexpr core::CommandId C2{"C2"};
-inline constexpr core::CommandId PortData{"PortData"};
-inline constexpr core::CommandId FishingPort1{"FishingPort1"};
+inline constexpr core::CommandId ConvertJmaWeather{"ConvertJmaWeather"};
+inline constexpr core::CommandId ConvertJmaTide{"ConvertJmaTide"};
+inline constexpr core::CommandId ConvertJodcCoastalWeather{"ConvertJodcCoastalWeather"};
+inline constexpr core::CommandId ConvertNowphas{"ConvertNowphas"};
+inline constexpr core::CommandId ConvertFishingPort{"ConvertFishingPort"};
 
 } // namespace servicedata::cmd

@@ -59,27 +59,27 @@ void Register(quillon::ModuleContext& app) {
     const std::vector<std::string> jma{quillon::kMenuConvert, quillon::kMenuStations, quillon::kMenuJMA};
     const std::vector<std::string> jodc{quillon::kMenuConvert, quillon::kMenuStations, quillon::kMenuJODC};
     const char* const anyFile = "すべてのファイル(*.*)|*.*";
-    app.Commands.Add(OpenCommand(jma, 1, cmd::MeteoroData, "気象観測データ(&M)", anyFile, M::Multi,
+    app.Commands.Add(OpenCommand(jma, 1, cmd::ConvertJmaWeather, "気象観測データ(&M)", anyFile, M::Multi,
                                  F::OpenAndSave, T::AfterHandler));
-    app.Commands.Add(OpenCommand(jma, 2, cmd::MATide, "潮位観測データ(&T)", anyFile, M::Multi, F::OpenAndSave,
-                                 T::AfterHandler));
-    app.Commands.Add(OpenCommand(jodc, 1, cmd::C2, "沿岸海上気象データ(&C)",
+    app.Commands.Add(OpenCommand(jma, 2, cmd::ConvertJmaTide, "潮位観測データ(&T)", anyFile, M::Multi,
+                                 F::OpenAndSave, T::AfterHandler));
+    app.Commands.Add(OpenCommand(jodc, 1, cmd::ConvertJodcCoastalWeather, "沿岸海上気象データ(&C)",
                                  "沿岸海上気象データ(*.txt)|*.txt|すべてのファイル(*.*)|*.*", M::Multi,
                                  F::None));
     app.Commands.Add(
-        OpenCommand(stations, quillon::place::StationsFiles + 1, cmd::PortData, "ナウファスデータ(&P)",
+        OpenCommand(stations, quillon::place::StationsFiles + 1, cmd::ConvertNowphas, "ナウファスデータ(&P)",
                     "ナウファスデータ(*.txt)|*.txt|すべてのファイル(*.*)|*.*", M::Multi, F::OpenOnly));
-    app.Commands.Add(OpenCommand(stations, quillon::place::StationsFiles + 2, cmd::FishingPort1,
+    app.Commands.Add(OpenCommand(stations, quillon::place::StationsFiles + 2, cmd::ConvertFishingPort,
                                  "漁港波浪データベース(&F)", "カンマ区切りデータファイル(*.csv)|*.csv",
                                  M::Multi, F::None));
 
     auto ctx = MakeContext(app);
-    PlugWholeSeries(app, cmd::MeteoroData, &servicedata::ConvertJMAWeatherData, ctx, true);
-    PlugWholeSeries(app, cmd::MATide, &servicedata::ConvertJMATideData, ctx, true);
-    PlugWholeSeries(app, cmd::C2, &servicedata::ConvertJODCCoastalWeather, ctx, false);
-    PlugWholeSeries(app, cmd::FishingPort1, &servicedata::ConvertFishingPortWaveData, ctx, true);
+    PlugWholeSeries(app, cmd::ConvertJmaWeather, &servicedata::ConvertJMAWeatherData, ctx, true);
+    PlugWholeSeries(app, cmd::ConvertJmaTide, &servicedata::ConvertJMATideData, ctx, true);
+    PlugWholeSeries(app, cmd::ConvertJodcCoastalWeather, &servicedata::ConvertJODCCoastalWeather, ctx, false);
+    PlugWholeSeries(app, cmd::ConvertFishingPort, &servicedata::ConvertFishingPortWaveData, ctx, true);
 
-    app.Commands.Plug(cmd::PortData, [&app, ctx](quillon::TCommandContext& cmd) {
+    app.Commands.Plug(cmd::ConvertNowphas, [&app, ctx](quillon::TCommandContext& cmd) {
         TForm1& form = *app.Form1;
         servicedata::TNowphasBatch batch;
         batch.SetStatus = [&form](const std::string& text) {

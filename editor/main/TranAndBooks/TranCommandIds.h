@@ -7,7 +7,7 @@
 
 namespace tranbooks::cmd {
 
-inline constexpr core::CommandId sdfExcelX1{"sdfExcelX1"};
-inline constexpr core::CommandId CADMASSURFC1{"CADMASSURFC1"};
+inline constexpr core::CommandId ConvertSdfToExcel{"ConvertSdfToExcel"};
+inline constexpr core::CommandId ConvertCadmasSurf{"ConvertCadmasSurf"};
 
 } // namespace tranbooks::cmd

@@ -15,10 +15,10 @@ namespace tranbooks {
 void Register(quillon::ModuleContext& app) {
     // Both set up the open dialog themselves.
     app.Commands.Add(quillon::MenuCommand({quillon::kMenuConvert}, quillon::place::ConvertSDF + 3,
-                                          cmd::sdfExcelX1, "SDFからExcelファイルへの変換(&X)"));
-    app.Commands.Add(quillon::MenuCommand({quillon::kMenuConvert, quillon::kMenuModels}, 1, cmd::CADMASSURFC1,
-                                          "CADMAS-SURF(&C)"));
-    app.Commands.Plug(cmd::CADMASSURFC1, [&app](quillon::TCommandContext& ctx) {
+                                          cmd::ConvertSdfToExcel, "SDFからExcelファイルへの変換(&X)"));
+    app.Commands.Add(quillon::MenuCommand({quillon::kMenuConvert, quillon::kMenuModels}, 1,
+                                          cmd::ConvertCadmasSurf, "CADMAS-SURF(&C)"));
+    app.Commands.Plug(cmd::ConvertCadmasSurf, [&app](quillon::TCommandContext& ctx) {
         // Multiple selection as the previous command left it; the first file is used.
         ctx.Dialogs.Filter = "CADMAS-SURF計算結果時系列データ(*.tran)|*.tran";
         ctx.Dialogs.FileName = "data.tran";
@@ -30,7 +30,7 @@ void Register(quillon::ModuleContext& app) {
 
     // The ".xls"-as-.xlsx notice is given once in the program's life.
     auto notice = std::make_shared<workbook::XlsNotice>();
-    app.Commands.Plug(cmd::sdfExcelX1, [&app, notice](quillon::TCommandContext& ctx) {
+    app.Commands.Plug(cmd::ConvertSdfToExcel, [&app, notice](quillon::TCommandContext& ctx) {
         const int units = app.FrmSDFdata.Prompt().MessageDlg(
             tranbooks::kMsgUnitsQuestion, core::MsgType::Confirmation, core::Buttons::YesNoCancel);
         if (units != core::mrYes && units != core::mrNo) return;

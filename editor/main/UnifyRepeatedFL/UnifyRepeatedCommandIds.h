@@ -6,6 +6,6 @@
 
 namespace unify::cmd {
 
-inline constexpr core::CommandId N11{"N11"};
+inline constexpr core::CommandId PairRepeated{"PairRepeated"};
 
 } // namespace unify::cmd

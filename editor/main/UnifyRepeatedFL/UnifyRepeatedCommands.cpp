@@ -11,9 +11,10 @@ void Register(quillon::ModuleContext& app) {
         app.AddWindow("TFrmUnifyRepeatedFL",
                       std::make_unique<TFrmUnifyRepeatedFL>(app.FrmSDFdata, app.Prompter(), app.ToolDialogs(),
                                                             app.Help, app.MainWidget()));
-    app.Commands.Add(quillon::MenuCommand({quillon::kMenuTools}, quillon::place::ToolsFiles + 1, cmd::N11,
+    app.Commands.Add(quillon::MenuCommand({quillon::kMenuTools}, quillon::place::ToolsFiles + 1,
+                                          cmd::PairRepeated,
                                           "参照データの位相に基づく再計測ファイルの併合(&M)"));
-    app.Commands.Plug(cmd::N11, [&f](quillon::TCommandContext&) { f.exec(); });
+    app.Commands.Plug(cmd::PairRepeated, [&f](quillon::TCommandContext&) { f.exec(); });
 }
 
 } // namespace unify

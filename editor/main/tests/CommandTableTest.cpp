@@ -46,30 +46,41 @@ TEST(CommandTable, HoldsEveryMenuCommandOnceAndNoneIsPlugged) {
         EXPECT_FALSE(c.Handler) << c.Id;
         EXPECT_FALSE(c.Menu.empty()) << c.Id;
     }
-    EXPECT_EQ(ids.size(), 49u);
-    for (const char* id : {"SDFH1", "Link", "MeteoroData", "C4", "T2", "Y1", "CADMASSURFC1", "WavehunterW1",
-                           "InfinityCLWJ1", "VectrinoL1", "ADCP", "ADCPA1", "N11", "L1", "Contents1", "H1"})
+    for (const char* id : {"SdfHeaderInfo", "JoinFiles", "ConvertJmaWeather", "ConvertJodcCurrentMeter",
+                           "ConvertTimedCsv", "ConvertYearDayTable", "ConvertCadmasSurf", "ConvertWaveHunter",
+                           "ConvertOtherInfinity", "ConvertNortekVectrino", "ConvertAdcpTable",
+                           "ConvertRdiAdcp", "PairRepeated", "SiteList", "HelpContents", "HelpHistory"})
         EXPECT_NE(t.Find(id), nullptr) << id;
-    EXPECT_EQ(t.Find("C4")->Caption, "流速計データ(&C)");
-    EXPECT_EQ(t.Find("P2")->HelpTopic, "Menu_Information");
-    EXPECT_THROW(t.Plug("Nope", [](TCommandContext&) {}), core::RangeError);
+    EXPECT_EQ(t.Find("ConvertJodcCurrentMeter")->Caption, "流速計データ(&C)");
+    EXPECT_EQ(t.Find("HelpSites")->HelpTopic, "Menu_Information");
+    EXPECT_THROW(t.Plug(core::CommandId{"Nope"}, [](TCommandContext&) {}), core::RangeError);
+}
+
+// Every row of the started program has its handler, but those kept in
+// place for a module this build does not have; no count to keep up.
+TEST(CommandTable, EveryCommandIsPluggedByItsModule) {
+    const TCommandTable t = quillontest::StartedProgramCommands();
+    ASSERT_FALSE(t.Commands().empty());
+    for (const auto& c : t.Commands())
+        EXPECT_EQ(static_cast<bool>(c.Handler), c.Enabling != TEditorEnabling::Never) << c.Id;
 }
 
 TEST(CommandTable, PluggingEnablesExceptTheRDInstrumentsSubmenu) {
     TCommandTable t = ProgramTable();
-    EXPECT_FALSE(t.Enabled("DL2"));
-    t.Plug("DL2", [](TCommandContext&) {});
-    EXPECT_TRUE(t.Enabled("DL2"));
-    t.Plug("ADCPA1", [](TCommandContext&) {});
-    EXPECT_FALSE(t.Enabled("ADCPA1"));
+    EXPECT_FALSE(t.Enabled("ConvertKyowaDL2"));
+    t.Plug(core::CommandId{"ConvertKyowaDL2"}, [](TCommandContext&) {});
+    EXPECT_TRUE(t.Enabled("ConvertKyowaDL2"));
+    t.Plug(core::CommandId{"ConvertRdiAdcp"}, [](TCommandContext&) {});
+    EXPECT_FALSE(t.Enabled("ConvertRdiAdcp"));
 }
 
 TEST(RunCommand, SetsTheDialogRemembersTheFolderAndCallsTheHandler) {
     TCommandTable t = ProgramTable();
     std::vector<std::string> got;
     auto record = [&](TCommandContext& ctx) { got = ctx.Files; };
-    for (const char* id : {"MDSMkV1", "C4", "C2", "T2"})
-        t.Plug(id, record);
+    for (const char* id :
+         {"ConvertMdsMkV", "ConvertJodcCurrentMeter", "ConvertJodcCoastalWeather", "ConvertTimedCsv"})
+        t.Plug(core::CommandId{id}, record);
     TDialogState d;
     d.FileName = "/old/file.txt";
     d.InitialDir = "/old";
@@ -77,7 +88,7 @@ TEST(RunCommand, SetsTheDialogRemembersTheFolderAndCallsTheHandler) {
     FakeDialog dlg;
 
     dlg.answer = {"/in/x.RAW"};
-    ASSERT_TRUE(RunCommand(*t.Find("MDSMkV1"), d, dlg.Chooser()));
+    ASSERT_TRUE(RunCommand(*t.Find("ConvertMdsMkV"), d, dlg.Chooser()));
     EXPECT_EQ(dlg.shown.back().Filter, "MDS-MkV raw files (*.raw)|*.RAW");
     EXPECT_FALSE(dlg.shown.back().MultiSelect);
     EXPECT_EQ(dlg.shown.back().FileName, ""); // cleared before the dialog
@@ -85,30 +96,30 @@ TEST(RunCommand, SetsTheDialogRemembersTheFolderAndCallsTheHandler) {
     EXPECT_EQ(d.InitialDir, "/in"); // both dialogs
     EXPECT_EQ(d.SaveInitialDir, "/in");
 
-    // C4 keeps the file name, selects several, remembers the open folder only.
+    // The current-meter command keeps the file name, selects several, remembers the open folder only.
     d.FileName = "/in/keep.txt";
     dlg.answer = {"/jodc/a.txt", "/jodc/b.txt"};
-    ASSERT_TRUE(RunCommand(*t.Find("C4"), d, dlg.Chooser()));
+    ASSERT_TRUE(RunCommand(*t.Find("ConvertJodcCurrentMeter"), d, dlg.Chooser()));
     EXPECT_EQ(dlg.shown.back().FileName, "/in/keep.txt");
     EXPECT_TRUE(dlg.shown.back().MultiSelect);
     EXPECT_EQ(got.size(), 2u);
     EXPECT_EQ(d.InitialDir, "/jodc");
     EXPECT_EQ(d.SaveInitialDir, "/in");
 
-    // C2 remembers no folder.
+    // The coastal-weather command remembers no folder.
     dlg.answer = {"/coast/c.txt"};
-    ASSERT_TRUE(RunCommand(*t.Find("C2"), d, dlg.Chooser()));
+    ASSERT_TRUE(RunCommand(*t.Find("ConvertJodcCoastalWeather"), d, dlg.Chooser()));
     EXPECT_EQ(d.InitialDir, "/jodc");
 
     // Cancel ends the command quietly.
     got.clear();
     dlg.cancel = true;
-    EXPECT_FALSE(RunCommand(*t.Find("T2"), d, dlg.Chooser()));
+    EXPECT_FALSE(RunCommand(*t.Find("ConvertTimedCsv"), d, dlg.Chooser()));
     EXPECT_TRUE(got.empty());
     EXPECT_EQ(d.InitialDir, "/jodc");
     // An unplugged command shows no dialog.
     const auto before = dlg.shown.size();
-    EXPECT_FALSE(RunCommand(*t.Find("DL2"), d, dlg.Chooser()));
+    EXPECT_FALSE(RunCommand(*t.Find("ConvertKyowaDL2"), d, dlg.Chooser()));
     EXPECT_EQ(dlg.shown.size(), before);
 }
 
@@ -117,9 +128,11 @@ TEST(RunCommand, FolderTimingBeforeAfterAndPerFile) {
     TDialogState d;
     d.InitialDir = "/start";
     std::vector<std::string> seen;
-    t.Plug("MDSMkV1", [&](TCommandContext& ctx) { seen.push_back(ctx.Dialogs.InitialDir); });
-    t.Plug("CompactWH", [&](TCommandContext& ctx) { seen.push_back(ctx.Dialogs.InitialDir); });
-    t.Plug("VectrinoL1", [&](TCommandContext& ctx) {
+    t.Plug(core::CommandId{"ConvertMdsMkV"},
+           [&](TCommandContext& ctx) { seen.push_back(ctx.Dialogs.InitialDir); });
+    t.Plug(core::CommandId{"ConvertCompactWH"},
+           [&](TCommandContext& ctx) { seen.push_back(ctx.Dialogs.InitialDir); });
+    t.Plug(core::CommandId{"ConvertNortekVectrino"}, [&](TCommandContext& ctx) {
         for (const auto& f : ctx.Files) {
             ctx.RememberFolder(f);
             seen.push_back(ctx.Dialogs.InitialDir);
@@ -128,12 +141,12 @@ TEST(RunCommand, FolderTimingBeforeAfterAndPerFile) {
     });
     FakeDialog dlg;
     dlg.answer = {"/a/x.raw"};
-    RunCommand(*t.Find("MDSMkV1"), d, dlg.Chooser());
+    RunCommand(*t.Find("ConvertMdsMkV"), d, dlg.Chooser());
     dlg.answer = {"/b/x.raw"};
-    RunCommand(*t.Find("CompactWH"), d, dlg.Chooser());
+    RunCommand(*t.Find("ConvertCompactWH"), d, dlg.Chooser());
     EXPECT_EQ(d.InitialDir, "/b");
     dlg.answer = {"/c/1.hdr", "/d/stop.hdr", "/e/3.hdr"};
-    RunCommand(*t.Find("VectrinoL1"), d, dlg.Chooser());
+    RunCommand(*t.Find("ConvertNortekVectrino"), d, dlg.Chooser());
     EXPECT_EQ(seen, (std::vector<std::string>{"/a", "/a", "/c", "/d"}));
     EXPECT_EQ(d.InitialDir, "/d");
     EXPECT_EQ(d.SaveInitialDir, "/d");
@@ -142,10 +155,10 @@ TEST(RunCommand, FolderTimingBeforeAfterAndPerFile) {
 TEST(RunCommand, CombineSetsTheFiltersWithoutADialog) {
     TCommandTable t = ProgramTable();
     bool ran = false;
-    t.Plug("CombineSDF", [&](TCommandContext& ctx) { ran = ctx.Files.empty(); });
+    t.Plug(core::CommandId{"MergeChannels"}, [&](TCommandContext& ctx) { ran = ctx.Files.empty(); });
     TDialogState d;
     FakeDialog dlg;
-    ASSERT_TRUE(RunCommand(*t.Find("CombineSDF"), d, dlg.Chooser()));
+    ASSERT_TRUE(RunCommand(*t.Find("MergeChannels"), d, dlg.Chooser()));
     EXPECT_TRUE(ran);
     EXPECT_TRUE(dlg.shown.empty());
     EXPECT_EQ(d.SaveFilter, "SDF files (*.sdf)|*.sdf|TSD files (*.tsd)|*.tsd");
@@ -165,9 +178,10 @@ TEST(CommandTable, AModulesCommandTakesItsPlaceAndIsRefusedTwiceOrOutsideTheMenu
     for (const TEditorCommand& c : t.Commands())
         order.push_back(c.Id);
     // Between the file menu's exit and the RD Instruments item, the help menu last.
-    const std::vector<std::string> expected{"Exit1", "First", "Nested", "Second", "ADCPA1", "Contents1"};
+    const std::vector<std::string> expected{"Exit",   "First",          "Nested",
+                                            "Second", "ConvertRdiAdcp", "HelpContents"};
     EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 6), expected);
-    EXPECT_EQ(order.back(), "H1");
+    EXPECT_EQ(order.back(), "HelpHistory");
     EXPECT_EQ(t.Find("First")->Filter, "F|*.f");
     EXPECT_EQ(t.Find("First")->Folder, TRememberFolder::OpenOnly);
     EXPECT_FALSE(t.Find("First")->Handler);
@@ -184,8 +198,10 @@ TEST(CommandTable, TheMainWindowKeepsItsOwnCommandsAndTheLayoutOnly) {
     std::vector<std::string> ids;
     for (const TEditorCommand& c : t.Commands())
         ids.push_back(c.Id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"Exit1", "ADCPA1", "Contents1", "Q1", "V2", "F1", "SDFS1", "D1",
-                                             "T3", "I2", "T5", "P2", "V1", "H1"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"Exit", "ConvertRdiAdcp", "HelpContents", "HelpAboutProgram",
+                                             "HelpWhatElse", "HelpDragAndDrop", "HelpSdfEditing",
+                                             "HelpConversion", "HelpTables", "HelpInstruments", "HelpTools",
+                                             "HelpSites", "AboutBox", "HelpHistory"}));
     // Every menu of the layout is found below its parent.
     for (const TEditorMenu& m : t.Menus()) {
         if (m.Path.size() < 2) continue;

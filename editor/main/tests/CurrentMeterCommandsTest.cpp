@@ -130,7 +130,7 @@ TEST_F(CurrentMeterCommands, JodcFilesConvertInAutoModeWithANewIndex) {
         form.CheckBoxAutoMode->setChecked(true);
         QTest::mouseClick(form.Button1, Qt::LeftButton);
     });
-    Trigger("C4", {a, b});
+    Trigger("ConvertJodcCurrentMeter", {a, b});
     ASSERT_TRUE(shown);
     EXPECT_FALSE(form.isVisible()); // closed with OK: no errors
     EXPECT_EQ(proposed, (root_ / "data" / "JODC_CMIndex.xlsx").string());
@@ -183,7 +183,7 @@ TEST_F(CurrentMeterCommands, JodcErrorsStayOnTheErrorPage) {
         EXPECT_FALSE(form.BitBtnCancel->isVisible());
         form.close();
     });
-    Trigger("C4", {a, bad.string()});
+    Trigger("ConvertJodcCurrentMeter", {a, bad.string()});
     EXPECT_TRUE(fs::exists(root_ / "data" / "a.sdf"));
     // The index question, then the failure box with the last file's reason
     // and that file's name.
@@ -211,7 +211,7 @@ TEST_F(CurrentMeterCommands, JodcCancelStopsAfterTheFileInHand) {
         form.CheckBoxAutoMode->setChecked(true);
         QTest::mouseClick(form.Button1, Qt::LeftButton);
     });
-    Trigger("C4", {a, b});
+    Trigger("ConvertJodcCurrentMeter", {a, b});
     EXPECT_TRUE(pressed);
     EXPECT_TRUE(fs::exists(root_ / "data" / "a.sdf"));
     EXPECT_FALSE(fs::exists(root_ / "data" / "b.sdf"));
@@ -288,7 +288,7 @@ TEST_F(CurrentMeterCommands, AdcpSheetChosenDescribedAndConverted) {
         form.EditNL->setText("2");
         QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
     });
-    Trigger("ADCP", {book});
+    Trigger("ConvertAdcpTable", {book});
     EXPECT_TRUE(sheetChosen);
     ASSERT_TRUE(formShown);
     EXPECT_TRUE(headerShown);
@@ -319,7 +319,7 @@ TEST_F(CurrentMeterCommands, AdcpRefusesAFileThatIsNoWorkbookInJapanese) {
     const fs::path p = root_ / "data" / "fake.xlsx";
     testfiles::WriteAll(p, "this is not a workbook\r\n");
     Start();
-    Trigger("ADCP", {p.string()});
+    Trigger("ConvertAdcpTable", {p.string()});
     EXPECT_FALSE(app_->Objects.Find<TFrmADCPdata>()->isVisible());
     ASSERT_EQ(prompter_.shown.size(), 1u);
     const std::string& text = prompter_.shown[0].text;

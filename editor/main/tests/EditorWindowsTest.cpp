@@ -100,21 +100,22 @@ TEST_F(EditorWindows, WindowsAreCreatedOnceInOrderAndUnbuiltCommandsAreDisabled)
                   "TFrmInputBox",   "TFrmNortek",  "TFrmProgress",        "TFrmSDFdata",  "TFrmExcel",
                   "TFrmWaveHunter", "TForm2",      "TFrmUnifyRepeatedFL", "TFrmJODCdata", "TFrmADCPdata"}));
     EXPECT_EQ(app.Form1->windowTitle(), QString("Quillon 5"));
-    for (const char* id : {"Exit1", "L1", "V1", "Contents1", "Q1", "H1"})
+    for (const char* id : {"Exit", "SiteList", "AboutBox", "HelpContents", "HelpAboutProgram", "HelpHistory"})
         EXPECT_TRUE(app.Form1->Action(id)->isEnabled()) << id;
-    for (const char* id : {"ADCPA1"})
+    for (const char* id : {"ConvertRdiAdcp"})
         EXPECT_FALSE(app.Form1->Action(id)->isEnabled()) << id;
-    EXPECT_EQ(app.Form1->Action("L1")->text(), QString("位置情報(&L)"));
+    EXPECT_EQ(app.Form1->Action("SiteList")->text(), QString("位置情報(&L)"));
 
     // A module's handler plugged by id is what the menu item runs.
     std::vector<std::string> got;
-    app.Commands.Plug("ADCP", [&](quillon::TCommandContext& ctx) { got = ctx.Files; });
+    app.Commands.Plug(core::CommandId{"ConvertAdcpTable"},
+                      [&](quillon::TCommandContext& ctx) { got = ctx.Files; });
     app.Form1->ChooseFiles = [](const quillon::TDialogState&, std::vector<std::string>& files) {
         files = {"/x/adcp.xlsx"};
         return true;
     };
     app.Form1->UpdateMenus();
-    app.Form1->Action("ADCP")->trigger();
+    app.Form1->Action("ConvertAdcpTable")->trigger();
     EXPECT_EQ(got, std::vector<std::string>{"/x/adcp.xlsx"});
 }
 
@@ -139,8 +140,8 @@ TEST_F(EditorWindows, Dl2CommandShowsTheKyowaFormAndConvertsWithTheSiteDeclinati
         return true;
     };
     app.Form1->UpdateMenus();
-    ASSERT_TRUE(app.Form1->Action("DL2")->isEnabled());
-    app.Form1->Action("DL2")->trigger();
+    ASSERT_TRUE(app.Form1->Action("ConvertKyowaDL2")->isEnabled());
+    app.Form1->Action("ConvertKyowaDL2")->trigger();
     ASSERT_TRUE(app.Objects.Find<TFrmKyowaS>()->isVisible());
     EXPECT_EQ(app.Objects.Find<TFrmKyowaS>()->EditKind->text(), QString("CURRENT"));
 
@@ -316,8 +317,8 @@ TEST_F(EditorWindows, InfinityInstrumentCommandReachesTheInfinityPage) {
         return true;
     };
     app.Form1->UpdateMenus();
-    ASSERT_TRUE(app.Form1->Action("InfinityCLWJ1")->isEnabled());
-    app.Form1->Action("InfinityCLWJ1")->trigger();
+    ASSERT_TRUE(app.Form1->Action("ConvertOtherInfinity")->isEnabled());
+    app.Form1->Action("ConvertOtherInfinity")->trigger();
     ASSERT_TRUE(app.Objects.Find<TFrmAlec>()->isVisible());
     EXPECT_EQ(app.Objects.Find<TFrmAlec>()->ActivePage(), app.Objects.Find<TFrmAlec>()->TabSheetInfinity);
     EXPECT_EQ(app.Objects.Find<TFrmAlec>()->PageControl1->tabText(3), QString("Infinity-CLW"));
@@ -435,7 +436,7 @@ TEST_F(EditorWindows, SiteWindowCreatesRegistersDeletesAndComputes) {
     Quillon5App& app = Start();
     app.Form1->show();
     TFrmLocation& w = *app.Objects.Find<TFrmLocation>();
-    app.Form1->Action("L1")->trigger();
+    app.Form1->Action("SiteList")->trigger();
     ASSERT_TRUE(w.isVisible());
     const fs::path dat = root_ / "conf" / "Location.dat";
     EXPECT_EQ(ReadAll(dat), core::Utf8ToCp932("既定地点") + ",37,138\r\n");
@@ -584,8 +585,8 @@ TEST_F(EditorWindows, HelpCommandsOpenTheirTopics) {
     app.Form1->show();
     std::vector<std::string> seen;
     app.Help.Viewer = [&](const std::string& file, const std::string& t) { seen.push_back(file + "#" + t); };
-    app.Form1->Action("F1")->trigger();
-    app.Form1->Action("Contents1")->trigger();
+    app.Form1->Action("HelpDragAndDrop")->trigger();
+    app.Form1->Action("HelpContents")->trigger();
     const std::string chm = (root_ / "bin" / "Quillon5.chm").string();
     EXPECT_EQ(seen, (std::vector<std::string>{chm + "#DragAndDrop", chm + "#"}));
 }
@@ -646,7 +647,7 @@ TEST_F(EditorWindows, EditCommandOverTwoFilesWritesTwo) {
     WriteSdf(a, 3);
     WriteSdf((root_ / "b.sdf").string(), 3);
     Quillon5App& app = Start();
-    ASSERT_TRUE(app.Form1->Action("SDFE2")->isEnabled());
+    ASSERT_TRUE(app.Form1->Action("EditSdf")->isEnabled());
     app.FrmSDFdata.isAutoMode = true;
     app.Form1->ChooseFiles = [&](const quillon::TDialogState& d, std::vector<std::string>& files) {
         EXPECT_EQ(d.Filter, "SDF/TSD files (*.sdf;*.tsd)|*.sdf;*.tsd");
@@ -666,7 +667,7 @@ TEST_F(EditorWindows, EditCommandOverTwoFilesWritesTwo) {
         ed.EditIntervalDataStep->setValue(2);
         QTest::mouseClick(ed.BitBtn1, Qt::LeftButton);
     });
-    app.Form1->Action("SDFE2")->trigger();
+    app.Form1->Action("EditSdf")->trigger();
     EXPECT_EQ(script.shown, 2);
     EXPECT_EQ(skipShown, (std::vector<bool>{true, false}));
     core::SDFdata r;
@@ -834,7 +835,7 @@ TEST_F(EditorWindows, ConvertCommandTurnsAddcAndDrf1IntoSdfAndWarnsOfTheRest) {
     testfiles::WriteAll(root_ / "d.drf", binfixtures::Drf1(2, 2, 4, 20, 1));
     testfiles::WriteAll(root_ / "x.txt", std::string(64, 'x'));
     Quillon5App& app = Start();
-    ASSERT_TRUE(app.Form1->Action("ADDCDRF1")->isEnabled());
+    ASSERT_TRUE(app.Form1->Action("ConvertAddcDrf")->isEnabled());
     app.FrmSDFdata.isAutoMode = true;
     app.Form1->ChooseFiles = [&](const quillon::TDialogState& d, std::vector<std::string>& files) {
         EXPECT_NE(d.Filter.find("すべてのファイル(*.*)|*.*"), std::string::npos);
@@ -842,7 +843,7 @@ TEST_F(EditorWindows, ConvertCommandTurnsAddcAndDrf1IntoSdfAndWarnsOfTheRest) {
         files = {(root_ / "a.adc").string(), (root_ / "d.drf").string(), (root_ / "x.txt").string()};
         return true;
     };
-    app.Form1->Action("ADDCDRF1")->trigger();
+    app.Form1->Action("ConvertAddcDrf")->trigger();
     EXPECT_TRUE(fs::exists(root_ / "a.sdf"));
     EXPECT_TRUE(fs::exists(root_ / "d.sdf"));
     ASSERT_EQ(prompter_.shown.size(), 1u);
@@ -869,7 +870,7 @@ TEST_F(EditorWindows, SdfToTsdCommandUsesTheSaveChooser) {
         path = (root_ / "out.tsd").string();
         return true;
     };
-    app.Form1->Action("SDFTSDT1")->trigger();
+    app.Form1->Action("ConvertSdfToTsd")->trigger();
     EXPECT_EQ(proposed, (root_ / "s.tsd").string());
     core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader((root_ / "out.tsd").string()));
@@ -901,7 +902,7 @@ TEST_F(EditorWindows, HeaderCommandShowsEachFileInTurnWithItsPlace) {
             status.push_back(t);
     });
     watch.start();
-    app.Form1->Action("SDFH1")->trigger();
+    app.Form1->Action("SdfHeaderInfo")->trigger();
     EXPECT_EQ(status, (std::vector<QString>{"ただ今1/2のファイルの処理中", "ただ今2/2のファイルの処理中"}));
     EXPECT_EQ(app.FrmSDFdata.SDFfile, b);
     EXPECT_EQ(app.FrmSDFdata.Iteration, 3);
@@ -926,7 +927,7 @@ TEST_F(EditorWindows, CutShortSdfIsReportedAndNotConvertedToTsd) {
         path = (root_ / "out.tsd").string();
         return true;
     };
-    app.Form1->Action("SDFTSDT1")->trigger();
+    app.Form1->Action("ConvertSdfToTsd")->trigger();
     EXPECT_FALSE(fs::exists(root_ / "out.tsd"));
     ASSERT_EQ(prompter_.shown.size(), 1u);
     const std::string& text = prompter_.shown[0].text;
@@ -956,7 +957,7 @@ TEST_F(EditorWindows, FailedTsdToSdfConversionLeavesNoFile) {
         path = t;
         return true;
     };
-    app.Form1->Action("SDFTSDT1")->trigger();
+    app.Form1->Action("ConvertSdfToTsd")->trigger();
     ASSERT_TRUE(fs::exists(t));
     // The first burst cut inside its lines.
     const std::string text = testfiles::ReadAll(t);
@@ -969,7 +970,7 @@ TEST_F(EditorWindows, FailedTsdToSdfConversionLeavesNoFile) {
         files = {t};
         return true;
     };
-    app.Form1->Action("ADDCDRF1")->trigger();
+    app.Form1->Action("ConvertAddcDrf")->trigger();
     EXPECT_FALSE(fs::exists(root_ / "t.sdf"));
     ASSERT_FALSE(prompter_.shown.empty());
     for (const auto& m : prompter_.shown)
@@ -995,7 +996,7 @@ TEST_F(EditorWindows, TsdCutInsideItsSecondBurstSaysOnceWhatWasWritten) {
         path = t;
         return true;
     };
-    app.Form1->Action("SDFTSDT1")->trigger();
+    app.Form1->Action("ConvertSdfToTsd")->trigger();
     const std::string text = testfiles::ReadAll(t);
     const std::size_t no2 = text.find("No.2");
     ASSERT_NE(no2, std::string::npos);
@@ -1008,7 +1009,7 @@ TEST_F(EditorWindows, TsdCutInsideItsSecondBurstSaysOnceWhatWasWritten) {
         return true;
     };
     prompter_.Answer(core::mrYes); // the header dialog's overwrite question
-    app.Form1->Action("ADDCDRF1")->trigger();
+    app.Form1->Action("ConvertAddcDrf")->trigger();
     ASSERT_EQ(prompter_.shown.size(), 2u);
     EXPECT_EQ(prompter_.shown[0].text, "同名のファイルが存在します。上書きしてよろしいですか。");
     const std::string& m = prompter_.shown[1].text;
@@ -1040,7 +1041,7 @@ TEST_F(EditorWindows, HeaderOfADamagedFileNamesItOnce) {
         files = {s};
         return true;
     };
-    app.Form1->Action("SDFH1")->trigger();
+    app.Form1->Action("SdfHeaderInfo")->trigger();
     ASSERT_EQ(prompter_.shown.size(), 1u);
     const std::string& text = prompter_.shown[0].text;
     EXPECT_EQ(text, "ファイルが壊れています（チャンネル表が途中で切れています）。\n" + s);
@@ -1097,7 +1098,7 @@ TEST_F(EditorWindows, EveryTypedNameReachesTheCommand) {
         typed = true;
         QMetaObject::invokeMethod(dlg, "accept");
     });
-    app.Form1->Action("SDFH1")->trigger();
+    app.Form1->Action("SdfHeaderInfo")->trigger();
     EXPECT_TRUE(typed);
     std::vector<std::string> texts;
     for (const auto& m : prompter_.shown)

@@ -6,7 +6,6 @@
 #include "core/Prompt.h"
 #include "editor/main/Quillon5App.h"
 #include "editor/main/TForm1.h"
-#include "editor/main/testing/CommandCount.h"
 
 #include <QAction>
 #include <QMenu>
@@ -72,7 +71,7 @@ std::string Kept() {
     return s.str();
 }
 
-TEST(Quillon5MenuTree, ItemForItemAsKeptAndEveryCommandRegistered) {
+TEST(Quillon5MenuTree, ItemForItemAsKeptAndEveryCommandInIt) {
     const fs::path root = fs::temp_directory_path() / ("quillon_menu_tree_" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root);
@@ -83,8 +82,8 @@ TEST(Quillon5MenuTree, ItemForItemAsKeptAndEveryCommandRegistered) {
     services.Prompter = &prompter;
     {
         Quillon5App app(services);
-        EXPECT_EQ(app.Commands.Commands().size(), quillontest::kQuillonCommandCount);
-        // Every command has its menu item.
+        // Every command has its menu item; the kept tree holds them all, so
+        // a command lost or added shows there.
         for (const auto& c : app.Commands.Commands())
             EXPECT_NE(app.Form1->Action(c.Id), nullptr) << c.Id;
         const std::string tree = Tree(*app.Form1);

@@ -36,7 +36,7 @@ namespace {
 // The menus whose commands read a source into an output.
 const char* const kWalkedMenus[] = {"ファイル(&F)", "データ変換(&C)", "ツール(&T)"};
 // Commands of those menus that write no series from a source.
-const std::set<std::string> kNotConverters = {"Exit1"};
+const std::set<std::string> kNotConverters = {"Exit"};
 
 // The text cut inside its last line: a few bytes of that line's end and
 // its line end gone.
@@ -247,31 +247,36 @@ Run TimeCsvRun(Cut cut, const std::string& dir) {
 // the joining, update, SDF to TSD and merging work.
 std::vector<Family> Families() {
     return {
-        {"Compact-EM", {"CompactEMC1"}, CompactEMRun, {}},
-        {"MDS-MkV", {"MDSMkV1"}, MdsRun, {}},
-        {"DL-2", {"DL2"}, Dl2Run, {}},
-        {"JODC current meter", {"C4"}, JodcRun, {}},
-        {"fishing-port table", {"FishingPort1"}, FishingPortRun, {}},
-        {"time-stamped CSV", {"T2"}, TimeCsvRun, {}},
+        {"Compact-EM", {"ConvertCompactEM"}, CompactEMRun, {}},
+        {"MDS-MkV", {"ConvertMdsMkV"}, MdsRun, {}},
+        {"DL-2", {"ConvertKyowaDL2"}, Dl2Run, {}},
+        {"JODC current meter", {"ConvertJodcCurrentMeter"}, JodcRun, {}},
+        {"fishing-port table", {"ConvertFishingPort"}, FishingPortRun, {}},
+        {"time-stamped CSV", {"ConvertTimedCsv"}, TimeCsvRun, {}},
         {"the other JFE pages on the same converters and protocol",
-         {"CompactWH", "CompactCLWL1", "InfinityWHK1", "InfinityI1", "InfinityCLWJ1"},
+         {"ConvertCompactWH", "ConvertOtherCompact", "ConvertInfinityWH", "ConvertInfinityEM",
+          "ConvertOtherInfinity"},
          {},
          "the importer protocol's report (importers_tests) and alec_tests"},
-        {"Wave Hunter", {"WavehunterW1"}, {}, "wavehunter_tests (address table, H10 packets)"},
-        {"Nortek", {"VectorV2", "VectrinoL1"}, {}, "nortek_tests"},
-        {"ADCP", {"ADCP"}, {}, "adcp_tests"},
+        {"Wave Hunter", {"ConvertWaveHunter"}, {}, "wavehunter_tests (address table, H10 packets)"},
+        {"Nortek", {"ConvertNortekVector", "ConvertNortekVectrino"}, {}, "nortek_tests"},
+        {"ADCP", {"ConvertAdcpTable"}, {}, "adcp_tests"},
         {"table import (CSV, space, TAB)",
-         {"C3", "S1", "tsvtxtdatT1"},
+         {"ConvertExcelOrCsvTable", "ConvertSpaceDelimited", "ConvertTabDelimited"},
          {},
          "tables_tests (cut last line asked)"},
         {"year and month tables",
-         {"Y1", "T1", "TableinDateYear"},
+         {"ConvertYearDayTable", "ConvertYearTenDayTable", "ConvertMonthDayTable"},
          {},
          "dateyeartable_tests (cut last value)"},
-        {"JMA, JODC coastal, NOWPHAS", {"MeteoroData", "MATide", "C2", "PortData"}, {}, "servicedata_tests"},
-        {"CADMAS-SURF", {"CADMASSURFC1"}, {}, "its module's tests"},
+        {"JMA, JODC coastal, NOWPHAS",
+         {"ConvertJmaWeather", "ConvertJmaTide", "ConvertJodcCoastalWeather", "ConvertNowphas"},
+         {},
+         "servicedata_tests"},
+        {"CADMAS-SURF", {"ConvertCadmasSurf"}, {}, "its module's tests"},
         {"SDF tools",
-         {"SDFH1", "SDFE2", "CombineSDF", "Link", "ADDCDRF1", "SDFTSDT1", "sdfExcelX1", "N11"},
+         {"SdfHeaderInfo", "EditSdf", "MergeChannels", "JoinFiles", "ConvertAddcDrf", "ConvertSdfToTsd",
+          "ConvertSdfToExcel", "PairRepeated"},
          {},
          "the SDF tools' walk (joining, old-format update, SDF to TSD, merging, header, pairing)"},
     };

@@ -113,7 +113,7 @@ TEST_F(TableCommands, ExcelCsvBatchConvertsFilesTheLaterOnesInAutoMode) {
         },
     });
     // The third file converts by itself; nothing is clicked.
-    Trigger("C3", {a, b, c});
+    Trigger("ConvertExcelOrCsvTable", {a, b, c});
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(Burst((root_ / "data" / "c.sdf").string(), 0, 1), (std::vector<int16_t>{70}));
     EXPECT_EQ(Burst((root_ / "data" / "a.sdf").string(), 0, 1), (std::vector<int16_t>{10, 20, 30}));
@@ -144,7 +144,7 @@ TEST_F(TableCommands, CancelledHeaderDialogLeavesNoTemporaryFile) {
             return true;
         },
     });
-    Trigger("S1", {f});
+    Trigger("ConvertSpaceDelimited", {f});
     EXPECT_TRUE(driver.Done());
     EXPECT_TRUE(TempFiles().empty());
     EXPECT_FALSE(fs::exists(root_ / "data" / "s.sdf"));
@@ -159,7 +159,7 @@ TEST_F(TableCommands, TabFileDialogClosedWithoutConversionLeavesNothing) {
         form.reject();
         return true;
     }});
-    Trigger("tsvtxtdatT1", {f});
+    Trigger("ConvertTabDelimited", {f});
     EXPECT_TRUE(driver.Done());
     EXPECT_FALSE(fs::exists(root_ / "data" / "t.sdf"));
 }
@@ -168,7 +168,7 @@ TEST_F(TableCommands, TimeStampedCsvFilesOwnAndAnyLayout) {
     const std::string own = Data("own.csv", "Time,V\r\n,m\r\n,0.5\r\n2020/01/01 00:00:00,1\r\n"
                                             "2020/01/01 00:00:02,2\r\n2020/01/01 00:00:04,3\r\n");
     app_->FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
-    Trigger("T2", {own});
+    Trigger("ConvertTimedCsv", {own});
     app_->FrmSDFdata.isAutoMode = false;
     EXPECT_EQ(Burst((root_ / "data" / "own.sdf").string(), 0, 0), (std::vector<int16_t>{2, 4, 6}));
 
@@ -196,7 +196,7 @@ TEST_F(TableCommands, TimeStampedCsvFilesOwnAndAnyLayout) {
             return true;
         },
     });
-    Trigger("T2", {any});
+    Trigger("ConvertTimedCsv", {any});
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(Burst((root_ / "data" / "logger.sdf").string(), 0, 0), (std::vector<int16_t>{10, 11, 12, 13}));
 }
@@ -221,7 +221,7 @@ TEST_F(TableCommands, TimeStampedRowsWithoutHeadingsGoToTheTableDialog) {
             return true;
         }});
         prompter_.shown.clear();
-        Trigger("T2", {f});
+        Trigger("ConvertTimedCsv", {f});
         EXPECT_TRUE(driver.Done());
         EXPECT_TRUE(opened) << n;
         EXPECT_TRUE(prompter_.shown.empty()) << n;
@@ -333,7 +333,7 @@ TEST_F(TableCommands, EmptyCsvIsRefusedAndWritesNothing) {
         TFrmSDFdata* header = app_->Objects.Find<TFrmSDFdata>();
         WhenShown([watching, header](QWidget* w) { return *watching && w == header; },
                   [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
-        Trigger("C3", {f});
+        Trigger("ConvertExcelOrCsvTable", {f});
         *watching = false;
         EXPECT_TRUE(driver.Done());
         EXPECT_FALSE(fs::exists(root_ / "data" / "e.sdf"));

@@ -247,7 +247,7 @@ TEST(VectorDisplay, CalculatedItemServesAsComponentUntilItIsReleased) {
         d->StringGrid1->SetCell(calitems::colFormula, 1, "X3*2");
         d->BitBtnSet->click();
     });
-    ASSERT_EQ(w.app.CalItemTable->NumberOfCalItems(), 1);
+    ASSERT_EQ(w.app.CalItems().NumberOfCalItems(), 1);
     std::vector<std::string> listed;
     w.VectorMenu([&](TFrmSetVector& d) {
         for (int i = 0; i < d.ComboBoxNorth->count(); ++i)
@@ -268,7 +268,7 @@ TEST(VectorDisplay, CalculatedItemServesAsComponentUntilItIsReleased) {
     // Released: the component lies beyond the calculated items, the
     // overlay goes off before the chart is drawn again.
     CalItemsThrough(w, [](TFrmCalItems* d) { d->BitBtnRelease->click(); });
-    EXPECT_EQ(w.app.CalItemTable->NumberOfCalItems(), 0);
+    EXPECT_EQ(w.app.CalItems().NumberOfCalItems(), 0);
     EXPECT_FALSE(w.app.Vector->isVector);
     EXPECT_FALSE(w.f.ToolButton("VectorDisplay")->isChecked());
     EXPECT_FALSE(w.app.Vector->ArrowSeries->visible());

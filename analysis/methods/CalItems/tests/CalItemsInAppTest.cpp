@@ -106,10 +106,10 @@ TEST_F(InApp, ToolButtonNavigatorKeepsOpenDrops) {
     f.TrackBarFile->setValue(1); // same layout: kept
     EXPECT_EQ(f.InputFile, b);
     EXPECT_EQ(f.Channels().NumberOfChannel, 3);
-    EXPECT_EQ(app.CalItemTable->NumberOfCalItems(), 1);
+    EXPECT_EQ(app.CalItems().NumberOfCalItems(), 1);
     ASSERT_TRUE(f.OpenFile(b)); // the Open path drops them
     EXPECT_EQ(f.Channels().NumberOfChannel, 2);
-    EXPECT_EQ(app.CalItemTable->NumberOfCalItems(), 0);
+    EXPECT_EQ(app.CalItems().NumberOfCalItems(), 0);
     EXPECT_FALSE(f.ToolButton("SetCalItemsCmd")->isChecked());
 }
 
@@ -159,7 +159,7 @@ TEST_F(InApp, FormulaFilesThroughTheToolButtons) {
     EXPECT_EQ(prompter.shown[0].text, "同名のファイルが存在します。\n上書き保存してよろしいですか。");
     EXPECT_EQ(testfiles::ReadAll(path + ".tfm").substr(0, 3), "2\r\n");
     // Closed by its frame: nothing published, the grid's texts kept.
-    EXPECT_EQ(app.CalItemTable->NumberOfCalItems(), 0);
+    EXPECT_EQ(app.CalItems().NumberOfCalItems(), 0);
     EXPECT_EQ(app.FrmCalItems.StringGrid1.size(), 3u);
 }
 

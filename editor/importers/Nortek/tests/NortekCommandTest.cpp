@@ -119,8 +119,8 @@ TEST_F(NortekCommand, VectorDrawsTheProbeProfileAndConverts) {
         f.CheckBoxBottomDist->setChecked(true);
         QTest::mouseClick(f.BitBtn1, Qt::LeftButton);
     });
-    ASSERT_TRUE(app_->Form1->Action("VectorV2")->isEnabled());
-    app_->Form1->Action("VectorV2")->trigger();
+    ASSERT_TRUE(app_->Form1->Action("ConvertNortekVector")->isEnabled());
+    app_->Form1->Action("ConvertNortekVector")->trigger();
     EXPECT_TRUE(siteShown);
     EXPECT_TRUE(pageShown);
     EXPECT_EQ(title0, "Distance to Detected Bed (mm): 250.0");
@@ -168,7 +168,7 @@ TEST_F(NortekCommand, VectrinoFilesInTurnUntilOneIsNotConfirmed) {
         if (f.isVisible() && QApplication::activeModalWidget() == &f) answer();
     });
     timer.start();
-    app_->Form1->Action("VectrinoL1")->trigger();
+    app_->Form1->Action("ConvertNortekVectrino")->trigger();
     timer.stop();
     EXPECT_EQ(shown, 2); // C is not read after B was closed without OK
     EXPECT_EQ(f.windowTitle(), "Vectrino/B.hdr");
@@ -190,7 +190,7 @@ TEST_F(NortekCommand, ARefusedVectrinoHeaderLeavesNoTitleBehind) {
     testfiles::WriteAll(dir_.Path("prof.dat"), "0 0.5\n");
     Choose({dir_.Path("prof.hdr")});
     TFrmNortek& f = *app_->Objects.Find<TFrmNortek>();
-    app_->Form1->Action("VectrinoL1")->trigger();
+    app_->Form1->Action("ConvertNortekVectrino")->trigger();
     ASSERT_EQ(prompter_.shown.size(), 1u);
     const std::string& text = prompter_.shown[0].text;
     EXPECT_NE(text.find("'12:00:00 AM'"), std::string::npos) << text;
@@ -207,7 +207,7 @@ TEST_F(NortekCommand, ARefusedVectrinoHeaderLeavesNoTitleBehind) {
         shownTitle = f.windowTitle();
         f.reject();
     });
-    app_->Form1->Action("VectorV2")->trigger();
+    app_->Form1->Action("ConvertNortekVector")->trigger();
     EXPECT_EQ(shownTitle, "Nortek");
 }
 
@@ -249,7 +249,7 @@ TEST_F(NortekCommand, VectrinoLineErrorsAreToldWithWhatWasWritten) {
         QTest::mouseClick(f.BitBtn3, Qt::LeftButton);
     });
     timer.start();
-    app_->Form1->Action("VectrinoL1")->trigger();
+    app_->Form1->Action("ConvertNortekVectrino")->trigger();
     timer.stop();
     EXPECT_EQ(shown, 3);
 
@@ -324,7 +324,7 @@ TEST_F(NortekCommand, TheSiteWindowIsUsableDuringTheImport) {
         otherModel = site.EditDeclination->text();
         f.reject(); // closed without converting
     });
-    app_->Form1->Action("VectorV2")->trigger();
+    app_->Form1->Action("ConvertNortekVector")->trigger();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(modal);
     EXPECT_TRUE(datesWhole);
@@ -349,7 +349,7 @@ TEST_F(NortekCommand, ACutShortVectorHeaderIsRefused) {
         if (formShown) app_->Objects.Find<TFrmNortek>()->reject();
     });
     close.start(50);
-    app_->Form1->Action("VectorV2")->trigger();
+    app_->Form1->Action("ConvertNortekVector")->trigger();
     EXPECT_FALSE(formShown);
     EXPECT_FALSE(app_->Objects.Find<TFrmNortek>()->isVisible());
     ASSERT_EQ(prompter_.shown.size(), 1u);

@@ -59,7 +59,7 @@ TEST_F(WaveHunterCommand, MenuItemOpensTheFormAndNextWritesTheSdfFile) {
         return true;
     };
     app.Form1->UpdateMenus();
-    QAction* item = app.Form1->Action("WavehunterW1");
+    QAction* item = app.Form1->Action("ConvertWaveHunter");
     ASSERT_TRUE(item->isEnabled());
     EXPECT_EQ(item->text(), QStringLiteral("Wave Hunter, アイオーテクニック(&W)"));
     item->trigger();
@@ -104,7 +104,7 @@ TEST_F(WaveHunterCommand, AnUnreadableBurstIsToldOnceWithWhatWasWritten) {
         return true;
     };
     app.Form1->UpdateMenus();
-    app.Form1->Action("WavehunterW1")->trigger();
+    app.Form1->Action("ConvertWaveHunter")->trigger();
     TFrmWaveHunter& form = *app.Objects.Find<TFrmWaveHunter>();
     ASSERT_TRUE(form.isVisible());
     ASSERT_EQ(form.EditNBst->text(), "3");
@@ -149,7 +149,7 @@ TEST_F(WaveHunterCommand, TheSiteWindowIsUsableDuringTheImport) {
         return true;
     };
     app.Form1->UpdateMenus();
-    app.Form1->Action("WavehunterW1")->trigger();
+    app.Form1->Action("ConvertWaveHunter")->trigger();
     TFrmLocation& site = *app.Objects.Find<TFrmLocation>();
     ASSERT_TRUE(site.isVisible());
     EXPECT_EQ(sitetesting::EnterSiteAndCalculate(site), 1) << "the site window is blocked by the import form";

@@ -76,7 +76,7 @@ TEST_F(CombineDialog, TheMenuCommandMergesWithEditedItemsIntoAFileThatReadsBack)
         dlg->StringGridItem->SetCell(3, 2, "0.02");
         QTest::mouseClick(dlg->BitBtnCombineFiles, Qt::LeftButton);
     });
-    app.Form1->Action("CombineSDF")->trigger();
+    app.Form1->Action("MergeChannels")->trigger();
     ASSERT_TRUE(seen);
     EXPECT_FALSE(app.Objects.Find<TFrmCombineSDF>()->isVisible());
     EXPECT_EQ(app.Objects.Find<TFrmCombineSDF>()->LastResult(), combinesdf::TWriteResult::Written);
@@ -120,7 +120,7 @@ TEST_F(CombineDialog, TooManyItemsKeepTheDialogOpenAndCancelClosesIt) {
         EXPECT_TRUE(dlg->isVisible());
         QTest::mouseClick(dlg->BitBtn4, Qt::LeftButton);
     });
-    app.Form1->Action("CombineSDF")->trigger();
+    app.Form1->Action("MergeChannels")->trigger();
     EXPECT_FALSE(app.Objects.Find<TFrmCombineSDF>()->isVisible());
     bool limit = false;
     for (const auto& m : prompter_.shown)

@@ -107,7 +107,7 @@ TEST_F(DateYearTableCommands, MonthDayTableOfOneYear) {
     }
     const std::string file = dir_.Path("md2004.csv");
     testfiles::WriteAll(file, core::Utf8ToCp932(csv));
-    const bool shown = Run("TableinDateYear", file, [&](TFrmDateYearTable& f) {
+    const bool shown = Run("ConvertMonthDayTable", file, [&](TFrmDateYearTable& f) {
         EXPECT_EQ(f.windowTitle(), QString("月別日別表データ"));
         EXPECT_FALSE(f.EditYear->isHidden());
         EXPECT_EQ(f.EditYear->text(), QString("2004"));
@@ -138,7 +138,7 @@ TEST_F(DateYearTableCommands, TenDayTableWithPredictionAndAScaleWarning) {
     const std::string file = dir_.Path("td.csv");
     testfiles::WriteAll(file, core::Utf8ToCp932(csv));
     prompter_.Answer(core::mrIgnore);
-    const bool shown = Run("T1", file, [&](TFrmDateYearTable& f) {
+    const bool shown = Run("ConvertYearTenDayTable", file, [&](TFrmDateYearTable& f) {
         EXPECT_EQ(f.windowTitle(), QString("年別旬別表データ"));
         EXPECT_TRUE(f.EditYear->isHidden());
         EXPECT_FALSE(f.CheckBoxShowEverydayData->isHidden());
@@ -187,7 +187,7 @@ TEST_F(DateYearTableCommands, YearDayTableFromAWorkbookSheet) {
         chooser = true;
         QTest::mouseClick(qobject_cast<TFrmExcel*>(w)->BitBtnOK, Qt::LeftButton);
     });
-    const bool shown = Run("Y1", file, [&](TFrmDateYearTable& f) {
+    const bool shown = Run("ConvertYearDayTable", file, [&](TFrmDateYearTable& f) {
         EXPECT_EQ(f.windowTitle(), QString("年別月日別表データ"));
         EXPECT_EQ(f.StringGrid1->RowCount(), 367);
         QTest::mouseClick(f.BitBtn1, Qt::LeftButton);
@@ -204,10 +204,10 @@ TEST_F(DateYearTableCommands, YearDayTableFromAWorkbookSheet) {
 
 TEST_F(DateYearTableCommands, TablesThatCannotBeReadShowNoDialog) {
     testfiles::WriteAll(dir_.Path("t.txt"), "月,日,2001\n1,1,5\n");
-    EXPECT_FALSE(Run("Y1", dir_.Path("t.txt"), [](TFrmDateYearTable&) {}));
+    EXPECT_FALSE(Run("ConvertYearDayTable", dir_.Path("t.txt"), [](TFrmDateYearTable&) {}));
     EXPECT_TRUE(prompter_.shown.empty());
     testfiles::WriteAll(dir_.Path("none.csv"), "a,b\n1,2\n");
-    EXPECT_FALSE(Run("T1", dir_.Path("none.csv"), [](TFrmDateYearTable&) {}));
+    EXPECT_FALSE(Run("ConvertYearTenDayTable", dir_.Path("none.csv"), [](TFrmDateYearTable&) {}));
     EXPECT_EQ(Shown(),
               std::vector<std::string>{std::string(quillon::kMsgNoHeader) + "\n" + dir_.Path("none.csv")});
 }
@@ -224,7 +224,7 @@ TEST_F(DateYearTableCommands, ACutShortTableIsNotReadSilently) {
     const std::string file = dir_.Path("cut.csv");
     testfiles::WriteAll(file, core::Utf8ToCp932(csv));
     prompter_.Answer(core::mrNo);
-    EXPECT_FALSE(Run("T1", file, [](TFrmDateYearTable&) {}));
+    EXPECT_FALSE(Run("ConvertYearTenDayTable", file, [](TFrmDateYearTable&) {}));
     ASSERT_EQ(prompter_.shown.size(), 1u);
     const std::string& text = prompter_.shown[0].text;
     EXPECT_EQ(text.rfind("表のデータが21行しかありません（36行の表です）。", 0), 0u) << text;

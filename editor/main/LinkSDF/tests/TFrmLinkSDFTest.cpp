@@ -82,7 +82,7 @@ TEST_F(LinkDialog, TheMenuCommandJoinsTheChosenFilesIntoAFileThatReadsBack) {
         EXPECT_TRUE(dlg->BitBtnLinkFiles->isEnabled());
         QTest::mouseClick(dlg->BitBtnLinkFiles, Qt::LeftButton);
     });
-    app.Form1->Action("Link")->trigger();
+    app.Form1->Action("JoinFiles")->trigger();
     ASSERT_TRUE(seen);
     EXPECT_FALSE(app.Objects.Find<TFrmLinkSDF>()->isVisible());
     EXPECT_EQ(offered, dir_.dir.string() + "/");
@@ -125,7 +125,7 @@ TEST_F(LinkDialog, DeletingAFileAnalysesAgainAndATextOutputReadsBack) {
         dlg->Memo_New->setPlainText("two files");
         QTest::mouseClick(dlg->BitBtnLinkFiles, Qt::LeftButton);
     });
-    app.Form1->Action("Link")->trigger();
+    app.Form1->Action("JoinFiles")->trigger();
     core::SDFdata r;
     ASSERT_TRUE(testfiles::OpenSeries(r, dir_.Path("joined.tsd")));
     EXPECT_EQ(r.Iteration, 6);
@@ -149,7 +149,7 @@ TEST_F(LinkDialog, AnAnalysisThatEndsEarlyLeavesSaveDisabled) {
         EXPECT_FALSE(dlg->BitBtnLinkFiles->isEnabled());
         dlg->reject();
     });
-    app.Form1->Action("Link")->trigger();
+    app.Form1->Action("JoinFiles")->trigger();
     EXPECT_TRUE(seen);
     ASSERT_FALSE(prompter_.shown.empty());
     EXPECT_EQ(prompter_.shown[0].text, files[0] + "と" + files[1] + "\nの計測開始時刻は同じです。");
@@ -175,7 +175,7 @@ TEST_F(LinkDialog, AStartTimeEnteredBeforeSavingIsAnalysedAndWritten) {
         dlg->EditStartTime->setText("2023/03/14 23:59:57");
         QTest::mouseClick(dlg->BitBtnLinkFiles, Qt::LeftButton); // interval mode: yes
     });
-    app.Form1->Action("Link")->trigger();
+    app.Form1->Action("JoinFiles")->trigger();
     core::SDFdata r;
     ASSERT_TRUE(testfiles::OpenSeries(r, dir_.Path("joined.sdf")));
     EXPECT_EQ(r.Iteration, 1);
@@ -223,7 +223,7 @@ TEST_F(LinkDialog, RecordsBeforeTheCalendarsDayZeroAreShownAndJoinedInOrder) {
         EXPECT_EQ(dlg->EditStartTime->text(), QString("1899/12/20 00:00:00"));
         QTest::mouseClick(dlg->BitBtnLinkFiles, Qt::LeftButton); // interval mode: yes
     });
-    app.Form1->Action("Link")->trigger();
+    app.Form1->Action("JoinFiles")->trigger();
     ASSERT_TRUE(seen);
     core::SDFdata r;
     ASSERT_TRUE(testfiles::OpenSeries(r, dir_.Path("joined.sdf")));

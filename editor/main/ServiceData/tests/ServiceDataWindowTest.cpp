@@ -73,7 +73,7 @@ TEST_F(ServiceDataWindow, TideCommandAsksTheDatumAndWritesAReadableFile) {
     };
     app_->FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
     app_->Form1->UpdateMenus();
-    QAction* item = app_->Form1->Action("MATide");
+    QAction* item = app_->Form1->Action("ConvertJmaTide");
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
     EXPECT_EQ(asked,
@@ -107,7 +107,7 @@ TEST_F(ServiceDataWindow, NowphasBatchGoesAutomaticAfterTheFirstFile) {
     });
     hand.start(20);
     app_->Form1->UpdateMenus();
-    QAction* item = app_->Form1->Action("PortData");
+    QAction* item = app_->Form1->Action("ConvertNowphas");
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
     hand.stop();
@@ -143,16 +143,17 @@ TEST_F(ServiceDataWindow, CutShortAndForeignFilesAreReportedNotConverted) {
         std::string text;
         const char* message;
     } cases[] = {
-        {"MeteoroData", "weather.csv",
+        {"ConvertJmaWeather", "weather.csv",
          "データ種別,地点名,期間区分,表示期間\r\n地上観測,東京,時別値,2020年 1月 1日 1時～2020年 1月 1日 "
          "3時\r\n"
          "年月日時,気温(℃),気圧(hPa)\r\n2020/1/1 1:00,12.3,1013.2\r\n2020/1/1 2:",
          "5行目のデータが途中で切れています。"},
-        {"MATide", "tide.txt", fullDay + day.substr(0, 40), "2行目のデータが途中で切れています。"},
-        {"MATide", "dl2.txt", "東京湾        St.1      10m  CURRENT   \r\n 2022    7    1    9    0    7\r\n",
+        {"ConvertJmaTide", "tide.txt", fullDay + day.substr(0, 40), "2行目のデータが途中で切れています。"},
+        {"ConvertJmaTide", "dl2.txt",
+         "東京湾        St.1      10m  CURRENT   \r\n 2022    7    1    9    0    7\r\n",
          "は気象庁の潮位観測データではありません"},
         // A cut last line would store 10 hPa where the file held 1012.
-        {"C2", "coastal.txt",
+        {"ConvertJodcCoastalWeather", "coastal.txt",
          "LTF001,2020/05/01,00:00,B,1013,10,N,5.2,3,1.5,2\r\nLTF001,2020/05/01,03:00,RS,10",
          "2行目のデータが途中で切れています。"},
     };
@@ -201,7 +202,7 @@ TEST_F(ServiceDataWindow, TheDatumQuestionShowsTheStationInFull) {
         d->accept();
     });
     app_->Form1->UpdateMenus();
-    app_->Form1->Action("MATide")->trigger();
+    app_->Form1->Action("ConvertJmaTide")->trigger();
     EXPECT_TRUE(label.startsWith(QStringLiteral("観測地点(東京)における観測基準面\n")))
         << label.toStdString();
     EXPECT_GT(width, titleWidth);

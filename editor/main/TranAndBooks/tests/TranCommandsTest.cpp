@@ -52,7 +52,7 @@ TEST_F(TranCommands, MenuCommandWritesTrandataBesideTheSource) {
         return true;
     };
     app_->Form1->UpdateMenus();
-    QAction* a = app_->Form1->Action("CADMASSURFC1");
+    QAction* a = app_->Form1->Action("ConvertCadmasSurf");
     ASSERT_TRUE(a && a->isEnabled());
     a->trigger();
     const std::string out = (root_ / "data" / "trandata.sdf").string();
@@ -110,7 +110,7 @@ TEST_F(TranCommands, MenuCommandWritesSdfFilesAsWorkbooks) {
         return true;
     };
     app_->Form1->UpdateMenus();
-    QAction* a = app_->Form1->Action("sdfExcelX1");
+    QAction* a = app_->Form1->Action("ConvertSdfToExcel");
     ASSERT_TRUE(a && a->isEnabled());
     a->trigger();
     EXPECT_EQ(proposed, (root_ / "data" / "s.xlsx").string());
@@ -163,7 +163,7 @@ TEST_F(TranCommands, ViewingAWorkbookWithoutARegisteredProgramIsReported) {
         return true;
     };
     app_->Form1->UpdateMenus();
-    app_->Form1->Action("sdfExcelX1")->trigger();
+    app_->Form1->Action("ConvertSdfToExcel")->trigger();
     ASSERT_EQ(asked, std::vector<std::string>{book});
     ASSERT_GE(prompter_.shown.size(), 3u);
     EXPECT_EQ(prompter_.shown[prompter_.shown.size() - 2].text, tranbooks::kMsgBookDone);
@@ -205,7 +205,7 @@ TEST_F(TranCommands, CutShortSdfIsReportedAndNoWorkbookWritten) {
         return true;
     };
     app_->Form1->UpdateMenus();
-    app_->Form1->Action("sdfExcelX1")->trigger();
+    app_->Form1->Action("ConvertSdfToExcel")->trigger();
     EXPECT_EQ(saveAsked, 0);
     EXPECT_FALSE(fs::exists(root_ / "data" / "book.xlsx"));
     ASSERT_EQ(prompter_.shown.size(), 2u);

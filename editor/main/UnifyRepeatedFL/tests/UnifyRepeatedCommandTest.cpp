@@ -91,7 +91,7 @@ class UnifyRepeatedCommand : public ::testing::Test {
             dlg->reject();
         });
         app_->Form1->UpdateMenus();
-        QAction* a = app_->Form1->Action("N11");
+        QAction* a = app_->Form1->Action("PairRepeated");
         ASSERT_TRUE(a && a->isEnabled());
         a->trigger();
         EXPECT_TRUE(shown);

@@ -1,0 +1,88 @@
+#include "editor/template/BurstMeans/BurstMeans.h"
+
+#include "core/Cp932.h"
+#include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/NumberText.h"
+#include "core/ProgressShown.h"
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
+#include "core/TimeUnits.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace burstmeans {
+
+namespace {
+
+// The reader's own messages, kept to be raised as one error.
+std::string ReaderWords(const core::ScriptedPrompter& held, const std::string& input) {
+    return held.shown.empty() ? "読めませんでした。\n" + input : held.shown.front().text;
+}
+
+} // namespace
+
+std::string OutputFor(const std::string& input) {
+    const std::size_t dot = input.find_last_of('.');
+    const std::size_t slash = input.find_last_of('/');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExt ? input.substr(0, dot) : input) + "-means.csv";
+}
+
+BurstMeansResult Run(const BurstMeansSettings& settings, const std::string& input,
+                     core::ProgressSink& progress) {
+    core::ScriptedPrompter held;
+    core::SDFdata sdf;
+    sdf.SetPrompter(&held);
+    if (!sdf.ExecLoadHeader(input)) throw core::FormatError(ReaderWords(held, input));
+    sdf.SDFfile = input;
+
+    BurstMeansResult r;
+    r.Output = OutputFor(input);
+    r.Announced = sdf.Iteration;
+    r.Held = sdf.BurstsInFile();
+    r.CutShort = r.Held < r.Announced;
+    const int last = settings.LastBurst < 0 ? r.Held - 1 : settings.LastBurst;
+    if (settings.FirstBurst < 0 || last >= r.Held || settings.FirstBurst > last)
+        throw core::RangeError("バースト " + std::to_string(settings.FirstBurst) + "～" +
+                               std::to_string(last) + " はファイルにありません（" + std::to_string(r.Held) +
+                               " バースト）。\n" + input);
+
+    const core::ProgressShown shown(progress, "バースト平均");
+    std::ostringstream table;
+    table << "burst";
+    for (int c = 0; c < sdf.Nch; ++c)
+        table << "," << core::Utf8ToCp932(sdf.ChItem[c]); // texts in files are CP932
+    table << "\r\n";
+    sdf.ReserveMemArea();
+    for (int b = settings.FirstBurst; b <= last; ++b) {
+        const bool read = sdf.isFileKind == core::flkdTSD ? sdf.LoadTSDData(b) : sdf.LoadSDFData(b);
+        if (!read) throw core::FormatError(ReaderWords(held, input));
+        table << b;
+        for (int c = 0; c < sdf.Nch; ++c) {
+            double sum = 0;
+            int present = 0;
+            for (int s = 0; s < sdf.NS; ++s)
+                if (const double v = sdf.Value(c, s); !core::IsMissing(v)) {
+                    sum += v;
+                    ++present;
+                }
+            // No sample present: an empty field, not a number.
+            table << ",";
+            if (present > 0) table << core::FormatGeneral(sum / present, 7);
+        }
+        table << "\r\n";
+        ++r.Bursts;
+        progress.BarPosition(100 * (b - settings.FirstBurst + 1) / (last - settings.FirstBurst + 1));
+        if (progress.IsCancelled()) {
+            r.Cancelled = true;
+            break;
+        }
+    }
+    const std::string text = table.str();
+    core::ReplaceFileContents(r.Output, [&](std::ostream& os) { os << text; });
+    return r;
+}
+
+} // namespace burstmeans
