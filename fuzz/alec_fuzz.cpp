@@ -1,6 +1,7 @@
 // JFE Advantech raw files on arbitrary contents: identification, then a
 // header reader (the first byte chooses it) and, when the header is
 // accepted, the conversion to an SDF file with every question answered.
+#include "core/SourceReport.h"
 #include "editor/importers/Alec/Alec.h"
 
 #include "core/Errors.h"
@@ -47,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         long double ns = 0, it = 0;
         if (std::sscanf(imp.Header().EditNS.c_str(), "%Lf", &ns) != 1 || ns > 100000) return 0;
         if (std::sscanf(imp.Header().EditIteration.c_str(), "%Lf", &it) != 1 || ns * it > 1000000) return 0;
-        imp.Run();
+        // Whatever the source held, the one wording of its report is made.
+        const importers::ImportOutcome outcome = imp.Run();
+        (void)core::SourceReportText(outcome.report);
     } catch (const core::Error&) {
     }
     std::remove((dir + "/input.sdf").c_str());

@@ -1,6 +1,7 @@
 // Kyowa DL-2 importer: header loader and the whole conversion into an SDF
 // file, with the answers an unattended run gives. Only the suite's own
 // errors may come out of a damaged file.
+#include "core/SourceReport.h"
 #include "fuzz/FuzzInput.h"
 
 #include "core/Errors.h"
@@ -19,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     importer.Declination = [] { return 7.38; };
     try {
         importer.LoadHeader(path);
-        importer.Next();
+        // Whatever the source held, the one wording of its report is made.
+        const importers::ImportOutcome outcome = importer.Next();
+        (void)core::SourceReportText(outcome.report);
     } catch (const core::Error&) {
     }
     return 0;

@@ -2,6 +2,7 @@
 // chooses the reader): header, burst scan with every restart accepted, and
 // the conversion of the bursts found, run unattended in a private folder.
 #include "core/Errors.h"
+#include "core/SourceReport.h"
 #include "editor/importers/WaveHunter/WaveHunter.h"
 
 #include <cstddef>
@@ -35,8 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // The skip time is taken at its default, which is always accepted.
             if (imp.LoadHeader(source, [](core::TDateTime d) {
                     return core::FormatDateTime("yyyy/mm/dd hh:nn:ss", d);
-                }) == wavehunter::LoadResult::Loaded)
-                imp.Next();
+                }) == wavehunter::LoadResult::Loaded) {
+                // Whatever the source held, the one wording of its report is made.
+                const importers::ImportOutcome outcome = imp.Next();
+                (void)core::SourceReportText(outcome.report);
+            }
         } catch (const core::Error&) {
             // Refused input is reported to the user; nothing more to check.
         }
