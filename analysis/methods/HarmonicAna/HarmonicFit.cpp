@@ -402,7 +402,8 @@ std::vector<int> InseparableTerms(std::span<const double> omega, std::span<const
     });
     // The record's range over its valid samples: a term can exceed it only
     // by cancelling another that the record does not tell apart from it.
-    const auto [range, level] = ValidSpan(y, n);
+    const auto span = ValidSpan(y, n);
+    const double range = span.range, level = span.level;
     // Coefficients of the kept columns from the factor (forward, then back).
     const auto amplitudesWithin = [&] {
         const std::size_t m = kept.size();
