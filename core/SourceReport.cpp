@@ -103,7 +103,8 @@ std::string SourceReportText(const SourceReport& r) {
 void TellSourceReport(Prompter& prompter, const SourceReport& r, const std::string& wholeText,
                       MsgType wholeType, const std::string& note) {
     if (r.Whole()) {
-        const std::string text = note.empty() ? wholeText : note;
+        std::string text = wholeText;
+        if (!note.empty()) text += (text.empty() ? "" : "\n") + note;
         if (!text.empty()) prompter.MessageDlg(text, wholeType, Buttons::Ok);
         return;
     }
