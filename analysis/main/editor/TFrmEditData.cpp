@@ -5,6 +5,7 @@
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
 #include "core/ui/Controls.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/StringGrid.h"
 #include "platform/GuiGuard.h"
 
@@ -42,11 +43,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+using coreui::Q;
 
-QString Qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
+namespace {
 
 const QColor kPointColours[5] = {Qt::yellow, Qt::red, Qt::cyan, Qt::magenta, Qt::blue};
 const QColor kSelectedCell(135, 206, 250); // light sky blue
@@ -223,7 +222,7 @@ void TFrmEditData::BuildForm() {
     ml->addWidget(ScrollDataValue, 0, 0, 4, 1);
     auto* countBox = new QGroupBox(QStringLiteral("最大表示データ点数"), manual);
     auto* cbl = new QVBoxLayout(countBox);
-    EditGraphCount = new QLineEdit(Qs(editGraphCount_), countBox);
+    EditGraphCount = new QLineEdit(Q(editGraphCount_), countBox);
     cbl->addWidget(EditGraphCount);
     ml->addWidget(countBox, 0, 1);
     auto* yBox = new QGroupBox(QStringLiteral("Ｙ軸の表示範囲"), manual);
@@ -480,7 +479,7 @@ void TFrmEditData::Initialize() {
     filling_ = true;
     ComboBoxItem->clear();
     for (int c = 0; c < d.Nch; ++c)
-        ComboBoxItem->addItem(Qs(d.ChItem[c]));
+        ComboBoxItem->addItem(Q(d.ChItem[c]));
     ComboBoxItem->setCurrentIndex(d.Nch > 0 ? 0 : -1);
     for (QScrollBar* b : {ScrollBar1, ScrollBarTable}) {
         b->setRange(0, std::max(0, d.NS - 1));
@@ -510,11 +509,11 @@ void TFrmEditData::Exec(int index, int ich) {
     for (int c = 0; c < std::min(5, d.Nch + 1); ++c)
         StringGrid1->setColumnWidth(c, widths[c]);
     for (int c = 0; c < d.Nch; ++c)
-        StringGrid1->SetCell(c + 1, 0, Qs(d.ChItem[c]));
+        StringGrid1->SetCell(c + 1, 0, Q(d.ChItem[c]));
     if (ComboBoxItem->count() != d.Nch) {
         ComboBoxItem->clear();
         for (int c = 0; c < d.Nch; ++c)
-            ComboBoxItem->addItem(Qs(d.ChItem[c]));
+            ComboBoxItem->addItem(Q(d.ChItem[c]));
     }
     ComboBoxItem->setCurrentIndex(std::clamp(ich, 0, std::max(0, d.Nch - 1)));
     filling_ = false;
@@ -583,11 +582,11 @@ void TFrmEditData::Reexec() {
 void TFrmEditData::FillGrid() {
     filling_ = true;
     writingCells_ = true;
-    StringGrid1->SetCell(0, 0, Qs(Model.FirstColumnHeader()));
+    StringGrid1->SetCell(0, 0, Q(Model.FirstColumnHeader()));
     for (int r = 0; r < Model.TableCount; ++r) {
-        StringGrid1->SetCell(0, r + 1, Qs(Model.FirstColumnText(Model.IndexTable + r)));
+        StringGrid1->SetCell(0, r + 1, Q(Model.FirstColumnText(Model.IndexTable + r)));
         for (int c = 0; c < Model.Nch(); ++c)
-            StringGrid1->SetCell(c + 1, r + 1, Qs(Model.PageCell(r, c)));
+            StringGrid1->SetCell(c + 1, r + 1, Q(Model.PageCell(r, c)));
     }
     writingCells_ = false;
     filling_ = false;
@@ -800,7 +799,7 @@ void TFrmEditData::ScrollDataValueMoved(int position) {
     Model.SetFromValueBar(ch, s, position, Scale);
     filling_ = true;
     writingCells_ = true;
-    StringGrid1->SetCell(ch + 1, s - Model.IndexTable + 1, Qs(Model.PageCell(s - Model.IndexTable, ch)));
+    StringGrid1->SetCell(ch + 1, s - Model.IndexTable + 1, Q(Model.PageCell(s - Model.IndexTable, ch)));
     writingCells_ = false;
     filling_ = false;
     SetStatus(0, QStringLiteral("変更あり"));
@@ -899,7 +898,7 @@ void TFrmEditData::Copy() {
         const auto r = SelectedRange;
         if (r.Empty()) return;
         CommitTable();
-        QApplication::clipboard()->setText(Qs(Model.CopyText(r)));
+        QApplication::clipboard()->setText(Q(Model.CopyText(r)));
         MenuPaste->setEnabled(true);
     });
 }
