@@ -107,6 +107,24 @@ TFrmEditData::~TFrmEditData() = default;
 void TFrmEditData::BuildForm() {
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
+    QAction* helpMenu = BuildMenuBar(top);
+    QAction* actHelp = BuildToolBar(top);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    top->addWidget(split, 1);
+    BuildTable(split);
+    BuildChart(split);
+    BuildManualPage();
+    BuildModifyPage();
+    BuildStatusBar(top);
+    resize(1000, 600);
+
+    WireCommands(helpMenu, actHelp);
+    WireTableAndChart();
+    WireModifyPage();
+}
+
+// Returns the menu's help entry, which the wiring connects.
+QAction* TFrmEditData::BuildMenuBar(QVBoxLayout* top) {
     auto* menu = new QMenuBar(this);
     QMenu* file = menu->addMenu(QStringLiteral("ファイル(&F)"));
     MenuSave = file->addAction(QStringLiteral("ソースファイルへ保存(&S)"));
@@ -123,6 +141,11 @@ void TFrmEditData::BuildForm() {
     QAction* helpMenu = menu->addAction(QStringLiteral("ヘルプ(&H)"));
     top->setMenuBar(menu);
 
+    return helpMenu;
+}
+
+// Returns the bar's help button, which the wiring connects.
+QAction* TFrmEditData::BuildToolBar(QVBoxLayout* top) {
     auto* tools = new QToolBar(this);
     ActSwitchTime = tools->addAction(QStringLiteral("時間軸表示の切替え"));
     ActNextPage = tools->addAction(QStringLiteral("次ページへ"));
@@ -134,9 +157,11 @@ void TFrmEditData::BuildForm() {
     ActModifyAll = tools->addAction(QStringLiteral("全データを修正，保存して次を検索"));
     top->addWidget(tools);
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    top->addWidget(split, 1);
-    // Table and its scroll bar.
+    return actHelp;
+}
+
+// The table and its scroll bar, left of the splitter.
+void TFrmEditData::BuildTable(QSplitter* split) {
     auto* tableBox = new QWidget(split);
     auto* tl = new QHBoxLayout(tableBox);
     tl->setContentsMargins(0, 0, 0, 0);
@@ -163,8 +188,10 @@ void TFrmEditData::BuildForm() {
     ScrollBarTable = new QScrollBar(Qt::Vertical, tableBox);
     tl->addWidget(StringGrid1, 1);
     tl->addWidget(ScrollBarTable);
+}
 
-    // Chart with its controls.
+// The chart with its controls and the pages beside it, right of the splitter.
+void TFrmEditData::BuildChart(QSplitter* split) {
     auto* chartBox = new QWidget(split);
     auto* cl = new QVBoxLayout(chartBox);
     auto* row = new QHBoxLayout;
@@ -213,8 +240,10 @@ void TFrmEditData::BuildForm() {
     ScrollBar1 = new QScrollBar(Qt::Horizontal, chartBox);
     ScrollBar1->setToolTip(QStringLiteral("参照するデータの移動"));
     cl->addWidget(ScrollBar1);
+}
 
-    // Page "手動設定".
+// Page "手動設定".
+void TFrmEditData::BuildManualPage() {
     auto* manual = new QWidget;
     auto* ml = new QGridLayout(manual);
     ScrollDataValue = new QScrollBar(Qt::Vertical, manual);
@@ -237,8 +266,10 @@ void TFrmEditData::BuildForm() {
     yl->addWidget(EditYmin, 1, 1);
     ml->addWidget(yBox, 1, 1);
     PageControl1->addTab(manual, QStringLiteral("手動設定"));
+}
 
-    // Page "データ修正".
+// Page "データ修正".
+void TFrmEditData::BuildModifyPage() {
     auto* modify = new QWidget;
     auto* dl = new QVBoxLayout(modify);
     auto* selBox = new QGroupBox(QStringLiteral("修正／復元データ(×印)の選択"), modify);
@@ -285,7 +316,9 @@ void TFrmEditData::BuildForm() {
     dl->addWidget(ButtonHelp);
     dl->addStretch(1);
     PageControl1->addTab(modify, QStringLiteral("データ修正"));
+}
 
+void TFrmEditData::BuildStatusBar(QVBoxLayout* top) {
     auto* status = new QStatusBar(this);
     for (auto*& p : StatusPanels) {
         p = new QLabel(status);
@@ -293,9 +326,10 @@ void TFrmEditData::BuildForm() {
         status->addWidget(p);
     }
     top->addWidget(status);
-    resize(1000, 600);
+}
 
-    // ---- wiring
+// The menus', the tool bar's and the chart's pop-up commands.
+void TFrmEditData::WireCommands(QAction* helpMenu, QAction* actHelp) {
     const auto help = [this] {
         if (ShowHelp) ShowHelp("EditData");
     };
@@ -358,7 +392,10 @@ void TFrmEditData::BuildForm() {
     connect(MenuCopyBitmap, &QAction::triggered, this,
             [this] { velmora::CopyChartToClipboard(Chart1, false, prompter_); });
     connect(MenuPaste, &QAction::triggered, this, [this] { Paste(); });
+}
 
+// The table, the scroll bars, the chart's controls and the page "手動設定".
+void TFrmEditData::WireTableAndChart() {
     // A typed cell counts when its editor closes, however it is closed
     // (Enter, Tab, a click elsewhere, closing the window): it is read back
     // at once, so the chart, the counts and the change marker follow and
@@ -414,6 +451,9 @@ void TFrmEditData::BuildForm() {
             RedrawChart(Model.DataIndex);
         }
     });
+}
+
+void TFrmEditData::WireModifyPage() {
     connect(ButtonSelectRange, &QPushButton::clicked, this, [this] {
         bool ok1 = false, ok2 = false;
         const int a = LabeledEditFirstNo->text().trimmed().toInt(&ok1);
