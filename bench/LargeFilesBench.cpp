@@ -457,7 +457,12 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
     const auto memory = [&] {
         if (!warm) ::malloc_trim(0);
     };
-    if (warm) { // the allocator holds a read's memory, as after reads before
+    if (warm) {
+        // The allocator keeps what is freed (by default it sets its own
+        // thresholds as blocks come and go, and may give a burst's
+        // channels back to the system or not), and holds a read's memory.
+        ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
         ReadAllBursts(s.Sdf(), false);
         ReadAllBursts(s.Tsd(), true);
     }

@@ -745,7 +745,11 @@ struct PiecePass {
     };
     std::vector<Slot> slots;
     std::mutex m;
-    std::condition_variable changed;
+    // Each wakes only whom a change concerns: a thread woken costs much on
+    // a busy or virtual machine, and a piece changes state three times.
+    std::condition_variable taker;   // the caller: a piece read
+    std::condition_variable helpers; // the members: values to put, the pass over
+
     std::size_t nextRead = 0;       // the next piece to read
     std::size_t readUpTo = 0;       // pieces from this one on are not read (yet)
     std::vector<std::size_t> toPut; // slots whose values are to be put
@@ -826,8 +830,9 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                             to[s] = v[s * nch];
                     }
                 lock.lock();
+                // The slot's next piece is read by this member, which goes on working.
                 slot.state = PiecePass::Slot::State::Free;
-                pass.changed.notify_all();
+                if (pass.over && pass.toPut.empty()) pass.helpers.notify_all();
                 return true;
             }
             if (pass.over || pass.nextRead >= pass.readUpTo) return false;
@@ -845,7 +850,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
             }
             lock.lock();
             slot.state = PiecePass::Slot::State::Read;
-            pass.changed.notify_all();
+            pass.taker.notify_one();
             return true;
         };
 
@@ -875,7 +880,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                     std::unique_lock<std::mutex> lock(pass.m);
                     pass.readUpTo = std::max(pass.readUpTo, k + 1);
                     while (!(slot.state == PiecePass::Slot::State::Read && slot.piece == k))
-                        if (!work(lock)) pass.changed.wait(lock);
+                        if (!work(lock)) pass.taker.wait(lock);
                 }
                 const TextPiece& p = slot.text;
                 slot.taken.clear();
@@ -931,7 +936,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                 const bool through = p.whole && pos == p.end;
                 const int64_t end = p.end;
                 handOver();
-                pass.changed.notify_all();
+                pass.helpers.notify_one();
                 if (lost || stopped || at == ns) break;
                 // Lines past what the piece went through, up to the next piece.
                 if (!through && !oneByOne(end)) break;
@@ -946,14 +951,14 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                 }
                 std::lock_guard<std::mutex> lock(pass.m);
                 pass.over = true;
-                pass.changed.notify_all();
+                pass.helpers.notify_all();
             }
             // Until the pass is over and every value taken is put.
             std::unique_lock<std::mutex> lock(pass.m);
             for (;;) {
                 if (work(lock)) continue;
                 if (pass.over && pass.toPut.empty()) break;
-                pass.changed.wait(lock);
+                pass.helpers.wait(lock);
             }
         });
         if (failure) std::rethrow_exception(failure);
