@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace servicedata;
-using servicedata::testing::ServiceFixture;
+using namespace servicedata::testing;
 
 namespace {
 
@@ -131,22 +131,6 @@ TEST(ConvertJMAWeatherData, TodaysDownloadLayoutIsPointedToTheTimeStampedImport)
 }
 
 // ---- JMA tide -------------------------------------------------------------
-
-// A tide line: 24 three-column hourly values, yy mm dd and the station symbol.
-std::string TideLine(int yy, int mm, int dd, const char* sym, int base, const char* hour5 = nullptr) {
-    std::string s;
-    char buf[8];
-    for (int h = 0; h < 24; ++h) {
-        if (h == 5 && hour5) {
-            s += hour5;
-            continue;
-        }
-        std::snprintf(buf, sizeof buf, "%3d", base + h);
-        s += buf;
-    }
-    std::snprintf(buf, sizeof buf, "%02d%2d%2d", yy, mm, dd);
-    return s + buf + sym + "\n";
-}
 
 TEST(ConvertJMATideData, DaysWithoutLinesAreMissingAndTheDatumIsAdded) {
     ServiceFixture f;
