@@ -162,6 +162,27 @@ TEST_F(VectorConvert, DataEndingEarlyIsToldAgainstTheAnnouncedBursts) {
     }
 }
 
+// A sensor record of one line a burst: the line past one burst's window is
+// the next burst's first, not lost, so every burst has its temperature.
+TEST_F(VectorConvert, SensorLineEndingAWindowCountsForTheNextBurst) {
+    WriteAll(tmp.Path("V01.sen"), "7 1 2022 9 0 0 20.0\n7 1 2022 9 1 0 21.0\n7 1 2022 9 2 0 22.0\n");
+    std::string d;
+    for (int e = 0; e < 12; ++e)
+        d += DataLine(e % 4 + 1, 0.1, 0.2, 0.3);
+    WriteAll(tmp.Path("V01.dat"), d);
+    VectorImporter imp(sdf, prompter);
+    imp.LoadHeader(hdr);
+    const auto out = imp.Next();
+    EXPECT_EQ(out.burstsWritten, 3);
+    EXPECT_TRUE(out.report.Whole());
+    core::SDFdata r = ReadBack();
+    ASSERT_EQ(r.Iteration, 3);
+    for (int b = 0; b < 3; ++b) {
+        ASSERT_TRUE(r.LoadSDFData(b));
+        EXPECT_EQ(r.DataInt2[0], 2000 + 100 * b) << b;
+    }
+}
+
 TEST_F(VectorConvert, BeamCorrelationsEqualThresholdMissingComponentAndNoBed) {
     WriteAll(hdr, VectorHdr("Beam", "1.30"));
     // One profile pair per burst; the first profile never falls after a rise.
@@ -290,6 +311,31 @@ TEST(VectrinoConvert, ExtraLinesWarnedShortFileTailMissing) {
     s.SDFfile = tmp.Path("T.sdf");
     ASSERT_TRUE(s.LoadSDFData(0));
     EXPECT_EQ(s.DataInt[1], (std::vector<int16_t>{80, core::ErrCode, core::ErrCode}));
+}
+
+// A data file without a line: nothing is written, an older output stays,
+// and the report counts no burst held (never fewer than none).
+TEST(VectrinoConvert, EmptyDataFileWritesNothingAndCountsNoBurst) {
+    TempDir tmp("vectrino_empty");
+    core::SDFdata sdf;
+    core::ScriptedPrompter prompter;
+    core::NullProgress progress;
+    sdf.SetPrompter(&prompter);
+    sdf.SetProgress(&progress);
+    sdf.isAutoMode = true;
+    WriteAll(tmp.Path("T.hdr"), VectrinoHdr());
+    WriteAll(tmp.Path("T.dat"), "");
+    WriteAll(tmp.Path("T.sdf"), "older output");
+    VectrinoImporter imp(sdf, prompter);
+    imp.LoadHeader(tmp.Path("T.hdr"));
+    for (auto& i : imp.Items)
+        i.Checked = true;
+    const importers::ImportOutcome out = imp.Next();
+    EXPECT_EQ(out.report.Held, 0);
+    EXPECT_FALSE(out.report.OutputWritten);
+    EXPECT_NE(core::SourceReportText(out.report).find("ファイルにあるのは0バーストです。"), std::string::npos)
+        << core::SourceReportText(out.report);
+    EXPECT_EQ(testfiles::ReadAll(tmp.Path("T.sdf")), "older output");
 }
 
 // The text of the error a field raises, as the conversion passes it on.

@@ -354,4 +354,34 @@ TEST(ConvertFishingPortWaveData, CutLastLineIsRefused) {
         ConvertFishingPortWaveData(f.Write("w.csv", head + ",2020,1,2,1,1.6,9.1,110\n"), f.sdf, f.ctx));
 }
 
+// A last line without its line end was cut while written, perhaps inside its
+// last value with every field there ("1012" of "1012.5"): the JMA weather,
+// JODC coastal and NOWPHAS converters refuse the file naming the line; the
+// same text with its line end converts.
+TEST(ServiceConverters, LastLineWithoutItsLineEndIsRefused) {
+    const struct {
+        const char* name;
+        bool (*convert)(const std::string&, core::SDFdata&, TServiceContext&);
+        std::string text; // whole, without its last line end
+        int line;
+    } cases[] = {
+        {"w.csv", &ConvertJMAWeatherData,
+         std::string(kWeatherHead) + "年月日時,気圧(hPa)\n2020/1/1 1:00,1013.2\n2020/1/1 2:00,1012.5", 5},
+        {"c.txt", &ConvertJODCCoastalWeather,
+         "LTF001,2020/05/01,00:00,B,1013,10,N,5.2,3,1.5,2\nLTF001,2020/05/01,03:00,RS,1012,10,C,5.0,3,1.5,25",
+         2},
+        {"h301a.txt", &ConvertNowphasData,
+         CodeLine("301", "八戸") + Record("2020050100", kFields) + "2020050102" + kFields, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceFixture f;
+        const std::string file = f.Write(c.name, c.text.substr(0, c.text.size() - 2));
+        EXPECT_FALSE(c.convert(file, f.sdf, f.ctx));
+        EXPECT_EQ(f.LastMessage(), servicedata::detail::CutLineMessage(c.line, file));
+        ServiceFixture whole;
+        EXPECT_TRUE(c.convert(whole.Write(c.name, c.text + "\n"), whole.sdf, whole.ctx));
+    }
+}
+
 } // namespace
