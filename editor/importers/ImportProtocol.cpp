@@ -209,7 +209,7 @@ ImportOutcome Importer::Next() {
     w.Begin(ProgressCaption());
     const int announced = AnnouncedBursts();
     const int burstSamples = sdf_.NS;
-    const auto report = [&] { FillReport(out, FLSource_, sdf_.SaveFileName, announced, burstSamples); };
+    const auto report = [&] { FillReport(out, DataSource(), sdf_.SaveFileName, announced, burstSamples); };
     try {
         Convert(w, out);
     } catch (const core::FileError&) {

@@ -135,7 +135,7 @@ void VectorImporter::SetSDFHeader() {
     // Each sample of a burst is a line of the data file: a burst longer
     // than the file could hold is a damaged header, not a reason to set
     // aside its memory.
-    const std::string dat = core::ChangeFileExt(FLSource(), ".dat");
+    const std::string dat = DataSource();
     std::error_code ec;
     const auto datBytes = std::filesystem::file_size(dat, ec);
     if (!ec) importers::CheckSamplesAgainstSource(ns, static_cast<long long>(datBytes), dat);
@@ -177,7 +177,7 @@ void VectorImporter::SetSDFHeader() {
 
 void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {
     const auto lines = ReadTextLines(FLSource());
-    const std::string dat = core::ChangeFileExt(FLSource(), ".dat");
+    const std::string dat = DataSource();
     const std::string sen = core::ChangeFileExt(FLSource(), ".sen");
     const DataColumns dc = FindDataColumns(lines, core::ExtractFileName(dat));
     const SensorColumns sc = FindSensorColumns(lines, core::ExtractFileName(sen));
@@ -439,6 +439,14 @@ void VectrinoImporter::Convert(importers::BurstWriter& w, importers::ImportOutco
         out.keptSamples = i;
     }
     w.WriteBurst();
+}
+
+std::string VectorImporter::DataSource() const {
+    return core::ChangeFileExt(FLSource(), ".dat");
+}
+
+std::string VectrinoImporter::DataSource() const {
+    return core::ChangeFileExt(FLSource(), ".dat");
 }
 
 } // namespace nortek

@@ -155,6 +155,7 @@ TEST_F(VectorConvert, DataEndingEarlyIsToldAgainstTheAnnouncedBursts) {
         EXPECT_FALSE(o.report.Whole());
         EXPECT_EQ(o.report.Announced, 3);
         EXPECT_EQ(o.report.Held, 1);
+        EXPECT_EQ(o.report.Source, tmp.Path("V01.dat")); // the file that ends early, not the header
         EXPECT_NE(core::SourceReportText(o.report).find(core::PartialOutputMessage(out, 1, 3, true)),
                   std::string::npos)
             << core::SourceReportText(o.report);
