@@ -96,4 +96,18 @@ int FirstUnreadableBurst(int from, int to, const std::function<bool(int)>& reada
     return to;
 }
 
+int CorrectedBurstCount(const core::SDFdata& d, int first) {
+    return std::max(1, std::min(first, d.BurstsInFile()));
+}
+
+std::string UncountedPartText(const core::SDFdata& d) {
+    const int whole = d.BurstsInFile();
+    if (whole < 1 || whole >= d.Iteration) return {};
+    const int present = SdfSamplesPresent(d, whole);
+    if (present <= 0) return {};
+    return "バースト" + std::to_string(whole + 1) + "は" + std::to_string(d.NS) + "サンプルのうち初めの" +
+           std::to_string(present) + "サンプルだけのため、変更後の回数" + std::to_string(whole) +
+           "には含めません。";
+}
+
 } // namespace velmora

@@ -57,4 +57,15 @@ core::TDateTime SdfDataEnd(const core::SDFdata& d, int iblock);
 // all before it are readable.
 int FirstUnreadableBurst(int from, int to, const std::function<bool(int)>& readable);
 
+// The burst count an SDF file is corrected to when the user, stepping past
+// its data, asks for it: its whole bursts before `first` (the first burst
+// that did not read), at least one. A burst cut by the end of the file is
+// not counted, so the count is that of every other tool.
+int CorrectedBurstCount(const core::SDFdata& d, int first);
+
+// The line of that question about a burst cut by the end of the file: how
+// much of it there is and that the corrected count leaves it out; empty when
+// the file ends at a burst's end (or its only burst is the cut one).
+std::string UncountedPartText(const core::SDFdata& d);
+
 } // namespace velmora

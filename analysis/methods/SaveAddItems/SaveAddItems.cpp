@@ -461,6 +461,19 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
         save.Commit();
         Written.push_back(finalName);
     };
+    // Work that stops after `written` bursts keeps them when `question` (if
+    // any) is answered Yes, and says what it kept or that it kept nothing.
+    // Over the source itself a part is never kept: the rest of the source
+    // would be lost, so the source stays whole.
+    const auto stopPart = [&](const std::string& question, const std::string& why) {
+        const bool kept = written > 0 && !overwrite && (question.empty() || Ask(question));
+        if (kept)
+            keep();
+        else
+            out.DiscardSave();
+        if ((written > 0 || !why.empty()) && x_.Prompter)
+            core::TellSourceReport(*x_.Prompter, report, {}, core::MsgType::Information, why);
+    };
     try {
         if (!out.SaveSDFHeader(finalName)) throw core::FileError(out.HeaderWriteFailure(finalName));
         out.SaveFileName = finalName;
@@ -482,10 +495,8 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
                 std::fill(in.DataInt2.begin(), in.DataInt2.end(), core::ErrCode);
             }
             if (x_.IsCancelled && x_.IsCancelled()) {
-                if (written > 0 && Ask("処理を中止します。処理済みデータを保存しますか。"))
-                    keep();
-                else
-                    out.DiscardSave();
+                report.Cancelled = true;
+                stopPart(overwrite ? std::string() : "処理を中止します。処理済みデータを保存しますか。", {});
                 return FileEnd::EndRun;
             }
             if (in.Iteration > 1 && x_.Status)
@@ -504,11 +515,10 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
                 bool ok = nd > 0 && nd <= ns && w.LoadData(std::span<double>(rec.data(), nd), mwl);
                 if (ok) mwl0 = mwl + w.h_pres;
                 if (!ok || !(mwl0 > 0)) {
-                    if (written > 0 &&
-                        (!overwrite || Ask("処理を中止します。処理済みデータを保存しますか。")))
-                        keep();
-                    else
-                        out.DiscardSave();
+                    stopPart(
+                        {},
+                        "バースト" + std::to_string(s + 1) +
+                            "の水圧データから水面変位を計算できないため、このファイルの処理を終えました。");
                     return FileEnd::Done;
                 }
                 std::vector<double> d(nd), u(nd);
