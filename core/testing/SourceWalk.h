@@ -75,7 +75,7 @@ inline bool SaidAny(const Run& r, std::initializer_list<const char*> parts) {
 // The rules every run meets: a whole input makes a whole output and tells
 // no cut; an input cut short is told (with what was written, or that
 // nothing was); the older file stays when nothing is written; the output
-// holds no burst or sample the input does not.
+// holds no burst or sample the input does not; no count is below zero.
 inline void CheckRun(Cut cut, const Run& r) {
     std::string all;
     for (const auto& s : r.said)
@@ -101,6 +101,8 @@ inline void CheckRun(Cut cut, const Run& r) {
         r.checkOutput(r.output, asWhole ? -1 : most, r.heldPart);
         return;
     }
+    if (!asWhole)
+        EXPECT_TRUE(SaidAny(r, {"保存しました", "保存し、"})) << "a partial output, not told what it holds";
     core::SDFdata out;
     ASSERT_TRUE(out.ExecLoadHeader(r.output));
     out.SDFfile = r.output;
