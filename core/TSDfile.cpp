@@ -359,8 +359,9 @@ void ReadPiece(const ReadingFile& file, TextPiece& p, int64_t start, bool first,
     if (p.values.size() < most * nch) p.values.resize(most * nch);
     int16_t* values = p.values.data();
     bool inRun = false;
+    QuickLines::LineSequence sequence;
     while (at < stop && p.lines < most) {
-        const std::size_t used = quick.Read(std::string_view(t + at, p.size - at), values);
+        const std::size_t used = quick.Read(std::string_view(t + at, p.size - at), values, sequence);
         if (used > 0) {
             if (at + used > stop) break;
             if (!inRun) p.runs.push_back({at, p.lines});
@@ -975,6 +976,7 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     const auto ns = static_cast<std::size_t>(NS);
     std::vector<int16_t> values(nch);
     const QuickLines quick(A.data(), B.data(), nch);
+    QuickLines::LineSequence sequence; // of the lines read here, on this thread
     // A file whose last line has no line end was cut while written: that
     // line's last value may be cut inside its digits, so the line is not
     // taken, and the burst it belongs to is short of data.
@@ -1018,7 +1020,7 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
         // Most lines are read where they lie in the buffer, number after
         // number, ending at the line end: no search for it first, no copy.
         const int64_t lineStart = r.Offset();
-        const std::size_t used = quick.Read(r.Buffered(), values.data());
+        const std::size_t used = quick.Read(r.Buffered(), values.data(), sequence);
         if (used > 0) {
             r.Consume(used);
             if (cutAtEnd(lineStart)) return false;
