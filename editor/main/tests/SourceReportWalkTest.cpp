@@ -126,22 +126,7 @@ const JfePage kMds{alec::TAlecReader::MDS5, 3, [](int b, int j) { return CountsL
                            d);
                    }};
 const JfePage kCompactWH{alec::TAlecReader::CompactWH, 3, [](int b, int j) { return CountsLine(b, j, 1); },
-                         [](const std::vector<std::string>& d) {
-                             std::vector<std::string> l = {"CWH Data Processing",
-                                                           "/  Version V2.10 Mar. 01.2004",
-                                                           "InstNo=4",
-                                                           "StartTime=2022/07/01 00:00:00",
-                                                           "StepTime=0.5",
-                                                           "Counters=3",
-                                                           "MeasMode=Burst1",
-                                                           "BurstTime=3600",
-                                                           "TotalCnt=9",
-                                                           "[Coef]",
-                                                           "0,0.01,0,0",
-                                                           "[Item]"};
-                             l.insert(l.end(), d.begin(), d.end());
-                             return alectest::Lines(l);
-                         }};
+                         [](const std::vector<std::string>& d) { return alectest::CompactWH("3", "9", d); }};
 const JfePage kInfinityWH{alec::TAlecReader::InfinityWH, 2, [](int b, int j) { return CountsLine(b, j, 3); },
                           [](const std::vector<std::string>& d) {
                               return alectest::Infinity("//Ver1.57", InfinityKeys("AWH-USB", "PPDDVV", 3), 3,
