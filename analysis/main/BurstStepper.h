@@ -46,9 +46,15 @@ bool SdfBurstPresent(const core::SDFdata& d, int iblock);
 // for a whole burst, fewer for one cut by the end of the file, 0 beyond it.
 int SdfSamplesPresent(const core::SDFdata& d, int iblock);
 
-// For a burst cut by the end of the file: the cut in the shared wording and
-// how much of the burst is there to show; empty for a whole burst.
-std::string PartBurstText(const core::SDFdata& d, int iblock);
+// How much of burst iblock, cut by the end of the file, is there:
+// "バーストNはMサンプルのうち初めのKサンプルだけ".
+std::string PartSamplesText(const core::SDFdata& d, int iblock);
+
+// For a burst cut by the end of the file: the cut in the shared wording,
+// how much of the burst is there and `use`, what is made of it (by default
+// that it is shown); empty for a whole burst.
+std::string PartBurstText(const core::SDFdata& d, int iblock,
+                          const std::string& use = "があり、それを表示します。");
 
 // The time of the last sample of burst iblock the file holds.
 core::TDateTime SdfDataEnd(const core::SDFdata& d, int iblock);

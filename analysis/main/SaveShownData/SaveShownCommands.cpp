@@ -7,7 +7,6 @@
 #include "analysis/main/SaveShownData/SaveShownCommandIds.h"
 #include "analysis/main/SaveShownData/ShownData.h"
 #include "analysis/main/TForm1.h"
-#include "core/CutShort.h"
 #include "core/FileReplace.h"
 #include "core/SDFdata.h"
 #include "core/SourceReport.h"
@@ -90,12 +89,7 @@ std::string Proposed(velmora::ModuleContext& app, const std::string& ext) {
 std::string ShownBurstCut(velmora::ModuleContext& app) {
     const core::SDFdata& d = app.FrmSDFdata;
     if (d.isFileKind != core::flkdSDF || d.SDFfile.empty()) return {};
-    const int shown = app.Form1->iRec_prev;
-    if (shown < d.BurstsInFile() || shown >= d.Iteration) return {};
-    return core::CutShortText(d.SDFfile, d.Iteration, d.BurstsInFile()) + "\nバースト" +
-           std::to_string(shown + 1) + "は" + std::to_string(d.NS) + "サンプルのうち初めの" +
-           std::to_string(velmora::SdfSamplesPresent(d, shown)) +
-           "サンプルだけで、保存したのはそのうち表示中のデータです。";
+    return velmora::PartBurstText(d, app.Form1->iRec_prev, "で、保存したのはそのうち表示中のデータです。");
 }
 
 // Tells what a save of the shown data wrote: the output named, whether it

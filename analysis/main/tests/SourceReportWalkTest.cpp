@@ -266,6 +266,9 @@ void TimeCsvImport(Cut cut) {
     v.f.Command("CSVTimeLoad")->trigger();
     r.said = v.Said();
     sourcewalk::CheckRun(cut, r);
+    // The file it wrote is named, and the older one it replaced told.
+    if (testfiles::ReadAll(r.output) != sourcewalk::kOlder)
+        EXPECT_TRUE(sourcewalk::SaidAny(r, {"同名の以前のファイルを置き換えました"})) << Joined(r.said);
 }
 
 // ---- the per-burst analysis: a statistics file of a line per burst

@@ -137,8 +137,30 @@ std::string TSaveAddRun::OutputName(const std::string& source, int count) const 
     return core::ChangeFileExt(out, ".sdf");
 }
 
+core::SourceReport TSaveAddRun::SourceOf(const std::string& source, const std::string& output) const {
+    core::SourceReport report;
+    report.Source = source;
+    report.Output = output;
+    report.Announced = x_.In->Iteration;
+    report.Held = x_.In->BurstsInFile();
+    return report;
+}
+
+void TSaveAddRun::TellNothingWritten(core::SourceReport report, bool overwrite) const {
+    if (overwrite) report.Output.clear(); // the source, named already
+    if (x_.Prompter)
+        core::TellSourceReport(*x_.Prompter, report, {}, core::MsgType::Information,
+                               overwrite ? "途中で切れたファイルには上書き保存しません。" : "");
+}
+
 bool TSaveAddRun::SetOutputChannels(int fileCount) {
     core::SDFdata& in = *x_.In;
+    // The one file to be rewritten in place is cut short: said before any
+    // question, since nothing will be written over it.
+    if (fileCount == 1 && s_.Overwrite && in.BurstsInFile() < in.Iteration) {
+        TellNothingWritten(SourceOf(in.SDFfile, in.SDFfile), true);
+        return false;
+    }
     SourceGuard sources(*this);
     const bool wave = x_.Wave && (s_.Elevation || s_.OrbitalVel);
     if (wave && !x_.Wave->SetConditions(0, in.NS - 1)) {
@@ -373,17 +395,10 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
     const bool overwrite = s_.Overwrite || finalName == source;
     // A file cut short is told once: only its whole bursts are written, and
     // never over the file itself, which would then look whole.
-    core::SourceReport report;
-    report.Source = source;
-    report.Output = finalName;
-    report.Announced = in.Iteration;
-    report.Held = in.BurstsInFile();
+    core::SourceReport report = SourceOf(source, finalName);
     if (report.Held < report.Announced) {
         if (report.Held == 0 || overwrite) {
-            if (overwrite) report.Output.clear(); // the source, named already
-            if (x_.Prompter)
-                core::TellSourceReport(*x_.Prompter, report, {}, core::MsgType::Information,
-                                       overwrite ? "途中で切れたファイルには上書き保存しません。" : "");
+            TellNothingWritten(report, overwrite);
             return FileEnd::Done;
         }
         in.Iteration = static_cast<int16_t>(report.Held);

@@ -441,8 +441,10 @@ TEST_F(SaveAdd, SourceCutShortGivesOnlyItsWholeBursts) {
                 return true;
             };
             TSaveAddRun run(s, x);
-            EXPECT_TRUE(Run(run, {X}));
-            EXPECT_EQ(confirmed, c.held);
+            // A cut file to be rewritten in place is refused before the header is asked about.
+            const bool refused = overwrite && c.held < 3;
+            EXPECT_EQ(Run(run, {X}), !refused);
+            EXPECT_EQ(confirmed, refused ? -2 : c.held);
             const std::string cut = core::CutShortText(X, 3, c.held);
             if (c.held == 3) {
                 EXPECT_TRUE(prompter.shown.empty());
