@@ -236,7 +236,9 @@ void ShownAsTable(Cut cut, const char* id, const char* ext) {
         } else {
             // As the series: a row cut inside its bytes shows its cut value as missing.
             EXPECT_LE(lines - 2, in.part + 1);
-            if (lines - 2 > in.part) EXPECT_EQ(text.substr(text.size() - 4), ",=\r\n");
+            if (lines - 2 > in.part) {
+                EXPECT_EQ(text.substr(text.size() - 4), ",=\r\n");
+            }
         }
     }
 }
@@ -267,8 +269,9 @@ void TimeCsvImport(Cut cut) {
     r.said = v.Said();
     sourcewalk::CheckRun(cut, r);
     // The file it wrote is named, and the older one it replaced told.
-    if (testfiles::ReadAll(r.output) != sourcewalk::kOlder)
+    if (testfiles::ReadAll(r.output) != sourcewalk::kOlder) {
         EXPECT_TRUE(sourcewalk::SaidAny(r, {"同名の以前のファイルを置き換えました"})) << Joined(r.said);
+    }
 }
 
 // ---- the per-burst analysis: a statistics file of a line per burst
