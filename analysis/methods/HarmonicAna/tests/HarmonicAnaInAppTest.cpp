@@ -311,16 +311,32 @@ TEST_F(InApp, TideFitPutsObservedAgainstPredictedOnTheDiagonal) {
     ASSERT_EQ(prompter.shown.size(), before + 1);
     EXPECT_EQ(prompter.shown.back().text, "小田巻の方法を用いる場合は、経度を入力して下さい。");
     EXPECT_FALSE(h->isCal);
-    // With a longitude the pairs are tied.
+    // With a longitude the pairs are tied. The record (M2, S2 and K1 alone)
+    // contradicts the ties of the main constituents with their partners:
+    // the partners are named (never a main one), and unticking them as
+    // advised ends in a tied fit.
     h->EditLongitude->setText(QStringLiteral("139.75°E"));
     h->BitBtnCalc->click();
+    for (int round = 0; round < 3 && !h->isCal; ++round) {
+        const std::string text = prompter.shown.back().text;
+        const std::size_t from = text.find('\n') + 1;
+        std::string names = text.substr(from, text.find('\n', from) - from) + ", ";
+        for (std::size_t at; (at = names.find(", ")) != std::string::npos; names.erase(0, at + 2)) {
+            const std::string sym = names.substr(0, at);
+            for (const char* main : {"M2", "S2", "K1", "O1"})
+                EXPECT_NE(sym, main);
+            ClickTick(h, harmonic::RowOfSymbol(sym.c_str()));
+        }
+        h->BitBtnCalc->click();
+    }
     EXPECT_TRUE(h->isCal);
     EXPECT_TRUE(h->isOdamakiUsed);
     EXPECT_EQ(h->longitude, 139.75);
     const auto expected = harmonic::CalAstronomicalArguments(core::EncodeDateTime(2020, 7, 8), 139.75);
     EXPECT_DOUBLE_EQ(h->Astro.V_u[static_cast<std::size_t>(harmonic::RowOfSymbol("M2"))],
                      expected.V_u[static_cast<std::size_t>(harmonic::RowOfSymbol("M2"))]);
-    EXPECT_EQ(h->StringGridResults->Cells(0, h->Fit.NSoli() + 1).left(3), QStringLiteral("M2("));
+    ASSERT_GT(h->Fit.NPair(), 0);
+    EXPECT_TRUE(h->StringGridResults->Cells(0, h->Fit.NSoli() + 1).contains(QStringLiteral("(主1)")));
     h->PageControl1->setCurrentIndex(2);
     Shot("harmonic_tables.png");
 }
