@@ -20,6 +20,8 @@ struct QuickScale {
     // of the 16-bit range, |v| below 32768.5): no smaller value needs more.
     double margin = 0;
     double factor[2][16] = {};
+    static constexpr double kTenths[16] = {1e0,  1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                           1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
     QuickScale(float a, float b) {
         const double aa = std::fabs(static_cast<double>(a));
         usable = aa > 1e-290 && std::isfinite(aa);
@@ -27,8 +29,6 @@ struct QuickScale {
         const double inverse = 1 / static_cast<double>(a);
         bOverA = static_cast<double>(b) * inverse;
         margin = 2e-13 * 32768.5 + 2e-13 * std::fabs(bOverA);
-        static constexpr double kTenths[] = {1e0,  1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
-                                             1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
         for (int d = 0; d < 16; ++d) {
             factor[0][d] = kTenths[d] * inverse;
             factor[1][d] = -kTenths[d] * inverse;
@@ -50,16 +50,37 @@ class QuickLines {
     // near a half or out of range, or a line the text does not hold whole).
     // The text must be followed by 16 readable bytes.
     std::size_t Read(std::string_view text, int16_t* values) const {
+        LineSequence fresh;
+        return Read(text, values, fresh);
+    }
+
+    // What one thread's reading of a text's lines, one after another,
+    // knows of the last line: a line too long for the vector reading is
+    // left by it only after it classed those bytes, so the lines after
+    // such a line go straight to the byte-by-byte reading, until one
+    // short enough comes again. Lines written by one program are alike,
+    // so that a text of long lines reads as fast as byte by byte.
+    struct LineSequence {
+        bool vectorFits = true;
+    };
+
+    // The same, the line being the next of `sequence`.
+    std::size_t Read(std::string_view text, int16_t* values, LineSequence& sequence) const {
 #if defined(__x86_64__)
         // The vector reading returns before the byte-by-byte one starts,
         // so that the latter's scalar floating-point instructions do not
         // wait on the upper halves of the vector registers.
-        if (vector_) {
+        if (vector_ && sequence.vectorFits) {
             const std::size_t used = ReadVector(text, values);
             if (used != kLeft) return used;
         }
-#endif
+        const std::size_t used = ReadPlain(text, values);
+        sequence.vectorFits = used <= kVectorLineBytes;
+        return used;
+#else
+        (void)sequence;
         return ReadPlain(text, values);
+#endif
     }
 
     // The same, a byte and a field at a time: what the vector reading must
@@ -79,6 +100,8 @@ class QuickLines {
 
     // What the vector reading gives for a line it leaves to the other.
     static constexpr std::size_t kLeft = ~std::size_t{0};
+    // The longest line the vector reading holds, with its line end.
+    static constexpr std::size_t kVectorLineBytes = 128;
 
   private:
 #if defined(__x86_64__)
@@ -87,7 +110,7 @@ class QuickLines {
     // The vector reading's view of the scales, one lane a channel.
     alignas(64) double bOverA_[8] = {};
     alignas(64) double margin_[8] = {};
-    alignas(64) int64_t factorAt_[8] = {}; // index of the lane's factor[0][0] among the doubles of scales_
+    alignas(64) double inverse_[8] = {}; // 1 / a: times 10^-d it gives the scale's factor[0][d]
 #endif
     std::vector<QuickScale> scales_;
     bool vector_ = false;

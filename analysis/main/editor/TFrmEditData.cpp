@@ -5,6 +5,7 @@
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
 #include "core/ui/Controls.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/StringGrid.h"
 #include "platform/GuiGuard.h"
 
@@ -42,11 +43,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+using coreui::Q;
 
-QString Qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
+namespace {
 
 const QColor kPointColours[5] = {Qt::yellow, Qt::red, Qt::cyan, Qt::magenta, Qt::blue};
 const QColor kSelectedCell(135, 206, 250); // light sky blue
@@ -108,6 +107,24 @@ TFrmEditData::~TFrmEditData() = default;
 void TFrmEditData::BuildForm() {
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
+    QAction* helpMenu = BuildMenuBar(top);
+    QAction* actHelp = BuildToolBar(top);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    top->addWidget(split, 1);
+    BuildTable(split);
+    BuildChart(split);
+    BuildManualPage();
+    BuildModifyPage();
+    BuildStatusBar(top);
+    resize(1000, 600);
+
+    WireCommands(helpMenu, actHelp);
+    WireTableAndChart();
+    WireModifyPage();
+}
+
+// Returns the menu's help entry, which the wiring connects.
+QAction* TFrmEditData::BuildMenuBar(QVBoxLayout* top) {
     auto* menu = new QMenuBar(this);
     QMenu* file = menu->addMenu(QStringLiteral("ファイル(&F)"));
     MenuSave = file->addAction(QStringLiteral("ソースファイルへ保存(&S)"));
@@ -124,6 +141,11 @@ void TFrmEditData::BuildForm() {
     QAction* helpMenu = menu->addAction(QStringLiteral("ヘルプ(&H)"));
     top->setMenuBar(menu);
 
+    return helpMenu;
+}
+
+// Returns the bar's help button, which the wiring connects.
+QAction* TFrmEditData::BuildToolBar(QVBoxLayout* top) {
     auto* tools = new QToolBar(this);
     ActSwitchTime = tools->addAction(QStringLiteral("時間軸表示の切替え"));
     ActNextPage = tools->addAction(QStringLiteral("次ページへ"));
@@ -135,9 +157,11 @@ void TFrmEditData::BuildForm() {
     ActModifyAll = tools->addAction(QStringLiteral("全データを修正，保存して次を検索"));
     top->addWidget(tools);
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    top->addWidget(split, 1);
-    // Table and its scroll bar.
+    return actHelp;
+}
+
+// The table and its scroll bar, left of the splitter.
+void TFrmEditData::BuildTable(QSplitter* split) {
     auto* tableBox = new QWidget(split);
     auto* tl = new QHBoxLayout(tableBox);
     tl->setContentsMargins(0, 0, 0, 0);
@@ -164,8 +188,10 @@ void TFrmEditData::BuildForm() {
     ScrollBarTable = new QScrollBar(Qt::Vertical, tableBox);
     tl->addWidget(StringGrid1, 1);
     tl->addWidget(ScrollBarTable);
+}
 
-    // Chart with its controls.
+// The chart with its controls and the pages beside it, right of the splitter.
+void TFrmEditData::BuildChart(QSplitter* split) {
     auto* chartBox = new QWidget(split);
     auto* cl = new QVBoxLayout(chartBox);
     auto* row = new QHBoxLayout;
@@ -214,8 +240,10 @@ void TFrmEditData::BuildForm() {
     ScrollBar1 = new QScrollBar(Qt::Horizontal, chartBox);
     ScrollBar1->setToolTip(QStringLiteral("参照するデータの移動"));
     cl->addWidget(ScrollBar1);
+}
 
-    // Page "手動設定".
+// Page "手動設定".
+void TFrmEditData::BuildManualPage() {
     auto* manual = new QWidget;
     auto* ml = new QGridLayout(manual);
     ScrollDataValue = new QScrollBar(Qt::Vertical, manual);
@@ -223,7 +251,7 @@ void TFrmEditData::BuildForm() {
     ml->addWidget(ScrollDataValue, 0, 0, 4, 1);
     auto* countBox = new QGroupBox(QStringLiteral("最大表示データ点数"), manual);
     auto* cbl = new QVBoxLayout(countBox);
-    EditGraphCount = new QLineEdit(Qs(editGraphCount_), countBox);
+    EditGraphCount = new QLineEdit(Q(editGraphCount_), countBox);
     cbl->addWidget(EditGraphCount);
     ml->addWidget(countBox, 0, 1);
     auto* yBox = new QGroupBox(QStringLiteral("Ｙ軸の表示範囲"), manual);
@@ -238,8 +266,10 @@ void TFrmEditData::BuildForm() {
     yl->addWidget(EditYmin, 1, 1);
     ml->addWidget(yBox, 1, 1);
     PageControl1->addTab(manual, QStringLiteral("手動設定"));
+}
 
-    // Page "データ修正".
+// Page "データ修正".
+void TFrmEditData::BuildModifyPage() {
     auto* modify = new QWidget;
     auto* dl = new QVBoxLayout(modify);
     auto* selBox = new QGroupBox(QStringLiteral("修正／復元データ(×印)の選択"), modify);
@@ -286,7 +316,9 @@ void TFrmEditData::BuildForm() {
     dl->addWidget(ButtonHelp);
     dl->addStretch(1);
     PageControl1->addTab(modify, QStringLiteral("データ修正"));
+}
 
+void TFrmEditData::BuildStatusBar(QVBoxLayout* top) {
     auto* status = new QStatusBar(this);
     for (auto*& p : StatusPanels) {
         p = new QLabel(status);
@@ -294,9 +326,10 @@ void TFrmEditData::BuildForm() {
         status->addWidget(p);
     }
     top->addWidget(status);
-    resize(1000, 600);
+}
 
-    // ---- wiring
+// The menus', the tool bar's and the chart's pop-up commands.
+void TFrmEditData::WireCommands(QAction* helpMenu, QAction* actHelp) {
     const auto help = [this] {
         if (ShowHelp) ShowHelp("EditData");
     };
@@ -359,7 +392,10 @@ void TFrmEditData::BuildForm() {
     connect(MenuCopyBitmap, &QAction::triggered, this,
             [this] { velmora::CopyChartToClipboard(Chart1, false, prompter_); });
     connect(MenuPaste, &QAction::triggered, this, [this] { Paste(); });
+}
 
+// The table, the scroll bars, the chart's controls and the page "手動設定".
+void TFrmEditData::WireTableAndChart() {
     // A typed cell counts when its editor closes, however it is closed
     // (Enter, Tab, a click elsewhere, closing the window): it is read back
     // at once, so the chart, the counts and the change marker follow and
@@ -415,6 +451,9 @@ void TFrmEditData::BuildForm() {
             RedrawChart(Model.DataIndex);
         }
     });
+}
+
+void TFrmEditData::WireModifyPage() {
     connect(ButtonSelectRange, &QPushButton::clicked, this, [this] {
         bool ok1 = false, ok2 = false;
         const int a = LabeledEditFirstNo->text().trimmed().toInt(&ok1);
@@ -480,7 +519,7 @@ void TFrmEditData::Initialize() {
     filling_ = true;
     ComboBoxItem->clear();
     for (int c = 0; c < d.Nch; ++c)
-        ComboBoxItem->addItem(Qs(d.ChItem[c]));
+        ComboBoxItem->addItem(Q(d.ChItem[c]));
     ComboBoxItem->setCurrentIndex(d.Nch > 0 ? 0 : -1);
     for (QScrollBar* b : {ScrollBar1, ScrollBarTable}) {
         b->setRange(0, std::max(0, d.NS - 1));
@@ -510,11 +549,11 @@ void TFrmEditData::Exec(int index, int ich) {
     for (int c = 0; c < std::min(5, d.Nch + 1); ++c)
         StringGrid1->setColumnWidth(c, widths[c]);
     for (int c = 0; c < d.Nch; ++c)
-        StringGrid1->SetCell(c + 1, 0, Qs(d.ChItem[c]));
+        StringGrid1->SetCell(c + 1, 0, Q(d.ChItem[c]));
     if (ComboBoxItem->count() != d.Nch) {
         ComboBoxItem->clear();
         for (int c = 0; c < d.Nch; ++c)
-            ComboBoxItem->addItem(Qs(d.ChItem[c]));
+            ComboBoxItem->addItem(Q(d.ChItem[c]));
     }
     ComboBoxItem->setCurrentIndex(std::clamp(ich, 0, std::max(0, d.Nch - 1)));
     filling_ = false;
@@ -583,11 +622,11 @@ void TFrmEditData::Reexec() {
 void TFrmEditData::FillGrid() {
     filling_ = true;
     writingCells_ = true;
-    StringGrid1->SetCell(0, 0, Qs(Model.FirstColumnHeader()));
+    StringGrid1->SetCell(0, 0, Q(Model.FirstColumnHeader()));
     for (int r = 0; r < Model.TableCount; ++r) {
-        StringGrid1->SetCell(0, r + 1, Qs(Model.FirstColumnText(Model.IndexTable + r)));
+        StringGrid1->SetCell(0, r + 1, Q(Model.FirstColumnText(Model.IndexTable + r)));
         for (int c = 0; c < Model.Nch(); ++c)
-            StringGrid1->SetCell(c + 1, r + 1, Qs(Model.PageCell(r, c)));
+            StringGrid1->SetCell(c + 1, r + 1, Q(Model.PageCell(r, c)));
     }
     writingCells_ = false;
     filling_ = false;
@@ -800,7 +839,7 @@ void TFrmEditData::ScrollDataValueMoved(int position) {
     Model.SetFromValueBar(ch, s, position, Scale);
     filling_ = true;
     writingCells_ = true;
-    StringGrid1->SetCell(ch + 1, s - Model.IndexTable + 1, Qs(Model.PageCell(s - Model.IndexTable, ch)));
+    StringGrid1->SetCell(ch + 1, s - Model.IndexTable + 1, Q(Model.PageCell(s - Model.IndexTable, ch)));
     writingCells_ = false;
     filling_ = false;
     SetStatus(0, QStringLiteral("変更あり"));
@@ -899,7 +938,7 @@ void TFrmEditData::Copy() {
         const auto r = SelectedRange;
         if (r.Empty()) return;
         CommitTable();
-        QApplication::clipboard()->setText(Qs(Model.CopyText(r)));
+        QApplication::clipboard()->setText(Q(Model.CopyText(r)));
         MenuPaste->setEnabled(true);
     });
 }

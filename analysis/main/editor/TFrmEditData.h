@@ -21,7 +21,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
+class QSplitter;
 class QTabWidget;
+class QVBoxLayout;
 class TRadioGroup;
 class TStringGrid;
 
@@ -115,7 +117,18 @@ class TFrmEditData : public QDialog {
     bool eventFilter(QObject* o, QEvent* e) override;
 
   private:
+    // The form is built in parts, widgets first, then their wiring.
     void BuildForm();
+    QAction* BuildMenuBar(QVBoxLayout* top);
+    QAction* BuildToolBar(QVBoxLayout* top);
+    void BuildTable(QSplitter* split);
+    void BuildChart(QSplitter* split);
+    void BuildManualPage();
+    void BuildModifyPage();
+    void BuildStatusBar(QVBoxLayout* top);
+    void WireCommands(QAction* helpMenu, QAction* actHelp);
+    void WireTableAndChart();
+    void WireModifyPage();
     void FillGrid();
     // Reads the typed cells back, after taking in a cell still being typed.
     void CommitTable();

@@ -10,6 +10,7 @@
 #include "analysis/services/Smoothing/SmoothingService.h"
 #include "analysis/services/UnitWave/UnitWave.h"
 #include "core/Cp932.h"
+#include "core/CutShort.h"
 #include "core/DateTime.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
@@ -413,7 +414,8 @@ void ContAna::SetDefaultParameters() {
     DefaultExcelfilename = prefix + "-sts.xlsx";
     FileFormChanged();
     Settings.ScrollBar1 = 0;
-    Settings.ScrollBar2 = std::max(d.Iteration - 1, 0);
+    // Work over every burst stops at the whole bursts the file holds.
+    Settings.ScrollBar2 = std::max(d.BurstsInFile() - 1, 0);
     Settings.Memo1 = d.Comment;
     Settings.EditFirstData = 1;
     Settings.EditLastData = d.NS;
@@ -560,7 +562,7 @@ bool ContAna::CheckSettings() {
         Error(kBadRange);
         return false;
     }
-    if (s.ScrollBar1 > s.ScrollBar2 || s.ScrollBar1 < 0 || s.ScrollBar2 >= d.Iteration) {
+    if (s.ScrollBar1 > s.ScrollBar2 || s.ScrollBar1 < 0 || s.ScrollBar2 >= d.BurstsInFile()) {
         Error(kBadBurstRange);
         return false;
     }
@@ -692,9 +694,19 @@ RunResult ContAna::Run(const ContAnaSettings& settings, core::SDFdata& input, co
     r.Ran = true;
     r.Ok = ProcessBursts();
     dcal.clear();
+    // A file cut short is told with what was made of it: its whole bursts.
+    const int held = input.BurstsInFile();
+    const std::string cut = held < input.Iteration
+                                ? core::CutShortText(input.SDFfile, input.Iteration, held) +
+                                      "\nファイルにある" + std::to_string(held) +
+                                      "バーストのうち、指定の範囲を処理しました。\n"
+                                : std::string();
     if (r.Ok && Settings.RadioGroupFileForm == ffSDF)
-        r.ShowResult = Svc.Prompter->MessageDlg(kSaved, core::MsgType::Confirmation, core::Buttons::YesNo) ==
-                       core::mrYes;
+        r.ShowResult = Svc.Prompter->MessageDlg(cut + kSaved, core::MsgType::Confirmation,
+                                                core::Buttons::YesNo) == core::mrYes;
+    else if (r.Ok && !cut.empty())
+        Svc.Prompter->MessageDlg(cut + "ファイルに保存しました。\n" + r.Output, core::MsgType::Warning,
+                                 core::Buttons::Ok);
     return r;
 }
 

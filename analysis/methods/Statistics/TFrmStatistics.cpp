@@ -58,10 +58,6 @@ namespace {
 const char* const kTabCaptions[3] = {"基本統計量", "波形処理", "出現確率"};
 const char* const kHelpTopics[3] = {"BasicCal", "WaveFormAna", "OccurrenceProb"};
 
-QString U(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 QLineEdit* ReadOnlyEdit() {
     auto* e = new QLineEdit;
     e->setReadOnly(true);
@@ -176,10 +172,10 @@ TFrmStatistics::TFrmStatistics(const velmora::ShownSeries& shown, core::SDFdata&
     auto* right = new QVBoxLayout;
     body->addLayout(right);
     auto* tools = new QHBoxLayout;
-    ToolButtonSave = new QPushButton(U("グラフデータの保存"));
-    ToolButtonPrint = new QPushButton(U("グラフの印刷"));
-    ToolButtonRun = new QPushButton(U("計算の実行"));
-    ToolButtonHelp = new QPushButton(U("ヘルプ"));
+    ToolButtonSave = new QPushButton(Q("グラフデータの保存"));
+    ToolButtonPrint = new QPushButton(Q("グラフの印刷"));
+    ToolButtonRun = new QPushButton(Q("計算の実行"));
+    ToolButtonHelp = new QPushButton(Q("ヘルプ"));
     for (QPushButton* b : {ToolButtonSave, ToolButtonPrint, ToolButtonRun, ToolButtonHelp}) {
         b->setAutoDefault(false);
         tools->addWidget(b);
@@ -189,8 +185,8 @@ TFrmStatistics::TFrmStatistics(const velmora::ShownSeries& shown, core::SDFdata&
     PageControl1 = new QTabWidget;
     auto* dataPage = new QWidget;
     auto* graphPage = new QWidget;
-    PageControl1->addTab(dataPage, U("データ"));
-    PageControl1->addTab(graphPage, U("グラフ"));
+    PageControl1->addTab(dataPage, Q("データ"));
+    PageControl1->addTab(graphPage, Q("グラフ"));
     BuildDataTab(dataPage);
     BuildGraphTab(graphPage);
     right->addWidget(PageControl1);
@@ -233,9 +229,9 @@ void TFrmStatistics::BuildDataTab(QWidget* page) {
     auto* g = new QGridLayout(page);
     ComboBoxItem = new QComboBox;
     ComboBoxItem->setMinimumWidth(160);
-    g->addWidget(new QLabel(U("項目：")), 0, 0);
+    g->addWidget(new QLabel(Q("項目：")), 0, 0);
     g->addWidget(ComboBoxItem, 0, 1, 1, 2);
-    CheckBoxAllData = new QCheckBox(U("全データ"));
+    CheckBoxAllData = new QCheckBox(Q("全データ"));
     CheckBoxAllData->setChecked(true);
     g->addWidget(CheckBoxAllData, 0, 3);
 
@@ -260,15 +256,15 @@ void TFrmStatistics::BuildDataTab(QWidget* page) {
         b->setRange(1, 1);
         b->setMinimumWidth(80);
     }
-    g->addWidget(new QLabel(U("最初：")), 1, 0);
+    g->addWidget(new QLabel(Q("最初：")), 1, 0);
     g->addWidget(EditFirst, 1, 1);
     g->addWidget(ScrollBarFirst, 1, 2);
     g->addWidget(EditTimeFirst, 1, 3);
-    g->addWidget(new QLabel(U("最後：")), 2, 0);
+    g->addWidget(new QLabel(Q("最後：")), 2, 0);
     g->addWidget(EditLast, 2, 1);
     g->addWidget(ScrollBarLast, 2, 2);
     g->addWidget(EditTimeLast, 2, 3);
-    g->addWidget(new QLabel(U("ステップ数：")), 3, 0);
+    g->addWidget(new QLabel(Q("ステップ数：")), 3, 0);
     g->addWidget(EditNStep, 3, 1);
     g->addWidget(ScrollBarStep, 3, 2);
 
@@ -276,9 +272,9 @@ void TFrmStatistics::BuildDataTab(QWidget* page) {
     EditThresholdMin = new QLineEdit;
     EditThresholdMax = new QLineEdit;
     range->addWidget(EditThresholdMin);
-    range->addWidget(new QLabel(U("～")));
+    range->addWidget(new QLabel(Q("～")));
     range->addWidget(EditThresholdMax);
-    g->addWidget(new QLabel(U("値の範囲：")), 4, 0);
+    g->addWidget(new QLabel(Q("値の範囲：")), 4, 0);
     g->addLayout(range, 4, 1, 1, 3);
     g->setRowStretch(5, 1);
 
@@ -305,45 +301,45 @@ void TFrmStatistics::BuildGraphTab(QWidget* page) {
     auto* row1 = new QHBoxLayout;
     QStringList kinds;
     for (const char* k : numerics::kGraphKindCaptions)
-        kinds << U(k);
-    RadioGroupGraphKind = new TRadioGroup(U("グラフの種類"), kinds);
+        kinds << Q(k);
+    RadioGroupGraphKind = new TRadioGroup(Q("グラフの種類"), kinds);
     RadioGroupGraphKind->SetItemIndex(numerics::gkHistogram);
-    RadioGroupYAxis = new TRadioGroup(U("縦軸の表示"), {U("度数"), U("相対頻度"), U("百分率")});
+    RadioGroupYAxis = new TRadioGroup(Q("縦軸の表示"), {Q("度数"), Q("相対頻度"), Q("百分率")});
     RadioGroupYAxis->SetItemIndex(1);
     row1->addWidget(RadioGroupGraphKind);
     row1->addWidget(RadioGroupYAxis);
     v->addLayout(row1);
 
-    GroupBoxClass = new QGroupBox(U("級設定"));
+    GroupBoxClass = new QGroupBox(Q("級設定"));
     auto* cg = new QHBoxLayout(GroupBoxClass);
-    RadioGroupClass = new TRadioGroup(QString(), {U("自動"), U("手動")});
+    RadioGroupClass = new TRadioGroup(QString(), {Q("自動"), Q("手動")});
     RadioGroupClass->SetItemIndex(0);
     auto* cf = new QFormLayout;
     EditClassStart = new QLineEdit;
     EditClassWidth = new QLineEdit;
-    cf->addRow(U("始点："), EditClassStart);
-    cf->addRow(U("級幅："), EditClassWidth);
+    cf->addRow(Q("始点："), EditClassStart);
+    cf->addRow(Q("級幅："), EditClassWidth);
     cg->addWidget(RadioGroupClass);
     cg->addLayout(cf);
     v->addWidget(GroupBoxClass);
 
-    CheckBoxPlotMedium = new QCheckBox(U("同値は中間点のみ出力"));
+    CheckBoxPlotMedium = new QCheckBox(Q("同値は中間点のみ出力"));
     v->addWidget(CheckBoxPlotMedium);
 
-    GroupBoxPlottingPosition = new QGroupBox(U("Fi = (i-α)/(n+β)"));
+    GroupBoxPlottingPosition = new QGroupBox(Q("Fi = (i-α)/(n+β)"));
     auto* pp = new QHBoxLayout(GroupBoxPlottingPosition);
     Editalpha_PP = new QLineEdit;
     Editbeta_PP = new QLineEdit;
-    CheckBoxPlottingPosition = new QCheckBox(U("デフォルト値"));
+    CheckBoxPlottingPosition = new QCheckBox(Q("デフォルト値"));
     CheckBoxPlottingPosition->setChecked(true);
-    pp->addWidget(new QLabel(U("α=")));
+    pp->addWidget(new QLabel(Q("α=")));
     pp->addWidget(Editalpha_PP);
-    pp->addWidget(new QLabel(U("β=")));
+    pp->addWidget(new QLabel(Q("β=")));
     pp->addWidget(Editbeta_PP);
     pp->addWidget(CheckBoxPlottingPosition);
     v->addWidget(GroupBoxPlottingPosition);
 
-    RadioGroupLocationScale = new TRadioGroup(U("分布の位置とスケール"), {U("meanとSD"), U("medianとMAD")});
+    RadioGroupLocationScale = new TRadioGroup(Q("分布の位置とスケール"), {Q("meanとSD"), Q("medianとMAD")});
     RadioGroupLocationScale->SetItemIndex(0);
     v->addWidget(RadioGroupLocationScale);
     v->addStretch();
@@ -374,31 +370,31 @@ void TFrmStatistics::BuildAnalysisTabs() {
     StringGridBasicStatistics->SetFixedRows(0);
     StringGridBasicStatistics->SetFixedCols(1);
     for (std::size_t r = 0; r < statwin::BasicStatCaptions.size(); ++r)
-        StringGridBasicStatistics->SetCell(0, static_cast<int>(r), U(statwin::BasicStatCaptions[r]));
+        StringGridBasicStatistics->SetCell(0, static_cast<int>(r), Q(statwin::BasicStatCaptions[r]));
     StringGridBasicStatistics->setItemDelegate(NewMarkedCellDelegate(*StringGridBasicStatistics));
     AutoSizeGridColumns(*StringGridBasicStatistics);
     coreui::AttachGridCopyMenu(StringGridBasicStatistics);
     bv->addWidget(StringGridBasicStatistics);
-    PageControl2->addTab(basic, U(kTabCaptions[0]));
+    PageControl2->addTab(basic, Q(kTabCaptions[0]));
 
     auto* wave = new QWidget;
     auto* wv = new QVBoxLayout(wave);
     auto* wr = new QHBoxLayout;
     RadioGroupWaveAnaOutputItem =
-        new TRadioGroup(U("グラフ出力"), {U("全振幅"), U("片振幅（最大値）"), U("RMS値"), U("周期")});
+        new TRadioGroup(Q("グラフ出力"), {Q("全振幅"), Q("片振幅（最大値）"), Q("RMS値"), Q("周期")});
     RadioGroupWaveAnaOutputItem->SetItemIndex(0);
     wr->addWidget(RadioGroupWaveAnaOutputItem);
     auto* wf = new QFormLayout;
-    BitBtn3 = new QPushButton(U("計算方法"));
+    BitBtn3 = new QPushButton(Q("計算方法"));
     BitBtn3->setAutoDefault(false);
     EditNw = ReadOnlyEdit();
     EditZeroLevel = ReadOnlyEdit();
     wf->addRow(BitBtn3);
-    wf->addRow(U("有効波数："), EditNw);
-    wf->addRow(U("基準値："), EditZeroLevel);
+    wf->addRow(Q("有効波数："), EditNw);
+    wf->addRow(Q("基準値："), EditZeroLevel);
     wr->addLayout(wf);
     wv->addLayout(wr);
-    CheckBoxShowIndWaves = new QCheckBox(U("個々波の諸元を表に出力"));
+    CheckBoxShowIndWaves = new QCheckBox(Q("個々波の諸元を表に出力"));
     wv->addWidget(CheckBoxShowIndWaves);
     StringGridWaveAnaResults = new QTableView;
     StringGridWaveAnaResults->setObjectName("StringGridWaveAnaResults");
@@ -413,7 +409,7 @@ void TFrmStatistics::BuildAnalysisTabs() {
     StringGridWaveAnaResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     coreui::AttachGridCopyMenu(StringGridWaveAnaResults);
     wv->addWidget(StringGridWaveAnaResults, 1);
-    PageControl2->addTab(wave, U(kTabCaptions[1]));
+    PageControl2->addTab(wave, Q(kTabCaptions[1]));
 
     auto* prob = new QWidget;
     auto* pv = new QVBoxLayout(prob);
@@ -421,19 +417,19 @@ void TFrmStatistics::BuildAnalysisTabs() {
     EditMinLimit = new QLineEdit;
     EditMaxLimit = new QLineEdit;
     cond->addWidget(EditMinLimit);
-    cond->addWidget(new QLabel(U("≦ x ＜")));
+    cond->addWidget(new QLabel(Q("≦ x ＜")));
     cond->addWidget(EditMaxLimit);
     pv->addLayout(cond);
     auto* pf = new QFormLayout;
     EditProb = ReadOnlyEdit();
     EditFreq = ReadOnlyEdit();
     EditDurationTime = ReadOnlyEdit();
-    pf->addRow(U("確率（相対頻度）："), EditProb);
-    pf->addRow(U("頻度："), EditFreq);
-    pf->addRow(U("平均持続測点数："), EditDurationTime);
+    pf->addRow(Q("確率（相対頻度）："), EditProb);
+    pf->addRow(Q("頻度："), EditFreq);
+    pf->addRow(Q("平均持続測点数："), EditDurationTime);
     pv->addLayout(pf);
     pv->addStretch();
-    PageControl2->addTab(prob, U(kTabCaptions[2]));
+    PageControl2->addTab(prob, Q(kTabCaptions[2]));
 
     connect(RadioGroupWaveAnaOutputItem, &TRadioGroup::Clicked, this, [this](int) {
         if (!quiet_) ExecCalculation();
@@ -603,14 +599,14 @@ void TFrmStatistics::RadioGroupGraphKindClick() {
     const int previous = RadioGroupYAxis->ItemIndex();
     auto& b = RadioGroupYAxis->Buttons;
     if (kind <= numerics::gkExceedance) {
-        b[0]->setText(U("度数"));
-        b[1]->setText(U("相対頻度"));
-        b[2]->setText(U("百分率"));
+        b[0]->setText(Q("度数"));
+        b[1]->setText(Q("相対頻度"));
+        b[2]->setText(Q("百分率"));
         b[2]->setVisible(true);
         RadioGroupYAxis->SetItemIndex(previous < 0 ? 0 : previous);
     } else if (kind == numerics::gkQQ) {
-        b[0]->setText(U("標準化された値"));
-        b[1]->setText(U("無変換値"));
+        b[0]->setText(Q("標準化された値"));
+        b[1]->setText(Q("無変換値"));
         b[2]->setVisible(false);
         RadioGroupYAxis->SetItemIndex(previous >= 0 && previous < 2 ? previous : 0);
     }
@@ -722,7 +718,7 @@ void TFrmStatistics::ExecCalculation() {
             Error(statwin::kNoValidData);
             return;
         }
-        StatusPanel0->setText(U("計算中...."));
+        StatusPanel0->setText(Q("計算中...."));
         QApplication::processEvents();
         switch (isCalKind) {
         case statwin::calPeak:
@@ -735,7 +731,7 @@ void TFrmStatistics::ExecCalculation() {
             BasicStatistics(loaded.dat);
             break;
         }
-        StatusPanel0->setText(U("計算終了"));
+        StatusPanel0->setText(Q("計算終了"));
     });
 }
 
