@@ -605,7 +605,7 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     for (int k = 0; k < N; ++k)
         if (c.amplification[static_cast<std::size_t>(k)] > kMaxAmplification) entangled.push_back(k);
     // The change of the terms `ks` were a sinusoid of speed wj fitted too,
-    // less twice what noise alone would make of it (the residual is
+    // less the standard deviation noise alone would give it (the residual is
     // orthogonal to the fit's columns, so it gives the probe's coefficients
     // directly); nothing when the fit's columns hold the probe whole.
     const auto absorbed = [&](double wj, const std::vector<int>& ks) {
@@ -655,7 +655,7 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
                 d[h] = xc * pc + xs * ps;
                 v[h] = xc * xc * icc + 2 * xc * xs * ics + xs * xs * iss;
             }
-            out[q] = std::max(0.0, std::hypot(d[0], d[1]) - 2 * c.residual * std::sqrt(v[0] + v[1]));
+            out[q] = std::max(0.0, std::hypot(d[0], d[1]) - c.residual * std::sqrt(v[0] + v[1]));
         }
         return out;
     };
