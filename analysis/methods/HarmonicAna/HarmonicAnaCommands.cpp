@@ -27,6 +27,9 @@ void Register(velmora::ModuleContext& app) {
     app.Events.FileShownEvent.Subscribe([&app](const velmora::FileShown&) {
         if (auto* f = app.Objects.IfMade<TFrmHarmonicAna>()) f->FileShown();
     });
+    app.Events.ChartRedrawnEvent.Subscribe([&app](const velmora::ChartRedrawn&) {
+        if (auto* f = app.Objects.IfMade<TFrmHarmonicAna>()) f->ChartRedrawn();
+    });
 }
 
 } // namespace harmonic
