@@ -17,6 +17,7 @@
 #include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -271,6 +272,44 @@ void TimeCsvImport(Cut cut) {
         EXPECT_TRUE(sourcewalk::SaidAny(r, {"同名の以前のファイルを置き換えました"})) << Joined(r.said);
 }
 
+// ---- the table imports: one burst of a row per sample, no count of their own
+
+void TableImport(Cut cut, const char* id, char sep) {
+    Velmora v;
+    std::string text;
+    for (int r = 1; r <= 4; ++r)
+        text += std::to_string(r) + sep + std::to_string(10 * r) + "\r\n";
+    if (cut == Cut::InsideLastLine) text.resize(text.size() - 3); // "4,4" of "4,40"
+    const std::string src = v.tmp.Path("table.txt");
+    testfiles::WriteAll(src, text);
+    sourcewalk::Run r;
+    r.cutVisible = cut == Cut::InsideLastLine;
+    r.heldBursts = 0;
+    r.heldPart = 3;
+    r.output = v.tmp.Path("table.sdf");
+    sourcewalk::PutOlder(r.output);
+    TFrmCommaData& form = v.app.Objects.Get<TFrmCommaData>();
+    form.ChooseFiles = [&](const std::string&, std::vector<std::string>& files) {
+        files = {src};
+        return true;
+    };
+    // The table's form confirms the columns as read.
+    ModalDriver driver({[&] {
+        if (QApplication::activeModalWidget() != &form) return false;
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        if (form.isVisible()) {
+            ADD_FAILURE() << "the table's form stayed open: " << Joined(v.Said());
+            form.reject();
+        }
+        return true;
+    }});
+    v.f.Command(id)->trigger();
+    r.said = v.Said();
+    sourcewalk::CheckRun(cut, r);
+    if (testfiles::ReadAll(r.output) != sourcewalk::kOlder)
+        EXPECT_TRUE(sourcewalk::SaidAny(r, {"同名の以前のファイルを置き換えました"})) << Joined(r.said);
+}
+
 // ---- the per-burst analysis: a statistics file of a line per burst
 
 void PerBurstRun(Cut cut) {
@@ -360,9 +399,14 @@ std::vector<Family> Families() {
         {"several files in turn", {"MultiFileCmd"}, {MultiFileRun}, {}},
         {"table import (CSV, space, TAB)",
          {"TableLoadComma", "TableLoadSpace", "TableLoadTab"},
+         {[](Cut c) { TableImport(c, "TableLoadComma", ','); },
+          [](Cut c) { TableImport(c, "TableLoadSpace", ' '); },
+          [](Cut c) { TableImport(c, "TableLoadTab", '\t'); }},
+         {}},
+        {"periods",
+         {"MonthlyAnaCmd"},
          {},
-         "tables_tests (the table importer Quillon5 uses too: a cut last line is asked about)"},
-        {"periods", {"MonthlyAnaCmd"}, {}, "not walked yet"},
+         "not walked: statistics of the one shown burst of a record of a day or more (monthlyana_tests)"},
     };
 }
 
