@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -435,20 +436,40 @@ void BM_TsdReadReusedBuffers(benchmark::State& state) {
 // new data object each (header, then every burst), one after the other in
 // each iteration: the ratio of the TSD read's time to the SDF read's, and
 // each file's bytes per second (MB = 10^6 bytes). Arguments: bursts, the
-// layout (0 short lines, 1 pressure lines), and 1 to read lines with
+// layout (0 short lines, 1 pressure lines), 1 to read lines with
 // 512-bit instructions where the processor has them, 0 to read as a
-// processor without them does. The load is the machine's one-minute load
-// average at the end.
+// processor without them does, and the memory: 1 warm (what the reads
+// before freed is kept by the allocator and taken again, as in a program
+// that has read files before), 0 cold (given back to the system before
+// each read, as in a program's first read: every page of the channels and
+// of the text pieces is touched afresh). Without that choice the
+// allocator decides, and the ratio of one run may be either. The load is
+// the machine's one-minute load average at the end.
 void BM_TsdReadAgainstSdf(benchmark::State& state) {
     Series& s = Layout(static_cast<int>(state.range(0)), static_cast<Kind>(state.range(1)));
     core::QuickLines::AllowVector(state.range(2) != 0);
+    const bool warm = state.range(3) != 0;
     Warm(s.Sdf());
     Warm(s.Tsd());
     const auto sdfBytes = static_cast<double>(std::filesystem::file_size(s.Sdf()));
     const auto tsdBytes = static_cast<double>(std::filesystem::file_size(s.Tsd()));
     std::vector<double> ratios, cpuRatios, sdfSeconds, tsdSeconds, sdfFaults, tsdFaults;
+    const auto memory = [&] {
+        if (!warm) ::malloc_trim(0);
+    };
+    if (warm) {
+        // The allocator keeps what is freed (by default it sets its own
+        // thresholds as blocks come and go, and may give a burst's
+        // channels back to the system or not), and holds a read's memory.
+        ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        ReadAllBursts(s.Sdf(), false);
+        ReadAllBursts(s.Tsd(), true);
+    }
     for (auto _ : state) {
+        memory();
         const Run r = Timed([&] { ReadAllBursts(s.Sdf(), false); });
+        memory();
         const Run t = Timed([&] { ReadAllBursts(s.Tsd(), true); });
         state.SetIterationTime(t.seconds);
         ratios.push_back(t.seconds / r.seconds);
@@ -579,7 +600,7 @@ BENCHMARK(BM_TsdReadReusedBuffers)
     ->Iterations(5);
 
 BENCHMARK(BM_TsdReadAgainstSdf)
-    ->ArgsProduct({{1, 8}, {static_cast<int>(Kind::Short), static_cast<int>(Kind::Pressure)}, {1, 0}})
+    ->ArgsProduct({{1, 8}, {static_cast<int>(Kind::Short), static_cast<int>(Kind::Pressure)}, {1, 0}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(7);

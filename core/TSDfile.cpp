@@ -309,8 +309,12 @@ struct TextPiece {
     std::vector<Left> left;
     std::unique_ptr<char[]> text;
     std::size_t capacity = 0;
-    std::vector<int16_t> values; // nch per line read
-    std::vector<uint32_t> ends;  // the text offset after each line read
+    // Sized for the most lines the text could hold and left uninitialised:
+    // only what the lines read fill is touched (a first read's pages are
+    // dear), as the text's.
+    std::unique_ptr<int16_t[]> values;        // nch per line read
+    std::unique_ptr<uint32_t[]> ends;         // the text offset after each line read
+    std::size_t valuesHeld = 0, endsHeld = 0; // their room
 };
 
 // The piece whose text starts at `start` (the block's first line when
@@ -355,9 +359,15 @@ void ReadPiece(const ReadingFile& file, TextPiece& p, int64_t start, bool first,
     if (stop < at) return;
     // A line of nch fields holds at least 2·nch bytes.
     const std::size_t most = std::min(mostLines, (stop - at) / (2 * nch) + 1);
-    if (p.ends.size() < most) p.ends.resize(most);
-    if (p.values.size() < most * nch) p.values.resize(most * nch);
-    int16_t* values = p.values.data();
+    if (p.valuesHeld < most * nch) {
+        p.values.reset(new int16_t[most * nch]);
+        p.valuesHeld = most * nch;
+    }
+    if (p.endsHeld < most) {
+        p.ends.reset(new uint32_t[most]);
+        p.endsHeld = most;
+    }
+    int16_t* values = p.values.get();
     bool inRun = false;
     QuickLines::LineSequence sequence;
     while (at < stop && p.lines < most) {
@@ -735,7 +745,11 @@ struct PiecePass {
     };
     std::vector<Slot> slots;
     std::mutex m;
-    std::condition_variable changed;
+    // Each wakes only whom a change concerns: a thread woken costs much on
+    // a busy or virtual machine, and a piece changes state three times.
+    std::condition_variable taker;   // the caller: a piece read
+    std::condition_variable helpers; // the members: values to put, the pass over
+
     std::size_t nextRead = 0;       // the next piece to read
     std::size_t readUpTo = 0;       // pieces from this one on are not read (yet)
     std::vector<std::size_t> toPut; // slots whose values are to be put
@@ -807,7 +821,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                 PiecePass::Slot& slot = pass.slots[pass.toPut.back()];
                 pass.toPut.pop_back();
                 lock.unlock();
-                const int16_t* values = slot.text.values.data();
+                const int16_t* values = slot.text.values.get();
                 for (const PiecePass::Taken& t : slot.taken)
                     for (std::size_t c = 0; c < nch; ++c) {
                         const int16_t* v = values + t.line * nch + c;
@@ -816,8 +830,9 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                             to[s] = v[s * nch];
                     }
                 lock.lock();
+                // The slot's next piece is read by this member, which goes on working.
                 slot.state = PiecePass::Slot::State::Free;
-                pass.changed.notify_all();
+                if (pass.over && pass.toPut.empty()) pass.helpers.notify_all();
                 return true;
             }
             if (pass.over || pass.nextRead >= pass.readUpTo) return false;
@@ -835,7 +850,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
             }
             lock.lock();
             slot.state = PiecePass::Slot::State::Read;
-            pass.changed.notify_all();
+            pass.taker.notify_one();
             return true;
         };
 
@@ -865,7 +880,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                     std::unique_lock<std::mutex> lock(pass.m);
                     pass.readUpTo = std::max(pass.readUpTo, k + 1);
                     while (!(slot.state == PiecePass::Slot::State::Read && slot.piece == k))
-                        if (!work(lock)) pass.changed.wait(lock);
+                        if (!work(lock)) pass.taker.wait(lock);
                 }
                 const TextPiece& p = slot.text;
                 slot.taken.clear();
@@ -921,7 +936,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                 const bool through = p.whole && pos == p.end;
                 const int64_t end = p.end;
                 handOver();
-                pass.changed.notify_all();
+                pass.helpers.notify_one();
                 if (lost || stopped || at == ns) break;
                 // Lines past what the piece went through, up to the next piece.
                 if (!through && !oneByOne(end)) break;
@@ -936,14 +951,14 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                 }
                 std::lock_guard<std::mutex> lock(pass.m);
                 pass.over = true;
-                pass.changed.notify_all();
+                pass.helpers.notify_all();
             }
             // Until the pass is over and every value taken is put.
             std::unique_lock<std::mutex> lock(pass.m);
             for (;;) {
                 if (work(lock)) continue;
                 if (pass.over && pass.toPut.empty()) break;
-                pass.changed.wait(lock);
+                pass.helpers.wait(lock);
             }
         });
         if (failure) std::rethrow_exception(failure);

@@ -93,9 +93,7 @@ QuickLines::QuickLines(const float* a, const float* b, std::size_t nch) {
         usable = usable && s.usable;
         bOverA_[c] = s.bOverA;
         margin_[c] = s.margin;
-        factorAt_[c] = static_cast<int64_t>(
-            (reinterpret_cast<const char*>(&s.factor[0][0]) - reinterpret_cast<const char*>(scales_.data())) /
-            static_cast<std::ptrdiff_t>(sizeof(double)));
+        inverse_[c] = 1 / static_cast<double>(a[c]);
     }
     vector_ = usable && vectorAllowed.load(std::memory_order_relaxed) && VectorHere();
 #endif
@@ -157,13 +155,11 @@ namespace {
 using Wide = unsigned __int128;
 
 // The vector reading's view of a block's scales (QuickLines), one lane a
-// channel: b / a, the margin, and the index of the lane's factor[0][0]
-// among the doubles from `factors`.
+// channel: b / a, the margin, and 1 / a.
 struct LaneScales {
     const double* bOverA;
     const double* margin;
-    const int64_t* factorAt;
-    const double* factors;
+    const double* inverse;
     std::size_t nch;
 };
 
@@ -350,8 +346,11 @@ ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Ha
         _mm512_add_epi64(_mm512_mul_epu32(fours, _mm512_set1_epi64(10000)), _mm512_srli_epi64(fours, 32));
 
     // As QuickRaw: v = digits · (±10^-decimals / a) - b / a, rounded.
-    const __m512i factorAt = _mm512_add_epi64(_mm512_load_si512(s.factorAt), decimals);
-    const __m512d factor = _mm512_mask_i64gather_pd(_mm512_set1_pd(1.0), lanes, factorAt, s.factors, 8);
+    // The factor made as the scale makes it, 10^-decimals times 1 / a (one
+    // rounding, so the same double), rather than gathered from memory.
+    const __m512d tenths = _mm512_permutex2var_pd(_mm512_loadu_pd(QuickScale::kTenths), decimals,
+                                                  _mm512_loadu_pd(QuickScale::kTenths + 8));
+    const __m512d factor = _mm512_mul_pd(tenths, _mm512_load_pd(s.inverse));
     const __mmask8 negative = PerField(low(minuses), high(minuses), startsLow, startsHigh, twoHalves);
     __m512d v = _mm512_mul_pd(_mm512_cvtepu64_pd(whole), factor);
     // The negative factor is the positive one negated, as exact as its product.
@@ -376,7 +375,7 @@ SUITE_WIDE_TARGET std::size_t QuickLines::ReadVector(std::string_view text, int1
     const std::size_t nch = scales_.size();
     const char* const b = text.data();
     const std::size_t size = text.size();
-    const LaneScales s{bOverA_, margin_, factorAt_, reinterpret_cast<const double*>(scales_.data()), nch};
+    const LaneScales s{bOverA_, margin_, inverse_, nch};
     Half h[2];
     Classify(b, size < 64 ? size : 64, h[0]);
     // The line ends at its nch'th separator: in the first half, or in the

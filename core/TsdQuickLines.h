@@ -20,6 +20,8 @@ struct QuickScale {
     // of the 16-bit range, |v| below 32768.5): no smaller value needs more.
     double margin = 0;
     double factor[2][16] = {};
+    static constexpr double kTenths[16] = {1e0,  1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                           1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
     QuickScale(float a, float b) {
         const double aa = std::fabs(static_cast<double>(a));
         usable = aa > 1e-290 && std::isfinite(aa);
@@ -27,8 +29,6 @@ struct QuickScale {
         const double inverse = 1 / static_cast<double>(a);
         bOverA = static_cast<double>(b) * inverse;
         margin = 2e-13 * 32768.5 + 2e-13 * std::fabs(bOverA);
-        static constexpr double kTenths[] = {1e0,  1e-1, 1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
-                                             1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
         for (int d = 0; d < 16; ++d) {
             factor[0][d] = kTenths[d] * inverse;
             factor[1][d] = -kTenths[d] * inverse;
@@ -110,7 +110,7 @@ class QuickLines {
     // The vector reading's view of the scales, one lane a channel.
     alignas(64) double bOverA_[8] = {};
     alignas(64) double margin_[8] = {};
-    alignas(64) int64_t factorAt_[8] = {}; // index of the lane's factor[0][0] among the doubles of scales_
+    alignas(64) double inverse_[8] = {}; // 1 / a: times 10^-d it gives the scale's factor[0][d]
 #endif
     std::vector<QuickScale> scales_;
     bool vector_ = false;

@@ -16,6 +16,7 @@
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
 #include "core/RawSample.h"
+#include "core/SourceReport.h"
 #include "core/workbook/Workbook.h"
 
 #include <algorithm>
@@ -1652,12 +1653,17 @@ bool ContAna::SaveStatisticsFile(std::vector<OutputItem>& items) {
                 "個のデータで整数変換エラーが発生しました。\n係数A, Bの値を修正する必要があります。" + lines,
             core::MsgType::Warning, core::Buttons::Ok);
     if (form == ffCSV) {
+        // Each row of the table is one burst of the range analysed.
+        core::SourceReport report;
+        report.Announced = report.Held = Settings.ScrollBar2 - Settings.ScrollBar1 + 1;
+        report.WillWrite(path, rows);
         try {
             out.SaveDataInCSVWithTime(path);
         } catch (const core::Error& e) {
             Error(e.what());
             return false;
         }
+        core::TellSourceReport(*Svc.Prompter, report, core::SourceOutputText(report));
         return true;
     }
     // The new file is complete before it replaces one of the same name.

@@ -8,27 +8,16 @@
 #include "core/HeldMessages.h"
 #include "core/NumberText.h"
 #include "core/SDFHeader.h"
+#include "editor/main/LinkSDF/JoinWriter.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fcntl.h>
 #include <filesystem>
-#include <memory>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace linksdf {
 namespace {
-
-long double Days(int32_t count, uint8_t unit) {
-    return count * core::TimeUnitAt(unit).days;
-}
-
-// Days from `from` to `to`, on the continuous scale: before 1899-12-30 a
-// later time of the same day is a smaller date-time.
-long double Between(core::TDateTime from, core::TDateTime to) {
-    return static_cast<long double>(core::ContinuousDays(to)) - core::ContinuousDays(from);
-}
 
 std::string CutName(const std::string& utf8, std::size_t bytes) {
     const std::string cp = core::Utf8ToCp932(utf8);
@@ -44,60 +33,6 @@ std::string Trim(const std::string& s) {
         --e;
     return s.substr(b, e - b);
 }
-
-// A source channel as it reaches one output channel.
-struct TConv {
-    int src = -1;      // source channel (-1: nothing of this file goes there)
-    bool same = false; // the same A and B: raw values pass unchanged
-    float a = 1, b = 0;
-};
-
-// Sequential output of the temporary file, written in large pieces: raw
-// values of an SDF file or lines of a TSD file.
-class TOutput {
-  public:
-    TOutput(const std::string& path, bool sdf, int64_t dataStart) : file_(path, O_WRONLY) {
-        offset_ = sdf ? dataStart : file_.Size();
-        if (sdf)
-            raw_.resize(kChunk / 2);
-        else
-            text_.reserve(kChunk + 4096);
-    }
-    // Room for n raw values (native order is the file's little-endian order).
-    int16_t* Claim(std::size_t n) {
-        if (used_ + n > raw_.size()) {
-            Flush();
-            if (n > raw_.size()) raw_.resize(n);
-        }
-        int16_t* p = raw_.data() + used_;
-        used_ += n;
-        return p;
-    }
-    void Text(std::string_view t) {
-        text_.append(t);
-        if (text_.size() >= kChunk) Flush();
-    }
-    void Flush() {
-        if (used_ > 0) {
-            file_.WriteAt(raw_.data(), used_ * 2, offset_);
-            offset_ += static_cast<int64_t>(used_ * 2);
-            used_ = 0;
-        }
-        if (!text_.empty()) {
-            file_.WriteAt(text_.data(), text_.size(), offset_);
-            offset_ += static_cast<int64_t>(text_.size());
-            text_.clear();
-        }
-    }
-
-  private:
-    static constexpr std::size_t kChunk = 1 << 20;
-    core::BinaryFile file_;
-    int64_t offset_ = 0;
-    std::vector<int16_t> raw_;
-    std::size_t used_ = 0;
-    std::string text_;
-};
 
 // A join is asked about when its output is larger than this many times the
 // files joined, and larger than kPlannedFreeBytes.
@@ -570,16 +505,29 @@ TSaveStep TLinkSDF::PrepareSave(int32_t burstInterval, uint8_t burstUnit, bool& 
 }
 
 TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::string& comment) {
-    const TLinkPlan& P = Plan;
     OutOfRange = 0;
     if (!analysed_ || RefuseLimits()) return TWriteResult::Failed;
     const bool sdf = core::UpperCase(core::ExtractFileExt(OutputFL)) != ".TSD";
-    const int nch = static_cast<int>(P.Channels.size());
-    const int nch2 = static_cast<int>(P.BurstChannels.size());
-    const bool burstMode = P.Iteration_New != 1;
     if (const TWriteResult r = CheckPlannedSize(OutputFL, sdf); r != TWriteResult::Written) return r;
 
-    // The output header in the shared object.
+    SetOutputHeader(comment);
+    // The output replaces a file of its name only when complete.
+    core::SaveSession save(shared_);
+    if (const TWriteResult r = WriteOutput(OutputFL, sdf); r != TWriteResult::Written) return r;
+    try {
+        save.Commit();
+    } catch (const core::Error& e) {
+        return Fail(std::string("ファイルの書き込みでエラーが発生しました。\n") + e.what());
+    }
+    prompter_.MessageDlg(JoinedText(OutOfRange), core::MsgType::Information, core::Buttons::Ok);
+    return TWriteResult::Written;
+}
+
+// The output header in the shared object, from the plan.
+void TLinkSDF::SetOutputHeader(const std::string& comment) {
+    const TLinkPlan& P = Plan;
+    const int nch = static_cast<int>(P.Channels.size());
+    const int nch2 = static_cast<int>(P.BurstChannels.size());
     core::SDFdata& o = shared_;
     o.Comment = comment;
     o.StartTime = P.StartTime_New;
@@ -598,106 +546,35 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
         o.A[i] = c.A;
         o.B[i] = c.B;
     }
+}
+
+TWriteResult TLinkSDF::Fail(const std::string& text) {
+    progress_.Hide();
+    prompter_.MessageDlg(text, core::MsgType::Error, core::Buttons::Ok);
+    return TWriteResult::Failed;
+}
+
+// The header, then the linkable files in order, into the temporary file of
+// the save session begun here; Written when all of it is there.
+TWriteResult TLinkSDF::WriteOutput(const std::string& OutputFL, bool sdf) {
+    core::SDFdata& o = shared_;
+    try {
+        o.BeginSave(OutputFL);
+        if (!(sdf ? o.SaveSDFHeader(OutputFL) : o.SaveTSDHeader(OutputFL)))
+            return Fail("ファイルの書き込みでエラーが発生しました。\n" + OutputFL + "\n" +
+                        o.HeaderWriteError());
+    } catch (const core::Error& e) {
+        return Fail(std::string("ファイルの書き込みでエラーが発生しました。\n") + e.what());
+    }
 
     struct HideProgress {
         core::ProgressSink& p;
         ~HideProgress() { p.Hide(); }
     };
-    auto fail = [&](const std::string& text) {
-        progress_.Hide();
-        prompter_.MessageDlg(text, core::MsgType::Error, core::Buttons::Ok);
-        return TWriteResult::Failed;
-    };
-
-    // The output replaces a file of its name only when complete.
-    core::SaveSession save(o);
     try {
-        o.BeginSave(OutputFL);
-        if (!(sdf ? o.SaveSDFHeader(OutputFL) : o.SaveTSDHeader(OutputFL)))
-            return fail("ファイルの書き込みでエラーが発生しました。\n" + OutputFL + "\n" +
-                        o.HeaderWriteError());
-    } catch (const core::Error& e) {
-        return fail(std::string("ファイルの書き込みでエラーが発生しました。\n") + e.what());
-    }
-
-    try {
-        const int64_t dataStart = static_cast<int64_t>(core::SDFHeaderRecords(o.Nch, o.Nch2)) * 256;
-        TOutput out(o.WritePath(OutputFL), sdf, dataStart);
+        TJoinWriter writer(Plan, o.WritePath(OutputFL), sdf, progress_, OutOfRange);
         HideProgress hide{progress_};
         progress_.Reset("ファイルの連結中....");
-        const long long total = burstMode ? P.Iteration_New : P.NS_New;
-        int lastPct = -1;
-        auto progress = [&](long long k) {
-            const int pct = static_cast<int>(k * 100 / std::max(1LL, total));
-            if (pct != lastPct) {
-                lastPct = pct;
-                progress_.BarPosition(pct);
-            }
-        };
-        std::string line;
-        auto missingSample = [&] {
-            if (sdf) {
-                std::fill_n(out.Claim(static_cast<std::size_t>(nch)), nch, core::ErrCode);
-                return;
-            }
-            line.clear();
-            for (int c = 0; c < nch; ++c)
-                line += c ? ",=" : "=";
-            line += "\r\n";
-            out.Text(line);
-        };
-        auto missingBlock = [&](long long k) {
-            if (sdf) {
-                const std::size_t n = static_cast<std::size_t>(P.NS_New) * static_cast<std::size_t>(nch) +
-                                      static_cast<std::size_t>(nch2);
-                std::fill_n(out.Claim(n), n, core::ErrCode);
-                return;
-            }
-            out.Text("No." + std::to_string(k + 1) + "\r\n");
-            for (int32_t s = 0; s < P.NS_New; ++s)
-                missingSample();
-            if (nch2 > 0) {
-                line.clear();
-                for (int c = 0; c < nch2; ++c)
-                    line += c ? ",=" : "=";
-                line += "\r\n";
-                out.Text(line);
-            }
-        };
-        // One value of a source channel in its output channel: a raw value
-        // rescaled to the output's A and B, and the physical value r·A + B
-        // of the source for text; a value the output's 16 bits cannot hold
-        // is written as missing and counted.
-        auto rescale = [&](int16_t r, const TConv& c, const TOutChannel& oc, bool& ok) -> int16_t {
-            ok = false;
-            if (c.src < 0 || r == core::ErrCode) return core::ErrCode;
-            ok = true;
-            if (c.same) return r;
-            const long double v = (static_cast<long double>(r) * c.a + static_cast<long double>(c.b) - oc.B) /
-                                  static_cast<long double>(oc.A);
-            if (!(std::fabs(v) < 32767.5L)) {
-                ++OutOfRange;
-                ok = false;
-                return core::ErrCode;
-            }
-            return static_cast<int16_t>(core::RoundToInteger(v));
-        };
-        // The same for the raw values of an SDF output, r not missing.
-        auto rescaleRaw = [&](int16_t r, const TConv& c, const TOutChannel& oc) -> int16_t {
-            bool ok = false;
-            return rescale(r, c, oc, ok);
-        };
-        // One value of a text line.
-        auto putValue = [&](int16_t r, const TConv& c, const TOutChannel& oc, bool first) {
-            bool ok = false;
-            rescale(r, c, oc, ok);
-            if (!first) line += ',';
-            if (ok)
-                line += core::FormatGeneral(core::PhysicalValue(r, c.a, c.b), 7);
-            else
-                line += '=';
-        };
-
         // The files are read through a time-series object apart from the
         // shared one, which holds the output header; its buffers serve file
         // after file.
@@ -708,257 +585,36 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
         // What the reader finds wrong with a file is told in the one message
         // that stops the join, naming that file once.
         std::string wrong;
-        auto read = [&](auto&& load) { return core::ReadHoldingMessages(r, load, wrong); };
         auto failReading = [&](const std::string& path) {
-            return fail(core::ReadFailureText(kMsgReadError, wrong, path) + "\n" + kMsgFixAndLink);
+            return Fail(core::ReadFailureText(kMsgReadError, wrong, path) + "\n" + kMsgFixAndLink);
         };
-        if (!sdf && !burstMode) out.Text("No.1\r\n");
-        long long k = 0;
-        const long double DTn = Days(P.DT_New, P.SampInterUnit_New);
-        for (std::size_t p = 0; p < P.order.size(); ++p) {
-            if (!P.FLOK[p]) continue;
-            const int row = P.order[p];
+        for (std::size_t p = 0; p < Plan.order.size(); ++p) {
+            if (!Plan.FLOK[p]) continue;
+            const int row = Plan.order[p];
             if (OnCheckRow) OnCheckRow(row);
             progress_.SetComment(core::ExtractFileName(rows_[row].Path));
             if (progress_.IsCancelled()) break;
 
             const std::string& path = rows_[row].Path;
             wrong.clear();
-            if (!read([&] { return r.ExecLoadHeader(path); }) ||
-                r.Nch + r.Nch2 != static_cast<int>(P.PosCh[p].size()))
+            if (!core::ReadHoldingMessages(
+                    r, [&] { return r.ExecLoadHeader(path); }, wrong) ||
+                r.Nch + r.Nch2 != static_cast<int>(Plan.PosCh[p].size()))
                 return failReading(path);
             r.SDFfile = path;
-            std::vector<TConv> conv(static_cast<std::size_t>(nch + nch2));
-            for (int l = 0; l < r.Nch + r.Nch2; ++l) {
-                const int to = P.PosCh[p][l];
-                if (to < 0) continue;
-                const int outIndex = l < r.Nch ? to : nch + to;
-                const TOutChannel& oc = l < r.Nch ? P.Channels[to] : P.BurstChannels[to];
-                conv[outIndex] = {l < r.Nch ? l : l - r.Nch, r.A[l] == oc.A && r.B[l] == oc.B, r.A[l],
-                                  r.B[l]};
-            }
-            std::vector<const int16_t*> srcOf(static_cast<std::size_t>(nch), nullptr);
-            auto bindBlock = [&] {
-                for (int c = 0; c < nch; ++c)
-                    srcOf[c] = conv[c].src >= 0 ? r.DataInt[conv[c].src].data() : nullptr;
-            };
-            // Samples s0 .. s0 + count - 1 of the file's current block as
-            // output samples (sample-major, nch values each), channel by
-            // channel so that unchanged values are plain copies.
-            auto copySamples = [&](int16_t* dst, int32_t s0, int32_t count) {
-                for (int c = 0; c < nch; ++c) {
-                    int16_t* o = dst + c;
-                    const int16_t* q = srcOf[c];
-                    const int32_t avail = q ? std::clamp(r.NS - s0, 0, count) : 0;
-                    if (conv[c].same) {
-                        for (int32_t i = 0; i < avail; ++i)
-                            o[static_cast<std::size_t>(i) * nch] = q[s0 + i];
-                    } else {
-                        for (int32_t i = 0; i < avail; ++i) {
-                            const int16_t v = q[s0 + i];
-                            o[static_cast<std::size_t>(i) * nch] =
-                                v == core::ErrCode ? v : rescaleRaw(v, conv[c], P.Channels[c]);
-                        }
-                    }
-                    for (int32_t i = avail; i < count; ++i)
-                        o[static_cast<std::size_t>(i) * nch] = core::ErrCode;
-                }
-            };
-            auto sampleLine = [&](int32_t s) {
-                if (sdf) {
-                    copySamples(out.Claim(static_cast<std::size_t>(nch)), s, 1);
-                    return;
-                }
-                line.clear();
-                for (int c = 0; c < nch; ++c) {
-                    const TConv& cv = conv[c];
-                    putValue(s < r.NS && cv.src >= 0 ? r.DataInt[cv.src][s] : core::ErrCode, cv,
-                             P.Channels[c], c == 0);
-                }
-                line += "\r\n";
-                out.Text(line);
-            };
-
-            if (burstMode) {
-                while (k < P.StartBlockNo[p] && !progress_.IsCancelled()) {
-                    missingBlock(k++);
-                    progress(k);
-                }
-                for (long long b = k - P.StartBlockNo[p]; b < r.Iteration && k < P.Iteration_New; ++b) {
-                    if (progress_.IsCancelled()) break;
-                    if (!read([&] { return r.LoadBlockData(static_cast<int>(b)); })) return failReading(path);
-                    // CopyLinkBlock: the block of the file as output block k.
-                    bindBlock();
-                    if (sdf) {
-                        int16_t* dst =
-                            out.Claim(static_cast<std::size_t>(P.NS_New) * static_cast<std::size_t>(nch) +
-                                      static_cast<std::size_t>(nch2));
-                        copySamples(dst, 0, P.NS_New);
-                        dst += static_cast<std::size_t>(P.NS_New) * static_cast<std::size_t>(nch);
-                        for (int c = 0; c < nch2; ++c) {
-                            const TConv& cv = conv[nch + c];
-                            const int16_t v = cv.src >= 0 ? r.DataInt2[cv.src] : core::ErrCode;
-                            dst[c] =
-                                v == core::ErrCode || cv.same ? v : rescaleRaw(v, cv, P.BurstChannels[c]);
-                        }
-                    } else {
-                        out.Text("No." + std::to_string(k + 1) + "\r\n");
-                        for (int32_t s = 0; s < P.NS_New; ++s)
-                            sampleLine(s);
-                        if (nch2 > 0) {
-                            line.clear();
-                            for (int c = 0; c < nch2; ++c) {
-                                const TConv& cv = conv[nch + c];
-                                putValue(cv.src >= 0 ? r.DataInt2[cv.src] : core::ErrCode, cv,
-                                         P.BurstChannels[c], c == 0);
-                            }
-                            line += "\r\n";
-                            out.Text(line);
-                        }
-                    }
-                    ++k;
-                    progress(k);
-                }
-            } else {
-                const long double DTf = Days(r.DT, r.SampInterUnit);
-                const long long a = core::RoundToInteger(Between(P.StartTime_New, r.StartTime) / DTn);
-                while (k < a && k < P.NS_New) {
-                    missingSample();
-                    ++k;
-                    if ((k & 4095) == 0) {
-                        if (progress_.IsCancelled()) break;
-                        progress(k);
-                    }
-                }
-                const long long d = k - a;
-                if (k < P.NS_New && d <= r.NS - 1 && !progress_.IsCancelled()) {
-                    // Into an SDF output the block of an SDF file is read a
-                    // slice of samples at a time, by the file's own header;
-                    // a text file is read whole.
-                    const bool sliced = sdf && core::UpperCase(core::ExtractFileExt(path)) == ".SDF";
-                    std::unique_ptr<core::BinaryFile> in;
-                    std::vector<int16_t> slice;
-                    long long sliceStart = 0, sliceLen = 0;
-                    const int rn = r.Nch;
-                    auto sampleAt = [&](long long q) -> const int16_t* {
-                        if (q < sliceStart || q >= sliceStart + sliceLen) {
-                            sliceStart = q;
-                            sliceLen = std::min<long long>(1 << 16, r.NS - q);
-                            slice.resize(static_cast<std::size_t>(sliceLen * rn));
-                            const int64_t at = static_cast<int64_t>(r.NRecPm()) * 256 + q * rn * 2;
-                            const std::size_t got = in->ReadAt(slice.data(), slice.size() * 2, at) / 2;
-                            // A block cut short by the end of the file: the rest is missing.
-                            std::fill(slice.begin() + static_cast<std::ptrdiff_t>(got), slice.end(),
-                                      core::ErrCode);
-                        }
-                        return slice.data() + (q - sliceStart) * rn;
-                    };
-                    bool identity = nch == rn;
-                    for (int c = 0; c < nch && identity; ++c)
-                        identity = conv[c].src == c && conv[c].same;
-                    auto putSample = [&](int16_t* dst, const int16_t* src) {
-                        if (identity) {
-                            std::copy_n(src, nch, dst);
-                            return;
-                        }
-                        for (int c = 0; c < nch; ++c) {
-                            const int l = conv[c].src;
-                            int16_t v = l >= 0 ? src[l] : core::ErrCode;
-                            if (v != core::ErrCode && !conv[c].same)
-                                v = rescaleRaw(v, conv[c], P.Channels[c]);
-                            dst[c] = v;
-                        }
-                    };
-                    if (sliced) {
-                        in = std::make_unique<core::BinaryFile>(path, O_RDONLY);
-                    } else {
-                        if (!read([&] { return r.LoadBlockData(0); })) return failReading(path);
-                        bindBlock();
-                    }
-                    // Place of sample s on the output grid, in output samples.
-                    const double x0 = static_cast<double>(Between(P.StartTime_New, r.StartTime) / DTn);
-                    const double ratio = static_cast<double>(DTf / DTn);
-                    long long s = d;
-                    if (sdf && ratio == 1.0 &&
-                        std::fabs(x0 + static_cast<double>(s) - static_cast<double>(k)) <= P.Tolerance) {
-                        // On the output grid sample for sample: whole runs at once.
-                        while (s < r.NS && k < P.NS_New && !progress_.IsCancelled()) {
-                            long long n = std::min<long long>({r.NS - s, P.NS_New - k, 1 << 16});
-                            if (sliced) {
-                                const int16_t* src = sampleAt(s);
-                                n = std::min(n, sliceStart + sliceLen - s);
-                                int16_t* dst = out.Claim(static_cast<std::size_t>(n * nch));
-                                if (identity)
-                                    std::copy_n(src, n * nch, dst);
-                                else
-                                    for (long long i = 0; i < n; ++i)
-                                        putSample(dst + i * nch, src + i * rn);
-                            } else {
-                                copySamples(out.Claim(static_cast<std::size_t>(n * nch)),
-                                            static_cast<int32_t>(s), static_cast<int32_t>(n));
-                            }
-                            s += n;
-                            k += n;
-                            progress(k);
-                        }
-                    }
-                    for (; s < r.NS && k < P.NS_New; ++s) {
-                        const double x = x0 + static_cast<double>(s) * ratio;
-                        while (x - k > P.Tolerance && k < P.NS_New) {
-                            missingSample();
-                            ++k;
-                            if ((k & 4095) == 0 && progress_.IsCancelled()) break;
-                        }
-                        if (progress_.IsCancelled()) break;
-                        if (k >= P.NS_New) break;
-                        if (std::fabs(x - k) <= P.Tolerance) {
-                            if (sliced)
-                                putSample(out.Claim(static_cast<std::size_t>(nch)), sampleAt(s));
-                            else
-                                sampleLine(static_cast<int32_t>(s));
-                            ++k;
-                        }
-                        if ((s & 4095) == 0) {
-                            if (progress_.IsCancelled()) break;
-                            progress(k);
-                        }
-                    }
-                }
-            }
+            if (!writer.AddFile(p, r, wrong)) return failReading(path);
             if (progress_.IsCancelled()) break;
         }
-        if (progress_.IsCancelled()) {
-            return TWriteResult::Cancelled;
-        }
-        // Whatever no file reached is missing: exactly the announced size.
-        if (burstMode) {
-            while (k < P.Iteration_New)
-                missingBlock(k++);
-        } else {
-            while (k < P.NS_New) {
-                missingSample();
-                ++k;
-            }
-        }
-        out.Flush();
+        if (progress_.IsCancelled()) return TWriteResult::Cancelled;
+        writer.Finish();
     } catch (const core::FileError& e) {
         // A write into the temporary file is told with the output's name.
         if (e.Code() != 0 && std::string(e.what()).find(o.WritePath(OutputFL)) != std::string::npos)
-            return fail(core::WriteFailureText(OutputFL, e.Code()));
-        return fail(std::string("データの読み込みまたは書き込みでエラーが発生しました。\n") + e.what());
+            return Fail(core::WriteFailureText(OutputFL, e.Code()));
+        return Fail(std::string("データの読み込みまたは書き込みでエラーが発生しました。\n") + e.what());
     } catch (const core::Error& e) {
-        return fail(std::string("データの読み込みまたは書き込みでエラーが発生しました。\n") + e.what());
+        return Fail(std::string("データの読み込みまたは書き込みでエラーが発生しました。\n") + e.what());
     }
-    try {
-        save.Commit();
-    } catch (const core::Error& e) {
-        return fail(std::string("ファイルの書き込みでエラーが発生しました。\n") + e.what());
-    }
-    std::string msg = "連結ファイルを保存しました。";
-    if (OutOfRange > 0)
-        msg += "\n出力チャンネルの範囲（16ビット）を超えた" + std::to_string(OutOfRange) +
-               "個の値を欠測にしました。";
-    prompter_.MessageDlg(msg, core::MsgType::Information, core::Buttons::Ok);
     return TWriteResult::Written;
 }
 

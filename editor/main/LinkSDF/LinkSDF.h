@@ -148,6 +148,10 @@ class TLinkSDF {
     long double StepDays() const;
     bool RefuseLimits();
     TWriteResult CheckPlannedSize(const std::string& OutputFL, bool sdf);
+    void SetOutputHeader(const std::string& comment);
+    TWriteResult WriteOutput(const std::string& OutputFL, bool sdf);
+    // Hides the progress and tells text as an error.
+    TWriteResult Fail(const std::string& text);
 
     core::SDFdata& shared_;
     core::Prompter& prompter_;
