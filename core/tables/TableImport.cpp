@@ -580,6 +580,7 @@ bool TTableImporter::WriteOutput(const std::string& outName, const std::string& 
         report.CutValue = cutValue_;
         report.WillWrite(sdf_.SaveFileName, sdf_.Iteration);
         save.Commit();
+        progress.Hide();
         core::TellSourceReport(prompter_, report, {});
     } catch (...) {
         sdf_.SDFfile.clear();

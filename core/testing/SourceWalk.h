@@ -49,7 +49,7 @@ struct Run {
     // An output that is no series file (a workbook): its own check of what
     // it holds against the most bursts the input holds, in place of
     // reading it back as a series.
-    std::function<void(const std::string& output, int mostBursts, int heldPart)> checkOutput;
+    std::function<void(const std::string& output, int mostBursts, int heldPart)> checkOutput = {};
 };
 
 // One kind of command: its ids (of either program) and its runner over an
@@ -101,14 +101,17 @@ inline void CheckRun(Cut cut, const Run& r) {
         r.checkOutput(r.output, asWhole ? -1 : most, r.heldPart);
         return;
     }
-    if (!asWhole)
+    if (!asWhole) {
         EXPECT_TRUE(SaidAny(r, {"保存しました", "保存し、"})) << "a partial output, not told what it holds";
+    }
     core::SDFdata out;
     ASSERT_TRUE(out.ExecLoadHeader(r.output));
     out.SDFfile = r.output;
     EXPECT_EQ(core::CutShortSDFMessage(out, r.output), "") << "the output itself is cut";
     if (asWhole) {
-        if (r.heldBursts > 0) EXPECT_EQ(out.Iteration, r.heldBursts) << "a whole input not written whole";
+        if (r.heldBursts > 0) {
+            EXPECT_EQ(out.Iteration, r.heldBursts) << "a whole input not written whole";
+        }
         return;
     }
     EXPECT_LE(out.Iteration, most) << "bursts the input does not hold";
@@ -192,6 +195,13 @@ inline Cutting CutLines(const std::vector<std::string>& all, int ns, Cut cut) {
         break;
     }
     return c;
+}
+
+// Rows of a source of one burst without a count of its own (a table): cut
+// at or inside its burst it has lost its last row; cut inside its last line
+// the row is there, cut.
+inline bool KeepsLastRow(Cut c) {
+    return c == Cut::Whole || c == Cut::InsideLastLine;
 }
 
 // The text cut inside its last line: the last byte of that line and its

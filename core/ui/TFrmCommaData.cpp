@@ -670,6 +670,8 @@ bool TFrmCommaData::LoadDisplay(const std::string& FL) {
     FillParamGrid();
     ShowReadFlags();
     BitBtn1->setEnabled(true);
+    // The file is read: the dialog shows its own gauge from here.
+    sdf_.Progress().Hide();
     return exec() == QDialog::Accepted && converted_;
 }
 

@@ -237,7 +237,9 @@ void ShownAsTable(Cut cut, const char* id, const char* ext) {
         } else {
             // As the series: a row cut inside its bytes shows its cut value as missing.
             EXPECT_LE(lines - 2, in.part + 1);
-            if (lines - 2 > in.part) EXPECT_EQ(text.substr(text.size() - 4), ",=\r\n");
+            if (lines - 2 > in.part) {
+                EXPECT_EQ(text.substr(text.size() - 4), ",=\r\n");
+            }
         }
     }
 }
@@ -269,8 +271,9 @@ sourcewalk::Run ChosenText(Velmora& v, Cut cut, const std::string& name, const s
 void CheckImport(Velmora& v, Cut cut, sourcewalk::Run& r) {
     r.said = v.Said();
     sourcewalk::CheckRun(cut, r);
-    if (testfiles::ReadAll(r.output) != sourcewalk::kOlder)
+    if (testfiles::ReadAll(r.output) != sourcewalk::kOlder) {
         EXPECT_TRUE(sourcewalk::SaidAny(r, {"同名の以前のファイルを置き換えました"})) << Joined(r.said);
+    }
 }
 
 // The time-stamped CSV import.

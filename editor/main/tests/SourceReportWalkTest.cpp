@@ -126,22 +126,7 @@ const JfePage kMds{alec::TAlecReader::MDS5, 3, [](int b, int j) { return CountsL
                            d);
                    }};
 const JfePage kCompactWH{alec::TAlecReader::CompactWH, 3, [](int b, int j) { return CountsLine(b, j, 1); },
-                         [](const std::vector<std::string>& d) {
-                             std::vector<std::string> l = {"CWH Data Processing",
-                                                           "/  Version V2.10 Mar. 01.2004",
-                                                           "InstNo=4",
-                                                           "StartTime=2022/07/01 00:00:00",
-                                                           "StepTime=0.5",
-                                                           "Counters=3",
-                                                           "MeasMode=Burst1",
-                                                           "BurstTime=3600",
-                                                           "TotalCnt=9",
-                                                           "[Coef]",
-                                                           "0,0.01,0,0",
-                                                           "[Item]"};
-                             l.insert(l.end(), d.begin(), d.end());
-                             return alectest::Lines(l);
-                         }};
+                         [](const std::vector<std::string>& d) { return alectest::CompactWH("3", "9", d); }};
 const JfePage kInfinityWH{alec::TAlecReader::InfinityWH, 2, [](int b, int j) { return CountsLine(b, j, 3); },
                           [](const std::vector<std::string>& d) {
                               return alectest::Infinity("//Ver1.57", InfinityKeys("AWH-USB", "PPDDVV", 3), 3,
@@ -248,8 +233,7 @@ struct ServiceTable {
 
 Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
     std::string text = table.head;
-    const std::size_t keep =
-        cut == Cut::Whole || cut == Cut::InsideLastLine ? table.rows.size() : table.rows.size() - 1;
+    const std::size_t keep = sourcewalk::KeepsLastRow(cut) ? table.rows.size() : table.rows.size() - 1;
     for (std::size_t k = 0; k < keep; ++k)
         text += table.rows[k];
     if (cut == Cut::InsideLastLine) text = CutLastLine(text);
@@ -429,7 +413,7 @@ Runner TableImportRunner(tables::TFileType kind, char separator) {
     return [kind, separator](Cut cut, const std::string& dir) {
         std::string text;
         for (int l = 1; l <= 3; ++l)
-            if (cut != Cut::AtBurstBoundary && cut != Cut::InsideBurst || l < 3)
+            if (sourcewalk::KeepsLastRow(cut) || l < 3)
                 text += std::to_string(l) + separator + std::to_string(l * 10) + ".25\r\n";
         if (cut == Cut::InsideLastLine) text = CutLastLine(text);
         Run r = sourcewalk::RunOn(dir + "/s.txt", text, dir + "/s.sdf", [&](Tool& t) {
@@ -457,8 +441,7 @@ Runner DateTableRunner(quillon::TPeriod period, std::string head, std::vector<st
     return [period, head, rows](Cut cut, const std::string& dir) {
         std::string text = head;
         for (std::size_t k = 0; k < rows.size(); ++k)
-            if (cut != Cut::AtBurstBoundary && cut != Cut::InsideBurst || k + 1 < rows.size())
-                text += rows[k];
+            if (sourcewalk::KeepsLastRow(cut) || k + 1 < rows.size()) text += rows[k];
         if (cut == Cut::InsideLastLine) text = CutLastLine(text);
         Run r = sourcewalk::RunOn(dir + "/d.csv", core::Utf8ToCp932(text), dir + "/d.sdf", [&](Tool& t) {
             quillon::TDateTable table;
@@ -482,7 +465,7 @@ Run TranRun(Cut cut, const std::string& dir) {
     std::string text = "  1  W-LEVEL  1  12\n    TIME   VALUE1\n";
     const char* rows[] = {"  0.0000  0.5125\n", "  0.0500  0.6250\n", "  0.1000  0.7375\n"};
     for (int k = 0; k < 3; ++k)
-        if (cut != Cut::AtBurstBoundary && cut != Cut::InsideBurst || k < 2) text += rows[k];
+        if (sourcewalk::KeepsLastRow(cut) || k < 2) text += rows[k];
     if (cut == Cut::InsideLastLine) text = CutLastLine(text);
     Run r = sourcewalk::RunOn(dir + "/data.tran", text, dir + "/trandata.sdf",
                               [&](Tool& t) { (void)tranbooks::ConvertTranFile(t.sdf, dir + "/data.tran"); });
@@ -496,7 +479,7 @@ Run TranRun(Cut cut, const std::string& dir) {
 
 Run AdcpRun(Cut cut, const std::string& dir) {
     std::vector<std::vector<std::string>> rows{{"station A"}, {"time", "temp", "dir", "speed", "w"}};
-    for (int k = 0; k < (cut == Cut::Whole || cut == Cut::InsideLastLine ? 3 : 2); ++k)
+    for (int k = 0; k < (sourcewalk::KeepsLastRow(cut) ? 3 : 2); ++k)
         rows.push_back({"2023/04/01 00:" + TwoDigits(10 * k) + ":00", "15.2", "90", "10", "1.5"});
     const std::string book = dir + "/p.xlsx";
     {

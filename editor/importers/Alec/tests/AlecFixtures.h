@@ -41,6 +41,25 @@ inline std::string CompactEM(const std::string& counters, const std::string& tot
     return Lines(l);
 }
 
+// Compact-WH: one pressure channel, a calibration of 0.01 per count.
+inline std::string CompactWH(const std::string& counters, const std::string& total,
+                             const std::vector<std::string>& data) {
+    std::vector<std::string> l = {"CWH Data Processing",
+                                  "/  Version V2.10 Mar. 01.2004",
+                                  "InstNo=4",
+                                  "StartTime=2022/07/01 00:00:00",
+                                  "StepTime=0.5",
+                                  "Counters=" + counters,
+                                  "MeasMode=Burst1",
+                                  "BurstTime=3600",
+                                  "TotalCnt=" + total,
+                                  "[Coef]",
+                                  "0,0.01,0,0",
+                                  "[Item]"};
+    l.insert(l.end(), data.begin(), data.end());
+    return Lines(l);
+}
+
 inline std::string Mds(const std::string& type, const std::vector<std::string>& keys,
                        const std::vector<std::string>& data, int coefRows = -1) {
     std::vector<std::string> l = {"MDS5 Data Processing", "Version", "InstType=" + type, "InstNo=5",

@@ -581,12 +581,7 @@ TEST_F(AlecTest, CtwOtherSensorTypeIsRefusedBeforeAnythingIsWritten) {
 TEST_F(AlecTest, CancelPadsTheBurstAndRecounts) {
     AlecImporter imp(sdf, prompter);
     progress.cancelAtStep = 0; // the first progress step sets the flag
-    const auto o = Import(
-        TAlecReader::CompactWH,
-        Lines({"CWH Data Processing", "/  Version V2.10 Mar. 01.2004", "InstNo=4",
-               "StartTime=2022/07/01 00:00:00", "StepTime=0.5", "Counters=3", "MeasMode=Burst1",
-               "BurstTime=3600", "TotalCnt=9", "[Coef]", "0,0.01,0,0", "[Item]", "t,100", "t,200", "t,300"}),
-        imp);
+    const auto o = Import(TAlecReader::CompactWH, CompactWH("3", "9", {"t,100", "t,200", "t,300"}), imp);
     EXPECT_TRUE(o.cancelled);
     core::SDFdata b = ReadBack();
     EXPECT_EQ(b.Iteration, 1);
