@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -48,6 +49,7 @@ struct Run {
     double seconds = 0; // elapsed
     double cpu = 0;     // user and system time
     double peakMiB = 0;
+    double faults = 0; // minor page faults (memory first touched), Timed only
 };
 
 double Cpu(const timeval& u, const timeval& s) {
@@ -97,7 +99,8 @@ Run Timed(const std::function<void()>& fn) {
     const auto t1 = std::chrono::steady_clock::now();
     ::getrusage(RUSAGE_SELF, &r1);
     return {std::chrono::duration<double>(t1 - t0).count(),
-            Cpu(r1.ru_utime, r1.ru_stime) - Cpu(r0.ru_utime, r0.ru_stime), 0};
+            Cpu(r1.ru_utime, r1.ru_stime) - Cpu(r0.ru_utime, r0.ru_stime), 0,
+            static_cast<double>(r1.ru_minflt - r0.ru_minflt)};
 }
 
 double Median(std::vector<double> v) {
@@ -121,16 +124,19 @@ std::string Dir() {
 // so that a line of 8 channels is about 50 bytes. Pressure lines: 2·10^6
 // samples a channel of a near-bed pressure record's scale (0.9775171,
 // 0.1955034) and values, 7 digits each ("9550.538"), a line of 8 channels
-// about 73 bytes. Both have a few missing samples.
-enum class Kind { Short, Pressure };
+// about 73 bytes. Both have a few missing samples. Long lines (the line
+// readings alone): the pressure values with 15 significant digits, as
+// another program may write them, about 136 bytes a line.
+enum class Kind { Short, Pressure, Long };
 struct KindOf {
     const char* name;
     float a, b;
     int64_t samplesPerChannel;
 };
 KindOf Of(Kind k) {
-    return k == Kind::Short ? KindOf{"short", 0.01f, -3.5f, 8'000'000}
-                            : KindOf{"pressure", 0.9775171f, 0.1955034f, 2'000'000};
+    return k == Kind::Short
+               ? KindOf{"short", 0.01f, -3.5f, 8'000'000}
+               : KindOf{k == Kind::Long ? "long" : "pressure", 0.9775171f, 0.1955034f, 2'000'000};
 }
 
 // Sample s of channel c. The product is taken modulo 2^32, as the short
@@ -140,6 +146,11 @@ int16_t SeriesSample(int32_t s, int c, Kind k) {
                                               static_cast<uint32_t>(c * 1000));
     if (s % 9973 == 5) return core::ErrCode;
     return static_cast<int16_t>(k == Kind::Short ? product % 24000 - 12000 : 9300 + product % 900);
+}
+
+// Significant digits of a layout's values.
+int DigitsOf(Kind k) {
+    return k == Kind::Long ? 15 : 7;
 }
 
 // The samples of one layout in a data object ready to write.
@@ -425,26 +436,43 @@ void BM_TsdReadReusedBuffers(benchmark::State& state) {
 // new data object each (header, then every burst), one after the other in
 // each iteration: the ratio of the TSD read's time to the SDF read's, and
 // each file's bytes per second (MB = 10^6 bytes). Arguments: bursts, the
-// layout (0 short lines, 1 pressure lines), and 1 to read lines with
+// layout (0 short lines, 1 pressure lines), 1 to read lines with
 // 512-bit instructions where the processor has them, 0 to read as a
-// processor without them does. The load is the machine's one-minute load
-// average at the end.
+// processor without them does, and the memory: 1 warm (what the reads
+// before freed is kept by the allocator and taken again, as in a program
+// that has read files before), 0 cold (given back to the system before
+// each read, as in a program's first read: every page of the channels and
+// of the text pieces is touched afresh). Without that choice the
+// allocator decides, and the ratio of one run may be either. The load is
+// the machine's one-minute load average at the end.
 void BM_TsdReadAgainstSdf(benchmark::State& state) {
     Series& s = Layout(static_cast<int>(state.range(0)), static_cast<Kind>(state.range(1)));
     core::QuickLines::AllowVector(state.range(2) != 0);
+    const bool warm = state.range(3) != 0;
     Warm(s.Sdf());
     Warm(s.Tsd());
     const auto sdfBytes = static_cast<double>(std::filesystem::file_size(s.Sdf()));
     const auto tsdBytes = static_cast<double>(std::filesystem::file_size(s.Tsd()));
-    std::vector<double> ratios, cpuRatios, sdfSeconds, tsdSeconds;
+    std::vector<double> ratios, cpuRatios, sdfSeconds, tsdSeconds, sdfFaults, tsdFaults;
+    const auto memory = [&] {
+        if (!warm) ::malloc_trim(0);
+    };
+    if (warm) { // the allocator holds a read's memory, as after reads before
+        ReadAllBursts(s.Sdf(), false);
+        ReadAllBursts(s.Tsd(), true);
+    }
     for (auto _ : state) {
+        memory();
         const Run r = Timed([&] { ReadAllBursts(s.Sdf(), false); });
+        memory();
         const Run t = Timed([&] { ReadAllBursts(s.Tsd(), true); });
         state.SetIterationTime(t.seconds);
         ratios.push_back(t.seconds / r.seconds);
         cpuRatios.push_back(t.cpu / r.cpu);
         sdfSeconds.push_back(r.seconds);
         tsdSeconds.push_back(t.seconds);
+        sdfFaults.push_back(r.faults);
+        tsdFaults.push_back(t.faults);
     }
     core::QuickLines::AllowVector(true);
     state.counters["x_sdf"] = Median(ratios);
@@ -452,6 +480,13 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
     state.counters["sdf_MB_per_s"] = sdfBytes / 1e6 / Median(sdfSeconds);
     state.counters["tsd_MB_per_s"] = tsdBytes / 1e6 / Median(tsdSeconds);
     state.counters["tsd_bytes_x_sdf"] = tsdBytes / sdfBytes;
+    // Pages first touched by each read (a new data object's channels, the
+    // text pieces): one burst of a file touches the whole file's samples
+    // afresh, eight bursts an eighth of them, as the channels are reused.
+    // Where a page fault is dear (a virtual machine) this sets the SDF
+    // read's time, and so the ratio, more than the reading itself does.
+    state.counters["sdf_faults"] = Median(sdfFaults);
+    state.counters["tsd_faults"] = Median(tsdFaults);
     // 1 where lines of up to 128 bytes were read whole with 512-bit instructions, 0 where byte by byte.
     state.counters["vector"] = core::QuickLines::VectorHere() && state.range(2) != 0 ? 1 : 0;
     double load = 0;
@@ -470,10 +505,10 @@ void BM_TsdLineReadings(benchmark::State& state) {
     for (int32_t s = 0; s < static_cast<int32_t>(kLines); ++s)
         for (int c = 0; c < kChannels; ++c) {
             const int16_t raw = SeriesSample(s, c, kind);
-            text += raw == core::ErrCode
-                        ? std::string("=")
-                        : core::FormatGeneral(
-                              static_cast<long double>(raw) * of.a + static_cast<long double>(of.b), 7);
+            text += raw == core::ErrCode ? std::string("=")
+                                         : core::FormatGeneral(static_cast<long double>(raw) * of.a +
+                                                                   static_cast<long double>(of.b),
+                                                               DigitsOf(kind));
             text += c + 1 < kChannels ? "," : "\r\n";
         }
     const std::size_t size = text.size();
@@ -488,9 +523,11 @@ void BM_TsdLineReadings(benchmark::State& state) {
     };
     const auto readAll = [&](bool plain) {
         const double start = cpuNs();
+        core::QuickLines::LineSequence sequence;
         for (std::size_t at = 0; at < size;) {
             const std::string_view rest(text.data() + at, size - at);
-            std::size_t used = plain ? quick.ReadPlain(rest, values.data()) : quick.Read(rest, values.data());
+            std::size_t used =
+                plain ? quick.ReadPlain(rest, values.data()) : quick.Read(rest, values.data(), sequence);
             if (used == 0) used = rest.find('\n') + 1; // the general way's lines: not timed here
             at += used;
             benchmark::DoNotOptimize(values.data());
@@ -518,6 +555,7 @@ void BM_TsdLineReadings(benchmark::State& state) {
 BENCHMARK(BM_TsdLineReadings)
     ->Arg(static_cast<int>(Kind::Short))
     ->Arg(static_cast<int>(Kind::Pressure))
+    ->Arg(static_cast<int>(Kind::Long))
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(15);
@@ -557,7 +595,7 @@ BENCHMARK(BM_TsdReadReusedBuffers)
     ->Iterations(5);
 
 BENCHMARK(BM_TsdReadAgainstSdf)
-    ->ArgsProduct({{1, 8}, {static_cast<int>(Kind::Short), static_cast<int>(Kind::Pressure)}, {1, 0}})
+    ->ArgsProduct({{1, 8}, {static_cast<int>(Kind::Short), static_cast<int>(Kind::Pressure)}, {1, 0}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(7);

@@ -49,6 +49,11 @@ std::string CutLineValue(std::string_view l) {
     return std::string(value.empty() ? l : value);
 }
 
+std::string CutLineRefusal(int64_t line) {
+    return std::to_string(line) +
+           "行目のデータが途中で切れています。\nファイルが途中で切れているため、変換しません。";
+}
+
 std::string CutLineQuestion(int64_t line, const std::string& value, const std::string& file) {
     return std::to_string(line) + "行目（ファイルの最後の行）は行末がなく、途中で切れています（最後の値「" +
            value + "」）。\nこの行を除いて変換しますか。\n" + file;

@@ -57,6 +57,10 @@ struct [[nodiscard]] SourceReport {
 // they are in the line.
 std::string CutLineValue(std::string_view line);
 
+// The refusal of a file whose line `line` was cut while written (a
+// converter that cannot leave it out), without the file's name.
+std::string CutLineRefusal(int64_t line);
+
 // The question before a table whose last line (line `line`, ending in
 // `value`) was cut is converted without that line.
 std::string CutLineQuestion(int64_t line, const std::string& value, const std::string& file);

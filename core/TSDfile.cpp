@@ -309,8 +309,12 @@ struct TextPiece {
     std::vector<Left> left;
     std::unique_ptr<char[]> text;
     std::size_t capacity = 0;
-    std::vector<int16_t> values; // nch per line read
-    std::vector<uint32_t> ends;  // the text offset after each line read
+    // Sized for the most lines the text could hold and left uninitialised:
+    // only what the lines read fill is touched (a first read's pages are
+    // dear), as the text's.
+    std::unique_ptr<int16_t[]> values;        // nch per line read
+    std::unique_ptr<uint32_t[]> ends;         // the text offset after each line read
+    std::size_t valuesHeld = 0, endsHeld = 0; // their room
 };
 
 // The piece whose text starts at `start` (the block's first line when
@@ -355,12 +359,19 @@ void ReadPiece(const ReadingFile& file, TextPiece& p, int64_t start, bool first,
     if (stop < at) return;
     // A line of nch fields holds at least 2·nch bytes.
     const std::size_t most = std::min(mostLines, (stop - at) / (2 * nch) + 1);
-    if (p.ends.size() < most) p.ends.resize(most);
-    if (p.values.size() < most * nch) p.values.resize(most * nch);
-    int16_t* values = p.values.data();
+    if (p.valuesHeld < most * nch) {
+        p.values.reset(new int16_t[most * nch]);
+        p.valuesHeld = most * nch;
+    }
+    if (p.endsHeld < most) {
+        p.ends.reset(new uint32_t[most]);
+        p.endsHeld = most;
+    }
+    int16_t* values = p.values.get();
     bool inRun = false;
+    QuickLines::LineSequence sequence;
     while (at < stop && p.lines < most) {
-        const std::size_t used = quick.Read(std::string_view(t + at, p.size - at), values);
+        const std::size_t used = quick.Read(std::string_view(t + at, p.size - at), values, sequence);
         if (used > 0) {
             if (at + used > stop) break;
             if (!inRun) p.runs.push_back({at, p.lines});
@@ -806,7 +817,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                 PiecePass::Slot& slot = pass.slots[pass.toPut.back()];
                 pass.toPut.pop_back();
                 lock.unlock();
-                const int16_t* values = slot.text.values.data();
+                const int16_t* values = slot.text.values.get();
                 for (const PiecePass::Taken& t : slot.taken)
                     for (std::size_t c = 0; c < nch; ++c) {
                         const int16_t* v = values + t.line * nch + c;
@@ -975,6 +986,7 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     const auto ns = static_cast<std::size_t>(NS);
     std::vector<int16_t> values(nch);
     const QuickLines quick(A.data(), B.data(), nch);
+    QuickLines::LineSequence sequence; // of the lines read here, on this thread
     // A file whose last line has no line end was cut while written: that
     // line's last value may be cut inside its digits, so the line is not
     // taken, and the burst it belongs to is short of data.
@@ -1018,7 +1030,7 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
         // Most lines are read where they lie in the buffer, number after
         // number, ending at the line end: no search for it first, no copy.
         const int64_t lineStart = r.Offset();
-        const std::size_t used = quick.Read(r.Buffered(), values.data());
+        const std::size_t used = quick.Read(r.Buffered(), values.data(), sequence);
         if (used > 0) {
             r.Consume(used);
             if (cutAtEnd(lineStart)) return false;

@@ -50,16 +50,37 @@ class QuickLines {
     // near a half or out of range, or a line the text does not hold whole).
     // The text must be followed by 16 readable bytes.
     std::size_t Read(std::string_view text, int16_t* values) const {
+        LineSequence fresh;
+        return Read(text, values, fresh);
+    }
+
+    // What one thread's reading of a text's lines, one after another,
+    // knows of the last line: a line too long for the vector reading is
+    // left by it only after it classed those bytes, so the lines after
+    // such a line go straight to the byte-by-byte reading, until one
+    // short enough comes again. Lines written by one program are alike,
+    // so that a text of long lines reads as fast as byte by byte.
+    struct LineSequence {
+        bool vectorFits = true;
+    };
+
+    // The same, the line being the next of `sequence`.
+    std::size_t Read(std::string_view text, int16_t* values, LineSequence& sequence) const {
 #if defined(__x86_64__)
         // The vector reading returns before the byte-by-byte one starts,
         // so that the latter's scalar floating-point instructions do not
         // wait on the upper halves of the vector registers.
-        if (vector_) {
+        if (vector_ && sequence.vectorFits) {
             const std::size_t used = ReadVector(text, values);
             if (used != kLeft) return used;
         }
-#endif
+        const std::size_t used = ReadPlain(text, values);
+        sequence.vectorFits = used <= kVectorLineBytes;
+        return used;
+#else
+        (void)sequence;
         return ReadPlain(text, values);
+#endif
     }
 
     // The same, a byte and a field at a time: what the vector reading must
@@ -79,6 +100,8 @@ class QuickLines {
 
     // What the vector reading gives for a line it leaves to the other.
     static constexpr std::size_t kLeft = ~std::size_t{0};
+    // The longest line the vector reading holds, with its line end.
+    static constexpr std::size_t kVectorLineBytes = 128;
 
   private:
 #if defined(__x86_64__)

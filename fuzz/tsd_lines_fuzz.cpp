@@ -1,6 +1,7 @@
 // TSD data lines read by both quick readings: the whole-line vector one
 // (where the processor has it) must take the same lines, with the same
-// lengths and values, as the byte-by-byte one. The first byte picks the
+// lengths and values, as the byte-by-byte one, read line by line alone
+// and as one thread's sequence of lines. The first byte picks the
 // channels and their scales; the rest is the text.
 #include "core/TsdQuickLines.h"
 
@@ -23,11 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::size_t n = text.size();
     text.append(16, '\0');
-    std::vector<int16_t> v(nch), p(nch);
+    std::vector<int16_t> v(nch), p(nch), s(nch);
+    core::QuickLines::LineSequence sequence;
     for (std::size_t at = 0; at < n;) {
         const std::string_view rest(text.data() + at, n - at);
         const std::size_t used = quick.Read(rest, v.data());
         if (used != quick.ReadPlain(rest, p.data()) || (used > 0 && v != p)) std::abort();
+        if (quick.Read(rest, s.data(), sequence) != used || (used > 0 && s != p)) std::abort();
         if (used > 0) {
             at += used;
             continue;

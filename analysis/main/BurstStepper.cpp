@@ -76,12 +76,15 @@ int SdfSamplesPresent(const core::SDFdata& d, int iblock) {
     return samples >= d.NS ? d.NS : static_cast<int>(samples);
 }
 
-std::string PartBurstText(const core::SDFdata& d, int iblock) {
-    if (iblock < d.BurstsInFile() || iblock >= d.Iteration) return {};
-    const int present = SdfSamplesPresent(d, iblock);
-    return core::CutShortText(d.SDFfile, d.Iteration, d.BurstsInFile()) + "\nバースト" +
-           std::to_string(iblock + 1) + "は" + std::to_string(d.NS) + "サンプルのうち初めの" +
-           std::to_string(present) + "サンプルだけがあり、それを表示します。";
+std::string PartSamplesText(const core::SDFdata& d, int iblock) {
+    return "バースト" + std::to_string(iblock + 1) + "は" + std::to_string(d.NS) + "サンプルのうち初めの" +
+           std::to_string(SdfSamplesPresent(d, iblock)) + "サンプルだけ";
+}
+
+std::string PartBurstText(const core::SDFdata& d, int iblock, const std::string& use) {
+    if (iblock < 0 || iblock < d.BurstsInFile() || iblock >= d.Iteration) return {};
+    return core::CutShortText(d.SDFfile, d.Iteration, d.BurstsInFile()) + "\n" + PartSamplesText(d, iblock) +
+           use;
 }
 
 core::TDateTime SdfDataEnd(const core::SDFdata& d, int iblock) {
@@ -94,6 +97,17 @@ int FirstUnreadableBurst(int from, int to, const std::function<bool(int)>& reada
     for (int b = from; b < to; ++b)
         if (!readable(b)) return b;
     return to;
+}
+
+int CorrectedBurstCount(const core::SDFdata& d, int first) {
+    return std::max(1, std::min(first, d.BurstsInFile()));
+}
+
+std::string UncountedPartText(const core::SDFdata& d) {
+    const int whole = d.BurstsInFile();
+    if (whole < 1 || whole >= d.Iteration) return {};
+    if (SdfSamplesPresent(d, whole) <= 0) return {};
+    return PartSamplesText(d, whole) + "のため、変更後の回数" + std::to_string(whole) + "には含めません。";
 }
 
 } // namespace velmora

@@ -46,9 +46,15 @@ bool SdfBurstPresent(const core::SDFdata& d, int iblock);
 // for a whole burst, fewer for one cut by the end of the file, 0 beyond it.
 int SdfSamplesPresent(const core::SDFdata& d, int iblock);
 
-// For a burst cut by the end of the file: the cut in the shared wording and
-// how much of the burst is there to show; empty for a whole burst.
-std::string PartBurstText(const core::SDFdata& d, int iblock);
+// How much of burst iblock, cut by the end of the file, is there:
+// "バーストNはMサンプルのうち初めのKサンプルだけ".
+std::string PartSamplesText(const core::SDFdata& d, int iblock);
+
+// For a burst cut by the end of the file: the cut in the shared wording,
+// how much of the burst is there and `use`, what is made of it (by default
+// that it is shown); empty for a whole burst.
+std::string PartBurstText(const core::SDFdata& d, int iblock,
+                          const std::string& use = "があり、それを表示します。");
 
 // The time of the last sample of burst iblock the file holds.
 core::TDateTime SdfDataEnd(const core::SDFdata& d, int iblock);
@@ -56,5 +62,16 @@ core::TDateTime SdfDataEnd(const core::SDFdata& d, int iblock);
 // The first burst in [from, to] for which readable() is false; `to` when
 // all before it are readable.
 int FirstUnreadableBurst(int from, int to, const std::function<bool(int)>& readable);
+
+// The burst count an SDF file is corrected to when the user, stepping past
+// its data, asks for it: its whole bursts before `first` (the first burst
+// that did not read), at least one. A burst cut by the end of the file is
+// not counted, so the count is that of every other tool.
+int CorrectedBurstCount(const core::SDFdata& d, int first);
+
+// The line of that question about a burst cut by the end of the file: how
+// much of it there is and that the corrected count leaves it out; empty when
+// the file ends at a burst's end (or its only burst is the cut one).
+std::string UncountedPartText(const core::SDFdata& d);
 
 } // namespace velmora

@@ -545,9 +545,12 @@ void TForm1::ScrollBar1Change(int p) {
         const int last = SdfSamplesPresent(d, whole) > 0 ? whole : whole - 1;
         if (last >= 0) shown = core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", SdfDataEnd(d, last));
     }
-    const int answer = app_.Prompter.MessageDlg(
-        shown + "以後のデータがありません。\nバースト記録リピート回数を変更しますか。", core::MsgType::Error,
-        core::Buttons::YesNo);
+    // A burst cut by the end is shown but not counted: the question says so.
+    const std::string part = d.isFileKind == core::flkdSDF ? UncountedPartText(d) : std::string();
+    const int answer =
+        app_.Prompter.MessageDlg(shown + "以後のデータがありません。\n" + (part.empty() ? "" : part + "\n") +
+                                     "バースト記録リピート回数を変更しますか。",
+                                 core::MsgType::Error, core::Buttons::YesNo);
     if (answer == core::mrYes) {
         // Cut at the first burst the file does not hold: bursts between the
         // shown one and the one asked for may still be there.
@@ -563,7 +566,8 @@ void TForm1::ScrollBar1Change(int p) {
             d.SetPrompter(&app_.Prompter);
             return r;
         };
-        const int first = FirstUnreadableBurst(iRec_prev + 1, p, readable);
+        int first = FirstUnreadableBurst(iRec_prev + 1, p, readable);
+        if (d.isFileKind == core::flkdSDF) first = CorrectedBurstCount(d, first);
         d.Iteration = static_cast<int16_t>(first);
         {
             const QSignalBlocker block(ScrollBar1);
@@ -578,8 +582,11 @@ void TForm1::ScrollBar1Change(int p) {
                                      core::Buttons::Ok);
         }
     }
-    // The shown burst is read again whatever the answer.
-    if (iRec_prev >= 0) {
+    // The shown burst is read again whatever the answer; a burst the new
+    // count leaves out gives way to the last one counted.
+    if (iRec_prev >= d.Iteration && d.Iteration > 0) {
+        ShowBurstData(d.Iteration - 1);
+    } else if (iRec_prev >= 0) {
         if (d.isFileKind == core::flkdSDF)
             d.LoadSDFData(iRec_prev);
         else

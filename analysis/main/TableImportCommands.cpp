@@ -6,6 +6,7 @@
 #include "analysis/main/TableImportCommandIds.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/SourceReport.h"
 #include "core/tables/CsvTimeReaders.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/TFrmCommaData.h"
@@ -91,8 +92,18 @@ void CsvTimeLoad(velmora::ModuleContext& app) {
         out = core::ChangeFileExt(csv, ".sdf");
     core::SDFdata& d = app.FrmSDFdata;
     KeptData kept(d);
+    const bool older = !out.empty() && core::FileExists(out);
     if (!tables::ReadTimeCsvChecked(csv, out, d, app.Prompter)) return;
     kept.Commit();
+    if (!out.empty()) {
+        // What was written, over which older file, as every converter says it.
+        core::SourceReport written;
+        written.Source = csv;
+        written.WillWrite(d.SaveFileName, 1);
+        written.ReplacedOlder = older && d.SaveFileName == out;
+        app.Prompter.MessageDlg(core::SourceOutputText(written), core::MsgType::Information,
+                                core::Buttons::Ok);
+    }
     const std::string shown = out.empty() ? csv : d.SaveFileName;
     d.SDFfile = out.empty() ? std::string() : d.SaveFileName;
     app.CsvInMemory = out.empty() ? csv : std::string();

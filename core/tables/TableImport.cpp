@@ -293,8 +293,9 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
     bool error = false;
     bool userStop = false;
     bool cutRefused = false; // "No" to leaving a cut last line out
-    int32_t bursts = 0;      // bursts written
-    int32_t i = 0;           // sample within the burst or record
+    cutValue_.clear();
+    int32_t bursts = 0; // bursts written
+    int32_t i = 0;      // sample within the burst or record
     std::vector<std::vector<int16_t>> record;
     std::string errorText;
     bool overflowWarned = false;
@@ -356,6 +357,8 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
                 if (prompter_.MessageDlg(core::CutLineQuestion(nline, cut, PresentFile),
                                          core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
                     cutRefused = true;
+                else
+                    cutValue_ = cut;
                 break;
             }
             const int percent = in->Percent();
@@ -570,7 +573,14 @@ bool TTableImporter::WriteOutput(const std::string& outName, const std::string& 
         } else if (!sdf_.WriteBlockData(0)) {
             throw core::FileError(core::WriteFailureText(sdf_.SaveFileName, 0));
         }
+        // A whole source was told by the conversion; one whose last line was
+        // left out is told with what the output holds.
+        core::SourceReport report;
+        report.Source = PresentFile;
+        report.CutValue = cutValue_;
+        report.WillWrite(sdf_.SaveFileName, sdf_.Iteration);
         save.Commit();
+        core::TellSourceReport(prompter_, report, {});
     } catch (...) {
         sdf_.SDFfile.clear();
         throw;

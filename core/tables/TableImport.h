@@ -179,6 +179,9 @@ class TTableImporter {
     core::SDFdata& sdf_;
     core::Prompter& prompter_;
     bool lastBurst_ = false;
+    // The last line of the source was cut inside this value and left out
+    // (empty: none); the written output's report tells it.
+    std::string cutValue_;
     bool scaleStop_ = false;
     // The input as this importer's policy opens it.
     std::unique_ptr<TTableInput> Open() const;

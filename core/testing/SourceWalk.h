@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,16 +46,19 @@ struct Run {
     bool cutVisible = true;        // the input shows its end (a count, an end record, a line end)
     int heldBursts = 0;            // whole bursts the input holds
     int heldPart = 0;              // samples of a further burst it holds
+    // An output that is no series file (a workbook): its own check of what
+    // it holds against the most bursts the input holds, in place of
+    // reading it back as a series.
+    std::function<void(const std::string& output, int mostBursts, int heldPart)> checkOutput;
 };
 
 // One kind of command: its ids (of either program) and its runner over an
-// input cut as asked, made in `dir`. Without a runner, `pending` says where
-// the family is walked instead.
+// input cut as asked, made in `dir`.
+using Runner = std::function<Run(Cut cut, const std::string& dir)>;
 struct Family {
     std::string name;
     std::vector<std::string> commands;
-    std::function<Run(Cut cut, const std::string& dir)> run;
-    std::string pending;
+    Runner run;
 };
 
 inline void PutOlder(const std::string& output) {
@@ -71,7 +75,7 @@ inline bool SaidAny(const Run& r, std::initializer_list<const char*> parts) {
 // The rules every run meets: a whole input makes a whole output and tells
 // no cut; an input cut short is told (with what was written, or that
 // nothing was); the older file stays when nothing is written; the output
-// holds no burst or sample the input does not.
+// holds no burst or sample the input does not; no count is below zero.
 inline void CheckRun(Cut cut, const Run& r) {
     std::string all;
     for (const auto& s : r.said)
@@ -79,6 +83,8 @@ inline void CheckRun(Cut cut, const Run& r) {
     SCOPED_TRACE(all);
     // An input that shows no end of its own is whole as far as it goes.
     const bool asWhole = cut == Cut::Whole || !r.cutVisible;
+    for (const auto& s : r.said)
+        EXPECT_FALSE(std::regex_search(s, std::regex("-[0-9]+(バースト|サンプル)"))) << "a count below zero";
     const std::string bytes = testfiles::ReadAll(r.output);
     if (bytes == kOlder) {
         EXPECT_FALSE(asWhole) << "a whole input wrote nothing";
@@ -86,16 +92,25 @@ inline void CheckRun(Cut cut, const Run& r) {
         return;
     }
     if (asWhole) {
-        EXPECT_FALSE(SaidAny(r, {"切れて"})) << "a cut told for a whole input";
+        EXPECT_FALSE(SaidAny(r, {"切れて", "のうち初めの"})) << "a whole input told as cut or partly written";
     } else {
         EXPECT_TRUE(SaidAny(r, {"切れて", "のうち初めの"})) << "a partial output, nothing said";
     }
+    const int most = r.heldBursts + (r.heldPart > 0 ? 1 : 0);
+    if (r.checkOutput) {
+        r.checkOutput(r.output, asWhole ? -1 : most, r.heldPart);
+        return;
+    }
+    if (!asWhole)
+        EXPECT_TRUE(SaidAny(r, {"保存しました", "保存し、"})) << "a partial output, not told what it holds";
     core::SDFdata out;
     ASSERT_TRUE(out.ExecLoadHeader(r.output));
     out.SDFfile = r.output;
     EXPECT_EQ(core::CutShortSDFMessage(out, r.output), "") << "the output itself is cut";
-    if (asWhole) return;
-    const int most = r.heldBursts + (r.heldPart > 0 ? 1 : 0);
+    if (asWhole) {
+        if (r.heldBursts > 0) EXPECT_EQ(out.Iteration, r.heldBursts) << "a whole input not written whole";
+        return;
+    }
     EXPECT_LE(out.Iteration, most) << "bursts the input does not hold";
     if (out.Iteration == most && r.heldPart > 0) {
         out.ReserveMemArea();
@@ -123,7 +138,8 @@ struct Tool {
     template <class F> std::vector<std::string> Said(F&& run) {
         try {
             run();
-        } catch (const core::Error& e) {
+        } catch (const std::exception& e) {
+            // GuardedCall shows a library's exception too.
             prompter.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
         }
         std::vector<std::string> s;
@@ -132,5 +148,59 @@ struct Tool {
         return s;
     }
 };
+
+// A run of the command's code over `bytes` written at `source`, with the
+// older file put at `output` first.
+inline Run RunOn(const std::string& source, const std::string& bytes, const std::string& output,
+                 const std::function<void(Tool& t)>& work) {
+    testfiles::WriteAll(source, bytes);
+    Run r;
+    r.output = output;
+    PutOlder(output);
+    Tool t;
+    r.said = t.Said([&] { work(t); });
+    return r;
+}
+
+// Lines of three bursts of `ns` samples each (a sample a line) cut as
+// asked: the lines left, what they hold whole, and whether the last one is
+// to lose its end (CutLastLine).
+struct Cutting {
+    std::vector<std::string> lines;
+    int held = 3, part = 0;
+    bool cutLine = false;
+};
+inline Cutting CutLines(const std::vector<std::string>& all, int ns, Cut cut) {
+    Cutting c;
+    c.lines = all;
+    switch (cut) {
+    case Cut::Whole:
+        break;
+    case Cut::AtBurstBoundary:
+        c.lines.resize(static_cast<std::size_t>(2 * ns));
+        c.held = 2;
+        break;
+    case Cut::InsideBurst:
+        c.lines.resize(static_cast<std::size_t>(2 * ns + 1));
+        c.held = 2;
+        c.part = 1;
+        break;
+    case Cut::InsideLastLine:
+        c.held = 2;
+        c.part = ns - 1;
+        c.cutLine = true;
+        break;
+    }
+    return c;
+}
+
+// The text cut inside its last line: the last byte of that line and its
+// line end gone, so that its last value ends inside its digits.
+inline std::string CutLastLine(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    text.pop_back();
+    return text;
+}
 
 } // namespace sourcewalk

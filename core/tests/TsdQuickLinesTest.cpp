@@ -21,12 +21,19 @@ struct Reading {
     std::vector<int16_t> values;
 };
 
-Reading ReadWith(const QuickLines& q, const std::string& text, bool plain) {
+// How a line is read: byte by byte, alone, or as the next line of a
+// sequence whose last line the vector reading held or did not.
+enum class Way { Plain, Alone, AfterShortLine, AfterLongLine };
+
+Reading ReadWith(const QuickLines& q, const std::string& text, Way way) {
     std::string padded = text + std::string(16, '\0');
     Reading r;
     r.values.assign(q.Channels(), 7);
     const std::string_view t(padded.data(), text.size());
-    r.used = plain ? q.ReadPlain(t, r.values.data()) : q.Read(t, r.values.data());
+    QuickLines::LineSequence sequence{way != Way::AfterLongLine};
+    r.used = way == Way::Plain   ? q.ReadPlain(t, r.values.data())
+             : way == Way::Alone ? q.Read(t, r.values.data())
+                                 : q.Read(t, r.values.data(), sequence);
     if (r.used == 0) r.values.clear();
     return r;
 }
@@ -38,15 +45,21 @@ Reading ReadWith(const QuickLines& q, const std::string& text, bool plain) {
     QuickLines::AllowVector(false);
     const QuickLines without(a.data(), b.data(), a.size());
     QuickLines::AllowVector(true);
-    const Reading p = ReadWith(q, text, true), v = ReadWith(q, text, false),
-                  w = ReadWith(without, text, false);
-    if (v.used == p.used && v.values == p.values && w.used == p.used && w.values == p.values)
+    const Reading p = ReadWith(q, text, Way::Plain), v = ReadWith(q, text, Way::Alone),
+                  w = ReadWith(without, text, Way::Alone);
+    bool inSequence = true;
+    for (const Way way : {Way::AfterShortLine, Way::AfterLongLine}) {
+        const Reading s = ReadWith(q, text, way);
+        inSequence = inSequence && s.used == p.used && s.values == p.values;
+    }
+    if (inSequence && v.used == p.used && v.values == p.values && w.used == p.used && w.values == p.values)
         return ::testing::AssertionSuccess();
     std::string shown;
     for (const char ch : text)
         shown += ch == '\r' ? std::string("\\r") : ch == '\n' ? std::string("\\n") : std::string(1, ch);
-    return ::testing::AssertionFailure() << "\"" << shown << "\": read " << v.used << ", without vectors "
-                                         << w.used << ", plain " << p.used;
+    return ::testing::AssertionFailure()
+           << "\"" << shown << "\": read " << v.used << ", without vectors " << w.used << ", plain " << p.used
+           << (inSequence ? "" : ", in a sequence otherwise");
 }
 
 // Every line is read by each reading this processor has (without 512-bit
@@ -195,3 +208,66 @@ TEST_F(TsdQuickLines, PressureRecordLinesAgree) {
 }
 
 } // namespace
+
+// One thread's lines in turn, long and short mixed: each is read as the
+// byte-by-byte reading reads it, and after a line too long for the vector
+// reading the next goes straight to the byte-by-byte one, until a line
+// short enough comes again.
+TEST(TsdQuickLineSequence, LongAndShortLinesInTurn) {
+    const std::vector<float> a(8, 0.9775171f), b(8, 0.1955034f);
+    const QuickLines q(a.data(), b.data(), a.size());
+    // 8 values of 7 digits, each given zeros after its last decimal (at
+    // most 15 digits a value) until the line holds `bytes` with its CR LF.
+    const auto lineOf = [&](int raw, std::size_t bytes) {
+        std::vector<std::string> fields;
+        std::size_t size = 2 + 7;
+        for (std::size_t c = 0; c < 8; ++c) {
+            fields.push_back(
+                FormatGeneral(static_cast<long double>(raw + static_cast<int>(c)) * a[c] + b[c], 7));
+            size += fields.back().size();
+        }
+        for (int round = 0; round < 8; ++round)
+            for (std::string& f : fields)
+                if (size < bytes) {
+                    f += '0';
+                    ++size;
+                }
+        std::string line;
+        for (const std::string& f : fields)
+            line += (line.empty() ? "" : ",") + f;
+        return line + "\r\n";
+    };
+    struct Case {
+        const char* what;
+        std::string line;
+        std::size_t bytes; // 0: as the values make it
+    };
+    const Case cases[] = {
+        {"a pressure record's line", lineOf(9300, 0), 0},
+        {"a line of 135 bytes", lineOf(9300, 135), 135},
+        {"another such line", lineOf(9400, 135), 135},
+        {"a pressure record's line again", lineOf(9500, 0), 0},
+        {"a line of 129 bytes", lineOf(9300, 129), 129},
+        {"a line of 128 bytes", lineOf(9300, 128), 128},
+        {"a line of 130 bytes", lineOf(9300, 130), 130},
+        {"a pressure record's line with a missing value", "=" + lineOf(9300, 0).substr(8), 0},
+    };
+    QuickLines::LineSequence sequence;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.bytes > 0) {
+            ASSERT_EQ(c.line.size(), c.bytes);
+        }
+        std::string padded = c.line + std::string(16, '\0');
+        const std::string_view text(padded.data(), c.line.size());
+        std::vector<int16_t> got(8), plain(8);
+        const std::size_t used = q.Read(text, got.data(), sequence);
+        EXPECT_EQ(used, q.ReadPlain(text, plain.data()));
+        if (used > 0) {
+            EXPECT_EQ(got, plain);
+        }
+        if (QuickLines::VectorHere()) {
+            EXPECT_EQ(sequence.vectorFits, used <= QuickLines::kVectorLineBytes);
+        }
+    }
+}

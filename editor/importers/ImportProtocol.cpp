@@ -167,7 +167,8 @@ void FillReport(ImportOutcome& out, const std::string& source, const std::string
     core::SourceReport& r = out.report;
     r.Source = source;
     r.Output = output;
-    const int complete = out.burstsWritten - (out.keptSamples >= 0 ? 1 : 0);
+    // A cut burst (kept or not) is no whole burst of the source.
+    const int complete = std::max(0, out.burstsWritten - (out.keptSamples >= 0 ? 1 : 0));
     // Some sources announce an estimate and hold more.
     r.Announced = std::max(announced, out.burstsWritten);
     r.Held = out.sourceEnded ? std::min<int64_t>(complete, r.Announced) : r.Announced;
@@ -208,7 +209,7 @@ ImportOutcome Importer::Next() {
     w.Begin(ProgressCaption());
     const int announced = AnnouncedBursts();
     const int burstSamples = sdf_.NS;
-    const auto report = [&] { FillReport(out, FLSource_, sdf_.SaveFileName, announced, burstSamples); };
+    const auto report = [&] { FillReport(out, DataSource(), sdf_.SaveFileName, announced, burstSamples); };
     try {
         Convert(w, out);
     } catch (const core::FileError&) {

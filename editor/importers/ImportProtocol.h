@@ -150,6 +150,9 @@ class Importer {
     // Bursts the source announced, told in the report: by default the
     // header's count; a source whose own count differs gives it here.
     virtual int AnnouncedBursts() const { return sdf_.Iteration; }
+    // The file the samples are read from, named when it ends early: by
+    // default the one the header loader read.
+    virtual std::string DataSource() const { return FLSource_; }
     // Some importers leave the header dialog's caption as it is.
     virtual bool CaptionShowsSource() const { return true; }
     virtual std::string ProgressCaption() const { return kConvertingCaption; }

@@ -1,5 +1,6 @@
 #include "analysis/main/SaveShownData/SaveShownCommands.h"
 
+#include "analysis/main/BurstStepper.h"
 #include "analysis/main/Channels.h"
 #include "analysis/main/FileList.h"
 #include "analysis/main/ModuleContext.h"
@@ -8,6 +9,7 @@
 #include "analysis/main/TForm1.h"
 #include "core/FileReplace.h"
 #include "core/SDFdata.h"
+#include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 #include "core/ui/FormKit.h"
 #include "core/workbook/Workbook.h"
@@ -81,6 +83,30 @@ std::string Proposed(velmora::ModuleContext& app, const std::string& ext) {
     return core::ChangeFileExt(app.Form1->InputFile, ext);
 }
 
+// The shown burst of an SDF file cut by the end of the file: the cut in the
+// shared wording and how much of the burst there is, which is all a save of
+// the shown data can hold; empty for a whole burst.
+std::string ShownBurstCut(velmora::ModuleContext& app) {
+    const core::SDFdata& d = app.FrmSDFdata;
+    if (d.isFileKind != core::flkdSDF || d.SDFfile.empty()) return {};
+    return velmora::PartBurstText(d, app.Form1->iRec_prev, "で、保存したのはそのうち表示中のデータです。");
+}
+
+// Tells what a save of the shown data wrote: the output named, whether it
+// replaced an older file, and the shown burst's cut first when it is cut.
+void TellSaved(velmora::ModuleContext& app, const std::string& cut, const std::string& path, bool replaced) {
+    core::SourceReport r;
+    r.Output = path;
+    r.Written = 1;
+    r.OutputWritten = true;
+    r.ReplacedOlder = replaced;
+    const std::string written = core::SourceOutputText(r);
+    if (cut.empty())
+        app.Prompter.MessageDlg(written, core::MsgType::Information, core::Buttons::Ok);
+    else
+        app.Prompter.MessageDlg(cut + "\n" + written, core::MsgType::Warning, core::Buttons::Ok);
+}
+
 bool ConfirmOverwrite(velmora::ModuleContext& app, const std::string& path) {
     if (!core::FileExists(path)) return true;
     return app.Prompter.MessageDlg(kOverwrite, core::MsgType::Warning, core::Buttons::YesNo) == core::mrYes;
@@ -111,7 +137,9 @@ void SaveShownData(velmora::ModuleContext& app, int kind) {
     const core::TFileKind kd = kind == 1 ? core::flkdTSD : core::flkdSDF;
     d.EditFileName = core::ChangeFileExt(f.InputFile, "") + "-1." + (kd == core::flkdTSD ? "tsd" : "sdf");
     const int position = d.Iteration > 1 ? f.ScrollBar1->value() : 0;
+    const std::string cut = ShownBurstCut(app);
     std::string written;
+    bool replaced = false;
     bool ok = false;
     // The file chosen is replaced only by the whole new file: a failure
     // leaves a file of that name as it was.
@@ -121,6 +149,7 @@ void SaveShownData(velmora::ModuleContext& app, int kind) {
             d.SaveHeader(kd) == core::mrOk) {
             written = d.SaveFileName;
             ok = shown::FillShownData(d, s->curves, s->window, app.Prompter) && d.WriteBlockData(0);
+            replaced = ok && core::FileExists(written);
             if (ok) save.Commit();
         }
     } catch (...) {
@@ -131,6 +160,7 @@ void SaveShownData(velmora::ModuleContext& app, int kind) {
         d = std::move(kept);
         return;
     }
+    TellSaved(app, cut, written, replaced);
     if (fromFile) {
         // The source stays the shown file; the new one is only listed.
         d = std::move(kept);
@@ -149,8 +179,12 @@ void CSVSaveClick(velmora::ModuleContext& app) {
     if (!chosen) return;
     const std::string path = core::ChangeFileExt(*chosen, ".csv");
     if (!ConfirmOverwrite(app, path)) return;
+    const std::string cut = ShownBurstCut(app);
     shown::WriteShownCsv(path, s->curves, s->window, TimeColumnOf(app));
-    app.Prompter.ShowMessage(kSaved);
+    if (cut.empty())
+        app.Prompter.ShowMessage(kSaved);
+    else
+        app.Prompter.MessageDlg(cut + "\n" + kSaved + "\n" + path, core::MsgType::Warning, core::Buttons::Ok);
 }
 
 void xlsxE1Click(velmora::ModuleContext& app) {
@@ -179,8 +213,12 @@ void xlsxE1Click(velmora::ModuleContext& app) {
     if (!shown::FillShownWorkbook(*book, app.FrmSDFdata.Comment, s->curves, s->window, TimeColumnOf(app),
                                   unitsInNames, &progress))
         return;
+    const std::string cut = ShownBurstCut(app);
     book->SaveAs(path);
-    app.Prompter.ShowMessage(kSaved);
+    if (cut.empty())
+        app.Prompter.ShowMessage(kSaved);
+    else
+        app.Prompter.MessageDlg(cut + "\n" + kSaved + "\n" + path, core::MsgType::Warning, core::Buttons::Ok);
 }
 
 void Register(velmora::ModuleContext& app) {

@@ -124,6 +124,24 @@ TEST(BurstsInFile, APartlyPresentBurstSaysWhatIsThere) {
               core::CutShortText(path, 3, 1) +
                   "\nバースト2は4サンプルのうち初めの3サンプルだけがあり、それを表示します。");
     EXPECT_EQ(core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", SdfDataEnd(r, 1)), "2024/05/06 07:30:02.000");
+    // A count corrected after stepping past the data is of the whole bursts:
+    // the cut burst is said and left out, and one burst stays at least.
+    EXPECT_EQ(UncountedPartText(r),
+              "バースト2は4サンプルのうち初めの3サンプルだけのため、変更後の回数1には含めません。");
+    const struct { int firstUnread, count; } counts[] = {{3, 1}, {2, 1}, {1, 1}, {0, 1}};
+    for (const auto& c : counts)
+        EXPECT_EQ(CorrectedBurstCount(r, c.firstUnread), c.count) << c.firstUnread;
+    // Cut at the end of burst 1: nothing partly there to say.
+    fs::resize_file(path, d.NRecPm() * 256 + 2 * d.LRecBlock());
+    ASSERT_TRUE(r.ExecLoadHeader(path));
+    EXPECT_EQ(UncountedPartText(r), "");
+    EXPECT_EQ(CorrectedBurstCount(r, 3), 2);
+    EXPECT_EQ(CorrectedBurstCount(r, 1), 1);
+    // Only part of burst 0: no whole burst, the count stays one.
+    fs::resize_file(path, d.NRecPm() * 256 + d.LRecBlock() / 2);
+    ASSERT_TRUE(r.ExecLoadHeader(path));
+    EXPECT_EQ(UncountedPartText(r), "");
+    EXPECT_EQ(CorrectedBurstCount(r, 3), 1);
     fs::remove(path);
 }
 

@@ -318,26 +318,54 @@ TEST(Bursts, AFileHoldingFewerBurstsThanItAnnouncesIsCorrectedAfterAsking) {
     EXPECT_EQ(w.f.ScrollBar1->value(), 1);
     EXPECT_EQ(w.app.FrmSDFdata.Iteration, 6);
 
-    // Yes: the count drops to the bursts the file holds, not below them.
+    // Yes: the count drops to the whole bursts the file holds, not below
+    // them; the burst cut in its middle is said and left out of it.
     w.prompter.Answer(core::mrYes);
     w.f.ScrollBar1->setValue(5);
     // The time the file's data end, not the start of the shown burst.
     EXPECT_EQ(LastShown(w.prompter),
-              "2024/06/01 03:00:24.000以後のデータがありません。\nバースト記録リピート回数を変更しますか。");
+              "2024/06/01 03:00:24.000以後のデータがありません。\n"
+              "バースト4は50サンプルのうち初めの25サンプルだけのため、変更後の回数3には含めませ"
+              "ん。\nバースト記録リピート回数を変更しますか。");
     EXPECT_EQ(w.prompter.shown.back().buttons, core::Buttons::YesNo);
-    EXPECT_EQ(w.app.FrmSDFdata.Iteration, 4);
-    EXPECT_EQ(w.f.ScrollBar1->maximum(), 3);
+    EXPECT_EQ(w.app.FrmSDFdata.Iteration, 3);
+    EXPECT_EQ(w.f.ScrollBar1->maximum(), 2);
     EXPECT_EQ(w.f.iRec_prev, 1);
     EXPECT_EQ(w.app.FrmSDFdata.DataInt[0][0], 100); // the shown burst is in memory again
     core::SDFdata reread;
     ASSERT_TRUE(reread.ExecLoadHeader(file));
-    EXPECT_EQ(reread.Iteration, 4); // header corrected in place
-    // The burst cut in its middle is shown, saying how much of it is there.
+    EXPECT_EQ(reread.Iteration, 3); // header corrected in place
+    EXPECT_EQ(reread.BurstsInFile(), 3);
+}
+
+// Stepping from the burst cut by the end past the data: shown, it is said
+// how much of it there is; corrected, the count is of the whole bursts and
+// the last whole burst takes its place on screen.
+TEST(Bursts, TheBurstCutByTheEndIsShownButNotCountedWhenTheCountIsCorrected) {
+    Window w;
+    const std::string file = w.tmp.Path("short.sdf");
+    WriteSdf(file, At(0), 6, 50);
+    {
+        core::SDFdata d;
+        ASSERT_TRUE(d.ExecLoadHeader(file));
+        fs::resize_file(file, d.NRecPm() * 256 + 3 * d.LRecBlock() + d.LRecBlock() / 2);
+    }
+    ASSERT_TRUE(w.f.OpenFile(file));
     w.f.ScrollBar1->setValue(3);
     EXPECT_EQ(w.f.iRec_prev, 3);
     EXPECT_EQ(LastShown(w.prompter),
-              core::CutShortText(file, 4, 3) +
+              core::CutShortText(file, 6, 3) +
                   "\nバースト4は50サンプルのうち初めの25サンプルだけがあり、それを表示します。");
+    w.prompter.Answer(core::mrYes);
+    w.f.ScrollBar1->setValue(4);
+    EXPECT_EQ(w.app.FrmSDFdata.Iteration, 3);
+    EXPECT_EQ(w.f.ScrollBar1->maximum(), 2);
+    EXPECT_EQ(w.f.ScrollBar1->value(), 2);
+    EXPECT_EQ(w.f.iRec_prev, 2);
+    EXPECT_EQ(w.app.FrmSDFdata.DataInt[0][0], 200); // burst 3 on screen, whole
+    core::SDFdata reread;
+    ASSERT_TRUE(reread.ExecLoadHeader(file));
+    EXPECT_EQ(reread.Iteration, 3);
 }
 
 // A step button onto a burst the file does not hold says so as the scroll

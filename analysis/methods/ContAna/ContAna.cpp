@@ -10,11 +10,13 @@
 #include "analysis/services/Smoothing/SmoothingService.h"
 #include "analysis/services/UnitWave/UnitWave.h"
 #include "core/Cp932.h"
+#include "core/CutShort.h"
 #include "core/DateTime.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
 #include "core/RawSample.h"
+#include "core/SourceReport.h"
 #include "core/workbook/Workbook.h"
 
 #include <algorithm>
@@ -412,7 +414,8 @@ void ContAna::SetDefaultParameters() {
     DefaultExcelfilename = prefix + "-sts.xlsx";
     FileFormChanged();
     Settings.ScrollBar1 = 0;
-    Settings.ScrollBar2 = std::max(d.Iteration - 1, 0);
+    // Work over every burst stops at the whole bursts the file holds.
+    Settings.ScrollBar2 = std::max(d.BurstsInFile() - 1, 0);
     Settings.Memo1 = d.Comment;
     Settings.EditFirstData = 1;
     Settings.EditLastData = d.NS;
@@ -559,7 +562,7 @@ bool ContAna::CheckSettings() {
         Error(kBadRange);
         return false;
     }
-    if (s.ScrollBar1 > s.ScrollBar2 || s.ScrollBar1 < 0 || s.ScrollBar2 >= d.Iteration) {
+    if (s.ScrollBar1 > s.ScrollBar2 || s.ScrollBar1 < 0 || s.ScrollBar2 >= d.BurstsInFile()) {
         Error(kBadBurstRange);
         return false;
     }
@@ -691,9 +694,19 @@ RunResult ContAna::Run(const ContAnaSettings& settings, core::SDFdata& input, co
     r.Ran = true;
     r.Ok = ProcessBursts();
     dcal.clear();
+    // A file cut short is told with what was made of it: its whole bursts.
+    const int held = input.BurstsInFile();
+    const std::string cut = held < input.Iteration
+                                ? core::CutShortText(input.SDFfile, input.Iteration, held) +
+                                      "\nファイルにある" + std::to_string(held) +
+                                      "バーストのうち、指定の範囲を処理しました。\n"
+                                : std::string();
     if (r.Ok && Settings.RadioGroupFileForm == ffSDF)
-        r.ShowResult = Svc.Prompter->MessageDlg(kSaved, core::MsgType::Confirmation, core::Buttons::YesNo) ==
-                       core::mrYes;
+        r.ShowResult = Svc.Prompter->MessageDlg(cut + kSaved, core::MsgType::Confirmation,
+                                                core::Buttons::YesNo) == core::mrYes;
+    else if (r.Ok && !cut.empty())
+        Svc.Prompter->MessageDlg(cut + "ファイルに保存しました。\n" + r.Output, core::MsgType::Warning,
+                                 core::Buttons::Ok);
     return r;
 }
 
@@ -1640,12 +1653,17 @@ bool ContAna::SaveStatisticsFile(std::vector<OutputItem>& items) {
                 "個のデータで整数変換エラーが発生しました。\n係数A, Bの値を修正する必要があります。" + lines,
             core::MsgType::Warning, core::Buttons::Ok);
     if (form == ffCSV) {
+        // Each row of the table is one burst of the range analysed.
+        core::SourceReport report;
+        report.Announced = report.Held = Settings.ScrollBar2 - Settings.ScrollBar1 + 1;
+        report.WillWrite(path, rows);
         try {
             out.SaveDataInCSVWithTime(path);
         } catch (const core::Error& e) {
             Error(e.what());
             return false;
         }
+        core::TellSourceReport(*Svc.Prompter, report, core::SourceOutputText(report));
         return true;
     }
     // The new file is complete before it replaces one of the same name.

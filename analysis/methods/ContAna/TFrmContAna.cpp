@@ -381,7 +381,7 @@ void TFrmContAna::LogicToControls() {
     EditPeriodCoefA->setText(Q(s.EditPeriodCoefA.Text()));
     EditFirstData->setText(Q(s.EditFirstData.Text()));
     EditLastData->setText(Q(s.EditLastData.Text()));
-    const int last = Logic.Svc.Sdf ? std::max(Logic.Svc.Sdf->Iteration - 1, 0) : 0;
+    const int last = Logic.Svc.Sdf ? std::max(Logic.Svc.Sdf->BurstsInFile() - 1, 0) : 0;
     ScrollBar1->setRange(0, last);
     ScrollBar2->setRange(0, last);
     ScrollBar1->setValue(s.ScrollBar1);

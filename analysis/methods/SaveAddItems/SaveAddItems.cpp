@@ -137,8 +137,30 @@ std::string TSaveAddRun::OutputName(const std::string& source, int count) const 
     return core::ChangeFileExt(out, ".sdf");
 }
 
+core::SourceReport TSaveAddRun::SourceOf(const std::string& source, const std::string& output) const {
+    core::SourceReport report;
+    report.Source = source;
+    report.Output = output;
+    report.Announced = x_.In->Iteration;
+    report.Held = x_.In->BurstsInFile();
+    return report;
+}
+
+void TSaveAddRun::TellNothingWritten(core::SourceReport report, bool overwrite) const {
+    if (overwrite) report.Output.clear(); // the source, named already
+    if (x_.Prompter)
+        core::TellSourceReport(*x_.Prompter, report, {}, core::MsgType::Information,
+                               overwrite ? "途中で切れたファイルには上書き保存しません。" : "");
+}
+
 bool TSaveAddRun::SetOutputChannels(int fileCount) {
     core::SDFdata& in = *x_.In;
+    // The one file to be rewritten in place is cut short: said before any
+    // question, since nothing will be written over it.
+    if (fileCount == 1 && s_.Overwrite && in.BurstsInFile() < in.Iteration) {
+        TellNothingWritten(SourceOf(in.SDFfile, in.SDFfile), true);
+        return false;
+    }
     SourceGuard sources(*this);
     const bool wave = x_.Wave && (s_.Elevation || s_.OrbitalVel);
     if (wave && !x_.Wave->SetConditions(0, in.NS - 1)) {
@@ -373,17 +395,10 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
     const bool overwrite = s_.Overwrite || finalName == source;
     // A file cut short is told once: only its whole bursts are written, and
     // never over the file itself, which would then look whole.
-    core::SourceReport report;
-    report.Source = source;
-    report.Output = finalName;
-    report.Announced = in.Iteration;
-    report.Held = in.BurstsInFile();
+    core::SourceReport report = SourceOf(source, finalName);
     if (report.Held < report.Announced) {
         if (report.Held == 0 || overwrite) {
-            if (overwrite) report.Output.clear(); // the source, named already
-            if (x_.Prompter)
-                core::TellSourceReport(*x_.Prompter, report, {}, core::MsgType::Information,
-                                       overwrite ? "途中で切れたファイルには上書き保存しません。" : "");
+            TellNothingWritten(report, overwrite);
             return FileEnd::Done;
         }
         in.Iteration = static_cast<int16_t>(report.Held);
@@ -461,6 +476,19 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
         save.Commit();
         Written.push_back(finalName);
     };
+    // Work that stops after `written` bursts keeps them when `question` (if
+    // any) is answered Yes, and says what it kept or that it kept nothing.
+    // Over the source itself a part is never kept: the rest of the source
+    // would be lost, so the source stays whole.
+    const auto stopPart = [&](const std::string& question, const std::string& why) {
+        const bool kept = written > 0 && !overwrite && (question.empty() || Ask(question));
+        if (kept)
+            keep();
+        else
+            out.DiscardSave();
+        if ((written > 0 || !why.empty()) && x_.Prompter)
+            core::TellSourceReport(*x_.Prompter, report, {}, core::MsgType::Information, why);
+    };
     try {
         if (!out.SaveSDFHeader(finalName)) throw core::FileError(out.HeaderWriteFailure(finalName));
         out.SaveFileName = finalName;
@@ -482,10 +510,8 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
                 std::fill(in.DataInt2.begin(), in.DataInt2.end(), core::ErrCode);
             }
             if (x_.IsCancelled && x_.IsCancelled()) {
-                if (written > 0 && Ask("処理を中止します。処理済みデータを保存しますか。"))
-                    keep();
-                else
-                    out.DiscardSave();
+                report.Cancelled = true;
+                stopPart(overwrite ? std::string() : "処理を中止します。処理済みデータを保存しますか。", {});
                 return FileEnd::EndRun;
             }
             if (in.Iteration > 1 && x_.Status)
@@ -504,11 +530,10 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
                 bool ok = nd > 0 && nd <= ns && w.LoadData(std::span<double>(rec.data(), nd), mwl);
                 if (ok) mwl0 = mwl + w.h_pres;
                 if (!ok || !(mwl0 > 0)) {
-                    if (written > 0 &&
-                        (!overwrite || Ask("処理を中止します。処理済みデータを保存しますか。")))
-                        keep();
-                    else
-                        out.DiscardSave();
+                    stopPart(
+                        {},
+                        "バースト" + std::to_string(s + 1) +
+                            "の水圧データから水面変位を計算できないため、このファイルの処理を終えました。");
                     return FileEnd::Done;
                 }
                 std::vector<double> d(nd), u(nd);

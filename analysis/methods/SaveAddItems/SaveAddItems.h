@@ -12,6 +12,7 @@
 // name changes before then.
 #include "core/DateTime.h"
 #include "core/SDFdata.h"
+#include "core/SourceReport.h"
 
 #include <cstdint>
 #include <functional>
@@ -134,6 +135,10 @@ class TSaveAddRun {
     enum class FileEnd { Done, EndRun };
     FileEnd SaveOne(const std::string& source, int r, int count);
     bool CheckChannels(const std::string& source);
+    // What In's source announced and holds, for an output of that name.
+    core::SourceReport SourceOf(const std::string& source, const std::string& output) const;
+    // A cut source of which nothing is written: said once, with why.
+    void TellNothingWritten(core::SourceReport report, bool overwrite) const;
     void TableCoefficients();
     bool Ask(const std::string& text) const;
     void Error(const std::string& text) const;

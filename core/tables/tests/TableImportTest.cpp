@@ -148,6 +148,19 @@ TEST_F(TableImport, CutLastLineIsAskedAboutAndLeftOut) {
         EXPECT_EQ(sdf.NS, 2);
         EXPECT_EQ(Channel(0), (std::vector<int16_t>{1, 2}));
         EXPECT_EQ(Channel(1), (std::vector<int16_t>{10, 20}));
+        // The output says what it holds, and that it replaced an older file.
+        const std::string out = dir.Path("cut.sdf");
+        testfiles::WriteAll(out, "older output");
+        core::NullProgress progress;
+        sdf.isAutoMode = true;
+        ASSERT_TRUE(importer.WriteOutput(out, "saving", progress));
+        core::SourceReport told;
+        told.Source = path;
+        told.CutValue = "2";
+        told.Output = out;
+        told.Written = 1;
+        told.OutputWritten = told.ReplacedOlder = true;
+        EXPECT_EQ(prompter.shown.back().text, core::SourceReportText(told));
     }
 }
 

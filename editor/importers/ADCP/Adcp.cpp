@@ -2,8 +2,10 @@
 
 #include "core/DateTime.h"
 #include "core/Errors.h"
+#include "core/FileReplace.h"
 #include "core/NumberText.h"
 #include "core/RawSample.h"
+#include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 #include "editor/importers/ImportProtocol.h"
 
@@ -246,6 +248,24 @@ bool ConvertToSDF(const workbook::GridTable& grid, const Settings& s, core::Prom
         }
     sdf.Comment = comment;
     return true;
+}
+
+bool SaveConverted(core::SDFdata& sdf, const std::string& source, const std::string& output,
+                   core::Prompter& prompter) {
+    sdf.EditFileName = output;
+    try {
+        core::SaveSession save(sdf);
+        if (sdf.SaveHeader(core::flkdSDF) != core::mrOk || !sdf.WriteSDFData(0)) return false;
+        core::SourceReport report;
+        report.Source = source;
+        report.WillWrite(sdf.SaveFileName, 1);
+        save.Commit();
+        core::TellSourceReport(prompter, report, core::SourceOutputText(report));
+        return true;
+    } catch (const core::Error& e) {
+        prompter.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
+    }
+    return false;
 }
 
 } // namespace adcp

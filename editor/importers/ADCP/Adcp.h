@@ -62,4 +62,10 @@ class RowError : public core::Error {
 bool ConvertToSDF(const workbook::GridTable& grid, const Settings& s, core::Prompter& prompter,
                   core::SDFdata& sdf);
 
+// Writes what ConvertToSDF filled as the SDF file `output` (the header
+// dialog confirms it) and tells what was written and what it replaced,
+// naming the file. Errors are told too; false when nothing was written.
+bool SaveConverted(core::SDFdata& sdf, const std::string& source, const std::string& output,
+                   core::Prompter& prompter);
+
 } // namespace adcp

@@ -242,16 +242,7 @@ bool TFrmADCPdata::ConvertToSDF() {
     }
     BitBtn2->setEnabled(true);
     if (!converted) return false;
-    sdf_.EditFileName = S(EditFL->text());
-    try {
-        core::SaveSession save(sdf_);
-        if (sdf_.SaveHeader(core::flkdSDF) == core::mrOk && sdf_.WriteSDFData(0)) {
-            save.Commit();
-            prompter_.ShowMessage("sdfファイルとして保存しました。");
-        }
-    } catch (const core::Error& e) {
-        prompter_.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
-    }
+    adcp::SaveConverted(sdf_, Source, S(EditFL->text()), prompter_);
     return true;
 }
 

@@ -135,7 +135,7 @@ void VectorImporter::SetSDFHeader() {
     // Each sample of a burst is a line of the data file: a burst longer
     // than the file could hold is a damaged header, not a reason to set
     // aside its memory.
-    const std::string dat = core::ChangeFileExt(FLSource(), ".dat");
+    const std::string dat = DataSource();
     std::error_code ec;
     const auto datBytes = std::filesystem::file_size(dat, ec);
     if (!ec) importers::CheckSamplesAgainstSource(ns, static_cast<long long>(datBytes), dat);
@@ -177,7 +177,7 @@ void VectorImporter::SetSDFHeader() {
 
 void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {
     const auto lines = ReadTextLines(FLSource());
-    const std::string dat = core::ChangeFileExt(FLSource(), ".dat");
+    const std::string dat = DataSource();
     const std::string sen = core::ChangeFileExt(FLSource(), ".sen");
     const DataColumns dc = FindDataColumns(lines, core::ExtractFileName(dat));
     const SensorColumns sc = FindSensorColumns(lines, core::ExtractFileName(sen));
@@ -194,6 +194,19 @@ void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome
     FillMissing(sdf_);
 
     int nlines = 0;
+    // The sensor line that ended a burst's window belongs to the next ones.
+    std::string senPending;
+    bool senHeld = false;
+    const auto nextSensorLine = [&](std::string& sl) {
+        if (senHeld) {
+            senHeld = false;
+            sl = senPending;
+            return true;
+        }
+        if (!std::getline(senIn, sl)) return false;
+        ++nlines;
+        return true;
+    };
     std::string line;
     while (std::getline(datIn, line)) {
         ++nlines;
@@ -260,8 +273,7 @@ void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome
             long double sum = 0;
             int count = 0;
             std::string sl;
-            while (std::getline(senIn, sl)) {
-                ++nlines;
+            while (nextSensorLine(sl)) {
                 const auto g = SplitFields(sl);
                 if (g.empty()) continue;
                 const long double sec = core::StrToFloat(Field(g, sc.Second));
@@ -269,7 +281,11 @@ void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome
                     core::StrToInt(Field(g, sc.Year)), core::StrToInt(Field(g, sc.Month)),
                     core::StrToInt(Field(g, sc.Day)), core::StrToInt(Field(g, sc.Hour)),
                     core::StrToInt(Field(g, sc.Minute)), static_cast<int>(sec));
-                if (t > t1 + 1e-9) break;
+                if (t > t1 + 1e-9) {
+                    senPending = sl;
+                    senHeld = true;
+                    break;
+                }
                 if (t >= t0 - 1e-9) {
                     sum += core::StrToFloat(Field(g, sc.Temperature));
                     ++count;
@@ -423,6 +439,14 @@ void VectrinoImporter::Convert(importers::BurstWriter& w, importers::ImportOutco
         out.keptSamples = i;
     }
     w.WriteBurst();
+}
+
+std::string VectorImporter::DataSource() const {
+    return core::ChangeFileExt(FLSource(), ".dat");
+}
+
+std::string VectrinoImporter::DataSource() const {
+    return core::ChangeFileExt(FLSource(), ".dat");
 }
 
 } // namespace nortek

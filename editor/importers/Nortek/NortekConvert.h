@@ -54,6 +54,8 @@ class VectorImporter : public importers::Importer {
     void SetSDFHeader() override;
     void Convert(importers::BurstWriter& w, importers::ImportOutcome& out) override;
     importers::EndRule EndOfSource() const override { return importers::EndRule::CompleteOnly; }
+    // The samples are in the .dat file beside the header.
+    std::string DataSource() const override;
     bool CaptionShowsSource() const override { return false; }
 
   private:
@@ -72,6 +74,8 @@ class VectrinoImporter : public importers::Importer {
   protected:
     void SetSDFHeader() override;
     void Convert(importers::BurstWriter& w, importers::ImportOutcome& out) override;
+    // The samples are in the .dat file beside the header.
+    std::string DataSource() const override;
     bool CaptionShowsSource() const override { return false; }
 
   private:

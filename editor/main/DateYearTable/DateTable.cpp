@@ -3,7 +3,9 @@
 #include "core/Cp932.h"
 #include "core/DateTime.h"
 #include "core/Errors.h"
+#include "core/FileReplace.h"
 #include "core/NumberText.h"
+#include "core/SourceReport.h"
 #include "core/workbook/CellText.h"
 #include "editor/main/DateYearTable/MatrixSolver.h"
 
@@ -447,6 +449,22 @@ bool BuildSeries(const TDateTable& table, const TTableSeries& settings, core::SD
                     ch1[static_cast<std::size_t>(*n)] = RawOrMissing(daily[t]);
         }
     }
+    return true;
+}
+
+bool SaveTableSeries(const TDateTable& table, const std::string& source, core::SDFdata& sdf,
+                     core::Prompter& prompter) {
+    sdf.EditFileName = core::ChangeFileExt(source, ".sdf");
+    // A header without its burst is no file: the output appears whole or not at all.
+    core::SaveSession save(sdf);
+    if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) return false;
+    if (!sdf.WriteBlockData(0)) return false;
+    core::SourceReport report;
+    report.Source = source;
+    report.CutValue = table.CutValue;
+    report.WillWrite(sdf.SaveFileName, 1);
+    save.Commit();
+    core::TellSourceReport(prompter, report, kMsgTableSaved);
     return true;
 }
 

@@ -81,4 +81,11 @@ extern const char* const kMsgNoHeader;
 bool BuildSeries(const TDateTable& table, const TTableSeries& settings, core::SDFdata& out,
                  core::Prompter& prompter, const std::function<void(int col, int row)>& select = {});
 
+// Writes the series BuildSeries made of the table read from `source` as
+// the SDF file of its name (the header dialog confirms it) and tells what
+// was written, a last value left out included. False when nothing was
+// written.
+bool SaveTableSeries(const TDateTable& table, const std::string& source, core::SDFdata& sdf,
+                     core::Prompter& prompter);
+
 } // namespace quillon

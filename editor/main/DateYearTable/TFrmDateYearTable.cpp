@@ -266,16 +266,6 @@ void TFrmDateYearTable::BitBtn1Click() {
         s.Predict = table_.Period == TPeriod::TenDay && CheckBoxShowEverydayData->isChecked();
         const auto select = [this](int col, int row) { StringGrid1->setCurrentCell(row, col); };
         if (!quillon::BuildSeries(table_, s, shared_, prompter_, select)) return;
-        shared_.EditFileName = core::ChangeFileExt(InputFile, ".sdf");
-        // A header without its burst is no file: the output appears whole or not at all.
-        core::SaveSession save(shared_);
-        if (shared_.SaveHeader(core::flkdSDF) != core::mrOk) return;
-        if (!shared_.WriteBlockData(0)) return;
-        core::SourceReport report;
-        report.Source = InputFile;
-        report.CutValue = table_.CutValue;
-        report.WillWrite(shared_.SaveFileName, 1);
-        save.Commit();
-        core::TellSourceReport(prompter_, report, quillon::kMsgTableSaved);
+        quillon::SaveTableSeries(table_, InputFile, shared_, prompter_);
     });
 }

@@ -91,6 +91,9 @@ bool ConvertJODCCoastalWeather(const std::string& file, core::SDFdata& sdf, TSer
         core::TDateTime t = 0;
         try {
             f = CsvFields(src.Line(), 11);
+            // A last line without its line end was cut while written, inside
+            // its last value perhaps.
+            if (!src.CutLastValue().empty()) return CutLine(src.LineNo());
             shortLine = f.size() < fieldsBefore ? src.LineNo() : 0;
             fieldsBefore = f.size();
             if (f.size() < 3) return shortLine ? CutLine(shortLine) : lineError();

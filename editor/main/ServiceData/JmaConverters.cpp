@@ -128,9 +128,11 @@ bool ConvertJMAWeatherData(const std::string& file, core::SDFdata& sdf, TService
             rows.push_back(CsvFields(src.Line()));
             lineNos.push_back(src.LineNo());
             const auto& r = rows.back();
-            // A line with fewer fields than items is the end of a file cut
-            // short: its missing values are not missing observations.
-            if (r.size() < items.size() + 1) {
+            // A line with fewer fields than items, or a last line without its
+            // line end, is the end of a file cut short: its missing values
+            // are not missing observations, its last value may be cut inside
+            // its digits.
+            if (r.size() < items.size() + 1 || !src.CutLastValue().empty()) {
                 ctx.Prompter.MessageDlg(CutLineMessage(src.LineNo(), file), core::MsgType::Error,
                                         core::Buttons::Ok);
                 return false;

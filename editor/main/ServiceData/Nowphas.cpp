@@ -125,8 +125,16 @@ bool NowphasConverter::Run() {
     {
         importers::TextSource count = src_;
         count.ReadLine();
-        while (count.ReadLine())
+        while (count.ReadLine()) {
             ++lines_;
+            // A last line without its line end was cut while written: its
+            // last value may be cut inside its digits.
+            if (!count.CutLastValue().empty()) {
+                ctx_.Prompter.MessageDlg(CutLineMessage(count.LineNo(), file_), core::MsgType::Error,
+                                         core::Buttons::Ok);
+                return false;
+            }
+        }
     }
     if (lines_ == 0 || !src_.ReadLine()) {
         ctx_.Prompter.MessageDlg(std::string(kAbnormal) + "\n" + file_, core::MsgType::Error,

@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/RawSample.h"
+#include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 
 #include <algorithm>
@@ -256,8 +257,7 @@ std::vector<std::string> CsvFields(std::string_view cp932Line, std::size_t maxFi
 }
 
 std::string CutLineMessage(int line, const std::string& file) {
-    return std::to_string(line) +
-           "行目のデータが途中で切れています。\nファイルが途中で切れているため、変換しません。\n" + file;
+    return core::CutLineRefusal(line) + "\n" + file;
 }
 
 bool IsBlankLine(std::string_view line) {

@@ -4,6 +4,7 @@
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
 #include "core/RawSample.h"
+#include "core/SourceReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,6 +194,9 @@ void ReadTranFile(core::SDFdata& sdf, const std::string& FL) {
     while (NextLine(in, line)) {
         ++lineNo;
         if (IsBlank(line)) continue;
+        // A last line without its line end was cut while written: its last
+        // value may be cut inside its digits.
+        if (in.eof()) throw core::FormatError(core::CutLineRefusal(lineNo));
         core::DataTransSp(line, m, s);
         if (m < nch + 1)
             throw core::FormatError(LineText(lineNo) + "値が " + std::to_string(nch) + " 個に足りません。");

@@ -293,10 +293,10 @@ TEST_F(CurrentMeterCommands, AdcpSheetChosenDescribedAndConverted) {
     ASSERT_TRUE(formShown);
     EXPECT_TRUE(headerShown);
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(prompter_.shown.back().text, "sdfファイルとして保存しました。");
+    const std::string out = (root_ / "data" / "profile.sdf").string();
+    EXPECT_EQ(prompter_.shown.back().text, "出力ファイルに1バーストを保存しました。\n" + out);
 
     core::SDFdata back;
-    const std::string out = (root_ / "data" / "profile.sdf").string();
     ASSERT_TRUE(back.ExecLoadHeader(out));
     back.SDFfile = out;
     ASSERT_TRUE(back.LoadSDFData(0));

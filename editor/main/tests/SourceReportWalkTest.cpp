@@ -5,10 +5,16 @@
 // file when it writes nothing, and its output holds nothing the input does
 // not. A command added to these menus without a family below fails here.
 #include "core/Cp932.h"
+#include "core/DateTime.h"
+#include "core/NumberText.h"
 #include "core/Prompt.h"
 #include "core/SourceReport.h"
 #include "core/tables/CsvTimeReaders.h"
+#include "core/tables/TableImport.h"
 #include "core/testing/SourceWalk.h"
+#include "core/workbook/CellText.h"
+#include "core/workbook/Workbook.h"
+#include "editor/importers/ADCP/Adcp.h"
 #include "editor/importers/Alec/Alec.h"
 #include "editor/importers/Alec/tests/AlecFixtures.h"
 #include "editor/importers/JODC/Jodc.h"
@@ -16,9 +22,19 @@
 #include "editor/importers/JODC/tests/JodcFixture.h"
 #include "editor/importers/KyowaS/KyowaS.h"
 #include "editor/importers/KyowaS/tests/KyowaSFixtures.h"
+#include "editor/importers/Nortek/NortekConvert.h"
+#include "editor/importers/Nortek/tests/NortekFixtures.h"
+#include "editor/importers/WaveHunter/WaveHunter.h"
+#include "editor/importers/WaveHunter/tests/WaveHunterFixtures.h"
+#include "editor/main/BinaryFiles/BinaryFiles.h"
+#include "editor/main/DateYearTable/DateTable.h"
 #include "editor/main/ServiceData/ServiceData.h"
+#include "editor/main/ServiceData/tests/ServiceTestSupport.h"
+#include "editor/main/TranAndBooks/SdfToWorkbook.h"
+#include "editor/main/TranAndBooks/TranFile.h"
 #include "editor/main/WholeSeries.h"
 #include "editor/main/testing/ProgramCommands.h"
+#include "editor/main/testing/SdfToolRuns.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -27,8 +43,12 @@
 
 namespace fs = std::filesystem;
 using sourcewalk::Cut;
+using sourcewalk::CutLastLine;
+using sourcewalk::CutLines;
+using sourcewalk::Cutting;
 using sourcewalk::Family;
 using sourcewalk::Run;
+using sourcewalk::Runner;
 using sourcewalk::Tool;
 
 namespace {
@@ -38,87 +58,106 @@ const char* const kWalkedMenus[] = {"ファイル(&F)", "データ変換(&C)", "
 // Commands of those menus that write no series from a source.
 const std::set<std::string> kNotConverters = {"Exit"};
 
-// The text cut inside its last line: a few bytes of that line's end and
-// its line end gone.
-std::string CutLastLine(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    text.resize(text.size() - 2);
-    return text;
-}
+// ---- the JFE instruments, on the importer protocol: three bursts of
+// `ns` samples, a data line each, in the file each page reads
 
-// Samples as lines: 3 bursts announced of `ns` samples; the data lines of
-// the input cut as asked, and what it then holds.
-struct Cutting {
-    std::vector<std::string> lines;
-    int held = 3, part = 0;
-    bool cutLine = false;
+struct JfePage {
+    alec::TAlecReader reader;
+    int ns;
+    std::function<std::string(int burst, int sample)> line;
+    std::function<std::string(const std::vector<std::string>& data)> file;
 };
-Cutting CutLines(const std::vector<std::string>& all, int ns, Cut cut) {
-    Cutting c;
-    c.lines = all;
-    switch (cut) {
-    case Cut::Whole:
-        break;
-    case Cut::AtBurstBoundary:
-        c.lines.resize(static_cast<std::size_t>(2 * ns));
-        c.held = 2;
-        break;
-    case Cut::InsideBurst:
-        c.lines.resize(static_cast<std::size_t>(2 * ns + 1));
-        c.held = 2;
-        c.part = 1;
-        break;
-    case Cut::InsideLastLine:
-        c.held = 2;
-        c.part = ns - 1;
-        c.cutLine = true;
-        break;
-    }
-    return c;
-}
 
-// ---- the JFE instruments, on the importer protocol
-
-Run AlecRun(alec::TAlecReader reader, const std::string& text, bool cutLine, const std::string& dir) {
-    Run r;
-    const std::string src = (fs::path(dir) / "a.RAW").string();
-    testfiles::WriteAll(src, cutLine ? CutLastLine(text) : text);
-    r.output = (fs::path(dir) / "a.sdf").string();
-    sourcewalk::PutOlder(r.output);
-    Tool t;
-    alec::AlecImporter imp(t.sdf, t.prompter);
-    r.said = t.Said([&] {
-        if (imp.LoadHeader(reader, src)) (void)imp.Run();
-    });
-    return r;
-}
-
-Run CompactEMRun(Cut cut, const std::string& dir) {
-    std::vector<std::string> data;
-    for (int k = 0; k < 6; ++k)
-        data.push_back("t," + std::to_string(10 + k) + ",0,1,3,4,0");
-    const Cutting c = CutLines(data, 2, cut);
-    Run r = AlecRun(alec::TAlecReader::CompactEM, alectest::CompactEM("2", "6", c.lines), c.cutLine, dir);
-    r.heldBursts = c.held;
-    r.heldPart = c.part;
-    return r;
-}
-
-Run MdsRun(Cut cut, const std::string& dir) {
+Run JfeRun(const JfePage& page, Cut cut, const std::string& dir) {
     std::vector<std::string> data;
     for (int b = 0; b < 3; ++b)
-        for (int j = 0; j < 3; ++j)
-            data.push_back("2022/07/01 00:0" + std::to_string(b) + ":0" + std::to_string(j) + ",21.5");
-    const Cutting c = CutLines(data, 3, cut);
-    const std::string text = alectest::Mds(
-        "T", {"StepTime=1", "MeasMode=Burst1", "Counters=3", "TotalCnt=9", "BurstTime=60"}, c.lines);
-    // Cut inside its last line, "21.5" becomes "21": that line is left out.
-    Run r = AlecRun(alec::TAlecReader::MDS5, text, c.cutLine, dir);
+        for (int j = 0; j < page.ns; ++j)
+            data.push_back(page.line(b, j));
+    const Cutting c = CutLines(data, page.ns, cut);
+    const std::string text = page.file(c.lines);
+    Run r =
+        sourcewalk::RunOn(dir + "/a.RAW", c.cutLine ? CutLastLine(text) : text, dir + "/a.sdf", [&](Tool& t) {
+            alec::AlecImporter imp(t.sdf, t.prompter);
+            if (imp.LoadHeader(page.reader, dir + "/a.RAW")) (void)imp.Run();
+        });
     r.heldBursts = c.held;
     r.heldPart = c.part;
     return r;
 }
+
+std::string TwoDigits(int v) {
+    return (v < 10 ? "0" : "") + std::to_string(v);
+}
+
+// A data line: a time, then raw counts (with a decimal part where the
+// instrument writes one).
+std::string CountsLine(int b, int j, int fields, bool decimal = false) {
+    std::string l = "2022/07/01 00:" + TwoDigits(b) + ":" + TwoDigits(j);
+    for (int k = 0; k < fields; ++k)
+        l += "," + std::to_string(10 + 10 * b + j + k) + (decimal ? ".5" : "");
+    return l;
+}
+
+// The Infinity header keys of three bursts of two samples.
+std::vector<std::string> InfinityKeys(const std::string& sonde, const std::string& sensors, int channels) {
+    return {"SondeName=" + sonde,
+            "SondeNo=1",
+            "SensorType=" + sensors,
+            "Channel=" + std::to_string(channels),
+            "MeasMode=1",
+            "BurstTime=60",
+            "BurstCnt=2",
+            "Interval=1000",
+            "SampleCnt=6",
+            "StartTime=2022/07/01 00:00:00"};
+}
+
+Runner JfePageRunner(JfePage page) {
+    return [page](Cut cut, const std::string& dir) { return JfeRun(page, cut, dir); };
+}
+
+const JfePage kCompactEM{alec::TAlecReader::CompactEM, 2, [](int b, int j) { return CountsLine(b, j, 6); },
+                         [](const std::vector<std::string>& d) { return alectest::CompactEM("2", "6", d); }};
+// MDS-MkV and the other Compact instruments: one reader.
+const JfePage kMds{alec::TAlecReader::MDS5, 3, [](int b, int j) { return CountsLine(b, j, 1, true); },
+                   [](const std::vector<std::string>& d) {
+                       return alectest::Mds(
+                           "T", {"StepTime=1", "MeasMode=Burst1", "Counters=3", "TotalCnt=9", "BurstTime=60"},
+                           d);
+                   }};
+const JfePage kCompactWH{alec::TAlecReader::CompactWH, 3, [](int b, int j) { return CountsLine(b, j, 1); },
+                         [](const std::vector<std::string>& d) {
+                             std::vector<std::string> l = {"CWH Data Processing",
+                                                           "/  Version V2.10 Mar. 01.2004",
+                                                           "InstNo=4",
+                                                           "StartTime=2022/07/01 00:00:00",
+                                                           "StepTime=0.5",
+                                                           "Counters=3",
+                                                           "MeasMode=Burst1",
+                                                           "BurstTime=3600",
+                                                           "TotalCnt=9",
+                                                           "[Coef]",
+                                                           "0,0.01,0,0",
+                                                           "[Item]"};
+                             l.insert(l.end(), d.begin(), d.end());
+                             return alectest::Lines(l);
+                         }};
+const JfePage kInfinityWH{alec::TAlecReader::InfinityWH, 2, [](int b, int j) { return CountsLine(b, j, 3); },
+                          [](const std::vector<std::string>& d) {
+                              return alectest::Infinity("//Ver1.57", InfinityKeys("AWH-USB", "PPDDVV", 3), 3,
+                                                        d, "//Infinity SDlogger",
+                                                        {"0,0.001,0,0,0,0,0,0", "0,0.001,0,0,0,0,0,0"});
+                          }};
+const JfePage kInfinityEM{alec::TAlecReader::InfinityEM, 2, [](int b, int j) { return CountsLine(b, j, 6); },
+                          [](const std::vector<std::string>& d) {
+                              return alectest::Infinity("//Ver1.40", InfinityKeys("AEM-USB", "TTPPQQXXYY", 5),
+                                                        5, d);
+                          }};
+const JfePage kInfinityInst{
+    alec::TAlecReader::InfinityInst, 2, [](int b, int j) { return CountsLine(b, j, 1); },
+    [](const std::vector<std::string>& d) {
+        return alectest::Infinity("//Ver1.00", InfinityKeys("ACLW-USB", "T1", 1), 1, d);
+    }};
 
 // ---- Kyowa DL-2, on the importer protocol
 
@@ -195,28 +234,328 @@ Run JodcRun(Cut cut, const std::string& dir) {
     return r;
 }
 
-// ---- fishing-port table: one burst of hourly lines, no count of its own
+// ---- whole-series converters of the data services: one burst of rows,
+// no count of their own (a last line cut inside is refused)
 
-Run FishingPortRun(Cut cut, const std::string& dir) {
-    std::string text = "漁港名(銚子),年,月,日,時,1/3最大(有義)波高(m),有義波周期(s),波向(deg)\n"
-                       ",2020,1,1,23,1.23,8.5,90\n"
-                       ",2020,1,2,1,1.5,9.0,100\n";
-    const std::string last = ",2020,1,2,2,1.6,9.1,110\n";
-    if (cut == Cut::Whole) text += last;
-    if (cut == Cut::InsideLastLine) text = CutLastLine(text + last);
-    const std::string src = (fs::path(dir) / "port.csv").string();
-    testfiles::WriteAll(src, core::Utf8ToCp932(text));
-    Run r;
+struct ServiceTable {
+    const char* file;   // the source's name
+    const char* output; // the name the converter proposes
+    std::string head;   // lines before the rows
+    std::vector<std::string> rows;
+    bool (*convert)(const std::string&, core::SDFdata&, servicedata::TServiceContext&);
+    bool batch = false; // the NOWPHAS batch, not the whole-series loop
+};
+
+Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
+    std::string text = table.head;
+    const std::size_t keep =
+        cut == Cut::Whole || cut == Cut::InsideLastLine ? table.rows.size() : table.rows.size() - 1;
+    for (std::size_t k = 0; k < keep; ++k)
+        text += table.rows[k];
+    if (cut == Cut::InsideLastLine) text = CutLastLine(text);
+    Run r = sourcewalk::RunOn(
+        dir + "/" + table.file, core::Utf8ToCp932(text), dir + "/" + table.output, [&](Tool& t) {
+            servicedata::TServiceContext ctx{t.prompter, t.progress, {}, {}};
+            ctx.InputBox = [](const std::string&, const std::string&, const std::string&) {
+                return std::string("0");
+            };
+            const std::string src = dir + "/" + table.file;
+            if (table.batch) {
+                (void)servicedata::RunNowphasBatch({src}, {}, t.sdf, ctx);
+                return;
+            }
+            quillon::TWholeSeries job;
+            job.Convert = [&](const std::string& file) { return table.convert(file, t.sdf, ctx); };
+            quillon::ConvertWholeSeries({src}, job, t.sdf, t.prompter);
+        });
     r.cutVisible = cut == Cut::InsideLastLine;
-    r.output = (fs::path(dir) / "Wave_銚子.sdf").string(); // the name the converter proposes
-    sourcewalk::PutOlder(r.output);
-    Tool t;
-    servicedata::TServiceContext ctx{t.prompter, t.progress, {}, {}};
-    quillon::TWholeSeries job;
-    job.Convert = [&](const std::string& file) {
-        return servicedata::ConvertFishingPortWaveData(file, t.sdf, ctx);
+    r.heldPart = static_cast<int>(table.rows.size()) - 1;
+    return r;
+}
+
+Runner ServiceRunner(ServiceTable table) {
+    return [table](Cut cut, const std::string& dir) { return ServiceRun(table, cut, dir); };
+}
+
+const ServiceTable kFishingPort{
+    "port.csv",
+    "Wave_銚子.sdf",
+    "漁港名(銚子),年,月,日,時,1/3最大(有義)波高(m),有義波周期(s),波向(deg)\n",
+    {",2020,1,1,23,1.23,8.5,90\n", ",2020,1,2,1,1.5,9.0,100\n", ",2020,1,2,2,1.6,9.1,110\n"},
+    &servicedata::ConvertFishingPortWaveData};
+const ServiceTable kJmaWeather{
+    "w.csv",
+    "w.sdf",
+    "データ種別,地点名,期間区分,表示期間\n"
+    "地上観測,東京,時別値,2020年 1月 1日 1時～2020年 1月 1日 3時\n"
+    "年月日時,\"気温(℃)\",気圧(hPa)\n",
+    {"2020/1/1 1:00,12.34,1013.2\n", "2020/1/1 2:00,5.6,1012\n", "2020/1/1 3:00,7.5,1011.5\n"},
+    &servicedata::ConvertJMAWeatherData};
+const ServiceTable kJmaTide{"tide.txt",
+                            "tide.sdf",
+                            "",
+                            {servicedata::testing::TideLine(20, 5, 1, "TK", 10),
+                             servicedata::testing::TideLine(20, 5, 2, "TK", 50),
+                             servicedata::testing::TideLine(20, 5, 3, "TK", 90)},
+                            &servicedata::ConvertJMATideData};
+const ServiceTable kJodcCoastal{"c.txt",
+                                "c.sdf",
+                                "",
+                                {"LTF001,2020/05/01,00:00,B,1013,10,N,5.2,3,1.5,2\n",
+                                 "LTF001,2020/05/01,03:00,RS,1012,10,C,5.0,3,1.5,2\n",
+                                 "LTF001,2020/05/01,06:00,C,1011,10,NE,4.0,3,1.5,2\n"},
+                                &servicedata::ConvertJODCCoastalWeather};
+const ServiceTable kNowphas{"h301a.txt",
+                            "h0301_2020.sdf",
+                            servicedata::testing::CodeLine("301", "八戸"),
+                            {servicedata::testing::Record("2020050100", servicedata::testing::kFields),
+                             servicedata::testing::Record("2020050102", servicedata::testing::kFields),
+                             servicedata::testing::Record("2020050104", servicedata::testing::kFields)},
+                            nullptr,
+                            true};
+
+// ---- Wave Hunter: three bursts of 60 samples of four channels; the
+// record files hold the bursts, then their address table
+
+Run WaveHunterRecordRun(Cut cut, const std::string& dir) {
+    whfix::RecordFile k;
+    k.k = true;
+    k.prmB = 0x0F; // pressure, both velocity components, water level
+    k.nch = 4;
+    k.bursts = whfix::Series(3, 30);
+    k.sample = [](int b, int j, int c) -> int16_t { return static_cast<int16_t>(1000 * b + 10 * j + c); };
+    const std::string whole = k.Build();
+    const std::size_t table = 65536, burst = (whole.size() - table) / 3;
+    const std::size_t samples = 24 + 60 * 4 * 2; // the burst's header and samples, before its padding
+    std::size_t data = 3 * burst;
+    Run r;
+    r.heldBursts = 3;
+    if (cut == Cut::AtBurstBoundary) data = 2 * burst, r.heldBursts = 2;
+    if (cut == Cut::InsideBurst) data = 2 * burst + 200, r.heldBursts = 2, r.heldPart = (200 - 24) / 8;
+    if (cut == Cut::InsideLastLine) data = 2 * burst + samples - 1, r.heldBursts = 2, r.heldPart = 59;
+    const std::string bytes = whole.substr(0, data) + whole.substr(whole.size() - table);
+    const Run run = sourcewalk::RunOn(dir + "/a.K02", bytes, dir + "/a.sdf", [&](Tool& t) {
+        wavehunter::WaveHunterImporter imp(t.sdf, t.prompter);
+        if (imp.LoadHeader(dir + "/a.K02") != wavehunter::LoadResult::Loaded) return;
+        imp.Settings.TransVel = false;
+        const importers::ImportOutcome out = imp.Next();
+        if (out.confirmed) core::TellSourceReport(t.prompter, out.report, {});
+    });
+    r.output = run.output;
+    r.said = run.said;
+    return r;
+}
+
+// H10: a header packet and a data packet a burst, no count of bursts.
+Run WaveHunterH10Run(Cut cut, const std::string& dir) {
+    whfix::H10File h;
+    h.bursts = whfix::Series(cut == Cut::AtBurstBoundary ? 2 : 3, 30);
+    h.sample = [](int b, int j, int c) -> int16_t { return static_cast<int16_t>(1000 * b + 10 * j + c); };
+    h.dropLastPacket = cut == Cut::InsideBurst;
+    std::string bytes = h.Build();
+    Run r;
+    r.heldBursts = cut == Cut::Whole ? 3 : 2;
+    r.cutVisible = cut != Cut::AtBurstBoundary;
+    if (cut == Cut::InsideBurst) r.heldPart = 128 / 4; // the header packet's words
+    if (cut == Cut::InsideLastLine) {
+        bytes.resize(bytes.size() - 512 + 8 + 2 * 62); // 128 + 62 words of the burst's 240
+        r.heldPart = 190 / 4;
+    }
+    const Run run = sourcewalk::RunOn(dir + "/aM.H10", bytes, dir + "/aM.sdf", [&](Tool& t) {
+        wavehunter::WaveHunterImporter imp(t.sdf, t.prompter);
+        if (imp.LoadHeader(dir + "/aM.H10") != wavehunter::LoadResult::Loaded) return;
+        imp.Settings.TransVel = false;
+        const importers::ImportOutcome out = imp.Next();
+        if (out.confirmed) core::TellSourceReport(t.prompter, out.report, {});
+    });
+    r.output = run.output;
+    r.said = run.said;
+    return r;
+}
+
+// ---- Nortek: a Vector record of three bursts of four samples announced by
+// its header; a Vectrino record of one burst of three
+
+Run VectorRun(Cut cut, const std::string& dir) {
+    std::vector<std::string> data;
+    for (int e = 0; e < 12; ++e) {
+        std::string l = nortektest::DataLine(e % 4 + 1, 0.1, 0.2, 0.3);
+        l.resize(l.size() - 2); // its CR LF
+        data.push_back(l);
+    }
+    const Cutting c = CutLines(data, 4, cut);
+    std::string text = alectest::Lines(c.lines);
+    testfiles::WriteAll(dir + "/V01.hdr", nortektest::VectorHdr());
+    testfiles::WriteAll(dir + "/V01.sen", "7 1 2022 9 0 0 20.0\n7 1 2022 9 1 0 20.0\n7 1 2022 9 2 0 20.0\n");
+    Run r = sourcewalk::RunOn(dir + "/V01.dat", c.cutLine ? CutLastLine(text) : text, dir + "/V01.sdf",
+                              [&](Tool& t) {
+                                  nortek::VectorImporter imp(t.sdf, t.prompter);
+                                  imp.LoadHeader(dir + "/V01.hdr");
+                                  const importers::ImportOutcome out = imp.Next();
+                                  if (out.confirmed) core::TellSourceReport(t.prompter, out.report, {});
+                              });
+    r.heldBursts = c.held;
+    r.heldPart = c.part;
+    return r;
+}
+
+Run VectrinoRun(Cut cut, const std::string& dir) {
+    const std::vector<std::string> lines = {"0.00 0.012 80 15.5\n", "0.04 -0.020 81 16.0\n",
+                                            "0.08 0.100 82 17.5\n"};
+    std::string text;
+    Run r;
+    r.heldPart = cut == Cut::Whole ? 0 : cut == Cut::AtBurstBoundary ? 0 : 2;
+    r.heldBursts = cut == Cut::Whole ? 1 : 0;
+    for (std::size_t k = 0; k < (cut == Cut::AtBurstBoundary ? 0 : cut == Cut::InsideBurst ? 2 : 3); ++k)
+        text += lines[k];
+    if (cut == Cut::InsideLastLine) text = CutLastLine(text);
+    testfiles::WriteAll(dir + "/T.hdr", nortektest::VectrinoHdr());
+    const Run run = sourcewalk::RunOn(dir + "/T.dat", text, dir + "/T.sdf", [&](Tool& t) {
+        nortek::VectrinoImporter imp(t.sdf, t.prompter);
+        imp.LoadHeader(dir + "/T.hdr");
+        for (auto& i : imp.Items)
+            i.Checked = true;
+        const importers::ImportOutcome out = imp.Next();
+        if (out.confirmed) core::TellSourceReport(t.prompter, out.report, {});
+    });
+    r.output = run.output;
+    r.said = run.said;
+    return r;
+}
+
+// ---- the table import (CSV, TAB, space): rows of a sample each, no count
+
+Runner TableImportRunner(tables::TFileType kind, char separator) {
+    return [kind, separator](Cut cut, const std::string& dir) {
+        std::string text;
+        for (int l = 1; l <= 3; ++l)
+            if (cut != Cut::AtBurstBoundary && cut != Cut::InsideBurst || l < 3)
+                text += std::to_string(l) + separator + std::to_string(l * 10) + ".25\r\n";
+        if (cut == Cut::InsideLastLine) text = CutLastLine(text);
+        Run r = sourcewalk::RunOn(dir + "/s.txt", text, dir + "/s.sdf", [&](Tool& t) {
+            tables::TTableImporter importer(t.sdf, t.prompter);
+            importer.PresentFile = dir + "/s.txt";
+            importer.FileType = kind;
+            const tables::TPreview preview = importer.LoadFileToGrid(false, "-32768");
+            tables::TTableDialog d;
+            d.startTime = "2020/01/01 00:00:00";
+            importer.FillParamColumns(d.columns, preview.widest);
+            for (auto& c : d.columns)
+                c.a = "0.01";
+            if (importer.Convert(d) != tables::TConvertOutcome::Converted) return;
+            (void)importer.WriteOutput(importer.DefaultFileName, "saving", t.progress);
+        });
+        r.cutVisible = cut == Cut::InsideLastLine;
+        r.heldPart = 2;
+        return r;
     };
-    r.said = t.Said([&] { quillon::ConvertWholeSeries({src}, job, t.sdf, t.prompter); });
+}
+
+// ---- the day and month tables: a column of three days, no count
+
+Runner DateTableRunner(quillon::TPeriod period, std::string head, std::vector<std::string> rows) {
+    return [period, head, rows](Cut cut, const std::string& dir) {
+        std::string text = head;
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            if (cut != Cut::AtBurstBoundary && cut != Cut::InsideBurst || k + 1 < rows.size())
+                text += rows[k];
+        if (cut == Cut::InsideLastLine) text = CutLastLine(text);
+        Run r = sourcewalk::RunOn(dir + "/d.csv", core::Utf8ToCp932(text), dir + "/d.sdf", [&](Tool& t) {
+            quillon::TDateTable table;
+            if (!quillon::ReadCSVTable(dir + "/d.csv", period, table, t.progress)) return;
+            quillon::TTableSeries s;
+            s.StartTime = core::EncodeDateTime(2001, 1, 1, 10, 0);
+            s.LastTime = core::EncodeDateTime(2001, 1, 3, 10, 0);
+            s.A = 0.1;
+            if (!quillon::BuildSeries(table, s, t.sdf, t.prompter)) return;
+            (void)quillon::SaveTableSeries(table, dir + "/d.csv", t.sdf, t.prompter);
+        });
+        r.cutVisible = cut == Cut::InsideLastLine;
+        r.heldPart = static_cast<int>(rows.size()) - 1;
+        return r;
+    };
+}
+
+// ---- CADMAS-SURF: a .tran time series, rows of a sample each, no count
+
+Run TranRun(Cut cut, const std::string& dir) {
+    std::string text = "  1  W-LEVEL  1  12\n    TIME   VALUE1\n";
+    const char* rows[] = {"  0.0000  0.5125\n", "  0.0500  0.6250\n", "  0.1000  0.7375\n"};
+    for (int k = 0; k < 3; ++k)
+        if (cut != Cut::AtBurstBoundary && cut != Cut::InsideBurst || k < 2) text += rows[k];
+    if (cut == Cut::InsideLastLine) text = CutLastLine(text);
+    Run r = sourcewalk::RunOn(dir + "/data.tran", text, dir + "/trandata.sdf",
+                              [&](Tool& t) { (void)tranbooks::ConvertTranFile(t.sdf, dir + "/data.tran"); });
+    r.cutVisible = cut == Cut::InsideLastLine;
+    r.heldPart = 2;
+    return r;
+}
+
+// ---- ADCP: profiles in the rows of a worksheet, no count; a workbook cut
+// short is no workbook
+
+Run AdcpRun(Cut cut, const std::string& dir) {
+    std::vector<std::vector<std::string>> rows{{"station A"}, {"time", "temp", "dir", "speed", "w"}};
+    for (int k = 0; k < (cut == Cut::Whole || cut == Cut::InsideLastLine ? 3 : 2); ++k)
+        rows.push_back({"2023/04/01 00:" + TwoDigits(10 * k) + ":00", "15.2", "90", "10", "1.5"});
+    const std::string book = dir + "/p.xlsx";
+    {
+        auto w = workbook::NewWorkbook();
+        const int sheet = w->AddSheet();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            for (std::size_t j = 0; j < rows[i].size(); ++j) {
+                long double v = 0;
+                const std::string& text = rows[i][j];
+                w->SetCell(sheet, static_cast<int>(i) + 1, static_cast<int>(j) + 1,
+                           core::TryStrToFloat(text, v) ? workbook::CellValue::Float(static_cast<double>(v))
+                                                        : workbook::CellValue::Text(text));
+            }
+        w->SaveAs(book);
+    }
+    std::string bytes = testfiles::ReadAll(book);
+    if (cut == Cut::InsideLastLine) bytes.resize(bytes.size() - 40);
+    Run r = sourcewalk::RunOn(book, bytes, dir + "/p.sdf", [&](Tool& t) {
+        const workbook::SheetData sheet = workbook::OpenWorkbook(book)->ReadSheet(0);
+        workbook::GridTable g;
+        g.fixedCols = g.fixedRows = 1;
+        g.rowCount = sheet.rowCount + 1;
+        g.colCount = sheet.colCount + 1;
+        for (const auto& c : sheet.present)
+            g.SetCell(c.c + 1, c.r + 1, workbook::CellToText(c.value));
+        adcp::Settings s;
+        s.layout = adcp::kDirSpeedVertical;
+        s.NL = 1;
+        if (adcp::ConvertToSDF(g, s, t.prompter, t.sdf))
+            (void)adcp::SaveConverted(t.sdf, book, dir + "/p.sdf", t.prompter);
+    });
+    r.cutVisible = cut == Cut::InsideLastLine;
+    return r;
+}
+
+// ---- SDF to Excel: a workbook of the source's samples
+
+Run SdfToExcelRun(Cut cut, const std::string& dir) {
+    Run r = sdftoolruns::SdfRun(
+        cut, dir, "x.sdf", "x.xlsx", [](Tool& t, const std::string& src, const std::string& out) {
+            tranbooks::TBookChoices choices;
+            choices.chooseSave = [out](std::string& path) {
+                path = out;
+                return true;
+            };
+            workbook::XlsNotice notice;
+            (void)tranbooks::ConvertSdfFilesToWorkbooks(t.sdf, {src}, false, choices, notice);
+        });
+    // Every sample the workbook holds is one the source holds.
+    r.checkOutput = [](const std::string& output, int most, int heldPart) {
+        const auto book = workbook::OpenWorkbook(output);
+        ASSERT_TRUE(book);
+        if (most < 0) return;
+        int samples = 0;
+        for (std::size_t k = 0; k < book->SheetNames().size(); ++k)
+            samples += std::max(0, book->ReadSheet(static_cast<int>(k)).rowCount - 1);
+        EXPECT_LE(samples, (heldPart > 0 ? most - 1 : most) * sdftoolruns::kNS + heldPart)
+            << "samples the input does not hold";
+    };
     return r;
 }
 
@@ -242,51 +581,79 @@ Run TimeCsvRun(Cut cut, const std::string& dir) {
     return r;
 }
 
-// Every walked command and the family that walks it. Families without a
-// runner say where they are walked; the SDF tools take their runners from
-// the joining, update, SDF to TSD and merging work.
+// ---- the header tool: shows a file's header, which the user may save
+// back in place; the source is its own output, with no older file beside
+
+Run HeaderInfoRun(Cut cut, const std::string& dir) {
+    Run r;
+    r.output = sdftoolruns::CutSdf(dir + "/h.sdf", cut, r);
+    const auto size = fs::file_size(r.output);
+    Tool t;
+    r.said = t.Said([&] { binfiles::ShowHeaders({r.output}, t.sdf, {}); });
+    // The file keeps what it held: no burst padded, none added.
+    r.checkOutput = [size](const std::string& output, int, int) {
+        EXPECT_EQ(fs::file_size(output), size) << "the header tool changed what the file holds";
+    };
+    return r;
+}
+
+// Every walked command and the family that walks it: each family runs the
+// command's own code over the four inputs.
 std::vector<Family> Families() {
     return {
-        {"Compact-EM", {"ConvertCompactEM"}, CompactEMRun, {}},
-        {"MDS-MkV", {"ConvertMdsMkV"}, MdsRun, {}},
-        {"DL-2", {"ConvertKyowaDL2"}, Dl2Run, {}},
-        {"JODC current meter", {"ConvertJodcCurrentMeter"}, JodcRun, {}},
-        {"fishing-port table", {"ConvertFishingPort"}, FishingPortRun, {}},
-        {"time-stamped CSV", {"ConvertTimedCsv"}, TimeCsvRun, {}},
-        {"the other JFE pages on the same converters and protocol",
-         {"ConvertCompactWH", "ConvertOtherCompact", "ConvertInfinityWH", "ConvertInfinityEM",
-          "ConvertOtherInfinity"},
-         {},
-         "the importer protocol's report (importers_tests) and alec_tests"},
-        {"Wave Hunter", {"ConvertWaveHunter"}, {}, "wavehunter_tests (address table, H10 packets)"},
-        {"Nortek", {"ConvertNortekVector", "ConvertNortekVectrino"}, {}, "nortek_tests"},
-        {"ADCP", {"ConvertAdcpTable"}, {}, "adcp_tests"},
-        {"table import (CSV, space, TAB)",
-         {"ConvertExcelOrCsvTable", "ConvertSpaceDelimited", "ConvertTabDelimited"},
-         {},
-         "tables_tests (cut last line asked)"},
-        {"year and month tables",
-         {"ConvertYearDayTable", "ConvertYearTenDayTable", "ConvertMonthDayTable"},
-         {},
-         "dateyeartable_tests (cut last value)"},
-        {"JMA, JODC coastal, NOWPHAS",
-         {"ConvertJmaWeather", "ConvertJmaTide", "ConvertJodcCoastalWeather", "ConvertNowphas"},
-         {},
-         "servicedata_tests"},
-        {"CADMAS-SURF", {"ConvertCadmasSurf"}, {}, "its module's tests"},
-        {"SDF tools",
-         {"SdfHeaderInfo", "EditSdf", "MergeChannels", "JoinFiles", "ConvertAddcDrf", "ConvertSdfToTsd",
-          "ConvertSdfToExcel", "PairRepeated"},
-         {},
-         "the SDF tools' walk (joining, old-format update, SDF to TSD, merging, header, pairing)"},
+        {"Compact-EM", {"ConvertCompactEM"}, JfePageRunner(kCompactEM)},
+        {"MDS-MkV and the other Compact instruments",
+         {"ConvertMdsMkV", "ConvertOtherCompact"},
+         JfePageRunner(kMds)},
+        {"Compact-WH", {"ConvertCompactWH"}, JfePageRunner(kCompactWH)},
+        {"Infinity-WH", {"ConvertInfinityWH"}, JfePageRunner(kInfinityWH)},
+        {"Infinity-EM", {"ConvertInfinityEM"}, JfePageRunner(kInfinityEM)},
+        {"the other Infinity and DEFI instruments", {"ConvertOtherInfinity"}, JfePageRunner(kInfinityInst)},
+        {"DL-2", {"ConvertKyowaDL2"}, Dl2Run},
+        {"Wave Hunter record file", {"ConvertWaveHunter"}, WaveHunterRecordRun},
+        {"Wave Hunter H10", {"ConvertWaveHunter"}, WaveHunterH10Run},
+        {"Vector", {"ConvertNortekVector"}, VectorRun},
+        {"Vectrino", {"ConvertNortekVectrino"}, VectrinoRun},
+        {"ADCP", {"ConvertAdcpTable"}, AdcpRun},
+        {"JODC current meter", {"ConvertJodcCurrentMeter"}, JodcRun},
+        {"fishing-port table", {"ConvertFishingPort"}, ServiceRunner(kFishingPort)},
+        {"JMA weather", {"ConvertJmaWeather"}, ServiceRunner(kJmaWeather)},
+        {"JMA tide", {"ConvertJmaTide"}, ServiceRunner(kJmaTide)},
+        {"JODC coastal weather", {"ConvertJodcCoastalWeather"}, ServiceRunner(kJodcCoastal)},
+        {"NOWPHAS", {"ConvertNowphas"}, ServiceRunner(kNowphas)},
+        {"time-stamped CSV", {"ConvertTimedCsv"}, TimeCsvRun},
+        {"CSV table", {"ConvertExcelOrCsvTable"}, TableImportRunner(tables::ftCSV, ',')},
+        {"space table", {"ConvertSpaceDelimited"}, TableImportRunner(tables::ftSPSV, ' ')},
+        {"TAB table", {"ConvertTabDelimited"}, TableImportRunner(tables::ftTSV, '\t')},
+        {"year and day table",
+         {"ConvertYearDayTable"},
+         DateTableRunner(quillon::TPeriod::YearDay, "月,日,2001\n",
+                         {"1,1,5.5\n", "1,2,6.5\n", "1,3,112.3\n"})},
+        {"year and ten-day table",
+         {"ConvertYearTenDayTable"},
+         DateTableRunner(quillon::TPeriod::TenDay, "月,旬,2001\n",
+                         {"1,上旬,10.5\n", ",中旬,27.5\n", ",下旬,37.5\n"})},
+        {"month and day table",
+         {"ConvertMonthDayTable"},
+         DateTableRunner(quillon::TPeriod::OneDay, "2001年\n日,1月\n", {"1,5.5\n", "2,6.5\n", "3,112.3\n"})},
+        {"CADMAS-SURF", {"ConvertCadmasSurf"}, TranRun},
+        {"SDF to Excel", {"ConvertSdfToExcel"}, SdfToExcelRun},
+        {"header information", {"SdfHeaderInfo"}, HeaderInfoRun},
+        {"joining", {"JoinFiles"}, sdftoolruns::LinkRun},
+        {"SDF to TSD", {"ConvertSdfToTsd"}, sdftoolruns::SdfToTsdRun},
+        {"ADDC, DRF and TSD to SDF", {"ConvertAddcDrf"}, sdftoolruns::TsdToSdfRun},
+        {"SDF editor", {"EditSdf"}, sdftoolruns::EditRun},
+        {"merging", {"MergeChannels"}, sdftoolruns::CombineRun},
+        {"pairing", {"PairRepeated"}, sdftoolruns::PairRun},
     };
 }
 
 TEST(SourceReportWalk, EveryImportAndConvertCommandHasAFamily) {
     std::set<std::string> listed;
-    for (const auto& f : Families())
-        for (const auto& id : f.commands)
-            EXPECT_TRUE(listed.insert(id).second) << id << " is in two families";
+    for (const auto& f : Families()) {
+        EXPECT_TRUE(f.run) << f.name << " has no runner";
+        listed.insert(f.commands.begin(), f.commands.end());
+    }
     int walked = 0;
     for (const auto& c : quillontest::ProgramCommands().Commands()) {
         if (c.Menu.empty() || c.Enabling == quillon::TEditorEnabling::Never) continue;
@@ -301,7 +668,6 @@ TEST(SourceReportWalk, EveryImportAndConvertCommandHasAFamily) {
 
 TEST(SourceReportWalk, FourInputsWithAnOlderOutputBeside) {
     for (const auto& f : Families()) {
-        if (!f.run) continue;
         for (const Cut cut : sourcewalk::kCuts) {
             SCOPED_TRACE(f.name + ", " + sourcewalk::CutName(cut));
             testfiles::TempDir dir("walk");

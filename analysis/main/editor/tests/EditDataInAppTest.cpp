@@ -6,6 +6,7 @@
 #include "analysis/main/testing/VelmoraInTempDir.h"
 #include "core/ui/Controls.h"
 #include "core/ui/StringGrid.h"
+#include "core/ui/TFrmSDFdata.h"
 #include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+#include <bit>
 #include <cstdlib>
 #include <filesystem>
 
@@ -855,6 +857,66 @@ TEST_F(EditorInApp, ReplacementKeepsTheHeaderFieldsItDoesNotOwn) {
         EXPECT_EQ(after.substr(0, header), before.substr(0, header));
         for (int q : {10, 500, 900})
             EXPECT_EQ(RawAt(out, 0, 0, q), core::ErrCode) << q;
+        EXPECT_EQ(RawAt(out, 0, 0, 11), 5000);
+    }
+}
+
+// Coefficients that 7 digits do not hold (B of a real pressure record,
+// 0x3e48320d, shown 0.1955034) pass a replacement bit for bit, into the
+// "-1" copy and in the file itself, with the program's header dialog
+// reading the file as it does outside tests.
+TEST_F(EditorInApp, ReplacementKeepsCoefficientsBitForBit) {
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    const float b = std::bit_cast<float>(0x3e48320du);
+    app.FrmSDFdata.SetHeaderDialog(&app.Objects.Get<TFrmSDFdata>());
+    testfiles::Series s = LevelAndTemp(100, 1);
+    s.A = {0.1234567891f, 0.9775171f};
+    s.B = {b, b};
+    s.Raw = [](int, int c, int q) {
+        if (c == 1) return static_cast<int16_t>(9300 + q);
+        return static_cast<int16_t>(q == 10 || q == 50 ? 20000 : 5000);
+    };
+    const std::string source = (tmp.dir / "pressure.sdf").string();
+    testfiles::WriteSeries(source, s);
+    const std::size_t header = 512; // two channels: one 256-byte record after the first
+    const std::string before = testfiles::ReadAll(source).substr(0, header);
+    struct Case {
+        const char* what;
+        bool copy;
+        const char* out;
+    };
+    for (const Case& c :
+         {Case{"the -1 copy", true, "pressure-1.sdf"}, Case{"in place", false, "pressure.sdf"}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(f.OpenFile(source));
+        EXPECT_EQ(bits(app.FrmSDFdata.B[0]), 0x3e48320du);
+        prompter.shown.clear();
+        prompter.Answer(c.copy ? core::mrYes : core::mrNo);
+        if (c.copy) prompter.Answer(core::mrNo); // the source stays current
+        QString count;
+        WhenModalShown([&](QWidget* w) {
+            auto* sd = qobject_cast<TFrmSearchData*>(w);
+            ASSERT_TRUE(sd);
+            sd->RadioGroupStart->Buttons[0]->click();
+            sd->EditXValue->setText(QStringLiteral("1000"));
+            sd->CheckListBoxSubItems->item(0)->setCheckState(Qt::Checked);
+            if (c.copy)
+                WhenShown(Is<QFileDialog>, [](QWidget* d) { QMetaObject::invokeMethod(d, "accept"); });
+            WhenShown(Is<TFrmMemo>, [](QWidget* m) { m->close(); }); // the comment stays
+            sd->ButtonReplace->click();
+            count = sd->StatusPanels[2]->text();
+            sd->close();
+        });
+        f.Command("ReplaceCmd")->trigger();
+        EXPECT_EQ(count, QStringLiteral("置換数：2"));
+        const std::string out = (tmp.dir / c.out).string();
+        EXPECT_EQ(testfiles::ReadAll(out).substr(0, header), before);
+        core::SDFdata r;
+        ASSERT_TRUE(r.ReadSDFParameters(out));
+        EXPECT_EQ(bits(r.B[0]), 0x3e48320du);
+        EXPECT_EQ(bits(r.B[1]), 0x3e48320du);
+        EXPECT_EQ(bits(r.A[0]), bits(0.1234567891f));
+        EXPECT_EQ(RawAt(out, 0, 0, 10), core::ErrCode);
         EXPECT_EQ(RawAt(out, 0, 0, 11), 5000);
     }
 }

@@ -738,6 +738,23 @@ TEST(ContAnaOutputs, CsvAndWorkbookForms) {
     EXPECT_EQ(d.At(1, 0).kind, workbook::CellKind::Date);
 }
 
+TEST(ContAnaOutputs, ACsvTableNamesTheFileItWroteAndWhatItReplaced) {
+    Rig r;
+    r.Open(TwoChannels(2, 8));
+    ContAna& c = *r.ca;
+    c.CheckListBoxItem.Check(0, true);
+    c.Settings.RadioGroupFileForm = contana::ffCSV;
+    c.FileFormChanged();
+    const std::string path = c.Settings.EditFileName;
+    // A new file, then the same name again over the older table.
+    for (const std::string& note : {std::string(), std::string("（同名の以前のファイルを置き換えました）")}) {
+        r.prompter.shown.clear();
+        ASSERT_TRUE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok) << note;
+        ASSERT_FALSE(r.prompter.shown.empty());
+        EXPECT_EQ(r.Texts().back(), "出力ファイルに2バーストを保存しました" + note + "。\n" + path);
+    }
+}
+
 TEST(ContAnaOutputs, AWorkbookThatCannotBeWrittenIsReportedAndNotSaved) {
     Rig r;
     r.Open(TwoChannels(2, 8));

@@ -5,6 +5,7 @@
 #include "platform/testing/ModalAnswer.h"
 
 #include "core/ui/Controls.h"
+#include "core/ui/TFrmSDFdata.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <filesystem>
 
 using velmora::TForm1;
@@ -104,6 +106,55 @@ TEST_F(SaveAddInApp, TsdFilesAreRefused) {
     EXPECT_EQ(prompter.shown[0].text,
               "この処理はtsd形式ファイルには適用できません。\nsdf形式ファイルに変換してからご利用ください。");
     EXPECT_FALSE(app.Objects.Find<TFrmSaveAdd>()->isVisible());
+}
+
+// Coefficients that 7 digits do not hold (B of a real pressure record,
+// 0x3e48320d, shown 0.1955034) reach the output bit for bit through the
+// program's header dialog, confirmed as shown: into a separate file and
+// over the file itself.
+TEST_F(SaveAddInApp, CoefficientsPassTheHeaderDialogBitForBit) {
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    const float b = std::bit_cast<float>(0x3e48320du);
+    app.FrmSDFdata.SetHeaderDialog(&app.Objects.Get<TFrmSDFdata>());
+    struct Case {
+        const char* what;
+        int button; // of the output's name
+        const char* out;
+    };
+    for (const Case& c : {Case{"a separate file", 1, "P-1.sdf"}, Case{"over the file", 0, "P.sdf"}}) {
+        SCOPED_TRACE(c.what);
+        testfiles::Series s;
+        s.NS = 50;
+        s.Iteration = 2;
+        s.Items = {"P", "T"};
+        s.Units = {"kPa", "C"};
+        s.A = {0.9775171f, 0.1234567891f};
+        s.B = {b, b};
+        const std::string P = (tmp.dir / "P.sdf").string();
+        testfiles::WriteSeries(P, s);
+        ASSERT_TRUE(f.OpenFile(P));
+        bool confirmed = false;
+        WhenModalShown([&](QWidget* w) {
+            auto* dlg = qobject_cast<TFrmSaveAdd*>(w);
+            ASSERT_TRUE(dlg);
+            dlg->RadioGroupFilename->Buttons[c.button]->click();
+            WhenShown(Is<TFrmSDFdata>, [&](QWidget* h) {
+                confirmed = true;
+                QTest::mouseClick(static_cast<TFrmSDFdata*>(h)->BitBtn1, Qt::LeftButton);
+            });
+            dlg->BitBtn1->click();
+            if (dlg->isVisible()) dlg->reject();
+        });
+        f.Command("SaveAddItemsCmd")->trigger();
+        EXPECT_TRUE(confirmed);
+        core::SDFdata r;
+        ASSERT_TRUE(r.ReadSDFParameters((tmp.dir / c.out).string()));
+        ASSERT_EQ(r.Nch, 2);
+        EXPECT_EQ(bits(r.B[0]), 0x3e48320du);
+        EXPECT_EQ(bits(r.B[1]), 0x3e48320du);
+        EXPECT_EQ(bits(r.A[0]), bits(0.9775171f));
+        EXPECT_EQ(bits(r.A[1]), bits(0.1234567891f));
+    }
 }
 
 } // namespace

@@ -160,9 +160,60 @@ TEST_F(SaveAdd, CancelInTheFirstBurstLeavesTheSourceInBothModes) {
     TSaveAddRun run(Settings(), x);
     prompter.Answer(core::mrYes);
     EXPECT_FALSE(Run(run, {X}));
-    ASSERT_EQ(prompter.shown.size(), 1u);
+    ASSERT_EQ(prompter.shown.size(), 2u); // the question, then what was kept
     EXPECT_EQ(prompter.shown[0].text, "処理を中止します。処理済みデータを保存しますか。");
     EXPECT_EQ(Read((tmp.dir / "X-1.sdf").string()).Iteration, 1);
+}
+
+// A cancel after a burst was written: a separate output keeps the bursts
+// done when asked to and says so in the one wording, over an older file of
+// its name; No, or the source itself as the output, keeps the older file
+// whole and says nothing was saved.
+TEST_F(SaveAdd, CancelAfterABurstSaysWhatWasKept) {
+    testfiles::WriteSeries(X, Fixture());
+    const std::string before = testfiles::ReadAll(X);
+    const std::string out = (tmp.dir / "X-1.sdf").string();
+    const struct {
+        const char* name;
+        bool overwrite;
+        int answer;
+        int keptBursts; // -1: nothing kept
+    } cases[] = {
+        {"separate, Yes", false, core::mrYes, 1},
+        {"separate, No", false, core::mrNo, -1},
+        {"overwrite", true, core::mrYes, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfiles::WriteAll(out, "an older output");
+        prompter.shown.clear();
+        TSaveAddSettings s = Settings();
+        s.Overwrite = c.overwrite;
+        TSaveAddServices x = Services();
+        int polls = 0;
+        x.IsCancelled = [&polls] { return ++polls > 1; };
+        TSaveAddRun run(s, x);
+        prompter.Answer(c.answer);
+        EXPECT_FALSE(Run(run, {X}));
+        ASSERT_FALSE(prompter.shown.empty());
+        const auto& told = prompter.shown.back();
+        EXPECT_EQ(told.type, core::MsgType::Warning);
+        const std::string target = c.overwrite ? X : out;
+        if (c.keptBursts > 0) {
+            EXPECT_EQ(told.text, "変換を中止しました。\n" + core::PartialOutputMessage(out, 1, 2, true));
+            EXPECT_EQ(Read(out).Iteration, 1);
+        } else {
+            EXPECT_EQ(told.text,
+                      "変換を中止しました。\n出力ファイルは保存していません（同名の以前のファイルはそ"
+                      "のままです）。\n" +
+                          target);
+            EXPECT_EQ(testfiles::ReadAll(out), "an older output");
+        }
+        // The question comes only where a part may be kept.
+        EXPECT_EQ(prompter.shown.size(), c.overwrite ? 1u : 2u);
+        EXPECT_EQ(testfiles::ReadAll(X), before);
+        EXPECT_EQ(Listing(), (std::vector<std::string>{"X-1.sdf", "X.sdf"}));
+    }
 }
 
 TEST_F(SaveAdd, RunEndingErrorLeavesTheSourceInOverwriteMode) {
@@ -390,8 +441,10 @@ TEST_F(SaveAdd, SourceCutShortGivesOnlyItsWholeBursts) {
                 return true;
             };
             TSaveAddRun run(s, x);
-            EXPECT_TRUE(Run(run, {X}));
-            EXPECT_EQ(confirmed, c.held);
+            // A cut file to be rewritten in place is refused before the header is asked about.
+            const bool refused = overwrite && c.held < 3;
+            EXPECT_EQ(Run(run, {X}), !refused);
+            EXPECT_EQ(confirmed, refused ? -2 : c.held);
             const std::string cut = core::CutShortText(X, 3, c.held);
             if (c.held == 3) {
                 EXPECT_TRUE(prompter.shown.empty());

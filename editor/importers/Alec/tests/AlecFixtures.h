@@ -1,5 +1,5 @@
 #pragma once
-// JFE instrument files (Compact-EM, MDS-MkV) as the instruments' software
+// JFE instrument files (Compact-EM, MDS-MkV, Infinity) as the instruments' software
 // writes them, for the tests.
 #include <string>
 #include <vector>
@@ -52,6 +52,27 @@ inline std::string Mds(const std::string& type, const std::vector<std::string>& 
         l.push_back(kIdentity4);
     l.push_back("[Item]");
     l.insert(l.end(), data.begin(), data.end());
+    return Lines(l);
+}
+
+// An Infinity or DEFI logger file: banner, version, keys, calibration rows
+// (identity unless given), comment lines and data lines.
+inline std::string Infinity(const std::string& version, const std::vector<std::string>& keys, int coefRows,
+                            const std::vector<std::string>& data,
+                            const std::string& banner = "//Infinity SDlogger",
+                            const std::vector<std::string>& coefs = {}) {
+    std::vector<std::string> l = {banner, version, "//"};
+    l.insert(l.end(), keys.begin(), keys.end());
+    l.push_back("CoefDate=2022/01/01");
+    for (int r = 0; r < coefRows; ++r)
+        l.push_back("Ch" + std::to_string(r + 1) + "," +
+                    (r < static_cast<int>(coefs.size()) ? coefs[static_cast<std::size_t>(r)] : kIdentity8));
+    // Comment lines belong to the header.
+    for (const auto& d : data)
+        if (d.rfind("COMMENT=", 0) == 0) l.push_back(d);
+    l.push_back("[Item]");
+    for (const auto& d : data)
+        if (d.rfind("COMMENT=", 0) != 0) l.push_back(d);
     return Lines(l);
 }
 

@@ -27,24 +27,6 @@ std::string TrimRightCopy(std::string s) {
     return s;
 }
 
-std::string Infinity(const std::string& version, const std::vector<std::string>& keys, int coefRows,
-                     const std::vector<std::string>& data, const std::string& banner = "//Infinity SDlogger",
-                     const std::vector<std::string>& coefs = {}) {
-    std::vector<std::string> l = {banner, version, "//"};
-    l.insert(l.end(), keys.begin(), keys.end());
-    l.push_back("CoefDate=2022/01/01");
-    for (int r = 0; r < coefRows; ++r)
-        l.push_back("Ch" + std::to_string(r + 1) + "," +
-                    (r < static_cast<int>(coefs.size()) ? coefs[static_cast<std::size_t>(r)] : kIdentity8));
-    // Comment lines belong to the header.
-    for (const auto& d : data)
-        if (d.rfind("COMMENT=", 0) == 0) l.push_back(d);
-    l.push_back("[Item]");
-    for (const auto& d : data)
-        if (d.rfind("COMMENT=", 0) != 0) l.push_back(d);
-    return Lines(l);
-}
-
 class AlecTest : public ::testing::Test {
   protected:
     void SetUp() override {

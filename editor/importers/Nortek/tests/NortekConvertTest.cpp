@@ -7,6 +7,7 @@
 #include "core/testing/MemoryBudget.h"
 #include "core/testing/TestFiles.h"
 #include "editor/importers/Nortek/Nortek.h"
+#include "editor/importers/Nortek/tests/NortekFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,59 +17,9 @@
 namespace {
 
 using namespace nortek;
+using namespace nortektest;
 using testfiles::TempDir;
 using testfiles::WriteAll;
-
-std::string L(const std::string& key, const std::string& value) {
-    std::string s = key;
-    s.resize(38, ' ');
-    return s + value + "\r\n";
-}
-
-// 1 Hz (threshold 38 %), 4 samples per burst, a burst a minute.
-std::string VectorHdr(const std::string& coord = "ENU", const std::string& firmware = "1.27") {
-    std::string s = L("Time of first measurement", "01.07.2022 09:00:00") +
-                    L("Time of last measurement", "01.07.2022 09:02:00") + L("Sampling rate", "1 Hz") +
-                    L("Burst interval", "60 sec") + L("Samples per burst", "4") +
-                    L("Coordinate system", coord) + L("Firmware version", firmware) + L("Comments", "test");
-    s += "Data file format (V01.dat)\r\n";
-    const char* data[] = {"Burst counter",
-                          "Ensemble counter",
-                          "Velocity (Beam1|X|East)",
-                          "Velocity (Beam2|Y|North)",
-                          "Velocity (Beam3|Z|Up)",
-                          "Amplitude (Beam1)",
-                          "Amplitude (Beam2)",
-                          "Amplitude (Beam3)",
-                          "SNR (Beam1)",
-                          "SNR (Beam2)",
-                          "SNR (Beam3)",
-                          "Correlation (Beam1)",
-                          "Correlation (Beam2)",
-                          "Correlation (Beam3)",
-                          "Pressure"};
-    for (int k = 0; k < 15; ++k) {
-        char n[4];
-        std::snprintf(n, sizeof n, "%2d ", k + 1);
-        const std::string name = data[k];
-        s += L(n + name, name.find("Velocity") == 0 ? "(m/s)" : name == "Pressure" ? "(dbar)" : "");
-    }
-    s += "\r\nSensor file format (V01.sen)\r\n";
-    const char* sen[] = {"Month", "Day", "Year", "Hour", "Minute", "Second", "Temperature"};
-    for (int k = 0; k < 7; ++k) {
-        char n[4];
-        std::snprintf(n, sizeof n, "%2d ", k + 1);
-        s += L(n + std::string(sen[k]), k == 6 ? "(Degrees C)" : "");
-    }
-    return s;
-}
-
-std::string DataLine(int ens, double v1, double v2, double v3, int c2 = 90) {
-    char b[200];
-    std::snprintf(b, sizeof b, "1 %d %.3f %.3f %.3f 100 101 102 20.5 21.0 21.5 90 %d 90 10.000\r\n", ens, v1,
-                  v2, v3, c2);
-    return b;
-}
 
 class VectorConvert : public ::testing::Test {
   protected:
@@ -204,10 +155,32 @@ TEST_F(VectorConvert, DataEndingEarlyIsToldAgainstTheAnnouncedBursts) {
         EXPECT_FALSE(o.report.Whole());
         EXPECT_EQ(o.report.Announced, 3);
         EXPECT_EQ(o.report.Held, 1);
+        EXPECT_EQ(o.report.Source, tmp.Path("V01.dat")); // the file that ends early, not the header
         EXPECT_NE(core::SourceReportText(o.report).find(core::PartialOutputMessage(out, 1, 3, true)),
                   std::string::npos)
             << core::SourceReportText(o.report);
         EXPECT_EQ(ReadBack().Iteration, 1);
+    }
+}
+
+// A sensor record of one line a burst: the line past one burst's window is
+// the next burst's first, not lost, so every burst has its temperature.
+TEST_F(VectorConvert, SensorLineEndingAWindowCountsForTheNextBurst) {
+    WriteAll(tmp.Path("V01.sen"), "7 1 2022 9 0 0 20.0\n7 1 2022 9 1 0 21.0\n7 1 2022 9 2 0 22.0\n");
+    std::string d;
+    for (int e = 0; e < 12; ++e)
+        d += DataLine(e % 4 + 1, 0.1, 0.2, 0.3);
+    WriteAll(tmp.Path("V01.dat"), d);
+    VectorImporter imp(sdf, prompter);
+    imp.LoadHeader(hdr);
+    const auto out = imp.Next();
+    EXPECT_EQ(out.burstsWritten, 3);
+    EXPECT_TRUE(out.report.Whole());
+    core::SDFdata r = ReadBack();
+    ASSERT_EQ(r.Iteration, 3);
+    for (int b = 0; b < 3; ++b) {
+        ASSERT_TRUE(r.LoadSDFData(b));
+        EXPECT_EQ(r.DataInt2[0], 2000 + 100 * b) << b;
     }
 }
 
@@ -293,13 +266,6 @@ TEST_F(VectorConvert, MissingComponentIsNotRotated) {
     EXPECT_EQ(r.DataInt[0][1], -200);
 }
 
-std::string VectrinoHdr() {
-    return L("Number of measurements", "3") + L("Time of first measurement", "02.07.2022 10:00:00") +
-           L("Sampling rate", "25 Hz") + "Data file format (.dat)\r\n----\r\n\r\n" + L(" 1 Time", "(s)") +
-           L(" 2 Velocity (Beam1|X)", "(m/s)") + L(" 3 Amplitude (Beam1)", "(counts)") +
-           L(" 4 SNR (Beam1)", "(dB)") + "\r\n";
-}
-
 TEST(VectrinoConvert, ExtraLinesWarnedShortFileTailMissing) {
     TempDir tmp("vectrino_conv");
     core::SDFdata sdf;
@@ -346,6 +312,31 @@ TEST(VectrinoConvert, ExtraLinesWarnedShortFileTailMissing) {
     s.SDFfile = tmp.Path("T.sdf");
     ASSERT_TRUE(s.LoadSDFData(0));
     EXPECT_EQ(s.DataInt[1], (std::vector<int16_t>{80, core::ErrCode, core::ErrCode}));
+}
+
+// A data file without a line: nothing is written, an older output stays,
+// and the report counts no burst held (never fewer than none).
+TEST(VectrinoConvert, EmptyDataFileWritesNothingAndCountsNoBurst) {
+    TempDir tmp("vectrino_empty");
+    core::SDFdata sdf;
+    core::ScriptedPrompter prompter;
+    core::NullProgress progress;
+    sdf.SetPrompter(&prompter);
+    sdf.SetProgress(&progress);
+    sdf.isAutoMode = true;
+    WriteAll(tmp.Path("T.hdr"), VectrinoHdr());
+    WriteAll(tmp.Path("T.dat"), "");
+    WriteAll(tmp.Path("T.sdf"), "older output");
+    VectrinoImporter imp(sdf, prompter);
+    imp.LoadHeader(tmp.Path("T.hdr"));
+    for (auto& i : imp.Items)
+        i.Checked = true;
+    const importers::ImportOutcome out = imp.Next();
+    EXPECT_EQ(out.report.Held, 0);
+    EXPECT_FALSE(out.report.OutputWritten);
+    EXPECT_NE(core::SourceReportText(out.report).find("ファイルにあるのは0バーストです。"), std::string::npos)
+        << core::SourceReportText(out.report);
+    EXPECT_EQ(testfiles::ReadAll(tmp.Path("T.sdf")), "older output");
 }
 
 // The text of the error a field raises, as the conversion passes it on.

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace servicedata;
-using servicedata::testing::ServiceFixture;
+using namespace servicedata::testing;
 
 namespace {
 
@@ -93,15 +93,6 @@ TEST(ConvertNowphasData, WaveDayTableRefusals) {
         EXPECT_EQ(f.LastMessage(), "2020/5/3のデータが足りません。チェックして下さい。");
     }
 }
-
-// Layout 3: a code line, then records "yyyymmddhh[nn]" + blank-separated fields.
-std::string CodeLine(const char* code, const char* name) {
-    return std::string(code) + "  " + name + "          " + std::string(15, 'Z') + "\n";
-}
-std::string Record(const char* stamp, const char* fields) {
-    return std::string(stamp) + fields + "\n";
-}
-const char* kFields = "  0 120 1.23 6.5 1.80 7.2 2.30 7.8 3.10 8.1 90";
 
 TEST(ConvertNowphasData, RecordsByStatusWithGapsAndName) {
     ServiceFixture f;

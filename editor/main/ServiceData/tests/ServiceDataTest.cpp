@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace servicedata;
-using servicedata::testing::ServiceFixture;
+using namespace servicedata::testing;
 
 namespace {
 
@@ -131,22 +131,6 @@ TEST(ConvertJMAWeatherData, TodaysDownloadLayoutIsPointedToTheTimeStampedImport)
 }
 
 // ---- JMA tide -------------------------------------------------------------
-
-// A tide line: 24 three-column hourly values, yy mm dd and the station symbol.
-std::string TideLine(int yy, int mm, int dd, const char* sym, int base, const char* hour5 = nullptr) {
-    std::string s;
-    char buf[8];
-    for (int h = 0; h < 24; ++h) {
-        if (h == 5 && hour5) {
-            s += hour5;
-            continue;
-        }
-        std::snprintf(buf, sizeof buf, "%3d", base + h);
-        s += buf;
-    }
-    std::snprintf(buf, sizeof buf, "%02d%2d%2d", yy, mm, dd);
-    return s + buf + sym + "\n";
-}
 
 TEST(ConvertJMATideData, DaysWithoutLinesAreMissingAndTheDatumIsAdded) {
     ServiceFixture f;
@@ -368,6 +352,36 @@ TEST(ConvertFishingPortWaveData, CutLastLineIsRefused) {
     ServiceFixture f; // the same line whole, with its line end
     EXPECT_TRUE(
         ConvertFishingPortWaveData(f.Write("w.csv", head + ",2020,1,2,1,1.6,9.1,110\n"), f.sdf, f.ctx));
+}
+
+// A last line without its line end was cut while written, perhaps inside its
+// last value with every field there ("1012" of "1012.5"): the JMA weather,
+// JODC coastal and NOWPHAS converters refuse the file naming the line; the
+// same text with its line end converts.
+TEST(ServiceConverters, LastLineWithoutItsLineEndIsRefused) {
+    const struct {
+        const char* name;
+        bool (*convert)(const std::string&, core::SDFdata&, TServiceContext&);
+        std::string text; // whole, without its last line end
+        int line;
+    } cases[] = {
+        {"w.csv", &ConvertJMAWeatherData,
+         std::string(kWeatherHead) + "年月日時,気圧(hPa)\n2020/1/1 1:00,1013.2\n2020/1/1 2:00,1012.5", 5},
+        {"c.txt", &ConvertJODCCoastalWeather,
+         "LTF001,2020/05/01,00:00,B,1013,10,N,5.2,3,1.5,2\nLTF001,2020/05/01,03:00,RS,1012,10,C,5.0,3,1.5,25",
+         2},
+        {"h301a.txt", &ConvertNowphasData,
+         CodeLine("301", "八戸") + Record("2020050100", kFields) + "2020050102" + kFields, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceFixture f;
+        const std::string file = f.Write(c.name, c.text.substr(0, c.text.size() - 2));
+        EXPECT_FALSE(c.convert(file, f.sdf, f.ctx));
+        EXPECT_EQ(f.LastMessage(), servicedata::detail::CutLineMessage(c.line, file));
+        ServiceFixture whole;
+        EXPECT_TRUE(c.convert(whole.Write(c.name, c.text + "\n"), whole.sdf, whole.ctx));
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/testing/TestFiles.h"
 #include "editor/main/ServiceData/ServiceData.h"
 
+#include <cstdio>
 #include <string>
 
 namespace servicedata::testing {
@@ -53,5 +54,30 @@ struct ServiceFixture {
         return prompter.shown.empty() ? std::string() : prompter.shown.back().text;
     }
 };
+
+// A tide line: 24 three-column hourly values, yy mm dd and the station symbol.
+inline std::string TideLine(int yy, int mm, int dd, const char* sym, int base, const char* hour5 = nullptr) {
+    std::string s;
+    char buf[8];
+    for (int h = 0; h < 24; ++h) {
+        if (h == 5 && hour5) {
+            s += hour5;
+            continue;
+        }
+        std::snprintf(buf, sizeof buf, "%3d", base + h);
+        s += buf;
+    }
+    std::snprintf(buf, sizeof buf, "%02d%2d%2d", yy, mm, dd);
+    return s + buf + sym + "\n";
+}
+
+// Layout 3: a code line, then records "yyyymmddhh[nn]" + blank-separated fields.
+inline std::string CodeLine(const char* code, const char* name) {
+    return std::string(code) + "  " + name + "          " + std::string(15, 'Z') + "\n";
+}
+inline std::string Record(const char* stamp, const char* fields) {
+    return std::string(stamp) + fields + "\n";
+}
+inline const char* const kFields = "  0 120 1.23 6.5 1.80 7.2 2.30 7.8 3.10 8.1 90";
 
 } // namespace servicedata::testing

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/Prompt.h"
+#include "core/SourceReport.h"
 #include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,23 @@ TEST_F(TranFileTest, ConvertOfABadFileSaysSoAndWritesNothing) {
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_NE(prompter.shown[0].text.find(fl), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("trandata.sdf")));
+}
+
+// A last line without its line end was cut while written, perhaps inside
+// its last value ("0.5" of "0.5125"): refused naming the line and the file,
+// an older output kept; the same line with its line end converts.
+TEST_F(TranFileTest, LastLineWithoutItsLineEndIsRefused) {
+    std::string text = TranText({"W-LEVEL  1  12"}, 3, 0.05, {"0.5125"});
+    const std::string older = dir.Path("trandata.sdf");
+    WriteAll(older, "older output");
+    const std::string cut = Write(text.substr(0, text.size() - 4));
+    EXPECT_FALSE(ConvertTranFile(sdf, cut));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, core::CutLineRefusal(5) + "\n" + cut);
+    EXPECT_EQ(testfiles::ReadAll(older), "older output");
+    prompter.shown.clear();
+    EXPECT_TRUE(ConvertTranFile(sdf, Write(text)));
+    EXPECT_EQ(sdf.NS, 3);
 }
 
 } // namespace

@@ -1,0 +1,399 @@
+// Every Velmora9 command that reads a source into an output, read from the
+// program's command table and reached through its real menu, walked over
+// four inputs (whole, cut at a burst boundary, cut inside a burst, cut
+// inside the last value or line) with an older file of the output's name
+// beside each: the run says what it wrote, keeps the older file when it
+// writes nothing, and its output holds nothing the input does not. A
+// command added to these menus without a family below fails here.
+#include "analysis/main/SaveShownData/SaveShownCommands.h"
+#include "analysis/main/batch/SummaryTable.h"
+#include "analysis/main/batch/TFrmMultiFile.h"
+#include "analysis/main/testing/VelmoraInTempDir.h"
+#include "analysis/methods/ContAna/TFrmContAna.h"
+#include "analysis/methods/SaveAddItems/TFrmSaveAdd.h"
+#include "core/testing/SourceWalk.h"
+#include "core/ui/Controls.h"
+#include "core/ui/TFrmCommaData.h"
+#include "platform/testing/ModalAnswer.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace fs = std::filesystem;
+using sourcewalk::Cut;
+
+namespace {
+
+// The menus whose commands read a source into an output.
+const std::vector<std::vector<std::string>> kWalkedMenus = {
+    {"ファイル(&F)", "読み込み(&O)"}, {"ファイル(&F)", "表示データの保存(&S)"}, {"ツール(&T)"}};
+
+// Commands of those menus that write no file from their source, and why.
+const std::map<std::string, std::string> kNoOutput = {
+    {"SDFload", "shows the file; a cut is told on opening (velmora_files_tests)"},
+    {"WaveDataCmd", "shows the wave analysis of the shown burst"},
+    {"ShowProfileCmd", "shows a vertical profile"},
+    {"HarmonicAnaCmd", "shows the harmonic fit"},
+};
+
+struct Velmora : velmoratest::VelmoraInTempDir {
+    Velmora() : VelmoraInTempDir("velmora-walk", core::mrYes) {}
+    std::vector<std::string> Said() const {
+        std::vector<std::string> s;
+        for (const auto& m : prompter.shown)
+            s.push_back(m.text);
+        return s;
+    }
+};
+
+// A series file of 3 bursts of 50 samples of 2 channels, cut as asked, and
+// what it then holds: its whole bursts and the samples of a further one.
+struct Input {
+    std::string path;
+    int held = 3, part = 0;
+};
+Input SdfInput(Cut cut, const std::string& path) {
+    testfiles::Series s;
+    s.NS = 50;
+    s.Iteration = 3;
+    s.Items = {"P", "T"};
+    s.Units = {"kPa", "C"};
+    s.A = {0.01f, 0.1f};
+    s.B = {0.0f, 0.0f};
+    s.Raw = [](int b, int c, int q) { return static_cast<int16_t>(c == 0 ? 1000 + 100 * b + q : 200 + q); };
+    testfiles::WriteSeries(path, s);
+    const auto full = fs::file_size(path);
+    const std::uintmax_t block = 50 * 2 * 2, header = full - 3 * block;
+    Input in{path};
+    switch (cut) {
+    case Cut::Whole:
+        break;
+    case Cut::AtBurstBoundary:
+        fs::resize_file(path, header + 2 * block);
+        in.held = 2;
+        break;
+    case Cut::InsideBurst:
+        fs::resize_file(path, header + 2 * block + block / 2);
+        in.held = 2;
+        in.part = 25;
+        break;
+    case Cut::InsideLastLine: // inside the last value of the file
+        fs::resize_file(path, full - 1);
+        in.held = 2;
+        in.part = 49;
+        break;
+    }
+    return in;
+}
+
+// Opens the input in the program, with nothing said yet about the run.
+void Open(Velmora& v, const Input& in) {
+    ASSERT_TRUE(v.f.OpenFile(in.path));
+    v.prompter.shown.clear();
+}
+
+std::string Joined(const std::vector<std::string>& said) {
+    std::string all;
+    for (const auto& s : said)
+        all += "[" + s + "]";
+    return all;
+}
+
+bool SaidCut(const std::vector<std::string>& said) {
+    return std::any_of(said.begin(), said.end(), [](const std::string& s) {
+        return s.find("切れて") != std::string::npos || s.find("のうち初めの") != std::string::npos;
+    });
+}
+
+// ---- files with added items
+
+sourcewalk::Run SaveAddRun(Velmora& v, const Input& in, bool overwrite) {
+    sourcewalk::Run r;
+    r.output = overwrite ? in.path : v.tmp.Path("X-1.sdf");
+    r.heldBursts = in.held;
+    r.heldPart = in.part;
+    bool ran = false;
+    WhenModalShown([&](QWidget* w) {
+        auto* dlg = qobject_cast<TFrmSaveAdd*>(w);
+        if (!dlg) return;
+        ran = true;
+        dlg->RadioGroupFilename->Buttons[overwrite ? 0 : 1]->click();
+        QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton);
+        if (dlg->isVisible()) dlg->reject(); // a run that ended early stays open
+    });
+    v.f.Command("SaveAddItemsCmd")->trigger();
+    EXPECT_TRUE(ran);
+    r.said = v.Said();
+    return r;
+}
+
+void SaveAddSeparate(Cut cut) {
+    Velmora v;
+    const Input in = SdfInput(cut, v.tmp.Path("X.sdf"));
+    sourcewalk::PutOlder(v.tmp.Path("X-1.sdf"));
+    Open(v, in);
+    sourcewalk::CheckRun(cut, SaveAddRun(v, in, false));
+}
+
+// Over the source itself: a cut file is never rewritten (it would then look
+// whole), and the run says so; a whole one is rewritten whole.
+void SaveAddOverSource(Cut cut) {
+    Velmora v;
+    const Input in = SdfInput(cut, v.tmp.Path("X.sdf"));
+    const std::string before = testfiles::ReadAll(in.path);
+    Open(v, in);
+    const sourcewalk::Run r = SaveAddRun(v, in, true);
+    SCOPED_TRACE(Joined(r.said));
+    if (cut == Cut::Whole) {
+        EXPECT_FALSE(SaidCut(r.said));
+        core::SDFdata out;
+        ASSERT_TRUE(out.ExecLoadHeader(in.path));
+        EXPECT_EQ(out.Iteration, 3);
+        EXPECT_EQ(out.BurstsInFile(), 3);
+        return;
+    }
+    EXPECT_EQ(testfiles::ReadAll(in.path), before) << "a cut source rewritten";
+    EXPECT_TRUE(SaidCut(r.said));
+    EXPECT_TRUE(sourcewalk::SaidAny(r, {"保存していません"}));
+}
+
+// ---- the shown data: the last burst the input holds any of, saved
+
+// Shows the last burst the input holds something of; whether it is cut.
+bool ShowLastHeld(Velmora& v, const Input& in) {
+    const int last = in.held + (in.part > 0 ? 1 : 0) - 1;
+    v.f.ScrollBar1->setValue(last);
+    EXPECT_EQ(v.f.iRec_prev, last);
+    v.prompter.shown.clear();
+    return in.part > 0;
+}
+
+void ShownAsSeries(Cut cut, const char* id, const char* ext) {
+    Velmora v;
+    const Input in = SdfInput(cut, v.tmp.Path("X.sdf"));
+    const std::string output = v.tmp.Path(std::string("X-1.") + ext);
+    sourcewalk::PutOlder(output);
+    Open(v, in);
+    const bool cutShown = ShowLastHeld(v, in);
+    v.f.Command(id)->trigger();
+    const std::vector<std::string> said = v.Said();
+    SCOPED_TRACE(Joined(said));
+    ASSERT_NE(testfiles::ReadAll(output), sourcewalk::kOlder) << "nothing written";
+    EXPECT_EQ(SaidCut(said), cutShown);
+    EXPECT_TRUE(sourcewalk::SaidAny(sourcewalk::Run{output, said}, {"同名の以前のファイルを置き換えました"}));
+    core::SDFdata out;
+    ASSERT_TRUE(testfiles::OpenSeries(out, output));
+    EXPECT_EQ(out.Iteration, 1);
+    if (!cutShown) {
+        EXPECT_EQ(out.NS, 50);
+        return;
+    }
+    // A sample row cut inside its bytes keeps the values wholly there: the
+    // cut one is missing, never the shorter number.
+    ASSERT_LE(out.NS, in.part + 1) << "samples the shown burst does not hold";
+    out.ReserveMemArea();
+    ASSERT_TRUE(out.LoadBlockData(0));
+    for (int q = in.part; q < out.NS; ++q)
+        EXPECT_EQ(out.DataInt[1][static_cast<std::size_t>(q)], core::ErrCode) << "sample " << q;
+}
+
+void ShownAsTable(Cut cut, const char* id, const char* ext) {
+    Velmora v;
+    const Input in = SdfInput(cut, v.tmp.Path("X.sdf"));
+    const std::string output = v.tmp.Path(std::string("X.") + ext);
+    sourcewalk::PutOlder(output);
+    Open(v, in);
+    const bool cutShown = ShowLastHeld(v, in);
+    const saveshown::SaveDialogFn kept = saveshown::SaveDialog();
+    saveshown::SaveDialog() = [&](const std::string&, const std::string&) -> std::optional<std::string> {
+        return output;
+    };
+    v.f.Command(id)->trigger();
+    saveshown::SaveDialog() = kept;
+    const std::vector<std::string> said = v.Said();
+    SCOPED_TRACE(Joined(said));
+    ASSERT_NE(testfiles::ReadAll(output), sourcewalk::kOlder) << "nothing written";
+    EXPECT_EQ(SaidCut(said), cutShown);
+    if (std::string(ext) == "csv") {
+        // Two heading lines, then a line per sample shown.
+        const std::string text = testfiles::ReadAll(output);
+        const auto lines = std::count(text.begin(), text.end(), '\n');
+        if (!cutShown) {
+            EXPECT_EQ(lines - 2, 50);
+        } else {
+            // As the series: a row cut inside its bytes shows its cut value as missing.
+            EXPECT_LE(lines - 2, in.part + 1);
+            if (lines - 2 > in.part) EXPECT_EQ(text.substr(text.size() - 4), ",=\r\n");
+        }
+    }
+}
+
+// ---- the time-stamped CSV import: one burst, no count of its own
+
+void TimeCsvImport(Cut cut) {
+    Velmora v;
+    std::string text = "Time,V,W\r\n,m,m\r\n,0.1,1\r\n2021/03/01 00:00:00,1.5,100\r\n"
+                       "2021/03/01 00:00:30,2.5,100\r\n";
+    const std::string last = "2021/03/01 00:01:00,10.5,100\r\n";
+    if (cut == Cut::Whole) text += last;
+    if (cut == Cut::InsideLastLine) text += last.substr(0, last.size() - 8); // "…,10" of "…,10.5,100"
+    const std::string src = v.tmp.Path("t.csv");
+    testfiles::WriteAll(src, text);
+    sourcewalk::Run r;
+    r.cutVisible = cut == Cut::InsideLastLine;
+    r.heldBursts = 0;
+    r.heldPart = 2;
+    r.output = v.tmp.Path("t.sdf");
+    sourcewalk::PutOlder(r.output);
+    v.app.Objects.Get<TFrmCommaData>().ChooseFiles = [&](const std::string&,
+                                                         std::vector<std::string>& files) {
+        files = {src};
+        return true;
+    };
+    v.f.Command("CSVTimeLoad")->trigger();
+    r.said = v.Said();
+    sourcewalk::CheckRun(cut, r);
+    // The file it wrote is named, and the older one it replaced told.
+    if (testfiles::ReadAll(r.output) != sourcewalk::kOlder)
+        EXPECT_TRUE(sourcewalk::SaidAny(r, {"同名の以前のファイルを置き換えました"})) << Joined(r.said);
+}
+
+// ---- the per-burst analysis: a statistics file of a line per burst
+
+void PerBurstRun(Cut cut) {
+    Velmora v;
+    const Input in = SdfInput(cut, v.tmp.Path("obs.sdf"));
+    const std::string output = v.tmp.Path("obs-sts.sdf");
+    sourcewalk::PutOlder(output);
+    Open(v, in);
+    bool seen = false;
+    WhenShown(Is<TFrmContAna>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmContAna*>(w);
+        seen = true;
+        EXPECT_EQ(d->EditFileName->text().toStdString(), output);
+        d->CheckListBoxItem->item(0)->setCheckState(Qt::Checked);
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+        d->close();
+    });
+    v.prompter.Answer(core::mrYes); // the older file of the output's name is replaced
+    v.prompter.Answer(core::mrNo);  // the statistics file is not shown
+    v.f.Command("ContAnaCmd")->trigger();
+    EXPECT_TRUE(seen);
+    const std::vector<std::string> said = v.Said();
+    SCOPED_TRACE(Joined(said));
+    ASSERT_NE(testfiles::ReadAll(output), sourcewalk::kOlder) << "nothing written";
+    EXPECT_EQ(SaidCut(said), cut != Cut::Whole);
+    core::SDFdata out;
+    ASSERT_TRUE(out.ExecLoadHeader(output));
+    EXPECT_EQ(out.NS, in.held) << "a line for a burst the input does not hold whole";
+}
+
+// ---- several files in turn: a summary table of a line per burst
+
+void MultiFileRun(Cut cut) {
+    Velmora v;
+    const Input in = SdfInput(cut, v.tmp.Path("F0.sdf"));
+    const std::string output = v.tmp.Path("summary.csv");
+    sourcewalk::PutOlder(output);
+    Open(v, in);
+    bool ran = false;
+    WhenModalShown([&](QWidget* w) {
+        auto* dlg = qobject_cast<TFrmMultiFile*>(w);
+        if (!dlg) return;
+        ran = true;
+        dlg->ListItems->item(0)->setCheckState(Qt::Checked);
+        dlg->CheckBasic[3]->setChecked(true); // mean
+        dlg->CheckFileName->setChecked(true);
+        dlg->RadioCSV->setChecked(true);
+        dlg->EditOutput->setText(QString::fromStdString(output));
+        dlg->ButtonRun->click();
+        if (dlg->isVisible()) dlg->reject();
+    });
+    v.f.Command("MultiFileCmd")->trigger();
+    EXPECT_TRUE(ran);
+    const std::vector<std::string> said = v.Said();
+    SCOPED_TRACE(Joined(said));
+    ASSERT_NE(testfiles::ReadAll(output), sourcewalk::kOlder) << "nothing written";
+    EXPECT_EQ(SaidCut(said), cut != Cut::Whole);
+    const auto lines = batch::ReadTableLines(output);
+    EXPECT_EQ(static_cast<int>(lines.size()) - 1, in.held)
+        << "a line for a burst the input does not hold whole";
+}
+
+// One kind of command: its ids and its runs over the four inputs, or where
+// it is walked instead.
+struct Family {
+    std::string name;
+    std::vector<std::string> commands;
+    std::vector<std::function<void(Cut)>> runs;
+    std::string pending;
+};
+
+std::vector<Family> Families() {
+    return {
+        {"files with added items", {"SaveAddItemsCmd"}, {SaveAddSeparate, SaveAddOverSource}, {}},
+        {"shown data as a series file",
+         {"SaveSDF", "SaveTSD"},
+         {[](Cut c) { ShownAsSeries(c, "SaveSDF", "sdf"); },
+          [](Cut c) { ShownAsSeries(c, "SaveTSD", "tsd"); }},
+         {}},
+        {"shown data as a table",
+         {"SaveCSV", "SaveExcel"},
+         {[](Cut c) { ShownAsTable(c, "SaveCSV", "csv"); },
+          [](Cut c) { ShownAsTable(c, "SaveExcel", "xlsx"); }},
+         {}},
+        {"time-stamped CSV", {"CSVTimeLoad"}, {TimeCsvImport}, {}},
+        {"per-burst analysis", {"ContAnaCmd"}, {PerBurstRun}, {}},
+        {"several files in turn", {"MultiFileCmd"}, {MultiFileRun}, {}},
+        {"table import (CSV, space, TAB)",
+         {"TableLoadComma", "TableLoadSpace", "TableLoadTab"},
+         {},
+         "tables_tests (the table importer Quillon5 uses too: a cut last line is asked about)"},
+        {"periods", {"MonthlyAnaCmd"}, {}, "not walked yet"},
+    };
+}
+
+TEST(VelmoraSourceReportWalk, EveryCommandReadingASourceHasAFamily) {
+    velmoratest::VelmoraInTempDir v("velmora-walk-table");
+    std::set<std::string> listed;
+    for (const auto& f : Families())
+        for (const auto& id : f.commands)
+            EXPECT_TRUE(listed.insert(id).second) << id << " is in two families";
+    int walked = 0;
+    for (const auto& c : v.app.Commands.Commands()) {
+        if (c.Menu.empty() || !c.Handler) continue;
+        const bool inWalkedMenu = std::any_of(kWalkedMenus.begin(), kWalkedMenus.end(), [&](const auto& m) {
+            return c.Menu.size() >= m.size() && std::equal(m.begin(), m.end(), c.Menu.begin());
+        });
+        if (!inWalkedMenu || kNoOutput.count(c.Id)) continue;
+        ++walked;
+        EXPECT_TRUE(listed.count(c.Id)) << c.Id << " (" << c.Caption << ") has no family in the walk";
+        // Reached through the real menu.
+        EXPECT_NE(v.f.Command(c.Id), nullptr) << c.Id;
+    }
+    EXPECT_GE(walked, 12);
+}
+
+TEST(VelmoraSourceReportWalk, FourInputsWithAnOlderOutputBeside) {
+    for (const auto& f : Families())
+        for (std::size_t k = 0; k < f.runs.size(); ++k)
+            for (const Cut cut : sourcewalk::kCuts) {
+                SCOPED_TRACE(f.name + " (" + std::to_string(k + 1) + "), " + sourcewalk::CutName(cut));
+                f.runs[k](cut);
+            }
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+#pragma once
+// Runners of the SDF tools over the four inputs that end early (joining,
+// SDF to TSD, TSD to SDF with the old-format update on the way, the SDF
+// editor, merging and pairing): each makes an SDF source of three bursts
+// cut as asked, puts an older file at the output's name and runs the
+// tool's own code. Both walk tests use them.
+#include "core/Prompt.h"
+#include "core/SDFdata.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/testing/SourceWalk.h"
+#include "editor/main/BinaryFiles/BinaryFiles.h"
+#include "editor/main/CombineSDF/CombineSDF.h"
+#include "editor/main/EditSDF/EditSDF.h"
+#include "editor/main/LinkSDF/LinkSDF.h"
+#include "editor/main/UnifyRepeatedFL/UnifyRepeated.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace sdftoolruns {
+
+using sourcewalk::Cut;
+using sourcewalk::Run;
+using sourcewalk::Tool;
+
+inline constexpr int kNS = 5;     // samples a burst, one channel
+inline constexpr int kBlock = 10; // bytes a burst
+
+inline testfiles::Series ThreeBursts(core::TDateTime start, const std::string& item = "ch") {
+    testfiles::Series s;
+    s.Start = start;
+    s.NS = kNS;
+    s.Iteration = 3;
+    s.Items = {item};
+    s.Units = {"m"};
+    s.A = {0.01f};
+    s.B = {0.0f};
+    return s;
+}
+
+// An SDF source of three bursts cut as asked; the run's counts of what it holds.
+inline std::string CutSdf(const std::string& path, Cut cut, Run& r, core::TDateTime start = 45000) {
+    testfiles::WriteSeries(path, ThreeBursts(start));
+    const auto size = std::filesystem::file_size(path);
+    r.heldBursts = 3;
+    switch (cut) {
+    case Cut::Whole:
+        break;
+    case Cut::AtBurstBoundary:
+        std::filesystem::resize_file(path, size - kBlock);
+        r.heldBursts = 2;
+        break;
+    case Cut::InsideBurst:
+        std::filesystem::resize_file(path, size - kBlock + 6);
+        r.heldBursts = 2;
+        r.heldPart = 3;
+        break;
+    case Cut::InsideLastLine:
+        std::filesystem::resize_file(path, size - 1);
+        r.heldBursts = 2;
+        r.heldPart = 4;
+        break;
+    }
+    return path;
+}
+
+// A tool run over the SDF source `source` cut as asked, writing `output`
+// (an older file of that name put there first).
+inline Run SdfRun(Cut cut, const std::string& dir, const char* source, const char* output,
+                  const std::function<void(Tool& t, const std::string& src, const std::string& out)>& work) {
+    Run r;
+    const std::string src = CutSdf(dir + "/" + source, cut, r);
+    r.output = dir + "/" + output;
+    sourcewalk::PutOlder(r.output);
+    Tool t;
+    r.said = t.Said([&] { work(t, src, r.output); });
+    return r;
+}
+
+inline Run LinkRun(Cut cut, const std::string& dir) {
+    return SdfRun(cut, dir, "b.sdf", "joined.sdf",
+                  [](Tool& t, const std::string& src, const std::string& out) {
+                      linksdf::TLinkSDF job{t.sdf, t.prompter, t.progress};
+                      job.AddLinkFiles({src});
+                      if (!job.AnalyseLinkFiles({})) return;
+                      bool enable = false;
+                      if (job.PrepareSave(job.Plan.BurstInterval_New, job.Plan.BurstInterUnit_New, enable) !=
+                          linksdf::TSaveStep::Write)
+                          return;
+                      (void)job.WriteLinkedFile(out, "joined");
+                  });
+}
+
+inline Run SdfToTsdRun(Cut cut, const std::string& dir) {
+    return SdfRun(cut, dir, "s.sdf", "s.tsd", [](Tool& t, const std::string& src, const std::string& out) {
+        binfiles::ConvertSDFToTSD(src, out, t.sdf);
+    });
+}
+
+// A TSD source (the text twin of the SDF one) cut as asked, converted to SDF.
+inline Run TsdToSdfRun(Cut cut, const std::string& dir) {
+    Run r;
+    Run whole;
+    const std::string sdf = CutSdf(dir + "/twin.sdf", Cut::Whole, whole);
+    const std::string src = dir + "/t.tsd";
+    {
+        Tool t;
+        EXPECT_TRUE(binfiles::ConvertSDFToTSD(sdf, src, t.sdf));
+    }
+    std::filesystem::remove(sdf);
+    std::string text = testfiles::ReadAll(src);
+    const std::size_t third = text.find("No.3");
+    r.heldBursts = 3;
+    switch (cut) {
+    case Cut::Whole:
+        break;
+    case Cut::AtBurstBoundary:
+        text.resize(third);
+        r.heldBursts = 2;
+        break;
+    case Cut::InsideBurst: {
+        std::size_t at = text.find('\n', third); // the burst's number line
+        at = text.find('\n', at + 1);
+        at = text.find('\n', at + 1); // two of its lines
+        text.resize(at + 1);
+        r.heldBursts = 2;
+        r.heldPart = 2;
+        break;
+    }
+    case Cut::InsideLastLine:
+        while (text.back() == '\n' || text.back() == '\r')
+            text.pop_back();
+        text.pop_back();
+        r.heldBursts = 2;
+        r.heldPart = 4;
+        break;
+    }
+    testfiles::WriteAll(src, text);
+    r.output = dir + "/t.sdf";
+    sourcewalk::PutOlder(r.output);
+    Tool t;
+    r.said = t.Said([&] { binfiles::ConvertToSDF({src}, t.sdf); });
+    return r;
+}
+
+inline Run EditRun(Cut cut, const std::string& dir) {
+    return SdfRun(cut, dir, "e.sdf", "edited.sdf",
+                  [](Tool& t, const std::string& src, const std::string& out) {
+                      if (!t.sdf.ExecLoadHeader(src)) return;
+                      t.sdf.SDFfile = src;
+                      editsdf::TEditRequest q;
+                      q.Source = src;
+                      q.Output = out;
+                      q.Comment = "edited";
+                      q.IntervalEntries = editsdf::IntervalEntries(t.sdf);
+                      q.BurstEntries = editsdf::BurstEntries(t.sdf);
+                      q.Last = editsdf::RangeOf(t.sdf).Count - 1;
+                      q.OverwriteAgreed = true;
+                      editsdf::WriteEditedFile(t.sdf, q);
+                  });
+}
+
+inline Run CombineRun(Cut cut, const std::string& dir) {
+    return SdfRun(cut, dir, "c.sdf", "combined.sdf",
+                  [](Tool& t, const std::string& src, const std::string& out) {
+                      combinesdf::TCombineSDF job{t.sdf, t.prompter, t.progress};
+                      if (!job.CheckCombineFile({src})) return;
+                      (void)job.WriteCombinedFile(out, "combined", job.Files()[0].Channels, {}, 0.5);
+                  });
+}
+
+inline Run PairRun(Cut cut, const std::string& dir) {
+    Run r;
+    Run whole;
+    const std::string first = CutSdf(dir + "/p1.sdf", Cut::Whole, whole);
+    const std::string second = CutSdf(dir + "/p2.sdf", cut, r);
+    unify::TPairJob job;
+    job.files1 = {first};
+    job.files2 = {second};
+    job.n1 = 1;
+    job.n2 = 1;
+    job.outItems = {"ch_1", "ch_2"};
+    job.checked = {true, true};
+    job.outDir = dir;
+    job.combinedLabel = "paired.sdf";
+    job.lagMaxSeconds = 1;
+    r.output = dir + "/paired.sdf";
+    sourcewalk::PutOlder(r.output);
+    Tool t;
+    r.said = t.Said([&] { unify::MergeRepeatedFiles(t.sdf, job); });
+    return r;
+}
+
+} // namespace sdftoolruns
