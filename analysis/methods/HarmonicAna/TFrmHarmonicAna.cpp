@@ -584,6 +584,7 @@ void TFrmHarmonicAna::PresetClick() {
     const int preset = RadioGroupTides->ItemIndex();
     appliedPreset_ = preset;
     TideChecked = SelectByPreset(preset < 0 ? 1 : preset, RecordHours(), Pind);
+    TideOffered = TideChecked;
     isCal = false;
     StringGridTideComp->viewport()->update();
     SelectPairTides();
@@ -608,6 +609,7 @@ void TFrmHarmonicAna::ConstituentCellClicked(int row, int col) {
         const auto r =
             static_cast<std::size_t>(isDescent ? IDtbl[static_cast<std::size_t>(row - 1)] : row - 1);
         TideChecked[r] = !TideChecked[r];
+        TideOffered[r] = TideOffered[r] || TideChecked[r];
         isCal = false;
         StringGridTideComp->viewport()->update();
     } else if (row == 0 && col == 4) {
@@ -801,8 +803,11 @@ void TFrmHarmonicAna::ShowResultTables() {
     }
     AutoSizeGridColumns(s);
 
-    const std::string note = UnresolvedPairsNote(UnresolvedPairs(Fit, RecordHours()), RecordHours(),
-                                                 PairSearch.Pairs, isOdamakiUsed);
+    std::string note = UnresolvedPairsNote(UnresolvedPairs(Fit, RecordHours()), RecordHours(),
+                                           PairSearch.Pairs, isOdamakiUsed);
+    const std::string carried = CarriedNeighboursNote(CarriedNeighbours(Fit, TideOffered, RecordHours()),
+                                                      RecordHours(), Proar, isOdamakiUsed);
+    if (!carried.empty()) note += (note.empty() ? "" : "\n") + carried;
     LabelUnresolved->setText(Q(note));
     LabelUnresolved->setVisible(!note.empty());
 

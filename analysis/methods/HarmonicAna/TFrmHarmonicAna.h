@@ -65,6 +65,9 @@ class TFrmHarmonicAna : public QWidget {
     // ---- analysis state
     std::array<double, harmonic::kNumTides> sigma{};
     std::array<bool, harmonic::kNumTides> TideChecked{};
+    // What the user chose since the preset: ticked now or before (a row
+    // unticked after a refusal is still one whose share a kept term takes).
+    std::array<bool, harmonic::kNumTides> TideOffered{};
     std::array<int, harmonic::kNumTides> IDtbl{};
     harmonic::TAstroArguments Astro;
     harmonic::TPairSearch PairSearch;
