@@ -767,9 +767,15 @@ TEST_F(InApp, FollowingTheRefusalOnARealHalfMonthGivesTrustedAmplitudes) {
     EXPECT_EQ(shownRows, 10);
     // What was unticked still counts in the kept terms beside it, and the note says so.
     const std::string note = h->LabelUnresolved->text().toStdString();
-    for (const char* sym : {"L2", "ν2", "μ2"})
-        EXPECT_NE(note.find(std::string("は") + sym + "を含みます"), std::string::npos) << sym << "\n"
-                                                                                        << note;
+    const std::pair<const char*, const char*> carried[] = {{"N2", "μ2"}, {"N2", "ν2"}, {"S2", "L2"}};
+    for (const auto& [carrier, sym] : carried) {
+        const std::size_t from = note.find("\n" + std::string(carrier) + "は"),
+                          to = note.find('\n', from + 1);
+        ASSERT_NE(from, std::string::npos) << carrier << "\n" << note;
+        EXPECT_NE(note.substr(from, to - from).find(std::string(sym) + "（"), std::string::npos)
+            << sym << "\n"
+            << note;
+    }
 }
 
 // Pairs closer than one cycle over the record are shown, with a note under
