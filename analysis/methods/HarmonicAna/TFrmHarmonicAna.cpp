@@ -32,6 +32,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QSvgGenerator>
@@ -397,8 +398,15 @@ void TFrmHarmonicAna::BuildTablesPage() {
     LabelUnresolved->setObjectName("LabelUnresolved");
     LabelUnresolved->setWordWrap(true);
     LabelUnresolved->setVisible(false);
+    // A long note scrolls in a few lines of its own, so the table keeps its rows in view.
+    NoteArea = new QScrollArea;
+    NoteArea->setWidgetResizable(true);
+    NoteArea->setFrameShape(QFrame::NoFrame);
+    NoteArea->setWidget(LabelUnresolved);
+    NoteArea->setMaximumHeight(LabelUnresolved->fontMetrics().lineSpacing() * 8);
+    NoteArea->setVisible(false);
     lay->addWidget(StringGridResults, 3);
-    lay->addWidget(LabelUnresolved);
+    lay->addWidget(NoteArea);
     lay->addWidget(StringGridStatistics, 1);
     for (int t : {kTabGraph, kTabTables})
         PageControl1->setTabVisible(t, false);
@@ -503,6 +511,7 @@ void TFrmHarmonicAna::ClearFit() {
     CheckListBox1->clear();
     LabelUnresolved->clear();
     LabelUnresolved->setVisible(false);
+    NoteArea->setVisible(false);
     Chart1->legend->setVisible(false);
     ClearReadOut();
     for (TStringGrid* g : {StringGridResults, StringGridStatistics})
@@ -810,6 +819,7 @@ void TFrmHarmonicAna::ShowResultTables() {
     if (!carried.empty()) note += (note.empty() ? "" : "\n") + carried;
     LabelUnresolved->setText(Q(note));
     LabelUnresolved->setVisible(!note.empty());
+    NoteArea->setVisible(!note.empty());
 
     CheckListBox1->clear();
     for (const TTerm& t : Terms) {

@@ -22,6 +22,7 @@ class QCPItemLine;
 class QCPItemStraightLine;
 class QCustomPlot;
 class QLabel;
+class QScrollArea;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -112,6 +113,7 @@ class TFrmHarmonicAna : public QWidget {
     QMenu* ChartPopup;
     TStringGrid *StringGridResults, *StringGridStatistics;
     QLabel* LabelUnresolved; // pairs of the fit the record cannot resolve
+    QScrollArea* NoteArea;   // holds LabelUnresolved
     QStatusBar* StatusBar1;
     std::array<QLabel*, 2> StatusPanels{};
 
