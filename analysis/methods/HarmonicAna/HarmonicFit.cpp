@@ -897,4 +897,27 @@ std::vector<TUnresolvedPair> UnresolvedPairs(const THarmonicFit& fit, double Tho
     return out;
 }
 
+std::vector<TUnresolvedPair> CarriedNeighbours(const THarmonicFit& fit,
+                                               const std::array<bool, kNumTides>& offered, double Thours) {
+    std::array<bool, kNumTides> fitted{};
+    for (int row : fit.IDsoli)
+        fitted[static_cast<std::size_t>(row)] = true;
+    for (const TPairTide& p : fit.Pairs)
+        fitted[p.TideID1] = fitted[p.TideID2] = true;
+    std::vector<TUnresolvedPair> out;
+    for (int left = 0; left < kNumTides; ++left) {
+        if (!offered[static_cast<std::size_t>(left)] || fitted[static_cast<std::size_t>(left)]) continue;
+        int nearest = -1;
+        double d = 0;
+        for (int k = 0; k < kNumTides; ++k) {
+            if (!fitted[static_cast<std::size_t>(k)]) continue;
+            const double dk = std::fabs(Speed(k) - Speed(left));
+            if (nearest < 0 || dk < d) nearest = k, d = dk;
+        }
+        if (nearest < 0 || d == 0 || !(d * Thours / 360.0 < 1)) continue;
+        out.push_back({nearest, left, 360.0 / d / 24.0});
+    }
+    return out;
+}
+
 } // namespace harmonic

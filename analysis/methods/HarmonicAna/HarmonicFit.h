@@ -179,4 +179,11 @@ struct TUnresolvedPair {
 };
 std::vector<TUnresolvedPair> UnresolvedPairs(const THarmonicFit& fit, double Thours);
 
+// Constituents of `offered` left out of the fit (refused, or unticked) that
+// lie closer than one cycle over the record to a fitted term: that term,
+// the nearest in speed, takes them up. row1 the fitted row, row2 the one
+// left out, in table order of the left-out rows.
+std::vector<TUnresolvedPair> CarriedNeighbours(const THarmonicFit& fit,
+                                               const std::array<bool, kNumTides>& offered, double Thours);
+
 } // namespace harmonic

@@ -273,4 +273,37 @@ std::string UnresolvedPairsNote(const std::vector<TUnresolvedPair>& pairs, doubl
     return text;
 }
 
+std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, double Thours, double proar,
+                                  bool pairsUsed) {
+    if (carried.empty()) return {};
+    // One clause per carrying term, in table order, naming what it carries.
+    std::vector<int> carriers;
+    for (const TUnresolvedPair& p : carried)
+        if (std::find(carriers.begin(), carriers.end(), p.row1) == carriers.end()) carriers.push_back(p.row1);
+    std::sort(carriers.begin(), carriers.end());
+    std::string list;
+    bool tieHelps = false;
+    for (int carrier : carriers) {
+        std::string names;
+        for (const TUnresolvedPair& p : carried) {
+            if (p.row1 != carrier) continue;
+            if (!names.empty()) names += "、";
+            names += std::string(TideConstituents[static_cast<std::size_t>(p.row2)].symbol) + "（" +
+                     Fixed(p.daysNeeded, 0) + "日以上で分離）";
+            tieHelps =
+                tieHelps || (!pairsUsed && std::fabs(Speed(p.row1) - Speed(p.row2)) * Thours / 360.0 < proar);
+        }
+        list += "\n" + std::string(TideConstituents[static_cast<std::size_t>(carrier)].symbol) + "は" +
+                names + "を含みます。";
+    }
+    std::string text = "注：この観測期間（" + Fixed(Thours / 24.0, 1) +
+                       "日）では、選択を外した次の分潮を角速度の近い分潮から分離できず、その振幅と遅角は近い"
+                       "分潮の値に含まれます：" +
+                       list;
+    if (tieHelps)
+        text += "\n含まれる分潮を選び、「小田巻(1981)"
+                "により角速度の近い分潮を分離」を選ぶと、従分潮を主分潮に関係付けて解析します。";
+    return text;
+}
+
 } // namespace harmonic

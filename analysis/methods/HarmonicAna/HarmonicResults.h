@@ -87,6 +87,14 @@ std::string InseparableMessage(const std::vector<int>& inseparable, const std::a
 std::string UnresolvedPairsNote(const std::vector<TUnresolvedPair>& pairs, double Thours,
                                 std::span<const TPairTide> offered, bool pairsUsed);
 
+// The note shown with the results when fitted terms take up constituents of
+// the user's choice left out of the fit (CarriedNeighbours): which term
+// carries which, the record length that would separate them, and, where the
+// tie of close constituents (within proar cycles) would relate them and it
+// is not in use, that option. Empty when there are none.
+std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, double Thours, double proar,
+                                  bool pairsUsed);
+
 // "0.000"-style fixed text.
 std::string Fixed(double v, int decimals);
 

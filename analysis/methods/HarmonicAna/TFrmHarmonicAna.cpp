@@ -33,6 +33,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QSvgGenerator>
@@ -398,8 +399,15 @@ void TFrmHarmonicAna::BuildTablesPage() {
     LabelUnresolved->setObjectName("LabelUnresolved");
     LabelUnresolved->setWordWrap(true);
     LabelUnresolved->setVisible(false);
+    // A long note scrolls in a few lines of its own, so the table keeps its rows in view.
+    NoteArea = new QScrollArea;
+    NoteArea->setWidgetResizable(true);
+    NoteArea->setFrameShape(QFrame::NoFrame);
+    NoteArea->setWidget(LabelUnresolved);
+    NoteArea->setMaximumHeight(LabelUnresolved->fontMetrics().lineSpacing() * 8);
+    NoteArea->setVisible(false);
     lay->addWidget(StringGridResults, 3);
-    lay->addWidget(LabelUnresolved);
+    lay->addWidget(NoteArea);
     lay->addWidget(StringGridStatistics, 1);
     for (int t : {kTabGraph, kTabTables})
         PageControl1->setTabVisible(t, false);
@@ -504,6 +512,7 @@ void TFrmHarmonicAna::ClearFit() {
     CheckListBox1->clear();
     LabelUnresolved->clear();
     LabelUnresolved->setVisible(false);
+    NoteArea->setVisible(false);
     Chart1->legend->setVisible(false);
     ClearReadOut();
     for (TStringGrid* g : {StringGridResults, StringGridStatistics})
@@ -585,6 +594,7 @@ void TFrmHarmonicAna::PresetClick() {
     const int preset = RadioGroupTides->ItemIndex();
     appliedPreset_ = preset;
     TideChecked = SelectByPreset(preset < 0 ? 1 : preset, RecordHours(), Pind);
+    TideOffered = TideChecked;
     isCal = false;
     StringGridTideComp->viewport()->update();
     SelectPairTides();
@@ -609,6 +619,7 @@ void TFrmHarmonicAna::ConstituentCellClicked(int row, int col) {
         const auto r =
             static_cast<std::size_t>(isDescent ? IDtbl[static_cast<std::size_t>(row - 1)] : row - 1);
         TideChecked[r] = !TideChecked[r];
+        TideOffered[r] = TideOffered[r] || TideChecked[r];
         isCal = false;
         StringGridTideComp->viewport()->update();
     } else if (row == 0 && col == 4) {
@@ -802,10 +813,14 @@ void TFrmHarmonicAna::ShowResultTables() {
     }
     AutoSizeGridColumns(s);
 
-    const std::string note = UnresolvedPairsNote(UnresolvedPairs(Fit, RecordHours()), RecordHours(),
-                                                 PairSearch.Pairs, isOdamakiUsed);
+    std::string note = UnresolvedPairsNote(UnresolvedPairs(Fit, RecordHours()), RecordHours(),
+                                           PairSearch.Pairs, isOdamakiUsed);
+    const std::string carried = CarriedNeighboursNote(CarriedNeighbours(Fit, TideOffered, RecordHours()),
+                                                      RecordHours(), Proar, isOdamakiUsed);
+    if (!carried.empty()) note += (note.empty() ? "" : "\n") + carried;
     LabelUnresolved->setText(Q(note));
     LabelUnresolved->setVisible(!note.empty());
+    NoteArea->setVisible(!note.empty());
 
     CheckListBox1->clear();
     for (const TTerm& t : Terms) {

@@ -22,6 +22,7 @@ class QCPItemLine;
 class QCPItemStraightLine;
 class QCustomPlot;
 class QLabel;
+class QScrollArea;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -65,6 +66,9 @@ class TFrmHarmonicAna : public QWidget {
     // ---- analysis state
     std::array<double, harmonic::kNumTides> sigma{};
     std::array<bool, harmonic::kNumTides> TideChecked{};
+    // What the user chose since the preset: ticked now or before (a row
+    // unticked after a refusal is still one whose share a kept term takes).
+    std::array<bool, harmonic::kNumTides> TideOffered{};
     std::array<int, harmonic::kNumTides> IDtbl{};
     harmonic::TAstroArguments Astro;
     harmonic::TPairSearch PairSearch;
@@ -109,6 +113,7 @@ class TFrmHarmonicAna : public QWidget {
     QMenu* ChartPopup;
     TStringGrid *StringGridResults, *StringGridStatistics;
     QLabel* LabelUnresolved; // pairs of the fit the record cannot resolve
+    QScrollArea* NoteArea;   // holds LabelUnresolved
     QStatusBar* StatusBar1;
     std::array<QLabel*, 2> StatusPanels{};
 

@@ -730,7 +730,8 @@ void ClickTick(TFrmHarmonicAna* h, int tableRow) {
 // The real record's first half month with the thirteen main constituents:
 // the warning names every constituent the record cannot determine (not L2
 // alone); unticking exactly those, as it advises, gives amplitudes within a
-// few centimetres of the year's, N2 and ν2's neighbours among them.
+// few centimetres of the year's, N2 and ν2's neighbours among them, with a
+// note naming the kept terms that carry what was unticked.
 TEST_F(InApp, FollowingTheRefusalOnARealHalfMonthGivesTrustedAmplitudes) {
     std::vector<double> y;
     for (int v : honolulu::kHalfMonthMillimetres)
@@ -764,6 +765,17 @@ TEST_F(InApp, FollowingTheRefusalOnARealHalfMonthGivesTrustedAmplitudes) {
         EXPECT_NEAR(shown, amp, pair ? 0.2 : 0.03) << sym;
     }
     EXPECT_EQ(shownRows, 10);
+    // What was unticked still counts in the kept terms beside it, and the note says so.
+    const std::string note = h->LabelUnresolved->text().toStdString();
+    const std::pair<const char*, const char*> carried[] = {{"N2", "μ2"}, {"N2", "ν2"}, {"S2", "L2"}};
+    for (const auto& [carrier, sym] : carried) {
+        const std::size_t from = note.find("\n" + std::string(carrier) + "は"),
+                          to = note.find('\n', from + 1);
+        ASSERT_NE(from, std::string::npos) << carrier << "\n" << note;
+        EXPECT_NE(note.substr(from, to - from).find(std::string(sym) + "（"), std::string::npos)
+            << sym << "\n"
+            << note;
+    }
 }
 
 // Pairs closer than one cycle over the record are shown, with a note under

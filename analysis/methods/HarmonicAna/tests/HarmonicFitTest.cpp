@@ -1,6 +1,7 @@
 // The constituent catalogue and its astronomy, the choice of constituents,
 // pairs of close constituents and the least-squares fits.
 #include "analysis/methods/HarmonicAna/HarmonicFit.h"
+#include "analysis/methods/HarmonicAna/HarmonicResults.h"
 #include "analysis/methods/HarmonicAna/tests/AstroReference.h"
 #include "analysis/methods/HarmonicAna/tests/HonoluluHalfMonth.h"
 #include "core/DateTime.h"
@@ -701,12 +702,12 @@ std::vector<Part> MinorsBesideTheMain() {
     return out;
 }
 
-// noise: the standard deviation of the weather's share, metres; values
-// rounded to 0.1 mm.
+// noise: the standard deviation of the weather's share, metres, seed its
+// realisation; values rounded to 0.1 mm.
 KnownRecord MakeRecord(std::vector<Part> parts, double days, double unit = 1, double datum = 1.5,
-                       double noise = 0.005) {
+                       double noise = 0.005, unsigned seed = 7) {
     KnownRecord r;
-    std::mt19937 gen(7);
+    std::mt19937 gen(seed);
     std::normal_distribution<double> weather(0, noise);
     r.parts = std::move(parts);
     r.n = static_cast<int>(std::lround(days * 24)) + 1;
@@ -776,6 +777,25 @@ double LargestError(const THarmonicFit& f, const std::function<double(const char
     return worst;
 }
 
+// Fits `chosen`, and while the fit is refused unticks what the refusal
+// names and fits again, as a user following its advice does (three times at
+// most); refusals counts them.
+THarmonicFit FollowRefusals(const char* name, const std::array<bool, kNumTides>& chosen,
+                            const KnownRecord& rec, bool tied, int& refusals) {
+    THarmonicSettings s = Settings(chosen, rec.n, tied);
+    THarmonicFit f = FitHarmonics(s, rec.y, {});
+    refusals = 0;
+    while (!f.ok && !f.Inseparable.empty() && refusals < 3) {
+        ++refusals;
+        std::cout << name << ": refusal " << refusals << ": " << Names(f.Inseparable) << "\n";
+        for (int row : f.Inseparable)
+            s.TideChecked[static_cast<std::size_t>(row)] = false;
+        s = Settings(s.TideChecked, rec.n, tied);
+        f = FitHarmonics(s, rec.y, {});
+    }
+    return f;
+}
+
 } // namespace
 
 // What the refusal advises, done as a user does it: untick every named
@@ -822,18 +842,8 @@ TEST(HarmonicFit, FollowingTheRefusalGivesATrustedFit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        THarmonicSettings s = Settings(c.chosen, c.rec.n, c.tied);
-        THarmonicFit f = FitHarmonics(s, c.rec.y, {});
         int refusals = 0;
-        while (!f.ok && refusals < 3) {
-            ASSERT_FALSE(f.Inseparable.empty());
-            ++refusals;
-            std::cout << c.name << ": refusal " << refusals << ": " << Names(f.Inseparable) << "\n";
-            for (int row : f.Inseparable)
-                s.TideChecked[static_cast<std::size_t>(row)] = false;
-            s = Settings(s.TideChecked, c.rec.n, c.tied);
-            f = FitHarmonics(s, c.rec.y, {});
-        }
+        const THarmonicFit f = FollowRefusals(c.name, c.chosen, c.rec, c.tied, refusals);
         ASSERT_TRUE(f.ok);
         EXPECT_LE(refusals, 2);
         std::vector<int> aside;
@@ -914,5 +924,62 @@ TEST(HarmonicFit, WellPosedFitsAreNotRefused) {
         EXPECT_EQ(a, f.ax);
         EXPECT_EQ(b, f.bx);
         EXPECT_LT(LargestError(f, [&](const char* sym) { return rec.Truth(sym); }), c.tolerance * c.unit);
+    }
+}
+
+// After following a refusal, a kept term beside a constituent the user chose
+// and the fit left out takes that one up (K1 carries P1, S2 carries K2 on half
+// a month): the note with the results names which carries which, the days
+// that would separate them and, untied, the tie. Nothing left out beside a
+// kept term: no such note.
+TEST(HarmonicFit, KeptTermsCarryingLeftOutNeighboursAreNamed) {
+    const auto all = [](const KnownRecord& r) { return SelectByPreset(3, RecordHours(r.n, kHour), 0.5); };
+    const KnownRecord minors = MakeRecord(MinorsBesideTheMain(), 15),
+                      otherNoise = MakeRecord(MinorsBesideTheMain(), 15, 1, 1.5, 0.005, 11),
+                      month = MakeRecord(kCoast, 30);
+    const struct Case {
+        const char* name;
+        const KnownRecord& rec;
+        std::array<bool, kNumTides> chosen;
+        bool tied;
+        std::vector<std::pair<const char*, const char*>> named; // carrier, carried; empty: no note
+    } cases[] = {
+        {"15 days, minors beside the main ones, untied",
+         minors,
+         all(minors),
+         false,
+         {{"K1", "P1（183日以上で分離）"}, {"S2", "K2（183日以上で分離）"}}},
+        {"15 days, minors beside the main ones, tied",
+         minors,
+         all(minors),
+         true,
+         {{"K1", "P1（183日以上で分離）"}, {"S2", "K2（183日以上で分離）"}}},
+        {"15 days, minors beside the main ones, other noise, tied",
+         otherNoise,
+         all(otherNoise),
+         true,
+         {{"K1", "P1（183日以上で分離）"}, {"S2", "K2（183日以上で分離）"}}},
+        {"30 days, thirteen", month, SelectByPreset(2, RecordHours(month.n, kHour), 0.5), false, {}},
+        {"30 days, M2 S2 N2 K1 O1", month, Rows({"M2", "S2", "N2", "K1", "O1"}), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int refusals = 0;
+        const THarmonicFit f = FollowRefusals(c.name, c.chosen, c.rec, c.tied, refusals);
+        ASSERT_TRUE(f.ok);
+        const double T = RecordHours(c.rec.n, kHour);
+        const std::string note = CarriedNeighboursNote(CarriedNeighbours(f, c.chosen, T), T, 0.5, c.tied);
+        std::cout << c.name << ": " << note << "\n";
+        EXPECT_EQ(note.empty(), c.named.empty()) << note;
+        for (const auto& [carrier, carried] : c.named) {
+            // The carried one within the carrier's own clause.
+            const std::size_t from = note.find("\n" + std::string(carrier) + "は"),
+                              to = note.find("を含みます", from);
+            ASSERT_NE(from, std::string::npos) << carrier << "\n" << note;
+            EXPECT_NE(note.substr(from, to - from).find(carried), std::string::npos) << carried << "\n"
+                                                                                     << note;
+        }
+        // The tie relates the two when it is not in use; in use, it is no advice.
+        EXPECT_EQ(note.find("小田巻") != std::string::npos, !c.named.empty() && !c.tied) << note;
     }
 }
