@@ -46,9 +46,41 @@ extern const std::array<TCh, 8> JODCWeatherItems;
 // Weather letters; a letter is stored as its index + 1.
 extern const std::array<const char*, 13> WeatherLetters;
 
+// The converters' messages: the progress window is hidden before each, so
+// that no box stands over a bar that no longer moves (after a question the
+// window shows again at the converter's next stage).
+class TServicePrompter : public core::Prompter {
+  public:
+    TServicePrompter(core::Prompter& inner, core::ProgressSink& progress)
+        : inner_(inner), progress_(progress) {}
+    int MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) override {
+        progress_.Hide();
+        return inner_.MessageDlg(text, type, buttons);
+    }
+    int MessageDlgDefault(const std::string& text, core::MsgType type, core::Buttons buttons,
+                          int defaultButton) override {
+        progress_.Hide();
+        return inner_.MessageDlgDefault(text, type, buttons, defaultButton);
+    }
+    int MessageDlgTitled(const std::string& title, const std::string& text, core::MsgType type,
+                         core::Buttons buttons) override {
+        progress_.Hide();
+        return inner_.MessageDlgTitled(title, text, type, buttons);
+    }
+    void ShowMessage(const std::string& text) override {
+        progress_.Hide();
+        inner_.ShowMessage(text);
+    }
+    void Beep() override { inner_.Beep(); }
+
+  private:
+    core::Prompter& inner_;
+    core::ProgressSink& progress_;
+};
+
 // What the converters need of the program around them.
 struct TServiceContext {
-    core::Prompter& Prompter;
+    TServicePrompter Prompter;
     core::ProgressSink& Progress;
     // Input box of the tide datum: caption, prompt and default text in; the
     // text entered out (the default when the box is cancelled).

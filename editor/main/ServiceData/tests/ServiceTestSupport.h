@@ -5,20 +5,48 @@
 #include "core/testing/TestFiles.h"
 #include "editor/main/ServiceData/ServiceData.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 
 namespace servicedata::testing {
 
+// A progress window that knows whether it is open.
+struct WindowProgress : core::NullProgress {
+    bool open = false;
+    void Reset(const std::string& caption) override {
+        NullProgress::Reset(caption);
+        open = true;
+    }
+    void Hide() override { open = false; }
+};
+
+// A prompter noting, for each message, whether the progress window stood
+// open behind it.
+struct ProgressNotingPrompter : core::ScriptedPrompter {
+    const WindowProgress& progress;
+    std::vector<bool> progressOpen;
+    explicit ProgressNotingPrompter(const WindowProgress& p) : progress(p) {}
+    int MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) override {
+        progressOpen.push_back(progress.open);
+        return ScriptedPrompter::MessageDlg(text, type, buttons);
+    }
+    void ShowMessage(const std::string& text) override {
+        progressOpen.push_back(progress.open);
+        ScriptedPrompter::ShowMessage(text);
+    }
+};
+
 struct ServiceFixture {
     testfiles::TempDir dir{"servicedata"};
-    core::ScriptedPrompter prompter;
-    core::NullProgress progress;
+    WindowProgress progress;
+    ProgressNotingPrompter prompter{progress};
     std::vector<std::string> inputBoxes; // captions of the input boxes asked
     std::string datumAnswer = "0";
     std::vector<std::string> lineQuestions;
     std::vector<std::pair<int, std::string>> lineAnswers; // answer and edited text, in order
-    TServiceContext ctx{prompter, progress, {}, {}, true};
+    TServiceContext ctx{{prompter, progress}, progress, {}, {}, true};
     core::SDFdata sdf;
 
     ServiceFixture() {
@@ -49,6 +77,13 @@ struct ServiceFixture {
     double V(int ch, int s) const { return sdf.Value(ch, s); }
     bool Missing(int ch, int s) const {
         return sdf.DataInt[static_cast<std::size_t>(ch)][static_cast<std::size_t>(s)] == core::ErrCode;
+    }
+    // No converter shows a box over its open progress window.
+    ~ServiceFixture() {
+        for (std::size_t k = 0; k < prompter.progressOpen.size(); ++k) {
+            EXPECT_FALSE(prompter.progressOpen[k])
+                << "a message over an open progress window: " << prompter.shown[k].text;
+        }
     }
     std::string LastMessage() const {
         return prompter.shown.empty() ? std::string() : prompter.shown.back().text;
