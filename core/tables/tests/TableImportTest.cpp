@@ -294,6 +294,28 @@ TEST_F(TableImport, CancelledHeaderDialogLeavesNoTemporaryFile) {
     sdf.SetHeaderDialog(nullptr);
 }
 
+// A save that fails while copying the bursts closes its progress window
+// before the failure is told, and leaves no output.
+TEST_F(TableImport, FailedSaveClosesItsProgressWindow) {
+    TTableDialog d = Dialog(Write("f.csv", NumberedLines(8)));
+    d.burst = true;
+    d.samplesPerBurst = "4";
+    ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+    ASSERT_FALSE(importer.TempFile.empty());
+    fs::resize_file(importer.TempFile, 0);
+    struct WindowProgress : core::NullProgress {
+        bool open = false;
+        void Reset(const std::string& caption) override {
+            NullProgress::Reset(caption);
+            open = true;
+        }
+        void Hide() override { open = false; }
+    } progress;
+    EXPECT_THROW(importer.WriteOutput(dir.Path("f.sdf"), "saving", progress), core::FileError);
+    EXPECT_FALSE(progress.open);
+    EXPECT_FALSE(fs::exists(dir.Path("f.sdf")));
+}
+
 // Rows every 10 s placed by their stamps.
 std::string Stamped(const std::vector<int>& seconds) {
     std::string s = "Time,V\r\n";
