@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/SourceReport.h"
 #include "core/testing/TestFiles.h"
+#include "core/testing/WindowProgress.h"
 #include "core/workbook/Workbook.h"
 
 #include <algorithm>
@@ -303,14 +304,7 @@ TEST_F(TableImport, FailedSaveClosesItsProgressWindow) {
     ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
     ASSERT_FALSE(importer.TempFile.empty());
     fs::resize_file(importer.TempFile, 0);
-    struct WindowProgress : core::NullProgress {
-        bool open = false;
-        void Reset(const std::string& caption) override {
-            NullProgress::Reset(caption);
-            open = true;
-        }
-        void Hide() override { open = false; }
-    } progress;
+    testfiles::WindowProgress progress;
     EXPECT_THROW(importer.WriteOutput(dir.Path("f.sdf"), "saving", progress), core::FileError);
     EXPECT_FALSE(progress.open);
     EXPECT_FALSE(fs::exists(dir.Path("f.sdf")));

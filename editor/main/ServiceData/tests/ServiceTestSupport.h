@@ -3,6 +3,7 @@
 // tests, a scripted prompter and a headless progress sink.
 #include "core/Cp932.h"
 #include "core/testing/TestFiles.h"
+#include "core/testing/WindowProgress.h"
 #include "editor/main/ServiceData/ServiceData.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,7 @@
 
 namespace servicedata::testing {
 
-// A progress window that knows whether it is open.
-struct WindowProgress : core::NullProgress {
-    bool open = false;
-    void Reset(const std::string& caption) override {
-        NullProgress::Reset(caption);
-        open = true;
-    }
-    void Hide() override { open = false; }
-};
+using testfiles::WindowProgress;
 
 // A prompter noting, for each message, whether the progress window stood
 // open behind it.
