@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace servicedata {
@@ -80,16 +81,23 @@ class TServicePrompter : public core::Prompter {
 
 // What the converters need of the program around them.
 struct TServiceContext {
+    using InputBoxFn = std::function<std::string(const std::string& caption, const std::string& prompt,
+                                                 const std::string& def)>;
+    using YesNoCancelInputFn =
+        std::function<int(const std::string& caption, const std::string& message, std::string& text)>;
+    TServiceContext(core::Prompter& prompter, core::ProgressSink& progress, InputBoxFn inputBox = {},
+                    YesNoCancelInputFn yesNoCancelInput = {}, bool showProgress = true)
+        : Prompter(prompter, progress), Progress(progress), InputBox(std::move(inputBox)),
+          YesNoCancelInput(std::move(yesNoCancelInput)), ShowProgress(showProgress) {}
+
     TServicePrompter Prompter;
     core::ProgressSink& Progress;
     // Input box of the tide datum: caption, prompt and default text in; the
     // text entered out (the default when the box is cancelled).
-    std::function<std::string(const std::string& caption, const std::string& prompt, const std::string& def)>
-        InputBox;
+    InputBoxFn InputBox;
     // The editable-line question of the NOWPHAS converter: caption, message,
     // the text to edit; gives core::mrYes, mrNo or mrCancel.
-    std::function<int(const std::string& caption, const std::string& message, std::string& text)>
-        YesNoCancelInput;
+    YesNoCancelInputFn YesNoCancelInput;
     // False in the NOWPHAS automatic mode: no progress window opens.
     bool ShowProgress = true;
 };

@@ -19,8 +19,8 @@ namespace servicedata {
 namespace {
 
 std::shared_ptr<servicedata::TServiceContext> MakeContext(quillon::ModuleContext& app) {
-    auto ctx = std::shared_ptr<servicedata::TServiceContext>(new servicedata::TServiceContext{
-        {app.Prompter(), app.Objects.Get<TFrmProgress>()}, app.Objects.Get<TFrmProgress>(), {}, {}, true});
+    auto ctx = std::shared_ptr<servicedata::TServiceContext>(
+        new servicedata::TServiceContext{app.Prompter(), app.Objects.Get<TFrmProgress>(), {}, {}, true});
     ctx->InputBox = [&app](const std::string& caption, const std::string& prompt, const std::string& def) {
         return app.InputBox(caption, prompt, def);
     };

@@ -39,15 +39,17 @@ struct ServiceFixture {
     std::string datumAnswer = "0";
     std::vector<std::string> lineQuestions;
     std::vector<std::pair<int, std::string>> lineAnswers; // answer and edited text, in order
-    TServiceContext ctx{{prompter, progress}, progress, {}, {}, true};
+    TServiceContext ctx{prompter, progress, {}, {}, true};
     core::SDFdata sdf;
 
     ServiceFixture() {
         ctx.InputBox = [this](const std::string& caption, const std::string&, const std::string&) {
+            if (progress.open) boxesOverProgress.push_back(caption);
             inputBoxes.push_back(caption);
             return datumAnswer;
         };
         ctx.YesNoCancelInput = [this](const std::string&, const std::string& message, std::string& text) {
+            if (progress.open) boxesOverProgress.push_back(message);
             lineQuestions.push_back(message);
             if (lineAnswers.empty()) return static_cast<int>(core::mrCancel);
             auto [a, t] = lineAnswers.front();
@@ -71,8 +73,12 @@ struct ServiceFixture {
     bool Missing(int ch, int s) const {
         return sdf.DataInt[static_cast<std::size_t>(ch)][static_cast<std::size_t>(s)] == core::ErrCode;
     }
+    // Input boxes shown over the open progress window.
+    std::vector<std::string> boxesOverProgress;
     // No converter shows a box over its open progress window.
     ~ServiceFixture() {
+        EXPECT_TRUE(boxesOverProgress.empty())
+            << "an input box over an open progress window: " << boxesOverProgress.front();
         for (std::size_t k = 0; k < prompter.progressOpen.size(); ++k) {
             EXPECT_FALSE(prompter.progressOpen[k])
                 << "a message over an open progress window: " << prompter.shown[k].text;
