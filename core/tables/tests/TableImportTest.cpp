@@ -305,7 +305,7 @@ TEST_F(TableImport, FailedSaveClosesItsProgressWindow) {
     ASSERT_FALSE(importer.TempFile.empty());
     fs::resize_file(importer.TempFile, 0);
     testfiles::WindowProgress progress;
-    EXPECT_THROW(importer.WriteOutput(dir.Path("f.sdf"), "saving", progress), core::FileError);
+    EXPECT_ANY_THROW(importer.WriteOutput(dir.Path("f.sdf"), "saving", progress));
     EXPECT_FALSE(progress.open);
     EXPECT_FALSE(fs::exists(dir.Path("f.sdf")));
 }

@@ -241,7 +241,7 @@ Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
     if (cut == Cut::InsideLastLine) text = CutLastLine(text);
     Run r = sourcewalk::RunOn(
         dir + "/" + table.file, core::Utf8ToCp932(text), dir + "/" + table.output, [&](Tool& t) {
-            servicedata::TServiceContext ctx{{t.prompter, t.progress}, t.progress, {}, {}};
+            servicedata::TServiceContext ctx{t.prompter, t.progress, {}, {}};
             ctx.InputBox = [](const std::string&, const std::string&, const std::string&) {
                 return std::string("0");
             };
