@@ -79,6 +79,14 @@ bool LoadCsvPath(velmora::ModuleContext& app, const std::string& FL) {
     return true;
 }
 
+// What an import wrote, over which older file, as every converter says it.
+void TellWritten(velmora::ModuleContext& app, const std::string& output, bool replacedOlder) {
+    core::SourceReport written;
+    written.WillWrite(output, 1);
+    written.ReplacedOlder = replacedOlder;
+    app.Prompter.MessageDlg(core::SourceOutputText(written), core::MsgType::Information, core::Buttons::Ok);
+}
+
 } // namespace
 
 void CsvTimeLoad(velmora::ModuleContext& app) {
@@ -95,15 +103,7 @@ void CsvTimeLoad(velmora::ModuleContext& app) {
     const bool older = !out.empty() && core::FileExists(out);
     if (!tables::ReadTimeCsvChecked(csv, out, d, app.Prompter)) return;
     kept.Commit();
-    if (!out.empty()) {
-        // What was written, over which older file, as every converter says it.
-        core::SourceReport written;
-        written.Source = csv;
-        written.WillWrite(d.SaveFileName, 1);
-        written.ReplacedOlder = older && d.SaveFileName == out;
-        app.Prompter.MessageDlg(core::SourceOutputText(written), core::MsgType::Information,
-                                core::Buttons::Ok);
-    }
+    if (!out.empty()) TellWritten(app, d.SaveFileName, older && d.SaveFileName == out);
     const std::string shown = out.empty() ? csv : d.SaveFileName;
     d.SDFfile = out.empty() ? std::string() : d.SaveFileName;
     app.CsvInMemory = out.empty() ? csv : std::string();
@@ -149,9 +149,12 @@ void TableLoad(velmora::ModuleContext& app, int kind) {
     std::vector<std::string> titles;
     for (int k = 0; k < d.Nch; ++k)
         titles.push_back(d.ChItem[static_cast<std::size_t>(k)]);
+    const bool older = core::FileExists(importer.DefaultFileName);
     if (!importer.WriteOutput(importer.DefaultFileName, "ファイルの保存中", app.Progress())) return;
     // The display reads the new file as any opened file: header and burst 0.
     const std::string out = d.SaveFileName;
+    // An output with a cut last line left out was told by the writer.
+    if (importer.CutValue().empty()) TellWritten(app, out, older && out == importer.DefaultFileName);
     if (!d.ExecLoadHeader(out)) throw core::FileError("Cannot read " + out);
     d.SDFfile = out;
     if (!d.LoadSDFData(0)) throw core::FileError("Cannot read " + out);

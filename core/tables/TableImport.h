@@ -174,6 +174,9 @@ class TTableImporter {
     bool LastWasBurst() const { return lastBurst_; }
     // The last conversion was stopped by the scale question answered Yes.
     bool StoppedByScale() const { return scaleStop_; }
+    // The value the source's last line was cut inside, left out of the last
+    // conversion (empty: none); WriteOutput tells such an output itself.
+    const std::string& CutValue() const { return cutValue_; }
 
   private:
     core::SDFdata& sdf_;

@@ -107,14 +107,41 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     setWindowTitle(QStringLiteral("カンマ区切りデータの読み込み"));
     resize(725, 510);
     auto* top = new QHBoxLayout;
+    top->addLayout(BuildSettingsColumn(), 3);
+    top->addLayout(BuildActionsColumn(), 2);
+    BuildGrids();
+    QStatusBar* status = BuildStatusBar();
 
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(top);
+    all->addWidget(StringGridPrm);
+    all->addWidget(StringGrid1, 1);
+    all->addWidget(status);
+
+    BuildPopupMenu();
+    WireControls();
+    WireGrids();
+    EditErrorCode->setVisible(false);
+    UpdateBurstControls();
+}
+
+// Left: the start time, the sampling and burst settings and the memo.
+QVBoxLayout* TFrmCommaData::BuildSettingsColumn() {
     auto* left = new QVBoxLayout;
+    left->addWidget(BuildStartTimeBox());
+    left->addLayout(BuildSamplingRows());
+    auto* memoLabel = new QLabel(QStringLiteral("メモ："), this);
+    memoLabel->setObjectName(QStringLiteral("LabelMemo"));
+    left->addWidget(memoLabel);
+    Memo1 = new QPlainTextEdit(this);
+    left->addWidget(Memo1);
+    return left;
+}
+
+QGroupBox* TFrmCommaData::BuildStartTimeBox() {
     auto* startBox = new QGroupBox(QStringLiteral("計測開始時刻："), this);
     auto* startLay = new QHBoxLayout(startBox);
     EditStartTime = new QLineEdit(startBox);
-    // A whole time stamp stays readable however the row is squeezed.
-    EditStartTime->setMinimumWidth(
-        EditStartTime->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00:00.000")) + 12);
     CheckBoxStartTime = new QCheckBox(QStringLiteral("記載有"), startBox);
     EditRowStartTime = new QLineEdit(QStringLiteral("1"), startBox);
     EditColStartTime = new QLineEdit(QStringLiteral("1"), startBox);
@@ -131,8 +158,10 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     startLay->addWidget(new QLabel(QStringLiteral("列："), startBox));
     startLay->addWidget(EditColStartTime);
     startLay->addWidget(new TUpDown(EditColStartTime, 1, 10000, startBox));
-    left->addWidget(startBox);
+    return startBox;
+}
 
+QFormLayout* TFrmCommaData::BuildSamplingRows() {
     auto* sampling = new QFormLayout;
     auto* dtRow = new QHBoxLayout;
     EdtDT = new QLineEdit(QStringLiteral("1"), this);
@@ -154,19 +183,37 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     bRow->addWidget(ComboBoxBurstIntervalUnit);
     LabelBInt = new QLabel(QStringLiteral("バースト時間間隔："), this);
     sampling->addRow(LabelBInt, bRow);
-    left->addLayout(sampling);
-    auto* memoLabel = new QLabel(QStringLiteral("メモ："), this);
-    memoLabel->setObjectName(QStringLiteral("LabelMemo"));
-    left->addWidget(memoLabel);
-    Memo1 = new QPlainTextEdit(this);
-    left->addWidget(Memo1);
-    top->addLayout(left, 3);
+    return sampling;
+}
 
+// Right: the settings files, the rows to read and the dialog's buttons.
+QVBoxLayout* TFrmCommaData::BuildActionsColumn() {
     auto* right = new QVBoxLayout;
     BitBtn2 = new QPushButton(QStringLiteral("設定条件の読込み"), this);
     BitBtn6 = new QPushButton(QStringLiteral("設定条件の保存"), this);
     right->addWidget(BitBtn2);
     right->addWidget(BitBtn6);
+    right->addLayout(BuildRowSelection());
+    Button2 = new QPushButton(QStringLiteral("表のアップデート"), this);
+    ButtonHelp = new QPushButton(QStringLiteral("ヘルプ"), this);
+    BitBtn1 = new QPushButton(QStringLiteral("データの読込み"), this);
+    BitBtn1->setDefault(true);
+    CheckBoxAutoMode = new QCheckBox(QStringLiteral("全自動モード（チェックをスキップ）"), this);
+    ButtonSelectAll = new QPushButton(QStringLiteral("全項目選択"), this);
+    ButtonDeselectAll = new QPushButton(QStringLiteral("全項目非選択"), this);
+    ButtonSelectAll->hide();
+    ButtonDeselectAll->hide();
+    right->addWidget(ButtonSelectAll);
+    right->addWidget(ButtonDeselectAll);
+    right->addWidget(Button2);
+    right->addWidget(ButtonHelp);
+    right->addWidget(BitBtn1);
+    right->addWidget(CheckBoxAutoMode);
+    return right;
+}
+
+// Rows skipped, the step, the last row and the error code.
+QFormLayout* TFrmCommaData::BuildRowSelection() {
     auto* rows = new QFormLayout;
     EditSkip = new QLineEdit(QStringLiteral("0"), this);
     EditStep = new QLineEdit(QStringLiteral("1"), this);
@@ -200,24 +247,11 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     EditErrorCode = new QLineEdit(QStringLiteral("-32768"), this);
     LabelErrorCode = new QLabel(QStringLiteral("エラーコード："), this);
     rows->addRow(LabelErrorCode, EditErrorCode);
-    right->addLayout(rows);
-    Button2 = new QPushButton(QStringLiteral("表のアップデート"), this);
-    ButtonHelp = new QPushButton(QStringLiteral("ヘルプ"), this);
-    BitBtn1 = new QPushButton(QStringLiteral("データの読込み"), this);
-    BitBtn1->setDefault(true);
-    CheckBoxAutoMode = new QCheckBox(QStringLiteral("全自動モード（チェックをスキップ）"), this);
-    ButtonSelectAll = new QPushButton(QStringLiteral("全項目選択"), this);
-    ButtonDeselectAll = new QPushButton(QStringLiteral("全項目非選択"), this);
-    ButtonSelectAll->hide();
-    ButtonDeselectAll->hide();
-    right->addWidget(ButtonSelectAll);
-    right->addWidget(ButtonDeselectAll);
-    right->addWidget(Button2);
-    right->addWidget(ButtonHelp);
-    right->addWidget(BitBtn1);
-    right->addWidget(CheckBoxAutoMode);
-    top->addLayout(right, 2);
+    return rows;
+}
 
+// The column settings above the preview of the input.
+void TFrmCommaData::BuildGrids() {
     StringGridPrm = new TStringGrid(this);
     StringGridPrm->SetRowCount(kParamRows);
     StringGridPrm->SetColCount(2);
@@ -230,7 +264,9 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     StringGrid1 = new TStringGrid(this);
     StringGrid1->SetRowCount(2);
     StringGrid1->SetColCount(2);
+}
 
+QStatusBar* TFrmCommaData::BuildStatusBar() {
     auto* status = new QStatusBar(this);
     StatusPanel0 = new QLabel(status);
     StatusPanel1 = new QLabel(status);
@@ -245,12 +281,12 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     Gauge1->hide();
     status->addPermanentWidget(Gauge1, 1);
 
-    auto* all = new QVBoxLayout(this);
-    all->addLayout(top);
-    all->addWidget(StringGridPrm);
-    all->addWidget(StringGrid1, 1);
-    all->addWidget(status);
+    return status;
+}
 
+// The grids' pop-up menu, and the timer that starts the automatic mode's
+// conversion once the dialog shows.
+void TFrmCommaData::BuildPopupMenu() {
     PopupMenu1 = new QMenu(this);
     SetRead1 = PopupMenu1->addAction(QStringLiteral("読み込み設定(&R)"));
     UnsetRead1 = PopupMenu1->addAction(QStringLiteral("読み込み解除(&U)"));
@@ -260,7 +296,10 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
     Timer1->setSingleShot(true);
+}
 
+// The buttons, the edits and the pop-up menu's commands.
+void TFrmCommaData::WireControls() {
     connect(BitBtn1, &QPushButton::clicked, this, &TFrmCommaData::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TFrmCommaData::BitBtn2Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TFrmCommaData::BitBtn6Click);
@@ -318,7 +357,11 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     onEnter(EditSkip, &tables::TTableImporter::SkipRow);
     onEnter(EditStep, &tables::TTableImporter::StepRow);
     onEnter(EditLast, &tables::TTableImporter::LastRow);
+}
 
+// Both grids: pop-up, edit mode, the column scrolling and widths kept
+// together, and the read flags toggled in the column settings.
+void TFrmCommaData::WireGrids() {
     for (TStringGrid* g : {StringGridPrm, StringGrid1}) {
         TStringGrid* other = g == StringGridPrm ? StringGrid1 : StringGridPrm;
         g->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -361,8 +404,6 @@ TFrmCommaData::TFrmCommaData(core::SDFdata& sdf, core::Prompter& prompter, QWidg
     });
     connect(StringGrid1, &QTableWidget::cellClicked, this,
             [this] { EditErrorCode->setVisible(CheckBoxErrorCode->isChecked()); });
-    EditErrorCode->setVisible(false);
-    UpdateBurstControls();
 }
 
 TFrmCommaData::~TFrmCommaData() {

@@ -17,13 +17,17 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QStatusBar;
 class QTimer;
+class QVBoxLayout;
 class TFrmExcel;
 class TStringGrid;
 class TUpDown;
@@ -142,6 +146,17 @@ class TFrmCommaData : public QDialog {
     void done(int r) override;
 
   private:
+    // The form is built in parts, widgets first, then their wiring.
+    QVBoxLayout* BuildSettingsColumn();
+    QGroupBox* BuildStartTimeBox();
+    QFormLayout* BuildSamplingRows();
+    QVBoxLayout* BuildActionsColumn();
+    QFormLayout* BuildRowSelection();
+    void BuildGrids();
+    QStatusBar* BuildStatusBar();
+    void BuildPopupMenu();
+    void WireControls();
+    void WireGrids();
     void LoadFileToGrid();
     void ShowReadFlags();
     void FillParamGrid();

@@ -17,6 +17,7 @@
 #include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -236,12 +237,46 @@ void ShownAsTable(Cut cut, const char* id, const char* ext) {
         } else {
             // As the series: a row cut inside its bytes shows its cut value as missing.
             EXPECT_LE(lines - 2, in.part + 1);
-            if (lines - 2 > in.part) EXPECT_EQ(text.substr(text.size() - 4), ",=\r\n");
+            if (lines - 2 > in.part) {
+                EXPECT_EQ(text.substr(text.size() - 4), ",=\r\n");
+            }
         }
     }
 }
 
-// ---- the time-stamped CSV import: one burst, no count of its own
+// ---- the text imports: one burst with no count of its own, so that only a
+// cut last line shows where the text ends
+
+// The source chosen in the import's open dialog and the run's output, an
+// older file put at its name; `held` samples of the burst are whole.
+sourcewalk::Run ChosenText(Velmora& v, Cut cut, const std::string& name, const std::string& text, int held,
+                           const std::string& output) {
+    const std::string src = v.tmp.Path(name);
+    testfiles::WriteAll(src, text);
+    sourcewalk::Run r;
+    r.cutVisible = cut == Cut::InsideLastLine;
+    r.heldBursts = 0;
+    r.heldPart = held;
+    r.output = v.tmp.Path(output);
+    sourcewalk::PutOlder(r.output);
+    v.app.Objects.Get<TFrmCommaData>().ChooseFiles = [src](const std::string&,
+                                                           std::vector<std::string>& files) {
+        files = {src};
+        return true;
+    };
+    return r;
+}
+
+// The walk's rules, and a written file named with the older one it replaced.
+void CheckImport(Velmora& v, Cut cut, sourcewalk::Run& r) {
+    r.said = v.Said();
+    sourcewalk::CheckRun(cut, r);
+    if (testfiles::ReadAll(r.output) != sourcewalk::kOlder) {
+        EXPECT_TRUE(sourcewalk::SaidAny(r, {"同名の以前のファイルを置き換えました"})) << Joined(r.said);
+    }
+}
+
+// The time-stamped CSV import.
 
 void TimeCsvImport(Cut cut) {
     Velmora v;
@@ -250,25 +285,33 @@ void TimeCsvImport(Cut cut) {
     const std::string last = "2021/03/01 00:01:00,10.5,100\r\n";
     if (cut == Cut::Whole) text += last;
     if (cut == Cut::InsideLastLine) text += last.substr(0, last.size() - 8); // "…,10" of "…,10.5,100"
-    const std::string src = v.tmp.Path("t.csv");
-    testfiles::WriteAll(src, text);
-    sourcewalk::Run r;
-    r.cutVisible = cut == Cut::InsideLastLine;
-    r.heldBursts = 0;
-    r.heldPart = 2;
-    r.output = v.tmp.Path("t.sdf");
-    sourcewalk::PutOlder(r.output);
-    v.app.Objects.Get<TFrmCommaData>().ChooseFiles = [&](const std::string&,
-                                                         std::vector<std::string>& files) {
-        files = {src};
-        return true;
-    };
+    sourcewalk::Run r = ChosenText(v, cut, "t.csv", text, 2, "t.sdf");
     v.f.Command("CSVTimeLoad")->trigger();
-    r.said = v.Said();
-    sourcewalk::CheckRun(cut, r);
-    // The file it wrote is named, and the older one it replaced told.
-    if (testfiles::ReadAll(r.output) != sourcewalk::kOlder)
-        EXPECT_TRUE(sourcewalk::SaidAny(r, {"同名の以前のファイルを置き換えました"})) << Joined(r.said);
+    CheckImport(v, cut, r);
+}
+
+// The table imports: a row per sample.
+
+void TableImport(Cut cut, const char* id, char sep) {
+    Velmora v;
+    std::string text;
+    for (int r = 1; r <= 4; ++r)
+        text += std::to_string(r) + sep + std::to_string(10 * r) + "\r\n";
+    if (cut == Cut::InsideLastLine) text.resize(text.size() - 3); // "4,4" of "4,40"
+    sourcewalk::Run r = ChosenText(v, cut, "table.txt", text, 3, "table.sdf");
+    TFrmCommaData& form = v.app.Objects.Get<TFrmCommaData>();
+    // The table's form confirms the columns as read.
+    ModalDriver driver({[&] {
+        if (QApplication::activeModalWidget() != &form) return false;
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        if (form.isVisible()) {
+            ADD_FAILURE() << "the table's form stayed open: " << Joined(v.Said());
+            form.reject();
+        }
+        return true;
+    }});
+    v.f.Command(id)->trigger();
+    CheckImport(v, cut, r);
 }
 
 // ---- the per-burst analysis: a statistics file of a line per burst
@@ -360,9 +403,14 @@ std::vector<Family> Families() {
         {"several files in turn", {"MultiFileCmd"}, {MultiFileRun}, {}},
         {"table import (CSV, space, TAB)",
          {"TableLoadComma", "TableLoadSpace", "TableLoadTab"},
+         {[](Cut c) { TableImport(c, "TableLoadComma", ','); },
+          [](Cut c) { TableImport(c, "TableLoadSpace", ' '); },
+          [](Cut c) { TableImport(c, "TableLoadTab", '\t'); }},
+         {}},
+        {"periods",
+         {"MonthlyAnaCmd"},
          {},
-         "tables_tests (the table importer Quillon5 uses too: a cut last line is asked about)"},
-        {"periods", {"MonthlyAnaCmd"}, {}, "not walked yet"},
+         "not walked: statistics of the one shown burst of a record of a day or more (monthlyana_tests)"},
     };
 }
 

@@ -3,6 +3,8 @@
 #include "analysis/main/ModuleContext.h"
 #include "analysis/methods/HarmonicAna/HarmonicAnaCommandIds.h"
 #include "analysis/methods/HarmonicAna/TFrmHarmonicAna.h"
+#include "analysis/services/model/ResultCurves.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/ui/FormKit.h"
 
 namespace harmonic {
@@ -26,6 +28,9 @@ void Register(velmora::ModuleContext& app) {
     // An open window follows the shown record; a closed one does on showing.
     app.Events.FileShownEvent.Subscribe([&app](const velmora::FileShown&) {
         if (auto* f = app.Objects.IfMade<TFrmHarmonicAna>()) f->FileShown();
+    });
+    app.Events.ChartRedrawnEvent.Subscribe([&app](const velmora::ChartRedrawn&) {
+        if (auto* f = app.Objects.IfMade<TFrmHarmonicAna>()) f->ChartRedrawn();
     });
 }
 

@@ -497,10 +497,33 @@ std::vector<double> CholeskySolve(const std::vector<std::vector<double>>& L, std
     return b;
 }
 
+// The level of r (zero at missing samples) about the speed w (radians per
+// sample), as the standard deviation of white noise of the same spectral
+// density: the mean of |Σ r_t e^(−iωt)|² / valid over a band of one cycle
+// over the record either side of w. White noise gives its own deviation;
+// a sinusoid the fit left gives √(valid/2) times its share of the variance.
+double BandLevel(std::span<const double> r, double w, int valid) {
+    const int n = static_cast<int>(r.size());
+    if (n == 0 || valid == 0) return 0;
+    constexpr int kSteps = 4; // per cycle over the record
+    double sum = 0;
+    for (int j = -kSteps; j <= kSteps; ++j) {
+        Oscillator o(w + j * 2 * std::numbers::pi / kSteps / n);
+        double re = 0, im = 0;
+        for (int t = 0; t < n; ++t) {
+            if (t > 0) o.Next();
+            re += r[static_cast<std::size_t>(t)] * o.c;
+            im += r[static_cast<std::size_t>(t)] * o.s;
+        }
+        sum += (re * re + im * im) / valid;
+    }
+    return std::sqrt(sum / (2 * kSteps + 1));
+}
+
 } // namespace
 
 TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
-                      std::span<const double> y) {
+                      std::span<const double> y, std::span<const double> leftOut) {
     TTermCheck c;
     const int N = static_cast<int>(omega.size() + pairs.size());
     const NormalEquations e = BuildNormalEquations(omega, pairs, n, y);
@@ -517,6 +540,7 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
                 e.A(i, j) * scale[static_cast<std::size_t>(i)] * scale[static_cast<std::size_t>(j)];
     c.amplification.assign(static_cast<std::size_t>(N), std::numeric_limits<double>::infinity());
     c.errorBound = c.amplification;
+    c.tieMisfit.assign(static_cast<std::size_t>(N), 0.0);
     c.residual = std::numeric_limits<double>::infinity();
     if (!Cholesky(L)) return c;
     // Diagonal of the inverse of the unit-scaled normal matrix: how much of
@@ -549,50 +573,165 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
             rss += (v - pred[static_cast<std::size_t>(t)]) * (v - pred[static_cast<std::size_t>(t)]);
     }
     c.residual = std::sqrt(rss / std::max(1, e.valid - M));
+    // From here on the residual (0 at missing samples).
+    std::vector<double>& resid = pred;
+    for (int t = 0; t < n; ++t) {
+        const double v = y[static_cast<std::size_t>(t)];
+        resid[static_cast<std::size_t>(t)] = Valid(v) ? v - pred[static_cast<std::size_t>(t)] : 0.0;
+    }
     for (int k = 0; k < N; ++k) {
         const auto ic = static_cast<std::size_t>(1 + k), is = static_cast<std::size_t>(N + 1 + k);
         const double g = std::sqrt(std::max(std::fabs(inv[ic]), std::fabs(inv[is])));
-        double err = c.residual * std::max(std::sqrt(std::fabs(inv[ic])) * scale[ic],
-                                           std::sqrt(std::fabs(inv[is])) * scale[is]);
-        // A pair's subordinate carries its main's error scaled by the tie's ratio.
-        const int p = k - static_cast<int>(omega.size());
-        if (p >= 0)
-            err *= std::max(1.0, std::hypot(pairs[static_cast<std::size_t>(p)].PC,
-                                            pairs[static_cast<std::size_t>(p)].PS));
+        // An entangled term takes up what the record holds at its neighbours:
+        // the misfit there (constituents left out, a sea the tie does not
+        // obey) is measured by the residual's level in the term's band.
+        double level = c.residual;
+        if (g > kMaxAmplification) {
+            const int p = k - static_cast<int>(omega.size());
+            const double w =
+                p < 0 ? omega[static_cast<std::size_t>(k)] : pairs[static_cast<std::size_t>(p)].w1;
+            level = std::max(level, BandLevel(resid, w, e.valid));
+        }
+        double err = level * std::max(std::sqrt(std::fabs(inv[ic])) * scale[ic],
+                                      std::sqrt(std::fabs(inv[is])) * scale[is]);
         c.amplification[static_cast<std::size_t>(k)] = g;
         c.errorBound[static_cast<std::size_t>(k)] = err;
+    }
+    // What an entangled term takes up of a constituent left out beside it
+    // (absorbed, so that the residual no longer shows it): the change of the
+    // term were that constituent fitted too, beyond what noise alone would
+    // make of it.
+    std::vector<int> entangled;
+    for (int k = 0; k < N; ++k)
+        if (c.amplification[static_cast<std::size_t>(k)] > kMaxAmplification) entangled.push_back(k);
+    // The change of the terms `ks` were a sinusoid of speed wj fitted too,
+    // less the standard deviation noise alone would give it (the residual is
+    // orthogonal to the fit's columns, so it gives the probe's coefficients
+    // directly); nothing when the fit's columns hold the probe whole.
+    const auto absorbed = [&](double wj, const std::vector<int>& ks) {
+        std::vector<double> out(ks.size(), 0.0);
+        std::vector<double> gc(static_cast<std::size_t>(M)), gs(static_cast<std::size_t>(M));
+        double cc = 0, cs = 0, ss = 0, rc = 0, rs = 0;
+        Basis basis(omega, pairs);
+        Oscillator o(wj);
+        for (int t = 0; t < n; ++t) {
+            if (t > 0) {
+                basis.Next();
+                o.Next();
+            }
+            if (!Valid(y[static_cast<std::size_t>(t)])) continue;
+            for (int i = 0; i < M; ++i) {
+                gc[static_cast<std::size_t>(i)] += basis.phi[static_cast<std::size_t>(i)] * o.c;
+                gs[static_cast<std::size_t>(i)] += basis.phi[static_cast<std::size_t>(i)] * o.s;
+            }
+            cc += o.c * o.c;
+            cs += o.c * o.s;
+            ss += o.s * o.s;
+            rc += resid[static_cast<std::size_t>(t)] * o.c;
+            rs += resid[static_cast<std::size_t>(t)] * o.s;
+        }
+        for (int i = 0; i < M; ++i) {
+            gc[static_cast<std::size_t>(i)] *= scale[static_cast<std::size_t>(i)];
+            gs[static_cast<std::size_t>(i)] *= scale[static_cast<std::size_t>(i)];
+        }
+        const std::vector<double> bc = CholeskySolve(L, gc), bs = CholeskySolve(L, gs);
+        // The part of the probe the fit leaves unexplained (Schur complement).
+        double Scc = cc, Scs = cs, Sss = ss;
+        for (int i = 0; i < M; ++i) {
+            const auto u = static_cast<std::size_t>(i);
+            Scc -= gc[u] * bc[u];
+            Scs -= gc[u] * bs[u];
+            Sss -= gs[u] * bs[u];
+        }
+        const double det = Scc * Sss - Scs * Scs;
+        if (!(det > kLeastSeparation * (cc * ss)) || !(Scc > 0) || !(Sss > 0)) return out;
+        const double icc = Sss / det, ics = -Scs / det, iss = Scc / det;
+        const double pc = icc * rc + ics * rs, ps = ics * rc + iss * rs;
+        for (std::size_t q = 0; q < ks.size(); ++q) {
+            double d[2], v[2];
+            for (int h = 0; h < 2; ++h) {
+                const auto u = static_cast<std::size_t>(h == 0 ? 1 + ks[q] : N + 1 + ks[q]);
+                const double xc = bc[u] * scale[u], xs = bs[u] * scale[u];
+                d[h] = xc * pc + xs * ps;
+                v[h] = xc * xc * icc + 2 * xc * xs * ics + xs * xs * iss;
+            }
+            out[q] = std::max(0.0, std::hypot(d[0], d[1]) - c.residual * std::sqrt(v[0] + v[1]));
+        }
+        return out;
+    };
+    const double band = 2 * 2 * std::numbers::pi / n; // two cycles over the record
+    for (double wj : leftOut) {
+        std::vector<int> near;
+        for (int k : entangled) {
+            const int p = k - static_cast<int>(omega.size());
+            const double wk =
+                p < 0 ? omega[static_cast<std::size_t>(k)] : pairs[static_cast<std::size_t>(p)].w1;
+            if (std::fabs(wj - wk) < band) near.push_back(k);
+        }
+        if (near.empty()) continue;
+        const std::vector<double> d = absorbed(wj, near);
+        for (std::size_t q = 0; q < near.size(); ++q)
+            c.errorBound[static_cast<std::size_t>(near[q])] =
+                std::max(c.errorBound[static_cast<std::size_t>(near[q])], d[q]);
+    }
+    // A tie the sea does not obey: the pair's main changes when its
+    // subordinate is fitted on its own.
+    c.tieMisfit.assign(static_cast<std::size_t>(N), 0.0);
+    for (int k = static_cast<int>(omega.size()); k < N; ++k)
+        c.tieMisfit[static_cast<std::size_t>(k)] =
+            absorbed(pairs[static_cast<std::size_t>(k) - omega.size()].w2, {k})[0];
+    // A pair's subordinate carries its main's error scaled by the tie's ratio.
+    for (int k = static_cast<int>(omega.size()); k < N; ++k) {
+        const TPairTide& pr = pairs[static_cast<std::size_t>(k) - omega.size()];
+        c.errorBound[static_cast<std::size_t>(k)] *= std::max(1.0, std::hypot(pr.PC, pr.PS));
     }
     return c;
 }
 
 std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
                                    std::span<const double> y, std::span<const double> strength,
-                                   std::span<const int> refused) {
+                                   std::span<const int> refused, std::span<const double> leftOut) {
     const int Ns = static_cast<int>(omega.size());
     const int N = Ns + static_cast<int>(pairs.size());
     std::vector<int> kept, out;
     for (int k = 0; k < N; ++k)
-        if (std::find(refused.begin(), refused.end(), k) == refused.end()) kept.push_back(k);
+        if (std::find(refused.begin(), refused.end(), k) == refused.end() &&
+            std::find(refused.begin(), refused.end(), k + N) == refused.end())
+            kept.push_back(k);
     const double range = ValidSpan(y, n).range;
     const auto strengthOf = [&](int k) {
         return static_cast<std::size_t>(k) < strength.size() ? strength[static_cast<std::size_t>(k)] : 0.0;
     };
     while (!kept.empty()) {
-        std::vector<double> w;
+        std::vector<double> w, out_(leftOut.begin(), leftOut.end());
         std::vector<TPairTide> pr;
-        for (int k : kept) {
+        for (int k = 0; k < N; ++k) {
+            const bool in = std::find(kept.begin(), kept.end(), k) != kept.end();
             if (k < Ns)
-                w.push_back(omega[static_cast<std::size_t>(k)]);
-            else
+                (in ? w : out_).push_back(omega[static_cast<std::size_t>(k)]);
+            else if (in)
                 pr.push_back(pairs[static_cast<std::size_t>(k - Ns)]);
+            else
+                out_.insert(out_.end(), {pairs[static_cast<std::size_t>(k - Ns)].w1,
+                                         pairs[static_cast<std::size_t>(k - Ns)].w2});
         }
-        const TTermCheck c = CheckTerms(w, pr, n, y);
+        const TTermCheck c = CheckTerms(w, pr, n, y, out_);
         if (c.amplification.empty()) break; // no valid sample: nothing to judge
         bool anyUndetermined = false;
         for (std::size_t j = 0; j < kept.size(); ++j)
             if (c.amplification[j] > kMaxAmplification && !(c.errorBound[j] <= kLargestErrorShare * range))
                 anyUndetermined = true;
-        if (!anyUndetermined) break;
+        if (!anyUndetermined) {
+            std::size_t moved = kept.size();
+            for (std::size_t j = 0; j < kept.size(); ++j)
+                if (!(c.tieMisfit[j] <= kLargestErrorShare * range) &&
+                    (moved == kept.size() || c.tieMisfit[j] > c.tieMisfit[moved]))
+                    moved = j;
+            if (moved == kept.size()) break;
+            out.push_back(kept[moved] + N);
+            kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(moved));
+            continue;
+        }
         // The weakest of the terms entangled with it goes first: once it is
         // out, the stronger ones are often determined again.
         std::size_t worst = kept.size();
@@ -682,22 +821,31 @@ THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1
     if (!y2.empty()) add(InseparableTerms(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, strength));
     // Then the system that is left, as a whole and for every series, until
     // what remains is determined: the list named is then complete.
+    // Constituents not chosen may still be in the sea, beside those that are.
+    std::vector<double> leftOut;
+    for (int row = 0; row < kNumTides; ++row)
+        if (!s.TideChecked[static_cast<std::size_t>(row)] && Speed(row) > 0)
+            leftOut.push_back(Speed(row) * perSample);
     for (bool more = true; more;) {
-        more = add(UndeterminedTerms(r.omega, r.Pairs, n, y1, strength, bad));
+        more = add(UndeterminedTerms(r.omega, r.Pairs, n, y1, strength, bad, leftOut));
         if (!y2.empty())
-            more = add(UndeterminedTerms(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, strength, bad)) ||
+            more = add(UndeterminedTerms(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, strength, bad,
+                                         leftOut)) ||
                    more;
     }
+    const int N = r.NSoli() + r.NPair();
     for (int k : bad) {
         if (k < r.NSoli()) {
             r.Inseparable.push_back(r.IDsoli[static_cast<std::size_t>(k)]);
         } else {
-            const TPairTide& p = r.Pairs[static_cast<std::size_t>(k - r.NSoli())];
-            r.Inseparable.push_back(p.TideID1);
+            // A tie the record contradicts names its subordinate alone.
+            const TPairTide& p = r.Pairs[static_cast<std::size_t>((k < N ? k : k - N) - r.NSoli())];
+            if (k < N) r.Inseparable.push_back(p.TideID1);
             r.Inseparable.push_back(p.TideID2);
         }
     }
     std::sort(r.Inseparable.begin(), r.Inseparable.end());
+    r.Inseparable.erase(std::unique(r.Inseparable.begin(), r.Inseparable.end()), r.Inseparable.end());
     if (!r.Inseparable.empty()) return r;
     if (!HarmonicLeastSquares(r.omega, r.Pairs, n, y1, r.ax, r.bx)) return r;
     r.pred1.assign(static_cast<std::size_t>(n), 0.0);

@@ -109,21 +109,28 @@ constexpr double kLargestErrorShare = 0.01;
 // error bound in the data's unit, with the residual's standard deviation.
 // Empty vectors when no sample is valid; infinite values when the system is
 // singular.
+// The error bound of an entangled term also holds what it takes up of the
+// constituents `leftOut` (speeds, radians per sample) beside it, and a
+// pair's tieMisfit how far its main moves when its subordinate is fitted
+// on its own (0 for solitary terms): both beyond what noise alone makes.
 struct TTermCheck {
-    std::vector<double> amplification, errorBound;
+    std::vector<double> amplification, errorBound, tieMisfit;
     double residual = 0;
 };
 TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
-                      std::span<const double> y);
+                      std::span<const double> y, std::span<const double> leftOut = {});
 
 // Terms (indices as in InseparableTerms) that the fit of all terms except
 // `refused` cannot determine, found on the whole system: while an entangled
 // term's error bound is too large, the weakest term entangled (amplification
 // above half the limit; the more entangled on a tie) is taken out and the
-// rest checked again. Returned in the order taken out.
+// rest checked again; then, while a pair's tie moves its main by more than
+// that share of the range, the pair most moved is taken out and returned as
+// its index plus the number of terms (its subordinate is the one to drop).
+// Returned in the order taken out; `refused` may hold such indices too.
 std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
                                    std::span<const double> y, std::span<const double> strength,
-                                   std::span<const int> refused);
+                                   std::span<const int> refused, std::span<const double> leftOut = {});
 
 // Out[First + t] for t = 0..Last−First from the fit; every other entry of
 // Out holds 1.1 × MissingValueLimit.

@@ -69,14 +69,47 @@ std::string LongitudeText(double longitude) {
     return Fixed(longitude, 5) + "°E";
 }
 
-double LongitudeFromField(const std::string& text) {
+namespace {
+
+constexpr double kWestmostLongitude = -180, kEastmostLongitude = 360;
+
+// The field's number without blanks and its mark; nullopt when it is none.
+std::optional<double> LongitudeNumber(const std::string& text) {
     std::string t = text;
-    const std::string mark = "°E";
-    if (t.size() >= mark.size() && t.compare(t.size() - mark.size(), mark.size(), mark) == 0)
-        t.resize(t.size() - mark.size());
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!t.empty() && blank(t.back()))
+        t.pop_back();
+    for (const std::string mark : {"E", "e", "°"})
+        if (t.size() >= mark.size() && t.compare(t.size() - mark.size(), mark.size(), mark) == 0)
+            t.resize(t.size() - mark.size());
+    while (!t.empty() && blank(t.back()))
+        t.pop_back();
+    std::size_t first = 0;
+    while (first < t.size() && blank(t[first]))
+        ++first;
     long double v = 0;
-    if (!core::TryStrToFloat(t, v)) return kDefaultLongitude;
+    if (first == t.size() || !core::TryStrToFloat(t.substr(first), v) ||
+        !std::isfinite(static_cast<double>(v)))
+        return std::nullopt;
     return static_cast<double>(v);
+}
+
+} // namespace
+
+std::optional<double> LongitudeFromField(const std::string& text) {
+    const std::optional<double> v = LongitudeNumber(text);
+    if (!v || *v < kWestmostLongitude || *v > kEastmostLongitude) return std::nullopt;
+    return v;
+}
+
+std::string LongitudeFieldRefusal(const std::string& text) {
+    const std::optional<double> v = LongitudeNumber(text);
+    if (!v)
+        return "「経度(°)」の「" + text +
+               "」は経度として読めません。\n東経を度で入力して下さい（例: 139.75°E、西経は負の値）。";
+    if (*v < kWestmostLongitude || *v > kEastmostLongitude)
+        return "「経度(°)」の「" + text + "」は範囲外です。\n-180～360の度で入力して下さい。";
+    return {};
 }
 
 TAmpPhase AmplitudePhase(double a, double b) {

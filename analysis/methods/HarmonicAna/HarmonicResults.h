@@ -5,13 +5,15 @@
 // from a file's comment. Plain C++.
 #include "analysis/methods/HarmonicAna/HarmonicFit.h"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace harmonic {
 
-// Default longitude: 135°E counts as "not entered".
+// The longitude the field shows when the file's comment gives none; the
+// window asks for one before tying pairs, unless the user entered it.
 constexpr double kDefaultLongitude = 135.0;
 
 // Longitude in a comment: "139.75°E", "139°45’E" or 139°45'30"E; 0 when no
@@ -20,10 +22,14 @@ constexpr double kDefaultLongitude = 135.0;
 double ParseLongitude(const std::string& comment);
 // The longitude field's text: "139.75000°E", or "135°E" for 0.
 std::string LongitudeText(double longitude);
-// The field back to degrees: "°E" removed when present, a number typed
-// without it taken whole (cutting two characters blindly would turn "140"
-// into 1); 135 when the rest is no number.
-double LongitudeFromField(const std::string& text);
+// The field back to degrees east: a number, blanks around it and "°E", "E"
+// or "°" after it allowed (cutting two characters blindly would turn "140"
+// into 1); west of Greenwich as negative degrees or beyond 180. nullopt when
+// the text holds no such number or it lies outside −180..360.
+std::optional<double> LongitudeFromField(const std::string& text);
+// Why the field's text gives no longitude, naming the field; empty when it
+// gives one.
+std::string LongitudeFieldRefusal(const std::string& text);
 
 struct TAmpPhase {
     double amp = 0;

@@ -2,9 +2,10 @@
 
 #include "analysis/main/ChartOutput.h"
 
-#include "analysis/main/ShownSeries.h"
 #include "analysis/main/dialogs/AxisScale.h"
 #include "analysis/numerics/Statistics.h"
+#include "analysis/services/model/ResultCurves.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/SDFdata.h"
@@ -256,6 +257,8 @@ void TFrmHarmonicAna::BuildSettingsPage() {
     connect(EditProar, &QLineEdit::editingFinished, this, readProar);
     connect(EditPind, &QLineEdit::editingFinished, this, readProar);
     connect(EditLongitude, &QLineEdit::textEdited, this, [this] { isAstroCalculated = false; });
+    // Any longitude put in the field is the user's, 135°E too.
+    connect(EditLongitude, &QLineEdit::textChanged, this, [this] { longitudeUnset_ = false; });
     // The table shows the arguments of the longitude in the field.
     connect(EditLongitude, &QLineEdit::editingFinished, this, [this] {
         if (isAstroCalculated) return;
@@ -454,15 +457,26 @@ void TFrmHarmonicAna::FileShown() {
     if (isVisible()) TakeShownRecord();
 }
 
+void TFrmHarmonicAna::ChartRedrawn() {
+    // Another burst drawn: the fit and the table's arguments were the former's.
+    if (isVisible() && (shown_.FileName() != recordFile_ || shown_.Burst() != recordBurst_))
+        TakeShownRecord();
+}
+
 void TFrmHarmonicAna::TakeShownRecord() {
     ClearFit();
+    recordFile_ = shown_.FileName();
+    recordBurst_ = shown_.Burst();
     // The longitude first: the table's arguments are those of the shown
     // record's middle and of the longitude the field shows.
     try {
-        EditLongitude->setText(Q(LongitudeText(ParseLongitude(sdf_.Comment))));
+        const double lon = ParseLongitude(sdf_.Comment);
+        EditLongitude->setText(Q(LongitudeText(lon)));
+        longitudeUnset_ = lon == 0;
     } catch (const core::Error& err) {
         // The other steps of the showing still run.
         EditLongitude->setText(QStringLiteral("135°E"));
+        longitudeUnset_ = true;
         prompter_.MessageDlg(err.what(), core::MsgType::Error, core::Buttons::Ok);
     }
     isAstroCalculated = false;
@@ -488,6 +502,8 @@ void TFrmHarmonicAna::ClearFit() {
     ClearLines(maxLines_);
     ClearLines(meanLines_);
     CheckListBox1->clear();
+    LabelUnresolved->clear();
+    LabelUnresolved->setVisible(false);
     Chart1->legend->setVisible(false);
     ClearReadOut();
     for (TStringGrid* g : {StringGridResults, StringGridStatistics})
@@ -519,7 +535,7 @@ core::TDateTime TFrmHarmonicAna::MiddleOfRecord() const {
 }
 
 void TFrmHarmonicAna::ComputeAstro() {
-    longitude = LongitudeFromField(EditLongitude->text().toStdString());
+    longitude = LongitudeFromField(EditLongitude->text().toStdString()).value_or(kDefaultLongitude);
     Astro = CalAstronomicalArguments(MiddleOfRecord(), longitude);
     astroLongitude_ = longitude;
     isAstroCalculated = true;
@@ -605,12 +621,18 @@ void TFrmHarmonicAna::ConstituentCellClicked(int row, int col) {
 void TFrmHarmonicAna::CalculateClick() {
     isOdamakiUsed = false;
     if (CheckBoxOdamaki->isVisible() && CheckBoxOdamaki->isChecked() && !PairSearch.Pairs.empty()) {
-        const double lon = LongitudeFromField(EditLongitude->text().toStdString());
-        if (lon == kDefaultLongitude) {
-            prompter_.MessageDlg("小田巻の方法を用いる場合は、経度を入力して下さい。", core::MsgType::Warning,
-                                 core::Buttons::Ok);
+        const std::string text = EditLongitude->text().toStdString();
+        const std::optional<double> entered = LongitudeFromField(text);
+        const bool unset = longitudeUnset_ || EditLongitude->text().trimmed().isEmpty();
+        if (unset || !entered) {
+            prompter_.MessageDlg(unset ? std::string("小田巻の方法を用いる場合は、経度を入力して下さい。")
+                                       : LongitudeFieldRefusal(text),
+                                 core::MsgType::Warning, core::Buttons::Ok);
+            EditLongitude->setFocus();
+            EditLongitude->selectAll();
             return;
         }
+        const double lon = *entered;
         // Arguments of another longitude (a field set without typing) are recomputed too.
         if (!isAstroCalculated || lon != astroLongitude_) {
             longitude = lon;
@@ -672,7 +694,7 @@ void TFrmHarmonicAna::FitHarmonics() {
     }
     Fit = std::move(fit);
     Terms = TermsOf(Fit);
-    const velmora::TChannel& c1 = shown_.Channel(ich1_);
+    const velmora::ShownChannel& c1 = shown_.Channel(ich1_);
     Item1Name = c1.Item;
     Scl = c1.Scale;
     if (!isCurrent()) {
@@ -685,7 +707,7 @@ void TFrmHarmonicAna::FitHarmonics() {
         if (CheckBoxPrediction->isChecked())
             OfferPrediction(Fit.pred1, ich1_, QStringLiteral("東流予測の項目名を入力して下さい。"),
                             Item1Name + "_pred");
-        const velmora::TChannel& c2 = shown_.Channel(ich2_);
+        const velmora::ShownChannel& c2 = shown_.Channel(ich2_);
         Item2Name = c2.Item;
         Scl = c2.Scale;
         if (CheckBoxPrediction->isChecked())
@@ -704,7 +726,7 @@ void TFrmHarmonicAna::OfferPrediction(const std::vector<double>& pred, int ich, 
     std::vector<double> x(pred.size());
     for (int t = 0; t < NS; ++t)
         x[static_cast<std::size_t>(t)] = t * sdf_.SamplingInterval;
-    const velmora::TChannel& c = shown_.Channel(ich);
+    const velmora::ShownChannel& c = shown_.Channel(ich);
     results_.OpenItemDialogOn(results_.AddCurve(NS, x, pred, static_cast<float>(c.B), static_cast<float>(c.A),
                                                 entered->toStdString(), Scl));
 }

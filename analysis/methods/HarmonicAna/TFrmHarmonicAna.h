@@ -54,6 +54,8 @@ class TFrmHarmonicAna : public QWidget {
     // Another file (or burst of one layout) was shown: while the window is
     // open, its table follows the new record and a fit of the old one goes.
     void FileShown();
+    // The main chart was drawn again: another burst clears the results.
+    void ChartRedrawn();
 
     // ---- set by the owner (tests replace the input box)
     std::function<void(const std::string&)> ShowHelp;
@@ -164,6 +166,11 @@ class TFrmHarmonicAna : public QWidget {
     core::Prompter& prompter_;
     int ich1_ = 0, ich2_ = 1;
     double astroLongitude_ = harmonic::kDefaultLongitude; // longitude of Astro
+    // The field shows the default the window put there, no longitude given.
+    bool longitudeUnset_ = true;
+    // The record the table and the fit belong to.
+    std::string recordFile_;
+    int recordBurst_ = -1;
     std::vector<QCPItemLine*> maxLines_, meanLines_;
     QCPItemStraightLine *zeroX_ = nullptr, *zeroY_ = nullptr;
     QCPItemLine *crossH_ = nullptr, *crossV_ = nullptr;

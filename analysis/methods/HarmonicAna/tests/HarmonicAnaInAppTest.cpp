@@ -35,6 +35,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <numbers>
 
 using velmora::TForm1;
@@ -136,6 +137,9 @@ void MoveMouse(QWidget* w, const QPoint& pos) {
                   Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
+
+// A user's click on the tick box of a table row of the constituent table.
+void ClickTick(TFrmHarmonicAna* h, int tableRow);
 
 struct InApp : ::testing::Test, velmoratest::VelmoraInTempDir {
     InApp() : VelmoraInTempDir("velmora-harmonic") {}
@@ -307,18 +311,84 @@ TEST_F(InApp, TideFitPutsObservedAgainstPredictedOnTheDiagonal) {
     ASSERT_EQ(prompter.shown.size(), before + 1);
     EXPECT_EQ(prompter.shown.back().text, "小田巻の方法を用いる場合は、経度を入力して下さい。");
     EXPECT_FALSE(h->isCal);
-    // With a longitude the pairs are tied.
+    // With a longitude the pairs are tied. The record (M2, S2 and K1 alone)
+    // contradicts the ties of the main constituents with their partners:
+    // the partners are named (never a main one), and unticking them as
+    // advised ends in a tied fit.
     h->EditLongitude->setText(QStringLiteral("139.75°E"));
     h->BitBtnCalc->click();
+    for (int round = 0; round < 3 && !h->isCal; ++round) {
+        const std::string text = prompter.shown.back().text;
+        const std::size_t from = text.find('\n') + 1;
+        std::string names = text.substr(from, text.find('\n', from) - from) + ", ";
+        for (std::size_t at; (at = names.find(", ")) != std::string::npos; names.erase(0, at + 2)) {
+            const std::string sym = names.substr(0, at);
+            for (const char* main : {"M2", "S2", "K1", "O1"})
+                EXPECT_NE(sym, main);
+            ClickTick(h, harmonic::RowOfSymbol(sym.c_str()));
+        }
+        h->BitBtnCalc->click();
+    }
     EXPECT_TRUE(h->isCal);
     EXPECT_TRUE(h->isOdamakiUsed);
     EXPECT_EQ(h->longitude, 139.75);
     const auto expected = harmonic::CalAstronomicalArguments(core::EncodeDateTime(2020, 7, 8), 139.75);
     EXPECT_DOUBLE_EQ(h->Astro.V_u[static_cast<std::size_t>(harmonic::RowOfSymbol("M2"))],
                      expected.V_u[static_cast<std::size_t>(harmonic::RowOfSymbol("M2"))]);
-    EXPECT_EQ(h->StringGridResults->Cells(0, h->Fit.NSoli() + 1).left(3), QStringLiteral("M2("));
+    ASSERT_GT(h->Fit.NPair(), 0);
+    EXPECT_TRUE(h->StringGridResults->Cells(0, h->Fit.NSoli() + 1).contains(QStringLiteral("(主1)")));
     h->PageControl1->setCurrentIndex(2);
     Shot("harmonic_tables.png");
+}
+
+// Tying pairs needs the station's longitude: the default the window shows
+// for a comment without one is asked for, any longitude the user types is
+// taken (135°E as any other), and a text that is none is named with the
+// field, never read as the default.
+TEST_F(InApp, TheLongitudeTypedIsTakenAndOnlyAnUnsetOneIsAsked) {
+    const struct Case {
+        const char* typed;   // nullptr: the field as the window filled it
+        std::string refusal; // "" when the pairs are tied
+        double longitude;
+    } cases[] = {
+        {nullptr, "小田巻の方法を用いる場合は、経度を入力して下さい。", 0},
+        {"135°E", "", 135},
+        {"135", "", 135},
+        {"-157.5", "", -157.5},
+        {"", "小田巻の方法を用いる場合は、経度を入力して下さい。", 0},
+        {"東経135度", "「経度(°)」の「東経135度」は経度として読めません。", 0},
+        {"400°E", "「経度(°)」の「400°E」は範囲外です。", 0},
+    };
+    Open(false, "no position");
+    h->RadioGroupTides->Buttons[2]->click(); // 主要13分潮: pairs
+    ASSERT_TRUE(h->CheckBoxOdamaki->isVisible());
+    h->CheckBoxOdamaki->click();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "as filled");
+        h->PageControl1->setCurrentIndex(0);
+        if (c.typed) {
+            h->EditLongitude->selectAll();
+            QTest::keyClick(h->EditLongitude, Qt::Key_Delete);
+            // Typed as an input method gives it (the test keyboard has no "°").
+            h->EditLongitude->insert(QString::fromUtf8(c.typed));
+        } else {
+            ASSERT_EQ(h->EditLongitude->text(), QStringLiteral("135°E"));
+        }
+        const std::size_t before = prompter.shown.size();
+        h->BitBtnCalc->click();
+        if (c.refusal.empty()) {
+            // Taken: the pairs are tied at that longitude (the fit itself
+            // may name partners the record contradicts).
+            EXPECT_TRUE(h->isOdamakiUsed);
+            EXPECT_EQ(h->longitude, c.longitude);
+            for (std::size_t m = before; m < prompter.shown.size(); ++m)
+                EXPECT_EQ(prompter.shown[m].text.find("経度"), std::string::npos) << prompter.shown[m].text;
+        } else {
+            EXPECT_FALSE(h->isOdamakiUsed);
+            ASSERT_EQ(prompter.shown.size(), before + 1);
+            EXPECT_EQ(prompter.shown.back().text.substr(0, c.refusal.size()), c.refusal);
+        }
+    }
 }
 
 TEST_F(InApp, CommentMarkWithoutNumberShowsTheConversionError) {
@@ -562,6 +632,60 @@ TEST_F(InApp, TheTableTheFitAndTheReadOutBelongToTheShownRecord) {
         << h->StatusPanels[1]->text().toStdString();
 }
 
+// Results belong to the record they were fitted on: another file of the
+// same layout, another layout or another burst of the file shown, and the
+// window holds no table, note or chart of the former until it fits again.
+TEST_F(InApp, AnotherRecordShownLeavesNoResultsOfTheFormer) {
+    const auto tideSeries = [](int bursts) {
+        testfiles::Series s;
+        s.NS = 24 * 15 + 1;
+        s.DT = 1;
+        s.SampUnit = 4;
+        s.Iteration = bursts;
+        s.BurstInterval = 1;
+        s.BurstUnit = 6;
+        s.Items = {"Tide"};
+        s.Units = {"m"};
+        s.A = {0.001f};
+        s.B = {0};
+        s.Raw = [](int b, int, int t) {
+            const double w = harmonic::Speed(harmonic::RowOfSymbol("M2")) * kDeg;
+            return static_cast<int16_t>(std::lround((1.2 + (0.5 + 0.2 * b) * std::cos(w * t)) / 0.001));
+        };
+        return s;
+    };
+    const struct Case {
+        const char* name;
+        std::function<void(InApp&)> change;
+    } cases[] = {
+        {"another file of the same layout",
+         [&](InApp& t) { ASSERT_TRUE(t.WriteAndOpen("other.sdf", tideSeries(1))); }},
+        {"another layout", [](InApp& t) { t.Open(true, "current"); }},
+        {"another burst", [](InApp& t) { t.f.ScrollBar1->setValue(1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteAndOpen("bursts.sdf", tideSeries(2)));
+        f.Command("HarmonicAnaCmd")->trigger();
+        h = app.Objects.Find<TFrmHarmonicAna>();
+        h->RadioGroupKind->Buttons[0]->click(); // 潮位
+        h->RadioGroupTides->Buttons[0]->click();
+        h->BitBtnCalc->click();
+        ASSERT_TRUE(h->isCal);
+        ASSERT_FALSE(h->StringGridResults->Cells(2, 1).isEmpty());
+        c.change(*this);
+        if (!h->isVisible()) f.Command("HarmonicAnaCmd")->trigger();
+        EXPECT_FALSE(h->isCal);
+        EXPECT_FALSE(h->PageControl1->isTabVisible(1));
+        EXPECT_FALSE(h->PageControl1->isTabVisible(2));
+        EXPECT_TRUE(h->StringGridResults->Cells(2, 1).isEmpty())
+            << h->StringGridResults->Cells(2, 1).toStdString();
+        EXPECT_TRUE(h->LabelUnresolved->text().isEmpty());
+        EXPECT_EQ(h->Series1->dataCount(), 0);
+        h->close();
+    }
+}
+
 // A current record whose first item is the north component, shown after a
 // tide record: each box starts on its own component, not both on the first.
 TEST_F(InApp, ComponentsStartOnTheirOwnItemsAfterAnotherRecord) {
@@ -593,7 +717,6 @@ double ShownAmplitude(TFrmHarmonicAna* h, const char* sym) {
     return -1;
 }
 
-// A user's click on the tick box of a table row of the constituent table.
 void ClickTick(TFrmHarmonicAna* h, int tableRow) {
     QTableWidget* g = h->StringGridTideComp;
     ASSERT_FALSE(h->isDescent);

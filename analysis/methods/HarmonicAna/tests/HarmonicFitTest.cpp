@@ -685,6 +685,22 @@ const std::vector<Part> kCoast{
     {"L2", 0.01, 0.7},   {"T2", 0.01, 1.9},  {"M4", 0.012, -2.}, {"MS4", 0.006, 1.},
     {"2N2", 0.01, 0.5},  {"μ2", 0.008, 2.5}, {"J1", 0.012, -1.}, {"OO1", 0.006, 0.2}};
 
+// Half a month of a coast whose minor constituents sit beside the kept
+// ones (μ2 and 2N2 by N2, L2 by M2), phases in degrees.
+std::vector<Part> MinorsBesideTheMain() {
+    const struct {
+        const char* sym;
+        double amp, deg;
+    } parts[] = {{"M2", 0.36, 40},   {"S2", 0.17, 75},  {"K1", 0.23, 200},  {"O1", 0.18, 185},
+                 {"N2", 0.075, 20},  {"K2", 0.046, 70}, {"P1", 0.076, 198}, {"Q1", 0.035, 170},
+                 {"M4", 0.010, 100}, {"μ2", 0.005, 30}, {"L2", 0.008, 60},  {"2N2", 0.010, 10},
+                 {"MS4", 0.006, 130}};
+    std::vector<Part> out;
+    for (const auto& c : parts)
+        out.push_back({c.sym, c.amp, c.deg * kPi / 180});
+    return out;
+}
+
 // noise: the standard deviation of the weather's share, metres; values
 // rounded to 0.1 mm.
 KnownRecord MakeRecord(std::vector<Part> parts, double days, double unit = 1, double datum = 1.5,
@@ -736,18 +752,26 @@ std::string Names(const std::vector<int>& rows) {
     return list;
 }
 
-// The largest distance from the truth over the solitary terms of a fit
-// outside (inside: within) the rows `aside`.
+// The largest distance from the truth over the terms of a fit (a tied
+// pair's main and subordinate each) outside (inside: within) the rows
+// `aside`.
 double LargestError(const THarmonicFit& f, const std::function<double(const char*)>& truth,
                     const std::vector<int>& aside = {}, bool inside = false) {
     double worst = 0;
-    for (int k = 0; k < f.NSoli(); ++k) {
-        const int row = f.IDsoli[static_cast<std::size_t>(k)];
-        if ((std::find(aside.begin(), aside.end(), row) != aside.end()) != inside) continue;
-        const double amp =
-            std::hypot(f.ax[static_cast<std::size_t>(k + 1)], f.bx[static_cast<std::size_t>(k + 1)]);
+    const auto take = [&](int row, double amp) {
+        if ((std::find(aside.begin(), aside.end(), row) != aside.end()) != inside) return;
         worst =
             std::max(worst, std::fabs(amp - truth(TideConstituents[static_cast<std::size_t>(row)].symbol)));
+    };
+    for (int k = 0; k < f.NSoli() + f.NPair(); ++k) {
+        const auto i = static_cast<std::size_t>(k + 1);
+        if (k < f.NSoli()) {
+            take(f.IDsoli[static_cast<std::size_t>(k)], std::hypot(f.ax[i], f.bx[i]));
+            continue;
+        }
+        const TPairTide& p = f.Pairs[static_cast<std::size_t>(k - f.NSoli())];
+        take(p.TideID1, std::hypot(f.ax[i], f.bx[i]));
+        take(p.TideID2, std::hypot(p.ax_sub, p.bx_sub));
     }
     return worst;
 }
@@ -782,8 +806,11 @@ TEST(HarmonicFit, FollowingTheRefusalGivesATrustedFit) {
     };
     const auto all = [](const KnownRecord& r) { return SelectByPreset(3, RecordHours(r.n, kHour), 0.5); };
     const KnownRecord half = MakeRecord(kCoast, 15), month = MakeRecord(kCoast, 30),
-                      twoMonths = MakeRecord(kCoast, 60);
+                      twoMonths = MakeRecord(kCoast, 60), minors = MakeRecord(MinorsBesideTheMain(), 15);
     const Case cases[] = {
+        {"15 days, minors beside the main ones, every constituent, untied", minors, all(minors), false,
+         false},
+        {"15 days, minors beside the main ones, every constituent, tied", minors, all(minors), true, false},
         {"15 days, every constituent, untied", half, all(half), false, false},
         {"15 days, every constituent, tied", half, all(half), true, false},
         {"30 days, M2 T2 S2 R2 K2 K1 O1", month, Rows({"M2", "T2", "S2", "R2", "K2", "K1", "O1"}), false,

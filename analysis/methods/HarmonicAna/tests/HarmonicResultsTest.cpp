@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 using namespace harmonic;
 
@@ -19,9 +20,38 @@ TEST(HarmonicLongitude, MarksInTheComment) {
     EXPECT_THROW(ParseLongitude("139 °E"), core::ConversionError);
     EXPECT_EQ(LongitudeText(139.75), "139.75000°E");
     EXPECT_EQ(LongitudeText(0), "135°E");
-    EXPECT_DOUBLE_EQ(LongitudeFromField("139.75000°E"), 139.75);
-    EXPECT_DOUBLE_EQ(LongitudeFromField("139.75"), 139.75); // no mark: nothing cut
-    EXPECT_DOUBLE_EQ(LongitudeFromField("east"), 135.0);
+}
+
+// What the longitude field takes: the degrees a user types, with or without
+// the mark, 135 as any other; a text that is no longitude is named with the
+// field, never read as a default.
+TEST(HarmonicLongitude, TheFieldTakesTheDegreesTyped) {
+    const struct {
+        const char* text;
+        std::optional<double> degrees;
+        const char* refusal; // start of the refusal, "" when taken
+    } cases[] = {
+        {"139.75000°E", 139.75, ""},
+        {"139.75", 139.75, ""}, // no mark: nothing cut
+        {"135°E", 135, ""},
+        {"135", 135, ""},
+        {" 135 E ", 135, ""},
+        {"135°", 135, ""},
+        {"-157.5", -157.5, ""},
+        {"202.25°E", 202.25, ""},
+        {"east", std::nullopt, "「経度(°)」の「east」は経度として読めません。"},
+        {"", std::nullopt, "「経度(°)」の「」は経度として読めません。"},
+        {"°E", std::nullopt, "「経度(°)」の「°E」は経度として読めません。"},
+        {"1350°E", std::nullopt, "「経度(°)」の「1350°E」は範囲外です。"},
+        {"-200", std::nullopt, "「経度(°)」の「-200」は範囲外です。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(LongitudeFromField(c.text), c.degrees);
+        const std::string refusal = LongitudeFieldRefusal(c.text);
+        EXPECT_EQ(refusal.substr(0, std::string(c.refusal).size()), c.refusal);
+        EXPECT_EQ(refusal.empty(), c.degrees.has_value()) << refusal;
+    }
 }
 
 TEST(HarmonicResults, AmplitudeAndPhase) {
