@@ -54,6 +54,17 @@ std::string CutLineRefusal(int64_t line) {
            "行目のデータが途中で切れています。\nファイルが途中で切れているため、変換しません。";
 }
 
+std::string OlderOutputKept(const std::string& output) {
+    if (output.empty() || !FileExists(output)) return {};
+    SourceReport nothing;
+    nothing.Output = output;
+    return "\n" + SourceOutputText(nothing);
+}
+
+std::string CutLineRefusal(int64_t line, const std::string& source, const std::string& output) {
+    return CutLineRefusal(line) + "\n" + source + OlderOutputKept(output);
+}
+
 std::string CutLineQuestion(int64_t line, const std::string& value, const std::string& file) {
     return std::to_string(line) + "行目（ファイルの最後の行）は行末がなく、途中で切れています（最後の値「" +
            value + "」）。\nこの行を除いて変換しますか。\n" + file;

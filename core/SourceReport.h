@@ -61,6 +61,14 @@ std::string CutLineValue(std::string_view line);
 // converter that cannot leave it out), without the file's name.
 std::string CutLineRefusal(int64_t line);
 
+// That a file of the output's name stays as it was, on a line of its own
+// after a refusal that wrote nothing; empty when there is no such file.
+std::string OlderOutputKept(const std::string& output);
+
+// The refusal of `source`, its line `line` cut while written, naming it
+// once, then whether an older file at `output` stays.
+std::string CutLineRefusal(int64_t line, const std::string& source, const std::string& output);
+
 // The question before a table whose last line (line `line`, ending in
 // `value`) was cut is converted without that line.
 std::string CutLineQuestion(int64_t line, const std::string& value, const std::string& file);

@@ -583,6 +583,8 @@ bool TTableImporter::WriteOutput(const std::string& outName, const std::string& 
         progress.Hide();
         core::TellSourceReport(prompter_, report, {});
     } catch (...) {
+        // The caller tells the failure: no box over the progress window.
+        progress.Hide();
         sdf_.SDFfile.clear();
         throw;
     }

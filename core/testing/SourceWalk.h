@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <regex>
 #include <string>
@@ -43,9 +45,17 @@ inline constexpr const char* kOlder = "an older file of the output's name";
 struct Run {
     std::string output;            // the output's name (the older file was put there)
     std::vector<std::string> said; // every message and status text shown
-    bool cutVisible = true;        // the input shows its end (a count, an end record, a line end)
-    int heldBursts = 0;            // whole bursts the input holds
-    int heldPart = 0;              // samples of a further burst it holds
+    // Where in `said` the first message asking stands, and how many of
+    // `said` came before the header dialog was first shown (SIZE_MAX:
+    // none).
+    std::size_t askedAt = SIZE_MAX;
+    std::size_t dialogAfter = SIZE_MAX;
+    // The header dialog shows the source's own header (an SDF or TSD
+    // source): it must not announce bursts before the cut is told.
+    bool dialogShowsSource = false;
+    bool cutVisible = true; // the input shows its end (a count, an end record, a line end)
+    int heldBursts = 0;     // whole bursts the input holds
+    int heldPart = 0;       // samples of a further burst it holds
     // An output that is no series file (a workbook): its own check of what
     // it holds against the most bursts the input holds, in place of
     // reading it back as a series.
@@ -85,6 +95,19 @@ inline void CheckRun(Cut cut, const Run& r) {
     const bool asWhole = cut == Cut::Whole || !r.cutVisible;
     for (const auto& s : r.said)
         EXPECT_FALSE(std::regex_search(s, std::regex("-[0-9]+(バースト|サンプル)"))) << "a count below zero";
+    // The cut (or the part written) is told before anything is asked: the
+    // user answers knowing it.
+    if (!asWhole) {
+        for (std::size_t k = 0; k < r.said.size(); ++k)
+            if (r.said[k].find("切れて") != std::string::npos ||
+                r.said[k].find("のうち初めの") != std::string::npos) {
+                EXPECT_LE(k, r.askedAt) << "asked before the cut was told";
+                if (r.dialogShowsSource) {
+                    EXPECT_LT(k, r.dialogAfter) << "the header dialog shown before the cut was told";
+                }
+                break;
+            }
+    }
     const std::string bytes = testfiles::ReadAll(r.output);
     if (bytes == kOlder) {
         EXPECT_FALSE(asWhole) << "a whole input wrote nothing";
@@ -126,16 +149,48 @@ inline void CheckRun(Cut cut, const Run& r) {
     }
 }
 
+// The header dialog confirmed unattended, noting how many messages came
+// before it was first shown.
+struct NotedHeaderDialog : core::HeaderDialog {
+    core::SDFdata& sdf;
+    const core::ScriptedPrompter& prompter;
+    std::size_t shownBefore = SIZE_MAX;
+    NotedHeaderDialog(core::SDFdata& s, const core::ScriptedPrompter& p) : sdf(s), prompter(p) {}
+    template <class F> auto Unattended(F&& f) {
+        shownBefore = std::min(shownBefore, prompter.shown.size());
+        sdf.SetHeaderDialog(nullptr);
+        struct Back {
+            NotedHeaderDialog& d;
+            ~Back() { d.sdf.SetHeaderDialog(&d); }
+        } back{*this};
+        return f();
+    }
+    bool LoadHeader(std::string& FL) override {
+        return Unattended([&] { return sdf.LoadHeader(FL); });
+    }
+    int SaveHeader(core::TFileKind kd) override {
+        return Unattended([&] { return sdf.SaveHeader(kd); });
+    }
+};
+
 // The shared data object of a run, answering "Yes" and confirming its
 // header dialog unattended, and what it was told.
 struct Tool {
     core::ScriptedPrompter prompter{core::mrYes};
     core::NullProgress progress;
     core::SDFdata sdf;
+    NotedHeaderDialog dialog{sdf, prompter};
     Tool() {
         sdf.isAutoMode = true;
         sdf.SetPrompter(&prompter);
         sdf.SetProgress(&progress);
+        sdf.SetHeaderDialog(&dialog);
+    }
+    // Notes in `r` where the first question and the header dialog came.
+    void NoteAsking(Run& r) const {
+        for (std::size_t k = 0; k < prompter.shown.size() && r.askedAt == SIZE_MAX; ++k)
+            if (prompter.shown[k].buttons != core::Buttons::Ok) r.askedAt = k;
+        r.dialogAfter = dialog.shownBefore;
     }
     // Runs the command's code; an error is shown as the program shows it.
     template <class F> std::vector<std::string> Said(F&& run) {
@@ -162,6 +217,7 @@ inline Run RunOn(const std::string& source, const std::string& bytes, const std:
     PutOlder(output);
     Tool t;
     r.said = t.Said([&] { work(t); });
+    t.NoteAsking(r);
     return r;
 }
 

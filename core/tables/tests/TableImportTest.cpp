@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/SourceReport.h"
 #include "core/testing/TestFiles.h"
+#include "core/testing/WindowProgress.h"
 #include "core/workbook/Workbook.h"
 
 #include <algorithm>
@@ -292,6 +293,21 @@ TEST_F(TableImport, CancelledHeaderDialogLeavesNoTemporaryFile) {
     EXPECT_FALSE(TempFilesLeft());
     EXPECT_FALSE(fs::exists(dir.Path("c.sdf")));
     sdf.SetHeaderDialog(nullptr);
+}
+
+// A save that fails while copying the bursts closes its progress window
+// before the failure is told, and leaves no output.
+TEST_F(TableImport, FailedSaveClosesItsProgressWindow) {
+    TTableDialog d = Dialog(Write("f.csv", NumberedLines(8)));
+    d.burst = true;
+    d.samplesPerBurst = "4";
+    ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+    ASSERT_FALSE(importer.TempFile.empty());
+    fs::resize_file(importer.TempFile, 0);
+    testfiles::WindowProgress progress;
+    EXPECT_ANY_THROW(importer.WriteOutput(dir.Path("f.sdf"), "saving", progress));
+    EXPECT_FALSE(progress.open);
+    EXPECT_FALSE(fs::exists(dir.Path("f.sdf")));
 }
 
 // Rows every 10 s placed by their stamps.

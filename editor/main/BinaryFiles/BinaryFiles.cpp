@@ -165,6 +165,20 @@ TCopyEnd CopyBursts(core::SDFdata& sdf, bool sourceTsd) {
     return end;
 }
 
+// Whole bursts of the TSD file sdf.SDFfile, at most its header's count: the
+// last one read whole vouches for the ones before; otherwise they are read
+// from the first until one fails. What the reading says is left to the
+// copy that follows.
+int TsdBurstsHeld(core::SDFdata& sdf) {
+    core::HeldMessages quiet(sdf);
+    const int announced = sdf.Iteration;
+    if (announced <= 0 || sdf.LoadTSDData(announced - 1)) return std::max(announced, 0);
+    int held = 0;
+    while (held < announced - 1 && sdf.LoadTSDData(held))
+        ++held;
+    return held;
+}
+
 std::string DateField(const std::string& text, std::size_t from, std::size_t n) {
     return from < text.size() ? text.substr(from, n) : std::string();
 }
@@ -453,12 +467,18 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
                 sdf.isFileKind = tsd ? core::flkdTSD : core::flkdSDF;
                 sdf.SDFfile = file;
                 if (!(tsd ? sdf.ReadTSDParameters(file) : sdf.ReadSDFParameters(file))) continue;
-                if (const std::string cut = tsd ? std::string() : core::CutShortSDFMessage(sdf, file);
-                    !cut.empty()) {
-                    Message(sdf, cut + "\n変換しませんでした。");
+                // A source cut short is told, and not converted, before the
+                // header dialog would announce bursts it does not hold.
+                core::SourceReport report;
+                report.Source = file;
+                if (tsd) report.Output = sdf.EditFileName; // an SDF source is its own output
+                report.Announced = sdf.Iteration;
+                sdf.SDFfile = file;
+                report.Held = tsd ? TsdBurstsHeld(sdf) : sdf.BurstsInFile();
+                if (report.SourceCut()) {
+                    core::TellSourceReport(sdf.Prompt(), report, {});
                     continue;
                 }
-                sdf.SDFfile = file;
                 if (!tsd) sdf.EditFileName = file;
                 if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;
                 // Onto itself: the header confirmed in the dialog replaces the

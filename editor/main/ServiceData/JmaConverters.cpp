@@ -267,6 +267,7 @@ bool ConvertJMATideData(const std::string& file, core::SDFdata& sdf, TServiceCon
             station = "不明";
             for (const auto& st : TideStations)
                 if (symbol == st.symbol) station = st.name;
+            ctx.Progress.Hide(); // no box over the progress window
             std::string answer = ctx.InputBox ? ctx.InputBox("観測地点(" + station + ")における観測基準面",
                                                              "高さをcm単位で入力して下さい", "0")
                                               : "0";

@@ -320,6 +320,7 @@ bool NowphasConverter::Records() {
             if (!ok) return false;
             if (res != Record::BadFields) break;
             std::string text = core::Cp932ToUtf8(line);
+            ctx_.Progress.Hide(); // no box over the progress window
             const int answer =
                 ctx_.YesNoCancelInput
                     ? ctx_.YesNoCancelInput("データ変換エラー",

@@ -2,6 +2,7 @@
 
 #include "core/Cp932.h"
 #include "core/Errors.h"
+#include "core/FileReplace.h"
 #include "core/NumberText.h"
 #include "core/RawSample.h"
 #include "core/SourceReport.h"
@@ -257,7 +258,8 @@ std::vector<std::string> CsvFields(std::string_view cp932Line, std::size_t maxFi
 }
 
 std::string CutLineMessage(int line, const std::string& file) {
-    return core::CutLineRefusal(line) + "\n" + file;
+    // The output is the source's name with ".sdf", as the command saves it.
+    return core::CutLineRefusal(line, file, core::ChangeFileExt(file, ".sdf"));
 }
 
 bool IsBlankLine(std::string_view line) {

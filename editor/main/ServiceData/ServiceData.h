@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace servicedata {
@@ -46,18 +47,57 @@ extern const std::array<TCh, 8> JODCWeatherItems;
 // Weather letters; a letter is stored as its index + 1.
 extern const std::array<const char*, 13> WeatherLetters;
 
+// The converters' messages: the progress window is hidden before each, so
+// that no box stands over a bar that no longer moves (after a question the
+// window shows again at the converter's next stage).
+class TServicePrompter : public core::Prompter {
+  public:
+    TServicePrompter(core::Prompter& inner, core::ProgressSink& progress)
+        : inner_(inner), progress_(progress) {}
+    int MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) override {
+        progress_.Hide();
+        return inner_.MessageDlg(text, type, buttons);
+    }
+    int MessageDlgDefault(const std::string& text, core::MsgType type, core::Buttons buttons,
+                          int defaultButton) override {
+        progress_.Hide();
+        return inner_.MessageDlgDefault(text, type, buttons, defaultButton);
+    }
+    int MessageDlgTitled(const std::string& title, const std::string& text, core::MsgType type,
+                         core::Buttons buttons) override {
+        progress_.Hide();
+        return inner_.MessageDlgTitled(title, text, type, buttons);
+    }
+    void ShowMessage(const std::string& text) override {
+        progress_.Hide();
+        inner_.ShowMessage(text);
+    }
+    void Beep() override { inner_.Beep(); }
+
+  private:
+    core::Prompter& inner_;
+    core::ProgressSink& progress_;
+};
+
 // What the converters need of the program around them.
 struct TServiceContext {
-    core::Prompter& Prompter;
+    using InputBoxFn = std::function<std::string(const std::string& caption, const std::string& prompt,
+                                                 const std::string& def)>;
+    using YesNoCancelInputFn =
+        std::function<int(const std::string& caption, const std::string& message, std::string& text)>;
+    TServiceContext(core::Prompter& prompter, core::ProgressSink& progress, InputBoxFn inputBox = {},
+                    YesNoCancelInputFn yesNoCancelInput = {}, bool showProgress = true)
+        : Prompter(prompter, progress), Progress(progress), InputBox(std::move(inputBox)),
+          YesNoCancelInput(std::move(yesNoCancelInput)), ShowProgress(showProgress) {}
+
+    TServicePrompter Prompter;
     core::ProgressSink& Progress;
     // Input box of the tide datum: caption, prompt and default text in; the
     // text entered out (the default when the box is cancelled).
-    std::function<std::string(const std::string& caption, const std::string& prompt, const std::string& def)>
-        InputBox;
+    InputBoxFn InputBox;
     // The editable-line question of the NOWPHAS converter: caption, message,
     // the text to edit; gives core::mrYes, mrNo or mrCancel.
-    std::function<int(const std::string& caption, const std::string& message, std::string& text)>
-        YesNoCancelInput;
+    YesNoCancelInputFn YesNoCancelInput;
     // False in the NOWPHAS automatic mode: no progress window opens.
     bool ShowProgress = true;
 };

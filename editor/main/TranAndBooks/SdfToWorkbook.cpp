@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/HeldMessages.h"
+#include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 #include "core/workbook/Books.h"
 
@@ -72,14 +73,20 @@ int ConvertSdfFilesToWorkbooks(core::SDFdata& sdf, const std::vector<std::string
     for (const std::string& chosen : files) {
         std::string source = chosen;
         try {
-            if (!sdf.LoadHeader(source)) break;
             // The unread samples of a cut-short file are not missing
-            // observations: the file is not converted.
-            if (const std::string cut = core::CutShortSDFMessage(sdf, source); !cut.empty()) {
-                sdf.Prompt().MessageDlg(cut + "\n変換しませんでした。", core::MsgType::Error,
-                                        core::Buttons::Ok);
+            // observations: the file is not converted, which is told before
+            // the header dialog would announce bursts it does not hold.
+            if (!sdf.ExecLoadHeader(source)) continue;
+            core::SourceReport report;
+            report.Source = source;
+            report.Output = WorkbookNameFor(core::ChangeFileExt(source, ".xlsx"));
+            report.Announced = sdf.Iteration;
+            report.Held = sdf.BurstsInFile();
+            if (report.SourceCut()) {
+                core::TellSourceReport(sdf.Prompt(), report, {});
                 continue;
             }
+            if (!sdf.LoadHeader(source)) break;
         } catch (const std::exception& e) {
             sdf.Prompt().MessageDlg(core::NamingFile(e.what(), source), core::MsgType::Error,
                                     core::Buttons::Ok);

@@ -257,14 +257,15 @@ void ReadTranFile(core::SDFdata& sdf, const std::string& FL) {
 }
 
 bool ConvertTranFile(core::SDFdata& sdf, const std::string& FL) {
+    const std::string dir = core::ExtractFileDir(FL);
+    const std::string output = dir.empty() ? std::string("trandata.sdf") : dir + "/trandata.sdf";
     try {
         ReadTranFile(sdf, FL);
     } catch (const std::exception& e) {
-        Message(sdf, core::NamingFile(e.what(), FL));
+        Message(sdf, core::NamingFile(e.what(), FL) + core::OlderOutputKept(output));
         return false;
     }
-    const std::string dir = core::ExtractFileDir(FL);
-    sdf.EditFileName = dir.empty() ? std::string("trandata.sdf") : dir + "/trandata.sdf";
+    sdf.EditFileName = output;
     // A header without its burst is no file: the output appears whole or not at all.
     core::SaveSession save(sdf);
     if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) return false;

@@ -70,11 +70,13 @@ inline std::string CutSdf(const std::string& path, Cut cut, Run& r, core::TDateT
 inline Run SdfRun(Cut cut, const std::string& dir, const char* source, const char* output,
                   const std::function<void(Tool& t, const std::string& src, const std::string& out)>& work) {
     Run r;
+    r.dialogShowsSource = true;
     const std::string src = CutSdf(dir + "/" + source, cut, r);
     r.output = dir + "/" + output;
     sourcewalk::PutOlder(r.output);
     Tool t;
     r.said = t.Said([&] { work(t, src, r.output); });
+    t.NoteAsking(r);
     return r;
 }
 
@@ -109,6 +111,7 @@ inline Run TsdToSdfRun(Cut cut, const std::string& dir) {
         EXPECT_TRUE(binfiles::ConvertSDFToTSD(sdf, src, t.sdf));
     }
     std::filesystem::remove(sdf);
+    r.dialogShowsSource = true;
     std::string text = testfiles::ReadAll(src);
     const std::size_t third = text.find("No.3");
     r.heldBursts = 3;
@@ -141,6 +144,7 @@ inline Run TsdToSdfRun(Cut cut, const std::string& dir) {
     sourcewalk::PutOlder(r.output);
     Tool t;
     r.said = t.Said([&] { binfiles::ConvertToSDF({src}, t.sdf); });
+    t.NoteAsking(r);
     return r;
 }
 
@@ -189,6 +193,7 @@ inline Run PairRun(Cut cut, const std::string& dir) {
     sourcewalk::PutOlder(r.output);
     Tool t;
     r.said = t.Said([&] { unify::MergeRepeatedFiles(t.sdf, job); });
+    t.NoteAsking(r);
     return r;
 }
 

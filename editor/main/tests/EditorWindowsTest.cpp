@@ -1,4 +1,5 @@
 #include "core/Cp932.h"
+#include "core/CutShort.h"
 #include "core/IniFile.h"
 #include "core/testing/CommitAtEnd.h"
 #include "core/testing/TestFiles.h"
@@ -979,11 +980,12 @@ TEST_F(EditorWindows, FailedTsdToSdfConversionLeavesNoFile) {
 }
 
 // A TSD file cut inside its second burst, converted through the menu with
-// an older SDF file of the output's name beside it: one message says what
-// was wrong (naming the source once) and what was written (naming the
-// output once: 1 of 3 bursts, the older file replaced), and no success;
-// the only other box is the header dialog's overwrite question.
-TEST_F(EditorWindows, TsdCutInsideItsSecondBurstSaysOnceWhatWasWritten) {
+// an older SDF file of the output's name beside it: refused as a cut SDF
+// source is, in one message told before any question (no overwrite
+// question, no header dialog): the cut (1 of 3 bursts held, naming the
+// source once) and that nothing was written (naming the output once, the
+// older file kept); no success.
+TEST_F(EditorWindows, TsdCutInsideItsSecondBurstIsRefusedBeforeAnyQuestion) {
     const std::string s = (root_ / "s.sdf").string(), t = (root_ / "t.tsd").string();
     const std::string out = (root_ / "t.sdf").string();
     WriteSdf(s, 3);
@@ -1008,25 +1010,21 @@ TEST_F(EditorWindows, TsdCutInsideItsSecondBurstSaysOnceWhatWasWritten) {
         files = {t};
         return true;
     };
-    prompter_.Answer(core::mrYes); // the header dialog's overwrite question
+    prompter_.Answer(core::mrYes); // an overwrite question, were one asked
+    const std::string older = testfiles::ReadAll(out);
     app.Form1->Action("ConvertAddcDrf")->trigger();
-    ASSERT_EQ(prompter_.shown.size(), 2u);
-    EXPECT_EQ(prompter_.shown[0].text, "同名のファイルが存在します。上書きしてよろしいですか。");
-    const std::string& m = prompter_.shown[1].text;
-    EXPECT_EQ(prompter_.shown[1].type, core::MsgType::Error);
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    const std::string& m = prompter_.shown[0].text;
+    EXPECT_EQ(prompter_.shown[0].type, core::MsgType::Warning);
+    EXPECT_EQ(m.rfind(core::CutShortText(t, 3, 1), 0), 0u) << m;
     EXPECT_EQ(m.find("正常"), std::string::npos) << m;
     EXPECT_EQ(m.find(t), m.rfind(t)) << m;
     EXPECT_NE(m.find(t), std::string::npos) << m;
     EXPECT_EQ(m.find(out), m.rfind(out)) << m;
-    EXPECT_NE(
-        m.find("出力ファイルには3バーストのうち初めの1バーストを保存しました（同名の以前のファイルを置き換え"
-               "ました）。\n" +
-               out),
-        std::string::npos)
+    EXPECT_NE(m.find("出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" + out),
+              std::string::npos)
         << m;
-    core::SDFdata r;
-    ASSERT_TRUE(r.ExecLoadHeader(out));
-    EXPECT_EQ(r.Iteration, 1);
+    EXPECT_EQ(testfiles::ReadAll(out), older);
 }
 
 // The header view of a file whose channel table is cut short says so in

@@ -192,6 +192,7 @@ Run Dl2Run(Cut cut, const std::string& dir) {
         const importers::ImportOutcome out = imp.Next();
         if (out.confirmed) core::TellSourceReport(t.prompter, out.report, {});
     });
+    t.NoteAsking(r);
     return r;
 }
 
@@ -216,6 +217,7 @@ Run JodcRun(Cut cut, const std::string& dir) {
     jodc::BatchServices services;
     services.prompter = &t.prompter;
     r.said = t.Said([&] { (void)jodc::RunBatch({src}, {}, true, tables, t.sdf, services); });
+    t.NoteAsking(r);
     return r;
 }
 
@@ -561,6 +563,7 @@ Run TimeCsvRun(Cut cut, const std::string& dir) {
     Tool t;
     uint8_t err = 0;
     r.said = t.Said([&] { (void)tables::ReadCSVWithTime(src, err, t.sdf, t.prompter); });
+    t.NoteAsking(r);
     return r;
 }
 
@@ -573,6 +576,7 @@ Run HeaderInfoRun(Cut cut, const std::string& dir) {
     const auto size = fs::file_size(r.output);
     Tool t;
     r.said = t.Said([&] { binfiles::ShowHeaders({r.output}, t.sdf, {}); });
+    t.NoteAsking(r);
     // The file keeps what it held: no burst padded, none added.
     r.checkOutput = [size](const std::string& output, int, int) {
         EXPECT_EQ(fs::file_size(output), size) << "the header tool changed what the file holds";

@@ -332,12 +332,11 @@ TEST_F(BinaryFilesTest, TsdAndSdfCopiesAndACancelledCopy) {
     EXPECT_EQ(back.Iteration, 2);
 }
 
-// A TSD source cut inside a burst gives one message: what was wrong, naming
-// the source once, and what was written, naming the output once: the whole
-// bursts before the cut (one of three) put in place, replacing an older file
-// of that name or not. Cut inside the first burst, nothing is written and an
-// older output stays as it was.
-TEST_F(BinaryFilesTest, FailureInsideABurstSaysWhatWasWrongAndWritten) {
+// A TSD source cut inside a burst is refused as a cut SDF source is, in one
+// message told before the header dialog: the cut in the shared wording
+// (the whole bursts it holds), naming the source once, and that nothing was
+// written, naming the output once; an older output stays as it was.
+TEST_F(BinaryFilesTest, TsdCutInsideABurstIsRefusedBeforeTheHeaderDialog) {
     const std::string s = WriteSdf("p.sdf", 3);
     const std::string t = tmp.Path("p.tsd");
     ASSERT_TRUE(ConvertSDFToTSD(s, t, sdf));
@@ -349,11 +348,17 @@ TEST_F(BinaryFilesTest, FailureInsideABurstSaysWhatWasWrongAndWritten) {
             ++n;
         return n;
     };
+    struct NoDialog : core::HeaderDialog {
+        int shown = 0;
+        bool LoadHeader(std::string&) override { return ++shown, false; }
+        int SaveHeader(core::TFileKind) override { return ++shown, core::mrCancel; }
+    } dialog;
+    sdf.SetHeaderDialog(&dialog);
     const struct {
         const char* burst; // the block the file is cut in
         bool older;        // an older output beside the source
-        int kept;          // bursts written to the output
-    } cases[] = {{"No.2\r\n", true, 1}, {"No.2\r\n", false, 1}, {"No.1\r\n", true, 0}};
+        int held;          // whole bursts the source holds
+    } cases[] = {{"No.2\r\n", true, 1}, {"No.2\r\n", false, 1}, {"No.1\r\n", true, 0}, {"No.3\r\n", true, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.burst) + (c.older ? " older" : " none"));
         const std::size_t at = whole.find(c.burst);
@@ -363,26 +368,23 @@ TEST_F(BinaryFilesTest, FailureInsideABurstSaysWhatWasWrongAndWritten) {
         if (c.older) WriteAll(out, "older output");
         prompter.shown.clear();
         EXPECT_EQ(ConvertToSDF({t}, sdf), 0);
+        EXPECT_EQ(dialog.shown, 0);
         ASSERT_EQ(prompter.shown.size(), 1u);
         const std::string& m = prompter.shown[0].text;
-        EXPECT_EQ(prompter.shown[0].type, core::MsgType::Error);
+        EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
         EXPECT_EQ(count(m, t), 1) << m;
-        if (c.kept > 0) {
-            EXPECT_EQ(count(m, out), 1) << m;
-            EXPECT_NE(m.find(core::PartialOutputMessage(out, c.kept, 3, c.older)), std::string::npos) << m;
-            core::SDFdata back;
-            ASSERT_TRUE(back.ExecLoadHeader(out));
-            EXPECT_EQ(back.Iteration, c.kept);
-        } else {
-            // Nothing written is said too, and that the older file stays.
-            EXPECT_EQ(count(m, out), 1) << m;
-            EXPECT_NE(
-                m.find("出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" + out),
-                std::string::npos)
-                << m;
+        EXPECT_EQ(count(m, out), 1) << m;
+        EXPECT_EQ(m.rfind(core::CutShortText(t, 3, c.held), 0), 0u) << m;
+        const std::string kept = c.older ? "（同名の以前のファイルはそのままです）" : "";
+        EXPECT_NE(m.find("出力ファイルは保存していません" + kept + "。\n" + out), std::string::npos) << m;
+        if (c.older) {
             EXPECT_EQ(ReadAll(out), "older output");
+        } else {
+            EXPECT_FALSE(fs::exists(out));
         }
     }
+    sdf.SetHeaderDialog(nullptr);
+    // The wording of a partial output where a tool keeps one.
     EXPECT_EQ(
         core::PartialOutputMessage(out, 1, 3, true),
         "出力ファイルには3バーストのうち初めの1バーストを保存しました（同名の以前のファイルを置き換えまし"

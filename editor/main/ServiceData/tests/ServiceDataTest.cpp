@@ -4,6 +4,8 @@
 
 #include "core/DateTime.h"
 #include "core/Errors.h"
+#include "core/FileReplace.h"
+#include "core/SourceReport.h"
 
 #include <cmath>
 #include <cstdio>
@@ -379,6 +381,16 @@ TEST(ServiceConverters, LastLineWithoutItsLineEndIsRefused) {
         const std::string file = f.Write(c.name, c.text.substr(0, c.text.size() - 2));
         EXPECT_FALSE(c.convert(file, f.sdf, f.ctx));
         EXPECT_EQ(f.LastMessage(), servicedata::detail::CutLineMessage(c.line, file));
+        EXPECT_EQ(f.prompter.progressOpen, std::vector<bool>{false})
+            << "the refusal over an open progress window";
+        // With an older output beside the source, the refusal says it stays.
+        const std::string older = core::ChangeFileExt(file, ".sdf");
+        testfiles::WriteAll(older, "older");
+        EXPECT_FALSE(c.convert(file, f.sdf, f.ctx));
+        EXPECT_EQ(f.LastMessage(),
+                  core::CutLineRefusal(c.line) + "\n" + file +
+                      "\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" + older);
+        EXPECT_EQ(testfiles::ReadAll(older), "older");
         ServiceFixture whole;
         EXPECT_TRUE(c.convert(whole.Write(c.name, c.text + "\n"), whole.sdf, whole.ctx));
     }

@@ -3,17 +3,38 @@
 // tests, a scripted prompter and a headless progress sink.
 #include "core/Cp932.h"
 #include "core/testing/TestFiles.h"
+#include "core/testing/WindowProgress.h"
 #include "editor/main/ServiceData/ServiceData.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
 namespace servicedata::testing {
 
+using testfiles::WindowProgress;
+
+// A prompter noting, for each message, whether the progress window stood
+// open behind it.
+struct ProgressNotingPrompter : core::ScriptedPrompter {
+    const WindowProgress& progress;
+    std::vector<bool> progressOpen;
+    explicit ProgressNotingPrompter(const WindowProgress& p) : progress(p) {}
+    int MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) override {
+        progressOpen.push_back(progress.open);
+        return ScriptedPrompter::MessageDlg(text, type, buttons);
+    }
+    void ShowMessage(const std::string& text) override {
+        progressOpen.push_back(progress.open);
+        ScriptedPrompter::ShowMessage(text);
+    }
+};
+
 struct ServiceFixture {
     testfiles::TempDir dir{"servicedata"};
-    core::ScriptedPrompter prompter;
-    core::NullProgress progress;
+    WindowProgress progress;
+    ProgressNotingPrompter prompter{progress};
     std::vector<std::string> inputBoxes; // captions of the input boxes asked
     std::string datumAnswer = "0";
     std::vector<std::string> lineQuestions;
@@ -23,10 +44,12 @@ struct ServiceFixture {
 
     ServiceFixture() {
         ctx.InputBox = [this](const std::string& caption, const std::string&, const std::string&) {
+            if (progress.open) boxesOverProgress.push_back(caption);
             inputBoxes.push_back(caption);
             return datumAnswer;
         };
         ctx.YesNoCancelInput = [this](const std::string&, const std::string& message, std::string& text) {
+            if (progress.open) boxesOverProgress.push_back(message);
             lineQuestions.push_back(message);
             if (lineAnswers.empty()) return static_cast<int>(core::mrCancel);
             auto [a, t] = lineAnswers.front();
@@ -49,6 +72,17 @@ struct ServiceFixture {
     double V(int ch, int s) const { return sdf.Value(ch, s); }
     bool Missing(int ch, int s) const {
         return sdf.DataInt[static_cast<std::size_t>(ch)][static_cast<std::size_t>(s)] == core::ErrCode;
+    }
+    // Input boxes shown over the open progress window.
+    std::vector<std::string> boxesOverProgress;
+    // No converter shows a box over its open progress window.
+    ~ServiceFixture() {
+        EXPECT_TRUE(boxesOverProgress.empty())
+            << "an input box over an open progress window: " << boxesOverProgress.front();
+        for (std::size_t k = 0; k < prompter.progressOpen.size(); ++k) {
+            EXPECT_FALSE(prompter.progressOpen[k])
+                << "a message over an open progress window: " << prompter.shown[k].text;
+        }
     }
     std::string LastMessage() const {
         return prompter.shown.empty() ? std::string() : prompter.shown.back().text;

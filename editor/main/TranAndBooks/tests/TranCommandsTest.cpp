@@ -216,7 +216,9 @@ TEST_F(TranCommands, CutShortSdfIsReportedAndNoWorkbookWritten) {
             0),
         0u)
         << text;
-    EXPECT_EQ(prompter_.shown.back().type, core::MsgType::Error);
+    // Told as every tool tells an input cut short, before the header dialog.
+    EXPECT_EQ(prompter_.shown.back().type, core::MsgType::Warning);
+    EXPECT_NE(text.find("出力ファイルは保存していません"), std::string::npos) << text;
 }
 
 } // namespace

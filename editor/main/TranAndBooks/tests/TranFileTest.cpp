@@ -227,7 +227,7 @@ TEST_F(TranFileTest, ConvertOfABadFileSaysSoAndWritesNothing) {
 
 // A last line without its line end was cut while written, perhaps inside
 // its last value ("0.5" of "0.5125"): refused naming the line and the file,
-// an older output kept; the same line with its line end converts.
+// an older output kept and told so; the same line with its line end converts.
 TEST_F(TranFileTest, LastLineWithoutItsLineEndIsRefused) {
     std::string text = TranText({"W-LEVEL  1  12"}, 3, 0.05, {"0.5125"});
     const std::string older = dir.Path("trandata.sdf");
@@ -235,7 +235,9 @@ TEST_F(TranFileTest, LastLineWithoutItsLineEndIsRefused) {
     const std::string cut = Write(text.substr(0, text.size() - 4));
     EXPECT_FALSE(ConvertTranFile(sdf, cut));
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text, core::CutLineRefusal(5) + "\n" + cut);
+    EXPECT_EQ(prompter.shown[0].text,
+              core::CutLineRefusal(5) + "\n" + cut +
+                  "\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" + older);
     EXPECT_EQ(testfiles::ReadAll(older), "older output");
     prompter.shown.clear();
     EXPECT_TRUE(ConvertTranFile(sdf, Write(text)));
