@@ -4,9 +4,9 @@
 // file. The time should grow linearly with the bursts (ratio near 10).
 #include "analysis/methods/ContAna/ContAna.h"
 
-#include "analysis/methods/MethodMenu.h"
 #include "analysis/services/Smoothing/SmoothingService.h"
 #include "analysis/services/UnitWave/UnitWave.h"
+#include "analysis/services/model/MethodMenu.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
 

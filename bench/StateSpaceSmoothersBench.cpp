@@ -12,9 +12,9 @@
 //   state_space_bench --benchmark_filter='FixedInterval/1000000/'
 //   state_space_bench --benchmark_filter='NonGaussian/100000/'
 //   state_space_bench --benchmark_filter='NonGaussian/1000000/'
-#include "analysis/methods/MethodMenu.h"
 #include "analysis/numerics/FixedIntervalSmoother.h"
 #include "analysis/numerics/NonGaussianSmoother.h"
+#include "analysis/services/model/MethodMenu.h"
 #include "core/Prompt.h"
 #include "core/TimeUnits.h"
 

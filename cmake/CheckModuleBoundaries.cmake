@@ -22,11 +22,17 @@
 # includes a command id header (CommandIds.h, <Name>CommandIds.h) of another
 # folder, or declares a command id outside such a header: the main window's
 # header holds its own commands, each module's its own, so touching one
-# rebuilds its folder only. Both programs are checked by this one script.
+# rebuilds its folder only. With LAYERS (folders below the program's
+# folder, from the ground up, the modules' last), fails too when a source
+# includes a header of a layer above its own: a folder belongs to the
+# longest layer folder it lies in, a module's folder of the program's module
+# list to the modules' layer wherever it lies; the application object and
+# main.cpp, which plug the modules, and tests are not held to it.
+# Both programs are checked by this one script.
 #   cmake -DSOURCE_DIR=<tree> -DPROGRAM_DIR=<analysis|editor> -DAPP_HEADER=<name.h>
 #         [-DSHARED_DIRS=a|b] [-DSERVICE_OWNERS=s=m|...]
 #         [-DMAIN_WINDOW_HEADER=<name.h> -DMAIN_WINDOW_DIR=<dir> [-DMAIN_WINDOW_STATE=a|b]]
-#         [-DMODULE_COMMAND_IDS=ON]
+#         [-DMODULE_COMMAND_IDS=ON] [-DLAYERS=a|b|...]
 #         -P CheckModuleBoundaries.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR OR NOT PROGRAM_DIR OR NOT APP_HEADER)
@@ -36,6 +42,40 @@ string(REGEX REPLACE "\\.h$" ".cpp" app_source "${APP_HEADER}")
 string(REPLACE "|" ";" shared_dirs "${SHARED_DIRS}")
 string(REPLACE "|" ";" service_owners "${SERVICE_OWNERS}")
 string(REPLACE "|" ";" main_window_state "${MAIN_WINDOW_STATE}")
+string(REPLACE "|" ";" layers "${LAYERS}")
+
+# The layer of a path below the program's folder: its index in LAYERS, -1
+# outside every layer.
+set(module_dirs "")
+if(layers)
+  file(STRINGS "${SOURCE_DIR}/${PROGRAM_DIR}/CMakeLists.txt" module_entries REGEX "^[ ]*\"[^\"|$-][^\"|]*\\|")
+  foreach(entry IN LISTS module_entries)
+    string(REGEX REPLACE "^[ ]*\"([^\"|]*)\\|.*$" "\\1" dir "${entry}")
+    list(APPEND module_dirs "${PROGRAM_DIR}/${dir}")
+  endforeach()
+  list(LENGTH layers layer_count)
+  math(EXPR modules_layer "${layer_count} - 1")
+endif()
+function(layer_of path out)
+  foreach(dir IN LISTS module_dirs)
+    if(path MATCHES "^${dir}/")
+      set(${out} ${modules_layer} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(found -1)
+  set(found_length 0)
+  set(i 0)
+  foreach(layer IN LISTS layers)
+    string(LENGTH "${layer}" n)
+    if(path MATCHES "^${PROGRAM_DIR}/${layer}/" AND n GREATER found_length)
+      set(found ${i})
+      set(found_length ${n})
+    endif()
+    math(EXPR i "${i} + 1")
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
 
 file(GLOB_RECURSE forms RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${PROGRAM_DIR}/*/TFrm*.h")
 set(owner_names "")
@@ -94,6 +134,19 @@ foreach(src IN LISTS sources)
         list(APPEND violations "${src}: declares a command id outside a CommandIds.h")
       endif()
     endif()
+  endif()
+  if(layers AND NOT src_name STREQUAL "main.cpp" AND NOT src_name STREQUAL app_source)
+    layer_of("${src}" src_layer)
+    file(STRINGS "${SOURCE_DIR}/${src}" program_includes REGEX "^#include \"${PROGRAM_DIR}/")
+    foreach(line IN LISTS program_includes)
+      string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" header "${line}")
+      layer_of("${header}" header_layer)
+      if(src_layer GREATER_EQUAL 0 AND header_layer GREATER src_layer)
+        list(GET layers ${src_layer} below)
+        list(GET layers ${header_layer} above)
+        list(APPEND violations "${src}: includes ${header} (${above}), a layer above its own (${below})")
+      endif()
+    endforeach()
   endif()
   file(STRINGS "${SOURCE_DIR}/${src}" plugs REGEX "Plug\\(\"")
   foreach(line IN LISTS plugs)

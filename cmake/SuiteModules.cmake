@@ -132,7 +132,7 @@ endfunction()
 # MODULE_COMMAND_IDS: command id headers are included only in their own
 # folder, and no command id is declared outside one.
 function(suite_add_boundaries_test name)
-  cmake_parse_arguments(B "MODULE_COMMAND_IDS" "APP_HEADER" "SHARED_DIRS;SERVICE_OWNERS;MAIN_WINDOW" ${ARGN})
+  cmake_parse_arguments(B "MODULE_COMMAND_IDS" "APP_HEADER" "SHARED_DIRS;SERVICE_OWNERS;MAIN_WINDOW;LAYERS" ${ARGN})
   set(main_window "")
   set(command_ids "")
   if(B_MODULE_COMMAND_IDS)
@@ -148,9 +148,10 @@ function(suite_add_boundaries_test name)
   file(RELATIVE_PATH dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE ";" "|" shared "${B_SHARED_DIRS}")
   string(REPLACE ";" "|" owners "${B_SERVICE_OWNERS}")
+  string(REPLACE ";" "|" layers "${B_LAYERS}")
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DPROGRAM_DIR=${dir} -DAPP_HEADER=${B_APP_HEADER}
-            "-DSHARED_DIRS=${shared}" "-DSERVICE_OWNERS=${owners}" ${main_window} ${command_ids}
+            "-DSHARED_DIRS=${shared}" "-DSERVICE_OWNERS=${owners}" "-DLAYERS=${layers}" ${main_window} ${command_ids}
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckModuleBoundaries.cmake)
 endfunction()
 

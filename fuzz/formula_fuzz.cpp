@@ -2,8 +2,8 @@
 // run with three variables. Arithmetic errors are the engine's typed
 // errors; anything else that escapes, or a crash, is a fault. Lines after
 // the first are also read as a ".tfm" formula file.
-#include "analysis/methods/EquSet/FormulaEngine.h"
 #include "analysis/services/CalItems/CalItems.h"
+#include "analysis/services/model/FormulaEngine.h"
 #include "core/Errors.h"
 
 #include <cstdint>

@@ -175,10 +175,6 @@ TReduction ReduceSamples(const TSampleSource& src, double lo, double hi, int col
     return out;
 }
 
-double NoCalItems::CalItemValue(int, int) const {
-    return core::MissingValue;
-}
-
 std::string Trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t");
     if (b == std::string::npos) return {};

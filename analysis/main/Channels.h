@@ -5,6 +5,8 @@
 // and give back result curves (AddCurve). Plain C++: the chart is reached
 // through ChartSink.
 #include "analysis/main/SeriesProperty.h"
+#include "analysis/services/model/ResultCurves.h"
+#include "analysis/services/model/ShownChannel.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,11 +20,9 @@ class SDFdata;
 
 namespace velmora {
 
-struct TChannel {
-    std::string Item;  // at most 16 CP932 bytes
-    std::string Scale; // unit, at most 8 CP932 bytes here
-    long double A = 1; // physical = raw × A + B
-    long double B = 0;
+// A display channel as the channel list keeps it: what modules read of it
+// (ShownChannel) and the curve that draws it.
+struct TChannel : ShownChannel {
     int LineNo = -1; // curve drawing the channel, -1 when not drawn
     TSeriesProperty Line;
 };
@@ -101,58 +101,10 @@ class ChartSink {
     virtual void ProcessMessages() {}
 };
 
-// A calculated item as the channel list needs it.
-struct TCalItem {
-    std::string Title, Scale, Eq;
-    double A = 1, B = 0;
-};
-
-// The calculated items of the method set-up. Until they exist there are none.
-class CalItemSource {
-  public:
-    virtual ~CalItemSource() = default;
-    virtual int NumberOfCalItems() const = 0;
-    virtual TCalItem Item(int k) const = 0;
-    // Value of item k at sample i of the current burst; MissingValue when missing.
-    virtual double CalItemValue(int k, int i) const = 0;
-};
-
-class NoCalItems : public CalItemSource {
-  public:
-    int NumberOfCalItems() const override { return 0; }
-    TCalItem Item(int) const override { return {}; }
-    double CalItemValue(int, int) const override;
-};
-
 // UTF-8 text cut to at most maxBytes CP932 bytes (no split character),
 // surrounding blanks removed.
 std::string CutTrimmed(const std::string& utf8, std::size_t maxBytes);
 std::string Trim(const std::string& s);
-
-// Where analyses give their results back to the main chart. Adding a
-// curve opens nothing: an analysis that lets the user set a new curve's
-// look at once asks for the item dialog itself (OpenItemDialogOn).
-class ResultCurves {
-  public:
-    virtual ~ResultCurves() = default;
-    // Adds a result of n points as a new display channel, draws it and
-    // returns its channel index. x[k]: the time of point k from the shown
-    // burst's start in the time axis' unit (days on a calendar axis), as
-    // ShownSeries::TimeOfSample counts it without the burst's start;
-    // y[k]: its physical value, no point where it is core::MissingValue or
-    // above. C1 and C0 become the channel's scale A and offset B (what a
-    // writer of the shown data turns the values back into raw samples
-    // with: give the source channel's to keep its steps). Itm, Scl: item
-    // name (16 CP932 bytes kept in the channel, whole as the curve's title)
-    // and unit (8 bytes), which chooses the vertical axis. RangeError,
-    // nothing changed, when the list is full or x or y hold fewer than n.
-    virtual int AddCurve(int n, const std::vector<double>& x, const std::vector<double>& y, float C0,
-                         float C1, const std::string& Itm, const std::string& Scl) = 0;
-    // The item dialog opened (modal) on channel ich, as the analyses do on
-    // the result they just added; its OK redraws the chart. Nothing where
-    // the program has no such dialog.
-    virtual void OpenItemDialogOn(int ich) = 0;
-};
 
 class ChannelList : public ResultCurves {
   public:

@@ -1,5 +1,6 @@
 #include "analysis/main/CommandTable.h"
 
+#include "analysis/main/ChartViewLogic.h"
 #include "analysis/main/CommandIds.h"
 #include "core/Errors.h"
 #include "core/MenuOrder.h"

@@ -11,7 +11,6 @@
 // <Name>CommandIds.h, their rows added by its Register (Add), which plugs
 // their handlers too. A command without a handler is not part of this
 // build: all its items stay disabled.
-#include "analysis/main/ChartViewLogic.h"
 #include "core/CommandRegistry.h"
 
 #include <functional>
@@ -19,6 +18,8 @@
 #include <vector>
 
 namespace velmora {
+
+struct CommandEnabling; // ChartViewLogic.h
 
 // The rule of EnablingFor that an item follows; a command without a
 // handler is disabled whatever its rule says.

@@ -4,6 +4,7 @@
 #include "analysis/main/TForm1.h"
 #include "analysis/main/dialogs/TFrmMemo.h"
 #include "analysis/services/CalItems/CalItems.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "platform/HelpViewer.h"
 
 namespace velmora {

@@ -10,7 +10,6 @@
 #include "analysis/main/ProgramLocation.h"
 #include "analysis/main/SeriesProperty.h"
 #include "analysis/main/Settings.h"
-#include "analysis/main/ShownSeries.h"
 #include "core/ModuleObjects.h"
 #include "core/SDFdata.h"
 #include "platform/AppServices.h"
@@ -26,7 +25,9 @@ class QCustomPlot;
 class QWidget;
 namespace velmora {
 class TForm1;
-}
+class ShownSeries;
+class ResultCurves;
+} // namespace velmora
 namespace numerics {
 class PeakStat;
 }

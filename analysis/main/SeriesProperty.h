@@ -2,6 +2,8 @@
 // The look of one display channel of the main chart (colour, line, marker)
 // and the default looks of the 999 channel slots. Plain C++: the chart layer
 // maps these codes onto its own pens and markers.
+#include "analysis/services/model/ShownChannel.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -83,8 +85,7 @@ struct TSeriesProperty {
     std::shared_ptr<TBrush> PointerBrush;
 };
 
-// The main window has 999 channel slots; the look table has one spare entry.
-constexpr int MaxChannels = 999;
+// One look per channel slot (MaxChannels); the look table has one spare entry.
 constexpr int SeriesPropEntries = 1000;
 using TSeriesPropTable = std::array<TSeriesProperty, SeriesPropEntries>;
 

@@ -6,10 +6,11 @@
 #include "analysis/main/MainWindowServices.h"
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/SeriesProperty.h"
+#include "analysis/main/ShownSeriesOf.h"
 #include "analysis/main/SvgIconImage.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
 #include "analysis/main/dialogs/TFrmItemAssign.h"
-#include "analysis/methods/MethodMenu.h"
+#include "analysis/services/model/MethodMenu.h"
 #include "core/FileReplace.h"
 #include "core/IniFile.h"
 #include "core/ui/FormKit.h"
@@ -185,6 +186,10 @@ TForm1::TForm1(velmora::ModuleContext& app) : app_(app) {
 }
 
 TForm1::~TForm1() = default;
+
+const velmora::ShownSeries& TForm1::Shown() const {
+    return *shownSeries_;
+}
 
 // ---------------------------------------------------------------- menus
 

@@ -8,7 +8,6 @@
 #include "analysis/main/CommandTable.h"
 #include "analysis/main/QcpChart.h"
 #include "analysis/main/Settings.h"
-#include "analysis/main/ShownSeries.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -37,7 +36,9 @@ class QTimer;
 class QToolBar;
 namespace velmora {
 class ModuleContext;
-}
+class ShownSeries;
+class ShownSeriesOf;
+} // namespace velmora
 
 namespace velmora {
 
@@ -115,7 +116,7 @@ class TForm1 : public QMainWindow {
     // ---- display channels; analyses call these
     velmora::ChannelList& Channels() { return *channels_; }
     // What the modules read of the shown series (ModuleContext::Shown()).
-    const velmora::ShownSeries& Shown() const { return *shownSeries_; }
+    const velmora::ShownSeries& Shown() const;
     unsigned StoreData(int ich, int i1, int i2, std::vector<double>& dat) {
         return channels_->StoreData(ich, i1, i2, dat);
     }

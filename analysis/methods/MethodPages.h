@@ -3,7 +3,7 @@
 // its smoothing page switched between smoothing and derivative, single
 // methods switched, its controls refreshed after the settings were changed
 // in code. The settings and their services are the engine's.
-#include "analysis/methods/MethodMenu.h"
+#include "analysis/services/model/MethodMenu.h"
 
 namespace methods {
 

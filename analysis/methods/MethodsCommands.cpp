@@ -1,9 +1,9 @@
 #include "analysis/methods/MethodsCommands.h"
 
 #include "analysis/main/ModuleContext.h"
-#include "analysis/methods/MethodMenu.h"
 #include "analysis/methods/TFrmMethodMenu.h"
 #include "analysis/services/Smoothing/SmoothingService.h"
+#include "analysis/services/model/MethodMenu.h"
 #include "platform/GuiGuard.h"
 
 namespace methods {

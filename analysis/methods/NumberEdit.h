@@ -1,7 +1,7 @@
 #pragma once
 // A number setting read from the edit that holds it, kept as typed: the
 // forms of the analyses fill their settings with it.
-#include "analysis/methods/MethodSettings.h"
+#include "analysis/services/model/MethodSettings.h"
 
 #include <QLineEdit>
 

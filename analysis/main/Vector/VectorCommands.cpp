@@ -8,6 +8,7 @@
 #include "analysis/main/Vector/VectorCommandIds.h"
 #include "analysis/main/Vector/VectorGeometry.h"
 #include "analysis/main/Vector/VectorOverlay.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
 #include "platform/GuiGuard.h"

@@ -3,6 +3,7 @@
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/batch/MultiFileCommandIds.h"
 #include "analysis/main/batch/TFrmMultiFile.h"
+#include "analysis/services/model/ShownSeries.h"
 
 namespace batch {
 

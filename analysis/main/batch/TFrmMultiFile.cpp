@@ -2,9 +2,10 @@
 
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/batch/ZeroCrossRun.h"
-#include "analysis/methods/MethodMenu.h"
 #include "analysis/methods/MethodPages.h"
 #include "analysis/numerics/WaveMethodChoice.h"
+#include "analysis/services/model/MethodMenu.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/FileReplace.h"
 #include "core/TimeUnits.h"
 #include "core/ui/FormKit.h"

@@ -8,8 +8,9 @@
 #include "analysis/main/editor/TFrmEditData.h"
 #include "analysis/main/editor/TFrmSearchData.h"
 #include "analysis/methods/MethodPages.h"
-#include "analysis/methods/MethodSettings.h"
 #include "analysis/services/Smoothing/SmoothingService.h"
+#include "analysis/services/model/MethodSettings.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/FileReplace.h"
 
 #include <QFileDialog>

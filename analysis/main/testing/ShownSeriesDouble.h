@@ -2,8 +2,8 @@
 // A shown series made of plain vectors, for tests of a module's plain Run
 // without the main window: channels with their physical samples (missing
 // ones as core::MissingValue), sample s at s × dt, no calendar axis, no
-// calculated items, no curves.
-#include "analysis/main/ShownSeries.h"
+// calculated items.
+#include "analysis/services/model/ShownSeries.h"
 #include "core/Errors.h"
 #include "core/SDFdata.h"
 
@@ -22,7 +22,7 @@ class ShownSeriesDouble : public velmora::ShownSeries {
     explicit ShownSeriesDouble(std::vector<Series> series, double dt = 1)
         : series_(std::move(series)), dt_(dt) {
         for (const Series& s : series_) {
-            velmora::TChannel c;
+            velmora::ShownChannel c;
             c.Item = s.Item;
             c.Scale = s.Unit;
             channels_.push_back(c);
@@ -36,13 +36,15 @@ class ShownSeriesDouble : public velmora::ShownSeries {
     int ChannelCount() const override { return static_cast<int>(channels_.size()); }
     int FileChannelCount() const override { return ChannelCount(); }
     int AddedResultCount() const override { return 0; }
-    const velmora::TChannel& Channel(int ich) const override {
+    const velmora::ShownChannel& Channel(int ich) const override {
         if (ich < 0 || ich >= ChannelCount()) throw core::RangeError("Range check error: channel index");
         return channels_[static_cast<std::size_t>(ich)];
     }
+    bool Drawn(int ich) const override {
+        Channel(ich);
+        return false;
+    }
     const velmora::CalItemSource& CalItems() const override { return noCal_; }
-    const std::vector<velmora::TLineSeries>& Curves() const override { return curves_; }
-    int CurveCount() const override { return 0; }
     int SampleCount() const override {
         return series_.empty() ? 0 : static_cast<int>(series_[0].Values.size());
     }
@@ -68,12 +70,11 @@ class ShownSeriesDouble : public velmora::ShownSeries {
   private:
     std::vector<Series> series_;
     double dt_;
-    std::vector<velmora::TChannel> channels_;
+    std::vector<velmora::ShownChannel> channels_;
     core::SDFdata sdf_;
     std::string name_;
     std::vector<std::string> files_;
     velmora::NoCalItems noCal_;
-    std::vector<velmora::TLineSeries> curves_;
 };
 
 } // namespace velmoratest

@@ -4,6 +4,7 @@
 #include "analysis/methods/CalItems/CalItemsCommandIds.h"
 #include "analysis/methods/CalItems/TFrmCalItems.h"
 #include "analysis/services/CalItems/CalItems.h"
+#include "analysis/services/model/ShownSeries.h"
 
 #include <QAction>
 

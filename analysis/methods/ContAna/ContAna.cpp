@@ -1,7 +1,6 @@
 #include "analysis/methods/ContAna/ContAna.h"
 
 #include "analysis/main/Channels.h"
-#include "analysis/methods/MethodMenu.h"
 #include "analysis/numerics/FftPlans.h"
 #include "analysis/numerics/FourierFilter.h"
 #include "analysis/numerics/MatrixSolver.h"
@@ -9,6 +8,7 @@
 #include "analysis/numerics/Statistics.h"
 #include "analysis/services/Smoothing/SmoothingService.h"
 #include "analysis/services/UnitWave/UnitWave.h"
+#include "analysis/services/model/MethodMenu.h"
 #include "core/Cp932.h"
 #include "core/CutShort.h"
 #include "core/DateTime.h"

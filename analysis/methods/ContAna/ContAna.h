@@ -9,9 +9,9 @@
 // lists and calls Run; tests and benchmarks call the same run headless.
 // Questions go through the prompter, the burst counter, the burst's time
 // and the stop button through the progress sink.
-#include "analysis/methods/MethodSettings.h"
 #include "analysis/numerics/PeakStat.h"
 #include "analysis/numerics/WaveProcessing.h"
+#include "analysis/services/model/MethodSettings.h"
 #include "core/SDFdata.h"
 #include "core/SourceReport.h"
 

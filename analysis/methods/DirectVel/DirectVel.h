@@ -8,7 +8,7 @@
 // Angles: theta counter-clockwise from east (X), phi from up (Z); radians
 // here, degrees in the dialog's texts. Missing values are those at or above
 // core::MissingValueLimit; a missing result is core::MissingValue.
-#include "analysis/methods/MethodSettings.h"
+#include "analysis/services/model/MethodSettings.h"
 
 #include <cstdint>
 #include <functional>

@@ -6,6 +6,8 @@
 #include "analysis/methods/MethodPages.h"
 #include "analysis/services/CalItems/CalItems.h"
 #include "analysis/services/Smoothing/SmoothingService.h"
+#include "analysis/services/model/ResultCurves.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/SDFdata.h"
 #include "platform/GuiGuard.h"
 
@@ -21,7 +23,7 @@ void VectorComponentClick(velmora::ModuleContext& app) {
     const int ich = dlg.Logic.ich_Vnorth;
     if (ich < 0 || ich >= app.Shown().ChannelCount()) return;
     // The series keeps the unit and scale of the north channel.
-    const velmora::TChannel north = app.Shown().Channel(ich);
+    const velmora::ShownChannel north = app.Shown().Channel(ich);
     GuardedCall(app.Prompter, [&] {
         velmora::ResultCurves& results = app.Results();
         results.OpenItemDialogOn(results.AddCurve(ns, x, dlg.Result, static_cast<float>(north.B),

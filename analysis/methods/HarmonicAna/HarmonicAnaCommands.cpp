@@ -3,6 +3,8 @@
 #include "analysis/main/ModuleContext.h"
 #include "analysis/methods/HarmonicAna/HarmonicAnaCommandIds.h"
 #include "analysis/methods/HarmonicAna/TFrmHarmonicAna.h"
+#include "analysis/services/model/ResultCurves.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/ui/FormKit.h"
 
 namespace harmonic {

@@ -2,9 +2,10 @@
 
 #include "analysis/main/ChartOutput.h"
 
-#include "analysis/main/ShownSeries.h"
 #include "analysis/main/dialogs/AxisScale.h"
 #include "analysis/numerics/Statistics.h"
+#include "analysis/services/model/ResultCurves.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/SDFdata.h"
@@ -693,7 +694,7 @@ void TFrmHarmonicAna::FitHarmonics() {
     }
     Fit = std::move(fit);
     Terms = TermsOf(Fit);
-    const velmora::TChannel& c1 = shown_.Channel(ich1_);
+    const velmora::ShownChannel& c1 = shown_.Channel(ich1_);
     Item1Name = c1.Item;
     Scl = c1.Scale;
     if (!isCurrent()) {
@@ -706,7 +707,7 @@ void TFrmHarmonicAna::FitHarmonics() {
         if (CheckBoxPrediction->isChecked())
             OfferPrediction(Fit.pred1, ich1_, QStringLiteral("東流予測の項目名を入力して下さい。"),
                             Item1Name + "_pred");
-        const velmora::TChannel& c2 = shown_.Channel(ich2_);
+        const velmora::ShownChannel& c2 = shown_.Channel(ich2_);
         Item2Name = c2.Item;
         Scl = c2.Scale;
         if (CheckBoxPrediction->isChecked())
@@ -725,7 +726,7 @@ void TFrmHarmonicAna::OfferPrediction(const std::vector<double>& pred, int ich, 
     std::vector<double> x(pred.size());
     for (int t = 0; t < NS; ++t)
         x[static_cast<std::size_t>(t)] = t * sdf_.SamplingInterval;
-    const velmora::TChannel& c = shown_.Channel(ich);
+    const velmora::ShownChannel& c = shown_.Channel(ich);
     results_.OpenItemDialogOn(results_.AddCurve(NS, x, pred, static_cast<float>(c.B), static_cast<float>(c.A),
                                                 entered->toStdString(), Scl));
 }

@@ -3,6 +3,7 @@
 #include "analysis/main/ModuleContext.h"
 #include "analysis/methods/MonthlyAna/MonthlyAnaCommandIds.h"
 #include "analysis/methods/MonthlyAna/TFrmMonthlyAna.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/ui/FormKit.h"
 
 namespace monthlyana {

@@ -2,8 +2,8 @@
 
 #include "analysis/main/ChartOutput.h"
 #include "analysis/main/Settings.h"
-#include "analysis/main/ShownSeries.h"
 #include "analysis/main/dialogs/AxisScale.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
 #include "core/Prompt.h"
@@ -475,7 +475,7 @@ void TFrmMonthlyAna::BitBtn1Click() {
         Labels.clear();
         for (int i = 0; i < CheckListBox1->count(); ++i) {
             if (!Checked(CheckListBox1, i)) continue;
-            const velmora::TChannel& ch = shown_.Channel(i);
+            const velmora::ShownChannel& ch = shown_.Channel(i);
             for (int j : Settings.CheckedStats())
                 Labels.push_back(ChartLabel(j, velmora::Trim(ch.Item), velmora::Trim(ch.Scale), t));
         }

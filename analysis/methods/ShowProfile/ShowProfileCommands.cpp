@@ -3,6 +3,7 @@
 #include "analysis/main/ModuleContext.h"
 #include "analysis/methods/ShowProfile/ShowProfileCommandIds.h"
 #include "analysis/methods/ShowProfile/TFrmShowProfile.h"
+#include "analysis/services/model/ShownSeries.h"
 
 namespace showprofile {
 

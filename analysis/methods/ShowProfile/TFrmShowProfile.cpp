@@ -1,7 +1,8 @@
 #include "analysis/methods/ShowProfile/TFrmShowProfile.h"
 
-#include "analysis/main/ShownSeries.h"
+#include "analysis/main/Channels.h"
 #include "analysis/main/dialogs/TFrmSetFont.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/Prompt.h"
@@ -279,7 +280,7 @@ void TFrmShowProfile::Execute() {
 void TFrmShowProfile::PrefixStep() {
     const std::string prefix = S(EditU->text());
     for (int i = 0; i < shown_.ChannelCount(); ++i) {
-        const velmora::TChannel& c = shown_.Channel(i);
+        const velmora::ShownChannel& c = shown_.Channel(i);
         if (c.Item.find(prefix) != std::string::npos) {
             scl = velmora::Trim(c.Scale);
             break;

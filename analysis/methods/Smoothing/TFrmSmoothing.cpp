@@ -1,7 +1,8 @@
 #include "analysis/methods/Smoothing/TFrmSmoothing.h"
 
-#include "analysis/main/ShownSeries.h"
 #include "analysis/methods/MethodPages.h"
+#include "analysis/services/model/ResultCurves.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/SDFdata.h"
 #include "core/ui/FormKit.h"
 #include "platform/GuiGuard.h"
@@ -126,9 +127,9 @@ void TFrmSmoothing::FillItems() {
     const velmora::ShownSeries* shown = service_.Shown;
     int chosen = -1, firstActive = -1;
     for (int i = 0; shown && i < shown->ChannelCount(); ++i) {
-        const velmora::TChannel& c = shown->Channel(i);
+        const velmora::ShownChannel& c = shown->Channel(i);
         ComboBoxItem->addItem(QString::fromStdString(c.Item));
-        if (firstActive < 0 && c.LineNo >= 0 && c.Line.Active) firstActive = i;
+        if (firstActive < 0 && shown->Drawn(i)) firstActive = i;
         if (chosen < 0 && !previousItem_.empty() && c.Item == previousItem_) chosen = i;
     }
     if (chosen < 0) chosen = firstActive;

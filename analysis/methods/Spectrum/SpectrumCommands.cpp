@@ -5,6 +5,7 @@
 #include "analysis/methods/MethodPages.h"
 #include "analysis/methods/Spectrum/SpectrumCommandIds.h"
 #include "analysis/methods/Spectrum/TFrmSpectrum.h"
+#include "analysis/services/model/ShownSeries.h"
 
 namespace spectrum {
 

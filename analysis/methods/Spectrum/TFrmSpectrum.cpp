@@ -1,8 +1,8 @@
 #include "analysis/methods/Spectrum/TFrmSpectrum.h"
 
-#include "analysis/main/ShownSeries.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
 #include "analysis/methods/MethodPages.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/NumberText.h"
 #include "core/Prompt.h"
 #include "core/SDFdata.h"

@@ -4,6 +4,7 @@
 #include "analysis/methods/Statistics/StatisticsCommandIds.h"
 #include "analysis/methods/Statistics/TFrmStatistics.h"
 #include "analysis/numerics/WaveMethodChoice.h"
+#include "analysis/services/model/ShownSeries.h"
 
 namespace statwin {
 

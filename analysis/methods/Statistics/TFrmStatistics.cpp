@@ -2,11 +2,11 @@
 
 #include "analysis/main/ChartOutput.h"
 
-#include "analysis/main/ShownSeries.h"
 #include "analysis/numerics/PeakStat.h"
 #include "analysis/numerics/Statistics.h"
 #include "analysis/numerics/WaveMethodChoice.h"
 #include "analysis/services/Smoothing/SmoothingService.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/Cp932.h"
 #include "core/DateTime.h"
 #include "core/FileReplace.h"
@@ -503,9 +503,9 @@ void TFrmStatistics::FillItems() {
     ComboBoxItem->clear();
     int shown = -1;
     for (int i = 0; i < shown_.ChannelCount(); ++i) {
-        const velmora::TChannel& c = shown_.Channel(i);
+        const velmora::ShownChannel& c = shown_.Channel(i);
         ComboBoxItem->addItem(Q(c.Item));
-        if (shown < 0 && c.LineNo >= 0 && c.Line.Active) shown = i;
+        if (shown < 0 && shown_.Drawn(i)) shown = i;
     }
     int chosen = shown;
     if (chosen < 0 && ComboBoxItem->count() > 0) chosen = 0;

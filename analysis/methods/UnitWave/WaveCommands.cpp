@@ -1,11 +1,13 @@
 #include "analysis/methods/UnitWave/WaveCommands.h"
 
 #include "analysis/main/ModuleContext.h"
-#include "analysis/methods/MethodMenu.h"
 #include "analysis/methods/UnitWave/TFrmWave.h"
 #include "analysis/methods/UnitWave/WaveCommandIds.h"
 #include "analysis/numerics/WaveMethodChoice.h"
 #include "analysis/services/CalItems/CalItems.h"
+#include "analysis/services/model/MethodMenu.h"
+#include "analysis/services/model/ResultCurves.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
 #include "platform/GuiGuard.h"
@@ -44,7 +46,7 @@ void ConnectWaveDialog(velmora::ModuleContext& app, TFrmWave& dlg) {
         shown.StoreData(ich, i1, i2, dat);
     };
     in.ChannelScale = [&shown](int ich, double& A, double& B) {
-        const velmora::TChannel& c = shown.Channel(ich);
+        const velmora::ShownChannel& c = shown.Channel(ich);
         A = static_cast<double>(c.A);
         B = static_cast<double>(c.B);
     };

@@ -7,8 +7,8 @@
 // Plain C++ over the shared time-series object (read at evaluation time, so
 // the current burst is always the one evaluated). Formulas are rewritten
 // once at "設定" into equset::Program and only run per sample.
-#include "analysis/main/Channels.h"
-#include "analysis/methods/EquSet/FormulaEngine.h"
+#include "analysis/services/model/FormulaEngine.h"
+#include "analysis/services/model/ShownChannel.h"
 
 #include <array>
 #include <string>

@@ -1,8 +1,9 @@
 #include "analysis/services/Smoothing/SmoothingService.h"
 
-#include "analysis/main/ShownSeries.h"
-#include "analysis/methods/MethodMenu.h"
 #include "analysis/services/Smoothing/SplineFilterJobs.h"
+#include "analysis/services/model/MethodMenu.h"
+#include "analysis/services/model/ResultCurves.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/Errors.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
@@ -309,7 +310,7 @@ JobResult SmoothingService::RunJob(TSmoothORDiff job, int ich) {
     isCancel = false;
     if (!Shown || ich < 0 || ich >= Shown->ChannelCount()) return res;
     DataStore(ich);
-    const velmora::TChannel& ch = Shown->Channel(ich);
+    const velmora::ShownChannel& ch = Shown->Channel(ich);
     bool ok = false;
     switch (job) {
     case prSmoothing:

@@ -1,10 +1,10 @@
 #include "analysis/services/Smoothing/SplineFilterJobs.h"
 
-#include "analysis/main/ShownSeries.h"
-#include "analysis/methods/MethodMenu.h"
 #include "analysis/numerics/BayesSpline.h"
 #include "analysis/numerics/Differential.h"
 #include "analysis/numerics/FourierFilter.h"
+#include "analysis/services/model/MethodMenu.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/SDFdata.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The smoothing service's Bayesian spline (method 2), digital filter
 // (method 3), derivative job and prediction job, on the live method settings.
-#include "analysis/methods/MethodSettings.h"
 #include "analysis/services/Smoothing/SmoothingService.h"
+#include "analysis/services/model/MethodSettings.h"
 
 #include <span>
 #include <string>

@@ -1,8 +1,8 @@
 #include "analysis/services/Smoothing/StateSpaceMethods.h"
 
-#include "analysis/methods/MethodMenu.h"
 #include "analysis/numerics/FixedIntervalSmoother.h"
 #include "analysis/numerics/NonGaussianSmoother.h"
+#include "analysis/services/model/MethodMenu.h"
 #include "core/NumberText.h"
 
 #include <exception>

@@ -9,11 +9,11 @@
 // Units: heights and depths in metres of water; periods in seconds;
 // outputs in the chosen units ("m"/"cm", "m/s"/"cm/s"). A value that cannot
 // be computed is core::MissingValue.
-#include "analysis/methods/MethodSettings.h"
 #include "analysis/numerics/FftPlans.h"
 #include "analysis/numerics/PeakStat.h"
 #include "analysis/numerics/Spectrum.h"
 #include "analysis/numerics/WaveProcessing.h"
+#include "analysis/services/model/MethodSettings.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,8 @@
 #include "analysis/template/MeanWindow/MeanCommands.h"
 
 #include "analysis/main/ModuleContext.h"
+#include "analysis/services/model/ResultCurves.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "analysis/template/MeanWindow/MeanCommandIds.h"
 #include "analysis/template/MeanWindow/TFrmMean.h"
 #include "core/ui/FormKit.h"

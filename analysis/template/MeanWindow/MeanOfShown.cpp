@@ -1,6 +1,6 @@
 #include "analysis/template/MeanWindow/MeanOfShown.h"
 
-#include "analysis/main/ShownSeries.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/Errors.h"
 #include "core/ProgressShown.h"
 #include "core/TimeUnits.h"
@@ -25,7 +25,7 @@ std::optional<MeanResult> Run(const MeanSettings& settings, const velmora::Shown
     std::vector<double> v(static_cast<std::size_t>(r.Last - r.First + 1));
     for (std::size_t k = 0; k < channels.size(); ++k) {
         const int ich = channels[k];
-        const velmora::TChannel& c = input.Channel(ich); // RangeError for a channel not shown
+        const velmora::ShownChannel& c = input.Channel(ich); // RangeError for a channel not shown
         ChannelMean m;
         m.Channel = ich;
         m.Item = c.Item;

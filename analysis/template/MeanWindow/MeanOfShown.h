@@ -6,7 +6,7 @@
 // core::ProgressSink, errors as core::Error kinds (core/Errors.h) that the
 // window's GuardedCall shows. Batch work builds the same settings and
 // calls the same Run.
-#include "analysis/methods/MethodSettings.h"
+#include "analysis/services/model/MethodSettings.h"
 
 #include <optional>
 #include <string>

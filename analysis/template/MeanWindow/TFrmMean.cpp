@@ -1,7 +1,8 @@
 #include "analysis/template/MeanWindow/TFrmMean.h"
 
-#include "analysis/main/ShownSeries.h"
 #include "analysis/methods/NumberEdit.h"
+#include "analysis/services/model/ResultCurves.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "platform/GuiGuard.h"
 
 #include <QFormLayout>

@@ -1,9 +1,9 @@
 #include "analysis/main/batch/BatchEngine.h"
 #include "analysis/main/batch/ZeroCrossRun.h"
 
-#include "analysis/methods/MethodMenu.h"
 #include "analysis/numerics/PeakStat.h"
 #include "analysis/services/Smoothing/SmoothingService.h"
+#include "analysis/services/model/MethodMenu.h"
 #include "core/Cp932.h"
 #include "core/CutShort.h"
 #include "core/FileReplace.h"

@@ -4,9 +4,9 @@
 #include "analysis/methods/ContAna/ContAna.h"
 
 #include "analysis/main/Channels.h"
-#include "analysis/methods/MethodMenu.h"
 #include "analysis/services/Smoothing/SmoothingService.h"
 #include "analysis/services/UnitWave/UnitWave.h"
+#include "analysis/services/model/MethodMenu.h"
 #include "core/Cp932.h"
 #include "core/FileReplace.h"
 #include "core/testing/SeriesFiles.h"

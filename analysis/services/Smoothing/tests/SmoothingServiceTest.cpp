@@ -3,8 +3,8 @@
 #include "analysis/services/Smoothing/SmoothingService.h"
 
 #include "analysis/main/Channels.h"
-#include "analysis/main/ShownSeries.h"
-#include "analysis/methods/MethodMenu.h"
+#include "analysis/main/ShownSeriesOf.h"
+#include "analysis/services/model/MethodMenu.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
 

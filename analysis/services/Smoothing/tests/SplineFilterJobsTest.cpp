@@ -3,11 +3,11 @@
 #include "analysis/services/Smoothing/SplineFilterJobs.h"
 
 #include "analysis/main/Channels.h"
-#include "analysis/main/ShownSeries.h"
-#include "analysis/methods/MethodMenu.h"
+#include "analysis/main/ShownSeriesOf.h"
 #include "analysis/numerics/BayesSpline.h"
 #include "analysis/numerics/Differential.h"
 #include "analysis/numerics/FourierFilter.h"
+#include "analysis/services/model/MethodMenu.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
 

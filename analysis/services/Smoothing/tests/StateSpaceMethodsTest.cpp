@@ -3,8 +3,8 @@
 // non-Gaussian settings and their refusals.
 #include "analysis/services/Smoothing/StateSpaceMethods.h"
 
-#include "analysis/methods/MethodMenu.h"
 #include "analysis/numerics/FixedIntervalSmoother.h"
+#include "analysis/services/model/MethodMenu.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
 

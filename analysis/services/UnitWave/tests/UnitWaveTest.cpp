@@ -4,7 +4,7 @@
 // the report.
 #include "analysis/services/UnitWave/UnitWave.h"
 
-#include "analysis/methods/MethodMenu.h"
+#include "analysis/services/model/MethodMenu.h"
 #include "core/Errors.h"
 #include "core/Prompt.h"
 #include "core/SDFdata.h"

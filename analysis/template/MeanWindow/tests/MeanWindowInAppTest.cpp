@@ -5,6 +5,7 @@
 // departures given back to the main chart without a dialog.
 #include "analysis/main/TForm1.h"
 #include "analysis/main/testing/VelmoraInTempDir.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "analysis/template/MeanWindow/TFrmMean.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
-#include "analysis/methods/LeastSquares.h"
-#include "analysis/methods/MethodMenu.h"
+#include "analysis/services/model/LeastSquares.h"
+#include "analysis/services/model/MethodMenu.h"
 #include "core/NumberText.h"
 #include "core/TimeUnits.h"
 

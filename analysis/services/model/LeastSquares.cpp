@@ -1,4 +1,4 @@
-#include "analysis/methods/LeastSquares.h"
+#include "analysis/services/model/LeastSquares.h"
 
 #include "core/TimeUnits.h"
 

@@ -1,4 +1,4 @@
-#include "analysis/methods/MethodMenu.h"
+#include "analysis/services/model/MethodMenu.h"
 #include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/IniFile.h"

@@ -1,6 +1,6 @@
-#include "analysis/methods/MethodMenu.h"
+#include "analysis/services/model/MethodMenu.h"
 
-#include "analysis/methods/LeastSquares.h"
+#include "analysis/services/model/LeastSquares.h"
 #include "core/IniFile.h"
 #include "core/NumberText.h"
 #include "core/SDFdata.h"

@@ -1,17 +1,17 @@
 #pragma once
 // What a module reads of the series the main window shows. Modules hold
 // this (ModuleContext::Shown()) instead of the main window or its channel
-// list, and give result curves back through ResultCurves (Channels.h,
-// ModuleContext::Results()).
+// list, and give result curves back through ResultCurves (ResultCurves.h,
+// ModuleContext::Results()). The main window's implementation over its
+// channel list is velmora::ShownSeriesOf (analysis/main/ShownSeriesOf.h).
 //
 // Channels are numbered as the main chart lists them: the shown file's
 // channels first, then the calculated items, then results added by
 // analyses. Values are physical (raw × A + B); missing samples come out as
 // core::MissingValue.
-#include "analysis/main/Channels.h"
+#include "analysis/services/model/ShownChannel.h"
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,13 +44,18 @@ class ShownSeries {
     virtual int AddedResultCount() const = 0;
     // Name, unit, scale A and offset B of channel ich; RangeError outside
     // 0..ChannelCount()-1.
-    virtual const TChannel& Channel(int ich) const = 0;
+    virtual const ShownChannel& Channel(int ich) const = 0;
+    // Whether channel ich is drawn on the main chart now (a channel list
+    // picks it first).
+    virtual bool Drawn(int ich) const = 0;
     // Names of every channel, in order.
-    std::vector<std::string> ChannelNames() const;
+    std::vector<std::string> ChannelNames() const {
+        std::vector<std::string> names;
+        for (int i = 0; i < ChannelCount(); ++i)
+            names.push_back(Channel(i).Item);
+        return names;
+    }
     virtual const CalItemSource& CalItems() const = 0;
-    // The curves as drawn (look, points), for writers of what is shown.
-    virtual const std::vector<TLineSeries>& Curves() const = 0;
-    virtual int CurveCount() const = 0;
 
     // ---- the current burst's samples and the time axis
     virtual int SampleCount() const = 0;
@@ -72,48 +77,6 @@ class ShownSeries {
         double Lower = 0, Upper = 0;
     };
     virtual Range ChosenRange() const = 0;
-};
-
-// The service over a channel list and its time-series object; the file
-// name, the file list, the burst and the chosen range come from the
-// owner's state (the main window's).
-class ShownSeriesOf : public ShownSeries {
-  public:
-    struct FileState {
-        const std::string* Name = nullptr;
-        const std::vector<std::string>* List = nullptr;
-        const int* Count = nullptr; // files in List that are open (0: none, whatever List holds)
-        const int* Burst = nullptr;
-    };
-    ShownSeriesOf(const core::SDFdata& sdf, const ChannelList& channels, FileState file);
-    // The chosen range; unset: the whole burst.
-    std::function<Range()> RangeOf;
-
-    const core::SDFdata& Header() const override { return sdf_; }
-    const std::string& FileName() const override;
-    const std::vector<std::string>& FileList() const override;
-    int Burst() const override;
-    int ChannelCount() const override { return channels_.NumberOfChannel; }
-    int FileChannelCount() const override { return channels_.Nch(); }
-    int AddedResultCount() const override { return channels_.NumberOfAddedChannels; }
-    const TChannel& Channel(int ich) const override;
-    const CalItemSource& CalItems() const override { return channels_.CalItems(); }
-    const std::vector<TLineSeries>& Curves() const override { return channels_.LineSeries; }
-    int CurveCount() const override { return channels_.NSeries; }
-    int SampleCount() const override { return channels_.SampleSize; }
-    unsigned StoreData(int ich, int i1, int i2, double* dat, std::size_t datSize) const override {
-        return channels_.StoreData(ich, i1, i2, dat, datSize);
-    }
-    using ShownSeries::StoreData;
-    double StartTime() const override { return channels_.DisplayedStartTime; }
-    bool Calendar() const override { return channels_.isDateTime; }
-    double TimeOfSample(int s) const override { return channels_.TimeOfSample(s); }
-    Range ChosenRange() const override;
-
-  private:
-    const core::SDFdata& sdf_;
-    const ChannelList& channels_;
-    FileState file_;
 };
 
 } // namespace velmora

@@ -3,7 +3,7 @@
 // visibility rules, the OK rule, filter limits, result-name suffixes, the
 // non-Gaussian model file (".ngs") and the least-squares services (trend,
 // trend removal, lagged regression) with their reports.
-#include "analysis/methods/MethodSettings.h"
+#include "analysis/services/model/MethodSettings.h"
 #include "core/Prompt.h"
 
 #include <array>

@@ -1,15 +1,8 @@
-#include "analysis/main/ShownSeries.h"
+#include "analysis/main/ShownSeriesOf.h"
 
 #include "core/Errors.h"
 
 namespace velmora {
-
-std::vector<std::string> ShownSeries::ChannelNames() const {
-    std::vector<std::string> names;
-    for (int i = 0; i < ChannelCount(); ++i)
-        names.push_back(Channel(i).Item);
-    return names;
-}
 
 ShownSeriesOf::ShownSeriesOf(const core::SDFdata& sdf, const ChannelList& channels, FileState file)
     : sdf_(sdf), channels_(channels), file_(file) {}
@@ -28,10 +21,16 @@ int ShownSeriesOf::Burst() const {
     return file_.Burst ? *file_.Burst : -1;
 }
 
-const TChannel& ShownSeriesOf::Channel(int ich) const {
+const ShownChannel& ShownSeriesOf::Channel(int ich) const {
     if (ich < 0 || ich >= channels_.NumberOfChannel)
         throw core::RangeError("Range check error: channel index");
     return channels_.Channel[static_cast<std::size_t>(ich)];
+}
+
+bool ShownSeriesOf::Drawn(int ich) const {
+    Channel(ich);
+    const TChannel& c = channels_.Channel[static_cast<std::size_t>(ich)];
+    return c.LineNo >= 0 && c.Line.Active;
 }
 
 ShownSeries::Range ShownSeriesOf::ChosenRange() const {

@@ -1,4 +1,4 @@
-#include "analysis/methods/EquSet/FormulaEngine.h"
+#include "analysis/services/model/FormulaEngine.h"
 
 #include "core/Prompt.h"
 

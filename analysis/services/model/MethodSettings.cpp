@@ -1,4 +1,4 @@
-#include "analysis/methods/MethodSettings.h"
+#include "analysis/services/model/MethodSettings.h"
 
 #include "core/Errors.h"
 #include "core/NumberText.h"

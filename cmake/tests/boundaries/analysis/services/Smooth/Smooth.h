@@ -1,0 +1,2 @@
+#pragma once
+#include "analysis/services/model/Plain.h"
