@@ -10,6 +10,7 @@
 #include "core/Progress.h"
 #include "core/RawSample.h"
 #include "core/SDFdata.h"
+#include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 #include "core/workbook/Workbook.h"
 
@@ -233,6 +234,7 @@ class Run {
     std::unique_ptr<core::TempFileBeside> temp_;
     std::unique_ptr<SummaryFile> table_;
     std::vector<std::string> failedFiles_;
+    int bursts_ = 0; // bursts the table holds a line of
     bool end_ = false;
 };
 
@@ -428,6 +430,7 @@ bool Run::Burst(int b, const std::string& file) {
         rows.push_back(ItemRowText(s_.layout, s_.stats, c_.layoutItems[ch], v));
     }
     table_->Append(BurstLines(s_.layout, info, rows));
+    ++bursts_;
     return true;
 }
 
@@ -528,11 +531,15 @@ void Run::Finish() {
     if (out_.filesWithFailures > 0)
         countText = "\n" + std::to_string(c_.files.size()) + "中" + std::to_string(out_.filesWithFailures) +
                     "個のファイルがデータ異常のため処理されませんでした。";
+    // The table names what it holds and whether it replaced an older file.
+    core::SourceReport report;
+    report.Announced = report.Held = bursts_;
+    report.WillWrite(s_.output, bursts_);
     if (!s_.excel) {
         temp_->Commit();
         out_.saved = true;
         out_.savedPath = s_.output;
-        Ask("ファイルに保存しました。" + countText, core::MsgType::Confirmation, core::Buttons::Ok);
+        Ask(core::SourceOutputText(report) + countText, core::MsgType::Confirmation, core::Buttons::Ok);
         return;
     }
     std::string failure;
@@ -554,7 +561,7 @@ void Run::Finish() {
                 core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes &&
             c_.OpenDocument)
             c_.OpenDocument(s_.output);
-        Ask("ファイルに保存しました。" + countText, core::MsgType::Confirmation, core::Buttons::Ok);
+        Ask(core::SourceOutputText(report) + countText, core::MsgType::Confirmation, core::Buttons::Ok);
         return;
     }
     // The table is kept as text beside the target rather than lost.

@@ -72,7 +72,7 @@ const char* const kBadBand = "低域遮断周波数は高域遮断周波数よ�
 const char* const kPartialSave = "途中までの計算結果を保存しますか。";
 const char* const kDryBursts = "バーストは計算できませんでした。\n平均水深（水圧の補正後）がゼロ以下のため，"
                                "波浪の結果は欠測値にしました。";
-const char* const kSaved = "ファイルに保存しました。\n保存した結果をみますか。";
+const char* const kShowSaved = "保存した結果をみますか。";
 const char* const kExcelSaved = "Excelファイルに変換しました。\nファイルを見ますか。";
 
 } // namespace
@@ -702,8 +702,9 @@ RunResult ContAna::Run(const ContAnaSettings& settings, core::SDFdata& input, co
                                       "バーストのうち、指定の範囲を処理しました。\n"
                                 : std::string();
     if (r.Ok && Settings.RadioGroupFileForm == ffSDF)
-        r.ShowResult = Svc.Prompter->MessageDlg(cut + kSaved, core::MsgType::Confirmation,
-                                                core::Buttons::YesNo) == core::mrYes;
+        r.ShowResult =
+            Svc.Prompter->MessageDlg(cut + core::SourceOutputText(Saved) + "\n" + kShowSaved,
+                                     core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes;
     else if (r.Ok && !cut.empty())
         Svc.Prompter->MessageDlg(cut + "ファイルに保存しました。\n" + r.Output, core::MsgType::Warning,
                                  core::Buttons::Ok);
@@ -1652,18 +1653,18 @@ bool ContAna::SaveStatisticsFile(std::vector<OutputItem>& items) {
             std::to_string(errors) +
                 "個のデータで整数変換エラーが発生しました。\n係数A, Bの値を修正する必要があります。" + lines,
             core::MsgType::Warning, core::Buttons::Ok);
+    // Each row of the table is one burst of the range analysed.
+    Saved = core::SourceReport{};
+    Saved.Announced = Saved.Held = Settings.ScrollBar2 - Settings.ScrollBar1 + 1;
+    Saved.WillWrite(path, rows);
     if (form == ffCSV) {
-        // Each row of the table is one burst of the range analysed.
-        core::SourceReport report;
-        report.Announced = report.Held = Settings.ScrollBar2 - Settings.ScrollBar1 + 1;
-        report.WillWrite(path, rows);
         try {
             out.SaveDataInCSVWithTime(path);
         } catch (const core::Error& e) {
             Error(e.what());
             return false;
         }
-        core::TellSourceReport(*Svc.Prompter, report, core::SourceOutputText(report));
+        core::TellSourceReport(*Svc.Prompter, Saved, core::SourceOutputText(Saved));
         return true;
     }
     // The new file is complete before it replaces one of the same name.

@@ -13,6 +13,7 @@
 #include "analysis/numerics/WaveProcessing.h"
 #include "analysis/services/model/MethodSettings.h"
 #include "core/SDFdata.h"
+#include "core/SourceReport.h"
 
 #include <array>
 #include <cstdint>
@@ -235,6 +236,8 @@ class ContAna {
     double Ang_offshore = 0, Ang_onshore = 0, ComplementRatio = 0.05, PeakThreshold = 0;
     std::string DefaultSDFfilename, DefaultCSVfilename, DefaultExcelfilename;
     int BlockCount = 0, NItem = 0;
+    // What the last save wrote, told when the run ends.
+    core::SourceReport Saved;
     // Bursts of the last run whose pressure gave no water above the sensor:
     // their wave results are missing.
     int DryBursts = 0;

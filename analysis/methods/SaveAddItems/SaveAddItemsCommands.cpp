@@ -28,19 +28,13 @@ namespace saveadd {
 namespace {
 
 // The header dialog confirms the output's names, units, coefficients and
-// comment. It writes the header it confirms, so it writes into a scratch
-// folder: nothing under the output or source name changes here. The shared
-// object is put back afterwards.
+// comment under the output's own name, so the user sees what will be
+// written where. The header it writes goes to a temporary file beside the
+// output that is discarded: nothing under the output or source name
+// changes here. The shared object is put back afterwards.
 bool ConfirmHeader(velmora::ModuleContext& app, TOutHeader& h) {
     core::SDFdata& d = app.FrmSDFdata;
     const core::SDFdata saved = d;
-    std::string dirTemplate = (std::filesystem::temp_directory_path() / "velmora-header-XXXXXX").string();
-    if (!mkdtemp(dirTemplate.data()))
-        throw core::FileError("一時フォルダーを作成できませんでした。\n" +
-                                  std::filesystem::temp_directory_path().string() + "\n" +
-                                  core::SystemErrorText(errno),
-                              errno);
-    const std::string scratch = dirTemplate + "/" + core::ExtractFileName(h.FileName);
     d.Nch = static_cast<int16_t>(h.Nch);
     d.Nch2 = static_cast<int16_t>(static_cast<int>(h.Channel.size()) - h.Nch);
     for (std::size_t k = 0; k < h.Channel.size(); ++k) {
@@ -51,7 +45,9 @@ bool ConfirmHeader(velmora::ModuleContext& app, TOutHeader& h) {
     }
     d.Comment = h.Comment;
     if (h.Bursts >= 0) d.Iteration = static_cast<int16_t>(h.Bursts);
-    d.EditFileName = scratch;
+    d.EditFileName = h.FileName;
+    // The run asks before it replaces the output; confirming writes nothing there.
+    d.OverwriteAgreed = h.FileName;
     TFrmSDFdata& dlg = app.Objects.Get<TFrmSDFdata>();
     dlg.EditFileName->setEnabled(false);
     dlg.Button1->setEnabled(false);
@@ -61,7 +57,7 @@ bool ConfirmHeader(velmora::ModuleContext& app, TOutHeader& h) {
     } catch (...) {
         dlg.EditFileName->setEnabled(true);
         dlg.Button1->setEnabled(true);
-        std::filesystem::remove_all(dirTemplate);
+        d.DiscardSave();
         d = saved;
         throw;
     }
@@ -76,8 +72,7 @@ bool ConfirmHeader(velmora::ModuleContext& app, TOutHeader& h) {
             h.Channel[k].B = d.B[k];
         }
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dirTemplate, ec);
+    d.DiscardSave();
     d = saved;
     return result == core::mrOk;
 }

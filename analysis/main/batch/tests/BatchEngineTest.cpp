@@ -211,7 +211,7 @@ TEST_F(Batch, WritesOneRowPerBurstOfEveryFile) {
     EXPECT_EQ(l[1], "A01.sdf,0,10,5.5");
     EXPECT_EQ(l[2], "A01.sdf,1,10,5.51");
     EXPECT_EQ(l[3], "A02.sdf,0,10,5.5");
-    EXPECT_EQ(prompter.shown.back().text, "ファイルに保存しました。");
+    EXPECT_EQ(prompter.shown.back().text, "出力ファイルに3バーストを保存しました。\n" + s.output);
 }
 
 // A file cut short in its third burst of five: the batch says once that it
@@ -235,6 +235,7 @@ TEST_F(Batch, AFileCutShortGivesRowsForTheBurstsItHolds) {
         told += m.text == core::CutShortText(a, 5, 2) + "\nファイルにある2バーストだけを処理します。";
     EXPECT_EQ(told, 1);
     EXPECT_FALSE(Asked("データ異常が再検出されました"));
+    EXPECT_EQ(prompter.shown.back().text, "出力ファイルに3バーストを保存しました。\n" + s.output);
 }
 
 TEST_F(Batch, DifferentLengthAdoptedWithYes) {
@@ -280,6 +281,8 @@ TEST_F(Batch, ExistingOutputIsIntactUntilTheRunEnds) {
     RunBatch(s, ctx);
     EXPECT_TRUE(intact);
     EXPECT_EQ(Lines().size(), 4u);
+    EXPECT_EQ(prompter.shown.back().text,
+              "出力ファイルに3バーストを保存しました（同名の以前のファイルを置き換えました）。\n" + s.output);
 
     // "No" leaves it and runs nothing.
     testfiles::WriteAll(s.output, "old\r\n");
@@ -303,8 +306,8 @@ TEST_F(Batch, LayoutMismatchAsksOnceThenCounts) {
     for (const auto& m : prompter.shown)
         asked += m.text.find("でデータ異常が再検出されました。") != std::string::npos;
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(prompter.shown.back().text,
-              "ファイルに保存しました。\n3中2個のファイルがデータ異常のため処理されませんでした。");
+    EXPECT_EQ(prompter.shown.back().text, "出力ファイルに1バーストを保存しました。\n" + s.output +
+                                              "\n3中2個のファイルがデータ異常のため処理されませんでした。");
     EXPECT_EQ(Lines().size(), 2u);
 }
 
@@ -434,6 +437,7 @@ TEST_F(Batch, WorkbookOutput) {
     const auto out = RunBatch(s, ctx);
     EXPECT_TRUE(out.saved);
     EXPECT_EQ(opened, s.output);
+    EXPECT_EQ(prompter.shown.back().text, "出力ファイルに1バーストを保存しました。\n" + s.output);
     auto r = workbook::OpenWorkbook(s.output);
     ASSERT_GE(r->SheetNames().size(), 2u);
     EXPECT_EQ(r->SheetNames()[0], "memo");
@@ -461,6 +465,7 @@ TEST_F(Batch, FailedConversionKeepsTheTableAsCsv) {
     EXPECT_EQ(ReadTableLines(out.savedPath).size(), 2u);
     EXPECT_TRUE(Asked("sum.csv"));
     EXPECT_FALSE(Asked("ファイルに保存しました。"));
+    EXPECT_FALSE(Asked("出力ファイルに"));
 }
 
 TEST_F(Batch, XlsTargetIsToldOnce) {

@@ -76,7 +76,7 @@ TEST_F(MultiFileInApp, RunsOverEveryFileAndLeavesTheMainWindowAsItWas) {
     cmd->trigger();
     EXPECT_TRUE(ran);
     ASSERT_FALSE(prompter.shown.empty());
-    EXPECT_EQ(prompter.shown.back().text, "ファイルに保存しました。");
+    EXPECT_EQ(prompter.shown.back().text, "出力ファイルに6バーストを保存しました。\n" + out);
     const auto lines = batch::ReadTableLines(out);
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0], "DataFile,Burst ID,Mean of Temp (degC)");

@@ -83,7 +83,8 @@ TEST_F(ContAnaApp, YesShowsTheStatisticsFile) {
     prompter.Answer(core::mrYes);
     RunFromMenu();
     ASSERT_FALSE(prompter.shown.empty());
-    EXPECT_EQ(prompter.shown.back().text, "ファイルに保存しました。\n保存した結果をみますか。");
+    EXPECT_EQ(prompter.shown.back().text, "出力ファイルに3バーストを保存しました。\n" +
+                                              tmp.Path("obs-sts.sdf") + "\n保存した結果をみますか。");
     EXPECT_EQ(prompter.shown.back().buttons, core::Buttons::YesNo);
     const core::SDFdata& d = app.FrmSDFdata;
     EXPECT_EQ(f.InputFile, tmp.Path("obs-sts.sdf"));
@@ -104,7 +105,8 @@ TEST_F(ContAnaApp, NoReloadsThePreviousFile) {
     prompter.Answer(core::mrNo);
     RunFromMenu();
     ASSERT_FALSE(prompter.shown.empty());
-    EXPECT_EQ(prompter.shown.back().text, "ファイルに保存しました。\n保存した結果をみますか。");
+    EXPECT_EQ(prompter.shown.back().text, "出力ファイルに3バーストを保存しました。\n" +
+                                              tmp.Path("obs-sts.sdf") + "\n保存した結果をみますか。");
     const core::SDFdata& d = app.FrmSDFdata;
     EXPECT_EQ(d.SDFfile, input);
     EXPECT_EQ(d.NS, 16);

@@ -614,7 +614,14 @@ TEST(ContAnaOutputs, SdfResultRescaledWhenAskedAndEqualValuesKeepTheirScale) {
     EXPECT_NEAR(o.Value(0, 0), 15.0, 1e-4);
     EXPECT_NEAR(o.Value(0, 2), 35.0, 1e-4);
     EXPECT_NEAR(o.Value(2, 1), 30.5, 1e-4);
-    EXPECT_EQ(r.Texts().back(), "ファイルに保存しました。\n保存した結果をみますか。");
+    const std::string out = c.Settings.EditFileName;
+    EXPECT_EQ(r.Texts().back(),
+              "出力ファイルに3バーストを保存しました。\n" + out + "\n保存した結果をみますか。");
+    // Run again over the file just written: the end says it was replaced.
+    ASSERT_TRUE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok);
+    EXPECT_EQ(r.Texts().back(),
+              "出力ファイルに3バーストを保存しました（同名の以前のファイルを置き換えました）。\n" + out +
+                  "\n保存した結果をみますか。");
 }
 
 TEST(ContAnaOutputs, EqualValuesOutOfRangeTakeTheValueAsOffset) {

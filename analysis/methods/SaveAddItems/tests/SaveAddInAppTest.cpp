@@ -111,7 +111,8 @@ TEST_F(SaveAddInApp, TsdFilesAreRefused) {
 // Coefficients that 7 digits do not hold (B of a real pressure record,
 // 0x3e48320d, shown 0.1955034) reach the output bit for bit through the
 // program's header dialog, confirmed as shown: into a separate file and
-// over the file itself.
+// over the file itself. The dialog names the output it confirms, and
+// confirming leaves nothing beside it.
 TEST_F(SaveAddInApp, CoefficientsPassTheHeaderDialogBitForBit) {
     const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
     const float b = std::bit_cast<float>(0x3e48320du);
@@ -140,7 +141,9 @@ TEST_F(SaveAddInApp, CoefficientsPassTheHeaderDialogBitForBit) {
             dlg->RadioGroupFilename->Buttons[c.button]->click();
             WhenShown(Is<TFrmSDFdata>, [&](QWidget* h) {
                 confirmed = true;
-                QTest::mouseClick(static_cast<TFrmSDFdata*>(h)->BitBtn1, Qt::LeftButton);
+                auto* header = static_cast<TFrmSDFdata*>(h);
+                EXPECT_EQ(header->EditFileName->text().toStdString(), (tmp.dir / c.out).string());
+                QTest::mouseClick(header->BitBtn1, Qt::LeftButton);
             });
             dlg->BitBtn1->click();
             if (dlg->isVisible()) dlg->reject();
@@ -154,6 +157,8 @@ TEST_F(SaveAddInApp, CoefficientsPassTheHeaderDialogBitForBit) {
         EXPECT_EQ(bits(r.B[1]), 0x3e48320du);
         EXPECT_EQ(bits(r.A[0]), bits(0.9775171f));
         EXPECT_EQ(bits(r.A[1]), bits(0.1234567891f));
+        for (const auto& e : std::filesystem::directory_iterator(tmp.dir)) // no temporary file left
+            EXPECT_EQ(e.path().filename().string().find("$$$"), std::string::npos) << e.path();
     }
 }
 
