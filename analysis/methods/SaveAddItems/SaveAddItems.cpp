@@ -681,7 +681,10 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
         return FileEnd::EndRun;
     }
     // A whole file is told with the others at the end of the run.
-    if (x_.Prompter) core::TellSourceReport(*x_.Prompter, report, {});
+    if (report.Whole())
+        WholeTold.push_back(core::SourceOutputText(report));
+    else if (x_.Prompter)
+        core::TellSourceReport(*x_.Prompter, report, {});
     return FileEnd::Done;
 }
 

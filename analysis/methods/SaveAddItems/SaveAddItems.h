@@ -128,7 +128,8 @@ class TSaveAddRun {
     uint32_t NErr_conv = 0;       // samples that did not fit the changed coefficients
     uint32_t NErr_range = 0;      // present computed values that did not fit 16 bits
     std::string Comment;
-    std::vector<std::string> Written; // final names of the files written
+    std::vector<std::string> Written;   // final names of the files written
+    std::vector<std::string> WholeTold; // what each whole file written holds, told at the run's end
 
   private:
     class SourceGuard; // lends the run's sources to the wave and velocity services

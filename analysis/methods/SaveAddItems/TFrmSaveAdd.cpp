@@ -336,6 +336,7 @@ void TFrmSaveAdd::BitBtn1Click() {
             run.SetOutputChannels(static_cast<int>(files_.size())) && run.SaveFilesWithAddedItems(files_);
         isIgnoredErrors = run.isIgnoredErrors;
         Written = run.Written;
+        WholeTold = run.WholeTold;
         done = ok;
     });
     BitBtn2->hide();
@@ -353,7 +354,10 @@ void TFrmSaveAdd::BitBtn1Click() {
         return;
     }
     // Files skipped (cut short, unreadable) were told as they came.
-    prompter_.MessageDlg(Written.empty() ? "保存したファイルはありません。" : "保存を終了しました。",
-                         core::MsgType::Information, core::Buttons::Ok);
+    // Which files were written and what they replaced, after the run's one line.
+    std::string text = Written.empty() ? "保存したファイルはありません。" : "保存を終了しました。";
+    for (const std::string& told : WholeTold)
+        text += "\n" + told;
+    prompter_.MessageDlg(text, core::MsgType::Information, core::Buttons::Ok);
     accept();
 }

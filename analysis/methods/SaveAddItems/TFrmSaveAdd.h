@@ -48,7 +48,8 @@ class TFrmSaveAdd : public QDialog {
 
     bool isIgnoredErrors = false; // kept until the program ends
     bool isCancel = false;
-    std::vector<std::string> Written; // files of the last run
+    std::vector<std::string> Written;   // files of the last run
+    std::vector<std::string> WholeTold; // what each whole file of the last run holds
 
     // ---- controls
     QTabWidget* PageControl1;

@@ -61,7 +61,8 @@ TEST_F(SaveAddInApp, SeparateFileThroughTheMenu) {
     cmd->trigger();
     ASSERT_TRUE(ran);
     ASSERT_FALSE(prompter.shown.empty());
-    EXPECT_EQ(prompter.shown.back().text, "保存を終了しました。");
+    EXPECT_EQ(prompter.shown.back().text, "保存を終了しました。\n出力ファイルに3バーストを保存しました。\n" +
+                                              (tmp.dir / "X-1.sdf").string());
     core::SDFdata r;
     ASSERT_TRUE(testfiles::OpenSeries(r, (tmp.dir / "X-1.sdf").string()));
     EXPECT_EQ(r.Nch, 1);
@@ -87,7 +88,10 @@ TEST_F(SaveAddInApp, OverwriteReloadsTheFile) {
     });
     f.Command("SaveAddItemsCmd")->trigger();
     ASSERT_GE(prompter.shown.size(), 2u);
-    EXPECT_EQ(prompter.shown[prompter.shown.size() - 2].text, "保存を終了しました。");
+    EXPECT_EQ(prompter.shown[prompter.shown.size() - 2].text,
+              "保存を終了しました。\n出力ファイルに3バーストを保存しました（同名の以前のファイルを置き換えま"
+              "した）。\n" +
+                  X);
     EXPECT_EQ(prompter.shown.back().text, "ファイル情報が変更されたため、ファイルを読み込み直します。");
     EXPECT_EQ(app.FrmSDFdata.Nch, 1);
     EXPECT_EQ(app.FrmSDFdata.ChItem[0], "T");
