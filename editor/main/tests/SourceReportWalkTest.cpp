@@ -303,6 +303,22 @@ const ServiceTable kNowphas{"h301a.txt",
 // ---- Wave Hunter: three bursts of 60 samples of four channels; the
 // record files hold the bursts, then their address table
 
+// The Wave Hunter importer over `bytes` saved as `name`, into `output`;
+// what it wrote and said goes into `r`.
+Run WaveHunterImport(const std::string& dir, const std::string& name, const std::string& bytes,
+                     const std::string& output, Run r) {
+    const Run run = sourcewalk::RunOn(dir + "/" + name, bytes, dir + "/" + output, [&](Tool& t) {
+        wavehunter::WaveHunterImporter imp(t.sdf, t.prompter);
+        if (imp.LoadHeader(dir + "/" + name) != wavehunter::LoadResult::Loaded) return;
+        imp.Settings.TransVel = false;
+        const importers::ImportOutcome out = imp.Next();
+        if (out.confirmed) core::TellSourceReport(t.prompter, out.report, {});
+    });
+    r.output = run.output;
+    r.said = run.said;
+    return r;
+}
+
 Run WaveHunterRecordRun(Cut cut, const std::string& dir) {
     whfix::RecordFile k;
     k.k = true;
@@ -320,16 +336,7 @@ Run WaveHunterRecordRun(Cut cut, const std::string& dir) {
     if (cut == Cut::InsideBurst) data = 2 * burst + 200, r.heldBursts = 2, r.heldPart = (200 - 24) / 8;
     if (cut == Cut::InsideLastLine) data = 2 * burst + samples - 1, r.heldBursts = 2, r.heldPart = 59;
     const std::string bytes = whole.substr(0, data) + whole.substr(whole.size() - table);
-    const Run run = sourcewalk::RunOn(dir + "/a.K02", bytes, dir + "/a.sdf", [&](Tool& t) {
-        wavehunter::WaveHunterImporter imp(t.sdf, t.prompter);
-        if (imp.LoadHeader(dir + "/a.K02") != wavehunter::LoadResult::Loaded) return;
-        imp.Settings.TransVel = false;
-        const importers::ImportOutcome out = imp.Next();
-        if (out.confirmed) core::TellSourceReport(t.prompter, out.report, {});
-    });
-    r.output = run.output;
-    r.said = run.said;
-    return r;
+    return WaveHunterImport(dir, "a.K02", bytes, "a.sdf", r);
 }
 
 // H10: a header packet and a data packet a burst, no count of bursts.
@@ -347,16 +354,7 @@ Run WaveHunterH10Run(Cut cut, const std::string& dir) {
         bytes.resize(bytes.size() - 512 + 8 + 2 * 62); // 128 + 62 words of the burst's 240
         r.heldPart = 190 / 4;
     }
-    const Run run = sourcewalk::RunOn(dir + "/aM.H10", bytes, dir + "/aM.sdf", [&](Tool& t) {
-        wavehunter::WaveHunterImporter imp(t.sdf, t.prompter);
-        if (imp.LoadHeader(dir + "/aM.H10") != wavehunter::LoadResult::Loaded) return;
-        imp.Settings.TransVel = false;
-        const importers::ImportOutcome out = imp.Next();
-        if (out.confirmed) core::TellSourceReport(t.prompter, out.report, {});
-    });
-    r.output = run.output;
-    r.said = run.said;
-    return r;
+    return WaveHunterImport(dir, "aM.H10", bytes, "aM.sdf", r);
 }
 
 // ---- Nortek: a Vector record of three bursts of four samples announced by
