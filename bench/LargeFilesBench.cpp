@@ -20,6 +20,7 @@
 #include "core/NumberText.h"
 #include "core/SDFdata.h"
 #include "core/TsdQuickLines.h"
+#include "editor/main/BinaryFiles/BinaryFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -555,8 +556,63 @@ void BM_TsdLineReadings(benchmark::State& state) {
     if (::getloadavg(&load, 1) == 1) state.counters["load"] = load;
 }
 
+// TSD to SDF (Quillon5's conversion, unattended) of a pressure record,
+// one burst and eight, against the count of the source's whole bursts it
+// makes before its header dialog: that count as it is (line ends looked
+// for, no value read: x_check) and as a read of the last burst, which the
+// count once was (x_last_burst_read). Each ratio is of the count's time to
+// the whole conversion's (the count included), median of the iterations.
+void BM_TsdToSdfBurstCount(benchmark::State& state) {
+    Series& s = Layout(static_cast<int>(state.range(0)), Kind::Pressure);
+    const std::string tsd = Dir() + "/convert-" + s.Name() + ".tsd";
+    const std::string sdf = Dir() + "/convert-" + s.Name() + ".sdf";
+    std::filesystem::copy_file(s.Tsd(), tsd, std::filesystem::copy_options::overwrite_existing);
+    Warm(tsd);
+    core::ScriptedPrompter prompter(core::mrYes);
+    std::vector<double> check, lastRead, convertMs;
+    for (auto _ : state) {
+        std::filesystem::remove(sdf);
+        core::SDFdata d;
+        d.SetPrompter(&prompter);
+        const Run c = Timed([&] {
+            if (binfiles::ConvertToSDF({tsd}, d) != 1) throw std::runtime_error("conversion");
+        });
+        const Run k = Timed([&] {
+            core::SDFdata h;
+            h.SetPrompter(&prompter);
+            if (!h.ReadTSDParameters(tsd)) throw std::runtime_error("header");
+            h.SDFfile = tsd;
+            if (h.TSDBurstsHeld() != h.Iteration) throw std::runtime_error("count");
+        });
+        const Run l = Timed([&] {
+            core::SDFdata h;
+            h.SetPrompter(&prompter);
+            if (!h.ReadTSDParameters(tsd)) throw std::runtime_error("header");
+            h.SDFfile = tsd;
+            if (!h.LoadTSDData(h.Iteration - 1)) throw std::runtime_error("last burst");
+        });
+        state.SetIterationTime(c.seconds);
+        check.push_back(k.seconds / c.seconds);
+        lastRead.push_back(l.seconds / c.seconds);
+        convertMs.push_back(c.seconds * 1e3);
+    }
+    state.counters["convert_ms"] = Median(convertMs);
+    state.counters["x_check"] = Median(check);
+    state.counters["x_last_burst_read"] = Median(lastRead);
+    double load = 0;
+    if (::getloadavg(&load, 1) == 1) state.counters["load"] = load;
+    std::filesystem::remove(tsd);
+    std::filesystem::remove(sdf);
+}
+
 } // namespace
 
+BENCHMARK(BM_TsdToSdfBurstCount)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 BENCHMARK(BM_TsdLineReadings)
     ->Arg(static_cast<int>(Kind::Short))
     ->Arg(static_cast<int>(Kind::Pressure))

@@ -131,6 +131,11 @@ class SDFdata {
     // bursts than announced, says so once and lowers Iteration to them.
     // False (after the message) when it holds none.
     bool CutToBurstsInFile(const std::string& FL);
+    // Whole bursts of the TSD file SDFfile (its header read), at most
+    // Iteration: the bursts whose lines are all there, the last ended by its
+    // line end. Only line ends are looked for, no value is read: a value
+    // that is no number is told where the burst is read.
+    int TSDBurstsHeld();
     // The message for a file holding `held` of the `announced` bursts.
     static std::string MissingBurstsMessage(const std::string& FL, int announced, int held);
     uint32_t NRecPm() const { return nRecPm_; }

@@ -23,6 +23,10 @@
 #include <memory>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace core {
 namespace {
 
@@ -42,6 +46,44 @@ std::string UnendedLastLineText(std::string_view line, const std::string& file) 
     return NamingFile(std::string(kMsgShortData) + "最後の行は行末がなく、途中で切れています（最後の値「" +
                           PrintableCp932(CutLineValue(line)) + "」）。",
                       file);
+}
+
+// Line ends in text[0, size): an LF, or a CR not followed by an LF
+// (text[size] must be readable). Counts at most `most` of them; `used`
+// gets the bytes up to and including the last one counted.
+std::size_t CountLineEnds(const char* text, std::size_t size, std::size_t most, std::size_t& used) {
+    std::size_t n = 0, i = 0;
+    used = 0;
+    if (most == 0) return 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1));
+        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        const auto lfAfter = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(after, lf)));
+        unsigned ends = lfs | (crs & ~lfAfter);
+        if (ends == 0) continue;
+        const auto count = static_cast<std::size_t>(__builtin_popcount(ends));
+        if (n + count < most) {
+            n += count;
+            used = i + static_cast<std::size_t>(32 - __builtin_clz(ends));
+            continue;
+        }
+        for (;; ends &= ends - 1)
+            if (++n == most) {
+                used = i + static_cast<std::size_t>(__builtin_ctz(ends)) + 1;
+                return n;
+            }
+    }
+#endif
+    for (; i < size; ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n')) {
+            used = i + 1;
+            if (++n == most) return n;
+        }
+    return n;
 }
 
 // Lines of a text file ended by CR LF, LF or a lone CR, read from the file
@@ -82,6 +124,24 @@ class LineReader {
         return true;
     }
     bool SkipLine() { return Next(nullptr); }
+    // Moves past n lines: the number moved past, fewer at the end of the file.
+    int64_t SkipLines(int64_t n) {
+        int64_t done = 0;
+        while (done < n) {
+            // The lines whose ends lie in the buffer before its last byte
+            // (a CR there may be followed by an LF in the next fill).
+            if (buf_ && end_ - start_ >= 2) {
+                std::size_t used = 0;
+                done += static_cast<int64_t>(CountLineEnds(buf_.get() + start_, end_ - start_ - 1,
+                                                           static_cast<std::size_t>(n - done), used));
+                Consume(used);
+                if (done == n) break;
+            }
+            if (!Next(nullptr)) break;
+            ++done;
+        }
+        return done;
+    }
 
     // What the buffer holds from the next line on (possibly nothing, or
     // only part of a line), always followed by kPadding zero bytes that are
@@ -678,11 +738,9 @@ bool SDFdata::FindTSDBlock(const ReadingFile& file, int iBlock, int64_t& offset)
     } else {
         r.Seek(ix.starts.back());
         while (ix.starts.size() <= static_cast<std::size_t>(iBlock)) {
-            for (int64_t q = 0; q <= linesPerBlock; ++q) {
-                if (!r.SkipLine()) {
-                    Prompt().MessageDlg(NamingFile(kMsgNoData, SDFfile), MsgType::Error, Buttons::Ok);
-                    return false;
-                }
+            if (r.SkipLines(linesPerBlock + 1) != linesPerBlock + 1) {
+                Prompt().MessageDlg(NamingFile(kMsgNoData, SDFfile), MsgType::Error, Buttons::Ok);
+                return false;
             }
             ix.starts.push_back(r.Offset());
         }
@@ -697,6 +755,31 @@ bool SDFdata::FindTSDBlock(const ReadingFile& file, int iBlock, int64_t& offset)
     }
     offset = r.Offset();
     return true;
+}
+
+int SDFdata::TSDBurstsHeld() {
+    const int announced = Iteration;
+    if (announced <= 0) return 0;
+    const std::shared_ptr<ReadingFile> file = ReadingFor(SDFfile);
+    const int64_t fileSize = file->Size();
+    char last = '\n';
+    const bool unendedTail =
+        fileSize > 0 && file->ReadAt(&last, 1, fileSize - 1) == 1 && last != '\n' && last != '\r';
+    const int64_t linesPerBlock = static_cast<int64_t>(NS) + (Nch2 > 0 ? 1 : 0);
+    const auto whole = [&](int k) {
+        int64_t offset = 0;
+        if (!FindTSDBlock(*file, k, offset)) return false;
+        LineReader r(*file, offset);
+        if (r.SkipLines(linesPerBlock) != linesPerBlock) return false;
+        // A last line without its line end was cut while written.
+        return !(unendedTail && r.Offset() >= fileSize);
+    };
+    // The last burst whole vouches for the ones before it.
+    if (whole(announced - 1)) return announced;
+    int held = 0;
+    while (held < announced - 1 && whole(held))
+        ++held;
+    return held;
 }
 
 bool SDFdata::LoadTSDData(int iBlock) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1380,6 +1381,71 @@ TEST_F(TSDfileTest, LargeBlocksRefuseAndAskAtTheFirstLineInOrder) {
                 ASSERT_EQ(r.DataInt[c][s], want) << "channel " << c << " sample " << s;
             }
         }
+    }
+}
+
+// Bursts found by their line ends alone, every line ended by CR LF, LF or
+// a lone CR and the lines of many lengths, so that the ends fall at every
+// place of the reader's buffers: each burst reads where the lines before it
+// end, and the whole bursts of the file cut anywhere are those that read.
+TEST_F(TSDfileTest, BurstsAreFoundByTheirLineEndsWhateverTheLineEnds) {
+    constexpr int kBursts = 3, kNs = 3000;
+    std::string text = "Time Series Data Text Format Ver.2\r\nc\r\n2020/01/01 00:00:00 000\r\n1 sec\r\n" +
+                       std::to_string(kBursts) + "\r\n0 sec\r\n1,0\r\n" + std::to_string(kNs) +
+                       "\r\n1\r\n0\r\nx\r\nu\r\n";
+    const char* const ends[] = {"\r\n", "\n", "\r"};
+    std::vector<std::vector<int16_t>> raws(kBursts);
+    for (int k = 0; k < kBursts; ++k) {
+        text += "No." + std::to_string(k + 1) + ends[k % 3];
+        for (int s = 0; s < kNs; ++s) {
+            const auto raw = static_cast<int16_t>((s * 7919 + k * 131) % 20001 - 10000);
+            raws[k].push_back(raw);
+            // Zeros after the point lengthen a line without changing its value.
+            text += std::to_string(raw) +
+                    (s % 5 ? "." + std::string(static_cast<std::size_t>(s % 23), '0') : "") +
+                    ends[(s * 5 + k) % 7 % 3];
+        }
+    }
+    const std::string path = Path("ends.tsd");
+    // Whole bursts as a reading from the first burst on finds them.
+    const auto read = [&](int k) {
+        ScriptedPrompter quiet;
+        SDFdata r;
+        r.SetPrompter(&quiet);
+        if (!r.ExecLoadHeader(path)) return false;
+        r.SDFfile = path;
+        return r.LoadTSDData(k);
+    };
+    WriteAll(path, text);
+    for (int k = 0; k < kBursts; ++k) {
+        SCOPED_TRACE(testing::Message() << "burst " << k);
+        SDFdata r;
+        r.SetPrompter(&prompter);
+        ASSERT_TRUE(r.ExecLoadHeader(path));
+        r.SDFfile = path;
+        EXPECT_EQ(r.TSDBurstsHeld(), kBursts);
+        ASSERT_TRUE(r.LoadTSDData(k)); // where the count's search left its index
+        ASSERT_TRUE(std::equal(raws[k].begin(), raws[k].end(), r.DataInt[0].begin()));
+        SDFdata fresh;
+        fresh.SetPrompter(&prompter);
+        ASSERT_TRUE(fresh.ExecLoadHeader(path));
+        fresh.SDFfile = path;
+        ASSERT_TRUE(fresh.LoadTSDData(k)); // the index made by the read itself
+        ASSERT_TRUE(std::equal(raws[k].begin(), raws[k].end(), fresh.DataInt[0].begin()));
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+    const std::size_t dataStart = text.find("No.1");
+    for (std::size_t cut = dataStart; cut <= text.size(); cut += cut + 1500 < text.size() ? 1499 : 1) {
+        WriteAll(path, text.substr(0, cut));
+        int readable = 0;
+        while (readable < kBursts && read(readable))
+            ++readable;
+        ScriptedPrompter quiet;
+        SDFdata r;
+        r.SetPrompter(&quiet);
+        ASSERT_TRUE(r.ExecLoadHeader(path));
+        r.SDFfile = path;
+        ASSERT_EQ(r.TSDBurstsHeld(), readable) << "cut at " << cut << " of " << text.size();
     }
 }
 
