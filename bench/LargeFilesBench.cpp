@@ -10,6 +10,8 @@
 // - TSD write and read of the same samples paired with the SDF path (a
 //   fresh process each, burst after burst into reused buffers, and a new
 //   data object each in this process, with both files' bytes per second).
+// - TSD to SDF (the converter's run) against its count of the source's
+//   whole bursts.
 // Each pair runs in the same iteration; the counters give the median of
 // the per-iteration ratios of CPU time (x_..., steady on a busy machine)
 // and of elapsed time (x_..._wall), and the children's peak memory.
