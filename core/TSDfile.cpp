@@ -15,6 +15,7 @@
 #include "core/WorkTeam.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -323,7 +324,14 @@ RawResult RawOfDouble(double xd, const RawScale& s, int16_t& out) {
     return RawResult::OutOfRange;
 }
 
-RawResult FieldToRaw(const std::string_view field, float a, float b, int16_t& out, const std::string& file) {
+// A field of data line `line` (from 1) of `file` that is no number.
+ConversionError NotANumber(std::string_view field, const std::string& file, int64_t line) {
+    return ConversionError("'" + PrintableCp932(field) + "' は数値ではありません（" + file + "、" +
+                           std::to_string(line) + "行目）");
+}
+
+RawResult FieldToRaw(const std::string_view field, float a, float b, int16_t& out, const std::string& file,
+                     int64_t line) {
     std::string_view digits = field;
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     double xd = 0;
@@ -333,8 +341,7 @@ RawResult FieldToRaw(const std::string_view field, float a, float b, int16_t& ou
         if (quick != RawResult::Unsure) return quick;
     }
     long double x = 0;
-    if (!ParseValue(field, x))
-        throw ConversionError("'" + PrintableCp932(field) + "' は数値ではありません（" + file + "）");
+    if (!ParseValue(field, x)) throw NotANumber(field, file, line);
     const double v = static_cast<double>((x - b) / a);
     // Round first (halves to even), then test: 32767.5 becomes 32768 and is out of range.
     const double r = std::nearbyint(v);
@@ -466,14 +473,15 @@ class BlockConverter {
   public:
     BlockConverter(Prompter& prompt, const std::string& file) : prompt_(prompt), file_(file) {}
 
-    // False when the user refused to turn an out-of-range value into missing data.
-    bool ToRaw(std::string_view field, float a, float b, int16_t& out) {
+    // False when the user refused to turn an out-of-range value into
+    // missing data. `line`: the field's line number in the file, from 1.
+    bool ToRaw(std::string_view field, float a, float b, int16_t& out, int64_t line) {
         field = TrimBlanks(field);
         if (field.empty() || field == "=") {
             out = ErrCode;
             return true;
         }
-        if (FieldToRaw(field, a, b, out, file_) == RawResult::Value) return true;
+        if (FieldToRaw(field, a, b, out, file_, line) == RawResult::Value) return true;
         if (!toMissing_) {
             prompt_.Beep();
             if (prompt_.MessageDlg(kMsgOutOfRange, MsgType::Warning, Buttons::YesNo) != mrYes) return false;
@@ -728,6 +736,12 @@ bool SDFdata::FindTSDBlock(const ReadingFile& file, int iBlock, int64_t& offset)
             return false;
         }
         ix.starts.push_back(r.Offset());
+        // Its line number: the line ends before it, counted once.
+        std::string head(static_cast<std::size_t>(ix.starts[0]) + 1, '\0');
+        head.resize(file.ReadAt(head.data(), head.size(), 0));
+        std::size_t used = 0;
+        ix.firstLine = 1 + static_cast<int64_t>(CountLineEnds(
+                               head.data(), static_cast<std::size_t>(ix.starts[0]), head.size(), used));
     }
     if (version == 1) { // one burst without a "No." line
         offset = ix.starts[0];
@@ -782,6 +796,13 @@ int SDFdata::TSDBurstsHeld() {
     return held;
 }
 
+int64_t SDFdata::TsdLineNumber(int iBlock, int64_t at) const {
+    const TsdBlockIndex& ix = tsdIndex_;
+    // A block: its "No." line (none in version 1), then its lines.
+    return ix.version == 1 ? ix.firstLine + at
+                           : ix.firstLine + static_cast<int64_t>(iBlock) * (ix.linesPerBlock + 1) + 1 + at;
+}
+
 bool SDFdata::LoadTSDData(int iBlock) {
     bool ok = false;
     try {
@@ -806,10 +827,12 @@ namespace {
 // The values of a piece taken are then put in their channels by whichever
 // member is free. Nothing waits for all members at once: a member held up
 // elsewhere on a busy machine delays only the piece it holds.
-constexpr std::size_t kTogetherLines = 16384; // fewer: not worth starting threads
-constexpr std::size_t kPieceBytes = 128 << 10;
 constexpr unsigned kPiecesPerMember = 4; // pieces in hand at once
-constexpr unsigned kMostMembers = 8;
+
+// How long blocks are cut (SDFdata::SetTsdPieces); 0 members: the machine's.
+std::atomic<std::size_t> togetherLinesSet{SDFdata::TsdPieces{}.fewestLines};
+std::atomic<std::size_t> pieceBytesSet{SDFdata::TsdPieces{}.pieceBytes};
+std::atomic<unsigned> membersSet{0};
 
 // The pieces of one pass over the text from `base` on, in the order of
 // the file: piece k starts near base + k · kPieceBytes and is held in slot
@@ -859,9 +882,11 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                        std::size_t ns, std::size_t& q, const QuickLines& quick,
                        std::shared_ptr<TsdReadCrew>& crew, ReadLine&& readLine, TakeLine&& takeLine) {
     const std::size_t nch = quick.Channels();
+    const std::size_t kTogetherLines = togetherLinesSet.load();
+    const std::size_t kPieceBytes = pieceBytesSet.load();
     if (nch == 0 || q >= ns || ns - q < kTogetherLines) return true;
     if (file.Size() - r.Offset() < static_cast<int64_t>(2 * kPieceBytes)) return true;
-    const unsigned members = WorkTeam::MembersHere(kMostMembers);
+    const unsigned members = membersSet.load() > 0 ? membersSet.load() : WorkTeam::MembersHere(8);
     if (members < 2) return true;
     // Zeros where no line is read (as a burst read that stops early leaves them).
     for (std::size_t c = 0; c < nch; ++c)
@@ -1063,6 +1088,14 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
 
 } // namespace
 
+void SDFdata::SetTsdPieces(const TsdPieces& pieces) {
+    // A pass reads at least an eighth of the fewest lines, and a piece
+    // holds a line's first byte at least.
+    togetherLinesSet = std::max<std::size_t>(pieces.fewestLines, 8);
+    pieceBytesSet = std::max<std::size_t>(pieces.pieceBytes, 1);
+    membersSet = pieces.members;
+}
+
 bool SDFdata::ReadTSDBlock(int iBlock) {
     FitBurstBuffers();
     const std::shared_ptr<ReadingFile> file = ReadingFor(SDFfile);
@@ -1107,7 +1140,8 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
         FieldCursor f(text);
         for (std::size_t c = 0; c < nch; ++c) {
             int16_t v = 0;
-            if (!conv.ToRaw(f.Next(), A[c], B[c], v)) return false;
+            if (!conv.ToRaw(f.Next(), A[c], B[c], v, TsdLineNumber(iBlock, static_cast<int64_t>(at))))
+                return false;
             put(c, at, v);
         }
         return true;
@@ -1152,7 +1186,8 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
         if (cutAtEnd(lineStart)) return false;
         FieldCursor f(line);
         for (int k = 0; k < Nch2; ++k)
-            if (!conv.ToRaw(f.Next(), A[Nch + k], B[Nch + k], DataInt2[k])) return false;
+            if (!conv.ToRaw(f.Next(), A[Nch + k], B[Nch + k], DataInt2[k], TsdLineNumber(iBlock, NS)))
+                return false;
     }
     // The next block starts here: reading it needs no pass over this one.
     TsdBlockIndex& ix = tsdIndex_;
@@ -1195,7 +1230,7 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
         if (field.empty() || field == "=") {
             ChData[s] = MissingValue;
         } else if (!ParseValue(field, x)) {
-            throw ConversionError("'" + PrintableCp932(field) + "' は数値ではありません（" + SDFfile + "）");
+            throw NotANumber(field, SDFfile, TsdLineNumber(iBlock, s));
         } else if (std::nearbyint(static_cast<double>((x - b) / a)) == -32768.0) {
             ChData[s] = MissingValue; // the missing marker written as a number
         } else {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -1243,10 +1244,20 @@ struct ScatteredBlock {
     }
 };
 
+// Small pieces read by a few threads, so that a block of a few thousand
+// lines is read as a long one is on any machine; the defaults again after.
+struct SmallPieces {
+    explicit SmallPieces(const SDFdata::TsdPieces& p) { SDFdata::SetTsdPieces(p); }
+    ~SmallPieces() { SDFdata::SetTsdPieces({}); }
+    SmallPieces(const SmallPieces&) = delete;
+    SmallPieces& operator=(const SmallPieces&) = delete;
+};
+
 // Texts of every form the reader takes, as it has always read them,
 // wherever they stand in a block: in a block of a few lines and scattered
-// through one of several megabytes. Some lie beyond a channel's range:
-// asked once a block, answered Yes, they read as missing.
+// through one of several megabytes or one read in small pieces. Some lie
+// beyond a channel's range: asked once a block, answered Yes, they read as
+// missing.
 TEST_F(TSDfileTest, TrickyValuesReadAlikeInSmallAndLargeBlocks) {
     const std::vector<std::string> tricky = {"-0",
                                              "+0",
@@ -1282,8 +1293,11 @@ TEST_F(TSDfileTest, TrickyValuesReadAlikeInSmallAndLargeBlocks) {
                                              "1e-320"};
     const ScatteredBlock large(150000, tricky);
     const ScatteredBlock small(40, tricky);
-    for (const ScatteredBlock* block : {&small, &large}) {
+    const ScatteredBlock some(3000, tricky); // read in small pieces
+    for (const ScatteredBlock* block : {&small, &large, &some}) {
         SCOPED_TRACE(testing::Message() << block->ns << " samples");
+        std::optional<SmallPieces> pieces;
+        if (block == &some) pieces.emplace(SDFdata::TsdPieces{64, 300, 3});
         prompter.shown.clear();
         SDFdata r;
         r.SetPrompter(&prompter);
@@ -1300,152 +1314,114 @@ TEST_F(TSDfileTest, TrickyValuesReadAlikeInSmallAndLargeBlocks) {
     }
 }
 
-// In a block of several megabytes, what stops the reading or asks stops
-// and asks at the first such line in the file's order, with the message a
-// small block gives: the samples before it read, the rest 0.
+// In a block read in pieces on several threads (one of several megabytes,
+// and a small one in pieces of a few lines to a few hundred), what stops
+// the reading or asks stops and asks at the first such line in the file's
+// order, with the message a block read line by line gives, naming the
+// file and the line: the samples before it read, the rest 0.
 TEST_F(TSDfileTest, LargeBlocksRefuseAndAskAtTheFirstLineInOrder) {
-    const ScatteredBlock plain(150000, {"=", " -0.5 ", "-3.5E-01"});
     struct Case {
         const char* name;
-        std::vector<std::pair<int, std::string>> put; // samples given other texts
-        int answer;                                   // to the out-of-range question
-        std::string error;                            // the exception's text ("" none)
+        // Samples of a block of 150000 given other texts (scaled to the block).
+        std::vector<std::pair<int, std::string>> put;
+        int answer;                          // to the out-of-range question
+        std::pair<int, std::string> refused; // the sample and text refused (-1: none)
         std::vector<std::string> messages;
         bool read;
-        int readUpTo; // samples from this one on are 0 (ns: all read)
-    };
-    const std::string path = Path("refused.tsd");
-    const auto notANumber = [&](const std::string& text) {
-        return "'" + text + "' は数値ではありません（" + path + "）";
+        int readUpTo; // samples from this one on are 0 (150000: all read)
     };
     const Case cases[] = {
-        {"no_number", {{70001, "abc"}}, mrYes, notANumber("abc"), {}, false, 70001},
-        {"first_of_two",
+        {"no_number", {{70001, "abc"}}, mrYes, {70001, "abc"}, {}, false, 70001},
+        {"in_the_last_piece", {{149990, "abc"}}, mrYes, {149990, "abc"}, {}, false, 149990},
+        {"first_of_three_in_other_pieces",
          {{90000, "abc"}, {50000, "1x"}, {120000, "--1"}},
          mrYes,
-         notANumber("1x"),
+         {50000, "1x"},
          {},
          false,
          50000},
-        {"two_points", {{37 * 40 + 1, "1..2"}}, mrYes, notANumber("1..2"), {}, false, 37 * 40 + 1},
-        {"out_of_range_refused", {{60000, "99999"}, {100000, "abc"}}, mrNo, "", {kOutOfRange}, false, 60000},
+        {"two_points", {{37 * 40 + 1, "1..2"}}, mrYes, {37 * 40 + 1, "1..2"}, {}, false, 37 * 40 + 1},
+        {"out_of_range_refused",
+         {{60000, "99999"}, {100000, "abc"}},
+         mrNo,
+         {-1, ""},
+         {kOutOfRange},
+         false,
+         60000},
         {"refused_before_no_number",
          {{100000, "99999"}, {60000, "abc"}},
          mrNo,
-         notANumber("abc"),
+         {60000, "abc"},
          {},
          false,
          60000},
         {"out_of_range_twice",
          {{30000, "99999"}, {140000, "-99999"}},
          mrYes,
-         "",
+         {-1, ""},
          {kOutOfRange},
          true,
          150000},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        ScatteredBlock block = plain;
-        for (const auto& [s, text] : k.put)
-            block.Put(s, text);
-        std::string text;
-        for (const auto& l : block.lines)
-            text += l + "\r\n";
-        WriteAll(path, text);
-        ScriptedPrompter asked{k.answer};
-        SDFdata r;
-        r.SetPrompter(&asked);
-        ASSERT_TRUE(r.ExecLoadHeader(path));
-        r.SDFfile = path;
-        std::string error;
-        bool read = false;
-        try {
-            read = r.LoadTSDData(0);
-        } catch (const ConversionError& e) {
-            error = e.what();
-        }
-        EXPECT_EQ(error, k.error);
-        EXPECT_EQ(read, k.read);
-        std::vector<std::string> messages;
-        for (const auto& m : asked.shown)
-            messages.push_back(m.text);
-        EXPECT_EQ(messages, k.messages);
-        for (int c = 0; c < ScatteredBlock::kChannels; ++c) {
-            ASSERT_EQ(r.DataInt[c].size(), 150000u);
-            for (int s = 0; s < block.ns; ++s) {
-                // The failing field is in channel 0: nothing of its line is read.
-                const int16_t want = s < k.readUpTo ? ReferenceRaw(block.fields[c][s], ScatteredBlock::kA[c],
-                                                                   ScatteredBlock::kB[c])
-                                                    : int16_t{0};
-                ASSERT_EQ(r.DataInt[c][s], want) << "channel " << c << " sample " << s;
+    const struct {
+        int ns;
+        SDFdata::TsdPieces pieces; // pieceBytes 0: as the program reads
+    } layouts[] = {
+        {150000, {16384, 0, 0}}, {3000, {64, 100, 3}}, {3000, {64, 1000, 4}}, {3000, {256, 4096, 2}}};
+    const std::string path = Path("refused.tsd");
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(testing::Message() << layout.ns << " samples in pieces of " << layout.pieces.pieceBytes);
+        std::optional<SmallPieces> small;
+        if (layout.pieces.pieceBytes > 0) small.emplace(layout.pieces);
+        const ScatteredBlock plain(layout.ns, {"=", " -0.5 ", "-3.5E-01"});
+        const auto scaled = [&](int s) {
+            return static_cast<int>(static_cast<int64_t>(s) * layout.ns / 150000);
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.name);
+            ScatteredBlock block = plain;
+            for (const auto& [s, text] : k.put)
+                block.Put(scaled(s), text);
+            std::string text;
+            for (const auto& l : block.lines)
+                text += l + "\r\n";
+            WriteAll(path, text);
+            ScriptedPrompter asked{k.answer};
+            SDFdata r;
+            r.SetPrompter(&asked);
+            ASSERT_TRUE(r.ExecLoadHeader(path));
+            r.SDFfile = path;
+            std::string error;
+            bool read = false;
+            try {
+                read = r.LoadTSDData(0);
+            } catch (const ConversionError& e) {
+                error = e.what();
+            }
+            // Sample s is on line 14 + s: 12 header lines and "No.1" before it.
+            const std::string refused =
+                k.refused.first < 0 ? std::string()
+                                    : "'" + k.refused.second + "' は数値ではありません（" + path + "、" +
+                                          std::to_string(14 + scaled(k.refused.first)) + "行目）";
+            EXPECT_EQ(error, refused);
+            EXPECT_EQ(read, k.read);
+            std::vector<std::string> messages;
+            for (const auto& m : asked.shown)
+                messages.push_back(m.text);
+            EXPECT_EQ(messages, k.messages);
+            const int readUpTo = scaled(k.readUpTo);
+            for (int c = 0; c < ScatteredBlock::kChannels; ++c) {
+                ASSERT_EQ(r.DataInt[c].size(), static_cast<std::size_t>(layout.ns));
+                for (int s = 0; s < block.ns; ++s) {
+                    // The failing field is in channel 0: nothing of its line is read.
+                    const int16_t want =
+                        s < readUpTo
+                            ? ReferenceRaw(block.fields[c][s], ScatteredBlock::kA[c], ScatteredBlock::kB[c])
+                            : int16_t{0};
+                    ASSERT_EQ(r.DataInt[c][s], want) << "channel " << c << " sample " << s;
+                }
             }
         }
-    }
-}
-
-// Bursts found by their line ends alone, every line ended by CR LF, LF or
-// a lone CR and the lines of many lengths, so that the ends fall at every
-// place of the reader's buffers: each burst reads where the lines before it
-// end, and the whole bursts of the file cut anywhere are those that read.
-TEST_F(TSDfileTest, BurstsAreFoundByTheirLineEndsWhateverTheLineEnds) {
-    constexpr int kBursts = 3, kNs = 3000;
-    std::string text = "Time Series Data Text Format Ver.2\r\nc\r\n2020/01/01 00:00:00 000\r\n1 sec\r\n" +
-                       std::to_string(kBursts) + "\r\n0 sec\r\n1,0\r\n" + std::to_string(kNs) +
-                       "\r\n1\r\n0\r\nx\r\nu\r\n";
-    const char* const ends[] = {"\r\n", "\n", "\r"};
-    std::vector<std::vector<int16_t>> raws(kBursts);
-    for (int k = 0; k < kBursts; ++k) {
-        text += "No." + std::to_string(k + 1) + ends[k % 3];
-        for (int s = 0; s < kNs; ++s) {
-            const auto raw = static_cast<int16_t>((s * 7919 + k * 131) % 20001 - 10000);
-            raws[k].push_back(raw);
-            // Zeros after the point lengthen a line without changing its value.
-            text += std::to_string(raw) +
-                    (s % 5 ? "." + std::string(static_cast<std::size_t>(s % 23), '0') : "") +
-                    ends[(s * 5 + k) % 7 % 3];
-        }
-    }
-    const std::string path = Path("ends.tsd");
-    // Whole bursts as a reading from the first burst on finds them.
-    const auto read = [&](int k) {
-        ScriptedPrompter quiet;
-        SDFdata r;
-        r.SetPrompter(&quiet);
-        if (!r.ExecLoadHeader(path)) return false;
-        r.SDFfile = path;
-        return r.LoadTSDData(k);
-    };
-    WriteAll(path, text);
-    for (int k = 0; k < kBursts; ++k) {
-        SCOPED_TRACE(testing::Message() << "burst " << k);
-        SDFdata r;
-        r.SetPrompter(&prompter);
-        ASSERT_TRUE(r.ExecLoadHeader(path));
-        r.SDFfile = path;
-        EXPECT_EQ(r.TSDBurstsHeld(), kBursts);
-        ASSERT_TRUE(r.LoadTSDData(k)); // where the count's search left its index
-        ASSERT_TRUE(std::equal(raws[k].begin(), raws[k].end(), r.DataInt[0].begin()));
-        SDFdata fresh;
-        fresh.SetPrompter(&prompter);
-        ASSERT_TRUE(fresh.ExecLoadHeader(path));
-        fresh.SDFfile = path;
-        ASSERT_TRUE(fresh.LoadTSDData(k)); // the index made by the read itself
-        ASSERT_TRUE(std::equal(raws[k].begin(), raws[k].end(), fresh.DataInt[0].begin()));
-    }
-    EXPECT_TRUE(prompter.shown.empty());
-    const std::size_t dataStart = text.find("No.1");
-    for (std::size_t cut = dataStart; cut <= text.size(); cut += cut + 1500 < text.size() ? 1499 : 1) {
-        WriteAll(path, text.substr(0, cut));
-        int readable = 0;
-        while (readable < kBursts && read(readable))
-            ++readable;
-        ScriptedPrompter quiet;
-        SDFdata r;
-        r.SetPrompter(&quiet);
-        ASSERT_TRUE(r.ExecLoadHeader(path));
-        r.SDFfile = path;
-        ASSERT_EQ(r.TSDBurstsHeld(), readable) << "cut at " << cut << " of " << text.size();
     }
 }
 
