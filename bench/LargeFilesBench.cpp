@@ -106,6 +106,12 @@ Run Timed(const std::function<void()>& fn) {
             static_cast<double>(r1.ru_minflt - r0.ru_minflt)};
 }
 
+// The machine's one-minute load average at the end, as the counter "load".
+void CountLoad(benchmark::State& state) {
+    double load = 0;
+    if (::getloadavg(&load, 1) == 1) state.counters["load"] = load;
+}
+
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -497,8 +503,7 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
     state.counters["tsd_faults"] = Median(tsdFaults);
     // 1 where lines of up to 128 bytes were read whole with 512-bit instructions, 0 where byte by byte.
     state.counters["vector"] = core::QuickLines::VectorHere() && state.range(2) != 0 ? 1 : 0;
-    double load = 0;
-    if (::getloadavg(&load, 1) == 1) state.counters["load"] = load;
+    CountLoad(state);
 }
 
 // One thread, the data lines of a layout above from memory: the reading
@@ -554,8 +559,7 @@ void BM_TsdLineReadings(benchmark::State& state) {
     state.counters["best_ns_per_value"] = Median(best);
     state.counters["x_best"] = Median(ratios);
     state.counters["vector"] = core::QuickLines::VectorHere() ? 1 : 0;
-    double load = 0;
-    if (::getloadavg(&load, 1) == 1) state.counters["load"] = load;
+    CountLoad(state);
 }
 
 // TSD to SDF (Quillon5's conversion, unattended) of a pressure record,
@@ -579,18 +583,19 @@ void BM_TsdToSdfBurstCount(benchmark::State& state) {
         const Run c = Timed([&] {
             if (binfiles::ConvertToSDF({tsd}, d) != 1) throw std::runtime_error("conversion");
         });
-        const Run k = Timed([&] {
-            core::SDFdata h;
+        const auto opened = [&](core::SDFdata& h) {
             h.SetPrompter(&prompter);
             if (!h.ReadTSDParameters(tsd)) throw std::runtime_error("header");
             h.SDFfile = tsd;
+        };
+        const Run k = Timed([&] {
+            core::SDFdata h;
+            opened(h);
             if (h.TSDBurstsHeld() != h.Iteration) throw std::runtime_error("count");
         });
         const Run l = Timed([&] {
             core::SDFdata h;
-            h.SetPrompter(&prompter);
-            if (!h.ReadTSDParameters(tsd)) throw std::runtime_error("header");
-            h.SDFfile = tsd;
+            opened(h);
             if (!h.LoadTSDData(h.Iteration - 1)) throw std::runtime_error("last burst");
         });
         state.SetIterationTime(c.seconds);
@@ -601,8 +606,7 @@ void BM_TsdToSdfBurstCount(benchmark::State& state) {
     state.counters["convert_ms"] = Median(convertMs);
     state.counters["x_check"] = Median(check);
     state.counters["x_last_burst_read"] = Median(lastRead);
-    double load = 0;
-    if (::getloadavg(&load, 1) == 1) state.counters["load"] = load;
+    CountLoad(state);
     std::filesystem::remove(tsd);
     std::filesystem::remove(sdf);
 }

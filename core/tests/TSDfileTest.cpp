@@ -347,6 +347,76 @@ TEST_F(TSDfileTest, ThreeLineCommentReadsJoinedByCRAndBlocksAreFound) {
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+// A field that is no number is refused naming the file and its line,
+// counted as a text editor counts them (CR LF, LF or a lone CR ends one):
+// in a later burst after a comment of three lines, in the per-burst line,
+// read as a channel alone, in files of other line ends, in a version 1 file.
+TEST_F(TSDfileTest, AFieldThatIsNoNumberIsRefusedNamingItsLine) {
+    FillHeader(d);
+    d.Comment = "first\r\nsecond\nthird";
+    const std::string p = Path("named.tsd");
+    ASSERT_NO_FATAL_FAILURE(WriteThreeBursts(p));
+    const std::string written = ReadAll(p);
+    // The text with field 0 of the line `after` lines past `label` spoilt.
+    const auto spoilt = [](std::string text, const std::string& label, int after) {
+        std::size_t at = text.find(label);
+        for (int k = 0; k < after; ++k)
+            at = text.find('\n', at) + 1;
+        text.replace(at, text.find_first_of(",\r\n", at) - at, "x9x");
+        return text;
+    };
+    const auto lineOf = [](const std::string& text) {
+        const std::size_t at = text.find("x9x");
+        int64_t line = 1;
+        for (std::size_t i = 0; i < at; ++i)
+            line += text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n');
+        return line;
+    };
+    const auto withEnds = [](std::string text, const std::string& end) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r' && text[i + 1] == '\n') continue;
+            out += text[i] == '\n' ? end : std::string(1, text[i]);
+        }
+        return out;
+    };
+    const std::string v1 = "Time Series Data Text Format Ver.1\r\nold\r\n2019/05/01 10:00:00\r\n250\r\n3\r\n"
+                           "1,1\r\n0,0\r\na,b\r\nu,u\r\n1,2\r\n5,6\r\n7,8\r\n";
+    const struct {
+        const char* name;
+        std::string text;
+        int burst;
+        int channel; // read as that channel alone; -1: the burst
+    } cases[] = {
+        {"later_burst", spoilt(written, "No.3", 2), 2, -1},
+        {"per_burst_line", spoilt(written, "No.2", 4), 1, -1},
+        {"channel_alone", spoilt(written, "No.3", 2), 2, 0},
+        {"lf_ends", withEnds(spoilt(written, "No.3", 3), "\n"), 2, -1},
+        {"cr_ends", withEnds(spoilt(written, "No.2", 1), "\r"), 1, -1},
+        {"version_1", spoilt(v1, "u,u", 2), 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(p, c.text);
+        SDFdata r;
+        r.SetPrompter(&prompter);
+        ASSERT_TRUE(r.ExecLoadHeader(p));
+        r.SDFfile = p;
+        std::string error;
+        try {
+            std::vector<double> channel(static_cast<std::size_t>(r.NS));
+            if (c.channel < 0)
+                (void)r.LoadTSDData(c.burst);
+            else
+                (void)r.LoadTSDChData(c.burst, static_cast<int16_t>(c.channel), channel);
+        } catch (const ConversionError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error,
+                  "'x9x' は数値ではありません（" + p + "、" + std::to_string(lineOf(c.text)) + "行目）");
+    }
+}
+
 // A comment line that holds a date, or even a start time, is still a
 // comment: only a line of the start-time form that the interval line
 // follows is the start time.
