@@ -40,9 +40,6 @@ class CalItems;
 namespace smoothing {
 class SmoothingService;
 }
-namespace vectordisp {
-class VectorDisplay;
-}
 
 namespace velmora {
 
@@ -145,8 +142,6 @@ class ModuleContext {
     std::unique_ptr<smoothing::SmoothingService> smoothing_;
 
   public:
-    // The vector display (settings, overlay on the main chart).
-    std::unique_ptr<vectordisp::VectorDisplay> Vector;
     // The report window: caption, label above the text, text, help topic;
     // edited gets the text as the user left it. The modal result.
     int ShowMemo(const std::string& caption, const std::string& label, const std::string& text,

@@ -169,13 +169,13 @@ namespace {
 // The vectors as the main window and its dialogs see them over the chart.
 class VectorsOnChart final : public velmora::ChartOverlay {
   public:
-    explicit VectorsOnChart(velmora::ModuleContext& app) : app_(app) {}
+    VectorsOnChart(velmora::ModuleContext& app, VectorDisplay& display) : app_(app), display_(display) {}
 
     // A redraw counts the vector's axis as used and titles it by the vector
     // (name and the north component's unit) when no curve uses it.
     velmora::ChannelList::VectorAxisUse AxisUse() const override {
         velmora::ChannelList::VectorAxisUse v;
-        const VectorDisplay& vd = *app_.Vector;
+        const VectorDisplay& vd = display_;
         const velmora::ChannelList& c = app_.Form1->Channels();
         v.on = vd.isVector && vd.ComponentsAvailable();
         if (!v.on) return v;
@@ -185,7 +185,7 @@ class VectorsOnChart final : public velmora::ChartOverlay {
         return v;
     }
     Titling ItemDialogTitling() const override {
-        const VectorDisplay& vd = *app_.Vector;
+        const VectorDisplay& vd = display_;
         Titling t;
         t.shown = vd.isVector;
         t.northChannel = vd.Settings.ich_Vnorth;
@@ -193,10 +193,11 @@ class VectorsOnChart final : public velmora::ChartOverlay {
         t.axis = vd.Settings.VectorAxis;
         return t;
     }
-    void SetDrawingEnabled(bool on) override { app_.Vector->SetDrawingEnabled(on); }
+    void SetDrawingEnabled(bool on) override { display_.SetDrawingEnabled(on); }
 
   private:
     velmora::ModuleContext& app_;
+    VectorDisplay& display_;
 };
 
 } // namespace
@@ -209,27 +210,27 @@ void Register(velmora::ModuleContext& app) {
                                 35, "ベクトルを表示する"));
     vector.Checkable = true;
     vector.Role = velmora::TItemRole::VectorOverlay;
-    app.Vector = std::make_unique<VectorDisplay>(app);
-    app.AddWindowOnFirstUse<TFrmSetVector>([&app] {
-        return std::make_unique<TFrmSetVector>(app.Vector->Settings, app.Prompter, app.MainWidget());
+    VectorDisplay& display = app.Objects.Add(std::make_unique<VectorDisplay>(app));
+    app.AddWindowOnFirstUse<TFrmSetVector>([&app, &display] {
+        return std::make_unique<TFrmSetVector>(display.Settings, app.Prompter, app.MainWidget());
     });
     app.Commands.Plug(cmd::VectorDisplay,
-                      [&app] { GuardedCall(app.Prompter, [&] { app.Vector->VectorDisplayClick(); }); });
+                      [&app, &display] { GuardedCall(app.Prompter, [&] { display.VectorDisplayClick(); }); });
     // The main window and its dialogs find the overlay there: its axis, its
     // titles, and held back while a dialog that redraws the chart is open.
-    app.Objects.Add<velmora::ChartOverlay>(std::make_unique<VectorsOnChart>(app));
+    app.Objects.Add<velmora::ChartOverlay>(std::make_unique<VectorsOnChart>(app, display));
     // The overlay follows every redraw of the channel list.
-    app.Events.ChartRedrawnEvent.Subscribe([&app](const auto&) { app.Vector->AfterRedraw(); });
+    app.Events.ChartRedrawnEvent.Subscribe([&display](const auto&) { display.AfterRedraw(); });
     // The component lists follow a new file layout and the calculated items.
-    app.Events.LayoutChangedEvent.Subscribe([&app](const auto&) { app.Vector->Initialize(); });
-    app.Events.CalcItemsChangedEvent.Subscribe([&app](const auto&) { app.Vector->Initialize(); });
-    app.Events.FileShownEvent.Subscribe([&app](const velmora::FileShown&) { app.Vector->FileShown(); });
+    app.Events.LayoutChangedEvent.Subscribe([&display](const auto&) { display.Initialize(); });
+    app.Events.CalcItemsChangedEvent.Subscribe([&display](const auto&) { display.Initialize(); });
+    app.Events.FileShownEvent.Subscribe([&display](const velmora::FileShown&) { display.FileShown(); });
     // Closing the file empties the list without a redraw: the overlay goes
     // with it. Fewer calculated items than a component needs switch it off
     // before the chart is repainted.
-    QObject::connect(app.Form1->Chart1, &QCustomPlot::beforeReplot, app.Form1.get(), [&app] {
-        VectorDisplay& v = *app.Vector;
-        if (app.Form1->Channels().NumberOfChannel == 0) {
+    QObject::connect(app.MainChart(), &QCustomPlot::beforeReplot, app.MainWidget(), [&app, &display] {
+        VectorDisplay& v = display;
+        if (app.Shown().ChannelCount() == 0) {
             if (v.ArrowSeries) v.Forget();
         } else if (v.isVector && !v.ComponentsAvailable()) {
             v.SwitchOff();
