@@ -1,9 +1,7 @@
 #include "analysis/main/Vector/VectorCommands.h"
 
-#include "analysis/main/Channels.h"
 #include "analysis/main/MainWindowServices.h"
 #include "analysis/main/ModuleContext.h"
-#include "analysis/main/TForm1.h"
 #include "analysis/main/Vector/TFrmSetVector.h"
 #include "analysis/main/Vector/VectorCommandIds.h"
 #include "analysis/main/Vector/VectorGeometry.h"
@@ -24,11 +22,7 @@ namespace vectordisp {
 VectorDisplay::VectorDisplay(velmora::ModuleContext& app) : app_(app) {}
 
 std::vector<std::string> VectorDisplay::ItemNames() const {
-    const velmora::ChannelList& ch = app_.Form1->Channels();
-    std::vector<std::string> names;
-    for (int i = 0; i < ch.NumberOfChannel; ++i)
-        names.push_back(ch.Channel[static_cast<std::size_t>(i)].Item);
-    return names;
+    return app_.Shown().ChannelNames();
 }
 
 void VectorDisplay::Initialize() {
@@ -41,14 +35,15 @@ void VectorDisplay::SetDrawingEnabled(bool on) {
 }
 
 std::string VectorDisplay::ChannelName(int ich) const {
-    const velmora::ChannelList& ch = app_.Form1->Channels();
-    if (ich < 0 || ich >= ch.NumberOfChannel) return {};
-    return ch.Channel[static_cast<std::size_t>(ich)].Item;
+    const velmora::ShownSeries& shown = app_.Shown();
+    if (ich < 0 || ich >= shown.ChannelCount()) return {};
+    return shown.Channel(ich).Item;
 }
 
 bool VectorDisplay::ComponentsAvailable() const {
-    const velmora::ChannelList& ch = app_.Form1->Channels();
-    const int limit = std::min(ch.NumberOfChannel, ch.Nch() + ch.NumberOfCalItems());
+    const velmora::ShownSeries& shown = app_.Shown();
+    const int limit =
+        std::min(shown.ChannelCount(), shown.FileChannelCount() + shown.CalItems().NumberOfCalItems());
     if (Settings.ich_Veast < 0 || Settings.ich_Vnorth < 0 || Settings.ich_Veast >= limit ||
         Settings.ich_Vnorth >= limit)
         return false;
@@ -62,15 +57,15 @@ bool VectorDisplay::ComponentsAvailable() const {
 void VectorDisplay::FileShown() {
     if (isVector && !ComponentsAvailable()) {
         SwitchOff();
-        app_.Form1->Chart1->replot();
+        app_.MainChart()->replot();
     }
-    if (QAction* b = app_.Form1->ToolButton(cmd::VectorDisplay)) b->setChecked(isVector);
+    if (QAction* b = app_.ToolButton(cmd::VectorDisplay)) b->setChecked(isVector);
 }
 
 void VectorDisplay::Recompute() {
-    const velmora::ChannelList& ch = app_.Form1->Channels();
-    const core::SDFdata& d = app_.FrmSDFdata;
-    const int nch = ch.Nch();
+    const velmora::ShownSeries& shown = app_.Shown();
+    const core::SDFdata& d = shown.Header();
+    const int nch = shown.FileChannelCount();
     // File channels from the raw burst, calculated items from their source.
     auto component = [&](int ich) -> std::function<double(int)> {
         if (ich < nch)
@@ -83,35 +78,34 @@ void VectorDisplay::Recompute() {
                                            d.A[static_cast<std::size_t>(ich)],
                                            d.B[static_cast<std::size_t>(ich)]);
             };
-        const velmora::CalItemSource& cal = ch.CalItems();
+        const velmora::CalItemSource& cal = shown.CalItems();
         return [&cal, k = ich - nch](int i) { return cal.CalItemValue(k, i); };
     };
     VectorSamples s;
     if (ComponentsAvailable() && static_cast<std::size_t>(nch) <= d.DataInt.size())
-        s = RotateComponents(ch.SampleSize, component(Settings.ich_Veast), component(Settings.ich_Vnorth),
-                             Settings.defang);
-    const double x0 = ch.isDateTime ? ch.DisplayedStartTime : 0.0;
+        s = RotateComponents(shown.SampleCount(), component(Settings.ich_Veast),
+                             component(Settings.ich_Vnorth), Settings.defang);
+    const double x0 = shown.Calendar() ? shown.StartTime() : 0.0;
     ArrowSeries->SetSamples(std::move(s), x0, d.SamplingInterval);
 }
 
 void VectorDisplay::AfterRedraw() {
     if (!isVector || !ArrowSeries) return;
-    velmora::TForm1& f = *app_.Form1;
-    velmora::ChannelList& ch = f.Channels();
+    const velmora::ShownSeries& shown = app_.Shown();
     // A closed file, or a component beyond the calculated items, ends it.
-    if (ch.NumberOfChannel == 0 || !ComponentsAvailable()) {
+    if (shown.ChannelCount() == 0 || !ComponentsAvailable()) {
         SwitchOff();
         return;
     }
     Recompute();
-    QCustomPlot* plot = f.Chart1;
+    QCustomPlot* plot = app_.MainChart();
     QCPAxis* axis = ArrowSeries->VectorAxis();
     const AxisRange r = VectorAxisRange({axis->range().lower, axis->range().upper}, ArrowSeries->Samples());
     axis->setRange(r.lo, r.hi);
     axis->setVisible(true);
-    if (ch.NumShownSeries == 0) {
-        const double x0 = ch.isDateTime ? ch.DisplayedStartTime : 0.0;
-        const double span = std::max(ch.SampleSize - 1, 1) * app_.FrmSDFdata.SamplingInterval;
+    if (app_.CurvesDrawn() == 0) {
+        const double x0 = shown.Calendar() ? shown.StartTime() : 0.0;
+        const double span = std::max(shown.SampleCount() - 1, 1) * shown.Header().SamplingInterval;
         plot->xAxis->setRange(x0, x0 + span);
     }
     // The redraw titled the vector's axis (ChannelList::VectorAxis).
@@ -125,7 +119,7 @@ void VectorDisplay::SwitchOff() {
         ArrowSeries->setVisible(false);
         ArrowSeries->SetSamples({}, 0, 1);
     }
-    if (QAction* b = app_.Form1->ToolButton(cmd::VectorDisplay)) b->setChecked(false);
+    if (QAction* b = app_.ToolButton(cmd::VectorDisplay)) b->setChecked(false);
 }
 
 void VectorDisplay::Forget() {
@@ -135,33 +129,28 @@ void VectorDisplay::Forget() {
 }
 
 void VectorDisplay::VectorDisplayClick() {
-    velmora::TForm1& f = *app_.Form1;
-    velmora::ChannelList& ch = f.Channels();
     // The lists follow a channel layout they have not seen (calculated
     // items dropped by a file of the same layout).
     if (ItemNames() != Settings.NorthList) Initialize();
-    const velmora::TVertAxis northAxis =
-        Settings.ich_Vnorth < ch.NumberOfChannel
-            ? ch.Channel[static_cast<std::size_t>(Settings.ich_Vnorth)].Line.VertAxis
-            : velmora::TVertAxis::Both;
+    const velmora::TVertAxis northAxis = app_.ChannelAxis(Settings.ich_Vnorth);
     Settings.DefaultVector(ArrowSeries != nullptr, Settings.VectorAxis, northAxis);
     const bool ok = app_.Objects.Get<TFrmSetVector>().Execute() == QDialog::Accepted;
     if (ok) {
         if (Settings.AxisChoice == VectorAxisChoice::Hidden) {
             SwitchOff();
-            f.Chart1->replot(); // the arrows go at once
+            app_.MainChart()->replot(); // the arrows go at once
         } else {
             if (!ArrowSeries) {
-                ArrowSeries = new VectorOverlay(f.Chart1, Settings);
+                ArrowSeries = new VectorOverlay(app_.MainChart(), Settings);
                 ArrowSeries->SetDrawingEnabled(held_ == 0);
             }
             shownEast_ = ChannelName(Settings.ich_Veast);
             shownNorth_ = ChannelName(Settings.ich_Vnorth);
             isVector = true;
-            f.ResetGraph(); // its redraw draws the overlay (AfterRedraw)
+            app_.RedrawShown(); // its redraw draws the overlay (AfterRedraw)
         }
     }
-    if (QAction* b = f.ToolButton(cmd::VectorDisplay)) b->setChecked(isVector);
+    if (QAction* b = app_.ToolButton(cmd::VectorDisplay)) b->setChecked(isVector);
 }
 
 namespace {
@@ -176,12 +165,10 @@ class VectorsOnChart final : public velmora::ChartOverlay {
     velmora::ChannelList::VectorAxisUse AxisUse() const override {
         velmora::ChannelList::VectorAxisUse v;
         const VectorDisplay& vd = display_;
-        const velmora::ChannelList& c = app_.Form1->Channels();
         v.on = vd.isVector && vd.ComponentsAvailable();
         if (!v.on) return v;
         v.axis = vd.Settings.VectorAxis;
-        v.title = vd.Settings.NameOfVector + " (" +
-                  c.Channel[static_cast<std::size_t>(vd.Settings.ich_Vnorth)].Scale + ")";
+        v.title = vd.Settings.NameOfVector + " (" + app_.Shown().Channel(vd.Settings.ich_Vnorth).Scale + ")";
         return v;
     }
     Titling ItemDialogTitling() const override {

@@ -118,7 +118,7 @@ TEST(VectorDisplay, DrawnWithoutCurvesOverTheWholeBurstAndTitledByTheVector) {
     ASSERT_TRUE(w.Vector().isVector);
     EXPECT_TRUE(w.f.ToolButton("VectorDisplay")->isChecked());
     EXPECT_DOUBLE_EQ(w.f.Chart1->xAxis->range().lower, 0);
-    EXPECT_NEAR(w.f.Chart1->xAxis->range().upper, 199 * w.app.FrmSDFdata.SamplingInterval, 1e-9);
+    EXPECT_NEAR(w.f.Chart1->xAxis->range().upper, 199 * velmoratest::SeriesOf(w.app).SamplingInterval, 1e-9);
     EXPECT_EQ(w.f.Chart1->yAxis->label().toStdString(), "Velocity (cm/s)");
     // The channel list knows the title, so results and items added later
     // see a used axis.
