@@ -135,11 +135,13 @@ endfunction()
 
 # suite_program_part(<library> <program library> <form library>...)
 # The program with only the main window's own modules (folder "-"), those
-# IN_EVERY_PART and the modules of the given form libraries, registered in the list's order: the
-# library a module's tests in the started program link, so that changing
-# another module relinks none of them. Give the modules whose windows the
-# tested ones find (their interfaces) as well. A test that needs every
-# module (the menu tree, the walks) links the program library itself.
+# IN_EVERY_PART and the modules of the given form libraries, registered in
+# the list's order: the library a module's tests in the started program
+# link, so that changing another module relinks none of them. Give the
+# modules whose windows the tested ones find (their interfaces) as well. A
+# test that needs every module (the menu tree, the walks) links the
+# program library itself. Asked for before the program's suite_add_modules
+# (from a module's folder), the part is made there.
 function(suite_program_part library program)
   if(NOT SUITE_WIDGETS)
     return()
