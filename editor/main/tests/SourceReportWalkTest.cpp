@@ -82,6 +82,9 @@ Run JfeRun(const JfePage& page, Cut cut, const std::string& dir) {
         });
     r.heldBursts = c.held;
     r.heldPart = c.part;
+    // The header dialog shows the bursts the file's header announced.
+    r.dialogShowsSource = true;
+    r.wholeTold = true;
     return r;
 }
 
