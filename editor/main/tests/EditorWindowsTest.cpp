@@ -150,11 +150,13 @@ TEST_F(EditorWindows, Dl2CommandShowsTheKyowaFormAndConvertsWithTheSiteDeclinati
     app.FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
     QTest::mouseClick(app.Objects.Find<TFrmKyowaS>()->BitBtnOK, Qt::LeftButton);
     EXPECT_FALSE(app.Objects.Find<TFrmKyowaS>()->isVisible());
-    // The end is told in the status line.
-    EXPECT_EQ(app.Form1->statusBar()->currentMessage(),
-              QStringLiteral("変換を終了しました：2 バースト書き込み（dl2.sdf）"));
-    core::SDFdata r;
+    // The end is told in a box and kept in the status line, in the same words.
     const std::string out = (root_ / "dl2.sdf").string();
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    EXPECT_EQ(prompter_.shown[0].text, "出力ファイルに2バーストを保存しました。\n" + out);
+    EXPECT_EQ(app.Form1->statusBar()->currentMessage().toStdString(),
+              "出力ファイルに2バーストを保存しました。 " + out);
+    core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader(out));
     r.SDFfile = out;
     EXPECT_EQ(r.Iteration, 2);

@@ -252,8 +252,16 @@ TEST_F(KyowaSTest, FileEndingInsideABurstIsPaddedAndRecounted) {
     importers::ImportOutcome out = Run(imp);
     EXPECT_TRUE(out.sourceEnded);
     EXPECT_TRUE(out.padded);
-    EXPECT_TRUE(out.headerRewritten);
+    // Counted before the header dialog: the header announces the three
+    // bursts written from the start, and the cut was told then.
+    EXPECT_FALSE(out.headerRewritten);
     EXPECT_EQ(out.burstsWritten, 3);
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(
+        prompter.shown[0].text,
+        "ファイルが途中で切れています。ヘッダのバースト数は4、ファイルにあるのは2バーストです。\n" + source +
+            "\n出力ファイルには4バーストのうち初めの3バーストを保存します。3バースト目は14サンプルのうち"
+            "初めの12サンプルだけで、残りを欠測値とします。");
 
     core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader(output));
