@@ -75,10 +75,24 @@ TextSource::Rest TextSource::RestOfText() const {
 TextSource TextSource::FromFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw core::FileError("ファイルを開けません: " + path);
-    std::ostringstream ss;
-    ss << in.rdbuf();
+    // Read in one piece into the text's own buffer; the size is a hint (a
+    // file growing meanwhile is read on to its end).
+    std::string bytes;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(bytes.data(), size);
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) throw core::FileError("ファイルを読めません: " + path);
-    return TextSource(ss.str());
+    if (in) {
+        std::ostringstream rest;
+        rest << in.rdbuf();
+        bytes += rest.str();
+    }
+    return TextSource(std::move(bytes));
 }
 
 bool TextSource::ReadLine() {
