@@ -149,7 +149,7 @@ void BM_ScanBeforeTheDialog(benchmark::State& state) {
     const std::string out = core::ChangeFileExt(file, ".sdf");
     core::ScriptedPrompter prompter;
     core::NullProgress progress;
-    std::vector<double> perRead, perConversion;
+    std::vector<double> perRead, perConversion, scans;
     int64_t whole = 0;
     for (auto _ : state) {
         core::SDFdata sdf;
@@ -168,10 +168,13 @@ void BM_ScanBeforeTheDialog(benchmark::State& state) {
             whole = imp.ScanSource()->whole;
         });
         const double conversion = Seconds([&] { (void)imp.Run(); });
+        scans.push_back(scan * 1000);
         perRead.push_back(scan / read);
         perConversion.push_back(scan / conversion);
     }
     state.counters["whole_bursts"] = static_cast<double>(whole);
+    state.counters["scan_ms"] = Median(scans);
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
     state.counters["x_scan_per_read"] = Median(perRead);
     state.counters["x_scan_per_conversion"] = Median(perConversion);
     std::remove(file.c_str());
