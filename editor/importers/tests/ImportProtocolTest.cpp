@@ -373,6 +373,15 @@ TEST_F(ImportProtocolTest, ReportSaysWhatTheOutputHoldsOverAnOlderFile) {
 // words of the end, and the dialog announces what the output is to hold.
 TEST_F(ImportProtocolTest, ACutCountedBeforeTheDialogIsToldFirst) {
     const std::string cut = "ファイルが途中で切れています。ヘッダのバースト数は3、ファイルにあるのは";
+    const std::string two = cut + "2バーストです。\nSRC\n";
+    const std::string cutOne = cut + "2バーストです。ファイルの最後の行が値「1」の途中で切れています。"
+                                     "この値は保存していません。\nSRC\n";
+    const std::string firstTwo = "出力ファイルには3バーストのうち初めの2バーストを保存";
+    const std::string padded = "3バースト目は4サンプルのうち初めの2サンプルだけで、残りを欠測値と";
+    const std::string replaced = "（同名の以前のファイルを置き換えました）。\nOUT";
+    const std::string whole = "出力ファイルに3バーストを保存しました" + replaced;
+    const std::string none = cut + "0バーストです。\nSRC\n出力ファイルは保存していません（同名の以前のファイ"
+                                   "ルはそのままです）。\nOUT";
     const struct {
         const char* name;
         int samples;
@@ -382,37 +391,18 @@ TEST_F(ImportProtocolTest, ACutCountedBeforeTheDialogIsToldFirst) {
         int shown;         // bursts the dialog announces; -1: no dialog
         std::string end;   // the report at the end
     } cases[] = {
-        {"whole", 12, EndRule::PadAndRecount, "", "", 3,
-         "出力ファイルに3バーストを保存しました（同名の以前のファイルを置き換えました）。\nOUT"},
-        {"more than announced", 13, EndRule::PadAndRecount, "", "", 3,
-         "出力ファイルに3バーストを保存しました（同名の以前のファイルを置き換えました）。\nOUT"},
-        {"cut at a burst boundary", 8, EndRule::PadAndRecount, "",
-         cut + "2バーストです。\nSRC\n出力ファイルには3バーストのうち初めの2バーストを保存します。", 2,
-         cut + "2バーストです。\nSRC\n出力ファイルには3バーストのうち初めの2バーストを保存しました（同名の以"
-               "前のファイルを置き換えました）。\nOUT"},
+        {"whole", 12, EndRule::PadAndRecount, "", "", 3, whole},
+        {"more than announced", 13, EndRule::PadAndRecount, "", "", 3, whole},
+        {"cut at a burst boundary", 8, EndRule::PadAndRecount, "", two + firstTwo + "します。", 2,
+         two + firstTwo + "しました" + replaced},
         {"cut inside a burst, padded", 10, EndRule::PadAndRecount, "",
-         cut + "2バーストです。\nSRC\n出力ファイルには3バーストを保存します。3バースト目は4サンプルのうち初め"
-               "の2サンプルだけで、残りを欠測値とします。",
-         3,
-         cut + "2バーストです。\nSRC\n出力ファイルには3バーストを保存しました。3バースト目は4サンプルのうち初"
-               "めの2サンプルだけで、残りを欠測値としました（同名の以前のファイルを置き換えました）。\nOUT"},
-        {"cut inside a burst, whole bursts only", 10, EndRule::CompleteOnly, "",
-         cut + "2バーストです。\nSRC\n出力ファイルには3バーストのうち初めの2バーストを保存します。", 2,
-         cut + "2バーストです。\nSRC\n出力ファイルには3バーストのうち初めの2バーストを保存しました（同名の以"
-               "前のファイルを置き換えました）。\nOUT"},
+         two + "出力ファイルには3バーストを保存します。" + padded + "します。", 3,
+         two + "出力ファイルには3バーストを保存しました。" + padded + "しました" + replaced},
+        {"cut inside a burst, whole bursts only", 10, EndRule::CompleteOnly, "", two + firstTwo + "します。",
+         2, two + firstTwo + "しました" + replaced},
         {"a cut line opening a burst, not read", 8, EndRule::PadAndRecount, "1",
-         cut + "2バーストです。ファイルの最後の行が値「1」の途中で切れています。この値は保存していません。\nS"
-               "RC\n出力ファイルには3バーストのうち初めの2バーストを保存します。",
-         2,
-         cut + "2バーストです。ファイルの最後の行が値「1」の途中で切れています。この値は保存していません。\nS"
-               "RC\n出力ファイルには3バーストのうち初めの2バーストを保存しました（同名の以前のファイルを置き"
-               "換えました）。\nOUT"},
-        {"no burst", 0, EndRule::PadAndRecount, "",
-         cut + "0バーストです。\nSRC\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。"
-               "\nOUT",
-         -1,
-         cut + "0バーストです。\nSRC\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。"
-               "\nOUT"},
+         cutOne + firstTwo + "します。", 2, cutOne + firstTwo + "しました" + replaced},
+        {"no burst", 0, EndRule::PadAndRecount, "", none, -1, none},
     };
     const auto named = [&](std::string t) {
         if (const auto at = t.find("SRC"); at != std::string::npos) t.replace(at, 3, source);
