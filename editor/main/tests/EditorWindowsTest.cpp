@@ -231,17 +231,22 @@ TEST_F(EditorWindows, ThreeStartCloseCyclesLeaveTheSettingsFileUnchanged) {
     }
 }
 
-// A JFE Compact-EM raw file "em.RAW" in dir: one burst of two samples,
-// velocity X 0, Y 10 (north), compass p 0, q 1.
-fs::path WriteCompactEm(const fs::path& dir) {
+// A JFE Compact-EM raw file `name` in dir: bursts of two samples, `total`
+// samples announced; by default one burst, velocity X 0, Y 10 (north),
+// compass p 0, q 1.
+fs::path WriteCompactEm(const fs::path& dir, const std::string& name = "em.RAW", int total = 2,
+                        const std::vector<std::string>& data = {"2022/07/01 09:00:00,15,0,1,0,10,0",
+                                                                "2022/07/01 09:00:01,17,0,1,0,10,0"}) {
     std::string f = "CEM Data Processing\r\n/  Version V2.10\r\nInstNo=3\r\nStartTime=2022/07/01 09:00:00\r\n"
                     "EndTime=2022/07/01 09:00:01\r\nStepTime=1\r\nCounters=2\r\nMeasMode=Burst1\r\n"
-                    "BurstTime=600\r\nComment=\r\nTotalCnt=2\r\nAlphaData=0\r\nBetaData=0\r\n[Coef]\r\n";
+                    "BurstTime=600\r\nComment=\r\nTotalCnt=" +
+                    std::to_string(total) + "\r\nAlphaData=0\r\nBetaData=0\r\n[Coef]\r\n";
     for (int r = 0; r < 5; ++r)
         f += "0,1,0,0\r\n";
     f += "0,0,0,0\r\n[Item]\r\n";
-    f += "2022/07/01 09:00:00,15,0,1,0,10,0\r\n2022/07/01 09:00:01,17,0,1,0,10,0\r\n";
-    const fs::path source = dir / "em.RAW";
+    for (const auto& l : data)
+        f += l + "\r\n";
+    const fs::path source = dir / name;
     std::ofstream(source, std::ios::binary) << f;
     return source;
 }
@@ -286,16 +291,10 @@ TEST_F(EditorWindows, DroppedCompactEmFileOpensItsPageAndConvertsWithTheSiteDecl
 // which shows the two bursts to be written; the end names the output and
 // the older file it replaced.
 TEST_F(EditorWindows, CutCompactEmFileIsToldBeforeTheHeaderDialog) {
-    std::string f = "CEM Data Processing\r\n/  Version V2.10\r\nInstNo=3\r\nStartTime=2022/07/01 09:00:00\r\n"
-                    "EndTime=2022/07/01 09:20:01\r\nStepTime=1\r\nCounters=2\r\nMeasMode=Burst1\r\n"
-                    "BurstTime=600\r\nComment=\r\nTotalCnt=6\r\nAlphaData=0\r\nBetaData=0\r\n[Coef]\r\n";
-    for (int r = 0; r < 5; ++r)
-        f += "0,1,0,0\r\n";
-    f += "0,0,0,0\r\n[Item]\r\n";
-    f += "2022/07/01 09:00:00,15,0,1,0,10,0\r\n2022/07/01 09:00:01,17,0,1,0,10,0\r\n"
-         "2022/07/01 09:10:00,16,0,1,0,10,0\r\n";
-    const fs::path source = root_ / "cut.RAW";
-    std::ofstream(source, std::ios::binary) << f;
+    const fs::path source =
+        WriteCompactEm(root_, "cut.RAW", 6,
+                       {"2022/07/01 09:00:00,15,0,1,0,10,0", "2022/07/01 09:00:01,17,0,1,0,10,0",
+                        "2022/07/01 09:10:00,16,0,1,0,10,0"});
     const std::string out = (root_ / "cut.sdf").string();
     testfiles::WriteAll(out, "older");
 
