@@ -4,6 +4,7 @@
 #include "analysis/main/SaveShownData/SaveShownCommands.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
 #include "analysis/main/testing/VelmoraInTempDir.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/DateTime.h"
 #include "core/SDFHeader.h"
 #include "core/SDFdata.h"
@@ -195,6 +196,9 @@ TEST(SaveShownData, DataHeldOnlyInMemoryAreShownFromTheNewFileAfterwards) {
     const std::string out = w.tmp.Path("burst-1.tsd");
     ASSERT_TRUE(fs::exists(out));
     EXPECT_EQ(w.f.InputFile, out);
+    // The files shown together are the new one alone, not the file the
+    // data in memory once came from.
+    EXPECT_EQ(w.app.Shown().FileList(), std::vector<std::string>{out});
     EXPECT_EQ(velmoratest::SeriesOf(w.app).SDFfile, out);
     EXPECT_EQ(velmoratest::SeriesOf(w.app).NS, 10);
     EXPECT_EQ(velmoratest::SeriesOf(w.app).DataInt[0][0], 10);
