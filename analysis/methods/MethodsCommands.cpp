@@ -4,6 +4,7 @@
 #include "analysis/methods/TFrmMethodMenu.h"
 #include "analysis/services/Smoothing/SmoothingService.h"
 #include "analysis/services/model/MethodMenu.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "platform/GuiGuard.h"
 
 namespace methods {
@@ -29,7 +30,7 @@ void Register(velmora::ModuleContext& app) {
     // Defaults that depend on the series: at start and for each new layout;
     // a dialog already made shows them.
     auto initial = [&app](const auto&) {
-        GuardedCall(app.Prompter, [&] { app.Methods().Initial(app.WorkingSeries()); });
+        GuardedCall(app.Prompter, [&] { app.Methods().Initial(app.Shown().Header()); });
         if (auto* dlg = app.Objects.IfMade<TFrmMethodMenu>()) dlg->SettingsToControls();
     };
     app.Events.StartedEvent.Subscribe(initial);
