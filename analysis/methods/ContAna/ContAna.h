@@ -41,6 +41,9 @@ class WorkbookWriter;
 
 namespace contana {
 
+struct CurrentStats;
+struct VelocityAxis;
+
 // Most output items of a workbook; an SDF or CSV file holds at most
 // core::kMaxSampleChannels channels.
 constexpr int kMaxItems = 1000;
@@ -252,7 +255,21 @@ class ContAna {
     float ItemB(int item) const;
     int16_t RawAt(int item, int j) const; // sample FirstData + j after pretreatment
     void Put(std::size_t& index, double value);
+    // The values of the checked rows of L, or missing values for them.
+    void PutChecked(std::size_t& index, const CheckList& L, std::span<const double> values);
+    void PutMissing(std::size_t& index, const CheckList& L);
     void AnalyseVelocity(std::size_t& index, std::span<const double> x, bool failed, double MWL);
+    // Steps of AnalyseVelocity, in its order: the components into u_, v_,
+    // w_ (false at a missing sample), their spectrum into S_, the principal
+    // axis (z_ := the series along it), the rows of each list (z_ := the
+    // series of that list), the wave rows of z_.
+    bool LoadVelocity();
+    void VelocitySpectrum();
+    VelocityAxis PrincipalAxis(const CurrentStats& c, std::span<const double> x, bool failed, double MWL);
+    std::array<double, 22> MainFluctRows(const CurrentStats& c, const VelocityAxis& a);
+    std::array<double, 20> GivenDirectionRows();
+    std::array<double, 4> SpeedPeaks();
+    std::array<double, 15> ZeroCrossRows(numerics::TWaveProcessing method, double level);
     void AnalyseWaveGauge(std::size_t& index, std::span<const double> x, bool failed, double MWL);
     bool Ask(const std::string& text, core::MsgType type);
     void Error(const std::string& text);
