@@ -168,29 +168,13 @@ std::array<double, 22> ContAna::MainFluctRows(const CurrentStats& c, const Veloc
 }
 
 std::array<double, 20> ContAna::GivenDirectionRows() {
-    const int nd = ND;
-    const double ct = std::cos(SpecAng1), st = std::sin(SpecAng1);
-    const double sp = std::sin(SpecAng2), cp = std::cos(SpecAng2);
-    for (int j = 0; j < nd; ++j) {
-        const double a = u_[U(j)], b = v_[U(j)], c = w_[U(j)];
-        z_[U(j)] = DimVel == 1 ? a * ct : DimVel == 2 ? a * ct + b * st : a * sp * ct + b * sp * st + c * cp;
-    }
-    double s1 = 0, s2 = 0;
-    for (int j = 0; j < nd; ++j) {
-        s1 += z_[U(j)];
-        s2 += z_[U(j)] * z_[U(j)];
-    }
-    const Moments mo = MomentsOf(z_, nd);
-    const double mean = s1 / nd;
+    AlongDirection(u_, v_, w_, ND, DimVel, SpecAng1, SpecAng2, z_);
+    const std::array<double, 5> first = DirectionRows(z_, ND);
     std::array<double, 15> wr;
     wr.fill(kMissing);
-    if (isZeroCross) wr = ZeroCrossRows(Svc.Wave->WaveVelMethod, mean);
+    if (isZeroCross) wr = ZeroCrossRows(Svc.Wave->WaveVelMethod, first[0]);
     std::array<double, 20> v{};
-    v[0] = mean;
-    v[1] = std::sqrt(s2 / nd);
-    v[2] = std::sqrt(std::max(0.0, s2 / nd - mean * mean));
-    v[3] = mo.skew;
-    v[4] = mo.kurt;
+    std::copy(first.begin(), first.end(), v.begin());
     std::copy(wr.begin(), wr.end(), v.begin() + 5);
     return v;
 }
@@ -201,10 +185,7 @@ std::array<double, 15> ContAna::ZeroCrossRows(numerics::TWaveProcessing method, 
 }
 
 std::array<double, 4> ContAna::SpeedPeaks() {
-    for (int j = 0; j < ND; ++j) {
-        const double a = u_[U(j)], b = v_[U(j)], c = w_[U(j)];
-        z_[U(j)] = DimVel == 1 ? std::fabs(a) : std::sqrt(a * a + b * b + c * c);
-    }
+    SpeedOf(u_, v_, w_, ND, DimVel, z_);
     const numerics::ThresholdPeaks p = numerics::PeakStatistics(z_, 0, ND - 1, PeakThreshold);
     return {p.Pmean, p.Prms, p.Ps, p.P10};
 }

@@ -49,6 +49,24 @@ CurrentStats CurrentOf(std::span<const double> u, std::span<const double> v, std
     return c;
 }
 
+void AlongDirection(std::span<const double> u, std::span<const double> v, std::span<const double> w, int n,
+                    int dim, double theta, double phi, std::span<double> z) {
+    const double ct = std::cos(theta), st = std::sin(theta);
+    const double sp = std::sin(phi), cp = std::cos(phi);
+    for (int j = 0; j < n; ++j) {
+        const double a = u[U(j)], b = v[U(j)], c = w[U(j)];
+        z[U(j)] = dim == 1 ? a * ct : dim == 2 ? a * ct + b * st : a * sp * ct + b * sp * st + c * cp;
+    }
+}
+
+void SpeedOf(std::span<const double> u, std::span<const double> v, std::span<const double> w, int n, int dim,
+             std::span<double> z) {
+    for (int j = 0; j < n; ++j) {
+        const double a = u[U(j)], b = v[U(j)], c = w[U(j)];
+        z[U(j)] = dim == 1 ? std::fabs(a) : std::sqrt(a * a + b * b + c * c);
+    }
+}
+
 Moments MomentsOf(std::span<const double> z, int n) {
     Moments m;
     m.skew = m.kurt = kMissing;
@@ -70,6 +88,17 @@ Moments MomentsOf(std::span<const double> z, int n) {
         m.kurt = (s4 / n) / (sd * sd * sd * sd) - 3.0;
     }
     return m;
+}
+
+std::array<double, 5> DirectionRows(std::span<const double> z, int n) {
+    double s1 = 0, s2 = 0;
+    for (int j = 0; j < n; ++j) {
+        s1 += z[U(j)];
+        s2 += z[U(j)] * z[U(j)];
+    }
+    const Moments mo = MomentsOf(z, n);
+    const double mean = s1 / n;
+    return {mean, std::sqrt(s2 / n), std::sqrt(std::max(0.0, s2 / n - mean * mean)), mo.skew, mo.kurt};
 }
 
 std::array<double, 15> WaveRows(const numerics::ZeroCrossing& z) {

@@ -23,6 +23,15 @@ struct CurrentStats {
 CurrentStats CurrentOf(std::span<const double> u, std::span<const double> v, std::span<const double> w, int n,
                        int dim);
 
+// The velocity along a given direction into z[0..n): θ counter-clockwise
+// from east, φ from the vertical (3-D only); u cos θ in 1-D.
+void AlongDirection(std::span<const double> u, std::span<const double> v, std::span<const double> w, int n,
+                    int dim, double theta, double phi, std::span<double> z);
+
+// The speed |V| into z[0..n) (|u| in 1-D).
+void SpeedOf(std::span<const double> u, std::span<const double> v, std::span<const double> w, int n, int dim,
+             std::span<double> z);
+
 // The principal axis of the fluctuations as the run orients it (radians):
 // Ang_p the bearing the waves come from, theta_p their direction of travel
 // counter-clockwise from east, phi_p its angle from the vertical (3-D);
@@ -38,6 +47,10 @@ struct Moments {
     double mean = 0, skew = 0, kurt = 0, sumD2 = 0;
 };
 Moments MomentsOf(std::span<const double> z, int n);
+
+// The first five rows of a series along a direction: its mean, rms,
+// rms about the mean, skewness and excess kurtosis.
+std::array<double, 5> DirectionRows(std::span<const double> z, int n);
 
 // The 15 wave rows of one zero-crossing analysis: the wave count; pp, zp and
 // T of the mean, highest-1/3, highest-1/10 and maximum waves; the maximum
