@@ -225,8 +225,11 @@ ZeroCrossing PeakStat::ZeroCrossOnce(std::span<const double> d, int n, double DT
                                      const TWaveProcessing& Method) {
     ZeroCrossing r;
     PrepZeroCross(n);
+    struct Cease {
+        PeakStat& engine;
+        ~Cease() { engine.CeaseZeroCross(); }
+    } cease{*this};
     ZeroCross(d, 0, n - 1, DTsec, DTsec, Method, r.NW, r.Stat, r.Hrms, r.st_Hmax);
-    CeaseZeroCross();
     return r;
 }
 

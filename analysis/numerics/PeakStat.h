@@ -94,7 +94,8 @@ class PeakStat {
                    double& st_Hmax);
 
     // One whole analysis of d[0..n) with slopes per DTsec: PrepZeroCross,
-    // ZeroCross, CeaseZeroCross (Waves is empty after it).
+    // ZeroCross, CeaseZeroCross (Waves is empty after it, also when ZeroCross
+    // raises).
     ZeroCrossing ZeroCrossOnce(std::span<const double> d, int n, double DTsec, const TWaveProcessing& Method);
 
     // Empties Waves. Its room stays for the next analysis, which would

@@ -471,6 +471,12 @@ TEST(PeakStat, OneWholeAnalysisGivesWhatTheThreeStepsGive) {
         // Where the analysis gives no start (a gap), 0 rather than what the caller held.
         EXPECT_EQ(once.st_Hmax, steps.NW == -99 ? 0.0 : steps.st_Hmax) << c.name;
     }
+    // A range beyond the data is refused, and the waves found so far go.
+    numerics::PeakStat e;
+    e.Waves.resize(3);
+    const std::vector<double> d = Sine(32, 1, 16, 0.3);
+    EXPECT_THROW(e.ZeroCrossOnce(d, 40, 0.5, m), core::RangeError);
+    EXPECT_TRUE(e.Waves.empty());
 }
 
 } // namespace
