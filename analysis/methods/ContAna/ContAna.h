@@ -253,7 +253,14 @@ class ContAna {
     std::string ItemUnit(int item) const;
     float ItemA(int item) const;
     float ItemB(int item) const;
-    int16_t RawAt(int item, int j) const; // sample FirstData + j after pretreatment
+    // Sample FirstData + j after pretreatment; read for every sample of
+    // every burst, so defined here where each part's loops can inline it.
+    int16_t RawAt(int item, int j) const {
+        const core::SDFdata& d = *Svc.Sdf;
+        if (item < d.Nch)
+            return d.DataInt[static_cast<std::size_t>(item)][static_cast<std::size_t>(FirstData + j)];
+        return dcal[static_cast<std::size_t>(item - d.Nch)][static_cast<std::size_t>(j)];
+    }
     void Put(std::size_t& index, double value);
     // The values of the checked rows of L, or missing values for them.
     void PutChecked(std::size_t& index, const CheckList& L, std::span<const double> values);

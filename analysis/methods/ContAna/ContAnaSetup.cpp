@@ -74,12 +74,6 @@ float ContAna::ItemB(int item) const {
     return static_cast<float>(Svc.CalItems->Item(item - d.Nch).B);
 }
 
-int16_t ContAna::RawAt(int item, int j) const {
-    const core::SDFdata& d = *Svc.Sdf;
-    if (item < d.Nch) return d.DataInt[U(item)][U(FirstData + j)];
-    return dcal[U(item - d.Nch)][U(j)];
-}
-
 core::TDateTime ContAna::BurstStart(int k) const {
     const core::SDFdata& d = *Svc.Sdf;
     const long double days =
