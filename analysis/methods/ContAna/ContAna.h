@@ -211,6 +211,9 @@ class ContAna {
     };
     Field RefusedField = Field::None;
     bool CheckSettings();
+    // Parts of CheckSettings: false after a message.
+    bool CheckVelocityToWave();
+    bool CheckWaveGauge();
     // False after a message naming the field (and RefusedField set) when
     // the field's text is no number.
     bool IsNumber(const methods::NumberSetting<double>& n, Field f);
@@ -249,6 +252,10 @@ class ContAna {
     bool isIgnoredErrors = false;
 
   private:
+    // Parts of Initialize.
+    void LayOutItemRows();
+    void ProposeVelocityComponents();
+    double SamplingSeconds() const; // of the loaded file
     int NumberOfCalItems() const;
     std::string ItemUnit(int item) const;
     float ItemA(int item) const;
@@ -280,6 +287,10 @@ class ContAna {
     void AnalyseWaveGauge(std::size_t& index, std::span<const double> x, bool failed, double MWL);
     bool Ask(const std::string& text, core::MsgType type);
     void Error(const std::string& text);
+    // Steps of SaveStatisticsFile: the scales the values need (asked), the
+    // table's n items as raw samples of out (told when some do not fit).
+    void FitScalesToValues(std::vector<OutputItem>& items);
+    void StoreRows(core::SDFdata& out, core::TDateTime start, std::size_t n);
     bool SaveExcel(const std::string& path, const std::vector<OutputItem>& items);
     void ShowState(const std::string& text);
 

@@ -84,6 +84,63 @@ bool ContAna::IsNumber(const methods::NumberSetting<double>& n, Field f) {
 
 // ---------------------------------------------------------------- check
 
+// The band, depth and height of the waves from the velocity.
+bool ContAna::CheckVelocityToWave() {
+    const ContAnaSettings& s = Settings;
+    if ((s.CheckBoxHzMax_vel && !IsNumber(s.EditHzMax_vel, Field::HzMax)) ||
+        (s.CheckBoxHzMin_vel && !IsNumber(s.EditHzMin_vel, Field::HzMin)) ||
+        (!s.CheckBoxDepthFromWaveMeter && !IsNumber(s.EditDepth, Field::Depth)) ||
+        !IsNumber(s.Ediths, Field::Height))
+        return false;
+    const int half = ND / 2;
+    NlowVel = s.CheckBoxHzMax_vel ? std::min(core::RoundToInteger(s.EditHzMax_vel.Value() * DTsec * ND), half)
+                                  : half;
+    NhighVel =
+        s.CheckBoxHzMin_vel ? std::max(core::RoundToInteger(s.EditHzMin_vel.Value() * DTsec * ND), 1) : 1;
+    if (s.CheckBoxHzMax_vel && s.CheckBoxHzMin_vel && !(s.EditHzMin_vel.Value() < s.EditHzMax_vel.Value())) {
+        Error(kBadBand);
+        return false;
+    }
+    const bool depthFromGauge = s.CheckBoxDepthFromWaveMeter;
+    if (!depthFromGauge) Depth_vel = s.EditDepth.Value();
+    hs_vel = s.Ediths.Value();
+    if ((!depthFromGauge && !(Depth_vel > 0)) || !(hs_vel > 0)) {
+        const bool depth = !depthFromGauge && !(Depth_vel > 0);
+        RefusedField = depth ? Field::Depth : Field::Height;
+        Error(std::string(kBadDepth) + (depth ? kBadDepthField : kBadHeightField));
+        return false;
+    }
+    Velfactor = s.RadioGroupUnitVel == 1 ? 0.01 : 1.0;
+    return true;
+}
+
+// The wave dialog prepared for the gauge record, and the gauge item.
+bool ContAna::CheckWaveGauge() {
+    const ContAnaSettings& s = Settings;
+    const methods::MethodSettings& m = Svc.Methods->Settings;
+    if (isPresUsed) {
+        if (!IsNumber(s.Edith_pres, Field::HeightPressure) ||
+            !IsNumber(s.Edith_velcal, Field::HeightVelocity))
+            return false;
+        unitwave::WaveAnalysis& w = *Svc.Wave;
+        w.TakeBatchInput({s.ComboBoxWaveItem, s.EditFirstData, s.EditLastData, s.Edith_pres, s.Edith_velcal,
+                          s.RadioGroupDataType});
+        w.isOnlySetConditions = true;
+        if (!w.SetConditions(FirstData, LastData)) {
+            Error(kWaveConditions);
+            return false;
+        }
+    }
+    if (isPresToWave) {
+        ich_Pressure = s.ComboBoxWaveItem;
+        if (PretreatedItem.IsChecked(ich_Pressure) && m.Filter.RemoveTrend) {
+            Error(kTrendOfGauge);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ContAna::CheckSettings() {
     const core::SDFdata& d = *Svc.Sdf;
     ContAnaSettings& s = Settings;
@@ -107,9 +164,7 @@ bool ContAna::CheckSettings() {
         return false;
     }
     ND = LastData - FirstData + 1;
-    DTsec = d.SampInterUnit < core::TimeUnitTable.size()
-                ? static_cast<double>(d.DT * core::TimeUnitTable[d.SampInterUnit].factor)
-                : 0.0;
+    DTsec = SamplingSeconds();
     STsec = FirstData * DTsec;
     if (anyPretreat) {
         if (!IsNumber(s.EditMaxComplemented, Field::MaxComplemented)) return false;
@@ -146,57 +201,13 @@ bool ContAna::CheckSettings() {
     isPeakCal = CheckListBoxPeakVel.Any();
     isVelocity = isVelocity || isMainFluctVel || isSpecDirectVel || isPeakCal;
     isVelPeriod = CheckListBoxVelocity.AnyIn(6, 8);
-    bool depthFromGauge = false;
     if (isVelToWave) {
         isVelocity = true;
-        if ((s.CheckBoxHzMax_vel && !IsNumber(s.EditHzMax_vel, Field::HzMax)) ||
-            (s.CheckBoxHzMin_vel && !IsNumber(s.EditHzMin_vel, Field::HzMin)) ||
-            (!s.CheckBoxDepthFromWaveMeter && !IsNumber(s.EditDepth, Field::Depth)) ||
-            !IsNumber(s.Ediths, Field::Height))
-            return false;
-        const int half = ND / 2;
-        NlowVel = s.CheckBoxHzMax_vel
-                      ? std::min(core::RoundToInteger(s.EditHzMax_vel.Value() * DTsec * ND), half)
-                      : half;
-        NhighVel =
-            s.CheckBoxHzMin_vel ? std::max(core::RoundToInteger(s.EditHzMin_vel.Value() * DTsec * ND), 1) : 1;
-        if (s.CheckBoxHzMax_vel && s.CheckBoxHzMin_vel &&
-            !(s.EditHzMin_vel.Value() < s.EditHzMax_vel.Value())) {
-            Error(kBadBand);
-            return false;
-        }
-        depthFromGauge = s.CheckBoxDepthFromWaveMeter;
-        if (!depthFromGauge) Depth_vel = s.EditDepth.Value();
-        hs_vel = s.Ediths.Value();
-        if ((!depthFromGauge && !(Depth_vel > 0)) || !(hs_vel > 0)) {
-            const bool depth = !depthFromGauge && !(Depth_vel > 0);
-            RefusedField = depth ? Field::Depth : Field::Height;
-            Error(std::string(kBadDepth) + (depth ? kBadDepthField : kBadHeightField));
-            return false;
-        }
-        Velfactor = s.RadioGroupUnitVel == 1 ? 0.01 : 1.0;
+        if (!CheckVelocityToWave()) return false;
     }
+    const bool depthFromGauge = isVelToWave && s.CheckBoxDepthFromWaveMeter;
     isPresUsed = depthFromGauge || isPresToWave || s.CheckBoxPressureWaveDirection;
-    if (isPresUsed) {
-        if (!IsNumber(s.Edith_pres, Field::HeightPressure) ||
-            !IsNumber(s.Edith_velcal, Field::HeightVelocity))
-            return false;
-        unitwave::WaveAnalysis& w = *Svc.Wave;
-        w.TakeBatchInput({s.ComboBoxWaveItem, s.EditFirstData, s.EditLastData, s.Edith_pres, s.Edith_velcal,
-                          s.RadioGroupDataType});
-        w.isOnlySetConditions = true;
-        if (!w.SetConditions(FirstData, LastData)) {
-            Error(kWaveConditions);
-            return false;
-        }
-    }
-    if (isPresToWave) {
-        ich_Pressure = s.ComboBoxWaveItem;
-        if (PretreatedItem.IsChecked(ich_Pressure) && m.Filter.RemoveTrend) {
-            Error(kTrendOfGauge);
-            return false;
-        }
-    }
+    if (!CheckWaveGauge()) return false;
     isZeroCross = CheckListBoxMainFluctVel.AnyIn(7, 99) || CheckListBoxSpecDirectVel.AnyIn(5, 99);
     if (isSpecDirectVel &&
         (!IsNumber(s.EditSpecAng1, Field::SpecAng1) || !IsNumber(s.EditSpecAng2, Field::SpecAng2)))

@@ -86,28 +86,10 @@ std::string ContAna::BurstStartText(int k) const {
     return core::FormatDateTime("yyyy/mm/dd hh:nn:ss", BurstStart(k));
 }
 
-void ContAna::Initialize() {
+// Rows that already hold an item's captions keep their marks, so loading a
+// file of the same layout keeps the user's choices.
+void ContAna::LayOutItemRows() {
     const core::SDFdata& d = *Svc.Sdf;
-    const int ncal = NumberOfCalItems();
-    NumberOfChannels = d.Nch + ncal;
-    ItemNames.clear();
-    for (int i = 0; i < d.Nch; ++i)
-        ItemNames.push_back(d.ChItem[U(i)]);
-    for (int k = 0; k < ncal; ++k)
-        ItemNames.push_back(Svc.CalItems->Item(k).Title);
-    PretreatedItem.Reset(ItemNames);
-
-    WaveItemNames.assign(ItemNames.begin(), ItemNames.begin() + d.Nch);
-    int pressure = -1;
-    for (int i = 0; i < d.Nch; ++i)
-        if (WaveItemNames[U(i)] == "Pressure") pressure = i;
-    Settings.ComboBoxWaveItem = std::max(pressure, 0);
-    WaveItemChanged();
-    if (pressure >= 0) Settings.CheckBoxDepthFromWaveMeter = true;
-    Nch2 = d.Nch2;
-
-    // Rows that already hold an item's captions keep their marks, so loading
-    // a file of the same layout keeps the user's choices.
     const int rows = NumberOfChannels * kItemRows + Nch2;
     CheckList& L = CheckListBoxItem;
     if (L.Count() != rows) L.Reset(std::vector<std::string>(U(rows), " "));
@@ -131,10 +113,12 @@ void ContAna::Initialize() {
         L.Checked[U(cursor)] = 0;
         L.Enabled[U(cursor)] = 1;
     }
+}
 
-    // Velocity components by name. "Vel_x" is proposed as the north
-    // component: such items are instrument axes, and the proposal is shown
-    // in the dialog for the user to change.
+// Velocity components by name. "Vel_x" is proposed as the north component:
+// such items are instrument axes, and the proposal is shown in the dialog
+// for the user to change.
+void ContAna::ProposeVelocityComponents() {
     ich_Vnorth = ich_Veast = ich_Vup = -1;
     int kinds = 0;
     for (int i = 0; i < NumberOfChannels; ++i) {
@@ -163,15 +147,44 @@ void ContAna::Initialize() {
     Settings.ComboBoxVeast = ich_Veast;
     Settings.ComboBoxVnorth = ich_Vnorth;
     Settings.ComboBoxVup = ich_Vup;
+}
+
+double ContAna::SamplingSeconds() const {
+    const core::SDFdata& d = *Svc.Sdf;
+    return d.SampInterUnit < core::TimeUnitTable.size()
+               ? static_cast<double>(d.DT * core::TimeUnitTable[d.SampInterUnit].factor)
+               : 0.0;
+}
+
+void ContAna::Initialize() {
+    const core::SDFdata& d = *Svc.Sdf;
+    const int ncal = NumberOfCalItems();
+    NumberOfChannels = d.Nch + ncal;
+    ItemNames.clear();
+    for (int i = 0; i < d.Nch; ++i)
+        ItemNames.push_back(d.ChItem[U(i)]);
+    for (int k = 0; k < ncal; ++k)
+        ItemNames.push_back(Svc.CalItems->Item(k).Title);
+    PretreatedItem.Reset(ItemNames);
+
+    WaveItemNames.assign(ItemNames.begin(), ItemNames.begin() + d.Nch);
+    int pressure = -1;
+    for (int i = 0; i < d.Nch; ++i)
+        if (WaveItemNames[U(i)] == "Pressure") pressure = i;
+    Settings.ComboBoxWaveItem = std::max(pressure, 0);
+    WaveItemChanged();
+    if (pressure >= 0) Settings.CheckBoxDepthFromWaveMeter = true;
+    Nch2 = d.Nch2;
+
+    LayOutItemRows();
+    ProposeVelocityComponents();
     SetVelocityDimension();
     VeastChanged();
     SetDefaultParameters();
 
     // Default band of the filter: from twice the sampling interval up to the
     // longest power-of-two span of a burst.
-    DTsec = d.SampInterUnit < core::TimeUnitTable.size()
-                ? static_cast<double>(d.DT * core::TimeUnitTable[d.SampInterUnit].factor)
-                : 0.0;
+    DTsec = SamplingSeconds();
     const int k = d.NS > 0 ? static_cast<int>(std::trunc(std::log2(static_cast<double>(d.NS)))) : 0;
     Tlow = static_cast<float>(2.0 * DTsec);
     Thigh = static_cast<float>(std::ldexp(static_cast<double>(Tlow), k));

@@ -30,71 +30,47 @@ std::string TrimRight(std::string s) {
 
 } // namespace
 
-bool ContAna::SaveStatisticsFile(std::vector<OutputItem>& items) {
-    const core::SDFdata& in = *Svc.Sdf;
-    const int form = Settings.RadioGroupFileForm;
-    const std::string path = Settings.EditFileName;
+// Offers new scales for the items whose values a 16-bit sample cannot hold.
+void ContAna::FitScalesToValues(std::vector<OutputItem>& items) {
     const std::size_t n = items.size();
     const int rows = BlockCount;
     auto at = [&](int b, std::size_t c) { return static_cast<double>(dstat[U(b) * n + c]); };
-
-    if (form != ffExcel) {
-        ShowState("範囲チェック中....");
-        for (std::size_t c = 0; c < n; ++c) {
-            double mn = kMissing, mx = -kMissing;
-            bool any = false;
-            for (int b = 0; b < rows; ++b) {
-                const double v = at(b, c);
-                if (Missing(v)) continue;
-                any = true;
-                mn = std::min(mn, v);
-                mx = std::max(mx, v);
-            }
-            if (!any) continue;
-            OutputItem& it = items[c];
-            if (it.A != 0) {
-                const double lo = (mn - it.B) / it.A, hi = (mx - it.B) / it.A;
-                if (!(std::min(lo, hi) < -32768.0) && !(std::max(lo, hi) > 32767.0)) continue;
-            }
-            const std::string q = TrimRight(it.Name) + "のデータが整数化可能な範囲を超えました。" + "\n" +
-                                  "範囲:" + core::FormatGeneral(mn, 7) + "～" + core::FormatGeneral(mx, 7) +
-                                  "\n" +
-                                  "係数AとBの値を自動修正し、すべてのデータを変換できるようにしますか。";
-            if (!Ask(q, core::MsgType::Confirmation)) continue;
-            if (mx > mn) {
-                it.A = static_cast<float>((mx - mn) / 65532.0);
-                it.B = static_cast<float>(mx - static_cast<double>(it.A) * 32766.0);
-            } else {
-                // Equal values: any scale holds them; the value becomes the offset.
-                if (it.A == 0) it.A = 1;
-                it.B = static_cast<float>(mx);
-            }
+    ShowState("範囲チェック中....");
+    for (std::size_t c = 0; c < n; ++c) {
+        double mn = kMissing, mx = -kMissing;
+        bool any = false;
+        for (int b = 0; b < rows; ++b) {
+            const double v = at(b, c);
+            if (Missing(v)) continue;
+            any = true;
+            mn = std::min(mn, v);
+            mx = std::max(mx, v);
+        }
+        if (!any) continue;
+        OutputItem& it = items[c];
+        if (it.A != 0) {
+            const double lo = (mn - it.B) / it.A, hi = (mx - it.B) / it.A;
+            if (!(std::min(lo, hi) < -32768.0) && !(std::max(lo, hi) > 32767.0)) continue;
+        }
+        const std::string q = TrimRight(it.Name) + "のデータが整数化可能な範囲を超えました。" + "\n" +
+                              "範囲:" + core::FormatGeneral(mn, 7) + "～" + core::FormatGeneral(mx, 7) +
+                              "\n" + "係数AとBの値を自動修正し、すべてのデータを変換できるようにしますか。";
+        if (!Ask(q, core::MsgType::Confirmation)) continue;
+        if (mx > mn) {
+            it.A = static_cast<float>((mx - mn) / 65532.0);
+            it.B = static_cast<float>(mx - static_cast<double>(it.A) * 32766.0);
+        } else {
+            // Equal values: any scale holds them; the value becomes the offset.
+            if (it.A == 0) it.A = 1;
+            it.B = static_cast<float>(mx);
         }
     }
+}
 
-    core::SDFdata out;
-    out.SetPrompter(Svc.Prompter);
-    out.Comment = Settings.Memo1;
-    core::TDateTime start = BurstStart(Settings.ScrollBar1);
-    core::TryStrToDateTime(BurstStartText(Settings.ScrollBar1), start);
-    out.StartTime = start;
-    out.DT = in.BurstInterval;
-    out.SampInterUnit = in.BurstInterUnit;
-    out.NS = rows;
-    out.Nch = static_cast<int16_t>(std::min<std::size_t>(n, core::kMaxChannels));
-    out.Nch2 = 0;
-    out.Iteration = 1;
-    out.BurstInterval = in.BurstInterval;
-    out.BurstInterUnit = in.BurstInterUnit;
-    for (std::size_t c = 0; c < n && c < core::kMaxChannels; ++c) {
-        out.ChItem[c] = TrimRight(items[c].Name);
-        out.ChScale[c] = TrimRight(items[c].Unit);
-        out.A[c] = items[c].A;
-        out.B[c] = items[c].B;
-    }
-    ShowState("保存中....");
-    if (form == ffExcel) return SaveExcel(path, items);
-
+// The statistics table as one burst of one sample per analysed burst.
+void ContAna::StoreRows(core::SDFdata& out, core::TDateTime start, std::size_t n) {
+    const int rows = BlockCount;
+    auto at = [&](int b, std::size_t c) { return static_cast<double>(dstat[U(b) * n + c]); };
     out.ReserveMemArea();
     int errors = 0;
     std::string lines;
@@ -121,6 +97,40 @@ bool ContAna::SaveStatisticsFile(std::vector<OutputItem>& items) {
             std::to_string(errors) +
                 "個のデータで整数変換エラーが発生しました。\n係数A, Bの値を修正する必要があります。" + lines,
             core::MsgType::Warning, core::Buttons::Ok);
+}
+
+bool ContAna::SaveStatisticsFile(std::vector<OutputItem>& items) {
+    const core::SDFdata& in = *Svc.Sdf;
+    const int form = Settings.RadioGroupFileForm;
+    const std::string path = Settings.EditFileName;
+    const std::size_t n = items.size();
+    const int rows = BlockCount;
+    if (form != ffExcel) FitScalesToValues(items);
+
+    core::SDFdata out;
+    out.SetPrompter(Svc.Prompter);
+    out.Comment = Settings.Memo1;
+    core::TDateTime start = BurstStart(Settings.ScrollBar1);
+    core::TryStrToDateTime(BurstStartText(Settings.ScrollBar1), start);
+    out.StartTime = start;
+    out.DT = in.BurstInterval;
+    out.SampInterUnit = in.BurstInterUnit;
+    out.NS = rows;
+    out.Nch = static_cast<int16_t>(std::min<std::size_t>(n, core::kMaxChannels));
+    out.Nch2 = 0;
+    out.Iteration = 1;
+    out.BurstInterval = in.BurstInterval;
+    out.BurstInterUnit = in.BurstInterUnit;
+    for (std::size_t c = 0; c < n && c < core::kMaxChannels; ++c) {
+        out.ChItem[c] = TrimRight(items[c].Name);
+        out.ChScale[c] = TrimRight(items[c].Unit);
+        out.A[c] = items[c].A;
+        out.B[c] = items[c].B;
+    }
+    ShowState("保存中....");
+    if (form == ffExcel) return SaveExcel(path, items);
+
+    StoreRows(out, start, n);
     // Each row of the table is one burst of the range analysed.
     Saved = core::SourceReport{};
     Saved.Announced = Saved.Held = Settings.ScrollBar2 - Settings.ScrollBar1 + 1;
