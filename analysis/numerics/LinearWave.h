@@ -21,7 +21,8 @@ double WaveNumber(double T, double h, double g);
 
 // Surface elevation per unit of pressure head at height z above the bed of
 // a component of wave number k at depth h: cosh(k h) / cosh(k |z|), without
-// overflowing either cosh.
+// overflowing either cosh. A ratio beyond the range of a double is +inf:
+// the caller shows no result from it.
 double PressureResponse(double k, double h, double z);
 
 // Orbital velocity amplitude at height z above the bed per unit of surface
