@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -291,7 +292,11 @@ TEST(SaveShownData, ATakenCsvNameIsAskedAboutOnce) {
     WhenShown(Is<QFileDialog>, [&](QWidget* dlg) {
         auto* d = static_cast<QFileDialog*>(dlg);
         EXPECT_TRUE(d->testOption(QFileDialog::DontConfirmOverwrite));
-        d->selectFile(QString::fromStdString(w.tmp.Path("taken.csv")));
+        // Typed into the name field: selectFile() leaves the field alone
+        // once it has the focus, which the shown dialog gives it at any time.
+        auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+        EXPECT_NE(name, nullptr);
+        if (name) name->setText(QString::fromStdString(w.tmp.Path("taken.csv")));
         QMetaObject::invokeMethod(d, "accept");
     });
     w.prompter.Answer(core::mrNo);
