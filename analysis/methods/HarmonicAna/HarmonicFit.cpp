@@ -607,8 +607,10 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     // The change of the terms `ks` were a sinusoid of speed wj fitted too,
     // less the standard deviation noise alone would give it (the residual is
     // orthogonal to the fit's columns, so it gives the probe's coefficients
-    // directly); nothing when the fit's columns hold the probe whole.
-    const auto absorbed = [&](double wj, const std::vector<int>& ks) {
+    // directly); nothing when the fit's columns hold the probe whole. The
+    // noise is the residual's deviation, or with bandNoise its level about
+    // wj, taken `sigmas` times.
+    const auto absorbed = [&](double wj, const std::vector<int>& ks, double sigmas, bool bandNoise) {
         std::vector<double> out(ks.size(), 0.0);
         std::vector<double> gc(static_cast<std::size_t>(M)), gs(static_cast<std::size_t>(M));
         double cc = 0, cs = 0, ss = 0, rc = 0, rs = 0;
@@ -647,6 +649,8 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
         if (!(det > kLeastSeparation * (cc * ss)) || !(Scc > 0) || !(Sss > 0)) return out;
         const double icc = Sss / det, ics = -Scs / det, iss = Scc / det;
         const double pc = icc * rc + ics * rs, ps = ics * rc + iss * rs;
+        const double noise =
+            sigmas * (bandNoise ? std::max(c.residual, BandLevel(resid, wj, e.valid)) : c.residual);
         for (std::size_t q = 0; q < ks.size(); ++q) {
             double d[2], v[2];
             for (int h = 0; h < 2; ++h) {
@@ -655,7 +659,7 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
                 d[h] = xc * pc + xs * ps;
                 v[h] = xc * xc * icc + 2 * xc * xs * ics + xs * xs * iss;
             }
-            out[q] = std::max(0.0, std::hypot(d[0], d[1]) - c.residual * std::sqrt(v[0] + v[1]));
+            out[q] = std::max(0.0, std::hypot(d[0], d[1]) - noise * std::sqrt(v[0] + v[1]));
         }
         return out;
     };
@@ -669,17 +673,20 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
             if (std::fabs(wj - wk) < band) near.push_back(k);
         }
         if (near.empty()) continue;
-        const std::vector<double> d = absorbed(wj, near);
+        const std::vector<double> d = absorbed(wj, near, 1, false);
         for (std::size_t q = 0; q < near.size(); ++q)
             c.errorBound[static_cast<std::size_t>(near[q])] =
                 std::max(c.errorBound[static_cast<std::size_t>(near[q])], d[q]);
     }
     // A tie the sea does not obey: the pair's main changes when its
-    // subordinate is fitted on its own.
+    // subordinate is fitted on its own. Freed beside its main, a subordinate
+    // the record hardly tells apart takes up whatever lies about its speed
+    // (a constituent left out nearby, the weather): a change within twice that
+    // level is no sign against the tie.
     c.tieMisfit.assign(static_cast<std::size_t>(N), 0.0);
     for (int k = static_cast<int>(omega.size()); k < N; ++k)
         c.tieMisfit[static_cast<std::size_t>(k)] =
-            absorbed(pairs[static_cast<std::size_t>(k) - omega.size()].w2, {k})[0];
+            absorbed(pairs[static_cast<std::size_t>(k) - omega.size()].w2, {k}, 2, true)[0];
     // A pair's subordinate carries its main's error scaled by the tie's ratio.
     for (int k = static_cast<int>(omega.size()); k < N; ++k) {
         const TPairTide& pr = pairs[static_cast<std::size_t>(k) - omega.size()];

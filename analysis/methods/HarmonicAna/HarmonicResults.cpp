@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <numbers>
 
 namespace harmonic {
@@ -225,13 +226,74 @@ std::string Fixed(double v, int decimals) {
     return s;
 }
 
+namespace {
+
+// Up to kNamesPerCarrier names of a carrier's group are spelt out, the
+// strongest first; the rest are counted, so that a long choice stays a few lines.
+constexpr std::size_t kNamesPerCarrier = 3;
+
+double RelAmp(int row) {
+    return TideConstituents[static_cast<std::size_t>(row)].relamp;
+}
+
+// The rows of `carried` grouped by carrier: carriers in table order, each
+// group's rows strongest first (table order on a tie).
+std::vector<std::pair<int, std::vector<int>>>
+GroupByCarrier(const std::vector<std::pair<int, int>>& carried) {
+    std::vector<std::pair<int, std::vector<int>>> groups;
+    for (const auto& [carrier, row] : carried) {
+        auto it =
+            std::find_if(groups.begin(), groups.end(), [c = carrier](const auto& g) { return g.first == c; });
+        if (it == groups.end()) it = groups.insert(groups.end(), {carrier, {}});
+        it->second.push_back(row);
+    }
+    std::sort(groups.begin(), groups.end());
+    for (auto& g : groups)
+        std::stable_sort(g.second.begin(), g.second.end(),
+                         [](int a, int b) { return RelAmp(a) > RelAmp(b); });
+    return groups;
+}
+
+// "P1、π1、φ1ほか3分潮": the first names of a group and how many more.
+std::string GroupNames(const std::vector<int>& rows, const std::function<std::string(int)>& name) {
+    std::string list;
+    for (std::size_t i = 0; i < rows.size() && i < kNamesPerCarrier; ++i)
+        list += (i == 0 ? "" : "、") + name(rows[i]);
+    if (rows.size() > kNamesPerCarrier)
+        list += "ほか" + std::to_string(rows.size() - kNamesPerCarrier) + "分潮";
+    return list;
+}
+
+} // namespace
+
+std::vector<std::pair<int, int>> RefusedCarriers(const std::vector<int>& inseparable,
+                                                 const std::array<bool, kNumTides>& chosen, double Thours) {
+    std::vector<std::pair<int, int>> out;
+    for (int row : inseparable) {
+        int carrier = -1;
+        double nearest = 0;
+        for (int k = 0; k < kNumTides; ++k) {
+            if (!chosen[static_cast<std::size_t>(k)] || RelAmp(k) <= RelAmp(row) ||
+                std::find(inseparable.begin(), inseparable.end(), k) != inseparable.end())
+                continue;
+            const double d = std::fabs(Speed(k) - Speed(row));
+            if (d > 0 && d * Thours / 360.0 < 1 && (carrier < 0 || d < nearest)) carrier = k, nearest = d;
+        }
+        if (carrier >= 0) out.emplace_back(carrier, row);
+    }
+    return out;
+}
+
 std::string InseparableMessage(const std::vector<int>& inseparable, const std::array<bool, kNumTides>& chosen,
-                               double Thours, bool pairsOffered, bool pairsUsed) {
+                               double Thours, std::span<const TPairTide> offered, bool pairsUsed) {
+    const auto symbol = [](int row) {
+        return std::string(TideConstituents[static_cast<std::size_t>(row)].symbol);
+    };
     std::string names;
     double hoursNeeded = 0;
     for (int row : inseparable) {
         if (!names.empty()) names += ", ";
-        names += TideConstituents[static_cast<std::size_t>(row)].symbol;
+        names += symbol(row);
         double nearest = 0;
         for (int j = 0; j < kNumTides; ++j) {
             if (j == row || !chosen[static_cast<std::size_t>(j)]) continue;
@@ -240,11 +302,38 @@ std::string InseparableMessage(const std::vector<int>& inseparable, const std::a
         }
         if (nearest > 0) hoursNeeded = std::max(hoursNeeded, 360.0 / nearest);
     }
-    std::string text =
-        "この観測期間（" + Fixed(Thours / 24.0, 1) +
-        "日）では、次の分潮を他の分潮と分離できません。振幅と遅角は表示しません。\n" + names +
-        "\n\n解析するには、次のいずれかを行って下さい。\n・これらの分潮の選択を外す（分潮を減らす）";
-    if (pairsOffered && !pairsUsed) text += "\n・「小田巻(1981)により角速度の近い分潮を分離」を選ぶ";
+    // The tie relates a refused row to its partner in an offered pair: the
+    // remedy that keeps both with amplitudes of their own.
+    std::vector<std::pair<int, int>> tied;
+    if (!pairsUsed)
+        for (const TPairTide& p : offered)
+            if (std::find(inseparable.begin(), inseparable.end(), p.TideID2) != inseparable.end() ||
+                std::find(inseparable.begin(), inseparable.end(), p.TideID1) != inseparable.end())
+                tied.emplace_back(p.TideID1, p.TideID2);
+    std::string text = "この観測期間（" + Fixed(Thours / 24.0, 1) +
+                       "日）では、次の分潮を他の分潮と分離できません。振幅と遅角は表示しません。\n" + names +
+                       "\n\n解析するには、次のいずれかを行って下さい。";
+    if (!tied.empty()) {
+        // The strongest pairs named, the rest counted.
+        std::stable_sort(tied.begin(), tied.end(),
+                         [](const auto& a, const auto& b) { return RelAmp(a.first) > RelAmp(b.first); });
+        std::string rel;
+        for (std::size_t i = 0; i < tied.size() && i < kNamesPerCarrier; ++i)
+            rel += (i == 0 ? "" : "、") + symbol(tied[i].second) + "を" + symbol(tied[i].first);
+        rel += "に関係付けて";
+        if (tied.size() > kNamesPerCarrier)
+            rel += "、ほか" + std::to_string(tied.size() - kNamesPerCarrier) + "組も";
+        text +=
+            "\n・「小田巻(1981)により角速度の近い分潮を分離」を選び、経度を入力する（" + rel + "分離します）";
+    }
+    text += "\n・これらの分潮の選択を外す（分潮を減らす）";
+    const auto carried = GroupByCarrier(RefusedCarriers(inseparable, chosen, Thours));
+    if (!carried.empty()) {
+        std::string list;
+        for (const auto& [carrier, rows] : carried)
+            list += (list.empty() ? "" : "、") + symbol(carrier) + "に" + GroupNames(rows, symbol);
+        text += "：ただし、外した分潮は角速度の近い分潮の振幅と遅角に含まれたままになります（" + list + "）";
+    }
     text += "\n・より長い観測期間のデータを用いる";
     if (hoursNeeded > Thours) text += "（目安：" + Fixed(hoursNeeded / 24.0, 0) + "日以上）";
     return text;

@@ -695,7 +695,7 @@ void TFrmHarmonicAna::FitHarmonics() {
     THarmonicFit fit = harmonic::FitHarmonics(s, y1, y2);
     if (!fit.Inseparable.empty()) {
         prompter_.MessageDlg(harmonic::InseparableMessage(fit.Inseparable, TideChecked, RecordHours(),
-                                                          !PairSearch.Pairs.empty(), isOdamakiUsed),
+                                                          PairSearch.Pairs, isOdamakiUsed),
                              core::MsgType::Warning, core::Buttons::Ok);
         return;
     }

@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -819,4 +820,51 @@ TEST_F(InApp, PairsTheRecordCannotResolveAreNamedWithTheTable) {
         Shot((std::string("unresolved_") + std::to_string(n) + ".png").c_str());
         h->close();
     }
+}
+
+// The real record's first half month with the thirteen main constituents,
+// following the refusal's first remedy as a user does: the tie of close
+// constituents with the station's longitude. K1 and P1, S2 and K2 come
+// within a few centimetres of the year's amplitudes (unticked, P1 would stay
+// in K1 and K2 in S2, which the refusal says).
+TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthSeparatesCloseConstituents) {
+    std::vector<double> y;
+    for (int v : honolulu::kHalfMonthMillimetres)
+        y.push_back(v / 1000.0);
+    const std::string path = (tmp.dir / "honolulu_first_15_days.sdf").string();
+    WriteHourlyTide(path, y, core::EncodeDateTime(2010, 1, 1));
+    OpenWindowOn(path);
+    h->RadioGroupTides->Buttons[2]->click(); // 主要13分潮
+    const std::size_t before = prompter.shown.size();
+    h->BitBtnCalc->click();
+    ASSERT_FALSE(h->isCal);
+    ASSERT_EQ(prompter.shown.size(), before + 1);
+    const std::string text = prompter.shown.back().text;
+    const std::size_t tie = text.find("「小田巻(1981)により角速度の近い分潮を分離」を選び、経度を入力する"),
+                      fewer = text.find("選択を外す");
+    ASSERT_NE(tie, std::string::npos) << text;
+    EXPECT_LT(tie, fewer) << text;
+    // Honolulu lies at 157°52'W.
+    ASSERT_TRUE(h->CheckBoxOdamaki->isVisible());
+    h->CheckBoxOdamaki->click();
+    h->EditLongitude->setFocus();
+    h->EditLongitude->selectAll();
+    h->EditLongitude->insert(QStringLiteral("-157.87"));
+    h->BitBtnCalc->click();
+    ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
+    EXPECT_EQ(prompter.shown.size(), before + 1);
+    EXPECT_TRUE(h->isOdamakiUsed);
+    const auto shown = [&](const char* label) {
+        for (int r = 1; r < h->StringGridResults->RowCount(); ++r)
+            if (h->StringGridResults->Cells(0, r).startsWith(QString::fromUtf8(label) + "("))
+                return h->StringGridResults->Cells(2, r).toDouble();
+        return -1.0;
+    };
+    for (const auto& [sym, amp] : honolulu::kYearAmplitudes) {
+        const std::string s = sym;
+        if (s != "K1" && s != "P1" && s != "S2" && s != "K2") continue;
+        EXPECT_NEAR(shown(sym), amp, 0.03) << sym;
+    }
+    h->PageControl1->setCurrentIndex(2);
+    Shot("honolulu_tied.png");
 }
