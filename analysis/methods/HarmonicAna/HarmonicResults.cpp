@@ -231,6 +231,8 @@ namespace {
 // Up to kNamesPerCarrier names of a carrier's group are spelt out, the
 // strongest first; the rest are counted, so that a long choice stays a few lines.
 constexpr std::size_t kNamesPerCarrier = 3;
+// Carrying terms a note names, one line each.
+constexpr std::size_t kCarriersNamed = 4;
 
 double RelAmp(int row) {
     return TideConstituents[static_cast<std::size_t>(row)].relamp;
@@ -365,26 +367,37 @@ std::string UnresolvedPairsNote(const std::vector<TUnresolvedPair>& pairs, doubl
 std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, double Thours, double proar,
                                   bool pairsUsed) {
     if (carried.empty()) return {};
-    // One clause per carrying term, in table order, naming what it carries.
-    std::vector<int> carriers;
-    for (const TUnresolvedPair& p : carried)
-        if (std::find(carriers.begin(), carriers.end(), p.row1) == carriers.end()) carriers.push_back(p.row1);
-    std::sort(carriers.begin(), carriers.end());
-    std::string list;
+    std::vector<std::pair<int, int>> rows;
     bool tieHelps = false;
-    for (int carrier : carriers) {
-        std::string names;
-        for (const TUnresolvedPair& p : carried) {
-            if (p.row1 != carrier) continue;
-            if (!names.empty()) names += "、";
-            names += std::string(TideConstituents[static_cast<std::size_t>(p.row2)].symbol) + "（" +
-                     Fixed(p.daysNeeded, 0) + "日以上で分離）";
-            tieHelps =
-                tieHelps || (!pairsUsed && std::fabs(Speed(p.row1) - Speed(p.row2)) * Thours / 360.0 < proar);
-        }
-        list += "\n" + std::string(TideConstituents[static_cast<std::size_t>(carrier)].symbol) + "は" +
-                names + "を含みます。";
+    for (const TUnresolvedPair& p : carried) {
+        rows.emplace_back(p.row1, p.row2);
+        tieHelps =
+            tieHelps || (!pairsUsed && std::fabs(Speed(p.row1) - Speed(p.row2)) * Thours / 360.0 < proar);
     }
+    const auto withDays = [&carried](int row) {
+        for (const TUnresolvedPair& p : carried)
+            if (p.row2 == row)
+                return std::string(TideConstituents[static_cast<std::size_t>(row)].symbol) + "（" +
+                       Fixed(p.daysNeeded, 0) + "日以上で分離）";
+        return std::string();
+    };
+    // One clause per carrying term, those carrying the strongest first, each
+    // naming the strongest of what it carries; the rest are counted, so that
+    // the note leaves the table in view.
+    auto groups = GroupByCarrier(rows);
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const auto& a, const auto& b) { return RelAmp(a.second[0]) > RelAmp(b.second[0]); });
+    std::string list;
+    std::size_t more = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (g >= kCarriersNamed) {
+            more += groups[g].second.size();
+            continue;
+        }
+        list += "\n" + std::string(TideConstituents[static_cast<std::size_t>(groups[g].first)].symbol) +
+                "は" + GroupNames(groups[g].second, withDays) + "を含みます。";
+    }
+    if (more > 0) list += "\nほか" + std::to_string(more) + "分潮も、それぞれ角速度の近い分潮に含まれます。";
     std::string text = "注：この観測期間（" + Fixed(Thours / 24.0, 1) +
                        "日）では、選択を外した次の分潮を角速度の近い分潮から分離できず、その振幅と遅角は近い"
                        "分潮の値に含まれます：" +

@@ -100,7 +100,8 @@ std::string UnresolvedPairsNote(const std::vector<TUnresolvedPair>& pairs, doubl
 
 // The note shown with the results when fitted terms take up constituents of
 // the user's choice left out of the fit (CarriedNeighbours): which term
-// carries which, the record length that would separate them, and, where the
+// carries which (the four carrying the strongest, the strongest three of
+// each, the rest counted), the record length that would separate them, and, where the
 // tie of close constituents (within proar cycles) would relate them and it
 // is not in use, that option. Empty when there are none.
 std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, double Thours, double proar,

@@ -930,8 +930,8 @@ TEST(HarmonicFit, WellPosedFitsAreNotRefused) {
 // After following a refusal, a kept term beside a constituent the user chose
 // and the fit left out takes that one up (K1 carries P1, S2 carries K2 on half
 // a month): the note with the results names which carries which, the days
-// that would separate them and, untied, the tie. Nothing left out beside a
-// kept term: no such note.
+// that would separate them and, untied, the tie, in a few lines however many
+// were left out. Nothing left out beside a kept term: no such note.
 TEST(HarmonicFit, KeptTermsCarryingLeftOutNeighboursAreNamed) {
     const auto all = [](const KnownRecord& r) { return SelectByPreset(3, RecordHours(r.n, kHour), 0.5); };
     const KnownRecord minors = MakeRecord(MinorsBesideTheMain(), 15),
@@ -983,6 +983,8 @@ TEST(HarmonicFit, KeptTermsCarryingLeftOutNeighboursAreNamed) {
         }
         // The tie relates the two when it is not in use; in use, it is no advice.
         EXPECT_EQ(note.find("小田巻") != std::string::npos, !c.named.empty() && !c.tied) << note;
+        // A few lines, whatever was left out: the table stays in view.
+        EXPECT_LE(std::count(note.begin(), note.end(), '\n'), 6) << note;
     }
 }
 
