@@ -267,7 +267,9 @@ TEST_F(InApp, TideFitPutsObservedAgainstPredictedOnTheDiagonal) {
     Open(false, "no position");
     EXPECT_EQ(h->RadioGroupKind->ItemIndex(), 0);
     EXPECT_FALSE(h->ComboBoxItem2->isVisible());
-    EXPECT_EQ(h->EditLongitude->text(), QStringLiteral("135°E"));
+    // No longitude in the comment: the default is a placeholder, nothing typed.
+    EXPECT_EQ(h->EditLongitude->text(), QString());
+    EXPECT_EQ(h->EditLongitude->placeholderText(), QStringLiteral("135°E"));
     h->RadioGroupTides->Buttons[1]->click(); // ten main constituents
     // The prediction is offered as a new channel with the item's scale.
     h->CheckBoxPrediction->click();
@@ -343,9 +345,10 @@ TEST_F(InApp, TideFitPutsObservedAgainstPredictedOnTheDiagonal) {
 }
 
 // Tying pairs needs the station's longitude: the default the window shows
-// for a comment without one is asked for, any longitude the user types is
-// taken (135°E as any other), and a text that is none is named with the
-// field, never read as the default.
+// for a comment without one (the field's placeholder, nothing typed) is
+// asked for, any longitude the user types is taken (135°E as any other),
+// and a text that is none is named with the field, never read as the
+// default.
 TEST_F(InApp, TheLongitudeTypedIsTakenAndOnlyAnUnsetOneIsAsked) {
     const struct Case {
         const char* typed;   // nullptr: the field as the window filled it
@@ -373,7 +376,8 @@ TEST_F(InApp, TheLongitudeTypedIsTakenAndOnlyAnUnsetOneIsAsked) {
             // Typed as an input method gives it (the test keyboard has no "°").
             h->EditLongitude->insert(QString::fromUtf8(c.typed));
         } else {
-            ASSERT_EQ(h->EditLongitude->text(), QStringLiteral("135°E"));
+            ASSERT_EQ(h->EditLongitude->text(), QString());
+            ASSERT_EQ(h->EditLongitude->placeholderText(), QStringLiteral("135°E"));
         }
         const std::size_t before = prompter.shown.size();
         h->BitBtnCalc->click();
@@ -394,7 +398,8 @@ TEST_F(InApp, TheLongitudeTypedIsTakenAndOnlyAnUnsetOneIsAsked) {
 
 TEST_F(InApp, CommentMarkWithoutNumberShowsTheConversionError) {
     Open(false, "Station 139 °E");
-    EXPECT_EQ(h->EditLongitude->text(), QStringLiteral("135°E"));
+    EXPECT_EQ(h->EditLongitude->text(), QString());
+    EXPECT_EQ(h->EditLongitude->placeholderText(), QStringLiteral("135°E"));
     ASSERT_FALSE(prompter.shown.empty());
     EXPECT_EQ(prompter.shown.back().type, core::MsgType::Error);
     // The rest of the showing ran: the preset and its pair search.
