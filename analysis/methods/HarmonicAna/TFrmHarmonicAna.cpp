@@ -657,7 +657,14 @@ void TFrmHarmonicAna::CalculateClick() {
     BitBtnCalc->setEnabled(false);
     StatusPanels[0]->setText(QStringLiteral("計算中..."));
     QApplication::processEvents();
-    GuardedCall(prompter_, [this] { FitHarmonics(); });
+    GuardedCall(prompter_, [this] {
+        try {
+            FitHarmonics();
+        } catch (...) {
+            StatusPanels[0]->clear(); // no box stands under "計算中..."
+            throw;
+        }
+    });
     if (isCal) {
         ShowResultTables();
         for (int t : {kTabGraph, kTabTables})
@@ -694,6 +701,8 @@ void TFrmHarmonicAna::FitHarmonics() {
     s.Pairs = PairSearch.Pairs;
     s.dtDays = DtDays();
     THarmonicFit fit = harmonic::FitHarmonics(s, y1, y2);
+    // Computed: what follows shows it, and no box stands under "計算中...".
+    StatusPanels[0]->clear();
     if (!fit.Inseparable.empty()) {
         prompter_.MessageDlg(harmonic::InseparableMessage(fit.Inseparable, TideChecked, RecordHours(),
                                                           PairSearch.Pairs, isOdamakiUsed),

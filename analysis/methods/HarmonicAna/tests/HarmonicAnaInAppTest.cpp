@@ -827,6 +827,57 @@ TEST_F(InApp, PairsTheRecordCannotResolveAreNamedWithTheTable) {
     }
 }
 
+namespace {
+
+// Answers as scripted and notes what the window's status bar says while
+// each box is up.
+struct StatusWhileAsked : core::ScriptedPrompter {
+    TFrmHarmonicAna* window = nullptr;
+    std::vector<QString> status;
+    int MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) override {
+        status.push_back(window ? window->StatusPanels[0]->text() : QString());
+        return ScriptedPrompter::MessageDlg(text, type, buttons);
+    }
+};
+
+} // namespace
+
+// No box stands under "計算中...": the refusal, the error of a record
+// without a valid sample and the warning of an unset longitude find the
+// status bar cleared.
+TEST_F(InApp, NoBoxStandsUnderTheCalculatingStatus) {
+    const struct Case {
+        const char* name;
+        bool allMissing;
+        int preset;
+        bool tie;
+    } cases[] = {
+        {"every constituent on half a month: the refusal", false, 3, false},
+        {"no valid sample: the calculation error", true, 1, false},
+        {"the tie without a longitude: the warning", false, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (tmp.dir / (std::string(c.allMissing ? "empty" : "tide") + ".sdf")).string();
+        WriteSdf(path, false, "no position", c.allMissing);
+        ASSERT_TRUE(f.OpenFile(path));
+        StatusWhileAsked asked;
+        TFrmHarmonicAna w(app.Shown(), app.Results(), asked);
+        asked.window = &w;
+        w.initialize();
+        w.show();
+        w.RadioGroupTides->Buttons[c.preset]->click();
+        if (c.tie) w.CheckBoxOdamaki->click();
+        w.BitBtnCalc->click();
+        ASSERT_FALSE(asked.shown.empty());
+        EXPECT_FALSE(w.isCal);
+        for (const QString& s : asked.status)
+            EXPECT_EQ(s.toStdString(), "") << asked.shown.back().text;
+        EXPECT_EQ(w.StatusPanels[0]->text().toStdString(), "");
+        w.close();
+    }
+}
+
 // The real record's first half month with the thirteen main constituents,
 // following the refusal's first remedy as a user does: the tie of close
 // constituents with the station's longitude. K1 and P1, S2 and K2 come
