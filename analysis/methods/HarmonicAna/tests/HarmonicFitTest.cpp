@@ -730,14 +730,16 @@ std::array<bool, kNumTides> Rows(std::initializer_list<const char*> syms) {
 }
 
 // The settings the window gives for a choice on an hourly record of n
-// samples from 2020-07-01 at 139.75°E, the pairs searched anew.
-THarmonicSettings Settings(const std::array<bool, kNumTides>& chosen, int n, bool tied) {
+// samples from `start` (2020-07-01 unless given) at `longitude`, the pairs
+// searched anew.
+THarmonicSettings Settings(const std::array<bool, kNumTides>& chosen, int n, bool tied,
+                           core::TDateTime start = core::EncodeDateTime(2020, 7, 1),
+                           double longitude = 139.75) {
     const double T = RecordHours(n, kHour);
-    const core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
     const core::TDateTime middle = start + (n - 1) * kHour / 2;
     THarmonicSettings s;
     s.TideChecked = chosen;
-    s.Pairs = SelectPairTides(chosen, T, 0.5, CalAstronomicalArguments(middle, 139.75),
+    s.Pairs = SelectPairTides(chosen, T, 0.5, CalAstronomicalArguments(middle, longitude),
                               HoursFromArgumentsToFirstSample(start, middle))
                   .Pairs;
     s.isOdamakiUsed = tied && !s.Pairs.empty();
@@ -1062,18 +1064,22 @@ TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
         const KnownRecord& rec;
         int preset;
         int steps; // refusals and notes followed
+        core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
+        double longitude = 139.75;
     } cases[] = {
         {"15 days, ten main: the note's tie", half, 1, 1},
         {"15 days, every constituent: the refusal's tie, then fewer", half, 3, 2},
         {"30 days, ten main: the note's tie", month, 1, 1},
-        {"Honolulu, first 15 days, thirteen main: the refusal's tie", hnl, 2, 1},
+        // On the gauge's clock (UT) at its longitude, 157.87°W.
+        {"Honolulu, first 15 days, thirteen main: the refusal's tie", hnl, 2, 1,
+         core::EncodeDateTime(2010, 1, 1), -157.87},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const double T = RecordHours(c.rec.n, kHour);
         std::array<bool, kNumTides> chosen = SelectByPreset(c.preset, T, 0.5);
         bool tied = false;
-        THarmonicSettings s = Settings(chosen, c.rec.n, tied);
+        THarmonicSettings s = Settings(chosen, c.rec.n, tied, c.start, c.longitude);
         THarmonicFit f = FitHarmonics(s, c.rec.y, {});
         int steps = 0;
         for (; steps < 4; ++steps) {
@@ -1094,7 +1100,7 @@ TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
                         chosen[static_cast<std::size_t>(row)] = false;
                 }
             }
-            s = Settings(chosen, c.rec.n, tied);
+            s = Settings(chosen, c.rec.n, tied, c.start, c.longitude);
             f = FitHarmonics(s, c.rec.y, {});
         }
         ASSERT_TRUE(f.ok);
