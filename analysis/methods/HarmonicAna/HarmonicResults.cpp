@@ -266,6 +266,15 @@ std::string GroupNames(const std::vector<int>& rows, const std::function<std::st
     return list;
 }
 
+// The groups of GroupByCarrier, those carrying the strongest constituent
+// first (table order on a tie).
+std::vector<std::pair<int, std::vector<int>>>
+StrongestCarriedFirst(std::vector<std::pair<int, std::vector<int>>> groups) {
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const auto& a, const auto& b) { return RelAmp(a.second[0]) > RelAmp(b.second[0]); });
+    return groups;
+}
+
 } // namespace
 
 std::vector<std::pair<int, int>> RefusedCarriers(const std::vector<int>& inseparable,
@@ -321,19 +330,26 @@ std::string InseparableMessage(const std::vector<int>& inseparable, const std::a
                          [](const auto& a, const auto& b) { return RelAmp(a.first) > RelAmp(b.first); });
         std::string rel;
         for (std::size_t i = 0; i < tied.size() && i < kNamesPerCarrier; ++i)
-            rel += (i == 0 ? "" : "、") + symbol(tied[i].second) + "を" + symbol(tied[i].first);
-        rel += "に関係付けて";
+            rel += (i == 0 ? "" : "、") + symbol(tied[i].second) + "を" + symbol(tied[i].first) + "に";
         if (tied.size() > kNamesPerCarrier)
             rel += "、ほか" + std::to_string(tied.size() - kNamesPerCarrier) + "組も";
-        text +=
-            "\n・「小田巻(1981)により角速度の近い分潮を分離」を選び、経度を入力する（" + rel + "分離します）";
+        text += "\n・「小田巻(1981)により角速度の近い分潮を分離」を選び、経度を入力する（" + rel +
+                "関係付けて分離します）";
     }
     text += "\n・これらの分潮の選択を外す（分潮を減らす）";
-    const auto carried = GroupByCarrier(RefusedCarriers(inseparable, chosen, Thours));
+    const auto carried = StrongestCarriedFirst(GroupByCarrier(RefusedCarriers(inseparable, chosen, Thours)));
     if (!carried.empty()) {
         std::string list;
-        for (const auto& [carrier, rows] : carried)
-            list += (list.empty() ? "" : "、") + symbol(carrier) + "に" + GroupNames(rows, symbol);
+        std::size_t more = 0;
+        for (std::size_t g = 0; g < carried.size(); ++g) {
+            if (g >= kCarriersNamed) {
+                more += carried[g].second.size();
+                continue;
+            }
+            list += (g == 0 ? "" : "；") + symbol(carried[g].first) + "に" +
+                    GroupNames(carried[g].second, symbol);
+        }
+        if (more > 0) list += "；ほか" + std::to_string(more) + "分潮";
         text += "：ただし、外した分潮は角速度の近い分潮の振幅と遅角に含まれたままになります（" + list + "）";
     }
     text += "\n・より長い観測期間のデータを用いる";
@@ -384,9 +400,7 @@ std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, d
     // One clause per carrying term, those carrying the strongest first, each
     // naming the strongest of what it carries; the rest are counted, so that
     // the note leaves the table in view.
-    auto groups = GroupByCarrier(rows);
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const auto& a, const auto& b) { return RelAmp(a.second[0]) > RelAmp(b.second[0]); });
+    const auto groups = StrongestCarriedFirst(GroupByCarrier(rows));
     std::string list;
     std::size_t more = 0;
     for (std::size_t g = 0; g < groups.size(); ++g) {

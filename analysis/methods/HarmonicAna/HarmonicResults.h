@@ -85,7 +85,8 @@ std::vector<std::pair<int, int>> RefusedCarriers(const std::vector<int>& insepar
 // and the tie is not in use, the tie comes first (it keeps both with
 // amplitudes of their own; it needs the longitude); then fewer
 // constituents, saying which kept row each unticked one stays in
-// (RefusedCarriers); then a longer record, with the length at which each
+// (RefusedCarriers; the four carrying the strongest named, the rest
+// counted); then a longer record, with the length at which each
 // named row lies a whole beat period from its nearest chosen row when that
 // exceeds the record.
 std::string InseparableMessage(const std::vector<int>& inseparable, const std::array<bool, kNumTides>& chosen,

@@ -176,8 +176,8 @@ TEST(HarmonicResults, RefusalSaysWhereUntickedConstituentsStayAndOffersTheTieFir
          ids({"P1", "K2"}),
          false,
          {"「小田巻(1981)"
-          "により角速度の近い分潮を分離」を選び、経度を入力する（P1をK1、K2をS2に関係付けて分離します）",
-          "（K1にP1、S2にK2）"},
+          "により角速度の近い分潮を分離」を選び、経度を入力する（P1をK1に、K2をS2に関係付けて分離します）",
+          "（K1にP1；S2にK2）"},
          {}},
         {"tied: the tie refused, P1 stays in K1",
          rows({"M2", "S2", "K1", "O1", "K2", "P1"}),
