@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -27,6 +28,25 @@ inline std::string ScratchPath(const std::string& ext) {
     const std::string dir = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     made.push_back(dir + "/suite-fuzz-" + std::to_string(::getpid()) + ext);
     return made.back();
+}
+
+// A private folder for targets whose readers look for sibling files by
+// name; removed with what it holds when the program ends.
+inline std::string ScratchFolder(const std::string& name) {
+    static std::vector<std::string> made;
+    static const bool cleanup = [] {
+        std::atexit([] {
+            std::error_code ec;
+            for (const auto& d : made)
+                std::filesystem::remove_all(d, ec);
+        });
+        return true;
+    }();
+    (void)cleanup;
+    std::string pattern = "/tmp/" + name + ".XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return "/tmp";
+    made.push_back(pattern);
+    return pattern;
 }
 
 inline std::string InputPath(const std::string& ext) {

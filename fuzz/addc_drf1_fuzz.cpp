@@ -3,6 +3,7 @@
 // rewrite of a short file), run unattended in a private temporary folder.
 #include "core/FileReplace.h"
 #include "editor/main/BinaryFiles/BinaryFiles.h"
+#include "fuzz/FuzzInput.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +14,7 @@
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/addc_drf1_fuzz.XXXXXX";
-        const char* d = mkdtemp(pattern);
-        return std::string(d ? d : "/tmp");
-    }();
+    static const std::string dir = fuzz::ScratchFolder("addc_drf1_fuzz");
     const std::string source = dir + "/input.drf";
     const std::string output = dir + "/input.sdf";
     {

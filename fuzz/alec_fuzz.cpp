@@ -3,6 +3,7 @@
 // accepted, the conversion to an SDF file with every question answered.
 #include "core/SourceReport.h"
 #include "editor/importers/Alec/Alec.h"
+#include "fuzz/FuzzInput.h"
 
 #include "core/Errors.h"
 
@@ -14,11 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/alec-fuzz-XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
+    static const std::string dir = fuzz::ScratchFolder("alec_fuzz");
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::string file = dir + "/input.RAW";
     {

@@ -3,6 +3,7 @@
 // (profiles and bed detection), run in a private temporary folder.
 #include "core/Errors.h"
 #include "editor/importers/Nortek/Nortek.h"
+#include "fuzz/FuzzInput.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +14,7 @@
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/nortek_fuzz.XXXXXX";
-        const char* d = mkdtemp(pattern);
-        return std::string(d ? d : "/tmp");
-    }();
+    static const std::string dir = fuzz::ScratchFolder("nortek_fuzz");
     const std::string hdr = dir + "/input.hdr", dat = dir + "/input.dat", pck = dir + "/input.pck";
     for (const std::string& f : {hdr, pck}) {
         std::ofstream out(f, std::ios::binary | std::ios::trunc);

@@ -2,6 +2,7 @@
 // NOWPHAS, fishing-port waves) on arbitrary file contents. The first byte
 // chooses the converter (and for NOWPHAS whether minutes come by name).
 #include "editor/main/ServiceData/ServiceData.h"
+#include "fuzz/FuzzInput.h"
 
 #include "core/Errors.h"
 
@@ -13,11 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/servicedata-fuzz-XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
+    static const std::string dir = fuzz::ScratchFolder("servicedata_fuzz");
     const uint8_t which = data[0] % 6;
     const std::string file = dir + (which == 5 ? "/h301e.txt" : "/input.txt");
     {

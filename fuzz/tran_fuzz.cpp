@@ -1,6 +1,7 @@
 // Fuzz target: any bytes as a CADMAS-SURF ".tran" file through the whole
 // conversion (reader, header, burst 0), unattended in a private folder.
 #include "editor/main/TranAndBooks/TranFile.h"
+#include "fuzz/FuzzInput.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +12,7 @@
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/tran_fuzz.XXXXXX";
-        const char* d = mkdtemp(pattern);
-        return std::string(d ? d : "/tmp");
-    }();
+    static const std::string dir = fuzz::ScratchFolder("tran_fuzz");
     const std::string source = dir + "/data.tran";
     const std::string output = dir + "/trandata.sdf";
     {

@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/SourceReport.h"
 #include "editor/importers/WaveHunter/WaveHunter.h"
+#include "fuzz/FuzzInput.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +15,7 @@
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/wavehunter_fuzz.XXXXXX";
-        const char* d = mkdtemp(pattern);
-        return std::string(d ? d : "/tmp");
-    }();
+    static const std::string dir = fuzz::ScratchFolder("wavehunter_fuzz");
     for (const char* name : {"/fuzzM.H10", "/fuzz.K02", "/fuzzM.H00", "/fuzz.K10"}) {
         const std::string source = dir + name;
         {

@@ -5,6 +5,7 @@
 #include "core/FileReplace.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
+#include "core/testing/TestFiles.h"
 #include "core/workbook/Workbook.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,9 @@ namespace {
 
 std::string Scratch() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("acquisition_files_tests-" + std::to_string(::getpid())) / info->name();
+    // One folder per process, removed when the tests end.
+    static const testfiles::TempDir root("acquisition_files_tests");
+    std::filesystem::path dir = root.dir / info->name();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();

@@ -1,5 +1,7 @@
 #include "core/workbook/tests/XlsxFixture.h"
 
+#include "core/testing/TestFiles.h"
+
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -85,9 +87,9 @@ Parts MinimalXlsx(const std::vector<Sheet>& sheets, const std::string& sharedStr
 
 std::string ScratchDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("workbook_tests-" + std::to_string(::getpid())) /
-                                (std::string(info->test_suite_name()) + "." + info->name());
+    // One folder per process, removed when the tests end.
+    static const testfiles::TempDir root("workbook_tests");
+    std::filesystem::path dir = root.dir / (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
