@@ -275,6 +275,22 @@ StrongestCarriedFirst(std::vector<std::pair<int, std::vector<int>>> groups) {
     return groups;
 }
 
+// The clauses of the first kCarriersNamed groups joined by `between`, and
+// how many constituents the other groups hold.
+std::pair<std::string, std::size_t>
+NamedCarriers(const std::vector<std::pair<int, std::vector<int>>>& groups, const std::string& between,
+              const std::function<std::string(int, const std::vector<int>&)>& clause) {
+    std::string list;
+    std::size_t more = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (g >= kCarriersNamed)
+            more += groups[g].second.size();
+        else
+            list += (g == 0 ? "" : between) + clause(groups[g].first, groups[g].second);
+    }
+    return {list, more};
+}
+
 } // namespace
 
 std::vector<std::pair<int, int>> RefusedCarriers(const std::vector<int>& inseparable,
@@ -339,16 +355,9 @@ std::string InseparableMessage(const std::vector<int>& inseparable, const std::a
     text += "\n・これらの分潮の選択を外す（分潮を減らす）";
     const auto carried = StrongestCarriedFirst(GroupByCarrier(RefusedCarriers(inseparable, chosen, Thours)));
     if (!carried.empty()) {
-        std::string list;
-        std::size_t more = 0;
-        for (std::size_t g = 0; g < carried.size(); ++g) {
-            if (g >= kCarriersNamed) {
-                more += carried[g].second.size();
-                continue;
-            }
-            list += (g == 0 ? "" : "；") + symbol(carried[g].first) + "に" +
-                    GroupNames(carried[g].second, symbol);
-        }
+        auto [list, more] = NamedCarriers(carried, "；", [&](int carrier, const std::vector<int>& rows) {
+            return symbol(carrier) + "に" + GroupNames(rows, symbol);
+        });
         if (more > 0) list += "；ほか" + std::to_string(more) + "分潮";
         text += "：ただし、外した分潮は角速度の近い分潮の振幅と遅角に含まれたままになります（" + list + "）";
     }
@@ -400,17 +409,11 @@ std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, d
     // One clause per carrying term, those carrying the strongest first, each
     // naming the strongest of what it carries; the rest are counted, so that
     // the note leaves the table in view.
-    const auto groups = StrongestCarriedFirst(GroupByCarrier(rows));
-    std::string list;
-    std::size_t more = 0;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        if (g >= kCarriersNamed) {
-            more += groups[g].second.size();
-            continue;
-        }
-        list += "\n" + std::string(TideConstituents[static_cast<std::size_t>(groups[g].first)].symbol) +
-                "は" + GroupNames(groups[g].second, withDays) + "を含みます。";
-    }
+    auto [list, more] = NamedCarriers(
+        StrongestCarriedFirst(GroupByCarrier(rows)), "", [&](int carrier, const std::vector<int>& group) {
+            return "\n" + std::string(TideConstituents[static_cast<std::size_t>(carrier)].symbol) + "は" +
+                   GroupNames(group, withDays) + "を含みます。";
+        });
     if (more > 0) list += "\nほか" + std::to_string(more) + "分潮も、それぞれ角速度の近い分潮に含まれます。";
     std::string text = "注：この観測期間（" + Fixed(Thours / 24.0, 1) +
                        "日）では、選択を外した次の分潮を角速度の近い分潮から分離できず、その振幅と遅角は近い"

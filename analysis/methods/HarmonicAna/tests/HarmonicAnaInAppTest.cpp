@@ -164,6 +164,23 @@ struct InApp : ::testing::Test, velmoratest::VelmoraInTempDir {
     void TearDown() override {
         if (h) h->close();
     }
+    // The real record's first half month with the thirteen main
+    // constituents, calculated: the refusal's text, and how many messages
+    // were shown before it.
+    void RefusedOnTheRealHalfMonth(std::size_t& before, std::string& text) {
+        std::vector<double> y;
+        for (int v : honolulu::kHalfMonthMillimetres)
+            y.push_back(v / 1000.0);
+        const std::string path = (tmp.dir / "honolulu_first_15_days.sdf").string();
+        WriteHourlyTide(path, y, core::EncodeDateTime(2010, 1, 1));
+        OpenWindowOn(path);
+        h->RadioGroupTides->Buttons[2]->click(); // 主要13分潮
+        before = prompter.shown.size();
+        h->BitBtnCalc->click();
+        ASSERT_FALSE(h->isCal);
+        ASSERT_EQ(prompter.shown.size(), before + 1);
+        text = prompter.shown.back().text;
+    }
     // Pictures of the window for a person to look at, when asked for.
     void Shot(const char* name) {
         if (const char* dir = std::getenv("SUITE_SCREENSHOT_DIR"))
@@ -739,18 +756,9 @@ void ClickTick(TFrmHarmonicAna* h, int tableRow) {
 // few centimetres of the year's, N2 and ν2's neighbours among them, with a
 // note naming the kept terms that carry what was unticked.
 TEST_F(InApp, FollowingTheRefusalOnARealHalfMonthGivesTrustedAmplitudes) {
-    std::vector<double> y;
-    for (int v : honolulu::kHalfMonthMillimetres)
-        y.push_back(v / 1000.0);
-    const std::string path = (tmp.dir / "honolulu_first_15_days.sdf").string();
-    WriteHourlyTide(path, y, core::EncodeDateTime(2010, 1, 1));
-    OpenWindowOn(path);
-    h->RadioGroupTides->Buttons[2]->click(); // 主要13分潮
-    const std::size_t before = prompter.shown.size();
-    h->BitBtnCalc->click();
-    ASSERT_FALSE(h->isCal);
-    ASSERT_EQ(prompter.shown.size(), before + 1);
-    const std::string text = prompter.shown.back().text;
+    std::size_t before = 0;
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(RefusedOnTheRealHalfMonth(before, text));
     for (const char* sym : {"L2", "ν2", "μ2"})
         EXPECT_NE(text.find(sym), std::string::npos) << sym << "\n" << text;
     for (const char* sym : {"μ2", "ν2", "L2"})
@@ -884,18 +892,9 @@ TEST_F(InApp, NoBoxStandsUnderTheCalculatingStatus) {
 // within a few centimetres of the year's amplitudes (unticked, P1 would stay
 // in K1 and K2 in S2, which the refusal says).
 TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthSeparatesCloseConstituents) {
-    std::vector<double> y;
-    for (int v : honolulu::kHalfMonthMillimetres)
-        y.push_back(v / 1000.0);
-    const std::string path = (tmp.dir / "honolulu_first_15_days.sdf").string();
-    WriteHourlyTide(path, y, core::EncodeDateTime(2010, 1, 1));
-    OpenWindowOn(path);
-    h->RadioGroupTides->Buttons[2]->click(); // 主要13分潮
-    const std::size_t before = prompter.shown.size();
-    h->BitBtnCalc->click();
-    ASSERT_FALSE(h->isCal);
-    ASSERT_EQ(prompter.shown.size(), before + 1);
-    const std::string text = prompter.shown.back().text;
+    std::size_t before = 0;
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(RefusedOnTheRealHalfMonth(before, text));
     const std::size_t tie = text.find("「小田巻(1981)により角速度の近い分潮を分離」を選び、経度を入力する"),
                       fewer = text.find("選択を外す");
     ASSERT_NE(tie, std::string::npos) << text;
