@@ -1121,3 +1121,57 @@ TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
         EXPECT_EQ(shown, 4);
     }
 }
+
+// A tie the record resolves and contradicts is refused, naming its
+// subordinate; the same pairs tied on a sea that obeys them are not. A year
+// of hourly sea level, the pairs of a beat period up to three times over it
+// (K1 and P1, S2 and K2 two beats apart).
+TEST(HarmonicFit, ATieTheRecordResolvesAndContradictsIsRefused) {
+    const int n = 365 * 24 + 1;
+    const double T = RecordHours(n, kHour), proar = 3;
+    const core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
+    const core::TDateTime middle = start + (n - 1) * kHour / 2;
+    std::array<bool, kNumTides> chosen{};
+    for (const char* sym : {"M2", "S2", "K1", "O1", "K2", "P1"})
+        chosen[Row(sym)] = true;
+    const TPairSearch ps = SelectPairTides(chosen, T, proar, CalAstronomicalArguments(middle, 139.75),
+                                           HoursFromArgumentsToFirstSample(start, middle));
+    ASSERT_EQ(ps.Text, "K1(P1), S2(K2)");
+    for (bool obeyed : {false, true}) {
+        SCOPED_TRACE(obeyed ? "the sea obeys the ties" : "no P1 or K2 in the sea");
+        std::mt19937 gen(3);
+        std::normal_distribution<double> weather(0, 0.01);
+        std::vector<double> y(static_cast<std::size_t>(n));
+        const struct {
+            const char* sym;
+            double a, b;
+        } mains[] = {{"M2", 0.3, 0.2}, {"S2", 0.1, -0.12}, {"K1", -0.2, 0.15}, {"O1", 0.12, 0.1}};
+        for (int t = 0; t < n; ++t) {
+            double v = 1.5 + weather(gen);
+            for (const auto& m : mains) {
+                const double w = W(m.sym) * t;
+                v += m.a * std::cos(w) + m.b * std::sin(w);
+                bool isMain = false;
+                const int p = FindPairTide(ps.Pairs, static_cast<int>(Row(m.sym)), isMain);
+                if (!obeyed || p < 0) continue;
+                const TPairTide& pr = ps.Pairs[static_cast<std::size_t>(p)];
+                const double w2 = Speed(pr.TideID2) * kDeg * t;
+                v += m.a * (pr.PC * std::cos(w2) - pr.PS * std::sin(w2)) +
+                     m.b * (pr.PS * std::cos(w2) + pr.PC * std::sin(w2));
+            }
+            y[static_cast<std::size_t>(t)] = v;
+        }
+        THarmonicSettings s;
+        s.TideChecked = chosen;
+        s.Pairs = ps.Pairs;
+        s.isOdamakiUsed = true;
+        s.dtDays = kHour;
+        const THarmonicFit f = FitHarmonics(s, y, {});
+        if (obeyed) {
+            EXPECT_TRUE(f.ok) << Names(f.Inseparable);
+        } else {
+            EXPECT_FALSE(f.ok);
+            EXPECT_EQ(Names(f.Inseparable), "P1, K2");
+        }
+    }
+}
