@@ -2,12 +2,22 @@
 // temperature, conductivity and turbidity with practical salinity (4
 // channels) into one SDF burst, against reading and splitting the same lines
 // alone as the reference.
+// The count of a raw file before the header dialog (an MDS-MkV record of
+// 1000 bursts of 1000 samples, cut inside its last burst), timed in the same
+// iteration as a plain read of the file and as the whole conversion: the
+// counters give the medians of scan / read and scan / conversion.
+#include "core/FileReplace.h"
 #include "core/TimeUnits.h"
 #include "editor/importers/Alec/Alec.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -93,6 +103,84 @@ void BM_ConvertInstrumentData(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(BM_ConvertInstrumentData)->Unit(benchmark::kMillisecond);
+
+// The importer with its count before the dialog in reach.
+class CountingImporter : public alec::AlecImporter {
+  public:
+    using AlecImporter::AlecImporter;
+    using AlecImporter::ScanSource;
+    using AlecImporter::SetSDFHeader;
+};
+
+// An MDS-MkV record of 1000 bursts of 1000 samples a second apart, its
+// last burst cut after 500 samples.
+std::string CutRecordFile() {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("alec_scan_bench_" + std::to_string(::getpid()) + ".RAW"))
+            .string();
+    std::string t = "MDS5 Data Processing\r\nVersion\r\nInstType=T\r\nInstNo=5\r\n"
+                    "StartTime=2022/07/01 00:00:00\r\nStepTime=1\r\nMeasMode=Burst1\r\nCounters=1000\r\n"
+                    "TotalCnt=1000000\r\nBurstTime=1000\r\n[Coef]\r\n0,1,0,0\r\n[Item]\r\n";
+    const core::TDateTime start = core::EncodeDateTime(2022, 7, 1);
+    for (int k = 0; k < 999'500; ++k) {
+        char line[64];
+        const auto p = core::DecodeDateTime(start + k / 86400.0);
+        std::snprintf(line, sizeof line, "%04d/%02d/%02d %02d:%02d:%02d,%.3f\r\n", p.year, p.month, p.day,
+                      p.hour, p.minute, p.second, 15 + (k % 100) * 0.01);
+        t += line;
+    }
+    std::ofstream(path, std::ios::binary) << t;
+    return path;
+}
+
+double Seconds(const std::function<void()>& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void BM_ScanBeforeTheDialog(benchmark::State& state) {
+    const std::string file = CutRecordFile();
+    const std::string out = core::ChangeFileExt(file, ".sdf");
+    core::ScriptedPrompter prompter;
+    core::NullProgress progress;
+    std::vector<double> perRead, perConversion, scans;
+    int64_t whole = 0;
+    for (auto _ : state) {
+        core::SDFdata sdf;
+        sdf.isAutoMode = true;
+        sdf.SetProgress(&progress);
+        CountingImporter imp(sdf, prompter);
+        imp.LoadHeader(alec::TAlecReader::MDS5, file);
+        const double read = Seconds([&] {
+            std::ifstream in(file, std::ios::binary);
+            std::string bytes(std::filesystem::file_size(file), '\0');
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            benchmark::DoNotOptimize(bytes.data());
+        });
+        const double scan = Seconds([&] {
+            imp.SetSDFHeader();
+            whole = imp.ScanSource()->whole;
+        });
+        const double conversion = Seconds([&] { (void)imp.Run(); });
+        scans.push_back(scan * 1000);
+        perRead.push_back(scan / read);
+        perConversion.push_back(scan / conversion);
+    }
+    state.counters["whole_bursts"] = static_cast<double>(whole);
+    state.counters["scan_ms"] = Median(scans);
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+    state.counters["x_scan_per_read"] = Median(perRead);
+    state.counters["x_scan_per_conversion"] = Median(perConversion);
+    std::remove(file.c_str());
+    std::remove(out.c_str());
+}
+BENCHMARK(BM_ScanBeforeTheDialog)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

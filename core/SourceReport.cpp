@@ -22,6 +22,47 @@ std::string CutValueSentence(const std::string& value) {
     return "ファイルの最後の行が値「" + value + "」の途中で切れています。この値は保存していません。";
 }
 
+// The verbs of what an output holds: once saved, or before, as planned.
+struct Tense {
+    const char* save; // of the bursts or samples kept
+    const char* made; // of the samples made missing
+};
+constexpr Tense kSaved{"保存しました", "としました"};
+constexpr Tense kPlanned{"保存します", "とします"};
+
+int Int(int64_t v) {
+    return static_cast<int>(std::min<int64_t>(v, INT32_MAX));
+}
+
+std::string FirstBursts(int64_t written, int64_t total, const Tense& t) {
+    return "出力ファイルには" + std::to_string(total) + "バーストのうち初めの" + std::to_string(written) +
+           "バーストを" + t.save;
+}
+
+std::string FirstSamples(int64_t written, int64_t total, const Tense& t) {
+    return "出力ファイルには" + std::to_string(total) + "サンプルのうち初めの" + std::to_string(written) +
+           "サンプルを保存し、残りを欠測値" + t.made;
+}
+
+// The output's bursts when its last one is padded, of `total` bursts.
+std::string PaddedBursts(const SourceReport& r, int64_t total, const Tense& t) {
+    if (total == 1) return FirstSamples(r.PaddedFrom, r.BurstSamples, t);
+    return "出力ファイルには" + std::to_string(total) +
+           (r.Written < total ? "バーストのうち初めの" + std::to_string(r.Written) : std::string()) +
+           "バーストを" + t.save + "。" + std::to_string(r.Written) + "バースト目は" +
+           std::to_string(r.BurstSamples) + "サンプルのうち初めの" + std::to_string(r.PaddedFrom) +
+           "サンプルだけで、残りを欠測値" + t.made;
+}
+
+// What the source lacked, naming it once; empty when it lacked nothing.
+std::string CutHead(const SourceReport& r) {
+    std::string head;
+    if (r.Announced > r.Held) head += CutSentence(r.Announced, r.Held);
+    if (!r.CutValue.empty()) head += CutValueSentence(r.CutValue);
+    if (r.SourceCut() && !r.Source.empty()) head += "\n" + r.Source;
+    return head;
+}
+
 } // namespace
 
 std::string CutShortText(const std::string& FL, int64_t announced, int64_t whole) {
@@ -29,13 +70,11 @@ std::string CutShortText(const std::string& FL, int64_t announced, int64_t whole
 }
 
 std::string PartialOutputMessage(const std::string& out, int written, int total, bool replaced) {
-    return "出力ファイルには" + std::to_string(total) + "バーストのうち初めの" + std::to_string(written) +
-           "バーストを保存しました" + ReplacedNote(replaced) + "。\n" + out;
+    return FirstBursts(written, total, kSaved) + ReplacedNote(replaced) + "。\n" + out;
 }
 
 std::string PartialSamplesMessage(const std::string& out, int written, int total, bool replaced) {
-    return "出力ファイルには" + std::to_string(total) + "サンプルのうち初めの" + std::to_string(written) +
-           "サンプルを保存し、残りを欠測値としました" + ReplacedNote(replaced) + "。\n" + out;
+    return FirstSamples(written, total, kSaved) + ReplacedNote(replaced) + "。\n" + out;
 }
 
 std::string CutLineValue(std::string_view l) {
@@ -93,26 +132,27 @@ std::string SourceOutputText(const SourceReport& r) {
                (r.Output.empty() ? "" : "\n" + r.Output);
     }
     const int64_t total = std::max(r.Announced, r.Written);
-    const auto n = [](int64_t v) { return static_cast<int>(std::min<int64_t>(v, INT32_MAX)); };
-    if (r.PaddedFrom >= 0 && total == 1)
-        return PartialSamplesMessage(r.Output, n(r.PaddedFrom), n(r.BurstSamples), r.ReplacedOlder);
-    if (r.PaddedFrom >= 0)
-        return "出力ファイルには" + std::to_string(total) +
-               (r.Written < total ? "バーストのうち初めの" + std::to_string(r.Written) : std::string()) +
-               "バーストを保存しました。" + std::to_string(r.Written) + "バースト目は" +
-               std::to_string(r.BurstSamples) + "サンプルのうち初めの" + std::to_string(r.PaddedFrom) +
-               "サンプルだけで、残りを欠測値としました" + ReplacedNote(r.ReplacedOlder) + "。\n" + r.Output;
-    if (r.Written < total) return PartialOutputMessage(r.Output, n(r.Written), n(total), r.ReplacedOlder);
-    return "出力ファイルに" + std::to_string(r.Written) + "バーストを保存しました" +
-           ReplacedNote(r.ReplacedOlder) + "。\n" + r.Output;
+    const std::string closing = std::string(ReplacedNote(r.ReplacedOlder)) + "。\n" + r.Output;
+    if (r.PaddedFrom >= 0) return PaddedBursts(r, total, kSaved) + closing;
+    if (r.Written < total) return PartialOutputMessage(r.Output, Int(r.Written), Int(total), r.ReplacedOlder);
+    return "出力ファイルに" + std::to_string(r.Written) + "バーストを保存しました" + closing;
+}
+
+std::string SourceCutAheadText(const SourceReport& r) {
+    if (r.Written <= 0) {
+        SourceReport nothing = r;
+        nothing.OutputWritten = false;
+        return SourceReportText(nothing);
+    }
+    const int64_t total = std::max(r.Announced, r.Written);
+    const std::string plan =
+        r.PaddedFrom >= 0 ? PaddedBursts(r, total, kPlanned) : FirstBursts(r.Written, total, kPlanned);
+    const std::string head = CutHead(r);
+    return (head.empty() ? std::string() : head + "\n") + plan + "。";
 }
 
 std::string SourceReportText(const SourceReport& r) {
-    std::string head;
-    if (r.Cancelled) head += "変換を中止しました。";
-    if (r.Announced > r.Held) head += CutSentence(r.Announced, r.Held);
-    if (!r.CutValue.empty()) head += CutValueSentence(r.CutValue);
-    if (r.SourceCut() && !r.Source.empty()) head += "\n" + r.Source;
+    const std::string head = (r.Cancelled ? "変換を中止しました。" : "") + CutHead(r);
     return head.empty() ? SourceOutputText(r) : head + "\n" + SourceOutputText(r);
 }
 

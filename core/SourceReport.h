@@ -82,6 +82,13 @@ std::string SourceReportText(const SourceReport& r);
 // The output part alone (an error already told what was wrong).
 std::string SourceOutputText(const SourceReport& r);
 
+// Told before anything is asked, when a look at the source found it cut:
+// what it lacks (named once) and what the output is to hold, `r` holding
+// the plan (Announced, Held, CutValue as found; Written and PaddedFrom as
+// they will be). With nothing to write it is the report itself: nothing
+// saved, an older file of the output's name staying.
+std::string SourceCutAheadText(const SourceReport& r);
+
 // The one way a command ends: a whole output gets `wholeText` (skipped when
 // empty) and `note`, anything less the report's text with the note after
 // it, as a warning. Cancelled work that wrote nothing is told too.

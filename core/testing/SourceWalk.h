@@ -50,9 +50,13 @@ struct Run {
     // none).
     std::size_t askedAt = SIZE_MAX;
     std::size_t dialogAfter = SIZE_MAX;
+    int dialogBursts = -1; // the bursts the header dialog first showed (-1: not shown)
     // The header dialog shows the source's own header (an SDF or TSD
-    // source): it must not announce bursts before the cut is told.
+    // source, or an instrument's header the importer counted against its
+    // data): it must not announce bursts before the cut is told.
     bool dialogShowsSource = false;
+    // A whole output is told too, naming the file and its bursts.
+    bool wholeTold = false;
     bool cutVisible = true; // the input shows its end (a count, an end record, a line end)
     int heldBursts = 0;     // whole bursts the input holds
     int heldPart = 0;       // samples of a further burst it holds
@@ -107,6 +111,11 @@ inline void CheckRun(Cut cut, const Run& r) {
                 }
                 break;
             }
+        // Once told, the dialog announces no burst beyond what the input holds.
+        if (r.dialogShowsSource && r.dialogBursts >= 0) {
+            EXPECT_LE(r.dialogBursts, r.heldBursts + (r.heldPart > 0 ? 1 : 0))
+                << "the header dialog announces bursts the input does not hold";
+        }
     }
     const std::string bytes = testfiles::ReadAll(r.output);
     if (bytes == kOlder) {
@@ -116,6 +125,10 @@ inline void CheckRun(Cut cut, const Run& r) {
     }
     if (asWhole) {
         EXPECT_FALSE(SaidAny(r, {"切れて", "のうち初めの"})) << "a whole input told as cut or partly written";
+        if (r.wholeTold) {
+            EXPECT_TRUE(SaidAny(r, {"バーストを保存しました"})) << "a whole output, not told what it holds";
+            EXPECT_TRUE(SaidAny(r, {r.output.c_str()})) << "a whole output, not named";
+        }
     } else {
         EXPECT_TRUE(SaidAny(r, {"切れて", "のうち初めの"})) << "a partial output, nothing said";
     }
@@ -155,8 +168,10 @@ struct NotedHeaderDialog : core::HeaderDialog {
     core::SDFdata& sdf;
     const core::ScriptedPrompter& prompter;
     std::size_t shownBefore = SIZE_MAX;
+    int shownIteration = -1; // the bursts it showed first
     NotedHeaderDialog(core::SDFdata& s, const core::ScriptedPrompter& p) : sdf(s), prompter(p) {}
     template <class F> auto Unattended(F&& f) {
+        if (shownBefore == SIZE_MAX) shownIteration = sdf.Iteration;
         shownBefore = std::min(shownBefore, prompter.shown.size());
         sdf.SetHeaderDialog(nullptr);
         struct Back {
@@ -191,6 +206,7 @@ struct Tool {
         for (std::size_t k = 0; k < prompter.shown.size() && r.askedAt == SIZE_MAX; ++k)
             if (prompter.shown[k].buttons != core::Buttons::Ok) r.askedAt = k;
         r.dialogAfter = dialog.shownBefore;
+        r.dialogBursts = dialog.shownIteration;
     }
     // Runs the command's code; an error is shown as the program shows it.
     template <class F> std::vector<std::string> Said(F&& run) {

@@ -49,6 +49,15 @@ void CheckSamplesAgainstSource(long long samples, long long sourceBytes, const s
                             "バイト）で記録できる数を超えています。\n" + file);
 }
 
+SourceScan ScanOfSamples(int64_t samples, int ns, std::string cutValue) {
+    SourceScan s;
+    if (ns <= 0) return s;
+    s.whole = samples / ns;
+    s.partSamples = samples % ns;
+    s.cutValue = std::move(cutValue);
+    return s;
+}
+
 bool EndsAtCutLine(const TextSource& src, ImportOutcome& out) {
     std::string cut = src.CutLastValue();
     if (cut.empty()) return false;
@@ -183,6 +192,31 @@ void FillReport(ImportOutcome& out, const std::string& source, const std::string
 
 } // namespace
 
+bool Importer::TellCutAhead(int announced, ImportOutcome& out, std::optional<SourceScan>& cut) {
+    std::optional<SourceScan> scan = ScanSource();
+    if (!scan || scan->whole >= announced) return true;
+    core::SourceReport plan;
+    plan.Source = DataSource();
+    plan.Output = sdf_.EditFileName;
+    plan.Announced = announced;
+    plan.Held = scan->whole;
+    plan.CutValue = scan->cutValue;
+    plan.BurstSamples = sdf_.NS;
+    const bool pad = scan->partSamples > 0 && EndOfSource() == EndRule::PadAndRecount;
+    plan.Written = scan->whole + (pad ? 1 : 0);
+    plan.PaddedFrom = pad ? scan->partSamples : -1;
+    prompter_.MessageDlg(core::SourceCutAheadText(plan), core::MsgType::Warning, core::Buttons::Ok);
+    if (plan.Written == 0) {
+        // Told as the end: no output, an older one stays.
+        out.removedEmptyFile = true;
+        out.report = plan;
+        return false;
+    }
+    sdf_.Iteration = static_cast<int16_t>(plan.Written);
+    cut = std::move(scan);
+    return true;
+}
+
 ImportOutcome Importer::Next() {
     ImportOutcome out;
     last_ = {};
@@ -196,6 +230,9 @@ ImportOutcome Importer::Next() {
     sdf_.EditFileName = OutputName();
     sdf_.SaveFileName = sdf_.EditFileName;
     if (CaptionShowsSource()) sdf_.DialogCaption = FLSource_;
+    const int announced = AnnouncedBursts();
+    std::optional<SourceScan> cut;
+    if (!TellCutAhead(announced, out, cut)) return out;
 
     core::SaveSession save(sdf_);
     if (sdf_.SaveHeader(core::flkdSDF) != core::mrOk) return out;
@@ -207,9 +244,18 @@ ImportOutcome Importer::Next() {
 
     BurstWriter w(sdf_, sdf_.Progress());
     w.Begin(ProgressCaption());
-    const int announced = AnnouncedBursts();
     const int burstSamples = sdf_.NS;
-    const auto report = [&] { FillReport(out, DataSource(), sdf_.SaveFileName, announced, burstSamples); };
+    const auto report = [&] {
+        // A source found cut before the dialog ends there, also where the
+        // lowered count stopped the conversion before its end.
+        if (cut) {
+            out.sourceEnded = true;
+            if (out.cutValue.empty()) out.cutValue = cut->cutValue;
+        }
+        FillReport(out, DataSource(), sdf_.SaveFileName, announced, burstSamples);
+        // What it holds was counted then, whatever stopped the conversion.
+        if (cut) out.report.Held = std::min<int64_t>(cut->whole, out.report.Announced);
+    };
     try {
         Convert(w, out);
     } catch (const core::FileError&) {

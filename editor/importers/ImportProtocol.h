@@ -14,6 +14,8 @@
 #include "core/SDFdata.h"
 #include "core/SourceReport.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace importers {
@@ -112,6 +114,17 @@ class BurstWriter {
     int sample_ = 0;
 };
 
+// What a look at a source found before anything is asked: its data counted
+// against its header without being converted.
+struct SourceScan {
+    int64_t whole = 0;       // whole bursts
+    int64_t partSamples = 0; // samples of a further burst, cut short
+    std::string cutValue;    // the last line was cut inside this value (not counted)
+};
+
+// The scan of a source holding `samples` whole samples of `ns` a burst.
+SourceScan ScanOfSamples(int64_t samples, int ns, std::string cutValue = {});
+
 // When the line just read is a last line cut inside (TextSource::CutLastValue),
 // marks the source ended there (out.sourceEnded, out.cutValue) and gives
 // true: the line is not stored, and the report tells it.
@@ -150,6 +163,11 @@ class Importer {
     // Bursts the source announced, told in the report: by default the
     // header's count; a source whose own count differs gives it here.
     virtual int AnnouncedBursts() const { return sdf_.Iteration; }
+    // A look at the source after SetSDFHeader, before the header dialog:
+    // a source cut short is told then, before anything is asked, and the
+    // header announces only what the output is to hold (nothing: no dialog,
+    // no output). None: the end is found while converting.
+    virtual std::optional<SourceScan> ScanSource() const { return std::nullopt; }
     // The file the samples are read from, named when it ends early: by
     // default the one the header loader read.
     virtual std::string DataSource() const { return FLSource_; }
@@ -164,6 +182,10 @@ class Importer {
     core::Prompter& prompter_;
 
   private:
+    // Tells a cut the scan found and lowers Iteration to what will be
+    // written; false when nothing will be (told so too).
+    bool TellCutAhead(int announced, ImportOutcome& out, std::optional<SourceScan>& cut);
+
     std::string FLSource_;
     ImportOutcome last_;
 };

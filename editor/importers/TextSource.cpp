@@ -5,6 +5,7 @@
 #include "core/NumberText.h"
 #include "core/SourceReport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -44,13 +45,54 @@ std::string LastValueText(std::string_view line) {
     return core::Cp932ToUtf8(core::CutLineValue(line));
 }
 
+TextSource::Rest TextSource::RestOfText() const {
+    Rest r;
+    if (pos_ >= end_) return r;
+    // Where the line ending at `stop` (a line end or end_) begins.
+    const auto lineStart = [&](std::size_t stop) {
+        const std::size_t nl = stop == 0 ? std::string::npos : bytes_.rfind('\n', stop - 1);
+        return nl == std::string::npos || nl < pos_ ? pos_ : nl + 1;
+    };
+    const auto line = [&](std::size_t from, std::size_t stop) {
+        std::string_view l(bytes_.data() + from, stop - from);
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        return l;
+    };
+    const auto* b = bytes_.data();
+    const int64_t lines = std::count(b + pos_, b + end_, '\n') + 1;
+    const std::size_t last = lineStart(end_);
+    if (lastEnded_) {
+        r.whole = lines;
+        r.lastWhole = line(last, end_);
+        return r;
+    }
+    r.cutValue = LastValueText(line(last, end_));
+    r.whole = lines - 1;
+    if (r.whole > 0) r.lastWhole = line(lineStart(last - 1), last - 1);
+    return r;
+}
+
 TextSource TextSource::FromFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw core::FileError("ファイルを開けません: " + path);
-    std::ostringstream ss;
-    ss << in.rdbuf();
+    // Read in one piece into the text's own buffer; the size is a hint (a
+    // file growing meanwhile is read on to its end).
+    std::string bytes;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(bytes.data(), size);
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
     if (in.bad()) throw core::FileError("ファイルを読めません: " + path);
-    return TextSource(ss.str());
+    if (in) {
+        std::ostringstream rest;
+        rest << in.rdbuf();
+        bytes += rest.str();
+    }
+    return TextSource(std::move(bytes));
 }
 
 bool TextSource::ReadLine() {

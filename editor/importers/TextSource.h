@@ -3,6 +3,7 @@
 // columns count bytes, so fields are cut from the bytes first and decoded to
 // UTF-8 afterwards.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,16 @@ class TextSource {
     // be cut inside its digits. Gives that value as it stands (the line when
     // it ends in a separator), decoded to UTF-8; empty for any other line.
     std::string CutLastValue() const;
+
+    // The lines after the current one, counted without reading them (at
+    // the speed of a search for line ends): those ReadLine would give whole,
+    // the last of them, and a last line cut while written (not counted).
+    struct Rest {
+        int64_t whole = 0;
+        std::string_view lastWhole;
+        std::string cutValue; // CutLastValue's text of the cut last line; empty: none
+    };
+    Rest RestOfText() const;
 
     // Bytes of columns first..last (from 1) of the current line; a line that
     // is shorter gives what it holds.

@@ -378,37 +378,107 @@ bool TSaveAddRun::SaveFilesWithAddedItems(const std::vector<std::string>& files)
     return complete;
 }
 
+// One file's output while it is written: the series written into a
+// temporary file beside its name (replacing an older file only once
+// committed), what the source announced and holds, and the bursts in it.
+struct TSaveAddRun::FileOutput {
+    FileOutput(std::string name, core::SourceReport source, bool overSource)
+        : finalName(std::move(name)), report(std::move(source)), overwrite(overSource) {}
+    core::SDFdata out;
+    core::SaveSession save{out};
+    std::string finalName;
+    core::SourceReport report;
+    bool overwrite; // over the source itself
+    int written = 0;
+};
+
+// Per observed output channel, the raw value of the first file's
+// coefficients from this file's: raw × a + b (1 and 0: copied as it is).
+struct TSaveAddRun::Rescale {
+    std::vector<float> a, b;
+};
+
+// A burst's wave and velocity items, and the buffers the items are worked
+// in (kept between bursts).
+struct TSaveAddRun::BurstItems {
+    explicit BurstItems(std::size_t ns) : v(ns) {}
+    std::vector<double> v, rec, eta, vel, vp;
+    double mwl0 = kMissing, etaFactor = 1, ang = kMissing;
+};
+
 TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int count) {
-    core::SDFdata& in = *x_.In;
+    ShowFileProgress(source, r, count);
+    if (!LoadSourceHeader(source)) return FileEnd::Done; // unreadable: skipped
+    const std::string finalName = OutputName(source, count);
+    const bool overwrite = s_.Overwrite || finalName == source;
+    core::SourceReport report = SourceOf(source, finalName);
+    if (!KeepWholeBursts(report, overwrite)) return FileEnd::Done;
+    if (count == 1 && x_.In->Iteration == 1 && x_.Status) x_.Status(0, "ただ今、データの処理中...");
+    if (!PrepareFile(source, r)) return FileEnd::EndRun;
+
+    // The file replaces one of its name only when complete.
+    FileOutput o(finalName, std::move(report), overwrite);
+    try {
+        o.out.BeginSave(finalName);
+    } catch (const core::Error& e) {
+        Error(e.what());
+        return FileEnd::EndRun;
+    }
+    const Rescale rescale = FileCoefficients();
+    FillOutputHeader(o.out, count);
+    try {
+        if (const std::optional<FileEnd> stopped = WriteBursts(o, rescale)) return *stopped;
+        KeepWritten(o);
+    } catch (const core::Error& e) {
+        Error(e.what());
+        o.out.DiscardSave();
+        return FileEnd::EndRun;
+    }
+    // A whole file is told with the others at the end of the run.
+    if (o.report.Whole())
+        WholeTold.push_back(core::SourceOutputText(o.report));
+    else if (x_.Prompter)
+        core::TellSourceReport(*x_.Prompter, o.report, {});
+    return FileEnd::Done;
+}
+
+void TSaveAddRun::ShowFileProgress(const std::string& source, int r, int count) const {
     if (x_.Status) x_.Status(0, source);
     if (x_.Caption && count > 1)
         x_.Caption("計算項目データの連続ファイル保存 - ファイル (" + std::to_string(r + 1) + "/" +
                    std::to_string(count) + ")の処理中");
+}
+
+bool TSaveAddRun::LoadSourceHeader(const std::string& source) {
+    core::SDFdata& in = *x_.In;
     try {
-        if (!in.ExecLoadHeader(source)) return FileEnd::Done; // unreadable: skipped
+        if (!in.ExecLoadHeader(source)) return false;
     } catch (const core::Error&) {
-        return FileEnd::Done;
+        return false;
     }
     in.SDFfile = source;
     in.ReserveMemArea();
-    const std::string finalName = OutputName(source, count);
-    const bool overwrite = s_.Overwrite || finalName == source;
+    return true;
+}
+
+bool TSaveAddRun::KeepWholeBursts(const core::SourceReport& report, bool overwrite) {
     // A file cut short is told once: only its whole bursts are written, and
     // never over the file itself, which would then look whole.
-    core::SourceReport report = SourceOf(source, finalName);
-    if (report.Held < report.Announced) {
-        if (report.Held == 0 || overwrite) {
-            TellNothingWritten(report, overwrite);
-            return FileEnd::Done;
-        }
-        in.Iteration = static_cast<int16_t>(report.Held);
+    if (report.Held >= report.Announced) return true;
+    if (report.Held == 0 || overwrite) {
+        TellNothingWritten(report, overwrite);
+        return false;
     }
-    if (count == 1 && in.Iteration == 1 && x_.Status) x_.Status(0, "ただ今、データの処理中...");
-    if (!CheckChannels(source)) return FileEnd::EndRun;
-    const bool wave = x_.Wave && (s_.Elevation || s_.OrbitalVel);
-    if (wave && (r == 0 || in.NS != nsIni_) && !x_.Wave->SetConditions(0, in.NS - 1)) {
+    x_.In->Iteration = static_cast<int16_t>(report.Held);
+    return true;
+}
+
+bool TSaveAddRun::PrepareFile(const std::string& source, int r) {
+    const core::SDFdata& in = *x_.In;
+    if (!CheckChannels(source)) return false;
+    if (WavesWanted() && (r == 0 || in.NS != nsIni_) && !x_.Wave->SetConditions(0, in.NS - 1)) {
         Error("波高データ処理の条件設定でエラーが発生しました。\n処理を中止します。");
-        return FileEnd::EndRun;
+        return false;
     }
     nsIni_ = in.NS;
     bool anySmoothed = false;
@@ -416,22 +486,19 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
         anySmoothed = anySmoothed || c.Source == srSmoothed;
     if (anySmoothed && !(x_.SetSmoothingParameters && x_.SetSmoothingParameters(in.NS))) {
         Error("平滑化・微分の方法の設定に誤りがあるため、処理を中止します。");
-        return FileEnd::EndRun;
+        return false;
     }
+    return true;
+}
 
-    // The file replaces one of its name only when complete.
-    core::SDFdata out;
-    core::SaveSession save(out);
-    try {
-        out.BeginSave(finalName);
-    } catch (const core::Error& e) {
-        Error(e.what());
-        return FileEnd::EndRun;
-    }
+bool TSaveAddRun::WavesWanted() const {
+    return x_.Wave && (s_.Elevation || s_.OrbitalVel);
+}
 
-    // Coefficients of this file.
+TSaveAddRun::Rescale TSaveAddRun::FileCoefficients() {
+    const core::SDFdata& in = *x_.In;
     TableCoefficients();
-    std::vector<float> ra(Channel.size(), 1.0f), rb(Channel.size(), 0.0f);
+    Rescale r{std::vector<float>(Channel.size(), 1.0f), std::vector<float>(Channel.size(), 0.0f)};
     for (std::size_t k = 0; k < Channel.size(); ++k) {
         TOutChannel& c = Channel[k];
         if (c.Source != srObserved || isDifferentAB == Confirm) continue;
@@ -440,11 +507,15 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
             c.A = af;
             c.B = bf;
         } else if (c.A != 0) {
-            ra[k] = af / c.A;
-            rb[k] = (bf - c.B) / c.A;
+            r.a[k] = af / c.A;
+            r.b[k] = (bf - c.B) / c.A;
         }
     }
+    return r;
+}
 
+void TSaveAddRun::FillOutputHeader(core::SDFdata& out, int count) const {
+    const core::SDFdata& in = *x_.In;
     out.Comment = s_.SameMemo || count == 1
                       ? Comment
                       : (s_.AddCommonNote
@@ -465,227 +536,260 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
         out.A[k] = Channel[k].A;
         out.B[k] = Channel[k].B;
     }
-    const int NS = in.NS;
-    const auto ns = static_cast<std::size_t>(NS);
-    int written = 0;
-    // Ends this file: keeps the bursts written so far or drops the file.
-    const auto keep = [&] {
-        out.Iteration = static_cast<int16_t>(written);
-        if (!out.SaveSDFHeader(finalName)) throw core::FileError(out.HeaderWriteFailure(finalName));
-        report.WillWrite(finalName, written);
-        save.Commit();
-        Written.push_back(finalName);
-    };
-    // Work that stops after `written` bursts keeps them when `question` (if
-    // any) is answered Yes, and says what it kept or that it kept nothing.
-    // Over the source itself a part is never kept: the rest of the source
-    // would be lost, so the source stays whole.
-    const auto stopPart = [&](const std::string& question, const std::string& why) {
-        const bool kept = written > 0 && !overwrite && (question.empty() || Ask(question));
-        if (kept)
-            keep();
-        else
-            out.DiscardSave();
-        if ((written > 0 || !why.empty()) && x_.Prompter)
-            core::TellSourceReport(*x_.Prompter, report, {}, core::MsgType::Information, why);
-    };
-    try {
-        if (!out.SaveSDFHeader(finalName)) throw core::FileError(out.HeaderWriteFailure(finalName));
-        out.SaveFileName = finalName;
-        out.ReserveMemArea();
+}
 
-        std::vector<double> v(ns), rec, eta, vel, vp;
-        for (int s = 0; s < in.Iteration; ++s) {
-            bool loaded = false;
-            try {
-                loaded = in.LoadBlockData(s);
-            } catch (const core::Error&) {
-                loaded = false;
-            }
-            if (!loaded) {
-                // An unreadable burst is written as missing samples.
-                for (int c = 0; c < in.Nch; ++c)
-                    std::fill(in.DataInt[static_cast<std::size_t>(c)].begin(),
-                              in.DataInt[static_cast<std::size_t>(c)].begin() + NS, core::ErrCode);
-                std::fill(in.DataInt2.begin(), in.DataInt2.end(), core::ErrCode);
-            }
-            if (x_.IsCancelled && x_.IsCancelled()) {
-                report.Cancelled = true;
-                stopPart(overwrite ? std::string() : "処理を中止します。処理済みデータを保存しますか。", {});
-                return FileEnd::EndRun;
-            }
-            if (in.Iteration > 1 && x_.Status)
-                x_.Status(1, "Burst " + std::to_string(s + 1) + "/" + std::to_string(in.Iteration));
+void TSaveAddRun::KeepWritten(FileOutput& o) {
+    o.out.Iteration = static_cast<int16_t>(o.written);
+    if (!o.out.SaveSDFHeader(o.finalName)) throw core::FileError(o.out.HeaderWriteFailure(o.finalName));
+    o.report.WillWrite(o.finalName, o.written);
+    o.save.Commit();
+    Written.push_back(o.finalName);
+}
 
-            // Wave and velocity items first: a wave record that cannot be
-            // loaded ends this file before the burst is written.
-            double mwl0 = kMissing, etaFactor = 1;
-            if (wave) {
-                rec.assign(ns, kMissing);
-                eta.assign(ns, kMissing);
-                vel.assign(ns, kMissing);
-                unitwave::WaveAnalysis& w = *x_.Wave;
-                const std::size_t nd = static_cast<std::size_t>(std::max(0, w.ND));
-                double mwl = 0;
-                bool ok = nd > 0 && nd <= ns && w.LoadData(std::span<double>(rec.data(), nd), mwl);
-                if (ok) mwl0 = mwl + w.h_pres;
-                if (!ok || !(mwl0 > 0)) {
-                    stopPart(
-                        {},
-                        "バースト" + std::to_string(s + 1) +
-                            "の水圧データから水面変位を計算できないため、このファイルの処理を終えました。");
-                    return FileEnd::Done;
-                }
-                std::vector<double> d(nd), u(nd);
-                unitwave::WaveStats st;
-                w.CalWaveMotion(mwl, mwl0, std::span<const double>(rec.data(), nd), d, u, st);
-                etaFactor = w.eta_factor;
-                const std::size_t first = static_cast<std::size_t>(std::max(0, w.FirstData));
-                for (std::size_t i = 0; i < nd && first + i < ns; ++i) {
-                    eta[first + i] =
-                        Present(d[i]) ? (s_.RecordMWL ? d[i] : d[i] + mwl0 * etaFactor) : kMissing;
-                    vel[first + i] = u[i];
-                }
-            }
-            double ang = kMissing;
-            if (x_.Vtheta && (s_.PrincipalVel || s_.AngP)) {
-                vp.assign(ns, kMissing);
-                core::NullProgress quiet; // the file's progress stays on screen
-                const directvel::VthetaResult r = x_.Vtheta->Run(x_.Vtheta->Settings, NS, quiet);
-                if (r.Ok) {
-                    for (std::size_t i = 0; i < ns && i < r.Vp.size(); ++i)
-                        vp[i] = r.Vp[i];
-                    ang = (std::numbers::pi / 2 - r.Theta) / std::numbers::pi * 180;
-                    if (ang > 180) ang -= 360;
-                    if (ang < -180) ang += 360;
-                }
-            }
+// Work that stops after the bursts written keeps them when `question` (if
+// any) is answered Yes, and says what it kept or that it kept nothing.
+// Over the source itself a part is never kept: the rest of the source would
+// be lost, so the source stays whole.
+void TSaveAddRun::StopPart(FileOutput& o, const std::string& question, const std::string& why) {
+    const bool kept = o.written > 0 && !o.overwrite && (question.empty() || Ask(question));
+    if (kept)
+        KeepWritten(o);
+    else
+        o.out.DiscardSave();
+    if ((o.written > 0 || !why.empty()) && x_.Prompter)
+        core::TellSourceReport(*x_.Prompter, o.report, {}, core::MsgType::Information, why);
+}
 
-            int filled = 0;
-            const auto store = [&](std::size_t k, const std::vector<double>& vals) {
-                auto& dst = out.DataInt[k];
-                for (std::size_t i = 0; i < ns; ++i) {
-                    const double val = vals[i];
-                    if (!Present(val)) {
-                        dst[i] = core::ErrCode;
-                        continue;
-                    }
-                    const auto raw = Fit(Channel[k].B, Channel[k].A, val);
-                    if (!raw) ++NErr_range;
-                    dst[i] = raw.value_or(core::ErrCode);
-                }
-                ++filled;
-            };
-            for (std::size_t k = 0; k < static_cast<std::size_t>(Nch); ++k) {
-                const TOutChannel& c = Channel[k];
-                auto& dst = out.DataInt[k];
-                switch (c.Source) {
-                case srObserved: {
-                    const auto& src = in.DataInt[static_cast<std::size_t>(c.Index)];
-                    if (ra[k] == 1.0f && rb[k] == 0.0f) {
-                        std::copy(src.begin(), src.begin() + NS, dst.begin());
-                    } else {
-                        for (std::size_t i = 0; i < ns; ++i) {
-                            if (src[i] == core::ErrCode) {
-                                dst[i] = core::ErrCode;
-                                continue;
-                            }
-                            const auto raw =
-                                Fit(-static_cast<double>(rb[k]), 1.0, src[i] * static_cast<double>(ra[k]));
-                            if (!raw) ++NErr_conv;
-                            dst[i] = raw.value_or(core::ErrCode);
-                        }
-                    }
-                    ++filled;
-                    break;
-                }
-                case srCalItem:
-                    for (std::size_t i = 0; i < ns; ++i) {
-                        const double val = x_.CalItems->CalItemValue(c.Index, static_cast<int>(i));
-                        if (!Present(val)) {
-                            dst[i] = core::ErrCode;
-                            continue;
-                        }
-                        const auto raw = Fit(c.B, c.A, val);
-                        if (!raw && !isIgnoredErrors) {
-                            if (!Ask("計算項目" + c.Item +
-                                     "の計算で範囲外のデータが発生しました。\n"
-                                     "計算項目の係数A,"
-                                     "Bの値を修正する必要があります。\nこのまま続けますか。")) {
-                                out.DiscardSave();
-                                return FileEnd::EndRun;
-                            }
-                            isIgnoredErrors = true;
-                        }
-                        dst[i] = raw.value_or(core::ErrCode);
-                    }
-                    ++filled;
-                    break;
-                case srSmoothed: {
-                    int valid = 0;
-                    for (std::size_t i = 0; i < ns; ++i) {
-                        v[i] = InputValue(c.Index, static_cast<int>(i));
-                        valid += Present(v[i]);
-                    }
-                    const double missingShare = static_cast<double>(NS - valid) / NS;
-                    bool ok = missingShare < s_.ComplementRatio;
-                    if (ok) {
-                        const auto& run = s_.Differentiate ? x_.ExecDifferential : x_.ExecSmoothing;
-                        ok = run && run(std::span<double>(v.data(), ns));
-                    }
-                    if (!ok) std::fill(v.begin(), v.end(), kMissing);
-                    store(k, v);
-                    break;
-                }
-                case srElevation:
-                    store(k, eta);
-                    break;
-                case srOrbitalVel:
-                    store(k, vel);
-                    break;
-                case srPrincipalVel:
-                    store(k, vp);
-                    break;
-                default:
-                    break;
-                }
-            }
-            if (filled != Nch) {
-                Error("チャンネル数が異常です。\n終了します。");
-                out.DiscardSave();
-                return FileEnd::EndRun;
-            }
-            for (std::size_t k = static_cast<std::size_t>(Nch); k < Channel.size(); ++k) {
-                const TOutChannel& c = Channel[k];
-                int16_t& dst = out.DataInt2[k - static_cast<std::size_t>(Nch)];
-                if (c.Source == srBurst) {
-                    dst = static_cast<std::size_t>(c.Index) < in.DataInt2.size()
-                              ? in.DataInt2[static_cast<std::size_t>(c.Index)]
-                              : core::ErrCode;
-                } else {
-                    const double val =
-                        c.Source == srDMean ? (Present(mwl0) ? mwl0 * etaFactor : kMissing) : ang;
-                    const auto raw =
-                        Present(val) ? Fit(c.B, c.A, val) : std::optional<int16_t>(core::ErrCode);
-                    if (!raw) ++NErr_range;
-                    dst = raw.value_or(core::ErrCode);
-                }
-            }
-            out.WriteSDFData(s);
-            ++written;
+std::optional<TSaveAddRun::FileEnd> TSaveAddRun::WriteBursts(FileOutput& o, const Rescale& rescale) {
+    const core::SDFdata& in = *x_.In;
+    core::SDFdata& out = o.out;
+    if (!out.SaveSDFHeader(o.finalName)) throw core::FileError(out.HeaderWriteFailure(o.finalName));
+    out.SaveFileName = o.finalName;
+    out.ReserveMemArea();
+
+    const bool wave = WavesWanted();
+    BurstItems items(static_cast<std::size_t>(in.NS));
+    for (int s = 0; s < in.Iteration; ++s) {
+        LoadSourceBurst(s);
+        if (x_.IsCancelled && x_.IsCancelled()) {
+            o.report.Cancelled = true;
+            StopPart(o, o.overwrite ? std::string() : "処理を中止します。処理済みデータを保存しますか。", {});
+            return FileEnd::EndRun;
         }
-        keep();
-    } catch (const core::Error& e) {
-        Error(e.what());
-        out.DiscardSave();
-        return FileEnd::EndRun;
+        if (in.Iteration > 1 && x_.Status)
+            x_.Status(1, "Burst " + std::to_string(s + 1) + "/" + std::to_string(in.Iteration));
+
+        // Wave and velocity items first: a wave record that cannot be
+        // loaded ends this file before the burst is written.
+        items.mwl0 = kMissing;
+        items.etaFactor = 1;
+        if (wave && !WaveItems(items)) {
+            StopPart(o, {},
+                     "バースト" + std::to_string(s + 1) +
+                         "の水圧データから水面変位を計算できないため、このファイルの処理を終えました。");
+            return FileEnd::Done;
+        }
+        items.ang = kMissing;
+        if (x_.Vtheta && (s_.PrincipalVel || s_.AngP)) VelocityItems(items);
+
+        if (!FillSampled(out, rescale, items)) {
+            out.DiscardSave();
+            return FileEnd::EndRun;
+        }
+        FillPerBurst(out, items);
+        out.WriteSDFData(s);
+        ++o.written;
     }
-    // A whole file is told with the others at the end of the run.
-    if (report.Whole())
-        WholeTold.push_back(core::SourceOutputText(report));
-    else if (x_.Prompter)
-        core::TellSourceReport(*x_.Prompter, report, {});
-    return FileEnd::Done;
+    return std::nullopt;
+}
+
+void TSaveAddRun::LoadSourceBurst(int s) {
+    core::SDFdata& in = *x_.In;
+    bool loaded = false;
+    try {
+        loaded = in.LoadBlockData(s);
+    } catch (const core::Error&) {
+        loaded = false;
+    }
+    if (loaded) return;
+    // An unreadable burst is written as missing samples.
+    for (int c = 0; c < in.Nch; ++c)
+        std::fill(in.DataInt[static_cast<std::size_t>(c)].begin(),
+                  in.DataInt[static_cast<std::size_t>(c)].begin() + in.NS, core::ErrCode);
+    std::fill(in.DataInt2.begin(), in.DataInt2.end(), core::ErrCode);
+}
+
+bool TSaveAddRun::WaveItems(BurstItems& items) const {
+    const auto ns = static_cast<std::size_t>(x_.In->NS);
+    items.rec.assign(ns, kMissing);
+    items.eta.assign(ns, kMissing);
+    items.vel.assign(ns, kMissing);
+    unitwave::WaveAnalysis& w = *x_.Wave;
+    const std::size_t nd = static_cast<std::size_t>(std::max(0, w.ND));
+    double mwl = 0;
+    bool ok = nd > 0 && nd <= ns && w.LoadData(std::span<double>(items.rec.data(), nd), mwl);
+    if (ok) items.mwl0 = mwl + w.h_pres;
+    if (!ok || !(items.mwl0 > 0)) return false;
+    std::vector<double> d(nd), u(nd);
+    unitwave::WaveStats st;
+    w.CalWaveMotion(mwl, items.mwl0, std::span<const double>(items.rec.data(), nd), d, u, st);
+    items.etaFactor = w.eta_factor;
+    const std::size_t first = static_cast<std::size_t>(std::max(0, w.FirstData));
+    for (std::size_t i = 0; i < nd && first + i < ns; ++i) {
+        items.eta[first + i] =
+            Present(d[i]) ? (s_.RecordMWL ? d[i] : d[i] + items.mwl0 * items.etaFactor) : kMissing;
+        items.vel[first + i] = u[i];
+    }
+    return true;
+}
+
+void TSaveAddRun::VelocityItems(BurstItems& items) const {
+    const int NS = x_.In->NS;
+    const auto ns = static_cast<std::size_t>(NS);
+    items.vp.assign(ns, kMissing);
+    core::NullProgress quiet; // the file's progress stays on screen
+    const directvel::VthetaResult r = x_.Vtheta->Run(x_.Vtheta->Settings, NS, quiet);
+    if (!r.Ok) return;
+    for (std::size_t i = 0; i < ns && i < r.Vp.size(); ++i)
+        items.vp[i] = r.Vp[i];
+    double ang = (std::numbers::pi / 2 - r.Theta) / std::numbers::pi * 180;
+    if (ang > 180) ang -= 360;
+    if (ang < -180) ang += 360;
+    items.ang = ang;
+}
+
+bool TSaveAddRun::FillSampled(core::SDFdata& out, const Rescale& rescale, BurstItems& items) {
+    const auto ns = static_cast<std::size_t>(x_.In->NS);
+    int filled = 0;
+    const auto store = [&](std::size_t k, const std::vector<double>& vals) {
+        StoreValues(k, vals, out.DataInt[k], ns);
+        ++filled;
+    };
+    for (std::size_t k = 0; k < static_cast<std::size_t>(Nch); ++k) {
+        const TOutChannel& c = Channel[k];
+        switch (c.Source) {
+        case srObserved:
+            FillObserved(c, rescale.a[k], rescale.b[k], out.DataInt[k]);
+            ++filled;
+            break;
+        case srCalItem:
+            if (!FillCalItem(c, out.DataInt[k])) return false;
+            ++filled;
+            break;
+        case srSmoothed:
+            SmoothedValues(c, items.v);
+            store(k, items.v);
+            break;
+        case srElevation:
+            store(k, items.eta);
+            break;
+        case srOrbitalVel:
+            store(k, items.vel);
+            break;
+        case srPrincipalVel:
+            store(k, items.vp);
+            break;
+        default:
+            break;
+        }
+    }
+    if (filled != Nch) {
+        Error("チャンネル数が異常です。\n終了します。");
+        return false;
+    }
+    return true;
+}
+
+void TSaveAddRun::StoreValues(std::size_t k, const std::vector<double>& vals, std::vector<int16_t>& dst,
+                              std::size_t ns) {
+    for (std::size_t i = 0; i < ns; ++i) {
+        const double val = vals[i];
+        if (!Present(val)) {
+            dst[i] = core::ErrCode;
+            continue;
+        }
+        const auto raw = Fit(Channel[k].B, Channel[k].A, val);
+        if (!raw) ++NErr_range;
+        dst[i] = raw.value_or(core::ErrCode);
+    }
+}
+
+void TSaveAddRun::FillObserved(const TOutChannel& c, float ra, float rb, std::vector<int16_t>& dst) {
+    const core::SDFdata& in = *x_.In;
+    const auto ns = static_cast<std::size_t>(in.NS);
+    const auto& src = in.DataInt[static_cast<std::size_t>(c.Index)];
+    if (ra == 1.0f && rb == 0.0f) {
+        std::copy(src.begin(), src.begin() + in.NS, dst.begin());
+        return;
+    }
+    for (std::size_t i = 0; i < ns; ++i) {
+        if (src[i] == core::ErrCode) {
+            dst[i] = core::ErrCode;
+            continue;
+        }
+        const auto raw = Fit(-static_cast<double>(rb), 1.0, src[i] * static_cast<double>(ra));
+        if (!raw) ++NErr_conv;
+        dst[i] = raw.value_or(core::ErrCode);
+    }
+}
+
+bool TSaveAddRun::FillCalItem(const TOutChannel& c, std::vector<int16_t>& dst) {
+    const auto ns = static_cast<std::size_t>(x_.In->NS);
+    for (std::size_t i = 0; i < ns; ++i) {
+        const double val = x_.CalItems->CalItemValue(c.Index, static_cast<int>(i));
+        if (!Present(val)) {
+            dst[i] = core::ErrCode;
+            continue;
+        }
+        const auto raw = Fit(c.B, c.A, val);
+        if (!raw && !isIgnoredErrors) {
+            if (!Ask("計算項目" + c.Item +
+                     "の計算で範囲外のデータが発生しました。\n"
+                     "計算項目の係数A,"
+                     "Bの値を修正する必要があります。\nこのまま続けますか。"))
+                return false;
+            isIgnoredErrors = true;
+        }
+        dst[i] = raw.value_or(core::ErrCode);
+    }
+    return true;
+}
+
+void TSaveAddRun::SmoothedValues(const TOutChannel& c, std::vector<double>& v) const {
+    const int NS = x_.In->NS;
+    const auto ns = static_cast<std::size_t>(NS);
+    int valid = 0;
+    for (std::size_t i = 0; i < ns; ++i) {
+        v[i] = InputValue(c.Index, static_cast<int>(i));
+        valid += Present(v[i]);
+    }
+    const double missingShare = static_cast<double>(NS - valid) / NS;
+    bool ok = missingShare < s_.ComplementRatio;
+    if (ok) {
+        const auto& run = s_.Differentiate ? x_.ExecDifferential : x_.ExecSmoothing;
+        ok = run && run(std::span<double>(v.data(), ns));
+    }
+    if (!ok) std::fill(v.begin(), v.end(), kMissing);
+}
+
+void TSaveAddRun::FillPerBurst(core::SDFdata& out, const BurstItems& items) {
+    const core::SDFdata& in = *x_.In;
+    for (std::size_t k = static_cast<std::size_t>(Nch); k < Channel.size(); ++k) {
+        const TOutChannel& c = Channel[k];
+        int16_t& dst = out.DataInt2[k - static_cast<std::size_t>(Nch)];
+        if (c.Source == srBurst) {
+            dst = static_cast<std::size_t>(c.Index) < in.DataInt2.size()
+                      ? in.DataInt2[static_cast<std::size_t>(c.Index)]
+                      : core::ErrCode;
+        } else {
+            const double val = c.Source == srDMean
+                                   ? (Present(items.mwl0) ? items.mwl0 * items.etaFactor : kMissing)
+                                   : items.ang;
+            const auto raw = Present(val) ? Fit(c.B, c.A, val) : std::optional<int16_t>(core::ErrCode);
+            if (!raw) ++NErr_range;
+            dst = raw.value_or(core::ErrCode);
+        }
+    }
 }
 
 } // namespace saveadd

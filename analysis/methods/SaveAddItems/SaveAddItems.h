@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -134,7 +135,42 @@ class TSaveAddRun {
   private:
     class SourceGuard; // lends the run's sources to the wave and velocity services
     enum class FileEnd { Done, EndRun };
+    struct FileOutput;
+    struct Rescale;
+    struct BurstItems;
+    // Source r of count files written to its output: the steps below in turn.
     FileEnd SaveOne(const std::string& source, int r, int count);
+    void ShowFileProgress(const std::string& source, int r, int count) const;
+    // Reads the source's header into In; false when it does not read.
+    bool LoadSourceHeader(const std::string& source);
+    // Cuts In's burst count to a cut source's whole bursts; false (told) when
+    // nothing of it is written.
+    bool KeepWholeBursts(const core::SourceReport& report, bool overwrite);
+    // Checks the file against the first and sets the wave and smoothing
+    // services up for its burst length; false (told) ends the run.
+    bool PrepareFile(const std::string& source, int r);
+    bool WavesWanted() const;
+    Rescale FileCoefficients();
+    void FillOutputHeader(core::SDFdata& out, int count) const;
+    // Writes every burst; the file's end when it stopped early (told and
+    // the output kept or dropped), none when every burst is written.
+    std::optional<FileEnd> WriteBursts(FileOutput& o, const Rescale& rescale);
+    void KeepWritten(FileOutput& o);
+    void StopPart(FileOutput& o, const std::string& question, const std::string& why);
+    // Burst s of In; an unreadable one as missing samples.
+    void LoadSourceBurst(int s);
+    // False when the burst gives no wave record to work on.
+    bool WaveItems(BurstItems& items) const;
+    void VelocityItems(BurstItems& items) const;
+    // The sampled channels of the output's burst; false (asked or told)
+    // ends the run.
+    bool FillSampled(core::SDFdata& out, const Rescale& rescale, BurstItems& items);
+    void StoreValues(std::size_t k, const std::vector<double>& vals, std::vector<int16_t>& dst,
+                     std::size_t ns);
+    void FillObserved(const TOutChannel& c, float ra, float rb, std::vector<int16_t>& dst);
+    bool FillCalItem(const TOutChannel& c, std::vector<int16_t>& dst);
+    void SmoothedValues(const TOutChannel& c, std::vector<double>& v) const;
+    void FillPerBurst(core::SDFdata& out, const BurstItems& items);
     bool CheckChannels(const std::string& source);
     // What In's source announced and holds, for an output of that name.
     core::SourceReport SourceOf(const std::string& source, const std::string& output) const;

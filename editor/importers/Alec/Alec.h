@@ -172,9 +172,15 @@ class AlecImporter : public importers::Importer {
   protected:
     void SetSDFHeader() override;
     void Convert(importers::BurstWriter& w, importers::ImportOutcome& out) override;
+    // The data lines counted against the header (an instrument's record by
+    // the time of its last line, its gaps being filled).
+    std::optional<importers::SourceScan> ScanSource() const override;
 
   private:
     bool IsCTW() const { return header_.SondeName == "ACTW-USB"; }
+    bool IsInstrument() const {
+        return header_.Page == TAlecPage::MDS5 || header_.Page == TAlecPage::Infinity;
+    }
     TAlecHeader header_;
     TInstResult inst_;
 };

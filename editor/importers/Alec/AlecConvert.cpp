@@ -118,6 +118,44 @@ double AngleDeg(double x, double y) {
     return a;
 }
 
+// When the instruments' samples are due: sample i of burst b at the start,
+// b burst intervals and i + 0.01 sampling intervals later (a time written a
+// little late still falls on its sample). A record's gaps become missing
+// samples up to the one due at or after a line's time.
+class SampleClock {
+  public:
+    explicit SampleClock(const core::SDFdata& sdf)
+        : start_(sdf.StartTime),
+          burstDays_(static_cast<long double>(sdf.BurstInterval) * core::TimeUnitAt(sdf.BurstInterUnit).days),
+          sampleDays_(static_cast<long double>(sdf.DT) * core::TimeUnitAt(sdf.SampInterUnit).days),
+          ns_(sdf.NS), bursts_(sdf.Iteration) {}
+
+    // A line of time t comes after sample i of burst b.
+    bool After(core::TDateTime t, int b, int i) const {
+        return t > start_ + burstDays_ * b + sampleDays_ * (i + 0.01L);
+    }
+    // Samples before the one a line of time t falls on (b NS + i), all
+    // of them when t is after the last.
+    int64_t SamplesBefore(core::TDateTime t) const {
+        for (int b = 0; b < bursts_; ++b) {
+            if (After(t, b, ns_ - 1)) continue;
+            const long double x = (t - start_ - burstDays_ * b) / sampleDays_ - 0.01L;
+            int i = x > 0 ? static_cast<int>(std::min<long double>(std::ceil(x), ns_ - 1)) : 0;
+            while (i > 0 && !After(t, b, i - 1))
+                --i;
+            while (After(t, b, i))
+                ++i;
+            return static_cast<int64_t>(b) * ns_ + i;
+        }
+        return static_cast<int64_t>(bursts_) * ns_;
+    }
+
+  private:
+    core::TDateTime start_;
+    long double burstDays_, sampleDays_;
+    int ns_, bursts_;
+};
+
 // Progress of the current-meter and wave-gauge conversions: the bar on
 // bursts written, the time text of the line.
 void LineProgress(importers::BurstWriter& w, const LineFields& f, long long& lines) {
@@ -410,10 +448,7 @@ TInstResult ConvertInstrumentData(TextSource& src, const TAlecHeader& h, double 
         if (item == "Temperature" && temp < 0) temp = c;
     }
     const double scale = h.SondeName == "DEFI2-T" ? 1.0 / 64 : 1.0;
-    const long double burstDays =
-        static_cast<long double>(sdf.BurstInterval) * core::TimeUnitAt(sdf.BurstInterUnit).days;
-    const long double sampleDays =
-        static_cast<long double>(sdf.DT) * core::TimeUnitAt(sdf.SampInterUnit).days;
+    const SampleClock clock(sdf);
 
     InstStore store(h, sdf, prompter, "欠測値に変換しますか。");
     LineFields f;
@@ -430,7 +465,7 @@ TInstResult ConvertInstrumentData(TextSource& src, const TAlecHeader& h, double 
         const core::TDateTime t = f.Time();
         // A gap in the record becomes missing samples, into the next burst
         // when it runs past this one's end.
-        while (t > sdf.StartTime + burstDays * w.Burst() + sampleDays * (w.Sample() + 0.01L)) {
+        while (clock.After(t, w.Burst(), w.Sample())) {
             for (int c = 0; c < nch; ++c)
                 w.Put(c, core::ErrCode);
             w.NextSample();
@@ -531,12 +566,33 @@ void AlecImporter::SetSDFHeader() {
     if (!ec) importers::CheckSamplesAgainstSource(sdf_.NS, static_cast<long long>(bytes), FLSource());
 }
 
+std::optional<importers::SourceScan> AlecImporter::ScanSource() const {
+    TextSource src = TextSource::FromFile(FLSource());
+    SkipToData(src);
+    const TextSource::Rest rest = src.RestOfText();
+    int64_t samples = rest.whole;
+    if (IsInstrument() && !IsCTW() && rest.whole > 0) {
+        // A record's gaps are filled with missing samples: its last whole
+        // line's time tells how far it reaches.
+        std::vector<std::string> f(kMaxFields);
+        int m = 0;
+        core::TDateTime t = 0;
+        try {
+            core::DataTrans(rest.lastWhole, m, f);
+        } catch (const core::RangeError&) {
+            m = 0; // the conversion says what is wrong with it
+        }
+        if (m > 0 && core::TryStrToDateTime(f[0], t))
+            samples = std::max(samples, SampleClock(sdf_).SamplesBefore(t) + 1);
+    }
+    return importers::ScanOfSamples(samples, sdf_.NS, rest.cutValue);
+}
+
 void AlecImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {
     inst_ = {};
     const TAlecHeader& h = header_;
     double pressure = 0;
-    const bool instrument = h.Page == TAlecPage::MDS5 || h.Page == TAlecPage::Infinity;
-    if (instrument) {
+    if (IsInstrument()) {
         bool salinity = false;
         for (int c = 0; c < sdf_.Nch && c < static_cast<int>(h.ChName.size()); ++c)
             salinity |= h.ChName[static_cast<std::size_t>(c)] == "Salinity";
@@ -571,14 +627,17 @@ void AlecImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& 
 importers::ImportOutcome AlecImporter::Run() {
     importers::ImportOutcome out = Next();
     if (!out.confirmed) return out;
-    const bool instrument = header_.Page == TAlecPage::MDS5 || header_.Page == TAlecPage::Infinity;
-    if (!instrument) {
-        core::TellSourceReport(prompter_, out.report, {});
+    // A whole output is told in the same words as a partial one: which
+    // file, how many bursts, what it replaced.
+    const std::string saved = core::SourceOutputText(out.report);
+    if (!IsInstrument()) {
+        core::TellSourceReport(prompter_, out.report, saved);
     } else if (inst_.abnormal > 0) {
-        core::TellSourceReport(prompter_, out.report, {}, core::MsgType::Information,
+        core::TellSourceReport(prompter_, out.report, saved, core::MsgType::Information,
                                std::to_string(inst_.abnormal) + "個のデータを欠測値に変換しました。");
     } else {
-        core::TellSourceReport(prompter_, out.report, "正常に保存しました。", core::MsgType::Confirmation);
+        core::TellSourceReport(prompter_, out.report, "正常に保存しました。\n" + saved,
+                               core::MsgType::Confirmation);
     }
     return out;
 }

@@ -198,6 +198,21 @@ void KyowaSImporter::SetSDFHeader() {
     FillSDFHeader(header_, Site, Station, Layer, sdf_);
 }
 
+std::optional<importers::SourceScan> KyowaSImporter::ScanSource() const {
+    TextSource src = TextSource::FromFile(FLSource());
+    src.ReadLine();
+    src.ReadLine();
+    const TextSource::Rest rest = src.RestOfText();
+    const int64_t perBurst = header_.NLperBlock + 1; // the time line, then the data lines
+    const int64_t inLast = rest.whole % perBurst;
+    importers::SourceScan scan;
+    scan.whole = rest.whole / perBurst;
+    scan.partSamples =
+        inLast > 1 ? std::min<int64_t>(header_.NS, (inLast - 1) * (header_.IsCurrent() ? 6 : 12)) : 0;
+    scan.cutValue = rest.cutValue;
+    return scan;
+}
+
 void KyowaSImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {
     const double declination = TransVel && Declination ? Declination() : 0.0;
     TextSource src = TextSource::FromFile(FLSource());

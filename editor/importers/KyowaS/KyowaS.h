@@ -76,6 +76,9 @@ class KyowaSImporter : public importers::Importer {
   protected:
     void SetSDFHeader() override;
     void Convert(importers::BurstWriter& w, importers::ImportOutcome& out) override;
+    // The lines after the header counted in bursts of a time line and its
+    // data lines.
+    std::optional<importers::SourceScan> ScanSource() const override;
 
   private:
     DL2Header header_;

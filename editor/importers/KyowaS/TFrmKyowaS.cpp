@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using coreui::Q;
 
 namespace {} // namespace
@@ -90,16 +92,14 @@ void TFrmKyowaS::BitBtnOKClick() {
     outcome_ = {};
     GuardedCall(prompter_, [&] {
         outcome_ = importer_.Next();
-        if (outcome_.confirmed) core::TellSourceReport(prompter_, outcome_.report, {});
+        if (outcome_.confirmed)
+            core::TellSourceReport(prompter_, outcome_.report, core::SourceOutputText(outcome_.report));
     });
-    // A whole conversion shows no message of its own: its end is told here.
+    // The status line keeps what the box told, in the same words.
     if (outcome_.confirmed && ShowStatus) {
-        const QString file = Q(core::ExtractFileName(sdf_.SaveFileName));
-        ShowStatus(QStringLiteral("%1：%2 バースト書き込み（%3）")
-                       .arg(outcome_.cancelled ? QStringLiteral("変換を中止しました")
-                                               : QStringLiteral("変換を終了しました"))
-                       .arg(outcome_.burstsWritten)
-                       .arg(file));
+        std::string text = core::SourceReportText(outcome_.report);
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        ShowStatus(Q(text));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/testing/ChildProcess.h"
+#include "core/testing/SourceWalk.h"
 #include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,16 @@ class ListImporter : public Importer {
         if (!w.Done()) out.sourceEnded = true;
     }
     EndRule EndOfSource() const override { return rule; }
+    // With `scans`, the samples are counted before the dialog; the source's
+    // last line cut inside `cutValue`.
+    std::optional<SourceScan> ScanSource() const override {
+        if (!scans) return std::nullopt;
+        return ScanOfSamples(static_cast<int64_t>(samples.size()), 4, cutValue);
+    }
+
+  public:
+    bool scans = false;
+    std::string cutValue;
 };
 
 class RefusingDialog : public core::HeaderDialog {
@@ -355,6 +366,84 @@ TEST_F(ImportProtocolTest, ReportSaysWhatTheOutputHoldsOverAnOlderFile) {
     } catch (const core::ConversionError& e) {
         EXPECT_EQ(std::string(e.what()),
                   "bad sample\n" + source + "\n" + core::PartialOutputMessage(output, 1, 3, true));
+    }
+}
+
+// A source counted before the header dialog: a cut is told first, in the
+// words of the end, and the dialog announces what the output is to hold.
+TEST_F(ImportProtocolTest, ACutCountedBeforeTheDialogIsToldFirst) {
+    const std::string cut = "ファイルが途中で切れています。ヘッダのバースト数は3、ファイルにあるのは";
+    const std::string two = cut + "2バーストです。\nSRC\n";
+    const std::string cutOne = cut + "2バーストです。ファイルの最後の行が値「1」の途中で切れています。"
+                                     "この値は保存していません。\nSRC\n";
+    const std::string firstTwo = "出力ファイルには3バーストのうち初めの2バーストを保存";
+    const std::string padded = "3バースト目は4サンプルのうち初めの2サンプルだけで、残りを欠測値と";
+    const std::string replaced = "（同名の以前のファイルを置き換えました）。\nOUT";
+    const std::string whole = "出力ファイルに3バーストを保存しました" + replaced;
+    const std::string none = cut + "0バーストです。\nSRC\n出力ファイルは保存していません（同名の以前のファイ"
+                                   "ルはそのままです）。\nOUT";
+    const struct {
+        const char* name;
+        int samples;
+        EndRule rule;
+        std::string cutValue;
+        std::string ahead; // told before the dialog (source as SRC, output as OUT); empty: nothing
+        int shown;         // bursts the dialog announces; -1: no dialog
+        std::string end;   // the report at the end
+    } cases[] = {
+        {"whole", 12, EndRule::PadAndRecount, "", "", 3, whole},
+        {"more than announced", 13, EndRule::PadAndRecount, "", "", 3, whole},
+        {"cut at a burst boundary", 8, EndRule::PadAndRecount, "", two + firstTwo + "します。", 2,
+         two + firstTwo + "しました" + replaced},
+        {"cut inside a burst, padded", 10, EndRule::PadAndRecount, "",
+         two + "出力ファイルには3バーストを保存します。" + padded + "します。", 3,
+         two + "出力ファイルには3バーストを保存しました。" + padded + "しました" + replaced},
+        {"cut inside a burst, whole bursts only", 10, EndRule::CompleteOnly, "", two + firstTwo + "します。",
+         2, two + firstTwo + "しました" + replaced},
+        {"a cut line opening a burst, not read", 8, EndRule::PadAndRecount, "1",
+         cutOne + firstTwo + "します。", 2, cutOne + firstTwo + "しました" + replaced},
+        {"no burst", 0, EndRule::PadAndRecount, "", none, -1, none},
+    };
+    const auto named = [&](std::string t) {
+        if (const auto at = t.find("SRC"); at != std::string::npos) t.replace(at, 3, source);
+        if (const auto at = t.find("OUT"); at != std::string::npos) t.replace(at, 3, output);
+        return t;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string older = WriteOlderOutput(output);
+        core::SDFdata d;
+        core::ScriptedPrompter p;
+        sourcewalk::NotedHeaderDialog dialog(d, p);
+        d.isAutoMode = true;
+        d.SetHeaderDialog(&dialog);
+        ListImporter imp(d, p, progress, source);
+        imp.scans = true;
+        imp.rule = c.rule;
+        imp.cutValue = c.cutValue;
+        for (int k = 0; k < c.samples; ++k)
+            imp.samples.push_back(k % 4 + 1);
+        const ImportOutcome out = imp.Next();
+        if (c.ahead.empty()) {
+            EXPECT_TRUE(p.shown.empty());
+        } else {
+            ASSERT_EQ(p.shown.size(), 1u);
+            EXPECT_EQ(p.shown[0].text, named(c.ahead));
+            EXPECT_EQ(p.shown[0].type, core::MsgType::Warning);
+        }
+        EXPECT_EQ(dialog.shownIteration, c.shown);
+        EXPECT_EQ(imp.converted, c.shown >= 0) << "converted without the dialog";
+        EXPECT_EQ(out.confirmed, c.shown >= 0);
+        EXPECT_EQ(core::SourceReportText(out.report), named(c.end));
+        // The header was right from the start: nothing is written again.
+        EXPECT_FALSE(out.headerRewritten);
+        if (c.shown < 0) {
+            EXPECT_EQ(testfiles::ReadAll(output), older);
+        } else {
+            int16_t it = 0;
+            ReadBack(it);
+            EXPECT_EQ(it, c.shown);
+        }
     }
 }
 

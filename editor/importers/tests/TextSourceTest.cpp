@@ -33,6 +33,49 @@ TEST(TextSourceTest, LineEndsAndTrailingBlankLines) {
     }
 }
 
+// The rest of a text counted without reading it gives what reading it
+// line by line would: the lines whole, the last of them, and a last line cut
+// while written apart, with its last value as CutLastValue tells it.
+TEST(TextSourceTest, RestCountedAsReadingWouldFindIt) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int read; // lines read before
+        int64_t whole;
+        std::string lastWhole, cutValue;
+    } cases[] = {
+        {"ended lines", "a\r\nb\r\nc\r\n", 0, 3, "c", ""},
+        {"after a line read", "a\r\nb\r\nc\r\n", 1, 2, "c", ""},
+        {"last line cut", "a\r\nb,1\r\nc,2.", 0, 2, "b,1", "2."},
+        {"only a cut line left", "a\r\nb,12", 1, 0, "", "12"},
+        {"blank lines at the end", "a\r\nb\r\n\r\n  \r\n", 0, 2, "b", ""},
+        {"blank line inside", "a\n\nb\n", 0, 3, "b", ""},
+        {"end-of-file mark ends the last line", "a\r\nb\x1a", 0, 2, "b", ""},
+        {"everything read", "a\r\nb", 2, 0, "", ""},
+        {"empty", "", 0, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextSource src(c.bytes);
+        for (int k = 0; k < c.read; ++k)
+            ASSERT_TRUE(src.ReadLine());
+        const TextSource::Rest rest = src.RestOfText();
+        EXPECT_EQ(rest.whole, c.whole);
+        EXPECT_EQ(rest.lastWhole, c.lastWhole);
+        EXPECT_EQ(rest.cutValue, c.cutValue);
+        // Read line by line, the same.
+        int64_t whole = 0;
+        std::string last, cut;
+        while (src.ReadLine()) {
+            cut = src.CutLastValue();
+            if (cut.empty()) ++whole, last = src.Line();
+        }
+        EXPECT_EQ(whole, c.whole);
+        EXPECT_EQ(last, c.lastWhole);
+        EXPECT_EQ(cut, c.cutValue);
+    }
+}
+
 TEST(TextSourceTest, ColumnsCountBytesAndDecodeAfterCutting) {
     // "東京" in CP932 is 4 bytes: columns 1-4; "AB" follows in 5-6.
     TextSource src(std::string("\x93\x8c\x8b\x9e"

@@ -150,11 +150,13 @@ TEST_F(EditorWindows, Dl2CommandShowsTheKyowaFormAndConvertsWithTheSiteDeclinati
     app.FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
     QTest::mouseClick(app.Objects.Find<TFrmKyowaS>()->BitBtnOK, Qt::LeftButton);
     EXPECT_FALSE(app.Objects.Find<TFrmKyowaS>()->isVisible());
-    // The end is told in the status line.
-    EXPECT_EQ(app.Form1->statusBar()->currentMessage(),
-              QStringLiteral("変換を終了しました：2 バースト書き込み（dl2.sdf）"));
-    core::SDFdata r;
+    // The end is told in a box and kept in the status line, in the same words.
     const std::string out = (root_ / "dl2.sdf").string();
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    EXPECT_EQ(prompter_.shown[0].text, "出力ファイルに2バーストを保存しました。\n" + out);
+    EXPECT_EQ(app.Form1->statusBar()->currentMessage().toStdString(),
+              "出力ファイルに2バーストを保存しました。 " + out);
+    core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader(out));
     r.SDFfile = out;
     EXPECT_EQ(r.Iteration, 2);
@@ -229,17 +231,22 @@ TEST_F(EditorWindows, ThreeStartCloseCyclesLeaveTheSettingsFileUnchanged) {
     }
 }
 
-// A JFE Compact-EM raw file "em.RAW" in dir: one burst of two samples,
-// velocity X 0, Y 10 (north), compass p 0, q 1.
-fs::path WriteCompactEm(const fs::path& dir) {
+// A JFE Compact-EM raw file `name` in dir: bursts of two samples, `total`
+// samples announced; by default one burst, velocity X 0, Y 10 (north),
+// compass p 0, q 1.
+fs::path WriteCompactEm(const fs::path& dir, const std::string& name = "em.RAW", int total = 2,
+                        const std::vector<std::string>& data = {"2022/07/01 09:00:00,15,0,1,0,10,0",
+                                                                "2022/07/01 09:00:01,17,0,1,0,10,0"}) {
     std::string f = "CEM Data Processing\r\n/  Version V2.10\r\nInstNo=3\r\nStartTime=2022/07/01 09:00:00\r\n"
                     "EndTime=2022/07/01 09:00:01\r\nStepTime=1\r\nCounters=2\r\nMeasMode=Burst1\r\n"
-                    "BurstTime=600\r\nComment=\r\nTotalCnt=2\r\nAlphaData=0\r\nBetaData=0\r\n[Coef]\r\n";
+                    "BurstTime=600\r\nComment=\r\nTotalCnt=" +
+                    std::to_string(total) + "\r\nAlphaData=0\r\nBetaData=0\r\n[Coef]\r\n";
     for (int r = 0; r < 5; ++r)
         f += "0,1,0,0\r\n";
     f += "0,0,0,0\r\n[Item]\r\n";
-    f += "2022/07/01 09:00:00,15,0,1,0,10,0\r\n2022/07/01 09:00:01,17,0,1,0,10,0\r\n";
-    const fs::path source = dir / "em.RAW";
+    for (const auto& l : data)
+        f += l + "\r\n";
+    const fs::path source = dir / name;
     std::ofstream(source, std::ios::binary) << f;
     return source;
 }
@@ -276,6 +283,62 @@ TEST_F(EditorWindows, DroppedCompactEmFileOpensItsPageAndConvertsWithTheSiteDecl
     EXPECT_EQ(r.DataInt[0], (std::vector<int16_t>{99, 99}));   // north, turned by the declination
     EXPECT_EQ(r.DataInt[1], (std::vector<int16_t>{-13, -13})); // east
     EXPECT_EQ(r.DataInt2[0], 1600);                            // mean temperature
+}
+
+// A Compact-EM file announcing three bursts of two samples whose data end
+// inside its second, reached through the menu with an older output beside
+// it: the cut and what will be written are told before the header dialog,
+// which shows the two bursts to be written; the end names the output and
+// the older file it replaced.
+TEST_F(EditorWindows, CutCompactEmFileIsToldBeforeTheHeaderDialog) {
+    const fs::path source =
+        WriteCompactEm(root_, "cut.RAW", 6,
+                       {"2022/07/01 09:00:00,15,0,1,0,10,0", "2022/07/01 09:00:01,17,0,1,0,10,0",
+                        "2022/07/01 09:10:00,16,0,1,0,10,0"});
+    const std::string out = (root_ / "cut.sdf").string();
+    testfiles::WriteAll(out, "older");
+
+    Quillon5App& app = Start();
+    app.Form1->show();
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& files) {
+        files = {source.string()};
+        return true;
+    };
+    app.Form1->UpdateMenus();
+    app.Form1->Action("ConvertCompactEM")->trigger();
+    TFrmAlec& form = *app.Objects.Find<TFrmAlec>();
+    ASSERT_TRUE(form.isVisible());
+    EXPECT_EQ(form.EditIteration->text(), QString("3"));
+    EXPECT_TRUE(prompter_.shown.empty());
+
+    std::size_t toldBefore = SIZE_MAX;
+    QString bursts;
+    WhenShown(Is<TFrmSDFdata>, [&](QWidget* w) {
+        auto* d = qobject_cast<TFrmSDFdata*>(w);
+        toldBefore = prompter_.shown.size();
+        bursts = d->EditIteration->text();
+        prompter_.Answer(core::mrYes); // replace the older file
+        d->BitBtn1->click();
+    });
+    QTest::mouseClick(form.BitBtnCompactEM, Qt::LeftButton);
+    const std::string cut =
+        "ファイルが途中で切れています。ヘッダのバースト数は3、ファイルにあるのは1バーストです。\n" +
+        source.string() + "\n";
+    ASSERT_GE(prompter_.shown.size(), 2u);
+    EXPECT_EQ(toldBefore, 1u) << "the header dialog before the cut was told";
+    EXPECT_EQ(prompter_.shown[0].text,
+              cut + "出力ファイルには3バーストのうち初めの2バーストを保存します。2バースト目は"
+                    "2サンプルのうち初めの1サンプルだけで、残りを欠測値とします。");
+    EXPECT_EQ(bursts, QString("2"));
+    EXPECT_EQ(
+        prompter_.shown.back().text,
+        cut +
+            "出力ファイルには3バーストのうち初めの2バーストを保存しました。2バースト目は2サンプルのうち初め"
+            "の1サンプルだけで、残りを欠測値としました（同名の以前のファイルを置き換えました）。\n" +
+            out);
+    core::SDFdata r;
+    ASSERT_TRUE(r.ExecLoadHeader(out));
+    EXPECT_EQ(r.Iteration, 2);
 }
 
 // The site window stands over the Compact-EM form, on the first import

@@ -21,6 +21,7 @@
 #include "editor/importers/JODC/JodcBatch.h"
 #include "editor/importers/JODC/tests/JodcFixture.h"
 #include "editor/importers/KyowaS/KyowaS.h"
+#include "editor/importers/KyowaS/TFrmKyowaS.h"
 #include "editor/importers/KyowaS/tests/KyowaSFixtures.h"
 #include "editor/importers/Nortek/NortekConvert.h"
 #include "editor/importers/Nortek/tests/NortekFixtures.h"
@@ -36,6 +37,8 @@
 #include "editor/main/testing/ProgramCommands.h"
 #include "editor/main/testing/SdfToolRuns.h"
 
+#include <QCheckBox>
+#include <QPushButton>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -82,6 +85,9 @@ Run JfeRun(const JfePage& page, Cut cut, const std::string& dir) {
         });
     r.heldBursts = c.held;
     r.heldPart = c.part;
+    // The header dialog shows the bursts the file's header announced.
+    r.dialogShowsSource = true;
+    r.wholeTold = true;
     return r;
 }
 
@@ -184,15 +190,17 @@ Run Dl2Run(Cut cut, const std::string& dir) {
     testfiles::WriteAll(src, text);
     r.output = (fs::path(dir) / "dl2.sdf").string();
     sourcewalk::PutOlder(r.output);
+    // The form, driven as a user would: its "次へ" runs the importer and
+    // tells the end.
     Tool t;
-    kyowas::KyowaSImporter imp(t.sdf, t.prompter);
-    imp.TransVel = false;
+    TFrmKyowaS form(t.sdf, t.prompter);
+    form.CheckBoxTransVel->setChecked(false);
     r.said = t.Said([&] {
-        imp.LoadHeader(src);
-        const importers::ImportOutcome out = imp.Next();
-        if (out.confirmed) core::TellSourceReport(t.prompter, out.report, {});
+        if (form.LoadHeader(src)) form.BitBtnOK->click();
     });
     t.NoteAsking(r);
+    r.dialogShowsSource = true;
+    r.wholeTold = true;
     return r;
 }
 

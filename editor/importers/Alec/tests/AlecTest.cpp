@@ -296,6 +296,111 @@ TEST_F(AlecTest, CompactEMMeanTemperaturePerBurstAndCutShortFile) {
     EXPECT_EQ(b.DataInt[0][1], core::ErrCode);
 }
 
+// A file whose data end before its header's count is counted before the
+// header dialog: the cut is told first (before the pressure is asked too),
+// the header announces what the output will hold, and the end says what it
+// got. An instrument's record reaches as far as its last line's time, its
+// gaps filled.
+TEST_F(AlecTest, ACutFileIsToldBeforeAnythingIsAsked) {
+    const std::string mdsKeys = "StepTime=1,MeasMode=Burst1,Counters=3,TotalCnt=9,BurstTime=60";
+    const auto keys = [](const std::string& list) {
+        std::vector<std::string> k;
+        for (std::size_t at = 0; at <= list.size();) {
+            const std::size_t comma = std::min(list.find(',', at), list.size());
+            k.push_back(list.substr(at, comma - at));
+            at = comma + 1;
+        }
+        return k;
+    };
+    const auto at = [](int minute, int second, const std::string& values) {
+        return "2022/07/01 00:0" + std::to_string(minute) + ":0" + std::to_string(second) + "," + values;
+    };
+    const std::string cut3 = "ファイルが途中で切れています。ヘッダのバースト数は3、ファイルにあるのは";
+    const struct {
+        const char* name;
+        TAlecReader reader;
+        std::string text;
+        bool cutLine;       // the last line loses its line end and last byte
+        std::string ahead;  // the first message, the source named as SRC; empty: none before the end
+        int16_t iteration;  // bursts of the output
+        int16_t keptInLast; // samples of the output's last burst before its missing ones (-1: none missing)
+    } cases[] = {
+        {"Compact-EM cut at a burst boundary", TAlecReader::CompactEM,
+         CompactEM("2", "6", {"t,10,0,1,3,4,0", "t,12,0,1,3,4,0", "t,20,0,1,3,4,0", "t,22,0,1,3,4,0"}), false,
+         cut3 + "2バーストです。\nSRC\n出力ファイルには3バーストのうち初めの2バーストを保存します。", 2, -1},
+        {"Compact-WH cut inside its last line", TAlecReader::CompactWH,
+         CompactWH("3", "9", {"t,100", "t,200", "t,300", "t,400", "t,500", "t,600", "t,700", "t,812"}), true,
+         cut3 + "2バーストです。ファイルの最後の行が値「81」の途中で切れています。この値は保存していません。"
+                "\nSRC\n"
+                "出力ファイルには3バーストを保存します。3バースト目は3サンプルのうち初めの1サンプルだけで、残"
+                "りを欠測値とします。",
+         3, 1},
+        {"MDS-MkV whose gaps reach into its third burst", TAlecReader::MDS5,
+         Mds("T", keys(mdsKeys),
+             {at(0, 0, "1"), at(0, 2, "2"), at(1, 0, "3"), at(1, 1, "4"), at(1, 2, "5"), at(2, 0, "6")}),
+         false,
+         cut3 + "2バーストです。\nSRC\n出力ファイルには3バーストを保存します。3バースト目は3サンプルのうち初"
+                "めの1サンプルだけで、残りを欠測値とします。",
+         3, 1},
+        {"MDS-MkV with salinity, cut: told before the pressure is asked", TAlecReader::MDS5,
+         Mds("TC", keys(mdsKeys), {at(0, 0, "15,42.914"), at(0, 1, "15,42.914"), at(0, 2, "15,42.914")}),
+         false, cut3 + "1バーストです。\nSRC\n出力ファイルには3バーストのうち初めの1バーストを保存します。",
+         1, -1},
+        {"MDS-MkV whose last line lies past the announced bursts", TAlecReader::MDS5,
+         Mds("T", keys(mdsKeys), {at(0, 0, "1"), at(5, 0, "2")}), false, "", 3, 0}, // the gap fills the rest
+        {"a continuous Infinity record cut", TAlecReader::InfinityInst,
+         Infinity("//Ver1.00",
+                  keys("SondeName=ACLW-USB,SondeNo=1,SensorType=T1,Channel=1,MeasMode=0,Interval=1000,"
+                       "StartTime=2022/07/01 00:00:00,EndTime=2022/07/01 00:00:09"),
+                  1, {at(0, 0, "1"), at(0, 1, "2"), at(0, 2, "3"), at(0, 3, "4"), at(0, 4, "5")}),
+         false,
+         "ファイルが途中で切れています。ヘッダのバースト数は1、ファイルにあるのは0バーストです。\nSRC\n"
+         "出力ファイルには10サンプルのうち初めの5サンプルを保存し、残りを欠測値とします。",
+         1, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::SDFdata d;
+        d.isAutoMode = true;
+        d.SetProgress(&progress);
+        core::ScriptedPrompter p;
+        AlecImporter imp(d, p);
+        std::size_t askedAfter = SIZE_MAX;
+        imp.Services.InputValue = [&](const std::string&, const std::string&, const std::string&,
+                                      std::string&) { askedAfter = p.shown.size(); };
+        std::string text = c.text;
+        if (c.cutLine) text.resize(text.size() - 3); // "2\r\n"
+        const std::string src = Write(text);
+        ASSERT_TRUE(imp.LoadHeader(c.reader, src));
+        out = (dir / "a.sdf").string();
+        const importers::ImportOutcome o = imp.Run();
+        ASSERT_FALSE(p.shown.empty());
+        std::string ahead = c.ahead;
+        if (const auto k = ahead.find("SRC"); k != std::string::npos) ahead.replace(k, 3, src);
+        if (ahead.empty()) {
+            EXPECT_EQ(p.shown.size(), 1u) << p.shown[0].text;
+            EXPECT_EQ(p.shown.back().text.find("切れて"), std::string::npos) << p.shown.back().text;
+        } else {
+            EXPECT_EQ(p.shown[0].text, ahead);
+            EXPECT_EQ(p.shown[0].type, core::MsgType::Warning);
+            // The end names the cut and the output it wrote.
+            EXPECT_NE(p.shown.back().text.find("切れて"), std::string::npos) << p.shown.back().text;
+            EXPECT_NE(p.shown.back().text.find(out), std::string::npos) << p.shown.back().text;
+        }
+        if (askedAfter != SIZE_MAX) {
+            EXPECT_EQ(askedAfter, 1u) << "the pressure asked before the cut was told";
+        }
+        EXPECT_FALSE(o.headerRewritten) << "the header announced more than was written";
+        core::SDFdata b = ReadBack();
+        EXPECT_EQ(b.Iteration, c.iteration);
+        ASSERT_TRUE(b.LoadSDFData(c.iteration - 1));
+        for (int i = 0; i < b.NS; ++i)
+            EXPECT_EQ(b.DataInt[0][static_cast<std::size_t>(i)] == core::ErrCode,
+                      c.keptInLast >= 0 && i >= c.keptInLast)
+                << "sample " << i;
+    }
+}
+
 TEST_F(AlecTest, InfinityWHPressureAndDepth) {
     AlecImporter imp(sdf, prompter);
     const auto o = Import(
@@ -327,8 +432,9 @@ TEST_F(AlecTest, DefiRawValuesAreScaled) {
     core::SDFdata b = ReadBack();
     ASSERT_TRUE(b.LoadSDFData(0));
     EXPECT_EQ(b.DataInt[0], (std::vector<int16_t>{1000, 2000}));
-    ASSERT_FALSE(prompter.shown.empty());
-    EXPECT_EQ(prompter.shown.back().text, "正常に保存しました。");
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown.back().text,
+              "正常に保存しました。\n出力ファイルに1バーストを保存しました。\n" + out);
 }
 
 TEST_F(AlecTest, SalinityWithPressureInBar) {
@@ -379,16 +485,22 @@ TEST_F(AlecTest, NoToTheFirstAbnormalValuePadsAndRecounts) {
                    {"2022/07/01 00:00:00,1", "2022/07/01 00:00:01,500", "2022/07/01 00:00:02,3"}),
                imp);
     EXPECT_TRUE(o.cancelled);
-    ASSERT_EQ(prompter.shown.size(), 2u);
-    EXPECT_EQ(prompter.shown[0].text,
-              "異常に高い値を検出しました。\nTemperature=500.0\n欠測値に変換しますか。");
-    // Stopped inside the first of three bursts: the end is told as such.
+    ASSERT_EQ(prompter.shown.size(), 3u);
+    // The file holds the first of its three bursts: told before anything is asked.
+    const std::string cut =
+        "ファイルが途中で切れています。ヘッダのバースト数は3、ファイルにあるのは1バーストです。\n" +
+        (dir / "a.RAW").string() + "\n";
+    EXPECT_EQ(prompter.shown[0].text, cut + "出力ファイルには3バーストのうち初めの1バーストを保存します。");
     EXPECT_EQ(prompter.shown[1].text,
-              "変換を中止しました。\n出力ファイルには3バーストのうち初めの1バーストを保存"
-              "しました。1バースト目は3サンプルのうち初めの2サンプルだけで、残りを欠測値と"
-              "しました。\n" +
+              "異常に高い値を検出しました。\nTemperature=500.0\n欠測値に変換しますか。");
+    // Stopped inside that burst: the end is told as such.
+    EXPECT_EQ(prompter.shown[2].text,
+              "変換を中止しました。" + cut +
+                  "出力ファイルには3バーストのうち初めの1バーストを保存"
+                  "しました。1バースト目は3サンプルのうち初めの2サンプルだけで、残りを欠測値と"
+                  "しました。\n" +
                   out + "\n1個のデータを欠測値に変換しました。");
-    EXPECT_EQ(prompter.shown[1].type, core::MsgType::Warning);
+    EXPECT_EQ(prompter.shown[2].type, core::MsgType::Warning);
     core::SDFdata b = ReadBack();
     EXPECT_EQ(b.Iteration, 1);
     ASSERT_TRUE(b.LoadSDFData(0));

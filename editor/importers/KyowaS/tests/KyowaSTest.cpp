@@ -2,6 +2,7 @@
 #include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "core/testing/SourceWalk.h"
 #include "editor/importers/KyowaS/tests/KyowaSFixtures.h"
 
 #include <gtest/gtest.h>
@@ -252,8 +253,16 @@ TEST_F(KyowaSTest, FileEndingInsideABurstIsPaddedAndRecounted) {
     importers::ImportOutcome out = Run(imp);
     EXPECT_TRUE(out.sourceEnded);
     EXPECT_TRUE(out.padded);
-    EXPECT_TRUE(out.headerRewritten);
+    // Counted before the header dialog: the header announces the three
+    // bursts written from the start, and the cut was told then.
+    EXPECT_FALSE(out.headerRewritten);
     EXPECT_EQ(out.burstsWritten, 3);
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(
+        prompter.shown[0].text,
+        "ファイルが途中で切れています。ヘッダのバースト数は4、ファイルにあるのは2バーストです。\n" + source +
+            "\n出力ファイルには4バーストのうち初めの3バーストを保存します。3バースト目は14サンプルのうち"
+            "初めの12サンプルだけで、残りを欠測値とします。");
 
     core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader(output));
@@ -279,6 +288,67 @@ TEST_F(KyowaSTest, FileEndingAfterACompleteBurstIsRecounted) {
     ASSERT_TRUE(r.ExecLoadHeader(output));
     r.SDFfile = output; // the block readers read this name
     EXPECT_EQ(r.Iteration, 2);
+}
+
+// The lines after the header are counted in bursts (a time line and its
+// data lines) before the header dialog: a cut is told first, and the dialog
+// announces what the output will hold.
+TEST_F(KyowaSTest, ACutFileIsCountedInBurstsBeforeTheDialog) {
+    std::vector<std::vector<int>> pairs;
+    for (int k = 0; k < 12; ++k)
+        pairs.push_back({90, 100 + k});
+    const std::string two = CurrentFile(12, 3, {pairs, pairs});
+    const std::string third = TimeLine({6, 1, 2, 0}) + DataLines(pairs, 6);
+    const std::string firstLine =
+        third.substr(0, third.find('\n', 22) + 1); // its time line and first data line
+    const std::string cut =
+        "ファイルが途中で切れています。ヘッダのバースト数は3、ファイルにあるのは2バーストです。";
+    const std::string firstTwo = "出力ファイルには3バーストのうち初めの2バーストを保存します。";
+    const std::string padded = "出力ファイルには3バーストを保存します。3バースト目は12サンプルのうち初めの6サ"
+                               "ンプルだけで、残りを欠測値とします。";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string ahead; // after the cut and the source's name; empty: whole, nothing told before
+        int bursts;
+    } cases[] = {
+        {"whole", two + third, "", 3},
+        {"cut at a burst boundary", two, firstTwo, 2},
+        {"cut after the third burst's time line", two + TimeLine({6, 1, 2, 0}), firstTwo, 2},
+        {"cut after the third burst's first data line", two + firstLine, padded, 3},
+        {"cut inside the last line", sourcewalk::CutLastLine(two + third),
+         "ファイルの最後の行が値「11」の途中で切れています。この値は保存していません。\n" + source + "\n" +
+             padded,
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.text);
+        core::SDFdata d;
+        core::ScriptedPrompter p;
+        sourcewalk::NotedHeaderDialog dialog(d, p);
+        d.isAutoMode = true;
+        d.SetProgress(&progress);
+        d.SetHeaderDialog(&dialog);
+        KyowaSImporter imp(d, p);
+        imp.TransVel = false;
+        imp.LoadHeader(source);
+        const importers::ImportOutcome out = imp.Next();
+        EXPECT_EQ(dialog.shownIteration, c.bursts);
+        if (c.ahead.empty()) {
+            EXPECT_TRUE(p.shown.empty());
+            EXPECT_TRUE(out.report.Whole());
+            continue;
+        }
+        ASSERT_EQ(p.shown.size(), 1u);
+        EXPECT_EQ(dialog.shownBefore, 1u) << "the dialog before the cut was told";
+        const std::string ahead =
+            c.ahead.rfind("ファイルの最後", 0) == 0 ? cut + c.ahead : cut + "\n" + source + "\n" + c.ahead;
+        EXPECT_EQ(p.shown[0].text, ahead);
+        EXPECT_EQ(out.report.Written, c.bursts);
+        EXPECT_EQ(out.report.Held, 2);
+        EXPECT_FALSE(out.headerRewritten);
+    }
 }
 
 TEST_F(KyowaSTest, ExtraBurstsBeyondTheAnnouncedCountAreIgnored) {

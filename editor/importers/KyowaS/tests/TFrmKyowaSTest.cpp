@@ -92,7 +92,9 @@ TEST_F(TFrmKyowaSTest, LoadHeaderNextWritesTheSdfFile) {
     QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
 
     EXPECT_FALSE(form.isVisible());
-    EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+    // A whole conversion says what it wrote, in the words a partial one uses.
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "出力ファイルに2バーストを保存しました。\n" + output);
     EXPECT_TRUE(form.LastOutcome().confirmed);
     EXPECT_EQ(sdf.EditFileName, output);
     EXPECT_EQ(sdf.DialogCaption, source);
