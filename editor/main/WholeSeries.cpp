@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/SourceReport.h"
 
 namespace quillon {
 
@@ -23,6 +24,15 @@ bool WriteBurstAndCommit(core::SDFdata& sdf, int iBlock, core::Prompter& prompte
     return false;
 }
 
+std::string ConvertedText(const std::string& output, bool replacedOlder) {
+    core::SourceReport r;
+    r.Output = output;
+    r.Written = 1;
+    r.OutputWritten = true;
+    r.ReplacedOlder = replacedOlder;
+    return "正常に変換を終了しました。\n" + core::SourceOutputText(r);
+}
+
 int ConvertWholeSeries(const std::vector<std::string>& files, const TWholeSeries& job, core::SDFdata& sdf,
                        core::Prompter& prompter) {
     int written = 0;
@@ -34,9 +44,10 @@ int ConvertWholeSeries(const std::vector<std::string>& files, const TWholeSeries
         if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;
         // The kind the header was written in decides the block writer, so a
         // name changed to ".tsd" in the dialog cannot get SDF blocks.
+        const bool replacing = core::FileExists(sdf.SaveFileName);
         if (!WriteBurstAndCommit(sdf, 0, prompter)) continue;
         ++written;
-        if (job.ReportSuccess) prompter.ShowMessage("正常に変換を終了しました。");
+        if (job.ReportSuccess) prompter.ShowMessage(ConvertedText(sdf.SaveFileName, replacing));
     }
     return written;
 }

@@ -17,8 +17,12 @@ struct TWholeSeries {
     std::function<bool(const std::string& file)> Convert;
     // Shows the source name on the header dialog (may be empty).
     std::function<void(const std::string& file)> SetDialogCaption;
-    bool ReportSuccess = true; // "正常に変換を終了しました。" after each file
+    bool ReportSuccess = true; // ConvertedText after each file
 };
+
+// "正常に変換を終了しました。" and what was written: the output, its one
+// burst and whether an older file of that name was replaced.
+std::string ConvertedText(const std::string& output, bool replacedOlder);
 
 // Writes burst iBlock after SaveHeader started the output and puts the file
 // in place; when that fails nothing replaces the output (a file of that name

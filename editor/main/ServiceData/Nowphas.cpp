@@ -418,14 +418,15 @@ int RunNowphasBatch(const std::vector<std::string>& files, const TNowphasBatch& 
         sdf.SaveFileName = core::ChangeFileExt(file, ".sdf");
         core::SaveSession save(sdf);
         if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;
+        const bool replacing = core::FileExists(sdf.SaveFileName);
         if (!quillon::WriteBurstAndCommit(sdf, 0, ctx.Prompter)) continue;
         ++written;
+        const std::string converted = quillon::ConvertedText(sdf.SaveFileName, replacing);
         if (n == 1) {
-            ctx.Prompter.ShowMessage("正常に変換を終了しました。");
+            ctx.Prompter.ShowMessage(converted);
         } else if (!continuous) {
-            const int a =
-                ctx.Prompter.MessageDlg("正常に変換を終了しました。\n以降のファイルを自動変換しますか。",
-                                        core::MsgType::Confirmation, core::Buttons::YesNoCancel);
+            const int a = ctx.Prompter.MessageDlg(converted + "\n以降のファイルを自動変換しますか。",
+                                                  core::MsgType::Confirmation, core::Buttons::YesNoCancel);
             if (a == core::mrCancel) break;
             if (a == core::mrYes) {
                 continuous = true;

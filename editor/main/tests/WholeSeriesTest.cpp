@@ -53,7 +53,10 @@ TEST(ConvertWholeSeries, WritesOneSdfPerFileAndSkipsRefusedOnes) {
     EXPECT_EQ(n, 2);
     EXPECT_EQ(captions, (std::vector<std::string>{"/src/a.txt", "/src/b.txt"}));
     ASSERT_EQ(prompter.shown.size(), 2u);
-    EXPECT_EQ(prompter.shown[0].text, "正常に変換を終了しました。");
+    // Each file converted is named with what it holds.
+    EXPECT_EQ(prompter.shown[0].text,
+              "正常に変換を終了しました。\n出力ファイルに1バーストを保存しました。\n" +
+                  (dir / "a.sdf").string());
     EXPECT_FALSE(fs::exists(dir / "bad.sdf"));
 
     core::SDFdata back;

@@ -270,7 +270,11 @@ TEST(RunNowphasBatch, AutomaticAfterTheFirstAndResetAfterwards) {
     f.prompter.Answer(core::mrYes);
     EXPECT_EQ(RunNowphasBatch(files, batch, f.sdf, f.ctx), 3);
     ASSERT_EQ(f.prompter.shown.size(), 1u);
-    EXPECT_EQ(f.prompter.shown[0].text, "正常に変換を終了しました。\n以降のファイルを自動変換しますか。");
+    const std::string& done = f.prompter.shown[0].text;
+    EXPECT_EQ(done.rfind("正常に変換を終了しました。\n出力ファイルに1バーストを保存しました。\n", 0), 0u)
+        << done;
+    EXPECT_NE(done.find("h0301"), std::string::npos) << done;
+    EXPECT_TRUE(done.ends_with("\n以降のファイルを自動変換しますか。")) << done;
     EXPECT_EQ(dialog.shownInAutoMode, 2);
     EXPECT_EQ(status, (std::vector<std::string>{"ファイルの変換中(1/3)", "ファイルの変換中(2/3)",
                                                 "ファイルの変換中(3/3)", ""}));

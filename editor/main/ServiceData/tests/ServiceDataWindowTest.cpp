@@ -79,7 +79,9 @@ TEST_F(ServiceDataWindow, TideCommandAsksTheDatumAndWritesAReadableFile) {
     EXPECT_EQ(asked,
               std::vector<std::string>{"観測地点(東京)における観測基準面|高さをcm単位で入力して下さい|0"});
     ASSERT_FALSE(prompter_.shown.empty());
-    EXPECT_EQ(prompter_.shown.back().text, "正常に変換を終了しました。");
+    EXPECT_EQ(prompter_.shown.back().text,
+              "正常に変換を終了しました。\n出力ファイルに1バーストを保存しました。\n" +
+                  dir_.Path("tide.sdf"));
     const core::SDFdata r = ReadBack(dir_.Path("tide.sdf"));
     EXPECT_EQ(r.NS, 24);
     EXPECT_EQ(r.DataInt[0][5], 150); // (5 + 10) cm
@@ -114,7 +116,9 @@ TEST_F(ServiceDataWindow, NowphasBatchGoesAutomaticAfterTheFirstFile) {
     EXPECT_EQ(filter, "ナウファスデータ(*.txt)|*.txt|すべてのファイル(*.*)|*.*");
     EXPECT_EQ(confirmedByHand, 1);
     ASSERT_EQ(prompter_.shown.size(), 1u);
-    EXPECT_EQ(prompter_.shown[0].text, "正常に変換を終了しました。\n以降のファイルを自動変換しますか。");
+    EXPECT_EQ(prompter_.shown[0].text,
+              "正常に変換を終了しました。\n出力ファイルに1バーストを保存しました。\n" +
+                  dir_.Path("h0301_2020.sdf") + "\n以降のファイルを自動変換しますか。");
     for (const char* name : {"h0301_2020.sdf", "h0302_2020.sdf", "h0303_2020.sdf"}) {
         const core::SDFdata r = ReadBack(dir_.Path(name));
         EXPECT_EQ(r.DataInt[0][1], 120) << name;
