@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
+#include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 #include "editor/importers/TextSource.h"
 
@@ -247,6 +248,16 @@ bool ConvertFishingPortWaveData(const std::string& file, core::SDFdata& sdf, TSe
         return false;
     }
 
+    const std::string h0 = Unquote(head[0]);
+    std::string port;
+    if (const std::size_t open = h0.find('('); open != std::string::npos) {
+        const std::size_t close = h0.find(')', open);
+        port = h0.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    }
+    std::string safe = SafePortName(port);
+    if (safe.empty()) safe = core::ChangeFileExt(core::ExtractFileName(file), "");
+    const std::string output = InFolder(core::ExtractFileDir(file), "Wave_" + safe + ".sdf");
+
     // Checking pass: the series runs from the first line's time to the last
     // line counted; counting stops at a line not later than the start.
     std::vector<std::vector<std::string>> rows;
@@ -266,8 +277,8 @@ bool ConvertFishingPortWaveData(const std::string& file, core::SDFdata& sdf, TSe
                         if (!IsBlankLine(rest.Line())) return false;
                     return true;
                 }())) {
-                ctx.Prompter.MessageDlg(CutLineMessage(src.LineNo(), file), core::MsgType::Error,
-                                        core::Buttons::Ok);
+                ctx.Prompter.MessageDlg(core::CutLineRefusal(src.LineNo(), file, output),
+                                        core::MsgType::Error, core::Buttons::Ok);
                 return false;
             }
             const core::TDateTime t = PortTime(f);
@@ -296,12 +307,6 @@ bool ConvertFishingPortWaveData(const std::string& file, core::SDFdata& sdf, TSe
     const std::size_t ns = static_cast<std::size_t>(core::RoundToInteger(span));
 
     ProgressScope progress(ctx, "ファイルの読み取り");
-    const std::string h0 = Unquote(head[0]);
-    std::string port;
-    if (const std::size_t open = h0.find('('); open != std::string::npos) {
-        const std::size_t close = h0.find(')', open);
-        port = h0.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
-    }
     std::vector<float> a(nch);
     for (std::size_t j = 0; j < nch; ++j) {
         std::string name, unit;
@@ -348,9 +353,7 @@ bool ConvertFishingPortWaveData(const std::string& file, core::SDFdata& sdf, TSe
     sdf.DT = 1;
     sdf.SampInterUnit = kUnitHr;
     FinishOneBurst(sdf);
-    std::string safe = SafePortName(port);
-    if (safe.empty()) safe = core::ChangeFileExt(core::ExtractFileName(file), "");
-    sdf.EditFileName = InFolder(core::ExtractFileDir(file), "Wave_" + safe + ".sdf");
+    sdf.EditFileName = output;
     return true;
 }
 

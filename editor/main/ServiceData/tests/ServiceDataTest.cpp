@@ -348,8 +348,12 @@ TEST(ConvertFishingPortWaveData, CutLastLineIsRefused) {
         SCOPED_TRACE(last);
         ServiceFixture f;
         const std::string file = f.Write("p.csv", head + last);
+        // The output is named for the port: an older one beside is said to stay.
+        const std::string older = f.Write("Wave_銚子.sdf", "an older output");
         EXPECT_FALSE(ConvertFishingPortWaveData(file, f.sdf, f.ctx));
-        EXPECT_EQ(f.LastMessage(), servicedata::detail::CutLineMessage(3, file));
+        EXPECT_EQ(f.LastMessage(), core::CutLineRefusal(3, file, older));
+        EXPECT_NE(f.LastMessage().find("同名の以前のファイルはそのままです"), std::string::npos);
+        EXPECT_EQ(testfiles::ReadAll(older), "an older output");
     }
     ServiceFixture f; // the same line whole, with its line end
     EXPECT_TRUE(
