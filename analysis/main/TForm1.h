@@ -90,8 +90,12 @@ class TForm1 : public QMainWindow {
     void UpdateFileNavigator();
     void TrackBarFileChange(int p);
     // An opened SDF file shorter than its header says: told once, in the
-    // file core's words; what it holds is shown.
-    void TellIfCutShort(const std::string& FL);
+    // file core's words (before any dialog about it); what it holds is shown.
+    void TellIfCutShort(const std::string& cut);
+    // The words for FL read with header d (empty when it is whole or no SDF
+    // file), and for FL's header read on its own.
+    static std::string CutShortOf(const core::SDFdata& d, const std::string& FL);
+    std::string CutShortOnItsOwn(const std::string& FL) const;
     void ScrollBar1Change(int p);
     void ReplayClick(bool reverse);
     void PauseClick() { Replay.Stop(); }

@@ -260,6 +260,8 @@ bool TForm1::SDFloadMain(std::string& FL) {
         UpdateFileNavigator();
         return true;
     }
+    // A file cut short is told before its header dialog asks anything.
+    TellIfCutShort(CutShortOnItsOwn(FL));
     core::SDFdata& d = app_.FrmSDFdata;
     // The header dialog reads into the shared object; a cancel puts the
     // shown file's header and burst back.
@@ -277,19 +279,34 @@ bool TForm1::SDFloadMain(std::string& FL) {
     GuardedCall(app_.Prompter, [&] { SetSDFdataToGraph(FL); });
     burst0Read_ = false;
     UpdateFileNavigator();
-    TellIfCutShort(FL);
     return true;
 }
 
-void TForm1::TellIfCutShort(const std::string& FL) {
-    const core::SDFdata& d = app_.FrmSDFdata;
-    if (d.isFileKind != core::flkdSDF) return;
-    std::string cut;
+std::string TForm1::CutShortOnItsOwn(const std::string& FL) const {
+    if (core::UpperCase(core::ExtractFileExt(FL)) != ".SDF") return {};
+    // Its header read apart from the shown one, without a word: what is
+    // wrong with the file is told by the read that follows.
+    core::SDFdata h;
+    core::ScriptedPrompter quiet;
+    h.SetPrompter(&quiet);
     try {
-        cut = core::CutShortSDFMessage(d, FL);
+        if (!h.ExecLoadHeader(FL)) return {};
     } catch (const std::exception&) {
-        return; // a file that vanished since it was read is told by its next read
+        return {};
     }
+    return CutShortOf(h, FL);
+}
+
+std::string TForm1::CutShortOf(const core::SDFdata& d, const std::string& FL) {
+    if (d.isFileKind != core::flkdSDF) return {};
+    try {
+        return core::CutShortSDFMessage(d, FL);
+    } catch (const std::exception&) {
+        return {}; // a file that vanished since it was read is told by its next read
+    }
+}
+
+void TForm1::TellIfCutShort(const std::string& cut) {
     if (!cut.empty()) app_.Prompter.MessageDlg(cut, core::MsgType::Warning, core::Buttons::Ok);
 }
 
@@ -483,7 +500,7 @@ void TForm1::TrackBarFileChange(int p) {
     burst0Read_ = true;
     SetSDFdataToGraph(path);
     burst0Read_ = false;
-    TellIfCutShort(path);
+    TellIfCutShort(CutShortOf(app_.FrmSDFdata, path));
     ToolButton(cmd::ToolButtonPreviousFile)->setEnabled(iFile > 0);
     ToolButton(cmd::ToolButtonNextFile)->setEnabled(iFile < NumFile - 1);
 }

@@ -428,6 +428,35 @@ TEST(Opening, AFileCutShortIsToldOnceAndWhatItHoldsIsShown) {
     }
 }
 
+// The cut is told before the header dialog asks anything about the file.
+TEST(Opening, AFileCutShortIsToldBeforeItsHeaderDialog) {
+    struct Dialog : core::HeaderDialog {
+        core::SDFdata& series;
+        core::ScriptedPrompter& prompter;
+        std::size_t toldBefore = 99;
+        Dialog(core::SDFdata& s, core::ScriptedPrompter& p) : series(s), prompter(p) {}
+        bool LoadHeader(std::string& FL) override {
+            toldBefore = prompter.shown.size();
+            series.SetHeaderDialog(nullptr); // read as the dialog's OK would
+            const bool ok = series.LoadHeader(FL);
+            series.SetHeaderDialog(this);
+            return ok;
+        }
+        int SaveHeader(core::TFileKind) override { return core::mrCancel; }
+    };
+    Window w;
+    Dialog dialog(velmoratest::SeriesOf(w.app), w.prompter);
+    velmoratest::SeriesOf(w.app).SetHeaderDialog(&dialog);
+    const std::string file = w.tmp.Path("cut.sdf");
+    WriteSdf(file, At(0), 6, 50);
+    fs::resize_file(file, 256 * 2 + 3 * 200 + 100);
+    ASSERT_TRUE(w.f.OpenFile(file));
+    EXPECT_EQ(dialog.toldBefore, 1u);
+    ASSERT_EQ(w.prompter.shown.size(), 1u); // told once
+    EXPECT_EQ(w.prompter.shown[0].text, core::CutShortSDFMessage(velmoratest::SeriesOf(w.app), file));
+    velmoratest::SeriesOf(w.app).SetHeaderDialog(nullptr);
+}
+
 TEST(Opening, ACancelledHeaderDialogLeavesThePreviousFileOnScreenWithItsData) {
     Window w({}, true);
     const std::string first = w.tmp.Path("first.sdf"), second = w.tmp.Path("second.sdf");
