@@ -1,6 +1,8 @@
 # Fails when a source includes one of the tree's headers by a name that is
 # not its path from the root ("TForm1.h" instead of "analysis/main/TForm1.h"):
 # three programs hold a TForm1.h, so only the full path says which one.
+# The tree's own headers are included in quotes: the layer and module checks
+# read quoted includes, and <...> would pass them by.
 #   cmake -DSOURCE_DIR=<tree> -P CheckIncludePaths.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR)
@@ -19,6 +21,13 @@ set(violations "")
 foreach(src IN LISTS sources)
   get_filename_component(src_dir "${src}" DIRECTORY)
   file(STRINGS "${SOURCE_DIR}/${src}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"]+\"")
+  file(STRINGS "${SOURCE_DIR}/${src}" angled REGEX "^[ \t]*#[ \t]*include[ \t]+<[^>]+>")
+  foreach(line IN LISTS angled)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+<([^>]+)>.*" "\\1" name "${line}")
+    if(EXISTS "${SOURCE_DIR}/${name}" AND NOT IS_DIRECTORY "${SOURCE_DIR}/${name}")
+      list(APPEND violations "${src}: <${name}> is the tree's own header: \"${name}\"")
+    endif()
+  endforeach()
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\".*" "\\1" name "${line}")
     if(EXISTS "${SOURCE_DIR}/${name}" AND NOT IS_DIRECTORY "${SOURCE_DIR}/${name}")

@@ -38,16 +38,19 @@ BurstMeansResult Run(const BurstMeansSettings& settings, const std::string& inpu
     if (!sdf.ExecLoadHeader(input)) throw core::FormatError(ReaderWords(held, input));
     sdf.SDFfile = input;
 
-    BurstMeansResult r;
-    r.Output = OutputFor(input);
-    r.Announced = sdf.Iteration;
-    r.Held = sdf.BurstsInFile();
-    r.CutShort = r.Held < r.Announced;
-    const int last = settings.LastBurst < 0 ? r.Held - 1 : settings.LastBurst;
-    if (settings.FirstBurst < 0 || last >= r.Held || settings.FirstBurst > last)
+    const int held = sdf.BurstsInFile();
+    const int last = settings.LastBurst < 0 ? held - 1 : settings.LastBurst;
+    if (settings.FirstBurst < 0 || last >= held || settings.FirstBurst > last)
         throw core::RangeError("バースト " + std::to_string(settings.FirstBurst) + "～" +
-                               std::to_string(last) + " はファイルにありません（" + std::to_string(r.Held) +
+                               std::to_string(last) + " はファイルにありません（" + std::to_string(held) +
                                " バースト）。\n" + input);
+    BurstMeansResult r;
+    r.Source = input;
+    // Asked for: the given range, or every burst the header announces.
+    const int lastAsked = settings.LastBurst < 0 ? sdf.Iteration - 1 : settings.LastBurst;
+    r.Announced = lastAsked - settings.FirstBurst + 1;
+    r.Held = last - settings.FirstBurst + 1;
+    int bursts = 0;
 
     const core::ProgressShown shown(progress, "バースト平均");
     std::ostringstream table;
@@ -73,7 +76,7 @@ BurstMeansResult Run(const BurstMeansSettings& settings, const std::string& inpu
             if (present > 0) table << core::FormatGeneral(sum / present, 7);
         }
         table << "\r\n";
-        ++r.Bursts;
+        ++bursts;
         progress.BarPosition(100 * (b - settings.FirstBurst + 1) / (last - settings.FirstBurst + 1));
         if (progress.IsCancelled()) {
             r.Cancelled = true;
@@ -81,7 +84,9 @@ BurstMeansResult Run(const BurstMeansSettings& settings, const std::string& inpu
         }
     }
     const std::string text = table.str();
-    core::ReplaceFileContents(r.Output, [&](std::ostream& os) { os << text; });
+    const std::string output = OutputFor(input);
+    r.WillWrite(output, bursts);
+    core::ReplaceFileContents(output, [&](std::ostream& os) { os << text; });
     return r;
 }
 

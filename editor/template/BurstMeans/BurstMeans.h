@@ -5,6 +5,8 @@
 // path in, what was written out; progress and cancel through
 // core::ProgressSink, errors as core::Error kinds (core/Errors.h) that the
 // command's GuardedCall shows.
+#include "core/SourceReport.h"
+
 #include <string>
 
 namespace core {
@@ -19,15 +21,11 @@ struct BurstMeansSettings {
     int LastBurst = -1; // -1: to the last burst the file holds
 };
 
-struct BurstMeansResult {
-    std::string Output; // the table written
-    int Bursts = 0;     // bursts in it
-    // The file held fewer bursts than its header announces: Announced and
-    // Held say so (core::CutShortText words it).
-    bool CutShort = false;
-    int Announced = 0, Held = 0;
-    bool Cancelled = false; // the table holds the bursts done before the cancel
-};
+// What the work announced (the bursts asked for), what the input held of
+// them and what the table got (its name, its bursts, an older table
+// replaced, a cancel): the suite's one report, told by the command with
+// core::TellSourceReport in the suite's one wording.
+using BurstMeansResult = core::SourceReport;
 
 // The table's name for input.
 std::string OutputFor(const std::string& input);

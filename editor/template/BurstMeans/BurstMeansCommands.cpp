@@ -1,6 +1,6 @@
 #include "editor/template/BurstMeans/BurstMeansCommands.h"
 
-#include "core/CutShort.h"
+#include "core/SourceReport.h"
 #include "editor/main/EditorContext.h"
 #include "editor/template/BurstMeans/BurstMeans.h"
 #include "editor/template/BurstMeans/BurstMeansCommandIds.h"
@@ -21,11 +21,9 @@ void Register(quillon::ModuleContext& app) {
         for (const std::string& file : ctx.Files) {
             BurstMeansResult r;
             if (!GuardedCallOn(app.Prompter(), file, [&] { r = Run({}, file, app.Progress()); })) continue;
-            std::string text =
-                r.Output + " に " + std::to_string(r.Bursts) + " バーストの平均値を書きました。";
-            if (r.Cancelled) text += "\n中止したため、それ以降のバーストはありません。";
-            if (r.CutShort) text += "\n" + core::CutShortText(file, r.Announced, r.Held);
-            app.Prompter().ShowMessage(text);
+            // A whole table named with its bursts; anything less (a cut
+            // file, a cancel) in the suite's one wording.
+            core::TellSourceReport(app.Prompter(), r, core::SourceOutputText(r));
             if (r.Cancelled) break;
         }
     });

@@ -41,7 +41,7 @@ TEST(BurstMeansCommand, TheMenuItemWritesTheTableOfEachChosenFileAndSaysWhatItWr
     EXPECT_TRUE(std::filesystem::exists(out));
     // One message per file: what was written, then the file that did not read.
     ASSERT_EQ(prompter.shown.size(), 2u);
-    EXPECT_EQ(prompter.shown[0].text, out + " に 2 バーストの平均値を書きました。");
+    EXPECT_EQ(prompter.shown[0].text, "出力ファイルに2バーストを保存しました。\n" + out);
     EXPECT_NE(prompter.shown[1].text.find("missing.sdf"), std::string::npos) << prompter.shown[1].text;
 }
 

@@ -59,7 +59,7 @@ TEST(BurstMeans, TablesOfTheChosenBurstsFromSdfAndTsd) {
         const burstmeans::BurstMeansResult r = burstmeans::Run(c.settings, dir.Path(c.file), progress);
         EXPECT_EQ(r.Output, burstmeans::OutputFor(dir.Path(c.file)));
         EXPECT_EQ(Read(r.Output), c.table);
-        EXPECT_FALSE(r.CutShort);
+        EXPECT_TRUE(r.Whole());
         EXPECT_FALSE(r.Cancelled);
     }
     EXPECT_EQ(burstmeans::OutputFor("/a.b/c"), "/a.b/c-means.csv");
@@ -78,10 +78,10 @@ TEST(BurstMeans, AFileCutShortGivesTheBurstsItHoldsAndSaysSo) {
     std::filesystem::resize_file(path, std::filesystem::file_size(dir.Path("two.sdf")));
     core::NullProgress progress;
     const burstmeans::BurstMeansResult r = burstmeans::Run({}, path, progress);
-    EXPECT_TRUE(r.CutShort);
+    EXPECT_TRUE(r.SourceCut());
     EXPECT_EQ(r.Announced, 3);
     EXPECT_EQ(r.Held, 2);
-    EXPECT_EQ(r.Bursts, 2);
+    EXPECT_EQ(r.Written, 2);
     EXPECT_EQ(Read(r.Output), "burst,u,v\r\n0,0.75,1\r\n1,5.75,2\r\n");
 }
 
@@ -110,7 +110,7 @@ TEST(BurstMeans, ACancelKeepsTheBurstsDoneAndSaysSo) {
     progress.cancelAtStep = 0;
     const burstmeans::BurstMeansResult r = burstmeans::Run({}, path, progress);
     EXPECT_TRUE(r.Cancelled);
-    EXPECT_EQ(r.Bursts, 1);
+    EXPECT_EQ(r.Written, 1);
     EXPECT_EQ(Read(r.Output), "burst,u,v\r\n0,0.75,1\r\n");
 }
 

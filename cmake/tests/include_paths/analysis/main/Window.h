@@ -1,0 +1,2 @@
+#pragma once
+// A tree header the module below names.
