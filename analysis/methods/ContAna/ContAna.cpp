@@ -682,6 +682,19 @@ bool ContAna::CheckSettings() {
 
 // ---------------------------------------------------------------- run
 
+namespace {
+
+// A file cut short, told with the one message that says what was saved of
+// it: its whole bursts were the ones processed. Empty for a whole file.
+std::string CutNote(const core::SDFdata& input) {
+    const int held = input.BurstsInFile();
+    if (held >= input.Iteration) return {};
+    return core::CutShortText(input.SDFfile, input.Iteration, held) + "\nファイルにある" +
+           std::to_string(held) + "バーストのうち、指定の範囲を処理しました。\n";
+}
+
+} // namespace
+
 RunResult ContAna::Run(const ContAnaSettings& settings, core::SDFdata& input, core::ProgressSink& progress) {
     Settings = settings;
     Svc.Sdf = &input;
@@ -694,19 +707,16 @@ RunResult ContAna::Run(const ContAnaSettings& settings, core::SDFdata& input, co
     r.Ran = true;
     r.Ok = ProcessBursts();
     dcal.clear();
-    // A file cut short is told with what was made of it: its whole bursts.
-    const int held = input.BurstsInFile();
-    const std::string cut = held < input.Iteration
-                                ? core::CutShortText(input.SDFfile, input.Iteration, held) +
-                                      "\nファイルにある" + std::to_string(held) +
-                                      "バーストのうち、指定の範囲を処理しました。\n"
-                                : std::string();
+    // One message says what was saved, a cut source with it (a workbook's
+    // in its question).
+    const std::string cut = CutNote(input);
     if (r.Ok && Settings.RadioGroupFileForm == ffSDF)
         r.ShowResult =
             Svc.Prompter->MessageDlg(cut + core::SourceOutputText(Saved) + "\n" + kShowSaved,
                                      core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes;
-    else if (r.Ok && !cut.empty())
-        Svc.Prompter->MessageDlg(cut + "ファイルに保存しました。\n" + r.Output, core::MsgType::Warning,
+    else if (r.Ok && Settings.RadioGroupFileForm == ffCSV)
+        Svc.Prompter->MessageDlg(cut + core::SourceOutputText(Saved),
+                                 cut.empty() ? core::MsgType::Information : core::MsgType::Warning,
                                  core::Buttons::Ok);
     return r;
 }
@@ -1664,8 +1674,7 @@ bool ContAna::SaveStatisticsFile(std::vector<OutputItem>& items) {
             Error(e.what());
             return false;
         }
-        core::TellSourceReport(*Svc.Prompter, Saved, core::SourceOutputText(Saved));
-        return true;
+        return true; // told when the run ends
     }
     // The new file is complete before it replaces one of the same name.
     try {
@@ -1752,8 +1761,8 @@ bool ContAna::SaveExcel(const std::string& path, const std::vector<OutputItem>& 
         Error(std::string("ファイルを保存できませんでした。\n") + e.what());
         return false;
     }
-    if (Svc.Prompter->MessageDlg(kExcelSaved, core::MsgType::Confirmation, core::Buttons::YesNo) ==
-            core::mrYes &&
+    if (Svc.Prompter->MessageDlg(CutNote(*Svc.Sdf) + kExcelSaved, core::MsgType::Confirmation,
+                                 core::Buttons::YesNo) == core::mrYes &&
         Svc.OpenInDesktop)
         Svc.OpenInDesktop(path);
     return true;
