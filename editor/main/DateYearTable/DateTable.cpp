@@ -321,7 +321,7 @@ bool ConfirmTableRead(const TDateTable& table, const std::string& FL, core::Prom
     std::string question;
     if (!table.CutValue.empty())
         question = (short_ ? fewer + "\n" : std::string()) +
-                   core::CutLineQuestion(table.CutLine, table.CutValue, FL);
+                   core::CutValueQuestion(table.CutLine, table.CutValue, FL);
     else if (short_)
         question = fewer + "\nファイルが途中で切れている可能性があります。このまま読み込みますか。\n" + FL;
     return question.empty() ||

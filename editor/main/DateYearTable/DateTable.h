@@ -57,7 +57,8 @@ bool ReadCSVTable(std::istream& in, const std::string& FL, TPeriod p, TDateTable
 bool ReadSheetTable(const workbook::SheetData& sheet, const std::string& FL, TPeriod p, TDateTable& table);
 
 // Asks, before the table is used, about a table read from FL that was cut
-// (its last line without its line end, told first) or holds fewer rows
+// (its last line without its line end, told first: only its cut value is
+// left out) or holds fewer rows
 // than its period: false when the user declines.
 bool ConfirmTableRead(const TDateTable& table, const std::string& FL, core::Prompter& prompter);
 

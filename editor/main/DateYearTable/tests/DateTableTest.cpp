@@ -326,7 +326,8 @@ TEST(ReadCSVTableTest, CutLastLineLeavesItsLastValueOut) {
 }
 
 // Before a table is used: a last line cut is asked about first, naming the
-// line, the value left out and the file once; a table short of rows says
+// line, the value left out (the line's other cells are kept) and the file
+// once; a table short of rows says
 // so in the same question; a whole table of every row asks nothing; "No"
 // ends the read.
 TEST(ConfirmTableReadTest, TheCutIsAskedFirstAndOnce) {
@@ -335,7 +336,7 @@ TEST(ConfirmTableReadTest, TheCutIsAskedFirstAndOnce) {
     for (int i = 0; i < 36; ++i)
         full += std::to_string(i / 3 + 1) + "," + parts[i % 3] + "," + std::to_string(10 + i) + ".5\n";
     const std::string fewer = "表のデータが3行しかありません（36行の表です）。\n";
-    const std::string question = core::CutLineQuestion(4, "3", "t.csv");
+    const std::string question = core::CutValueQuestion(4, "3", "t.csv");
     const struct {
         const char* name;
         std::string text;
@@ -343,7 +344,7 @@ TEST(ConfirmTableReadTest, TheCutIsAskedFirstAndOnce) {
     } cases[] = {
         {"whole", full, ""},
         {"cut inside the last of every row", full.substr(0, full.size() - 3),
-         core::CutLineQuestion(37, "45", "t.csv")},
+         core::CutValueQuestion(37, "45", "t.csv")},
         {"short", "月,旬,2001\n1,上旬,10.5\n,中旬,27.5\n,下旬,37.5\n",
          fewer + "ファイルが途中で切れている可能性があります。このまま読み込みますか。\nt.csv"},
         {"short and cut", "月,旬,2001\n1,上旬,10.5\n,中旬,27.5\n,下旬,3", fewer + question},
