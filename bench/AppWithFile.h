@@ -3,6 +3,7 @@
 // window from its command to the finished replot.
 #include "analysis/main/TForm1.h"
 #include "analysis/main/Velmora9App.h"
+#include "analysis/main/testing/ProgramParts.h"
 #include "core/testing/SeriesFiles.h"
 
 #include <QCoreApplication>
@@ -35,9 +36,9 @@ struct AppWithFile {
         services.Prompter = &prompter;
         if (quietProgress) services.Progress = &quiet;
         app = std::make_unique<Velmora9App>(services);
-        app->FrmSDFdata.SetHeaderDialog(nullptr);
-        app->FrmSDFdata.isAutoMode = true;
-        velmora::TForm1& f = *app->Form1;
+        velmoratest::SeriesOf(*app).SetHeaderDialog(nullptr);
+        velmoratest::SeriesOf(*app).isAutoMode = true;
+        velmora::TForm1& f = velmoratest::MainWindowOf(*app);
         f.ToolButton("ToolButtonSetting")->setChecked(false);
         f.resize(1200, 800);
         f.show();

@@ -42,6 +42,28 @@ void BM_AllSixty(benchmark::State& state) {
 }
 BENCHMARK(BM_AllSixty)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The record with each main's subordinate as the tie gives it: the fit
+// refuses a tie the record contradicts.
+std::vector<double> TiedRecord(int n, const std::vector<TPairTide>& pairs) {
+    std::vector<double> y = Record(n);
+    const double k = std::numbers::pi / 180;
+    const struct {
+        int row;
+        double amp, phase;
+    } mains[] = {{30, 0.8, 0.3}, {16, 0.4, -0.5}, {35, 0.3, 0}};
+    for (const auto& m : mains)
+        for (const TPairTide& p : pairs) {
+            if (p.TideID1 != m.row) continue;
+            const double a = m.amp * std::cos(m.phase), b = m.amp * std::sin(m.phase);
+            for (int t = 0; t < n; ++t) {
+                const double w2 = Speed(p.TideID2) * k * t;
+                y[static_cast<std::size_t>(t)] += a * (p.PC * std::cos(w2) - p.PS * std::sin(w2)) +
+                                                  b * (p.PS * std::cos(w2) + p.PC * std::sin(w2));
+            }
+        }
+    return y;
+}
+
 void BM_ThirteenWithPairs(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     // Pairs as a 15-day record sees them; the fit then runs on the long record.
@@ -52,7 +74,7 @@ void BM_ThirteenWithPairs(benchmark::State& state) {
     s.Pairs = SelectPairTides(s.TideChecked, T, 0.5, astro, -177).Pairs;
     s.isOdamakiUsed = true;
     s.dtDays = 1.0 / 24;
-    const std::vector<double>& y = Record(n);
+    const std::vector<double> y = TiedRecord(n, s.Pairs);
     for (auto _ : state) {
         THarmonicFit f = FitHarmonics(s, y, {});
         benchmark::DoNotOptimize(f.ax.data());

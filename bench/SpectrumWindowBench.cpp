@@ -4,6 +4,7 @@
 // on the same samples.
 #include "analysis/main/TForm1.h"
 #include "analysis/main/Velmora9App.h"
+#include "analysis/main/testing/ProgramParts.h"
 #include "analysis/methods/Spectrum/SpectrumWindow.h"
 #include "analysis/methods/Spectrum/TFrmSpectrum.h"
 #include "analysis/numerics/Spectrum.h"
@@ -41,7 +42,7 @@ struct Fixture : benchapp::AppWithFile {
     }
     ~Fixture() {
         app->Objects.Find<TFrmSpectrum>()->close();
-        app->Form1->close();
+        velmoratest::MainWindowOf(*app).close();
     }
     static testfiles::Series Series() {
         testfiles::Series s;
@@ -94,7 +95,7 @@ void BM_NumericsAlone(benchmark::State& state, spectrum::TanaKindSpectrum method
     const int n = static_cast<int>(state.range(0));
     Fixture& fx = Shared();
     std::vector<double> all(kSamples), dat;
-    fx.app->Form1->StoreData(0, 0, kSamples - 1, all);
+    velmoratest::MainWindowOf(*fx.app).StoreData(0, 0, kSamples - 1, all);
     for (auto _ : state) {
         dat.assign(all.begin(), all.begin() + n);
         if (method == spectrum::anaDFTSpectrum)

@@ -11,6 +11,7 @@
 // empty_replot_ms, with every curve hidden.
 #include "analysis/main/TForm1.h"
 #include "analysis/main/Velmora9App.h"
+#include "analysis/main/testing/ProgramParts.h"
 #include "bench/ProcessMemory.h"
 #include "core/DateTime.h"
 #include "core/SDFdata.h"
@@ -84,8 +85,8 @@ struct Fixture {
         services.ProgramDir = dir.string();
         services.Prompter = &prompter;
         app = std::make_unique<Velmora9App>(services);
-        app->FrmSDFdata.SetHeaderDialog(nullptr); // no modal dialog inside the timing
-        TForm1& f = *app->Form1;
+        velmoratest::SeriesOf(*app).SetHeaderDialog(nullptr); // no modal dialog inside the timing
+        TForm1& f = velmoratest::MainWindowOf(*app);
         f.ToolButton("ToolButtonSetting")->setChecked(false);
         f.resize(1200, 800);
         f.show();
@@ -98,7 +99,7 @@ struct Fixture {
         return f;
     }
     ~Fixture() {
-        app->Form1->close();
+        velmoratest::MainWindowOf(*app).close();
         app.reset();
         std::filesystem::remove_all(dir);
     }
@@ -131,7 +132,7 @@ double Median(std::vector<double> v) {
 // First of all: what the first shown file adds to the program's memory.
 void BM_BytesHeldPerShownSample(benchmark::State& state) {
     Fixture& fx = Shared();
-    TForm1& f = *fx.app->Form1;
+    TForm1& f = velmoratest::MainWindowOf(*fx.app);
     double perSample = 0;
     for (auto _ : state) {
         if (!f.OpenFile(fx.file)) state.SkipWithError("open failed");
@@ -143,7 +144,7 @@ void BM_BytesHeldPerShownSample(benchmark::State& state) {
 
 void BM_OpenAndDrawBurst0(benchmark::State& state) {
     Fixture& fx = Shared();
-    TForm1& f = *fx.app->Form1;
+    TForm1& f = velmoratest::MainWindowOf(*fx.app);
     for (auto _ : state) {
         if (!f.OpenFile(fx.file)) state.SkipWithError("open failed");
         WaitForReplot(f.Chart1);
@@ -155,12 +156,12 @@ void BM_OpenAndDrawBurst0(benchmark::State& state) {
 // A burst step paired with reading the same burst alone.
 void BM_BurstStep(benchmark::State& state) {
     Fixture& fx = Shared();
-    TForm1& f = *fx.app->Form1;
+    TForm1& f = velmoratest::MainWindowOf(*fx.app);
     const auto ns = static_cast<int32_t>(state.range(0));
     const std::string& file = fx.File(ns);
     if (!f.OpenFile(file)) state.SkipWithError("open failed");
     WaitForReplot(f.Chart1);
-    const int bursts = fx.app->FrmSDFdata.Iteration;
+    const int bursts = velmoratest::SeriesOf(*fx.app).Iteration;
     core::SDFdata reader;
     reader.ExecLoadHeader(file);
     reader.SDFfile = file;

@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
     services.SettingsDir = dir;
     services.Prompter = &prompter;
     Velmora9App app(services);
-    app.Form1->show();
-    while (!app.Form1->windowHandle() || !app.Form1->windowHandle()->isExposed())
+    app.MainWidget()->show();
+    while (!app.MainWidget()->windowHandle() || !app.MainWidget()->windowHandle()->isExposed())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::processEvents();
     ::_exit(0);

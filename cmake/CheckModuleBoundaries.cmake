@@ -27,12 +27,18 @@
 # includes a header of a layer above its own: a folder belongs to the
 # longest layer folder it lies in, a module's folder of the program's module
 # list to the modules' layer wherever it lies; the application object and
-# main.cpp, which plug the modules, and tests are not held to it.
+# main.cpp, which plug the modules, and tests are not held to it. With
+# WINDOW_OBJECTS (names, a|b) and MAIN_WINDOW_DIR, fails too when a source
+# other than the main window's own (its folder but the module folders of
+# the program's module list, SHARED_DIRS, main.cpp and the application
+# object) names one of them: the main window's objects in the context
+# (Velmora9: Form1, FrmSDFdata, MainWindowOf) are the main window's, a
+# module asks its context for what it needs.
 # Both programs are checked by this one script.
 #   cmake -DSOURCE_DIR=<tree> -DPROGRAM_DIR=<analysis|editor> -DAPP_HEADER=<name.h>
 #         [-DSHARED_DIRS=a|b] [-DSERVICE_OWNERS=s=m|...]
 #         [-DMAIN_WINDOW_HEADER=<name.h> -DMAIN_WINDOW_DIR=<dir> [-DMAIN_WINDOW_STATE=a|b]]
-#         [-DMODULE_COMMAND_IDS=ON] [-DLAYERS=a|b|...]
+#         [-DMODULE_COMMAND_IDS=ON] [-DLAYERS=a|b|...] [-DWINDOW_OBJECTS=a|b]
 #         -P CheckModuleBoundaries.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT SOURCE_DIR OR NOT PROGRAM_DIR OR NOT APP_HEADER)
@@ -43,16 +49,22 @@ string(REPLACE "|" ";" shared_dirs "${SHARED_DIRS}")
 string(REPLACE "|" ";" service_owners "${SERVICE_OWNERS}")
 string(REPLACE "|" ";" main_window_state "${MAIN_WINDOW_STATE}")
 string(REPLACE "|" ";" layers "${LAYERS}")
+string(REPLACE "|" ";" window_objects "${WINDOW_OBJECTS}")
+if(window_objects AND NOT MAIN_WINDOW_DIR)
+  message(FATAL_ERROR "WINDOW_OBJECTS needs MAIN_WINDOW_DIR")
+endif()
 
 # The layer of a path below the program's folder: its index in LAYERS, -1
 # outside every layer.
 set(module_dirs "")
-if(layers)
+if(layers OR window_objects)
   file(STRINGS "${SOURCE_DIR}/${PROGRAM_DIR}/CMakeLists.txt" module_entries REGEX "^[ ]*\"[^\"|$-][^\"|]*\\|")
   foreach(entry IN LISTS module_entries)
     string(REGEX REPLACE "^[ ]*\"([^\"|]*)\\|.*$" "\\1" dir "${entry}")
     list(APPEND module_dirs "${PROGRAM_DIR}/${dir}")
   endforeach()
+endif()
+if(layers)
   list(LENGTH layers layer_count)
   math(EXPR modules_layer "${layer_count} - 1")
 endif()
@@ -89,6 +101,18 @@ foreach(form IN LISTS forms)
   set("owner_of_${name}" "${dir}")
 endforeach()
 
+# Adds "<src>: <before><name><after>" to the violations for each name
+# (the rest of the arguments) that src names as a whole word.
+function(refuse_names src before after)
+  foreach(name IN LISTS ARGN)
+    file(STRINGS "${SOURCE_DIR}/${src}" uses REGEX "(^|[^A-Za-z0-9_])${name}([^A-Za-z0-9_]|$)")
+    if(uses)
+      list(APPEND violations "${src}: ${before}${name}${after}")
+    endif()
+  endforeach()
+  set(violations "${violations}" PARENT_SCOPE)
+endfunction()
+
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
   "${SOURCE_DIR}/${PROGRAM_DIR}/*.cpp" "${SOURCE_DIR}/${PROGRAM_DIR}/*.h")
 set(violations "")
@@ -109,12 +133,7 @@ foreach(src IN LISTS sources)
     if(window_includes)
       list(APPEND violations "${src}: includes ${MAIN_WINDOW_HEADER} from outside ${MAIN_WINDOW_DIR}")
     endif()
-    foreach(state IN LISTS main_window_state)
-      file(STRINGS "${SOURCE_DIR}/${src}" state_uses REGEX "(^|[^A-Za-z0-9_])${state}([^A-Za-z0-9_]|$)")
-      if(state_uses)
-        list(APPEND violations "${src}: names ${state} from outside ${MAIN_WINDOW_DIR}")
-      endif()
-    endforeach()
+    refuse_names("${src}" "names " " from outside ${MAIN_WINDOW_DIR}" ${main_window_state})
   endif()
   if(MODULE_COMMAND_IDS)
     # A command id header belongs to the folder it lies in: the main window's
@@ -147,6 +166,21 @@ foreach(src IN LISTS sources)
         list(APPEND violations "${src}: includes ${header} (${above}), a layer above its own (${below})")
       endif()
     endforeach()
+  endif()
+  if(window_objects AND NOT src_name STREQUAL "main.cpp" AND NOT src_name STREQUAL app_source
+     AND NOT src_dir IN_LIST shared_dirs)
+    set(own_window_code FALSE)
+    if(src MATCHES "^${MAIN_WINDOW_DIR}/")
+      set(own_window_code TRUE)
+      foreach(dir IN LISTS module_dirs)
+        if(src MATCHES "^${dir}/")
+          set(own_window_code FALSE)
+        endif()
+      endforeach()
+    endif()
+    if(NOT own_window_code)
+      refuse_names("${src}" "names the main window's " "" ${window_objects})
+    endif()
   endif()
   file(STRINGS "${SOURCE_DIR}/${src}" plugs REGEX "Plug\\(\"")
   foreach(line IN LISTS plugs)

@@ -219,9 +219,12 @@ endfunction()
 # (cmake/CheckModuleBoundaries.cmake). SERVICE_OWNERS: "service folder=module
 # folder" for each of the program's services, the module plugging its inputs.
 # MODULE_COMMAND_IDS: command id headers are included only in their own
-# folder, and no command id is declared outside one.
+# folder, and no command id is declared outside one. WINDOW_OBJECTS (with
+# MAIN_WINDOW): names of the main window's objects that only its own code
+# (its folder but the listed modules' folders) may name.
 function(suite_add_boundaries_test name)
-  cmake_parse_arguments(B "MODULE_COMMAND_IDS" "APP_HEADER" "SHARED_DIRS;SERVICE_OWNERS;MAIN_WINDOW;LAYERS" ${ARGN})
+  cmake_parse_arguments(B "MODULE_COMMAND_IDS" "APP_HEADER"
+                        "SHARED_DIRS;SERVICE_OWNERS;MAIN_WINDOW;LAYERS;WINDOW_OBJECTS" ${ARGN})
   set(main_window "")
   set(command_ids "")
   if(B_MODULE_COMMAND_IDS)
@@ -238,9 +241,11 @@ function(suite_add_boundaries_test name)
   string(REPLACE ";" "|" shared "${B_SHARED_DIRS}")
   string(REPLACE ";" "|" owners "${B_SERVICE_OWNERS}")
   string(REPLACE ";" "|" layers "${B_LAYERS}")
+  string(REPLACE ";" "|" window_objects "${B_WINDOW_OBJECTS}")
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DPROGRAM_DIR=${dir} -DAPP_HEADER=${B_APP_HEADER}
-            "-DSHARED_DIRS=${shared}" "-DSERVICE_OWNERS=${owners}" "-DLAYERS=${layers}" ${main_window} ${command_ids}
+            "-DSHARED_DIRS=${shared}" "-DSERVICE_OWNERS=${owners}" "-DLAYERS=${layers}"
+            "-DWINDOW_OBJECTS=${window_objects}" ${main_window} ${command_ids}
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckModuleBoundaries.cmake)
 endfunction()
 

@@ -1,10 +1,12 @@
 #include "analysis/main/ModuleContext.h"
 
+#include "analysis/main/Channels.h"
 #include "analysis/main/ChartReplotHold.h"
 #include "analysis/main/TForm1.h"
 #include "analysis/main/dialogs/TFrmMemo.h"
 #include "analysis/services/CalItems/CalItems.h"
 #include "analysis/services/model/ShownSeries.h"
+#include "core/FileReplace.h"
 #include "platform/HelpViewer.h"
 
 namespace velmora {
@@ -46,6 +48,51 @@ void ModuleContext::ShowLoadedFile(const std::string& FL) {
     }
     f.InputFile = FL;
     f.SetSDFdataToGraph(FL);
+}
+
+void ModuleContext::RedrawShown() {
+    Form1->ResetGraph();
+}
+
+bool ModuleContext::ShowBurst(int b) {
+    return Form1->ShowBurstData(b);
+}
+
+void ModuleContext::ShownFileRenamed(const std::string& FL) {
+    TForm1& f = *Form1;
+    f.InputFile = FL;
+    f.AssignFilenames();
+    f.OpenDialogDir = core::ExtractFileDir(FL);
+}
+
+void ModuleContext::ShowFileName(const std::string& FL) {
+    Form1->ShowFileName(FL);
+}
+
+void ModuleContext::ListRecentFile(const std::string& FL) {
+    Form1->ListRecentFile(FL);
+}
+
+ModuleContext::PickedSample ModuleContext::Picked() const {
+    return {Form1->PreCh, Form1->PreDataID};
+}
+
+TVertAxis ModuleContext::ChannelAxis(int ich) const {
+    const ChannelList& ch = Form1->Channels();
+    if (ich < 0 || ich >= ch.NumberOfChannel) return TVertAxis::Both;
+    return ch.Channel[static_cast<std::size_t>(ich)].Line.VertAxis;
+}
+
+int ModuleContext::CurvesDrawn() const {
+    return Form1->Channels().NumShownSeries;
+}
+
+const ChannelList& ModuleContext::ChartChannels() const {
+    return Form1->Channels();
+}
+
+TForm1& MainWindowOf(ModuleContext& app) {
+    return *app.Form1;
 }
 
 QCustomPlot* ModuleContext::MainChart() const {

@@ -1,9 +1,10 @@
 #pragma once
-// What Velmora9's modules take from the program: its services, the shared
-// time series, the command table, the program events, the engines that
-// several modules drive, the main window, and the place where a module keeps
-// the window it creates in its Register. Nothing here names a module's
-// window; a module reaches another only through this and the events.
+// What Velmora9's modules take from the program: its services, the shown
+// series, the command table, the program events, the engines that several
+// modules drive, calls for what they ask of the main window, and the place
+// where a module keeps the window it creates in its Register. Nothing here
+// names a module's window; a module reaches another only through this and
+// the events. The main window and its time-series object are not theirs.
 #include "analysis/main/AxisSettings.h"
 #include "analysis/main/CommandTable.h"
 #include "analysis/main/ProgramEvents.h"
@@ -23,11 +24,16 @@
 class QAction;
 class QCustomPlot;
 class QWidget;
+class Velmora9App;
 namespace velmora {
 class TForm1;
+class ChannelList;
 class ShownSeries;
 class ResultCurves;
 } // namespace velmora
+namespace velmoratest {
+struct ProgramParts;
+}
 namespace numerics {
 class PeakStat;
 }
@@ -39,9 +45,6 @@ class CalItems;
 }
 namespace smoothing {
 class SmoothingService;
-}
-namespace vectordisp {
-class VectorDisplay;
 }
 
 namespace velmora {
@@ -77,7 +80,15 @@ class ModuleContext {
     core::ProgressSink& Progress() { return *Services.Progress; }
     HelpViewer& Help() { return *Services.Help; }
     void ShowHelpTopic(const std::string& keyword) { Help().ShowTopic(keyword); }
+
+  private:
+    // The main window's time-series object: the shown file's header and
+    // burst. The header dialog and the calculated items work on it. Modules
+    // read it through Shown().Header(); work that must go through the
+    // header dialog or the calculated items borrows it (WorkingSeries()).
     core::SDFdata FrmSDFdata;
+
+  public:
     // The main window's commands; modules plug their handlers by id.
     velmora::TCommandTable Commands;
     // What the main window tells the modules (a file shown, a new layout,
@@ -99,10 +110,20 @@ class ModuleContext {
     // Whether a series is shown now: a window made late reads its layout then.
     bool SeriesShown() const;
 
-    // The main window; the parent of every module's window. Modules do not
-    // reach into it: they read the shown series through Shown() and ask
-    // for what they need of the window through the calls below.
+  private:
+    // The main window, made by the application object. Modules do not reach
+    // into it: they read the shown series through Shown() and ask for what
+    // they need of the window through the calls below; the main window's
+    // own code reaches it through MainWindowOf (TForm1.h), tests through
+    // velmoratest::ProgramParts (analysis/main/testing/).
     std::unique_ptr<velmora::TForm1> Form1;
+    friend class ::Velmora9App;
+    friend class velmora::TForm1;
+    friend struct velmoratest::ProgramParts;
+    friend velmora::TForm1& MainWindowOf(ModuleContext& app);
+
+  public:
+    // The parent of every module's window.
     QWidget* MainWidget() const;
 
     // ---- the shown series
@@ -110,15 +131,50 @@ class ModuleContext {
     const velmora::ShownSeries& Shown() const;
     // Where analyses add result curves to the main chart.
     velmora::ResultCurves& Results();
-    // Reads file's header and the shown burst into FrmSDFdata again (after
-    // work that used the object for other files); the display stays.
+    // The main window's time-series object, for work that reads other
+    // files through the header dialog or the calculated items (batch, the
+    // per-burst analysis, files with added items), writes the shown data
+    // with the header dialog, or edits the shown burst. Work that reads
+    // another file into it ends with ReloadShownData or ShowLoadedFile.
+    // Everything else reads Shown().Header().
+    core::SDFdata& WorkingSeries() { return FrmSDFdata; }
+    // Reads file's header and the shown burst into the working series again
+    // (after work that used it for other files); the display stays.
     bool ReloadShownData(const std::string& file);
     // Takes FL into the display as the Open command does; false when
     // cancelled or unreadable (the shown file stays then).
     bool ShowFile(std::string& FL);
-    // FrmSDFdata holds FL's header and burst 0, read by a module: the
-    // display takes it in as the shown file (a list of several files stays).
+    // The working series holds FL's header and burst 0, read by a module:
+    // the display takes it in as the shown file (a list of several files
+    // stays).
     void ShowLoadedFile(const std::string& FL);
+    // The shown burst drawn again from the working series (after an edit
+    // of its samples); the chart and its overlays follow.
+    void RedrawShown();
+    // Shows burst b of the shown file; false where it does not read.
+    bool ShowBurst(int b);
+    // The shown file was written under FL (a replacement saved elsewhere):
+    // the recent-file list and the open dialog's folder follow it.
+    void ShownFileRenamed(const std::string& FL);
+    // FL's name in the main window's caption and chart title (the search
+    // names each file it scans).
+    void ShowFileName(const std::string& FL);
+    // FL, written from the shown data, joins the recent-file list.
+    void ListRecentFile(const std::string& FL);
+    // The file channel and sample the user last picked on the main chart
+    // (channel -1: none).
+    struct PickedSample {
+        int Channel = -1, Sample = 0;
+    };
+    PickedSample Picked() const;
+    // The vertical axis channel ich is drawn against; Both outside the list.
+    velmora::TVertAxis ChannelAxis(int ich) const;
+    // How many curves the main chart draws now.
+    int CurvesDrawn() const;
+    // The main chart's channel list, for the main window's folder's modules
+    // that write what it shows (the boundaries test refuses naming it
+    // elsewhere).
+    const velmora::ChannelList& ChartChannels() const;
     // The main chart (overlays draw on it) and a command's tool button
     // (nullptr where it has none).
     QCustomPlot* MainChart() const;
@@ -145,8 +201,6 @@ class ModuleContext {
     std::unique_ptr<smoothing::SmoothingService> smoothing_;
 
   public:
-    // The vector display (settings, overlay on the main chart).
-    std::unique_ptr<vectordisp::VectorDisplay> Vector;
     // The report window: caption, label above the text, text, help topic;
     // edited gets the text as the user left it. The modal result.
     int ShowMemo(const std::string& caption, const std::string& label, const std::string& text,

@@ -83,6 +83,8 @@ class TForm1 : public QMainWindow {
     void CloseFileClick();
     void ShowFileName(const std::string& FL);
     void AssignFilenames();
+    // FL joins the recent-file list (first, once) and its menu.
+    void ListRecentFile(const std::string& FL);
     void BuildRecentFileMenu();
     void ListedFileClick(int index);
     void UpdateFileNavigator();
@@ -272,5 +274,10 @@ class TForm1 : public QMainWindow {
     bool timeFieldsSized_ = false; // the time-axis bar's fields, sized when it is first shown
     QPoint panLast_;
 };
+
+// The program's main window, for the main window's own commands and
+// dialogs (its "-" entries of the module list); a module asks the context
+// for what it needs instead (the boundaries test refuses it there).
+TForm1& MainWindowOf(ModuleContext& app);
 
 } // namespace velmora

@@ -387,7 +387,11 @@ void TForm1::ShowFileName(const std::string& FL) {
 // ---------------------------------------------------------------- recent files
 
 void TForm1::AssignFilenames() {
-    if (AssignRecentFile(IniSettings.ListedFile, InputFile)) BuildRecentFileMenu();
+    ListRecentFile(InputFile);
+}
+
+void TForm1::ListRecentFile(const std::string& FL) {
+    if (AssignRecentFile(IniSettings.ListedFile, FL)) BuildRecentFileMenu();
 }
 
 void TForm1::BuildRecentFileMenu() {

@@ -30,8 +30,9 @@ bool ChooseOne(velmora::ModuleContext& app, const std::string& filter, std::stri
     if (form.ChooseFiles) {
         if (!form.ChooseFiles(filter, files) || files.empty()) return false;
     } else {
-        const QString f = QFileDialog::getOpenFileName(
-            app.Form1.get(), QString(), Q(app.Form1->OpenDialogDir), coreui::QtFileFilter(filter));
+        const QString f = QFileDialog::getOpenFileName(&velmora::MainWindowOf(app), QString(),
+                                                       Q(velmora::MainWindowOf(app).OpenDialogDir),
+                                                       coreui::QtFileFilter(filter));
         if (f.isEmpty()) return false;
         files.push_back(S(f));
     }
@@ -41,7 +42,7 @@ bool ChooseOne(velmora::ModuleContext& app, const std::string& filter, std::stri
 
 // Shows what the shared object holds under FL as the only file of the set.
 void Show(velmora::ModuleContext& app, const std::string& FL) {
-    velmora::TForm1& f = *app.Form1;
+    velmora::TForm1& f = velmora::MainWindowOf(app);
     f.ToolButton(velmora::TItemRole::KeepCalItems)
         ->setChecked(false); // a new file drops the calculated items
     f.NumFile = 1;
@@ -70,10 +71,11 @@ class KeptData {
 
 // A CSV path opened from the recent list or the command line.
 bool LoadCsvPath(velmora::ModuleContext& app, const std::string& FL) {
-    if (!app.CsvInMemory.empty() && app.CsvInMemory == FL && app.Form1->InputFile == FL) return true;
-    KeptData kept(app.FrmSDFdata);
-    if (!tables::ReadTimeCsvChecked(FL, "", app.FrmSDFdata, app.Prompter)) return false;
-    app.FrmSDFdata.SDFfile.clear();
+    if (!app.CsvInMemory.empty() && app.CsvInMemory == FL && velmora::MainWindowOf(app).InputFile == FL)
+        return true;
+    KeptData kept(app.WorkingSeries());
+    if (!tables::ReadTimeCsvChecked(FL, "", app.WorkingSeries(), app.Prompter)) return false;
+    app.WorkingSeries().SDFfile.clear();
     kept.Commit();
     app.CsvInMemory = FL;
     return true;
@@ -98,7 +100,7 @@ void CsvTimeLoad(velmora::ModuleContext& app) {
     if (app.Prompter.MessageDlg("sdfファイルに変換しますか。", core::MsgType::Confirmation,
                                 core::Buttons::YesNo) == core::mrYes)
         out = core::ChangeFileExt(csv, ".sdf");
-    core::SDFdata& d = app.FrmSDFdata;
+    core::SDFdata& d = app.WorkingSeries();
     KeptData kept(d);
     const bool older = !out.empty() && core::FileExists(out);
     if (!tables::ReadTimeCsvChecked(csv, out, d, app.Prompter)) return;
@@ -133,7 +135,7 @@ void TableLoad(velmora::ModuleContext& app, int kind) {
     importer.FileType = type;
     importer.isTimeCode = false;
     importer.Coldate = importer.Coltime = -1;
-    core::SDFdata& d = app.FrmSDFdata;
+    core::SDFdata& d = app.WorkingSeries();
     KeptData kept(d);
     // The importer's temporary file goes on every exit.
     struct Discard {
@@ -161,7 +163,7 @@ void TableLoad(velmora::ModuleContext& app, int kind) {
     kept.Commit();
     app.CsvInMemory.clear();
     Show(app, out);
-    velmora::ChannelList& channels = app.Form1->Channels();
+    velmora::ChannelList& channels = velmora::MainWindowOf(app).Channels();
     bool longer = false;
     for (std::size_t k = 0; k < titles.size() && k < channels.Channel.size(); ++k) {
         longer = longer || channels.Channel[k].Line.Title != titles[k];
@@ -201,7 +203,7 @@ void Register(velmora::ModuleContext& app) {
                                           "タブ区切りファイル(*.tsv;*.txt;*.dat)(&B)"));
     // The importer's window, made when first used.
     app.AddWindowOnFirstUse<TFrmCommaData>([&app] {
-        auto form = std::make_unique<TFrmCommaData>(app.FrmSDFdata, app.Prompter, app.MainWidget());
+        auto form = std::make_unique<TFrmCommaData>(app.WorkingSeries(), app.Prompter, app.MainWidget());
         form->SetExcelForm(&app.Objects.Get<TFrmExcel>());
         form->UseOlderLayout();
         // Settings files are chosen starting in the program's folder.

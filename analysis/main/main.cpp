@@ -26,6 +26,6 @@ int main(int argc, char** argv) {
     services.SettingsDir = location.ProgramDir;
     services.ProgramName = location.ProgramName;
     Velmora9App app(services, commandLine);
-    app.Form1->show(); // start-up steps and the command line run as it is first shown
+    app.MainWidget()->show(); // start-up steps and the command line run as it is first shown
     return qapp.exec();
 }

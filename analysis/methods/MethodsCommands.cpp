@@ -4,6 +4,7 @@
 #include "analysis/methods/TFrmMethodMenu.h"
 #include "analysis/services/Smoothing/SmoothingService.h"
 #include "analysis/services/model/MethodMenu.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "platform/GuiGuard.h"
 
 namespace methods {
@@ -18,7 +19,7 @@ void Register(velmora::ModuleContext& app) {
     // The dialog is made when first asked for: its controls are filled from
     // the engine's settings, which hold everything it shows.
     app.AddWindowOnFirstUse<TFrmMethodMenu, methods::MethodPages>([&app] {
-        auto dlg = std::make_unique<TFrmMethodMenu>(app.Methods(), app.FrmSDFdata, app.MainWidget());
+        auto dlg = std::make_unique<TFrmMethodMenu>(app.Methods(), app.WorkingSeries(), app.MainWidget());
         dlg->ProgramDir = app.Location.ProgramDir;
         dlg->ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
         dlg->SmoothingItemIndex = [&app] { return app.Smoothing().ChosenItem; };
@@ -29,7 +30,7 @@ void Register(velmora::ModuleContext& app) {
     // Defaults that depend on the series: at start and for each new layout;
     // a dialog already made shows them.
     auto initial = [&app](const auto&) {
-        GuardedCall(app.Prompter, [&] { app.Methods().Initial(app.FrmSDFdata); });
+        GuardedCall(app.Prompter, [&] { app.Methods().Initial(app.Shown().Header()); });
         if (auto* dlg = app.Objects.IfMade<TFrmMethodMenu>()) dlg->SettingsToControls();
     };
     app.Events.StartedEvent.Subscribe(initial);

@@ -221,6 +221,18 @@ void PeakStat::CeaseZeroCross() {
     Waves.clear();
 }
 
+ZeroCrossing PeakStat::ZeroCrossOnce(std::span<const double> d, int n, double DTsec,
+                                     const TWaveProcessing& Method) {
+    ZeroCrossing r;
+    PrepZeroCross(n);
+    struct Cease {
+        PeakStat& engine;
+        ~Cease() { engine.CeaseZeroCross(); }
+    } cease{*this};
+    ZeroCross(d, 0, n - 1, DTsec, DTsec, Method, r.NW, r.Stat, r.Hrms, r.st_Hmax);
+    return r;
+}
+
 void PeakStat::ZeroCross(std::span<const double> d, int i1, int i2, double DTsec, double slopeSpacing,
                          const TWaveProcessing& Method, std::int32_t& NW, TWaveStat& WaveStat, double& Hrms,
                          double& st_Hmax) {

@@ -53,6 +53,14 @@ extern const std::array<TWaveLabel, 15> WaveLabelTable;
 // other value leaves the order); waves of equal key keep their order.
 void RankWaves(std::span<TWaveProperty> waves, std::uint8_t SortItem);
 
+// The results of one whole analysis (PeakStat::ZeroCrossOnce).
+struct ZeroCrossing {
+    std::int32_t NW = 0; // 0 also where ZeroCross leaves it
+    TWaveStat Stat{};
+    double Hrms = 0;
+    double st_Hmax = 0; // 0 also where ZeroCross leaves it
+};
+
 // The engine. One instance serves the program's windows one analysis at a
 // time: PrepZeroCross, ZeroCross, read the results and Waves, CeaseZeroCross.
 class PeakStat {
@@ -84,6 +92,11 @@ class PeakStat {
     void ZeroCross(std::span<const double> d, int i1, int i2, double DTsec, double slopeSpacing,
                    const TWaveProcessing& Method, std::int32_t& NW, TWaveStat& WaveStat, double& Hrms,
                    double& st_Hmax);
+
+    // One whole analysis of d[0..n) with slopes per DTsec: PrepZeroCross,
+    // ZeroCross, CeaseZeroCross (Waves is empty after it, also when ZeroCross
+    // raises).
+    ZeroCrossing ZeroCrossOnce(std::span<const double> d, int n, double DTsec, const TWaveProcessing& Method);
 
     // Empties Waves. Its room stays for the next analysis, which would
     // otherwise take fresh pages for every wave of a long record.

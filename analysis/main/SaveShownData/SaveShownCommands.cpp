@@ -2,11 +2,10 @@
 
 #include "analysis/main/BurstStepper.h"
 #include "analysis/main/Channels.h"
-#include "analysis/main/FileList.h"
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/SaveShownData/SaveShownCommandIds.h"
 #include "analysis/main/SaveShownData/ShownData.h"
-#include "analysis/main/TForm1.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/FileReplace.h"
 #include "core/SDFdata.h"
 #include "core/SourceReport.h"
@@ -16,9 +15,9 @@
 #include "platform/GuiGuard.h"
 
 #include <QFileDialog>
-#include <QScrollBar>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -54,13 +53,13 @@ struct Shown {
 };
 
 std::optional<Shown> TakeShown(velmora::ModuleContext& app) {
-    velmora::TForm1& f = *app.Form1;
-    velmora::ChannelList& ch = f.Channels();
+    const velmora::ChannelList& ch = app.ChartChannels();
     Shown s;
     if (ch.NSeries >= 1) {
-        const QCPRange r = f.Chart1->xAxis->range();
+        const QCPRange r = app.MainChart()->xAxis->range();
         s.curves = shown::ShownCurves(ch, r.lower, r.upper);
-        s.window = shown::ExtractShownWindow(s.curves, r.lower, r.upper, app.FrmSDFdata.SamplingInterval);
+        s.window =
+            shown::ExtractShownWindow(s.curves, r.lower, r.upper, app.Shown().Header().SamplingInterval);
     }
     if (s.curves.empty() || s.window.rows == 0) {
         app.Prompter.MessageDlg(kNoData, core::MsgType::Warning, core::Buttons::Ok);
@@ -70,9 +69,9 @@ std::optional<Shown> TakeShown(velmora::ModuleContext& app) {
 }
 
 shown::TimeColumn TimeColumnOf(velmora::ModuleContext& app) {
-    const core::SDFdata& d = app.FrmSDFdata;
+    const core::SDFdata& d = app.Shown().Header();
     shown::TimeColumn t;
-    t.calendar = app.Form1->Channels().isDateTime;
+    t.calendar = app.Shown().Calendar();
     t.unitText = app.AxisSettings.TimeUnit.empty() ? d.TimeScale : app.AxisSettings.TimeUnit;
     t.stepDays = static_cast<double>(d.DT * core::TimeUnitAt(d.SampInterUnit).days);
     return t;
@@ -80,16 +79,16 @@ shown::TimeColumn TimeColumnOf(velmora::ModuleContext& app) {
 
 // The proposed export name: the shown file's folder and name, extension ext.
 std::string Proposed(velmora::ModuleContext& app, const std::string& ext) {
-    return core::ChangeFileExt(app.Form1->InputFile, ext);
+    return core::ChangeFileExt(app.Shown().FileName(), ext);
 }
 
 // The shown burst of an SDF file cut by the end of the file: the cut in the
 // shared wording and how much of the burst there is, which is all a save of
 // the shown data can hold; empty for a whole burst.
 std::string ShownBurstCut(velmora::ModuleContext& app) {
-    const core::SDFdata& d = app.FrmSDFdata;
+    const core::SDFdata& d = app.Shown().Header();
     if (d.isFileKind != core::flkdSDF || d.SDFfile.empty()) return {};
-    return velmora::PartBurstText(d, app.Form1->iRec_prev, "で、保存したのはそのうち表示中のデータです。");
+    return velmora::PartBurstText(d, app.Shown().Burst(), "で、保存したのはそのうち表示中のデータです。");
 }
 
 // Tells what a save of the shown data wrote: the output named, whether it
@@ -120,9 +119,10 @@ SaveDialogFn& SaveDialog() {
 }
 
 void SaveShownData(velmora::ModuleContext& app, int kind) {
-    velmora::TForm1& f = *app.Form1;
-    core::SDFdata& d = app.FrmSDFdata;
-    velmora::ChannelList& ch = f.Channels();
+    // Written through the header dialog, which works on the main window's
+    // object; the shown data go back into it below.
+    core::SDFdata& d = app.WorkingSeries();
+    const velmora::ChannelList& ch = app.ChartChannels();
     const bool fromFile = !d.SDFfile.empty();
     if (!fromFile && ch.NSeries >= 1 && ch.NSeries < d.Nch &&
         app.Prompter.MessageDlg("表示していないデータは失われます。よろしいですか。", core::MsgType::Warning,
@@ -135,8 +135,9 @@ void SaveShownData(velmora::ModuleContext& app, int kind) {
     // whatever happens, so the display and the object keep agreeing.
     core::SDFdata kept = d;
     const core::TFileKind kd = kind == 1 ? core::flkdTSD : core::flkdSDF;
-    d.EditFileName = core::ChangeFileExt(f.InputFile, "") + "-1." + (kd == core::flkdTSD ? "tsd" : "sdf");
-    const int position = d.Iteration > 1 ? f.ScrollBar1->value() : 0;
+    d.EditFileName =
+        core::ChangeFileExt(app.Shown().FileName(), "") + "-1." + (kd == core::flkdTSD ? "tsd" : "sdf");
+    const int position = d.Iteration > 1 ? std::max(app.Shown().Burst(), 0) : 0;
     const std::string cut = ShownBurstCut(app);
     std::string written;
     bool replaced = false;
@@ -164,11 +165,11 @@ void SaveShownData(velmora::ModuleContext& app, int kind) {
     if (fromFile) {
         // The source stays the shown file; the new one is only listed.
         d = std::move(kept);
-        if (velmora::AssignRecentFile(f.IniSettings.ListedFile, written)) f.BuildRecentFileMenu();
+        app.ListRecentFile(written);
         return;
     }
     // Data held only in memory: the new file is what is shown from now on.
-    if (f.RestoreFileData(written)) f.SetSDFdataToGraph(written);
+    if (app.ReloadShownData(written)) app.ShowLoadedFile(written);
 }
 
 void CSVSaveClick(velmora::ModuleContext& app) {
@@ -210,8 +211,8 @@ void xlsxE1Click(velmora::ModuleContext& app) {
         ~HideAtEnd() { p.Hide(); }
     } hide{progress};
     std::unique_ptr<workbook::WorkbookWriter> book = workbook::NewWorkbook();
-    if (!shown::FillShownWorkbook(*book, app.FrmSDFdata.Comment, s->curves, s->window, TimeColumnOf(app),
-                                  unitsInNames, &progress))
+    if (!shown::FillShownWorkbook(*book, app.Shown().Header().Comment, s->curves, s->window,
+                                  TimeColumnOf(app), unitsInNames, &progress))
         return;
     const std::string cut = ShownBurstCut(app);
     book->SaveAs(path);

@@ -1,9 +1,7 @@
 #include "analysis/main/Vector/VectorCommands.h"
 
-#include "analysis/main/Channels.h"
 #include "analysis/main/MainWindowServices.h"
 #include "analysis/main/ModuleContext.h"
-#include "analysis/main/TForm1.h"
 #include "analysis/main/Vector/TFrmSetVector.h"
 #include "analysis/main/Vector/VectorCommandIds.h"
 #include "analysis/main/Vector/VectorGeometry.h"
@@ -24,11 +22,7 @@ namespace vectordisp {
 VectorDisplay::VectorDisplay(velmora::ModuleContext& app) : app_(app) {}
 
 std::vector<std::string> VectorDisplay::ItemNames() const {
-    const velmora::ChannelList& ch = app_.Form1->Channels();
-    std::vector<std::string> names;
-    for (int i = 0; i < ch.NumberOfChannel; ++i)
-        names.push_back(ch.Channel[static_cast<std::size_t>(i)].Item);
-    return names;
+    return app_.Shown().ChannelNames();
 }
 
 void VectorDisplay::Initialize() {
@@ -41,14 +35,15 @@ void VectorDisplay::SetDrawingEnabled(bool on) {
 }
 
 std::string VectorDisplay::ChannelName(int ich) const {
-    const velmora::ChannelList& ch = app_.Form1->Channels();
-    if (ich < 0 || ich >= ch.NumberOfChannel) return {};
-    return ch.Channel[static_cast<std::size_t>(ich)].Item;
+    const velmora::ShownSeries& shown = app_.Shown();
+    if (ich < 0 || ich >= shown.ChannelCount()) return {};
+    return shown.Channel(ich).Item;
 }
 
 bool VectorDisplay::ComponentsAvailable() const {
-    const velmora::ChannelList& ch = app_.Form1->Channels();
-    const int limit = std::min(ch.NumberOfChannel, ch.Nch() + ch.NumberOfCalItems());
+    const velmora::ShownSeries& shown = app_.Shown();
+    const int limit =
+        std::min(shown.ChannelCount(), shown.FileChannelCount() + shown.CalItems().NumberOfCalItems());
     if (Settings.ich_Veast < 0 || Settings.ich_Vnorth < 0 || Settings.ich_Veast >= limit ||
         Settings.ich_Vnorth >= limit)
         return false;
@@ -62,15 +57,15 @@ bool VectorDisplay::ComponentsAvailable() const {
 void VectorDisplay::FileShown() {
     if (isVector && !ComponentsAvailable()) {
         SwitchOff();
-        app_.Form1->Chart1->replot();
+        app_.MainChart()->replot();
     }
-    if (QAction* b = app_.Form1->ToolButton(cmd::VectorDisplay)) b->setChecked(isVector);
+    if (QAction* b = app_.ToolButton(cmd::VectorDisplay)) b->setChecked(isVector);
 }
 
 void VectorDisplay::Recompute() {
-    const velmora::ChannelList& ch = app_.Form1->Channels();
-    const core::SDFdata& d = app_.FrmSDFdata;
-    const int nch = ch.Nch();
+    const velmora::ShownSeries& shown = app_.Shown();
+    const core::SDFdata& d = shown.Header();
+    const int nch = shown.FileChannelCount();
     // File channels from the raw burst, calculated items from their source.
     auto component = [&](int ich) -> std::function<double(int)> {
         if (ich < nch)
@@ -83,35 +78,34 @@ void VectorDisplay::Recompute() {
                                            d.A[static_cast<std::size_t>(ich)],
                                            d.B[static_cast<std::size_t>(ich)]);
             };
-        const velmora::CalItemSource& cal = ch.CalItems();
+        const velmora::CalItemSource& cal = shown.CalItems();
         return [&cal, k = ich - nch](int i) { return cal.CalItemValue(k, i); };
     };
     VectorSamples s;
     if (ComponentsAvailable() && static_cast<std::size_t>(nch) <= d.DataInt.size())
-        s = RotateComponents(ch.SampleSize, component(Settings.ich_Veast), component(Settings.ich_Vnorth),
-                             Settings.defang);
-    const double x0 = ch.isDateTime ? ch.DisplayedStartTime : 0.0;
+        s = RotateComponents(shown.SampleCount(), component(Settings.ich_Veast),
+                             component(Settings.ich_Vnorth), Settings.defang);
+    const double x0 = shown.Calendar() ? shown.StartTime() : 0.0;
     ArrowSeries->SetSamples(std::move(s), x0, d.SamplingInterval);
 }
 
 void VectorDisplay::AfterRedraw() {
     if (!isVector || !ArrowSeries) return;
-    velmora::TForm1& f = *app_.Form1;
-    velmora::ChannelList& ch = f.Channels();
+    const velmora::ShownSeries& shown = app_.Shown();
     // A closed file, or a component beyond the calculated items, ends it.
-    if (ch.NumberOfChannel == 0 || !ComponentsAvailable()) {
+    if (shown.ChannelCount() == 0 || !ComponentsAvailable()) {
         SwitchOff();
         return;
     }
     Recompute();
-    QCustomPlot* plot = f.Chart1;
+    QCustomPlot* plot = app_.MainChart();
     QCPAxis* axis = ArrowSeries->VectorAxis();
     const AxisRange r = VectorAxisRange({axis->range().lower, axis->range().upper}, ArrowSeries->Samples());
     axis->setRange(r.lo, r.hi);
     axis->setVisible(true);
-    if (ch.NumShownSeries == 0) {
-        const double x0 = ch.isDateTime ? ch.DisplayedStartTime : 0.0;
-        const double span = std::max(ch.SampleSize - 1, 1) * app_.FrmSDFdata.SamplingInterval;
+    if (app_.CurvesDrawn() == 0) {
+        const double x0 = shown.Calendar() ? shown.StartTime() : 0.0;
+        const double span = std::max(shown.SampleCount() - 1, 1) * shown.Header().SamplingInterval;
         plot->xAxis->setRange(x0, x0 + span);
     }
     // The redraw titled the vector's axis (ChannelList::VectorAxis).
@@ -125,7 +119,7 @@ void VectorDisplay::SwitchOff() {
         ArrowSeries->setVisible(false);
         ArrowSeries->SetSamples({}, 0, 1);
     }
-    if (QAction* b = app_.Form1->ToolButton(cmd::VectorDisplay)) b->setChecked(false);
+    if (QAction* b = app_.ToolButton(cmd::VectorDisplay)) b->setChecked(false);
 }
 
 void VectorDisplay::Forget() {
@@ -135,33 +129,28 @@ void VectorDisplay::Forget() {
 }
 
 void VectorDisplay::VectorDisplayClick() {
-    velmora::TForm1& f = *app_.Form1;
-    velmora::ChannelList& ch = f.Channels();
     // The lists follow a channel layout they have not seen (calculated
     // items dropped by a file of the same layout).
     if (ItemNames() != Settings.NorthList) Initialize();
-    const velmora::TVertAxis northAxis =
-        Settings.ich_Vnorth < ch.NumberOfChannel
-            ? ch.Channel[static_cast<std::size_t>(Settings.ich_Vnorth)].Line.VertAxis
-            : velmora::TVertAxis::Both;
+    const velmora::TVertAxis northAxis = app_.ChannelAxis(Settings.ich_Vnorth);
     Settings.DefaultVector(ArrowSeries != nullptr, Settings.VectorAxis, northAxis);
     const bool ok = app_.Objects.Get<TFrmSetVector>().Execute() == QDialog::Accepted;
     if (ok) {
         if (Settings.AxisChoice == VectorAxisChoice::Hidden) {
             SwitchOff();
-            f.Chart1->replot(); // the arrows go at once
+            app_.MainChart()->replot(); // the arrows go at once
         } else {
             if (!ArrowSeries) {
-                ArrowSeries = new VectorOverlay(f.Chart1, Settings);
+                ArrowSeries = new VectorOverlay(app_.MainChart(), Settings);
                 ArrowSeries->SetDrawingEnabled(held_ == 0);
             }
             shownEast_ = ChannelName(Settings.ich_Veast);
             shownNorth_ = ChannelName(Settings.ich_Vnorth);
             isVector = true;
-            f.ResetGraph(); // its redraw draws the overlay (AfterRedraw)
+            app_.RedrawShown(); // its redraw draws the overlay (AfterRedraw)
         }
     }
-    if (QAction* b = f.ToolButton(cmd::VectorDisplay)) b->setChecked(isVector);
+    if (QAction* b = app_.ToolButton(cmd::VectorDisplay)) b->setChecked(isVector);
 }
 
 namespace {
@@ -169,23 +158,21 @@ namespace {
 // The vectors as the main window and its dialogs see them over the chart.
 class VectorsOnChart final : public velmora::ChartOverlay {
   public:
-    explicit VectorsOnChart(velmora::ModuleContext& app) : app_(app) {}
+    VectorsOnChart(velmora::ModuleContext& app, VectorDisplay& display) : app_(app), display_(display) {}
 
     // A redraw counts the vector's axis as used and titles it by the vector
     // (name and the north component's unit) when no curve uses it.
     velmora::ChannelList::VectorAxisUse AxisUse() const override {
         velmora::ChannelList::VectorAxisUse v;
-        const VectorDisplay& vd = *app_.Vector;
-        const velmora::ChannelList& c = app_.Form1->Channels();
+        const VectorDisplay& vd = display_;
         v.on = vd.isVector && vd.ComponentsAvailable();
         if (!v.on) return v;
         v.axis = vd.Settings.VectorAxis;
-        v.title = vd.Settings.NameOfVector + " (" +
-                  c.Channel[static_cast<std::size_t>(vd.Settings.ich_Vnorth)].Scale + ")";
+        v.title = vd.Settings.NameOfVector + " (" + app_.Shown().Channel(vd.Settings.ich_Vnorth).Scale + ")";
         return v;
     }
     Titling ItemDialogTitling() const override {
-        const VectorDisplay& vd = *app_.Vector;
+        const VectorDisplay& vd = display_;
         Titling t;
         t.shown = vd.isVector;
         t.northChannel = vd.Settings.ich_Vnorth;
@@ -193,10 +180,11 @@ class VectorsOnChart final : public velmora::ChartOverlay {
         t.axis = vd.Settings.VectorAxis;
         return t;
     }
-    void SetDrawingEnabled(bool on) override { app_.Vector->SetDrawingEnabled(on); }
+    void SetDrawingEnabled(bool on) override { display_.SetDrawingEnabled(on); }
 
   private:
     velmora::ModuleContext& app_;
+    VectorDisplay& display_;
 };
 
 } // namespace
@@ -209,27 +197,27 @@ void Register(velmora::ModuleContext& app) {
                                 35, "ベクトルを表示する"));
     vector.Checkable = true;
     vector.Role = velmora::TItemRole::VectorOverlay;
-    app.Vector = std::make_unique<VectorDisplay>(app);
-    app.AddWindowOnFirstUse<TFrmSetVector>([&app] {
-        return std::make_unique<TFrmSetVector>(app.Vector->Settings, app.Prompter, app.MainWidget());
+    VectorDisplay& display = app.Objects.Add(std::make_unique<VectorDisplay>(app));
+    app.AddWindowOnFirstUse<TFrmSetVector>([&app, &display] {
+        return std::make_unique<TFrmSetVector>(display.Settings, app.Prompter, app.MainWidget());
     });
     app.Commands.Plug(cmd::VectorDisplay,
-                      [&app] { GuardedCall(app.Prompter, [&] { app.Vector->VectorDisplayClick(); }); });
+                      [&app, &display] { GuardedCall(app.Prompter, [&] { display.VectorDisplayClick(); }); });
     // The main window and its dialogs find the overlay there: its axis, its
     // titles, and held back while a dialog that redraws the chart is open.
-    app.Objects.Add<velmora::ChartOverlay>(std::make_unique<VectorsOnChart>(app));
+    app.Objects.Add<velmora::ChartOverlay>(std::make_unique<VectorsOnChart>(app, display));
     // The overlay follows every redraw of the channel list.
-    app.Events.ChartRedrawnEvent.Subscribe([&app](const auto&) { app.Vector->AfterRedraw(); });
+    app.Events.ChartRedrawnEvent.Subscribe([&display](const auto&) { display.AfterRedraw(); });
     // The component lists follow a new file layout and the calculated items.
-    app.Events.LayoutChangedEvent.Subscribe([&app](const auto&) { app.Vector->Initialize(); });
-    app.Events.CalcItemsChangedEvent.Subscribe([&app](const auto&) { app.Vector->Initialize(); });
-    app.Events.FileShownEvent.Subscribe([&app](const velmora::FileShown&) { app.Vector->FileShown(); });
+    app.Events.LayoutChangedEvent.Subscribe([&display](const auto&) { display.Initialize(); });
+    app.Events.CalcItemsChangedEvent.Subscribe([&display](const auto&) { display.Initialize(); });
+    app.Events.FileShownEvent.Subscribe([&display](const velmora::FileShown&) { display.FileShown(); });
     // Closing the file empties the list without a redraw: the overlay goes
     // with it. Fewer calculated items than a component needs switch it off
     // before the chart is repainted.
-    QObject::connect(app.Form1->Chart1, &QCustomPlot::beforeReplot, app.Form1.get(), [&app] {
-        VectorDisplay& v = *app.Vector;
-        if (app.Form1->Channels().NumberOfChannel == 0) {
+    QObject::connect(app.MainChart(), &QCustomPlot::beforeReplot, app.MainWidget(), [&app, &display] {
+        VectorDisplay& v = display;
+        if (app.Shown().ChannelCount() == 0) {
             if (v.ArrowSeries) v.Forget();
         } else if (v.isVector && !v.ComponentsAvailable()) {
             v.SwitchOff();

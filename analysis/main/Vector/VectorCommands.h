@@ -1,7 +1,8 @@
 #pragma once
 // The vector display of the main window: its settings, the overlay on the
-// main chart and the "ベクトル表示" command. Owned by the
-// program (ModuleContext::Vector).
+// main chart and the "ベクトル表示" command. Kept in the program's
+// objects (ModuleContext::Objects) by its Register; nothing outside the
+// module reaches it but through the chart overlay (MainWindowServices.h).
 #include "analysis/main/Vector/VectorSettings.h"
 
 #include <string>

@@ -279,7 +279,7 @@ TFrmMultiFile::TFrmMultiFile(velmora::ModuleContext& app, QWidget* parent) : QDi
 }
 
 void TFrmMultiFile::Initialize() {
-    const core::SDFdata& d = app_.FrmSDFdata;
+    const core::SDFdata& d = app_.Shown().Header();
     DTsec = static_cast<double>(d.DT * core::TimeUnitAt(d.SampInterUnit).factor);
     FileNS = d.NS;
     if (RadioNumbers->isChecked()) {
@@ -320,7 +320,7 @@ int TFrmMultiFile::Execute() {
 void TFrmMultiFile::showEvent(QShowEvent* e) {
     // Calculated items may have changed their titles and units since.
     const auto& cal = app_.Shown().CalItems();
-    const int nFile = app_.FrmSDFdata.Nch;
+    const int nFile = app_.Shown().Header().Nch;
     ChItem0.resize(nFile);
     for (int k = 0; k < cal.NumberOfCalItems(); ++k) {
         const auto it = cal.Item(k);
@@ -430,9 +430,11 @@ batch::BatchSettings TFrmMultiFile::CurrentSettings() const {
 void TFrmMultiFile::RunClick() {
     const batch::BatchSettings s = CurrentSettings();
     const velmora::ShownSeries& shown = app_.Shown();
-    const std::string orgFile = app_.FrmSDFdata.SDFfile;
+    const std::string orgFile = shown.Header().SDFfile;
     batch::BatchContext ctx;
-    ctx.sdf = &app_.FrmSDFdata;
+    // The files are read where the calculated items read them; the shown
+    // file is read again at the end (Restore).
+    ctx.sdf = &app_.WorkingSeries();
     ctx.files = shown.FileList();
     ctx.cal = &shown.CalItems();
     ctx.zeroCross = batch::ZeroCrossWith(app_.WaveEngine());

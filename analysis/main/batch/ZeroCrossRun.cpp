@@ -11,17 +11,15 @@ ZeroCrossFn ZeroCrossWith(numerics::PeakStat& engine) {
         r.fields.fill(core::MissingValue);
         const int n = static_cast<int>(d.size());
         if (n < 1) return r;
-        numerics::TWaveStat ws{};
-        double Hrms = 0;
         try {
-            engine.PrepZeroCross(n);
-            engine.ZeroCross(d, 0, n - 1, DTsec, DTsec, method, r.NW, ws, Hrms, r.stHmax);
+            const numerics::ZeroCrossing z = engine.ZeroCrossOnce(d, n, DTsec, method);
+            r.NW = z.NW;
+            r.stHmax = z.st_Hmax;
             for (int w = 0; w < 40; ++w)
-                r.fields[w] = numerics::WaveField(ws[w / 10], w % 10);
+                r.fields[w] = numerics::WaveField(z.Stat[w / 10], w % 10);
         } catch (const core::Error&) {
             r.failed = true;
         }
-        engine.CeaseZeroCross();
         return r;
     };
 }

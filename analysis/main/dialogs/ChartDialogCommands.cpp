@@ -25,7 +25,7 @@ void Register(velmora::ModuleContext& app) {
                                           cmd::TitleSet, "タイトルの設定(&T)"));
     app.Commands.Add(velmora::MenuCommand({velmora::kMenuGraph}, velmora::place::GraphSettings + 4,
                                           cmd::LegendSet, "凡例の設定(&L)"));
-    TForm1& f = *app.Form1;
+    TForm1& f = velmora::MainWindowOf(app);
     velmora::TCommandTable& t = app.Commands;
     t.Plug(cmd::ItemSet, [&f] { f.ItemSetClick(); });
     t.Plug(cmd::AxisSet, [&f] { f.A1Click(); });

@@ -1,9 +1,7 @@
 #include "analysis/main/editor/EditDataCommands.h"
 
-#include "analysis/main/Channels.h"
 #include "analysis/main/MainWindowServices.h"
 #include "analysis/main/ModuleContext.h"
-#include "analysis/main/TForm1.h"
 #include "analysis/main/editor/EditDataCommandIds.h"
 #include "analysis/main/editor/TFrmEditData.h"
 #include "analysis/main/editor/TFrmSearchData.h"
@@ -14,7 +12,8 @@
 #include "core/FileReplace.h"
 
 #include <QFileDialog>
-#include <QScrollBar>
+
+#include <algorithm>
 
 namespace editdata {
 
@@ -35,11 +34,10 @@ class EditorAtSample final : public velmora::DataEditorService {
 };
 
 void ConnectEditor(velmora::ModuleContext& app, TFrmEditData& e) {
-    velmora::TForm1& f = *app.Form1;
-    e.InputFile = [&f] { return f.InputFile; };
-    e.ShownBurst = [&f] { return f.ScrollBar1->value(); };
+    e.InputFile = [&app] { return app.Shown().FileName(); };
+    e.ShownBurst = [&app] { return std::max(app.Shown().Burst(), 0); };
     e.DisplayedStart = [&app] { return app.Shown().StartTime(); };
-    e.ResetGraph = [&f] { f.ResetGraph(); };
+    e.ResetGraph = [&app] { app.RedrawShown(); };
     e.SetLagrangeEnabled = [&app](bool on) {
         if (auto* m = app.Objects.Find<methods::MethodPages>())
             m->SetMethodItemEnabled(methods::smLagrange, on);
@@ -56,7 +54,6 @@ void ConnectEditor(velmora::ModuleContext& app, TFrmEditData& e) {
 // The search: the editor opens at each stop; every scan end shows the
 // file's burst again.
 void ConnectSearch(velmora::ModuleContext& app, TFrmSearchData& sd) {
-    velmora::TForm1& f = *app.Form1;
     SearchEngine& s = sd.Engine;
     sd.SetLagrangeEnabled = [&app](bool on) {
         if (auto* m = app.Objects.Find<methods::MethodPages>())
@@ -68,27 +65,23 @@ void ConnectSearch(velmora::ModuleContext& app, TFrmSearchData& sd) {
     sd.ShowHelp = [&app](const std::string& k) { app.ShowHelpTopic(k); };
     s.SetSmoothingParameters = [&app](int NS) { return app.Smoothing().SetSmoothingParameters(NS); };
     s.Smooth = [&app](int NS, std::span<double> d) { return app.Smoothing().ExecSmoothing(NS, d); };
-    s.ShowBurst = [&f](int b) { f.ShowBurstData(b); };
-    s.RestoreFileData = [&f, &app](const std::string& FL) {
+    s.ShowBurst = [&app](int b) { app.ShowBurst(b); };
+    s.RestoreFileData = [&app](const std::string& FL) {
         if (FL.empty()) return;
-        f.RestoreFileData(FL);
-        f.ShowBurstData(app.FrmSDFdata.Iteration > 1 ? f.ScrollBar1->value() : 0);
+        app.ReloadShownData(FL);
+        app.ShowBurst(app.Shown().Header().Iteration > 1 ? std::max(app.Shown().Burst(), 0) : 0);
     };
     s.OpenEditor = [&app](EditorHandOver& h) { return app.Objects.Get<TFrmEditData>().ShowSearchHits(h); };
     s.ShowMemo = [&app](const std::string& caption, const std::string& label, const std::string& text,
                         std::string& edited) {
         return app.ShowMemo(caption, label, text, {}, edited) == core::mrOk;
     };
-    s.ShowFileName = [&f](const std::string& FL) { f.ShowFileName(FL); };
+    s.ShowFileName = [&app](const std::string& FL) { app.ShowFileName(FL); };
     // The per-burst analysis writes the target's memo into its result files.
     s.BatchMemo = [&app](const std::string& comment) { app.Events.BatchMemoEvent.Publish({comment}); };
     // The file the replacement writes becomes the main window's file: the
     // recent-file list and the open dialog's folder follow it.
-    s.SetInputFile = [&f](const std::string& FL) {
-        f.InputFile = FL;
-        f.AssignFilenames();
-        f.OpenDialogDir = core::ExtractFileDir(FL);
-    };
+    s.SetInputFile = [&app](const std::string& FL) { app.ShownFileRenamed(FL); };
     s.AskNewFile = [&sd](const std::string& proposed, bool tsd) {
         QFileDialog dlg(&sd, QStringLiteral("修正データを保存するファイル名"));
         dlg.setObjectName(QStringLiteral("SaveDialog1"));
@@ -124,14 +117,14 @@ void Register(velmora::ModuleContext& app) {
         app.Commands.Add(std::move(k));
     }
     app.AddWindowOnFirstUse<TFrmEditData>([&app] {
-        auto e = std::make_unique<TFrmEditData>(app.FrmSDFdata, app.Prompter, app.Progress(),
+        auto e = std::make_unique<TFrmEditData>(app.WorkingSeries(), app.Prompter, app.Progress(),
                                                 app.EditGraphCount, app.MainWidget());
         ConnectEditor(app, *e);
         if (app.SeriesShown()) e->Initialize();
         return e;
     });
     app.AddWindowOnFirstUse<TFrmSearchData>([&app] {
-        auto sd = std::make_unique<TFrmSearchData>(app.FrmSDFdata, app.Prompter, app.MainWidget());
+        auto sd = std::make_unique<TFrmSearchData>(app.WorkingSeries(), app.Prompter, app.MainWidget());
         ConnectSearch(app, *sd);
         if (app.SeriesShown()) sd->Initialize();
         return sd;
@@ -148,9 +141,11 @@ void Register(velmora::ModuleContext& app) {
         if (auto* sd = app.Objects.IfMade<TFrmSearchData>()) sd->SetTimePeriod();
     });
     auto& editor = app.Objects.Add<velmora::DataEditorService>(std::make_unique<EditorAtSample>(app));
-    velmora::TForm1& f = *app.Form1;
     app.Commands.Plug(cmd::EditDataCmd, [&editor] { editor.OpenDataEditor(0, 0); });
-    app.Commands.Plug(cmd::PopupEditData, [&f, &editor] { editor.OpenDataEditor(f.PreCh, f.PreDataID); });
+    app.Commands.Plug(cmd::PopupEditData, [&app, &editor] {
+        const velmora::ModuleContext::PickedSample p = app.Picked();
+        editor.OpenDataEditor(p.Channel, p.Sample);
+    });
     app.Commands.Plug(cmd::SearchCmd, [&app] {
         app.Objects.Get<TFrmSearchData>().Execute(isSearchMode, app.Shown().StartTime());
     });

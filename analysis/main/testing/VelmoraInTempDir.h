@@ -6,6 +6,7 @@
 // WriteAndOpen() writes a file from a test series and opens it.
 #include "analysis/main/TForm1.h"
 #include "analysis/main/Velmora9App.h"
+#include "analysis/main/testing/ProgramParts.h"
 #include "core/Prompt.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
@@ -19,8 +20,8 @@ struct VelmoraInTempDir {
     // questions get.
     explicit VelmoraInTempDir(const std::string& dirName, int answer = core::mrOk)
         : tmp(dirName), prompter(answer), app(Services(tmp, prompter)) {
-        app.FrmSDFdata.SetHeaderDialog(nullptr);
-        app.FrmSDFdata.isAutoMode = true;
+        velmoratest::SeriesOf(app).SetHeaderDialog(nullptr);
+        velmoratest::SeriesOf(app).isAutoMode = true;
         f.ToolButton("ToolButtonSetting")->setChecked(false);
         f.show();
     }
@@ -39,7 +40,7 @@ struct VelmoraInTempDir {
     testfiles::TempDir tmp;
     core::ScriptedPrompter prompter;
     Velmora9App app;
-    velmora::TForm1& f = *app.Form1;
+    velmora::TForm1& f = velmoratest::MainWindowOf(app);
     std::string path; // the last file WriteAndOpen() wrote
 
   private:

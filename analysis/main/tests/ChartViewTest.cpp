@@ -10,6 +10,7 @@
 #include "analysis/main/dialogs/TFrmItemAssign.h"
 #include "analysis/main/dialogs/TFrmLegendBox.h"
 #include "analysis/main/dialogs/TFrmMemo.h"
+#include "analysis/main/testing/ProgramParts.h"
 #include "analysis/methods/TFrmMethodMenu.h"
 #include "analysis/services/Smoothing/SmoothingService.h"
 #include "analysis/services/model/MethodMenu.h"
@@ -118,8 +119,8 @@ struct Shown {
         services.Prompter = &prompter;
         services.Help = &help;
         app = std::make_unique<Velmora9App>(services, std::vector<std::string>{file});
-        app->FrmSDFdata.isAutoMode = true;
-        f = app->Form1.get();
+        velmoratest::SeriesOf(*app).isAutoMode = true;
+        f = &velmoratest::MainWindowOf(*app);
         // No item and axis dialogs on loading.
         f->ToolButton("ToolButtonSetting")->setChecked(false);
         f->resize(900, 600);

@@ -5,6 +5,7 @@
 #include "analysis/main/TForm1.h"
 #include "analysis/main/Velmora9App.h"
 #include "analysis/main/dialogs/TFrmItemAssign.h"
+#include "analysis/main/testing/ProgramParts.h"
 #include "core/CutShort.h"
 #include "core/DateTime.h"
 #include "core/SDFdata.h"
@@ -111,9 +112,9 @@ struct Window {
     Velmora9App app;
     TForm1& f;
     explicit Window(std::vector<std::string> commandLine = {}, bool dialog = false)
-        : app(tmp.Services(prompter), std::move(commandLine)), f(*app.Form1) {
-        if (!dialog) app.FrmSDFdata.SetHeaderDialog(nullptr);
-        app.FrmSDFdata.isAutoMode = true;
+        : app(tmp.Services(prompter), std::move(commandLine)), f(velmoratest::MainWindowOf(app)) {
+        if (!dialog) velmoratest::SeriesOf(app).SetHeaderDialog(nullptr);
+        velmoratest::SeriesOf(app).isAutoMode = true;
         f.ToolButton("ToolButtonSetting")->setChecked(false);
         f.show();
     }
@@ -164,8 +165,8 @@ TEST(OpenSeveralFiles, ListedByStartTimeWithTheNavigatorAndCaption) {
     EXPECT_EQ(w.f.iFile, 2);
     EXPECT_EQ(w.f.TrackBarFile->value(), 2);
     EXPECT_EQ(w.f.InputFile, a);
-    EXPECT_EQ(w.app.FrmSDFdata.SDFfile, a);
-    EXPECT_EQ(w.app.FrmSDFdata.StartTime, At(10));
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).SDFfile, a);
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).StartTime, At(10));
 }
 
 TEST(OpenSeveralFiles, ACancelledSortQuestionOrABadAnswerOpensNothing) {
@@ -224,7 +225,7 @@ TEST(RecentFiles, ACsvEntryInAnotherLayoutIsRefusedAndTheShownFileStays) {
     w.f.ListedFileClick(0);
     EXPECT_EQ(LastShown(w.prompter), "このファイルは時刻付カンマ切り形式ではありません。\n" + csv);
     EXPECT_EQ(w.f.InputFile, sdf);
-    EXPECT_EQ(w.app.FrmSDFdata.NS, 10);
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).NS, 10);
     EXPECT_EQ(w.f.windowTitle(), QStringLiteral("時系列解析 Velmora 9 - shown.sdf"));
 }
 
@@ -309,14 +310,14 @@ TEST(Bursts, AFileHoldingFewerBurstsThanItAnnouncesIsCorrectedAfterAsking) {
         fs::resize_file(file, d.NRecPm() * 256 + 3 * d.LRecBlock() + d.LRecBlock() / 2);
     }
     ASSERT_TRUE(w.f.OpenFile(file));
-    ASSERT_EQ(w.app.FrmSDFdata.Iteration, 6);
+    ASSERT_EQ(velmoratest::SeriesOf(w.app).Iteration, 6);
     w.f.ScrollBar1->setValue(1);
 
     // No: nothing changes, the shown burst stays.
     w.prompter.Answer(core::mrNo);
     w.f.ScrollBar1->setValue(5);
     EXPECT_EQ(w.f.ScrollBar1->value(), 1);
-    EXPECT_EQ(w.app.FrmSDFdata.Iteration, 6);
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).Iteration, 6);
 
     // Yes: the count drops to the whole bursts the file holds, not below
     // them; the burst cut in its middle is said and left out of it.
@@ -328,10 +329,10 @@ TEST(Bursts, AFileHoldingFewerBurstsThanItAnnouncesIsCorrectedAfterAsking) {
               "バースト4は50サンプルのうち初めの25サンプルだけのため、変更後の回数3には含めませ"
               "ん。\nバースト記録リピート回数を変更しますか。");
     EXPECT_EQ(w.prompter.shown.back().buttons, core::Buttons::YesNo);
-    EXPECT_EQ(w.app.FrmSDFdata.Iteration, 3);
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).Iteration, 3);
     EXPECT_EQ(w.f.ScrollBar1->maximum(), 2);
     EXPECT_EQ(w.f.iRec_prev, 1);
-    EXPECT_EQ(w.app.FrmSDFdata.DataInt[0][0], 100); // the shown burst is in memory again
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).DataInt[0][0], 100); // the shown burst is in memory again
     core::SDFdata reread;
     ASSERT_TRUE(reread.ExecLoadHeader(file));
     EXPECT_EQ(reread.Iteration, 3); // header corrected in place
@@ -358,11 +359,11 @@ TEST(Bursts, TheBurstCutByTheEndIsShownButNotCountedWhenTheCountIsCorrected) {
                   "\nバースト4は50サンプルのうち初めの25サンプルだけがあり、それを表示します。");
     w.prompter.Answer(core::mrYes);
     w.f.ScrollBar1->setValue(4);
-    EXPECT_EQ(w.app.FrmSDFdata.Iteration, 3);
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).Iteration, 3);
     EXPECT_EQ(w.f.ScrollBar1->maximum(), 2);
     EXPECT_EQ(w.f.ScrollBar1->value(), 2);
     EXPECT_EQ(w.f.iRec_prev, 2);
-    EXPECT_EQ(w.app.FrmSDFdata.DataInt[0][0], 200); // burst 3 on screen, whole
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).DataInt[0][0], 200); // burst 3 on screen, whole
     core::SDFdata reread;
     ASSERT_TRUE(reread.ExecLoadHeader(file));
     EXPECT_EQ(reread.Iteration, 3);
@@ -388,7 +389,7 @@ TEST(Bursts, TheStepButtonSaysWhenTheNextBurstIsNotInTheFile) {
     ASSERT_EQ(w.prompter.shown.size(), 1u);
     EXPECT_EQ(LastShown(w.prompter),
               "2024/06/01 00:00:49.000以後のデータがありません。\nバースト記録リピート回数を変更しますか。");
-    EXPECT_EQ(w.app.FrmSDFdata.Iteration, 3);
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).Iteration, 3);
 }
 
 // A file cut short on its way (a day of one-minute samples of which 494
@@ -411,7 +412,7 @@ TEST(Opening, AFileCutShortIsToldOnceAndWhatItHoldsIsShown) {
             WriteSdf(file, At(0), c.bursts, c.ns);
         if (c.keepBytes >= 0) fs::resize_file(file, static_cast<uintmax_t>(c.keepBytes));
         ASSERT_TRUE(w.f.OpenFile(file));
-        const core::SDFdata& d = w.app.FrmSDFdata;
+        const core::SDFdata& d = velmoratest::SeriesOf(w.app);
         if (c.keepBytes < 0) {
             EXPECT_TRUE(w.prompter.shown.empty()) << LastShown(w.prompter);
         } else {
@@ -435,18 +436,18 @@ TEST(Opening, ACancelledHeaderDialogLeavesThePreviousFileOnScreenWithItsData) {
     ASSERT_TRUE(w.f.OpenFile(first)); // confirmed by the dialog's auto mode
     w.f.ScrollBar1->setValue(1);
     // A change made in memory stays too: the dialog only read a header.
-    w.app.FrmSDFdata.DataInt[0][5] = 777;
-    const auto dataBefore = w.app.FrmSDFdata.DataInt[0];
+    velmoratest::SeriesOf(w.app).DataInt[0][5] = 777;
+    const auto dataBefore = velmoratest::SeriesOf(w.app).DataInt[0];
     const int curves = w.f.Chart1->graphCount();
 
-    w.app.FrmSDFdata.isAutoMode = false;
+    velmoratest::SeriesOf(w.app).isAutoMode = false;
     QTimer::singleShot(100, [&] { w.app.Objects.Find<TFrmSDFdata>()->BitBtn2->click(); });
     EXPECT_FALSE(w.f.OpenFile(second));
     EXPECT_EQ(w.f.InputFile, first);
     EXPECT_EQ(w.f.windowTitle(), QStringLiteral("時系列解析 Velmora 9 - first.sdf"));
     EXPECT_EQ(w.f.NumFile, 1);
     EXPECT_EQ(w.f.LoadedFile, (std::vector<std::string>{first}));
-    const core::SDFdata& d = w.app.FrmSDFdata;
+    const core::SDFdata& d = velmoratest::SeriesOf(w.app);
     EXPECT_EQ(d.Nch, 2);
     EXPECT_EQ(d.ChItem[0], "Level");
     EXPECT_EQ(d.StartTime, At(3));
@@ -486,7 +487,7 @@ TEST(Opening, AFailedBurstReadOfAnotherFileReadsTheShownBurstAgain) {
     w.f.OpenFiles({a, b});
     ASSERT_EQ(w.f.InputFile, a);
     w.f.ScrollBar1->setValue(1);
-    const core::SDFdata& d = w.app.FrmSDFdata;
+    const core::SDFdata& d = velmoratest::SeriesOf(w.app);
     w.prompter.shown.clear();
     w.f.TrackBarFile->setValue(1);
     EXPECT_EQ(LastShown(w.prompter).rfind("ファイルを読み込めませんでした。", 0), 0u)

@@ -12,6 +12,7 @@
 #include "analysis/main/dialogs/TFrmMemo.h"
 #include "analysis/main/dialogs/TFrmSetFont.h"
 #include "analysis/main/dialogs/TFrmTickMark.h"
+#include "analysis/main/testing/ProgramParts.h"
 #include "analysis/methods/CalItems/TFrmCalItems.h"
 #include "analysis/methods/DirectVel/TFrmVtheta.h"
 #include "analysis/methods/TFrmMethodMenu.h"
@@ -161,9 +162,9 @@ struct Window {
     // headerDialog: files pass through the real header dialog (not confirming
     // itself); otherwise they open at once.
     explicit Window(bool headerDialog = false, std::vector<std::string> commandLine = {})
-        : app(tmp.Services(prompter), std::move(commandLine)), f(*app.Form1) {
-        if (!headerDialog) app.FrmSDFdata.SetHeaderDialog(nullptr);
-        app.FrmSDFdata.isAutoMode = false;
+        : app(tmp.Services(prompter), std::move(commandLine)), f(velmoratest::MainWindowOf(app)) {
+        if (!headerDialog) velmoratest::SeriesOf(app).SetHeaderDialog(nullptr);
+        velmoratest::SeriesOf(app).isAutoMode = false;
     }
     void Show() {
         f.resize(1000, 700);
@@ -199,7 +200,7 @@ TEST(TimeAxisTitle, NamesTheUnitOfTheNumbersAfterOpensBurstStepsAndTheAxisDialog
     WriteSeries(a, 2048, 500, 1);  // 500 msec x 2048
     WriteSeries(b, 400, 500, 1);   // 0.5 s x 400, a text file
     WriteSeries(c, 1440, 1, 3, 2); // 1 min x 1440, two bursts
-    const core::SDFdata& d = w.app.FrmSDFdata;
+    const core::SDFdata& d = velmoratest::SeriesOf(w.app);
 
     for (const std::string& file : {a, b, c, a}) {
         AnswerAxisDialog(w.app);
@@ -284,7 +285,7 @@ TEST(HeaderDialog, MadeByTheFirstFileOpenedThroughIt) {
     EXPECT_EQ(w.app.Objects.IfMade<TFrmSDFdata>(), shown);
     EXPECT_EQ(item, QStringLiteral("Level"));
     EXPECT_EQ(f.InputFile, a);
-    EXPECT_EQ(w.app.FrmSDFdata.acMode, core::mdLoad);
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).acMode, core::mdLoad);
     EXPECT_TRUE(w.prompter.shown.empty()) << w.prompter.shown.front().text;
 }
 
@@ -566,7 +567,7 @@ TEST(CommandLineFile, OpensOverTheShownMainWindow) {
     WriteSeries(file, 100, 1, 2);
     core::ScriptedPrompter prompter;
     Velmora9App app(tmp.Services(prompter), {file});
-    TForm1& f = *app.Form1;
+    TForm1& f = velmoratest::MainWindowOf(app);
     f.ItemDialogLoadedData = [](int) { return core::mrOk; };
     std::vector<std::string> order;
     TFrmSDFdata* header = app.Objects.Find<TFrmSDFdata>();
@@ -594,12 +595,12 @@ TEST(SettingsFile, ThreeStartCloseCyclesLeaveItUnchanged) {
     for (int cycle = 0; cycle < 4; ++cycle) {
         core::ScriptedPrompter prompter;
         Velmora9App app(tmp.Services(prompter), {});
-        app.Form1->show();
+        velmoratest::MainWindowOf(app).show();
         QApplication::processEvents();
         if (cycle == 0) {
-            EXPECT_EQ(app.Form1->geometry(), QRect(40, 30, 640, 420));
+            EXPECT_EQ(velmoratest::MainWindowOf(app).geometry(), QRect(40, 30, 640, 420));
         }
-        app.Form1->close();
+        velmoratest::MainWindowOf(app).close();
         const std::string now = testfiles::ReadAll(ini);
         if (cycle == 0)
             first = now;
@@ -684,8 +685,8 @@ TEST(FirstLook, DefaultWindowShowsFieldsWholeLegendBesideThePlotAndTheNavigator)
 
     // The header dialog, as it shows the sample.
     TFrmSDFdata* header = w.app.Objects.Find<TFrmSDFdata>();
-    w.app.FrmSDFdata.SetHeaderDialog(header);
-    w.app.FrmSDFdata.DisplayUnit = 3; // an interval of many digits in minutes
+    velmoratest::SeriesOf(w.app).SetHeaderDialog(header);
+    velmoratest::SeriesOf(w.app).DisplayUnit = 3; // an interval of many digits in minutes
     WhenModalShown([&](QWidget*) {
         QApplication::processEvents();
         header->grab().save(QString::fromStdString((shots / "header-dialog.png").string()));

@@ -3,6 +3,7 @@
 #include "analysis/main/TForm1.h"
 #include "analysis/main/Velmora9App.h"
 #include "analysis/main/dialogs/TFrmItemAssign.h"
+#include "analysis/main/testing/ProgramParts.h"
 #include "core/DateTime.h"
 #include "core/FileReplace.h"
 #include "core/IniFile.h"
@@ -138,10 +139,10 @@ struct WithFileAtHand {
     std::string file = tmp.dir.string() + "/at-hand.sdf";
     core::ScriptedPrompter prompter;
     Velmora9App app{tmp.Services(prompter)};
-    TForm1& f = *app.Form1;
+    TForm1& f = velmoratest::MainWindowOf(app);
     WithFileAtHand() {
         WriteSmallSdf(file);
-        app.FrmSDFdata.isAutoMode = true; // the header dialog confirms itself
+        velmoratest::SeriesOf(app).isAutoMode = true; // the header dialog confirms itself
         f.ToolButton("ToolButtonSetting")->setChecked(false);
     }
 };
@@ -198,7 +199,7 @@ TEST(MainWindow, StartsWithCaptionThreePanelsAndOnlyTheFileIndependentCommands) 
     TempProgramDir tmp;
     core::ScriptedPrompter prompter;
     Velmora9App app(tmp.Services(prompter));
-    TForm1& f = *app.Form1;
+    TForm1& f = velmoratest::MainWindowOf(app);
     f.show();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("時系列解析 Velmora 9"));
     ASSERT_EQ(f.StatusPanels.size(), 3u);
@@ -231,7 +232,7 @@ TEST(MainWindow, ClosingWritesTheSettingsFilesAndTheNextStartRestoresThem) {
     {
         core::ScriptedPrompter prompter;
         Velmora9App app(tmp.Services(prompter));
-        TForm1& f = *app.Form1;
+        TForm1& f = velmoratest::MainWindowOf(app);
         f.show();
         f.IniSettings.ListedFile = {"/data/one.sdf", "/data/two.tsd"};
         app.FrmCalItems.StringGrid1.push_back({"V2", "Speed", "m/s", "0.01", "0", "X1*2"});
@@ -252,7 +253,7 @@ TEST(MainWindow, ClosingWritesTheSettingsFilesAndTheNextStartRestoresThem) {
 
     core::ScriptedPrompter prompter;
     Velmora9App app(tmp.Services(prompter));
-    TForm1& f = *app.Form1;
+    TForm1& f = velmoratest::MainWindowOf(app);
     f.show();
     EXPECT_EQ(f.IniSettings.ListedFile, (std::vector<std::string>{"/data/one.sdf", "/data/two.tsd"}));
     ASSERT_EQ(app.FrmCalItems.StringGrid1.size(), 3u);
@@ -276,9 +277,11 @@ TEST(MainWindow, CommandLineArgumentsAreJoinedIntoOnePath) {
     WriteSmallSdf(file);
     core::ScriptedPrompter prompter;
     Velmora9App app(tmp.Services(prompter), {tmp.dir.string() + "/a", "b.sdf"});
-    app.FrmSDFdata.isAutoMode = true;                              // the header dialog confirms itself
-    app.Form1->ToolButton("ToolButtonSetting")->setChecked(false); // no item and axis dialogs on load
-    TForm1& f = *app.Form1;
+    velmoratest::SeriesOf(app).isAutoMode = true; // the header dialog confirms itself
+    velmoratest::MainWindowOf(app)
+        .ToolButton("ToolButtonSetting")
+        ->setChecked(false); // no item and axis dialogs on load
+    TForm1& f = velmoratest::MainWindowOf(app);
     f.show();
     // The file opens once the window is up.
     for (int i = 0; i < 250 && !f.isDataLoaded; ++i)
@@ -319,10 +322,10 @@ TEST(MainWindow, ACommandLineFileThatCannotBeOpenedEndsTheProgram) {
     TempProgramDir tmp;
     core::ScriptedPrompter prompter;
     Velmora9App app(tmp.Services(prompter), {tmp.dir.string() + "/missing", "file.sdf"});
-    app.Form1->show();
-    for (int i = 0; i < 100 && app.Form1->isVisible(); ++i)
+    velmoratest::MainWindowOf(app).show();
+    for (int i = 0; i < 100 && velmoratest::MainWindowOf(app).isVisible(); ++i)
         QTest::qWait(20);
-    EXPECT_FALSE(app.Form1->isVisible());
+    EXPECT_FALSE(velmoratest::MainWindowOf(app).isVisible());
     ASSERT_FALSE(prompter.shown.empty()); // the user was told why
     EXPECT_EQ(prompter.shown.back().type, core::MsgType::Error) << prompter.shown.back().text;
     // Closing still writes the settings.
@@ -335,18 +338,20 @@ TEST(MainWindow, RestoreFileDataReloadsTheShownFileWithoutTouchingTheChart) {
     WriteSmallSdf(file);
     core::ScriptedPrompter prompter;
     Velmora9App app(tmp.Services(prompter), {file});
-    app.FrmSDFdata.isAutoMode = true;                              // the header dialog confirms itself
-    app.Form1->ToolButton("ToolButtonSetting")->setChecked(false); // no item and axis dialogs on load
-    TForm1& f = *app.Form1;
+    velmoratest::SeriesOf(app).isAutoMode = true; // the header dialog confirms itself
+    velmoratest::MainWindowOf(app)
+        .ToolButton("ToolButtonSetting")
+        ->setChecked(false); // no item and axis dialogs on load
+    TForm1& f = velmoratest::MainWindowOf(app);
     f.show();
     for (int i = 0; i < 250 && !f.isDataLoaded; ++i)
         QTest::qWait(20);
     ASSERT_TRUE(f.isDataLoaded);
-    app.FrmSDFdata.Nch = 0; // another window used the shared object
-    app.FrmSDFdata.DataInt.clear();
+    velmoratest::SeriesOf(app).Nch = 0; // another window used the shared object
+    velmoratest::SeriesOf(app).DataInt.clear();
     ASSERT_TRUE(f.RestoreFileData(file));
-    EXPECT_EQ(app.FrmSDFdata.Nch, 2);
-    EXPECT_EQ(app.FrmSDFdata.DataInt[0][5], 5);
+    EXPECT_EQ(velmoratest::SeriesOf(app).Nch, 2);
+    EXPECT_EQ(velmoratest::SeriesOf(app).DataInt[0][5], 5);
     EXPECT_EQ(f.Chart1->graphCount(), 2);
     f.close();
 }
@@ -361,7 +366,7 @@ TEST(MainWindow, HelpCommandsAreLeftOutWithoutHelpPages) {
         TempProgramDir tmp(pages);
         core::ScriptedPrompter prompter;
         Velmora9App app(tmp.Services(prompter));
-        TForm1& f = *app.Form1;
+        TForm1& f = velmoratest::MainWindowOf(app);
         for (const char* id : {"HelpContents", "HelpOutline", "HelpHistory"})
             EXPECT_EQ(f.Command(id)->isVisible(), pages) << id;
         EXPECT_EQ(f.ToolButton("HelpContents")->isVisible(), pages);

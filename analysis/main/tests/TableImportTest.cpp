@@ -6,6 +6,7 @@
 // used range's first cell).
 #include "analysis/main/TForm1.h"
 #include "analysis/main/Velmora9App.h"
+#include "analysis/main/testing/ProgramParts.h"
 #include "core/FileReplace.h"
 #include "core/SDFdata.h"
 #include "core/tables/TfpFile.h"
@@ -83,13 +84,13 @@ struct TableImport : ::testing::Test {
         s.SettingsDir = tmp.dir.string();
         s.Prompter = &prompter;
         app = std::make_unique<Velmora9App>(s, std::move(commandLine));
-        app->Form1->ToolButton("ToolButtonSetting")->setChecked(false);
-        app->Form1->show();
+        velmoratest::MainWindowOf(*app).ToolButton("ToolButtonSetting")->setChecked(false);
+        velmoratest::MainWindowOf(*app).show();
     }
     ~TableImport() override {
-        if (app) app->Form1->close();
+        if (app) velmoratest::MainWindowOf(*app).close();
     }
-    TForm1& F() { return *app->Form1; }
+    TForm1& F() { return velmoratest::MainWindowOf(*app); }
     void Choose(const std::string& path) {
         app->Objects.Find<TFrmCommaData>()->ChooseFiles = [path](const std::string&,
                                                                  std::vector<std::string>& out) {
@@ -146,9 +147,9 @@ TEST_F(TableImport, CommaTableThroughBothDialogsIsWrittenAndShown) {
     EXPECT_EQ(F().windowTitle(), QStringLiteral("時系列解析 Velmora 9 - table.sdf"));
     ASSERT_FALSE(F().IniSettings.ListedFile.empty());
     EXPECT_EQ(F().IniSettings.ListedFile.front(), out);
-    EXPECT_EQ(app->FrmSDFdata.NS, 4);
-    EXPECT_EQ(app->FrmSDFdata.Nch, 2);
-    EXPECT_EQ(app->FrmSDFdata.SDFfile, out);
+    EXPECT_EQ(velmoratest::SeriesOf(*app).NS, 4);
+    EXPECT_EQ(velmoratest::SeriesOf(*app).Nch, 2);
+    EXPECT_EQ(velmoratest::SeriesOf(*app).SDFfile, out);
     EXPECT_TRUE(TempFiles().empty());
     const velmora::TChannel& ch = F().Channels().Channel[0];
     EXPECT_EQ(ch.Item, longItem.substr(0, 16));
@@ -159,9 +160,9 @@ TEST_F(TableImport, CancelledHeaderDialogKeepsTheShownFile) {
     Start();
     const std::string shown = tmp.Path("shown.sdf");
     WriteSdf(shown, 7);
-    app->FrmSDFdata.SetHeaderDialog(nullptr);
+    velmoratest::SeriesOf(*app).SetHeaderDialog(nullptr);
     ASSERT_TRUE(F().OpenFile(shown));
-    app->FrmSDFdata.SetHeaderDialog(app->Objects.Find<TFrmSDFdata>());
+    velmoratest::SeriesOf(*app).SetHeaderDialog(app->Objects.Find<TFrmSDFdata>());
     const std::string csv = tmp.Path("bursts.csv");
     testfiles::WriteAll(csv, "1,10\r\n2,20\r\n3,30\r\n4,40\r\n5,50\r\n");
     Choose(csv);
@@ -184,17 +185,17 @@ TEST_F(TableImport, CancelledHeaderDialogKeepsTheShownFile) {
     Trigger("TableLoadComma");
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(F().InputFile, shown);
-    EXPECT_EQ(app->FrmSDFdata.NS, 7);
-    EXPECT_EQ(app->FrmSDFdata.Nch, 1);
-    EXPECT_EQ(app->FrmSDFdata.ChItem[0], "Level");
-    EXPECT_EQ(app->FrmSDFdata.SDFfile, shown);
+    EXPECT_EQ(velmoratest::SeriesOf(*app).NS, 7);
+    EXPECT_EQ(velmoratest::SeriesOf(*app).Nch, 1);
+    EXPECT_EQ(velmoratest::SeriesOf(*app).ChItem[0], "Level");
+    EXPECT_EQ(velmoratest::SeriesOf(*app).SDFfile, shown);
     EXPECT_FALSE(fs::exists(tmp.Path("bursts.sdf")));
     EXPECT_TRUE(TempFiles().empty());
 }
 
 TEST_F(TableImport, TimeCsvFromMemoryThenReadAgainFromTheRecentList) {
     Start();
-    app->FrmSDFdata.SetHeaderDialog(nullptr);
+    velmoratest::SeriesOf(*app).SetHeaderDialog(nullptr);
     const std::string csv = tmp.Path("temps.csv");
     testfiles::WriteAll(csv, TimeCsv(5));
     Choose(csv);
@@ -205,16 +206,16 @@ TEST_F(TableImport, TimeCsvFromMemoryThenReadAgainFromTheRecentList) {
     EXPECT_FALSE(fs::exists(tmp.Path("temps.sdf")));
     EXPECT_EQ(F().InputFile, csv);
     EXPECT_EQ(F().NumFile, 1);
-    EXPECT_EQ(app->FrmSDFdata.NS, 5);
-    EXPECT_EQ(app->FrmSDFdata.SDFfile, "");
-    EXPECT_EQ(app->FrmSDFdata.DataInt[0][4], 140);
+    EXPECT_EQ(velmoratest::SeriesOf(*app).NS, 5);
+    EXPECT_EQ(velmoratest::SeriesOf(*app).SDFfile, "");
+    EXPECT_EQ(velmoratest::SeriesOf(*app).DataInt[0][4], 140);
     ASSERT_FALSE(F().IniSettings.ListedFile.empty());
     EXPECT_EQ(F().IniSettings.ListedFile.front(), csv);
 
     const std::string other = tmp.Path("other.sdf");
     WriteSdf(other, 3);
     ASSERT_TRUE(F().OpenFile(other));
-    EXPECT_EQ(app->FrmSDFdata.NS, 3);
+    EXPECT_EQ(velmoratest::SeriesOf(*app).NS, 3);
     // The CSV changed on disk meanwhile: the recent list reads the file.
     testfiles::WriteAll(csv, TimeCsv(6));
     QAction* listed = nullptr;
@@ -223,13 +224,13 @@ TEST_F(TableImport, TimeCsvFromMemoryThenReadAgainFromTheRecentList) {
     ASSERT_NE(listed, nullptr);
     listed->trigger();
     EXPECT_EQ(F().InputFile, csv);
-    EXPECT_EQ(app->FrmSDFdata.NS, 6);
+    EXPECT_EQ(velmoratest::SeriesOf(*app).NS, 6);
     EXPECT_EQ(F().NumFile, 1);
 }
 
 TEST_F(TableImport, TimeCsvConvertedOnYes) {
     Start();
-    app->FrmSDFdata.SetHeaderDialog(nullptr);
+    velmoratest::SeriesOf(*app).SetHeaderDialog(nullptr);
     const std::string csv = tmp.Path("conv.csv");
     testfiles::WriteAll(csv, TimeCsv(4));
     Choose(csv);
@@ -238,13 +239,13 @@ TEST_F(TableImport, TimeCsvConvertedOnYes) {
     const std::string out = tmp.Path("conv.sdf");
     ASSERT_TRUE(fs::exists(out));
     EXPECT_EQ(F().InputFile, out);
-    EXPECT_EQ(app->FrmSDFdata.SDFfile, out);
-    EXPECT_EQ(app->FrmSDFdata.NS, 4);
+    EXPECT_EQ(velmoratest::SeriesOf(*app).SDFfile, out);
+    EXPECT_EQ(velmoratest::SeriesOf(*app).NS, 4);
 }
 
 TEST_F(TableImport, TimeCsvWithoutItsHeadingsIsRefusedBeforeTheQuestion) {
     Start();
-    app->FrmSDFdata.SetHeaderDialog(nullptr);
+    velmoratest::SeriesOf(*app).SetHeaderDialog(nullptr);
     const std::string shown = tmp.Path("shown.sdf");
     WriteSdf(shown, 3);
     ASSERT_TRUE(F().OpenFile(shown));
@@ -275,7 +276,7 @@ TEST_F(TableImport, TimeCsvWithoutItsHeadingsIsRefusedBeforeTheQuestion) {
         }
         EXPECT_FALSE(fs::exists(core::ChangeFileExt(csv, ".sdf"))) << c.name;
         EXPECT_EQ(F().InputFile, shown) << c.name;
-        EXPECT_EQ(app->FrmSDFdata.NS, 3) << c.name;
+        EXPECT_EQ(velmoratest::SeriesOf(*app).NS, 3) << c.name;
     }
 }
 
@@ -285,13 +286,13 @@ TEST_F(TableImport, CsvOnTheCommandLineIsOpened) {
     Start({csv});
     QApplication::processEvents();
     EXPECT_EQ(F().InputFile, csv);
-    EXPECT_EQ(app->FrmSDFdata.NS, 3);
+    EXPECT_EQ(velmoratest::SeriesOf(*app).NS, 3);
     EXPECT_TRUE(F().isVisible());
 }
 
 TEST_F(TableImport, OlderDialogWaitsForTheTableUpdateAndReadsTheChosenColumn) {
     Start();
-    app->FrmSDFdata.SetHeaderDialog(nullptr);
+    velmoratest::SeriesOf(*app).SetHeaderDialog(nullptr);
     fs::create_directories(tmp.dir / "in");
     fs::create_directories(tmp.dir / "settings");
     const std::string csv = tmp.Path("in/five.csv");
@@ -344,15 +345,15 @@ TEST_F(TableImport, OlderDialogWaitsForTheTableUpdateAndReadsTheChosenColumn) {
         {true, core::ExtractFileDir(tfp)},
     };
     EXPECT_EQ(asked, expected);
-    EXPECT_EQ(app->FrmSDFdata.Nch, 1);
-    EXPECT_EQ(app->FrmSDFdata.NS, 3);
-    EXPECT_NEAR(app->FrmSDFdata.Value(0, 2), 13.0, 1e-6);
+    EXPECT_EQ(velmoratest::SeriesOf(*app).Nch, 1);
+    EXPECT_EQ(velmoratest::SeriesOf(*app).NS, 3);
+    EXPECT_NEAR(velmoratest::SeriesOf(*app).Value(0, 2), 13.0, 1e-6);
     EXPECT_EQ(F().InputFile, tmp.Path("in/five.sdf"));
 }
 
 TEST_F(TableImport, OlderDialogSkipAndStepListsAndWhatDisablesTheConversion) {
     Start();
-    app->FrmSDFdata.SetHeaderDialog(nullptr);
+    velmoratest::SeriesOf(*app).SetHeaderDialog(nullptr);
     const std::string csv = tmp.Path("rows.csv");
     std::string rows;
     for (int l = 1; l <= 40; ++l)
@@ -402,9 +403,9 @@ TEST_F(TableImport, OlderDialogSkipAndStepListsAndWhatDisablesTheConversion) {
     }});
     Trigger("TableLoadComma");
     EXPECT_TRUE(driver.Done());
-    EXPECT_EQ(app->FrmSDFdata.NS, 14); // lines 14, 16, ..., 40
-    EXPECT_NEAR(app->FrmSDFdata.Value(0, 0), 14.0, 1e-6);
-    EXPECT_EQ(app->FrmSDFdata.DT, 2);
+    EXPECT_EQ(velmoratest::SeriesOf(*app).NS, 14); // lines 14, 16, ..., 40
+    EXPECT_NEAR(velmoratest::SeriesOf(*app).Value(0, 0), 14.0, 1e-6);
+    EXPECT_EQ(velmoratest::SeriesOf(*app).DT, 2);
 }
 
 TEST_F(TableImport, OlderDialogAfterTheScaleQuestionWaitsForTheUpdate) {
@@ -434,7 +435,7 @@ TEST_F(TableImport, OlderDialogAfterTheScaleQuestionWaitsForTheUpdate) {
 
 TEST_F(TableImport, SheetFromC5IsShownAndConvertedFromItsFirstCell) {
     Start();
-    app->FrmSDFdata.SetHeaderDialog(nullptr);
+    velmoratest::SeriesOf(*app).SetHeaderDialog(nullptr);
     auto book = workbook::NewWorkbook();
     const int s = book->AddSheet();
     for (int r = 5; r <= 8; ++r)
@@ -459,10 +460,10 @@ TEST_F(TableImport, SheetFromC5IsShownAndConvertedFromItsFirstCell) {
     Trigger("TableLoadComma");
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(F().InputFile, tmp.Path("book_Sheet1.sdf"));
-    EXPECT_EQ(app->FrmSDFdata.Nch, 1);
-    ASSERT_EQ(app->FrmSDFdata.NS, 4);
-    EXPECT_NEAR(app->FrmSDFdata.Value(0, 0), 7.0, 1e-6);
-    EXPECT_NEAR(app->FrmSDFdata.Value(0, 3), 10.0, 1e-6);
+    EXPECT_EQ(velmoratest::SeriesOf(*app).Nch, 1);
+    ASSERT_EQ(velmoratest::SeriesOf(*app).NS, 4);
+    EXPECT_NEAR(velmoratest::SeriesOf(*app).Value(0, 0), 7.0, 1e-6);
+    EXPECT_NEAR(velmoratest::SeriesOf(*app).Value(0, 3), 10.0, 1e-6);
 }
 
 } // namespace

@@ -48,7 +48,7 @@ void Register(velmora::ModuleContext& app) {
         return dlg;
     });
     app.Events.LayoutChangedEvent.Subscribe([&app, rows](const auto&) {
-        *rows = ReferenceGrid(app.FrmSDFdata);
+        *rows = ReferenceGrid(app.Shown().Header());
         app.FrmCalItems.StringGrid2RowCount = static_cast<int>(rows->size());
         if (auto* dlg = app.Objects.IfMade<TFrmCalItems>()) dlg->ShowReferenceGrid(*rows);
     });

@@ -41,6 +41,9 @@ class WorkbookWriter;
 
 namespace contana {
 
+struct CurrentStats;
+struct VelocityAxis;
+
 // Most output items of a workbook; an SDF or CSV file holds at most
 // core::kMaxSampleChannels channels.
 constexpr int kMaxItems = 1000;
@@ -208,6 +211,9 @@ class ContAna {
     };
     Field RefusedField = Field::None;
     bool CheckSettings();
+    // Parts of CheckSettings: false after a message.
+    bool CheckVelocityToWave();
+    bool CheckWaveGauge();
     // False after a message naming the field (and RefusedField set) when
     // the field's text is no number.
     bool IsNumber(const methods::NumberSetting<double>& n, Field f);
@@ -246,16 +252,45 @@ class ContAna {
     bool isIgnoredErrors = false;
 
   private:
+    // Parts of Initialize.
+    void LayOutItemRows();
+    void ProposeVelocityComponents();
+    double SamplingSeconds() const; // of the loaded file
     int NumberOfCalItems() const;
     std::string ItemUnit(int item) const;
     float ItemA(int item) const;
     float ItemB(int item) const;
-    int16_t RawAt(int item, int j) const; // sample FirstData + j after pretreatment
+    // Sample FirstData + j after pretreatment; read for every sample of
+    // every burst, so defined here where each part's loops can inline it.
+    int16_t RawAt(int item, int j) const {
+        const core::SDFdata& d = *Svc.Sdf;
+        if (item < d.Nch)
+            return d.DataInt[static_cast<std::size_t>(item)][static_cast<std::size_t>(FirstData + j)];
+        return dcal[static_cast<std::size_t>(item - d.Nch)][static_cast<std::size_t>(j)];
+    }
     void Put(std::size_t& index, double value);
+    // The values of the checked rows of L, or missing values for them.
+    void PutChecked(std::size_t& index, const CheckList& L, std::span<const double> values);
+    void PutMissing(std::size_t& index, const CheckList& L);
     void AnalyseVelocity(std::size_t& index, std::span<const double> x, bool failed, double MWL);
+    // Steps of AnalyseVelocity, in its order: the components into u_, v_,
+    // w_ (false at a missing sample), their spectrum into S_, the principal
+    // axis (z_ := the series along it), the rows of each list (z_ := the
+    // series of that list), the wave rows of z_.
+    bool LoadVelocity();
+    void VelocitySpectrum();
+    VelocityAxis PrincipalAxis(const CurrentStats& c, std::span<const double> x, bool failed, double MWL);
+    std::array<double, 22> MainFluctRows(const CurrentStats& c, const VelocityAxis& a);
+    std::array<double, 20> GivenDirectionRows();
+    std::array<double, 4> SpeedPeaks();
+    std::array<double, 15> ZeroCrossRows(numerics::TWaveProcessing method, double level);
     void AnalyseWaveGauge(std::size_t& index, std::span<const double> x, bool failed, double MWL);
     bool Ask(const std::string& text, core::MsgType type);
     void Error(const std::string& text);
+    // Steps of SaveStatisticsFile: the scales the values need (asked), the
+    // table's n items as raw samples of out (told when some do not fit).
+    void FitScalesToValues(std::vector<OutputItem>& items);
+    void StoreRows(core::SDFdata& out, core::TDateTime start, std::size_t n);
     bool SaveExcel(const std::string& path, const std::vector<OutputItem>& items);
     void ShowState(const std::string& text);
 

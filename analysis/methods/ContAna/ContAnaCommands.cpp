@@ -65,7 +65,7 @@ void ConnectContAnaDialog(velmora::ModuleContext& app, TFrmContAna& dlg) {
         wave.ShowFromOtherForm();
     };
     dlg.ShowResult = [&app](const std::string& output) {
-        core::SDFdata& d = app.FrmSDFdata;
+        core::SDFdata& d = app.WorkingSeries();
         GuardedCall(app.Prompter, [&] {
             if (!d.ExecLoadHeader(output)) return;
             d.SDFfile = output;
@@ -97,7 +97,7 @@ void Register(velmora::ModuleContext& app) {
     // layout then.
     app.AddWindowOnFirstUse<TFrmContAna>([&app, memo] {
         contana::Services services;
-        services.Sdf = &app.FrmSDFdata;
+        services.Sdf = &app.WorkingSeries();
         services.CalItems = &app.CalItems();
         services.Prompter = &app.Prompter;
         auto dlg = std::make_unique<TFrmContAna>(

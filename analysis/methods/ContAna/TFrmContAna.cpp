@@ -56,7 +56,23 @@ TFrmContAna::TFrmContAna(contana::Services services, numerics::TWaveProcessing& 
     PageControl1 = new QTabWidget(this);
     top->addWidget(PageControl1);
 
-    // ---- 出力
+    PageControl1->addTab(BuildOutputPage(), QStringLiteral("出力"));
+    PageControl1->addTab(BuildRangePage(), QStringLiteral("範囲"));
+    PageControl1->addTab(BuildPretreatmentPage(), QStringLiteral("前処理"));
+    PageControl1->addTab(BuildItemsPage(), QStringLiteral("記録項目"));
+    PageControl1->addTab(BuildVelocityPage(), QStringLiteral("流速ﾃﾞｰﾀ処理"));
+    PageControl1->addTab(BuildWavePage(), QStringLiteral("波高ﾃﾞｰﾀ処理"));
+    BuildButtonsAndStatus(top);
+    ConnectFileAndRange();
+    ConnectSettings();
+    ConnectOtherDialogs();
+    ConnectButtons();
+    LogicToControls();
+}
+
+// ---- pages
+
+QWidget* TFrmContAna::BuildOutputPage() {
     auto* out = new QWidget;
     auto* fo = new QFormLayout(out);
     RadioGroupFileForm = new TRadioGroup(QStringLiteral("出力形式"),
@@ -79,9 +95,10 @@ TFrmContAna::TFrmContAna(contana::Services services, numerics::TWaveProcessing& 
     auto* fp = new QFormLayout(prec);
     EditPeriodCoefA = Row(fp, QStringLiteral("周期(s)："));
     fo->addRow(prec);
-    PageControl1->addTab(out, QStringLiteral("出力"));
+    return out;
+}
 
-    // ---- 範囲
+QWidget* TFrmContAna::BuildRangePage() {
     auto* range = new QWidget;
     auto* vr = new QVBoxLayout(range);
     GroupBox9 = new QGroupBox(QStringLiteral("バースト記録毎の解析範囲"), range);
@@ -102,9 +119,10 @@ TFrmContAna::TFrmContAna(contana::Services services, numerics::TWaveProcessing& 
     fpd->addRow(QStringLiteral("最後の時刻："), EditLastTime);
     fpd->addRow(ScrollBar2);
     vr->addWidget(period);
-    PageControl1->addTab(range, QStringLiteral("範囲"));
+    return range;
+}
 
-    // ---- 前処理
+QWidget* TFrmContAna::BuildPretreatmentPage() {
     auto* pre = new QWidget;
     auto* fpre = new QFormLayout(pre);
     PretreatedItem = NewCheckList(pre);
@@ -118,18 +136,20 @@ TFrmContAna::TFrmContAna(contana::Services services, numerics::TWaveProcessing& 
     CheckBoxTreatMissingData = new QCheckBox(QStringLiteral("欠測値のみを推定値で置き換える"), pre);
     fpre->addRow(CheckBoxTreatMissingData);
     EditMaxComplemented = Row(fpre, QStringLiteral("平滑化処理を行う欠測値の最大発生率(%)："));
-    PageControl1->addTab(pre, QStringLiteral("前処理"));
+    return pre;
+}
 
-    // ---- 記録項目
+QWidget* TFrmContAna::BuildItemsPage() {
     auto* items = new QWidget;
     auto* vi = new QVBoxLayout(items);
     CheckListBoxItem = NewCheckList(items);
     vi->addWidget(CheckListBoxItem);
     ButtonWaveProcess = new QPushButton(QStringLiteral("波形処理方法の設定"), items);
     vi->addWidget(ButtonWaveProcess);
-    PageControl1->addTab(items, QStringLiteral("記録項目"));
+    return items;
+}
 
-    // ---- 流速ﾃﾞｰﾀ処理
+QWidget* TFrmContAna::BuildVelocityPage() {
     TabSheetVelocity = new QWidget;
     auto* vv = new QVBoxLayout(TabSheetVelocity);
     RadioGroupDim = new TRadioGroup(
@@ -156,6 +176,12 @@ TFrmContAna::TFrmContAna(contana::Services services, numerics::TWaveProcessing& 
     ButtonZeroCrossVel = new QPushButton(QStringLiteral("波形処理方法の設定"), TabSheetVelocity);
     fv->addRow(ButtonZeroCrossVel);
     vv->addLayout(fv);
+    vv->addWidget(BuildVelocityLists());
+    return TabSheetVelocity;
+}
+
+// The velocity page's own pages, one per list.
+QTabWidget* TFrmContAna::BuildVelocityLists() {
     PageControl2 = new QTabWidget(TabSheetVelocity);
     CheckListBoxVelocity = NewCheckList(PageControl2);
     PageControl2->addTab(CheckListBoxVelocity, QStringLiteral("基本項目"));
@@ -189,10 +215,10 @@ TFrmContAna::TFrmContAna(contana::Services services, numerics::TWaveProcessing& 
     EditHzMin_vel = new QLineEdit(tw);
     ft->addRow(CheckBoxHzMin_vel, EditHzMin_vel);
     PageControl2->addTab(tw, QStringLiteral("波高・底面流速"));
-    vv->addWidget(PageControl2);
-    PageControl1->addTab(TabSheetVelocity, QStringLiteral("流速ﾃﾞｰﾀ処理"));
+    return PageControl2;
+}
 
-    // ---- 波高ﾃﾞｰﾀ処理
+QWidget* TFrmContAna::BuildWavePage() {
     auto* wave = new QWidget;
     auto* fw = new QFormLayout(wave);
     ComboBoxWaveItem = new QComboBox(wave);
@@ -208,9 +234,11 @@ TFrmContAna::TFrmContAna(contana::Services services, numerics::TWaveProcessing& 
     Edith_velcal = Row(fw, QStringLiteral("軌道流速の底面高さ(m)："));
     Button2 = new QPushButton(QStringLiteral("流速波形の処理方法"), wave);
     fw->addRow(Button2);
-    PageControl1->addTab(wave, QStringLiteral("波高ﾃﾞｰﾀ処理"));
+    return wave;
+}
 
-    // ---- bottom: the pages scroll on a small screen, the buttons stay in view
+// The pages scroll on a small screen, the buttons stay in view.
+void TFrmContAna::BuildButtonsAndStatus(QVBoxLayout* top) {
     coreui::FollowCurrentPage(PageControl1);
     coreui::FollowCurrentPage(PageControl2);
     coreui::MoveIntoFittingScrollArea(top, 160);
@@ -237,8 +265,11 @@ TFrmContAna::TFrmContAna(contana::Services services, numerics::TWaveProcessing& 
     }
     top->addWidget(status);
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheetVelocity), false);
+}
 
-    // ---- events
+// ---- events
+
+void TFrmContAna::ConnectFileAndRange() {
     connect(RadioGroupFileForm, &TRadioGroup::Clicked, this, [this](int) {
         ControlsToLogic();
         Logic.FileFormChanged();
@@ -262,6 +293,10 @@ TFrmContAna::TFrmContAna(contana::Services services, numerics::TWaveProcessing& 
     });
     connect(ScrollBar1, &QScrollBar::valueChanged, this, [this](int) { ShowBurstTimes(); });
     connect(ScrollBar2, &QScrollBar::valueChanged, this, [this](int) { ShowBurstTimes(); });
+}
+
+// Controls whose change the logic follows at once, and the lists' marks.
+void TFrmContAna::ConnectSettings() {
     connect(RadioGroupDim, &TRadioGroup::Clicked, this, [this](int) {
         ControlsToLogic();
         Logic.SetVelocityDimension();
@@ -290,6 +325,10 @@ TFrmContAna::TFrmContAna(contana::Services services, numerics::TWaveProcessing& 
             l->Check(w->row(it), it->checkState() == Qt::Checked);
         });
     }
+}
+
+// The buttons that open the other windows' settings.
+void TFrmContAna::ConnectOtherDialogs() {
     connect(ButtonWaveProcess, &QPushButton::clicked, this, [this] {
         if (ShowPeakMethod) ShowPeakMethod(Logic.WaveItemProcess);
     });
@@ -314,6 +353,9 @@ TFrmContAna::TFrmContAna(contana::Services services, numerics::TWaveProcessing& 
         }
         LogicToControls();
     });
+}
+
+void TFrmContAna::ConnectButtons() {
     // Both buttons refill the controls from the logic: what was typed is
     // stored first, as every other handler does.
     connect(ButtonAllSelected, &QPushButton::clicked, this, [this] {
@@ -343,7 +385,6 @@ TFrmContAna::TFrmContAna(contana::Services services, numerics::TWaveProcessing& 
     connect(BitBtnHelp, &QPushButton::clicked, this, [this] {
         if (ShowHelp) ShowHelp("BurstProcessing");
     });
-    LogicToControls();
 }
 
 TFrmContAna::~TFrmContAna() = default;

@@ -21,6 +21,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
 class QTabWidget;
+class QVBoxLayout;
 class QWidget;
 class TRadioGroup;
 
@@ -122,6 +123,19 @@ class TFrmContAna : public QDialog, public core::ProgressSink {
     void done(int r) override;
 
   private:
+    // The constructor's parts, in its order.
+    QWidget* BuildOutputPage();
+    QWidget* BuildRangePage();
+    QWidget* BuildPretreatmentPage();
+    QWidget* BuildItemsPage();
+    QWidget* BuildVelocityPage();
+    QTabWidget* BuildVelocityLists();
+    QWidget* BuildWavePage();
+    void BuildButtonsAndStatus(QVBoxLayout* top);
+    void ConnectFileAndRange();
+    void ConnectSettings();
+    void ConnectOtherDialogs();
+    void ConnectButtons();
     std::vector<std::pair<QListWidget*, contana::CheckList*>> Lists();
     void LogicToControls();
     void ControlsToLogic();

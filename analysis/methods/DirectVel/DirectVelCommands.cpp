@@ -19,7 +19,7 @@ void VectorComponentClick(velmora::ModuleContext& app) {
     const int ns = static_cast<int>(dlg.Result.size());
     std::vector<double> x(static_cast<std::size_t>(ns));
     for (int i = 0; i < ns; ++i)
-        x[static_cast<std::size_t>(i)] = i * app.FrmSDFdata.SamplingInterval;
+        x[static_cast<std::size_t>(i)] = i * app.Shown().Header().SamplingInterval;
     const int ich = dlg.Logic.ich_Vnorth;
     if (ich < 0 || ich >= app.Shown().ChannelCount()) return;
     // The series keeps the unit and scale of the north channel.
@@ -53,7 +53,7 @@ void Register(velmora::ModuleContext& app) {
     app.AddWindowOnFirstUse<TFrmVtheta, VthetaDialog>([&app, &logic] {
         auto dlg = std::make_unique<TFrmVtheta>(app.Prompter, logic, app.MainWidget());
         TFrmVtheta& d = *dlg;
-        core::SDFdata& sdf = app.FrmSDFdata;
+        const core::SDFdata& sdf = app.Shown().Header();
         d.ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
         // The writer of files with added items reads the file's channels,
         // then the calculated items.

@@ -607,9 +607,12 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     // The change of the terms `ks` were a sinusoid of speed wj fitted too,
     // less the standard deviation noise alone would give it (the residual is
     // orthogonal to the fit's columns, so it gives the probe's coefficients
-    // directly); nothing when the fit's columns hold the probe whole.
-    const auto absorbed = [&](double wj, const std::vector<int>& ks) {
-        std::vector<double> out(ks.size(), 0.0);
+    // directly); nothing when the fit's columns hold the probe whole. The
+    // noise is the residual's deviation, or with bandNoise its level about
+    // wj, taken `sigmas` times. One more entry at the end: the probe's own
+    // amplitude beyond that noise.
+    const auto absorbed = [&](double wj, const std::vector<int>& ks, double sigmas, bool bandNoise) {
+        std::vector<double> out(ks.size() + 1, 0.0);
         std::vector<double> gc(static_cast<std::size_t>(M)), gs(static_cast<std::size_t>(M));
         double cc = 0, cs = 0, ss = 0, rc = 0, rs = 0;
         Basis basis(omega, pairs);
@@ -647,6 +650,8 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
         if (!(det > kLeastSeparation * (cc * ss)) || !(Scc > 0) || !(Sss > 0)) return out;
         const double icc = Sss / det, ics = -Scs / det, iss = Scc / det;
         const double pc = icc * rc + ics * rs, ps = ics * rc + iss * rs;
+        const double noise =
+            sigmas * (bandNoise ? std::max(c.residual, BandLevel(resid, wj, e.valid)) : c.residual);
         for (std::size_t q = 0; q < ks.size(); ++q) {
             double d[2], v[2];
             for (int h = 0; h < 2; ++h) {
@@ -655,8 +660,9 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
                 d[h] = xc * pc + xs * ps;
                 v[h] = xc * xc * icc + 2 * xc * xs * ics + xs * xs * iss;
             }
-            out[q] = std::max(0.0, std::hypot(d[0], d[1]) - c.residual * std::sqrt(v[0] + v[1]));
+            out[q] = std::max(0.0, std::hypot(d[0], d[1]) - noise * std::sqrt(v[0] + v[1]));
         }
+        out.back() = std::max(0.0, std::hypot(pc, ps) - noise * std::sqrt(icc + iss));
         return out;
     };
     const double band = 2 * 2 * std::numbers::pi / n; // two cycles over the record
@@ -669,17 +675,25 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
             if (std::fabs(wj - wk) < band) near.push_back(k);
         }
         if (near.empty()) continue;
-        const std::vector<double> d = absorbed(wj, near);
+        const std::vector<double> d = absorbed(wj, near, 1, false);
         for (std::size_t q = 0; q < near.size(); ++q)
             c.errorBound[static_cast<std::size_t>(near[q])] =
                 std::max(c.errorBound[static_cast<std::size_t>(near[q])], d[q]);
     }
     // A tie the sea does not obey: the pair's main changes when its
-    // subordinate is fitted on its own.
+    // subordinate is fitted on its own, and, where the record resolves the
+    // two (a cycle apart or more), the subordinate freed differs from the one
+    // the tie gives. Freed beside a main the record does not resolve it from,
+    // a subordinate takes up whatever lies about its speed (a constituent
+    // left out nearby, the weather): there a change of the main within twice
+    // that level is no sign against the tie.
     c.tieMisfit.assign(static_cast<std::size_t>(N), 0.0);
-    for (int k = static_cast<int>(omega.size()); k < N; ++k)
-        c.tieMisfit[static_cast<std::size_t>(k)] =
-            absorbed(pairs[static_cast<std::size_t>(k) - omega.size()].w2, {k})[0];
+    for (int k = static_cast<int>(omega.size()); k < N; ++k) {
+        const TPairTide& pr = pairs[static_cast<std::size_t>(k) - omega.size()];
+        const bool unresolved = std::fabs(pr.w1 - pr.w2) * n < 2 * std::numbers::pi;
+        const std::vector<double> m = absorbed(pr.w2, {k}, unresolved ? 2 : 1, unresolved);
+        c.tieMisfit[static_cast<std::size_t>(k)] = unresolved ? m[0] : std::max(m[0], m[1]);
+    }
     // A pair's subordinate carries its main's error scaled by the tie's ratio.
     for (int k = static_cast<int>(omega.size()); k < N; ++k) {
         const TPairTide& pr = pairs[static_cast<std::size_t>(k) - omega.size()];
@@ -693,57 +707,78 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
                                    std::span<const int> refused, std::span<const double> leftOut) {
     const int Ns = static_cast<int>(omega.size());
     const int N = Ns + static_cast<int>(pairs.size());
-    std::vector<int> kept, out;
-    for (int k = 0; k < N; ++k)
-        if (std::find(refused.begin(), refused.end(), k) == refused.end() &&
-            std::find(refused.begin(), refused.end(), k + N) == refused.end())
-            kept.push_back(k);
+    const auto has = [](const auto& list, int k) {
+        return std::find(list.begin(), list.end(), k) != list.end();
+    };
+    // Terms still fitted; a pair whose tie was refused stays as its main
+    // alone (untied), its subordinate left out beside it.
+    std::vector<int> kept, untied, out;
+    for (int k = 0; k < N; ++k) {
+        if (has(refused, k)) continue;
+        kept.push_back(k);
+        if (has(refused, k + N)) untied.push_back(k);
+    }
     const double range = ValidSpan(y, n).range;
     const auto strengthOf = [&](int k) {
         return static_cast<std::size_t>(k) < strength.size() ? strength[static_cast<std::size_t>(k)] : 0.0;
     };
     while (!kept.empty()) {
+        // The terms in the order of the check's: solitary ones (the untied
+        // mains among them), then the tied pairs.
+        std::vector<int> order;
         std::vector<double> w, out_(leftOut.begin(), leftOut.end());
         std::vector<TPairTide> pr;
         for (int k = 0; k < N; ++k) {
-            const bool in = std::find(kept.begin(), kept.end(), k) != kept.end();
-            if (k < Ns)
+            const bool in = has(kept, k);
+            if (k < Ns) {
                 (in ? w : out_).push_back(omega[static_cast<std::size_t>(k)]);
-            else if (in)
-                pr.push_back(pairs[static_cast<std::size_t>(k - Ns)]);
-            else
-                out_.insert(out_.end(), {pairs[static_cast<std::size_t>(k - Ns)].w1,
-                                         pairs[static_cast<std::size_t>(k - Ns)].w2});
+                if (in) order.push_back(k);
+                continue;
+            }
+            const TPairTide& p = pairs[static_cast<std::size_t>(k - Ns)];
+            if (!in) {
+                out_.insert(out_.end(), {p.w1, p.w2});
+            } else if (has(untied, k)) {
+                w.push_back(p.w1);
+                out_.push_back(p.w2);
+                order.push_back(k);
+            }
         }
+        for (int k : kept)
+            if (k >= Ns && !has(untied, k)) {
+                pr.push_back(pairs[static_cast<std::size_t>(k - Ns)]);
+                order.push_back(k);
+            }
         const TTermCheck c = CheckTerms(w, pr, n, y, out_);
         if (c.amplification.empty()) break; // no valid sample: nothing to judge
         bool anyUndetermined = false;
-        for (std::size_t j = 0; j < kept.size(); ++j)
+        for (std::size_t j = 0; j < order.size(); ++j)
             if (c.amplification[j] > kMaxAmplification && !(c.errorBound[j] <= kLargestErrorShare * range))
                 anyUndetermined = true;
         if (!anyUndetermined) {
-            std::size_t moved = kept.size();
-            for (std::size_t j = 0; j < kept.size(); ++j)
+            std::size_t moved = order.size();
+            for (std::size_t j = 0; j < order.size(); ++j)
                 if (!(c.tieMisfit[j] <= kLargestErrorShare * range) &&
-                    (moved == kept.size() || c.tieMisfit[j] > c.tieMisfit[moved]))
+                    (moved == order.size() || c.tieMisfit[j] > c.tieMisfit[moved]))
                     moved = j;
-            if (moved == kept.size()) break;
-            out.push_back(kept[moved] + N);
-            kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(moved));
+            if (moved == order.size()) break;
+            // The tie goes; its main is checked on with the others.
+            out.push_back(order[moved] + N);
+            untied.push_back(order[moved]);
             continue;
         }
         // The weakest of the terms entangled with it goes first: once it is
         // out, the stronger ones are often determined again.
-        std::size_t worst = kept.size();
-        for (std::size_t j = 0; j < kept.size(); ++j) {
+        std::size_t worst = order.size();
+        for (std::size_t j = 0; j < order.size(); ++j) {
             if (!(c.amplification[j] > kMaxAmplification / 2)) continue;
-            if (worst == kept.size() || strengthOf(kept[j]) < strengthOf(kept[worst]) ||
-                (strengthOf(kept[j]) == strengthOf(kept[worst]) &&
+            if (worst == order.size() || strengthOf(order[j]) < strengthOf(order[worst]) ||
+                (strengthOf(order[j]) == strengthOf(order[worst]) &&
                  c.amplification[j] > c.amplification[worst]))
                 worst = j;
         }
-        out.push_back(kept[worst]);
-        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(worst));
+        out.push_back(order[worst]);
+        kept.erase(std::find(kept.begin(), kept.end(), order[worst]));
     }
     return out;
 }

@@ -125,9 +125,10 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
 // term's error bound is too large, the weakest term entangled (amplification
 // above half the limit; the more entangled on a tie) is taken out and the
 // rest checked again; then, while a pair's tie moves its main by more than
-// that share of the range, the pair most moved is taken out and returned as
-// its index plus the number of terms (its subordinate is the one to drop).
-// Returned in the order taken out; `refused` may hold such indices too.
+// that share of the range, the tie most moved is returned as its pair's
+// index plus the number of terms (its subordinate is the one to drop) and
+// its main checked on alone, the subordinate left out beside it. Returned in
+// the order taken out; `refused` may hold such indices too.
 std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
                                    std::span<const double> y, std::span<const double> strength,
                                    std::span<const int> refused, std::span<const double> leftOut = {});

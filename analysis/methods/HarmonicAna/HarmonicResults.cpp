@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <numbers>
 
 namespace harmonic {
@@ -225,13 +226,101 @@ std::string Fixed(double v, int decimals) {
     return s;
 }
 
+namespace {
+
+// Up to kNamesPerCarrier names of a carrier's group are spelt out, the
+// strongest first; the rest are counted, so that a long choice stays a few lines.
+constexpr std::size_t kNamesPerCarrier = 3;
+// Carrying terms a note names, one line each.
+constexpr std::size_t kCarriersNamed = 4;
+
+double RelAmp(int row) {
+    return TideConstituents[static_cast<std::size_t>(row)].relamp;
+}
+
+// The rows of `carried` grouped by carrier: carriers in table order, each
+// group's rows strongest first (table order on a tie).
+std::vector<std::pair<int, std::vector<int>>>
+GroupByCarrier(const std::vector<std::pair<int, int>>& carried) {
+    std::vector<std::pair<int, std::vector<int>>> groups;
+    for (const auto& [carrier, row] : carried) {
+        auto it =
+            std::find_if(groups.begin(), groups.end(), [c = carrier](const auto& g) { return g.first == c; });
+        if (it == groups.end()) it = groups.insert(groups.end(), {carrier, {}});
+        it->second.push_back(row);
+    }
+    std::sort(groups.begin(), groups.end());
+    for (auto& g : groups)
+        std::stable_sort(g.second.begin(), g.second.end(),
+                         [](int a, int b) { return RelAmp(a) > RelAmp(b); });
+    return groups;
+}
+
+// "P1、π1、φ1ほか3分潮": the first names of a group and how many more.
+std::string GroupNames(const std::vector<int>& rows, const std::function<std::string(int)>& name) {
+    std::string list;
+    for (std::size_t i = 0; i < rows.size() && i < kNamesPerCarrier; ++i)
+        list += (i == 0 ? "" : "、") + name(rows[i]);
+    if (rows.size() > kNamesPerCarrier)
+        list += "ほか" + std::to_string(rows.size() - kNamesPerCarrier) + "分潮";
+    return list;
+}
+
+// The groups of GroupByCarrier, those carrying the strongest constituent
+// first (table order on a tie).
+std::vector<std::pair<int, std::vector<int>>>
+StrongestCarriedFirst(std::vector<std::pair<int, std::vector<int>>> groups) {
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const auto& a, const auto& b) { return RelAmp(a.second[0]) > RelAmp(b.second[0]); });
+    return groups;
+}
+
+// The clauses of the first kCarriersNamed groups joined by `between`, and
+// how many constituents the other groups hold.
+std::pair<std::string, std::size_t>
+NamedCarriers(const std::vector<std::pair<int, std::vector<int>>>& groups, const std::string& between,
+              const std::function<std::string(int, const std::vector<int>&)>& clause) {
+    std::string list;
+    std::size_t more = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (g >= kCarriersNamed)
+            more += groups[g].second.size();
+        else
+            list += (g == 0 ? "" : between) + clause(groups[g].first, groups[g].second);
+    }
+    return {list, more};
+}
+
+} // namespace
+
+std::vector<std::pair<int, int>> RefusedCarriers(const std::vector<int>& inseparable,
+                                                 const std::array<bool, kNumTides>& chosen, double Thours) {
+    std::vector<std::pair<int, int>> out;
+    for (int row : inseparable) {
+        int carrier = -1;
+        double nearest = 0;
+        for (int k = 0; k < kNumTides; ++k) {
+            if (!chosen[static_cast<std::size_t>(k)] || RelAmp(k) <= RelAmp(row) ||
+                std::find(inseparable.begin(), inseparable.end(), k) != inseparable.end())
+                continue;
+            const double d = std::fabs(Speed(k) - Speed(row));
+            if (d > 0 && d * Thours / 360.0 < 1 && (carrier < 0 || d < nearest)) carrier = k, nearest = d;
+        }
+        if (carrier >= 0) out.emplace_back(carrier, row);
+    }
+    return out;
+}
+
 std::string InseparableMessage(const std::vector<int>& inseparable, const std::array<bool, kNumTides>& chosen,
-                               double Thours, bool pairsOffered, bool pairsUsed) {
+                               double Thours, std::span<const TPairTide> offered, bool pairsUsed) {
+    const auto symbol = [](int row) {
+        return std::string(TideConstituents[static_cast<std::size_t>(row)].symbol);
+    };
     std::string names;
     double hoursNeeded = 0;
     for (int row : inseparable) {
         if (!names.empty()) names += ", ";
-        names += TideConstituents[static_cast<std::size_t>(row)].symbol;
+        names += symbol(row);
         double nearest = 0;
         for (int j = 0; j < kNumTides; ++j) {
             if (j == row || !chosen[static_cast<std::size_t>(j)]) continue;
@@ -240,11 +329,38 @@ std::string InseparableMessage(const std::vector<int>& inseparable, const std::a
         }
         if (nearest > 0) hoursNeeded = std::max(hoursNeeded, 360.0 / nearest);
     }
-    std::string text =
-        "この観測期間（" + Fixed(Thours / 24.0, 1) +
-        "日）では、次の分潮を他の分潮と分離できません。振幅と遅角は表示しません。\n" + names +
-        "\n\n解析するには、次のいずれかを行って下さい。\n・これらの分潮の選択を外す（分潮を減らす）";
-    if (pairsOffered && !pairsUsed) text += "\n・「小田巻(1981)により角速度の近い分潮を分離」を選ぶ";
+    // The tie relates a refused row to its partner in an offered pair: the
+    // remedy that keeps both with amplitudes of their own.
+    std::vector<std::pair<int, int>> tied;
+    if (!pairsUsed)
+        for (const TPairTide& p : offered)
+            if (std::find(inseparable.begin(), inseparable.end(), p.TideID2) != inseparable.end() ||
+                std::find(inseparable.begin(), inseparable.end(), p.TideID1) != inseparable.end())
+                tied.emplace_back(p.TideID1, p.TideID2);
+    std::string text = "この観測期間（" + Fixed(Thours / 24.0, 1) +
+                       "日）では、次の分潮を他の分潮と分離できません。振幅と遅角は表示しません。\n" + names +
+                       "\n\n解析するには、次のいずれかを行って下さい。";
+    if (!tied.empty()) {
+        // The strongest pairs named, the rest counted.
+        std::stable_sort(tied.begin(), tied.end(),
+                         [](const auto& a, const auto& b) { return RelAmp(a.first) > RelAmp(b.first); });
+        std::string rel;
+        for (std::size_t i = 0; i < tied.size() && i < kNamesPerCarrier; ++i)
+            rel += (i == 0 ? "" : "、") + symbol(tied[i].second) + "を" + symbol(tied[i].first) + "に";
+        if (tied.size() > kNamesPerCarrier)
+            rel += "、ほか" + std::to_string(tied.size() - kNamesPerCarrier) + "組も";
+        text += "\n・「小田巻(1981)により角速度の近い分潮を分離」を選び、経度を入力する（" + rel +
+                "関係付けて分離します）";
+    }
+    text += "\n・これらの分潮の選択を外す（分潮を減らす）";
+    const auto carried = StrongestCarriedFirst(GroupByCarrier(RefusedCarriers(inseparable, chosen, Thours)));
+    if (!carried.empty()) {
+        auto [list, more] = NamedCarriers(carried, "；", [&](int carrier, const std::vector<int>& rows) {
+            return symbol(carrier) + "に" + GroupNames(rows, symbol);
+        });
+        if (more > 0) list += "；ほか" + std::to_string(more) + "分潮";
+        text += "：ただし、外した分潮は角速度の近い分潮の振幅と遅角に含まれたままになります（" + list + "）";
+    }
     text += "\n・より長い観測期間のデータを用いる";
     if (hoursNeeded > Thours) text += "（目安：" + Fixed(hoursNeeded / 24.0, 0) + "日以上）";
     return text;
@@ -276,26 +392,29 @@ std::string UnresolvedPairsNote(const std::vector<TUnresolvedPair>& pairs, doubl
 std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, double Thours, double proar,
                                   bool pairsUsed) {
     if (carried.empty()) return {};
-    // One clause per carrying term, in table order, naming what it carries.
-    std::vector<int> carriers;
-    for (const TUnresolvedPair& p : carried)
-        if (std::find(carriers.begin(), carriers.end(), p.row1) == carriers.end()) carriers.push_back(p.row1);
-    std::sort(carriers.begin(), carriers.end());
-    std::string list;
+    std::vector<std::pair<int, int>> rows;
     bool tieHelps = false;
-    for (int carrier : carriers) {
-        std::string names;
-        for (const TUnresolvedPair& p : carried) {
-            if (p.row1 != carrier) continue;
-            if (!names.empty()) names += "、";
-            names += std::string(TideConstituents[static_cast<std::size_t>(p.row2)].symbol) + "（" +
-                     Fixed(p.daysNeeded, 0) + "日以上で分離）";
-            tieHelps =
-                tieHelps || (!pairsUsed && std::fabs(Speed(p.row1) - Speed(p.row2)) * Thours / 360.0 < proar);
-        }
-        list += "\n" + std::string(TideConstituents[static_cast<std::size_t>(carrier)].symbol) + "は" +
-                names + "を含みます。";
+    for (const TUnresolvedPair& p : carried) {
+        rows.emplace_back(p.row1, p.row2);
+        tieHelps =
+            tieHelps || (!pairsUsed && std::fabs(Speed(p.row1) - Speed(p.row2)) * Thours / 360.0 < proar);
     }
+    const auto withDays = [&carried](int row) {
+        for (const TUnresolvedPair& p : carried)
+            if (p.row2 == row)
+                return std::string(TideConstituents[static_cast<std::size_t>(row)].symbol) + "（" +
+                       Fixed(p.daysNeeded, 0) + "日以上で分離）";
+        return std::string();
+    };
+    // One clause per carrying term, those carrying the strongest first, each
+    // naming the strongest of what it carries; the rest are counted, so that
+    // the note leaves the table in view.
+    auto [list, more] = NamedCarriers(
+        StrongestCarriedFirst(GroupByCarrier(rows)), "", [&](int carrier, const std::vector<int>& group) {
+            return "\n" + std::string(TideConstituents[static_cast<std::size_t>(carrier)].symbol) + "は" +
+                   GroupNames(group, withDays) + "を含みます。";
+        });
+    if (more > 0) list += "\nほか" + std::to_string(more) + "分潮も、それぞれ角速度の近い分潮に含まれます。";
     std::string text = "注：この観測期間（" + Fixed(Thours / 24.0, 1) +
                        "日）では、選択を外した次の分潮を角速度の近い分潮から分離できず、その振幅と遅角は近い"
                        "分潮の値に含まれます：" +

@@ -8,12 +8,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace harmonic {
 
-// The longitude the field shows when the file's comment gives none; the
-// window asks for one before tying pairs, unless the user entered it.
+// The longitude the table's arguments take when the file's comment gives
+// none, shown as the field's placeholder; the window asks for one before
+// tying pairs, unless the user entered it.
 constexpr double kDefaultLongitude = 135.0;
 
 // Longitude in a comment: "139.75°E", "139°45’E" or 139°45'30"E; 0 when no
@@ -71,14 +73,24 @@ TVec CalSpringTideMaxCurrent(const std::vector<TTerm>& terms, bool withQuarterDi
 // Direction in degrees clockwise from north of an east/north vector.
 double DirectionDeg(double east, double north);
 
+// Refused rows `inseparable` that a stronger chosen row left in the fit
+// lies within one cycle over Thours of: unticked, they stay in it.
+// (carrier, refused row) pairs, the carrier the nearest in speed.
+std::vector<std::pair<int, int>> RefusedCarriers(const std::vector<int>& inseparable,
+                                                 const std::array<bool, kNumTides>& chosen, double Thours);
+
 // The warning shown instead of amplitudes when the record cannot separate
 // the rows `inseparable` from the other chosen rows over Thours: which they
-// are and what would help (fewer constituents; the pair option when pairs
-// are offered and not in use; a longer record, with the length at which
-// each named row lies a whole beat period from its nearest chosen row when
-// that exceeds the record).
+// are and what would help. Where a refused row is in a pair of `offered`
+// and the tie is not in use, the tie comes first (it keeps both with
+// amplitudes of their own; it needs the longitude); then fewer
+// constituents, saying which kept row each unticked one stays in
+// (RefusedCarriers; the four carrying the strongest named, the rest
+// counted); then a longer record, with the length at which each
+// named row lies a whole beat period from its nearest chosen row when that
+// exceeds the record.
 std::string InseparableMessage(const std::vector<int>& inseparable, const std::array<bool, kNumTides>& chosen,
-                               double Thours, bool pairsOffered, bool pairsUsed);
+                               double Thours, std::span<const TPairTide> offered, bool pairsUsed);
 
 // The note shown with the results when the fit holds pairs the record
 // cannot resolve: which they are, the record length that would, and, where
@@ -89,7 +101,8 @@ std::string UnresolvedPairsNote(const std::vector<TUnresolvedPair>& pairs, doubl
 
 // The note shown with the results when fitted terms take up constituents of
 // the user's choice left out of the fit (CarriedNeighbours): which term
-// carries which, the record length that would separate them, and, where the
+// carries which (the four carrying the strongest, the strongest three of
+// each, the rest counted), the record length that would separate them, and, where the
 // tie of close constituents (within proar cycles) would relate them and it
 // is not in use, that option. Empty when there are none.
 std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, double Thours, double proar,

@@ -213,7 +213,10 @@ void TFrmHarmonicAna::BuildSettingsPage() {
     form->addRow(QStringLiteral("うなりを生じる角速度の近い分潮の組："), EditPairs);
     CheckBoxOdamaki = new QCheckBox(QStringLiteral("小田巻(1981)により角速度の近い分潮を分離"));
     LabelLongitude = new QLabel(QStringLiteral("経度(°):"));
-    EditLongitude = new QLineEdit(QStringLiteral("135°E"));
+    // Unset, the field shows the default the table's arguments take as a
+    // placeholder, so that it does not look typed.
+    EditLongitude = new QLineEdit;
+    EditLongitude->setPlaceholderText(Q(LongitudeText(0)));
     EditLongitude->setObjectName("EditLongitude");
     auto* odamaki = new QHBoxLayout;
     odamaki->addWidget(CheckBoxOdamaki);
@@ -258,8 +261,6 @@ void TFrmHarmonicAna::BuildSettingsPage() {
     connect(EditProar, &QLineEdit::editingFinished, this, readProar);
     connect(EditPind, &QLineEdit::editingFinished, this, readProar);
     connect(EditLongitude, &QLineEdit::textEdited, this, [this] { isAstroCalculated = false; });
-    // Any longitude put in the field is the user's, 135°E too.
-    connect(EditLongitude, &QLineEdit::textChanged, this, [this] { longitudeUnset_ = false; });
     // The table shows the arguments of the longitude in the field.
     connect(EditLongitude, &QLineEdit::editingFinished, this, [this] {
         if (isAstroCalculated) return;
@@ -479,12 +480,10 @@ void TFrmHarmonicAna::TakeShownRecord() {
     // record's middle and of the longitude the field shows.
     try {
         const double lon = ParseLongitude(sdf_.Comment);
-        EditLongitude->setText(Q(LongitudeText(lon)));
-        longitudeUnset_ = lon == 0;
+        EditLongitude->setText(lon == 0 ? QString() : Q(LongitudeText(lon)));
     } catch (const core::Error& err) {
         // The other steps of the showing still run.
-        EditLongitude->setText(QStringLiteral("135°E"));
-        longitudeUnset_ = true;
+        EditLongitude->clear();
         prompter_.MessageDlg(err.what(), core::MsgType::Error, core::Buttons::Ok);
     }
     isAstroCalculated = false;
@@ -634,7 +633,9 @@ void TFrmHarmonicAna::CalculateClick() {
     if (CheckBoxOdamaki->isVisible() && CheckBoxOdamaki->isChecked() && !PairSearch.Pairs.empty()) {
         const std::string text = EditLongitude->text().toStdString();
         const std::optional<double> entered = LongitudeFromField(text);
-        const bool unset = longitudeUnset_ || EditLongitude->text().trimmed().isEmpty();
+        // Any longitude in the field is the user's, 135°E too; an empty one
+        // (the placeholder shown) is none.
+        const bool unset = EditLongitude->text().trimmed().isEmpty();
         if (unset || !entered) {
             prompter_.MessageDlg(unset ? std::string("小田巻の方法を用いる場合は、経度を入力して下さい。")
                                        : LongitudeFieldRefusal(text),
@@ -656,7 +657,14 @@ void TFrmHarmonicAna::CalculateClick() {
     BitBtnCalc->setEnabled(false);
     StatusPanels[0]->setText(QStringLiteral("計算中..."));
     QApplication::processEvents();
-    GuardedCall(prompter_, [this] { FitHarmonics(); });
+    GuardedCall(prompter_, [this] {
+        try {
+            FitHarmonics();
+        } catch (...) {
+            StatusPanels[0]->clear(); // no box stands under "計算中..."
+            throw;
+        }
+    });
     if (isCal) {
         ShowResultTables();
         for (int t : {kTabGraph, kTabTables})
@@ -693,9 +701,11 @@ void TFrmHarmonicAna::FitHarmonics() {
     s.Pairs = PairSearch.Pairs;
     s.dtDays = DtDays();
     THarmonicFit fit = harmonic::FitHarmonics(s, y1, y2);
+    // Computed: what follows shows it, and no box stands under "計算中...".
+    StatusPanels[0]->clear();
     if (!fit.Inseparable.empty()) {
         prompter_.MessageDlg(harmonic::InseparableMessage(fit.Inseparable, TideChecked, RecordHours(),
-                                                          !PairSearch.Pairs.empty(), isOdamakiUsed),
+                                                          PairSearch.Pairs, isOdamakiUsed),
                              core::MsgType::Warning, core::Buttons::Ok);
         return;
     }

@@ -171,8 +171,6 @@ class TFrmHarmonicAna : public QWidget {
     core::Prompter& prompter_;
     int ich1_ = 0, ich2_ = 1;
     double astroLongitude_ = harmonic::kDefaultLongitude; // longitude of Astro
-    // The field shows the default the window put there, no longitude given.
-    bool longitudeUnset_ = true;
     // The record the table and the fit belong to.
     std::string recordFile_;
     int recordBurst_ = -1;

@@ -14,7 +14,7 @@ void Register(velmora::ModuleContext& app) {
                                           cmd::MonthlyAnaCmd, "期間別処理(&P)",
                                           velmora::TEnablingKey::MonthlyAna));
     app.AddWindowOnFirstUse<TFrmMonthlyAna>([&app] {
-        auto f = std::make_unique<TFrmMonthlyAna>(app.Shown(), app.FrmSDFdata, app.Shown().FileName(),
+        auto f = std::make_unique<TFrmMonthlyAna>(app.Shown(), app.Shown().Header(), app.Shown().FileName(),
                                                   app.Prompter, app.AnalysisParameters, app.MainWidget());
         f->ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
         f->Progress = &app.Progress();

@@ -62,7 +62,7 @@ int PositiveInt(const QString& text) {
 
 } // namespace
 
-TFrmMonthlyAna::TFrmMonthlyAna(const velmora::ShownSeries& shown, core::SDFdata& sdf,
+TFrmMonthlyAna::TFrmMonthlyAna(const velmora::ShownSeries& shown, const core::SDFdata& sdf,
                                const std::string& shownFile, core::Prompter& prompter,
                                velmora::TAnalysisParameters& params, QWidget* parent)
     : QWidget(parent, AnalysisWindowFlags()), shown_(shown), sdf_(sdf), shownFile_(shownFile),

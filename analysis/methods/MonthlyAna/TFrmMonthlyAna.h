@@ -44,7 +44,7 @@ class TFrmMonthlyAna : public QWidget {
     // shown: the shown series; shownFile: the name of
     // the shown file (read at every show); params: the fonts and grid kept in
     // the analysis parameters. All outlive the window.
-    TFrmMonthlyAna(const velmora::ShownSeries& shown, core::SDFdata& sdf, const std::string& shownFile,
+    TFrmMonthlyAna(const velmora::ShownSeries& shown, const core::SDFdata& sdf, const std::string& shownFile,
                    core::Prompter& prompter, velmora::TAnalysisParameters& params, QWidget* parent = nullptr);
     ~TFrmMonthlyAna() override;
 
@@ -123,7 +123,7 @@ class TFrmMonthlyAna : public QWidget {
     std::string TimeText(int position) const;
 
     const velmora::ShownSeries& shown_;
-    core::SDFdata& sdf_;
+    const core::SDFdata& sdf_;
     const std::string& shownFile_;
     core::Prompter& prompter_;
     velmora::TAnalysisParameters& params_;

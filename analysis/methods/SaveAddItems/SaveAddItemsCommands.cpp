@@ -33,7 +33,7 @@ namespace {
 // output that is discarded: nothing under the output or source name
 // changes here. The shared object is put back afterwards.
 bool ConfirmHeader(velmora::ModuleContext& app, TOutHeader& h) {
-    core::SDFdata& d = app.FrmSDFdata;
+    core::SDFdata& d = app.WorkingSeries();
     const core::SDFdata saved = d;
     d.Nch = static_cast<int16_t>(h.Nch);
     d.Nch2 = static_cast<int16_t>(static_cast<int>(h.Channel.size()) - h.Nch);
@@ -136,14 +136,14 @@ void Register(velmora::ModuleContext& app) {
     app.Commands.Add(velmora::MenuCommand({velmora::kMenuTool}, velmora::place::ToolBatch + 4,
                                           cmd::SaveAddItemsCmd, "計算項目データの連続ファイル保存(&S)"));
     app.AddWindowOnFirstUse<TFrmSaveAdd>([&app] {
-        auto dlg =
-            std::make_unique<TFrmSaveAdd>(app.FrmSDFdata, app.CalItems(), app.Prompter, app.MainWidget());
+        auto dlg = std::make_unique<TFrmSaveAdd>(app.WorkingSeries(), app.CalItems(), app.Prompter,
+                                                 app.MainWidget());
         ConnectSaveAddDialog(app, *dlg);
         return dlg;
     });
     app.Commands.Plug(cmd::SaveAddItemsCmd, [&app] {
         const std::string shown = app.Shown().FileName();
-        if (app.FrmSDFdata.isFileKind == core::flkdTSD ||
+        if (app.Shown().Header().isFileKind == core::flkdTSD ||
             core::UpperCase(core::ExtractFileExt(shown)) == ".TSD") {
             app.Prompter.MessageDlg("この処理はtsd形式ファイルには適用できません。\nsdf形式ファイルに変換して"
                                     "からご利用ください。",

@@ -12,8 +12,8 @@ void Register(velmora::ModuleContext& app) {
     app.Commands.Add(velmora::MenuCommand({velmora::kMenuTool}, velmora::place::ToolBatch + 6,
                                           cmd::ShowProfileCmd, "鉛直分布の表示(&V)"));
     app.AddWindowOnFirstUse<TFrmShowProfile>([&app] {
-        auto f =
-            std::make_unique<TFrmShowProfile>(app.Shown(), app.FrmSDFdata, app.Prompter, app.MainWidget());
+        auto f = std::make_unique<TFrmShowProfile>(app.Shown(), app.Shown().Header(), app.Prompter,
+                                                   app.MainWidget());
         f->ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
         return f;
     });

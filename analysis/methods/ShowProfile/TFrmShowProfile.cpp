@@ -68,7 +68,7 @@ int Whole(const QLineEdit* e) {
 
 } // namespace
 
-TFrmShowProfile::TFrmShowProfile(const velmora::ShownSeries& shown, core::SDFdata& sdf,
+TFrmShowProfile::TFrmShowProfile(const velmora::ShownSeries& shown, const core::SDFdata& sdf,
                                  core::Prompter& prompter, QWidget* parent)
     : QDialog(parent), Font_Tick(Arial(9)), Font_Time(Arial(12)), Font_Title(Arial(11)), shown_(shown),
       sdf_(sdf), prompter_(prompter) {

@@ -31,7 +31,7 @@ class ShownSeries;
 class TFrmShowProfile : public QDialog {
     Q_OBJECT
   public:
-    TFrmShowProfile(const velmora::ShownSeries& shown, core::SDFdata& sdf, core::Prompter& prompter,
+    TFrmShowProfile(const velmora::ShownSeries& shown, const core::SDFdata& sdf, core::Prompter& prompter,
                     QWidget* parent = nullptr);
 
     // Shows the window modally for the shown burst.
@@ -87,7 +87,7 @@ class TFrmShowProfile : public QDialog {
     showprofile::Kind CurrentKind() const;
 
     const velmora::ShownSeries& shown_;
-    core::SDFdata& sdf_;
+    const core::SDFdata& sdf_;
     core::Prompter& prompter_;
     QMenu* popup_;
     uint32_t clAxis_ = 0, clVector_ = 0x0000FF, clSymbol_ = 0;

@@ -19,8 +19,8 @@ void Register(velmora::ModuleContext& app) {
                                           cmd::CorrelationCmd, "自己・相互相関関数(&C)"));
     app.AddWindowOnFirstUse<TFrmSpectrum>([&app] {
         auto w =
-            std::make_unique<TFrmSpectrum>(app.Shown(), app.FrmSDFdata, app.Shown().FileName(), app.Prompter,
-                                           app.Objects.Find<TFrmAxisSet>(), app.MainWidget());
+            std::make_unique<TFrmSpectrum>(app.Shown(), app.Shown().Header(), app.Shown().FileName(),
+                                           app.Prompter, app.Objects.Find<TFrmAxisSet>(), app.MainWidget());
         w->ShowHelp = [&app](const std::string& keyword) { app.ShowHelpTopic(keyword); };
         w->FrmMethodMenu = app.Objects.Find<methods::MethodPages>();
         w->Progress = &app.Progress();

@@ -70,7 +70,7 @@ int IntOf(const QLineEdit* e, int fallback) {
 
 } // namespace
 
-TFrmSpectrum::TFrmSpectrum(const velmora::ShownSeries& shown, core::SDFdata& sdf,
+TFrmSpectrum::TFrmSpectrum(const velmora::ShownSeries& shown, const core::SDFdata& sdf,
                            const std::string& inputFile, core::Prompter& prompter, TFrmAxisSet* axisSet,
                            QWidget* parent)
     : QDialog(parent), shown_(shown), sdf_(sdf), inputFile_(inputFile), prompter_(prompter),

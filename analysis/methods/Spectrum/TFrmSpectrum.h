@@ -55,7 +55,7 @@ class TFrmSpectrum : public QDialog {
     // shown file (sampling interval); inputFile: the main window's shown
     // file name; axisSet: the axis dialog, which gets both charts. None is
     // owned; all outlive the window.
-    TFrmSpectrum(const velmora::ShownSeries& shown, core::SDFdata& sdf, const std::string& inputFile,
+    TFrmSpectrum(const velmora::ShownSeries& shown, const core::SDFdata& sdf, const std::string& inputFile,
                  core::Prompter& prompter, TFrmAxisSet* axisSet, QWidget* parent = nullptr);
     ~TFrmSpectrum() override;
 
@@ -150,7 +150,7 @@ class TFrmSpectrum : public QDialog {
     double CurrentDT0() const;
 
     const velmora::ShownSeries& shown_;
-    core::SDFdata& sdf_;
+    const core::SDFdata& sdf_;
     const std::string& inputFile_;
     core::Prompter& prompter_;
     TFrmAxisSet* axisSet_;

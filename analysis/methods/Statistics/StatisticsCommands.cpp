@@ -19,7 +19,7 @@ void Register(velmora::ModuleContext& app) {
     app.Commands.Add(velmora::MenuCommand({velmora::kMenuAnalysis}, velmora::place::AnalysisSeries + 5,
                                           cmd::ProbabilityCmd, "出現確率(&P)"));
     app.AddWindowOnFirstUse<TFrmStatistics>([&app] {
-        auto w = std::make_unique<TFrmStatistics>(app.Shown(), app.FrmSDFdata,
+        auto w = std::make_unique<TFrmStatistics>(app.Shown(), app.Shown().Header(),
                                                   app.AnalysisParameters.Wave[velmora::wrStatistics],
                                                   app.MainWidget());
         w->Prompter = &app.Prompter;

@@ -142,7 +142,7 @@ class TFrmStatistics::WaveModel : public QAbstractTableModel {
     statwin::TWaveTable& t_;
 };
 
-TFrmStatistics::TFrmStatistics(const velmora::ShownSeries& shown, core::SDFdata& sdf,
+TFrmStatistics::TFrmStatistics(const velmora::ShownSeries& shown, const core::SDFdata& sdf,
                                numerics::TWaveProcessing& waveProcess, QWidget* parent)
     : QDialog(parent), WaveProcess(waveProcess), shown_(shown), sdf_(sdf) {
     setObjectName("FrmStatistics");

@@ -53,7 +53,7 @@ class TFrmStatistics : public QDialog {
     // sample count and start time); sdf: the shared time-series object
     // (sampling interval); waveProcess: this window's zero-crossing
     // settings, kept with the analysis parameters. All outlive the window.
-    TFrmStatistics(const velmora::ShownSeries& shown, core::SDFdata& sdf,
+    TFrmStatistics(const velmora::ShownSeries& shown, const core::SDFdata& sdf,
                    numerics::TWaveProcessing& waveProcess, QWidget* parent = nullptr);
     ~TFrmStatistics() override;
 
@@ -168,7 +168,7 @@ class TFrmStatistics : public QDialog {
     void Error(const std::string& text);
 
     const velmora::ShownSeries& shown_;
-    core::SDFdata& sdf_;
+    const core::SDFdata& sdf_;
     numerics::TDistribution graph_;
     numerics::TDistributionSettings graphSettings_;
     std::string graphItem_, graphUnit_;

@@ -18,7 +18,7 @@ namespace {
 
 void ConnectWaveDialog(velmora::ModuleContext& app, TFrmWave& dlg) {
     const velmora::ShownSeries& shown = app.Shown();
-    core::SDFdata& sdf = app.FrmSDFdata;
+    const core::SDFdata& sdf = app.Shown().Header();
     dlg.ChannelNames = [&app, &dlg] { return app.ChannelChoices(dlg.BatchFormVisible()); };
     dlg.ChannelUnit = [&shown](int ich) {
         if (ich < 0 || ich >= shown.ChannelCount()) return std::string();

@@ -450,4 +450,33 @@ TEST(PeakStat, ResultNamesAndLabels) {
     EXPECT_STREQ(numerics::WaveLabelTable[4].symbol, "ts");
 }
 
+TEST(PeakStat, OneWholeAnalysisGivesWhatTheThreeStepsGive) {
+    const TWaveProcessing m = Method(false);
+    struct Case {
+        const char* name;
+        std::vector<double> d;
+    };
+    std::vector<double> gap = Sine(170, 1, 16, 0.3);
+    gap[40] = MissingValue;
+    const Case cases[] = {{"sine", Sine(170, 1.5, 16, 0.3)}, {"gap after the first sample", gap}};
+    for (const Case& c : cases) {
+        const Result steps = Analyse(c.d, m, 0.5, 0.5);
+        numerics::PeakStat e;
+        e.Waves.resize(3); // a previous analysis's waves do not leak into this one
+        const numerics::ZeroCrossing once = e.ZeroCrossOnce(c.d, static_cast<int>(c.d.size()), 0.5, m);
+        EXPECT_TRUE(e.Waves.empty()) << c.name;
+        EXPECT_EQ(once.NW, std::max(steps.NW, 0)) << c.name;
+        EXPECT_EQ(once.Stat, steps.stat) << c.name;
+        EXPECT_EQ(once.Hrms, steps.Hrms) << c.name;
+        // Where the analysis gives no start (a gap), 0 rather than what the caller held.
+        EXPECT_EQ(once.st_Hmax, steps.NW == -99 ? 0.0 : steps.st_Hmax) << c.name;
+    }
+    // A range beyond the data is refused, and the waves found so far go.
+    numerics::PeakStat e;
+    e.Waves.resize(3);
+    const std::vector<double> d = Sine(32, 1, 16, 0.3);
+    EXPECT_THROW(e.ZeroCrossOnce(d, 40, 0.5, m), core::RangeError);
+    EXPECT_TRUE(e.Waves.empty());
+}
+
 } // namespace

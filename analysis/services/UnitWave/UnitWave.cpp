@@ -1,5 +1,7 @@
 #include "analysis/services/UnitWave/UnitWave.h"
 
+#include "analysis/numerics/LinearWave.h"
+
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/Progress.h"
@@ -24,15 +26,6 @@ int I(const methods::IntSetting& v) {
 
 bool Missing(double v) {
     return v > static_cast<double>(core::MissingValueLimit);
-}
-
-// cosh(a) / cosh(b) for a, b >= 0 without overflowing either cosh.
-double CoshRatio(double a, double b) {
-    return std::exp(a - b) * (1.0 + std::exp(-2.0 * a)) / (1.0 + std::exp(-2.0 * b));
-}
-// cosh(a) / sinh(b) for a >= 0, b > 0.
-double CoshSinhRatio(double a, double b) {
-    return std::exp(a - b) * (1.0 + std::exp(-2.0 * a)) / -std::expm1(-2.0 * b);
 }
 
 constexpr const char* kHighFrequencyWarning = "水深が深い所での水圧データから表面波形を求める場合\n"
@@ -183,22 +176,7 @@ bool WaveAnalysis::SetConditions(int i1, int i2) {
 }
 
 double WaveAnalysis::WaveNumber(double T, double h) const {
-    if (!(gra > 0.0) || !(T > 0.0) || !(h > 0.0))
-        throw core::RangeError("Wave number: gravity, period and depth must be positive");
-    const double g = gra;
-    const double w2 = std::pow(2.0 * std::numbers::pi / T, 2);
-    double k = w2 / g;
-    for (int step = 1;; ++step) {
-        const double t = std::tanh(k * h);
-        const double delta = (g * k * t - w2) / (g * (t + k * h * (1.0 - t * t)));
-        k -= delta;
-        if (!(std::fabs(delta / k) >= 1e-5)) {
-            if (std::isfinite(k)) return k;
-            break;
-        }
-        if (step >= 100) break;
-    }
-    throw core::RangeError("Wave number: the dispersion relation did not settle");
+    return numerics::WaveNumber(T, h, gra);
 }
 
 bool WaveAnalysis::LoadData(std::span<double> d, double& MWL) {
@@ -278,7 +256,12 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
     }
     const WaveSettings& s = Settings;
     const double Tcut = 2.0 * std::sqrt(std::numbers::pi * MWL0 / gra);
-    double sE = 0, sET = 0, sEoT = 0, sEoT2 = 0, sU = 0;
+    // A pressure response held to the dialog's limit.
+    const auto limited = [&](double sf) {
+        return s.CheckBoxTransferFunc && sf > MaxTransferFunc ? MaxTransferFunc : sf;
+    };
+    numerics::SpectralMoments moments;
+    double sU = 0;
     double sA = 0; // the kept band's energy before the pressure response
     for (int i = 1; i <= ND2; ++i) {
         numerics::TComplex& x = X[static_cast<std::size_t>(i)];
@@ -297,18 +280,9 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
         // whose waves all lie beyond the cut leaves round-off for the rest.
         if (!cut) sA += A2;
         double sf = 1.0;
-        if (isPres) {
-            sf = cut ? 0.0 : CoshRatio(k * MWL0, k * std::fabs(h_pres));
-            if (s.CheckBoxTransferFunc && sf > MaxTransferFunc) sf = MaxTransferFunc;
-        }
-        const double v =
-            sf == 0.0 ? 0.0
-                      : CoshSinhRatio(k * std::fabs(h_vel), k * MWL0) * (2.0 * std::numbers::pi / T) * sf;
-        const double E = sf * sf * A2;
-        sE += E;
-        sET += E * T;
-        sEoT += E / T;
-        sEoT2 += E / (T * T);
+        if (isPres) sf = limited(cut ? 0.0 : numerics::PressureResponse(k, MWL0, h_pres));
+        const double v = sf == 0.0 ? 0.0 : numerics::VelocityPerElevation(T, k, MWL0, h_vel) * sf;
+        moments.Add(sf * sf * A2, T);
         sU += A2 * v * v;
         x2 = {v * x.Re, v * x.Im};
         x = {sf * x.Re, sf * x.Im};
@@ -322,15 +296,15 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
         level = std::max(level, std::fabs(v));
     // Within half a step of a gridded record, the kept energy may be all
     // rounding (no sample's rounding exceeds half a step).
-    r.Calm =
-        !(sE > 0.0) || !(std::sqrt(2.0 * sA) / ND > std::max(kRoundingShare * level, RecordRounding / 2));
+    r.Calm = !(moments.m0 > 0.0) ||
+             !(std::sqrt(2.0 * sA) / ND > std::max(kRoundingShare * level, RecordRounding / 2));
     const bool anyEnergy = !r.Calm;
     if (r.Calm)
         for (std::size_t i = 0; i <= static_cast<std::size_t>(ND2); ++i)
             X[i] = X2[i] = {};
-    r.Tav = anyEnergy ? sE / sEoT : core::MissingValue;
-    r.Tz = anyEnergy ? std::sqrt(sE / sEoT2) : core::MissingValue;
-    r.Te = anyEnergy ? sET / sE : core::MissingValue;
+    r.Tav = anyEnergy ? moments.MeanPeriod() : core::MissingValue;
+    r.Tz = anyEnergy ? moments.ZeroCrossingPeriod() : core::MissingValue;
+    r.Te = anyEnergy ? moments.EnergyPeriod() : core::MissingValue;
     r.Ubrms = ND2 > 0 && anyEnergy ? std::sqrt(sU / ND2 / ND) * Vel_factor : 0.0;
     r.Ubm = std::numbers::sqrt2 * r.Ubrms;
     r.Us = 2.0 * r.Ubrms;
@@ -343,16 +317,7 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
             const numerics::TComplex& c = X[static_cast<std::size_t>(j)];
             S[static_cast<std::size_t>(j)] = (c.Re * c.Re + c.Im * c.Im) * DTsec / ND;
         }
-        numerics::SmoothingSpec(SmoothingSpec, MoveAve, ND2, S);
-        const int w = MoveAve / 2;
-        double best = 0;
-        int jbest = -1;
-        for (int j = w + 1; j <= ND2 - w; ++j)
-            if (S[static_cast<std::size_t>(j)] > best) {
-                best = S[static_cast<std::size_t>(j)];
-                jbest = j;
-            }
-        if (jbest > 0) r.Tp = ND * DTsec / jbest;
+        r.Tp = numerics::SmoothedPeakPeriod(S, ND2, SmoothingSpec, MoveAve, ND * DTsec);
     }
     for (int j = 1; j < ND - j; ++j) {
         X[static_cast<std::size_t>(ND - j)] = {X[static_cast<std::size_t>(j)].Re,
@@ -393,9 +358,7 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
             if (!isPres) return eta_factor * eta_factor;
             const double T = 1.0 / F;
             if (s.CheckBoxCutDeepWaterWave && T < Tcut) return 0.0;
-            const double k = WaveNumber(T, MWL0);
-            double sf = CoshRatio(k * MWL0, k * std::fabs(h_pres));
-            if (s.CheckBoxTransferFunc && sf > MaxTransferFunc) sf = MaxTransferFunc;
+            const double sf = limited(numerics::PressureResponse(WaveNumber(T, MWL0), MWL0, h_pres));
             return sf * sf * eta_factor * eta_factor;
         };
         // The order search ends at the record's rounding: its step on a
@@ -424,11 +387,10 @@ void WaveAnalysis::AnaWaveMotion(double MWL, double MWL0, std::span<const double
     numerics::PeakStat& eng = Engine ? *Engine : ownEngine_;
     const std::span<const double> dd = d.first(static_cast<std::size_t>(ND));
     const std::span<const double> uu = u.first(static_cast<std::size_t>(ND));
-    numerics::TWaveStat W;
-    double hrms = 0;
-    eng.PrepZeroCross(ND);
-    eng.ZeroCross(dd, 0, ND - 1, DTsec, DTsec, WaveMethod, r.NW, W, hrms, r.st_Hmax);
-    eng.CeaseZeroCross();
+    const numerics::ZeroCrossing elevation = eng.ZeroCrossOnce(dd, ND, DTsec, WaveMethod);
+    const numerics::TWaveStat& W = elevation.Stat;
+    r.NW = elevation.NW;
+    r.st_Hmax = elevation.st_Hmax;
     r.Hmean = W[numerics::wcMean].pp;
     r.Tmean = W[numerics::wcMean].T;
     r.Hmax = W[numerics::wcMax].pp;
@@ -443,12 +405,9 @@ void WaveAnalysis::AnaWaveMotion(double MWL, double MWL0, std::span<const double
         r.Vmax = std::max(r.Vmax, x);
         r.Vmin = std::min(r.Vmin, x);
     }
-    std::int32_t nu = 0;
-    numerics::TWaveStat V;
-    eng.PrepZeroCross(ND);
-    eng.ZeroCross(uu, 0, ND - 1, DTsec, DTsec, WaveVelMethod, nu, V, hrms, r.st_Umax);
-    eng.CeaseZeroCross();
-    if (nu <= 0) r.st_Umax = core::MissingValue;
+    const numerics::ZeroCrossing velocity = eng.ZeroCrossOnce(uu, ND, DTsec, WaveVelMethod);
+    const numerics::TWaveStat& V = velocity.Stat;
+    r.st_Umax = velocity.NW > 0 ? velocity.st_Hmax : core::MissingValue;
     const numerics::TWaveProperty& vm = V[numerics::wcMax];
     r.Upp3 = V[numerics::wcThird].pp;
     r.Upp3_c = V[numerics::wcThird].zp;

@@ -4,6 +4,7 @@
 #include "analysis/main/SaveShownData/SaveShownCommands.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
 #include "analysis/main/testing/VelmoraInTempDir.h"
+#include "analysis/services/model/ShownSeries.h"
 #include "core/DateTime.h"
 #include "core/SDFHeader.h"
 #include "core/SDFdata.h"
@@ -61,7 +62,7 @@ struct Window : velmoratest::VelmoraInTempDir {
     }
     // Zooms the bottom axis to samples lo..hi.
     void Zoom(double lo, double hi) {
-        const double si = app.FrmSDFdata.SamplingInterval;
+        const double si = velmoratest::SeriesOf(app).SamplingInterval;
         f.Chart1->xAxis->setRange(lo * si, hi * si);
     }
     // Triggers an entry of the File menu's save submenu by its caption.
@@ -97,9 +98,9 @@ TEST(SaveShownData, ZoomedWindowBecomesANewFileAndTheSourceStays) {
     EXPECT_NEAR(n.StartTime, core::EncodeDateTime(2024, 6, 1, 10, 1, 40), 1e-8);
     // The source is shown and held again; the new file heads the recent list.
     EXPECT_EQ(w.f.InputFile, w.source);
-    EXPECT_EQ(w.app.FrmSDFdata.SDFfile, w.source);
-    EXPECT_EQ(w.app.FrmSDFdata.NS, 1000);
-    EXPECT_EQ(w.app.FrmSDFdata.DataInt[0][500], 500);
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).SDFfile, w.source);
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).NS, 1000);
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).DataInt[0][500], 500);
     ASSERT_FALSE(w.f.IniSettings.ListedFile.empty());
     EXPECT_EQ(w.f.IniSettings.ListedFile.front(), out);
 }
@@ -157,8 +158,8 @@ TEST(SaveShownData, OverAnOlderFileTheOlderStaysUntilTheNewIsWhole) {
         EXPECT_NE(told.find(out), std::string::npos) << told;
         EXPECT_EQ(told.find(out), told.rfind(out)) << told;
         // The data shown are those of the source still.
-        EXPECT_EQ(w.app.FrmSDFdata.SDFfile, w.source);
-        EXPECT_EQ(w.app.FrmSDFdata.NS, 1000);
+        EXPECT_EQ(velmoratest::SeriesOf(w.app).SDFfile, w.source);
+        EXPECT_EQ(velmoratest::SeriesOf(w.app).NS, 1000);
 
         // With room, the new file takes the name: 300 samples and nothing after them.
         w.SaveMenu(entry);
@@ -175,29 +176,32 @@ TEST(SaveShownData, OverAnOlderFileTheOlderStaysUntilTheNewIsWhole) {
 TEST(SaveShownData, CancelledHeaderDialogWritesNothingAndKeepsTheData) {
     Window w;
     CancelledDialog cancel;
-    w.app.FrmSDFdata.SetHeaderDialog(&cancel);
-    w.app.FrmSDFdata.SDFfile.clear(); // data held only in memory
-    w.app.FrmSDFdata.DataInt[0][7] = 1234;
+    velmoratest::SeriesOf(w.app).SetHeaderDialog(&cancel);
+    velmoratest::SeriesOf(w.app).SDFfile.clear(); // data held only in memory
+    velmoratest::SeriesOf(w.app).DataInt[0][7] = 1234;
     w.Zoom(0, 10);
     w.SaveMenu("テキスト形式(*.tsd)(&C)");
-    w.app.FrmSDFdata.SetHeaderDialog(nullptr);
+    velmoratest::SeriesOf(w.app).SetHeaderDialog(nullptr);
     EXPECT_FALSE(fs::exists(w.tmp.Path("burst-1.tsd")));
-    EXPECT_EQ(w.app.FrmSDFdata.NS, 1000);
-    EXPECT_EQ(w.app.FrmSDFdata.Nch, 1);
-    EXPECT_EQ(w.app.FrmSDFdata.DataInt[0][7], 1234);
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).NS, 1000);
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).Nch, 1);
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).DataInt[0][7], 1234);
 }
 
 TEST(SaveShownData, DataHeldOnlyInMemoryAreShownFromTheNewFileAfterwards) {
     Window w;
-    w.app.FrmSDFdata.SDFfile.clear();
+    velmoratest::SeriesOf(w.app).SDFfile.clear();
     w.Zoom(10, 19);
     w.SaveMenu("テキスト形式(*.tsd)(&C)");
     const std::string out = w.tmp.Path("burst-1.tsd");
     ASSERT_TRUE(fs::exists(out));
     EXPECT_EQ(w.f.InputFile, out);
-    EXPECT_EQ(w.app.FrmSDFdata.SDFfile, out);
-    EXPECT_EQ(w.app.FrmSDFdata.NS, 10);
-    EXPECT_EQ(w.app.FrmSDFdata.DataInt[0][0], 10);
+    // The files shown together are the new one alone, not the file the
+    // data in memory once came from.
+    EXPECT_EQ(w.app.Shown().FileList(), std::vector<std::string>{out});
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).SDFfile, out);
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).NS, 10);
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).DataInt[0][0], 10);
     EXPECT_EQ(w.f.Channels().SampleSize, 10);
 }
 
@@ -242,7 +246,7 @@ TEST(SaveShownData, CoefficientsPassTheHeaderDialogBitForBit) {
     const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
     const float b = std::bit_cast<float>(0x3e48320du); // 0.19550342857837677, shown 0.1955034
     velmoratest::VelmoraInTempDir w("velmora-bits", core::mrYes);
-    w.app.FrmSDFdata.SetHeaderDialog(&w.app.Objects.Get<TFrmSDFdata>());
+    velmoratest::SeriesOf(w.app).SetHeaderDialog(&w.app.Objects.Get<TFrmSDFdata>());
     testfiles::Series s = Burst();
     s.Iteration = 3;
     s.BurstInterval = 1;
@@ -258,8 +262,8 @@ TEST(SaveShownData, CoefficientsPassTheHeaderDialogBitForBit) {
                                   static_cast<std::uintmax_t>(core::SDFBlockBytes(h.NS, h.Nch, h.Nch2)));
     }
     ASSERT_TRUE(w.f.OpenFile(file));
-    EXPECT_EQ(bits(w.app.FrmSDFdata.B[0]), 0x3e48320du);
-    EXPECT_EQ(bits(w.app.FrmSDFdata.A[0]), bits(0.1234567891f));
+    EXPECT_EQ(bits(velmoratest::SeriesOf(w.app).B[0]), 0x3e48320du);
+    EXPECT_EQ(bits(velmoratest::SeriesOf(w.app).A[0]), bits(0.1234567891f));
 
     QMenu* save = w.f.Menu({"ファイル(&F)", "表示データの保存(&S)"});
     ASSERT_NE(save, nullptr);
@@ -322,7 +326,7 @@ TEST(SaveShownData, CalendarModeGivesDateStampsAndTheWindowsStartTime) {
         if (a->text() == "軸の設定(&A)") a->trigger();
     ASSERT_TRUE(w.f.Channels().isDateTime);
     const double start = core::EncodeDateTime(2024, 6, 1, 10, 0, 0);
-    const double si = w.app.FrmSDFdata.SamplingInterval;
+    const double si = velmoratest::SeriesOf(w.app).SamplingInterval;
     ASSERT_NEAR(si, 1.0 / 86400, 1e-12);
     w.f.Chart1->xAxis->setRange(start + 99.75 * si, start + 102.25 * si);
 

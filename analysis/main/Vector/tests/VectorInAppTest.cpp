@@ -59,6 +59,7 @@ struct Window : velmoratest::VelmoraInTempDir {
         EXPECT_TRUE(WriteAndOpen("currents.sdf", Currents()));
         source = path;
     }
+    vectordisp::VectorDisplay& Vector() { return app.Objects.Get<vectordisp::VectorDisplay>(); }
     QAction* GraphEntry(const QString& caption) {
         QMenu* m = f.Menu({"グラフ(&G)"});
         if (!m) return nullptr;
@@ -92,7 +93,7 @@ void DrawOnLeft(Window& w) {
         d.RadioLeft->setChecked(true);
         ClickOk(d);
     });
-    ASSERT_TRUE(w.app.Vector->isVector);
+    ASSERT_TRUE(w.Vector().isVector);
 }
 
 int CountLines(const QByteArray& svg) {
@@ -114,15 +115,15 @@ TEST(VectorDisplay, DrawnWithoutCurvesOverTheWholeBurstAndTitledByTheVector) {
     });
     EXPECT_EQ(north, "Vnorth");
     EXPECT_EQ(east, "Veast");
-    ASSERT_TRUE(w.app.Vector->isVector);
+    ASSERT_TRUE(w.Vector().isVector);
     EXPECT_TRUE(w.f.ToolButton("VectorDisplay")->isChecked());
     EXPECT_DOUBLE_EQ(w.f.Chart1->xAxis->range().lower, 0);
-    EXPECT_NEAR(w.f.Chart1->xAxis->range().upper, 199 * w.app.FrmSDFdata.SamplingInterval, 1e-9);
+    EXPECT_NEAR(w.f.Chart1->xAxis->range().upper, 199 * velmoratest::SeriesOf(w.app).SamplingInterval, 1e-9);
     EXPECT_EQ(w.f.Chart1->yAxis->label().toStdString(), "Velocity (cm/s)");
     // The channel list knows the title, so results and items added later
     // see a used axis.
     EXPECT_EQ(ch.LeftTitle, "Velocity (cm/s)");
-    const vectordisp::VectorPicture p = w.app.Vector->ArrowSeries->Picture();
+    const vectordisp::VectorPicture p = w.Vector().ArrowSeries->Picture();
     EXPECT_EQ(p.arrows.size(), 600u); // 200 sticks with two head strokes each
     EXPECT_TRUE(p.hasLetter);
     // A grab to look at, and the strokes in the vector export.
@@ -141,20 +142,20 @@ TEST(VectorDisplay, DrawnWithoutCurvesOverTheWholeBurstAndTitledByTheVector) {
         d.RadioHidden->setChecked(true);
         ClickOk(d);
     });
-    EXPECT_FALSE(w.app.Vector->isVector);
+    EXPECT_FALSE(w.Vector().isVector);
     EXPECT_FALSE(w.f.ToolButton("VectorDisplay")->isChecked());
 }
 
 TEST(VectorDisplay, HiddenBeforeAnyDrawingAndCancelChangeNothing) {
     Window w;
     w.VectorMenu([](TFrmSetVector& d) { d.reject(); });
-    EXPECT_FALSE(w.app.Vector->isVector);
+    EXPECT_FALSE(w.Vector().isVector);
     w.VectorMenu([](TFrmSetVector& d) {
         d.RadioHidden->setChecked(true);
         ClickOk(d);
     });
-    EXPECT_FALSE(w.app.Vector->isVector);
-    EXPECT_EQ(w.app.Vector->ArrowSeries, nullptr);
+    EXPECT_FALSE(w.Vector().isVector);
+    EXPECT_EQ(w.Vector().ArrowSeries, nullptr);
     EXPECT_TRUE(w.prompter.shown.empty() || w.prompter.shown.back().type != core::MsgType::Error);
 }
 
@@ -164,16 +165,16 @@ TEST(VectorDisplay, ClosingTheFileSwitchesItOff) {
         d.RadioRight->setChecked(true);
         ClickOk(d);
     });
-    ASSERT_TRUE(w.app.Vector->isVector);
+    ASSERT_TRUE(w.Vector().isVector);
     w.f.CloseFile();
     w.f.Chart1->replot();
-    EXPECT_FALSE(w.app.Vector->isVector);
-    EXPECT_EQ(w.app.Vector->ArrowSeries, nullptr);
+    EXPECT_FALSE(w.Vector().isVector);
+    EXPECT_EQ(w.Vector().ArrowSeries, nullptr);
     // The next file draws with a new overlay.
     ASSERT_TRUE(w.f.OpenFile(w.source));
     DrawOnLeft(w);
-    ASSERT_NE(w.app.Vector->ArrowSeries, nullptr);
-    EXPECT_EQ(w.app.Vector->ArrowSeries->Picture().arrows.size(), 600u);
+    ASSERT_NE(w.Vector().ArrowSeries, nullptr);
+    EXPECT_EQ(w.Vector().ArrowSeries->Picture().arrows.size(), 600u);
 }
 
 TEST(VectorDisplay, AFileWithoutTheComponentsTurnsItOffAndHiddenClearsAtOnce) {
@@ -188,20 +189,20 @@ TEST(VectorDisplay, AFileWithoutTheComponentsTurnsItOffAndHiddenClearsAtOnce) {
     level.A = {0.01f, 0.1f};
     level.B = {0.0f, 0.0f};
     ASSERT_TRUE(w.WriteAndOpen("level.sdf", level));
-    EXPECT_FALSE(w.app.Vector->isVector);
+    EXPECT_FALSE(w.Vector().isVector);
     EXPECT_FALSE(w.f.ToolButton("VectorDisplay")->isChecked());
-    if (w.app.Vector->ArrowSeries) {
-        EXPECT_FALSE(w.app.Vector->ArrowSeries->visible());
-        EXPECT_TRUE(w.app.Vector->ArrowSeries->Picture().arrows.empty());
+    if (w.Vector().ArrowSeries) {
+        EXPECT_FALSE(w.Vector().ArrowSeries->visible());
+        EXPECT_TRUE(w.Vector().ArrowSeries->Picture().arrows.empty());
     }
     // Another current record keeps it, with the button pressed.
     ASSERT_TRUE(w.f.OpenFile(w.source));
     DrawOnLeft(w);
     ASSERT_TRUE(w.WriteAndOpen("currents-2.sdf", Currents()));
-    EXPECT_TRUE(w.app.Vector->isVector);
+    EXPECT_TRUE(w.Vector().isVector);
     EXPECT_TRUE(w.f.ToolButton("VectorDisplay")->isChecked());
-    ASSERT_NE(w.app.Vector->ArrowSeries, nullptr);
-    EXPECT_EQ(w.app.Vector->ArrowSeries->Picture().arrows.size(), 600u);
+    ASSERT_NE(w.Vector().ArrowSeries, nullptr);
+    EXPECT_EQ(w.Vector().ArrowSeries->Picture().arrows.size(), 600u);
 
     // "非表示": what the chart shows loses the black strokes at once.
     const auto darkInPlot = [&w] {
@@ -220,7 +221,7 @@ TEST(VectorDisplay, AFileWithoutTheComponentsTurnsItOffAndHiddenClearsAtOnce) {
         d.RadioHidden->setChecked(true);
         ClickOk(d);
     });
-    EXPECT_FALSE(w.app.Vector->ArrowSeries->visible());
+    EXPECT_FALSE(w.Vector().ArrowSeries->visible());
     const int hidden = darkInPlot();
     EXPECT_LT(hidden * 4, withArrows) << withArrows << " dark pixels with the arrows, " << hidden << " after";
 }
@@ -257,9 +258,9 @@ TEST(VectorDisplay, CalculatedItemServesAsComponentUntilItIsReleased) {
         ClickOk(d);
     });
     EXPECT_EQ(listed, (std::vector<std::string>{"Temp", "Veast", "Vnorth", "Vn2"}));
-    ASSERT_TRUE(w.app.Vector->isVector);
-    EXPECT_EQ(w.app.Vector->Settings.ich_Vnorth, 3);
-    const vectordisp::VectorSamples& s = w.app.Vector->ArrowSeries->Samples();
+    ASSERT_TRUE(w.Vector().isVector);
+    EXPECT_EQ(w.Vector().Settings.ich_Vnorth, 3);
+    const vectordisp::VectorSamples& s = w.Vector().ArrowSeries->Samples();
     ASSERT_EQ(s.V.size(), 200u);
     EXPECT_NEAR(s.V[0], 2 * 50.0, 1e-3); // north of sample 0: 500 × 0.1, doubled
     EXPECT_NEAR(s.U[50], 50.0, 1e-3);    // east from the file
@@ -269,16 +270,16 @@ TEST(VectorDisplay, CalculatedItemServesAsComponentUntilItIsReleased) {
     // overlay goes off before the chart is drawn again.
     CalItemsThrough(w, [](TFrmCalItems* d) { d->BitBtnRelease->click(); });
     EXPECT_EQ(w.app.CalItems().NumberOfCalItems(), 0);
-    EXPECT_FALSE(w.app.Vector->isVector);
+    EXPECT_FALSE(w.Vector().isVector);
     EXPECT_FALSE(w.f.ToolButton("VectorDisplay")->isChecked());
-    EXPECT_FALSE(w.app.Vector->ArrowSeries->visible());
-    EXPECT_EQ(w.app.Vector->Settings.NorthList.size(), 3u);
+    EXPECT_FALSE(w.Vector().ArrowSeries->visible());
+    EXPECT_EQ(w.Vector().Settings.NorthList.size(), 3u);
 }
 
 TEST(VectorDisplay, ChartDialogsAndRedrawsHoldTheOverlayBack) {
     Window w;
     DrawOnLeft(w);
-    VectorOverlay* o = w.app.Vector->ArrowSeries;
+    VectorOverlay* o = w.Vector().ArrowSeries;
     ASSERT_NE(o, nullptr);
     const struct {
         const char* caption;
@@ -312,7 +313,7 @@ TEST(VectorDisplay, ChartDialogsAndRedrawsHoldTheOverlayBack) {
     w.f.ResetGraph();
     EXPECT_FALSE(drawingInRedraw);
     EXPECT_TRUE(o->DrawingEnabled());
-    EXPECT_TRUE(w.app.Vector->isVector);
+    EXPECT_TRUE(w.Vector().isVector);
 }
 
 TEST(VectorDisplay, CalendarModePlacesTheArrowsAtTheBurstsDates) {
@@ -337,14 +338,14 @@ TEST(VectorDisplay, CalendarModePlacesTheArrowsAtTheBurstsDates) {
     const QCPRange x = w.f.Chart1->xAxis->range();
     EXPECT_NEAR(x.lower, start, 1e-9);
     EXPECT_NEAR(x.upper, start + 199.0 / 86400, 1e-9);
-    const vectordisp::VectorPicture p = w.app.Vector->ArrowSeries->Picture();
+    const vectordisp::VectorPicture p = w.Vector().ArrowSeries->Picture();
     ASSERT_EQ(p.arrows.size(), 600u);
     const QRect plot = w.f.Chart1->axisRect()->rect();
     EXPECT_EQ(p.arrows.front().x1, plot.left());
     EXPECT_NEAR(p.arrows[p.arrows.size() - 3].x1, plot.left() + plot.width(), 1);
     // Zoomed to the burst's second half.
     w.f.Chart1->xAxis->setRange(start + 100.0 / 86400, start + 199.0 / 86400);
-    EXPECT_EQ(w.app.Vector->ArrowSeries->Picture().arrows.size(), 300u);
+    EXPECT_EQ(w.Vector().ArrowSeries->Picture().arrows.size(), 300u);
 }
 
 } // namespace

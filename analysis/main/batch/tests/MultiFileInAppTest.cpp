@@ -51,7 +51,7 @@ struct MultiFileInApp : ::testing::Test, velmoratest::VelmoraInTempDir {
 TEST_F(MultiFileInApp, RunsOverEveryFileAndLeavesTheMainWindowAsItWas) {
     QAction* cmd = f.Command("MultiFileCmd");
     ASSERT_TRUE(cmd->isEnabled());
-    const std::string shownFile = app.FrmSDFdata.SDFfile;
+    const std::string shownFile = velmoratest::SeriesOf(app).SDFfile;
     const std::string out = tmp.Path("summary.csv");
     bool ran = false;
     WhenModalShown([&](QWidget* w) {
@@ -83,8 +83,8 @@ TEST_F(MultiFileInApp, RunsOverEveryFileAndLeavesTheMainWindowAsItWas) {
     EXPECT_EQ(lines[1], "F0.sdf,0,10.155");
     EXPECT_EQ(lines[6], "F2.sdf,1,30.165");
     // The main window's file and burst are back in the shared object.
-    EXPECT_EQ(app.FrmSDFdata.SDFfile, shownFile);
-    EXPECT_EQ(app.FrmSDFdata.DataInt[0][0], 1000);
+    EXPECT_EQ(velmoratest::SeriesOf(app).SDFfile, shownFile);
+    EXPECT_EQ(velmoratest::SeriesOf(app).DataInt[0][0], 1000);
 }
 
 // A run stopped for want of an item shows the data page, where the items

@@ -150,7 +150,7 @@ TEST_F(EditorInApp, DoubleClickOpensAtThePickedSampleAndTheValueBarWritesMissing
     ASSERT_FALSE(prompter.shown.empty());
     EXPECT_EQ(prompter.shown.back().text, "変更したデータを保存しますか。");
     EXPECT_FALSE(f.AllowZoom) << "closed by the close button: mrCancel";
-    EXPECT_EQ(app.FrmSDFdata.DataInt[0][17], 17) << "not saved";
+    EXPECT_EQ(velmoratest::SeriesOf(app).DataInt[0][17], 17) << "not saved";
 }
 
 TEST_F(EditorInApp, MenuCommandOpensAtTheStartAndCloseGivesOk) {
@@ -301,7 +301,7 @@ TEST_F(EditorInApp, ReplacementIntoANewFileThroughTheWindow) {
     // "No" to the last question: the source is the file again, on top of
     // the recent files, with the copy under it.
     EXPECT_EQ(f.InputFile, ten);
-    EXPECT_EQ(app.FrmSDFdata.SDFfile, ten);
+    EXPECT_EQ(velmoratest::SeriesOf(app).SDFfile, ten);
     ASSERT_GE(f.IniSettings.ListedFile.size(), 2u);
     EXPECT_EQ(f.IniSettings.ListedFile[0], ten);
     EXPECT_EQ(f.IniSettings.ListedFile[1], copy);
@@ -324,7 +324,7 @@ TEST_F(EditorInApp, ReplacementMadeCurrentMovesTheRecentFiles) {
     });
     f.Command("ReplaceCmd")->trigger();
     const std::string copy = (tmp.dir / "ten-1.sdf").string();
-    EXPECT_EQ(app.FrmSDFdata.SDFfile, copy);
+    EXPECT_EQ(velmoratest::SeriesOf(app).SDFfile, copy);
     EXPECT_EQ(f.InputFile, copy);
     ASSERT_FALSE(f.IniSettings.ListedFile.empty());
     EXPECT_EQ(f.IniSettings.ListedFile[0], copy);
@@ -868,7 +868,7 @@ TEST_F(EditorInApp, ReplacementKeepsTheHeaderFieldsItDoesNotOwn) {
 TEST_F(EditorInApp, ReplacementKeepsCoefficientsBitForBit) {
     const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
     const float b = std::bit_cast<float>(0x3e48320du);
-    app.FrmSDFdata.SetHeaderDialog(&app.Objects.Get<TFrmSDFdata>());
+    velmoratest::SeriesOf(app).SetHeaderDialog(&app.Objects.Get<TFrmSDFdata>());
     testfiles::Series s = LevelAndTemp(100, 1);
     s.A = {0.1234567891f, 0.9775171f};
     s.B = {b, b};
@@ -889,7 +889,7 @@ TEST_F(EditorInApp, ReplacementKeepsCoefficientsBitForBit) {
          {Case{"the -1 copy", true, "pressure-1.sdf"}, Case{"in place", false, "pressure.sdf"}}) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(f.OpenFile(source));
-        EXPECT_EQ(bits(app.FrmSDFdata.B[0]), 0x3e48320du);
+        EXPECT_EQ(bits(velmoratest::SeriesOf(app).B[0]), 0x3e48320du);
         prompter.shown.clear();
         prompter.Answer(c.copy ? core::mrYes : core::mrNo);
         if (c.copy) prompter.Answer(core::mrNo); // the source stays current

@@ -86,7 +86,7 @@ TEST_F(ContAnaApp, YesShowsTheStatisticsFile) {
     EXPECT_EQ(prompter.shown.back().text, "出力ファイルに3バーストを保存しました。\n" +
                                               tmp.Path("obs-sts.sdf") + "\n保存した結果をみますか。");
     EXPECT_EQ(prompter.shown.back().buttons, core::Buttons::YesNo);
-    const core::SDFdata& d = app.FrmSDFdata;
+    const core::SDFdata& d = velmoratest::SeriesOf(app);
     EXPECT_EQ(f.InputFile, tmp.Path("obs-sts.sdf"));
     EXPECT_EQ(d.SDFfile, tmp.Path("obs-sts.sdf"));
     ASSERT_EQ(d.Nch, 2);
@@ -107,7 +107,7 @@ TEST_F(ContAnaApp, NoReloadsThePreviousFile) {
     ASSERT_FALSE(prompter.shown.empty());
     EXPECT_EQ(prompter.shown.back().text, "出力ファイルに3バーストを保存しました。\n" +
                                               tmp.Path("obs-sts.sdf") + "\n保存した結果をみますか。");
-    const core::SDFdata& d = app.FrmSDFdata;
+    const core::SDFdata& d = velmoratest::SeriesOf(app);
     EXPECT_EQ(d.SDFfile, input);
     EXPECT_EQ(d.NS, 16);
     EXPECT_EQ(d.ChItem[0], "Temp");
@@ -228,7 +228,7 @@ TEST_F(ContAnaApp, TypedValuesSurviveTheCheckListButtons) {
     ASSERT_TRUE(seen);
     EXPECT_TRUE(core::FileExists(chosen));
     EXPECT_FALSE(core::FileExists(tmp.Path("obs-sts.sdf"))) << "nothing beside the input";
-    const core::SDFdata& d = app.FrmSDFdata;
+    const core::SDFdata& d = velmoratest::SeriesOf(app);
     EXPECT_EQ(d.SDFfile, chosen);
     ASSERT_GE(d.Nch, 1);
     EXPECT_EQ(d.ChItem[0], "Mean Temp");

@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -163,6 +164,23 @@ struct InApp : ::testing::Test, velmoratest::VelmoraInTempDir {
     void TearDown() override {
         if (h) h->close();
     }
+    // The real record's first half month with the thirteen main
+    // constituents, calculated: the refusal's text, and how many messages
+    // were shown before it.
+    void RefusedOnTheRealHalfMonth(std::size_t& before, std::string& text) {
+        std::vector<double> y;
+        for (int v : honolulu::kHalfMonthMillimetres)
+            y.push_back(v / 1000.0);
+        const std::string path = (tmp.dir / "honolulu_first_15_days.sdf").string();
+        WriteHourlyTide(path, y, core::EncodeDateTime(2010, 1, 1));
+        OpenWindowOn(path);
+        h->RadioGroupTides->Buttons[2]->click(); // 主要13分潮
+        before = prompter.shown.size();
+        h->BitBtnCalc->click();
+        ASSERT_FALSE(h->isCal);
+        ASSERT_EQ(prompter.shown.size(), before + 1);
+        text = prompter.shown.back().text;
+    }
     // Pictures of the window for a person to look at, when asked for.
     void Shot(const char* name) {
         if (const char* dir = std::getenv("SUITE_SCREENSHOT_DIR"))
@@ -266,7 +284,9 @@ TEST_F(InApp, TideFitPutsObservedAgainstPredictedOnTheDiagonal) {
     Open(false, "no position");
     EXPECT_EQ(h->RadioGroupKind->ItemIndex(), 0);
     EXPECT_FALSE(h->ComboBoxItem2->isVisible());
-    EXPECT_EQ(h->EditLongitude->text(), QStringLiteral("135°E"));
+    // No longitude in the comment: the default is a placeholder, nothing typed.
+    EXPECT_EQ(h->EditLongitude->text(), QString());
+    EXPECT_EQ(h->EditLongitude->placeholderText(), QStringLiteral("135°E"));
     h->RadioGroupTides->Buttons[1]->click(); // ten main constituents
     // The prediction is offered as a new channel with the item's scale.
     h->CheckBoxPrediction->click();
@@ -342,9 +362,10 @@ TEST_F(InApp, TideFitPutsObservedAgainstPredictedOnTheDiagonal) {
 }
 
 // Tying pairs needs the station's longitude: the default the window shows
-// for a comment without one is asked for, any longitude the user types is
-// taken (135°E as any other), and a text that is none is named with the
-// field, never read as the default.
+// for a comment without one (the field's placeholder, nothing typed) is
+// asked for, any longitude the user types is taken (135°E as any other),
+// and a text that is none is named with the field, never read as the
+// default.
 TEST_F(InApp, TheLongitudeTypedIsTakenAndOnlyAnUnsetOneIsAsked) {
     const struct Case {
         const char* typed;   // nullptr: the field as the window filled it
@@ -372,7 +393,8 @@ TEST_F(InApp, TheLongitudeTypedIsTakenAndOnlyAnUnsetOneIsAsked) {
             // Typed as an input method gives it (the test keyboard has no "°").
             h->EditLongitude->insert(QString::fromUtf8(c.typed));
         } else {
-            ASSERT_EQ(h->EditLongitude->text(), QStringLiteral("135°E"));
+            ASSERT_EQ(h->EditLongitude->text(), QString());
+            ASSERT_EQ(h->EditLongitude->placeholderText(), QStringLiteral("135°E"));
         }
         const std::size_t before = prompter.shown.size();
         h->BitBtnCalc->click();
@@ -393,7 +415,8 @@ TEST_F(InApp, TheLongitudeTypedIsTakenAndOnlyAnUnsetOneIsAsked) {
 
 TEST_F(InApp, CommentMarkWithoutNumberShowsTheConversionError) {
     Open(false, "Station 139 °E");
-    EXPECT_EQ(h->EditLongitude->text(), QStringLiteral("135°E"));
+    EXPECT_EQ(h->EditLongitude->text(), QString());
+    EXPECT_EQ(h->EditLongitude->placeholderText(), QStringLiteral("135°E"));
     ASSERT_FALSE(prompter.shown.empty());
     EXPECT_EQ(prompter.shown.back().type, core::MsgType::Error);
     // The rest of the showing ran: the preset and its pair search.
@@ -733,18 +756,9 @@ void ClickTick(TFrmHarmonicAna* h, int tableRow) {
 // few centimetres of the year's, N2 and ν2's neighbours among them, with a
 // note naming the kept terms that carry what was unticked.
 TEST_F(InApp, FollowingTheRefusalOnARealHalfMonthGivesTrustedAmplitudes) {
-    std::vector<double> y;
-    for (int v : honolulu::kHalfMonthMillimetres)
-        y.push_back(v / 1000.0);
-    const std::string path = (tmp.dir / "honolulu_first_15_days.sdf").string();
-    WriteHourlyTide(path, y, core::EncodeDateTime(2010, 1, 1));
-    OpenWindowOn(path);
-    h->RadioGroupTides->Buttons[2]->click(); // 主要13分潮
-    const std::size_t before = prompter.shown.size();
-    h->BitBtnCalc->click();
-    ASSERT_FALSE(h->isCal);
-    ASSERT_EQ(prompter.shown.size(), before + 1);
-    const std::string text = prompter.shown.back().text;
+    std::size_t before = 0;
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(RefusedOnTheRealHalfMonth(before, text));
     for (const char* sym : {"L2", "ν2", "μ2"})
         EXPECT_NE(text.find(sym), std::string::npos) << sym << "\n" << text;
     for (const char* sym : {"μ2", "ν2", "L2"})
@@ -819,4 +833,93 @@ TEST_F(InApp, PairsTheRecordCannotResolveAreNamedWithTheTable) {
         Shot((std::string("unresolved_") + std::to_string(n) + ".png").c_str());
         h->close();
     }
+}
+
+namespace {
+
+// Answers as scripted and notes what the window's status bar says while
+// each box is up.
+struct StatusWhileAsked : core::ScriptedPrompter {
+    TFrmHarmonicAna* window = nullptr;
+    std::vector<QString> status;
+    int MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) override {
+        status.push_back(window ? window->StatusPanels[0]->text() : QString());
+        return ScriptedPrompter::MessageDlg(text, type, buttons);
+    }
+};
+
+} // namespace
+
+// No box stands under "計算中...": the refusal, the error of a record
+// without a valid sample and the warning of an unset longitude find the
+// status bar cleared.
+TEST_F(InApp, NoBoxStandsUnderTheCalculatingStatus) {
+    const struct Case {
+        const char* name;
+        bool allMissing;
+        int preset;
+        bool tie;
+    } cases[] = {
+        {"every constituent on half a month: the refusal", false, 3, false},
+        {"no valid sample: the calculation error", true, 1, false},
+        {"the tie without a longitude: the warning", false, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (tmp.dir / (std::string(c.allMissing ? "empty" : "tide") + ".sdf")).string();
+        WriteSdf(path, false, "no position", c.allMissing);
+        ASSERT_TRUE(f.OpenFile(path));
+        StatusWhileAsked asked;
+        TFrmHarmonicAna w(app.Shown(), app.Results(), asked);
+        asked.window = &w;
+        w.initialize();
+        w.show();
+        w.RadioGroupTides->Buttons[c.preset]->click();
+        if (c.tie) w.CheckBoxOdamaki->click();
+        w.BitBtnCalc->click();
+        ASSERT_FALSE(asked.shown.empty());
+        EXPECT_FALSE(w.isCal);
+        for (const QString& s : asked.status)
+            EXPECT_EQ(s.toStdString(), "") << asked.shown.back().text;
+        EXPECT_EQ(w.StatusPanels[0]->text().toStdString(), "");
+        w.close();
+    }
+}
+
+// The real record's first half month with the thirteen main constituents,
+// following the refusal's first remedy as a user does: the tie of close
+// constituents with the station's longitude. K1 and P1, S2 and K2 come
+// within a few centimetres of the year's amplitudes (unticked, P1 would stay
+// in K1 and K2 in S2, which the refusal says).
+TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthSeparatesCloseConstituents) {
+    std::size_t before = 0;
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(RefusedOnTheRealHalfMonth(before, text));
+    const std::size_t tie = text.find("「小田巻(1981)により角速度の近い分潮を分離」を選び、経度を入力する"),
+                      fewer = text.find("選択を外す");
+    ASSERT_NE(tie, std::string::npos) << text;
+    EXPECT_LT(tie, fewer) << text;
+    // Honolulu lies at 157°52'W.
+    ASSERT_TRUE(h->CheckBoxOdamaki->isVisible());
+    h->CheckBoxOdamaki->click();
+    h->EditLongitude->setFocus();
+    h->EditLongitude->selectAll();
+    h->EditLongitude->insert(QStringLiteral("-157.87"));
+    h->BitBtnCalc->click();
+    ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
+    EXPECT_EQ(prompter.shown.size(), before + 1);
+    EXPECT_TRUE(h->isOdamakiUsed);
+    const auto shown = [&](const char* label) {
+        for (int r = 1; r < h->StringGridResults->RowCount(); ++r)
+            if (h->StringGridResults->Cells(0, r).startsWith(QString::fromUtf8(label) + "("))
+                return h->StringGridResults->Cells(2, r).toDouble();
+        return -1.0;
+    };
+    for (const auto& [sym, amp] : honolulu::kYearAmplitudes) {
+        const std::string s = sym;
+        if (s != "K1" && s != "P1" && s != "S2" && s != "K2") continue;
+        EXPECT_NEAR(shown(sym), amp, 0.03) << sym;
+    }
+    h->PageControl1->setCurrentIndex(2);
+    Shot("honolulu_tied.png");
 }

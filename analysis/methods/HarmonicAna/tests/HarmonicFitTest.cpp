@@ -730,14 +730,16 @@ std::array<bool, kNumTides> Rows(std::initializer_list<const char*> syms) {
 }
 
 // The settings the window gives for a choice on an hourly record of n
-// samples from 2020-07-01 at 139.75°E, the pairs searched anew.
-THarmonicSettings Settings(const std::array<bool, kNumTides>& chosen, int n, bool tied) {
+// samples from `start` (2020-07-01 unless given) at `longitude`, the pairs
+// searched anew.
+THarmonicSettings Settings(const std::array<bool, kNumTides>& chosen, int n, bool tied,
+                           core::TDateTime start = core::EncodeDateTime(2020, 7, 1),
+                           double longitude = 139.75) {
     const double T = RecordHours(n, kHour);
-    const core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
     const core::TDateTime middle = start + (n - 1) * kHour / 2;
     THarmonicSettings s;
     s.TideChecked = chosen;
-    s.Pairs = SelectPairTides(chosen, T, 0.5, CalAstronomicalArguments(middle, 139.75),
+    s.Pairs = SelectPairTides(chosen, T, 0.5, CalAstronomicalArguments(middle, longitude),
                               HoursFromArgumentsToFirstSample(start, middle))
                   .Pairs;
     s.isOdamakiUsed = tied && !s.Pairs.empty();
@@ -930,8 +932,8 @@ TEST(HarmonicFit, WellPosedFitsAreNotRefused) {
 // After following a refusal, a kept term beside a constituent the user chose
 // and the fit left out takes that one up (K1 carries P1, S2 carries K2 on half
 // a month): the note with the results names which carries which, the days
-// that would separate them and, untied, the tie. Nothing left out beside a
-// kept term: no such note.
+// that would separate them and, untied, the tie, in a few lines however many
+// were left out. Nothing left out beside a kept term: no such note.
 TEST(HarmonicFit, KeptTermsCarryingLeftOutNeighboursAreNamed) {
     const auto all = [](const KnownRecord& r) { return SelectByPreset(3, RecordHours(r.n, kHour), 0.5); };
     const KnownRecord minors = MakeRecord(MinorsBesideTheMain(), 15),
@@ -949,16 +951,18 @@ TEST(HarmonicFit, KeptTermsCarryingLeftOutNeighboursAreNamed) {
          all(minors),
          false,
          {{"K1", "P1（183日以上で分離）"}, {"S2", "K2（183日以上で分離）"}}},
+        // Tied, P1 keeps its tie to K1 (half a month cannot tell the sea
+        // from it); S2's tie to K2 is refused beside T2, and S2 carries K2.
         {"15 days, minors beside the main ones, tied",
          minors,
          all(minors),
          true,
-         {{"K1", "P1（183日以上で分離）"}, {"S2", "K2（183日以上で分離）"}}},
+         {{"S2", "K2（183日以上で分離）"}}},
         {"15 days, minors beside the main ones, other noise, tied",
          otherNoise,
          all(otherNoise),
          true,
-         {{"K1", "P1（183日以上で分離）"}, {"S2", "K2（183日以上で分離）"}}},
+         {{"S2", "K2（183日以上で分離）"}}},
         {"30 days, thirteen", month, SelectByPreset(2, RecordHours(month.n, kHour), 0.5), false, {}},
         {"30 days, M2 S2 N2 K1 O1", month, Rows({"M2", "S2", "N2", "K1", "O1"}), false, {}},
     };
@@ -981,5 +985,193 @@ TEST(HarmonicFit, KeptTermsCarryingLeftOutNeighboursAreNamed) {
         }
         // The tie relates the two when it is not in use; in use, it is no advice.
         EXPECT_EQ(note.find("小田巻") != std::string::npos, !c.named.empty() && !c.tied) << note;
+        // A few lines, whatever was left out: the table stays in view.
+        EXPECT_LE(std::count(note.begin(), note.end(), '\n'), 6) << note;
+    }
+}
+
+namespace {
+
+// Half a month or a month of hourly sea level from 2020-07-01 (Japan
+// Standard Time) at 139.75°E whose close constituents keep their
+// equilibrium ratio and Greenwich lag to the main ones, as seas mostly do:
+// P1 to K1, K2 to S2, ν2 to M2; the others at amplitudes met on a coast.
+// Amplitudes in the record (nodal factor included) are the truth.
+KnownRecord EquilibriumCoast(double days) {
+    struct Constituent {
+        const char* sym;
+        double H, g; // metres, Greenwich lag in degrees
+    };
+    const auto rel = [](const char* sym) { return TideConstituents[Row(sym)].relamp; };
+    const Constituent parts[] = {{"M2", 0.36, 170},
+                                 {"S2", 0.17, 195},
+                                 {"K1", 0.23, 200},
+                                 {"O1", 0.18, 180},
+                                 {"N2", 0.075, 160},
+                                 {"Q1", 0.035, 165},
+                                 {"M4", 0.012, 40},
+                                 {"MS4", 0.006, 80},
+                                 {"L2", 0.01, 175},
+                                 {"2N2", 0.01, 150},
+                                 {"μ2", 0.008, 150},
+                                 {"J1", 0.012, 210},
+                                 {"K2", 0.17 * rel("K2") / rel("S2"), 195},
+                                 {"P1", 0.23 * rel("P1") / rel("K1"), 200},
+                                 {"ν2", 0.36 * rel("ν2") / rel("M2"), 170}};
+    const TiedRecord at{core::EncodeDateTime(2020, 7, 1), static_cast<int>(std::lround(days * 24)) + 1, 9.0,
+                        139.75};
+    const TAstroArguments astro = CalAstronomicalArguments(at.middle(), at.longitude);
+    const double firstUT = at.start - at.clock * kHour;
+    KnownRecord r;
+    r.n = at.n;
+    std::mt19937 gen(7);
+    std::normal_distribution<double> weather(0, 0.005);
+    for (int t = 0; t < r.n; ++t) {
+        double v = 1.5 + weather(gen);
+        for (const Constituent& c : parts) {
+            const auto row = Row(c.sym);
+            v += astro.f[row] * c.H *
+                 std::cos((GreenwichArgumentDeg(static_cast<int>(row), firstUT + t * kHour) +
+                           astro.u[row] / kDeg - c.g) *
+                          kDeg);
+        }
+        r.y.push_back(std::round(v / 1e-4) * 1e-4);
+    }
+    for (const Constituent& c : parts)
+        r.parts.push_back({c.sym, astro.f[Row(c.sym)] * c.H, 0});
+    return r;
+}
+
+} // namespace
+
+// Following what the program says, as a user does: a refusal's first
+// remedy, or the note's tie of close constituents when a fit shows pairs
+// the record cannot resolve. Where the tie applies the refusal offers it
+// first, and on a sea keeping the equilibrium relations K1 and P1, S2 and K2
+// come out within a few centimetres of the truth (unticking would leave P1
+// in K1 and K2 in S2, 7 and 5 cm too high); on the real half month they come
+// within a few centimetres of the year's.
+TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
+    const KnownRecord half = EquilibriumCoast(15), month = EquilibriumCoast(30);
+    KnownRecord hnl;
+    hnl.n = static_cast<int>(honolulu::kHalfMonthMillimetres.size());
+    for (int v : honolulu::kHalfMonthMillimetres)
+        hnl.y.push_back(v / 1000.0);
+    for (const auto& [sym, amp] : honolulu::kYearAmplitudes)
+        hnl.parts.push_back({sym, amp, 0});
+    const struct Case {
+        const char* name;
+        const KnownRecord& rec;
+        int preset;
+        int steps; // refusals and notes followed
+        core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
+        double longitude = 139.75;
+    } cases[] = {
+        {"15 days, ten main: the note's tie", half, 1, 1},
+        {"15 days, every constituent: the refusal's tie, then fewer", half, 3, 2},
+        {"30 days, ten main: the note's tie", month, 1, 1},
+        // On the gauge's clock (UT) at its longitude, 157.87°W.
+        {"Honolulu, first 15 days, thirteen main: the refusal's tie", hnl, 2, 1,
+         core::EncodeDateTime(2010, 1, 1), -157.87},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double T = RecordHours(c.rec.n, kHour);
+        std::array<bool, kNumTides> chosen = SelectByPreset(c.preset, T, 0.5);
+        bool tied = false;
+        THarmonicSettings s = Settings(chosen, c.rec.n, tied, c.start, c.longitude);
+        THarmonicFit f = FitHarmonics(s, c.rec.y, {});
+        int steps = 0;
+        for (; steps < 4; ++steps) {
+            if (f.ok) {
+                const std::string note = UnresolvedPairsNote(UnresolvedPairs(f, T), T, s.Pairs, tied);
+                if (note.find("小田巻") == std::string::npos) break;
+                tied = true;
+            } else {
+                ASSERT_FALSE(f.Inseparable.empty());
+                const std::string text = InseparableMessage(f.Inseparable, chosen, T, s.Pairs, tied);
+                const std::size_t tie = text.find("小田巻"), fewer = text.find("選択を外す");
+                std::cout << c.name << ": refusal " << steps + 1 << ": " << Names(f.Inseparable) << "\n";
+                if (tie != std::string::npos) {
+                    EXPECT_LT(tie, fewer) << text;
+                    tied = true;
+                } else {
+                    for (int row : f.Inseparable)
+                        chosen[static_cast<std::size_t>(row)] = false;
+                }
+            }
+            s = Settings(chosen, c.rec.n, tied, c.start, c.longitude);
+            f = FitHarmonics(s, c.rec.y, {});
+        }
+        ASSERT_TRUE(f.ok);
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_TRUE(tied);
+        const auto truth = [&](const char* sym) { return c.rec.Truth(sym); };
+        std::vector<int> close;
+        for (const char* sym : {"K1", "P1", "S2", "K2"})
+            close.push_back(static_cast<int>(Row(sym)));
+        const double worstClose = LargestError(f, truth, close, true), worst = LargestError(f, truth, close);
+        std::cout << c.name << ": " << f.Ntide << " fitted, K1 P1 S2 K2 within " << worstClose
+                  << " m, the others within " << worst << " m\n";
+        EXPECT_LT(worstClose, 0.03);
+        EXPECT_LT(worst, 0.05);
+        int shown = 0;
+        for (const TTerm& t : TermsOf(f))
+            shown += std::count(close.begin(), close.end(), t.row) > 0;
+        EXPECT_EQ(shown, 4);
+    }
+}
+
+// A tie the record resolves and contradicts is refused, naming its
+// subordinate; the same pairs tied on a sea that obeys them are not. A year
+// of hourly sea level, the pairs of a beat period up to three times over it
+// (K1 and P1, S2 and K2 two beats apart).
+TEST(HarmonicFit, ATieTheRecordResolvesAndContradictsIsRefused) {
+    const int n = 365 * 24 + 1;
+    const double T = RecordHours(n, kHour), proar = 3;
+    const core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
+    const core::TDateTime middle = start + (n - 1) * kHour / 2;
+    std::array<bool, kNumTides> chosen{};
+    for (const char* sym : {"M2", "S2", "K1", "O1", "K2", "P1"})
+        chosen[Row(sym)] = true;
+    const TPairSearch ps = SelectPairTides(chosen, T, proar, CalAstronomicalArguments(middle, 139.75),
+                                           HoursFromArgumentsToFirstSample(start, middle));
+    ASSERT_EQ(ps.Text, "K1(P1), S2(K2)");
+    for (bool obeyed : {false, true}) {
+        SCOPED_TRACE(obeyed ? "the sea obeys the ties" : "no P1 or K2 in the sea");
+        std::mt19937 gen(3);
+        std::normal_distribution<double> weather(0, 0.01);
+        std::vector<double> y(static_cast<std::size_t>(n));
+        const struct {
+            const char* sym;
+            double a, b;
+        } mains[] = {{"M2", 0.3, 0.2}, {"S2", 0.1, -0.12}, {"K1", -0.2, 0.15}, {"O1", 0.12, 0.1}};
+        for (int t = 0; t < n; ++t) {
+            double v = 1.5 + weather(gen);
+            for (const auto& m : mains) {
+                const double w = W(m.sym) * t;
+                v += m.a * std::cos(w) + m.b * std::sin(w);
+                bool isMain = false;
+                const int p = FindPairTide(ps.Pairs, static_cast<int>(Row(m.sym)), isMain);
+                if (!obeyed || p < 0) continue;
+                const TPairTide& pr = ps.Pairs[static_cast<std::size_t>(p)];
+                const double w2 = Speed(pr.TideID2) * kDeg * t;
+                v += m.a * (pr.PC * std::cos(w2) - pr.PS * std::sin(w2)) +
+                     m.b * (pr.PS * std::cos(w2) + pr.PC * std::sin(w2));
+            }
+            y[static_cast<std::size_t>(t)] = v;
+        }
+        THarmonicSettings s;
+        s.TideChecked = chosen;
+        s.Pairs = ps.Pairs;
+        s.isOdamakiUsed = true;
+        s.dtDays = kHour;
+        const THarmonicFit f = FitHarmonics(s, y, {});
+        if (obeyed) {
+            EXPECT_TRUE(f.ok) << Names(f.Inseparable);
+        } else {
+            EXPECT_FALSE(f.ok);
+            EXPECT_EQ(Names(f.Inseparable), "P1, K2");
+        }
     }
 }

@@ -139,3 +139,79 @@ TEST(HarmonicResults, SpringTideMaximumTakesTheQuarterDiurnalOnlyWhenAsked) {
     EXPECT_DOUBLE_EQ(six.U, -0.8);
     EXPECT_NEAR(six.V, 0, 1e-12);
 }
+
+// The refusal tells where what it asks to untick stays, and offers the tie
+// of close constituents first where it relates a refused one to a kept one:
+// unticked, P1 stays in K1 and K2 in S2 on half a month.
+TEST(HarmonicResults, RefusalSaysWhereUntickedConstituentsStayAndOffersTheTieFirst) {
+    const auto rows = [](std::initializer_list<const char*> syms) {
+        std::array<bool, kNumTides> a{};
+        for (const char* s : syms)
+            a[static_cast<std::size_t>(RowOfSymbol(s))] = true;
+        return a;
+    };
+    const auto ids = [](std::initializer_list<const char*> syms) {
+        std::vector<int> v;
+        for (const char* s : syms)
+            v.push_back(RowOfSymbol(s));
+        return v;
+    };
+    const auto pair = [](const char* main, const char* sub) {
+        TPairTide p;
+        p.TideID1 = static_cast<uint8_t>(RowOfSymbol(main));
+        p.TideID2 = static_cast<uint8_t>(RowOfSymbol(sub));
+        return p;
+    };
+    const std::vector<TPairTide> offered{pair("K1", "P1"), pair("S2", "K2")};
+    const double half = 15 * 24;
+    const struct Case {
+        const char* name;
+        std::array<bool, kNumTides> chosen;
+        std::vector<int> refused;
+        bool tied;
+        std::vector<const char*> present, absent;
+    } cases[] = {
+        {"untied: the tie first, with the longitude",
+         rows({"M2", "S2", "K1", "O1", "K2", "P1"}),
+         ids({"P1", "K2"}),
+         false,
+         {"「小田巻(1981)"
+          "により角速度の近い分潮を分離」を選び、経度を入力する（P1をK1に、K2をS2に関係付けて分離します）",
+          "（K1にP1；S2にK2）"},
+         {}},
+        {"tied: the tie refused, P1 stays in K1",
+         rows({"M2", "S2", "K1", "O1", "K2", "P1"}),
+         ids({"P1"}),
+         true,
+         {"（K1にP1）"},
+         {"小田巻", "S2に"}},
+        {"nothing kept within a cycle",
+         rows({"M2", "M4"}),
+         ids({"M4"}),
+         false,
+         {},
+         {"含まれたまま", "小田巻"}},
+        {"many in one carrier: the strongest three named",
+         rows({"K1", "P1", "π1", "S1", "ψ1", "φ1"}),
+         ids({"P1", "π1", "S1", "ψ1", "φ1"}),
+         true,
+         {"（K1にP1、π1、φ1ほか2分潮）"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = InseparableMessage(c.refused, c.chosen, half, offered, c.tied);
+        for (const char* s : c.present)
+            EXPECT_NE(text.find(s), std::string::npos) << s << "\n" << text;
+        for (const char* s : c.absent)
+            EXPECT_EQ(text.find(s), std::string::npos) << s << "\n" << text;
+        // The tie, where offered, before fewer constituents; a longer record last.
+        const std::size_t tie = text.find("小田巻"), fewer = text.find("選択を外す"),
+                          longer = text.find("より長い観測期間");
+        ASSERT_NE(fewer, std::string::npos);
+        if (tie != std::string::npos) {
+            EXPECT_LT(tie, fewer);
+        }
+        EXPECT_LT(fewer, longer);
+    }
+}

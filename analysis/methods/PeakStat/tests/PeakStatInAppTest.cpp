@@ -2,6 +2,7 @@
 // and serves its engine to the wave analyses.
 #include "analysis/main/TForm1.h"
 #include "analysis/main/Velmora9App.h"
+#include "analysis/main/testing/ProgramParts.h"
 #include "analysis/methods/PeakStat/TFrmPeakStat.h"
 #include "analysis/methods/TFrmMethodMenu.h"
 #include "analysis/numerics/PeakStat.h"
@@ -25,7 +26,7 @@ TEST(Velmora9AppPeakStat, OneDialogOwnsTheEngineAndReachesTheMethodDialog) {
         services.Prompter = &prompter;
         Velmora9App app(services);
         ASSERT_TRUE(app.Objects.Find<TFrmPeakStat>());
-        EXPECT_EQ(app.Objects.Find<TFrmPeakStat>()->parentWidget(), app.Form1.get());
+        EXPECT_EQ(app.Objects.Find<TFrmPeakStat>()->parentWidget(), &velmoratest::MainWindowOf(app));
         EXPECT_FALSE(app.Objects.Find<TFrmPeakStat>()->isVisible());
         EXPECT_EQ(app.Objects.Find<TFrmPeakStat>()->FrmMethodMenu, app.Objects.Find<TFrmMethodMenu>());
         EXPECT_EQ(app.Objects.Find<TFrmPeakStat>()->Prompter, &app.Prompter);

@@ -70,8 +70,8 @@ TEST_F(SaveAddInApp, SeparateFileThroughTheMenu) {
     EXPECT_EQ(r.Iteration, 3);
     EXPECT_EQ(testfiles::ReadAll(X), before);
     // The main window shows its own file again.
-    EXPECT_EQ(app.FrmSDFdata.SDFfile, X);
-    EXPECT_EQ(app.FrmSDFdata.Nch, 2);
+    EXPECT_EQ(velmoratest::SeriesOf(app).SDFfile, X);
+    EXPECT_EQ(velmoratest::SeriesOf(app).Nch, 2);
 }
 
 TEST_F(SaveAddInApp, OverwriteReloadsTheFile) {
@@ -93,8 +93,8 @@ TEST_F(SaveAddInApp, OverwriteReloadsTheFile) {
               "した）。\n" +
                   X);
     EXPECT_EQ(prompter.shown.back().text, "ファイル情報が変更されたため、ファイルを読み込み直します。");
-    EXPECT_EQ(app.FrmSDFdata.Nch, 1);
-    EXPECT_EQ(app.FrmSDFdata.ChItem[0], "T");
+    EXPECT_EQ(velmoratest::SeriesOf(app).Nch, 1);
+    EXPECT_EQ(velmoratest::SeriesOf(app).ChItem[0], "T");
     EXPECT_EQ(f.InputFile, X);
     for (const auto& e : std::filesystem::directory_iterator(tmp.dir)) // no temporary file left
         EXPECT_EQ(e.path().filename().string().find("$$$"), std::string::npos) << e.path();
@@ -120,7 +120,7 @@ TEST_F(SaveAddInApp, TsdFilesAreRefused) {
 TEST_F(SaveAddInApp, CoefficientsPassTheHeaderDialogBitForBit) {
     const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
     const float b = std::bit_cast<float>(0x3e48320du);
-    app.FrmSDFdata.SetHeaderDialog(&app.Objects.Get<TFrmSDFdata>());
+    velmoratest::SeriesOf(app).SetHeaderDialog(&app.Objects.Get<TFrmSDFdata>());
     struct Case {
         const char* what;
         int button; // of the output's name

@@ -6,6 +6,7 @@
 #include "analysis/main/Velmora9App.h"
 #include "analysis/main/dialogs/TFrmItemAssign.h"
 #include "analysis/main/dialogs/TFrmMemo.h"
+#include "analysis/main/testing/ProgramParts.h"
 #include "analysis/methods/Smoothing/TFrmSmoothing.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
@@ -25,8 +26,8 @@ class SmoothingApp : public ::testing::Test {
         : tmp(dirName), app(Services(tmp.dir.string())), fileName_(fileName), series_(std::move(series)) {}
 
     void SetUp() override {
-        app.FrmSDFdata.SetHeaderDialog(nullptr);
-        app.FrmSDFdata.isAutoMode = true;
+        velmoratest::SeriesOf(app).SetHeaderDialog(nullptr);
+        velmoratest::SeriesOf(app).isAutoMode = true;
         f.ToolButton("ToolButtonSetting")->setChecked(false);
         f.show();
         const std::string path = (tmp.dir / fileName_).string();
@@ -60,7 +61,7 @@ class SmoothingApp : public ::testing::Test {
 
     testfiles::TempDir tmp;
     Velmora9App app;
-    velmora::TForm1& f = *app.Form1;
+    velmora::TForm1& f = velmoratest::MainWindowOf(app);
     QString asked;
 
   private:

@@ -3,6 +3,7 @@
 #include "analysis/main/TForm1.h"
 #include "analysis/main/Velmora9App.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
+#include "analysis/main/testing/ProgramParts.h"
 #include "analysis/methods/Spectrum/TFrmSpectrum.h"
 #include "core/SDFdata.h"
 #include "core/testing/CommitAtEnd.h"
@@ -117,8 +118,8 @@ struct InApp : ::testing::Test {
         s.Progress = &progress;
         s.Help = &help;
         app = std::make_unique<Velmora9App>(s, std::vector<std::string>{file});
-        app->FrmSDFdata.isAutoMode = true;
-        f = app->Form1.get();
+        velmoratest::SeriesOf(*app).isAutoMode = true;
+        f = &velmoratest::MainWindowOf(*app);
         f->ToolButton("ToolButtonSetting")->setChecked(false);
         f->resize(900, 600);
         f->show();

@@ -273,7 +273,7 @@ TEST_F(WaveApp, UltrasonicGaugeAndExclusiveBoxes) {
     EXPECT_TRUE(dlg.EditMaxTransferFunc->isHidden());
     // A surface gauge with an item in cm proposes 0.01 and hides the
     // pressure-only controls.
-    app.Form1->Channels().Channel[0].Scale = "cm";
+    velmoratest::MainWindowOf(app).Channels().Channel[0].Scale = "cm";
     dlg.ComboBoxInputItem->setCurrentIndex(0);
     dlg.RadioGroupDataType->Buttons[1]->click();
     EXPECT_EQ(dlg.EditPresFactor->text(), QStringLiteral("0.01"));
@@ -324,7 +324,7 @@ TEST_F(WaveApp, VelocitySeriesAndTheBatchList) {
 }
 
 TEST_F(WaveApp, MissingSampleIsReportedAndTheDialogStaysOpen) {
-    app.FrmSDFdata.DataInt[1][100] = core::ErrCode;
+    velmoratest::SeriesOf(app).DataInt[1][100] = core::ErrCode;
     TFrmWave& dlg = *app.Objects.Find<TFrmWave>();
     bool open = false;
     WhenShown(Is<TFrmWave>, [&](QWidget* w) {
@@ -380,7 +380,7 @@ TEST_F(WaveApp, GaugeChosenFromTheKeyboardAndPascals) {
     EXPECT_EQ(dlg.LabelH_pres->text(), QStringLiteral("測定点の海底からの高さ(m)："));
     dlg.RadioGroupDataType->Buttons[0]->setChecked(true);
     EXPECT_FALSE(dlg.EditDensity->isHidden());
-    app.Form1->Channels().Channel[2].Scale = "Pa";
+    velmoratest::MainWindowOf(app).Channels().Channel[2].Scale = "Pa";
     dlg.ComboBoxInputItem->setCurrentIndex(0);
     dlg.ComboBoxInputItem->setCurrentIndex(2);
     EXPECT_EQ(dlg.EditPresFactor->text(), QStringLiteral("0.010197"));

@@ -1,0 +1,4 @@
+// Outside the main window's folder: its accessor refused.
+int Rows(Context& app) {
+    return MainWindowOf(app).Rows();
+}
