@@ -10,6 +10,8 @@
 // - TSD write and read of the same samples paired with the SDF path (a
 //   fresh process each, burst after burst into reused buffers, and a new
 //   data object each in this process, with both files' bytes per second).
+// - TSD to SDF (the converter's run) against its count of the source's
+//   whole bursts.
 // Each pair runs in the same iteration; the counters give the median of
 // the per-iteration ratios of CPU time (x_..., steady on a busy machine)
 // and of elapsed time (x_..._wall), and the children's peak memory.
@@ -20,6 +22,7 @@
 #include "core/NumberText.h"
 #include "core/SDFdata.h"
 #include "core/TsdQuickLines.h"
+#include "editor/main/BinaryFiles/BinaryFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +104,12 @@ Run Timed(const std::function<void()>& fn) {
     return {std::chrono::duration<double>(t1 - t0).count(),
             Cpu(r1.ru_utime, r1.ru_stime) - Cpu(r0.ru_utime, r0.ru_stime), 0,
             static_cast<double>(r1.ru_minflt - r0.ru_minflt)};
+}
+
+// The machine's one-minute load average at the end, as the counter "load".
+void CountLoad(benchmark::State& state) {
+    double load = 0;
+    if (::getloadavg(&load, 1) == 1) state.counters["load"] = load;
 }
 
 double Median(std::vector<double> v) {
@@ -494,8 +503,7 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
     state.counters["tsd_faults"] = Median(tsdFaults);
     // 1 where lines of up to 128 bytes were read whole with 512-bit instructions, 0 where byte by byte.
     state.counters["vector"] = core::QuickLines::VectorHere() && state.range(2) != 0 ? 1 : 0;
-    double load = 0;
-    if (::getloadavg(&load, 1) == 1) state.counters["load"] = load;
+    CountLoad(state);
 }
 
 // One thread, the data lines of a layout above from memory: the reading
@@ -551,12 +559,66 @@ void BM_TsdLineReadings(benchmark::State& state) {
     state.counters["best_ns_per_value"] = Median(best);
     state.counters["x_best"] = Median(ratios);
     state.counters["vector"] = core::QuickLines::VectorHere() ? 1 : 0;
-    double load = 0;
-    if (::getloadavg(&load, 1) == 1) state.counters["load"] = load;
+    CountLoad(state);
+}
+
+// TSD to SDF (Quillon5's conversion, unattended) of a pressure record,
+// one burst and eight, against the count of the source's whole bursts it
+// makes before its header dialog: that count as it is (line ends looked
+// for, no value read: x_check) and as a read of the last burst, which the
+// count once was (x_last_burst_read). Each ratio is of the count's time to
+// the whole conversion's (the count included), median of the iterations.
+void BM_TsdToSdfBurstCount(benchmark::State& state) {
+    Series& s = Layout(static_cast<int>(state.range(0)), Kind::Pressure);
+    const std::string tsd = Dir() + "/convert-" + s.Name() + ".tsd";
+    const std::string sdf = Dir() + "/convert-" + s.Name() + ".sdf";
+    std::filesystem::copy_file(s.Tsd(), tsd, std::filesystem::copy_options::overwrite_existing);
+    Warm(tsd);
+    core::ScriptedPrompter prompter(core::mrYes);
+    std::vector<double> check, lastRead, convertMs;
+    for (auto _ : state) {
+        std::filesystem::remove(sdf);
+        core::SDFdata d;
+        d.SetPrompter(&prompter);
+        const Run c = Timed([&] {
+            if (binfiles::ConvertToSDF({tsd}, d) != 1) throw std::runtime_error("conversion");
+        });
+        const auto opened = [&](core::SDFdata& h) {
+            h.SetPrompter(&prompter);
+            if (!h.ReadTSDParameters(tsd)) throw std::runtime_error("header");
+            h.SDFfile = tsd;
+        };
+        const Run k = Timed([&] {
+            core::SDFdata h;
+            opened(h);
+            if (h.TSDBurstsHeld() != h.Iteration) throw std::runtime_error("count");
+        });
+        const Run l = Timed([&] {
+            core::SDFdata h;
+            opened(h);
+            if (!h.LoadTSDData(h.Iteration - 1)) throw std::runtime_error("last burst");
+        });
+        state.SetIterationTime(c.seconds);
+        check.push_back(k.seconds / c.seconds);
+        lastRead.push_back(l.seconds / c.seconds);
+        convertMs.push_back(c.seconds * 1e3);
+    }
+    state.counters["convert_ms"] = Median(convertMs);
+    state.counters["x_check"] = Median(check);
+    state.counters["x_last_burst_read"] = Median(lastRead);
+    CountLoad(state);
+    std::filesystem::remove(tsd);
+    std::filesystem::remove(sdf);
 }
 
 } // namespace
 
+BENCHMARK(BM_TsdToSdfBurstCount)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 BENCHMARK(BM_TsdLineReadings)
     ->Arg(static_cast<int>(Kind::Short))
     ->Arg(static_cast<int>(Kind::Pressure))

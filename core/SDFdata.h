@@ -19,6 +19,7 @@
 #include "core/TimeUnits.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -131,6 +132,23 @@ class SDFdata {
     // bursts than announced, says so once and lowers Iteration to them.
     // False (after the message) when it holds none.
     bool CutToBurstsInFile(const std::string& FL);
+    // Whole bursts of the TSD file SDFfile (its header read), at most
+    // Iteration: the bursts whose lines are all there, the last ended by its
+    // line end. Only line ends are looked for, no value is read: a value
+    // that is no number is told where the burst is read.
+    int TSDBurstsHeld();
+    // How the TSD block reader cuts a block of many lines into pieces read
+    // on several threads: blocks of at least fewestLines lines, in pieces
+    // of pieceBytes bytes, by `members` threads. Tests and fuzzing set small
+    // pieces, so that small texts are read that way too, and the threads,
+    // so that they are read so on any machine; TsdPieces{} sets the
+    // defaults again. For every block read later, by any object.
+    struct TsdPieces {
+        std::size_t fewestLines = 16384; // fewer: not worth starting threads
+        std::size_t pieceBytes = 128 << 10;
+        unsigned members = 0; // 0: the hardware threads, at most 8
+    };
+    static void SetTsdPieces(const TsdPieces& pieces);
     // The message for a file holding `held` of the `announced` bursts.
     static std::string MissingBurstsMessage(const std::string& FL, int announced, int held);
     uint32_t NRecPm() const { return nRecPm_; }
@@ -255,7 +273,11 @@ class SDFdata {
         int64_t linesPerBlock = -1;
         int version = 0;
         std::vector<int64_t> starts; // byte offset of the line that opens block k
+        int64_t firstLine = 0;       // the line number (from 1) of the line at starts[0]
     };
+    // The line number (from 1) in SDFfile of data line `at` of block
+    // iBlock, the block found (FindTSDBlock).
+    int64_t TsdLineNumber(int iBlock, int64_t at) const;
     TsdBlockIndex tsdIndex_;
     // The threads and piece buffers of the last TSD block read on several
     // threads, kept for the next block: made anew for every burst, they

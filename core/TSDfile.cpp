@@ -15,6 +15,7 @@
 #include "core/WorkTeam.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -22,6 +23,10 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace core {
 namespace {
@@ -42,6 +47,44 @@ std::string UnendedLastLineText(std::string_view line, const std::string& file) 
     return NamingFile(std::string(kMsgShortData) + "最後の行は行末がなく、途中で切れています（最後の値「" +
                           PrintableCp932(CutLineValue(line)) + "」）。",
                       file);
+}
+
+// Line ends in text[0, size): an LF, or a CR not followed by an LF
+// (text[size] must be readable). Counts at most `most` of them; `used`
+// gets the bytes up to and including the last one counted.
+std::size_t CountLineEnds(const char* text, std::size_t size, std::size_t most, std::size_t& used) {
+    std::size_t n = 0, i = 0;
+    used = 0;
+    if (most == 0) return 0;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1));
+        const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        const auto lfAfter = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(after, lf)));
+        unsigned ends = lfs | (crs & ~lfAfter);
+        if (ends == 0) continue;
+        const auto count = static_cast<std::size_t>(__builtin_popcount(ends));
+        if (n + count < most) {
+            n += count;
+            used = i + static_cast<std::size_t>(32 - __builtin_clz(ends));
+            continue;
+        }
+        for (;; ends &= ends - 1)
+            if (++n == most) {
+                used = i + static_cast<std::size_t>(__builtin_ctz(ends)) + 1;
+                return n;
+            }
+    }
+#endif
+    for (; i < size; ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n')) {
+            used = i + 1;
+            if (++n == most) return n;
+        }
+    return n;
 }
 
 // Lines of a text file ended by CR LF, LF or a lone CR, read from the file
@@ -82,6 +125,24 @@ class LineReader {
         return true;
     }
     bool SkipLine() { return Next(nullptr); }
+    // Moves past n lines: the number moved past, fewer at the end of the file.
+    int64_t SkipLines(int64_t n) {
+        int64_t done = 0;
+        while (done < n) {
+            // The lines whose ends lie in the buffer before its last byte
+            // (a CR there may be followed by an LF in the next fill).
+            if (buf_ && end_ - start_ >= 2) {
+                std::size_t used = 0;
+                done += static_cast<int64_t>(CountLineEnds(buf_.get() + start_, end_ - start_ - 1,
+                                                           static_cast<std::size_t>(n - done), used));
+                Consume(used);
+                if (done == n) break;
+            }
+            if (!Next(nullptr)) break;
+            ++done;
+        }
+        return done;
+    }
 
     // What the buffer holds from the next line on (possibly nothing, or
     // only part of a line), always followed by kPadding zero bytes that are
@@ -263,7 +324,14 @@ RawResult RawOfDouble(double xd, const RawScale& s, int16_t& out) {
     return RawResult::OutOfRange;
 }
 
-RawResult FieldToRaw(const std::string_view field, float a, float b, int16_t& out, const std::string& file) {
+// A field of data line `line` (from 1) of `file` that is no number.
+ConversionError NotANumber(std::string_view field, const std::string& file, int64_t line) {
+    return ConversionError("'" + PrintableCp932(field) + "' は数値ではありません（" + file + "、" +
+                           std::to_string(line) + "行目）");
+}
+
+RawResult FieldToRaw(const std::string_view field, float a, float b, int16_t& out, const std::string& file,
+                     int64_t line) {
     std::string_view digits = field;
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     double xd = 0;
@@ -273,8 +341,7 @@ RawResult FieldToRaw(const std::string_view field, float a, float b, int16_t& ou
         if (quick != RawResult::Unsure) return quick;
     }
     long double x = 0;
-    if (!ParseValue(field, x))
-        throw ConversionError("'" + PrintableCp932(field) + "' は数値ではありません（" + file + "）");
+    if (!ParseValue(field, x)) throw NotANumber(field, file, line);
     const double v = static_cast<double>((x - b) / a);
     // Round first (halves to even), then test: 32767.5 becomes 32768 and is out of range.
     const double r = std::nearbyint(v);
@@ -406,14 +473,15 @@ class BlockConverter {
   public:
     BlockConverter(Prompter& prompt, const std::string& file) : prompt_(prompt), file_(file) {}
 
-    // False when the user refused to turn an out-of-range value into missing data.
-    bool ToRaw(std::string_view field, float a, float b, int16_t& out) {
+    // False when the user refused to turn an out-of-range value into
+    // missing data. `line`: the field's line number in the file, from 1.
+    bool ToRaw(std::string_view field, float a, float b, int16_t& out, int64_t line) {
         field = TrimBlanks(field);
         if (field.empty() || field == "=") {
             out = ErrCode;
             return true;
         }
-        if (FieldToRaw(field, a, b, out, file_) == RawResult::Value) return true;
+        if (FieldToRaw(field, a, b, out, file_, line) == RawResult::Value) return true;
         if (!toMissing_) {
             prompt_.Beep();
             if (prompt_.MessageDlg(kMsgOutOfRange, MsgType::Warning, Buttons::YesNo) != mrYes) return false;
@@ -668,6 +736,12 @@ bool SDFdata::FindTSDBlock(const ReadingFile& file, int iBlock, int64_t& offset)
             return false;
         }
         ix.starts.push_back(r.Offset());
+        // Its line number: the line ends before it, counted once.
+        std::string head(static_cast<std::size_t>(ix.starts[0]) + 1, '\0');
+        head.resize(file.ReadAt(head.data(), head.size(), 0));
+        std::size_t used = 0;
+        ix.firstLine = 1 + static_cast<int64_t>(CountLineEnds(
+                               head.data(), static_cast<std::size_t>(ix.starts[0]), head.size(), used));
     }
     if (version == 1) { // one burst without a "No." line
         offset = ix.starts[0];
@@ -678,11 +752,9 @@ bool SDFdata::FindTSDBlock(const ReadingFile& file, int iBlock, int64_t& offset)
     } else {
         r.Seek(ix.starts.back());
         while (ix.starts.size() <= static_cast<std::size_t>(iBlock)) {
-            for (int64_t q = 0; q <= linesPerBlock; ++q) {
-                if (!r.SkipLine()) {
-                    Prompt().MessageDlg(NamingFile(kMsgNoData, SDFfile), MsgType::Error, Buttons::Ok);
-                    return false;
-                }
+            if (r.SkipLines(linesPerBlock + 1) != linesPerBlock + 1) {
+                Prompt().MessageDlg(NamingFile(kMsgNoData, SDFfile), MsgType::Error, Buttons::Ok);
+                return false;
             }
             ix.starts.push_back(r.Offset());
         }
@@ -697,6 +769,38 @@ bool SDFdata::FindTSDBlock(const ReadingFile& file, int iBlock, int64_t& offset)
     }
     offset = r.Offset();
     return true;
+}
+
+int SDFdata::TSDBurstsHeld() {
+    const int announced = Iteration;
+    if (announced <= 0) return 0;
+    const std::shared_ptr<ReadingFile> file = ReadingFor(SDFfile);
+    const int64_t fileSize = file->Size();
+    char last = '\n';
+    const bool unendedTail =
+        fileSize > 0 && file->ReadAt(&last, 1, fileSize - 1) == 1 && last != '\n' && last != '\r';
+    const int64_t linesPerBlock = static_cast<int64_t>(NS) + (Nch2 > 0 ? 1 : 0);
+    const auto whole = [&](int k) {
+        int64_t offset = 0;
+        if (!FindTSDBlock(*file, k, offset)) return false;
+        LineReader r(*file, offset);
+        if (r.SkipLines(linesPerBlock) != linesPerBlock) return false;
+        // A last line without its line end was cut while written.
+        return !(unendedTail && r.Offset() >= fileSize);
+    };
+    // The last burst whole vouches for the ones before it.
+    if (whole(announced - 1)) return announced;
+    int held = 0;
+    while (held < announced - 1 && whole(held))
+        ++held;
+    return held;
+}
+
+int64_t SDFdata::TsdLineNumber(int iBlock, int64_t at) const {
+    const TsdBlockIndex& ix = tsdIndex_;
+    // A block: its "No." line (none in version 1), then its lines.
+    return ix.version == 1 ? ix.firstLine + at
+                           : ix.firstLine + static_cast<int64_t>(iBlock) * (ix.linesPerBlock + 1) + 1 + at;
 }
 
 bool SDFdata::LoadTSDData(int iBlock) {
@@ -723,10 +827,12 @@ namespace {
 // The values of a piece taken are then put in their channels by whichever
 // member is free. Nothing waits for all members at once: a member held up
 // elsewhere on a busy machine delays only the piece it holds.
-constexpr std::size_t kTogetherLines = 16384; // fewer: not worth starting threads
-constexpr std::size_t kPieceBytes = 128 << 10;
 constexpr unsigned kPiecesPerMember = 4; // pieces in hand at once
-constexpr unsigned kMostMembers = 8;
+
+// How long blocks are cut (SDFdata::SetTsdPieces); 0 members: the machine's.
+std::atomic<std::size_t> togetherLinesSet{SDFdata::TsdPieces{}.fewestLines};
+std::atomic<std::size_t> pieceBytesSet{SDFdata::TsdPieces{}.pieceBytes};
+std::atomic<unsigned> membersSet{0};
 
 // The pieces of one pass over the text from `base` on, in the order of
 // the file: piece k starts near base + k · kPieceBytes and is held in slot
@@ -776,9 +882,11 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                        std::size_t ns, std::size_t& q, const QuickLines& quick,
                        std::shared_ptr<TsdReadCrew>& crew, ReadLine&& readLine, TakeLine&& takeLine) {
     const std::size_t nch = quick.Channels();
+    const std::size_t kTogetherLines = togetherLinesSet.load();
+    const std::size_t kPieceBytes = pieceBytesSet.load();
     if (nch == 0 || q >= ns || ns - q < kTogetherLines) return true;
     if (file.Size() - r.Offset() < static_cast<int64_t>(2 * kPieceBytes)) return true;
-    const unsigned members = WorkTeam::MembersHere(kMostMembers);
+    const unsigned members = membersSet.load() > 0 ? membersSet.load() : WorkTeam::MembersHere(8);
     if (members < 2) return true;
     // Zeros where no line is read (as a burst read that stops early leaves them).
     for (std::size_t c = 0; c < nch; ++c)
@@ -980,6 +1088,14 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
 
 } // namespace
 
+void SDFdata::SetTsdPieces(const TsdPieces& pieces) {
+    // A pass reads at least an eighth of the fewest lines, and a piece
+    // holds a line's first byte at least.
+    togetherLinesSet = std::max<std::size_t>(pieces.fewestLines, 8);
+    pieceBytesSet = std::max<std::size_t>(pieces.pieceBytes, 1);
+    membersSet = pieces.members;
+}
+
 bool SDFdata::ReadTSDBlock(int iBlock) {
     FitBurstBuffers();
     const std::shared_ptr<ReadingFile> file = ReadingFor(SDFfile);
@@ -1024,7 +1140,8 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
         FieldCursor f(text);
         for (std::size_t c = 0; c < nch; ++c) {
             int16_t v = 0;
-            if (!conv.ToRaw(f.Next(), A[c], B[c], v)) return false;
+            if (!conv.ToRaw(f.Next(), A[c], B[c], v, TsdLineNumber(iBlock, static_cast<int64_t>(at))))
+                return false;
             put(c, at, v);
         }
         return true;
@@ -1069,7 +1186,8 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
         if (cutAtEnd(lineStart)) return false;
         FieldCursor f(line);
         for (int k = 0; k < Nch2; ++k)
-            if (!conv.ToRaw(f.Next(), A[Nch + k], B[Nch + k], DataInt2[k])) return false;
+            if (!conv.ToRaw(f.Next(), A[Nch + k], B[Nch + k], DataInt2[k], TsdLineNumber(iBlock, NS)))
+                return false;
     }
     // The next block starts here: reading it needs no pass over this one.
     TsdBlockIndex& ix = tsdIndex_;
@@ -1112,7 +1230,7 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
         if (field.empty() || field == "=") {
             ChData[s] = MissingValue;
         } else if (!ParseValue(field, x)) {
-            throw ConversionError("'" + PrintableCp932(field) + "' は数値ではありません（" + SDFfile + "）");
+            throw NotANumber(field, SDFfile, TsdLineNumber(iBlock, s));
         } else if (std::nearbyint(static_cast<double>((x - b) / a)) == -32768.0) {
             ChData[s] = MissingValue; // the missing marker written as a number
         } else {

@@ -1,9 +1,11 @@
 // TSD blocks long enough to be read on several threads: the input is the
-// data lines of a block (its first byte picks the channels), repeated to a
-// block of a few pieces (some hundred kilobytes). The long block must read
-// as the same lines do in a block of their own, read line by line: the
-// same values in every repeat, the same message at the first bad line, the
-// same question (asked once, answered Yes), under the same file name.
+// data lines of a block (its first byte picks the channels and the size of
+// the pieces, from 16 bytes to a few kilobytes, read by three threads),
+// repeated to a block of several pieces. The long block must read as the
+// same lines do in a block of their own, read line by line: the same
+// values in every repeat, the same message at the first bad line (its
+// line number too), the same question (asked once, answered Yes), under
+// the same file name.
 #include "fuzz/FuzzInput.h"
 
 #include "core/Errors.h"
@@ -72,11 +74,13 @@ Reading Read(const std::string& path, const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const int nch = 1 + data[0] % 4;
+    const std::size_t pieceBytes = 16 + static_cast<std::size_t>(data[0] / 4) * 53;
+    core::SDFdata::SetTsdPieces({64, pieceBytes, 3});
     std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (body.back() != '\n') body += body.back() == '\r' ? "\n" : "\r\n";
     const std::size_t lines = LinesOf(body);
-    // A few pieces of them, and more lines than a block read by one thread holds.
-    const std::size_t repeats = std::max<std::size_t>((320u << 10) / body.size(), 20000 / lines) + 1;
+    // Several pieces of them, and more lines than a block read by one thread holds.
+    const std::size_t repeats = std::max<std::size_t>(8 * pieceBytes / body.size(), 64 / lines) + 2;
     std::string large;
     large.reserve(body.size() * repeats);
     for (std::size_t k = 0; k < repeats; ++k)

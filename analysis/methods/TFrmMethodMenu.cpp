@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -149,12 +150,17 @@ void TFrmMethodMenu::BindCheck(QCheckBox* box, bool& field) {
 
 void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
     auto& s = engine_.Settings;
-    auto* lay = new QVBoxLayout(page);
+    // The methods beside the method's page, whose height is the window's:
+    // the tallest pages then fit a screen of 768 lines.
+    auto* lay = new QHBoxLayout(page);
+    auto* methods = new QVBoxLayout;
+    lay->addLayout(methods);
     RadioGroupMethod = new TRadioGroup("方法",
                                        {"ラグランジュ補間", "移動平均", "修正ベイズ型スプライン回帰",
                                         "デジタルフィルター", "固定区間平滑化", "非ガウス型状態空間モデル"},
                                        page);
-    lay->addWidget(RadioGroupMethod);
+    methods->addWidget(RadioGroupMethod);
+    methods->addStretch();
     connect(RadioGroupMethod, &TRadioGroup::Clicked, this, [this](int i) {
         engine_.Settings.Method = static_cast<methods::SmoothingMethod>(i);
         ApplyVisibility();
@@ -168,7 +174,7 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
     });
 
     PageControl2 = new QTabWidget(page);
-    lay->addWidget(PageControl2);
+    lay->addWidget(PageControl2, 1);
     const char* titles[6] = {"ラグランジュ補間",   "移動平均",       "ベイズ型スプライン回帰",
                              "デジタルフィルター", "固定区間平滑化", "非ガウス状態空間モデル"};
     QWidget* pages[6];
@@ -201,8 +207,11 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         RadioButtonPolynomial2 = new QRadioButton("任意多項式回帰（外れ値除外；PMA2）");
         QRadioButton* kinds[5] = {RadioButtonBoxAverage, RadioButtonTriangleAverage, RadioButton2D,
                                   RadioButtonPolynomial, RadioButtonPolynomial2};
+        // Two columns, down the first: the page's rows are many.
+        auto* kindGrid = new QGridLayout;
+        v->addLayout(kindGrid);
         for (int k = 0; k < 5; ++k) {
-            v->addWidget(kinds[k]);
+            kindGrid->addWidget(kinds[k], k % 3, k / 3);
             // The checked state counts, also when the keyboard checked it.
             connect(kinds[k], &QRadioButton::toggled, this, [this, k](bool checked) {
                 const auto kind = static_cast<methods::MovingAverageKind>(k);
@@ -415,12 +424,16 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
     auto* pr = new QVBoxLayout(PanelRange);
     pr->setContentsMargins(0, 0, 0, 0);
     RadioGroupSetRange =
-        new TRadioGroup("範囲設定", {"設定しない", "正常値の範囲を指定", "異常度スコアで指定"});
+        new TRadioGroup("範囲設定", {"設定しない", "正常値の範囲を指定", "異常度スコアで指定"}, 3);
     pr->addWidget(RadioGroupSetRange);
     GroupBoxRange = new QGroupBox("範囲");
-    auto* fr = new QFormLayout(GroupBoxRange);
-    EditLowerLimit = AddLabelledEdit(fr, "下限：");
-    EditUpperLimit = AddLabelledEdit(fr, "上限：");
+    auto* limits = new QHBoxLayout(GroupBoxRange);
+    auto* lower = new QFormLayout;
+    auto* upper = new QFormLayout;
+    limits->addLayout(lower);
+    limits->addLayout(upper);
+    EditLowerLimit = AddLabelledEdit(lower, "下限：");
+    EditUpperLimit = AddLabelledEdit(upper, "上限：");
     pr->addWidget(GroupBoxRange);
     auto* ft = new QFormLayout;
     EditAnomalyThreshold = AddLabelledEdit(ft, "異常値スコア閾値：", &LabelAnomalyThreshold);
@@ -582,6 +595,8 @@ void TFrmMethodMenu::ApplyVisibility() {
     BitBtnHelp->setVisible(methods::HelpButtonVisible(page_, s.Method) &&
                            !BitBtnHelp->property("helpLeftOut").toBool());
     ApplyNoiseFields();
+    // Rows shown or hidden change the page's height.
+    coreui::FitShownWindowSoon(this);
 }
 
 void TFrmMethodMenu::ApplyNoiseFields() {
@@ -637,7 +652,7 @@ void TFrmMethodMenu::ShowPage(MethodPage page, const char* caption) {
         methods::UpdateSectionLengths(engine_.Settings, SmoothingND ? SmoothingND() : 0);
     }
     SettingsToControls();
-    adjustSize();
+    coreui::FitWindowToContents(*this);
     exec();
 }
 

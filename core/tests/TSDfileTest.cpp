@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -343,6 +345,76 @@ TEST_F(TSDfileTest, ThreeLineCommentReadsJoinedByCRAndBlocksAreFound) {
         EXPECT_EQ(r.DataInt2[0], -7 * i);
     }
     EXPECT_TRUE(prompter.shown.empty());
+}
+
+// A field that is no number is refused naming the file and its line,
+// counted as a text editor counts them (CR LF, LF or a lone CR ends one):
+// in a later burst after a comment of three lines, in the per-burst line,
+// read as a channel alone, in files of other line ends, in a version 1 file.
+TEST_F(TSDfileTest, AFieldThatIsNoNumberIsRefusedNamingItsLine) {
+    FillHeader(d);
+    d.Comment = "first\r\nsecond\nthird";
+    const std::string p = Path("named.tsd");
+    ASSERT_NO_FATAL_FAILURE(WriteThreeBursts(p));
+    const std::string written = ReadAll(p);
+    // The text with field 0 of the line `after` lines past `label` spoilt.
+    const auto spoilt = [](std::string text, const std::string& label, int after) {
+        std::size_t at = text.find(label);
+        for (int k = 0; k < after; ++k)
+            at = text.find('\n', at) + 1;
+        text.replace(at, text.find_first_of(",\r\n", at) - at, "x9x");
+        return text;
+    };
+    const auto lineOf = [](const std::string& text) {
+        const std::size_t at = text.find("x9x");
+        int64_t line = 1;
+        for (std::size_t i = 0; i < at; ++i)
+            line += text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n');
+        return line;
+    };
+    const auto withEnds = [](std::string text, const std::string& end) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r' && text[i + 1] == '\n') continue;
+            out += text[i] == '\n' ? end : std::string(1, text[i]);
+        }
+        return out;
+    };
+    const std::string v1 = "Time Series Data Text Format Ver.1\r\nold\r\n2019/05/01 10:00:00\r\n250\r\n3\r\n"
+                           "1,1\r\n0,0\r\na,b\r\nu,u\r\n1,2\r\n5,6\r\n7,8\r\n";
+    const struct {
+        const char* name;
+        std::string text;
+        int burst;
+        int channel; // read as that channel alone; -1: the burst
+    } cases[] = {
+        {"later_burst", spoilt(written, "No.3", 2), 2, -1},
+        {"per_burst_line", spoilt(written, "No.2", 4), 1, -1},
+        {"channel_alone", spoilt(written, "No.3", 2), 2, 0},
+        {"lf_ends", withEnds(spoilt(written, "No.3", 3), "\n"), 2, -1},
+        {"cr_ends", withEnds(spoilt(written, "No.2", 1), "\r"), 1, -1},
+        {"version_1", spoilt(v1, "u,u", 2), 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(p, c.text);
+        SDFdata r;
+        r.SetPrompter(&prompter);
+        ASSERT_TRUE(r.ExecLoadHeader(p));
+        r.SDFfile = p;
+        std::string error;
+        try {
+            std::vector<double> channel(static_cast<std::size_t>(r.NS));
+            if (c.channel < 0)
+                (void)r.LoadTSDData(c.burst);
+            else
+                (void)r.LoadTSDChData(c.burst, static_cast<int16_t>(c.channel), channel);
+        } catch (const ConversionError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error,
+                  "'x9x' は数値ではありません（" + p + "、" + std::to_string(lineOf(c.text)) + "行目）");
+    }
 }
 
 // A comment line that holds a date, or even a start time, is still a
@@ -1242,10 +1314,20 @@ struct ScatteredBlock {
     }
 };
 
+// Small pieces read by a few threads, so that a block of a few thousand
+// lines is read as a long one is on any machine; the defaults again after.
+struct SmallPieces {
+    explicit SmallPieces(const SDFdata::TsdPieces& p) { SDFdata::SetTsdPieces(p); }
+    ~SmallPieces() { SDFdata::SetTsdPieces({}); }
+    SmallPieces(const SmallPieces&) = delete;
+    SmallPieces& operator=(const SmallPieces&) = delete;
+};
+
 // Texts of every form the reader takes, as it has always read them,
 // wherever they stand in a block: in a block of a few lines and scattered
-// through one of several megabytes. Some lie beyond a channel's range:
-// asked once a block, answered Yes, they read as missing.
+// through one of several megabytes or one read in small pieces. Some lie
+// beyond a channel's range: asked once a block, answered Yes, they read as
+// missing.
 TEST_F(TSDfileTest, TrickyValuesReadAlikeInSmallAndLargeBlocks) {
     const std::vector<std::string> tricky = {"-0",
                                              "+0",
@@ -1281,8 +1363,11 @@ TEST_F(TSDfileTest, TrickyValuesReadAlikeInSmallAndLargeBlocks) {
                                              "1e-320"};
     const ScatteredBlock large(150000, tricky);
     const ScatteredBlock small(40, tricky);
-    for (const ScatteredBlock* block : {&small, &large}) {
+    const ScatteredBlock some(3000, tricky); // read in small pieces
+    for (const ScatteredBlock* block : {&small, &large, &some}) {
         SCOPED_TRACE(testing::Message() << block->ns << " samples");
+        std::optional<SmallPieces> pieces;
+        if (block == &some) pieces.emplace(SDFdata::TsdPieces{64, 300, 3});
         prompter.shown.clear();
         SDFdata r;
         r.SetPrompter(&prompter);
@@ -1299,85 +1384,112 @@ TEST_F(TSDfileTest, TrickyValuesReadAlikeInSmallAndLargeBlocks) {
     }
 }
 
-// In a block of several megabytes, what stops the reading or asks stops
-// and asks at the first such line in the file's order, with the message a
-// small block gives: the samples before it read, the rest 0.
+// In a block read in pieces on several threads (one of several megabytes,
+// and a small one in pieces of a few lines to a few hundred), what stops
+// the reading or asks stops and asks at the first such line in the file's
+// order, with the message a block read line by line gives, naming the
+// file and the line: the samples before it read, the rest 0.
 TEST_F(TSDfileTest, LargeBlocksRefuseAndAskAtTheFirstLineInOrder) {
-    const ScatteredBlock plain(150000, {"=", " -0.5 ", "-3.5E-01"});
     struct Case {
         const char* name;
-        std::vector<std::pair<int, std::string>> put; // samples given other texts
-        int answer;                                   // to the out-of-range question
-        std::string error;                            // the exception's text ("" none)
+        // Samples of a block of 150000 given other texts (scaled to the block).
+        std::vector<std::pair<int, std::string>> put;
+        int answer;                          // to the out-of-range question
+        std::pair<int, std::string> refused; // the sample and text refused (-1: none)
         std::vector<std::string> messages;
         bool read;
-        int readUpTo; // samples from this one on are 0 (ns: all read)
-    };
-    const std::string path = Path("refused.tsd");
-    const auto notANumber = [&](const std::string& text) {
-        return "'" + text + "' は数値ではありません（" + path + "）";
+        int readUpTo; // samples from this one on are 0 (150000: all read)
     };
     const Case cases[] = {
-        {"no_number", {{70001, "abc"}}, mrYes, notANumber("abc"), {}, false, 70001},
-        {"first_of_two",
+        {"no_number", {{70001, "abc"}}, mrYes, {70001, "abc"}, {}, false, 70001},
+        {"in_the_last_piece", {{149990, "abc"}}, mrYes, {149990, "abc"}, {}, false, 149990},
+        {"first_of_three_in_other_pieces",
          {{90000, "abc"}, {50000, "1x"}, {120000, "--1"}},
          mrYes,
-         notANumber("1x"),
+         {50000, "1x"},
          {},
          false,
          50000},
-        {"two_points", {{37 * 40 + 1, "1..2"}}, mrYes, notANumber("1..2"), {}, false, 37 * 40 + 1},
-        {"out_of_range_refused", {{60000, "99999"}, {100000, "abc"}}, mrNo, "", {kOutOfRange}, false, 60000},
+        {"two_points", {{37 * 40 + 1, "1..2"}}, mrYes, {37 * 40 + 1, "1..2"}, {}, false, 37 * 40 + 1},
+        {"out_of_range_refused",
+         {{60000, "99999"}, {100000, "abc"}},
+         mrNo,
+         {-1, ""},
+         {kOutOfRange},
+         false,
+         60000},
         {"refused_before_no_number",
          {{100000, "99999"}, {60000, "abc"}},
          mrNo,
-         notANumber("abc"),
+         {60000, "abc"},
          {},
          false,
          60000},
         {"out_of_range_twice",
          {{30000, "99999"}, {140000, "-99999"}},
          mrYes,
-         "",
+         {-1, ""},
          {kOutOfRange},
          true,
          150000},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        ScatteredBlock block = plain;
-        for (const auto& [s, text] : k.put)
-            block.Put(s, text);
-        std::string text;
-        for (const auto& l : block.lines)
-            text += l + "\r\n";
-        WriteAll(path, text);
-        ScriptedPrompter asked{k.answer};
-        SDFdata r;
-        r.SetPrompter(&asked);
-        ASSERT_TRUE(r.ExecLoadHeader(path));
-        r.SDFfile = path;
-        std::string error;
-        bool read = false;
-        try {
-            read = r.LoadTSDData(0);
-        } catch (const ConversionError& e) {
-            error = e.what();
-        }
-        EXPECT_EQ(error, k.error);
-        EXPECT_EQ(read, k.read);
-        std::vector<std::string> messages;
-        for (const auto& m : asked.shown)
-            messages.push_back(m.text);
-        EXPECT_EQ(messages, k.messages);
-        for (int c = 0; c < ScatteredBlock::kChannels; ++c) {
-            ASSERT_EQ(r.DataInt[c].size(), 150000u);
-            for (int s = 0; s < block.ns; ++s) {
-                // The failing field is in channel 0: nothing of its line is read.
-                const int16_t want = s < k.readUpTo ? ReferenceRaw(block.fields[c][s], ScatteredBlock::kA[c],
-                                                                   ScatteredBlock::kB[c])
-                                                    : int16_t{0};
-                ASSERT_EQ(r.DataInt[c][s], want) << "channel " << c << " sample " << s;
+    const struct {
+        int ns;
+        SDFdata::TsdPieces pieces; // pieceBytes 0: as the program reads
+    } layouts[] = {
+        {150000, {16384, 0, 0}}, {3000, {64, 100, 3}}, {3000, {64, 1000, 4}}, {3000, {256, 4096, 2}}};
+    const std::string path = Path("refused.tsd");
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(testing::Message() << layout.ns << " samples in pieces of " << layout.pieces.pieceBytes);
+        std::optional<SmallPieces> small;
+        if (layout.pieces.pieceBytes > 0) small.emplace(layout.pieces);
+        const ScatteredBlock plain(layout.ns, {"=", " -0.5 ", "-3.5E-01"});
+        const auto scaled = [&](int s) {
+            return static_cast<int>(static_cast<int64_t>(s) * layout.ns / 150000);
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.name);
+            ScatteredBlock block = plain;
+            for (const auto& [s, text] : k.put)
+                block.Put(scaled(s), text);
+            std::string text;
+            for (const auto& l : block.lines)
+                text += l + "\r\n";
+            WriteAll(path, text);
+            ScriptedPrompter asked{k.answer};
+            SDFdata r;
+            r.SetPrompter(&asked);
+            ASSERT_TRUE(r.ExecLoadHeader(path));
+            r.SDFfile = path;
+            std::string error;
+            bool read = false;
+            try {
+                read = r.LoadTSDData(0);
+            } catch (const ConversionError& e) {
+                error = e.what();
+            }
+            // Sample s is on line 14 + s: 12 header lines and "No.1" before it.
+            const std::string refused =
+                k.refused.first < 0 ? std::string()
+                                    : "'" + k.refused.second + "' は数値ではありません（" + path + "、" +
+                                          std::to_string(14 + scaled(k.refused.first)) + "行目）";
+            EXPECT_EQ(error, refused);
+            EXPECT_EQ(read, k.read);
+            std::vector<std::string> messages;
+            for (const auto& m : asked.shown)
+                messages.push_back(m.text);
+            EXPECT_EQ(messages, k.messages);
+            const int readUpTo = scaled(k.readUpTo);
+            for (int c = 0; c < ScatteredBlock::kChannels; ++c) {
+                ASSERT_EQ(r.DataInt[c].size(), static_cast<std::size_t>(layout.ns));
+                for (int s = 0; s < block.ns; ++s) {
+                    // The failing field is in channel 0: nothing of its line is read.
+                    const int16_t want =
+                        s < readUpTo
+                            ? ReferenceRaw(block.fields[c][s], ScatteredBlock::kA[c], ScatteredBlock::kB[c])
+                            : int16_t{0};
+                    ASSERT_EQ(r.DataInt[c][s], want) << "channel " << c << " sample " << s;
+                }
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "core/ui/Controls.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -9,13 +10,23 @@
 #include <algorithm>
 
 TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent)
+    : TRadioGroup(caption, items, 1, parent) {}
+
+TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent)
     : QGroupBox(caption, parent), group_(new QButtonGroup(this)) {
-    auto* lay = new QVBoxLayout(this);
-    lay->setSpacing(2);
+    // One column keeps a box layout, to which callers may add rows.
+    QVBoxLayout* column = columns > 1 ? nullptr : new QVBoxLayout(this);
+    QGridLayout* grid = columns > 1 ? new QGridLayout(this) : nullptr;
+    if (column) column->setSpacing(2);
+    if (grid) grid->setVerticalSpacing(2);
+    const int rows = columns > 1 ? (static_cast<int>(items.size()) + columns - 1) / columns : 1;
     for (int i = 0; i < items.size(); ++i) {
         auto* b = new QRadioButton(items[i], this);
         group_->addButton(b, i);
-        lay->addWidget(b);
+        if (grid)
+            grid->addWidget(b, i % rows, i / rows);
+        else
+            column->addWidget(b);
         Buttons.push_back(b);
     }
     // The checked state is what counts: a choice made with the arrow keys or

@@ -17,6 +17,8 @@ class TRadioGroup : public QGroupBox {
     Q_OBJECT
   public:
     TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
+    // The items in `columns` columns, down each column first.
+    TRadioGroup(const QString& caption, const QStringList& items, int columns, QWidget* parent = nullptr);
     int ItemIndex() const;
     // -1 clears the choice; emits nothing.
     void SetItemIndex(int index);

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -80,14 +81,44 @@ void FollowCurrentPage(QTabWidget* tabs) {
                                            i == current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
         }
         tabs->updateGeometry();
-        // Once the layouts have taken the change: the window fits the page.
-        QTimer::singleShot(0, tabs, [tabs] {
-            QWidget* w = tabs->window();
-            if (w && w->isVisible() && !w->isMaximized()) w->adjustSize();
-        });
+        FitShownWindowSoon(tabs);
     };
     QObject::connect(tabs, &QTabWidget::currentChanged, tabs, apply);
     apply(tabs->currentIndex());
+}
+
+void FitWindowToContents(QWidget& window) {
+    window.ensurePolished();
+    // Layouts above a row shown or hidden learn of it only as their posted
+    // requests arrive, and the layouts keep their items' hints: every hint
+    // is taken afresh now.
+    for (QWidget* w : window.findChildren<QWidget*>())
+        w->updateGeometry();
+    for (QLayout* l : window.findChildren<QLayout*>())
+        l->invalidate();
+    if (QLayout* l = window.layout()) l->activate();
+    QSize size = window.sizeHint().expandedTo(window.minimumSizeHint());
+    if (!size.isValid()) return;
+    if (const QScreen* s = window.screen() ? window.screen() : QGuiApplication::primaryScreen()) {
+        // The frame's margins as last shown (none before that).
+        const int extraW = window.frameGeometry().width() - window.geometry().width();
+        const int extraH = window.frameGeometry().height() - window.geometry().height();
+        const QRect room = s->availableGeometry();
+        size = size.boundedTo(QSize(room.width() - extraW, room.height() - extraH));
+    }
+    window.resize(size.expandedTo(window.minimumSize()).boundedTo(window.maximumSize()));
+}
+
+void FitShownWindowSoon(QWidget* inside) {
+    // Once the change is through: a page or a row may be hidden or shown
+    // by the same step.
+    QTimer::singleShot(0, inside, [inside] {
+        QWidget* w = inside->window();
+        if (w && w->isVisible() && !w->isMaximized()) {
+            FitWindowToContents(*w);
+            KeepOnScreen(*w);
+        }
+    });
 }
 
 void KeepOnScreen(QWidget& window) {

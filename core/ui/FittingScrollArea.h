@@ -36,6 +36,16 @@ FittingScrollArea* MoveIntoFittingScrollArea(QBoxLayout* from, int reserve);
 // and a window shown around it takes its new size when the page changes.
 void FollowCurrentPage(QTabWidget* tabs);
 
+// Sizes a window to its contents, as large as its screen's room allows
+// (QWidget::adjustSize keeps a window within two thirds of the screen, so
+// that a page a fitting scroll area could show whole would scroll).
+void FitWindowToContents(QWidget& window);
+
+// The shown window of `inside` fitted to its contents and kept on its
+// screen once the events of the present change are handled: after pages or
+// rows were shown or hidden.
+void FitShownWindowSoon(QWidget* inside);
+
 // Before a window is shown again: where it was left or sized so that part
 // of it, its title bar above all, lies off its screen, it is made to fit
 // and moved onto it. A window shown for the first time is placed by Qt.

@@ -27,7 +27,6 @@ namespace {
 using coreui::Q;
 
 const char* const kNoData = "表示ﾃﾞｰﾀがありません。";
-const char* const kSaved = "ファイルを保存しました。";
 const char* const kOverwrite = "同名のファイルが存在します。上書きしてよろしいですか。";
 
 std::optional<std::string> DefaultSaveDialog(const std::string& filter, const std::string& proposed) {
@@ -181,11 +180,9 @@ void CSVSaveClick(velmora::ModuleContext& app) {
     const std::string path = core::ChangeFileExt(*chosen, ".csv");
     if (!ConfirmOverwrite(app, path)) return;
     const std::string cut = ShownBurstCut(app);
+    const bool replaced = core::FileExists(path);
     shown::WriteShownCsv(path, s->curves, s->window, TimeColumnOf(app));
-    if (cut.empty())
-        app.Prompter.ShowMessage(kSaved);
-    else
-        app.Prompter.MessageDlg(cut + "\n" + kSaved + "\n" + path, core::MsgType::Warning, core::Buttons::Ok);
+    TellSaved(app, cut, path, replaced);
 }
 
 void xlsxE1Click(velmora::ModuleContext& app) {
@@ -215,11 +212,9 @@ void xlsxE1Click(velmora::ModuleContext& app) {
                                   TimeColumnOf(app), unitsInNames, &progress))
         return;
     const std::string cut = ShownBurstCut(app);
+    const bool replaced = core::FileExists(path);
     book->SaveAs(path);
-    if (cut.empty())
-        app.Prompter.ShowMessage(kSaved);
-    else
-        app.Prompter.MessageDlg(cut + "\n" + kSaved + "\n" + path, core::MsgType::Warning, core::Buttons::Ok);
+    TellSaved(app, cut, path, replaced);
 }
 
 void Register(velmora::ModuleContext& app) {

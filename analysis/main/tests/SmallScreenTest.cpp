@@ -11,11 +11,17 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -127,5 +133,100 @@ TEST_F(SmallScreen, TheSearchWindowOpensOnTheScreenInBothModes) {
             << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
         EXPECT_LE(frame.height() + kTitleBar, screen.height()) << "no room for the title bar";
         EXPECT_TRUE(off.empty()) << off.front();
+    }
+}
+
+// The method settings as the smoothing, trend, prediction, derivative and
+// anomaly-score commands open them (方法の設定), each choice of every group
+// of choices made in turn: the page shown, which the window takes the
+// height of, is seen whole, every control of it inside the visible part of
+// the dialog's scroll area and on the screen, with no scroll bar.
+TEST_F(SmallScreen, EveryPageOfTheMethodSettingsFitsWithoutScrolling) {
+    const QRect screen = f.screen()->geometry();
+    const auto button = [](QWidget* w, const QString& text) -> QAbstractButton* {
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+            if (b->text() == text && b->isVisibleTo(w)) return b;
+        return nullptr;
+    };
+    // Every choice the dialog shows, the current page's checked after it.
+    const auto checkEveryChoice = [&](QWidget* d, std::vector<std::string>& choices) {
+        const auto* area = d->findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr);
+        const auto shownChoices = [d] {
+            std::vector<QRadioButton*> radios;
+            for (QRadioButton* r : d->findChildren<QRadioButton*>())
+                if (r->isVisibleTo(d) && r->isEnabled()) radios.push_back(r);
+            return radios;
+        };
+        // Each choice, and after it each choice of another group it shows.
+        std::vector<std::pair<QRadioButton*, QRadioButton*>> steps;
+        for (QRadioButton* first : shownChoices()) {
+            steps.push_back({first, nullptr});
+            first->click();
+            QApplication::processEvents();
+            for (QRadioButton* then : shownChoices())
+                if (then->parentWidget() != first->parentWidget()) steps.push_back({first, then});
+        }
+        for (const auto& [first, then] : steps) {
+            if (!first->isVisibleTo(d) || !first->isEnabled()) continue;
+            first->click();
+            for (int i = 0; i < 3; ++i)
+                QApplication::processEvents();
+            if (then) {
+                if (!then->isVisibleTo(d) || !then->isEnabled()) continue;
+                then->click();
+                for (int i = 0; i < 3; ++i)
+                    QApplication::processEvents();
+            }
+            const std::string choice =
+                first->text().toStdString() + (then ? " / " + then->text().toStdString() : std::string());
+            choices.push_back(choice);
+            SCOPED_TRACE(choice);
+            const QRect frame = d->frameGeometry();
+            EXPECT_TRUE(screen.contains(frame))
+                << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+            EXPECT_LE(frame.height() + kTitleBar, screen.height()) << "no room for the title bar";
+            EXPECT_FALSE(area->verticalScrollBar()->isVisible())
+                << "contents " << area->widget()->height() << " in " << area->viewport()->height();
+            // Nor more room than the contents take (a larger page's height kept).
+            EXPECT_LE(area->viewport()->height(), area->widget()->sizeHint().height() + 4)
+                << "contents " << area->widget()->sizeHint().height();
+            const QRect seen(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+            for (QWidget* w : area->widget()->findChildren<QWidget*>()) {
+                if (!w->isVisibleTo(d) || !(qobject_cast<QAbstractButton*>(w) || w->inherits("QLineEdit") ||
+                                            w->inherits("QComboBox") || w->inherits("QLabel")))
+                    continue;
+                const QRect at(w->mapToGlobal(QPoint(0, 0)), w->size());
+                EXPECT_TRUE(seen.contains(at) && screen.contains(at))
+                    << w->metaObject()->className() << " \"" << w->objectName().toStdString() << "\" at "
+                    << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << ", seen to "
+                    << seen.bottom();
+            }
+        }
+    };
+    for (const char* command :
+         {"SmoothingCmd", "TrendCmd", "RegressionCmd", "DifferentialCmd", "OutlierCmd"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> choices;
+        WhenModalShown([&](QWidget* job) {
+            QAbstractButton* settings = button(job, QStringLiteral("方法の設定"));
+            if (!settings) {
+                ADD_FAILURE() << "no settings button";
+                job->close();
+                return;
+            }
+            WhenModalShown([&](QWidget* d) {
+                checkEveryChoice(d, choices);
+                if (QAbstractButton* ok = button(d, QStringLiteral("OK"))) ok->click();
+                if (d->isVisible()) d->close();
+            });
+            settings->click();
+            job->close();
+        });
+        QAction* action = f.Command(command);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        EXPECT_GE(choices.size(), 2u);
     }
 }

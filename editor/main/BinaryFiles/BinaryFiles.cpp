@@ -165,18 +165,11 @@ TCopyEnd CopyBursts(core::SDFdata& sdf, bool sourceTsd) {
     return end;
 }
 
-// Whole bursts of the TSD file sdf.SDFfile, at most its header's count: the
-// last one read whole vouches for the ones before; otherwise they are read
-// from the first until one fails. What the reading says is left to the
-// copy that follows.
+// Whole bursts of the TSD file sdf.SDFfile, at most its header's count;
+// what the search for them says is left to the copy that follows.
 int TsdBurstsHeld(core::SDFdata& sdf) {
     core::HeldMessages quiet(sdf);
-    const int announced = sdf.Iteration;
-    if (announced <= 0 || sdf.LoadTSDData(announced - 1)) return std::max(announced, 0);
-    int held = 0;
-    while (held < announced - 1 && sdf.LoadTSDData(held))
-        ++held;
-    return held;
+    return sdf.TSDBurstsHeld();
 }
 
 std::string DateField(const std::string& text, std::size_t from, std::size_t n) {

@@ -226,10 +226,18 @@ TEST(SaveShownData, CsvAndWorkbookNamesFromTheSaveDialog) {
     w.SaveMenu("時間付カンマ区切りデータ(*.csv)(&T)");
     EXPECT_EQ(proposed, w.tmp.Path("burst.csv"));
     EXPECT_TRUE(fs::exists(w.tmp.Path("x.csv")));
-    EXPECT_EQ(w.prompter.shown.back().text, "ファイルを保存しました。");
+    // Each save names the file it wrote and whether an older one was replaced.
+    EXPECT_EQ(w.prompter.shown.back().text,
+              "出力ファイルに1バーストを保存しました。\n" + w.tmp.Path("x.csv"));
+    testfiles::WriteAll(w.tmp.Path("x.xlsx"), "an older workbook");
+    w.prompter.Answer(core::mrYes); // units in the names
+    w.prompter.Answer(core::mrYes); // replace the older workbook
     w.SaveMenu("エクセルファイル(*.xlsx)(&E)");
     EXPECT_EQ(proposed, w.tmp.Path("burst.xlsx"));
     EXPECT_TRUE(fs::exists(w.tmp.Path("x.xlsx")));
+    EXPECT_EQ(w.prompter.shown.back().text,
+              "出力ファイルに1バーストを保存しました（同名の以前のファイルを置き換えました）。\n" +
+                  w.tmp.Path("x.xlsx"));
     // A taken name and a refused overwrite leave the file alone.
     const auto before = fs::last_write_time(w.tmp.Path("x.csv"));
     w.prompter.Answer(core::mrNo);

@@ -332,6 +332,35 @@ TEST_F(BinaryFilesTest, TsdAndSdfCopiesAndACancelledCopy) {
     EXPECT_EQ(back.Iteration, 2);
 }
 
+// A value beyond the 16-bit range in the last burst of a TSD source: the
+// count of its whole bursts before the header dialog reads no value, so
+// the question whether such values become missing is asked once, by the
+// copy, and the answer holds.
+TEST_F(BinaryFilesTest, TsdValueOutOfRangeInTheLastBurstIsAskedAboutOnce) {
+    const std::string s = WriteSdf("r.sdf", 2);
+    const std::string t = tmp.Path("r.tsd");
+    ASSERT_TRUE(ConvertSDFToTSD(s, t, sdf));
+    std::string text = ReadAll(t);
+    const std::size_t last = text.find("No.2\r\n");
+    ASSERT_NE(last, std::string::npos);
+    text.replace(last + 6, text.find(',', last + 6) - (last + 6), "99999");
+    WriteAll(t, text);
+    fs::remove(s);
+    prompter.shown.clear();
+    ASSERT_EQ(ConvertToSDF({t}, sdf), 1);
+    int questions = 0;
+    for (const auto& m : prompter.shown)
+        questions += m.buttons == core::Buttons::YesNo ? 1 : 0;
+    EXPECT_EQ(questions, 1);
+    core::SDFdata back;
+    ASSERT_TRUE(back.ExecLoadHeader(s));
+    back.SDFfile = s;
+    EXPECT_EQ(back.Iteration, 2);
+    ASSERT_TRUE(back.LoadSDFData(1));
+    EXPECT_EQ(back.DataInt[0][0], core::ErrCode);
+    EXPECT_EQ(back.DataInt[1][0], Raw(1, 1, 0));
+}
+
 // A TSD source cut inside a burst is refused as a cut SDF source is, in one
 // message told before the header dialog: the cut in the shared wording
 // (the whole bursts it holds), naming the source once, and that nothing was
