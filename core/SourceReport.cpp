@@ -104,9 +104,21 @@ std::string CutLineRefusal(int64_t line, const std::string& source, const std::s
     return CutLineRefusal(line) + "\n" + source + OlderOutputKept(output);
 }
 
-std::string CutLineQuestion(int64_t line, const std::string& value, const std::string& file) {
+namespace {
+
+std::string CutLineSentence(int64_t line, const std::string& value) {
     return std::to_string(line) + "行目（ファイルの最後の行）は行末がなく、途中で切れています（最後の値「" +
-           value + "」）。\nこの行を除いて変換しますか。\n" + file;
+           value + "」）。";
+}
+
+} // namespace
+
+std::string CutLineQuestion(int64_t line, const std::string& value, const std::string& file) {
+    return CutLineSentence(line, value) + "\nこの行を除いて変換しますか。\n" + file;
+}
+
+std::string CutValueQuestion(int64_t line, const std::string& value, const std::string& file) {
+    return CutLineSentence(line, value) + "\nこの値を除いて変換しますか。\n" + file;
 }
 
 bool SourceReport::SourceCut() const {

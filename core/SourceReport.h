@@ -73,6 +73,10 @@ std::string CutLineRefusal(int64_t line, const std::string& source, const std::s
 // `value`) was cut is converted without that line.
 std::string CutLineQuestion(int64_t line, const std::string& value, const std::string& file);
 
+// The same question where only the cut value is left out (a table whose
+// other cells of that line are whole).
+std::string CutValueQuestion(int64_t line, const std::string& value, const std::string& file);
+
 // The report in the one wording: what the source lacked (named once), then
 // what the output holds and whether it replaced an older file, or that
 // nothing was written and the older file stays. A whole output is told as

@@ -221,53 +221,94 @@ void TTableImporter::DiscardTempFile() {
     TempFile.clear();
 }
 
-TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
-                                        const std::function<void(int, const std::string&)>& gauge) {
-    // ---- settings, all read before anything starts
-    if (!d.autoMode) isAccuracyCheck = true;
-    bool silenceScale = false;
-    scaleStop_ = false;
-    const float errorValue = ClampToFloat(FloatField(d.errorCode, "エラーコード"));
+// What one conversion reads from the dialog and what it has done so far.
+struct TTableImporter::TConvertState {
+    float errorValue = 0;
     core::TDateTime t0 = 0;
-    if (!ReadStartTime(d.startTime, t0)) {
-        prompter_.MessageDlg(kMsgStartTime, core::MsgType::Error, core::Buttons::Ok);
-        return TConvertOutcome::Stopped;
-    }
     std::vector<std::size_t> readCols; // input column of channel k
     std::vector<long double> a, b;
+    long double interval = 0;
+    int burstInterval = 0;
+    int samplingUnit = 0, burstUnit = 0;
+
+    bool silenceScale = false;
+    bool overflowWarned = false;
+    bool error = false;
+    bool userStop = false;
+    bool cutRefused = false; // "No" to leaving a cut last line out
+    int32_t bursts = 0;      // bursts written
+    int32_t i = 0;           // sample within the burst or record
+    std::vector<std::vector<int16_t>> record;
+    std::string errorText;
+};
+
+TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
+                                        const std::function<void(int, const std::string&)>& gauge) {
+    TConvertState s;
+    if (!ReadConvertSettings(d, s)) return TConvertOutcome::Stopped;
+    DiscardTempFile();
+    lastBurst_ = d.burst;
+    SetSeriesHeader(d, s);
+    cutValue_.clear();
+    try {
+        const std::unique_ptr<TTableInput> in = PrepareOutput(d, s);
+        if (!ReadRows(d, s, *in, gauge)) return TConvertOutcome::Stopped;
+    } catch (const std::exception& e) {
+        s.error = true;
+        s.errorText = e.what();
+    }
+    if (s.cutRefused) {
+        DiscardTempFile();
+        return TConvertOutcome::Stopped;
+    }
+    if (s.error && !KeepAfterError(d, s)) return TConvertOutcome::Stopped;
+    if (TellNothingRead(d, s)) return TConvertOutcome::Stopped;
+    SettleSeries(d, s);
+    return TConvertOutcome::Converted;
+}
+
+bool TTableImporter::ReadConvertSettings(const TTableDialog& d, TConvertState& s) {
+    // All read before anything starts.
+    if (!d.autoMode) isAccuracyCheck = true;
+    scaleStop_ = false;
+    s.errorValue = ClampToFloat(FloatField(d.errorCode, "エラーコード"));
+    if (!ReadStartTime(d.startTime, s.t0)) {
+        prompter_.MessageDlg(kMsgStartTime, core::MsgType::Error, core::Buttons::Ok);
+        return false;
+    }
     for (std::size_t c = 0; c < d.columns.size(); ++c) {
         const auto& col = d.columns[c];
         if (!col.read) continue;
-        const auto k = readCols.size();
+        const auto k = s.readCols.size();
         ChItem[k] = col.item;
         ChScale[k] = col.unit;
         // The file keeps A and B as 32-bit floats.
         A[k] = ClampToFloatRange(FloatField(col.a, "A"));
         B[k] = ClampToFloatRange(FloatField(col.b, "B"));
-        a.push_back(A[k]);
-        b.push_back(B[k]);
-        readCols.push_back(c);
+        s.a.push_back(A[k]);
+        s.b.push_back(B[k]);
+        s.readCols.push_back(c);
     }
-    Nch = static_cast<int>(readCols.size());
+    Nch = static_cast<int>(s.readCols.size());
     NS = d.burst ? IntField(d.samplesPerBurst, "サンプリング個数/バースト") : 0;
     TakeRowSelection(d);
-    const long double interval = FloatField(d.samplingInterval, "サンプリング時間間隔") * StepRow;
-    const int burstInterval = d.burst ? IntField(d.burstInterval, "バースト時間間隔") : 0;
-    if (StepRow < 1 || SkipRow < 0 || !(interval >= 1) || interval != std::floor(interval) ||
-        interval > INT32_MAX) {
+    s.interval = FloatField(d.samplingInterval, "サンプリング時間間隔") * StepRow;
+    s.burstInterval = d.burst ? IntField(d.burstInterval, "バースト時間間隔") : 0;
+    if (StepRow < 1 || SkipRow < 0 || !(s.interval >= 1) || s.interval != std::floor(s.interval) ||
+        s.interval > INT32_MAX) {
         prompter_.MessageDlg(kMsgWholeInterval, core::MsgType::Error, core::Buttons::Ok);
-        return TConvertOutcome::Stopped;
+        return false;
     }
     if (d.burst && NS < 1) {
         prompter_.MessageDlg("正の整数を入力して下さい。", core::MsgType::Error, core::Buttons::Ok);
-        return TConvertOutcome::Stopped;
+        return false;
     }
-    const int samplingUnit = std::clamp(d.samplingUnit, 0, 8);
-    const int burstUnit = std::clamp(d.burstUnit, 0, 8);
-    DiscardTempFile();
-    lastBurst_ = d.burst;
+    s.samplingUnit = std::clamp(d.samplingUnit, 0, 8);
+    s.burstUnit = std::clamp(d.burstUnit, 0, 8);
+    return true;
+}
 
-    // ---- the header of the series
+void TTableImporter::SetSeriesHeader(const TTableDialog& d, const TConvertState& s) {
     sdf_.Nch = static_cast<int16_t>(Nch);
     sdf_.Nch2 = 0;
     for (int k = 0; k < Nch; ++k) {
@@ -277,249 +318,247 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
         sdf_.A[i] = static_cast<float>(A[i]);
         sdf_.B[i] = static_cast<float>(B[i]);
     }
-    sdf_.DT = static_cast<int32_t>(interval);
-    sdf_.SamplingInterval = static_cast<double>(interval);
-    sdf_.SampInterUnit = static_cast<uint8_t>(samplingUnit);
-    sdf_.DisplayUnit = samplingUnit;
-    sdf_.TimeScale = core::TimeUnitAt(samplingUnit).item;
+    sdf_.DT = static_cast<int32_t>(s.interval);
+    sdf_.SamplingInterval = static_cast<double>(s.interval);
+    sdf_.SampInterUnit = static_cast<uint8_t>(s.samplingUnit);
+    sdf_.DisplayUnit = s.samplingUnit;
+    sdf_.TimeScale = core::TimeUnitAt(s.samplingUnit).item;
     if (d.burst) {
-        sdf_.BurstInterval = burstInterval;
-        sdf_.BurstInterUnit = static_cast<uint8_t>(burstUnit);
+        sdf_.BurstInterval = s.burstInterval;
+        sdf_.BurstInterUnit = static_cast<uint8_t>(s.burstUnit);
     } else {
         sdf_.BurstInterval = 0;
         sdf_.Iteration = 1;
     }
+}
 
-    bool error = false;
-    bool userStop = false;
-    bool cutRefused = false; // "No" to leaving a cut last line out
-    cutValue_.clear();
-    int32_t bursts = 0; // bursts written
-    int32_t i = 0;      // sample within the burst or record
-    std::vector<std::vector<int16_t>> record;
-    std::string errorText;
-    bool overflowWarned = false;
-    try {
-        std::unique_ptr<TTableInput> in = Open();
-        int32_t rows = 0;
-        if (in->IsSheet()) {
-            DefaultFileName = core::ChangeFileExt(PresentFile, "") + "_" + SheetName + ".sdf";
-            rows = in->SheetRows();
-            LastRow = rows; // a worksheet is always read to its last used row
-            if (!d.burst) NS = rows;
-        } else {
-            DefaultFileName = core::ChangeFileExt(PresentFile, ".sdf");
-            if (!d.burst) {
-                // Every StepRow-th line after the skipped ones, to the end of the file.
-                const int64_t lines = CountTextLines(PresentFile);
-                const int64_t taken = lines > SkipRow ? (lines - SkipRow) / StepRow : 0;
-                if (taken > INT32_MAX) throw core::RangeError("行数が多過ぎて1つのファイルに収まりません。");
-                NS = static_cast<int32_t>(taken);
-            }
+std::unique_ptr<TTableInput> TTableImporter::PrepareOutput(const TTableDialog& d, TConvertState& s) {
+    std::unique_ptr<TTableInput> in = Open();
+    if (in->IsSheet()) {
+        DefaultFileName = core::ChangeFileExt(PresentFile, "") + "_" + SheetName + ".sdf";
+        const int32_t rows = in->SheetRows();
+        LastRow = rows; // a worksheet is always read to its last used row
+        if (!d.burst) NS = rows;
+    } else {
+        DefaultFileName = core::ChangeFileExt(PresentFile, ".sdf");
+        if (!d.burst) {
+            // Every StepRow-th line after the skipped ones, to the end of the file.
+            const int64_t lines = CountTextLines(PresentFile);
+            const int64_t taken = lines > SkipRow ? (lines - SkipRow) / StepRow : 0;
+            if (taken > INT32_MAX) throw core::RangeError("行数が多過ぎて1つのファイルに収まりません。");
+            NS = static_cast<int32_t>(taken);
         }
-        sdf_.NS = NS;
-        if (d.burst) {
-            TempFile = UniqueTempBeside(PresentFile);
-            sdf_.SaveFileName = TempFile;
-            sdf_.ReserveMemArea();
-            if (!sdf_.SaveSDFHeader(TempFile)) throw core::FileError(sdf_.HeaderWriteFailure(TempFile));
-            for (int k = 0; k < Nch; ++k)
-                std::fill(sdf_.DataInt[static_cast<std::size_t>(k)].begin(),
-                          sdf_.DataInt[static_cast<std::size_t>(k)].end(), core::ErrCode);
-        } else {
-            record.assign(static_cast<std::size_t>(Nch),
-                          std::vector<int16_t>(static_cast<std::size_t>(NS), core::ErrCode));
-        }
-        auto channel = [&](int k) -> int16_t* {
-            return d.burst ? sdf_.DataInt[static_cast<std::size_t>(k)].data()
-                           : record[static_cast<std::size_t>(k)].data();
-        };
-        auto writeBurst = [&] {
-            // A file holds at most 32767 bursts; a stamp far in the future must not fill the disk.
-            if (bursts >= INT16_MAX)
-                throw core::RangeError("バースト数が多過ぎて1つのファイルに収まりません。");
-            sdf_.WriteSDFData(bursts);
-            ++bursts;
-            for (int k = 0; k < Nch; ++k)
-                std::fill(channel(k), channel(k) + NS, core::ErrCode);
-        };
-
-        const int m0 = static_cast<int>(d.columns.size());
-        TRowSelection sel(SkipRow, StepRow);
-        TRow row;
-        int shownPercent = 0;
-        nline = 0;
-        while (in->Next()) {
-            nline = in->Line();
-            if (const std::string cut = in->CutLastValue(); !cut.empty()) {
-                // The last line was cut while written: its last number may be
-                // cut inside its digits. Left out, or nothing is converted.
-                if (prompter_.MessageDlg(core::CutLineQuestion(nline, cut, PresentFile),
-                                         core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
-                    cutRefused = true;
-                else
-                    cutValue_ = cut;
-                break;
-            }
-            const int percent = in->Percent();
-            if (percent > shownPercent) {
-                shownPercent = percent;
-                if (gauge)
-                    gauge(percent, d.burst ? std::to_string(bursts + 1) + "/" + std::to_string(i + 1)
-                                           : std::to_string(i + 1));
-            }
-            if (sel.Take()) {
-                in->Split(row);
-                int m = row.m;
-                if (!in->IsSheet()) {
-                    // Every text row has the columns of the preview; fields beyond it are dropped.
-                    for (int c = row.m; c < m0; ++c)
-                        row.cells[static_cast<std::size_t>(c)].clear();
-                    m = m0;
-                }
-                bool place = true;
-                if (isTimeCode) {
-                    const std::string stamp =
-                        (Coldate == 0 && Coltime == 0) ? row.cells[0] : row.cells[0] + " " + row.cells[1];
-                    const core::TDateTime t = ParseDateTimeSeconds(stamp);
-                    if (!(dt_days > 0)) throw core::RangeError("時刻からサンプリング間隔を求められません。");
-                    for (;;) {
-                        const long double at =
-                            (static_cast<long double>(t) - t0 - static_cast<long double>(bursts) * bst) /
-                            static_cast<long double>(dt_days);
-                        const int32_t at_i = core::RoundToInteger(at);
-                        if (at_i < 0)
-                            throw core::RangeError(std::to_string(nline) +
-                                                   "行目の時刻が開始時刻より前になっています。");
-                        i = at_i;
-                        if (i < NS) break;
-                        if (!d.burst) {
-                            // A single record has no place for it.
-                            if (!overflowWarned)
-                                prompter_.MessageDlg(
-                                    std::to_string(nline) +
-                                        "行目以降のデータは記録の長さを超えるため読み込みません。",
-                                    core::MsgType::Warning, core::Buttons::Ok);
-                            overflowWarned = true;
-                            place = false;
-                            break;
-                        }
-                        writeBurst();
-                    }
-                }
-                if (place && i < NS) {
-                    int k = 0;
-                    for (std::size_t ci = 0; ci < readCols.size(); ++ci) {
-                        const int c = static_cast<int>(readCols[ci]);
-                        if (c >= m) break;
-                        k = static_cast<int>(ci);
-                        long double v = 0;
-                        bool number = NumberOf(row, c, v);
-                        if (number && d.errorCodeUsed && ClampToFloat(v) == errorValue) number = false;
-                        int32_t r = core::ErrCode;
-                        long double x = 0;
-                        if (number) {
-                            x = (v - b[ci]) / a[ci];
-                            bool fits = std::isfinite(x) && x > -2147483648.5L && x < 2147483647.5L;
-                            if (fits) r = RoundInRange(x);
-                            if (!fits || r < -32768 || r > 32767) {
-                                if (!silenceScale) {
-                                    const int ans = prompter_.MessageDlg(
-                                        std::to_string(nline) + "行で変換値のスケールオーバー\n値：" +
-                                            row.cells[static_cast<std::size_t>(c)] + "⇒" + Fixed1(x) +
-                                            "\n-32768～32767の範囲になるように\n係数を設定して下さい。\n"
-                                            "設定を変更しますか。\n[いいえ]を選択すると欠測値に変換します。",
-                                        core::MsgType::Error, core::Buttons::YesNo);
-                                    if (ans == core::mrYes) {
-                                        DiscardTempFile();
-                                        scaleStop_ = true;
-                                        return TConvertOutcome::Stopped;
-                                    }
-                                    silenceScale = true;
-                                }
-                                r = core::ErrCode;
-                                x = 0;
-                            }
-                            if (std::fabs(x) > 1e-6L && r != core::ErrCode && isAccuracyCheck &&
-                                std::fabs((x - r) / x) > 0.01L) {
-                                const int ans = prompter_.MessageDlgDefault(
-                                    std::to_string(nline) +
-                                        "行でデータの変換精度が１％以下となりました。\n元データ " +
-                                        row.cells[static_cast<std::size_t>(c)] + " ⇒ 変換後 " +
-                                        core::FormatGeneral(r * a[ci] + b[ci], 7) +
-                                        "\n係数A,Bを設定し直しますか。",
-                                    core::MsgType::Warning, core::Buttons::YesNo, Policy.accuracyDefault);
-                                if (ans == core::mrYes) {
-                                    // The user sets A and B again: no failure to report.
-                                    userStop = true;
-                                    throw core::Error("resolution");
-                                }
-                                isAccuracyCheck = false;
-                            }
-                        }
-                        channel(k)[i] = static_cast<int16_t>(r);
-                    }
-                    ++i;
-                    if (d.burst && i == NS) {
-                        writeBurst();
-                        i = 0;
-                    }
-                }
-            }
-            if (LastRow > 0 && nline >= LastRow) break;
-        }
-        if (d.burst && i > 0) {
-            prompter_.MessageDlg(std::to_string(bursts + 1) + kMsgBurstUnfinished, core::MsgType::Warning,
-                                 core::Buttons::Ok);
-            writeBurst();
-            i = 0;
-        }
-    } catch (const std::exception& e) {
-        error = true;
-        errorText = e.what();
     }
-    if (cutRefused) {
+    sdf_.NS = NS;
+    if (d.burst) {
+        TempFile = UniqueTempBeside(PresentFile);
+        sdf_.SaveFileName = TempFile;
+        sdf_.ReserveMemArea();
+        if (!sdf_.SaveSDFHeader(TempFile)) throw core::FileError(sdf_.HeaderWriteFailure(TempFile));
+        for (int k = 0; k < Nch; ++k)
+            std::fill(sdf_.DataInt[static_cast<std::size_t>(k)].begin(),
+                      sdf_.DataInt[static_cast<std::size_t>(k)].end(), core::ErrCode);
+    } else {
+        s.record.assign(static_cast<std::size_t>(Nch),
+                        std::vector<int16_t>(static_cast<std::size_t>(NS), core::ErrCode));
+    }
+    return in;
+}
+
+int16_t* TTableImporter::Channel(const TTableDialog& d, TConvertState& s, int k) {
+    return d.burst ? sdf_.DataInt[static_cast<std::size_t>(k)].data()
+                   : s.record[static_cast<std::size_t>(k)].data();
+}
+
+void TTableImporter::WriteBurst(const TTableDialog& d, TConvertState& s) {
+    // A file holds at most 32767 bursts; a stamp far in the future must not fill the disk.
+    if (s.bursts >= INT16_MAX) throw core::RangeError("バースト数が多過ぎて1つのファイルに収まりません。");
+    sdf_.WriteSDFData(s.bursts);
+    ++s.bursts;
+    for (int k = 0; k < Nch; ++k)
+        std::fill(Channel(d, s, k), Channel(d, s, k) + NS, core::ErrCode);
+}
+
+bool TTableImporter::ReadRows(const TTableDialog& d, TConvertState& s, TTableInput& in,
+                              const std::function<void(int, const std::string&)>& gauge) {
+    const int m0 = static_cast<int>(d.columns.size());
+    TRowSelection sel(SkipRow, StepRow);
+    TRow row;
+    int shownPercent = 0;
+    nline = 0;
+    while (in.Next()) {
+        nline = in.Line();
+        if (const std::string cut = in.CutLastValue(); !cut.empty()) {
+            AskCutLine(s, cut);
+            break;
+        }
+        const int percent = in.Percent();
+        if (percent > shownPercent) {
+            shownPercent = percent;
+            if (gauge)
+                gauge(percent, d.burst ? std::to_string(s.bursts + 1) + "/" + std::to_string(s.i + 1)
+                                       : std::to_string(s.i + 1));
+        }
+        if (sel.Take()) {
+            in.Split(row);
+            int m = row.m;
+            if (!in.IsSheet()) {
+                // Every text row has the columns of the preview; fields beyond it are dropped.
+                for (int c = row.m; c < m0; ++c)
+                    row.cells[static_cast<std::size_t>(c)].clear();
+                m = m0;
+            }
+            const bool place = !isTimeCode || PlaceByTimeStamp(d, s, row);
+            if (place && s.i < NS) {
+                if (!StoreRow(d, s, row, m)) return false;
+                ++s.i;
+                if (d.burst && s.i == NS) {
+                    WriteBurst(d, s);
+                    s.i = 0;
+                }
+            }
+        }
+        if (LastRow > 0 && nline >= LastRow) break;
+    }
+    if (d.burst && s.i > 0) {
+        prompter_.MessageDlg(std::to_string(s.bursts + 1) + kMsgBurstUnfinished, core::MsgType::Warning,
+                             core::Buttons::Ok);
+        WriteBurst(d, s);
+        s.i = 0;
+    }
+    return true;
+}
+
+void TTableImporter::AskCutLine(TConvertState& s, const std::string& cut) {
+    // The last line was cut while written: its last number may be cut
+    // inside its digits. Left out, or nothing is converted.
+    if (prompter_.MessageDlg(core::CutLineQuestion(nline, cut, PresentFile), core::MsgType::Warning,
+                             core::Buttons::YesNo) != core::mrYes)
+        s.cutRefused = true;
+    else
+        cutValue_ = cut;
+}
+
+bool TTableImporter::PlaceByTimeStamp(const TTableDialog& d, TConvertState& s, const TRow& row) {
+    const std::string stamp =
+        (Coldate == 0 && Coltime == 0) ? row.cells[0] : row.cells[0] + " " + row.cells[1];
+    const core::TDateTime t = ParseDateTimeSeconds(stamp);
+    if (!(dt_days > 0)) throw core::RangeError("時刻からサンプリング間隔を求められません。");
+    for (;;) {
+        const long double at =
+            (static_cast<long double>(t) - s.t0 - static_cast<long double>(s.bursts) * bst) /
+            static_cast<long double>(dt_days);
+        const int32_t at_i = core::RoundToInteger(at);
+        if (at_i < 0)
+            throw core::RangeError(std::to_string(nline) + "行目の時刻が開始時刻より前になっています。");
+        s.i = at_i;
+        if (s.i < NS) return true;
+        if (!d.burst) {
+            // A single record has no place for it.
+            if (!s.overflowWarned)
+                prompter_.MessageDlg(std::to_string(nline) +
+                                         "行目以降のデータは記録の長さを超えるため読み込みません。",
+                                     core::MsgType::Warning, core::Buttons::Ok);
+            s.overflowWarned = true;
+            return false;
+        }
+        WriteBurst(d, s);
+    }
+}
+
+bool TTableImporter::StoreRow(const TTableDialog& d, TConvertState& s, const TRow& row, int m) {
+    int k = 0;
+    for (std::size_t ci = 0; ci < s.readCols.size(); ++ci) {
+        const int c = static_cast<int>(s.readCols[ci]);
+        if (c >= m) break;
+        k = static_cast<int>(ci);
+        long double v = 0;
+        bool number = NumberOf(row, c, v);
+        if (number && d.errorCodeUsed && ClampToFloat(v) == s.errorValue) number = false;
+        int32_t r = core::ErrCode;
+        long double x = 0;
+        if (number) {
+            x = (v - s.b[ci]) / s.a[ci];
+            bool fits = std::isfinite(x) && x > -2147483648.5L && x < 2147483647.5L;
+            if (fits) r = RoundInRange(x);
+            if (!fits || r < -32768 || r > 32767) {
+                if (!s.silenceScale) {
+                    const int ans = prompter_.MessageDlg(
+                        std::to_string(nline) + "行で変換値のスケールオーバー\n値：" +
+                            row.cells[static_cast<std::size_t>(c)] + "⇒" + Fixed1(x) +
+                            "\n-32768～32767の範囲になるように\n係数を設定して下さい。\n"
+                            "設定を変更しますか。\n[いいえ]を選択すると欠測値に変換します。",
+                        core::MsgType::Error, core::Buttons::YesNo);
+                    if (ans == core::mrYes) {
+                        DiscardTempFile();
+                        scaleStop_ = true;
+                        return false;
+                    }
+                    s.silenceScale = true;
+                }
+                r = core::ErrCode;
+                x = 0;
+            }
+            if (std::fabs(x) > 1e-6L && r != core::ErrCode && isAccuracyCheck &&
+                std::fabs((x - r) / x) > 0.01L) {
+                const int ans = prompter_.MessageDlgDefault(
+                    std::to_string(nline) + "行でデータの変換精度が１％以下となりました。\n元データ " +
+                        row.cells[static_cast<std::size_t>(c)] + " ⇒ 変換後 " +
+                        core::FormatGeneral(r * s.a[ci] + s.b[ci], 7) + "\n係数A,Bを設定し直しますか。",
+                    core::MsgType::Warning, core::Buttons::YesNo, Policy.accuracyDefault);
+                if (ans == core::mrYes) {
+                    // The user sets A and B again: no failure to report.
+                    s.userStop = true;
+                    throw core::Error("resolution");
+                }
+                isAccuracyCheck = false;
+            }
+        }
+        Channel(d, s, k)[s.i] = static_cast<int16_t>(r);
+    }
+    return true;
+}
+
+bool TTableImporter::KeepAfterError(const TTableDialog& d, TConvertState& s) {
+    const int64_t converted = static_cast<int64_t>(NS) * s.bursts + s.i;
+    if (converted == 0) {
         DiscardTempFile();
-        return TConvertOutcome::Stopped;
+        if (Policy.reportUnconverted && !s.userStop)
+            prompter_.MessageDlg(s.errorText, core::MsgType::Error, core::Buttons::Ok);
+        return false;
     }
-
-    if (error) {
-        const int64_t converted = static_cast<int64_t>(NS) * bursts + i;
-        if (converted == 0) {
+    if (prompter_.MessageDlg(kMsgReadError, core::MsgType::Error, core::Buttons::YesNo) != core::mrYes) {
+        DiscardTempFile();
+        return false;
+    }
+    // Keep what was read: the burst in progress goes out padded with missing samples.
+    if (d.burst && s.i > 0 && s.bursts < INT16_MAX) {
+        try {
+            sdf_.WriteSDFData(s.bursts);
+            ++s.bursts;
+        } catch (const std::exception&) {
             DiscardTempFile();
-            if (Policy.reportUnconverted && !userStop)
-                prompter_.MessageDlg(errorText, core::MsgType::Error, core::Buttons::Ok);
-            return TConvertOutcome::Stopped;
-        }
-        if (prompter_.MessageDlg(kMsgReadError, core::MsgType::Error, core::Buttons::YesNo) != core::mrYes) {
-            DiscardTempFile();
-            return TConvertOutcome::Stopped;
-        }
-        // Keep what was read: the burst in progress goes out padded with missing samples.
-        if (d.burst && i > 0 && bursts < INT16_MAX) {
-            try {
-                sdf_.WriteSDFData(bursts);
-                ++bursts;
-            } catch (const std::exception&) {
-                DiscardTempFile();
-                throw;
-            }
+            throw;
         }
     }
+    return true;
+}
 
+bool TTableImporter::TellNothingRead(const TTableDialog& d, const TConvertState& s) {
     // Nothing read (an empty file, no column to read): no file that looks
     // like a result.
-    if (Nch == 0 || (d.burst ? bursts == 0 : std::min(i, NS) == 0)) {
-        DiscardTempFile();
-        prompter_.MessageDlg(std::string(Nch == 0 ? kMsgNoColumn : kMsgNoData) + "\n" + PresentFile,
-                             core::MsgType::Error, core::Buttons::Ok);
-        return TConvertOutcome::Stopped;
-    }
+    if (Nch != 0 && (d.burst ? s.bursts != 0 : std::min(s.i, NS) != 0)) return false;
+    DiscardTempFile();
+    prompter_.MessageDlg(std::string(Nch == 0 ? kMsgNoColumn : kMsgNoData) + "\n" + PresentFile,
+                         core::MsgType::Error, core::Buttons::Ok);
+    return true;
+}
 
+void TTableImporter::SettleSeries(const TTableDialog& d, TConvertState& s) {
     if (d.burst) {
         sdf_.SDFfile = TempFile;
-        sdf_.Iteration = static_cast<int16_t>(std::min<int32_t>(bursts, INT16_MAX));
-        if (bursts > INT16_MAX) {
+        sdf_.Iteration = static_cast<int16_t>(std::min<int32_t>(s.bursts, INT16_MAX));
+        if (s.bursts > INT16_MAX) {
             DiscardTempFile();
             throw core::RangeError("バースト数が多過ぎて1つのファイルに収まりません。");
         }
@@ -530,20 +569,19 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
             throw core::FileError(message);
         }
     } else {
-        NS = std::min(i, NS);
+        NS = std::min(s.i, NS);
         sdf_.NS = NS;
         sdf_.ReserveMemArea();
         for (int k = 0; k < Nch; ++k)
-            std::copy_n(record[static_cast<std::size_t>(k)].begin(), NS,
+            std::copy_n(s.record[static_cast<std::size_t>(k)].begin(), NS,
                         sdf_.DataInt[static_cast<std::size_t>(k)].begin());
     }
     sdf_.SDFfile.clear();
-    sdf_.StartTime = t0;
+    sdf_.StartTime = s.t0;
     std::string comment;
     for (std::size_t l = 0; l < d.memo.size(); ++l)
         comment += (l ? "\r\n" : "") + d.memo[l];
     sdf_.Comment = comment;
-    return TConvertOutcome::Converted;
 }
 
 bool TTableImporter::WriteOutput(const std::string& outName, const std::string& savingCaption,

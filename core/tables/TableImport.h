@@ -188,6 +188,28 @@ class TTableImporter {
     bool scaleStop_ = false;
     // The input as this importer's policy opens it.
     std::unique_ptr<TTableInput> Open() const;
+
+    // The steps of Convert over one conversion's state: the dialog's
+    // settings (false: told why, nothing to convert), the series' header,
+    // the input opened and the output sized, the rows read (false: the user
+    // sets A and B again), a cut last line asked about, a row placed by its
+    // time stamp (false: beyond a single record) and stored, the bursts
+    // written, the end after a failure (false: nothing kept), a conversion
+    // that read nothing told (true), and the series settled.
+    struct TConvertState;
+    bool ReadConvertSettings(const TTableDialog& d, TConvertState& s);
+    void SetSeriesHeader(const TTableDialog& d, const TConvertState& s);
+    std::unique_ptr<TTableInput> PrepareOutput(const TTableDialog& d, TConvertState& s);
+    bool ReadRows(const TTableDialog& d, TConvertState& s, TTableInput& in,
+                  const std::function<void(int, const std::string&)>& gauge);
+    void AskCutLine(TConvertState& s, const std::string& cut);
+    bool PlaceByTimeStamp(const TTableDialog& d, TConvertState& s, const TRow& row);
+    bool StoreRow(const TTableDialog& d, TConvertState& s, const TRow& row, int m);
+    int16_t* Channel(const TTableDialog& d, TConvertState& s, int k);
+    void WriteBurst(const TTableDialog& d, TConvertState& s);
+    bool KeepAfterError(const TTableDialog& d, TConvertState& s);
+    bool TellNothingRead(const TTableDialog& d, const TConvertState& s);
+    void SettleSeries(const TTableDialog& d, TConvertState& s);
 };
 
 } // namespace tables

@@ -316,29 +316,44 @@ void TableImport(Cut cut, const char* id, char sep) {
 
 // ---- the per-burst analysis: a statistics file of a line per burst
 
-void PerBurstRun(Cut cut) {
+void PerBurstRun(Cut cut, bool csv) {
     Velmora v;
     const Input in = SdfInput(cut, v.tmp.Path("obs.sdf"));
-    const std::string output = v.tmp.Path("obs-sts.sdf");
+    const std::string output = v.tmp.Path(csv ? "obs-sts.csv" : "obs-sts.sdf");
     sourcewalk::PutOlder(output);
     Open(v, in);
     bool seen = false;
     WhenShown(Is<TFrmContAna>, [&](QWidget* w) {
         auto* d = static_cast<TFrmContAna*>(w);
         seen = true;
+        if (csv) d->RadioGroupFileForm->Buttons[contana::ffCSV]->click(); // on a page not shown
         EXPECT_EQ(d->EditFileName->text().toStdString(), output);
         d->CheckListBoxItem->item(0)->setCheckState(Qt::Checked);
         QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
         d->close();
     });
-    v.prompter.Answer(core::mrYes); // the older file of the output's name is replaced
-    v.prompter.Answer(core::mrNo);  // the statistics file is not shown
+    if (csv) v.prompter.Answer(core::mrYes); // a CSV table keeps no memo
+    v.prompter.Answer(core::mrYes);          // the older file of the output's name is replaced
+    if (!csv) v.prompter.Answer(core::mrNo); // the statistics file is not shown
     v.f.Command("ContAnaCmd")->trigger();
     EXPECT_TRUE(seen);
     const std::vector<std::string> said = v.Said();
     SCOPED_TRACE(Joined(said));
     ASSERT_NE(testfiles::ReadAll(output), sourcewalk::kOlder) << "nothing written";
     EXPECT_EQ(SaidCut(said), cut != Cut::Whole);
+    // One message says what was saved, naming the output, and tells the
+    // cut with it.
+    std::vector<std::string> saved;
+    for (const std::string& s : said)
+        if (s.find("保存しました") != std::string::npos) saved.push_back(s);
+    ASSERT_EQ(saved.size(), 1u) << "what was saved, not told once";
+    EXPECT_NE(saved[0].find("バーストを保存しました"), std::string::npos);
+    EXPECT_NE(saved[0].find(output), std::string::npos);
+    EXPECT_EQ(saved[0].find("切れて") != std::string::npos, cut != Cut::Whole) << "the cut, not told with it";
+    EXPECT_NE(Joined(said).find("出力ファイルに" + std::to_string(in.held) + "バーストを保存しました"),
+              std::string::npos)
+        << "a line for a burst the input does not hold whole";
+    if (csv) return;
     core::SDFdata out;
     ASSERT_TRUE(out.ExecLoadHeader(output));
     EXPECT_EQ(out.NS, in.held) << "a line for a burst the input does not hold whole";
@@ -399,7 +414,10 @@ std::vector<Family> Families() {
           [](Cut c) { ShownAsTable(c, "SaveExcel", "xlsx"); }},
          {}},
         {"time-stamped CSV", {"CSVTimeLoad"}, {TimeCsvImport}, {}},
-        {"per-burst analysis", {"ContAnaCmd"}, {PerBurstRun}, {}},
+        {"per-burst analysis",
+         {"ContAnaCmd"},
+         {[](Cut c) { PerBurstRun(c, false); }, [](Cut c) { PerBurstRun(c, true); }},
+         {}},
         {"several files in turn", {"MultiFileCmd"}, {MultiFileRun}, {}},
         {"table import (CSV, space, TAB)",
          {"TableLoadComma", "TableLoadSpace", "TableLoadTab"},

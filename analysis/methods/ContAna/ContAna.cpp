@@ -30,6 +30,13 @@ const char* const kShowSaved = "保存した結果をみますか。";
 
 } // namespace
 
+std::string detail::CutNote(const core::SDFdata& input) {
+    const int held = input.BurstsInFile();
+    if (held >= input.Iteration) return {};
+    return core::CutShortText(input.SDFfile, input.Iteration, held) + "\nファイルにある" +
+           std::to_string(held) + "バーストのうち、指定の範囲を処理しました。\n";
+}
+
 // ---------------------------------------------------------------- run
 
 RunResult ContAna::Run(const ContAnaSettings& settings, core::SDFdata& input, core::ProgressSink& progress) {
@@ -44,19 +51,16 @@ RunResult ContAna::Run(const ContAnaSettings& settings, core::SDFdata& input, co
     r.Ran = true;
     r.Ok = ProcessBursts();
     dcal.clear();
-    // A file cut short is told with what was made of it: its whole bursts.
-    const int held = input.BurstsInFile();
-    const std::string cut = held < input.Iteration
-                                ? core::CutShortText(input.SDFfile, input.Iteration, held) +
-                                      "\nファイルにある" + std::to_string(held) +
-                                      "バーストのうち、指定の範囲を処理しました。\n"
-                                : std::string();
+    // One message says what was saved, a cut source with it (a workbook's
+    // in its question).
+    const std::string cut = detail::CutNote(input);
     if (r.Ok && Settings.RadioGroupFileForm == ffSDF)
         r.ShowResult =
             Svc.Prompter->MessageDlg(cut + core::SourceOutputText(Saved) + "\n" + kShowSaved,
                                      core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes;
-    else if (r.Ok && !cut.empty())
-        Svc.Prompter->MessageDlg(cut + "ファイルに保存しました。\n" + r.Output, core::MsgType::Warning,
+    else if (r.Ok && Settings.RadioGroupFileForm == ffCSV)
+        Svc.Prompter->MessageDlg(cut + core::SourceOutputText(Saved),
+                                 cut.empty() ? core::MsgType::Information : core::MsgType::Warning,
                                  core::Buttons::Ok);
     return r;
 }

@@ -1,12 +1,17 @@
 #pragma once
 // What the sources of the per-burst analysis share among themselves (not
 // included outside this folder): the missing marker, how a value counts as
-// missing, the index cast.
+// missing, the index cast, the note on a source cut short.
 #include "core/TimeUnits.h"
 
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <string>
+
+namespace core {
+class SDFdata;
+}
 
 namespace contana::detail {
 
@@ -21,5 +26,9 @@ inline bool Missing(double x) {
 inline std::size_t U(int i) {
     return static_cast<std::size_t>(i);
 }
+
+// A file cut short, told with the one message that says what was saved of
+// it: its whole bursts were the ones processed. Empty for a whole file.
+std::string CutNote(const core::SDFdata& input);
 
 } // namespace contana::detail

@@ -142,8 +142,7 @@ bool ContAna::SaveStatisticsFile(std::vector<OutputItem>& items) {
             Error(e.what());
             return false;
         }
-        core::TellSourceReport(*Svc.Prompter, Saved, core::SourceOutputText(Saved));
-        return true;
+        return true; // told when the run ends
     }
     // The new file is complete before it replaces one of the same name.
     try {
@@ -230,8 +229,8 @@ bool ContAna::SaveExcel(const std::string& path, const std::vector<OutputItem>& 
         Error(std::string("ファイルを保存できませんでした。\n") + e.what());
         return false;
     }
-    if (Svc.Prompter->MessageDlg(kExcelSaved, core::MsgType::Confirmation, core::Buttons::YesNo) ==
-            core::mrYes &&
+    if (Svc.Prompter->MessageDlg(detail::CutNote(*Svc.Sdf) + kExcelSaved, core::MsgType::Confirmation,
+                                 core::Buttons::YesNo) == core::mrYes &&
         Svc.OpenInDesktop)
         Svc.OpenInDesktop(path);
     return true;

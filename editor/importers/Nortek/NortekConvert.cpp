@@ -332,6 +332,20 @@ void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome
     }
 }
 
+namespace {
+
+// The lines of a data file of a sample each, as bursts of `ns` samples.
+importers::SourceScan ScanSampleLines(const std::string& dat, int ns) {
+    const importers::TextSource::Rest rest = importers::TextSource::FromFile(dat).RestOfText();
+    return importers::ScanOfSamples(rest.whole, ns, rest.cutValue);
+}
+
+} // namespace
+
+std::optional<importers::SourceScan> VectorImporter::ScanSource() const {
+    return ScanSampleLines(DataSource(), sdf_.NS);
+}
+
 float VectrinoScale(const std::string& text) {
     if (Has(text, "m/s")) return 0.001f;
     if (Has(text, "SNR")) return 0.1f;
@@ -439,6 +453,10 @@ void VectrinoImporter::Convert(importers::BurstWriter& w, importers::ImportOutco
         out.keptSamples = i;
     }
     w.WriteBurst();
+}
+
+std::optional<importers::SourceScan> VectrinoImporter::ScanSource() const {
+    return ScanSampleLines(FLSource(), sdf_.NS);
 }
 
 std::string VectorImporter::DataSource() const {

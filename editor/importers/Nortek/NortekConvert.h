@@ -57,6 +57,9 @@ class VectorImporter : public importers::Importer {
     // The samples are in the .dat file beside the header.
     std::string DataSource() const override;
     bool CaptionShowsSource() const override { return false; }
+    // The data file's lines, a sample each, counted against the bursts
+    // the header file announces.
+    std::optional<importers::SourceScan> ScanSource() const override;
 
   private:
     VectorHeader header_;
@@ -77,6 +80,9 @@ class VectrinoImporter : public importers::Importer {
     // The samples are in the .dat file beside the header.
     std::string DataSource() const override;
     bool CaptionShowsSource() const override { return false; }
+    // The data file's lines, a sample each, counted against the samples
+    // the header file announces.
+    std::optional<importers::SourceScan> ScanSource() const override;
 
   private:
     VectrinoHeader header_;

@@ -253,7 +253,7 @@ void TFrmNortek::BitBtn1Click() {
         hide();
         if (ShowSiteWindow) ShowSiteWindow(false);
         const importers::ImportOutcome out = vector_.Next();
-        if (out.confirmed) core::TellSourceReport(prompter_, out.report, {});
+        if (out.confirmed) core::TellSourceReport(prompter_, out.report, core::SourceOutputText(out.report));
     });
     accept();
 }
@@ -291,7 +291,7 @@ void TFrmNortek::BitBtn3Click() {
     hide();
     const bool ok = GuardedCall(prompter_, [&] {
         const importers::ImportOutcome out = vectrino_.Next();
-        if (out.confirmed) core::TellSourceReport(prompter_, out.report, {});
+        if (out.confirmed) core::TellSourceReport(prompter_, out.report, core::SourceOutputText(out.report));
     });
     // A data error of this file has been told (with what was written of
     // it): the next chosen file follows, as after a conversion.

@@ -236,17 +236,22 @@ bool ReadCSVTable(std::istream& in, const std::string& FL, TPeriod p, TDateTable
     };
     std::string line, cut;
     std::vector<std::string> f;
-    while (next(line, f))
+    int64_t lineNo = 0;
+    while (next(line, f)) {
+        ++lineNo;
         if (b.Search(f, CsvHeader(line, f))) break;
+    }
     if (!b.HeaderFound()) return false;
     const int rows = DataRowsOf(p);
     while (next(line, f)) {
+        ++lineNo;
         if (!ended) {
             // The last line was cut while written: its last value may be cut
             // inside its digits, so it is left out and told.
             for (auto v = f.rbegin(); v != f.rend(); ++v)
                 if (!Trim(*v).empty()) {
                     cut = Trim(*v);
+                    table.CutLine = lineNo;
                     v->clear();
                     break;
                 }
@@ -303,6 +308,24 @@ bool ReadSheetTable(const workbook::SheetData& sheet, const std::string& FL, TPe
         if (!b.Data(rowTexts(r), false)) break;
     b.Finish();
     return true;
+}
+
+bool ConfirmTableRead(const TDateTable& table, const std::string& FL, core::Prompter& prompter) {
+    const int rows = DataRowsOf(table.Period);
+    // A table with fewer rows than its period holds is most often a file
+    // cut short: the user decides before the missing days become missing
+    // values.
+    const bool short_ = table.DataRows < rows - (table.Period == TPeriod::YearDay ? 1 : 0);
+    const std::string fewer = "表のデータが" + std::to_string(table.DataRows) + "行しかありません（" +
+                              std::to_string(rows) + "行の表です）。";
+    std::string question;
+    if (!table.CutValue.empty())
+        question = (short_ ? fewer + "\n" : std::string()) +
+                   core::CutValueQuestion(table.CutLine, table.CutValue, FL);
+    else if (short_)
+        question = fewer + "\nファイルが途中で切れている可能性があります。このまま読み込みますか。\n" + FL;
+    return question.empty() ||
+           prompter.MessageDlg(question, core::MsgType::Warning, core::Buttons::YesNo) == core::mrYes;
 }
 
 bool BuildSeries(const TDateTable& table, const TTableSeries& settings, core::SDFdata& out,
@@ -464,7 +487,8 @@ bool SaveTableSeries(const TDateTable& table, const std::string& source, core::S
     report.CutValue = table.CutValue;
     report.WillWrite(sdf.SaveFileName, 1);
     save.Commit();
-    core::TellSourceReport(prompter, report, kMsgTableSaved);
+    core::TellSourceReport(prompter, report,
+                           std::string(kMsgTableSaved) + "\n" + core::SourceOutputText(report));
     return true;
 }
 

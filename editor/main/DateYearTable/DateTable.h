@@ -8,6 +8,7 @@
 #include "core/SDFdata.h"
 #include "core/workbook/Workbook.h"
 
+#include <cstdint>
 #include <functional>
 #include <istream>
 #include <string>
@@ -34,8 +35,9 @@ struct TDateTable {
     int Yr2 = 2000;
     int DataRows = 0; // data rows the source held (below the header row)
     // The source's last line had no line end: its last value, cut while
-    // written, was left out (empty: none).
+    // written, was left out (empty: none), on line CutLine of the file.
     std::string CutValue;
+    int64_t CutLine = 0;
 
     const std::string& Cell(int col, int row) const;
     int RowCount() const { return static_cast<int>(Cells.size()); }
@@ -53,6 +55,12 @@ bool ReadCSVTable(std::istream& in, const std::string& FL, TPeriod p, TDateTable
                   core::ProgressSink& progress);
 // The used range of a sheet; false when it holds no header row.
 bool ReadSheetTable(const workbook::SheetData& sheet, const std::string& FL, TPeriod p, TDateTable& table);
+
+// Asks, before the table is used, about a table read from FL that was cut
+// (its last line without its line end, told first: only its cut value is
+// left out) or holds fewer rows
+// than its period: false when the user declines.
+bool ConfirmTableRead(const TDateTable& table, const std::string& FL, core::Prompter& prompter);
 
 // What the dialog sets for the output.
 struct TTableSeries {

@@ -183,16 +183,8 @@ bool TFrmDateYearTable::ReadTable(const std::string& FL) {
     } else {
         return false;
     }
-    // A table with fewer rows than its period holds is most often a file cut
-    // short: the user decides before the missing days become missing values.
-    if (const int rows = quillon::DataRowsOf(Pt); t.DataRows < rows - (Pt == TPeriod::YearDay ? 1 : 0)) {
-        progress_.Hide();
-        if (prompter_.MessageDlg("表のデータが" + std::to_string(t.DataRows) + "行しかありません（" +
-                                     std::to_string(rows) + "行の表です）。\nファイルが途中で切れている" +
-                                     "可能性があります。このまま読み込みますか。\n" + FL,
-                                 core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
-            return false;
-    }
+    progress_.Hide();
+    if (!quillon::ConfirmTableRead(t, FL, prompter_)) return false;
 
     // The time of day of the observations on both ends of the period.
     hrObs_ = S(EditTime->text());

@@ -379,13 +379,17 @@ Run VectorRun(Cut cut, const std::string& dir) {
     std::string text = alectest::Lines(c.lines);
     testfiles::WriteAll(dir + "/V01.hdr", nortektest::VectorHdr());
     testfiles::WriteAll(dir + "/V01.sen", "7 1 2022 9 0 0 20.0\n7 1 2022 9 1 0 20.0\n7 1 2022 9 2 0 20.0\n");
-    Run r = sourcewalk::RunOn(dir + "/V01.dat", c.cutLine ? CutLastLine(text) : text, dir + "/V01.sdf",
-                              [&](Tool& t) {
-                                  nortek::VectorImporter imp(t.sdf, t.prompter);
-                                  imp.LoadHeader(dir + "/V01.hdr");
-                                  const importers::ImportOutcome out = imp.Next();
-                                  if (out.confirmed) core::TellSourceReport(t.prompter, out.report, {});
-                              });
+    Run r = sourcewalk::RunOn(
+        dir + "/V01.dat", c.cutLine ? CutLastLine(text) : text, dir + "/V01.sdf", [&](Tool& t) {
+            nortek::VectorImporter imp(t.sdf, t.prompter);
+            imp.LoadHeader(dir + "/V01.hdr");
+            const importers::ImportOutcome out = imp.Next();
+            if (out.confirmed)
+                core::TellSourceReport(t.prompter, out.report, core::SourceOutputText(out.report));
+        });
+    // The header dialog shows the bursts the header file announces.
+    r.dialogShowsSource = true;
+    r.wholeTold = true;
     r.heldBursts = c.held;
     r.heldPart = c.part;
     return r;
@@ -408,10 +412,15 @@ Run VectrinoRun(Cut cut, const std::string& dir) {
         for (auto& i : imp.Items)
             i.Checked = true;
         const importers::ImportOutcome out = imp.Next();
-        if (out.confirmed) core::TellSourceReport(t.prompter, out.report, {});
+        if (out.confirmed) core::TellSourceReport(t.prompter, out.report, core::SourceOutputText(out.report));
     });
     r.output = run.output;
     r.said = run.said;
+    r.askedAt = run.askedAt;
+    r.dialogAfter = run.dialogAfter;
+    // The header dialog shows the samples the header file announces.
+    r.dialogShowsSource = true;
+    r.wholeTold = true;
     return r;
 }
 
@@ -443,26 +452,65 @@ Runner TableImportRunner(tables::TFileType kind, char separator) {
     };
 }
 
-// ---- the day and month tables: a column of three days, no count
+// ---- the day and month tables of 2001: one column, every row its kind
+// holds (31 days of January, 36 ten-day parts, 366 month-days); a table
+// short of rows shows its end, save the month-day table, which may lack 29
+// February
 
-Runner DateTableRunner(quillon::TPeriod period, std::string head, std::vector<std::string> rows) {
-    return [period, head, rows](Cut cut, const std::string& dir) {
+// The rows and the first sample (day) the last row fills.
+struct DateRows {
+    std::vector<std::string> rows;
+    int lastRowFrom = 0;
+};
+
+DateRows FullTableRows(quillon::TPeriod p) {
+    DateRows t;
+    const auto value = [&] { return std::to_string(10 + t.rows.size()) + ".5\n"; };
+    if (p == quillon::TPeriod::OneDay) {
+        for (int d = 1; d <= 31; ++d)
+            t.rows.push_back(std::to_string(d) + "," + value());
+        t.lastRowFrom = 30;
+    } else if (p == quillon::TPeriod::TenDay) {
+        const char* parts[] = {"上旬", "中旬", "下旬"};
+        for (int i = 0; i < 36; ++i)
+            t.rows.push_back((i % 3 == 0 ? std::to_string(i / 3 + 1) : std::string()) + "," + parts[i % 3] +
+                             "," + value());
+        t.lastRowFrom = 365 - 11; // 21 to 31 December
+    } else {
+        for (int m = 1; m <= 12; ++m)
+            for (int d = 1; d <= core::DaysInMonth(2000, m); ++d)
+                t.rows.push_back(std::to_string(m) + "," + std::to_string(d) + "," + value());
+        t.lastRowFrom = 364;
+    }
+    return t;
+}
+
+Runner DateTableRunner(quillon::TPeriod period, std::string head) {
+    return [period, head](Cut cut, const std::string& dir) {
+        const DateRows table = FullTableRows(period);
         std::string text = head;
-        for (std::size_t k = 0; k < rows.size(); ++k)
-            if (sourcewalk::KeepsLastRow(cut) || k + 1 < rows.size()) text += rows[k];
+        for (std::size_t k = 0; k < table.rows.size(); ++k)
+            if (sourcewalk::KeepsLastRow(cut) || k + 1 < table.rows.size()) text += table.rows[k];
         if (cut == Cut::InsideLastLine) text = CutLastLine(text);
         Run r = sourcewalk::RunOn(dir + "/d.csv", core::Utf8ToCp932(text), dir + "/d.sdf", [&](Tool& t) {
-            quillon::TDateTable table;
-            if (!quillon::ReadCSVTable(dir + "/d.csv", period, table, t.progress)) return;
+            quillon::TDateTable read;
+            if (!quillon::ReadCSVTable(dir + "/d.csv", period, read, t.progress)) return;
+            if (!quillon::ConfirmTableRead(read, dir + "/d.csv", t.prompter)) return;
             quillon::TTableSeries s;
             s.StartTime = core::EncodeDateTime(2001, 1, 1, 10, 0);
-            s.LastTime = core::EncodeDateTime(2001, 1, 3, 10, 0);
+            s.LastTime = period == quillon::TPeriod::OneDay ? core::EncodeDateTime(2001, 1, 31, 10, 0)
+                                                            : core::EncodeDateTime(2001, 12, 31, 10, 0);
             s.A = 0.1;
-            if (!quillon::BuildSeries(table, s, t.sdf, t.prompter)) return;
-            (void)quillon::SaveTableSeries(table, dir + "/d.csv", t.sdf, t.prompter);
+            if (!quillon::BuildSeries(read, s, t.sdf, t.prompter)) return;
+            (void)quillon::SaveTableSeries(read, dir + "/d.csv", t.sdf, t.prompter);
         });
-        r.cutVisible = cut == Cut::InsideLastLine;
-        r.heldPart = static_cast<int>(rows.size()) - 1;
+        r.cutVisible = cut == Cut::InsideLastLine ||
+                       (!sourcewalk::KeepsLastRow(cut) && period != quillon::TPeriod::YearDay);
+        r.heldPart = table.lastRowFrom;
+        // The cut is told before the table is used, so before the save's
+        // header dialog too.
+        r.dialogShowsSource = true;
+        r.wholeTold = true;
         return r;
     };
 }
@@ -620,15 +668,13 @@ std::vector<Family> Families() {
         {"TAB table", {"ConvertTabDelimited"}, TableImportRunner(tables::ftTSV, '\t')},
         {"year and day table",
          {"ConvertYearDayTable"},
-         DateTableRunner(quillon::TPeriod::YearDay, "月,日,2001\n",
-                         {"1,1,5.5\n", "1,2,6.5\n", "1,3,112.3\n"})},
+         DateTableRunner(quillon::TPeriod::YearDay, "月,日,2001\n")},
         {"year and ten-day table",
          {"ConvertYearTenDayTable"},
-         DateTableRunner(quillon::TPeriod::TenDay, "月,旬,2001\n",
-                         {"1,上旬,10.5\n", ",中旬,27.5\n", ",下旬,37.5\n"})},
+         DateTableRunner(quillon::TPeriod::TenDay, "月,旬,2001\n")},
         {"month and day table",
          {"ConvertMonthDayTable"},
-         DateTableRunner(quillon::TPeriod::OneDay, "2001年\n日,1月\n", {"1,5.5\n", "2,6.5\n", "3,112.3\n"})},
+         DateTableRunner(quillon::TPeriod::OneDay, "2001年\n日,1月\n")},
         {"CADMAS-SURF", {"ConvertCadmasSurf"}, TranRun},
         {"SDF to Excel", {"ConvertSdfToExcel"}, SdfToExcelRun},
         {"header information", {"SdfHeaderInfo"}, HeaderInfoRun},

@@ -8,6 +8,7 @@
 #include "analysis/services/UnitWave/UnitWave.h"
 #include "analysis/services/model/MethodMenu.h"
 #include "core/Cp932.h"
+#include "core/CutShort.h"
 #include "core/FileReplace.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <span>
@@ -759,6 +761,39 @@ TEST(ContAnaOutputs, ACsvTableNamesTheFileItWroteAndWhatItReplaced) {
         ASSERT_TRUE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok) << note;
         ASSERT_FALSE(r.prompter.shown.empty());
         EXPECT_EQ(r.Texts().back(), "出力ファイルに2バーストを保存しました" + note + "。\n" + path);
+    }
+}
+
+// A source cut inside its third burst: each output form tells the cut once,
+// in the one message that says what was saved of it.
+TEST(ContAnaOutputs, ACutSourceIsToldOnceWithWhatWasSaved) {
+    Rig r;
+    const std::string in = r.tmp.Path("cut.sdf");
+    testfiles::WriteSeries(in, TwoChannels(3, 8));
+    const auto block = 2 * 8 * 2;
+    std::filesystem::resize_file(in, std::filesystem::file_size(in) - block / 2);
+    r.OpenFile(in);
+    ContAna& c = *r.ca;
+    c.CheckListBoxItem.Check(0, true);
+    const struct {
+        int form;
+        const char* saved; // in the message that tells the cut
+    } forms[] = {{contana::ffSDF, "出力ファイルに2バーストを保存しました"},
+                 {contana::ffCSV, "出力ファイルに2バーストを保存しました"},
+                 {contana::ffExcel, "Excelファイルに変換しました。"}};
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.form);
+        c.Settings.RadioGroupFileForm = f.form;
+        c.FileFormChanged();
+        r.prompter.shown.clear();
+        ASSERT_TRUE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok);
+        std::vector<std::string> cut;
+        for (const std::string& t : r.Texts())
+            if (t.find("切れて") != std::string::npos) cut.push_back(t);
+        ASSERT_EQ(cut.size(), 1u) << r.Texts().back();
+        EXPECT_EQ(cut[0].rfind(core::CutShortText(in, 3, 2), 0), 0u) << cut[0];
+        EXPECT_NE(cut[0].find(f.saved), std::string::npos) << cut[0];
+        EXPECT_EQ(cut[0], r.Texts().back());
     }
 }
 

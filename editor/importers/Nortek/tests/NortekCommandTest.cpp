@@ -128,7 +128,9 @@ TEST_F(NortekCommand, VectorDrawsTheProbeProfileAndConverts) {
     EXPECT_EQ(time1, "2022/07/01 09:01:00");
     EXPECT_FALSE(f.isVisible());
     EXPECT_FALSE(app_->Objects.Find<TFrmLocation>()->isVisible());
-    EXPECT_TRUE(prompter_.shown.empty()) << prompter_.shown.front().text;
+    // The whole record: what was written is said.
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    EXPECT_EQ(prompter_.shown[0].text, "出力ファイルに2バーストを保存しました。\n" + dir_.Path("V01.sdf"));
 
     core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader(dir_.Path("V01.sdf")));
@@ -245,6 +247,8 @@ TEST_F(NortekCommand, VectrinoLineErrorsAreToldWithWhatWasWritten) {
         if (!f.isVisible() || QApplication::activeModalWidget() != &f) return;
         ++shown;
         QTest::mouseClick(f.ButtonSelectAll, Qt::LeftButton);
+        // B holds 2 of its 3 samples: told before the header dialog.
+        if (shown == 2) prompter_.Answer(core::mrOk);
         prompter_.Answer(core::mrYes); // the header dialog's question before replacing the older file
         QTest::mouseClick(f.BitBtn3, Qt::LeftButton);
     });
@@ -271,14 +275,21 @@ TEST_F(NortekCommand, VectrinoLineErrorsAreToldWithWhatWasWritten) {
         else
             ++asked;
     EXPECT_EQ(asked, 3);
-    ASSERT_EQ(told.size(), 2u);
+    ASSERT_EQ(told.size(), 4u);
     EXPECT_EQ(told[0].type, core::MsgType::Error);
     EXPECT_EQ(told[0].text,
               wrong("A", 2) + "\n" + core::PartialSamplesMessage(dir_.Path("A.sdf"), 1, 3, true));
-    // Nothing of B was written: that is said too, the older B.sdf kept.
+    // B is short, told first; nothing of it was written: that is said too,
+    // the older B.sdf kept.
+    EXPECT_EQ(told[1].text.rfind(core::CutShortText(dir_.Path("B.dat"), 1, 0), 0), 0u) << told[1].text;
     core::SourceReport nothing;
     nothing.Output = dir_.Path("B.sdf");
-    EXPECT_EQ(told[1].text, wrong("B", 1) + "\n" + core::SourceOutputText(nothing));
+    EXPECT_EQ(told[2].text, wrong("B", 1) + "\n" + core::SourceOutputText(nothing));
+    // C is whole: what it wrote, over which older file, is said too.
+    EXPECT_EQ(told[3].type, core::MsgType::Information);
+    EXPECT_EQ(told[3].text,
+              "出力ファイルに1バーストを保存しました（同名の以前のファイルを置き換えました）。\n" +
+                  dir_.Path("C.sdf"));
 
     const auto samples = [&](const char* name) {
         core::SDFdata r;

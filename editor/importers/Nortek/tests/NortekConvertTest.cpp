@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 
@@ -62,7 +63,10 @@ TEST_F(VectorConvert, CompleteBurstsWithTemperatureCorrelationAndRotation) {
     EXPECT_TRUE(imp.Options.TransVel);
     const auto out = imp.Next();
     ASSERT_TRUE(out.confirmed);
-    EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+    // The burst the data file ends inside is told before the header dialog.
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, core::CutShortText(tmp.Path("V01.dat"), 3, 2) +
+                                          "\n出力ファイルには3バーストのうち初めの2バーストを保存します。");
     EXPECT_EQ(out.burstsWritten, 2);
     core::SDFdata r = ReadBack();
     EXPECT_EQ(r.Iteration, 2); // the cut burst is dropped
@@ -91,7 +95,8 @@ TEST_F(VectorConvert, CompleteBurstsWithTemperatureCorrelationAndRotation) {
 // A line that does not convert ends the conversion with one message: the
 // header file and the line, and what was written: the bursts completed
 // before it (one of the three estimated), replacing an older output or not.
-// Before the first whole burst nothing is written and an older output stays.
+// A data file without a whole burst is told so before anything is asked and
+// not converted: an older output stays.
 TEST_F(VectorConvert, LineErrorKeepsTheCompleteBurstsAndSaysWhatWasWritten) {
     const std::string out = tmp.Path("V01.sdf");
     std::string whole;
@@ -118,28 +123,35 @@ TEST_F(VectorConvert, LineErrorKeepsTheCompleteBurstsAndSaysWhatWasWritten) {
         std::string said;
         try {
             (void)imp.Next();
-            ADD_FAILURE() << "converted";
+            if (c.kept > 0) ADD_FAILURE() << "converted";
         } catch (const core::FormatError& e) {
             said = e.what();
         }
-        EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+        // The file holds fewer whole bursts than announced: told first.
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        const std::string& ahead = prompter.shown[0].text;
+        EXPECT_EQ(ahead.rfind(core::CutShortText(tmp.Path("V01.dat"), 3, c.kept) + "\n", 0), 0u) << ahead;
         const std::string wrong = hdr + "の" + std::to_string(c.line) +
                                   "行\nのデータ変換でエラーが発生しました。\n変換を中止します。";
         if (c.kept > 0) {
             EXPECT_EQ(said, wrong + "\n" + core::PartialOutputMessage(out, c.kept, 3, c.older));
             EXPECT_EQ(ReadBack().Iteration, c.kept);
         } else {
+            // No whole burst: nothing is converted, the header dialog never
+            // comes, and the older output stays.
             core::SourceReport nothing;
             nothing.Output = out;
-            EXPECT_EQ(said, wrong + "\n" + core::SourceOutputText(nothing));
+            EXPECT_EQ(said, "");
+            EXPECT_NE(ahead.find(core::SourceOutputText(nothing)), std::string::npos) << ahead;
             EXPECT_EQ(testfiles::ReadAll(out), "older output");
         }
     }
 }
 
 // A data file that ends after 6 of the 12 lines its header announces (three
-// bursts of four), or inside its last line: the one whole burst is written
-// and the report says so against the three announced.
+// bursts of four), or inside its last line: the cut is told before the
+// header dialog with what the output is to hold, the one whole burst is
+// written and the report says so against the three announced.
 TEST_F(VectorConvert, DataEndingEarlyIsToldAgainstTheAnnouncedBursts) {
     const std::string out = tmp.Path("V01.sdf");
     std::string six;
@@ -148,9 +160,34 @@ TEST_F(VectorConvert, DataEndingEarlyIsToldAgainstTheAnnouncedBursts) {
     for (const std::string& data : {six, six.substr(0, six.size() - 5)}) {
         WriteAll(tmp.Path("V01.dat"), data);
         WriteAll(out, "older output");
+        prompter.shown.clear();
         VectorImporter imp(sdf, prompter);
         imp.LoadHeader(hdr);
+        struct Noting : core::HeaderDialog {
+            core::SDFdata& sdf;
+            const core::ScriptedPrompter& p;
+            std::size_t toldBefore = SIZE_MAX;
+            Noting(core::SDFdata& s, const core::ScriptedPrompter& q) : sdf(s), p(q) {}
+            bool LoadHeader(std::string&) override { return false; }
+            int SaveHeader(core::TFileKind kd) override {
+                toldBefore = p.shown.size();
+                sdf.SetHeaderDialog(nullptr);
+                const int r = sdf.SaveHeader(kd);
+                sdf.SetHeaderDialog(this);
+                return r;
+            }
+        } dialog(sdf, prompter);
+        sdf.SetHeaderDialog(&dialog);
         const importers::ImportOutcome o = imp.Next();
+        sdf.SetHeaderDialog(nullptr);
+        EXPECT_EQ(dialog.toldBefore, 1u);
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        const std::string& ahead = prompter.shown[0].text;
+        EXPECT_NE(ahead.find("ファイルが途中で切れています。"), std::string::npos) << ahead;
+        EXPECT_NE(ahead.find(tmp.Path("V01.dat")), std::string::npos) << ahead;
+        EXPECT_NE(ahead.find("出力ファイルには3バーストのうち初めの1バーストを保存します。"),
+                  std::string::npos)
+            << ahead;
         EXPECT_EQ(o.burstsWritten, 1);
         EXPECT_FALSE(o.report.Whole());
         EXPECT_EQ(o.report.Announced, 3);
@@ -198,7 +235,9 @@ TEST_F(VectorConvert, BeamCorrelationsEqualThresholdMissingComponentAndNoBed) {
     EXPECT_FALSE(imp.Options.TransVel); // Beam: no rotation
     imp.Options.BottomDist = true;
     (void)imp.Next();
-    EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+    // One burst of the three the header estimates: told before the dialog, nothing else.
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text.rfind(core::CutShortText(tmp.Path("V01.dat"), 3, 1), 0), 0u);
     core::SDFdata r = ReadBack();
     EXPECT_EQ(r.ChItem[0], "Vel_Beam1");
     EXPECT_EQ(r.Nch2, 2);
@@ -306,7 +345,11 @@ TEST(VectrinoConvert, ExtraLinesWarnedShortFileTailMissing) {
     imp.LoadHeader(tmp.Path("T.hdr"));
     EXPECT_TRUE(imp.Items[1].Checked);
     (void)imp.Next();
-    EXPECT_TRUE(prompter.shown.empty());
+    // Told before the header dialog, with what the output is to hold.
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text,
+              core::CutShortText(tmp.Path("T.dat"), 1, 0) +
+                  "\n出力ファイルには3サンプルのうち初めの1サンプルを保存し、残りを欠測値とします。");
     core::SDFdata s;
     ASSERT_TRUE(s.ExecLoadHeader(tmp.Path("T.sdf")));
     s.SDFfile = tmp.Path("T.sdf");
@@ -334,8 +377,15 @@ TEST(VectrinoConvert, EmptyDataFileWritesNothingAndCountsNoBurst) {
     const importers::ImportOutcome out = imp.Next();
     EXPECT_EQ(out.report.Held, 0);
     EXPECT_FALSE(out.report.OutputWritten);
-    EXPECT_NE(core::SourceReportText(out.report).find("ファイルにあるのは0バーストです。"), std::string::npos)
-        << core::SourceReportText(out.report);
+    // Told before anything is asked; no header dialog follows.
+    EXPECT_FALSE(out.confirmed);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_NE(prompter.shown[0].text.find("ファイルにあるのは0バーストです。"), std::string::npos)
+        << prompter.shown[0].text;
+    EXPECT_NE(
+        prompter.shown[0].text.find("出力ファイルは保存していません（同名の以前のファイルはそのままです）。"),
+        std::string::npos)
+        << prompter.shown[0].text;
     EXPECT_EQ(testfiles::ReadAll(tmp.Path("T.sdf")), "older output");
 }
 
@@ -395,7 +445,12 @@ TEST(VectrinoConvert, LineErrorKeepsTheSamplesBeforeAndSaysWhatWasWritten) {
         } catch (const core::Error& e) {
             said = e.what();
         }
-        EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+        // A file of fewer lines than samples is told short before the dialog.
+        const bool shortFile = std::count(c.data.begin(), c.data.end(), '\n') < 3;
+        ASSERT_EQ(prompter.shown.size(), shortFile ? 1u : 0u);
+        if (shortFile) {
+            EXPECT_EQ(prompter.shown[0].text.rfind(core::CutShortText(dat, 1, 0), 0), 0u);
+        }
         const std::string head =
             dat + "の" + std::to_string(c.line) + "行目のデータ変換でエラーが発生しました。\n";
         const std::string tail = "\n変換を中止します。";

@@ -4,6 +4,7 @@
 #include "core/Cp932.h"
 #include "core/DateTime.h"
 #include "core/Errors.h"
+#include "core/SourceReport.h"
 
 #include <gtest/gtest.h>
 
@@ -318,7 +319,55 @@ TEST(ReadCSVTableTest, CutLastLineLeavesItsLastValueOut) {
         EXPECT_EQ(whole.CutValue, "");
         const TDateTable cut = Csv(c.cut, c.period);
         EXPECT_EQ(cut.CutValue, c.value);
+        EXPECT_EQ(cut.CutLine, 3); // the file's line, the header counted
         EXPECT_EQ(cut.Cell(c.col, c.row), "");
         EXPECT_EQ(cut.Cell(c.col - 1, c.row), whole.Cell(c.col - 1, c.row));
+    }
+}
+
+// Before a table is used: a last line cut is asked about first, naming the
+// line, the value left out (the line's other cells are kept) and the file
+// once; a table short of rows says
+// so in the same question; a whole table of every row asks nothing; "No"
+// ends the read.
+TEST(ConfirmTableReadTest, TheCutIsAskedFirstAndOnce) {
+    std::string full = "月,旬,2001\n";
+    const char* parts[] = {"上旬", "中旬", "下旬"};
+    for (int i = 0; i < 36; ++i)
+        full += std::to_string(i / 3 + 1) + "," + parts[i % 3] + "," + std::to_string(10 + i) + ".5\n";
+    const std::string fewer = "表のデータが3行しかありません（36行の表です）。\n";
+    const std::string question = core::CutValueQuestion(4, "3", "t.csv");
+    const struct {
+        const char* name;
+        std::string text;
+        std::string asked; // empty: nothing
+    } cases[] = {
+        {"whole", full, ""},
+        {"cut inside the last of every row", full.substr(0, full.size() - 3),
+         core::CutValueQuestion(37, "45", "t.csv")},
+        {"short", "月,旬,2001\n1,上旬,10.5\n,中旬,27.5\n,下旬,37.5\n",
+         fewer + "ファイルが途中で切れている可能性があります。このまま読み込みますか。\nt.csv"},
+        {"short and cut", "月,旬,2001\n1,上旬,10.5\n,中旬,27.5\n,下旬,3", fewer + question},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(core::Utf8ToCp932(c.text));
+        core::NullProgress progress;
+        TDateTable t;
+        ASSERT_TRUE(ReadCSVTable(in, "t.csv", TPeriod::TenDay, t, progress));
+        for (const int answer : {core::mrYes, core::mrNo}) {
+            core::ScriptedPrompter p(answer);
+            const bool read = ConfirmTableRead(t, "t.csv", p);
+            const std::string& asked = c.asked;
+            if (asked.empty()) {
+                EXPECT_TRUE(read);
+                EXPECT_TRUE(p.shown.empty());
+                continue;
+            }
+            ASSERT_EQ(p.shown.size(), 1u);
+            EXPECT_EQ(p.shown[0].text, asked);
+            EXPECT_EQ(p.shown[0].buttons, core::Buttons::YesNo);
+            EXPECT_EQ(read, answer == core::mrYes);
+        }
     }
 }

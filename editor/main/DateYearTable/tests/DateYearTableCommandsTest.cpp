@@ -74,6 +74,11 @@ class DateYearTableCommands : public ::testing::Test {
         return shown;
     }
 
+    // What a whole conversion tells: that it saved, and what, where.
+    std::string Saved(const std::string& output) const {
+        return std::string(quillon::kMsgTableSaved) + "\n出力ファイルに1バーストを保存しました。\n" + output;
+    }
+
     std::vector<std::string> Shown() const {
         std::vector<std::string> t;
         for (const auto& s : prompter_.shown)
@@ -122,7 +127,7 @@ TEST_F(DateYearTableCommands, MonthDayTableOfOneYear) {
     });
     ASSERT_TRUE(shown);
     EXPECT_EQ(filter_, "月別日別表データファイル(*.csv;*.xls;*.xlsx)|*.csv;*.xls;*.xlsx");
-    EXPECT_EQ(Shown(), std::vector<std::string>{quillon::kMsgTableSaved});
+    EXPECT_EQ(Shown(), std::vector<std::string>{Saved(dir_.Path("md2004.sdf"))});
     Read r(dir_.Path("md2004.sdf"));
     EXPECT_EQ(r.d.NS, 366);
     EXPECT_EQ(r.d.ChItem[0], "WT");
@@ -148,7 +153,7 @@ TEST_F(DateYearTableCommands, TenDayTableWithPredictionAndAScaleWarning) {
         EXPECT_EQ(f.StringGrid1->currentColumn(), 2);
     });
     ASSERT_TRUE(shown);
-    EXPECT_EQ(Shown(), (std::vector<std::string>{quillon::kMsgScaleOver, quillon::kMsgTableSaved}));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{quillon::kMsgScaleOver, Saved(dir_.Path("td.sdf"))}));
     EXPECT_EQ(prompter_.shown[0].buttons, core::Buttons::YesIgnore);
     Read r(dir_.Path("td.sdf"));
     ASSERT_EQ(r.d.Nch, 2);
@@ -194,7 +199,7 @@ TEST_F(DateYearTableCommands, YearDayTableFromAWorkbookSheet) {
     });
     EXPECT_TRUE(chooser);
     ASSERT_TRUE(shown);
-    EXPECT_EQ(Shown(), std::vector<std::string>{quillon::kMsgTableSaved});
+    EXPECT_EQ(Shown(), std::vector<std::string>{Saved(dir_.Path("yd.sdf"))});
     Read r(dir_.Path("yd.sdf"));
     EXPECT_EQ(r.d.NS, 365);
     EXPECT_EQ(r.d.DataInt[0][0], 101);
