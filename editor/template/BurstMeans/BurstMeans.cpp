@@ -38,11 +38,11 @@ BurstMeansResult Run(const BurstMeansSettings& settings, const std::string& inpu
     if (!sdf.ExecLoadHeader(input)) throw core::FormatError(ReaderWords(held, input));
     sdf.SDFfile = input;
 
-    const int held = sdf.BurstsInFile();
-    const int last = settings.LastBurst < 0 ? held - 1 : settings.LastBurst;
-    if (settings.FirstBurst < 0 || last >= held || settings.FirstBurst > last)
+    const int inFile = sdf.BurstsInFile();
+    const int last = settings.LastBurst < 0 ? inFile - 1 : settings.LastBurst;
+    if (settings.FirstBurst < 0 || last >= inFile || settings.FirstBurst > last)
         throw core::RangeError("バースト " + std::to_string(settings.FirstBurst) + "～" +
-                               std::to_string(last) + " はファイルにありません（" + std::to_string(held) +
+                               std::to_string(last) + " はファイルにありません（" + std::to_string(inFile) +
                                " バースト）。\n" + input);
     BurstMeansResult r;
     r.Source = input;
