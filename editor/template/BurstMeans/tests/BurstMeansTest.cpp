@@ -90,12 +90,12 @@ TEST(BurstMeans, RefusesBurstsOutsideTheFileAndAFileThatDoesNotRead) {
     const std::string path = dir.Path("three.sdf");
     testfiles::WriteSeries(path, Three());
     core::NullProgress progress;
-    EXPECT_THROW(burstmeans::Run({0, 3}, path, progress), core::RangeError);
-    EXPECT_THROW(burstmeans::Run({2, 1}, path, progress), core::RangeError);
+    EXPECT_THROW((void)burstmeans::Run({0, 3}, path, progress), core::RangeError);
+    EXPECT_THROW((void)burstmeans::Run({2, 1}, path, progress), core::RangeError);
     EXPECT_FALSE(std::filesystem::exists(burstmeans::OutputFor(path)));
     testfiles::WriteAll(dir.Path("junk.sdf"), "not a series");
     try {
-        burstmeans::Run({}, dir.Path("junk.sdf"), progress);
+        (void)burstmeans::Run({}, dir.Path("junk.sdf"), progress);
         FAIL() << "no error";
     } catch (const core::FormatError& e) {
         EXPECT_NE(std::string(e.what()).find("junk.sdf"), std::string::npos) << e.what();
