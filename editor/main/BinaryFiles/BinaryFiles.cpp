@@ -104,6 +104,17 @@ std::string EndShortOutput(core::SDFdata& sdf, int written, bool keep = true) {
     return core::SourceOutputText(report);
 }
 
+// Puts the output of `bursts` whole bursts in place and says what it holds
+// and which older file it replaced, after `before` (what was wrong with
+// values on the way) in the same box.
+void CommitWhole(core::SDFdata& sdf, int bursts, const std::string& before = {}) {
+    core::SourceReport report;
+    report.WillWrite(sdf.SaveFileName, bursts);
+    sdf.CommitSave();
+    Message(sdf, core::WholeOutputText(before, report),
+            before.empty() ? core::MsgType::Information : core::MsgType::Warning);
+}
+
 // A message followed by what was kept of the output, if anything.
 std::string WithKept(const std::string& message, const std::string& kept) {
     return kept.empty() ? message : message + "\n" + kept;
@@ -159,8 +170,7 @@ TCopyEnd CopyBursts(core::SDFdata& sdf, bool sourceTsd) {
         else if (!kept.empty())
             Message(sdf, kept, core::MsgType::Warning);
     } else {
-        if (!wrong.empty()) Message(sdf, wrong, core::MsgType::Warning);
-        sdf.CommitSave();
+        CommitWhole(sdf, total, wrong);
     }
     return end;
 }
@@ -419,7 +429,7 @@ TCopyEnd ConvertDRF1Data(core::SDFdata& sdf, const std::string& FL) {
         return TCopyEnd::Failed;
     }
     progress.Hide();
-    if (k == announced) sdf.CommitSave();
+    if (k == announced) CommitWhole(sdf, k);
     if (k != announced) {
         const bool tsd = sdf.SavedKind == core::flkdTSD;
         const std::string kept = EndShortOutput(sdf, k);
@@ -478,10 +488,13 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
                 // file's own, in a copy of the file that replaces it whole.
                 if (!tsd && SamePath(sdf.SaveFileName, file)) {
                     sdf.DiscardSave();
+                    core::SourceReport rewritten;
+                    rewritten.WillWrite(file, sdf.Iteration);
                     if (!sdf.ReplaceSDFHeader(file)) {
                         Message(sdf, sdf.HeaderWriteFailure(file));
                         continue;
                     }
+                    Message(sdf, core::WholeOutputText({}, rewritten), core::MsgType::Information);
                     ++written;
                     continue;
                 }
@@ -494,7 +507,7 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
                 if (!ReadADDCFile(sdf, file)) continue;
                 if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;
                 if (!sdf.WriteBlockData(0)) continue;
-                sdf.CommitSave();
+                CommitWhole(sdf, 1);
                 ++written;
                 break;
             }

@@ -145,6 +145,7 @@ inline Run TsdToSdfRun(Cut cut, const std::string& dir) {
     Tool t;
     r.said = t.Said([&] { binfiles::ConvertToSDF({src}, t.sdf); });
     t.NoteAsking(r);
+    r.wholeTold = true;
     return r;
 }
 
