@@ -527,6 +527,7 @@ Run TranRun(Cut cut, const std::string& dir) {
                               [&](Tool& t) { (void)tranbooks::ConvertTranFile(t.sdf, dir + "/data.tran"); });
     r.cutVisible = cut == Cut::InsideLastLine;
     r.heldPart = 2;
+    r.wholeTold = true;
     return r;
 }
 
