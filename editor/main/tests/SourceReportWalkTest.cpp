@@ -448,6 +448,7 @@ Runner TableImportRunner(tables::TFileType kind, char separator) {
         });
         r.cutVisible = cut == Cut::InsideLastLine;
         r.heldPart = 2;
+        r.wholeTold = true;
         return r;
     };
 }
@@ -619,6 +620,7 @@ Run TimeCsvRun(Cut cut, const std::string& dir) {
     uint8_t err = 0;
     r.said = t.Said([&] { (void)tables::ReadCSVWithTime(src, err, t.sdf, t.prompter); });
     t.NoteAsking(r);
+    r.wholeTold = true;
     return r;
 }
 
