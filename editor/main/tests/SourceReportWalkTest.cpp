@@ -226,6 +226,7 @@ Run JodcRun(Cut cut, const std::string& dir) {
     services.prompter = &t.prompter;
     r.said = t.Said([&] { (void)jodc::RunBatch({src}, {}, true, tables, t.sdf, services); });
     t.NoteAsking(r);
+    r.wholeTold = true;
     return r;
 }
 
