@@ -248,13 +248,15 @@ Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
     for (std::size_t k = 0; k < keep; ++k)
         text += table.rows[k];
     if (cut == Cut::InsideLastLine) text = CutLastLine(text);
+    // The names as the converters spell them (the folder, one separator,
+    // the name): the message names the output so.
+    const std::string src = (fs::path(dir) / table.file).string();
     Run r = sourcewalk::RunOn(
-        dir + "/" + table.file, core::Utf8ToCp932(text), dir + "/" + table.output, [&](Tool& t) {
+        src, core::Utf8ToCp932(text), (fs::path(dir) / table.output).string(), [&](Tool& t) {
             servicedata::TServiceContext ctx{t.prompter, t.progress, {}, {}};
             ctx.InputBox = [](const std::string&, const std::string&, const std::string&) {
                 return std::string("0");
             };
-            const std::string src = dir + "/" + table.file;
             if (table.batch) {
                 (void)servicedata::RunNowphasBatch({src}, {}, t.sdf, ctx);
                 return;
@@ -265,6 +267,7 @@ Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
         });
     r.cutVisible = cut == Cut::InsideLastLine;
     r.heldPart = static_cast<int>(table.rows.size()) - 1;
+    r.wholeTold = true;
     return r;
 }
 
