@@ -625,7 +625,10 @@ bool TTableImporter::WriteOutput(const std::string& outName, const std::string& 
         }
         save.Commit();
         progress.Hide();
-        core::TellSourceReport(prompter_, report, core::WholeOutputText({}, report));
+        if (WholeHeld && report.Whole())
+            WholeHeld->push_back(report);
+        else
+            core::TellSourceReport(prompter_, report, core::WholeOutputText({}, report));
     } catch (...) {
         // The caller tells the failure: no box over the progress window.
         progress.Hide();

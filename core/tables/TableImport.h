@@ -11,6 +11,7 @@
 #include "core/Progress.h"
 #include "core/Prompt.h"
 #include "core/SDFdata.h"
+#include "core/SourceReport.h"
 #include "core/tables/TableInput.h"
 
 #include <array>
@@ -169,6 +170,10 @@ class TTableImporter {
     // is told in a box (what the output holds, the older file it replaced).
     bool WriteOutput(const std::string& outName, const std::string& savingCaption,
                      core::ProgressSink& progress);
+    // While set, a whole output's report goes here instead of into a box: a
+    // batch tells its outputs together when it ends (anything less is told
+    // at once).
+    std::vector<core::SourceReport>* WholeHeld = nullptr;
 
     // Removes TempFile (a conversion that is not written).
     void DiscardTempFile();
