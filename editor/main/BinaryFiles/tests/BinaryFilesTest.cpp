@@ -658,6 +658,23 @@ TEST_F(BinaryFilesTest, AWholeConversionSaysWhatItWroteOverWhichFile) {
     }
 }
 
+// Several files: the header dialogs follow one another, and one box at the
+// end names every output.
+TEST_F(BinaryFilesTest, SeveralFilesAreToldInOneBoxAtTheEnd) {
+    WriteAll(tmp.Path("a.addc"), Addc("2003/07/01", 3, 6, 20));
+    WriteAll(tmp.Path("d.drf"), Drf1(3, 3, 3, 20, 0.5f));
+    WriteAll(tmp.Path("d.sdf"), "older");
+    ASSERT_TRUE(ConvertSDFToTSD(WriteSdf("twin.sdf", 2), tmp.Path("t.tsd"), sdf));
+    prompter.shown.clear();
+    EXPECT_EQ(ConvertToSDF({tmp.Path("a.addc"), tmp.Path("d.drf"), tmp.Path("t.tsd")}, sdf), 3);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Information);
+    EXPECT_EQ(prompter.shown[0].text,
+              "出力ファイルに1バーストを保存しました。\n" + tmp.Path("a.sdf") +
+                  "\n出力ファイルに3バーストを保存しました（同名の以前のファイルを置き換えました）。\n" +
+                  tmp.Path("d.sdf") + "\n出力ファイルに2バーストを保存しました。\n" + tmp.Path("t.sdf"));
+}
+
 TEST(EditFilesTest, SkipGoesOnCancelEnds) {
     std::vector<std::string> seen;
     const std::vector<int> answers{core::mrIgnore, core::mrOk, core::mrCancel, core::mrOk};
