@@ -749,8 +749,11 @@ TEST_F(EditorWindows, EditCommandOverTwoFilesWritesTwo) {
     std::vector<std::string> saved;
     for (const auto& m : prompter_.shown)
         if (m.text.rfind("ファイルを保存しました。", 0) == 0) saved.push_back(m.text);
-    EXPECT_EQ(saved,
-              (std::vector<std::string>{"ファイルを保存しました。\n" + a, "ファイルを保存しました。\n" + b}));
+    EXPECT_EQ(saved, (std::vector<std::string>{
+                         "ファイルを保存しました。\n出力ファイルに3バーストを保存しました（同名の以前のファイ"
+                         "ルを置き換えました）。\n" +
+                             a,
+                         "ファイルを保存しました。\n出力ファイルに3バーストを保存しました。\n" + b}));
 }
 
 TEST_F(EditorWindows, TsdEditedInPlaceThroughTheHeaderDialog) {
@@ -783,7 +786,9 @@ TEST_F(EditorWindows, TsdEditedInPlaceThroughTheHeaderDialog) {
     core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader(t));
     EXPECT_EQ(r.Iteration, 1);
-    EXPECT_EQ(prompter_.shown.back().text, "ファイルを保存しました。\n" + t);
+    EXPECT_EQ(prompter_.shown.back().text, "ファイルを保存しました。\n出力ファイルに1バーストを保存しました（"
+                                           "同名の以前のファイルを置き換えました）。\n" +
+                                               t);
 }
 
 // A 100 ms file read after an hourly conversion is shown in milliseconds,
@@ -854,7 +859,9 @@ TEST_F(EditorWindows, EditorAsksOnceBeforeReplacingAnotherFile) {
     core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader(older));
     EXPECT_EQ(r.Iteration, 3); // replaced by the edited file
-    EXPECT_EQ(prompter_.shown.back().text, "ファイルを保存しました。\n" + older);
+    EXPECT_EQ(prompter_.shown.back().text, "ファイルを保存しました。\n出力ファイルに3バーストを保存しました（"
+                                           "同名の以前のファイルを置き換えました）。\n" +
+                                               older);
 }
 
 TEST_F(EditorWindows, DroppedSdfAndCommandLineOpenTheEditor) {
