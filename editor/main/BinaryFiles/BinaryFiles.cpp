@@ -575,8 +575,9 @@ bool ConvertSDFToTSD(const std::string& source, const std::string& output, core:
         Message(sdf, "変換を中止しました。出力ファイルは作成していません。", core::MsgType::Warning);
         return false;
     }
+    report.WillWrite(output, i);
     save.Commit();
-    sdf.Prompt().MessageDlg("変換を正常に終了しました。", core::MsgType::Information, core::Buttons::Ok);
+    core::TellSourceReport(sdf.Prompt(), report, core::WholeOutputText("変換を正常に終了しました。", report));
     return true;
 }
 

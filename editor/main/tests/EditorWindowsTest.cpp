@@ -946,7 +946,9 @@ TEST_F(EditorWindows, SdfToTsdCommandUsesTheSaveChooser) {
     core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader((root_ / "out.tsd").string()));
     EXPECT_EQ(r.Iteration, 2);
-    EXPECT_EQ(prompter_.shown.back().text, "変換を正常に終了しました。");
+    EXPECT_EQ(prompter_.shown.back().text,
+              "変換を正常に終了しました。\n出力ファイルに2バーストを保存しました。\n" +
+                  (root_ / "out.tsd").string());
 }
 
 TEST_F(EditorWindows, HeaderCommandShowsEachFileInTurnWithItsPlace) {

@@ -485,7 +485,8 @@ TEST_F(BinaryFilesTest, SdfToTsdReadsBackEqual) {
     const std::string s = WriteSdf("eq.sdf", 3);
     const std::string t = tmp.Path("eq.tsd");
     ASSERT_TRUE(ConvertSDFToTSD(s, t, sdf));
-    EXPECT_EQ(prompter.shown.back().text, "変換を正常に終了しました。");
+    EXPECT_EQ(prompter.shown.back().text,
+              "変換を正常に終了しました。\n出力ファイルに3バーストを保存しました。\n" + t);
     core::SDFdata a, b;
     ASSERT_TRUE(a.ExecLoadHeader(s));
     ASSERT_TRUE(b.ExecLoadHeader(t));
