@@ -189,11 +189,13 @@ inline Run PairRun(Cut cut, const std::string& dir) {
     job.outDir = dir;
     job.combinedLabel = "paired.sdf";
     job.lagMaxSeconds = 1;
-    r.output = dir + "/paired.sdf";
+    // Named as the tool names it, in the output folder.
+    r.output = (dir.ends_with('/') ? dir : dir + "/") + "paired.sdf";
     sourcewalk::PutOlder(r.output);
     Tool t;
     r.said = t.Said([&] { unify::MergeRepeatedFiles(t.sdf, job); });
     t.NoteAsking(r);
+    r.wholeTold = true;
     return r;
 }
 
