@@ -8,6 +8,7 @@
 #include "core/FileReplace.h"
 #include "core/HeldMessages.h"
 #include "core/NumberText.h"
+#include "core/ReadingFile.h"
 #include "core/SourceReport.h"
 
 #include <algorithm>
@@ -39,6 +40,7 @@ const char kDrf1Magic[] = "DRF1 Ver.3          ";
 constexpr std::size_t kHeadBytes = 50;
 
 const char kMsgConverting[] = "ただ今、データの変換中．．．．";
+const char kMsgHeaderRewritten[] = "ヘッダーを書き換えました。";
 const char kMsgChannels[] = "チャンネル数が正しくありません。";
 const char kMsgInterval[] = "サンプリング間隔が正しくありません。";
 const char kMsgFrequency[] = "サンプリング周波数が正しくありません。";
@@ -586,14 +588,30 @@ void ShowHeaders(const std::vector<std::string>& files, core::SDFdata& sdf,
     const int n = static_cast<int>(files.size());
     for (int i = 0; i < n; ++i) {
         if (status) status("ただ今" + std::to_string(i + 1) + "/" + std::to_string(n) + "のファイルの処理中");
-        std::string fl = files[static_cast<std::size_t>(i)];
+        const std::string& chosen = files[static_cast<std::size_t>(i)];
+        std::string fl = chosen;
         try {
             // A file cut short is told before its header is shown, where the
             // user may edit it and be asked whether to save it.
-            if (ClassifyFile(fl) == TFormat::fmSDF && sdf.ExecLoadHeader(fl))
+            const bool sdfFile = ClassifyFile(fl) == TFormat::fmSDF;
+            if (sdfFile && sdf.ExecLoadHeader(fl))
                 if (const std::string cut = core::CutShortSDFMessage(sdf, fl); !cut.empty())
                     Message(sdf, cut, core::MsgType::Warning);
+            const core::FileStamp before = core::ReadingFile(chosen).Stamp();
             sdf.LoadHeader(fl); // the user may also edit and save the header there
+            // A header saved there replaced the file: it is told as any
+            // output is, with the bursts the file holds (its data stay as
+            // they were).
+            if (sdfFile && fl == chosen && core::ReadingFile(chosen).Stamp() != before) {
+                core::SourceReport report;
+                report.Source = chosen;
+                report.Announced = sdf.Iteration;
+                report.Held = sdf.BurstsInFile();
+                report.WillWrite(chosen, report.Held);
+                report.ReplacedOlder = false; // the file itself, not an older one of its name
+                Message(sdf, core::WholeOutputText(kMsgHeaderRewritten, report),
+                        report.Whole() ? core::MsgType::Information : core::MsgType::Warning);
+            }
         } catch (const std::exception& e) {
             Message(sdf, core::NamingFile(e.what(), files[static_cast<std::size_t>(i)]));
         }
