@@ -25,6 +25,7 @@
 #include "editor/importers/KyowaS/tests/KyowaSFixtures.h"
 #include "editor/importers/Nortek/NortekConvert.h"
 #include "editor/importers/Nortek/tests/NortekFixtures.h"
+#include "editor/importers/WaveHunter/TFrmWaveHunter.h"
 #include "editor/importers/WaveHunter/WaveHunter.h"
 #include "editor/importers/WaveHunter/tests/WaveHunterFixtures.h"
 #include "editor/main/BinaryFiles/BinaryFiles.h"
@@ -315,15 +316,17 @@ const ServiceTable kNowphas{"h301a.txt",
 // what it wrote and said goes into `r`.
 Run WaveHunterImport(const std::string& dir, const std::string& name, const std::string& bytes,
                      const std::string& output, Run r) {
+    // The form, driven as a user would: its "次へ" runs the importer and
+    // tells the end.
     const Run run = sourcewalk::RunOn(dir + "/" + name, bytes, dir + "/" + output, [&](Tool& t) {
-        wavehunter::WaveHunterImporter imp(t.sdf, t.prompter);
-        if (imp.LoadHeader(dir + "/" + name) != wavehunter::LoadResult::Loaded) return;
-        imp.Settings.TransVel = false;
-        const importers::ImportOutcome out = imp.Next();
-        if (out.confirmed) core::TellSourceReport(t.prompter, out.report, {});
+        TFrmWaveHunter form(t.sdf, t.prompter);
+        if (!form.LoadHeader(dir + "/" + name)) return;
+        form.CheckBoxTransVel->setChecked(false);
+        form.BitBtnOK->click();
     });
     r.output = run.output;
     r.said = run.said;
+    r.wholeTold = true;
     return r;
 }
 
