@@ -521,6 +521,28 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
     return written;
 }
 
+namespace {
+
+// What the SDF source read into `sdf` announces and holds, for `output`.
+core::SourceReport SdfToTsdReport(const std::string& source, const std::string& output, core::SDFdata& sdf) {
+    core::SourceReport report;
+    report.Source = source;
+    report.Output = output;
+    report.Announced = sdf.Iteration;
+    report.Held = sdf.BurstsInFile();
+    return report;
+}
+
+} // namespace
+
+bool SdfToTsdSourceFits(const std::string& source, const std::string& output, core::SDFdata& sdf) {
+    if (!sdf.ReadSDFParameters(source)) return false;
+    const core::SourceReport report = SdfToTsdReport(source, output, sdf);
+    if (!report.SourceCut()) return true;
+    core::TellSourceReport(sdf.Prompt(), report, {});
+    return false;
+}
+
 bool ConvertSDFToTSD(const std::string& source, const std::string& output, core::SDFdata& sdf) {
     if (SamePath(source, output)) {
         Message(sdf, "変換元のファイルには書き込めません。別の名前を指定して下さい。\n" + output,
@@ -529,16 +551,8 @@ bool ConvertSDFToTSD(const std::string& source, const std::string& output, core:
     }
     // What is wrong with the source is told before the question about the
     // output, and nothing is written then.
-    if (!sdf.ReadSDFParameters(source)) return false;
-    core::SourceReport report;
-    report.Source = source;
-    report.Output = output;
-    report.Announced = sdf.Iteration;
-    report.Held = sdf.BurstsInFile();
-    if (report.SourceCut()) {
-        core::TellSourceReport(sdf.Prompt(), report, {});
-        return false;
-    }
+    if (!SdfToTsdSourceFits(source, output, sdf)) return false;
+    core::SourceReport report = SdfToTsdReport(source, output, sdf);
     // Bursts holding no value would only give lines of burst numbers.
     if (static_cast<int64_t>(sdf.NS) * sdf.Nch + sdf.Nch2 <= 0) {
         Message(sdf, "変換するデータがありません。\n" + source + "\n" + core::SourceOutputText(report),

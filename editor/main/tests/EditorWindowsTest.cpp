@@ -951,6 +951,33 @@ TEST_F(EditorWindows, SdfToTsdCommandUsesTheSaveChooser) {
                   (root_ / "out.tsd").string());
 }
 
+// A source cut short is told, naming it, before the user is asked where to
+// save; nothing is written and an older file of the proposed name stays.
+TEST_F(EditorWindows, SdfToTsdCommandTellsACutSourceBeforeTheSaveChooser) {
+    const std::string s = (root_ / "s.sdf").string(), older = (root_ / "s.tsd").string();
+    WriteSdf(s, 2);
+    fs::resize_file(s, fs::file_size(s) - 1);
+    testfiles::WriteAll(older, "older");
+    Quillon5App& app = Start();
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& files) {
+        files = {s};
+        return true;
+    };
+    bool chooserShown = false;
+    app.Form1->ChooseSaveFile = [&](const std::string&, const std::string&, std::string&) {
+        chooserShown = true;
+        return false;
+    };
+    app.Form1->Action("ConvertSdfToTsd")->trigger();
+    EXPECT_FALSE(chooserShown) << "asked where to save before the cut was told";
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    EXPECT_EQ(prompter_.shown[0].type, core::MsgType::Warning);
+    EXPECT_EQ(prompter_.shown[0].text,
+              core::CutShortText(s, 2, 1) +
+                  "\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" + older);
+    EXPECT_EQ(testfiles::ReadAll(older), "older");
+}
+
 TEST_F(EditorWindows, HeaderCommandShowsEachFileInTurnWithItsPlace) {
     const std::string a = (root_ / "h1.sdf").string(), b = (root_ / "h2.sdf").string();
     WriteSdf(a, 1);
