@@ -485,7 +485,8 @@ TEST_F(BinaryFilesTest, SdfToTsdReadsBackEqual) {
     const std::string s = WriteSdf("eq.sdf", 3);
     const std::string t = tmp.Path("eq.tsd");
     ASSERT_TRUE(ConvertSDFToTSD(s, t, sdf));
-    EXPECT_EQ(prompter.shown.back().text, "変換を正常に終了しました。");
+    EXPECT_EQ(prompter.shown.back().text,
+              "変換を正常に終了しました。\n出力ファイルに3バーストを保存しました。\n" + t);
     core::SDFdata a, b;
     ASSERT_TRUE(a.ExecLoadHeader(s));
     ASSERT_TRUE(b.ExecLoadHeader(t));
@@ -622,7 +623,8 @@ TEST_F(BinaryFilesTest, UnknownAndTinyFilesAreReportedAndTheBatchGoesOn) {
 
 // Every kind of source converted whole, with an older file of the output's
 // name beside it: one box names the output, its bursts and the file it
-// replaced; a source with no older output says only what it wrote.
+// replaced; a source with no older output says only what it wrote, and an
+// SDF file whose header is rewritten in place is no older file replaced.
 TEST_F(BinaryFilesTest, AWholeConversionSaysWhatItWroteOverWhichFile) {
     WriteAll(tmp.Path("a.addc"), Addc("2003/07/01", 3, 6, 20));
     WriteAll(tmp.Path("d.drf"), Drf1(4, 4, 3, 20, 0.5f));
@@ -634,23 +636,24 @@ TEST_F(BinaryFilesTest, AWholeConversionSaysWhatItWroteOverWhichFile) {
         std::string source, output;
         int bursts;
         bool older;
+        std::string own = {}; // the command's own words before it
     };
     const Case cases[] = {
         {"ADDC", tmp.Path("a.addc"), tmp.Path("a.sdf"), 1, true},
         {"DRF1", tmp.Path("d.drf"), tmp.Path("d.sdf"), 4, true},
         {"DRF1, no older output", tmp.Path("fresh.drf"), tmp.Path("fresh.sdf"), 2, false},
         {"TSD", tmp.Path("t.tsd"), tmp.Path("t.sdf"), 3, true},
-        {"SDF onto itself", self, self, 2, true},
+        {"SDF onto itself", self, self, 2, false, "ヘッダーを書き換えました。\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.older && c.output != c.source) WriteAll(c.output, "older");
+        if (c.older) WriteAll(c.output, "older");
         prompter.shown.clear();
         ASSERT_EQ(ConvertToSDF({c.source}, sdf), 1);
         ASSERT_EQ(prompter.shown.size(), 1u);
         EXPECT_EQ(prompter.shown[0].type, core::MsgType::Information);
         EXPECT_EQ(prompter.shown[0].text,
-                  "出力ファイルに" + std::to_string(c.bursts) + "バーストを保存しました" +
+                  c.own + "出力ファイルに" + std::to_string(c.bursts) + "バーストを保存しました" +
                       (c.older ? "（同名の以前のファイルを置き換えました）" : "") + "。\n" + c.output);
         core::SDFdata back;
         ASSERT_TRUE(back.ExecLoadHeader(c.output));
@@ -700,6 +703,65 @@ TEST_F(BinaryFilesTest, HeadersOfManyFilesShowTheirPlace) {
     ShowHeaders({b}, sdf, {});
     ASSERT_FALSE(prompter.shown.empty());
     EXPECT_EQ(prompter.shown[0].text, core::CutShortText(b, 2, 1));
+}
+
+// The header dialog as a user who edits the comment and, when `save`, answers
+// Yes to keeping it: the header is rewritten in place.
+struct EditingHeaderDialog : core::HeaderDialog {
+    core::SDFdata& sdf;
+    bool save;
+    EditingHeaderDialog(core::SDFdata& s, bool sv) : sdf(s), save(sv) {}
+    bool LoadHeader(std::string& FL) override {
+        sdf.SetHeaderDialog(nullptr);
+        const bool ok = sdf.LoadHeader(FL);
+        sdf.SetHeaderDialog(this);
+        sdf.Comment = "edited";
+        sdf.isChanged = true;
+        if (ok && save) sdf.isChanged = sdf.ReplaceSDFHeader(sdf.SDFfile);
+        return ok;
+    }
+    int SaveHeader(core::TFileKind) override { return core::mrCancel; }
+};
+
+// A header saved from the header tool is told with the file rewritten and
+// the bursts it holds; a header only looked at is told nothing.
+TEST_F(BinaryFilesTest, AHeaderSavedInPlaceIsToldWithTheFileRewritten) {
+    const struct {
+        const char* name;
+        bool cut, save;
+        std::vector<std::string> said; // after the file's name
+    } cases[] = {
+        {"whole, saved",
+         false,
+         true,
+         {"ヘッダーを書き換えました。\n出力ファイルに2バーストを保存しました。\n"}},
+        {"whole, looked at", false, false, {}},
+        {"cut, saved",
+         true,
+         true,
+         {"",
+          "ヘッダーを書き換えました。\n出力ファイルには2バーストのうち初めの1バーストを保存しました。\n"}},
+        {"cut, looked at", true, false, {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string f = WriteSdf("hd.sdf", 2);
+        if (c.cut) fs::resize_file(f, fs::file_size(f) - 1);
+        const auto size = fs::file_size(f);
+        EditingHeaderDialog dialog(sdf, c.save);
+        sdf.SetHeaderDialog(&dialog);
+        prompter.shown.clear();
+        ShowHeaders({f}, sdf, {});
+        sdf.SetHeaderDialog(nullptr);
+        ASSERT_EQ(prompter.shown.size(), c.said.size());
+        for (std::size_t k = 0; k < c.said.size(); ++k) {
+            // The cut is told first, in its own words.
+            EXPECT_EQ(prompter.shown[k].text,
+                      c.said[k].empty() ? core::CutShortText(f, 2, 1) : c.said[k] + f);
+            EXPECT_EQ(prompter.shown[k].type, c.cut ? core::MsgType::Warning : core::MsgType::Information);
+        }
+        EXPECT_EQ(fs::file_size(f), size) << "the data changed";
+    }
 }
 
 } // namespace
