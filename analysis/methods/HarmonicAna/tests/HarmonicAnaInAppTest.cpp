@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <functional>
 #include <numbers>
+#include <span>
 
 using velmora::TForm1;
 
@@ -114,24 +115,34 @@ void WriteHourlyTide(const std::string& path, const std::vector<double>& y, core
     ASSERT_TRUE(d.WriteSDFData(0));
 }
 
-// Fifteen days of hourly sea level (m) made of eight constituents at
-// amplitudes met on a coast, about a mean of 1.2 m.
-void WriteEightConstituentTide(const std::string& path) {
-    const struct {
-        const char* sym;
-        double amp, phase;
-    } parts[] = {{"M2", 0.55, 0.4}, {"S2", 0.17, 1.3},  {"N2", 0.11, -0.2}, {"K2", 0.05, 1.2},
-                 {"K1", 0.32, 2.1}, {"O1", 0.24, -1.0}, {"P1", 0.10, 2.0},  {"Q1", 0.05, 0.3}};
+// A constituent of a made record: amplitude (m) and phase (radians) at the
+// first sample.
+struct Constituent {
+    const char* sym;
+    double amp, phase;
+};
+
+// Fifteen days of hourly sea level (m) about `mean` made of `parts`.
+std::vector<double> HalfMonthOf(std::span<const Constituent> parts, double mean) {
     std::vector<double> y(24 * 15 + 1);
     for (std::size_t t = 0; t < y.size(); ++t) {
-        double v = 1.2;
-        for (const auto& c : parts)
+        double v = mean;
+        for (const Constituent& c : parts)
             v += c.amp *
                  std::cos(harmonic::Speed(harmonic::RowOfSymbol(c.sym)) * kDeg * static_cast<double>(t) -
                           c.phase);
         y[t] = v;
     }
-    WriteHourlyTide(path, y, core::EncodeDateTime(2020, 7, 1));
+    return y;
+}
+
+// Fifteen days of hourly sea level (m) made of eight constituents at
+// amplitudes met on a coast, about a mean of 1.2 m.
+void WriteEightConstituentTide(const std::string& path) {
+    const Constituent parts[] = {{"M2", 0.55, 0.4}, {"S2", 0.17, 1.3}, {"N2", 0.11, -0.2},
+                                 {"K2", 0.05, 1.2}, {"K1", 0.32, 2.1}, {"O1", 0.24, -1.0},
+                                 {"P1", 0.10, 2.0}, {"Q1", 0.05, 0.3}};
+    WriteHourlyTide(path, HalfMonthOf(parts, 1.2), core::EncodeDateTime(2020, 7, 1));
 }
 
 // A pointer movement without buttons, delivered to the widget's own handler.
@@ -803,22 +814,14 @@ TEST_F(InApp, FollowingTheRefusalOnARealHalfMonthGivesTrustedAmplitudes) {
 // left out beside them; N2 and ν2, which the record cannot tell apart, are
 // no longer both shown with centimetres of error each.
 TEST_F(InApp, FollowingTheRefusalOnARoundedCoastGivesAmplitudesNearTheTruth) {
-    const struct {
-        const char* sym;
-        double amp, deg;
-    } parts[] = {{"M2", 0.36, -160},  {"S2", 0.17, 119},  {"K1", 0.23, -49},   {"O1", 0.18, 173},
-                 {"N2", 0.075, -148}, {"K2", 0.046, -37}, {"P1", 0.076, -53},  {"Q1", 0.035, -5},
-                 {"L2", 0.01, 177},   {"T2", 0.01, 111},  {"M4", 0.012, 54},   {"MS4", 0.006, 115},
-                 {"2N2", 0.01, -93},  {"μ2", 0.008, 95},  {"J1", 0.012, -140}, {"OO1", 0.006, -107}};
-    std::vector<double> y(24 * 15 + 1);
-    for (std::size_t t = 0; t < y.size(); ++t) {
-        double v = 1.5;
-        for (const auto& c : parts)
-            v += c.amp *
-                 std::cos(harmonic::Speed(harmonic::RowOfSymbol(c.sym)) * kDeg * static_cast<double>(t) -
-                          c.deg * kDeg);
-        y[t] = v;
-    }
+    const Constituent parts[] = {
+        {"M2", 0.36, -160 * kDeg},  {"S2", 0.17, 119 * kDeg},   {"K1", 0.23, -49 * kDeg},
+        {"O1", 0.18, 173 * kDeg},   {"N2", 0.075, -148 * kDeg}, {"K2", 0.046, -37 * kDeg},
+        {"P1", 0.076, -53 * kDeg},  {"Q1", 0.035, -5 * kDeg},   {"L2", 0.01, 177 * kDeg},
+        {"T2", 0.01, 111 * kDeg},   {"M4", 0.012, 54 * kDeg},   {"MS4", 0.006, 115 * kDeg},
+        {"2N2", 0.01, -93 * kDeg},  {"μ2", 0.008, 95 * kDeg},   {"J1", 0.012, -140 * kDeg},
+        {"OO1", 0.006, -107 * kDeg}};
+    const std::vector<double> y = HalfMonthOf(parts, 1.5);
     const std::string path = (tmp.dir / "coast_15_days.sdf").string();
     WriteHourlyTide(path, y, core::EncodeDateTime(2020, 7, 1), 0.0001);
     OpenWindowOn(path);
