@@ -931,7 +931,8 @@ TEST(HarmonicFit, WellPosedFitsAreNotRefused) {
         std::array<bool, kNumTides> chosen;
         double unit, datum;
         std::function<void(KnownRecord&)> spoil;
-        double tolerance; // metres
+        double tolerance;     // metres
+        double noise = 0.005; // the weather's standard deviation, metres
     };
     const auto thirteen = [](double days) { return SelectByPreset(2, days * 24, 0.5); };
     const auto gaps = [](double share) {
@@ -947,6 +948,19 @@ TEST(HarmonicFit, WellPosedFitsAreNotRefused) {
         {"29.5 days, M2 S2 N2 K1 O1", 29.5, Rows({"M2", "S2", "N2", "K1", "O1"}), 1, 1.5, nullptr, 0.08},
         {"30 days, thirteen, 20 % missing in blocks", 30, thirteen(30), 1, 1.5, gaps(0.2), 0.03},
         {"30 days, thirteen, 30 % missing in blocks", 30, thirteen(30), 1, 1.5, gaps(0.3), 0.03},
+        // Nothing but the constituents and the rounding: a residual of a few
+        // hundredths of a millimetre refuses nothing a record resolves, nor
+        // pairs whose members it only partly resolves (each then carries part
+        // of the other: M2 and S2 on three days, K1 and P1 on half a month).
+        {"30 days, thirteen, nothing but the rounding", 30, thirteen(30), 1, 1.5, nullptr, 0.02, 0},
+        {"29.5 days, M2 S2 N2 K1 O1, nothing but the rounding", 29.5, Rows({"M2", "S2", "N2", "K1", "O1"}), 1,
+         1.5, nullptr, 0.08, 0},
+        {"30 days, thirteen, 30 % missing in blocks, nothing but the rounding", 30, thirteen(30), 1, 1.5,
+         gaps(0.3), 0.03, 0},
+        {"3 days, four main, nothing but the rounding", 3, SelectByPreset(0, 72, 0.5), 1, 1.5, nullptr, 0.17,
+         0},
+        {"15 days, ten main, nothing but the rounding", 15, SelectByPreset(1, 360, 0.5), 1, 1.5, nullptr, 0.1,
+         0},
         {"30 days, thirteen, datum 1000 m", 30, thirteen(30), 1, 1000, nullptr, 0.02},
         {"30 days, thirteen, in Pa", 30, thirteen(30), 9806.65, 1.5, nullptr, 0.02},
         {"30 days, thirteen, in mm", 30, thirteen(30), 1000, 1.5, nullptr, 0.02},
@@ -972,7 +986,7 @@ TEST(HarmonicFit, WellPosedFitsAreNotRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        KnownRecord rec = MakeRecord(kCoast, c.days, c.unit, c.datum);
+        KnownRecord rec = MakeRecord(kCoast, c.days, c.unit, c.datum, c.noise);
         if (c.spoil) c.spoil(rec);
         const THarmonicSettings s = Settings(c.chosen, rec.n, false);
         const THarmonicFit f = FitHarmonics(s, rec.y, {});
