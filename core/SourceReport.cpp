@@ -150,6 +150,10 @@ std::string SourceOutputText(const SourceReport& r) {
     return "出力ファイルに" + std::to_string(r.Written) + "バーストを保存しました" + closing;
 }
 
+std::string WholeOutputText(const std::string& ownText, const SourceReport& r) {
+    return ownText.empty() ? SourceOutputText(r) : ownText + "\n" + SourceOutputText(r);
+}
+
 std::string SourceCutAheadText(const SourceReport& r) {
     if (r.Written <= 0) {
         SourceReport nothing = r;

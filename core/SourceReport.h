@@ -86,6 +86,10 @@ std::string SourceReportText(const SourceReport& r);
 // The output part alone (an error already told what was wrong).
 std::string SourceOutputText(const SourceReport& r);
 
+// A whole run's closing words: the command's own text (skipped when empty),
+// then what the output holds, the older file it replaced and its name.
+std::string WholeOutputText(const std::string& ownText, const SourceReport& r);
+
 // Told before anything is asked, when a look at the source found it cut:
 // what it lacks (named once) and what the output is to hold, `r` holding
 // the plan (Announced, Held, CutValue as found; Written and PaddedFrom as

@@ -8,6 +8,7 @@
 #include "core/FileReplace.h"
 #include "core/HeldMessages.h"
 #include "core/NumberText.h"
+#include "core/ReadingFile.h"
 #include "core/SourceReport.h"
 
 #include <algorithm>
@@ -39,6 +40,7 @@ const char kDrf1Magic[] = "DRF1 Ver.3          ";
 constexpr std::size_t kHeadBytes = 50;
 
 const char kMsgConverting[] = "ただ今、データの変換中．．．．";
+const char kMsgHeaderRewritten[] = "ヘッダーを書き換えました。";
 const char kMsgChannels[] = "チャンネル数が正しくありません。";
 const char kMsgInterval[] = "サンプリング間隔が正しくありません。";
 const char kMsgFrequency[] = "サンプリング周波数が正しくありません。";
@@ -519,6 +521,28 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
     return written;
 }
 
+namespace {
+
+// What the SDF source read into `sdf` announces and holds, for `output`.
+core::SourceReport SdfToTsdReport(const std::string& source, const std::string& output, core::SDFdata& sdf) {
+    core::SourceReport report;
+    report.Source = source;
+    report.Output = output;
+    report.Announced = sdf.Iteration;
+    report.Held = sdf.BurstsInFile();
+    return report;
+}
+
+} // namespace
+
+bool SdfToTsdSourceFits(const std::string& source, const std::string& output, core::SDFdata& sdf) {
+    if (!sdf.ReadSDFParameters(source)) return false;
+    const core::SourceReport report = SdfToTsdReport(source, output, sdf);
+    if (!report.SourceCut()) return true;
+    core::TellSourceReport(sdf.Prompt(), report, {});
+    return false;
+}
+
 bool ConvertSDFToTSD(const std::string& source, const std::string& output, core::SDFdata& sdf) {
     if (SamePath(source, output)) {
         Message(sdf, "変換元のファイルには書き込めません。別の名前を指定して下さい。\n" + output,
@@ -527,16 +551,8 @@ bool ConvertSDFToTSD(const std::string& source, const std::string& output, core:
     }
     // What is wrong with the source is told before the question about the
     // output, and nothing is written then.
-    if (!sdf.ReadSDFParameters(source)) return false;
-    core::SourceReport report;
-    report.Source = source;
-    report.Output = output;
-    report.Announced = sdf.Iteration;
-    report.Held = sdf.BurstsInFile();
-    if (report.SourceCut()) {
-        core::TellSourceReport(sdf.Prompt(), report, {});
-        return false;
-    }
+    if (!SdfToTsdSourceFits(source, output, sdf)) return false;
+    core::SourceReport report = SdfToTsdReport(source, output, sdf);
     // Bursts holding no value would only give lines of burst numbers.
     if (static_cast<int64_t>(sdf.NS) * sdf.Nch + sdf.Nch2 <= 0) {
         Message(sdf, "変換するデータがありません。\n" + source + "\n" + core::SourceOutputText(report),
@@ -575,8 +591,9 @@ bool ConvertSDFToTSD(const std::string& source, const std::string& output, core:
         Message(sdf, "変換を中止しました。出力ファイルは作成していません。", core::MsgType::Warning);
         return false;
     }
+    report.WillWrite(output, i);
     save.Commit();
-    sdf.Prompt().MessageDlg("変換を正常に終了しました。", core::MsgType::Information, core::Buttons::Ok);
+    core::TellSourceReport(sdf.Prompt(), report, core::WholeOutputText("変換を正常に終了しました。", report));
     return true;
 }
 
@@ -585,14 +602,30 @@ void ShowHeaders(const std::vector<std::string>& files, core::SDFdata& sdf,
     const int n = static_cast<int>(files.size());
     for (int i = 0; i < n; ++i) {
         if (status) status("ただ今" + std::to_string(i + 1) + "/" + std::to_string(n) + "のファイルの処理中");
-        std::string fl = files[static_cast<std::size_t>(i)];
+        const std::string& chosen = files[static_cast<std::size_t>(i)];
+        std::string fl = chosen;
         try {
             // A file cut short is told before its header is shown, where the
             // user may edit it and be asked whether to save it.
-            if (ClassifyFile(fl) == TFormat::fmSDF && sdf.ExecLoadHeader(fl))
+            const bool sdfFile = ClassifyFile(fl) == TFormat::fmSDF;
+            if (sdfFile && sdf.ExecLoadHeader(fl))
                 if (const std::string cut = core::CutShortSDFMessage(sdf, fl); !cut.empty())
                     Message(sdf, cut, core::MsgType::Warning);
+            const core::FileStamp before = core::ReadingFile(chosen).Stamp();
             sdf.LoadHeader(fl); // the user may also edit and save the header there
+            // A header saved there replaced the file: it is told as any
+            // output is, with the bursts the file holds (its data stay as
+            // they were).
+            if (sdfFile && fl == chosen && core::ReadingFile(chosen).Stamp() != before) {
+                core::SourceReport report;
+                report.Source = chosen;
+                report.Announced = sdf.Iteration;
+                report.Held = sdf.BurstsInFile();
+                report.WillWrite(chosen, report.Held);
+                report.ReplacedOlder = false; // the file itself, not an older one of its name
+                Message(sdf, core::WholeOutputText(kMsgHeaderRewritten, report),
+                        report.Whole() ? core::MsgType::Information : core::MsgType::Warning);
+            }
         } catch (const std::exception& e) {
             Message(sdf, core::NamingFile(e.what(), files[static_cast<std::size_t>(i)]));
         }

@@ -54,6 +54,12 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
 // own name is refused; an existing output is overwritten only after a Yes.
 bool ConvertSDFToTSD(const std::string& source, const std::string& output, core::SDFdata& sdf);
 
+// The check ConvertSDFToTSD makes of its source before it asks anything,
+// for a command to make before it asks where to save: a source that does
+// not read, or is cut short, is told (the cut naming the source and that
+// nothing was saved at `output`, an older file there staying); false then.
+bool SdfToTsdSourceFits(const std::string& source, const std::string& output, core::SDFdata& sdf);
+
 // The header dialog in load mode for each file; `status` gets
 // "ただ今i/nのファイルの処理中" before each and "" at the end.
 void ShowHeaders(const std::vector<std::string>& files, core::SDFdata& sdf,

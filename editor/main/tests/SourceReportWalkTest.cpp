@@ -25,6 +25,7 @@
 #include "editor/importers/KyowaS/tests/KyowaSFixtures.h"
 #include "editor/importers/Nortek/NortekConvert.h"
 #include "editor/importers/Nortek/tests/NortekFixtures.h"
+#include "editor/importers/WaveHunter/TFrmWaveHunter.h"
 #include "editor/importers/WaveHunter/WaveHunter.h"
 #include "editor/importers/WaveHunter/tests/WaveHunterFixtures.h"
 #include "editor/main/BinaryFiles/BinaryFiles.h"
@@ -315,15 +316,17 @@ const ServiceTable kNowphas{"h301a.txt",
 // what it wrote and said goes into `r`.
 Run WaveHunterImport(const std::string& dir, const std::string& name, const std::string& bytes,
                      const std::string& output, Run r) {
+    // The form, driven as a user would: its "次へ" runs the importer and
+    // tells the end.
     const Run run = sourcewalk::RunOn(dir + "/" + name, bytes, dir + "/" + output, [&](Tool& t) {
-        wavehunter::WaveHunterImporter imp(t.sdf, t.prompter);
-        if (imp.LoadHeader(dir + "/" + name) != wavehunter::LoadResult::Loaded) return;
-        imp.Settings.TransVel = false;
-        const importers::ImportOutcome out = imp.Next();
-        if (out.confirmed) core::TellSourceReport(t.prompter, out.report, {});
+        TFrmWaveHunter form(t.sdf, t.prompter);
+        if (!form.LoadHeader(dir + "/" + name)) return;
+        form.CheckBoxTransVel->setChecked(false);
+        form.BitBtnOK->click();
     });
     r.output = run.output;
     r.said = run.said;
+    r.wholeTold = true;
     return r;
 }
 
@@ -624,13 +627,34 @@ Run TimeCsvRun(Cut cut, const std::string& dir) {
 // ---- the header tool: shows a file's header, which the user may save
 // back in place; the source is its own output, with no older file beside
 
+// The header dialog as a user edits the comment and answers Yes to saving
+// it: the header is rewritten in place, as the dialog's OK does.
+struct HeaderEditingDialog : core::HeaderDialog {
+    core::SDFdata& sdf;
+    explicit HeaderEditingDialog(core::SDFdata& s) : sdf(s) {}
+    bool LoadHeader(std::string& FL) override {
+        sdf.SetHeaderDialog(nullptr);
+        const bool ok = sdf.LoadHeader(FL);
+        sdf.SetHeaderDialog(this);
+        if (!ok) return false;
+        sdf.Comment = "edited";
+        sdf.isChanged = sdf.ReplaceSDFHeader(sdf.SDFfile);
+        return true;
+    }
+    int SaveHeader(core::TFileKind) override { return core::mrCancel; }
+};
+
 Run HeaderInfoRun(Cut cut, const std::string& dir) {
     Run r;
     r.output = sdftoolruns::CutSdf(dir + "/h.sdf", cut, r);
     const auto size = fs::file_size(r.output);
     Tool t;
+    HeaderEditingDialog editing(t.sdf);
+    t.sdf.SetHeaderDialog(&editing);
     r.said = t.Said([&] { binfiles::ShowHeaders({r.output}, t.sdf, {}); });
     t.NoteAsking(r);
+    // The file rewritten is told, named, with the bursts it holds.
+    r.wholeTold = true;
     // The file keeps what it held: no burst padded, none added.
     r.checkOutput = [size](const std::string& output, int, int) {
         EXPECT_EQ(fs::file_size(output), size) << "the header tool changed what the file holds";

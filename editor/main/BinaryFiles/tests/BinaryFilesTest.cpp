@@ -485,7 +485,8 @@ TEST_F(BinaryFilesTest, SdfToTsdReadsBackEqual) {
     const std::string s = WriteSdf("eq.sdf", 3);
     const std::string t = tmp.Path("eq.tsd");
     ASSERT_TRUE(ConvertSDFToTSD(s, t, sdf));
-    EXPECT_EQ(prompter.shown.back().text, "変換を正常に終了しました。");
+    EXPECT_EQ(prompter.shown.back().text,
+              "変換を正常に終了しました。\n出力ファイルに3バーストを保存しました。\n" + t);
     core::SDFdata a, b;
     ASSERT_TRUE(a.ExecLoadHeader(s));
     ASSERT_TRUE(b.ExecLoadHeader(t));
@@ -644,6 +645,65 @@ TEST_F(BinaryFilesTest, HeadersOfManyFilesShowTheirPlace) {
     ShowHeaders({b}, sdf, {});
     ASSERT_FALSE(prompter.shown.empty());
     EXPECT_EQ(prompter.shown[0].text, core::CutShortText(b, 2, 1));
+}
+
+// The header dialog as a user who edits the comment and, when `save`, answers
+// Yes to keeping it: the header is rewritten in place.
+struct EditingHeaderDialog : core::HeaderDialog {
+    core::SDFdata& sdf;
+    bool save;
+    EditingHeaderDialog(core::SDFdata& s, bool sv) : sdf(s), save(sv) {}
+    bool LoadHeader(std::string& FL) override {
+        sdf.SetHeaderDialog(nullptr);
+        const bool ok = sdf.LoadHeader(FL);
+        sdf.SetHeaderDialog(this);
+        sdf.Comment = "edited";
+        sdf.isChanged = true;
+        if (ok && save) sdf.isChanged = sdf.ReplaceSDFHeader(sdf.SDFfile);
+        return ok;
+    }
+    int SaveHeader(core::TFileKind) override { return core::mrCancel; }
+};
+
+// A header saved from the header tool is told with the file rewritten and
+// the bursts it holds; a header only looked at is told nothing.
+TEST_F(BinaryFilesTest, AHeaderSavedInPlaceIsToldWithTheFileRewritten) {
+    const struct {
+        const char* name;
+        bool cut, save;
+        std::vector<std::string> said; // after the file's name
+    } cases[] = {
+        {"whole, saved",
+         false,
+         true,
+         {"ヘッダーを書き換えました。\n出力ファイルに2バーストを保存しました。\n"}},
+        {"whole, looked at", false, false, {}},
+        {"cut, saved",
+         true,
+         true,
+         {"",
+          "ヘッダーを書き換えました。\n出力ファイルには2バーストのうち初めの1バーストを保存しました。\n"}},
+        {"cut, looked at", true, false, {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string f = WriteSdf("hd.sdf", 2);
+        if (c.cut) fs::resize_file(f, fs::file_size(f) - 1);
+        const auto size = fs::file_size(f);
+        EditingHeaderDialog dialog(sdf, c.save);
+        sdf.SetHeaderDialog(&dialog);
+        prompter.shown.clear();
+        ShowHeaders({f}, sdf, {});
+        sdf.SetHeaderDialog(nullptr);
+        ASSERT_EQ(prompter.shown.size(), c.said.size());
+        for (std::size_t k = 0; k < c.said.size(); ++k) {
+            // The cut is told first, in its own words.
+            EXPECT_EQ(prompter.shown[k].text,
+                      c.said[k].empty() ? core::CutShortText(f, 2, 1) : c.said[k] + f);
+            EXPECT_EQ(prompter.shown[k].type, c.cut ? core::MsgType::Warning : core::MsgType::Information);
+        }
+        EXPECT_EQ(fs::file_size(f), size) << "the data changed";
+    }
 }
 
 } // namespace
