@@ -88,7 +88,6 @@ Run JfeRun(const JfePage& page, Cut cut, const std::string& dir) {
     r.heldPart = c.part;
     // The header dialog shows the bursts the file's header announced.
     r.dialogShowsSource = true;
-    r.wholeTold = true;
     return r;
 }
 
@@ -201,7 +200,6 @@ Run Dl2Run(Cut cut, const std::string& dir) {
     });
     t.NoteAsking(r);
     r.dialogShowsSource = true;
-    r.wholeTold = true;
     return r;
 }
 
@@ -227,7 +225,6 @@ Run JodcRun(Cut cut, const std::string& dir) {
     services.prompter = &t.prompter;
     r.said = t.Said([&] { (void)jodc::RunBatch({src}, {}, true, tables, t.sdf, services); });
     t.NoteAsking(r);
-    r.wholeTold = true;
     return r;
 }
 
@@ -268,7 +265,6 @@ Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
         });
     r.cutVisible = cut == Cut::InsideLastLine;
     r.heldPart = static_cast<int>(table.rows.size()) - 1;
-    r.wholeTold = true;
     return r;
 }
 
@@ -330,7 +326,6 @@ Run WaveHunterImport(const std::string& dir, const std::string& name, const std:
     });
     r.output = run.output;
     r.said = run.said;
-    r.wholeTold = true;
     return r;
 }
 
@@ -396,7 +391,6 @@ Run VectorRun(Cut cut, const std::string& dir) {
         });
     // The header dialog shows the bursts the header file announces.
     r.dialogShowsSource = true;
-    r.wholeTold = true;
     r.heldBursts = c.held;
     r.heldPart = c.part;
     return r;
@@ -427,7 +421,6 @@ Run VectrinoRun(Cut cut, const std::string& dir) {
     r.dialogAfter = run.dialogAfter;
     // The header dialog shows the samples the header file announces.
     r.dialogShowsSource = true;
-    r.wholeTold = true;
     return r;
 }
 
@@ -455,7 +448,6 @@ Runner TableImportRunner(tables::TFileType kind, char separator) {
         });
         r.cutVisible = cut == Cut::InsideLastLine;
         r.heldPart = 2;
-        r.wholeTold = true;
         return r;
     };
 }
@@ -518,7 +510,6 @@ Runner DateTableRunner(quillon::TPeriod period, std::string head) {
         // The cut is told before the table is used, so before the save's
         // header dialog too.
         r.dialogShowsSource = true;
-        r.wholeTold = true;
         return r;
     };
 }
@@ -535,7 +526,6 @@ Run TranRun(Cut cut, const std::string& dir) {
                               [&](Tool& t) { (void)tranbooks::ConvertTranFile(t.sdf, dir + "/data.tran"); });
     r.cutVisible = cut == Cut::InsideLastLine;
     r.heldPart = 2;
-    r.wholeTold = true;
     return r;
 }
 
@@ -627,7 +617,6 @@ Run TimeCsvRun(Cut cut, const std::string& dir) {
     uint8_t err = 0;
     r.said = t.Said([&] { (void)tables::ReadCSVWithTime(src, err, t.sdf, t.prompter); });
     t.NoteAsking(r);
-    r.wholeTold = true;
     return r;
 }
 
@@ -661,7 +650,6 @@ Run HeaderInfoRun(Cut cut, const std::string& dir) {
     r.said = t.Said([&] { binfiles::ShowHeaders({r.output}, t.sdf, {}); });
     t.NoteAsking(r);
     // The file rewritten is told, named, with the bursts it holds.
-    r.wholeTold = true;
     // The file keeps what it held: no burst padded, none added.
     r.checkOutput = [size](const std::string& output, int, int) {
         EXPECT_EQ(fs::file_size(output), size) << "the header tool changed what the file holds";
