@@ -150,6 +150,10 @@ std::string SourceOutputText(const SourceReport& r) {
     return "出力ファイルに" + std::to_string(r.Written) + "バーストを保存しました" + closing;
 }
 
+std::string WholeOutputText(const std::string& ownText, const SourceReport& r) {
+    return ownText.empty() ? SourceOutputText(r) : ownText + "\n" + SourceOutputText(r);
+}
+
 std::string SourceCutAheadText(const SourceReport& r) {
     if (r.Written <= 0) {
         SourceReport nothing = r;
@@ -179,6 +183,15 @@ void TellSourceReport(Prompter& prompter, const SourceReport& r, const std::stri
     std::string text = SourceReportText(r);
     if (!note.empty()) text += "\n" + note;
     prompter.MessageDlg(text, MsgType::Warning, Buttons::Ok);
+}
+
+std::string WrittenOutputsText(const std::vector<SourceReport>& written, std::size_t listed) {
+    std::string text;
+    for (std::size_t k = 0; k < written.size() && k < listed; ++k)
+        text += (text.empty() ? "" : "\n") + SourceOutputText(written[k]);
+    if (written.size() > listed)
+        text += "\nほか" + std::to_string(written.size() - listed) + "個の出力ファイルを保存しました。";
+    return text;
 }
 
 } // namespace core

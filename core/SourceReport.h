@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace core {
 
@@ -86,6 +87,10 @@ std::string SourceReportText(const SourceReport& r);
 // The output part alone (an error already told what was wrong).
 std::string SourceOutputText(const SourceReport& r);
 
+// A whole run's closing words: the command's own text (skipped when empty),
+// then what the output holds, the older file it replaced and its name.
+std::string WholeOutputText(const std::string& ownText, const SourceReport& r);
+
 // Told before anything is asked, when a look at the source found it cut:
 // what it lacks (named once) and what the output is to hold, `r` holding
 // the plan (Announced, Held, CutValue as found; Written and PaddedFrom as
@@ -98,5 +103,10 @@ std::string SourceCutAheadText(const SourceReport& r);
 // it, as a warning. Cancelled work that wrote nothing is told too.
 void TellSourceReport(Prompter& prompter, const SourceReport& r, const std::string& wholeText,
                       MsgType wholeType = MsgType::Information, const std::string& note = {});
+
+// What a run over several sources wrote, an output a line pair each (as
+// SourceOutputText), at most `listed` of them and then how many more;
+// empty when nothing was written.
+std::string WrittenOutputsText(const std::vector<SourceReport>& written, std::size_t listed = 8);
 
 } // namespace core

@@ -119,6 +119,15 @@ bool SaidCut(const std::vector<std::string>& said) {
     });
 }
 
+// A whole run names its output and tells the bursts it holds, as the
+// walk's rules ask of a run marked wholeTold.
+void ExpectWholeTold(const std::vector<std::string>& said, const std::string& output) {
+    const sourcewalk::Run r{output, said};
+    EXPECT_TRUE(sourcewalk::SaidAny(r, {"バーストを保存しました"}))
+        << "a whole output, not told what it holds";
+    EXPECT_TRUE(sourcewalk::SaidAny(r, {output.c_str()})) << "a whole output, not named";
+}
+
 // ---- files with added items
 
 sourcewalk::Run SaveAddRun(Velmora& v, const Input& in, bool overwrite) {
@@ -138,6 +147,7 @@ sourcewalk::Run SaveAddRun(Velmora& v, const Input& in, bool overwrite) {
     v.f.Command("SaveAddItemsCmd")->trigger();
     EXPECT_TRUE(ran);
     r.said = v.Said();
+    r.wholeTold = true;
     return r;
 }
 
@@ -164,6 +174,7 @@ void SaveAddOverSource(Cut cut) {
         ASSERT_TRUE(out.ExecLoadHeader(in.path));
         EXPECT_EQ(out.Iteration, 3);
         EXPECT_EQ(out.BurstsInFile(), 3);
+        ExpectWholeTold(r.said, in.path);
         return;
     }
     EXPECT_EQ(testfiles::ReadAll(in.path), before) << "a cut source rewritten";
@@ -200,6 +211,7 @@ void ShownAsSeries(Cut cut, const char* id, const char* ext) {
     EXPECT_EQ(out.Iteration, 1);
     if (!cutShown) {
         EXPECT_EQ(out.NS, 50);
+        ExpectWholeTold(said, output);
         return;
     }
     // A sample row cut inside its bytes keeps the values wholly there: the
@@ -228,6 +240,7 @@ void ShownAsTable(Cut cut, const char* id, const char* ext) {
     SCOPED_TRACE(Joined(said));
     ASSERT_NE(testfiles::ReadAll(output), sourcewalk::kOlder) << "nothing written";
     EXPECT_EQ(SaidCut(said), cutShown);
+    if (!cutShown) ExpectWholeTold(said, output);
     if (std::string(ext) == "csv") {
         // Two heading lines, then a line per sample shown.
         const std::string text = testfiles::ReadAll(output);
@@ -259,6 +272,7 @@ sourcewalk::Run ChosenText(Velmora& v, Cut cut, const std::string& name, const s
     r.heldPart = held;
     r.output = v.tmp.Path(output);
     sourcewalk::PutOlder(r.output);
+    r.wholeTold = true;
     v.app.Objects.Get<TFrmCommaData>().ChooseFiles = [src](const std::string&,
                                                            std::vector<std::string>& files) {
         files = {src};
@@ -386,6 +400,7 @@ void MultiFileRun(Cut cut) {
     SCOPED_TRACE(Joined(said));
     ASSERT_NE(testfiles::ReadAll(output), sourcewalk::kOlder) << "nothing written";
     EXPECT_EQ(SaidCut(said), cut != Cut::Whole);
+    if (cut == Cut::Whole) ExpectWholeTold(said, output);
     const auto lines = batch::ReadTableLines(output);
     EXPECT_EQ(static_cast<int>(lines.size()) - 1, in.held)
         << "a line for a burst the input does not hold whole";

@@ -636,7 +636,8 @@ importers::ImportOutcome AlecImporter::Run() {
         core::TellSourceReport(prompter_, out.report, saved, core::MsgType::Information,
                                std::to_string(inst_.abnormal) + "個のデータを欠測値に変換しました。");
     } else {
-        core::TellSourceReport(prompter_, out.report, "正常に保存しました。\n" + saved,
+        core::TellSourceReport(prompter_, out.report,
+                               core::WholeOutputText("正常に保存しました。", out.report),
                                core::MsgType::Confirmation);
     }
     return out;

@@ -177,7 +177,8 @@ void TFrmWaveHunter::BitBtnOKClick() {
     hide();
     GuardedCall(prompter_, [&] {
         const importers::ImportOutcome out = importer_.Next();
-        if (out.confirmed) core::TellSourceReport(prompter_, out.report, {});
+        if (out.confirmed)
+            core::TellSourceReport(prompter_, out.report, core::WholeOutputText({}, out.report));
     });
     // Also after an error: an output may have been kept in part.
     outcome_ = importer_.LastOutcome();

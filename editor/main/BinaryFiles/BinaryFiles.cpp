@@ -8,6 +8,7 @@
 #include "core/FileReplace.h"
 #include "core/HeldMessages.h"
 #include "core/NumberText.h"
+#include "core/ReadingFile.h"
 #include "core/SourceReport.h"
 
 #include <algorithm>
@@ -39,6 +40,7 @@ const char kDrf1Magic[] = "DRF1 Ver.3          ";
 constexpr std::size_t kHeadBytes = 50;
 
 const char kMsgConverting[] = "ただ今、データの変換中．．．．";
+const char kMsgHeaderRewritten[] = "ヘッダーを書き換えました。";
 const char kMsgChannels[] = "チャンネル数が正しくありません。";
 const char kMsgInterval[] = "サンプリング間隔が正しくありません。";
 const char kMsgFrequency[] = "サンプリング周波数が正しくありません。";
@@ -104,14 +106,31 @@ std::string EndShortOutput(core::SDFdata& sdf, int written, bool keep = true) {
     return core::SourceOutputText(report);
 }
 
+// Puts the output of `bursts` whole bursts in place and says what it holds
+// and which older file it replaced, after `before` (what was wrong with
+// values on the way) in the same box; with `held` the report goes there
+// instead, to be told with a batch's other outputs.
+void CommitWhole(core::SDFdata& sdf, int bursts, const std::string& before, core::SourceReport* held) {
+    core::SourceReport report;
+    report.WillWrite(sdf.SaveFileName, bursts);
+    sdf.CommitSave();
+    if (held) {
+        *held = report;
+        if (!before.empty()) Message(sdf, before, core::MsgType::Warning);
+        return;
+    }
+    Message(sdf, core::WholeOutputText(before, report),
+            before.empty() ? core::MsgType::Information : core::MsgType::Warning);
+}
+
 // A message followed by what was kept of the output, if anything.
 std::string WithKept(const std::string& message, const std::string& kept) {
     return kept.empty() ? message : message + "\n" + kept;
 }
 
 // The bursts of the SDF or TSD source sdf.SDFfile to the output the header
-// dialog confirmed.
-TCopyEnd CopyBursts(core::SDFdata& sdf, bool sourceTsd) {
+// dialog confirmed; a whole output's report goes to `whole` when given.
+TCopyEnd CopyBursts(core::SDFdata& sdf, bool sourceTsd, core::SourceReport* whole) {
     core::ProgressSink& progress = sdf.Progress();
     progress.Reset(kMsgConverting);
     progress.SetComment(sdf.SDFfile + " => " + sdf.SaveFileName);
@@ -159,8 +178,7 @@ TCopyEnd CopyBursts(core::SDFdata& sdf, bool sourceTsd) {
         else if (!kept.empty())
             Message(sdf, kept, core::MsgType::Warning);
     } else {
-        if (!wrong.empty()) Message(sdf, wrong, core::MsgType::Warning);
-        sdf.CommitSave();
+        CommitWhole(sdf, total, wrong, whole);
     }
     return end;
 }
@@ -368,7 +386,7 @@ bool ReadDRF1Header(core::SDFdata& sdf, const std::string& FL) {
     return true;
 }
 
-TCopyEnd ConvertDRF1Data(core::SDFdata& sdf, const std::string& FL) {
+TCopyEnd ConvertDRF1Data(core::SDFdata& sdf, const std::string& FL, core::SourceReport* held) {
     sdf.ReserveMemArea();
     core::BinaryFile f(FL, O_RDONLY);
     core::ProgressSink& progress = sdf.Progress();
@@ -419,7 +437,7 @@ TCopyEnd ConvertDRF1Data(core::SDFdata& sdf, const std::string& FL) {
         return TCopyEnd::Failed;
     }
     progress.Hide();
-    if (k == announced) sdf.CommitSave();
+    if (k == announced) CommitWhole(sdf, k, {}, held);
     if (k != announced) {
         const bool tsd = sdf.SavedKind == core::flkdTSD;
         const std::string kept = EndShortOutput(sdf, k);
@@ -437,9 +455,21 @@ TCopyEnd ConvertDRF1Data(core::SDFdata& sdf, const std::string& FL) {
     return end;
 }
 
-int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
-                 const std::function<void(const std::string&)>& caption) {
+namespace {
+
+// The files converted in turn; a whole output's report goes to `held` when
+// given (a batch tells them together), else it is told at once.
+int ConvertEach(const std::vector<std::string>& files, core::SDFdata& sdf,
+                const std::function<void(const std::string&)>& caption,
+                std::vector<core::SourceReport>* held) {
     int written = 0;
+    core::SourceReport whole;
+    core::SourceReport* const hold = held ? &whole : nullptr;
+    // What the file's conversion put in place whole, to be told at the end.
+    const auto keep = [&] {
+        if (held && whole.OutputWritten) held->push_back(whole);
+        whole = {};
+    };
     for (const auto& file : files) {
         // Whatever a file's conversion leaves uncommitted goes; the output's
         // previous file stays.
@@ -478,14 +508,24 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
                 // file's own, in a copy of the file that replaces it whole.
                 if (!tsd && SamePath(sdf.SaveFileName, file)) {
                     sdf.DiscardSave();
+                    core::SourceReport rewritten;
+                    rewritten.Source = file;
+                    rewritten.WillWrite(file, sdf.Iteration);
+                    rewritten.ReplacedOlder = false; // the file itself, not an older one of its name
                     if (!sdf.ReplaceSDFHeader(file)) {
                         Message(sdf, sdf.HeaderWriteFailure(file));
                         continue;
                     }
+                    if (held)
+                        held->push_back(rewritten);
+                    else
+                        Message(sdf, core::WholeOutputText(kMsgHeaderRewritten, rewritten),
+                                core::MsgType::Information);
                     ++written;
                     continue;
                 }
-                const TCopyEnd end = CopyBursts(sdf, tsd);
+                const TCopyEnd end = CopyBursts(sdf, tsd, hold);
+                keep();
                 if (end == TCopyEnd::Cancelled) return written;
                 if (end == TCopyEnd::Complete) ++written;
                 break;
@@ -494,14 +534,16 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
                 if (!ReadADDCFile(sdf, file)) continue;
                 if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;
                 if (!sdf.WriteBlockData(0)) continue;
-                sdf.CommitSave();
+                CommitWhole(sdf, 1, {}, hold);
+                keep();
                 ++written;
                 break;
             }
             case TFormat::fmDRF1: {
                 if (!ReadDRF1Header(sdf, file)) continue;
                 if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;
-                const TCopyEnd end = ConvertDRF1Data(sdf, file);
+                const TCopyEnd end = ConvertDRF1Data(sdf, file, hold);
+                keep();
                 if (end == TCopyEnd::Complete || end == TCopyEnd::Short) ++written;
                 if (end == TCopyEnd::Cancelled || sdf.Progress().IsCancelled()) return written;
                 break;
@@ -519,6 +561,40 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
     return written;
 }
 
+} // namespace
+
+int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
+                 const std::function<void(const std::string&)>& caption) {
+    // Several files: the outputs are told in one box at the end, so that the
+    // header dialogs follow one another.
+    std::vector<core::SourceReport> held;
+    const int written = ConvertEach(files, sdf, caption, files.size() > 1 ? &held : nullptr);
+    if (!held.empty()) Message(sdf, core::WrittenOutputsText(held), core::MsgType::Information);
+    return written;
+}
+
+namespace {
+
+// What the SDF source read into `sdf` announces and holds, for `output`.
+core::SourceReport SdfToTsdReport(const std::string& source, const std::string& output, core::SDFdata& sdf) {
+    core::SourceReport report;
+    report.Source = source;
+    report.Output = output;
+    report.Announced = sdf.Iteration;
+    report.Held = sdf.BurstsInFile();
+    return report;
+}
+
+} // namespace
+
+bool SdfToTsdSourceFits(const std::string& source, const std::string& output, core::SDFdata& sdf) {
+    if (!sdf.ReadSDFParameters(source)) return false;
+    const core::SourceReport report = SdfToTsdReport(source, output, sdf);
+    if (!report.SourceCut()) return true;
+    core::TellSourceReport(sdf.Prompt(), report, {});
+    return false;
+}
+
 bool ConvertSDFToTSD(const std::string& source, const std::string& output, core::SDFdata& sdf) {
     if (SamePath(source, output)) {
         Message(sdf, "変換元のファイルには書き込めません。別の名前を指定して下さい。\n" + output,
@@ -527,16 +603,8 @@ bool ConvertSDFToTSD(const std::string& source, const std::string& output, core:
     }
     // What is wrong with the source is told before the question about the
     // output, and nothing is written then.
-    if (!sdf.ReadSDFParameters(source)) return false;
-    core::SourceReport report;
-    report.Source = source;
-    report.Output = output;
-    report.Announced = sdf.Iteration;
-    report.Held = sdf.BurstsInFile();
-    if (report.SourceCut()) {
-        core::TellSourceReport(sdf.Prompt(), report, {});
-        return false;
-    }
+    if (!SdfToTsdSourceFits(source, output, sdf)) return false;
+    core::SourceReport report = SdfToTsdReport(source, output, sdf);
     // Bursts holding no value would only give lines of burst numbers.
     if (static_cast<int64_t>(sdf.NS) * sdf.Nch + sdf.Nch2 <= 0) {
         Message(sdf, "変換するデータがありません。\n" + source + "\n" + core::SourceOutputText(report),
@@ -575,8 +643,9 @@ bool ConvertSDFToTSD(const std::string& source, const std::string& output, core:
         Message(sdf, "変換を中止しました。出力ファイルは作成していません。", core::MsgType::Warning);
         return false;
     }
+    report.WillWrite(output, i);
     save.Commit();
-    sdf.Prompt().MessageDlg("変換を正常に終了しました。", core::MsgType::Information, core::Buttons::Ok);
+    core::TellSourceReport(sdf.Prompt(), report, core::WholeOutputText("変換を正常に終了しました。", report));
     return true;
 }
 
@@ -585,14 +654,30 @@ void ShowHeaders(const std::vector<std::string>& files, core::SDFdata& sdf,
     const int n = static_cast<int>(files.size());
     for (int i = 0; i < n; ++i) {
         if (status) status("ただ今" + std::to_string(i + 1) + "/" + std::to_string(n) + "のファイルの処理中");
-        std::string fl = files[static_cast<std::size_t>(i)];
+        const std::string& chosen = files[static_cast<std::size_t>(i)];
+        std::string fl = chosen;
         try {
             // A file cut short is told before its header is shown, where the
             // user may edit it and be asked whether to save it.
-            if (ClassifyFile(fl) == TFormat::fmSDF && sdf.ExecLoadHeader(fl))
+            const bool sdfFile = ClassifyFile(fl) == TFormat::fmSDF;
+            if (sdfFile && sdf.ExecLoadHeader(fl))
                 if (const std::string cut = core::CutShortSDFMessage(sdf, fl); !cut.empty())
                     Message(sdf, cut, core::MsgType::Warning);
+            const core::FileStamp before = core::ReadingFile(chosen).Stamp();
             sdf.LoadHeader(fl); // the user may also edit and save the header there
+            // A header saved there replaced the file: it is told as any
+            // output is, with the bursts the file holds (its data stay as
+            // they were).
+            if (sdfFile && fl == chosen && core::ReadingFile(chosen).Stamp() != before) {
+                core::SourceReport report;
+                report.Source = chosen;
+                report.Announced = sdf.Iteration;
+                report.Held = sdf.BurstsInFile();
+                report.WillWrite(chosen, report.Held);
+                report.ReplacedOlder = false; // the file itself, not an older one of its name
+                Message(sdf, core::WholeOutputText(kMsgHeaderRewritten, report),
+                        report.Whole() ? core::MsgType::Information : core::MsgType::Warning);
+            }
         } catch (const std::exception& e) {
             Message(sdf, core::NamingFile(e.what(), files[static_cast<std::size_t>(i)]));
         }

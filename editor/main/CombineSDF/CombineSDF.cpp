@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/HeldMessages.h"
+#include "core/SourceReport.h"
 
 #include <cmath>
 #include <fstream>
@@ -221,6 +222,7 @@ TWriteResult TCombineSDF::WriteCombinedFile(const std::string& OutputFL, const s
 
     // The output replaces a file of its name only when complete.
     core::SaveSession save(o);
+    core::SourceReport report;
     try {
         o.BeginSave(OutputFL);
         if (!(sdf ? o.SaveSDFHeader(OutputFL) : o.SaveTSDHeader(OutputFL)))
@@ -297,6 +299,7 @@ TWriteResult TCombineSDF::WriteCombinedFile(const std::string& OutputFL, const s
                 return fail("ファイルの書き込みでエラーが発生しました。\n" + OutputFL + "\n" +
                             o.HeaderWriteError());
         }
+        report.WillWrite(OutputFL, o.Iteration);
         save.Commit();
     } catch (const core::FileError& e) {
         return fail(e.what()); // names the file and the reason
@@ -304,7 +307,8 @@ TWriteResult TCombineSDF::WriteCombinedFile(const std::string& OutputFL, const s
         return fail(std::string("データの読み込みまたは書き込みでエラーが発生しました。\n") + e.what());
     }
     progress_.Hide();
-    prompter_.MessageDlg("結合したファイルを保存しました。", core::MsgType::Information, core::Buttons::Ok);
+    core::TellSourceReport(prompter_, report,
+                           core::WholeOutputText("結合したファイルを保存しました。", report));
     return TWriteResult::Written;
 }
 

@@ -6,6 +6,7 @@
 #include "core/FileReplace.h"
 #include "core/HeldMessages.h"
 #include "core/NumberText.h"
+#include "core/SourceReport.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -372,10 +373,12 @@ bool Rewrite(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& 
         if (afterBlock) afterBlock(k);
     }
     progress.Hide();
-    save.Commit();
     // Named as the user gave it: in a batch each file is told by its name.
-    sdf.Prompt().MessageDlg(core::NamingFile(kMsgSaved, output), core::MsgType::Information,
-                            core::Buttons::Ok);
+    core::SourceReport report;
+    report.Source = request.Source;
+    report.WillWrite(output, k);
+    save.Commit();
+    core::TellSourceReport(sdf.Prompt(), report, core::WholeOutputText(kMsgSaved, report));
     return true;
 }
 

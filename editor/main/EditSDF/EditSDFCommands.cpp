@@ -97,6 +97,8 @@ void Register(quillon::ModuleContext& app) {
         const std::string source = files.front();
         ctx.Dialogs.InitialDir = core::ExtractFileDir(source);
         std::string output = core::ChangeFileExt(source, ".tsd");
+        // A source cut short is told before the user is asked where to save.
+        if (!binfiles::SdfToTsdSourceFits(source, output, app.FrmSDFdata)) return;
         if (!app.Form1->ChooseSaveFile ||
             !app.Form1->ChooseSaveFile("TSDファイルの保存", "tsdファイル(*.tsd)|*.tsd", output) ||
             output.empty())

@@ -8,6 +8,7 @@
 #include "core/HeldMessages.h"
 #include "core/NumberText.h"
 #include "core/SDFHeader.h"
+#include "core/SourceReport.h"
 #include "editor/main/LinkSDF/JoinWriter.h"
 
 #include <algorithm>
@@ -514,12 +515,14 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
     // The output replaces a file of its name only when complete.
     core::SaveSession save(shared_);
     if (const TWriteResult r = WriteOutput(OutputFL, sdf); r != TWriteResult::Written) return r;
+    core::SourceReport report;
+    report.WillWrite(OutputFL, Plan.Iteration_New);
     try {
         save.Commit();
     } catch (const core::Error& e) {
         return Fail(std::string("ファイルの書き込みでエラーが発生しました。\n") + e.what());
     }
-    prompter_.MessageDlg(JoinedText(OutOfRange), core::MsgType::Information, core::Buttons::Ok);
+    core::TellSourceReport(prompter_, report, core::WholeOutputText(JoinedText(OutOfRange), report));
     return TWriteResult::Written;
 }
 

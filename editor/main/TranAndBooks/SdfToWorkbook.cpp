@@ -12,7 +12,8 @@ namespace tranbooks {
 const char* const kMsgUnitsQuestion = "単位を括弧書きで項目名につけて表示しますか。\n"
                                       "「いいえ」を選択すると、項目名と単位を２行にわけて保存します。";
 const char* const kMsgOverwrite = "同名のファイルが存在します。上書きしてよろしいですか。";
-const char* const kMsgBookDone = "Excelファイルに変換しました。\nファイルを見ますか。";
+const char* const kMsgBookDone = "Excelファイルに変換しました。";
+const char* const kMsgViewBook = "ファイルを見ますか。";
 
 std::string WorkbookNameFor(const std::string& chosen) {
     return core::ExtractFileExt(chosen).empty() ? chosen + ".xls" : chosen;
@@ -110,6 +111,9 @@ int ConvertSdfFilesToWorkbooks(core::SDFdata& sdf, const std::vector<std::string
         }
         notice.TellOnce(path, sdf.Prompt());
         progress.Reset("ただ今、データの変換中．．．．");
+        core::SourceReport report;
+        report.Source = source;
+        report.WillWrite(path, sdf.Iteration);
         bool done = false;
         try {
             done = WriteSdfWorkbook(sdf, source, path, unitsInName, progress);
@@ -125,8 +129,8 @@ int ConvertSdfFilesToWorkbooks(core::SDFdata& sdf, const std::vector<std::string
         progress.Hide();
         if (!done) break; // cancelled: nothing saved, the command ends
         ++written;
-        if (sdf.Prompt().MessageDlg(kMsgBookDone, core::MsgType::Confirmation, core::Buttons::YesNo) ==
-                core::mrYes &&
+        if (sdf.Prompt().MessageDlg(core::WholeOutputText(kMsgBookDone, report) + "\n" + kMsgViewBook,
+                                    core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes &&
             choices.view)
             choices.view(path);
     }

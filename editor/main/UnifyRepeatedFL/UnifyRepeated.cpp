@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/HeldMessages.h"
+#include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 namespace unify {
 
 const char* const kMsgMergeSaved = "併合ファイルを保存しました。";
+const char* const kMsgMergeCancelled = "併合を中止しました。";
 const char* const kMsgBurstCountsDiffer = "以下の2つのファイルはリピート回数が異なるため、統合できません。";
 const char* const kMsgIntervalsDiffer = "以下の2つのファイルはサンプリング間隔が異なるため、統合できません。";
 const char* const kMsgNoLag = "比較できるデータがないため、ラグを0とします。";
@@ -137,7 +139,11 @@ std::vector<std::string> OutputNames(const TPairJob& job) {
     return names;
 }
 
-int MergeRepeatedFiles(core::SDFdata& out, const TPairJob& job, const TPairHooks& hooks) {
+namespace {
+
+// The run of MergeRepeatedFiles; `saved` gathers what each output written
+// holds, naming it.
+int MergePairs(core::SDFdata& out, const TPairJob& job, const TPairHooks& hooks, std::string& saved) {
     const std::size_t pairs = job.files1.size();
     if (pairs != job.files2.size()) {
         Message(out, "統合するファイルの数が異なります。");
@@ -326,12 +332,33 @@ int MergeRepeatedFiles(core::SDFdata& out, const TPairJob& job, const TPairHooks
             }
         }
         if (stop) break; // the temporary file goes with `save`
+        core::SourceReport report;
+        report.WillWrite(names[p], bursts);
         save.Commit();
         ++written;
+        saved += "\n" + core::SourceOutputText(report);
     }
     status("");
-    if (!cancelled() && written > 0) Message(out, kMsgMergeSaved, core::MsgType::Information);
+    if (written > 0) {
+        if (cancelled())
+            Message(out, kMsgMergeCancelled + saved, core::MsgType::Warning);
+        else
+            Message(out, kMsgMergeSaved + saved, core::MsgType::Information);
+    }
     return written;
+}
+
+} // namespace
+
+int MergeRepeatedFiles(core::SDFdata& out, const TPairJob& job, const TPairHooks& hooks) {
+    std::string saved;
+    try {
+        return MergePairs(out, job, hooks, saved);
+    } catch (const core::FileError& e) {
+        // The pairs written before the failure stay, and are told with it.
+        if (saved.empty()) throw;
+        throw core::FileError(e.what() + saved, e.Code());
+    }
 }
 
 std::vector<std::string> CheckedItems(const std::string& path) {

@@ -66,11 +66,13 @@ inline std::string CutSdf(const std::string& path, Cut cut, Run& r, core::TDateT
 }
 
 // A tool run over the SDF source `source` cut as asked, writing `output`
-// (an older file of that name put there first).
+// (an older file of that name put there first). Each such tool tells a
+// whole output too, naming it and its bursts.
 inline Run SdfRun(Cut cut, const std::string& dir, const char* source, const char* output,
                   const std::function<void(Tool& t, const std::string& src, const std::string& out)>& work) {
     Run r;
     r.dialogShowsSource = true;
+    r.wholeTold = true;
     const std::string src = CutSdf(dir + "/" + source, cut, r);
     r.output = dir + "/" + output;
     sourcewalk::PutOlder(r.output);
@@ -145,6 +147,7 @@ inline Run TsdToSdfRun(Cut cut, const std::string& dir) {
     Tool t;
     r.said = t.Said([&] { binfiles::ConvertToSDF({src}, t.sdf); });
     t.NoteAsking(r);
+    r.wholeTold = true;
     return r;
 }
 
@@ -189,11 +192,13 @@ inline Run PairRun(Cut cut, const std::string& dir) {
     job.outDir = dir;
     job.combinedLabel = "paired.sdf";
     job.lagMaxSeconds = 1;
-    r.output = dir + "/paired.sdf";
+    // Named as the tool names it, in the output folder.
+    r.output = (dir.ends_with('/') ? dir : dir + "/") + "paired.sdf";
     sourcewalk::PutOlder(r.output);
     Tool t;
     r.said = t.Said([&] { unify::MergeRepeatedFiles(t.sdf, job); });
     t.NoteAsking(r);
+    r.wholeTold = true;
     return r;
 }
 

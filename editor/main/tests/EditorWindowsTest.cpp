@@ -749,8 +749,11 @@ TEST_F(EditorWindows, EditCommandOverTwoFilesWritesTwo) {
     std::vector<std::string> saved;
     for (const auto& m : prompter_.shown)
         if (m.text.rfind("ファイルを保存しました。", 0) == 0) saved.push_back(m.text);
-    EXPECT_EQ(saved,
-              (std::vector<std::string>{"ファイルを保存しました。\n" + a, "ファイルを保存しました。\n" + b}));
+    EXPECT_EQ(saved, (std::vector<std::string>{
+                         "ファイルを保存しました。\n出力ファイルに3バーストを保存しました（同名の以前のファイ"
+                         "ルを置き換えました）。\n" +
+                             a,
+                         "ファイルを保存しました。\n出力ファイルに3バーストを保存しました。\n" + b}));
 }
 
 TEST_F(EditorWindows, TsdEditedInPlaceThroughTheHeaderDialog) {
@@ -783,7 +786,9 @@ TEST_F(EditorWindows, TsdEditedInPlaceThroughTheHeaderDialog) {
     core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader(t));
     EXPECT_EQ(r.Iteration, 1);
-    EXPECT_EQ(prompter_.shown.back().text, "ファイルを保存しました。\n" + t);
+    EXPECT_EQ(prompter_.shown.back().text, "ファイルを保存しました。\n出力ファイルに1バーストを保存しました（"
+                                           "同名の以前のファイルを置き換えました）。\n" +
+                                               t);
 }
 
 // A 100 ms file read after an hourly conversion is shown in milliseconds,
@@ -854,7 +859,9 @@ TEST_F(EditorWindows, EditorAsksOnceBeforeReplacingAnotherFile) {
     core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader(older));
     EXPECT_EQ(r.Iteration, 3); // replaced by the edited file
-    EXPECT_EQ(prompter_.shown.back().text, "ファイルを保存しました。\n" + older);
+    EXPECT_EQ(prompter_.shown.back().text, "ファイルを保存しました。\n出力ファイルに3バーストを保存しました（"
+                                           "同名の以前のファイルを置き換えました）。\n" +
+                                               older);
 }
 
 TEST_F(EditorWindows, DroppedSdfAndCommandLineOpenTheEditor) {
@@ -910,9 +917,13 @@ TEST_F(EditorWindows, ConvertCommandTurnsAddcAndDrf1IntoSdfAndWarnsOfTheRest) {
     app.Form1->Action("ConvertAddcDrf")->trigger();
     EXPECT_TRUE(fs::exists(root_ / "a.sdf"));
     EXPECT_TRUE(fs::exists(root_ / "d.sdf"));
-    ASSERT_EQ(prompter_.shown.size(), 1u);
+    // The unknown file is warned of; the outputs are named in one box at the end.
+    ASSERT_EQ(prompter_.shown.size(), 2u);
     EXPECT_EQ(prompter_.shown[0].type, core::MsgType::Warning);
     EXPECT_NE(prompter_.shown[0].text.find("ﾌｧｲﾙの種類が分かりません。"), std::string::npos);
+    EXPECT_EQ(prompter_.shown[1].text,
+              "出力ファイルに1バーストを保存しました。\n" + (root_ / "a.sdf").string() +
+                  "\n出力ファイルに2バーストを保存しました。\n" + (root_ / "d.sdf").string());
     core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader((root_ / "d.sdf").string()));
     EXPECT_EQ(r.Iteration, 2);
@@ -939,7 +950,36 @@ TEST_F(EditorWindows, SdfToTsdCommandUsesTheSaveChooser) {
     core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader((root_ / "out.tsd").string()));
     EXPECT_EQ(r.Iteration, 2);
-    EXPECT_EQ(prompter_.shown.back().text, "変換を正常に終了しました。");
+    EXPECT_EQ(prompter_.shown.back().text,
+              "変換を正常に終了しました。\n出力ファイルに2バーストを保存しました。\n" +
+                  (root_ / "out.tsd").string());
+}
+
+// A source cut short is told, naming it, before the user is asked where to
+// save; nothing is written and an older file of the proposed name stays.
+TEST_F(EditorWindows, SdfToTsdCommandTellsACutSourceBeforeTheSaveChooser) {
+    const std::string s = (root_ / "s.sdf").string(), older = (root_ / "s.tsd").string();
+    WriteSdf(s, 2);
+    fs::resize_file(s, fs::file_size(s) - 1);
+    testfiles::WriteAll(older, "older");
+    Quillon5App& app = Start();
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& files) {
+        files = {s};
+        return true;
+    };
+    bool chooserShown = false;
+    app.Form1->ChooseSaveFile = [&](const std::string&, const std::string&, std::string&) {
+        chooserShown = true;
+        return false;
+    };
+    app.Form1->Action("ConvertSdfToTsd")->trigger();
+    EXPECT_FALSE(chooserShown) << "asked where to save before the cut was told";
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    EXPECT_EQ(prompter_.shown[0].type, core::MsgType::Warning);
+    EXPECT_EQ(prompter_.shown[0].text,
+              core::CutShortText(s, 2, 1) +
+                  "\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" + older);
+    EXPECT_EQ(testfiles::ReadAll(older), "older");
 }
 
 TEST_F(EditorWindows, HeaderCommandShowsEachFileInTurnWithItsPlace) {

@@ -25,6 +25,7 @@
 #include "editor/importers/KyowaS/tests/KyowaSFixtures.h"
 #include "editor/importers/Nortek/NortekConvert.h"
 #include "editor/importers/Nortek/tests/NortekFixtures.h"
+#include "editor/importers/WaveHunter/TFrmWaveHunter.h"
 #include "editor/importers/WaveHunter/WaveHunter.h"
 #include "editor/importers/WaveHunter/tests/WaveHunterFixtures.h"
 #include "editor/main/BinaryFiles/BinaryFiles.h"
@@ -226,6 +227,7 @@ Run JodcRun(Cut cut, const std::string& dir) {
     services.prompter = &t.prompter;
     r.said = t.Said([&] { (void)jodc::RunBatch({src}, {}, true, tables, t.sdf, services); });
     t.NoteAsking(r);
+    r.wholeTold = true;
     return r;
 }
 
@@ -247,13 +249,15 @@ Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
     for (std::size_t k = 0; k < keep; ++k)
         text += table.rows[k];
     if (cut == Cut::InsideLastLine) text = CutLastLine(text);
+    // The names as the converters spell them (the folder, one separator,
+    // the name): the message names the output so.
+    const std::string src = (fs::path(dir) / table.file).string();
     Run r = sourcewalk::RunOn(
-        dir + "/" + table.file, core::Utf8ToCp932(text), dir + "/" + table.output, [&](Tool& t) {
+        src, core::Utf8ToCp932(text), (fs::path(dir) / table.output).string(), [&](Tool& t) {
             servicedata::TServiceContext ctx{t.prompter, t.progress, {}, {}};
             ctx.InputBox = [](const std::string&, const std::string&, const std::string&) {
                 return std::string("0");
             };
-            const std::string src = dir + "/" + table.file;
             if (table.batch) {
                 (void)servicedata::RunNowphasBatch({src}, {}, t.sdf, ctx);
                 return;
@@ -264,6 +268,7 @@ Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
         });
     r.cutVisible = cut == Cut::InsideLastLine;
     r.heldPart = static_cast<int>(table.rows.size()) - 1;
+    r.wholeTold = true;
     return r;
 }
 
@@ -315,15 +320,17 @@ const ServiceTable kNowphas{"h301a.txt",
 // what it wrote and said goes into `r`.
 Run WaveHunterImport(const std::string& dir, const std::string& name, const std::string& bytes,
                      const std::string& output, Run r) {
+    // The form, driven as a user would: its "次へ" runs the importer and
+    // tells the end.
     const Run run = sourcewalk::RunOn(dir + "/" + name, bytes, dir + "/" + output, [&](Tool& t) {
-        wavehunter::WaveHunterImporter imp(t.sdf, t.prompter);
-        if (imp.LoadHeader(dir + "/" + name) != wavehunter::LoadResult::Loaded) return;
-        imp.Settings.TransVel = false;
-        const importers::ImportOutcome out = imp.Next();
-        if (out.confirmed) core::TellSourceReport(t.prompter, out.report, {});
+        TFrmWaveHunter form(t.sdf, t.prompter);
+        if (!form.LoadHeader(dir + "/" + name)) return;
+        form.CheckBoxTransVel->setChecked(false);
+        form.BitBtnOK->click();
     });
     r.output = run.output;
     r.said = run.said;
+    r.wholeTold = true;
     return r;
 }
 
@@ -448,6 +455,7 @@ Runner TableImportRunner(tables::TFileType kind, char separator) {
         });
         r.cutVisible = cut == Cut::InsideLastLine;
         r.heldPart = 2;
+        r.wholeTold = true;
         return r;
     };
 }
@@ -527,6 +535,7 @@ Run TranRun(Cut cut, const std::string& dir) {
                               [&](Tool& t) { (void)tranbooks::ConvertTranFile(t.sdf, dir + "/data.tran"); });
     r.cutVisible = cut == Cut::InsideLastLine;
     r.heldPart = 2;
+    r.wholeTold = true;
     return r;
 }
 
@@ -618,19 +627,41 @@ Run TimeCsvRun(Cut cut, const std::string& dir) {
     uint8_t err = 0;
     r.said = t.Said([&] { (void)tables::ReadCSVWithTime(src, err, t.sdf, t.prompter); });
     t.NoteAsking(r);
+    r.wholeTold = true;
     return r;
 }
 
 // ---- the header tool: shows a file's header, which the user may save
 // back in place; the source is its own output, with no older file beside
 
+// The header dialog as a user edits the comment and answers Yes to saving
+// it: the header is rewritten in place, as the dialog's OK does.
+struct HeaderEditingDialog : core::HeaderDialog {
+    core::SDFdata& sdf;
+    explicit HeaderEditingDialog(core::SDFdata& s) : sdf(s) {}
+    bool LoadHeader(std::string& FL) override {
+        sdf.SetHeaderDialog(nullptr);
+        const bool ok = sdf.LoadHeader(FL);
+        sdf.SetHeaderDialog(this);
+        if (!ok) return false;
+        sdf.Comment = "edited";
+        sdf.isChanged = sdf.ReplaceSDFHeader(sdf.SDFfile);
+        return true;
+    }
+    int SaveHeader(core::TFileKind) override { return core::mrCancel; }
+};
+
 Run HeaderInfoRun(Cut cut, const std::string& dir) {
     Run r;
     r.output = sdftoolruns::CutSdf(dir + "/h.sdf", cut, r);
     const auto size = fs::file_size(r.output);
     Tool t;
+    HeaderEditingDialog editing(t.sdf);
+    t.sdf.SetHeaderDialog(&editing);
     r.said = t.Said([&] { binfiles::ShowHeaders({r.output}, t.sdf, {}); });
     t.NoteAsking(r);
+    // The file rewritten is told, named, with the bursts it holds.
+    r.wholeTold = true;
     // The file keeps what it held: no burst padded, none added.
     r.checkOutput = [size](const std::string& output, int, int) {
         EXPECT_EQ(fs::file_size(output), size) << "the header tool changed what the file holds";

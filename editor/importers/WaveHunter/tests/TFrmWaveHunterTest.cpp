@@ -82,10 +82,12 @@ TEST_F(TFrmWaveHunterTest, LoadHeaderShowsTheScanAndNextConverts) {
 
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(site.back(), false);
-    EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+    const std::string out = tmp.Path("siteM.sdf");
+    // One box names the output and the bursts it holds.
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "出力ファイルに2バーストを保存しました。\n" + out);
     ASSERT_TRUE(form.LastOutcome().confirmed);
     core::SDFdata r;
-    const std::string out = tmp.Path("siteM.sdf");
     ASSERT_TRUE(r.ExecLoadHeader(out));
     r.SDFfile = out;
     EXPECT_EQ(r.Iteration, 2);

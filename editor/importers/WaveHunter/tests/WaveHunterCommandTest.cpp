@@ -74,10 +74,13 @@ TEST_F(WaveHunterCommand, MenuItemOpensTheFormAndNextWritesTheSdfFile) {
     QTest::mouseClick(app.Objects.Find<TFrmWaveHunter>()->BitBtnOK, Qt::LeftButton);
     EXPECT_FALSE(app.Objects.Find<TFrmWaveHunter>()->isVisible());
     EXPECT_FALSE(app.Objects.Find<TFrmLocation>()->isVisible());
-    EXPECT_TRUE(prompter_.shown.empty()) << prompter_.shown.front().text;
+    const std::string out = dir_.Path("WH07.sdf");
+    // The whole conversion names its output and the bursts it holds.
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    EXPECT_EQ(prompter_.shown[0].type, core::MsgType::Information);
+    EXPECT_EQ(prompter_.shown[0].text, "出力ファイルに3バーストを保存しました。\n" + out);
 
     core::SDFdata r;
-    const std::string out = dir_.Path("WH07.sdf");
     ASSERT_TRUE(r.ExecLoadHeader(out));
     r.SDFfile = out;
     EXPECT_EQ(r.Iteration, 3);

@@ -144,7 +144,7 @@ TEST_F(CombineTest, ALaterFileFillsTheOutputFromItsStartAfterTheQuestion) {
     EXPECT_EQ(b[499], kMiss);
     EXPECT_EQ(b[500], 10000);
     EXPECT_EQ(b[999], 10499);
-    EXPECT_TRUE(Shown("結合したファイルを保存しました。"));
+    EXPECT_TRUE(Shown("結合したファイルを保存しました。\n出力ファイルに1バーストを保存しました。\n" + out));
 
     // Starts ignored: no question, both from output sample 0.
     job.Clear();

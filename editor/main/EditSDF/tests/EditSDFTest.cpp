@@ -191,7 +191,9 @@ TEST_F(EditSDFTest, OneBurstRangeAndSampleStep) {
     EXPECT_EQ(back.DataInt2[0], RawAt(0, 9, 0));
     EXPECT_TRUE(fs::exists(src));
     EXPECT_EQ(Folder(), (std::set<std::string>{"one.sdf", "cut.sdf"}));
-    EXPECT_EQ(prompter.shown.back().text, "ファイルを保存しました。\n" + out);
+    // Told with the file written and the bursts it holds.
+    EXPECT_EQ(prompter.shown.back().text,
+              "ファイルを保存しました。\n出力ファイルに1バーストを保存しました。\n" + out);
 }
 
 TEST_F(EditSDFTest, BurstRangeAndBurstStepOntoTheSourceItself) {

@@ -95,7 +95,8 @@ TEST_F(LinkDialog, TheMenuCommandJoinsTheChosenFilesIntoAFileThatReadsBack) {
     EXPECT_EQ(r.DataInt[0][2], 1012);
     bool saved = false, asked = false;
     for (const auto& m : prompter_.shown) {
-        saved |= m.text == "連結ファイルを保存しました。";
+        saved |= m.text == "連結ファイルを保存しました。\n出力ファイルに6バーストを保存しました。\n" +
+                               dir_.Path("joined.sdf");
         asked |= m.text.find("1個のファイルが連結できません。") != std::string::npos;
     }
     EXPECT_TRUE(saved);

@@ -92,7 +92,9 @@ TEST_F(SdfToWorkbookTest, UnitsInTheNameOrInRowTwoAndEveryBurstInOrder) {
             }
         EXPECT_TRUE(data.At(first + 2, 2).IsEmpty()); // the missing sample
         EXPECT_NEAR(data.At(first + 3, 2).number, -0.003, 1e-7);
-        EXPECT_EQ(prompter.shown.back().text, kMsgBookDone);
+        EXPECT_EQ(prompter.shown.back().text, std::string(kMsgBookDone) +
+                                                  "\n出力ファイルに3バーストを保存しました。\n" + out +
+                                                  "\nファイルを見ますか。");
     }
 }
 

@@ -17,6 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The box after a workbook is written: what it holds, named, then the offer to view it.
+std::string BookDone(const std::string& book, int bursts) {
+    return std::string(tranbooks::kMsgBookDone) + "\n出力ファイルに" + std::to_string(bursts) +
+           "バーストを保存しました。\n" + book + "\nファイルを見ますか。";
+}
+
 class TranCommands : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -65,7 +71,8 @@ TEST_F(TranCommands, MenuCommandWritesTrandataBesideTheSource) {
     ASSERT_TRUE(r.LoadBlockData(0));
     EXPECT_NEAR(r.Value(1, 0), 0.02, 1e-9);
     ASSERT_FALSE(prompter_.shown.empty());
-    EXPECT_EQ(prompter_.shown.back().text, tranbooks::kMsgTranSaved);
+    EXPECT_EQ(prompter_.shown.back().text,
+              std::string(tranbooks::kMsgTranSaved) + "\n出力ファイルに1バーストを保存しました。\n" + out);
 }
 
 TEST_F(TranCommands, MenuCommandWritesSdfFilesAsWorkbooks) {
@@ -116,7 +123,7 @@ TEST_F(TranCommands, MenuCommandWritesSdfFilesAsWorkbooks) {
     EXPECT_EQ(proposed, (root_ / "data" / "s.xlsx").string());
     ASSERT_GE(prompter_.shown.size(), 2u);
     EXPECT_EQ(prompter_.shown.front().text, tranbooks::kMsgUnitsQuestion);
-    EXPECT_EQ(prompter_.shown.back().text, tranbooks::kMsgBookDone);
+    EXPECT_EQ(prompter_.shown.back().text, BookDone((root_ / "data" / "book.xlsx").string(), 2));
     auto book = workbook::OpenWorkbook((root_ / "data" / "book.xlsx").string());
     const workbook::SheetData data = book->ReadSheet(1);
     EXPECT_EQ(data.At(0, 1).text, "H");
@@ -166,7 +173,7 @@ TEST_F(TranCommands, ViewingAWorkbookWithoutARegisteredProgramIsReported) {
     app_->Form1->Action("ConvertSdfToExcel")->trigger();
     ASSERT_EQ(asked, std::vector<std::string>{book});
     ASSERT_GE(prompter_.shown.size(), 3u);
-    EXPECT_EQ(prompter_.shown[prompter_.shown.size() - 2].text, tranbooks::kMsgBookDone);
+    EXPECT_EQ(prompter_.shown[prompter_.shown.size() - 2].text, BookDone(book, 1));
     EXPECT_EQ(prompter_.shown.back().text,
               "このファイルを開くプログラムが登録されていないため、ファイルを開けません。\n" + book);
 }

@@ -154,7 +154,10 @@ TEST_F(UnifyRepeatedCommand, TwoPairsWithSuffixesAreMergedAtTheirShift) {
     const auto shown = Shown();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], "２つのファイルリストを上から順番に統合します。\nよろしいですか。");
-    EXPECT_EQ(shown[1], "併合ファイルを保存しました。");
+    // Each output is named with its bursts.
+    EXPECT_EQ(shown[1], "併合ファイルを保存しました。\n出力ファイルに2バーストを保存しました。\n" +
+                            First("data0+redo01.sdf") + "\n出力ファイルに2バーストを保存しました。\n" +
+                            First("data0+redo02.sdf"));
     for (const char* name : {"data0+redo01.sdf", "data0+redo02.sdf"}) {
         Read r(First(name));
         EXPECT_EQ(r.d.Nch, 3);
@@ -189,7 +192,9 @@ TEST_F(UnifyRepeatedCommand, OnePairIsWrittenUnderTheChosenName) {
         QTest::mouseClick(f.BitBtnExecute, Qt::LeftButton);
     });
     EXPECT_EQ(proposed, First("a1+b1.sdf"));
-    EXPECT_EQ(Shown(), std::vector<std::string>{"併合ファイルを保存しました。"});
+    EXPECT_EQ(Shown(), std::vector<std::string>{
+                           "併合ファイルを保存しました。\n出力ファイルに1バーストを保存しました。\n" +
+                           dir_.Path("both.sdf")});
     Read r(dir_.Path("both.sdf"));
     EXPECT_EQ(r.d.Nch, 4);
     EXPECT_EQ(r.d.NS, 30); // the first measurement's whole span

@@ -208,7 +208,10 @@ TEST_F(UnifyRepeatedTest, OnePairAtItsBestShiftWithBothExtentOptions) {
     TPairJob job = Job({"a1.sdf"}, {"b1.sdf"});
     job.onlyCommon = true;
     ASSERT_EQ(MergeRepeatedFiles(out, job), 1);
-    EXPECT_EQ(Shown(), std::vector<std::string>{kMsgMergeSaved});
+    // Told with the file written and its bursts.
+    EXPECT_EQ(Shown(), std::vector<std::string>{std::string(kMsgMergeSaved) +
+                                                "\n出力ファイルに2バーストを保存しました。\n" +
+                                                dir.Path("merged.sdf")});
     {
         Read r(dir.Path("merged.sdf"));
         EXPECT_EQ(r.d.NS, 37);
@@ -312,7 +315,9 @@ TEST_F(UnifyRepeatedTest, MismatchedPairsAreReportedAndTheOthersWritten) {
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0], std::string(kMsgBurstCountsDiffer) + "\ndata02.sdf\nredo02.sdf");
     EXPECT_EQ(shown[1].rfind(kMsgIntervalsDiffer, 0), 0u);
-    EXPECT_EQ(shown[2], kMsgMergeSaved);
+    // Only the pair written is told.
+    EXPECT_EQ(shown[2], std::string(kMsgMergeSaved) + "\n出力ファイルに2バーストを保存しました。\n" +
+                            dir.Path("m_01.sdf"));
     EXPECT_EQ(status.front(), "ファイルの処理中(1/3)");
     EXPECT_EQ(status.back(), "");
 }
@@ -380,6 +385,42 @@ TEST_F(UnifyRepeatedTest, CancelEndsTheRunWithoutPartialOutput) {
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.dir))
         ++files;
     EXPECT_EQ(files, 2u); // the two sources only
+}
+
+// A run that stops after a pair was written (cancelled, or a later file
+// gone) says what it wrote, naming the file.
+TEST_F(UnifyRepeatedTest, ARunStoppedAfterAPairTellsTheFileWritten) {
+    const std::string told = "\n出力ファイルに2バーストを保存しました。\n" + dir.Path("m_01.sdf");
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "a file gone");
+        for (const char* name : {"data01.sdf", "redo01.sdf", "data02.sdf", "redo02.sdf"})
+            WriteSdf(dir.Path(name), {{"WL", "U"}, 30, 2, 500, 0});
+        fs::remove(dir.Path("m_01.sdf"));
+        if (!cancel) fs::remove(dir.Path("redo02.sdf"));
+        TPairJob job = Job({"data01.sdf", "data02.sdf"}, {"redo01.sdf", "redo02.sdf"});
+        job.prefixLen1 = 4;
+        job.prefixLen2 = 4;
+        bool second = false;
+        TPairHooks hooks{{}, [&] { return cancel && second; }, [&](std::size_t p) { second = p == 1; }};
+        prompter.shown.clear();
+        if (cancel) {
+            EXPECT_EQ(MergeRepeatedFiles(out, job, hooks), 1);
+            EXPECT_EQ(Shown(), std::vector<std::string>{"併合を中止しました。" + told});
+        } else {
+            try {
+                MergeRepeatedFiles(out, job, hooks);
+                ADD_FAILURE() << "no error for the file gone";
+            } catch (const core::FileError& e) {
+                // The reason first, naming the file gone, then what was written.
+                const std::string what = e.what();
+                EXPECT_EQ(what.rfind("ファイルを開けませんでした。\n" + dir.Path("redo02.sdf") + "\n", 0), 0u)
+                    << what;
+                EXPECT_TRUE(what.ends_with(told)) << what;
+            }
+        }
+        EXPECT_TRUE(fs::exists(dir.Path("m_01.sdf")));
+        EXPECT_FALSE(fs::exists(dir.Path("m_02.sdf")));
+    }
 }
 
 } // namespace
