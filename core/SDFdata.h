@@ -125,6 +125,9 @@ class SDFdata {
     // stops at (or is cut to) this count; a burst cut short after them is
     // read only where it is shown, saying so.
     int BurstsInFile() const;
+    // Whether the last read of FL told already that it is cut short (an
+    // old-format file, before the question about its update).
+    bool CutToldOnRead(const std::string& FL) const { return !FL.empty() && cutTold_ == FL; }
     // False, after showing once that FL is damaged, when the file holds
     // fewer bursts than its header announces.
     bool CheckBurstsInFile(const std::string& FL);
@@ -322,6 +325,7 @@ class SDFdata {
 
     uint32_t lRecBlock_ = 0;
     int burstsInFile_ = -1; // -1: not learnt from an SDF file
+    std::string cutTold_;   // the file whose cut the last read told
     std::string headerWriteError_;
     uint32_t nRecPm_ = 1;
     Prompter* prompter_ = nullptr;

@@ -238,6 +238,7 @@ int WholeBlocks(int64_t dataBytes, int64_t blockBytes, int64_t onDisk, int16_t a
 
 bool SDFdata::ReadSDFParameters(const std::string& FL) {
     burstsInFile_ = -1;
+    cutTold_.clear();
     int version = 0;
     // The bursts of this pass are read from the file opened here.
     const auto file = std::make_shared<ReadingFile>(FL);
@@ -258,9 +259,6 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
             throw FormatError("SDFのバージョン" + std::to_string(version) + "には対応していません。\n" + FL);
         if (got < kHeaderSize)
             throw FormatError("ファイルが壊れています（ヘッダーが途中で切れています）。\n" + FL);
-        if (version != 4 && Prompt().MessageDlg("データの形式が旧式です。更新してよろしいですか。",
-                                                MsgType::Confirmation, Buttons::YesNo) != mrYes)
-            return false;
 
         // Comment: bytes 50..209 up to a NUL byte; trailing blanks stay.
         std::size_t clen = 0;
@@ -315,8 +313,20 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
                 static_cast<int64_t>(ns) * std::max<int16_t>(iteration, 1) > std::max<int64_t>(f.Size(), 0))
                 throw FormatError("ファイルが壊れています。チャンネルのないバーストに" + std::to_string(ns) +
                                   "サンプルが記録されています：" + FL);
-            burstsInFile_ =
+            const int whole =
                 WholeBlocks(std::max<int64_t>(f.Size() - dataStart, 0), blockBytes, onDisk, iteration);
+            // An old file cut short is told before it is updated, in the
+            // words every tool uses for a cut file; the update keeps the cut.
+            if (version != 4) {
+                if (whole < iteration) {
+                    Prompt().MessageDlg(CutShortText(FL, iteration, whole), MsgType::Warning, Buttons::Ok);
+                    cutTold_ = FL;
+                }
+                if (Prompt().MessageDlg(NamingFile("データの形式が旧式です。更新してよろしいですか。", FL),
+                                        MsgType::Confirmation, Buttons::YesNo) != mrYes)
+                    return false;
+            }
+            burstsInFile_ = whole;
         }
 
         Nch = nch;
@@ -565,30 +575,10 @@ bool SDFdata::UpdateOldSDFFormat(uint8_t version, const std::string& FL, const R
     const std::size_t values =
         static_cast<std::size_t>(NS) * static_cast<std::size_t>(Nch) + static_cast<std::size_t>(Nch2);
     const int64_t records = static_cast<int64_t>((values + 127) / 128);
-    // Only what the file holds is copied: a last block cut short keeps the
-    // whole samples it holds and the new file ends there, as cut as the old
-    // one, so that every check of a cut file sees it. When fewer blocks begin
-    // in the file than announced, the burst count is lowered as the user
-    // agrees (not to none: a file holding no block stays as cut as it is).
-    {
-        const int64_t dataBytes = in.Size() - static_cast<int64_t>(SDFHeaderRecords(Nch, Nch2)) * 256;
-        const int64_t blockBytes = records * 256;
-        const int64_t held = dataBytes <= 0    ? 0
-                             : blockBytes == 0 ? Iteration
-                                               : (dataBytes + blockBytes - 1) / blockBytes;
-        if (held > 0 && held < Iteration) {
-            const long double burstDays =
-                static_cast<long double>(BurstInterval) * TimeUnitAt(BurstInterUnit).days;
-            const TDateTime lastHeld =
-                StartTime + static_cast<double>(std::max<int64_t>(held - 1, 0) * burstDays);
-            if (Prompt().MessageDlg(
-                    FormatDateTime("yyyy/mm/dd hh:nn:ss", lastHeld) +
-                        "以後のデータがありません。\nバースト記録リピート回数を変更しますか。",
-                    MsgType::Error, Buttons::YesNo) != mrYes)
-                return false;
-            Iteration = static_cast<int16_t>(held);
-        }
-    }
+    // Only what the file holds is copied, under the count its header
+    // announces: a last block cut short keeps the whole samples it holds and
+    // the new file ends there, as cut as the old one, so that every check of
+    // a cut file sees it.
     // Unnamed where the file system allows: a killed update leaves no copy beside the file.
     TempFileBeside temp(FL, TempName::Unnamed);
     if (!SaveSDFHeader(temp.Path())) throw FileError(HeaderWriteFailure(FL));

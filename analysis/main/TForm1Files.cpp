@@ -298,7 +298,8 @@ std::string TForm1::CutShortOnItsOwn(const std::string& FL) const {
 }
 
 std::string TForm1::CutShortOf(const core::SDFdata& d, const std::string& FL) {
-    if (d.isFileKind != core::flkdSDF) return {};
+    // An old-format file's cut was told by its read, before its update.
+    if (d.isFileKind != core::flkdSDF || d.CutToldOnRead(FL)) return {};
     try {
         return core::CutShortSDFMessage(d, FL);
     } catch (const std::exception&) {

@@ -216,9 +216,10 @@ TEST_F(DamagedFilesTest, ACutFileIsToldInOneWording) {
               "");
 }
 
-// A damaged old file that announces far more bursts than it holds: the
-// update copies what it holds and lowers the burst count, as the user
-// agrees; refused, the file stays as it was.
+// A damaged old file that announces far more bursts than it holds: the cut
+// is told first, then the update is asked about; agreed, it copies what the
+// file holds under the count the header announces; refused, the file stays
+// as it was.
 TEST_F(DamagedFilesTest, OldFileUpdateCopiesOnlyTheBlocksItHolds) {
     for (int version : {1, 2, 3}) {
         SCOPED_TRACE(version);
@@ -251,14 +252,15 @@ TEST_F(DamagedFilesTest, OldFileUpdateCopiesOnlyTheBlocksItHolds) {
         const std::string p = Write("v" + std::to_string(version) + ".sdf", old);
 
         ScriptedPrompter refuse(mrYes);
-        refuse.Answer(mrYes); // update
-        refuse.Answer(mrNo);  // no lower burst count
+        refuse.Answer(mrOk); // the cut, told
+        refuse.Answer(mrNo); // no update
         d.SetPrompter(&refuse);
         EXPECT_FALSE(d.ExecLoadHeader(p));
         EXPECT_EQ(ReadAll(p), old);
         ASSERT_EQ(refuse.shown.size(), 2u);
-        EXPECT_EQ(refuse.shown[1].text.substr(19),
-                  "以後のデータがありません。\nバースト記録リピート回数を変更しますか。");
+        EXPECT_EQ(refuse.shown[0].text, CutShortText(p, 32000, 1));
+        EXPECT_EQ(refuse.shown[0].type, MsgType::Warning);
+        EXPECT_EQ(refuse.shown[1].text, "データの形式が旧式です。更新してよろしいですか。\n" + p);
 
         prompter.shown.clear();
         d.SetPrompter(&prompter);
@@ -267,15 +269,14 @@ TEST_F(DamagedFilesTest, OldFileUpdateCopiesOnlyTheBlocksItHolds) {
             ASSERT_TRUE(d.ExecLoadHeader(p));
         }
         ASSERT_EQ(prompter.shown.size(), 2u);
-        EXPECT_EQ(prompter.shown[1].text.substr(0, 19),
-                  "2024/07/01 12:01:00"); // the last burst the file holds
-        EXPECT_EQ(d.Iteration, 2);
+        EXPECT_EQ(prompter.shown[0].text, CutShortText(p, 32000, 1));
+        EXPECT_EQ(d.Iteration, 32000); // as announced: the cut stays visible
         const std::string now = ReadAll(p);
         // One whole version-4 block and the part of the next the old file
         // held, nothing padded: the file stays as cut as it was.
         EXPECT_EQ(now.size(), 512u + 400 + 256);
         EXPECT_EQ(d.BurstsInFile(), 1);
-        EXPECT_EQ(CutShortSDFMessage(d, p), CutShortText(p, 2, 1));
+        EXPECT_EQ(CutShortSDFMessage(d, p), CutShortText(p, 32000, 1));
         d.SDFfile = p;
         ASSERT_TRUE(d.LoadSDFData(1));
         EXPECT_EQ(d.DataInt[0][2], 1004);     // the part the file holds
@@ -286,41 +287,50 @@ TEST_F(DamagedFilesTest, OldFileUpdateCopiesOnlyTheBlocksItHolds) {
 }
 
 // The update of an old file keeps what it holds and nothing more: whole,
-// cut at a block's end (the user agrees to the lower count), inside a block,
-// inside the last value, holding no block. A file left cut is cut in the
-// new format too, so every check of a cut file sees it.
+// cut at a block's end, inside a block (also inside burst 3 of 5), inside
+// the last value, holding no block. A cut is told first, in the words of a
+// cut file, and counted in whole bursts; the header keeps its count, so the
+// file is cut in the new format too and every check of a cut file sees it.
 TEST_F(DamagedFilesTest, OldFileUpdateKeepsWhatTheFileHoldsAndNoMore) {
     // 2 channels × 100 samples: 400 bytes a block, 512 with its padding.
     const struct {
         const char* name;
         std::size_t data; // bytes after the header in the old file
-        int iteration;    // after the update
+        int iteration;    // announced, before and after the update
         std::size_t size; // of the updated file
         int whole;
-        bool asked;
     } cases[] = {
-        {"whole", 3 * 512, 3, 512 + 1200, 3, false},
-        {"cut_at_block_end", 2 * 512, 2, 512 + 800, 2, true},
-        {"cut_inside_block", 2 * 512 + 100, 3, 512 + 800 + 100, 2, false},
-        {"cut_inside_last_value", 2 * 512 + 399, 3, 512 + 800 + 396, 2, false},
-        {"no_block", 0, 3, 512, 0, false},
+        {"whole", 3 * 512, 3, 512 + 1200, 3},
+        {"cut_at_block_end", 2 * 512, 3, 512 + 800, 2},
+        {"cut_inside_block", 2 * 512 + 100, 3, 512 + 800 + 100, 2},
+        {"cut_inside_burst_3_of_5", 2 * 512 + 100, 5, 512 + 800 + 100, 2},
+        {"cut_inside_last_value", 2 * 512 + 399, 3, 512 + 800 + 396, 2},
+        {"no_block", 0, 3, 512, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string data(c.data, '\0');
         for (std::size_t i = 0; i + 1 < c.data; i += 2)
             data[i] = static_cast<char>(i / 2 % 100);
-        const std::string p = Write(std::string(c.name) + ".sdf",
-                                    SdfBytes({.version = 3, .nch = 2, .iteration = 3, .ns = 100}, data));
+        const std::string p = Write(
+            std::string(c.name) + ".sdf",
+            SdfBytes({.version = 3, .nch = 2, .iteration = static_cast<int16_t>(c.iteration), .ns = 100},
+                     data));
         ScriptedPrompter yes(mrYes);
         d.SetPrompter(&yes);
         ASSERT_TRUE(d.ExecLoadHeader(p));
-        EXPECT_EQ(yes.shown.size(), c.asked ? 2u : 1u);
+        const bool cut = c.whole < c.iteration;
+        ASSERT_EQ(yes.shown.size(), cut ? 2u : 1u); // nothing asked after the update question
+        if (cut) {
+            EXPECT_EQ(yes.shown[0].text, CutShortText(p, c.iteration, c.whole));
+        }
+        EXPECT_EQ(yes.shown.back().text, "データの形式が旧式です。更新してよろしいですか。\n" + p);
+        EXPECT_EQ(yes.shown.back().buttons, Buttons::YesNo);
+        EXPECT_EQ(d.CutToldOnRead(p), cut);
         EXPECT_EQ(d.Iteration, c.iteration);
         EXPECT_EQ(ReadAll(p).size(), c.size);
         EXPECT_EQ(d.BurstsInFile(), c.whole);
-        EXPECT_EQ(CutShortSDFMessage(d, p),
-                  c.whole < c.iteration ? CutShortText(p, c.iteration, c.whole) : "");
+        EXPECT_EQ(CutShortSDFMessage(d, p), cut ? CutShortText(p, c.iteration, c.whole) : "");
         // Read again, as another tool would: the same count.
         SDFdata again;
         ASSERT_TRUE(again.ExecLoadHeader(p));

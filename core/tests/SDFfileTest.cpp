@@ -456,7 +456,8 @@ TEST_F(SDFfileTest, Version1IsUpdatedToVersion4) {
     r.SetProgress(&progress);
     ASSERT_TRUE(r.ExecLoadHeader(p));
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text, "データの形式が旧式です。更新してよろしいですか。");
+    // The question names the file it would rewrite.
+    EXPECT_EQ(prompter.shown[0].text, "データの形式が旧式です。更新してよろしいですか。\n" + p);
     EXPECT_EQ(r.DT, 100);
     EXPECT_EQ(r.SampInterUnit, 1);
     EXPECT_EQ(r.BurstInterval, 1);

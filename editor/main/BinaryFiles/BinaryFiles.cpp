@@ -591,7 +591,11 @@ bool SdfToTsdSourceFits(const std::string& source, const std::string& output, co
     if (!sdf.ReadSDFParameters(source)) return false;
     const core::SourceReport report = SdfToTsdReport(source, output, sdf);
     if (!report.SourceCut()) return true;
-    core::TellSourceReport(sdf.Prompt(), report, {});
+    // An old-format source's cut was told by its read: only the outcome is left.
+    if (sdf.CutToldOnRead(source))
+        sdf.Prompt().MessageDlg(core::SourceOutputText(report), core::MsgType::Warning, core::Buttons::Ok);
+    else
+        core::TellSourceReport(sdf.Prompt(), report, {});
     return false;
 }
 
