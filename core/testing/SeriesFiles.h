@@ -2,11 +2,15 @@
 // Time-series files for tests: an SDF or TSD file (kind by the extension)
 // written through the file core from a header and a raw-value function.
 #include "core/Errors.h"
+#include "core/SDFHeader.h"
 #include "core/SDFdata.h"
 
 #include <cstdio>
 
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -96,6 +100,36 @@ inline bool OpenSeries(core::SDFdata& r, const std::string& path) {
     if (!r.ExecLoadHeader(path)) return false;
     r.SDFfile = path;
     return true;
+}
+
+// Rewrites the whole current-format SDF file at `path` in the layout of
+// format version 3 (its blocks padded to whole 256-byte records, no
+// extended comment) and keeps its first `keepBytes` bytes (all when
+// negative). Returns the bytes written.
+inline std::string RewriteAsVersion3(const std::string& path, int64_t keepBytes = -1) {
+    std::string v4;
+    {
+        std::ifstream in(path, std::ios::binary);
+        v4.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    int16_t nch = 0, nch2 = 0, iteration = 0;
+    int32_t ns = 0;
+    std::memcpy(&nch, &v4[210], 2);
+    std::memcpy(&nch2, &v4[212], 2);
+    std::memcpy(&ns, &v4[214], 4);
+    std::memcpy(&iteration, &v4[223], 2);
+    const std::size_t start = core::SDFHeaderRecords(nch, nch2) * 256;
+    const std::size_t block = core::SDFBlockBytes(ns, nch, nch2);
+    std::string v3 = v4.substr(0, start);
+    v3[40] = '3';
+    std::memset(&v3[238], ' ', 8);
+    for (int b = 0; b < iteration; ++b) {
+        v3 += v4.substr(start + static_cast<std::size_t>(b) * block, block);
+        v3.append((256 - block % 256) % 256, '\0');
+    }
+    if (keepBytes >= 0) v3.resize(static_cast<std::size_t>(keepBytes));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << v3;
+    return v3;
 }
 
 } // namespace testfiles

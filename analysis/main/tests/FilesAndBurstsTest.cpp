@@ -10,6 +10,7 @@
 #include "core/DateTime.h"
 #include "core/SDFdata.h"
 #include "core/testing/CommitAtEnd.h"
+#include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
 #include "core/ui/TFrmSDFdata.h"
 #include "platform/testing/ModalAnswer.h"
@@ -455,6 +456,37 @@ TEST(Opening, AFileCutShortIsToldBeforeItsHeaderDialog) {
     ASSERT_EQ(w.prompter.shown.size(), 1u); // told once
     EXPECT_EQ(w.prompter.shown[0].text, core::CutShortSDFMessage(velmoratest::SeriesOf(w.app), file));
     velmoratest::SeriesOf(w.app).SetHeaderDialog(nullptr);
+}
+
+// An old-format file cut inside burst 3 of 5 is told once, first, as any cut
+// file is; the update question names it, and the updated file keeps the
+// header's 5 bursts and only what it held. Refused, the file stays as it was.
+TEST(Opening, AnOldFormatFileCutShortIsToldBeforeItsUpdateAndStaysCut) {
+    for (const bool update : {false, true}) {
+        SCOPED_TRACE(update);
+        Window w;
+        const std::string file = w.tmp.Path("old.sdf");
+        WriteSdf(file, At(0), 5, 50); // 2 channels: 200 bytes a burst, 256 in the old layout
+        const std::string old = testfiles::RewriteAsVersion3(file, 512 + 2 * 256 + 100);
+        w.prompter.Answer(core::mrOk); // the cut, told
+        w.prompter.Answer(update ? core::mrYes : core::mrNo);
+        EXPECT_EQ(w.f.OpenFile(file), update);
+        ASSERT_EQ(w.prompter.shown.size(), 2u) << LastShown(w.prompter);
+        EXPECT_EQ(w.prompter.shown[0].text, core::CutShortText(file, 5, 2));
+        EXPECT_EQ(w.prompter.shown[0].type, core::MsgType::Warning);
+        EXPECT_EQ(w.prompter.shown[1].text, "データの形式が旧式です。更新してよろしいですか。\n" + file);
+        if (!update) {
+            EXPECT_EQ(testfiles::ReadAll(file), old);
+            continue;
+        }
+        const core::SDFdata& d = velmoratest::SeriesOf(w.app);
+        EXPECT_EQ(w.f.InputFile, file);
+        EXPECT_EQ(d.Iteration, 5);
+        EXPECT_EQ(d.BurstsInFile(), 2);
+        EXPECT_EQ(testfiles::ReadAll(file).size(), 512u + 2 * 200 + 100);
+        EXPECT_EQ(core::CutShortSDFMessage(d, file), core::CutShortText(file, 5, 2));
+        EXPECT_EQ(d.DataInt[1][49], 50);
+    }
 }
 
 TEST(Opening, ACancelledHeaderDialogLeavesThePreviousFileOnScreenWithItsData) {

@@ -481,6 +481,52 @@ TEST_F(BinaryFilesTest, SdfToTsdTellsACutSourceFirstAndWritesNothing) {
     EXPECT_EQ(ReadAll(t), "older output");
 }
 
+// An old-format source cut short (at a burst's end, inside burst 3 of 5)
+// meets the check of a current-format one: the cut is told first, the update
+// question names the file, the updated file keeps the header's count and
+// only what it held, and nothing is converted; converted again, it is refused
+// as any cut file is.
+TEST_F(BinaryFilesTest, SdfToTsdOfAnOldFormatCutSourceTellsTheCutBeforeTheUpdate) {
+    const std::size_t start = 512, block = (5 * 2 + 1) * 2;
+    const struct {
+        const char* name;
+        int64_t keep;        // bytes of the old-format file
+        std::size_t updated; // bytes of the file after its update
+    } cases[] = {
+        {"cut_at_burst_end", start + 2 * 256, start + 2 * block},
+        {"cut_inside_burst_3", start + 2 * 256 + 10, start + 2 * block + 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string s = WriteSdf(std::string(c.name) + ".sdf", 5);
+        testfiles::RewriteAsVersion3(s, c.keep);
+        const std::string t = tmp.Path(std::string(c.name) + ".tsd");
+        WriteAll(t, "older output");
+        prompter.shown.clear();
+        EXPECT_FALSE(ConvertSDFToTSD(s, t, sdf));
+        const std::string nothing =
+            "出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" + t;
+        ASSERT_EQ(prompter.shown.size(), 3u);
+        EXPECT_EQ(prompter.shown[0].text, core::CutShortText(s, 5, 2));
+        EXPECT_EQ(prompter.shown[1].text, "データの形式が旧式です。更新してよろしいですか。\n" + s);
+        EXPECT_EQ(prompter.shown[2].text, nothing);
+        EXPECT_EQ(ReadAll(t), "older output");
+        const std::string updated = ReadAll(s);
+        EXPECT_EQ(updated[40], '4');
+        EXPECT_EQ(updated.size(), c.updated);
+        core::SDFdata back;
+        ASSERT_TRUE(back.ExecLoadHeader(s));
+        EXPECT_EQ(back.Iteration, 5);
+        EXPECT_EQ(back.BurstsInFile(), 2);
+
+        prompter.shown.clear();
+        EXPECT_FALSE(ConvertSDFToTSD(s, t, sdf));
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, core::CutShortText(s, 5, 2) + "\n" + nothing);
+        EXPECT_EQ(ReadAll(t), "older output");
+    }
+}
+
 TEST_F(BinaryFilesTest, SdfToTsdReadsBackEqual) {
     const std::string s = WriteSdf("eq.sdf", 3);
     const std::string t = tmp.Path("eq.tsd");
