@@ -237,7 +237,8 @@ struct ServiceTable {
     std::string head;   // lines before the rows
     std::vector<std::string> rows;
     bool (*convert)(const std::string&, core::SDFdata&, servicedata::TServiceContext&);
-    bool batch = false; // the NOWPHAS batch, not the whole-series loop
+    bool batch = false;         // the NOWPHAS batch, not the whole-series loop
+    bool announcesRows = false; // its head says how many rows follow
 };
 
 Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
@@ -263,7 +264,7 @@ Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
             job.Convert = [&](const std::string& file) { return table.convert(file, t.sdf, ctx); };
             quillon::ConvertWholeSeries({src}, job, t.sdf, t.prompter);
         });
-    r.cutVisible = cut == Cut::InsideLastLine;
+    r.cutVisible = cut == Cut::InsideLastLine || table.announcesRows;
     r.heldPart = static_cast<int>(table.rows.size()) - 1;
     return r;
 }
@@ -285,7 +286,9 @@ const ServiceTable kJmaWeather{
     "地上観測,東京,時別値,2020年 1月 1日 1時～2020年 1月 1日 3時\n"
     "年月日時,\"気温(℃)\",気圧(hPa)\n",
     {"2020/1/1 1:00,12.34,1013.2\n", "2020/1/1 2:00,5.6,1012\n", "2020/1/1 3:00,7.5,1011.5\n"},
-    &servicedata::ConvertJMAWeatherData};
+    &servicedata::ConvertJMAWeatherData,
+    false,
+    true};
 const ServiceTable kJmaTide{"tide.txt",
                             "tide.sdf",
                             "",
