@@ -24,6 +24,7 @@
 #include "editor/importers/KyowaS/TFrmKyowaS.h"
 #include "editor/importers/KyowaS/tests/KyowaSFixtures.h"
 #include "editor/importers/Nortek/NortekConvert.h"
+#include "editor/importers/Nortek/TFrmNortek.h"
 #include "editor/importers/Nortek/tests/NortekFixtures.h"
 #include "editor/importers/WaveHunter/TFrmWaveHunter.h"
 #include "editor/importers/WaveHunter/WaveHunter.h"
@@ -40,6 +41,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -384,14 +386,17 @@ Run VectorRun(Cut cut, const std::string& dir) {
     std::string text = alectest::Lines(c.lines);
     testfiles::WriteAll(dir + "/V01.hdr", nortektest::VectorHdr());
     testfiles::WriteAll(dir + "/V01.sen", "7 1 2022 9 0 0 20.0\n7 1 2022 9 1 0 20.0\n7 1 2022 9 2 0 20.0\n");
-    Run r = sourcewalk::RunOn(
-        dir + "/V01.dat", c.cutLine ? CutLastLine(text) : text, dir + "/V01.sdf", [&](Tool& t) {
-            nortek::VectorImporter imp(t.sdf, t.prompter);
-            imp.LoadHeader(dir + "/V01.hdr");
-            const importers::ImportOutcome out = imp.Next();
-            if (out.confirmed)
-                core::TellSourceReport(t.prompter, out.report, core::SourceOutputText(out.report));
-        });
+    Run r = sourcewalk::RunOn(dir + "/V01.dat", c.cutLine ? CutLastLine(text) : text, dir + "/V01.sdf",
+                              [&](Tool& t) {
+                                  // The form, driven as a user would: its OK runs the importer and
+                                  // tells the end.
+                                  TFrmNortek form(t.sdf, t.prompter);
+                                  QTimer::singleShot(0, &form, [&form] {
+                                      form.CheckBoxTransVel->setChecked(false);
+                                      form.BitBtn1->click();
+                                  });
+                                  form.VectorLoadHeader(dir + "/V01.hdr");
+                              });
     // The header dialog shows the bursts the header file announces.
     r.dialogShowsSource = true;
     r.heldBursts = c.held;
@@ -411,12 +416,12 @@ Run VectrinoRun(Cut cut, const std::string& dir) {
     if (cut == Cut::InsideLastLine) text = CutLastLine(text);
     testfiles::WriteAll(dir + "/T.hdr", nortektest::VectrinoHdr());
     const Run run = sourcewalk::RunOn(dir + "/T.dat", text, dir + "/T.sdf", [&](Tool& t) {
-        nortek::VectrinoImporter imp(t.sdf, t.prompter);
-        imp.LoadHeader(dir + "/T.hdr");
-        for (auto& i : imp.Items)
-            i.Checked = true;
-        const importers::ImportOutcome out = imp.Next();
-        if (out.confirmed) core::TellSourceReport(t.prompter, out.report, core::SourceOutputText(out.report));
+        TFrmNortek form(t.sdf, t.prompter);
+        QTimer::singleShot(0, &form, [&form] {
+            form.ButtonSelectAll->click();
+            form.BitBtn3->click();
+        });
+        form.VectrinoLoadHeader(dir + "/T.hdr");
     });
     r.output = run.output;
     r.said = run.said;
