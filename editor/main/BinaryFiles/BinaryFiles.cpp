@@ -664,7 +664,7 @@ void ShowHeaders(const std::vector<std::string>& files, core::SDFdata& sdf,
             // A file cut short is told before its header is shown, where the
             // user may edit it and be asked whether to save it.
             const bool sdfFile = ClassifyFile(fl) == TFormat::fmSDF;
-            if (sdfFile && sdf.ExecLoadHeader(fl))
+            if (sdfFile && sdf.ExecLoadHeader(fl) && !sdf.CutToldOnRead(fl))
                 if (const std::string cut = core::CutShortSDFMessage(sdf, fl); !cut.empty())
                     Message(sdf, cut, core::MsgType::Warning);
             const core::FileStamp before = core::ReadingFile(chosen).Stamp();

@@ -139,7 +139,7 @@ bool TLinkSDF::ReadHeader(const std::string& path, THeader& h, bool report) {
     // Nor is one holding fewer bursts than its header announces: the plan
     // would be sized by bursts that are not there.
     if (r.BurstsInFile() < r.Iteration) {
-        if (report)
+        if (report && !r.CutToldOnRead(path)) // an old-format file's read told it
             prompter_.MessageDlg(core::SDFdata::MissingBurstsMessage(path, r.Iteration, r.BurstsInFile()),
                                  core::MsgType::Error, core::Buttons::Ok);
         return false;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -749,6 +750,20 @@ TEST_F(BinaryFilesTest, HeadersOfManyFilesShowTheirPlace) {
     ShowHeaders({b}, sdf, {});
     ASSERT_FALSE(prompter.shown.empty());
     EXPECT_EQ(prompter.shown[0].text, core::CutShortText(b, 2, 1));
+
+    // An old-format one too, once, before the question about its update.
+    const std::string c = WriteSdf("h3.sdf", 5);
+    testfiles::RewriteAsVersion3(c, 512 + 2 * 256 + 10);
+    prompter.shown.clear();
+    ShowHeaders({c}, sdf, {});
+    ASSERT_GE(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[0].text, core::CutShortText(c, 5, 2));
+    EXPECT_EQ(prompter.shown[1].text, "データの形式が旧式です。更新してよろしいですか。\n" + c);
+    EXPECT_EQ(std::count_if(prompter.shown.begin(), prompter.shown.end(),
+                            [&](const auto& m) {
+                                return m.text.find(core::CutShortText(c, 5, 2)) != std::string::npos;
+                            }),
+              1);
 }
 
 // The header dialog as a user who edits the comment and, when `save`, answers

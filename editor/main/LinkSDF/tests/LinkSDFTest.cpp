@@ -456,8 +456,9 @@ TEST_F(LinkTest, OnlyWholeFilesAreJoined) {
     job.AddLinkFiles({none});
     ASSERT_EQ(job.Rows().size(), 1u);
     EXPECT_FALSE(job.Rows()[0].HeaderRead);
-    ASSERT_EQ(prompter.shown.size(), 2u); // the update asked about, then the cut told
-    EXPECT_EQ(prompter.shown[1].text, core::CutShortText(none, 2, 0));
+    ASSERT_EQ(prompter.shown.size(), 2u); // the cut told once, then the update asked about
+    EXPECT_EQ(prompter.shown[0].text, core::CutShortText(none, 2, 0));
+    EXPECT_EQ(prompter.shown[1].text, "データの形式が旧式です。更新してよろしいですか。\n" + none);
     EXPECT_EQ(fs::file_size(none), bytes.size());
 }
 
