@@ -423,6 +423,69 @@ TEST_F(DravelinWindow, RecordsAFileAndEnablesOpeningIt) {
     EXPECT_EQ(sdf.NS, 100);
 }
 
+TEST_F(DravelinWindow, AnEndedRunTellsInOneBoxWhatItsFileHolds) {
+    // 3 bursts of 100 samples at 100 ms (10 s each), one every 60 s; an
+    // older file of the output's name lies beside.
+    struct Case {
+        const char* name;
+        int stopInBurst;      // 0: the run goes to its end
+        int32_t stopAtSample; // samples of that burst read when 計測中止 is clicked
+        const char* status;
+        core::MsgType type;
+        std::string told; // before the file's name
+    };
+    const std::vector<Case> cases = {
+        {"whole", 0, 0, "保存しました", core::MsgType::Information,
+         "出力ファイルに3バーストを保存しました（同名の以前のファイルを置き換えました）。"},
+        {"inside burst 2", 2, 40, "変換中止", core::MsgType::Warning,
+         "変換を中止しました。\n出力ファイルには3バーストのうち初めの2バーストを保存しました。"
+         "2バースト目は100サンプルのうち初めの40サンプルだけで、残りを欠測値としました"
+         "（同名の以前のファイルを置き換えました）。"},
+        {"between bursts 1 and 2", 1, 100, "変換中止", core::MsgType::Warning,
+         "変換を中止しました。\n出力ファイルには3バーストのうち初めの1バーストを保存しました"
+         "（同名の以前のファイルを置き換えました）。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm1& f = Open();
+        dev.SamplesPerPoll = 20;
+        SetChannels(f, 1);
+        f.EditDataNum->setText("100");
+        f.EditIteration->setText("3");
+        f.EditBurstInterval->setText("60");
+        f.ComboBoxBITUnit->setCurrentIndex(0);
+        f.DataPath = dir.string() + "/";
+        f.EditFileName->setText("run.sdf");
+        const std::string file = (dir / "run.sdf").string();
+        std::ofstream(file) << "an older file";
+        prompter.shown.clear();
+        QTest::mouseClick(f.BtnAdStart, Qt::LeftButton);
+        ASSERT_TRUE(f.Acquisition().Running());
+        if (c.stopInBurst > 0) {
+            for (int i = 0; i < 5000 && !(f.Acquisition().BurstCount() == c.stopInBurst &&
+                                          f.Acquisition().SampleCount() == c.stopAtSample &&
+                                          f.Acquisition().State() != TAcquisition::TState::WritePending);
+                 ++i) {
+                clock.Advance(100);
+                f.Tick();
+            }
+            ASSERT_EQ(f.Acquisition().BurstCount(), c.stopInBurst);
+            ASSERT_EQ(f.Acquisition().SampleCount(), c.stopAtSample);
+            QTest::mouseClick(f.BtnAdStop, Qt::LeftButton);
+        }
+        RunTicks(f, 5000, 100);
+        ASSERT_FALSE(f.Acquisition().Running());
+        EXPECT_EQ(f.StatusPanel[0]->text(), QString::fromUtf8(c.status));
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, c.told + "\n" + file);
+        EXPECT_EQ(prompter.shown[0].type, c.type);
+        core::SDFdata sdf;
+        ASSERT_TRUE(sdf.ExecLoadHeader(file));
+        EXPECT_EQ(sdf.Iteration, c.stopInBurst > 0 ? c.stopInBurst : 3);
+        app.reset();
+    }
+}
+
 TEST_F(DravelinWindow, ScreenshotOfARunningAcquisitionShowsTheCurves) {
     TForm1& f = Open();
     f.resize(1100, 720);
