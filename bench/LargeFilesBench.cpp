@@ -245,6 +245,19 @@ void PlainRead(const std::string& path, int64_t bytes) {
     benchmark::DoNotOptimize(buf[static_cast<std::size_t>(bytes - 1)]);
 }
 
+// The file's bytes from its start into buf (as many as it holds).
+void ReadInto(const std::string& path, std::vector<char>& buf) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::size_t got = 0;
+    while (got < buf.size()) {
+        const ssize_t n = ::pread(fd, buf.data() + got, buf.size() - got, static_cast<off_t>(got));
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(buf.data());
+}
+
 // Brings a file into the page cache, so that both runs of a pair read
 // from memory (the first would otherwise also pay for the disk).
 void Warm(const std::string& path) {
@@ -293,17 +306,7 @@ void BM_SdfReadReusedBuffers(benchmark::State& state) {
             r.LoadSDFData(b);
         benchmark::DoNotOptimize(r.DataInt[kChannels - 1][r.NS - 1]);
     };
-    const auto preadAll = [&] {
-        const int fd = ::open(s.Sdf().c_str(), O_RDONLY);
-        int64_t got = 0;
-        while (got < bytes) {
-            const ssize_t n = ::pread(fd, buf.data() + got, static_cast<std::size_t>(bytes - got), got);
-            if (n <= 0) break;
-            got += n;
-        }
-        ::close(fd);
-        benchmark::DoNotOptimize(buf[static_cast<std::size_t>(bytes - 1)]);
-    };
+    const auto preadAll = [&] { ReadInto(s.Sdf(), buf); };
     readAll(); // buffers sized, pages touched
     preadAll();
     std::vector<double> ratios, cpu, plain;
@@ -453,7 +456,10 @@ void BM_TsdReadReusedBuffers(benchmark::State& state) {
 // each read, as in a program's first read: every page of the channels and
 // of the text pieces is touched afresh). Without that choice the
 // allocator decides, and the ratio of one run may be either. The load is
-// the machine's one-minute load average at the end.
+// the machine's one-minute load average at the end. Also timed: the TSD
+// file's bytes read into one buffer kept between iterations (no value
+// read, no page touched afresh), about the least any reading of the text
+// on one thread costs against the SDF read (x_sdf_text_bytes).
 void BM_TsdReadAgainstSdf(benchmark::State& state) {
     Series& s = Layout(static_cast<int>(state.range(0)), static_cast<Kind>(state.range(1)));
     core::QuickLines::AllowVector(state.range(2) != 0);
@@ -462,10 +468,12 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
     Warm(s.Tsd());
     const auto sdfBytes = static_cast<double>(std::filesystem::file_size(s.Sdf()));
     const auto tsdBytes = static_cast<double>(std::filesystem::file_size(s.Tsd()));
-    std::vector<double> ratios, cpuRatios, sdfSeconds, tsdSeconds, sdfFaults, tsdFaults;
+    std::vector<double> ratios, cpuRatios, sdfSeconds, tsdSeconds, sdfFaults, tsdFaults, bytesRatios;
     const auto memory = [&] {
         if (!warm) ::malloc_trim(0);
     };
+    std::vector<char> text(static_cast<std::size_t>(tsdBytes));
+    ReadInto(s.Tsd(), text);
     if (warm) {
         // The allocator keeps what is freed (by default it sets its own
         // thresholds as blocks come and go, and may give a burst's
@@ -480,8 +488,10 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
         const Run r = Timed([&] { ReadAllBursts(s.Sdf(), false); });
         memory();
         const Run t = Timed([&] { ReadAllBursts(s.Tsd(), true); });
+        const Run bytes = Timed([&] { ReadInto(s.Tsd(), text); });
         state.SetIterationTime(t.seconds);
         ratios.push_back(t.seconds / r.seconds);
+        bytesRatios.push_back(bytes.seconds / r.seconds);
         cpuRatios.push_back(t.cpu / r.cpu);
         sdfSeconds.push_back(r.seconds);
         tsdSeconds.push_back(t.seconds);
@@ -491,6 +501,7 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
     core::QuickLines::AllowVector(true);
     state.counters["x_sdf"] = Median(ratios);
     state.counters["x_sdf_cpu"] = Median(cpuRatios);
+    state.counters["x_sdf_text_bytes"] = Median(bytesRatios);
     state.counters["sdf_MB_per_s"] = sdfBytes / 1e6 / Median(sdfSeconds);
     state.counters["tsd_MB_per_s"] = tsdBytes / 1e6 / Median(tsdSeconds);
     state.counters["tsd_bytes_x_sdf"] = tsdBytes / sdfBytes;

@@ -185,4 +185,13 @@ void TellSourceReport(Prompter& prompter, const SourceReport& r, const std::stri
     prompter.MessageDlg(text, MsgType::Warning, Buttons::Ok);
 }
 
+std::string WrittenOutputsText(const std::vector<SourceReport>& written, std::size_t listed) {
+    std::string text;
+    for (std::size_t k = 0; k < written.size() && k < listed; ++k)
+        text += (text.empty() ? "" : "\n") + SourceOutputText(written[k]);
+    if (written.size() > listed)
+        text += "\nほか" + std::to_string(written.size() - listed) + "個の出力ファイルを保存しました。";
+    return text;
+}
+
 } // namespace core

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace core {
 
@@ -102,5 +103,10 @@ std::string SourceCutAheadText(const SourceReport& r);
 // it, as a warning. Cancelled work that wrote nothing is told too.
 void TellSourceReport(Prompter& prompter, const SourceReport& r, const std::string& wholeText,
                       MsgType wholeType = MsgType::Information, const std::string& note = {});
+
+// What a run over several sources wrote, an output a line pair each (as
+// SourceOutputText), at most `listed` of them and then how many more;
+// empty when nothing was written.
+std::string WrittenOutputsText(const std::vector<SourceReport>& written, std::size_t listed = 8);
 
 } // namespace core

@@ -151,12 +151,10 @@ void TableLoad(velmora::ModuleContext& app, int kind) {
     std::vector<std::string> titles;
     for (int k = 0; k < d.Nch; ++k)
         titles.push_back(d.ChItem[static_cast<std::size_t>(k)]);
-    const bool older = core::FileExists(importer.DefaultFileName);
+    // The writer tells what the output holds.
     if (!importer.WriteOutput(importer.DefaultFileName, "ファイルの保存中", app.Progress())) return;
     // The display reads the new file as any opened file: header and burst 0.
     const std::string out = d.SaveFileName;
-    // An output with a cut last line left out was told by the writer.
-    if (importer.CutValue().empty()) TellWritten(app, out, older && out == importer.DefaultFileName);
     if (!d.ExecLoadHeader(out)) throw core::FileError("Cannot read " + out);
     d.SDFfile = out;
     if (!d.LoadSDFData(0)) throw core::FileError("Cannot read " + out);

@@ -328,12 +328,14 @@ bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::
     return true;
 }
 
-// The header dialog on outName, then the one burst.
-bool WriteTimeCsv(const std::string& outName, core::SDFdata& sdf) {
+// The header dialog on outName, then the one burst; `written` gets what
+// was put in place.
+bool WriteTimeCsv(const std::string& outName, core::SDFdata& sdf, core::SourceReport& written) {
     sdf.EditFileName = outName;
     core::SaveSession save(sdf);
     if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) return false;
     if (!sdf.WriteBlockData(0)) throw core::FileError(core::WriteFailureText(sdf.SaveFileName, 0));
+    written.WillWrite(sdf.SaveFileName, 1);
     save.Commit();
     return true;
 }
@@ -342,8 +344,10 @@ bool WriteTimeCsv(const std::string& outName, core::SDFdata& sdf) {
 
 bool ReadCSVWithTime(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::Prompter& prompter) {
     if (!LoadTimeCsv(FL, Err, sdf, prompter, false)) return false;
-    if (!WriteTimeCsv(core::ChangeFileExt(FL, ".sdf"), sdf)) return false;
-    prompter.ShowMessage(kMsgSaved);
+    core::SourceReport written;
+    written.Source = FL;
+    if (!WriteTimeCsv(core::ChangeFileExt(FL, ".sdf"), sdf, written)) return false;
+    prompter.ShowMessage(core::WholeOutputText(kMsgSaved, written));
     return true;
 }
 
@@ -354,7 +358,8 @@ bool ReadTimeCsvChecked(const std::string& csvFL, const std::string& sdfFL, core
     if (!LoadTimeCsv(csvFL, err, sdf, prompter, true)) return false;
     sdf.EditFileName = sdfFL;
     if (sdfFL.empty()) return true;
-    return WriteTimeCsv(sdfFL, sdf);
+    core::SourceReport written; // the caller tells what was written
+    return WriteTimeCsv(sdfFL, sdf, written);
 }
 
 bool FindAnyTimeLayout(const std::string& FL, TAnyTimeLayout& out, core::Prompter& prompter) {

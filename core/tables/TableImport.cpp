@@ -250,6 +250,7 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
     lastBurst_ = d.burst;
     SetSeriesHeader(d, s);
     cutValue_.clear();
+    paddedFrom_ = -1;
     try {
         const std::unique_ptr<TTableInput> in = PrepareOutput(d, s);
         if (!ReadRows(d, s, *in, gauge)) return TConvertOutcome::Stopped;
@@ -423,6 +424,7 @@ bool TTableImporter::ReadRows(const TTableDialog& d, TConvertState& s, TTableInp
     if (d.burst && s.i > 0) {
         prompter_.MessageDlg(std::to_string(s.bursts + 1) + kMsgBurstUnfinished, core::MsgType::Warning,
                              core::Buttons::Ok);
+        paddedFrom_ = s.i;
         WriteBurst(d, s);
         s.i = 0;
     }
@@ -611,15 +613,22 @@ bool TTableImporter::WriteOutput(const std::string& outName, const std::string& 
         } else if (!sdf_.WriteBlockData(0)) {
             throw core::FileError(core::WriteFailureText(sdf_.SaveFileName, 0));
         }
-        // A whole source was told by the conversion; one whose last line was
-        // left out is told with what the output holds.
+        // What the output holds, also of a whole source; a last line left
+        // out is told with it.
         core::SourceReport report;
         report.Source = PresentFile;
         report.CutValue = cutValue_;
         report.WillWrite(sdf_.SaveFileName, sdf_.Iteration);
+        if (lastBurst_ && paddedFrom_ >= 0) {
+            report.PaddedFrom = paddedFrom_;
+            report.BurstSamples = sdf_.NS;
+        }
         save.Commit();
         progress.Hide();
-        core::TellSourceReport(prompter_, report, {});
+        if (WholeHeld && report.Whole())
+            WholeHeld->push_back(report);
+        else
+            core::TellSourceReport(prompter_, report, core::WholeOutputText({}, report));
     } catch (...) {
         // The caller tells the failure: no box over the progress window.
         progress.Hide();

@@ -11,6 +11,7 @@
 #include "core/Progress.h"
 #include "core/Prompt.h"
 #include "core/SDFdata.h"
+#include "core/SourceReport.h"
 #include "core/tables/TableInput.h"
 
 #include <array>
@@ -165,9 +166,14 @@ class TTableImporter {
     // Writes the converted series as an SDF file (TSD by the name chosen in
     // the header dialog): header dialog on outName, then the single record
     // or the bursts copied from TempFile with progress. The temporary file
-    // is removed in every outcome. True when the file was written.
+    // is removed in every outcome. True when the file was written, which
+    // is told in a box (what the output holds, the older file it replaced).
     bool WriteOutput(const std::string& outName, const std::string& savingCaption,
                      core::ProgressSink& progress);
+    // While set, a whole output's report goes here instead of into a box: a
+    // batch tells its outputs together when it ends (anything less is told
+    // at once).
+    std::vector<core::SourceReport>* WholeHeld = nullptr;
 
     // Removes TempFile (a conversion that is not written).
     void DiscardTempFile();
@@ -175,7 +181,7 @@ class TTableImporter {
     // The last conversion was stopped by the scale question answered Yes.
     bool StoppedByScale() const { return scaleStop_; }
     // The value the source's last line was cut inside, left out of the last
-    // conversion (empty: none); WriteOutput tells such an output itself.
+    // conversion (empty: none).
     const std::string& CutValue() const { return cutValue_; }
 
   private:
@@ -185,6 +191,8 @@ class TTableImporter {
     // The last line of the source was cut inside this value and left out
     // (empty: none); the written output's report tells it.
     std::string cutValue_;
+    // The last burst held only this many rows, the rest missing (-1: none).
+    int64_t paddedFrom_ = -1;
     bool scaleStop_ = false;
     // The input as this importer's policy opens it.
     std::unique_ptr<TTableInput> Open() const;

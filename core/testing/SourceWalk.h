@@ -55,8 +55,6 @@ struct Run {
     // source, or an instrument's header the importer counted against its
     // data): it must not announce bursts before the cut is told.
     bool dialogShowsSource = false;
-    // A whole output is told too, naming the file and its bursts.
-    bool wholeTold = false;
     bool cutVisible = true; // the input shows its end (a count, an end record, a line end)
     int heldBursts = 0;     // whole bursts the input holds
     int heldPart = 0;       // samples of a further burst it holds
@@ -125,10 +123,8 @@ inline void CheckRun(Cut cut, const Run& r) {
     }
     if (asWhole) {
         EXPECT_FALSE(SaidAny(r, {"切れて", "のうち初めの"})) << "a whole input told as cut or partly written";
-        if (r.wholeTold) {
-            EXPECT_TRUE(SaidAny(r, {"バーストを保存しました"})) << "a whole output, not told what it holds";
-            EXPECT_TRUE(SaidAny(r, {r.output.c_str()})) << "a whole output, not named";
-        }
+        EXPECT_TRUE(SaidAny(r, {"バーストを保存しました"})) << "a whole output, not told what it holds";
+        EXPECT_TRUE(SaidAny(r, {r.output.c_str()})) << "a whole output, not named";
     } else {
         EXPECT_TRUE(SaidAny(r, {"切れて", "のうち初めの"})) << "a partial output, nothing said";
     }

@@ -811,8 +811,30 @@ void TFrmCommaData::LoadOtherTypeFile(int id) {
             f.sdf_.Progress().Hide();
             f.sdf_.isAutoMode = false;
             f.FileCount.clear();
+            f.importer_.WholeHeld = nullptr;
         }
     } end{*this};
+    const std::size_t n = files.size();
+    // Several files are told in one box when the batch ends, so that an
+    // automatic run goes on unattended.
+    std::vector<core::SourceReport> written;
+    if (n > 1) importer_.WholeHeld = &written;
+    const auto tellWritten = [&] {
+        sdf_.Progress().Hide();
+        if (!written.empty())
+            prompter_.MessageDlg(core::WrittenOutputsText(written), core::MsgType::Information,
+                                 core::Buttons::Ok);
+    };
+    try {
+        ConvertFiles(files, kind);
+    } catch (...) {
+        tellWritten();
+        throw;
+    }
+    tellWritten();
+}
+
+void TFrmCommaData::ConvertFiles(const std::vector<std::string>& files, tables::TFileType kind) {
     const std::size_t n = files.size();
     for (std::size_t k = 0; k < n; ++k) {
         const std::string& file = files[k];

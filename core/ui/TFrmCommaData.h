@@ -166,6 +166,8 @@ class TFrmCommaData : public QDialog {
     TStringGrid* ActiveGrid() const;
     // The output step of one converted file; caption for the burst copy.
     bool WriteOutput(const std::string& outName, const std::string& caption);
+    // The batch's files of one kind, each shown and written in turn.
+    void ConvertFiles(const std::vector<std::string>& files, tables::TFileType kind);
 
     core::SDFdata& sdf_;
     core::Prompter& prompter_;

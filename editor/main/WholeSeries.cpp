@@ -24,13 +24,17 @@ bool WriteBurstAndCommit(core::SDFdata& sdf, int iBlock, core::Prompter& prompte
     return false;
 }
 
-std::string ConvertedText(const std::string& output, bool replacedOlder) {
+core::SourceReport OneBurstWritten(const std::string& output, bool replacedOlder) {
     core::SourceReport r;
     r.Output = output;
     r.Written = 1;
     r.OutputWritten = true;
     r.ReplacedOlder = replacedOlder;
-    return "正常に変換を終了しました。\n" + core::SourceOutputText(r);
+    return r;
+}
+
+std::string ConvertedText(const std::string& output, bool replacedOlder) {
+    return core::WholeOutputText("正常に変換を終了しました。", OneBurstWritten(output, replacedOlder));
 }
 
 int ConvertWholeSeries(const std::vector<std::string>& files, const TWholeSeries& job, core::SDFdata& sdf,

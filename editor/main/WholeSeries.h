@@ -4,6 +4,7 @@
 // one burst.
 #include "core/Prompt.h"
 #include "core/SDFdata.h"
+#include "core/SourceReport.h"
 
 #include <functional>
 #include <string>
@@ -19,6 +20,9 @@ struct TWholeSeries {
     std::function<void(const std::string& file)> SetDialogCaption;
     bool ReportSuccess = true; // ConvertedText after each file
 };
+
+// The report of a one-burst output put in place at `output`.
+core::SourceReport OneBurstWritten(const std::string& output, bool replacedOlder);
 
 // "正常に変換を終了しました。" and what was written: the output, its one
 // burst and whether an older file of that name was replaced.

@@ -120,7 +120,7 @@ bool SaidCut(const std::vector<std::string>& said) {
 }
 
 // A whole run names its output and tells the bursts it holds, as the
-// walk's rules ask of a run marked wholeTold.
+// walk asks of every whole run.
 void ExpectWholeTold(const std::vector<std::string>& said, const std::string& output) {
     const sourcewalk::Run r{output, said};
     EXPECT_TRUE(sourcewalk::SaidAny(r, {"バーストを保存しました"}))
@@ -147,7 +147,6 @@ sourcewalk::Run SaveAddRun(Velmora& v, const Input& in, bool overwrite) {
     v.f.Command("SaveAddItemsCmd")->trigger();
     EXPECT_TRUE(ran);
     r.said = v.Said();
-    r.wholeTold = true;
     return r;
 }
 
@@ -272,7 +271,6 @@ sourcewalk::Run ChosenText(Velmora& v, Cut cut, const std::string& name, const s
     r.heldPart = held;
     r.output = v.tmp.Path(output);
     sourcewalk::PutOlder(r.output);
-    r.wholeTold = true;
     v.app.Objects.Get<TFrmCommaData>().ChooseFiles = [src](const std::string&,
                                                            std::vector<std::string>& files) {
         files = {src};

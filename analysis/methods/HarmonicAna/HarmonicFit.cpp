@@ -722,6 +722,37 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
     const auto strengthOf = [&](int k) {
         return static_cast<std::size_t>(k) < strength.size() ? strength[static_cast<std::size_t>(k)] : 0.0;
     };
+    // The position in `order` of the weakest term meeting `pick` (the more
+    // amplified on equal strength); order.size() when none does.
+    const auto weakestWhere = [&](const std::vector<int>& order, const TTermCheck& c, const auto& pick) {
+        std::size_t weakest = order.size();
+        for (std::size_t j = 0; j < order.size(); ++j) {
+            if (!pick(j)) continue;
+            if (weakest == order.size() || strengthOf(order[j]) < strengthOf(order[weakest]) ||
+                (strengthOf(order[j]) == strengthOf(order[weakest]) &&
+                 c.amplification[j] > c.amplification[weakest]))
+                weakest = j;
+        }
+        return weakest;
+    };
+    // The speeds of a term: a solitary one's, or a tied pair's two (an
+    // untied main's alone, its subordinate left out).
+    const auto speedsOf = [&](int k) {
+        if (k < Ns) return std::vector<double>{omega[static_cast<std::size_t>(k)]};
+        const TPairTide& p = pairs[static_cast<std::size_t>(k - Ns)];
+        return has(untied, k) ? std::vector<double>{p.w1} : std::vector<double>{p.w1, p.w2};
+    };
+    // Whether term order[j] lies closer than one cycle over the record to
+    // another term of `order`.
+    const auto hasUnresolvedNeighbour = [&](const std::vector<int>& order, std::size_t j) {
+        for (double a : speedsOf(order[j]))
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                if (i == j) continue;
+                for (double b : speedsOf(order[i]))
+                    if (std::fabs(a - b) * n < 2 * std::numbers::pi) return true;
+            }
+        return false;
+    };
     while (!kept.empty()) {
         // The terms in the order of the check's: solitary ones (the untied
         // mains among them), then the tied pairs.
@@ -761,22 +792,32 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
                 if (!(c.tieMisfit[j] <= kLargestErrorShare * range) &&
                     (moved == order.size() || c.tieMisfit[j] > c.tieMisfit[moved]))
                     moved = j;
-            if (moved == order.size()) break;
-            // The tie goes; its main is checked on with the others.
-            out.push_back(order[moved] + N);
-            untied.push_back(order[moved]);
+            if (moved < order.size()) {
+                // The tie goes; its main is checked on with the others.
+                out.push_back(order[moved] + N);
+                untied.push_back(order[moved]);
+                continue;
+            }
+            // Terms the record does not resolve from a kept neighbour and
+            // whose amplification is far beyond any determined term's: a
+            // small residual there says only that they took up between them
+            // what the record holds about their speeds (a constituent left
+            // out, the rounding), not what each of them is. The weakest goes.
+            // A record the terms fit to the double's rounding holds nothing
+            // else to take up.
+            if (!(c.residual > kLeastSeparation * range)) break;
+            const std::size_t weakest = weakestWhere(order, c, [&](std::size_t j) {
+                return c.amplification[j] > kFarBeyondDetermined && hasUnresolvedNeighbour(order, j);
+            });
+            if (weakest == order.size()) break;
+            out.push_back(order[weakest]);
+            kept.erase(std::find(kept.begin(), kept.end(), order[weakest]));
             continue;
         }
         // The weakest of the terms entangled with it goes first: once it is
         // out, the stronger ones are often determined again.
-        std::size_t worst = order.size();
-        for (std::size_t j = 0; j < order.size(); ++j) {
-            if (!(c.amplification[j] > kMaxAmplification / 2)) continue;
-            if (worst == order.size() || strengthOf(order[j]) < strengthOf(order[worst]) ||
-                (strengthOf(order[j]) == strengthOf(order[worst]) &&
-                 c.amplification[j] > c.amplification[worst]))
-                worst = j;
-        }
+        const std::size_t worst =
+            weakestWhere(order, c, [&](std::size_t j) { return c.amplification[j] > kMaxAmplification / 2; });
         out.push_back(order[worst]);
         kept.erase(std::find(kept.begin(), kept.end(), order[worst]));
     }

@@ -105,6 +105,15 @@ constexpr double kMaxAmplification = 20;
 // synthetic one) determines them all the same.
 constexpr double kLargestErrorShare = 0.01;
 
+// A term closer than one cycle over the record to another kept term and
+// whose amplification exceeds this is not determined, whatever the
+// residual: such a cluster takes up between its terms whatever the record
+// holds about their speeds (a constituent left out turns into centimetres
+// in each). Five times the limit of an entangled term; well-posed fits stay
+// below about 15, pairs the record does not resolve among them (M2 and S2
+// on three days, K1 and P1 on half a month or a month) too.
+constexpr double kFarBeyondDetermined = 5 * kMaxAmplification;
+
 // Per term of a fit (solitary terms, then pairs): its amplification and its
 // error bound in the data's unit, with the residual's standard deviation.
 // Empty vectors when no sample is valid; infinite values when the system is
@@ -127,8 +136,11 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
 // rest checked again; then, while a pair's tie moves its main by more than
 // that share of the range, the tie most moved is returned as its pair's
 // index plus the number of terms (its subordinate is the one to drop) and
-// its main checked on alone, the subordinate left out beside it. Returned in
-// the order taken out; `refused` may hold such indices too.
+// its main checked on alone, the subordinate left out beside it; then,
+// unless the terms fit the record to the double's rounding, while a term
+// closer than one cycle over the record to another kept one has an
+// amplification above kFarBeyondDetermined, the weakest such term is taken
+// out. Returned in the order taken out; `refused` may hold such indices too.
 std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
                                    std::span<const double> y, std::span<const double> strength,
                                    std::span<const int> refused, std::span<const double> leftOut = {});

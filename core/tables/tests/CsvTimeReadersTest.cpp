@@ -77,9 +77,10 @@ TEST_F(CsvTimeReaders, OwnCsvFilesRoundTrip) {
         prompter.shown.clear();
         ASSERT_TRUE(ReadCSVWithTime(csv, err, sdf, prompter)) << FirstMessage();
         EXPECT_EQ(err, kCsvOk);
-        EXPECT_EQ(FirstMessage(), kMsgSaved);
-        core::SDFdata r;
         const std::string out = core::ChangeFileExt(csv, ".sdf");
+        EXPECT_EQ(FirstMessage(),
+                  std::string(kMsgSaved) + "\n出力ファイルに1バーストを保存しました。\n" + out);
+        core::SDFdata r;
         ASSERT_TRUE(r.ExecLoadHeader(out));
         r.SDFfile = out;
         ASSERT_TRUE(r.LoadSDFData(0));

@@ -165,6 +165,38 @@ TEST_F(TableImport, CutLastLineIsAskedAboutAndLeftOut) {
     }
 }
 
+// A whole CSV, TAB or space table saved, with or without an older file of
+// the output's name: one box names the output, its burst and what it
+// replaced.
+TEST_F(TableImport, AWholeTableSaysWhatItWrote) {
+    const struct {
+        TFileType kind;
+        const char* name;
+        std::string text;
+        bool older;
+    } cases[] = {
+        {ftCSV, "c.csv", "1,10\r\n2,20\r\n3,25\r\n", true},
+        {ftTSV, "t.txt", "1\t10\r\n2\t20\r\n3\t25\r\n", true},
+        {ftSPSV, "p.txt", "1 10\r\n2 20\r\n3 25\r\n", false},
+    };
+    core::NullProgress progress;
+    sdf.isAutoMode = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTableDialog d = Dialog(Write(c.name, c.text), c.kind);
+        ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+        const std::string out = dir.Path(std::string(c.name) + ".sdf");
+        if (c.older) testfiles::WriteAll(out, "older output");
+        prompter.shown.clear();
+        ASSERT_TRUE(importer.WriteOutput(out, "saving", progress));
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].type, core::MsgType::Information);
+        EXPECT_EQ(prompter.shown[0].text, std::string("出力ファイルに1バーストを保存しました") +
+                                              (c.older ? "（同名の以前のファイルを置き換えました）" : "") +
+                                              "。\n" + out);
+    }
+}
+
 TEST_F(TableImport, IntervalTimesStepMustBeAWholeNumber) {
     TTableDialog d = Dialog(Write("s.csv", NumberedLines(3)));
     for (const char* interval : {"0.5", "0", "1.5", "x"}) {
@@ -264,6 +296,12 @@ TEST_F(TableImport, BurstsEndWithAPaddedUnfinishedBurst) {
     const std::string out = dir.Path("b.sdf");
     core::NullProgress progress;
     ASSERT_TRUE(importer.WriteOutput(out, "saving", progress));
+    // The save says how much of its last burst the table held.
+    EXPECT_EQ(prompter.shown.back().type, core::MsgType::Warning);
+    EXPECT_EQ(prompter.shown.back().text,
+              "出力ファイルには3バーストを保存しました。3バースト目は4サンプルのうち"
+              "初めの2サンプルだけで、残りを欠測値としました。\n" +
+                  out);
     EXPECT_FALSE(TempFilesLeft());
     core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader(out));

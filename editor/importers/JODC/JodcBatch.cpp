@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 #include "core/workbook/CellText.h"
 #include "core/workbook/Workbook.h"
@@ -161,6 +162,7 @@ BatchResult RunBatch(const std::vector<std::string>& files, const Options& o, bo
     }
     res.started = true;
     AutoModeGuard guard{sdf, sdf.isAutoMode};
+    std::vector<core::SourceReport> written; // told together when the run ends
     const int n = static_cast<int>(files.size());
     for (int i = 0; i < n; ++i) {
         if (sv.onFile) sv.onFile(i, n);
@@ -192,9 +194,13 @@ BatchResult RunBatch(const std::vector<std::string>& files, const Options& o, bo
             if (sdf.SaveHeader(core::flkdSDF) == core::mrOk) {
                 std::string failure;
                 try {
-                    if (sdf.WriteSDFData(0))
+                    core::SourceReport report;
+                    report.Source = FL;
+                    report.WillWrite(sdf.SaveFileName, 1);
+                    if (sdf.WriteSDFData(0)) {
                         save.Commit();
-                    else
+                        written.push_back(report);
+                    } else
                         failure = core::WriteFailureText(out, 0);
                 } catch (const core::FileError& e) {
                     failure = e.what();
@@ -225,18 +231,25 @@ BatchResult RunBatch(const std::vector<std::string>& files, const Options& o, bo
         res.lastError = err.empty() ? err : core::NamingFile(err, FL);
         if (sv.cancelled && sv.cancelled()) break;
     }
+    // The outputs written are told with the index's outcome, in one box.
+    const std::string outputs = core::WrittenOutputsText(written);
+    const auto withOutputs = [&](std::string text) { return outputs.empty() ? text : text + "\n" + outputs; };
     if (indexMode) {
         try {
             WriteIndexWorkbook(idx, entries);
             res.indexFile = idx;
-            prompter.MessageDlg("インデックスファイル" + std::filesystem::path(idx).filename().string() +
-                                    "を保存しました。",
+            prompter.MessageDlg(withOutputs("インデックスファイル" +
+                                            std::filesystem::path(idx).filename().string() +
+                                            "を保存しました。"),
                                 core::MsgType::Confirmation, core::Buttons::Ok);
         } catch (const core::Error& e) {
             // The SDF files written stay; only the index is missing.
-            prompter.MessageDlg(std::string("インデックスファイルを保存できませんでした。\n") + e.what(),
-                                core::MsgType::Error, core::Buttons::Ok);
+            prompter.MessageDlg(
+                withOutputs(std::string("インデックスファイルを保存できませんでした。\n") + e.what()),
+                core::MsgType::Error, core::Buttons::Ok);
         }
+    } else if (!outputs.empty()) {
+        prompter.MessageDlg(outputs, core::MsgType::Information, core::Buttons::Ok);
     }
     if (!res.errors.empty() && sv.showErrors) sv.showErrors(res.errors);
     if (res.failures > 0)

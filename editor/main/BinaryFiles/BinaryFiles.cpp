@@ -106,14 +106,31 @@ std::string EndShortOutput(core::SDFdata& sdf, int written, bool keep = true) {
     return core::SourceOutputText(report);
 }
 
+// Puts the output of `bursts` whole bursts in place and says what it holds
+// and which older file it replaced, after `before` (what was wrong with
+// values on the way) in the same box; with `held` the report goes there
+// instead, to be told with a batch's other outputs.
+void CommitWhole(core::SDFdata& sdf, int bursts, const std::string& before, core::SourceReport* held) {
+    core::SourceReport report;
+    report.WillWrite(sdf.SaveFileName, bursts);
+    sdf.CommitSave();
+    if (held) {
+        *held = report;
+        if (!before.empty()) Message(sdf, before, core::MsgType::Warning);
+        return;
+    }
+    Message(sdf, core::WholeOutputText(before, report),
+            before.empty() ? core::MsgType::Information : core::MsgType::Warning);
+}
+
 // A message followed by what was kept of the output, if anything.
 std::string WithKept(const std::string& message, const std::string& kept) {
     return kept.empty() ? message : message + "\n" + kept;
 }
 
 // The bursts of the SDF or TSD source sdf.SDFfile to the output the header
-// dialog confirmed.
-TCopyEnd CopyBursts(core::SDFdata& sdf, bool sourceTsd) {
+// dialog confirmed; a whole output's report goes to `whole` when given.
+TCopyEnd CopyBursts(core::SDFdata& sdf, bool sourceTsd, core::SourceReport* whole) {
     core::ProgressSink& progress = sdf.Progress();
     progress.Reset(kMsgConverting);
     progress.SetComment(sdf.SDFfile + " => " + sdf.SaveFileName);
@@ -161,8 +178,7 @@ TCopyEnd CopyBursts(core::SDFdata& sdf, bool sourceTsd) {
         else if (!kept.empty())
             Message(sdf, kept, core::MsgType::Warning);
     } else {
-        if (!wrong.empty()) Message(sdf, wrong, core::MsgType::Warning);
-        sdf.CommitSave();
+        CommitWhole(sdf, total, wrong, whole);
     }
     return end;
 }
@@ -370,7 +386,7 @@ bool ReadDRF1Header(core::SDFdata& sdf, const std::string& FL) {
     return true;
 }
 
-TCopyEnd ConvertDRF1Data(core::SDFdata& sdf, const std::string& FL) {
+TCopyEnd ConvertDRF1Data(core::SDFdata& sdf, const std::string& FL, core::SourceReport* held) {
     sdf.ReserveMemArea();
     core::BinaryFile f(FL, O_RDONLY);
     core::ProgressSink& progress = sdf.Progress();
@@ -421,7 +437,7 @@ TCopyEnd ConvertDRF1Data(core::SDFdata& sdf, const std::string& FL) {
         return TCopyEnd::Failed;
     }
     progress.Hide();
-    if (k == announced) sdf.CommitSave();
+    if (k == announced) CommitWhole(sdf, k, {}, held);
     if (k != announced) {
         const bool tsd = sdf.SavedKind == core::flkdTSD;
         const std::string kept = EndShortOutput(sdf, k);
@@ -439,9 +455,21 @@ TCopyEnd ConvertDRF1Data(core::SDFdata& sdf, const std::string& FL) {
     return end;
 }
 
-int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
-                 const std::function<void(const std::string&)>& caption) {
+namespace {
+
+// The files converted in turn; a whole output's report goes to `held` when
+// given (a batch tells them together), else it is told at once.
+int ConvertEach(const std::vector<std::string>& files, core::SDFdata& sdf,
+                const std::function<void(const std::string&)>& caption,
+                std::vector<core::SourceReport>* held) {
     int written = 0;
+    core::SourceReport whole;
+    core::SourceReport* const hold = held ? &whole : nullptr;
+    // What the file's conversion put in place whole, to be told at the end.
+    const auto keep = [&] {
+        if (held && whole.OutputWritten) held->push_back(whole);
+        whole = {};
+    };
     for (const auto& file : files) {
         // Whatever a file's conversion leaves uncommitted goes; the output's
         // previous file stays.
@@ -480,14 +508,24 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
                 // file's own, in a copy of the file that replaces it whole.
                 if (!tsd && SamePath(sdf.SaveFileName, file)) {
                     sdf.DiscardSave();
+                    core::SourceReport rewritten;
+                    rewritten.Source = file;
+                    rewritten.WillWrite(file, sdf.Iteration);
+                    rewritten.ReplacedOlder = false; // the file itself, not an older one of its name
                     if (!sdf.ReplaceSDFHeader(file)) {
                         Message(sdf, sdf.HeaderWriteFailure(file));
                         continue;
                     }
+                    if (held)
+                        held->push_back(rewritten);
+                    else
+                        Message(sdf, core::WholeOutputText(kMsgHeaderRewritten, rewritten),
+                                core::MsgType::Information);
                     ++written;
                     continue;
                 }
-                const TCopyEnd end = CopyBursts(sdf, tsd);
+                const TCopyEnd end = CopyBursts(sdf, tsd, hold);
+                keep();
                 if (end == TCopyEnd::Cancelled) return written;
                 if (end == TCopyEnd::Complete) ++written;
                 break;
@@ -496,14 +534,16 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
                 if (!ReadADDCFile(sdf, file)) continue;
                 if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;
                 if (!sdf.WriteBlockData(0)) continue;
-                sdf.CommitSave();
+                CommitWhole(sdf, 1, {}, hold);
+                keep();
                 ++written;
                 break;
             }
             case TFormat::fmDRF1: {
                 if (!ReadDRF1Header(sdf, file)) continue;
                 if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;
-                const TCopyEnd end = ConvertDRF1Data(sdf, file);
+                const TCopyEnd end = ConvertDRF1Data(sdf, file, hold);
+                keep();
                 if (end == TCopyEnd::Complete || end == TCopyEnd::Short) ++written;
                 if (end == TCopyEnd::Cancelled || sdf.Progress().IsCancelled()) return written;
                 break;
@@ -518,6 +558,18 @@ int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
             Message(sdf, core::NamingFile(e.what(), file));
         }
     }
+    return written;
+}
+
+} // namespace
+
+int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
+                 const std::function<void(const std::string&)>& caption) {
+    // Several files: the outputs are told in one box at the end, so that the
+    // header dialogs follow one another.
+    std::vector<core::SourceReport> held;
+    const int written = ConvertEach(files, sdf, caption, files.size() > 1 ? &held : nullptr);
+    if (!held.empty()) Message(sdf, core::WrittenOutputsText(held), core::MsgType::Information);
     return written;
 }
 

@@ -11,6 +11,7 @@
 // that announces bursts it lacks: a loop cut short rewrites the SDF header
 // with the bursts written, and a TSD output cut short is deleted.
 #include "core/SDFdata.h"
+#include "core/SourceReport.h"
 
 #include <functional>
 #include <string>
@@ -41,11 +42,13 @@ enum class TCopyEnd { Complete, Cancelled, Failed, Short };
 // The DRF1 blocks as bursts of the output sdf.SaveHeader wrote. A file
 // holding fewer blocks than announced gets the header rewritten with the
 // bursts written (a message, no dialog); so does a cancel or a failure.
-TCopyEnd ConvertDRF1Data(core::SDFdata& sdf, const std::string& FL);
+// A whole output is told, or its report put in `held` when given.
+TCopyEnd ConvertDRF1Data(core::SDFdata& sdf, const std::string& FL, core::SourceReport* held = nullptr);
 
 // The "convert to SDF" command over files in the dialog's order; gives the
 // number of files written. `caption` shows the source on the header dialog
-// (may be empty). A cancel ends the command.
+// (may be empty). A cancel ends the command. What each output holds is
+// told: one file's at once, several files' in one box at the end.
 int ConvertToSDF(const std::vector<std::string>& files, core::SDFdata& sdf,
                  const std::function<void(const std::string&)>& caption = {});
 

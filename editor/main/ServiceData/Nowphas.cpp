@@ -407,6 +407,8 @@ int RunNowphasBatch(const std::vector<std::string>& files, const TNowphasBatch& 
     if (batch.SetContinuous) batch.SetContinuous(false);
     bool continuous = false;
     int written = 0;
+    // Files converted unattended are told together when the batch ends.
+    std::vector<core::SourceReport> unattended;
     const std::size_t n = files.size();
     for (std::size_t i = 0; i < n; ++i) {
         const std::string& file = files[i];
@@ -424,7 +426,9 @@ int RunNowphasBatch(const std::vector<std::string>& files, const TNowphasBatch& 
         const std::string converted = quillon::ConvertedText(sdf.SaveFileName, replacing);
         if (n == 1) {
             ctx.Prompter.ShowMessage(converted);
-        } else if (!continuous) {
+        } else if (continuous) {
+            unattended.push_back(quillon::OneBurstWritten(sdf.SaveFileName, replacing));
+        } else {
             const int a = ctx.Prompter.MessageDlg(converted + "\n以降のファイルを自動変換しますか。",
                                                   core::MsgType::Confirmation, core::Buttons::YesNoCancel);
             if (a == core::mrCancel) break;
@@ -435,6 +439,9 @@ int RunNowphasBatch(const std::vector<std::string>& files, const TNowphasBatch& 
             }
         }
     }
+    if (!unattended.empty())
+        ctx.Prompter.MessageDlg(core::WrittenOutputsText(unattended), core::MsgType::Information,
+                                core::Buttons::Ok);
     return written;
 }
 

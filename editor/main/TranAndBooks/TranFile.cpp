@@ -269,8 +269,10 @@ bool ConvertTranFile(core::SDFdata& sdf, const std::string& FL) {
     // A header without its burst is no file: the output appears whole or not at all.
     core::SaveSession save(sdf);
     if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) return false;
+    core::SourceReport report;
     try {
         if (!sdf.WriteBlockData(0)) return false;
+        report.WillWrite(sdf.SaveFileName, 1);
         save.Commit();
     } catch (const core::FileError& e) {
         Message(sdf, e.what());
@@ -279,7 +281,7 @@ bool ConvertTranFile(core::SDFdata& sdf, const std::string& FL) {
         Message(sdf, core::NamingFile(e.what(), sdf.SaveFileName));
         return false;
     }
-    Message(sdf, kMsgTranSaved, core::MsgType::Information);
+    Message(sdf, core::WholeOutputText(kMsgTranSaved, report), core::MsgType::Information);
     return true;
 }
 

@@ -72,7 +72,6 @@ inline Run SdfRun(Cut cut, const std::string& dir, const char* source, const cha
                   const std::function<void(Tool& t, const std::string& src, const std::string& out)>& work) {
     Run r;
     r.dialogShowsSource = true;
-    r.wholeTold = true;
     const std::string src = CutSdf(dir + "/" + source, cut, r);
     r.output = dir + "/" + output;
     sourcewalk::PutOlder(r.output);
@@ -197,7 +196,6 @@ inline Run PairRun(Cut cut, const std::string& dir) {
     Tool t;
     r.said = t.Said([&] { unify::MergeRepeatedFiles(t.sdf, job); });
     t.NoteAsking(r);
-    r.wholeTold = true;
     return r;
 }
 

@@ -139,7 +139,12 @@ TEST_F(CurrentMeterCommands, JodcFilesConvertInAutoModeWithANewIndex) {
     EXPECT_EQ(prompter_.shown[0].text,
               "複数のファイルを変換します。\n変換ファイル名をJODC_CM+通し番号として、"
               "インデックスファイルを作成しますか。");
-    EXPECT_EQ(prompter_.shown[1].text, "インデックスファイルJODC_CMIndex.xlsxを保存しました。");
+    // The index and the files written, in one box.
+    const auto written = [&](const char* name) {
+        return "\n出力ファイルに1バーストを保存しました。\n" + (root_ / "data" / name).string();
+    };
+    EXPECT_EQ(prompter_.shown[1].text, "インデックスファイルJODC_CMIndex.xlsxを保存しました。" +
+                                           written("JODC_CM0001.sdf") + written("JODC_CM0002.sdf"));
     EXPECT_FALSE(app.FrmSDFdata.isAutoMode); // as before the run
 
     const auto index = jodc::ReadIndexWorkbook((root_ / "data" / "JODC_CMIndex.xlsx").string());
@@ -185,11 +190,12 @@ TEST_F(CurrentMeterCommands, JodcErrorsStayOnTheErrorPage) {
     });
     Trigger("ConvertJodcCurrentMeter", {a, bad.string()});
     EXPECT_TRUE(fs::exists(root_ / "data" / "a.sdf"));
-    // The index question, then the failure box with the last file's reason
-    // and that file's name.
+    // The index question, the file written, then the failure box with the
+    // last file's reason and that file's name.
     const auto texts = Shown();
-    ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[1],
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[1], "出力ファイルに1バーストを保存しました。\n" + (root_ / "data" / "a.sdf").string());
+    EXPECT_EQ(texts[2],
               "以下の1個のファイルは変換できませんでした。\nヘッダーレコード１が見つかりません。\n" +
                   bad.string());
 }

@@ -917,9 +917,13 @@ TEST_F(EditorWindows, ConvertCommandTurnsAddcAndDrf1IntoSdfAndWarnsOfTheRest) {
     app.Form1->Action("ConvertAddcDrf")->trigger();
     EXPECT_TRUE(fs::exists(root_ / "a.sdf"));
     EXPECT_TRUE(fs::exists(root_ / "d.sdf"));
-    ASSERT_EQ(prompter_.shown.size(), 1u);
+    // The unknown file is warned of; the outputs are named in one box at the end.
+    ASSERT_EQ(prompter_.shown.size(), 2u);
     EXPECT_EQ(prompter_.shown[0].type, core::MsgType::Warning);
     EXPECT_NE(prompter_.shown[0].text.find("ﾌｧｲﾙの種類が分かりません。"), std::string::npos);
+    EXPECT_EQ(prompter_.shown[1].text,
+              "出力ファイルに1バーストを保存しました。\n" + (root_ / "a.sdf").string() +
+                  "\n出力ファイルに2バーストを保存しました。\n" + (root_ / "d.sdf").string());
     core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader((root_ / "d.sdf").string()));
     EXPECT_EQ(r.Iteration, 2);

@@ -24,6 +24,7 @@
 #include "editor/importers/KyowaS/TFrmKyowaS.h"
 #include "editor/importers/KyowaS/tests/KyowaSFixtures.h"
 #include "editor/importers/Nortek/NortekConvert.h"
+#include "editor/importers/Nortek/TFrmNortek.h"
 #include "editor/importers/Nortek/tests/NortekFixtures.h"
 #include "editor/importers/WaveHunter/TFrmWaveHunter.h"
 #include "editor/importers/WaveHunter/WaveHunter.h"
@@ -40,6 +41,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -88,7 +90,6 @@ Run JfeRun(const JfePage& page, Cut cut, const std::string& dir) {
     r.heldPart = c.part;
     // The header dialog shows the bursts the file's header announced.
     r.dialogShowsSource = true;
-    r.wholeTold = true;
     return r;
 }
 
@@ -201,7 +202,6 @@ Run Dl2Run(Cut cut, const std::string& dir) {
     });
     t.NoteAsking(r);
     r.dialogShowsSource = true;
-    r.wholeTold = true;
     return r;
 }
 
@@ -239,7 +239,8 @@ struct ServiceTable {
     std::string head;   // lines before the rows
     std::vector<std::string> rows;
     bool (*convert)(const std::string&, core::SDFdata&, servicedata::TServiceContext&);
-    bool batch = false; // the NOWPHAS batch, not the whole-series loop
+    bool batch = false;         // the NOWPHAS batch, not the whole-series loop
+    bool announcesRows = false; // its head says how many rows follow
 };
 
 Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
@@ -248,13 +249,15 @@ Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
     for (std::size_t k = 0; k < keep; ++k)
         text += table.rows[k];
     if (cut == Cut::InsideLastLine) text = CutLastLine(text);
+    // The names as the converters spell them (the folder, one separator,
+    // the name): the message names the output so.
+    const std::string src = (fs::path(dir) / table.file).string();
     Run r = sourcewalk::RunOn(
-        dir + "/" + table.file, core::Utf8ToCp932(text), dir + "/" + table.output, [&](Tool& t) {
+        src, core::Utf8ToCp932(text), (fs::path(dir) / table.output).string(), [&](Tool& t) {
             servicedata::TServiceContext ctx{t.prompter, t.progress, {}, {}};
             ctx.InputBox = [](const std::string&, const std::string&, const std::string&) {
                 return std::string("0");
             };
-            const std::string src = dir + "/" + table.file;
             if (table.batch) {
                 (void)servicedata::RunNowphasBatch({src}, {}, t.sdf, ctx);
                 return;
@@ -263,7 +266,7 @@ Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
             job.Convert = [&](const std::string& file) { return table.convert(file, t.sdf, ctx); };
             quillon::ConvertWholeSeries({src}, job, t.sdf, t.prompter);
         });
-    r.cutVisible = cut == Cut::InsideLastLine;
+    r.cutVisible = cut == Cut::InsideLastLine || table.announcesRows;
     r.heldPart = static_cast<int>(table.rows.size()) - 1;
     return r;
 }
@@ -285,7 +288,9 @@ const ServiceTable kJmaWeather{
     "地上観測,東京,時別値,2020年 1月 1日 1時～2020年 1月 1日 3時\n"
     "年月日時,\"気温(℃)\",気圧(hPa)\n",
     {"2020/1/1 1:00,12.34,1013.2\n", "2020/1/1 2:00,5.6,1012\n", "2020/1/1 3:00,7.5,1011.5\n"},
-    &servicedata::ConvertJMAWeatherData};
+    &servicedata::ConvertJMAWeatherData,
+    false,
+    true};
 const ServiceTable kJmaTide{"tide.txt",
                             "tide.sdf",
                             "",
@@ -326,7 +331,6 @@ Run WaveHunterImport(const std::string& dir, const std::string& name, const std:
     });
     r.output = run.output;
     r.said = run.said;
-    r.wholeTold = true;
     return r;
 }
 
@@ -382,17 +386,19 @@ Run VectorRun(Cut cut, const std::string& dir) {
     std::string text = alectest::Lines(c.lines);
     testfiles::WriteAll(dir + "/V01.hdr", nortektest::VectorHdr());
     testfiles::WriteAll(dir + "/V01.sen", "7 1 2022 9 0 0 20.0\n7 1 2022 9 1 0 20.0\n7 1 2022 9 2 0 20.0\n");
-    Run r = sourcewalk::RunOn(
-        dir + "/V01.dat", c.cutLine ? CutLastLine(text) : text, dir + "/V01.sdf", [&](Tool& t) {
-            nortek::VectorImporter imp(t.sdf, t.prompter);
-            imp.LoadHeader(dir + "/V01.hdr");
-            const importers::ImportOutcome out = imp.Next();
-            if (out.confirmed)
-                core::TellSourceReport(t.prompter, out.report, core::SourceOutputText(out.report));
-        });
+    Run r = sourcewalk::RunOn(dir + "/V01.dat", c.cutLine ? CutLastLine(text) : text, dir + "/V01.sdf",
+                              [&](Tool& t) {
+                                  // The form, driven as a user would: its OK runs the importer and
+                                  // tells the end.
+                                  TFrmNortek form(t.sdf, t.prompter);
+                                  QTimer::singleShot(0, &form, [&form] {
+                                      form.CheckBoxTransVel->setChecked(false);
+                                      form.BitBtn1->click();
+                                  });
+                                  form.VectorLoadHeader(dir + "/V01.hdr");
+                              });
     // The header dialog shows the bursts the header file announces.
     r.dialogShowsSource = true;
-    r.wholeTold = true;
     r.heldBursts = c.held;
     r.heldPart = c.part;
     return r;
@@ -410,12 +416,12 @@ Run VectrinoRun(Cut cut, const std::string& dir) {
     if (cut == Cut::InsideLastLine) text = CutLastLine(text);
     testfiles::WriteAll(dir + "/T.hdr", nortektest::VectrinoHdr());
     const Run run = sourcewalk::RunOn(dir + "/T.dat", text, dir + "/T.sdf", [&](Tool& t) {
-        nortek::VectrinoImporter imp(t.sdf, t.prompter);
-        imp.LoadHeader(dir + "/T.hdr");
-        for (auto& i : imp.Items)
-            i.Checked = true;
-        const importers::ImportOutcome out = imp.Next();
-        if (out.confirmed) core::TellSourceReport(t.prompter, out.report, core::SourceOutputText(out.report));
+        TFrmNortek form(t.sdf, t.prompter);
+        QTimer::singleShot(0, &form, [&form] {
+            form.ButtonSelectAll->click();
+            form.BitBtn3->click();
+        });
+        form.VectrinoLoadHeader(dir + "/T.hdr");
     });
     r.output = run.output;
     r.said = run.said;
@@ -423,7 +429,6 @@ Run VectrinoRun(Cut cut, const std::string& dir) {
     r.dialogAfter = run.dialogAfter;
     // The header dialog shows the samples the header file announces.
     r.dialogShowsSource = true;
-    r.wholeTold = true;
     return r;
 }
 
@@ -513,7 +518,6 @@ Runner DateTableRunner(quillon::TPeriod period, std::string head) {
         // The cut is told before the table is used, so before the save's
         // header dialog too.
         r.dialogShowsSource = true;
-        r.wholeTold = true;
         return r;
     };
 }
@@ -654,7 +658,6 @@ Run HeaderInfoRun(Cut cut, const std::string& dir) {
     r.said = t.Said([&] { binfiles::ShowHeaders({r.output}, t.sdf, {}); });
     t.NoteAsking(r);
     // The file rewritten is told, named, with the bursts it holds.
-    r.wholeTold = true;
     // The file keeps what it held: no burst padded, none added.
     r.checkOutput = [size](const std::string& output, int, int) {
         EXPECT_EQ(fs::file_size(output), size) << "the header tool changed what the file holds";

@@ -121,6 +121,15 @@ TEST_F(TableCommands, ExcelCsvBatchConvertsFilesTheLaterOnesInAutoMode) {
     // The batch is over: the next header dialog waits for the user.
     EXPECT_FALSE(app_->FrmSDFdata.isAutoMode);
     EXPECT_TRUE(TempFiles().empty());
+    // One box at the end names the three outputs; none stopped the run before.
+    ASSERT_FALSE(prompter_.shown.empty());
+    std::string expected;
+    for (const char* name : {"a.sdf", "b.sdf", "c.sdf"})
+        expected += std::string(expected.empty() ? "" : "\n") + "出力ファイルに1バーストを保存しました。\n" +
+                    (root_ / "data" / name).string();
+    EXPECT_EQ(prompter_.shown.back().text, expected);
+    for (std::size_t k = 0; k + 1 < prompter_.shown.size(); ++k)
+        EXPECT_EQ(prompter_.shown[k].text.find("保存しました"), std::string::npos) << prompter_.shown[k].text;
 }
 
 TEST_F(TableCommands, CancelledHeaderDialogLeavesNoTemporaryFile) {

@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <functional>
 #include <numbers>
+#include <span>
 
 using velmora::TForm1;
 
@@ -88,8 +89,10 @@ void WriteSdf(const std::string& path, bool current, const std::string& comment,
     ASSERT_TRUE(d.WriteSDFData(0));
 }
 
-// An hourly tide record (m, stored in millimetres) of the given values.
-void WriteHourlyTide(const std::string& path, const std::vector<double>& y, core::TDateTime start) {
+// An hourly tide record (m, stored in steps of `step` metres) of the given
+// values.
+void WriteHourlyTide(const std::string& path, const std::vector<double>& y, core::TDateTime start,
+                     double step = 0.001) {
     core::SDFdata d;
     d.Nch = 1;
     d.NS = static_cast<int>(y.size());
@@ -101,35 +104,45 @@ void WriteHourlyTide(const std::string& path, const std::vector<double>& y, core
     d.StartTime = start;
     d.ChItem[0] = "Tide";
     d.ChScale[0] = "m";
-    d.A[0] = 0.001f;
+    d.A[0] = static_cast<float>(step);
     d.B[0] = 0.0f;
     d.EditFileName = path;
     d.ReserveMemArea();
     ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
     testfiles::CommitAtEnd commitAtEnd{d};
     for (std::size_t t = 0; t < y.size(); ++t)
-        d.DataInt[0][t] = static_cast<int16_t>(std::lround(y[t] / 0.001));
+        d.DataInt[0][t] = static_cast<int16_t>(std::lround(y[t] / static_cast<float>(step)));
     ASSERT_TRUE(d.WriteSDFData(0));
 }
 
-// Fifteen days of hourly sea level (m) made of eight constituents at
-// amplitudes met on a coast, about a mean of 1.2 m.
-void WriteEightConstituentTide(const std::string& path) {
-    const struct {
-        const char* sym;
-        double amp, phase;
-    } parts[] = {{"M2", 0.55, 0.4}, {"S2", 0.17, 1.3},  {"N2", 0.11, -0.2}, {"K2", 0.05, 1.2},
-                 {"K1", 0.32, 2.1}, {"O1", 0.24, -1.0}, {"P1", 0.10, 2.0},  {"Q1", 0.05, 0.3}};
+// A constituent of a made record: amplitude (m) and phase (radians) at the
+// first sample.
+struct Constituent {
+    const char* sym;
+    double amp, phase;
+};
+
+// Fifteen days of hourly sea level (m) about `mean` made of `parts`.
+std::vector<double> HalfMonthOf(std::span<const Constituent> parts, double mean) {
     std::vector<double> y(24 * 15 + 1);
     for (std::size_t t = 0; t < y.size(); ++t) {
-        double v = 1.2;
-        for (const auto& c : parts)
+        double v = mean;
+        for (const Constituent& c : parts)
             v += c.amp *
                  std::cos(harmonic::Speed(harmonic::RowOfSymbol(c.sym)) * kDeg * static_cast<double>(t) -
                           c.phase);
         y[t] = v;
     }
-    WriteHourlyTide(path, y, core::EncodeDateTime(2020, 7, 1));
+    return y;
+}
+
+// Fifteen days of hourly sea level (m) made of eight constituents at
+// amplitudes met on a coast, about a mean of 1.2 m.
+void WriteEightConstituentTide(const std::string& path) {
+    const Constituent parts[] = {{"M2", 0.55, 0.4}, {"S2", 0.17, 1.3}, {"N2", 0.11, -0.2},
+                                 {"K2", 0.05, 1.2}, {"K1", 0.32, 2.1}, {"O1", 0.24, -1.0},
+                                 {"P1", 0.10, 2.0}, {"Q1", 0.05, 0.3}};
+    WriteHourlyTide(path, HalfMonthOf(parts, 1.2), core::EncodeDateTime(2020, 7, 1));
 }
 
 // A pointer movement without buttons, delivered to the widget's own handler.
@@ -467,13 +480,15 @@ TEST_F(InApp, RecordWithoutValidSampleGivesTheCalculationError) {
 // Every constituent on fifteen days of hourly tide: the record cannot tell
 // K1 from S1 and the rest of its cluster (untied, also S2 from R2 and T2),
 // so the window names them
-// and shows no amplitude, tied or not; thirteen constituents on the same
+// and shows no amplitude, tied or not; ten constituents on the same
 // record still fit, and a refused fit leaves no earlier table on show.
+// (Of the thirteen, ν2 and L2 lie beside N2, M2 and S2 closer than the
+// record resolves: on a record stored in millimetres they are refused too.)
 TEST_F(InApp, AllConstituentsOnHalfAMonthAreRefusedWithTheirNames) {
     const std::string path = (tmp.dir / "tide_15_days_8_constituents.sdf").string();
     WriteEightConstituentTide(path);
     OpenWindowOn(path);
-    h->RadioGroupTides->Buttons[2]->click(); // 主要13分潮
+    h->RadioGroupTides->Buttons[1]->click(); // 主要10分潮
     h->BitBtnCalc->click();
     ASSERT_TRUE(h->isCal);
     EXPECT_TRUE(h->PageControl1->isTabVisible(2));
@@ -790,6 +805,62 @@ TEST_F(InApp, FollowingTheRefusalOnARealHalfMonthGivesTrustedAmplitudes) {
             << sym << "\n"
             << note;
     }
+}
+
+// Fifteen days of a coast's sea level with nothing but its constituents,
+// stored in tenths of a millimetre, every constituent chosen: following the
+// refusal's advice to untick what it names gives amplitudes within 3 cm of
+// the truth, apart from the kept terms the note says carry a constituent
+// left out beside them; N2 and ν2, which the record cannot tell apart, are
+// no longer both shown with centimetres of error each.
+TEST_F(InApp, FollowingTheRefusalOnARoundedCoastGivesAmplitudesNearTheTruth) {
+    const Constituent parts[] = {
+        {"M2", 0.36, -160 * kDeg},  {"S2", 0.17, 119 * kDeg},   {"K1", 0.23, -49 * kDeg},
+        {"O1", 0.18, 173 * kDeg},   {"N2", 0.075, -148 * kDeg}, {"K2", 0.046, -37 * kDeg},
+        {"P1", 0.076, -53 * kDeg},  {"Q1", 0.035, -5 * kDeg},   {"L2", 0.01, 177 * kDeg},
+        {"T2", 0.01, 111 * kDeg},   {"M4", 0.012, 54 * kDeg},   {"MS4", 0.006, 115 * kDeg},
+        {"2N2", 0.01, -93 * kDeg},  {"μ2", 0.008, 95 * kDeg},   {"J1", 0.012, -140 * kDeg},
+        {"OO1", 0.006, -107 * kDeg}};
+    const std::vector<double> y = HalfMonthOf(parts, 1.5);
+    const std::string path = (tmp.dir / "coast_15_days.sdf").string();
+    WriteHourlyTide(path, y, core::EncodeDateTime(2020, 7, 1), 0.0001);
+    OpenWindowOn(path);
+    h->RadioGroupTides->Buttons[3]->click(); // すべて
+    const std::size_t before = prompter.shown.size();
+    h->BitBtnCalc->click();
+    ASSERT_FALSE(h->isCal);
+    ASSERT_EQ(prompter.shown.size(), before + 1);
+    const std::string text = prompter.shown.back().text;
+    EXPECT_NE(text.find("ν2"), std::string::npos) << text;
+    // The named constituents: the line after the first.
+    const std::size_t from = text.find('\n') + 1;
+    const std::string names = text.substr(from, text.find('\n', from) - from);
+    int unticked = 0;
+    for (int row = 0; row < harmonic::kNumTides; ++row) {
+        const std::string sym = harmonic::TideConstituents[static_cast<std::size_t>(row)].symbol;
+        if ((", " + names + ", ").find(", " + sym + ", ") == std::string::npos) continue;
+        ClickTick(h, row);
+        ASSERT_FALSE(h->TideChecked[static_cast<std::size_t>(row)]) << sym;
+        ++unticked;
+    }
+    EXPECT_GT(unticked, 10) << names;
+    h->BitBtnCalc->click();
+    ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
+    EXPECT_EQ(prompter.shown.size(), before + 1);
+    EXPECT_LT(ShownAmplitude(h, "ν2"), 0);
+    const std::string note = h->LabelUnresolved->text().toStdString();
+    int checked = 0;
+    for (const auto& c : parts) {
+        const double shown = ShownAmplitude(h, c.sym);
+        if (shown < 0 || note.find("\n" + std::string(c.sym) + "は") != std::string::npos) continue;
+        EXPECT_NEAR(shown, c.amp, 0.03) << c.sym << "\n" << note;
+        ++checked;
+    }
+    EXPECT_GE(checked, 4) << note;
+    // N2 carries only the few millimetres of ν2, μ2 and 2N2 left out.
+    EXPECT_NEAR(ShownAmplitude(h, "N2"), 0.075, 0.03) << note;
+    h->PageControl1->setCurrentIndex(2);
+    Shot("coast_after_the_refusal.png");
 }
 
 // Pairs closer than one cycle over the record are shown, with a note under

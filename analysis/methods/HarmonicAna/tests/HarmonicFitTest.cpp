@@ -570,7 +570,10 @@ TEST(HarmonicFit, ConstituentsTheRecordCannotSeparateAreRefused) {
         ASSERT_TRUE(g.ok);
         EXPECT_TRUE(g.Inseparable.empty());
         EXPECT_LE(LargestAmplitude(g), rec.range);
-        EXPECT_LT(g.RMSerr1, 1e-4);
+        // Tied, the record's K2 does not keep its tie to S2 (its phase is
+        // S2's less 0.1 rad): the tie is refused, S2 carries K2 and the
+        // residual keeps the millimetre the two differ by.
+        EXPECT_LT(g.RMSerr1, tied ? 2e-3 : 1e-4);
         std::string list;
         for (const std::string& name : names)
             list += (list.empty() ? "" : ", ") + name;
@@ -708,13 +711,13 @@ KnownRecord MakeRecord(std::vector<Part> parts, double days, double unit = 1, do
                        double noise = 0.005, unsigned seed = 7) {
     KnownRecord r;
     std::mt19937 gen(seed);
-    std::normal_distribution<double> weather(0, noise);
+    std::normal_distribution<double> weather(0, noise > 0 ? noise : 1);
     r.parts = std::move(parts);
     r.n = static_cast<int>(std::lround(days * 24)) + 1;
     r.unit = unit;
     r.y.assign(static_cast<std::size_t>(r.n), 0.0);
     for (int t = 0; t < r.n; ++t) {
-        double v = datum + weather(gen);
+        double v = datum + (noise > 0 ? weather(gen) : 0.0);
         for (const Part& c : r.parts)
             v += c.amp * std::cos(W(c.sym) * t - c.phase);
         r.y[static_cast<std::size_t>(t)] = std::round(v / 1e-4) * 1e-4 * unit;
@@ -864,6 +867,60 @@ TEST(HarmonicFit, FollowingTheRefusalGivesATrustedFit) {
     }
 }
 
+// A record with nothing but its constituents and the gauge's 0.1 mm
+// rounding leaves a residual of a few hundredths of a millimetre, so an error
+// bound from the residual says little: after every constituent is unticked
+// that the refusal names, terms the record cannot tell apart (N2 and ν2,
+// 206 days apart, with M2 and the others about them) would take up the
+// constituents left out between them, centimetres each, while the residual
+// stayed at the rounding. The refusal names such a term as well, so that
+// following it once gives a fit whose terms lie within 3 cm of the truth,
+// apart from those the note says carry a constituent left out beside them.
+TEST(HarmonicFit, FollowingTheRefusalOnARoundedRecordLeavesNoEntangledTerms) {
+    // The coast's constituents at the phases (degrees) of each case.
+    const auto coast = [](std::initializer_list<double> degrees) {
+        std::vector<Part> parts = kCoast;
+        auto d = degrees.begin();
+        for (Part& c : parts)
+            c.phase = *d++ * kDeg;
+        return parts;
+    };
+    const struct Case {
+        const char* name;
+        std::vector<Part> parts;
+    } cases[] = {
+        {"phases A",
+         coast({-155, 122, -136, 25, -23, -173, -165, -91, -146, 70, -128, -17, -102, -53, -3, 149})},
+        {"phases B",
+         coast({-160, 119, -49, 173, -148, -37, -53, -5, 177, 111, 54, 115, -93, 95, -140, -107})},
+        {"phases C", coast({-49, 0, -177, -66, -175, 136, -130, -130, -37, -2, -66, -45, 84, 168, 73, -131})},
+        {"phases D", coast({-72, -2, -21, 119, 30, -171, 75, -84, -85, -126, 66, 114, -59, 141, -109, -169})},
+        {"minors beside the main ones", MinorsBesideTheMain()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KnownRecord rec = MakeRecord(c.parts, 15, 1, 1.5, 0);
+        const double T = RecordHours(rec.n, kHour);
+        const auto chosen = SelectByPreset(3, T, 0.5);
+        int refusals = 0;
+        const THarmonicFit f = FollowRefusals(c.name, chosen, rec, false, refusals);
+        ASSERT_TRUE(f.ok);
+        EXPECT_EQ(refusals, 1);
+        std::vector<int> carriers;
+        for (const TUnresolvedPair& p : CarriedNeighbours(f, chosen, T))
+            carriers.push_back(p.row1);
+        const double worst = LargestError(
+            f, [&](const char* sym) { return rec.Truth(sym); }, carriers);
+        std::cout << c.name << ": " << f.Ntide << " fitted, largest error " << worst
+                  << " m outside the terms carrying a neighbour left out\n";
+        EXPECT_LT(worst, 0.03);
+        // No term of the fit stays entangled far beyond a determined one.
+        const TTermCheck check = CheckTerms(f.omega, f.Pairs, rec.n, rec.y);
+        for (double g : check.amplification)
+            EXPECT_LE(g, kFarBeyondDetermined);
+    }
+}
+
 // Fits the record determines stay exactly as they were: no refusal, the
 // plain least-squares amplitudes, whatever the datum, unit, gaps, trend,
 // surge or drying at low water.
@@ -874,7 +931,8 @@ TEST(HarmonicFit, WellPosedFitsAreNotRefused) {
         std::array<bool, kNumTides> chosen;
         double unit, datum;
         std::function<void(KnownRecord&)> spoil;
-        double tolerance; // metres
+        double tolerance;     // metres
+        double noise = 0.005; // the weather's standard deviation, metres
     };
     const auto thirteen = [](double days) { return SelectByPreset(2, days * 24, 0.5); };
     const auto gaps = [](double share) {
@@ -890,6 +948,19 @@ TEST(HarmonicFit, WellPosedFitsAreNotRefused) {
         {"29.5 days, M2 S2 N2 K1 O1", 29.5, Rows({"M2", "S2", "N2", "K1", "O1"}), 1, 1.5, nullptr, 0.08},
         {"30 days, thirteen, 20 % missing in blocks", 30, thirteen(30), 1, 1.5, gaps(0.2), 0.03},
         {"30 days, thirteen, 30 % missing in blocks", 30, thirteen(30), 1, 1.5, gaps(0.3), 0.03},
+        // Nothing but the constituents and the rounding: a residual of a few
+        // hundredths of a millimetre refuses nothing a record resolves, nor
+        // pairs whose members it only partly resolves (each then carries part
+        // of the other: M2 and S2 on three days, K1 and P1 on half a month).
+        {"30 days, thirteen, nothing but the rounding", 30, thirteen(30), 1, 1.5, nullptr, 0.02, 0},
+        {"29.5 days, M2 S2 N2 K1 O1, nothing but the rounding", 29.5, Rows({"M2", "S2", "N2", "K1", "O1"}), 1,
+         1.5, nullptr, 0.08, 0},
+        {"30 days, thirteen, 30 % missing in blocks, nothing but the rounding", 30, thirteen(30), 1, 1.5,
+         gaps(0.3), 0.03, 0},
+        {"3 days, four main, nothing but the rounding", 3, SelectByPreset(0, 72, 0.5), 1, 1.5, nullptr, 0.17,
+         0},
+        {"15 days, ten main, nothing but the rounding", 15, SelectByPreset(1, 360, 0.5), 1, 1.5, nullptr, 0.1,
+         0},
         {"30 days, thirteen, datum 1000 m", 30, thirteen(30), 1, 1000, nullptr, 0.02},
         {"30 days, thirteen, in Pa", 30, thirteen(30), 9806.65, 1.5, nullptr, 0.02},
         {"30 days, thirteen, in mm", 30, thirteen(30), 1000, 1.5, nullptr, 0.02},
@@ -915,7 +986,7 @@ TEST(HarmonicFit, WellPosedFitsAreNotRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        KnownRecord rec = MakeRecord(kCoast, c.days, c.unit, c.datum);
+        KnownRecord rec = MakeRecord(kCoast, c.days, c.unit, c.datum, c.noise);
         if (c.spoil) c.spoil(rec);
         const THarmonicSettings s = Settings(c.chosen, rec.n, false);
         const THarmonicFit f = FitHarmonics(s, rec.y, {});

@@ -87,13 +87,53 @@ TEST_F(JodcBatch, NoIndexKeepsTheFilesNames) {
     EXPECT_TRUE(fs::exists(dir / "a.sdf"));
     EXPECT_TRUE(fs::exists(dir / "b.sdf"));
     EXPECT_FALSE(fs::exists(dir / "JODC_CMIndex.xlsx"));
-    ASSERT_EQ(prompter.shown.size(), 1u);
+    ASSERT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.shown[0].buttons, core::Buttons::YesNoCancel);
+    // The run ends saying what it wrote.
+    EXPECT_EQ(prompter.shown[1].type, core::MsgType::Information);
+    EXPECT_EQ(prompter.shown[1].text, "出力ファイルに1バーストを保存しました。\n" + (dir / "a.sdf").string() +
+                                          "\n出力ファイルに1バーストを保存しました。\n" +
+                                          (dir / "b.sdf").string());
     EXPECT_FALSE(sdf.isAutoMode); // as before the run
     core::SDFdata back;
     ASSERT_TRUE(back.ReadSDFParameters((dir / "b.sdf").string()));
     EXPECT_EQ(back.NS, 2);
     EXPECT_EQ(back.DT, 3600);
+}
+
+// The box that ends a run names what was written: the older file an
+// output replaced, the index saved with the outputs in one box, and a long
+// run's outputs counted past the first eight.
+TEST_F(JodcBatch, TheRunEndsSayingWhatItWrote) {
+    const std::string older = (dir / "a.sdf").string();
+    std::ofstream(older) << "an older file";
+    Run({File("a.txt", 1)});
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text,
+              "出力ファイルに1バーストを保存しました（同名の以前のファイルを置き換えました）。\n" + older);
+
+    prompter.shown.clear();
+    indexName = "JODC_CMIndex.xlsx";
+    prompter.Answer(core::mrYes);
+    Run({File("b.txt", 2), File("c.txt", 3)});
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(
+        prompter.shown[1].text,
+        "インデックスファイルJODC_CMIndex.xlsxを保存しました。\n出力ファイルに1バーストを保存しました。\n" +
+            (dir / "JODC_CM0001.sdf").string() + "\n出力ファイルに1バーストを保存しました。\n" +
+            (dir / "JODC_CM0002.sdf").string());
+
+    prompter.shown.clear();
+    prompter.Answer(core::mrNo);
+    std::vector<std::string> files;
+    for (int day = 1; day <= 10; ++day)
+        files.push_back(File("m" + std::to_string(day) + ".txt", day));
+    EXPECT_EQ(Run(files).converted, 10);
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    const std::string& text = prompter.shown[1].text;
+    EXPECT_NE(text.find((dir / "m8.sdf").string()), std::string::npos) << text;
+    EXPECT_EQ(text.find((dir / "m9.sdf").string()), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.rfind('\n') + 1), "ほか2個の出力ファイルを保存しました。");
 }
 
 TEST_F(JodcBatch, CancelEndsAtOnce) {

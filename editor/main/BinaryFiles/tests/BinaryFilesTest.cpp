@@ -612,12 +612,70 @@ TEST_F(BinaryFilesTest, UnknownAndTinyFilesAreReportedAndTheBatchGoesOn) {
     WriteAll(tmp.Path("text.txt"), std::string(80, 'x'));
     WriteAll(tmp.Path("d.drf"), Drf1(1, 1, 3, 20, 0.5f));
     EXPECT_EQ(ConvertToSDF({tmp.Path("tiny.drf"), tmp.Path("text.txt"), tmp.Path("d.drf")}, sdf), 1);
-    ASSERT_EQ(prompter.shown.size(), 2u);
-    for (const auto& m : prompter.shown) {
-        EXPECT_EQ(m.type, core::MsgType::Warning);
-        EXPECT_EQ(m.text.find(kMsgUnknownKind), 0u);
+    ASSERT_EQ(prompter.shown.size(), 3u);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(prompter.shown[k].type, core::MsgType::Warning);
+        EXPECT_EQ(prompter.shown[k].text.find(kMsgUnknownKind), 0u);
     }
+    EXPECT_EQ(prompter.shown[2].text, "出力ファイルに1バーストを保存しました。\n" + tmp.Path("d.sdf"));
     EXPECT_TRUE(fs::exists(tmp.Path("d.sdf")));
+}
+
+// Every kind of source converted whole, with an older file of the output's
+// name beside it: one box names the output, its bursts and the file it
+// replaced; a source with no older output says only what it wrote, and an
+// SDF file whose header is rewritten in place is no older file replaced.
+TEST_F(BinaryFilesTest, AWholeConversionSaysWhatItWroteOverWhichFile) {
+    WriteAll(tmp.Path("a.addc"), Addc("2003/07/01", 3, 6, 20));
+    WriteAll(tmp.Path("d.drf"), Drf1(4, 4, 3, 20, 0.5f));
+    WriteAll(tmp.Path("fresh.drf"), Drf1(2, 2, 3, 20, 0.5f));
+    ASSERT_TRUE(ConvertSDFToTSD(WriteSdf("twin.sdf", 3), tmp.Path("t.tsd"), sdf));
+    const std::string self = WriteSdf("self.sdf", 2);
+    struct Case {
+        const char* name;
+        std::string source, output;
+        int bursts;
+        bool older;
+        std::string own = {}; // the command's own words before it
+    };
+    const Case cases[] = {
+        {"ADDC", tmp.Path("a.addc"), tmp.Path("a.sdf"), 1, true},
+        {"DRF1", tmp.Path("d.drf"), tmp.Path("d.sdf"), 4, true},
+        {"DRF1, no older output", tmp.Path("fresh.drf"), tmp.Path("fresh.sdf"), 2, false},
+        {"TSD", tmp.Path("t.tsd"), tmp.Path("t.sdf"), 3, true},
+        {"SDF onto itself", self, self, 2, false, "ヘッダーを書き換えました。\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.older) WriteAll(c.output, "older");
+        prompter.shown.clear();
+        ASSERT_EQ(ConvertToSDF({c.source}, sdf), 1);
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].type, core::MsgType::Information);
+        EXPECT_EQ(prompter.shown[0].text,
+                  c.own + "出力ファイルに" + std::to_string(c.bursts) + "バーストを保存しました" +
+                      (c.older ? "（同名の以前のファイルを置き換えました）" : "") + "。\n" + c.output);
+        core::SDFdata back;
+        ASSERT_TRUE(back.ExecLoadHeader(c.output));
+        EXPECT_EQ(back.Iteration, c.bursts);
+    }
+}
+
+// Several files: the header dialogs follow one another, and one box at the
+// end names every output.
+TEST_F(BinaryFilesTest, SeveralFilesAreToldInOneBoxAtTheEnd) {
+    WriteAll(tmp.Path("a.addc"), Addc("2003/07/01", 3, 6, 20));
+    WriteAll(tmp.Path("d.drf"), Drf1(3, 3, 3, 20, 0.5f));
+    WriteAll(tmp.Path("d.sdf"), "older");
+    ASSERT_TRUE(ConvertSDFToTSD(WriteSdf("twin.sdf", 2), tmp.Path("t.tsd"), sdf));
+    prompter.shown.clear();
+    EXPECT_EQ(ConvertToSDF({tmp.Path("a.addc"), tmp.Path("d.drf"), tmp.Path("t.tsd")}, sdf), 3);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Information);
+    EXPECT_EQ(prompter.shown[0].text,
+              "出力ファイルに1バーストを保存しました。\n" + tmp.Path("a.sdf") +
+                  "\n出力ファイルに3バーストを保存しました（同名の以前のファイルを置き換えました）。\n" +
+                  tmp.Path("d.sdf") + "\n出力ファイルに2バーストを保存しました。\n" + tmp.Path("t.sdf"));
 }
 
 TEST(EditFilesTest, SkipGoesOnCancelEnds) {

@@ -269,7 +269,12 @@ TEST(RunNowphasBatch, AutomaticAfterTheFirstAndResetAfterwards) {
     batch.SetContinuous = [&](bool on) { continuous.push_back(on); };
     f.prompter.Answer(core::mrYes);
     EXPECT_EQ(RunNowphasBatch(files, batch, f.sdf, f.ctx), 3);
-    ASSERT_EQ(f.prompter.shown.size(), 1u);
+    // The first file's box asks; the files converted unattended are named
+    // in one box when the batch ends.
+    ASSERT_EQ(f.prompter.shown.size(), 2u);
+    EXPECT_EQ(f.prompter.shown[1].text,
+              "出力ファイルに1バーストを保存しました。\n" + f.dir.Path("h0302_2020.sdf") +
+                  "\n出力ファイルに1バーストを保存しました。\n" + f.dir.Path("h0303_2020.sdf"));
     const std::string& done = f.prompter.shown[0].text;
     EXPECT_EQ(done.rfind("正常に変換を終了しました。\n出力ファイルに1バーストを保存しました。\n", 0), 0u)
         << done;

@@ -115,10 +115,14 @@ TEST_F(ServiceDataWindow, NowphasBatchGoesAutomaticAfterTheFirstFile) {
     hand.stop();
     EXPECT_EQ(filter, "ナウファスデータ(*.txt)|*.txt|すべてのファイル(*.*)|*.*");
     EXPECT_EQ(confirmedByHand, 1);
-    ASSERT_EQ(prompter_.shown.size(), 1u);
+    ASSERT_EQ(prompter_.shown.size(), 2u);
     EXPECT_EQ(prompter_.shown[0].text,
               "正常に変換を終了しました。\n出力ファイルに1バーストを保存しました。\n" +
                   dir_.Path("h0301_2020.sdf") + "\n以降のファイルを自動変換しますか。");
+    // The files converted unattended, named when the batch ends.
+    EXPECT_EQ(prompter_.shown[1].text,
+              "出力ファイルに1バーストを保存しました。\n" + dir_.Path("h0302_2020.sdf") +
+                  "\n出力ファイルに1バーストを保存しました。\n" + dir_.Path("h0303_2020.sdf"));
     for (const char* name : {"h0301_2020.sdf", "h0302_2020.sdf", "h0303_2020.sdf"}) {
         const core::SDFdata r = ReadBack(dir_.Path(name));
         EXPECT_EQ(r.DataInt[0][1], 120) << name;

@@ -71,7 +71,8 @@ TEST_F(TranCommands, MenuCommandWritesTrandataBesideTheSource) {
     ASSERT_TRUE(r.LoadBlockData(0));
     EXPECT_NEAR(r.Value(1, 0), 0.02, 1e-9);
     ASSERT_FALSE(prompter_.shown.empty());
-    EXPECT_EQ(prompter_.shown.back().text, tranbooks::kMsgTranSaved);
+    EXPECT_EQ(prompter_.shown.back().text,
+              std::string(tranbooks::kMsgTranSaved) + "\n出力ファイルに1バーストを保存しました。\n" + out);
 }
 
 TEST_F(TranCommands, MenuCommandWritesSdfFilesAsWorkbooks) {

@@ -195,12 +195,27 @@ TEST_F(TranFileTest, MoreThan999HeaderLinesAreRefused) {
     EXPECT_THROW(ReadTranFile(sdf, fl), core::FormatError);
 }
 
+TEST_F(TranFileTest, ConvertOverAnOlderTrandataSaysItReplacedIt) {
+    const std::string out = dir.Path("trandata.sdf");
+    testfiles::WriteAll(out, "an older file");
+    const std::string fl = Write(TranText({"W-LEVEL  1  2"}, 3, 0.05, {"0.125"}));
+    ASSERT_TRUE(ConvertTranFile(sdf, fl));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Information);
+    EXPECT_EQ(prompter.shown[0].text,
+              std::string(kMsgTranSaved) +
+                  "\n出力ファイルに1バーストを保存しました（同名の以前のファイルを置き換えまし"
+                  "た）。\n" +
+                  out);
+}
+
 TEST_F(TranFileTest, ConvertWritesTrandataBesideTheSourceAndReadsBack) {
     const std::string fl = Write(TranText({"POINT  P  3  7", "W-LEVEL  1  2"}, 5, 0.05, {"20000", "0.125"}));
     ASSERT_TRUE(ConvertTranFile(sdf, fl));
-    ASSERT_FALSE(prompter.shown.empty());
-    EXPECT_EQ(prompter.shown.back().text, kMsgTranSaved);
     const std::string out = dir.Path("trandata.sdf");
+    ASSERT_FALSE(prompter.shown.empty());
+    EXPECT_EQ(prompter.shown.back().text,
+              std::string(kMsgTranSaved) + "\n出力ファイルに1バーストを保存しました。\n" + out);
     ASSERT_TRUE(std::filesystem::exists(out));
 
     core::SDFdata back;
