@@ -89,6 +89,17 @@ class DravelinWindow : public ::testing::Test {
         f.ComboChNum->setCurrentIndex(n - 1);
         f.ComboChNumChange();
     }
+    // A run of `bursts` bursts of `samples` samples, one every `intervalSec`
+    // seconds, into `file` of the test's folder.
+    void SetRun(TForm1& f, int channels, int samples, int bursts, int intervalSec, const char* file) {
+        SetChannels(f, channels);
+        f.EditDataNum->setText(QString::number(samples));
+        f.EditIteration->setText(QString::number(bursts));
+        f.EditBurstInterval->setText(QString::number(intervalSec));
+        f.ComboBoxBITUnit->setCurrentIndex(0); // sec
+        f.DataPath = dir.string() + "/";
+        f.EditFileName->setText(file);
+    }
     // Runs the acquisition by the driven clock until it ends or `ticks` pass.
     void RunTicks(TForm1& f, int ticks, double stepMs) {
         for (int i = 0; i < ticks && f.Acquisition().Running(); ++i) {
@@ -400,13 +411,7 @@ TEST_F(DravelinWindow, FailingBurstStartRestoresTheButtons) {
 TEST_F(DravelinWindow, RecordsAFileAndEnablesOpeningIt) {
     TForm1& f = Open();
     dev.SamplesPerPoll = 50;
-    SetChannels(f, 2);
-    f.EditDataNum->setText("100");
-    f.EditIteration->setText("2");
-    f.EditBurstInterval->setText("1");
-    f.ComboBoxBITUnit->setCurrentIndex(0);
-    f.DataPath = dir.string() + "/";
-    f.EditFileName->setText("run.sdf");
+    SetRun(f, 2, 100, 2, 1, "run.sdf");
     QTest::mouseClick(f.BtnAdStart, Qt::LeftButton);
     ASSERT_TRUE(f.Acquisition().Running());
     EXPECT_FALSE(f.BtnAdStart->isEnabled());
@@ -449,13 +454,7 @@ TEST_F(DravelinWindow, AnEndedRunTellsInOneBoxWhatItsFileHolds) {
         SCOPED_TRACE(c.name);
         TForm1& f = Open();
         dev.SamplesPerPoll = 20;
-        SetChannels(f, 1);
-        f.EditDataNum->setText("100");
-        f.EditIteration->setText("3");
-        f.EditBurstInterval->setText("60");
-        f.ComboBoxBITUnit->setCurrentIndex(0);
-        f.DataPath = dir.string() + "/";
-        f.EditFileName->setText("run.sdf");
+        SetRun(f, 1, 100, 3, 60, "run.sdf");
         const std::string file = (dir / "run.sdf").string();
         std::ofstream(file) << "an older file";
         prompter.shown.clear();
