@@ -182,9 +182,7 @@ struct InApp : ::testing::Test, velmoratest::VelmoraInTempDir {
     // constituents, calculated: the refusal's text, and how many messages
     // were shown before it.
     void RefusedOnTheRealHalfMonth(std::size_t& before, std::string& text) {
-        std::vector<double> y;
-        for (int v : honolulu::kHalfMonthMillimetres)
-            y.push_back(v / 1000.0);
+        const std::vector<double> y = honolulu::Metres(honolulu::kHalfMonthMillimetres);
         const std::string path = (tmp.dir / "honolulu_first_15_days.sdf").string();
         WriteHourlyTide(path, y, core::EncodeDateTime(2010, 1, 1));
         OpenWindowOn(path);
@@ -1007,9 +1005,7 @@ TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthSeparatesCloseConstituents)
 // too, so that one round of unticking gives the results with no further
 // refusal.
 TEST_F(InApp, UntickingWhatATiedRefusalNamesGivesTheResults) {
-    std::vector<double> y;
-    for (int v : honolulu::kTwoMonthsMillimetres)
-        y.push_back(v / 1000.0);
+    const std::vector<double> y = honolulu::Metres(honolulu::kTwoMonthsMillimetres);
     const std::string path = (tmp.dir / "honolulu_first_60_days.sdf").string();
     WriteHourlyTide(path, y, core::EncodeDateTime(2010, 1, 1));
     OpenWindowOn(path);

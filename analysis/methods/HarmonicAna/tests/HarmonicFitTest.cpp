@@ -17,6 +17,7 @@
 #include <map>
 #include <numbers>
 #include <random>
+#include <span>
 
 using namespace harmonic;
 
@@ -733,6 +734,17 @@ std::array<bool, kNumTides> Rows(std::initializer_list<const char*> syms) {
     return a;
 }
 
+// The Honolulu gauge's hourly record, the year's amplitudes of the
+// thirteen main constituents as its truth.
+KnownRecord HonoluluRecord(std::span<const int> millimetres) {
+    KnownRecord r;
+    r.y = honolulu::Metres(millimetres);
+    r.n = static_cast<int>(r.y.size());
+    for (const auto& [sym, amp] : honolulu::kYearAmplitudes)
+        r.parts.push_back({sym, amp, 0});
+    return r;
+}
+
 // The settings the window gives for a choice on an hourly record of n
 // samples from `start` (2020-07-01 unless given) at `longitude`, the pairs
 // searched anew.
@@ -812,13 +824,7 @@ THarmonicFit FollowRefusals(const char* name, const std::array<bool, kNumTides>&
 // partner leaves in them) or one further refusal whose advice, followed
 // too, gives such a fit; never metres of error.
 TEST(HarmonicFit, FollowingTheRefusalGivesATrustedFit) {
-    const auto hnl = [] {
-        KnownRecord r;
-        r.n = static_cast<int>(honolulu::kHalfMonthMillimetres.size());
-        for (int v : honolulu::kHalfMonthMillimetres)
-            r.y.push_back(v / 1000.0);
-        return r;
-    }();
+    const KnownRecord hnl = HonoluluRecord(honolulu::kHalfMonthMillimetres);
     const auto hnlTruth = [](const char* sym) {
         for (const auto& [s, a] : honolulu::kYearAmplitudes)
             if (std::string(s) == sym) return a;
@@ -1126,12 +1132,7 @@ KnownRecord EquilibriumCoast(double days) {
 // within a few centimetres of the year's.
 TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
     const KnownRecord half = EquilibriumCoast(15), month = EquilibriumCoast(30);
-    KnownRecord hnl;
-    hnl.n = static_cast<int>(honolulu::kHalfMonthMillimetres.size());
-    for (int v : honolulu::kHalfMonthMillimetres)
-        hnl.y.push_back(v / 1000.0);
-    for (const auto& [sym, amp] : honolulu::kYearAmplitudes)
-        hnl.parts.push_back({sym, amp, 0});
+    const KnownRecord hnl = HonoluluRecord(honolulu::kHalfMonthMillimetres);
     const struct Case {
         const char* name;
         const KnownRecord& rec;
@@ -1201,12 +1202,7 @@ TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
 // once gives a fit with no further refusal, within a few centimetres of the
 // truth outside the terms the note with the results names.
 TEST(HarmonicFit, TiedRefusalNamesWhatTheReformedPairsCannotDetermine) {
-    KnownRecord hnl;
-    hnl.n = static_cast<int>(honolulu::kTwoMonthsMillimetres.size());
-    for (int v : honolulu::kTwoMonthsMillimetres)
-        hnl.y.push_back(v / 1000.0);
-    for (const auto& [sym, amp] : honolulu::kYearAmplitudes)
-        hnl.parts.push_back({sym, amp, 0});
+    const KnownRecord hnl = HonoluluRecord(honolulu::kTwoMonthsMillimetres);
     // The coast with R2 beside T2, at phases (degrees) where K2 breaks its
     // tie to S2 and, once K2 is unticked, T2 the tie to S2 it then forms.
     std::vector<Part> semidiurnal = kCoast;

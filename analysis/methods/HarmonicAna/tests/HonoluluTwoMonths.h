@@ -7,6 +7,8 @@
 // provided this notice is kept with them; they are provided "as is",
 // without warranty of any kind.
 #include <array>
+#include <span>
+#include <vector>
 
 namespace honolulu {
 
@@ -96,5 +98,13 @@ inline constexpr std::array<int, 1441> kTwoMonthsMillimetres{
     1496, 1543, 1187, 1095, 1001, 1057, 1061, 1176, 1407, 1410, 1630, 1691, 1773, 1712, 1504, 1431, 1251,
     1081, 974,  1075, 1081, 1164, 1316, 1432, 1549, 1487, 1495, 1372, 1220, 1155, 1089, 1126, 1155, 1378,
     1496, 1645, 1666, 1637, 1546, 1381, 1247, 1094, 1019, 1052, 1033, 1180, 1340};
+
+// The gauge's millimetres in metres.
+inline std::vector<double> Metres(std::span<const int> millimetres) {
+    std::vector<double> y;
+    for (int v : millimetres)
+        y.push_back(v / 1000.0);
+    return y;
+}
 
 } // namespace honolulu
