@@ -331,6 +331,12 @@ Run WaveHunterImport(const std::string& dir, const std::string& name, const std:
     });
     r.output = run.output;
     r.said = run.said;
+    r.askedAt = run.askedAt;
+    r.dialogAfter = run.dialogAfter;
+    r.dialogBursts = run.dialogBursts;
+    // The header dialog shows the bursts the scan of the file counted: a
+    // cut is told before it.
+    r.dialogShowsSource = true;
     return r;
 }
 
