@@ -261,6 +261,7 @@ void TAcquisition::Tick() {
             if (lastBurst_) {
                 Status(0, "保存しました");
                 EndRun();
+                if (writer_) view_.RunSaved(FileReport(false, false, true));
             } else {
                 state_ = TState::BetweenBursts;
                 Status(0, std::to_string(burstCount_ + 1) + "回目の計測待ち");
@@ -384,22 +385,27 @@ void TAcquisition::FinishStop(bool reopen) {
     }
     ExitDevice();
     if (reopen) SetUpDevice(deviceName_, rangeIndex_, inputMethod_);
-    // What the stopped run left in its file, on one status line.
-    core::SourceReport r;
-    r.Output = Header.FileName;
-    r.Announced = r.Held = announced_;
-    r.Cancelled = true;
-    r.OutputWritten = writer_ && burstCount_ > 0 && !failure;
-    r.Written = burstCount_;
-    r.PaddedFrom = reading && burstCount_ > 0 ? sampleCount_ : -1;
-    r.BurstSamples = Header.NS;
-    r.ReplacedOlder = olderOutput_;
-    std::string text = core::SourceReportText(r);
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    Status(0, text);
+    Status(0, "変換中止");
     Status(1, "");
     view_.StateChanged();
     if (failure) std::rethrow_exception(failure);
+    // A run that failed to start its first burst has its error in view and
+    // nothing to tell about a file.
+    if (writer_ && (burstCount_ > 0 || stopRequested_))
+        view_.RunSaved(FileReport(true, reading && burstCount_ > 0, burstCount_ > 0));
+}
+
+core::SourceReport TAcquisition::FileReport(bool stopped, bool padded, bool written) const {
+    core::SourceReport r;
+    r.Output = Header.FileName;
+    r.Announced = r.Held = announced_;
+    r.Cancelled = stopped;
+    r.OutputWritten = written;
+    r.Written = burstCount_;
+    r.PaddedFrom = padded ? sampleCount_ : -1;
+    r.BurstSamples = Header.NS;
+    r.ReplacedOlder = olderOutput_;
+    return r;
 }
 
 void TAcquisition::StopNow() {
@@ -409,6 +415,7 @@ void TAcquisition::StopNow() {
         if (lastBurst_) {
             EndRun();
             ExitDevice();
+            if (writer_) view_.RunSaved(FileReport(false, false, true));
             return;
         }
         state_ = TState::BetweenBursts;

@@ -9,6 +9,7 @@
 #include "acquisition/AcqSettings.h"
 #include "acquisition/AioDevice.h"
 #include "core/Prompt.h"
+#include "core/SourceReport.h"
 
 #include <functional>
 #include <string>
@@ -36,6 +37,9 @@ class TAcqView {
     virtual void EndingSound() {}
     // An error ended the run (a file that could not be written).
     virtual void ShowError(const std::string& /*text*/) {}
+    // The run ended (its last burst written, or stopped) and this is what
+    // its file holds: the bursts, a padded one, the older file replaced.
+    virtual void RunSaved(const core::SourceReport& /*report*/) {}
 };
 
 struct TDeviceEntry {
@@ -97,6 +101,9 @@ class TAcquisition {
     void ReadSamples();
     void WriteCurrentBurst();
     void FinishStop(bool reopen);
+    // What the run's file holds now (`padded`: the burst in progress was
+    // completed with missing samples).
+    core::SourceReport FileReport(bool stopped, bool padded, bool written) const;
     void EndRun();
     void Fail(const char* pattern, long code);
     void Status(int panel, const std::string& text) { view_.SetStatus(panel, text); }

@@ -7,6 +7,7 @@
 #include "core/FileReplace.h"
 #include "core/IniFile.h"
 #include "core/NumberText.h"
+#include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/StringGrid.h"
@@ -1098,6 +1099,12 @@ void TForm1::EndingSound() {
 
 void TForm1::ShowError(const std::string& text) {
     Prompt().MessageDlg(text, core::MsgType::Error, core::Buttons::Ok);
+}
+
+// The status bar keeps its short state; what the file holds, the older file
+// it replaced and its name need the room of a box.
+void TForm1::RunSaved(const core::SourceReport& report) {
+    core::TellSourceReport(Prompt(), report, core::WholeOutputText({}, report));
 }
 
 // ------------------------------------------------------------------ menus

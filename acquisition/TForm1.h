@@ -147,6 +147,7 @@ class TForm1 : public QMainWindow, public dravelin::TAcqView {
     void SamplesArrived(int32_t first, int32_t count) override;
     void EndingSound() override;
     void ShowError(const std::string& text) override;
+    void RunSaved(const core::SourceReport& report) override;
 
   protected:
     void showEvent(QShowEvent* e) override;

@@ -22,6 +22,7 @@ class RecordingView : public TAcqView {
     void SamplesArrived(int32_t first, int32_t count) override { arrived.push_back({first, count}); }
     void EndingSound() override { ++endings; }
     void ShowError(const std::string& text) override { errors.push_back(text); }
+    void RunSaved(const core::SourceReport& report) override { saved.push_back(report); }
 
     const std::string& Panel(int i) const { return panel_[i]; }
     bool ShowedState(const std::string& s) const {
@@ -31,6 +32,7 @@ class RecordingView : public TAcqView {
     }
 
     std::vector<std::string> states, details, errors;
+    std::vector<core::SourceReport> saved; // what each ended run told of its file
     struct Arrival {
         int32_t first, count;
     };

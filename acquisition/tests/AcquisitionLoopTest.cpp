@@ -101,6 +101,11 @@ TEST_F(AcquisitionLoop, BurstsKeepTheirScheduleWhileWritingTakesTime) {
     EXPECT_EQ(view.endings, 1);
     EXPECT_EQ(view.Panel(0), "保存しました");
     EXPECT_TRUE(acq.DeviceInitialized()); // closed and set up again after the last burst
+    // The whole run tells its file once, with its bursts.
+    ASSERT_EQ(view.saved.size(), 1u);
+    EXPECT_TRUE(view.saved[0].Whole());
+    EXPECT_EQ(core::SourceReportText(view.saved[0]),
+              "出力ファイルに3バーストを保存しました。\n" + File("s.sdf"));
 
     core::SDFdata sdf;
     ASSERT_TRUE(sdf.ExecLoadHeader(File("s.sdf")));
@@ -149,11 +154,14 @@ TEST_F(AcquisitionLoop, StopInSecondBurstLeavesTwoBurstsTheSecondPadded) {
     EXPECT_TRUE(acq.Running()); // Stop only sets the flag
     acq.Tick();
     EXPECT_FALSE(acq.Running());
-    // The status says what the file holds and what it replaced.
-    EXPECT_EQ(view.Panel(0),
-              "変換を中止しました。 出力ファイルには5バーストのうち初めの2バーストを保存しました。"
+    // The status keeps its short state; the report says what the file
+    // holds and what it replaced.
+    EXPECT_EQ(view.Panel(0), "変換中止");
+    ASSERT_EQ(view.saved.size(), 1u);
+    EXPECT_EQ(core::SourceReportText(view.saved[0]),
+              "変換を中止しました。\n出力ファイルには5バーストのうち初めの2バーストを保存しました。"
               "2バースト目は50サンプルのうち初めの20サンプルだけで、残りを欠測値としました"
-              "（同名の以前のファイルを置き換えました）。 " +
+              "（同名の以前のファイルを置き換えました）。\n" +
                   File("p.sdf"));
     EXPECT_TRUE(acq.DeviceInitialized());
     EXPECT_TRUE(dev.IsOpen());
@@ -211,6 +219,10 @@ TEST_F(AcquisitionLoop, StopBeforeAPendingWriteKeepsThatBurst) {
     acq.Tick();
     EXPECT_FALSE(acq.Running());
     EXPECT_EQ(writer.written, (std::vector<int>{0, 1}));
+    ASSERT_EQ(view.saved.size(), 1u);
+    EXPECT_EQ(core::SourceReportText(view.saved[0]),
+              "変換を中止しました。\n出力ファイルには5バーストのうち初めの2バーストを保存しました。\n" +
+                  File("w.sdf"));
     core::SDFdata sdf;
     ASSERT_TRUE(sdf.ExecLoadHeader(File("w.sdf")));
     EXPECT_EQ(sdf.Iteration, 2);
@@ -260,6 +272,12 @@ TEST_F(AcquisitionLoop, StopDuringASecondRunsWaitLeavesTheFirstFile) {
     acq.Tick();
     EXPECT_FALSE(acq.Running());
     EXPECT_EQ(bytes(), first);
+    // Nothing of the second run was saved, and the first file stays.
+    ASSERT_EQ(view.saved.size(), 2u);
+    EXPECT_EQ(
+        core::SourceReportText(view.saved[1]),
+        "変換を中止しました。\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" +
+            File("r.sdf"));
 }
 
 TEST_F(AcquisitionLoop, WaitBeforeTheFirstBurst) {

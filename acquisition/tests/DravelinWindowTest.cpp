@@ -89,6 +89,17 @@ class DravelinWindow : public ::testing::Test {
         f.ComboChNum->setCurrentIndex(n - 1);
         f.ComboChNumChange();
     }
+    // A run of `bursts` bursts of `samples` samples, one every `intervalSec`
+    // seconds, into `file` of the test's folder.
+    void SetRun(TForm1& f, int channels, int samples, int bursts, int intervalSec, const char* file) {
+        SetChannels(f, channels);
+        f.EditDataNum->setText(QString::number(samples));
+        f.EditIteration->setText(QString::number(bursts));
+        f.EditBurstInterval->setText(QString::number(intervalSec));
+        f.ComboBoxBITUnit->setCurrentIndex(0); // sec
+        f.DataPath = dir.string() + "/";
+        f.EditFileName->setText(file);
+    }
     // Runs the acquisition by the driven clock until it ends or `ticks` pass.
     void RunTicks(TForm1& f, int ticks, double stepMs) {
         for (int i = 0; i < ticks && f.Acquisition().Running(); ++i) {
@@ -400,13 +411,7 @@ TEST_F(DravelinWindow, FailingBurstStartRestoresTheButtons) {
 TEST_F(DravelinWindow, RecordsAFileAndEnablesOpeningIt) {
     TForm1& f = Open();
     dev.SamplesPerPoll = 50;
-    SetChannels(f, 2);
-    f.EditDataNum->setText("100");
-    f.EditIteration->setText("2");
-    f.EditBurstInterval->setText("1");
-    f.ComboBoxBITUnit->setCurrentIndex(0);
-    f.DataPath = dir.string() + "/";
-    f.EditFileName->setText("run.sdf");
+    SetRun(f, 2, 100, 2, 1, "run.sdf");
     QTest::mouseClick(f.BtnAdStart, Qt::LeftButton);
     ASSERT_TRUE(f.Acquisition().Running());
     EXPECT_FALSE(f.BtnAdStart->isEnabled());
@@ -421,6 +426,63 @@ TEST_F(DravelinWindow, RecordsAFileAndEnablesOpeningIt) {
     EXPECT_EQ(sdf.Iteration, 2);
     EXPECT_EQ(sdf.Nch, 2);
     EXPECT_EQ(sdf.NS, 100);
+}
+
+TEST_F(DravelinWindow, AnEndedRunTellsInOneBoxWhatItsFileHolds) {
+    // 3 bursts of 100 samples at 100 ms (10 s each), one every 60 s; an
+    // older file of the output's name lies beside.
+    struct Case {
+        const char* name;
+        int stopInBurst;      // 0: the run goes to its end
+        int32_t stopAtSample; // samples of that burst read when 計測中止 is clicked
+        const char* status;
+        core::MsgType type;
+        std::string told; // before the file's name
+    };
+    const std::vector<Case> cases = {
+        {"whole", 0, 0, "保存しました", core::MsgType::Information,
+         "出力ファイルに3バーストを保存しました（同名の以前のファイルを置き換えました）。"},
+        {"inside burst 2", 2, 40, "変換中止", core::MsgType::Warning,
+         "変換を中止しました。\n出力ファイルには3バーストのうち初めの2バーストを保存しました。"
+         "2バースト目は100サンプルのうち初めの40サンプルだけで、残りを欠測値としました"
+         "（同名の以前のファイルを置き換えました）。"},
+        {"between bursts 1 and 2", 1, 100, "変換中止", core::MsgType::Warning,
+         "変換を中止しました。\n出力ファイルには3バーストのうち初めの1バーストを保存しました"
+         "（同名の以前のファイルを置き換えました）。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm1& f = Open();
+        dev.SamplesPerPoll = 20;
+        SetRun(f, 1, 100, 3, 60, "run.sdf");
+        const std::string file = (dir / "run.sdf").string();
+        std::ofstream(file) << "an older file";
+        prompter.shown.clear();
+        QTest::mouseClick(f.BtnAdStart, Qt::LeftButton);
+        ASSERT_TRUE(f.Acquisition().Running());
+        if (c.stopInBurst > 0) {
+            for (int i = 0; i < 5000 && !(f.Acquisition().BurstCount() == c.stopInBurst &&
+                                          f.Acquisition().SampleCount() == c.stopAtSample &&
+                                          f.Acquisition().State() != TAcquisition::TState::WritePending);
+                 ++i) {
+                clock.Advance(100);
+                f.Tick();
+            }
+            ASSERT_EQ(f.Acquisition().BurstCount(), c.stopInBurst);
+            ASSERT_EQ(f.Acquisition().SampleCount(), c.stopAtSample);
+            QTest::mouseClick(f.BtnAdStop, Qt::LeftButton);
+        }
+        RunTicks(f, 5000, 100);
+        ASSERT_FALSE(f.Acquisition().Running());
+        EXPECT_EQ(f.StatusPanel[0]->text(), QString::fromUtf8(c.status));
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, c.told + "\n" + file);
+        EXPECT_EQ(prompter.shown[0].type, c.type);
+        core::SDFdata sdf;
+        ASSERT_TRUE(sdf.ExecLoadHeader(file));
+        EXPECT_EQ(sdf.Iteration, c.stopInBurst > 0 ? c.stopInBurst : 3);
+        app.reset();
+    }
 }
 
 TEST_F(DravelinWindow, ScreenshotOfARunningAcquisitionShowsTheCurves) {

@@ -236,6 +236,7 @@ struct TTableImporter::TConvertState {
     bool error = false;
     bool userStop = false;
     bool cutRefused = false; // "No" to leaving a cut last line out
+    bool cutAsked = false;   // ... "Yes" to it, asked before the rows are read
     int32_t bursts = 0;      // bursts written
     int32_t i = 0;           // sample within the burst or record
     std::vector<std::vector<int16_t>> record;
@@ -252,6 +253,7 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
     cutValue_.clear();
     paddedFrom_ = -1;
     try {
+        if (!AskCutLineFirst(s)) return TConvertOutcome::Stopped;
         const std::unique_ptr<TTableInput> in = PrepareOutput(d, s);
         if (!ReadRows(d, s, *in, gauge)) return TConvertOutcome::Stopped;
     } catch (const std::exception& e) {
@@ -390,7 +392,10 @@ bool TTableImporter::ReadRows(const TTableDialog& d, TConvertState& s, TTableInp
     while (in.Next()) {
         nline = in.Line();
         if (const std::string cut = in.CutLastValue(); !cut.empty()) {
-            AskCutLine(s, cut);
+            if (s.cutAsked)
+                cutValue_ = cut;
+            else
+                AskCutLine(s, cut); // cut after the look at its end
             break;
         }
         const int percent = in.Percent();
@@ -429,6 +434,19 @@ bool TTableImporter::ReadRows(const TTableDialog& d, TConvertState& s, TTableInp
         s.i = 0;
     }
     return true;
+}
+
+bool TTableImporter::AskCutLineFirst(TConvertState& s) {
+    // The user answers every later question (scale, resolution) knowing
+    // that the last line is left out, and does not wait for the end of a
+    // long file to hear of it.
+    if (FileType == ftExcel) return true;
+    const TTextEnd end = ReadTextEnd(PresentFile);
+    if (end.cutValue.empty() || (LastRow > 0 && end.lines > LastRow)) return true;
+    nline = end.lines;
+    AskCutLine(s, end.cutValue);
+    s.cutAsked = !s.cutRefused;
+    return !s.cutRefused;
 }
 
 void TTableImporter::AskCutLine(TConvertState& s, const std::string& cut) {

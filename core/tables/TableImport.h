@@ -199,8 +199,9 @@ class TTableImporter {
 
     // The steps of Convert over one conversion's state: the dialog's
     // settings (false: told why, nothing to convert), the series' header,
-    // the input opened and the output sized, the rows read (false: the user
-    // sets A and B again), a cut last line asked about, a row placed by its
+    // a cut last line asked about before anything else (false:
+    // "No", nothing converted), the input opened and the output sized, the
+    // rows read (false: the user sets A and B again), a row placed by its
     // time stamp (false: beyond a single record) and stored, the bursts
     // written, the end after a failure (false: nothing kept), a conversion
     // that read nothing told (true), and the series settled.
@@ -210,6 +211,7 @@ class TTableImporter {
     std::unique_ptr<TTableInput> PrepareOutput(const TTableDialog& d, TConvertState& s);
     bool ReadRows(const TTableDialog& d, TConvertState& s, TTableInput& in,
                   const std::function<void(int, const std::string&)>& gauge);
+    bool AskCutLineFirst(TConvertState& s);
     void AskCutLine(TConvertState& s, const std::string& cut);
     bool PlaceByTimeStamp(const TTableDialog& d, TConvertState& s, const TRow& row);
     bool StoreRow(const TTableDialog& d, TConvertState& s, const TRow& row, int m);

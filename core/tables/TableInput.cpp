@@ -50,25 +50,53 @@ bool TTableInput::Next() {
     return true;
 }
 
-std::string TTableInput::CutLastValue() const {
-    if (kind_ == ftExcel || !file_.eof()) return {};
-    return core::Cp932ToUtf8(core::CutLineValue(text_));
+namespace {
+
+// The last value of a line read without its line end (CP932, its CR gone).
+std::string CutValueOf(const std::string& line) {
+    return core::Cp932ToUtf8(core::CutLineValue(line));
 }
 
-int64_t CountTextLines(const std::string& path) {
+} // namespace
+
+std::string TTableInput::CutLastValue() const {
+    if (kind_ == ftExcel || !file_.eof()) return {};
+    return CutValueOf(text_);
+}
+
+TTextEnd ReadTextEnd(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw core::FileError("ファイルを開けません：" + path);
     std::vector<char> block(1 << 20);
-    int64_t lines = 0;
+    TTextEnd end;
+    int64_t at = 0, lastStart = 0; // bytes read; where the last line begins
     char last = '\n';
     while (in) {
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
         const auto got = in.gcount();
         if (got <= 0) break;
-        lines += std::count(block.data(), block.data() + got, '\n');
+        for (std::streamsize k = 0; k < got; ++k)
+            if (block[static_cast<std::size_t>(k)] == '\n') {
+                ++end.lines;
+                lastStart = at + k + 1;
+            }
+        at += got;
         last = block[static_cast<std::size_t>(got - 1)];
     }
-    return lines + (last != '\n' ? 1 : 0); // a last line without its line end counts
+    if (last == '\n') return end;
+    ++end.lines; // a last line without its line end counts
+    std::string line(static_cast<std::size_t>(at - lastStart), '\0');
+    in.clear();
+    in.seekg(lastStart);
+    if (!in.read(line.data(), static_cast<std::streamsize>(line.size())))
+        throw core::FileError("ファイルを読み込めません：" + path);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    end.cutValue = CutValueOf(line);
+    return end;
+}
+
+int64_t CountTextLines(const std::string& path) {
+    return ReadTextEnd(path).lines;
 }
 
 int TTableInput::Percent() const {

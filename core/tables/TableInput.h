@@ -25,6 +25,15 @@ struct TRow {
 // Lines of a text file as TTableInput reads them.
 int64_t CountTextLines(const std::string& path);
 
+// The end of a text file as TTableInput reads it: its lines, and the last
+// value of its last line when that line has no line end and so was cut while
+// written (UTF-8; empty when the file ends with a line end or a blank line).
+struct TTextEnd {
+    int64_t lines = 0;
+    std::string cutValue;
+};
+TTextEnd ReadTextEnd(const std::string& path);
+
 class TTableInput {
   public:
     // Opens a text file, or for ftExcel the worksheet named sheet (the

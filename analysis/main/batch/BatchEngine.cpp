@@ -214,7 +214,22 @@ class Run {
     bool CalculatedItems();
     void Pretreat();
     void Finish();
-    int Ask(const std::string& text, core::MsgType t, core::Buttons b) { return P_.MessageDlg(text, t, b); }
+    // No message stands over the progress window: it is hidden first and
+    // opened again when the next file starts.
+    int Ask(const std::string& text, core::MsgType t, core::Buttons b) {
+        HideProgress();
+        return P_.MessageDlg(text, t, b);
+    }
+    void HideProgress() {
+        if (!progressOpen_) return;
+        G_.Hide();
+        progressOpen_ = false;
+    }
+    void ShowProgress() {
+        if (progressOpen_) return;
+        G_.Reset("計算中....");
+        progressOpen_ = true;
+    }
 
     BatchSettings s_; // a copy: the run sets the burst column from the first file
     BatchContext& c_;
@@ -236,6 +251,7 @@ class Run {
     std::vector<std::string> failedFiles_;
     int bursts_ = 0; // bursts the table holds a line of
     bool end_ = false;
+    bool progressOpen_ = false;
 };
 
 bool Run::Checks() {
@@ -438,6 +454,7 @@ void Run::Loop() {
     const int numFile = static_cast<int>(c_.files.size());
     for (int i = 0; i < numFile && !end_; ++i) {
         const std::string& file = c_.files[i];
+        ShowProgress();
         G_.SetComment(core::ExtractFileName(file));
         G_.BarPosition(static_cast<int>(std::lround(100.0 * i / numFile)));
         bool loaded = false;
@@ -547,8 +564,10 @@ void Run::Finish() {
         const auto lines = ReadTableLines(temp_->Path());
         auto book = c_.NewBook ? c_.NewBook() : workbook::NewWorkbook();
         FillSummaryBook(*book, lines, s_.bookMemo);
-        if (workbook::FileFormatFor(s_.output) != workbook::kFormatXlsx && c_.xlsNotice)
+        if (workbook::FileFormatFor(s_.output) != workbook::kFormatXlsx && c_.xlsNotice) {
+            HideProgress();
             c_.xlsNotice->TellOnce(s_.output, P_);
+        }
         book->SaveAs(s_.output);
     } catch (const std::exception& e) {
         failure = e.what();
@@ -597,13 +616,13 @@ BatchOutcome Run::Execute() {
     try {
         table_ = std::make_unique<SummaryFile>(
             temp_->Path(), HeaderLine(layout, s_.stats, chosen, SecondsUnitText(s_.siUnits), symbols));
-        G_.Reset("計算中....");
+        ShowProgress();
         Loop();
     } catch (const core::Error& e) {
         Ask(e.what(), core::MsgType::Error, core::Buttons::Ok);
     }
     if (table_) Finish();
-    G_.Hide();
+    HideProgress();
     return out_;
 }
 

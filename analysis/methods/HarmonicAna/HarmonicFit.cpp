@@ -855,8 +855,11 @@ double CalRMSError(int First, int Last, std::span<const double> y, std::span<con
     return m == 0 ? core::MissingValue : std::sqrt(sum / m);
 }
 
-THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1,
-                          std::span<const double> y2) {
+namespace {
+
+// The terms of a choice: the chosen rows, tied in the settings' pairs whose
+// two rows are both chosen when the tie is used, the others solitary.
+THarmonicFit TermsOfChoice(const THarmonicSettings& s) {
     THarmonicFit r;
     const double perSample = 24.0 * kDeg * s.dtDays;
     if (s.isOdamakiUsed)
@@ -875,8 +878,15 @@ THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1
             r.IDsoli.push_back(row);
         }
     }
+    return r;
+}
+
+// Table rows of the terms of `r` (chosen as in `checked`) that the series
+// cannot determine, in table order; empty when every term is determined.
+std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, kNumTides>& checked,
+                                  double dtDays, std::span<const double> y1, std::span<const double> y2) {
     const int n = static_cast<int>(y1.size());
-    if (n == 0) return r;
+    const double perSample = 24.0 * kDeg * dtDays;
     // Terms the record cannot separate are refused before any solve: the
     // solver would otherwise return metres of round-off.
     std::vector<double> strength;
@@ -896,11 +906,11 @@ THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1
     };
     if (!y2.empty()) add(InseparableTerms(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, strength));
     // Then the system that is left, as a whole and for every series, until
-    // what remains is determined: the list named is then complete.
+    // what remains is determined.
     // Constituents not chosen may still be in the sea, beside those that are.
     std::vector<double> leftOut;
     for (int row = 0; row < kNumTides; ++row)
-        if (!s.TideChecked[static_cast<std::size_t>(row)] && Speed(row) > 0)
+        if (!checked[static_cast<std::size_t>(row)] && Speed(row) > 0)
             leftOut.push_back(Speed(row) * perSample);
     for (bool more = true; more;) {
         more = add(UndeterminedTerms(r.omega, r.Pairs, n, y1, strength, bad, leftOut));
@@ -910,18 +920,46 @@ THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1
                    more;
     }
     const int N = r.NSoli() + r.NPair();
+    std::vector<int> rows;
     for (int k : bad) {
         if (k < r.NSoli()) {
-            r.Inseparable.push_back(r.IDsoli[static_cast<std::size_t>(k)]);
+            rows.push_back(r.IDsoli[static_cast<std::size_t>(k)]);
         } else {
             // A tie the record contradicts names its subordinate alone.
             const TPairTide& p = r.Pairs[static_cast<std::size_t>((k < N ? k : k - N) - r.NSoli())];
-            if (k < N) r.Inseparable.push_back(p.TideID1);
-            r.Inseparable.push_back(p.TideID2);
+            if (k < N) rows.push_back(p.TideID1);
+            rows.push_back(p.TideID2);
         }
     }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+} // namespace
+
+THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1,
+                          std::span<const double> y2) {
+    THarmonicFit r = TermsOfChoice(s);
+    const int n = static_cast<int>(y1.size());
+    if (n == 0) return r;
+    r.Inseparable = UndeterminedRows(r, s.TideChecked, s.dtDays, y1, y2);
+    // The user who unticks what is named calculates a smaller system, its
+    // pairs formed anew, whose own check may name more: the refusal names
+    // those too, so that following it once gives a fit.
+    THarmonicSettings rest = s;
+    for (std::vector<int> more = r.Inseparable; !more.empty();) {
+        for (int row : more)
+            rest.TideChecked[static_cast<std::size_t>(row)] = false;
+        if (std::none_of(rest.TideChecked.begin(), rest.TideChecked.end(), [](bool b) { return b; })) break;
+        if (rest.isOdamakiUsed && rest.PairRule)
+            rest.Pairs = SelectPairTides(rest.TideChecked, RecordHours(n, rest.dtDays), rest.PairRule->Proar,
+                                         rest.PairRule->astro, rest.PairRule->hoursToFirstSample)
+                             .Pairs;
+        more = UndeterminedRows(TermsOfChoice(rest), rest.TideChecked, rest.dtDays, y1, y2);
+        r.Inseparable.insert(r.Inseparable.end(), more.begin(), more.end());
+    }
     std::sort(r.Inseparable.begin(), r.Inseparable.end());
-    r.Inseparable.erase(std::unique(r.Inseparable.begin(), r.Inseparable.end()), r.Inseparable.end());
     if (!r.Inseparable.empty()) return r;
     if (!HarmonicLeastSquares(r.omega, r.Pairs, n, y1, r.ax, r.bx)) return r;
     r.pred1.assign(static_cast<std::size_t>(n), 0.0);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -154,12 +155,25 @@ void PredictHarmonics(std::span<const double> omega, std::span<const TPairTide> 
 // RMS of yp − y over First..Last where both are valid; MissingValue when none.
 double CalRMSError(int First, int Last, std::span<const double> y, std::span<const double> yp);
 
+// How the pairs of a choice are formed (SelectPairTides' inputs besides
+// the choice and the record's length).
+struct TPairRule {
+    double Proar = 0.5;
+    TAstroArguments astro;
+    double hoursToFirstSample = 0;
+};
+
 // What the calculation needs besides the series.
 struct THarmonicSettings {
     std::array<bool, kNumTides> TideChecked{};
     bool isOdamakiUsed = false;
     std::vector<TPairTide> Pairs; // from SelectPairTides; used when isOdamakiUsed
     double dtDays = 0;            // sampling interval in days
+    // The rule Pairs came from. With it, a refusal is checked against the
+    // pairs the window forms once the named rows are unticked (a row may
+    // then pair with another partner); without it, against Pairs less the
+    // pairs losing a row.
+    std::optional<TPairRule> PairRule;
 };
 
 struct THarmonicFit {
@@ -172,7 +186,9 @@ struct THarmonicFit {
     std::vector<double> pred1, pred2;
     double RMSerr1 = 0, RMSerr2 = 0;
     // Table rows the record cannot separate (a pair's two rows together), in
-    // table order; the fit is then refused (ok false, no coefficients).
+    // table order; the fit is then refused (ok false, no coefficients). The
+    // list is complete: the choice without these rows, its pairs formed
+    // anew, fits without refusal.
     std::vector<int> Inseparable;
     int NSoli() const { return static_cast<int>(IDsoli.size()); }
     int NPair() const { return static_cast<int>(Pairs.size()); }

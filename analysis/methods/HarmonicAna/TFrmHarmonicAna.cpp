@@ -700,6 +700,8 @@ void TFrmHarmonicAna::FitHarmonics() {
     s.isOdamakiUsed = isOdamakiUsed;
     s.Pairs = PairSearch.Pairs;
     s.dtDays = DtDays();
+    s.PairRule =
+        harmonic::TPairRule{Proar, Astro, HoursFromArgumentsToFirstSample(sdf_.StartTime, MiddleOfRecord())};
     THarmonicFit fit = harmonic::FitHarmonics(s, y1, y2);
     // Computed: what follows shows it, and no box stands under "計算中...".
     StatusPanels[0]->clear();

@@ -434,11 +434,8 @@ TSaveAddRun::FileEnd TSaveAddRun::SaveOne(const std::string& source, int r, int 
         o.out.DiscardSave();
         return FileEnd::EndRun;
     }
-    // A whole file is told with the others at the end of the run.
-    if (o.report.Whole())
-        WholeTold.push_back(core::SourceOutputText(o.report));
-    else if (x_.Prompter)
-        core::TellSourceReport(*x_.Prompter, o.report, {});
+    // Told with the others at the end of the run, a cut source as well.
+    Saved.push_back(o.report);
     return FileEnd::Done;
 }
 
@@ -790,6 +787,16 @@ void TSaveAddRun::FillPerBurst(core::SDFdata& out, const BurstItems& items) {
             dst = raw.value_or(core::ErrCode);
         }
     }
+}
+
+void TellRunEnd(core::Prompter& prompter, const std::vector<core::SourceReport>& saved) {
+    std::string text = saved.empty() ? "保存したファイルはありません。" : "保存を終了しました。";
+    bool whole = true;
+    for (const core::SourceReport& r : saved) {
+        text += "\n" + (r.Whole() ? core::SourceOutputText(r) : core::SourceReportText(r));
+        whole = whole && r.Whole();
+    }
+    prompter.MessageDlg(text, whole ? core::MsgType::Information : core::MsgType::Warning, core::Buttons::Ok);
 }
 
 } // namespace saveadd

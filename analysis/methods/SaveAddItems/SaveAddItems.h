@@ -129,8 +129,8 @@ class TSaveAddRun {
     uint32_t NErr_conv = 0;       // samples that did not fit the changed coefficients
     uint32_t NErr_range = 0;      // present computed values that did not fit 16 bits
     std::string Comment;
-    std::vector<std::string> Written;   // final names of the files written
-    std::vector<std::string> WholeTold; // what each whole file written holds, told at the run's end
+    std::vector<std::string> Written;      // final names of the files written
+    std::vector<core::SourceReport> Saved; // what each file written holds, told at the run's end
 
   private:
     class SourceGuard; // lends the run's sources to the wave and velocity services
@@ -189,5 +189,10 @@ class TSaveAddRun {
     int nsIni_ = -1;
     std::vector<bool> calChanged_; // calculated items whose A, B the dialog kept
 };
+
+// The run's one closing box: "保存を終了しました。" and what each file
+// written holds (a file cut short told as a warning), or that no file was
+// saved.
+void TellRunEnd(core::Prompter& prompter, const std::vector<core::SourceReport>& saved);
 
 } // namespace saveadd

@@ -336,7 +336,7 @@ void TFrmSaveAdd::BitBtn1Click() {
             run.SetOutputChannels(static_cast<int>(files_.size())) && run.SaveFilesWithAddedItems(files_);
         isIgnoredErrors = run.isIgnoredErrors;
         Written = run.Written;
-        WholeTold = run.WholeTold;
+        Saved = run.Saved;
         done = ok;
     });
     BitBtn2->hide();
@@ -353,11 +353,8 @@ void TFrmSaveAdd::BitBtn1Click() {
         });
         return;
     }
-    // Files skipped (cut short, unreadable) were told as they came.
-    // Which files were written and what they replaced, after the run's one line.
-    std::string text = Written.empty() ? "保存したファイルはありません。" : "保存を終了しました。";
-    for (const std::string& told : WholeTold)
-        text += "\n" + told;
-    prompter_.MessageDlg(text, core::MsgType::Information, core::Buttons::Ok);
+    // Files skipped (unreadable, cut short over themselves) were told as
+    // they came; what was written, a cut source's part too, in one box.
+    saveadd::TellRunEnd(prompter_, Saved);
     accept();
 }

@@ -48,8 +48,8 @@ class TFrmSaveAdd : public QDialog {
 
     bool isIgnoredErrors = false; // kept until the program ends
     bool isCancel = false;
-    std::vector<std::string> Written;   // files of the last run
-    std::vector<std::string> WholeTold; // what each whole file of the last run holds
+    std::vector<std::string> Written;      // files of the last run
+    std::vector<core::SourceReport> Saved; // what each file of the last run holds
 
     // ---- controls
     QTabWidget* PageControl1;

@@ -165,6 +165,46 @@ TEST_F(TableImport, CutLastLineIsAskedAboutAndLeftOut) {
     }
 }
 
+// A cut last line is asked about before the questions its rows raise
+// (resolution, scale), not when the reading reaches it; "No" asks nothing
+// more; a last row to read before the cut line asks nothing about it.
+TEST_F(TableImport, CutLastLineIsAskedBeforeAnyOtherQuestion) {
+    const struct {
+        const char* name;
+        std::string text;
+        const char* rowQuestion;
+    } cases[] = {
+        {"resolution.csv", "1,10\r\n2,2.5\r\n3,2", "2行でデータの変換精度が１％以下となりました。"},
+        {"scale.csv", "1,10\r\n2,40000\r\n3,2", "2行で変換値のスケールオーバー"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.text);
+        TTableDialog d = Dialog(path);
+        prompter.shown.clear();
+        prompter.Answer(core::mrYes); // leave the cut line out; "No" to the row's question
+        ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+        ASSERT_EQ(prompter.shown.size(), 2u);
+        EXPECT_EQ(prompter.shown[0].text, core::CutLineQuestion(3, "2", path));
+        EXPECT_EQ(prompter.shown[1].text.rfind(c.rowQuestion, 0), 0u) << prompter.shown[1].text;
+        EXPECT_EQ(importer.CutValue(), "2");
+        EXPECT_EQ(sdf.NS, 2);
+
+        prompter.shown.clear();
+        EXPECT_EQ(importer.Convert(d), TConvertOutcome::Stopped);
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, core::CutLineQuestion(3, "2", path));
+
+        d.last = "2";
+        prompter.shown.clear();
+        ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text.rfind(c.rowQuestion, 0), 0u);
+        EXPECT_EQ(importer.CutValue(), "");
+        importer.LastRow = -1; // the next case's dialog reads to the end
+    }
+}
+
 // A whole CSV, TAB or space table saved, with or without an older file of
 // the output's name: one box names the output, its burst and what it
 // replaced.

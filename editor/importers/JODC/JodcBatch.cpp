@@ -227,8 +227,14 @@ BatchResult RunBatch(const std::vector<std::string>& files, const Options& o, bo
             res.errors += name + "\r\n" + err + "\r\n";
             ++res.failures;
         }
-        // The box at the end speaks of the last file: it is named there.
+        // The box at the end speaks of the last file: it is named there,
+        // with the older output of its name that stays.
         res.lastError = err.empty() ? err : core::NamingFile(err, FL);
+        if (!accepted && !err.empty() && !indexMode) {
+            const std::string kept =
+                core::OlderOutputKept(std::filesystem::path(FL).replace_extension(".sdf").string());
+            if (!kept.empty()) res.lastError += "\n" + kept;
+        }
         if (sv.cancelled && sv.cancelled()) break;
     }
     // The outputs written are told with the index's outcome, in one box.

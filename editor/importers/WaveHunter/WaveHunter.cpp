@@ -292,12 +292,14 @@ LoadResult LoadH10File(Source& src, WHFile& f, core::Prompter& prompter, core::P
 
     progress.Reset(kScanCaption);
     f.AddressOfRecord.clear();
+    f.WordsOfBurst.clear();
     f.iBst1 = 0;
     f.iBst2 = -1;
     core::TDateTime expected = f.StartTime;
     bool skipSet = false, restarted = false;
     core::TDateTime skip = 0;
-    int index = -1; // burst of the last header packet
+    int index = -1;             // burst of the last header packet
+    int64_t packetsOfBurst = 0; // of the last burst, its header packet included
     const int64_t size = src.Size();
     constexpr int64_t kChunk = 4096 * kPacketSize;
     std::vector<uint8_t> buf(static_cast<std::size_t>(kChunk));
@@ -316,7 +318,13 @@ LoadResult LoadH10File(Source& src, WHFile& f, core::Prompter& prompter, core::P
                 progress.Hide();
                 return LoadResult::Loaded; // a damaged packet ends the scan
             }
-            if (!IsBurstHeader(p)) continue;
+            if (!IsBurstHeader(p)) {
+                if (!f.WordsOfBurst.empty() && packetsOfBurst < f.NR) {
+                    f.WordsOfBurst.back() += (kPacketSize - SampleOffset(p)) / 2;
+                    ++packetsOfBurst;
+                }
+                continue;
+            }
             ++index;
             core::TDateTime d;
             if (!WavePacketDate(p, d)) {
@@ -361,6 +369,8 @@ LoadResult LoadH10File(Source& src, WHFile& f, core::Prompter& prompter, core::P
             }
             if (NumberFits(U16(p + 28), index, restarted, f.iBst1)) f.iBst2 = index;
             f.AddressOfRecord.push_back(pos);
+            f.WordsOfBurst.push_back((kPacketSize - SampleOffset(p)) / 2);
+            packetsOfBurst = 1;
             expected = d + f.BInt / 1440.0;
         }
     }
@@ -627,6 +637,29 @@ LoadResult WaveHunterImporter::LoadHeader(const std::string& FL, const SkipTimeA
 void WaveHunterImporter::SetSDFHeader() {
     Settings.Decli = Settings.TransVel && Declination ? Declination() : 0.0;
     FillSDFHeader(file_, Settings, sdf_);
+}
+
+std::optional<importers::SourceScan> WaveHunterImporter::ScanSource() const {
+    importers::SourceScan scan;
+    if (!file_.IsH10()) {
+        // The header scan counted the whole bursts the address table
+        // announces; a burst cut short is not converted, so none is planned
+        // padded.
+        scan.whole = file_.NBst();
+        return scan;
+    }
+    // The conversion ends at the first burst whose packets hold less than
+    // the burst, written padded.
+    for (int b = file_.iBst1; b <= file_.iBst2; ++b) {
+        const auto at = static_cast<std::size_t>(b);
+        const int64_t held = at < file_.WordsOfBurst.size() ? file_.WordsOfBurst[at] / file_.Nch : 0;
+        if (held < file_.NS) {
+            scan.partSamples = held;
+            break;
+        }
+        ++scan.whole;
+    }
+    return scan;
 }
 
 void WaveHunterImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,9 @@ struct WHFile {
     // file is none of theirs (-1: the whole file).
     int64_t DataEnd = -1;
     std::vector<int64_t> AddressOfRecord; // file offset of each burst
+    // H10: the sample words the packets of each burst hold (its first NR
+    // packets, up to the next header packet), as the burst loader reads them.
+    std::vector<int64_t> WordsOfBurst;
     // Parameter texts of the record headers (label, value) for the form.
     std::vector<std::pair<std::string, std::string>> ParamTexts;
     const std::vector<TCh>& Rows() const; // per-burst value rows
@@ -168,6 +172,7 @@ class WaveHunterImporter : public importers::Importer {
     void Convert(importers::BurstWriter& w, importers::ImportOutcome& out) override;
     std::string ProgressCaption() const override { return kConvertCaption; }
     int AnnouncedBursts() const override { return std::max(file_.Announced - file_.iBst1, file_.NBst()); }
+    std::optional<importers::SourceScan> ScanSource() const override;
     std::string OutputName() const override { return OutputFile; }
 
   private:

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace servicedata {
 
@@ -102,7 +103,8 @@ bool ConvertJMAWeatherData(const std::string& file, core::SDFdata& sdf, TService
     std::vector<std::vector<std::string>> rows; // the data lines' fields, read once
     std::vector<int> lineNos;
     core::TDateTime start = 0;
-    std::string comment;
+    std::string comment, periodText;
+    std::optional<core::TDateTime> periodEnd;
     try {
         if (!src.ReadLine()) throw core::FormatError(kAbnormal);
         f = CsvFields(src.Line());
@@ -111,6 +113,14 @@ bool ConvertJMAWeatherData(const std::string& file, core::SDFdata& sdf, TService
         const std::string period = Unquote(f[3]);
         const std::size_t tilde = period.find("～");
         start = JpDateStrToDateTime(period.substr(0, tilde));
+        if (tilde != std::string::npos) {
+            try {
+                periodEnd = JpDateStrToDateTime(period.substr(tilde + std::string_view("～").size()));
+            } catch (const core::Error&) {
+                periodEnd.reset(); // a period without a readable end announces no count
+            }
+        }
+        periodText = period;
         if (Unquote(f[2]) != "時別値") {
             ctx.Prompter.MessageDlg("時別値以外のデータには対応していません。", core::MsgType::Error,
                                     core::Buttons::Ok);
@@ -152,6 +162,24 @@ bool ConvertJMAWeatherData(const std::string& file, core::SDFdata& sdf, TService
         ctx.Prompter.MessageDlg(std::string(kAbnormal) + "\n" + file, core::MsgType::Error,
                                 core::Buttons::Ok);
         return false;
+    }
+
+    // Fewer hours than the display period announces is most often a file
+    // cut at a line end: the user decides before the series ends early.
+    if (periodEnd) {
+        const double announced = std::round((*periodEnd - start) * 24) + 1;
+        if (announced > static_cast<double>(rows.size()) && announced < 1e9) {
+            ctx.Progress.Hide(); // no box over the progress window
+            const std::string question = "表示期間（" + periodText + "）は" +
+                                         std::to_string(static_cast<long long>(announced)) +
+                                         "時間分ですが、データは" + std::to_string(rows.size()) +
+                                         "行しかありません。\nファイルが途中で切れている可能性があります。"
+                                         "このまま変換しますか。\n" +
+                                         file;
+            if (ctx.Prompter.MessageDlg(question, core::MsgType::Warning, core::Buttons::YesNo) !=
+                core::mrYes)
+                return false;
+        }
     }
 
     progress.Caption("ファイルの読み取り");

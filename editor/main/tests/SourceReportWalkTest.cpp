@@ -24,6 +24,7 @@
 #include "editor/importers/KyowaS/TFrmKyowaS.h"
 #include "editor/importers/KyowaS/tests/KyowaSFixtures.h"
 #include "editor/importers/Nortek/NortekConvert.h"
+#include "editor/importers/Nortek/TFrmNortek.h"
 #include "editor/importers/Nortek/tests/NortekFixtures.h"
 #include "editor/importers/WaveHunter/TFrmWaveHunter.h"
 #include "editor/importers/WaveHunter/WaveHunter.h"
@@ -40,6 +41,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -237,7 +239,8 @@ struct ServiceTable {
     std::string head;   // lines before the rows
     std::vector<std::string> rows;
     bool (*convert)(const std::string&, core::SDFdata&, servicedata::TServiceContext&);
-    bool batch = false; // the NOWPHAS batch, not the whole-series loop
+    bool batch = false;         // the NOWPHAS batch, not the whole-series loop
+    bool announcesRows = false; // its head says how many rows follow
 };
 
 Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
@@ -263,7 +266,7 @@ Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
             job.Convert = [&](const std::string& file) { return table.convert(file, t.sdf, ctx); };
             quillon::ConvertWholeSeries({src}, job, t.sdf, t.prompter);
         });
-    r.cutVisible = cut == Cut::InsideLastLine;
+    r.cutVisible = cut == Cut::InsideLastLine || table.announcesRows;
     r.heldPart = static_cast<int>(table.rows.size()) - 1;
     return r;
 }
@@ -285,7 +288,9 @@ const ServiceTable kJmaWeather{
     "地上観測,東京,時別値,2020年 1月 1日 1時～2020年 1月 1日 3時\n"
     "年月日時,\"気温(℃)\",気圧(hPa)\n",
     {"2020/1/1 1:00,12.34,1013.2\n", "2020/1/1 2:00,5.6,1012\n", "2020/1/1 3:00,7.5,1011.5\n"},
-    &servicedata::ConvertJMAWeatherData};
+    &servicedata::ConvertJMAWeatherData,
+    false,
+    true};
 const ServiceTable kJmaTide{"tide.txt",
                             "tide.sdf",
                             "",
@@ -326,6 +331,12 @@ Run WaveHunterImport(const std::string& dir, const std::string& name, const std:
     });
     r.output = run.output;
     r.said = run.said;
+    r.askedAt = run.askedAt;
+    r.dialogAfter = run.dialogAfter;
+    r.dialogBursts = run.dialogBursts;
+    // The header dialog shows the bursts the scan of the file counted: a
+    // cut is told before it.
+    r.dialogShowsSource = true;
     return r;
 }
 
@@ -381,14 +392,17 @@ Run VectorRun(Cut cut, const std::string& dir) {
     std::string text = alectest::Lines(c.lines);
     testfiles::WriteAll(dir + "/V01.hdr", nortektest::VectorHdr());
     testfiles::WriteAll(dir + "/V01.sen", "7 1 2022 9 0 0 20.0\n7 1 2022 9 1 0 20.0\n7 1 2022 9 2 0 20.0\n");
-    Run r = sourcewalk::RunOn(
-        dir + "/V01.dat", c.cutLine ? CutLastLine(text) : text, dir + "/V01.sdf", [&](Tool& t) {
-            nortek::VectorImporter imp(t.sdf, t.prompter);
-            imp.LoadHeader(dir + "/V01.hdr");
-            const importers::ImportOutcome out = imp.Next();
-            if (out.confirmed)
-                core::TellSourceReport(t.prompter, out.report, core::SourceOutputText(out.report));
-        });
+    Run r = sourcewalk::RunOn(dir + "/V01.dat", c.cutLine ? CutLastLine(text) : text, dir + "/V01.sdf",
+                              [&](Tool& t) {
+                                  // The form, driven as a user would: its OK runs the importer and
+                                  // tells the end.
+                                  TFrmNortek form(t.sdf, t.prompter);
+                                  QTimer::singleShot(0, &form, [&form] {
+                                      form.CheckBoxTransVel->setChecked(false);
+                                      form.BitBtn1->click();
+                                  });
+                                  form.VectorLoadHeader(dir + "/V01.hdr");
+                              });
     // The header dialog shows the bursts the header file announces.
     r.dialogShowsSource = true;
     r.heldBursts = c.held;
@@ -408,12 +422,12 @@ Run VectrinoRun(Cut cut, const std::string& dir) {
     if (cut == Cut::InsideLastLine) text = CutLastLine(text);
     testfiles::WriteAll(dir + "/T.hdr", nortektest::VectrinoHdr());
     const Run run = sourcewalk::RunOn(dir + "/T.dat", text, dir + "/T.sdf", [&](Tool& t) {
-        nortek::VectrinoImporter imp(t.sdf, t.prompter);
-        imp.LoadHeader(dir + "/T.hdr");
-        for (auto& i : imp.Items)
-            i.Checked = true;
-        const importers::ImportOutcome out = imp.Next();
-        if (out.confirmed) core::TellSourceReport(t.prompter, out.report, core::SourceOutputText(out.report));
+        TFrmNortek form(t.sdf, t.prompter);
+        QTimer::singleShot(0, &form, [&form] {
+            form.ButtonSelectAll->click();
+            form.BitBtn3->click();
+        });
+        form.VectrinoLoadHeader(dir + "/T.hdr");
     });
     r.output = run.output;
     r.said = run.said;

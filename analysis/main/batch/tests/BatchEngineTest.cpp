@@ -10,6 +10,7 @@
 #include "core/SDFdata.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
+#include "core/testing/WindowProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -112,8 +113,13 @@ TEST(BatchValues, PeakPeriodOfASine) {
 
 // Cancels when IsCancelled has been asked `after` times, and lets the test
 // look at the files while the run goes on.
-class CountingProgress : public core::NullProgress {
+class CountingProgress : public testfiles::WindowProgress {
   public:
+    void Reset(const std::string& caption) override {
+        WindowProgress::Reset(caption);
+        ++opened;
+    }
+    int opened = 0;
     bool IsCancelled() const override {
         ++asked;
         if (onAsk) onAsk();
@@ -142,10 +148,24 @@ class ThrowingBook : public workbook::WorkbookWriter {
     int n = 1;
 };
 
+// Records the messages that stood over the open progress window.
+class WatchingPrompter : public core::ScriptedPrompter {
+  public:
+    explicit WatchingPrompter(const testfiles::WindowProgress& progress) : progress_(progress) {}
+    int MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) override {
+        if (progress_.open) overProgress.push_back(text);
+        return ScriptedPrompter::MessageDlg(text, type, buttons);
+    }
+    std::vector<std::string> overProgress;
+
+  private:
+    const testfiles::WindowProgress& progress_;
+};
+
 struct Batch : ::testing::Test {
     testfiles::TempDir dir{"batch"};
-    core::ScriptedPrompter prompter;
     CountingProgress progress;
+    WatchingPrompter prompter{progress};
     core::SDFdata sdf;
     numerics::PeakStat engine;
     methods::MethodMenu menu{prompter};
@@ -191,6 +211,11 @@ struct Batch : ::testing::Test {
         s.layout.fileName = true;
         s.output = dir.Path("summary.csv");
     }
+    // Every run hides its progress window before it tells anything.
+    void TearDown() override {
+        EXPECT_EQ(prompter.overProgress, std::vector<std::string>{});
+        EXPECT_FALSE(progress.open);
+    }
     std::vector<std::string> Lines() { return ReadTableLines(s.output); }
     bool Asked(const std::string& part) const {
         for (const auto& m : prompter.shown)
@@ -234,6 +259,7 @@ TEST_F(Batch, AFileCutShortGivesRowsForTheBurstsItHolds) {
     for (const auto& m : prompter.shown)
         told += m.text == core::CutShortText(a, 5, 2) + "\nファイルにある2バーストだけを処理します。";
     EXPECT_EQ(told, 1);
+    EXPECT_EQ(progress.opened, 2); // hidden under the cut's message, open again for b.sdf
     EXPECT_FALSE(Asked("データ異常が再検出されました"));
     EXPECT_EQ(prompter.shown.back().text, "出力ファイルに3バーストを保存しました。\n" + s.output);
 }

@@ -6,6 +6,7 @@
 #include "analysis/methods/HarmonicAna/TFrmHarmonicAna.h"
 #include "analysis/methods/HarmonicAna/TideConstituents.h"
 #include "analysis/methods/HarmonicAna/tests/HonoluluHalfMonth.h"
+#include "analysis/methods/HarmonicAna/tests/HonoluluTwoMonths.h"
 #include "core/DateTime.h"
 #include "core/SDFdata.h"
 #include "core/testing/CommitAtEnd.h"
@@ -181,9 +182,7 @@ struct InApp : ::testing::Test, velmoratest::VelmoraInTempDir {
     // constituents, calculated: the refusal's text, and how many messages
     // were shown before it.
     void RefusedOnTheRealHalfMonth(std::size_t& before, std::string& text) {
-        std::vector<double> y;
-        for (int v : honolulu::kHalfMonthMillimetres)
-            y.push_back(v / 1000.0);
+        const std::vector<double> y = honolulu::Metres(honolulu::kHalfMonthMillimetres);
         const std::string path = (tmp.dir / "honolulu_first_15_days.sdf").string();
         WriteHourlyTide(path, y, core::EncodeDateTime(2010, 1, 1));
         OpenWindowOn(path);
@@ -763,6 +762,22 @@ void ClickTick(TFrmHarmonicAna* h, int tableRow) {
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
 }
 
+// Unticks, as a user does, every constituent a refusal's text names (the
+// line after the first); how many.
+int UntickTheNamed(TFrmHarmonicAna* h, const std::string& text) {
+    const std::size_t from = text.find('\n') + 1;
+    const std::string names = text.substr(from, text.find('\n', from) - from);
+    int unticked = 0;
+    for (int row = 0; row < harmonic::kNumTides; ++row) {
+        const std::string sym = harmonic::TideConstituents[static_cast<std::size_t>(row)].symbol;
+        if ((", " + names + ", ").find(", " + sym + ", ") == std::string::npos) continue;
+        ClickTick(h, row);
+        EXPECT_FALSE(h->TideChecked[static_cast<std::size_t>(row)]) << sym;
+        ++unticked;
+    }
+    return unticked;
+}
+
 } // namespace
 
 // The real record's first half month with the thirteen main constituents:
@@ -832,18 +847,7 @@ TEST_F(InApp, FollowingTheRefusalOnARoundedCoastGivesAmplitudesNearTheTruth) {
     ASSERT_EQ(prompter.shown.size(), before + 1);
     const std::string text = prompter.shown.back().text;
     EXPECT_NE(text.find("ν2"), std::string::npos) << text;
-    // The named constituents: the line after the first.
-    const std::size_t from = text.find('\n') + 1;
-    const std::string names = text.substr(from, text.find('\n', from) - from);
-    int unticked = 0;
-    for (int row = 0; row < harmonic::kNumTides; ++row) {
-        const std::string sym = harmonic::TideConstituents[static_cast<std::size_t>(row)].symbol;
-        if ((", " + names + ", ").find(", " + sym + ", ") == std::string::npos) continue;
-        ClickTick(h, row);
-        ASSERT_FALSE(h->TideChecked[static_cast<std::size_t>(row)]) << sym;
-        ++unticked;
-    }
-    EXPECT_GT(unticked, 10) << names;
+    EXPECT_GT(UntickTheNamed(h, text), 10) << text;
     h->BitBtnCalc->click();
     ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
     EXPECT_EQ(prompter.shown.size(), before + 1);
@@ -993,4 +997,39 @@ TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthSeparatesCloseConstituents)
     }
     h->PageControl1->setCurrentIndex(2);
     Shot("honolulu_tied.png");
+}
+
+// The real record's first two months, every constituent, tied at the
+// station's longitude: unticking what the refusal names re-forms the pairs
+// of what is left, and the refusal has named what those leave undetermined
+// too, so that one round of unticking gives the results with no further
+// refusal.
+TEST_F(InApp, UntickingWhatATiedRefusalNamesGivesTheResults) {
+    const std::vector<double> y = honolulu::Metres(honolulu::kTwoMonthsMillimetres);
+    const std::string path = (tmp.dir / "honolulu_first_60_days.sdf").string();
+    WriteHourlyTide(path, y, core::EncodeDateTime(2010, 1, 1));
+    OpenWindowOn(path);
+    h->RadioGroupTides->Buttons[3]->click(); // すべて
+    ASSERT_TRUE(h->CheckBoxOdamaki->isVisible());
+    h->CheckBoxOdamaki->click();
+    h->EditLongitude->setFocus();
+    h->EditLongitude->selectAll();
+    h->EditLongitude->insert(QStringLiteral("-157.87"));
+    const std::size_t before = prompter.shown.size();
+    h->BitBtnCalc->click();
+    ASSERT_FALSE(h->isCal);
+    ASSERT_EQ(prompter.shown.size(), before + 1);
+    const std::string text = prompter.shown.back().text;
+    for (const char* sym : {"P1", "ψ1"})
+        EXPECT_NE(text.find(sym), std::string::npos) << sym << "\n" << text;
+    EXPECT_EQ(UntickTheNamed(h, text), 2) << text;
+    ASSERT_TRUE(h->CheckBoxOdamaki->isChecked());
+    h->BitBtnCalc->click();
+    EXPECT_TRUE(h->isCal) << prompter.shown.back().text;
+    EXPECT_EQ(prompter.shown.size(), before + 1) << prompter.shown.back().text;
+    EXPECT_TRUE(h->isOdamakiUsed);
+    EXPECT_TRUE(h->PageControl1->isTabVisible(2));
+    EXPECT_GT(h->StringGridResults->RowCount(), 50);
+    h->PageControl1->setCurrentIndex(2);
+    Shot("honolulu_60_days_tied_after_the_refusal.png");
 }

@@ -4,6 +4,7 @@
 #include "analysis/methods/HarmonicAna/HarmonicResults.h"
 #include "analysis/methods/HarmonicAna/tests/AstroReference.h"
 #include "analysis/methods/HarmonicAna/tests/HonoluluHalfMonth.h"
+#include "analysis/methods/HarmonicAna/tests/HonoluluTwoMonths.h"
 #include "core/DateTime.h"
 #include "core/TimeUnits.h"
 
@@ -16,6 +17,7 @@
 #include <map>
 #include <numbers>
 #include <random>
+#include <span>
 
 using namespace harmonic;
 
@@ -732,6 +734,17 @@ std::array<bool, kNumTides> Rows(std::initializer_list<const char*> syms) {
     return a;
 }
 
+// The Honolulu gauge's hourly record, the year's amplitudes of the
+// thirteen main constituents as its truth.
+KnownRecord HonoluluRecord(std::span<const int> millimetres) {
+    KnownRecord r;
+    r.y = honolulu::Metres(millimetres);
+    r.n = static_cast<int>(r.y.size());
+    for (const auto& [sym, amp] : honolulu::kYearAmplitudes)
+        r.parts.push_back({sym, amp, 0});
+    return r;
+}
+
 // The settings the window gives for a choice on an hourly record of n
 // samples from `start` (2020-07-01 unless given) at `longitude`, the pairs
 // searched anew.
@@ -742,8 +755,9 @@ THarmonicSettings Settings(const std::array<bool, kNumTides>& chosen, int n, boo
     const core::TDateTime middle = start + (n - 1) * kHour / 2;
     THarmonicSettings s;
     s.TideChecked = chosen;
-    s.Pairs = SelectPairTides(chosen, T, 0.5, CalAstronomicalArguments(middle, longitude),
-                              HoursFromArgumentsToFirstSample(start, middle))
+    s.PairRule = TPairRule{0.5, CalAstronomicalArguments(middle, longitude),
+                           HoursFromArgumentsToFirstSample(start, middle)};
+    s.Pairs = SelectPairTides(chosen, T, s.PairRule->Proar, s.PairRule->astro, s.PairRule->hoursToFirstSample)
                   .Pairs;
     s.isOdamakiUsed = tied && !s.Pairs.empty();
     s.dtDays = kHour;
@@ -810,13 +824,7 @@ THarmonicFit FollowRefusals(const char* name, const std::array<bool, kNumTides>&
 // partner leaves in them) or one further refusal whose advice, followed
 // too, gives such a fit; never metres of error.
 TEST(HarmonicFit, FollowingTheRefusalGivesATrustedFit) {
-    const auto hnl = [] {
-        KnownRecord r;
-        r.n = static_cast<int>(honolulu::kHalfMonthMillimetres.size());
-        for (int v : honolulu::kHalfMonthMillimetres)
-            r.y.push_back(v / 1000.0);
-        return r;
-    }();
+    const KnownRecord hnl = HonoluluRecord(honolulu::kHalfMonthMillimetres);
     const auto hnlTruth = [](const char* sym) {
         for (const auto& [s, a] : honolulu::kYearAmplitudes)
             if (std::string(s) == sym) return a;
@@ -1124,12 +1132,7 @@ KnownRecord EquilibriumCoast(double days) {
 // within a few centimetres of the year's.
 TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
     const KnownRecord half = EquilibriumCoast(15), month = EquilibriumCoast(30);
-    KnownRecord hnl;
-    hnl.n = static_cast<int>(honolulu::kHalfMonthMillimetres.size());
-    for (int v : honolulu::kHalfMonthMillimetres)
-        hnl.y.push_back(v / 1000.0);
-    for (const auto& [sym, amp] : honolulu::kYearAmplitudes)
-        hnl.parts.push_back({sym, amp, 0});
+    const KnownRecord hnl = HonoluluRecord(honolulu::kHalfMonthMillimetres);
     const struct Case {
         const char* name;
         const KnownRecord& rec;
@@ -1190,6 +1193,69 @@ TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
         for (const TTerm& t : TermsOf(f))
             shown += std::count(close.begin(), close.end(), t.row) > 0;
         EXPECT_EQ(shown, 4);
+    }
+}
+
+// Tied, unticking what a refusal names re-forms the pairs of what is left
+// (a row may pair with another partner, or stay alone): the refusal names
+// what that system cannot determine as well, so that unticking its list
+// once gives a fit with no further refusal, within a few centimetres of the
+// truth outside the terms the note with the results names.
+TEST(HarmonicFit, TiedRefusalNamesWhatTheReformedPairsCannotDetermine) {
+    const KnownRecord hnl = HonoluluRecord(honolulu::kTwoMonthsMillimetres);
+    // The coast with R2 beside T2, at phases (degrees) where K2 breaks its
+    // tie to S2 and, once K2 is unticked, T2 the tie to S2 it then forms.
+    std::vector<Part> semidiurnal = kCoast;
+    semidiurnal.push_back({"R2", 0.003, 0});
+    const double degrees[] = {-141, 73,  102,  129,  73, 144, 95, 93, -152,
+                              -144, -80, -125, -140, -8, -64, 71, -27};
+    for (std::size_t k = 0; k < semidiurnal.size(); ++k)
+        semidiurnal[k].phase = degrees[k] * kDeg;
+    const KnownRecord half = MakeRecord(kCoast, 15), month = MakeRecord(semidiurnal, 30);
+    const auto all = [](const KnownRecord& r) { return SelectByPreset(3, RecordHours(r.n, kHour), 0.5); };
+    const struct Case {
+        const char* name;
+        const KnownRecord& rec;
+        std::array<bool, kNumTides> chosen;
+        core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
+        double longitude = 139.75;
+    } cases[] = {
+        {"15 days, every constituent", half, all(half)},
+        {"30 days, M2 T2 S2 R2 K2 K1 O1", month, Rows({"M2", "T2", "S2", "R2", "K2", "K1", "O1"})},
+        // On the gauge's clock (UT) at its longitude, 157.87°W.
+        {"Honolulu, first 60 days, every constituent", hnl, all(hnl), core::EncodeDateTime(2010, 1, 1),
+         -157.87},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const THarmonicSettings s = Settings(c.chosen, c.rec.n, true, c.start, c.longitude);
+        ASSERT_TRUE(s.isOdamakiUsed);
+        const THarmonicFit f = FitHarmonics(s, c.rec.y, {});
+        ASSERT_FALSE(f.ok);
+        ASSERT_FALSE(f.Inseparable.empty());
+        std::array<bool, kNumTides> rest = c.chosen;
+        for (int row : f.Inseparable)
+            rest[static_cast<std::size_t>(row)] = false;
+        const THarmonicFit g = FitHarmonics(Settings(rest, c.rec.n, true, c.start, c.longitude), c.rec.y, {});
+        EXPECT_TRUE(g.Inseparable.empty())
+            << "refused: " << Names(f.Inseparable) << "; then: " << Names(g.Inseparable);
+        EXPECT_TRUE(g.ok);
+        if (!g.ok) continue;
+        // Aside: pairs the record cannot resolve, and terms carrying a
+        // neighbour left out; the note with the results names both.
+        const double T = RecordHours(c.rec.n, kHour);
+        std::vector<int> aside;
+        for (const TUnresolvedPair& p : UnresolvedPairs(g, T))
+            aside.insert(aside.end(), {p.row1, p.row2});
+        for (const TUnresolvedPair& p : CarriedNeighbours(g, c.chosen, T))
+            aside.push_back(p.row1);
+        const double worst = LargestError(
+            g, [&](const char* sym) { return c.rec.Truth(sym); }, aside);
+        std::cout << c.name << ": refused " << Names(f.Inseparable) << "; without them " << g.Ntide
+                  << " fit, largest error " << worst << " m outside the terms the note names\n";
+        // A few centimetres: what a constituent never chosen (P1 beside K1
+        // on the month) leaves in its neighbour.
+        EXPECT_LT(worst, 0.08);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "analysis/methods/SaveAddItems/TFrmSaveAdd.h"
 #include "platform/testing/ModalAnswer.h"
 
+#include "core/CutShort.h"
 #include "core/ui/Controls.h"
 #include "core/ui/TFrmSDFdata.h"
 
@@ -72,6 +73,35 @@ TEST_F(SaveAddInApp, SeparateFileThroughTheMenu) {
     // The main window shows its own file again.
     EXPECT_EQ(velmoratest::SeriesOf(app).SDFfile, X);
     EXPECT_EQ(velmoratest::SeriesOf(app).Nch, 2);
+}
+
+// A source cut inside its last burst, saved to a separate file over an
+// older one: the run closes with one box that names the cut source and
+// what the output holds.
+TEST_F(SaveAddInApp, ACutSourceEndsWithOneBox) {
+    const std::string X = Write("X.sdf");
+    std::filesystem::resize_file(X, std::filesystem::file_size(X) - 30);
+    const std::string out = (tmp.dir / "X-1.sdf").string();
+    testfiles::WriteAll(out, "an older output");
+    ASSERT_TRUE(f.OpenFile(X));
+    prompter.shown.clear();
+    bool ran = false;
+    WhenModalShown([&](QWidget* w) {
+        auto* dlg = qobject_cast<TFrmSaveAdd*>(w);
+        ASSERT_TRUE(dlg);
+        ran = true;
+        QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton);
+        if (dlg->isVisible()) dlg->reject();
+    });
+    f.Command("SaveAddItemsCmd")->trigger();
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
+    EXPECT_EQ(prompter.shown[0].text, "保存を終了しました。\n" + core::CutShortText(X, 3, 2) + "\n" +
+                                          core::PartialOutputMessage(out, 2, 3, true));
+    core::SDFdata r;
+    ASSERT_TRUE(testfiles::OpenSeries(r, out));
+    EXPECT_EQ(r.Iteration, 2);
 }
 
 TEST_F(SaveAddInApp, OverwriteReloadsTheFile) {

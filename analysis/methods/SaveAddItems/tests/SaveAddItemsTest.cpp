@@ -445,16 +445,22 @@ TEST_F(SaveAdd, SourceCutShortGivesOnlyItsWholeBursts) {
             const bool refused = overwrite && c.held < 3;
             EXPECT_EQ(Run(run, {X}), !refused);
             EXPECT_EQ(confirmed, refused ? -2 : c.held);
+            // A run that ends closes with one box, as the dialog does.
+            if (!refused) TellRunEnd(prompter, run.Saved);
             const std::string cut = core::CutShortText(X, 3, c.held);
+            ASSERT_EQ(prompter.shown.size(), 1u);
             if (c.held == 3) {
-                EXPECT_TRUE(prompter.shown.empty());
+                EXPECT_EQ(prompter.shown[0].type, core::MsgType::Information);
+                EXPECT_EQ(prompter.shown[0].text,
+                          "保存を終了しました。\n" + core::SourceOutputText(run.Saved.at(0)));
+                EXPECT_NE(prompter.shown[0].text.find("3バーストを保存しました"), std::string::npos);
             } else {
-                ASSERT_EQ(prompter.shown.size(), 1u);
                 EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
                 EXPECT_EQ(prompter.shown[0].text,
                           overwrite ? cut + "\n出力ファイルは保存していません。\n途中で切れたファイルには上書"
                                             "き保存しません。"
-                                    : cut + "\n" + core::PartialOutputMessage(out, 2, 3, true));
+                                    : "保存を終了しました。\n" + cut + "\n" +
+                                          core::PartialOutputMessage(out, 2, 3, true));
             }
             if (overwrite) {
                 EXPECT_EQ(testfiles::ReadAll(out), "an older output");

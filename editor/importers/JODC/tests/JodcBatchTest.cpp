@@ -2,6 +2,7 @@
 #include "editor/importers/JODC/tests/JodcFixture.h"
 
 #include "core/Errors.h"
+#include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 #include "core/workbook/CellText.h"
 #include "core/workbook/Workbook.h"
@@ -280,7 +281,10 @@ TEST_F(JodcBatch, FailureBoxNamesTheFileAndTheLine) {
         const std::string& m = prompter.shown.back().text;
         EXPECT_EQ(m.rfind(std::string("以下の1個のファイルは変換できませんでした。\n") + c.said, 0), 0u) << m;
         EXPECT_EQ(m.find(path), m.rfind(path)) << m;
-        EXPECT_EQ(m.substr(m.size() - path.size()), path) << m;
+        // The file named once, then the older output that stays.
+        const std::string kept = core::OlderOutputKept(out);
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(m.substr(m.size() - kept.size() - path.size() - 1), path + "\n" + kept) << m;
         std::ifstream in(out, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "older output");
     }

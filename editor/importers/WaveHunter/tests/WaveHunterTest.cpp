@@ -7,6 +7,8 @@
 #include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/SourceReport.h"
+#include "core/testing/SourceWalk.h"
 #include "core/testing/TestFiles.h"
 
 #include <filesystem>
@@ -515,6 +517,62 @@ TEST_F(WaveHunterConvert, AddressTableAnnouncesMoreThanTheDataHold) {
     EXPECT_EQ(core::SourceReportText(out.report),
               core::CutShortText(path, 3, 2) + "\n" +
                   core::PartialOutputMessage(tmp.Path("cut.sdf"), 2, 3, false));
+}
+
+// A file holding less than it announces is told so after its header is
+// read and before the header dialog, once: the bursts announced and held
+// whole, and what the output is to get; the dialog then shows no burst more.
+// A record file's cut burst is not converted; an H10 burst short of packets
+// is, padded.
+TEST_F(WaveHunterConvert, ACutIsToldBeforeTheHeaderDialog) {
+    const std::string k = KFile(3).Build();
+    const std::size_t table = 65536, burstBytes = (k.size() - table) / 3;
+    auto h10 = H10(3);
+    h10.dropLastPacket = true; // the third burst holds 32 of its 60 samples
+    const struct {
+        const char* name;
+        std::string bytes;
+        int held, written;
+        int64_t paddedFrom;
+    } cases[] = {
+        {"whole.K02", k, 3, 3, -1},
+        {"boundary.K02", k.substr(0, 2 * burstBytes) + k.substr(k.size() - table), 2, 2, -1},
+        {"inside.K02", k.substr(0, 2 * burstBytes + 200) + k.substr(k.size() - table), 2, 2, -1},
+        {"wholeM.H10", H10(3).Build(), 3, 3, -1},
+        {"shortM.H10", h10.Build(), 2, 3, 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        path = tmp.Path(c.name);
+        WriteAll(path, c.bytes);
+        prompter.shown.clear();
+        sourcewalk::NotedHeaderDialog dialog(sdf, prompter);
+        sdf.SetHeaderDialog(&dialog);
+        WaveHunterImporter imp(sdf, prompter);
+        ASSERT_EQ(imp.LoadHeader(path), LoadResult::Loaded);
+        imp.Settings.TransVel = false;
+        const auto out = imp.Next();
+        sdf.SetHeaderDialog(nullptr);
+        EXPECT_EQ(out.burstsWritten, c.written);
+        EXPECT_EQ(dialog.shownIteration, c.written);
+        if (c.held == 3) {
+            EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+            continue;
+        }
+        core::SourceReport plan;
+        plan.Source = path;
+        plan.Output = core::ChangeFileExt(path, ".sdf");
+        plan.Announced = 3;
+        plan.Held = c.held;
+        plan.Written = c.written;
+        plan.PaddedFrom = c.paddedFrom;
+        plan.BurstSamples = 60;
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, core::SourceCutAheadText(plan));
+        EXPECT_EQ(dialog.shownBefore, 1u);
+        EXPECT_EQ(ReadBack(plan.Output).Iteration, c.written);
+        EXPECT_EQ(out.report.Held, c.held);
+    }
 }
 
 } // namespace

@@ -95,7 +95,10 @@ TEST(ConvertJMAWeatherData, RefusalsNameTheirReason) {
         {"daily",
          "データ種別,地点名,期間区分,表示期間\n地上観測,東京,日別値,2020年 1月 1日～2020年 1月 2日\n",
          "時別値以外のデータには対応していません。"},
-        {"too_large", std::string(kWeatherHead) + "年月日時,気圧(hPa)\nx,1013.25\n", "気圧"},
+        {"too_large",
+         "データ種別,地点名,期間区分,表示期間\n地上観測,東京,時別値,2020年 1月 1日 1時～2020年 1月 1日 1時\n"
+         "年月日時,気圧(hPa)\nx,1013.25\n",
+         "気圧"},
         {"no_data", std::string(kWeatherHead) + "年月日時,気圧(hPa)\n", "ファイルが異常です。"},
         {"no_period", "データ種別,地点名,期間区分,表示期間\n地上観測,東京,時別値,昨日\n",
          "ファイルが異常です。"},
@@ -106,6 +109,29 @@ TEST(ConvertJMAWeatherData, RefusalsNameTheirReason) {
         EXPECT_FALSE(ConvertJMAWeatherData(file, f.sdf, f.ctx)) << c.name;
         ASSERT_EQ(f.prompter.shown.size(), 1u) << c.name;
         EXPECT_NE(f.LastMessage().find(c.message), std::string::npos) << c.name << ": " << f.LastMessage();
+    }
+}
+
+// Fewer hours than the display period announces: the user is asked before
+// anything is read; no keeps the older output, yes converts what is there.
+TEST(ConvertJMAWeatherData, FewerHoursThanThePeriodAreAskedAboutFirst) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        ServiceFixture f;
+        const std::string file =
+            f.Write("w.csv", std::string(kWeatherHead) +
+                                 "年月日時,気圧(hPa)\n2020/1/1 1:00,1013.2\n2020/1/1 2:00,1012.5\n");
+        f.prompter.Answer(yes ? core::mrYes : core::mrNo);
+        EXPECT_EQ(ConvertJMAWeatherData(file, f.sdf, f.ctx), yes);
+        ASSERT_EQ(f.prompter.shown.size(), 1u);
+        EXPECT_EQ(
+            f.prompter.shown[0].text,
+            "表示期間（2020年 1月 1日 1時～2020年 1月 1日 3時）は3時間分ですが、データは2行しかありません。\n"
+            "ファイルが途中で切れている可能性があります。このまま変換しますか。\n" +
+                file);
+        if (yes) {
+            EXPECT_EQ(f.sdf.NS, 2);
+        }
     }
 }
 
@@ -372,7 +398,9 @@ TEST(ServiceConverters, LastLineWithoutItsLineEndIsRefused) {
         int line;
     } cases[] = {
         {"w.csv", &ConvertJMAWeatherData,
-         std::string(kWeatherHead) + "年月日時,気圧(hPa)\n2020/1/1 1:00,1013.2\n2020/1/1 2:00,1012.5", 5},
+         std::string(kWeatherHead) +
+             "年月日時,気圧(hPa)\n2020/1/1 1:00,1013.2\n2020/1/1 2:00,1012.5\n2020/1/1 3:00,1011.5",
+         6},
         {"c.txt", &ConvertJODCCoastalWeather,
          "LTF001,2020/05/01,00:00,B,1013,10,N,5.2,3,1.5,2\nLTF001,2020/05/01,03:00,RS,1012,10,C,5.0,3,1.5,25",
          2},
