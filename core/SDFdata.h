@@ -140,6 +140,15 @@ class SDFdata {
     // line end. Only line ends are looked for, no value is read: a value
     // that is no number is told where the burst is read.
     int TSDBurstsHeld();
+    // Data lines of burst iBlock of the TSD file SDFfile that are there
+    // whole, at most NS (a last line without its line end was cut while
+    // written and is not counted); 0 when the burst's "No." line is not.
+    int64_t TSDSamplesHeld(int iBlock);
+    // Burst iBlock of the TSD file SDFfile cut by the file's end: its first
+    // `held` samples (TSDSamplesHeld) as the file has them, the rest and the
+    // per-burst values missing. The reader's words on the short burst are
+    // not said; any other fault of the burst is, and gives false.
+    bool LoadTSDPartBurst(int iBlock, int64_t held);
     // How the TSD block reader cuts a block of many lines into pieces read
     // on several threads: blocks of at least fewestLines lines, in pieces
     // of pieceBytes bytes, by `members` threads. Tests and fuzzing set small

@@ -8,6 +8,7 @@
 #include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/HeldMessages.h"
 #include "core/NumberText.h"
 #include "core/ReadingFile.h"
 #include "core/TSDWriter.h"
@@ -794,6 +795,49 @@ int SDFdata::TSDBurstsHeld() {
     while (held < announced - 1 && whole(held))
         ++held;
     return held;
+}
+
+int64_t SDFdata::TSDSamplesHeld(int iBlock) {
+    if (NS <= 0) return 0;
+    const std::shared_ptr<ReadingFile> file = ReadingFor(SDFfile);
+    int64_t offset = 0;
+    if (!FindTSDBlock(*file, iBlock, offset)) return 0;
+    const int64_t fileSize = file->Size();
+    char last = '\n';
+    const bool unendedTail =
+        fileSize > 0 && file->ReadAt(&last, 1, fileSize - 1) == 1 && last != '\n' && last != '\r';
+    LineReader r(*file, offset);
+    int64_t n = r.SkipLines(NS);
+    if (n > 0 && unendedTail && r.Offset() >= fileSize) --n;
+    return n;
+}
+
+bool SDFdata::LoadTSDPartBurst(int iBlock, int64_t held) {
+    std::string said;
+    bool ok = false;
+    {
+        HeldMessages quiet(*this);
+        try {
+            ok = ReadTSDBlock(iBlock);
+        } catch (...) {
+            quiet.Release();
+            CompleteBurst();
+            throw;
+        }
+        said = quiet.Release();
+    }
+    CompleteBurst();
+    // Only the end of the file may have stopped the reading.
+    if (!ok && said.rfind(kMsgShortData, 0) != 0) {
+        if (!said.empty()) Prompt().MessageDlg(said, MsgType::Error, Buttons::Ok);
+        return false;
+    }
+    const auto from = static_cast<std::size_t>(std::clamp<int64_t>(held, 0, NS));
+    for (int c = 0; c < Nch && static_cast<std::size_t>(c) < DataInt.size(); ++c)
+        std::fill(DataInt[static_cast<std::size_t>(c)].begin() + static_cast<std::ptrdiff_t>(from),
+                  DataInt[static_cast<std::size_t>(c)].end(), ErrCode);
+    if (!ok) std::fill(DataInt2.begin(), DataInt2.end(), ErrCode);
+    return true;
 }
 
 int64_t SDFdata::TsdLineNumber(int iBlock, int64_t at) const {

@@ -76,21 +76,50 @@ int SdfSamplesPresent(const core::SDFdata& d, int iblock) {
     return samples >= d.NS ? d.NS : static_cast<int>(samples);
 }
 
-std::string PartSamplesText(const core::SDFdata& d, int iblock) {
+FileHolding SdfHolding(const core::SDFdata& d) {
+    return {d.BurstsInFile(), [&d](int b) -> int64_t { return SdfSamplesPresent(d, b); }};
+}
+
+std::string PartSamplesText(const core::SDFdata& d, int iblock, int64_t present) {
     return "バースト" + std::to_string(iblock + 1) + "は" + std::to_string(d.NS) + "サンプルのうち初めの" +
-           std::to_string(SdfSamplesPresent(d, iblock)) + "サンプルだけ";
+           std::to_string(present) + "サンプルだけ";
+}
+
+std::string PartSamplesText(const core::SDFdata& d, int iblock) {
+    return PartSamplesText(d, iblock, SdfSamplesPresent(d, iblock));
+}
+
+std::string PartBurstText(const core::SDFdata& d, const FileHolding& held, int iblock,
+                          const std::string& use) {
+    if (iblock < 0 || iblock < held.whole || iblock >= d.Iteration) return {};
+    return core::CutShortText(d.SDFfile, d.Iteration, held.whole) + "\n" +
+           PartSamplesText(d, iblock, held.samples(iblock)) + use;
 }
 
 std::string PartBurstText(const core::SDFdata& d, int iblock, const std::string& use) {
-    if (iblock < 0 || iblock < d.BurstsInFile() || iblock >= d.Iteration) return {};
-    return core::CutShortText(d.SDFfile, d.Iteration, d.BurstsInFile()) + "\n" + PartSamplesText(d, iblock) +
-           use;
+    return PartBurstText(d, SdfHolding(d), iblock, use);
 }
 
-core::TDateTime SdfDataEnd(const core::SDFdata& d, int iblock) {
-    const int present = SdfSamplesPresent(d, iblock);
+namespace {
+
+core::TDateTime LastSampleTime(const core::SDFdata& d, int iblock, int64_t present) {
     const long double dt = static_cast<long double>(d.DT) * core::TimeUnitAt(d.SampInterUnit).days;
-    return static_cast<core::TDateTime>(BurstStartTime(d, iblock) + std::max(present - 1, 0) * dt);
+    return static_cast<core::TDateTime>(BurstStartTime(d, iblock) +
+                                        static_cast<long double>(std::max<int64_t>(present - 1, 0)) * dt);
+}
+
+} // namespace
+
+core::TDateTime SdfDataEnd(const core::SDFdata& d, int iblock) {
+    return LastSampleTime(d, iblock, SdfSamplesPresent(d, iblock));
+}
+
+std::optional<core::TDateTime> DataEnd(const core::SDFdata& d, const FileHolding& held) {
+    if (held.whole < d.Iteration)
+        if (const int64_t part = held.samples(held.whole); part > 0)
+            return LastSampleTime(d, held.whole, part);
+    if (held.whole <= 0) return std::nullopt;
+    return LastSampleTime(d, held.whole - 1, d.NS);
 }
 
 int FirstUnreadableBurst(int from, int to, const std::function<bool(int)>& readable) {
@@ -99,15 +128,25 @@ int FirstUnreadableBurst(int from, int to, const std::function<bool(int)>& reada
     return to;
 }
 
+int CorrectedBurstCount(const FileHolding& held, int first) {
+    return std::max(1, std::min(first, held.whole));
+}
+
 int CorrectedBurstCount(const core::SDFdata& d, int first) {
-    return std::max(1, std::min(first, d.BurstsInFile()));
+    return CorrectedBurstCount(SdfHolding(d), first);
+}
+
+std::string UncountedPartText(const core::SDFdata& d, const FileHolding& held) {
+    const int whole = held.whole;
+    if (whole < 1 || whole >= d.Iteration) return {};
+    const int64_t part = held.samples(whole);
+    if (part <= 0) return {};
+    return PartSamplesText(d, whole, part) + "のため、変更後の回数" + std::to_string(whole) +
+           "には含めません。";
 }
 
 std::string UncountedPartText(const core::SDFdata& d) {
-    const int whole = d.BurstsInFile();
-    if (whole < 1 || whole >= d.Iteration) return {};
-    if (SdfSamplesPresent(d, whole) <= 0) return {};
-    return PartSamplesText(d, whole) + "のため、変更後の回数" + std::to_string(whole) + "には含めません。";
+    return UncountedPartText(d, SdfHolding(d));
 }
 
 } // namespace velmora

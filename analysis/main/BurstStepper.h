@@ -46,18 +46,35 @@ bool SdfBurstPresent(const core::SDFdata& d, int iblock);
 // for a whole burst, fewer for one cut by the end of the file, 0 beyond it.
 int SdfSamplesPresent(const core::SDFdata& d, int iblock);
 
+// What a series file holds of the bursts its header announces: its whole
+// bursts, and the samples there of any burst (NS for a whole one, fewer for
+// one cut by the end of the file, 0 beyond it). SDF and TSD files alike.
+struct FileHolding {
+    int whole = 0;
+    std::function<int64_t(int)> samples;
+};
+
+// The holding of the SDF file d.SDFfile (its header read).
+FileHolding SdfHolding(const core::SDFdata& d);
+
 // How much of burst iblock, cut by the end of the file, is there:
 // "バーストNはMサンプルのうち初めのKサンプルだけ".
 std::string PartSamplesText(const core::SDFdata& d, int iblock);
+std::string PartSamplesText(const core::SDFdata& d, int iblock, int64_t present);
 
 // For a burst cut by the end of the file: the cut in the shared wording,
 // how much of the burst is there and `use`, what is made of it (by default
 // that it is shown); empty for a whole burst.
 std::string PartBurstText(const core::SDFdata& d, int iblock,
                           const std::string& use = "があり、それを表示します。");
+std::string PartBurstText(const core::SDFdata& d, const FileHolding& held, int iblock,
+                          const std::string& use = "があり、それを表示します。");
 
 // The time of the last sample of burst iblock the file holds.
 core::TDateTime SdfDataEnd(const core::SDFdata& d, int iblock);
+
+// The time of the last sample the file holds; none when it holds none.
+std::optional<core::TDateTime> DataEnd(const core::SDFdata& d, const FileHolding& held);
 
 // The first burst in [from, to] for which readable() is false; `to` when
 // all before it are readable.
@@ -68,10 +85,12 @@ int FirstUnreadableBurst(int from, int to, const std::function<bool(int)>& reada
 // that did not read), at least one. A burst cut by the end of the file is
 // not counted, so the count is that of every other tool.
 int CorrectedBurstCount(const core::SDFdata& d, int first);
+int CorrectedBurstCount(const FileHolding& held, int first);
 
 // The line of that question about a burst cut by the end of the file: how
 // much of it there is and that the corrected count leaves it out; empty when
 // the file ends at a burst's end (or its only burst is the cut one).
 std::string UncountedPartText(const core::SDFdata& d);
+std::string UncountedPartText(const core::SDFdata& d, const FileHolding& held);
 
 } // namespace velmora

@@ -96,6 +96,11 @@ class TForm1 : public QMainWindow {
     // file), and for FL's header read on its own.
     static std::string CutShortOf(const core::SDFdata& d, const std::string& FL);
     std::string CutShortOnItsOwn(const std::string& FL) const;
+    // What the shown file holds of the bursts it announces.
+    FileHolding Holding();
+    // Burst iblock of the shown TSD file, a burst cut by its end as far as
+    // it is there.
+    bool LoadTsdBurst(int iblock);
     void ScrollBar1Change(int p);
     void ReplayClick(bool reverse);
     void PauseClick() { Replay.Stop(); }
@@ -142,6 +147,8 @@ class TForm1 : public QMainWindow {
     // Burst 0 of the file just opened is in the buffers already: showing it
     // does not read it again.
     bool burst0Read_ = false;
+    // Whole bursts of the shown TSD file (-1: no TSD file shown).
+    int tsdWhole_ = -1;
     bool isDataLoaded = false, isDrawing = false;
     std::string OpenDialogDir, GraphFormatDialogDir;
 

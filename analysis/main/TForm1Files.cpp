@@ -12,7 +12,9 @@
 #include "analysis/main/dialogs/ChartParts.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
 #include "analysis/services/CalItems/CalItems.h"
+#include "core/CutShort.h"
 #include "core/FileReplace.h"
+#include "core/HeldMessages.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/TFrmProgress.h"
 #include "platform/GuiGuard.h"
@@ -283,7 +285,8 @@ bool TForm1::SDFloadMain(std::string& FL) {
 }
 
 std::string TForm1::CutShortOnItsOwn(const std::string& FL) const {
-    if (core::UpperCase(core::ExtractFileExt(FL)) != ".SDF") return {};
+    const std::string ext = core::UpperCase(core::ExtractFileExt(FL));
+    if (ext != ".SDF" && ext != ".TSD") return {};
     // Its header read apart from the shown one, without a word: what is
     // wrong with the file is told by the read that follows.
     core::SDFdata h;
@@ -291,10 +294,31 @@ std::string TForm1::CutShortOnItsOwn(const std::string& FL) const {
     h.SetPrompter(&quiet);
     try {
         if (!h.ExecLoadHeader(FL)) return {};
+        if (h.isFileKind == core::flkdTSD) {
+            h.SDFfile = FL;
+            // Whole bursts counted as a conversion of the file counts them.
+            const int whole = h.TSDBurstsHeld();
+            return whole < h.Iteration ? core::CutShortText(FL, h.Iteration, whole) : std::string();
+        }
     } catch (const std::exception&) {
         return {};
     }
     return CutShortOf(h, FL);
+}
+
+FileHolding TForm1::Holding() {
+    core::SDFdata& d = app_.FrmSDFdata;
+    if (d.isFileKind != core::flkdTSD || tsdWhole_ < 0) return SdfHolding(d);
+    return {tsdWhole_, [this, &d](int b) -> int64_t {
+                if (b < tsdWhole_) return d.NS;
+                // The search for the burst says nothing: what is there is told.
+                core::HeldMessages quiet(d);
+                try {
+                    return d.TSDSamplesHeld(b);
+                } catch (const std::exception&) {
+                    return 0;
+                }
+            }};
 }
 
 std::string TForm1::CutShortOf(const core::SDFdata& d, const std::string& FL) {
@@ -342,6 +366,15 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
         app_.CalItems().SetNumberOfCalItems(keptCalItems);
     iRec_prev = -1;
     isDataLoaded = true;
+    tsdWhole_ = -1;
+    if (d.isFileKind == core::flkdTSD && !IsCsvPath(FL)) {
+        core::HeldMessages quiet(d);
+        try {
+            tsdWhole_ = d.TSDBurstsHeld();
+        } catch (const std::exception&) {
+            tsdWhole_ = 0;
+        }
+    }
     ClearPick(); // the read-out named a point of the previous file
     if (same) {
         EnableCommand(TItemRole::SeveralFiles, true);
@@ -501,7 +534,13 @@ void TForm1::TrackBarFileChange(int p) {
     burst0Read_ = true;
     SetSDFdataToGraph(path);
     burst0Read_ = false;
-    TellIfCutShort(CutShortOf(app_.FrmSDFdata, path));
+    if (app_.FrmSDFdata.isFileKind == core::flkdTSD) {
+        const core::SDFdata& d2 = app_.FrmSDFdata;
+        if (tsdWhole_ >= 0 && tsdWhole_ < d2.Iteration)
+            TellIfCutShort(core::CutShortText(path, d2.Iteration, tsdWhole_));
+    } else {
+        TellIfCutShort(CutShortOf(app_.FrmSDFdata, path));
+    }
     ToolButton(cmd::ToolButtonPreviousFile)->setEnabled(iFile > 0);
     ToolButton(cmd::ToolButtonNextFile)->setEnabled(iFile < NumFile - 1);
 }
@@ -528,7 +567,7 @@ bool TForm1::ShowBurstData(int iblock) {
         // samples; such a burst is not in the file and cannot be shown.
         ok = SdfBurstPresent(d, iblock) && (inBuffers || d.LoadSDFData(iblock));
     } else {
-        ok = inBuffers || d.LoadTSDData(iblock);
+        ok = inBuffers || LoadTsdBurst(iblock);
     }
     if (!ok) return false;
     iRec_prev = iblock;
@@ -542,14 +581,23 @@ bool TForm1::ShowBurstData(int iblock) {
     return true;
 }
 
+bool TForm1::LoadTsdBurst(int iblock) {
+    core::SDFdata& d = app_.FrmSDFdata;
+    if (tsdWhole_ >= 0 && iblock >= tsdWhole_ && iblock < d.Iteration) {
+        // A burst cut by the end of the file: what is there of it.
+        const int64_t present = Holding().samples(iblock);
+        return present > 0 && d.LoadTSDPartBurst(iblock, present);
+    }
+    return d.LoadTSDData(iblock);
+}
+
 void TForm1::ScrollBar1Change(int p) {
     if (p == iRec_prev) return;
     core::SDFdata& d = app_.FrmSDFdata;
     if (ShowBurstData(p)) {
         // A burst cut by the end of the file shows what is there, and says so.
-        if (d.isFileKind == core::flkdSDF)
-            if (const std::string part = PartBurstText(d, p); !part.empty())
-                app_.Prompter.MessageDlg(part, core::MsgType::Warning, core::Buttons::Ok);
+        if (const std::string part = PartBurstText(d, Holding(), p); !part.empty())
+            app_.Prompter.MessageDlg(part, core::MsgType::Warning, core::Buttons::Ok);
         return;
     }
     {
@@ -560,15 +608,12 @@ void TForm1::ScrollBar1Change(int p) {
     std::string shown = S(StatusPanels[0]->text());
     const std::string label = S(kStartTimeLabel);
     if (shown.rfind(label, 0) == 0) shown = shown.substr(label.size());
-    // An SDF file's data end where its last sample is, not where the shown
+    // The data end where the file's last sample is, not where the shown
     // burst begins.
-    if (d.isFileKind == core::flkdSDF) {
-        const int whole = d.BurstsInFile();
-        const int last = SdfSamplesPresent(d, whole) > 0 ? whole : whole - 1;
-        if (last >= 0) shown = core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", SdfDataEnd(d, last));
-    }
+    const FileHolding held = Holding();
+    if (const auto end = DataEnd(d, held)) shown = core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", *end);
     // A burst cut by the end is shown but not counted: the question says so.
-    const std::string part = d.isFileKind == core::flkdSDF ? UncountedPartText(d) : std::string();
+    const std::string part = UncountedPartText(d, held);
     const int answer =
         app_.Prompter.MessageDlg(shown + "以後のデータがありません。\n" + (part.empty() ? "" : part + "\n") +
                                      "バースト記録リピート回数を変更しますか。",
@@ -589,7 +634,7 @@ void TForm1::ScrollBar1Change(int p) {
             return r;
         };
         int first = FirstUnreadableBurst(iRec_prev + 1, p, readable);
-        if (d.isFileKind == core::flkdSDF) first = CorrectedBurstCount(d, first);
+        first = CorrectedBurstCount(held, first);
         d.Iteration = static_cast<int16_t>(first);
         {
             const QSignalBlocker block(ScrollBar1);
@@ -612,7 +657,7 @@ void TForm1::ScrollBar1Change(int p) {
         if (d.isFileKind == core::flkdSDF)
             d.LoadSDFData(iRec_prev);
         else
-            d.LoadTSDData(iRec_prev);
+            LoadTsdBurst(iRec_prev);
     }
 }
 

@@ -96,6 +96,9 @@ void CsvTimeLoad(velmora::ModuleContext& app) {
     if (!ChooseOne(app, "時刻付カンマ区切りファイル(*.csv)|*.csv", csv)) return;
     // A file that is not of this layout is refused before the question.
     if (!tables::CheckTimeCsvHeadings(csv, app.Prompter)) return;
+    // A last line cut while written is asked about before the conversion.
+    const tables::CutLineAnswer cut = tables::AskCutLastLine(csv, app.Prompter);
+    if (cut == tables::CutLineAnswer::Refused) return;
     std::string out;
     if (app.Prompter.MessageDlg("sdfファイルに変換しますか。", core::MsgType::Confirmation,
                                 core::Buttons::YesNo) == core::mrYes)
@@ -103,7 +106,8 @@ void CsvTimeLoad(velmora::ModuleContext& app) {
     core::SDFdata& d = app.WorkingSeries();
     KeptData kept(d);
     const bool older = !out.empty() && core::FileExists(out);
-    if (!tables::ReadTimeCsvChecked(csv, out, d, app.Prompter)) return;
+    if (!tables::ReadTimeCsvChecked(csv, out, d, app.Prompter, cut == tables::CutLineAnswer::LeaveOut))
+        return;
     kept.Commit();
     if (!out.empty()) TellWritten(app, d.SaveFileName, older && d.SaveFileName == out);
     const std::string shown = out.empty() ? csv : d.SaveFileName;

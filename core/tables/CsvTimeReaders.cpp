@@ -135,7 +135,7 @@ namespace {
 // oneFieldScales a third line of a single field is taken as a scale line
 // whose scales are missing, and a field that is no number ends the reading.
 bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::Prompter& prompter,
-                 bool oneFieldScales) {
+                 bool oneFieldScales, bool cutLineLeftOut = false) {
     Err = kCsvOk;
     if (!core::FileExists(FL)) return false;
     std::vector<std::string> s(kMaxColumns);
@@ -172,7 +172,8 @@ bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::
                 if (const std::string cut = in.CutLastValue(line); !cut.empty()) {
                     // Its last number may be cut inside its digits: the line
                     // is left out, or nothing is converted.
-                    if (prompter.MessageDlg(core::CutLineQuestion(in.LineNo(), cut, FL),
+                    if (!cutLineLeftOut &&
+                        prompter.MessageDlg(core::CutLineQuestion(in.LineNo(), cut, FL),
                                             core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
                         return false;
                     break;
@@ -352,14 +353,30 @@ bool ReadCSVWithTime(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, co
 }
 
 bool ReadTimeCsvChecked(const std::string& csvFL, const std::string& sdfFL, core::SDFdata& sdf,
-                        core::Prompter& prompter) {
+                        core::Prompter& prompter, bool cutLineLeftOut) {
     if (!CheckTimeCsvHeadings(csvFL, prompter)) return false;
     uint8_t err = kCsvOk;
-    if (!LoadTimeCsv(csvFL, err, sdf, prompter, true)) return false;
+    if (!LoadTimeCsv(csvFL, err, sdf, prompter, true, cutLineLeftOut)) return false;
     sdf.EditFileName = sdfFL;
     if (sdfFL.empty()) return true;
     core::SourceReport written; // the caller tells what was written
     return WriteTimeCsv(sdfFL, sdf, written);
+}
+
+CutLineAnswer AskCutLastLine(const std::string& FL, core::Prompter& prompter) {
+    LineReader in(FL);
+    if (!in.IsOpen()) throw core::FileError("ファイルを開けません：" + FL);
+    std::string line;
+    for (int k = 0; k < 3 && in.Next(line); ++k) {
+    }
+    std::string cut;
+    while (in.Next(line))
+        cut = in.CutLastValue(line);
+    if (cut.empty()) return CutLineAnswer::None;
+    return prompter.MessageDlg(core::CutLineQuestion(in.LineNo(), cut, FL), core::MsgType::Warning,
+                               core::Buttons::YesNo) == core::mrYes
+               ? CutLineAnswer::LeaveOut
+               : CutLineAnswer::Refused;
 }
 
 bool FindAnyTimeLayout(const std::string& FL, TAnyTimeLayout& out, core::Prompter& prompter) {

@@ -47,8 +47,16 @@ std::string MissingHeadingMessage(int line, const std::string& FL);
 // third line of one field has no scales. With an empty sdfFL the table is
 // only loaded into sdf (nothing written, true); otherwise the header dialog
 // runs on sdfFL and the result is the write's. No saved message.
+// With cutLineLeftOut the user was asked already (AskCutLastLine): a last
+// line cut while written is left out without a word.
 bool ReadTimeCsvChecked(const std::string& csvFL, const std::string& sdfFL, core::SDFdata& sdf,
-                        core::Prompter& prompter);
+                        core::Prompter& prompter, bool cutLineLeftOut = false);
+
+// Velmora9's look at the last data line of FL (its headings checked) before
+// anything else is asked: a last line without its line end was cut while
+// written, and the user is asked whether to go on without it.
+enum class CutLineAnswer { None, LeaveOut, Refused };
+CutLineAnswer AskCutLastLine(const std::string& FL, core::Prompter& prompter);
 
 // What the search for time stamps found in a table.
 struct TAnyTimeLayout {

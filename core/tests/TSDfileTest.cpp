@@ -1567,3 +1567,67 @@ TEST_F(TSDWriteBackTest, NamesWithLineBreaksAndScalesThatAreNoNumberAreRefused) 
 }
 
 } // namespace
+
+// A burst cut by the end of the file (after whole lines, or inside a line
+// that then has no line end) is there as far as its whole lines go: read
+// line by line or in small pieces on several threads, its samples up to
+// there as written, the rest missing, and nothing said.
+TEST_F(TSDfileTest, ABurstCutByTheEndReadsAsFarAsItsWholeLines) {
+    constexpr int kNs = 3000;
+    std::vector<std::string> lines = {"Time Series Data Text Format Ver.2",
+                                      "c",
+                                      "2020/01/01 00:00:00 000",
+                                      "1 sec",
+                                      "2",
+                                      "1 hr",
+                                      "2,0",
+                                      std::to_string(kNs),
+                                      "1,1",
+                                      "0,0",
+                                      "a,b",
+                                      "u,u"};
+    for (int b = 0; b < 2; ++b) {
+        lines.push_back("No." + std::to_string(b + 1));
+        for (int s = 0; s < kNs; ++s)
+            lines.push_back(std::to_string(b * 100 + s % 1000) + "," + std::to_string(-(s % 700)));
+    }
+    const std::size_t burst1 = 12 + 1 + kNs + 1; // its first data line
+    const struct {
+        const char* name;
+        int whole;     // whole lines of burst 1 left
+        bool partLine; // and the start of the next one, without its line end
+        bool pieces;
+    } cases[] = {
+        {"after whole lines", 1800, false, false},      {"after whole lines, in pieces", 1800, false, true},
+        {"inside a line, in pieces", 1800, true, true}, {"inside its last line", kNs - 1, true, false},
+        {"inside its first line", 0, true, false},      {"at its No. line", 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<SmallPieces> pieces;
+        if (c.pieces) pieces.emplace(SDFdata::TsdPieces{64, 300, 3});
+        std::string text;
+        for (std::size_t k = 0; k < burst1 + static_cast<std::size_t>(c.whole); ++k)
+            text += lines[k] + "\r\n";
+        if (c.partLine) text += lines[burst1 + static_cast<std::size_t>(c.whole)].substr(0, 3);
+        const std::string p = Path("cut.tsd");
+        WriteAll(p, text);
+        prompter.shown.clear();
+        SDFdata r;
+        r.SetPrompter(&prompter);
+        ASSERT_TRUE(r.ExecLoadHeader(p));
+        r.SDFfile = p;
+        EXPECT_EQ(r.TSDBurstsHeld(), 1);
+        prompter.shown.clear();
+        ASSERT_EQ(r.TSDSamplesHeld(1), c.whole);
+        EXPECT_EQ(r.TSDSamplesHeld(0), kNs);
+        if (c.whole > 0) {
+            ASSERT_TRUE(r.LoadTSDPartBurst(1, c.whole));
+            for (int s = 0; s < kNs; ++s) {
+                ASSERT_EQ(r.DataInt[0][s], s < c.whole ? 100 + s % 1000 : ErrCode) << s;
+                ASSERT_EQ(r.DataInt[1][s], s < c.whole ? -(s % 700) : ErrCode) << s;
+            }
+        }
+        EXPECT_TRUE(Messages().empty()) << Messages().front();
+    }
+}

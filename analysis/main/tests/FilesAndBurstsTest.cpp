@@ -57,10 +57,11 @@ struct Channel {
     std::string item, unit;
 };
 
-// An SDF file whose sample s of channel c in burst b holds raw b*100 + s + c.
+// An SDF file (or its text twin) whose sample s of channel c in burst b
+// holds raw b*100 + s + c.
 void WriteSdf(const std::string& path, core::TDateTime start, int bursts, int ns,
               const std::vector<Channel>& channels = {{"Level", "m"}, {"Temp", "degC"}},
-              const std::vector<Channel>& perBurst = {}) {
+              const std::vector<Channel>& perBurst = {}, core::TFileKind kind = core::flkdSDF) {
     core::SDFdata d;
     d.StartTime = start;
     d.Nch = static_cast<int16_t>(channels.size());
@@ -84,7 +85,7 @@ void WriteSdf(const std::string& path, core::TDateTime start, int bursts, int ns
     }
     d.EditFileName = path;
     d.ReserveMemArea();
-    ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
+    ASSERT_EQ(d.SaveHeader(kind), core::mrOk);
     testfiles::CommitAtEnd commitAtEnd{d};
     for (int b = 0; b < bursts; ++b) {
         for (int c = 0; c < d.Nch; ++c)
@@ -92,8 +93,27 @@ void WriteSdf(const std::string& path, core::TDateTime start, int bursts, int ns
                 d.DataInt[c][s] = static_cast<int16_t>(b * 100 + s + c);
         for (int k = 0; k < d.Nch2; ++k)
             d.DataInt2[k] = k == 1 ? core::ErrCode : static_cast<int16_t>(185 + b);
-        ASSERT_TRUE(d.WriteSDFData(b));
+        ASSERT_TRUE(kind == core::flkdTSD ? d.WriteTSDData(b) : d.WriteSDFData(b));
     }
+}
+
+// Cuts the text file at `path` after `lines` data lines of burst `burst`
+// (0-based), and when `partLine` also after the first bytes of the line
+// that follows, without its line end.
+void CutTsd(const std::string& path, int burst, int lines, bool partLine) {
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::size_t at = text.find("\r\nNo." + std::to_string(burst + 1) + "\r\n");
+    ASSERT_NE(at, std::string::npos);
+    at = text.find("\r\n", at + 2) + 2;
+    for (int k = 0; k < lines; ++k)
+        at = text.find("\r\n", at) + 2;
+    if (partLine) at = text.find(',', at) + 2; // into the second value
+    text.resize(at);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 core::TDateTime At(int hour) {
@@ -425,6 +445,85 @@ TEST(Opening, AFileCutShortIsToldOnceAndWhatItHoldsIsShown) {
         EXPECT_EQ(d.DataInt[0][static_cast<std::size_t>(c.shownSamples - 1)], c.shownSamples - 1);
         if (c.shownSamples < c.ns) {
             EXPECT_EQ(d.DataInt[0][static_cast<std::size_t>(c.shownSamples)], core::ErrCode);
+        }
+    }
+}
+
+// A text file cut short is told on opening as a binary one is, counting
+// whole bursts as its conversion does; stepping into its cut burst shows
+// what is there and says so, and past it the question names the time of
+// its last sample and leaves the cut burst out of the corrected count.
+TEST(Opening, ATextFileCutShortIsToldOnceAndItsCutBurstShown) {
+    const struct {
+        const char* name;
+        int cutBurst, lines; // -1: the whole file
+        bool partLine;
+        int whole;
+        const char* pastEnd; // the time named stepping past the data
+    } cases[] = {
+        {"whole", -1, 0, false, 6, ""},
+        {"at a burst's end", 3, -1, false, 3, "2024/06/01 02:00:49.000"},
+        {"inside burst 4", 3, 20, false, 3, "2024/06/01 03:00:19.000"},
+        {"inside the last line", 5, 49, true, 5, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        const std::string file = w.tmp.Path("cut.tsd");
+        WriteSdf(file, At(0), 6, 50, {{"Level", "m"}, {"Temp", "degC"}}, {}, core::flkdTSD);
+        // A cut at a burst's end leaves the next burst's "No." line out too.
+        if (c.cutBurst >= 0 && c.lines >= 0) CutTsd(file, c.cutBurst, c.lines, c.partLine);
+        if (c.cutBurst >= 0 && c.lines < 0) {
+            CutTsd(file, c.cutBurst - 1, 50, false);
+        }
+        ASSERT_TRUE(w.f.OpenFile(file));
+        const core::SDFdata& d = velmoratest::SeriesOf(w.app);
+        if (c.whole == 6) {
+            EXPECT_TRUE(w.prompter.shown.empty()) << LastShown(w.prompter);
+        } else {
+            ASSERT_EQ(w.prompter.shown.size(), 1u) << LastShown(w.prompter);
+            EXPECT_EQ(w.prompter.shown[0].text, core::CutShortText(file, 6, c.whole));
+            EXPECT_EQ(w.prompter.shown[0].type, core::MsgType::Warning);
+        }
+        EXPECT_EQ(d.DataInt[1][49], 50);
+        // Every whole burst steps without a word.
+        w.prompter.shown.clear();
+        for (int b = 1; b < c.whole; ++b)
+            w.f.ScrollBar1->setValue(b);
+        EXPECT_TRUE(w.prompter.shown.empty()) << LastShown(w.prompter);
+        EXPECT_EQ(w.f.iRec_prev, c.whole - 1);
+        if (c.whole == 6) continue;
+        const int part = c.partLine ? c.lines : std::max(c.lines, 0);
+        w.prompter.Answer(core::mrNo);
+        w.f.ScrollBar1->setValue(c.whole);
+        if (part > 0) {
+            // The cut burst: its samples there, the rest missing.
+            EXPECT_EQ(w.f.iRec_prev, c.whole);
+            ASSERT_EQ(w.prompter.shown.size(), 1u) << LastShown(w.prompter);
+            EXPECT_EQ(w.prompter.shown[0].text, core::CutShortText(file, 6, c.whole) + "\nバースト" +
+                                                    std::to_string(c.whole + 1) + "は50サンプルのうち初めの" +
+                                                    std::to_string(part) +
+                                                    "サンプルだけがあり、それを表示します。");
+            EXPECT_EQ(d.DataInt[0][static_cast<std::size_t>(part - 1)], c.whole * 100 + part - 1);
+            EXPECT_EQ(d.DataInt[0][static_cast<std::size_t>(part)], core::ErrCode);
+            EXPECT_EQ(d.DataInt[1][49], core::ErrCode);
+            if (c.whole + 1 >= 6) continue;
+            w.prompter.shown.clear();
+            w.prompter.Answer(core::mrNo);
+            w.f.ScrollBar1->setValue(c.whole + 1);
+            ASSERT_EQ(w.prompter.shown.size(), 1u) << LastShown(w.prompter);
+            EXPECT_EQ(w.prompter.shown[0].text,
+                      std::string(c.pastEnd) + "以後のデータがありません。\nバースト" +
+                          std::to_string(c.whole + 1) + "は50サンプルのうち初めの" + std::to_string(part) +
+                          "サンプルだけのため、変更後の回数" + std::to_string(c.whole) +
+                          "には含めません。\nバースト記録リピート回数を変更しますか。");
+            EXPECT_EQ(w.f.iRec_prev, c.whole);
+        } else {
+            ASSERT_EQ(w.prompter.shown.size(), 1u) << LastShown(w.prompter);
+            EXPECT_EQ(w.prompter.shown[0].text,
+                      std::string(c.pastEnd) +
+                          "以後のデータがありません。\nバースト記録リピート回数を変更しますか。");
+            EXPECT_EQ(w.f.iRec_prev, c.whole - 1);
         }
     }
 }

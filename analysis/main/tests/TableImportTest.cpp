@@ -243,6 +243,59 @@ TEST_F(TableImport, TimeCsvConvertedOnYes) {
     EXPECT_EQ(velmoratest::SeriesOf(*app).NS, 4);
 }
 
+// A last line cut while written (no line end, its last value short of its
+// digits) is asked about before the question about converting: refused,
+// nothing is asked more and nothing changes; accepted, the file is read
+// without that line and not asked about again.
+TEST_F(TableImport, TimeCsvCutInItsLastLineIsAskedAboutFirst) {
+    Start();
+    velmoratest::SeriesOf(*app).SetHeaderDialog(nullptr);
+    const std::string shown = tmp.Path("shown.sdf");
+    WriteSdf(shown, 3);
+    const struct {
+        const char* name;
+        std::vector<int> answers;
+        bool read, converted;
+    } cases[] = {
+        {"left out, kept in memory", {core::mrYes, core::mrNo}, true, false},
+        {"left out, converted", {core::mrYes, core::mrYes}, true, true},
+        {"refused", {core::mrNo}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(F().OpenFile(shown));
+        const std::string csv = tmp.Path("cut.csv");
+        const std::string out = tmp.Path("cut.sdf");
+        fs::remove(out);
+        std::string text = TimeCsv(5);
+        text.resize(text.size() - 3); // "…,14\r\n" cut to "…,1"
+        testfiles::WriteAll(csv, text);
+        Choose(csv);
+        prompter.shown.clear();
+        for (int a : c.answers)
+            prompter.Answer(a);
+        Trigger("CSVTimeLoad");
+        ASSERT_GE(prompter.shown.size(), c.answers.size());
+        EXPECT_EQ(prompter.shown[0].text, core::CutLineQuestion(8, "1", csv));
+        if (c.answers.size() > 1) {
+            EXPECT_EQ(prompter.shown[1].text, "sdfファイルに変換しますか。");
+        }
+        for (std::size_t k = c.answers.size(); k < prompter.shown.size(); ++k)
+            EXPECT_EQ(prompter.shown[k].text.find("行末"), std::string::npos) << prompter.shown[k].text;
+        EXPECT_EQ(fs::exists(out), c.converted);
+        const core::SDFdata& d = velmoratest::SeriesOf(*app);
+        if (c.read) {
+            EXPECT_EQ(F().InputFile, c.converted ? out : csv);
+            EXPECT_EQ(d.NS, 4);
+            EXPECT_EQ(d.DataInt[0][3], 130);
+        } else {
+            EXPECT_EQ(prompter.shown.size(), 1u);
+            EXPECT_EQ(F().InputFile, shown);
+            EXPECT_EQ(d.NS, 3);
+        }
+    }
+}
+
 TEST_F(TableImport, TimeCsvWithoutItsHeadingsIsRefusedBeforeTheQuestion) {
     Start();
     velmoratest::SeriesOf(*app).SetHeaderDialog(nullptr);
