@@ -6,6 +6,9 @@
 #include "core/workbook/CellText.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace tables {
 
@@ -67,24 +70,33 @@ std::string TTableInput::CutLastValue() const {
 TTextEnd ReadTextEnd(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw core::FileError("ファイルを開けません：" + path);
-    std::vector<char> block(1 << 20);
     TTextEnd end;
+    // A file that ends with its line end has no cut line: nothing to count.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size <= 0) return end;
+    char lastByte = '\n';
+    in.seekg(size - 1);
+    if (!in.get(lastByte)) throw core::FileError("ファイルを読み込めません：" + path);
+    if (lastByte == '\n') return end;
+    in.seekg(0);
+    std::vector<char> block(1 << 20);
     int64_t at = 0, lastStart = 0; // bytes read; where the last line begins
-    char last = '\n';
     while (in) {
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
         const auto got = in.gcount();
         if (got <= 0) break;
-        for (std::streamsize k = 0; k < got; ++k)
-            if (block[static_cast<std::size_t>(k)] == '\n') {
-                ++end.lines;
-                lastStart = at + k + 1;
-            }
+        const char* first = block.data();
+        const char* stop = first + got;
+        if (const auto n = std::count(first, stop, '\n'); n > 0) {
+            end.lines += n;
+            const auto lastEnd =
+                std::find(std::make_reverse_iterator(stop), std::make_reverse_iterator(first), '\n');
+            lastStart = at + (lastEnd.base() - first);
+        }
         at += got;
-        last = block[static_cast<std::size_t>(got - 1)];
     }
-    if (last == '\n') return end;
-    ++end.lines; // a last line without its line end counts
+    ++end.lines; // the last line, without its line end
     std::string line(static_cast<std::size_t>(at - lastStart), '\0');
     in.clear();
     in.seekg(lastStart);
@@ -96,7 +108,19 @@ TTextEnd ReadTextEnd(const std::string& path) {
 }
 
 int64_t CountTextLines(const std::string& path) {
-    return ReadTextEnd(path).lines;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw core::FileError("ファイルを開けません：" + path);
+    std::vector<char> block(1 << 20);
+    int64_t lines = 0;
+    char last = '\n';
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const auto got = in.gcount();
+        if (got <= 0) break;
+        lines += std::count(block.data(), block.data() + got, '\n');
+        last = block[static_cast<std::size_t>(got - 1)];
+    }
+    return lines + (last != '\n' ? 1 : 0); // a last line without its line end counts
 }
 
 int TTableInput::Percent() const {

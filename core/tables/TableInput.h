@@ -25,9 +25,10 @@ struct TRow {
 // Lines of a text file as TTableInput reads them.
 int64_t CountTextLines(const std::string& path);
 
-// The end of a text file as TTableInput reads it: its lines, and the last
-// value of its last line when that line has no line end and so was cut while
-// written (UTF-8; empty when the file ends with a line end or a blank line).
+// The end of a text file as TTableInput reads it, when its last line has no
+// line end and so was cut while written: the file's lines and the last value
+// of that line (UTF-8; empty for a blank line). A file that ends with its
+// line end is not read through: no lines, no value.
 struct TTextEnd {
     int64_t lines = 0;
     std::string cutValue;

@@ -237,6 +237,42 @@ TEST_F(TableImport, AWholeTableSaysWhatItWrote) {
     }
 }
 
+// The end of a text as the table reading finds it, also where the last
+// line starts in another block of the reading than the file's end; the
+// lines counted are those CountTextLines counts.
+TEST_F(TableImport, TheTextEndIsFoundAsTheReadingFindsIt) {
+    const std::string big(1 << 20, 'x'); // one block of the reading
+    const struct {
+        const char* name;
+        std::string text;
+        int64_t lines; // 0: ends with its line end, not read through
+        const char* cut;
+    } cases[] = {
+        {"whole", "1,2\r\n3,4\r\n", 0, ""},
+        {"empty", "", 0, ""},
+        {"cut", "1,2\r\n3,4", 2, "4"},
+        {"cut_cr", "1,2\r\n3,45\r", 2, "45"},
+        {"blank_last", "1,2\n   ", 2, ""},
+        {"one_line", "7.5", 1, "7.5"},
+        {"across_blocks", "1," + big + "\n2,3\n4,5" + std::string(10, '6'), 3, "56666666666"},
+        {"last_line_spans_blocks", "1,2\n3," + big + "9", 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(std::string(c.name) + ".csv", c.text);
+        const TTextEnd end = ReadTextEnd(path);
+        EXPECT_EQ(end.lines, c.lines);
+        if (c.cut) {
+            EXPECT_EQ(end.cutValue, c.cut);
+        } else {
+            EXPECT_EQ(end.cutValue.size(), big.size() + 1);
+        }
+        if (c.lines > 0) {
+            EXPECT_EQ(end.lines, CountTextLines(path));
+        }
+    }
+}
+
 TEST_F(TableImport, IntervalTimesStepMustBeAWholeNumber) {
     TTableDialog d = Dialog(Write("s.csv", NumberedLines(3)));
     for (const char* interval : {"0.5", "0", "1.5", "x"}) {
