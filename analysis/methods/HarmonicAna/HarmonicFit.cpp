@@ -1029,6 +1029,11 @@ std::vector<TUnresolvedPair> CarriedNeighbours(const THarmonicFit& fit,
             if (nearest < 0 || dk < d) nearest = k, d = dk;
         }
         if (nearest < 0 || d == 0 || !(d * Thours / 360.0 < 1)) continue;
+        // A tied subordinate is its main scaled by the tie: what it takes up
+        // moves the main's value, the row the table shows as the term.
+        bool isMain = false;
+        const int p = FindPairTide(fit.Pairs, nearest, isMain);
+        if (p >= 0 && !isMain) nearest = fit.Pairs[static_cast<std::size_t>(p)].TideID1;
         out.push_back({nearest, left, 360.0 / d / 24.0});
     }
     return out;

@@ -1003,7 +1003,8 @@ TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthSeparatesCloseConstituents)
 // station's longitude: unticking what the refusal names re-forms the pairs
 // of what is left, and the refusal has named what those leave undetermined
 // too, so that one round of unticking gives the results with no further
-// refusal.
+// refusal. The note names the row whose value takes up what was unticked:
+// K1, now tied to π1, carries P1 (π1 lies nearer to it but only follows K1).
 TEST_F(InApp, UntickingWhatATiedRefusalNamesGivesTheResults) {
     const std::vector<double> y = honolulu::Metres(honolulu::kTwoMonthsMillimetres);
     const std::string path = (tmp.dir / "honolulu_first_60_days.sdf").string();
@@ -1030,6 +1031,9 @@ TEST_F(InApp, UntickingWhatATiedRefusalNamesGivesTheResults) {
     EXPECT_TRUE(h->isOdamakiUsed);
     EXPECT_TRUE(h->PageControl1->isTabVisible(2));
     EXPECT_GT(h->StringGridResults->RowCount(), 50);
+    const std::string note = h->LabelUnresolved->text().toStdString();
+    EXPECT_NE(note.find("\nK1はP1（"), std::string::npos) << note;
+    EXPECT_EQ(note.find("\nπ1は"), std::string::npos) << note;
     h->PageControl1->setCurrentIndex(2);
     Shot("honolulu_60_days_tied_after_the_refusal.png");
 }

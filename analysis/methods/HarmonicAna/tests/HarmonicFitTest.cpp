@@ -798,10 +798,12 @@ double LargestError(const THarmonicFit& f, const std::function<double(const char
 
 // Fits `chosen`, and while the fit is refused unticks what the refusal
 // names and fits again, as a user following its advice does (three times at
-// most); refusals counts them.
+// most); refusals counts them. The record from `start` at `longitude`.
 THarmonicFit FollowRefusals(const char* name, const std::array<bool, kNumTides>& chosen,
-                            const KnownRecord& rec, bool tied, int& refusals) {
-    THarmonicSettings s = Settings(chosen, rec.n, tied);
+                            const KnownRecord& rec, bool tied, int& refusals,
+                            core::TDateTime start = core::EncodeDateTime(2020, 7, 1),
+                            double longitude = 139.75) {
+    THarmonicSettings s = Settings(chosen, rec.n, tied, start, longitude);
     THarmonicFit f = FitHarmonics(s, rec.y, {});
     refusals = 0;
     while (!f.ok && !f.Inseparable.empty() && refusals < 3) {
@@ -809,7 +811,7 @@ THarmonicFit FollowRefusals(const char* name, const std::array<bool, kNumTides>&
         std::cout << name << ": refusal " << refusals << ": " << Names(f.Inseparable) << "\n";
         for (int row : f.Inseparable)
             s.TideChecked[static_cast<std::size_t>(row)] = false;
-        s = Settings(s.TideChecked, rec.n, tied);
+        s = Settings(s.TideChecked, rec.n, tied, start, longitude);
         f = FitHarmonics(s, rec.y, {});
     }
     return f;
@@ -1012,19 +1014,32 @@ TEST(HarmonicFit, WellPosedFitsAreNotRefused) {
 // and the fit left out takes that one up (K1 carries P1, S2 carries K2 on half
 // a month): the note with the results names which carries which, the days
 // that would separate them and, untied, the tie, in a few lines however many
-// were left out. Nothing left out beside a kept term: no such note.
+// were left out. Nothing left out beside a kept term: no such note. The
+// carrier named is the row whose value moves: a tied pair's main, never its
+// subordinate (which only follows the main by the tie).
 TEST(HarmonicFit, KeptTermsCarryingLeftOutNeighboursAreNamed) {
     const auto all = [](const KnownRecord& r) { return SelectByPreset(3, RecordHours(r.n, kHour), 0.5); };
     const KnownRecord minors = MakeRecord(MinorsBesideTheMain(), 15),
                       otherNoise = MakeRecord(MinorsBesideTheMain(), 15, 1, 1.5, 0.005, 11),
-                      month = MakeRecord(kCoast, 30);
+                      month = MakeRecord(kCoast, 30), hnl = HonoluluRecord(honolulu::kTwoMonthsMillimetres);
     const struct Case {
         const char* name;
         const KnownRecord& rec;
         std::array<bool, kNumTides> chosen;
         bool tied;
         std::vector<std::pair<const char*, const char*>> named; // carrier, carried; empty: no note
+        core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
+        double longitude = 139.75;
     } cases[] = {
+        // P1 and ψ1 refused; without them K1 pairs with π1, the row nearest
+        // to P1, and K1's value is the one that takes P1 up.
+        {"Honolulu, first 60 days, every constituent, tied",
+         hnl,
+         all(hnl),
+         true,
+         {{"K1", "P1（365日以上で分離）"}, {"K1", "ψ1（365日以上で分離）"}},
+         core::EncodeDateTime(2010, 1, 1),
+         -157.87},
         {"15 days, minors beside the main ones, untied",
          minors,
          all(minors),
@@ -1048,10 +1063,16 @@ TEST(HarmonicFit, KeptTermsCarryingLeftOutNeighboursAreNamed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int refusals = 0;
-        const THarmonicFit f = FollowRefusals(c.name, c.chosen, c.rec, c.tied, refusals);
+        const THarmonicFit f =
+            FollowRefusals(c.name, c.chosen, c.rec, c.tied, refusals, c.start, c.longitude);
         ASSERT_TRUE(f.ok);
         const double T = RecordHours(c.rec.n, kHour);
         const std::string note = CarriedNeighboursNote(CarriedNeighbours(f, c.chosen, T), T, 0.5, c.tied);
+        for (const TPairTide& p : f.Pairs)
+            EXPECT_EQ(note.find("\n" + std::string(TideConstituents[p.TideID2].symbol) + "は"),
+                      std::string::npos)
+                << "a subordinate named as the carrier\n"
+                << note;
         std::cout << c.name << ": " << note << "\n";
         EXPECT_EQ(note.empty(), c.named.empty()) << note;
         for (const auto& [carrier, carried] : c.named) {
