@@ -146,6 +146,34 @@ void WriteEightConstituentTide(const std::string& path) {
     WriteHourlyTide(path, HalfMonthOf(parts, 1.2), core::EncodeDateTime(2020, 7, 1));
 }
 
+// Fifteen days of hourly sea level from 2020-07-01 about 1.5 m whose P1, K2
+// and ν2 keep the ties the window forms for the thirteen main constituents
+// at 139.75°E (to K1, S2 and M2); μ2 does not keep its tie to N2, and 2N2,
+// not among the thirteen, lies beside N2.
+std::vector<Constituent> HalfMonthKeepingItsTies() {
+    std::vector<Constituent> parts{
+        {"M2", 0.36, 40 * kDeg},   {"S2", 0.17, 75 * kDeg},    {"K1", 0.23, 200 * kDeg},
+        {"O1", 0.18, 185 * kDeg},  {"N2", 0.075, 20 * kDeg},   {"Q1", 0.035, 170 * kDeg},
+        {"M4", 0.012, 100 * kDeg}, {"MS4", 0.006, 130 * kDeg}, {"L2", 0.01, 60 * kDeg},
+        {"2N2", 0.01, 10 * kDeg},  {"μ2", 0.008, 30 * kDeg}};
+    const core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
+    const int n = 24 * 15 + 1;
+    const core::TDateTime middle = start + (n - 1) / 24.0 / 2;
+    const harmonic::TPairSearch ps =
+        harmonic::SelectPairTides(harmonic::SelectByPreset(2, n - 1, 0.5), n - 1, 0.5,
+                                  harmonic::CalAstronomicalArguments(middle, 139.75),
+                                  harmonic::HoursFromArgumentsToFirstSample(start, middle));
+    for (const harmonic::TPairTide& p : ps.Pairs) {
+        const std::string sub = harmonic::TideConstituents[p.TideID2].symbol;
+        if (sub == "μ2") continue;
+        for (const Constituent& c : std::vector<Constituent>(parts))
+            if (c.sym == std::string(harmonic::TideConstituents[p.TideID1].symbol))
+                parts.push_back({harmonic::TideConstituents[p.TideID2].symbol, c.amp * std::hypot(p.PC, p.PS),
+                                 c.phase - std::atan2(p.PS, p.PC)});
+    }
+    return parts;
+}
+
 // A pointer movement without buttons, delivered to the widget's own handler.
 void MoveMouse(QWidget* w, const QPoint& pos) {
     QMouseEvent e(QEvent::MouseMove, QPointF(pos), QPointF(w->mapToGlobal(pos)), Qt::NoButton, Qt::NoButton,
@@ -997,6 +1025,46 @@ TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthSeparatesCloseConstituents)
     }
     h->PageControl1->setCurrentIndex(2);
     Shot("honolulu_tied.png");
+}
+
+// A sea keeping its ties but μ2's, thirteen main tied: the refusal names
+// K2. Unticked as it advises, K2 stays in S2 (half a month cannot separate
+// them), and the note under the table says so: S2's value, 4.5 cm below its
+// own, holds K2's share.
+TEST_F(InApp, UntickingARefusedTieShowsWhichRowCarriesIt) {
+    const std::vector<Constituent> parts = HalfMonthKeepingItsTies();
+    const std::string path = (tmp.dir / "coast_keeping_its_ties.sdf").string();
+    WriteHourlyTide(path, HalfMonthOf(parts, 1.5), core::EncodeDateTime(2020, 7, 1), 0.0001);
+    OpenWindowOn(path);
+    h->RadioGroupTides->Buttons[2]->click(); // 主要13分潮
+    ASSERT_TRUE(h->CheckBoxOdamaki->isVisible());
+    h->CheckBoxOdamaki->click();
+    h->EditLongitude->setFocus();
+    h->EditLongitude->selectAll();
+    h->EditLongitude->insert(QStringLiteral("139.75"));
+    const std::size_t before = prompter.shown.size();
+    h->BitBtnCalc->click();
+    ASSERT_FALSE(h->isCal);
+    ASSERT_EQ(prompter.shown.size(), before + 1);
+    const std::string text = prompter.shown.back().text;
+    EXPECT_NE(text.find("K2"), std::string::npos) << text;
+    EXPECT_GE(UntickTheNamed(h, text), 1) << text;
+    h->BitBtnCalc->click();
+    ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
+    EXPECT_EQ(prompter.shown.size(), before + 1);
+    const std::string note = h->LabelUnresolved->text().toStdString();
+    const std::size_t from = note.find("\nS2は");
+    ASSERT_NE(from, std::string::npos) << note;
+    EXPECT_NE(note.substr(from, note.find('\n', from + 1) - from).find("K2（"), std::string::npos) << note;
+    double s2 = -1, k2 = 0;
+    for (int r = 1; r < h->StringGridResults->RowCount(); ++r)
+        if (h->StringGridResults->Cells(0, r).startsWith(QStringLiteral("S2")))
+            s2 = h->StringGridResults->Cells(2, r).toDouble();
+    for (const Constituent& c : parts)
+        if (std::string(c.sym) == "K2") k2 = c.amp;
+    EXPECT_LE(std::fabs(s2 - 0.17), k2 + 0.01) << note;
+    h->PageControl1->setCurrentIndex(2);
+    Shot("coast_keeping_its_ties_after_the_refusal.png");
 }
 
 // The real record's first two months, every constituent, tied at the

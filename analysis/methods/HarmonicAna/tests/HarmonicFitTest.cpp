@@ -1217,6 +1217,59 @@ TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
     }
 }
 
+// A sea keeping its ties but μ2's, with 2N2 beside N2, thirteen main tied on
+// half a month: K2's tie is refused. Unticked, K2 stays in S2, which half a
+// month cannot separate from it: S2's value moves by up to K2's amplitude
+// (in July K2 lies against S2, so S2 shows low) and the note with the table
+// says that S2 carries K2; the rest lies within a few centimetres.
+TEST(HarmonicFit, AMainWhoseRefusedSubordinateIsUntickedIsNamedAsItsCarrier) {
+    const KnownRecord half = EquilibriumCoast(15);
+    const struct Case {
+        const char* name;
+        const KnownRecord& rec;
+        int preset;
+        const char* refused;                       // among the names
+        std::pair<const char*, const char*> named; // carrier, carried
+    } cases[] = {
+        {"15 days, thirteen main, tied", half, 2, "K2", {"S2", "K2（183日以上で分離）"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double T = RecordHours(c.rec.n, kHour);
+        const auto chosen = SelectByPreset(c.preset, T, 0.5);
+        const THarmonicFit refused = FitHarmonics(Settings(chosen, c.rec.n, true), c.rec.y, {});
+        ASSERT_FALSE(refused.ok);
+        EXPECT_NE(Names(refused.Inseparable).find(c.refused), std::string::npos)
+            << Names(refused.Inseparable);
+        int refusals = 0;
+        const THarmonicFit f = FollowRefusals(c.name, chosen, c.rec, true, refusals);
+        ASSERT_TRUE(f.ok);
+        EXPECT_EQ(refusals, 1);
+        const auto [carrier, carried] = c.named;
+        const std::string note = CarriedNeighboursNote(CarriedNeighbours(f, chosen, T), T, 0.5, true);
+        const std::size_t from = note.find("\n" + std::string(carrier) + "は"),
+                          to = note.find("を含みます", from);
+        ASSERT_NE(from, std::string::npos) << note;
+        EXPECT_NE(note.substr(from, to - from).find(carried), std::string::npos) << note;
+        // The carrier's value differs from its truth by no more than what it carries.
+        const std::string sub = std::string(carried).substr(0, std::string(carried).find("（"));
+        double shown = -1;
+        for (const TTerm& t : TermsOf(f))
+            if (TideConstituents[static_cast<std::size_t>(t.row)].symbol == std::string(carrier) &&
+                t.label.find("従") == std::string::npos)
+                shown = std::hypot(t.ae, t.be);
+        std::cout << c.name << ": " << carrier << " " << shown << " m, truth " << c.rec.Truth(carrier)
+                  << " m, " << sub << " " << c.rec.Truth(sub.c_str()) << " m\n";
+        EXPECT_LE(std::fabs(shown - c.rec.Truth(carrier)), c.rec.Truth(sub.c_str()) + 0.01);
+        std::vector<int> aside{RowOfSymbol(carrier)};
+        for (const TUnresolvedPair& p : UnresolvedPairs(f, T))
+            aside.insert(aside.end(), {p.row1, p.row2});
+        EXPECT_LT(LargestError(
+                      f, [&](const char* sym) { return c.rec.Truth(sym); }, aside),
+                  0.03);
+    }
+}
+
 // Tied, unticking what a refusal names re-forms the pairs of what is left
 // (a row may pair with another partner, or stay alone): the refusal names
 // what that system cannot determine as well, so that unticking its list
