@@ -125,6 +125,11 @@ constexpr double kFarBeyondDetermined = 5 * kMaxAmplification;
 // on its own (0 for solitary terms): both beyond what noise alone makes.
 struct TTermCheck {
     std::vector<double> amplification, errorBound, tieMisfit;
+    // Per term sharing its band (closer than one cycle over the record) with
+    // a tied pair, or a tied pair sharing it with another term: the most it
+    // takes up of a constituent `leftOut` farther than a cycle from it,
+    // beyond what noise alone makes (0 for the other terms).
+    std::vector<double> clusterLeak;
     double residual = 0;
 };
 TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
@@ -138,6 +143,9 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
 // that share of the range, the tie most moved is returned as its pair's
 // index plus the number of terms (its subordinate is the one to drop) and
 // its main checked on alone, the subordinate left out beside it; then,
+// while a band shared by a tied pair and another kept term takes up more
+// than that share of the range from a constituent `leftOut` farther than a
+// cycle (clusterLeak), the weakest term of that band is taken out; then,
 // unless the terms fit the record to the double's rounding, while a term
 // closer than one cycle over the record to another kept one has an
 // amplification above kFarBeyondDetermined, the weakest such term is taken

@@ -1144,6 +1144,43 @@ KnownRecord EquilibriumCoast(double days) {
 
 } // namespace
 
+// Calculates `chosen` (tied or not as `tied` says) and follows what the
+// program says, as a user does, up to four times: a refusal's first remedy
+// (the tie of close constituents when it is offered, which comes before
+// fewer constituents, else unticking what it names), or the tie the note
+// offers when a fit shows pairs the record cannot resolve. The last fit;
+// chosen and tied as left, steps counting what was followed.
+THarmonicFit FollowTheAdvice(const char* name, const KnownRecord& rec, std::array<bool, kNumTides>& chosen,
+                             bool& tied, int& steps, core::TDateTime start = core::EncodeDateTime(2020, 7, 1),
+                             double longitude = 139.75) {
+    const double T = RecordHours(rec.n, kHour);
+    THarmonicSettings s = Settings(chosen, rec.n, tied, start, longitude);
+    THarmonicFit f = FitHarmonics(s, rec.y, {});
+    for (steps = 0; steps < 4; ++steps) {
+        if (f.ok) {
+            const std::string note = UnresolvedPairsNote(UnresolvedPairs(f, T), T, s.Pairs, tied);
+            if (note.find("小田巻") == std::string::npos) break;
+            tied = true;
+        } else {
+            EXPECT_FALSE(f.Inseparable.empty());
+            if (f.Inseparable.empty()) break;
+            const std::string text = InseparableMessage(f.Inseparable, chosen, T, s.Pairs, tied);
+            const std::size_t tie = text.find("小田巻"), fewer = text.find("選択を外す");
+            std::cout << name << ": refusal " << steps + 1 << ": " << Names(f.Inseparable) << "\n";
+            if (tie != std::string::npos) {
+                EXPECT_LT(tie, fewer) << text;
+                tied = true;
+            } else {
+                for (int row : f.Inseparable)
+                    chosen[static_cast<std::size_t>(row)] = false;
+            }
+        }
+        s = Settings(chosen, rec.n, tied, start, longitude);
+        f = FitHarmonics(s, rec.y, {});
+    }
+    return f;
+}
+
 // Following what the program says, as a user does: a refusal's first
 // remedy, or the note's tie of close constituents when a fit shows pairs
 // the record cannot resolve. Where the tie applies the refusal offers it
@@ -1174,30 +1211,8 @@ TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
         const double T = RecordHours(c.rec.n, kHour);
         std::array<bool, kNumTides> chosen = SelectByPreset(c.preset, T, 0.5);
         bool tied = false;
-        THarmonicSettings s = Settings(chosen, c.rec.n, tied, c.start, c.longitude);
-        THarmonicFit f = FitHarmonics(s, c.rec.y, {});
         int steps = 0;
-        for (; steps < 4; ++steps) {
-            if (f.ok) {
-                const std::string note = UnresolvedPairsNote(UnresolvedPairs(f, T), T, s.Pairs, tied);
-                if (note.find("小田巻") == std::string::npos) break;
-                tied = true;
-            } else {
-                ASSERT_FALSE(f.Inseparable.empty());
-                const std::string text = InseparableMessage(f.Inseparable, chosen, T, s.Pairs, tied);
-                const std::size_t tie = text.find("小田巻"), fewer = text.find("選択を外す");
-                std::cout << c.name << ": refusal " << steps + 1 << ": " << Names(f.Inseparable) << "\n";
-                if (tie != std::string::npos) {
-                    EXPECT_LT(tie, fewer) << text;
-                    tied = true;
-                } else {
-                    for (int row : f.Inseparable)
-                        chosen[static_cast<std::size_t>(row)] = false;
-                }
-            }
-            s = Settings(chosen, c.rec.n, tied, c.start, c.longitude);
-            f = FitHarmonics(s, c.rec.y, {});
-        }
+        const THarmonicFit f = FollowTheAdvice(c.name, c.rec, chosen, tied, steps, c.start, c.longitude);
         ASSERT_TRUE(f.ok);
         EXPECT_EQ(steps, c.steps);
         EXPECT_TRUE(tied);
@@ -1214,6 +1229,80 @@ TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
         for (const TTerm& t : TermsOf(f))
             shown += std::count(close.begin(), close.end(), t.row) > 0;
         EXPECT_EQ(shown, 4);
+    }
+}
+
+// A month of sea level, M2 T2 S2 R2 K2 K1 O1 chosen: untied, the refusal
+// offers the tie of close constituents; tied, S2 and K2 form one term and T2
+// and R2 another, closer than a cycle over the month. The fit tells those two
+// apart only by their slow drift against each other, so what the choice
+// leaves out (N2 and the coast's other constituents) and a K2 off its tie
+// leak into both several times over: with nothing but the chosen ones and K2
+// at 2 cm off its tie S2 came out at 25 cm and T2 at 13 cm (truth 17 and
+// 1 cm); on a coast keeping its ties T2 at 7 cm (none in the sea). Such a
+// fit is refused too, naming the weaker term of the band or the tie;
+// following the advice ends in S2 alone or tied, every value within a few
+// centimetres of the truth, a carrier of the neighbours the note names
+// within what it carries.
+TEST(HarmonicFit, FollowingTheTieAdviceWhereTheTieSharesItsBandGivesATrustedFit) {
+    // The coast's constituents with K2 at `k2` metres and `deg` degrees at
+    // the first sample, off its tie to S2; `coast` false: the chosen ones alone.
+    const auto offTheTie = [](bool coast, double k2, double deg) {
+        std::vector<Part> parts{{"M2", 0.36, 0.4},     {"S2", 0.17, 1.3}, {"K1", 0.23, 2.1},
+                                {"O1", 0.18, -1.0},    {"T2", 0.01, 1.9}, {"R2", 0.001, 0.3},
+                                {"K2", k2, deg * kDeg}};
+        if (coast)
+            for (const Part& c : kCoast)
+                if (std::none_of(parts.begin(), parts.end(),
+                                 [&](const Part& p) { return std::string(p.sym) == c.sym; }))
+                    parts.push_back(c);
+        return MakeRecord(parts, 30);
+    };
+    const struct Case {
+        const char* name;
+        KnownRecord rec;
+    } cases[] = {
+        {"a coast, K2 at 4.6 cm off its tie", offTheTie(true, 0.046, -90)},
+        {"a coast, K2 at 2 cm off its tie", offTheTie(true, 0.02, -150)},
+        {"the chosen ones alone, K2 at 2 cm off its tie", offTheTie(false, 0.02, -60)},
+        {"the chosen ones alone, K2 at 4.6 cm off its tie", offTheTie(false, 0.046, 0)},
+        // The ties kept, no T2 or R2 in the sea: T2 came out at 7 cm.
+        {"a coast keeping its ties", EquilibriumCoast(30)},
+    };
+    const auto offered = Rows({"M2", "T2", "S2", "R2", "K2", "K1", "O1"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<bool, kNumTides> chosen = offered;
+        bool tied = false;
+        int steps = 0;
+        const THarmonicFit f = FollowTheAdvice(c.name, c.rec, chosen, tied, steps);
+        ASSERT_TRUE(f.ok);
+        EXPECT_TRUE(tied);
+        EXPECT_LE(steps, 3);
+        const double T = RecordHours(c.rec.n, kHour);
+        const auto truth = [&](const char* sym) { return c.rec.Truth(sym); };
+        // A carrier lies within what it carries of its own truth: what was
+        // unticked, and what the sea holds that was never chosen (P1 in K1).
+        std::array<bool, kNumTides> inTheSea{};
+        for (const Part& p : c.rec.parts)
+            inTheSea[Row(p.sym)] = true;
+        std::map<int, double> carried;
+        for (const TUnresolvedPair& p : CarriedNeighbours(f, inTheSea, T))
+            carried[p.row1] += c.rec.Truth(TideConstituents[static_cast<std::size_t>(p.row2)].symbol);
+        std::vector<int> carriers;
+        for (const auto& [row, share] : carried) {
+            carriers.push_back(row);
+            const std::vector<int> one{row};
+            EXPECT_LE(LargestError(f, truth, one, true), share + 0.01)
+                << TideConstituents[static_cast<std::size_t>(row)].symbol;
+        }
+        for (const TUnresolvedPair& p : UnresolvedPairs(f, T))
+            ADD_FAILURE() << "unresolved " << TideConstituents[static_cast<std::size_t>(p.row1)].symbol
+                          << " and " << TideConstituents[static_cast<std::size_t>(p.row2)].symbol;
+        const double worst = LargestError(f, truth, carriers);
+        std::cout << c.name << ": " << steps << " steps, " << f.Ntide << " fitted, largest error " << worst
+                  << " m outside the carriers\n";
+        EXPECT_LT(worst, 0.03);
     }
 }
 
