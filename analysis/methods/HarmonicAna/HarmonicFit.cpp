@@ -497,6 +497,19 @@ std::vector<double> CholeskySolve(const std::vector<std::vector<double>>& L, std
     return b;
 }
 
+// |Σ r_t e^(−ixt)|² / valid: the power of r (zero at missing samples) at the
+// speed x (radians per sample).
+double Periodogram(std::span<const double> r, double x, int valid) {
+    Oscillator o(x);
+    double re = 0, im = 0;
+    for (std::size_t t = 0; t < r.size(); ++t) {
+        if (t > 0) o.Next();
+        re += r[t] * o.c;
+        im += r[t] * o.s;
+    }
+    return (re * re + im * im) / valid;
+}
+
 // The level of r (zero at missing samples) about the speed w (radians per
 // sample), as the standard deviation of white noise of the same spectral
 // density: the mean of |Σ r_t e^(−iωt)|² / valid over a band of one cycle
@@ -507,16 +520,8 @@ double BandLevel(std::span<const double> r, double w, int valid) {
     if (n == 0 || valid == 0) return 0;
     constexpr int kSteps = 4; // per cycle over the record
     double sum = 0;
-    for (int j = -kSteps; j <= kSteps; ++j) {
-        Oscillator o(w + j * 2 * std::numbers::pi / kSteps / n);
-        double re = 0, im = 0;
-        for (int t = 0; t < n; ++t) {
-            if (t > 0) o.Next();
-            re += r[static_cast<std::size_t>(t)] * o.c;
-            im += r[static_cast<std::size_t>(t)] * o.s;
-        }
-        sum += (re * re + im * im) / valid;
-    }
+    for (int j = -kSteps; j <= kSteps; ++j)
+        sum += Periodogram(r, w + j * 2 * std::numbers::pi / kSteps / n, valid);
     return std::sqrt(sum / (2 * kSteps + 1));
 }
 
@@ -540,14 +545,7 @@ double RingLevel(std::span<const double> r, double w, int valid, std::span<const
             const double x = w + side * j * cycle / kSteps;
             if (std::any_of(fitted.begin(), fitted.end(), [&](double f) { return std::fabs(x - f) < cycle; }))
                 continue;
-            Oscillator o(x);
-            double re = 0, im = 0;
-            for (int t = 0; t < n; ++t) {
-                if (t > 0) o.Next();
-                re += r[static_cast<std::size_t>(t)] * o.c;
-                im += r[static_cast<std::size_t>(t)] * o.s;
-            }
-            sum += (re * re + im * im) / valid;
+            sum += Periodogram(r, x, valid);
             ++count;
         }
     return count == 0 ? 0 : std::sqrt(sum / count);
@@ -840,6 +838,15 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
                 if (withinACycle(a, b)) return true;
         return false;
     };
+    // The position of the largest entry of v beyond kLargestErrorShare of
+    // the range; v.size() when none is.
+    const auto largestBeyondShare = [&](const std::vector<double>& v) {
+        std::size_t largest = v.size();
+        for (std::size_t j = 0; j < v.size(); ++j)
+            if (!(v[j] <= kLargestErrorShare * range) && (largest == v.size() || v[j] > v[largest]))
+                largest = j;
+        return largest;
+    };
     // Whether term order[j] lies closer than one cycle over the record to
     // another term of `order`.
     const auto hasUnresolvedNeighbour = [&](const std::vector<int>& order, std::size_t j) {
@@ -881,11 +888,7 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
             if (c.amplification[j] > kMaxAmplification && !(c.errorBound[j] <= kLargestErrorShare * range))
                 anyUndetermined = true;
         if (!anyUndetermined) {
-            std::size_t moved = order.size();
-            for (std::size_t j = 0; j < order.size(); ++j)
-                if (!(c.tieMisfit[j] <= kLargestErrorShare * range) &&
-                    (moved == order.size() || c.tieMisfit[j] > c.tieMisfit[moved]))
-                    moved = j;
+            const std::size_t moved = largestBeyondShare(c.tieMisfit);
             if (moved < order.size()) {
                 // The tie goes; its main is checked on with the others.
                 out.push_back(order[moved] + N);
@@ -895,11 +898,7 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
             // A band shared with a tie that takes up what the fit leaves out:
             // the weakest term of that band goes, so that one term is left
             // to carry the band.
-            std::size_t leaking = order.size();
-            for (std::size_t j = 0; j < order.size(); ++j)
-                if (!(c.clusterLeak[j] <= kLargestErrorShare * range) &&
-                    (leaking == order.size() || c.clusterLeak[j] > c.clusterLeak[leaking]))
-                    leaking = j;
+            const std::size_t leaking = largestBeyondShare(c.clusterLeak);
             if (leaking < order.size()) {
                 const std::size_t weakest = weakestWhere(
                     order, c, [&](std::size_t j) { return j == leaking || sharesBand(order, j, leaking); });

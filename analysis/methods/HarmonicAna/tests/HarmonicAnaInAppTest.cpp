@@ -242,6 +242,14 @@ struct InApp : ::testing::Test, velmoratest::VelmoraInTempDir {
         ASSERT_EQ(prompter.shown.size(), before + 1);
         text = prompter.shown.back().text;
     }
+    // Ticks the tie of close constituents and types the longitude, as a user does.
+    void UseTheTieAt(const char* longitude) {
+        ASSERT_TRUE(h->CheckBoxOdamaki->isVisible());
+        h->CheckBoxOdamaki->click();
+        h->EditLongitude->setFocus();
+        h->EditLongitude->selectAll();
+        h->EditLongitude->insert(QString::fromUtf8(longitude));
+    }
     // Pictures of the window for a person to look at, when asked for.
     void Shot(const char* name) {
         if (const char* dir = std::getenv("SUITE_SCREENSHOT_DIR"))
@@ -1024,11 +1032,7 @@ TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthSeparatesCloseConstituents)
     ASSERT_NE(tie, std::string::npos) << text;
     EXPECT_LT(tie, fewer) << text;
     // Honolulu lies at 157°52'W.
-    ASSERT_TRUE(h->CheckBoxOdamaki->isVisible());
-    h->CheckBoxOdamaki->click();
-    h->EditLongitude->setFocus();
-    h->EditLongitude->selectAll();
-    h->EditLongitude->insert(QStringLiteral("-157.87"));
+    ASSERT_NO_FATAL_FAILURE(UseTheTieAt("-157.87"));
     h->BitBtnCalc->click();
     ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
     EXPECT_EQ(prompter.shown.size(), before + 1);
@@ -1058,11 +1062,7 @@ TEST_F(InApp, UntickingARefusedTieShowsWhichRowCarriesIt) {
     WriteHourlyTide(path, HalfMonthOf(parts, 1.5), core::EncodeDateTime(2020, 7, 1), 0.0001);
     OpenWindowOn(path);
     h->RadioGroupTides->Buttons[2]->click(); // 主要13分潮
-    ASSERT_TRUE(h->CheckBoxOdamaki->isVisible());
-    h->CheckBoxOdamaki->click();
-    h->EditLongitude->setFocus();
-    h->EditLongitude->selectAll();
-    h->EditLongitude->insert(QStringLiteral("139.75"));
+    ASSERT_NO_FATAL_FAILURE(UseTheTieAt("139.75"));
     const std::size_t before = prompter.shown.size();
     h->BitBtnCalc->click();
     ASSERT_FALSE(h->isCal);
@@ -1113,11 +1113,7 @@ TEST_F(InApp, FollowingTheTieOnAMonthWhoseTieSharesItsBandEndsInTrustedAmplitude
     EXPECT_NE(prompter.shown.back().text.find("「小田巻(1981)により角速度の近い分潮を分離」を選び"),
               std::string::npos)
         << prompter.shown.back().text;
-    ASSERT_TRUE(h->CheckBoxOdamaki->isVisible());
-    h->CheckBoxOdamaki->click();
-    h->EditLongitude->setFocus();
-    h->EditLongitude->selectAll();
-    h->EditLongitude->insert(QStringLiteral("139.75"));
+    ASSERT_NO_FATAL_FAILURE(UseTheTieAt("139.75"));
     h->BitBtnCalc->click();
     ASSERT_FALSE(h->isCal) << "the fit is shown";
     ASSERT_EQ(prompter.shown.size(), before + 2);
@@ -1158,11 +1154,7 @@ TEST_F(InApp, UntickingWhatATiedRefusalNamesGivesTheResults) {
     WriteHourlyTide(path, y, core::EncodeDateTime(2010, 1, 1));
     OpenWindowOn(path);
     h->RadioGroupTides->Buttons[3]->click(); // すべて
-    ASSERT_TRUE(h->CheckBoxOdamaki->isVisible());
-    h->CheckBoxOdamaki->click();
-    h->EditLongitude->setFocus();
-    h->EditLongitude->selectAll();
-    h->EditLongitude->insert(QStringLiteral("-157.87"));
+    ASSERT_NO_FATAL_FAILURE(UseTheTieAt("-157.87"));
     const std::size_t before = prompter.shown.size();
     h->BitBtnCalc->click();
     ASSERT_FALSE(h->isCal);
