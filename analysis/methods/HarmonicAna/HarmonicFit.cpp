@@ -763,11 +763,8 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     for (int k = static_cast<int>(omega.size()); k < N; ++k) {
         const TPairTide& pr = pairs[static_cast<std::size_t>(k) - omega.size()];
         const bool unresolved = withinACycle(pr.w1, pr.w2);
-        const bool shared = std::find(clustered.begin(), clustered.end(), k) != clustered.end();
-        const std::vector<double> m = absorbed(pr.w2, {k}, unresolved ? 2 : 1,
-                                               !unresolved ? Noise::Residual
-                                               : shared    ? Noise::Beside
-                                                           : Noise::Band);
+        const std::vector<double> m =
+            absorbed(pr.w2, {k}, unresolved ? 2 : 1, unresolved ? Noise::Beside : Noise::Residual);
         c.tieMisfit[static_cast<std::size_t>(k)] = unresolved ? m[0] : std::max(m[0], m[1]);
     }
     c.clusterLeak.assign(static_cast<std::size_t>(N), 0.0);

@@ -1020,9 +1020,12 @@ TEST_F(InApp, NoBoxStandsUnderTheCalculatingStatus) {
 
 // The real record's first half month with the thirteen main constituents,
 // following the refusal's first remedy as a user does: the tie of close
-// constituents with the station's longitude. K1 and P1, S2 and K2 come
-// within a few centimetres of the year's amplitudes (unticked, P1 would stay
-// in K1 and K2 in S2, which the refusal says).
+// constituents with the station's longitude. S2 and K2 come within a few
+// centimetres of the year's amplitudes (unticked, K2 would stay in S2, which
+// the refusal says). Half a month cannot check P1's tie to K1 against what
+// lies about P1's speed, so that tie is refused next, saying that K1 keeps
+// P1 once it is unticked; followed, K1 lies within P1's share of the year's
+// and the note under the table says it carries P1.
 TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthSeparatesCloseConstituents) {
     std::size_t before = 0;
     std::string text;
@@ -1034,20 +1037,39 @@ TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthSeparatesCloseConstituents)
     // Honolulu lies at 157°52'W.
     ASSERT_NO_FATAL_FAILURE(UseTheTieAt("-157.87"));
     h->BitBtnCalc->click();
+    ASSERT_FALSE(h->isCal);
+    ASSERT_EQ(prompter.shown.size(), before + 2);
+    const std::string second = prompter.shown.back().text;
+    EXPECT_NE(second.find("\nP1\n"), std::string::npos) << second;
+    EXPECT_NE(second.find("（K1にP1）"), std::string::npos) << second;
+    EXPECT_EQ(UntickTheNamed(h, second), 1) << second;
+    h->BitBtnCalc->click();
     ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
-    EXPECT_EQ(prompter.shown.size(), before + 1);
+    EXPECT_EQ(prompter.shown.size(), before + 2);
     EXPECT_TRUE(h->isOdamakiUsed);
     const auto shown = [&](const char* label) {
         for (int r = 1; r < h->StringGridResults->RowCount(); ++r)
-            if (h->StringGridResults->Cells(0, r).startsWith(QString::fromUtf8(label) + "("))
+            if (h->StringGridResults->Cells(0, r) == QString::fromUtf8(label) ||
+                h->StringGridResults->Cells(0, r).startsWith(QString::fromUtf8(label) + "("))
                 return h->StringGridResults->Cells(2, r).toDouble();
         return -1.0;
     };
+    const std::string note = h->LabelUnresolved->text().toStdString();
+    const std::size_t from = note.find("\nK1は");
+    ASSERT_NE(from, std::string::npos) << note;
+    EXPECT_NE(note.substr(from, note.find('\n', from + 1) - from).find("P1（"), std::string::npos) << note;
+    double p1 = 0;
+    for (const auto& [sym, amp] : honolulu::kYearAmplitudes)
+        if (std::string(sym) == "P1") p1 = amp;
     for (const auto& [sym, amp] : honolulu::kYearAmplitudes) {
         const std::string s = sym;
-        if (s != "K1" && s != "P1" && s != "S2" && s != "K2") continue;
-        EXPECT_NEAR(shown(sym), amp, 0.03) << sym;
+        if (s == "K1") {
+            EXPECT_NEAR(shown(sym), amp, p1 + 0.01) << note;
+        } else if (s == "S2" || s == "K2") {
+            EXPECT_NEAR(shown(sym), amp, 0.03) << sym;
+        }
     }
+    EXPECT_LT(shown("P1"), 0);
     h->PageControl1->setCurrentIndex(2);
     Shot("honolulu_tied.png");
 }

@@ -1142,6 +1142,29 @@ KnownRecord EquilibriumCoast(double days) {
     return r;
 }
 
+// The terms of f carrying constituents of the record's sea left out of the
+// fit (what was unticked, what was never chosen, P1 in K1), each checked to
+// lie within what it carries (and a centimetre) of its own truth.
+std::vector<int> CarriersWithinWhatTheyCarry(const THarmonicFit& f, const KnownRecord& rec, double T) {
+    std::array<bool, kNumTides> inTheSea{};
+    for (const Part& p : rec.parts)
+        inTheSea[Row(p.sym)] = true;
+    std::map<int, double> carried;
+    for (const TUnresolvedPair& p : CarriedNeighbours(f, inTheSea, T))
+        carried[p.row1] += rec.Truth(TideConstituents[static_cast<std::size_t>(p.row2)].symbol);
+    std::vector<int> carriers;
+    for (const auto& [row, share] : carried) {
+        carriers.push_back(row);
+        const std::vector<int> one{row};
+        const double off = LargestError(
+            f, [&](const char* sym) { return rec.Truth(sym); }, one, true);
+        const char* sym = TideConstituents[static_cast<std::size_t>(row)].symbol;
+        std::cout << "  " << sym << " carries " << share << " m, lies " << off << " m off its truth\n";
+        EXPECT_LE(off, share + 0.01) << sym;
+    }
+    return carriers;
+}
+
 } // namespace
 
 // Calculates `chosen` (tied or not as `tied` says) and follows what the
@@ -1187,7 +1210,10 @@ THarmonicFit FollowTheAdvice(const char* name, const KnownRecord& rec, std::arra
 // first, and on a sea keeping the equilibrium relations K1 and P1, S2 and K2
 // come out within a few centimetres of the truth (unticking would leave P1
 // in K1 and K2 in S2, 7 and 5 cm too high); on the real half month they come
-// within a few centimetres of the year's.
+// within a few centimetres of the year's. Half a month cannot check the tie
+// of P1 to K1 against what lies about P1's speed: where the ten or thirteen
+// main are chosen that tie is refused too, and K1 then carries P1, within
+// P1's share of its truth as the note with the table says.
 TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
     const KnownRecord half = EquilibriumCoast(15), month = EquilibriumCoast(30);
     const KnownRecord hnl = HonoluluRecord(honolulu::kHalfMonthMillimetres);
@@ -1195,15 +1221,16 @@ TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
         const char* name;
         const KnownRecord& rec;
         int preset;
-        int steps; // refusals and notes followed
+        int steps;           // refusals and notes followed
+        const char* carrier; // of K1 P1 S2 K2, the one left carrying another of them, or ""
         core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
         double longitude = 139.75;
     } cases[] = {
-        {"15 days, ten main: the note's tie", half, 1, 1},
-        {"15 days, every constituent: the refusal's tie, then fewer", half, 3, 2},
-        {"30 days, ten main: the note's tie", month, 1, 1},
+        {"15 days, ten main: the note's tie, then without P1", half, 1, 2, "K1"},
+        {"15 days, every constituent: the refusal's tie, then fewer", half, 3, 2, ""},
+        {"30 days, ten main: the note's tie", month, 1, 1, ""},
         // On the gauge's clock (UT) at its longitude, 157.87°W.
-        {"Honolulu, first 15 days, thirteen main: the refusal's tie", hnl, 2, 1,
+        {"Honolulu, first 15 days, thirteen main: the refusal's tie, then without P1", hnl, 2, 2, "K1",
          core::EncodeDateTime(2010, 1, 1), -157.87},
     };
     for (const Case& c : cases) {
@@ -1217,18 +1244,28 @@ TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
         EXPECT_EQ(steps, c.steps);
         EXPECT_TRUE(tied);
         const auto truth = [&](const char* sym) { return c.rec.Truth(sym); };
-        std::vector<int> close;
-        for (const char* sym : {"K1", "P1", "S2", "K2"})
-            close.push_back(static_cast<int>(Row(sym)));
-        const double worstClose = LargestError(f, truth, close, true), worst = LargestError(f, truth, close);
-        std::cout << c.name << ": " << f.Ntide << " fitted, K1 P1 S2 K2 within " << worstClose
-                  << " m, the others within " << worst << " m\n";
+        // A carrier lies within what it carries of its truth, the rest of
+        // the four within a few centimetres.
+        const std::vector<int> carriers = CarriersWithinWhatTheyCarry(f, c.rec, T);
+        std::vector<int> close, all;
+        for (const char* sym : {"K1", "P1", "S2", "K2"}) {
+            all.push_back(static_cast<int>(Row(sym)));
+            if (sym != std::string(c.carrier)) close.push_back(all.back());
+        }
+        if (*c.carrier != 0) {
+            EXPECT_EQ(std::count(carriers.begin(), carriers.end(), RowOfSymbol(c.carrier)), 1)
+                << Names(carriers);
+        }
+        const double worstClose = LargestError(f, truth, close, true), worst = LargestError(f, truth, all);
+        std::cout << c.name << ": " << f.Ntide << " fitted, K1 P1 S2 K2 (but " << c.carrier << ") within "
+                  << worstClose << " m, the others within " << worst << " m\n";
         EXPECT_LT(worstClose, 0.03);
         EXPECT_LT(worst, 0.05);
+        // The four are shown but the one a carrier carries.
         int shown = 0;
         for (const TTerm& t : TermsOf(f))
-            shown += std::count(close.begin(), close.end(), t.row) > 0;
-        EXPECT_EQ(shown, 4);
+            shown += std::count(all.begin(), all.end(), t.row) > 0;
+        EXPECT_EQ(shown, *c.carrier != 0 ? 3 : 4);
     }
 }
 
@@ -1258,18 +1295,33 @@ TEST(HarmonicFit, FollowingTheTieAdviceWhereTheTieSharesItsBandGivesATrustedFit)
                     parts.push_back(c);
         return MakeRecord(parts, 30);
     };
+    const auto offered = Rows({"M2", "T2", "S2", "R2", "K2", "K1", "O1"});
+    // K2's phase (degrees at the first sample) lagging by `off` degrees the
+    // one its tie to S2 gives it on this month.
+    const auto fromTheTie = [&](double off) {
+        for (const TPairTide& p : Settings(offered, 30 * 24 + 1, true).Pairs)
+            if (p.TideID1 == Row("S2") && p.TideID2 == Row("K2"))
+                return (1.3 - std::atan2(p.PS, p.PC)) / kDeg + off;
+        ADD_FAILURE() << "no tie of K2 to S2";
+        return 0.0;
+    };
     const struct Case {
         const char* name;
         KnownRecord rec;
     } cases[] = {
         {"a coast, K2 at 4.6 cm off its tie", offTheTie(true, 0.046, -90)},
+        // Unticking T2 and R2 leaves S2(K2) alone in its band, where what
+        // the choice leaves out (N2, L2) hides the wrong tie.
+        {"a coast, K2 at 4.6 cm 90° ahead of its tie", offTheTie(true, 0.046, fromTheTie(-90))},
+        {"a coast, K2 at 4.6 cm 120° ahead of its tie", offTheTie(true, 0.046, fromTheTie(-120))},
+        {"a coast, K2 at 4.6 cm 150° ahead of its tie", offTheTie(true, 0.046, fromTheTie(-150))},
+        {"a coast, K2 at 4.6 cm against its tie", offTheTie(true, 0.046, fromTheTie(180))},
         {"a coast, K2 at 2 cm off its tie", offTheTie(true, 0.02, -150)},
         {"the chosen ones alone, K2 at 2 cm off its tie", offTheTie(false, 0.02, -60)},
         {"the chosen ones alone, K2 at 4.6 cm off its tie", offTheTie(false, 0.046, 0)},
         // The ties kept, no T2 or R2 in the sea: T2 came out at 7 cm.
         {"a coast keeping its ties", EquilibriumCoast(30)},
     };
-    const auto offered = Rows({"M2", "T2", "S2", "R2", "K2", "K1", "O1"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::array<bool, kNumTides> chosen = offered;
@@ -1281,21 +1333,7 @@ TEST(HarmonicFit, FollowingTheTieAdviceWhereTheTieSharesItsBandGivesATrustedFit)
         EXPECT_LE(steps, 3);
         const double T = RecordHours(c.rec.n, kHour);
         const auto truth = [&](const char* sym) { return c.rec.Truth(sym); };
-        // A carrier lies within what it carries of its own truth: what was
-        // unticked, and what the sea holds that was never chosen (P1 in K1).
-        std::array<bool, kNumTides> inTheSea{};
-        for (const Part& p : c.rec.parts)
-            inTheSea[Row(p.sym)] = true;
-        std::map<int, double> carried;
-        for (const TUnresolvedPair& p : CarriedNeighbours(f, inTheSea, T))
-            carried[p.row1] += c.rec.Truth(TideConstituents[static_cast<std::size_t>(p.row2)].symbol);
-        std::vector<int> carriers;
-        for (const auto& [row, share] : carried) {
-            carriers.push_back(row);
-            const std::vector<int> one{row};
-            EXPECT_LE(LargestError(f, truth, one, true), share + 0.01)
-                << TideConstituents[static_cast<std::size_t>(row)].symbol;
-        }
+        const std::vector<int> carriers = CarriersWithinWhatTheyCarry(f, c.rec, T);
         for (const TUnresolvedPair& p : UnresolvedPairs(f, T))
             ADD_FAILURE() << "unresolved " << TideConstituents[static_cast<std::size_t>(p.row1)].symbol
                           << " and " << TideConstituents[static_cast<std::size_t>(p.row2)].symbol;
@@ -1307,20 +1345,22 @@ TEST(HarmonicFit, FollowingTheTieAdviceWhereTheTieSharesItsBandGivesATrustedFit)
 }
 
 // A sea keeping its ties but μ2's, with 2N2 beside N2, thirteen main tied on
-// half a month: K2's tie is refused. Unticked, K2 stays in S2, which half a
-// month cannot separate from it: S2's value moves by up to K2's amplitude
-// (in July K2 lies against S2, so S2 shows low) and the note with the table
-// says that S2 carries K2; the rest lies within a few centimetres.
+// half a month: K2's tie is refused, and P1's, which half a month cannot
+// check against what lies about P1's speed. Unticked, K2 stays in S2, which
+// half a month cannot separate from it: S2's value moves by up to K2's
+// amplitude (in July K2 lies against S2, so S2 shows low) and the note with
+// the table says that S2 carries K2, and K1 P1; the rest lies within a few
+// centimetres.
 TEST(HarmonicFit, AMainWhoseRefusedSubordinateIsUntickedIsNamedAsItsCarrier) {
     const KnownRecord half = EquilibriumCoast(15);
     const struct Case {
         const char* name;
         const KnownRecord& rec;
         int preset;
-        const char* refused;                       // among the names
-        std::pair<const char*, const char*> named; // carrier, carried
+        const char* refused;                                    // among the names
+        std::vector<std::pair<const char*, const char*>> named; // carrier, carried
     } cases[] = {
-        {"15 days, thirteen main, tied", half, 2, "K2", {"S2", "K2（183日以上で分離）"}},
+        {"15 days, thirteen main, tied", half, 2, "K2", {{"S2", "K2（183日以上で分離）"}, {"K1", "P1（"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1334,23 +1374,24 @@ TEST(HarmonicFit, AMainWhoseRefusedSubordinateIsUntickedIsNamedAsItsCarrier) {
         const THarmonicFit f = FollowRefusals(c.name, chosen, c.rec, true, refusals);
         ASSERT_TRUE(f.ok);
         EXPECT_EQ(refusals, 1);
-        const auto [carrier, carried] = c.named;
         const std::string note = CarriedNeighboursNote(CarriedNeighbours(f, chosen, T), T, 0.5, true);
-        const std::size_t from = note.find("\n" + std::string(carrier) + "は"),
-                          to = note.find("を含みます", from);
-        ASSERT_NE(from, std::string::npos) << note;
-        EXPECT_NE(note.substr(from, to - from).find(carried), std::string::npos) << note;
-        // The carrier's value differs from its truth by no more than what it carries.
-        const std::string sub = std::string(carried).substr(0, std::string(carried).find("（"));
-        double shown = -1;
-        for (const TTerm& t : TermsOf(f))
-            if (TideConstituents[static_cast<std::size_t>(t.row)].symbol == std::string(carrier) &&
-                t.label.find("従") == std::string::npos)
-                shown = std::hypot(t.ae, t.be);
-        std::cout << c.name << ": " << carrier << " " << shown << " m, truth " << c.rec.Truth(carrier)
-                  << " m, " << sub << " " << c.rec.Truth(sub.c_str()) << " m\n";
-        EXPECT_LE(std::fabs(shown - c.rec.Truth(carrier)), c.rec.Truth(sub.c_str()) + 0.01);
-        std::vector<int> aside{RowOfSymbol(carrier)};
+        for (const auto& [carrier, carried] : c.named) {
+            const std::size_t from = note.find("\n" + std::string(carrier) + "は"),
+                              to = note.find("を含みます", from);
+            ASSERT_NE(from, std::string::npos) << note;
+            EXPECT_NE(note.substr(from, to - from).find(carried), std::string::npos) << note;
+            // The carrier's value differs from its truth by no more than what it carries.
+            const std::string sub = std::string(carried).substr(0, std::string(carried).find("（"));
+            double shown = -1;
+            for (const TTerm& t : TermsOf(f))
+                if (TideConstituents[static_cast<std::size_t>(t.row)].symbol == std::string(carrier) &&
+                    t.label.find("従") == std::string::npos)
+                    shown = std::hypot(t.ae, t.be);
+            std::cout << c.name << ": " << carrier << " " << shown << " m, truth " << c.rec.Truth(carrier)
+                      << " m, " << sub << " " << c.rec.Truth(sub.c_str()) << " m\n";
+            EXPECT_LE(std::fabs(shown - c.rec.Truth(carrier)), c.rec.Truth(sub.c_str()) + 0.01);
+        }
+        std::vector<int> aside = CarriersWithinWhatTheyCarry(f, c.rec, T);
         for (const TUnresolvedPair& p : UnresolvedPairs(f, T))
             aside.insert(aside.end(), {p.row1, p.row2});
         EXPECT_LT(LargestError(
