@@ -526,8 +526,9 @@ double BandLevel(std::span<const double> r, double w, int valid) {
 }
 
 // Where the noise a probe is judged against is taken: the residual's
-// deviation, or at least its level about the probe's speed or beside its band.
-enum class Noise { Residual, Band, Beside };
+// deviation, or at least the lower of its level about the probe's speed and
+// beside its band.
+enum class Noise { Residual, Beside };
 
 // The level of r as BandLevel gives it, taken from the speeds two to eight
 // cycles over the record either side of w, skipping those within a cycle of
@@ -685,11 +686,9 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
         if (!(det > kLeastSeparation * (cc * ss)) || !(Scc > 0) || !(Sss > 0)) return out;
         const double icc = Sss / det, ics = -Scs / det, iss = Scc / det;
         const double pc = icc * rc + ics * rs, ps = ics * rc + iss * rs;
-        const double local =
-            noiseAt == Noise::Band ? BandLevel(resid, wj, e.valid)
-            : noiseAt == Noise::Beside
-                ? std::min(BandLevel(resid, wj, e.valid), RingLevel(resid, wj, e.valid, fittedSpeeds))
-                : 0.0;
+        const double local = noiseAt == Noise::Beside ? std::min(BandLevel(resid, wj, e.valid),
+                                                                 RingLevel(resid, wj, e.valid, fittedSpeeds))
+                                                      : 0.0;
         const double noise = sigmas * std::max(c.residual, local);
         for (std::size_t q = 0; q < ks.size(); ++q) {
             double d[2], v[2];
@@ -755,10 +754,10 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     // the tie gives. Freed beside a main the record does not resolve it from,
     // a subordinate takes up whatever lies about its speed (a constituent
     // left out nearby, the weather): there a change of the main within twice
-    // that level is no sign against the tie. Where another kept term shares
-    // the band, it takes up the tie's misfit as well, which the band's level
-    // would then count as noise: the level beside the band is taken where it
-    // is the lower.
+    // that level is no sign against the tie. The band's own level holds the
+    // tie's misfit too, and what constituents left out far off leak into the
+    // band, which would then count as noise: the level beside the band is
+    // taken where it is the lower.
     c.tieMisfit.assign(static_cast<std::size_t>(N), 0.0);
     for (int k = static_cast<int>(omega.size()); k < N; ++k) {
         const TPairTide& pr = pairs[static_cast<std::size_t>(k) - omega.size()];
