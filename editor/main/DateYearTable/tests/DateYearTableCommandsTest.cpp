@@ -103,14 +103,20 @@ struct Read {
     }
 };
 
-TEST_F(DateYearTableCommands, MonthDayTableOfOneYear) {
+// A month-day table of 2004 whose cell of month m, day d holds m.dd.
+std::string MonthDayTable2004() {
     std::string csv = "2004年 水温\n日,1月,2月,3月,4月,5月,6月,7月,8月,9月,10月,11月,12月\n";
     for (int d = 1; d <= 31; ++d) {
         csv += std::to_string(d);
         for (int m = 1; m <= 12; ++m)
-            csv += "," + std::to_string(m) + (d < 10 ? ".0" : ".") + std::to_string(d); // m.dd
+            csv += "," + std::to_string(m) + (d < 10 ? ".0" : ".") + std::to_string(d);
         csv += "\n";
     }
+    return csv;
+}
+
+TEST_F(DateYearTableCommands, MonthDayTableOfOneYear) {
+    const std::string csv = MonthDayTable2004();
     const std::string file = dir_.Path("md2004.csv");
     testfiles::WriteAll(file, core::Utf8ToCp932(csv));
     const bool shown = Run("ConvertMonthDayTable", file, [&](TFrmDateYearTable& f) {
@@ -140,13 +146,7 @@ TEST_F(DateYearTableCommands, MonthDayTableOfOneYear) {
 // that value alone, and the end says so of the value, the rest of its line
 // being stored.
 TEST_F(DateYearTableCommands, ACutLastValueIsLeftOutAloneAndSaidSo) {
-    std::string csv = "2004年 水温\n日,1月,2月,3月,4月,5月,6月,7月,8月,9月,10月,11月,12月\n";
-    for (int d = 1; d <= 31; ++d) {
-        csv += std::to_string(d);
-        for (int m = 1; m <= 12; ++m)
-            csv += "," + std::to_string(m) + (d < 10 ? ".0" : ".") + std::to_string(d); // m.dd
-        csv += "\n";
-    }
+    std::string csv = MonthDayTable2004();
     csv.resize(csv.size() - 2); // "...,12.3": no line end, the last digit gone
     const std::string file = dir_.Path("md2004.csv");
     testfiles::WriteAll(file, core::Utf8ToCp932(csv));
