@@ -25,15 +25,6 @@ namespace {
 constexpr int kPageParameters = 1;
 constexpr int kPageChannels = 2;
 
-// The file a name without a folder is written to: the program's working
-// folder. Named in full so that the run tells which file it wrote.
-std::string FullPath(const std::string& name) {
-    if (name.empty()) return name;
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(name, ec);
-    return ec ? name : full.lexically_normal().string();
-}
-
 TCheckResult Refuse(std::string message, int page = -1, core::MsgType type = core::MsgType::Error) {
     TCheckResult r;
     r.Ok = false;
@@ -102,9 +93,17 @@ void ComputeDisplayUnit(int32_t NS, int32_t DT, int sampInterUnit, double& step,
     }
 }
 
+std::string OutputPath(const std::string& dataPath, const std::string& name) {
+    const std::string path = dataPath + name;
+    if (path.empty()) return path;
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return ec ? path : full.lexically_normal().string();
+}
+
 TCheckResult CheckParameters(const TAcqForm& f, TAcqHeader& h, TAcqPlan& plan) {
     // 1. names and counts
-    h.FileName = FullPath(f.DataPath + f.FileNameText);
+    h.FileName = OutputPath(f.DataPath, f.FileNameText);
     if (f.Nch < 1 || f.Nch > kMaxAcqChannels)
         return Refuse("計測チャンネル数が間違っています。", kPageChannels);
     long long ns = 0;
