@@ -532,9 +532,10 @@ enum class Noise { Residual, Beside };
 
 // The level of r as BandLevel gives it, taken from the speeds two to eight
 // cycles over the record either side of w, skipping those within a cycle of
-// a speed in `fitted`: the noise beside a band, without what the band itself
-// holds (a tie's misfit, a term's own remains). 0 when no speed is left.
-double RingLevel(std::span<const double> r, double w, int valid, std::span<const double> fitted) {
+// a speed in `lines`: the noise beside a band, without what the band itself
+// holds (a tie's misfit, a term's own remains) nor the constituents beside
+// it. 0 when no speed is left.
+double RingLevel(std::span<const double> r, double w, int valid, std::span<const double> lines) {
     const int n = static_cast<int>(r.size());
     if (n == 0 || valid == 0) return 0;
     constexpr int kSteps = 2; // per cycle over the record
@@ -544,7 +545,7 @@ double RingLevel(std::span<const double> r, double w, int valid, std::span<const
     for (int j = 2 * kSteps; j <= 8 * kSteps; ++j)
         for (int side : {-1, 1}) {
             const double x = w + side * j * cycle / kSteps;
-            if (std::any_of(fitted.begin(), fitted.end(), [&](double f) { return std::fabs(x - f) < cycle; }))
+            if (std::any_of(lines.begin(), lines.end(), [&](double f) { return std::fabs(x - f) < cycle; }))
                 continue;
             sum += Periodogram(r, x, valid);
             ++count;
@@ -644,9 +645,12 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     // noise is the residual's deviation, or at least its level where
     // `noiseAt` says, taken `sigmas` times. One more entry at the end: the
     // probe's own amplitude beyond that noise.
-    std::vector<double> fittedSpeeds(omega.begin(), omega.end());
+    // The speeds of the constituents fitted or left out: what lies there is
+    // no noise.
+    std::vector<double> lines(omega.begin(), omega.end());
     for (const TPairTide& p : pairs)
-        fittedSpeeds.insert(fittedSpeeds.end(), {p.w1, p.w2});
+        lines.insert(lines.end(), {p.w1, p.w2});
+    lines.insert(lines.end(), leftOut.begin(), leftOut.end());
     const auto absorbed = [&](double wj, const std::vector<int>& ks, double sigmas, Noise noiseAt) {
         std::vector<double> out(ks.size() + 1, 0.0);
         std::vector<double> gc(static_cast<std::size_t>(M)), gs(static_cast<std::size_t>(M));
@@ -687,7 +691,7 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
         const double icc = Sss / det, ics = -Scs / det, iss = Scc / det;
         const double pc = icc * rc + ics * rs, ps = ics * rc + iss * rs;
         const double local = noiseAt == Noise::Beside ? std::min(BandLevel(resid, wj, e.valid),
-                                                                 RingLevel(resid, wj, e.valid, fittedSpeeds))
+                                                                 RingLevel(resid, wj, e.valid, lines))
                                                       : 0.0;
         const double noise = sigmas * std::max(c.residual, local);
         for (std::size_t q = 0; q < ks.size(); ++q) {
@@ -756,8 +760,8 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     // left out nearby, the weather): there a change of the main within twice
     // that level is no sign against the tie. The band's own level holds the
     // tie's misfit too, and what constituents left out far off leak into the
-    // band, which would then count as noise: the level beside the band is
-    // taken where it is the lower.
+    // band, which would then count as noise: the level beside the band, away
+    // from the constituents there, is taken where it is the lower.
     c.tieMisfit.assign(static_cast<std::size_t>(N), 0.0);
     for (int k = static_cast<int>(omega.size()); k < N; ++k) {
         const TPairTide& pr = pairs[static_cast<std::size_t>(k) - omega.size()];

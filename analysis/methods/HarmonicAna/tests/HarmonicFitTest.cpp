@@ -1280,7 +1280,10 @@ TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
 // fit is refused too, naming the weaker term of the band or the tie;
 // following the advice ends in S2 alone or tied, every value within a few
 // centimetres of the truth, a carrier of the neighbours the note names
-// within what it carries.
+// within what it carries. So it does where S2(K2) is left alone in its band
+// (T2 and R2 unticked, or never chosen): K2 far off its tie came out there
+// at 7.7 cm and S2 at 27 cm, what the choice leaves out (N2, L2) hiding the
+// wrong tie from a check against the level about K2's speed.
 TEST(HarmonicFit, FollowingTheTieAdviceWhereTheTieSharesItsBandGivesATrustedFit) {
     // The coast's constituents with K2 at `k2` metres and `deg` degrees at
     // the first sample, off its tie to S2; `coast` false: the chosen ones alone.
@@ -1305,26 +1308,34 @@ TEST(HarmonicFit, FollowingTheTieAdviceWhereTheTieSharesItsBandGivesATrustedFit)
         ADD_FAILURE() << "no tie of K2 to S2";
         return 0.0;
     };
+    const auto five = Rows({"M2", "S2", "K2", "K1", "O1"});
     const struct Case {
         const char* name;
         KnownRecord rec;
+        std::array<bool, kNumTides> chosen;
     } cases[] = {
-        {"a coast, K2 at 4.6 cm off its tie", offTheTie(true, 0.046, -90)},
-        // Unticking T2 and R2 leaves S2(K2) alone in its band, where what
-        // the choice leaves out (N2, L2) hides the wrong tie.
-        {"a coast, K2 at 4.6 cm 90° ahead of its tie", offTheTie(true, 0.046, fromTheTie(-90))},
-        {"a coast, K2 at 4.6 cm 120° ahead of its tie", offTheTie(true, 0.046, fromTheTie(-120))},
-        {"a coast, K2 at 4.6 cm 150° ahead of its tie", offTheTie(true, 0.046, fromTheTie(-150))},
-        {"a coast, K2 at 4.6 cm against its tie", offTheTie(true, 0.046, fromTheTie(180))},
-        {"a coast, K2 at 2 cm off its tie", offTheTie(true, 0.02, -150)},
-        {"the chosen ones alone, K2 at 2 cm off its tie", offTheTie(false, 0.02, -60)},
-        {"the chosen ones alone, K2 at 4.6 cm off its tie", offTheTie(false, 0.046, 0)},
+        {"a coast, K2 at 4.6 cm off its tie", offTheTie(true, 0.046, -90), offered},
+        {"a coast, K2 at 4.6 cm 90° ahead of its tie", offTheTie(true, 0.046, fromTheTie(-90)), offered},
+        // Unticking T2 and R2 leaves S2(K2) alone in its band.
+        {"a coast, K2 at 4.6 cm 120° ahead of its tie", offTheTie(true, 0.046, fromTheTie(-120)), offered},
+        {"a coast, K2 at 4.6 cm 150° ahead of its tie", offTheTie(true, 0.046, fromTheTie(-150)), offered},
+        {"a coast, K2 at 4.6 cm against its tie", offTheTie(true, 0.046, fromTheTie(180)), offered},
+        {"a coast, K2 at 2 cm off its tie", offTheTie(true, 0.02, -150), offered},
+        {"the chosen ones alone, K2 at 2 cm off its tie", offTheTie(false, 0.02, -60), offered},
+        {"the chosen ones alone, K2 at 4.6 cm off its tie", offTheTie(false, 0.046, 0), offered},
         // The ties kept, no T2 or R2 in the sea: T2 came out at 7 cm.
-        {"a coast keeping its ties", EquilibriumCoast(30)},
+        {"a coast keeping its ties", EquilibriumCoast(30), offered},
+        // T2 and R2 never chosen: S2(K2) alone from the start.
+        {"a coast, K2 at 4.6 cm 60° ahead of its tie, no T2 or R2 chosen",
+         offTheTie(true, 0.046, fromTheTie(-60)), five},
+        {"a coast, K2 at 4.6 cm 105° ahead of its tie, no T2 or R2 chosen",
+         offTheTie(true, 0.046, fromTheTie(-105)), five},
+        {"a coast, K2 at 4.6 cm 150° ahead of its tie, no T2 or R2 chosen",
+         offTheTie(true, 0.046, fromTheTie(-150)), five},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::array<bool, kNumTides> chosen = offered;
+        std::array<bool, kNumTides> chosen = c.chosen;
         bool tied = false;
         int steps = 0;
         const THarmonicFit f = FollowTheAdvice(c.name, c.rec, chosen, tied, steps);
