@@ -28,6 +28,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace core {
 namespace {
@@ -931,6 +935,20 @@ struct TsdReadCrew {
 
 namespace {
 
+// Makes the pages of memory about to be written present at once where the
+// system can (one call instead of a page fault a page, which on a virtual
+// machine costs many times the writing); their contents stay as they are.
+// Elsewhere, or when it fails, the writing brings them in as usual.
+void MakePagesPresent([[maybe_unused]] void* from, [[maybe_unused]] std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    static const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    if (bytes == 0 || page == 0 || (page & (page - 1)) != 0) return;
+    const auto first = reinterpret_cast<uintptr_t>(from) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(from) + bytes + page - 1) & ~(page - 1);
+    (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
+}
+
 // Reads data lines from q on (q moves past them) as long as passes pay,
 // leaving the rest of the block to the caller; false when readLine or
 // takeLine stopped the reading. Each channel of `data` gets room for ns
@@ -947,15 +965,27 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
     if (file.Size() - r.Offset() < static_cast<int64_t>(2 * kPieceBytes)) return true;
     const unsigned members = membersSet.load() > 0 ? membersSet.load() : WorkTeam::MembersHere(8);
     if (members < 2) return true;
-    for (std::size_t c = 0; c < nch; ++c)
+    std::vector<std::size_t> present(nch); // samples of each channel whose pages are there
+    for (std::size_t c = 0; c < nch; ++c) {
         data[c].reserve(ns);
+        present[c] = data[c].size();
+    }
     // Channels are grown (with zeros, which the members' values replace)
     // by the caller as it takes lines, not all at once before the pass:
     // the first touch of a large burst's pages, dear on a virtual machine,
-    // is then done while the members read.
+    // is then done while the members read, and a stretch at a time.
+    constexpr std::size_t kPresentStep = 128 << 10; // samples
     const auto grow = [&](std::size_t upTo) {
-        for (std::size_t c = 0; c < nch; ++c)
-            if (data[c].size() < upTo) data[c].resize(upTo);
+        for (std::size_t c = 0; c < nch; ++c) {
+            std::vector<int16_t>& ch = data[c];
+            if (ch.size() >= upTo) continue;
+            if (present[c] < upTo) {
+                const std::size_t to = std::min(ns, upTo + kPresentStep);
+                MakePagesPresent(ch.data() + present[c], (to - present[c]) * sizeof(int16_t));
+                present[c] = to;
+            }
+            ch.resize(upTo);
+        }
     };
     std::vector<int16_t*> out(nch);
     for (std::size_t c = 0; c < nch; ++c)
