@@ -381,20 +381,19 @@ struct TextPiece {
     };
     std::vector<Left> left;
     std::string leftText; // the lines left, one after another (the text is the reader's)
-    // Sized for the most lines the text could hold and left uninitialised:
-    // only what the lines read fill is touched (a first read's pages are
-    // dear).
-    std::unique_ptr<int16_t[]> values;        // nch per line read
-    std::unique_ptr<uint32_t[]> ends;         // the text offset after each line read
-    std::size_t valuesHeld = 0, endsHeld = 0; // their room
+    // Room for `room` lines in the crew's buffers (TsdReadCrew), left
+    // uninitialised: only what the lines read fill is touched.
+    int16_t* values = nullptr; // nch per line read
+    uint32_t* ends = nullptr;  // the text offset after each line read
+    std::size_t room = 0;
 };
 
 // The buffer a member reads its pieces' text into, kept from piece to
 // piece: one a member rather than one a piece in hand, so that a first
 // read touches few new pages (dear on a virtual machine) and the text
-// stays in the cache of the core that reads it.
+// stays in the cache of the core that reads it. In the crew's buffers.
 struct PieceText {
-    std::unique_ptr<char[]> bytes; // capacity bytes and the padding after them
+    char* bytes = nullptr; // capacity bytes and the padding after them
     std::size_t capacity = 0;
 };
 
@@ -421,15 +420,12 @@ void ReadPiece(const ReadingFile& file, PieceText& buffer, TextPiece& p, int64_t
     if (start >= fileSize || (!first && start < 1)) return;
     p.from = first ? start : start - 1;
     const int64_t to = std::min<int64_t>(start + static_cast<int64_t>(span + tail), fileSize);
-    const auto want = static_cast<std::size_t>(to - p.from);
-    if (buffer.capacity < want) {
-        buffer.bytes.reset(new char[want + LineReader::kPadding]);
-        buffer.capacity = want;
-    }
-    p.size = file.ReadAt(buffer.bytes.get(), want, p.from);
-    std::memset(buffer.bytes.get() + p.size, 0, LineReader::kPadding);
+    // Less text than asked for ends the piece at a line that is not held whole.
+    const std::size_t want = std::min(static_cast<std::size_t>(to - p.from), buffer.capacity);
+    p.size = file.ReadAt(buffer.bytes, want, p.from);
+    std::memset(buffer.bytes + p.size, 0, LineReader::kPadding);
     const bool toFileEnd = p.from + static_cast<int64_t>(p.size) >= fileSize;
-    const char* const t = buffer.bytes.get();
+    const char* const t = buffer.bytes;
     const auto lineAfter = [&](std::size_t i) -> int64_t {
         if (i >= p.size) return -1;
         const void* lf = std::memchr(t + i, '\n', p.size - i);
@@ -442,16 +438,8 @@ void ReadPiece(const ReadingFile& file, PieceText& buffer, TextPiece& p, int64_t
     const std::size_t stop = p.end >= 0 ? static_cast<std::size_t>(p.end - p.from) : p.size;
     if (stop < at) return;
     // A line of nch fields holds at least 2·nch bytes.
-    const std::size_t most = std::min(mostLines, (stop - at) / (2 * nch) + 1);
-    if (p.valuesHeld < most * nch) {
-        p.values.reset(new int16_t[most * nch]);
-        p.valuesHeld = most * nch;
-    }
-    if (p.endsHeld < most) {
-        p.ends.reset(new uint32_t[most]);
-        p.endsHeld = most;
-    }
-    int16_t* values = p.values.get();
+    const std::size_t most = std::min({mostLines, (stop - at) / (2 * nch) + 1, p.room});
+    int16_t* values = p.values;
     bool inRun = false;
     QuickLines::LineSequence sequence;
     while (at < stop && p.lines < most) {
@@ -931,6 +919,12 @@ struct TsdReadCrew {
     std::unique_ptr<WorkTeam> team;
     PiecePass pass;
     std::vector<PieceText> texts; // one a member
+    // The members' texts and the slots' values and line ends in one
+    // allocation: each of its own would be a mapping of its own, and
+    // mapping and unmapping many cost more than their pages on a virtual
+    // machine. Uninitialised: only the pages used are touched.
+    std::unique_ptr<char[]> buffers;
+    std::size_t buffersBytes = 0;
 };
 
 namespace {
@@ -1000,6 +994,35 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
     PiecePass& pass = crew->pass;
     pass.slots.resize(team.Members() * kPiecesPerMember);
     crew->texts.resize(team.Members());
+    {
+        // A piece's text: its span, its last line's tail, the byte before it.
+        const std::size_t textBytes = kPieceBytes + tail + 1;
+        const std::size_t lines = textBytes / (2 * nch) + 1; // a line holds 2·nch bytes at least
+        const auto aligned = [](std::size_t n) { return (n + 63) & ~std::size_t{63}; };
+        const std::size_t textStride = aligned(textBytes + LineReader::kPadding);
+        const std::size_t valuesBytes = aligned(lines * nch * sizeof(int16_t));
+        const std::size_t slotStride = valuesBytes + aligned(lines * sizeof(uint32_t));
+        const std::size_t bytes = crew->texts.size() * textStride + pass.slots.size() * slotStride;
+        if (crew->buffersBytes < bytes) {
+            crew->buffers.reset();
+            crew->buffers.reset(new char[bytes]);
+            crew->buffersBytes = bytes;
+        }
+        char* at = crew->buffers.get();
+        for (PieceText& t : crew->texts) {
+            t.bytes = at;
+            t.capacity = textBytes;
+            at += textStride;
+        }
+        for (PiecePass::Slot& slot : pass.slots) {
+            slot.text.values = reinterpret_cast<int16_t*>(at);
+            slot.text.ends = reinterpret_cast<uint32_t*>(at + valuesBytes);
+            slot.text.room = lines;
+            at += slotStride;
+            // Made here, so that a member's reading allocates nothing of its own.
+            slot.text.runs.reserve(8);
+        }
+    }
 
     double bytesPerLine = 0;
     std::size_t singlyUntil = q; // lines before this one are read one by one
@@ -1026,7 +1049,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                 PiecePass::Slot& slot = pass.slots[pass.toPut.back()];
                 pass.toPut.pop_back();
                 lock.unlock();
-                const int16_t* values = slot.text.values.get();
+                const int16_t* values = slot.text.values;
                 for (const PiecePass::Taken& t : slot.taken)
                     for (std::size_t c = 0; c < nch; ++c) {
                         const int16_t* v = values + t.line * nch + c;
