@@ -1495,6 +1495,55 @@ TEST_F(TSDfileTest, LargeBlocksRefuseAndAskAtTheFirstLineInOrder) {
     }
 }
 
+// One object reads, on several threads, blocks of other lengths and
+// channel counts one after another: whatever its channels held before
+// (longer, shorter, or some longer than others), each read gives every
+// sample of its own file and channels of its own length.
+TEST_F(TSDfileTest, BlocksReadOnSeveralThreadsOverChannelsHeldBefore) {
+    const struct {
+        int ns, nch, seed;
+    } reads[] = {{5000, 3, 1}, {2000, 3, 2}, {6000, 2, 3}, {6000, 3, 4}, {7000, 1, 5}};
+    const float a[] = {1, 0.01f, 1e-5f}, b[] = {0, -3.5f, -0.5f};
+    const SmallPieces pieces({64, 300, 3});
+    SDFdata r;
+    r.SetPrompter(&prompter);
+    for (const auto& k : reads) {
+        SCOPED_TRACE(testing::Message() << k.ns << " samples of " << k.nch << " channels");
+        const auto raw = [&](int s, int c) {
+            return static_cast<int16_t>((s * (2 * c + 5) + k.seed * 1009) % 60000 - 30000);
+        };
+        std::vector<std::string> lines = {"Time Series Data Text Format Ver.2",
+                                          "c",
+                                          "2020/01/01 00:00:00 000",
+                                          "1 sec",
+                                          "1",
+                                          "0 sec",
+                                          std::to_string(k.nch) + ",0",
+                                          std::to_string(k.ns),
+                                          "1,0.01,1E-05",
+                                          "0,-3.5,-0.5",
+                                          "a,b,c",
+                                          "u,u,u",
+                                          "No.1"};
+        for (int s = 0; s < k.ns; ++s) {
+            std::string line;
+            for (int c = 0; c < k.nch; ++c)
+                line += (c ? "," : "") + FormatGeneral(static_cast<long double>(raw(s, c)) * a[c] + b[c], 7);
+            lines.push_back(line);
+        }
+        const std::string p = TsdFile("held" + std::to_string(k.seed) + ".tsd", lines);
+        ASSERT_TRUE(r.ExecLoadHeader(p));
+        r.SDFfile = p;
+        ASSERT_TRUE(r.LoadTSDData(0));
+        for (int c = 0; c < k.nch; ++c) {
+            ASSERT_EQ(r.DataInt[c].size(), static_cast<std::size_t>(k.ns)) << "channel " << c;
+            for (int s = 0; s < k.ns; ++s)
+                ASSERT_EQ(r.DataInt[c][s], raw(s, c)) << "channel " << c << " sample " << s;
+        }
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
 } // namespace
 
 namespace {
