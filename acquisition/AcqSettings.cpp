@@ -5,7 +5,9 @@
 #include "core/TimeUnits.h"
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 namespace dravelin {
 
@@ -91,9 +93,17 @@ void ComputeDisplayUnit(int32_t NS, int32_t DT, int sampInterUnit, double& step,
     }
 }
 
+std::string OutputPath(const std::string& dataPath, const std::string& name) {
+    const std::string path = dataPath + name;
+    if (path.empty()) return path;
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return ec ? path : full.lexically_normal().string();
+}
+
 TCheckResult CheckParameters(const TAcqForm& f, TAcqHeader& h, TAcqPlan& plan) {
     // 1. names and counts
-    h.FileName = f.DataPath + f.FileNameText;
+    h.FileName = OutputPath(f.DataPath, f.FileNameText);
     if (f.Nch < 1 || f.Nch > kMaxAcqChannels)
         return Refuse("計測チャンネル数が間違っています。", kPageChannels);
     long long ns = 0;

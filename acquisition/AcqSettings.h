@@ -61,6 +61,11 @@ struct TCheckResult {
 // header and plan may be partly filled; the caller shows the message.
 TCheckResult CheckParameters(const TAcqForm& f, TAcqHeader& h, TAcqPlan& plan);
 
+// The file a run writes, named in full: `name` in the chosen folder
+// `dataPath` (with its separator), or with none chosen in the program's
+// working folder.
+std::string OutputPath(const std::string& dataPath, const std::string& name);
+
 // The text fields of the parameters page, each checked as it is typed or
 // read from a parameter file, by the same rule as at Start.
 enum class TAcqField { WaitTime, TriggerLevel, Iteration, BurstInterval, SInterval, DataNum };

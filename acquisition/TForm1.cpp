@@ -458,7 +458,7 @@ int TForm1::Nch() const {
 }
 
 std::string TForm1::OutputFile() const {
-    return DataPath + S(EditFileName->text());
+    return OutputPath(DataPath, S(EditFileName->text()));
 }
 
 // ------------------------------------------------------------------ start-up

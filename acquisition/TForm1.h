@@ -167,6 +167,7 @@ class TForm1 : public QMainWindow, public dravelin::TAcqView {
     void FitGridWidth();
     void ShowChannelRows(int nch);
     void GridCellChanged(int row, int col);
+    // The file a run writes, named in full (OutputPath).
     std::string OutputFile() const;
     core::Prompter& Prompt();
 

@@ -211,7 +211,7 @@ bool SDFdata::LoadHeader(std::string& FL) {
     if (!ExecLoadHeader(FL)) return false;
     SDFfile = FL;
     isChanged = false;
-    if (!(isFileKind == flkdSDF ? LoadSDFData(0) : LoadTSDData(0))) return false;
+    if (!LoadFirstBurst()) return false;
     FL = SDFfile;
     return true;
 }

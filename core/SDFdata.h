@@ -149,6 +149,12 @@ class SDFdata {
     // per-burst values missing. The reader's words on the short burst are
     // not said; any other fault of the burst is, and gives false.
     bool LoadTSDPartBurst(int iBlock, int64_t held);
+    // Burst 0 as a header read shows it (the header dialog's load, LoadHeader
+    // unattended): cut by the end of the file, it holds what the file has of
+    // it and missing samples after, as an SDF file's burst 0 always reads;
+    // the caller tells how much of it is there. Any other fault is said and
+    // gives false, as LoadBlockData(0).
+    bool LoadFirstBurst();
     // How the TSD block reader cuts a block of many lines into pieces read
     // on several threads: blocks of at least fewestLines lines, in pieces
     // of pieceBytes bytes, by `members` threads. Tests and fuzzing set small

@@ -18,8 +18,9 @@ std::string CutSentence(int64_t announced, int64_t whole) {
            "、ファイルにあるのは" + std::to_string(whole) + "バーストです。";
 }
 
-std::string CutValueSentence(const std::string& value) {
-    return "ファイルの最後の行が値「" + value + "」の途中で切れています。この値は保存していません。";
+std::string CutValueSentence(const std::string& value, bool alone) {
+    return "ファイルの最後の行が値「" + value + "」の途中で切れています。" + (alone ? "この値" : "この行") +
+           "は保存していません。";
 }
 
 // The verbs of what an output holds: once saved, or before, as planned.
@@ -58,7 +59,7 @@ std::string PaddedBursts(const SourceReport& r, int64_t total, const Tense& t) {
 std::string CutHead(const SourceReport& r) {
     std::string head;
     if (r.Announced > r.Held) head += CutSentence(r.Announced, r.Held);
-    if (!r.CutValue.empty()) head += CutValueSentence(r.CutValue);
+    if (!r.CutValue.empty()) head += CutValueSentence(r.CutValue, r.CutValueAlone);
     if (r.SourceCut() && !r.Source.empty()) head += "\n" + r.Source;
     return head;
 }

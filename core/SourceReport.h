@@ -35,8 +35,10 @@ struct [[nodiscard]] SourceReport {
     int64_t BurstSamples = 0;
 
     // The source's last line ended inside a value (the text as it stands):
-    // the value was left out, never stored as the shorter number.
+    // that line was left out, never stored with the shorter number; with
+    // CutValueAlone only the value was (the rest of its line is stored).
     std::string CutValue;
+    bool CutValueAlone = false;
 
     bool Cancelled = false;     // the user stopped the work
     bool OutputWritten = false; // an output file was put in place

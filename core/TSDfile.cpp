@@ -845,6 +845,29 @@ bool SDFdata::LoadTSDPartBurst(int iBlock, int64_t held) {
     return true;
 }
 
+bool SDFdata::LoadFirstBurst() {
+    if (isFileKind == flkdSDF) return LoadSDFData(0);
+    std::string wrong;
+    if (ReadHoldingMessages(
+            *this, [this] { return LoadTSDData(0); }, wrong))
+        return true;
+    // Only the end of the file stopped the reading: what is there of the burst.
+    if (wrong.rfind(kMsgShortData, 0) == 0) {
+        int64_t held = 0;
+        {
+            HeldMessages quiet(*this);
+            try {
+                held = TSDSamplesHeld(0);
+            } catch (const std::exception&) {
+                held = 0;
+            }
+        }
+        if (held > 0) return LoadTSDPartBurst(0, held);
+    }
+    if (!wrong.empty()) Prompt().MessageDlg(wrong, MsgType::Error, Buttons::Ok);
+    return false;
+}
+
 int64_t SDFdata::TsdLineNumber(int iBlock, int64_t at) const {
     const TsdBlockIndex& ix = tsdIndex_;
     // A block: its "No." line (none in version 1), then its lines.

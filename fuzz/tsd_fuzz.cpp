@@ -1,4 +1,5 @@
-// TSD reader: header (comment, start time, counts, channel lists) and the
+// TSD reader: header (comment, start time, counts, channel lists), the
+// first burst as a header read shows it (as far as the file holds it), the
 // first bursts whole and by channel, with the out-of-range question
 // answered Yes. Only the suite's own errors may come out of a damaged file.
 #include "fuzz/FuzzInput.h"
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     try {
         if (!d.ExecLoadHeader(path)) return 0;
         d.SDFfile = path;
+        d.LoadFirstBurst();
         const int bursts = std::min<int>(d.Iteration + 1, 3);
         for (int i = 0; i < bursts; ++i)
             d.LoadTSDData(i);

@@ -485,6 +485,47 @@ TEST_F(DravelinWindow, AnEndedRunTellsInOneBoxWhatItsFileHolds) {
     }
 }
 
+// With no folder chosen, the file typed in ファイル名 is written to the
+// working folder (here not the program's): the box names it there in full,
+// as it names any other, and 保存ファイルを開く hands that file on.
+TEST_F(DravelinWindow, AnEndedRunNamesInFullTheFileOfANameWithoutAFolder) {
+    struct WorkingFolder {
+        fs::path kept = fs::current_path();
+        explicit WorkingFolder(const fs::path& to) {
+            fs::create_directories(to);
+            fs::current_path(to);
+        }
+        ~WorkingFolder() { fs::current_path(kept); }
+    } working(dir / "work");
+    const std::string file = (fs::current_path() / "run.sdf").string();
+    testfiles::WriteAll(dir / "Velmora9", "program");
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older);
+        if (older) std::ofstream(file) << "an older file";
+        TForm1& f = Open();
+        SetRun(f, 1, 100, 2, 60, "run.sdf");
+        f.DataPath.clear();
+        prompter.shown.clear();
+        QTest::mouseClick(f.BtnAdStart, Qt::LeftButton);
+        ASSERT_TRUE(f.Acquisition().Running());
+        RunTicks(f, 5000, 100);
+        ASSERT_FALSE(f.Acquisition().Running());
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, std::string("出力ファイルに2バーストを保存しました") +
+                                              (older ? "（同名の以前のファイルを置き換えました）" : "") +
+                                              "。\n" + file);
+        core::SDFdata sdf;
+        ASSERT_TRUE(sdf.ExecLoadHeader(file));
+        EXPECT_EQ(sdf.Iteration, 2);
+        launches.clear();
+        QTest::mouseClick(f.BitBtnOpenData, Qt::LeftButton);
+        ASSERT_EQ(launches.size(), 1u);
+        EXPECT_EQ(launches[0].args, QStringList{QString::fromStdString(file)});
+        app.reset();
+        fs::remove(file);
+    }
+}
+
 TEST_F(DravelinWindow, ScreenshotOfARunningAcquisitionShowsTheCurves) {
     TForm1& f = Open();
     f.resize(1100, 720);

@@ -100,6 +100,12 @@ std::string PartBurstText(const core::SDFdata& d, int iblock, const std::string&
     return PartBurstText(d, SdfHolding(d), iblock, use);
 }
 
+std::string OpeningCutText(const core::SDFdata& d, const FileHolding& held) {
+    if (held.whole >= d.Iteration) return {};
+    if (held.whole == 0 && held.samples(0) > 0) return PartBurstText(d, held, 0);
+    return core::CutShortText(d.SDFfile, d.Iteration, held.whole);
+}
+
 namespace {
 
 core::TDateTime LastSampleTime(const core::SDFdata& d, int iblock, int64_t present) {

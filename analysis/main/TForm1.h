@@ -89,12 +89,11 @@ class TForm1 : public QMainWindow {
     void ListedFileClick(int index);
     void UpdateFileNavigator();
     void TrackBarFileChange(int p);
-    // An opened SDF file shorter than its header says: told once, in the
+    // An opened series file shorter than its header says: told once, in the
     // file core's words (before any dialog about it); what it holds is shown.
     void TellIfCutShort(const std::string& cut);
-    // The words for FL read with header d (empty when it is whole or no SDF
-    // file), and for FL's header read on its own.
-    static std::string CutShortOf(const core::SDFdata& d, const std::string& FL);
+    // Those words for FL, its header read on its own (empty when it is whole
+    // or no series file): with a cut first burst, how much of it is shown.
     std::string CutShortOnItsOwn(const std::string& FL) const;
     // What the shown file holds of the bursts it announces.
     FileHolding Holding();

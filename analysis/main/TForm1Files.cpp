@@ -12,7 +12,6 @@
 #include "analysis/main/dialogs/ChartParts.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
 #include "analysis/services/CalItems/CalItems.h"
-#include "core/CutShort.h"
 #include "core/FileReplace.h"
 #include "core/HeldMessages.h"
 #include "core/ui/FormKit.h"
@@ -294,16 +293,17 @@ std::string TForm1::CutShortOnItsOwn(const std::string& FL) const {
     h.SetPrompter(&quiet);
     try {
         if (!h.ExecLoadHeader(FL)) return {};
+        h.SDFfile = FL;
         if (h.isFileKind == core::flkdTSD) {
-            h.SDFfile = FL;
             // Whole bursts counted as a conversion of the file counts them.
-            const int whole = h.TSDBurstsHeld();
-            return whole < h.Iteration ? core::CutShortText(FL, h.Iteration, whole) : std::string();
+            return OpeningCutText(h, {h.TSDBurstsHeld(), [&h](int b) { return h.TSDSamplesHeld(b); }});
         }
+        // An old-format file's cut was told by its read, before its update.
+        if (h.CutToldOnRead(FL)) return {};
+        return OpeningCutText(h, SdfHolding(h));
     } catch (const std::exception&) {
-        return {};
+        return {}; // what is wrong with the file is told by the read that follows
     }
-    return CutShortOf(h, FL);
 }
 
 FileHolding TForm1::Holding() {
@@ -319,16 +319,6 @@ FileHolding TForm1::Holding() {
                     return 0;
                 }
             }};
-}
-
-std::string TForm1::CutShortOf(const core::SDFdata& d, const std::string& FL) {
-    // An old-format file's cut was told by its read, before its update.
-    if (d.isFileKind != core::flkdSDF || d.CutToldOnRead(FL)) return {};
-    try {
-        return core::CutShortSDFMessage(d, FL);
-    } catch (const std::exception&) {
-        return {}; // a file that vanished since it was read is told by its next read
-    }
 }
 
 void TForm1::TellIfCutShort(const std::string& cut) {
@@ -513,7 +503,7 @@ void TForm1::TrackBarFileChange(int p) {
         ok = d.ExecLoadHeader(path);
         if (ok) {
             d.SDFfile = path;
-            ok = d.LoadBlockData(0);
+            ok = d.LoadFirstBurst();
         }
     } catch (const std::exception& e) {
         app_.Prompter.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
@@ -534,13 +524,8 @@ void TForm1::TrackBarFileChange(int p) {
     burst0Read_ = true;
     SetSDFdataToGraph(path);
     burst0Read_ = false;
-    if (app_.FrmSDFdata.isFileKind == core::flkdTSD) {
-        const core::SDFdata& d2 = app_.FrmSDFdata;
-        if (tsdWhole_ >= 0 && tsdWhole_ < d2.Iteration)
-            TellIfCutShort(core::CutShortText(path, d2.Iteration, tsdWhole_));
-    } else {
-        TellIfCutShort(CutShortOf(app_.FrmSDFdata, path));
-    }
+    // An old-format file's cut was told by its read, before its update.
+    if (d.isFileKind == core::flkdTSD || !d.CutToldOnRead(path)) TellIfCutShort(OpeningCutText(d, Holding()));
     ToolButton(cmd::ToolButtonPreviousFile)->setEnabled(iFile > 0);
     ToolButton(cmd::ToolButtonNextFile)->setEnabled(iFile < NumFile - 1);
 }

@@ -443,7 +443,7 @@ void TFrmSDFdata::BitBtn1Click() {
 
 bool TFrmSDFdata::LoadData() {
     GetHeaderFromForm();
-    const bool ok = sdf_.isFileKind == flkdSDF ? sdf_.LoadSDFData(0) : sdf_.LoadTSDData(0);
+    const bool ok = sdf_.LoadFirstBurst();
     if (ok) setResult(QDialog::Accepted);
     return ok;
 }

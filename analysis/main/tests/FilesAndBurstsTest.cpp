@@ -415,14 +415,18 @@ TEST(Bursts, TheStepButtonSaysWhenTheNextBurstIsNotInTheFile) {
 
 // A file cut short on its way (a day of one-minute samples of which 494
 // arrived, or three and a half of six bursts) is told once on opening, in
-// the file core's words, and what it holds is shown; a whole file opens
-// without a word.
+// the file core's words (with how much of a cut first burst is shown), and
+// what it holds is shown; a whole file opens without a word.
 TEST(Opening, AFileCutShortIsToldOnceAndWhatItHoldsIsShown) {
     const struct {
         int bursts, ns;
         int64_t keepBytes; // -1: the whole file
         int shownSamples;  // of burst 0 before the missing ones
-    } cases[] = {{1, 1440, 1500, 494}, {6, 50, 256 * 2 + 3 * 200 + 100, 50}, {1, 1440, -1, 1440}};
+        const char* part;  // told after the cut
+    } cases[] = {{1, 1440, 1500, 494,
+                  "\nバースト1は1440サンプルのうち初めの494サンプルだけがあり、それを表示します。"},
+                 {6, 50, 256 * 2 + 3 * 200 + 100, 50, ""},
+                 {1, 1440, -1, 1440, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.bursts) + " " + std::to_string(c.keepBytes));
         Window w;
@@ -438,7 +442,7 @@ TEST(Opening, AFileCutShortIsToldOnceAndWhatItHoldsIsShown) {
             EXPECT_TRUE(w.prompter.shown.empty()) << LastShown(w.prompter);
         } else {
             ASSERT_EQ(w.prompter.shown.size(), 1u);
-            EXPECT_EQ(w.prompter.shown[0].text, core::CutShortSDFMessage(d, file));
+            EXPECT_EQ(w.prompter.shown[0].text, core::CutShortSDFMessage(d, file) + c.part);
             EXPECT_EQ(w.prompter.shown[0].type, core::MsgType::Warning);
         }
         EXPECT_EQ(w.f.InputFile, file);
@@ -525,6 +529,77 @@ TEST(Opening, ATextFileCutShortIsToldOnceAndItsCutBurstShown) {
                           "以後のデータがありません。\nバースト記録リピート回数を変更しますか。");
             EXPECT_EQ(w.f.iRec_prev, c.whole - 1);
         }
+    }
+}
+
+// A file cut inside its first burst, opened through the menu and its real
+// header dialog or reached by the file navigator: the cut is told once, with
+// how much of burst 1 there is, and that much is shown, the rest missing;
+// the header dialog's read of burst 1 says nothing more.
+TEST(Opening, AFileCutInsideItsFirstBurstShowsWhatItHoldsOfIt) {
+    const struct {
+        const char* name;
+        core::TFileKind kind;
+        int bursts;
+        bool navigator; // reached by the navigator, not opened through the menu
+    } cases[] = {
+        {"text, 6 bursts", core::flkdTSD, 6, false},
+        {"text, 1 burst", core::flkdTSD, 1, false},
+        {"binary, 6 bursts", core::flkdSDF, 6, false},
+        {"binary, 1 burst", core::flkdSDF, 1, false},
+        {"text, by the navigator", core::flkdTSD, 6, true},
+        {"binary, by the navigator", core::flkdSDF, 6, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w({}, true);
+        const std::string file = w.tmp.Path(c.kind == core::flkdTSD ? "cut.tsd" : "cut.sdf");
+        WriteSdf(file, At(2), c.bursts, 50, {{"Level", "m"}, {"Temp", "degC"}}, {}, c.kind);
+        // 20 whole samples of burst 1, then part of the 21st.
+        if (c.kind == core::flkdTSD)
+            CutTsd(file, 0, 20, true);
+        else
+            fs::resize_file(file, 256 * 2 + 20 * 4 + 1);
+        if (c.navigator) {
+            const std::string first = w.tmp.Path("first.sdf");
+            WriteSdf(first, At(0), 2, 50);
+            w.f.InputQuery = [](const QString&, const QString&, const QString&) -> std::optional<QString> {
+                return QStringLiteral("1"); // by start time: `first`, then the cut file
+            };
+            w.f.OpenFiles({first, file});
+            ASSERT_EQ(w.f.InputFile, first);
+            w.prompter.shown.clear();
+            w.f.TrackBarFile->setValue(1);
+        } else {
+            // The header dialog read by its 読込み button; one whose read
+            // fails stays open, and is closed here so that the test goes on.
+            velmoratest::SeriesOf(w.app).isAutoMode = false;
+            WhenShown(Is<TFrmSDFdata>, [](QWidget* dialog) {
+                auto* header = qobject_cast<TFrmSDFdata*>(dialog);
+                QTest::mouseClick(header->BitBtn1, Qt::LeftButton);
+                if (header->isVisible()) {
+                    ADD_FAILURE() << "the header dialog's read failed";
+                    header->reject();
+                }
+            });
+            w.f.ExecuteOpenDialog = [&file] { return QStringList{QString::fromStdString(file)}; };
+            w.f.Command("SDFload")->trigger();
+        }
+        ASSERT_EQ(w.prompter.shown.size(), 1u) << LastShown(w.prompter);
+        EXPECT_EQ(w.prompter.shown[0].text,
+                  core::CutShortText(file, c.bursts, 0) +
+                      "\nバースト1は50サンプルのうち初めの20サンプルだけがあり、それを表示します。");
+        EXPECT_EQ(w.prompter.shown[0].type, core::MsgType::Warning);
+        EXPECT_EQ(w.f.InputFile, file);
+        if (c.bursts > 1) {
+            EXPECT_EQ(w.f.iRec_prev, 0);
+        }
+        const core::SDFdata& d = velmoratest::SeriesOf(w.app);
+        EXPECT_EQ(d.StartTime, At(2));
+        EXPECT_EQ(d.DataInt[0][19], 19);
+        EXPECT_EQ(d.DataInt[1][19], 20);
+        EXPECT_EQ(d.DataInt[0][20], core::ErrCode);
+        EXPECT_EQ(d.DataInt[1][49], core::ErrCode);
     }
 }
 

@@ -497,6 +497,19 @@ std::vector<double> CholeskySolve(const std::vector<std::vector<double>>& L, std
     return b;
 }
 
+// |Σ r_t e^(−ixt)|² / valid: the power of r (zero at missing samples) at the
+// speed x (radians per sample).
+double Periodogram(std::span<const double> r, double x, int valid) {
+    Oscillator o(x);
+    double re = 0, im = 0;
+    for (std::size_t t = 0; t < r.size(); ++t) {
+        if (t > 0) o.Next();
+        re += r[t] * o.c;
+        im += r[t] * o.s;
+    }
+    return (re * re + im * im) / valid;
+}
+
 // The level of r (zero at missing samples) about the speed w (radians per
 // sample), as the standard deviation of white noise of the same spectral
 // density: the mean of |Σ r_t e^(−iωt)|² / valid over a band of one cycle
@@ -507,17 +520,35 @@ double BandLevel(std::span<const double> r, double w, int valid) {
     if (n == 0 || valid == 0) return 0;
     constexpr int kSteps = 4; // per cycle over the record
     double sum = 0;
-    for (int j = -kSteps; j <= kSteps; ++j) {
-        Oscillator o(w + j * 2 * std::numbers::pi / kSteps / n);
-        double re = 0, im = 0;
-        for (int t = 0; t < n; ++t) {
-            if (t > 0) o.Next();
-            re += r[static_cast<std::size_t>(t)] * o.c;
-            im += r[static_cast<std::size_t>(t)] * o.s;
-        }
-        sum += (re * re + im * im) / valid;
-    }
+    for (int j = -kSteps; j <= kSteps; ++j)
+        sum += Periodogram(r, w + j * 2 * std::numbers::pi / kSteps / n, valid);
     return std::sqrt(sum / (2 * kSteps + 1));
+}
+
+// Where the noise a probe is judged against is taken: the residual's
+// deviation, or at least its level about the probe's speed or beside its band.
+enum class Noise { Residual, Band, Beside };
+
+// The level of r as BandLevel gives it, taken from the speeds two to eight
+// cycles over the record either side of w, skipping those within a cycle of
+// a speed in `fitted`: the noise beside a band, without what the band itself
+// holds (a tie's misfit, a term's own remains). 0 when no speed is left.
+double RingLevel(std::span<const double> r, double w, int valid, std::span<const double> fitted) {
+    const int n = static_cast<int>(r.size());
+    if (n == 0 || valid == 0) return 0;
+    constexpr int kSteps = 2; // per cycle over the record
+    const double cycle = 2 * std::numbers::pi / n;
+    double sum = 0;
+    int count = 0;
+    for (int j = 2 * kSteps; j <= 8 * kSteps; ++j)
+        for (int side : {-1, 1}) {
+            const double x = w + side * j * cycle / kSteps;
+            if (std::any_of(fitted.begin(), fitted.end(), [&](double f) { return std::fabs(x - f) < cycle; }))
+                continue;
+            sum += Periodogram(r, x, valid);
+            ++count;
+        }
+    return count == 0 ? 0 : std::sqrt(sum / count);
 }
 
 } // namespace
@@ -541,6 +572,7 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     c.amplification.assign(static_cast<std::size_t>(N), std::numeric_limits<double>::infinity());
     c.errorBound = c.amplification;
     c.tieMisfit.assign(static_cast<std::size_t>(N), 0.0);
+    c.clusterLeak.assign(static_cast<std::size_t>(N), 0.0);
     c.residual = std::numeric_limits<double>::infinity();
     if (!Cholesky(L)) return c;
     // Diagonal of the inverse of the unit-scaled normal matrix: how much of
@@ -608,10 +640,13 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     // less the standard deviation noise alone would give it (the residual is
     // orthogonal to the fit's columns, so it gives the probe's coefficients
     // directly); nothing when the fit's columns hold the probe whole. The
-    // noise is the residual's deviation, or with bandNoise its level about
-    // wj, taken `sigmas` times. One more entry at the end: the probe's own
-    // amplitude beyond that noise.
-    const auto absorbed = [&](double wj, const std::vector<int>& ks, double sigmas, bool bandNoise) {
+    // noise is the residual's deviation, or at least its level where
+    // `noiseAt` says, taken `sigmas` times. One more entry at the end: the
+    // probe's own amplitude beyond that noise.
+    std::vector<double> fittedSpeeds(omega.begin(), omega.end());
+    for (const TPairTide& p : pairs)
+        fittedSpeeds.insert(fittedSpeeds.end(), {p.w1, p.w2});
+    const auto absorbed = [&](double wj, const std::vector<int>& ks, double sigmas, Noise noiseAt) {
         std::vector<double> out(ks.size() + 1, 0.0);
         std::vector<double> gc(static_cast<std::size_t>(M)), gs(static_cast<std::size_t>(M));
         double cc = 0, cs = 0, ss = 0, rc = 0, rs = 0;
@@ -650,8 +685,12 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
         if (!(det > kLeastSeparation * (cc * ss)) || !(Scc > 0) || !(Sss > 0)) return out;
         const double icc = Sss / det, ics = -Scs / det, iss = Scc / det;
         const double pc = icc * rc + ics * rs, ps = ics * rc + iss * rs;
-        const double noise =
-            sigmas * (bandNoise ? std::max(c.residual, BandLevel(resid, wj, e.valid)) : c.residual);
+        const double local =
+            noiseAt == Noise::Band ? BandLevel(resid, wj, e.valid)
+            : noiseAt == Noise::Beside
+                ? std::min(BandLevel(resid, wj, e.valid), RingLevel(resid, wj, e.valid, fittedSpeeds))
+                : 0.0;
+        const double noise = sigmas * std::max(c.residual, local);
         for (std::size_t q = 0; q < ks.size(); ++q) {
             double d[2], v[2];
             for (int h = 0; h < 2; ++h) {
@@ -675,24 +714,72 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
             if (std::fabs(wj - wk) < band) near.push_back(k);
         }
         if (near.empty()) continue;
-        const std::vector<double> d = absorbed(wj, near, 1, false);
+        const std::vector<double> d = absorbed(wj, near, 1, Noise::Residual);
         for (std::size_t q = 0; q < near.size(); ++q)
             c.errorBound[static_cast<std::size_t>(near[q])] =
                 std::max(c.errorBound[static_cast<std::size_t>(near[q])], d[q]);
     }
+    // Terms sharing their band with a tie: a tied pair and another kept term
+    // closer than one cycle over the record. The fit tells them apart only by
+    // their slow drift against each other over the record, so whatever the
+    // fit leaves out, even far off in speed, leaks into them several times
+    // over, and the tie (which the record cannot check there) decides the
+    // rest. What each takes up of a constituent left out farther than a cycle
+    // from it, beyond what noise alone would make of it: clusterLeak.
+    const auto speeds = [&](int k) {
+        const int p = k - static_cast<int>(omega.size());
+        if (p < 0) return std::vector<double>{omega[static_cast<std::size_t>(k)]};
+        return std::vector<double>{pairs[static_cast<std::size_t>(p)].w1,
+                                   pairs[static_cast<std::size_t>(p)].w2};
+    };
+    const auto withinACycle = [n](double a, double b) { return std::fabs(a - b) * n < 2 * std::numbers::pi; };
+    const auto termNear = [&](int k, double w) {
+        for (double a : speeds(k))
+            if (withinACycle(a, w)) return true;
+        return false;
+    };
+    std::vector<int> clustered;
+    for (int k = 0; k < N; ++k)
+        for (int j = 0; j < N; ++j) {
+            if (j == k || (k < static_cast<int>(omega.size()) && j < static_cast<int>(omega.size())))
+                continue;
+            const std::vector<double> sj = speeds(j);
+            if (std::any_of(sj.begin(), sj.end(), [&](double w) { return termNear(k, w); })) {
+                clustered.push_back(k);
+                break;
+            }
+        }
     // A tie the sea does not obey: the pair's main changes when its
     // subordinate is fitted on its own, and, where the record resolves the
     // two (a cycle apart or more), the subordinate freed differs from the one
     // the tie gives. Freed beside a main the record does not resolve it from,
     // a subordinate takes up whatever lies about its speed (a constituent
     // left out nearby, the weather): there a change of the main within twice
-    // that level is no sign against the tie.
+    // that level is no sign against the tie. Where another kept term shares
+    // the band, it takes up the tie's misfit as well, which the band's level
+    // would then count as noise: the level beside the band is taken where it
+    // is the lower.
     c.tieMisfit.assign(static_cast<std::size_t>(N), 0.0);
     for (int k = static_cast<int>(omega.size()); k < N; ++k) {
         const TPairTide& pr = pairs[static_cast<std::size_t>(k) - omega.size()];
-        const bool unresolved = std::fabs(pr.w1 - pr.w2) * n < 2 * std::numbers::pi;
-        const std::vector<double> m = absorbed(pr.w2, {k}, unresolved ? 2 : 1, unresolved);
+        const bool unresolved = withinACycle(pr.w1, pr.w2);
+        const bool shared = std::find(clustered.begin(), clustered.end(), k) != clustered.end();
+        const std::vector<double> m = absorbed(pr.w2, {k}, unresolved ? 2 : 1,
+                                               !unresolved ? Noise::Residual
+                                               : shared    ? Noise::Beside
+                                                           : Noise::Band);
         c.tieMisfit[static_cast<std::size_t>(k)] = unresolved ? m[0] : std::max(m[0], m[1]);
+    }
+    c.clusterLeak.assign(static_cast<std::size_t>(N), 0.0);
+    for (double wj : clustered.empty() ? std::span<const double>{} : leftOut) {
+        std::vector<int> ks;
+        for (int k : clustered)
+            if (!termNear(k, wj)) ks.push_back(k);
+        if (ks.empty()) continue;
+        const std::vector<double> d = absorbed(wj, ks, 1, Noise::Residual);
+        for (std::size_t q = 0; q < ks.size(); ++q)
+            c.clusterLeak[static_cast<std::size_t>(ks[q])] =
+                std::max(c.clusterLeak[static_cast<std::size_t>(ks[q])], d[q]);
     }
     // A pair's subordinate carries its main's error scaled by the tie's ratio.
     for (int k = static_cast<int>(omega.size()); k < N; ++k) {
@@ -742,15 +829,29 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
         const TPairTide& p = pairs[static_cast<std::size_t>(k - Ns)];
         return has(untied, k) ? std::vector<double>{p.w1} : std::vector<double>{p.w1, p.w2};
     };
+    const auto withinACycle = [n](double a, double b) { return std::fabs(a - b) * n < 2 * std::numbers::pi; };
+    // Whether terms order[i] and order[j] lie closer than one cycle over the
+    // record.
+    const auto sharesBand = [&](const std::vector<int>& order, std::size_t i, std::size_t j) {
+        for (double a : speedsOf(order[i]))
+            for (double b : speedsOf(order[j]))
+                if (withinACycle(a, b)) return true;
+        return false;
+    };
+    // The position of the largest entry of v beyond kLargestErrorShare of
+    // the range; v.size() when none is.
+    const auto largestBeyondShare = [&](const std::vector<double>& v) {
+        std::size_t largest = v.size();
+        for (std::size_t j = 0; j < v.size(); ++j)
+            if (!(v[j] <= kLargestErrorShare * range) && (largest == v.size() || v[j] > v[largest]))
+                largest = j;
+        return largest;
+    };
     // Whether term order[j] lies closer than one cycle over the record to
     // another term of `order`.
     const auto hasUnresolvedNeighbour = [&](const std::vector<int>& order, std::size_t j) {
-        for (double a : speedsOf(order[j]))
-            for (std::size_t i = 0; i < order.size(); ++i) {
-                if (i == j) continue;
-                for (double b : speedsOf(order[i]))
-                    if (std::fabs(a - b) * n < 2 * std::numbers::pi) return true;
-            }
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (i != j && sharesBand(order, i, j)) return true;
         return false;
     };
     while (!kept.empty()) {
@@ -787,15 +888,22 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
             if (c.amplification[j] > kMaxAmplification && !(c.errorBound[j] <= kLargestErrorShare * range))
                 anyUndetermined = true;
         if (!anyUndetermined) {
-            std::size_t moved = order.size();
-            for (std::size_t j = 0; j < order.size(); ++j)
-                if (!(c.tieMisfit[j] <= kLargestErrorShare * range) &&
-                    (moved == order.size() || c.tieMisfit[j] > c.tieMisfit[moved]))
-                    moved = j;
+            const std::size_t moved = largestBeyondShare(c.tieMisfit);
             if (moved < order.size()) {
                 // The tie goes; its main is checked on with the others.
                 out.push_back(order[moved] + N);
                 untied.push_back(order[moved]);
+                continue;
+            }
+            // A band shared with a tie that takes up what the fit leaves out:
+            // the weakest term of that band goes, so that one term is left
+            // to carry the band.
+            const std::size_t leaking = largestBeyondShare(c.clusterLeak);
+            if (leaking < order.size()) {
+                const std::size_t weakest = weakestWhere(
+                    order, c, [&](std::size_t j) { return j == leaking || sharesBand(order, j, leaking); });
+                out.push_back(order[weakest]);
+                kept.erase(std::find(kept.begin(), kept.end(), order[weakest]));
                 continue;
             }
             // Terms the record does not resolve from a kept neighbour and
@@ -1029,6 +1137,11 @@ std::vector<TUnresolvedPair> CarriedNeighbours(const THarmonicFit& fit,
             if (nearest < 0 || dk < d) nearest = k, d = dk;
         }
         if (nearest < 0 || d == 0 || !(d * Thours / 360.0 < 1)) continue;
+        // A tied subordinate is its main scaled by the tie: what it takes up
+        // moves the main's value, the row the table shows as the term.
+        bool isMain = false;
+        const int p = FindPairTide(fit.Pairs, nearest, isMain);
+        if (p >= 0 && !isMain) nearest = fit.Pairs[static_cast<std::size_t>(p)].TideID1;
         out.push_back({nearest, left, 360.0 / d / 24.0});
     }
     return out;

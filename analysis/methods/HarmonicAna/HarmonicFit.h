@@ -125,6 +125,11 @@ constexpr double kFarBeyondDetermined = 5 * kMaxAmplification;
 // on its own (0 for solitary terms): both beyond what noise alone makes.
 struct TTermCheck {
     std::vector<double> amplification, errorBound, tieMisfit;
+    // Per term sharing its band (closer than one cycle over the record) with
+    // a tied pair, or a tied pair sharing it with another term: the most it
+    // takes up of a constituent `leftOut` farther than a cycle from it,
+    // beyond what noise alone makes (0 for the other terms).
+    std::vector<double> clusterLeak;
     double residual = 0;
 };
 TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
@@ -138,6 +143,9 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
 // that share of the range, the tie most moved is returned as its pair's
 // index plus the number of terms (its subordinate is the one to drop) and
 // its main checked on alone, the subordinate left out beside it; then,
+// while a band shared by a tied pair and another kept term takes up more
+// than that share of the range from a constituent `leftOut` farther than a
+// cycle (clusterLeak), the weakest term of that band is taken out; then,
 // unless the terms fit the record to the double's rounding, while a term
 // closer than one cycle over the record to another kept one has an
 // amplification above kFarBeyondDetermined, the weakest such term is taken
@@ -210,8 +218,10 @@ std::vector<TUnresolvedPair> UnresolvedPairs(const THarmonicFit& fit, double Tho
 
 // Constituents of `offered` left out of the fit (refused, or unticked) that
 // lie closer than one cycle over the record to a fitted term: that term,
-// the nearest in speed, takes them up. row1 the fitted row, row2 the one
-// left out, in table order of the left-out rows.
+// the nearest in speed, takes them up. row1 the fitted row (a tied pair's
+// main when the nearest is its subordinate: the tie moves both with the
+// main), row2 the one left out, in table order of the left-out rows; days
+// from the nearest fitted row.
 std::vector<TUnresolvedPair> CarriedNeighbours(const THarmonicFit& fit,
                                                const std::array<bool, kNumTides>& offered, double Thours);
 

@@ -485,6 +485,7 @@ bool SaveTableSeries(const TDateTable& table, const std::string& source, core::S
     core::SourceReport report;
     report.Source = source;
     report.CutValue = table.CutValue;
+    report.CutValueAlone = true; // the cut line's other cells are kept
     report.WillWrite(sdf.SaveFileName, 1);
     save.Commit();
     core::TellSourceReport(prompter, report,

@@ -39,6 +39,7 @@
 #include <filesystem>
 #include <functional>
 #include <numbers>
+#include <random>
 #include <span>
 
 using velmora::TForm1;
@@ -123,11 +124,15 @@ struct Constituent {
     double amp, phase;
 };
 
-// Fifteen days of hourly sea level (m) about `mean` made of `parts`.
-std::vector<double> HalfMonthOf(std::span<const Constituent> parts, double mean) {
-    std::vector<double> y(24 * 15 + 1);
+// Fifteen days (or `days`) of hourly sea level (m) about `mean` made of
+// `parts`, with a weather of standard deviation `weather` (m).
+std::vector<double> HalfMonthOf(std::span<const Constituent> parts, double mean, int days = 15,
+                                double weather = 0) {
+    std::vector<double> y(static_cast<std::size_t>(24 * days + 1));
+    std::mt19937 gen(7);
+    std::normal_distribution<double> noise(0, weather > 0 ? weather : 1);
     for (std::size_t t = 0; t < y.size(); ++t) {
-        double v = mean;
+        double v = mean + (weather > 0 ? noise(gen) : 0.0);
         for (const Constituent& c : parts)
             v += c.amp *
                  std::cos(harmonic::Speed(harmonic::RowOfSymbol(c.sym)) * kDeg * static_cast<double>(t) -
@@ -144,6 +149,50 @@ void WriteEightConstituentTide(const std::string& path) {
                                  {"K2", 0.05, 1.2}, {"K1", 0.32, 2.1}, {"O1", 0.24, -1.0},
                                  {"P1", 0.10, 2.0}, {"Q1", 0.05, 0.3}};
     WriteHourlyTide(path, HalfMonthOf(parts, 1.2), core::EncodeDateTime(2020, 7, 1));
+}
+
+// `parts` and, for every pair the window forms for the choice `chosen` on
+// `days` days from 2020-07-01 at 139.75°E whose main is among them, its
+// subordinate at the tie (unless listed in `parts` already).
+std::vector<Constituent> KeepingTheTies(std::vector<Constituent> parts, int days,
+                                        const std::array<bool, harmonic::kNumTides>& chosen) {
+    const core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
+    const int n = 24 * days + 1;
+    const core::TDateTime middle = start + (n - 1) / 24.0 / 2;
+    const harmonic::TPairSearch ps =
+        harmonic::SelectPairTides(chosen, n - 1, 0.5, harmonic::CalAstronomicalArguments(middle, 139.75),
+                                  harmonic::HoursFromArgumentsToFirstSample(start, middle));
+    const auto has = [&](const char* sym) {
+        return std::any_of(parts.begin(), parts.end(),
+                           [&](const Constituent& c) { return std::string(c.sym) == sym; });
+    };
+    for (const harmonic::TPairTide& p : ps.Pairs) {
+        const char* sub = harmonic::TideConstituents[p.TideID2].symbol;
+        if (has(sub)) continue;
+        for (const Constituent& c : std::vector<Constituent>(parts))
+            if (c.sym == std::string(harmonic::TideConstituents[p.TideID1].symbol))
+                parts.push_back({sub, c.amp * std::hypot(p.PC, p.PS), c.phase - std::atan2(p.PS, p.PC)});
+    }
+    return parts;
+}
+
+// Fifteen days of hourly sea level whose P1, K2 and ν2 keep the ties the
+// window forms for the thirteen main constituents (to K1, S2 and M2); μ2
+// does not keep its tie to N2, and 2N2, not among the thirteen, lies beside
+// N2.
+std::vector<Constituent> HalfMonthKeepingItsTies() {
+    return KeepingTheTies({{"M2", 0.36, 40 * kDeg},
+                           {"S2", 0.17, 75 * kDeg},
+                           {"K1", 0.23, 200 * kDeg},
+                           {"O1", 0.18, 185 * kDeg},
+                           {"N2", 0.075, 20 * kDeg},
+                           {"Q1", 0.035, 170 * kDeg},
+                           {"M4", 0.012, 100 * kDeg},
+                           {"MS4", 0.006, 130 * kDeg},
+                           {"L2", 0.01, 60 * kDeg},
+                           {"2N2", 0.01, 10 * kDeg},
+                           {"μ2", 0.008, 30 * kDeg}},
+                          15, harmonic::SelectByPreset(2, 24 * 15, 0.5));
 }
 
 // A pointer movement without buttons, delivered to the widget's own handler.
@@ -192,6 +241,14 @@ struct InApp : ::testing::Test, velmoratest::VelmoraInTempDir {
         ASSERT_FALSE(h->isCal);
         ASSERT_EQ(prompter.shown.size(), before + 1);
         text = prompter.shown.back().text;
+    }
+    // Ticks the tie of close constituents and types the longitude, as a user does.
+    void UseTheTieAt(const char* longitude) {
+        ASSERT_TRUE(h->CheckBoxOdamaki->isVisible());
+        h->CheckBoxOdamaki->click();
+        h->EditLongitude->setFocus();
+        h->EditLongitude->selectAll();
+        h->EditLongitude->insert(QString::fromUtf8(longitude));
     }
     // Pictures of the window for a person to look at, when asked for.
     void Shot(const char* name) {
@@ -975,11 +1032,7 @@ TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthSeparatesCloseConstituents)
     ASSERT_NE(tie, std::string::npos) << text;
     EXPECT_LT(tie, fewer) << text;
     // Honolulu lies at 157°52'W.
-    ASSERT_TRUE(h->CheckBoxOdamaki->isVisible());
-    h->CheckBoxOdamaki->click();
-    h->EditLongitude->setFocus();
-    h->EditLongitude->selectAll();
-    h->EditLongitude->insert(QStringLiteral("-157.87"));
+    ASSERT_NO_FATAL_FAILURE(UseTheTieAt("-157.87"));
     h->BitBtnCalc->click();
     ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
     EXPECT_EQ(prompter.shown.size(), before + 1);
@@ -999,22 +1052,109 @@ TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthSeparatesCloseConstituents)
     Shot("honolulu_tied.png");
 }
 
+// A sea keeping its ties but μ2's, thirteen main tied: the refusal names
+// K2. Unticked as it advises, K2 stays in S2 (half a month cannot separate
+// them), and the note under the table says so: S2's value, 4.5 cm below its
+// own, holds K2's share.
+TEST_F(InApp, UntickingARefusedTieShowsWhichRowCarriesIt) {
+    const std::vector<Constituent> parts = HalfMonthKeepingItsTies();
+    const std::string path = (tmp.dir / "coast_keeping_its_ties.sdf").string();
+    WriteHourlyTide(path, HalfMonthOf(parts, 1.5), core::EncodeDateTime(2020, 7, 1), 0.0001);
+    OpenWindowOn(path);
+    h->RadioGroupTides->Buttons[2]->click(); // 主要13分潮
+    ASSERT_NO_FATAL_FAILURE(UseTheTieAt("139.75"));
+    const std::size_t before = prompter.shown.size();
+    h->BitBtnCalc->click();
+    ASSERT_FALSE(h->isCal);
+    ASSERT_EQ(prompter.shown.size(), before + 1);
+    const std::string text = prompter.shown.back().text;
+    EXPECT_NE(text.find("K2"), std::string::npos) << text;
+    EXPECT_GE(UntickTheNamed(h, text), 1) << text;
+    h->BitBtnCalc->click();
+    ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
+    EXPECT_EQ(prompter.shown.size(), before + 1);
+    const std::string note = h->LabelUnresolved->text().toStdString();
+    const std::size_t from = note.find("\nS2は");
+    ASSERT_NE(from, std::string::npos) << note;
+    EXPECT_NE(note.substr(from, note.find('\n', from + 1) - from).find("K2（"), std::string::npos) << note;
+    double s2 = -1, k2 = 0;
+    for (int r = 1; r < h->StringGridResults->RowCount(); ++r)
+        if (h->StringGridResults->Cells(0, r).startsWith(QStringLiteral("S2")))
+            s2 = h->StringGridResults->Cells(2, r).toDouble();
+    for (const Constituent& c : parts)
+        if (std::string(c.sym) == "K2") k2 = c.amp;
+    EXPECT_LE(std::fabs(s2 - 0.17), k2 + 0.01) << note;
+    h->PageControl1->setCurrentIndex(2);
+    Shot("coast_keeping_its_ties_after_the_refusal.png");
+}
+
+// A month of sea level with a little weather, made of M2 T2 S2 R2 K2 K1 O1
+// alone with K2 at 2 cm off its tie to S2, those ticked by hand, as a user
+// follows the program: untied, the refusal offers the tie of close
+// constituents; tied, S2 (with K2) and T2 (with R2) share a band the month
+// cannot resolve, so K2's misfit leaks into both (S2 was shown at 25 cm, T2
+// at 13 cm, truth 17 and 1): that is refused too, naming K2's tie or the
+// weaker term. Unticking what it names gives S2 within what it carries of
+// its truth and the note saying which term carries what.
+TEST_F(InApp, FollowingTheTieOnAMonthWhoseTieSharesItsBandEndsInTrustedAmplitudes) {
+    const Constituent parts[] = {{"M2", 0.36, 0.4},       {"S2", 0.17, 1.3}, {"K1", 0.23, 2.1},
+                                 {"O1", 0.18, -1.0},      {"T2", 0.01, 1.9}, {"R2", 0.001, 0.3},
+                                 {"K2", 0.02, -60 * kDeg}};
+    const std::string path = (tmp.dir / "sea_30_days.sdf").string();
+    WriteHourlyTide(path, HalfMonthOf(parts, 1.5, 30, 0.005), core::EncodeDateTime(2020, 7, 1), 0.0001);
+    OpenWindowOn(path);
+    h->RadioGroupTides->Buttons[4]->click(); // 任意: M2 alone
+    for (const char* sym : {"T2", "S2", "R2", "K2", "K1", "O1"})
+        ClickTick(h, harmonic::RowOfSymbol(sym));
+    const std::size_t before = prompter.shown.size();
+    h->BitBtnCalc->click();
+    ASSERT_FALSE(h->isCal);
+    ASSERT_EQ(prompter.shown.size(), before + 1);
+    EXPECT_NE(prompter.shown.back().text.find("「小田巻(1981)により角速度の近い分潮を分離」を選び"),
+              std::string::npos)
+        << prompter.shown.back().text;
+    ASSERT_NO_FATAL_FAILURE(UseTheTieAt("139.75"));
+    h->BitBtnCalc->click();
+    ASSERT_FALSE(h->isCal) << "the fit is shown";
+    ASSERT_EQ(prompter.shown.size(), before + 2);
+    const std::string text = prompter.shown.back().text;
+    EXPECT_TRUE(text.find("T2") != std::string::npos || text.find("K2") != std::string::npos) << text;
+    EXPECT_GE(UntickTheNamed(h, text), 1) << text;
+    h->BitBtnCalc->click();
+    ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
+    EXPECT_EQ(prompter.shown.size(), before + 2);
+    const std::string note = h->LabelUnresolved->text().toStdString();
+    EXPECT_NE(note.find("\nS2は"), std::string::npos) << note;
+    // S2 carries at most what was unticked beside it.
+    double s2 = -1, carried = 0.01;
+    for (int r = 1; r < h->StringGridResults->RowCount(); ++r)
+        if (h->StringGridResults->Cells(0, r).startsWith(QStringLiteral("S2")))
+            s2 = h->StringGridResults->Cells(2, r).toDouble();
+    for (const Constituent& p : parts)
+        for (const char* sym : {"T2", "R2", "K2"})
+            if (std::string(p.sym) == sym &&
+                !h->TideChecked[static_cast<std::size_t>(harmonic::RowOfSymbol(sym))])
+                carried += p.amp;
+    EXPECT_NEAR(s2, 0.17, carried) << note;
+    EXPECT_NEAR(ShownAmplitude(h, "M2"), 0.36, 0.03) << note;
+    EXPECT_NEAR(ShownAmplitude(h, "O1"), 0.18, 0.03) << note;
+    h->PageControl1->setCurrentIndex(2);
+    Shot("sea_30_days_after_the_tie_and_the_refusal.png");
+}
+
 // The real record's first two months, every constituent, tied at the
 // station's longitude: unticking what the refusal names re-forms the pairs
 // of what is left, and the refusal has named what those leave undetermined
 // too, so that one round of unticking gives the results with no further
-// refusal.
+// refusal. The note names the row whose value takes up what was unticked:
+// K1, now tied to π1, carries P1 (π1 lies nearer to it but only follows K1).
 TEST_F(InApp, UntickingWhatATiedRefusalNamesGivesTheResults) {
     const std::vector<double> y = honolulu::Metres(honolulu::kTwoMonthsMillimetres);
     const std::string path = (tmp.dir / "honolulu_first_60_days.sdf").string();
     WriteHourlyTide(path, y, core::EncodeDateTime(2010, 1, 1));
     OpenWindowOn(path);
     h->RadioGroupTides->Buttons[3]->click(); // すべて
-    ASSERT_TRUE(h->CheckBoxOdamaki->isVisible());
-    h->CheckBoxOdamaki->click();
-    h->EditLongitude->setFocus();
-    h->EditLongitude->selectAll();
-    h->EditLongitude->insert(QStringLiteral("-157.87"));
+    ASSERT_NO_FATAL_FAILURE(UseTheTieAt("-157.87"));
     const std::size_t before = prompter.shown.size();
     h->BitBtnCalc->click();
     ASSERT_FALSE(h->isCal);
@@ -1030,6 +1170,9 @@ TEST_F(InApp, UntickingWhatATiedRefusalNamesGivesTheResults) {
     EXPECT_TRUE(h->isOdamakiUsed);
     EXPECT_TRUE(h->PageControl1->isTabVisible(2));
     EXPECT_GT(h->StringGridResults->RowCount(), 50);
+    const std::string note = h->LabelUnresolved->text().toStdString();
+    EXPECT_NE(note.find("\nK1はP1（"), std::string::npos) << note;
+    EXPECT_EQ(note.find("\nπ1は"), std::string::npos) << note;
     h->PageControl1->setCurrentIndex(2);
     Shot("honolulu_60_days_tied_after_the_refusal.png");
 }

@@ -798,10 +798,12 @@ double LargestError(const THarmonicFit& f, const std::function<double(const char
 
 // Fits `chosen`, and while the fit is refused unticks what the refusal
 // names and fits again, as a user following its advice does (three times at
-// most); refusals counts them.
+// most); refusals counts them. The record from `start` at `longitude`.
 THarmonicFit FollowRefusals(const char* name, const std::array<bool, kNumTides>& chosen,
-                            const KnownRecord& rec, bool tied, int& refusals) {
-    THarmonicSettings s = Settings(chosen, rec.n, tied);
+                            const KnownRecord& rec, bool tied, int& refusals,
+                            core::TDateTime start = core::EncodeDateTime(2020, 7, 1),
+                            double longitude = 139.75) {
+    THarmonicSettings s = Settings(chosen, rec.n, tied, start, longitude);
     THarmonicFit f = FitHarmonics(s, rec.y, {});
     refusals = 0;
     while (!f.ok && !f.Inseparable.empty() && refusals < 3) {
@@ -809,7 +811,7 @@ THarmonicFit FollowRefusals(const char* name, const std::array<bool, kNumTides>&
         std::cout << name << ": refusal " << refusals << ": " << Names(f.Inseparable) << "\n";
         for (int row : f.Inseparable)
             s.TideChecked[static_cast<std::size_t>(row)] = false;
-        s = Settings(s.TideChecked, rec.n, tied);
+        s = Settings(s.TideChecked, rec.n, tied, start, longitude);
         f = FitHarmonics(s, rec.y, {});
     }
     return f;
@@ -1012,19 +1014,32 @@ TEST(HarmonicFit, WellPosedFitsAreNotRefused) {
 // and the fit left out takes that one up (K1 carries P1, S2 carries K2 on half
 // a month): the note with the results names which carries which, the days
 // that would separate them and, untied, the tie, in a few lines however many
-// were left out. Nothing left out beside a kept term: no such note.
+// were left out. Nothing left out beside a kept term: no such note. The
+// carrier named is the row whose value moves: a tied pair's main, never its
+// subordinate (which only follows the main by the tie).
 TEST(HarmonicFit, KeptTermsCarryingLeftOutNeighboursAreNamed) {
     const auto all = [](const KnownRecord& r) { return SelectByPreset(3, RecordHours(r.n, kHour), 0.5); };
     const KnownRecord minors = MakeRecord(MinorsBesideTheMain(), 15),
                       otherNoise = MakeRecord(MinorsBesideTheMain(), 15, 1, 1.5, 0.005, 11),
-                      month = MakeRecord(kCoast, 30);
+                      month = MakeRecord(kCoast, 30), hnl = HonoluluRecord(honolulu::kTwoMonthsMillimetres);
     const struct Case {
         const char* name;
         const KnownRecord& rec;
         std::array<bool, kNumTides> chosen;
         bool tied;
         std::vector<std::pair<const char*, const char*>> named; // carrier, carried; empty: no note
+        core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
+        double longitude = 139.75;
     } cases[] = {
+        // P1 and ψ1 refused; without them K1 pairs with π1, the row nearest
+        // to P1, and K1's value is the one that takes P1 up.
+        {"Honolulu, first 60 days, every constituent, tied",
+         hnl,
+         all(hnl),
+         true,
+         {{"K1", "P1（365日以上で分離）"}, {"K1", "ψ1（365日以上で分離）"}},
+         core::EncodeDateTime(2010, 1, 1),
+         -157.87},
         {"15 days, minors beside the main ones, untied",
          minors,
          all(minors),
@@ -1048,10 +1063,16 @@ TEST(HarmonicFit, KeptTermsCarryingLeftOutNeighboursAreNamed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int refusals = 0;
-        const THarmonicFit f = FollowRefusals(c.name, c.chosen, c.rec, c.tied, refusals);
+        const THarmonicFit f =
+            FollowRefusals(c.name, c.chosen, c.rec, c.tied, refusals, c.start, c.longitude);
         ASSERT_TRUE(f.ok);
         const double T = RecordHours(c.rec.n, kHour);
         const std::string note = CarriedNeighboursNote(CarriedNeighbours(f, c.chosen, T), T, 0.5, c.tied);
+        for (const TPairTide& p : f.Pairs)
+            EXPECT_EQ(note.find("\n" + std::string(TideConstituents[p.TideID2].symbol) + "は"),
+                      std::string::npos)
+                << "a subordinate named as the carrier\n"
+                << note;
         std::cout << c.name << ": " << note << "\n";
         EXPECT_EQ(note.empty(), c.named.empty()) << note;
         for (const auto& [carrier, carried] : c.named) {
@@ -1123,6 +1144,43 @@ KnownRecord EquilibriumCoast(double days) {
 
 } // namespace
 
+// Calculates `chosen` (tied or not as `tied` says) and follows what the
+// program says, as a user does, up to four times: a refusal's first remedy
+// (the tie of close constituents when it is offered, which comes before
+// fewer constituents, else unticking what it names), or the tie the note
+// offers when a fit shows pairs the record cannot resolve. The last fit;
+// chosen and tied as left, steps counting what was followed.
+THarmonicFit FollowTheAdvice(const char* name, const KnownRecord& rec, std::array<bool, kNumTides>& chosen,
+                             bool& tied, int& steps, core::TDateTime start = core::EncodeDateTime(2020, 7, 1),
+                             double longitude = 139.75) {
+    const double T = RecordHours(rec.n, kHour);
+    THarmonicSettings s = Settings(chosen, rec.n, tied, start, longitude);
+    THarmonicFit f = FitHarmonics(s, rec.y, {});
+    for (steps = 0; steps < 4; ++steps) {
+        if (f.ok) {
+            const std::string note = UnresolvedPairsNote(UnresolvedPairs(f, T), T, s.Pairs, tied);
+            if (note.find("小田巻") == std::string::npos) break;
+            tied = true;
+        } else {
+            EXPECT_FALSE(f.Inseparable.empty());
+            if (f.Inseparable.empty()) break;
+            const std::string text = InseparableMessage(f.Inseparable, chosen, T, s.Pairs, tied);
+            const std::size_t tie = text.find("小田巻"), fewer = text.find("選択を外す");
+            std::cout << name << ": refusal " << steps + 1 << ": " << Names(f.Inseparable) << "\n";
+            if (tie != std::string::npos) {
+                EXPECT_LT(tie, fewer) << text;
+                tied = true;
+            } else {
+                for (int row : f.Inseparable)
+                    chosen[static_cast<std::size_t>(row)] = false;
+            }
+        }
+        s = Settings(chosen, rec.n, tied, start, longitude);
+        f = FitHarmonics(s, rec.y, {});
+    }
+    return f;
+}
+
 // Following what the program says, as a user does: a refusal's first
 // remedy, or the note's tie of close constituents when a fit shows pairs
 // the record cannot resolve. Where the tie applies the refusal offers it
@@ -1153,30 +1211,8 @@ TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
         const double T = RecordHours(c.rec.n, kHour);
         std::array<bool, kNumTides> chosen = SelectByPreset(c.preset, T, 0.5);
         bool tied = false;
-        THarmonicSettings s = Settings(chosen, c.rec.n, tied, c.start, c.longitude);
-        THarmonicFit f = FitHarmonics(s, c.rec.y, {});
         int steps = 0;
-        for (; steps < 4; ++steps) {
-            if (f.ok) {
-                const std::string note = UnresolvedPairsNote(UnresolvedPairs(f, T), T, s.Pairs, tied);
-                if (note.find("小田巻") == std::string::npos) break;
-                tied = true;
-            } else {
-                ASSERT_FALSE(f.Inseparable.empty());
-                const std::string text = InseparableMessage(f.Inseparable, chosen, T, s.Pairs, tied);
-                const std::size_t tie = text.find("小田巻"), fewer = text.find("選択を外す");
-                std::cout << c.name << ": refusal " << steps + 1 << ": " << Names(f.Inseparable) << "\n";
-                if (tie != std::string::npos) {
-                    EXPECT_LT(tie, fewer) << text;
-                    tied = true;
-                } else {
-                    for (int row : f.Inseparable)
-                        chosen[static_cast<std::size_t>(row)] = false;
-                }
-            }
-            s = Settings(chosen, c.rec.n, tied, c.start, c.longitude);
-            f = FitHarmonics(s, c.rec.y, {});
-        }
+        const THarmonicFit f = FollowTheAdvice(c.name, c.rec, chosen, tied, steps, c.start, c.longitude);
         ASSERT_TRUE(f.ok);
         EXPECT_EQ(steps, c.steps);
         EXPECT_TRUE(tied);
@@ -1193,6 +1229,133 @@ TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
         for (const TTerm& t : TermsOf(f))
             shown += std::count(close.begin(), close.end(), t.row) > 0;
         EXPECT_EQ(shown, 4);
+    }
+}
+
+// A month of sea level, M2 T2 S2 R2 K2 K1 O1 chosen: untied, the refusal
+// offers the tie of close constituents; tied, S2 and K2 form one term and T2
+// and R2 another, closer than a cycle over the month. The fit tells those two
+// apart only by their slow drift against each other, so what the choice
+// leaves out (N2 and the coast's other constituents) and a K2 off its tie
+// leak into both several times over: with nothing but the chosen ones and K2
+// at 2 cm off its tie S2 came out at 25 cm and T2 at 13 cm (truth 17 and
+// 1 cm); on a coast keeping its ties T2 at 7 cm (none in the sea). Such a
+// fit is refused too, naming the weaker term of the band or the tie;
+// following the advice ends in S2 alone or tied, every value within a few
+// centimetres of the truth, a carrier of the neighbours the note names
+// within what it carries.
+TEST(HarmonicFit, FollowingTheTieAdviceWhereTheTieSharesItsBandGivesATrustedFit) {
+    // The coast's constituents with K2 at `k2` metres and `deg` degrees at
+    // the first sample, off its tie to S2; `coast` false: the chosen ones alone.
+    const auto offTheTie = [](bool coast, double k2, double deg) {
+        std::vector<Part> parts{{"M2", 0.36, 0.4},     {"S2", 0.17, 1.3}, {"K1", 0.23, 2.1},
+                                {"O1", 0.18, -1.0},    {"T2", 0.01, 1.9}, {"R2", 0.001, 0.3},
+                                {"K2", k2, deg * kDeg}};
+        if (coast)
+            for (const Part& c : kCoast)
+                if (std::none_of(parts.begin(), parts.end(),
+                                 [&](const Part& p) { return std::string(p.sym) == c.sym; }))
+                    parts.push_back(c);
+        return MakeRecord(parts, 30);
+    };
+    const struct Case {
+        const char* name;
+        KnownRecord rec;
+    } cases[] = {
+        {"a coast, K2 at 4.6 cm off its tie", offTheTie(true, 0.046, -90)},
+        {"a coast, K2 at 2 cm off its tie", offTheTie(true, 0.02, -150)},
+        {"the chosen ones alone, K2 at 2 cm off its tie", offTheTie(false, 0.02, -60)},
+        {"the chosen ones alone, K2 at 4.6 cm off its tie", offTheTie(false, 0.046, 0)},
+        // The ties kept, no T2 or R2 in the sea: T2 came out at 7 cm.
+        {"a coast keeping its ties", EquilibriumCoast(30)},
+    };
+    const auto offered = Rows({"M2", "T2", "S2", "R2", "K2", "K1", "O1"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<bool, kNumTides> chosen = offered;
+        bool tied = false;
+        int steps = 0;
+        const THarmonicFit f = FollowTheAdvice(c.name, c.rec, chosen, tied, steps);
+        ASSERT_TRUE(f.ok);
+        EXPECT_TRUE(tied);
+        EXPECT_LE(steps, 3);
+        const double T = RecordHours(c.rec.n, kHour);
+        const auto truth = [&](const char* sym) { return c.rec.Truth(sym); };
+        // A carrier lies within what it carries of its own truth: what was
+        // unticked, and what the sea holds that was never chosen (P1 in K1).
+        std::array<bool, kNumTides> inTheSea{};
+        for (const Part& p : c.rec.parts)
+            inTheSea[Row(p.sym)] = true;
+        std::map<int, double> carried;
+        for (const TUnresolvedPair& p : CarriedNeighbours(f, inTheSea, T))
+            carried[p.row1] += c.rec.Truth(TideConstituents[static_cast<std::size_t>(p.row2)].symbol);
+        std::vector<int> carriers;
+        for (const auto& [row, share] : carried) {
+            carriers.push_back(row);
+            const std::vector<int> one{row};
+            EXPECT_LE(LargestError(f, truth, one, true), share + 0.01)
+                << TideConstituents[static_cast<std::size_t>(row)].symbol;
+        }
+        for (const TUnresolvedPair& p : UnresolvedPairs(f, T))
+            ADD_FAILURE() << "unresolved " << TideConstituents[static_cast<std::size_t>(p.row1)].symbol
+                          << " and " << TideConstituents[static_cast<std::size_t>(p.row2)].symbol;
+        const double worst = LargestError(f, truth, carriers);
+        std::cout << c.name << ": " << steps << " steps, " << f.Ntide << " fitted, largest error " << worst
+                  << " m outside the carriers\n";
+        EXPECT_LT(worst, 0.03);
+    }
+}
+
+// A sea keeping its ties but μ2's, with 2N2 beside N2, thirteen main tied on
+// half a month: K2's tie is refused. Unticked, K2 stays in S2, which half a
+// month cannot separate from it: S2's value moves by up to K2's amplitude
+// (in July K2 lies against S2, so S2 shows low) and the note with the table
+// says that S2 carries K2; the rest lies within a few centimetres.
+TEST(HarmonicFit, AMainWhoseRefusedSubordinateIsUntickedIsNamedAsItsCarrier) {
+    const KnownRecord half = EquilibriumCoast(15);
+    const struct Case {
+        const char* name;
+        const KnownRecord& rec;
+        int preset;
+        const char* refused;                       // among the names
+        std::pair<const char*, const char*> named; // carrier, carried
+    } cases[] = {
+        {"15 days, thirteen main, tied", half, 2, "K2", {"S2", "K2（183日以上で分離）"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double T = RecordHours(c.rec.n, kHour);
+        const auto chosen = SelectByPreset(c.preset, T, 0.5);
+        const THarmonicFit refused = FitHarmonics(Settings(chosen, c.rec.n, true), c.rec.y, {});
+        ASSERT_FALSE(refused.ok);
+        EXPECT_NE(Names(refused.Inseparable).find(c.refused), std::string::npos)
+            << Names(refused.Inseparable);
+        int refusals = 0;
+        const THarmonicFit f = FollowRefusals(c.name, chosen, c.rec, true, refusals);
+        ASSERT_TRUE(f.ok);
+        EXPECT_EQ(refusals, 1);
+        const auto [carrier, carried] = c.named;
+        const std::string note = CarriedNeighboursNote(CarriedNeighbours(f, chosen, T), T, 0.5, true);
+        const std::size_t from = note.find("\n" + std::string(carrier) + "は"),
+                          to = note.find("を含みます", from);
+        ASSERT_NE(from, std::string::npos) << note;
+        EXPECT_NE(note.substr(from, to - from).find(carried), std::string::npos) << note;
+        // The carrier's value differs from its truth by no more than what it carries.
+        const std::string sub = std::string(carried).substr(0, std::string(carried).find("（"));
+        double shown = -1;
+        for (const TTerm& t : TermsOf(f))
+            if (TideConstituents[static_cast<std::size_t>(t.row)].symbol == std::string(carrier) &&
+                t.label.find("従") == std::string::npos)
+                shown = std::hypot(t.ae, t.be);
+        std::cout << c.name << ": " << carrier << " " << shown << " m, truth " << c.rec.Truth(carrier)
+                  << " m, " << sub << " " << c.rec.Truth(sub.c_str()) << " m\n";
+        EXPECT_LE(std::fabs(shown - c.rec.Truth(carrier)), c.rec.Truth(sub.c_str()) + 0.01);
+        std::vector<int> aside{RowOfSymbol(carrier)};
+        for (const TUnresolvedPair& p : UnresolvedPairs(f, T))
+            aside.insert(aside.end(), {p.row1, p.row2});
+        EXPECT_LT(LargestError(
+                      f, [&](const char* sym) { return c.rec.Truth(sym); }, aside),
+                  0.03);
     }
 }
 

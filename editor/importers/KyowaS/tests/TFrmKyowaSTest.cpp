@@ -42,14 +42,17 @@ class TFrmKyowaSTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Two bursts of 2 current pairs, 30 minutes apart, sampled every 0.5 s.
-    void WriteCurrentFile() {
+    // Two bursts of 2 current pairs, 30 minutes apart, sampled every 0.5 s;
+    // with cutLastLine the file ends inside the second burst's data line
+    // (" 4000   10 18", no line end).
+    void WriteCurrentFile(bool cutLastLine = false) {
         std::string f = std::string("\x93\x8c\x8b\x9e\x98\x70", 6) + std::string(9, ' ') + "St.1      " +
                         "10m  " + "CURRENT   " + "\r\n";
         f += N(2022) + N(7) + N(1) + N(9) + N(0) + N(7) + N(1) + N(9) + N(30) + "  0.5" + "cm/s " + N(2) +
              "\r\n";
         f += N(7) + N(1) + N(9) + N(0) + "\r\n" + N(900) + N(10) + N(0) + N(25) + "\r\n";
         f += N(7) + N(1) + N(9) + N(30) + "\r\n" + N(4000) + N(10) + N(1800) + N(8) + "\r\n";
+        if (cutLastLine) f.resize(f.size() - 9);
         std::ofstream(source, std::ios::binary) << f;
     }
 
@@ -117,6 +120,30 @@ TEST_F(TFrmKyowaSTest, LoadHeaderNextWritesTheSdfFile) {
     ASSERT_TRUE(r.LoadSDFData(1));
     EXPECT_EQ(r.DataInt[0], (std::vector<int16_t>{core::ErrCode, -8}));
     EXPECT_EQ(r.DataInt[1], (std::vector<int16_t>{core::ErrCode, 1}));
+}
+
+// A last line cut inside a value is left out whole, and every box that
+// tells the cut says so of the line, not of the value alone.
+TEST_F(TFrmKyowaSTest, ALastLineCutInsideAValueIsToldAsALineNotStored) {
+    WriteCurrentFile(true);
+    TFrmKyowaS form(sdf, prompter);
+    ASSERT_TRUE(form.LoadHeader(source));
+    QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
+    int told = 0;
+    for (const auto& m : prompter.shown) {
+        if (m.text.find("途中で切れています") == std::string::npos) continue;
+        ++told;
+        EXPECT_NE(m.text.find("ファイルの最後の行が値「18」の途中で切れています。この行は保存していません。"),
+                  std::string::npos)
+            << m.text;
+        EXPECT_EQ(m.text.find("この値"), std::string::npos) << m.text;
+    }
+    // Told before the header dialog, and again with what was written: the
+    // first burst, the second's only line being the cut one.
+    EXPECT_EQ(told, 2);
+    core::SDFdata r;
+    ASSERT_TRUE(r.ExecLoadHeader(output));
+    EXPECT_EQ(r.Iteration, 1);
 }
 
 TEST_F(TFrmKyowaSTest, ClearedCheckBoxIgnoresTheDeclination) {

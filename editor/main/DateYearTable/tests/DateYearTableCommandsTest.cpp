@@ -2,6 +2,7 @@
 // the dialog, converted with "変換" and read back as SDF.
 #include "core/Cp932.h"
 #include "core/DateTime.h"
+#include "core/SourceReport.h"
 #include "core/testing/TestFiles.h"
 #include "core/ui/StringGrid.h"
 #include "core/ui/TFrmExcel.h"
@@ -102,14 +103,20 @@ struct Read {
     }
 };
 
-TEST_F(DateYearTableCommands, MonthDayTableOfOneYear) {
+// A month-day table of 2004 whose cell of month m, day d holds m.dd.
+std::string MonthDayTable2004() {
     std::string csv = "2004年 水温\n日,1月,2月,3月,4月,5月,6月,7月,8月,9月,10月,11月,12月\n";
     for (int d = 1; d <= 31; ++d) {
         csv += std::to_string(d);
         for (int m = 1; m <= 12; ++m)
-            csv += "," + std::to_string(m) + (d < 10 ? ".0" : ".") + std::to_string(d); // m.dd
+            csv += "," + std::to_string(m) + (d < 10 ? ".0" : ".") + std::to_string(d);
         csv += "\n";
     }
+    return csv;
+}
+
+TEST_F(DateYearTableCommands, MonthDayTableOfOneYear) {
+    const std::string csv = MonthDayTable2004();
     const std::string file = dir_.Path("md2004.csv");
     testfiles::WriteAll(file, core::Utf8ToCp932(csv));
     const bool shown = Run("ConvertMonthDayTable", file, [&](TFrmDateYearTable& f) {
@@ -133,6 +140,32 @@ TEST_F(DateYearTableCommands, MonthDayTableOfOneYear) {
     EXPECT_EQ(r.d.ChItem[0], "WT");
     EXPECT_NEAR(r.d.Value(0, 31 + 28), 2.29, 1e-6); // 29 February of a leap year
     EXPECT_NEAR(r.d.Value(0, 365), 12.31, 1e-6);
+}
+
+// A table whose last line was cut inside its last value: converted without
+// that value alone, and the end says so of the value, the rest of its line
+// being stored.
+TEST_F(DateYearTableCommands, ACutLastValueIsLeftOutAloneAndSaidSo) {
+    std::string csv = MonthDayTable2004();
+    csv.resize(csv.size() - 2); // "...,12.3": no line end, the last digit gone
+    const std::string file = dir_.Path("md2004.csv");
+    testfiles::WriteAll(file, core::Utf8ToCp932(csv));
+    prompter_.Answer(core::mrYes); // converted without the cut value
+    const bool shown = Run("ConvertMonthDayTable", file, [&](TFrmDateYearTable& f) {
+        f.EditA->setText("0.01");
+        QTest::mouseClick(f.BitBtn1, Qt::LeftButton);
+    });
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(prompter_.shown.size(), 2u);
+    EXPECT_EQ(prompter_.shown[0].text, core::CutValueQuestion(33, "12.3", file));
+    const std::string& end = prompter_.shown[1].text;
+    EXPECT_NE(end.find("ファイルの最後の行が値「12.3」の途中で切れています。この値は保存していません。"),
+              std::string::npos)
+        << end;
+    EXPECT_NE(end.find(dir_.Path("md2004.sdf")), std::string::npos) << end;
+    Read r(dir_.Path("md2004.sdf"));
+    EXPECT_EQ(r.d.DataInt[0][365], core::ErrCode); // 31 December: the cut value
+    EXPECT_EQ(r.d.DataInt[0][304], 1031);          // 31 October, of the same line
 }
 
 TEST_F(DateYearTableCommands, TenDayTableWithPredictionAndAScaleWarning) {
