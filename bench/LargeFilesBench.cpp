@@ -222,12 +222,18 @@ Series& Layout(int bursts, Kind kind = Kind::Short) {
     return *s;
 }
 
-void ReadAllBursts(const std::string& path, bool tsd) {
+// firstBurst, when given, gets the seconds from the start to the end of
+// the first burst (the header's read and the reader's start included).
+void ReadAllBursts(const std::string& path, bool tsd, double* firstBurst = nullptr) {
+    const auto t0 = std::chrono::steady_clock::now();
     core::SDFdata r;
     if (!(tsd ? r.ReadTSDParameters(path) : r.ReadSDFParameters(path))) throw std::runtime_error("header");
     r.SDFfile = path;
-    for (int b = 0; b < r.Iteration; ++b)
+    for (int b = 0; b < r.Iteration; ++b) {
         if (!(tsd ? r.LoadTSDData(b) : r.LoadSDFData(b))) throw std::runtime_error("burst");
+        if (b == 0 && firstBurst)
+            *firstBurst = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
     benchmark::DoNotOptimize(r.DataInt[kChannels - 1][r.NS - 1]);
 }
 
@@ -468,7 +474,8 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
     Warm(s.Tsd());
     const auto sdfBytes = static_cast<double>(std::filesystem::file_size(s.Sdf()));
     const auto tsdBytes = static_cast<double>(std::filesystem::file_size(s.Tsd()));
-    std::vector<double> ratios, cpuRatios, sdfSeconds, tsdSeconds, sdfFaults, tsdFaults, bytesRatios;
+    std::vector<double> ratios, cpuRatios, sdfSeconds, tsdSeconds, sdfFaults, tsdFaults, bytesRatios,
+        firstShares;
     const auto memory = [&] {
         if (!warm) ::malloc_trim(0);
     };
@@ -487,7 +494,8 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
         memory();
         const Run r = Timed([&] { ReadAllBursts(s.Sdf(), false); });
         memory();
-        const Run t = Timed([&] { ReadAllBursts(s.Tsd(), true); });
+        double first = 0;
+        const Run t = Timed([&] { ReadAllBursts(s.Tsd(), true, &first); });
         const Run bytes = Timed([&] { ReadInto(s.Tsd(), text); });
         state.SetIterationTime(t.seconds);
         ratios.push_back(t.seconds / r.seconds);
@@ -497,6 +505,7 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
         tsdSeconds.push_back(t.seconds);
         sdfFaults.push_back(r.faults);
         tsdFaults.push_back(t.faults);
+        firstShares.push_back(first / t.seconds);
     }
     core::QuickLines::AllowVector(true);
     state.counters["x_sdf"] = Median(ratios);
@@ -512,6 +521,11 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
     // read's time, and so the ratio, more than the reading itself does.
     state.counters["sdf_faults"] = Median(sdfFaults);
     state.counters["tsd_faults"] = Median(tsdFaults);
+    // The TSD read's share of its time up to the end of its first burst:
+    // with eight bursts of the same size, 0.125 would be no cost but the
+    // bursts'; what the reader's start (its threads, first pages) costs
+    // shows above that.
+    state.counters["tsd_first_burst_share"] = Median(firstShares);
     // 1 where lines of up to 128 bytes were read whole with 512-bit instructions, 0 where byte by byte.
     state.counters["vector"] = core::QuickLines::VectorHere() && state.range(2) != 0 ? 1 : 0;
     CountLoad(state);

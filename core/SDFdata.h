@@ -269,7 +269,8 @@ class SDFdata {
     // Start of a burst read: channels longer than NS are cut, shorter ones
     // get room to grow as they are read, so a large burst is never
     // zero-filled only to be overwritten (but for a long TSD block read on
-    // several threads, whose members write into whole channels at once).
+    // several threads: there they grow with zeros a piece at a time, which
+    // the members' values then replace).
     void FitBurstBuffers();
     // End of a burst read, however it ended: every per-sample channel still
     // short of NS samples is completed with zeros, so that no channel is

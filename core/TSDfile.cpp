@@ -28,6 +28,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace core {
 namespace {
@@ -373,16 +377,24 @@ struct TextPiece {
     struct Left {
         std::size_t start, stop; // text offsets of the line without its end
         std::size_t next;        // and of the line after it
+        std::size_t copy;        // offset of the line in leftText
     };
     std::vector<Left> left;
-    std::unique_ptr<char[]> text;
+    std::string leftText; // the lines left, one after another (the text is the reader's)
+    // Room for `room` lines in the crew's buffers (TsdReadCrew), left
+    // uninitialised: only what the lines read fill is touched.
+    int16_t* values = nullptr; // nch per line read
+    uint32_t* ends = nullptr;  // the text offset after each line read
+    std::size_t room = 0;
+};
+
+// The buffer a member reads its pieces' text into, kept from piece to
+// piece: one a member rather than one a piece in hand, so that a first
+// read touches few new pages (dear on a virtual machine) and the text
+// stays in the cache of the core that reads it. In the crew's buffers.
+struct PieceText {
+    char* bytes = nullptr; // capacity bytes and the padding after them
     std::size_t capacity = 0;
-    // Sized for the most lines the text could hold and left uninitialised:
-    // only what the lines read fill is touched (a first read's pages are
-    // dear), as the text's.
-    std::unique_ptr<int16_t[]> values;        // nch per line read
-    std::unique_ptr<uint32_t[]> ends;         // the text offset after each line read
-    std::size_t valuesHeld = 0, endsHeld = 0; // their room
 };
 
 // The piece whose text starts at `start` (the block's first line when
@@ -392,9 +404,11 @@ struct TextPiece {
 // before it ends: an LF ends a line whatever the line ends of the file,
 // and the quick reading takes no LF within a line. Lines are gone through
 // until the piece's end, a line whose end is not in the text read, or
-// `mostLines` lines read.
-void ReadPiece(const ReadingFile& file, TextPiece& p, int64_t start, bool first, std::size_t span,
-               std::size_t tail, int64_t fileSize, const QuickLines& quick, std::size_t mostLines) {
+// `mostLines` lines read. The text is read into `buffer`; the lines left
+// to the caller are copied into the piece.
+void ReadPiece(const ReadingFile& file, PieceText& buffer, TextPiece& p, int64_t start, bool first,
+               std::size_t span, std::size_t tail, int64_t fileSize, const QuickLines& quick,
+               std::size_t mostLines) {
     const std::size_t nch = quick.Channels();
     p.begin = p.end = -1;
     p.lines = 0;
@@ -402,18 +416,16 @@ void ReadPiece(const ReadingFile& file, TextPiece& p, int64_t start, bool first,
     p.size = 0;
     p.runs.clear();
     p.left.clear();
+    p.leftText.clear();
     if (start >= fileSize || (!first && start < 1)) return;
     p.from = first ? start : start - 1;
     const int64_t to = std::min<int64_t>(start + static_cast<int64_t>(span + tail), fileSize);
-    const auto want = static_cast<std::size_t>(to - p.from);
-    if (p.capacity < want) {
-        p.text.reset(new char[want + LineReader::kPadding]);
-        p.capacity = want;
-    }
-    p.size = file.ReadAt(p.text.get(), want, p.from);
-    std::memset(p.text.get() + p.size, 0, LineReader::kPadding);
+    // Less text than asked for ends the piece at a line that is not held whole.
+    const std::size_t want = std::min(static_cast<std::size_t>(to - p.from), buffer.capacity);
+    p.size = file.ReadAt(buffer.bytes, want, p.from);
+    std::memset(buffer.bytes + p.size, 0, LineReader::kPadding);
     const bool toFileEnd = p.from + static_cast<int64_t>(p.size) >= fileSize;
-    const char* const t = p.text.get();
+    const char* const t = buffer.bytes;
     const auto lineAfter = [&](std::size_t i) -> int64_t {
         if (i >= p.size) return -1;
         const void* lf = std::memchr(t + i, '\n', p.size - i);
@@ -426,16 +438,8 @@ void ReadPiece(const ReadingFile& file, TextPiece& p, int64_t start, bool first,
     const std::size_t stop = p.end >= 0 ? static_cast<std::size_t>(p.end - p.from) : p.size;
     if (stop < at) return;
     // A line of nch fields holds at least 2·nch bytes.
-    const std::size_t most = std::min(mostLines, (stop - at) / (2 * nch) + 1);
-    if (p.valuesHeld < most * nch) {
-        p.values.reset(new int16_t[most * nch]);
-        p.valuesHeld = most * nch;
-    }
-    if (p.endsHeld < most) {
-        p.ends.reset(new uint32_t[most]);
-        p.endsHeld = most;
-    }
-    int16_t* values = p.values.get();
+    const std::size_t most = std::min({mostLines, (stop - at) / (2 * nch) + 1, p.room});
+    int16_t* values = p.values;
     bool inRun = false;
     QuickLines::LineSequence sequence;
     while (at < stop && p.lines < most) {
@@ -461,7 +465,8 @@ void ReadPiece(const ReadingFile& file, TextPiece& p, int64_t start, bool first,
             if (next < p.size && t[next] == '\n') ++next;
         }
         if (next > stop) break;
-        p.left.push_back({at, e, next});
+        p.left.push_back({at, e, next, p.leftText.size()});
+        p.leftText.append(t + at, e - at);
         at = next;
         inRun = false;
     }
@@ -936,14 +941,36 @@ struct TsdReadCrew {
     unsigned members = 0; // asked for; the team may have fewer
     std::unique_ptr<WorkTeam> team;
     PiecePass pass;
+    std::vector<PieceText> texts; // one a member
+    // The members' texts and the slots' values and line ends in one
+    // allocation: each of its own would be a mapping of its own, and
+    // mapping and unmapping many cost more than their pages on a virtual
+    // machine. Uninitialised: only the pages used are touched.
+    std::unique_ptr<char[]> buffers;
+    std::size_t buffersBytes = 0;
 };
 
 namespace {
 
+// Makes the pages of memory about to be written present at once where the
+// system can (one call instead of a page fault a page, which on a virtual
+// machine costs many times the writing); their contents stay as they are.
+// Elsewhere, or when it fails, the writing brings them in as usual.
+void MakePagesPresent([[maybe_unused]] void* from, [[maybe_unused]] std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    static const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    if (bytes == 0 || page == 0 || (page & (page - 1)) != 0) return;
+    const auto first = reinterpret_cast<uintptr_t>(from) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(from) + bytes + page - 1) & ~(page - 1);
+    (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
+}
+
 // Reads data lines from q on (q moves past them) as long as passes pay,
 // leaving the rest of the block to the caller; false when readLine or
-// takeLine stopped the reading. The first ns samples of each channel of
-// `data` are made whole first: the members put values into them at once.
+// takeLine stopped the reading. Each channel of `data` gets room for ns
+// samples first, so that the members put values through pointers that
+// stay valid, and grows to the lines taken as they are taken.
 template <typename ReadLine, typename TakeLine>
 bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::vector<int16_t>>& data,
                        std::size_t ns, std::size_t& q, const QuickLines& quick,
@@ -955,9 +982,28 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
     if (file.Size() - r.Offset() < static_cast<int64_t>(2 * kPieceBytes)) return true;
     const unsigned members = membersSet.load() > 0 ? membersSet.load() : WorkTeam::MembersHere(8);
     if (members < 2) return true;
-    // Zeros where no line is read (as a burst read that stops early leaves them).
-    for (std::size_t c = 0; c < nch; ++c)
-        if (data[c].size() < ns) data[c].resize(ns);
+    std::vector<std::size_t> present(nch); // samples of each channel whose pages are there
+    for (std::size_t c = 0; c < nch; ++c) {
+        data[c].reserve(ns);
+        present[c] = data[c].size();
+    }
+    // Channels are grown (with zeros, which the members' values replace)
+    // by the caller as it takes lines, not all at once before the pass:
+    // the first touch of a large burst's pages, dear on a virtual machine,
+    // is then done while the members read, and a stretch at a time.
+    constexpr std::size_t kPresentStep = 128 << 10; // samples
+    const auto grow = [&](std::size_t upTo) {
+        for (std::size_t c = 0; c < nch; ++c) {
+            std::vector<int16_t>& ch = data[c];
+            if (ch.size() >= upTo) continue;
+            if (present[c] < upTo) {
+                const std::size_t to = std::min(ns, upTo + kPresentStep);
+                MakePagesPresent(ch.data() + present[c], (to - present[c]) * sizeof(int16_t));
+                present[c] = to;
+            }
+            ch.resize(upTo);
+        }
+    };
     std::vector<int16_t*> out(nch);
     for (std::size_t c = 0; c < nch; ++c)
         out[c] = data[c].data();
@@ -970,6 +1016,36 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
     const std::size_t tail = nch * 18 + 2; // the longest line the quick reading takes
     PiecePass& pass = crew->pass;
     pass.slots.resize(team.Members() * kPiecesPerMember);
+    crew->texts.resize(team.Members());
+    {
+        // A piece's text: its span, its last line's tail, the byte before it.
+        const std::size_t textBytes = kPieceBytes + tail + 1;
+        const std::size_t lines = textBytes / (2 * nch) + 1; // a line holds 2·nch bytes at least
+        const auto aligned = [](std::size_t n) { return (n + 63) & ~std::size_t{63}; };
+        const std::size_t textStride = aligned(textBytes + LineReader::kPadding);
+        const std::size_t valuesBytes = aligned(lines * nch * sizeof(int16_t));
+        const std::size_t slotStride = valuesBytes + aligned(lines * sizeof(uint32_t));
+        const std::size_t bytes = crew->texts.size() * textStride + pass.slots.size() * slotStride;
+        if (crew->buffersBytes < bytes) {
+            crew->buffers.reset();
+            crew->buffers.reset(new char[bytes]);
+            crew->buffersBytes = bytes;
+        }
+        char* at = crew->buffers.get();
+        for (PieceText& t : crew->texts) {
+            t.bytes = at;
+            t.capacity = textBytes;
+            at += textStride;
+        }
+        for (PiecePass::Slot& slot : pass.slots) {
+            slot.text.values = reinterpret_cast<int16_t*>(at);
+            slot.text.ends = reinterpret_cast<uint32_t*>(at + valuesBytes);
+            slot.text.room = lines;
+            at += slotStride;
+            // Made here, so that a member's reading allocates nothing of its own.
+            slot.text.runs.reserve(8);
+        }
+    }
 
     double bytesPerLine = 0;
     std::size_t singlyUntil = q; // lines before this one are read one by one
@@ -991,12 +1067,12 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
 
         // One job of a member, if there is one: values to put first, then
         // the next piece to read; false when there is nothing to do.
-        const auto work = [&](std::unique_lock<std::mutex>& lock) {
+        const auto work = [&](std::unique_lock<std::mutex>& lock, unsigned member) {
             if (!pass.toPut.empty()) {
                 PiecePass::Slot& slot = pass.slots[pass.toPut.back()];
                 pass.toPut.pop_back();
                 lock.unlock();
-                const int16_t* values = slot.text.values.get();
+                const int16_t* values = slot.text.values;
                 for (const PiecePass::Taken& t : slot.taken)
                     for (std::size_t c = 0; c < nch; ++c) {
                         const int16_t* v = values + t.line * nch + c;
@@ -1017,8 +1093,9 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
             slot.piece = pass.nextRead++;
             lock.unlock();
             try {
-                ReadPiece(file, slot.text, base + static_cast<int64_t>(slot.piece * kPieceBytes),
-                          slot.piece == 0, kPieceBytes, tail, size, quick, ns - q);
+                ReadPiece(file, crew->texts[member], slot.text,
+                          base + static_cast<int64_t>(slot.piece * kPieceBytes), slot.piece == 0, kPieceBytes,
+                          tail, size, quick, ns - q);
             } catch (...) {
                 // Not taken: its lines are read one by one, the failure comes in its place.
                 slot.text.begin = -1;
@@ -1055,7 +1132,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                     std::unique_lock<std::mutex> lock(pass.m);
                     pass.readUpTo = std::max(pass.readUpTo, k + 1);
                     while (!(slot.state == PiecePass::Slot::State::Read && slot.piece == k))
-                        if (!work(lock)) pass.taker.wait(lock);
+                        if (!work(lock, 0)) pass.taker.wait(lock);
                 }
                 const TextPiece& p = slot.text;
                 slot.taken.clear();
@@ -1066,7 +1143,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                     for (; g < p.left.size() && at < ns; ++g) {
                         const TextPiece::Left& l = p.left[g];
                         if (p.from + static_cast<int64_t>(l.start) != pos) break;
-                        if (!takeLine(std::string_view(p.text.get() + l.start, l.stop - l.start), at)) {
+                        if (!takeLine(std::string_view(p.leftText.data() + l.copy, l.stop - l.start), at)) {
                             stopped = true;
                             return;
                         }
@@ -1098,6 +1175,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                         const std::size_t line = p.runs[j].first;
                         const std::size_t last = j + 1 < p.runs.size() ? p.runs[j + 1].first : p.lines;
                         const std::size_t n = std::min(last - line, ns - at);
+                        grow(at + n);
                         slot.taken.push_back({line, at, n});
                         at += n;
                         pos = p.from + p.ends[line + n - 1];
@@ -1131,7 +1209,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
             // Until the pass is over and every value taken is put.
             std::unique_lock<std::mutex> lock(pass.m);
             for (;;) {
-                if (work(lock)) continue;
+                if (work(lock, member)) continue;
                 if (pass.over && pass.toPut.empty()) break;
                 pass.helpers.wait(lock);
             }

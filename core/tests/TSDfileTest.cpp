@@ -30,6 +30,25 @@ const char kShortData[] = "データが足りません。";
 const char kOutOfRange[] = "単精度整数を超えるデータを発見しました。\nエラーデータに変換してよろしいですか。";
 const char kWrongFormat[] = "フォーマットが違います。";
 
+// The header lines of a version-2 file of one burst of ns samples in nch
+// channels, with the scales and names given as their lines, and its "No.1".
+std::vector<std::string> OneBurstHeader(int nch, int ns, const std::string& a, const std::string& b,
+                                        const std::string& names, const std::string& units) {
+    return {"Time Series Data Text Format Ver.2",
+            "c",
+            "2020/01/01 00:00:00 000",
+            "1 sec",
+            "1",
+            "0 sec",
+            std::to_string(nch) + ",0",
+            std::to_string(ns),
+            a,
+            b,
+            names,
+            units,
+            "No.1"};
+}
+
 class TSDfileTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -239,19 +258,7 @@ TEST_F(TSDfileTest, ValuesRoundHalfToEvenAndFieldsMayBeMissing) {
 TEST_F(TSDfileTest, LongBurstsOfShortLinesRead) {
     for (const int ns : {1000, 300000}) {
         SCOPED_TRACE(ns);
-        std::vector<std::string> lines = {"Time Series Data Text Format Ver.2",
-                                          "c",
-                                          "2020/01/01 00:00:00 000",
-                                          "1 sec",
-                                          "1",
-                                          "0 sec",
-                                          "4,0",
-                                          std::to_string(ns),
-                                          "1,1,1,1",
-                                          "0,0,0,0",
-                                          "a,b,c,d",
-                                          "u,u,u,u",
-                                          "No.1"};
+        std::vector<std::string> lines = OneBurstHeader(4, ns, "1,1,1,1", "0,0,0,0", "a,b,c,d", "u,u,u,u");
         lines.insert(lines.end(), static_cast<std::size_t>(ns), "7");
         Open(TsdFile("short_lines.tsd", lines));
         ASSERT_TRUE(d.LoadTSDData(0));
@@ -871,14 +878,6 @@ std::vector<std::string> ColumnsFile(const std::vector<TextColumn>& columns) {
     std::size_t lines = 0;
     for (const auto& c : columns)
         lines = std::max(lines, c.fields.size());
-    std::vector<std::string> file = {"Time Series Data Text Format Ver.2",
-                                     "c",
-                                     "2020/01/01 00:00:00 000",
-                                     "1 sec",
-                                     "1",
-                                     "0 sec",
-                                     std::to_string(nch) + ",0",
-                                     std::to_string(lines)};
     std::string as, bs, names;
     for (int c = 0; c < nch; ++c) {
         char buf[64];
@@ -888,7 +887,7 @@ std::vector<std::string> ColumnsFile(const std::vector<TextColumn>& columns) {
         bs += (c ? "," : "") + std::string(buf);
         names += c ? ",x" : "x";
     }
-    file.insert(file.end(), {as, bs, names, names, "No.1"});
+    std::vector<std::string> file = OneBurstHeader(nch, static_cast<int>(lines), as, bs, names, names);
     for (std::size_t i = 0; i < lines; ++i) {
         std::string l;
         for (int c = 0; c < nch; ++c) {
@@ -1493,6 +1492,44 @@ TEST_F(TSDfileTest, LargeBlocksRefuseAndAskAtTheFirstLineInOrder) {
             }
         }
     }
+}
+
+// One object reads, on several threads, blocks of other lengths and
+// channel counts one after another: whatever its channels held before
+// (longer, shorter, or some longer than others), each read gives every
+// sample of its own file and channels of its own length.
+TEST_F(TSDfileTest, BlocksReadOnSeveralThreadsOverChannelsHeldBefore) {
+    const struct {
+        int ns, nch, seed;
+    } reads[] = {{5000, 3, 1}, {2000, 3, 2}, {6000, 2, 3}, {6000, 3, 4}, {7000, 1, 5}};
+    const float a[] = {1, 0.01f, 1e-5f}, b[] = {0, -3.5f, -0.5f};
+    const SmallPieces pieces({64, 300, 3});
+    SDFdata r;
+    r.SetPrompter(&prompter);
+    for (const auto& k : reads) {
+        SCOPED_TRACE(testing::Message() << k.ns << " samples of " << k.nch << " channels");
+        const auto raw = [&](int s, int c) {
+            return static_cast<int16_t>((s * (2 * c + 5) + k.seed * 1009) % 60000 - 30000);
+        };
+        std::vector<std::string> lines =
+            OneBurstHeader(k.nch, k.ns, "1,0.01,1E-05", "0,-3.5,-0.5", "a,b,c", "u,u,u");
+        for (int s = 0; s < k.ns; ++s) {
+            std::string line;
+            for (int c = 0; c < k.nch; ++c)
+                line += (c ? "," : "") + FormatGeneral(static_cast<long double>(raw(s, c)) * a[c] + b[c], 7);
+            lines.push_back(line);
+        }
+        const std::string p = TsdFile("held" + std::to_string(k.seed) + ".tsd", lines);
+        ASSERT_TRUE(r.ExecLoadHeader(p));
+        r.SDFfile = p;
+        ASSERT_TRUE(r.LoadTSDData(0));
+        for (int c = 0; c < k.nch; ++c) {
+            ASSERT_EQ(r.DataInt[c].size(), static_cast<std::size_t>(k.ns)) << "channel " << c;
+            for (int s = 0; s < k.ns; ++s)
+                ASSERT_EQ(r.DataInt[c][s], raw(s, c)) << "channel " << c << " sample " << s;
+        }
+    }
+    EXPECT_TRUE(prompter.shown.empty());
 }
 
 } // namespace
