@@ -390,14 +390,19 @@ std::string UnresolvedPairsNote(const std::vector<TUnresolvedPair>& pairs, doubl
 }
 
 std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, double Thours, double proar,
-                                  bool pairsUsed) {
+                                  bool pairsUsed, std::span<const int> refusedTies) {
     if (carried.empty()) return {};
     std::vector<std::pair<int, int>> rows;
     bool tieHelps = false;
+    std::string refusedHere; // carried rows whose tie this record refused
     for (const TUnresolvedPair& p : carried) {
         rows.emplace_back(p.row1, p.row2);
-        tieHelps =
-            tieHelps || (!pairsUsed && std::fabs(Speed(p.row1) - Speed(p.row2)) * Thours / 360.0 < proar);
+        if (pairsUsed || !(std::fabs(Speed(p.row1) - Speed(p.row2)) * Thours / 360.0 < proar)) continue;
+        if (std::find(refusedTies.begin(), refusedTies.end(), p.row2) == refusedTies.end())
+            tieHelps = true;
+        else
+            refusedHere += (refusedHere.empty() ? "" : "、") +
+                           std::string(TideConstituents[static_cast<std::size_t>(p.row2)].symbol);
     }
     const auto withDays = [&carried](int row) {
         for (const TUnresolvedPair& p : carried)
@@ -422,6 +427,8 @@ std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, d
     if (tieHelps)
         text += "\n含まれる分潮を選び、「小田巻(1981)"
                 "により角速度の近い分潮を分離」を選ぶと、従分潮を主分潮に関係付けて解析します。";
+    if (tieHelps && !refusedHere.empty())
+        text += "ただし、" + refusedHere + "の関係付けは、このデータでは認められませんでした。";
     return text;
 }
 

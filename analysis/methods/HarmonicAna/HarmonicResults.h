@@ -104,9 +104,11 @@ std::string UnresolvedPairsNote(const std::vector<TUnresolvedPair>& pairs, doubl
 // carries which (the four carrying the strongest, the strongest three of
 // each, the rest counted), the record length that would separate them, and, where the
 // tie of close constituents (within proar cycles) would relate them and it
-// is not in use, that option. Empty when there are none.
+// is not in use, that option, unless the tie of each such constituent was
+// refused on this record (`refusedTies`: the rows whose tie was refused),
+// where it would lead back to the refusal. Empty when there are none.
 std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, double Thours, double proar,
-                                  bool pairsUsed);
+                                  bool pairsUsed, std::span<const int> refusedTies = {});
 
 // "0.000"-style fixed text.
 std::string Fixed(double v, int decimals);

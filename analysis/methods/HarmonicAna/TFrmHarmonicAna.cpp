@@ -705,7 +705,16 @@ void TFrmHarmonicAna::FitHarmonics() {
     THarmonicFit fit = harmonic::FitHarmonics(s, y1, y2);
     // Computed: what follows shows it, and no box stands under "計算中...".
     StatusPanels[0]->clear();
+    if (refusedOn_ != std::pair{ich1_, ich2_}) {
+        RefusedTies.clear();
+        refusedOn_ = {ich1_, ich2_};
+    }
     if (!fit.Inseparable.empty()) {
+        if (isOdamakiUsed)
+            for (const harmonic::TPairTide& p : PairSearch.Pairs)
+                if (std::find(fit.Inseparable.begin(), fit.Inseparable.end(), p.TideID2) !=
+                    fit.Inseparable.end())
+                    RefusedTies.push_back(p.TideID2);
         prompter_.MessageDlg(harmonic::InseparableMessage(fit.Inseparable, TideChecked, RecordHours(),
                                                           PairSearch.Pairs, isOdamakiUsed),
                              core::MsgType::Warning, core::Buttons::Ok);
@@ -828,7 +837,7 @@ void TFrmHarmonicAna::ShowResultTables() {
     std::string note = UnresolvedPairsNote(UnresolvedPairs(Fit, RecordHours()), RecordHours(),
                                            PairSearch.Pairs, isOdamakiUsed);
     const std::string carried = CarriedNeighboursNote(CarriedNeighbours(Fit, TideOffered, RecordHours()),
-                                                      RecordHours(), Proar, isOdamakiUsed);
+                                                      RecordHours(), Proar, isOdamakiUsed, RefusedTies);
     if (!carried.empty()) note += (note.empty() ? "" : "\n") + carried;
     LabelUnresolved->setText(Q(note));
     LabelUnresolved->setVisible(!note.empty());

@@ -72,6 +72,10 @@ class TFrmHarmonicAna : public QWidget {
     std::array<int, harmonic::kNumTides> IDtbl{};
     harmonic::TAstroArguments Astro;
     harmonic::TPairSearch PairSearch;
+    // Subordinates whose tie a refusal turned down on the channels
+    // `refusedOn_` of this record: the note offers no tie for them.
+    std::vector<int> RefusedTies;
+    std::pair<int, int> refusedOn_{-1, -1};
     harmonic::THarmonicFit Fit;
     std::vector<harmonic::TTerm> Terms; // list order of the check list and the ellipses
     double longitude = harmonic::kDefaultLongitude;

@@ -1110,6 +1110,40 @@ TEST_F(InApp, UntickingARefusedTieShowsWhichRowCarriesIt) {
     Shot("coast_keeping_its_ties_after_the_refusal.png");
 }
 
+// A month of sea level with K2 far off its tie to S2, M2 S2 K2 K1 O1 ticked
+// and tied: K2's tie is refused. Unticked, no pair is left, so the tie is
+// no longer in use; the note says that S2 carries K2 but offers no tie for
+// K2, which this record has just refused.
+TEST_F(InApp, TheNoteOffersNoTieThisRecordRefused) {
+    const Constituent parts[] = {{"M2", 0.36, 0.4},
+                                 {"S2", 0.17, 1.3},
+                                 {"K1", 0.23, 2.1},
+                                 {"O1", 0.18, -1.0},
+                                 {"K2", 0.046, 120 * kDeg}};
+    const std::string path = (tmp.dir / "k2_off_its_tie.sdf").string();
+    WriteHourlyTide(path, HalfMonthOf(parts, 1.5, 30, 0.005), core::EncodeDateTime(2020, 7, 1), 0.0001);
+    OpenWindowOn(path);
+    h->RadioGroupTides->Buttons[4]->click(); // 任意: M2 alone
+    for (const char* sym : {"S2", "K2", "K1", "O1"})
+        ClickTick(h, harmonic::RowOfSymbol(sym));
+    ASSERT_NO_FATAL_FAILURE(UseTheTieAt("139.75"));
+    const std::size_t before = prompter.shown.size();
+    h->BitBtnCalc->click();
+    ASSERT_FALSE(h->isCal);
+    ASSERT_EQ(prompter.shown.size(), before + 1);
+    const std::string text = prompter.shown.back().text;
+    EXPECT_NE(text.find("K2"), std::string::npos) << text;
+    EXPECT_EQ(UntickTheNamed(h, text), 1) << text;
+    h->BitBtnCalc->click();
+    ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
+    EXPECT_FALSE(h->isOdamakiUsed);
+    const std::string note = h->LabelUnresolved->text().toStdString();
+    const std::size_t from = note.find("\nS2は");
+    ASSERT_NE(from, std::string::npos) << note;
+    EXPECT_NE(note.substr(from, note.find('\n', from + 1) - from).find("K2（"), std::string::npos) << note;
+    EXPECT_EQ(note.find("小田巻"), std::string::npos) << note;
+}
+
 // A month of sea level with a little weather, made of M2 T2 S2 R2 K2 K1 O1
 // alone with K2 at 2 cm off its tie to S2, those ticked by hand, as a user
 // follows the program: untied, the refusal offers the tie of close

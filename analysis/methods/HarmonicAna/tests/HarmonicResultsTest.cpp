@@ -215,3 +215,36 @@ TEST(HarmonicResults, RefusalSaysWhereUntickedConstituentsStayAndOffersTheTieFir
         EXPECT_LT(fewer, longer);
     }
 }
+
+// The note under the table offers the tie for a carried constituent only
+// where this record did not refuse that constituent's tie: there the tie
+// leads back to the refusal.
+TEST(HarmonicResults, CarriedNoteOffersNoTieTheRecordRefused) {
+    const auto carried = [](const char* carrier, const char* sub) {
+        return TUnresolvedPair{RowOfSymbol(carrier), RowOfSymbol(sub), 183};
+    };
+    const std::vector<TUnresolvedPair> both{carried("K1", "P1"), carried("S2", "K2")};
+    const double half = 15 * 24;
+    const struct Case {
+        const char* name;
+        std::vector<TUnresolvedPair> carried;
+        std::vector<int> refusedTies;
+        bool tieOffered;
+        const char* exception; // the refused ties named beside the offer, or nullptr
+    } cases[] = {
+        {"no tie refused", both, {}, true, nullptr},
+        {"K2's tie refused, P1's not", both, {RowOfSymbol("K2")}, true, "ただし、K2の関係付けは"},
+        {"both ties refused", both, {RowOfSymbol("K2"), RowOfSymbol("P1")}, false, nullptr},
+        {"K2 alone, its tie refused", {carried("S2", "K2")}, {RowOfSymbol("K2")}, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string note = CarriedNeighboursNote(c.carried, half, 0.5, false, c.refusedTies);
+        EXPECT_NE(note.find("\nS2はK2（183日以上で分離）"), std::string::npos) << note;
+        EXPECT_EQ(note.find("小田巻") != std::string::npos, c.tieOffered) << note;
+        EXPECT_EQ(note.find("ただし"), c.exception ? note.find(c.exception) : std::string::npos) << note;
+        if (c.exception) {
+            EXPECT_NE(note.find(c.exception), std::string::npos) << note;
+        }
+    }
+}
