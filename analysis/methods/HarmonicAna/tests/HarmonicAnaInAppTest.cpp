@@ -205,6 +205,10 @@ void MoveMouse(QWidget* w, const QPoint& pos) {
 // A user's click on the tick box of a table row of the constituent table.
 void ClickTick(TFrmHarmonicAna* h, int tableRow);
 
+// Unticks, as a user does, every constituent a refusal's text names (the
+// line after the first); how many.
+int UntickTheNamed(TFrmHarmonicAna* h, const std::string& text);
+
 struct InApp : ::testing::Test, velmoratest::VelmoraInTempDir {
     InApp() : VelmoraInTempDir("velmora-harmonic") {}
     TFrmHarmonicAna* h = nullptr;
@@ -241,6 +245,22 @@ struct InApp : ::testing::Test, velmoratest::VelmoraInTempDir {
         ASSERT_FALSE(h->isCal);
         ASSERT_EQ(prompter.shown.size(), before + 1);
         text = prompter.shown.back().text;
+    }
+    // Calculates the choice made: refused, naming `sym`. Unticks what the
+    // refusal names (`unticked`: how many) and calculates again: the results,
+    // with no further message, and the note under the table.
+    void RefusedThenUnticked(const char* sym, int& unticked, std::string& note) {
+        const std::size_t before = prompter.shown.size();
+        h->BitBtnCalc->click();
+        ASSERT_FALSE(h->isCal);
+        ASSERT_EQ(prompter.shown.size(), before + 1);
+        const std::string text = prompter.shown.back().text;
+        EXPECT_NE(text.find(sym), std::string::npos) << text;
+        unticked = UntickTheNamed(h, text);
+        h->BitBtnCalc->click();
+        ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
+        EXPECT_EQ(prompter.shown.size(), before + 1);
+        note = h->LabelUnresolved->text().toStdString();
     }
     // Ticks the tie of close constituents and types the longitude, as a user does.
     void UseTheTieAt(const char* longitude) {
@@ -819,8 +839,6 @@ void ClickTick(TFrmHarmonicAna* h, int tableRow) {
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
 }
 
-// Unticks, as a user does, every constituent a refusal's text names (the
-// line after the first); how many.
 int UntickTheNamed(TFrmHarmonicAna* h, const std::string& text) {
     const std::size_t from = text.find('\n') + 1;
     const std::string names = text.substr(from, text.find('\n', from) - from);
@@ -1085,17 +1103,10 @@ TEST_F(InApp, UntickingARefusedTieShowsWhichRowCarriesIt) {
     OpenWindowOn(path);
     h->RadioGroupTides->Buttons[2]->click(); // 主要13分潮
     ASSERT_NO_FATAL_FAILURE(UseTheTieAt("139.75"));
-    const std::size_t before = prompter.shown.size();
-    h->BitBtnCalc->click();
-    ASSERT_FALSE(h->isCal);
-    ASSERT_EQ(prompter.shown.size(), before + 1);
-    const std::string text = prompter.shown.back().text;
-    EXPECT_NE(text.find("K2"), std::string::npos) << text;
-    EXPECT_GE(UntickTheNamed(h, text), 1) << text;
-    h->BitBtnCalc->click();
-    ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
-    EXPECT_EQ(prompter.shown.size(), before + 1);
-    const std::string note = h->LabelUnresolved->text().toStdString();
+    int unticked = 0;
+    std::string note;
+    ASSERT_NO_FATAL_FAILURE(RefusedThenUnticked("K2", unticked, note));
+    EXPECT_GE(unticked, 1);
     const std::size_t from = note.find("\nS2は");
     ASSERT_NE(from, std::string::npos) << note;
     EXPECT_NE(note.substr(from, note.find('\n', from + 1) - from).find("K2（"), std::string::npos) << note;
@@ -1127,17 +1138,11 @@ TEST_F(InApp, TheNoteOffersNoTieThisRecordRefused) {
     for (const char* sym : {"S2", "K2", "K1", "O1"})
         ClickTick(h, harmonic::RowOfSymbol(sym));
     ASSERT_NO_FATAL_FAILURE(UseTheTieAt("139.75"));
-    const std::size_t before = prompter.shown.size();
-    h->BitBtnCalc->click();
-    ASSERT_FALSE(h->isCal);
-    ASSERT_EQ(prompter.shown.size(), before + 1);
-    const std::string text = prompter.shown.back().text;
-    EXPECT_NE(text.find("K2"), std::string::npos) << text;
-    EXPECT_EQ(UntickTheNamed(h, text), 1) << text;
-    h->BitBtnCalc->click();
-    ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
+    int unticked = 0;
+    std::string note;
+    ASSERT_NO_FATAL_FAILURE(RefusedThenUnticked("K2", unticked, note));
+    EXPECT_EQ(unticked, 1);
     EXPECT_FALSE(h->isOdamakiUsed);
-    const std::string note = h->LabelUnresolved->text().toStdString();
     const std::size_t from = note.find("\nS2は");
     ASSERT_NE(from, std::string::npos) << note;
     EXPECT_NE(note.substr(from, note.find('\n', from + 1) - from).find("K2（"), std::string::npos) << note;
