@@ -476,6 +476,8 @@ void TFrmHarmonicAna::TakeShownRecord() {
     ClearFit();
     recordFile_ = shown_.FileName();
     recordBurst_ = shown_.Burst();
+    // Ties refused on the former record say nothing of this one.
+    RefusedTies.clear();
     // The longitude first: the table's arguments are those of the shown
     // record's middle and of the longitude the field shows.
     try {

@@ -73,7 +73,7 @@ class TFrmHarmonicAna : public QWidget {
     harmonic::TAstroArguments Astro;
     harmonic::TPairSearch PairSearch;
     // Subordinates whose tie a refusal turned down on the channels
-    // `refusedOn_` of this record: the note offers no tie for them.
+    // `refusedOn_` of the shown record: the note offers no tie for them.
     std::vector<int> RefusedTies;
     std::pair<int, int> refusedOn_{-1, -1};
     harmonic::THarmonicFit Fit;
