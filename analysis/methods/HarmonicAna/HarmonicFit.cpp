@@ -576,6 +576,9 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     c.tieMisfit.assign(static_cast<std::size_t>(N), 0.0);
     c.clusterLeak.assign(static_cast<std::size_t>(N), 0.0);
     c.residual = std::numeric_limits<double>::infinity();
+    c.tieSight.assign(static_cast<std::size_t>(N), 1.0);
+    c.blindTie.assign(static_cast<std::size_t>(N), 0.0);
+    const std::vector<std::vector<double>> scaled = L;
     if (!Cholesky(L)) return c;
     // Diagonal of the inverse of the unit-scaled normal matrix: how much of
     // the record's misfit returns in each coefficient compared with a term
@@ -651,10 +654,16 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     for (const TPairTide& p : pairs)
         lines.insert(lines.end(), {p.w1, p.w2});
     lines.insert(lines.end(), leftOut.begin(), leftOut.end());
-    const auto absorbed = [&](double wj, const std::vector<int>& ks, double sigmas, Noise noiseAt) {
-        std::vector<double> out(ks.size() + 1, 0.0);
-        std::vector<double> gc(static_cast<std::size_t>(M)), gs(static_cast<std::size_t>(M));
+    // A probe's products over the valid samples with the fit's unit-scaled
+    // columns (gc, gs), with itself and with the residual.
+    struct Probe {
+        std::vector<double> gc, gs;
         double cc = 0, cs = 0, ss = 0, rc = 0, rs = 0;
+    };
+    const auto probeAt = [&](double wj) {
+        Probe q;
+        q.gc.assign(static_cast<std::size_t>(M), 0.0);
+        q.gs = q.gc;
         Basis basis(omega, pairs);
         Oscillator o(wj);
         for (int t = 0; t < n; ++t) {
@@ -664,19 +673,26 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
             }
             if (!Valid(y[static_cast<std::size_t>(t)])) continue;
             for (int i = 0; i < M; ++i) {
-                gc[static_cast<std::size_t>(i)] += basis.phi[static_cast<std::size_t>(i)] * o.c;
-                gs[static_cast<std::size_t>(i)] += basis.phi[static_cast<std::size_t>(i)] * o.s;
+                q.gc[static_cast<std::size_t>(i)] += basis.phi[static_cast<std::size_t>(i)] * o.c;
+                q.gs[static_cast<std::size_t>(i)] += basis.phi[static_cast<std::size_t>(i)] * o.s;
             }
-            cc += o.c * o.c;
-            cs += o.c * o.s;
-            ss += o.s * o.s;
-            rc += resid[static_cast<std::size_t>(t)] * o.c;
-            rs += resid[static_cast<std::size_t>(t)] * o.s;
+            q.cc += o.c * o.c;
+            q.cs += o.c * o.s;
+            q.ss += o.s * o.s;
+            q.rc += resid[static_cast<std::size_t>(t)] * o.c;
+            q.rs += resid[static_cast<std::size_t>(t)] * o.s;
         }
         for (int i = 0; i < M; ++i) {
-            gc[static_cast<std::size_t>(i)] *= scale[static_cast<std::size_t>(i)];
-            gs[static_cast<std::size_t>(i)] *= scale[static_cast<std::size_t>(i)];
+            q.gc[static_cast<std::size_t>(i)] *= scale[static_cast<std::size_t>(i)];
+            q.gs[static_cast<std::size_t>(i)] *= scale[static_cast<std::size_t>(i)];
         }
+        return q;
+    };
+    const auto absorbed = [&](double wj, const std::vector<int>& ks, double sigmas, Noise noiseAt) {
+        std::vector<double> out(ks.size() + 1, 0.0);
+        const Probe q = probeAt(wj);
+        const std::vector<double>&gc = q.gc, &gs = q.gs;
+        const double cc = q.cc, cs = q.cs, ss = q.ss, rc = q.rc, rs = q.rs;
         const std::vector<double> bc = CholeskySolve(L, gc), bs = CholeskySolve(L, gs);
         // The part of the probe the fit leaves unexplained (Schur complement).
         double Scc = cc, Scs = cs, Sss = ss;
@@ -752,6 +768,41 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
                 break;
             }
         }
+    // The check below sees a tie only through the main: where the fit's
+    // other terms, without the pair, already hold the subordinate's column
+    // (several tied neighbours about its speed), the subordinate freed moves
+    // them, not the main, and the check cannot judge the tie. tieSight: the
+    // share of the subordinate's unit column those other terms leave
+    // unexplained (the root of the determinant of its Schur complement,
+    // normalised).
+    const auto sightOfTie = [&](int k) {
+        const TPairTide& pr = pairs[static_cast<std::size_t>(k) - omega.size()];
+        const Probe q = probeAt(pr.w2);
+        const auto own = [&](int i) { return i == 1 + k || i == N + 1 + k; };
+        std::vector<int> cols;
+        for (int i = 0; i < M; ++i)
+            if (!own(i)) cols.push_back(i);
+        const std::size_t m = cols.size();
+        std::vector<std::vector<double>> R(m, std::vector<double>(m));
+        std::vector<double> pc(m), ps(m);
+        for (std::size_t i = 0; i < m; ++i) {
+            const auto ci = static_cast<std::size_t>(cols[i]);
+            for (std::size_t j = 0; j < m; ++j)
+                R[i][j] = scaled[ci][static_cast<std::size_t>(cols[j])];
+            pc[i] = q.gc[ci];
+            ps[i] = q.gs[ci];
+        }
+        if (!Cholesky(R)) return 0.0;
+        const std::vector<double> bc = CholeskySolve(R, pc), bs = CholeskySolve(R, ps);
+        double Scc = q.cc, Scs = q.cs, Sss = q.ss;
+        for (std::size_t i = 0; i < m; ++i) {
+            Scc -= pc[i] * bc[i];
+            Scs -= pc[i] * bs[i];
+            Sss -= ps[i] * bs[i];
+        }
+        const double det = Scc * Sss - Scs * Scs;
+        return det > 0 ? std::sqrt(std::sqrt(det / (q.cc * q.ss))) : 0.0;
+    };
     // A tie the sea does not obey: the pair's main changes when its
     // subordinate is fitted on its own, and, where the record resolves the
     // two (a cycle apart or more), the subordinate freed differs from the one
@@ -769,6 +820,13 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
         const std::vector<double> m =
             absorbed(pr.w2, {k}, unresolved ? 2 : 1, unresolved ? Noise::Beside : Noise::Residual);
         c.tieMisfit[static_cast<std::size_t>(k)] = unresolved ? m[0] : std::max(m[0], m[1]);
+        if (!unresolved) continue;
+        const double sight = sightOfTie(k);
+        c.tieSight[static_cast<std::size_t>(k)] = sight;
+        if (sight < kBlindTie)
+            c.blindTie[static_cast<std::size_t>(k)] =
+                std::hypot(a[static_cast<std::size_t>(1 + k)], b[static_cast<std::size_t>(1 + k)]) *
+                std::hypot(pr.PC, pr.PS);
     }
     c.clusterLeak.assign(static_cast<std::size_t>(N), 0.0);
     for (double wj : clustered.empty() ? std::span<const double>{} : leftOut) {
@@ -893,6 +951,15 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
                 // The tie goes; its main is checked on with the others.
                 out.push_back(order[moved] + N);
                 untied.push_back(order[moved]);
+                continue;
+            }
+            // A tie the check cannot see whose subordinate, as the tie gives
+            // it, is large enough to matter: the record does not confirm it,
+            // so it goes as a contradicted one does.
+            const std::size_t blind = largestBeyondShare(c.blindTie);
+            if (blind < order.size()) {
+                out.push_back(order[blind] + N);
+                untied.push_back(order[blind]);
                 continue;
             }
             // A band shared with a tie that takes up what the fit leaves out:

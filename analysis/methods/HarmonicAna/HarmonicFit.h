@@ -115,6 +115,14 @@ constexpr double kLargestErrorShare = 0.01;
 // on three days, K1 and P1 on half a month or a month) too.
 constexpr double kFarBeyondDetermined = 5 * kMaxAmplification;
 
+// A tied pair the record does not resolve whose subordinate's column the
+// fit's other terms leave less than this share of unexplained cannot be
+// judged by how far its main moves: the subordinate freed moves those terms
+// instead. Such ties reach 0.04 and less (every constituent chosen on half
+// a month, P1 amid π1, φ1, ρ1 tied to their own mains); ties the check
+// sees lie at 0.11 and more.
+constexpr double kBlindTie = 0.07;
+
 // Per term of a fit (solitary terms, then pairs): its amplification and its
 // error bound in the data's unit, with the residual's standard deviation.
 // Empty vectors when no sample is valid; infinite values when the system is
@@ -130,6 +138,14 @@ struct TTermCheck {
     // takes up of a constituent `leftOut` farther than a cycle from it,
     // beyond what noise alone makes (0 for the other terms).
     std::vector<double> clusterLeak;
+    // Per tied pair the record does not resolve: the share (0..1) of its
+    // subordinate's column left unexplained by the fit's terms other than
+    // the pair; near 0 the subordinate freed moves those terms, not the
+    // main, and tieMisfit cannot judge the tie (1 for the other terms).
+    std::vector<double> tieSight;
+    // Per tied pair whose tieSight is below kBlindTie: its subordinate's
+    // amplitude as the tie gives it, in the data's unit (0 for the others).
+    std::vector<double> blindTie;
     double residual = 0;
 };
 TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
@@ -142,7 +158,9 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
 // rest checked again; then, while a pair's tie moves its main by more than
 // that share of the range, the tie most moved is returned as its pair's
 // index plus the number of terms (its subordinate is the one to drop) and
-// its main checked on alone, the subordinate left out beside it; then,
+// its main checked on alone, the subordinate left out beside it; so is,
+// next, a tie the check cannot judge (blindTie) whose subordinate as the
+// tie gives it exceeds that share of the range, the largest first; then,
 // while a band shared by a tied pair and another kept term takes up more
 // than that share of the range from a constituent `leftOut` farther than a
 // cycle (clusterLeak), the weakest term of that band is taken out; then,

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -1525,5 +1526,77 @@ TEST(HarmonicFit, ATieTheRecordResolvesAndContradictsIsRefused) {
             EXPECT_FALSE(f.ok);
             EXPECT_EQ(Names(f.Inseparable), "P1, K2");
         }
+    }
+}
+
+// Half a month, every constituent chosen and tied, on a sea whose P1 does
+// not keep its tie to K1. With every constituent the fit holds π1, φ1, ρ1
+// and σ1 tied to M1, J1, O1 and Q1: together they hold P1's column, so P1
+// freed moves them, not K1, and how far K1 moves says nothing of the tie.
+// Such a tie is refused as a contradicted one is, naming K1 as what P1
+// stays in; followed, K1 carries P1 (within two centimetres of what the two
+// make together over the record) and the note with the table says so,
+// where K1 came out 4 cm below that with nothing said. Amplitudes in metres,
+// phases in degrees at the first sample.
+TEST(HarmonicFit, ATieTheCheckCannotJudgeIsRefusedAndItsMainCarriesTheSubordinate) {
+    const auto record = [](double p1Deg) {
+        const struct {
+            const char* sym;
+            double amp, deg;
+        } parts[] = {{"M2", .36, -88.8},   {"S2", .17, 9.9},     {"K1", .23, 94.0},   {"O1", .18, 48.5},
+                     {"N2", .075, -106.5}, {"P1", .076, p1Deg},  {"Q1", .035, 8.3},   {"K2", .046, -107.5},
+                     {"L2", .01, 33.2},    {"2N2", .01, -166.0}, {"μ2", .008, 110.9}, {"ν2", .014, -44.3},
+                     {"T2", .01, -67.0},   {"J1", .012, 58.3},   {"M4", .006, 147.8}, {"MS4", .004, -104.6},
+                     {"OO1", .005, 16.2},  {"M1", .006, 152.7}};
+        std::vector<Part> out;
+        for (const auto& c : parts)
+            out.push_back({c.sym, c.amp, c.deg * kDeg});
+        // 360 hourly samples, as a gauge's half month from midnight to 23 h.
+        return MakeRecord(out, 359.0 / 24, 1, 0.8, 0);
+    };
+    const struct Case {
+        const char* name;
+        KnownRecord rec;
+    } cases[] = {
+        {"P1 164 degrees off its tie, nothing but the rounding", record(-163.5)},
+        {"P1 100 degrees off its tie, nothing but the rounding", record(-100)},
+    };
+    const core::TDateTime start = core::EncodeDateTime(2026, 1, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double T = RecordHours(c.rec.n, kHour);
+        const auto all = SelectByPreset(3, T, 0.5);
+        const THarmonicSettings s = Settings(all, c.rec.n, true, start, 139.5);
+        const THarmonicFit refused = FitHarmonics(s, c.rec.y, {});
+        ASSERT_FALSE(refused.ok);
+        EXPECT_EQ(std::count(refused.Inseparable.begin(), refused.Inseparable.end(), RowOfSymbol("P1")), 1)
+            << Names(refused.Inseparable);
+        EXPECT_NE(InseparableMessage(refused.Inseparable, all, T, s.Pairs, true).find("K1にP1"),
+                  std::string::npos);
+        int refusals = 0;
+        const THarmonicFit f = FollowRefusals(c.name, all, c.rec, true, refusals, start, 139.5);
+        ASSERT_TRUE(f.ok);
+        EXPECT_LE(refusals, 2);
+        // K1 shows what K1 and P1 make together over the record.
+        std::complex<double> together;
+        for (int t = 0; t < c.rec.n; ++t)
+            for (const Part& p : c.rec.parts)
+                if (p.sym == std::string("K1") || p.sym == std::string("P1"))
+                    together += std::polar(p.amp, (W(p.sym) - W("K1")) * t - p.phase);
+        const double k1 = std::abs(together) / c.rec.n;
+        double shown = -1;
+        for (const TTerm& t : TermsOf(f)) {
+            EXPECT_NE(t.row, RowOfSymbol("P1"));
+            if (t.row == RowOfSymbol("K1")) shown = std::hypot(t.ae, t.be);
+        }
+        std::cout << c.name << ": K1 " << shown << " m, K1 with P1 over the record " << k1 << " m\n";
+        EXPECT_NEAR(shown, k1, 0.02);
+        EXPECT_NE(CarriedNeighboursNote(CarriedNeighbours(f, all, T), T, 0.5, true).find("K1はP1"),
+                  std::string::npos);
+        const std::vector<int> carriers = CarriersWithinWhatTheyCarry(f, c.rec, T);
+        const double worst = LargestError(
+            f, [&](const char* sym) { return c.rec.Truth(sym); }, carriers);
+        std::cout << c.name << ": largest error " << worst << " m outside the carriers\n";
+        EXPECT_LT(worst, 0.03);
     }
 }
