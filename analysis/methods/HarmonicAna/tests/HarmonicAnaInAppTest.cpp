@@ -35,6 +35,7 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -1236,4 +1237,54 @@ TEST_F(InApp, UntickingWhatATiedRefusalNamesGivesTheResults) {
     EXPECT_EQ(note.find("\nπ1は"), std::string::npos) << note;
     h->PageControl1->setCurrentIndex(2);
     Shot("honolulu_60_days_tied_after_the_refusal.png");
+}
+
+// Half a month of a coast whose P1 does not keep its tie to K1, every
+// constituent chosen and tied at the coast's longitude. Among every
+// constituent π1, φ1, ρ1 and σ1, tied to their own mains, hold P1's column,
+// so the record cannot judge P1's tie by how far K1 moves: the refusal names
+// P1 with the row it stays in. Unticking what it names gives K1 carrying P1
+// (within 2 cm of what the two make together over the record, where K1 was
+// shown 4 cm below that with nothing said) and the note under the table
+// saying so.
+TEST_F(InApp, FollowingTheRefusalOfATieTheRecordCannotJudgeLeavesK1CarryingP1) {
+    const Constituent parts[] = {
+        {"M2", .36, -88.8 * kDeg},    {"S2", .17, 9.9 * kDeg},     {"K1", .23, 94.0 * kDeg},
+        {"O1", .18, 48.5 * kDeg},     {"N2", .075, -106.5 * kDeg}, {"P1", .076, -163.5 * kDeg},
+        {"Q1", .035, 8.3 * kDeg},     {"K2", .046, -107.5 * kDeg}, {"L2", .01, 33.2 * kDeg},
+        {"2N2", .01, -166.0 * kDeg},  {"μ2", .008, 110.9 * kDeg},  {"ν2", .014, -44.3 * kDeg},
+        {"T2", .01, -67.0 * kDeg},    {"J1", .012, 58.3 * kDeg},   {"M4", .006, 147.8 * kDeg},
+        {"MS4", .004, -104.6 * kDeg}, {"OO1", .005, 16.2 * kDeg},  {"M1", .006, 152.7 * kDeg}};
+    std::vector<double> y = HalfMonthOf(parts, 0.8);
+    y.resize(24 * 15); // midnight to 23 h of the fifteenth day
+    const std::string path = (tmp.dir / "p1_off_its_tie.sdf").string();
+    WriteHourlyTide(path, y, core::EncodeDateTime(2026, 1, 1), 0.0001);
+    OpenWindowOn(path);
+    h->RadioGroupTides->Buttons[3]->click(); // すべて
+    ASSERT_NO_FATAL_FAILURE(UseTheTieAt("139.5"));
+    int unticked = 0;
+    std::string note;
+    ASSERT_NO_FATAL_FAILURE(RefusedThenUnticked("K1にP1", unticked, note));
+    EXPECT_FALSE(h->TideChecked[static_cast<std::size_t>(harmonic::RowOfSymbol("P1"))]);
+    const std::size_t from = note.find("\nK1は");
+    ASSERT_NE(from, std::string::npos) << note;
+    EXPECT_NE(note.substr(from, note.find('\n', from + 1) - from).find("P1（"), std::string::npos) << note;
+    std::complex<double> together;
+    const double wK1 = harmonic::Speed(harmonic::RowOfSymbol("K1")) * kDeg;
+    for (std::size_t t = 0; t < y.size(); ++t)
+        for (const Constituent& c : parts)
+            if (std::string(c.sym) == "K1" || std::string(c.sym) == "P1")
+                together += std::polar(c.amp, (harmonic::Speed(harmonic::RowOfSymbol(c.sym)) * kDeg - wK1) *
+                                                      static_cast<double>(t) -
+                                                  c.phase);
+    double k1 = -1;
+    for (int r = 1; r < h->StringGridResults->RowCount(); ++r) {
+        const QString label = h->StringGridResults->Cells(0, r);
+        EXPECT_FALSE(label == QStringLiteral("P1") || label.startsWith(QStringLiteral("P1(")));
+        if (label == QStringLiteral("K1") || label.startsWith(QStringLiteral("K1(")))
+            k1 = h->StringGridResults->Cells(2, r).toDouble();
+    }
+    EXPECT_NEAR(k1, std::abs(together) / static_cast<double>(y.size()), 0.02) << note;
+    h->PageControl1->setCurrentIndex(2);
+    Shot("p1_off_its_tie_after_the_refusal.png");
 }
