@@ -1536,8 +1536,10 @@ TEST(HarmonicFit, ATieTheRecordResolvesAndContradictsIsRefused) {
 // Such a tie is refused as a contradicted one is, naming K1 as what P1
 // stays in; followed, K1 carries P1 (within two centimetres of what the two
 // make together over the record) and the note with the table says so,
-// where K1 came out 4 cm below that with nothing said. Amplitudes in metres,
-// phases in degrees at the first sample.
+// where K1 came out 4 cm below that with nothing said. A month of a coast
+// keeping its ties, every constituent tied, keeps P1's tie: once what the
+// month cannot determine is left out, the check sees it. Amplitudes in
+// metres, phases in degrees at the first sample.
 TEST(HarmonicFit, ATieTheCheckCannotJudgeIsRefusedAndItsMainCarriesTheSubordinate) {
     const auto record = [](double p1Deg) {
         const struct {
@@ -1554,43 +1556,58 @@ TEST(HarmonicFit, ATieTheCheckCannotJudgeIsRefusedAndItsMainCarriesTheSubordinat
         // 360 hourly samples, as a gauge's half month from midnight to 23 h.
         return MakeRecord(out, 359.0 / 24, 1, 0.8, 0);
     };
+    const core::TDateTime year2026 = core::EncodeDateTime(2026, 1, 1),
+                          july2020 = core::EncodeDateTime(2020, 7, 1);
     const struct Case {
         const char* name;
         KnownRecord rec;
+        core::TDateTime start;
+        double longitude;
+        bool refused; // P1's tie
     } cases[] = {
-        {"P1 164 degrees off its tie, nothing but the rounding", record(-163.5)},
-        {"P1 100 degrees off its tie, nothing but the rounding", record(-100)},
+        {"P1 164 degrees off its tie, nothing but the rounding", record(-163.5), year2026, 139.5, true},
+        {"P1 100 degrees off its tie, nothing but the rounding", record(-100), year2026, 139.5, true},
+        // A month sees P1's tie once what it cannot determine is left out,
+        // and keeps it where the sea does.
+        {"a month of a coast keeping its ties", EquilibriumCoast(30), july2020, 139.75, false},
     };
-    const core::TDateTime start = core::EncodeDateTime(2026, 1, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const double T = RecordHours(c.rec.n, kHour);
         const auto all = SelectByPreset(3, T, 0.5);
-        const THarmonicSettings s = Settings(all, c.rec.n, true, start, 139.5);
-        const THarmonicFit refused = FitHarmonics(s, c.rec.y, {});
-        ASSERT_FALSE(refused.ok);
-        EXPECT_EQ(std::count(refused.Inseparable.begin(), refused.Inseparable.end(), RowOfSymbol("P1")), 1)
-            << Names(refused.Inseparable);
-        EXPECT_NE(InseparableMessage(refused.Inseparable, all, T, s.Pairs, true).find("K1にP1"),
-                  std::string::npos);
+        const THarmonicSettings s = Settings(all, c.rec.n, true, c.start, c.longitude);
+        const THarmonicFit first = FitHarmonics(s, c.rec.y, {});
+        ASSERT_FALSE(first.ok);
+        EXPECT_EQ(std::count(first.Inseparable.begin(), first.Inseparable.end(), RowOfSymbol("P1")),
+                  c.refused ? 1 : 0)
+            << Names(first.Inseparable);
+        EXPECT_EQ(InseparableMessage(first.Inseparable, all, T, s.Pairs, true).find("K1にP1") !=
+                      std::string::npos,
+                  c.refused);
         int refusals = 0;
-        const THarmonicFit f = FollowRefusals(c.name, all, c.rec, true, refusals, start, 139.5);
+        const THarmonicFit f = FollowRefusals(c.name, all, c.rec, true, refusals, c.start, c.longitude);
         ASSERT_TRUE(f.ok);
         EXPECT_LE(refusals, 2);
+        double k1 = -1, p1 = -1;
+        for (const TTerm& t : TermsOf(f)) {
+            if (t.row == RowOfSymbol("K1")) k1 = std::hypot(t.ae, t.be);
+            if (t.row == RowOfSymbol("P1")) p1 = std::hypot(t.ae, t.be);
+        }
+        if (!c.refused) {
+            EXPECT_NEAR(k1, c.rec.Truth("K1"), 0.01);
+            EXPECT_NEAR(p1, c.rec.Truth("P1"), 0.01);
+            continue;
+        }
         // K1 shows what K1 and P1 make together over the record.
         std::complex<double> together;
         for (int t = 0; t < c.rec.n; ++t)
             for (const Part& p : c.rec.parts)
                 if (p.sym == std::string("K1") || p.sym == std::string("P1"))
                     together += std::polar(p.amp, (W(p.sym) - W("K1")) * t - p.phase);
-        const double k1 = std::abs(together) / c.rec.n;
-        double shown = -1;
-        for (const TTerm& t : TermsOf(f)) {
-            EXPECT_NE(t.row, RowOfSymbol("P1"));
-            if (t.row == RowOfSymbol("K1")) shown = std::hypot(t.ae, t.be);
-        }
-        std::cout << c.name << ": K1 " << shown << " m, K1 with P1 over the record " << k1 << " m\n";
-        EXPECT_NEAR(shown, k1, 0.02);
+        const double share = std::abs(together) / c.rec.n;
+        std::cout << c.name << ": K1 " << k1 << " m, K1 with P1 over the record " << share << " m\n";
+        EXPECT_NEAR(k1, share, 0.02);
+        EXPECT_LT(p1, 0);
         EXPECT_NE(CarriedNeighboursNote(CarriedNeighbours(f, all, T), T, 0.5, true).find("K1はP1"),
                   std::string::npos);
         const std::vector<int> carriers = CarriersWithinWhatTheyCarry(f, c.rec, T);
