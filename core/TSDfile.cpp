@@ -934,9 +934,7 @@ struct PiecePass {
     bool over = false;              // no more pieces are read
 };
 
-} // namespace
-
-// The members of the team and its pieces, kept from one block for the next.
+// The members of a team and its pieces' buffers.
 struct TsdReadCrew {
     unsigned members = 0; // asked for; the team may have fewer
     std::unique_ptr<WorkTeam> team;
@@ -950,7 +948,78 @@ struct TsdReadCrew {
     std::size_t buffersBytes = 0;
 };
 
-namespace {
+// Crews kept for the whole process, so that a read does not start and
+// stop threads, nor touch fresh buffer pages, again: starting a team and
+// bringing in its pages costs several milliseconds, as much as reading
+// a burst of a few megabytes. A crew serves one block at a time; blocks
+// read at once on several threads get crews of their own, of which a few
+// are kept. The members idle on a condition variable between blocks and
+// are joined when the process ends.
+class CrewPool {
+  public:
+    CrewPool() = default;
+    CrewPool(const CrewPool&) = delete;
+    CrewPool& operator=(const CrewPool&) = delete;
+    ~CrewPool() { LeaveForeign(); }
+    std::unique_ptr<TsdReadCrew> Take() {
+        std::lock_guard<std::mutex> lock(m_);
+        LeaveForeign();
+        if (idle_.empty()) return std::make_unique<TsdReadCrew>();
+        std::unique_ptr<TsdReadCrew> crew = std::move(idle_.back());
+        idle_.pop_back();
+        return crew;
+    }
+    void Give(std::unique_ptr<TsdReadCrew> crew) {
+        std::lock_guard<std::mutex> lock(m_);
+        if (idle_.size() < kMostIdle && pid_ == ThisProcess()) idle_.push_back(std::move(crew));
+    }
+
+  private:
+    // The threads of crews made before a fork are not in the child: they
+    // are left alone there (joining them would fail).
+    void LeaveForeign() {
+        if (pid_ == ThisProcess()) return;
+        for (auto& crew : idle_)
+            (void)crew.release();
+        idle_.clear();
+        pid_ = ThisProcess();
+    }
+    static long ThisProcess() {
+#if defined(__linux__)
+        return static_cast<long>(::getpid());
+#else
+        return 0;
+#endif
+    }
+    static constexpr std::size_t kMostIdle = 2;
+    std::mutex m_;
+    std::vector<std::unique_ptr<TsdReadCrew>> idle_;
+    long pid_ = ThisProcess();
+};
+
+CrewPool& Crews() {
+    static CrewPool pool;
+    return pool;
+}
+
+// The crew of one block's reading, taken from the pool when the block
+// is long enough to need one, and given back when the reading is done.
+class CrewLease {
+  public:
+    CrewLease() = default;
+    CrewLease(const CrewLease&) = delete;
+    CrewLease& operator=(const CrewLease&) = delete;
+    ~CrewLease() {
+        if (crew_) Crews().Give(std::move(crew_));
+    }
+    TsdReadCrew& Get() {
+        if (!crew_) crew_ = Crews().Take();
+        return *crew_;
+    }
+
+  private:
+    std::unique_ptr<TsdReadCrew> crew_;
+};
 
 // Makes the pages of memory about to be written present at once where the
 // system can (one call instead of a page fault a page, which on a virtual
@@ -973,8 +1042,8 @@ void MakePagesPresent([[maybe_unused]] void* from, [[maybe_unused]] std::size_t 
 // stay valid, and grows to the lines taken as they are taken.
 template <typename ReadLine, typename TakeLine>
 bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::vector<int16_t>>& data,
-                       std::size_t ns, std::size_t& q, const QuickLines& quick,
-                       std::shared_ptr<TsdReadCrew>& crew, ReadLine&& readLine, TakeLine&& takeLine) {
+                       std::size_t ns, std::size_t& q, const QuickLines& quick, CrewLease& lease,
+                       ReadLine&& readLine, TakeLine&& takeLine) {
     const std::size_t nch = quick.Channels();
     const std::size_t kTogetherLines = togetherLinesSet.load();
     const std::size_t kPieceBytes = pieceBytesSet.load();
@@ -1007,7 +1076,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
     std::vector<int16_t*> out(nch);
     for (std::size_t c = 0; c < nch; ++c)
         out[c] = data[c].data();
-    if (!crew) crew = std::make_shared<TsdReadCrew>();
+    TsdReadCrew* const crew = &lease.Get();
     if (!crew->team || crew->members != members) {
         crew->team = std::make_unique<WorkTeam>(members);
         crew->members = members;
@@ -1315,11 +1384,11 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
         return takeLine(line, at);
     };
     std::size_t q = 0;
-    // The crew goes with the last burst (or a burst not read to its end).
-    std::shared_ptr<TsdReadCrew> crew = std::move(tsdCrew_.crew);
-    if (!ReadLinesTogether(*file, r, DataInt, ns, q, quick, crew, readLine, takeLine)) return false;
+    {
+        CrewLease crew;
+        if (!ReadLinesTogether(*file, r, DataInt, ns, q, quick, crew, readLine, takeLine)) return false;
+    }
     if (cutAtEnd(std::max<int64_t>(r.Offset() - 4096, offset))) return false;
-    if (iBlock + 1 < Iteration) tsdCrew_.crew = std::move(crew);
     for (; q < ns; ++q)
         if (!readLine(q)) return false;
     if (Nch2 > 0) {

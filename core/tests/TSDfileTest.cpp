@@ -15,6 +15,7 @@
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 using namespace core;
@@ -1530,6 +1531,68 @@ TEST_F(TSDfileTest, BlocksReadOnSeveralThreadsOverChannelsHeldBefore) {
         }
     }
     EXPECT_TRUE(prompter.shown.empty());
+}
+
+// Objects on several threads read long blocks at the same time, over and
+// over, each of its own file and channel count, while the threads that
+// read the pieces and their buffers are kept from one read to the next:
+// every read gives exactly its own file's samples, and says nothing.
+TEST_F(TSDfileTest, BlocksReadAtOnceOnSeveralThreadsGiveEachItsOwnSamples) {
+    const struct {
+        int ns, nch, seed;
+    } files[] = {{5000, 3, 11}, {7000, 2, 12}, {3000, 1, 13}, {6000, 3, 14}};
+    const SmallPieces pieces({64, 300, 3});
+    const auto raw = [](int s, int c, int seed) {
+        return static_cast<int16_t>((s * (2 * c + 7) + seed * 997) % 60000 - 30000);
+    };
+    std::vector<std::string> paths;
+    for (const auto& k : files) {
+        std::vector<std::string> lines =
+            OneBurstHeader(k.nch, k.ns, "1,0.01,1E-05", "0,-3.5,-0.5", "a,b,c", "u,u,u");
+        const float a[] = {1, 0.01f, 1e-5f}, b[] = {0, -3.5f, -0.5f};
+        for (int s = 0; s < k.ns; ++s) {
+            std::string line;
+            for (int c = 0; c < k.nch; ++c)
+                line += (c ? "," : "") +
+                        FormatGeneral(static_cast<long double>(raw(s, c, k.seed)) * a[c] + b[c], 7);
+            lines.push_back(line);
+        }
+        paths.push_back(TsdFile("atonce" + std::to_string(k.seed) + ".tsd", lines));
+    }
+    constexpr int kReads = 12;
+    std::vector<std::string> wrong(std::size(files));
+    std::vector<std::thread> readers;
+    for (std::size_t f = 0; f < std::size(files); ++f)
+        readers.emplace_back([&, f] {
+            const auto& k = files[f];
+            ScriptedPrompter quiet;
+            for (int n = 0; n < kReads && wrong[f].empty(); ++n) {
+                SDFdata r;
+                r.SetPrompter(&quiet);
+                if (!r.ExecLoadHeader(paths[f])) {
+                    wrong[f] = "header";
+                    break;
+                }
+                r.SDFfile = paths[f];
+                if (!r.LoadTSDData(0)) {
+                    wrong[f] = "block";
+                    break;
+                }
+                for (int c = 0; c < k.nch && wrong[f].empty(); ++c) {
+                    if (r.DataInt[c].size() != static_cast<std::size_t>(k.ns))
+                        wrong[f] = "channel " + std::to_string(c) + " length";
+                    for (int s = 0; s < k.ns && wrong[f].empty(); ++s)
+                        if (r.DataInt[c][s] != raw(s, c, k.seed))
+                            wrong[f] = "read " + std::to_string(n) + " channel " + std::to_string(c) +
+                                       " sample " + std::to_string(s);
+                }
+            }
+            if (wrong[f].empty() && !quiet.shown.empty()) wrong[f] = quiet.shown.front().text;
+        });
+    for (auto& t : readers)
+        t.join();
+    for (std::size_t f = 0; f < std::size(files); ++f)
+        EXPECT_EQ(wrong[f], "") << paths[f];
 }
 
 } // namespace
