@@ -934,8 +934,17 @@ struct PiecePass {
     bool over = false;              // no more pieces are read
 };
 
+long ThisProcess() {
+#if defined(__linux__)
+    return static_cast<long>(::getpid());
+#else
+    return 0;
+#endif
+}
+
 // The members of a team and its pieces' buffers.
 struct TsdReadCrew {
+    long process = 0;     // whose threads the team's are
     unsigned members = 0; // asked for; the team may have fewer
     std::unique_ptr<WorkTeam> team;
     PiecePass pass;
@@ -960,41 +969,41 @@ class CrewPool {
     CrewPool() = default;
     CrewPool(const CrewPool&) = delete;
     CrewPool& operator=(const CrewPool&) = delete;
-    ~CrewPool() { LeaveForeign(); }
+    ~CrewPool() {
+        for (auto& crew : idle_)
+            if (crew->process != ThisProcess()) Abandon(std::move(crew));
+    }
     std::unique_ptr<TsdReadCrew> Take() {
         std::lock_guard<std::mutex> lock(m_);
-        LeaveForeign();
-        if (idle_.empty()) return std::make_unique<TsdReadCrew>();
-        std::unique_ptr<TsdReadCrew> crew = std::move(idle_.back());
-        idle_.pop_back();
+        while (!idle_.empty()) {
+            std::unique_ptr<TsdReadCrew> crew = std::move(idle_.back());
+            idle_.pop_back();
+            if (crew->process == ThisProcess()) return crew;
+            Abandon(std::move(crew));
+        }
+        auto crew = std::make_unique<TsdReadCrew>();
+        crew->process = ThisProcess();
         return crew;
     }
     void Give(std::unique_ptr<TsdReadCrew> crew) {
         std::lock_guard<std::mutex> lock(m_);
-        if (idle_.size() < kMostIdle && pid_ == ThisProcess()) idle_.push_back(std::move(crew));
+        if (crew->process != ThisProcess())
+            Abandon(std::move(crew));
+        else if (idle_.size() < kMostIdle)
+            idle_.push_back(std::move(crew));
     }
 
   private:
-    // The threads of crews made before a fork are not in the child: they
-    // are left alone there (joining them would fail).
-    void LeaveForeign() {
-        if (pid_ == ThisProcess()) return;
-        for (auto& crew : idle_)
-            (void)crew.release();
-        idle_.clear();
-        pid_ = ThisProcess();
-    }
-    static long ThisProcess() {
-#if defined(__linux__)
-        return static_cast<long>(::getpid());
-#else
-        return 0;
-#endif
+    // The threads of a crew made before a fork are not in the child: the
+    // crew is left alone there (joining them would fail), held where it
+    // stays reachable until the child ends.
+    static void Abandon(std::unique_ptr<TsdReadCrew> crew) {
+        static auto* const abandoned = new std::vector<std::unique_ptr<TsdReadCrew>>;
+        abandoned->push_back(std::move(crew));
     }
     static constexpr std::size_t kMostIdle = 2;
     std::mutex m_;
     std::vector<std::unique_ptr<TsdReadCrew>> idle_;
-    long pid_ = ThisProcess();
 };
 
 CrewPool& Crews() {
