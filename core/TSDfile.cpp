@@ -152,10 +152,12 @@ class LineReader {
     // What the buffer holds from the next line on (possibly nothing, or
     // only part of a line), always followed by kPadding zero bytes that are
     // not part of it (a NUL ends every number read from it);
-    // Consume(n) moves past n bytes of it.
+    // Consume(n) moves past n bytes of it. After a seek away from what the
+    // buffer held, its bytes are those of another place: nothing is held.
     std::string_view Buffered() const {
         static const char nothing[kPadding] = {};
-        return buf_ ? std::string_view(buf_.get() + start_, end_ - start_) : std::string_view(nothing, 0);
+        return buf_ && start_ < end_ ? std::string_view(buf_.get() + start_, end_ - start_)
+                                     : std::string_view(nothing, 0);
     }
     void Consume(std::size_t n) {
         start_ += n;
@@ -957,10 +959,9 @@ struct TsdReadCrew {
     std::size_t buffersBytes = 0;
 };
 
-// Crews kept for the whole process, so that a read does not start and
-// stop threads, nor touch fresh buffer pages, again: starting a team and
-// bringing in its pages costs several milliseconds, as much as reading
-// a burst of a few megabytes. A crew serves one block at a time; blocks
+// Crews kept for the whole process, so that a read neither starts and
+// stops threads nor brings in fresh buffer pages (each page a fault,
+// dear on a virtual machine). A crew serves one block at a time; blocks
 // read at once on several threads get crews of their own, of which a few
 // are kept. The members idle on a condition variable between blocks and
 // are joined when the process ends.

@@ -1536,6 +1536,44 @@ TEST_F(TSDfileTest, BlocksReadOnSeveralThreadsOverChannelsHeldBefore) {
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+// Lines that the quick reading leaves (blanks before the value) among
+// plain ones, read on several threads: where such a line runs past a
+// piece, the lines up to the next piece are read one by one from the
+// file, and a later run of them starts after a seek beyond what the
+// line reader held. Every line gives its own value, none the bytes the
+// reader held from an earlier place.
+TEST_F(TSDfileTest, LinesPaddedWithBlanksAmongPlainOnesReadTheirOwnValuesOnSeveralThreads) {
+    const struct {
+        std::size_t pieceBytes;
+        int every, blanks;
+        const char* lineEnd;
+    } cases[] = {{1000, 7, 30, "\n"}, {300, 7, 120, "\r\n"}, {3000, 13, 250, "\n"}, {1000, 61, 120, "\n"}};
+    const int ns = 20000;
+    const auto raw = [](int s) { return static_cast<int16_t>((s * 7919) % 20000 - 10000); };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "pieces of " << k.pieceBytes << " bytes, every " << k.every
+                                        << "th line after " << k.blanks << " blanks");
+        const SmallPieces pieces({64, k.pieceBytes, 3});
+        std::string text;
+        for (const std::string& l : OneBurstHeader(1, ns, "1", "0", "x", "u"))
+            text += l + "\r\n";
+        for (int s = 0; s < ns; ++s)
+            text += std::string(s % k.every == 0 ? static_cast<std::size_t>(k.blanks) : 0, ' ') +
+                    std::to_string(raw(s)) + k.lineEnd;
+        const std::string p = Path("padded.tsd");
+        WriteAll(p, text);
+        SDFdata r;
+        r.SetPrompter(&prompter);
+        ASSERT_TRUE(r.ExecLoadHeader(p));
+        r.SDFfile = p;
+        ASSERT_TRUE(r.LoadTSDData(0));
+        ASSERT_EQ(r.DataInt[0].size(), static_cast<std::size_t>(ns));
+        for (int s = 0; s < ns; ++s)
+            ASSERT_EQ(r.DataInt[0][static_cast<std::size_t>(s)], raw(s)) << "line " << s;
+        EXPECT_TRUE(prompter.shown.empty());
+    }
+}
+
 // Objects on several threads read long blocks at the same time, over and
 // over, each of its own file and channel count, while the threads that
 // read the pieces and their buffers are kept from one read to the next:
