@@ -35,6 +35,7 @@ constexpr int kMaxChannels = 1000;
 
 class SDFdata;
 class TempFileBeside;
+struct TsdReadCrew;
 
 // Burst buffers up to this size are set up even when the file holds no block
 // of that size (a file of a header alone reads as missing samples); larger
@@ -297,6 +298,17 @@ class SDFdata {
     // iBlock, the block found (FindTSDBlock).
     int64_t TsdLineNumber(int iBlock, int64_t at) const;
     TsdBlockIndex tsdIndex_;
+    // The threads and piece buffers of the last TSD block read on several
+    // threads, kept for the next block: made anew for every burst, they
+    // cost several percent of a long burst's reading. Let go after the last
+    // burst; a copy of the object starts without them.
+    struct KeptTsdCrew {
+        std::shared_ptr<TsdReadCrew> crew;
+        KeptTsdCrew() = default;
+        KeptTsdCrew(const KeptTsdCrew&) {}
+        KeptTsdCrew& operator=(const KeptTsdCrew&) { return *this; }
+    };
+    KeptTsdCrew tsdCrew_;
     // Finds block iBlock of SDFfile, held as `file`; offset = first line
     // after its "No." line. Shows the reader's message and returns false
     // when it is not there.

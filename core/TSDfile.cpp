@@ -936,17 +936,10 @@ struct PiecePass {
     bool over = false;              // no more pieces are read
 };
 
-long ThisProcess() {
-#if defined(__linux__)
-    return static_cast<long>(::getpid());
-#else
-    return 0;
-#endif
-}
+} // namespace
 
-// The members of a team and its pieces' buffers.
+// The members of the team and its pieces, kept from one block for the next.
 struct TsdReadCrew {
-    long process = 0;     // whose threads the team's are
     unsigned members = 0; // asked for; the team may have fewer
     std::unique_ptr<WorkTeam> team;
     PiecePass pass;
@@ -959,77 +952,7 @@ struct TsdReadCrew {
     std::size_t buffersBytes = 0;
 };
 
-// Crews kept for the whole process, so that a read neither starts and
-// stops threads nor brings in fresh buffer pages (each page a fault,
-// dear on a virtual machine). A crew serves one block at a time; blocks
-// read at once on several threads get crews of their own, of which a few
-// are kept. The members idle on a condition variable between blocks and
-// are joined when the process ends.
-class CrewPool {
-  public:
-    CrewPool() = default;
-    CrewPool(const CrewPool&) = delete;
-    CrewPool& operator=(const CrewPool&) = delete;
-    ~CrewPool() {
-        for (auto& crew : idle_)
-            if (crew->process != ThisProcess()) Abandon(std::move(crew));
-    }
-    std::unique_ptr<TsdReadCrew> Take() {
-        std::lock_guard<std::mutex> lock(m_);
-        while (!idle_.empty()) {
-            std::unique_ptr<TsdReadCrew> crew = std::move(idle_.back());
-            idle_.pop_back();
-            if (crew->process == ThisProcess()) return crew;
-            Abandon(std::move(crew));
-        }
-        auto crew = std::make_unique<TsdReadCrew>();
-        crew->process = ThisProcess();
-        return crew;
-    }
-    void Give(std::unique_ptr<TsdReadCrew> crew) {
-        std::lock_guard<std::mutex> lock(m_);
-        if (crew->process != ThisProcess())
-            Abandon(std::move(crew));
-        else if (idle_.size() < kMostIdle)
-            idle_.push_back(std::move(crew));
-    }
-
-  private:
-    // The threads of a crew made before a fork are not in the child: the
-    // crew is left alone there (joining them would fail), held where it
-    // stays reachable until the child ends.
-    static void Abandon(std::unique_ptr<TsdReadCrew> crew) {
-        static auto* const abandoned = new std::vector<std::unique_ptr<TsdReadCrew>>;
-        abandoned->push_back(std::move(crew));
-    }
-    static constexpr std::size_t kMostIdle = 2;
-    std::mutex m_;
-    std::vector<std::unique_ptr<TsdReadCrew>> idle_;
-};
-
-CrewPool& Crews() {
-    static CrewPool pool;
-    return pool;
-}
-
-// The crew of one block's reading, taken from the pool when the block
-// is long enough to need one, and given back when the reading is done.
-class CrewLease {
-  public:
-    CrewLease() = default;
-    CrewLease(const CrewLease&) = delete;
-    CrewLease& operator=(const CrewLease&) = delete;
-    ~CrewLease() {
-        if (crew_) Crews().Give(std::move(crew_));
-    }
-    TsdReadCrew& Get() {
-        if (!crew_) crew_ = Crews().Take();
-        return *crew_;
-    }
-
-  private:
-    std::unique_ptr<TsdReadCrew> crew_;
-};
+namespace {
 
 // Makes the pages of memory about to be written present at once where the
 // system can (one call instead of a page fault a page, which on a virtual
@@ -1052,8 +975,8 @@ void MakePagesPresent([[maybe_unused]] void* from, [[maybe_unused]] std::size_t 
 // stay valid, and grows to the lines taken as they are taken.
 template <typename ReadLine, typename TakeLine>
 bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::vector<int16_t>>& data,
-                       std::size_t ns, std::size_t& q, const QuickLines& quick, CrewLease& lease,
-                       ReadLine&& readLine, TakeLine&& takeLine) {
+                       std::size_t ns, std::size_t& q, const QuickLines& quick,
+                       std::shared_ptr<TsdReadCrew>& crew, ReadLine&& readLine, TakeLine&& takeLine) {
     const std::size_t nch = quick.Channels();
     const std::size_t kTogetherLines = togetherLinesSet.load();
     const std::size_t kPieceBytes = pieceBytesSet.load();
@@ -1086,7 +1009,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
     std::vector<int16_t*> out(nch);
     for (std::size_t c = 0; c < nch; ++c)
         out[c] = data[c].data();
-    TsdReadCrew* const crew = &lease.Get();
+    if (!crew) crew = std::make_shared<TsdReadCrew>();
     if (!crew->team || crew->members != members) {
         crew->team = std::make_unique<WorkTeam>(members);
         crew->members = members;
@@ -1394,11 +1317,11 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
         return takeLine(line, at);
     };
     std::size_t q = 0;
-    {
-        CrewLease crew;
-        if (!ReadLinesTogether(*file, r, DataInt, ns, q, quick, crew, readLine, takeLine)) return false;
-    }
+    // The crew goes with the last burst (or a burst not read to its end).
+    std::shared_ptr<TsdReadCrew> crew = std::move(tsdCrew_.crew);
+    if (!ReadLinesTogether(*file, r, DataInt, ns, q, quick, crew, readLine, takeLine)) return false;
     if (cutAtEnd(std::max<int64_t>(r.Offset() - 4096, offset))) return false;
+    if (iBlock + 1 < Iteration) tsdCrew_.crew = std::move(crew);
     for (; q < ns; ++q)
         if (!readLine(q)) return false;
     if (Nch2 > 0) {

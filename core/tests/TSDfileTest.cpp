@@ -7,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +15,6 @@
 #include <limits>
 #include <optional>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -1575,9 +1572,8 @@ TEST_F(TSDfileTest, LinesPaddedWithBlanksAmongPlainOnesReadTheirOwnValuesOnSever
 }
 
 // Objects on several threads read long blocks at the same time, over and
-// over, each of its own file and channel count, while the threads that
-// read the pieces and their buffers are kept from one read to the next:
-// every read gives exactly its own file's samples, and says nothing.
+// over, each of its own file and channel count, each on threads of its
+// own: every read gives exactly its own file's samples, and says nothing.
 TEST_F(TSDfileTest, BlocksReadAtOnceOnSeveralThreadsGiveEachItsOwnSamples) {
     const struct {
         int ns, nch, seed;
@@ -1634,54 +1630,6 @@ TEST_F(TSDfileTest, BlocksReadAtOnceOnSeveralThreadsGiveEachItsOwnSamples) {
         t.join();
     for (std::size_t f = 0; f < std::size(files); ++f)
         EXPECT_EQ(wrong[f], "") << paths[f];
-}
-
-// A process forked after a long block was read here (the reading threads
-// kept, idle) reads long blocks of its own with threads of its own, and
-// ends as a process does, its kept threads joined: the parent's threads,
-// which are not in it, are left alone. The parent reads on afterwards.
-TEST_F(TSDfileTest, AForkedProcessReadsLongBlocksWithThreadsOfItsOwn) {
-    const int ns = 6000;
-    const SmallPieces pieces({64, 300, 3});
-    const auto raw = [](int s, int c) {
-        return static_cast<int16_t>((s * (3 * c + 11) + 4321) % 60000 - 30000);
-    };
-    std::vector<std::string> lines = OneBurstHeader(2, ns, "1,0.01", "0,-3.5", "a,b", "u,u");
-    for (int s = 0; s < ns; ++s)
-        lines.push_back(std::to_string(raw(s, 0)) + "," +
-                        FormatGeneral(static_cast<long double>(raw(s, 1)) * 0.01f - 3.5f, 7));
-    const std::string p = TsdFile("forked.tsd", lines);
-    const auto readsRight = [&](Prompter& said) {
-        SDFdata r;
-        r.SetPrompter(&said);
-        if (!r.ExecLoadHeader(p)) return false;
-        r.SDFfile = p;
-        if (!r.LoadTSDData(0)) return false;
-        for (int c = 0; c < 2; ++c)
-            for (int s = 0; s < ns; ++s)
-                if (r.DataInt[c].at(static_cast<std::size_t>(s)) != raw(s, c)) return false;
-        return true;
-    };
-    ASSERT_TRUE(readsRight(prompter));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ScriptedPrompter quiet;
-        const bool right = readsRight(quiet) && readsRight(quiet) && quiet.shown.empty();
-        std::exit(right ? 0 : 3); // as a process ends: what it keeps is destroyed
-    }
-    int status = -1;
-    for (int waited = 0; waited < 600 && ::waitpid(child, &status, WNOHANG) == 0; ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (::waitpid(child, &status, WNOHANG) == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        FAIL() << "the forked process did not end within 30 s";
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(readsRight(prompter));
-    EXPECT_TRUE(prompter.shown.empty());
 }
 
 } // namespace
