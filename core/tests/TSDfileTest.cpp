@@ -1559,14 +1559,11 @@ TEST_F(TSDfileTest, LinesPaddedWithBlanksAmongPlainOnesReadTheirOwnValuesOnSever
                     std::to_string(raw(s)) + k.lineEnd;
         const std::string p = Path("padded.tsd");
         WriteAll(p, text);
-        SDFdata r;
-        r.SetPrompter(&prompter);
-        ASSERT_TRUE(r.ExecLoadHeader(p));
-        r.SDFfile = p;
-        ASSERT_TRUE(r.LoadTSDData(0));
-        ASSERT_EQ(r.DataInt[0].size(), static_cast<std::size_t>(ns));
+        ASSERT_NO_FATAL_FAILURE(Open(p));
+        ASSERT_TRUE(d.LoadTSDData(0));
+        ASSERT_EQ(d.DataInt[0].size(), static_cast<std::size_t>(ns));
         for (int s = 0; s < ns; ++s)
-            ASSERT_EQ(r.DataInt[0][static_cast<std::size_t>(s)], raw(s)) << "line " << s;
+            ASSERT_EQ(d.DataInt[0][static_cast<std::size_t>(s)], raw(s)) << "line " << s;
         EXPECT_TRUE(prompter.shown.empty());
     }
 }
