@@ -22,11 +22,13 @@
 #include "core/NumberText.h"
 #include "core/SDFdata.h"
 #include "core/TsdQuickLines.h"
+#include "core/WorkTeam.h"
 #include "editor/main/BinaryFiles/BinaryFiles.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -264,6 +266,22 @@ void ReadInto(const std::string& path, std::vector<char>& buf) {
     benchmark::DoNotOptimize(buf.data());
 }
 
+// The file read by a team in pieces of `piece` bytes, each member into a
+// buffer of its own kept from piece to piece, as the TSD reader's members
+// read their pieces: what the text's bytes alone cost that reader.
+void ReadInPieces(const std::string& path, core::WorkTeam& team, std::vector<std::vector<char>>& buffers) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const auto size = static_cast<int64_t>(std::filesystem::file_size(path));
+    const auto piece = static_cast<int64_t>(buffers.front().size());
+    std::atomic<int64_t> next{0};
+    team.Run([&](unsigned member) {
+        std::vector<char>& buf = buffers[member];
+        for (int64_t k = next++; k * piece < size; k = next++)
+            benchmark::DoNotOptimize(::pread(fd, buf.data(), buf.size(), static_cast<off_t>(k * piece)));
+    });
+    ::close(fd);
+}
+
 // Brings a file into the page cache, so that both runs of a pair read
 // from memory (the first would otherwise also pay for the disk).
 void Warm(const std::string& path) {
@@ -475,7 +493,11 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
     const auto sdfBytes = static_cast<double>(std::filesystem::file_size(s.Sdf()));
     const auto tsdBytes = static_cast<double>(std::filesystem::file_size(s.Tsd()));
     std::vector<double> ratios, cpuRatios, sdfSeconds, tsdSeconds, sdfFaults, tsdFaults, bytesRatios,
-        firstShares;
+        firstShares, piecesRatios, floors;
+    // As many members as the reader's team, and its pieces' size.
+    core::WorkTeam team(core::WorkTeam::MembersHere(8));
+    std::vector<std::vector<char>> pieces(team.Members(),
+                                          std::vector<char>(core::SDFdata::TsdPieces{}.pieceBytes));
     const auto memory = [&] {
         if (!warm) ::malloc_trim(0);
     };
@@ -497,9 +519,12 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
         double first = 0;
         const Run t = Timed([&] { ReadAllBursts(s.Tsd(), true, &first); });
         const Run bytes = Timed([&] { ReadInto(s.Tsd(), text); });
+        const Run together = Timed([&] { ReadInPieces(s.Tsd(), team, pieces); });
         state.SetIterationTime(t.seconds);
         ratios.push_back(t.seconds / r.seconds);
         bytesRatios.push_back(bytes.seconds / r.seconds);
+        piecesRatios.push_back(together.seconds / r.seconds);
+        floors.push_back(t.cpu / team.Members() / r.seconds);
         cpuRatios.push_back(t.cpu / r.cpu);
         sdfSeconds.push_back(r.seconds);
         tsdSeconds.push_back(t.seconds);
@@ -511,6 +536,13 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
     state.counters["x_sdf"] = Median(ratios);
     state.counters["x_sdf_cpu"] = Median(cpuRatios);
     state.counters["x_sdf_text_bytes"] = Median(bytesRatios);
+    // The text's bytes read as the reader's team reads them, all members
+    // at once: the least its copy costs, against the SDF read.
+    state.counters["x_sdf_text_bytes_together"] = Median(piecesRatios);
+    // The TSD read's processor time (every thread's) spread evenly over
+    // the team's members, against the SDF read's time: the ratio the read
+    // would reach if the members never waited, and no lower.
+    state.counters["x_sdf_floor"] = Median(floors);
     state.counters["sdf_MB_per_s"] = sdfBytes / 1e6 / Median(sdfSeconds);
     state.counters["tsd_MB_per_s"] = tsdBytes / 1e6 / Median(tsdSeconds);
     state.counters["tsd_bytes_x_sdf"] = tsdBytes / sdfBytes;

@@ -152,10 +152,12 @@ class LineReader {
     // What the buffer holds from the next line on (possibly nothing, or
     // only part of a line), always followed by kPadding zero bytes that are
     // not part of it (a NUL ends every number read from it);
-    // Consume(n) moves past n bytes of it.
+    // Consume(n) moves past n bytes of it. After a seek away from what the
+    // buffer held, its bytes are those of another place: nothing is held.
     std::string_view Buffered() const {
         static const char nothing[kPadding] = {};
-        return buf_ ? std::string_view(buf_.get() + start_, end_ - start_) : std::string_view(nothing, 0);
+        return buf_ && start_ < end_ ? std::string_view(buf_.get() + start_, end_ - start_)
+                                     : std::string_view(nothing, 0);
     }
     void Consume(std::size_t n) {
         start_ += n;

@@ -15,6 +15,7 @@
 #include <limits>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 using namespace core;
@@ -1530,6 +1531,102 @@ TEST_F(TSDfileTest, BlocksReadOnSeveralThreadsOverChannelsHeldBefore) {
         }
     }
     EXPECT_TRUE(prompter.shown.empty());
+}
+
+// Lines that the quick reading leaves (blanks before the value) among
+// plain ones, read on several threads: where such a line runs past a
+// piece, the lines up to the next piece are read one by one from the
+// file, and a later run of them starts after a seek beyond what the
+// line reader held. Every line gives its own value, none the bytes the
+// reader held from an earlier place.
+TEST_F(TSDfileTest, LinesPaddedWithBlanksAmongPlainOnesReadTheirOwnValuesOnSeveralThreads) {
+    const struct {
+        std::size_t pieceBytes;
+        int every, blanks;
+        const char* lineEnd;
+    } cases[] = {{1000, 7, 30, "\n"}, {300, 7, 120, "\r\n"}, {3000, 13, 250, "\n"}, {1000, 61, 120, "\n"}};
+    const int ns = 20000;
+    const auto raw = [](int s) { return static_cast<int16_t>((s * 7919) % 20000 - 10000); };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "pieces of " << k.pieceBytes << " bytes, every " << k.every
+                                        << "th line after " << k.blanks << " blanks");
+        const SmallPieces pieces({64, k.pieceBytes, 3});
+        std::string text;
+        for (const std::string& l : OneBurstHeader(1, ns, "1", "0", "x", "u"))
+            text += l + "\r\n";
+        for (int s = 0; s < ns; ++s)
+            text += std::string(s % k.every == 0 ? static_cast<std::size_t>(k.blanks) : 0, ' ') +
+                    std::to_string(raw(s)) + k.lineEnd;
+        const std::string p = Path("padded.tsd");
+        WriteAll(p, text);
+        ASSERT_NO_FATAL_FAILURE(Open(p));
+        ASSERT_TRUE(d.LoadTSDData(0));
+        ASSERT_EQ(d.DataInt[0].size(), static_cast<std::size_t>(ns));
+        for (int s = 0; s < ns; ++s)
+            ASSERT_EQ(d.DataInt[0][static_cast<std::size_t>(s)], raw(s)) << "line " << s;
+        EXPECT_TRUE(prompter.shown.empty());
+    }
+}
+
+// Objects on several threads read long blocks at the same time, over and
+// over, each of its own file and channel count, each on threads of its
+// own: every read gives exactly its own file's samples, and says nothing.
+TEST_F(TSDfileTest, BlocksReadAtOnceOnSeveralThreadsGiveEachItsOwnSamples) {
+    const struct {
+        int ns, nch, seed;
+    } files[] = {{5000, 3, 11}, {7000, 2, 12}, {3000, 1, 13}, {6000, 3, 14}};
+    const SmallPieces pieces({64, 300, 3});
+    const auto raw = [](int s, int c, int seed) {
+        return static_cast<int16_t>((s * (2 * c + 7) + seed * 997) % 60000 - 30000);
+    };
+    std::vector<std::string> paths;
+    for (const auto& k : files) {
+        std::vector<std::string> lines =
+            OneBurstHeader(k.nch, k.ns, "1,0.01,1E-05", "0,-3.5,-0.5", "a,b,c", "u,u,u");
+        const float a[] = {1, 0.01f, 1e-5f}, b[] = {0, -3.5f, -0.5f};
+        for (int s = 0; s < k.ns; ++s) {
+            std::string line;
+            for (int c = 0; c < k.nch; ++c)
+                line += (c ? "," : "") +
+                        FormatGeneral(static_cast<long double>(raw(s, c, k.seed)) * a[c] + b[c], 7);
+            lines.push_back(line);
+        }
+        paths.push_back(TsdFile("atonce" + std::to_string(k.seed) + ".tsd", lines));
+    }
+    constexpr int kReads = 12;
+    std::vector<std::string> wrong(std::size(files));
+    std::vector<std::thread> readers;
+    for (std::size_t f = 0; f < std::size(files); ++f)
+        readers.emplace_back([&, f] {
+            const auto& k = files[f];
+            ScriptedPrompter quiet;
+            for (int n = 0; n < kReads && wrong[f].empty(); ++n) {
+                SDFdata r;
+                r.SetPrompter(&quiet);
+                if (!r.ExecLoadHeader(paths[f])) {
+                    wrong[f] = "header";
+                    break;
+                }
+                r.SDFfile = paths[f];
+                if (!r.LoadTSDData(0)) {
+                    wrong[f] = "block";
+                    break;
+                }
+                for (int c = 0; c < k.nch && wrong[f].empty(); ++c) {
+                    if (r.DataInt[c].size() != static_cast<std::size_t>(k.ns))
+                        wrong[f] = "channel " + std::to_string(c) + " length";
+                    for (int s = 0; s < k.ns && wrong[f].empty(); ++s)
+                        if (r.DataInt[c][s] != raw(s, c, k.seed))
+                            wrong[f] = "read " + std::to_string(n) + " channel " + std::to_string(c) +
+                                       " sample " + std::to_string(s);
+                }
+            }
+            if (wrong[f].empty() && !quiet.shown.empty()) wrong[f] = quiet.shown.front().text;
+        });
+    for (auto& t : readers)
+        t.join();
+    for (std::size_t f = 0; f < std::size(files); ++f)
+        EXPECT_EQ(wrong[f], "") << paths[f];
 }
 
 } // namespace
