@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 namespace harmonic {
 
@@ -578,6 +579,7 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     c.residual = std::numeric_limits<double>::infinity();
     c.tieSight.assign(static_cast<std::size_t>(N), 1.0);
     c.blindTie.assign(static_cast<std::size_t>(N), 0.0);
+    c.tieReach.assign(static_cast<std::size_t>(N), 0.0);
     const std::vector<std::vector<double>> scaled = L;
     if (!Cholesky(L)) return c;
     // Diagonal of the inverse of the unit-scaled normal matrix: how much of
@@ -688,23 +690,38 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
         }
         return q;
     };
+    // The inverse of the part of a probe the fit leaves unexplained (Schur
+    // complement), given its regression (bc, bs) on the fit's columns;
+    // nothing when the fit's columns hold the probe whole.
+    struct Unexplained {
+        double icc, ics, iss;
+    };
+    const auto unexplained = [&](const Probe& q, const std::vector<double>& bc,
+                                 const std::vector<double>& bs) -> std::optional<Unexplained> {
+        double Scc = q.cc, Scs = q.cs, Sss = q.ss;
+        for (int i = 0; i < M; ++i) {
+            const auto u = static_cast<std::size_t>(i);
+            Scc -= q.gc[u] * bc[u];
+            Scs -= q.gc[u] * bs[u];
+            Sss -= q.gs[u] * bs[u];
+        }
+        const double det = Scc * Sss - Scs * Scs;
+        if (!(det > kLeastSeparation * (q.cc * q.ss)) || !(Scc > 0) || !(Sss > 0)) return std::nullopt;
+        return Unexplained{Sss / det, -Scs / det, Scc / det};
+    };
+    // The variance, per unit variance of the record's noise, that fitting
+    // the probe adds to a coefficient whose regression on it is (xc, xs).
+    const auto spread = [](const Unexplained& un, double xc, double xs) {
+        return xc * xc * un.icc + 2 * xc * xs * un.ics + xs * xs * un.iss;
+    };
     const auto absorbed = [&](double wj, const std::vector<int>& ks, double sigmas, Noise noiseAt) {
         std::vector<double> out(ks.size() + 1, 0.0);
         const Probe q = probeAt(wj);
-        const std::vector<double>&gc = q.gc, &gs = q.gs;
-        const double cc = q.cc, cs = q.cs, ss = q.ss, rc = q.rc, rs = q.rs;
-        const std::vector<double> bc = CholeskySolve(L, gc), bs = CholeskySolve(L, gs);
-        // The part of the probe the fit leaves unexplained (Schur complement).
-        double Scc = cc, Scs = cs, Sss = ss;
-        for (int i = 0; i < M; ++i) {
-            const auto u = static_cast<std::size_t>(i);
-            Scc -= gc[u] * bc[u];
-            Scs -= gc[u] * bs[u];
-            Sss -= gs[u] * bs[u];
-        }
-        const double det = Scc * Sss - Scs * Scs;
-        if (!(det > kLeastSeparation * (cc * ss)) || !(Scc > 0) || !(Sss > 0)) return out;
-        const double icc = Sss / det, ics = -Scs / det, iss = Scc / det;
+        const double rc = q.rc, rs = q.rs;
+        const std::vector<double> bc = CholeskySolve(L, q.gc), bs = CholeskySolve(L, q.gs);
+        const std::optional<Unexplained> un = unexplained(q, bc, bs);
+        if (!un) return out;
+        const double icc = un->icc, ics = un->ics, iss = un->iss;
         const double pc = icc * rc + ics * rs, ps = ics * rc + iss * rs;
         const double local = noiseAt == Noise::Beside ? std::min(BandLevel(resid, wj, e.valid),
                                                                  RingLevel(resid, wj, e.valid, lines))
@@ -716,7 +733,7 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
                 const auto u = static_cast<std::size_t>(h == 0 ? 1 + ks[q] : N + 1 + ks[q]);
                 const double xc = bc[u] * scale[u], xs = bs[u] * scale[u];
                 d[h] = xc * pc + xs * ps;
-                v[h] = xc * xc * icc + 2 * xc * xs * ics + xs * xs * iss;
+                v[h] = spread(*un, xc, xs);
             }
             out[q] = std::max(0.0, std::hypot(d[0], d[1]) - noise * std::sqrt(v[0] + v[1]));
         }
@@ -803,6 +820,28 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
         const double det = Scc * Sss - Scs * Scs;
         return det > 0 ? std::sqrt(std::sqrt(det / (q.cc * q.ss))) : 0.0;
     };
+    // A misfit of a tie the record does not resolve goes largely into the
+    // pair itself, where the check below weighs it against the noise; what
+    // is left of it goes into the terms beside. A solitary term there has no
+    // tie of its own to check, and one the freed subordinate moves by more
+    // than the noise allows for is moved by such a misfit unseen: tieReach,
+    // the largest standard deviation, over the solitary terms, of their
+    // change when the subordinate is fitted on its own.
+    const auto reachOfTie = [&](int k) {
+        const TPairTide& pr = pairs[static_cast<std::size_t>(k) - omega.size()];
+        const Probe q = probeAt(pr.w2);
+        const std::vector<double> bc = CholeskySolve(L, q.gc), bs = CholeskySolve(L, q.gs);
+        const std::optional<Unexplained> un = unexplained(q, bc, bs);
+        if (!un) return 0.0;
+        double reach = 0;
+        for (std::size_t j = 0; j < omega.size(); ++j) {
+            double v = 0;
+            for (const std::size_t u : {1 + j, static_cast<std::size_t>(N) + 1 + j})
+                v += spread(*un, bc[u] * scale[u], bs[u] * scale[u]);
+            reach = std::max(reach, c.residual * std::sqrt(v));
+        }
+        return reach;
+    };
     // A tie the sea does not obey: the pair's main changes when its
     // subordinate is fitted on its own, and, where the record resolves the
     // two (a cycle apart or more), the subordinate freed differs from the one
@@ -821,6 +860,7 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
             absorbed(pr.w2, {k}, unresolved ? 2 : 1, unresolved ? Noise::Beside : Noise::Residual);
         c.tieMisfit[static_cast<std::size_t>(k)] = unresolved ? m[0] : std::max(m[0], m[1]);
         if (!unresolved) continue;
+        c.tieReach[static_cast<std::size_t>(k)] = reachOfTie(k);
         const double sight = sightOfTie(k);
         c.tieSight[static_cast<std::size_t>(k)] = sight;
         if (sight < kBlindTie)
@@ -960,6 +1000,15 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
             if (blind < order.size()) {
                 out.push_back(order[blind] + N);
                 untied.push_back(order[blind]);
+                continue;
+            }
+            // A tie whose misfit, too small for the record to show, would
+            // move a solitary term beside it by more than that share: the
+            // record cannot vouch for it where it matters, so it goes too.
+            const std::size_t reaching = largestBeyondShare(c.tieReach);
+            if (reaching < order.size()) {
+                out.push_back(order[reaching] + N);
+                untied.push_back(order[reaching]);
                 continue;
             }
             // A band shared with a tie that takes up what the fit leaves out:

@@ -146,6 +146,12 @@ struct TTermCheck {
     // Per tied pair whose tieSight is below kBlindTie: its subordinate's
     // amplitude as the tie gives it, in the data's unit (0 for the others).
     std::vector<double> blindTie;
+    // Per tied pair the record does not resolve: the largest standard
+    // deviation (the residual's carried through the fit) of a solitary
+    // term's change when the pair's subordinate is fitted on its own, in the
+    // data's unit; how far a misfit of the tie the noise hides moves the
+    // terms without a tie (0 for the other terms).
+    std::vector<double> tieReach;
     double residual = 0;
 };
 TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
@@ -160,7 +166,8 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
 // index plus the number of terms (its subordinate is the one to drop) and
 // its main checked on alone, the subordinate left out beside it; so is,
 // next, a tie the check cannot judge (blindTie) whose subordinate as the
-// tie gives it exceeds that share of the range, the largest first; then,
+// tie gives it exceeds that share of the range, the largest first; so is,
+// next, a tie whose tieReach exceeds that share, the largest first; then,
 // while a band shared by a tied pair and another kept term takes up more
 // than that share of the range from a constituent `leftOut` farther than a
 // cycle (clusterLeak), the weakest term of that band is taken out; then,

@@ -1044,7 +1044,11 @@ TEST_F(InApp, NoBoxStandsUnderTheCalculatingStatus) {
 // the refusal says). Half a month cannot check P1's tie to K1 against what
 // lies about P1's speed, so that tie is refused next, saying that K1 keeps
 // P1 once it is unticked; followed, K1 lies within P1's share of the year's
-// and the note under the table says it carries P1.
+// and the note under the table says it carries P1. The gauge's weather
+// would hide a misfit of K2's tie to S2 (and of the ties of μ2, ν2, L2)
+// that moves a solitary term beside them by more than a share of the range:
+// those ties are refused with P1's, and S2 then carries K2, within a few
+// centimetres of the year's S2 as the note says.
 TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthSeparatesCloseConstituents) {
     std::size_t before = 0;
     std::string text;
@@ -1059,13 +1063,16 @@ TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthSeparatesCloseConstituents)
     ASSERT_FALSE(h->isCal);
     ASSERT_EQ(prompter.shown.size(), before + 2);
     const std::string second = prompter.shown.back().text;
-    EXPECT_NE(second.find("\nP1\n"), std::string::npos) << second;
-    EXPECT_NE(second.find("（K1にP1）"), std::string::npos) << second;
-    EXPECT_EQ(UntickTheNamed(h, second), 1) << second;
+    EXPECT_NE(second.find("\nP1, μ2, ν2, L2, K2\n"), std::string::npos) << second;
+    for (const char* carried : {"（K1にP1；", "S2にK2"})
+        EXPECT_NE(second.find(carried), std::string::npos) << carried << "\n" << second;
+    EXPECT_EQ(UntickTheNamed(h, second), 5) << second;
     h->BitBtnCalc->click();
     ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
     EXPECT_EQ(prompter.shown.size(), before + 2);
-    EXPECT_TRUE(h->isOdamakiUsed);
+    // The eight left hold no close pair: the tie stays chosen, unused.
+    EXPECT_TRUE(h->CheckBoxOdamaki->isChecked());
+    EXPECT_FALSE(h->isOdamakiUsed);
     const auto shown = [&](const char* label) {
         for (int r = 1; r < h->StringGridResults->RowCount(); ++r)
             if (h->StringGridResults->Cells(0, r) == QString::fromUtf8(label) ||
@@ -1074,9 +1081,12 @@ TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthSeparatesCloseConstituents)
         return -1.0;
     };
     const std::string note = h->LabelUnresolved->text().toStdString();
-    const std::size_t from = note.find("\nK1は");
-    ASSERT_NE(from, std::string::npos) << note;
-    EXPECT_NE(note.substr(from, note.find('\n', from + 1) - from).find("P1（"), std::string::npos) << note;
+    for (const auto& [carrier, carried] : {std::pair{"\nK1は", "P1（"}, std::pair{"\nS2は", "K2（"}}) {
+        const std::size_t from = note.find(carrier);
+        ASSERT_NE(from, std::string::npos) << carrier << "\n" << note;
+        EXPECT_NE(note.substr(from, note.find('\n', from + 1) - from).find(carried), std::string::npos)
+            << note;
+    }
     double p1 = 0;
     for (const auto& [sym, amp] : honolulu::kYearAmplitudes)
         if (std::string(sym) == "P1") p1 = amp;
@@ -1084,11 +1094,12 @@ TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthSeparatesCloseConstituents)
         const std::string s = sym;
         if (s == "K1") {
             EXPECT_NEAR(shown(sym), amp, p1 + 0.01) << note;
-        } else if (s == "S2" || s == "K2") {
+        } else if (s == "S2") {
             EXPECT_NEAR(shown(sym), amp, 0.03) << sym;
         }
     }
     EXPECT_LT(shown("P1"), 0);
+    EXPECT_LT(shown("K2"), 0);
     h->PageControl1->setCurrentIndex(2);
     Shot("honolulu_tied.png");
 }
@@ -1209,7 +1220,8 @@ TEST_F(InApp, FollowingTheTieOnAMonthWhoseTieSharesItsBandEndsInTrustedAmplitude
 // of what is left, and the refusal has named what those leave undetermined
 // too, so that one round of unticking gives the results with no further
 // refusal. The note names the row whose value takes up what was unticked:
-// K1, now tied to π1, carries P1 (π1 lies nearer to it but only follows K1).
+// K1, now tied to π1, carries P1 (π1 lies nearer to it but only follows K1),
+// and S1, whose tie to K1 the gauge's weather would hide a misfit of.
 TEST_F(InApp, UntickingWhatATiedRefusalNamesGivesTheResults) {
     const std::vector<double> y = honolulu::Metres(honolulu::kTwoMonthsMillimetres);
     const std::string path = (tmp.dir / "honolulu_first_60_days.sdf").string();
@@ -1222,9 +1234,9 @@ TEST_F(InApp, UntickingWhatATiedRefusalNamesGivesTheResults) {
     ASSERT_FALSE(h->isCal);
     ASSERT_EQ(prompter.shown.size(), before + 1);
     const std::string text = prompter.shown.back().text;
-    for (const char* sym : {"P1", "ψ1"})
+    for (const char* sym : {"P1", "S1", "ψ1"})
         EXPECT_NE(text.find(sym), std::string::npos) << sym << "\n" << text;
-    EXPECT_EQ(UntickTheNamed(h, text), 2) << text;
+    EXPECT_EQ(UntickTheNamed(h, text), 3) << text;
     ASSERT_TRUE(h->CheckBoxOdamaki->isChecked());
     h->BitBtnCalc->click();
     EXPECT_TRUE(h->isCal) << prompter.shown.back().text;

@@ -1214,7 +1214,10 @@ THarmonicFit FollowTheAdvice(const char* name, const KnownRecord& rec, std::arra
 // within a few centimetres of the year's. Half a month cannot check the tie
 // of P1 to K1 against what lies about P1's speed: where the ten or thirteen
 // main are chosen that tie is refused too, and K1 then carries P1, within
-// P1's share of its truth as the note with the table says.
+// P1's share of its truth as the note with the table says. On the real half
+// month the gauge's weather would hide a misfit of K2's tie to S2 that moves
+// a solitary term beside them by more than a share of the range: that tie
+// goes too, and S2 carries K2 within K2's share of its truth.
 TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
     const KnownRecord half = EquilibriumCoast(15), month = EquilibriumCoast(30);
     const KnownRecord hnl = HonoluluRecord(honolulu::kHalfMonthMillimetres);
@@ -1222,17 +1225,23 @@ TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
         const char* name;
         const KnownRecord& rec;
         int preset;
-        int steps;           // refusals and notes followed
-        const char* carrier; // of K1 P1 S2 K2, the one left carrying another of them, or ""
+        int steps; // refusals and notes followed
+        // Of K1 P1 S2 K2, the ones left carrying another of them.
+        std::vector<const char*> carriers;
         core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
         double longitude = 139.75;
     } cases[] = {
-        {"15 days, ten main: the note's tie, then without P1", half, 1, 2, "K1"},
-        {"15 days, every constituent: the refusal's tie, then fewer", half, 3, 2, ""},
-        {"30 days, ten main: the note's tie", month, 1, 1, ""},
+        {"15 days, ten main: the note's tie, then without P1", half, 1, 2, {"K1"}},
+        {"15 days, every constituent: the refusal's tie, then fewer", half, 3, 2, {}},
+        {"30 days, ten main: the note's tie", month, 1, 1, {}},
         // On the gauge's clock (UT) at its longitude, 157.87°W.
-        {"Honolulu, first 15 days, thirteen main: the refusal's tie, then without P1", hnl, 2, 2, "K1",
-         core::EncodeDateTime(2010, 1, 1), -157.87},
+        {"Honolulu, first 15 days, thirteen main: the refusal's tie, then without P1 and K2",
+         hnl,
+         2,
+         2,
+         {"K1", "S2"},
+         core::EncodeDateTime(2010, 1, 1),
+         -157.87},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1249,24 +1258,27 @@ TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
         // the four within a few centimetres.
         const std::vector<int> carriers = CarriersWithinWhatTheyCarry(f, c.rec, T);
         std::vector<int> close, all;
+        const auto isCarrier = [&](const char* sym) {
+            return std::any_of(c.carriers.begin(), c.carriers.end(),
+                               [&](const char* carrier) { return sym == std::string(carrier); });
+        };
         for (const char* sym : {"K1", "P1", "S2", "K2"}) {
             all.push_back(static_cast<int>(Row(sym)));
-            if (sym != std::string(c.carrier)) close.push_back(all.back());
+            if (!isCarrier(sym)) close.push_back(all.back());
         }
-        if (*c.carrier != 0) {
-            EXPECT_EQ(std::count(carriers.begin(), carriers.end(), RowOfSymbol(c.carrier)), 1)
+        for (const char* carrier : c.carriers)
+            EXPECT_EQ(std::count(carriers.begin(), carriers.end(), RowOfSymbol(carrier)), 1)
                 << Names(carriers);
-        }
         const double worstClose = LargestError(f, truth, close, true), worst = LargestError(f, truth, all);
-        std::cout << c.name << ": " << f.Ntide << " fitted, K1 P1 S2 K2 (but " << c.carrier << ") within "
-                  << worstClose << " m, the others within " << worst << " m\n";
+        std::cout << c.name << ": " << f.Ntide << " fitted, K1 P1 S2 K2 (but " << c.carriers.size()
+                  << " carriers) within " << worstClose << " m, the others within " << worst << " m\n";
         EXPECT_LT(worstClose, 0.03);
         EXPECT_LT(worst, 0.05);
-        // The four are shown but the one a carrier carries.
+        // The four are shown but those a carrier carries.
         int shown = 0;
         for (const TTerm& t : TermsOf(f))
             shown += std::count(all.begin(), all.end(), t.row) > 0;
-        EXPECT_EQ(shown, *c.carrier != 0 ? 3 : 4);
+        EXPECT_EQ(shown, 4 - static_cast<int>(c.carriers.size()));
     }
 }
 
@@ -1536,12 +1548,16 @@ TEST(HarmonicFit, ATieTheRecordResolvesAndContradictsIsRefused) {
 // Such a tie is refused as a contradicted one is, naming K1 as what P1
 // stays in; followed, K1 carries P1 (within two centimetres of what the two
 // make together over the record) and the note with the table says so,
-// where K1 came out 4 cm below that with nothing said. A month of a coast
+// where K1 came out 4 cm below that with nothing said. With weather, K2
+// off its tie to S2 as well is hidden from the check of that tie, yet its
+// misfit moves L2, solitary beside the pair, by more than the weather
+// allows for: that tie goes too, and S2 carries K2. A month of a coast
 // keeping its ties, every constituent tied, keeps P1's tie: once what the
 // month cannot determine is left out, the check sees it. Amplitudes in
 // metres, phases in degrees at the first sample.
 TEST(HarmonicFit, ATieTheCheckCannotJudgeIsRefusedAndItsMainCarriesTheSubordinate) {
-    const auto record = [](double p1Deg) {
+    // weather: the standard deviation of white noise added, metres.
+    const auto record = [](double p1Deg, double weather = 0) {
         const struct {
             const char* sym;
             double amp, deg;
@@ -1554,7 +1570,7 @@ TEST(HarmonicFit, ATieTheCheckCannotJudgeIsRefusedAndItsMainCarriesTheSubordinat
         for (const auto& c : parts)
             out.push_back({c.sym, c.amp, c.deg * kDeg});
         // 360 hourly samples, as a gauge's half month from midnight to 23 h.
-        return MakeRecord(out, 359.0 / 24, 1, 0.8, 0);
+        return MakeRecord(out, 359.0 / 24, 1, 0.8, weather);
     };
     const core::TDateTime year2026 = core::EncodeDateTime(2026, 1, 1),
                           july2020 = core::EncodeDateTime(2020, 7, 1);
@@ -1567,6 +1583,8 @@ TEST(HarmonicFit, ATieTheCheckCannotJudgeIsRefusedAndItsMainCarriesTheSubordinat
     } cases[] = {
         {"P1 164 degrees off its tie, nothing but the rounding", record(-163.5), year2026, 139.5, true},
         {"P1 100 degrees off its tie, nothing but the rounding", record(-100), year2026, 139.5, true},
+        // K2 9 cm off its tie: L2 and M2 came out 6 and 5 cm off unnamed.
+        {"P1 164 degrees off its tie, 5 mm of white weather", record(-163.5, 0.005), year2026, 139.5, true},
         // A month sees P1's tie once what it cannot determine is left out,
         // and keeps it where the sea does.
         {"a month of a coast keeping its ties", EquilibriumCoast(30), july2020, 139.75, false},
