@@ -826,19 +826,27 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     // tie of its own to check, and one the freed subordinate moves by more
     // than the noise allows for is moved by such a misfit unseen: tieReach,
     // the largest standard deviation, over the solitary terms, of their
-    // change when the subordinate is fitted on its own.
-    const auto reachOfTie = [&](int k) {
+    // change when the subordinate is fitted on its own. Where the fit's
+    // columns hold the subordinate's whole, any misfit goes into them
+    // unseen: for a tie the check otherwise sees (`seen`; a blind one is
+    // judged by its subordinate alone), the largest change of a solitary
+    // term were the tie off by its subordinate's whole amplitude.
+    const auto reachOfTie = [&](int k, bool seen) {
         const TPairTide& pr = pairs[static_cast<std::size_t>(k) - omega.size()];
         const Probe q = probeAt(pr.w2);
         const std::vector<double> bc = CholeskySolve(L, q.gc), bs = CholeskySolve(L, q.gs);
         const std::optional<Unexplained> un = unexplained(q, bc, bs);
-        if (!un) return 0.0;
+        const double subordinate =
+            std::hypot(a[static_cast<std::size_t>(1 + k)], b[static_cast<std::size_t>(1 + k)]) *
+            std::hypot(pr.PC, pr.PS);
         double reach = 0;
         for (std::size_t j = 0; j < omega.size(); ++j) {
             double v = 0;
-            for (const std::size_t u : {1 + j, static_cast<std::size_t>(N) + 1 + j})
-                v += spread(*un, bc[u] * scale[u], bs[u] * scale[u]);
-            reach = std::max(reach, c.residual * std::sqrt(v));
+            for (const std::size_t u : {1 + j, static_cast<std::size_t>(N) + 1 + j}) {
+                const double xc = bc[u] * scale[u], xs = bs[u] * scale[u];
+                v += un ? spread(*un, xc, xs) : xc * xc + xs * xs;
+            }
+            reach = std::max(reach, (un ? c.residual : seen ? subordinate : 0.0) * std::sqrt(v));
         }
         return reach;
     };
@@ -860,8 +868,8 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
             absorbed(pr.w2, {k}, unresolved ? 2 : 1, unresolved ? Noise::Beside : Noise::Residual);
         c.tieMisfit[static_cast<std::size_t>(k)] = unresolved ? m[0] : std::max(m[0], m[1]);
         if (!unresolved) continue;
-        c.tieReach[static_cast<std::size_t>(k)] = reachOfTie(k);
         const double sight = sightOfTie(k);
+        c.tieReach[static_cast<std::size_t>(k)] = reachOfTie(k, sight >= kBlindTie);
         c.tieSight[static_cast<std::size_t>(k)] = sight;
         if (sight < kBlindTie)
             c.blindTie[static_cast<std::size_t>(k)] =

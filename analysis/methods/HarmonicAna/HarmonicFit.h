@@ -150,7 +150,10 @@ struct TTermCheck {
     // deviation (the residual's carried through the fit) of a solitary
     // term's change when the pair's subordinate is fitted on its own, in the
     // data's unit; how far a misfit of the tie the noise hides moves the
-    // terms without a tie (0 for the other terms).
+    // terms without a tie. Where the fit's terms hold the subordinate's
+    // column whole, for a tie not below kBlindTie, the largest change of a
+    // solitary term were the tie off by its subordinate's amplitude (0 for
+    // the other terms).
     std::vector<double> tieReach;
     double residual = 0;
 };

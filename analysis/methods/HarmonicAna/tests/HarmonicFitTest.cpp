@@ -1551,13 +1551,16 @@ TEST(HarmonicFit, ATieTheRecordResolvesAndContradictsIsRefused) {
 // where K1 came out 4 cm below that with nothing said. With weather, K2
 // off its tie to S2 as well is hidden from the check of that tie, yet its
 // misfit moves L2, solitary beside the pair, by more than the weather
-// allows for: that tie goes too, and S2 carries K2. A month of a coast
+// allows for (or, where the fit's other terms hold K2's column whole, by
+// more than that share were the tie off by all of K2): that tie goes too,
+// and S2 carries K2. A month of a coast
 // keeping its ties, every constituent tied, keeps P1's tie: once what the
 // month cannot determine is left out, the check sees it. Amplitudes in
 // metres, phases in degrees at the first sample.
 TEST(HarmonicFit, ATieTheCheckCannotJudgeIsRefusedAndItsMainCarriesTheSubordinate) {
-    // weather: the standard deviation of white noise added, metres.
-    const auto record = [](double p1Deg, double weather = 0) {
+    // weather: the standard deviation of white noise added, metres, seed
+    // its realisation.
+    const auto record = [](double p1Deg, double weather = 0, unsigned seed = 7) {
         const struct {
             const char* sym;
             double amp, deg;
@@ -1570,7 +1573,7 @@ TEST(HarmonicFit, ATieTheCheckCannotJudgeIsRefusedAndItsMainCarriesTheSubordinat
         for (const auto& c : parts)
             out.push_back({c.sym, c.amp, c.deg * kDeg});
         // 360 hourly samples, as a gauge's half month from midnight to 23 h.
-        return MakeRecord(out, 359.0 / 24, 1, 0.8, weather);
+        return MakeRecord(out, 359.0 / 24, 1, 0.8, weather, seed);
     };
     const core::TDateTime year2026 = core::EncodeDateTime(2026, 1, 1),
                           july2020 = core::EncodeDateTime(2020, 7, 1);
@@ -1585,6 +1588,9 @@ TEST(HarmonicFit, ATieTheCheckCannotJudgeIsRefusedAndItsMainCarriesTheSubordinat
         {"P1 100 degrees off its tie, nothing but the rounding", record(-100), year2026, 139.5, true},
         // K2 9 cm off its tie: L2 and M2 came out 6 and 5 cm off unnamed.
         {"P1 164 degrees off its tie, 5 mm of white weather", record(-163.5, 0.005), year2026, 139.5, true},
+        // The fit's other terms hold K2's column whole: L2 came out 4 cm off.
+        {"P1 164 degrees off its tie, 5 mm of white weather, another realisation", record(-163.5, 0.005, 1),
+         year2026, 139.5, true},
         // A month sees P1's tie once what it cannot determine is left out,
         // and keeps it where the sea does.
         {"a month of a coast keeping its ties", EquilibriumCoast(30), july2020, 139.75, false},
