@@ -823,14 +823,14 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     // A misfit of a tie the record does not resolve goes largely into the
     // pair itself, where the check below weighs it against the noise; what
     // is left of it goes into the terms beside. A solitary term there has no
-    // tie of its own to check, and one the freed subordinate moves by more
-    // than the noise allows for is moved by such a misfit unseen: tieReach,
-    // the largest standard deviation, over the solitary terms, of their
-    // change when the subordinate is fitted on its own. Where the fit's
-    // columns hold the subordinate's whole, any misfit goes into them
-    // unseen: for a tie the check otherwise sees (`seen`; a blind one is
-    // judged by its subordinate alone), the largest change of a solitary
-    // term were the tie off by its subordinate's whole amplitude.
+    // tie of its own to check, and a misfit the check lets pass (within
+    // twice the noise) moves it unseen: tieReach, the largest, over the
+    // solitary terms, of twice the standard deviation of their change when
+    // the subordinate is fitted on its own. Where the fit's columns hold the
+    // subordinate's whole, any misfit goes into them unseen: for a tie the
+    // check otherwise sees (`seen`; a blind one is judged by its subordinate
+    // alone), the largest change of a solitary term were the tie off by its
+    // subordinate's whole amplitude.
     const auto reachOfTie = [&](int k, bool seen) {
         const TPairTide& pr = pairs[static_cast<std::size_t>(k) - omega.size()];
         const Probe q = probeAt(pr.w2);
@@ -846,7 +846,7 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
                 const double xc = bc[u] * scale[u], xs = bs[u] * scale[u];
                 v += un ? spread(*un, xc, xs) : xc * xc + xs * xs;
             }
-            reach = std::max(reach, (un ? c.residual : seen ? subordinate : 0.0) * std::sqrt(v));
+            reach = std::max(reach, (un ? 2 * c.residual : seen ? subordinate : 0.0) * std::sqrt(v));
         }
         return reach;
     };

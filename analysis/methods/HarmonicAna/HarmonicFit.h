@@ -146,11 +146,11 @@ struct TTermCheck {
     // Per tied pair whose tieSight is below kBlindTie: its subordinate's
     // amplitude as the tie gives it, in the data's unit (0 for the others).
     std::vector<double> blindTie;
-    // Per tied pair the record does not resolve: the largest standard
-    // deviation (the residual's carried through the fit) of a solitary
-    // term's change when the pair's subordinate is fitted on its own, in the
-    // data's unit; how far a misfit of the tie the noise hides moves the
-    // terms without a tie. Where the fit's terms hold the subordinate's
+    // Per tied pair the record does not resolve: the largest, over the
+    // solitary terms, of twice the standard deviation (the residual's carried
+    // through the fit) of their change when the pair's subordinate is fitted
+    // on its own, in the data's unit; how far a misfit of the tie the noise
+    // hides from tieMisfit moves the terms without a tie. Where the fit's terms hold the subordinate's
     // column whole, for a tie not below kBlindTie, the largest change of a
     // solitary term were the tie off by its subordinate's amplitude (0 for
     // the other terms).

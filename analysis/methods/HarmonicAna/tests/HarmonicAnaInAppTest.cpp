@@ -1220,8 +1220,8 @@ TEST_F(InApp, FollowingTheTieOnAMonthWhoseTieSharesItsBandEndsInTrustedAmplitude
 // of what is left, and the refusal has named what those leave undetermined
 // too, so that one round of unticking gives the results with no further
 // refusal. The note names the row whose value takes up what was unticked:
-// K1, now tied to π1, carries P1 (π1 lies nearer to it but only follows K1),
-// and S1, whose tie to K1 the gauge's weather would hide a misfit of.
+// K1 carries P1, and π1, φ1 and S1, whose ties to K1 the gauge's weather
+// would hide a misfit of.
 TEST_F(InApp, UntickingWhatATiedRefusalNamesGivesTheResults) {
     const std::vector<double> y = honolulu::Metres(honolulu::kTwoMonthsMillimetres);
     const std::string path = (tmp.dir / "honolulu_first_60_days.sdf").string();
@@ -1234,9 +1234,9 @@ TEST_F(InApp, UntickingWhatATiedRefusalNamesGivesTheResults) {
     ASSERT_FALSE(h->isCal);
     ASSERT_EQ(prompter.shown.size(), before + 1);
     const std::string text = prompter.shown.back().text;
-    for (const char* sym : {"P1", "S1", "ψ1"})
+    for (const char* sym : {"P1", "π1", "φ1", "S1", "ψ1"})
         EXPECT_NE(text.find(sym), std::string::npos) << sym << "\n" << text;
-    EXPECT_EQ(UntickTheNamed(h, text), 3) << text;
+    EXPECT_EQ(UntickTheNamed(h, text), 7) << text;
     ASSERT_TRUE(h->CheckBoxOdamaki->isChecked());
     h->BitBtnCalc->click();
     EXPECT_TRUE(h->isCal) << prompter.shown.back().text;
@@ -1246,6 +1246,7 @@ TEST_F(InApp, UntickingWhatATiedRefusalNamesGivesTheResults) {
     EXPECT_GT(h->StringGridResults->RowCount(), 50);
     const std::string note = h->LabelUnresolved->text().toStdString();
     EXPECT_NE(note.find("\nK1はP1（"), std::string::npos) << note;
+    EXPECT_NE(note.find("π1（"), std::string::npos) << note;
     EXPECT_EQ(note.find("\nπ1は"), std::string::npos) << note;
     h->PageControl1->setCurrentIndex(2);
     Shot("honolulu_60_days_tied_after_the_refusal.png");

@@ -1032,13 +1032,14 @@ TEST(HarmonicFit, KeptTermsCarryingLeftOutNeighboursAreNamed) {
         core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
         double longitude = 139.75;
     } cases[] = {
-        // P1 and ψ1 refused; without them K1 pairs with π1, the row nearest
-        // to P1, and K1's value is the one that takes P1 up.
+        // P1 and ψ1 refused, and the ties of π1 and φ1 to K1, which the
+        // gauge's weather leaves unvouched: K1's value is the one that takes
+        // them up.
         {"Honolulu, first 60 days, every constituent, tied",
          hnl,
          all(hnl),
          true,
-         {{"K1", "P1（365日以上で分離）"}, {"K1", "ψ1（365日以上で分離）"}},
+         {{"K1", "P1（183日以上で分離）"}, {"K1", "π1（122日以上で分離）"}, {"K1", "φ1（183日以上で分離）"}},
          core::EncodeDateTime(2010, 1, 1),
          -157.87},
         {"15 days, minors beside the main ones, untied",
@@ -1590,6 +1591,10 @@ TEST(HarmonicFit, ATieTheCheckCannotJudgeIsRefusedAndItsMainCarriesTheSubordinat
         {"P1 164 degrees off its tie, 5 mm of white weather", record(-163.5, 0.005), year2026, 139.5, true},
         // The fit's other terms hold K2's column whole: L2 came out 4 cm off.
         {"P1 164 degrees off its tie, 5 mm of white weather, another realisation", record(-163.5, 0.005, 1),
+         year2026, 139.5, true},
+        // A misfit within twice the noise passes the check of the tie: L2
+        // came out 5 cm off where only one was allowed for.
+        {"P1 164 degrees off its tie, 5 mm of white weather, a third realisation", record(-163.5, 0.005, 16),
          year2026, 139.5, true},
         // A month sees P1's tie once what it cannot determine is left out,
         // and keeps it where the sea does.
