@@ -1039,17 +1039,15 @@ TEST_F(InApp, NoBoxStandsUnderTheCalculatingStatus) {
 
 // The real record's first half month with the thirteen main constituents,
 // following the refusal's first remedy as a user does: the tie of close
-// constituents with the station's longitude. S2 and K2 come within a few
-// centimetres of the year's amplitudes (unticked, K2 would stay in S2, which
-// the refusal says). Half a month cannot check P1's tie to K1 against what
-// lies about P1's speed, so that tie is refused next, saying that K1 keeps
-// P1 once it is unticked; followed, K1 lies within P1's share of the year's
-// and the note under the table says it carries P1. The gauge's weather
-// would hide a misfit of K2's tie to S2 (and of the ties of μ2, ν2, L2)
-// that moves a solitary term beside them by more than a share of the range:
-// those ties are refused with P1's, and S2 then carries K2, within a few
-// centimetres of the year's S2 as the note says.
-TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthSeparatesCloseConstituents) {
+// constituents with the station's longitude. Half a month cannot check P1's
+// tie to K1 against what lies about P1's speed, and the gauge's weather
+// would hide a misfit of K2's tie to S2 (and of the ties of μ2, ν2, L2) that
+// moves a solitary term beside them by more than a share of the range: those
+// ties are refused next, saying that K1 keeps P1 and S2 keeps K2 once they
+// are unticked. Followed, K1 lies within P1's share of the year's K1, S2
+// within a few centimetres of the year's S2, and the note under the table
+// says which term carries which.
+TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthEndsInTrustedAmplitudes) {
     std::size_t before = 0;
     std::string text;
     ASSERT_NO_FATAL_FAILURE(RefusedOnTheRealHalfMonth(before, text));
