@@ -712,11 +712,11 @@ void TFrmHarmonicAna::FitHarmonics() {
         refusedOn_ = {ich1_, ich2_};
     }
     if (!fit.Inseparable.empty()) {
+        // Refused with the tie in use, paired or not (a row left unpaired
+        // because its partner was taken pairs anew once that one goes): the
+        // tie does not bring it back on this record.
         if (isOdamakiUsed)
-            for (const harmonic::TPairTide& p : PairSearch.Pairs)
-                if (std::find(fit.Inseparable.begin(), fit.Inseparable.end(), p.TideID2) !=
-                    fit.Inseparable.end())
-                    RefusedTies.push_back(p.TideID2);
+            RefusedTies.insert(RefusedTies.end(), fit.Inseparable.begin(), fit.Inseparable.end());
         prompter_.MessageDlg(harmonic::InseparableMessage(fit.Inseparable, TideChecked, RecordHours(),
                                                           PairSearch.Pairs, isOdamakiUsed),
                              core::MsgType::Warning, core::Buttons::Ok);

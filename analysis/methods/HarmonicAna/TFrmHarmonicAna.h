@@ -72,7 +72,7 @@ class TFrmHarmonicAna : public QWidget {
     std::array<int, harmonic::kNumTides> IDtbl{};
     harmonic::TAstroArguments Astro;
     harmonic::TPairSearch PairSearch;
-    // Subordinates whose tie a refusal turned down on the channels
+    // Rows a refusal turned down with the tie in use, on the channels
     // `refusedOn_` of the shown record: the note offers no tie for them.
     std::vector<int> RefusedTies;
     std::pair<int, int> refusedOn_{-1, -1};

@@ -1098,6 +1098,10 @@ TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthEndsInTrustedAmplitudes) {
     }
     EXPECT_LT(shown("P1"), 0);
     EXPECT_LT(shown("K2"), 0);
+    // L2 went unpaired (S2 was K2's) and was refused with the tie in use:
+    // chosen again with the tie, it pairs with S2 and is refused again, so
+    // the note offers the tie for none of what it names.
+    EXPECT_EQ(note.find("含まれる分潮を選び"), std::string::npos) << note;
     h->PageControl1->setCurrentIndex(2);
     Shot("honolulu_tied.png");
 }
