@@ -994,31 +994,23 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
             if (c.amplification[j] > kMaxAmplification && !(c.errorBound[j] <= kLargestErrorShare * range))
                 anyUndetermined = true;
         if (!anyUndetermined) {
-            const std::size_t moved = largestBeyondShare(c.tieMisfit);
-            if (moved < order.size()) {
-                // The tie goes; its main is checked on with the others.
-                out.push_back(order[moved] + N);
-                untied.push_back(order[moved]);
-                continue;
+            // A tie goes, its main checked on with the others: one the sea
+            // contradicts (its main moves when the subordinate is freed); one
+            // the check cannot see whose subordinate, as the tie gives it, is
+            // large enough to matter; one whose misfit, too small for the
+            // record to show, would move a solitary term beside it by more
+            // than that share. The record vouches for none of them.
+            bool tieGone = false;
+            for (const std::vector<double>* measure : {&c.tieMisfit, &c.blindTie, &c.tieReach}) {
+                const std::size_t j = largestBeyondShare(*measure);
+                if (j < order.size()) {
+                    out.push_back(order[j] + N);
+                    untied.push_back(order[j]);
+                    tieGone = true;
+                    break;
+                }
             }
-            // A tie the check cannot see whose subordinate, as the tie gives
-            // it, is large enough to matter: the record does not confirm it,
-            // so it goes as a contradicted one does.
-            const std::size_t blind = largestBeyondShare(c.blindTie);
-            if (blind < order.size()) {
-                out.push_back(order[blind] + N);
-                untied.push_back(order[blind]);
-                continue;
-            }
-            // A tie whose misfit, too small for the record to show, would
-            // move a solitary term beside it by more than that share: the
-            // record cannot vouch for it where it matters, so it goes too.
-            const std::size_t reaching = largestBeyondShare(c.tieReach);
-            if (reaching < order.size()) {
-                out.push_back(order[reaching] + N);
-                untied.push_back(order[reaching]);
-                continue;
-            }
+            if (tieGone) continue;
             // A band shared with a tie that takes up what the fit leaves out:
             // the weakest term of that band goes, so that one term is left
             // to carry the band.
