@@ -659,11 +659,13 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     // A probe's products over the valid samples with the fit's unit-scaled
     // columns (gc, gs), with itself and with the residual.
     struct Probe {
+        double w = 0; // radians per sample
         std::vector<double> gc, gs;
         double cc = 0, cs = 0, ss = 0, rc = 0, rs = 0;
     };
     const auto probeAt = [&](double wj) {
         Probe q;
+        q.w = wj;
         q.gc.assign(static_cast<std::size_t>(M), 0.0);
         q.gs = q.gc;
         Basis basis(omega, pairs);
@@ -690,21 +692,28 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
         }
         return q;
     };
-    // The inverse of the part of a probe the fit leaves unexplained (Schur
-    // complement), given its regression (bc, bs) on the fit's columns;
-    // nothing when the fit's columns hold the probe whole.
+    // The part of a probe that columns leave unexplained (Schur complement:
+    // Scc, Scs, Sss), given the probe's products with them (gc, gs) and its
+    // regression on them (bc, bs).
+    const auto leftOf = [](const Probe& q, const std::vector<double>& gc, const std::vector<double>& gs,
+                           const std::vector<double>& bc, const std::vector<double>& bs) {
+        std::array<double, 3> S{q.cc, q.cs, q.ss};
+        for (std::size_t u = 0; u < gc.size(); ++u) {
+            S[0] -= gc[u] * bc[u];
+            S[1] -= gc[u] * bs[u];
+            S[2] -= gs[u] * bs[u];
+        }
+        return S;
+    };
+    // The inverse of the part of a probe the fit leaves unexplained, given
+    // its regression (bc, bs) on the fit's columns; nothing when the fit's
+    // columns hold the probe whole.
     struct Unexplained {
         double icc, ics, iss;
     };
     const auto unexplained = [&](const Probe& q, const std::vector<double>& bc,
                                  const std::vector<double>& bs) -> std::optional<Unexplained> {
-        double Scc = q.cc, Scs = q.cs, Sss = q.ss;
-        for (int i = 0; i < M; ++i) {
-            const auto u = static_cast<std::size_t>(i);
-            Scc -= q.gc[u] * bc[u];
-            Scs -= q.gc[u] * bs[u];
-            Sss -= q.gs[u] * bs[u];
-        }
+        const auto [Scc, Scs, Sss] = leftOf(q, q.gc, q.gs, bc, bs);
         const double det = Scc * Sss - Scs * Scs;
         if (!(det > kLeastSeparation * (q.cc * q.ss)) || !(Scc > 0) || !(Sss > 0)) return std::nullopt;
         return Unexplained{Sss / det, -Scs / det, Scc / det};
@@ -714,12 +723,11 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     const auto spread = [](const Unexplained& un, double xc, double xs) {
         return xc * xc * un.icc + 2 * xc * xs * un.ics + xs * xs * un.iss;
     };
-    const auto absorbed = [&](double wj, const std::vector<int>& ks, double sigmas, Noise noiseAt) {
+    const auto absorbed = [&](const Probe& probe, const std::vector<int>& ks, double sigmas, Noise noiseAt) {
         std::vector<double> out(ks.size() + 1, 0.0);
-        const Probe q = probeAt(wj);
-        const double rc = q.rc, rs = q.rs;
-        const std::vector<double> bc = CholeskySolve(L, q.gc), bs = CholeskySolve(L, q.gs);
-        const std::optional<Unexplained> un = unexplained(q, bc, bs);
+        const double wj = probe.w, rc = probe.rc, rs = probe.rs;
+        const std::vector<double> bc = CholeskySolve(L, probe.gc), bs = CholeskySolve(L, probe.gs);
+        const std::optional<Unexplained> un = unexplained(probe, bc, bs);
         if (!un) return out;
         const double icc = un->icc, ics = un->ics, iss = un->iss;
         const double pc = icc * rc + ics * rs, ps = ics * rc + iss * rs;
@@ -750,7 +758,7 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
             if (std::fabs(wj - wk) < band) near.push_back(k);
         }
         if (near.empty()) continue;
-        const std::vector<double> d = absorbed(wj, near, 1, Noise::Residual);
+        const std::vector<double> d = absorbed(probeAt(wj), near, 1, Noise::Residual);
         for (std::size_t q = 0; q < near.size(); ++q)
             c.errorBound[static_cast<std::size_t>(near[q])] =
                 std::max(c.errorBound[static_cast<std::size_t>(near[q])], d[q]);
@@ -792,9 +800,8 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     // share of the subordinate's unit column those other terms leave
     // unexplained (the root of the determinant of its Schur complement,
     // normalised).
-    const auto sightOfTie = [&](int k) {
-        const TPairTide& pr = pairs[static_cast<std::size_t>(k) - omega.size()];
-        const Probe q = probeAt(pr.w2);
+    // q: the probe at the subordinate's speed.
+    const auto sightOfTie = [&](int k, const Probe& q) {
         const auto own = [&](int i) { return i == 1 + k || i == N + 1 + k; };
         std::vector<int> cols;
         for (int i = 0; i < M; ++i)
@@ -810,13 +817,7 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
             ps[i] = q.gs[ci];
         }
         if (!Cholesky(R)) return 0.0;
-        const std::vector<double> bc = CholeskySolve(R, pc), bs = CholeskySolve(R, ps);
-        double Scc = q.cc, Scs = q.cs, Sss = q.ss;
-        for (std::size_t i = 0; i < m; ++i) {
-            Scc -= pc[i] * bc[i];
-            Scs -= pc[i] * bs[i];
-            Sss -= ps[i] * bs[i];
-        }
+        const auto [Scc, Scs, Sss] = leftOf(q, pc, ps, CholeskySolve(R, pc), CholeskySolve(R, ps));
         const double det = Scc * Sss - Scs * Scs;
         return det > 0 ? std::sqrt(std::sqrt(det / (q.cc * q.ss))) : 0.0;
     };
@@ -830,15 +831,10 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     // subordinate's whole, any misfit goes into them unseen: for a tie the
     // check otherwise sees (`seen`; a blind one is judged by its subordinate
     // alone), the largest change of a solitary term were the tie off by its
-    // subordinate's whole amplitude.
-    const auto reachOfTie = [&](int k, bool seen) {
-        const TPairTide& pr = pairs[static_cast<std::size_t>(k) - omega.size()];
-        const Probe q = probeAt(pr.w2);
+    // subordinate's whole amplitude (`subordinate`, as the tie gives it).
+    const auto reachOfTie = [&](const Probe& q, bool seen, double subordinate) {
         const std::vector<double> bc = CholeskySolve(L, q.gc), bs = CholeskySolve(L, q.gs);
         const std::optional<Unexplained> un = unexplained(q, bc, bs);
-        const double subordinate =
-            std::hypot(a[static_cast<std::size_t>(1 + k)], b[static_cast<std::size_t>(1 + k)]) *
-            std::hypot(pr.PC, pr.PS);
         double reach = 0;
         for (std::size_t j = 0; j < omega.size(); ++j) {
             double v = 0;
@@ -864,17 +860,18 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     for (int k = static_cast<int>(omega.size()); k < N; ++k) {
         const TPairTide& pr = pairs[static_cast<std::size_t>(k) - omega.size()];
         const bool unresolved = withinACycle(pr.w1, pr.w2);
+        const Probe q = probeAt(pr.w2);
         const std::vector<double> m =
-            absorbed(pr.w2, {k}, unresolved ? 2 : 1, unresolved ? Noise::Beside : Noise::Residual);
+            absorbed(q, {k}, unresolved ? 2 : 1, unresolved ? Noise::Beside : Noise::Residual);
         c.tieMisfit[static_cast<std::size_t>(k)] = unresolved ? m[0] : std::max(m[0], m[1]);
         if (!unresolved) continue;
-        const double sight = sightOfTie(k);
-        c.tieReach[static_cast<std::size_t>(k)] = reachOfTie(k, sight >= kBlindTie);
+        const double sight = sightOfTie(k, q);
+        const double subordinate =
+            std::hypot(a[static_cast<std::size_t>(1 + k)], b[static_cast<std::size_t>(1 + k)]) *
+            std::hypot(pr.PC, pr.PS);
+        c.tieReach[static_cast<std::size_t>(k)] = reachOfTie(q, sight >= kBlindTie, subordinate);
         c.tieSight[static_cast<std::size_t>(k)] = sight;
-        if (sight < kBlindTie)
-            c.blindTie[static_cast<std::size_t>(k)] =
-                std::hypot(a[static_cast<std::size_t>(1 + k)], b[static_cast<std::size_t>(1 + k)]) *
-                std::hypot(pr.PC, pr.PS);
+        if (sight < kBlindTie) c.blindTie[static_cast<std::size_t>(k)] = subordinate;
     }
     c.clusterLeak.assign(static_cast<std::size_t>(N), 0.0);
     for (double wj : clustered.empty() ? std::span<const double>{} : leftOut) {
@@ -882,7 +879,7 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
         for (int k : clustered)
             if (!termNear(k, wj)) ks.push_back(k);
         if (ks.empty()) continue;
-        const std::vector<double> d = absorbed(wj, ks, 1, Noise::Residual);
+        const std::vector<double> d = absorbed(probeAt(wj), ks, 1, Noise::Residual);
         for (std::size_t q = 0; q < ks.size(); ++q)
             c.clusterLeak[static_cast<std::size_t>(ks[q])] =
                 std::max(c.clusterLeak[static_cast<std::size_t>(ks[q])], d[q]);
