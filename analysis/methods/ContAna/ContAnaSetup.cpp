@@ -208,13 +208,11 @@ std::string ContAna::DefaultName(int form) const {
 
 void ContAna::SetDefaultParameters() {
     const core::SDFdata& d = *Svc.Sdf;
-    // ".SDF" is looked for in the file's name only: a folder named "x.sdf.d"
-    // must not cut the path. Without it the names go to the input's folder.
-    const std::string dir = core::ExtractFileDir(d.SDFfile);
-    const std::string name = core::ExtractFileName(d.SDFfile);
-    const std::size_t at = core::UpperCase(name).find(".SDF");
-    std::string prefix = dir.empty() ? std::string() : dir + "/";
-    if (at != std::string::npos) prefix += name.substr(0, at);
+    // The input's name without its extension, whichever it is (an SDF or a
+    // TSD file): two inputs of one folder get names of their own. The
+    // extension is looked for in the file's name only, so that a folder
+    // named "x.sdf.d" does not cut the path.
+    const std::string prefix = core::ChangeFileExt(d.SDFfile, "");
     DefaultSDFfilename = prefix + "-sts.sdf";
     DefaultCSVfilename = prefix + "-sts.csv";
     DefaultExcelfilename = prefix + "-sts.xlsx";

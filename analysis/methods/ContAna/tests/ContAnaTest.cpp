@@ -193,8 +193,12 @@ TEST(ContAnaInitialize, ProposalsOfGaugeVelocityAndNames) {
         {{"Veast", "Vnorth", "Temp"}, "cur.sdf", 0, 1, 0, 1, 0, false, true, "cur-sts.sdf"},
         // instrument axes: Vel_x is proposed as north
         {{"Vel_x", "Vel_y", "Vel_z"}, "adv.sdf", 0, 2, 1, 0, 2, false, true, "adv-sts.sdf"},
-        // a text file: the names go to its folder without a stem
-        {{"Temp", "Veast"}, "cur.tsd", 0, 0, 1, 0, 0, false, true, "-sts.sdf"},
+        // a text file, its extension written either way: its own stem, so that
+        // two inputs of one folder do not share an output
+        {{"Temp", "Veast"}, "cur.tsd", 0, 0, 1, 0, 0, false, true, "cur-sts.sdf"},
+        {{"Temp", "Veast"}, "TIDE.TSD", 0, 0, 1, 0, 0, false, true, "TIDE-sts.sdf"},
+        // only the last extension goes
+        {{"Temp", "Pressure"}, "obs.2020.sdf", 1, 0, 0, 0, 0, true, false, "obs.2020-sts.sdf"},
     };
     for (const Case& k : cases) {
         Rig r;
@@ -217,6 +221,7 @@ TEST(ContAnaInitialize, ProposalsOfGaugeVelocityAndNames) {
         EXPECT_EQ(c.VelocityTabVisible, k.velocityTab);
         EXPECT_EQ(c.DefaultSDFfilename, r.tmp.Path(k.sdfName));
         EXPECT_EQ(c.DefaultName(contana::ffSDF), c.DefaultSDFfilename);
+        EXPECT_EQ(c.DefaultCSVfilename, r.tmp.Path(k.sdfName.substr(0, k.sdfName.size() - 4) + ".csv"));
         EXPECT_EQ(c.DefaultExcelfilename.substr(c.DefaultExcelfilename.size() - 9), "-sts.xlsx");
         EXPECT_EQ(c.Settings.EditLastData.Text(), "16");
         EXPECT_EQ(c.Settings.ScrollBar2, 1);
@@ -1116,7 +1121,7 @@ TEST(ContAnaRun, TextInputIsReadBurstByBurst) {
     r.Open(TwoChannels(3, 8), "in.tsd");
     ContAna& c = *r.ca;
     c.Settings.EditFileName = c.DefaultName(contana::ffSDF);
-    EXPECT_EQ(c.Settings.EditFileName, r.tmp.Path("-sts.sdf"));
+    EXPECT_EQ(c.Settings.EditFileName, r.tmp.Path("in-sts.sdf"));
     c.CheckListBoxItem.Check(0, true);
     ASSERT_TRUE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok);
     core::SDFdata o = ReadResult(c.Settings.EditFileName);
