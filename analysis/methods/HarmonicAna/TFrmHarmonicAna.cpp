@@ -375,6 +375,23 @@ void TFrmHarmonicAna::BuildGraphPage() {
     connect(RadioGroupMaxTides, &TRadioGroup::Clicked, this, [this](int) { SpringTideChanged(); });
 }
 
+namespace {
+
+// A scroll area over a word-wrapped label. A label given a new text or
+// shown while the area or its page is hidden tells no one of its new
+// height, and the area fits the label to its width only when it is resized
+// or asked to lay it out: so it asks itself each time it is shown, once the
+// layouts have placed it.
+class NoteScrollArea : public QScrollArea {
+  protected:
+    void showEvent(QShowEvent* e) override {
+        QScrollArea::showEvent(e);
+        QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    }
+};
+
+} // namespace
+
 void TFrmHarmonicAna::BuildTablesPage() {
     TabSheetTables = new QWidget;
     PageControl1->addTab(TabSheetTables, QStringLiteral("数表"));
@@ -401,7 +418,7 @@ void TFrmHarmonicAna::BuildTablesPage() {
     LabelUnresolved->setWordWrap(true);
     LabelUnresolved->setVisible(false);
     // A long note scrolls in a few lines of its own, so the table keeps its rows in view.
-    NoteArea = new QScrollArea;
+    NoteArea = new NoteScrollArea;
     NoteArea->setWidgetResizable(true);
     NoteArea->setFrameShape(QFrame::NoFrame);
     NoteArea->setWidget(LabelUnresolved);

@@ -28,6 +28,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -1354,5 +1356,76 @@ TEST_F(InApp, FollowingTheRefusalOfATieTheRecordCannotJudgeLeavesK1CarryingP1) {
         h->PageControl1->setCurrentIndex(2);
         Shot((std::string(c.file) + "_after_the_refusal.png").c_str());
         h->close();
+    }
+}
+
+namespace {
+
+// Every line of the note under the results table can be brought into view
+// with the window at `size`: the note's box holds the whole text at its
+// width and scrolls over all of it, and the results table keeps rows in view.
+void ExpectTheWholeNoteReachable(TFrmHarmonicAna* h, QSize size) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    h->resize(size); // nothing at the size it has
+    h->PageControl1->setCurrentIndex(2);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_FALSE(h->NoteArea->isHidden());
+    const QLabel* label = h->LabelUnresolved;
+    const QString text = label->text();
+    ASSERT_FALSE(text.isEmpty());
+    const QRect inside = label->contentsRect();
+    const int needed = label->fontMetrics()
+                           .boundingRect(QRect(0, 0, inside.width(), 1 << 20), Qt::TextWordWrap, text)
+                           .height();
+    const QWidget* viewport = h->NoteArea->viewport();
+    EXPECT_GE(inside.height(), needed) << text.toStdString();
+    EXPECT_LE(label->width(), viewport->width());
+    EXPECT_GE(h->NoteArea->verticalScrollBar()->maximum(), label->height() - viewport->height());
+    EXPECT_GE(viewport->height(), 2 * label->fontMetrics().lineSpacing());
+    EXPECT_GE(h->StringGridResults->viewport()->height(), 4 * h->StringGridResults->rowHeight(1));
+}
+
+} // namespace
+
+// The notes of two real records, long enough to need more than the few lines
+// the note's box shows: the first half month after the refusal is followed
+// (a few lines, the tie's advice last) and the first two months tied after
+// the refusal is followed (a dozen lines), the second in the window shown
+// again, whose note box had kept the height of the first note. In the
+// window's opening size, as wide as a small screen and larger, every line
+// can be scrolled into view.
+TEST_F(InApp, EveryLineOfALongNoteCanBeScrolledIntoView) {
+    QSize opening;
+    {
+        SCOPED_TRACE("half a month, thirteen main, untied");
+        std::size_t before = 0;
+        std::string text;
+        ASSERT_NO_FATAL_FAILURE(RefusedOnTheRealHalfMonth(before, text));
+        UntickTheNamed(h, text);
+        h->BitBtnCalc->click();
+        ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
+        EXPECT_NE(h->LabelUnresolved->text().toStdString().find("小田巻"), std::string::npos);
+        // As it opened, larger, and back.
+        opening = h->size();
+        for (const QSize& s : {opening, QSize(1024, 700), QSize(1500, 900), opening})
+            ExpectTheWholeNoteReachable(h, s);
+        h->close();
+    }
+    {
+        SCOPED_TRACE("two months, every constituent, tied");
+        const std::vector<double> y = honolulu::Metres(honolulu::kTwoMonthsMillimetres);
+        const std::string path = (tmp.dir / "honolulu_first_60_days.sdf").string();
+        WriteHourlyTide(path, y, core::EncodeDateTime(2010, 1, 1));
+        OpenWindowOn(path);
+        h->RadioGroupTides->Buttons[3]->click(); // すべて
+        ASSERT_NO_FATAL_FAILURE(UseTheTieAt("-157.87"));
+        h->BitBtnCalc->click();
+        UntickTheNamed(h, prompter.shown.back().text);
+        h->BitBtnCalc->click();
+        ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
+        for (const QSize& s : {opening, QSize(1024, 700), QSize(1500, 900), opening})
+            ExpectTheWholeNoteReachable(h, s);
+        Shot("honolulu_60_days_note_scrolled.png");
     }
 }
