@@ -10,6 +10,9 @@ namespace core {
 // An SDF file holding `whole` of the `announced` bursts (CutShortSDFMessage,
 // a burst read beyond the end, work over the bursts there).
 std::string CutShortText(const std::string& FL, int64_t announced, int64_t whole);
+// The same for a file that holds, after its `whole` bursts, the first
+// `partSamples` samples of the next one (none: the text above).
+std::string CutShortText(const std::string& FL, int64_t announced, int64_t whole, int64_t partSamples);
 
 // What a conversion that stopped after `written` of `total` bursts left
 // behind: the output named, the bursts it holds, and whether an older file

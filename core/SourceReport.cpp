@@ -13,9 +13,14 @@ const char* ReplacedNote(bool replaced) {
     return replaced ? "（同名の以前のファイルを置き換えました）" : "";
 }
 
-std::string CutSentence(int64_t announced, int64_t whole) {
+// `held`: what the file holds, in words.
+std::string CutSentence(int64_t announced, const std::string& held) {
     return "ファイルが途中で切れています。ヘッダのバースト数は" + std::to_string(announced) +
-           "、ファイルにあるのは" + std::to_string(whole) + "バーストです。";
+           "、ファイルにあるのは" + held + "です。";
+}
+
+std::string CutSentence(int64_t announced, int64_t whole) {
+    return CutSentence(announced, std::to_string(whole) + "バースト");
 }
 
 std::string CutValueSentence(const std::string& value, bool alone) {
@@ -68,6 +73,15 @@ std::string CutHead(const SourceReport& r) {
 
 std::string CutShortText(const std::string& FL, int64_t announced, int64_t whole) {
     return CutSentence(announced, whole) + "\n" + FL;
+}
+
+std::string CutShortText(const std::string& FL, int64_t announced, int64_t whole, int64_t partSamples) {
+    if (partSamples <= 0) return CutShortText(FL, announced, whole);
+    const std::string part =
+        "バースト" + std::to_string(whole + 1) + "の初めの" + std::to_string(partSamples) + "サンプル";
+    return CutSentence(announced,
+                       (whole > 0 ? std::to_string(whole) + "バーストと、" : std::string()) + part) +
+           "\n" + FL;
 }
 
 std::string PartialOutputMessage(const std::string& out, int written, int total, bool replaced) {

@@ -102,8 +102,11 @@ std::string PartBurstText(const core::SDFdata& d, int iblock, const std::string&
 
 std::string OpeningCutText(const core::SDFdata& d, const FileHolding& held) {
     if (held.whole >= d.Iteration) return {};
-    if (held.whole == 0 && held.samples(0) > 0) return PartBurstText(d, held, 0);
-    return core::CutShortText(d.SDFfile, d.Iteration, held.whole);
+    // A part of the burst after the whole ones is there too (and shown when
+    // it is the first): the count says so.
+    const int64_t part = held.samples(held.whole);
+    if (held.whole == 0 && part > 0) return PartBurstText(d, held, 0);
+    return core::CutShortText(d.SDFfile, d.Iteration, held.whole, part);
 }
 
 namespace {

@@ -70,10 +70,11 @@ std::string PartBurstText(const core::SDFdata& d, int iblock,
 std::string PartBurstText(const core::SDFdata& d, const FileHolding& held, int iblock,
                           const std::string& use = "があり、それを表示します。");
 
-// What opening the file d.SDFfile tells of its cut: the shared words, and
-// when its first burst is the one cut by the end of the file, how much of it
-// there is, which is shown (PartBurstText); empty for a file that holds
-// every burst it announces.
+// What opening the file d.SDFfile tells of its cut: the shared words, with
+// the part of the burst after the whole ones that is there, and when its
+// first burst is the one cut by the end of the file, how much of it there
+// is, which is shown (PartBurstText); empty for a file that holds every
+// burst it announces.
 std::string OpeningCutText(const core::SDFdata& d, const FileHolding& held);
 
 // The time of the last sample of burst iblock the file holds.

@@ -415,18 +415,20 @@ TEST(Bursts, TheStepButtonSaysWhenTheNextBurstIsNotInTheFile) {
 
 // A file cut short on its way (a day of one-minute samples of which 494
 // arrived, or three and a half of six bursts) is told once on opening, in
-// the file core's words (with how much of a cut first burst is shown), and
-// what it holds is shown; a whole file opens without a word.
+// the file core's words (with how much of a cut first burst is shown, or
+// the part of a burst after the whole ones), and what it holds is shown; a
+// whole file opens without a word.
 TEST(Opening, AFileCutShortIsToldOnceAndWhatItHoldsIsShown) {
     const struct {
         int bursts, ns;
         int64_t keepBytes; // -1: the whole file
         int shownSamples;  // of burst 0 before the missing ones
+        const char* held;  // what the cut sentence says the file holds; empty: the file core's words
         const char* part;  // told after the cut
-    } cases[] = {{1, 1440, 1500, 494,
+    } cases[] = {{1, 1440, 1500, 494, "",
                   "\nバースト1は1440サンプルのうち初めの494サンプルだけがあり、それを表示します。"},
-                 {6, 50, 256 * 2 + 3 * 200 + 100, 50, ""},
-                 {1, 1440, -1, 1440, ""}};
+                 {6, 50, 256 * 2 + 3 * 200 + 100, 50, "3バーストと、バースト4の初めの25サンプル", ""},
+                 {1, 1440, -1, 1440, "", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.bursts) + " " + std::to_string(c.keepBytes));
         Window w;
@@ -442,7 +444,11 @@ TEST(Opening, AFileCutShortIsToldOnceAndWhatItHoldsIsShown) {
             EXPECT_TRUE(w.prompter.shown.empty()) << LastShown(w.prompter);
         } else {
             ASSERT_EQ(w.prompter.shown.size(), 1u);
-            EXPECT_EQ(w.prompter.shown[0].text, core::CutShortSDFMessage(d, file) + c.part);
+            const std::string cut = *c.held ? "ファイルが途中で切れています。ヘッダのバースト数は" +
+                                                  std::to_string(c.bursts) + "、ファイルにあるのは" + c.held +
+                                                  "です。\n" + file
+                                            : core::CutShortSDFMessage(d, file);
+            EXPECT_EQ(w.prompter.shown[0].text, cut + c.part);
             EXPECT_EQ(w.prompter.shown[0].type, core::MsgType::Warning);
         }
         EXPECT_EQ(w.f.InputFile, file);
@@ -485,8 +491,16 @@ TEST(Opening, ATextFileCutShortIsToldOnceAndItsCutBurstShown) {
         if (c.whole == 6) {
             EXPECT_TRUE(w.prompter.shown.empty()) << LastShown(w.prompter);
         } else {
+            // The part of the burst after the whole ones is counted too.
+            const int there = c.partLine ? c.lines : std::max(c.lines, 0);
+            const std::string held = std::to_string(c.whole) + "バースト" +
+                                     (there > 0 ? "と、バースト" + std::to_string(c.whole + 1) + "の初めの" +
+                                                      std::to_string(there) + "サンプル"
+                                                : std::string());
             ASSERT_EQ(w.prompter.shown.size(), 1u) << LastShown(w.prompter);
-            EXPECT_EQ(w.prompter.shown[0].text, core::CutShortText(file, 6, c.whole));
+            EXPECT_EQ(w.prompter.shown[0].text,
+                      "ファイルが途中で切れています。ヘッダのバースト数は6、ファイルにあるのは" + held +
+                          "です。\n" + file);
             EXPECT_EQ(w.prompter.shown[0].type, core::MsgType::Warning);
         }
         EXPECT_EQ(d.DataInt[1][49], 50);
@@ -628,7 +642,7 @@ TEST(Opening, AFileCutShortIsToldBeforeItsHeaderDialog) {
     ASSERT_TRUE(w.f.OpenFile(file));
     EXPECT_EQ(dialog.toldBefore, 1u);
     ASSERT_EQ(w.prompter.shown.size(), 1u); // told once
-    EXPECT_EQ(w.prompter.shown[0].text, core::CutShortSDFMessage(velmoratest::SeriesOf(w.app), file));
+    EXPECT_EQ(w.prompter.shown[0].text, core::CutShortText(file, 6, 3, 25));
     velmoratest::SeriesOf(w.app).SetHeaderDialog(nullptr);
 }
 
