@@ -389,6 +389,22 @@ std::string UnresolvedPairsNote(const std::vector<TUnresolvedPair>& pairs, doubl
     return text;
 }
 
+std::string UnconfirmedTiesNote(const THarmonicFit& fit, double Thours) {
+    std::string list;
+    for (int p : fit.UnconfirmedTies) {
+        const TPairTide& pr = fit.Pairs[static_cast<std::size_t>(p)];
+        if (!list.empty()) list += "、";
+        list += std::string(TideConstituents[pr.TideID1].symbol) + "と" +
+                TideConstituents[pr.TideID2].symbol + "（" +
+                Fixed(360.0 / std::fabs(Speed(pr.TideID1) - Speed(pr.TideID2)) / 24.0, 0) + "日以上で分離）";
+    }
+    if (list.empty()) return {};
+    return "注：この観測期間（" + Fixed(Thours / 24.0, 1) +
+           "日）では、次の組の関係付けを記録から確かめられません。それぞれの振幅と遅角は、従分潮が関係付けの"
+           "とおりであるとした値です：" +
+           list + "。";
+}
+
 std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, double Thours, double proar,
                                   bool pairsUsed, std::span<const int> refusedTies) {
     if (carried.empty()) return {};

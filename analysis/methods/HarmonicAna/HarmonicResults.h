@@ -110,6 +110,12 @@ std::string UnresolvedPairsNote(const std::vector<TUnresolvedPair>& pairs, doubl
 std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, double Thours, double proar,
                                   bool pairsUsed, std::span<const int> refusedTies = {});
 
+// The note shown with the results when the fit holds tied pairs whose tie
+// the record cannot confirm (THarmonicFit::UnconfirmedTies): which they are
+// and the record length that would resolve them; their values rest on the
+// tie. Empty when there are none.
+std::string UnconfirmedTiesNote(const THarmonicFit& fit, double Thours);
+
 // "0.000"-style fixed text.
 std::string Fixed(double v, int decimals);
 

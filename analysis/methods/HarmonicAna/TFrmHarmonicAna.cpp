@@ -841,6 +841,8 @@ void TFrmHarmonicAna::ShowResultTables() {
     const std::string carried = CarriedNeighboursNote(CarriedNeighbours(Fit, TideOffered, RecordHours()),
                                                       RecordHours(), Proar, isOdamakiUsed, RefusedTies);
     if (!carried.empty()) note += (note.empty() ? "" : "\n") + carried;
+    const std::string unconfirmed = UnconfirmedTiesNote(Fit, RecordHours());
+    if (!unconfirmed.empty()) note += (note.empty() ? "" : "\n") + unconfirmed;
     LabelUnresolved->setText(Q(note));
     LabelUnresolved->setVisible(!note.empty());
     NoteArea->setVisible(!note.empty());

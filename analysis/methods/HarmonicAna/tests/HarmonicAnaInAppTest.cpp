@@ -1263,6 +1263,17 @@ TEST_F(InApp, UntickingWhatATiedRefusalNamesGivesTheResults) {
 // (within 2 cm of what the two make together over the record, where K1 was
 // shown 4 cm below that with nothing said) and the note under the table
 // saying so.
+// A coast whose P1 lies 156 degrees off its tie, phases from the first
+// sample (2026-01-01 0 h, 139.5°E).
+std::vector<Constituent> PhasesOffTheirTies() {
+    return {{"M2", .47, 137.7 * kDeg},   {"S2", .23, -75.8 * kDeg},   {"K1", .27, -85.7 * kDeg},
+            {"O1", .16, -58.3 * kDeg},   {"N2", .095, 55.1 * kDeg},   {"P1", .088, 70.7 * kDeg},
+            {"Q1", .032, 144.5 * kDeg},  {"K2", .062, -104.6 * kDeg}, {"L2", .014, 88.5 * kDeg},
+            {"2N2", .012, 170.0 * kDeg}, {"μ2", .011, 154.2 * kDeg},  {"ν2", .018, 121.1 * kDeg},
+            {"T2", .013, -41.3 * kDeg},  {"J1", .015, -105.4 * kDeg}, {"M4", .009, -6.7 * kDeg},
+            {"MS4", .006, -22.7 * kDeg}, {"OO1", .007, 113.6 * kDeg}, {"M1", .008, 128.5 * kDeg}};
+}
+
 // Records whose P1 lies far off its tie, every constituent chosen and tied:
 // half a month, where the tie's check cannot see P1 for the other kept terms
 // beside it; twenty days, where P1 is all but held by its own pair and K1
@@ -1296,27 +1307,7 @@ TEST_F(InApp, FollowingTheRefusalOfATieTheRecordCannotJudgeLeavesK1CarryingP1) {
           {"M1", .006, 152.7 * kDeg}},
          24 * 15, // midnight to 23 h of the fifteenth day
          0.8},
-        {"p1_held_by_its_pair",
-         {{"M2", .47, 137.7 * kDeg},
-          {"S2", .23, -75.8 * kDeg},
-          {"K1", .27, -85.7 * kDeg},
-          {"O1", .16, -58.3 * kDeg},
-          {"N2", .095, 55.1 * kDeg},
-          {"P1", .088, 70.7 * kDeg},
-          {"Q1", .032, 144.5 * kDeg},
-          {"K2", .062, -104.6 * kDeg},
-          {"L2", .014, 88.5 * kDeg},
-          {"2N2", .012, 170.0 * kDeg},
-          {"μ2", .011, 154.2 * kDeg},
-          {"ν2", .018, 121.1 * kDeg},
-          {"T2", .013, -41.3 * kDeg},
-          {"J1", .015, -105.4 * kDeg},
-          {"M4", .009, -6.7 * kDeg},
-          {"MS4", .006, -22.7 * kDeg},
-          {"OO1", .007, 113.6 * kDeg},
-          {"M1", .008, 128.5 * kDeg}},
-         24 * 20,
-         0.9},
+        {"p1_held_by_its_pair", PhasesOffTheirTies(), 24 * 20, 0.9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -1355,4 +1346,31 @@ TEST_F(InApp, FollowingTheRefusalOfATieTheRecordCannotJudgeLeavesK1CarryingP1) {
         Shot((std::string(c.file) + "_after_the_refusal.png").c_str());
         h->close();
     }
+}
+
+// Twenty days with 3 cm of weather, the thirteen main constituents tied: the
+// weather could hide a broken tie of P1 with K1, and the note under the
+// table says the pair's values rest on the tie (P1 lies far off its tie,
+// and K1 comes out a decimetre below the truth).
+TEST_F(InApp, TiedValuesTheRecordCannotConfirmAreSaidToRestOnTheTie) {
+    std::vector<double> y = HalfMonthOf(PhasesOffTheirTies(), 0.9, 21, 0.03);
+    y.resize(24 * 20);
+    const std::string path = (tmp.dir / "tie_unconfirmed.sdf").string();
+    WriteHourlyTide(path, y, core::EncodeDateTime(2026, 1, 1), 0.0001);
+    OpenWindowOn(path);
+    h->RadioGroupTides->Buttons[2]->click(); // 主要13分潮
+    ASSERT_NO_FATAL_FAILURE(UseTheTieAt("139.5"));
+    for (int attempt = 0; attempt < 3 && !h->isCal; ++attempt) {
+        const std::size_t before = prompter.shown.size();
+        h->BitBtnCalc->click();
+        if (h->isCal) break;
+        ASSERT_EQ(prompter.shown.size(), before + 1);
+        ASSERT_GT(UntickTheNamed(h, prompter.shown.back().text), 0);
+    }
+    ASSERT_TRUE(h->isCal);
+    const std::string note = h->LabelUnresolved->text().toStdString();
+    EXPECT_NE(note.find("次の組の関係付けを記録から確かめられません"), std::string::npos) << note;
+    EXPECT_NE(note.find("K1とP1（183日以上で分離）"), std::string::npos) << note;
+    h->PageControl1->setCurrentIndex(2);
+    Shot("tie_unconfirmed.png");
 }
