@@ -945,8 +945,9 @@ TEST_F(InApp, FollowingTheRefusalOnARoundedCoastGivesAmplitudesNearTheTruth) {
 
 // Pairs closer than one cycle over the record are shown, with a note under
 // the table naming them, the days that would resolve them and, where the
-// tie of close constituents is offered, that option; a record resolving
-// every pair has no note.
+// tie of close constituents is offered, that option; so are strong
+// constituents never chosen beside a fitted term (P1 and K2 on a month of
+// the four main). A record resolving every term from all it holds has no note.
 TEST_F(InApp, PairsTheRecordCannotResolveAreNamedWithTheTable) {
     const struct Case {
         const char* name;
@@ -957,7 +958,8 @@ TEST_F(InApp, PairsTheRecordCannotResolveAreNamedWithTheTable) {
     } cases[] = {
         {"3 days, four main", 3, 0, {"M2とS2（15日以上で分離）"}, true},
         {"30 days, ten main", 30, 1, {"K1とP1（183日以上で分離）", "S2とK2（183日以上で分離）"}, true},
-        {"30 days, four main", 30, 0, {}, false},
+        {"30 days, four main", 30, 0, {"K1はP1（183日以上で分離）", "S2はK2（183日以上で分離）"}, true},
+        {"30 days, M2 alone", 30, 4, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1138,7 +1140,8 @@ TEST_F(InApp, UntickingARefusedTieShowsWhichRowCarriesIt) {
 // A month of sea level with K2 far off its tie to S2, M2 S2 K2 K1 O1 ticked
 // and tied: K2's tie is refused. Unticked, no pair is left, so the tie is
 // no longer in use; the note says that S2 carries K2 but offers no tie for
-// K2, which this record has just refused.
+// K2, which this record has just refused (the tie it offers relates P1,
+// never chosen, to K1).
 TEST_F(InApp, TheNoteOffersNoTieThisRecordRefused) {
     const Constituent parts[] = {{"M2", 0.36, 0.4},
                                  {"S2", 0.17, 1.3},
@@ -1160,7 +1163,9 @@ TEST_F(InApp, TheNoteOffersNoTieThisRecordRefused) {
     const std::size_t from = note.find("\nS2は");
     ASSERT_NE(from, std::string::npos) << note;
     EXPECT_NE(note.substr(from, note.find('\n', from + 1) - from).find("K2（"), std::string::npos) << note;
-    EXPECT_EQ(note.find("小田巻"), std::string::npos) << note;
+    EXPECT_NE(note.find("\nK1はP1（"), std::string::npos) << note;
+    EXPECT_NE(note.find("ただし、K2の関係付けは、このデータでは認められませんでした。"), std::string::npos)
+        << note;
 }
 
 // A month of sea level with a little weather, made of M2 T2 S2 R2 K2 K1 O1

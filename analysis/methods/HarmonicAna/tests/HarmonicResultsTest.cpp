@@ -112,7 +112,29 @@ TEST(HarmonicResults, HmaxSumsTheFourMainAmplitudes) {
             std::string(sym) == "S2")
             expected += 0.5 * static_cast<double>(rows.size());
     }
-    EXPECT_NEAR(CalHmax(FitOf(rows, ax, bx)), expected, 1e-12);
+    EXPECT_NEAR(CalHmax(FitOf(rows, ax, bx)).value(), expected, 1e-12);
+}
+
+// The row is the four's sum: a tied subordinate among them counts with the
+// amplitude the tie gives it, and without one of them there is no such sum
+// (the three would pass for the four).
+TEST(HarmonicResults, HmaxIsTheFourOrNone) {
+    // M2, K1 and O1 alone: S2 unticked after a refusal.
+    const THarmonicFit three =
+        FitOf({RowOfSymbol("M2"), RowOfSymbol("K1"), RowOfSymbol("O1"), RowOfSymbol("N2")},
+              {0, 0.3, 0.2, 0.1, 0.05}, {0, 0.4, 0, 0.1, 0});
+    EXPECT_FALSE(CalHmax(three).has_value());
+    // Three days tied: S2 and O1 the subordinates of M2 and K1.
+    THarmonicFit tied = FitOf({}, {0, 0.3, 0.2}, {0, 0.4, 0});
+    TPairTide m2s2, k1o1;
+    m2s2.TideID1 = static_cast<uint8_t>(RowOfSymbol("M2")),
+    m2s2.TideID2 = static_cast<uint8_t>(RowOfSymbol("S2"));
+    m2s2.ax_sub = 0.06, m2s2.bx_sub = 0.08;
+    k1o1.TideID1 = static_cast<uint8_t>(RowOfSymbol("K1")),
+    k1o1.TideID2 = static_cast<uint8_t>(RowOfSymbol("O1"));
+    k1o1.ax_sub = 0.15;
+    tied.Pairs = {m2s2, k1o1};
+    EXPECT_NEAR(CalHmax(tied).value(), 0.5 + 0.1 + 0.2 + 0.15, 1e-12);
 }
 
 TEST(HarmonicResults, SpringTideMaximumAndMeanCurrentDirection) {
