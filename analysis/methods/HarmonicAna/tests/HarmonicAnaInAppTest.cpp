@@ -1308,3 +1308,54 @@ TEST_F(InApp, FollowingTheRefusalOfATieTheRecordCannotJudgeLeavesK1CarryingP1) {
     h->PageControl1->setCurrentIndex(2);
     Shot("p1_off_its_tie_after_the_refusal.png");
 }
+
+// Three days of a coast's sea level, the four main constituents chosen from
+// the tools menu: the note under the table names N2 in M2 and K2 in S2 (never
+// chosen, each a tenth of its species' strongest or more), which take M2
+// 10 cm above its truth, and the four main amplitudes' sum is shown. Following
+// the pairs note's tie, S2 is refused; unticked, M2 carries S2, N2 and K2 and
+// the note says so; the sum of the four main amplitudes cannot be given.
+TEST_F(InApp, ThreeDaysOfTheFourMainNameTheNeighboursNeverChosen) {
+    const Constituent parts[] = {
+        {"M2", 0.36, -88.77 * kDeg},  {"S2", 0.17, 9.91 * kDeg},    {"K1", 0.23, 93.96 * kDeg},
+        {"O1", 0.18, 48.51 * kDeg},   {"N2", 0.075, -106.5 * kDeg}, {"P1", 0.076, -163.5 * kDeg},
+        {"Q1", 0.035, 8.34 * kDeg},   {"K2", 0.046, -107.5 * kDeg}, {"L2", 0.01, 33.23 * kDeg},
+        {"2N2", 0.01, -166.0 * kDeg}, {"μ2", 0.008, 110.9 * kDeg},  {"ν2", 0.014, -44.34 * kDeg},
+        {"T2", 0.01, -67.03 * kDeg},  {"J1", 0.012, 58.35 * kDeg},  {"M4", 0.006, 147.8 * kDeg}};
+    const std::string path = (tmp.dir / "coast_3_days.sdf").string();
+    WriteHourlyTide(path, HalfMonthOf(parts, 0.8, 3), core::EncodeDateTime(2026, 1, 1), 0.0001);
+    OpenWindowOn(path);
+    h->RadioGroupTides->Buttons[0]->click(); // 主要4分潮
+    h->BitBtnCalc->click();
+    ASSERT_TRUE(h->isCal);
+    std::string note = h->LabelUnresolved->text().toStdString();
+    for (const char* s :
+         {"M2とS2（15日以上で分離）", "\nM2はN2（28日以上で分離）を含みます。",
+          "\nS2はK2（183日以上で分離）を含みます。", "\nK1はP1（183日以上で分離）を含みます。"})
+        EXPECT_NE(note.find(s), std::string::npos) << s << "\n" << note;
+    EXPECT_GT(ShownAmplitude(h, "M2"), 0.36 + 0.05) << note;
+    EXPECT_EQ(h->StringGridStatistics->Cells(0, 2), QStringLiteral("主要4分潮の振幅の和(m)"));
+    double sum = 0;
+    for (const char* sym : {"M2", "S2", "K1", "O1"})
+        sum += ShownAmplitude(h, sym);
+    EXPECT_NEAR(h->StringGridStatistics->Cells(1, 2).toDouble(), sum, 1e-5);
+    h->PageControl1->setCurrentIndex(2);
+    Shot("three_days_four_main.png");
+
+    h->PageControl1->setCurrentIndex(0);
+    ASSERT_NO_FATAL_FAILURE(UseTheTieAt("139.5"));
+    int unticked = 0;
+    ASSERT_NO_FATAL_FAILURE(RefusedThenUnticked("S2", unticked, note));
+    EXPECT_EQ(unticked, 1);
+    EXPECT_LT(ShownAmplitude(h, "S2"), 0);
+    EXPECT_NE(note.find("\nM2はS2（15日以上で分離）、N2（28日以上で分離）、K2（14日以上で分離）を含みます。"),
+              std::string::npos)
+        << note;
+    EXPECT_EQ(note.find("小田巻"), std::string::npos) << note;
+    EXPECT_EQ(h->StringGridStatistics->Cells(1, 2), QStringLiteral("計算不能"));
+    // No lines at the mean ± a sum that is not the four's.
+    h->PageControl1->setCurrentIndex(1);
+    EXPECT_FALSE(h->CheckBoxMaxCurrent->isEnabled());
+    h->PageControl1->setCurrentIndex(2);
+    Shot("three_days_after_the_tie.png");
+}
