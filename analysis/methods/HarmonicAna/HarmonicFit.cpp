@@ -707,15 +707,24 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     };
     // The inverse of the part of a probe the fit leaves unexplained, given
     // its regression (bc, bs) on the fit's columns; nothing when the fit's
-    // columns hold the probe whole.
+    // columns hold the probe whole: the product of the shares its two
+    // directions leave unexplained below `least`.
     struct Unexplained {
         double icc, ics, iss;
     };
-    const auto unexplained = [&](const Probe& q, const std::vector<double>& bc,
-                                 const std::vector<double>& bs) -> std::optional<Unexplained> {
+    // A tie's subordinate lies in its pair's columns, at the tie's ratio, and
+    // beside a main the record does not resolve from it: each direction of it
+    // leaves little unexplained by construction (a few 10^-5 of its column on
+    // twenty days), and how far its main moves is measured on that. For that
+    // measure its probe is held whole only where each direction leaves less
+    // than kLeastSeparation (a tie the sea breaks went unmeasured, and its
+    // main came out a decimetre off).
+    constexpr double kTieProbeLeast = kLeastSeparation * kLeastSeparation;
+    const auto unexplained = [&](const Probe& q, const std::vector<double>& bc, const std::vector<double>& bs,
+                                 double least) -> std::optional<Unexplained> {
         const auto [Scc, Scs, Sss] = leftOf(q, q.gc, q.gs, bc, bs);
         const double det = Scc * Sss - Scs * Scs;
-        if (!(det > kLeastSeparation * (q.cc * q.ss)) || !(Scc > 0) || !(Sss > 0)) return std::nullopt;
+        if (!(det > least * (q.cc * q.ss)) || !(Scc > 0) || !(Sss > 0)) return std::nullopt;
         return Unexplained{Sss / det, -Scs / det, Scc / det};
     };
     // The variance, per unit variance of the record's noise, that fitting
@@ -723,11 +732,12 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     const auto spread = [](const Unexplained& un, double xc, double xs) {
         return xc * xc * un.icc + 2 * xc * xs * un.ics + xs * xs * un.iss;
     };
-    const auto absorbed = [&](const Probe& probe, const std::vector<int>& ks, double sigmas, Noise noiseAt) {
+    const auto absorbed = [&](const Probe& probe, const std::vector<int>& ks, double sigmas, Noise noiseAt,
+                              double least = kLeastSeparation) {
         std::vector<double> out(ks.size() + 1, 0.0);
         const double wj = probe.w, rc = probe.rc, rs = probe.rs;
         const std::vector<double> bc = CholeskySolve(L, probe.gc), bs = CholeskySolve(L, probe.gs);
-        const std::optional<Unexplained> un = unexplained(probe, bc, bs);
+        const std::optional<Unexplained> un = unexplained(probe, bc, bs, least);
         if (!un) return out;
         const double icc = un->icc, ics = un->ics, iss = un->iss;
         const double pc = icc * rc + ics * rs, ps = ics * rc + iss * rs;
@@ -834,7 +844,7 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     // subordinate's whole amplitude (`subordinate`, as the tie gives it).
     const auto reachOfTie = [&](const Probe& q, bool seen, double subordinate) {
         const std::vector<double> bc = CholeskySolve(L, q.gc), bs = CholeskySolve(L, q.gs);
-        const std::optional<Unexplained> un = unexplained(q, bc, bs);
+        const std::optional<Unexplained> un = unexplained(q, bc, bs, kLeastSeparation);
         double reach = 0;
         for (std::size_t j = 0; j < omega.size(); ++j) {
             double v = 0;
@@ -861,8 +871,8 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
         const TPairTide& pr = pairs[static_cast<std::size_t>(k) - omega.size()];
         const bool unresolved = withinACycle(pr.w1, pr.w2);
         const Probe q = probeAt(pr.w2);
-        const std::vector<double> m =
-            absorbed(q, {k}, unresolved ? 2 : 1, unresolved ? Noise::Beside : Noise::Residual);
+        const std::vector<double> m = absorbed(q, {k}, unresolved ? 2 : 1,
+                                               unresolved ? Noise::Beside : Noise::Residual, kTieProbeLeast);
         c.tieMisfit[static_cast<std::size_t>(k)] = unresolved ? m[0] : std::max(m[0], m[1]);
         if (!unresolved) continue;
         const double sight = sightOfTie(k, q);

@@ -266,7 +266,8 @@ struct InApp : ::testing::Test, velmoratest::VelmoraInTempDir {
     // Ticks the tie of close constituents and types the longitude, as a user does.
     void UseTheTieAt(const char* longitude) {
         ASSERT_TRUE(h->CheckBoxOdamaki->isVisible());
-        h->CheckBoxOdamaki->click();
+        if (!h->CheckBoxOdamaki->isChecked()) h->CheckBoxOdamaki->click(); // kept from a window shown before
+        ASSERT_TRUE(h->CheckBoxOdamaki->isChecked());
         h->EditLongitude->setFocus();
         h->EditLongitude->selectAll();
         h->EditLongitude->insert(QString::fromUtf8(longitude));
@@ -1267,46 +1268,98 @@ TEST_F(InApp, UntickingWhatATiedRefusalNamesGivesTheResults) {
 // (within 2 cm of what the two make together over the record, where K1 was
 // shown 4 cm below that with nothing said) and the note under the table
 // saying so.
+// Records whose P1 lies far off its tie, every constituent chosen and tied:
+// half a month, where the tie's check cannot see P1 for the other kept terms
+// beside it; twenty days, where P1 is all but held by its own pair and K1
+// (the check measured nothing there, and K1 came out 11 cm low after the
+// refusal was followed, with nothing said).
 TEST_F(InApp, FollowingTheRefusalOfATieTheRecordCannotJudgeLeavesK1CarryingP1) {
-    const Constituent parts[] = {
-        {"M2", .36, -88.8 * kDeg},    {"S2", .17, 9.9 * kDeg},     {"K1", .23, 94.0 * kDeg},
-        {"O1", .18, 48.5 * kDeg},     {"N2", .075, -106.5 * kDeg}, {"P1", .076, -163.5 * kDeg},
-        {"Q1", .035, 8.3 * kDeg},     {"K2", .046, -107.5 * kDeg}, {"L2", .01, 33.2 * kDeg},
-        {"2N2", .01, -166.0 * kDeg},  {"μ2", .008, 110.9 * kDeg},  {"ν2", .014, -44.3 * kDeg},
-        {"T2", .01, -67.0 * kDeg},    {"J1", .012, 58.3 * kDeg},   {"M4", .006, 147.8 * kDeg},
-        {"MS4", .004, -104.6 * kDeg}, {"OO1", .005, 16.2 * kDeg},  {"M1", .006, 152.7 * kDeg}};
-    std::vector<double> y = HalfMonthOf(parts, 0.8);
-    y.resize(24 * 15); // midnight to 23 h of the fifteenth day
-    const std::string path = (tmp.dir / "p1_off_its_tie.sdf").string();
-    WriteHourlyTide(path, y, core::EncodeDateTime(2026, 1, 1), 0.0001);
-    OpenWindowOn(path);
-    h->RadioGroupTides->Buttons[3]->click(); // すべて
-    ASSERT_NO_FATAL_FAILURE(UseTheTieAt("139.5"));
-    int unticked = 0;
-    std::string note;
-    ASSERT_NO_FATAL_FAILURE(RefusedThenUnticked("K1にP1", unticked, note));
-    EXPECT_FALSE(h->TideChecked[static_cast<std::size_t>(harmonic::RowOfSymbol("P1"))]);
-    const std::size_t from = note.find("\nK1は");
-    ASSERT_NE(from, std::string::npos) << note;
-    EXPECT_NE(note.substr(from, note.find('\n', from + 1) - from).find("P1（"), std::string::npos) << note;
-    std::complex<double> together;
-    const double wK1 = harmonic::Speed(harmonic::RowOfSymbol("K1")) * kDeg;
-    for (std::size_t t = 0; t < y.size(); ++t)
-        for (const Constituent& c : parts)
-            if (std::string(c.sym) == "K1" || std::string(c.sym) == "P1")
-                together += std::polar(c.amp, (harmonic::Speed(harmonic::RowOfSymbol(c.sym)) * kDeg - wK1) *
-                                                      static_cast<double>(t) -
-                                                  c.phase);
-    double k1 = -1;
-    for (int r = 1; r < h->StringGridResults->RowCount(); ++r) {
-        const QString label = h->StringGridResults->Cells(0, r);
-        EXPECT_FALSE(label == QStringLiteral("P1") || label.startsWith(QStringLiteral("P1(")));
-        if (label == QStringLiteral("K1") || label.startsWith(QStringLiteral("K1(")))
-            k1 = h->StringGridResults->Cells(2, r).toDouble();
+    const struct Case {
+        const char* file;
+        std::vector<Constituent> parts;
+        int hours;
+        double mean;
+    } cases[] = {
+        {"p1_off_its_tie",
+         {{"M2", .36, -88.8 * kDeg},
+          {"S2", .17, 9.9 * kDeg},
+          {"K1", .23, 94.0 * kDeg},
+          {"O1", .18, 48.5 * kDeg},
+          {"N2", .075, -106.5 * kDeg},
+          {"P1", .076, -163.5 * kDeg},
+          {"Q1", .035, 8.3 * kDeg},
+          {"K2", .046, -107.5 * kDeg},
+          {"L2", .01, 33.2 * kDeg},
+          {"2N2", .01, -166.0 * kDeg},
+          {"μ2", .008, 110.9 * kDeg},
+          {"ν2", .014, -44.3 * kDeg},
+          {"T2", .01, -67.0 * kDeg},
+          {"J1", .012, 58.3 * kDeg},
+          {"M4", .006, 147.8 * kDeg},
+          {"MS4", .004, -104.6 * kDeg},
+          {"OO1", .005, 16.2 * kDeg},
+          {"M1", .006, 152.7 * kDeg}},
+         24 * 15, // midnight to 23 h of the fifteenth day
+         0.8},
+        {"p1_held_by_its_pair",
+         {{"M2", .47, 137.7 * kDeg},
+          {"S2", .23, -75.8 * kDeg},
+          {"K1", .27, -85.7 * kDeg},
+          {"O1", .16, -58.3 * kDeg},
+          {"N2", .095, 55.1 * kDeg},
+          {"P1", .088, 70.7 * kDeg},
+          {"Q1", .032, 144.5 * kDeg},
+          {"K2", .062, -104.6 * kDeg},
+          {"L2", .014, 88.5 * kDeg},
+          {"2N2", .012, 170.0 * kDeg},
+          {"μ2", .011, 154.2 * kDeg},
+          {"ν2", .018, 121.1 * kDeg},
+          {"T2", .013, -41.3 * kDeg},
+          {"J1", .015, -105.4 * kDeg},
+          {"M4", .009, -6.7 * kDeg},
+          {"MS4", .006, -22.7 * kDeg},
+          {"OO1", .007, 113.6 * kDeg},
+          {"M1", .008, 128.5 * kDeg}},
+         24 * 20,
+         0.9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<double> y = HalfMonthOf(c.parts, c.mean, c.hours / 24 + 1);
+        y.resize(static_cast<std::size_t>(c.hours));
+        const std::string path = (tmp.dir / (std::string(c.file) + ".sdf")).string();
+        WriteHourlyTide(path, y, core::EncodeDateTime(2026, 1, 1), 0.0001);
+        OpenWindowOn(path);
+        h->RadioGroupTides->Buttons[3]->click(); // すべて
+        ASSERT_NO_FATAL_FAILURE(UseTheTieAt("139.5"));
+        int unticked = 0;
+        std::string note;
+        ASSERT_NO_FATAL_FAILURE(RefusedThenUnticked("K1にP1", unticked, note));
+        EXPECT_FALSE(h->TideChecked[static_cast<std::size_t>(harmonic::RowOfSymbol("P1"))]);
+        const std::size_t from = note.find("\nK1は");
+        ASSERT_NE(from, std::string::npos) << note;
+        EXPECT_NE(note.substr(from, note.find('\n', from + 1) - from).find("P1（"), std::string::npos)
+            << note;
+        std::complex<double> together;
+        const double wK1 = harmonic::Speed(harmonic::RowOfSymbol("K1")) * kDeg;
+        for (std::size_t t = 0; t < y.size(); ++t)
+            for (const Constituent& p : c.parts)
+                if (std::string(p.sym) == "K1" || std::string(p.sym) == "P1")
+                    together += std::polar(p.amp, (harmonic::Speed(harmonic::RowOfSymbol(p.sym)) * kDeg -
+                                                   wK1) * static_cast<double>(t) -
+                                                      p.phase);
+        double k1 = -1;
+        for (int r = 1; r < h->StringGridResults->RowCount(); ++r) {
+            const QString label = h->StringGridResults->Cells(0, r);
+            EXPECT_FALSE(label == QStringLiteral("P1") || label.startsWith(QStringLiteral("P1(")));
+            if (label == QStringLiteral("K1") || label.startsWith(QStringLiteral("K1(")))
+                k1 = h->StringGridResults->Cells(2, r).toDouble();
+        }
+        EXPECT_NEAR(k1, std::abs(together) / static_cast<double>(y.size()), 0.02) << note;
+        h->PageControl1->setCurrentIndex(2);
+        Shot((std::string(c.file) + "_after_the_refusal.png").c_str());
+        h->close();
     }
-    EXPECT_NEAR(k1, std::abs(together) / static_cast<double>(y.size()), 0.02) << note;
-    h->PageControl1->setCurrentIndex(2);
-    Shot("p1_off_its_tie_after_the_refusal.png");
 }
 
 // Three days of a coast's sea level, the four main constituents chosen from

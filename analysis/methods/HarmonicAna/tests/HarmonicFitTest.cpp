@@ -1198,8 +1198,10 @@ KnownRecord EquilibriumCoast(double days) {
 
 // The terms of f carrying constituents of the record's sea left out of the
 // fit (what was unticked, what was never chosen, P1 in K1), each checked to
-// lie within what it carries (and a centimetre) of its own truth.
-std::vector<int> CarriersWithinWhatTheyCarry(const THarmonicFit& f, const KnownRecord& rec, double T) {
+// lie within what it carries (and `slack`, a centimetre unless given) of its
+// own truth.
+std::vector<int> CarriersWithinWhatTheyCarry(const THarmonicFit& f, const KnownRecord& rec, double T,
+                                             double slack = 0.01) {
     std::array<bool, kNumTides> inTheSea{};
     for (const Part& p : rec.parts)
         inTheSea[Row(p.sym)] = true;
@@ -1214,7 +1216,7 @@ std::vector<int> CarriersWithinWhatTheyCarry(const THarmonicFit& f, const KnownR
             f, [&](const char* sym) { return rec.Truth(sym); }, one, true);
         const char* sym = TideConstituents[static_cast<std::size_t>(row)].symbol;
         std::cout << "  " << sym << " carries " << share << " m, lies " << off << " m off its truth\n";
-        EXPECT_LE(off, share + 0.01) << sym;
+        EXPECT_LE(off, share + slack) << sym;
     }
     return carriers;
 }
@@ -1610,6 +1612,21 @@ TEST(HarmonicFit, ATieTheRecordResolvesAndContradictsIsRefused) {
 // keeping its ties, every constituent tied, keeps P1's tie: once what the
 // month cannot determine is left out, the check sees it. Amplitudes in
 // metres, phases in degrees at the first sample.
+namespace {
+
+// The amplitude K1 and P1 of a record make together over it, at K1's speed:
+// what a K1 carrying P1 shows.
+double K1WithP1(const KnownRecord& rec) {
+    std::complex<double> together;
+    for (int t = 0; t < rec.n; ++t)
+        for (const Part& p : rec.parts)
+            if (p.sym == std::string("K1") || p.sym == std::string("P1"))
+                together += std::polar(p.amp, (W(p.sym) - W("K1")) * t - p.phase);
+    return std::abs(together) / rec.n;
+}
+
+} // namespace
+
 TEST(HarmonicFit, ATieTheCheckCannotJudgeIsRefusedAndItsMainCarriesTheSubordinate) {
     // weather: the standard deviation of white noise added, metres, seed
     // its realisation.
@@ -1680,17 +1697,67 @@ TEST(HarmonicFit, ATieTheCheckCannotJudgeIsRefusedAndItsMainCarriesTheSubordinat
             continue;
         }
         // K1 shows what K1 and P1 make together over the record.
-        std::complex<double> together;
-        for (int t = 0; t < c.rec.n; ++t)
-            for (const Part& p : c.rec.parts)
-                if (p.sym == std::string("K1") || p.sym == std::string("P1"))
-                    together += std::polar(p.amp, (W(p.sym) - W("K1")) * t - p.phase);
-        const double share = std::abs(together) / c.rec.n;
+        const double share = K1WithP1(c.rec);
         std::cout << c.name << ": K1 " << k1 << " m, K1 with P1 over the record " << share << " m\n";
         EXPECT_NEAR(k1, share, 0.02);
         EXPECT_LT(p1, 0);
         EXPECT_NE(CarriedNeighboursNote(CarriedNeighbours(f, all, T), T, 0.5, true).find("K1はP1"),
                   std::string::npos);
+        // Half a month does not resolve N2 from 2N2, nor 2N2 from OQ2: N2
+        // within 2 cm of its truth and the μ2 it carries.
+        const std::vector<int> carriers = CarriersWithinWhatTheyCarry(f, c.rec, T, 0.02);
+        const double worst = LargestError(
+            f, [&](const char* sym) { return c.rec.Truth(sym); }, carriers);
+        std::cout << c.name << ": largest error " << worst << " m outside the carriers\n";
+        EXPECT_LT(worst, 0.03);
+    }
+}
+
+// A tie the sea breaks, judged where its subordinate is all but held by its
+// own pair and the main beside it (the part of its column the fit leaves
+// unexplained is a few 10^-5 in each direction on twenty days): before, the
+// check took such a subordinate as held whole, measured nothing, and after
+// the refusal was followed K1 came out 11 to 12 cm low with P1 shown at half
+// its amplitude and nothing said.
+TEST(HarmonicFit, ATieTheSeaBreaksIsJudgedWhereItsPairAllButHoldsItsSubordinate) {
+    const auto record = [](double weather, unsigned seed) {
+        const struct {
+            const char* sym;
+            double amp, deg;
+        } parts[] = {{"M2", .47, 137.7},   {"S2", .23, -75.8},   {"K1", .27, -85.7},  {"O1", .16, -58.3},
+                     {"N2", .095, 55.1},   {"P1", .088, 70.7},   {"Q1", .032, 144.5}, {"K2", .062, -104.6},
+                     {"L2", .014, 88.5},   {"2N2", .012, 170.0}, {"μ2", .011, 154.2}, {"ν2", .018, 121.1},
+                     {"T2", .013, -41.3},  {"J1", .015, -105.4}, {"M4", .009, -6.7},  {"MS4", .006, -22.7},
+                     {"OO1", .007, 113.6}, {"M1", .008, 128.5}};
+        std::vector<Part> out;
+        for (const auto& c : parts)
+            out.push_back({c.sym, c.amp, c.deg * kDeg});
+        return MakeRecord(out, 479.0 / 24, 1, 0.9, weather, seed);
+    };
+    const struct Case {
+        const char* name;
+        KnownRecord rec;
+    } cases[] = {
+        {"twenty days, P1 156 degrees off its tie, nothing but the rounding", record(0, 7)},
+    };
+    const core::TDateTime start = core::EncodeDateTime(2026, 1, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double T = RecordHours(c.rec.n, kHour);
+        const auto all = SelectByPreset(3, T, 0.5);
+        int refusals = 0;
+        const THarmonicFit f = FollowRefusals(c.name, all, c.rec, true, refusals, start, 139.5);
+        ASSERT_TRUE(f.ok);
+        EXPECT_LE(refusals, 2);
+        double k1 = -1, p1 = -1;
+        for (const TTerm& t : TermsOf(f)) {
+            if (t.row == RowOfSymbol("K1")) k1 = std::hypot(t.ae, t.be);
+            if (t.row == RowOfSymbol("P1")) p1 = std::hypot(t.ae, t.be);
+        }
+        std::cout << c.name << ": K1 " << k1 << " m, P1 " << p1 << " m, K1 with P1 over the record "
+                  << K1WithP1(c.rec) << " m\n";
+        EXPECT_LT(p1, 0); // refused: K1 carries it
+        EXPECT_NEAR(k1, K1WithP1(c.rec), 0.02);
         const std::vector<int> carriers = CarriersWithinWhatTheyCarry(f, c.rec, T);
         const double worst = LargestError(
             f, [&](const char* sym) { return c.rec.Truth(sym); }, carriers);
