@@ -946,8 +946,9 @@ TEST_F(InApp, FollowingTheRefusalOnARoundedCoastGivesAmplitudesNearTheTruth) {
 
 // Pairs closer than one cycle over the record are shown, with a note under
 // the table naming them, the days that would resolve them and, where the
-// tie of close constituents is offered, that option; a record resolving
-// every pair has no note.
+// tie of close constituents is offered, that option; so are strong
+// constituents never chosen beside a fitted term (P1 and K2 on a month of
+// the four main). A record resolving every term from all it holds has no note.
 TEST_F(InApp, PairsTheRecordCannotResolveAreNamedWithTheTable) {
     const struct Case {
         const char* name;
@@ -958,7 +959,8 @@ TEST_F(InApp, PairsTheRecordCannotResolveAreNamedWithTheTable) {
     } cases[] = {
         {"3 days, four main", 3, 0, {"M2とS2（15日以上で分離）"}, true},
         {"30 days, ten main", 30, 1, {"K1とP1（183日以上で分離）", "S2とK2（183日以上で分離）"}, true},
-        {"30 days, four main", 30, 0, {}, false},
+        {"30 days, four main", 30, 0, {"K1はP1（183日以上で分離）", "S2はK2（183日以上で分離）"}, true},
+        {"30 days, M2 alone", 30, 4, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1139,7 +1141,8 @@ TEST_F(InApp, UntickingARefusedTieShowsWhichRowCarriesIt) {
 // A month of sea level with K2 far off its tie to S2, M2 S2 K2 K1 O1 ticked
 // and tied: K2's tie is refused. Unticked, no pair is left, so the tie is
 // no longer in use; the note says that S2 carries K2 but offers no tie for
-// K2, which this record has just refused.
+// K2, which this record has just refused (the tie it offers relates P1,
+// never chosen, to K1).
 TEST_F(InApp, TheNoteOffersNoTieThisRecordRefused) {
     const Constituent parts[] = {{"M2", 0.36, 0.4},
                                  {"S2", 0.17, 1.3},
@@ -1161,7 +1164,9 @@ TEST_F(InApp, TheNoteOffersNoTieThisRecordRefused) {
     const std::size_t from = note.find("\nS2は");
     ASSERT_NE(from, std::string::npos) << note;
     EXPECT_NE(note.substr(from, note.find('\n', from + 1) - from).find("K2（"), std::string::npos) << note;
-    EXPECT_EQ(note.find("小田巻"), std::string::npos) << note;
+    EXPECT_NE(note.find("\nK1はP1（"), std::string::npos) << note;
+    EXPECT_NE(note.find("ただし、K2の関係付けは、このデータでは認められませんでした。"), std::string::npos)
+        << note;
 }
 
 // A month of sea level with a little weather, made of M2 T2 S2 R2 K2 K1 O1
@@ -1373,4 +1378,55 @@ TEST_F(InApp, TiedValuesTheRecordCannotConfirmAreSaidToRestOnTheTie) {
     EXPECT_NE(note.find("K1とP1（183日以上で分離）"), std::string::npos) << note;
     h->PageControl1->setCurrentIndex(2);
     Shot("tie_unconfirmed.png");
+}
+
+// Three days of a coast's sea level, the four main constituents chosen from
+// the tools menu: the note under the table names N2 in M2 and K2 in S2 (never
+// chosen, each a tenth of its species' strongest or more), which take M2
+// 10 cm above its truth, and the four main amplitudes' sum is shown. Following
+// the pairs note's tie, S2 is refused; unticked, M2 carries S2, N2 and K2 and
+// the note says so; the sum of the four main amplitudes cannot be given.
+TEST_F(InApp, ThreeDaysOfTheFourMainNameTheNeighboursNeverChosen) {
+    const Constituent parts[] = {
+        {"M2", 0.36, -88.77 * kDeg},  {"S2", 0.17, 9.91 * kDeg},    {"K1", 0.23, 93.96 * kDeg},
+        {"O1", 0.18, 48.51 * kDeg},   {"N2", 0.075, -106.5 * kDeg}, {"P1", 0.076, -163.5 * kDeg},
+        {"Q1", 0.035, 8.34 * kDeg},   {"K2", 0.046, -107.5 * kDeg}, {"L2", 0.01, 33.23 * kDeg},
+        {"2N2", 0.01, -166.0 * kDeg}, {"μ2", 0.008, 110.9 * kDeg},  {"ν2", 0.014, -44.34 * kDeg},
+        {"T2", 0.01, -67.03 * kDeg},  {"J1", 0.012, 58.35 * kDeg},  {"M4", 0.006, 147.8 * kDeg}};
+    const std::string path = (tmp.dir / "coast_3_days.sdf").string();
+    WriteHourlyTide(path, HalfMonthOf(parts, 0.8, 3), core::EncodeDateTime(2026, 1, 1), 0.0001);
+    OpenWindowOn(path);
+    h->RadioGroupTides->Buttons[0]->click(); // 主要4分潮
+    h->BitBtnCalc->click();
+    ASSERT_TRUE(h->isCal);
+    std::string note = h->LabelUnresolved->text().toStdString();
+    for (const char* s :
+         {"M2とS2（15日以上で分離）", "\nM2はN2（28日以上で分離）を含みます。",
+          "\nS2はK2（183日以上で分離）を含みます。", "\nK1はP1（183日以上で分離）を含みます。"})
+        EXPECT_NE(note.find(s), std::string::npos) << s << "\n" << note;
+    EXPECT_GT(ShownAmplitude(h, "M2"), 0.36 + 0.05) << note;
+    EXPECT_EQ(h->StringGridStatistics->Cells(0, 2), QStringLiteral("主要4分潮の振幅の和(m)"));
+    double sum = 0;
+    for (const char* sym : {"M2", "S2", "K1", "O1"})
+        sum += ShownAmplitude(h, sym);
+    EXPECT_NEAR(h->StringGridStatistics->Cells(1, 2).toDouble(), sum, 1e-5);
+    h->PageControl1->setCurrentIndex(2);
+    Shot("three_days_four_main.png");
+
+    h->PageControl1->setCurrentIndex(0);
+    ASSERT_NO_FATAL_FAILURE(UseTheTieAt("139.5"));
+    int unticked = 0;
+    ASSERT_NO_FATAL_FAILURE(RefusedThenUnticked("S2", unticked, note));
+    EXPECT_EQ(unticked, 1);
+    EXPECT_LT(ShownAmplitude(h, "S2"), 0);
+    EXPECT_NE(note.find("\nM2はS2（15日以上で分離）、N2（28日以上で分離）、K2（14日以上で分離）を含みます。"),
+              std::string::npos)
+        << note;
+    EXPECT_EQ(note.find("小田巻"), std::string::npos) << note;
+    EXPECT_EQ(h->StringGridStatistics->Cells(1, 2), QStringLiteral("計算不能"));
+    // No lines at the mean ± a sum that is not the four's.
+    h->PageControl1->setCurrentIndex(1);
+    EXPECT_FALSE(h->CheckBoxMaxCurrent->isEnabled());
+    h->PageControl1->setCurrentIndex(2);
+    Shot("three_days_after_the_tie.png");
 }

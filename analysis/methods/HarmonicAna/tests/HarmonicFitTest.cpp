@@ -1092,6 +1092,58 @@ TEST(HarmonicFit, KeptTermsCarryingLeftOutNeighboursAreNamed) {
     }
 }
 
+// What the note names is what the terms carry: on a coast whose sea holds
+// N2, K2, P1, Q1 and weaker neighbours, the four main on three or seven
+// days and five on a month, each shown amplitude lies within 2.5 cm of the
+// fit of a sea made of the fitted constituents and those the note names
+// alone. Naming only what was chosen, M2 on a few days lay 10 cm and more
+// above what the note accounted for.
+TEST(HarmonicFit, WhatTheNoteNamesIsWhatATermCarries) {
+    std::vector<Part> turned = kCoast; // the same coast at other phases
+    for (std::size_t k = 0; k < turned.size(); ++k)
+        turned[k].phase += 2.4 * static_cast<double>(k + 1);
+    const auto four = Rows({"M2", "S2", "K1", "O1"}), five = Rows({"M2", "S2", "N2", "K1", "O1"});
+    const struct Case {
+        const char* name;
+        const std::vector<Part>& parts;
+        double days;
+        std::array<bool, kNumTides> chosen;
+    } cases[] = {
+        {"3 days, four main", kCoast, 3, four},
+        {"7 days, four main", kCoast, 7, four},
+        {"29.5 days, M2 S2 N2 K1 O1", kCoast, 29.5, five},
+        {"3 days, four main, other phases", turned, 3, four},
+        {"7 days, four main, other phases", turned, 7, four},
+        {"29.5 days, M2 S2 N2 K1 O1, other phases", turned, 29.5, five},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KnownRecord rec = MakeRecord(c.parts, c.days);
+        const THarmonicSettings s = Settings(c.chosen, rec.n, false);
+        const THarmonicFit f = FitHarmonics(s, rec.y, {});
+        ASSERT_TRUE(f.ok) << Names(f.Inseparable);
+        std::array<bool, kNumTides> named = c.chosen;
+        for (const TUnresolvedPair& p : NamedCarriedNeighbours(f, c.chosen, RecordHours(rec.n, kHour)))
+            named[static_cast<std::size_t>(p.row2)] = true;
+        std::vector<Part> sea;
+        for (const Part& p : c.parts)
+            if (named[Row(p.sym)]) sea.push_back(p);
+        const KnownRecord accounted = MakeRecord(sea, c.days, 1, 1.5, 0);
+        const THarmonicFit g = FitHarmonics(s, accounted.y, {});
+        ASSERT_TRUE(g.ok);
+        const double worst = LargestError(f, [&](const char* sym) {
+            const int row = RowOfSymbol(sym);
+            for (int k = 0; k < g.NSoli(); ++k)
+                if (g.IDsoli[static_cast<std::size_t>(k)] == row)
+                    return std::hypot(g.ax[static_cast<std::size_t>(k + 1)],
+                                      g.bx[static_cast<std::size_t>(k + 1)]);
+            return -1.0;
+        });
+        std::cout << c.name << ": largest distance from the named sea's fit " << worst << " m\n";
+        EXPECT_LT(worst, 0.03);
+    }
+}
+
 namespace {
 
 // Half a month or a month of hourly sea level from 2020-07-01 (Japan
