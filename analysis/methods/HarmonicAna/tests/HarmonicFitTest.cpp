@@ -1614,6 +1614,13 @@ TEST(HarmonicFit, ATieTheRecordResolvesAndContradictsIsRefused) {
 // metres, phases in degrees at the first sample.
 namespace {
 
+// The amplitude f shows for constituent sym, -1 when it shows none.
+double AmplitudeShown(const THarmonicFit& f, const char* sym) {
+    for (const TTerm& t : TermsOf(f))
+        if (t.row == RowOfSymbol(sym)) return std::hypot(t.ae, t.be);
+    return -1;
+}
+
 // The amplitude K1 and P1 of a record make together over it, at K1's speed:
 // what a K1 carrying P1 shows.
 double K1WithP1(const KnownRecord& rec) {
@@ -1686,11 +1693,7 @@ TEST(HarmonicFit, ATieTheCheckCannotJudgeIsRefusedAndItsMainCarriesTheSubordinat
         const THarmonicFit f = FollowRefusals(c.name, all, c.rec, true, refusals, c.start, c.longitude);
         ASSERT_TRUE(f.ok);
         EXPECT_LE(refusals, 2);
-        double k1 = -1, p1 = -1;
-        for (const TTerm& t : TermsOf(f)) {
-            if (t.row == RowOfSymbol("K1")) k1 = std::hypot(t.ae, t.be);
-            if (t.row == RowOfSymbol("P1")) p1 = std::hypot(t.ae, t.be);
-        }
+        const double k1 = AmplitudeShown(f, "K1"), p1 = AmplitudeShown(f, "P1");
         if (!c.refused) {
             EXPECT_NEAR(k1, c.rec.Truth("K1"), 0.01);
             EXPECT_NEAR(p1, c.rec.Truth("P1"), 0.01);
@@ -1757,11 +1760,7 @@ TEST(HarmonicFit, ATieTheSeaBreaksIsJudgedWhereItsPairAllButHoldsItsSubordinate)
         const THarmonicFit f = FollowRefusals(c.name, all, c.rec, true, refusals, start, 139.5);
         ASSERT_TRUE(f.ok);
         EXPECT_LE(refusals, 2);
-        double k1 = -1, p1 = -1;
-        for (const TTerm& t : TermsOf(f)) {
-            if (t.row == RowOfSymbol("K1")) k1 = std::hypot(t.ae, t.be);
-            if (t.row == RowOfSymbol("P1")) p1 = std::hypot(t.ae, t.be);
-        }
+        const double k1 = AmplitudeShown(f, "K1"), p1 = AmplitudeShown(f, "P1");
         std::cout << c.name << ": K1 " << k1 << " m, P1 " << p1 << " m, K1 with P1 over the record "
                   << K1WithP1(c.rec) << " m\n";
         EXPECT_LT(p1, 0); // refused: K1 carries it
