@@ -177,6 +177,7 @@ std::vector<TTerm> TermsOf(const THarmonicFit& fit) {
         s.label = std::string(TideConstituents[pr.TideID2].symbol) + "(従" + std::to_string(p + 1) + ")";
         s.ae = pr.ax_sub, s.be = pr.bx_sub;
         if (current) s.an = pr.ay_sub, s.bn = pr.by_sub;
+        s.fitted = pr.PC != 0 || pr.PS != 0;
         terms.push_back(s);
     }
     return terms;

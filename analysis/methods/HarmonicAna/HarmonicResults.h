@@ -55,6 +55,10 @@ struct TTerm {
     int row = 0;
     std::string label; // symbol, "M2(主1)", "ν2(従1)"
     double ae = 0, be = 0, an = 0, bn = 0;
+    // False for a subordinate whose tie gives it no share of its main (a
+    // ratio of 0: its mean relative amplitude is 0): nothing of it was
+    // fitted, and its zero coefficients are no amplitude or phase.
+    bool fitted = true;
 };
 std::vector<TTerm> TermsOf(const THarmonicFit& fit);
 

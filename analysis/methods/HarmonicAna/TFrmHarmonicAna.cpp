@@ -807,6 +807,12 @@ void TFrmHarmonicAna::ShowResultTables() {
         const int row = static_cast<int>(k) + 1;
         r.SetCell(0, row, Q(t.label));
         r.SetCell(1, row, Q(Fixed(sigma[static_cast<std::size_t>(t.row)], 7)));
+        if (!t.fitted) {
+            // Tied at nothing: no value of its own, as its catalogue amplitude.
+            for (int c = 2; c < r.ColCount(); ++c)
+                r.SetCell(c, row, QStringLiteral("-"));
+            continue;
+        }
         const TAmpPhase e = AmplitudePhase(t.ae, t.be);
         r.SetCell(2, row, Q(core::FormatGeneral(e.amp, 7)));
         r.SetCell(3, row, Q(Fixed(e.phaseDeg, 3)));
@@ -873,6 +879,8 @@ void TFrmHarmonicAna::ShowResultTables() {
         auto* it = new QListWidgetItem(Q(t.label), CheckListBox1);
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
         it->setCheckState(Qt::Unchecked);
+        // A term with nothing fitted has no ellipse to draw.
+        if (!t.fitted) it->setFlags(it->flags() & ~Qt::ItemIsEnabled);
     }
 }
 
@@ -994,6 +1002,7 @@ void TFrmHarmonicAna::DrawEllipses() {
     for (int k = 0; k < CheckListBox1->count() && k < static_cast<int>(Terms.size()); ++k) {
         if (CheckListBox1->item(k)->checkState() != Qt::Checked) continue;
         const TTerm& t = Terms[static_cast<std::size_t>(k)];
+        if (!t.fitted) continue;
         auto* c = new QCPCurve(Chart1->xAxis, Chart1->yAxis);
         c->setName(QString::fromUtf8(TideConstituents[static_cast<std::size_t>(t.row)].symbol));
         const QColor color = kEllipseColors[static_cast<std::size_t>(i) % kEllipseColors.size()];

@@ -1258,6 +1258,19 @@ TEST_F(InApp, UntickingWhatATiedRefusalNamesGivesTheResults) {
     EXPECT_NE(note.find("\nK1はP1（"), std::string::npos) << note;
     EXPECT_NE(note.find("π1（"), std::string::npos) << note;
     EXPECT_EQ(note.find("\nπ1は"), std::string::npos) << note;
+    // Subordinates whose mean relative amplitude is 0 (MKS2, ...) are tied at
+    // nothing: no value of their own is shown, nor an ellipse offered.
+    int tiedAtNothing = 0;
+    for (int r = 1; r < h->StringGridResults->RowCount(); ++r) {
+        const QString label = h->StringGridResults->Cells(0, r);
+        const int row = harmonic::RowOfSymbol(label.section('(', 0, 0).toStdString());
+        if (!label.contains(QStringLiteral("(従")) || harmonic::TideConstituents[row].relamp != 0) continue;
+        ++tiedAtNothing;
+        for (int c = 2; c < h->StringGridResults->ColCount(); ++c)
+            EXPECT_EQ(h->StringGridResults->Cells(c, r).toStdString(), "-") << label.toStdString();
+        EXPECT_FALSE(h->CheckListBox1->item(r - 1)->flags() & Qt::ItemIsEnabled) << label.toStdString();
+    }
+    EXPECT_GE(tiedAtNothing, 1);
     h->PageControl1->setCurrentIndex(2);
     Shot("honolulu_60_days_tied_after_the_refusal.png");
 }

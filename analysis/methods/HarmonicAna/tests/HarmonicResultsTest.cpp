@@ -1,6 +1,7 @@
 // What the analysis window derives from a fit: longitude from a comment,
 // amplitudes and phases, ellipses, Hmax and the spring-tide maximum current.
 #include "analysis/methods/HarmonicAna/HarmonicResults.h"
+#include "core/DateTime.h"
 #include "core/Errors.h"
 
 #include <gtest/gtest.h>
@@ -401,5 +402,46 @@ TEST(HarmonicResults, TheNoteNamesStrongNeighboursNeverChosen) {
         for (const char* s : c.absent)
             EXPECT_EQ(note.find(s), std::string::npos) << s << "\n" << note;
         EXPECT_EQ(note.find("小田巻") != std::string::npos, c.tieOffered) << note;
+    }
+}
+
+// Two months of M2, S2, K1 and O1 with MKS2 chosen beside M2 and tied to
+// it: MKS2's mean relative amplitude is 0, so the tie gives it no share of
+// M2 and nothing of it is fitted. Its term says so instead of showing the
+// zeros its coefficients hold as an amplitude of 0 and a phase; the main's
+// and the other terms keep their values.
+TEST(HarmonicResults, ASubordinateTiedAtNothingIsNoFittedTerm) {
+    const double kDeg = std::numbers::pi / 180;
+    const int n = 24 * 60 + 1;
+    const core::TDateTime start = core::EncodeDateTime(2010, 1, 1);
+    const core::TDateTime middle = start + (n - 1) / 24.0 / 2;
+    std::array<bool, kNumTides> chosen{};
+    std::vector<double> y(static_cast<std::size_t>(n), 1.4);
+    const std::pair<const char*, double> parts[] = {{"M2", 0.17}, {"S2", 0.07}, {"K1", 0.16}, {"O1", 0.08}};
+    for (const auto& [sym, amp] : parts) {
+        chosen[static_cast<std::size_t>(RowOfSymbol(sym))] = true;
+        for (int t = 0; t < n; ++t)
+            y[static_cast<std::size_t>(t)] += amp * std::cos(Speed(RowOfSymbol(sym)) * kDeg * t - amp * 10);
+    }
+    chosen[static_cast<std::size_t>(RowOfSymbol("MKS2"))] = true;
+    THarmonicSettings s;
+    s.TideChecked = chosen;
+    s.dtDays = 1.0 / 24;
+    s.isOdamakiUsed = true;
+    s.PairRule = TPairRule{0.5, CalAstronomicalArguments(middle, -157.87),
+                           HoursFromArgumentsToFirstSample(start, middle)};
+    s.Pairs = SelectPairTides(chosen, n - 1, 0.5, s.PairRule->astro, s.PairRule->hoursToFirstSample).Pairs;
+    ASSERT_EQ(s.Pairs.size(), 1u);
+    ASSERT_EQ(s.Pairs[0].TideID2, RowOfSymbol("MKS2"));
+    const THarmonicFit f = FitHarmonics(s, y, {});
+    ASSERT_TRUE(f.ok);
+    for (const TTerm& t : TermsOf(f)) {
+        SCOPED_TRACE(t.label);
+        EXPECT_EQ(t.fitted, t.label != "MKS2(従1)");
+        if (!t.fitted) continue;
+        for (const auto& [sym, amp] : parts)
+            if (t.row == RowOfSymbol(sym)) {
+                EXPECT_NEAR(AmplitudePhase(t.ae, t.be).amp, amp, 1e-3);
+            }
     }
 }
