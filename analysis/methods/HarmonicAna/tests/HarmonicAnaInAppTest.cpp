@@ -249,6 +249,16 @@ struct InApp : ::testing::Test, velmoratest::VelmoraInTempDir {
         ASSERT_EQ(prompter.shown.size(), before + 1);
         text = prompter.shown.back().text;
     }
+    // The real record's first two months, every constituent chosen, tied at
+    // the station's longitude (Honolulu lies at 157°52'W), not calculated.
+    void OpenTheRealTwoMonthsTied() {
+        const std::vector<double> y = honolulu::Metres(honolulu::kTwoMonthsMillimetres);
+        const std::string path = (tmp.dir / "honolulu_first_60_days.sdf").string();
+        WriteHourlyTide(path, y, core::EncodeDateTime(2010, 1, 1));
+        OpenWindowOn(path);
+        h->RadioGroupTides->Buttons[3]->click(); // すべて
+        ASSERT_NO_FATAL_FAILURE(UseTheTieAt("-157.87"));
+    }
     // Calculates the choice made: refused, naming `sym`. Unticks what the
     // refusal names (`unticked`: how many) and calculates again: the results,
     // with no further message, and the note under the table.
@@ -1233,12 +1243,7 @@ TEST_F(InApp, FollowingTheTieOnAMonthWhoseTieSharesItsBandEndsInTrustedAmplitude
 // K1 carries P1, and π1, φ1 and S1, whose ties to K1 the gauge's weather
 // would hide a misfit of.
 TEST_F(InApp, UntickingWhatATiedRefusalNamesGivesTheResults) {
-    const std::vector<double> y = honolulu::Metres(honolulu::kTwoMonthsMillimetres);
-    const std::string path = (tmp.dir / "honolulu_first_60_days.sdf").string();
-    WriteHourlyTide(path, y, core::EncodeDateTime(2010, 1, 1));
-    OpenWindowOn(path);
-    h->RadioGroupTides->Buttons[3]->click(); // すべて
-    ASSERT_NO_FATAL_FAILURE(UseTheTieAt("-157.87"));
+    ASSERT_NO_FATAL_FAILURE(OpenTheRealTwoMonthsTied());
     const std::size_t before = prompter.shown.size();
     h->BitBtnCalc->click();
     ASSERT_FALSE(h->isCal);
@@ -1423,12 +1428,7 @@ TEST_F(InApp, EveryLineOfALongNoteCanBeScrolledIntoView) {
     }
     {
         SCOPED_TRACE("two months, every constituent, tied");
-        const std::vector<double> y = honolulu::Metres(honolulu::kTwoMonthsMillimetres);
-        const std::string path = (tmp.dir / "honolulu_first_60_days.sdf").string();
-        WriteHourlyTide(path, y, core::EncodeDateTime(2010, 1, 1));
-        OpenWindowOn(path);
-        h->RadioGroupTides->Buttons[3]->click(); // すべて
-        ASSERT_NO_FATAL_FAILURE(UseTheTieAt("-157.87"));
+        ASSERT_NO_FATAL_FAILURE(OpenTheRealTwoMonthsTied());
         h->BitBtnCalc->click();
         UntickTheNamed(h, prompter.shown.back().text);
         h->BitBtnCalc->click();
