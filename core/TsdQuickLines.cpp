@@ -261,15 +261,21 @@ ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Ha
     // two bits is that run, and the runs of fields do not meet): the digits
     // there follow the point. A second point of a field is not in it.
     const Mask afterDot = seps - dots;
-    const Mask line = (Mask{1} << e) - 1; // its bytes before its end
+    // The line's bytes before its end: all the first 64 when it ends in
+    // the next.
+    const Mask line = twoHalves ? wide(~0ULL, _bzhi_u64(~0ULL, static_cast<unsigned>(e - 64)))
+                                : wide(_bzhi_u64(~0ULL, static_cast<unsigned>(e)), 0);
     const Mask starts = ((seps << 1) | 1) & line;
     const Mask missing = wide(h[0].missing, h[1].missing);
-    Mask bad = line & ~(digits | dots | minuses | commas | missing);         // also a line end within it
-    bad |= missing & line & ~(starts & (seps >> 1));                         // "=" not a field of its own
-    bad |= minuses & line & ~starts;                                         // a sign after the first byte
-    bad |= dots & line & ~afterDot;                                          // a second point
-    bad |= dots & line & (starts | ((starts & minuses) << 1) | (seps >> 1)); // no digit before or after it
-    if (bad != 0 || !((lineEnds >> e) & 1)) return QuickLines::kLeft;
+    // A byte of another kind (also a line end within the line), "=" not a
+    // field of its own, a sign after a field's first byte, a point without
+    // a digit before and after it or a second point of a field. (A point
+    // after a sign or before another byte found here is found as well.)
+    const Mask bad =
+        line & (~(digits | dots | minuses | commas | missing) | (missing & ~(starts & (seps >> 1))) |
+                (minuses & ~starts) | (dots & ~((digits << 1) & (digits >> 1) & afterDot)));
+    const uint64_t endAt = twoHalves ? h[1].ends >> (e - 64) : h[0].ends >> e;
+    if (bad != 0 || !(endAt & 1)) return QuickLines::kLeft;
 
     // Lane c: where field c ends, the line's digits before that end and
     // those of them after a point; then field c's digits and decimals.
@@ -309,13 +315,14 @@ ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Ha
         notZero |= static_cast<Mask>(_pext_u64(h[1].digit & ~h[1].zeros, h[1].digit)) << inFirstDigits;
     const __m512i first = _mm512_sub_epi64(digitsTo, count); // among the line's digits
     const __m512i kept = _mm512_max_epi64(_mm512_sub_epi64(digitsTo, _mm512_set1_epi64(8)), first);
-    Mask dropped = static_cast<uint64_t>(
-        _mm512_mask_reduce_or_epi64(lanes, _mm512_andnot_si512(BitsBelow(first), BitsBelow(kept))));
+    __mmask8 droppedNotZero =
+        _mm512_mask_test_epi64_mask(lanes, _mm512_set1_epi64(static_cast<long long>(low(notZero))),
+                                    _mm512_andnot_si512(BitsBelow(first), BitsBelow(kept)));
     if constexpr (twoHalves)
-        dropped |= static_cast<Mask>(static_cast<uint64_t>(_mm512_mask_reduce_or_epi64(
-                       lanes, _mm512_andnot_si512(HighBitsBelow(first), HighBitsBelow(kept)))))
-                   << 64;
-    if ((dropped & notZero) != 0) return QuickLines::kLeft;
+        droppedNotZero |=
+            _mm512_mask_test_epi64_mask(lanes, _mm512_set1_epi64(static_cast<long long>(high(notZero))),
+                                        _mm512_andnot_si512(HighBitsBelow(first), HighBitsBelow(kept)));
+    if (droppedNotZero != 0) return QuickLines::kLeft;
     if (b[e] == '\r' && e + 1 == size) return 0; // an LF may follow
 
     // Byte j of lane c: digit digitsTo - 8 + j of the line's digits put
