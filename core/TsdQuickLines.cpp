@@ -201,15 +201,26 @@ PerField(uint64_t low, uint64_t high, uint64_t startsLow, uint64_t startsHigh, b
     return static_cast<__mmask8>(bits);
 }
 
+// Per lane, a bit position below 128: whether it lies in the next 64,
+// and the bits below it within its 64.
+struct Position {
+    __mmask8 inHigh = 0;
+    __m512i below;
+};
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline Position PositionOf(__m512i x, bool twoHalves) {
+    if (!twoHalves) return {0, BitsBelow(x)};
+    return {_mm512_cmpge_epu64_mask(x, _mm512_set1_epi64(64)),
+            BitsBelow(_mm512_and_si512(x, _mm512_set1_epi64(63)))};
+}
+
 // Per lane, how many of the bits of (low, high) lie below x.
-[[gnu::always_inline]] SUITE_WIDE_TARGET inline __m512i CountBelow(uint64_t low, uint64_t high, __m512i x,
-                                                                   bool twoHalves) {
-    __m512i n =
-        _mm512_popcnt_epi64(_mm512_and_si512(_mm512_set1_epi64(static_cast<long long>(low)), BitsBelow(x)));
-    if (twoHalves)
-        n = _mm512_add_epi64(n, _mm512_popcnt_epi64(_mm512_and_si512(
-                                    _mm512_set1_epi64(static_cast<long long>(high)), HighBitsBelow(x))));
-    return n;
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline __m512i CountBelow(uint64_t low, uint64_t high,
+                                                                   const Position& x, bool twoHalves) {
+    const __m512i lows = _mm512_set1_epi64(static_cast<long long>(low));
+    if (!twoHalves) return _mm512_popcnt_epi64(_mm512_and_si512(lows, x.below));
+    const __m512i n = _mm512_popcnt_epi64(_mm512_and_si512(
+        _mm512_mask_blend_epi64(x.inHigh, lows, _mm512_set1_epi64(static_cast<long long>(high))), x.below));
+    return _mm512_mask_add_epi64(n, x.inHigh, n, _mm512_set1_epi64(_mm_popcnt_u64(low)));
 }
 
 } // namespace
@@ -302,8 +313,9 @@ ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Ha
     const __m512i fieldEnd = _mm512_cvtepu8_epi64(_mm512_castsi512_si128(ended));
     const __m512i one = _mm512_set1_epi64(1);
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i digitsTo = CountBelow(low(digits), high(digits), fieldEnd, twoHalves);
-    const __m512i decimalsTo = CountBelow(low(decimalDigits), high(decimalDigits), fieldEnd, twoHalves);
+    const Position fieldEndAt = PositionOf(fieldEnd, twoHalves);
+    const __m512i digitsTo = CountBelow(low(digits), high(digits), fieldEndAt, twoHalves);
+    const __m512i decimalsTo = CountBelow(low(decimalDigits), high(decimalDigits), fieldEndAt, twoHalves);
     const __m512i count = _mm512_sub_epi64(digitsTo, _mm512_alignr_epi64(digitsTo, zero, 7));
     const __m512i decimals = _mm512_sub_epi64(decimalsTo, _mm512_alignr_epi64(decimalsTo, zero, 7));
     // 1 to 15 digits a field, as the plain reading takes them, and no digit
