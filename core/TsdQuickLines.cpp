@@ -376,7 +376,7 @@ ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Ha
     const __m512d factor = _mm512_mul_pd(tenths, _mm512_load_pd(s.inverse));
     __m512d v = _mm512_mul_pd(_mm512_cvtepu64_pd(whole), factor);
     // The negative factor is the positive one negated, as exact as its product.
-    v = _mm512_xor_pd(v, _mm512_maskz_mov_pd(negative, _mm512_set1_pd(-0.0)));
+    v = _mm512_mask_xor_pd(v, negative, v, _mm512_set1_pd(-0.0));
     v = _mm512_sub_pd(v, _mm512_load_pd(s.bOverA));
     const __m512d kRound = _mm512_set1_pd(6755399441055744.0);
     const __m512d r = _mm512_sub_pd(_mm512_add_pd(v, kRound), kRound);
