@@ -580,6 +580,7 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     c.tieSight.assign(static_cast<std::size_t>(N), 1.0);
     c.blindTie.assign(static_cast<std::size_t>(N), 0.0);
     c.tieReach.assign(static_cast<std::size_t>(N), 0.0);
+    c.tieHidden.assign(static_cast<std::size_t>(N), 0.0);
     const std::vector<std::vector<double>> scaled = L;
     if (!Cholesky(L)) return c;
     // Diagonal of the inverse of the unit-scaled normal matrix: how much of
@@ -707,15 +708,24 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     };
     // The inverse of the part of a probe the fit leaves unexplained, given
     // its regression (bc, bs) on the fit's columns; nothing when the fit's
-    // columns hold the probe whole.
+    // columns hold the probe whole: the product of the shares its two
+    // directions leave unexplained below `least`.
     struct Unexplained {
         double icc, ics, iss;
     };
-    const auto unexplained = [&](const Probe& q, const std::vector<double>& bc,
-                                 const std::vector<double>& bs) -> std::optional<Unexplained> {
+    // A tie's subordinate lies in its pair's columns, at the tie's ratio, and
+    // beside a main the record does not resolve from it: each direction of it
+    // leaves little unexplained by construction (a few 10^-5 of its column on
+    // twenty days), and how far its main moves is measured on that. For that
+    // measure its probe is held whole only where each direction leaves less
+    // than kLeastSeparation (a tie the sea breaks went unmeasured, and its
+    // main came out a decimetre off).
+    constexpr double kTieProbeLeast = kLeastSeparation * kLeastSeparation;
+    const auto unexplained = [&](const Probe& q, const std::vector<double>& bc, const std::vector<double>& bs,
+                                 double least) -> std::optional<Unexplained> {
         const auto [Scc, Scs, Sss] = leftOf(q, q.gc, q.gs, bc, bs);
         const double det = Scc * Sss - Scs * Scs;
-        if (!(det > kLeastSeparation * (q.cc * q.ss)) || !(Scc > 0) || !(Sss > 0)) return std::nullopt;
+        if (!(det > least * (q.cc * q.ss)) || !(Scc > 0) || !(Sss > 0)) return std::nullopt;
         return Unexplained{Sss / det, -Scs / det, Scc / det};
     };
     // The variance, per unit variance of the record's noise, that fitting
@@ -723,11 +733,13 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     const auto spread = [](const Unexplained& un, double xc, double xs) {
         return xc * xc * un.icc + 2 * xc * xs * un.ics + xs * xs * un.iss;
     };
-    const auto absorbed = [&](const Probe& probe, const std::vector<int>& ks, double sigmas, Noise noiseAt) {
+    const auto absorbed = [&](const Probe& probe, const std::vector<int>& ks, double sigmas, Noise noiseAt,
+                              double least = kLeastSeparation, std::vector<double>* hidden = nullptr) {
         std::vector<double> out(ks.size() + 1, 0.0);
+        if (hidden) hidden->assign(ks.size(), std::numeric_limits<double>::infinity());
         const double wj = probe.w, rc = probe.rc, rs = probe.rs;
         const std::vector<double> bc = CholeskySolve(L, probe.gc), bs = CholeskySolve(L, probe.gs);
-        const std::optional<Unexplained> un = unexplained(probe, bc, bs);
+        const std::optional<Unexplained> un = unexplained(probe, bc, bs, least);
         if (!un) return out;
         const double icc = un->icc, ics = un->ics, iss = un->iss;
         const double pc = icc * rc + ics * rs, ps = ics * rc + iss * rs;
@@ -744,6 +756,7 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
                 v[h] = spread(*un, xc, xs);
             }
             out[q] = std::max(0.0, std::hypot(d[0], d[1]) - noise * std::sqrt(v[0] + v[1]));
+            if (hidden) (*hidden)[q] = noise * std::sqrt(v[0] + v[1]);
         }
         out.back() = std::max(0.0, std::hypot(pc, ps) - noise * std::sqrt(icc + iss));
         return out;
@@ -834,7 +847,7 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     // subordinate's whole amplitude (`subordinate`, as the tie gives it).
     const auto reachOfTie = [&](const Probe& q, bool seen, double subordinate) {
         const std::vector<double> bc = CholeskySolve(L, q.gc), bs = CholeskySolve(L, q.gs);
-        const std::optional<Unexplained> un = unexplained(q, bc, bs);
+        const std::optional<Unexplained> un = unexplained(q, bc, bs, kLeastSeparation);
         double reach = 0;
         for (std::size_t j = 0; j < omega.size(); ++j) {
             double v = 0;
@@ -857,14 +870,18 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     // band, which would then count as noise: the level beside the band, away
     // from the constituents there, is taken where it is the lower.
     c.tieMisfit.assign(static_cast<std::size_t>(N), 0.0);
+    c.tieHidden.assign(static_cast<std::size_t>(N), 0.0);
     for (int k = static_cast<int>(omega.size()); k < N; ++k) {
         const TPairTide& pr = pairs[static_cast<std::size_t>(k) - omega.size()];
         const bool unresolved = withinACycle(pr.w1, pr.w2);
         const Probe q = probeAt(pr.w2);
+        std::vector<double> hidden;
         const std::vector<double> m =
-            absorbed(q, {k}, unresolved ? 2 : 1, unresolved ? Noise::Beside : Noise::Residual);
+            absorbed(q, {k}, unresolved ? 2 : 1, unresolved ? Noise::Beside : Noise::Residual, kTieProbeLeast,
+                     &hidden);
         c.tieMisfit[static_cast<std::size_t>(k)] = unresolved ? m[0] : std::max(m[0], m[1]);
         if (!unresolved) continue;
+        c.tieHidden[static_cast<std::size_t>(k)] = hidden[0];
         const double sight = sightOfTie(k, q);
         const double subordinate =
             std::hypot(a[static_cast<std::size_t>(1 + k)], b[static_cast<std::size_t>(1 + k)]) *
@@ -1104,10 +1121,19 @@ THarmonicFit TermsOfChoice(const THarmonicSettings& s) {
 
 // Table rows of the terms of `r` (chosen as in `checked`) that the series
 // cannot determine, in table order; empty when every term is determined.
+// Constituents not chosen may still be in the sea, beside those that are:
+// their speeds, radians per sample.
+std::vector<double> LeftOutSpeeds(const std::array<bool, kNumTides>& checked, double dtDays) {
+    std::vector<double> leftOut;
+    for (int row = 0; row < kNumTides; ++row)
+        if (!checked[static_cast<std::size_t>(row)] && Speed(row) > 0)
+            leftOut.push_back(Speed(row) * 24.0 * kDeg * dtDays);
+    return leftOut;
+}
+
 std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, kNumTides>& checked,
                                   double dtDays, std::span<const double> y1, std::span<const double> y2) {
     const int n = static_cast<int>(y1.size());
-    const double perSample = 24.0 * kDeg * dtDays;
     // Terms the record cannot separate are refused before any solve: the
     // solver would otherwise return metres of round-off.
     std::vector<double> strength;
@@ -1128,11 +1154,7 @@ std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, 
     if (!y2.empty()) add(InseparableTerms(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, strength));
     // Then the system that is left, as a whole and for every series, until
     // what remains is determined.
-    // Constituents not chosen may still be in the sea, beside those that are.
-    std::vector<double> leftOut;
-    for (int row = 0; row < kNumTides; ++row)
-        if (!checked[static_cast<std::size_t>(row)] && Speed(row) > 0)
-            leftOut.push_back(Speed(row) * perSample);
+    const std::vector<double> leftOut = LeftOutSpeeds(checked, dtDays);
     for (bool more = true; more;) {
         more = add(UndeterminedTerms(r.omega, r.Pairs, n, y1, strength, bad, leftOut));
         if (!y2.empty())
@@ -1201,6 +1223,24 @@ THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1
             pr.ay_sub = r.ay[k] * pr.PC + r.by[k] * pr.PS;
             pr.by_sub = r.by[k] * pr.PC - r.ay[k] * pr.PS;
         }
+    }
+    // Ties the record cannot confirm: a misfit of the tie the noise hides
+    // would move the main by more than that share of the range.
+    if (!r.Pairs.empty()) {
+        const std::vector<double> leftOut = LeftOutSpeeds(s.TideChecked, s.dtDays);
+        for (const std::span<const double> y : {y1, y2}) {
+            if (y.empty()) continue;
+            const int ny = static_cast<int>(y.size());
+            const TTermCheck c = CheckTerms(r.omega, r.Pairs, ny, y, leftOut);
+            if (c.tieHidden.empty()) continue;
+            const double range = ValidSpan(y, ny).range;
+            for (int p = 0; p < r.NPair(); ++p)
+                if (!(c.tieHidden[static_cast<std::size_t>(r.NSoli() + p)] <= kLargestErrorShare * range) &&
+                    std::find(r.UnconfirmedTies.begin(), r.UnconfirmedTies.end(), p) ==
+                        r.UnconfirmedTies.end())
+                    r.UnconfirmedTies.push_back(p);
+        }
+        std::sort(r.UnconfirmedTies.begin(), r.UnconfirmedTies.end());
     }
     r.ok = true;
     return r;

@@ -155,6 +155,13 @@ struct TTermCheck {
     // solitary term were the tie off by its subordinate's amplitude (0 for
     // the other terms).
     std::vector<double> tieReach;
+    // Per tied pair the record does not resolve: how far its main may move,
+    // were its subordinate fitted on its own, without the check taking it
+    // for a misfit of the tie (twice the noise carried through), in the
+    // data's unit; infinite where the fit's columns hold the subordinate's
+    // column whole (0 for the other terms). Above kLargestErrorShare of the
+    // range, the record cannot confirm the tie: the pair's values rest on it.
+    std::vector<double> tieHidden;
     double residual = 0;
 };
 TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
@@ -226,6 +233,10 @@ struct THarmonicFit {
     // list is complete: the choice without these rows, its pairs formed
     // anew, fits without refusal.
     std::vector<int> Inseparable;
+    // Pairs (indices into Pairs) whose tie the record cannot confirm (their
+    // tieHidden above kLargestErrorShare of the range, in either series):
+    // the subordinate's value, and the main's beside it, rest on the tie.
+    std::vector<int> UnconfirmedTies;
     int NSoli() const { return static_cast<int>(IDsoli.size()); }
     int NPair() const { return static_cast<int>(Pairs.size()); }
 };

@@ -182,16 +182,19 @@ std::vector<TTerm> TermsOf(const THarmonicFit& fit) {
     return terms;
 }
 
-double CalHmax(const THarmonicFit& fit) {
+std::optional<double> CalHmax(const THarmonicFit& fit) {
+    constexpr double kMainShare = 0.3;
+    int strong = 0;
+    for (const TTideConstituent& c : TideConstituents)
+        if (c.relamp > kMainShare) ++strong;
     double h = 0;
-    for (int k = 0; k < fit.NSoli(); ++k)
-        if (TideConstituents[static_cast<std::size_t>(fit.IDsoli[static_cast<std::size_t>(k)])].relamp > 0.3)
-            h += std::hypot(fit.ax[static_cast<std::size_t>(k + 1)], fit.bx[static_cast<std::size_t>(k + 1)]);
-    for (int p = 0; p < fit.NPair(); ++p)
-        if (TideConstituents[fit.Pairs[static_cast<std::size_t>(p)].TideID1].relamp > 0.3) {
-            const auto i = static_cast<std::size_t>(fit.NSoli() + p + 1);
-            h += std::hypot(fit.ax[i], fit.bx[i]);
+    int found = 0;
+    for (const TTerm& t : TermsOf(fit))
+        if (TideConstituents[static_cast<std::size_t>(t.row)].relamp > kMainShare) {
+            h += std::hypot(t.ae, t.be);
+            ++found;
         }
+    if (found < strong) return std::nullopt;
     return h;
 }
 
@@ -289,6 +292,37 @@ NamedCarriers(const std::vector<std::pair<int, std::vector<int>>>& groups, const
             list += (g == 0 ? "" : between) + clause(groups[g].first, groups[g].second);
     }
     return {list, more};
+}
+
+// The largest mean relative amplitude of the catalogue among the
+// constituents of row's species (the same number of cycles a day).
+double StrongestOfSpecies(int row) {
+    double strongest = 0;
+    for (const TTideConstituent& c : TideConstituents)
+        if (c.cT == TideConstituents[static_cast<std::size_t>(row)].cT)
+            strongest = std::max(strongest, c.relamp);
+    return strongest;
+}
+
+// Whether the pair search, with the carried rows of `toTie` chosen beside
+// the fitted ones, ties each of them to its carrier. Only which rows pair
+// matters here, not the ties' ratios and phases.
+bool EachPairsWithItsCarrier(const std::vector<TUnresolvedPair>& toTie, std::span<const int> fitted,
+                             double Thours, double proar) {
+    std::array<bool, kNumTides> chosen{};
+    for (int row : fitted)
+        chosen[static_cast<std::size_t>(row)] = true;
+    for (const TUnresolvedPair& p : toTie)
+        chosen[static_cast<std::size_t>(p.row2)] = true;
+    TAstroArguments unit;
+    unit.f.fill(1.0);
+    const TPairSearch search = SelectPairTides(chosen, Thours, proar, unit, 0);
+    return std::all_of(toTie.begin(), toTie.end(), [&search](const TUnresolvedPair& p) {
+        return std::any_of(search.Pairs.begin(), search.Pairs.end(), [&p](const TPairTide& t) {
+            return (t.TideID1 == p.row1 && t.TideID2 == p.row2) ||
+                   (t.TideID1 == p.row2 && t.TideID2 == p.row1);
+        });
+    });
 }
 
 } // namespace
@@ -389,21 +423,54 @@ std::string UnresolvedPairsNote(const std::vector<TUnresolvedPair>& pairs, doubl
     return text;
 }
 
+std::string UnconfirmedTiesNote(const THarmonicFit& fit, double Thours) {
+    std::string list;
+    for (int p : fit.UnconfirmedTies) {
+        const TPairTide& pr = fit.Pairs[static_cast<std::size_t>(p)];
+        if (!list.empty()) list += "、";
+        list += std::string(TideConstituents[pr.TideID1].symbol) + "と" +
+                TideConstituents[pr.TideID2].symbol + "（" +
+                Fixed(360.0 / std::fabs(Speed(pr.TideID1) - Speed(pr.TideID2)) / 24.0, 0) + "日以上で分離）";
+    }
+    if (list.empty()) return {};
+    return "注：この観測期間（" + Fixed(Thours / 24.0, 1) +
+           "日）では、次の組の関係付けを記録から確かめられません。それぞれの振幅と遅角は、従分潮が関係付けの"
+           "とおりであるとした値です：" +
+           list + "。";
+}
+
+std::vector<TUnresolvedPair>
+NamedCarriedNeighbours(const THarmonicFit& fit, const std::array<bool, kNumTides>& offered, double Thours) {
+    std::array<bool, kNumTides> every{};
+    every.fill(true);
+    std::vector<TUnresolvedPair> out;
+    for (const TUnresolvedPair& p : CarriedNeighbours(fit, every, Thours))
+        if (offered[static_cast<std::size_t>(p.row2)] ||
+            (RelAmp(p.row2) > 0 && RelAmp(p.row2) >= kNamedShareOfSpecies * StrongestOfSpecies(p.row2)))
+            out.push_back(p);
+    return out;
+}
+
 std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, double Thours, double proar,
-                                  bool pairsUsed, std::span<const int> refusedTies) {
+                                  bool pairsUsed, std::span<const int> refusedTies,
+                                  std::span<const int> fitted) {
     if (carried.empty()) return {};
     std::vector<std::pair<int, int>> rows;
     bool tieHelps = false;
-    std::string refusedHere; // carried rows whose tie this record refused
+    std::string refusedHere;            // carried rows whose tie this record refused
+    std::vector<TUnresolvedPair> toTie; // what the tie would relate
     for (const TUnresolvedPair& p : carried) {
         rows.emplace_back(p.row1, p.row2);
         if (pairsUsed || !(std::fabs(Speed(p.row1) - Speed(p.row2)) * Thours / 360.0 < proar)) continue;
-        if (std::find(refusedTies.begin(), refusedTies.end(), p.row2) == refusedTies.end())
+        if (std::find(refusedTies.begin(), refusedTies.end(), p.row2) == refusedTies.end()) {
             tieHelps = true;
-        else
+            toTie.push_back(p);
+        } else {
             refusedHere += (refusedHere.empty() ? "" : "、") +
                            std::string(TideConstituents[static_cast<std::size_t>(p.row2)].symbol);
+        }
     }
+    if (tieHelps && !fitted.empty()) tieHelps = EachPairsWithItsCarrier(toTie, fitted, Thours, proar);
     const auto withDays = [&carried](int row) {
         for (const TUnresolvedPair& p : carried)
             if (p.row2 == row)
@@ -420,10 +487,11 @@ std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, d
                    GroupNames(group, withDays) + "を含みます。";
         });
     if (more > 0) list += "\nほか" + std::to_string(more) + "分潮も、それぞれ角速度の近い分潮に含まれます。";
-    std::string text = "注：この観測期間（" + Fixed(Thours / 24.0, 1) +
-                       "日）では、選択を外した次の分潮を角速度の近い分潮から分離できず、その振幅と遅角は近い"
-                       "分潮の値に含まれます：" +
-                       list;
+    std::string text =
+        "注：この観測期間（" + Fixed(Thours / 24.0, 1) +
+        "日）では、選択していない次の分潮を角速度の近い分潮から分離できず、その振幅と遅角は近い"
+        "分潮の値に含まれます：" +
+        list;
     if (tieHelps)
         text += "\n含まれる分潮を選び、「小田巻(1981)"
                 "により角速度の近い分潮を分離」を選ぶと、従分潮を主分潮に関係付けて解析します。";

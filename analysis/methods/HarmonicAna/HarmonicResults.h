@@ -58,9 +58,11 @@ struct TTerm {
 };
 std::vector<TTerm> TermsOf(const THarmonicFit& fit);
 
-// Sum of the amplitudes of the solitary terms and pair mains whose
-// constituent has a mean relative amplitude above 0.3 (M2, S2, K1, O1).
-double CalHmax(const THarmonicFit& fit);
+// Sum of the amplitudes the table shows for the constituents whose mean
+// relative amplitude is above 0.3 (M2, S2, K1, O1), a tied subordinate's
+// as the tie gives it; nullopt when one of them is not in the fit: the
+// sum of the others would pass for the four's.
+std::optional<double> CalHmax(const THarmonicFit& fit);
 
 // Spring-tide maximum current from the major axes of M2, S2, K1, O1 (and
 // M4, MS4 with withQuarterDiurnal): each vector enters with the sign that
@@ -99,16 +101,43 @@ std::string InseparableMessage(const std::vector<int>& inseparable, const std::a
 std::string UnresolvedPairsNote(const std::vector<TUnresolvedPair>& pairs, double Thours,
                                 std::span<const TPairTide> offered, bool pairsUsed);
 
-// The note shown with the results when fitted terms take up constituents of
-// the user's choice left out of the fit (CarriedNeighbours): which term
-// carries which (the four carrying the strongest, the strongest three of
-// each, the rest counted), the record length that would separate them, and, where the
-// tie of close constituents (within proar cycles) would relate them and it
-// is not in use, that option, unless the tie of each such constituent was
+// A constituent never chosen is named with the term that takes it up when
+// its mean relative amplitude is at least this share of the strongest of its
+// species in the catalogue (M2 for the semidiurnal, K1 for the diurnal):
+// N2 and K2 beside M2 and S2, P1 and Q1 beside K1 and O1, which move those
+// terms by a tenth of the species' largest tide or more. The weaker ones (T2,
+// ν2, L2, M1 ...) stay within what a record's weather makes of a term, and
+// naming them would fill the note on every month.
+constexpr double kNamedShareOfSpecies = 0.1;
+
+// What fitted terms take up (CarriedNeighbours, with row2 in table order):
+// the constituents of `offered` left out of the fit, and those never chosen
+// that kNamedShareOfSpecies names, within one cycle over Thours of a
+// fitted term.
+std::vector<TUnresolvedPair>
+NamedCarriedNeighbours(const THarmonicFit& fit, const std::array<bool, kNumTides>& offered, double Thours);
+
+// The note shown with the results when fitted terms take up constituents
+// left out of the fit (NamedCarriedNeighbours): which term carries which
+// (the four carrying the strongest, the strongest three of each, the rest
+// counted), the record length that would separate them, and, where the tie
+// of close constituents (within proar cycles) would relate them and it is
+// not in use, that option, unless the tie of each such constituent was
 // refused on this record (`refusedTies`: the rows whose tie was refused),
-// where it would lead back to the refusal. Empty when there are none.
+// where it would lead back to the refusal. With the rows of the fit
+// (`fitted`), the tie is offered only where choosing the carried rows
+// within proar cycles of their carriers pairs each with its carrier: a
+// term can be tied to one neighbour only, and one left unpaired beside it
+// is refused. Empty when there are none.
 std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, double Thours, double proar,
-                                  bool pairsUsed, std::span<const int> refusedTies = {});
+                                  bool pairsUsed, std::span<const int> refusedTies = {},
+                                  std::span<const int> fitted = {});
+
+// The note shown with the results when the fit holds tied pairs whose tie
+// the record cannot confirm (THarmonicFit::UnconfirmedTies): which they are
+// and the record length that would resolve them; their values rest on the
+// tie. Empty when there are none.
+std::string UnconfirmedTiesNote(const THarmonicFit& fit, double Thours);
 
 // "0.000"-style fixed text.
 std::string Fixed(double v, int decimals);

@@ -814,7 +814,7 @@ void TFrmHarmonicAna::ShowResultTables() {
         s.SetCell(0, 1, "平均潮位(" + unit + ")");
         s.SetCell(1, 1, Q(core::FormatGeneral(Fit.ax[0], 7)));
         s.SetCell(0, 2, "主要4分潮の振幅の和(" + unit + ")");
-        s.SetCell(1, 2, Q(core::FormatGeneral(Hmax, 7)));
+        s.SetCell(1, 2, Hmax ? Q(core::FormatGeneral(*Hmax, 7)) : QStringLiteral("計算不能"));
         s.SetCell(0, 3, "RMS誤差(" + unit + ")");
         s.SetCell(1, 3, Q(core::FormatGeneral(Fit.RMSerr1, 7)));
     } else {
@@ -838,9 +838,15 @@ void TFrmHarmonicAna::ShowResultTables() {
 
     std::string note = UnresolvedPairsNote(UnresolvedPairs(Fit, RecordHours()), RecordHours(),
                                            PairSearch.Pairs, isOdamakiUsed);
-    const std::string carried = CarriedNeighboursNote(CarriedNeighbours(Fit, TideOffered, RecordHours()),
-                                                      RecordHours(), Proar, isOdamakiUsed, RefusedTies);
+    std::vector<int> fitted(Fit.IDsoli.begin(), Fit.IDsoli.end());
+    for (const TPairTide& p : Fit.Pairs)
+        fitted.insert(fitted.end(), {p.TideID1, p.TideID2});
+    const std::string carried =
+        CarriedNeighboursNote(NamedCarriedNeighbours(Fit, TideOffered, RecordHours()), RecordHours(), Proar,
+                              isOdamakiUsed, RefusedTies, fitted);
     if (!carried.empty()) note += (note.empty() ? "" : "\n") + carried;
+    const std::string unconfirmed = UnconfirmedTiesNote(Fit, RecordHours());
+    if (!unconfirmed.empty()) note += (note.empty() ? "" : "\n") + unconfirmed;
     LabelUnresolved->setText(Q(note));
     LabelUnresolved->setVisible(!note.empty());
     NoteArea->setVisible(!note.empty());
@@ -858,7 +864,8 @@ void TFrmHarmonicAna::ShowResultTables() {
 void TFrmHarmonicAna::GraphPageShown() {
     if (!isCal) return;
     RadioGroupDisplay->Buttons[1]->setEnabled(true);
-    CheckBoxMaxCurrent->setEnabled(true);
+    // A tide's lines stand at the mean ± the four main amplitudes.
+    CheckBoxMaxCurrent->setEnabled(isCurrent() || Hmax.has_value());
     int count = 0;
     for (const char* sym : {"M2", "S2", "K1", "O1", "M4", "MS4"})
         if (TideChecked[static_cast<std::size_t>(RowOfSymbol(sym))]) ++count;
@@ -1009,6 +1016,7 @@ void TFrmHarmonicAna::ClearLines(std::vector<QCPItemLine*>& lines) {
 void TFrmHarmonicAna::MaxCurrentArrows() {
     ClearLines(maxLines_);
     if (!isCal || !CheckBoxMaxCurrent->isChecked()) return;
+    if (!isCurrent() && !Hmax) return;
     if (isCurrent()) {
         const double me = Fit.ax[0], mn = Fit.ay[0];
         maxLines_.push_back(AddLine(0, 0, me + Umax, mn + Vmax, Qt::blue, true));
@@ -1018,8 +1026,8 @@ void TFrmHarmonicAna::MaxCurrentArrows() {
         auto lay = [this] {
             const QCPRange r = Chart1->xAxis->range();
             const double m = Fit.ax[0];
-            maxLines_.push_back(AddLine(r.lower, m + Hmax, r.upper, m + Hmax, Qt::blue, false));
-            maxLines_.push_back(AddLine(r.lower, m - Hmax, r.upper, m - Hmax, Qt::blue, false));
+            maxLines_.push_back(AddLine(r.lower, m + *Hmax, r.upper, m + *Hmax, Qt::blue, false));
+            maxLines_.push_back(AddLine(r.lower, m - *Hmax, r.upper, m - *Hmax, Qt::blue, false));
         };
         lay();
         const QCPRange before = Chart1->xAxis->range();

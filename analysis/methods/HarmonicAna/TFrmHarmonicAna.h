@@ -80,7 +80,8 @@ class TFrmHarmonicAna : public QWidget {
     std::vector<harmonic::TTerm> Terms; // list order of the check list and the ellipses
     double longitude = harmonic::kDefaultLongitude;
     double Proar = 0.5, Pind = 0.5;
-    double Hmax = 0, Umax = 0, Vmax = 0;
+    std::optional<double> Hmax; // none unless M2, S2, K1 and O1 are all fitted
+    double Umax = 0, Vmax = 0;
     std::string Scl, Item1Name, Item2Name;
     bool isDescent = false, isAstroCalculated = false, isCal = false, isOdamakiUsed = false;
     int appliedPreset_ = 1; // the preset the ticked constituents come from

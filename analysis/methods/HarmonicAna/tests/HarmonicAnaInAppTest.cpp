@@ -266,7 +266,8 @@ struct InApp : ::testing::Test, velmoratest::VelmoraInTempDir {
     // Ticks the tie of close constituents and types the longitude, as a user does.
     void UseTheTieAt(const char* longitude) {
         ASSERT_TRUE(h->CheckBoxOdamaki->isVisible());
-        h->CheckBoxOdamaki->click();
+        if (!h->CheckBoxOdamaki->isChecked()) h->CheckBoxOdamaki->click(); // kept from a window shown before
+        ASSERT_TRUE(h->CheckBoxOdamaki->isChecked());
         h->EditLongitude->setFocus();
         h->EditLongitude->selectAll();
         h->EditLongitude->insert(QString::fromUtf8(longitude));
@@ -945,8 +946,9 @@ TEST_F(InApp, FollowingTheRefusalOnARoundedCoastGivesAmplitudesNearTheTruth) {
 
 // Pairs closer than one cycle over the record are shown, with a note under
 // the table naming them, the days that would resolve them and, where the
-// tie of close constituents is offered, that option; a record resolving
-// every pair has no note.
+// tie of close constituents is offered, that option; so are strong
+// constituents never chosen beside a fitted term (P1 and K2 on a month of
+// the four main). A record resolving every term from all it holds has no note.
 TEST_F(InApp, PairsTheRecordCannotResolveAreNamedWithTheTable) {
     const struct Case {
         const char* name;
@@ -957,7 +959,8 @@ TEST_F(InApp, PairsTheRecordCannotResolveAreNamedWithTheTable) {
     } cases[] = {
         {"3 days, four main", 3, 0, {"M2とS2（15日以上で分離）"}, true},
         {"30 days, ten main", 30, 1, {"K1とP1（183日以上で分離）", "S2とK2（183日以上で分離）"}, true},
-        {"30 days, four main", 30, 0, {}, false},
+        {"30 days, four main", 30, 0, {"K1はP1（183日以上で分離）", "S2はK2（183日以上で分離）"}, true},
+        {"30 days, M2 alone", 30, 4, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1138,7 +1141,8 @@ TEST_F(InApp, UntickingARefusedTieShowsWhichRowCarriesIt) {
 // A month of sea level with K2 far off its tie to S2, M2 S2 K2 K1 O1 ticked
 // and tied: K2's tie is refused. Unticked, no pair is left, so the tie is
 // no longer in use; the note says that S2 carries K2 but offers no tie for
-// K2, which this record has just refused.
+// K2, which this record has just refused (the tie it offers relates P1,
+// never chosen, to K1).
 TEST_F(InApp, TheNoteOffersNoTieThisRecordRefused) {
     const Constituent parts[] = {{"M2", 0.36, 0.4},
                                  {"S2", 0.17, 1.3},
@@ -1160,7 +1164,9 @@ TEST_F(InApp, TheNoteOffersNoTieThisRecordRefused) {
     const std::size_t from = note.find("\nS2は");
     ASSERT_NE(from, std::string::npos) << note;
     EXPECT_NE(note.substr(from, note.find('\n', from + 1) - from).find("K2（"), std::string::npos) << note;
-    EXPECT_EQ(note.find("小田巻"), std::string::npos) << note;
+    EXPECT_NE(note.find("\nK1はP1（"), std::string::npos) << note;
+    EXPECT_NE(note.find("ただし、K2の関係付けは、このデータでは認められませんでした。"), std::string::npos)
+        << note;
 }
 
 // A month of sea level with a little weather, made of M2 T2 S2 R2 K2 K1 O1
@@ -1262,44 +1268,165 @@ TEST_F(InApp, UntickingWhatATiedRefusalNamesGivesTheResults) {
 // (within 2 cm of what the two make together over the record, where K1 was
 // shown 4 cm below that with nothing said) and the note under the table
 // saying so.
+// A coast whose P1 lies 156 degrees off its tie, phases from the first
+// sample (2026-01-01 0 h, 139.5°E).
+std::vector<Constituent> PhasesOffTheirTies() {
+    return {{"M2", .47, 137.7 * kDeg},   {"S2", .23, -75.8 * kDeg},   {"K1", .27, -85.7 * kDeg},
+            {"O1", .16, -58.3 * kDeg},   {"N2", .095, 55.1 * kDeg},   {"P1", .088, 70.7 * kDeg},
+            {"Q1", .032, 144.5 * kDeg},  {"K2", .062, -104.6 * kDeg}, {"L2", .014, 88.5 * kDeg},
+            {"2N2", .012, 170.0 * kDeg}, {"μ2", .011, 154.2 * kDeg},  {"ν2", .018, 121.1 * kDeg},
+            {"T2", .013, -41.3 * kDeg},  {"J1", .015, -105.4 * kDeg}, {"M4", .009, -6.7 * kDeg},
+            {"MS4", .006, -22.7 * kDeg}, {"OO1", .007, 113.6 * kDeg}, {"M1", .008, 128.5 * kDeg}};
+}
+
+// Records whose P1 lies far off its tie, every constituent chosen and tied:
+// half a month, where the tie's check cannot see P1 for the other kept terms
+// beside it; twenty days, where P1 is all but held by its own pair and K1
+// (the check measured nothing there, and K1 came out 11 cm low after the
+// refusal was followed, with nothing said).
 TEST_F(InApp, FollowingTheRefusalOfATieTheRecordCannotJudgeLeavesK1CarryingP1) {
-    const Constituent parts[] = {
-        {"M2", .36, -88.8 * kDeg},    {"S2", .17, 9.9 * kDeg},     {"K1", .23, 94.0 * kDeg},
-        {"O1", .18, 48.5 * kDeg},     {"N2", .075, -106.5 * kDeg}, {"P1", .076, -163.5 * kDeg},
-        {"Q1", .035, 8.3 * kDeg},     {"K2", .046, -107.5 * kDeg}, {"L2", .01, 33.2 * kDeg},
-        {"2N2", .01, -166.0 * kDeg},  {"μ2", .008, 110.9 * kDeg},  {"ν2", .014, -44.3 * kDeg},
-        {"T2", .01, -67.0 * kDeg},    {"J1", .012, 58.3 * kDeg},   {"M4", .006, 147.8 * kDeg},
-        {"MS4", .004, -104.6 * kDeg}, {"OO1", .005, 16.2 * kDeg},  {"M1", .006, 152.7 * kDeg}};
-    std::vector<double> y = HalfMonthOf(parts, 0.8);
-    y.resize(24 * 15); // midnight to 23 h of the fifteenth day
-    const std::string path = (tmp.dir / "p1_off_its_tie.sdf").string();
+    const struct Case {
+        const char* file;
+        std::vector<Constituent> parts;
+        int hours;
+        double mean;
+    } cases[] = {
+        {"p1_off_its_tie",
+         {{"M2", .36, -88.8 * kDeg},
+          {"S2", .17, 9.9 * kDeg},
+          {"K1", .23, 94.0 * kDeg},
+          {"O1", .18, 48.5 * kDeg},
+          {"N2", .075, -106.5 * kDeg},
+          {"P1", .076, -163.5 * kDeg},
+          {"Q1", .035, 8.3 * kDeg},
+          {"K2", .046, -107.5 * kDeg},
+          {"L2", .01, 33.2 * kDeg},
+          {"2N2", .01, -166.0 * kDeg},
+          {"μ2", .008, 110.9 * kDeg},
+          {"ν2", .014, -44.3 * kDeg},
+          {"T2", .01, -67.0 * kDeg},
+          {"J1", .012, 58.3 * kDeg},
+          {"M4", .006, 147.8 * kDeg},
+          {"MS4", .004, -104.6 * kDeg},
+          {"OO1", .005, 16.2 * kDeg},
+          {"M1", .006, 152.7 * kDeg}},
+         24 * 15, // midnight to 23 h of the fifteenth day
+         0.8},
+        {"p1_held_by_its_pair", PhasesOffTheirTies(), 24 * 20, 0.9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<double> y = HalfMonthOf(c.parts, c.mean, c.hours / 24 + 1);
+        y.resize(static_cast<std::size_t>(c.hours));
+        const std::string path = (tmp.dir / (std::string(c.file) + ".sdf")).string();
+        WriteHourlyTide(path, y, core::EncodeDateTime(2026, 1, 1), 0.0001);
+        OpenWindowOn(path);
+        h->RadioGroupTides->Buttons[3]->click(); // すべて
+        ASSERT_NO_FATAL_FAILURE(UseTheTieAt("139.5"));
+        int unticked = 0;
+        std::string note;
+        ASSERT_NO_FATAL_FAILURE(RefusedThenUnticked("K1にP1", unticked, note));
+        EXPECT_FALSE(h->TideChecked[static_cast<std::size_t>(harmonic::RowOfSymbol("P1"))]);
+        const std::size_t from = note.find("\nK1は");
+        ASSERT_NE(from, std::string::npos) << note;
+        EXPECT_NE(note.substr(from, note.find('\n', from + 1) - from).find("P1（"), std::string::npos)
+            << note;
+        std::complex<double> together;
+        const double wK1 = harmonic::Speed(harmonic::RowOfSymbol("K1")) * kDeg;
+        for (std::size_t t = 0; t < y.size(); ++t)
+            for (const Constituent& p : c.parts)
+                if (std::string(p.sym) == "K1" || std::string(p.sym) == "P1")
+                    together += std::polar(p.amp, (harmonic::Speed(harmonic::RowOfSymbol(p.sym)) * kDeg -
+                                                   wK1) * static_cast<double>(t) -
+                                                      p.phase);
+        double k1 = -1;
+        for (int r = 1; r < h->StringGridResults->RowCount(); ++r) {
+            const QString label = h->StringGridResults->Cells(0, r);
+            EXPECT_FALSE(label == QStringLiteral("P1") || label.startsWith(QStringLiteral("P1(")));
+            if (label == QStringLiteral("K1") || label.startsWith(QStringLiteral("K1(")))
+                k1 = h->StringGridResults->Cells(2, r).toDouble();
+        }
+        EXPECT_NEAR(k1, std::abs(together) / static_cast<double>(y.size()), 0.02) << note;
+        h->PageControl1->setCurrentIndex(2);
+        Shot((std::string(c.file) + "_after_the_refusal.png").c_str());
+        h->close();
+    }
+}
+
+// Twenty days with 3 cm of weather, the thirteen main constituents tied: the
+// weather could hide a broken tie of P1 with K1, and the note under the
+// table says the pair's values rest on the tie (P1 lies far off its tie,
+// and K1 comes out a decimetre below the truth).
+TEST_F(InApp, TiedValuesTheRecordCannotConfirmAreSaidToRestOnTheTie) {
+    std::vector<double> y = HalfMonthOf(PhasesOffTheirTies(), 0.9, 21, 0.03);
+    y.resize(24 * 20);
+    const std::string path = (tmp.dir / "tie_unconfirmed.sdf").string();
     WriteHourlyTide(path, y, core::EncodeDateTime(2026, 1, 1), 0.0001);
     OpenWindowOn(path);
-    h->RadioGroupTides->Buttons[3]->click(); // すべて
+    h->RadioGroupTides->Buttons[2]->click(); // 主要13分潮
+    ASSERT_NO_FATAL_FAILURE(UseTheTieAt("139.5"));
+    for (int attempt = 0; attempt < 3 && !h->isCal; ++attempt) {
+        const std::size_t before = prompter.shown.size();
+        h->BitBtnCalc->click();
+        if (h->isCal) break;
+        ASSERT_EQ(prompter.shown.size(), before + 1);
+        ASSERT_GT(UntickTheNamed(h, prompter.shown.back().text), 0);
+    }
+    ASSERT_TRUE(h->isCal);
+    const std::string note = h->LabelUnresolved->text().toStdString();
+    EXPECT_NE(note.find("次の組の関係付けを記録から確かめられません"), std::string::npos) << note;
+    EXPECT_NE(note.find("K1とP1（183日以上で分離）"), std::string::npos) << note;
+    h->PageControl1->setCurrentIndex(2);
+    Shot("tie_unconfirmed.png");
+}
+
+// Three days of a coast's sea level, the four main constituents chosen from
+// the tools menu: the note under the table names N2 in M2 and K2 in S2 (never
+// chosen, each a tenth of its species' strongest or more), which take M2
+// 10 cm above its truth, and the four main amplitudes' sum is shown. Following
+// the pairs note's tie, S2 is refused; unticked, M2 carries S2, N2 and K2 and
+// the note says so; the sum of the four main amplitudes cannot be given.
+TEST_F(InApp, ThreeDaysOfTheFourMainNameTheNeighboursNeverChosen) {
+    const Constituent parts[] = {
+        {"M2", 0.36, -88.77 * kDeg},  {"S2", 0.17, 9.91 * kDeg},    {"K1", 0.23, 93.96 * kDeg},
+        {"O1", 0.18, 48.51 * kDeg},   {"N2", 0.075, -106.5 * kDeg}, {"P1", 0.076, -163.5 * kDeg},
+        {"Q1", 0.035, 8.34 * kDeg},   {"K2", 0.046, -107.5 * kDeg}, {"L2", 0.01, 33.23 * kDeg},
+        {"2N2", 0.01, -166.0 * kDeg}, {"μ2", 0.008, 110.9 * kDeg},  {"ν2", 0.014, -44.34 * kDeg},
+        {"T2", 0.01, -67.03 * kDeg},  {"J1", 0.012, 58.35 * kDeg},  {"M4", 0.006, 147.8 * kDeg}};
+    const std::string path = (tmp.dir / "coast_3_days.sdf").string();
+    WriteHourlyTide(path, HalfMonthOf(parts, 0.8, 3), core::EncodeDateTime(2026, 1, 1), 0.0001);
+    OpenWindowOn(path);
+    h->RadioGroupTides->Buttons[0]->click(); // 主要4分潮
+    h->BitBtnCalc->click();
+    ASSERT_TRUE(h->isCal);
+    std::string note = h->LabelUnresolved->text().toStdString();
+    for (const char* s :
+         {"M2とS2（15日以上で分離）", "\nM2はN2（28日以上で分離）を含みます。",
+          "\nS2はK2（183日以上で分離）を含みます。", "\nK1はP1（183日以上で分離）を含みます。"})
+        EXPECT_NE(note.find(s), std::string::npos) << s << "\n" << note;
+    EXPECT_GT(ShownAmplitude(h, "M2"), 0.36 + 0.05) << note;
+    EXPECT_EQ(h->StringGridStatistics->Cells(0, 2), QStringLiteral("主要4分潮の振幅の和(m)"));
+    double sum = 0;
+    for (const char* sym : {"M2", "S2", "K1", "O1"})
+        sum += ShownAmplitude(h, sym);
+    EXPECT_NEAR(h->StringGridStatistics->Cells(1, 2).toDouble(), sum, 1e-5);
+    h->PageControl1->setCurrentIndex(2);
+    Shot("three_days_four_main.png");
+
+    h->PageControl1->setCurrentIndex(0);
     ASSERT_NO_FATAL_FAILURE(UseTheTieAt("139.5"));
     int unticked = 0;
-    std::string note;
-    ASSERT_NO_FATAL_FAILURE(RefusedThenUnticked("K1にP1", unticked, note));
-    EXPECT_FALSE(h->TideChecked[static_cast<std::size_t>(harmonic::RowOfSymbol("P1"))]);
-    const std::size_t from = note.find("\nK1は");
-    ASSERT_NE(from, std::string::npos) << note;
-    EXPECT_NE(note.substr(from, note.find('\n', from + 1) - from).find("P1（"), std::string::npos) << note;
-    std::complex<double> together;
-    const double wK1 = harmonic::Speed(harmonic::RowOfSymbol("K1")) * kDeg;
-    for (std::size_t t = 0; t < y.size(); ++t)
-        for (const Constituent& c : parts)
-            if (std::string(c.sym) == "K1" || std::string(c.sym) == "P1")
-                together += std::polar(c.amp, (harmonic::Speed(harmonic::RowOfSymbol(c.sym)) * kDeg - wK1) *
-                                                      static_cast<double>(t) -
-                                                  c.phase);
-    double k1 = -1;
-    for (int r = 1; r < h->StringGridResults->RowCount(); ++r) {
-        const QString label = h->StringGridResults->Cells(0, r);
-        EXPECT_FALSE(label == QStringLiteral("P1") || label.startsWith(QStringLiteral("P1(")));
-        if (label == QStringLiteral("K1") || label.startsWith(QStringLiteral("K1(")))
-            k1 = h->StringGridResults->Cells(2, r).toDouble();
-    }
-    EXPECT_NEAR(k1, std::abs(together) / static_cast<double>(y.size()), 0.02) << note;
+    ASSERT_NO_FATAL_FAILURE(RefusedThenUnticked("S2", unticked, note));
+    EXPECT_EQ(unticked, 1);
+    EXPECT_LT(ShownAmplitude(h, "S2"), 0);
+    EXPECT_NE(note.find("\nM2はS2（15日以上で分離）、N2（28日以上で分離）、K2（14日以上で分離）を含みます。"),
+              std::string::npos)
+        << note;
+    EXPECT_EQ(note.find("小田巻"), std::string::npos) << note;
+    EXPECT_EQ(h->StringGridStatistics->Cells(1, 2), QStringLiteral("計算不能"));
+    // No lines at the mean ± a sum that is not the four's.
+    h->PageControl1->setCurrentIndex(1);
+    EXPECT_FALSE(h->CheckBoxMaxCurrent->isEnabled());
     h->PageControl1->setCurrentIndex(2);
-    Shot("p1_off_its_tie_after_the_refusal.png");
+    Shot("three_days_after_the_tie.png");
 }

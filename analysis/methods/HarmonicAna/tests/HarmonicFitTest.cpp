@@ -1092,6 +1092,58 @@ TEST(HarmonicFit, KeptTermsCarryingLeftOutNeighboursAreNamed) {
     }
 }
 
+// What the note names is what the terms carry: on a coast whose sea holds
+// N2, K2, P1, Q1 and weaker neighbours, the four main on three or seven
+// days and five on a month, each shown amplitude lies within 2.5 cm of the
+// fit of a sea made of the fitted constituents and those the note names
+// alone. Naming only what was chosen, M2 on a few days lay 10 cm and more
+// above what the note accounted for.
+TEST(HarmonicFit, WhatTheNoteNamesIsWhatATermCarries) {
+    std::vector<Part> turned = kCoast; // the same coast at other phases
+    for (std::size_t k = 0; k < turned.size(); ++k)
+        turned[k].phase += 2.4 * static_cast<double>(k + 1);
+    const auto four = Rows({"M2", "S2", "K1", "O1"}), five = Rows({"M2", "S2", "N2", "K1", "O1"});
+    const struct Case {
+        const char* name;
+        const std::vector<Part>& parts;
+        double days;
+        std::array<bool, kNumTides> chosen;
+    } cases[] = {
+        {"3 days, four main", kCoast, 3, four},
+        {"7 days, four main", kCoast, 7, four},
+        {"29.5 days, M2 S2 N2 K1 O1", kCoast, 29.5, five},
+        {"3 days, four main, other phases", turned, 3, four},
+        {"7 days, four main, other phases", turned, 7, four},
+        {"29.5 days, M2 S2 N2 K1 O1, other phases", turned, 29.5, five},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KnownRecord rec = MakeRecord(c.parts, c.days);
+        const THarmonicSettings s = Settings(c.chosen, rec.n, false);
+        const THarmonicFit f = FitHarmonics(s, rec.y, {});
+        ASSERT_TRUE(f.ok) << Names(f.Inseparable);
+        std::array<bool, kNumTides> named = c.chosen;
+        for (const TUnresolvedPair& p : NamedCarriedNeighbours(f, c.chosen, RecordHours(rec.n, kHour)))
+            named[static_cast<std::size_t>(p.row2)] = true;
+        std::vector<Part> sea;
+        for (const Part& p : c.parts)
+            if (named[Row(p.sym)]) sea.push_back(p);
+        const KnownRecord accounted = MakeRecord(sea, c.days, 1, 1.5, 0);
+        const THarmonicFit g = FitHarmonics(s, accounted.y, {});
+        ASSERT_TRUE(g.ok);
+        const double worst = LargestError(f, [&](const char* sym) {
+            const int row = RowOfSymbol(sym);
+            for (int k = 0; k < g.NSoli(); ++k)
+                if (g.IDsoli[static_cast<std::size_t>(k)] == row)
+                    return std::hypot(g.ax[static_cast<std::size_t>(k + 1)],
+                                      g.bx[static_cast<std::size_t>(k + 1)]);
+            return -1.0;
+        });
+        std::cout << c.name << ": largest distance from the named sea's fit " << worst << " m\n";
+        EXPECT_LT(worst, 0.03);
+    }
+}
+
 namespace {
 
 // Half a month or a month of hourly sea level from 2020-07-01 (Japan
@@ -1146,8 +1198,10 @@ KnownRecord EquilibriumCoast(double days) {
 
 // The terms of f carrying constituents of the record's sea left out of the
 // fit (what was unticked, what was never chosen, P1 in K1), each checked to
-// lie within what it carries (and a centimetre) of its own truth.
-std::vector<int> CarriersWithinWhatTheyCarry(const THarmonicFit& f, const KnownRecord& rec, double T) {
+// lie within what it carries (and `slack`, a centimetre unless given) of its
+// own truth.
+std::vector<int> CarriersWithinWhatTheyCarry(const THarmonicFit& f, const KnownRecord& rec, double T,
+                                             double slack = 0.01) {
     std::array<bool, kNumTides> inTheSea{};
     for (const Part& p : rec.parts)
         inTheSea[Row(p.sym)] = true;
@@ -1162,7 +1216,7 @@ std::vector<int> CarriersWithinWhatTheyCarry(const THarmonicFit& f, const KnownR
             f, [&](const char* sym) { return rec.Truth(sym); }, one, true);
         const char* sym = TideConstituents[static_cast<std::size_t>(row)].symbol;
         std::cout << "  " << sym << " carries " << share << " m, lies " << off << " m off its truth\n";
-        EXPECT_LE(off, share + 0.01) << sym;
+        EXPECT_LE(off, share + slack) << sym;
     }
     return carriers;
 }
@@ -1558,6 +1612,28 @@ TEST(HarmonicFit, ATieTheRecordResolvesAndContradictsIsRefused) {
 // keeping its ties, every constituent tied, keeps P1's tie: once what the
 // month cannot determine is left out, the check sees it. Amplitudes in
 // metres, phases in degrees at the first sample.
+namespace {
+
+// The amplitude f shows for constituent sym, -1 when it shows none.
+double AmplitudeShown(const THarmonicFit& f, const char* sym) {
+    for (const TTerm& t : TermsOf(f))
+        if (t.row == RowOfSymbol(sym)) return std::hypot(t.ae, t.be);
+    return -1;
+}
+
+// The amplitude K1 and P1 of a record make together over it, at K1's speed:
+// what a K1 carrying P1 shows.
+double K1WithP1(const KnownRecord& rec) {
+    std::complex<double> together;
+    for (int t = 0; t < rec.n; ++t)
+        for (const Part& p : rec.parts)
+            if (p.sym == std::string("K1") || p.sym == std::string("P1"))
+                together += std::polar(p.amp, (W(p.sym) - W("K1")) * t - p.phase);
+    return std::abs(together) / rec.n;
+}
+
+} // namespace
+
 TEST(HarmonicFit, ATieTheCheckCannotJudgeIsRefusedAndItsMainCarriesTheSubordinate) {
     // weather: the standard deviation of white noise added, metres, seed
     // its realisation.
@@ -1617,32 +1693,127 @@ TEST(HarmonicFit, ATieTheCheckCannotJudgeIsRefusedAndItsMainCarriesTheSubordinat
         const THarmonicFit f = FollowRefusals(c.name, all, c.rec, true, refusals, c.start, c.longitude);
         ASSERT_TRUE(f.ok);
         EXPECT_LE(refusals, 2);
-        double k1 = -1, p1 = -1;
-        for (const TTerm& t : TermsOf(f)) {
-            if (t.row == RowOfSymbol("K1")) k1 = std::hypot(t.ae, t.be);
-            if (t.row == RowOfSymbol("P1")) p1 = std::hypot(t.ae, t.be);
-        }
+        const double k1 = AmplitudeShown(f, "K1"), p1 = AmplitudeShown(f, "P1");
         if (!c.refused) {
             EXPECT_NEAR(k1, c.rec.Truth("K1"), 0.01);
             EXPECT_NEAR(p1, c.rec.Truth("P1"), 0.01);
             continue;
         }
         // K1 shows what K1 and P1 make together over the record.
-        std::complex<double> together;
-        for (int t = 0; t < c.rec.n; ++t)
-            for (const Part& p : c.rec.parts)
-                if (p.sym == std::string("K1") || p.sym == std::string("P1"))
-                    together += std::polar(p.amp, (W(p.sym) - W("K1")) * t - p.phase);
-        const double share = std::abs(together) / c.rec.n;
+        const double share = K1WithP1(c.rec);
         std::cout << c.name << ": K1 " << k1 << " m, K1 with P1 over the record " << share << " m\n";
         EXPECT_NEAR(k1, share, 0.02);
         EXPECT_LT(p1, 0);
         EXPECT_NE(CarriedNeighboursNote(CarriedNeighbours(f, all, T), T, 0.5, true).find("K1はP1"),
                   std::string::npos);
+        // Half a month does not resolve N2 from 2N2, nor 2N2 from OQ2: N2
+        // within 2 cm of its truth and the μ2 it carries.
+        const std::vector<int> carriers = CarriersWithinWhatTheyCarry(f, c.rec, T, 0.02);
+        const double worst = LargestError(
+            f, [&](const char* sym) { return c.rec.Truth(sym); }, carriers);
+        std::cout << c.name << ": largest error " << worst << " m outside the carriers\n";
+        EXPECT_LT(worst, 0.03);
+    }
+}
+
+namespace {
+
+// A coast whose P1 lies 156 degrees off its tie (other amplitudes and
+// phases than record A's), `days` long, with white weather of `weather`
+// metres.
+KnownRecord PhasesOffTheirTies(double days, double weather = 0, unsigned seed = 7) {
+    const struct {
+        const char* sym;
+        double amp, deg;
+    } parts[] = {{"M2", .47, 137.7},   {"S2", .23, -75.8},   {"K1", .27, -85.7},  {"O1", .16, -58.3},
+                 {"N2", .095, 55.1},   {"P1", .088, 70.7},   {"Q1", .032, 144.5}, {"K2", .062, -104.6},
+                 {"L2", .014, 88.5},   {"2N2", .012, 170.0}, {"μ2", .011, 154.2}, {"ν2", .018, 121.1},
+                 {"T2", .013, -41.3},  {"J1", .015, -105.4}, {"M4", .009, -6.7},  {"MS4", .006, -22.7},
+                 {"OO1", .007, 113.6}, {"M1", .008, 128.5}};
+    std::vector<Part> out;
+    for (const auto& c : parts)
+        out.push_back({c.sym, c.amp, c.deg * kDeg});
+    return MakeRecord(out, days, 1, 0.9, weather, seed);
+}
+
+} // namespace
+
+// A tie the sea breaks, judged where its subordinate is all but held by its
+// own pair and the main beside it (the part of its column the fit leaves
+// unexplained is a few 10^-5 in each direction on twenty days): before, the
+// check took such a subordinate as held whole, measured nothing, and after
+// the refusal was followed K1 came out 11 to 12 cm low with P1 shown at half
+// its amplitude and nothing said.
+TEST(HarmonicFit, ATieTheSeaBreaksIsJudgedWhereItsPairAllButHoldsItsSubordinate) {
+    const struct Case {
+        const char* name;
+        KnownRecord rec;
+    } cases[] = {
+        {"twenty days, P1 156 degrees off its tie, nothing but the rounding", PhasesOffTheirTies(479.0 / 24)},
+    };
+    const core::TDateTime start = core::EncodeDateTime(2026, 1, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double T = RecordHours(c.rec.n, kHour);
+        const auto all = SelectByPreset(3, T, 0.5);
+        int refusals = 0;
+        const THarmonicFit f = FollowRefusals(c.name, all, c.rec, true, refusals, start, 139.5);
+        ASSERT_TRUE(f.ok);
+        EXPECT_LE(refusals, 2);
+        const double k1 = AmplitudeShown(f, "K1"), p1 = AmplitudeShown(f, "P1");
+        std::cout << c.name << ": K1 " << k1 << " m, P1 " << p1 << " m, K1 with P1 over the record "
+                  << K1WithP1(c.rec) << " m\n";
+        EXPECT_LT(p1, 0); // refused: K1 carries it
+        EXPECT_NEAR(k1, K1WithP1(c.rec), 0.02);
         const std::vector<int> carriers = CarriersWithinWhatTheyCarry(f, c.rec, T);
         const double worst = LargestError(
             f, [&](const char* sym) { return c.rec.Truth(sym); }, carriers);
         std::cout << c.name << ": largest error " << worst << " m outside the carriers\n";
         EXPECT_LT(worst, 0.03);
+    }
+}
+
+// A tie the record does not resolve and whose misfit the weather could hide
+// holds the pair's values on the tie alone: the note says so (before, K1 was
+// shown 12 cm below the truth, its tie with P1 broken, with nothing said).
+// A record long and quiet enough to confirm its ties gets no such note.
+TEST(HarmonicFit, TiedValuesTheRecordCannotConfirmAreSaidToRestOnTheTie) {
+    const core::TDateTime year2026 = core::EncodeDateTime(2026, 1, 1),
+                          july2020 = core::EncodeDateTime(2020, 7, 1);
+    const struct Case {
+        const char* name;
+        KnownRecord rec;
+        core::TDateTime start;
+        double longitude;
+        std::vector<std::string> unconfirmed; // "K1(P1)"
+    } cases[] = {
+        {"twenty days, 3 cm of weather",
+         PhasesOffTheirTies(479.0 / 24, 0.03, 3),
+         year2026,
+         139.5,
+         {"K1(P1)"}},
+        {"a coast keeping its ties, a month", EquilibriumCoast(30), july2020, 139.75, {}},
+        {"a coast keeping its ties, two months", EquilibriumCoast(60), july2020, 139.75, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double T = RecordHours(c.rec.n, kHour);
+        int refusals = 0;
+        const THarmonicFit f =
+            FollowRefusals(c.name, SelectByPreset(2, T, 0.5), c.rec, true, refusals, c.start, c.longitude);
+        ASSERT_TRUE(f.ok);
+        ASSERT_FALSE(f.Pairs.empty());
+        std::vector<std::string> unconfirmed;
+        for (int p : f.UnconfirmedTies)
+            unconfirmed.push_back(
+                std::string(TideConstituents[f.Pairs[static_cast<std::size_t>(p)].TideID1].symbol) + "(" +
+                TideConstituents[f.Pairs[static_cast<std::size_t>(p)].TideID2].symbol + ")");
+        const std::string note = UnconfirmedTiesNote(f, T);
+        std::cout << c.name << ": " << note << "\n";
+        EXPECT_EQ(unconfirmed, c.unconfirmed);
+        EXPECT_EQ(note.empty(), c.unconfirmed.empty());
+        if (!c.unconfirmed.empty()) {
+            EXPECT_NE(note.find("K1とP1（183日以上で分離）"), std::string::npos) << note;
+        }
     }
 }

@@ -112,7 +112,29 @@ TEST(HarmonicResults, HmaxSumsTheFourMainAmplitudes) {
             std::string(sym) == "S2")
             expected += 0.5 * static_cast<double>(rows.size());
     }
-    EXPECT_NEAR(CalHmax(FitOf(rows, ax, bx)), expected, 1e-12);
+    EXPECT_NEAR(CalHmax(FitOf(rows, ax, bx)).value(), expected, 1e-12);
+}
+
+// The row is the four's sum: a tied subordinate among them counts with the
+// amplitude the tie gives it, and without one of them there is no such sum
+// (the three would pass for the four).
+TEST(HarmonicResults, HmaxIsTheFourOrNone) {
+    // M2, K1 and O1 alone: S2 unticked after a refusal.
+    const THarmonicFit three =
+        FitOf({RowOfSymbol("M2"), RowOfSymbol("K1"), RowOfSymbol("O1"), RowOfSymbol("N2")},
+              {0, 0.3, 0.2, 0.1, 0.05}, {0, 0.4, 0, 0.1, 0});
+    EXPECT_FALSE(CalHmax(three).has_value());
+    // Three days tied: S2 and O1 the subordinates of M2 and K1.
+    THarmonicFit tied = FitOf({}, {0, 0.3, 0.2}, {0, 0.4, 0});
+    TPairTide m2s2, k1o1;
+    m2s2.TideID1 = static_cast<uint8_t>(RowOfSymbol("M2")),
+    m2s2.TideID2 = static_cast<uint8_t>(RowOfSymbol("S2"));
+    m2s2.ax_sub = 0.06, m2s2.bx_sub = 0.08;
+    k1o1.TideID1 = static_cast<uint8_t>(RowOfSymbol("K1")),
+    k1o1.TideID2 = static_cast<uint8_t>(RowOfSymbol("O1"));
+    k1o1.ax_sub = 0.15;
+    tied.Pairs = {m2s2, k1o1};
+    EXPECT_NEAR(CalHmax(tied).value(), 0.5 + 0.1 + 0.2 + 0.15, 1e-12);
 }
 
 TEST(HarmonicResults, SpringTideMaximumAndMeanCurrentDirection) {
@@ -246,5 +268,138 @@ TEST(HarmonicResults, CarriedNoteOffersNoTieTheRecordRefused) {
         if (c.exception) {
             EXPECT_NE(note.find(c.exception), std::string::npos) << note;
         }
+    }
+}
+
+// The note under the table also names the strong constituents never chosen
+// that a fitted term takes up (within one cycle over the record of it, at
+// least a tenth of the strongest of their species): N2, K2, P1 and Q1 beside
+// the four main on a few days, P1 and K2 on a month of five. The weak ones
+// (L2, ν2, T2, μ2) stay unnamed, and a record resolving its terms from every
+// strong one (a month of the thirteen main, a year of any preset) has no
+// note. The tie is offered only where choosing the named rows pairs each
+// with its carrier: on a few days M2 would pair with S2, not N2.
+TEST(HarmonicResults, TheNoteNamesStrongNeighboursNeverChosen) {
+    const auto rows = [](std::initializer_list<const char*> syms) {
+        std::vector<int> out;
+        for (const char* s : syms)
+            out.push_back(RowOfSymbol(s));
+        return out;
+    };
+    const auto fitOf = [](const std::vector<int>& solitary,
+                          std::vector<std::pair<const char*, const char*>> tied) {
+        THarmonicFit f;
+        f.IDsoli = solitary;
+        for (const auto& [main, sub] : tied) {
+            TPairTide p;
+            p.TideID1 = static_cast<uint8_t>(RowOfSymbol(main));
+            p.TideID2 = static_cast<uint8_t>(RowOfSymbol(sub));
+            f.Pairs.push_back(p);
+        }
+        return f;
+    };
+    const auto chosen = [](const std::vector<int>& r) {
+        std::array<bool, kNumTides> a{};
+        for (int row : r)
+            a[static_cast<std::size_t>(row)] = true;
+        return a;
+    };
+    const auto presetRows = [](int preset, double hours) {
+        const std::array<bool, kNumTides> a = SelectByPreset(preset, hours, 0.5);
+        std::vector<int> out;
+        for (int r = 0; r < kNumTides; ++r)
+            if (a[static_cast<std::size_t>(r)]) out.push_back(r);
+        return out;
+    };
+    const std::vector<int> four = rows({"M2", "S2", "K1", "O1"});
+    const std::vector<const char*> fourNamed{
+        "\nM2はN2（28日以上で分離）を含みます。", "\nS2はK2（183日以上で分離）を含みます。",
+        "\nK1はP1（183日以上で分離）を含みます。", "\nO1はQ1（28日以上で分離）を含みます。"};
+    const double year = 365 * 24 - 1; // a year of hourly samples
+    const struct Case {
+        const char* name;
+        THarmonicFit fit;
+        std::vector<int> offered; // ticked at some time
+        double hours;
+        bool tied;
+        std::vector<const char*> present, absent;
+        bool tieOffered;
+    } cases[] = {
+        {"3 days, four main", fitOf(four, {}), four, 72, false, fourNamed, {"L2", "ν2", "T2", "μ2"}, false},
+        // Following the tie of the pairs note: S2 refused and unticked, K1
+        // and O1 tied. M2 holds S2, N2 and K2; K1 holds O1's neighbour too.
+        {"3 days, four main, S2 refused with the tie and unticked",
+         fitOf(rows({"M2"}), {{"K1", "O1"}}),
+         four,
+         72,
+         true,
+         {"\nM2はS2（15日以上で分離）、N2（28日以上で分離）、K2（14日以上で分離）を含みます。",
+          "\nK1はP1（183日以上で分離）、Q1（28日以上で分離）を含みます。"},
+         {"L2", "ν2", "O1は"},
+         false},
+        {"7 days, four main",
+         fitOf(four, {}),
+         four,
+         7 * 24,
+         false,
+         fourNamed,
+         {"L2", "ν2", "T2", "μ2"},
+         false},
+        {"29.5 days, M2 S2 N2 K1 O1",
+         fitOf(rows({"M2", "S2", "N2", "K1", "O1"}), {}),
+         rows({"M2", "S2", "N2", "K1", "O1"}),
+         29.5 * 24,
+         false,
+         {"\nK1はP1（183日以上で分離）を含みます。", "\nS2はK2（183日以上で分離）を含みます。"},
+         {"ν2", "μ2", "L2", "T2", "M2は", "N2は", "O1は"},
+         true},
+        {"30 days, thirteen main",
+         fitOf(presetRows(2, 720), {}),
+         presetRows(2, 720),
+         720,
+         false,
+         {},
+         {},
+         false},
+        {"a year, four main",
+         fitOf(presetRows(0, year), {}),
+         presetRows(0, year),
+         year,
+         false,
+         {},
+         {},
+         false},
+        {"a year, ten main", fitOf(presetRows(1, year), {}), presetRows(1, year), year, false, {}, {}, false},
+        {"a year, thirteen main",
+         fitOf(presetRows(2, year), {}),
+         presetRows(2, year),
+         year,
+         false,
+         {},
+         {},
+         false},
+        {"a year, every constituent",
+         fitOf(presetRows(3, year), {}),
+         presetRows(3, year),
+         year,
+         false,
+         {},
+         {},
+         false},
+        {"a year, M2 alone", fitOf(rows({"M2"}), {}), rows({"M2"}), year, false, {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> fitted = c.fit.IDsoli;
+        for (const TPairTide& p : c.fit.Pairs)
+            fitted.insert(fitted.end(), {p.TideID1, p.TideID2});
+        const std::string note = CarriedNeighboursNote(
+            NamedCarriedNeighbours(c.fit, chosen(c.offered), c.hours), c.hours, 0.5, c.tied, {}, fitted);
+        EXPECT_EQ(note.empty(), c.present.empty()) << note;
+        for (const char* s : c.present)
+            EXPECT_NE(note.find(s), std::string::npos) << s << "\n" << note;
+        for (const char* s : c.absent)
+            EXPECT_EQ(note.find(s), std::string::npos) << s << "\n" << note;
+        EXPECT_EQ(note.find("小田巻") != std::string::npos, c.tieOffered) << note;
     }
 }
