@@ -166,7 +166,7 @@ struct LaneScales {
 // 64 bytes of a line and their classes, bit j for byte j.
 struct Half {
     __m512i z, d; // the bytes, and less '0'
-    uint64_t digit = 0, dot = 0, minus = 0, comma = 0, ends = 0, zeros = 0, missing = 0;
+    uint64_t digit = 0, dot = 0, minus = 0, comma = 0, ends = 0, missing = 0;
 };
 
 // The first `have` bytes from b (at most 64); the rest read as 0.
@@ -179,7 +179,6 @@ struct Half {
     h.comma = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8(','));
     h.ends = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('\r')) |
              _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('\n'));
-    h.zeros = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('0'));
     h.missing = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('='));
 }
 
@@ -202,15 +201,26 @@ PerField(uint64_t low, uint64_t high, uint64_t startsLow, uint64_t startsHigh, b
     return static_cast<__mmask8>(bits);
 }
 
+// Per lane, a bit position below 128: whether it lies in the next 64,
+// and the bits below it within its 64.
+struct Position {
+    __mmask8 inHigh = 0;
+    __m512i below;
+};
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline Position PositionOf(__m512i x, bool twoHalves) {
+    if (!twoHalves) return {0, BitsBelow(x)};
+    return {_mm512_cmpge_epu64_mask(x, _mm512_set1_epi64(64)),
+            BitsBelow(_mm512_and_si512(x, _mm512_set1_epi64(63)))};
+}
+
 // Per lane, how many of the bits of (low, high) lie below x.
-[[gnu::always_inline]] SUITE_WIDE_TARGET inline __m512i CountBelow(uint64_t low, uint64_t high, __m512i x,
-                                                                   bool twoHalves) {
-    __m512i n =
-        _mm512_popcnt_epi64(_mm512_and_si512(_mm512_set1_epi64(static_cast<long long>(low)), BitsBelow(x)));
-    if (twoHalves)
-        n = _mm512_add_epi64(n, _mm512_popcnt_epi64(_mm512_and_si512(
-                                    _mm512_set1_epi64(static_cast<long long>(high)), HighBitsBelow(x))));
-    return n;
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline __m512i CountBelow(uint64_t low, uint64_t high,
+                                                                   const Position& x, bool twoHalves) {
+    const __m512i lows = _mm512_set1_epi64(static_cast<long long>(low));
+    if (!twoHalves) return _mm512_popcnt_epi64(_mm512_and_si512(lows, x.below));
+    const __m512i n = _mm512_popcnt_epi64(_mm512_and_si512(
+        _mm512_mask_blend_epi64(x.inHigh, lows, _mm512_set1_epi64(static_cast<long long>(high))), x.below));
+    return _mm512_mask_add_epi64(n, x.inHigh, n, _mm512_set1_epi64(_mm_popcnt_u64(low)));
 }
 
 } // namespace
@@ -261,15 +271,29 @@ ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Ha
     // two bits is that run, and the runs of fields do not meet): the digits
     // there follow the point. A second point of a field is not in it.
     const Mask afterDot = seps - dots;
-    const Mask line = (Mask{1} << e) - 1; // its bytes before its end
+    // The line's bytes before its end: all the first 64 when it ends in
+    // the next.
+    const Mask line = twoHalves ? wide(~0ULL, _bzhi_u64(~0ULL, static_cast<unsigned>(e - 64)))
+                                : wide(_bzhi_u64(~0ULL, static_cast<unsigned>(e)), 0);
     const Mask starts = ((seps << 1) | 1) & line;
     const Mask missing = wide(h[0].missing, h[1].missing);
-    Mask bad = line & ~(digits | dots | minuses | commas | missing);         // also a line end within it
-    bad |= missing & line & ~(starts & (seps >> 1));                         // "=" not a field of its own
-    bad |= minuses & line & ~starts;                                         // a sign after the first byte
-    bad |= dots & line & ~afterDot;                                          // a second point
-    bad |= dots & line & (starts | ((starts & minuses) << 1) | (seps >> 1)); // no digit before or after it
-    if (bad != 0 || !((lineEnds >> e) & 1)) return QuickLines::kLeft;
+    // A byte of another kind (also a line end within the line), "=" not a
+    // field of its own, a sign after a field's first byte, a point without
+    // a digit before and after it or a second point of a field. (A point
+    // after a sign or before another byte found here is found as well.)
+    const Mask bad =
+        line & (~(digits | dots | minuses | commas | missing) | (missing & ~(starts & (seps >> 1))) |
+                (minuses & ~starts) | (dots & ~((digits << 1) & (digits >> 1) & afterDot)));
+    const uint64_t endAt = twoHalves ? h[1].ends >> (e - 64) : h[0].ends >> e;
+    if (bad != 0 || !(endAt & 1)) return QuickLines::kLeft;
+    // What is needed of the masks of the fields' first bytes, the signs and
+    // the "=", taken first: fewer masks are then held at once.
+    const auto lanes = static_cast<__mmask8>((1u << nch) - 1);
+    const auto startsLow = low(starts), startsHigh = high(starts);
+    // Lanes of "=": no digits, the missing sample's code.
+    const __mmask8 numbers = lanes & ~PerField(low(missing), high(missing), startsLow, startsHigh, twoHalves);
+    const __mmask8 negative = PerField(low(minuses), high(minuses), startsLow, startsHigh, twoHalves);
+    const Mask decimalDigits = digits & afterDot;
 
     // Lane c: where field c ends, the line's digits before that end and
     // those of them after a point; then field c's digits and decimals.
@@ -289,38 +313,38 @@ ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Ha
     const __m512i fieldEnd = _mm512_cvtepu8_epi64(_mm512_castsi512_si128(ended));
     const __m512i one = _mm512_set1_epi64(1);
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i digitsTo = CountBelow(low(digits), high(digits), fieldEnd, twoHalves);
-    const __m512i decimalsTo =
-        CountBelow(low(digits & afterDot), high(digits & afterDot), fieldEnd, twoHalves);
+    const Position fieldEndAt = PositionOf(fieldEnd, twoHalves);
+    const __m512i digitsTo = CountBelow(low(digits), high(digits), fieldEndAt, twoHalves);
+    const __m512i decimalsTo = CountBelow(low(decimalDigits), high(decimalDigits), fieldEndAt, twoHalves);
     const __m512i count = _mm512_sub_epi64(digitsTo, _mm512_alignr_epi64(digitsTo, zero, 7));
     const __m512i decimals = _mm512_sub_epi64(decimalsTo, _mm512_alignr_epi64(decimalsTo, zero, 7));
-    const auto lanes = static_cast<__mmask8>((1u << nch) - 1);
-    // Lanes of "=": no digits, the missing sample's code.
-    const auto startsLow = low(starts), startsHigh = high(starts);
-    const __mmask8 numbers = lanes & ~PerField(low(missing), high(missing), startsLow, startsHigh, twoHalves);
     // 1 to 15 digits a field, as the plain reading takes them, and no digit
     // but 0 before a field's last 8: the lane holds those 8. The digits
     // that are no 0, among the line's digits put side by side:
     if (_mm512_mask_cmplt_epu64_mask(numbers, _mm512_sub_epi64(count, one), _mm512_set1_epi64(15)) != numbers)
         return QuickLines::kLeft;
     const auto inFirstDigits = static_cast<unsigned>(_mm_popcnt_u64(h[0].digit));
-    Mask notZero = _pext_u64(h[0].digit & ~h[0].zeros, h[0].digit);
-    if constexpr (twoHalves)
-        notZero |= static_cast<Mask>(_pext_u64(h[1].digit & ~h[1].zeros, h[1].digit)) << inFirstDigits;
+    const __m512i packed = _mm512_maskz_compress_epi8(h[0].digit, h[0].d);
+    __m512i packedNext;
+    Mask notZero = _mm512_test_epi8_mask(packed, packed);
+    if constexpr (twoHalves) {
+        packedNext = _mm512_maskz_compress_epi8(h[1].digit, h[1].d);
+        notZero |= static_cast<Mask>(_mm512_test_epi8_mask(packedNext, packedNext)) << inFirstDigits;
+    }
     const __m512i first = _mm512_sub_epi64(digitsTo, count); // among the line's digits
     const __m512i kept = _mm512_max_epi64(_mm512_sub_epi64(digitsTo, _mm512_set1_epi64(8)), first);
-    Mask dropped = static_cast<uint64_t>(
-        _mm512_mask_reduce_or_epi64(lanes, _mm512_andnot_si512(BitsBelow(first), BitsBelow(kept))));
+    __mmask8 droppedNotZero =
+        _mm512_mask_test_epi64_mask(lanes, _mm512_set1_epi64(static_cast<long long>(low(notZero))),
+                                    _mm512_andnot_si512(BitsBelow(first), BitsBelow(kept)));
     if constexpr (twoHalves)
-        dropped |= static_cast<Mask>(static_cast<uint64_t>(_mm512_mask_reduce_or_epi64(
-                       lanes, _mm512_andnot_si512(HighBitsBelow(first), HighBitsBelow(kept)))))
-                   << 64;
-    if ((dropped & notZero) != 0) return QuickLines::kLeft;
+        droppedNotZero |=
+            _mm512_mask_test_epi64_mask(lanes, _mm512_set1_epi64(static_cast<long long>(high(notZero))),
+                                        _mm512_andnot_si512(HighBitsBelow(first), HighBitsBelow(kept)));
+    if (droppedNotZero != 0) return QuickLines::kLeft;
     if (b[e] == '\r' && e + 1 == size) return 0; // an LF may follow
 
     // Byte j of lane c: digit digitsTo - 8 + j of the line's digits put
     // side by side, for the field's digits among them; zero before them.
-    const __m512i packed = _mm512_maskz_compress_epi8(h[0].digit, h[0].d);
     const __m512i lowByte =
         _mm512_set4_epi32(0x08080808, 0x08080808, 0, 0); // byte 0 of its lane to every byte
     const __m512i toLane = _mm512_shuffle_epi8(digitsTo, lowByte);
@@ -336,8 +360,7 @@ ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Ha
         // Digits of the second half from byte 64 of the pair of vectors.
         const __m512i k = _mm512_set1_epi8(static_cast<char>(inFirstDigits));
         at = _mm512_mask_add_epi8(at, _mm512_cmpge_epu8_mask(at, k), at, _mm512_sub_epi8(sixtyFour, k));
-        fieldDigits =
-            _mm512_maskz_permutex2var_epi8(used, packed, at, _mm512_maskz_compress_epi8(h[1].digit, h[1].d));
+        fieldDigits = _mm512_maskz_permutex2var_epi8(used, packed, at, packedNext);
     }
     // Pairs, fours, then the eight digits of each lane as one number.
     const __m512i pairs = _mm512_maddubs_epi16(fieldDigits, _mm512_set1_epi16(0x010A));
@@ -351,10 +374,9 @@ ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Ha
     const __m512d tenths = _mm512_permutex2var_pd(_mm512_loadu_pd(QuickScale::kTenths), decimals,
                                                   _mm512_loadu_pd(QuickScale::kTenths + 8));
     const __m512d factor = _mm512_mul_pd(tenths, _mm512_load_pd(s.inverse));
-    const __mmask8 negative = PerField(low(minuses), high(minuses), startsLow, startsHigh, twoHalves);
     __m512d v = _mm512_mul_pd(_mm512_cvtepu64_pd(whole), factor);
     // The negative factor is the positive one negated, as exact as its product.
-    v = _mm512_xor_pd(v, _mm512_maskz_mov_pd(negative, _mm512_set1_pd(-0.0)));
+    v = _mm512_mask_xor_pd(v, negative, v, _mm512_set1_pd(-0.0));
     v = _mm512_sub_pd(v, _mm512_load_pd(s.bOverA));
     const __m512d kRound = _mm512_set1_pd(6755399441055744.0);
     const __m512d r = _mm512_sub_pd(_mm512_add_pd(v, kRound), kRound);

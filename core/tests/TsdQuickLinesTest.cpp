@@ -185,6 +185,31 @@ TEST_F(TsdQuickLines, WrittenAndDamagedLinesAgree) {
     }
 }
 
+// A field of every form put across the end of the line's first 64 bytes,
+// where the vector reading joins what it knows of its two halves: the
+// bytes before and after each byte, and a point's field up to the
+// separator after it.
+TEST_F(TsdQuickLines, FieldsAcrossTheFirst64BytesAgree) {
+    const std::vector<float> a(8, 1e12f), b(8, 0.0f);
+    const char* const forms[] = {"1.5", "-1.5", ".5", "5.", "-.5", "1..2", "1.2.3", "1-2", "=5",  "5=",
+                                 "--1", "-",    "=",  "",   "1e5", "12.",  "-12",   "0.5", "5.0", "7"};
+    for (std::size_t before = 50; before <= 72; ++before)
+        for (const std::string form : forms) {
+            // Five fields of digits (their zeros first, so that the vector
+            // reading takes them), as long as they must be to start the
+            // field `before` bytes into the line, then two more.
+            std::string line;
+            for (std::size_t f = 0; f < 5; ++f) {
+                const std::size_t bytes = before / 5 + (f < before % 5 ? 1 : 0); // with its comma
+                line += std::string("000000012345678").substr(0, bytes - 1) + ",";
+            }
+            ASSERT_EQ(line.size(), before);
+            line += form + ",7,8";
+            EXPECT_TRUE(Same(a, b, line + "\r\n"));
+            EXPECT_TRUE(Same(a, b, line + "\n1,2\r\n"));
+        }
+}
+
 // Lines of a pressure record's layout: 8 channels of 7-digit values, about
 // 73 bytes a line, with a few missing samples and line ends of every kind.
 TEST_F(TsdQuickLines, PressureRecordLinesAgree) {
