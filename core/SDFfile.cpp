@@ -12,6 +12,7 @@
 #include "core/SDFHeader.h"
 #include "core/ShortAnsiString.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -319,7 +320,12 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
             // words every tool uses for a cut file; the update keeps the cut.
             if (version != 4) {
                 if (whole < iteration) {
-                    Prompt().MessageDlg(CutShortText(FL, iteration, whole), MsgType::Warning, Buttons::Ok);
+                    // The whole samples of the burst after the whole ones,
+                    // which the update keeps and the program shows.
+                    const int64_t rest = f.Size() - dataStart - static_cast<int64_t>(whole) * onDisk;
+                    const int64_t part = nch > 0 ? std::clamp<int64_t>(rest / (2 * nch), 0, ns) : 0;
+                    Prompt().MessageDlg(CutShortText(FL, iteration, whole, part), MsgType::Warning,
+                                        Buttons::Ok);
                     cutTold_ = FL;
                 }
                 if (Prompt().MessageDlg(NamingFile("データの形式が旧式です。更新してよろしいですか。", FL),

@@ -258,7 +258,8 @@ TEST_F(DamagedFilesTest, OldFileUpdateCopiesOnlyTheBlocksItHolds) {
         EXPECT_FALSE(d.ExecLoadHeader(p));
         EXPECT_EQ(ReadAll(p), old);
         ASSERT_EQ(refuse.shown.size(), 2u);
-        EXPECT_EQ(refuse.shown[0].text, CutShortText(p, 32000, 1));
+        // The half of block 1 there: 64 samples of burst 2, which the update keeps.
+        EXPECT_EQ(refuse.shown[0].text, CutShortText(p, 32000, 1, 64));
         EXPECT_EQ(refuse.shown[0].type, MsgType::Warning);
         EXPECT_EQ(refuse.shown[1].text, "データの形式が旧式です。更新してよろしいですか。\n" + p);
 
@@ -269,7 +270,7 @@ TEST_F(DamagedFilesTest, OldFileUpdateCopiesOnlyTheBlocksItHolds) {
             ASSERT_TRUE(d.ExecLoadHeader(p));
         }
         ASSERT_EQ(prompter.shown.size(), 2u);
-        EXPECT_EQ(prompter.shown[0].text, CutShortText(p, 32000, 1));
+        EXPECT_EQ(prompter.shown[0].text, CutShortText(p, 32000, 1, 64));
         EXPECT_EQ(d.Iteration, 32000); // as announced: the cut stays visible
         const std::string now = ReadAll(p);
         // One whole version-4 block and the part of the next the old file
@@ -299,13 +300,14 @@ TEST_F(DamagedFilesTest, OldFileUpdateKeepsWhatTheFileHoldsAndNoMore) {
         int iteration;    // announced, before and after the update
         std::size_t size; // of the updated file
         int whole;
+        int part; // whole samples of the burst after the whole ones, told with the cut
     } cases[] = {
-        {"whole", 3 * 512, 3, 512 + 1200, 3},
-        {"cut_at_block_end", 2 * 512, 3, 512 + 800, 2},
-        {"cut_inside_block", 2 * 512 + 100, 3, 512 + 800 + 100, 2},
-        {"cut_inside_burst_3_of_5", 2 * 512 + 100, 5, 512 + 800 + 100, 2},
-        {"cut_inside_last_value", 2 * 512 + 399, 3, 512 + 800 + 396, 2},
-        {"no_block", 0, 3, 512, 0},
+        {"whole", 3 * 512, 3, 512 + 1200, 3, 0},
+        {"cut_at_block_end", 2 * 512, 3, 512 + 800, 2, 0},
+        {"cut_inside_block", 2 * 512 + 100, 3, 512 + 800 + 100, 2, 25},
+        {"cut_inside_burst_3_of_5", 2 * 512 + 100, 5, 512 + 800 + 100, 2, 25},
+        {"cut_inside_last_value", 2 * 512 + 399, 3, 512 + 800 + 396, 2, 99},
+        {"no_block", 0, 3, 512, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,7 +324,7 @@ TEST_F(DamagedFilesTest, OldFileUpdateKeepsWhatTheFileHoldsAndNoMore) {
         const bool cut = c.whole < c.iteration;
         ASSERT_EQ(yes.shown.size(), cut ? 2u : 1u); // nothing asked after the update question
         if (cut) {
-            EXPECT_EQ(yes.shown[0].text, CutShortText(p, c.iteration, c.whole));
+            EXPECT_EQ(yes.shown[0].text, CutShortText(p, c.iteration, c.whole, c.part));
         }
         EXPECT_EQ(yes.shown.back().text, "データの形式が旧式です。更新してよろしいですか。\n" + p);
         EXPECT_EQ(yes.shown.back().buttons, Buttons::YesNo);

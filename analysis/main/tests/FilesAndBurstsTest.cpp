@@ -660,7 +660,11 @@ TEST(Opening, AnOldFormatFileCutShortIsToldBeforeItsUpdateAndStaysCut) {
         w.prompter.Answer(update ? core::mrYes : core::mrNo);
         EXPECT_EQ(w.f.OpenFile(file), update);
         ASSERT_EQ(w.prompter.shown.size(), 2u) << LastShown(w.prompter);
-        EXPECT_EQ(w.prompter.shown[0].text, core::CutShortText(file, 5, 2));
+        // 100 bytes of burst 3: 25 samples of 2 channels.
+        EXPECT_EQ(w.prompter.shown[0].text,
+                  "ファイルが途中で切れています。ヘッダのバースト数は5、ファイルにあるのは"
+                  "2バーストと、バースト3の初めの25サンプルです。\n" +
+                      file);
         EXPECT_EQ(w.prompter.shown[0].type, core::MsgType::Warning);
         EXPECT_EQ(w.prompter.shown[1].text, "データの形式が旧式です。更新してよろしいですか。\n" + file);
         if (!update) {

@@ -493,9 +493,10 @@ TEST_F(BinaryFilesTest, SdfToTsdOfAnOldFormatCutSourceTellsTheCutBeforeTheUpdate
         const char* name;
         int64_t keep;        // bytes of the old-format file
         std::size_t updated; // bytes of the file after its update
+        int part;            // samples of burst 3 there
     } cases[] = {
-        {"cut_at_burst_end", start + 2 * 256, start + 2 * block},
-        {"cut_inside_burst_3", start + 2 * 256 + 10, start + 2 * block + 8},
+        {"cut_at_burst_end", start + 2 * 256, start + 2 * block, 0},
+        {"cut_inside_burst_3", start + 2 * 256 + 10, start + 2 * block + 8, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -508,7 +509,7 @@ TEST_F(BinaryFilesTest, SdfToTsdOfAnOldFormatCutSourceTellsTheCutBeforeTheUpdate
         const std::string nothing =
             "出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" + t;
         ASSERT_EQ(prompter.shown.size(), 3u);
-        EXPECT_EQ(prompter.shown[0].text, core::CutShortText(s, 5, 2));
+        EXPECT_EQ(prompter.shown[0].text, core::CutShortText(s, 5, 2, c.part));
         EXPECT_EQ(prompter.shown[1].text, "データの形式が旧式です。更新してよろしいですか。\n" + s);
         EXPECT_EQ(prompter.shown[2].text, nothing);
         EXPECT_EQ(ReadAll(t), "older output");
@@ -757,11 +758,13 @@ TEST_F(BinaryFilesTest, HeadersOfManyFilesShowTheirPlace) {
     prompter.shown.clear();
     ShowHeaders({c}, sdf, {});
     ASSERT_GE(prompter.shown.size(), 2u);
-    EXPECT_EQ(prompter.shown[0].text, core::CutShortText(c, 5, 2));
+    // Two samples of burst 3 are there.
+    EXPECT_EQ(prompter.shown[0].text, core::CutShortText(c, 5, 2, 2));
     EXPECT_EQ(prompter.shown[1].text, "データの形式が旧式です。更新してよろしいですか。\n" + c);
     EXPECT_EQ(std::count_if(prompter.shown.begin(), prompter.shown.end(),
                             [&](const auto& m) {
-                                return m.text.find(core::CutShortText(c, 5, 2)) != std::string::npos;
+                                return m.text.find(core::CutShortText(c, 5, 2, 2)) != std::string::npos ||
+                                       m.text.find(core::CutShortText(c, 5, 2)) != std::string::npos;
                             }),
               1);
 }
