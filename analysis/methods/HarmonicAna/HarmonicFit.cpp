@@ -1290,6 +1290,9 @@ std::vector<TUnresolvedPair> CarriedNeighbours(const THarmonicFit& fit,
             if (nearest < 0 || dk < d) nearest = k, d = dk;
         }
         if (nearest < 0 || d == 0 || !(d * Thours / 360.0 < 1)) continue;
+        // Nearer the mean than any term (Sa, Ssa beside Mm): the mean takes
+        // it up, not the term.
+        if (Speed(left) < d) continue;
         // A tied subordinate is its main scaled by the tie: what it takes up
         // moves the main's value, the row the table shows as the term.
         bool isMain = false;
