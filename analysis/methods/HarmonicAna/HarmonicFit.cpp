@@ -1235,7 +1235,11 @@ THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1
             if (c.tieHidden.empty()) continue;
             const double range = ValidSpan(y, ny).range;
             for (int p = 0; p < r.NPair(); ++p)
-                if (!(c.tieHidden[static_cast<std::size_t>(r.NSoli() + p)] <= kLargestErrorShare * range) &&
+                // A tie at a ratio of 0 fits nothing of its subordinate: no
+                // value rests on it.
+                if (!(r.Pairs[static_cast<std::size_t>(p)].PC == 0 &&
+                      r.Pairs[static_cast<std::size_t>(p)].PS == 0) &&
+                    !(c.tieHidden[static_cast<std::size_t>(r.NSoli() + p)] <= kLargestErrorShare * range) &&
                     std::find(r.UnconfirmedTies.begin(), r.UnconfirmedTies.end(), p) ==
                         r.UnconfirmedTies.end())
                     r.UnconfirmedTies.push_back(p);

@@ -1785,22 +1785,32 @@ TEST(HarmonicFit, TiedValuesTheRecordCannotConfirmAreSaidToRestOnTheTie) {
         KnownRecord rec;
         core::TDateTime start;
         double longitude;
+        int preset;
         std::vector<std::string> unconfirmed; // "K1(P1)"
     } cases[] = {
         {"twenty days, 3 cm of weather",
          PhasesOffTheirTies(479.0 / 24, 0.03, 3),
          year2026,
          139.5,
+         2,
          {"K1(P1)"}},
-        {"a coast keeping its ties, a month", EquilibriumCoast(30), july2020, 139.75, {}},
-        {"a coast keeping its ties, two months", EquilibriumCoast(60), july2020, 139.75, {}},
+        {"a coast keeping its ties, a month", EquilibriumCoast(30), july2020, 139.75, 2, {}},
+        {"a coast keeping its ties, two months", EquilibriumCoast(60), july2020, 139.75, 2, {}},
+        // Ties at a ratio of 0 (M2 with OP2, Mf with MSf) fit nothing of their
+        // subordinate, and no value rests on them.
+        {"the real record's two months, every constituent",
+         HonoluluRecord(honolulu::kTwoMonthsMillimetres),
+         core::EncodeDateTime(2010, 1, 1),
+         -157.87,
+         3,
+         {"S2(K2)", "J1(θ1)", "L2(λ2)", "T2(R2)", "OO1(SO1)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const double T = RecordHours(c.rec.n, kHour);
         int refusals = 0;
-        const THarmonicFit f =
-            FollowRefusals(c.name, SelectByPreset(2, T, 0.5), c.rec, true, refusals, c.start, c.longitude);
+        const THarmonicFit f = FollowRefusals(c.name, SelectByPreset(c.preset, T, 0.5), c.rec, true, refusals,
+                                              c.start, c.longitude);
         ASSERT_TRUE(f.ok);
         ASSERT_FALSE(f.Pairs.empty());
         std::vector<std::string> unconfirmed;
@@ -1812,8 +1822,12 @@ TEST(HarmonicFit, TiedValuesTheRecordCannotConfirmAreSaidToRestOnTheTie) {
         std::cout << c.name << ": " << note << "\n";
         EXPECT_EQ(unconfirmed, c.unconfirmed);
         EXPECT_EQ(note.empty(), c.unconfirmed.empty());
-        if (!c.unconfirmed.empty()) {
-            EXPECT_NE(note.find("K1とP1（183日以上で分離）"), std::string::npos) << note;
+        for (int p : f.UnconfirmedTies) {
+            const TPairTide& pr = f.Pairs[static_cast<std::size_t>(p)];
+            EXPECT_NE(note.find(std::string(TideConstituents[pr.TideID1].symbol) + "と" +
+                                TideConstituents[pr.TideID2].symbol + "（"),
+                      std::string::npos)
+                << note;
         }
     }
 }
