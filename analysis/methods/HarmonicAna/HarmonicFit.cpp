@@ -718,8 +718,8 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     // leaves little unexplained by construction (a few 10^-5 of its column on
     // twenty days), and how far its main moves is measured on that. For that
     // measure its probe is held whole only where each direction leaves less
-    // than kLeastSeparation (a tie the sea breaks went unmeasured, and its
-    // main came out a decimetre off).
+    // than kLeastSeparation: else a tie the sea breaks goes unmeasured, and
+    // its main may come out a decimetre off.
     constexpr double kTieProbeLeast = kLeastSeparation * kLeastSeparation;
     const auto unexplained = [&](const Probe& q, const std::vector<double>& bc, const std::vector<double>& bs,
                                  double least) -> std::optional<Unexplained> {
@@ -1119,8 +1119,6 @@ THarmonicFit TermsOfChoice(const THarmonicSettings& s) {
     return r;
 }
 
-// Table rows of the terms of `r` (chosen as in `checked`) that the series
-// cannot determine, in table order; empty when every term is determined.
 // Constituents not chosen may still be in the sea, beside those that are:
 // their speeds, radians per sample.
 std::vector<double> LeftOutSpeeds(const std::array<bool, kNumTides>& checked, double dtDays) {
@@ -1131,6 +1129,8 @@ std::vector<double> LeftOutSpeeds(const std::array<bool, kNumTides>& checked, do
     return leftOut;
 }
 
+// Table rows of the terms of `r` (chosen as in `checked`) that the series
+// cannot determine, in table order; empty when every term is determined.
 std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, kNumTides>& checked,
                                   double dtDays, std::span<const double> y1, std::span<const double> y2) {
     const int n = static_cast<int>(y1.size());

@@ -257,10 +257,10 @@ std::vector<TUnresolvedPair> UnresolvedPairs(const THarmonicFit& fit, double Tho
 
 // Constituents of `offered` left out of the fit (refused, or unticked) that
 // lie closer than one cycle over the record to a fitted term, and nearer it
-// than to the mean: that term, the nearest in speed, takes them up. row1 the fitted row (a tied pair's
-// main when the nearest is its subordinate: the tie moves both with the
-// main), row2 the one left out, in table order of the left-out rows; days
-// from the nearest fitted row.
+// than to the mean: that term, the nearest in speed, takes them up. row1 the
+// fitted row (a tied pair's main when the nearest is its subordinate: the
+// tie moves both with the main), row2 the one left out, in table order of
+// the left-out rows; days from the nearest fitted row.
 std::vector<TUnresolvedPair> CarriedNeighbours(const THarmonicFit& fit,
                                                const std::array<bool, kNumTides>& offered, double Thours);
 
