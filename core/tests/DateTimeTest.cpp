@@ -7,6 +7,16 @@
 
 using namespace core;
 
+namespace {
+// Taken before main, as a table of dates in a file of its own would be: the
+// calendar's own constants must be set by then.
+const core::TDateTime kTakenBeforeMain = core::EncodeDateTime(2026, 1, 1);
+} // namespace
+
+TEST(DateTime, DatesTakenBeforeMainAreTheSame) {
+    EXPECT_EQ(kTakenBeforeMain, core::EncodeDateTime(2026, 1, 1));
+}
+
 TEST(DateTime, EpochAndKnownDays) {
     EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 30), 0.0);
     EXPECT_DOUBLE_EQ(EncodeDateTime(1900, 1, 1), 2.0);

@@ -1614,6 +1614,16 @@ TEST(HarmonicFit, ATieTheRecordResolvesAndContradictsIsRefused) {
 // metres, phases in degrees at the first sample.
 namespace {
 
+// The first samples of the records below: that of the records made with
+// phases from their first sample, and that of the coasts keeping their ties
+// (called, not held: the calendar's tables are another file's statics).
+core::TDateTime NewYear2026() {
+    return core::EncodeDateTime(2026, 1, 1);
+}
+core::TDateTime July2020() {
+    return core::EncodeDateTime(2020, 7, 1);
+}
+
 // The amplitude f shows for constituent sym, -1 when it shows none.
 double AmplitudeShown(const THarmonicFit& f, const char* sym) {
     for (const TTerm& t : TermsOf(f))
@@ -1652,8 +1662,6 @@ TEST(HarmonicFit, ATieTheCheckCannotJudgeIsRefusedAndItsMainCarriesTheSubordinat
         // 360 hourly samples, as a gauge's half month from midnight to 23 h.
         return MakeRecord(out, 359.0 / 24, 1, 0.8, weather, seed);
     };
-    const core::TDateTime year2026 = core::EncodeDateTime(2026, 1, 1),
-                          july2020 = core::EncodeDateTime(2020, 7, 1);
     const struct Case {
         const char* name;
         KnownRecord rec;
@@ -1661,20 +1669,21 @@ TEST(HarmonicFit, ATieTheCheckCannotJudgeIsRefusedAndItsMainCarriesTheSubordinat
         double longitude;
         bool refused; // P1's tie
     } cases[] = {
-        {"P1 164 degrees off its tie, nothing but the rounding", record(-163.5), year2026, 139.5, true},
-        {"P1 100 degrees off its tie, nothing but the rounding", record(-100), year2026, 139.5, true},
+        {"P1 164 degrees off its tie, nothing but the rounding", record(-163.5), NewYear2026(), 139.5, true},
+        {"P1 100 degrees off its tie, nothing but the rounding", record(-100), NewYear2026(), 139.5, true},
         // K2 9 cm off its tie: L2 and M2 came out 6 and 5 cm off unnamed.
-        {"P1 164 degrees off its tie, 5 mm of white weather", record(-163.5, 0.005), year2026, 139.5, true},
+        {"P1 164 degrees off its tie, 5 mm of white weather", record(-163.5, 0.005), NewYear2026(), 139.5,
+         true},
         // The fit's other terms hold K2's column whole: L2 came out 4 cm off.
         {"P1 164 degrees off its tie, 5 mm of white weather, another realisation", record(-163.5, 0.005, 1),
-         year2026, 139.5, true},
+         NewYear2026(), 139.5, true},
         // A misfit within twice the noise passes the check of the tie: L2
         // came out 5 cm off where only one was allowed for.
         {"P1 164 degrees off its tie, 5 mm of white weather, a third realisation", record(-163.5, 0.005, 16),
-         year2026, 139.5, true},
+         NewYear2026(), 139.5, true},
         // A month sees P1's tie once what it cannot determine is left out,
         // and keeps it where the sea does.
-        {"a month of a coast keeping its ties", EquilibriumCoast(30), july2020, 139.75, false},
+        {"a month of a coast keeping its ties", EquilibriumCoast(30), July2020(), 139.75, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1751,13 +1760,12 @@ TEST(HarmonicFit, ATieTheSeaBreaksIsJudgedWhereItsPairAllButHoldsItsSubordinate)
     } cases[] = {
         {"twenty days, P1 156 degrees off its tie, nothing but the rounding", PhasesOffTheirTies(479.0 / 24)},
     };
-    const core::TDateTime start = core::EncodeDateTime(2026, 1, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const double T = RecordHours(c.rec.n, kHour);
         const auto all = SelectByPreset(3, T, 0.5);
         int refusals = 0;
-        const THarmonicFit f = FollowRefusals(c.name, all, c.rec, true, refusals, start, 139.5);
+        const THarmonicFit f = FollowRefusals(c.name, all, c.rec, true, refusals, NewYear2026(), 139.5);
         ASSERT_TRUE(f.ok);
         EXPECT_LE(refusals, 2);
         const double k1 = AmplitudeShown(f, "K1"), p1 = AmplitudeShown(f, "P1");
@@ -1778,8 +1786,6 @@ TEST(HarmonicFit, ATieTheSeaBreaksIsJudgedWhereItsPairAllButHoldsItsSubordinate)
 // shown 12 cm below the truth, its tie with P1 broken, with nothing said).
 // A record long and quiet enough to confirm its ties gets no such note.
 TEST(HarmonicFit, TiedValuesTheRecordCannotConfirmAreSaidToRestOnTheTie) {
-    const core::TDateTime year2026 = core::EncodeDateTime(2026, 1, 1),
-                          july2020 = core::EncodeDateTime(2020, 7, 1);
     const struct Case {
         const char* name;
         KnownRecord rec;
@@ -1790,12 +1796,12 @@ TEST(HarmonicFit, TiedValuesTheRecordCannotConfirmAreSaidToRestOnTheTie) {
     } cases[] = {
         {"twenty days, 3 cm of weather",
          PhasesOffTheirTies(479.0 / 24, 0.03, 3),
-         year2026,
+         NewYear2026(),
          139.5,
          2,
          {"K1(P1)"}},
-        {"a coast keeping its ties, a month", EquilibriumCoast(30), july2020, 139.75, 2, {}},
-        {"a coast keeping its ties, two months", EquilibriumCoast(60), july2020, 139.75, 2, {}},
+        {"a coast keeping its ties, a month", EquilibriumCoast(30), July2020(), 139.75, 2, {}},
+        {"a coast keeping its ties, two months", EquilibriumCoast(60), July2020(), 139.75, 2, {}},
         // Ties at a ratio of 0 (M2 with OP2, Mf with MSf) fit nothing of their
         // subordinate, and no value rests on them.
         {"the real record's two months, every constituent",
