@@ -911,7 +911,8 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
 
 std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
                                    std::span<const double> y, std::span<const double> strength,
-                                   std::span<const int> refused, std::span<const double> leftOut) {
+                                   std::span<const int> refused, std::span<const double> leftOut,
+                                   TTermCheck* last) {
     const int Ns = static_cast<int>(omega.size());
     const int N = Ns + static_cast<int>(pairs.size());
     const auto has = [](const auto& list, int k) {
@@ -1002,6 +1003,7 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
                 order.push_back(k);
             }
         const TTermCheck c = CheckTerms(w, pr, n, y, out_);
+        if (last) *last = c;
         if (c.amplification.empty()) break; // no valid sample: nothing to judge
         bool anyUndetermined = false;
         for (std::size_t j = 0; j < order.size(); ++j)
@@ -1130,9 +1132,15 @@ std::vector<double> LeftOutSpeeds(const std::array<bool, kNumTides>& checked, do
 }
 
 // Table rows of the terms of `r` (chosen as in `checked`) that the series
-// cannot determine, in table order; empty when every term is determined.
+// cannot determine, in table order; empty when every term is determined,
+// and then `unconfirmed`, when given, receives the pairs (indices into
+// r.Pairs) whose tie the record cannot confirm: a misfit of the tie the
+// noise hides (tieHidden) would move the main by more than
+// kLargestErrorShare of the range, in either series. A tie at a ratio of 0
+// fits nothing of its subordinate, and no value rests on it.
 std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, kNumTides>& checked,
-                                  double dtDays, std::span<const double> y1, std::span<const double> y2) {
+                                  double dtDays, std::span<const double> y1, std::span<const double> y2,
+                                  std::vector<int>* unconfirmed = nullptr) {
     const int n = static_cast<int>(y1.size());
     // Terms the record cannot separate are refused before any solve: the
     // solver would otherwise return metres of round-off.
@@ -1155,12 +1163,30 @@ std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, 
     // Then the system that is left, as a whole and for every series, until
     // what remains is determined.
     const std::vector<double> leftOut = LeftOutSpeeds(checked, dtDays);
+    TTermCheck last[2];
     for (bool more = true; more;) {
-        more = add(UndeterminedTerms(r.omega, r.Pairs, n, y1, strength, bad, leftOut));
+        more = add(UndeterminedTerms(r.omega, r.Pairs, n, y1, strength, bad, leftOut, &last[0]));
         if (!y2.empty())
             more = add(UndeterminedTerms(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, strength, bad,
-                                         leftOut)) ||
+                                         leftOut, &last[1])) ||
                    more;
+    }
+    if (unconfirmed && bad.empty()) {
+        unconfirmed->clear();
+        for (int p = 0; p < r.NPair(); ++p) {
+            const TPairTide& pr = r.Pairs[static_cast<std::size_t>(p)];
+            if (pr.PC == 0 && pr.PS == 0) continue;
+            const auto k = static_cast<std::size_t>(r.NSoli() + p);
+            for (int i = 0; i < (y2.empty() ? 1 : 2); ++i) {
+                const std::span<const double> y = i == 0 ? y1 : y2;
+                if (k < last[i].tieHidden.size() &&
+                    !(last[i].tieHidden[k] <=
+                      kLargestErrorShare * ValidSpan(y, static_cast<int>(y.size())).range)) {
+                    unconfirmed->push_back(p);
+                    break;
+                }
+            }
+        }
     }
     const int N = r.NSoli() + r.NPair();
     std::vector<int> rows;
@@ -1186,7 +1212,8 @@ THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1
     THarmonicFit r = TermsOfChoice(s);
     const int n = static_cast<int>(y1.size());
     if (n == 0) return r;
-    r.Inseparable = UndeterminedRows(r, s.TideChecked, s.dtDays, y1, y2);
+    std::vector<int> unconfirmed;
+    r.Inseparable = UndeterminedRows(r, s.TideChecked, s.dtDays, y1, y2, &unconfirmed);
     // The user who unticks what is named calculates a smaller system, its
     // pairs formed anew, whose own check may name more: the refusal names
     // those too, so that following it once gives a fit.
@@ -1224,28 +1251,7 @@ THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1
             pr.by_sub = r.by[k] * pr.PC - r.ay[k] * pr.PS;
         }
     }
-    // Ties the record cannot confirm: a misfit of the tie the noise hides
-    // would move the main by more than that share of the range.
-    if (!r.Pairs.empty()) {
-        const std::vector<double> leftOut = LeftOutSpeeds(s.TideChecked, s.dtDays);
-        for (const std::span<const double> y : {y1, y2}) {
-            if (y.empty()) continue;
-            const int ny = static_cast<int>(y.size());
-            const TTermCheck c = CheckTerms(r.omega, r.Pairs, ny, y, leftOut);
-            if (c.tieHidden.empty()) continue;
-            const double range = ValidSpan(y, ny).range;
-            for (int p = 0; p < r.NPair(); ++p)
-                // A tie at a ratio of 0 fits nothing of its subordinate: no
-                // value rests on it.
-                if (!(r.Pairs[static_cast<std::size_t>(p)].PC == 0 &&
-                      r.Pairs[static_cast<std::size_t>(p)].PS == 0) &&
-                    !(c.tieHidden[static_cast<std::size_t>(r.NSoli() + p)] <= kLargestErrorShare * range) &&
-                    std::find(r.UnconfirmedTies.begin(), r.UnconfirmedTies.end(), p) ==
-                        r.UnconfirmedTies.end())
-                    r.UnconfirmedTies.push_back(p);
-        }
-        std::sort(r.UnconfirmedTies.begin(), r.UnconfirmedTies.end());
-    }
+    r.UnconfirmedTies = unconfirmed;
     r.ok = true;
     return r;
 }

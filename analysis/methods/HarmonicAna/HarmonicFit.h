@@ -185,9 +185,12 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
 // closer than one cycle over the record to another kept one has an
 // amplification above kFarBeyondDetermined, the weakest such term is taken
 // out. Returned in the order taken out; `refused` may hold such indices too.
+// `last`, when given, receives the check of the terms left at the end (the
+// whole system when nothing is refused or taken out).
 std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
                                    std::span<const double> y, std::span<const double> strength,
-                                   std::span<const int> refused, std::span<const double> leftOut = {});
+                                   std::span<const int> refused, std::span<const double> leftOut = {},
+                                   TTermCheck* last = nullptr);
 
 // Out[First + t] for t = 0..Last−First from the fit; every other entry of
 // Out holds 1.1 × MissingValueLimit.
