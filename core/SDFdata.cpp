@@ -16,6 +16,14 @@ namespace core {
 
 SDFdata::SDFdata() = default;
 
+int64_t BlockSamplesPresent(long double fileSize, long double blockStart, int nch, int64_t ns) {
+    if (nch <= 0) return 0;
+    const long double there = fileSize - blockStart;
+    if (!(there > 0)) return 0;
+    const long double samples = there / (2.0L * nch);
+    return samples >= static_cast<long double>(ns) ? ns : static_cast<int64_t>(samples);
+}
+
 void CheckBlockAgainstFile(const std::string& FL, int64_t bufferBytes, int64_t fileBytes, int64_t available) {
     if (bufferBytes <= kUncheckedBurstBytes || fileBytes <= available) return;
     throw FormatError("ファイルが壊れています。ヘッダーの示す1バーストの大きさ（" +

@@ -48,6 +48,11 @@ constexpr int64_t kUncheckedBurstBytes = 1 << 20;
 // bytes of data the file holds.
 void CheckBlockAgainstFile(const std::string& FL, int64_t bufferBytes, int64_t fileBytes, int64_t available);
 
+// The samples of an SDF block starting `blockStart` bytes into a file of
+// `fileSize` bytes that the file holds (nch channels of 2-byte samples, ns
+// in a whole block): ns when the block is whole, 0 when none is there.
+int64_t BlockSamplesPresent(long double fileSize, long double blockStart, int nch, int64_t ns);
+
 // An SDF file shorter than its header's bursts: converters say so instead
 // of writing the unread samples as missing ones. The message naming FL,
 // or empty when the file holds every burst whole (or sdf last read a TSD

@@ -322,8 +322,10 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
                 if (whole < iteration) {
                     // The whole samples of the burst after the whole ones,
                     // which the update keeps and the program shows.
-                    const int64_t rest = f.Size() - dataStart - static_cast<int64_t>(whole) * onDisk;
-                    const int64_t part = nch > 0 ? std::clamp<int64_t>(rest / (2 * nch), 0, ns) : 0;
+                    const int64_t part = BlockSamplesPresent(static_cast<long double>(f.Size()),
+                                                             static_cast<long double>(dataStart) +
+                                                                 static_cast<long double>(whole) * onDisk,
+                                                             nch, ns);
                     Prompt().MessageDlg(CutShortText(FL, iteration, whole, part), MsgType::Warning,
                                         Buttons::Ok);
                     cutTold_ = FL;

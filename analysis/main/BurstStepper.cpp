@@ -64,16 +64,14 @@ bool SdfBurstPresent(const core::SDFdata& d, int iblock) {
 }
 
 int SdfSamplesPresent(const core::SDFdata& d, int iblock) {
-    if (iblock < 0 || d.Nch <= 0) return 0;
+    if (iblock < 0) return 0;
     std::error_code ec;
     const auto size = std::filesystem::file_size(d.SDFfile, ec);
     if (ec) return 0;
-    const long double offset =
-        static_cast<long double>(d.NRecPm()) * 256 + static_cast<long double>(iblock) * d.LRecBlock();
-    const long double there = static_cast<long double>(size) - offset;
-    if (there <= 0) return 0;
-    const long double samples = there / (2.0L * d.Nch);
-    return samples >= d.NS ? d.NS : static_cast<int>(samples);
+    return static_cast<int>(core::BlockSamplesPresent(static_cast<long double>(size),
+                                                      static_cast<long double>(d.NRecPm()) * 256 +
+                                                          static_cast<long double>(iblock) * d.LRecBlock(),
+                                                      d.Nch, d.NS));
 }
 
 FileHolding SdfHolding(const core::SDFdata& d) {

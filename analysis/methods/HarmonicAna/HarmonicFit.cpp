@@ -1136,8 +1136,7 @@ std::vector<double> LeftOutSpeeds(const std::array<bool, kNumTides>& checked, do
 // and then `unconfirmed`, when given, receives the pairs (indices into
 // r.Pairs) whose tie the record cannot confirm: a misfit of the tie the
 // noise hides (tieHidden) would move the main by more than
-// kLargestErrorShare of the range, in either series. A tie at a ratio of 0
-// fits nothing of its subordinate, and no value rests on it.
+// kLargestErrorShare of the range, in either series; none tied at nothing.
 std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, kNumTides>& checked,
                                   double dtDays, std::span<const double> y1, std::span<const double> y2,
                                   std::vector<int>* unconfirmed = nullptr) {
@@ -1175,7 +1174,7 @@ std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, 
         unconfirmed->clear();
         for (int p = 0; p < r.NPair(); ++p) {
             const TPairTide& pr = r.Pairs[static_cast<std::size_t>(p)];
-            if (pr.PC == 0 && pr.PS == 0) continue;
+            if (TiedAtNothing(pr)) continue;
             const auto k = static_cast<std::size_t>(r.NSoli() + p);
             for (int i = 0; i < (y2.empty() ? 1 : 2); ++i) {
                 const std::span<const double> y = i == 0 ? y1 : y2;

@@ -62,6 +62,11 @@ TPairSearch SelectPairTides(const std::array<bool, kNumTides>& checked, double T
 double HoursFromArgumentsToFirstSample(core::TDateTime startTime, core::TDateTime middle,
                                        double clockAheadOfUTHours = kFileClockAheadOfUTHours);
 
+// A tie at a ratio of 0 (its subordinate's mean relative amplitude 0): it
+// fits nothing of the subordinate, and no value rests on it.
+inline bool TiedAtNothing(const TPairTide& p) {
+    return p.PC == 0 && p.PS == 0;
+}
 // Index of the pair naming row (IsMain: as its main), -1 when none.
 int FindPairTide(std::span<const TPairTide> pairs, int row, bool& IsMain);
 

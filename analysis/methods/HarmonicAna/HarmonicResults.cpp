@@ -177,7 +177,7 @@ std::vector<TTerm> TermsOf(const THarmonicFit& fit) {
         s.label = std::string(TideConstituents[pr.TideID2].symbol) + "(従" + std::to_string(p + 1) + ")";
         s.ae = pr.ax_sub, s.be = pr.bx_sub;
         if (current) s.an = pr.ay_sub, s.bn = pr.by_sub;
-        s.fitted = pr.PC != 0 || pr.PS != 0;
+        s.fitted = !TiedAtNothing(pr);
         terms.push_back(s);
     }
     return terms;
@@ -295,6 +295,13 @@ NamedCarriers(const std::vector<std::pair<int, std::vector<int>>>& groups, const
     return {list, more};
 }
 
+// "K1とP1（183日以上で分離）": two rows and the record length that tells them apart.
+std::string PairText(int row1, int row2, double daysNeeded) {
+    return std::string(TideConstituents[static_cast<std::size_t>(row1)].symbol) + "と" +
+           TideConstituents[static_cast<std::size_t>(row2)].symbol + "（" + Fixed(daysNeeded, 0) +
+           "日以上で分離）";
+}
+
 // The largest mean relative amplitude of the catalogue among the
 // constituents of row's species (the same number of cycles a day).
 double StrongestOfSpecies(int row) {
@@ -408,9 +415,7 @@ std::string UnresolvedPairsNote(const std::vector<TUnresolvedPair>& pairs, doubl
     bool tieHelps = false;
     for (const TUnresolvedPair& p : pairs) {
         if (!list.empty()) list += "、";
-        list += std::string(TideConstituents[static_cast<std::size_t>(p.row1)].symbol) + "と" +
-                TideConstituents[static_cast<std::size_t>(p.row2)].symbol + "（" + Fixed(p.daysNeeded, 0) +
-                "日以上で分離）";
+        list += PairText(p.row1, p.row2, p.daysNeeded);
         for (const TPairTide& o : offered)
             if ((o.TideID1 == p.row1 && o.TideID2 == p.row2) || (o.TideID1 == p.row2 && o.TideID2 == p.row1))
                 tieHelps = tieHelps || !pairsUsed;
@@ -429,9 +434,8 @@ std::string UnconfirmedTiesNote(const THarmonicFit& fit, double Thours) {
     for (int p : fit.UnconfirmedTies) {
         const TPairTide& pr = fit.Pairs[static_cast<std::size_t>(p)];
         if (!list.empty()) list += "、";
-        list += std::string(TideConstituents[pr.TideID1].symbol) + "と" +
-                TideConstituents[pr.TideID2].symbol + "（" +
-                Fixed(360.0 / std::fabs(Speed(pr.TideID1) - Speed(pr.TideID2)) / 24.0, 0) + "日以上で分離）";
+        list +=
+            PairText(pr.TideID1, pr.TideID2, 360.0 / std::fabs(Speed(pr.TideID1) - Speed(pr.TideID2)) / 24.0);
     }
     if (list.empty()) return {};
     return "注：この観測期間（" + Fixed(Thours / 24.0, 1) +
