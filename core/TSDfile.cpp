@@ -11,6 +11,7 @@
 #include "core/HeldMessages.h"
 #include "core/NumberText.h"
 #include "core/ReadingFile.h"
+#include "core/SampleOrder.h"
 #include "core/TSDWriter.h"
 #include "core/TsdQuickLines.h"
 #include "core/WorkTeam.h"
@@ -922,6 +923,7 @@ struct PiecePass {
         std::size_t piece = 0;
         TextPiece text;
         std::vector<Taken> taken;
+        std::vector<int16_t*> to; // where a run's values go, a channel each
     };
     std::vector<Slot> slots;
     std::mutex m;
@@ -957,14 +959,31 @@ namespace {
 // Makes the pages of memory about to be written present at once where the
 // system can (one call instead of a page fault a page, which on a virtual
 // machine costs many times the writing); their contents stay as they are.
-// Elsewhere, or when it fails, the writing brings them in as usual.
+// Elsewhere, or when it fails, the writing brings them in as usual. Pages
+// there already (memory freed by an earlier read and taken again) are
+// left alone: asking whether they are there costs far less than the walk
+// that making them present does even when they are.
 void MakePagesPresent([[maybe_unused]] void* from, [[maybe_unused]] std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     static const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     if (bytes == 0 || page == 0 || (page & (page - 1)) != 0) return;
-    const auto first = reinterpret_cast<uintptr_t>(from) & ~(page - 1);
+    uintptr_t first = reinterpret_cast<uintptr_t>(from) & ~(page - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(from) + bytes + page - 1) & ~(page - 1);
-    (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    constexpr std::size_t kAsked = 64; // pages a question
+    unsigned char there[kAsked];
+    while (first < end) {
+        const std::size_t n = std::min<std::size_t>((end - first) / page, kAsked);
+        if (::mincore(reinterpret_cast<void*>(first), n * page, there) != 0) break;
+        std::size_t k = 0;
+        while (k < n && (there[k] & 1) != 0)
+            ++k;
+        if (k < n) {
+            first += k * page;
+            break;
+        }
+        first += n * page;
+    }
+    if (first < end) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 #endif
 }
 
@@ -1046,6 +1065,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
             at += slotStride;
             // Made here, so that a member's reading allocates nothing of its own.
             slot.text.runs.reserve(8);
+            slot.to.resize(nch);
         }
     }
 
@@ -1074,14 +1094,11 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                 PiecePass::Slot& slot = pass.slots[pass.toPut.back()];
                 pass.toPut.pop_back();
                 lock.unlock();
-                const int16_t* values = slot.text.values;
-                for (const PiecePass::Taken& t : slot.taken)
-                    for (std::size_t c = 0; c < nch; ++c) {
-                        const int16_t* v = values + t.line * nch + c;
-                        int16_t* to = out[c] + t.first;
-                        for (std::size_t s = 0; s < t.count; ++s)
-                            to[s] = v[s * nch];
-                    }
+                for (const PiecePass::Taken& t : slot.taken) {
+                    for (std::size_t c = 0; c < nch; ++c)
+                        slot.to[c] = out[c] + t.first;
+                    Deinterleave(slot.text.values + t.line * nch, nch, t.count, slot.to.data());
+                }
                 lock.lock();
                 // The slot's next piece is read by this member, which goes on working.
                 slot.state = PiecePass::Slot::State::Free;

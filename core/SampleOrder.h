@@ -1,0 +1,18 @@
+#pragma once
+// Samples of several channels between the order of a file's block (whole
+// samples: every channel's value of sample 0, then of sample 1, ...) and
+// one array a channel.
+#include <cstddef>
+#include <cstdint>
+
+namespace core {
+
+// Samples s0..s0+n-1 of the nch channels src, whole sample after whole
+// sample, into dst.
+void Interleave(const int16_t* const* src, std::size_t nch, std::size_t s0, std::size_t n, int16_t* dst);
+
+// n whole samples of nch values at src into the channels' arrays
+// dst[c][0..n-1].
+void Deinterleave(const int16_t* src, std::size_t nch, std::size_t n, int16_t* const* dst);
+
+} // namespace core
