@@ -1498,12 +1498,16 @@ TEST_F(TSDfileTest, LargeBlocksRefuseAndAskAtTheFirstLineInOrder) {
 // One object reads, on several threads, blocks of other lengths and
 // channel counts one after another: whatever its channels held before
 // (longer, shorter, or some longer than others), each read gives every
-// sample of its own file and channels of its own length.
+// sample of its own file and channels of its own length. Eight channels
+// and more go to their arrays eight at a time, the rest one by one.
 TEST_F(TSDfileTest, BlocksReadOnSeveralThreadsOverChannelsHeldBefore) {
     const struct {
         int ns, nch, seed;
-    } reads[] = {{5000, 3, 1}, {2000, 3, 2}, {6000, 2, 3}, {6000, 3, 4}, {7000, 1, 5}};
+    } reads[] = {{5000, 3, 1}, {2000, 3, 2}, {6000, 2, 3},  {6000, 3, 4},
+                 {7000, 1, 5}, {3001, 8, 6}, {2999, 11, 7}, {4003, 16, 8}};
     const float a[] = {1, 0.01f, 1e-5f}, b[] = {0, -3.5f, -0.5f};
+    const char* aText[] = {"1", "0.01", "1E-05"};
+    const char* bText[] = {"0", "-3.5", "-0.5"};
     const SmallPieces pieces({64, 300, 3});
     SDFdata r;
     r.SetPrompter(&prompter);
@@ -1512,12 +1516,20 @@ TEST_F(TSDfileTest, BlocksReadOnSeveralThreadsOverChannelsHeldBefore) {
         const auto raw = [&](int s, int c) {
             return static_cast<int16_t>((s * (2 * c + 5) + k.seed * 1009) % 60000 - 30000);
         };
-        std::vector<std::string> lines =
-            OneBurstHeader(k.nch, k.ns, "1,0.01,1E-05", "0,-3.5,-0.5", "a,b,c", "u,u,u");
+        std::string as, bs, names, units;
+        for (int c = 0; c < k.nch; ++c) {
+            const std::string sep = c ? "," : "";
+            as += sep + aText[c % 3];
+            bs += sep + bText[c % 3];
+            names += sep + "ch" + std::to_string(c);
+            units += sep + "u";
+        }
+        std::vector<std::string> lines = OneBurstHeader(k.nch, k.ns, as, bs, names, units);
         for (int s = 0; s < k.ns; ++s) {
             std::string line;
             for (int c = 0; c < k.nch; ++c)
-                line += (c ? "," : "") + FormatGeneral(static_cast<long double>(raw(s, c)) * a[c] + b[c], 7);
+                line += (c ? "," : "") +
+                        FormatGeneral(static_cast<long double>(raw(s, c)) * a[c % 3] + b[c % 3], 7);
             lines.push_back(line);
         }
         const std::string p = TsdFile("held" + std::to_string(k.seed) + ".tsd", lines);
