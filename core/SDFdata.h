@@ -168,7 +168,7 @@ class SDFdata {
     // defaults again. For every block read later, by any object.
     struct TsdPieces {
         std::size_t fewestLines = 16384; // fewer: not worth starting threads
-        std::size_t pieceBytes = 128 << 10;
+        std::size_t pieceBytes = 256 << 10;
         unsigned members = 0; // 0: the hardware threads, at most 8
     };
     static void SetTsdPieces(const TsdPieces& pieces);
