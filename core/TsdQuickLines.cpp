@@ -318,50 +318,73 @@ ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Ha
     const __m512i decimalsTo = CountBelow(low(decimalDigits), high(decimalDigits), fieldEndAt, twoHalves);
     const __m512i count = _mm512_sub_epi64(digitsTo, _mm512_alignr_epi64(digitsTo, zero, 7));
     const __m512i decimals = _mm512_sub_epi64(decimalsTo, _mm512_alignr_epi64(decimalsTo, zero, 7));
-    // 1 to 15 digits a field, as the plain reading takes them, and no digit
-    // but 0 before a field's last 8: the lane holds those 8. The digits
-    // that are no 0, among the line's digits put side by side:
+    // 1 to 15 digits a field, as the plain reading takes them.
     if (_mm512_mask_cmplt_epu64_mask(numbers, _mm512_sub_epi64(count, one), _mm512_set1_epi64(15)) != numbers)
         return QuickLines::kLeft;
-    const auto inFirstDigits = static_cast<unsigned>(_mm_popcnt_u64(h[0].digit));
-    const __m512i packed = _mm512_maskz_compress_epi8(h[0].digit, h[0].d);
-    __m512i packedNext;
-    Mask notZero = _mm512_test_epi8_mask(packed, packed);
-    if constexpr (twoHalves) {
-        packedNext = _mm512_maskz_compress_epi8(h[1].digit, h[1].d);
-        notZero |= static_cast<Mask>(_mm512_test_epi8_mask(packedNext, packedNext)) << inFirstDigits;
-    }
-    const __m512i first = _mm512_sub_epi64(digitsTo, count); // among the line's digits
-    const __m512i kept = _mm512_max_epi64(_mm512_sub_epi64(digitsTo, _mm512_set1_epi64(8)), first);
-    __mmask8 droppedNotZero =
-        _mm512_mask_test_epi64_mask(lanes, _mm512_set1_epi64(static_cast<long long>(low(notZero))),
-                                    _mm512_andnot_si512(BitsBelow(first), BitsBelow(kept)));
-    if constexpr (twoHalves)
-        droppedNotZero |=
-            _mm512_mask_test_epi64_mask(lanes, _mm512_set1_epi64(static_cast<long long>(high(notZero))),
-                                        _mm512_andnot_si512(HighBitsBelow(first), HighBitsBelow(kept)));
-    if (droppedNotZero != 0) return QuickLines::kLeft;
-    if (b[e] == '\r' && e + 1 == size) return 0; // an LF may follow
-
-    // Byte j of lane c: digit digitsTo - 8 + j of the line's digits put
-    // side by side, for the field's digits among them; zero before them.
     const __m512i lowByte =
         _mm512_set4_epi32(0x08080808, 0x08080808, 0, 0); // byte 0 of its lane to every byte
-    const __m512i toLane = _mm512_shuffle_epi8(digitsTo, lowByte);
     const __m512i countLane = _mm512_shuffle_epi8(count, lowByte);
-    const __m512i j = _mm512_set1_epi64(0x0706050403020100);
     const __m512i eight = _mm512_set1_epi8(8);
-    const __mmask64 used = _mm512_cmpge_epu8_mask(_mm512_add_epi8(j, countLane), eight);
-    __m512i at = _mm512_sub_epi8(_mm512_add_epi8(toLane, j), eight);
     __m512i fieldDigits;
-    if constexpr (!twoHalves) {
-        fieldDigits = _mm512_maskz_permutexvar_epi8(used, at, packed);
+    if (_mm512_mask_cmpgt_epu64_mask(numbers, count, _mm512_set1_epi64(8)) == 0) [[likely]] {
+        // Fields of up to 8 digits, as the writers write them: byte j of
+        // lane c is the field's (8 - j)th digit from its end, taken from
+        // the line's bytes, one further back when a point lies between
+        // (that digit is no decimal of a field with decimals); zero before
+        // the field's digits.
+        const __m512i endLane = _mm512_shuffle_epi8(fieldEnd, lowByte);
+        // decimals - 1, 0xff for a field without a point.
+        const __m512i pointLane = _mm512_shuffle_epi8(_mm512_sub_epi64(decimals, one), lowByte);
+        const __m512i fromEnd = _mm512_set1_epi64(0x0102030405060708);
+        const __m512i fromEndLess1 = _mm512_set1_epi64(0x0001020304050607);
+        const __mmask64 used = _mm512_cmple_epu8_mask(fromEnd, countLane);
+        const __mmask64 beforePoint = _mm512_cmpgt_epu8_mask(fromEndLess1, pointLane);
+        const __m512i at = _mm512_sub_epi8(_mm512_sub_epi8(endLane, fromEnd),
+                                           _mm512_maskz_mov_epi8(beforePoint, _mm512_set1_epi8(1)));
+        if constexpr (!twoHalves)
+            fieldDigits = _mm512_maskz_permutexvar_epi8(used, at, h[0].d);
+        else
+            fieldDigits = _mm512_maskz_permutex2var_epi8(used, h[0].d, at, h[1].d);
     } else {
-        // Digits of the second half from byte 64 of the pair of vectors.
-        const __m512i k = _mm512_set1_epi8(static_cast<char>(inFirstDigits));
-        at = _mm512_mask_add_epi8(at, _mm512_cmpge_epu8_mask(at, k), at, _mm512_sub_epi8(sixtyFour, k));
-        fieldDigits = _mm512_maskz_permutex2var_epi8(used, packed, at, packedNext);
+        // Longer fields: no digit but 0 before a field's last 8, the lane
+        // then holds those 8. The digits that are no 0, among the line's
+        // digits put side by side:
+        const auto inFirstDigits = static_cast<unsigned>(_mm_popcnt_u64(h[0].digit));
+        const __m512i packed = _mm512_maskz_compress_epi8(h[0].digit, h[0].d);
+        __m512i packedNext;
+        Mask notZero = _mm512_test_epi8_mask(packed, packed);
+        if constexpr (twoHalves) {
+            packedNext = _mm512_maskz_compress_epi8(h[1].digit, h[1].d);
+            notZero |= static_cast<Mask>(_mm512_test_epi8_mask(packedNext, packedNext)) << inFirstDigits;
+        }
+        const __m512i first = _mm512_sub_epi64(digitsTo, count); // among the line's digits
+        const __m512i kept = _mm512_max_epi64(_mm512_sub_epi64(digitsTo, _mm512_set1_epi64(8)), first);
+        __mmask8 droppedNotZero =
+            _mm512_mask_test_epi64_mask(lanes, _mm512_set1_epi64(static_cast<long long>(low(notZero))),
+                                        _mm512_andnot_si512(BitsBelow(first), BitsBelow(kept)));
+        if constexpr (twoHalves)
+            droppedNotZero |=
+                _mm512_mask_test_epi64_mask(lanes, _mm512_set1_epi64(static_cast<long long>(high(notZero))),
+                                            _mm512_andnot_si512(HighBitsBelow(first), HighBitsBelow(kept)));
+        if (droppedNotZero != 0) return QuickLines::kLeft;
+
+        // Byte j of lane c: digit digitsTo - 8 + j of the line's digits put
+        // side by side, for the field's digits among them; zero before them.
+        const __m512i toLane = _mm512_shuffle_epi8(digitsTo, lowByte);
+        const __m512i j = _mm512_set1_epi64(0x0706050403020100);
+        const __mmask64 used = _mm512_cmpge_epu8_mask(_mm512_add_epi8(j, countLane), eight);
+        __m512i at = _mm512_sub_epi8(_mm512_add_epi8(toLane, j), eight);
+        if constexpr (!twoHalves) {
+            fieldDigits = _mm512_maskz_permutexvar_epi8(used, at, packed);
+        } else {
+            // Digits of the second half from byte 64 of the pair of vectors.
+            const __m512i k = _mm512_set1_epi8(static_cast<char>(inFirstDigits));
+            at = _mm512_mask_add_epi8(at, _mm512_cmpge_epu8_mask(at, k), at, _mm512_sub_epi8(sixtyFour, k));
+            fieldDigits = _mm512_maskz_permutex2var_epi8(used, packed, at, packedNext);
+        }
     }
+    if (b[e] == '\r' && e + 1 == size) return 0; // an LF may follow
+
     // Pairs, fours, then the eight digits of each lane as one number.
     const __m512i pairs = _mm512_maddubs_epi16(fieldDigits, _mm512_set1_epi16(0x010A));
     const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
