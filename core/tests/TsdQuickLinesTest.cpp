@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -205,6 +206,46 @@ TEST_F(TsdQuickLines, FieldsAcrossTheFirst64BytesAgree) {
             }
             ASSERT_EQ(line.size(), before);
             line += form + ",7,8";
+            EXPECT_TRUE(Same(a, b, line + "\r\n"));
+            EXPECT_TRUE(Same(a, b, line + "\n1,2\r\n"));
+        }
+}
+
+// Fields of up to 8 digits, with the point at every place and without,
+// each put at every start around the end of the line's first 64 bytes
+// (the other fields of up to 8 digits too): each field's digits are
+// taken from the line's bytes, the point stepped over, from either half.
+TEST_F(TsdQuickLines, ShortFieldsAtEveryStartAgree) {
+    const std::string digits = "73915824";
+    // Each form with the scale that makes its first digits those of the
+    // raw value (7391.5824 and so on).
+    std::vector<std::pair<std::string, float>> forms{{"=", 1.0f}, {"0", 1.0f}, {"-0.0", 1.0f}};
+    for (std::size_t n = 1; n <= 8; ++n)
+        for (std::size_t point = 0; point < n; ++point) {
+            std::string f = digits.substr(0, n);
+            if (point > 0) f.insert(point, ".");
+            const float scale = std::pow(10.0f, static_cast<float>(point > 0 ? point : n) - 4.0f);
+            forms.emplace_back(f, scale);
+            forms.emplace_back("-" + f, scale);
+        }
+    for (std::size_t before = 40; before <= 70; ++before)
+        for (const auto& [form, scale] : forms) {
+            // Up to seven fields of 8 digits at most and a point, as long as
+            // they must be to start the form's field `before` bytes into
+            // the line.
+            std::string line;
+            const std::size_t fields = (before + 9) / 10;
+            for (std::size_t f = 0; f < fields; ++f) {
+                const std::size_t bytes = before / fields + (f < before % fields ? 1 : 0); // with its comma
+                line += digits.substr(0, bytes - 2).insert(1, ".") + ",";
+            }
+            ASSERT_EQ(line.size(), before);
+            line += form;
+            for (std::size_t f = fields + 1; f < 8; ++f)
+                line += ",1.25";
+            std::vector<float> a(8, 1e-3f);
+            a[fields] = scale;
+            const std::vector<float> b(8, 0.5f);
             EXPECT_TRUE(Same(a, b, line + "\r\n"));
             EXPECT_TRUE(Same(a, b, line + "\n1,2\r\n"));
         }
