@@ -329,9 +329,8 @@ ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Ha
     if (_mm512_mask_cmpgt_epu64_mask(numbers, count, _mm512_set1_epi64(8)) == 0) [[likely]] {
         // Fields of up to 8 digits, as the writers write them: byte j of
         // lane c is the field's (8 - j)th digit from its end, taken from
-        // the line's bytes, one further back when a point lies between
-        // (that digit is no decimal of a field with decimals); zero before
-        // the field's digits.
+        // the line's bytes (one byte further back for a digit before the
+        // point); zero before the field's digits. No compress is needed.
         const __m512i endLane = _mm512_shuffle_epi8(fieldEnd, lowByte);
         // decimals - 1, 0xff for a field without a point.
         const __m512i pointLane = _mm512_shuffle_epi8(_mm512_sub_epi64(decimals, one), lowByte);
