@@ -169,17 +169,45 @@ struct Half {
     uint64_t digit = 0, dot = 0, minus = 0, comma = 0, ends = 0, missing = 0;
 };
 
+// The bytes Classify compares with, each in all 64 lanes.
+struct alignas(64) Splat {
+    int8_t lanes[64];
+};
+constexpr Splat Splatted(char c) {
+    Splat s{};
+    for (auto& lane : s.lanes)
+        lane = static_cast<int8_t>(c);
+    return s;
+}
+enum SplatOf { kZeroChar, kTen, kDot, kMinus, kComma, kCr, kLf, kEquals };
+alignas(64) constexpr Splat kSplats[] = {Splatted('0'), Splatted(10),   Splatted('.'),  Splatted('-'),
+                                         Splatted(','), Splatted('\r'), Splatted('\n'), Splatted('=')};
+
+// kSplats as the compares' operands in memory: a vector made from a
+// constant byte each time costs two instructions, a compare with memory
+// none more.
+[[gnu::always_inline]] inline const Splat* SplatsInMemory() {
+    const Splat* splats = kSplats;
+    asm("" : "+r"(splats)); // the compiler would make each vector from its byte again
+    return splats;
+}
+
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline __m512i Splat512(const Splat* splats, SplatOf of) {
+    return _mm512_load_si512(&splats[of]);
+}
+
 // The first `have` bytes from b (at most 64); the rest read as 0.
-[[gnu::always_inline]] SUITE_WIDE_TARGET inline void Classify(const char* b, std::size_t have, Half& h) {
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline void Classify(const char* b, std::size_t have, Half& h,
+                                                              const Splat* splats) {
     h.z = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ULL, static_cast<unsigned>(have)), b);
-    h.d = _mm512_sub_epi8(h.z, _mm512_set1_epi8('0'));
-    h.digit = _mm512_cmplt_epu8_mask(h.d, _mm512_set1_epi8(10));
-    h.dot = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('.'));
-    h.minus = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('-'));
-    h.comma = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8(','));
-    h.ends = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('\r')) |
-             _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('\n'));
-    h.missing = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('='));
+    h.d = _mm512_sub_epi8(h.z, Splat512(splats, kZeroChar));
+    h.digit = _mm512_cmplt_epu8_mask(h.d, Splat512(splats, kTen));
+    h.dot = _mm512_cmpeq_epi8_mask(h.z, Splat512(splats, kDot));
+    h.minus = _mm512_cmpeq_epi8_mask(h.z, Splat512(splats, kMinus));
+    h.comma = _mm512_cmpeq_epi8_mask(h.z, Splat512(splats, kComma));
+    h.ends = _mm512_cmpeq_epi8_mask(h.z, Splat512(splats, kCr)) |
+             _mm512_cmpeq_epi8_mask(h.z, Splat512(splats, kLf));
+    h.missing = _mm512_cmpeq_epi8_mask(h.z, Splat512(splats, kEquals));
 }
 
 // Per lane, the bits below x of the first 64 (all for x of 64 or more:
@@ -421,7 +449,8 @@ SUITE_WIDE_TARGET std::size_t QuickLines::ReadVector(std::string_view text, int1
     const std::size_t size = text.size();
     const LaneScales s{bOverA_, margin_, inverse_, nch};
     Half h[2];
-    Classify(b, size < 64 ? size : 64, h[0]);
+    const Splat* const splats = SplatsInMemory();
+    Classify(b, size < 64 ? size : 64, h[0], splats);
     // The line ends at its nch'th separator: in the first half, or in the
     // second (only then read).
     const uint64_t seps0 = h[0].comma | h[0].ends;
@@ -430,7 +459,7 @@ SUITE_WIDE_TARGET std::size_t QuickLines::ReadVector(std::string_view text, int1
         return ReadLineOf<uint64_t>(s, text, values, h, inFirst,
                                     _tzcnt_u64(_pdep_u64(1ULL << (nch - 1), seps0)));
     if (size <= 64) return kLeft;
-    Classify(b + 64, size - 64 < 64 ? size - 64 : 64, h[1]);
+    Classify(b + 64, size - 64 < 64 ? size - 64 : 64, h[1], splats);
     const std::size_t e =
         64 + _tzcnt_u64(_pdep_u64(1ULL << (nch - 1 - inFirst), h[1].comma | h[1].ends)); // 128: none
     if (e >= 128) return kLeft;
