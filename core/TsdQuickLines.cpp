@@ -164,50 +164,139 @@ struct LaneScales {
 };
 
 // 64 bytes of a line and their classes, bit j for byte j.
+// What a byte of a line needs of the bytes beside it, and what it gives
+// them, one bit each: a point wants a digit before and after it, a sign a
+// field's start (a separator or the line's start) before it, "=" a
+// field's start before and a separator after it. Bytes of no other kind
+// may stand in a line.
+enum : uint8_t {
+    kWantsDigitBefore = 0x04,
+    kWantsSeparatorBefore = 0x08,
+    kWantsDigitAfter = 0x10,
+    kWantsSeparatorAfter = 0x20,
+    kNotInLine = 0x40,
+    kWanted = 0x7c, // every want, kNotInLine being one that nothing meets
+    kFromBefore = kWantsDigitBefore | kWantsSeparatorBefore,
+};
+constexpr uint8_t WantsOf(int byte) {
+    if (byte >= '0' && byte <= '9') return 0;
+    switch (byte) {
+    case ',':
+        return 0;
+    case '.':
+        return kWantsDigitBefore | kWantsDigitAfter;
+    case '-':
+        return kWantsSeparatorBefore;
+    case '=':
+        return kWantsSeparatorBefore | kWantsSeparatorAfter;
+    default:
+        return kNotInLine; // a line end, too, within the line
+    }
+}
+constexpr uint8_t GivesOf(int byte) {
+    if (byte >= '0' && byte <= '9') return kWantsDigitBefore | kWantsDigitAfter;
+    return byte == ',' || byte == '\r' || byte == '\n' ? kWantsSeparatorBefore | kWantsSeparatorAfter : 0;
+}
+
+// 64 bytes to compare or look up with.
+struct alignas(64) Bytes64 {
+    int8_t lanes[64];
+};
+template <typename F> constexpr Bytes64 Made(F f) {
+    Bytes64 s{};
+    for (int i = 0; i < 64; ++i)
+        s.lanes[i] = static_cast<int8_t>(f(i));
+    return s;
+}
+constexpr Bytes64 Splatted(int c) {
+    return Made([c](int) { return c; });
+}
+enum Bytes64Of {
+    kZeroChar,
+    kTen,
+    kDot,
+    kMinus,
+    kComma,
+    kCr,
+    kLf,
+    kEquals,
+    kSixtyFour,
+    kWantsTable,   // WantsOf the bytes below 64
+    kGivesTable,   // GivesOf them
+    kLineStart,    // what the line's start gives its first byte
+    kFromBeforeOf, // kFromBefore in every byte
+    kWantedOf,     // kWanted in every byte
+    kNotInLineOf,  // kNotInLine in every byte
+    kBefore,       // for each byte, the index of the byte before (64: the second vector's first)
+    kBeforeNext,   // the same for the next 64 bytes, the first 64 before them
+    kAfter,        // and of the byte after (64: the second vector's first)
+};
+alignas(64) constexpr Bytes64 kBytes64[] = {
+    Splatted('0'),
+    Splatted(10),
+    Splatted('.'),
+    Splatted('-'),
+    Splatted(','),
+    Splatted('\r'),
+    Splatted('\n'),
+    Splatted('='),
+    Splatted(64),
+    Made(WantsOf),
+    Made(GivesOf),
+    Splatted(kWantsSeparatorBefore),
+    Splatted(kFromBefore),
+    Splatted(kWanted),
+    Splatted(kNotInLine),
+    Made([](int i) { return i == 0 ? 64 : i - 1; }),
+    Made([](int i) { return 63 + i; }),
+    Made([](int i) { return i + 1; }),
+};
+
+// kBytes64 as the operands in memory: a vector made from a constant byte
+// each time costs two instructions, an operand in memory none more.
+[[gnu::always_inline]] inline const Bytes64* Bytes64InMemory() {
+    const Bytes64* bytes = kBytes64;
+    asm("" : "+r"(bytes)); // the compiler would make each vector from its byte again
+    return bytes;
+}
+
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline __m512i Load(const Bytes64* bytes, Bytes64Of of) {
+    return _mm512_load_si512(&bytes[of]);
+}
+
+// 64 bytes of a line and their classes, bit j for byte j.
 struct Half {
-    __m512i z, d; // the bytes, and less '0'
+    __m512i z, d;         // the bytes, and less '0'
+    __m512i wants, gives; // WantsOf and GivesOf each byte
     uint64_t digit = 0, dot = 0, minus = 0, comma = 0, ends = 0, missing = 0;
 };
 
-// The bytes Classify compares with, each in all 64 lanes.
-struct alignas(64) Splat {
-    int8_t lanes[64];
-};
-constexpr Splat Splatted(char c) {
-    Splat s{};
-    for (auto& lane : s.lanes)
-        lane = static_cast<int8_t>(c);
-    return s;
-}
-enum SplatOf { kZeroChar, kTen, kDot, kMinus, kComma, kCr, kLf, kEquals };
-alignas(64) constexpr Splat kSplats[] = {Splatted('0'), Splatted(10),   Splatted('.'),  Splatted('-'),
-                                         Splatted(','), Splatted('\r'), Splatted('\n'), Splatted('=')};
-
-// kSplats as the compares' operands in memory: a vector made from a
-// constant byte each time costs two instructions, a compare with memory
-// none more.
-[[gnu::always_inline]] inline const Splat* SplatsInMemory() {
-    const Splat* splats = kSplats;
-    asm("" : "+r"(splats)); // the compiler would make each vector from its byte again
-    return splats;
-}
-
-[[gnu::always_inline]] SUITE_WIDE_TARGET inline __m512i Splat512(const Splat* splats, SplatOf of) {
-    return _mm512_load_si512(&splats[of]);
-}
-
 // The first `have` bytes from b (at most 64); the rest read as 0.
 [[gnu::always_inline]] SUITE_WIDE_TARGET inline void Classify(const char* b, std::size_t have, Half& h,
-                                                              const Splat* splats) {
+                                                              const Bytes64* bytes) {
     h.z = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ULL, static_cast<unsigned>(have)), b);
-    h.d = _mm512_sub_epi8(h.z, Splat512(splats, kZeroChar));
-    h.digit = _mm512_cmplt_epu8_mask(h.d, Splat512(splats, kTen));
-    h.dot = _mm512_cmpeq_epi8_mask(h.z, Splat512(splats, kDot));
-    h.minus = _mm512_cmpeq_epi8_mask(h.z, Splat512(splats, kMinus));
-    h.comma = _mm512_cmpeq_epi8_mask(h.z, Splat512(splats, kComma));
-    h.ends = _mm512_cmpeq_epi8_mask(h.z, Splat512(splats, kCr)) |
-             _mm512_cmpeq_epi8_mask(h.z, Splat512(splats, kLf));
-    h.missing = _mm512_cmpeq_epi8_mask(h.z, Splat512(splats, kEquals));
+    h.d = _mm512_sub_epi8(h.z, Load(bytes, kZeroChar));
+    h.digit = _mm512_cmplt_epu8_mask(h.d, Load(bytes, kTen));
+    h.dot = _mm512_cmpeq_epi8_mask(h.z, Load(bytes, kDot));
+    h.minus = _mm512_cmpeq_epi8_mask(h.z, Load(bytes, kMinus));
+    h.comma = _mm512_cmpeq_epi8_mask(h.z, Load(bytes, kComma));
+    h.ends = _mm512_cmpeq_epi8_mask(h.z, Load(bytes, kCr)) | _mm512_cmpeq_epi8_mask(h.z, Load(bytes, kLf));
+    h.missing = _mm512_cmpeq_epi8_mask(h.z, Load(bytes, kEquals));
+    const __mmask64 tabled = _mm512_cmplt_epu8_mask(h.z, Load(bytes, kSixtyFour));
+    h.wants = _mm512_mask_permutexvar_epi8(Load(bytes, kNotInLineOf), tabled, h.z, Load(bytes, kWantsTable));
+    h.gives = _mm512_maskz_permutexvar_epi8(tabled, h.z, Load(bytes, kGivesTable));
+}
+
+// The bytes among the first 64 (first) or the next (second) whose wants
+// the bytes beside them do not meet; `after` holds the next 64 bytes'
+// gives, or those of the first again for a line within them.
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline uint64_t Unmet(const Half& h, const __m512i before,
+                                                               const __m512i after, const Bytes64* bytes) {
+    // What the byte before gives in the wants of "before", what the byte
+    // after gives in the others.
+    const __m512i met = _mm512_ternarylogic_epi32(Load(bytes, kFromBeforeOf), before, after, 0xca);
+    const __m512i unmet = _mm512_ternarylogic_epi32(h.wants, met, Load(bytes, kWantedOf), 0x20);
+    return _mm512_test_epi8_mask(unmet, unmet);
 }
 
 // Per lane, the bits below x of the first 64 (all for x of 64 or more:
@@ -272,7 +361,7 @@ namespace {
 template <typename Mask>
 [[gnu::always_inline]] SUITE_WIDE_TARGET inline std::size_t
 ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Half* h, std::size_t inFirst,
-           std::size_t e) {
+           std::size_t e, const Bytes64* bytes) {
     constexpr bool twoHalves = std::is_same_v<Mask, Wide>;
     const auto wide = [](uint64_t low, uint64_t high) {
         if constexpr (twoHalves)
@@ -305,13 +394,20 @@ ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Ha
                                 : wide(_bzhi_u64(~0ULL, static_cast<unsigned>(e)), 0);
     const Mask starts = ((seps << 1) | 1) & line;
     const Mask missing = wide(h[0].missing, h[1].missing);
-    // A byte of another kind (also a line end within the line), "=" not a
-    // field of its own, a sign after a field's first byte, a point without
-    // a digit before and after it or a second point of a field. (A point
-    // after a sign or before another byte found here is found as well.)
-    const Mask bad =
-        line & (~(digits | dots | minuses | commas | missing) | (missing & ~(starts & (seps >> 1))) |
-                (minuses & ~starts) | (dots & ~((digits << 1) & (digits >> 1) & afterDot)));
+    // A byte whose wants the bytes beside it do not meet (also a line end
+    // within the line), or a second point of a field.
+    const __m512i before =
+        _mm512_permutex2var_epi8(h[0].gives, Load(bytes, kBefore), Load(bytes, kLineStart));
+    uint64_t unmet = 0, unmetNext = 0;
+    if constexpr (twoHalves) {
+        const __m512i gives = h[1].gives;
+        unmet = Unmet(h[0], before, _mm512_permutex2var_epi8(h[0].gives, Load(bytes, kAfter), gives), bytes);
+        unmetNext = Unmet(h[1], _mm512_permutex2var_epi8(h[0].gives, Load(bytes, kBeforeNext), gives),
+                          _mm512_permutexvar_epi8(Load(bytes, kAfter), gives), bytes);
+    } else {
+        unmet = Unmet(h[0], before, _mm512_permutexvar_epi8(Load(bytes, kAfter), h[0].gives), bytes);
+    }
+    const Mask bad = line & (wide(unmet, unmetNext) | (dots & ~afterDot));
     const uint64_t endAt = twoHalves ? h[1].ends >> (e - 64) : h[0].ends >> e;
     if (bad != 0 || !(endAt & 1)) return QuickLines::kLeft;
     // What is needed of the masks of the fields' first bytes, the signs and
@@ -449,21 +545,21 @@ SUITE_WIDE_TARGET std::size_t QuickLines::ReadVector(std::string_view text, int1
     const std::size_t size = text.size();
     const LaneScales s{bOverA_, margin_, inverse_, nch};
     Half h[2];
-    const Splat* const splats = SplatsInMemory();
-    Classify(b, size < 64 ? size : 64, h[0], splats);
+    const Bytes64* const bytes = Bytes64InMemory();
+    Classify(b, size < 64 ? size : 64, h[0], bytes);
     // The line ends at its nch'th separator: in the first half, or in the
     // second (only then read).
     const uint64_t seps0 = h[0].comma | h[0].ends;
     const auto inFirst = static_cast<std::size_t>(_mm_popcnt_u64(seps0));
     if (inFirst >= nch)
         return ReadLineOf<uint64_t>(s, text, values, h, inFirst,
-                                    _tzcnt_u64(_pdep_u64(1ULL << (nch - 1), seps0)));
+                                    _tzcnt_u64(_pdep_u64(1ULL << (nch - 1), seps0)), bytes);
     if (size <= 64) return kLeft;
-    Classify(b + 64, size - 64 < 64 ? size - 64 : 64, h[1], splats);
+    Classify(b + 64, size - 64 < 64 ? size - 64 : 64, h[1], bytes);
     const std::size_t e =
         64 + _tzcnt_u64(_pdep_u64(1ULL << (nch - 1 - inFirst), h[1].comma | h[1].ends)); // 128: none
     if (e >= 128) return kLeft;
-    return ReadLineOf<Wide>(s, text, values, h, inFirst, e);
+    return ReadLineOf<Wide>(s, text, values, h, inFirst, e, bytes);
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
