@@ -519,13 +519,15 @@ ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Ha
     // rounding, so the same double), rather than gathered from memory.
     const __m512d tenths = _mm512_permutex2var_pd(_mm512_loadu_pd(QuickScale::kTenths), decimals,
                                                   _mm512_loadu_pd(QuickScale::kTenths + 8));
-    const __m512d factor = _mm512_mul_pd(tenths, _mm512_load_pd(s.inverse));
-    __m512d v = _mm512_mul_pd(_mm512_cvtepu64_pd(whole), factor);
-    // The negative factor is the positive one negated, as exact as its product.
-    v = _mm512_mask_xor_pd(v, negative, v, _mm512_set1_pd(-0.0));
-    v = _mm512_sub_pd(v, _mm512_load_pd(s.bOverA));
-    const __m512d kRound = _mm512_set1_pd(6755399441055744.0);
-    const __m512d r = _mm512_sub_pd(_mm512_add_pd(v, kRound), kRound);
+    // The negative factor is the positive one negated, as exact as its
+    // product; both made before the digits are joined.
+    __m512d factor = _mm512_mul_pd(tenths, _mm512_load_pd(s.inverse));
+    factor = _mm512_mask_xor_pd(factor, negative, factor, _mm512_set1_pd(-0.0));
+    const __m512d v =
+        _mm512_sub_pd(_mm512_mul_pd(_mm512_cvtepu64_pd(whole), factor), _mm512_load_pd(s.bOverA));
+    // The nearest integer, ties to even, as QuickRaw's sum gives it for any
+    // value it may take (one beyond 2^51 is refused by both).
+    const __m512d r = _mm512_roundscale_pd(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     const __m512d off = _mm512_abs_pd(_mm512_sub_pd(v, r));
     __mmask8 sure =
         _mm512_cmp_pd_mask(_mm512_sub_pd(_mm512_set1_pd(0.5), off), _mm512_load_pd(s.margin), _CMP_GT_OQ);
