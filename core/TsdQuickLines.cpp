@@ -274,7 +274,9 @@ struct Half {
 // The first `have` bytes from b (at most 64); the rest read as 0.
 [[gnu::always_inline]] SUITE_WIDE_TARGET inline void Classify(const char* b, std::size_t have, Half& h,
                                                               const Bytes64* bytes) {
-    h.z = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ULL, static_cast<unsigned>(have)), b);
+    // A load that waits for no mask where the text holds all 64 bytes.
+    h.z = have == 64 ? _mm512_loadu_si512(b)
+                     : _mm512_maskz_loadu_epi8(_bzhi_u64(~0ULL, static_cast<unsigned>(have)), b);
     h.d = _mm512_sub_epi8(h.z, Load(bytes, kZeroChar));
     h.digit = _mm512_cmplt_epu8_mask(h.d, Load(bytes, kTen));
     h.dot = _mm512_cmpeq_epi8_mask(h.z, Load(bytes, kDot));
