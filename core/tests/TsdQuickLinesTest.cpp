@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -249,6 +250,33 @@ TEST_F(TsdQuickLines, ShortFieldsAtEveryStartAgree) {
             EXPECT_TRUE(Same(a, b, line + "\r\n"));
             EXPECT_TRUE(Same(a, b, line + "\n1,2\r\n"));
         }
+}
+
+// Values at and beside a half, and at the ends of the 16-bit range, in a
+// line's first 64 bytes and in the next: the vector reading rounds, and
+// refuses what it cannot vouch for, as the plain one does.
+TEST_F(TsdQuickLines, ValuesAtHalvesAndRangeEndsAgree) {
+    const char* const fields[] = {
+        "0.005",    "0.015",   "0.025",   "-0.005",   "-0.015",  "0.0049999", "0.0050001", "1.2345",
+        "327.67",   "327.674", "327.675", "327.676",  "327.68",  "-327.68",   "-327.684",  "-327.685",
+        "-327.686", "-327.69", "163.835", "-163.845", "0.00499", "0.01",      "-0.01",     "0",
+    };
+    // Six fields of 0 before the value: it then starts at byte 0, 60 (across
+    // the end of the first 64 bytes) or 66.
+    const std::string before[] = {"", "0.0000001,0.0000002,0.0000003,0.0000004,0.0000005,0.0000006,",
+                                  "-0.0000001,-0.0000002,-0.0000003,-0.0000004,-0.0000005,-0.0000006,"};
+    const std::vector<float> a(8, 0.01f), b(8, 0.0f), a1(1, 0.01f), b1(1, 0.0f);
+    for (const std::string field : fields) {
+        EXPECT_TRUE(Same(a1, b1, field + "\r\n"));
+        EXPECT_TRUE(Same(a1, b1, field + "\r\n" + field + "\r\n"));
+        for (const std::string& zeros : before) {
+            std::string line = zeros + field;
+            while (std::count(line.begin(), line.end(), ',') < 7)
+                line += ",1.25";
+            EXPECT_TRUE(Same(a, b, line + "\r\n"));
+            EXPECT_TRUE(Same(a, b, line + "\r\n" + line + "\r\n"));
+        }
+    }
 }
 
 // Lines of a pressure record's layout: 8 channels of 7-digit values, about
