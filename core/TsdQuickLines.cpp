@@ -163,7 +163,6 @@ struct LaneScales {
     std::size_t nch;
 };
 
-// 64 bytes of a line and their classes, bit j for byte j.
 // What a byte of a line needs of the bytes beside it, and what it gives
 // them, one bit each: a point wants a digit before and after it, a sign a
 // field's start (a separator or the line's start) before it, "=" a
@@ -289,13 +288,12 @@ struct Half {
     h.gives = _mm512_maskz_permutexvar_epi8(tabled, h.z, Load(bytes, kGivesTable));
 }
 
-// The bytes among the first 64 (first) or the next (second) whose wants
-// the bytes beside them do not meet; `after` holds the next 64 bytes'
-// gives, or those of the first again for a line within them.
+// The bytes of h whose wants the bytes beside them do not meet, bit j for
+// byte j: `before` holds for each byte what the byte before it gives,
+// `after` what the byte after it gives.
 [[gnu::always_inline]] SUITE_WIDE_TARGET inline uint64_t Unmet(const Half& h, const __m512i before,
                                                                const __m512i after, const Bytes64* bytes) {
-    // What the byte before gives in the wants of "before", what the byte
-    // after gives in the others.
+    // The wants of a byte before from `before`, the others from `after`.
     const __m512i met = _mm512_ternarylogic_epi32(Load(bytes, kFromBeforeOf), before, after, 0xca);
     const __m512i unmet = _mm512_ternarylogic_epi32(h.wants, met, Load(bytes, kWantedOf), 0x20);
     return _mm512_test_epi8_mask(unmet, unmet);
@@ -354,7 +352,8 @@ struct Position {
 // bytes, more than 8 channels, a value near a half)
 // is left (kLeft) to the byte-by-byte reading, which decides it.
 // The classes of the line's bytes are kept as 128-bit masks, bit j for
-// byte j.
+// byte j; what each byte wants of the bytes beside it is checked in the
+// vectors of its 64 bytes.
 namespace {
 
 // The rest of ReadVector, for a line that ends (at e) in the first 64
