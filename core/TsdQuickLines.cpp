@@ -163,23 +163,140 @@ struct LaneScales {
     std::size_t nch;
 };
 
+// What a byte of a line needs of the bytes beside it, and what it gives
+// them, one bit each: a point wants a digit before and after it, a sign a
+// field's start (a separator or the line's start) before it, "=" a
+// field's start before and a separator after it. Bytes of no other kind
+// may stand in a line.
+enum : uint8_t {
+    kWantsDigitBefore = 0x04,
+    kWantsSeparatorBefore = 0x08,
+    kWantsDigitAfter = 0x10,
+    kWantsSeparatorAfter = 0x20,
+    kNotInLine = 0x40,
+    kWanted = 0x7c, // every want, kNotInLine being one that nothing meets
+    kFromBefore = kWantsDigitBefore | kWantsSeparatorBefore,
+};
+constexpr uint8_t WantsOf(int byte) {
+    if (byte >= '0' && byte <= '9') return 0;
+    switch (byte) {
+    case ',':
+        return 0;
+    case '.':
+        return kWantsDigitBefore | kWantsDigitAfter;
+    case '-':
+        return kWantsSeparatorBefore;
+    case '=':
+        return kWantsSeparatorBefore | kWantsSeparatorAfter;
+    default:
+        return kNotInLine; // a line end, too, within the line
+    }
+}
+constexpr uint8_t GivesOf(int byte) {
+    if (byte >= '0' && byte <= '9') return kWantsDigitBefore | kWantsDigitAfter;
+    return byte == ',' || byte == '\r' || byte == '\n' ? kWantsSeparatorBefore | kWantsSeparatorAfter : 0;
+}
+
+// 64 bytes to compare or look up with.
+struct alignas(64) Bytes64 {
+    int8_t lanes[64];
+};
+template <typename F> constexpr Bytes64 Made(F f) {
+    Bytes64 s{};
+    for (int i = 0; i < 64; ++i)
+        s.lanes[i] = static_cast<int8_t>(f(i));
+    return s;
+}
+constexpr Bytes64 Splatted(int c) {
+    return Made([c](int) { return c; });
+}
+enum Bytes64Of {
+    kZeroChar,
+    kTen,
+    kDot,
+    kMinus,
+    kComma,
+    kCr,
+    kLf,
+    kEquals,
+    kSixtyFour,
+    kWantsTable,   // WantsOf the bytes below 64
+    kGivesTable,   // GivesOf them
+    kLineStart,    // what the line's start gives its first byte
+    kFromBeforeOf, // kFromBefore in every byte
+    kWantedOf,     // kWanted in every byte
+    kNotInLineOf,  // kNotInLine in every byte
+    kBefore,       // for each byte, the index of the byte before (64: the second vector's first)
+    kBeforeNext,   // the same for the next 64 bytes, the first 64 before them
+    kAfter,        // and of the byte after (64: the second vector's first)
+};
+alignas(64) constexpr Bytes64 kBytes64[] = {
+    Splatted('0'),
+    Splatted(10),
+    Splatted('.'),
+    Splatted('-'),
+    Splatted(','),
+    Splatted('\r'),
+    Splatted('\n'),
+    Splatted('='),
+    Splatted(64),
+    Made(WantsOf),
+    Made(GivesOf),
+    Splatted(kWantsSeparatorBefore),
+    Splatted(kFromBefore),
+    Splatted(kWanted),
+    Splatted(kNotInLine),
+    Made([](int i) { return i == 0 ? 64 : i - 1; }),
+    Made([](int i) { return 63 + i; }),
+    Made([](int i) { return i + 1; }),
+};
+
+// kBytes64 as the operands in memory: a vector made from a constant byte
+// each time costs two instructions, an operand in memory none more.
+[[gnu::always_inline]] inline const Bytes64* Bytes64InMemory() {
+    const Bytes64* bytes = kBytes64;
+    asm("" : "+r"(bytes)); // the compiler would make each vector from its byte again
+    return bytes;
+}
+
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline __m512i Load(const Bytes64* bytes, Bytes64Of of) {
+    return _mm512_load_si512(&bytes[of]);
+}
+
 // 64 bytes of a line and their classes, bit j for byte j.
 struct Half {
-    __m512i z, d; // the bytes, and less '0'
+    __m512i z, d;         // the bytes, and less '0'
+    __m512i wants, gives; // WantsOf and GivesOf each byte
     uint64_t digit = 0, dot = 0, minus = 0, comma = 0, ends = 0, missing = 0;
 };
 
 // The first `have` bytes from b (at most 64); the rest read as 0.
-[[gnu::always_inline]] SUITE_WIDE_TARGET inline void Classify(const char* b, std::size_t have, Half& h) {
-    h.z = _mm512_maskz_loadu_epi8(_bzhi_u64(~0ULL, static_cast<unsigned>(have)), b);
-    h.d = _mm512_sub_epi8(h.z, _mm512_set1_epi8('0'));
-    h.digit = _mm512_cmplt_epu8_mask(h.d, _mm512_set1_epi8(10));
-    h.dot = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('.'));
-    h.minus = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('-'));
-    h.comma = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8(','));
-    h.ends = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('\r')) |
-             _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('\n'));
-    h.missing = _mm512_cmpeq_epi8_mask(h.z, _mm512_set1_epi8('='));
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline void Classify(const char* b, std::size_t have, Half& h,
+                                                              const Bytes64* bytes) {
+    // A load that waits for no mask where the text holds all 64 bytes.
+    h.z = have == 64 ? _mm512_loadu_si512(b)
+                     : _mm512_maskz_loadu_epi8(_bzhi_u64(~0ULL, static_cast<unsigned>(have)), b);
+    h.d = _mm512_sub_epi8(h.z, Load(bytes, kZeroChar));
+    h.digit = _mm512_cmplt_epu8_mask(h.d, Load(bytes, kTen));
+    h.dot = _mm512_cmpeq_epi8_mask(h.z, Load(bytes, kDot));
+    h.minus = _mm512_cmpeq_epi8_mask(h.z, Load(bytes, kMinus));
+    h.comma = _mm512_cmpeq_epi8_mask(h.z, Load(bytes, kComma));
+    h.ends = _mm512_cmpeq_epi8_mask(h.z, Load(bytes, kCr)) | _mm512_cmpeq_epi8_mask(h.z, Load(bytes, kLf));
+    h.missing = _mm512_cmpeq_epi8_mask(h.z, Load(bytes, kEquals));
+    const __mmask64 tabled = _mm512_cmplt_epu8_mask(h.z, Load(bytes, kSixtyFour));
+    h.wants = _mm512_mask_permutexvar_epi8(Load(bytes, kNotInLineOf), tabled, h.z, Load(bytes, kWantsTable));
+    h.gives = _mm512_maskz_permutexvar_epi8(tabled, h.z, Load(bytes, kGivesTable));
+}
+
+// The bytes of h whose wants the bytes beside them do not meet, bit j for
+// byte j: `before` holds for each byte what the byte before it gives,
+// `after` what the byte after it gives.
+[[gnu::always_inline]] SUITE_WIDE_TARGET inline uint64_t Unmet(const Half& h, const __m512i before,
+                                                               const __m512i after, const Bytes64* bytes) {
+    // The wants of a byte before from `before`, the others from `after`.
+    const __m512i met = _mm512_ternarylogic_epi32(Load(bytes, kFromBeforeOf), before, after, 0xca);
+    const __m512i unmet = _mm512_ternarylogic_epi32(h.wants, met, Load(bytes, kWantedOf), 0x20);
+    return _mm512_test_epi8_mask(unmet, unmet);
 }
 
 // Per lane, the bits below x of the first 64 (all for x of 64 or more:
@@ -235,7 +352,8 @@ struct Position {
 // bytes, more than 8 channels, a value near a half)
 // is left (kLeft) to the byte-by-byte reading, which decides it.
 // The classes of the line's bytes are kept as 128-bit masks, bit j for
-// byte j.
+// byte j; what each byte wants of the bytes beside it is checked in the
+// vectors of its 64 bytes.
 namespace {
 
 // The rest of ReadVector, for a line that ends (at e) in the first 64
@@ -244,7 +362,7 @@ namespace {
 template <typename Mask>
 [[gnu::always_inline]] SUITE_WIDE_TARGET inline std::size_t
 ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Half* h, std::size_t inFirst,
-           std::size_t e) {
+           std::size_t e, const Bytes64* bytes) {
     constexpr bool twoHalves = std::is_same_v<Mask, Wide>;
     const auto wide = [](uint64_t low, uint64_t high) {
         if constexpr (twoHalves)
@@ -277,13 +395,20 @@ ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Ha
                                 : wide(_bzhi_u64(~0ULL, static_cast<unsigned>(e)), 0);
     const Mask starts = ((seps << 1) | 1) & line;
     const Mask missing = wide(h[0].missing, h[1].missing);
-    // A byte of another kind (also a line end within the line), "=" not a
-    // field of its own, a sign after a field's first byte, a point without
-    // a digit before and after it or a second point of a field. (A point
-    // after a sign or before another byte found here is found as well.)
-    const Mask bad =
-        line & (~(digits | dots | minuses | commas | missing) | (missing & ~(starts & (seps >> 1))) |
-                (minuses & ~starts) | (dots & ~((digits << 1) & (digits >> 1) & afterDot)));
+    // A byte whose wants the bytes beside it do not meet (also a line end
+    // within the line), or a second point of a field.
+    const __m512i before =
+        _mm512_permutex2var_epi8(h[0].gives, Load(bytes, kBefore), Load(bytes, kLineStart));
+    uint64_t unmet = 0, unmetNext = 0;
+    if constexpr (twoHalves) {
+        const __m512i gives = h[1].gives;
+        unmet = Unmet(h[0], before, _mm512_permutex2var_epi8(h[0].gives, Load(bytes, kAfter), gives), bytes);
+        unmetNext = Unmet(h[1], _mm512_permutex2var_epi8(h[0].gives, Load(bytes, kBeforeNext), gives),
+                          _mm512_permutexvar_epi8(Load(bytes, kAfter), gives), bytes);
+    } else {
+        unmet = Unmet(h[0], before, _mm512_permutexvar_epi8(Load(bytes, kAfter), h[0].gives), bytes);
+    }
+    const Mask bad = line & (wide(unmet, unmetNext) | (dots & ~afterDot));
     const uint64_t endAt = twoHalves ? h[1].ends >> (e - 64) : h[0].ends >> e;
     if (bad != 0 || !(endAt & 1)) return QuickLines::kLeft;
     // What is needed of the masks of the fields' first bytes, the signs and
@@ -318,50 +443,72 @@ ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Ha
     const __m512i decimalsTo = CountBelow(low(decimalDigits), high(decimalDigits), fieldEndAt, twoHalves);
     const __m512i count = _mm512_sub_epi64(digitsTo, _mm512_alignr_epi64(digitsTo, zero, 7));
     const __m512i decimals = _mm512_sub_epi64(decimalsTo, _mm512_alignr_epi64(decimalsTo, zero, 7));
-    // 1 to 15 digits a field, as the plain reading takes them, and no digit
-    // but 0 before a field's last 8: the lane holds those 8. The digits
-    // that are no 0, among the line's digits put side by side:
+    // 1 to 15 digits a field, as the plain reading takes them.
     if (_mm512_mask_cmplt_epu64_mask(numbers, _mm512_sub_epi64(count, one), _mm512_set1_epi64(15)) != numbers)
         return QuickLines::kLeft;
-    const auto inFirstDigits = static_cast<unsigned>(_mm_popcnt_u64(h[0].digit));
-    const __m512i packed = _mm512_maskz_compress_epi8(h[0].digit, h[0].d);
-    __m512i packedNext;
-    Mask notZero = _mm512_test_epi8_mask(packed, packed);
-    if constexpr (twoHalves) {
-        packedNext = _mm512_maskz_compress_epi8(h[1].digit, h[1].d);
-        notZero |= static_cast<Mask>(_mm512_test_epi8_mask(packedNext, packedNext)) << inFirstDigits;
-    }
-    const __m512i first = _mm512_sub_epi64(digitsTo, count); // among the line's digits
-    const __m512i kept = _mm512_max_epi64(_mm512_sub_epi64(digitsTo, _mm512_set1_epi64(8)), first);
-    __mmask8 droppedNotZero =
-        _mm512_mask_test_epi64_mask(lanes, _mm512_set1_epi64(static_cast<long long>(low(notZero))),
-                                    _mm512_andnot_si512(BitsBelow(first), BitsBelow(kept)));
-    if constexpr (twoHalves)
-        droppedNotZero |=
-            _mm512_mask_test_epi64_mask(lanes, _mm512_set1_epi64(static_cast<long long>(high(notZero))),
-                                        _mm512_andnot_si512(HighBitsBelow(first), HighBitsBelow(kept)));
-    if (droppedNotZero != 0) return QuickLines::kLeft;
-    if (b[e] == '\r' && e + 1 == size) return 0; // an LF may follow
-
-    // Byte j of lane c: digit digitsTo - 8 + j of the line's digits put
-    // side by side, for the field's digits among them; zero before them.
     const __m512i lowByte =
         _mm512_set4_epi32(0x08080808, 0x08080808, 0, 0); // byte 0 of its lane to every byte
-    const __m512i toLane = _mm512_shuffle_epi8(digitsTo, lowByte);
     const __m512i countLane = _mm512_shuffle_epi8(count, lowByte);
-    const __m512i j = _mm512_set1_epi64(0x0706050403020100);
     const __m512i eight = _mm512_set1_epi8(8);
-    const __mmask64 used = _mm512_cmpge_epu8_mask(_mm512_add_epi8(j, countLane), eight);
-    __m512i at = _mm512_sub_epi8(_mm512_add_epi8(toLane, j), eight);
     __m512i fieldDigits;
-    if constexpr (!twoHalves) {
-        fieldDigits = _mm512_maskz_permutexvar_epi8(used, at, packed);
+    if (_mm512_mask_cmpgt_epu64_mask(numbers, count, _mm512_set1_epi64(8)) == 0) [[likely]] {
+        // Fields of up to 8 digits, as the writers write them: byte j of
+        // lane c is the field's (8 - j)th digit from its end, taken from
+        // the line's bytes (one byte further back for a digit before the
+        // point); zero before the field's digits. No compress is needed.
+        const __m512i endLane = _mm512_shuffle_epi8(fieldEnd, lowByte);
+        // decimals - 1, 0xff for a field without a point.
+        const __m512i pointLane = _mm512_shuffle_epi8(_mm512_sub_epi64(decimals, one), lowByte);
+        const __m512i fromEnd = _mm512_set1_epi64(0x0102030405060708);
+        const __m512i fromEndLess1 = _mm512_set1_epi64(0x0001020304050607);
+        const __mmask64 used = _mm512_cmple_epu8_mask(fromEnd, countLane);
+        const __mmask64 beforePoint = _mm512_cmpgt_epu8_mask(fromEndLess1, pointLane);
+        const __m512i at = _mm512_sub_epi8(_mm512_sub_epi8(endLane, fromEnd),
+                                           _mm512_maskz_mov_epi8(beforePoint, _mm512_set1_epi8(1)));
+        if constexpr (!twoHalves)
+            fieldDigits = _mm512_maskz_permutexvar_epi8(used, at, h[0].d);
+        else
+            fieldDigits = _mm512_maskz_permutex2var_epi8(used, h[0].d, at, h[1].d);
     } else {
-        // Digits of the second half from byte 64 of the pair of vectors.
-        const __m512i k = _mm512_set1_epi8(static_cast<char>(inFirstDigits));
-        at = _mm512_mask_add_epi8(at, _mm512_cmpge_epu8_mask(at, k), at, _mm512_sub_epi8(sixtyFour, k));
-        fieldDigits = _mm512_maskz_permutex2var_epi8(used, packed, at, packedNext);
+        // Longer fields: no digit but 0 before a field's last 8, the lane
+        // then holds those 8. The digits that are no 0, among the line's
+        // digits put side by side:
+        const auto inFirstDigits = static_cast<unsigned>(_mm_popcnt_u64(h[0].digit));
+        const __m512i packed = _mm512_maskz_compress_epi8(h[0].digit, h[0].d);
+        __m512i packedNext;
+        Mask notZero = _mm512_test_epi8_mask(packed, packed);
+        if constexpr (twoHalves) {
+            packedNext = _mm512_maskz_compress_epi8(h[1].digit, h[1].d);
+            notZero |= static_cast<Mask>(_mm512_test_epi8_mask(packedNext, packedNext)) << inFirstDigits;
+        }
+        const __m512i first = _mm512_sub_epi64(digitsTo, count); // among the line's digits
+        const __m512i kept = _mm512_max_epi64(_mm512_sub_epi64(digitsTo, _mm512_set1_epi64(8)), first);
+        __mmask8 droppedNotZero =
+            _mm512_mask_test_epi64_mask(lanes, _mm512_set1_epi64(static_cast<long long>(low(notZero))),
+                                        _mm512_andnot_si512(BitsBelow(first), BitsBelow(kept)));
+        if constexpr (twoHalves)
+            droppedNotZero |=
+                _mm512_mask_test_epi64_mask(lanes, _mm512_set1_epi64(static_cast<long long>(high(notZero))),
+                                            _mm512_andnot_si512(HighBitsBelow(first), HighBitsBelow(kept)));
+        if (droppedNotZero != 0) return QuickLines::kLeft;
+
+        // Byte j of lane c: digit digitsTo - 8 + j of the line's digits put
+        // side by side, for the field's digits among them; zero before them.
+        const __m512i toLane = _mm512_shuffle_epi8(digitsTo, lowByte);
+        const __m512i j = _mm512_set1_epi64(0x0706050403020100);
+        const __mmask64 used = _mm512_cmpge_epu8_mask(_mm512_add_epi8(j, countLane), eight);
+        __m512i at = _mm512_sub_epi8(_mm512_add_epi8(toLane, j), eight);
+        if constexpr (!twoHalves) {
+            fieldDigits = _mm512_maskz_permutexvar_epi8(used, at, packed);
+        } else {
+            // Digits of the second half from byte 64 of the pair of vectors.
+            const __m512i k = _mm512_set1_epi8(static_cast<char>(inFirstDigits));
+            at = _mm512_mask_add_epi8(at, _mm512_cmpge_epu8_mask(at, k), at, _mm512_sub_epi8(sixtyFour, k));
+            fieldDigits = _mm512_maskz_permutex2var_epi8(used, packed, at, packedNext);
+        }
     }
+    if (b[e] == '\r' && e + 1 == size) return 0; // an LF may follow
+
     // Pairs, fours, then the eight digits of each lane as one number.
     const __m512i pairs = _mm512_maddubs_epi16(fieldDigits, _mm512_set1_epi16(0x010A));
     const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
@@ -373,13 +520,15 @@ ReadLineOf(const LaneScales& s, std::string_view text, int16_t* values, const Ha
     // rounding, so the same double), rather than gathered from memory.
     const __m512d tenths = _mm512_permutex2var_pd(_mm512_loadu_pd(QuickScale::kTenths), decimals,
                                                   _mm512_loadu_pd(QuickScale::kTenths + 8));
-    const __m512d factor = _mm512_mul_pd(tenths, _mm512_load_pd(s.inverse));
-    __m512d v = _mm512_mul_pd(_mm512_cvtepu64_pd(whole), factor);
-    // The negative factor is the positive one negated, as exact as its product.
-    v = _mm512_mask_xor_pd(v, negative, v, _mm512_set1_pd(-0.0));
-    v = _mm512_sub_pd(v, _mm512_load_pd(s.bOverA));
-    const __m512d kRound = _mm512_set1_pd(6755399441055744.0);
-    const __m512d r = _mm512_sub_pd(_mm512_add_pd(v, kRound), kRound);
+    // The negative factor is the positive one negated, as exact as its
+    // product; both made before the digits are joined.
+    __m512d factor = _mm512_mul_pd(tenths, _mm512_load_pd(s.inverse));
+    factor = _mm512_mask_xor_pd(factor, negative, factor, _mm512_set1_pd(-0.0));
+    const __m512d v =
+        _mm512_sub_pd(_mm512_mul_pd(_mm512_cvtepu64_pd(whole), factor), _mm512_load_pd(s.bOverA));
+    // The nearest integer, ties to even, as QuickRaw's sum gives it for any
+    // value it may take (one beyond 2^51 is refused by both).
+    const __m512d r = _mm512_roundscale_pd(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     const __m512d off = _mm512_abs_pd(_mm512_sub_pd(v, r));
     __mmask8 sure =
         _mm512_cmp_pd_mask(_mm512_sub_pd(_mm512_set1_pd(0.5), off), _mm512_load_pd(s.margin), _CMP_GT_OQ);
@@ -399,20 +548,21 @@ SUITE_WIDE_TARGET std::size_t QuickLines::ReadVector(std::string_view text, int1
     const std::size_t size = text.size();
     const LaneScales s{bOverA_, margin_, inverse_, nch};
     Half h[2];
-    Classify(b, size < 64 ? size : 64, h[0]);
+    const Bytes64* const bytes = Bytes64InMemory();
+    Classify(b, size < 64 ? size : 64, h[0], bytes);
     // The line ends at its nch'th separator: in the first half, or in the
     // second (only then read).
     const uint64_t seps0 = h[0].comma | h[0].ends;
     const auto inFirst = static_cast<std::size_t>(_mm_popcnt_u64(seps0));
     if (inFirst >= nch)
         return ReadLineOf<uint64_t>(s, text, values, h, inFirst,
-                                    _tzcnt_u64(_pdep_u64(1ULL << (nch - 1), seps0)));
+                                    _tzcnt_u64(_pdep_u64(1ULL << (nch - 1), seps0)), bytes);
     if (size <= 64) return kLeft;
-    Classify(b + 64, size - 64 < 64 ? size - 64 : 64, h[1]);
+    Classify(b + 64, size - 64 < 64 ? size - 64 : 64, h[1], bytes);
     const std::size_t e =
         64 + _tzcnt_u64(_pdep_u64(1ULL << (nch - 1 - inFirst), h[1].comma | h[1].ends)); // 128: none
     if (e >= 128) return kLeft;
-    return ReadLineOf<Wide>(s, text, values, h, inFirst, e);
+    return ReadLineOf<Wide>(s, text, values, h, inFirst, e, bytes);
 }
 
 #if defined(__GNUC__) && !defined(__clang__)

@@ -76,7 +76,8 @@ bool OpenWithDesktopApplication(const QUrl& url) {
 }
 
 std::string NoProgramMessage(const std::string& path) {
-    return "このファイルを開くプログラムが登録されていないため、ファイルを開けません。\n" + path;
+    return "このファイルを開くプログラムが登録されていないか起動できなかったため、ファイルを開けません。\n" +
+           path;
 }
 
 bool OpenFileOrSay(core::Prompter& prompter, const std::string& path,

@@ -700,7 +700,9 @@ TEST_F(DravelinWindow, AFileWithoutARegisteredProgramIsReported) {
     const auto before = prompter.shown.size();
     QTest::mouseClick(g.BitBtnOpenData, Qt::LeftButton);
     ASSERT_EQ(prompter.shown.size(), before + 1);
-    EXPECT_EQ(prompter.shown.back().text.rfind("このファイルを開くプログラムが登録されていないため", 0), 0u)
+    EXPECT_EQ(prompter.shown.back().text.rfind(
+                  "このファイルを開くプログラムが登録されていないか起動できなかったため", 0),
+              0u)
         << prompter.shown.back().text;
 }
 
@@ -725,7 +727,8 @@ TEST_F(DravelinWindow, ARecordedSeriesGoesToTheAnalysisProgram) {
         {"run.sdf", true, false, true, true, false, ""},
         {"RUN.TSD", true, false, true, true, false, ""},
         {"b.xlsx", true, true, true, false, true, ""},
-        {"b.xlsx", true, false, true, false, true, "このファイルを開くプログラムが登録されていないため"},
+        {"b.xlsx", true, false, true, false, true,
+         "このファイルを開くプログラムが登録されていないか起動できなかったため"},
         {"run.sdf", true, false, false, true, true, "解析プログラムも起動できませんでした: "},
         {"run.sdf", true, true, false, true, true, ""},
         {"run.sdf", false, true, true, false, true, ""},

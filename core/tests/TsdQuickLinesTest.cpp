@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -208,6 +210,73 @@ TEST_F(TsdQuickLines, FieldsAcrossTheFirst64BytesAgree) {
             EXPECT_TRUE(Same(a, b, line + "\r\n"));
             EXPECT_TRUE(Same(a, b, line + "\n1,2\r\n"));
         }
+}
+
+// Fields of up to 8 digits, with the point at every place and without,
+// each put at every start around the end of the line's first 64 bytes
+// (the other fields of up to 8 digits too): each field's digits are
+// taken from the line's bytes, the point stepped over, from either half.
+TEST_F(TsdQuickLines, ShortFieldsAtEveryStartAgree) {
+    const std::string digits = "73915824";
+    // Each form with the scale that makes its first digits those of the
+    // raw value (7391.5824 and so on).
+    std::vector<std::pair<std::string, float>> forms{{"=", 1.0f}, {"0", 1.0f}, {"-0.0", 1.0f}};
+    for (std::size_t n = 1; n <= 8; ++n)
+        for (std::size_t point = 0; point < n; ++point) {
+            std::string f = digits.substr(0, n);
+            if (point > 0) f.insert(point, ".");
+            const float scale = std::pow(10.0f, static_cast<float>(point > 0 ? point : n) - 4.0f);
+            forms.emplace_back(f, scale);
+            forms.emplace_back("-" + f, scale);
+        }
+    for (std::size_t before = 40; before <= 70; ++before)
+        for (const auto& [form, scale] : forms) {
+            // Up to seven fields of 8 digits at most and a point, as long as
+            // they must be to start the form's field `before` bytes into
+            // the line.
+            std::string line;
+            const std::size_t fields = (before + 9) / 10;
+            for (std::size_t f = 0; f < fields; ++f) {
+                const std::size_t bytes = before / fields + (f < before % fields ? 1 : 0); // with its comma
+                line += digits.substr(0, bytes - 2).insert(1, ".") + ",";
+            }
+            ASSERT_EQ(line.size(), before);
+            line += form;
+            for (std::size_t f = fields + 1; f < 8; ++f)
+                line += ",1.25";
+            std::vector<float> a(8, 1e-3f);
+            a[fields] = scale;
+            const std::vector<float> b(8, 0.5f);
+            EXPECT_TRUE(Same(a, b, line + "\r\n"));
+            EXPECT_TRUE(Same(a, b, line + "\n1,2\r\n"));
+        }
+}
+
+// Values at and beside a half, and at the ends of the 16-bit range, in a
+// line's first 64 bytes and in the next: the vector reading rounds, and
+// refuses what it cannot vouch for, as the plain one does.
+TEST_F(TsdQuickLines, ValuesAtHalvesAndRangeEndsAgree) {
+    const char* const fields[] = {
+        "0.005",    "0.015",   "0.025",   "-0.005",   "-0.015",  "0.0049999", "0.0050001", "1.2345",
+        "327.67",   "327.674", "327.675", "327.676",  "327.68",  "-327.68",   "-327.684",  "-327.685",
+        "-327.686", "-327.69", "163.835", "-163.845", "0.00499", "0.01",      "-0.01",     "0",
+    };
+    // Six fields of 0 before the value: it then starts at byte 0, 60 (across
+    // the end of the first 64 bytes) or 66.
+    const std::string before[] = {"", "0.0000001,0.0000002,0.0000003,0.0000004,0.0000005,0.0000006,",
+                                  "-0.0000001,-0.0000002,-0.0000003,-0.0000004,-0.0000005,-0.0000006,"};
+    const std::vector<float> a(8, 0.01f), b(8, 0.0f), a1(1, 0.01f), b1(1, 0.0f);
+    for (const std::string field : fields) {
+        EXPECT_TRUE(Same(a1, b1, field + "\r\n"));
+        EXPECT_TRUE(Same(a1, b1, field + "\r\n" + field + "\r\n"));
+        for (const std::string& zeros : before) {
+            std::string line = zeros + field;
+            while (std::count(line.begin(), line.end(), ',') < 7)
+                line += ",1.25";
+            EXPECT_TRUE(Same(a, b, line + "\r\n"));
+            EXPECT_TRUE(Same(a, b, line + "\r\n" + line + "\r\n"));
+        }
+    }
 }
 
 // Lines of a pressure record's layout: 8 channels of 7-digit values, about

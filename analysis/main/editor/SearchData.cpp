@@ -363,6 +363,8 @@ bool SearchEngine::Replace(const SearchSettings& s) {
     } else {
         data_.SDFfile = source;
         if (SetInputFile) SetInputFile(source);
+        // The copy's memo put its name in the caption; the source is shown again.
+        if (ShowFileName) ShowFileName(source);
         if (RestoreFileData) RestoreFileData(source);
     }
     return true;

@@ -306,6 +306,9 @@ TEST_F(EditorInApp, ReplacementIntoANewFileThroughTheWindow) {
     EXPECT_EQ(f.IniSettings.ListedFile[0], ten);
     EXPECT_EQ(f.IniSettings.ListedFile[1], copy);
     EXPECT_EQ(f.OpenDialogDir, tmp.dir.string());
+    // The copy's name was shown while its memo was asked; the source's is now.
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("時系列解析 Velmora 9 - ten.sdf"));
+    EXPECT_EQ(f.ChartView->ChartTitle(), QStringLiteral("ten.sdf"));
 }
 
 TEST_F(EditorInApp, ReplacementMadeCurrentMovesTheRecentFiles) {

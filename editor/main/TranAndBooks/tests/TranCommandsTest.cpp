@@ -174,8 +174,10 @@ TEST_F(TranCommands, ViewingAWorkbookWithoutARegisteredProgramIsReported) {
     ASSERT_EQ(asked, std::vector<std::string>{book});
     ASSERT_GE(prompter_.shown.size(), 3u);
     EXPECT_EQ(prompter_.shown[prompter_.shown.size() - 2].text, BookDone(book, 1));
-    EXPECT_EQ(prompter_.shown.back().text,
-              "このファイルを開くプログラムが登録されていないため、ファイルを開けません。\n" + book);
+    EXPECT_EQ(
+        prompter_.shown.back().text,
+        "このファイルを開くプログラムが登録されていないか起動できなかったため、ファイルを開けません。\n" +
+            book);
 }
 
 // A cut-short SDF file is not written as a workbook with its unread samples
