@@ -1,6 +1,7 @@
 #include "core/SampleOrder.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -90,39 +91,41 @@ void DeinterleaveGroup(const int16_t* src, std::size_t first, std::size_t nch, s
             to[c][s] = from[c];
 }
 
+// Calls group(std::integral_constant<std::size_t, N>{}, first) for the
+// channels in groups of eight and then the rest as one group, so that each
+// group's loop is made for its channel count.
+template <typename Group> void ForEachGroup(std::size_t nch, Group&& group) {
+    std::size_t first = 0;
+    for (; first + 8 <= nch; first += 8)
+        group(std::integral_constant<std::size_t, 8>{}, first);
+    switch (nch - first) {
+    case 1:
+        return group(std::integral_constant<std::size_t, 1>{}, first);
+    case 2:
+        return group(std::integral_constant<std::size_t, 2>{}, first);
+    case 3:
+        return group(std::integral_constant<std::size_t, 3>{}, first);
+    case 4:
+        return group(std::integral_constant<std::size_t, 4>{}, first);
+    case 5:
+        return group(std::integral_constant<std::size_t, 5>{}, first);
+    case 6:
+        return group(std::integral_constant<std::size_t, 6>{}, first);
+    case 7:
+        return group(std::integral_constant<std::size_t, 7>{}, first);
+    default:
+        return;
+    }
+}
+
 } // namespace
 
 // Samples s0..s0+n-1 of the nch channels src, whole sample after whole
 // sample (the order of a block in the file), into dst.
 void Interleave(const int16_t* const* src, std::size_t nch, std::size_t s0, std::size_t n, int16_t* dst) {
-    std::size_t first = 0;
-    for (; first + 8 <= nch; first += 8)
-        InterleaveGroup<8>(src, first, nch, s0, n, dst);
-    switch (nch - first) {
-    case 1:
-        InterleaveGroup<1>(src, first, nch, s0, n, dst);
-        break;
-    case 2:
-        InterleaveGroup<2>(src, first, nch, s0, n, dst);
-        break;
-    case 3:
-        InterleaveGroup<3>(src, first, nch, s0, n, dst);
-        break;
-    case 4:
-        InterleaveGroup<4>(src, first, nch, s0, n, dst);
-        break;
-    case 5:
-        InterleaveGroup<5>(src, first, nch, s0, n, dst);
-        break;
-    case 6:
-        InterleaveGroup<6>(src, first, nch, s0, n, dst);
-        break;
-    case 7:
-        InterleaveGroup<7>(src, first, nch, s0, n, dst);
-        break;
-    default:
-        break;
-    }
+    ForEachGroup(nch, [&](auto count, std::size_t first) {
+        InterleaveGroup<decltype(count)::value>(src, first, nch, s0, n, dst);
+    });
 }
 
 // n whole samples of nch channels at src (a block's order in the file) into
@@ -133,34 +136,9 @@ void Deinterleave(const int16_t* src, std::size_t nch, std::size_t n, int16_t* c
         std::copy(src, src + n, dst[0]);
         return;
     }
-    std::size_t first = 0;
-    for (; first + 8 <= nch; first += 8)
-        DeinterleaveGroup<8>(src, first, nch, n, dst);
-    switch (nch - first) {
-    case 1:
-        DeinterleaveGroup<1>(src, first, nch, n, dst);
-        break;
-    case 2:
-        DeinterleaveGroup<2>(src, first, nch, n, dst);
-        break;
-    case 3:
-        DeinterleaveGroup<3>(src, first, nch, n, dst);
-        break;
-    case 4:
-        DeinterleaveGroup<4>(src, first, nch, n, dst);
-        break;
-    case 5:
-        DeinterleaveGroup<5>(src, first, nch, n, dst);
-        break;
-    case 6:
-        DeinterleaveGroup<6>(src, first, nch, n, dst);
-        break;
-    case 7:
-        DeinterleaveGroup<7>(src, first, nch, n, dst);
-        break;
-    default:
-        break;
-    }
+    ForEachGroup(nch, [&](auto count, std::size_t first) {
+        DeinterleaveGroup<decltype(count)::value>(src, first, nch, n, dst);
+    });
 }
 
 } // namespace core
