@@ -931,6 +931,9 @@ struct PiecePass {
     // a busy or virtual machine, and a piece changes state three times.
     std::condition_variable taker;   // the caller: a piece read
     std::condition_variable helpers; // the members: values to put, the pass over
+    // Bumped under m with each change that one of them is told of: a
+    // waiting thread spins on it for a while before it sleeps.
+    std::atomic<uint64_t> changes{0};
 
     std::size_t nextRead = 0;       // the next piece to read
     std::size_t readUpTo = 0;       // pieces from this one on are not read (yet)
@@ -942,6 +945,8 @@ struct PiecePass {
 
 // The members of the team and its pieces, kept from one block for the next.
 struct TsdReadCrew {
+    // The team goes on to the next read in the process.
+    ~TsdReadCrew() { WorkTeam::Keep(std::move(team), members); }
     unsigned members = 0; // asked for; the team may have fewer
     std::unique_ptr<WorkTeam> team;
     PiecePass pass;
@@ -1030,7 +1035,8 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
         out[c] = data[c].data();
     if (!crew) crew = std::make_shared<TsdReadCrew>();
     if (!crew->team || crew->members != members) {
-        crew->team = std::make_unique<WorkTeam>(members);
+        WorkTeam::Keep(std::move(crew->team), crew->members);
+        crew->team = WorkTeam::Take(members);
         crew->members = members;
     }
     WorkTeam& team = *crew->team;
@@ -1102,7 +1108,10 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                 lock.lock();
                 // The slot's next piece is read by this member, which goes on working.
                 slot.state = PiecePass::Slot::State::Free;
-                if (pass.over && pass.toPut.empty()) pass.helpers.notify_all();
+                if (pass.over && pass.toPut.empty()) {
+                    ++pass.changes;
+                    pass.helpers.notify_all();
+                }
                 return true;
             }
             if (pass.over || pass.nextRead >= pass.readUpTo) return false;
@@ -1121,6 +1130,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
             }
             lock.lock();
             slot.state = PiecePass::Slot::State::Read;
+            ++pass.changes;
             pass.taker.notify_one();
             return true;
         };
@@ -1151,7 +1161,8 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                     std::unique_lock<std::mutex> lock(pass.m);
                     pass.readUpTo = std::max(pass.readUpTo, k + 1);
                     while (!(slot.state == PiecePass::Slot::State::Read && slot.piece == k))
-                        if (!work(lock, 0)) pass.taker.wait(lock);
+                        if (!work(lock, 0))
+                            WorkTeam::AwaitChange(lock, pass.taker, pass.changes, pass.changes.load());
                 }
                 const TextPiece& p = slot.text;
                 slot.taken.clear();
@@ -1175,6 +1186,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                     std::lock_guard<std::mutex> lock(pass.m);
                     slot.state = PiecePass::Slot::State::Putting;
                     pass.toPut.push_back(k % pass.slots.size());
+                    ++pass.changes;
                     // Pieces past the lines still to come are not read.
                     if (at > first && pos > base) {
                         const double perLine =
@@ -1223,6 +1235,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                 }
                 std::lock_guard<std::mutex> lock(pass.m);
                 pass.over = true;
+                ++pass.changes;
                 pass.helpers.notify_all();
             }
             // Until the pass is over and every value taken is put.
@@ -1230,7 +1243,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
             for (;;) {
                 if (work(lock, member)) continue;
                 if (pass.over && pass.toPut.empty()) break;
-                pass.helpers.wait(lock);
+                WorkTeam::AwaitChange(lock, pass.helpers, pass.changes, pass.changes.load());
             }
         });
         if (failure) std::rethrow_exception(failure);

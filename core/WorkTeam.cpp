@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace core {
+
+std::atomic<int> WorkTeam::spinMicros_{static_cast<int>(kSpin.count())};
 
 WorkTeam::WorkTeam(unsigned members) {
     for (unsigned k = 1; k < members; ++k) {
@@ -18,6 +24,7 @@ WorkTeam::~WorkTeam() {
     {
         std::lock_guard<std::mutex> lock(m_);
         stop_ = true;
+        ++round_;
     }
     wake_.notify_all();
     for (auto& t : threads_)
@@ -25,39 +32,90 @@ WorkTeam::~WorkTeam() {
 }
 
 void WorkTeam::Run(const std::function<void(unsigned)>& task) {
-    {
+    task_ = &task;
+    busy_.store(static_cast<unsigned>(threads_.size()));
+    ++round_;
+    if (sleepers_.load() > 0) {
         std::lock_guard<std::mutex> lock(m_);
-        task_ = &task;
-        busy_ = static_cast<unsigned>(threads_.size());
-        ++round_;
+        wake_.notify_all();
     }
-    wake_.notify_all();
     task(0);
-    std::unique_lock<std::mutex> lock(m_);
-    done_.wait(lock, [this] { return busy_ == 0; });
+    if (!SpinUntil([this] { return busy_.load() == 0; })) {
+        std::unique_lock<std::mutex> lock(m_);
+        callerSleeps_ = true;
+        done_.wait(lock, [this] { return busy_.load() == 0; });
+        callerSleeps_ = false;
+    }
     task_ = nullptr;
 }
 
 void WorkTeam::Serve(unsigned member) {
     uint64_t seen = 0;
     for (;;) {
-        const std::function<void(unsigned)>* task = nullptr;
-        {
+        if (!SpinUntil([&] { return round_.load() != seen; })) {
             std::unique_lock<std::mutex> lock(m_);
-            wake_.wait(lock, [&] { return stop_ || round_ != seen; });
-            if (stop_) return;
-            seen = round_;
-            task = task_;
+            ++sleepers_;
+            wake_.wait(lock, [&] { return round_.load() != seen; });
+            --sleepers_;
         }
-        (*task)(member);
-        std::lock_guard<std::mutex> lock(m_);
-        if (--busy_ == 0) done_.notify_one();
+        if (stop_) return;
+        seen = round_.load();
+        (*task_)(member);
+        if (--busy_ == 0 && callerSleeps_.load()) {
+            std::lock_guard<std::mutex> lock(m_);
+            done_.notify_one();
+        }
     }
+}
+
+void WorkTeam::AwaitChange(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                           const std::atomic<uint64_t>& changes, uint64_t seen) {
+    if (changes.load() != seen) return;
+    lock.unlock();
+    const bool changed = SpinUntil([&] { return changes.load() != seen; });
+    lock.lock();
+    if (!changed && changes.load() == seen) wake.wait(lock);
+}
+
+void WorkTeam::SetSpin(std::chrono::microseconds spin) {
+    spinMicros_ = static_cast<int>(std::clamp<std::chrono::microseconds::rep>(spin.count(), 0, 10000));
+}
+
+void WorkTeam::Pause() {
+#if defined(__SSE2__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
 }
 
 unsigned WorkTeam::MembersHere(unsigned most) {
     const unsigned here = std::thread::hardware_concurrency();
     return std::clamp(here, 1u, std::max(most, 1u));
+}
+
+namespace {
+std::mutex keptLock;
+std::unique_ptr<WorkTeam> keptTeam;
+unsigned keptMembers = 0;
+} // namespace
+
+std::unique_ptr<WorkTeam> WorkTeam::Take(unsigned members) {
+    {
+        std::lock_guard<std::mutex> lock(keptLock);
+        if (keptTeam && keptMembers == members) return std::move(keptTeam);
+    }
+    return std::make_unique<WorkTeam>(members);
+}
+
+void WorkTeam::Keep(std::unique_ptr<WorkTeam> team, unsigned members) {
+    if (!team) return;
+    std::unique_ptr<WorkTeam> before;
+    std::lock_guard<std::mutex> lock(keptLock);
+    before = std::move(keptTeam);
+    keptTeam = std::move(team);
+    keptMembers = members;
+    // `before` is let go (its threads joined) after the lock.
 }
 
 } // namespace core

@@ -2,11 +2,13 @@
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/SDFdata.h"
+#include "core/WorkTeam.h"
 #include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1639,6 +1641,98 @@ TEST_F(TSDfileTest, BlocksReadAtOnceOnSeveralThreadsGiveEachItsOwnSamples) {
         t.join();
     for (std::size_t f = 0; f < std::size(files); ++f)
         EXPECT_EQ(wrong[f], "") << paths[f];
+}
+
+// Bursts read on several threads one right after another, on the team
+// kept from the burst before and then by another object on the team kept
+// from the first object's read, with members that spin before they sleep
+// and with members that sleep at once: each burst gives its own samples.
+// A burst whose reading is refused or stopped on the way leaves the team
+// as it was: the burst after it reads right.
+TEST_F(TSDfileTest, BurstsReadRightAfterOneAnotherOnTheKeptTeam) {
+    constexpr int kNs = 4000, kBursts = 3, kAt = 2500; // kAt: a sample of burst 1 made wrong
+    std::vector<std::string> lines = {"Time Series Data Text Format Ver.2",
+                                      "c",
+                                      "2020/01/01 00:00:00 000",
+                                      "1 sec",
+                                      std::to_string(kBursts),
+                                      "1 hr",
+                                      "2,0",
+                                      std::to_string(kNs),
+                                      "1,1",
+                                      "0,0",
+                                      "a,b",
+                                      "u,u"};
+    const auto raw = [](int b, int s, int c) {
+        return static_cast<int16_t>((s * (c + 3) + b * 7001) % 20000 - 10000);
+    };
+    for (int b = 0; b < kBursts; ++b) {
+        lines.push_back("No." + std::to_string(b + 1));
+        for (int s = 0; s < kNs; ++s)
+            lines.push_back(std::to_string(raw(b, s, 0)) + "," + std::to_string(raw(b, s, 1)));
+    }
+    const std::size_t wrongLine = 12 + (kNs + 1) + 1 + kAt;
+    const struct {
+        const char* name;
+        std::string wrong; // the text of sample kAt of burst 1 ("": as written)
+        int answer;        // to the out-of-range question
+        bool refused, read;
+    } files[] = {
+        {"plain", "", mrYes, false, true},
+        {"refused", "1,x2", mrYes, true, false},
+        {"stopped", "99999,1", mrNo, false, false},
+    };
+    const SmallPieces pieces({64, 300, 3});
+    struct Spin {
+        explicit Spin(std::chrono::microseconds spin) { WorkTeam::SetSpin(spin); }
+        ~Spin() { WorkTeam::SetSpin(WorkTeam::kSpin); }
+    };
+    for (const auto spin : {std::chrono::microseconds(0), WorkTeam::kSpin}) {
+        const Spin spinning(spin);
+        for (const auto& f : files) {
+            SCOPED_TRACE(testing::Message() << f.name << ", spinning " << spin.count() << " us");
+            std::vector<std::string> text = lines;
+            if (!f.wrong.empty()) text[wrongLine] = f.wrong;
+            const std::string p = TsdFile(std::string(f.name) + ".tsd", text);
+            const auto check = [&](const SDFdata& r, int b) {
+                for (int c = 0; c < 2; ++c) {
+                    ASSERT_EQ(r.DataInt[c].size(), static_cast<std::size_t>(kNs)) << "channel " << c;
+                    for (int s = 0; s < kNs; ++s)
+                        ASSERT_EQ(r.DataInt[c][s], raw(b, s, c))
+                            << "burst " << b << " channel " << c << " sample " << s;
+                }
+            };
+            ScriptedPrompter asked{f.answer};
+            SDFdata r;
+            r.SetPrompter(&asked);
+            ASSERT_TRUE(r.ExecLoadHeader(p));
+            r.SDFfile = p;
+            ASSERT_TRUE(r.LoadTSDData(0));
+            ASSERT_NO_FATAL_FAILURE(check(r, 0));
+            bool refused = false, read = false;
+            try {
+                read = r.LoadTSDData(1);
+            } catch (const ConversionError&) {
+                refused = true;
+            }
+            EXPECT_EQ(refused, f.refused);
+            EXPECT_EQ(read, f.read);
+            if (read) {
+                ASSERT_NO_FATAL_FAILURE(check(r, 1));
+            }
+            ASSERT_TRUE(r.LoadTSDData(2));
+            ASSERT_NO_FATAL_FAILURE(check(r, 2));
+            SDFdata next;
+            next.SetPrompter(&asked);
+            ASSERT_TRUE(next.ExecLoadHeader(p));
+            next.SDFfile = p;
+            for (const int b : {2, 0}) {
+                ASSERT_TRUE(next.LoadTSDData(b));
+                ASSERT_NO_FATAL_FAILURE(check(next, b));
+            }
+            EXPECT_EQ(asked.shown.size(), f.answer == mrNo ? 1u : 0u);
+        }
+    }
 }
 
 } // namespace
