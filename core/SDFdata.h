@@ -306,7 +306,8 @@ class SDFdata {
     // The threads and piece buffers of the last TSD block read on several
     // threads, kept for the next block: made anew for every burst, they
     // cost several percent of a long burst's reading. Let go after the last
-    // burst; a copy of the object starts without them.
+    // burst (the threads are kept for the next read in the process:
+    // WorkTeam::Keep); a copy of the object starts without them.
     struct KeptTsdCrew {
         std::shared_ptr<TsdReadCrew> crew;
         KeptTsdCrew() = default;
