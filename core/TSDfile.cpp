@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -910,8 +911,10 @@ std::atomic<std::size_t> pieceBytesSet{SDFdata::TsdPieces{}.pieceBytes};
 std::atomic<unsigned> membersSet{0};
 
 // The pieces of one pass over the text from `base` on, in the order of
-// the file: piece k starts near base + k · kPieceBytes and is held in slot
-// k mod slots.size() from the time it is read until its values are put.
+// the file, each starting where the one before ends: piece k is held in
+// slot k mod slots.size() from the time it is read until its values are
+// put. Pieces shrink towards where the lines still to come are thought to
+// end, so that the members finish their last ones at about the same time.
 struct PiecePass {
     struct Taken {
         std::size_t line;  // from the line'th line the piece read
@@ -921,6 +924,8 @@ struct PiecePass {
     struct Slot {
         enum class State { Free, Reading, Read, Putting } state = State::Free;
         std::size_t piece = 0;
+        int64_t start = 0; // its text's span
+        std::size_t span = 0;
         TextPiece text;
         std::vector<Taken> taken;
         std::vector<int16_t*> to; // where a run's values go, a channel each
@@ -935,8 +940,12 @@ struct PiecePass {
     // waiting thread spins on it for a while before it sleeps.
     std::atomic<uint64_t> changes{0};
 
-    std::size_t nextRead = 0;       // the next piece to read
-    std::size_t readUpTo = 0;       // pieces from this one on are not read (yet)
+    std::size_t nextRead = 0; // the next piece to read
+    int64_t nextStart = 0;    // and where its span starts
+    // Pieces from readUpTo on that start at or past readTo are not read (yet).
+    std::size_t readUpTo = 0;
+    int64_t readTo = 0;
+    int64_t endGuess = -1; // where the lines still to come end, as far as known
     std::vector<std::size_t> toPut; // slots whose values are to be put
     bool over = false;              // no more pieces are read
 };
@@ -951,6 +960,7 @@ struct TsdReadCrew {
     std::unique_ptr<WorkTeam> team;
     PiecePass pass;
     std::vector<PieceText> texts; // one a member
+    double bytesPerLine = 0;      // of the last pass
     // The members' texts and the slots' values and line ends in one
     // allocation: each of its own would be a mapping of its own, and
     // mapping and unmapping many cost more than their pages on a virtual
@@ -1041,6 +1051,8 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
     }
     WorkTeam& team = *crew->team;
     const std::size_t tail = nch * 18 + 2; // the longest line the quick reading takes
+    // The last pieces of a pass hold a few lines at least.
+    const std::size_t kLeastSpan = std::min(kPieceBytes, std::max(kPieceBytes / 8, 4 * tail));
     PiecePass& pass = crew->pass;
     pass.slots.resize(team.Members() * kPiecesPerMember);
     crew->texts.resize(team.Members());
@@ -1087,7 +1099,12 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
         if (ns - q < kTogetherLines / 8 || size - base < static_cast<int64_t>(kPieceBytes)) return true;
         const std::size_t first = q;
         pass.nextRead = 0;
+        pass.nextStart = base;
         pass.readUpTo = pass.slots.size();
+        pass.readTo = std::numeric_limits<int64_t>::max();
+        pass.endGuess = crew->bytesPerLine > 0
+                            ? base + static_cast<int64_t>(static_cast<double>(ns - q) * crew->bytesPerLine)
+                            : -1;
         pass.over = false;
         pass.toPut.clear();
         for (auto& slot : pass.slots)
@@ -1114,16 +1131,23 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                 }
                 return true;
             }
-            if (pass.over || pass.nextRead >= pass.readUpTo) return false;
+            if (pass.over || (pass.nextRead >= pass.readUpTo && pass.nextStart >= pass.readTo)) return false;
             PiecePass::Slot& slot = pass.slots[pass.nextRead % pass.slots.size()];
             if (slot.state != PiecePass::Slot::State::Free) return false;
             slot.state = PiecePass::Slot::State::Reading;
             slot.piece = pass.nextRead++;
+            slot.start = pass.nextStart;
+            // A share of what is thought to be left, a whole piece while much is.
+            slot.span = kPieceBytes;
+            if (pass.endGuess >= 0) {
+                const int64_t left = std::max<int64_t>(pass.endGuess - slot.start, 0);
+                slot.span = std::clamp(static_cast<std::size_t>(left) / team.Members(), kLeastSpan, kPieceBytes);
+            }
+            pass.nextStart += static_cast<int64_t>(slot.span);
             lock.unlock();
             try {
-                ReadPiece(file, crew->texts[member], slot.text,
-                          base + static_cast<int64_t>(slot.piece * kPieceBytes), slot.piece == 0, kPieceBytes,
-                          tail, size, quick, ns - q);
+                ReadPiece(file, crew->texts[member], slot.text, slot.start, slot.piece == 0, slot.span, tail, size,
+                          quick, ns - q);
             } catch (...) {
                 // Not taken: its lines are read one by one, the failure comes in its place.
                 slot.text.begin = -1;
@@ -1191,8 +1215,10 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                     if (at > first && pos > base) {
                         const double perLine =
                             static_cast<double>(pos - base) / static_cast<double>(at - first);
-                        const double need = static_cast<double>(ns - at) * perLine * 1.01;
-                        pass.readUpTo = k + 2 + static_cast<std::size_t>(need / kPieceBytes);
+                        const double need = static_cast<double>(ns - at) * perLine;
+                        pass.endGuess = pos + static_cast<int64_t>(need);
+                        pass.readUpTo = k + 1;
+                        pass.readTo = pos + static_cast<int64_t>(need * 1.01) + static_cast<int64_t>(kLeastSpan);
                     }
                 };
                 bool lost = false;
@@ -1251,7 +1277,7 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
         r.Seek(pos);
         const std::size_t got = at - q;
         const int64_t moved = pos - base;
-        if (got > 0) bytesPerLine = static_cast<double>(moved) / static_cast<double>(got);
+        if (got > 0) crew->bytesPerLine = bytesPerLine = static_cast<double>(moved) / static_cast<double>(got);
         // A pass that ended within its first pieces: the lines that a few
         // pieces hold are read one by one before the next pass.
         if (at < ns && moved < static_cast<int64_t>(2 * kPieceBytes)) {
