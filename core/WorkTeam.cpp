@@ -71,8 +71,17 @@ void WorkTeam::Serve(unsigned member) {
 void WorkTeam::AwaitChange(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
                            const std::atomic<uint64_t>& changes, uint64_t seen) {
     if (changes.load() != seen) return;
+    // A thread whose waits outlast the spin spins shorter the next time
+    // (and longer again when a spin pays): long waits, as when memory is
+    // being mapped, would otherwise burn the spin each time and take the
+    // processor from those that do the work.
+    thread_local unsigned shorter = 0;
     lock.unlock();
-    const bool changed = SpinUntil([&] { return changes.load() != seen; });
+    const bool changed = SpinUntil([&] { return changes.load() != seen; }, shorter);
+    if (changed && shorter > 0)
+        --shorter;
+    else if (!changed && shorter < 5)
+        ++shorter;
     lock.lock();
     if (!changed && changes.load() == seen) wake.wait(lock);
 }

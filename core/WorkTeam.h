@@ -55,10 +55,11 @@ class WorkTeam {
 
   private:
     void Serve(unsigned member);
-    // Spins until done() or the spin time is over; done() at the end.
-    template <typename Done> static bool SpinUntil(Done&& done) {
+    // Spins until done() or `shorter` halvings of the spin time are over;
+    // done() at the end.
+    template <typename Done> static bool SpinUntil(Done&& done, unsigned shorter = 0) {
         if (done()) return true;
-        const auto spin = std::chrono::microseconds(spinMicros_.load(std::memory_order_relaxed));
+        const auto spin = std::chrono::microseconds(spinMicros_.load(std::memory_order_relaxed) >> shorter);
         if (spin.count() <= 0) return false;
         const auto until = std::chrono::steady_clock::now() + spin;
         for (unsigned k = 1;; ++k) {
