@@ -87,7 +87,10 @@ QuickLines::QuickLines(const float* a, const float* b, std::size_t nch) {
         scales_.emplace_back(a[c], b[c]);
 #if defined(__x86_64__)
     // One lane a channel; a burst of more channels is read byte by byte.
-    bool usable = nch >= 1 && nch <= 8;
+    // So is a line of one value: the vector reading takes about as long
+    // for a line whatever its fields, longer than the bytes of one value
+    // take one by one.
+    bool usable = nch >= 2 && nch <= 8;
     for (std::size_t c = 0; c < nch && c < 8; ++c) {
         const QuickScale& s = scales_[c];
         usable = usable && s.usable;

@@ -44,6 +44,9 @@ class QuickLines {
 
     std::size_t Channels() const { return scales_.size(); }
 
+    // Whether this block's lines are read with the vector reading (VectorHere).
+    bool ReadsVector() const { return vector_; }
+
     // Reads one line from the start of text into values (one per channel):
     // the bytes of the line and its end, or 0 when the line must be read
     // the general way (another form of field, fewer or more fields, a value
@@ -87,8 +90,8 @@ class QuickLines {
     // agree with.
     std::size_t ReadPlain(std::string_view text, int16_t* values) const;
 
-    // Whether this processor reads whole lines of up to 128 bytes and 8
-    // channels with 512-bit instructions (AVX-512 F, BW, DQ, VL, VBMI,
+    // Whether this processor reads whole lines of up to 128 bytes and 2 to
+    // 8 channels with 512-bit instructions (AVX-512 F, BW, DQ, VL, VBMI,
     // VBMI2, VPOPCNTDQ; BMI1, BMI2, POPCNT); other lines, and every line
     // on other processors, are read byte by byte.
     static bool VectorHere();

@@ -22,8 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const int bursts = std::min<int>(d.Iteration + 1, 3);
         for (int i = 0; i < bursts; ++i)
             d.LoadTSDData(i);
-        std::vector<double> ch(static_cast<std::size_t>(d.NS));
-        d.LoadTSDChData(1, static_cast<int16_t>(std::max(d.Nch - 1, 0)), ch);
+        // The channel read wants a buffer for the whole burst the header
+        // claims; a file holds at most a sample for every 2 bytes, so a
+        // larger claim reads as a smaller one does (the data ends short),
+        // and a buffer for it would only be this target's own allocation.
+        if (d.NS <= static_cast<int64_t>(size)) {
+            std::vector<double> ch(static_cast<std::size_t>(d.NS));
+            d.LoadTSDChData(1, static_cast<int16_t>(std::max(d.Nch - 1, 0)), ch);
+        }
     } catch (const core::Error&) {
     }
     return 0;

@@ -113,9 +113,18 @@ TEST_F(TsdQuickLines, LinesOfEveryFormAgree) {
         "-=\r\n",
         "=.\r\n",
     };
+    // The same forms in lines of two values, first and second: a line of
+    // one value is read byte by byte.
+    const std::vector<float> a2{0.01f, 0.01f}, b2{-3.5f, -3.5f};
+    const auto firstOfTwo = [](std::string text) {
+        return text.insert(std::min(text.find_first_of("\r\n"), text.size()), ",7");
+    };
     for (const std::string text : one) {
         EXPECT_TRUE(Same(a1, b1, text));
         EXPECT_TRUE(Same(a1, b1, text + "5,6,7\r\n"));
+        EXPECT_TRUE(Same(a2, b2, firstOfTwo(text)));
+        EXPECT_TRUE(Same(a2, b2, "7," + text));
+        EXPECT_TRUE(Same(a2, b2, "7," + text + "5,6,7\r\n"));
     }
     EXPECT_TRUE(Same(a1, b1, std::string("1\0\r\n", 4)));
     const char* const three[] = {
@@ -153,6 +162,17 @@ TEST_F(TsdQuickLines, LongLinesAndFieldsAgree) {
                     EXPECT_TRUE(Same(an, bn, line + "\r"));
                 }
             }
+}
+
+// Lines of one value are read byte by byte, which is quicker there than
+// the vector reading; lines of 2 to 8 values with it where the processor
+// has it.
+TEST_F(TsdQuickLines, VectorReadingFromTwoToEightChannels) {
+    const std::vector<float> a(10, 0.01f), b(10, 0.0f);
+    for (std::size_t nch = 1; nch <= 10; ++nch) {
+        const QuickLines q(a.data(), b.data(), nch);
+        EXPECT_EQ(q.ReadsVector(), nch >= 2 && nch <= 8 && QuickLines::VectorHere()) << nch << " channels";
+    }
 }
 
 // Lines as the writers write them, and the same lines with one byte changed.
