@@ -945,7 +945,7 @@ struct PiecePass {
     // Pieces from readUpTo on that start at or past readTo are not read (yet).
     std::size_t readUpTo = 0;
     int64_t readTo = 0;
-    int64_t endGuess = -1; // where the lines still to come end, as far as known
+    int64_t endGuess = -1;          // where the lines still to come end, as far as known
     std::vector<std::size_t> toPut; // slots whose values are to be put
     bool over = false;              // no more pieces are read
 };
@@ -1141,13 +1141,14 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
             slot.span = kPieceBytes;
             if (pass.endGuess >= 0) {
                 const int64_t left = std::max<int64_t>(pass.endGuess - slot.start, 0);
-                slot.span = std::clamp(static_cast<std::size_t>(left) / team.Members(), kLeastSpan, kPieceBytes);
+                slot.span =
+                    std::clamp(static_cast<std::size_t>(left) / team.Members(), kLeastSpan, kPieceBytes);
             }
             pass.nextStart += static_cast<int64_t>(slot.span);
             lock.unlock();
             try {
-                ReadPiece(file, crew->texts[member], slot.text, slot.start, slot.piece == 0, slot.span, tail, size,
-                          quick, ns - q);
+                ReadPiece(file, crew->texts[member], slot.text, slot.start, slot.piece == 0, slot.span, tail,
+                          size, quick, ns - q);
             } catch (...) {
                 // Not taken: its lines are read one by one, the failure comes in its place.
                 slot.text.begin = -1;
@@ -1184,6 +1185,9 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                 {
                     std::unique_lock<std::mutex> lock(pass.m);
                     pass.readUpTo = std::max(pass.readUpTo, k + 1);
+                    // Lines longer than thought: a round of pieces more.
+                    if (k >= pass.nextRead && pass.nextStart >= pass.readTo)
+                        pass.readTo = pass.nextStart + static_cast<int64_t>(team.Members() * kLeastSpan);
                     while (!(slot.state == PiecePass::Slot::State::Read && slot.piece == k))
                         if (!work(lock, 0))
                             WorkTeam::AwaitChange(lock, pass.taker, pass.changes, pass.changes.load());
@@ -1218,7 +1222,8 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
                         const double need = static_cast<double>(ns - at) * perLine;
                         pass.endGuess = pos + static_cast<int64_t>(need);
                         pass.readUpTo = k + 1;
-                        pass.readTo = pos + static_cast<int64_t>(need * 1.01) + static_cast<int64_t>(kLeastSpan);
+                        pass.readTo = pos + static_cast<int64_t>(need * 1.01) +
+                                      static_cast<int64_t>(team.Members() * kLeastSpan);
                     }
                 };
                 bool lost = false;
@@ -1277,7 +1282,8 @@ bool ReadLinesTogether(const ReadingFile& file, LineReader& r, std::vector<std::
         r.Seek(pos);
         const std::size_t got = at - q;
         const int64_t moved = pos - base;
-        if (got > 0) crew->bytesPerLine = bytesPerLine = static_cast<double>(moved) / static_cast<double>(got);
+        if (got > 0)
+            crew->bytesPerLine = bytesPerLine = static_cast<double>(moved) / static_cast<double>(got);
         // A pass that ended within its first pieces: the lines that a few
         // pieces hold are read one by one before the next pass.
         if (at < ns && moved < static_cast<int64_t>(2 * kPieceBytes)) {

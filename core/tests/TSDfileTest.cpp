@@ -52,6 +52,23 @@ std::vector<std::string> OneBurstHeader(int nch, int ns, const std::string& a, c
             "No.1"};
 }
 
+// The header lines of a version-2 file of `bursts` bursts of ns samples in
+// two channels of factor 1 and offset 0, an hour apart, without "No.1".
+std::vector<std::string> TwoChannelHeader(int bursts, int ns) {
+    return {"Time Series Data Text Format Ver.2",
+            "c",
+            "2020/01/01 00:00:00 000",
+            "1 sec",
+            std::to_string(bursts),
+            "1 hr",
+            "2,0",
+            std::to_string(ns),
+            "1,1",
+            "0,0",
+            "a,b",
+            "u,u"};
+}
+
 class TSDfileTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -1651,18 +1668,7 @@ TEST_F(TSDfileTest, BlocksReadAtOnceOnSeveralThreadsGiveEachItsOwnSamples) {
 // as it was: the burst after it reads right.
 TEST_F(TSDfileTest, BurstsReadRightAfterOneAnotherOnTheKeptTeam) {
     constexpr int kNs = 4000, kBursts = 3, kAt = 2500; // kAt: a sample of burst 1 made wrong
-    std::vector<std::string> lines = {"Time Series Data Text Format Ver.2",
-                                      "c",
-                                      "2020/01/01 00:00:00 000",
-                                      "1 sec",
-                                      std::to_string(kBursts),
-                                      "1 hr",
-                                      "2,0",
-                                      std::to_string(kNs),
-                                      "1,1",
-                                      "0,0",
-                                      "a,b",
-                                      "u,u"};
+    std::vector<std::string> lines = TwoChannelHeader(kBursts, kNs);
     const auto raw = [](int b, int s, int c) {
         return static_cast<int16_t>((s * (c + 3) + b * 7001) % 20000 - 10000);
     };
@@ -1814,18 +1820,7 @@ TEST_F(TSDWriteBackTest, NamesWithLineBreaksAndScalesThatAreNoNumberAreRefused) 
 // there as written, the rest missing, and nothing said.
 TEST_F(TSDfileTest, ABurstCutByTheEndReadsAsFarAsItsWholeLines) {
     constexpr int kNs = 3000;
-    std::vector<std::string> lines = {"Time Series Data Text Format Ver.2",
-                                      "c",
-                                      "2020/01/01 00:00:00 000",
-                                      "1 sec",
-                                      "2",
-                                      "1 hr",
-                                      "2,0",
-                                      std::to_string(kNs),
-                                      "1,1",
-                                      "0,0",
-                                      "a,b",
-                                      "u,u"};
+    std::vector<std::string> lines = TwoChannelHeader(2, kNs);
     for (int b = 0; b < 2; ++b) {
         lines.push_back("No." + std::to_string(b + 1));
         for (int s = 0; s < kNs; ++s)
