@@ -104,26 +104,37 @@ unsigned WorkTeam::MembersHere(unsigned most) {
 }
 
 namespace {
-std::mutex keptLock;
-std::unique_ptr<WorkTeam> keptTeam;
-unsigned keptMembers = 0;
+struct Kept {
+    std::mutex lock;
+    std::unique_ptr<WorkTeam> team;
+    unsigned members = 0;
+};
+// Never destroyed: a reading object destroyed while the process ends, after
+// this file's objects, may still hand its team back. The kept team's
+// threads sleep until the process ends them.
+Kept& TheKept() {
+    static Kept* const kept = new Kept;
+    return *kept;
+}
 } // namespace
 
 std::unique_ptr<WorkTeam> WorkTeam::Take(unsigned members) {
+    Kept& kept = TheKept();
     {
-        std::lock_guard<std::mutex> lock(keptLock);
-        if (keptTeam && keptMembers == members) return std::move(keptTeam);
+        std::lock_guard<std::mutex> lock(kept.lock);
+        if (kept.team && kept.members == members) return std::move(kept.team);
     }
     return std::make_unique<WorkTeam>(members);
 }
 
 void WorkTeam::Keep(std::unique_ptr<WorkTeam> team, unsigned members) {
     if (!team) return;
+    Kept& kept = TheKept();
     std::unique_ptr<WorkTeam> before;
-    std::lock_guard<std::mutex> lock(keptLock);
-    before = std::move(keptTeam);
-    keptTeam = std::move(team);
-    keptMembers = members;
+    std::lock_guard<std::mutex> lock(kept.lock);
+    before = std::move(kept.team);
+    kept.team = std::move(team);
+    kept.members = members;
     // `before` is let go (its threads joined) after the lock.
 }
 
