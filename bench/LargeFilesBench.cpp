@@ -480,10 +480,11 @@ void BM_TsdReadReusedBuffers(benchmark::State& state) {
 // each read, as in a program's first read: every page of the channels and
 // of the text pieces is touched afresh). Without that choice the
 // allocator decides, and the ratio of one run may be either. The load is
-// the machine's one-minute load average at the end. Also timed: the TSD
-// file's bytes read into one buffer kept between iterations (no value
-// read, no page touched afresh), about the least any reading of the text
-// on one thread costs against the SDF read (x_sdf_text_bytes).
+// the machine's one-minute load average at the end. Also timed, after
+// the reads: the TSD file's bytes read into one buffer kept between
+// iterations (no value read, no page touched afresh), about the least any
+// reading of the text on one thread costs against the SDF read
+// (x_sdf_text_bytes).
 void BM_TsdReadAgainstSdf(benchmark::State& state) {
     Series& s = Layout(static_cast<int>(state.range(0)), static_cast<Kind>(state.range(1)));
     core::QuickLines::AllowVector(state.range(2) != 0);
@@ -518,12 +519,8 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
         memory();
         double first = 0;
         const Run t = Timed([&] { ReadAllBursts(s.Tsd(), true, &first); });
-        const Run bytes = Timed([&] { ReadInto(s.Tsd(), text); });
-        const Run together = Timed([&] { ReadInPieces(s.Tsd(), team, pieces); });
         state.SetIterationTime(t.seconds);
         ratios.push_back(t.seconds / r.seconds);
-        bytesRatios.push_back(bytes.seconds / r.seconds);
-        piecesRatios.push_back(together.seconds / r.seconds);
         floors.push_back(t.cpu / team.Members() / r.seconds);
         cpuRatios.push_back(t.cpu / r.cpu);
         sdfSeconds.push_back(r.seconds);
@@ -531,6 +528,14 @@ void BM_TsdReadAgainstSdf(benchmark::State& state) {
         sdfFaults.push_back(r.faults);
         tsdFaults.push_back(t.faults);
         firstShares.push_back(first / t.seconds);
+    }
+    // The text's bytes alone, timed after the reads rather than between
+    // them: the text's copy in each iteration (144 MB of pressure lines)
+    // slowed the next iteration's TSD read by 2 to 5 ms, a cost of this
+    // benchmark, not of the reader.
+    for (const double sdf : sdfSeconds) {
+        bytesRatios.push_back(Timed([&] { ReadInto(s.Tsd(), text); }).seconds / sdf);
+        piecesRatios.push_back(Timed([&] { ReadInPieces(s.Tsd(), team, pieces); }).seconds / sdf);
     }
     core::QuickLines::AllowVector(true);
     state.counters["x_sdf"] = Median(ratios);
