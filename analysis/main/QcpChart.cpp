@@ -16,32 +16,7 @@
 
 using namespace velmora;
 
-QColor ToQColor(TColor c) {
-    return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
-}
-TColor FromQColor(const QColor& c) {
-    return MakeColor(c.red(), c.green(), c.blue());
-}
-
 namespace {
-Qt::PenStyle ToQtPen(TPenStyle s) {
-    switch (s) {
-    case TPenStyle::Dash:
-        return Qt::DashLine;
-    case TPenStyle::Dot:
-        return Qt::DotLine;
-    case TPenStyle::DashDot:
-        return Qt::DashDotLine;
-    case TPenStyle::DashDotDot:
-        return Qt::DashDotDotLine;
-    case TPenStyle::Clear:
-        return Qt::NoPen;
-    case TPenStyle::Solid:
-        break;
-    }
-    return Qt::SolidLine;
-}
-
 QCPScatterStyle::ScatterShape ToShape(TSeriesPointerStyle s) {
     switch (s) {
     case TSeriesPointerStyle::Rectangle:
