@@ -1,6 +1,5 @@
 #include "analysis/main/SaveShownData/SaveShownCommands.h"
 
-#include "analysis/main/BurstStepper.h"
 #include "analysis/main/Channels.h"
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/SaveShownData/SaveShownCommandIds.h"
@@ -81,24 +80,25 @@ std::string Proposed(velmora::ModuleContext& app, const std::string& ext) {
     return core::ChangeFileExt(app.Shown().FileName(), ext);
 }
 
-// The shown burst of an SDF file cut by the end of the file: the cut in the
-// shared wording and how much of the burst there is, which is all a save of
-// the shown data can hold; empty for a whole burst.
+// The shown burst of an SDF or TSD file cut by the end of the file: the cut
+// in the shared wording and how much of the burst there is, which is all a
+// save of the shown data can hold; empty for a whole burst.
 std::string ShownBurstCut(velmora::ModuleContext& app) {
-    const core::SDFdata& d = app.Shown().Header();
-    if (d.isFileKind != core::flkdSDF || d.SDFfile.empty()) return {};
-    return velmora::PartBurstText(d, app.Shown().Burst(), "で、保存したのはそのうち表示中のデータです。");
+    return app.ShownBurstCut("で、保存したのはそのうち表示中のデータです。");
 }
 
 // Tells what a save of the shown data wrote: the output named, whether it
-// replaced an older file, and the shown burst's cut first when it is cut.
-void TellSaved(velmora::ModuleContext& app, const std::string& cut, const std::string& path, bool replaced) {
+// replaced an older file, and the shown burst's cut first when it is cut;
+// `after` (if any) on a line of its own at the end.
+void TellSaved(velmora::ModuleContext& app, const std::string& cut, const std::string& path, bool replaced,
+               const std::string& after = {}) {
     core::SourceReport r;
     r.Output = path;
     r.Written = 1;
     r.OutputWritten = true;
     r.ReplacedOlder = replaced;
-    const std::string written = core::SourceOutputText(r);
+    std::string written = core::SourceOutputText(r);
+    if (!after.empty()) written += "\n" + after;
     if (cut.empty())
         app.Prompter.MessageDlg(written, core::MsgType::Information, core::Buttons::Ok);
     else
@@ -160,10 +160,18 @@ void SaveShownData(velmora::ModuleContext& app, int kind) {
         d = std::move(kept);
         return;
     }
-    TellSaved(app, cut, written, replaced);
+    // Saved over the shown file itself: the display reads the new file, so
+    // that no burst of the old header is read from it.
+    const bool overShown = fromFile && app.IsShownFile(written);
+    TellSaved(app, cut, written, replaced,
+              overShown ? "表示中のファイルを置き換えたため、ファイルを読み込み直します。" : "");
     if (fromFile) {
-        // The source stays the shown file; the new one is only listed.
         d = std::move(kept);
+        if (overShown) {
+            app.ReadShownFileAgain();
+            return;
+        }
+        // The source stays the shown file; the new one is only listed.
         app.ListRecentFile(written);
         return;
     }

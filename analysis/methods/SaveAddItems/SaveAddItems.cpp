@@ -137,6 +137,31 @@ std::string TSaveAddRun::OutputName(const std::string& source, int count) const 
     return core::ChangeFileExt(out, ".sdf");
 }
 
+bool TSaveAddRun::ConfirmOutputs(const std::vector<std::string>& files) const {
+    if (s_.Overwrite) return true; // the sources themselves, as chosen
+    const int count = static_cast<int>(files.size());
+    std::vector<std::string> existing;
+    for (const std::string& source : files) {
+        const std::string out = OutputName(source, count);
+        for (const std::string& other : files)
+            if (core::SameFile(out, other)) {
+                Error(core::NamingFile("出力ファイルが元ファイルと同じです。別のファイル名を指定して下さい。",
+                                       out));
+                return false;
+            }
+        if (core::FileExists(out)) existing.push_back(out);
+    }
+    if (existing.empty()) return true;
+    constexpr std::size_t kListed = 8;
+    std::string text = existing.size() == 1 ? "同名のファイルが存在します。上書きしてよろしいですか。"
+                                            : "次のファイルが存在します。上書きしてよろしいですか。";
+    for (std::size_t i = 0; i < existing.size() && i < kListed; ++i)
+        text += "\n" + existing[i];
+    if (existing.size() > kListed) text += "\nほか" + std::to_string(existing.size() - kListed) + "個";
+    return x_.Prompter &&
+           x_.Prompter->MessageDlg(text, core::MsgType::Warning, core::Buttons::YesNo) == core::mrYes;
+}
+
 core::SourceReport TSaveAddRun::SourceOf(const std::string& source, const std::string& output) const {
     core::SourceReport report;
     report.Source = source;
