@@ -1,7 +1,8 @@
 #pragma once
 // What the sources of the per-burst analysis share among themselves (not
 // included outside this folder): the missing marker, how a value counts as
-// missing, the index cast, the note on a source cut short.
+// missing, the index cast, the note on a source cut short, the words of
+// what the statistics file holds.
 #include "core/TimeUnits.h"
 
 #include <cmath>
@@ -11,7 +12,8 @@
 
 namespace core {
 class SDFdata;
-}
+struct SourceReport;
+} // namespace core
 
 namespace contana::detail {
 
@@ -30,5 +32,10 @@ inline std::size_t U(int i) {
 // A file cut short, told with the one message that says what was saved of
 // it: its whole bursts were the ones processed. Empty for a whole file.
 std::string CutNote(const core::SDFdata& input);
+
+// What the statistics file holds, as its end message says it: `ownText`
+// (if any), the table's samples (one per burst analysed), then the output's
+// bursts, the older file it replaced and its name.
+std::string SavedText(const std::string& ownText, const core::SourceReport& saved);
 
 } // namespace contana::detail

@@ -563,8 +563,10 @@ void TSaveAddRun::FillOutputHeader(core::SDFdata& out, int count) const {
 void TSaveAddRun::KeepWritten(FileOutput& o) {
     o.out.Iteration = static_cast<int16_t>(o.written);
     if (!o.out.SaveSDFHeader(o.finalName)) throw core::FileError(o.out.HeaderWriteFailure(o.finalName));
-    o.report.WillWrite(o.finalName, o.written);
+    o.report.Output = o.finalName;
     o.save.Commit();
+    // What the run tells of the file is what it holds now.
+    o.report.ReadBack();
     Written.push_back(o.finalName);
 }
 
@@ -574,10 +576,12 @@ void TSaveAddRun::KeepWritten(FileOutput& o) {
 // be lost, so the source stays whole.
 void TSaveAddRun::StopPart(FileOutput& o, const std::string& question, const std::string& why) {
     const bool kept = o.written > 0 && !o.overwrite && (question.empty() || Ask(question));
-    if (kept)
+    if (kept) {
         KeepWritten(o);
-    else
+    } else {
         o.out.DiscardSave();
+        o.report.ReadBack(); // nothing placed: the older file of the name stays
+    }
     if ((o.written > 0 || !why.empty()) && x_.Prompter)
         core::TellSourceReport(*x_.Prompter, o.report, {}, core::MsgType::Information, why);
 }
