@@ -620,7 +620,9 @@ TEST_F(WaveHunterConvert, RecordCutBeforeOrInsideItsTableKeepsWhatItHolds) {
                 ASSERT_TRUE(r.LoadSDFData(b));
                 const int kept = b == c.held ? 59 : 60;
                 EXPECT_EQ(r.DataInt[3][kept - 1], 1000 * b + 10 * (kept - 1) + 3) << b;
-                if (kept < 60) EXPECT_EQ(r.DataInt[0][kept], core::ErrCode);
+                if (kept < 60) {
+                    EXPECT_EQ(r.DataInt[0][kept], core::ErrCode);
+                }
             }
             if (c.keep == 0) {
                 EXPECT_TRUE(out.report.Whole());
