@@ -530,6 +530,7 @@ void TForm1::ReadShownFileAgain() {
         return;
     }
     GuardedCall(app_.Prompter, [&] { ShowReadFile(path); });
+    UpdateFileNavigator(); // the list of files shown stays as it was
 }
 
 bool TForm1::ReloadIfReplaced() {

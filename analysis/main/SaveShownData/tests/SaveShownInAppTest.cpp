@@ -222,6 +222,8 @@ TEST(SaveShownData, OverTheShownFileTheWindowShowsTheNewFile) {
     EXPECT_EQ(shown.DataInt[0][0], 2100);
     EXPECT_EQ(w.f.Channels().SampleSize, 100);
     EXPECT_EQ(w.f.InputFile, file);
+    // Still one file shown: no file navigator.
+    EXPECT_FALSE(w.f.ToolButton("ToolButtonNextFile")->isVisible());
 
     w.prompter.shown.clear();
     QTest::mouseClick(w.f.BitBtnForward, Qt::LeftButton);
