@@ -6,6 +6,7 @@
 #include "analysis/main/Channels.h"
 #include "analysis/methods/ContAna/ContAnaDetail.h"
 #include "analysis/services/Smoothing/SmoothingService.h"
+#include "analysis/services/UnitWave/UnitWave.h"
 #include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/RawSample.h"
@@ -28,7 +29,31 @@ const char* const kDryBursts = "バーストは計算できませんでした。
                                "波浪の結果は欠測値にしました。";
 const char* const kShowSaved = "保存した結果をみますか。";
 
+// Bursts whose gauge depth was too shallow for linear wave theory, as the
+// gauge in use spoils them, with where to set the height.
+std::string ShallowText(int bursts, bool pressure) {
+    const std::string n = std::to_string(bursts);
+    const std::string advice =
+        unitwave::ShallowDepthAdvice(pressure, detail::FieldPlace(ContAna::Field::HeightPressure));
+    if (pressure)
+        return n +
+               "バーストは計算できませんでした。\n水深が記録の最も低い水位でゼロ以下になるため，"
+               "波高データの結果と，その水深を使う値は欠測値にしました。\n" +
+               advice;
+    return n +
+           "バーストは軌道流速を計算できませんでした。\n水深が記録の最も低い水位でゼロ以下になり，"
+           "線形波理論で軌道流速を求められないため，水深を使う値（軌道流速など）は欠測値にしました。"
+           "波高と周期は観測値から求めています。\n" +
+           advice;
+}
+
 } // namespace
+
+std::string detail::SavedText(const std::string& ownText, const core::SourceReport& saved) {
+    const std::string rows = "解析結果は" + std::to_string(saved.BurstSamples) +
+                             "サンプル（解析したバーストにつき1サンプル）です。";
+    return core::WholeOutputText(ownText.empty() ? rows : ownText + "\n" + rows, saved);
+}
 
 std::string detail::CutNote(const core::SDFdata& input) {
     const int held = input.BurstsInFile();
@@ -56,10 +81,10 @@ RunResult ContAna::Run(const ContAnaSettings& settings, core::SDFdata& input, co
     const std::string cut = detail::CutNote(input);
     if (r.Ok && Settings.RadioGroupFileForm == ffSDF)
         r.ShowResult =
-            Svc.Prompter->MessageDlg(cut + core::SourceOutputText(Saved) + "\n" + kShowSaved,
+            Svc.Prompter->MessageDlg(cut + detail::SavedText({}, Saved) + "\n" + kShowSaved,
                                      core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes;
     else if (r.Ok && Settings.RadioGroupFileForm == ffCSV)
-        Svc.Prompter->MessageDlg(cut + core::SourceOutputText(Saved),
+        Svc.Prompter->MessageDlg(cut + detail::SavedText({}, Saved),
                                  cut.empty() ? core::MsgType::Information : core::MsgType::Warning,
                                  core::Buttons::Ok);
     return r;
@@ -91,6 +116,7 @@ bool ContAna::ProcessBursts() {
     std::size_t index = 0;
     BlockCount = 0;
     DryBursts = 0;
+    ShallowBursts = 0;
     core::ProgressSink* progress = Svc.Progress;
     ShowState("計算中....");
     bool ok = true;
@@ -135,9 +161,12 @@ bool ContAna::ProcessBursts() {
         }
         if (cancelled()) break;
     }
-    if (DryBursts > 0)
-        Svc.Prompter->MessageDlg(std::to_string(DryBursts) + kDryBursts, core::MsgType::Warning,
-                                 core::Buttons::Ok);
+    // What the gauge's depth spoiled, told once.
+    std::string spoiled;
+    if (DryBursts > 0) spoiled = std::to_string(DryBursts) + kDryBursts;
+    if (ShallowBursts > 0)
+        spoiled += (spoiled.empty() ? "" : "\n") + ShallowText(ShallowBursts, Svc.Wave->isPres);
+    if (!spoiled.empty()) Svc.Prompter->MessageDlg(spoiled, core::MsgType::Warning, core::Buttons::Ok);
     if (ok && BlockCount < bursts && !Ask(kPartialSave, core::MsgType::Confirmation)) ok = false;
     if (ok) {
         ok = SaveStatisticsFile(items);
