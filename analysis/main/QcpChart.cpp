@@ -1,5 +1,6 @@
 #include "analysis/main/QcpChart.h"
 
+#include "analysis/main/dialogs/QtLooks.h"
 #include "core/TimeUnits.h"
 
 #include <climits>
@@ -15,6 +16,13 @@
 #include <qcustomplot.h>
 
 using namespace velmora;
+
+QColor ToQColor(TColor c) {
+    return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
+}
+TColor FromQColor(const QColor& c) {
+    return MakeColor(c.red(), c.green(), c.blue());
+}
 
 namespace {
 QCPScatterStyle::ScatterShape ToShape(TSeriesPointerStyle s) {

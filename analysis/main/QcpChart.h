@@ -3,7 +3,6 @@
 // and the graph format applied to it.
 #include "analysis/main/Channels.h"
 #include "analysis/main/Settings.h"
-#include "analysis/main/dialogs/QtLooks.h"
 
 #include <QColor>
 #include <QMetaObject>
@@ -14,6 +13,9 @@ class QCustomPlot;
 class QCPAxis;
 class QCPGraph;
 class QCPTextElement;
+
+QColor ToQColor(velmora::TColor c);
+velmora::TColor FromQColor(const QColor& c);
 
 class QcpChart : public velmora::ChartSink {
   public:

@@ -2,14 +2,6 @@
 
 using velmora::TPenStyle;
 
-QColor ToQColor(velmora::TColor c) {
-    return QColor(velmora::ColorRed(c), velmora::ColorGreen(c), velmora::ColorBlue(c));
-}
-
-velmora::TColor FromQColor(const QColor& c) {
-    return velmora::MakeColor(c.red(), c.green(), c.blue());
-}
-
 Qt::PenStyle ToQtPen(TPenStyle s) {
     switch (s) {
     case TPenStyle::Dash:

@@ -1,12 +1,10 @@
 #pragma once
-// A series' look (analysis/main/SeriesProperty.h) in Qt's terms: the chart
-// draws with these and the item dialog shows them, so both draw one look
+// A series' pen style (analysis/main/SeriesProperty.h) in Qt's terms: the
+// chart draws with it and the item dialog shows it, so both draw a style
 // the same way.
 #include "analysis/main/SeriesProperty.h"
 
-#include <QColor>
+#include <Qt>
 
-QColor ToQColor(velmora::TColor c);
-velmora::TColor FromQColor(const QColor& c);
 // Clear draws no line (Qt::NoPen).
 Qt::PenStyle ToQtPen(velmora::TPenStyle s);
