@@ -553,10 +553,11 @@ std::string MovedValuesNote(const std::vector<TMovedValue>& moved, double Thours
     }
     std::string text;
     if (!split.empty())
-        text = "注：この観測期間（" + Fixed(Thours / 24.0, 1) +
-               "日）では次の組を分離できず、組の中での振幅の分け方は定まりません。それぞれの振幅は組の合計振幅"
-               "（記録の中央での値）を超えることもあります。" +
-               split;
+        text =
+            "注：この観測期間（" + Fixed(Thours / 24.0, 1) +
+            "日）では次の組を分離できず、組の中での振幅の分け方は定まりません。それぞれの振幅は組の合計振幅"
+            "（記録の中央での値）を超えることもあります。" +
+            split;
     if (!shares.empty())
         text += std::string(text.empty() ? "" : "\n") +
                 "注：次の振幅は、選択していない分潮により、その推定振幅に"
