@@ -1365,10 +1365,10 @@ std::vector<int> RefusedRows(const THarmonicSettings& s, std::span<const double>
     return refused;
 }
 
-// The offered pairs (s.Pairs) naming a row of `refused` whose tie, chosen,
-// the record keeps: the tied choice's own refusal names neither row. The
-// tie is advised first, and following it must not end in refusing what it
-// was to keep.
+// The offered pairs (s.Pairs) naming a row of `refused`, where the tie,
+// chosen, keeps every pair it forms: the tied choice's own refusal names no
+// row of them; none otherwise. The tie (one choice for all the pairs) is
+// advised first, and following it must not end in refusing a row it ties.
 std::vector<TPairTide> TieOfferKept(const THarmonicSettings& s, const std::vector<int>& refused,
                                     std::span<const double> y1, std::span<const double> y2) {
     const auto in = [](const std::vector<int>& list, int row) {
@@ -1381,7 +1381,8 @@ std::vector<TPairTide> TieOfferKept(const THarmonicSettings& s, const std::vecto
     THarmonicSettings tied = s;
     tied.isOdamakiUsed = true;
     const std::vector<int> again = RefusedRows(tied, y1, y2);
-    std::erase_if(offered, [&](const TPairTide& p) { return in(again, p.TideID1) || in(again, p.TideID2); });
+    for (const TPairTide& p : TermsOfChoice(tied).Pairs)
+        if (in(again, p.TideID1) || in(again, p.TideID2)) return {};
     return offered;
 }
 

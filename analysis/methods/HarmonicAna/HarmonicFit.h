@@ -291,9 +291,10 @@ struct THarmonicFit {
     // the subordinate's value, and the main's beside it, rest on the tie.
     std::vector<int> UnconfirmedTies;
     // Without the tie: the offered pairs (of the settings' Pairs) naming a
-    // refused row, or, for a fit, any pair of the choice, whose tie the
-    // record, once it is chosen, keeps (neither row refused then). Without
-    // a pair rule, every offered pair naming a refused row.
+    // refused row, or, for a fit, every pair of the choice, where the
+    // record, the tie chosen, keeps every pair it forms (no row of them
+    // refused then); empty otherwise. Without a pair rule, every offered
+    // pair naming a refused row.
     std::vector<TPairTide> TieOffer;
     // The shown values that constituents left out or unresolved may move
     // by more than a share the note need not name, and the pairs shown

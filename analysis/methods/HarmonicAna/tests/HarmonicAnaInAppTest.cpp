@@ -570,7 +570,8 @@ TEST_F(InApp, RecordWithoutValidSampleGivesTheCalculationError) {
 // Every constituent on fifteen days of hourly tide: the record cannot tell
 // K1 from S1 and the rest of its cluster (untied, also S2 from R2 and T2),
 // so the window names them
-// and shows no amplitude, tied or not; ten constituents on the same
+// and shows no amplitude, tied or not (the tie, which the record refuses
+// rows of too, is not offered); ten constituents on the same
 // record still fit, and a refused fit leaves no earlier table on show.
 // (Of the thirteen, ν2 and L2 lie beside N2, M2 and S2 closer than the
 // record resolves: on a record stored in millimetres they are refused too.)
@@ -604,7 +605,8 @@ TEST_F(InApp, AllConstituentsOnHalfAMonthAreRefusedWithTheirNames) {
             EXPECT_NE(text.find("R2"), std::string::npos) << text;
         }
         EXPECT_NE(text.find("15.0日"), std::string::npos) << text;
-        EXPECT_EQ(text.find("小田巻") != std::string::npos, !tied) << text;
+        // Chosen, the tie is refused rows it ties too: it is not offered.
+        EXPECT_EQ(text.find("小田巻"), std::string::npos) << text;
         EXPECT_FALSE(h->PageControl1->isTabVisible(1));
         EXPECT_FALSE(h->PageControl1->isTabVisible(2));
         EXPECT_TRUE(h->BitBtnCalc->isEnabled());

@@ -1192,8 +1192,13 @@ KnownRecord EquilibriumCoast(double days) {
         }
         r.y.push_back(std::round(v / 1e-4) * 1e-4);
     }
-    for (const Constituent& c : parts)
-        r.parts.push_back({c.sym, astro.f[Row(c.sym)] * c.H, 0});
+    // The phase at the first sample, as a·cos ωt + b·sin ωt takes it.
+    for (const Constituent& c : parts) {
+        const auto row = Row(c.sym);
+        const double phase =
+            -(GreenwichArgumentDeg(static_cast<int>(row), firstUT) + astro.u[row] / kDeg - c.g) * kDeg;
+        r.parts.push_back({c.sym, astro.f[row] * c.H, phase});
+    }
     return r;
 }
 
@@ -1349,18 +1354,14 @@ bool Named(const THarmonicFit& f, const char* carrier, const char* sym) {
 
 // Following what the program says, as a user does: a refusal's first
 // remedy, or the note's tie of close constituents when a fit shows pairs
-// the record cannot resolve. Where the tie applies the refusal offers it
-// first, and on a sea keeping the equilibrium relations K1 and P1, S2 and K2
-// come out within a few centimetres of the truth (unticking would leave P1
-// in K1 and K2 in S2, 7 and 5 cm too high); on the real half month they come
-// within a few centimetres of the year's. Half a month cannot check the tie
-// of P1 to K1 against what lies about P1's speed: where the ten or thirteen
-// main are chosen that tie is refused too, and K1 then carries P1, within
-// P1's share of its truth as the note with the table says; with every
-// constituent the refusal offers the tie for those it keeps (K2 to S2), and
-// taken, the tie refuses P1, which K1 then carries. On the real half month
-// the tie is not offered at all: chosen, it would refuse P1 and K2, the rows
-// it was to keep (TheTieAdvisedKeepsItsRows, TheRealHalfMonthSaysWhatMovesK1AndP1).
+// the record cannot resolve. The tie (one choice for every pair) is offered
+// only where the record, once it is chosen, keeps every pair it forms: on a
+// month of a sea keeping the equilibrium relations, K1 and P1, S2 and K2 come
+// out within a few centimetres of the truth. Half a month cannot check the
+// tie of P1 to K1 against what lies about P1's speed (chosen, it is refused):
+// there the tie is not offered, K1 and P1, S2 and K2 stay untied, the note says
+// their split is undetermined, and their joint values, like every other,
+// lie within 3 cm of the truth plus the shares the note names.
 TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
     const KnownRecord half = EquilibriumCoast(15), month = EquilibriumCoast(30);
     const struct Case {
@@ -1368,14 +1369,15 @@ TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
         const KnownRecord& rec;
         int preset;
         int steps; // refusals and notes followed
+        bool tied; // the tie offered and taken
         // Of K1 P1 S2 K2, the ones left carrying another of them.
         std::vector<const char*> carriers;
         core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
         double longitude = 139.75;
     } cases[] = {
-        {"15 days, ten main: the note's tie, then without P1", half, 1, 2, {"K1"}},
-        {"15 days, every constituent: the refusal's tie, then fewer", half, 3, 2, {"K1"}},
-        {"30 days, ten main: the note's tie", month, 1, 1, {}},
+        {"15 days, ten main: no tie offered", half, 1, 0, false, {}},
+        {"15 days, every constituent: fewer", half, 3, 1, false, {}},
+        {"30 days, ten main: the note's tie", month, 1, 1, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1386,7 +1388,15 @@ TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
         const THarmonicFit f = FollowTheAdvice(c.name, c.rec, chosen, tied, steps, c.start, c.longitude);
         ASSERT_TRUE(f.ok);
         EXPECT_EQ(steps, c.steps);
-        EXPECT_TRUE(tied);
+        EXPECT_EQ(tied, c.tied);
+        if (!c.tied) {
+            int checked = 0;
+            const std::vector<std::string> beyond = ValuesBeyondTheirShares(f, c.rec, checked);
+            EXPECT_TRUE(beyond.empty()) << beyond.front();
+            EXPECT_TRUE(std::any_of(f.Moved.begin(), f.Moved.end(),
+                                    [](const TMovedValue& v) { return v.rows.size() > 1; }));
+            continue;
+        }
         const auto truth = [&](const char* sym) { return c.rec.Truth(sym); };
         // A carrier lies within what it carries of its truth, the rest of
         // the four within a few centimetres.
