@@ -1,5 +1,7 @@
 #include "core/Cp932.h"
 
+#include "core/QuotedText.h"
+
 #include <cerrno>
 #include <iconv.h>
 #include <mutex>

@@ -20,20 +20,10 @@ std::string Cp932ToUtf8(std::string_view cp932);
 // Characters without a CP932 form become '?'.
 std::string Utf8ToCp932(std::string_view utf8);
 
-// At most this many characters of a text are quoted in a message, then
-// "…": a field of a damaged file may run for megabytes.
-constexpr std::size_t kQuotedChars = 40;
-
 // CP932 bytes quoted in a message: as Cp932ToUtf8, with control bytes (a
 // NUL ends a message box's text) and bytes that are not CP932 (a file of
-// another encoding) shown as "\xNN"; its first kQuotedChars characters
-// only (a double-byte character counts once), then "…". The cost follows
-// what is quoted, not the length of the text.
+// another encoding) shown as "\xNN".
 std::string PrintableCp932(std::string_view cp932);
-
-// A UTF-8 text quoted in a message in the same way: control characters
-// shown as "\xNN", its first kQuotedChars characters, then "…".
-std::string PrintableUtf8(std::string_view utf8);
 
 // True when b starts a double-byte CP932 character.
 bool IsCp932LeadByte(unsigned char b);

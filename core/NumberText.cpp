@@ -1,7 +1,7 @@
 #include "core/NumberText.h"
 
-#include "core/Cp932.h"
 #include "core/Errors.h"
+#include "core/QuotedText.h"
 
 #include <cerrno>
 #include <charconv>

@@ -12,7 +12,7 @@ std::string FormatGeneral(long double value, int digits);
 
 // Integer and float conversions of user or file texts. Leading and trailing
 // blanks are allowed; anything else that is not part of the number raises
-// ConversionError quoting the text (its first characters, PrintableUtf8).
+// ConversionError naming the text.
 int StrToInt(std::string_view text);
 long double StrToFloat(std::string_view text);
 

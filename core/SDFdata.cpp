@@ -1,6 +1,5 @@
 #include "core/SDFdata.h"
 
-#include "core/Cp932.h"
 #include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
@@ -12,7 +11,6 @@
 #include <cmath>
 #include <limits>
 #include <new>
-#include <utility>
 
 namespace core {
 
@@ -32,46 +30,6 @@ void CheckBlockAgainstFile(const std::string& FL, int64_t bufferBytes, int64_t f
                       std::to_string(fileBytes) + "バイト）に対して、ファイルには" +
                       std::to_string(std::max<int64_t>(available, 0)) + "バイトのデータしかありません。\n" +
                       FL);
-}
-
-bool SDFdata::CheckHeaderRead(const std::string& FL, const ReadingFile& file, const HeaderRead& h) {
-    const auto damaged = [&](const std::string& what) {
-        throw FormatError("ファイルが壊れています（" + what + "）。\n" + FL);
-    };
-    const auto channel = [&](int i) {
-        return "チャンネル" + std::to_string(i + 1) + "「" + PrintableUtf8(h.ChItem[i]) + "」";
-    };
-    // A value of NaN draws nothing and one of infinity makes every value so.
-    for (int i = 0; i < h.channels; ++i)
-        for (const auto& [name, v] : {std::pair{"係数A", h.A[i]}, std::pair{"係数B", h.B[i]}})
-            if (!std::isfinite(v))
-                damaged(channel(i) + "の" + name +
-                        (std::isnan(v) ? "が数値ではありません：" : "が無限大です：") + FormatGeneral(v, 7));
-    if (h.DT <= 0)
-        damaged("サンプリング間隔が0以下です：" + std::to_string(h.DT) + " " +
-                TimeUnitAt(h.SampInterUnit).item);
-    // 0 is the interval of a one-burst file, and of bursts recorded back to back.
-    if (h.BurstInterval < 0)
-        damaged("バースト間隔が負です：" + std::to_string(h.BurstInterval) + " " +
-                TimeUnitAt(h.BurstInterUnit).item);
-    // A channel whose A is 0 holds B alone: a writer may leave a channel so,
-    // but its samples cannot say what was measured.
-    std::vector<int> zero;
-    for (int i = 0; i < h.channels; ++i)
-        if (h.A[i] == 0) zero.push_back(i);
-    if (zero.empty() || (zeroScalesAccepted_ == FL && zeroScalesStamp_ == file.Stamp())) return true;
-    constexpr std::size_t kNamed = 3;
-    std::string named;
-    for (std::size_t k = 0; k < zero.size() && k < kNamed; ++k)
-        named += (k > 0 ? "、" : "") + channel(zero[k]);
-    if (zero.size() > kNamed) named += "ほか" + std::to_string(zero.size() - kNamed) + "チャンネル";
-    const std::string question = named + "の係数Aが0です。このチャンネルの値はすべて係数Bの値になります。\n" +
-                                 "このまま読み込みますか。";
-    if (Prompt().MessageDlg(NamingFile(question, FL), MsgType::Warning, Buttons::YesNo) != mrYes)
-        return false;
-    zeroScalesAccepted_ = FL;
-    zeroScalesStamp_ = file.Stamp();
-    return true;
 }
 
 int SDFdata::BurstsInFile() const {

@@ -251,23 +251,6 @@ class SDFdata {
   private:
     friend std::string CutShortSDFMessage(const SDFdata& sdf, const std::string& FL);
 
-    // The values a header just read (either kind) measures its samples by,
-    // checked before any is kept: a coefficient that is no finite number,
-    // a sampling interval of 0 or less and a negative burst interval are
-    // refused (FormatError naming the field and FL); channels whose A is 0
-    // (each value reads as B) are asked about, once for each version of FL
-    // while the user goes on. False when the user does not.
-    struct HeaderRead {
-        int32_t DT = 0, BurstInterval = 0;
-        uint8_t SampInterUnit = 2, BurstInterUnit = 2;
-        const float *A = nullptr, *B = nullptr;
-        const std::string* ChItem = nullptr; // UTF-8
-        int channels = 0;
-    };
-    bool CheckHeaderRead(const std::string& FL, const ReadingFile& file, const HeaderRead& h);
-    std::string zeroScalesAccepted_; // the file whose channels of A = 0 the user accepted
-    FileStamp zeroScalesStamp_;      // in this version
-
     // in: FL as the header reader opened it.
     bool UpdateOldSDFFormat(uint8_t version, const std::string& FL, const ReadingFile& in);
 

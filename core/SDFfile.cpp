@@ -8,6 +8,7 @@
 #include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/HeaderRead.h"
 #include "core/ReadingFile.h"
 #include "core/SDFHeader.h"
 #include "core/SampleOrder.h"
@@ -204,7 +205,7 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
             a[i] = Get<float>(r + 24);
             b[i] = Get<float>(r + 28);
         }
-        if (!CheckHeaderRead(FL, f,
+        if (!CheckHeaderRead(Prompt(), FL, f,
                              {dt, burstInterval, sUnit, bUnit, a.data(), b.data(), items.data(), channels}))
             return false;
 

@@ -8,6 +8,7 @@
 #include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/HeaderRead.h"
 #include "core/HeldMessages.h"
 #include "core/NumberText.h"
 #include "core/ReadingFile.h"
@@ -782,7 +783,7 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
     CheckBlockAgainstFile(FL, static_cast<int64_t>(ns) * nch * 2,
                           (version == 2 ? 5 : 0) + static_cast<int64_t>(ns) + nch2,
                           file->Size() - r.Offset());
-    if (!CheckHeaderRead(FL, *file,
+    if (!CheckHeaderRead(Prompt(), FL, *file,
                          {dt, burstInterval, sUnit, bUnit, a.data(), b.data(), items.data(), channels}))
         return false;
 

@@ -1,4 +1,5 @@
 #include "core/Cp932.h"
+#include "core/QuotedText.h"
 
 #include <gtest/gtest.h>
 
