@@ -71,7 +71,9 @@ TEST(QtPrompter, ABoxIsNeverEmptyNorMegabytesLong) {
         prompter.MessageDlg(c.text, core::MsgType::Error, core::Buttons::Ok);
         EXPECT_FALSE(shown.trimmed().isEmpty());
         EXPECT_LT(shown.size(), 10000);
-        if (c.some) EXPECT_TRUE(c.text.starts_with(shown.chopped(1).toStdString()));
+        if (c.some) {
+            EXPECT_TRUE(c.text.starts_with(shown.chopped(1).toStdString()));
+        }
     }
 }
 
