@@ -5,6 +5,7 @@
 #include "core/SDFdata.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace core {
 
@@ -64,7 +65,11 @@ std::string PaddedBursts(const SourceReport& r, int64_t total, const Tense& t) {
 // What the source lacked, naming it once; empty when it lacked nothing.
 std::string CutHead(const SourceReport& r) {
     std::string head;
-    if (r.Announced > r.Held) head += CutSentence(r.Announced, r.Held);
+    if (!r.Lacks.empty())
+        head += "ファイルが途中で切れています。ファイルの終わりにあるはずの" + r.Lacks +
+                "がなく、ファイルにあるのは" + std::to_string(r.Held) + "バーストです。";
+    else if (r.Announced > r.Held)
+        head += CutSentence(r.Announced, r.Held);
     if (!r.CutValue.empty()) head += CutValueSentence(r.CutValue, r.CutValueAlone);
     if (r.SourceCut() && !r.Source.empty()) head += "\n" + r.Source;
     return head;
@@ -138,7 +143,7 @@ std::string CutValueQuestion(int64_t line, const std::string& value, const std::
 }
 
 bool SourceReport::SourceCut() const {
-    return Announced > Held || !CutValue.empty();
+    return Announced > Held || !CutValue.empty() || !Lacks.empty();
 }
 
 bool SourceReport::Whole() const {
@@ -185,6 +190,19 @@ void SourceReport::ReadBack(int64_t paddedFrom) {
 void SourceReport::ReadBack(const Committed& c, int64_t paddedFrom) {
     if (c.target.empty()) return NotPlaced(Output);
     Placed(c, ReadBackSeries(c.target), paddedFrom);
+}
+
+SourceReport::OnDisk ReadBackTextRows(const std::string& file, int headerLines) {
+    SourceReport::OnDisk held;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return held;
+    int64_t lines = 0;
+    char buf[1 << 16];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0)
+        lines += std::count(buf, buf + in.gcount(), '\n');
+    held.burstSamples = std::max<int64_t>(lines - headerLines, 0);
+    held.bursts = held.burstSamples > 0 ? 1 : 0;
+    return held;
 }
 
 SourceReport::OnDisk ReadBackSeries(const std::string& file) {
@@ -244,7 +262,9 @@ std::string SourceCutAheadText(const SourceReport& r) {
     }
     const int64_t total = std::max(r.Announced, r.Written);
     const std::string plan =
-        r.PaddedFrom >= 0 ? PaddedBursts(r, total, kPlanned) : FirstBursts(r.Written, total, kPlanned);
+        r.PaddedFrom >= 0   ? PaddedBursts(r, total, kPlanned)
+        : r.Written < total ? FirstBursts(r.Written, total, kPlanned)
+                            : "出力ファイルには" + std::to_string(r.Written) + "バーストを" + kPlanned.save;
     const std::string head = CutHead(r);
     return (head.empty() ? std::string() : head + "\n") + plan + "。";
 }

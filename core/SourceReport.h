@@ -50,6 +50,11 @@ struct [[nodiscard]] SourceReport {
     int64_t PaddedFrom = -1;
     int64_t BurstSamples = 0;
 
+    // A part the source ends without besides its bursts (the address table
+    // a record keeps at its end): the source was cut short, whatever its
+    // bursts; Held says what it holds.
+    std::string Lacks;
+
     // The source's last line ended inside a value (the text as it stands):
     // that line was left out, never stored with the shorter number; with
     // CutValueAlone only the value was (the rest of its line is stored).
@@ -103,6 +108,11 @@ struct [[nodiscard]] SourceReport {
 // bursts and the missing samples at the end of its last one. A file that
 // cannot be read gives no burst.
 SourceReport::OnDisk ReadBackSeries(const std::string& file);
+
+// Reads back a one-burst table written as text (a CSV file): its lines after
+// the first `headerLines`, a sample each. A file that cannot be read gives
+// no burst.
+SourceReport::OnDisk ReadBackTextRows(const std::string& file, int headerLines);
 
 // The last value of a line cut while written, as it stands (the whole line,
 // trimmed, when it ends in a separator); empty for a blank line. Bytes as
