@@ -1,5 +1,6 @@
 #include "core/FileReplace.h"
 
+#include "core/Committed.h"
 #include "core/Errors.h"
 #include "core/ReadingFile.h"
 
@@ -93,20 +94,18 @@ void CheckReplaceable(const std::string& target, const std::string& asNamed) {
                         EACCES);
 }
 
-// Flushes a file's data, or a folder's entries, to the disk.
-void Sync(const std::string& path, bool folder) {
+// Flushes a file's data, or a folder's entries, to the disk: 0, or the
+// system's error number. A folder that cannot be opened for syncing, or
+// whose file system cannot sync folders (EINVAL), counts as flushed: only a
+// real write error does not.
+int Sync(const std::string& path, bool folder) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
-    if (fd < 0) {
-        if (folder) return; // a folder that cannot be opened for syncing: the rename has been done
-        const int err = errno;
-        throw FileError(WriteFailureText(path, err), err);
-    }
+    if (fd < 0) return folder ? 0 : errno;
     int rc = ::fsync(fd);
     int err = errno;
     ::close(fd);
-    // Folders of some file systems cannot be synced (EINVAL); only a real
-    // write error counts.
-    if (rc != 0 && (!folder || err == EIO)) throw FileError(WriteFailureText(path, err), err);
+    if (rc == 0 || (folder && err != EIO)) return 0;
+    return err;
 }
 
 // The name an unnamed temporary file takes for the moment between its link
@@ -157,7 +156,44 @@ void RemoveLeftoversOfEndedRuns(const std::string& dir) {
     }
 }
 
+StorageUnconfirmed::StorageUnconfirmed(const Committed& placed, int code)
+    : FileError(std::string("新しいファイルを保存しました") +
+                    (placed.replaced ? "（同名の以前のファイルを置き換えました）" : "") +
+                    "が、ディスクに確実に保存されたかどうかを確認できませんでした。\n" + placed.target +
+                    (code != 0 ? "\n" + SystemErrorText(code) : std::string()),
+                code) {}
+
+namespace {
+
+// This thread's recent commits, the latest last; a few are enough, as each
+// writer takes its own at once.
+thread_local std::vector<Committed> recentCommits;
+
+void DropCommitsOf(const std::string& target) {
+    std::erase_if(recentCommits, [&](const Committed& c) { return c.target == target; });
+}
+
+} // namespace
+
+Committed TakeCommit(const std::string& output) {
+    std::string target;
+    try {
+        target = ResolveLinks(output);
+    } catch (const FileError&) {
+        return {};
+    }
+    for (auto it = recentCommits.rbegin(); it != recentCommits.rend(); ++it)
+        if (it->target == target) {
+            Committed c = *it;
+            recentCommits.erase(std::next(it).base());
+            return c;
+        }
+    return {};
+}
+
 TempFileBeside::TempFileBeside(const std::string& target, TempName kind) : target_(ResolveLinks(target)) {
+    // A note of an earlier save of this target is no longer this save's.
+    DropCommitsOf(target_);
     CheckReplaceable(target_, target);
     std::string dir = ExtractFileDir(target_);
     if (kind == TempName::Unnamed) {
@@ -208,7 +244,9 @@ void TempFileBeside::Commit() {
             }());
     // The data is on the disk before the name points at it, and the new name
     // is on the disk before the caller goes on.
-    Sync(temp_, false);
+    // Named as the target: the temporary file's own name ("/proc/self/fd/N")
+    // is none the user knows.
+    if (const int err = Sync(temp_, false)) throw FileError(WriteFailureText(target_, err), err);
     struct stat replaced;
     const bool replacing = ::stat(target_.c_str(), &replaced) == 0;
     bool placed = false;
@@ -232,12 +270,17 @@ void TempFileBeside::Commit() {
         throw FileError(WriteFailureText(target_, err), err);
     }
     done_ = true;
+    const Committed placedNow{target_, replacing};
+    DropCommitsOf(target_);
+    if (recentCommits.size() >= 16) recentCommits.erase(recentCommits.begin());
+    recentCommits.push_back(placedNow);
     // Readers of this program holding the older file read the new one.
     if (replacing)
         NoteReplacedHere(static_cast<uint64_t>(replaced.st_dev), static_cast<uint64_t>(replaced.st_ino));
     const std::string dir = ExtractFileDir(target_);
     RemoveLeftoversOfEndedRuns(dir);
-    Sync(dir.empty() ? std::string(".") : dir, true);
+    if (const int err = Sync(dir.empty() ? std::string(".") : dir, true))
+        throw StorageUnconfirmed(placedNow, err);
 }
 
 void TempFileBeside::Discard() {

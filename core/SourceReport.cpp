@@ -2,6 +2,7 @@
 
 #include "core/CutShort.h"
 #include "core/FileReplace.h"
+#include "core/SDFdata.h"
 
 #include <algorithm>
 
@@ -63,7 +64,11 @@ std::string PaddedBursts(const SourceReport& r, int64_t total, const Tense& t) {
 // What the source lacked, naming it once; empty when it lacked nothing.
 std::string CutHead(const SourceReport& r) {
     std::string head;
-    if (r.Announced > r.Held) head += CutSentence(r.Announced, r.Held);
+    if (!r.Lacks.empty())
+        head += "ファイルが途中で切れています。ファイルの終わりにあるはずの" + r.Lacks +
+                "がなく、ファイルにあるのは" + std::to_string(r.Held) + "バーストです。";
+    else if (r.Announced > r.Held)
+        head += CutSentence(r.Announced, r.Held);
     if (!r.CutValue.empty()) head += CutValueSentence(r.CutValue, r.CutValueAlone);
     if (r.SourceCut() && !r.Source.empty()) head += "\n" + r.Source;
     return head;
@@ -137,7 +142,7 @@ std::string CutValueQuestion(int64_t line, const std::string& value, const std::
 }
 
 bool SourceReport::SourceCut() const {
-    return Announced > Held || !CutValue.empty();
+    return Announced > Held || !CutValue.empty() || !Lacks.empty();
 }
 
 bool SourceReport::Whole() const {
@@ -149,6 +154,72 @@ void SourceReport::WillWrite(const std::string& output, int64_t bursts) {
     Written = bursts;
     ReplacedOlder = FileExists(output);
     OutputWritten = true;
+}
+
+void SourceReport::NotPlaced(const std::string& output) {
+    if (!output.empty()) Output = output;
+    Written = 0;
+    PaddedFrom = -1;
+    OutputWritten = false;
+    ReplacedOlder = false;
+}
+
+void SourceReport::Placed(const Committed& c, const OnDisk& held, int64_t paddedFrom) {
+    if (c.target.empty()) return NotPlaced(Output);
+    // The name the user gave stays (a link's target is no name of theirs).
+    if (Output.empty()) Output = c.target;
+    OutputWritten = true;
+    ReplacedOlder = c.replaced;
+    Written = held.bursts;
+    BurstSamples = held.burstSamples;
+    PaddedFrom = -1;
+    // Padding is told where the writer padded and the file's last burst
+    // ends in missing samples: from the writer's sample, or later where the
+    // file holds values beyond it.
+    if (paddedFrom >= 0 && held.bursts > 0 && held.trailingMissing > 0) {
+        const int64_t from = std::max(paddedFrom, held.burstSamples - held.trailingMissing);
+        if (from < held.burstSamples) PaddedFrom = from;
+    }
+}
+
+void SourceReport::ReadBack(int64_t paddedFrom) {
+    ReadBack(TakeCommit(Output), paddedFrom);
+}
+
+void SourceReport::ReadBack(const Committed& c, int64_t paddedFrom) {
+    if (c.target.empty()) return NotPlaced(Output);
+    Placed(c, ReadBackSeries(c.target), paddedFrom);
+}
+
+SourceReport::OnDisk ReadBackSeries(const std::string& file) {
+    SourceReport::OnDisk held;
+    try {
+        // An object of its own, unattended: the reads ask and tell nothing.
+        SDFdata sdf;
+        const bool isSdf = UpperCase(ExtractFileExt(file)) == ".SDF";
+        sdf.isFileKind = isSdf ? flkdSDF : flkdTSD;
+        if (!(isSdf ? sdf.ReadSDFParameters(file) : sdf.ReadTSDParameters(file))) return held;
+        sdf.SDFfile = file;
+        held.burstSamples = sdf.NS;
+        held.bursts = isSdf ? sdf.BurstsInFile() : sdf.TSDBurstsHeld();
+        if (held.bursts <= 0 || sdf.NS <= 0 || sdf.Nch <= 0) return held;
+        const int last = static_cast<int>(held.bursts - 1);
+        sdf.ReserveMemArea();
+        if (!(isSdf ? sdf.LoadSDFData(last) : sdf.LoadTSDData(last))) return held;
+        int64_t s = sdf.NS;
+        const auto missing = [&sdf](int64_t k) {
+            for (int c = 0; c < sdf.Nch; ++c)
+                if (sdf.DataInt[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] != ErrCode)
+                    return false;
+            return true;
+        };
+        while (s > 0 && missing(s - 1))
+            --s;
+        held.trailingMissing = sdf.NS - s;
+    } catch (const std::exception&) {
+        // What could not be read back is not claimed.
+    }
+    return held;
 }
 
 std::string SourceOutputText(const SourceReport& r) {
@@ -177,7 +248,9 @@ std::string SourceCutAheadText(const SourceReport& r) {
     }
     const int64_t total = std::max(r.Announced, r.Written);
     const std::string plan =
-        r.PaddedFrom >= 0 ? PaddedBursts(r, total, kPlanned) : FirstBursts(r.Written, total, kPlanned);
+        r.PaddedFrom >= 0   ? PaddedBursts(r, total, kPlanned)
+        : r.Written < total ? FirstBursts(r.Written, total, kPlanned)
+                            : "出力ファイルには" + std::to_string(r.Written) + "バーストを" + kPlanned.save;
     const std::string head = CutHead(r);
     return (head.empty() ? std::string() : head + "\n") + plan + "。";
 }

@@ -8,6 +8,22 @@
 // a whole output is told with the command's own words, anything less (the
 // first N of M bursts, a burst padded with missing samples, a last value cut,
 // nothing written) in the words below, naming the files once.
+//
+// What the output holds is read from the disk, never taken from what the
+// writer meant to write: with Output set, after its commit (or where the
+// work ended without one) a writer calls
+//
+//   report.ReadBack(paddedFrom);                       // an SDF or TSD output
+//   workbook::ReadBackMemoData(report, ...);           // a workbook
+//
+// which fill Written, PaddedFrom, BurstSamples, OutputWritten and
+// ReplacedOlder from the file as it stands and from the commit's own note
+// (core::TakeCommit: whether its rename replaced a file); where no commit
+// put the output in place, the words say that nothing was saved and that an
+// older file of the name stays. No other code sets those fields of a
+// report that is told (a plan for SourceCutAheadText sets what it means to
+// write, and says so).
+#include "core/Committed.h"
 #include "core/Prompt.h"
 
 #include <cstdint>
@@ -34,6 +50,11 @@ struct [[nodiscard]] SourceReport {
     int64_t PaddedFrom = -1;
     int64_t BurstSamples = 0;
 
+    // A part the source ends without besides its bursts (the address table
+    // a record keeps at its end): the source was cut short, whatever its
+    // bursts; Held says what it holds.
+    std::string Lacks;
+
     // The source's last line ended inside a value (the text as it stands):
     // that line was left out, never stored with the shorter number; with
     // CutValueAlone only the value was (the rest of its line is stored).
@@ -51,9 +72,42 @@ struct [[nodiscard]] SourceReport {
     bool SourceCut() const;
 
     // Fills Written, OutputWritten and ReplacedOlder for an output about to
-    // be put in place at `output` (call before the commit).
+    // be put in place at `output` (call before the commit). Intent only:
+    // new code reads the output back instead (ReadBack).
     void WillWrite(const std::string& output, int64_t bursts);
+
+    // The output fields from the SDF or TSD file this thread's last commit
+    // put in place at Output (TakeCommit; ".sdf" names an SDF file, any
+    // other a TSD file, as the header writers choose): its whole bursts,
+    // the file's samples per burst, and, where the writer padded its last
+    // burst from sample `paddedFrom` (-1: it padded none), the samples the
+    // file holds there before its trailing missing ones. "Replaced" is the
+    // commit's own. Without such a commit: NotPlaced(Output).
+    void ReadBack(int64_t paddedFrom = -1);
+    // The same for an output a writer placed without a commit (written in
+    // place, as a recording is): `c` says where and whether its first write
+    // replaced an older file; an empty target, nothing.
+    void ReadBack(const Committed& c, int64_t paddedFrom = -1);
+    // Nothing was put in place at `output`: an older file of that name stays.
+    void NotPlaced(const std::string& output);
+
+    // What an output holds as read back from its file; a reader of another
+    // kind of output (a workbook) fills one and gives it to Placed.
+    struct OnDisk {
+        int64_t bursts = 0;       // whole bursts (a padded one counted)
+        int64_t burstSamples = 0; // samples of a burst
+        // Samples at the end of the last burst missing in every channel.
+        int64_t trailingMissing = 0;
+    };
+    // The output fields from what the commit `c` put in place and what was
+    // read back from it (see ReadBack for `paddedFrom`).
+    void Placed(const Committed& c, const OnDisk& held, int64_t paddedFrom = -1);
 };
+
+// Reads back the SDF or TSD file `file` (named as ReadBack says): its whole
+// bursts and the missing samples at the end of its last one. A file that
+// cannot be read gives no burst.
+SourceReport::OnDisk ReadBackSeries(const std::string& file);
 
 // The last value of a line cut while written, as it stands (the whole line,
 // trimmed, when it ends in a separator); empty for a blank line. Bytes as

@@ -341,8 +341,9 @@ bool WriteTimeCsv(const std::string& outName, core::SDFdata& sdf, core::SourceRe
     core::SaveSession save(sdf);
     if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) return false;
     if (!sdf.WriteBlockData(0)) throw core::FileError(core::WriteFailureText(sdf.SaveFileName, 0));
-    written.WillWrite(sdf.SaveFileName, 1);
+    written.Output = sdf.SaveFileName;
     save.Commit();
+    written.ReadBack();
     return true;
 }
 

@@ -636,12 +636,9 @@ bool TTableImporter::WriteOutput(const std::string& outName, const std::string& 
         core::SourceReport report;
         report.Source = PresentFile;
         report.CutValue = cutValue_;
-        report.WillWrite(sdf_.SaveFileName, sdf_.Iteration);
-        if (lastBurst_ && paddedFrom_ >= 0) {
-            report.PaddedFrom = paddedFrom_;
-            report.BurstSamples = sdf_.NS;
-        }
+        report.Output = sdf_.SaveFileName;
         save.Commit();
+        report.ReadBack(lastBurst_ && paddedFrom_ >= 0 ? paddedFrom_ : -1);
         progress.Hide();
         if (WholeHeld && report.Whole())
             WholeHeld->push_back(report);

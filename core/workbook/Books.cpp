@@ -70,6 +70,46 @@ bool FillMemoDataBook(WorkbookWriter& book, const MemoDataBook& d, core::Progres
     return true;
 }
 
+void ReadBackMemoData(core::SourceReport& r, bool unitsInName, int64_t burstSamples, int64_t paddedFrom) {
+    ReadBackMemoData(r, core::TakeCommit(r.Output), unitsInName, burstSamples, paddedFrom);
+}
+
+void ReadBackMemoData(core::SourceReport& r, const core::Committed& c, bool unitsInName, int64_t burstSamples,
+                      int64_t paddedFrom) {
+    if (c.target.empty()) return r.NotPlaced(r.Output);
+    core::SourceReport::OnDisk held;
+    held.burstSamples = burstSamples;
+    try {
+        auto reader = OpenWorkbook(c.target);
+        const auto& names = reader->SheetNames();
+        const auto data = std::find(names.begin(), names.end(), "data");
+        if (data != names.end()) {
+            const SheetData sheet = reader->ReadSheet(static_cast<int>(data - names.begin()));
+            // Sample s is on row firstRow + s of the sheet; `present` is in
+            // row order, so the last rows come last.
+            const int firstRow = unitsInName ? 2 : 3;
+            int64_t rows = 0, lastValueRow = firstRow - 1;
+            for (const SheetData::Cell& cell : sheet.present) {
+                const int row = sheet.firstRow + cell.r;
+                const int col = sheet.firstCol + cell.c;
+                if (row < firstRow) continue;
+                if (col == 1) rows = std::max<int64_t>(rows, row - firstRow + 1);
+                if (col > 1) lastValueRow = std::max<int64_t>(lastValueRow, row);
+            }
+            if (burstSamples > 0 && rows > 0) {
+                held.bursts = (rows + burstSamples - 1) / burstSamples;
+                held.trailingMissing = std::max<int64_t>(0, firstRow + rows - 1 - lastValueRow);
+                // A last burst shorter than the others is missing its end.
+                held.trailingMissing += held.bursts * burstSamples - rows;
+                held.trailingMissing = std::min(held.trailingMissing, burstSamples);
+            }
+        }
+    } catch (const std::exception&) {
+        // What could not be read back is not claimed.
+    }
+    r.Placed(c, held, paddedFrom);
+}
+
 std::string SDFTimeFormat(int unit, int secondDigits) {
     switch (unit) {
     case 0:

@@ -6,6 +6,7 @@
 
 #include "core/DateTime.h"
 #include "core/Progress.h"
+#include "core/SourceReport.h"
 
 #include <functional>
 
@@ -37,6 +38,18 @@ struct MemoDataBook {
     // Time of sample s; when empty, startTime + s * stepDays.
     std::function<core::TDateTime(int32_t s)> timeOf;
 };
+
+// What the memo-and-data workbook this thread's last save put in place at
+// r.Output holds (core::TakeCommit), read back through the workbook reader
+// into `r` (core::SourceReport::Placed): the "data" sheet's sample rows as
+// written (a row with its time, from the row after the item rows),
+// `burstSamples` rows a burst, and the rows at the end whose values are all
+// empty where the writer padded the last burst from `paddedFrom` (-1:
+// none). Nothing placed: r.NotPlaced.
+void ReadBackMemoData(core::SourceReport& r, bool unitsInName, int64_t burstSamples, int64_t paddedFrom = -1);
+// The same for a workbook whose save `c` is known.
+void ReadBackMemoData(core::SourceReport& r, const core::Committed& c, bool unitsInName, int64_t burstSamples,
+                      int64_t paddedFrom = -1);
 
 // Fills the writer; with a progress sink the bar follows the samples and a
 // cancel stops the work: the result is then false and nothing should be saved.

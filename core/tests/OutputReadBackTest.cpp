@@ -1,0 +1,211 @@
+// A save's end message is composed from the output as it stands on disk
+// after its commit: bursts and padded samples read back from the file,
+// "replaced" from the rename itself, and nothing claimed where nothing was
+// put in place.
+#include "core/Committed.h"
+#include "core/FileReplace.h"
+#include "core/SDFdata.h"
+#include "core/SourceReport.h"
+#include "core/testing/OutputOnDisk.h"
+#include "core/testing/SeriesFiles.h"
+#include "core/testing/TestFiles.h"
+#include "core/workbook/Books.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Three bursts of 10 samples of two channels written through a save
+// session; the last burst padded from `paddedFrom` (-1: whole), `bursts`
+// of them written, the session committed or not.
+struct Save {
+    int bursts = 3;
+    int paddedFrom = -1;
+    bool commit = true;
+    int told = -2; // the padding the writer tells (-2: as it wrote)
+};
+
+core::SourceReport RunSave(const std::string& output, const Save& s) {
+    core::SDFdata d;
+    d.isAutoMode = true;
+    d.Comment = "read back";
+    d.StartTime = 45100;
+    d.Nch = 2;
+    d.NS = 10;
+    d.DT = 1;
+    d.SampInterUnit = 2;
+    // A TSD header is written once, before the bursts; an SDF one is
+    // rewritten with the lowered count after them.
+    d.Iteration = static_cast<int16_t>(testfiles::IsSdfPath(output) ? 3 : s.bursts);
+    d.BurstInterval = 1;
+    d.BurstInterUnit = 3;
+    for (int c = 0; c < 2; ++c) {
+        d.ChItem[c] = "c" + std::to_string(c);
+        d.ChScale[c] = "m";
+        d.A[c] = 0.01f;
+        d.B[c] = 0;
+    }
+    d.EditFileName = output;
+    core::SourceReport r;
+    r.Output = output;
+    r.Announced = r.Held = 3;
+    core::SaveSession save(d);
+    if (d.SaveHeader(testfiles::IsSdfPath(output) ? core::flkdSDF : core::flkdTSD) != core::mrOk) return r;
+    d.ReserveMemArea();
+    for (int b = 0; b < s.bursts; ++b) {
+        for (int c = 0; c < 2; ++c)
+            for (int q = 0; q < 10; ++q)
+                d.DataInt[c][q] = b == s.bursts - 1 && s.paddedFrom >= 0 && q >= s.paddedFrom
+                                      ? core::ErrCode
+                                      : static_cast<int16_t>(100 * b + 10 * c + q);
+        d.WriteBlockData(b);
+    }
+    if (s.bursts < d.Iteration) {
+        d.Iteration = static_cast<int16_t>(s.bursts);
+        EXPECT_TRUE(d.SavedKind == core::flkdSDF ? d.SaveSDFHeader(output) : d.SaveTSDHeader(output));
+    }
+    if (!s.commit) {
+        // The work ends before its commit: what is read back is nothing.
+        r.ReadBack(s.told == -2 ? s.paddedFrom : s.told);
+        return r;
+    }
+    save.Commit();
+    r.ReadBack(s.told == -2 ? s.paddedFrom : s.told);
+    return r;
+}
+
+struct Case {
+    const char* name;
+    const char* ext;
+    bool older;
+    Save save;
+    // What the report must hold afterwards.
+    bool written;
+    int64_t bursts, paddedFrom;
+    bool replaced;
+};
+
+const Case kCases[] = {
+    {"whole SDF over an older file", ".sdf", true, {}, true, 3, -1, true},
+    {"whole SDF, a new name", ".sdf", false, {}, true, 3, -1, false},
+    {"whole TSD over an older file", ".tsd", true, {}, true, 3, -1, true},
+    {"SDF cut after two bursts, the second padded", ".sdf", true, {2, 4, true}, true, 2, 4, true},
+    {"TSD cut after two bursts, the second padded", ".tsd", true, {2, 4, true}, true, 2, 4, true},
+    {"SDF whose writer meant to pad but wrote values", ".sdf", true, {2, -1, true, 4}, true, 2, -1, true},
+    {"nothing committed over an older file", ".sdf", true, {3, -1, false}, false, 0, -1, false},
+    {"nothing committed, no older file", ".tsd", false, {3, -1, false}, false, 0, -1, false},
+};
+
+TEST(OutputReadBack, ReportHoldsWhatTheFileHolds) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        testfiles::TempDir dir;
+        const std::string output = (dir.dir / (std::string("out") + c.ext)).string();
+        if (c.older) testfiles::PutOlderOutput(output);
+        const core::SourceReport r = RunSave(output, c.save);
+        EXPECT_EQ(r.OutputWritten, c.written);
+        EXPECT_EQ(r.Written, c.bursts);
+        EXPECT_EQ(r.PaddedFrom, c.paddedFrom);
+        EXPECT_EQ(r.ReplacedOlder, c.replaced);
+        EXPECT_EQ(r.Output, output);
+        const std::string older = c.older ? testfiles::kOlderOutput : "";
+        EXPECT_TRUE(testfiles::TellsWhatIsOnDisk({core::SourceReportText(r)}, output, older,
+                                                 testfiles::SeriesOnDisk(output, older)));
+    }
+}
+
+TEST(OutputReadBack, NothingPlacedSaysTheOlderFileStays) {
+    testfiles::TempDir dir;
+    const std::string output = (dir.dir / "kept.sdf").string();
+    testfiles::PutOlderOutput(output);
+    core::SourceReport r;
+    r.Output = output;
+    r.Cancelled = true;
+    // A writer that meant to write two bursts but put nothing in place.
+    r.Written = 2;
+    r.OutputWritten = true;
+    r.ReadBack();
+    EXPECT_EQ(
+        core::SourceReportText(r),
+        "変換を中止しました。\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" +
+            output);
+}
+
+// The commit's own note: whether the rename replaced a file, taken once,
+// and dropped when a later save of the target starts.
+TEST(OutputReadBack, CommitTellsWhetherItReplaced) {
+    testfiles::TempDir dir;
+    const std::string target = (dir.dir / "t.txt").string();
+    const auto write = [](std::ostream& os) { os << "new"; };
+    core::ReplaceFileContents(target, write);
+    const core::Committed first = core::TakeCommit(target);
+    EXPECT_EQ(first.target, target);
+    EXPECT_FALSE(first.replaced);
+    EXPECT_TRUE(core::TakeCommit(target).target.empty()) << "taken twice";
+    core::ReplaceFileContents(target, write);
+    EXPECT_TRUE(core::TakeCommit(target).replaced);
+    // A link is followed: the linked file is what was replaced.
+    const std::string link = (dir.dir / "link.txt").string();
+    std::filesystem::create_symlink(target, link);
+    core::ReplaceFileContents(link, write);
+    const core::Committed viaLink = core::TakeCommit(link);
+    EXPECT_TRUE(viaLink.replaced);
+    EXPECT_EQ(viaLink.target, target);
+    // A save that starts and ends before its commit finds no note of an
+    // earlier save of its target.
+    core::ReplaceFileContents(target, write);
+    EXPECT_THROW(core::ReplaceFileContents(target, [](std::ostream&) { throw core::FileError("stopped"); }),
+                 core::FileError);
+    EXPECT_TRUE(core::TakeCommit(target).target.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A memo-and-data workbook read back: its sample rows, and the rows at the
+// end whose values the writer left empty.
+TEST(OutputReadBack, WorkbookRowsAsWritten) {
+    struct WorkbookCase {
+        const char* name;
+        int samples, ns;
+        int paddedFrom; // values from this sample on left empty (-1: none)
+        int64_t bursts, told;
+    };
+    const WorkbookCase cases[] = {
+        {"one whole burst", 8, 8, -1, 1, -1},
+        {"one burst padded from sample 5", 8, 8, 5, 1, 5},
+        {"three bursts of 4", 12, 4, -1, 3, -1},
+    };
+    for (const WorkbookCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfiles::TempDir dir;
+        const std::string output = (dir.dir / "book.xlsx").string();
+        testfiles::PutOlderOutput(output);
+        workbook::MemoDataBook d;
+        d.items = {"a", "b"};
+        d.units = {"m", "m"};
+        d.startTime = 45100;
+        d.stepDays = 1.0 / 86400;
+        d.samples = c.samples;
+        d.value = [&c](int32_t s, int ch) {
+            return c.paddedFrom >= 0 && s >= c.paddedFrom ? core::MissingValue : s + 0.5 * ch;
+        };
+        auto book = workbook::NewWorkbook();
+        ASSERT_TRUE(workbook::FillMemoDataBook(*book, d, nullptr));
+        core::SourceReport r;
+        r.Output = output;
+        r.Announced = r.Held = c.bursts;
+        book->SaveAs(output);
+        workbook::ReadBackMemoData(r, false, c.ns, c.paddedFrom);
+        EXPECT_TRUE(r.OutputWritten);
+        EXPECT_TRUE(r.ReplacedOlder);
+        EXPECT_EQ(r.Written, c.bursts);
+        EXPECT_EQ(r.PaddedFrom, c.told);
+        EXPECT_TRUE(testfiles::TellsWhatIsOnDisk(
+            {core::SourceReportText(r)}, output, testfiles::kOlderOutput,
+            testfiles::MemoDataOnDisk(output, testfiles::kOlderOutput, 3, c.ns)));
+    }
+}
+
+} // namespace
