@@ -173,7 +173,7 @@ BatchResult RunBatch(const std::vector<std::string>& files, const Options& o, bo
         if (olderStays) {
             const std::string kept =
                 core::OlderOutputKept(std::filesystem::path(FL).replace_extension(".sdf").string());
-            if (!kept.empty()) text += "\n" + kept;
+            text += kept; // on its own line, after the file
         }
         res.refusals.push_back(std::move(text));
     };

@@ -341,10 +341,11 @@ TEST_F(JodcBatch, FailureBoxNamesTheFileAndTheLine) {
         const std::string& m = prompter.shown.back().text;
         EXPECT_EQ(m.rfind(std::string("以下の1個のファイルは変換できませんでした。\n") + c.said, 0), 0u) << m;
         EXPECT_EQ(m.find(path), m.rfind(path)) << m;
-        // The file named once, then the older output that stays.
+        // The file named once, then the older output that stays, on the
+        // next line.
         const std::string kept = core::OlderOutputKept(out);
         ASSERT_FALSE(kept.empty());
-        EXPECT_EQ(m.substr(m.size() - kept.size() - path.size() - 1), path + "\n" + kept) << m;
+        EXPECT_EQ(m.substr(m.size() - kept.size() - path.size()), path + kept) << m;
         std::ifstream in(out, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "older output");
     }
