@@ -226,8 +226,9 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
     if (version < 4 && !UpdateOldSDFFormat(static_cast<uint8_t>(version), FL, *file)) return false;
     ComboBoxSITUnitChange();
     SizeBurstBuffers(false);
-    // An updated file was renamed over FL: the next burst read opens it.
-    reading_ = file;
+    // An updated file was renamed over FL: the bursts are read from it.
+    reading_ = version < 4 ? std::make_shared<ReadingFile>(FL) : file;
+    passHeader_ = HeaderKey();
     return true;
 }
 
@@ -239,8 +240,11 @@ std::string CutShortSDFMessage(const SDFdata& sdf, const std::string& FL) {
     const int64_t bursts = std::max<int64_t>(sdf.Iteration, 0);
     // The size of the version the reading pass holds, when it holds FL.
     const auto& held = sdf.reading_;
-    const int64_t size =
-        held && held->Name() == FL && !held->ReplacedHere() ? held->Size() : ReadingFile(FL).Size();
+    const bool passOfFL = held && held->Name() == FL;
+    // A file this program renamed over it meanwhile is measured with the
+    // header read only when it holds that header.
+    if (passOfFL && held->ReplacedHere()) sdf.CheckReplacedHeader(FL);
+    const int64_t size = passOfFL && !held->ReplacedHere() ? held->Size() : ReadingFile(FL).Size();
     if (start + bursts * block <= size) return {};
     const int64_t whole = block > 0 ? std::max<int64_t>(size - start, 0) / block : 0;
     return CutShortText(FL, bursts, whole);

@@ -740,6 +740,7 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
     FixSingleBurstInterval();
     SizeBurstBuffers(false);
     reading_ = std::move(file);
+    passHeader_ = HeaderKey();
     return true;
 }
 

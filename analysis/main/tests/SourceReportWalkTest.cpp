@@ -3,14 +3,17 @@
 // four inputs (whole, cut at a burst boundary, cut inside a burst, cut
 // inside the last value or line) with an older file of the output's name
 // beside each: the run says what it wrote, keeps the older file when it
-// writes nothing, and its output holds nothing the input does not. A
-// command added to these menus without a family below fails here.
+// writes nothing, and its output holds nothing the input does not. What
+// each run says it wrote (bursts, samples, "replaced", or that nothing was
+// saved) is held against its output read back from the disk. A command
+// added to these menus without a family below fails here.
 #include "analysis/main/SaveShownData/SaveShownCommands.h"
 #include "analysis/main/batch/SummaryTable.h"
 #include "analysis/main/batch/TFrmMultiFile.h"
 #include "analysis/main/testing/VelmoraInTempDir.h"
 #include "analysis/methods/ContAna/TFrmContAna.h"
 #include "analysis/methods/SaveAddItems/TFrmSaveAdd.h"
+#include "core/testing/OutputOnDisk.h"
 #include "core/testing/SourceWalk.h"
 #include "core/ui/Controls.h"
 #include "core/ui/TFrmCommaData.h"
@@ -120,6 +123,24 @@ bool SaidCut(const std::vector<std::string>& said) {
     });
 }
 
+// What the run said of `output` is what the file holds: its bursts, its
+// padded samples, "replaced", or nothing saved and the older file intact.
+void ExpectToldAsOnDisk(const std::vector<std::string>& said, const std::string& output,
+                        const testfiles::OnDisk& disk, const std::string& older = sourcewalk::kOlder) {
+    EXPECT_TRUE(testfiles::TellsWhatIsOnDisk(said, output, older, disk));
+}
+
+// A one-burst table written as text: its lines after `headerLines`.
+testfiles::OnDisk TextTableOnDisk(const std::string& output, int headerLines) {
+    testfiles::OnDisk d;
+    const std::string text = testfiles::ReadAll(output);
+    if (text == sourcewalk::kOlder) return d;
+    d.placed = true;
+    d.burstSamples = std::count(text.begin(), text.end(), '\n') - headerLines;
+    d.bursts = d.burstSamples > 0 ? 1 : 0;
+    return d;
+}
+
 // A whole run names its output and tells the bursts it holds, as the
 // walk asks of every whole run.
 void ExpectWholeTold(const std::vector<std::string>& said, const std::string& output) {
@@ -156,7 +177,9 @@ void SaveAddSeparate(Cut cut) {
     const Input in = SdfInput(cut, v.tmp.Path("X.sdf"));
     sourcewalk::PutOlder(v.tmp.Path("X-1.sdf"));
     Open(v, in);
-    sourcewalk::CheckRun(cut, SaveAddRun(v, in, false));
+    const sourcewalk::Run r = SaveAddRun(v, in, false);
+    sourcewalk::CheckRun(cut, r);
+    ExpectToldAsOnDisk(r.said, r.output, testfiles::SeriesOnDisk(r.output, sourcewalk::kOlder));
 }
 
 // Over the source itself: a cut file is never rewritten (it would then look
@@ -169,6 +192,8 @@ void SaveAddOverSource(Cut cut) {
     const sourcewalk::Run r = SaveAddRun(v, in, true);
     SCOPED_TRACE(Joined(r.said));
     if (cut == Cut::Whole) {
+        // The source is the older file the output replaced.
+        ExpectToldAsOnDisk(r.said, in.path, testfiles::SeriesOnDisk(in.path, ""), before);
         EXPECT_FALSE(SaidCut(r.said));
         core::SDFdata out;
         ASSERT_TRUE(out.ExecLoadHeader(in.path));
@@ -206,6 +231,7 @@ void ShownAsSeries(Cut cut, const char* id, const char* ext) {
     ASSERT_NE(testfiles::ReadAll(output), sourcewalk::kOlder) << "nothing written";
     EXPECT_EQ(SaidCut(said), cutShown);
     EXPECT_TRUE(sourcewalk::SaidAny(sourcewalk::Run{output, said}, {"同名の以前のファイルを置き換えました"}));
+    ExpectToldAsOnDisk(said, output, testfiles::SeriesOnDisk(output, sourcewalk::kOlder));
     core::SDFdata out;
     ASSERT_TRUE(testfiles::OpenSeries(out, output));
     EXPECT_EQ(out.Iteration, 1);
@@ -241,6 +267,11 @@ void ShownAsTable(Cut cut, const char* id, const char* ext) {
     ASSERT_NE(testfiles::ReadAll(output), sourcewalk::kOlder) << "nothing written";
     EXPECT_EQ(SaidCut(said), cutShown);
     if (!cutShown) ExpectWholeTold(said, output);
+    // The workbook's units go into its item row (the question answered Yes).
+    ExpectToldAsOnDisk(said, output,
+                       std::string(ext) == "csv"
+                           ? TextTableOnDisk(output, 2)
+                           : testfiles::MemoDataOnDisk(output, sourcewalk::kOlder, 2, 1 << 30));
     if (std::string(ext) == "csv") {
         // Two heading lines, then a line per sample shown.
         const std::string text = testfiles::ReadAll(output);
@@ -370,13 +401,14 @@ void PerBurstRun(Cut cut, bool csv) {
     EXPECT_NE(saved[0].find("バーストを保存しました"), std::string::npos);
     EXPECT_NE(saved[0].find(output), std::string::npos);
     EXPECT_EQ(saved[0].find("切れて") != std::string::npos, cut != Cut::Whole) << "the cut, not told with it";
-    EXPECT_NE(Joined(said).find("出力ファイルに" + std::to_string(in.held) + "バーストを保存しました"),
-              std::string::npos)
-        << "a line for a burst the input does not hold whole";
-    if (csv) return;
-    core::SDFdata out;
-    ASSERT_TRUE(out.ExecLoadHeader(output));
-    EXPECT_EQ(out.NS, in.held) << "a line for a burst the input does not hold whole";
+    // One burst of a sample per whole burst of the input, as the file holds.
+    const testfiles::OnDisk disk =
+        csv ? TextTableOnDisk(output, 3) : testfiles::SeriesOnDisk(output, sourcewalk::kOlder);
+    ExpectToldAsOnDisk(said, output, disk);
+    EXPECT_EQ(disk.bursts, 1);
+    EXPECT_EQ(disk.burstSamples, in.held) << "a line for a burst the input does not hold whole";
+    EXPECT_NE(saved[0].find("解析結果は" + std::to_string(in.held) + "サンプル"), std::string::npos)
+        << "the samples saved, not told";
 }
 
 // ---- several files in turn: a summary table of a line per burst
