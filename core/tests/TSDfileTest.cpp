@@ -763,23 +763,34 @@ TEST_F(TSDfileTest, BadHeadersRaise) {
 TEST_F(TSDfileTest, MessagesQuoteHeaderLinesDecoded) {
     const struct {
         int line;
-        const char* text; // UTF-8, written in CP932
-        const char* message;
+        std::string text; // UTF-8, written in CP932
+        std::string message;
     } cases[] = {
         {3, "1 　設置", "サンプリング間隔の行 '1 　設置' に時間単位がありません"},
         {5, "10 分間", "バースト間隔の行 '10 分間' に時間単位がありません"},
-        {7, "３個", "'３個' は整数ではありません"},
-        {8, "一", "'一' は数値ではありません"},
+        {7, "３個", "データ個数：'３個' は整数ではありません"},
+        {8, "一", "チャンネル1の係数A：'一' は数値ではありません"},
+        // Each names its field and the file.
+        {7, "99999999999", "データ個数：'99999999999' は整数ではありません"},
+        {5, "x min", "バースト間隔：'x' は整数ではありません"},
+        {9, "nan", "チャンネル1の係数B：'nan' は数値ではありません"},
+        // A line of a thousand characters is quoted by its first ones.
+        {7, std::string(1000, '7'), "'" + std::string(40, '7') + "…' は整数ではありません"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         std::vector<std::string> l = ValidHeaderLines();
         l[static_cast<std::size_t>(c.line)] = Utf8ToCp932(c.text);
+        const std::string p = TsdFile("decoded.tsd", l);
         try {
-            d.ReadTSDParameters(TsdFile("decoded.tsd", l));
+            d.ReadTSDParameters(p);
             ADD_FAILURE() << "read";
         } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            const std::string what = e.what();
+            EXPECT_NE(what.find(c.message), std::string::npos) << what;
+            EXPECT_NE(what.find(p), std::string::npos) << what;
+            EXPECT_EQ(what.find(p), what.rfind(p)) << what;
+            EXPECT_LT(what.size(), 200u) << what;
         }
     }
 }
