@@ -146,8 +146,8 @@ class SDFdata {
     // that is no number is told where the burst is read.
     int TSDBurstsHeld();
     // Data lines of burst iBlock of the TSD file SDFfile that are there
-    // whole, at most NS (a last line without its line end was cut while
-    // written and is not counted); 0 when the burst's "No." line is not.
+    // whole, at most NS (a last line without its line end that the rule of
+    // core::LastLineCut finds cut while written is not counted); 0 when the burst's "No." line is not.
     int64_t TSDSamplesHeld(int iBlock);
     // Burst iBlock of the TSD file SDFfile cut by the file's end: its first
     // `held` samples (TSDSamplesHeld) as the file has them, the rest and the

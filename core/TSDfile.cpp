@@ -10,6 +10,7 @@
 #include "core/FileReplace.h"
 #include "core/HeaderRead.h"
 #include "core/HeldMessages.h"
+#include "core/LastLine.h"
 #include "core/NumberText.h"
 #include "core/ReadingFile.h"
 #include "core/SDFHeader.h"
@@ -56,6 +57,35 @@ std::string UnendedLastLineText(std::string_view line, const std::string& file) 
     return NamingFile(std::string(kMsgShortData) + "最後の行は行末がなく、途中で切れています（最後の値「" +
                           PrintableCp932(CutLineValue(line)) + "」）。",
                       file);
+}
+
+// The file's last line has no line end and is cut by the rule of
+// LastLineCut, judged against the line of its kind `back` lines above it
+// (within the file's last megabyte; a file whose lines there do not reach
+// it is taken as cut, as is one with an end-of-file mark).
+bool TailLineCut(const ReadingFile& file, int64_t back) {
+    const int64_t size = file.Size();
+    char last = '\n';
+    if (size <= 0 || file.ReadAt(&last, 1, size - 1) != 1 || last == '\n' || last == '\r') return false;
+    // Mostly the line above lies in the last few kilobytes.
+    for (const int64_t most : {int64_t{1} << 16, int64_t{1} << 20}) {
+        const int64_t n = std::min(size, most);
+        std::string tail(static_cast<std::size_t>(n), '\0');
+        tail.resize(file.ReadAt(tail.data(), tail.size(), size - n));
+        if (tail.find('\x1a') != std::string::npos) return true;
+        const TextEnd e = EndOfText(tail, static_cast<int>(std::min<int64_t>(back, most)));
+        if (!e.above.empty() && (n == size || e.above.data() != tail.data()))
+            return LastLineCut(e.last, e.above);
+        if (n == size) break;
+    }
+    return true;
+}
+
+// How many lines above a TSD file's last line the line of its kind stands:
+// with values per burst, the same line of the burst before (its data line
+// of that sample, or its line of values per burst).
+int64_t LastLineKindBack(const SDFdata& d) {
+    return d.Nch2 > 0 ? static_cast<int64_t>(d.NS) + 2 : 1;
 }
 
 // Line ends in text[0, size): an LF, or a CR not followed by an LF
@@ -895,16 +925,14 @@ int SDFdata::TSDBurstsHeld() {
     if (announced <= 0) return 0;
     const std::shared_ptr<ReadingFile> file = ReadingFor(SDFfile);
     const int64_t fileSize = file->Size();
-    char last = '\n';
-    const bool unendedTail =
-        fileSize > 0 && file->ReadAt(&last, 1, fileSize - 1) == 1 && last != '\n' && last != '\r';
+    const bool unendedTail = TailLineCut(*file, LastLineKindBack(*this));
     const int64_t linesPerBlock = static_cast<int64_t>(NS) + (Nch2 > 0 ? 1 : 0);
     const auto whole = [&](int k) {
         int64_t offset = 0;
         if (!FindTSDBlock(*file, k, offset)) return false;
         LineReader r(*file, offset);
         if (r.SkipLines(linesPerBlock) != linesPerBlock) return false;
-        // A last line without its line end was cut while written.
+        // A last line without its line end, cut while written.
         return !(unendedTail && r.Offset() >= fileSize);
     };
     // The last burst whole vouches for the ones before it.
@@ -921,9 +949,7 @@ int64_t SDFdata::TSDSamplesHeld(int iBlock) {
     int64_t offset = 0;
     if (!FindTSDBlock(*file, iBlock, offset)) return 0;
     const int64_t fileSize = file->Size();
-    char last = '\n';
-    const bool unendedTail =
-        fileSize > 0 && file->ReadAt(&last, 1, fileSize - 1) == 1 && last != '\n' && last != '\r';
+    const bool unendedTail = TailLineCut(*file, LastLineKindBack(*this));
     LineReader r(*file, offset);
     int64_t n = r.SkipLines(NS);
     if (n > 0 && unendedTail && r.Offset() >= fileSize) --n;
@@ -1426,14 +1452,11 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     std::vector<int16_t> values(nch);
     const QuickLines quick(A.data(), B.data(), nch);
     QuickLines::LineSequence sequence; // of the lines read here, on this thread
-    // A file whose last line has no line end was cut while written: that
-    // line's last value may be cut inside its digits, so the line is not
-    // taken, and the burst it belongs to is short of data.
+    // A file whose last line has no line end may have been cut while
+    // written: a line the rule finds cut is not taken (its last value may be
+    // cut inside its digits), and the burst it belongs to is short of data.
     const int64_t fileSize = file->Size();
-    const bool unendedTail = [&] {
-        char last = '\n';
-        return fileSize > 0 && file->ReadAt(&last, 1, fileSize - 1) == 1 && last != '\n' && last != '\r';
-    }();
+    const bool unendedTail = TailLineCut(*file, LastLineKindBack(*this));
     const auto cutAtEnd = [&](int64_t lineStart) {
         if (!unendedTail || r.Offset() < fileSize) return false;
         std::string tail(static_cast<std::size_t>(std::min<int64_t>(fileSize - lineStart, 4096)), '\0');
@@ -1533,9 +1556,7 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
     std::string_view line;
     const float a = A[ich], b = B[ich];
     const int64_t fileSize = file->Size();
-    char last = '\n';
-    const bool unendedTail =
-        fileSize > 0 && file->ReadAt(&last, 1, fileSize - 1) == 1 && last != '\n' && last != '\r';
+    const bool unendedTail = TailLineCut(*file, LastLineKindBack(*this));
     // Each line is kept as far as the channel's field reaches, as a burst read keeps it.
     const auto fields = static_cast<std::size_t>(ich) + 1;
     for (int32_t s = 0; s < NS; ++s) {

@@ -159,7 +159,14 @@ QAction* TForm1::Action(const std::string& id) const {
 void TForm1::RunMenuCommand(const std::string& id) {
     const quillon::TEditorCommand* c = app_.Commands.Find(id);
     if (!c) return;
+    StartCommand();
     GuardedCall(app_.Prompter(), [&] { quillon::RunCommand(*c, Dialogs, ChooseFiles); });
+}
+
+void TForm1::StartCommand() {
+    // The status line tells the end of one conversion: what the last one
+    // left there does not stand over the next one's work or refusal.
+    statusBar()->clearMessage();
 }
 
 bool TForm1::RunFileDialog(const quillon::TDialogState& d, std::vector<std::string>& files) {
@@ -269,5 +276,6 @@ void TForm1::dropEvent(QDropEvent* e) {
 }
 
 void TForm1::DropFiles(const std::vector<std::string>& files) {
+    StartCommand();
     quillon::RouteDroppedFiles(files, app_.DropRoutes, app_.Prompter());
 }

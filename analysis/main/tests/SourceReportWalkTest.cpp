@@ -84,6 +84,7 @@ Input SdfInput(Cut cut, const std::string& path) {
     Input in{path};
     switch (cut) {
     case Cut::Whole:
+    case Cut::WholeWithoutLineEnd: // no lines in a binary file
         break;
     case Cut::AtBurstBoundary:
         fs::resize_file(path, header + 2 * block);
@@ -311,36 +312,43 @@ sourcewalk::Run ChosenText(Velmora& v, Cut cut, const std::string& name, const s
 }
 
 // The walk's rules, and a written file named with the older one it replaced.
-void CheckImport(Velmora& v, Cut cut, sourcewalk::Run& r) {
+// Gives the output's bytes.
+std::string CheckImport(Velmora& v, Cut cut, sourcewalk::Run& r) {
     r.said = v.Said();
     sourcewalk::CheckRun(cut, r);
-    if (testfiles::ReadAll(r.output) != sourcewalk::kOlder) {
+    const std::string bytes = testfiles::ReadAll(r.output);
+    if (bytes != sourcewalk::kOlder) {
         EXPECT_TRUE(sourcewalk::SaidAny(r, {"同名の以前のファイルを置き換えました"})) << Joined(r.said);
     }
+    return bytes;
 }
 
 // The time-stamped CSV import.
 
-void TimeCsvImport(Cut cut) {
+std::string TimeCsvImport(Cut cut) {
     Velmora v;
     std::string text = "Time,V,W\r\n,m,m\r\n,0.1,1\r\n2021/03/01 00:00:00,1.5,100\r\n"
                        "2021/03/01 00:00:30,2.5,100\r\n";
     const std::string last = "2021/03/01 00:01:00,10.5,100\r\n";
     if (cut == Cut::Whole) text += last;
+    if (cut == Cut::WholeWithoutLineEnd) text += sourcewalk::DropLineEnd(last);
     if (cut == Cut::InsideLastLine) text += last.substr(0, last.size() - 8); // "…,10" of "…,10.5,100"
     sourcewalk::Run r = ChosenText(v, cut, "t.csv", text, 2, "t.sdf");
     v.f.Command("CSVTimeLoad")->trigger();
-    CheckImport(v, cut, r);
+    return CheckImport(v, cut, r);
 }
 
 // The table imports: a row per sample.
 
-void TableImport(Cut cut, const char* id, char sep) {
+std::string TableImport(Cut cut, const char* id, char sep) {
     Velmora v;
     std::string text;
     for (int r = 1; r <= 4; ++r)
         text += std::to_string(r) + sep + std::to_string(10 * r) + "\r\n";
-    if (cut == Cut::InsideLastLine) text.resize(text.size() - 3); // "4,4" of "4,40"
+    if (cut == Cut::WholeWithoutLineEnd) text = sourcewalk::DropLineEnd(text);
+    // Inside the value before the last ("4" of "4,40"): a whole number cut
+    // inside its digits has the form of a whole one.
+    if (cut == Cut::InsideLastLine) text.resize(text.size() - 5);
     sourcewalk::Run r = ChosenText(v, cut, "table.txt", text, 3, "table.sdf");
     TFrmCommaData& form = v.app.Objects.Get<TFrmCommaData>();
     // The table's form confirms the columns as read.
@@ -354,7 +362,7 @@ void TableImport(Cut cut, const char* id, char sep) {
         return true;
     }});
     v.f.Command(id)->trigger();
-    CheckImport(v, cut, r);
+    return CheckImport(v, cut, r);
 }
 
 // ---- the per-burst analysis: a statistics file of a line per burst
@@ -458,7 +466,7 @@ std::vector<Family> Families() {
          {[](Cut c) { ShownAsTable(c, "SaveCSV", "csv"); },
           [](Cut c) { ShownAsTable(c, "SaveExcel", "xlsx"); }},
          {}},
-        {"time-stamped CSV", {"CSVTimeLoad"}, {TimeCsvImport}, {}},
+        {"time-stamped CSV", {"CSVTimeLoad"}, {[](Cut c) { (void)TimeCsvImport(c); }}, {}},
         {"per-burst analysis",
          {"ContAnaCmd"},
          {[](Cut c) { PerBurstRun(c, false); }, [](Cut c) { PerBurstRun(c, true); }},
@@ -466,9 +474,9 @@ std::vector<Family> Families() {
         {"several files in turn", {"MultiFileCmd"}, {MultiFileRun}, {}},
         {"table import (CSV, space, TAB)",
          {"TableLoadComma", "TableLoadSpace", "TableLoadTab"},
-         {[](Cut c) { TableImport(c, "TableLoadComma", ','); },
-          [](Cut c) { TableImport(c, "TableLoadSpace", ' '); },
-          [](Cut c) { TableImport(c, "TableLoadTab", '\t'); }},
+         {[](Cut c) { (void)TableImport(c, "TableLoadComma", ','); },
+          [](Cut c) { (void)TableImport(c, "TableLoadSpace", ' '); },
+          [](Cut c) { (void)TableImport(c, "TableLoadTab", '\t'); }},
          {}},
         {"periods",
          {"MonthlyAnaCmd"},
@@ -505,6 +513,29 @@ TEST(VelmoraSourceReportWalk, FourInputsWithAnOlderOutputBeside) {
                 SCOPED_TRACE(f.name + " (" + std::to_string(k + 1) + "), " + sourcewalk::CutName(cut));
                 f.runs[k](cut);
             }
+}
+
+// The text imports judge a last line without its line end by one rule: a
+// whole one converts as it does with its line end, byte for byte; one cut
+// inside it or at the end of a row is told.
+TEST(VelmoraSourceReportWalk, TextImportsAlikeWithAndWithoutTheirLastLineEnd) {
+    const std::vector<std::pair<std::string, std::function<std::string(Cut)>>> imports = {
+        {"time-stamped CSV", TimeCsvImport},
+        {"CSV table", [](Cut c) { return TableImport(c, "TableLoadComma", ','); }},
+        {"space table", [](Cut c) { return TableImport(c, "TableLoadSpace", ' '); }},
+        {"TAB table", [](Cut c) { return TableImport(c, "TableLoadTab", '\t'); }},
+    };
+    for (const auto& [name, run] : imports) {
+        std::string whole;
+        for (const Cut cut : sourcewalk::kLineEndCuts) {
+            SCOPED_TRACE(name + ", " + sourcewalk::CutName(cut));
+            const std::string bytes = run(cut);
+            if (cut == Cut::Whole) whole = bytes;
+            if (cut == Cut::WholeWithoutLineEnd) {
+                EXPECT_TRUE(bytes == whole) << "the output differs from the one with the line end";
+            }
+        }
+    }
 }
 
 } // namespace
