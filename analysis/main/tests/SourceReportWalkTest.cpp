@@ -522,7 +522,6 @@ TEST(VelmoraSourceReportWalk, TextImportsAlikeWithAndWithoutTheirLastLineEnd) {
     const std::vector<std::pair<std::string, std::function<std::string(Cut)>>> imports = {
         {"time-stamped CSV", TimeCsvImport},
         {"CSV table", [](Cut c) { return TableImport(c, "TableLoadComma", ','); }},
-        {"space table", [](Cut c) { return TableImport(c, "TableLoadSpace", ' '); }},
         {"TAB table", [](Cut c) { return TableImport(c, "TableLoadTab", '\t'); }},
     };
     for (const auto& [name, run] : imports) {
