@@ -153,6 +153,7 @@ TEST_F(TranCommands, ViewingAWorkbookWithoutARegisteredProgramIsReported) {
         d.ReserveMemArea();
         d.ChItem[0] = "H";
         d.ChScale[0] = "m";
+        d.A[0] = 0.01f; // a channel whose A is 0 is asked about first
         ASSERT_TRUE(d.SaveSDFHeader(src));
         d.SaveFileName = src;
         ASSERT_TRUE(d.WriteSDFData(0));
@@ -195,6 +196,7 @@ TEST_F(TranCommands, CutShortSdfIsReportedAndNoWorkbookWritten) {
         d.ReserveMemArea();
         d.ChItem[0] = "H";
         d.ChScale[0] = "m";
+        d.A[0] = 0.01f; // a channel whose A is 0 is asked about first
         ASSERT_TRUE(d.SaveSDFHeader(src));
         d.SaveFileName = src;
         for (int k = 0; k < 3; ++k)
