@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/SourceReport.h"
+#include "core/testing/OutputOnDisk.h"
 
 #include <cmath>
 #include <cstdio>
@@ -425,6 +426,41 @@ TEST(ServiceConverters, LastLineWithoutItsLineEndIsRefused) {
         EXPECT_EQ(testfiles::ReadAll(older), "older");
         ServiceFixture whole;
         EXPECT_TRUE(c.convert(whole.Write(c.name, c.text + "\n"), whole.sdf, whole.ctx));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A file with its heading and no data line writes nothing: the refusal names
+// the file once and says that the older output beside it stays, byte for
+// byte.
+TEST(ServiceConverters, AFileWithoutDataNamesItselfAndKeepsTheOlderOutput) {
+    const struct {
+        const char* name;
+        bool (*convert)(const std::string&, core::SDFdata&, TServiceContext&);
+        std::string text;
+        const char* output; // beside the source
+    } cases[] = {
+        {"w.csv", &ConvertJMAWeatherData, std::string(kWeatherHead) + "年月日時,気圧(hPa)\n", "w.sdf"},
+        {"p.csv", &ConvertFishingPortWaveData, "漁港名(銚子),年,月,日,時,1/3最大(有義)波高(m)\n",
+         "Wave_銚子.sdf"},
+        {"c.txt", &ConvertJODCCoastalWeather, "\n", "c.sdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceFixture f;
+        const std::string file = f.Write(c.name, c.text);
+        const std::string older = (f.dir.dir / c.output).string();
+        testfiles::PutOlderOutput(older);
+        EXPECT_FALSE(c.convert(file, f.sdf, f.ctx));
+        ASSERT_EQ(f.prompter.shown.size(), 1u);
+        EXPECT_EQ(f.LastMessage(),
+                  "ファイルが異常です。\n" + file +
+                      "\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" + older);
+        EXPECT_TRUE(testfiles::TellsWhatIsOnDisk({f.LastMessage()}, older, testfiles::kOlderOutput,
+                                                 testfiles::SeriesOnDisk(older, testfiles::kOlderOutput)));
     }
 }
 
