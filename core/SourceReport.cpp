@@ -64,7 +64,11 @@ std::string PaddedBursts(const SourceReport& r, int64_t total, const Tense& t) {
 // What the source lacked, naming it once; empty when it lacked nothing.
 std::string CutHead(const SourceReport& r) {
     std::string head;
-    if (r.Announced > r.Held) head += CutSentence(r.Announced, r.Held);
+    if (!r.Lacks.empty())
+        head += "ファイルが途中で切れています。ファイルの終わりにあるはずの" + r.Lacks +
+                "がなく、ファイルにあるのは" + std::to_string(r.Held) + "バーストです。";
+    else if (r.Announced > r.Held)
+        head += CutSentence(r.Announced, r.Held);
     if (!r.CutValue.empty()) head += CutValueSentence(r.CutValue, r.CutValueAlone);
     if (r.SourceCut() && !r.Source.empty()) head += "\n" + r.Source;
     return head;
@@ -138,7 +142,7 @@ std::string CutValueQuestion(int64_t line, const std::string& value, const std::
 }
 
 bool SourceReport::SourceCut() const {
-    return Announced > Held || !CutValue.empty();
+    return Announced > Held || !CutValue.empty() || !Lacks.empty();
 }
 
 bool SourceReport::Whole() const {
@@ -244,7 +248,9 @@ std::string SourceCutAheadText(const SourceReport& r) {
     }
     const int64_t total = std::max(r.Announced, r.Written);
     const std::string plan =
-        r.PaddedFrom >= 0 ? PaddedBursts(r, total, kPlanned) : FirstBursts(r.Written, total, kPlanned);
+        r.PaddedFrom >= 0   ? PaddedBursts(r, total, kPlanned)
+        : r.Written < total ? FirstBursts(r.Written, total, kPlanned)
+                            : "出力ファイルには" + std::to_string(r.Written) + "バーストを" + kPlanned.save;
     const std::string head = CutHead(r);
     return (head.empty() ? std::string() : head + "\n") + plan + "。";
 }

@@ -50,6 +50,11 @@ struct [[nodiscard]] SourceReport {
     int64_t PaddedFrom = -1;
     int64_t BurstSamples = 0;
 
+    // A part the source ends without besides its bursts (the address table
+    // a record keeps at its end): the source was cut short, whatever its
+    // bursts; Held says what it holds.
+    std::string Lacks;
+
     // The source's last line ended inside a value (the text as it stands):
     // that line was left out, never stored with the shorter number; with
     // CutValueAlone only the value was (the rest of its line is stored).

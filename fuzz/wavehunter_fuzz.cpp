@@ -16,7 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string dir = fuzz::ScratchFolder("wavehunter_fuzz");
-    for (const char* name : {"/fuzzM.H10", "/fuzz.K02", "/fuzzM.H00", "/fuzz.K10"}) {
+    for (const char* name : {"/fuzzM.H10", "/fuzz.K02", "/fuzzM.H00", "/fuzz.K10", "/WHfuzz.H00"}) {
         const std::string source = dir + name;
         {
             std::ofstream out(source, std::ios::binary | std::ios::trunc);

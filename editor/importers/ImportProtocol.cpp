@@ -194,13 +194,14 @@ void FillReport(ImportOutcome& out, const std::string& source, const std::string
 
 bool Importer::TellCutAhead(int announced, ImportOutcome& out, std::optional<SourceScan>& cut) {
     std::optional<SourceScan> scan = ScanSource();
-    if (!scan || scan->whole >= announced) return true;
+    if (!scan || (scan->whole >= announced && scan->lacks.empty())) return true;
     core::SourceReport plan;
     plan.Source = DataSource();
     plan.Output = sdf_.EditFileName;
     plan.Announced = announced;
     plan.Held = scan->whole;
     plan.CutValue = scan->cutValue;
+    plan.Lacks = scan->lacks;
     plan.BurstSamples = sdf_.NS;
     const bool pad = scan->partSamples > 0 && EndOfSource() == EndRule::PadAndRecount;
     plan.Written = scan->whole + (pad ? 1 : 0);
@@ -254,7 +255,10 @@ ImportOutcome Importer::Next() {
         }
         FillReport(out, DataSource(), sdf_.SaveFileName, announced, burstSamples);
         // What it holds was counted then, whatever stopped the conversion.
-        if (cut) out.report.Held = std::min<int64_t>(cut->whole, out.report.Announced);
+        if (cut) {
+            out.report.Held = std::min<int64_t>(cut->whole, out.report.Announced);
+            out.report.Lacks = cut->lacks;
+        }
     };
     try {
         Convert(w, out);
@@ -268,7 +272,13 @@ ImportOutcome Importer::Next() {
         // kept, and the message says so besides naming the source.
         w.Abandon(out);
         report();
-        RethrowAs(core::NamingFile(e.what(), FLSource_) + "\n" + core::SourceOutputText(out.report));
+        const std::string said = e.what();
+        const auto files = SourceFiles();
+        const bool named = std::any_of(files.begin(), files.end(), [&](const std::string& f) {
+            return !f.empty() && said.find(f) != std::string::npos;
+        });
+        RethrowAs((named ? said : core::NamingFile(said, FLSource_)) + "\n" +
+                  core::SourceOutputText(out.report));
     } catch (...) {
         w.Abandon(out);
         report();

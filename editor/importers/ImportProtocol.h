@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace importers {
 
@@ -120,6 +121,7 @@ struct SourceScan {
     int64_t whole = 0;       // whole bursts
     int64_t partSamples = 0; // samples of a further burst, cut short
     std::string cutValue;    // the last line was cut inside this value (not counted)
+    std::string lacks;       // a part the source ends without (core::SourceReport::Lacks)
 };
 
 // The scan of a source holding `samples` whole samples of `ns` a burst.
@@ -171,6 +173,10 @@ class Importer {
     // The file the samples are read from, named when it ends early: by
     // default the one the header loader read.
     virtual std::string DataSource() const { return FLSource_; }
+    // The files a conversion's error may name (the header, the data file
+    // and others an importer reads besides): an error naming one of them is
+    // told as it stands, any other naming the source.
+    virtual std::vector<std::string> SourceFiles() const { return {FLSource_, DataSource()}; }
     // Some importers leave the header dialog's caption as it is.
     virtual bool CaptionShowsSource() const { return true; }
     virtual std::string ProgressCaption() const { return kConvertingCaption; }

@@ -6,6 +6,7 @@
 #include "analysis/main/Channels.h"
 #include "analysis/methods/ContAna/ContAnaDetail.h"
 #include "analysis/services/Smoothing/SmoothingService.h"
+#include "analysis/services/UnitWave/UnitWave.h"
 #include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/RawSample.h"
@@ -27,6 +28,24 @@ const char* const kPartialSave = "途中までの計算結果を保存します�
 const char* const kDryBursts = "バーストは計算できませんでした。\n平均水深（水圧の補正後）がゼロ以下のため，"
                                "波浪の結果は欠測値にしました。";
 const char* const kShowSaved = "保存した結果をみますか。";
+
+// Bursts whose gauge depth was too shallow for linear wave theory, as the
+// gauge in use spoils them, with where to set the height.
+std::string ShallowText(int bursts, bool pressure) {
+    const std::string n = std::to_string(bursts);
+    const std::string advice =
+        unitwave::ShallowDepthAdvice(pressure, detail::FieldPlace(ContAna::Field::HeightPressure));
+    if (pressure)
+        return n +
+               "バーストは計算できませんでした。\n水深が記録の最も低い水位でゼロ以下になるため，"
+               "波高データの結果と，その水深を使う値は欠測値にしました。\n" +
+               advice;
+    return n +
+           "バーストは軌道流速を計算できませんでした。\n水深が記録の最も低い水位でゼロ以下になり，"
+           "線形波理論で軌道流速を求められないため，水深を使う値（軌道流速など）は欠測値にしました。"
+           "波高と周期は観測値から求めています。\n" +
+           advice;
+}
 
 } // namespace
 
@@ -91,6 +110,7 @@ bool ContAna::ProcessBursts() {
     std::size_t index = 0;
     BlockCount = 0;
     DryBursts = 0;
+    ShallowBursts = 0;
     core::ProgressSink* progress = Svc.Progress;
     ShowState("計算中....");
     bool ok = true;
@@ -135,9 +155,12 @@ bool ContAna::ProcessBursts() {
         }
         if (cancelled()) break;
     }
-    if (DryBursts > 0)
-        Svc.Prompter->MessageDlg(std::to_string(DryBursts) + kDryBursts, core::MsgType::Warning,
-                                 core::Buttons::Ok);
+    // What the gauge's depth spoiled, told once.
+    std::string spoiled;
+    if (DryBursts > 0) spoiled = std::to_string(DryBursts) + kDryBursts;
+    if (ShallowBursts > 0)
+        spoiled += (spoiled.empty() ? "" : "\n") + ShallowText(ShallowBursts, Svc.Wave->isPres);
+    if (!spoiled.empty()) Svc.Prompter->MessageDlg(spoiled, core::MsgType::Warning, core::Buttons::Ok);
     if (ok && BlockCount < bursts && !Ask(kPartialSave, core::MsgType::Confirmation)) ok = false;
     if (ok) {
         ok = SaveStatisticsFile(items);

@@ -28,7 +28,8 @@ class CalItemSource;
 }
 namespace unitwave {
 class WaveAnalysis;
-}
+enum class DepthFault;
+} // namespace unitwave
 namespace smoothing {
 class SmoothingService;
 }
@@ -247,6 +248,11 @@ class ContAna {
     // Bursts of the last run whose pressure gave no water above the sensor:
     // their wave results are missing.
     int DryBursts = 0;
+    // Bursts of the last run whose gauge depth (unitwave::JudgeDepth) was
+    // too shallow for what the run took from it: the values that need the
+    // depth are missing (a pressure gauge's wave results, a surface gauge's
+    // velocities, a depth taken from the gauge).
+    int ShallowBursts = 0;
     std::vector<float> dstat;               // rows of NItem values
     std::vector<std::vector<int16_t>> dcal; // calculated items over the analysis range
     bool isIgnoredErrors = false;
@@ -294,6 +300,8 @@ class ContAna {
     bool SaveExcel(const std::string& path, const std::vector<OutputItem>& items);
     void ShowState(const std::string& text);
 
+    // The gauge depth of the burst being analysed (None without a gauge).
+    unitwave::DepthFault gaugeDepth_{};
     // Work series kept between bursts.
     std::vector<double> u_, v_, w_, z_, S_, S2_, work_, eta_;
     bool xlsToldOnce_ = false;

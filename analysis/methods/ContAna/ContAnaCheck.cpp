@@ -12,6 +12,7 @@
 
 namespace contana {
 
+using detail::FieldPlace;
 using detail::kPi;
 using detail::U;
 
@@ -34,8 +35,9 @@ const char* const kBadHeightField =
     "\n「流速ﾃﾞｰﾀ処理」の「波高・底面流速」にある「海底からの高さ(m)」が正の値ではありません。";
 const char* const kBadBand = "低域遮断周波数は高域遮断周波数より小さくして下さい。";
 
-// Where each number field of the dialog stands, as a message names it.
-const char* FieldPlace(ContAna::Field f) {
+} // namespace
+
+const char* detail::FieldPlace(ContAna::Field f) {
     using F = ContAna::Field;
     switch (f) {
     case F::MaxComplemented:
@@ -68,8 +70,6 @@ const char* FieldPlace(ContAna::Field f) {
     }
     return "";
 }
-
-} // namespace
 
 bool ContAna::IsNumber(const methods::NumberSetting<double>& n, Field f) {
     try {

@@ -1,17 +1,15 @@
 #pragma once
 // What the sources of the per-burst analysis share among themselves (not
 // included outside this folder): the missing marker, how a value counts as
-// missing, the index cast, the note on a source cut short.
+// missing, the index cast, the note on a source cut short, where a field
+// stands.
+#include "analysis/methods/ContAna/ContAna.h"
 #include "core/TimeUnits.h"
 
 #include <cmath>
 #include <cstddef>
 #include <numbers>
 #include <string>
-
-namespace core {
-class SDFdata;
-}
 
 namespace contana::detail {
 
@@ -30,5 +28,9 @@ inline std::size_t U(int i) {
 // A file cut short, told with the one message that says what was saved of
 // it: its whole bursts were the ones processed. Empty for a whole file.
 std::string CutNote(const core::SDFdata& input);
+
+// Where a number field of the dialog stands, as a message names it
+// ("「page」の「caption」"); empty for a list.
+const char* FieldPlace(ContAna::Field f);
 
 } // namespace contana::detail

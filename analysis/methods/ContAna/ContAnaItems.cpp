@@ -83,17 +83,23 @@ void ContAna::AnalyseBurst(std::size_t& index) {
     std::vector<double> x;
     bool failed = false;
     double MWL = 0;
+    gaugeDepth_ = unitwave::DepthFault::None;
     if (isPresUsed) {
         x.assign(U(ND), 0.0);
         // A record with a missing sample does not load: its results are
         // missing rather than computed from a padded record.
         failed = !Svc.Wave->LoadData(x, MWL);
-        // No water above the sensor: a setting or the record is wrong, which
-        // the run says once at its end (a gap is expected and is not told).
-        const bool dry = failed
-                             ? Svc.Wave->LastLoadFailure == unitwave::WaveAnalysis::LoadFailure::MeanPressure
-                             : !(MWL + Svc.Wave->h_pres > 0);
-        if (dry) ++DryBursts;
+        // No water above the sensor, or too little for the theory: a setting
+        // or the record is wrong, which the run says once at its end (a gap
+        // is expected and is not told). The gauge's direction alone needs no
+        // depth.
+        gaugeDepth_ = Svc.Wave->LastDepth;
+        const bool depthUsed = (isPresToWave && CheckListBoxPresToWave.Any()) ||
+                               (isVelToWave && Settings.CheckBoxDepthFromWaveMeter);
+        if (gaugeDepth_ == unitwave::DepthFault::MeanPressure)
+            ++DryBursts;
+        else if (gaugeDepth_ == unitwave::DepthFault::Shallow && depthUsed)
+            ++ShallowBursts;
     }
     if (isVelocity) AnalyseVelocity(index, x, failed, MWL);
     if (isPresToWave) AnalyseWaveGauge(index, x, failed, MWL);
@@ -103,19 +109,19 @@ void ContAna::AnalyseWaveGauge(std::size_t& index, std::span<const double> x, bo
     // The gauge may serve only the direction of the velocity.
     if (!CheckListBoxPresToWave.Any()) return;
     unitwave::WaveAnalysis& w = *Svc.Wave;
-    double dmean = 0;
-    if (!failed) {
-        dmean = MWL + w.h_pres;
-        if (!(dmean > 0)) failed = true;
-    }
-    if (failed) {
+    // At a depth the theory cannot take, a surface gauge still gives its
+    // record's waves, without the depth and the velocities; a pressure
+    // gauge gives none.
+    const bool sound = gaugeDepth_ == unitwave::DepthFault::None;
+    if (failed || (!sound && unitwave::ElevationNeedsDepth(w.isPres))) {
         PutMissing(index, CheckListBoxPresToWave);
         return;
     }
+    const double dmean = MWL + w.h_pres;
     std::vector<double> dd(U(ND)), uu(U(ND));
     unitwave::WaveStats s;
-    w.AnaWaveMotion(MWL, dmean, x, dd, uu, s);
-    const std::array<double, 30> v = {dmean,
+    w.AnaWaveMotion(MWL, dmean, x, dd, uu, s, sound);
+    const std::array<double, 30> v = {sound ? dmean : kMissing,
                                       s.Hrms,
                                       s.Hs,
                                       s.Tav,

@@ -246,9 +246,11 @@ void ContAna::AnalyseVelocity(std::size_t& index, std::span<const double> x, boo
         b.velUnit = Velfactor;
         std::array<double, 5> v;
         v.fill(kMissing);
-        // The depth the gauge gives, when it gives one.
-        if (Settings.CheckBoxDepthFromWaveMeter) b.depth = MWL + Svc.Wave->h_pres;
-        if (!Settings.CheckBoxDepthFromWaveMeter || !failed) v = WaveFromVelocitySpectrum(S_, b);
+        // The depth the gauge gives, when it gives one the theory can take.
+        const bool fromGauge = Settings.CheckBoxDepthFromWaveMeter;
+        if (fromGauge) b.depth = MWL + Svc.Wave->h_pres;
+        if (!fromGauge || (!failed && gaugeDepth_ == unitwave::DepthFault::None))
+            v = WaveFromVelocitySpectrum(S_, b);
         PutChecked(index, CheckListBoxVelToWave, v);
     }
 }

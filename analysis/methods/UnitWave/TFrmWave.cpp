@@ -517,7 +517,14 @@ void TFrmWave::Run() {
     input.SampleCount = SampleCount;
     StatusProgress progress(StatusBar1, BitBtn1);
     const unitwave::WaveRecord rec = w.Run(SettingsFromControls(), input, progress);
-    if (!rec.Ok) return;
+    if (!rec.Ok) {
+        // The message named the height: it is in front to be set.
+        if (w.LastLoadFailure == unitwave::WaveAnalysis::LoadFailure::Depth) {
+            PageControl1->setCurrentIndex(0);
+            Edith_pres->setFocus();
+        }
+        return;
+    }
     Result = rec.Stats;
     const std::string previous = SetApplicationTitle ? SetApplicationTitle("解析結果") : std::string();
     if (ShowMemo) ShowMemo("計算結果", unitwave::WaveReport(Result, w.etaUnit, w.VelUnit), "WaveProcessing");

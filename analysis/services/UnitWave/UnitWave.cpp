@@ -60,6 +60,7 @@ WaveRecord WaveAnalysis::Run(const WaveSettings& settings, const WaveInput& inpu
                              core::ProgressSink& progress) {
     Settings = settings;
     Input = input;
+    LastLoadFailure = LoadFailure::None;
     WaveRecord rec;
     const int first = Settings.EditFirstData.ValueOr(0);
     const int last = Settings.EditLastData.ValueOr(0);
@@ -183,6 +184,7 @@ bool WaveAnalysis::LoadData(std::span<double> d, double& MWL) {
     if (ND < 1 || d.size() < static_cast<std::size_t>(ND))
         throw core::RangeError("Range check error: record array too short");
     LastLoadFailure = LoadFailure::None;
+    LastDepth = DepthFault::None;
     std::vector<double> v(static_cast<std::size_t>(ND), core::MissingValue);
     if (Input.StoreData) Input.StoreData(ich_Input, FirstData, LastData, v);
     double sum = 0, mn = 1e38;
@@ -207,26 +209,50 @@ bool WaveAnalysis::LoadData(std::span<double> d, double& MWL) {
         sum += w;
         mn = std::min(mn, w);
     }
-    if (DialogOnScreen && !(mn + h_pres > 0.0)) {
-        LastLoadFailure = LoadFailure::Depth;
-        prompter_.MessageDlg("水深がゼロまたは負値になりました。\n計算できません。", core::MsgType::Error,
-                             core::Buttons::Ok);
-        return false;
-    }
     MWL = sum / ND;
     RecordRounding = onGrid ? RecordStep : 0.0;
-    if (!isPres || MWL > 0.0) return true;
-    LastLoadFailure = LoadFailure::MeanPressure;
-    if (DialogOnScreen)
-        prompter_.MessageDlg(kMeanPressureNotPositive, core::MsgType::Error, core::Buttons::Ok);
-    return false;
+    LastDepth = JudgeDepth(isPres, MWL, mn, h_pres);
+    if (LastDepth == DepthFault::MeanPressure) {
+        LastLoadFailure = LoadFailure::MeanPressure;
+        if (DialogOnScreen)
+            prompter_.MessageDlg(kMeanPressureNotPositive, core::MsgType::Error, core::Buttons::Ok);
+        return false;
+    }
+    // Batch work keeps what the depth leaves sound; the dialog shows one
+    // record and asks for the height first.
+    if (LastDepth == DepthFault::Shallow && DialogOnScreen) {
+        LastLoadFailure = LoadFailure::Depth;
+        prompter_.MessageDlg(std::string("水深がゼロまたは負値になりました。\n計算できません。\n") +
+                                 ShallowDepthAdvice(isPres, kDialogHeightField),
+                             core::MsgType::Error, core::Buttons::Ok);
+        return false;
+    }
+    return true;
+}
+
+DepthFault JudgeDepth(bool pressure, double MWL, double lowest, double height) {
+    // A pressure gauge out of the water says so before any height can.
+    if (pressure && !(MWL > 0.0)) return DepthFault::MeanPressure;
+    if (!(lowest + height > 0.0) || !(MWL + height > 0.0)) return DepthFault::Shallow;
+    return DepthFault::None;
+}
+
+std::string ShallowDepthAdvice(bool pressure, const std::string& heightField) {
+    if (pressure)
+        return "水圧式の波高計の水深は、" + heightField +
+               "に補正後の水圧（水柱の高さ）の平均を加えたものです。\n"
+               "この高さと、水圧の補正（ゲージ圧への補正量、換算係数）を確かめて下さい。";
+    return "超音波式の波高計の水深は、" + heightField +
+           "に観測値の平均を加えたものです。\n"
+           "観測値の平均との和が観測点の水深になるよう、この高さを入れて下さい。";
 }
 
 bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double> z, std::span<double> d,
-                                 std::span<double> u, WaveStats& r) {
+                                 std::span<double> u, WaveStats& r, bool withDepth) {
     const std::size_t n = static_cast<std::size_t>(ND);
     if (ND < 1 || z.size() < n || d.size() < n || u.size() < n)
         throw core::RangeError("Range check error: wave arrays too short");
+    if (!withDepth && isPres) throw core::RangeError("Range check error: a pressure record needs its depth");
     std::vector<double>& zz = zz_;
     zz.assign(z.begin(), z.begin() + ND);
     if (isTrend && Input.RemoveTrend) {
@@ -272,16 +298,18 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
             continue;
         }
         const double T = ND * DTsec / i;
-        // A component that is cut needs no wave number (its factors are 0).
+        // A component that is cut needs no wave number (its factors are 0),
+        // nor does a surface gauge's elevation without a depth.
         const bool cut = isPres && s.CheckBoxCutDeepWaterWave && T < Tcut;
-        const double k = cut ? 0.0 : WaveNumber(T, MWL0);
+        const double k = cut || !withDepth ? 0.0 : WaveNumber(T, MWL0);
         const double A2 = x.Re * x.Re + x.Im * x.Im;
         // Only the energy that is kept counts against the rounding: a record
         // whose waves all lie beyond the cut leaves round-off for the rest.
         if (!cut) sA += A2;
         double sf = 1.0;
         if (isPres) sf = limited(cut ? 0.0 : numerics::PressureResponse(k, MWL0, h_pres));
-        const double v = sf == 0.0 ? 0.0 : numerics::VelocityPerElevation(T, k, MWL0, h_vel) * sf;
+        const double v =
+            sf == 0.0 || !withDepth ? 0.0 : numerics::VelocityPerElevation(T, k, MWL0, h_vel) * sf;
         moments.Add(sf * sf * A2, T);
         sU += A2 * v * v;
         x2 = {v * x.Re, v * x.Im};
@@ -305,9 +333,11 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
     r.Tav = anyEnergy ? moments.MeanPeriod() : core::MissingValue;
     r.Tz = anyEnergy ? moments.ZeroCrossingPeriod() : core::MissingValue;
     r.Te = anyEnergy ? moments.EnergyPeriod() : core::MissingValue;
-    r.Ubrms = ND2 > 0 && anyEnergy ? std::sqrt(sU / ND2 / ND) * Vel_factor : 0.0;
-    r.Ubm = std::numbers::sqrt2 * r.Ubrms;
-    r.Us = 2.0 * r.Ubrms;
+    r.Ubrms = !withDepth             ? core::MissingValue
+              : ND2 > 0 && anyEnergy ? std::sqrt(sU / ND2 / ND) * Vel_factor
+                                     : 0.0;
+    r.Ubm = withDepth ? std::numbers::sqrt2 * r.Ubrms : core::MissingValue;
+    r.Us = withDepth ? 2.0 * r.Ubrms : core::MissingValue;
     // Missing until a spectrum gives a peak.
     r.Tp = core::MissingValue;
     if (s.RadioGroupTpSpectrum == 0 && anyEnergy) {
@@ -368,13 +398,13 @@ bool WaveAnalysis::CalWaveMotion(double MWL, double MWL0, std::span<const double
             std::max(numerics::RoundingVariance(RecordRounding), std::pow(kRoundingShare * level, 2)));
     }
     for (std::size_t k = 0; k < n; ++k)
-        u[k] = X2[k].Re / ND * Vel_factor;
+        u[k] = withDepth ? X2[k].Re / ND * Vel_factor : core::MissingValue;
     return true;
 }
 
 void WaveAnalysis::AnaWaveMotion(double MWL, double MWL0, std::span<const double> z, std::span<double> d,
-                                 std::span<double> u, WaveStats& r) {
-    CalWaveMotion(MWL, MWL0, z, d, u, r);
+                                 std::span<double> u, WaveStats& r, bool withDepth) {
+    CalWaveMotion(MWL, MWL0, z, d, u, r, withDepth);
     if (r.Calm) {
         // Nothing to cross: no wave, and a still water moves no particle.
         r.NW = 0;
@@ -399,6 +429,12 @@ void WaveAnalysis::AnaWaveMotion(double MWL, double MWL0, std::span<const double
     r.T3 = W[numerics::wcThird].T;
     r.H10 = W[numerics::wcTenth].pp;
     r.T10 = W[numerics::wcTenth].T;
+    if (!withDepth) {
+        // No velocity to cross: its Ubrms is missing, and so are all its
+        // values once marked.
+        MarkUncomputable(r);
+        return;
+    }
     r.Vmax = 0;
     r.Vmin = 0;
     for (double x : uu) {

@@ -142,6 +142,30 @@ struct WaveRecord {
 inline constexpr const char* kMeanPressureNotPositive =
     "補正後の平均水圧がゼロまたは負値になりました。\n計算できません。";
 
+// The depth linear wave theory can work in, judged alike by the dialog and
+// by batch work. The depth at the site is the sensor's height above the bed
+// plus the record's level (metres of water above the sensor: the corrected
+// pressure of a pressure gauge, the reading of a surface gauge). Its mean
+// and its lowest value must be above 0: a trough at or below the bed leaves
+// no water column, and the velocity per unit of elevation, σ / sinh(k h),
+// grows without bound as the depth goes to 0.
+enum class DepthFault {
+    None,
+    MeanPressure, // a pressure gauge's corrected mean is no water above the sensor
+    Shallow,      // the height plus the lowest (or the mean) level is not above 0
+};
+DepthFault JudgeDepth(bool pressure, double MWL, double lowest, double height);
+// A surface gauge's elevation is its own record and needs no depth; a
+// pressure gauge's comes through the depth's pressure response.
+inline bool ElevationNeedsDepth(bool pressure) {
+    return pressure;
+}
+// What makes the depth and where to set it, for a shallow depth of the
+// gauge in use; heightField names the window's height field ("「…」").
+std::string ShallowDepthAdvice(bool pressure, const std::string& heightField);
+// The dialog's own height field.
+inline constexpr const char* kDialogHeightField = "「水深を求めるための諸量」の「測定点の海底からの高さ(m)」";
+
 class WaveAnalysis {
   public:
     // prompter: warnings and errors; WaveMethod and WaveVelMethod: the
@@ -183,24 +207,30 @@ class WaveAnalysis {
     // (core::RangeError).
     double WaveNumber(double T, double h) const;
     // Samples FirstData..LastData of the input item as metres of water
-    // above the sensor into d[0..ND-1] (d.size() >= ND); MWL their mean.
-    // False at the first missing sample, for a depth not above 0 (dialog
-    // only), and for a pressure gauge whose MWL is not above 0 (said while
-    // the dialog is on screen, as the depth is).
+    // above the sensor into d[0..ND-1] (d.size() >= ND); MWL their mean and
+    // LastDepth the judgement of their depth (JudgeDepth). False at the
+    // first missing sample, for a pressure gauge whose MWL is not above 0,
+    // and, while the dialog is on screen, for a shallow depth; each said
+    // only while the dialog is on screen. Batch work reads LastDepth to
+    // keep what a shallow depth leaves sound.
     bool LoadData(std::span<double> d, double& MWL);
     // Why the last LoadData gave false.
     enum class LoadFailure { None, Missing, Depth, MeanPressure };
     LoadFailure LastLoadFailure = LoadFailure::None;
+    DepthFault LastDepth = DepthFault::None;
     // Elevation d and velocity u (ND values each, output units) of record z
     // about the level MWL, at the mean depth MWL0 (> 0), with the spectral
     // statistics. A record whose wave band holds no energy above its
     // rounding (kRoundingShare) gives d and u all 0, Hs 0, no period and
-    // r.Calm. Always true.
+    // r.Calm. withDepth false (a surface gauge only; a pressure gauge's
+    // elevation needs the depth): MWL0 is not a depth linear wave theory
+    // can take, the elevation and its statistics come from the record alone
+    // and the velocity and its statistics are missing. Always true.
     bool CalWaveMotion(double MWL, double MWL0, std::span<const double> z, std::span<double> d,
-                       std::span<double> u, WaveStats& r);
+                       std::span<double> u, WaveStats& r, bool withDepth = true);
     // CalWaveMotion, then the zero-crossing statistics of d and u.
     void AnaWaveMotion(double MWL, double MWL0, std::span<const double> z, std::span<double> d,
-                       std::span<double> u, WaveStats& r);
+                       std::span<double> u, WaveStats& r, bool withDepth = true);
     // The range edits changed (or a range label was clicked): Skipped when
     // either is 0 or no number, Bad when the range does not lie within the
     // NS samples of a burst, else FirstData, LastData and ND are set and the

@@ -9,10 +9,12 @@
 #include "editor/importers/TextSource.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <utility>
 
 namespace nortek {
 
@@ -58,11 +60,36 @@ int16_t Raw(core::SDFdata& sdf, int c, long double v) {
     return core::ToRawSample(v, sdf.A[static_cast<std::size_t>(c)], sdf.B[static_cast<std::size_t>(c)]);
 }
 
+bool IsNameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
+}
+
+// The line names a file with the extension ext (".dat"), in any case.
+bool NamesFileWithExt(const std::string& line, const std::string& ext) {
+    const std::string l = core::UpperCase(line), e = core::UpperCase(ext);
+    for (std::size_t p = l.find(e); p != std::string::npos; p = l.find(e, p + 1)) {
+        const std::size_t end = p + e.size();
+        if (p > 0 && IsNameChar(l[p - 1]) && (end == l.size() || !IsNameChar(l[end]))) return true;
+    }
+    return false;
+}
+
 } // namespace
+
+std::size_t DescriptionLine(const std::vector<std::string>& lines, const std::string& fileName) {
+    const std::size_t named = FirstLineWith(lines, fileName);
+    if (named < lines.size() || fileName.empty()) return named;
+    const std::string ext = core::ExtractFileExt(fileName);
+    if (ext.size() < 2) return lines.size();
+    std::size_t k = 0;
+    while (k < lines.size() && !NamesFileWithExt(lines[k], ext))
+        ++k;
+    return k;
+}
 
 DataColumns FindDataColumns(const std::vector<std::string>& lines, const std::string& datName) {
     DataColumns d;
-    for (std::size_t k = FirstLineWith(lines, datName) + 1; k < lines.size(); ++k) {
+    for (std::size_t k = DescriptionLine(lines, datName) + 1; k < lines.size(); ++k) {
         const std::string& l = lines[k];
         static const char* const kBeams[] = {"Beam1", "Beam2", "Beam3"};
         if (Has(l, "Burst counter")) d.Burst = ColumnOf(l);
@@ -84,7 +111,7 @@ DataColumns FindDataColumns(const std::vector<std::string>& lines, const std::st
 
 SensorColumns FindSensorColumns(const std::vector<std::string>& lines, const std::string& senName) {
     SensorColumns s;
-    for (std::size_t k = FirstLineWith(lines, senName) + 1; k < lines.size(); ++k) {
+    for (std::size_t k = DescriptionLine(lines, senName) + 1; k < lines.size(); ++k) {
         const std::string& l = lines[k];
         if (Has(l, "Month")) s.Month = ColumnOf(l);
         if (Has(l, "Day")) s.Day = ColumnOf(l);
@@ -108,14 +135,73 @@ void ReadVectorUnits(const std::vector<std::string>& lines, const std::string& d
         // From position 40 to the character before the closing parenthesis.
         return l.size() > 40 ? l.substr(39, l.size() - 40) : std::string();
     };
-    for (std::size_t k = FirstLineWith(lines, datName); k < lines.size(); ++k) {
+    for (std::size_t k = DescriptionLine(lines, datName); k < lines.size(); ++k) {
         if (Has(lines[k], "Velocity")) velUnit = unit(lines[k]);
         if (Has(lines[k], "Pressure")) presUnit = unit(lines[k]);
     }
 }
 
+namespace {
+
+// The refusal of a header that does not describe `file`: what it lacks
+// ("列の説明", "列「Pressure」の説明"), naming the header and the file.
+[[noreturn]] void NotDescribed(const std::string& what, const std::string& hdr, const std::string& file) {
+    const std::string kind =
+        core::UpperCase(core::ExtractFileExt(file)) == ".SEN" ? "センサーファイル" : "データファイル";
+    throw core::FormatError("ヘッダファイルに" + kind + "の" + what +
+                            "がありません。変換できません。\nヘッダファイル: " + hdr + "\n" + kind + ": " +
+                            file);
+}
+
+void Require(int column, const char* name, const std::string& hdr, const std::string& file) {
+    if (column < 0) NotDescribed(std::string("列「") + name + "」の説明", hdr, file);
+}
+
+} // namespace
+
+VectorColumns FindVectorColumns(const std::vector<std::string>& lines, const std::string& hdr,
+                                const std::string& dat, const std::string& sen, const VectorOptions* o) {
+    const std::string datName = core::ExtractFileName(dat), senName = core::ExtractFileName(sen);
+    // Without the description every column would read the first field.
+    if (DescriptionLine(lines, datName) >= lines.size()) NotDescribed("列の説明", hdr, dat);
+    if (DescriptionLine(lines, senName) >= lines.size()) NotDescribed("列の説明", hdr, sen);
+    VectorColumns c;
+    c.Data = FindDataColumns(lines, datName);
+    c.Sensor = FindSensorColumns(lines, senName);
+    ReadVectorUnits(lines, datName, c.VelUnit, c.PresUnit);
+    const DataColumns& d = c.Data;
+    Require(d.Ensemble, "Ensemble counter", hdr, dat);
+    static const char* const kVel[3] = {"Velocity (Beam1)", "Velocity (Beam2)", "Velocity (Beam3)"};
+    static const char* const kAmp[3] = {"Amplitude (Beam1)", "Amplitude (Beam2)", "Amplitude (Beam3)"};
+    static const char* const kSNR[3] = {"SNR (Beam1)", "SNR (Beam2)", "SNR (Beam3)"};
+    static const char* const kCorr[3] = {"Correlation (Beam1)", "Correlation (Beam2)", "Correlation (Beam3)"};
+    for (std::size_t k = 0; k < 3; ++k)
+        Require(d.Vel[k], kVel[k], hdr, dat);
+    Require(d.Pressure, "Pressure", hdr, dat);
+    for (std::size_t k = 0; o && k < 3; ++k) {
+        if (o->SignalStrength) Require(d.Amp[k], kAmp[k], hdr, dat);
+        if (o->SNR) Require(d.SNR[k], kSNR[k], hdr, dat);
+        if (o->Corr || o->CorrThresholdOn) Require(d.Corr[k], kCorr[k], hdr, dat);
+    }
+    const SensorColumns& t = c.Sensor;
+    const std::pair<int, const char*> sensor[] = {{t.Month, "Month"},
+                                                  {t.Day, "Day"},
+                                                  {t.Year, "Year"},
+                                                  {t.Hour, "Hour"},
+                                                  {t.Minute, "Minute"},
+                                                  {t.Second, "Second"},
+                                                  {t.Temperature, "Temperature"}};
+    for (const auto& [column, name] : sensor)
+        Require(column, name, hdr, sen);
+    return c;
+}
+
 void VectorImporter::LoadHeader(const std::string& FL) {
     header_ = ReadVectorHeader(FL, CoordSys);
+    // A header that does not describe the files beside it is refused before
+    // the form is filled in; the columns the options add are checked at "次へ".
+    columns_ = FindVectorColumns(ReadTextLines(FL), FL, core::ChangeFileExt(FL, ".dat"),
+                                 core::ChangeFileExt(FL, ".sen"), nullptr);
     CoordSys = header_.CoordSys;
     Options = {};
     Options.Memo = header_.Memo;
@@ -139,9 +225,9 @@ void VectorImporter::SetSDFHeader() {
     std::error_code ec;
     const auto datBytes = std::filesystem::file_size(dat, ec);
     if (!ec) importers::CheckSamplesAgainstSource(ns, static_cast<long long>(datBytes), dat);
-    const auto lines = ReadTextLines(FLSource());
-    std::string velUnit, presUnit;
-    ReadVectorUnits(lines, core::ExtractFileName(dat), velUnit, presUnit);
+    columns_ = FindVectorColumns(ReadTextLines(FLSource()), FLSource(), dat, SensorSource(), &Options);
+    const std::string& velUnit = columns_.VelUnit;
+    const std::string& presUnit = columns_.PresUnit;
 
     sdf_.Comment = Options.Memo;
     sdf_.StartTime = h.StartTime;
@@ -176,11 +262,10 @@ void VectorImporter::SetSDFHeader() {
 }
 
 void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {
-    const auto lines = ReadTextLines(FLSource());
     const std::string dat = DataSource();
-    const std::string sen = core::ChangeFileExt(FLSource(), ".sen");
-    const DataColumns dc = FindDataColumns(lines, core::ExtractFileName(dat));
-    const SensorColumns sc = FindSensorColumns(lines, core::ExtractFileName(sen));
+    const std::string sen = SensorSource();
+    const DataColumns& dc = columns_.Data;
+    const SensorColumns& sc = columns_.Sensor;
     std::ifstream datIn(dat, std::ios::binary), senIn(sen, std::ios::binary);
     if (!datIn) throw core::FileError("ファイルを開けません: " + dat);
     if (!senIn) throw core::FileError("ファイルを開けません: " + sen);
@@ -193,23 +278,30 @@ void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome
     const int ns = sdf_.NS;
     FillMissing(sdf_);
 
-    int nlines = 0;
+    // Lines are counted in the file they belong to; an error is told at the
+    // line being read (a sensor line while a burst's window is read).
+    int datLine = 0, senLine = 0;
+    const std::string* errorFile = &dat;
+    int errorLine = 0;
     // The sensor line that ended a burst's window belongs to the next ones.
     std::string senPending;
     bool senHeld = false;
     const auto nextSensorLine = [&](std::string& sl) {
+        errorFile = &sen;
         if (senHeld) {
             senHeld = false;
             sl = senPending;
+            errorLine = senLine;
             return true;
         }
         if (!std::getline(senIn, sl)) return false;
-        ++nlines;
+        errorLine = ++senLine;
         return true;
     };
     std::string line;
     while (std::getline(datIn, line)) {
-        ++nlines;
+        errorFile = &dat;
+        errorLine = ++datLine;
         // A last line without its line end was cut while written.
         if (datIn.eof() && !importers::LastValueText(line).empty()) {
             out.cutValue = importers::LastValueText(line);
@@ -291,6 +383,8 @@ void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome
                     ++count;
                 }
             }
+            errorFile = &dat;
+            errorLine = datLine;
             if (count == 0) throw core::RangeError("この時間帯のセンサー記録がありません。");
             const int nch = sdf_.Nch;
             sdf_.DataInt2[0] = Raw(sdf_, nch, sum / count);
@@ -318,7 +412,7 @@ void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome
                 if (!sdf_.SaveSDFHeader(sdf_.SaveFileName))
                     throw core::FileError(sdf_.HeaderWriteFailure(sdf_.SaveFileName));
             }
-            throw core::FormatError(FLSource() + "の" + std::to_string(nlines) +
+            throw core::FormatError(*errorFile + "の" + std::to_string(errorLine) +
                                     "行\nのデータ変換でエラーが発生しました。\n変換を中止します。");
         }
     }
@@ -461,6 +555,14 @@ std::optional<importers::SourceScan> VectrinoImporter::ScanSource() const {
 
 std::string VectorImporter::DataSource() const {
     return core::ChangeFileExt(FLSource(), ".dat");
+}
+
+std::string VectorImporter::SensorSource() const {
+    return core::ChangeFileExt(FLSource(), ".sen");
+}
+
+std::vector<std::string> VectorImporter::SourceFiles() const {
+    return {FLSource(), DataSource(), SensorSource()};
 }
 
 std::string VectrinoImporter::DataSource() const {

@@ -13,15 +13,20 @@
 
 namespace nortek {
 
-// 0-based columns of the Vector's data file; a column the header does not
-// name is 0.
+// 0-based columns of the Vector's data file; -1 where the header does not
+// describe one.
 struct DataColumns {
-    int Burst = 0, Ensemble = 0, Pressure = 0;
-    std::array<int, 3> Vel{}, Amp{}, SNR{}, Corr{};
+    int Burst = -1, Ensemble = -1, Pressure = -1;
+    std::array<int, 3> Vel{-1, -1, -1}, Amp{-1, -1, -1}, SNR{-1, -1, -1}, Corr{-1, -1, -1};
 };
 struct SensorColumns {
-    int Month = 0, Day = 0, Year = 0, Hour = 0, Minute = 0, Second = 0, Temperature = 0;
+    int Month = -1, Day = -1, Year = -1, Hour = -1, Minute = -1, Second = -1, Temperature = -1;
 };
+// The line opening the description of a file's columns: the one naming the
+// file as it is called; for an export whose files were renamed (the header
+// still naming the old ones), the first naming a file of the same
+// extension. lines.size() when no line names one.
+std::size_t DescriptionLine(const std::vector<std::string>& lines, const std::string& fileName);
 // Columns described after the line naming the data (sensor) file. Raises
 // core::RangeError for a column number outside 0..255.
 DataColumns FindDataColumns(const std::vector<std::string>& lines, const std::string& datName);
@@ -40,6 +45,20 @@ struct VectorOptions {
     double MinDist = 160;     // mm
 };
 
+// What the conversion reads of the data and sensor files, from the header
+// file's description of them.
+struct VectorColumns {
+    DataColumns Data;
+    SensorColumns Sensor;
+    std::string VelUnit, PresUnit;
+};
+// The columns of the header file hdr's data file dat and sensor file sen;
+// the amplitude, SNR and correlation columns only where `o` keeps or tests
+// them (none without options). Raises core::FormatError naming the header
+// and the file it does not describe, and the first column missing.
+VectorColumns FindVectorColumns(const std::vector<std::string>& lines, const std::string& hdr,
+                                const std::string& dat, const std::string& sen, const VectorOptions* o);
+
 class VectorImporter : public importers::Importer {
   public:
     using Importer::Importer;
@@ -56,6 +75,8 @@ class VectorImporter : public importers::Importer {
     importers::EndRule EndOfSource() const override { return importers::EndRule::CompleteOnly; }
     // The samples are in the .dat file beside the header.
     std::string DataSource() const override;
+    std::string SensorSource() const;
+    std::vector<std::string> SourceFiles() const override;
     bool CaptionShowsSource() const override { return false; }
     // The data file's lines, a sample each, counted against the bursts
     // the header file announces.
@@ -63,6 +84,7 @@ class VectorImporter : public importers::Importer {
 
   private:
     VectorHeader header_;
+    VectorColumns columns_; // found as the header is set
 };
 
 class VectrinoImporter : public importers::Importer {

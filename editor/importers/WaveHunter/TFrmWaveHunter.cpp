@@ -111,7 +111,7 @@ TFrmWaveHunter::TFrmWaveHunter(core::SDFdata& sdf, core::Prompter& prompter, QWi
 
 bool TFrmWaveHunter::LoadHeader(const std::string& FL) {
     bool shown = false;
-    GuardedCall(prompter_, [&] {
+    GuardedCallOn(prompter_, FL, [&] {
         const auto ask = [this](core::TDateTime def) {
             return InputBox("スキップ時刻の設定", "yyyy/mm/dd hh:nn:ss",
                             core::FormatDateTime("yyyy/mm/dd hh:nn:ss", def));

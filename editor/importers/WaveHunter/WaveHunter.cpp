@@ -18,6 +18,11 @@ constexpr int64_t kTableSize = 65536, kTableSizeK10 = 262144;
 // Times within this many days count as the expected burst time.
 constexpr double kTimeTolerance = 1e-4;
 constexpr const char* kNotWaveHunter = "ウェーブハンターのデータではありません。\n終了します。";
+constexpr const char* kNotMasterH00 = "ウェーブハンターのマスターファイルではありません。名前が「M."
+                                      "H00」か「R.H00」で終わるファイルを選んでください。\n"
+                                      "終了します。";
+// What a record file cut short lacks (told with the cut).
+constexpr const char* kAddressTable = "バーストのアドレス表";
 
 const std::vector<TCh> kRowsWH98New{
     {"平均水圧", "mean pressure", "g/cm^2", 1, 0},    {"平均東方流速", "mean Veast", "cm/s", 0.1f, 0},
@@ -163,34 +168,47 @@ void ParseRecordHeader(const uint8_t* h, WHFile& f) {
     SetPositions(f);
 }
 
-// Scan of a WH98 or K file over its burst address table.
+// The burst address table at the end of a record file, when the file ends
+// with one: its count fits the table and its first entry is the first burst,
+// at the start of the file. A file cut short has lost it (its last bytes are
+// samples then).
+bool ReadAddressTable(Source& src, int64_t tableSize, std::vector<int64_t>& addresses) {
+    addresses.clear();
+    if (src.Size() < tableSize) return false;
+    uint8_t buf[8];
+    const int64_t at = src.Size() - tableSize;
+    if (!src.Read(at, buf, 8)) return false;
+    const int64_t n = I32(buf);
+    if (n < 1 || n > (tableSize - 4) / 4 || I32(buf + 4) != 1) return false;
+    std::vector<uint8_t> t(static_cast<std::size_t>(n) * 4);
+    if (!src.Read(at + 4, t.data(), n * 4)) return false;
+    for (int64_t k = 0; k < n; ++k)
+        addresses.push_back(static_cast<int64_t>(I32(&t[static_cast<std::size_t>(k) * 4])) - 1);
+    return true;
+}
+
+// Scan of a WH98 or K file over its burst address table; without one (the
+// file was cut short) over the bursts from the start of the file, which lie
+// one after the other, NR records each. A burst cut by the end of its bytes
+// ends the scan, its whole samples counted (PartSamples).
 LoadResult ScanRecords(Source& src, WHFile& f, core::Prompter& prompter, core::ProgressSink& progress) {
     const int64_t tableSize = f.Model == TModel::isWHk10 ? kTableSizeK10 : kTableSize;
-    f.AddressOfRecord.clear();
-    if (src.Size() >= tableSize) {
-        uint8_t buf[4];
-        const int64_t at = src.Size() - tableSize;
-        if (src.Read(at, buf, 4)) {
-            // The count is untrusted: the table cannot hold more entries than fit in it.
-            const int64_t n = std::clamp<int64_t>(I32(buf), 0, (tableSize - 4) / 4);
-            std::vector<uint8_t> t(static_cast<std::size_t>(n) * 4);
-            if (n > 0 && src.Read(at + 4, t.data(), n * 4))
-                for (int64_t k = 0; k < n; ++k)
-                    f.AddressOfRecord.push_back(
-                        static_cast<int64_t>(I32(&t[static_cast<std::size_t>(k) * 4])) - 1);
-        }
-    }
+    const bool table = ReadAddressTable(src, tableSize, f.AddressOfRecord);
+    f.TableLost = !table;
     const int64_t burstBytes = kBurstHeaderSize + static_cast<int64_t>(f.NS) * f.Nch * 2;
-    const int n = static_cast<int>(f.AddressOfRecord.size());
-    f.Announced = n;
-    f.DataEnd = std::max<int64_t>(src.Size() - tableSize, 0);
+    const int64_t stride = f.NR * kRecordSize;
+    f.DataEnd = table ? src.Size() - tableSize : src.Size();
+    const int64_t n =
+        table ? static_cast<int64_t>(f.AddressOfRecord.size()) : (f.DataEnd + stride - 1) / stride;
     progress.Reset(kScanCaption);
     core::TDateTime expected = f.StartTime;
     bool restarted = false;
     f.iBst1 = 0;
     f.iBst2 = -1;
+    f.PartSamples = 0;
+    int64_t reached = 0; // bursts whose header was read
     LoadResult result = LoadResult::Loaded;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && i < INT32_MAX; ++i) {
         progress.SetComment(std::to_string(i));
         progress.BarPosition(static_cast<int>(static_cast<int64_t>(i) * 100 / n));
         if (progress.IsCancelled()) {
@@ -198,15 +216,16 @@ LoadResult ScanRecords(Source& src, WHFile& f, core::Prompter& prompter, core::P
             break;
         }
         uint8_t h[kBurstHeaderSize];
-        const int64_t addr = f.AddressOfRecord[static_cast<std::size_t>(i)];
+        const int64_t addr = table ? f.AddressOfRecord[static_cast<std::size_t>(i)] : i * stride;
         // A burst owns the bytes before the address table only.
-        if (addr < 0 || burstBytes > f.DataEnd - addr || !src.Read(addr, h, kBurstHeaderSize)) break;
+        if (addr < 0 || kBurstHeaderSize > f.DataEnd - addr || !src.Read(addr, h, kBurstHeaderSize)) break;
         core::TDateTime t;
         if (!TryEncode(FullYear(h[11]), h[23], h[22], h[21], h[20], 0, t)) break;
         if (std::fabs(static_cast<double>(t - expected)) > kTimeTolerance) {
             if (!AskRestart(prompter, t)) {
                 f.Announced = i; // the user ends the record here
-                break;
+                progress.Hide();
+                return result;
             }
             f.StartTime = t;
             f.iBst1 = i;
@@ -214,8 +233,20 @@ LoadResult ScanRecords(Source& src, WHFile& f, core::Prompter& prompter, core::P
         }
         expected = t + f.BInt / 1440.0;
         if (!NumberFits(U16(h + 14), i, restarted, f.iBst1)) break;
+        if (!table) f.AddressOfRecord.push_back(addr);
+        reached = i + 1;
+        if (burstBytes > f.DataEnd - addr) {
+            // Written in part: its whole samples are kept.
+            f.PartSamples = static_cast<int32_t>((f.DataEnd - addr - kBurstHeaderSize) / (2 * f.Nch));
+            if (f.PartSamples <= 0) {
+                f.PartSamples = 0;
+                reached = i;
+            }
+            break;
+        }
         f.iBst2 = i;
     }
+    f.Announced = table ? static_cast<int>(n) : static_cast<int>(reached);
     progress.Hide();
     return result;
 }
@@ -231,6 +262,14 @@ int SampleOffset(const uint8_t* p) {
     if (p[2] & 0x80) return 256;
     if (p[2] & 0x40) return 8;
     return kPacketSize; // neither: no samples
+}
+// Bytes that tell a packet's kind, and those of a burst header packet's
+// fields (time, burst number, compass and temperature).
+constexpr int64_t kPacketKindBytes = 3, kHeaderFieldBytes = 84;
+// Sample words in the first `avail` bytes of a packet (the last one of a
+// file may be written in part).
+int64_t WordsIn(const uint8_t* p, int64_t avail) {
+    return std::max<int64_t>(0, (avail - SampleOffset(p)) / 2);
 }
 
 bool WavePacketDate(const uint8_t* p, core::TDateTime& t) {
@@ -303,8 +342,9 @@ LoadResult LoadH10File(Source& src, WHFile& f, core::Prompter& prompter, core::P
     const int64_t size = src.Size();
     constexpr int64_t kChunk = 4096 * kPacketSize;
     std::vector<uint8_t> buf(static_cast<std::size_t>(kChunk));
-    for (int64_t pos = 0; pos + kPacketSize <= size;) {
-        const int64_t n = std::min(kChunk, (size - pos) / kPacketSize * kPacketSize);
+    // The last packet may be written in part: its whole words count.
+    for (int64_t pos = 0; pos < size;) {
+        const int64_t n = std::min(kChunk, size - pos);
         if (!src.Read(pos, buf.data(), n)) break;
         progress.SetComment(std::to_string(std::max(index, 0)));
         progress.BarPosition(static_cast<int>(pos * 100 / size));
@@ -314,16 +354,22 @@ LoadResult LoadH10File(Source& src, WHFile& f, core::Prompter& prompter, core::P
         }
         for (int64_t k = 0; k < n; k += kPacketSize, pos += kPacketSize) {
             const uint8_t* p = buf.data() + k;
-            if (!IsPacket(p)) {
+            const int64_t avail = std::min<int64_t>(kPacketSize, n - k);
+            if (avail < kPacketKindBytes || !IsPacket(p)) {
                 progress.Hide();
                 return LoadResult::Loaded; // a damaged packet ends the scan
             }
             if (!IsBurstHeader(p)) {
                 if (!f.WordsOfBurst.empty() && packetsOfBurst < f.NR) {
-                    f.WordsOfBurst.back() += (kPacketSize - SampleOffset(p)) / 2;
+                    f.WordsOfBurst.back() += WordsIn(p, avail);
                     ++packetsOfBurst;
                 }
                 continue;
+            }
+            // A burst's header packet cut before its fields starts no burst.
+            if (avail < kHeaderFieldBytes) {
+                progress.Hide();
+                return LoadResult::Loaded;
             }
             ++index;
             core::TDateTime d;
@@ -369,7 +415,7 @@ LoadResult LoadH10File(Source& src, WHFile& f, core::Prompter& prompter, core::P
             }
             if (NumberFits(U16(p + 28), index, restarted, f.iBst1)) f.iBst2 = index;
             f.AddressOfRecord.push_back(pos);
-            f.WordsOfBurst.push_back((kPacketSize - SampleOffset(p)) / 2);
+            f.WordsOfBurst.push_back(WordsIn(p, avail));
             packetsOfBurst = 1;
             expected = d + f.BInt / 1440.0;
         }
@@ -401,7 +447,10 @@ void StoreCh2(const WHSettings& s, const std::vector<int16_t>& values, core::SDF
         if (s.Ch2[r] && k < sdf.DataInt2.size()) sdf.DataInt2[k++] = values[r];
 }
 
-bool LoadRecordBurst(Source& src, const WHFile& f, const WHSettings& s, int iBlk, core::SDFdata& sdf) {
+// Reads the first `samples` samples of a record file's burst; the rest of
+// the burst are missing values.
+bool LoadRecordBurst(Source& src, const WHFile& f, const WHSettings& s, int iBlk, int32_t samples,
+                     core::SDFdata& sdf) {
     int64_t addr;
     if (f.Model == TModel::isWH98Old) {
         addr = f.NR * kRecordSize * iBlk;
@@ -409,7 +458,8 @@ bool LoadRecordBurst(Source& src, const WHFile& f, const WHSettings& s, int iBlk
         if (iBlk < 0 || iBlk >= static_cast<int>(f.AddressOfRecord.size())) return false;
         addr = f.AddressOfRecord[static_cast<std::size_t>(iBlk)];
     }
-    const int64_t bytes = kBurstHeaderSize + static_cast<int64_t>(f.NS) * f.Nch * 2;
+    samples = std::clamp<int32_t>(samples, 0, f.NS);
+    const int64_t bytes = kBurstHeaderSize + static_cast<int64_t>(samples) * f.Nch * 2;
     if (f.DataEnd >= 0 && (addr < 0 || bytes > f.DataEnd - addr)) return false;
     std::vector<uint8_t> b(static_cast<std::size_t>(bytes));
     if (!src.Read(addr, b.data(), bytes)) return false;
@@ -423,11 +473,15 @@ bool LoadRecordBurst(Source& src, const WHFile& f, const WHSettings& s, int iBlk
         StoreCh2(s, {I16(h), m[0], m[1], I16(h + 6), I16(h + 8)}, sdf);
     }
     int16_t w[4];
-    for (int32_t i = 0; i < f.NS; ++i) {
+    for (int32_t i = 0; i < samples; ++i) {
         const uint8_t* p = h + kBurstHeaderSize + static_cast<int64_t>(i) * f.Nch * 2;
         for (int c = 0; c < f.Nch; ++c)
             w[c] = I16(p + 2 * c);
         StoreSample(f, w, i, rot, k, sdf);
+    }
+    for (int c = 0; c < f.Nch; ++c) {
+        auto& ch = sdf.DataInt[static_cast<std::size_t>(c)];
+        std::fill(ch.begin() + samples, ch.end(), core::ErrCode);
     }
     return true;
 }
@@ -437,9 +491,9 @@ bool LoadRecordBurst(Source& src, const WHFile& f, const WHSettings& s, int iBlk
 int32_t LoadH10Burst(Source& src, const WHFile& f, const WHSettings& s, int iBlk, core::SDFdata& sdf) {
     if (iBlk < 0 || iBlk >= static_cast<int>(f.AddressOfRecord.size())) return -1;
     const int64_t pos = f.AddressOfRecord[static_cast<std::size_t>(iBlk)];
-    const int64_t avail = (src.Size() - pos) / kPacketSize * kPacketSize;
-    const int64_t bytes = std::min(f.NR * kPacketSize, avail);
-    if (bytes < kPacketSize) return -1;
+    // The last packet of a file may be written in part.
+    const int64_t bytes = std::min(f.NR * kPacketSize, src.Size() - pos);
+    if (bytes < kHeaderFieldBytes) return -1;
     std::vector<uint8_t> b(static_cast<std::size_t>(bytes));
     if (!src.Read(pos, b.data(), bytes)) return -1;
     const uint8_t* head = b.data();
@@ -454,8 +508,9 @@ int32_t LoadH10Burst(Source& src, const WHFile& f, const WHSettings& s, int iBlk
     int32_t sample = 0;
     for (int64_t k = 0; k < bytes && sample < f.NS; k += kPacketSize) {
         const uint8_t* p = b.data() + k;
-        if (!IsPacket(p) || (k > 0 && IsBurstHeader(p))) break;
-        for (int o = SampleOffset(p); o + 1 < kPacketSize && sample < f.NS; o += 2) {
+        const int64_t avail = std::min<int64_t>(kPacketSize, bytes - k);
+        if (avail < kPacketKindBytes || !IsPacket(p) || (k > 0 && IsBurstHeader(p))) break;
+        for (int64_t o = SampleOffset(p); o + 1 < avail && sample < f.NS; o += 2) {
             w[word++] = I16(p + o);
             if (word == f.Nch) {
                 StoreSample(f, w, sample++, rot, true, sdf);
@@ -543,16 +598,20 @@ LoadResult LoadWaveHunterFile(const std::string& FL, WHFile& f, core::Prompter& 
     } else if (EndsWith(up, "M.H10")) {
         Source src(FL);
         r = LoadH10File(src, f, prompter, progress, askSkip);
+    } else if (ext == ".H00" && core::ExtractFileName(up).rfind("WH", 0) == 0) {
+        // Offered by the open dialog (WH*.H00), but only the master files
+        // hold the records.
+        throw core::FormatError(kNotMasterH00);
     } else {
         return LoadResult::Ignored;
     }
-    if (r == LoadResult::Loaded && f.NBst() <= 0)
+    if (r == LoadResult::Loaded && f.NBst() <= 0 && f.PartSamples <= 0)
         throw core::FormatError("変換できるバーストがありません。\n終了します。");
     return r;
 }
 
 void FillSDFHeader(const WHFile& f, const WHSettings& s, core::SDFdata& sdf) {
-    if (f.NBst() <= 0) throw core::RangeError("変換できるバーストがありません。");
+    if (f.NBst() <= 0 && f.PartSamples <= 0) throw core::RangeError("変換できるバーストがありません。");
     if (f.NBst() > INT16_MAX)
         throw core::RangeError("バースト数 " + std::to_string(f.NBst()) + " はSDFファイルに記録できません。");
     core::TDateTime start;
@@ -611,7 +670,8 @@ void FillSDFHeader(const WHFile& f, const WHSettings& s, core::SDFdata& sdf) {
 bool LoadBurst(const std::string& FL, const WHFile& f, const WHSettings& s, int iBlk, core::SDFdata& sdf) {
     try {
         Source src(FL);
-        return f.IsH10() ? LoadH10Burst(src, f, s, iBlk, sdf) >= 0 : LoadRecordBurst(src, f, s, iBlk, sdf);
+        return f.IsH10() ? LoadH10Burst(src, f, s, iBlk, sdf) >= 0
+                         : LoadRecordBurst(src, f, s, iBlk, f.NS, sdf);
     } catch (const core::FileError&) {
         return false;
     }
@@ -642,10 +702,11 @@ void WaveHunterImporter::SetSDFHeader() {
 std::optional<importers::SourceScan> WaveHunterImporter::ScanSource() const {
     importers::SourceScan scan;
     if (!file_.IsH10()) {
-        // The header scan counted the whole bursts the address table
-        // announces; a burst cut short is not converted, so none is planned
-        // padded.
+        // The header scan counted the whole bursts and the samples of one
+        // written in part after them, which is kept padded.
         scan.whole = file_.NBst();
+        scan.partSamples = file_.PartSamples;
+        if (file_.TableLost) scan.lacks = kAddressTable;
         return scan;
     }
     // The conversion ends at the first burst whose packets hold less than
@@ -665,11 +726,16 @@ std::optional<importers::SourceScan> WaveHunterImporter::ScanSource() const {
 void WaveHunterImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {
     // One open of the source for all bursts.
     Source src(FLSource());
-    for (int iBlk = file_.iBst1; iBlk <= file_.iBst2 && !w.Done(); ++iBlk) {
+    // A record file's burst written in part follows its whole ones; an H10
+    // burst short of samples is among them.
+    const bool part = !file_.IsH10() && file_.PartSamples > 0;
+    const int last = file_.iBst2 + (part ? 1 : 0);
+    for (int iBlk = file_.iBst1; iBlk <= last && !w.Done(); ++iBlk) {
         w.ShowProgress(importers::BurstPercent(iBlk - file_.iBst1 + 1, sdf_.Iteration));
+        const int32_t want = iBlk > file_.iBst2 ? file_.PartSamples : sdf_.NS;
         const int32_t samples = file_.IsH10()
                                     ? LoadH10Burst(src, file_, Settings, iBlk, sdf_)
-                                    : (LoadRecordBurst(src, file_, Settings, iBlk, sdf_) ? sdf_.NS : -1);
+                                    : (LoadRecordBurst(src, file_, Settings, iBlk, want, sdf_) ? want : -1);
         // The bursts written before stay, the header counting them; the
         // error, raised to the importer, is told once with what was written.
         if (samples < 0)
@@ -677,8 +743,8 @@ void WaveHunterImporter::Convert(importers::BurstWriter& w, importers::ImportOut
                                     " を読み込めません。変換を中止します。");
         w.WriteBurst();
         if (samples < sdf_.NS) {
-            // Its data packets end early: the burst is kept with the rest
-            // missing, and the conversion ends there, as at the end of a file.
+            // Its data end early: the burst is kept with the rest missing,
+            // and the conversion ends there, as at the end of a file.
             out.sourceEnded = true;
             out.keptSamples = samples;
             return;

@@ -106,8 +106,15 @@ struct WHFile {
     core::TDateTime StartTime = 0;
     int iBst1 = 0, iBst2 = -1;
     int NBst() const { return iBst2 - iBst1 + 1; }
+    // Record files: whole samples of the burst after iBst2, written in part
+    // as the file ends (0: none).
+    int32_t PartSamples = 0;
+    // Record files: the file does not end with its burst address table (it
+    // was cut short); its bursts were found one after the other.
+    bool TableLost = false;
     // Bursts the file announces (its address table's count; for files
-    // without one, the bursts found), counted from the first one.
+    // without one, the bursts found, one written in part included), counted
+    // from the first one.
     int Announced = 0;
     // End of the bytes bursts may own: the address table at the end of the
     // file is none of theirs (-1: the whole file).
@@ -129,7 +136,9 @@ using SkipTimeAsker = std::function<std::string(core::TDateTime def)>;
 
 enum class LoadResult { Ignored, Loaded, Cancelled };
 
-// Reads the header of FL and scans its bursts. Restarts are asked through
+// Reads the header of FL and scans its bursts; a name ending neither
+// "M.H00"/"R.H00", ".K02"/".K10" nor "M.H10" is Ignored, but one the open
+// dialog offers (WH*.H00) is refused. Restarts are asked through
 // prompter; progress and cancel through progress. Raises core::FormatError
 // with the user's message for a file of the wrong kind or an unusable
 // header; the scan itself ends quietly at a read error with the bursts

@@ -4,6 +4,7 @@
 // shown before.
 #include "analysis/main/testing/VelmoraInTempDir.h"
 #include "analysis/methods/ContAna/TFrmContAna.h"
+#include "analysis/numerics/LinearWave.h"
 #include "core/FileReplace.h"
 #include "core/SDFdata.h"
 #include "platform/testing/ModalAnswer.h"
@@ -17,11 +18,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 using velmora::TForm1;
 
@@ -272,4 +275,97 @@ TEST_F(ContAnaApp, BurstsWithoutWaterAboveTheGaugeAreToldOnceAtTheEnd) {
         if (m.text.rfind("2バーストは計算できませんでした。", 0) == 0) ++told;
     EXPECT_EQ(told, 1);
     EXPECT_TRUE(core::FileExists(tmp.Path("dry-sts.sdf")));
+}
+
+namespace {
+
+// Two bursts of a water-level record about its datum (m, 0.5 s samples): a
+// 10.24 s wave of 0.3 m amplitude.
+testfiles::Series LevelAboutItsDatum() {
+    testfiles::Series s;
+    s.NS = 512;
+    s.DT = 500;
+    s.SampUnit = 1;
+    s.Iteration = 2;
+    s.Items = {"Level"};
+    s.Units = {"m"};
+    s.A = {0.0001f};
+    s.B = {0.0f};
+    s.Raw = [](int, int, int q) {
+        return static_cast<int16_t>(
+            std::lround(0.3 * std::cos(2 * std::numbers::pi * q * 0.5 / 10.24) / 0.0001));
+    };
+    return s;
+}
+
+// One run of the dialog on the surface gauge's Hm0 and Urms_cal with the
+// sensor height typed as given.
+void RunSurfaceGauge(ContAnaApp& t, const QString& height) {
+    bool seen = false;
+    WhenShown(Is<TFrmContAna>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmContAna*>(w);
+        seen = true;
+        d->PageControl1->setCurrentIndex(d->PageControl1->indexOf(d->CheckListBoxPresToWave->parentWidget()));
+        d->RadioGroupDataType->Buttons[1]->click();                      // 超音波式
+        d->CheckListBoxPresToWave->item(2)->setCheckState(Qt::Checked);  // Hm0
+        d->CheckListBoxPresToWave->item(16)->setCheckState(Qt::Checked); // Urms_cal
+        d->Edith_pres->selectAll();
+        QTest::keyClicks(d->Edith_pres, height);
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+        if (d->isVisible()) d->BitBtn2->click();
+    });
+    t.f.Command("ContAnaCmd")->trigger();
+    EXPECT_TRUE(seen);
+}
+
+} // namespace
+
+// The water-level record with a surface gauge and the height at 0, as a
+// fresh dialog has it: Hm0 is written, the velocities are not, and the run
+// names the height field; set to 5 m as told, the velocities are linear
+// theory's in 5 m of water.
+TEST_F(ContAnaApp, SurfaceGaugeFollowsItsDepthAndTheMessageNamesTheHeight) {
+    ASSERT_TRUE(WriteAndOpen("level.sdf", LevelAboutItsDatum()));
+    const std::string out = tmp.Path("level-sts.sdf");
+    const double Hm0 = 4 * 0.3 / std::sqrt(2.0);
+    prompter.shown.clear();
+    prompter.Answer(core::mrOk); // the warning
+    prompter.Answer(core::mrNo); // not the result: the record again
+    RunSurfaceGauge(*this, QStringLiteral("0"));
+    std::string told;
+    for (const auto& m : prompter.shown)
+        if (m.text.find("計算できませんでした") != std::string::npos) told += m.text;
+    EXPECT_EQ(told.rfind("2バーストは軌道流速を計算できませんでした。", 0), 0u) << told;
+    EXPECT_NE(told.find("「波高ﾃﾞｰﾀ処理」の「海底からのセンサーの高さ(m)」"), std::string::npos) << told;
+    EXPECT_NE(told.find("超音波式"), std::string::npos) << told;
+    EXPECT_EQ(told.find("水圧"), std::string::npos) << told;
+    {
+        core::SDFdata o;
+        ASSERT_TRUE(testfiles::OpenSeries(o, out));
+        o.ReserveMemArea();
+        ASSERT_TRUE(o.LoadSDFData(0));
+        ASSERT_EQ(o.Nch, 2);
+        ASSERT_EQ(o.NS, 2);
+        for (int b = 0; b < 2; ++b) {
+            EXPECT_NEAR(o.Value(0, b), Hm0, 0.01 * Hm0);
+            EXPECT_EQ(o.DataInt[1][static_cast<std::size_t>(b)], core::ErrCode) << b;
+        }
+    }
+    EXPECT_EQ(velmoratest::SeriesOf(app).SDFfile, path);
+
+    prompter.shown.clear();
+    prompter.Answer(core::mrYes); // overwrite
+    prompter.Answer(core::mrYes); // show the result
+    RunSurfaceGauge(*this, QStringLiteral("5"));
+    for (const auto& m : prompter.shown)
+        EXPECT_EQ(m.text.find("計算できませんでした"), std::string::npos) << m.text;
+    const core::SDFdata& o = velmoratest::SeriesOf(app);
+    ASSERT_EQ(o.SDFfile, out);
+    ASSERT_EQ(o.Nch, 2);
+    const double s = 2 * std::numbers::pi / 10.24, k = numerics::WaveNumber(10.24, 5, 9.80665);
+    const double Urms = 0.3 * s / std::sinh(k * 5) / std::sqrt(2.0);
+    for (int b = 0; b < 2; ++b) {
+        EXPECT_NEAR(o.Value(0, b), Hm0, 0.01 * Hm0);
+        EXPECT_NEAR(o.Value(1, b), Urms, 0.01 * Urms);
+    }
 }

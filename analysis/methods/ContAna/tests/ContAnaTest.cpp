@@ -4,6 +4,7 @@
 #include "analysis/methods/ContAna/ContAna.h"
 
 #include "analysis/main/Channels.h"
+#include "analysis/numerics/LinearWave.h"
 #include "analysis/services/Smoothing/SmoothingService.h"
 #include "analysis/services/UnitWave/UnitWave.h"
 #include "analysis/services/model/MethodMenu.h"
@@ -378,11 +379,19 @@ TEST(ContAnaRows, GaugeStartTimesCountFromTheBurstAndAShallowRecordIsMissing) {
     EXPECT_EQ(items[2].Name, "tc_Hmax");
     EXPECT_FLOAT_EQ(items[2].A, 0.05f);
 
+    // A surface gauge may read below zero: no depth, but its own waves.
     Rig shallow;
     shallow.Open(Swell(-1.0));
     shallow.ca->CheckListBoxPresToWave.Check(0, true);
     shallow.ca->CheckListBoxPresToWave.Check(2, true);
-    shallow.ca->Settings.RadioGroupDataType = 1; // a surface gauge may read below zero
+    shallow.ca->Settings.RadioGroupDataType = 1;
+    const std::vector<float> row = shallow.Row(0);
+    ASSERT_EQ(row.size(), 2u);
+    EXPECT_EQ(row[0], kMiss);
+    EXPECT_NEAR(row[1], 4 * 0.3 / std::sqrt(2.0), 0.01);
+    // A pressure gauge's waves need the depth.
+    shallow.ca->Settings.RadioGroupDataType = 0;
+    shallow.ca->Settings.Edith_pres = methods::RealSetting::FromText("-0.5");
     EXPECT_EQ(shallow.Row(0), (std::vector<float>{kMiss, kMiss}));
 }
 
@@ -1070,6 +1079,138 @@ TEST(ContAnaRun, BurstsWithoutWaterAboveTheGaugeAreCountedAndToldOnce) {
     EXPECT_EQ(wet.ca->DryBursts, 0);
     for (const auto& m : wet.prompter.shown)
         EXPECT_EQ(m.text.find("計算できませんでした"), std::string::npos) << m.text;
+}
+
+// Two bursts of a 10.24 s wave of 0.3 m amplitude, 0.5 s samples. A
+// surface gauge ("Level", m) reads the level about its datum, as a water-level
+// record does, beside the eastward velocity of that wave in 5 m of water 0.5 m
+// above the bed; a pressure gauge ("Pressure", g/cm2) 0.5 m above the bed
+// reads the wave's pressure there about meanHead metres of water.
+constexpr double kGaugeA = 0.3, kGaugeT = 10.24, kGaugeDepth = 5.0;
+
+double GaugeWaveNumber(double depth) {
+    return numerics::WaveNumber(kGaugeT, depth, 9.80665);
+}
+
+testfiles::Series GaugeRecord(bool pressure, double meanHead) {
+    testfiles::Series s;
+    s.NS = 512;
+    s.DT = 500;
+    s.SampUnit = 1;
+    s.Iteration = 2;
+    const double k = GaugeWaveNumber(kGaugeDepth);
+    const double U0 = kGaugeA * (2 * kPi / kGaugeT) * std::cosh(k * 0.5) / std::sinh(k * kGaugeDepth);
+    const auto phase = [](int q) { return std::cos(2 * kPi * q * 0.5 / kGaugeT); };
+    if (pressure) {
+        const double head = kGaugeA * std::cosh(k * 0.5) / std::cosh(k * kGaugeDepth);
+        s.Items = {"Pressure"};
+        s.Units = {"g/cm2"};
+        s.A = {0.01f};
+        s.B = {static_cast<float>(102.5 * meanHead)};
+        s.Raw = [phase, head](int, int, int q) {
+            return static_cast<int16_t>(std::lround(102.5 * head * phase(q) / 0.01));
+        };
+    } else {
+        s.Items = {"Level", "Veast"};
+        s.Units = {"m", "m/s"};
+        s.A = {0.0001f, 0.0001f};
+        s.B = {0.0f, 0.0f};
+        s.Raw = [phase, U0](int, int c, int q) {
+            return static_cast<int16_t>(std::lround((c == 0 ? kGaugeA : U0) * phase(q) / 0.0001));
+        };
+    }
+    return s;
+}
+
+// The gauge depth decides by the gauge type, as in the wave dialog: a
+// surface gauge at height 0 on a level about its datum keeps its waves and
+// gives no velocities (nor a depth for the waves from the current), and the
+// run says so once, naming the height field; at 5 m every value is linear
+// theory's. A pressure gauge out of the water at its troughs gives nothing,
+// under 5 m of water everything.
+TEST(ContAnaRun, GaugeDepthDecidesTheVelocitiesByTheGaugeType) {
+    const double Hm0 = 4 * kGaugeA / std::sqrt(2.0);
+    const struct {
+        const char* what;
+        bool pressure;
+        double meanHead, height;
+        bool sound;
+    } table[] = {
+        {"surface gauge, height 0", false, 0.0, 0.0, false},
+        {"surface gauge, height 5 m", false, 0.0, 5.0, true},
+        {"pressure gauge out of the water at its troughs", true, 0.2, 0.0, false},
+        {"pressure gauge under 5 m of water", true, 4.5, 0.5, true},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.what);
+        Rig r;
+        r.Open(GaugeRecord(c.pressure, c.meanHead));
+        ContAna& ca = *r.ca;
+        ca.Settings.RadioGroupDataType = c.pressure ? 0 : 1;
+        ca.Settings.Edith_pres = c.height;
+        for (int row : {0, 2, 16, 21, 29}) // dmean, Hm0, Urms_cal, Uppmax_cal, tc_Uppmax
+            ca.CheckListBoxPresToWave.Check(row, true);
+        if (!c.pressure) {
+            ca.Settings.CheckBoxDepthFromWaveMeter = true;
+            ca.CheckListBoxVelToWave.Check(1, true); // Hm0_vel
+        }
+        ASSERT_TRUE(ca.Run(ca.Settings, *ca.Svc.Sdf, *ca.Svc.Progress).Ok);
+        const core::SDFdata o = ReadResult(ca.Settings.EditFileName);
+        ASSERT_EQ(o.NS, 2);
+        // Output channels: Hm0_vel first (velocity before gauge), then the gauge's.
+        const int g = c.pressure ? 0 : 1;
+        ASSERT_EQ(o.Nch, g + 5);
+        const double k = GaugeWaveNumber(kGaugeDepth);
+        const double Urms = kGaugeA * (2 * kPi / kGaugeT) / std::sinh(k * kGaugeDepth) / std::sqrt(2.0);
+        std::string told;
+        for (const auto& m : r.prompter.shown)
+            if (m.text.find("バーストは") != std::string::npos &&
+                m.text.find("計算できませんでした") != std::string::npos)
+                told += m.text;
+        for (int b = 0; b < 2; ++b) {
+            if (c.sound) {
+                EXPECT_NEAR(o.Value(g + 0, b), kGaugeDepth, 0.01);
+                EXPECT_NEAR(o.Value(g + 1, b), Hm0, 0.01 * Hm0);
+                EXPECT_NEAR(o.Value(g + 2, b), Urms, 0.01 * Urms);
+                EXPECT_NEAR(o.Value(g + 3, b), 2 * std::sqrt(2.0) * Urms, 0.02 * Urms);
+                EXPECT_NE(o.DataInt[static_cast<std::size_t>(g + 4)][static_cast<std::size_t>(b)],
+                          core::ErrCode);
+                if (!c.pressure) {
+                    EXPECT_NEAR(o.Value(0, b), Hm0, 0.02 * Hm0); // Hm0_vel
+                }
+            } else {
+                // No velocity, nor anything else that needs the depth.
+                for (int ch = 0; ch < o.Nch; ++ch) {
+                    const bool kept = !c.pressure && ch == g + 1; // a surface gauge's Hm0
+                    if (!kept) {
+                        EXPECT_EQ(o.DataInt[static_cast<std::size_t>(ch)][static_cast<std::size_t>(b)],
+                                  core::ErrCode)
+                            << "channel " << ch << " burst " << b;
+                    }
+                }
+                if (!c.pressure) {
+                    EXPECT_NEAR(o.Value(g + 1, b), Hm0, 0.01 * Hm0);
+                }
+            }
+        }
+        if (c.sound) {
+            EXPECT_EQ(ca.ShallowBursts, 0);
+            EXPECT_TRUE(told.empty()) << told;
+            continue;
+        }
+        EXPECT_EQ(ca.ShallowBursts, 2);
+        EXPECT_EQ(ca.DryBursts, 0);
+        EXPECT_EQ(told.rfind(c.pressure ? "2バーストは計算できませんでした。"
+                                        : "2バーストは軌道流速を計算できませんでした。",
+                             0),
+                  0u)
+            << told;
+        EXPECT_NE(told.find("「波高ﾃﾞｰﾀ処理」の「海底からのセンサーの高さ(m)」"), std::string::npos) << told;
+        EXPECT_NE(told.find(c.pressure ? "水圧式" : "超音波式"), std::string::npos) << told;
+        if (!c.pressure) {
+            EXPECT_EQ(told.find("水圧"), std::string::npos) << told;
+        }
+    }
 }
 
 TEST(ContAnaRun, PretreatmentFillsOnlyMissingSamplesAndRespectsTheLimit) {

@@ -5,6 +5,7 @@
 #include "analysis/main/dialogs/TFrmMemo.h"
 #include "analysis/main/testing/VelmoraInTempDir.h"
 #include "analysis/methods/UnitWave/TFrmWave.h"
+#include "analysis/numerics/LinearWave.h"
 #include "core/SDFdata.h"
 #include "core/testing/CommitAtEnd.h"
 
@@ -95,8 +96,9 @@ void WriteSdf(const std::string& path) {
     ASSERT_TRUE(d.WriteSDFData(0));
 }
 
-// 256 samples of one item "Pressure" in unit.
-void WritePressure(const std::string& path, const std::string& unit) {
+// 256 samples of 0.5 s of one item: raw value s of sample s, scale A.
+void WriteOneItem(const std::string& path, const std::string& item, const std::string& unit, float A,
+                  const std::function<int16_t(int s)>& raw) {
     core::SDFdata d;
     d.Nch = 1;
     d.NS = 256;
@@ -105,16 +107,22 @@ void WritePressure(const std::string& path, const std::string& unit) {
     d.Iteration = 1;
     d.BurstInterval = 1;
     d.BurstInterUnit = 4;
-    d.ChItem[0] = "Pressure";
+    d.ChItem[0] = item;
     d.ChScale[0] = unit;
-    d.A[0] = 0.001f;
+    d.A[0] = A;
     d.EditFileName = path;
     d.ReserveMemArea();
     ASSERT_EQ(d.SaveHeader(core::flkdSDF), core::mrOk);
     testfiles::CommitAtEnd commitAtEnd{d};
     for (int s = 0; s < d.NS; ++s)
-        d.DataInt[0][static_cast<std::size_t>(s)] = static_cast<int16_t>(1000 + (s % 16) * 10);
+        d.DataInt[0][static_cast<std::size_t>(s)] = raw(s);
     ASSERT_TRUE(d.WriteSDFData(0));
+}
+
+// One item "Pressure" in unit.
+void WritePressure(const std::string& path, const std::string& unit) {
+    WriteOneItem(path, "Pressure", unit, 0.001f,
+                 [](int s) { return static_cast<int16_t>(1000 + (s % 16) * 10); });
 }
 
 struct WaveApp : ::testing::Test, velmoratest::VelmoraInTempDir {
@@ -357,6 +365,58 @@ TEST_F(WaveApp, MeanPressureNotAboveZeroIsReportedAndTheDialogStaysOpen) {
     EXPECT_TRUE(open);
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text, unitwave::kMeanPressureNotPositive);
+}
+
+// A surface gauge's level about its datum (256 samples of 0.5 s, a 16 s
+// wave of 0.3 m) with the height at 0: refused, naming the height field,
+// which is in front; typed as 5 m, the report has linear theory's velocity.
+TEST_F(WaveApp, SurfaceGaugeAtHeightZeroNamesTheHeightAndFiveMetresReport) {
+    WriteOneItem(tmp.Path("level.sdf"), "Level", "m", 0.001f, [](int s) {
+        return static_cast<int16_t>(std::lround(300 * std::cos(2 * std::numbers::pi * s * 0.5 / 16)));
+    });
+    ASSERT_TRUE(f.OpenFile(tmp.Path("level.sdf")));
+    TFrmWave& dlg = *app.Objects.Find<TFrmWave>();
+    QString report;
+    bool infront = false, reported = false;
+    WhenShown(Is<TFrmWave>, [&](QWidget* w) {
+        auto* dw = static_cast<TFrmWave*>(w);
+        dw->RadioGroupDataType->Buttons[1]->click();
+        dw->PageControl1->setCurrentIndex(1);
+        dw->Edith_pres->setText(QStringLiteral("0"));
+        dw->BitBtn1->click();
+        infront =
+            dw->isVisible() && dw->PageControl1->currentIndex() == 0 && dw->focusWidget() == dw->Edith_pres;
+        dw->Edith_pres->selectAll();
+        QTest::keyClicks(dw->Edith_pres, QStringLiteral("5"));
+        WhenShown(Is<TFrmMemo>, [&](QWidget* m) {
+            auto* memo = static_cast<TFrmMemo*>(m);
+            report = memo->Memo1->toPlainText();
+            reported = true;
+            memo->BitBtnOK->click();
+        });
+        dw->BitBtn1->click();
+        if (dw->isVisible()) dw->close();
+    });
+    dlg.ShowFromMain();
+    EXPECT_TRUE(infront);
+    ASSERT_TRUE(reported);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    const std::string& said = prompter.shown[0].text;
+    EXPECT_EQ(said.rfind("水深がゼロまたは負値になりました。\n計算できません。\n", 0), 0u) << said;
+    EXPECT_NE(said.find("「水深を求めるための諸量」の「測定点の海底からの高さ(m)」"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("超音波式"), std::string::npos) << said;
+    // 16 s in 5 m: Ubrms = 0.3 σ / sinh(k h) / √2 at the bed.
+    const double sg = 2 * std::numbers::pi / 16, k = numerics::WaveNumber(16, 5, 9.80665);
+    const double Ubrms = 0.3 * sg / std::sinh(k * 5) / std::sqrt(2.0);
+    // The value after "name = " in the report.
+    const auto value = [&report](const char* name) {
+        const QString key = QString::fromUtf8(name) + QStringLiteral(" = ");
+        const qsizetype at = report.indexOf(key);
+        return at < 0 ? -1.0 : report.mid(at + key.size()).section(QLatin1Char(' '), 0, 0).toDouble();
+    };
+    EXPECT_NEAR(value("Ubrms_cal"), Ubrms, 0.002) << report.toStdString();
+    EXPECT_NEAR(value("Hs"), 4 * 0.3 / std::sqrt(2.0), 0.002) << report.toStdString();
 }
 
 } // namespace

@@ -429,6 +429,8 @@ TEST(UnitWave, MissingInputFailsLoadData) {
     }
 }
 
+// A pressure far below the air's is no water above the sensor, whatever
+// the height: the pressure's correction is named, not the height.
 TEST(UnitWave, DepthNotAboveZeroFailsLoadData) {
     Fixture f;
     f.record.assign(16, -2000.0); // far below the sensor
@@ -438,11 +440,100 @@ TEST(UnitWave, DepthNotAboveZeroFailsLoadData) {
     double MWL = 0;
     EXPECT_FALSE(f.wave.LoadData(z, MWL));
     ASSERT_EQ(f.prompter.shown.size(), 1u);
-    EXPECT_EQ(f.prompter.shown[0].text, "水深がゼロまたは負値になりました。\n計算できません。");
+    EXPECT_EQ(f.prompter.shown[0].text, unitwave::kMeanPressureNotPositive);
     f.wave.DialogOnScreen = false;
     EXPECT_FALSE(f.wave.LoadData(z, MWL)); // mean level not above 0
     EXPECT_EQ(f.wave.LastLoadFailure, unitwave::WaveAnalysis::LoadFailure::MeanPressure);
+    EXPECT_EQ(f.wave.LastDepth, unitwave::DepthFault::MeanPressure);
     EXPECT_EQ(f.prompter.shown.size(), 1u) << "said only while the dialog is on screen";
+}
+
+// One judgement of the depth for the dialog and for batch work: the height
+// plus the mean and plus the lowest level must be above 0, and a pressure
+// gauge's corrected mean must be water above the sensor.
+TEST(UnitWave, DepthIsJudgedByTheHeightPlusTheLevel) {
+    using unitwave::DepthFault;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        bool pressure;
+        double MWL, lowest, height;
+        DepthFault fault;
+    } table[] = {
+        {"level about its datum, height 0", false, 0.0, -0.69, 0.0, DepthFault::Shallow},
+        {"mean a hair above the bed", false, 1.3e-7, -0.69, 0.0, DepthFault::Shallow},
+        {"trough at the bed", false, 0.0, -0.69, 0.69, DepthFault::Shallow},
+        {"level about its datum, height 5 m", false, 0.0, -0.69, 5.0, DepthFault::None},
+        {"surface gauge reading the water column", false, 4.0, 3.2, 0.5, DepthFault::None},
+        {"surface gauge below zero", false, -1.0, -1.3, 0.0, DepthFault::Shallow},
+        {"height that is no number", false, 0.0, -0.69, nan, DepthFault::Shallow},
+        {"sensor under water", true, 4.0, 3.5, 0.5, DepthFault::None},
+        {"pressure below the air's", true, -1.0, -1.3, 20.0, DepthFault::MeanPressure},
+        {"sensor out of the water at the troughs", true, 0.2, -0.1, 0.0, DepthFault::Shallow},
+        {"height below the bed", true, 2.0, 1.7, -3.0, DepthFault::Shallow},
+    };
+    for (const auto& c : table)
+        EXPECT_EQ(unitwave::JudgeDepth(c.pressure, c.MWL, c.lowest, c.height), c.fault) << c.what;
+}
+
+// A surface gauge's level about its datum with the height at 0: the dialog
+// refuses, naming its height field and the gauge; batch work loads it and
+// gets the elevation without a depth, its velocities missing; at 5 m the
+// velocities are linear theory's.
+TEST(UnitWave, SurfaceGaugeAtAShallowDepthGivesTheElevationWithoutVelocities) {
+    const int N = 256, j = 8;
+    const double a = 0.3;
+    Fixture f;
+    f.wave.Settings.RadioGroupDataType = 1;
+    f.wave.Settings.Edith_pres = methods::RealSetting::FromText("0");
+    f.wave.gra = kG;
+    f.record.resize(N);
+    for (int n = 0; n < N; ++n)
+        f.record[static_cast<std::size_t>(n)] = a * std::cos(2 * kPi * j * n / N);
+    std::vector<double> z(N), d(N), u(N);
+    double MWL = 0;
+
+    f.wave.DialogOnScreen = true;
+    ASSERT_TRUE(f.wave.SetConditions(0, N - 1));
+    EXPECT_FALSE(f.wave.LoadData(z, MWL));
+    EXPECT_EQ(f.wave.LastLoadFailure, WaveAnalysis::LoadFailure::Depth);
+    ASSERT_EQ(f.prompter.shown.size(), 1u);
+    const std::string& said = f.prompter.shown[0].text;
+    EXPECT_EQ(said.rfind("水深がゼロまたは負値になりました。\n計算できません。\n", 0), 0u) << said;
+    EXPECT_NE(said.find(unitwave::kDialogHeightField), std::string::npos) << said;
+    EXPECT_NE(said.find("超音波式"), std::string::npos) << said;
+    EXPECT_EQ(said.find("水圧"), std::string::npos) << said;
+
+    f.wave.DialogOnScreen = false;
+    ASSERT_TRUE(f.wave.LoadData(z, MWL));
+    EXPECT_EQ(f.wave.LastDepth, unitwave::DepthFault::Shallow);
+    WaveStats shallow;
+    f.wave.AnaWaveMotion(MWL, MWL + f.wave.h_pres, z, d, u, shallow, false);
+    EXPECT_NEAR(shallow.Hs, 4 * a / std::sqrt(2.0), 1e-9);
+    EXPECT_GT(shallow.NW, 0);
+    EXPECT_NEAR(shallow.Tmax, N * f.dt / j, 0.01) << shallow.NW;
+    for (double v : {shallow.Ubrms, shallow.Ubm, shallow.Us, shallow.Upp3, shallow.Uppmax, shallow.Vmax,
+                     shallow.Vmin, shallow.Tu_max, shallow.st_Umax})
+        EXPECT_EQ(v, core::MissingValue);
+    for (double v : u)
+        ASSERT_EQ(v, core::MissingValue);
+    const std::string report = unitwave::WaveReport(shallow, "m", "m/s");
+    EXPECT_NE(report.find("Ubrms_cal = 計算不能"), std::string::npos) << report;
+
+    f.wave.Settings.Edith_pres = methods::RealSetting::FromText("5");
+    ASSERT_TRUE(f.wave.SetConditions(0, N - 1));
+    ASSERT_TRUE(f.wave.LoadData(z, MWL));
+    EXPECT_EQ(f.wave.LastDepth, unitwave::DepthFault::None);
+    WaveStats sound;
+    f.wave.AnaWaveMotion(MWL, MWL + f.wave.h_pres, z, d, u, sound);
+    EXPECT_NEAR(sound.Hs, shallow.Hs, 1e-12);
+    const double T = N * f.dt / j, k = f.wave.WaveNumber(T, 5.0);
+    EXPECT_NEAR(sound.Ubrms, a * (2 * kPi / T) / std::sinh(k * 5.0) / std::sqrt(2.0), 1e-9);
+
+    // A pressure gauge's elevation needs its depth.
+    f.wave.Settings.RadioGroupDataType = 0;
+    ASSERT_TRUE(f.wave.SetConditions(0, N - 1));
+    EXPECT_THROW(f.wave.CalWaveMotion(MWL, 5.0, z, d, u, sound, false), core::RangeError);
 }
 
 TEST(UnitWave, TrendRemovalKeepsTheMean) {

@@ -93,7 +93,7 @@ TEST_F(VectorConvert, CompleteBurstsWithTemperatureCorrelationAndRotation) {
 }
 
 // A line that does not convert ends the conversion with one message: the
-// header file and the line, and what was written: the bursts completed
+// data file and its line, and what was written: the bursts completed
 // before it (one of the three estimated), replacing an older output or not.
 // A data file without a whole burst is told so before anything is asked and
 // not converted: an older output stays.
@@ -105,11 +105,11 @@ TEST_F(VectorConvert, LineErrorKeepsTheCompleteBurstsAndSaysWhatWasWritten) {
     const struct {
         std::string data;
         bool older;
-        int line; // data and sensor lines read when the error came
+        int line; // the data file's line
         int kept; // bursts written
     } cases[] = {
-        {whole + "1 1 0.1 x 0.3 100 101 102 20.5 21.0 21.5 90 90 90 10.000\r\n", true, 8, 1},
-        {whole + "1 1 0.1 x 0.3 100 101 102 20.5 21.0 21.5 90 90 90 10.000\r\n", false, 8, 1},
+        {whole + "1 1 0.1 x 0.3 100 101 102 20.5 21.0 21.5 90 90 90 10.000\r\n", true, 5, 1},
+        {whole + "1 1 0.1 x 0.3 100 101 102 20.5 21.0 21.5 90 90 90 10.000\r\n", false, 5, 1},
         {DataLine(0, 0.1, 0.2, 0.3), true, 1, 0}, // an ensemble number of 0
     };
     for (const auto& c : cases) {
@@ -131,7 +131,7 @@ TEST_F(VectorConvert, LineErrorKeepsTheCompleteBurstsAndSaysWhatWasWritten) {
         ASSERT_EQ(prompter.shown.size(), 1u);
         const std::string& ahead = prompter.shown[0].text;
         EXPECT_EQ(ahead.rfind(core::CutShortText(tmp.Path("V01.dat"), 3, c.kept) + "\n", 0), 0u) << ahead;
-        const std::string wrong = hdr + "の" + std::to_string(c.line) +
+        const std::string wrong = tmp.Path("V01.dat") + "の" + std::to_string(c.line) +
                                   "行\nのデータ変換でエラーが発生しました。\n変換を中止します。";
         if (c.kept > 0) {
             EXPECT_EQ(said, wrong + "\n" + core::PartialOutputMessage(out, c.kept, 3, c.older));
@@ -146,6 +146,30 @@ TEST_F(VectorConvert, LineErrorKeepsTheCompleteBurstsAndSaysWhatWasWritten) {
             EXPECT_EQ(testfiles::ReadAll(out), "older output");
         }
     }
+}
+
+// A sensor line that does not convert is told in the sensor file's own
+// line count, naming that file alone.
+TEST_F(VectorConvert, ASensorLineErrorNamesTheSensorFileAndItsLine) {
+    std::string d;
+    for (int e = 1; e <= 4; ++e)
+        d += DataLine(e, 0.1, 0.2, 0.3);
+    WriteAll(tmp.Path("V01.dat"), d + d + d);
+    WriteAll(tmp.Path("V01.sen"), "7 1 2022 9 0 0 20.0\n7 1 2022 9 0 x 21.0\n");
+    VectorImporter imp(sdf, prompter);
+    imp.LoadHeader(hdr);
+    std::string said;
+    try {
+        (void)imp.Next();
+        ADD_FAILURE() << "converted";
+    } catch (const core::FormatError& e) {
+        said = e.what();
+    }
+    core::SourceReport nothing;
+    nothing.Output = tmp.Path("V01.sdf");
+    EXPECT_EQ(said, tmp.Path("V01.sen") +
+                        "の2行\nのデータ変換でエラーが発生しました。\n変換を中止します。\n" +
+                        core::SourceOutputText(nothing));
 }
 
 // A data file that ends after 6 of the 12 lines its header announces (three
@@ -198,6 +222,136 @@ TEST_F(VectorConvert, DataEndingEarlyIsToldAgainstTheAnnouncedBursts) {
             << core::SourceReportText(o.report);
         EXPECT_EQ(ReadBack().Iteration, 1);
     }
+}
+
+// An export whose files a user renamed (ren*.hdr, .dat, .sen) while its
+// header still names V01.dat and V01.sen: the columns are those the header
+// describes, so a whole record of 3 or 6 bursts converts whole, and one cut
+// at a burst's end or inside a burst is told before the header dialog with
+// the bursts that the output then holds and the end's words say.
+TEST_F(VectorConvert, RenamedExportReadsTheColumnsItsHeaderDescribes) {
+    const struct {
+        int bursts; // recorded, as the header's times count them
+        int lines;  // data lines the data file keeps, four a burst
+        int whole;  // bursts held whole
+    } cases[] = {
+        {3, 12, 3}, {3, 8, 2}, {3, 10, 2}, {6, 24, 6}, {6, 20, 5}, {6, 14, 3},
+    };
+    for (const auto& c : cases) {
+        const std::string base = tmp.Path("ren" + std::to_string(c.bursts) + "_" + std::to_string(c.lines));
+        SCOPED_TRACE(base);
+        WriteAll(base + ".hdr",
+                 VectorHdr("ENU", "1.27", "01.07.2022 09:0" + std::to_string(c.bursts - 1) + ":00"));
+        std::string sen, dat;
+        for (int b = 0; b < c.bursts; ++b)
+            sen += "7 1 2022 9 " + std::to_string(b) + " 1 " + std::to_string(10 + b) + ".0\n";
+        for (int l = 0; l < c.lines; ++l)
+            dat += DataLine(l % 4 + 1, 0.001 * (l + 1), 0.2, 0.3);
+        WriteAll(base + ".sen", sen);
+        WriteAll(base + ".dat", dat);
+        prompter.shown.clear();
+        VectorImporter imp(sdf, prompter);
+        imp.LoadHeader(base + ".hdr");
+        EXPECT_EQ(imp.Header().Iteration, c.bursts);
+        imp.Options.TransVel = false;
+        const importers::ImportOutcome out = imp.Next();
+        ASSERT_TRUE(out.confirmed);
+        EXPECT_EQ(out.burstsWritten, c.whole);
+        EXPECT_EQ(out.report.Written, c.whole);
+        EXPECT_EQ(out.report.Held, c.whole);
+        EXPECT_EQ(out.report.Announced, c.bursts);
+        core::SDFdata r;
+        ASSERT_TRUE(r.ExecLoadHeader(base + ".sdf"));
+        r.SDFfile = base + ".sdf";
+        ASSERT_EQ(r.Iteration, c.whole);
+        for (int b = 0; b < c.whole; ++b) {
+            ASSERT_TRUE(r.LoadSDFData(b));
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(r.DataInt[0][k], 4 * b + k + 1) << b << " " << k; // east, not the burst counter
+            EXPECT_EQ(r.DataInt[1][0], 200);
+            EXPECT_EQ(r.DataInt[3][0], 5000); // pressure, 10 dbar
+            EXPECT_EQ(r.DataInt[4][0], 90);   // the first correlation
+            EXPECT_EQ(r.DataInt2[0], 100 * (10 + b));
+        }
+        if (c.whole == c.bursts) {
+            EXPECT_TRUE(out.report.Whole());
+            EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+            continue;
+        }
+        // The plan before the dialog and the end's words give the bursts written.
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, core::CutShortText(base + ".dat", c.bursts, c.whole) +
+                                              "\n出力ファイルには" + std::to_string(c.bursts) +
+                                              "バーストのうち初めの" + std::to_string(c.whole) +
+                                              "バーストを保存します。");
+        EXPECT_EQ(core::SourceReportText(out.report),
+                  core::CutShortText(base + ".dat", c.bursts, c.whole) + "\n" +
+                      core::PartialOutputMessage(base + ".sdf", c.whole, c.bursts, false));
+    }
+}
+
+// A header that does not describe the files beside it is refused as it is
+// read, naming it and the file: no line naming a data file, a description
+// without the ensemble counter, a sensor file's without the temperature. A
+// column only the options read (the SNR) is asked for at "次へ", before the
+// header dialog: nothing is written, an older output stays.
+TEST_F(VectorConvert, AHeaderThatDoesNotDescribeItsFilesIsRefusedNamingBoth) {
+    const std::string whole = VectorHdr();
+    const auto without = [&](const std::string& text, const std::string& by = {}) {
+        std::string h = whole;
+        h.replace(h.find(text), text.size(), by);
+        return h;
+    };
+    const std::string dat = tmp.Path("V01.dat"), sen = tmp.Path("V01.sen");
+    const struct {
+        std::string header;
+        std::string said;
+    } cases[] = {
+        {without("Data file format (V01.dat)\r\n"),
+         "ヘッダファイルにデータファイルの列の説明がありません。変換できません。\nヘッダファイル: " + hdr +
+             "\nデータファイル: " + dat},
+        {without("Ensemble counter", "Ensemble"),
+         "ヘッダファイルにデータファイルの列「Ensemble counter」の説明がありません。変換できません。\nヘッダ"
+         "ファイル: " +
+             hdr + "\nデータファイル: " + dat},
+        {without("Temperature"), "ヘッダファイルにセンサーファイルの列「Temperature」の説明がありません。変換"
+                                 "できません。\nヘッダファイ"
+                                 "ル: " +
+                                     hdr + "\nセンサーファイル: " + sen},
+    };
+    WriteAll(dat, DataLine(1, 0.1, 0.2, 0.3));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        WriteAll(hdr, c.header);
+        VectorImporter imp(sdf, prompter);
+        try {
+            imp.LoadHeader(hdr);
+            ADD_FAILURE() << "read";
+        } catch (const core::FormatError& e) {
+            EXPECT_EQ(std::string(e.what()), c.said);
+        }
+    }
+
+    std::string noSnr = whole;
+    for (const char* beam : {"SNR (Beam1)", "SNR (Beam2)", "SNR (Beam3)"})
+        noSnr.replace(noSnr.find(beam), std::string(beam).size(), "Spare");
+    WriteAll(hdr, noSnr);
+    WriteAll(tmp.Path("V01.sdf"), "older output");
+    prompter.shown.clear();
+    VectorImporter imp(sdf, prompter);
+    imp.LoadHeader(hdr);
+    imp.Options.SNR = true;
+    try {
+        (void)imp.Next();
+        ADD_FAILURE() << "converted";
+    } catch (const core::FormatError& e) {
+        EXPECT_EQ(std::string(e.what()), "ヘッダファイルにデータファイルの列「SNR "
+                                         "(Beam1)」の説明がありません。変換できません。\nヘッダファイ"
+                                         "ル: " +
+                                             hdr + "\nデータファイル: " + dat);
+    }
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(testfiles::ReadAll(tmp.Path("V01.sdf")), "older output");
 }
 
 // A sensor record of one line a burst: the line past one burst's window is

@@ -12,10 +12,12 @@ inline std::string L(const std::string& key, const std::string& value) {
     return s + value + "\r\n";
 }
 
-// 1 Hz (threshold 38 %), 4 samples per burst, a burst a minute.
-inline std::string VectorHdr(const std::string& coord = "ENU", const std::string& firmware = "1.27") {
+// 1 Hz (threshold 38 %), 4 samples per burst, a burst a minute; the
+// columns described as the files were called when exported (V01).
+inline std::string VectorHdr(const std::string& coord = "ENU", const std::string& firmware = "1.27",
+                             const std::string& last = "01.07.2022 09:02:00") {
     std::string s = L("Time of first measurement", "01.07.2022 09:00:00") +
-                    L("Time of last measurement", "01.07.2022 09:02:00") + L("Sampling rate", "1 Hz") +
+                    L("Time of last measurement", last) + L("Sampling rate", "1 Hz") +
                     L("Burst interval", "60 sec") + L("Samples per burst", "4") +
                     L("Coordinate system", coord) + L("Firmware version", firmware) + L("Comments", "test");
     s += "Data file format (V01.dat)\r\n";

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 class WaveHunterCommand : public ::testing::Test {
@@ -130,6 +132,29 @@ TEST_F(WaveHunterCommand, AnUnreadableBurstIsToldOnceWithWhatWasWritten) {
     EXPECT_EQ(r.Iteration, 2);
     ASSERT_TRUE(r.LoadSDFData(1));
     EXPECT_EQ(r.DataInt[0][3], 103);
+}
+
+// A name the open dialog offers (WH*.H00) that is no master file is
+// refused in one message naming it; the form does not come up and no
+// output is made.
+TEST_F(WaveHunterCommand, ANameTheDialogOffersButNoMasterFileIsRefusedNamingIt) {
+    const std::string source = dir_.Path("WH0101.H00");
+    testfiles::WriteAll(source, std::string(2048, '\0'));
+    Quillon5App& app = *app_;
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& files) {
+        files = {source};
+        return true;
+    };
+    app.Form1->UpdateMenus();
+    app.Form1->Action("ConvertWaveHunter")->trigger();
+    EXPECT_FALSE(app.Objects.Find<TFrmWaveHunter>()->isVisible());
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    EXPECT_EQ(prompter_.shown[0].type, core::MsgType::Error);
+    EXPECT_EQ(prompter_.shown[0].text,
+              "ウェーブハンターのマスターファイルではありません。名前が「M.H00」か「R.H00」で"
+              "終わるファイルを選んでください。\n終了します。\n" +
+                  source);
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path("WH0101.sdf")));
 }
 
 TEST_F(WaveHunterCommand, DroppedFilesGoToTheWaveHunterForm) {

@@ -95,6 +95,45 @@ TEST_F(WaveHunterTest, NamesChooseTheGeneration) {
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+// Every name the open dialog offers (*m.h10, *m.k10, *m.k02, WH*.H00, in
+// either case) converts or is refused with a message: a WH*.H00 file that
+// is not a master file (*M.H00, *R.H00) holds no records.
+TEST_F(WaveHunterTest, EveryNameTheOpenDialogOffersLoadsOrIsRefused) {
+    auto k10 = KFile(2);
+    k10.k10 = true;
+    const std::string h10 = H10(2).Build(), k02 = KFile(2).Build(), k10Bytes = k10.Build(),
+                      wh = WH98File(2).Build();
+    const std::string refused =
+        "ウェーブハンターのマスターファイルではありません。名前が「M.H00」か「R.H00」で終わ"
+        "るファイルを選んでください。\n終了します。";
+    const struct {
+        const char* name;
+        const std::string& bytes;
+        const char* said; // nullptr: loaded
+    } cases[] = {
+        {"WH01M.H00", wh, nullptr},          {"wh01r.h00", wh, nullptr},
+        {"WH0101.H00", wh, refused.c_str()}, {"wh01s.h00", wh, refused.c_str()},
+        {"WH01M.K02", k02, nullptr},         {"wh01m.k02", k02, nullptr},
+        {"WH01M.K10", k10Bytes, nullptr},    {"wh01m.k10", k10Bytes, nullptr},
+        {"WH01M.H10", h10, nullptr},         {"wh01m.h10", h10, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.said) {
+            EXPECT_EQ(ErrorOf(c.name, c.bytes), c.said);
+        } else {
+            EXPECT_EQ(Load(c.name, c.bytes), LoadResult::Loaded);
+            EXPECT_EQ(file.NBst(), 2);
+        }
+    }
+    // Names the dialog does not offer stay ignored, as every dropped file
+    // the editor hands over.
+    EXPECT_EQ(Load("notes.txt", h10), LoadResult::Ignored);
+    EXPECT_EQ(Load("x.h10", h10), LoadResult::Ignored);
+    EXPECT_EQ(Load("x.H00", wh), LoadResult::Ignored);
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
 TEST_F(WaveHunterTest, TwoDigitYearsInEveryGeneration) {
     struct Case {
         int year2, year;
@@ -308,11 +347,12 @@ TEST_F(WaveHunterTest, H10SkipTimeStartsAtTheFirstBurstFromIt) {
 }
 
 TEST_F(WaveHunterTest, HostileCountsAndOffsets) {
-    // A count of 10^9 is bounded by the table; the bursts in it are found.
+    // A count of 10^9 is no table's: the bursts are found from the start.
     auto k = KFile(3);
     k.tableCount = 1000000000;
     ASSERT_EQ(Load("big.K02", k.Build()), LoadResult::Loaded);
     EXPECT_EQ(file.iBst2, 2);
+    EXPECT_TRUE(file.TableLost);
 
     // An offset past the end of the file ends the scan with the bursts before it.
     k = KFile(3);
@@ -320,12 +360,24 @@ TEST_F(WaveHunterTest, HostileCountsAndOffsets) {
     ASSERT_EQ(Load("past.K02", k.Build()), LoadResult::Loaded);
     EXPECT_EQ(file.NBst(), 3);
 
-    // A negative count: no bursts, refused.
-    k.tableCount = 0xFFFFFFFB; // -5 as stored
-    EXPECT_EQ(ErrorOf("neg.K02", k.Build()), "変換できるバーストがありません。\n終了します。");
+    EXPECT_FALSE(file.TableLost);
 
-    // A file shorter than its table.
-    EXPECT_EQ(ErrorOf("short.K02", k.Build().substr(0, 30000)),
+    // A negative count is no table: the bursts are found one after the
+    // other from the start, the file told as cut short.
+    k.tableCount = 0xFFFFFFFB; // -5 as stored
+    ASSERT_EQ(Load("neg.K02", k.Build()), LoadResult::Loaded);
+    EXPECT_EQ(file.NBst(), 3);
+    EXPECT_TRUE(file.TableLost);
+
+    // A file shorter than its table: the same.
+    ASSERT_EQ(Load("short.K02", k.Build().substr(0, 30000)), LoadResult::Loaded);
+    EXPECT_EQ(file.NBst(), 3);
+    EXPECT_TRUE(file.TableLost);
+
+    // A first burst numbered other than 1 without a table: nothing to convert.
+    k = KFile(3);
+    k.bursts[0].number = 9;
+    EXPECT_EQ(ErrorOf("nine.K02", k.Build().substr(0, 3000)),
               "変換できるバーストがありません。\n終了します。");
 }
 
@@ -499,8 +551,9 @@ TEST_F(WaveHunterConvert, ShortLastH10BurstIsPaddedWithMissingSamples) {
 
 // A K file whose data end 200 bytes into the third of the three bursts its
 // address table announces: a burst owns the bytes before the table only, so
-// the third is not read out of the table's bytes, and the report gives the
-// announced three against the two held.
+// the third is not read out of the table's bytes; its 22 whole samples are
+// kept, the rest missing, and the report gives the announced three against
+// the two held.
 TEST_F(WaveHunterConvert, AddressTableAnnouncesMoreThanTheDataHold) {
     const std::string whole = KFile(3).Build();
     const std::size_t table = 65536, burstBytes = (whole.size() - table) / 3;
@@ -509,21 +562,124 @@ TEST_F(WaveHunterConvert, AddressTableAnnouncesMoreThanTheDataHold) {
     WaveHunterImporter imp(sdf, prompter);
     ASSERT_EQ(imp.LoadHeader(path), LoadResult::Loaded);
     EXPECT_EQ(imp.File().NBst(), 2);
+    EXPECT_EQ(imp.File().PartSamples, 22);
     EXPECT_EQ(imp.File().Announced, 3);
     imp.Settings.TransVel = false;
     const auto out = imp.Next();
-    EXPECT_EQ(out.burstsWritten, 2);
-    EXPECT_EQ(ReadBack(tmp.Path("cut.sdf")).Iteration, 2);
+    EXPECT_EQ(out.burstsWritten, 3);
+    core::SDFdata r = ReadBack(tmp.Path("cut.sdf"));
+    EXPECT_EQ(r.Iteration, 3);
+    ASSERT_TRUE(r.LoadSDFData(2));
+    EXPECT_EQ(r.DataInt[3][21], 2213);
+    EXPECT_EQ(r.DataInt[0][22], core::ErrCode);
     EXPECT_EQ(core::SourceReportText(out.report),
-              core::CutShortText(path, 3, 2) + "\n" +
-                  core::PartialOutputMessage(tmp.Path("cut.sdf"), 2, 3, false));
+              core::CutShortText(path, 3, 2) +
+                  "\n出力ファイルには3バーストを保存しました。3バースト目は60サンプ"
+                  "ルのうち初めの22サンプルだけで、残りを欠測値としました。\n" +
+                  tmp.Path("cut.sdf"));
+}
+
+// A record's address table is at the end of the file, so every copy cut
+// short has lost it: a K02 or H00 record cut inside its table, at a burst's
+// end or inside a burst is told as cut before the header dialog, its bursts
+// found one after the other from the start, and the samples a burst
+// written in part holds (59 of 60) are kept, the rest missing.
+TEST_F(WaveHunterConvert, RecordCutBeforeOrInsideItsTableKeepsWhatItHolds) {
+    const std::size_t burstBytes = 1024, partBytes = 24 + 59 * 8 + 3; // and a word of the 60th
+    const struct {
+        const char* gen;
+        std::string bytes;
+    } gens[] = {{".K02", KFile(3).Build()}, {"M.H00", WH98File(3).Build()}};
+    const struct {
+        const char* cut;
+        std::size_t keep; // bytes kept (0: all)
+        int held, written;
+        int64_t paddedFrom;
+    } cuts[] = {
+        {"whole", 0, 3, 3, -1},
+        {"table", 3 * burstBytes + 30000, 3, 3, -1},
+        {"boundary", 2 * burstBytes, 2, 2, -1},
+        {"burst", 2 * burstBytes + partBytes, 2, 3, 59},
+    };
+    for (const auto& g : gens) {
+        for (const auto& c : cuts) {
+            path = tmp.Path(std::string("WH") + c.cut + g.gen);
+            SCOPED_TRACE(path);
+            WriteAll(path, c.keep ? g.bytes.substr(0, c.keep) : g.bytes);
+            const std::string output = core::ChangeFileExt(path, ".sdf");
+            prompter.shown.clear();
+            WaveHunterImporter imp(sdf, prompter);
+            ASSERT_EQ(imp.LoadHeader(path), LoadResult::Loaded);
+            imp.Settings.TransVel = false;
+            const auto out = imp.Next();
+            ASSERT_TRUE(out.confirmed);
+            EXPECT_EQ(out.burstsWritten, c.written);
+            core::SDFdata r = ReadBack(output);
+            ASSERT_EQ(r.Iteration, c.written);
+            for (int b = 0; b < c.written; ++b) {
+                ASSERT_TRUE(r.LoadSDFData(b));
+                const int kept = b == c.held ? 59 : 60;
+                EXPECT_EQ(r.DataInt[3][kept - 1], 1000 * b + 10 * (kept - 1) + 3) << b;
+                if (kept < 60) {
+                    EXPECT_EQ(r.DataInt[0][kept], core::ErrCode);
+                }
+            }
+            if (c.keep == 0) {
+                EXPECT_TRUE(out.report.Whole());
+                EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+                continue;
+            }
+            const std::string head =
+                "ファイルが途中で切れています。ファイルの終わりにあるはずのバーストのアドレス表がなく、"
+                "ファイルにあるのは" +
+                std::to_string(c.held) + "バーストです。\n" + path + "\n";
+            const std::string plan =
+                c.paddedFrom < 0
+                    ? "出力ファイルには" + std::to_string(c.written) + "バーストを保存します。"
+                    : "出力ファイルには3バーストを保存します。3バースト目は60サンプルのうち初めの59サンプ"
+                      "ルだけで、残りを欠測値とします。";
+            ASSERT_EQ(prompter.shown.size(), 1u);
+            EXPECT_EQ(prompter.shown[0].text, head + plan);
+            const std::string end =
+                c.paddedFrom < 0
+                    ? "出力ファイルに" + std::to_string(c.written) + "バーストを保存しました。\n"
+                    : "出力ファイルには3バーストを保存しました。3バースト目は60サンプルのうち初めの59サン"
+                      "プルだけで、残りを欠測値としました。\n";
+            EXPECT_EQ(core::SourceReportText(out.report), head + end + output);
+            EXPECT_FALSE(out.report.Whole());
+        }
+    }
+}
+
+// An H10 record whose last packet was written in part: the whole samples
+// it holds are kept (47 of 60: 32 in the header packet, 15 in the data
+// packet), the rest missing, and the plan before the dialog says so.
+TEST_F(WaveHunterConvert, H10PacketWrittenInPartKeepsItsWholeSamples) {
+    const std::string whole = H10(2).Build();
+    path = tmp.Path("partM.H10");
+    WriteAll(path, whole.substr(0, whole.size() - 512 + 8 + 15 * 8 + 3));
+    WaveHunterImporter imp(sdf, prompter);
+    ASSERT_EQ(imp.LoadHeader(path), LoadResult::Loaded);
+    imp.Settings.TransVel = false;
+    const auto out = imp.Next();
+    EXPECT_EQ(out.burstsWritten, 2);
+    EXPECT_EQ(out.report.PaddedFrom, 47);
+    core::SDFdata r = ReadBack(tmp.Path("partM.sdf"));
+    ASSERT_TRUE(r.LoadSDFData(1));
+    EXPECT_EQ(r.DataInt[0][46], 1460);
+    EXPECT_EQ(r.DataInt[3][46], 1463);
+    EXPECT_EQ(r.DataInt[0][47], core::ErrCode);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_NE(prompter.shown[0].text.find("2バースト目は60サンプルのうち初めの47サンプルだけ"),
+              std::string::npos)
+        << prompter.shown[0].text;
 }
 
 // A file holding less than it announces is told so after its header is
 // read and before the header dialog, once: the bursts announced and held
 // whole, and what the output is to get; the dialog then shows no burst more.
-// A record file's cut burst is not converted; an H10 burst short of packets
-// is, padded.
+// A burst written in part is converted, padded: a record file's with its
+// whole samples, an H10 burst short of packets with those its packets hold.
 TEST_F(WaveHunterConvert, ACutIsToldBeforeTheHeaderDialog) {
     const std::string k = KFile(3).Build();
     const std::size_t table = 65536, burstBytes = (k.size() - table) / 3;
@@ -537,7 +693,7 @@ TEST_F(WaveHunterConvert, ACutIsToldBeforeTheHeaderDialog) {
     } cases[] = {
         {"whole.K02", k, 3, 3, -1},
         {"boundary.K02", k.substr(0, 2 * burstBytes) + k.substr(k.size() - table), 2, 2, -1},
-        {"inside.K02", k.substr(0, 2 * burstBytes + 200) + k.substr(k.size() - table), 2, 2, -1},
+        {"inside.K02", k.substr(0, 2 * burstBytes + 200) + k.substr(k.size() - table), 2, 3, 22},
         {"wholeM.H10", H10(3).Build(), 3, 3, -1},
         {"shortM.H10", h10.Build(), 2, 3, 32},
     };
