@@ -14,11 +14,14 @@
 # (plain engines outside the module folders), the module that plugs the
 # service's inputs ("services/X=methods/X"): there its function fields count
 # as the module's own. With MAIN_WINDOW_HEADER, fails too when a source
-# outside the main window's folder (MAIN_WINDOW_DIR, with its subfolders)
-# includes that header: modules read the shown series through their
-# context's service. MAIN_WINDOW_STATE names the main window's own state
-# classes (a|b): a source outside its folder that names one is refused too,
-# so no module reads the channel list behind the service's back. With MODULE_COMMAND_IDS, fails too when a source
+# other than the main window's own code (MAIN_WINDOW_DIR with its
+# subfolders, but the module folders of the program's module list)
+# includes that header: modules reach the main window through their
+# context (Velmora9: the shown series through its service).
+# MAIN_WINDOW_STATE names the main window's own state classes (a|b): a
+# source outside its folder (with its subfolders) that names one is refused
+# too, so no module outside it reads the channel list behind the service's
+# back. With MODULE_COMMAND_IDS, fails too when a source
 # includes a command id header (CommandIds.h, <Name>CommandIds.h) of another
 # folder, or declares a command id outside such a header: the main window's
 # header holds its own commands, each module's its own, so touching one
@@ -57,7 +60,7 @@ endif()
 # The layer of a path below the program's folder: its index in LAYERS, -1
 # outside every layer.
 set(module_dirs "")
-if(layers OR window_objects)
+if(layers OR window_objects OR MAIN_WINDOW_HEADER)
   file(STRINGS "${SOURCE_DIR}/${PROGRAM_DIR}/CMakeLists.txt" module_entries REGEX "^[ ]*\"[^\"|$-][^\"|]*\\|")
   foreach(entry IN LISTS module_entries)
     string(REGEX REPLACE "^[ ]*\"([^\"|]*)\\|.*$" "\\1" dir "${entry}")
@@ -128,12 +131,22 @@ foreach(src IN LISTS sources)
       list(APPEND violations "${src}: includes ${APP_HEADER}")
     endif()
   endif()
-  if(MAIN_WINDOW_HEADER AND NOT src MATCHES "^${MAIN_WINDOW_DIR}/")
-    file(STRINGS "${SOURCE_DIR}/${src}" window_includes REGEX "^#include \"([^\"]*/)?${MAIN_WINDOW_HEADER}\"")
-    if(window_includes)
-      list(APPEND violations "${src}: includes ${MAIN_WINDOW_HEADER} from outside ${MAIN_WINDOW_DIR}")
+  if(MAIN_WINDOW_HEADER)
+    set(in_module_dir FALSE)
+    foreach(dir IN LISTS module_dirs)
+      if(src MATCHES "^${dir}/")
+        set(in_module_dir TRUE)
+      endif()
+    endforeach()
+    if(in_module_dir OR NOT src MATCHES "^${MAIN_WINDOW_DIR}/")
+      file(STRINGS "${SOURCE_DIR}/${src}" window_includes REGEX "^#include \"([^\"]*/)?${MAIN_WINDOW_HEADER}\"")
+      if(window_includes)
+        list(APPEND violations "${src}: includes ${MAIN_WINDOW_HEADER} outside the main window's own code")
+      endif()
     endif()
-    refuse_names("${src}" "names " " from outside ${MAIN_WINDOW_DIR}" ${main_window_state})
+    if(NOT src MATCHES "^${MAIN_WINDOW_DIR}/")
+      refuse_names("${src}" "names " " from outside ${MAIN_WINDOW_DIR}" ${main_window_state})
+    endif()
   endif()
   if(MODULE_COMMAND_IDS)
     # A command id header belongs to the folder it lies in: the main window's

@@ -1,5 +1,7 @@
 #include "core/Cp932.h"
 
+#include "core/QuotedText.h"
+
 #include <cerrno>
 #include <iconv.h>
 #include <mutex>
@@ -136,7 +138,13 @@ std::string Cp932ToUtf8(std::string_view in) {
     return DecodeCp932(in, false);
 }
 
-std::string PrintableCp932(std::string_view in) {
+std::string PrintableCp932(std::string_view whole) {
+    // The quoted characters first: nothing past them is looked at.
+    std::size_t quoted = 0;
+    for (std::size_t n = 0; quoted < whole.size() && n < kQuotedChars; ++n)
+        quoted +=
+            IsCp932LeadByte(static_cast<unsigned char>(whole[quoted])) && quoted + 1 < whole.size() ? 2 : 1;
+    const std::string_view in = whole.substr(0, quoted);
     std::string out;
     std::size_t run = 0; // start of the run of text bytes
     for (std::size_t i = 0; i <= in.size(); ++i) {
@@ -149,6 +157,25 @@ std::string PrintableCp932(std::string_view in) {
         if (!end) AppendHexByte(out, c);
         run = i + 1;
     }
+    if (in.size() < whole.size()) out += "…";
+    return out;
+}
+
+std::string PrintableUtf8(std::string_view in) {
+    std::string out;
+    std::size_t i = 0;
+    for (std::size_t n = 0; i < in.size() && n < kQuotedChars; ++n) {
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        if (c < 0x20 || c == 0x7F) {
+            AppendHexByte(out, c);
+            ++i;
+            continue;
+        }
+        const std::size_t w = Utf8SeqLength(in.substr(i));
+        out.append(in.substr(i, w));
+        i += w;
+    }
+    if (i < in.size()) out += "…";
     return out;
 }
 

@@ -72,6 +72,9 @@ void ReplaceFileContents(const std::string& target, const std::function<void(std
 void CopyFileContents(const std::string& from, const std::string& to, const std::string& named);
 
 bool FileExists(const std::string& path);
+// Whether a and b name one file: the same name, or two names (a link,
+// another spelling) of one file that exists.
+bool SameFile(const std::string& a, const std::string& b);
 std::string ExtractFileDir(const std::string& path);
 std::string ExtractFileName(const std::string& path);
 // Extension with its point, as written (".sdf"); empty when there is none.

@@ -1,6 +1,7 @@
 #include "core/NumberText.h"
 
 #include "core/Errors.h"
+#include "core/QuotedText.h"
 
 #include <cerrno>
 #include <charconv>
@@ -77,7 +78,7 @@ int StrToInt(std::string_view text) {
     int v = 0;
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (t.empty() || ec != std::errc() || p != t.data() + t.size())
-        throw ConversionError("'" + std::string(text) + "' は整数ではありません。");
+        throw ConversionError("'" + PrintableUtf8(text) + "' は整数ではありません。");
     return v;
 }
 
@@ -99,7 +100,8 @@ bool TryStrToFloat(std::string_view text, long double& out) {
 
 long double StrToFloat(std::string_view text) {
     long double v = 0;
-    if (!TryStrToFloat(text, v)) throw ConversionError("'" + std::string(text) + "' は数値ではありません。");
+    if (!TryStrToFloat(text, v))
+        throw ConversionError("'" + PrintableUtf8(text) + "' は数値ではありません。");
     return v;
 }
 

@@ -34,6 +34,14 @@ void PutPadded(std::string& out, const std::string& utf8, std::size_t width) {
 
 } // namespace
 
+std::string CommentInField(std::string_view utf8) {
+    // Every UTF-8 character takes at least as many bytes as its CP932 form.
+    if (utf8.size() <= kCommentFieldBytes) return std::string(utf8);
+    const std::string bytes = Utf8ToCp932(utf8);
+    if (bytes.size() <= kCommentFieldBytes) return std::string(utf8);
+    return Cp932ToUtf8(CutCp932(bytes, kCommentFieldBytes));
+}
+
 uint32_t SDFBlockBytes(int32_t NS, int16_t Nch, int16_t Nch2) {
     int64_t values = static_cast<int64_t>(NS) * Nch + Nch2;
     if (values < 0 || values * 2 > std::numeric_limits<int32_t>::max()) throw OverflowError();
@@ -58,7 +66,8 @@ EncodedSDFHeader EncodeSDFHeader(const SDFHeaderFields& f) {
     e.NRecPm = SDFHeaderRecords(f.Nch, f.Nch2);
     const std::string comment = Utf8ToCp932(f.Comment);
     if (comment.size() > kCommentBytes) {
-        if (comment.size() > 65535) throw RangeError("Comment longer than 65535 bytes");
+        if (comment.size() > kCommentFieldBytes)
+            throw RangeError("コメントが65535バイトを超えているため、保存できません。");
         e.AddrExt = static_cast<int64_t>(e.NRecPm) * 256 + static_cast<int64_t>(f.Iteration) * e.LRecBlock;
         Put(e.Extended, static_cast<uint16_t>(comment.size()));
         e.Extended += comment;

@@ -10,6 +10,15 @@
 
 namespace core {
 
+// The comment's field: the extended comment's 16-bit count holds at most
+// this many CP932 bytes. Readers keep a comment to it, and so does the
+// header dialog.
+constexpr std::size_t kCommentFieldBytes = 65535;
+
+// A UTF-8 comment as its field holds it: its CP932 form cut to
+// kCommentFieldBytes without splitting a character.
+std::string CommentInField(std::string_view utf8);
+
 struct SDFHeaderFields {
     std::string_view Comment; // UTF-8
     int16_t Nch = 0, Nch2 = 0, Iteration = 0;

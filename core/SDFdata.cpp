@@ -162,12 +162,79 @@ bool SDFdata::ExecLoadHeader(const std::string& FL) {
 }
 
 std::shared_ptr<ReadingFile> SDFdata::ReadingFor(const std::string& FL) {
-    // A burst read without a header read of its own (a caller that set the
-    // header itself) starts a pass too; a save of this program over the
-    // file starts the next one.
-    if (!reading_ || reading_->Name() != FL || reading_->ReplacedHere())
+    if (reading_ && reading_->Name() == FL) {
+        if (!reading_->ReplacedHere()) return reading_;
+        // A save of this program over the file starts the next pass, with
+        // the header this one read.
+        CheckReplacedHeader(FL);
         reading_ = std::make_shared<ReadingFile>(FL);
+        return reading_;
+    }
+    // A burst read without a header read of its own (a caller that set the
+    // header itself) starts a pass too, with the header the object holds.
+    reading_ = std::make_shared<ReadingFile>(FL);
+    passHeader_ = HeaderKey();
     return reading_;
+}
+
+std::string SDFdata::HeaderKey() const {
+    std::string k;
+    const auto put = [&k](const auto& v) { k.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    put(Nch);
+    put(Nch2);
+    put(NS);
+    put(DT);
+    put(SampInterUnit);
+    put(Iteration);
+    put(BurstInterval);
+    put(BurstInterUnit);
+    put(StartTime);
+    const int n = std::clamp(Nch + Nch2, 0, kMaxChannels);
+    for (int i = 0; i < n; ++i) {
+        put(A[static_cast<std::size_t>(i)]);
+        put(B[static_cast<std::size_t>(i)]);
+        k += ChItem[static_cast<std::size_t>(i)];
+        k += '\0';
+        k += ChScale[static_cast<std::size_t>(i)];
+        k += '\0';
+    }
+    return k;
+}
+
+std::string SDFdata::HeaderKeyOf(const std::string& FL) const {
+    SDFdata h;
+    ScriptedPrompter quiet(mrNo); // an old format is not updated here
+    h.SetPrompter(&quiet);
+    h.isFileKind = isFileKind;
+    try {
+        if (!h.ExecLoadHeader(FL)) return {};
+    } catch (const std::exception&) {
+        return {};
+    }
+    return h.passHeader_;
+}
+
+void SDFdata::CheckReplacedHeader(const std::string& FL) const {
+    if (HeaderKeyOf(FL) == passHeader_) return;
+    throw FormatError(NamingFile(
+        "読込み後にファイルが保存し直され、ヘッダーが変わりました。ファイルを開き直してください。", FL));
+}
+
+bool SDFdata::HeaderReplacedOnDisk() const {
+    return reading_ && reading_->ReplacedHere() && HeaderKeyOf(reading_->Name()) != passHeader_;
+}
+
+void SDFdata::AdoptOwnReplacement(bool staleBefore) {
+    if (staleBefore || !reading_ || !reading_->ReplacedHere()) return;
+    const std::string name = reading_->Name();
+    std::string key = HeaderKeyOf(name);
+    if (key.empty()) return; // the readers refuse it
+    try {
+        reading_ = std::make_shared<ReadingFile>(name);
+    } catch (const FileError&) {
+        return; // the next read says what is wrong
+    }
+    passHeader_ = std::move(key);
 }
 
 bool SDFdata::LoadBlockData(int iBlock) {
@@ -260,7 +327,9 @@ void SDFdata::CommitSave() {
     if (!saving_) return;
     auto temp = std::move(saving_);
     saving_.reset();
+    const bool stale = reading_ && reading_->ReplacedHere();
     temp->Commit(); // on failure the temporary file goes with temp
+    AdoptOwnReplacement(stale);
 }
 
 void SDFdata::DiscardSave() noexcept {
@@ -291,7 +360,9 @@ bool SDFdata::ReplaceSDFHeader(const std::string& FL) {
         const bool saved = SaveSDFHeader(temp.Path());
         rewritingHeader_ = false;
         if (!saved) return false;
+        const bool stale = reading_ && reading_->ReplacedHere();
         temp.Commit();
+        AdoptOwnReplacement(stale);
         return true;
     } catch (const FileError& e) {
         headerWriteError_ = e.Code() ? SystemErrorText(e.Code()) : std::string();

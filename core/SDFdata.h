@@ -146,8 +146,8 @@ class SDFdata {
     // that is no number is told where the burst is read.
     int TSDBurstsHeld();
     // Data lines of burst iBlock of the TSD file SDFfile that are there
-    // whole, at most NS (a last line without its line end was cut while
-    // written and is not counted); 0 when the burst's "No." line is not.
+    // whole, at most NS (a last line without its line end that the rule of
+    // core::LastLineCut finds cut while written is not counted); 0 when the burst's "No." line is not.
     int64_t TSDSamplesHeld(int iBlock);
     // Burst iBlock of the TSD file SDFfile cut by the file's end: its first
     // `held` samples (TSDSamplesHeld) as the file has them, the rest and the
@@ -229,6 +229,11 @@ class SDFdata {
     // Removes the temporary file; the target stays as it was.
     void DiscardSave() noexcept;
     bool SaveOpen() const { return saving_ != nullptr; }
+    // Another writer of this program has renamed a file with another header
+    // over the file this object's reading pass holds: the bursts are not
+    // read with the header held (the readers refuse them), a window that
+    // shows the file reads it again.
+    bool HeaderReplacedOnDisk() const;
     // A session is open on the file `named`.
     bool SaveOpenFor(const std::string& named) const { return &WritePath(named) != &named; }
     // The file the writers really write when told to write `named`.
@@ -260,8 +265,28 @@ class SDFdata {
     // pass ends with the next header read, with a save of this program over
     // the file (ReadingFile::ReplacedHere) or with the object.
     std::shared_ptr<ReadingFile> reading_;
-    // The file the pass holds when it is FL; otherwise FL, opened now and held.
+    // The file the pass holds when it is FL; otherwise FL, opened now and
+    // held. A file this program renamed over the pass's file is read on
+    // only when its header says what the pass read (CheckReplacedHeader).
     std::shared_ptr<ReadingFile> ReadingFor(const std::string& FL);
+    // The header the pass reads its bursts with, as its file gave it
+    // (HeaderKey): set by the header reads, and by this object's own saves
+    // over the pass's file; a pass started by a burst read takes the header
+    // the object holds.
+    std::string passHeader_;
+    // What a burst is read and shown with (sizes, times, coefficients,
+    // names) as one text to compare.
+    std::string HeaderKey() const;
+    // The header key a read of FL's header gives; empty when it does not read.
+    std::string HeaderKeyOf(const std::string& FL) const;
+    // Raises FormatError naming FL when the file now at FL, renamed over the
+    // pass's file by another writer of this program, holds another header:
+    // its samples read with the pass's header would mix the two.
+    void CheckReplacedHeader(const std::string& FL) const;
+    // After this object renamed a file over the pass's file (`staleBefore`:
+    // the pass was replaced by another writer already), the pass reads the
+    // new file, whose header it wrote itself.
+    void AdoptOwnReplacement(bool staleBefore);
 
     // ReserveMemArea with fill = true. Without, as the header readers use
     // it: the sizes are checked and the record sizes set, but the samples

@@ -8,6 +8,7 @@
 #include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/HeaderRead.h"
 #include "core/ReadingFile.h"
 #include "core/SDFHeader.h"
 #include "core/SampleOrder.h"
@@ -146,6 +147,9 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
             throw FormatError("ファイルが壊れています（1バーストが2GBを超えます）。\n" + FL);
         if (!IsValidDateTime(start))
             throw FormatError("ファイルが壊れています（計測開始時刻が不正です）。\n" + FL);
+        if (addrExt < 0)
+            throw FormatError("ファイルが壊れています（拡張コメントの位置が負です：" +
+                              std::to_string(addrExt) + "）。\n" + FL);
         // The burst buffers follow the block length: a block the file cannot
         // hold is a damaged or hostile header, not a reason to allocate.
         {
@@ -182,6 +186,29 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
             burstsInFile_ = whole;
         }
 
+        // The channel table, checked with the header before anything is kept.
+        const int channels = nch + nch2;
+        std::vector<unsigned char> table(static_cast<std::size_t>(channels) * 32);
+        if (f.ReadAt(table.data(), table.size(), kHeaderSize) < table.size())
+            throw FormatError("ファイルが壊れています（チャンネル表が途中で切れています）。\n" + FL);
+        std::vector<std::string> items(static_cast<std::size_t>(channels)), units(items.size());
+        std::vector<float> a(items.size()), b(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const unsigned char* r = &table[i * 32];
+            // A NUL ends the record's text where it stands, so a NUL inside the
+            // item name leaves the unit name empty.
+            std::size_t len = 0;
+            while (len < 24 && r[len] != 0)
+                ++len;
+            items[i] = FieldText(r, std::min<std::size_t>(len, 16));
+            units[i] = len > 16 ? FieldText(r + 16, len - 16) : std::string();
+            a[i] = Get<float>(r + 24);
+            b[i] = Get<float>(r + 28);
+        }
+        if (!CheckHeaderRead(Prompt(), FL, f,
+                             {dt, burstInterval, sUnit, bUnit, a.data(), b.data(), items.data(), channels}))
+            return false;
+
         Nch = nch;
         Nch2 = nch2;
         NS = ns;
@@ -193,21 +220,12 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
         StartTime = start;
         AddrExt = addrExt;
 
-        const int channels = Nch + Nch2;
-        std::vector<unsigned char> table(static_cast<std::size_t>(channels) * 32);
-        if (f.ReadAt(table.data(), table.size(), kHeaderSize) < table.size())
-            throw FormatError("ファイルが壊れています（チャンネル表が途中で切れています）。\n" + FL);
         for (int i = 0; i < channels; ++i) {
-            const unsigned char* r = &table[static_cast<std::size_t>(i) * 32];
-            // A NUL ends the record's text where it stands, so a NUL inside the
-            // item name leaves the unit name empty.
-            std::size_t len = 0;
-            while (len < 24 && r[len] != 0)
-                ++len;
-            ChItem[i] = FieldText(r, std::min<std::size_t>(len, 16));
-            ChScale[i] = len > 16 ? FieldText(r + 16, len - 16) : std::string();
-            A[i] = Get<float>(r + 24);
-            B[i] = Get<float>(r + 28);
+            const auto k = static_cast<std::size_t>(i);
+            ChItem[k] = std::move(items[k]);
+            ChScale[k] = std::move(units[k]);
+            A[k] = a[k];
+            B[k] = b[k];
         }
 
         if (AddrExt > 0 && AddrExt < f.Size()) {
@@ -226,8 +244,9 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
     if (version < 4 && !UpdateOldSDFFormat(static_cast<uint8_t>(version), FL, *file)) return false;
     ComboBoxSITUnitChange();
     SizeBurstBuffers(false);
-    // An updated file was renamed over FL: the next burst read opens it.
-    reading_ = file;
+    // An updated file was renamed over FL: the bursts are read from it.
+    reading_ = version < 4 ? std::make_shared<ReadingFile>(FL) : file;
+    passHeader_ = HeaderKey();
     return true;
 }
 
@@ -239,8 +258,11 @@ std::string CutShortSDFMessage(const SDFdata& sdf, const std::string& FL) {
     const int64_t bursts = std::max<int64_t>(sdf.Iteration, 0);
     // The size of the version the reading pass holds, when it holds FL.
     const auto& held = sdf.reading_;
-    const int64_t size =
-        held && held->Name() == FL && !held->ReplacedHere() ? held->Size() : ReadingFile(FL).Size();
+    const bool passOfFL = held && held->Name() == FL;
+    // A file this program renamed over it meanwhile is measured with the
+    // header read only when it holds that header.
+    if (passOfFL && held->ReplacedHere()) sdf.CheckReplacedHeader(FL);
+    const int64_t size = passOfFL && !held->ReplacedHere() ? held->Size() : ReadingFile(FL).Size();
     if (start + bursts * block <= size) return {};
     const int64_t whole = block > 0 ? std::max<int64_t>(size - start, 0) / block : 0;
     return CutShortText(FL, bursts, whole);

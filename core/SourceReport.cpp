@@ -5,6 +5,7 @@
 #include "core/SDFdata.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace core {
 
@@ -189,6 +190,19 @@ void SourceReport::ReadBack(int64_t paddedFrom) {
 void SourceReport::ReadBack(const Committed& c, int64_t paddedFrom) {
     if (c.target.empty()) return NotPlaced(Output);
     Placed(c, ReadBackSeries(c.target), paddedFrom);
+}
+
+SourceReport::OnDisk ReadBackTextRows(const std::string& file, int headerLines) {
+    SourceReport::OnDisk held;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return held;
+    int64_t lines = 0;
+    char buf[1 << 16];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0)
+        lines += std::count(buf, buf + in.gcount(), '\n');
+    held.burstSamples = std::max<int64_t>(lines - headerLines, 0);
+    held.bursts = held.burstSamples > 0 ? 1 : 0;
+    return held;
 }
 
 SourceReport::OnDisk ReadBackSeries(const std::string& file) {

@@ -109,6 +109,11 @@ struct [[nodiscard]] SourceReport {
 // cannot be read gives no burst.
 SourceReport::OnDisk ReadBackSeries(const std::string& file);
 
+// Reads back a one-burst table written as text (a CSV file): its lines after
+// the first `headerLines`, a sample each. A file that cannot be read gives
+// no burst.
+SourceReport::OnDisk ReadBackTextRows(const std::string& file, int headerLines);
+
 // The last value of a line cut while written, as it stands (the whole line,
 // trimmed, when it ends in a separator); empty for a blank line. Bytes as
 // they are in the line.

@@ -8,9 +8,12 @@
 #include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/HeaderRead.h"
 #include "core/HeldMessages.h"
+#include "core/LastLine.h"
 #include "core/NumberText.h"
 #include "core/ReadingFile.h"
+#include "core/SDFHeader.h"
 #include "core/SampleOrder.h"
 #include "core/TSDWriter.h"
 #include "core/TsdQuickLines.h"
@@ -54,6 +57,35 @@ std::string UnendedLastLineText(std::string_view line, const std::string& file) 
     return NamingFile(std::string(kMsgShortData) + "最後の行は行末がなく、途中で切れています（最後の値「" +
                           PrintableCp932(CutLineValue(line)) + "」）。",
                       file);
+}
+
+// The file's last line has no line end and is cut by the rule of
+// LastLineCut, judged against the line of its kind `back` lines above it
+// (within the file's last megabyte; a file whose lines there do not reach
+// it is taken as cut, as is one with an end-of-file mark).
+bool TailLineCut(const ReadingFile& file, int64_t back) {
+    const int64_t size = file.Size();
+    char last = '\n';
+    if (size <= 0 || file.ReadAt(&last, 1, size - 1) != 1 || last == '\n' || last == '\r') return false;
+    // Mostly the line above lies in the last few kilobytes.
+    for (const int64_t most : {int64_t{1} << 16, int64_t{1} << 20}) {
+        const int64_t n = std::min(size, most);
+        std::string tail(static_cast<std::size_t>(n), '\0');
+        tail.resize(file.ReadAt(tail.data(), tail.size(), size - n));
+        if (tail.find('\x1a') != std::string::npos) return true;
+        const TextEnd e = EndOfText(tail, static_cast<int>(std::min<int64_t>(back, most)));
+        if (!e.above.empty() && (n == size || e.above.data() != tail.data()))
+            return LastLineCut(e.last, e.above);
+        if (n == size) break;
+    }
+    return true;
+}
+
+// How many lines above a TSD file's last line the line of its kind stands:
+// with values per burst, the same line of the burst before (its data line
+// of that sample, or its line of values per burst).
+int64_t LastLineKindBack(const SDFdata& d) {
+    return d.Nch2 > 0 ? static_cast<int64_t>(d.NS) + 2 : 1;
 }
 
 // Line ends in text[0, size): an LF, or a CR not followed by an LF
@@ -107,9 +139,19 @@ class LineReader {
         line.clear();
         return Next(&line);
     }
+    // As ReadLine, keeping at most `most` bytes of the line: with `cut` set
+    // the reader stands at the first byte not kept, and SkipLine moves past
+    // the rest. A line of a damaged file may run for megabytes.
+    bool ReadLine(std::string& line, std::size_t most, bool& cut) {
+        line.clear();
+        cut = false;
+        return Next(&line, most, &cut);
+    }
     // The next line without copying it when it lies whole in the buffer;
-    // otherwise it is gathered in `spill`. The view lasts until the next read.
-    bool ReadLine(std::string_view& view, std::string& spill) {
+    // otherwise at most `most` bytes of it are gathered in `spill` (`cut`
+    // as above). The view lasts until the next read.
+    bool ReadLine(std::string_view& view, std::string& spill, std::size_t most, bool& cut) {
+        cut = false;
         if (start_ < end_) {
             const char* b = buf_.get() + start_;
             const char* e = buf_.get() + end_;
@@ -127,7 +169,7 @@ class LineReader {
                 return true;
             }
         }
-        if (!ReadLine(spill)) return false;
+        if (!ReadLine(spill, most, cut)) return false;
         view = spill;
         return true;
     }
@@ -199,7 +241,8 @@ class LineReader {
         if (end_ == 0) eof_ = true;
         return end_ > 0;
     }
-    bool Next(std::string* line) {
+    bool Next(std::string* line, std::size_t most = std::numeric_limits<std::size_t>::max(),
+              bool* cut = nullptr) {
         bool any = false;
         for (;;) {
             if (start_ == end_ && !Fill()) return any;
@@ -209,6 +252,15 @@ class LineReader {
             while (p < e && *p != '\n' && *p != '\r')
                 ++p;
             std::size_t n = static_cast<std::size_t>(p - b);
+            if (line && n > most - line->size()) {
+                // Bytes past what is kept: the reader stops at the first.
+                const std::size_t keep = most - line->size();
+                line->append(b, keep);
+                start_ += keep;
+                pos_ += static_cast<int64_t>(keep);
+                if (cut) *cut = true;
+                return true;
+            }
             if (line) line->append(b, n);
             start_ += n;
             pos_ += static_cast<int64_t>(n);
@@ -331,6 +383,30 @@ RawResult RawOfDouble(double xd, const RawScale& s, int16_t& out) {
         return RawResult::Value;
     }
     return RawResult::OutOfRange;
+}
+
+// A field of a data line longer than this is no number (the writers write
+// a dozen characters): it is refused as soon as its length is known, and a
+// data line is kept only as far as the fields of its channels reach.
+constexpr std::size_t kLongestNumberField = 1024;
+
+// The bytes a data line of `fields` fields is kept to: fields of at most
+// kLongestNumberField bytes all end within them, and a line cut there
+// holds a field longer than that among its first `fields`.
+std::size_t KeptLineBytes(std::size_t fields) {
+    return fields * (kLongestNumberField + 1);
+}
+
+// True when the first `fields` fields of `line` end within it (a comma
+// after each).
+bool FieldsEndWithin(std::string_view line, std::size_t fields) {
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < fields; ++k) {
+        const std::size_t comma = line.find(',', at);
+        if (comma == std::string_view::npos) return false;
+        at = comma + 1;
+    }
+    return true;
 }
 
 // A field of data line `line` (from 1) of `file` that is no number.
@@ -486,6 +562,7 @@ class BlockConverter {
     // False when the user refused to turn an out-of-range value into
     // missing data. `line`: the field's line number in the file, from 1.
     bool ToRaw(std::string_view field, float a, float b, int16_t& out, int64_t line) {
+        if (field.size() > kLongestNumberField) throw NotANumber(field, file_, line);
         field = TrimBlanks(field);
         if (field.empty() || field == "=") {
             out = ErrCode;
@@ -568,32 +645,63 @@ bool IntervalLine(const std::string& line, int version) {
     return true;
 }
 
+// A header line past the comment is kept to this many bytes: a longer one
+// is a damaged file (a thousand channels' names take some tens of kilobytes).
+constexpr std::size_t kLongestHeaderLine = 1 << 20;
+// A start-time line or the interval line after it is no longer than this.
+constexpr std::size_t kLongestTimeLine = 256;
+
 // Reads the comment lines after line 1 up to and including the start-time
 // line: the first line of the start-time form that the header's next line
 // follows as it must. Comment lines go to *comment (joined by CR) when
-// asked for. False when the file ends first.
-template <typename Reader>
-bool ReadCommentAndStart(Reader& r, int version, TDateTime& start, std::string* comment) {
+// asked for, kept to the comment's field (kCommentFieldBytes, never
+// splitting a character): a comment of megabytes costs the reading of its
+// lines, not their memory. False when the file ends first.
+bool ReadCommentAndStart(LineReader& r, int version, TDateTime& start, std::string* comment) {
     std::string line;
-    if (!r.ReadLine(line)) return false;
-    if (comment) *comment = StripQuotes(line);
+    bool cut = false, full = false;
+    // A line's bytes past the field are never kept.
+    const auto keep = [&](bool first) {
+        if (!comment || full) return;
+        if (cut) r.SkipLine();
+        // One leading quote goes, and a trailing one of a line read whole.
+        std::string_view text = line;
+        if (!text.empty() && text.front() == '\'') text.remove_prefix(1);
+        if (!cut && !text.empty() && text.back() == '\'') text.remove_suffix(1);
+        if (!first) *comment += '\r';
+        comment->append(text.substr(0, std::min(text.size(), kCommentFieldBytes + 1)));
+        if (comment->size() > kCommentFieldBytes) {
+            comment->resize(CutCp932(*comment, kCommentFieldBytes).size());
+            full = true;
+        }
+    };
+    const auto read = [&] {
+        // Bytes enough for what the comment can still hold, and for a start-time line.
+        const std::size_t room =
+            comment && !full ? kCommentFieldBytes + 1 - std::min(comment->size(), kCommentFieldBytes) : 0;
+        if (!r.ReadLine(line, std::max(room, kLongestTimeLine + 1), cut)) return false;
+        if (cut && (!comment || full)) r.SkipLine();
+        return true;
+    };
+    if (!read()) return false;
+    if (comment) comment->clear();
+    keep(true);
     for (;;) {
-        if (!r.ReadLine(line)) return false;
+        if (!read()) return false;
         TDateTime t = 0;
-        if (StartTimeLine(line, t)) {
+        if (!cut && line.size() <= kLongestTimeLine && StartTimeLine(line, t)) {
             const int64_t after = r.Offset();
             std::string next;
-            const bool follows = r.ReadLine(next) && IntervalLine(next, version);
+            bool nextCut = false;
+            const bool follows =
+                r.ReadLine(next, kLongestTimeLine, nextCut) && !nextCut && IntervalLine(next, version);
             r.Seek(after);
             if (follows) {
                 start = t;
                 return true;
             }
         }
-        if (comment) {
-            *comment += '\r';
-            *comment += StripQuotes(line);
-        }
+        keep(false);
     }
 }
 
@@ -605,7 +713,8 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
     auto file = std::make_shared<ReadingFile>(FL);
     LineReader r(*file);
     std::string line;
-    if (!r.ReadLine(line) || line.find(kTsdSignature) == std::string::npos) {
+    bool cut = false;
+    if (!r.ReadLine(line, kLongestHeaderLine, cut) || line.find(kTsdSignature) == std::string::npos) {
         Prompt().MessageDlg(NamingFile(kMsgWrongFormat, FL), MsgType::Error, Buttons::Ok);
         return false;
     }
@@ -616,7 +725,17 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
         return false;
     }
     auto need = [&](std::string& l) {
-        if (!r.ReadLine(l)) throw FormatError("TSDファイルのヘッダが途中で切れています：" + FL);
+        if (!r.ReadLine(l, kLongestHeaderLine, cut))
+            throw FormatError("TSDファイルのヘッダが途中で切れています：" + FL);
+        if (cut) throw FormatError("TSDファイルのヘッダの行が長すぎます（1MBを超えています）：" + FL);
+    };
+    // A header number that does not convert, told with its field and the file.
+    const auto number = [&](const std::string& field, auto convert) {
+        try {
+            return convert();
+        } catch (const ConversionError& e) {
+            throw ConversionError(field + "：" + e.what() + "\n" + FL);
+        }
     };
 
     // Everything is read into locals first: a header that fails leaves the object as it was.
@@ -633,30 +752,30 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
     int m = 0;
     need(line);
     if (version == 1) {
-        dt = HeaderInt(line); // milliseconds
+        dt = number("サンプリング間隔", [&] { return HeaderInt(line); }); // milliseconds
     } else {
-        dt = IntegerBeforeBlank(line);
+        dt = number("サンプリング間隔", [&] { return IntegerBeforeBlank(line); });
         sUnit = FindTimeUnitIndex(line);
         if (sUnit > 8)
             throw RangeError("サンプリング間隔の行 '" + PrintableCp932(line) + "' に時間単位がありません：" +
                              FL);
         need(line);
-        iteration = HeaderInt(line);
+        iteration = number("バースト数", [&] { return HeaderInt(line); });
         if (iteration > 32767) throw RangeError("バースト数が32767を超えています：" + FL);
         if (iteration < 0) throw FormatError("バースト数が負です：" + FL);
         need(line);
-        burstInterval = IntegerBeforeBlank(line);
+        burstInterval = number("バースト間隔", [&] { return IntegerBeforeBlank(line); });
         bUnit = FindTimeUnitIndex(line);
         if (bUnit > 8)
             throw RangeError("バースト間隔の行 '" + PrintableCp932(line) + "' に時間単位がありません：" + FL);
         need(line);
         DataTrans(line, m, s);
         if (m < 2) throw FormatError("チャンネル数の行に数値が2つありません：" + FL);
-        nch = HeaderInt(s[0]);
-        nch2 = HeaderInt(s[1]);
+        nch = number("チャンネル数", [&] { return HeaderInt(s[0]); });
+        nch2 = number("バーストごとのチャンネル数", [&] { return HeaderInt(s[1]); });
     }
     need(line);
-    ns = HeaderInt(line);
+    ns = number("データ個数", [&] { return HeaderInt(line); });
     if (ns < 0) throw FormatError("データ個数が負です：" + FL);
 
     need(line);
@@ -669,13 +788,17 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
     const int channels = nch + nch2;
     if (m < channels) throw FormatError("係数Aの数がチャンネル数より少なくなっています：" + FL);
     std::vector<float> a(static_cast<std::size_t>(channels)), b(a.size());
+    const auto coefficient = [&](const char* name, int i) {
+        return static_cast<float>(number("チャンネル" + std::to_string(i + 1) + "の" + name,
+                                         [&] { return HeaderFloat(s[static_cast<std::size_t>(i)]); }));
+    };
     for (int i = 0; i < channels; ++i)
-        a[i] = static_cast<float>(HeaderFloat(s[i]));
+        a[i] = coefficient("係数A", i);
     need(line);
     DataTrans(line, m, s);
     if (m < channels) throw FormatError("係数Bの数がチャンネル数より少なくなっています：" + FL);
     for (int i = 0; i < channels; ++i)
-        b[i] = static_cast<float>(HeaderFloat(s[i]));
+        b[i] = coefficient("係数B", i);
     std::vector<std::string> items(a.size()), units(a.size());
     need(line);
     DataTrans(line, m, s);
@@ -685,16 +808,19 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
     DataTrans(line, m, s);
     for (int i = 0; i < channels && i < m; ++i)
         units[i] = Cp932ToUtf8(StripQuotes(s[i]));
-
-    Comment = Cp932ToUtf8(comment);
-    StartTime = start;
-    DT = dt;
-    SampInterUnit = sUnit;
     // A burst line holds at least its line end: the fields after the first
     // may be left out (read as missing), so its commas are not counted.
     CheckBlockAgainstFile(FL, static_cast<int64_t>(ns) * nch * 2,
                           (version == 2 ? 5 : 0) + static_cast<int64_t>(ns) + nch2,
                           file->Size() - r.Offset());
+    if (!CheckHeaderRead(Prompt(), FL, *file,
+                         {dt, burstInterval, sUnit, bUnit, a.data(), b.data(), items.data(), channels}))
+        return false;
+
+    Comment = Cp932ToUtf8(comment);
+    StartTime = start;
+    DT = dt;
+    SampInterUnit = sUnit;
     Iteration = static_cast<int16_t>(iteration);
     BurstInterval = burstInterval;
     BurstInterUnit = bUnit;
@@ -710,6 +836,7 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
     FixSingleBurstInterval();
     SizeBurstBuffers(false);
     reading_ = std::move(file);
+    passHeader_ = HeaderKey();
     return true;
 }
 
@@ -718,8 +845,9 @@ bool SDFdata::FindTSDBlock(const ReadingFile& file, int iBlock, int64_t& offset)
     const FileStamp stamp = file.Stamp();
     LineReader r(file);
     std::string line;
+    bool cut = false;
     int version = 0;
-    if (r.ReadLine(line)) {
+    if (r.ReadLine(line, kTsdVer1.size(), cut) && !cut) {
         if (line == kTsdVer1)
             version = 1;
         else if (line == kTsdVer2)
@@ -746,12 +874,21 @@ bool SDFdata::FindTSDBlock(const ReadingFile& file, int iBlock, int64_t& offset)
             return false;
         }
         ix.starts.push_back(r.Offset());
-        // Its line number: the line ends before it, counted once.
-        std::string head(static_cast<std::size_t>(ix.starts[0]) + 1, '\0');
-        head.resize(file.ReadAt(head.data(), head.size(), 0));
-        std::size_t used = 0;
-        ix.firstLine = 1 + static_cast<int64_t>(CountLineEnds(
-                               head.data(), static_cast<std::size_t>(ix.starts[0]), head.size(), used));
+        // Its line number: the line ends before it, counted once, a
+        // stretch at a time (a comment may run for megabytes).
+        ix.firstLine = 1;
+        constexpr std::size_t kStretch = 1 << 16;
+        std::string head(kStretch + 1, '\0');
+        for (int64_t at = 0; at < ix.starts[0];) {
+            const auto n = static_cast<std::size_t>(std::min<int64_t>(ix.starts[0] - at, kStretch));
+            // One byte more: a CR at the stretch's end may be followed by an LF.
+            const std::size_t got = file.ReadAt(head.data(), n + 1, at);
+            if (got < n) break;
+            if (got == n) head[n] = '\0';
+            std::size_t used = 0;
+            ix.firstLine += static_cast<int64_t>(CountLineEnds(head.data(), n, n + 1, used));
+            at += static_cast<int64_t>(n);
+        }
     }
     if (version == 1) { // one burst without a "No." line
         offset = ix.starts[0];
@@ -769,11 +906,13 @@ bool SDFdata::FindTSDBlock(const ReadingFile& file, int iBlock, int64_t& offset)
             ix.starts.push_back(r.Offset());
         }
     }
-    if (!r.ReadLine(line)) {
+    // A block's first line is short: no more of it is kept.
+    const std::string number = "No." + std::to_string(iBlock + 1);
+    if (!r.ReadLine(line, number.size(), cut)) {
         Prompt().MessageDlg(NamingFile(kMsgNoData, SDFfile), MsgType::Error, Buttons::Ok);
         return false;
     }
-    if (line != "No." + std::to_string(iBlock + 1)) {
+    if (cut || line != number) {
         Prompt().MessageDlg(NamingFile(kMsgBlockError, SDFfile), MsgType::Error, Buttons::Ok);
         return false;
     }
@@ -786,16 +925,14 @@ int SDFdata::TSDBurstsHeld() {
     if (announced <= 0) return 0;
     const std::shared_ptr<ReadingFile> file = ReadingFor(SDFfile);
     const int64_t fileSize = file->Size();
-    char last = '\n';
-    const bool unendedTail =
-        fileSize > 0 && file->ReadAt(&last, 1, fileSize - 1) == 1 && last != '\n' && last != '\r';
+    const bool unendedTail = TailLineCut(*file, LastLineKindBack(*this));
     const int64_t linesPerBlock = static_cast<int64_t>(NS) + (Nch2 > 0 ? 1 : 0);
     const auto whole = [&](int k) {
         int64_t offset = 0;
         if (!FindTSDBlock(*file, k, offset)) return false;
         LineReader r(*file, offset);
         if (r.SkipLines(linesPerBlock) != linesPerBlock) return false;
-        // A last line without its line end was cut while written.
+        // A last line without its line end, cut while written.
         return !(unendedTail && r.Offset() >= fileSize);
     };
     // The last burst whole vouches for the ones before it.
@@ -812,9 +949,7 @@ int64_t SDFdata::TSDSamplesHeld(int iBlock) {
     int64_t offset = 0;
     if (!FindTSDBlock(*file, iBlock, offset)) return 0;
     const int64_t fileSize = file->Size();
-    char last = '\n';
-    const bool unendedTail =
-        fileSize > 0 && file->ReadAt(&last, 1, fileSize - 1) == 1 && last != '\n' && last != '\r';
+    const bool unendedTail = TailLineCut(*file, LastLineKindBack(*this));
     LineReader r(*file, offset);
     int64_t n = r.SkipLines(NS);
     if (n > 0 && unendedTail && r.Offset() >= fileSize) --n;
@@ -1317,14 +1452,11 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     std::vector<int16_t> values(nch);
     const QuickLines quick(A.data(), B.data(), nch);
     QuickLines::LineSequence sequence; // of the lines read here, on this thread
-    // A file whose last line has no line end was cut while written: that
-    // line's last value may be cut inside its digits, so the line is not
-    // taken, and the burst it belongs to is short of data.
+    // A file whose last line has no line end may have been cut while
+    // written: a line the rule finds cut is not taken (its last value may be
+    // cut inside its digits), and the burst it belongs to is short of data.
     const int64_t fileSize = file->Size();
-    const bool unendedTail = [&] {
-        char last = '\n';
-        return fileSize > 0 && file->ReadAt(&last, 1, fileSize - 1) == 1 && last != '\n' && last != '\r';
-    }();
+    const bool unendedTail = TailLineCut(*file, LastLineKindBack(*this));
     const auto cutAtEnd = [&](int64_t lineStart) {
         if (!unendedTail || r.Offset() < fileSize) return false;
         std::string tail(static_cast<std::size_t>(std::min<int64_t>(fileSize - lineStart, 4096)), '\0');
@@ -1342,6 +1474,19 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     };
     std::string spill;
     std::string_view line;
+    // The next line into `line`, kept as far as `fields` fields reach; the
+    // bytes past them are passed over, unless a field among them runs past
+    // what is kept: then the line stays cut and is refused at that field.
+    // False at the end of the file (its message shown).
+    const auto readKept = [&](std::size_t fields) {
+        bool cut = false;
+        if (!r.ReadLine(line, spill, KeptLineBytes(fields), cut)) {
+            Prompt().MessageDlg(NamingFile(kMsgShortData, SDFfile), MsgType::Error, Buttons::Ok);
+            return false;
+        }
+        if (cut && FieldsEndWithin(line, fields)) r.SkipLine();
+        return true;
+    };
     // Data line `at` of the text `text` the general way; false when the
     // reading stops there (its question refused).
     const auto takeLine = [&](std::string_view text, std::size_t at) {
@@ -1371,10 +1516,7 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
         }
         // Any other line (a field of another form, a short or long line,
         // a line across the end of the buffer) the general way.
-        if (!r.ReadLine(line, spill)) {
-            Prompt().MessageDlg(NamingFile(kMsgShortData, SDFfile), MsgType::Error, Buttons::Ok);
-            return false;
-        }
+        if (!readKept(nch)) return false;
         if (cutAtEnd(lineStart)) return false;
         return takeLine(line, at);
     };
@@ -1388,10 +1530,7 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
         if (!readLine(q)) return false;
     if (Nch2 > 0) {
         const int64_t lineStart = r.Offset();
-        if (!r.ReadLine(line, spill)) {
-            Prompt().MessageDlg(NamingFile(kMsgShortData, SDFfile), MsgType::Error, Buttons::Ok);
-            return false;
-        }
+        if (!readKept(static_cast<std::size_t>(Nch2))) return false;
         if (cutAtEnd(lineStart)) return false;
         FieldCursor f(line);
         for (int k = 0; k < Nch2; ++k)
@@ -1417,14 +1556,16 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
     std::string_view line;
     const float a = A[ich], b = B[ich];
     const int64_t fileSize = file->Size();
-    char last = '\n';
-    const bool unendedTail =
-        fileSize > 0 && file->ReadAt(&last, 1, fileSize - 1) == 1 && last != '\n' && last != '\r';
+    const bool unendedTail = TailLineCut(*file, LastLineKindBack(*this));
+    // Each line is kept as far as the channel's field reaches, as a burst read keeps it.
+    const auto fields = static_cast<std::size_t>(ich) + 1;
     for (int32_t s = 0; s < NS; ++s) {
-        if (!r.ReadLine(line, spill)) {
+        bool cut = false;
+        if (!r.ReadLine(line, spill, KeptLineBytes(fields), cut)) {
             Prompt().MessageDlg(NamingFile(kMsgShortData, SDFfile), MsgType::Error, Buttons::Ok);
             return false;
         }
+        if (cut && FieldsEndWithin(line, fields)) r.SkipLine();
         // A last line without its line end is not taken, as a burst read takes it not.
         if (unendedTail && r.Offset() >= fileSize) {
             Prompt().MessageDlg(UnendedLastLineText(line, SDFfile), MsgType::Error, Buttons::Ok);
@@ -1432,8 +1573,11 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
         }
         FieldCursor f(line);
         std::string_view field;
-        for (int c = 0; c <= ich; ++c)
+        for (int c = 0; c <= ich; ++c) {
             field = f.Next();
+            if (field.size() > kLongestNumberField)
+                throw NotANumber(field, SDFfile, TsdLineNumber(iBlock, s));
+        }
         field = TrimBlanks(field);
         long double x = 0;
         if (field.empty() || field == "=") {

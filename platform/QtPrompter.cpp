@@ -15,6 +15,19 @@ QWidget* AskingWindow(QWidget* fallback) {
     return fallback;
 }
 
+// The words a box shows: never none, and never more than a box can lay
+// out (a text of megabytes draws as an empty box), cut between characters.
+QString BoxText(const std::string& text) {
+    constexpr std::size_t kMostBytes = 8000;
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+        return QStringLiteral("予期しないエラーが発生しました。");
+    if (text.size() <= kMostBytes) return QString::fromStdString(text);
+    std::size_t cut = kMostBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return QString::fromStdString(text.substr(0, cut)) + QStringLiteral("…");
+}
+
 } // namespace
 
 int QtPrompter::MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) {
@@ -35,7 +48,7 @@ int QtPrompter::Show(const QString& title, const std::string& text, core::MsgTyp
                      int defaultButton) {
     QMessageBox box(AskingWindow(parent_));
     box.setWindowTitle(title);
-    box.setText(QString::fromStdString(text));
+    box.setText(BoxText(text));
     switch (type) {
     case core::MsgType::Warning:
         box.setIcon(QMessageBox::Warning);
@@ -108,7 +121,7 @@ int QtPrompter::Show(const QString& title, const std::string& text, core::MsgTyp
 void QtPrompter::ShowMessage(const std::string& text) {
     QMessageBox box(AskingWindow(parent_));
     box.setWindowTitle(QApplication::applicationDisplayName());
-    box.setText(QString::fromStdString(text));
+    box.setText(BoxText(text));
     box.exec();
 }
 

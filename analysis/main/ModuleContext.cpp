@@ -33,6 +33,12 @@ ResultCurves& ModuleContext::Results() {
 }
 
 bool ModuleContext::ReloadShownData(const std::string& file) {
+    // The work wrote over the shown file with another header (a result
+    // saved under its name): the display takes the new file in.
+    if (Form1->IsShownFile(file) && FrmSDFdata.SDFfile == file && FrmSDFdata.HeaderReplacedOnDisk()) {
+        Form1->ReadShownFileAgain();
+        return Form1->isDataLoaded;
+    }
     return Form1->RestoreFileData(file);
 }
 
@@ -55,7 +61,21 @@ void ModuleContext::RedrawShown() {
 }
 
 bool ModuleContext::ShowBurst(int b) {
+    if (Form1->ReloadIfReplaced()) return false;
     return Form1->ShowBurstData(b);
+}
+
+bool ModuleContext::IsShownFile(const std::string& FL) const {
+    return Form1->IsShownFile(FL);
+}
+
+std::string ModuleContext::ShownBurstCut(const std::string& use) {
+    if (!Form1->isDataLoaded || FrmSDFdata.SDFfile.empty()) return {};
+    return PartBurstText(FrmSDFdata, Form1->Holding(), Shown().Burst(), use);
+}
+
+void ModuleContext::ReadShownFileAgain() {
+    Form1->ReadShownFileAgain();
 }
 
 void ModuleContext::ShownFileRenamed(const std::string& FL) {

@@ -139,7 +139,9 @@ class ModuleContext {
     // Everything else reads Shown().Header().
     core::SDFdata& WorkingSeries() { return FrmSDFdata; }
     // Reads file's header and the shown burst into the working series again
-    // (after work that used it for other files); the display stays.
+    // (after work that used it for other files); the display stays. The
+    // shown file, replaced by the work with one of another header, is
+    // shown anew (ReadShownFileAgain).
     bool ReloadShownData(const std::string& file);
     // Takes FL into the display as the Open command does; false when
     // cancelled or unreadable (the shown file stays then).
@@ -151,8 +153,20 @@ class ModuleContext {
     // The shown burst drawn again from the working series (after an edit
     // of its samples); the chart and its overlays follow.
     void RedrawShown();
-    // Shows burst b of the shown file; false where it does not read.
+    // Shows burst b of the shown file; false where it does not read (or
+    // where the file, replaced meanwhile with another header, was read
+    // again from its start).
     bool ShowBurst(int b);
+    // Whether FL names the shown file (another spelling or a link of it too).
+    bool IsShownFile(const std::string& FL) const;
+    // The shown burst of an SDF or TSD file cut by the file's end: the cut in
+    // the shared wording, how much of the burst there is and `use`, what is
+    // made of it; empty for a whole burst.
+    std::string ShownBurstCut(const std::string& use);
+    // The shown file was just replaced by a save of this program: its
+    // header and first burst are read again and shown (a list of several
+    // files stays); a file that no longer reads is closed, saying so.
+    void ReadShownFileAgain();
     // The shown file was written under FL (a replacement saved elsewhere):
     // the recent-file list and the open dialog's folder follow it.
     void ShownFileRenamed(const std::string& FL);

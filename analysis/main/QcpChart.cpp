@@ -1,5 +1,6 @@
 #include "analysis/main/QcpChart.h"
 
+#include "analysis/main/dialogs/QtLooks.h"
 #include "core/TimeUnits.h"
 
 #include <climits>
@@ -24,24 +25,6 @@ TColor FromQColor(const QColor& c) {
 }
 
 namespace {
-Qt::PenStyle ToQtPen(TPenStyle s) {
-    switch (s) {
-    case TPenStyle::Dash:
-        return Qt::DashLine;
-    case TPenStyle::Dot:
-        return Qt::DotLine;
-    case TPenStyle::DashDot:
-        return Qt::DashDotLine;
-    case TPenStyle::DashDotDot:
-        return Qt::DashDotDotLine;
-    case TPenStyle::Clear:
-        return Qt::NoPen;
-    case TPenStyle::Solid:
-        break;
-    }
-    return Qt::SolidLine;
-}
-
 QCPScatterStyle::ScatterShape ToShape(TSeriesPointerStyle s) {
     switch (s) {
     case TSeriesPointerStyle::Rectangle:

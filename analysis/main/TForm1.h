@@ -89,9 +89,24 @@ class TForm1 : public QMainWindow {
     void ListedFileClick(int index);
     void UpdateFileNavigator();
     void TrackBarFileChange(int p);
+    // Whether FL names the shown file (another spelling or a link of it too).
+    bool IsShownFile(const std::string& FL) const;
+    // The shown file was replaced by a save of this program: its header and
+    // burst 0 are read again and shown (a list of several files stays); a
+    // file that no longer reads is closed, saying so.
+    void ReadShownFileAgain();
+    // Another writer of this program replaced the shown file with one of
+    // another header: said, and the file is read again (ReadShownFileAgain),
+    // so that no burst is read with the header held. True when it was.
+    bool ReloadIfReplaced();
     // An opened series file shorter than its header says: told once, in the
     // file core's words (before any dialog about it); what it holds is shown.
     void TellIfCutShort(const std::string& cut);
+    // Reads path's header and burst 0 into the time-series object, saying
+    // what went wrong; false when it does not read.
+    bool ReadHeaderAndFirstBurst(const std::string& path);
+    // Takes path, read so, into the display and tells its cut.
+    void ShowReadFile(const std::string& path);
     // Those words for FL, its header read on its own (empty when it is whole
     // or no series file): with a cut first burst, how much of it is shown.
     std::string CutShortOnItsOwn(const std::string& FL) const;

@@ -12,6 +12,7 @@
 #include "analysis/main/dialogs/ChartParts.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
 #include "analysis/services/CalItems/CalItems.h"
+#include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/HeldMessages.h"
 #include "core/ui/FormKit.h"
@@ -493,22 +494,63 @@ void TForm1::UpdateFileNavigator() {
     ToolButton(cmd::ToolButtonNextFile)->setVisible(on);
 }
 
+bool TForm1::ReadHeaderAndFirstBurst(const std::string& path) {
+    core::SDFdata& d = app_.FrmSDFdata;
+    try {
+        if (!d.ExecLoadHeader(path)) return false;
+        d.SDFfile = path;
+        return d.LoadFirstBurst();
+    } catch (const std::exception& e) {
+        app_.Prompter.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
+        return false;
+    }
+}
+
+void TForm1::ShowReadFile(const std::string& path) {
+    core::SDFdata& d = app_.FrmSDFdata;
+    burst0Read_ = true;
+    SetSDFdataToGraph(path);
+    burst0Read_ = false;
+    // An old-format file's cut was told by its read, before its update.
+    if (d.isFileKind == core::flkdTSD || !d.CutToldOnRead(path)) TellIfCutShort(OpeningCutText(d, Holding()));
+}
+
+bool TForm1::IsShownFile(const std::string& FL) const {
+    return !InputFile.empty() && !FL.empty() && core::SameFile(FL, InputFile);
+}
+
+void TForm1::ReadShownFileAgain() {
+    if (!isDataLoaded || InputFile.empty() || IsCsvPath(InputFile)) return;
+    const std::string path = InputFile;
+    if (!ReadHeaderAndFirstBurst(path)) {
+        // Its header held no longer says what the file holds: closed.
+        CloseFileClick();
+        app_.Prompter.MessageDlg(core::NamingFile("ファイルを読み込めないため、閉じました。", path),
+                                 core::MsgType::Error, core::Buttons::Ok);
+        return;
+    }
+    GuardedCall(app_.Prompter, [&] { ShowReadFile(path); });
+    UpdateFileNavigator(); // the list of files shown stays as it was
+}
+
+bool TForm1::ReloadIfReplaced() {
+    if (!isDataLoaded || InputFile.empty() || IsCsvPath(InputFile)) return false;
+    if (!app_.FrmSDFdata.HeaderReplacedOnDisk()) return false;
+    Replay.Stop();
+    ReplayTimer->stop();
+    app_.Prompter.MessageDlg(
+        core::NamingFile("ファイル情報が変更されたため、ファイルを読み込み直します。", InputFile),
+        core::MsgType::Information, core::Buttons::Ok);
+    ReadShownFileAgain();
+    return true;
+}
+
 void TForm1::TrackBarFileChange(int p) {
     if (p == iFile || p < 0 || p >= static_cast<int>(LoadedFile.size())) return;
     core::SDFdata& d = app_.FrmSDFdata;
     const std::string path = LoadedFile[static_cast<std::size_t>(p)];
     KeptHeader kept(d);
-    bool ok = false;
-    try {
-        ok = d.ExecLoadHeader(path);
-        if (ok) {
-            d.SDFfile = path;
-            ok = d.LoadFirstBurst();
-        }
-    } catch (const std::exception& e) {
-        app_.Prompter.MessageDlg(e.what(), core::MsgType::Error, core::Buttons::Ok);
-        ok = false;
-    }
+    const bool ok = ReadHeaderAndFirstBurst(path);
     if (!ok) {
         // The shown file stays, and so does the navigator.
         RestoreShown(kept.Restore());
@@ -521,11 +563,7 @@ void TForm1::TrackBarFileChange(int p) {
         return;
     }
     iFile = p;
-    burst0Read_ = true;
-    SetSDFdataToGraph(path);
-    burst0Read_ = false;
-    // An old-format file's cut was told by its read, before its update.
-    if (d.isFileKind == core::flkdTSD || !d.CutToldOnRead(path)) TellIfCutShort(OpeningCutText(d, Holding()));
+    ShowReadFile(path);
     ToolButton(cmd::ToolButtonPreviousFile)->setEnabled(iFile > 0);
     ToolButton(cmd::ToolButtonNextFile)->setEnabled(iFile < NumFile - 1);
 }
@@ -578,6 +616,7 @@ bool TForm1::LoadTsdBurst(int iblock) {
 
 void TForm1::ScrollBar1Change(int p) {
     if (p == iRec_prev) return;
+    if (ReloadIfReplaced()) return;
     core::SDFdata& d = app_.FrmSDFdata;
     if (ShowBurstData(p)) {
         // A burst cut by the end of the file shows what is there, and says so.
@@ -663,6 +702,7 @@ void TForm1::ReplayClick(bool reverse) {
 }
 
 void TForm1::ReplayStep() {
+    if (ReloadIfReplaced()) return;
     const std::optional<int> b = Replay.Next();
     if (!b) return;
     // A burst that cannot be read is skipped.

@@ -3,8 +3,8 @@
 // settings (methods::MethodSettings) that the numerics read when they
 // compute; closing it any way keeps every change. It also carries the
 // least-squares services of the program (forwarded to methods::MethodMenu).
-#include "analysis/methods/MethodPages.h"
 #include "analysis/services/model/MethodMenu.h"
+#include "analysis/services/model/MethodPages.h"
 
 #include <QDialog>
 

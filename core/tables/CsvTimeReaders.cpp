@@ -3,6 +3,7 @@
 #include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/LastLine.h"
 #include "core/NumberText.h"
 #include "core/SourceReport.h"
 
@@ -29,19 +30,23 @@ class LineReader {
     bool IsOpen() const { return static_cast<bool>(in_); }
     bool Next(std::string& line) {
         if (!std::getline(in_, line)) return false;
+        cut_ = lastLine_.Cut(line, in_.eof());
         if (!line.empty() && line.back() == '\r') line.pop_back();
         ++lineNo_;
         return true;
     }
     int LineNo() const { return lineNo_; }
-    // The line read is the file's last and has no line end: cut while
-    // written. Its last value (UTF-8), empty for any other line.
+    // The line read is the file's last, has no line end and is cut by the
+    // rule of core::LastLineCut. Its last value (UTF-8), empty for any
+    // other line.
     std::string CutLastValue(const std::string& line) const {
-        return in_.eof() ? core::Cp932ToUtf8(core::CutLineValue(line)) : std::string();
+        return cut_ ? core::Cp932ToUtf8(core::CutLineValue(line)) : std::string();
     }
 
   private:
     std::ifstream in_;
+    core::LastLineJudge lastLine_;
+    bool cut_ = false;
     int lineNo_ = 0;
 };
 

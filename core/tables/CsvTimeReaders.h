@@ -53,8 +53,9 @@ bool ReadTimeCsvChecked(const std::string& csvFL, const std::string& sdfFL, core
                         core::Prompter& prompter, bool cutLineLeftOut = false);
 
 // Velmora9's look at the last data line of FL (its headings checked) before
-// anything else is asked: a last line without its line end was cut while
-// written, and the user is asked whether to go on without it.
+// anything else is asked: a last line without its line end that the rule of
+// core::LastLineCut finds cut while written, and the user is asked whether
+// to go on without it.
 enum class CutLineAnswer { None, LeaveOut, Refused };
 CutLineAnswer AskCutLastLine(const std::string& FL, core::Prompter& prompter);
 

@@ -2,6 +2,7 @@
 
 #include "core/Cp932.h"
 #include "core/Errors.h"
+#include "core/LastLine.h"
 #include "core/SourceReport.h"
 #include "core/workbook/CellText.h"
 
@@ -48,6 +49,7 @@ bool TTableInput::Next() {
     }
     if (!std::getline(file_, text_)) return false;
     consumed_ += static_cast<int64_t>(text_.size()) + 1;
+    cut_ = lastLine_.Cut(text_, file_.eof());
     if (!text_.empty() && text_.back() == '\r') text_.pop_back();
     ++line_;
     return true;
@@ -63,7 +65,7 @@ std::string CutValueOf(const std::string& line) {
 } // namespace
 
 std::string TTableInput::CutLastValue() const {
-    if (kind_ == ftExcel || !file_.eof()) return {};
+    if (kind_ == ftExcel || !cut_) return {};
     return CutValueOf(text_);
 }
 
@@ -78,7 +80,7 @@ TTextEnd ReadTextEnd(const std::string& path) {
     char lastByte = '\n';
     in.seekg(size - 1);
     if (!in.get(lastByte)) throw core::FileError("ファイルを読み込めません：" + path);
-    if (lastByte == '\n') return end;
+    if (lastByte == '\n' || lastByte == '\r') return end;
     in.seekg(0);
     std::vector<char> block(1 << 20);
     int64_t at = 0, lastStart = 0; // bytes read; where the last line begins
@@ -97,13 +99,16 @@ TTextEnd ReadTextEnd(const std::string& path) {
         at += got;
     }
     ++end.lines; // the last line, without its line end
-    std::string line(static_cast<std::size_t>(at - lastStart), '\0');
+    // The last line and the line above it (within a megabyte before it)
+    // say whether it is cut.
+    const int64_t from = std::max<int64_t>(lastStart - (1 << 20), 0);
+    std::string tail(static_cast<std::size_t>(at - from), '\0');
     in.clear();
-    in.seekg(lastStart);
-    if (!in.read(line.data(), static_cast<std::streamsize>(line.size())))
+    in.seekg(from);
+    if (!in.read(tail.data(), static_cast<std::streamsize>(tail.size())))
         throw core::FileError("ファイルを読み込めません：" + path);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    end.cutValue = CutValueOf(line);
+    if (!core::TextEndsCut(tail)) return TTextEnd{};
+    end.cutValue = CutValueOf(std::string(core::EndOfText(tail).last));
     return end;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One input table read line by line: a text file split by its kind, or a
 // worksheet of a workbook row by row. Lines and sheet rows count from 1.
+#include "core/LastLine.h"
 #include "core/tables/TableText.h"
 #include "core/workbook/Workbook.h"
 
@@ -26,7 +27,7 @@ struct TRow {
 int64_t CountTextLines(const std::string& path);
 
 // The end of a text file as TTableInput reads it, when its last line has no
-// line end and so was cut while written: the file's lines and the last value
+// line end and is cut by the rule of core::LastLineCut: the file's lines and the last value
 // of that line (UTF-8; empty for a blank line). A file that ends with its
 // line end is not read through: no lines, no value.
 struct TTextEnd {
@@ -60,8 +61,9 @@ class TTableInput {
     void Split(TRow& row);
     // The current text line as it stands (CP932), empty for sheets.
     const std::string& RawLine() const { return text_; }
-    // The current line is the file's last and has no line end: it was cut
-    // while written. Gives its last value (UTF-8), empty for any other line.
+    // The current line is the file's last, has no line end and is cut by
+    // the rule of core::LastLineCut. Gives its last value (UTF-8), empty
+    // for any other line.
     std::string CutLastValue() const;
 
   private:
@@ -73,6 +75,8 @@ class TTableInput {
     std::string text_;
     std::string utf8_;
     int64_t line_ = 0;
+    core::LastLineJudge lastLine_;
+    bool cut_ = false; // the current line is a last line cut
     workbook::SheetData sheet_;
     std::size_t nextCell_ = 0; // first present cell of the rows not yet read
     int sheetRows_ = 0;

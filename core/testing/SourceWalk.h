@@ -23,8 +23,12 @@
 
 namespace sourcewalk {
 
-enum class Cut { Whole, AtBurstBoundary, InsideBurst, InsideLastLine };
+enum class Cut { Whole, AtBurstBoundary, InsideBurst, InsideLastLine, WholeWithoutLineEnd };
 inline constexpr Cut kCuts[] = {Cut::Whole, Cut::AtBurstBoundary, Cut::InsideBurst, Cut::InsideLastLine};
+// A text source's ends: whole with and without its last line end (the two
+// converted alike), cut inside its last line and at a burst boundary.
+inline constexpr Cut kLineEndCuts[] = {Cut::Whole, Cut::WholeWithoutLineEnd, Cut::InsideLastLine,
+                                       Cut::AtBurstBoundary};
 
 inline const char* CutName(Cut c) {
     switch (c) {
@@ -34,6 +38,8 @@ inline const char* CutName(Cut c) {
         return "cut at a burst boundary";
     case Cut::InsideBurst:
         return "cut inside a burst";
+    case Cut::WholeWithoutLineEnd:
+        return "whole without its last line end";
     default:
         return "cut inside the last line";
     }
@@ -95,7 +101,7 @@ inline void CheckRun(Cut cut, const Run& r) {
         all += "[" + s + "]";
     SCOPED_TRACE(all);
     // An input that shows no end of its own is whole as far as it goes.
-    const bool asWhole = cut == Cut::Whole || !r.cutVisible;
+    const bool asWhole = cut == Cut::Whole || cut == Cut::WholeWithoutLineEnd || !r.cutVisible;
     for (const auto& s : r.said)
         EXPECT_FALSE(std::regex_search(s, std::regex("-[0-9]+(バースト|サンプル)"))) << "a count below zero";
     // The cut (or the part written) is told before anything is asked: the
@@ -251,12 +257,18 @@ struct Cutting {
     std::vector<std::string> lines;
     int held = 3, part = 0;
     bool cutLine = false;
+    bool dropLineEnd = false; // whole, without its last line end
+    // The text made of the lines cut so (`cutLine`'s cut by `cutText`).
+    std::string Text(std::string text, std::string (*cutText)(std::string) = nullptr) const;
 };
 inline Cutting CutLines(const std::vector<std::string>& all, int ns, Cut cut) {
     Cutting c;
     c.lines = all;
     switch (cut) {
     case Cut::Whole:
+        break;
+    case Cut::WholeWithoutLineEnd:
+        c.dropLineEnd = true;
         break;
     case Cut::AtBurstBoundary:
         c.lines.resize(static_cast<std::size_t>(2 * ns));
@@ -280,15 +292,47 @@ inline Cutting CutLines(const std::vector<std::string>& all, int ns, Cut cut) {
 // at or inside its burst it has lost its last row; cut inside its last line
 // the row is there, cut.
 inline bool KeepsLastRow(Cut c) {
-    return c == Cut::Whole || c == Cut::InsideLastLine;
+    return c == Cut::Whole || c == Cut::WholeWithoutLineEnd || c == Cut::InsideLastLine;
+}
+
+// The text without the line end of its last line.
+inline std::string DropLineEnd(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
 }
 
 // The text cut inside its last line: the last byte of that line and its
-// line end gone, so that its last value ends inside its digits.
+// line end gone, so that its last value ends inside its digits (seen where
+// the value has digits after its point or stands in fixed columns).
 inline std::string CutLastLine(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
+    text = DropLineEnd(std::move(text));
     text.pop_back();
+    return text;
+}
+
+// The text cut inside the value before the last one of its last line (a
+// line of whole numbers, whose last value cut inside its digits has the form
+// of a whole one): short of its last field.
+inline std::string CutBeforeLastValue(std::string text) {
+    text = DropLineEnd(std::move(text));
+    const std::size_t sep = text.find_last_of(", \t");
+    text.resize(sep == std::string::npos || sep == 0 ? 0 : sep - 1);
+    return text;
+}
+
+// A text with the line end of its last line, or as `cut` asks of it: whole
+// without that line end (WholeWithoutLineEnd), cut inside its last line
+// (InsideLastLine, by `cutText`: CutLastLine unless given).
+inline std::string EndAsCut(std::string text, Cut cut, std::string (*cutText)(std::string) = nullptr) {
+    if (cut == Cut::WholeWithoutLineEnd) return DropLineEnd(std::move(text));
+    if (cut == Cut::InsideLastLine) return cutText ? cutText(std::move(text)) : CutLastLine(std::move(text));
+    return text;
+}
+
+inline std::string Cutting::Text(std::string text, std::string (*cutText)(std::string)) const {
+    if (dropLineEnd) return DropLineEnd(std::move(text));
+    if (cutLine) return cutText ? cutText(std::move(text)) : CutLastLine(std::move(text));
     return text;
 }
 

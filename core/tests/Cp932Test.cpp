@@ -1,4 +1,5 @@
 #include "core/Cp932.h"
+#include "core/QuotedText.h"
 
 #include <gtest/gtest.h>
 
@@ -94,4 +95,28 @@ TEST(Cp932, PrintableTextEscapesControlBytes) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(PrintableCp932(c.in), c.out);
+}
+
+// A quoted text stops after a few dozen characters, however long the
+// text: a double-byte character counts once and is never split.
+TEST(Cp932, QuotedTextsStopAfterAFewDozenCharacters) {
+    const std::string wide = Utf8ToCp932("水");
+    std::string forty;
+    for (std::size_t i = 0; i < kQuotedChars; ++i)
+        forty += i % 2 ? wide : std::string("a");
+    std::string fortyUtf8;
+    for (std::size_t i = 0; i < kQuotedChars; ++i)
+        fortyUtf8 += i % 2 ? "水" : "a";
+    EXPECT_EQ(PrintableCp932(forty), fortyUtf8);
+    EXPECT_EQ(PrintableCp932(forty + "b"), fortyUtf8 + "…");
+    EXPECT_EQ(PrintableCp932(forty + std::string(8u << 20, 'x')), fortyUtf8 + "…");
+    EXPECT_EQ(PrintableCp932(std::string(50, '\x01')), [] {
+        std::string s;
+        for (std::size_t i = 0; i < kQuotedChars; ++i)
+            s += "\\x01";
+        return s + "…";
+    }());
+    EXPECT_EQ(PrintableUtf8(fortyUtf8), fortyUtf8);
+    EXPECT_EQ(PrintableUtf8(fortyUtf8 + "水"), fortyUtf8 + "…");
+    EXPECT_EQ(PrintableUtf8(std::string("1\x00", 2) + "2"), "1\\x002");
 }

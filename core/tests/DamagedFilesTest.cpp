@@ -1,8 +1,10 @@
 // Damaged and hostile files, each a few hundred bytes built here: the
 // readers give a FormatError naming the file, or the sound result, within a
 // small memory budget.
+#include "core/Cp932.h"
 #include "core/CutShort.h"
 #include "core/Errors.h"
+#include "core/SDFHeader.h"
 #include "core/SDFdata.h"
 #include "core/testing/MemoryBudget.h"
 #include "core/testing/TestFiles.h"
@@ -30,6 +32,8 @@ struct SdfFields {
     int32_t ns = 4, dt = 1, bi = 0;
     uint8_t sunit = 2, bunit = 2;
     double start = 45474.5;
+    float a = 1, b = 0;  // of the last channel (the others: 1 and 0)
+    int64_t addrExt = 0; // version 4: written when not 0
 };
 
 std::string SdfBytes(const SdfFields& f, const std::string& data = {}) {
@@ -52,12 +56,14 @@ std::string SdfBytes(const SdfFields& f, const std::string& data = {}) {
         put(f.bi);
         put(f.bunit);
         put(f.start);
+        if (f.addrExt != 0) put(f.addrExt);
     }
     h.resize(256, ' ');
-    for (int c = 0; c < f.nch + f.nch2 && c < 8; ++c) {
+    const int channels = f.nch + f.nch2;
+    for (int c = 0; c < channels && c < 8; ++c) {
         h += "ch" + std::to_string(c) + std::string(14 - std::to_string(c).size(), ' ') + "V       ";
-        put(1.0f);
-        put(0.0f);
+        put(c + 1 == channels ? f.a : 1.0f);
+        put(c + 1 == channels ? f.b : 0.0f);
     }
     h.resize(h.size() + (256 - h.size() % 256) % 256, ' ');
     return h + data;
@@ -373,6 +379,168 @@ TEST_F(DamagedFilesTest, StartTimesOutsideTheCalendarAreNotWritten) {
         EXPECT_FALSE(d.SaveSDFHeader(dir.Path("bad.sdf"))) << t;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.Path("bad.tsd")));
+}
+
+// The values that measure the samples: a coefficient that is no finite
+// number, a sampling interval of 0 or less and a negative burst interval
+// are refused naming the field and the file, in either kind; a coefficient
+// A of 0 is asked about once. What the writers of the suite write (a burst
+// interval of 0, B of 0) opens without a word.
+TEST_F(DamagedFilesTest, HeadersWhoseScalesOrIntervalsMeasureNothing) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::string tsdHead = "Time Series Data Text Format Ver.2\r\nc\r\n2024/07/01 00:00:00 000\r\n";
+    const auto tsd = [&](const std::string& dt, const std::string& bi, const std::string& a,
+                         const std::string& b) {
+        return tsdHead + dt + "\r\n2\r\n" + bi + "\r\n2,0\r\n2\r\n1," + a + "\r\n0," + b +
+               "\r\nu,v\r\nm,m\r\nNo.1\r\n1,2\r\n3,4\r\nNo.2\r\n5,6\r\n7,8\r\n";
+    };
+    const std::string data(16, '\0');
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* field; // named in the refusal; nullptr: the file opens
+    } cases[] = {
+        {"nan_a.sdf", SdfBytes({.nch = 2, .ns = 2, .a = nan}, data), "チャンネル2「ch1」の係数A"},
+        {"inf_a.sdf", SdfBytes({.nch = 2, .ns = 2, .a = inf}, data), "チャンネル2「ch1」の係数A"},
+        {"minus_inf_b.sdf", SdfBytes({.nch = 2, .ns = 2, .b = -inf}, data), "チャンネル2「ch1」の係数B"},
+        {"nan_b.sdf", SdfBytes({.nch = 2, .ns = 2, .b = nan}, data), "係数B"},
+        {"zero_dt.sdf", SdfBytes({.nch = 2, .ns = 2, .dt = 0}, data), "サンプリング間隔"},
+        {"negative_dt.sdf", SdfBytes({.nch = 2, .ns = 2, .dt = -1}, data), "サンプリング間隔"},
+        {"negative_bi.sdf", SdfBytes({.nch = 2, .iteration = 2, .ns = 1, .bi = -5}, data), "バースト間隔"},
+        {"negative_address.sdf", SdfBytes({.nch = 2, .ns = 2, .addrExt = -1}, data), "拡張コメントの位置"},
+        {"nan_a.tsd", tsd("1 sec", "1 min", "nan", "0"), "チャンネル2の係数A"},
+        {"inf_a.tsd", tsd("1 sec", "1 min", "1e39", "0"), "チャンネル2「v」の係数A"},
+        {"inf_b.tsd", tsd("1 sec", "1 min", "1", "-1e39"), "チャンネル2「v」の係数B"},
+        {"zero_dt.tsd", tsd("0 sec", "1 min", "1", "0"), "サンプリング間隔"},
+        {"negative_dt.tsd", tsd("-2 msec", "1 min", "1", "0"), "サンプリング間隔"},
+        {"negative_bi.tsd", tsd("1 sec", "-1 min", "1", "0"), "バースト間隔"},
+        // As written: one burst or bursts back to back, and offsets of 0.
+        {"whole.sdf", SdfBytes({.nch = 2, .iteration = 2, .ns = 1, .bi = 0}, data), nullptr},
+        {"whole.tsd", tsd("1 sec", "0 sec", "1", "0"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string p = Write(c.name, c.bytes);
+        prompter.shown.clear();
+        testfiles::MemoryBudget budget(kBudget);
+        if (!c.field) {
+            EXPECT_TRUE(d.ExecLoadHeader(p));
+            EXPECT_TRUE(prompter.shown.empty());
+            continue;
+        }
+        try {
+            d.ExecLoadHeader(p);
+            ADD_FAILURE() << "read";
+        } catch (const Error& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(c.field), std::string::npos) << what;
+            EXPECT_EQ(what.find(p), what.rfind(p)) << what;
+            EXPECT_NE(what.find(p), std::string::npos) << what;
+        }
+        EXPECT_TRUE(prompter.shown.empty());
+    }
+}
+
+TEST_F(DamagedFilesTest, AScaleOfZeroIsAskedAboutOnceAFile) {
+    const std::string data(16, '\0');
+    const std::string tsd =
+        "Time Series Data Text Format Ver.2\r\nc\r\n2024/07/01 00:00:00 000\r\n1 sec\r\n1\r\n"
+        "0 sec\r\n2,0\r\n1\r\n1,0\r\n0,2.5\r\nu,v\r\nm,m\r\nNo.1\r\n1,=\r\n";
+    for (const std::string& p : {Write("zero_a.sdf", SdfBytes({.nch = 2, .ns = 2, .a = 0, .b = 2.5f}, data)),
+                                 Write("zero_a.tsd", tsd)}) {
+        SCOPED_TRACE(p);
+        prompter.shown.clear();
+        prompter.Answer(mrNo);
+        EXPECT_FALSE(d.ExecLoadHeader(p));
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        const std::string& asked = prompter.shown[0].text;
+        EXPECT_NE(asked.find("チャンネル2「"), std::string::npos) << asked;
+        EXPECT_NE(asked.find("係数Aが0"), std::string::npos) << asked;
+        EXPECT_NE(asked.find(p), std::string::npos) << asked;
+        EXPECT_EQ(prompter.shown[0].buttons, Buttons::YesNo);
+        // Yes: read, and the same file is not asked about again.
+        prompter.Answer(mrYes);
+        ASSERT_TRUE(d.ExecLoadHeader(p));
+        EXPECT_EQ(d.A[1], 0.0f);
+        EXPECT_EQ(d.B[1], 2.5f);
+        EXPECT_TRUE(d.ExecLoadHeader(p));
+        EXPECT_EQ(prompter.shown.size(), 2u);
+    }
+}
+
+// One huge field or comment line costs the reading of its bytes, not their
+// memory, and a message quotes a few dozen characters of it.
+TEST_F(DamagedFilesTest, OneHugeLineIsKeptToWhatItCanHold) {
+    constexpr std::size_t kHuge = 8u << 20;
+    constexpr std::size_t kSmall = 2u << 20; // a quarter of the line
+    const std::string head =
+        "Time Series Data Text Format Ver.2\r\nc\r\n2024/07/01 00:00:00 000\r\n1 sec\r\n1\r\n"
+        "0 sec\r\n1,0\r\n3\r\n1\r\n0\r\nu\r\nm\r\nNo.1\r\n1\r\n";
+    const struct {
+        const char* name;
+        std::string field;
+    } refused[] = {
+        {"letters.tsd", std::string(kHuge, 'x')},
+        {"digits.tsd", std::string(kHuge, '1')},
+        {"blanks_then_a_number.tsd", std::string(kHuge, ' ') + "2"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::string p = Write(c.name, head + c.field + "\r\n3\r\n");
+        ASSERT_TRUE(d.ExecLoadHeader(p));
+        d.SDFfile = p;
+        for (int ch : {-1, 0}) { // the burst, then the channel alone
+            testfiles::MemoryBudget budget(kSmall);
+            try {
+                std::vector<double> values(3);
+                if (ch < 0)
+                    d.LoadTSDData(0);
+                else
+                    d.LoadTSDChData(0, 0, values);
+                ADD_FAILURE() << "read";
+            } catch (const ConversionError& e) {
+                const std::string what = e.what();
+                EXPECT_LT(what.size(), 200u) << what.substr(0, 300);
+                EXPECT_NE(what.find("…"), std::string::npos) << what;
+                EXPECT_NE(what.find(p), std::string::npos) << what;
+                EXPECT_NE(what.find("15行目"), std::string::npos) << what;
+            }
+            EXPECT_LT(budget.Peak(), kSmall);
+        }
+    }
+    // Fields past the channels' are passed over without being kept.
+    {
+        const std::string p = Write("long_tail.tsd", head + "2," + std::string(kHuge, 'x') + "\r\n3\r\n");
+        ASSERT_TRUE(d.ExecLoadHeader(p));
+        d.SDFfile = p;
+        testfiles::MemoryBudget budget(kSmall);
+        ASSERT_TRUE(d.LoadTSDData(0));
+        EXPECT_EQ(d.DataInt[0][0], 1);
+        EXPECT_EQ(d.DataInt[0][1], 2);
+        EXPECT_EQ(d.DataInt[0][2], 3);
+        EXPECT_LT(budget.Peak(), kSmall);
+    }
+    // A comment line is kept to the comment's field, never splitting a
+    // double-byte character, and the bursts after it are found.
+    {
+        const std::string wide = Utf8ToCp932("あ"); // two bytes
+        std::string comment;
+        while (comment.size() < kHuge)
+            comment += wide;
+        std::string text = head;
+        text.replace(text.find("\r\nc\r\n") + 2, 1, comment);
+        const std::string p = Write("huge_comment.tsd", text + "2\r\n3\r\n");
+        testfiles::MemoryBudget budget(kSmall);
+        ASSERT_TRUE(d.ExecLoadHeader(p));
+        const std::string stored = Utf8ToCp932(d.Comment);
+        EXPECT_EQ(stored.size(), kCommentFieldBytes - 1); // whole characters only
+        EXPECT_EQ(stored.substr(stored.size() - 2), wide);
+        d.SDFfile = p;
+        ASSERT_TRUE(d.LoadTSDData(0));
+        EXPECT_EQ(d.DataInt[0][2], 3);
+        EXPECT_LT(budget.Peak(), kSmall);
+    }
 }
 
 } // namespace

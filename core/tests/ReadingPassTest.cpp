@@ -1,7 +1,7 @@
 // A reading pass (the header, then the bursts) reads one version of its
 // file: a file another program renames over the name meanwhile is seen by
 // the next pass only, while a file this program saves over the name is read
-// at once.
+// at once when its header is the one the pass read, and refused otherwise.
 #include "core/FileReplace.h"
 #include "core/SDFdata.h"
 #include "core/testing/SeriesFiles.h"
@@ -24,14 +24,14 @@ int16_t Sample(int version, int b, int c, int s) {
     return static_cast<int16_t>(version * 1000 + b * 100 + c * 10 + s);
 }
 
-void WriteVersion(const std::string& path, int version, int bursts = 3) {
+void WriteVersion(const std::string& path, int version, int bursts = 3, float a0 = 1) {
     testfiles::Series w;
     w.Comment = "version " + std::to_string(version);
     w.NS = 5;
     w.Iteration = bursts;
     w.Items = {"a", "b", "k"};
     w.Units = {"V", "V", "V"};
-    w.A = {1, 1, 1};
+    w.A = {a0, 1, 1};
     w.B = {0, 0, 0};
     w.Nch2 = 1;
     w.Raw = [version](int b, int c, int s) { return Sample(version, b, c, s); };
@@ -150,6 +150,97 @@ TEST_P(ReadingPass, ASaveOfThisProgramIsReadAtOnce) {
     save.Commit();
     ASSERT_TRUE(d.LoadBlockData(2));
     EXPECT_EQ(VersionOf(d, 2), 4);
+}
+
+// Another writer of this program (the SDF editor, a save of the shown
+// data) renames a file of another header over the name: the pass neither
+// reads the new samples with the header it read nor calls the new file cut.
+// It refuses, naming the file, and a header read takes the new file.
+TEST_P(ReadingPass, AReplacementWithAnotherHeaderIsRefusedUntilItsHeaderIsRead) {
+    struct Case {
+        const char* what;
+        int bursts;
+        float a0;
+    };
+    for (const Case& c : {Case{"other coefficients", 3, 0.5f}, Case{"fewer bursts", 1, 1.0f}}) {
+        SCOPED_TRACE(c.what);
+        const std::string name = Path("data"), other = Path("other");
+        WriteVersion(name, 1);
+        SDFdata d;
+        ASSERT_TRUE(d.ExecLoadHeader(name));
+        d.SDFfile = name;
+        ASSERT_TRUE(d.LoadBlockData(0));
+        EXPECT_FALSE(d.HeaderReplacedOnDisk());
+
+        WriteVersion(other, 2, c.bursts, c.a0);
+        {
+            TempFileBeside save(name, TempName::Unnamed);
+            CopyFileContents(other, save.Path(), name);
+            save.Commit();
+        }
+        EXPECT_TRUE(d.HeaderReplacedOnDisk());
+        for (int b : {0, 2}) {
+            SCOPED_TRACE(b);
+            try {
+                (void)d.LoadBlockData(b);
+                ADD_FAILURE() << "read with the old header";
+            } catch (const FormatError& e) {
+                const std::string said = e.what();
+                EXPECT_NE(said.find("ヘッダーが変わりました"), std::string::npos) << said;
+                EXPECT_EQ(said.find("途中で切れ"), std::string::npos) << said;
+                EXPECT_NE(said.find(name), std::string::npos) << said;
+                EXPECT_EQ(said.find(name), said.rfind(name)) << said;
+            }
+        }
+        if (d.isFileKind == flkdSDF) {
+            EXPECT_THROW((void)CutShortSDFMessage(d, name), FormatError);
+        }
+
+        ASSERT_TRUE(d.ExecLoadHeader(name));
+        d.SDFfile = name;
+        EXPECT_FALSE(d.HeaderReplacedOnDisk());
+        EXPECT_EQ(d.Iteration, c.bursts);
+        EXPECT_EQ(d.A[0], c.a0);
+        ASSERT_TRUE(d.LoadBlockData(0));
+        EXPECT_EQ(VersionOf(d, 0), 2);
+        EXPECT_DOUBLE_EQ(d.Value(0, 1), Sample(2, 0, 0, 1) * static_cast<double>(c.a0));
+        std::filesystem::remove(other);
+    }
+}
+
+// The object's own save over its file with another header (the count
+// corrected after stepping past the data, a shown burst saved over its
+// file) is what it reads next, without a refusal.
+TEST_P(ReadingPass, ItsOwnSaveWithAnotherHeaderIsReadOn) {
+    const std::string name = Path("data");
+    WriteVersion(name, 1);
+    SDFdata d;
+    ASSERT_TRUE(d.ExecLoadHeader(name));
+    d.SDFfile = name;
+    ASSERT_TRUE(d.LoadBlockData(0));
+    d.Iteration = 2;
+    d.A[0] = 0.25f;
+    d.SaveFileName = name;
+    d.BeginSave(name);
+    ASSERT_TRUE(d.isFileKind == flkdSDF ? d.SaveSDFHeader(name) : d.SaveTSDHeader(name));
+    for (int b = 0; b < 2; ++b) {
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < 5; ++s)
+                d.DataInt[c][s] = Sample(3, b, c, s);
+        d.DataInt2[0] = static_cast<int16_t>(3000 + b);
+        ASSERT_TRUE(d.isFileKind == flkdSDF ? d.WriteSDFData(b) : d.WriteTSDData(b));
+    }
+    d.CommitSave();
+    EXPECT_FALSE(d.HeaderReplacedOnDisk());
+    ASSERT_TRUE(d.LoadBlockData(1));
+    EXPECT_EQ(VersionOf(d, 1), 3);
+    if (d.isFileKind == flkdSDF) {
+        d.Iteration = 1;
+        ASSERT_TRUE(d.ReplaceSDFHeader(name));
+        EXPECT_FALSE(d.HeaderReplacedOnDisk());
+        ASSERT_TRUE(d.LoadBlockData(0));
+        EXPECT_EQ(VersionOf(d, 0), 3);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ReadingPass, ::testing::Values(Kind{".sdf"}, Kind{".tsd"}),

@@ -1,5 +1,6 @@
 #include "core/Cp932.h"
 #include "core/Errors.h"
+#include "core/LastLine.h"
 #include "core/NumberText.h"
 #include "core/SDFdata.h"
 #include "core/WorkTeam.h"
@@ -469,8 +470,10 @@ TEST_F(TSDfileTest, CommentLinesThatLookLikeDatesRoundTrip) {
     }
 }
 
-// A last line without its line end was cut while written (its last value
-// may have lost digits): not taken, and the burst it ends is short of data.
+// A last line without its line end is whole when it has the fields and the
+// form of the line above it (a whole number cannot show a cut): read as with
+// its line end. One cut while written (short of its value's digits) is not
+// taken, and the burst it ends is short of data.
 TEST_F(TSDfileTest, LinesMayEndInLFOrCR) {
     std::string text =
         "Time Series Data Text Format Ver.2\nline one\rline two\r\n2020/01/01 00:00:00\n1 sec\n2\n5 "
@@ -488,10 +491,19 @@ TEST_F(TSDfileTest, LinesMayEndInLFOrCR) {
 
     WriteAll(p, text);
     Open(p);
+    ASSERT_TRUE(d.LoadTSDData(1));
+    EXPECT_EQ(d.DataInt[0][0], 3);
+    EXPECT_EQ(d.DataInt[0][1], 4);
+    EXPECT_TRUE(prompter.shown.empty());
+
+    // Cut after the sign of "-4".
+    text.back() = '-';
+    WriteAll(p, text);
+    Open(p);
     EXPECT_FALSE(d.LoadTSDData(1));
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].text,
-              "データが足りません。最後の行は行末がなく、途中で切れています（最後の値「4」）。\n" + p);
+              "データが足りません。最後の行は行末がなく、途中で切れています（最後の値「-」）。\n" + p);
     ASSERT_TRUE(d.LoadTSDData(0));
     EXPECT_EQ(d.DataInt[0][1], 2);
 }
@@ -763,23 +775,34 @@ TEST_F(TSDfileTest, BadHeadersRaise) {
 TEST_F(TSDfileTest, MessagesQuoteHeaderLinesDecoded) {
     const struct {
         int line;
-        const char* text; // UTF-8, written in CP932
-        const char* message;
+        std::string text; // UTF-8, written in CP932
+        std::string message;
     } cases[] = {
         {3, "1 　設置", "サンプリング間隔の行 '1 　設置' に時間単位がありません"},
         {5, "10 分間", "バースト間隔の行 '10 分間' に時間単位がありません"},
-        {7, "３個", "'３個' は整数ではありません"},
-        {8, "一", "'一' は数値ではありません"},
+        {7, "３個", "データ個数：'３個' は整数ではありません"},
+        {8, "一", "チャンネル1の係数A：'一' は数値ではありません"},
+        // Each names its field and the file.
+        {7, "99999999999", "データ個数：'99999999999' は整数ではありません"},
+        {5, "x min", "バースト間隔：'x' は整数ではありません"},
+        {9, "nan", "チャンネル1の係数B：'nan' は数値ではありません"},
+        // A line of a thousand characters is quoted by its first ones.
+        {7, std::string(1000, '7'), "'" + std::string(40, '7') + "…' は整数ではありません"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         std::vector<std::string> l = ValidHeaderLines();
         l[static_cast<std::size_t>(c.line)] = Utf8ToCp932(c.text);
+        const std::string p = TsdFile("decoded.tsd", l);
         try {
-            d.ReadTSDParameters(TsdFile("decoded.tsd", l));
+            d.ReadTSDParameters(p);
             ADD_FAILURE() << "read";
         } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            const std::string what = e.what();
+            EXPECT_NE(what.find(c.message), std::string::npos) << what;
+            EXPECT_NE(what.find(p), std::string::npos) << what;
+            EXPECT_EQ(what.find(p), what.rfind(p)) << what;
+            EXPECT_LT(what.size(), 200u) << what;
         }
     }
 }
@@ -1061,6 +1084,8 @@ TEST_F(TSDfileTest, LongBlocksRoundTripWhateverTheLineEnds) {
                                             << (lastEnd ? ", last line ended" : ", last line open"));
             std::string text = withEnds(end);
             if (!lastEnd) text.resize(text.size() - end.size());
+            // Without its line end the last line is judged by the one rule.
+            const bool cut = !lastEnd && core::TextEndsCut(text);
             const std::string q = Path("ends.tsd");
             WriteAll(q, text);
             SDFdata r;
@@ -1068,8 +1093,8 @@ TEST_F(TSDfileTest, LongBlocksRoundTripWhateverTheLineEnds) {
             ASSERT_TRUE(r.ExecLoadHeader(q));
             r.SDFfile = q;
             for (int k : {2, 0, 1, 2, 1}) {
-                if (!lastEnd && k == 2) {
-                    // The last line open: cut while written, not taken.
+                if (cut && k == 2) {
+                    // The last line open and cut while written: not taken.
                     prompter.shown.clear();
                     EXPECT_FALSE(r.LoadTSDData(k));
                     ASSERT_EQ(prompter.shown.size(), 1u);

@@ -130,9 +130,9 @@ QVBoxLayout* TFrmCommaData::BuildSettingsColumn() {
     auto* left = new QVBoxLayout;
     left->addWidget(BuildStartTimeBox());
     left->addLayout(BuildSamplingRows());
-    auto* memoLabel = new QLabel(QStringLiteral("メモ："), this);
-    memoLabel->setObjectName(QStringLiteral("LabelMemo"));
-    left->addWidget(memoLabel);
+    LabelMemo = new QLabel(QStringLiteral("メモ："), this);
+    LabelMemo->setObjectName(QStringLiteral("LabelMemo"));
+    left->addWidget(LabelMemo);
     Memo1 = new QPlainTextEdit(this);
     left->addWidget(Memo1);
     return left;
@@ -424,7 +424,7 @@ void TFrmCommaData::UseOlderLayout() {
         w->hide();
     CheckBoxErrorCode->setChecked(false);
     CheckBoxAutoMode->setChecked(false);
-    if (auto* memoLabel = findChild<QLabel*>(QStringLiteral("LabelMemo"))) memoLabel->hide();
+    LabelMemo->hide();
     ButtonSelectAll->show();
     ButtonDeselectAll->show();
     ComboBoxSkip->show();

@@ -90,6 +90,7 @@ class TFrmCommaData : public QDialog {
     QLabel* LabelBInt;
     QLineEdit* EditBInt;
     QComboBox* ComboBoxBurstIntervalUnit;
+    QLabel* LabelMemo;
     QPlainTextEdit* Memo1;
     QPushButton* BitBtn2; // load settings
     QPushButton* BitBtn6; // save settings

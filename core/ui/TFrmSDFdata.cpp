@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
+#include "core/SDFHeader.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/MyTableUtil.h"
 #include "core/ui/StringGrid.h"
@@ -291,7 +292,8 @@ void TFrmSDFdata::DisplayHeader() {
     ComboBoxBITUnit->setEnabled(save);
     EditIteration->setReadOnly(!save);
 
-    Memo1->setPlainText(CommentForMemo(sdf_.Comment));
+    // The memo shows what the comment's field holds, and no more is written.
+    Memo1->setPlainText(CommentForMemo(CommentInField(sdf_.Comment)));
     EdtStartTime->setText(Q(FormatDateTime(kStartTimeFormat, sdf_.StartTime)));
     const long double last =
         sdf_.StartTime + sdf_.BurstInterval * TimeUnitAt(sdf_.BurstInterUnit).days * (sdf_.Iteration - 1) +
@@ -509,7 +511,7 @@ void TFrmSDFdata::GetHeaderFromForm() {
         b[i] = coefficient(4, i + 1, sdf_.B[i]);
     }
 
-    sdf_.Comment = S(comment);
+    sdf_.Comment = CommentInField(S(comment));
     sdf_.StartTime = startTime;
     if (burstUnit >= 0) sdf_.BurstInterUnit = static_cast<uint8_t>(burstUnit);
     sdf_.Iteration = static_cast<int16_t>(iteration);

@@ -395,7 +395,8 @@ class XlsReader : public WorkbookReader {
             throw core::RangeError(std::to_string(index + 1) + "番目のシートがありません：" + path_);
         const auto& s = sheets_[static_cast<std::size_t>(index)];
         if (!s.readable)
-            throw core::FormatError("Sheet " + names_[static_cast<std::size_t>(index)] + " unreadable in " +
+            throw core::FormatError("Excelファイル（.xls）のシート「" +
+                                    names_[static_cast<std::size_t>(index)] + "」が壊れていて読めません。\n" +
                                     path_);
         return UsedRange(std::vector<FoundCell>(s.cells));
     }
@@ -409,8 +410,11 @@ class XlsReader : public WorkbookReader {
         case kNotFound:
             throw core::FileError("ファイルを開けません：" + path_);
         case kNotXls:
-            throw core::FormatError("Not an .xls workbook (" + std::to_string(in.Get<int32_t>()) +
-                                    "): " + path_);
+            // The reader's own code says nothing to the user: the file is not
+            // a workbook it can open, whatever the cause.
+            (void)in.Get<int32_t>();
+            throw core::FormatError(
+                "Excelファイル（.xls）として読めません。壊れているか、別の形式のファイルです。\n" + path_);
         case kBadSheetList:
             throw core::FormatError("Excelファイル（.xls）のシート一覧が壊れています：" + path_);
         default:

@@ -36,8 +36,18 @@ TextSource::TextSource(std::string bytes) : bytes_(std::move(bytes)) {
     lastEnded_ = end_ == 0 || bytes_.find_first_of("\r\n\x1a", end_) != std::string::npos;
 }
 
+void TextSource::JudgeLastLineBy(core::LineFields fields, int recordLines) {
+    fields_ = fields;
+    recordLines_ = std::max(recordLines, 1);
+}
+
+bool TextSource::LastLineCut() const {
+    if (lastEnded_) return false;
+    return core::TextEndsCut(std::string_view(bytes_).substr(0, end_), fields_, recordLines_);
+}
+
 std::string TextSource::CutLastValue() const {
-    if (lastEnded_ || lineNo_ == 0 || pos_ != end_ + 1) return {};
+    if (lastEnded_ || lineNo_ == 0 || pos_ != end_ + 1 || !LastLineCut()) return {};
     return LastValueText(line_);
 }
 
@@ -61,7 +71,7 @@ TextSource::Rest TextSource::RestOfText() const {
     const auto* b = bytes_.data();
     const int64_t lines = std::count(b + pos_, b + end_, '\n') + 1;
     const std::size_t last = lineStart(end_);
-    if (lastEnded_) {
+    if (!LastLineCut()) {
         r.whole = lines;
         r.lastWhole = line(last, end_);
         return r;

@@ -2,6 +2,8 @@
 // The text of an instrument file, line by line, as CP932 bytes. Fixed
 // columns count bytes, so fields are cut from the bytes first and decoded to
 // UTF-8 afterwards.
+#include "core/LastLine.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,10 +28,16 @@ class TextSource {
     std::string_view Line() const { return line_; }
     // Number of the current line, from 1.
     int LineNo() const { return lineNo_; }
-    // The current line is the text's last and no line end (nor end-of-file
-    // mark) follows it: the writing stopped inside it, so its last value may
-    // be cut inside its digits. Gives that value as it stands (the line when
-    // it ends in a separator), decoded to UTF-8; empty for any other line.
+    // How a last line without a line end is judged (core::LastLineCut): its
+    // fields' layout, and how many lines up the line of its kind stands (a
+    // record of several lines: the same line of the record before).
+    void JudgeLastLineBy(core::LineFields fields, int recordLines = 1);
+    // The current line is the text's last, no line end (nor end-of-file
+    // mark) follows it and it is cut while written by the rule of
+    // core::LastLineCut (short of fields, or its last value short of the
+    // form of the same field above). Gives that value as it stands (the line
+    // when it ends in a separator), decoded to UTF-8; empty for any other
+    // line, a whole last line without its line end included.
     std::string CutLastValue() const;
 
     // The lines after the current one, counted without reading them (at
@@ -61,6 +69,10 @@ class TextSource {
     std::size_t pos_ = 0;
     std::size_t end_ = 0;   // end of the last line with content
     bool lastEnded_ = true; // a line end or end-of-file mark follows it
+    core::LineFields fields_ = core::LineFields::Delimited;
+    int recordLines_ = 1;
+    // The last line has no line end and is cut by the rule.
+    bool LastLineCut() const;
     std::string_view line_;
     int lineNo_ = 0;
 };

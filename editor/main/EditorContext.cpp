@@ -4,6 +4,7 @@
 #include "editor/main/TForm1.h"
 #include "editor/main/Unit_InputBox.h"
 
+#include <QCheckBox>
 #include <QStatusBar>
 
 namespace quillon {
@@ -26,16 +27,21 @@ quillon::TToolDialogs ModuleContext::ToolDialogs() {
     quillon::TToolDialogs d;
     d.Dialogs = &Form1->Dialogs;
     d.ChooseFiles = [this](const quillon::TDialogState& state, std::vector<std::string>& files) {
-        return Form1->ChooseFiles(state, files);
+        return Form1->ChooseFiles && Form1->ChooseFiles(state, files);
     };
     d.ChooseSaveFile = [this](const std::string& caption, const std::string& filter, std::string& path) {
-        return Form1->ChooseSaveFile(caption, filter, path);
+        return Form1->ChooseSaveFile && Form1->ChooseSaveFile(caption, filter, path);
     };
     return d;
 }
 
 void ModuleContext::ShowStatus(const std::string& text) {
     Form1->statusBar()->showMessage(QString::fromStdString(text));
+}
+
+void ModuleContext::ShowContinuousTreatment(bool on) {
+    Form1->CheckBoxContinuousTreatment->setChecked(on);
+    Form1->CheckBoxContinuousTreatment->setVisible(on);
 }
 
 // The main window's own dialogs, made by the shared dialogs' Register.

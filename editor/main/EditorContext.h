@@ -1,8 +1,8 @@
 #pragma once
 // What Quillon5's modules take from the program: its services, the shared
 // time-series object, the command table and drop routes, the program
-// events, the main window and its file dialogs, the site window and the
-// value questions several converters ask, and the place where a module
+// events, the main window's file dialogs and status line, the site window
+// and the value questions several converters ask, and the place where a module
 // keeps the window it creates in its Register. Nothing here names a
 // module's window; a module reaches another only through this and the
 // events.
@@ -73,13 +73,23 @@ class ModuleContext {
     // What the main window tells the modules; they subscribe in Register.
     quillon::EditorEvents Events;
 
-    // The main window; the parent of every module's window.
+  protected:
+    // The main window, the application object's (and its tests'): a module
+    // asks the calls below. Made before the modules' windows, its
+    // children, and gone after them (Objects below).
     std::unique_ptr<quillon::TForm1> Form1;
+
+  public:
+    // The main window as the parent of every module's window.
     QWidget* MainWidget() const;
-    // The main window's open and save dialogs as the file tools reach them.
+    // The main window's open and save dialogs as the commands and file tools
+    // reach them.
     quillon::TToolDialogs ToolDialogs();
     // The main window's status line.
     void ShowStatus(const std::string& text);
+    // The main window's "several files in a row" box, shown and ticked while
+    // a run goes through several files.
+    void ShowContinuousTreatment(bool on);
 
     // The site window; present once the site module is registered.
     SiteWindow& Site() { return Objects.Get<SiteWindow>(); }

@@ -12,4 +12,8 @@ class Quillon5App : public quillon::ModuleContext {
     ~Quillon5App();
     Quillon5App(const Quillon5App&) = delete;
     Quillon5App& operator=(const Quillon5App&) = delete;
+
+    // The main window, for main.cpp and tests (modules see only their
+    // context).
+    using quillon::ModuleContext::Form1;
 };

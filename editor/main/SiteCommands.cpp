@@ -2,7 +2,6 @@
 
 #include "editor/main/EditorContext.h"
 #include "editor/main/SiteCommandIds.h"
-#include "editor/main/TForm1.h"
 #include "editor/main/TFrmLocation.h"
 
 #include <QEvent>

@@ -15,8 +15,9 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
-#include <QLineEdit>
+#include <QIdentityProxyModel>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -158,7 +159,14 @@ QAction* TForm1::Action(const std::string& id) const {
 void TForm1::RunMenuCommand(const std::string& id) {
     const quillon::TEditorCommand* c = app_.Commands.Find(id);
     if (!c) return;
+    StartCommand();
     GuardedCall(app_.Prompter(), [&] { quillon::RunCommand(*c, Dialogs, ChooseFiles); });
+}
+
+void TForm1::StartCommand() {
+    // The status line tells the end of one conversion: what the last one
+    // left there does not stand over the next one's work or refusal.
+    statusBar()->clearMessage();
 }
 
 bool TForm1::RunFileDialog(const quillon::TDialogState& d, std::vector<std::string>& files) {
@@ -169,20 +177,16 @@ bool TForm1::RunFileDialog(const quillon::TDialogState& d, std::vector<std::stri
     dlg.setNameFilters(coreui::QtFileFilter(d.Filter).split(QStringLiteral(";;")));
     if (!d.InitialDir.empty()) dlg.setDirectory(QString::fromStdString(d.InitialDir));
     if (!d.FileName.empty()) dlg.selectFile(QString::fromStdString(core::ExtractFileName(d.FileName)));
+    // Files the filter leaves out are listed greyed instead of hidden: a
+    // hidden one is dropped unseen from names typed in quotes ("a.sdf"
+    // "b.dat"), so a file the command cannot take would never be reported.
+    // The dialog's own model sits behind the proxy it lets a caller set.
+    auto* proxy = new QIdentityProxyModel(&dlg);
+    dlg.setProxyModel(proxy);
+    if (auto* model = qobject_cast<QFileSystemModel*>(proxy->sourceModel()))
+        model->setNameFilterDisables(true);
     if (dlg.exec() != QDialog::Accepted) return false;
-    QStringList chosen = dlg.selectedFiles();
-    // Names typed in quotes ("a.sdf" "b.dat") are taken as typed: the dialog
-    // would keep only those its filter shows and drop the others unseen, so
-    // a file the command cannot take would never be reported.
-    if (const auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        d.MultiSelect && edit && edit->text().count(u'"') >= 2) {
-        const QStringList parts = edit->text().split(u'"');
-        QStringList typed;
-        for (qsizetype i = 1; i < parts.size(); i += 2)
-            if (!parts[i].trimmed().isEmpty()) typed << dlg.directory().absoluteFilePath(parts[i].trimmed());
-        if (!typed.isEmpty()) chosen = typed;
-    }
-    for (const QString& f : chosen)
+    for (const QString& f : dlg.selectedFiles())
         files.push_back(f.toStdString());
     return true;
 }
@@ -272,5 +276,6 @@ void TForm1::dropEvent(QDropEvent* e) {
 }
 
 void TForm1::DropFiles(const std::vector<std::string>& files) {
+    StartCommand();
     quillon::RouteDroppedFiles(files, app_.DropRoutes, app_.Prompter());
 }

@@ -56,6 +56,8 @@ class TForm1 : public QMainWindow {
 
   private:
     void FormShow();
+    // Every command and drop starts here: the status line is cleared.
+    void StartCommand();
     void RunCommandLine();
     bool RunFileDialog(const quillon::TDialogState& d, std::vector<std::string>& files);
     QMenu* MenuFor(const std::vector<std::string>& path);

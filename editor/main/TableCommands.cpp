@@ -4,7 +4,6 @@
 #include "core/ui/TFrmCommaData.h"
 #include "core/ui/TFrmExcel.h"
 #include "editor/main/EditorContext.h"
-#include "editor/main/TForm1.h"
 #include "editor/main/TableCommandIds.h"
 
 namespace quillon::tableimport {
@@ -23,19 +22,19 @@ void Register(quillon::ModuleContext& app) {
         d.Filter = filter;
         d.MultiSelect = true;
         d.InitialDir = form.OpenFolder;
-        return app.Form1->ChooseFiles(d, files);
+        return app.ToolDialogs().ChooseFiles(d, files);
     };
     form.ChooseSettingsFile = [&app](bool save, const std::string& folder, std::string& path) {
         const std::string filter = "text file filter parameters (*.tfp)|*.tfp";
         if (save) {
             path = folder.empty() ? std::string() : folder + "/";
-            return app.Form1->ChooseSaveFile("設定条件の保存", filter, path);
+            return app.ToolDialogs().ChooseSaveFile("設定条件の保存", filter, path);
         }
         quillon::TDialogState d;
         d.Filter = filter;
         d.InitialDir = folder;
         std::vector<std::string> files;
-        if (!app.Form1->ChooseFiles(d, files) || files.empty()) return false;
+        if (!app.ToolDialogs().ChooseFiles(d, files) || files.empty()) return false;
         path = files.front();
         return true;
     };

@@ -48,6 +48,35 @@ TEST(QtPrompter, YesCancelRetryOffersTheThreeButtonsAndReportsTheOnePressed) {
     }
 }
 
+// A box always has words, and never more than it can lay out.
+TEST(QtPrompter, ABoxIsNeverEmptyNorMegabytesLong) {
+    const struct {
+        std::string text;
+        bool some; // words of its own
+    } cases[] = {
+        {"", false},
+        {" \n", false},
+        {"'" + std::string(8u << 20, 'x') + "' は数値ではありません。", true},
+        {std::string(9000, 'a') + "水", true},
+    };
+    for (const auto& c : cases) {
+        QtPrompter prompter;
+        QString shown;
+        WhenModalShown([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        prompter.MessageDlg(c.text, core::MsgType::Error, core::Buttons::Ok);
+        EXPECT_FALSE(shown.trimmed().isEmpty());
+        EXPECT_LT(shown.size(), 10000);
+        if (c.some) {
+            EXPECT_TRUE(c.text.starts_with(shown.chopped(1).toStdString()));
+        }
+    }
+}
+
 TEST(QtPrompter, YesIgnoreOffersTheTwoButtonsAndReportsIgnore) {
     for (const auto& [press, result] : {std::pair{QMessageBox::Ignore, int{core::mrIgnore}},
                                         std::pair{QMessageBox::Yes, int{core::mrYes}}}) {

@@ -1,6 +1,5 @@
 #include "analysis/main/SaveShownData/SaveShownCommands.h"
 
-#include "analysis/main/BurstStepper.h"
 #include "analysis/main/Channels.h"
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/SaveShownData/SaveShownCommandIds.h"
@@ -11,6 +10,7 @@
 #include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 #include "core/ui/FormKit.h"
+#include "core/workbook/Books.h"
 #include "core/workbook/Workbook.h"
 #include "platform/GuiGuard.h"
 
@@ -81,24 +81,21 @@ std::string Proposed(velmora::ModuleContext& app, const std::string& ext) {
     return core::ChangeFileExt(app.Shown().FileName(), ext);
 }
 
-// The shown burst of an SDF file cut by the end of the file: the cut in the
-// shared wording and how much of the burst there is, which is all a save of
-// the shown data can hold; empty for a whole burst.
+// The shown burst of an SDF or TSD file cut by the end of the file: the cut
+// in the shared wording and how much of the burst there is, which is all a
+// save of the shown data can hold; empty for a whole burst.
 std::string ShownBurstCut(velmora::ModuleContext& app) {
-    const core::SDFdata& d = app.Shown().Header();
-    if (d.isFileKind != core::flkdSDF || d.SDFfile.empty()) return {};
-    return velmora::PartBurstText(d, app.Shown().Burst(), "で、保存したのはそのうち表示中のデータです。");
+    return app.ShownBurstCut("で、保存したのはそのうち表示中のデータです。");
 }
 
-// Tells what a save of the shown data wrote: the output named, whether it
-// replaced an older file, and the shown burst's cut first when it is cut.
-void TellSaved(velmora::ModuleContext& app, const std::string& cut, const std::string& path, bool replaced) {
-    core::SourceReport r;
-    r.Output = path;
-    r.Written = 1;
-    r.OutputWritten = true;
-    r.ReplacedOlder = replaced;
-    const std::string written = core::SourceOutputText(r);
+// Tells what a save of the shown data wrote, as read back from the file
+// (`r`): the output named, whether it replaced an older file, and the shown
+// burst's cut first when it is cut; `after` (if any) on a line of its own
+// at the end.
+void TellSaved(velmora::ModuleContext& app, const std::string& cut, const core::SourceReport& r,
+               const std::string& after = {}) {
+    std::string written = core::SourceOutputText(r);
+    if (!after.empty()) written += "\n" + after;
     if (cut.empty())
         app.Prompter.MessageDlg(written, core::MsgType::Information, core::Buttons::Ok);
     else
@@ -138,8 +135,7 @@ void SaveShownData(velmora::ModuleContext& app, int kind) {
         core::ChangeFileExt(app.Shown().FileName(), "") + "-1." + (kd == core::flkdTSD ? "tsd" : "sdf");
     const int position = d.Iteration > 1 ? std::max(app.Shown().Burst(), 0) : 0;
     const std::string cut = ShownBurstCut(app);
-    std::string written;
-    bool replaced = false;
+    core::SourceReport saved;
     bool ok = false;
     // The file chosen is replaced only by the whole new file: a failure
     // leaves a file of that name as it was.
@@ -147,10 +143,12 @@ void SaveShownData(velmora::ModuleContext& app, int kind) {
     try {
         if (shown::BuildShownHeader(d, s->curves, s->window, ch.isDateTime, position) &&
             d.SaveHeader(kd) == core::mrOk) {
-            written = d.SaveFileName;
+            saved.Output = d.SaveFileName;
             ok = shown::FillShownData(d, s->curves, s->window, app.Prompter) && d.WriteBlockData(0);
-            replaced = ok && core::FileExists(written);
-            if (ok) save.Commit();
+            if (ok) {
+                save.Commit();
+                saved.ReadBack();
+            }
         }
     } catch (...) {
         d = std::move(kept);
@@ -160,10 +158,19 @@ void SaveShownData(velmora::ModuleContext& app, int kind) {
         d = std::move(kept);
         return;
     }
-    TellSaved(app, cut, written, replaced);
+    const std::string written = saved.Output;
+    // Saved over the shown file itself: the display reads the new file, so
+    // that no burst of the old header is read from it.
+    const bool overShown = fromFile && app.IsShownFile(written);
+    TellSaved(app, cut, saved,
+              overShown ? "表示中のファイルを置き換えたため、ファイルを読み込み直します。" : "");
     if (fromFile) {
-        // The source stays the shown file; the new one is only listed.
         d = std::move(kept);
+        if (overShown) {
+            app.ReadShownFileAgain();
+            return;
+        }
+        // The source stays the shown file; the new one is only listed.
         app.ListRecentFile(written);
         return;
     }
@@ -180,9 +187,12 @@ void CSVSaveClick(velmora::ModuleContext& app) {
     const std::string path = core::ChangeFileExt(*chosen, ".csv");
     if (!ConfirmOverwrite(app, path)) return;
     const std::string cut = ShownBurstCut(app);
-    const bool replaced = core::FileExists(path);
     shown::WriteShownCsv(path, s->curves, s->window, TimeColumnOf(app));
-    TellSaved(app, cut, path, replaced);
+    // The rows after the titles and units, as the file holds them.
+    core::SourceReport saved;
+    saved.Output = path;
+    saved.Placed(core::TakeCommit(path), core::ReadBackTextRows(path, 2));
+    TellSaved(app, cut, saved);
 }
 
 void xlsxE1Click(velmora::ModuleContext& app) {
@@ -212,9 +222,11 @@ void xlsxE1Click(velmora::ModuleContext& app) {
                                   TimeColumnOf(app), unitsInNames, &progress))
         return;
     const std::string cut = ShownBurstCut(app);
-    const bool replaced = core::FileExists(path);
     book->SaveAs(path);
-    TellSaved(app, cut, path, replaced);
+    core::SourceReport saved;
+    saved.Output = path;
+    workbook::ReadBackMemoData(saved, unitsInNames, s->window.rows);
+    TellSaved(app, cut, saved);
 }
 
 void Register(velmora::ModuleContext& app) {

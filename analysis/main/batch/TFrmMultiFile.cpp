@@ -2,9 +2,9 @@
 
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/batch/ZeroCrossRun.h"
-#include "analysis/methods/MethodPages.h"
 #include "analysis/numerics/WaveMethodChoice.h"
 #include "analysis/services/model/MethodMenu.h"
+#include "analysis/services/model/MethodPages.h"
 #include "analysis/services/model/ShownSeries.h"
 #include "core/FileReplace.h"
 #include "core/TimeUnits.h"

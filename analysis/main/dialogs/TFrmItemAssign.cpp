@@ -2,6 +2,7 @@
 
 #include "analysis/main/Channels.h"
 #include "analysis/main/dialogs/ItemAssignLogic.h"
+#include "analysis/main/dialogs/QtLooks.h"
 #include "core/Prompt.h"
 #include "core/TimeUnits.h"
 
@@ -34,24 +35,6 @@ QColor ToQt(velmora::TColor c) {
 }
 velmora::TColor FromQt(const QColor& c) {
     return velmora::MakeColor(c.red(), c.green(), c.blue());
-}
-
-Qt::PenStyle ToQtStyle(TPenStyle s) {
-    switch (s) {
-    case TPenStyle::Solid:
-        return Qt::SolidLine;
-    case TPenStyle::Dash:
-        return Qt::DashLine;
-    case TPenStyle::Dot:
-        return Qt::DotLine;
-    case TPenStyle::DashDot:
-        return Qt::DashDotLine;
-    case TPenStyle::DashDotDot:
-        return Qt::DashDotDotLine;
-    case TPenStyle::Clear:
-        break;
-    }
-    return Qt::NoPen;
 }
 
 // Marker choice item -> marker style.
@@ -351,7 +334,7 @@ void TFrmItemAssign::DrawPreview() {
     pix.fill(Qt::white);
     QPainter p(&pix);
     if (e.Style != TPenStyle::Clear) {
-        p.setPen(QPen(ToQt(e.Color), e.Width, ToQtStyle(e.Style)));
+        p.setPen(QPen(ToQt(e.Color), e.Width, ToQtPen(e.Style)));
         p.drawLine(0, H / 2, W, H / 2);
     }
     const int cx = W / 2, cy = H / 2, s = e.PointerSize;

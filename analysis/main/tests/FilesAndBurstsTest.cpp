@@ -8,6 +8,7 @@
 #include "analysis/main/testing/ProgramParts.h"
 #include "core/CutShort.h"
 #include "core/DateTime.h"
+#include "core/FileReplace.h"
 #include "core/SDFdata.h"
 #include "core/testing/CommitAtEnd.h"
 #include "core/testing/SeriesFiles.h"
@@ -411,6 +412,41 @@ TEST(Bursts, TheStepButtonSaysWhenTheNextBurstIsNotInTheFile) {
     EXPECT_EQ(LastShown(w.prompter),
               "2024/06/01 00:00:49.000以後のデータがありません。\nバースト記録リピート回数を変更しますか。");
     EXPECT_EQ(velmoratest::SeriesOf(w.app).Iteration, 3);
+}
+
+// Another writer of the program (the SDF editor's code, a save over the
+// file) renames a file of another header over the shown file: the next step
+// reads no burst with the header held (no question about data after its
+// end, no burst cut), but says so and shows the new file from its start.
+TEST(Bursts, AFileReplacedWithAnotherHeaderIsReadAgainAtTheNextStep) {
+    Window w;
+    const std::string file = w.tmp.Path("replaced.sdf"), other = w.tmp.Path("other.sdf");
+    WriteSdf(file, At(4), 5, 50);
+    ASSERT_TRUE(w.f.OpenFile(file));
+    w.f.ScrollBar1->setValue(2);
+    ASSERT_EQ(w.f.iRec_prev, 2);
+    WriteSdf(other, At(0), 2, 30, {{"Level", "m"}});
+    {
+        core::TempFileBeside save(file, core::TempName::Unnamed);
+        core::CopyFileContents(other, save.Path(), file);
+        save.Commit();
+    }
+    w.prompter.shown.clear();
+    QTest::mouseClick(w.f.BitBtnForward, Qt::LeftButton);
+    ASSERT_EQ(w.prompter.shown.size(), 1u) << LastShown(w.prompter);
+    EXPECT_EQ(LastShown(w.prompter), "ファイル情報が変更されたため、ファイルを読み込み直します。\n" + file);
+    const core::SDFdata& d = velmoratest::SeriesOf(w.app);
+    EXPECT_EQ(d.Iteration, 2);
+    EXPECT_EQ(d.NS, 30);
+    EXPECT_EQ(d.Nch, 1);
+    EXPECT_EQ(w.f.ScrollBar1->maximum(), 1);
+    EXPECT_EQ(w.f.iRec_prev, 0);
+    EXPECT_EQ(w.f.StatusPanels[0]->text(), QStringLiteral("開始時刻：2024/06/01 00:00:00.000"));
+    // Stepping goes on in the new file.
+    QTest::mouseClick(w.f.BitBtnForward, Qt::LeftButton);
+    EXPECT_EQ(w.f.iRec_prev, 1);
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).DataInt[0][0], 100);
+    EXPECT_EQ(w.prompter.shown.size(), 1u) << LastShown(w.prompter);
 }
 
 // A file cut short on its way (a day of one-minute samples of which 494

@@ -3,14 +3,17 @@
 // four inputs (whole, cut at a burst boundary, cut inside a burst, cut
 // inside the last value or line) with an older file of the output's name
 // beside each: the run says what it wrote, keeps the older file when it
-// writes nothing, and its output holds nothing the input does not. A
-// command added to these menus without a family below fails here.
+// writes nothing, and its output holds nothing the input does not. What
+// each run says it wrote (bursts, samples, "replaced", or that nothing was
+// saved) is held against its output read back from the disk. A command
+// added to these menus without a family below fails here.
 #include "analysis/main/SaveShownData/SaveShownCommands.h"
 #include "analysis/main/batch/SummaryTable.h"
 #include "analysis/main/batch/TFrmMultiFile.h"
 #include "analysis/main/testing/VelmoraInTempDir.h"
 #include "analysis/methods/ContAna/TFrmContAna.h"
 #include "analysis/methods/SaveAddItems/TFrmSaveAdd.h"
+#include "core/testing/OutputOnDisk.h"
 #include "core/testing/SourceWalk.h"
 #include "core/ui/Controls.h"
 #include "core/ui/TFrmCommaData.h"
@@ -81,6 +84,7 @@ Input SdfInput(Cut cut, const std::string& path) {
     Input in{path};
     switch (cut) {
     case Cut::Whole:
+    case Cut::WholeWithoutLineEnd: // no lines in a binary file
         break;
     case Cut::AtBurstBoundary:
         fs::resize_file(path, header + 2 * block);
@@ -119,6 +123,24 @@ bool SaidCut(const std::vector<std::string>& said) {
     });
 }
 
+// What the run said of `output` is what the file holds: its bursts, its
+// padded samples, "replaced", or nothing saved and the older file intact.
+void ExpectToldAsOnDisk(const std::vector<std::string>& said, const std::string& output,
+                        const testfiles::OnDisk& disk, const std::string& older = sourcewalk::kOlder) {
+    EXPECT_TRUE(testfiles::TellsWhatIsOnDisk(said, output, older, disk));
+}
+
+// A one-burst table written as text: its lines after `headerLines`.
+testfiles::OnDisk TextTableOnDisk(const std::string& output, int headerLines) {
+    testfiles::OnDisk d;
+    const std::string text = testfiles::ReadAll(output);
+    if (text == sourcewalk::kOlder) return d;
+    d.placed = true;
+    d.burstSamples = std::count(text.begin(), text.end(), '\n') - headerLines;
+    d.bursts = d.burstSamples > 0 ? 1 : 0;
+    return d;
+}
+
 // A whole run names its output and tells the bursts it holds, as the
 // walk asks of every whole run.
 void ExpectWholeTold(const std::vector<std::string>& said, const std::string& output) {
@@ -155,7 +177,9 @@ void SaveAddSeparate(Cut cut) {
     const Input in = SdfInput(cut, v.tmp.Path("X.sdf"));
     sourcewalk::PutOlder(v.tmp.Path("X-1.sdf"));
     Open(v, in);
-    sourcewalk::CheckRun(cut, SaveAddRun(v, in, false));
+    const sourcewalk::Run r = SaveAddRun(v, in, false);
+    sourcewalk::CheckRun(cut, r);
+    ExpectToldAsOnDisk(r.said, r.output, testfiles::SeriesOnDisk(r.output, sourcewalk::kOlder));
 }
 
 // Over the source itself: a cut file is never rewritten (it would then look
@@ -168,6 +192,8 @@ void SaveAddOverSource(Cut cut) {
     const sourcewalk::Run r = SaveAddRun(v, in, true);
     SCOPED_TRACE(Joined(r.said));
     if (cut == Cut::Whole) {
+        // The source is the older file the output replaced.
+        ExpectToldAsOnDisk(r.said, in.path, testfiles::SeriesOnDisk(in.path, ""), before);
         EXPECT_FALSE(SaidCut(r.said));
         core::SDFdata out;
         ASSERT_TRUE(out.ExecLoadHeader(in.path));
@@ -205,6 +231,7 @@ void ShownAsSeries(Cut cut, const char* id, const char* ext) {
     ASSERT_NE(testfiles::ReadAll(output), sourcewalk::kOlder) << "nothing written";
     EXPECT_EQ(SaidCut(said), cutShown);
     EXPECT_TRUE(sourcewalk::SaidAny(sourcewalk::Run{output, said}, {"同名の以前のファイルを置き換えました"}));
+    ExpectToldAsOnDisk(said, output, testfiles::SeriesOnDisk(output, sourcewalk::kOlder));
     core::SDFdata out;
     ASSERT_TRUE(testfiles::OpenSeries(out, output));
     EXPECT_EQ(out.Iteration, 1);
@@ -240,6 +267,11 @@ void ShownAsTable(Cut cut, const char* id, const char* ext) {
     ASSERT_NE(testfiles::ReadAll(output), sourcewalk::kOlder) << "nothing written";
     EXPECT_EQ(SaidCut(said), cutShown);
     if (!cutShown) ExpectWholeTold(said, output);
+    // The workbook's units go into its item row (the question answered Yes).
+    ExpectToldAsOnDisk(said, output,
+                       std::string(ext) == "csv"
+                           ? TextTableOnDisk(output, 2)
+                           : testfiles::MemoDataOnDisk(output, sourcewalk::kOlder, 2, 1 << 30));
     if (std::string(ext) == "csv") {
         // Two heading lines, then a line per sample shown.
         const std::string text = testfiles::ReadAll(output);
@@ -280,36 +312,43 @@ sourcewalk::Run ChosenText(Velmora& v, Cut cut, const std::string& name, const s
 }
 
 // The walk's rules, and a written file named with the older one it replaced.
-void CheckImport(Velmora& v, Cut cut, sourcewalk::Run& r) {
+// Gives the output's bytes.
+std::string CheckImport(Velmora& v, Cut cut, sourcewalk::Run& r) {
     r.said = v.Said();
     sourcewalk::CheckRun(cut, r);
-    if (testfiles::ReadAll(r.output) != sourcewalk::kOlder) {
+    const std::string bytes = testfiles::ReadAll(r.output);
+    if (bytes != sourcewalk::kOlder) {
         EXPECT_TRUE(sourcewalk::SaidAny(r, {"同名の以前のファイルを置き換えました"})) << Joined(r.said);
     }
+    return bytes;
 }
 
 // The time-stamped CSV import.
 
-void TimeCsvImport(Cut cut) {
+std::string TimeCsvImport(Cut cut) {
     Velmora v;
     std::string text = "Time,V,W\r\n,m,m\r\n,0.1,1\r\n2021/03/01 00:00:00,1.5,100\r\n"
                        "2021/03/01 00:00:30,2.5,100\r\n";
     const std::string last = "2021/03/01 00:01:00,10.5,100\r\n";
     if (cut == Cut::Whole) text += last;
+    if (cut == Cut::WholeWithoutLineEnd) text += sourcewalk::DropLineEnd(last);
     if (cut == Cut::InsideLastLine) text += last.substr(0, last.size() - 8); // "…,10" of "…,10.5,100"
     sourcewalk::Run r = ChosenText(v, cut, "t.csv", text, 2, "t.sdf");
     v.f.Command("CSVTimeLoad")->trigger();
-    CheckImport(v, cut, r);
+    return CheckImport(v, cut, r);
 }
 
 // The table imports: a row per sample.
 
-void TableImport(Cut cut, const char* id, char sep) {
+std::string TableImport(Cut cut, const char* id, char sep) {
     Velmora v;
     std::string text;
     for (int r = 1; r <= 4; ++r)
         text += std::to_string(r) + sep + std::to_string(10 * r) + "\r\n";
-    if (cut == Cut::InsideLastLine) text.resize(text.size() - 3); // "4,4" of "4,40"
+    if (cut == Cut::WholeWithoutLineEnd) text = sourcewalk::DropLineEnd(text);
+    // Inside the value before the last ("4" of "4,40"): a whole number cut
+    // inside its digits has the form of a whole one.
+    if (cut == Cut::InsideLastLine) text.resize(text.size() - 5);
     sourcewalk::Run r = ChosenText(v, cut, "table.txt", text, 3, "table.sdf");
     TFrmCommaData& form = v.app.Objects.Get<TFrmCommaData>();
     // The table's form confirms the columns as read.
@@ -323,7 +362,7 @@ void TableImport(Cut cut, const char* id, char sep) {
         return true;
     }});
     v.f.Command(id)->trigger();
-    CheckImport(v, cut, r);
+    return CheckImport(v, cut, r);
 }
 
 // ---- the per-burst analysis: a statistics file of a line per burst
@@ -362,13 +401,14 @@ void PerBurstRun(Cut cut, bool csv) {
     EXPECT_NE(saved[0].find("バーストを保存しました"), std::string::npos);
     EXPECT_NE(saved[0].find(output), std::string::npos);
     EXPECT_EQ(saved[0].find("切れて") != std::string::npos, cut != Cut::Whole) << "the cut, not told with it";
-    EXPECT_NE(Joined(said).find("出力ファイルに" + std::to_string(in.held) + "バーストを保存しました"),
-              std::string::npos)
-        << "a line for a burst the input does not hold whole";
-    if (csv) return;
-    core::SDFdata out;
-    ASSERT_TRUE(out.ExecLoadHeader(output));
-    EXPECT_EQ(out.NS, in.held) << "a line for a burst the input does not hold whole";
+    // One burst of a sample per whole burst of the input, as the file holds.
+    const testfiles::OnDisk disk =
+        csv ? TextTableOnDisk(output, 3) : testfiles::SeriesOnDisk(output, sourcewalk::kOlder);
+    ExpectToldAsOnDisk(said, output, disk);
+    EXPECT_EQ(disk.bursts, 1);
+    EXPECT_EQ(disk.burstSamples, in.held) << "a line for a burst the input does not hold whole";
+    EXPECT_NE(saved[0].find("解析結果は" + std::to_string(in.held) + "サンプル"), std::string::npos)
+        << "the samples saved, not told";
 }
 
 // ---- several files in turn: a summary table of a line per burst
@@ -426,7 +466,7 @@ std::vector<Family> Families() {
          {[](Cut c) { ShownAsTable(c, "SaveCSV", "csv"); },
           [](Cut c) { ShownAsTable(c, "SaveExcel", "xlsx"); }},
          {}},
-        {"time-stamped CSV", {"CSVTimeLoad"}, {TimeCsvImport}, {}},
+        {"time-stamped CSV", {"CSVTimeLoad"}, {[](Cut c) { (void)TimeCsvImport(c); }}, {}},
         {"per-burst analysis",
          {"ContAnaCmd"},
          {[](Cut c) { PerBurstRun(c, false); }, [](Cut c) { PerBurstRun(c, true); }},
@@ -434,9 +474,9 @@ std::vector<Family> Families() {
         {"several files in turn", {"MultiFileCmd"}, {MultiFileRun}, {}},
         {"table import (CSV, space, TAB)",
          {"TableLoadComma", "TableLoadSpace", "TableLoadTab"},
-         {[](Cut c) { TableImport(c, "TableLoadComma", ','); },
-          [](Cut c) { TableImport(c, "TableLoadSpace", ' '); },
-          [](Cut c) { TableImport(c, "TableLoadTab", '\t'); }},
+         {[](Cut c) { (void)TableImport(c, "TableLoadComma", ','); },
+          [](Cut c) { (void)TableImport(c, "TableLoadSpace", ' '); },
+          [](Cut c) { (void)TableImport(c, "TableLoadTab", '\t'); }},
          {}},
         {"periods",
          {"MonthlyAnaCmd"},
@@ -473,6 +513,29 @@ TEST(VelmoraSourceReportWalk, FourInputsWithAnOlderOutputBeside) {
                 SCOPED_TRACE(f.name + " (" + std::to_string(k + 1) + "), " + sourcewalk::CutName(cut));
                 f.runs[k](cut);
             }
+}
+
+// The text imports judge a last line without its line end by one rule: a
+// whole one converts as it does with its line end, byte for byte; one cut
+// inside it or at the end of a row is told.
+TEST(VelmoraSourceReportWalk, TextImportsAlikeWithAndWithoutTheirLastLineEnd) {
+    const std::vector<std::pair<std::string, std::function<std::string(Cut)>>> imports = {
+        {"time-stamped CSV", TimeCsvImport},
+        {"CSV table", [](Cut c) { return TableImport(c, "TableLoadComma", ','); }},
+        {"space table", [](Cut c) { return TableImport(c, "TableLoadSpace", ' '); }},
+        {"TAB table", [](Cut c) { return TableImport(c, "TableLoadTab", '\t'); }},
+    };
+    for (const auto& [name, run] : imports) {
+        std::string whole;
+        for (const Cut cut : sourcewalk::kLineEndCuts) {
+            SCOPED_TRACE(name + ", " + sourcewalk::CutName(cut));
+            const std::string bytes = run(cut);
+            if (cut == Cut::Whole) whole = bytes;
+            if (cut == Cut::WholeWithoutLineEnd) {
+                EXPECT_TRUE(bytes == whole) << "the output differs from the one with the line end";
+            }
+        }
+    }
 }
 
 } // namespace

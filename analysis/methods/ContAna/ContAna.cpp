@@ -49,6 +49,12 @@ std::string ShallowText(int bursts, bool pressure) {
 
 } // namespace
 
+std::string detail::SavedText(const std::string& ownText, const core::SourceReport& saved) {
+    const std::string rows = "解析結果は" + std::to_string(saved.BurstSamples) +
+                             "サンプル（解析したバーストにつき1サンプル）です。";
+    return core::WholeOutputText(ownText.empty() ? rows : ownText + "\n" + rows, saved);
+}
+
 std::string detail::CutNote(const core::SDFdata& input) {
     const int held = input.BurstsInFile();
     if (held >= input.Iteration) return {};
@@ -75,10 +81,10 @@ RunResult ContAna::Run(const ContAnaSettings& settings, core::SDFdata& input, co
     const std::string cut = detail::CutNote(input);
     if (r.Ok && Settings.RadioGroupFileForm == ffSDF)
         r.ShowResult =
-            Svc.Prompter->MessageDlg(cut + core::SourceOutputText(Saved) + "\n" + kShowSaved,
+            Svc.Prompter->MessageDlg(cut + detail::SavedText({}, Saved) + "\n" + kShowSaved,
                                      core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes;
     else if (r.Ok && Settings.RadioGroupFileForm == ffCSV)
-        Svc.Prompter->MessageDlg(cut + core::SourceOutputText(Saved),
+        Svc.Prompter->MessageDlg(cut + detail::SavedText({}, Saved),
                                  cut.empty() ? core::MsgType::Information : core::MsgType::Warning,
                                  core::Buttons::Ok);
     return r;

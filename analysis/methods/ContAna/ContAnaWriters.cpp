@@ -8,6 +8,7 @@
 #include "core/NumberText.h"
 #include "core/RawSample.h"
 #include "core/SourceReport.h"
+#include "core/workbook/Books.h"
 #include "core/workbook/Workbook.h"
 
 #include <algorithm>
@@ -20,7 +21,8 @@ using detail::U;
 
 namespace {
 
-const char* const kExcelSaved = "Excelファイルに変換しました。\nファイルを見ますか。";
+const char* const kExcelSaved = "Excelファイルに変換しました。";
+const char* const kShowWorkbook = "ファイルを見ますか。";
 
 std::string TrimRight(std::string s) {
     while (!s.empty() && s.back() == ' ')
@@ -131,10 +133,10 @@ bool ContAna::SaveStatisticsFile(std::vector<OutputItem>& items) {
     if (form == ffExcel) return SaveExcel(path, items);
 
     StoreRows(out, start, n);
-    // Each row of the table is one burst of the range analysed.
+    // The table is one burst, a sample per burst analysed (the source
+    // announces no bursts of its own to it), told as read back from it.
     Saved = core::SourceReport{};
-    Saved.Announced = Saved.Held = Settings.ScrollBar2 - Settings.ScrollBar1 + 1;
-    Saved.WillWrite(path, rows);
+    Saved.Output = path;
     if (form == ffCSV) {
         try {
             out.SaveDataInCSVWithTime(path);
@@ -142,6 +144,8 @@ bool ContAna::SaveStatisticsFile(std::vector<OutputItem>& items) {
             Error(e.what());
             return false;
         }
+        // Its rows after the names, units and coefficients.
+        Saved.Placed(core::TakeCommit(path), core::ReadBackTextRows(path, 3));
         return true; // told when the run ends
     }
     // The new file is complete before it replaces one of the same name.
@@ -162,6 +166,7 @@ bool ContAna::SaveStatisticsFile(std::vector<OutputItem>& items) {
         Error(e.what());
         return false;
     }
+    Saved.ReadBack();
     return true;
 }
 
@@ -229,8 +234,12 @@ bool ContAna::SaveExcel(const std::string& path, const std::vector<OutputItem>& 
         Error(std::string("ファイルを保存できませんでした。\n") + e.what());
         return false;
     }
-    if (Svc.Prompter->MessageDlg(detail::CutNote(*Svc.Sdf) + kExcelSaved, core::MsgType::Confirmation,
-                                 core::Buttons::YesNo) == core::mrYes &&
+    Saved = core::SourceReport{};
+    Saved.Output = path;
+    workbook::ReadBackMemoData(Saved, true, rows);
+    if (Svc.Prompter->MessageDlg(detail::CutNote(*Svc.Sdf) + detail::SavedText(kExcelSaved, Saved) + "\n" +
+                                     kShowWorkbook,
+                                 core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes &&
         Svc.OpenInDesktop)
         Svc.OpenInDesktop(path);
     return true;

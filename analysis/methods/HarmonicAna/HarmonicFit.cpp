@@ -219,6 +219,56 @@ TPairSearch SelectPairTides(const std::array<bool, kNumTides>& checked, double T
     return r;
 }
 
+double PlausibleRelAmp(int row) {
+    const TTideConstituent& c = TideConstituents[static_cast<std::size_t>(row)];
+    if (c.relamp > 0) return c.relamp;
+    // The astronomical tides each compound one is formed of (a difference
+    // counted as a sum: the interaction's size is the same).
+    static const struct {
+        const char* sym;
+        std::array<const char*, 3> parents;
+    } kParents[] = {
+        {"MSf", {"M2", "S2"}},        {"MP1", {"M2", "P1"}},        {"OQ2", {"O1", "Q1"}},
+        {"MNS2", {"M2", "N2", "S2"}}, {"OP2", {"O1", "P1"}},        {"MKS2", {"M2", "K2", "S2"}},
+        {"MSN2", {"M2", "S2", "N2"}}, {"KJ2", {"K1", "J1"}},        {"2SM2", {"S2", "S2", "M2"}},
+        {"MO3", {"M2", "O1"}},        {"M3", {"M2", "M2", "M2"}},   {"SO3", {"S2", "O1"}},
+        {"MK3", {"M2", "K1"}},        {"SK3", {"S2", "K1"}},        {"MN4", {"M2", "N2"}},
+        {"M4", {"M2", "M2"}},         {"SN4", {"S2", "N2"}},        {"MS4", {"M2", "S2"}},
+        {"MK4", {"M2", "K2"}},        {"S4", {"S2", "S2"}},         {"SK4", {"S2", "K2"}},
+        {"2MN6", {"M2", "M2", "N2"}}, {"M6", {"M2", "M2", "M2"}},   {"MSN6", {"M2", "S2", "N2"}},
+        {"2MS6", {"M2", "M2", "S2"}}, {"2MK6", {"M2", "M2", "K2"}}, {"2SM6", {"S2", "S2", "M2"}},
+        {"MSK6", {"M2", "S2", "K2"}},
+    };
+    constexpr double kPerOrder = 0.1; // of M2, per order of interaction
+    const double m2 = TideConstituents[static_cast<std::size_t>(RowOfSymbol("M2"))].relamp;
+    for (const auto& e : kParents) {
+        if (std::string(e.sym) != c.symbol) continue;
+        double product = 1;
+        int order = 0;
+        std::vector<std::string> distinct;
+        for (const char* p : e.parents) {
+            if (!p) continue;
+            product *= TideConstituents[static_cast<std::size_t>(RowOfSymbol(p))].relamp;
+            ++order;
+            if (std::find(distinct.begin(), distinct.end(), p) == distinct.end()) distinct.emplace_back(p);
+        }
+        // Ways to form it: the multinomial count of its parents (2 for
+        // M2·S2, 3 for M2²·S2, 6 for M2·S2·K2).
+        double ways = 1;
+        for (int k = 2; k <= order; ++k)
+            ways *= k;
+        for (const std::string& d : distinct) {
+            int m = 0;
+            for (const char* p : e.parents)
+                if (p && d == p) ++m;
+            for (int k = 2; k <= m; ++k)
+                ways /= static_cast<double>(k);
+        }
+        return ways * product * std::pow(kPerOrder / m2, order - 1);
+    }
+    return 0;
+}
+
 int FindPairTide(std::span<const TPairTide> pairs, int row, bool& IsMain) {
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         if (pairs[k].TideID1 == row) {
@@ -354,6 +404,83 @@ bool HarmonicLeastSquares(std::span<const double> omega, std::span<const TPairTi
         b[static_cast<std::size_t>(k)] = rhs[static_cast<std::size_t>(N + k)];
     }
     return true;
+}
+
+std::vector<double> RecordStrengths(std::span<const double> omega, std::span<const TPairTide> pairs,
+                                    std::span<const int> rows, int n, std::span<const double> y) {
+    std::vector<double> speed(omega.begin(), omega.end());
+    for (const TPairTide& p : pairs)
+        speed.push_back(p.w1);
+    const std::size_t N = speed.size();
+    std::vector<double> strength(N, 0.0);
+    if (N == 0 || n <= 0 || y.size() < static_cast<std::size_t>(n)) return strength;
+    // Each term fitted alone with the mean: its products over the valid
+    // samples, in one pass.
+    struct Sums {
+        double c = 0, s = 0, cc = 0, cs = 0, ss = 0, yc = 0, ys = 0;
+    };
+    std::vector<Sums> sums(N);
+    std::vector<Oscillator> osc;
+    for (double w : speed)
+        osc.emplace_back(w);
+    double count = 0, sy = 0;
+    for (int t = 0; t < n; ++t) {
+        if (t > 0)
+            for (Oscillator& o : osc)
+                o.Next();
+        const double v = y[static_cast<std::size_t>(t)];
+        if (!Valid(v)) continue;
+        ++count;
+        sy += v;
+        for (std::size_t k = 0; k < N; ++k) {
+            const double c = osc[k].c, sn = osc[k].s;
+            Sums& m = sums[k];
+            m.c += c, m.s += sn, m.cc += c * c, m.cs += c * sn, m.ss += sn * sn, m.yc += v * c,
+                m.ys += v * sn;
+        }
+    }
+    if (count == 0) return strength;
+    const double mean = sy / count;
+    std::vector<double> alone(N, 0.0);
+    for (std::size_t k = 0; k < N; ++k) {
+        // About the mean: the 2×2 system of the cosine and sine.
+        const Sums& m = sums[k];
+        const double cc = m.cc - m.c * m.c / count, cs = m.cs - m.c * m.s / count,
+                     ss = m.ss - m.s * m.s / count;
+        const double yc = m.yc - mean * m.c, ys = m.ys - mean * m.s;
+        const double det = cc * ss - cs * cs;
+        if (!(det > 0)) continue;
+        alone[k] = std::hypot((ss * yc - cs * ys) / det, (cc * ys - cs * yc) / det);
+    }
+    // Terms the record cannot tell apart: a term fitted alone takes up half
+    // or more of the other (over the whole record).
+    std::vector<std::size_t> group(N);
+    for (std::size_t k = 0; k < N; ++k)
+        group[k] = k;
+    const auto root = [&group](std::size_t k) {
+        while (group[k] != k)
+            k = group[k] = group[group[k]];
+        return k;
+    };
+    for (std::size_t k = 0; k < N; ++k)
+        for (std::size_t l = k + 1; l < N; ++l) {
+            const long double d = speed[k] - speed[l];
+            const double overlap = static_cast<double>(std::hypot(static_cast<double>(SumCos(n, d)),
+                                                                  static_cast<double>(SumSin(n, d)))) /
+                                   n;
+            if (overlap >= 0.5) group[root(l)] = root(k);
+        }
+    const auto plausible = [&](std::size_t k) { return k < rows.size() ? PlausibleRelAmp(rows[k]) : 0.0; };
+    for (std::size_t k = 0; k < N; ++k) {
+        double strongest = 0, top = 0;
+        for (std::size_t l = 0; l < N; ++l)
+            if (root(l) == root(k)) {
+                strongest = std::max(strongest, alone[l]);
+                top = std::max(top, plausible(l));
+            }
+        strength[k] = top > 0 ? strongest * plausible(k) / top : alone[k];
+    }
+    return strength;
 }
 
 std::vector<int> InseparableTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
@@ -1143,11 +1270,19 @@ std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, 
     const int n = static_cast<int>(y1.size());
     // Terms the record cannot separate are refused before any solve: the
     // solver would otherwise return metres of round-off.
-    std::vector<double> strength;
-    for (int row : r.IDsoli)
-        strength.push_back(TideConstituents[static_cast<std::size_t>(row)].relamp);
+    // Ranked by what the record holds at each term's speed (the catalogue
+    // only among terms it cannot tell apart): the weaker of a set the record
+    // cannot separate goes, whatever its catalogue amplitude.
+    std::vector<int> rowsOfTerms(r.IDsoli.begin(), r.IDsoli.end());
     for (const TPairTide& p : r.Pairs)
-        strength.push_back(TideConstituents[p.TideID1].relamp);
+        rowsOfTerms.push_back(p.TideID1);
+    std::vector<double> strength = RecordStrengths(r.omega, r.Pairs, rowsOfTerms, n, y1);
+    if (!y2.empty()) {
+        const std::vector<double> north =
+            RecordStrengths(r.omega, r.Pairs, rowsOfTerms, static_cast<int>(y2.size()), y2);
+        for (std::size_t k = 0; k < strength.size(); ++k)
+            strength[k] = std::hypot(strength[k], north[k]);
+    }
     std::vector<int> bad = InseparableTerms(r.omega, r.Pairs, n, y1, strength);
     const auto add = [&bad](const std::vector<int>& more) {
         bool added = false;
@@ -1204,20 +1339,18 @@ std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, 
     return rows;
 }
 
-} // namespace
-
-THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1,
-                          std::span<const double> y2) {
-    THarmonicFit r = TermsOfChoice(s);
+// The rows a refusal of the choice `s` names, in table order: what its
+// terms leave undetermined and what the choice left once those are
+// unticked (its pairs formed anew) cannot determine in turn, so that
+// following the refusal once gives a fit. Empty when the choice fits;
+// `unconfirmed` as UndeterminedRows gives it for the choice itself.
+std::vector<int> RefusedRows(const THarmonicSettings& s, std::span<const double> y1,
+                             std::span<const double> y2, std::vector<int>* unconfirmed = nullptr) {
     const int n = static_cast<int>(y1.size());
-    if (n == 0) return r;
-    std::vector<int> unconfirmed;
-    r.Inseparable = UndeterminedRows(r, s.TideChecked, s.dtDays, y1, y2, &unconfirmed);
-    // The user who unticks what is named calculates a smaller system, its
-    // pairs formed anew, whose own check may name more: the refusal names
-    // those too, so that following it once gives a fit.
+    std::vector<int> refused =
+        UndeterminedRows(TermsOfChoice(s), s.TideChecked, s.dtDays, y1, y2, unconfirmed);
     THarmonicSettings rest = s;
-    for (std::vector<int> more = r.Inseparable; !more.empty();) {
+    for (std::vector<int> more = refused; !more.empty();) {
         for (int row : more)
             rest.TideChecked[static_cast<std::size_t>(row)] = false;
         if (std::none_of(rest.TideChecked.begin(), rest.TideChecked.end(), [](bool b) { return b; })) break;
@@ -1226,10 +1359,46 @@ THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1
                                          rest.PairRule->astro, rest.PairRule->hoursToFirstSample)
                              .Pairs;
         more = UndeterminedRows(TermsOfChoice(rest), rest.TideChecked, rest.dtDays, y1, y2);
-        r.Inseparable.insert(r.Inseparable.end(), more.begin(), more.end());
+        refused.insert(refused.end(), more.begin(), more.end());
     }
-    std::sort(r.Inseparable.begin(), r.Inseparable.end());
-    if (!r.Inseparable.empty()) return r;
+    std::sort(refused.begin(), refused.end());
+    return refused;
+}
+
+// The offered pairs (s.Pairs) naming a row of `refused`, where the tie,
+// chosen, keeps every pair it forms: the tied choice's own refusal names no
+// row of them; none otherwise. The tie (one choice for all the pairs) is
+// advised first, and following it must not end in refusing a row it ties.
+std::vector<TPairTide> TieOfferKept(const THarmonicSettings& s, const std::vector<int>& refused,
+                                    std::span<const double> y1, std::span<const double> y2) {
+    const auto in = [](const std::vector<int>& list, int row) {
+        return std::find(list.begin(), list.end(), row) != list.end();
+    };
+    std::vector<TPairTide> offered;
+    for (const TPairTide& p : s.Pairs)
+        if (in(refused, p.TideID1) || in(refused, p.TideID2)) offered.push_back(p);
+    if (s.isOdamakiUsed || !s.PairRule || offered.empty()) return offered;
+    THarmonicSettings tied = s;
+    tied.isOdamakiUsed = true;
+    const std::vector<int> again = RefusedRows(tied, y1, y2);
+    for (const TPairTide& p : TermsOfChoice(tied).Pairs)
+        if (in(again, p.TideID1) || in(again, p.TideID2)) return {};
+    return offered;
+}
+
+} // namespace
+
+THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1,
+                          std::span<const double> y2) {
+    THarmonicFit r = TermsOfChoice(s);
+    const int n = static_cast<int>(y1.size());
+    if (n == 0) return r;
+    std::vector<int> unconfirmed;
+    r.Inseparable = RefusedRows(s, y1, y2, &unconfirmed);
+    if (!r.Inseparable.empty()) {
+        r.TieOffer = TieOfferKept(s, r.Inseparable, y1, y2);
+        return r;
+    }
     if (!HarmonicLeastSquares(r.omega, r.Pairs, n, y1, r.ax, r.bx)) return r;
     r.pred1.assign(static_cast<std::size_t>(n), 0.0);
     PredictHarmonics(r.omega, r.Pairs, r.ax, r.bx, 0, n - 1, r.pred1);
@@ -1251,7 +1420,16 @@ THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1
         }
     }
     r.UnconfirmedTies = unconfirmed;
+    // The note offers the tie where pairs the record cannot resolve are
+    // shown untied: only for the pairs whose rows the tied choice keeps.
+    if (!s.isOdamakiUsed && s.PairRule && !s.Pairs.empty()) {
+        std::vector<int> chosen;
+        for (int row = 0; row < kNumTides; ++row)
+            if (s.TideChecked[static_cast<std::size_t>(row)]) chosen.push_back(row);
+        r.TieOffer = TieOfferKept(s, chosen, y1, y2);
+    }
     r.ok = true;
+    r.Moved = MovedValues(r, y1, y2, s.dtDays, s.centimetre, s.PairRule ? &s.PairRule->astro : nullptr);
     return r;
 }
 
@@ -1309,6 +1487,218 @@ std::vector<TUnresolvedPair> CarriedNeighbours(const THarmonicFit& fit,
         if (p >= 0 && !isMain) nearest = fit.Pairs[static_cast<std::size_t>(p)].TideID1;
         out.push_back({nearest, left, 360.0 / d / 24.0});
     }
+    return out;
+}
+
+} // namespace harmonic
+
+namespace harmonic {
+
+namespace {
+
+// The larger singular value of [[p, q], [r, s]]: the most a unit vector
+// can grow through it.
+double LargestGain(double p, double q, double r, double s) {
+    const double sum = p * p + q * q + r * r + s * s, det = p * s - q * r;
+    return std::sqrt(std::max(0.0, (sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2));
+}
+
+} // namespace
+
+std::vector<TMovedValue> MovedValues(const THarmonicFit& fit, std::span<const double> y1,
+                                     std::span<const double> y2, double dtDays, double centimetre,
+                                     const TAstroArguments* astro) {
+    std::vector<TMovedValue> out;
+    const int n = static_cast<int>(y1.size());
+    const int Ns = fit.NSoli(), P = fit.NPair(), N = Ns + P, Mf = 2 * N + 1;
+    if (n == 0 || N == 0 || fit.ax.size() < static_cast<std::size_t>(N + 1)) return out;
+    const bool current = !y2.empty() && fit.ay.size() == fit.ax.size();
+    const double perSample = 24.0 * kDeg * dtDays;
+    const auto nodal = [astro](int row) { return astro ? astro->f[static_cast<std::size_t>(row)] : 1.0; };
+
+    // Every row the table shows, as two functionals (its cosine and sine
+    // coefficient) over the fit's coefficients (a0, a1..aN, b1..bN).
+    struct Shown {
+        int row = 0;
+        std::vector<double> fa, fb;
+    };
+    std::vector<Shown> shown;
+    std::array<bool, kNumTides> fitted{};
+    const auto addShown = [&](int row, int term, double pc, double ps) {
+        Shown s{row, std::vector<double>(static_cast<std::size_t>(Mf), 0.0), {}};
+        s.fb = s.fa;
+        const auto ic = static_cast<std::size_t>(1 + term), is = static_cast<std::size_t>(N + 1 + term);
+        // a' = pc·a + ps·b, b' = pc·b − ps·a (the identity for a term's own row).
+        s.fa[ic] = pc, s.fa[is] = ps;
+        s.fb[is] = pc, s.fb[ic] = -ps;
+        shown.push_back(std::move(s));
+    };
+    for (int k = 0; k < Ns; ++k) {
+        addShown(fit.IDsoli[static_cast<std::size_t>(k)], k, 1, 0);
+        fitted[static_cast<std::size_t>(fit.IDsoli[static_cast<std::size_t>(k)])] = true;
+    }
+    for (int p = 0; p < P; ++p) {
+        const TPairTide& pr = fit.Pairs[static_cast<std::size_t>(p)];
+        fitted[pr.TideID1] = fitted[pr.TideID2] = true;
+        addShown(pr.TideID1, Ns + p, 1, 0);
+        if (!TiedAtNothing(pr)) addShown(pr.TideID2, Ns + p, pr.PC, pr.PS);
+    }
+    const auto apply = [](const std::vector<double>& f, const std::vector<double>& a,
+                          const std::vector<double>& b, int N_) {
+        double v = 0;
+        for (int i = 1; i <= N_; ++i)
+            v += f[static_cast<std::size_t>(i)] * a[static_cast<std::size_t>(i)] +
+                 f[static_cast<std::size_t>(N_ + i)] * b[static_cast<std::size_t>(i)];
+        return v;
+    };
+    // The amplitude of two functionals' values (east, and north for a current).
+    const auto amplitude = [&](const std::vector<double>& fa, const std::vector<double>& fb) {
+        double v = std::hypot(apply(fa, fit.ax, fit.bx, N), apply(fb, fit.ax, fit.bx, N));
+        if (current)
+            v = std::hypot(v, std::hypot(apply(fa, fit.ay, fit.by, N), apply(fb, fit.ay, fit.by, N)));
+        return v;
+    };
+
+    // Plausible amplitudes of the rows left out: the catalogue's (compound
+    // tides as their parents make them) scaled to what the fit shows of
+    // their species; none where it shows nothing of it.
+    std::array<double, 7> shownAmp{}, shownPlausible{};
+    for (const Shown& s : shown) {
+        const auto sp = static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(s.row)].cT);
+        const double pl = PlausibleRelAmp(s.row) * nodal(s.row);
+        if (sp >= shownAmp.size() || !(pl > 0)) continue;
+        shownAmp[sp] += amplitude(s.fa, s.fb);
+        shownPlausible[sp] += pl;
+    }
+    std::vector<int> probeRows;
+    std::vector<double> plausible, omegaAll(fit.omega.begin(), fit.omega.end());
+    for (int row = 0; row < kNumTides; ++row) {
+        if (fitted[static_cast<std::size_t>(row)] || !(Speed(row) > 0)) continue;
+        const auto sp = static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(row)].cT);
+        if (sp >= shownAmp.size() || !(shownPlausible[sp] > 0)) continue;
+        const double amp = shownAmp[sp] / shownPlausible[sp] * PlausibleRelAmp(row) * nodal(row);
+        if (!(amp > 0)) continue;
+        probeRows.push_back(row);
+        plausible.push_back(amp);
+        omegaAll.push_back(Speed(row) * perSample);
+    }
+    const int L = static_cast<int>(probeRows.size());
+
+    // The fit's normal equations beside the probes' products with its
+    // columns; the gain of a probe: the fit's change per unit amplitude of
+    // a sinusoid at its speed the record holds.
+    const NormalEquations e = BuildNormalEquations(omegaAll, fit.Pairs, n, y1);
+    if (e.valid == 0) return out;
+    const int Ns2 = Ns + L, N2 = Ns2 + P;
+    const auto at = [&](int i) { // position in e of the fit's coefficient i
+        if (i == 0) return 0;
+        if (i <= N) return i - 1 < Ns ? i : 1 + Ns2 + (i - 1 - Ns);
+        const int k = i - N - 1;
+        return k < Ns ? N2 + 1 + k : N2 + 1 + Ns2 + (k - Ns);
+    };
+    std::vector<double> scale(static_cast<std::size_t>(Mf));
+    for (int i = 0; i < Mf; ++i)
+        scale[static_cast<std::size_t>(i)] = e.A(at(i), at(i)) > 0 ? 1 / std::sqrt(e.A(at(i), at(i))) : 0.0;
+    std::vector<std::vector<double>> C(static_cast<std::size_t>(Mf),
+                                       std::vector<double>(static_cast<std::size_t>(Mf)));
+    for (int i = 0; i < Mf; ++i)
+        for (int j = 0; j < Mf; ++j)
+            C[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+                e.A(at(i), at(j)) * scale[static_cast<std::size_t>(i)] * scale[static_cast<std::size_t>(j)];
+    if (!Cholesky(C)) return out;
+    const auto change = [&](int col) {
+        std::vector<double> g(static_cast<std::size_t>(Mf));
+        for (int i = 0; i < Mf; ++i)
+            g[static_cast<std::size_t>(i)] = e.A(at(i), col) * scale[static_cast<std::size_t>(i)];
+        std::vector<double> x = CholeskySolve(C, std::move(g));
+        for (int i = 0; i < Mf; ++i)
+            x[static_cast<std::size_t>(i)] *= scale[static_cast<std::size_t>(i)];
+        return x;
+    };
+    std::vector<std::vector<double>> byCos, bySin;
+    for (int j = 0; j < L; ++j) {
+        byCos.push_back(change(1 + Ns + j));
+        bySin.push_back(change(N2 + 1 + Ns + j));
+    }
+    const auto dot = [](const std::vector<double>& f, const std::vector<double>& x) {
+        double v = 0;
+        for (std::size_t i = 0; i < f.size(); ++i)
+            v += f[i] * x[i];
+        return v;
+    };
+    const double cm = centimetre > 0 ? centimetre : 0.01 * ValidSpan(y1, n).range;
+    const auto valueOf = [&](std::vector<int> rows, const std::vector<double>& fa,
+                             const std::vector<double>& fb) {
+        TMovedValue v;
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](int a, int b) { return PlausibleRelAmp(a) > PlausibleRelAmp(b); });
+        v.rows = std::move(rows);
+        v.value = amplitude(fa, fb);
+        v.tolerance = std::max(3 * cm, 0.1 * v.value);
+        std::vector<TShare> all;
+        double rest = 0;
+        for (int j = 0; j < L; ++j) {
+            const auto q = static_cast<std::size_t>(j);
+            const double gain =
+                LargestGain(dot(fa, byCos[q]), dot(fa, bySin[q]), dot(fb, byCos[q]), dot(fb, bySin[q]));
+            all.push_back({probeRows[q], plausible[q] * gain});
+            rest += all.back().amount;
+        }
+        std::stable_sort(all.begin(), all.end(),
+                         [](const TShare& a, const TShare& b) { return a.amount > b.amount; });
+        // Named from the largest on while the rest together could move the
+        // value by more than half of what it may be off anyway.
+        for (const TShare& s : all) {
+            if (!(rest > v.tolerance / 2)) break;
+            v.shares.push_back(s);
+            rest -= s.amount;
+        }
+        return v;
+    };
+
+    // Rows shown untied that the record cannot resolve from one another,
+    // directly or through a chain (K1 beside P1 beside θ1): their joint
+    // value, as z = Σ (a − i·b)·e^(iωt) at the record's middle.
+    std::array<int, kNumTides> group{};
+    for (int row = 0; row < kNumTides; ++row)
+        group[static_cast<std::size_t>(row)] = row;
+    const auto root = [&group](int row) {
+        while (group[static_cast<std::size_t>(row)] != row)
+            row = group[static_cast<std::size_t>(row)];
+        return row;
+    };
+    const auto shownOf = [&](int row) {
+        return std::find_if(shown.begin(), shown.end(), [row](const Shown& s) { return s.row == row; });
+    };
+    std::array<bool, kNumTides> inSplit{};
+    for (const TUnresolvedPair& u : UnresolvedPairs(fit, RecordHours(n, dtDays))) {
+        if (shownOf(u.row1) == shown.end() || shownOf(u.row2) == shown.end()) continue;
+        group[static_cast<std::size_t>(root(u.row2))] = root(u.row1);
+        inSplit[static_cast<std::size_t>(u.row1)] = inSplit[static_cast<std::size_t>(u.row2)] = true;
+    }
+    const double tm = (n - 1) / 2.0;
+    std::vector<TMovedValue> joints;
+    for (int top = 0; top < kNumTides; ++top) {
+        if (!inSplit[static_cast<std::size_t>(top)] || root(top) != top) continue;
+        std::vector<int> rows;
+        std::vector<double> fr(static_cast<std::size_t>(Mf), 0.0), fi = fr;
+        for (const Shown& s : shown) {
+            if (!inSplit[static_cast<std::size_t>(s.row)] || root(s.row) != top) continue;
+            rows.push_back(s.row);
+            const double th = Speed(s.row) * perSample * tm, c = std::cos(th), sn = std::sin(th);
+            for (std::size_t i = 0; i < fr.size(); ++i) {
+                fr[i] += c * s.fa[i] + sn * s.fb[i];
+                fi[i] += sn * s.fa[i] - c * s.fb[i];
+            }
+        }
+        joints.push_back(valueOf(std::move(rows), fr, fi));
+    }
+    for (const Shown& s : shown) {
+        if (inSplit[static_cast<std::size_t>(s.row)]) continue;
+        TMovedValue v = valueOf({s.row}, s.fa, s.fb);
+        if (!v.shares.empty()) out.push_back(std::move(v));
+    }
+    out.insert(out.end(), joints.begin(), joints.end());
     return out;
 }
 

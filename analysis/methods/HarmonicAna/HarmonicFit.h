@@ -67,6 +67,15 @@ double HoursFromArgumentsToFirstSample(core::TDateTime startTime, core::TDateTim
 inline bool TiedAtNothing(const TPairTide& p) {
     return p.PC == 0 && p.PS == 0;
 }
+// A constituent's amplitude relative to the others as the catalogue gives
+// it (its mean relative amplitude), or, for a shallow-water or compound
+// tide the catalogue gives 0, as its parents make it: a tenth of M2's per
+// order of interaction, times the product of its parents' mean relative
+// amplitudes and the number of ways the interaction forms it (M4 0.091,
+// MS4 0.085, MK4 0.023, SN4 0.016). Used to rank and to size constituents
+// only where the record cannot tell.
+double PlausibleRelAmp(int row);
+
 // Index of the pair naming row (IsMain: as its main), -1 when none.
 int FindPairTide(std::span<const TPairTide> pairs, int row, bool& IsMain);
 
@@ -85,6 +94,16 @@ bool HarmonicLeastSquares(std::span<const double> omega, std::span<const TPairTi
 // double's digits for that coefficient, and any misfit of the record (noise,
 // a tied pair the sea does not obey) returns as metres of amplitude.
 constexpr double kLeastSeparation = 0x1p-26;
+
+// How strongly the record holds each term of a fit (solitary terms, then
+// pairs, at their main's speed; `rows` their table rows): the amplitude of
+// the term fitted alone with the mean over the valid samples, in the data's
+// unit. Terms whose speeds the record cannot tell apart (a term fitted
+// alone takes up half or more of the other) share the strongest of them in
+// proportion to PlausibleRelAmp: the catalogue decides only there. One pass
+// over the samples.
+std::vector<double> RecordStrengths(std::span<const double> omega, std::span<const TPairTide> pairs,
+                                    std::span<const int> rows, int n, std::span<const double> y);
 
 // Terms of the fit (0-based: the solitary terms, then the pairs, as in a
 // and b) that the valid samples of y[0..n−1] cannot separate from the
@@ -225,6 +244,32 @@ struct THarmonicSettings {
     // then pair with another partner); without it, against Pairs less the
     // pairs losing a row.
     std::optional<TPairRule> PairRule;
+    // One centimetre in the data's unit (0.01 for metres), for the shares
+    // a fit names; 0 when the unit is none of length or speed: 3 % of the
+    // record's range then stands for 3 cm.
+    double centimetre = 0;
+};
+
+// A constituent left out of a fit, or beside a term the record cannot
+// resolve, and how far it may move a value shown: its plausible amplitude
+// (the catalogue's, scaled to what the fit shows of its species) times the
+// gain the fit's design gives it at that value.
+struct TShare {
+    int row = 0;
+    double amount = 0; // in the data's unit
+};
+// A value of the fit's table the shares above move: the amplitude of one
+// row, or, with more rows, their joint amplitude (rows shown untied that
+// the record cannot resolve from one another, one by one or through a
+// chain; at the record's middle), whose split among them the record does
+// not determine.
+struct TMovedValue {
+    std::vector<int> rows; // the strongest in the catalogue first
+    double value = 0;
+    // The shares named, largest first: those beyond half of 3 cm or 10 %
+    // of the value, and as many more as keep the rest together within it.
+    std::vector<TShare> shares;
+    double tolerance = 0; // 3 cm or 10 % of the value, the larger
 };
 
 struct THarmonicFit {
@@ -245,6 +290,16 @@ struct THarmonicFit {
     // tieHidden above kLargestErrorShare of the range, in either series):
     // the subordinate's value, and the main's beside it, rest on the tie.
     std::vector<int> UnconfirmedTies;
+    // Without the tie: the offered pairs (of the settings' Pairs) naming a
+    // refused row, or, for a fit, every pair of the choice, where the
+    // record, the tie chosen, keeps every pair it forms (no row of them
+    // refused then); empty otherwise. Without a pair rule, every offered
+    // pair naming a refused row.
+    std::vector<TPairTide> TieOffer;
+    // The shown values that constituents left out or unresolved may move
+    // by more than a share the note need not name, and the pairs shown
+    // untied whose split the record does not determine (MovedValues).
+    std::vector<TMovedValue> Moved;
     int NSoli() const { return static_cast<int>(IDsoli.size()); }
     int NPair() const { return static_cast<int>(Pairs.size()); }
 };
@@ -252,6 +307,16 @@ struct THarmonicFit {
 // The whole calculation: y2 empty for a tide. ok false when a fit fails or
 // when the record cannot separate the chosen constituents (Inseparable).
 THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1, std::span<const double> y2);
+
+// What FitHarmonics stores in Moved: for every term of a fit shown on its
+// own, and for the joint amplitude of every set of rows UnresolvedPairs
+// links (its members then get no value of their own), the shares of the
+// constituents left out of the fit that may move it. One solve of the
+// fit's normal equations beside those of the left-out speeds (closed
+// forms; the pairs' columns summed over the samples as the fit does).
+std::vector<TMovedValue> MovedValues(const THarmonicFit& fit, std::span<const double> y1,
+                                     std::span<const double> y2, double dtDays, double centimetre,
+                                     const TAstroArguments* astro = nullptr);
 
 // Two terms of a fit (a tied pair's two rows count as one term) closer in
 // speed than one cycle over the record: the fit shows both, but each

@@ -4,6 +4,7 @@
 #include "core/NumberText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -342,7 +343,9 @@ std::vector<std::pair<int, int>> RefusedCarriers(const std::vector<int>& insepar
         int carrier = -1;
         double nearest = 0;
         for (int k = 0; k < kNumTides; ++k) {
-            if (!chosen[static_cast<std::size_t>(k)] || RelAmp(k) <= RelAmp(row) ||
+            // Any chosen row left in the fit: the refusal keeps what the
+            // record holds more of, whatever the catalogue says.
+            if (!chosen[static_cast<std::size_t>(k)] ||
                 std::find(inseparable.begin(), inseparable.end(), k) != inseparable.end())
                 continue;
             const double d = std::fabs(Speed(k) - Speed(row));
@@ -503,6 +506,90 @@ std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, d
     if (tieHelps && !refusedHere.empty())
         text += "ただし、" + refusedHere + "の関係付けは、このデータでは認められませんでした。";
     return text;
+}
+
+namespace {
+
+std::string Symbol(int row) {
+    return TideConstituents[static_cast<std::size_t>(row)].symbol;
+}
+
+// "0.079 m": an amount in the data's unit, two significant digits.
+std::string Amount(double v, const std::string& unit) {
+    return core::FormatGeneral(v, v >= 1 ? 3 : 2) + (unit.empty() ? "" : " " + unit);
+}
+
+// "J1 0.079 m、OO1 0.050 m、ほか2分潮 計0.021 m".
+std::string SharesText(const std::vector<TShare>& shares, const std::string& unit) {
+    std::string list;
+    double more = 0;
+    for (std::size_t i = 0; i < shares.size(); ++i) {
+        if (i >= kNamesPerCarrier) {
+            more += shares[i].amount;
+            continue;
+        }
+        list += (i == 0 ? "" : "、") + Symbol(shares[i].row) + " " + Amount(shares[i].amount, unit);
+    }
+    if (shares.size() > kNamesPerCarrier)
+        list += "、ほか" + std::to_string(shares.size() - kNamesPerCarrier) + "分潮 計" + Amount(more, unit);
+    return list;
+}
+
+} // namespace
+
+std::string MovedValuesNote(const std::vector<TMovedValue>& moved, double Thours, const std::string& unit) {
+    std::string split, shares;
+    for (const TMovedValue& v : moved) {
+        if (v.rows.size() > 1) {
+            std::string names;
+            for (std::size_t i = 0; i < v.rows.size(); ++i)
+                names += (i == 0 ? "" : i + 1 == v.rows.size() ? "と" : "、") + Symbol(v.rows[i]);
+            split += "\n" + names + "：合計振幅 " + core::FormatGeneral(v.value, 4) +
+                     (unit.empty() ? "" : " " + unit);
+            if (!v.shares.empty()) split += "（" + SharesText(v.shares, unit) + "で動くことがあります）";
+            continue;
+        }
+        if (!v.rows.empty()) shares += "\n" + Symbol(v.rows[0]) + "：" + SharesText(v.shares, unit);
+    }
+    std::string text;
+    if (!split.empty())
+        text =
+            "注：この観測期間（" + Fixed(Thours / 24.0, 1) +
+            "日）では次の組を分離できず、組の中での振幅の分け方は定まりません。それぞれの振幅は組の合計振幅"
+            "（記録の中央での値）を超えることもあります。" +
+            split;
+    if (!shares.empty())
+        text += std::string(text.empty() ? "" : "\n") +
+                "注：次の振幅は、選択していない分潮により、その推定振幅に"
+                "この分潮の組合せでの影響の倍率を掛けた程度まで動くことがあります：" +
+                shares;
+    return text;
+}
+
+std::string WeatherNote(const THarmonicFit& fit, double Thours) {
+    if (!(Thours / 24.0 < kLongPeriodDays)) return {};
+    std::string list;
+    for (const TTerm& t : TermsOf(fit)) {
+        if (!t.fitted || TideConstituents[static_cast<std::size_t>(t.row)].cT != 0) continue;
+        list += (list.empty() ? "" : "、") + Symbol(t.row);
+    }
+    if (list.empty()) return {};
+    return "注：長周期の分潮（" + list + "）の振幅と遅角は、この観測期間（" + Fixed(Thours / 24.0, 1) +
+           "日）では気象などによる長周期の変動を含みます（分離には" + Fixed(kLongPeriodDays, 0) +
+           "日以上の観測期間が目安です）。";
+}
+
+double CentimetreIn(const std::string& unit) {
+    std::string u;
+    for (char c : unit)
+        if (c != ' ') u += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string length = u.substr(0, u.find('/'));
+    const bool speed = u.find('/') != std::string::npos;
+    if (speed && u.substr(u.find('/')) != "/s") return 0;
+    if (length == "m") return 0.01;
+    if (length == "cm") return 1;
+    if (length == "mm") return 10;
+    return 0;
 }
 
 } // namespace harmonic

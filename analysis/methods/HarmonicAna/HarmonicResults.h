@@ -143,6 +143,27 @@ std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, d
 // tie. Empty when there are none.
 std::string UnconfirmedTiesNote(const THarmonicFit& fit, double Thours);
 
+// The note shown with the results for the fit's Moved values: for each
+// pair shown untied that the record cannot resolve, that the split between
+// the two is undetermined and either may exceed their joint amplitude
+// (shown, in `unit`); for each value, the constituents left out whose
+// shares may move it (the three largest named with their share, the rest
+// counted with their sum). Empty when there are none.
+std::string MovedValuesNote(const std::vector<TMovedValue>& moved, double Thours, const std::string& unit);
+
+// A long-period term (Sa, Ssa, Mm, MSf, Mf) needs this many days of record
+// before the weather's slow changes leave it: over a year they average out.
+constexpr double kLongPeriodDays = 365.25;
+
+// The note shown with the results when the fit shows long-period terms on
+// a record shorter than kLongPeriodDays: they carry the weather. Empty
+// when there are none.
+std::string WeatherNote(const THarmonicFit& fit, double Thours);
+
+// One centimetre in a unit of length or speed ("m", "cm", "mm", "m/s",
+// "cm/s", ...); 0 for any other unit.
+double CentimetreIn(const std::string& unit);
+
 // "0.000"-style fixed text.
 std::string Fixed(double v, int decimals);
 

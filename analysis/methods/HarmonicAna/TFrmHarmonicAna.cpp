@@ -721,6 +721,7 @@ void TFrmHarmonicAna::FitHarmonics() {
     s.dtDays = DtDays();
     s.PairRule =
         harmonic::TPairRule{Proar, Astro, HoursFromArgumentsToFirstSample(sdf_.StartTime, MiddleOfRecord())};
+    s.centimetre = harmonic::CentimetreIn(shown_.Channel(ich1_).Scale);
     THarmonicFit fit = harmonic::FitHarmonics(s, y1, y2);
     // Computed: what follows shows it, and no box stands under "計算中...".
     StatusPanels[0]->clear();
@@ -734,8 +735,9 @@ void TFrmHarmonicAna::FitHarmonics() {
         // tie does not bring it back on this record.
         if (isOdamakiUsed)
             RefusedTies.insert(RefusedTies.end(), fit.Inseparable.begin(), fit.Inseparable.end());
+        // The tie is offered only where the record, once it is chosen, keeps its rows.
         prompter_.MessageDlg(harmonic::InseparableMessage(fit.Inseparable, TideChecked, RecordHours(),
-                                                          PairSearch.Pairs, isOdamakiUsed),
+                                                          fit.TieOffer, isOdamakiUsed),
                              core::MsgType::Warning, core::Buttons::Ok);
         return;
     }
@@ -859,8 +861,9 @@ void TFrmHarmonicAna::ShowResultTables() {
     }
     AutoSizeGridColumns(s);
 
-    std::string note = UnresolvedPairsNote(UnresolvedPairs(Fit, RecordHours()), RecordHours(),
-                                           PairSearch.Pairs, isOdamakiUsed);
+    // The tie is offered only for pairs the record keeps once it is chosen.
+    std::string note =
+        UnresolvedPairsNote(UnresolvedPairs(Fit, RecordHours()), RecordHours(), Fit.TieOffer, isOdamakiUsed);
     std::vector<int> fitted(Fit.IDsoli.begin(), Fit.IDsoli.end());
     for (const TPairTide& p : Fit.Pairs)
         fitted.insert(fitted.end(), {p.TideID1, p.TideID2});
@@ -870,6 +873,9 @@ void TFrmHarmonicAna::ShowResultTables() {
     if (!carried.empty()) note += (note.empty() ? "" : "\n") + carried;
     const std::string unconfirmed = UnconfirmedTiesNote(Fit, RecordHours());
     if (!unconfirmed.empty()) note += (note.empty() ? "" : "\n") + unconfirmed;
+    for (const std::string& more :
+         {MovedValuesNote(Fit.Moved, RecordHours(), Scl), WeatherNote(Fit, RecordHours())})
+        if (!more.empty()) note += (note.empty() ? "" : "\n") + more;
     LabelUnresolved->setText(Q(note));
     LabelUnresolved->setVisible(!note.empty());
     NoteArea->setVisible(!note.empty());

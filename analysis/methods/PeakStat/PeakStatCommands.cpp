@@ -1,8 +1,8 @@
 #include "analysis/methods/PeakStat/PeakStatCommands.h"
 
 #include "analysis/main/ModuleContext.h"
-#include "analysis/methods/MethodPages.h"
 #include "analysis/methods/PeakStat/TFrmPeakStat.h"
+#include "analysis/services/model/MethodPages.h"
 
 namespace peakstat {
 

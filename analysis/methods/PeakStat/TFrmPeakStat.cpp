@@ -1,6 +1,6 @@
 #include "analysis/methods/PeakStat/TFrmPeakStat.h"
 
-#include "analysis/methods/MethodPages.h"
+#include "analysis/services/model/MethodPages.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/Prompt.h"

@@ -137,6 +137,31 @@ std::string TSaveAddRun::OutputName(const std::string& source, int count) const 
     return core::ChangeFileExt(out, ".sdf");
 }
 
+bool TSaveAddRun::ConfirmOutputs(const std::vector<std::string>& files) const {
+    if (s_.Overwrite) return true; // the sources themselves, as chosen
+    const int count = static_cast<int>(files.size());
+    std::vector<std::string> existing;
+    for (const std::string& source : files) {
+        const std::string out = OutputName(source, count);
+        for (const std::string& other : files)
+            if (core::SameFile(out, other)) {
+                Error(core::NamingFile("出力ファイルが元ファイルと同じです。別のファイル名を指定して下さい。",
+                                       out));
+                return false;
+            }
+        if (core::FileExists(out)) existing.push_back(out);
+    }
+    if (existing.empty()) return true;
+    constexpr std::size_t kListed = 8;
+    std::string text = existing.size() == 1 ? "同名のファイルが存在します。上書きしてよろしいですか。"
+                                            : "次のファイルが存在します。上書きしてよろしいですか。";
+    for (std::size_t i = 0; i < existing.size() && i < kListed; ++i)
+        text += "\n" + existing[i];
+    if (existing.size() > kListed) text += "\nほか" + std::to_string(existing.size() - kListed) + "個";
+    return x_.Prompter &&
+           x_.Prompter->MessageDlg(text, core::MsgType::Warning, core::Buttons::YesNo) == core::mrYes;
+}
+
 core::SourceReport TSaveAddRun::SourceOf(const std::string& source, const std::string& output) const {
     core::SourceReport report;
     report.Source = source;
@@ -538,8 +563,10 @@ void TSaveAddRun::FillOutputHeader(core::SDFdata& out, int count) const {
 void TSaveAddRun::KeepWritten(FileOutput& o) {
     o.out.Iteration = static_cast<int16_t>(o.written);
     if (!o.out.SaveSDFHeader(o.finalName)) throw core::FileError(o.out.HeaderWriteFailure(o.finalName));
-    o.report.WillWrite(o.finalName, o.written);
+    o.report.Output = o.finalName;
     o.save.Commit();
+    // What the run tells of the file is what it holds now.
+    o.report.ReadBack();
     Written.push_back(o.finalName);
 }
 
@@ -549,10 +576,12 @@ void TSaveAddRun::KeepWritten(FileOutput& o) {
 // be lost, so the source stays whole.
 void TSaveAddRun::StopPart(FileOutput& o, const std::string& question, const std::string& why) {
     const bool kept = o.written > 0 && !o.overwrite && (question.empty() || Ask(question));
-    if (kept)
+    if (kept) {
         KeepWritten(o);
-    else
+    } else {
         o.out.DiscardSave();
+        o.report.ReadBack(); // nothing placed: the older file of the name stays
+    }
     if ((o.written > 0 || !why.empty()) && x_.Prompter)
         core::TellSourceReport(*x_.Prompter, o.report, {}, core::MsgType::Information, why);
 }

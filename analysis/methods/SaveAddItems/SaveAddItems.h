@@ -116,6 +116,12 @@ class TSaveAddRun {
     // The output name of source file r of count files.
     std::string OutputName(const std::string& source, int count) const;
 
+    // Before anything is asked or written: a separate file that would be
+    // one of the sources is refused (it never writes over a source), and the
+    // outputs that exist already are asked about, named, in one question.
+    // False (told) when nothing is to be done.
+    bool ConfirmOutputs(const std::vector<std::string>& files) const;
+
     // Builds the output channel table from the first of fileCount files (its
     // header is in In) and confirms it; false when declined or cancelled.
     bool SetOutputChannels(int fileCount = 1);

@@ -236,10 +236,15 @@ void TFrmSaveAdd::FileChoiceChanged() {
     for (QWidget* w :
          std::initializer_list<QWidget*>{EditAddChar, LabelAddChar, EditPath, LabelPath, Button2})
         w->setVisible(separate);
+    // A separate file is never proposed under the source's own name.
+    if (separate && files_.size() == 1 &&
+        (EditPath->text().isEmpty() ||
+         core::SameFile(core::ChangeFileExt(S(EditPath->text()), ".sdf"), files_[0])))
+        ProposePath();
 }
 
 void TFrmSaveAdd::ProposePath() {
-    if (files_.size() != 1 || RadioGroupFilename->ItemIndex() != 1) return;
+    if (files_.size() != 1) return;
     EditPath->setText(Q(core::ChangeFileExt(files_[0], "") + S(EditAddChar->text()) + ".sdf"));
 }
 
@@ -250,7 +255,7 @@ void TFrmSaveAdd::showEvent(QShowEvent* e) {
     if (files_.empty()) return;
     const bool one = files_.size() < 2;
     LabelPath->setText(one ? QStringLiteral("出力ファイル：") : QStringLiteral("出力フォルダ："));
-    EditPath->setText(one ? Q(files_[0]) : Q(core::ExtractFileDir(files_[0]) + "/"));
+    EditPath->setText(Q(core::ExtractFileDir(files_[0]) + "/"));
     CheckBoxSameMemo->setVisible(!one);
     CheckBoxAddCommonNote->setVisible(!one);
     if (one) CheckBoxAddCommonNote->setChecked(false);
@@ -332,8 +337,9 @@ void TFrmSaveAdd::BitBtn1Click() {
         };
         saveadd::TSaveAddRun run(ReadSettings(), x);
         run.isIgnoredErrors = isIgnoredErrors;
-        const bool ok =
-            run.SetOutputChannels(static_cast<int>(files_.size())) && run.SaveFilesWithAddedItems(files_);
+        const bool ok = run.ConfirmOutputs(files_) &&
+                        run.SetOutputChannels(static_cast<int>(files_.size())) &&
+                        run.SaveFilesWithAddedItems(files_);
         isIgnoredErrors = run.isIgnoredErrors;
         Written = run.Written;
         Saved = run.Saved;

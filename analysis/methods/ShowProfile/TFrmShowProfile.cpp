@@ -1,6 +1,5 @@
 #include "analysis/methods/ShowProfile/TFrmShowProfile.h"
 
-#include "analysis/main/Channels.h"
 #include "analysis/main/dialogs/TFrmSetFont.h"
 #include "analysis/services/model/ShownSeries.h"
 #include "core/Errors.h"
@@ -282,7 +281,7 @@ void TFrmShowProfile::PrefixStep() {
     for (int i = 0; i < shown_.ChannelCount(); ++i) {
         const velmora::ShownChannel& c = shown_.Channel(i);
         if (c.Item.find(prefix) != std::string::npos) {
-            scl = velmora::Trim(c.Scale);
+            scl = S(Q(c.Scale).trimmed());
             break;
         }
     }

@@ -1,11 +1,11 @@
 #include "analysis/methods/Smoothing/SmoothingCommands.h"
 
 #include "analysis/main/ModuleContext.h"
-#include "analysis/methods/MethodPages.h"
 #include "analysis/methods/Smoothing/SmoothingCommandIds.h"
 #include "analysis/methods/Smoothing/TFrmSmoothing.h"
 #include "analysis/services/Smoothing/SmoothingService.h"
 #include "analysis/services/Smoothing/SplineFilterJobs.h"
+#include "analysis/services/model/MethodPages.h"
 
 namespace smoothing {
 

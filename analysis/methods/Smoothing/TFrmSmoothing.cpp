@@ -1,6 +1,6 @@
 #include "analysis/methods/Smoothing/TFrmSmoothing.h"
 
-#include "analysis/methods/MethodPages.h"
+#include "analysis/services/model/MethodPages.h"
 #include "analysis/services/model/ResultCurves.h"
 #include "analysis/services/model/ShownSeries.h"
 #include "core/SDFdata.h"

@@ -2,9 +2,9 @@
 
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
-#include "analysis/methods/MethodPages.h"
 #include "analysis/methods/Spectrum/SpectrumCommandIds.h"
 #include "analysis/methods/Spectrum/TFrmSpectrum.h"
+#include "analysis/services/model/MethodPages.h"
 #include "analysis/services/model/ShownSeries.h"
 
 namespace spectrum {

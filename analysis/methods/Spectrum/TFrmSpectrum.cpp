@@ -1,7 +1,7 @@
 #include "analysis/methods/Spectrum/TFrmSpectrum.h"
 
 #include "analysis/main/dialogs/TFrmAxisSet.h"
-#include "analysis/methods/MethodPages.h"
+#include "analysis/services/model/MethodPages.h"
 #include "analysis/services/model/ShownSeries.h"
 #include "core/NumberText.h"
 #include "core/Prompt.h"

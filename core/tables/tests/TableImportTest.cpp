@@ -124,17 +124,18 @@ TEST_F(TableImport, ConversionTakesSelectedRowsAndMultipliesTheInterval) {
     EXPECT_EQ(importer.DefaultFileName, dir.Path("s.sdf"));
 }
 
-// A last line cut while written ("3,2" of "3,25"), in a CSV, TAB or space
-// table: asked about; "No" converts nothing, "Yes" leaves the line out.
+// A last line cut while written ("3" of "3,25": short of its fields), in a
+// CSV, TAB or space table: asked about; "No" converts nothing, "Yes" leaves
+// the line out.
 TEST_F(TableImport, CutLastLineIsAskedAboutAndLeftOut) {
     const struct {
         TFileType kind;
         const char* name;
         std::string text;
     } cases[] = {
-        {ftCSV, "c.csv", "1,10\r\n2,20\r\n3,2"},
-        {ftTSV, "t.txt", "1\t10\r\n2\t20\r\n3\t2"},
-        {ftSPSV, "p.txt", "1 10\r\n2 20\r\n3 2"},
+        {ftCSV, "c.csv", "1,10\r\n2,20\r\n3"},
+        {ftTSV, "t.txt", "1\t10\r\n2\t20\r\n3"},
+        {ftSPSV, "p.txt", "1 10\r\n2 20\r\n3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,7 +144,7 @@ TEST_F(TableImport, CutLastLineIsAskedAboutAndLeftOut) {
         prompter.shown.clear();
         EXPECT_EQ(importer.Convert(d), TConvertOutcome::Stopped); // "No" by default
         ASSERT_EQ(prompter.shown.size(), 1u);
-        EXPECT_EQ(prompter.shown[0].text, core::CutLineQuestion(3, "2", path));
+        EXPECT_EQ(prompter.shown[0].text, core::CutLineQuestion(3, "3", path));
         prompter.Answer(core::mrYes);
         ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
         EXPECT_EQ(sdf.NS, 2);
@@ -157,7 +158,7 @@ TEST_F(TableImport, CutLastLineIsAskedAboutAndLeftOut) {
         ASSERT_TRUE(importer.WriteOutput(out, "saving", progress));
         core::SourceReport told;
         told.Source = path;
-        told.CutValue = "2";
+        told.CutValue = "3";
         told.Output = out;
         told.Written = 1;
         told.OutputWritten = told.ReplacedOlder = true;
@@ -175,7 +176,7 @@ TEST_F(TableImport, CutLastLineIsAskedBeforeAnyOtherQuestion) {
         const char* rowQuestion;
     } cases[] = {
         {"resolution.csv", "1,10\r\n2,2.5\r\n3,2", "2行でデータの変換精度が１％以下となりました。"},
-        {"scale.csv", "1,10\r\n2,40000\r\n3,2", "2行で変換値のスケールオーバー"},
+        {"scale.csv", "1,10\r\n2,40000.5\r\n3,2", "2行で変換値のスケールオーバー"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,12 +251,13 @@ TEST_F(TableImport, TheTextEndIsFoundAsTheReadingFindsIt) {
     } cases[] = {
         {"whole", "1,2\r\n3,4\r\n", 0, ""},
         {"empty", "", 0, ""},
-        {"cut", "1,2\r\n3,4", 2, "4"},
-        {"cut_cr", "1,2\r\n3,45\r", 2, "45"},
-        {"blank_last", "1,2\n   ", 2, ""},
+        {"whole without its line end", "1,2\r\n3,4", 0, ""},
+        {"cut", "1,2.5\r\n3,4", 2, "4"},
+        {"ended by its CR", "1,2\r\n3,45\r", 0, ""},
+        {"blank_last", "1,2\n   ", 0, ""},
         {"one_line", "7.5", 1, "7.5"},
-        {"across_blocks", "1," + big + "\n2,3\n4,5" + std::string(10, '6'), 3, "56666666666"},
-        {"last_line_spans_blocks", "1,2\n3," + big + "9", 2, nullptr},
+        {"across_blocks", "1," + big + "\n2,3.5\n4,5" + std::string(10, '6'), 3, "56666666666"},
+        {"last_line_spans_blocks", "1,2.5\n3," + big + "9", 2, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

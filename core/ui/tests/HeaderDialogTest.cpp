@@ -1,4 +1,6 @@
+#include "core/Cp932.h"
 #include "core/Errors.h"
+#include "core/SDFHeader.h"
 #include "core/SDFdata.h"
 #include "core/testing/CommitAtEnd.h"
 #include "core/testing/TestFiles.h"
@@ -171,6 +173,28 @@ TEST_F(HeaderDialogTest, AutoModeConfirmsItselfAndTheNameDecidesTheKind) {
         EXPECT_EQ(r.DataInt2[0], 7);
     }
     EXPECT_TRUE(prompter.shown.empty());
+}
+
+// The memo holds what the comment's field holds, cut between characters,
+// and a header saved through the dialog is written with it.
+TEST_F(HeaderDialogTest, TheCommentIsCutToItsField) {
+    FillHeader(sdf);
+    std::string wide;
+    for (int i = 0; i < 40000; ++i)
+        wide += "あ"; // two bytes each in the file
+    sdf.Comment = wide;
+    sdf.EditFileName = Path("long.sdf");
+    sdf.isAutoMode = true;
+    ASSERT_EQ(sdf.SaveHeader(flkdSDF), mrOk);
+    sdf.isAutoMode = false;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(sdf.WriteBlockData(i));
+    sdf.CommitSave();
+    SDFdata r;
+    r.SetPrompter(&prompter);
+    ASSERT_TRUE(r.ReadSDFParameters(Path("long.sdf")));
+    EXPECT_EQ(r.Comment, wide.substr(0, 32767 * std::string("あ").size()));
+    EXPECT_EQ(Utf8ToCp932(r.Comment).size(), kCommentFieldBytes - 1);
 }
 
 // Enter confirms the dialog at every showing, in save mode as in load

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -315,6 +316,24 @@ TEST(XlsReader, SheetsUsedRangeAndValuesOfAnOldWorkbook) {
     EXPECT_DOUBLE_EQ(s.At(2, 2).number, core::EncodeDateTime(2024, 1, 15, 12, 30));
     EXPECT_EQ(book->ReadSheet(2).At(0, 0).text, "日本語");
     EXPECT_THROW(OpenWorkbook(std::string(WORKBOOK_FIXTURES) + "/missing.xls"), core::FileError);
+}
+
+// A file named .xls that is no workbook is refused in Japanese, naming the
+// file once, without the library's own code.
+TEST(XlsReader, AFileThatIsNoWorkbookIsRefusedInJapanese) {
+    const std::string path = ::testing::TempDir() + "not-a-book.xls";
+    std::ofstream(path, std::ios::binary) << "this is not a workbook\r\n";
+    try {
+        (void)OpenWorkbook(path);
+        ADD_FAILURE() << "opened";
+    } catch (const core::FormatError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("Excelファイル（.xls）として読めません"), std::string::npos) << what;
+        EXPECT_EQ(what.find(path), what.rfind(path)) << what;
+        EXPECT_NE(what.find(path), std::string::npos) << what;
+        EXPECT_EQ(what.find("(-"), std::string::npos) << what;
+    }
+    std::remove(path.c_str());
 }
 
 // Damaged workbooks that make the .xls library read past its buffers or claim

@@ -532,6 +532,9 @@ std::string ConvertText(std::string bytes, const std::string& FL, const Header& 
         std::fill(sdf.DataInt[c].begin(), sdf.DataInt[c].begin() + sdf.NS, core::ErrCode);
 
     TextSource src(std::move(bytes));
+    // Records of fixed columns: a DE record without its line end is whole
+    // when it reaches as far as the record above it.
+    src.JudgeLastLineBy(core::LineFields::FixedColumns);
     std::string warnings;
     int j = 0;
     auto readError = [&]() {

@@ -15,6 +15,9 @@ namespace jodc {
 
 namespace {
 
+// The reason of a file skipped because the index holds it already.
+const char kRegistered[] = "インデックスファイルに登録済みのデータのため、変換しませんでした。";
+
 const char* const kHeadings[9] = {"Index",        "Site name",     "Latitude_deg",
                                   "Latitude_min", "Longitude_deg", "Longitude_min",
                                   "Level",        "Starttime",     "Note"};
@@ -161,6 +164,19 @@ BatchResult RunBatch(const std::vector<std::string>& files, const Options& o, bo
         }
     }
     res.started = true;
+    // Each file not converted, with its reason and the older output of its
+    // name that stays; a refusal the window has shown already is not told
+    // again.
+    const auto refuse = [&](const std::string& FL, const std::string& reason, bool olderStays) {
+        if (sv.toldBefore && sv.toldBefore(FL, reason)) return;
+        std::string text = core::NamingFile(reason, FL);
+        if (olderStays) {
+            const std::string kept =
+                core::OlderOutputKept(std::filesystem::path(FL).replace_extension(".sdf").string());
+            text += kept; // on its own line, after the file
+        }
+        res.refusals.push_back(std::move(text));
+    };
     AutoModeGuard guard{sdf, sdf.isAutoMode};
     std::vector<core::SourceReport> written; // told together when the run ends
     const int n = static_cast<int>(files.size());
@@ -209,6 +225,7 @@ BatchResult RunBatch(const std::vector<std::string>& files, const Options& o, bo
                 if (!failure.empty()) {
                     res.errors += name + "\r\n" + failure + "\r\n";
                     ++res.failures;
+                    refuse(FL, failure, false);
                 } else {
                     ++res.converted;
                     if (indexMode) {
@@ -227,15 +244,10 @@ BatchResult RunBatch(const std::vector<std::string>& files, const Options& o, bo
         } else {
             res.errors += name + "\r\n" + err + "\r\n";
             ++res.failures;
+            // A file found in the index has no error of its own.
+            refuse(FL, err.empty() ? std::string(kRegistered) : err, !indexMode);
         }
-        // The box at the end speaks of the last file: it is named there,
-        // with the older output of its name that stays.
         res.lastError = err.empty() ? err : core::NamingFile(err, FL);
-        if (!accepted && !err.empty() && !indexMode) {
-            const std::string kept =
-                core::OlderOutputKept(std::filesystem::path(FL).replace_extension(".sdf").string());
-            if (!kept.empty()) res.lastError += "\n" + kept;
-        }
         if (sv.cancelled && sv.cancelled()) break;
     }
     // The outputs written are told with the index's outcome, in one box.
@@ -259,11 +271,21 @@ BatchResult RunBatch(const std::vector<std::string>& files, const Options& o, bo
         prompter.MessageDlg(outputs, core::MsgType::Information, core::Buttons::Ok);
     }
     if (!res.errors.empty() && sv.showErrors) sv.showErrors(res.errors);
-    if (res.failures > 0)
-        prompter.MessageDlg("以下の" + std::to_string(res.failures) +
-                                "個のファイルは変換できませんでした。\n" + res.lastError,
-                            core::MsgType::Error, core::Buttons::Ok);
+    if (!res.refusals.empty())
+        prompter.MessageDlg(RefusalsText(res.refusals), core::MsgType::Error, core::Buttons::Ok);
     return res;
+}
+
+std::string RefusalsText(const std::vector<std::string>& refusals) {
+    constexpr std::size_t kListed = 8;
+    if (refusals.empty()) return {};
+    std::string text = "以下の" + std::to_string(refusals.size()) + "個のファイルは変換できませんでした。";
+    for (std::size_t k = 0; k < refusals.size() && k < kListed; ++k)
+        text += (k == 0 ? "\n" : "\n\n") + refusals[k];
+    if (refusals.size() > kListed)
+        text += "\n\nほか" + std::to_string(refusals.size() - kListed) +
+                "個のファイルの理由は「変換エラー報告」のページにあります。";
+    return text;
 }
 
 } // namespace jodc

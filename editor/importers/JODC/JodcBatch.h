@@ -54,6 +54,9 @@ struct BatchServices {
     std::function<bool()> cancelled; // "中止" pressed
     // Loads the data-type table when a file declares further items.
     std::function<bool(CodeTables&)> needDataTypes;
+    // The window has already shown this refusal of this file in a box (as
+    // it showed the file): the box at the end does not tell it again.
+    std::function<bool(const std::string& file, const std::string& reason)> toldBefore;
 };
 
 struct BatchResult {
@@ -63,7 +66,15 @@ struct BatchResult {
     int converted = 0;
     std::string indexFile; // written index, empty without one
     std::string lastError; // Err of the last file
+    // The files not converted, each with its own reason (the file named
+    // once, an older output of its name that stays), as the box lists them.
+    std::vector<std::string> refusals;
 };
+
+// The box at the end of a run: the files not converted counted, then each
+// with its reason (the first eight; the rest counted, their reasons on the
+// error page). Empty without any.
+std::string RefusalsText(const std::vector<std::string>& refusals);
 
 // Converts files (full names, all in one folder) with the form's options.
 // sdf.isAutoMode is autoMode for each file and restored when the run ends.

@@ -3,7 +3,6 @@
 #include "editor/importers/JODC/JodcCommandIds.h"
 #include "editor/importers/JODC/TFrmJODCdata.h"
 #include "editor/main/EditorContext.h"
-#include "editor/main/TForm1.h"
 
 #include <filesystem>
 
@@ -16,9 +15,7 @@ void Register(quillon::ModuleContext& app) {
             app.FrmSDFdata, app.Prompter(),
             (std::filesystem::path(app.Paths.ProgramDir) / "reference" / "JODC_code.xlsx").string(),
             app.MainWidget()));
-    f.ChooseSaveFile = [&app](const std::string& caption, const std::string& filter, std::string& path) {
-        return app.Form1->ChooseSaveFile(caption, filter, path);
-    };
+    f.ChooseSaveFile = app.ToolDialogs().ChooseSaveFile;
     f.ShowHelp = [&app](const std::string& topic) { app.Help.ShowTopic(topic); };
     app.Commands.Add(quillon::OpenCommand(
         {quillon::kMenuConvert, quillon::kMenuStations, quillon::kMenuJODC}, 2, cmd::ConvertJodcCurrentMeter,

@@ -241,13 +241,17 @@ void TFrmJODCdata::ComboBoxFileChange(int index) {
 void TFrmJODCdata::ShowJODCFile(const std::string& FL) {
     PageControl1->setCurrentIndex(DataID);
     std::string err;
-    if (DataID == 0 && !LoadJODCHeader(FL, err) && !err.empty())
+    if (DataID == 0 && !LoadJODCHeader(FL, err) && !err.empty()) {
         prompter_.MessageDlg(err, core::MsgType::Error, core::Buttons::Ok);
+        toldFile_ = FL;
+    }
 }
 
 bool TFrmJODCdata::LoadJODCHeader(const std::string& FL, std::string& Err) {
     Err.clear();
     StatusPanel1->clear();
+    toldFile_.clear();
+    toldReason_.clear();
     try {
         header_ =
             jodc::LoadJODCHeader(FL, Tables, RadioGroupTypeGPS->ItemIndex(), [this](jodc::CodeTables& t) {
@@ -255,6 +259,7 @@ bool TFrmJODCdata::LoadJODCHeader(const std::string& FL, std::string& Err) {
             });
     } catch (const core::Error& e) {
         Err = core::NamingFile(e.what(), FL);
+        toldReason_ = e.what();
         return false;
     }
     ShowHeader();
@@ -369,6 +374,10 @@ void TFrmJODCdata::Button1Click() {
         ShowHeader();
     };
     sv.cancelled = [this] { return isCancel; };
+    // The file shown was refused in a box as it was shown: one box for it.
+    sv.toldBefore = [this](const std::string& file, const std::string& reason) {
+        return !toldFile_.empty() && file == toldFile_ && reason == toldReason_;
+    };
     sv.needDataTypes = [this](jodc::CodeTables& t) { return jodc::LoadDataTypeCodes(codeWorkbook_, t); };
     sv.showErrors = [this](const std::string& errors) {
         Memo_Error->setPlainText(Q(errors));

@@ -115,4 +115,6 @@ class TFrmJODCdata : public QDialog {
     core::Prompter& prompter_;
     std::string codeWorkbook_;
     jodc::Header header_;
+    // The file whose header was refused in a box as it was shown, and why.
+    std::string toldFile_, toldReason_;
 };

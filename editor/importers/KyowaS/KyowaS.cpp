@@ -194,14 +194,22 @@ void KyowaSImporter::LoadHeader(const std::string& FL) {
     SetFLSource(FL);
 }
 
+TextSource KyowaSImporter::SourceText() const {
+    TextSource src = TextSource::FromFile(FLSource());
+    // Fixed columns; a last line is judged against the same line of the
+    // burst before (a burst's last data line may hold fewer values).
+    src.JudgeLastLineBy(core::LineFields::FixedColumns, header_.NLperBlock + 1);
+    src.ReadLine();
+    src.ReadLine();
+    return src;
+}
+
 void KyowaSImporter::SetSDFHeader() {
     FillSDFHeader(header_, Site, Station, Layer, sdf_);
 }
 
 std::optional<importers::SourceScan> KyowaSImporter::ScanSource() const {
-    TextSource src = TextSource::FromFile(FLSource());
-    src.ReadLine();
-    src.ReadLine();
+    TextSource src = SourceText();
     const TextSource::Rest rest = src.RestOfText();
     const int64_t perBurst = header_.NLperBlock + 1; // the time line, then the data lines
     const int64_t inLast = rest.whole % perBurst;
@@ -215,9 +223,7 @@ std::optional<importers::SourceScan> KyowaSImporter::ScanSource() const {
 
 void KyowaSImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {
     const double declination = TransVel && Declination ? Declination() : 0.0;
-    TextSource src = TextSource::FromFile(FLSource());
-    src.ReadLine();
-    src.ReadLine();
+    TextSource src = SourceText();
     ConvertDL2Data(src, header_, declination, w, out);
 }
 

@@ -81,6 +81,8 @@ class KyowaSImporter : public importers::Importer {
     std::optional<importers::SourceScan> ScanSource() const override;
 
   private:
+    // The source at its first burst, its last line judged as DL-2 writes it.
+    importers::TextSource SourceText() const;
     DL2Header header_;
 };
 

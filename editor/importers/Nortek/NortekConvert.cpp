@@ -3,6 +3,7 @@
 #include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/LastLine.h"
 #include "core/NumberText.h"
 #include "core/RawSample.h"
 #include "core/TimeUnits.h"
@@ -299,11 +300,11 @@ void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome
         return true;
     };
     std::string line;
+    core::LastLineJudge lastLine;
     while (std::getline(datIn, line)) {
         errorFile = &dat;
         errorLine = ++datLine;
-        // A last line without its line end was cut while written.
-        if (datIn.eof() && !importers::LastValueText(line).empty()) {
+        if (lastLine.Cut(line, datIn.eof())) {
             out.cutValue = importers::LastValueText(line);
             break;
         }
@@ -494,11 +495,12 @@ void VectrinoImporter::Convert(importers::BurstWriter& w, importers::ImportOutco
     int i = 0, lineNo = 0;
     std::string line;
     std::vector<std::string> f(1000);
+    core::LastLineJudge lastLine;
     while (std::getline(in, line)) {
         ++lineNo;
+        const bool cut = lastLine.Cut(line, in.eof());
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        // A last line without its line end was cut while written.
-        if (in.eof() && !importers::LastValueText(line).empty()) {
+        if (cut) {
             out.cutValue = importers::LastValueText(line);
             break;
         }

@@ -127,7 +127,7 @@ void TFrmWaveHunter::ShowHeader() {
     const wavehunter::WHFile& f = importer_.File();
     const wavehunter::WHSettings& s = importer_.Settings;
     EditMachine->setText(QString::number(f.MachineNumber));
-    EditNBst->setText(QString::number(f.NBst()));
+    EditNBst->setText(QString::number(f.BurstsToWrite()));
     EditNS->setText(QString::number(f.NS));
     EditSInt->setText(QString::number(f.SInt * 0.1, 'f', 1));
     EditBInt->setText(QString::number(f.BInt));

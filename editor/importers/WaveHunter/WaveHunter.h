@@ -112,6 +112,8 @@ struct WHFile {
     // Record files: the file does not end with its burst address table (it
     // was cut short); its bursts were found one after the other.
     bool TableLost = false;
+    // Bursts a conversion writes: the scanned ones and one written in part.
+    int BurstsToWrite() const { return NBst() + (PartSamples > 0 ? 1 : 0); }
     // Bursts the file announces (its address table's count; for files
     // without one, the bursts found, one written in part included), counted
     // from the first one.

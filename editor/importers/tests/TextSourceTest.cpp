@@ -46,8 +46,10 @@ TEST(TextSourceTest, RestCountedAsReadingWouldFindIt) {
     } cases[] = {
         {"ended lines", "a\r\nb\r\nc\r\n", 0, 3, "c", ""},
         {"after a line read", "a\r\nb\r\nc\r\n", 1, 2, "c", ""},
-        {"last line cut", "a\r\nb,1\r\nc,2.", 0, 2, "b,1", "2."},
-        {"only a cut line left", "a\r\nb,12", 1, 0, "", "12"},
+        {"last line cut", "a\r\nb,1.5\r\nc,2.", 0, 2, "b,1.5", "2."},
+        {"last line whole without its line end", "a\r\nb,1.5\r\nc,2.5", 0, 3, "c,2.5", ""},
+        {"last line short of a field", "a\r\nb,1,2\r\nc,2", 0, 2, "b,1,2", "2"},
+        {"only a cut line left", "a,1.25\r\nb,12", 1, 0, "", "12"},
         {"blank lines at the end", "a\r\nb\r\n\r\n  \r\n", 0, 2, "b", ""},
         {"blank line inside", "a\n\nb\n", 0, 3, "b", ""},
         {"end-of-file mark ends the last line", "a\r\nb\x1a", 0, 2, "b", ""},
@@ -73,6 +75,26 @@ TEST(TextSourceTest, RestCountedAsReadingWouldFindIt) {
         EXPECT_EQ(whole, c.whole);
         EXPECT_EQ(last, c.lastWhole);
         EXPECT_EQ(cut, c.cutValue);
+    }
+}
+
+// Records of several lines in fixed columns: a last line is judged against
+// the same line of the record before, reaching as far as it does.
+TEST(TextSourceTest, LastLineOfARecordJudgedByTheSameLineBefore) {
+    // A time line, then two data lines, the second holding fewer values.
+    const std::string record1 = "    1    0\r\n  900   10  900   11\r\n  900   12\r\n";
+    const std::string record2 = "    1    1\r\n  900   20  900   21\r\n  900   22";
+    for (const auto& [bytes, cut] : {std::pair<std::string, std::string>{record1 + record2, ""},
+                                     {record1 + record2.substr(0, record2.size() - 1), "2"},
+                                     {record1 + "    1    1\r\n  900   20  900   2", "2"}}) {
+        SCOPED_TRACE(bytes);
+        TextSource src(bytes);
+        src.JudgeLastLineBy(core::LineFields::FixedColumns, 3);
+        std::string said;
+        while (src.ReadLine())
+            said = src.CutLastValue();
+        EXPECT_EQ(said, cut);
+        EXPECT_EQ(src.RestOfText().cutValue, "");
     }
 }
 

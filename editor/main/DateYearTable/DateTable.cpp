@@ -4,6 +4,7 @@
 #include "core/DateTime.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/LastLine.h"
 #include "core/NumberText.h"
 #include "core/SourceReport.h"
 #include "core/workbook/CellText.h"
@@ -222,10 +223,11 @@ bool ReadCSVTable(std::istream& in, const std::string& FL, TPeriod p, TDateTable
     TableBuilder b(p, FL, table);
     std::vector<std::string> s(kMaxFields);
     std::string raw;
-    bool ended = true; // the line read had its line end
+    bool ended = true; // the line read had its line end, or is whole without it
+    core::LastLineJudge lastLine;
     auto next = [&](std::string& line, std::vector<std::string>& f) {
         if (!std::getline(in, raw)) return false;
-        ended = !in.eof();
+        ended = !lastLine.Cut(raw, in.eof());
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; });
         line = ascii ? raw : core::Cp932ToUtf8(raw);

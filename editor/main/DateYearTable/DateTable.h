@@ -34,8 +34,9 @@ struct TDateTable {
     int Yr1 = 2000;   // smallest and largest year of the table
     int Yr2 = 2000;
     int DataRows = 0; // data rows the source held (below the header row)
-    // The source's last line had no line end: its last value, cut while
-    // written, was left out (empty: none), on line CutLine of the file.
+    // The source's last line had no line end and was cut while written
+    // (core::LastLineCut): its last value was left out (empty: none), on
+    // line CutLine of the file.
     std::string CutValue;
     int64_t CutLine = 0;
 

@@ -6,7 +6,6 @@
 #include "editor/main/EditSDF/EditSDFCommandIds.h"
 #include "editor/main/EditSDF/TFrmEditSDF.h"
 #include "editor/main/EditorContext.h"
-#include "editor/main/TForm1.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -22,7 +21,7 @@ bool ChooseSources(quillon::ModuleContext& app, quillon::TDialogState& d, const 
     d.Filter = filter;
     if (setMulti) d.MultiSelect = true;
     d.FileName.clear();
-    return app.Form1->ChooseFiles(d, files) && !files.empty();
+    return app.ToolDialogs().ChooseFiles(d, files) && !files.empty();
 }
 
 } // namespace
@@ -30,9 +29,7 @@ bool ChooseSources(quillon::ModuleContext& app, quillon::TDialogState& d, const 
 void Register(quillon::ModuleContext& app) {
     auto& editor =
         app.AddWindow("TFrmEditSDF", std::make_unique<TFrmEditSDF>(app.FrmSDFdata, app.MainWidget()));
-    editor.ChooseSaveFile = [&app](const std::string& caption, const std::string& filter, std::string& path) {
-        return app.Form1->ChooseSaveFile && app.Form1->ChooseSaveFile(caption, filter, path);
-    };
+    editor.ChooseSaveFile = app.ToolDialogs().ChooseSaveFile;
     editor.ShowHelp = [&app](const std::string& topic) { app.Help.ShowTopic(topic); };
 
     // Dropped files and the command line: one file, no batch.
@@ -99,8 +96,7 @@ void Register(quillon::ModuleContext& app) {
         std::string output = core::ChangeFileExt(source, ".tsd");
         // A source cut short is told before the user is asked where to save.
         if (!binfiles::SdfToTsdSourceFits(source, output, app.FrmSDFdata)) return;
-        if (!app.Form1->ChooseSaveFile ||
-            !app.Form1->ChooseSaveFile("TSDファイルの保存", "tsdファイル(*.tsd)|*.tsd", output) ||
+        if (!app.ToolDialogs().ChooseSaveFile("TSDファイルの保存", "tsdファイル(*.tsd)|*.tsd", output) ||
             output.empty())
             return;
         ctx.Dialogs.SaveInitialDir = core::ExtractFileDir(output);

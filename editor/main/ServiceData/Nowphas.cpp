@@ -56,7 +56,11 @@ int IntOf(std::string_view bytes) {
 class NowphasConverter {
   public:
     NowphasConverter(const std::string& file, core::SDFdata& sdf, TServiceContext& ctx)
-        : file_(file), sdf_(sdf), ctx_(ctx), src_(importers::TextSource::FromFile(file)), cols_(0) {}
+        : file_(file), sdf_(sdf), ctx_(ctx), src_(importers::TextSource::FromFile(file)), cols_(0) {
+        // Records of fixed columns: a last one without its line end is whole
+        // when it reaches as far as the record above it.
+        src_.JudgeLastLineBy(core::LineFields::FixedColumns);
+    }
 
     bool Run();
 

@@ -4,15 +4,10 @@
 #include "editor/main/EditorContext.h"
 #include "editor/main/ServiceData/ServiceData.h"
 #include "editor/main/ServiceData/ServiceDataCommandIds.h"
-#include "editor/main/TForm1.h"
 #include "editor/main/WholeSeries.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QStatusBar>
 #include <memory>
-
-using quillon::TForm1;
 
 namespace servicedata {
 
@@ -80,16 +75,12 @@ void Register(quillon::ModuleContext& app) {
     PlugWholeSeries(app, cmd::ConvertFishingPort, &servicedata::ConvertFishingPortWaveData, ctx, true);
 
     app.Commands.Plug(cmd::ConvertNowphas, [&app, ctx](quillon::TCommandContext& cmd) {
-        TForm1& form = *app.Form1;
         servicedata::TNowphasBatch batch;
-        batch.SetStatus = [&form](const std::string& text) {
-            form.statusBar()->showMessage(QString::fromStdString(text));
+        batch.SetStatus = [&app](const std::string& text) {
+            app.ShowStatus(text);
             QCoreApplication::processEvents();
         };
-        batch.SetContinuous = [&form](bool on) {
-            form.CheckBoxContinuousTreatment->setChecked(on);
-            form.CheckBoxContinuousTreatment->setVisible(on);
-        };
+        batch.SetContinuous = [&app](bool on) { app.ShowContinuousTreatment(on); };
         batch.SetDialogCaption = [&app](const std::string& file) { app.FrmSDFdata.DialogCaption = file; };
         servicedata::RunNowphasBatch(cmd.Files, batch, app.FrmSDFdata, *ctx);
     });

@@ -2,7 +2,6 @@
 
 #include "core/FileReplace.h"
 #include "editor/main/EditorContext.h"
-#include "editor/main/TForm1.h"
 #include "editor/main/TranAndBooks/SdfToWorkbook.h"
 #include "editor/main/TranAndBooks/TranCommandIds.h"
 #include "editor/main/TranAndBooks/TranFile.h"
@@ -23,7 +22,7 @@ void Register(quillon::ModuleContext& app) {
         ctx.Dialogs.Filter = "CADMAS-SURF計算結果時系列データ(*.tran)|*.tran";
         ctx.Dialogs.FileName = "data.tran";
         std::vector<std::string> files;
-        if (!app.Form1->ChooseFiles(ctx.Dialogs, files) || files.empty()) return;
+        if (!app.ToolDialogs().ChooseFiles(ctx.Dialogs, files) || files.empty()) return;
         ctx.Dialogs.InitialDir = core::ExtractFileDir(files.front());
         tranbooks::ConvertTranFile(app.FrmSDFdata, files.front());
     });
@@ -38,13 +37,12 @@ void Register(quillon::ModuleContext& app) {
         ctx.Dialogs.MultiSelect = true;
         ctx.Dialogs.FileName.clear();
         std::vector<std::string> files;
-        if (!app.Form1->ChooseFiles(ctx.Dialogs, files) || files.empty()) return;
+        if (!app.ToolDialogs().ChooseFiles(ctx.Dialogs, files) || files.empty()) return;
         ctx.Dialogs.InitialDir = core::ExtractFileDir(files.front());
         tranbooks::TBookChoices choices;
         choices.chooseSave = [&app](std::string& path) {
-            return app.Form1->ChooseSaveFile &&
-                   app.Form1->ChooseSaveFile("Excelファイルの保存",
-                                             "Excelファイル(*.xlsx;*.xls)|*.xlsx;*.xls", path);
+            return app.ToolDialogs().ChooseSaveFile("Excelファイルの保存",
+                                                    "Excelファイル(*.xlsx;*.xls)|*.xlsx;*.xls", path);
         };
         choices.view = [&app](const std::string& path) {
             OpenFileOrSay(app.FrmSDFdata.Prompt(), path, app.Services.OpenDocument);

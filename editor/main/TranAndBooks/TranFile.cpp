@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/LastLine.h"
 #include "core/NumberText.h"
 #include "core/RawSample.h"
 #include "core/SourceReport.h"
@@ -28,9 +29,13 @@ bool IsBlank(const std::string& line) {
     return true;
 }
 
-bool NextLine(std::istream& in, std::string& line) {
+// The next line without its CR LF; `unended`: no line end (LF or CR)
+// followed it.
+bool NextLine(std::istream& in, std::string& line, bool* unended = nullptr) {
     if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const bool cr = !line.empty() && line.back() == '\r';
+    if (cr) line.pop_back();
+    if (unended) *unended = in.eof() && !cr;
     return true;
 }
 
@@ -191,12 +196,14 @@ void ReadTranFile(core::SDFdata& sdf, const std::string& FL) {
     // (which also bounds the burst buffer by the file's size).
     int64_t ns = 0;
     std::string lastTime;
-    while (NextLine(in, line)) {
+    core::LastLineJudge lastLine;
+    bool unended = false;
+    while (NextLine(in, line, &unended)) {
         ++lineNo;
         if (IsBlank(line)) continue;
-        // A last line without its line end was cut while written: its last
-        // value may be cut inside its digits.
-        if (in.eof()) throw core::FormatError(core::CutLineRefusal(lineNo));
+        // A last line without its line end may have been cut while written,
+        // inside its last value perhaps.
+        if (lastLine.Cut(line, unended)) throw core::FormatError(core::CutLineRefusal(lineNo));
         core::DataTransSp(line, m, s);
         if (m < nch + 1)
             throw core::FormatError(LineText(lineNo) + "値が " + std::to_string(nch) + " 個に足りません。");

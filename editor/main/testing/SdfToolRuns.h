@@ -46,6 +46,7 @@ inline std::string CutSdf(const std::string& path, Cut cut, Run& r, core::TDateT
     r.heldBursts = 3;
     switch (cut) {
     case Cut::Whole:
+    case Cut::WholeWithoutLineEnd: // no lines in a binary file
         break;
     case Cut::AtBurstBoundary:
         std::filesystem::resize_file(path, size - kBlock);
@@ -118,6 +119,9 @@ inline Run TsdToSdfRun(Cut cut, const std::string& dir) {
     r.heldBursts = 3;
     switch (cut) {
     case Cut::Whole:
+        break;
+    case Cut::WholeWithoutLineEnd:
+        text = sourcewalk::DropLineEnd(text);
         break;
     case Cut::AtBurstBoundary:
         text.resize(third);

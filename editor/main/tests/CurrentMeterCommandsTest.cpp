@@ -200,6 +200,24 @@ TEST_F(CurrentMeterCommands, JodcErrorsStayOnTheErrorPage) {
                   bad.string());
 }
 
+// One file whose header the form cannot read: its refusal comes in one box,
+// as the form shows the file, and "変換" tells it no second time.
+TEST_F(CurrentMeterCommands, JodcRefusalOfOneFileComesInOneBox) {
+    const fs::path bad = root_ / "data" / "bad.txt";
+    testfiles::WriteAll(bad, "XX\r\n");
+    Quillon5App& app = Start();
+    TFrmJODCdata& form = *app.Objects.Find<TFrmJODCdata>();
+    WhenShown(Is<TFrmJODCdata>, [&](QWidget*) {
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        EXPECT_TRUE(form.Memo_Error->toPlainText().contains("bad.txt"));
+        form.close();
+    });
+    Trigger("ConvertJodcCurrentMeter", {bad.string()});
+    const auto texts = Shown();
+    ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0], "ヘッダーレコード１が見つかりません。\n" + bad.string());
+}
+
 TEST_F(CurrentMeterCommands, JodcCancelStopsAfterTheFileInHand) {
     const std::string a = JodcFile("a.txt", 1), b = JodcFile("b.txt", 2);
     Quillon5App& app = Start();

@@ -62,6 +62,20 @@ QApplication& App() {
 
 using testfiles::ReadAll;
 
+// A DL-2 file of current pairs (900, 10) an hour apart from 2020-05-01
+// 0:00, its header announcing bursts up to `endHour`, holding `bursts`.
+std::string Dl2Currents(int endHour, int bursts) {
+    const auto n = [](int v) {
+        std::string t = std::to_string(v);
+        return std::string(5 - t.size(), ' ') + t;
+    };
+    std::string text = "Bay            S1        L    CURRENT   \r\n" + n(2020) + n(5) + n(1) + n(0) + n(0) +
+                       n(5) + n(1) + n(endHour) + n(0) + "    1" + "cm/s " + n(1) + "\r\n";
+    for (int b = 0; b < bursts; ++b)
+        text += n(5) + n(1) + n(b) + n(0) + "\r\n" + n(900) + n(10) + "\r\n";
+    return text;
+}
+
 class EditorWindows : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -122,16 +136,8 @@ TEST_F(EditorWindows, WindowsAreCreatedOnceInOrderAndUnbuiltCommandsAreDisabled)
 
 TEST_F(EditorWindows, Dl2CommandShowsTheKyowaFormAndConvertsWithTheSiteDeclination) {
     // Two bursts of one current pair (900, 10), an hour apart.
-    auto n = [](int v) {
-        std::string t = std::to_string(v);
-        return std::string(5 - t.size(), ' ') + t;
-    };
     const fs::path source = root_ / "dl2.txt";
-    std::ofstream(source, std::ios::binary)
-        << "Bay            S1        L    CURRENT   \r\n"
-        << n(2020) + n(5) + n(1) + n(0) + n(0) + n(5) + n(1) + n(1) + n(0) + "    1" + "cm/s " + n(1) + "\r\n"
-        << n(5) + n(1) + n(0) + n(0) + "\r\n" + n(900) + n(10) + "\r\n"
-        << n(5) + n(1) + n(1) + n(0) + "\r\n" + n(900) + n(10) + "\r\n";
+    std::ofstream(source, std::ios::binary) << Dl2Currents(1, 2);
 
     Quillon5App& app = Start();
     app.Form1->ChooseFiles = [&](const quillon::TDialogState& d, std::vector<std::string>& files) {
@@ -163,6 +169,53 @@ TEST_F(EditorWindows, Dl2CommandShowsTheKyowaFormAndConvertsWithTheSiteDeclinati
     ASSERT_TRUE(r.LoadSDFData(1));
     EXPECT_EQ(r.DataInt[0][0], 1);  // north after the declination
     EXPECT_EQ(r.DataInt[1][0], 10); // east
+}
+
+TEST_F(EditorWindows, StatusLineTellsTheLastConversionOnly) {
+    // Three bursts announced (0:00 to 2:00), two held.
+    const fs::path cut = root_ / "cut.txt";
+    std::ofstream(cut, std::ios::binary) << Dl2Currents(2, 2);
+    const fs::path other = root_ / "other.RAW";
+    std::ofstream(other, std::ios::binary) << "not an instrument's file\r\n";
+
+    Quillon5App& app = Start();
+    std::string chosen = cut.string();
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& files) {
+        files = {chosen};
+        return true;
+    };
+    app.Form1->UpdateMenus();
+    app.Objects.Find<TFrmLocation>()->Decli = 0;
+    // The header dialog confirmed as a user does.
+    const auto confirm = [] {
+        WhenShown(Is<TFrmSDFdata>, [](QWidget* w) { qobject_cast<TFrmSDFdata*>(w)->BitBtn1->click(); });
+    };
+    app.Form1->Action("ConvertKyowaDL2")->trigger();
+    confirm();
+    QTest::mouseClick(app.Objects.Find<TFrmKyowaS>()->BitBtnOK, Qt::LeftButton);
+    const QString told = app.Form1->statusBar()->currentMessage();
+    EXPECT_TRUE(told.contains(QStringLiteral("切れて"))) << told.toStdString();
+
+    // The next command's refusal, of another family, stands alone.
+    chosen = other.string();
+    app.Form1->Action("ConvertCompactEM")->trigger();
+    ASSERT_FALSE(prompter_.shown.empty());
+    EXPECT_EQ(prompter_.shown.back().type, core::MsgType::Error);
+    EXPECT_TRUE(app.Form1->statusBar()->currentMessage().isEmpty())
+        << app.Form1->statusBar()->currentMessage().toStdString();
+
+    // So does a drop (after the same cut file under another name: no older
+    // output to ask about).
+    const fs::path again = root_ / "again.txt";
+    fs::copy_file(cut, again);
+    chosen = again.string();
+    app.Form1->Action("ConvertKyowaDL2")->trigger();
+    confirm();
+    QTest::mouseClick(app.Objects.Find<TFrmKyowaS>()->BitBtnOK, Qt::LeftButton);
+    ASSERT_FALSE(app.Form1->statusBar()->currentMessage().isEmpty());
+    app.Form1->DropFiles({other.string()});
+    EXPECT_TRUE(app.Form1->statusBar()->currentMessage().isEmpty())
+        << app.Form1->statusBar()->currentMessage().toStdString();
 }
 
 TEST_F(EditorWindows, Dl2ImportFailingBeforeItsFirstBurstLeavesNoFile) {

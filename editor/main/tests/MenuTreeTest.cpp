@@ -1,11 +1,13 @@
 // Quillon5's menus and tool bars item for item as the program starts (no
 // file taken in yet): titles, ids, captions, shortcuts, separators and
-// enabled states, against the tree kept in menu_tree.txt. The commands are
+// enabled states, and the access keys two items of one menu share, against
+// the tree kept in menu_tree.txt. The commands are
 // declared by the modules that own them; this holds their items where they
 // were.
 #include "core/Prompt.h"
 #include "editor/main/Quillon5App.h"
 #include "editor/main/TForm1.h"
+#include "platform/testing/AccessKeys.h"
 
 #include <QAction>
 #include <QMenu>
@@ -54,6 +56,11 @@ std::string Tree(quillon::TForm1& f) {
     out << "title: " << f.windowTitle().toStdString() << "\n";
     out << "menus\n";
     DumpMenu(f.menuBar()->actions(), 1, out);
+    std::vector<std::string> shared;
+    platformtest::SharedAccessKeys(f.menuBar()->actions(), "", shared);
+    out << "access keys shared\n";
+    for (const std::string& line : shared)
+        out << "  " << line << "\n";
     for (const QToolBar* bar : f.findChildren<QToolBar*>()) {
         out << "tool bar " << bar->objectName().toStdString() << "\n";
         for (const QAction* a : bar->actions())

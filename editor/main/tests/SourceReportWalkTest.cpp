@@ -72,6 +72,9 @@ struct JfePage {
     int ns;
     std::function<std::string(int burst, int sample)> line;
     std::function<std::string(const std::vector<std::string>& data)> file;
+    // How its last line is cut inside (lines of whole numbers: inside the
+    // value before the last, as a cut inside the last one cannot be seen).
+    std::string (*cutText)(std::string) = sourcewalk::CutBeforeLastValue;
 };
 
 Run JfeRun(const JfePage& page, Cut cut, const std::string& dir) {
@@ -81,11 +84,10 @@ Run JfeRun(const JfePage& page, Cut cut, const std::string& dir) {
             data.push_back(page.line(b, j));
     const Cutting c = CutLines(data, page.ns, cut);
     const std::string text = page.file(c.lines);
-    Run r =
-        sourcewalk::RunOn(dir + "/a.RAW", c.cutLine ? CutLastLine(text) : text, dir + "/a.sdf", [&](Tool& t) {
-            alec::AlecImporter imp(t.sdf, t.prompter);
-            if (imp.LoadHeader(page.reader, dir + "/a.RAW")) (void)imp.Run();
-        });
+    Run r = sourcewalk::RunOn(dir + "/a.RAW", c.Text(text, page.cutText), dir + "/a.sdf", [&](Tool& t) {
+        alec::AlecImporter imp(t.sdf, t.prompter);
+        if (imp.LoadHeader(page.reader, dir + "/a.RAW")) (void)imp.Run();
+    });
     r.heldBursts = c.held;
     r.heldPart = c.part;
     // The header dialog shows the bursts the file's header announced.
@@ -132,7 +134,8 @@ const JfePage kMds{alec::TAlecReader::MDS5, 3, [](int b, int j) { return CountsL
                        return alectest::Mds(
                            "T", {"StepTime=1", "MeasMode=Burst1", "Counters=3", "TotalCnt=9", "BurstTime=60"},
                            d);
-                   }};
+                   },
+                   CutLastLine};
 const JfePage kCompactWH{alec::TAlecReader::CompactWH, 3, [](int b, int j) { return CountsLine(b, j, 1); },
                          [](const std::vector<std::string>& d) { return alectest::CompactWH("3", "9", d); }};
 const JfePage kInfinityWH{alec::TAlecReader::InfinityWH, 2, [](int b, int j) { return CountsLine(b, j, 3); },
@@ -170,7 +173,8 @@ Run Dl2Run(Cut cut, const std::string& dir) {
     Run r;
     switch (cut) {
     case Cut::Whole:
-        text += bursts[0] + bursts[1] + bursts[2];
+    case Cut::WholeWithoutLineEnd:
+        text = sourcewalk::EndAsCut(text + bursts[0] + bursts[1] + bursts[2], cut);
         r.heldBursts = 3;
         break;
     case Cut::AtBurstBoundary:
@@ -213,9 +217,8 @@ Run JodcRun(Cut cut, const std::string& dir) {
     const std::string dc1 = f.DLine("DC", "202304010100", 100, "180", "0200");
     const std::string de = f.DLine("DE", "202304010300", 100, "090", "0300");
     std::string text = f.HLine() + f.ILine() + dc0 + dc1;
-    if (cut == Cut::Whole) text += de;
+    if (sourcewalk::KeepsLastRow(cut)) text = sourcewalk::EndAsCut(text + de, cut);
     if (cut == Cut::InsideBurst) text += de.substr(0, 30);
-    if (cut == Cut::InsideLastLine) text = CutLastLine(text + de);
     const std::string src = (fs::path(dir) / "cm.txt").string();
     testfiles::WriteAll(src, text);
     Run r;
@@ -241,6 +244,8 @@ struct ServiceTable {
     bool (*convert)(const std::string&, core::SDFdata&, servicedata::TServiceContext&);
     bool batch = false;         // the NOWPHAS batch, not the whole-series loop
     bool announcesRows = false; // its head says how many rows follow
+    // How its last line is cut inside (CutLastLine unless given).
+    std::string (*cutText)(std::string) = nullptr;
 };
 
 Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
@@ -248,7 +253,7 @@ Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
     const std::size_t keep = sourcewalk::KeepsLastRow(cut) ? table.rows.size() : table.rows.size() - 1;
     for (std::size_t k = 0; k < keep; ++k)
         text += table.rows[k];
-    if (cut == Cut::InsideLastLine) text = CutLastLine(text);
+    text = sourcewalk::EndAsCut(text, cut, table.cutText);
     // The names as the converters spell them (the folder, one separator,
     // the name): the message names the output so.
     const std::string src = (fs::path(dir) / table.file).string();
@@ -280,14 +285,17 @@ const ServiceTable kFishingPort{
     "Wave_銚子.sdf",
     "漁港名(銚子),年,月,日,時,1/3最大(有義)波高(m),有義波周期(s),波向(deg)\n",
     {",2020,1,1,23,1.23,8.5,90\n", ",2020,1,2,1,1.5,9.0,100\n", ",2020,1,2,2,1.6,9.1,110\n"},
-    &servicedata::ConvertFishingPortWaveData};
+    &servicedata::ConvertFishingPortWaveData,
+    false,
+    false,
+    sourcewalk::CutBeforeLastValue};
 const ServiceTable kJmaWeather{
     "w.csv",
     "w.sdf",
     "データ種別,地点名,期間区分,表示期間\n"
     "地上観測,東京,時別値,2020年 1月 1日 1時～2020年 1月 1日 3時\n"
     "年月日時,\"気温(℃)\",気圧(hPa)\n",
-    {"2020/1/1 1:00,12.34,1013.2\n", "2020/1/1 2:00,5.6,1012\n", "2020/1/1 3:00,7.5,1011.5\n"},
+    {"2020/1/1 1:00,12.34,1013.2\n", "2020/1/1 2:00,5.6,1012.4\n", "2020/1/1 3:00,7.5,1011.5\n"},
     &servicedata::ConvertJMAWeatherData,
     false,
     true};
@@ -304,7 +312,10 @@ const ServiceTable kJodcCoastal{"c.txt",
                                 {"LTF001,2020/05/01,00:00,B,1013,10,N,5.2,3,1.5,2\n",
                                  "LTF001,2020/05/01,03:00,RS,1012,10,C,5.0,3,1.5,2\n",
                                  "LTF001,2020/05/01,06:00,C,1011,10,NE,4.0,3,1.5,2\n"},
-                                &servicedata::ConvertJODCCoastalWeather};
+                                &servicedata::ConvertJODCCoastalWeather,
+                                false,
+                                false,
+                                sourcewalk::CutBeforeLastValue};
 const ServiceTable kNowphas{"h301a.txt",
                             "h0301_2020.sdf",
                             servicedata::testing::CodeLine("301", "八戸"),
@@ -389,20 +400,19 @@ Run VectorRun(Cut cut, const std::string& dir) {
         data.push_back(l);
     }
     const Cutting c = CutLines(data, 4, cut);
-    std::string text = alectest::Lines(c.lines);
+    const std::string text = alectest::Lines(c.lines);
     testfiles::WriteAll(dir + "/V01.hdr", nortektest::VectorHdr());
     testfiles::WriteAll(dir + "/V01.sen", "7 1 2022 9 0 0 20.0\n7 1 2022 9 1 0 20.0\n7 1 2022 9 2 0 20.0\n");
-    Run r = sourcewalk::RunOn(dir + "/V01.dat", c.cutLine ? CutLastLine(text) : text, dir + "/V01.sdf",
-                              [&](Tool& t) {
-                                  // The form, driven as a user would: its OK runs the importer and
-                                  // tells the end.
-                                  TFrmNortek form(t.sdf, t.prompter);
-                                  QTimer::singleShot(0, &form, [&form] {
-                                      form.CheckBoxTransVel->setChecked(false);
-                                      form.BitBtn1->click();
-                                  });
-                                  form.VectorLoadHeader(dir + "/V01.hdr");
-                              });
+    Run r = sourcewalk::RunOn(dir + "/V01.dat", c.Text(text), dir + "/V01.sdf", [&](Tool& t) {
+        // The form, driven as a user would: its OK runs the importer and
+        // tells the end.
+        TFrmNortek form(t.sdf, t.prompter);
+        QTimer::singleShot(0, &form, [&form] {
+            form.CheckBoxTransVel->setChecked(false);
+            form.BitBtn1->click();
+        });
+        form.VectorLoadHeader(dir + "/V01.hdr");
+    });
     // The header dialog shows the bursts the header file announces.
     r.dialogShowsSource = true;
     r.heldBursts = c.held;
@@ -415,11 +425,12 @@ Run VectrinoRun(Cut cut, const std::string& dir) {
                                             "0.08 0.100 82 17.5\n"};
     std::string text;
     Run r;
-    r.heldPart = cut == Cut::Whole ? 0 : cut == Cut::AtBurstBoundary ? 0 : 2;
-    r.heldBursts = cut == Cut::Whole ? 1 : 0;
+    const bool whole = cut == Cut::Whole || cut == Cut::WholeWithoutLineEnd;
+    r.heldPart = whole ? 0 : cut == Cut::AtBurstBoundary ? 0 : 2;
+    r.heldBursts = whole ? 1 : 0;
     for (std::size_t k = 0; k < (cut == Cut::AtBurstBoundary ? 0 : cut == Cut::InsideBurst ? 2 : 3); ++k)
         text += lines[k];
-    if (cut == Cut::InsideLastLine) text = CutLastLine(text);
+    text = sourcewalk::EndAsCut(text, cut);
     testfiles::WriteAll(dir + "/T.hdr", nortektest::VectrinoHdr());
     const Run run = sourcewalk::RunOn(dir + "/T.dat", text, dir + "/T.sdf", [&](Tool& t) {
         TFrmNortek form(t.sdf, t.prompter);
@@ -446,7 +457,7 @@ Runner TableImportRunner(tables::TFileType kind, char separator) {
         for (int l = 1; l <= 3; ++l)
             if (sourcewalk::KeepsLastRow(cut) || l < 3)
                 text += std::to_string(l) + separator + std::to_string(l * 10) + ".25\r\n";
-        if (cut == Cut::InsideLastLine) text = CutLastLine(text);
+        text = sourcewalk::EndAsCut(text, cut);
         Run r = sourcewalk::RunOn(dir + "/s.txt", text, dir + "/s.sdf", [&](Tool& t) {
             tables::TTableImporter importer(t.sdf, t.prompter);
             importer.PresentFile = dir + "/s.txt";
@@ -505,7 +516,7 @@ Runner DateTableRunner(quillon::TPeriod period, std::string head) {
         std::string text = head;
         for (std::size_t k = 0; k < table.rows.size(); ++k)
             if (sourcewalk::KeepsLastRow(cut) || k + 1 < table.rows.size()) text += table.rows[k];
-        if (cut == Cut::InsideLastLine) text = CutLastLine(text);
+        text = sourcewalk::EndAsCut(text, cut);
         Run r = sourcewalk::RunOn(dir + "/d.csv", core::Utf8ToCp932(text), dir + "/d.sdf", [&](Tool& t) {
             quillon::TDateTable read;
             if (!quillon::ReadCSVTable(dir + "/d.csv", period, read, t.progress)) return;
@@ -535,7 +546,7 @@ Run TranRun(Cut cut, const std::string& dir) {
     const char* rows[] = {"  0.0000  0.5125\n", "  0.0500  0.6250\n", "  0.1000  0.7375\n"};
     for (int k = 0; k < 3; ++k)
         if (sourcewalk::KeepsLastRow(cut) || k < 2) text += rows[k];
-    if (cut == Cut::InsideLastLine) text = CutLastLine(text);
+    text = sourcewalk::EndAsCut(text, cut);
     Run r = sourcewalk::RunOn(dir + "/data.tran", text, dir + "/trandata.sdf",
                               [&](Tool& t) { (void)tranbooks::ConvertTranFile(t.sdf, dir + "/data.tran"); });
     r.cutVisible = cut == Cut::InsideLastLine;
@@ -617,8 +628,9 @@ Run TimeCsvRun(Cut cut, const std::string& dir) {
     std::string text = "Time,V,W\r\n,m,m\r\n,0.1,1\r\n2021/03/01 00:00:00,1.5,100\r\n"
                        "2021/03/01 00:00:30,2.5,100\r\n";
     const std::string last = "2021/03/01 00:01:00,10.5,100\r\n";
-    if (cut == Cut::Whole) text += last;
-    if (cut == Cut::InsideLastLine) text = CutLastLine(text + last);
+    // Its last value is a whole number: cut inside the one before it.
+    if (sourcewalk::KeepsLastRow(cut))
+        text = sourcewalk::EndAsCut(text + last, cut, sourcewalk::CutBeforeLastValue);
     const std::string src = (fs::path(dir) / "t.csv").string();
     testfiles::WriteAll(src, text);
     Run r;
@@ -748,6 +760,58 @@ TEST(SourceReportWalk, FourInputsWithAnOlderOutputBeside) {
             sourcewalk::CheckToldAgainstDisk(r);
         }
     }
+}
+
+// The text families: their last line without its line end is judged by one
+// rule, so a whole file converts byte for byte as it does with its line
+// end, and a file cut inside its last line or at a burst boundary is told.
+const std::set<std::string> kTextFamilies = {"Compact-EM",
+                                             "MDS-MkV and the other Compact instruments",
+                                             "Compact-WH",
+                                             "Infinity-WH",
+                                             "Infinity-EM",
+                                             "the other Infinity and DEFI instruments",
+                                             "DL-2",
+                                             "Vector",
+                                             "Vectrino",
+                                             "JODC current meter",
+                                             "fishing-port table",
+                                             "JMA weather",
+                                             "JMA tide",
+                                             "JODC coastal weather",
+                                             "NOWPHAS",
+                                             "time-stamped CSV",
+                                             "CSV table",
+                                             "space table",
+                                             "TAB table",
+                                             "year and day table",
+                                             "year and ten-day table",
+                                             "month and day table",
+                                             "CADMAS-SURF",
+                                             "ADDC, DRF and TSD to SDF"};
+
+TEST(SourceReportWalk, TextFamiliesConvertAlikeWithAndWithoutTheirLastLineEnd) {
+    std::set<std::string> walked;
+    for (const auto& f : Families()) {
+        if (!kTextFamilies.count(f.name)) continue;
+        walked.insert(f.name);
+        // One folder for the two whole forms: the output names the source.
+        testfiles::TempDir dir("walk-ends");
+        std::string wholeOutput;
+        for (const Cut cut : sourcewalk::kLineEndCuts) {
+            SCOPED_TRACE(f.name + ", " + sourcewalk::CutName(cut));
+            testfiles::TempDir own("walk-ends");
+            const bool whole = cut == Cut::Whole || cut == Cut::WholeWithoutLineEnd;
+            const sourcewalk::Run r = f.run(cut, (whole ? dir : own).Path(""));
+            sourcewalk::CheckRun(cut, r);
+            const std::string bytes = testfiles::ReadAll(r.output);
+            if (cut == Cut::Whole) wholeOutput = bytes;
+            if (cut == Cut::WholeWithoutLineEnd) {
+                EXPECT_TRUE(bytes == wholeOutput) << "the output differs from the one with the line end";
+            }
+        }
+    }
+    EXPECT_EQ(walked.size(), kTextFamilies.size()) << "a text family not in the walk";
 }
 
 } // namespace

@@ -25,10 +25,7 @@ std::string ReaderWords(const core::ScriptedPrompter& held, const std::string& i
 } // namespace
 
 std::string OutputFor(const std::string& input) {
-    const std::size_t dot = input.find_last_of('.');
-    const std::size_t slash = input.find_last_of('/');
-    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (hasExt ? input.substr(0, dot) : input) + "-means.csv";
+    return core::ChangeFileExt(input, "-means.csv");
 }
 
 BurstMeansResult Run(const BurstMeansSettings& settings, const std::string& input,

@@ -5,6 +5,7 @@
 #include "analysis/main/dialogs/TFrmAxisSet.h"
 #include "analysis/main/testing/VelmoraInTempDir.h"
 #include "analysis/services/model/ShownSeries.h"
+#include "core/CutShort.h"
 #include "core/DateTime.h"
 #include "core/SDFHeader.h"
 #include "core/SDFdata.h"
@@ -171,6 +172,119 @@ TEST(SaveShownData, OverAnOlderFileTheOlderStaysUntilTheNewIsWhole) {
             EXPECT_EQ(ReadBytes(out).size(), 512u + 300 * 2);
         }
     }
+}
+
+// The shown data saved over the shown file itself (its name typed into the
+// header dialog, the overwrite agreed): the file now holds one burst, which
+// the window reads again at once. The next step asks about no data after
+// the old header's end: the new file's one burst is shown.
+TEST(SaveShownData, OverTheShownFileTheWindowShowsTheNewFile) {
+    velmoratest::VelmoraInTempDir w("velmora-over-shown", core::mrYes);
+    testfiles::Series s = Burst();
+    s.Iteration = 5;
+    s.BurstInterval = 1;
+    s.Raw = [](int b, int, int q) { return static_cast<int16_t>(b * 1000 + q); };
+    ASSERT_TRUE(w.WriteAndOpen("five.sdf", s));
+    const std::string file = w.path;
+    velmoratest::SeriesOf(w.app).SetHeaderDialog(&w.app.Objects.Get<TFrmSDFdata>());
+    velmoratest::SeriesOf(w.app).isAutoMode = false; // confirmed by its button below
+    w.f.ScrollBar1->setValue(2);
+    ASSERT_EQ(w.f.iRec_prev, 2);
+    const double si = velmoratest::SeriesOf(w.app).SamplingInterval;
+    w.f.Chart1->xAxis->setRange(100 * si, 199 * si);
+    WhenShown(Is<TFrmSDFdata>, [&](QWidget* dlg) {
+        auto* d = static_cast<TFrmSDFdata*>(dlg);
+        d->EditFileName->setText(QString::fromStdString(file));
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+    });
+    w.prompter.shown.clear();
+    QMenu* save = w.f.Menu({"ファイル(&F)", "表示データの保存(&S)"});
+    ASSERT_NE(save, nullptr);
+    for (QAction* a : save->actions())
+        if (a->text() == "標準形式(*.sdf)(&S)") a->trigger();
+    velmoratest::SeriesOf(w.app).SetHeaderDialog(nullptr);
+
+    core::SDFdata n;
+    ASSERT_TRUE(n.ExecLoadHeader(file));
+    EXPECT_EQ(n.Iteration, 1);
+    EXPECT_EQ(n.NS, 100);
+    std::string all;
+    for (const auto& m : w.prompter.shown)
+        all += m.text + "\n--\n";
+    ASSERT_EQ(w.prompter.shown.size(), 2u) << all;
+    EXPECT_EQ(w.prompter.shown[0].text, "上書きしてよろしいですか。");
+    EXPECT_EQ(w.prompter.shown[1].text,
+              "出力ファイルに1バーストを保存しました（同名の以前のファイルを置き換えました）。\n" + file +
+                  "\n表示中のファイルを置き換えたため、ファイルを読み込み直します。");
+    const core::SDFdata& shown = velmoratest::SeriesOf(w.app);
+    EXPECT_EQ(shown.Iteration, 1);
+    EXPECT_EQ(shown.NS, 100);
+    EXPECT_EQ(shown.DataInt[0][0], 2100);
+    EXPECT_EQ(w.f.Channels().SampleSize, 100);
+    EXPECT_EQ(w.f.InputFile, file);
+    // Still one file shown: no file navigator.
+    EXPECT_FALSE(w.f.ToolButton("ToolButtonNextFile")->isVisible());
+
+    w.prompter.shown.clear();
+    QTest::mouseClick(w.f.BitBtnForward, Qt::LeftButton);
+    EXPECT_TRUE(w.prompter.shown.empty()) << w.prompter.shown.front().text;
+    EXPECT_EQ(velmoratest::SeriesOf(w.app).DataInt[0][99], 2199);
+}
+
+// The burst of a text file cut by the file's end, shown and saved in each
+// form: every save repeats the cut first, with how much of the burst there
+// was, in the one box that names what it wrote.
+TEST(SaveShownData, EverySaveOfACutTextBurstRepeatsTheCut) {
+    velmoratest::VelmoraInTempDir w("velmora-save-cut-tsd");
+    testfiles::Series s = Burst();
+    s.NS = 20;
+    s.Iteration = 3;
+    s.BurstInterval = 1;
+    const std::string file = w.tmp.Path("cut.tsd");
+    testfiles::WriteSeries(file, s);
+    {
+        // Seven whole data lines of the third burst are left.
+        std::string text = testfiles::ReadAll(file);
+        std::size_t at = text.find("\r\nNo.3\r\n");
+        ASSERT_NE(at, std::string::npos);
+        at += 8;
+        for (int k = 0; k < 7; ++k)
+            at = text.find("\r\n", at) + 2;
+        text.resize(at);
+        testfiles::WriteAll(file, text);
+    }
+    ASSERT_TRUE(w.f.OpenFile(file));
+    w.f.ScrollBar1->setValue(2);
+    ASSERT_EQ(w.f.iRec_prev, 2);
+    const std::string cut =
+        core::CutShortText(file, 3, 2) +
+        "\nバースト3は20サンプルのうち初めの7サンプルだけで、保存したのはそのうち表示中のデータです。";
+    const saveshown::SaveDialogFn kept = saveshown::SaveDialog();
+    saveshown::SaveDialog() = [&](const std::string&,
+                                  const std::string& proposed) -> std::optional<std::string> {
+        return proposed;
+    };
+    struct Entry {
+        QString caption;
+        std::string output;
+    };
+    for (const Entry& e :
+         {Entry{"標準形式(*.sdf)(&S)", "cut-1.sdf"}, Entry{"テキスト形式(*.tsd)(&C)", "cut-1.tsd"},
+          Entry{"時間付カンマ区切りデータ(*.csv)(&T)", "cut.csv"},
+          Entry{"エクセルファイル(*.xlsx)(&E)", "cut.xlsx"}}) {
+        SCOPED_TRACE(e.output);
+        w.prompter.shown.clear();
+        QMenu* m = w.f.Menu({"ファイル(&F)", "表示データの保存(&S)"});
+        ASSERT_NE(m, nullptr);
+        for (QAction* a : m->actions())
+            if (a->text() == e.caption) a->trigger();
+        ASSERT_FALSE(w.prompter.shown.empty());
+        const std::string told = w.prompter.shown.back().text;
+        EXPECT_EQ(told.rfind(cut + "\n出力ファイルに1バーストを保存しました", 0), 0u) << told;
+        EXPECT_NE(told.find(w.tmp.Path(e.output)), std::string::npos) << told;
+        EXPECT_EQ(w.prompter.shown.back().type, core::MsgType::Warning);
+    }
+    saveshown::SaveDialog() = kept;
 }
 
 TEST(SaveShownData, CancelledHeaderDialogWritesNothingAndKeepsTheData) {

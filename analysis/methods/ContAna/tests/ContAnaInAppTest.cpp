@@ -86,7 +86,8 @@ TEST_F(ContAnaApp, YesShowsTheStatisticsFile) {
     prompter.Answer(core::mrYes);
     RunFromMenu();
     ASSERT_FALSE(prompter.shown.empty());
-    EXPECT_EQ(prompter.shown.back().text, "出力ファイルに3バーストを保存しました。\n" +
+    EXPECT_EQ(prompter.shown.back().text, "解析結果は3サンプル（解析したバーストにつき1サンプル）です。\n"
+                                          "出力ファイルに1バーストを保存しました。\n" +
                                               tmp.Path("obs-sts.sdf") + "\n保存した結果をみますか。");
     EXPECT_EQ(prompter.shown.back().buttons, core::Buttons::YesNo);
     const core::SDFdata& d = velmoratest::SeriesOf(app);
@@ -108,7 +109,8 @@ TEST_F(ContAnaApp, NoReloadsThePreviousFile) {
     prompter.Answer(core::mrNo);
     RunFromMenu();
     ASSERT_FALSE(prompter.shown.empty());
-    EXPECT_EQ(prompter.shown.back().text, "出力ファイルに3バーストを保存しました。\n" +
+    EXPECT_EQ(prompter.shown.back().text, "解析結果は3サンプル（解析したバーストにつき1サンプル）です。\n"
+                                          "出力ファイルに1バーストを保存しました。\n" +
                                               tmp.Path("obs-sts.sdf") + "\n保存した結果をみますか。");
     const core::SDFdata& d = velmoratest::SeriesOf(app);
     EXPECT_EQ(d.SDFfile, input);
@@ -117,6 +119,33 @@ TEST_F(ContAnaApp, NoReloadsThePreviousFile) {
     // The shown burst, not the last one the run read.
     EXPECT_EQ(d.DataInt[0][0], 1000);
     EXPECT_TRUE(core::FileExists(tmp.Path("obs-sts.sdf")));
+}
+
+// The statistics file saved over the shown file itself (the overwrite
+// agreed, the result not asked to be shown): the window takes the new
+// file in, so that no burst of the old header is read from it.
+TEST_F(ContAnaApp, AResultSavedOverTheShownFileIsShownAnew) {
+    bool seen = false;
+    WhenShown(Is<TFrmContAna>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmContAna*>(w);
+        seen = true;
+        d->EditFileName->setText(QString::fromStdString(input));
+        d->CheckListBoxItem->item(0)->setCheckState(Qt::Checked);
+        prompter.Answer(core::mrYes); // replace the older file
+        prompter.Answer(core::mrNo);  // do not show the result
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+    });
+    f.Command("ContAnaCmd")->trigger();
+    ASSERT_TRUE(seen);
+    const core::SDFdata& d = velmoratest::SeriesOf(app);
+    EXPECT_EQ(d.Iteration, 1);
+    EXPECT_EQ(d.NS, 3);
+    EXPECT_EQ(d.ChItem[0], "Mean Temp");
+    EXPECT_EQ(f.InputFile, input);
+    prompter.shown.clear();
+    QTest::mouseClick(f.BitBtnForward, Qt::LeftButton);
+    for (const auto& m : prompter.shown)
+        EXPECT_EQ(m.text.find("以後のデータがありません"), std::string::npos) << m.text;
 }
 
 // Nothing to compute: the message names where the items are chosen, and

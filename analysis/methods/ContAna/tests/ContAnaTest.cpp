@@ -631,13 +631,15 @@ TEST(ContAnaOutputs, SdfResultRescaledWhenAskedAndEqualValuesKeepTheirScale) {
     EXPECT_NEAR(o.Value(0, 2), 35.0, 1e-4);
     EXPECT_NEAR(o.Value(2, 1), 30.5, 1e-4);
     const std::string out = c.Settings.EditFileName;
+    // The one burst of one sample per burst analysed, as the file holds it.
+    const std::string rows = "解析結果は3サンプル（解析したバーストにつき1サンプル）です。\n";
     EXPECT_EQ(r.Texts().back(),
-              "出力ファイルに3バーストを保存しました。\n" + out + "\n保存した結果をみますか。");
+              rows + "出力ファイルに1バーストを保存しました。\n" + out + "\n保存した結果をみますか。");
     // Run again over the file just written: the end says it was replaced.
     ASSERT_TRUE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok);
     EXPECT_EQ(r.Texts().back(),
-              "出力ファイルに3バーストを保存しました（同名の以前のファイルを置き換えました）。\n" + out +
-                  "\n保存した結果をみますか。");
+              rows + "出力ファイルに1バーストを保存しました（同名の以前のファイルを置き換えました）。\n" +
+                  out + "\n保存した結果をみますか。");
 }
 
 TEST(ContAnaOutputs, EqualValuesOutOfRangeTakeTheValueAsOffset) {
@@ -748,7 +750,16 @@ TEST(ContAnaOutputs, CsvAndWorkbookForms) {
     ASSERT_TRUE(res.Ok);
     EXPECT_FALSE(res.ShowResult);
     EXPECT_EQ(opened, c.Settings.EditFileName);
-    EXPECT_EQ(r.Texts().back(), "Excelファイルに変換しました。\nファイルを見ますか。");
+    // The workbook names itself and the older file of its name it replaced.
+    EXPECT_EQ(r.Texts().back(),
+              "Excelファイルに変換しました。\n解析結果は2サンプル（解析したバーストにつき1サンプル）です。\n"
+              "出力ファイルに1バーストを保存しました。\n" +
+                  c.Settings.EditFileName + "\nファイルを見ますか。");
+    ASSERT_TRUE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok);
+    EXPECT_EQ(r.Texts().back(),
+              "Excelファイルに変換しました。\n解析結果は2サンプル（解析したバーストにつき1サンプル）です。\n"
+              "出力ファイルに1バーストを保存しました（同名の以前のファイルを置き換えました）。\n" +
+                  c.Settings.EditFileName + "\nファイルを見ますか。");
     auto wb = workbook::OpenWorkbook(c.Settings.EditFileName);
     ASSERT_EQ(wb->SheetNames(), (std::vector<std::string>{"memo", "data"}));
     EXPECT_EQ(wb->ReadSheet(0).At(0, 0).text, "site A");
@@ -774,7 +785,9 @@ TEST(ContAnaOutputs, ACsvTableNamesTheFileItWroteAndWhatItReplaced) {
         r.prompter.shown.clear();
         ASSERT_TRUE(c.Run(c.Settings, *c.Svc.Sdf, *c.Svc.Progress).Ok) << note;
         ASSERT_FALSE(r.prompter.shown.empty());
-        EXPECT_EQ(r.Texts().back(), "出力ファイルに2バーストを保存しました" + note + "。\n" + path);
+        EXPECT_EQ(r.Texts().back(), "解析結果は2サンプル（解析したバーストにつき1サンプル）です。\n"
+                                    "出力ファイルに1バーストを保存しました" +
+                                        note + "。\n" + path);
     }
 }
 
@@ -792,9 +805,11 @@ TEST(ContAnaOutputs, ACutSourceIsToldOnceWithWhatWasSaved) {
     const struct {
         int form;
         const char* saved; // in the message that tells the cut
-    } forms[] = {{contana::ffSDF, "出力ファイルに2バーストを保存しました"},
-                 {contana::ffCSV, "出力ファイルに2バーストを保存しました"},
-                 {contana::ffExcel, "Excelファイルに変換しました。"}};
+    } forms[] = {{contana::ffSDF, "解析結果は2サンプル（解析したバーストにつき1サンプル）です。\n出力ファイル"
+                                  "に1バーストを保存しました"},
+                 {contana::ffCSV, "解析結果は2サンプル（解析したバーストにつき1サンプル）です。\n出力ファイル"
+                                  "に1バーストを保存しました"},
+                 {contana::ffExcel, "Excelファイルに変換しました。\n解析結果は2サンプル"}};
     for (const auto& f : forms) {
         SCOPED_TRACE(f.form);
         c.Settings.RadioGroupFileForm = f.form;

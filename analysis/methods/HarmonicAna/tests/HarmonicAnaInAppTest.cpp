@@ -570,7 +570,8 @@ TEST_F(InApp, RecordWithoutValidSampleGivesTheCalculationError) {
 // Every constituent on fifteen days of hourly tide: the record cannot tell
 // K1 from S1 and the rest of its cluster (untied, also S2 from R2 and T2),
 // so the window names them
-// and shows no amplitude, tied or not; ten constituents on the same
+// and shows no amplitude, tied or not (the tie, which the record refuses
+// rows of too, is not offered); ten constituents on the same
 // record still fit, and a refused fit leaves no earlier table on show.
 // (Of the thirteen, ν2 and L2 lie beside N2, M2 and S2 closer than the
 // record resolves: on a record stored in millimetres they are refused too.)
@@ -604,7 +605,8 @@ TEST_F(InApp, AllConstituentsOnHalfAMonthAreRefusedWithTheirNames) {
             EXPECT_NE(text.find("R2"), std::string::npos) << text;
         }
         EXPECT_NE(text.find("15.0日"), std::string::npos) << text;
-        EXPECT_EQ(text.find("小田巻") != std::string::npos, !tied) << text;
+        // Chosen, the tie is refused rows it ties too: it is not offered.
+        EXPECT_EQ(text.find("小田巻"), std::string::npos) << text;
         EXPECT_FALSE(h->PageControl1->isTabVisible(1));
         EXPECT_FALSE(h->PageControl1->isTabVisible(2));
         EXPECT_TRUE(h->BitBtnCalc->isEnabled());
@@ -969,8 +971,10 @@ TEST_F(InApp, PairsTheRecordCannotResolveAreNamedWithTheTable) {
         std::vector<const char*> named; // in the note; empty: no note
         bool tieOffered;
     } cases[] = {
-        {"3 days, four main", 3, 0, {"M2とS2（15日以上で分離）"}, true},
-        {"30 days, ten main", 30, 1, {"K1とP1（183日以上で分離）", "S2とK2（183日以上で分離）"}, true},
+        // The record's phases break the ties: chosen, they would refuse the
+        // rows they were to keep, so the note does not offer them.
+        {"3 days, four main", 3, 0, {"M2とS2（15日以上で分離）"}, false},
+        {"30 days, ten main", 30, 1, {"K1とP1（183日以上で分離）", "S2とK2（183日以上で分離）"}, false},
         {"30 days, four main", 30, 0, {"K1はP1（183日以上で分離）", "S2はK2（183日以上で分離）"}, true},
         {"30 days, M2 alone", 30, 4, {}, false},
     };
@@ -1053,8 +1057,9 @@ TEST_F(InApp, NoBoxStandsUnderTheCalculatingStatus) {
 }
 
 // The real record's first half month with the thirteen main constituents,
-// following the refusal's first remedy as a user does: the tie of close
-// constituents with the station's longitude. Half a month cannot check P1's
+// The refusal does not offer the tie of close constituents: chosen, it
+// would refuse P1 and K2, the rows it was to keep. A user choosing it all
+// the same, with the station's longitude, meets that refusal. Half a month cannot check P1's
 // tie to K1 against what lies about P1's speed, and the gauge's weather
 // would hide a misfit of K2's tie to S2 (and of the ties of μ2, ν2, L2) that
 // moves a solitary term beside them by more than a share of the range: those
@@ -1066,10 +1071,7 @@ TEST_F(InApp, FollowingTheRefusalsTieOnARealHalfMonthEndsInTrustedAmplitudes) {
     std::size_t before = 0;
     std::string text;
     ASSERT_NO_FATAL_FAILURE(RefusedOnTheRealHalfMonth(before, text));
-    const std::size_t tie = text.find("「小田巻(1981)により角速度の近い分潮を分離」を選び、経度を入力する"),
-                      fewer = text.find("選択を外す");
-    ASSERT_NE(tie, std::string::npos) << text;
-    EXPECT_LT(tie, fewer) << text;
+    EXPECT_EQ(text.find("小田巻"), std::string::npos) << text;
     // Honolulu lies at 157°52'W.
     ASSERT_NO_FATAL_FAILURE(UseTheTieAt("-157.87"));
     h->BitBtnCalc->click();
@@ -1183,12 +1185,11 @@ TEST_F(InApp, TheNoteOffersNoTieThisRecordRefused) {
 
 // A month of sea level with a little weather, made of M2 T2 S2 R2 K2 K1 O1
 // alone with K2 at 2 cm off its tie to S2, those ticked by hand, as a user
-// follows the program: untied, the refusal offers the tie of close
-// constituents; tied, S2 (with K2) and T2 (with R2) share a band the month
-// cannot resolve, so K2's misfit leaks into both (S2 was shown at 25 cm, T2
-// at 13 cm, truth 17 and 1): that is refused too, naming K2's tie or the
-// weaker term. Unticking what it names gives S2 within what it carries of
-// its truth and the note saying which term carries what.
+// chooses the tie of close constituents, which the refusal does not offer
+// (chosen, it refuses K2 or the weaker term of its band); tied, S2 (with K2) and T2 (with R2) share a band
+// the month cannot resolve, so K2's misfit leaks into both (S2 was shown at 25 cm, T2 at 13 cm, truth 17 and
+// 1): that is refused too, naming K2's tie or the weaker term. Unticking what it names gives S2 within what
+// it carries of its truth and the note saying which term carries what.
 TEST_F(InApp, FollowingTheTieOnAMonthWhoseTieSharesItsBandEndsInTrustedAmplitudes) {
     const Constituent parts[] = {{"M2", 0.36, 0.4},       {"S2", 0.17, 1.3}, {"K1", 0.23, 2.1},
                                  {"O1", 0.18, -1.0},      {"T2", 0.01, 1.9}, {"R2", 0.001, 0.3},
@@ -1203,9 +1204,7 @@ TEST_F(InApp, FollowingTheTieOnAMonthWhoseTieSharesItsBandEndsInTrustedAmplitude
     h->BitBtnCalc->click();
     ASSERT_FALSE(h->isCal);
     ASSERT_EQ(prompter.shown.size(), before + 1);
-    EXPECT_NE(prompter.shown.back().text.find("「小田巻(1981)により角速度の近い分潮を分離」を選び"),
-              std::string::npos)
-        << prompter.shown.back().text;
+    EXPECT_EQ(prompter.shown.back().text.find("小田巻"), std::string::npos) << prompter.shown.back().text;
     ASSERT_NO_FATAL_FAILURE(UseTheTieAt("139.75"));
     h->BitBtnCalc->click();
     ASSERT_FALSE(h->isCal) << "the fit is shown";
@@ -1404,7 +1403,7 @@ void ExpectTheWholeNoteReachable(TFrmHarmonicAna* h, QSize size) {
 
 // The notes of two real records, long enough to need more than the few lines
 // the note's box shows: the first half month after the refusal is followed
-// (a few lines, the tie's advice last) and the first two months tied after
+// (a few lines, the joint amplitudes last) and the first two months tied after
 // the refusal is followed (a dozen lines), the second in the window shown
 // again, whose note box had kept the height of the first note. In the
 // window's opening size, as wide as a small screen and larger, every line
@@ -1419,7 +1418,8 @@ TEST_F(InApp, EveryLineOfALongNoteCanBeScrolledIntoView) {
         UntickTheNamed(h, text);
         h->BitBtnCalc->click();
         ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
-        EXPECT_NE(h->LabelUnresolved->text().toStdString().find("小田巻"), std::string::npos);
+        // The joint amplitudes of the pairs the record cannot resolve come last.
+        EXPECT_NE(h->LabelUnresolved->text().toStdString().find("合計振幅"), std::string::npos);
         // As it opened, larger, and back.
         opening = h->size();
         for (const QSize& s : {opening, QSize(1024, 700), QSize(1500, 900), opening})
@@ -1515,4 +1515,83 @@ TEST_F(InApp, ThreeDaysOfTheFourMainNameTheNeighboursNeverChosen) {
     EXPECT_FALSE(h->CheckBoxMaxCurrent->isEnabled());
     h->PageControl1->setCurrentIndex(2);
     Shot("three_days_after_the_tie.png");
+}
+
+namespace {
+
+// What the note names as moving the value of `sym` shown on its own, summed.
+double SharesNamed(TFrmHarmonicAna* h, const char* sym) {
+    double named = 0;
+    for (const harmonic::TMovedValue& v : h->Fit.Moved)
+        if (v.rows == std::vector<int>{harmonic::RowOfSymbol(sym)})
+            for (const harmonic::TShare& s : v.shares)
+                named += s.amount;
+    return named;
+}
+
+} // namespace
+
+// The real record's first half month, the thirteen main constituents, the
+// refusal followed: K1 and P1 come out at 0.29 and 0.19 m (the year's 0.156
+// and 0.043). The note under the table says their split is undetermined and
+// shows their joint amplitude, or names J1 and OO1, which move K1 by
+// centimetres, with K1 and P1.
+TEST_F(InApp, TheNoteOnTheRealHalfMonthSaysWhatMovesK1AndP1) {
+    std::size_t before = 0;
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(RefusedOnTheRealHalfMonth(before, text));
+    UntickTheNamed(h, text);
+    h->BitBtnCalc->click();
+    ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
+    const std::string note = h->LabelUnresolved->text().toStdString();
+    const bool split = note.find("分け方は定まりません") != std::string::npos &&
+                       note.find("\nK1とP1：合計振幅 ") != std::string::npos;
+    const auto namedWith = [&](const char* carrier) {
+        const std::size_t from = note.find("\n" + std::string(carrier) + "："),
+                          to = note.find('\n', from + 1);
+        const std::string line = from == std::string::npos ? "" : note.substr(from, to - from);
+        return line.find("J1 ") != std::string::npos && line.find("OO1 ") != std::string::npos;
+    };
+    EXPECT_TRUE(split || (namedWith("K1") && namedWith("P1"))) << note;
+    h->PageControl1->setCurrentIndex(2);
+    Shot("honolulu_half_month_note.png");
+}
+
+// Twenty-five days of a shallow-water coast, every constituent chosen, the
+// program's advice followed as a user does (the tie where it is offered,
+// else unticking what is named): M4, the strongest overtide at 15 cm, is
+// kept, and M4 and MS4 come within 3 cm of the truth plus the shares the
+// note names for them.
+TEST_F(InApp, FollowingTheAdviceOnAShallowWaterCoastKeepsM4) {
+    const Constituent parts[] = {
+        {"M2", 1.10, 0.4},  {"S2", 0.45, 1.3},  {"N2", 0.22, -0.2},  {"K2", 0.12, 1.2},  {"K1", 0.25, 2.1},
+        {"O1", 0.18, -1.0}, {"P1", 0.08, 2.0},  {"Q1", 0.035, 0.3},  {"M4", 0.15, -2.0}, {"MS4", 0.09, 1.0},
+        {"MN4", 0.05, 0.5}, {"MK4", 0.02, 2.5}, {"SN4", 0.015, 0.8}, {"S4", 0.01, -0.7}, {"SK4", 0.008, 1.9},
+        {"M6", 0.03, -1.4}, {"2MS6", 0.02, 0.6}};
+    const std::string path = (tmp.dir / "shallow_25_days.sdf").string();
+    WriteHourlyTide(path, HalfMonthOf(parts, 2.0, 25, 0.01), core::EncodeDateTime(2020, 7, 1));
+    OpenWindowOn(path);
+    h->RadioGroupTides->Buttons[3]->click(); // すべて
+    for (int step = 0; step < 4 && !h->isCal; ++step) {
+        const std::size_t before = prompter.shown.size();
+        h->BitBtnCalc->click();
+        if (h->isCal) break;
+        ASSERT_EQ(prompter.shown.size(), before + 1);
+        const std::string text = prompter.shown.back().text;
+        if (text.find("小田巻") != std::string::npos && !h->CheckBoxOdamaki->isChecked())
+            ASSERT_NO_FATAL_FAILURE(UseTheTieAt("139.75"));
+        else
+            UntickTheNamed(h, text);
+    }
+    ASSERT_TRUE(h->isCal);
+    EXPECT_TRUE(h->TideChecked[static_cast<std::size_t>(harmonic::RowOfSymbol("M4"))]);
+    for (const auto& [sym, truth] : {std::pair{"M4", 0.15}, std::pair{"MS4", 0.09}}) {
+        const double shown = ShownAmplitude(h, sym);
+        ASSERT_GE(shown, 0) << sym;
+        EXPECT_LE(std::fabs(shown - truth), 0.03 + SharesNamed(h, sym))
+            << sym << "\n"
+            << h->LabelUnresolved->text().toStdString();
+    }
+    h->PageControl1->setCurrentIndex(2);
+    Shot("shallow_water_after_the_advice.png");
 }

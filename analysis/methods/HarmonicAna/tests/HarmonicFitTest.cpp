@@ -6,6 +6,7 @@
 #include "analysis/methods/HarmonicAna/tests/HonoluluHalfMonth.h"
 #include "analysis/methods/HarmonicAna/tests/HonoluluTwoMonths.h"
 #include "core/DateTime.h"
+#include "core/NumberText.h"
 #include "core/TimeUnits.h"
 
 #include <gtest/gtest.h>
@@ -1191,8 +1192,13 @@ KnownRecord EquilibriumCoast(double days) {
         }
         r.y.push_back(std::round(v / 1e-4) * 1e-4);
     }
-    for (const Constituent& c : parts)
-        r.parts.push_back({c.sym, astro.f[Row(c.sym)] * c.H, 0});
+    // The phase at the first sample, as a·cos ωt + b·sin ωt takes it.
+    for (const Constituent& c : parts) {
+        const auto row = Row(c.sym);
+        const double phase =
+            -(GreenwichArgumentDeg(static_cast<int>(row), firstUT) + astro.u[row] / kDeg - c.g) * kDeg;
+        r.parts.push_back({c.sym, astro.f[row] * c.H, phase});
+    }
     return r;
 }
 
@@ -1237,13 +1243,13 @@ THarmonicFit FollowTheAdvice(const char* name, const KnownRecord& rec, std::arra
     THarmonicFit f = FitHarmonics(s, rec.y, {});
     for (steps = 0; steps < 4; ++steps) {
         if (f.ok) {
-            const std::string note = UnresolvedPairsNote(UnresolvedPairs(f, T), T, s.Pairs, tied);
+            const std::string note = UnresolvedPairsNote(UnresolvedPairs(f, T), T, f.TieOffer, tied);
             if (note.find("小田巻") == std::string::npos) break;
             tied = true;
         } else {
             EXPECT_FALSE(f.Inseparable.empty());
             if (f.Inseparable.empty()) break;
-            const std::string text = InseparableMessage(f.Inseparable, chosen, T, s.Pairs, tied);
+            const std::string text = InseparableMessage(f.Inseparable, chosen, T, f.TieOffer, tied);
             const std::size_t tie = text.find("小田巻"), fewer = text.find("選択を外す");
             std::cout << name << ": refusal " << steps + 1 << ": " << Names(f.Inseparable) << "\n";
             if (tie != std::string::npos) {
@@ -1260,43 +1266,118 @@ THarmonicFit FollowTheAdvice(const char* name, const KnownRecord& rec, std::arra
     return f;
 }
 
+namespace {
+
+// A shallow-water coast of 25 days: M4 the strongest overtide, MS4 beside
+// it, MK4, SN4 and SK4 of 2 cm or less, which the record cannot tell from
+// MS4, M4 and S4.
+std::vector<Part> ShallowWaterCoast() {
+    return {{"M2", 1.10, 0.4},   {"S2", 0.45, 1.3},  {"N2", 0.22, -0.2},  {"K2", 0.12, 1.2},
+            {"K1", 0.25, 2.1},   {"O1", 0.18, -1.0}, {"P1", 0.08, 2.0},   {"Q1", 0.035, 0.3},
+            {"M4", 0.15, -2.0},  {"MS4", 0.09, 1.0}, {"MN4", 0.05, 0.5},  {"MK4", 0.02, 2.5},
+            {"SN4", 0.015, 0.8}, {"S4", 0.01, -0.7}, {"SK4", 0.008, 1.9}, {"M6", 0.03, -1.4},
+            {"2MS6", 0.02, 0.6}, {"MK3", 0.02, 1.1}, {"MO3", 0.015, -0.4}};
+}
+
+// A diurnal coast: K1 and O1 strong, P1 at half of K1, J1 and OO1 beside K1.
+std::vector<Part> DiurnalCoast() {
+    return {{"K1", 0.45, 0.9},  {"O1", 0.32, -0.6},   {"P1", 0.15, 1.1}, {"Q1", 0.06, 2.2},
+            {"J1", 0.025, 0.3}, {"OO1", 0.014, -1.7}, {"M1", 0.02, 2.8}, {"M2", 0.12, 0.2},
+            {"S2", 0.05, 1.6},  {"N2", 0.025, -1.2},  {"K2", 0.014, 1.4}};
+}
+
+// Each value a fit shows (a term's amplitude, or the joint amplitude of rows
+// the record cannot resolve shown untied) against the truth of `rec`: the
+// values lying further from it than 3 cm or 10 %, whichever is larger, plus
+// the shares the note names for them. Their labels; `checked` counts the
+// values.
+std::vector<std::string> ValuesBeyondTheirShares(const THarmonicFit& f, const KnownRecord& rec,
+                                                 int& checked) {
+    const double tm = (rec.n - 1) / 2.0;
+    const auto atMiddle = [tm](int row, double a, double b) {
+        return std::complex<double>(a, -b) * std::polar(1.0, Speed(row) * kDeg * tm);
+    };
+    const auto truth = [&](int row) {
+        for (const Part& c : rec.parts)
+            if (RowOfSymbol(c.sym) == row)
+                return atMiddle(row, c.amp * std::cos(c.phase), c.amp * std::sin(c.phase)) * rec.unit;
+        return std::complex<double>(0);
+    };
+    std::map<int, std::complex<double>> shown;
+    for (const TTerm& t : TermsOf(f))
+        if (t.fitted) shown[t.row] = atMiddle(t.row, t.ae, t.be);
+    std::vector<std::vector<int>> values;
+    std::map<int, const TMovedValue*> moved;
+    for (const TMovedValue& v : f.Moved)
+        for (int row : v.rows)
+            moved[row] = &v;
+    for (const auto& [row, z] : shown)
+        if (!moved.contains(row))
+            values.push_back({row});
+        else if (moved[row]->rows.front() == row)
+            values.push_back(moved[row]->rows);
+    std::vector<std::string> beyond;
+    checked = 0;
+    for (const std::vector<int>& rows : values) {
+        std::complex<double> s = 0, t = 0;
+        std::string label;
+        for (int row : rows) {
+            s += shown[row];
+            t += truth(row);
+            label += (label.empty() ? "" : "+") +
+                     std::string(TideConstituents[static_cast<std::size_t>(row)].symbol);
+        }
+        double named = 0;
+        if (moved.contains(rows.front()))
+            for (const TShare& share : moved[rows.front()]->shares)
+                named += share.amount;
+        const double off = std::fabs(std::abs(s) - std::abs(t));
+        ++checked;
+        std::cout << "  " << label << " shows " << std::abs(s) << ", truth " << std::abs(t) << ", named "
+                  << named << "\n";
+        if (off > std::max(0.03 * rec.unit, 0.1 * std::abs(t)) + named) beyond.push_back(label);
+    }
+    return beyond;
+}
+
+// Whether the note with the results names `sym` among the shares of the
+// value holding `carrier`.
+bool Named(const THarmonicFit& f, const char* carrier, const char* sym) {
+    for (const TMovedValue& v : f.Moved)
+        if (std::count(v.rows.begin(), v.rows.end(), RowOfSymbol(carrier)) > 0)
+            for (const TShare& s : v.shares)
+                if (s.row == RowOfSymbol(sym)) return true;
+    return false;
+}
+
+} // namespace
+
 // Following what the program says, as a user does: a refusal's first
 // remedy, or the note's tie of close constituents when a fit shows pairs
-// the record cannot resolve. Where the tie applies the refusal offers it
-// first, and on a sea keeping the equilibrium relations K1 and P1, S2 and K2
-// come out within a few centimetres of the truth (unticking would leave P1
-// in K1 and K2 in S2, 7 and 5 cm too high); on the real half month they come
-// within a few centimetres of the year's. Half a month cannot check the tie
-// of P1 to K1 against what lies about P1's speed: where the ten or thirteen
-// main are chosen that tie is refused too, and K1 then carries P1, within
-// P1's share of its truth as the note with the table says. On the real half
-// month the gauge's weather would hide a misfit of K2's tie to S2 that moves
-// a solitary term beside them by more than a share of the range: that tie
-// goes too, and S2 carries K2 within K2's share of its truth.
+// the record cannot resolve. The tie (one choice for every pair) is offered
+// only where the record, once it is chosen, keeps every pair it forms: on a
+// month of a sea keeping the equilibrium relations, K1 and P1, S2 and K2 come
+// out within a few centimetres of the truth. Half a month cannot check the
+// tie of P1 to K1 against what lies about P1's speed (chosen, it is refused):
+// there the tie is not offered, K1 and P1, S2 and K2 stay untied, the note says
+// their split is undetermined, and their joint values, like every other,
+// lie within 3 cm of the truth plus the shares the note names.
 TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
     const KnownRecord half = EquilibriumCoast(15), month = EquilibriumCoast(30);
-    const KnownRecord hnl = HonoluluRecord(honolulu::kHalfMonthMillimetres);
     const struct Case {
         const char* name;
         const KnownRecord& rec;
         int preset;
         int steps; // refusals and notes followed
+        bool tied; // the tie offered and taken
         // Of K1 P1 S2 K2, the ones left carrying another of them.
         std::vector<const char*> carriers;
         core::TDateTime start = core::EncodeDateTime(2020, 7, 1);
         double longitude = 139.75;
     } cases[] = {
-        {"15 days, ten main: the note's tie, then without P1", half, 1, 2, {"K1"}},
-        {"15 days, every constituent: the refusal's tie, then fewer", half, 3, 2, {}},
-        {"30 days, ten main: the note's tie", month, 1, 1, {}},
-        // On the gauge's clock (UT) at its longitude, 157.87°W.
-        {"Honolulu, first 15 days, thirteen main: the refusal's tie, then without P1 and K2",
-         hnl,
-         2,
-         2,
-         {"K1", "S2"},
-         core::EncodeDateTime(2010, 1, 1),
-         -157.87},
+        {"15 days, ten main: no tie offered", half, 1, 0, false, {}},
+        {"15 days, every constituent: fewer", half, 3, 1, false, {}},
+        {"30 days, ten main: the note's tie", month, 1, 1, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1307,7 +1388,15 @@ TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
         const THarmonicFit f = FollowTheAdvice(c.name, c.rec, chosen, tied, steps, c.start, c.longitude);
         ASSERT_TRUE(f.ok);
         EXPECT_EQ(steps, c.steps);
-        EXPECT_TRUE(tied);
+        EXPECT_EQ(tied, c.tied);
+        if (!c.tied) {
+            int checked = 0;
+            const std::vector<std::string> beyond = ValuesBeyondTheirShares(f, c.rec, checked);
+            EXPECT_TRUE(beyond.empty()) << beyond.front();
+            EXPECT_TRUE(std::any_of(f.Moved.begin(), f.Moved.end(),
+                                    [](const TMovedValue& v) { return v.rows.size() > 1; }));
+            continue;
+        }
         const auto truth = [&](const char* sym) { return c.rec.Truth(sym); };
         // A carrier lies within what it carries of its truth, the rest of
         // the four within a few centimetres.
@@ -1338,7 +1427,9 @@ TEST(HarmonicFit, FollowingTheTieAdviceSeparatesCloseConstituents) {
 }
 
 // A month of sea level, M2 T2 S2 R2 K2 K1 O1 chosen: untied, the refusal
-// offers the tie of close constituents; tied, S2 and K2 form one term and T2
+// offers the tie of close constituents where the record, the tie chosen,
+// keeps S2 and K2 (else it names T2 and R2 alone, and S2 and K2 stay
+// untied, their split said to be undetermined); tied, S2 and K2 form one term and T2
 // and R2 another, closer than a cycle over the month. The fit tells those two
 // apart only by their slow drift against each other, so what the choice
 // leaves out (N2 and the coast's other constituents) and a K2 off its tie
@@ -1408,14 +1499,31 @@ TEST(HarmonicFit, FollowingTheTieAdviceWhereTheTieSharesItsBandGivesATrustedFit)
         int steps = 0;
         const THarmonicFit f = FollowTheAdvice(c.name, c.rec, chosen, tied, steps);
         ASSERT_TRUE(f.ok);
-        EXPECT_TRUE(tied);
         EXPECT_LE(steps, 3);
         const double T = RecordHours(c.rec.n, kHour);
         const auto truth = [&](const char* sym) { return c.rec.Truth(sym); };
+        // Where the tie is not offered (chosen, it would refuse K2), S2 and
+        // K2 stay untied, and the note says their split is undetermined: their
+        // joint value, and every other, lies within 3 cm of the truth plus
+        // the shares the note names.
+        if (std::any_of(f.Moved.begin(), f.Moved.end(),
+                        [](const TMovedValue& v) { return v.rows.size() > 1; })) {
+            EXPECT_FALSE(tied);
+            int checked = 0;
+            const std::vector<std::string> beyond = ValuesBeyondTheirShares(f, c.rec, checked);
+            EXPECT_TRUE(beyond.empty()) << beyond.front();
+            continue;
+        }
         const std::vector<int> carriers = CarriersWithinWhatTheyCarry(f, c.rec, T);
         for (const TUnresolvedPair& p : UnresolvedPairs(f, T))
-            ADD_FAILURE() << "unresolved " << TideConstituents[static_cast<std::size_t>(p.row1)].symbol
-                          << " and " << TideConstituents[static_cast<std::size_t>(p.row2)].symbol;
+            EXPECT_TRUE(std::any_of(f.Moved.begin(), f.Moved.end(),
+                                    [&p](const TMovedValue& v) {
+                                        return std::count(v.rows.begin(), v.rows.end(), p.row1) +
+                                                   std::count(v.rows.begin(), v.rows.end(), p.row2) ==
+                                               2;
+                                    }))
+                << "unresolved " << TideConstituents[static_cast<std::size_t>(p.row1)].symbol << " and "
+                << TideConstituents[static_cast<std::size_t>(p.row2)].symbol << " not said undetermined";
         const double worst = LargestError(f, truth, carriers);
         std::cout << c.name << ": " << steps << " steps, " << f.Ntide << " fitted, largest error " << worst
                   << " m outside the carriers\n";
@@ -1834,6 +1942,151 @@ TEST(HarmonicFit, TiedValuesTheRecordCannotConfirmAreSaidToRestOnTheTie) {
                                 TideConstituents[pr.TideID2].symbol + "（"),
                       std::string::npos)
                 << note;
+        }
+    }
+}
+
+// The advice keeps what the record holds: on a shallow-water coast of 25 days
+// with every constituent, M4 (15 cm, the strongest overtide) is kept and
+// the overtides the record cannot tell from it or from MS4 go, whatever the
+// catalogue says (it gives overtides no amplitude); on a diurnal coast of 18
+// days P1 no longer comes out at twice its truth unnamed. Followed as a user
+// does (the tie where offered, else unticking), every value the last fit shows
+// lies within 3 cm or 10 % of the truth plus the shares the note names for it
+// (the constituents left out, each at its plausible amplitude times the gain
+// the fit's design gives it; rows the record cannot resolve shown untied as
+// their joint amplitude, their split said to be undetermined).
+TEST(HarmonicFit, TheAdviceKeepsWhatTheRecordHoldsAndTheNoteNamesWhatMovesAValue) {
+    const struct Case {
+        const char* name;
+        std::vector<Part> parts;
+        double days;
+        int preset;
+        std::vector<const char*> kept;
+    } cases[] = {
+        {"shallow water, 25 days, every constituent", ShallowWaterCoast(), 25, 3, {"M4", "MS4", "M2"}},
+        {"shallow water, 25 days, thirteen main", ShallowWaterCoast(), 25, 2, {"M4", "MS4"}},
+        {"diurnal, 18 days, every constituent", DiurnalCoast(), 18, 3, {"K1", "O1"}},
+        {"diurnal, 18 days, thirteen main", DiurnalCoast(), 18, 2, {"K1", "O1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const KnownRecord rec = MakeRecord(c.parts, c.days, 1, 1.5, 0.01);
+        std::array<bool, kNumTides> chosen = SelectByPreset(c.preset, RecordHours(rec.n, kHour), 0.5);
+        bool tied = false;
+        int steps = 0;
+        const THarmonicFit f = FollowTheAdvice(c.name, rec, chosen, tied, steps);
+        ASSERT_TRUE(f.ok);
+        for (const char* sym : c.kept)
+            EXPECT_TRUE(chosen[Row(sym)]) << sym << " was dropped";
+        int checked = 0;
+        const std::vector<std::string> beyond = ValuesBeyondTheirShares(f, rec, checked);
+        EXPECT_TRUE(beyond.empty()) << beyond.front();
+        EXPECT_GE(checked, 5);
+    }
+}
+
+// The real record's first half month, the thirteen main constituents, μ2, ν2
+// and L2 unticked as the refusal says: K1 and P1 come out at 0.29 and 0.19 m
+// against the year's 0.156 and 0.043. J1 (1 cm) moved K1 by 8 cm unnamed;
+// now either J1 and OO1 are named with K1 and P1, or the split of the two is
+// said to be undetermined, their joint amplitude shown (within a few
+// centimetres of the year's at the record's middle, whatever the phase).
+TEST(HarmonicFit, TheRealHalfMonthSaysWhatMovesK1AndP1) {
+    const KnownRecord hnl = HonoluluRecord(honolulu::kHalfMonthMillimetres);
+    const core::TDateTime start = core::EncodeDateTime(2010, 1, 1);
+    std::array<bool, kNumTides> chosen = SelectByPreset(2, RecordHours(hnl.n, kHour), 0.5);
+    for (const char* sym : {"μ2", "ν2", "L2"})
+        chosen[Row(sym)] = false;
+    THarmonicSettings s = Settings(chosen, hnl.n, false, start, -157.87);
+    s.centimetre = 0.01;
+    const THarmonicFit f = FitHarmonics(s, hnl.y, {});
+    ASSERT_TRUE(f.ok);
+    const double T = RecordHours(hnl.n, kHour);
+    const std::string note = MovedValuesNote(f.Moved, T, "m");
+    std::cout << note << "\n";
+    const auto joint = std::find_if(f.Moved.begin(), f.Moved.end(), [](const TMovedValue& v) {
+        return std::count(v.rows.begin(), v.rows.end(), RowOfSymbol("K1")) > 0 && v.rows.size() > 1;
+    });
+    if (joint != f.Moved.end()) {
+        EXPECT_EQ(std::count(joint->rows.begin(), joint->rows.end(), RowOfSymbol("P1")), 1);
+        EXPECT_NE(note.find("分け方は定まりません"), std::string::npos) << note;
+        EXPECT_NE(note.find("K1とP1：合計振幅 " + core::FormatGeneral(joint->value, 4) + " m"),
+                  std::string::npos)
+            << note;
+        // Below the two apart (0.29 and 0.19 m) and up to their sum in the year.
+        EXPECT_LT(joint->value, 0.156 + 0.043 + 0.03);
+    } else {
+        for (const char* carrier : {"K1", "P1"})
+            for (const char* sym : {"J1", "OO1"})
+                EXPECT_TRUE(Named(f, carrier, sym)) << carrier << " " << sym << "\n" << note;
+    }
+}
+
+// A tie is advised (by the refusal, or by the note under the table) only
+// where the record, once it is chosen, keeps the tied rows: following it
+// never ends in a refusal naming a row of the pairs the advice offered. On
+// the real half month and a diurnal and a shallow-water coast, each choice
+// of preset.
+TEST(HarmonicFit, TheTieAdvisedKeepsItsRows) {
+    const KnownRecord hnl = HonoluluRecord(honolulu::kHalfMonthMillimetres);
+    const KnownRecord hnlMonth = HonoluluRecord(honolulu::kTwoMonthsMillimetres);
+    const struct Case {
+        const char* name;
+        const KnownRecord rec;
+        core::TDateTime start;
+        double longitude;
+    } cases[] = {
+        {"Honolulu, first 15 days", hnl, core::EncodeDateTime(2010, 1, 1), -157.87},
+        {"Honolulu, first 60 days", hnlMonth, core::EncodeDateTime(2010, 1, 1), -157.87},
+        {"diurnal coast, 18 days", MakeRecord(DiurnalCoast(), 18, 1, 1.5, 0.02),
+         core::EncodeDateTime(2020, 7, 1), 139.75},
+        {"shallow-water coast, 25 days", MakeRecord(ShallowWaterCoast(), 25, 1, 1.5, 0.02),
+         core::EncodeDateTime(2020, 7, 1), 139.75},
+    };
+    int offers = 0;
+    for (const Case& c : cases)
+        for (int preset : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(c.name) + ", preset " + std::to_string(preset));
+            const double T = RecordHours(c.rec.n, kHour);
+            std::array<bool, kNumTides> chosen = SelectByPreset(preset, T, 0.5);
+            for (int step = 0; step < 4; ++step) {
+                const THarmonicFit f =
+                    FitHarmonics(Settings(chosen, c.rec.n, false, c.start, c.longitude), c.rec.y, {});
+                const std::string advice =
+                    f.ok ? UnresolvedPairsNote(UnresolvedPairs(f, T), T, f.TieOffer, false)
+                         : InseparableMessage(f.Inseparable, chosen, T, f.TieOffer, false);
+                if (advice.find("小田巻") != std::string::npos) {
+                    ++offers;
+                    const THarmonicFit tied =
+                        FitHarmonics(Settings(chosen, c.rec.n, true, c.start, c.longitude), c.rec.y, {});
+                    for (const TPairTide& p : f.TieOffer)
+                        for (int row : {int{p.TideID1}, int{p.TideID2}})
+                            EXPECT_EQ(std::count(tied.Inseparable.begin(), tied.Inseparable.end(), row), 0)
+                                << TideConstituents[static_cast<std::size_t>(row)].symbol
+                                << " refused once tied";
+                }
+                if (f.ok) break;
+                for (int row : f.Inseparable)
+                    chosen[static_cast<std::size_t>(row)] = false;
+            }
+        }
+    EXPECT_GE(offers, 1);
+}
+
+// Long-period terms on records shorter than a year carry the weather: the
+// note says so; over a year it does not.
+TEST(HarmonicFit, LongPeriodTermsOnShortRecordsCarryTheWeather) {
+    for (const double days : {15.0, 60.0, 366.0}) {
+        const KnownRecord rec = MakeRecord({{"M2", 0.5, 0.3}, {"K1", 0.2, 1.0}}, days, 1, 1.5, 0.03);
+        std::array<bool, kNumTides> chosen = Rows({"M2", "K1", "Mf", "Mm"});
+        THarmonicSettings s = Settings(chosen, rec.n, false);
+        const THarmonicFit f = FitHarmonics(s, rec.y, {});
+        ASSERT_TRUE(f.ok) << days;
+        const std::string note = WeatherNote(f, RecordHours(rec.n, kHour));
+        EXPECT_EQ(note.find("Mm、Mf") != std::string::npos, days < 365) << days << ": " << note;
+        if (days < 365) {
+            EXPECT_NE(note.find("気象"), std::string::npos) << note;
         }
     }
 }

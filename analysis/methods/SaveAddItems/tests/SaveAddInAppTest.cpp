@@ -19,6 +19,7 @@
 
 #include <bit>
 #include <filesystem>
+#include <functional>
 
 using velmora::TForm1;
 
@@ -85,6 +86,7 @@ TEST_F(SaveAddInApp, ACutSourceEndsWithOneBox) {
     testfiles::WriteAll(out, "an older output");
     ASSERT_TRUE(f.OpenFile(X));
     prompter.shown.clear();
+    prompter.Answer(core::mrYes); // replace the older output
     bool ran = false;
     WhenModalShown([&](QWidget* w) {
         auto* dlg = qobject_cast<TFrmSaveAdd*>(w);
@@ -95,9 +97,10 @@ TEST_F(SaveAddInApp, ACutSourceEndsWithOneBox) {
     });
     f.Command("SaveAddItemsCmd")->trigger();
     ASSERT_TRUE(ran);
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
-    EXPECT_EQ(prompter.shown[0].text, "保存を終了しました。\n" + core::CutShortText(X, 3, 2) + "\n" +
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[0].text, "同名のファイルが存在します。上書きしてよろしいですか。\n" + out);
+    EXPECT_EQ(prompter.shown[1].type, core::MsgType::Warning);
+    EXPECT_EQ(prompter.shown[1].text, "保存を終了しました。\n" + core::CutShortText(X, 3, 2) + "\n" +
                                           core::PartialOutputMessage(out, 2, 3, true));
     core::SDFdata r;
     ASSERT_TRUE(testfiles::OpenSeries(r, out));
@@ -129,6 +132,68 @@ TEST_F(SaveAddInApp, OverwriteReloadsTheFile) {
     for (const auto& e : std::filesystem::directory_iterator(tmp.dir)) // no temporary file left
         EXPECT_EQ(e.path().filename().string().find("$$$"), std::string::npos) << e.path();
     EXPECT_FALSE(std::filesystem::exists(tmp.dir / "X-1.sdf"));
+}
+
+// After a save over the file itself, the window opened again and switched
+// to a separate file proposes a fresh name, never the source's own. An
+// older output of that name is asked about before it is replaced (kept
+// byte for byte when declined), and a separate file named as its source is
+// refused: the source stays as it is.
+TEST_F(SaveAddInApp, ASeparateFileIsProposedAfreshAndNeverWritesOverItsSource) {
+    const std::string X = Write("X.sdf");
+    const std::string out = (tmp.dir / "X-1.sdf").string();
+    ASSERT_TRUE(f.OpenFile(X));
+    // Runs the command: `inDialog` sets the window up, then 出力.
+    const auto run = [&](const std::function<void(TFrmSaveAdd&)>& inDialog) {
+        bool ran = false;
+        WhenModalShown([&](QWidget* w) {
+            auto* dlg = qobject_cast<TFrmSaveAdd*>(w);
+            ASSERT_TRUE(dlg);
+            ran = true;
+            inDialog(*dlg);
+            dlg->BitBtn1->click();
+            if (dlg->isVisible()) dlg->reject(); // a refused run stays open
+        });
+        f.Command("SaveAddItemsCmd")->trigger();
+        EXPECT_TRUE(ran);
+    };
+    run([](TFrmSaveAdd& dlg) { dlg.RadioGroupFilename->Buttons[0]->click(); });
+    ASSERT_FALSE(std::filesystem::exists(out));
+    const std::string source = testfiles::ReadAll(X);
+
+    testfiles::WriteAll(out, "an older output");
+    std::string proposed;
+    for (int answer : {core::mrNo, core::mrYes}) {
+        SCOPED_TRACE(answer);
+        prompter.shown.clear();
+        prompter.Answer(answer);
+        run([&](TFrmSaveAdd& dlg) {
+            dlg.RadioGroupFilename->Buttons[1]->click();
+            proposed = dlg.EditPath->text().toStdString();
+        });
+        EXPECT_EQ(proposed, out);
+        ASSERT_FALSE(prompter.shown.empty());
+        EXPECT_EQ(prompter.shown[0].text, "同名のファイルが存在します。上書きしてよろしいですか。\n" + out);
+        EXPECT_EQ(testfiles::ReadAll(X), source);
+    }
+    EXPECT_EQ(prompter.shown.back().text,
+              "保存を終了しました。\n出力ファイルに3バーストを保存しました（同名の以前のファイルを置き換えま"
+              "した）。\n" +
+                  out);
+    core::SDFdata r;
+    ASSERT_TRUE(testfiles::OpenSeries(r, out));
+    EXPECT_EQ(r.Iteration, 3);
+
+    // The source's own name typed as the separate file.
+    prompter.shown.clear();
+    run([&](TFrmSaveAdd& dlg) {
+        dlg.RadioGroupFilename->Buttons[1]->click();
+        dlg.EditPath->setText(QString::fromStdString(X));
+    });
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text,
+              "出力ファイルが元ファイルと同じです。別のファイル名を指定して下さい。\n" + X);
+    EXPECT_EQ(testfiles::ReadAll(X), source);
 }
 
 TEST_F(SaveAddInApp, TsdFilesAreRefused) {

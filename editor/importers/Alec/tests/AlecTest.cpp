@@ -320,7 +320,10 @@ TEST_F(AlecTest, ACutFileIsToldBeforeAnythingIsAsked) {
         const char* name;
         TAlecReader reader;
         std::string text;
-        bool cutLine;       // the last line loses its line end and last byte
+        // The last line loses its line end and its last value with the
+        // byte before it (a whole number cut inside its digits would look
+        // whole): cut inside its time.
+        bool cutLine;
         std::string ahead;  // the first message, the source named as SRC; empty: none before the end
         int16_t iteration;  // bursts of the output
         int16_t keptInLast; // samples of the output's last burst before its missing ones (-1: none missing)
@@ -329,8 +332,12 @@ TEST_F(AlecTest, ACutFileIsToldBeforeAnythingIsAsked) {
          CompactEM("2", "6", {"t,10,0,1,3,4,0", "t,12,0,1,3,4,0", "t,20,0,1,3,4,0", "t,22,0,1,3,4,0"}), false,
          cut3 + "2バーストです。\nSRC\n出力ファイルには3バーストのうち初めの2バーストを保存します。", 2, -1},
         {"Compact-WH cut inside its last line", TAlecReader::CompactWH,
-         CompactWH("3", "9", {"t,100", "t,200", "t,300", "t,400", "t,500", "t,600", "t,700", "t,812"}), true,
-         cut3 + "2バーストです。ファイルの最後の行が値「81」の途中で切れています。この行は保存していません。"
+         CompactWH(
+             "3", "9",
+             {"t,100", "t,200", "t,300", "t,400", "t,500", "t,600", "t,700", "2022/07/01 00:02:02,812"}),
+         true,
+         cut3 + "2バーストです。ファイルの最後の行が値「00:02:"
+                "0」の途中で切れています。この行は保存していません。"
                 "\nSRC\n"
                 "出力ファイルには3バーストを保存します。3バースト目は3サンプルのうち初めの1サンプルだけで、残"
                 "りを欠測値とします。",
@@ -369,7 +376,7 @@ TEST_F(AlecTest, ACutFileIsToldBeforeAnythingIsAsked) {
         imp.Services.InputValue = [&](const std::string&, const std::string&, const std::string&,
                                       std::string&) { askedAfter = p.shown.size(); };
         std::string text = c.text;
-        if (c.cutLine) text.resize(text.size() - 3); // "2\r\n"
+        if (c.cutLine) text.resize(text.size() - 7); // "2,812\r\n"
         const std::string src = Write(text);
         ASSERT_TRUE(imp.LoadHeader(c.reader, src));
         out = (dir / "a.sdf").string();

@@ -183,7 +183,67 @@ TEST_F(JodcBatch, NewIndexAndItsExtension) {
     EXPECT_FALSE(fs::exists(dir / "JODC_CM0004.sdf"));
     EXPECT_EQ(ReadIndexWorkbook(idx).size(), 3u);
     EXPECT_NE(r.errors.find("a.txt\r\n\r\n"), std::string::npos); // skipped with an empty reason
-    EXPECT_EQ(prompter.shown.back().text, "以下の3個のファイルは変換できませんでした。\n");
+    // The box lists the three, each with its reason.
+    const std::string& box = prompter.shown.back().text;
+    EXPECT_EQ(box.rfind("以下の3個のファイルは変換できませんでした。\n", 0), 0u) << box;
+    for (const std::string& f : {File("a.txt", 1), File("b.txt", 2, 100, 150), c})
+        EXPECT_NE(box.find("インデックスファイルに登録済みのデータのため、変換しませんでした。\n" + f),
+                  std::string::npos)
+            << box;
+}
+
+// Every file not converted is named in the one box at the end, with its own
+// reason, the count and the list agreeing.
+TEST_F(JodcBatch, TheBoxAtTheEndNamesEveryFileWithItsReason) {
+    Fixture f;
+    const std::string head = f.HLine() + f.ILine() + f.DLine("DC", f.start, 100, "090", "0100");
+    const std::string good = File("good.txt", 1);
+    const std::string cut = (dir / "cut.txt").string(), nohead = (dir / "nohead.txt").string(),
+                      noinfo = (dir / "noinfo.txt").string();
+    std::ofstream(cut, std::ios::binary) << head + "DE";
+    std::ofstream(nohead, std::ios::binary) << "XX\r\n";
+    std::ofstream(noinfo, std::ios::binary) << f.HLine() << "XX\r\n";
+    prompter.Answer(core::mrNo); // no index
+    const auto r = Run({cut, good, nohead, noinfo});
+    EXPECT_EQ(r.converted, 1);
+    EXPECT_EQ(r.failures, 3);
+    ASSERT_EQ(r.refusals.size(), 3u);
+    std::size_t boxes = 0;
+    for (const auto& m : prompter.shown)
+        if (m.text.find("変換できませんでした") != std::string::npos) ++boxes;
+    EXPECT_EQ(boxes, 1u);
+    const std::string& box = prompter.shown.back().text;
+    EXPECT_EQ(box.rfind("以下の3個のファイルは変換できませんでした。\n", 0), 0u) << box;
+    const std::pair<std::string, const char*> reasons[] = {
+        {cut, "4行目のレコードが途中で切れているか"},
+        {nohead, "ヘッダーレコード１が見つかりません。"},
+        {noinfo, "ヘッダーレコード２が見つかりません。"},
+    };
+    std::size_t at = 0;
+    for (const auto& [file, reason] : reasons) {
+        SCOPED_TRACE(file);
+        const std::size_t said = box.find(reason, at);
+        ASSERT_NE(said, std::string::npos) << box;
+        // Its own file after its reason, named once.
+        const std::size_t named = box.find(file, said);
+        ASSERT_NE(named, std::string::npos) << box;
+        EXPECT_EQ(box.find(file), box.rfind(file)) << box;
+        at = named;
+    }
+    EXPECT_EQ(box.find(good), std::string::npos) << box;
+}
+
+TEST(JodcBatchBox, MoreThanEightRefusalsAreCounted) {
+    std::vector<std::string> refusals;
+    for (int k = 1; k <= 10; ++k)
+        refusals.push_back("理由" + std::to_string(k) + "\n/d/f" + std::to_string(k) + ".txt");
+    const std::string box = RefusalsText(refusals);
+    EXPECT_EQ(box.rfind("以下の10個のファイルは変換できませんでした。\n理由1\n/d/f1.txt\n\n理由2", 0), 0u)
+        << box;
+    EXPECT_NE(box.find("/d/f8.txt"), std::string::npos);
+    EXPECT_EQ(box.find("/d/f9.txt"), std::string::npos);
+    EXPECT_NE(box.find("ほか2個のファイルの理由は「変換エラー報告」のページにあります。"), std::string::npos);
+    EXPECT_EQ(RefusalsText({}), "");
 }
 
 TEST_F(JodcBatch, ExtendingTwelveEntries) {
@@ -281,10 +341,11 @@ TEST_F(JodcBatch, FailureBoxNamesTheFileAndTheLine) {
         const std::string& m = prompter.shown.back().text;
         EXPECT_EQ(m.rfind(std::string("以下の1個のファイルは変換できませんでした。\n") + c.said, 0), 0u) << m;
         EXPECT_EQ(m.find(path), m.rfind(path)) << m;
-        // The file named once, then the older output that stays.
+        // The file named once, then the older output that stays, on the
+        // next line.
         const std::string kept = core::OlderOutputKept(out);
         ASSERT_FALSE(kept.empty());
-        EXPECT_EQ(m.substr(m.size() - kept.size() - path.size() - 1), path + "\n" + kept) << m;
+        EXPECT_EQ(m.substr(m.size() - kept.size() - path.size()), path + kept) << m;
         std::ifstream in(out, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "older output");
     }

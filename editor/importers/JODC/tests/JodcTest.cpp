@@ -364,8 +364,9 @@ TEST(JodcCodes, WorkbookTables) {
 }
 
 // A file that ends after a whole record but before its end record, or whose
-// end record has no line end, was cut while written: refused, not stored
-// with the samples after its last record missing.
+// end record is cut inside (short of the columns of the record above it),
+// was cut while written: refused, not stored with the samples after its
+// last record missing. An end record whole without its line end is whole.
 TEST(JodcConvert, FileWithoutItsEndRecordIsRefused) {
     Fixture f;
     const std::string dc = f.DLine("DC", "202304010000", 100, "090", "0100");
@@ -381,6 +382,11 @@ TEST(JodcConvert, FileWithoutItsEndRecordIsRefused) {
     EXPECT_EQ(ErrorMessage([&] { ConvertText(f.HLine() + f.ILine() + dc, "/data/cm.txt", h, {}, cut); }),
               refused);
     de.resize(de.find_last_not_of("\r\n") + 1);
+    core::SDFdata unended;
+    EXPECT_NO_THROW(ConvertText(f.HLine() + f.ILine() + dc + de, "/data/cm.txt", h, {}, unended));
+    for (int c = 0; c < sdf.Nch; ++c)
+        EXPECT_EQ(unended.DataInt[static_cast<std::size_t>(c)], sdf.DataInt[static_cast<std::size_t>(c)]);
+    de.pop_back();
     EXPECT_EQ(ErrorMessage([&] { ConvertText(f.HLine() + f.ILine() + dc + de, "/data/cm.txt", h, {}, cut); }),
               refused);
 }

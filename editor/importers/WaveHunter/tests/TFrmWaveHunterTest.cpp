@@ -125,6 +125,22 @@ TEST_F(TFrmWaveHunterTest, SkipTimeIsAskedInTheInputBox) {
     EXPECT_EQ(form.EdtStartTime->text(), "2022/07/05 10:30:00");
 }
 
+// A record cut inside its last burst (and so without its address table):
+// the form counts the burst written in part among those to be written.
+TEST_F(TFrmWaveHunterTest, APartlyWrittenBurstIsCountedInTheForm) {
+    whfix::RecordFile k;
+    k.k = true;
+    k.prmB = 0x0F;
+    k.nch = 4;
+    k.bursts = whfix::Series(3, 30);
+    const std::string path = tmp.Path("cutM.K02");
+    WriteAll(path, k.Build().substr(0, 2 * 1024 + 24 + 59 * 8));
+    TFrmWaveHunter form(sdf, prompter);
+    ASSERT_TRUE(form.LoadHeader(path));
+    EXPECT_EQ(form.EditNBst->text(), "3");
+    EXPECT_EQ(form.File().PartSamples, 59);
+}
+
 TEST_F(TFrmWaveHunterTest, CancelHidesAndOtherNamesAreIgnored) {
     const std::string path = WriteH10();
     TFrmWaveHunter form(sdf, prompter);

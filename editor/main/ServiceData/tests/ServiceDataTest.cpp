@@ -365,13 +365,13 @@ TEST(ConvertFishingPortWaveData, RefusalsAndTheLineWhereCountingStops) {
     }
 }
 
-// A last line cut while written (no line end, or fewer fields at the end)
-// is refused as the other service-data converters refuse it: never a period
-// of 9.0 s stored for 9.1.
+// A last line cut while written (no line end and short of the form of the
+// line above, or fewer fields at the end) is refused as the other
+// service-data converters refuse it: never a period of 9.0 s stored for 9.1.
 TEST(ConvertFishingPortWaveData, CutLastLineIsRefused) {
     const std::string head = "漁港名(銚子),年,月,日,時,1/3最大(有義)波高(m),有義波周期(s),波向(deg)\n"
                              ",2020,1,1,23,1.23,8.5,90\n";
-    for (const char* last : {",2020,1,2,1,1.6,9.", ",2020,1,2,1,1.6,9.1,11", ",2020,1,2,1,1.6\n"}) {
+    for (const char* last : {",2020,1,2,1,1.6,9.", ",2020,1,2,1,1.6,9.1,", ",2020,1,2,1,1.6\n"}) {
         SCOPED_TRACE(last);
         ServiceFixture f;
         const std::string file = f.Write("p.csv", head + last);
@@ -387,10 +387,10 @@ TEST(ConvertFishingPortWaveData, CutLastLineIsRefused) {
         ConvertFishingPortWaveData(f.Write("w.csv", head + ",2020,1,2,1,1.6,9.1,110\n"), f.sdf, f.ctx));
 }
 
-// A last line without its line end was cut while written, perhaps inside its
-// last value with every field there ("1012" of "1012.5"): the JMA weather,
-// JODC coastal and NOWPHAS converters refuse the file naming the line; the
-// same text with its line end converts.
+// A last line without its line end cut while written, inside its last value
+// with every field there ("1011" of "1011.5"): the JMA weather, JODC coastal
+// and NOWPHAS converters refuse the file naming the line; the same text
+// whole, with or without its line end, converts.
 TEST(ServiceConverters, LastLineWithoutItsLineEndIsRefused) {
     const struct {
         const char* name;
@@ -426,6 +426,14 @@ TEST(ServiceConverters, LastLineWithoutItsLineEndIsRefused) {
         EXPECT_EQ(testfiles::ReadAll(older), "older");
         ServiceFixture whole;
         EXPECT_TRUE(c.convert(whole.Write(c.name, c.text + "\n"), whole.sdf, whole.ctx));
+        // Whole without its line end: converted alike.
+        ServiceFixture unended;
+        EXPECT_TRUE(c.convert(unended.Write(c.name, c.text), unended.sdf, unended.ctx))
+            << unended.LastMessage();
+        EXPECT_EQ(unended.sdf.NS, whole.sdf.NS);
+        for (int ch = 0; ch < whole.sdf.Nch; ++ch)
+            EXPECT_EQ(unended.sdf.DataInt[static_cast<std::size_t>(ch)],
+                      whole.sdf.DataInt[static_cast<std::size_t>(ch)]);
     }
 }
 

@@ -1,3 +1,4 @@
 // Tests drive whole programs: they may include any module's ids.
 #include "editor/importers/Probe/ProbeCommandIds.h"
 #include "editor/main/CommandIds.h"
+#include "editor/main/TForm1.h"

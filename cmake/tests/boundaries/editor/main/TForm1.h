@@ -1,0 +1,3 @@
+#pragma once
+// The main window's header: its own code may include it, no module may.
+class TForm1;

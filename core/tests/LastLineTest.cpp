@@ -1,0 +1,106 @@
+// The rule for a last line without a line end: whole when it has every
+// field of the line of its kind above and its last value that field's form;
+// cut when short of fields or of the form.
+#include "core/LastLine.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct LineCase {
+    const char* name;
+    const char* above;
+    const char* last;
+    core::LineFields fields;
+    bool cut;
+};
+
+constexpr auto kDelimited = core::LineFields::Delimited;
+constexpr auto kFixed = core::LineFields::FixedColumns;
+
+const LineCase kLineCases[] = {
+    {"CSV, every field, its decimals", "2022/07/01 00:00:01,10.5,11.25", "2022/07/01 00:00:02,9.5,12.75",
+     kDelimited, false},
+    {"CSV, an integer last value (its digits cannot tell)", "t,10,11", "t,10,4", kDelimited, false},
+    {"CSV, a last value with more decimals", "t,1012", "t,1011.5", kDelimited, false},
+    {"CSV, cut after the point", "t,10.5,32.55", "t,10.5,32.5", kDelimited, true},
+    {"CSV, cut at the point", "t,10.5,32.5", "t,10.5,32.", kDelimited, true},
+    {"CSV, cut before the point", "t,10.5,32.5", "t,10.5,32", kDelimited, true},
+    {"CSV, cut at a separator", "t,10.5,32.5", "t,10.5,", kDelimited, true},
+    {"CSV, short of fields", "t,10,11,12", "t,10,11", kDelimited, true},
+    {"CSV, cut inside its time", "2022/07/01 00:00:01,10,11", "2022/07/01 00:0", kDelimited, true},
+    {"CSV, an exponent cut", "t,1.5E+03", "t,1.5E+0", kDelimited, true},
+    {"CSV, a whole exponent", "t,1.5E+03", "t,2.25E+03", kDelimited, false},
+    {"CSV, a name as its last field", "LTF001,2020/05/01,N", "LTF001,2020/05/01,NE", kDelimited, false},
+    {"blanks, every field", "0.04 -0.020 81 16.0", "0.08 0.100 82 17.5", kDelimited, false},
+    {"blanks, cut after the point", "0.04 -0.020 81 16.0", "0.08 0.100 82 17.", kDelimited, true},
+    {"blanks, short of fields", "0.04 -0.020 81 16.0", "0.08 0.100 82", kDelimited, true},
+    {"tabs, every field", "1\t10.25", "3\t30.25", kDelimited, false},
+    {"trailing blanks are no field", "1,2.5", "3,4.5   ", kDelimited, false},
+    {"no line above: nothing to judge by", "", "1,2.5", kDelimited, true},
+    {"fixed columns, as far as the line above", "   90  100   90  101", "   90  108   90  109", kFixed,
+     false},
+    {"fixed columns, a value cut", "   90  100   90  101", "   90  108   90  1", kFixed, true},
+    {"fixed columns, at a boundary", "   90  100   90  101", "   90  108", kFixed, true},
+};
+
+TEST(LastLine, CutOrWholeByTheLineAbove) {
+    for (const auto& c : kLineCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(core::LastLineCut(c.last, c.above, c.fields), c.cut);
+    }
+}
+
+struct TextCase {
+    const char* name;
+    std::string text;
+    bool unended;
+    const char* last;
+    const char* above;
+};
+
+TEST(LastLine, EndOfATextWithEveryLineEnd) {
+    const TextCase cases[] = {
+        {"LF", "a,1.5\nb,2.5\n", false, "b,2.5", "a,1.5"},
+        {"CR LF", "a,1.5\r\nb,2.5\r\n", false, "b,2.5", "a,1.5"},
+        {"CR alone", "a,1.5\rb,2.5\r", false, "b,2.5", "a,1.5"},
+        {"a last CR without its LF", "a,1.5\r\nb,2.5\r", false, "b,2.5", "a,1.5"},
+        {"no line end", "a,1.5\r\nb,2.5", true, "b,2.5", "a,1.5"},
+        {"blank lines after the last", "a,1.5\nb,2.5\n\n  \n", false, "b,2.5", "a,1.5"},
+        {"an end-of-file mark", "a,1.5\nb,2.5\x1a", false, "b,2.5", "a,1.5"},
+        {"a blank line above is passed over", "a,1.5\r\n\r\nb,2.5", true, "b,2.5", "a,1.5"},
+        {"one line", "b,2.5", true, "b,2.5", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const core::TextEnd e = core::EndOfText(c.text);
+        EXPECT_EQ(e.unended, c.unended);
+        EXPECT_EQ(e.last, c.last);
+        EXPECT_EQ(e.above, c.above);
+    }
+    // A record of three lines: the same line of the record before.
+    const core::TextEnd e = core::EndOfText("T1\n10\n20.5\nT2\n11\n21.5", 3);
+    EXPECT_EQ(e.above, "20.5");
+}
+
+TEST(LastLine, ReadLineByLineAsTheWholeTextIs) {
+    // A reader taking lines one by one judges as a look at the text's end.
+    const std::string texts[] = {"a,1.5\r\nb,2.5\r\n", "a,1.5\r\nb,2.5", "a,1.5\r\nb,2.",
+                                 "a,1.5\r\nb,2.5\r",   "a,1.5\nb,",      "x\n1,2.5\n3,4.5"};
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        std::istringstream in(text);
+        core::LastLineJudge judge;
+        std::string line;
+        bool cut = false;
+        while (std::getline(in, line))
+            cut = judge.Cut(line, in.eof());
+        EXPECT_EQ(cut, core::TextEndsCut(text));
+    }
+}
+
+} // namespace
