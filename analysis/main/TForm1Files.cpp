@@ -409,13 +409,17 @@ int TForm1::AssignDefaultAxes() {
 
 void TForm1::SetItemsAndDraw(bool drawn) {
     bool ok = true;
+    bool itemsSet = false;
     if (ToolButton(cmd::ToolButtonSetting)->isChecked() && ItemDialogLoadedData) {
-        ok = ItemDialogLoadedData(0) == core::mrOk;
+        ok = itemsSet = ItemDialogLoadedData(0) == core::mrOk;
         if (ok && AxisDialogExecute) ok = AxisDialogExecute() == core::mrOk;
     }
     // Cancelled dialogs keep the default placement; a burst not drawn yet
     // is drawn all the same, so no curve of the previous file stays.
-    if (ok || !drawn) channels_->ResetGraph();
+    if (ok || !drawn)
+        channels_->ResetGraph();
+    else if (itemsSet)
+        Chart1->replot(); // the axis titles the item dialog gave, shown now rather than at the next burst
 }
 
 void TForm1::ShowFileName(const std::string& FL) {

@@ -256,6 +256,41 @@ TEST(TimeAxisTitle, NamesTheUnitOfTheNumbersAfterOpensBurstStepsAndTheAxisDialog
     EXPECT_EQ(f.Chart1->xAxis->label(), QStringLiteral("経過時間"));
 }
 
+// A file taken in through the item dialog ("always set items" is pressed
+// at start): its OK titles the left axis by the channel ("Level (m)"), and
+// the chart shows that title at once, also when the axis dialog after it
+// is cancelled (nothing is redrawn then), and keeps it as the bursts step.
+TEST(ItemDialog, TheAxisTitleItGivesIsDrawnAtOnceAndKeptOverBursts) {
+    Window w;
+    TForm1& f = w.f;
+    w.Show();
+    ASSERT_TRUE(f.ToolButton("ToolButtonSetting")->isChecked());
+    const std::string file = w.tmp.Path("bursts.sdf");
+    WriteSeries(file, 100, 1, 2, 3);
+    QString drawn; // the left axis's title as the chart last drew it
+    QObject::connect(f.Chart1, &QCustomPlot::afterReplot, [&] { drawn = f.Chart1->yAxis->label(); });
+    for (const bool axisConfirmed : {false, true}) {
+        SCOPED_TRACE(axisConfirmed ? "axis dialog confirmed" : "axis dialog cancelled");
+        WhenModalShown([&w, axisConfirmed](QWidget* dlg) {
+            auto* items = w.app.Objects.Find<TFrmItemAssign>();
+            ASSERT_EQ(dlg, items) << dlg->windowTitle().toStdString();
+            WhenModalShown([&w, axisConfirmed](QWidget* axis) {
+                auto* a = w.app.Objects.Find<TFrmAxisSet>();
+                ASSERT_EQ(axis, a) << axis->windowTitle().toStdString();
+                QTest::mouseClick(axisConfirmed ? a->ButtonOK : a->ButtonCancel, Qt::LeftButton);
+            });
+            QTest::mouseClick(items->ButtonOK, Qt::LeftButton);
+        });
+        drawn.clear();
+        ASSERT_TRUE(f.OpenFile(file));
+        EXPECT_EQ(f.Chart1->yAxis->label(), QStringLiteral("Level (m)"));
+        EXPECT_EQ(drawn, QStringLiteral("Level (m)"));
+        f.ForwardClick();
+        EXPECT_EQ(f.iRec_prev, 1);
+        EXPECT_EQ(drawn, QStringLiteral("Level (m)"));
+    }
+}
+
 // The dialogs a start does not need are made when first used: the header
 // dialog by the first file opened through it, which it shows and opens.
 TEST(HeaderDialog, MadeByTheFirstFileOpenedThroughIt) {

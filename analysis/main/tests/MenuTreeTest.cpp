@@ -5,6 +5,7 @@
 // menus where they were.
 #include "analysis/main/TForm1.h"
 #include "analysis/main/testing/VelmoraInTempDir.h"
+#include "platform/testing/AccessKeys.h"
 
 #include <QAction>
 #include <QMenu>
@@ -51,6 +52,12 @@ std::string Tree(velmora::TForm1& f) {
     }
     out << "pop-up\n";
     DumpMenu(f.PopupMenu1->actions(), 1, out);
+    std::vector<std::string> shared;
+    platformtest::SharedAccessKeys(f.menuBar()->actions(), "", shared);
+    platformtest::SharedAccessKeys(f.PopupMenu1->actions(), "pop-up", shared);
+    out << "access keys shared\n";
+    for (const std::string& line : shared)
+        out << "  " << line << "\n";
     return out.str();
 }
 

@@ -268,7 +268,9 @@ TEST_F(TableImport, TimeCsvCutInItsLastLineIsAskedAboutFirst) {
         const std::string out = tmp.Path("cut.sdf");
         fs::remove(out);
         std::string text = TimeCsv(5);
-        text.resize(text.size() - 3); // "…,14\r\n" cut to "…,1"
+        // "…00:04:00,14\r\n" cut to "…00:04:0", short of its last field (a
+        // whole number cut inside its digits has the form of a whole one).
+        text.resize(text.size() - 6);
         testfiles::WriteAll(csv, text);
         Choose(csv);
         prompter.shown.clear();
@@ -276,7 +278,7 @@ TEST_F(TableImport, TimeCsvCutInItsLastLineIsAskedAboutFirst) {
             prompter.Answer(a);
         Trigger("CSVTimeLoad");
         ASSERT_GE(prompter.shown.size(), c.answers.size());
-        EXPECT_EQ(prompter.shown[0].text, core::CutLineQuestion(8, "1", csv));
+        EXPECT_EQ(prompter.shown[0].text, core::CutLineQuestion(8, "00:04:0", csv));
         if (c.answers.size() > 1) {
             EXPECT_EQ(prompter.shown[1].text, "sdfファイルに変換しますか。");
         }
