@@ -4,6 +4,7 @@
 // go (the file writers plug in behind TBurstWriter).
 #include "acquisition/FileLib.h"
 #include "core/DateTime.h"
+#include "core/SourceReport.h"
 
 #include <array>
 #include <cstdint>
@@ -43,6 +44,11 @@ class TBurstWriter {
     // samples; `burstCount` bursts were started. Pads the interrupted burst
     // with missing samples, writes it and lowers the file's burst count.
     virtual void FinishStoppedFile(TAcqHeader& h, bool reading, int32_t sampleCount, int burstCount) = 0;
+    // A run starts: nothing of it is in place yet.
+    virtual void NewRun() = 0;
+    // The output fields of `r` from what this run put in place, read back
+    // from the disk (core::SourceReport::ReadBack); `paddedFrom` as there.
+    virtual void ReadBack(core::SourceReport& r, int64_t paddedFrom) const = 0;
 };
 
 } // namespace dravelin

@@ -200,7 +200,7 @@ bool TAcquisition::Start() {
     burstCount_ = 0;
     sampleCount_ = 0;
     announced_ = Header.Iteration;
-    olderOutput_ = writer_ && !Header.FileName.empty() && core::FileExists(Header.FileName);
+    if (writer_) writer_->NewRun();
     lastRemaining_.clear();
     if (Plan.WaitTimeMs > 0) {
         state_ = TState::Waiting;
@@ -261,7 +261,7 @@ void TAcquisition::Tick() {
             if (lastBurst_) {
                 Status(0, "保存しました");
                 EndRun();
-                if (writer_) view_.RunSaved(FileReport(false, false, true));
+                if (writer_) view_.RunSaved(FileReport(false, -1));
             } else {
                 state_ = TState::BetweenBursts;
                 Status(0, std::to_string(burstCount_ + 1) + "回目の計測待ち");
@@ -392,19 +392,17 @@ void TAcquisition::FinishStop(bool reopen) {
     // A run that failed to start its first burst has its error in view and
     // nothing to tell about a file.
     if (writer_ && (burstCount_ > 0 || stopRequested_))
-        view_.RunSaved(FileReport(true, reading && burstCount_ > 0, burstCount_ > 0));
+        view_.RunSaved(FileReport(true, reading && burstCount_ > 0 ? sampleCount_ : -1));
 }
 
-core::SourceReport TAcquisition::FileReport(bool stopped, bool padded, bool written) const {
+core::SourceReport TAcquisition::FileReport(bool stopped, int64_t paddedFrom) const {
     core::SourceReport r;
     r.Output = Header.FileName;
     r.Announced = r.Held = announced_;
     r.Cancelled = stopped;
-    r.OutputWritten = written;
-    r.Written = burstCount_;
-    r.PaddedFrom = padded ? sampleCount_ : -1;
     r.BurstSamples = Header.NS;
-    r.ReplacedOlder = olderOutput_;
+    // What the file holds is read from it, not from the counts of the run.
+    writer_->ReadBack(r, paddedFrom);
     return r;
 }
 
@@ -415,7 +413,7 @@ void TAcquisition::StopNow() {
         if (lastBurst_) {
             EndRun();
             ExitDevice();
-            if (writer_) view_.RunSaved(FileReport(false, false, true));
+            if (writer_) view_.RunSaved(FileReport(false, -1));
             return;
         }
         state_ = TState::BetweenBursts;

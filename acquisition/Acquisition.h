@@ -101,9 +101,10 @@ class TAcquisition {
     void ReadSamples();
     void WriteCurrentBurst();
     void FinishStop(bool reopen);
-    // What the run's file holds now (`padded`: the burst in progress was
-    // completed with missing samples).
-    core::SourceReport FileReport(bool stopped, bool padded, bool written) const;
+    // What the run's file holds now, read back from it (`paddedFrom`: the
+    // burst in progress was completed with missing samples from there; -1
+    // none).
+    core::SourceReport FileReport(bool stopped, int64_t paddedFrom) const;
     void EndRun();
     void Fail(const char* pattern, long code);
     void Status(int panel, const std::string& text) { view_.SetStatus(panel, text); }
@@ -127,8 +128,7 @@ class TAcquisition {
     bool lastBurst_ = false;
     int burstCount_ = 0;
     int32_t sampleCount_ = 0;
-    int announced_ = 0;        // bursts the run set out to record
-    bool olderOutput_ = false; // a file of the output's name was there at the start
+    int announced_ = 0; // bursts the run set out to record
     double waitStart_ = 0;
     double startTick_ = 0;
     double nextBurstTick_ = 0;

@@ -73,8 +73,14 @@ bool FileLib::WriteHeaderSDF(bool cutFile) {
     }
 }
 
+void FileLib::NotePlacing() {
+    placed_ = {FileName, core::FileExists(FileName)};
+    placedBook_ = false;
+}
+
 void FileLib::WriteBurstSDF(int k) {
     if (k < 0) throw core::RangeError("Negative burst number");
+    if (k == 0) NotePlacing();
     if (!WriteHeaderSDF(k == 0)) throw core::FileError("ヘッダーを書き込めません: " + FileName);
     CheckData();
     std::vector<int16_t> buf;
@@ -107,7 +113,10 @@ void FileLib::WriteBurstTSD(int k) {
     if (k < 0) throw core::RangeError("Negative burst number");
     CheckHeader();
     CheckData();
-    if (k == 0) WriteHeaderTSD();
+    if (k == 0) {
+        NotePlacing();
+        WriteHeaderTSD();
+    }
     // No line of per-burst values: the record has none.
     core::AppendTSDBlock(
         FileName, k, {NS, Nch, 0, A, B},
@@ -140,6 +149,8 @@ void FileLib::SaveExcelBook(core::Prompter& prompter) {
     auto book = workbook::NewWorkbook();
     workbook::FillMemoDataBook(*book, d, nullptr);
     book->SaveAs(FileName);
+    placed_ = core::TakeCommit(FileName);
+    placedBook_ = true;
 }
 
 void FileLib::FinishStoppedFile(TFileType type, bool burstBeingRead, int32_t sampleCount, int burstCount) {

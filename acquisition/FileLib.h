@@ -7,6 +7,7 @@
 // SDF: header (rewritten before every burst) and blocks written in place.
 // TSD: header at the first burst, then each block appended.
 // Workbook: a single-burst record only, written when the burst is complete.
+#include "core/Committed.h"
 #include "core/DateTime.h"
 #include "core/Prompt.h"
 #include "core/workbook/Workbook.h"
@@ -83,6 +84,14 @@ class FileLib : public TAcqFileHeader {
     // burstCount and rewrites the header. Raises core::FileError.
     void FinishStoppedFile(TFileType type, bool burstBeingRead, int32_t sampleCount, int burstCount);
 
+    // What the record's writes put at FileName: the name, and whether its
+    // first write replaced an older file (an empty target: nothing yet).
+    const core::Committed& Placed() const { return placed_; }
+    // ... a workbook (SaveExcelBook), not an SDF or TSD file.
+    bool PlacedBook() const { return placedBook_; }
+    // A new record: nothing of it is in place.
+    void ForgetPlaced() { placed_ = {}; }
+
   private:
     bool WriteHeaderSDF(bool cutFile);
     std::string TSDHeader() const;
@@ -90,7 +99,12 @@ class FileLib : public TAcqFileHeader {
     void CheckUnits() const;
     void CheckData() const;
 
+    // Notes the first write of a record at FileName, before it is made.
+    void NotePlacing();
+
     workbook::XlsNotice xlsNotice_;
+    core::Committed placed_;
+    bool placedBook_ = false;
 };
 
 } // namespace dravelin

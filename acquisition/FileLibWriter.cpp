@@ -1,5 +1,7 @@
 #include "acquisition/FileLibWriter.h"
 
+#include "core/workbook/Books.h"
+
 namespace dravelin {
 
 void TFileLibWriter::CopyHeader(const TAcqHeader& h) {
@@ -37,6 +39,12 @@ void TFileLibWriter::FinishStoppedFile(TAcqHeader& h, bool reading, int32_t samp
     CopyData(h);
     lib_.FinishStoppedFile(static_cast<TFileType>(h.FileType), reading, sampleCount, burstCount);
     h.Iteration = lib_.Iteration;
+}
+
+void TFileLibWriter::ReadBack(core::SourceReport& r, int64_t paddedFrom) const {
+    // The workbook holds its burst on the data sheet, a row a sample.
+    if (lib_.PlacedBook()) return workbook::ReadBackMemoData(r, lib_.Placed(), false, lib_.NS, paddedFrom);
+    r.ReadBack(lib_.Placed(), paddedFrom);
 }
 
 } // namespace dravelin

@@ -15,6 +15,8 @@ class TFileLibWriter : public TBurstWriter {
 
     void WriteBurst(TAcqHeader& h, int k) override;
     void FinishStoppedFile(TAcqHeader& h, bool reading, int32_t sampleCount, int burstCount) override;
+    void NewRun() override { lib_.ForgetPlaced(); }
+    void ReadBack(core::SourceReport& r, int64_t paddedFrom) const override;
 
     FileLib& Lib() { return lib_; }
 

@@ -31,6 +31,8 @@ class SlowWriter : public TBurstWriter {
         ++finishes;
         inner.FinishStoppedFile(h, reading, sampleCount, burstCount);
     }
+    void NewRun() override { inner.NewRun(); }
+    void ReadBack(core::SourceReport& r, int64_t paddedFrom) const override { inner.ReadBack(r, paddedFrom); }
     std::vector<int> written;
     int finishes = 0;
     core::ScriptedPrompter prompter;

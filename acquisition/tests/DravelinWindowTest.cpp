@@ -6,6 +6,7 @@
 #include "core/FileReplace.h"
 #include "core/IniFile.h"
 #include "core/SDFdata.h"
+#include "core/testing/OutputOnDisk.h"
 #include "core/testing/TestFiles.h"
 #include "core/ui/StringGrid.h"
 
@@ -104,6 +105,18 @@ class DravelinWindow : public ::testing::Test {
     void RunTicks(TForm1& f, int ticks, double stepMs) {
         for (int i = 0; i < ticks && f.Acquisition().Running(); ++i) {
             clock.Advance(stepMs);
+            f.Tick();
+        }
+    }
+
+    // Runs by the driven clock until `sample` samples of burst `burst` are
+    // read (and not waiting to be written).
+    void RunUntilReading(TForm1& f, int burst, int32_t sample) {
+        for (int i = 0;
+             i < 5000 && !(f.Acquisition().BurstCount() == burst && f.Acquisition().SampleCount() == sample &&
+                           f.Acquisition().State() != TAcquisition::TState::WritePending);
+             ++i) {
+            clock.Advance(100);
             f.Tick();
         }
     }
@@ -461,13 +474,7 @@ TEST_F(DravelinWindow, AnEndedRunTellsInOneBoxWhatItsFileHolds) {
         QTest::mouseClick(f.BtnAdStart, Qt::LeftButton);
         ASSERT_TRUE(f.Acquisition().Running());
         if (c.stopInBurst > 0) {
-            for (int i = 0; i < 5000 && !(f.Acquisition().BurstCount() == c.stopInBurst &&
-                                          f.Acquisition().SampleCount() == c.stopAtSample &&
-                                          f.Acquisition().State() != TAcquisition::TState::WritePending);
-                 ++i) {
-                clock.Advance(100);
-                f.Tick();
-            }
+            RunUntilReading(f, c.stopInBurst, c.stopAtSample);
             ASSERT_EQ(f.Acquisition().BurstCount(), c.stopInBurst);
             ASSERT_EQ(f.Acquisition().SampleCount(), c.stopAtSample);
             QTest::mouseClick(f.BtnAdStop, Qt::LeftButton);
@@ -481,6 +488,78 @@ TEST_F(DravelinWindow, AnEndedRunTellsInOneBoxWhatItsFileHolds) {
         core::SDFdata sdf;
         ASSERT_TRUE(sdf.ExecLoadHeader(file));
         EXPECT_EQ(sdf.Iteration, c.stopInBurst > 0 ? c.stopInBurst : 3);
+        app.reset();
+    }
+}
+
+// Each output format, run whole, stopped inside a burst and stopped before
+// its first burst, with an older file of the output's name beside: the box
+// tells what the file on disk holds (its bursts, the padded samples, the
+// older file replaced), or that nothing was saved and the older file stays
+// as it was. A stopped workbook record writes nothing.
+TEST_F(DravelinWindow, EachFormatsEndTellsWhatItsFileHolds) {
+    struct Case {
+        const char* name;
+        int type;
+        const char* file;
+        int bursts;
+        int stopInBurst;      // 0: not stopped inside a burst
+        int32_t stopAtSample; // samples of that burst read when 計測中止 is clicked
+        bool stopInWait;      // 計測中止 during the wait before the first burst
+        std::string told;     // before the file's name
+    };
+    const std::string padded =
+        "変換を中止しました。\n出力ファイルには2バーストを保存しました。2バースト目は100サンプル"
+        "のうち初めの40サンプルだけで、残りを欠測値としました（同名の以前のファイルを置き換えま"
+        "した）。";
+    const std::string nothing =
+        "変換を中止しました。\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。";
+    const std::vector<Case> cases = {
+        {"SDF whole", ftSDF, "rec.sdf", 2, 0, 0, false,
+         "出力ファイルに2バーストを保存しました（同名の以前のファイルを置き換えました）。"},
+        {"SDF stopped inside burst 2", ftSDF, "rec.sdf", 2, 2, 40, false, padded},
+        {"SDF stopped in the wait", ftSDF, "rec.sdf", 2, 0, 0, true, nothing},
+        {"TSD whole", ftTSD, "rec.tsd", 2, 0, 0, false,
+         "出力ファイルに2バーストを保存しました（同名の以前のファイルを置き換えました）。"},
+        {"TSD stopped inside burst 2", ftTSD, "rec.tsd", 2, 2, 40, false, padded},
+        {"TSD stopped in the wait", ftTSD, "rec.tsd", 2, 0, 0, true, nothing},
+        {"workbook whole", ftExcel, "rec.xlsx", 1, 0, 0, false,
+         "出力ファイルに1バーストを保存しました（同名の以前のファイルを置き換えました）。"},
+        {"workbook stopped inside its burst", ftExcel, "rec.xlsx", 1, 1, 40, false, nothing},
+        {"workbook stopped in the wait", ftExcel, "rec.xlsx", 1, 0, 0, true, nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm1& f = Open();
+        dev.SamplesPerPoll = 20;
+        f.EditIteration->setText(QString::number(c.bursts));
+        QTest::mouseClick(f.RadioGroupFileType->button(c.type), Qt::LeftButton);
+        SetRun(f, 1, 100, c.bursts, 60, c.file);
+        f.EditWaitTime->setText(c.stopInWait ? "5" : "0");
+        const std::string file = (dir / c.file).string();
+        testfiles::PutOlderOutput(file);
+        prompter.shown.clear();
+        QTest::mouseClick(f.BtnAdStart, Qt::LeftButton);
+        ASSERT_TRUE(f.Acquisition().Running());
+        if (c.stopInWait) {
+            clock.Advance(500);
+            f.Tick();
+            ASSERT_EQ(f.Acquisition().State(), TAcquisition::TState::Waiting);
+            QTest::mouseClick(f.BtnAdStop, Qt::LeftButton);
+        } else if (c.stopInBurst > 0) {
+            RunUntilReading(f, c.stopInBurst, c.stopAtSample);
+            ASSERT_EQ(f.Acquisition().SampleCount(), c.stopAtSample);
+            QTest::mouseClick(f.BtnAdStop, Qt::LeftButton);
+        }
+        RunTicks(f, 5000, 100);
+        ASSERT_FALSE(f.Acquisition().Running());
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, c.told + "\n" + file);
+        const testfiles::OnDisk disk = c.type == ftExcel
+                                           ? testfiles::MemoDataOnDisk(file, testfiles::kOlderOutput, 3, 100)
+                                           : testfiles::SeriesOnDisk(file, testfiles::kOlderOutput);
+        EXPECT_TRUE(
+            testfiles::TellsWhatIsOnDisk({prompter.shown[0].text}, file, testfiles::kOlderOutput, disk));
         app.reset();
     }
 }

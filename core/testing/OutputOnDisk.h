@@ -92,10 +92,10 @@ inline OnDisk MemoDataOnDisk(const std::string& output, const std::string& older
 }
 
 // Every text in `said` that tells what the output named `output` holds (in
-// the words of core::SourceOutputText) says what `disk` holds, and at least
-// one does; "replaced" exactly when `olderWasThere` and the output was
-// placed; where it was not, that nothing was saved and, byte for byte, the
-// older file `olderBytes` is there.
+// the words of core::SourceOutputText) says what `disk` holds, and one does
+// where the output was placed; "replaced" exactly when an older file was
+// there (`olderBytes` not empty); where nothing was placed, that nothing was
+// saved, and the older file is there byte for byte.
 inline ::testing::AssertionResult TellsWhatIsOnDisk(const std::vector<std::string>& said,
                                                     const std::string& output, const std::string& olderBytes,
                                                     const OnDisk& disk) {
@@ -156,7 +156,9 @@ inline ::testing::AssertionResult TellsWhatIsOnDisk(const std::vector<std::strin
         if (kept >= samples || disk.trailingMissing == 0 || samples - disk.trailingMissing > kept)
             return fail("padded samples told unlike those on disk");
     }
-    if (told == 0) return fail("no message tells what the output holds, naming it");
+    // A refusal before any output was named need not speak of one; an
+    // output put in place is always told.
+    if (told == 0 && disk.placed) return fail("no message tells what the output holds, naming it");
     if (!disk.placed && olderWasThere && ReadAll(output) != olderBytes)
         return fail("the older file changed although nothing was placed");
     return ::testing::AssertionSuccess();

@@ -9,6 +9,7 @@
 #include "core/Progress.h"
 #include "core/Prompt.h"
 #include "core/SDFdata.h"
+#include "core/testing/OutputOnDisk.h"
 #include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,16 @@ inline void CheckRun(Cut cut, const Run& r) {
                           core::ErrCode)
                     << "a sample the input does not hold: channel " << c << ", sample " << s;
     }
+}
+
+// What the run told of its output is what the output holds on disk, read
+// back: its bursts, padded samples and "replaced", or that nothing was
+// saved with the older file there byte for byte. A run whose output is no
+// series file checks it itself (Run::checkOutput).
+inline void CheckToldAgainstDisk(const Run& r) {
+    if (r.checkOutput) return;
+    EXPECT_TRUE(
+        testfiles::TellsWhatIsOnDisk(r.said, r.output, kOlder, testfiles::SeriesOnDisk(r.output, kOlder)));
 }
 
 // The header dialog confirmed unattended, noting how many messages came

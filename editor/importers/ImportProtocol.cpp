@@ -152,10 +152,8 @@ void BurstWriter::Abandon(ImportOutcome& out, bool keepBursts) noexcept {
             sdf_.Iteration = static_cast<int16_t>(written_);
             RewriteHeader(out);
         }
-        const bool older = core::FileExists(sdf_.SaveFileName);
         sdf_.CommitSave();
         out.keptPartial = true;
-        out.replacedOlder = older;
     } catch (...) {
         // The first error is the one the user must see; the previous file stays.
         sdf_.DiscardSave();
@@ -186,8 +184,10 @@ void FillReport(ImportOutcome& out, const std::string& source, const std::string
     r.BurstSamples = burstSamples;
     r.CutValue = out.cutValue;
     r.Cancelled = out.cancelled;
-    r.OutputWritten = out.keptPartial;
-    r.ReplacedOlder = out.replacedOlder;
+    // What the output holds is read from the file the commit put in place
+    // (none: nothing saved, an older file stays).
+    r.ReadBack(out.keptSamples);
+    out.replacedOlder = r.ReplacedOlder;
 }
 
 } // namespace
@@ -292,11 +292,9 @@ ImportOutcome Importer::Next() {
         report();
         return out;
     }
-    out.replacedOlder = core::FileExists(sdf_.SaveFileName);
     save.Commit();
     out.keptPartial = false;
     report();
-    out.report.OutputWritten = true;
     return out;
 }
 

@@ -24,17 +24,15 @@ bool WriteBurstAndCommit(core::SDFdata& sdf, int iBlock, core::Prompter& prompte
     return false;
 }
 
-core::SourceReport OneBurstWritten(const std::string& output, bool replacedOlder) {
+core::SourceReport OutputWritten(const std::string& output) {
     core::SourceReport r;
     r.Output = output;
-    r.Written = 1;
-    r.OutputWritten = true;
-    r.ReplacedOlder = replacedOlder;
+    r.ReadBack();
     return r;
 }
 
-std::string ConvertedText(const std::string& output, bool replacedOlder) {
-    return core::WholeOutputText("正常に変換を終了しました。", OneBurstWritten(output, replacedOlder));
+std::string ConvertedText(const core::SourceReport& written) {
+    return core::WholeOutputText("正常に変換を終了しました。", written);
 }
 
 int ConvertWholeSeries(const std::vector<std::string>& files, const TWholeSeries& job, core::SDFdata& sdf,
@@ -48,10 +46,11 @@ int ConvertWholeSeries(const std::vector<std::string>& files, const TWholeSeries
         if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;
         // The kind the header was written in decides the block writer, so a
         // name changed to ".tsd" in the dialog cannot get SDF blocks.
-        const bool replacing = core::FileExists(sdf.SaveFileName);
         if (!WriteBurstAndCommit(sdf, 0, prompter)) continue;
         ++written;
-        if (job.ReportSuccess) prompter.ShowMessage(ConvertedText(sdf.SaveFileName, replacing));
+        // Every output is told, the older file it replaced with it.
+        const core::SourceReport report = OutputWritten(sdf.SaveFileName);
+        prompter.ShowMessage(job.ReportSuccess ? ConvertedText(report) : core::SourceOutputText(report));
     }
     return written;
 }

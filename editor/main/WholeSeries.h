@@ -18,15 +18,18 @@ struct TWholeSeries {
     std::function<bool(const std::string& file)> Convert;
     // Shows the source name on the header dialog (may be empty).
     std::function<void(const std::string& file)> SetDialogCaption;
-    bool ReportSuccess = true; // ConvertedText after each file
+    // "正常に変換を終了しました。" before what each output holds; without
+    // it what the output holds alone.
+    bool ReportSuccess = true;
 };
 
-// The report of a one-burst output put in place at `output`.
-core::SourceReport OneBurstWritten(const std::string& output, bool replacedOlder);
+// The report of the output just put in place at `output`, read back from
+// the file (core::SourceReport::ReadBack).
+core::SourceReport OutputWritten(const std::string& output);
 
-// "正常に変換を終了しました。" and what was written: the output, its one
-// burst and whether an older file of that name was replaced.
-std::string ConvertedText(const std::string& output, bool replacedOlder);
+// "正常に変換を終了しました。" and what was written: the output, its bursts
+// and whether an older file of that name was replaced.
+std::string ConvertedText(const core::SourceReport& written);
 
 // Writes burst iBlock after SaveHeader started the output and puts the file
 // in place; when that fails nothing replaces the output (a file of that name

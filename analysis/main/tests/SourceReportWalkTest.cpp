@@ -515,13 +515,32 @@ TEST(VelmoraSourceReportWalk, FourInputsWithAnOlderOutputBeside) {
             }
 }
 
+// The samples of the first burst of a series file of these bytes (its
+// header names the folder of its run, which differs between runs).
+std::vector<std::vector<int16_t>> FirstBurst(const std::string& bytes) {
+    testfiles::TempDir dir("walk-ends");
+    const std::string path = dir.Path("x.sdf");
+    testfiles::WriteAll(path, bytes);
+    core::SDFdata d;
+    if (!d.ExecLoadHeader(path)) return {};
+    d.SDFfile = path;
+    d.ReserveMemArea();
+    if (!d.LoadSDFData(0)) return {};
+    std::vector<std::vector<int16_t>> samples;
+    for (int c = 0; c < d.Nch; ++c)
+        samples.emplace_back(d.DataInt[static_cast<std::size_t>(c)].begin(),
+                             d.DataInt[static_cast<std::size_t>(c)].begin() + d.NS);
+    return samples;
+}
+
 // The text imports judge a last line without its line end by one rule: a
-// whole one converts as it does with its line end, byte for byte; one cut
-// inside it or at the end of a row is told.
+// whole one converts as it does with its line end, sample for sample; one
+// cut inside it or at the end of a row is told.
 TEST(VelmoraSourceReportWalk, TextImportsAlikeWithAndWithoutTheirLastLineEnd) {
     const std::vector<std::pair<std::string, std::function<std::string(Cut)>>> imports = {
         {"time-stamped CSV", TimeCsvImport},
         {"CSV table", [](Cut c) { return TableImport(c, "TableLoadComma", ','); }},
+        {"space table", [](Cut c) { return TableImport(c, "TableLoadSpace", ' '); }},
         {"TAB table", [](Cut c) { return TableImport(c, "TableLoadTab", '\t'); }},
     };
     for (const auto& [name, run] : imports) {
@@ -531,7 +550,9 @@ TEST(VelmoraSourceReportWalk, TextImportsAlikeWithAndWithoutTheirLastLineEnd) {
             const std::string bytes = run(cut);
             if (cut == Cut::Whole) whole = bytes;
             if (cut == Cut::WholeWithoutLineEnd) {
-                EXPECT_TRUE(bytes == whole) << "the output differs from the one with the line end";
+                EXPECT_EQ(FirstBurst(bytes), FirstBurst(whole))
+                    << "the output differs from the one with the line end";
+                EXPECT_FALSE(FirstBurst(bytes).empty());
             }
         }
     }

@@ -258,8 +258,9 @@ bool SaveConverted(core::SDFdata& sdf, const std::string& source, const std::str
         if (sdf.SaveHeader(core::flkdSDF) != core::mrOk || !sdf.WriteSDFData(0)) return false;
         core::SourceReport report;
         report.Source = source;
-        report.WillWrite(sdf.SaveFileName, 1);
+        report.Output = sdf.SaveFileName;
         save.Commit();
+        report.ReadBack();
         core::TellSourceReport(prompter, report, core::SourceOutputText(report));
         return true;
     } catch (const core::Error& e) {

@@ -212,9 +212,10 @@ BatchResult RunBatch(const std::vector<std::string>& files, const Options& o, bo
                 try {
                     core::SourceReport report;
                     report.Source = FL;
-                    report.WillWrite(sdf.SaveFileName, 1);
+                    report.Output = sdf.SaveFileName;
                     if (sdf.WriteSDFData(0)) {
                         save.Commit();
+                        report.ReadBack();
                         written.push_back(report);
                     } else
                         failure = core::WriteFailureText(out, 0);

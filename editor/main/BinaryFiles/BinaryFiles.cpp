@@ -101,8 +101,8 @@ std::string EndShortOutput(core::SDFdata& sdf, int written, bool keep = true) {
         Message(sdf, sdf.HeaderWriteFailure(report.Output));
         return {};
     }
-    report.WillWrite(report.Output, written);
     sdf.CommitSave();
+    report.ReadBack();
     return core::SourceOutputText(report);
 }
 
@@ -112,8 +112,9 @@ std::string EndShortOutput(core::SDFdata& sdf, int written, bool keep = true) {
 // instead, to be told with a batch's other outputs.
 void CommitWhole(core::SDFdata& sdf, int bursts, const std::string& before, core::SourceReport* held) {
     core::SourceReport report;
-    report.WillWrite(sdf.SaveFileName, bursts);
+    report.Output = sdf.SaveFileName;
     sdf.CommitSave();
+    report.ReadBack();
     if (held) {
         *held = report;
         if (!before.empty()) Message(sdf, before, core::MsgType::Warning);
@@ -510,12 +511,13 @@ int ConvertEach(const std::vector<std::string>& files, core::SDFdata& sdf,
                     sdf.DiscardSave();
                     core::SourceReport rewritten;
                     rewritten.Source = file;
-                    rewritten.WillWrite(file, sdf.Iteration);
-                    rewritten.ReplacedOlder = false; // the file itself, not an older one of its name
+                    rewritten.Output = file;
                     if (!sdf.ReplaceSDFHeader(file)) {
                         Message(sdf, sdf.HeaderWriteFailure(file));
                         continue;
                     }
+                    rewritten.ReadBack();
+                    rewritten.ReplacedOlder = false; // the file itself, not an older one of its name
                     if (held)
                         held->push_back(rewritten);
                     else
@@ -647,8 +649,9 @@ bool ConvertSDFToTSD(const std::string& source, const std::string& output, core:
         Message(sdf, "変換を中止しました。出力ファイルは作成していません。", core::MsgType::Warning);
         return false;
     }
-    report.WillWrite(output, i);
+    report.Output = output;
     save.Commit();
+    report.ReadBack();
     core::TellSourceReport(sdf.Prompt(), report, core::WholeOutputText("変換を正常に終了しました。", report));
     return true;
 }
@@ -677,7 +680,8 @@ void ShowHeaders(const std::vector<std::string>& files, core::SDFdata& sdf,
                 report.Source = chosen;
                 report.Announced = sdf.Iteration;
                 report.Held = sdf.BurstsInFile();
-                report.WillWrite(chosen, report.Held);
+                report.Output = chosen;
+                report.ReadBack();
                 report.ReplacedOlder = false; // the file itself, not an older one of its name
                 Message(sdf, core::WholeOutputText(kMsgHeaderRewritten, report),
                         report.Whole() ? core::MsgType::Information : core::MsgType::Warning);

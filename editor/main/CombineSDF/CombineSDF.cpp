@@ -299,8 +299,9 @@ TWriteResult TCombineSDF::WriteCombinedFile(const std::string& OutputFL, const s
                 return fail("ファイルの書き込みでエラーが発生しました。\n" + OutputFL + "\n" +
                             o.HeaderWriteError());
         }
-        report.WillWrite(OutputFL, o.Iteration);
+        report.Output = OutputFL;
         save.Commit();
+        report.ReadBack();
     } catch (const core::FileError& e) {
         return fail(e.what()); // names the file and the reason
     } catch (const core::Error& e) {

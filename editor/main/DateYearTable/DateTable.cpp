@@ -488,8 +488,9 @@ bool SaveTableSeries(const TDateTable& table, const std::string& source, core::S
     report.Source = source;
     report.CutValue = table.CutValue;
     report.CutValueAlone = true; // the cut line's other cells are kept
-    report.WillWrite(sdf.SaveFileName, 1);
+    report.Output = sdf.SaveFileName;
     save.Commit();
+    report.ReadBack();
     core::TellSourceReport(prompter, report,
                            std::string(kMsgTableSaved) + "\n" + core::SourceOutputText(report));
     return true;

@@ -376,8 +376,9 @@ bool Rewrite(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& 
     // Named as the user gave it: in a batch each file is told by its name.
     core::SourceReport report;
     report.Source = request.Source;
-    report.WillWrite(output, k);
+    report.Output = output;
     save.Commit();
+    report.ReadBack();
     core::TellSourceReport(sdf.Prompt(), report, core::WholeOutputText(kMsgSaved, report));
     return true;
 }

@@ -516,12 +516,18 @@ TWriteResult TLinkSDF::WriteLinkedFile(const std::string& OutputFL, const std::s
     core::SaveSession save(shared_);
     if (const TWriteResult r = WriteOutput(OutputFL, sdf); r != TWriteResult::Written) return r;
     core::SourceReport report;
-    report.WillWrite(OutputFL, Plan.Iteration_New);
+    report.Output = OutputFL;
     try {
         save.Commit();
+    } catch (const core::StorageUnconfirmed& e) {
+        // The joined file is in place: said as such, not as a write error.
+        progress_.Hide();
+        prompter_.MessageDlg(e.what(), core::MsgType::Warning, core::Buttons::Ok);
+        return TWriteResult::Written;
     } catch (const core::Error& e) {
         return Fail(std::string("ファイルの書き込みでエラーが発生しました。\n") + e.what());
     }
+    report.ReadBack();
     core::TellSourceReport(prompter_, report, core::WholeOutputText(JoinedText(OutOfRange), report));
     return TWriteResult::Written;
 }

@@ -140,7 +140,7 @@ bool ConvertJODCCoastalWeather(const std::string& file, core::SDFdata& sdf, TSer
     }
     if (shortLine) return CutLine(shortLine);
     if (c == 0) {
-        ctx.Prompter.MessageDlg(kAbnormal, core::MsgType::Error, core::Buttons::Ok);
+        ctx.Prompter.MessageDlg(AbnormalFileMessage(file), core::MsgType::Error, core::Buttons::Ok);
         return false;
     }
 
@@ -291,11 +291,11 @@ bool ConvertFishingPortWaveData(const std::string& file, core::SDFdata& sdf, TSe
             lineNos.push_back(src.LineNo());
         }
     } catch (const core::Error&) {
-        ctx.Prompter.MessageDlg(kAbnormal, core::MsgType::Error, core::Buttons::Ok);
+        ctx.Prompter.MessageDlg(AbnormalFileMessage(file, output), core::MsgType::Error, core::Buttons::Ok);
         return false;
     }
     if (rows.empty()) {
-        ctx.Prompter.MessageDlg(kAbnormal, core::MsgType::Error, core::Buttons::Ok);
+        ctx.Prompter.MessageDlg(AbnormalFileMessage(file, output), core::MsgType::Error, core::Buttons::Ok);
         return false;
     }
     const core::TDateTime start = times.front();

@@ -154,13 +154,11 @@ bool ConvertJMAWeatherData(const std::string& file, core::SDFdata& sdf, TService
             }
         }
     } catch (const core::Error&) {
-        ctx.Prompter.MessageDlg(std::string(kAbnormal) + "\n" + file, core::MsgType::Error,
-                                core::Buttons::Ok);
+        ctx.Prompter.MessageDlg(AbnormalFileMessage(file), core::MsgType::Error, core::Buttons::Ok);
         return false;
     }
     if (rows.empty()) {
-        ctx.Prompter.MessageDlg(std::string(kAbnormal) + "\n" + file, core::MsgType::Error,
-                                core::Buttons::Ok);
+        ctx.Prompter.MessageDlg(AbnormalFileMessage(file), core::MsgType::Error, core::Buttons::Ok);
         return false;
     }
 
@@ -306,13 +304,12 @@ bool ConvertJMATideData(const std::string& file, core::SDFdata& sdf, TServiceCon
             }
         }
     } catch (const core::Error& e) {
-        ctx.Prompter.MessageDlg(std::string(e.what()) + "\n" + kAbnormal + "\n" + file, core::MsgType::Error,
-                                core::Buttons::Ok);
+        ctx.Prompter.MessageDlg(std::string(e.what()) + "\n" + AbnormalFileMessage(file),
+                                core::MsgType::Error, core::Buttons::Ok);
         return false;
     }
     if (!any) {
-        ctx.Prompter.MessageDlg(std::string(kAbnormal) + "\n" + file, core::MsgType::Error,
-                                core::Buttons::Ok);
+        ctx.Prompter.MessageDlg(AbnormalFileMessage(file), core::MsgType::Error, core::Buttons::Ok);
         return false;
     }
 

@@ -19,8 +19,6 @@ using namespace detail;
 
 namespace {
 
-const char* const kAbnormal = "ファイルが異常です。";
-
 struct Channel {
     const char* item;
     const char* unit;
@@ -141,8 +139,7 @@ bool NowphasConverter::Run() {
         }
     }
     if (lines_ == 0 || !src_.ReadLine()) {
-        ctx_.Prompter.MessageDlg(std::string(kAbnormal) + "\n" + file_, core::MsgType::Error,
-                                 core::Buttons::Ok);
+        ctx_.Prompter.MessageDlg(AbnormalFileMessage(file_), core::MsgType::Error, core::Buttons::Ok);
         return false;
     }
     progress.Caption("ファイルの読み取り");
@@ -346,8 +343,7 @@ bool NowphasConverter::Records() {
 
 bool NowphasConverter::Finish() {
     if (r_ == 0) {
-        ctx_.Prompter.MessageDlg(std::string(kAbnormal) + "\n" + file_, core::MsgType::Error,
-                                 core::Buttons::Ok);
+        ctx_.Prompter.MessageDlg(AbnormalFileMessage(file_), core::MsgType::Error, core::Buttons::Ok);
         return false;
     }
     std::size_t ns = r_;
@@ -424,14 +420,14 @@ int RunNowphasBatch(const std::vector<std::string>& files, const TNowphasBatch& 
         sdf.SaveFileName = core::ChangeFileExt(file, ".sdf");
         core::SaveSession save(sdf);
         if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;
-        const bool replacing = core::FileExists(sdf.SaveFileName);
         if (!quillon::WriteBurstAndCommit(sdf, 0, ctx.Prompter)) continue;
         ++written;
-        const std::string converted = quillon::ConvertedText(sdf.SaveFileName, replacing);
+        const core::SourceReport report = quillon::OutputWritten(sdf.SaveFileName);
+        const std::string converted = quillon::ConvertedText(report);
         if (n == 1) {
             ctx.Prompter.ShowMessage(converted);
         } else if (continuous) {
-            unattended.push_back(quillon::OneBurstWritten(sdf.SaveFileName, replacing));
+            unattended.push_back(report);
         } else {
             const int a = ctx.Prompter.MessageDlg(converted + "\n以降のファイルを自動変換しますか。",
                                                   core::MsgType::Confirmation, core::Buttons::YesNoCancel);

@@ -72,6 +72,10 @@ std::vector<std::string> CsvFields(std::string_view cp932Line, std::size_t maxFi
 bool IsBlankLine(std::string_view line);
 // The refusal of a file cut short inside line `line`, naming the file.
 std::string CutLineMessage(int line, const std::string& file);
+// "ファイルが異常です。" for a file that gives nothing to write, naming it,
+// and that an older file at `output` (default: the file's name with
+// ".sdf", as the command saves it) stays as it was.
+std::string AbnormalFileMessage(const std::string& file, const std::string& output = {});
 // name in the folder dir (the current folder when dir is empty).
 std::string InFolder(const std::string& dir, const std::string& name);
 

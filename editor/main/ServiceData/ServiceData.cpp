@@ -262,6 +262,11 @@ std::string CutLineMessage(int line, const std::string& file) {
     return core::CutLineRefusal(line, file, core::ChangeFileExt(file, ".sdf"));
 }
 
+std::string AbnormalFileMessage(const std::string& file, const std::string& output) {
+    return "ファイルが異常です。\n" + file +
+           core::OlderOutputKept(output.empty() ? core::ChangeFileExt(file, ".sdf") : output);
+}
+
 bool IsBlankLine(std::string_view line) {
     return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
 }

@@ -113,10 +113,17 @@ int ConvertSdfFilesToWorkbooks(core::SDFdata& sdf, const std::vector<std::string
         progress.Reset("ただ今、データの変換中．．．．");
         core::SourceReport report;
         report.Source = source;
-        report.WillWrite(path, sdf.Iteration);
+        report.Output = path;
+        const int burstSamples = sdf.NS;
         bool done = false;
         try {
             done = WriteSdfWorkbook(sdf, source, path, unitsInName, progress);
+        } catch (const core::StorageUnconfirmed& e) {
+            // The workbook is in place: said as such, not as a failure.
+            progress.Hide();
+            sdf.Prompt().MessageDlg(e.what(), core::MsgType::Warning, core::Buttons::Ok);
+            ++written;
+            continue;
         } catch (const std::exception& e) {
             progress.Hide();
             // The file is named once: a write failure's own text names it already.
@@ -128,6 +135,8 @@ int ConvertSdfFilesToWorkbooks(core::SDFdata& sdf, const std::vector<std::string
         }
         progress.Hide();
         if (!done) break; // cancelled: nothing saved, the command ends
+        // What the workbook holds, as its data sheet reads back.
+        workbook::ReadBackMemoData(report, unitsInName, burstSamples);
         ++written;
         if (sdf.Prompt().MessageDlg(core::WholeOutputText(kMsgBookDone, report) + "\n" + kMsgViewBook,
                                     core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes &&

@@ -279,8 +279,9 @@ bool ConvertTranFile(core::SDFdata& sdf, const std::string& FL) {
     core::SourceReport report;
     try {
         if (!sdf.WriteBlockData(0)) return false;
-        report.WillWrite(sdf.SaveFileName, 1);
+        report.Output = sdf.SaveFileName;
         save.Commit();
+        report.ReadBack();
     } catch (const core::FileError& e) {
         Message(sdf, e.what());
         return false;

@@ -333,8 +333,9 @@ int MergePairs(core::SDFdata& out, const TPairJob& job, const TPairHooks& hooks,
         }
         if (stop) break; // the temporary file goes with `save`
         core::SourceReport report;
-        report.WillWrite(names[p], bursts);
+        report.Output = names[p];
         save.Commit();
+        report.ReadBack();
         ++written;
         saved += "\n" + core::SourceOutputText(report);
     }

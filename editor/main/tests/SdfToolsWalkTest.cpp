@@ -26,6 +26,7 @@ TEST(SdfToolsWalk, FourInputsWithAnOlderOutputBeside) {
             testfiles::TempDir dir("sdfwalk");
             const sourcewalk::Run r = f.run(cut, dir.dir.string());
             sourcewalk::CheckRun(cut, r);
+            sourcewalk::CheckToldAgainstDisk(r);
         }
     }
 }

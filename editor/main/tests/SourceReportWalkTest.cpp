@@ -757,6 +757,7 @@ TEST(SourceReportWalk, FourInputsWithAnOlderOutputBeside) {
             testfiles::TempDir dir("walk");
             const sourcewalk::Run r = f.run(cut, dir.Path(""));
             sourcewalk::CheckRun(cut, r);
+            sourcewalk::CheckToldAgainstDisk(r);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -65,11 +66,16 @@ TEST(ConvertWholeSeries, WritesOneSdfPerFileAndSkipsRefusedOnes) {
     EXPECT_EQ(back.Nch, 2);
     EXPECT_EQ(back.DataInt[1][2], 21);
 
-    // Without the success message (the coastal weather converter).
+    // Without the success words (the coastal weather converter) the output
+    // is still told, with the older file it replaced.
     job.ReportSuccess = false;
+    std::ofstream((dir / "c.sdf").string()) << "an older output";
     core::ScriptedPrompter quiet;
     EXPECT_EQ(ConvertWholeSeries({"/src/c.txt"}, job, sdf, quiet), 1);
-    EXPECT_TRUE(quiet.shown.empty());
+    ASSERT_EQ(quiet.shown.size(), 1u);
+    EXPECT_EQ(quiet.shown[0].text,
+              "出力ファイルに1バーストを保存しました（同名の以前のファイルを置き換えました）。\n" +
+                  (dir / "c.sdf").string());
     fs::remove_all(dir);
 }
 

@@ -10,6 +10,7 @@
 #include "core/TimeUnits.h"
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 
 namespace burstmeans {
@@ -47,7 +48,6 @@ BurstMeansResult Run(const BurstMeansSettings& settings, const std::string& inpu
     const int lastAsked = settings.LastBurst < 0 ? sdf.Iteration - 1 : settings.LastBurst;
     r.Announced = lastAsked - settings.FirstBurst + 1;
     r.Held = last - settings.FirstBurst + 1;
-    int bursts = 0;
 
     const core::ProgressShown shown(progress, "バースト平均");
     std::ostringstream table;
@@ -73,7 +73,6 @@ BurstMeansResult Run(const BurstMeansSettings& settings, const std::string& inpu
             if (present > 0) table << core::FormatGeneral(sum / present, 7);
         }
         table << "\r\n";
-        ++bursts;
         progress.BarPosition(100 * (b - settings.FirstBurst + 1) / (last - settings.FirstBurst + 1));
         if (progress.IsCancelled()) {
             r.Cancelled = true;
@@ -82,8 +81,16 @@ BurstMeansResult Run(const BurstMeansSettings& settings, const std::string& inpu
     }
     const std::string text = table.str();
     const std::string output = OutputFor(input);
-    r.WillWrite(output, bursts);
     core::ReplaceFileContents(output, [&](std::ostream& os) { os << text; });
+    // What the table holds is read back from it: a line a burst after its
+    // heading; "replaced" is the commit's own.
+    core::SourceReport::OnDisk lines;
+    std::ifstream in(output, std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+        ++lines.bursts;
+    lines.bursts = std::max<int64_t>(lines.bursts - 1, 0);
+    r.Output = output;
+    r.Placed(core::TakeCommit(output), lines);
     return r;
 }
 

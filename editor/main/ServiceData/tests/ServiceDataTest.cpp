@@ -6,6 +6,7 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/SourceReport.h"
+#include "core/testing/OutputOnDisk.h"
 
 #include <cmath>
 #include <cstdio>
@@ -433,6 +434,41 @@ TEST(ServiceConverters, LastLineWithoutItsLineEndIsRefused) {
         for (int ch = 0; ch < whole.sdf.Nch; ++ch)
             EXPECT_EQ(unended.sdf.DataInt[static_cast<std::size_t>(ch)],
                       whole.sdf.DataInt[static_cast<std::size_t>(ch)]);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A file with its heading and no data line writes nothing: the refusal names
+// the file once and says that the older output beside it stays, byte for
+// byte.
+TEST(ServiceConverters, AFileWithoutDataNamesItselfAndKeepsTheOlderOutput) {
+    const struct {
+        const char* name;
+        bool (*convert)(const std::string&, core::SDFdata&, TServiceContext&);
+        std::string text;
+        const char* output; // beside the source
+    } cases[] = {
+        {"w.csv", &ConvertJMAWeatherData, std::string(kWeatherHead) + "年月日時,気圧(hPa)\n", "w.sdf"},
+        {"p.csv", &ConvertFishingPortWaveData, "漁港名(銚子),年,月,日,時,1/3最大(有義)波高(m)\n",
+         "Wave_銚子.sdf"},
+        {"c.txt", &ConvertJODCCoastalWeather, "\n", "c.sdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceFixture f;
+        const std::string file = f.Write(c.name, c.text);
+        const std::string older = (f.dir.dir / c.output).string();
+        testfiles::PutOlderOutput(older);
+        EXPECT_FALSE(c.convert(file, f.sdf, f.ctx));
+        ASSERT_EQ(f.prompter.shown.size(), 1u);
+        EXPECT_EQ(f.LastMessage(),
+                  "ファイルが異常です。\n" + file +
+                      "\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" + older);
+        EXPECT_TRUE(testfiles::TellsWhatIsOnDisk({f.LastMessage()}, older, testfiles::kOlderOutput,
+                                                 testfiles::SeriesOnDisk(older, testfiles::kOlderOutput)));
     }
 }
 
