@@ -150,13 +150,6 @@ bool SourceReport::Whole() const {
     return OutputWritten && !Cancelled && !SourceCut() && PaddedFrom < 0 && Written >= Announced;
 }
 
-void SourceReport::WillWrite(const std::string& output, int64_t bursts) {
-    Output = output;
-    Written = bursts;
-    ReplacedOlder = FileExists(output);
-    OutputWritten = true;
-}
-
 void SourceReport::NotPlaced(const std::string& output) {
     if (!output.empty()) Output = output;
     Written = 0;

@@ -71,11 +71,6 @@ struct [[nodiscard]] SourceReport {
     // The source ended before what it announced (or inside a value).
     bool SourceCut() const;
 
-    // Fills Written, OutputWritten and ReplacedOlder for an output about to
-    // be put in place at `output` (call before the commit). Intent only:
-    // new code reads the output back instead (ReadBack).
-    void WillWrite(const std::string& output, int64_t bursts);
-
     // The output fields from the SDF or TSD file this thread's last commit
     // put in place at Output (TakeCommit; ".sdf" names an SDF file, any
     // other a TSD file, as the header writers choose): its whole bursts,

@@ -81,14 +81,6 @@ bool LoadCsvPath(velmora::ModuleContext& app, const std::string& FL) {
     return true;
 }
 
-// What an import wrote, over which older file, as every converter says it.
-void TellWritten(velmora::ModuleContext& app, const std::string& output, bool replacedOlder) {
-    core::SourceReport written;
-    written.WillWrite(output, 1);
-    written.ReplacedOlder = replacedOlder;
-    app.Prompter.MessageDlg(core::SourceOutputText(written), core::MsgType::Information, core::Buttons::Ok);
-}
-
 } // namespace
 
 void CsvTimeLoad(velmora::ModuleContext& app) {
@@ -105,11 +97,14 @@ void CsvTimeLoad(velmora::ModuleContext& app) {
         out = core::ChangeFileExt(csv, ".sdf");
     core::SDFdata& d = app.WorkingSeries();
     KeptData kept(d);
-    const bool older = !out.empty() && core::FileExists(out);
-    if (!tables::ReadTimeCsvChecked(csv, out, d, app.Prompter, cut == tables::CutLineAnswer::LeaveOut))
+    core::SourceReport written; // as read back from the output on disk
+    if (!tables::ReadTimeCsvChecked(csv, out, d, app.Prompter, cut == tables::CutLineAnswer::LeaveOut,
+                                    &written))
         return;
     kept.Commit();
-    if (!out.empty()) TellWritten(app, d.SaveFileName, older && d.SaveFileName == out);
+    if (!out.empty())
+        app.Prompter.MessageDlg(core::SourceOutputText(written), core::MsgType::Information,
+                                core::Buttons::Ok);
     const std::string shown = out.empty() ? csv : d.SaveFileName;
     d.SDFfile = out.empty() ? std::string() : d.SaveFileName;
     app.CsvInMemory = out.empty() ? csv : std::string();

@@ -359,14 +359,14 @@ bool ReadCSVWithTime(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, co
 }
 
 bool ReadTimeCsvChecked(const std::string& csvFL, const std::string& sdfFL, core::SDFdata& sdf,
-                        core::Prompter& prompter, bool cutLineLeftOut) {
+                        core::Prompter& prompter, bool cutLineLeftOut, core::SourceReport* written) {
     if (!CheckTimeCsvHeadings(csvFL, prompter)) return false;
     uint8_t err = kCsvOk;
     if (!LoadTimeCsv(csvFL, err, sdf, prompter, true, cutLineLeftOut)) return false;
     sdf.EditFileName = sdfFL;
     if (sdfFL.empty()) return true;
-    core::SourceReport written; // the caller tells what was written
-    return WriteTimeCsv(sdfFL, sdf, written);
+    core::SourceReport report; // the caller tells what was written
+    return WriteTimeCsv(sdfFL, sdf, written ? *written : report);
 }
 
 CutLineAnswer AskCutLastLine(const std::string& FL, core::Prompter& prompter) {

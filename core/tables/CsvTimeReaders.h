@@ -5,6 +5,7 @@
 // one or two columns, which then goes through the table importer's dialog.
 #include "core/Prompt.h"
 #include "core/SDFdata.h"
+#include "core/SourceReport.h"
 #include "core/tables/TableImport.h"
 
 #include <cstdint>
@@ -46,11 +47,13 @@ std::string MissingHeadingMessage(int line, const std::string& FL);
 // "Time" and line 2 with an empty field (else kMsgNotTimeCsv and false); a
 // third line of one field has no scales. With an empty sdfFL the table is
 // only loaded into sdf (nothing written, true); otherwise the header dialog
-// runs on sdfFL and the result is the write's. No saved message.
+// runs on sdfFL and the result is the write's. No saved message: `written`,
+// where given, gets what the output holds as read back from the disk.
 // With cutLineLeftOut the user was asked already (AskCutLastLine): a last
 // line cut while written is left out without a word.
 bool ReadTimeCsvChecked(const std::string& csvFL, const std::string& sdfFL, core::SDFdata& sdf,
-                        core::Prompter& prompter, bool cutLineLeftOut = false);
+                        core::Prompter& prompter, bool cutLineLeftOut = false,
+                        core::SourceReport* written = nullptr);
 
 // Velmora9's look at the last data line of FL (its headings checked) before
 // anything else is asked: a last line without its line end that the rule of

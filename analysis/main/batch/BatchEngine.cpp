@@ -540,6 +540,14 @@ void Run::Loop() {
     }
 }
 
+// A summary table of `lines` lines (its heading first) as an output holding
+// a burst a line.
+core::SourceReport::OnDisk TableOnDisk(std::size_t lines) {
+    core::SourceReport::OnDisk held;
+    held.bursts = lines > 0 ? static_cast<int64_t>(lines - 1) : 0;
+    return held;
+}
+
 void Run::Finish() {
     table_->Close();
     out_.lines = table_->DataLines();
@@ -550,10 +558,13 @@ void Run::Finish() {
                     "個のファイルがデータ異常のため処理されませんでした。";
     // The table names what it holds and whether it replaced an older file.
     core::SourceReport report;
+    report.Output = s_.output;
     report.Announced = report.Held = bursts_;
-    report.WillWrite(s_.output, bursts_);
     if (!s_.excel) {
         temp_->Commit();
+        // The bursts told are the lines of the table put in place, read back.
+        const core::Committed placed = core::TakeCommit(s_.output);
+        report.Placed(placed, TableOnDisk(placed.target.empty() ? 0 : ReadTableLines(placed.target).size()));
         out_.saved = true;
         out_.savedPath = s_.output;
         Ask(core::SourceOutputText(report) + countText, core::MsgType::Confirmation, core::Buttons::Ok);
@@ -569,6 +580,9 @@ void Run::Finish() {
             c_.xlsNotice->TellOnce(s_.output, P_);
         }
         book->SaveAs(s_.output);
+        // The writer read the book back before it replaced anything: its
+        // data rows are the table's.
+        report.Placed(core::TakeCommit(s_.output), TableOnDisk(lines.size()));
     } catch (const std::exception& e) {
         failure = e.what();
     }
