@@ -106,11 +106,11 @@ std::string EndShortOutput(core::SDFdata& sdf, int written, bool keep = true) {
     return core::SourceOutputText(report);
 }
 
-// Puts the output of `bursts` whole bursts in place and says what it holds
+// Puts the output of whole bursts in place and says what it holds
 // and which older file it replaced, after `before` (what was wrong with
 // values on the way) in the same box; with `held` the report goes there
 // instead, to be told with a batch's other outputs.
-void CommitWhole(core::SDFdata& sdf, int bursts, const std::string& before, core::SourceReport* held) {
+void CommitWhole(core::SDFdata& sdf, const std::string& before, core::SourceReport* held) {
     core::SourceReport report;
     report.Output = sdf.SaveFileName;
     sdf.CommitSave();
@@ -179,7 +179,7 @@ TCopyEnd CopyBursts(core::SDFdata& sdf, bool sourceTsd, core::SourceReport* whol
         else if (!kept.empty())
             Message(sdf, kept, core::MsgType::Warning);
     } else {
-        CommitWhole(sdf, total, wrong, whole);
+        CommitWhole(sdf, wrong, whole);
     }
     return end;
 }
@@ -438,7 +438,7 @@ TCopyEnd ConvertDRF1Data(core::SDFdata& sdf, const std::string& FL, core::Source
         return TCopyEnd::Failed;
     }
     progress.Hide();
-    if (k == announced) CommitWhole(sdf, k, {}, held);
+    if (k == announced) CommitWhole(sdf, {}, held);
     if (k != announced) {
         const bool tsd = sdf.SavedKind == core::flkdTSD;
         const std::string kept = EndShortOutput(sdf, k);
@@ -536,7 +536,7 @@ int ConvertEach(const std::vector<std::string>& files, core::SDFdata& sdf,
                 if (!ReadADDCFile(sdf, file)) continue;
                 if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;
                 if (!sdf.WriteBlockData(0)) continue;
-                CommitWhole(sdf, 1, {}, hold);
+                CommitWhole(sdf, {}, hold);
                 keep();
                 ++written;
                 break;
