@@ -352,6 +352,28 @@ void SDFdata::RethrowForTarget(const std::string& named) const {
     }
 }
 
+bool SDFdata::HeaderWritten(void (SDFdata::*write)(const std::string&), const std::string& FL) {
+    try {
+        (this->*write)(FL);
+    } catch (const FileError& e) {
+        headerWriteError_ = e.Code() ? SystemErrorText(e.Code()) : std::string(e.what());
+        return false;
+    } catch (const std::exception& e) {
+        headerWriteError_ = e.what();
+        return false;
+    }
+    headerWriteError_.clear();
+    return true;
+}
+
+bool SDFdata::BlockWrittenToTarget(bool (SDFdata::*write)(int), int iBlock) {
+    try {
+        return (this->*write)(iBlock);
+    } catch (const FileError&) {
+        RethrowForTarget(SaveFileName);
+    }
+}
+
 bool SDFdata::ReplaceSDFHeader(const std::string& FL) {
     try {
         TempFileBeside temp(FL, TempName::Unnamed);

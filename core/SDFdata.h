@@ -350,6 +350,16 @@ class SDFdata {
     [[noreturn]] void RethrowForTarget(const std::string& named) const;
     bool WriteSDFBlock(int iBlock);
     bool WriteTSDBlock(int iBlock);
+    // Runs a block writer on the file being saved; a FileError it raises is
+    // told with the name the user gave (SaveFileName).
+    bool BlockWrittenToTarget(bool (SDFdata::*write)(int), int iBlock);
+    // The header writers proper: raise on any failure.
+    void WriteOwnSDFHeader(const std::string& FL);
+    void WriteOwnTSDHeader(const std::string& FL);
+    // Runs a header writer for SaveSDFHeader and SaveTSDHeader: false with
+    // the reason kept in headerWriteError_ where it raises (the system's
+    // words for a FileError that has a code), true with none kept otherwise.
+    bool HeaderWritten(void (SDFdata::*write)(const std::string&), const std::string& FL);
 
     // A one-burst file whose burst interval the reader lengthened in memory
     // (FixSingleBurstInterval): the fields it stores. Rewriting a header in

@@ -388,29 +388,19 @@ bool SDFdata::LoadSDFChData(int iBlock, int16_t ich, std::vector<double>& ChData
 }
 
 bool SDFdata::SaveSDFHeader(const std::string& FL) {
-    try {
-        CalcRecordSizes();
-        // In place: blocks already written after the header stay as they are.
-        SDFHeaderFields f = HeaderFieldsOf(*this);
-        IntervalToWrite(FL, f.BurstInterval, f.BurstInterUnit);
-        AddrExt = WriteSDFHeader(WritePath(FL), f).AddrExt;
-        headerWriteError_.clear();
-        return true;
-    } catch (const FileError& e) {
-        headerWriteError_ = e.Code() ? SystemErrorText(e.Code()) : std::string(e.what());
-        return false;
-    } catch (const std::exception& e) {
-        headerWriteError_ = e.what();
-        return false;
-    }
+    return HeaderWritten(&SDFdata::WriteOwnSDFHeader, FL);
+}
+
+void SDFdata::WriteOwnSDFHeader(const std::string& FL) {
+    CalcRecordSizes();
+    // In place: blocks already written after the header stay as they are.
+    SDFHeaderFields f = HeaderFieldsOf(*this);
+    IntervalToWrite(FL, f.BurstInterval, f.BurstInterUnit);
+    AddrExt = WriteSDFHeader(WritePath(FL), f).AddrExt;
 }
 
 bool SDFdata::WriteSDFData(int iBlock) {
-    try {
-        return WriteSDFBlock(iBlock);
-    } catch (const FileError&) {
-        RethrowForTarget(SaveFileName);
-    }
+    return BlockWrittenToTarget(&SDFdata::WriteSDFBlock, iBlock);
 }
 
 bool SDFdata::WriteSDFBlock(int iBlock) {

@@ -1594,31 +1594,21 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
 }
 
 bool SDFdata::SaveTSDHeader(const std::string& FL) {
-    try {
-        if (Nch < 0 || Nch2 < 0 || Nch + Nch2 > kMaxChannels) throw RangeError();
-        SDFHeaderFields f = HeaderFieldsOf(*this);
-        IntervalToWrite(FL, f.BurstInterval, f.BurstInterUnit);
-        if (SaveOpenFor(FL))
-            WriteTSDHeaderInto(WritePath(FL), f);
-        else
-            WriteTSDHeader(FL, f);
-        headerWriteError_.clear();
-        return true;
-    } catch (const FileError& e) {
-        headerWriteError_ = e.Code() ? SystemErrorText(e.Code()) : std::string(e.what());
-        return false;
-    } catch (const std::exception& e) {
-        headerWriteError_ = e.what();
-        return false;
-    }
+    return HeaderWritten(&SDFdata::WriteOwnTSDHeader, FL);
+}
+
+void SDFdata::WriteOwnTSDHeader(const std::string& FL) {
+    if (Nch < 0 || Nch2 < 0 || Nch + Nch2 > kMaxChannels) throw RangeError();
+    SDFHeaderFields f = HeaderFieldsOf(*this);
+    IntervalToWrite(FL, f.BurstInterval, f.BurstInterUnit);
+    if (SaveOpenFor(FL))
+        WriteTSDHeaderInto(WritePath(FL), f);
+    else
+        WriteTSDHeader(FL, f);
 }
 
 bool SDFdata::WriteTSDData(int iBlock) {
-    try {
-        return WriteTSDBlock(iBlock);
-    } catch (const FileError&) {
-        RethrowForTarget(SaveFileName);
-    }
+    return BlockWrittenToTarget(&SDFdata::WriteTSDBlock, iBlock);
 }
 
 bool SDFdata::WriteTSDBlock(int iBlock) {
