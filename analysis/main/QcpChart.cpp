@@ -17,13 +17,6 @@
 
 using namespace velmora;
 
-QColor ToQColor(TColor c) {
-    return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
-}
-TColor FromQColor(const QColor& c) {
-    return MakeColor(c.red(), c.green(), c.blue());
-}
-
 namespace {
 QCPScatterStyle::ScatterShape ToShape(TSeriesPointerStyle s) {
     switch (s) {

@@ -14,9 +14,6 @@ class QCPAxis;
 class QCPGraph;
 class QCPTextElement;
 
-QColor ToQColor(velmora::TColor c);
-velmora::TColor FromQColor(const QColor& c);
-
 class QcpChart : public velmora::ChartSink {
   public:
     explicit QcpChart(QCustomPlot* plot);

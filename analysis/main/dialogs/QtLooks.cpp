@@ -1,6 +1,14 @@
 #include "analysis/main/dialogs/QtLooks.h"
 
+using velmora::TColor;
 using velmora::TPenStyle;
+
+QColor ToQColor(TColor c) {
+    return QColor(velmora::ColorRed(c), velmora::ColorGreen(c), velmora::ColorBlue(c));
+}
+TColor FromQColor(const QColor& c) {
+    return velmora::MakeColor(c.red(), c.green(), c.blue());
+}
 
 Qt::PenStyle ToQtPen(TPenStyle s) {
     switch (s) {

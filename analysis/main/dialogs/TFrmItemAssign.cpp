@@ -30,13 +30,6 @@ using velmora::TVertAxis;
 
 namespace {
 
-QColor ToQt(velmora::TColor c) {
-    return QColor(velmora::ColorRed(c), velmora::ColorGreen(c), velmora::ColorBlue(c));
-}
-velmora::TColor FromQt(const QColor& c) {
-    return velmora::MakeColor(c.red(), c.green(), c.blue());
-}
-
 // Marker choice item -> marker style.
 const TSeriesPointerStyle kMarkerOfItem[6] = {TSeriesPointerStyle::Nothing,   TSeriesPointerStyle::Circle,
                                               TSeriesPointerStyle::Rectangle, TSeriesPointerStyle::Triangle,
@@ -208,9 +201,9 @@ TFrmItemAssign::TFrmItemAssign(velmora::ChannelList& channels, QCustomPlot* char
     });
     connect(ButtonLineColor, &QPushButton::clicked, this, [this] {
         velmora::TSeriesProperty& e = Entry(ich);
-        QColor c = ToQt(e.Color);
+        QColor c = ToQColor(e.Color);
         if (!PickColor || !PickColor(c, this)) return;
-        e.Color = FromQt(c);
+        e.Color = FromQColor(c);
         if (e.PointerStyle == TSeriesPointerStyle::Nothing && e.PointerPen) e.PointerPen->Color = e.Color;
         DrawPreview();
     });
@@ -234,17 +227,17 @@ TFrmItemAssign::TFrmItemAssign(velmora::ChannelList& channels, QCustomPlot* char
     connect(ButtonFillColor, &QPushButton::clicked, this, [this] {
         velmora::TSeriesProperty& e = Entry(ich);
         if (!e.PointerBrush) e.PointerBrush = std::make_shared<velmora::TBrush>();
-        QColor c = ToQt(e.PointerBrush->Color);
+        QColor c = ToQColor(e.PointerBrush->Color);
         if (!PickColor || !PickColor(c, this)) return;
-        e.PointerBrush->Color = FromQt(c);
+        e.PointerBrush->Color = FromQColor(c);
         DrawPreview();
     });
     connect(ButtonOutlineColor, &QPushButton::clicked, this, [this] {
         velmora::TSeriesProperty& e = Entry(ich);
         if (!e.PointerPen) e.PointerPen = std::make_shared<velmora::TPen>();
-        QColor c = ToQt(e.PointerPen->Color);
+        QColor c = ToQColor(e.PointerPen->Color);
         if (!PickColor || !PickColor(c, this)) return;
-        e.PointerPen->Color = FromQt(c);
+        e.PointerPen->Color = FromQColor(c);
         DrawPreview();
     });
     connect(EditTitle, &QLineEdit::editingFinished, this, [this] {
@@ -334,13 +327,13 @@ void TFrmItemAssign::DrawPreview() {
     pix.fill(Qt::white);
     QPainter p(&pix);
     if (e.Style != TPenStyle::Clear) {
-        p.setPen(QPen(ToQt(e.Color), e.Width, ToQtPen(e.Style)));
+        p.setPen(QPen(ToQColor(e.Color), e.Width, ToQtPen(e.Style)));
         p.drawLine(0, H / 2, W, H / 2);
     }
     const int cx = W / 2, cy = H / 2, s = e.PointerSize;
-    p.setPen(QPen(e.PointerPen ? ToQt(e.PointerPen->Color) : QColor(Qt::black),
+    p.setPen(QPen(e.PointerPen ? ToQColor(e.PointerPen->Color) : QColor(Qt::black),
                   e.PointerPen ? e.PointerPen->Width : 1));
-    p.setBrush(e.PointerBrush ? ToQt(e.PointerBrush->Color) : QColor(Qt::white));
+    p.setBrush(e.PointerBrush ? ToQColor(e.PointerBrush->Color) : QColor(Qt::white));
     switch (e.PointerStyle) {
     case TSeriesPointerStyle::Rectangle:
         p.drawRect(QRect(QPoint(cx - s, cy - s), QPoint(cx + s, cy + s)));
