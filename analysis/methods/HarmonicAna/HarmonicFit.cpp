@@ -681,109 +681,37 @@ double RingLevel(std::span<const double> r, double w, int valid, std::span<const
     return count == 0 ? 0 : std::sqrt(sum / count);
 }
 
-} // namespace
+// The steps of CheckTerms on one record: the fit of all terms in unit-scaled
+// normal equations, its residual, and the probes that measure what the fit
+// takes up of speeds beside its terms. Each step fills its fields of the
+// result.
+class TermCheckRun {
+  public:
+    TermCheckRun(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                 std::span<const double> y, std::span<const double> leftOut)
+        : omega_(omega), pairs_(pairs), n_(n), y_(y), leftOut_(leftOut),
+          N_(static_cast<int>(omega.size() + pairs.size())), M_(2 * N_ + 1),
+          e_(BuildNormalEquations(omega, pairs, n, y)) {}
 
-TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
-                      std::span<const double> y, std::span<const double> leftOut) {
-    TTermCheck c;
-    const int N = static_cast<int>(omega.size() + pairs.size());
-    const NormalEquations e = BuildNormalEquations(omega, pairs, n, y);
-    if (e.valid == 0) return c;
-    const int M = 2 * N + 1;
-    std::vector<double> scale(static_cast<std::size_t>(M));
-    for (int i = 0; i < M; ++i)
-        scale[static_cast<std::size_t>(i)] = e.A(i, i) > 0 ? 1 / std::sqrt(e.A(i, i)) : 0.0;
-    std::vector<std::vector<double>> L(static_cast<std::size_t>(M),
-                                       std::vector<double>(static_cast<std::size_t>(M)));
-    for (int i = 0; i < M; ++i)
-        for (int j = 0; j < M; ++j)
-            L[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
-                e.A(i, j) * scale[static_cast<std::size_t>(i)] * scale[static_cast<std::size_t>(j)];
-    c.amplification.assign(static_cast<std::size_t>(N), std::numeric_limits<double>::infinity());
-    c.errorBound = c.amplification;
-    c.tieMisfit.assign(static_cast<std::size_t>(N), 0.0);
-    c.clusterLeak.assign(static_cast<std::size_t>(N), 0.0);
-    c.residual = std::numeric_limits<double>::infinity();
-    c.tieSight.assign(static_cast<std::size_t>(N), 1.0);
-    c.blindTie.assign(static_cast<std::size_t>(N), 0.0);
-    c.tieReach.assign(static_cast<std::size_t>(N), 0.0);
-    c.tieHidden.assign(static_cast<std::size_t>(N), 0.0);
-    const std::vector<std::vector<double>> scaled = L;
-    if (!Cholesky(L)) return c;
-    // Diagonal of the inverse of the unit-scaled normal matrix: how much of
-    // the record's misfit returns in each coefficient compared with a term
-    // orthogonal to all others.
-    std::vector<double> inv(static_cast<std::size_t>(M));
-    for (int i = 0; i < M; ++i) {
-        std::vector<double> unit(static_cast<std::size_t>(M), 0.0);
-        unit[static_cast<std::size_t>(i)] = 1;
-        inv[static_cast<std::size_t>(i)] = CholeskySolve(L, std::move(unit))[static_cast<std::size_t>(i)];
+    TTermCheck Result() {
+        if (e_.valid == 0) return c_;
+        ScaleNormalEquations();
+        NothingKnownYet();
+        if (!Cholesky(L_)) return c_;
+        InverseDiagonal();
+        Fit();
+        TakeResidual();
+        BoundErrors();
+        NoteLines();
+        AddWhatEntangledTermsAbsorb();
+        const std::vector<int> clustered = ClusteredTerms();
+        CheckTies();
+        MeasureClusterLeaks(clustered);
+        CarryErrorsToSubordinates();
+        return c_;
     }
-    std::vector<double> rhs(static_cast<std::size_t>(M));
-    for (int i = 0; i < M; ++i)
-        rhs[static_cast<std::size_t>(i)] =
-            e.rhs[static_cast<std::size_t>(i)] * scale[static_cast<std::size_t>(i)];
-    const std::vector<double> x = CholeskySolve(L, rhs);
-    std::vector<double> a(static_cast<std::size_t>(N + 1)), b(static_cast<std::size_t>(N + 1));
-    a[0] = x[0] * scale[0];
-    for (int k = 1; k <= N; ++k) {
-        a[static_cast<std::size_t>(k)] = x[static_cast<std::size_t>(k)] * scale[static_cast<std::size_t>(k)];
-        b[static_cast<std::size_t>(k)] =
-            x[static_cast<std::size_t>(N + k)] * scale[static_cast<std::size_t>(N + k)];
-    }
-    std::vector<double> pred(static_cast<std::size_t>(n));
-    PredictHarmonics(omega, pairs, a, b, 0, n - 1, pred);
-    double rss = 0;
-    for (int t = 0; t < n; ++t) {
-        const double v = y[static_cast<std::size_t>(t)];
-        if (Valid(v))
-            rss += (v - pred[static_cast<std::size_t>(t)]) * (v - pred[static_cast<std::size_t>(t)]);
-    }
-    c.residual = std::sqrt(rss / std::max(1, e.valid - M));
-    // From here on the residual (0 at missing samples).
-    std::vector<double>& resid = pred;
-    for (int t = 0; t < n; ++t) {
-        const double v = y[static_cast<std::size_t>(t)];
-        resid[static_cast<std::size_t>(t)] = Valid(v) ? v - pred[static_cast<std::size_t>(t)] : 0.0;
-    }
-    for (int k = 0; k < N; ++k) {
-        const auto ic = static_cast<std::size_t>(1 + k), is = static_cast<std::size_t>(N + 1 + k);
-        const double g = std::sqrt(std::max(std::fabs(inv[ic]), std::fabs(inv[is])));
-        // An entangled term takes up what the record holds at its neighbours:
-        // the misfit there (constituents left out, a sea the tie does not
-        // obey) is measured by the residual's level in the term's band.
-        double level = c.residual;
-        if (g > kMaxAmplification) {
-            const int p = k - static_cast<int>(omega.size());
-            const double w =
-                p < 0 ? omega[static_cast<std::size_t>(k)] : pairs[static_cast<std::size_t>(p)].w1;
-            level = std::max(level, BandLevel(resid, w, e.valid));
-        }
-        double err = level * std::max(std::sqrt(std::fabs(inv[ic])) * scale[ic],
-                                      std::sqrt(std::fabs(inv[is])) * scale[is]);
-        c.amplification[static_cast<std::size_t>(k)] = g;
-        c.errorBound[static_cast<std::size_t>(k)] = err;
-    }
-    // What an entangled term takes up of a constituent left out beside it
-    // (absorbed, so that the residual no longer shows it): the change of the
-    // term were that constituent fitted too, beyond what noise alone would
-    // make of it.
-    std::vector<int> entangled;
-    for (int k = 0; k < N; ++k)
-        if (c.amplification[static_cast<std::size_t>(k)] > kMaxAmplification) entangled.push_back(k);
-    // The change of the terms `ks` were a sinusoid of speed wj fitted too,
-    // less the standard deviation noise alone would give it (the residual is
-    // orthogonal to the fit's columns, so it gives the probe's coefficients
-    // directly); nothing when the fit's columns hold the probe whole. The
-    // noise is the residual's deviation, or at least its level where
-    // `noiseAt` says, taken `sigmas` times. One more entry at the end: the
-    // probe's own amplitude beyond that noise.
-    // The speeds of the constituents fitted or left out: what lies there is
-    // no noise.
-    std::vector<double> lines(omega.begin(), omega.end());
-    for (const TPairTide& p : pairs)
-        lines.insert(lines.end(), {p.w1, p.w2});
-    lines.insert(lines.end(), leftOut.begin(), leftOut.end());
+
+  private:
     // A probe's products over the valid samples with the fit's unit-scaled
     // columns (gc, gs), with itself and with the residual.
     struct Probe {
@@ -791,19 +719,140 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
         std::vector<double> gc, gs;
         double cc = 0, cs = 0, ss = 0, rc = 0, rs = 0;
     };
-    const auto probeAt = [&](double wj) {
+    // The inverse of the part of a probe the fit leaves unexplained.
+    struct Unexplained {
+        double icc, ics, iss;
+    };
+
+    // The speed of term k, the main's for a pair.
+    double MainSpeed(int k) const {
+        const int p = k - static_cast<int>(omega_.size());
+        return p < 0 ? omega_[static_cast<std::size_t>(k)] : pairs_[static_cast<std::size_t>(p)].w1;
+    }
+
+    // The normal equations scaled to a unit diagonal (L_, kept as scaled_
+    // before it is factored).
+    void ScaleNormalEquations() {
+        const int M = M_;
+        scale_.assign(static_cast<std::size_t>(M), 0.0);
+        for (int i = 0; i < M; ++i)
+            scale_[static_cast<std::size_t>(i)] = e_.A(i, i) > 0 ? 1 / std::sqrt(e_.A(i, i)) : 0.0;
+        L_.assign(static_cast<std::size_t>(M), std::vector<double>(static_cast<std::size_t>(M)));
+        for (int i = 0; i < M; ++i)
+            for (int j = 0; j < M; ++j)
+                L_[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+                    e_.A(i, j) * scale_[static_cast<std::size_t>(i)] * scale_[static_cast<std::size_t>(j)];
+        scaled_ = L_;
+    }
+
+    // The result where the fit cannot be factored: no term determined.
+    void NothingKnownYet() {
+        const auto N = static_cast<std::size_t>(N_);
+        c_.amplification.assign(N, std::numeric_limits<double>::infinity());
+        c_.errorBound = c_.amplification;
+        c_.tieMisfit.assign(N, 0.0);
+        c_.clusterLeak.assign(N, 0.0);
+        c_.residual = std::numeric_limits<double>::infinity();
+        c_.tieSight.assign(N, 1.0);
+        c_.blindTie.assign(N, 0.0);
+        c_.tieReach.assign(N, 0.0);
+        c_.tieHidden.assign(N, 0.0);
+    }
+
+    // Diagonal of the inverse of the unit-scaled normal matrix: how much of
+    // the record's misfit returns in each coefficient compared with a term
+    // orthogonal to all others.
+    void InverseDiagonal() {
+        const int M = M_;
+        inv_.assign(static_cast<std::size_t>(M), 0.0);
+        for (int i = 0; i < M; ++i) {
+            std::vector<double> unit(static_cast<std::size_t>(M), 0.0);
+            unit[static_cast<std::size_t>(i)] = 1;
+            inv_[static_cast<std::size_t>(i)] =
+                CholeskySolve(L_, std::move(unit))[static_cast<std::size_t>(i)];
+        }
+    }
+
+    // The coefficients of all terms (a_, b_; a_[0] the constant).
+    void Fit() {
+        const int M = M_, N = N_;
+        std::vector<double> rhs(static_cast<std::size_t>(M));
+        for (int i = 0; i < M; ++i)
+            rhs[static_cast<std::size_t>(i)] =
+                e_.rhs[static_cast<std::size_t>(i)] * scale_[static_cast<std::size_t>(i)];
+        const std::vector<double> x = CholeskySolve(L_, rhs);
+        a_.assign(static_cast<std::size_t>(N + 1), 0.0);
+        b_.assign(static_cast<std::size_t>(N + 1), 0.0);
+        a_[0] = x[0] * scale_[0];
+        for (int k = 1; k <= N; ++k) {
+            a_[static_cast<std::size_t>(k)] =
+                x[static_cast<std::size_t>(k)] * scale_[static_cast<std::size_t>(k)];
+            b_[static_cast<std::size_t>(k)] =
+                x[static_cast<std::size_t>(N + k)] * scale_[static_cast<std::size_t>(N + k)];
+        }
+    }
+
+    // The residual's deviation (c_.residual) and the residual itself
+    // (resid_, 0 at missing samples).
+    void TakeResidual() {
+        const int n = n_;
+        std::vector<double> pred(static_cast<std::size_t>(n));
+        PredictHarmonics(omega_, pairs_, a_, b_, 0, n - 1, pred);
+        double rss = 0;
+        for (int t = 0; t < n; ++t) {
+            const double v = y_[static_cast<std::size_t>(t)];
+            if (Valid(v))
+                rss += (v - pred[static_cast<std::size_t>(t)]) * (v - pred[static_cast<std::size_t>(t)]);
+        }
+        c_.residual = std::sqrt(rss / std::max(1, e_.valid - M_));
+        resid_ = std::move(pred);
+        for (int t = 0; t < n; ++t) {
+            const double v = y_[static_cast<std::size_t>(t)];
+            resid_[static_cast<std::size_t>(t)] = Valid(v) ? v - resid_[static_cast<std::size_t>(t)] : 0.0;
+        }
+    }
+
+    // Each term's amplification and error bound.
+    void BoundErrors() {
+        const int N = N_;
+        for (int k = 0; k < N; ++k) {
+            const auto ic = static_cast<std::size_t>(1 + k), is = static_cast<std::size_t>(N + 1 + k);
+            const double g = std::sqrt(std::max(std::fabs(inv_[ic]), std::fabs(inv_[is])));
+            // An entangled term takes up what the record holds at its neighbours:
+            // the misfit there (constituents left out, a sea the tie does not
+            // obey) is measured by the residual's level in the term's band.
+            double level = c_.residual;
+            if (g > kMaxAmplification) level = std::max(level, BandLevel(resid_, MainSpeed(k), e_.valid));
+            double err = level * std::max(std::sqrt(std::fabs(inv_[ic])) * scale_[ic],
+                                          std::sqrt(std::fabs(inv_[is])) * scale_[is]);
+            c_.amplification[static_cast<std::size_t>(k)] = g;
+            c_.errorBound[static_cast<std::size_t>(k)] = err;
+        }
+    }
+
+    // The speeds of the constituents fitted or left out: what lies there is
+    // no noise.
+    void NoteLines() {
+        lines_.assign(omega_.begin(), omega_.end());
+        for (const TPairTide& p : pairs_)
+            lines_.insert(lines_.end(), {p.w1, p.w2});
+        lines_.insert(lines_.end(), leftOut_.begin(), leftOut_.end());
+    }
+
+    Probe ProbeAt(double wj) const {
+        const int M = M_, n = n_;
         Probe q;
         q.w = wj;
         q.gc.assign(static_cast<std::size_t>(M), 0.0);
         q.gs = q.gc;
-        Basis basis(omega, pairs);
+        Basis basis(omega_, pairs_);
         Oscillator o(wj);
         for (int t = 0; t < n; ++t) {
             if (t > 0) {
                 basis.Next();
                 o.Next();
             }
-            if (!Valid(y[static_cast<std::size_t>(t)])) continue;
+            if (!Valid(y_[static_cast<std::size_t>(t)])) continue;
             for (int i = 0; i < M; ++i) {
                 q.gc[static_cast<std::size_t>(i)] += basis.phi[static_cast<std::size_t>(i)] * o.c;
                 q.gs[static_cast<std::size_t>(i)] += basis.phi[static_cast<std::size_t>(i)] * o.s;
@@ -811,20 +860,22 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
             q.cc += o.c * o.c;
             q.cs += o.c * o.s;
             q.ss += o.s * o.s;
-            q.rc += resid[static_cast<std::size_t>(t)] * o.c;
-            q.rs += resid[static_cast<std::size_t>(t)] * o.s;
+            q.rc += resid_[static_cast<std::size_t>(t)] * o.c;
+            q.rs += resid_[static_cast<std::size_t>(t)] * o.s;
         }
         for (int i = 0; i < M; ++i) {
-            q.gc[static_cast<std::size_t>(i)] *= scale[static_cast<std::size_t>(i)];
-            q.gs[static_cast<std::size_t>(i)] *= scale[static_cast<std::size_t>(i)];
+            q.gc[static_cast<std::size_t>(i)] *= scale_[static_cast<std::size_t>(i)];
+            q.gs[static_cast<std::size_t>(i)] *= scale_[static_cast<std::size_t>(i)];
         }
         return q;
-    };
+    }
+
     // The part of a probe that columns leave unexplained (Schur complement:
     // Scc, Scs, Sss), given the probe's products with them (gc, gs) and its
     // regression on them (bc, bs).
-    const auto leftOf = [](const Probe& q, const std::vector<double>& gc, const std::vector<double>& gs,
-                           const std::vector<double>& bc, const std::vector<double>& bs) {
+    static std::array<double, 3> LeftOf(const Probe& q, const std::vector<double>& gc,
+                                        const std::vector<double>& gs, const std::vector<double>& bc,
+                                        const std::vector<double>& bs) {
         std::array<double, 3> S{q.cc, q.cs, q.ss};
         for (std::size_t u = 0; u < gc.size(); ++u) {
             S[0] -= gc[u] * bc[u];
@@ -832,116 +883,131 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
             S[2] -= gs[u] * bs[u];
         }
         return S;
-    };
+    }
+
     // The inverse of the part of a probe the fit leaves unexplained, given
     // its regression (bc, bs) on the fit's columns; nothing when the fit's
     // columns hold the probe whole: the product of the shares its two
     // directions leave unexplained below `least`.
-    struct Unexplained {
-        double icc, ics, iss;
-    };
-    // A tie's subordinate lies in its pair's columns, at the tie's ratio, and
-    // beside a main the record does not resolve from it: each direction of it
-    // leaves little unexplained by construction (a few 10^-5 of its column on
-    // twenty days), and how far its main moves is measured on that. For that
-    // measure its probe is held whole only where each direction leaves less
-    // than kLeastSeparation: else a tie the sea breaks goes unmeasured, and
-    // its main may come out a decimetre off.
-    constexpr double kTieProbeLeast = kLeastSeparation * kLeastSeparation;
-    const auto unexplained = [&](const Probe& q, const std::vector<double>& bc, const std::vector<double>& bs,
-                                 double least) -> std::optional<Unexplained> {
-        const auto [Scc, Scs, Sss] = leftOf(q, q.gc, q.gs, bc, bs);
+    static std::optional<Unexplained> UnexplainedPart(const Probe& q, const std::vector<double>& bc,
+                                                      const std::vector<double>& bs, double least) {
+        const auto [Scc, Scs, Sss] = LeftOf(q, q.gc, q.gs, bc, bs);
         const double det = Scc * Sss - Scs * Scs;
         if (!(det > least * (q.cc * q.ss)) || !(Scc > 0) || !(Sss > 0)) return std::nullopt;
         return Unexplained{Sss / det, -Scs / det, Scc / det};
-    };
+    }
+
     // The variance, per unit variance of the record's noise, that fitting
     // the probe adds to a coefficient whose regression on it is (xc, xs).
-    const auto spread = [](const Unexplained& un, double xc, double xs) {
+    static double Spread(const Unexplained& un, double xc, double xs) {
         return xc * xc * un.icc + 2 * xc * xs * un.ics + xs * xs * un.iss;
-    };
-    const auto absorbed = [&](const Probe& probe, const std::vector<int>& ks, double sigmas, Noise noiseAt,
-                              double least = kLeastSeparation, std::vector<double>* hidden = nullptr) {
+    }
+
+    // The change of the terms `ks` were the probe's sinusoid fitted too,
+    // less the standard deviation noise alone would give it (the residual is
+    // orthogonal to the fit's columns, so it gives the probe's coefficients
+    // directly); nothing when the fit's columns hold the probe whole. The
+    // noise is the residual's deviation, or at least its level where
+    // `noiseAt` says, taken `sigmas` times. One more entry at the end: the
+    // probe's own amplitude beyond that noise. `hidden`, when given, receives
+    // per term the change that noise hides.
+    std::vector<double> Absorbed(const Probe& probe, const std::vector<int>& ks, double sigmas, Noise noiseAt,
+                                 double least = kLeastSeparation,
+                                 std::vector<double>* hidden = nullptr) const {
+        const int N = N_;
         std::vector<double> out(ks.size() + 1, 0.0);
         if (hidden) hidden->assign(ks.size(), std::numeric_limits<double>::infinity());
         const double wj = probe.w, rc = probe.rc, rs = probe.rs;
-        const std::vector<double> bc = CholeskySolve(L, probe.gc), bs = CholeskySolve(L, probe.gs);
-        const std::optional<Unexplained> un = unexplained(probe, bc, bs, least);
+        const std::vector<double> bc = CholeskySolve(L_, probe.gc), bs = CholeskySolve(L_, probe.gs);
+        const std::optional<Unexplained> un = UnexplainedPart(probe, bc, bs, least);
         if (!un) return out;
         const double icc = un->icc, ics = un->ics, iss = un->iss;
         const double pc = icc * rc + ics * rs, ps = ics * rc + iss * rs;
-        const double local = noiseAt == Noise::Beside ? std::min(BandLevel(resid, wj, e.valid),
-                                                                 RingLevel(resid, wj, e.valid, lines))
+        const double local = noiseAt == Noise::Beside ? std::min(BandLevel(resid_, wj, e_.valid),
+                                                                 RingLevel(resid_, wj, e_.valid, lines_))
                                                       : 0.0;
-        const double noise = sigmas * std::max(c.residual, local);
+        const double noise = sigmas * std::max(c_.residual, local);
         for (std::size_t q = 0; q < ks.size(); ++q) {
             double d[2], v[2];
             for (int h = 0; h < 2; ++h) {
                 const auto u = static_cast<std::size_t>(h == 0 ? 1 + ks[q] : N + 1 + ks[q]);
-                const double xc = bc[u] * scale[u], xs = bs[u] * scale[u];
+                const double xc = bc[u] * scale_[u], xs = bs[u] * scale_[u];
                 d[h] = xc * pc + xs * ps;
-                v[h] = spread(*un, xc, xs);
+                v[h] = Spread(*un, xc, xs);
             }
             out[q] = std::max(0.0, std::hypot(d[0], d[1]) - noise * std::sqrt(v[0] + v[1]));
             if (hidden) (*hidden)[q] = noise * std::sqrt(v[0] + v[1]);
         }
         out.back() = std::max(0.0, std::hypot(pc, ps) - noise * std::sqrt(icc + iss));
         return out;
-    };
-    const double band = 2 * 2 * std::numbers::pi / n; // two cycles over the record
-    for (double wj : leftOut) {
-        std::vector<int> near;
-        for (int k : entangled) {
-            const int p = k - static_cast<int>(omega.size());
-            const double wk =
-                p < 0 ? omega[static_cast<std::size_t>(k)] : pairs[static_cast<std::size_t>(p)].w1;
-            if (std::fabs(wj - wk) < band) near.push_back(k);
-        }
-        if (near.empty()) continue;
-        const std::vector<double> d = absorbed(probeAt(wj), near, 1, Noise::Residual);
-        for (std::size_t q = 0; q < near.size(); ++q)
-            c.errorBound[static_cast<std::size_t>(near[q])] =
-                std::max(c.errorBound[static_cast<std::size_t>(near[q])], d[q]);
     }
+
+    // What an entangled term takes up of a constituent left out beside it
+    // (absorbed, so that the residual no longer shows it): the change of the
+    // term were that constituent fitted too, beyond what noise alone would
+    // make of it, raises its error bound.
+    void AddWhatEntangledTermsAbsorb() {
+        std::vector<int> entangled;
+        for (int k = 0; k < N_; ++k)
+            if (c_.amplification[static_cast<std::size_t>(k)] > kMaxAmplification) entangled.push_back(k);
+        const double band = 2 * 2 * std::numbers::pi / n_; // two cycles over the record
+        for (double wj : leftOut_) {
+            std::vector<int> near;
+            for (int k : entangled)
+                if (std::fabs(wj - MainSpeed(k)) < band) near.push_back(k);
+            if (near.empty()) continue;
+            const std::vector<double> d = Absorbed(ProbeAt(wj), near, 1, Noise::Residual);
+            for (std::size_t q = 0; q < near.size(); ++q)
+                c_.errorBound[static_cast<std::size_t>(near[q])] =
+                    std::max(c_.errorBound[static_cast<std::size_t>(near[q])], d[q]);
+        }
+    }
+
+    // The speeds of term k: its own, or a pair's main and subordinate.
+    std::vector<double> Speeds(int k) const {
+        const int p = k - static_cast<int>(omega_.size());
+        if (p < 0) return std::vector<double>{omega_[static_cast<std::size_t>(k)]};
+        return std::vector<double>{pairs_[static_cast<std::size_t>(p)].w1,
+                                   pairs_[static_cast<std::size_t>(p)].w2};
+    }
+    bool WithinACycle(double a, double b) const { return std::fabs(a - b) * n_ < 2 * std::numbers::pi; }
+    bool TermNear(int k, double w) const {
+        for (double a : Speeds(k))
+            if (WithinACycle(a, w)) return true;
+        return false;
+    }
+
     // Terms sharing their band with a tie: a tied pair and another kept term
     // closer than one cycle over the record. The fit tells them apart only by
     // their slow drift against each other over the record, so whatever the
     // fit leaves out, even far off in speed, leaks into them several times
     // over, and the tie (which the record cannot check there) decides the
-    // rest. What each takes up of a constituent left out farther than a cycle
-    // from it, beyond what noise alone would make of it: clusterLeak.
-    const auto speeds = [&](int k) {
-        const int p = k - static_cast<int>(omega.size());
-        if (p < 0) return std::vector<double>{omega[static_cast<std::size_t>(k)]};
-        return std::vector<double>{pairs[static_cast<std::size_t>(p)].w1,
-                                   pairs[static_cast<std::size_t>(p)].w2};
-    };
-    const auto withinACycle = [n](double a, double b) { return std::fabs(a - b) * n < 2 * std::numbers::pi; };
-    const auto termNear = [&](int k, double w) {
-        for (double a : speeds(k))
-            if (withinACycle(a, w)) return true;
-        return false;
-    };
-    std::vector<int> clustered;
-    for (int k = 0; k < N; ++k)
-        for (int j = 0; j < N; ++j) {
-            if (j == k || (k < static_cast<int>(omega.size()) && j < static_cast<int>(omega.size())))
-                continue;
-            const std::vector<double> sj = speeds(j);
-            if (std::any_of(sj.begin(), sj.end(), [&](double w) { return termNear(k, w); })) {
-                clustered.push_back(k);
-                break;
+    // rest (MeasureClusterLeaks).
+    std::vector<int> ClusteredTerms() const {
+        const int N = N_;
+        std::vector<int> clustered;
+        for (int k = 0; k < N; ++k)
+            for (int j = 0; j < N; ++j) {
+                if (j == k || (k < static_cast<int>(omega_.size()) && j < static_cast<int>(omega_.size())))
+                    continue;
+                const std::vector<double> sj = Speeds(j);
+                if (std::any_of(sj.begin(), sj.end(), [&](double w) { return TermNear(k, w); })) {
+                    clustered.push_back(k);
+                    break;
+                }
             }
-        }
-    // The check below sees a tie only through the main: where the fit's
+        return clustered;
+    }
+
+    // The check of a tie sees it only through the main: where the fit's
     // other terms, without the pair, already hold the subordinate's column
     // (several tied neighbours about its speed), the subordinate freed moves
-    // them, not the main, and the check cannot judge the tie. tieSight: the
-    // share of the subordinate's unit column those other terms leave
-    // unexplained (the root of the determinant of its Schur complement,
-    // normalised).
-    // q: the probe at the subordinate's speed.
-    const auto sightOfTie = [&](int k, const Probe& q) {
+    // them, not the main, and the check cannot judge the tie. The tie's
+    // sight: the share of the subordinate's unit column those other terms
+    // leave unexplained (the root of the determinant of its Schur complement,
+    // normalised). q: the probe at the subordinate's speed.
+    double SightOfTie(int k, const Probe& q) const {
+        const int M = M_, N = N_;
         const auto own = [&](int i) { return i == 1 + k || i == N + 1 + k; };
         std::vector<int> cols;
         for (int i = 0; i < M; ++i)
@@ -952,40 +1018,43 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
         for (std::size_t i = 0; i < m; ++i) {
             const auto ci = static_cast<std::size_t>(cols[i]);
             for (std::size_t j = 0; j < m; ++j)
-                R[i][j] = scaled[ci][static_cast<std::size_t>(cols[j])];
+                R[i][j] = scaled_[ci][static_cast<std::size_t>(cols[j])];
             pc[i] = q.gc[ci];
             ps[i] = q.gs[ci];
         }
         if (!Cholesky(R)) return 0.0;
-        const auto [Scc, Scs, Sss] = leftOf(q, pc, ps, CholeskySolve(R, pc), CholeskySolve(R, ps));
+        const auto [Scc, Scs, Sss] = LeftOf(q, pc, ps, CholeskySolve(R, pc), CholeskySolve(R, ps));
         const double det = Scc * Sss - Scs * Scs;
         return det > 0 ? std::sqrt(std::sqrt(det / (q.cc * q.ss))) : 0.0;
-    };
+    }
+
     // A misfit of a tie the record does not resolve goes largely into the
-    // pair itself, where the check below weighs it against the noise; what
-    // is left of it goes into the terms beside. A solitary term there has no
-    // tie of its own to check, and a misfit the check lets pass (within
-    // twice the noise) moves it unseen: tieReach, the largest, over the
+    // pair itself, where the check weighs it against the noise; what is left
+    // of it goes into the terms beside. A solitary term there has no tie of
+    // its own to check, and a misfit the check lets pass (within twice the
+    // noise) moves it unseen: the tie's reach, the largest, over the
     // solitary terms, of twice the standard deviation of their change when
     // the subordinate is fitted on its own. Where the fit's columns hold the
     // subordinate's whole, any misfit goes into them unseen: for a tie the
     // check otherwise sees (`seen`; a blind one is judged by its subordinate
     // alone), the largest change of a solitary term were the tie off by its
     // subordinate's whole amplitude (`subordinate`, as the tie gives it).
-    const auto reachOfTie = [&](const Probe& q, bool seen, double subordinate) {
-        const std::vector<double> bc = CholeskySolve(L, q.gc), bs = CholeskySolve(L, q.gs);
-        const std::optional<Unexplained> un = unexplained(q, bc, bs, kLeastSeparation);
+    double ReachOfTie(const Probe& q, bool seen, double subordinate) const {
+        const std::size_t N = static_cast<std::size_t>(N_);
+        const std::vector<double> bc = CholeskySolve(L_, q.gc), bs = CholeskySolve(L_, q.gs);
+        const std::optional<Unexplained> un = UnexplainedPart(q, bc, bs, kLeastSeparation);
         double reach = 0;
-        for (std::size_t j = 0; j < omega.size(); ++j) {
+        for (std::size_t j = 0; j < omega_.size(); ++j) {
             double v = 0;
-            for (const std::size_t u : {1 + j, static_cast<std::size_t>(N) + 1 + j}) {
-                const double xc = bc[u] * scale[u], xs = bs[u] * scale[u];
-                v += un ? spread(*un, xc, xs) : xc * xc + xs * xs;
+            for (const std::size_t u : {1 + j, N + 1 + j}) {
+                const double xc = bc[u] * scale_[u], xs = bs[u] * scale_[u];
+                v += un ? Spread(*un, xc, xs) : xc * xc + xs * xs;
             }
-            reach = std::max(reach, (un ? 2 * c.residual : seen ? subordinate : 0.0) * std::sqrt(v));
+            reach = std::max(reach, (un ? 2 * c_.residual : seen ? subordinate : 0.0) * std::sqrt(v));
         }
         return reach;
-    };
+    }
+
     // A tie the sea does not obey: the pair's main changes when its
     // subordinate is fitted on its own, and, where the record resolves the
     // two (a cycle apart or more), the subordinate freed differs from the one
@@ -996,45 +1065,127 @@ TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> 
     // tie's misfit too, and what constituents left out far off leak into the
     // band, which would then count as noise: the level beside the band, away
     // from the constituents there, is taken where it is the lower.
-    c.tieMisfit.assign(static_cast<std::size_t>(N), 0.0);
-    c.tieHidden.assign(static_cast<std::size_t>(N), 0.0);
-    for (int k = static_cast<int>(omega.size()); k < N; ++k) {
-        const TPairTide& pr = pairs[static_cast<std::size_t>(k) - omega.size()];
-        const bool unresolved = withinACycle(pr.w1, pr.w2);
-        const Probe q = probeAt(pr.w2);
-        std::vector<double> hidden;
-        const std::vector<double> m =
-            absorbed(q, {k}, unresolved ? 2 : 1, unresolved ? Noise::Beside : Noise::Residual, kTieProbeLeast,
-                     &hidden);
-        c.tieMisfit[static_cast<std::size_t>(k)] = unresolved ? m[0] : std::max(m[0], m[1]);
-        if (!unresolved) continue;
-        c.tieHidden[static_cast<std::size_t>(k)] = hidden[0];
-        const double sight = sightOfTie(k, q);
-        const double subordinate =
-            std::hypot(a[static_cast<std::size_t>(1 + k)], b[static_cast<std::size_t>(1 + k)]) *
-            std::hypot(pr.PC, pr.PS);
-        c.tieReach[static_cast<std::size_t>(k)] = reachOfTie(q, sight >= kBlindTie, subordinate);
-        c.tieSight[static_cast<std::size_t>(k)] = sight;
-        if (sight < kBlindTie) c.blindTie[static_cast<std::size_t>(k)] = subordinate;
+    void CheckTies() {
+        // A tie's subordinate lies in its pair's columns, at the tie's ratio, and
+        // beside a main the record does not resolve from it: each direction of it
+        // leaves little unexplained by construction (a few 10^-5 of its column on
+        // twenty days), and how far its main moves is measured on that. For that
+        // measure its probe is held whole only where each direction leaves less
+        // than kLeastSeparation: else a tie the sea breaks goes unmeasured, and
+        // its main may come out a decimetre off.
+        constexpr double kTieProbeLeast = kLeastSeparation * kLeastSeparation;
+        for (int k = static_cast<int>(omega_.size()); k < N_; ++k) {
+            const TPairTide& pr = pairs_[static_cast<std::size_t>(k) - omega_.size()];
+            const bool unresolved = WithinACycle(pr.w1, pr.w2);
+            const Probe q = ProbeAt(pr.w2);
+            std::vector<double> hidden;
+            const std::vector<double> m =
+                Absorbed(q, {k}, unresolved ? 2 : 1, unresolved ? Noise::Beside : Noise::Residual,
+                         kTieProbeLeast, &hidden);
+            c_.tieMisfit[static_cast<std::size_t>(k)] = unresolved ? m[0] : std::max(m[0], m[1]);
+            if (!unresolved) continue;
+            c_.tieHidden[static_cast<std::size_t>(k)] = hidden[0];
+            const double sight = SightOfTie(k, q);
+            const double subordinate =
+                std::hypot(a_[static_cast<std::size_t>(1 + k)], b_[static_cast<std::size_t>(1 + k)]) *
+                std::hypot(pr.PC, pr.PS);
+            c_.tieReach[static_cast<std::size_t>(k)] = ReachOfTie(q, sight >= kBlindTie, subordinate);
+            c_.tieSight[static_cast<std::size_t>(k)] = sight;
+            if (sight < kBlindTie) c_.blindTie[static_cast<std::size_t>(k)] = subordinate;
+        }
     }
-    c.clusterLeak.assign(static_cast<std::size_t>(N), 0.0);
-    for (double wj : clustered.empty() ? std::span<const double>{} : leftOut) {
-        std::vector<int> ks;
-        for (int k : clustered)
-            if (!termNear(k, wj)) ks.push_back(k);
-        if (ks.empty()) continue;
-        const std::vector<double> d = absorbed(probeAt(wj), ks, 1, Noise::Residual);
-        for (std::size_t q = 0; q < ks.size(); ++q)
-            c.clusterLeak[static_cast<std::size_t>(ks[q])] =
-                std::max(c.clusterLeak[static_cast<std::size_t>(ks[q])], d[q]);
+
+    // What each clustered term takes up of a constituent left out farther
+    // than a cycle from it, beyond what noise alone would make of it.
+    void MeasureClusterLeaks(const std::vector<int>& clustered) {
+        for (double wj : clustered.empty() ? std::span<const double>{} : leftOut_) {
+            std::vector<int> ks;
+            for (int k : clustered)
+                if (!TermNear(k, wj)) ks.push_back(k);
+            if (ks.empty()) continue;
+            const std::vector<double> d = Absorbed(ProbeAt(wj), ks, 1, Noise::Residual);
+            for (std::size_t q = 0; q < ks.size(); ++q)
+                c_.clusterLeak[static_cast<std::size_t>(ks[q])] =
+                    std::max(c_.clusterLeak[static_cast<std::size_t>(ks[q])], d[q]);
+        }
     }
+
     // A pair's subordinate carries its main's error scaled by the tie's ratio.
-    for (int k = static_cast<int>(omega.size()); k < N; ++k) {
-        const TPairTide& pr = pairs[static_cast<std::size_t>(k) - omega.size()];
-        c.errorBound[static_cast<std::size_t>(k)] *= std::max(1.0, std::hypot(pr.PC, pr.PS));
+    void CarryErrorsToSubordinates() {
+        for (int k = static_cast<int>(omega_.size()); k < N_; ++k) {
+            const TPairTide& pr = pairs_[static_cast<std::size_t>(k) - omega_.size()];
+            c_.errorBound[static_cast<std::size_t>(k)] *= std::max(1.0, std::hypot(pr.PC, pr.PS));
+        }
     }
-    return c;
+
+    const std::span<const double> omega_;
+    const std::span<const TPairTide> pairs_;
+    const int n_;
+    const std::span<const double> y_, leftOut_;
+    const int N_, M_; // terms, columns
+    const NormalEquations e_;
+    TTermCheck c_;
+    std::vector<double> scale_;               // unit-scaling of each column
+    std::vector<std::vector<double>> L_;      // the scaled normal matrix, factored
+    std::vector<std::vector<double>> scaled_; // the same before factoring
+    std::vector<double> inv_, a_, b_, resid_, lines_;
+};
+
+} // namespace
+
+TTermCheck CheckTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                      std::span<const double> y, std::span<const double> leftOut) {
+    return TermCheckRun(omega, pairs, n, y, leftOut).Result();
 }
+
+namespace {
+
+template <class List> bool Has(const List& list, int k) {
+    return std::find(list.begin(), list.end(), k) != list.end();
+}
+
+// The terms kept, as CheckTerms takes them: solitary ones (the untied mains
+// among them), then the tied pairs; `order` holds each one's index among
+// all terms. Left out besides `leftOut`: the speeds of the terms not kept
+// and the untied mains' subordinates.
+struct TermsToCheck {
+    std::vector<int> order;
+    std::vector<double> omega, leftOut;
+    std::vector<TPairTide> pairs;
+};
+
+TermsToCheck ArrangeForCheck(std::span<const double> omega, std::span<const TPairTide> pairs,
+                             const std::vector<int>& kept, const std::vector<int>& untied,
+                             std::span<const double> leftOut) {
+    const int Ns = static_cast<int>(omega.size());
+    const int N = Ns + static_cast<int>(pairs.size());
+    TermsToCheck t;
+    t.leftOut.assign(leftOut.begin(), leftOut.end());
+    for (int k = 0; k < N; ++k) {
+        const bool in = Has(kept, k);
+        if (k < Ns) {
+            (in ? t.omega : t.leftOut).push_back(omega[static_cast<std::size_t>(k)]);
+            if (in) t.order.push_back(k);
+            continue;
+        }
+        const TPairTide& p = pairs[static_cast<std::size_t>(k - Ns)];
+        if (!in) {
+            t.leftOut.insert(t.leftOut.end(), {p.w1, p.w2});
+        } else if (Has(untied, k)) {
+            t.omega.push_back(p.w1);
+            t.leftOut.push_back(p.w2);
+            t.order.push_back(k);
+        }
+    }
+    for (int k : kept)
+        if (k >= Ns && !Has(untied, k)) {
+            t.pairs.push_back(pairs[static_cast<std::size_t>(k - Ns)]);
+            t.order.push_back(k);
+        }
+    return t;
+}
+
+} // namespace
 
 std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
                                    std::span<const double> y, std::span<const double> strength,
@@ -1042,16 +1193,13 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
                                    TTermCheck* last) {
     const int Ns = static_cast<int>(omega.size());
     const int N = Ns + static_cast<int>(pairs.size());
-    const auto has = [](const auto& list, int k) {
-        return std::find(list.begin(), list.end(), k) != list.end();
-    };
     // Terms still fitted; a pair whose tie was refused stays as its main
     // alone (untied), its subordinate left out beside it.
     std::vector<int> kept, untied, out;
     for (int k = 0; k < N; ++k) {
-        if (has(refused, k)) continue;
+        if (Has(refused, k)) continue;
         kept.push_back(k);
-        if (has(refused, k + N)) untied.push_back(k);
+        if (Has(refused, k + N)) untied.push_back(k);
     }
     const double range = ValidSpan(y, n).range;
     const auto strengthOf = [&](int k) {
@@ -1075,7 +1223,7 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
     const auto speedsOf = [&](int k) {
         if (k < Ns) return std::vector<double>{omega[static_cast<std::size_t>(k)]};
         const TPairTide& p = pairs[static_cast<std::size_t>(k - Ns)];
-        return has(untied, k) ? std::vector<double>{p.w1} : std::vector<double>{p.w1, p.w2};
+        return Has(untied, k) ? std::vector<double>{p.w1} : std::vector<double>{p.w1, p.w2};
     };
     const auto withinACycle = [n](double a, double b) { return std::fabs(a - b) * n < 2 * std::numbers::pi; };
     // Whether terms order[i] and order[j] lie closer than one cycle over the
@@ -1103,33 +1251,9 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
         return false;
     };
     while (!kept.empty()) {
-        // The terms in the order of the check's: solitary ones (the untied
-        // mains among them), then the tied pairs.
-        std::vector<int> order;
-        std::vector<double> w, out_(leftOut.begin(), leftOut.end());
-        std::vector<TPairTide> pr;
-        for (int k = 0; k < N; ++k) {
-            const bool in = has(kept, k);
-            if (k < Ns) {
-                (in ? w : out_).push_back(omega[static_cast<std::size_t>(k)]);
-                if (in) order.push_back(k);
-                continue;
-            }
-            const TPairTide& p = pairs[static_cast<std::size_t>(k - Ns)];
-            if (!in) {
-                out_.insert(out_.end(), {p.w1, p.w2});
-            } else if (has(untied, k)) {
-                w.push_back(p.w1);
-                out_.push_back(p.w2);
-                order.push_back(k);
-            }
-        }
-        for (int k : kept)
-            if (k >= Ns && !has(untied, k)) {
-                pr.push_back(pairs[static_cast<std::size_t>(k - Ns)]);
-                order.push_back(k);
-            }
-        const TTermCheck c = CheckTerms(w, pr, n, y, out_);
+        const TermsToCheck t = ArrangeForCheck(omega, pairs, kept, untied, leftOut);
+        const std::vector<int>& order = t.order;
+        const TTermCheck c = CheckTerms(t.omega, t.pairs, n, y, t.leftOut);
         if (last) *last = c;
         if (c.amplification.empty()) break; // no valid sample: nothing to judge
         bool anyUndetermined = false;
@@ -1503,145 +1627,185 @@ double LargestGain(double p, double q, double r, double s) {
     return std::sqrt(std::max(0.0, (sum + std::sqrt(std::max(0.0, sum * sum - 4 * det * det))) / 2));
 }
 
-} // namespace
+// The steps of MovedValues on one fit: the rows the table shows as
+// functionals over the fit's coefficients, the plausible rows left out as
+// probes, how far each probe moves the fit, and the values those moves
+// reach.
+class MovedValuesRun {
+  public:
+    MovedValuesRun(const THarmonicFit& fit, std::span<const double> y1, std::span<const double> y2,
+                   double dtDays, double centimetre, const TAstroArguments* astro)
+        : fit_(fit), y1_(y1), dtDays_(dtDays), astro_(astro), n_(static_cast<int>(y1.size())),
+          Ns_(fit.NSoli()), P_(fit.NPair()), N_(Ns_ + P_), Mf_(2 * N_ + 1),
+          current_(!y2.empty() && fit.ay.size() == fit.ax.size()), perSample_(24.0 * kDeg * dtDays),
+          centimetre_(centimetre) {}
 
-std::vector<TMovedValue> MovedValues(const THarmonicFit& fit, std::span<const double> y1,
-                                     std::span<const double> y2, double dtDays, double centimetre,
-                                     const TAstroArguments* astro) {
-    std::vector<TMovedValue> out;
-    const int n = static_cast<int>(y1.size());
-    const int Ns = fit.NSoli(), P = fit.NPair(), N = Ns + P, Mf = 2 * N + 1;
-    if (n == 0 || N == 0 || fit.ax.size() < static_cast<std::size_t>(N + 1)) return out;
-    const bool current = !y2.empty() && fit.ay.size() == fit.ax.size();
-    const double perSample = 24.0 * kDeg * dtDays;
-    const auto nodal = [astro](int row) { return astro ? astro->f[static_cast<std::size_t>(row)] : 1.0; };
+    std::vector<TMovedValue> Result() {
+        std::vector<TMovedValue> out;
+        if (n_ == 0 || N_ == 0 || fit_.ax.size() < static_cast<std::size_t>(N_ + 1)) return out;
+        CollectShown();
+        ChooseProbes();
+        if (!MeasureProbes()) return out;
+        cm_ = centimetre_ > 0 ? centimetre_ : 0.01 * ValidSpan(y1_, n_).range;
+        GroupUnresolved();
+        const std::vector<TMovedValue> joints = JointValues();
+        for (const Shown& s : shown_) {
+            if (inSplit_[static_cast<std::size_t>(s.row)]) continue;
+            TMovedValue v = ValueOf({s.row}, s.fa, s.fb);
+            if (!v.shares.empty()) out.push_back(std::move(v));
+        }
+        out.insert(out.end(), joints.begin(), joints.end());
+        return out;
+    }
 
-    // Every row the table shows, as two functionals (its cosine and sine
+  private:
+    // A row the table shows, as two functionals (its cosine and sine
     // coefficient) over the fit's coefficients (a0, a1..aN, b1..bN).
     struct Shown {
         int row = 0;
         std::vector<double> fa, fb;
     };
-    std::vector<Shown> shown;
-    std::array<bool, kNumTides> fitted{};
-    const auto addShown = [&](int row, int term, double pc, double ps) {
-        Shown s{row, std::vector<double>(static_cast<std::size_t>(Mf), 0.0), {}};
+
+    double Nodal(int row) const { return astro_ ? astro_->f[static_cast<std::size_t>(row)] : 1.0; }
+
+    void AddShown(int row, int term, double pc, double ps) {
+        Shown s{row, std::vector<double>(static_cast<std::size_t>(Mf_), 0.0), {}};
         s.fb = s.fa;
-        const auto ic = static_cast<std::size_t>(1 + term), is = static_cast<std::size_t>(N + 1 + term);
+        const auto ic = static_cast<std::size_t>(1 + term), is = static_cast<std::size_t>(N_ + 1 + term);
         // a' = pc·a + ps·b, b' = pc·b − ps·a (the identity for a term's own row).
         s.fa[ic] = pc, s.fa[is] = ps;
         s.fb[is] = pc, s.fb[ic] = -ps;
-        shown.push_back(std::move(s));
-    };
-    for (int k = 0; k < Ns; ++k) {
-        addShown(fit.IDsoli[static_cast<std::size_t>(k)], k, 1, 0);
-        fitted[static_cast<std::size_t>(fit.IDsoli[static_cast<std::size_t>(k)])] = true;
+        shown_.push_back(std::move(s));
     }
-    for (int p = 0; p < P; ++p) {
-        const TPairTide& pr = fit.Pairs[static_cast<std::size_t>(p)];
-        fitted[pr.TideID1] = fitted[pr.TideID2] = true;
-        addShown(pr.TideID1, Ns + p, 1, 0);
-        if (!TiedAtNothing(pr)) addShown(pr.TideID2, Ns + p, pr.PC, pr.PS);
+
+    // Every row the table shows (shown_), and the rows fitted (fitted_).
+    void CollectShown() {
+        for (int k = 0; k < Ns_; ++k) {
+            AddShown(fit_.IDsoli[static_cast<std::size_t>(k)], k, 1, 0);
+            fitted_[static_cast<std::size_t>(fit_.IDsoli[static_cast<std::size_t>(k)])] = true;
+        }
+        for (int p = 0; p < P_; ++p) {
+            const TPairTide& pr = fit_.Pairs[static_cast<std::size_t>(p)];
+            fitted_[pr.TideID1] = fitted_[pr.TideID2] = true;
+            AddShown(pr.TideID1, Ns_ + p, 1, 0);
+            if (!TiedAtNothing(pr)) AddShown(pr.TideID2, Ns_ + p, pr.PC, pr.PS);
+        }
     }
-    const auto apply = [](const std::vector<double>& f, const std::vector<double>& a,
-                          const std::vector<double>& b, int N_) {
+
+    static double Apply(const std::vector<double>& f, const std::vector<double>& a,
+                        const std::vector<double>& b, int N) {
         double v = 0;
-        for (int i = 1; i <= N_; ++i)
+        for (int i = 1; i <= N; ++i)
             v += f[static_cast<std::size_t>(i)] * a[static_cast<std::size_t>(i)] +
-                 f[static_cast<std::size_t>(N_ + i)] * b[static_cast<std::size_t>(i)];
+                 f[static_cast<std::size_t>(N + i)] * b[static_cast<std::size_t>(i)];
         return v;
-    };
+    }
+
     // The amplitude of two functionals' values (east, and north for a current).
-    const auto amplitude = [&](const std::vector<double>& fa, const std::vector<double>& fb) {
-        double v = std::hypot(apply(fa, fit.ax, fit.bx, N), apply(fb, fit.ax, fit.bx, N));
-        if (current)
-            v = std::hypot(v, std::hypot(apply(fa, fit.ay, fit.by, N), apply(fb, fit.ay, fit.by, N)));
+    double Amplitude(const std::vector<double>& fa, const std::vector<double>& fb) const {
+        const int N = N_;
+        double v = std::hypot(Apply(fa, fit_.ax, fit_.bx, N), Apply(fb, fit_.ax, fit_.bx, N));
+        if (current_)
+            v = std::hypot(v, std::hypot(Apply(fa, fit_.ay, fit_.by, N), Apply(fb, fit_.ay, fit_.by, N)));
         return v;
-    };
+    }
 
     // Plausible amplitudes of the rows left out: the catalogue's (compound
     // tides as their parents make them) scaled to what the fit shows of
-    // their species; none where it shows nothing of it.
-    std::array<double, 7> shownAmp{}, shownPlausible{};
-    for (const Shown& s : shown) {
-        const auto sp = static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(s.row)].cT);
-        const double pl = PlausibleRelAmp(s.row) * nodal(s.row);
-        if (sp >= shownAmp.size() || !(pl > 0)) continue;
-        shownAmp[sp] += amplitude(s.fa, s.fb);
-        shownPlausible[sp] += pl;
+    // their species; none where it shows nothing of it. The rows with one
+    // are the probes (probeRows_, plausible_; their speeds after the fit's
+    // in omegaAll_).
+    void ChooseProbes() {
+        std::array<double, 7> shownAmp{}, shownPlausible{};
+        for (const Shown& s : shown_) {
+            const auto sp = static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(s.row)].cT);
+            const double pl = PlausibleRelAmp(s.row) * Nodal(s.row);
+            if (sp >= shownAmp.size() || !(pl > 0)) continue;
+            shownAmp[sp] += Amplitude(s.fa, s.fb);
+            shownPlausible[sp] += pl;
+        }
+        omegaAll_.assign(fit_.omega.begin(), fit_.omega.end());
+        for (int row = 0; row < kNumTides; ++row) {
+            if (fitted_[static_cast<std::size_t>(row)] || !(Speed(row) > 0)) continue;
+            const auto sp = static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(row)].cT);
+            if (sp >= shownAmp.size() || !(shownPlausible[sp] > 0)) continue;
+            const double amp = shownAmp[sp] / shownPlausible[sp] * PlausibleRelAmp(row) * Nodal(row);
+            if (!(amp > 0)) continue;
+            probeRows_.push_back(row);
+            plausible_.push_back(amp);
+            omegaAll_.push_back(Speed(row) * perSample_);
+        }
     }
-    std::vector<int> probeRows;
-    std::vector<double> plausible, omegaAll(fit.omega.begin(), fit.omega.end());
-    for (int row = 0; row < kNumTides; ++row) {
-        if (fitted[static_cast<std::size_t>(row)] || !(Speed(row) > 0)) continue;
-        const auto sp = static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(row)].cT);
-        if (sp >= shownAmp.size() || !(shownPlausible[sp] > 0)) continue;
-        const double amp = shownAmp[sp] / shownPlausible[sp] * PlausibleRelAmp(row) * nodal(row);
-        if (!(amp > 0)) continue;
-        probeRows.push_back(row);
-        plausible.push_back(amp);
-        omegaAll.push_back(Speed(row) * perSample);
-    }
-    const int L = static_cast<int>(probeRows.size());
 
     // The fit's normal equations beside the probes' products with its
     // columns; the gain of a probe: the fit's change per unit amplitude of
-    // a sinusoid at its speed the record holds.
-    const NormalEquations e = BuildNormalEquations(omegaAll, fit.Pairs, n, y1);
-    if (e.valid == 0) return out;
-    const int Ns2 = Ns + L, N2 = Ns2 + P;
-    const auto at = [&](int i) { // position in e of the fit's coefficient i
-        if (i == 0) return 0;
-        if (i <= N) return i - 1 < Ns ? i : 1 + Ns2 + (i - 1 - Ns);
-        const int k = i - N - 1;
-        return k < Ns ? N2 + 1 + k : N2 + 1 + Ns2 + (k - Ns);
-    };
-    std::vector<double> scale(static_cast<std::size_t>(Mf));
-    for (int i = 0; i < Mf; ++i)
-        scale[static_cast<std::size_t>(i)] = e.A(at(i), at(i)) > 0 ? 1 / std::sqrt(e.A(at(i), at(i))) : 0.0;
-    std::vector<std::vector<double>> C(static_cast<std::size_t>(Mf),
-                                       std::vector<double>(static_cast<std::size_t>(Mf)));
-    for (int i = 0; i < Mf; ++i)
-        for (int j = 0; j < Mf; ++j)
-            C[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
-                e.A(at(i), at(j)) * scale[static_cast<std::size_t>(i)] * scale[static_cast<std::size_t>(j)];
-    if (!Cholesky(C)) return out;
-    const auto change = [&](int col) {
-        std::vector<double> g(static_cast<std::size_t>(Mf));
+    // a sinusoid at its speed the record holds (byCos_, bySin_). False where
+    // the record gives no equations or the fit's cannot be factored.
+    bool MeasureProbes() {
+        const int L = static_cast<int>(probeRows_.size());
+        const int Ns = Ns_, N = N_, Mf = Mf_;
+        const NormalEquations e = BuildNormalEquations(omegaAll_, fit_.Pairs, n_, y1_);
+        if (e.valid == 0) return false;
+        const int Ns2 = Ns + L, N2 = Ns2 + P_;
+        const auto at = [&](int i) { // position in e of the fit's coefficient i
+            if (i == 0) return 0;
+            if (i <= N) return i - 1 < Ns ? i : 1 + Ns2 + (i - 1 - Ns);
+            const int k = i - N - 1;
+            return k < Ns ? N2 + 1 + k : N2 + 1 + Ns2 + (k - Ns);
+        };
+        std::vector<double> scale(static_cast<std::size_t>(Mf));
         for (int i = 0; i < Mf; ++i)
-            g[static_cast<std::size_t>(i)] = e.A(at(i), col) * scale[static_cast<std::size_t>(i)];
-        std::vector<double> x = CholeskySolve(C, std::move(g));
+            scale[static_cast<std::size_t>(i)] =
+                e.A(at(i), at(i)) > 0 ? 1 / std::sqrt(e.A(at(i), at(i))) : 0.0;
+        std::vector<std::vector<double>> C(static_cast<std::size_t>(Mf),
+                                           std::vector<double>(static_cast<std::size_t>(Mf)));
         for (int i = 0; i < Mf; ++i)
-            x[static_cast<std::size_t>(i)] *= scale[static_cast<std::size_t>(i)];
-        return x;
-    };
-    std::vector<std::vector<double>> byCos, bySin;
-    for (int j = 0; j < L; ++j) {
-        byCos.push_back(change(1 + Ns + j));
-        bySin.push_back(change(N2 + 1 + Ns + j));
+            for (int j = 0; j < Mf; ++j)
+                C[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+                    e.A(at(i), at(j)) * scale[static_cast<std::size_t>(i)] *
+                    scale[static_cast<std::size_t>(j)];
+        if (!Cholesky(C)) return false;
+        const auto change = [&](int col) {
+            std::vector<double> g(static_cast<std::size_t>(Mf));
+            for (int i = 0; i < Mf; ++i)
+                g[static_cast<std::size_t>(i)] = e.A(at(i), col) * scale[static_cast<std::size_t>(i)];
+            std::vector<double> x = CholeskySolve(C, std::move(g));
+            for (int i = 0; i < Mf; ++i)
+                x[static_cast<std::size_t>(i)] *= scale[static_cast<std::size_t>(i)];
+            return x;
+        };
+        for (int j = 0; j < L; ++j) {
+            byCos_.push_back(change(1 + Ns + j));
+            bySin_.push_back(change(N2 + 1 + Ns + j));
+        }
+        return true;
     }
-    const auto dot = [](const std::vector<double>& f, const std::vector<double>& x) {
+
+    static double Dot(const std::vector<double>& f, const std::vector<double>& x) {
         double v = 0;
         for (std::size_t i = 0; i < f.size(); ++i)
             v += f[i] * x[i];
         return v;
-    };
-    const double cm = centimetre > 0 ? centimetre : 0.01 * ValidSpan(y1, n).range;
-    const auto valueOf = [&](std::vector<int> rows, const std::vector<double>& fa,
-                             const std::vector<double>& fb) {
+    }
+
+    // The value of `rows` given by the functionals fa, fb, with the shares
+    // of the probes that move it.
+    TMovedValue ValueOf(std::vector<int> rows, const std::vector<double>& fa,
+                        const std::vector<double>& fb) const {
         TMovedValue v;
         std::stable_sort(rows.begin(), rows.end(),
                          [](int a, int b) { return PlausibleRelAmp(a) > PlausibleRelAmp(b); });
         v.rows = std::move(rows);
-        v.value = amplitude(fa, fb);
-        v.tolerance = std::max(3 * cm, 0.1 * v.value);
+        v.value = Amplitude(fa, fb);
+        v.tolerance = std::max(3 * cm_, 0.1 * v.value);
         std::vector<TShare> all;
         double rest = 0;
+        const int L = static_cast<int>(probeRows_.size());
         for (int j = 0; j < L; ++j) {
             const auto q = static_cast<std::size_t>(j);
             const double gain =
-                LargestGain(dot(fa, byCos[q]), dot(fa, bySin[q]), dot(fb, byCos[q]), dot(fb, bySin[q]));
-            all.push_back({probeRows[q], plausible[q] * gain});
+                LargestGain(Dot(fa, byCos_[q]), Dot(fa, bySin_[q]), Dot(fb, byCos_[q]), Dot(fb, bySin_[q]));
+            all.push_back({probeRows_[q], plausible_[q] * gain});
             rest += all.back().amount;
         }
         std::stable_sort(all.begin(), all.end(),
@@ -1654,52 +1818,77 @@ std::vector<TMovedValue> MovedValues(const THarmonicFit& fit, std::span<const do
             rest -= s.amount;
         }
         return v;
-    };
+    }
+
+    int Root(int row) const {
+        while (group_[static_cast<std::size_t>(row)] != row)
+            row = group_[static_cast<std::size_t>(row)];
+        return row;
+    }
 
     // Rows shown untied that the record cannot resolve from one another,
-    // directly or through a chain (K1 beside P1 beside θ1): their joint
-    // value, as z = Σ (a − i·b)·e^(iωt) at the record's middle.
-    std::array<int, kNumTides> group{};
-    for (int row = 0; row < kNumTides; ++row)
-        group[static_cast<std::size_t>(row)] = row;
-    const auto root = [&group](int row) {
-        while (group[static_cast<std::size_t>(row)] != row)
-            row = group[static_cast<std::size_t>(row)];
-        return row;
-    };
-    const auto shownOf = [&](int row) {
-        return std::find_if(shown.begin(), shown.end(), [row](const Shown& s) { return s.row == row; });
-    };
-    std::array<bool, kNumTides> inSplit{};
-    for (const TUnresolvedPair& u : UnresolvedPairs(fit, RecordHours(n, dtDays))) {
-        if (shownOf(u.row1) == shown.end() || shownOf(u.row2) == shown.end()) continue;
-        group[static_cast<std::size_t>(root(u.row2))] = root(u.row1);
-        inSplit[static_cast<std::size_t>(u.row1)] = inSplit[static_cast<std::size_t>(u.row2)] = true;
-    }
-    const double tm = (n - 1) / 2.0;
-    std::vector<TMovedValue> joints;
-    for (int top = 0; top < kNumTides; ++top) {
-        if (!inSplit[static_cast<std::size_t>(top)] || root(top) != top) continue;
-        std::vector<int> rows;
-        std::vector<double> fr(static_cast<std::size_t>(Mf), 0.0), fi = fr;
-        for (const Shown& s : shown) {
-            if (!inSplit[static_cast<std::size_t>(s.row)] || root(s.row) != top) continue;
-            rows.push_back(s.row);
-            const double th = Speed(s.row) * perSample * tm, c = std::cos(th), sn = std::sin(th);
-            for (std::size_t i = 0; i < fr.size(); ++i) {
-                fr[i] += c * s.fa[i] + sn * s.fb[i];
-                fi[i] += sn * s.fa[i] - c * s.fb[i];
-            }
+    // directly or through a chain (K1 beside P1 beside θ1): one group each
+    // (group_, by its root), marked in inSplit_.
+    void GroupUnresolved() {
+        for (int row = 0; row < kNumTides; ++row)
+            group_[static_cast<std::size_t>(row)] = row;
+        const auto shownOf = [&](int row) {
+            return std::find_if(shown_.begin(), shown_.end(), [row](const Shown& s) { return s.row == row; });
+        };
+        for (const TUnresolvedPair& u : UnresolvedPairs(fit_, RecordHours(n_, dtDays_))) {
+            if (shownOf(u.row1) == shown_.end() || shownOf(u.row2) == shown_.end()) continue;
+            group_[static_cast<std::size_t>(Root(u.row2))] = Root(u.row1);
+            inSplit_[static_cast<std::size_t>(u.row1)] = inSplit_[static_cast<std::size_t>(u.row2)] = true;
         }
-        joints.push_back(valueOf(std::move(rows), fr, fi));
     }
-    for (const Shown& s : shown) {
-        if (inSplit[static_cast<std::size_t>(s.row)]) continue;
-        TMovedValue v = valueOf({s.row}, s.fa, s.fb);
-        if (!v.shares.empty()) out.push_back(std::move(v));
+
+    // Each group's joint value, as z = Σ (a − i·b)·e^(iωt) at the record's
+    // middle.
+    std::vector<TMovedValue> JointValues() const {
+        const double tm = (n_ - 1) / 2.0;
+        std::vector<TMovedValue> joints;
+        for (int top = 0; top < kNumTides; ++top) {
+            if (!inSplit_[static_cast<std::size_t>(top)] || Root(top) != top) continue;
+            std::vector<int> rows;
+            std::vector<double> fr(static_cast<std::size_t>(Mf_), 0.0), fi = fr;
+            for (const Shown& s : shown_) {
+                if (!inSplit_[static_cast<std::size_t>(s.row)] || Root(s.row) != top) continue;
+                rows.push_back(s.row);
+                const double th = Speed(s.row) * perSample_ * tm, c = std::cos(th), sn = std::sin(th);
+                for (std::size_t i = 0; i < fr.size(); ++i) {
+                    fr[i] += c * s.fa[i] + sn * s.fb[i];
+                    fi[i] += sn * s.fa[i] - c * s.fb[i];
+                }
+            }
+            joints.push_back(ValueOf(std::move(rows), fr, fi));
+        }
+        return joints;
     }
-    out.insert(out.end(), joints.begin(), joints.end());
-    return out;
+
+    const THarmonicFit& fit_;
+    const std::span<const double> y1_;
+    const double dtDays_;
+    const TAstroArguments* const astro_;
+    const int n_, Ns_, P_, N_, Mf_; // samples, solitary terms, pairs, terms, coefficients
+    const bool current_;
+    const double perSample_; // degrees per hour → radians per sample
+    const double centimetre_;
+    double cm_ = 0;
+    std::vector<Shown> shown_;
+    std::array<bool, kNumTides> fitted_{};
+    std::vector<int> probeRows_;
+    std::vector<double> plausible_, omegaAll_;
+    std::vector<std::vector<double>> byCos_, bySin_;
+    std::array<int, kNumTides> group_{};
+    std::array<bool, kNumTides> inSplit_{};
+};
+
+} // namespace
+
+std::vector<TMovedValue> MovedValues(const THarmonicFit& fit, std::span<const double> y1,
+                                     std::span<const double> y2, double dtDays, double centimetre,
+                                     const TAstroArguments* astro) {
+    return MovedValuesRun(fit, y1, y2, dtDays, centimetre, astro).Result();
 }
 
 } // namespace harmonic
