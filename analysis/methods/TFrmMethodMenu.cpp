@@ -149,7 +149,6 @@ void TFrmMethodMenu::BindCheck(QCheckBox* box, bool& field) {
 }
 
 void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
-    auto& s = engine_.Settings;
     // The methods beside the method's page, whose height is the window's:
     // the tallest pages then fit a screen of 768 lines.
     auto* lay = new QHBoxLayout(page);
@@ -183,243 +182,266 @@ void TFrmMethodMenu::BuildSmoothingPage(QWidget* page) {
         PageControl2->addTab(pages[i], titles[i]);
     }
 
-    // Lagrange
-    {
-        auto* v = new QVBoxLayout(pages[0]);
-        auto* f = new QFormLayout;
-        v->addLayout(f);
-        TUpDown* spin = nullptr;
-        EditDimLagrange = AddLabelledEdit(f, "ラグランジュの補間多項式の次数： ", nullptr, &spin, 1, 10);
-        EditMaxInterpolate = AddLabelledEdit(f, "内挿を行う最長欠測数： ", nullptr, &spin, 1, 10000);
-        EditMaxExtrapolate = AddLabelledEdit(f, "外挿を行う最長欠測数： ", nullptr, &spin, 0, 10000);
-        v->addStretch();
-        BindText(EditDimLagrange, s.Lagrange.Order);
-        BindText(EditMaxInterpolate, s.Lagrange.MaxInterpolate);
-        BindText(EditMaxExtrapolate, s.Lagrange.MaxExtrapolate);
-    }
-    // Moving average
-    {
-        auto* v = new QVBoxLayout(pages[1]);
-        RadioButtonBoxAverage = new QRadioButton("単純移動平均(SMA)");
-        RadioButtonTriangleAverage = new QRadioButton("三角移動平均(TMA)");
-        RadioButton2D = new QRadioButton("２・３次多項式(Savitzky-Golay法; 2/3DMA)");
-        RadioButtonPolynomial = new QRadioButton("任意多項式回帰(PMA)");
-        RadioButtonPolynomial2 = new QRadioButton("任意多項式回帰（外れ値除外；PMA2）");
-        QRadioButton* kinds[5] = {RadioButtonBoxAverage, RadioButtonTriangleAverage, RadioButton2D,
-                                  RadioButtonPolynomial, RadioButtonPolynomial2};
-        // Two columns, down the first: the page's rows are many.
-        auto* kindGrid = new QGridLayout;
-        v->addLayout(kindGrid);
-        for (int k = 0; k < 5; ++k) {
-            kindGrid->addWidget(kinds[k], k % 3, k / 3);
-            // The checked state counts, also when the keyboard checked it.
-            connect(kinds[k], &QRadioButton::toggled, this, [this, k](bool checked) {
-                const auto kind = static_cast<methods::MovingAverageKind>(k);
-                if (!checked || engine_.Settings.MovingAverage.Kind == kind) return;
-                engine_.Settings.MovingAverage.Kind = kind;
-                ApplyVisibility();
-            });
-        }
-        refreshers_.push_back([this] {
-            QRadioButton* kb[5] = {RadioButtonBoxAverage, RadioButtonTriangleAverage, RadioButton2D,
-                                   RadioButtonPolynomial, RadioButtonPolynomial2};
-            const auto& st = engine_.Settings;
-            if (st.MovingAverage.Kind < 5) kb[st.MovingAverage.Kind]->setChecked(true);
-            for (int k = 0; k < 5; ++k)
-                kb[k]->setEnabled(st.MovingAverage.KindEnabled[k]);
-        });
-        auto* f = new QFormLayout;
-        v->addLayout(f);
-        EditNumPointsMA = AddLabelledEdit(f, "平滑化点数：", nullptr, &UpDownNumPointsMA, 1, 50);
-        // The spin steps through odd widths 3..101.
-        UpDownNumPointsMA->Text = [](int p) { return QString::number(2 * p + 1); };
-        UpDownNumPointsMA->FromNumber = [](int w) {
-            return static_cast<int>((static_cast<long long>(w) - 1) / 2);
-        };
-        EditRepeatMA = AddLabelledEdit(f, "再帰回数：", &LabelRepeatMA, &UpDownRepeatMA, 1, 10);
-        EditPolynomialDim =
-            AddLabelledEdit(f, "多項式の次数：", &LabelPolynomialDim, &UpDownPolynomialDim, 1, 7);
-        EditTau1 = AddLabelledEdit(f, "外れ値の有意点：", &LabelTau1);
-        EditTau1->setToolTip("標準化残差が有意点を超えたものを除外");
-        GroupBoxMACond = new QGroupBox("欠測値処理");
-        auto* g = new QFormLayout(GroupBoxMACond);
-        CheckBoxMACond = new QCheckBox("設定");
-        g->addRow(CheckBoxMACond);
-        EditMAPercent = AddLabelledEdit(g, "必要測得率（％）：");
-        v->addWidget(GroupBoxMACond);
-        CheckBoxLagrandeAfterMA = new QCheckBox("処理後に欠測値をラグランジュ補間する");
-        v->addWidget(CheckBoxLagrandeAfterMA);
-        auto* host = new QVBoxLayout;
-        v->addLayout(host);
-        rangeHosts_[1] = host;
-        v->addStretch();
-        BindText(EditNumPointsMA, s.MovingAverage.NumPoints);
-        BindText(EditRepeatMA, s.MovingAverage.Repeat);
-        BindText(EditPolynomialDim, s.MovingAverage.PolynomialDim);
-        BindText(EditTau1, s.MovingAverage.Tau1);
-        BindText(EditMAPercent, s.MovingAverage.Percent);
-        BindCheck(CheckBoxMACond, s.MovingAverage.Cond);
-        BindCheck(CheckBoxLagrandeAfterMA, s.MovingAverage.LagrangeAfter);
-    }
-    // Bayesian spline
-    {
-        auto* v = new QVBoxLayout(pages[2]);
-        auto* f = new QFormLayout;
-        v->addLayout(f);
-        EditK_CalSect = AddLabelledEdit(f, "時間領域分割数：", nullptr, &UpDownK_CalSect, 1, 999);
-        UpDownK_CalSect->FromNumber = nullptr; // the spin keeps its own position
-        connect(UpDownK_CalSect, &TUpDown::Pressed, this,
-                [this](int p) { engine_.Settings.Spline.SectionsSpin = p; });
-        refreshers_.push_back([this] { UpDownK_CalSect->SetPosition(engine_.Settings.Spline.SectionsSpin); });
-        EditLengthCalSect = AddLabelledEdit(f, "分割区当たりのデータ数：");
-        EditLengthCalSect->setReadOnly(true);
-        EditNumDiv = AddLabelledEdit(f, QString("分割区当たりの区間数(%1以下)：").arg(methods::kMaxNumDiv),
-                                     &LabelNumDiv);
-        EditNumDiv->installEventFilter(this);
-        EditLengthBetweenNodes = AddLabelledEdit(f, "区間当たりのデータ数：");
-        EditLengthBetweenNodes->setReadOnly(true);
-        EditOutlinerBayesSpline = AddLabelledEdit(f, "外れ値の有意点：");
-        TUpDown* spin = nullptr;
-        EditRep_BS = AddLabelledEdit(f, "再帰回数：", nullptr, &spin, 1, 10);
-        RadioGroupLocationScale = new TRadioGroup("分布の位置とスケール", {"meanとSD", "medianとMAD"});
-        v->addWidget(RadioGroupLocationScale);
-        connect(RadioGroupLocationScale, &TRadioGroup::Clicked, this,
-                [this](int i) { engine_.Settings.Spline.Scale = static_cast<methods::ResidualScale>(i); });
-        refreshers_.push_back(
-            [this] { RadioGroupLocationScale->SetItemIndex(engine_.Settings.Spline.Scale); });
-        auto* host = new QVBoxLayout;
-        v->addLayout(host);
-        rangeHosts_[2] = host;
-        v->addStretch();
-        BindText(EditK_CalSect, s.Spline.Sections);
-        BindText(EditNumDiv, s.Spline.Intervals);
-        refreshers_.push_back([this] { ShowSectionLengths(); });
-        BindText(EditOutlinerBayesSpline, s.Spline.OutlierLimit);
-        BindText(EditRep_BS, s.Spline.Fits);
-        connect(EditK_CalSect, &QLineEdit::textChanged, this, [this] {
-            if (!updating_) UpdateSectionLengths();
-        });
-        connect(EditNumDiv, &QLineEdit::textChanged, this, [this] {
-            if (!updating_) UpdateSectionLengths();
-        });
-    }
-    // Digital filter
-    {
-        auto* v = new QVBoxLayout(pages[3]);
-        auto* f = new QFormLayout;
-        v->addLayout(f);
-        CheckBoxLowPass = new QCheckBox("ローパスフィルター/最短周期(s)：");
-        EditLowPass = new QLineEdit;
-        f->addRow(CheckBoxLowPass, EditLowPass);
-        CheckBoxHighPass = new QCheckBox("ハイパスフィルター/最長周期(s)：");
-        EditHighPass = new QLineEdit;
-        f->addRow(CheckBoxHighPass, EditHighPass);
-        CheckBoxRemoveTrend = new QCheckBox("トレンド除去後にフィルターをかける");
-        CheckBoxRestoreTrend = new QCheckBox("フィルター後にトレンドを復元する");
-        v->addWidget(CheckBoxRemoveTrend);
-        v->addWidget(CheckBoxRestoreTrend);
-        v->addStretch();
-        BindCheck(CheckBoxLowPass, s.Filter.LowPass);
-        BindCheck(CheckBoxHighPass, s.Filter.HighPass);
-        BindText(EditLowPass, s.Filter.LowPassPeriod);
-        BindText(EditHighPass, s.Filter.HighPassPeriod);
-        BindCheck(CheckBoxRestoreTrend, s.Filter.RestoreTrend);
-        connect(CheckBoxRemoveTrend, &QCheckBox::toggled, this, [this](bool on) {
-            if (updating_) return;
-            auto& st = engine_.Settings;
-            st.Filter.RemoveTrend = on;
-            if (!on) st.Filter.RestoreTrend = false;
-            SettingsToControls();
-        });
-        refreshers_.push_back(
-            [this] { CheckBoxRemoveTrend->setChecked(engine_.Settings.Filter.RemoveTrend); });
-    }
-    // Fixed-interval smoother
-    {
-        auto* v = new QVBoxLayout(pages[4]);
-        auto* f = new QFormLayout;
-        v->addLayout(f);
-        TUpDown* spin = nullptr;
-        EditOrderARModel2 = AddLabelledEdit(f, "ARモデルの次数：", nullptr, &spin, 1, 100);
-        CheckBoxSystemNoiseVar = new QCheckBox("最小２乗法によるARモデルの分散を用いる");
-        f->addRow(CheckBoxSystemNoiseVar);
-        EditTau2_FIS = AddLabelledEdit(f, "システムノイズ分散：");
-        CheckBoxObservationNoiseVar = new QCheckBox("最尤推定値を用いる");
-        f->addRow(CheckBoxObservationNoiseVar);
-        EditObservationalNoiseVar = AddLabelledEdit(f, "観測ノイズ分散：");
-        auto* host = new QVBoxLayout;
-        v->addLayout(host);
-        rangeHosts_[4] = host;
-        v->addStretch();
-        BindText(EditOrderARModel2, s.FixedInterval.AROrder);
-        BindText(EditTau2_FIS, s.FixedInterval.Tau2);
-        BindText(EditObservationalNoiseVar, s.FixedInterval.ObservationNoiseVar);
-        BindCheck(CheckBoxSystemNoiseVar, s.FixedInterval.SystemNoiseFromFit);
-        BindCheck(CheckBoxObservationNoiseVar, s.FixedInterval.EstimateObservationNoise);
-    }
-    // Non-Gaussian smoother
-    {
-        auto* v = new QVBoxLayout(pages[5]);
-        auto* f = new QFormLayout;
-        v->addLayout(f);
-        EditNumIntervals = AddLabelledEdit(f, "区間数：", nullptr, &UpDownNumIntervals, 1, 1000);
-        auto* gs = new QGroupBox("システムノイズ分布の設定");
-        auto* fs = new QFormLayout(gs);
-        ComboBoxFuncSystemNoise = new QComboBox;
-        ComboBoxFuncSystemNoise->addItems({"正規分布", "コーシー分布", "ピアソン分布"});
-        fs->addRow(ComboBoxFuncSystemNoise);
-        EditParmSN2 = AddLabelledEdit(fs, "τ2：", &LabelParmSN2);
-        EditParmSN3 = AddLabelledEdit(fs, "b：", &LabelParmSN3);
-        v->addWidget(gs);
-        auto* go = new QGroupBox("観測ノイズ分布の設定");
-        auto* fo = new QFormLayout(go);
-        ComboBoxFuncObservedNoise = new QComboBox;
-        ComboBoxFuncObservedNoise->addItems({"正規分布", "ピアソン分布", "２重指数分布", "混合分布"});
-        fo->addRow(ComboBoxFuncObservedNoise);
-        for (int i = 2; i <= 7; ++i) {
-            EditParmON[i] = AddLabelledEdit(fo, "", &LabelParmON[i]);
-            BindText(EditParmON[i], s.NonGaussian.ObservationParm[i]);
-        }
-        v->addWidget(go);
-        auto* nb = new QHBoxLayout;
-        BtnSaveNG = new QPushButton("保存");
-        BtnSaveNG->setToolTip("非ガウスモデルのパラメータを保存します");
-        BtnLoadNG = new QPushButton("読込み");
-        BtnLoadNG->setToolTip("非ガウス型モデルのパラメータを読み込みます");
-        BtnSaveNG->setAutoDefault(false);
-        BtnLoadNG->setAutoDefault(false);
-        nb->addWidget(BtnSaveNG);
-        nb->addWidget(BtnLoadNG);
-        nb->addStretch();
-        v->addLayout(nb);
-        auto* host = new QVBoxLayout;
-        v->addLayout(host);
-        rangeHosts_[5] = host;
-        v->addStretch();
-        BindText(EditNumIntervals, s.NonGaussian.Intervals);
-        BindText(EditParmSN2, s.NonGaussian.SystemParm2);
-        BindText(EditParmSN3, s.NonGaussian.SystemParm3);
-        connect(ComboBoxFuncSystemNoise, &QComboBox::currentIndexChanged, this, [this](int i) {
-            if (updating_) return;
-            engine_.Settings.NonGaussian.SystemNoiseKind = static_cast<methods::SystemNoise>(i);
-            engine_.ApplyNoiseDefaults();
-            SettingsToControls();
-        });
-        connect(ComboBoxFuncObservedNoise, &QComboBox::currentIndexChanged, this, [this](int i) {
-            if (updating_) return;
-            engine_.Settings.NonGaussian.ObservationNoiseKind = static_cast<methods::ObservationNoise>(i);
-            engine_.ApplyNoiseDefaults();
-            SettingsToControls();
-        });
-        refreshers_.push_back([this] {
-            ComboBoxFuncSystemNoise->setCurrentIndex(engine_.Settings.NonGaussian.SystemNoiseKind);
-            ComboBoxFuncObservedNoise->setCurrentIndex(engine_.Settings.NonGaussian.ObservationNoiseKind);
-        });
-        connect(BtnSaveNG, &QPushButton::clicked, this, &TFrmMethodMenu::BtnSaveNGClick);
-        connect(BtnLoadNG, &QPushButton::clicked, this, &TFrmMethodMenu::BtnLoadNGClick);
-    }
+    BuildLagrangePage(pages[0]);
+    BuildMovingAveragePage(pages[1]);
+    BuildSplinePage(pages[2]);
+    BuildFilterPage(pages[3]);
+    BuildFixedIntervalPage(pages[4]);
+    BuildNonGaussianPage(pages[5]);
+    BuildRangePanel();
+}
 
-    // Range controls, shared by the pages of methods 1, 2, 4 and 5.
+// Lagrange interpolation: the polynomial's order and the longest gaps it
+// fills.
+void TFrmMethodMenu::BuildLagrangePage(QWidget* page) {
+    auto& s = engine_.Settings;
+    auto* v = new QVBoxLayout(page);
+    auto* f = new QFormLayout;
+    v->addLayout(f);
+    TUpDown* spin = nullptr;
+    EditDimLagrange = AddLabelledEdit(f, "ラグランジュの補間多項式の次数： ", nullptr, &spin, 1, 10);
+    EditMaxInterpolate = AddLabelledEdit(f, "内挿を行う最長欠測数： ", nullptr, &spin, 1, 10000);
+    EditMaxExtrapolate = AddLabelledEdit(f, "外挿を行う最長欠測数： ", nullptr, &spin, 0, 10000);
+    v->addStretch();
+    BindText(EditDimLagrange, s.Lagrange.Order);
+    BindText(EditMaxInterpolate, s.Lagrange.MaxInterpolate);
+    BindText(EditMaxExtrapolate, s.Lagrange.MaxExtrapolate);
+}
+
+// Moving average: its kind, width and repeats, the missing-value
+// condition.
+void TFrmMethodMenu::BuildMovingAveragePage(QWidget* page) {
+    auto& s = engine_.Settings;
+    auto* v = new QVBoxLayout(page);
+    RadioButtonBoxAverage = new QRadioButton("単純移動平均(SMA)");
+    RadioButtonTriangleAverage = new QRadioButton("三角移動平均(TMA)");
+    RadioButton2D = new QRadioButton("２・３次多項式(Savitzky-Golay法; 2/3DMA)");
+    RadioButtonPolynomial = new QRadioButton("任意多項式回帰(PMA)");
+    RadioButtonPolynomial2 = new QRadioButton("任意多項式回帰（外れ値除外；PMA2）");
+    QRadioButton* kinds[5] = {RadioButtonBoxAverage, RadioButtonTriangleAverage, RadioButton2D,
+                              RadioButtonPolynomial, RadioButtonPolynomial2};
+    // Two columns, down the first: the page's rows are many.
+    auto* kindGrid = new QGridLayout;
+    v->addLayout(kindGrid);
+    for (int k = 0; k < 5; ++k) {
+        kindGrid->addWidget(kinds[k], k % 3, k / 3);
+        // The checked state counts, also when the keyboard checked it.
+        connect(kinds[k], &QRadioButton::toggled, this, [this, k](bool checked) {
+            const auto kind = static_cast<methods::MovingAverageKind>(k);
+            if (!checked || engine_.Settings.MovingAverage.Kind == kind) return;
+            engine_.Settings.MovingAverage.Kind = kind;
+            ApplyVisibility();
+        });
+    }
+    refreshers_.push_back([this] {
+        QRadioButton* kb[5] = {RadioButtonBoxAverage, RadioButtonTriangleAverage, RadioButton2D,
+                               RadioButtonPolynomial, RadioButtonPolynomial2};
+        const auto& st = engine_.Settings;
+        if (st.MovingAverage.Kind < 5) kb[st.MovingAverage.Kind]->setChecked(true);
+        for (int k = 0; k < 5; ++k)
+            kb[k]->setEnabled(st.MovingAverage.KindEnabled[k]);
+    });
+    auto* f = new QFormLayout;
+    v->addLayout(f);
+    EditNumPointsMA = AddLabelledEdit(f, "平滑化点数：", nullptr, &UpDownNumPointsMA, 1, 50);
+    // The spin steps through odd widths 3..101.
+    UpDownNumPointsMA->Text = [](int p) { return QString::number(2 * p + 1); };
+    UpDownNumPointsMA->FromNumber = [](int w) {
+        return static_cast<int>((static_cast<long long>(w) - 1) / 2);
+    };
+    EditRepeatMA = AddLabelledEdit(f, "再帰回数：", &LabelRepeatMA, &UpDownRepeatMA, 1, 10);
+    EditPolynomialDim = AddLabelledEdit(f, "多項式の次数：", &LabelPolynomialDim, &UpDownPolynomialDim, 1, 7);
+    EditTau1 = AddLabelledEdit(f, "外れ値の有意点：", &LabelTau1);
+    EditTau1->setToolTip("標準化残差が有意点を超えたものを除外");
+    GroupBoxMACond = new QGroupBox("欠測値処理");
+    auto* g = new QFormLayout(GroupBoxMACond);
+    CheckBoxMACond = new QCheckBox("設定");
+    g->addRow(CheckBoxMACond);
+    EditMAPercent = AddLabelledEdit(g, "必要測得率（％）：");
+    v->addWidget(GroupBoxMACond);
+    CheckBoxLagrandeAfterMA = new QCheckBox("処理後に欠測値をラグランジュ補間する");
+    v->addWidget(CheckBoxLagrandeAfterMA);
+    auto* host = new QVBoxLayout;
+    v->addLayout(host);
+    rangeHosts_[1] = host;
+    v->addStretch();
+    BindText(EditNumPointsMA, s.MovingAverage.NumPoints);
+    BindText(EditRepeatMA, s.MovingAverage.Repeat);
+    BindText(EditPolynomialDim, s.MovingAverage.PolynomialDim);
+    BindText(EditTau1, s.MovingAverage.Tau1);
+    BindText(EditMAPercent, s.MovingAverage.Percent);
+    BindCheck(CheckBoxMACond, s.MovingAverage.Cond);
+    BindCheck(CheckBoxLagrandeAfterMA, s.MovingAverage.LagrangeAfter);
+}
+
+// Bayesian spline regression: sections, intervals and the outlier limit.
+void TFrmMethodMenu::BuildSplinePage(QWidget* page) {
+    auto& s = engine_.Settings;
+    auto* v = new QVBoxLayout(page);
+    auto* f = new QFormLayout;
+    v->addLayout(f);
+    EditK_CalSect = AddLabelledEdit(f, "時間領域分割数：", nullptr, &UpDownK_CalSect, 1, 999);
+    UpDownK_CalSect->FromNumber = nullptr; // the spin keeps its own position
+    connect(UpDownK_CalSect, &TUpDown::Pressed, this,
+            [this](int p) { engine_.Settings.Spline.SectionsSpin = p; });
+    refreshers_.push_back([this] { UpDownK_CalSect->SetPosition(engine_.Settings.Spline.SectionsSpin); });
+    EditLengthCalSect = AddLabelledEdit(f, "分割区当たりのデータ数：");
+    EditLengthCalSect->setReadOnly(true);
+    EditNumDiv =
+        AddLabelledEdit(f, QString("分割区当たりの区間数(%1以下)：").arg(methods::kMaxNumDiv), &LabelNumDiv);
+    EditNumDiv->installEventFilter(this);
+    EditLengthBetweenNodes = AddLabelledEdit(f, "区間当たりのデータ数：");
+    EditLengthBetweenNodes->setReadOnly(true);
+    EditOutlinerBayesSpline = AddLabelledEdit(f, "外れ値の有意点：");
+    TUpDown* spin = nullptr;
+    EditRep_BS = AddLabelledEdit(f, "再帰回数：", nullptr, &spin, 1, 10);
+    RadioGroupLocationScale = new TRadioGroup("分布の位置とスケール", {"meanとSD", "medianとMAD"});
+    v->addWidget(RadioGroupLocationScale);
+    connect(RadioGroupLocationScale, &TRadioGroup::Clicked, this,
+            [this](int i) { engine_.Settings.Spline.Scale = static_cast<methods::ResidualScale>(i); });
+    refreshers_.push_back([this] { RadioGroupLocationScale->SetItemIndex(engine_.Settings.Spline.Scale); });
+    auto* host = new QVBoxLayout;
+    v->addLayout(host);
+    rangeHosts_[2] = host;
+    v->addStretch();
+    BindText(EditK_CalSect, s.Spline.Sections);
+    BindText(EditNumDiv, s.Spline.Intervals);
+    refreshers_.push_back([this] { ShowSectionLengths(); });
+    BindText(EditOutlinerBayesSpline, s.Spline.OutlierLimit);
+    BindText(EditRep_BS, s.Spline.Fits);
+    connect(EditK_CalSect, &QLineEdit::textChanged, this, [this] {
+        if (!updating_) UpdateSectionLengths();
+    });
+    connect(EditNumDiv, &QLineEdit::textChanged, this, [this] {
+        if (!updating_) UpdateSectionLengths();
+    });
+}
+
+// Digital filter: the pass bands and the trend.
+void TFrmMethodMenu::BuildFilterPage(QWidget* page) {
+    auto& s = engine_.Settings;
+    auto* v = new QVBoxLayout(page);
+    auto* f = new QFormLayout;
+    v->addLayout(f);
+    CheckBoxLowPass = new QCheckBox("ローパスフィルター/最短周期(s)：");
+    EditLowPass = new QLineEdit;
+    f->addRow(CheckBoxLowPass, EditLowPass);
+    CheckBoxHighPass = new QCheckBox("ハイパスフィルター/最長周期(s)：");
+    EditHighPass = new QLineEdit;
+    f->addRow(CheckBoxHighPass, EditHighPass);
+    CheckBoxRemoveTrend = new QCheckBox("トレンド除去後にフィルターをかける");
+    CheckBoxRestoreTrend = new QCheckBox("フィルター後にトレンドを復元する");
+    v->addWidget(CheckBoxRemoveTrend);
+    v->addWidget(CheckBoxRestoreTrend);
+    v->addStretch();
+    BindCheck(CheckBoxLowPass, s.Filter.LowPass);
+    BindCheck(CheckBoxHighPass, s.Filter.HighPass);
+    BindText(EditLowPass, s.Filter.LowPassPeriod);
+    BindText(EditHighPass, s.Filter.HighPassPeriod);
+    BindCheck(CheckBoxRestoreTrend, s.Filter.RestoreTrend);
+    connect(CheckBoxRemoveTrend, &QCheckBox::toggled, this, [this](bool on) {
+        if (updating_) return;
+        auto& st = engine_.Settings;
+        st.Filter.RemoveTrend = on;
+        if (!on) st.Filter.RestoreTrend = false;
+        SettingsToControls();
+    });
+    refreshers_.push_back([this] { CheckBoxRemoveTrend->setChecked(engine_.Settings.Filter.RemoveTrend); });
+}
+
+// Fixed-interval smoother: the AR model and the noise variances.
+void TFrmMethodMenu::BuildFixedIntervalPage(QWidget* page) {
+    auto& s = engine_.Settings;
+    auto* v = new QVBoxLayout(page);
+    auto* f = new QFormLayout;
+    v->addLayout(f);
+    TUpDown* spin = nullptr;
+    EditOrderARModel2 = AddLabelledEdit(f, "ARモデルの次数：", nullptr, &spin, 1, 100);
+    CheckBoxSystemNoiseVar = new QCheckBox("最小２乗法によるARモデルの分散を用いる");
+    f->addRow(CheckBoxSystemNoiseVar);
+    EditTau2_FIS = AddLabelledEdit(f, "システムノイズ分散：");
+    CheckBoxObservationNoiseVar = new QCheckBox("最尤推定値を用いる");
+    f->addRow(CheckBoxObservationNoiseVar);
+    EditObservationalNoiseVar = AddLabelledEdit(f, "観測ノイズ分散：");
+    auto* host = new QVBoxLayout;
+    v->addLayout(host);
+    rangeHosts_[4] = host;
+    v->addStretch();
+    BindText(EditOrderARModel2, s.FixedInterval.AROrder);
+    BindText(EditTau2_FIS, s.FixedInterval.Tau2);
+    BindText(EditObservationalNoiseVar, s.FixedInterval.ObservationNoiseVar);
+    BindCheck(CheckBoxSystemNoiseVar, s.FixedInterval.SystemNoiseFromFit);
+    BindCheck(CheckBoxObservationNoiseVar, s.FixedInterval.EstimateObservationNoise);
+}
+
+// Non-Gaussian state-space model: the noise distributions and their
+// parameters.
+void TFrmMethodMenu::BuildNonGaussianPage(QWidget* page) {
+    auto& s = engine_.Settings;
+    auto* v = new QVBoxLayout(page);
+    auto* f = new QFormLayout;
+    v->addLayout(f);
+    EditNumIntervals = AddLabelledEdit(f, "区間数：", nullptr, &UpDownNumIntervals, 1, 1000);
+    auto* gs = new QGroupBox("システムノイズ分布の設定");
+    auto* fs = new QFormLayout(gs);
+    ComboBoxFuncSystemNoise = new QComboBox;
+    ComboBoxFuncSystemNoise->addItems({"正規分布", "コーシー分布", "ピアソン分布"});
+    fs->addRow(ComboBoxFuncSystemNoise);
+    EditParmSN2 = AddLabelledEdit(fs, "τ2：", &LabelParmSN2);
+    EditParmSN3 = AddLabelledEdit(fs, "b：", &LabelParmSN3);
+    v->addWidget(gs);
+    auto* go = new QGroupBox("観測ノイズ分布の設定");
+    auto* fo = new QFormLayout(go);
+    ComboBoxFuncObservedNoise = new QComboBox;
+    ComboBoxFuncObservedNoise->addItems({"正規分布", "ピアソン分布", "２重指数分布", "混合分布"});
+    fo->addRow(ComboBoxFuncObservedNoise);
+    for (int i = 2; i <= 7; ++i) {
+        EditParmON[i] = AddLabelledEdit(fo, "", &LabelParmON[i]);
+        BindText(EditParmON[i], s.NonGaussian.ObservationParm[i]);
+    }
+    v->addWidget(go);
+    auto* nb = new QHBoxLayout;
+    BtnSaveNG = new QPushButton("保存");
+    BtnSaveNG->setToolTip("非ガウスモデルのパラメータを保存します");
+    BtnLoadNG = new QPushButton("読込み");
+    BtnLoadNG->setToolTip("非ガウス型モデルのパラメータを読み込みます");
+    BtnSaveNG->setAutoDefault(false);
+    BtnLoadNG->setAutoDefault(false);
+    nb->addWidget(BtnSaveNG);
+    nb->addWidget(BtnLoadNG);
+    nb->addStretch();
+    v->addLayout(nb);
+    auto* host = new QVBoxLayout;
+    v->addLayout(host);
+    rangeHosts_[5] = host;
+    v->addStretch();
+    BindText(EditNumIntervals, s.NonGaussian.Intervals);
+    BindText(EditParmSN2, s.NonGaussian.SystemParm2);
+    BindText(EditParmSN3, s.NonGaussian.SystemParm3);
+    connect(ComboBoxFuncSystemNoise, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (updating_) return;
+        engine_.Settings.NonGaussian.SystemNoiseKind = static_cast<methods::SystemNoise>(i);
+        engine_.ApplyNoiseDefaults();
+        SettingsToControls();
+    });
+    connect(ComboBoxFuncObservedNoise, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (updating_) return;
+        engine_.Settings.NonGaussian.ObservationNoiseKind = static_cast<methods::ObservationNoise>(i);
+        engine_.ApplyNoiseDefaults();
+        SettingsToControls();
+    });
+    refreshers_.push_back([this] {
+        ComboBoxFuncSystemNoise->setCurrentIndex(engine_.Settings.NonGaussian.SystemNoiseKind);
+        ComboBoxFuncObservedNoise->setCurrentIndex(engine_.Settings.NonGaussian.ObservationNoiseKind);
+    });
+    connect(BtnSaveNG, &QPushButton::clicked, this, &TFrmMethodMenu::BtnSaveNGClick);
+    connect(BtnLoadNG, &QPushButton::clicked, this, &TFrmMethodMenu::BtnLoadNGClick);
+}
+
+// The range controls, shared by the pages of methods 1, 2, 4 and 5: placed
+// on the moving average's page; ApplyVisibility moves them to the page shown.
+void TFrmMethodMenu::BuildRangePanel() {
+    auto& s = engine_.Settings;
     PanelRange = new QWidget;
     auto* pr = new QVBoxLayout(PanelRange);
     pr->setContentsMargins(0, 0, 0, 0);

@@ -145,6 +145,15 @@ class TFrmMethodMenu : public QDialog, public methods::MethodPages {
     class Forwarder;
     void Build();
     void BuildSmoothingPage(QWidget* page);
+    // The smoothing methods' pages, one each, and the range controls some
+    // of them share.
+    void BuildLagrangePage(QWidget* page);
+    void BuildMovingAveragePage(QWidget* page);
+    void BuildSplinePage(QWidget* page);
+    void BuildFilterPage(QWidget* page);
+    void BuildFixedIntervalPage(QWidget* page);
+    void BuildNonGaussianPage(QWidget* page);
+    void BuildRangePanel();
     void BuildTrendPage(QWidget* page);
     void BuildPredictionPage(QWidget* page);
     void BuildOutlierPage(QWidget* page);
