@@ -136,6 +136,209 @@ bool CheckTimeCsvHeadings(const std::string& FL, core::Prompter& prompter) {
 
 namespace {
 
+// What the first pass over the data rows finds: their count and field
+// count, the first stamp, the equal step between stamps (days) and the
+// range of each channel's values.
+struct TimeCsvRows {
+    int32_t rows = 0;
+    int fields = 0;
+    long double step = -1;
+    core::TDateTime t0 = 0;
+    std::vector<long double> lo, hi;
+};
+
+// The first pass over the data rows of `in` (after the headings): equal
+// steps, field counts, the range of each channel. False where nothing is
+// to be converted (Err says why where the file's layout is the cause).
+bool ScanTimeCsvRows(LineReader& in, const std::string& FL, core::Prompter& prompter, bool cutLineLeftOut,
+                     TimeCsvRows& r, uint8_t& Err) {
+    auto& [rows, m0, step, t0, lo, hi] = r;
+    core::TDateTime prev = 0;
+    std::vector<std::string> s(kMaxColumns);
+    int m = 0;
+    std::string line, mark;
+    try {
+        while (in.Next(line)) {
+            if (const std::string cut = in.CutLastValue(line); !cut.empty()) {
+                // Its last number may be cut inside its digits: the line
+                // is left out, or nothing is converted.
+                if (!cutLineLeftOut &&
+                    prompter.MessageDlg(core::CutLineQuestion(in.LineNo(), cut, FL), core::MsgType::Warning,
+                                        core::Buttons::YesNo) != core::mrYes)
+                    return false;
+                break;
+            }
+            Split(line, m, s);
+            if (rows == 0) {
+                m0 = m;
+                lo.assign(static_cast<std::size_t>(std::max(m0 - 1, 0)),
+                          std::numeric_limits<long double>::max());
+                hi.assign(lo.size(), std::numeric_limits<long double>::lowest());
+            } else if (m != m0) {
+                prompter.MessageDlg(core::NamingFile("項目数が異なるため，読込みを終了します。", FL),
+                                    core::MsgType::Error, core::Buttons::Ok);
+                Err = kCsvStructure;
+                break;
+            }
+            core::TDateTime t = prev;
+            mark.clear();
+            if (!core::TryStrToDateTime(s[0], t)) {
+                t = prev;
+                mark = "時刻記述エラー";
+            }
+            if (rows == 0) {
+                t0 = t;
+            } else {
+                const long double d = static_cast<long double>(t) - prev;
+                if (step <= 0) {
+                    // Equal or falling first stamps give no interval at all.
+                    if (d <= 0) {
+                        prompter.MessageDlg(core::NamingFile(kMsgUnequalSteps, FL), core::MsgType::Error,
+                                            core::Buttons::Ok);
+                        Err = kCsvStructure;
+                        break;
+                    }
+                    step = d;
+                } else if (std::fabs(d / step - 1) > 1e-4L) {
+                    prompter.MessageDlg(core::NamingFile(kMsgUnequalSteps, FL), core::MsgType::Error,
+                                        core::Buttons::Ok);
+                    Err = kCsvStructure;
+                    break;
+                }
+            }
+            prev = t;
+            for (int j = 1; j < m; ++j) {
+                long double v = 0;
+                if (!CellNumber(s[static_cast<std::size_t>(j)], v) || v >= core::MissingValueLimit) continue;
+                const auto k = static_cast<std::size_t>(j - 1);
+                lo[k] = std::min(lo[k], v);
+                hi[k] = std::max(hi[k], v);
+            }
+            ++rows;
+        }
+    } catch (const core::Error&) {
+        if (rows == 0) {
+            Err = kCsvStructure;
+            return false;
+        }
+        Err = kCsvRowError;
+        const int ans = prompter.MessageDlg(std::to_string(rows + 4) + "行目のデータが異常です。\n" + mark +
+                                                "\n読み込みを終了し，処理を行いますか。\n" + FL,
+                                            core::MsgType::Error, core::Buttons::YesNo);
+        if (ans != core::mrYes) return false;
+    }
+    if (Err == kCsvStructure) return false;
+    if (rows == 0 || step <= 0) {
+        if (rows == 1)
+            prompter.MessageDlg(core::NamingFile("データが1行しかないため，時間間隔が分かりません。", FL),
+                                core::MsgType::Error, core::Buttons::Ok);
+        else if (rows == 0)
+            prompter.MessageDlg("見出しの行の後にデータの行がありません。\n" + FL, core::MsgType::Error,
+                                core::Buttons::Ok);
+        Err = kCsvStructure;
+        return false;
+    }
+    return true;
+}
+
+// The header of the one burst the rows make.
+void SetTimeCsvHeader(const TimeCsvRows& r, core::SDFdata& sdf) {
+    sdf.NS = r.rows;
+    sdf.Nch = static_cast<int16_t>(r.fields - 1);
+    sdf.Nch2 = 0;
+    int32_t dt = 0;
+    uint8_t unit = 2;
+    core::DaysToInterval(static_cast<double>(r.step), dt, unit);
+    sdf.DT = dt;
+    sdf.SampInterUnit = unit;
+    sdf.DisplayUnit = unit;
+    sdf.TimeScale = core::TimeUnitAt(unit).item;
+    sdf.StartTime = r.t0;
+    sdf.Iteration = 1;
+    sdf.BurstInterval = 0;
+    sdf.Comment.clear();
+}
+
+// The channels' names, units and scales from the three heading lines of
+// `again`; false, told, where a scale is missing, no number, 0 or beyond
+// a float.
+bool ReadChannelHeadings(LineReader& again, const std::string& FL, core::Prompter& prompter,
+                         core::SDFdata& sdf) {
+    std::vector<std::string> items(kMaxColumns), units(kMaxColumns), scalesText(kMaxColumns);
+    int mi = 0, mu = 0, ma = 0;
+    std::string line;
+    again.Next(line);
+    Split(line, mi, items);
+    again.Next(line);
+    Split(line, mu, units);
+    again.Next(line);
+    Split(line, ma, scalesText);
+    for (int k = 0; k < sdf.Nch; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        sdf.ChItem[i] = k + 1 < mi ? core::Cp932ToUtf8(items[i + 1]) : std::string();
+        sdf.ChScale[i] = k + 1 < mu ? core::Cp932ToUtf8(units[i + 1]) : std::string();
+        long double a = 0;
+        if (k + 1 >= ma || !CellNumber(scalesText[i + 1], a) || a == 0 ||
+            !(std::fabs(a) < std::numeric_limits<float>::max())) {
+            prompter.MessageDlg(core::NamingFile(kMsgBadResolution, FL), core::MsgType::Error,
+                                core::Buttons::Ok);
+            return false;
+        }
+        sdf.A[i] = static_cast<float>(a);
+    }
+    return true;
+}
+
+// Offsets: centred on 0 when the values do not fit as they are; false,
+// told, where a channel's range does not fit its scale at all.
+bool CentreOffsets(const TimeCsvRows& r, const std::string& FL, core::Prompter& prompter,
+                   core::SDFdata& sdf) {
+    for (int k = 0; k < sdf.Nch; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        const long double a = sdf.A[i];
+        sdf.B[i] = 0;
+        if (r.lo[i] > r.hi[i]) continue; // every value missing
+        if (std::fabs((r.hi[i] - r.lo[i]) / a) > 65535) {
+            prompter.MessageDlg(
+                sdf.ChItem[i] + "のデータが表示できる範囲を超えました。\n分解能をチェックしてください。\n" +
+                    FL,
+                core::MsgType::Error, core::Buttons::Ok);
+            return false;
+        }
+        if (r.hi[i] / a > 32767 || r.lo[i] / a < -32768) sdf.B[i] = ClampToFloat((r.hi[i] + r.lo[i]) / 2);
+    }
+    return true;
+}
+
+// The samples from the data rows of `again`: missing where a field is no
+// number or does not fit its channel.
+void ReadTimeCsvSamples(LineReader& again, core::SDFdata& sdf) {
+    sdf.ReserveMemArea();
+    std::vector<std::string> s(kMaxColumns);
+    int m = 0;
+    std::string line;
+    for (int k = 0; k < sdf.Nch; ++k)
+        std::fill(sdf.DataInt[static_cast<std::size_t>(k)].begin(),
+                  sdf.DataInt[static_cast<std::size_t>(k)].end(), core::ErrCode);
+    for (int32_t r = 0; r < sdf.NS && again.Next(line); ++r) {
+        try {
+            Split(line, m, s);
+        } catch (const core::Error&) {
+            continue;
+        }
+        for (int k = 0; k < sdf.Nch && k + 1 < m; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            long double v = 0;
+            if (!CellNumber(s[i + 1], v)) continue;
+            const long double x = (v - sdf.B[i]) / static_cast<long double>(sdf.A[i]);
+            if (!(x > -32768.5L && x < 32767.5L)) continue;
+            const int32_t raw = core::RoundToInteger(x);
+            if (raw >= -32768 && raw <= 32767)
+                sdf.DataInt[i][static_cast<std::size_t>(r)] = static_cast<int16_t>(raw);
+        }
+    }
+}
+
 // Reads FL into sdf (header and the one burst in DataInt). With
 // oneFieldScales a third line of a single field is taken as a scale line
 // whose scales are missing, and a field that is no number ends the reading.
@@ -143,194 +346,30 @@ bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::
                  bool oneFieldScales, bool cutLineLeftOut = false) {
     Err = kCsvOk;
     if (!core::FileExists(FL)) return false;
-    std::vector<std::string> s(kMaxColumns);
-    int m = 0;
-    std::string line;
-    {
-        // Heading lines are taken only when they are heading lines: a file
-        // of time-stamped rows alone is not this layout.
-        const Headings h = ReadHeadings(FL);
-        if (oneFieldScales && h.count == 3 && h.scales && h.scaleFields <= 1) {
-            prompter.MessageDlg(core::NamingFile(kMsgBadResolution, FL), core::MsgType::Error,
-                                core::Buttons::Ok);
-            Err = kCsvNoHeader;
-            return false;
-        }
-        if (h.count < 3 || !h.scales || h.scaleFields <= 1) {
-            Err = kCsvNoHeader;
-            return false;
-        }
-        LineReader in(FL);
-        if (!in.IsOpen()) throw core::FileError("ファイルを開けません：" + FL);
-        for (int k = 0; k < 3; ++k)
-            in.Next(line);
-
-        // First pass: equal steps, field counts, the range of each channel.
-        int32_t rows = 0;
-        int m0 = 0;
-        long double step = -1;
-        core::TDateTime t0 = 0, prev = 0;
-        std::vector<long double> lo, hi;
-        std::string mark;
-        try {
-            while (in.Next(line)) {
-                if (const std::string cut = in.CutLastValue(line); !cut.empty()) {
-                    // Its last number may be cut inside its digits: the line
-                    // is left out, or nothing is converted.
-                    if (!cutLineLeftOut &&
-                        prompter.MessageDlg(core::CutLineQuestion(in.LineNo(), cut, FL),
-                                            core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
-                        return false;
-                    break;
-                }
-                Split(line, m, s);
-                if (rows == 0) {
-                    m0 = m;
-                    lo.assign(static_cast<std::size_t>(std::max(m0 - 1, 0)),
-                              std::numeric_limits<long double>::max());
-                    hi.assign(lo.size(), std::numeric_limits<long double>::lowest());
-                } else if (m != m0) {
-                    prompter.MessageDlg(core::NamingFile("項目数が異なるため，読込みを終了します。", FL),
-                                        core::MsgType::Error, core::Buttons::Ok);
-                    Err = kCsvStructure;
-                    break;
-                }
-                core::TDateTime t = prev;
-                mark.clear();
-                if (!core::TryStrToDateTime(s[0], t)) {
-                    t = prev;
-                    mark = "時刻記述エラー";
-                }
-                if (rows == 0) {
-                    t0 = t;
-                } else {
-                    const long double d = static_cast<long double>(t) - prev;
-                    if (step <= 0) {
-                        // Equal or falling first stamps give no interval at all.
-                        if (d <= 0) {
-                            prompter.MessageDlg(core::NamingFile(kMsgUnequalSteps, FL), core::MsgType::Error,
-                                                core::Buttons::Ok);
-                            Err = kCsvStructure;
-                            break;
-                        }
-                        step = d;
-                    } else if (std::fabs(d / step - 1) > 1e-4L) {
-                        prompter.MessageDlg(core::NamingFile(kMsgUnequalSteps, FL), core::MsgType::Error,
-                                            core::Buttons::Ok);
-                        Err = kCsvStructure;
-                        break;
-                    }
-                }
-                prev = t;
-                for (int j = 1; j < m; ++j) {
-                    long double v = 0;
-                    if (!CellNumber(s[static_cast<std::size_t>(j)], v) || v >= core::MissingValueLimit)
-                        continue;
-                    const auto k = static_cast<std::size_t>(j - 1);
-                    lo[k] = std::min(lo[k], v);
-                    hi[k] = std::max(hi[k], v);
-                }
-                ++rows;
-            }
-        } catch (const core::Error&) {
-            if (rows == 0) {
-                Err = kCsvStructure;
-                return false;
-            }
-            Err = kCsvRowError;
-            const int ans = prompter.MessageDlg(std::to_string(rows + 4) + "行目のデータが異常です。\n" +
-                                                    mark + "\n読み込みを終了し，処理を行いますか。\n" + FL,
-                                                core::MsgType::Error, core::Buttons::YesNo);
-            if (ans != core::mrYes) return false;
-        }
-        if (Err == kCsvStructure) return false;
-        if (rows == 0 || step <= 0) {
-            if (rows == 1)
-                prompter.MessageDlg(core::NamingFile("データが1行しかないため，時間間隔が分かりません。", FL),
-                                    core::MsgType::Error, core::Buttons::Ok);
-            else if (rows == 0)
-                prompter.MessageDlg("見出しの行の後にデータの行がありません。\n" + FL, core::MsgType::Error,
-                                    core::Buttons::Ok);
-            Err = kCsvStructure;
-            return false;
-        }
-
-        // ---- header
-        sdf.NS = rows;
-        sdf.Nch = static_cast<int16_t>(m0 - 1);
-        sdf.Nch2 = 0;
-        int32_t dt = 0;
-        uint8_t unit = 2;
-        core::DaysToInterval(static_cast<double>(step), dt, unit);
-        sdf.DT = dt;
-        sdf.SampInterUnit = unit;
-        sdf.DisplayUnit = unit;
-        sdf.TimeScale = core::TimeUnitAt(unit).item;
-        sdf.StartTime = t0;
-        sdf.Iteration = 1;
-        sdf.BurstInterval = 0;
-        sdf.Comment.clear();
-
-        LineReader again(FL);
-        std::vector<std::string> items(kMaxColumns), units(kMaxColumns), scalesText(kMaxColumns);
-        int mi = 0, mu = 0, ma = 0;
-        again.Next(line);
-        Split(line, mi, items);
-        again.Next(line);
-        Split(line, mu, units);
-        again.Next(line);
-        Split(line, ma, scalesText);
-        for (int k = 0; k < sdf.Nch; ++k) {
-            const auto i = static_cast<std::size_t>(k);
-            sdf.ChItem[i] = k + 1 < mi ? core::Cp932ToUtf8(items[i + 1]) : std::string();
-            sdf.ChScale[i] = k + 1 < mu ? core::Cp932ToUtf8(units[i + 1]) : std::string();
-            long double a = 0;
-            if (k + 1 >= ma || !CellNumber(scalesText[i + 1], a) || a == 0 ||
-                !(std::fabs(a) < std::numeric_limits<float>::max())) {
-                prompter.MessageDlg(core::NamingFile(kMsgBadResolution, FL), core::MsgType::Error,
-                                    core::Buttons::Ok);
-                return false;
-            }
-            sdf.A[i] = static_cast<float>(a);
-        }
-        // Offsets: centred on 0 when the values do not fit as they are.
-        for (int k = 0; k < sdf.Nch; ++k) {
-            const auto i = static_cast<std::size_t>(k);
-            const long double a = sdf.A[i];
-            sdf.B[i] = 0;
-            if (lo[i] > hi[i]) continue; // every value missing
-            if (std::fabs((hi[i] - lo[i]) / a) > 65535) {
-                prompter.MessageDlg(
-                    sdf.ChItem[i] +
-                        "のデータが表示できる範囲を超えました。\n分解能をチェックしてください。\n" + FL,
-                    core::MsgType::Error, core::Buttons::Ok);
-                return false;
-            }
-            if (hi[i] / a > 32767 || lo[i] / a < -32768) sdf.B[i] = ClampToFloat((hi[i] + lo[i]) / 2);
-        }
-
-        sdf.ReserveMemArea();
-        for (int k = 0; k < sdf.Nch; ++k)
-            std::fill(sdf.DataInt[static_cast<std::size_t>(k)].begin(),
-                      sdf.DataInt[static_cast<std::size_t>(k)].end(), core::ErrCode);
-        for (int32_t r = 0; r < sdf.NS && again.Next(line); ++r) {
-            try {
-                Split(line, m, s);
-            } catch (const core::Error&) {
-                continue;
-            }
-            for (int k = 0; k < sdf.Nch && k + 1 < m; ++k) {
-                const auto i = static_cast<std::size_t>(k);
-                long double v = 0;
-                if (!CellNumber(s[i + 1], v)) continue;
-                const long double x = (v - sdf.B[i]) / static_cast<long double>(sdf.A[i]);
-                if (!(x > -32768.5L && x < 32767.5L)) continue;
-                const int32_t raw = core::RoundToInteger(x);
-                if (raw >= -32768 && raw <= 32767)
-                    sdf.DataInt[i][static_cast<std::size_t>(r)] = static_cast<int16_t>(raw);
-            }
-        }
+    // Heading lines are taken only when they are heading lines: a file
+    // of time-stamped rows alone is not this layout.
+    const Headings h = ReadHeadings(FL);
+    if (oneFieldScales && h.count == 3 && h.scales && h.scaleFields <= 1) {
+        prompter.MessageDlg(core::NamingFile(kMsgBadResolution, FL), core::MsgType::Error, core::Buttons::Ok);
+        Err = kCsvNoHeader;
+        return false;
     }
+    if (h.count < 3 || !h.scales || h.scaleFields <= 1) {
+        Err = kCsvNoHeader;
+        return false;
+    }
+    LineReader in(FL);
+    if (!in.IsOpen()) throw core::FileError("ファイルを開けません：" + FL);
+    std::string line;
+    for (int k = 0; k < 3; ++k)
+        in.Next(line);
+    TimeCsvRows rows;
+    if (!ScanTimeCsvRows(in, FL, prompter, cutLineLeftOut, rows, Err)) return false;
+    SetTimeCsvHeader(rows, sdf);
+    LineReader again(FL);
+    if (!ReadChannelHeadings(again, FL, prompter, sdf)) return false;
+    if (!CentreOffsets(rows, FL, prompter, sdf)) return false;
+    ReadTimeCsvSamples(again, sdf);
     return true;
 }
 

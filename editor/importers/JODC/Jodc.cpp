@@ -269,6 +269,150 @@ Header LoadJODCHeader(const std::string& FL, CodeTables& tables, int positionFor
     return ReadHeaderText(ReadText(FL), tables, positionFormat, needDataTypes);
 }
 
+namespace {
+
+// Header record 1: the station, the organisation, the record's period.
+void ReadStationRecord(TextSource& src, CodeTables& tables, Header& h) {
+    h.refNo = src.Text(18, 32);
+    h.latitude = src.Int(3, 4) + src.Int(5, 6) / 60.0 + src.Int(7, 8) / 3600.0;
+    h.latSign = src.Text(9, 9);
+    h.longitude = src.Int(10, 12) + src.Int(13, 14) / 60.0 + src.Int(15, 16) / 3600.0;
+    h.longSign = src.Text(17, 17);
+    h.organization = tables.OrganizationName(src.Text(22, 26));
+    h.area = src.Text(43, 58);
+    if (h.area.empty()) h.area = "unnamed";
+    const std::string sys = src.Text(32, 32);
+    h.instrumentSystem = sys == "0" ? "潮流" : sys == "9" ? "係留系" : "";
+    h.startTime = JODCStrToDateTime(src.Bytes(75, 86));
+    h.lastTime = JODCStrToDateTime(src.Bytes(117, 128));
+    if (!AllBlank(src.Bytes(70, 74), 5)) {
+        const std::string_view sh = src.Bytes(70, 72);
+        h.timeZone = std::string(sh) + ":" + std::string(src.Bytes(73, 74));
+        const int hh = std::abs(src.Int(70, 72, -99, 99)), mm = src.Int(73, 74, 0, 59);
+        h.dtTimeZone = (hh * 60 + mm) / 1440.0;
+        if (sh.find('-') != std::string_view::npos) h.dtTimeZone = -h.dtTimeZone;
+    }
+}
+
+// Header record 2: the sampling, the mooring, the instrument and the
+// items recorded.
+void ReadInstrumentRecord(TextSource& src, CodeTables& tables,
+                          const std::function<bool(CodeTables&)>& needDataTypes, Header& h) {
+    if (!src.ReadLine() || src.Line().empty() || src.Line()[0] != 'I')
+        throw core::FormatError("ヘッダーレコード２が見つかりません。");
+    h.intervalKind = src.Int(18, 18, 0, 9);
+    const std::string iv = src.Text(19, 22);
+    if (h.intervalKind == 0) {
+        h.interval = src.Int(19, 22);
+        h.sampInterval = iv + " s";
+        h.dt = h.interval / 86400.0;
+    } else if (h.intervalKind == 1) {
+        h.interval = src.Int(19, 22);
+        h.sampInterval = iv + " min";
+        h.dt = h.interval / 1440.0;
+    } else if (h.intervalKind == 2) {
+        h.sampInterval = "uneven";
+    } else {
+        h.sampInterval = iv;
+    }
+    if (AllBlank(src.Bytes(23, 27), 5) || src.Bytes(23, 27).empty())
+        h.depth = "unknown";
+    else
+        h.depth = Fixed(static_cast<double>(core::StrToFloat(src.Bytes(23, 27))), 0);
+    const std::string moor = src.Text(28, 28);
+    h.mooring = moor == "A"   ? "観測ブイ"
+                : moor == "B" ? "アンカーブイ"
+                : moor == "L" ? "灯浮標"
+                : moor == "R" ? "海底立ち上げ"
+                : moor == "X" ? "unknown"
+                              : moor;
+    h.instrument = tables.InstrumentName(src.Text(29, 30), src.Text(31, 32));
+    const std::string kind = src.Text(42, 42);
+    h.dataKind = kind == "0" ? "観測値" : kind == "1" ? "平滑値" : kind;
+    const std::string ref = src.Text(43, 43);
+    h.directionKind = ref == "M" ? "磁針偏差" : ref == "T" ? "真方位" : ref;
+    const std::string_view decl = src.Bytes(44, 47);
+    if (decl.find('W') != std::string_view::npos)
+        h.magneticND = "西偏";
+    else if (decl.find('E') != std::string_view::npos)
+        h.magneticND = "東偏";
+    else if (AllBlank(decl, 4) || decl.empty())
+        h.magneticND = "";
+    else
+        h.magneticND = Fixed(src.Int(44, 46, -99, 999) / 10.0, 1);
+    h.angleUnit = src.Text(48, 50);
+    h.angleDataLen = src.Int(51, 51);
+    h.velUnit = src.Text(52, 57);
+    h.velDataLen = src.Int(58, 58);
+    h.noDecimals = src.Int(59, 59);
+    h.nOthers = src.Int(60, 60);
+    if (h.nOthers > 0) {
+        if (tables.dataTypes.empty() && needDataTypes) needDataTypes(tables);
+        if (tables.dataTypes.empty())
+            throw core::FormatError("流向・流速データ以外の項目がありますが、コードファイルJODC_code.xlsxが"
+                                    "読み込めません。\n終了します。");
+        for (int i = 0; i < h.nOthers; ++i) {
+            const int c = 61 + 11 * i;
+            OtherItem it;
+            it.code = std::string(src.Bytes(c, c + 1));
+            it.name = "unknown";
+            it.symbol = "item " + std::to_string(i + 1);
+            for (const auto& d : tables.dataTypes)
+                if (d.code == it.code) {
+                    it.name = d.name;
+                    it.symbol = d.symbol;
+                    break;
+                }
+            std::string unit;
+            for (char ch : src.Bytes(c + 2, c + 8))
+                if (ch != ' ') unit += ch;
+            it.unit = unit == "Cdeg" ? "degC" : core::Cp932ToUtf8(unit);
+            it.columns = src.Int(c + 9, c + 9);
+            it.decimals = src.Int(c + 10, c + 10);
+            h.others.push_back(std::move(it));
+        }
+    }
+}
+
+// The comment records, then the data records as far as the end record:
+// their count, the record's period and the instrument levels.
+void ScanDataRecords(TextSource& src, Header& h) {
+    bool started = false;
+    bool more = src.ReadLine();
+    while (more && (src.Line().empty() || src.Line()[0] != 'D')) {
+        if (!src.Line().empty() && src.Line()[0] == 'C') h.comments.push_back(src.Text(3, 1 << 30));
+        more = src.ReadLine();
+    }
+    double maxLevel = 0;
+    std::string levelRef;
+    StampReader stamp;
+    while (more && !src.Line().empty() && src.Line()[0] == 'D') {
+        ++h.NL;
+        const core::TDateTime t = stamp(src.Bytes(19, 30));
+        if (!started) h.startTime = t;
+        levelRef = src.Bytes(34, 34); // decoded once, after the scan
+        const double level = RecordInt(src, 35, 39, -9999, 99999) * 0.1;
+        if (!started)
+            h.level0 = level;
+        else if (level != h.level0)
+            h.levelVaries = true;
+        if (level > maxLevel) maxLevel = level;
+        started = true;
+        if (src.Bytes(1, 2) == "DE") {
+            h.lastTime = t;
+            break;
+        }
+        more = src.ReadLine();
+    }
+    h.levelBase = levelRef == "S"   ? "sea surface"
+                  : levelRef == "B" ? "seabed"
+                                    : core::Cp932ToUtf8(Trim(levelRef));
+    h.instrumentLevel = h.levelVaries ? "variable" : Fixed(h.level0, 1);
+    h.levelOffset = maxLevel > 3200 ? 3200.0f : 0.0f;
+}
+
+} // namespace
+
 Header ReadHeaderText(std::string bytes, CodeTables& tables, int positionFormat,
                       const std::function<bool(CodeTables&)>& needDataTypes) {
     TextSource src(std::move(bytes));
@@ -286,136 +430,11 @@ Header ReadHeaderText(std::string bytes, CodeTables& tables, int positionFormat,
                                  "行目のレコードが途中で切れているか、読めない欄があります。\n" +
                                  core::Cp932ToUtf8(src.Line()));
     };
-    bool started = false;
     try {
-        h.refNo = src.Text(18, 32);
-        h.latitude = src.Int(3, 4) + src.Int(5, 6) / 60.0 + src.Int(7, 8) / 3600.0;
-        h.latSign = src.Text(9, 9);
-        h.longitude = src.Int(10, 12) + src.Int(13, 14) / 60.0 + src.Int(15, 16) / 3600.0;
-        h.longSign = src.Text(17, 17);
+        ReadStationRecord(src, tables, h);
         (void)positionFormat;
-        h.organization = tables.OrganizationName(src.Text(22, 26));
-        h.area = src.Text(43, 58);
-        if (h.area.empty()) h.area = "unnamed";
-        const std::string sys = src.Text(32, 32);
-        h.instrumentSystem = sys == "0" ? "潮流" : sys == "9" ? "係留系" : "";
-        h.startTime = JODCStrToDateTime(src.Bytes(75, 86));
-        h.lastTime = JODCStrToDateTime(src.Bytes(117, 128));
-        if (!AllBlank(src.Bytes(70, 74), 5)) {
-            const std::string_view sh = src.Bytes(70, 72);
-            h.timeZone = std::string(sh) + ":" + std::string(src.Bytes(73, 74));
-            const int hh = std::abs(src.Int(70, 72, -99, 99)), mm = src.Int(73, 74, 0, 59);
-            h.dtTimeZone = (hh * 60 + mm) / 1440.0;
-            if (sh.find('-') != std::string_view::npos) h.dtTimeZone = -h.dtTimeZone;
-        }
-
-        if (!src.ReadLine() || src.Line().empty() || src.Line()[0] != 'I')
-            throw core::FormatError("ヘッダーレコード２が見つかりません。");
-        h.intervalKind = src.Int(18, 18, 0, 9);
-        const std::string iv = src.Text(19, 22);
-        if (h.intervalKind == 0) {
-            h.interval = src.Int(19, 22);
-            h.sampInterval = iv + " s";
-            h.dt = h.interval / 86400.0;
-        } else if (h.intervalKind == 1) {
-            h.interval = src.Int(19, 22);
-            h.sampInterval = iv + " min";
-            h.dt = h.interval / 1440.0;
-        } else if (h.intervalKind == 2) {
-            h.sampInterval = "uneven";
-        } else {
-            h.sampInterval = iv;
-        }
-        if (AllBlank(src.Bytes(23, 27), 5) || src.Bytes(23, 27).empty())
-            h.depth = "unknown";
-        else
-            h.depth = Fixed(static_cast<double>(core::StrToFloat(src.Bytes(23, 27))), 0);
-        const std::string moor = src.Text(28, 28);
-        h.mooring = moor == "A"   ? "観測ブイ"
-                    : moor == "B" ? "アンカーブイ"
-                    : moor == "L" ? "灯浮標"
-                    : moor == "R" ? "海底立ち上げ"
-                    : moor == "X" ? "unknown"
-                                  : moor;
-        h.instrument = tables.InstrumentName(src.Text(29, 30), src.Text(31, 32));
-        const std::string kind = src.Text(42, 42);
-        h.dataKind = kind == "0" ? "観測値" : kind == "1" ? "平滑値" : kind;
-        const std::string ref = src.Text(43, 43);
-        h.directionKind = ref == "M" ? "磁針偏差" : ref == "T" ? "真方位" : ref;
-        const std::string_view decl = src.Bytes(44, 47);
-        if (decl.find('W') != std::string_view::npos)
-            h.magneticND = "西偏";
-        else if (decl.find('E') != std::string_view::npos)
-            h.magneticND = "東偏";
-        else if (AllBlank(decl, 4) || decl.empty())
-            h.magneticND = "";
-        else
-            h.magneticND = Fixed(src.Int(44, 46, -99, 999) / 10.0, 1);
-        h.angleUnit = src.Text(48, 50);
-        h.angleDataLen = src.Int(51, 51);
-        h.velUnit = src.Text(52, 57);
-        h.velDataLen = src.Int(58, 58);
-        h.noDecimals = src.Int(59, 59);
-        h.nOthers = src.Int(60, 60);
-        if (h.nOthers > 0) {
-            if (tables.dataTypes.empty() && needDataTypes) needDataTypes(tables);
-            if (tables.dataTypes.empty())
-                throw core::FormatError(
-                    "流向・流速データ以外の項目がありますが、コードファイルJODC_code.xlsxが"
-                    "読み込めません。\n終了します。");
-            for (int i = 0; i < h.nOthers; ++i) {
-                const int c = 61 + 11 * i;
-                OtherItem it;
-                it.code = std::string(src.Bytes(c, c + 1));
-                it.name = "unknown";
-                it.symbol = "item " + std::to_string(i + 1);
-                for (const auto& d : tables.dataTypes)
-                    if (d.code == it.code) {
-                        it.name = d.name;
-                        it.symbol = d.symbol;
-                        break;
-                    }
-                std::string unit;
-                for (char ch : src.Bytes(c + 2, c + 8))
-                    if (ch != ' ') unit += ch;
-                it.unit = unit == "Cdeg" ? "degC" : core::Cp932ToUtf8(unit);
-                it.columns = src.Int(c + 9, c + 9);
-                it.decimals = src.Int(c + 10, c + 10);
-                h.others.push_back(std::move(it));
-            }
-        }
-
-        bool more = src.ReadLine();
-        while (more && (src.Line().empty() || src.Line()[0] != 'D')) {
-            if (!src.Line().empty() && src.Line()[0] == 'C') h.comments.push_back(src.Text(3, 1 << 30));
-            more = src.ReadLine();
-        }
-        double maxLevel = 0;
-        std::string levelRef;
-        StampReader stamp;
-        while (more && !src.Line().empty() && src.Line()[0] == 'D') {
-            ++h.NL;
-            const core::TDateTime t = stamp(src.Bytes(19, 30));
-            if (!started) h.startTime = t;
-            levelRef = src.Bytes(34, 34); // decoded once, after the scan
-            const double level = RecordInt(src, 35, 39, -9999, 99999) * 0.1;
-            if (!started)
-                h.level0 = level;
-            else if (level != h.level0)
-                h.levelVaries = true;
-            if (level > maxLevel) maxLevel = level;
-            started = true;
-            if (src.Bytes(1, 2) == "DE") {
-                h.lastTime = t;
-                break;
-            }
-            more = src.ReadLine();
-        }
-        h.levelBase = levelRef == "S"   ? "sea surface"
-                      : levelRef == "B" ? "seabed"
-                                        : core::Cp932ToUtf8(Trim(levelRef));
-        h.instrumentLevel = h.levelVaries ? "variable" : Fixed(h.level0, 1);
-        h.levelOffset = maxLevel > 3200 ? 3200.0f : 0.0f;
+        ReadInstrumentRecord(src, tables, needDataTypes, h);
+        ScanDataRecords(src, h);
     } catch (const core::ConversionError&) {
         throw fail();
     } catch (const core::RangeError&) {
@@ -428,28 +447,11 @@ std::string ConvertJODCdata(const std::string& FL, const Header& h, const Option
     return ConvertText(ReadText(FL), FL, h, o, sdf);
 }
 
-std::string ConvertText(std::string bytes, const std::string& FL, const Header& h, const Options& o,
-                        core::SDFdata& sdf) {
-    if (h.intervalKind == 2)
-        throw core::FormatError("測定間隔が不等間隔です。現在のプログラムは対応していません。");
-    if (h.intervalKind != 0 && h.intervalKind != 1)
-        throw core::FormatError("測定間隔の種類(" + std::to_string(h.intervalKind) + ")に対応していません。");
-    if (h.interval <= 0 || h.dt <= 0) throw core::FormatError("測定間隔が0です。データ変換ができません。");
-    const int wv = h.velDataLen, nd = h.noDecimals, wd = h.angleDataLen;
-    const long double span = std::round((static_cast<long double>(h.lastTime) - h.startTime) / h.dt);
-    if (!(span >= 0) || span + 1 > kMaxSamples)
-        throw core::FormatError("記録期間と測定間隔から求めたデータ数が扱える範囲を超えています。");
-    const int qc = o.qcFlags ? 2 * h.nOthers + 2 : 0;
-    const int nch = 2 + (h.levelVaries ? 1 : 0) + h.nOthers + qc;
+namespace {
 
-    // Records far apart in time must not make a burst the file cannot back.
-    importers::CheckSamplesAgainstSource(static_cast<long long>(span) + 1,
-                                         static_cast<long long>(bytes.size()), FL);
-    sdf.NS = static_cast<int32_t>(span) + 1;
-    sdf.Nch = static_cast<int16_t>(nch);
-    sdf.Nch2 = 0;
-    sdf.CalcRecordSizes(); // raises OverflowError beyond the block limit
-
+// The output's comment: the source file and the header's description of
+// the mooring, one item a line.
+std::string SourceComment(const std::string& FL, const Header& h, const Options& o) {
     std::string comment = "JODC current meter data file";
     auto add = [&comment](const std::string& s) { comment += "\r\n" + s; };
     add("Source file: " + FileNamePart(FL));
@@ -467,21 +469,19 @@ std::string ConvertText(std::string bytes, const std::string& FL, const Header& 
     add("Magnetic declination: " + h.magneticND);
     for (const auto& c : h.comments)
         add(c);
-    sdf.Comment = comment;
+    return comment;
+}
 
-    if (h.intervalKind == 0) {
-        sdf.SampInterUnit = 2;
-        sdf.DT = core::RoundToInteger(h.dt * 86400);
-    } else {
-        sdf.SampInterUnit = 3;
-        sdf.DT = core::RoundToInteger(h.dt * 1440);
-    }
-    sdf.Iteration = 1;
-    sdf.BurstInterval = 0; // one burst: no stale interval from an earlier file
-    sdf.BurstInterUnit = 2;
-    sdf.StartTime = h.startTime - h.dtTimeZone + (o.japanTime ? 0.375 : 0.0);
+// Where the channels after the velocity's two stand: the instrument level
+// (-1 without one), the first other item, and the step from one other item
+// to the next (its quality flags follow it).
+struct ChannelPlaces {
+    int level = -1, firstOther = 2, otherStep = 1;
+};
 
-    const float a0 = static_cast<float>(std::pow(10.0L, -nd));
+// Names, units and scales of the output's nch channels.
+ChannelPlaces DefineChannels(const Header& h, const Options& o, int nch, core::SDFdata& sdf) {
+    const float a0 = static_cast<float>(std::pow(10.0L, -h.noDecimals));
     for (int c = 0; c < nch; ++c)
         sdf.B[c] = 0;
     if (o.eastNorth) {
@@ -497,13 +497,14 @@ std::string ConvertText(std::string bytes, const std::string& FL, const Header& 
         sdf.ChScale[1] = "deg";
         sdf.A[1] = 1;
     }
+    ChannelPlaces places;
     int next = 2;
-    const int levelCh = h.levelVaries ? next++ : -1;
-    if (levelCh >= 0) {
-        sdf.ChItem[levelCh] = "Instrument level";
-        sdf.ChScale[levelCh] = "m";
-        sdf.A[levelCh] = 0.1f;
-        sdf.B[levelCh] = h.levelOffset;
+    places.level = h.levelVaries ? next++ : -1;
+    if (places.level >= 0) {
+        sdf.ChItem[places.level] = "Instrument level";
+        sdf.ChScale[places.level] = "m";
+        sdf.A[places.level] = 0.1f;
+        sdf.B[places.level] = h.levelOffset;
     }
     if (o.qcFlags) {
         sdf.ChItem[next] = "FG_accu_Vel";
@@ -512,10 +513,10 @@ std::string ConvertText(std::string bytes, const std::string& FL, const Header& 
         sdf.A[next] = sdf.A[next + 1] = 1;
         next += 2;
     }
-    const int first = next;
-    const int step = o.qcFlags ? 3 : 1;
+    places.firstOther = next;
+    places.otherStep = o.qcFlags ? 3 : 1;
     for (int i = 0; i < h.nOthers; ++i) {
-        const int c = first + step * i;
+        const int c = places.firstOther + places.otherStep * i;
         const OtherItem& it = h.others[static_cast<std::size_t>(i)];
         sdf.ChItem[c] = it.symbol;
         sdf.ChScale[c] = it.unit;
@@ -527,6 +528,73 @@ std::string ConvertText(std::string bytes, const std::string& FL, const Header& 
             sdf.A[c + 1] = sdf.A[c + 2] = 1;
         }
     }
+    return places;
+}
+
+// Speed J (in the velocity's scale) toward direction H (degrees) as east
+// and north samples at k; false when either does not fit a sample (it is
+// stored missing).
+bool StoreEastNorth(int H, int J, std::size_t k, core::SDFdata& sdf) {
+    static const DegreeTable degrees;
+    const long double v = J * static_cast<long double>(sdf.A[0]);
+    long double sn, cs;
+    if (H < DegreeTable::kSize) {
+        sn = degrees.sine[H];
+        cs = degrees.cosine[H];
+    } else {
+        const long double th = H * DegreeTable::kPi / 180;
+        sn = std::sin(th);
+        cs = std::cos(th);
+    }
+    const long double E = v * sn, N = v * cs;
+    const long double e = std::round(E / sdf.A[0]), n = std::round(N / sdf.A[1]);
+    const int16_t re = e < -32768 || e > 32767 ? core::ErrCode : static_cast<int16_t>(e);
+    const int16_t rn = n < -32768 || n > 32767 ? core::ErrCode : static_cast<int16_t>(n);
+    sdf.DataInt[0][k] = re;
+    sdf.DataInt[1][k] = rn;
+    return re != core::ErrCode && rn != core::ErrCode;
+}
+
+} // namespace
+
+std::string ConvertText(std::string bytes, const std::string& FL, const Header& h, const Options& o,
+                        core::SDFdata& sdf) {
+    if (h.intervalKind == 2)
+        throw core::FormatError("測定間隔が不等間隔です。現在のプログラムは対応していません。");
+    if (h.intervalKind != 0 && h.intervalKind != 1)
+        throw core::FormatError("測定間隔の種類(" + std::to_string(h.intervalKind) + ")に対応していません。");
+    if (h.interval <= 0 || h.dt <= 0) throw core::FormatError("測定間隔が0です。データ変換ができません。");
+    const int wv = h.velDataLen, wd = h.angleDataLen;
+    const long double span = std::round((static_cast<long double>(h.lastTime) - h.startTime) / h.dt);
+    if (!(span >= 0) || span + 1 > kMaxSamples)
+        throw core::FormatError("記録期間と測定間隔から求めたデータ数が扱える範囲を超えています。");
+    const int qc = o.qcFlags ? 2 * h.nOthers + 2 : 0;
+    const int nch = 2 + (h.levelVaries ? 1 : 0) + h.nOthers + qc;
+
+    // Records far apart in time must not make a burst the file cannot back.
+    importers::CheckSamplesAgainstSource(static_cast<long long>(span) + 1,
+                                         static_cast<long long>(bytes.size()), FL);
+    sdf.NS = static_cast<int32_t>(span) + 1;
+    sdf.Nch = static_cast<int16_t>(nch);
+    sdf.Nch2 = 0;
+    sdf.CalcRecordSizes(); // raises OverflowError beyond the block limit
+
+    sdf.Comment = SourceComment(FL, h, o);
+
+    if (h.intervalKind == 0) {
+        sdf.SampInterUnit = 2;
+        sdf.DT = core::RoundToInteger(h.dt * 86400);
+    } else {
+        sdf.SampInterUnit = 3;
+        sdf.DT = core::RoundToInteger(h.dt * 1440);
+    }
+    sdf.Iteration = 1;
+    sdf.BurstInterval = 0; // one burst: no stale interval from an earlier file
+    sdf.BurstInterUnit = 2;
+    sdf.StartTime = h.startTime - h.dtTimeZone + (o.japanTime ? 0.375 : 0.0);
+
+    const ChannelPlaces places = DefineChannels(h, o, nch, sdf);
+    const int levelCh = places.level, first = places.firstOther, step = places.otherStep;
     sdf.ReserveMemArea();
     for (int c = 0; c < nch; ++c)
         std::fill(sdf.DataInt[c].begin(), sdf.DataInt[c].begin() + sdf.NS, core::ErrCode);
@@ -549,7 +617,6 @@ std::string ConvertText(std::string bytes, const std::string& FL, const Header& 
             break;
         }
     if (!found) throw readError();
-    static const DegreeTable degrees;
     StampReader stamp;
     bool ended = false; // the DE record closed the data
     try {
@@ -568,28 +635,10 @@ std::string ConvertText(std::string bytes, const std::string& FL, const Header& 
             const bool missH = AllNines(src.Bytes(43, 42 + wd), wd);
             const bool missJ = AllNines(src.Bytes(49, 48 + wv), wv);
             if (o.eastNorth) {
-                if (!missH && !missJ) {
-                    const long double v = J * static_cast<long double>(sdf.A[0]);
-                    long double sn, cs;
-                    if (H < DegreeTable::kSize) {
-                        sn = degrees.sine[H];
-                        cs = degrees.cosine[H];
-                    } else {
-                        const long double th = H * DegreeTable::kPi / 180;
-                        sn = std::sin(th);
-                        cs = std::cos(th);
-                    }
-                    const long double E = v * sn, N = v * cs;
-                    const long double e = std::round(E / sdf.A[0]), n = std::round(N / sdf.A[1]);
-                    const int16_t re = e < -32768 || e > 32767 ? core::ErrCode : static_cast<int16_t>(e);
-                    const int16_t rn = n < -32768 || n > 32767 ? core::ErrCode : static_cast<int16_t>(n);
-                    sdf.DataInt[0][k] = re;
-                    sdf.DataInt[1][k] = rn;
-                    if (re == core::ErrCode || rn == core::ErrCode) {
-                        if (!warnings.empty()) warnings += "\r\n";
-                        warnings += core::Cp932ToUtf8(src.Line()) +
-                                    "行における流速データが2バイト整数範囲を超えたため、欠測データに変換";
-                    }
+                if (!missH && !missJ && !StoreEastNorth(H, J, k, sdf)) {
+                    if (!warnings.empty()) warnings += "\r\n";
+                    warnings += core::Cp932ToUtf8(src.Line()) +
+                                "行における流速データが2バイト整数範囲を超えたため、欠測データに変換";
                 }
             } else {
                 sdf.DataInt[0][k] = missJ ? core::ErrCode : Clamp16(J);

@@ -141,6 +141,89 @@ std::vector<std::string> OutputNames(const TPairJob& job) {
 
 namespace {
 
+// Why the pair's headers cannot be merged (the caller names the files);
+// empty when they can.
+std::string PairRefusal(const TPairJob& job, const core::SDFdata& s1, const core::SDFdata& s2) {
+    if (s1.Nch != job.n1 || s2.Nch != job.n2) return "項目数が異なります。";
+    if (s1.Iteration != s2.Iteration) return kMsgBurstCountsDiffer;
+    const double dt = IntervalSeconds(s1);
+    if (std::fabs(dt - IntervalSeconds(s2)) > 1e-9 * std::max(dt, 1e-300)) return kMsgIntervalsDiffer;
+    // A header without bursts holds nothing to pair.
+    if (s1.Iteration <= 0) return "併合するデータがありません。";
+    return {};
+}
+
+// The output's comment: the pair, the items compared, the lag found and
+// both sources' own comments.
+std::string MergedComment(const TPairJob& job, const core::SDFdata& s1, const core::SDFdata& s2,
+                          const TLag& lag) {
+    const std::string name1 = core::ExtractFileName(s1.SDFfile), name2 = core::ExtractFileName(s2.SDFfile);
+    const std::string nl = "\r\n";
+    std::string comment = "併合ファイル：" + name1 + " + " + name2 + nl + "位相照合項目：" +
+                          job.outItems[static_cast<std::size_t>(job.compare1)] + " vs. " +
+                          job.outItems[static_cast<std::size_t>(job.n1 + job.compare2)] + nl +
+                          "併合のための調整ラグ(観測点数)：" + std::to_string(lag.lag) + ", 相互相関係数：" +
+                          Fixed4(lag.coefficient) + nl + job.memo + nl + "Source File 1:" + name1;
+    if (!job.suffix1.empty()) comment += nl + "Item suffix:" + job.suffix1;
+    comment += nl + s1.Comment + nl + nl + "Source File 2:" + name2;
+    if (!job.suffix2.empty()) comment += nl + "Item suffix:" + job.suffix2;
+    comment += nl + s2.Comment;
+    return comment;
+}
+
+// Header fields of the re-measurement, the output's own extent (from
+// `start`, nsOut samples) and its channels (outCh: the items written, side
+// 1 first).
+void SetMergedHeader(const TPairJob& job, const std::vector<int>& outCh, const core::SDFdata& s1,
+                     const core::SDFdata& s2, double start, int nsOut, core::SDFdata& out) {
+    out.StartTime = start;
+    out.DT = s2.DT;
+    out.SampInterUnit = s2.SampInterUnit;
+    out.BurstInterval = s2.BurstInterval;
+    out.BurstInterUnit = s2.BurstInterUnit;
+    out.Iteration = s2.Iteration;
+    out.TimeScale = s2.TimeScale;
+    out.Nch = static_cast<int16_t>(outCh.size());
+    out.Nch2 = 0;
+    out.NS = nsOut;
+    for (std::size_t c = 0; c < outCh.size(); ++c) {
+        const int it = outCh[c];
+        const core::SDFdata& src = it < job.n1 ? s1 : s2;
+        const int sc = it < job.n1 ? it : it - job.n1;
+        out.ChItem[c] = job.outItems[static_cast<std::size_t>(it)];
+        out.ChScale[c] = src.ChScale[sc];
+        out.A[c] = src.A[sc];
+        out.B[c] = src.B[sc];
+    }
+    out.ReserveMemArea();
+}
+
+// One burst of the pair into the output's channels: side 1 from its
+// sample i0, the re-measurement shifted by the lag L; missing where it
+// does not reach.
+void CopyMergedBurst(const TPairJob& job, const std::vector<int>& outCh, const core::SDFdata& s1,
+                     const core::SDFdata& s2, int i0, int L, int nsOut, core::SDFdata& out) {
+    const int ns1 = s1.NS, ns2 = s2.NS;
+    for (std::size_t c = 0; c < outCh.size(); ++c) {
+        const int it = outCh[c];
+        std::vector<int16_t>& dst = out.DataInt[c];
+        if (it < job.n1) {
+            const std::vector<int16_t>& src = s1.DataInt[it];
+            for (int j = 0; j < nsOut; ++j)
+                dst[static_cast<std::size_t>(j)] = src[static_cast<std::size_t>(i0 + j)];
+        } else {
+            // A re-measurement longer than the first one is cut at NS1.
+            const std::vector<int16_t>& src = s2.DataInt[it - job.n1];
+            const int valid = std::min(ns1, ns2);
+            for (int j = 0; j < nsOut; ++j) {
+                const int i = i0 + j + L;
+                dst[static_cast<std::size_t>(j)] =
+                    i >= 0 && i < valid ? src[static_cast<std::size_t>(i)] : core::ErrCode;
+            }
+        }
+    }
+}
+
 // The run of MergeRepeatedFiles; `saved` gathers what each output written
 // holds, naming it.
 int MergePairs(core::SDFdata& out, const TPairJob& job, const TPairHooks& hooks, std::string& saved) {
@@ -218,26 +301,13 @@ int MergePairs(core::SDFdata& out, const TPairJob& job, const TPairHooks& hooks,
         };
         s1.SDFfile = fl1;
         s2.SDFfile = fl2;
-        if (s1.Nch != job.n1 || s2.Nch != job.n2) {
-            Message(out, "項目数が異なります。\n" + name1 + "\n" + name2);
-            continue;
-        }
-        if (s1.Iteration != s2.Iteration) {
-            Message(out, std::string(kMsgBurstCountsDiffer) + "\n" + name1 + "\n" + name2);
+        if (const std::string refusal = PairRefusal(job, s1, s2); !refusal.empty()) {
+            Message(out, refusal + "\n" + name1 + "\n" + name2);
             continue;
         }
         const double dt = IntervalSeconds(s1);
-        if (std::fabs(dt - IntervalSeconds(s2)) > 1e-9 * std::max(dt, 1e-300)) {
-            Message(out, std::string(kMsgIntervalsDiffer) + "\n" + name1 + "\n" + name2);
-            continue;
-        }
         const int ns1 = s1.NS, ns2 = s2.NS;
         const int bursts = s1.Iteration;
-        // A header without bursts holds nothing to pair.
-        if (bursts <= 0) {
-            Message(out, "併合するデータがありません。\n" + name1 + "\n" + name2);
-            continue;
-        }
 
         // Burst 0 decides the shift and the output's extent.
         loadBoth(0);
@@ -265,39 +335,9 @@ int MergePairs(core::SDFdata& out, const TPairJob& job, const TPairHooks& hooks,
         }
         const int nsOut = i1 - i0 + 1;
 
-        const std::string nl = "\r\n";
-        std::string comment = "併合ファイル：" + name1 + " + " + name2 + nl + "位相照合項目：" +
-                              job.outItems[static_cast<std::size_t>(job.compare1)] + " vs. " +
-                              job.outItems[static_cast<std::size_t>(job.n1 + job.compare2)] + nl +
-                              "併合のための調整ラグ(観測点数)：" + std::to_string(L) + ", 相互相関係数：" +
-                              Fixed4(lag.coefficient) + nl + job.memo + nl + "Source File 1:" + name1;
-        if (!job.suffix1.empty()) comment += nl + "Item suffix:" + job.suffix1;
-        comment += nl + s1.Comment + nl + nl + "Source File 2:" + name2;
-        if (!job.suffix2.empty()) comment += nl + "Item suffix:" + job.suffix2;
-        comment += nl + s2.Comment;
-
-        // Header fields of the re-measurement, the output's own extent and channels.
-        out.Comment = comment;
-        out.StartTime = s1.StartTime + static_cast<double>(i0) * dt / 86400.0;
-        out.DT = s2.DT;
-        out.SampInterUnit = s2.SampInterUnit;
-        out.BurstInterval = s2.BurstInterval;
-        out.BurstInterUnit = s2.BurstInterUnit;
-        out.Iteration = s2.Iteration;
-        out.TimeScale = s2.TimeScale;
-        out.Nch = static_cast<int16_t>(outCh.size());
-        out.Nch2 = 0;
-        out.NS = nsOut;
-        for (std::size_t c = 0; c < outCh.size(); ++c) {
-            const int it = outCh[c];
-            const core::SDFdata& src = it < job.n1 ? s1 : s2;
-            const int sc = it < job.n1 ? it : it - job.n1;
-            out.ChItem[c] = job.outItems[static_cast<std::size_t>(it)];
-            out.ChScale[c] = src.ChScale[sc];
-            out.A[c] = src.A[sc];
-            out.B[c] = src.B[sc];
-        }
-        out.ReserveMemArea();
+        out.Comment = MergedComment(job, s1, s2, name1, name2, lag);
+        SetMergedHeader(job, outCh, s1, s2, s1.StartTime + static_cast<double>(i0) * dt / 86400.0, nsOut,
+                        out);
 
         // The pair's output replaces a file of its name only when complete.
         core::SaveSession save(out);
@@ -307,24 +347,7 @@ int MergePairs(core::SDFdata& out, const TPairJob& job, const TPairHooks& hooks,
         bool stop = false;
         for (int k = 0; k < bursts; ++k) {
             if (k > 0) loadBoth(k);
-            for (std::size_t c = 0; c < outCh.size(); ++c) {
-                const int it = outCh[c];
-                std::vector<int16_t>& dst = out.DataInt[c];
-                if (it < job.n1) {
-                    const std::vector<int16_t>& src = s1.DataInt[it];
-                    for (int j = 0; j < nsOut; ++j)
-                        dst[static_cast<std::size_t>(j)] = src[static_cast<std::size_t>(i0 + j)];
-                } else {
-                    // A re-measurement longer than the first one is cut at NS1.
-                    const std::vector<int16_t>& src = s2.DataInt[it - job.n1];
-                    const int valid = std::min(ns1, ns2);
-                    for (int j = 0; j < nsOut; ++j) {
-                        const int i = i0 + j + L;
-                        dst[static_cast<std::size_t>(j)] =
-                            i >= 0 && i < valid ? src[static_cast<std::size_t>(i)] : core::ErrCode;
-                    }
-                }
-            }
+            CopyMergedBurst(job, outCh, s1, s2, i0, L, nsOut, out);
             if (!out.WriteSDFData(k)) throw core::FileError("ファイルに書き込めませんでした。\n" + names[p]);
             if (k + 1 < bursts && cancelled()) {
                 stop = true;
