@@ -81,6 +81,51 @@ int WholeBlocks(int64_t dataBytes, int64_t blockBytes, int64_t onDisk, int16_t a
     return static_cast<int>(std::min<int64_t>((dataBytes - blockBytes) / onDisk + 1, 32767));
 }
 
+// The channel table of an SDF file: per channel its item and unit names
+// and its scale and offset.
+struct ChannelTable {
+    std::vector<std::string> items, units;
+    std::vector<float> a, b;
+};
+
+ChannelTable ReadChannelTable(const ReadingFile& f, int channels, const std::string& FL) {
+    std::vector<unsigned char> table(static_cast<std::size_t>(channels) * 32);
+    if (f.ReadAt(table.data(), table.size(), kHeaderSize) < table.size())
+        throw FormatError("ファイルが壊れています（チャンネル表が途中で切れています）。\n" + FL);
+    ChannelTable t;
+    t.items.resize(static_cast<std::size_t>(channels));
+    t.units.resize(t.items.size());
+    t.a.resize(t.items.size());
+    t.b.resize(t.items.size());
+    for (std::size_t i = 0; i < t.items.size(); ++i) {
+        const unsigned char* r = &table[i * 32];
+        // A NUL ends the record's text where it stands, so a NUL inside the
+        // item name leaves the unit name empty.
+        std::size_t len = 0;
+        while (len < 24 && r[len] != 0)
+            ++len;
+        t.items[i] = FieldText(r, std::min<std::size_t>(len, 16));
+        t.units[i] = len > 16 ? FieldText(r + 16, len - 16) : std::string();
+        t.a[i] = Get<float>(r + 24);
+        t.b[i] = Get<float>(r + 28);
+    }
+    return t;
+}
+
+// The extended comment at addrExt (its length in two bytes, then the text
+// up to a NUL byte); false where the file holds none there.
+bool ReadExtendedComment(const ReadingFile& f, int64_t addrExt, std::string& text) {
+    if (!(addrExt > 0 && addrExt < f.Size())) return false;
+    unsigned char len[2];
+    if (f.ReadAt(len, 2, addrExt) != 2) return false;
+    std::size_t n = len[0] | (len[1] << 8);
+    text.assign(n, '\0');
+    text.resize(f.ReadAt(text.data(), n, addrExt + 2));
+    auto nul = text.find('\0');
+    if (nul != std::string::npos) text.resize(nul);
+    return true;
+}
+
 } // namespace
 
 bool SDFdata::ReadSDFParameters(const std::string& FL) {
@@ -188,23 +233,8 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
 
         // The channel table, checked with the header before anything is kept.
         const int channels = nch + nch2;
-        std::vector<unsigned char> table(static_cast<std::size_t>(channels) * 32);
-        if (f.ReadAt(table.data(), table.size(), kHeaderSize) < table.size())
-            throw FormatError("ファイルが壊れています（チャンネル表が途中で切れています）。\n" + FL);
-        std::vector<std::string> items(static_cast<std::size_t>(channels)), units(items.size());
-        std::vector<float> a(items.size()), b(items.size());
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const unsigned char* r = &table[i * 32];
-            // A NUL ends the record's text where it stands, so a NUL inside the
-            // item name leaves the unit name empty.
-            std::size_t len = 0;
-            while (len < 24 && r[len] != 0)
-                ++len;
-            items[i] = FieldText(r, std::min<std::size_t>(len, 16));
-            units[i] = len > 16 ? FieldText(r + 16, len - 16) : std::string();
-            a[i] = Get<float>(r + 24);
-            b[i] = Get<float>(r + 28);
-        }
+        ChannelTable t = ReadChannelTable(f, channels, FL);
+        auto& [items, units, a, b] = t;
         if (!CheckHeaderRead(Prompt(), FL, f,
                              {dt, burstInterval, sUnit, bUnit, a.data(), b.data(), items.data(), channels}))
             return false;
@@ -228,17 +258,7 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
             B[k] = b[k];
         }
 
-        if (AddrExt > 0 && AddrExt < f.Size()) {
-            unsigned char len[2];
-            if (f.ReadAt(len, 2, AddrExt) == 2) {
-                std::size_t n = len[0] | (len[1] << 8);
-                std::string text(n, '\0');
-                text.resize(f.ReadAt(text.data(), n, AddrExt + 2));
-                auto nul = text.find('\0');
-                if (nul != std::string::npos) text.resize(nul);
-                Comment = Cp932ToUtf8(text);
-            }
-        }
+        if (std::string text; ReadExtendedComment(f, AddrExt, text)) Comment = Cp932ToUtf8(text);
     }
     FixSingleBurstInterval();
     if (version < 4 && !UpdateOldSDFFormat(static_cast<uint8_t>(version), FL, *file)) return false;

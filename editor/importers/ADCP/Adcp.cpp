@@ -75,6 +75,85 @@ std::string HeightText(double z) {
 // holds a time: gaps may be long, but not a thousand times the record.
 constexpr long double kMaxSamplesPerRow = 1000;
 
+namespace {
+
+// The step `delta` (days) in the coarsest of hours, minutes and seconds
+// (unit 4, 3, 2) in which it is whole.
+void WholeStep(double delta, int32_t& dtValue, uint8_t& unit) {
+    const char* unknown = "時間間隔が不明です。データ変換ができません。";
+    if (!(delta > 0)) throw core::FormatError(unknown);
+    long double x = static_cast<long double>(delta) * 24;
+    unit = 4;
+    for (;; x *= 60, --unit) {
+        const long double r = std::round(x);
+        if (r >= 1 && r <= INT32_MAX && std::fabs(x - r) / x < 0.001L) {
+            dtValue = static_cast<int32_t>(r);
+            break;
+        }
+        if (unit == 2) throw core::FormatError(unknown);
+    }
+}
+
+// The last row after r0 + 1 that holds a time, with that time; -1 when
+// none does.
+int LastTimedRow(const workbook::GridTable& grid, int layout, int r0, core::TDateTime& tLast) {
+    for (int r = grid.rowCount - 1; r >= r0 + 1; --r) {
+        core::TDateTime t = 0;
+        if (TryRowTime(grid, layout, r, t) && t != 0) {
+            tLast = t;
+            return r;
+        }
+    }
+    return -1;
+}
+
+// Names, units and scales of the nch channels: the layout's own ones, then
+// the velocity's components of each layer, named by its height.
+void DefineChannels(const Settings& s, const Shape& sh, int nch, core::SDFdata& sdf) {
+    const float av = s.metresPerSecond ? 0.001f : 0.1f;
+    const std::string vu = s.metresPerSecond ? "m/s" : "cm/s";
+    if (s.layout == kDirSpeedVertical) {
+        sdf.ChItem[0] = "Temp";
+        sdf.ChScale[0] = "deg C";
+        sdf.A[0] = 0.1f;
+    } else if (s.layout == kDateColumns) {
+        sdf.ChItem[0] = "Depth";
+        sdf.ChScale[0] = "m";
+        sdf.ChItem[1] = "Temp";
+        sdf.ChScale[1] = "deg C";
+        sdf.A[0] = sdf.A[1] = 0.1f;
+    }
+    for (int i = 0; i < s.NL; ++i) {
+        const std::string z = HeightText(s.z0 + i * s.dz);
+        const int c = sh.f * i + sh.h;
+        sdf.ChItem[c] = s.uId + z;
+        sdf.ChItem[c + 1] = s.vId + z;
+        if (sh.f == 3) sdf.ChItem[c + 2] = s.wId + z;
+        for (int k = 0; k < sh.f; ++k) {
+            sdf.ChScale[c + k] = vu;
+            sdf.A[c + k] = av;
+        }
+    }
+    for (int c = 0; c < nch; ++c)
+        sdf.B[c] = 0;
+}
+
+// The sheet's first `rows` rows below the first, as the output's comment:
+// cells apart by tabs, rows by a carriage return.
+std::string SheetComment(const workbook::GridTable& grid, int rows) {
+    std::string comment;
+    for (int r = 1; r <= rows && r < grid.rowCount; ++r)
+        for (int c = 1; c < grid.colCount; ++c) {
+            const std::string& t = grid.Cell(c, r);
+            if (t.empty()) continue;
+            if (!comment.empty()) comment += c == 1 ? "\r" : "\t";
+            comment += t;
+        }
+    return comment;
+}
+
+} // namespace
+
 bool ConvertToSDF(const workbook::GridTable& grid, const Settings& s, core::Prompter& prompter,
                   core::SDFdata& sdf) {
     const Shape sh = ShapeOf(s.layout);
@@ -102,31 +181,12 @@ bool ConvertToSDF(const workbook::GridTable& grid, const Settings& s, core::Prom
         throw RowError(r0);
     }
     const double delta = t1 - t0;
-    // Find the coarsest of hours, minutes, seconds in which the step is whole.
-    const char* unknown = "時間間隔が不明です。データ変換ができません。";
-    if (!(delta > 0)) throw core::FormatError(unknown);
-    long double x = static_cast<long double>(delta) * 24;
     uint8_t unit = 4;
     int32_t dtValue = 0;
-    for (;; x *= 60, --unit) {
-        const long double r = std::round(x);
-        if (r >= 1 && r <= INT32_MAX && std::fabs(x - r) / x < 0.001L) {
-            dtValue = static_cast<int32_t>(r);
-            break;
-        }
-        if (unit == 2) throw core::FormatError(unknown);
-    }
+    WholeStep(delta, dtValue, unit);
 
-    int last = -1;
     core::TDateTime tLast = 0;
-    for (int r = grid.rowCount - 1; r >= r0 + 1; --r) {
-        core::TDateTime t = 0;
-        if (TryRowTime(grid, s.layout, r, t) && t != 0) {
-            last = r;
-            tLast = t;
-            break;
-        }
-    }
+    const int last = LastTimedRow(grid, s.layout, r0, tLast);
     if (last < 0) throw core::FormatError("データが一つしかありません。変換を終了します。");
     const long double span = std::round((static_cast<long double>(tLast) - t0) / delta);
     if (!(span >= 0) || span + 1 > kMaxSamples)
@@ -150,32 +210,7 @@ bool ConvertToSDF(const workbook::GridTable& grid, const Settings& s, core::Prom
     sdf.BurstInterval = 0; // one burst: no stale interval from an earlier file
     sdf.BurstInterUnit = 2;
 
-    const float av = s.metresPerSecond ? 0.001f : 0.1f;
-    const std::string vu = s.metresPerSecond ? "m/s" : "cm/s";
-    if (s.layout == kDirSpeedVertical) {
-        sdf.ChItem[0] = "Temp";
-        sdf.ChScale[0] = "deg C";
-        sdf.A[0] = 0.1f;
-    } else if (s.layout == kDateColumns) {
-        sdf.ChItem[0] = "Depth";
-        sdf.ChScale[0] = "m";
-        sdf.ChItem[1] = "Temp";
-        sdf.ChScale[1] = "deg C";
-        sdf.A[0] = sdf.A[1] = 0.1f;
-    }
-    for (int i = 0; i < NL; ++i) {
-        const std::string z = HeightText(s.z0 + i * s.dz);
-        const int c = sh.f * i + sh.h;
-        sdf.ChItem[c] = s.uId + z;
-        sdf.ChItem[c + 1] = s.vId + z;
-        if (sh.f == 3) sdf.ChItem[c + 2] = s.wId + z;
-        for (int k = 0; k < sh.f; ++k) {
-            sdf.ChScale[c + k] = vu;
-            sdf.A[c + k] = av;
-        }
-    }
-    for (int c = 0; c < nch; ++c)
-        sdf.B[c] = 0;
+    DefineChannels(s, sh, nch, sdf);
     sdf.ReserveMemArea();
     for (int c = 0; c < nch; ++c)
         std::fill(sdf.DataInt[c].begin(), sdf.DataInt[c].begin() + sdf.NS, core::ErrCode);
@@ -238,15 +273,7 @@ bool ConvertToSDF(const workbook::GridTable& grid, const Settings& s, core::Prom
         }
     }
 
-    std::string comment;
-    for (int r = 1; r <= s.commentRows && r < grid.rowCount; ++r)
-        for (int c = 1; c < grid.colCount; ++c) {
-            const std::string& t = grid.Cell(c, r);
-            if (t.empty()) continue;
-            if (!comment.empty()) comment += c == 1 ? "\r" : "\t";
-            comment += t;
-        }
-    sdf.Comment = comment;
+    sdf.Comment = SheetComment(grid, s.commentRows);
     return true;
 }
 

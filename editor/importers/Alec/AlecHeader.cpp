@@ -283,6 +283,97 @@ void ReadInfinityCoef(TextSource& src, int n, TAlecHeader& h) {
     }
 }
 
+// The keys of the header's lines up to "CoefDate", those kept in the header
+// stored in h.
+struct InfinityKeys {
+    std::string sondeNo, intervalText, measMode, burstCntText, sampleCntText;
+    long long channels = -1, burstCnt = 0, sampleCnt = 0;
+    bool continuous = false, haveBurstTime = false, haveInterval = false, haveStart = false, haveEnd = false;
+    long double interval = 0; // seconds
+};
+
+InfinityKeys ReadInfinityKeys(TextSource& src, bool defi, TAlecHeader& h) {
+    InfinityKeys k;
+    std::string v;
+    for (;;) {
+        NextLine(src, kNoHeader);
+        const std::string_view line = src.Line();
+        if (Contains(line, "CoefDate")) break;
+        if (GetKeyValue(line, "SondeName", v)) h.SondeName = v;
+        if (GetKeyValue(line, "SondeNo", v)) k.sondeNo = v;
+        if (GetKeyValue(line, "SensorType", v)) h.SensorType = v;
+        if (GetKeyValue(line, "Channel", v)) {
+            k.channels = KeyInt(src, "Channel", v);
+            if (k.channels <= 0 || k.channels > 255) Refuse("Channel", v, "チャンネル数が範囲外です。");
+        }
+        if (GetKeyValue(line, "MeasMode", v)) {
+            k.measMode = v;
+            k.continuous = v == "0";
+        }
+        if (GetKeyValue(line, "BurstTime", v)) {
+            const long long b = KeyInt(src, "BurstTime", v);
+            if (b <= 0 || b > INT32_MAX / 60) Refuse("BurstTime", v, "バースト時間間隔が範囲外です。");
+            h.BurstInterval = static_cast<int>(b * 60);
+            h.EditBInt = std::to_string(h.BurstInterval);
+            k.haveBurstTime = true;
+        }
+        if (GetKeyValue(line, "BurstCnt", v)) {
+            k.burstCnt = KeyInt(src, "BurstCnt", v);
+            k.burstCntText = v;
+        }
+        if (GetKeyValue(line, "Interval", v)) {
+            const long double x = KeyFloat(src, "Interval", v);
+            CheckInterval("Interval", v, x);
+            h.EditDT = core::FormatGeneral(defi ? x : x / 1000, 7);
+            // The shown text is the interval the conversion uses.
+            k.interval = core::StrToFloat(h.EditDT);
+            k.intervalText = v;
+            k.haveInterval = true;
+        }
+        if (GetKeyValue(line, "SampleCnt", v)) {
+            k.sampleCnt = KeyInt(src, "SampleCnt", v);
+            if (k.sampleCnt < 0) Refuse("SampleCnt", v, "計測総数が負です。");
+            k.sampleCntText = v;
+        }
+        if (GetKeyValue(line, "StartTime", v)) {
+            h.StartTime = KeyDate(src, "StartTime", v);
+            h.EdtStartTime = v;
+            k.haveStart = true;
+        }
+        if (GetKeyValue(line, "EndTime", v)) {
+            h.EndTime = KeyDate(src, "EndTime", v);
+            h.EdtFinalTime = v;
+            k.haveEnd = true;
+        }
+        if (GetKeyValue(line, "AlphaData", v))
+            h.AlphaData = static_cast<double>(KeyFloat(src, "AlphaData", v));
+        if (GetKeyValue(line, "BetaData", v)) h.BetaData = static_cast<double>(KeyFloat(src, "BetaData", v));
+    }
+    return k;
+}
+
+// Lines up to "[Item]"; the comment lines join the memo: all of them
+// for an instrument logger, each after "; ", else the last. False when
+// there is none.
+bool ReadInfinityComment(TextSource& src, InfKind kind, std::string& comment) {
+    std::string v;
+    bool haveComment = false;
+    for (;;) {
+        NextLine(src, kBadHeader);
+        const std::string_view line = src.Line();
+        if (Contains(line, "[Item]")) break;
+        if (GetKeyValue(line, "COMMENT", v)) {
+            if (kind == InfKind::Inst) {
+                comment += "; " + Trim(v);
+            } else {
+                comment = Trim(v);
+            }
+            haveComment = true;
+        }
+    }
+    return haveComment;
+}
+
 std::optional<TAlecHeader> ReadInfinity(TextSource& src, core::Prompter& prompter, InfKind kind) {
     TAlecHeader h;
     bool defi = false;
@@ -305,87 +396,31 @@ std::optional<TAlecHeader> ReadInfinity(TextSource& src, core::Prompter& prompte
     }
     NextLine(src, kNoHeader); // line 3
 
-    std::string v, sondeNo, intervalText, measMode, burstCntText, sampleCntText;
-    long long channels = -1, burstCnt = 0, sampleCnt = 0;
-    bool continuous = false, haveBurstTime = false, haveInterval = false, haveStart = false, haveEnd = false;
-    long double interval = 0; // seconds
-    for (;;) {
-        NextLine(src, kNoHeader);
-        const std::string_view line = src.Line();
-        if (Contains(line, "CoefDate")) break;
-        if (GetKeyValue(line, "SondeName", v)) h.SondeName = v;
-        if (GetKeyValue(line, "SondeNo", v)) sondeNo = v;
-        if (GetKeyValue(line, "SensorType", v)) h.SensorType = v;
-        if (GetKeyValue(line, "Channel", v)) {
-            channels = KeyInt(src, "Channel", v);
-            if (channels <= 0 || channels > 255) Refuse("Channel", v, "チャンネル数が範囲外です。");
-        }
-        if (GetKeyValue(line, "MeasMode", v)) {
-            measMode = v;
-            continuous = v == "0";
-        }
-        if (GetKeyValue(line, "BurstTime", v)) {
-            const long long b = KeyInt(src, "BurstTime", v);
-            if (b <= 0 || b > INT32_MAX / 60) Refuse("BurstTime", v, "バースト時間間隔が範囲外です。");
-            h.BurstInterval = static_cast<int>(b * 60);
-            h.EditBInt = std::to_string(h.BurstInterval);
-            haveBurstTime = true;
-        }
-        if (GetKeyValue(line, "BurstCnt", v)) {
-            burstCnt = KeyInt(src, "BurstCnt", v);
-            burstCntText = v;
-        }
-        if (GetKeyValue(line, "Interval", v)) {
-            const long double x = KeyFloat(src, "Interval", v);
-            CheckInterval("Interval", v, x);
-            h.EditDT = core::FormatGeneral(defi ? x : x / 1000, 7);
-            // The shown text is the interval the conversion uses.
-            interval = core::StrToFloat(h.EditDT);
-            intervalText = v;
-            haveInterval = true;
-        }
-        if (GetKeyValue(line, "SampleCnt", v)) {
-            sampleCnt = KeyInt(src, "SampleCnt", v);
-            if (sampleCnt < 0) Refuse("SampleCnt", v, "計測総数が負です。");
-            sampleCntText = v;
-        }
-        if (GetKeyValue(line, "StartTime", v)) {
-            h.StartTime = KeyDate(src, "StartTime", v);
-            h.EdtStartTime = v;
-            haveStart = true;
-        }
-        if (GetKeyValue(line, "EndTime", v)) {
-            h.EndTime = KeyDate(src, "EndTime", v);
-            h.EdtFinalTime = v;
-            haveEnd = true;
-        }
-        if (GetKeyValue(line, "AlphaData", v))
-            h.AlphaData = static_cast<double>(KeyFloat(src, "AlphaData", v));
-        if (GetKeyValue(line, "BetaData", v)) h.BetaData = static_cast<double>(KeyFloat(src, "BetaData", v));
-    }
-    if (channels < 0) Refuse("Channel", "", "ありません。");
-    if (!haveInterval) Refuse("Interval", "", "ありません。");
-    if (!haveStart) Refuse("StartTime", "", "ありません。");
-    if (kind == InfKind::Inst && !haveBurstTime) h.EditBInt = "0";
+    const InfinityKeys keys = ReadInfinityKeys(src, defi, h);
+    if (keys.channels < 0) Refuse("Channel", "", "ありません。");
+    if (!keys.haveInterval) Refuse("Interval", "", "ありません。");
+    if (!keys.haveStart) Refuse("StartTime", "", "ありません。");
+    if (kind == InfKind::Inst && !keys.haveBurstTime) h.EditBInt = "0";
 
     // Counts of the record.
-    if (!continuous || kind != InfKind::Inst) {
-        if (!continuous && burstCnt <= 0) Refuse("BurstCnt", burstCntText, "計測回数が 0 以下です。");
-        h.EditNS = burstCntText;
-        h.EditIteration = continuous ? "1" : std::to_string(CeilDiv(sampleCnt, burstCnt));
+    if (!keys.continuous || kind != InfKind::Inst) {
+        if (!keys.continuous && keys.burstCnt <= 0)
+            Refuse("BurstCnt", keys.burstCntText, "計測回数が 0 以下です。");
+        h.EditNS = keys.burstCntText;
+        h.EditIteration = keys.continuous ? "1" : std::to_string(CeilDiv(keys.sampleCnt, keys.burstCnt));
     } else {
-        if (!haveEnd) Refuse("EndTime", "", "ありません。");
+        if (!keys.haveEnd) Refuse("EndTime", "", "ありません。");
         const long double span = (static_cast<long double>(h.EndTime) - h.StartTime) * 86400;
-        const long double n =
-            interval >= 1 ? std::round(span / interval) + 1 : std::round((span + 1) / interval);
+        const long double n = keys.interval >= 1 ? std::round(span / keys.interval) + 1
+                                                 : std::round((span + 1) / keys.interval);
         if (!(n >= 1) || n > INT32_MAX) Refuse("EndTime", h.EdtFinalTime, "計測回数が範囲外です。");
-        h.EditNS = std::to_string(std::max(static_cast<long long>(n), sampleCnt));
+        h.EditNS = std::to_string(std::max(static_cast<long long>(n), keys.sampleCnt));
         h.EditIteration = "1";
     }
-    if (!continuous && std::string_view(h.EditIteration) != "1" && h.BurstInterval <= 0)
+    if (!keys.continuous && std::string_view(h.EditIteration) != "1" && h.BurstInterval <= 0)
         Refuse("BurstTime", h.EditBInt, "バースト時間間隔が 0 以下です。");
 
-    int calibrated = static_cast<int>(channels);
+    int calibrated = static_cast<int>(keys.channels);
     if (kind == InfKind::Inst && Contains(h.SensorType, "B")) --calibrated;
     if (calibrated > kCoefRows || calibrated < 0) throw core::FormatError(kBadHeader);
     h.NumOfChannels = calibrated;
@@ -395,23 +430,9 @@ std::optional<TAlecHeader> ReadInfinity(TextSource& src, core::Prompter& prompte
     }
     ReadInfinityCoef(src, calibrated, h);
 
-    // Lines up to "[Item]"; the comment lines join the memo.
     const std::string model = h.SondeName;
     std::string comment;
-    bool haveComment = false;
-    for (;;) {
-        NextLine(src, kBadHeader);
-        const std::string_view line = src.Line();
-        if (Contains(line, "[Item]")) break;
-        if (GetKeyValue(line, "COMMENT", v)) {
-            if (kind == InfKind::Inst) {
-                comment += "; " + Trim(v);
-            } else {
-                comment = Trim(v);
-            }
-            haveComment = true;
-        }
-    }
+    const bool haveComment = ReadInfinityComment(src, kind, comment);
 
     switch (kind) {
     case InfKind::EM:
@@ -420,7 +441,7 @@ std::optional<TAlecHeader> ReadInfinity(TextSource& src, core::Prompter& prompte
             h.ChName.push_back(p < h.SensorType.size() ? h.SensorType.substr(p, 2) : std::string());
         }
         if (haveComment)
-            h.Memo = "Measurements from Infinity (JFE Advantech); Model:" + model + ", SN:" + sondeNo +
+            h.Memo = "Measurements from Infinity (JFE Advantech); Model:" + model + ", SN:" + keys.sondeNo +
                      (comment.empty() ? "" : "; " + comment);
         h.Page = TAlecPage::CompactEM;
         h.PageCaption = "Infinity-EM";
@@ -429,7 +450,7 @@ std::optional<TAlecHeader> ReadInfinity(TextSource& src, core::Prompter& prompte
         break;
     case InfKind::WH:
         if (haveComment)
-            h.Memo = "Measurements from Infinity (JFE Advantech);Model: " + model + ", SN:" + sondeNo +
+            h.Memo = "Measurements from Infinity (JFE Advantech);Model: " + model + ", SN:" + keys.sondeNo +
                      (comment.empty() ? "" : "; " + comment);
         h.Page = TAlecPage::CompactWH;
         h.PageCaption = h.SeriesName;
@@ -444,13 +465,14 @@ std::optional<TAlecHeader> ReadInfinity(TextSource& src, core::Prompter& prompte
             h.ChName.push_back(s.name);
             h.ChUnit.push_back(s.unit);
         }
-        h.Memo = "Measurements from " + model + " (JFE Advantech)" + "; Instrument No." + sondeNo + comment;
+        h.Memo =
+            "Measurements from " + model + " (JFE Advantech)" + "; Instrument No." + keys.sondeNo + comment;
         h.Page = TAlecPage::Infinity;
         h.PageCaption = model == "ACLW-USB"   ? "Infinity-CLW"
                         : model == "ACTW-USB" ? "Infinity-CTW"
                                               : h.SeriesName;
         h.TransVel = false;
-        CheckCounts(h, calibrated, 0, continuous ? "EndTime" : "BurstCnt", "SampleCnt");
+        CheckCounts(h, calibrated, 0, keys.continuous ? "EndTime" : "BurstCnt", "SampleCnt");
         break;
     }
     return h;

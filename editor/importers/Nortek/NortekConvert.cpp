@@ -61,6 +61,14 @@ int16_t Raw(core::SDFdata& sdf, int c, long double v) {
     return core::ToRawSample(v, sdf.A[static_cast<std::size_t>(c)], sdf.B[static_cast<std::size_t>(c)]);
 }
 
+// More complete bursts than the header's estimate: the header says so.
+void AnnounceCompleteBursts(int bursts, core::SDFdata& sdf) {
+    if (bursts <= sdf.Iteration) return;
+    if (bursts > INT16_MAX) throw core::RangeError("バースト数がSDFファイルの上限を超えました。");
+    sdf.Iteration = static_cast<int16_t>(bursts);
+    if (!sdf.SaveSDFHeader(sdf.SaveFileName)) throw core::FileError(sdf.HeaderWriteFailure(sdf.SaveFileName));
+}
+
 bool IsNameChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-';
 }
@@ -262,6 +270,52 @@ void VectorImporter::SetSDFHeader() {
     sdf_.ReserveMemArea();
 }
 
+void VectorImporter::StoreSample(const std::vector<std::string>& f, int j, long double a) {
+    const DataColumns& dc = columns_.Data;
+    const long double missing = core::MissingValue;
+    long double v[3];
+    for (int k = 0; k < 3; ++k)
+        v[k] = core::StrToFloat(Field(f, dc.Vel[static_cast<std::size_t>(k)]));
+    const long double p = core::StrToFloat(Field(f, dc.Pressure));
+    long double amp[3] = {}, snr[3] = {}, corr[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        if (Options.SignalStrength) amp[k] = core::StrToInt(Field(f, dc.Amp[kk]));
+        if (Options.SNR) snr[k] = core::StrToFloat(Field(f, dc.SNR[kk]));
+        if (Options.Corr || Options.CorrThresholdOn) corr[k] = core::StrToInt(Field(f, dc.Corr[kk]));
+    }
+    if (Options.CorrThresholdOn) {
+        if (CoordSys == TCoordSys::ENU) {
+            if (corr[0] < Options.CorrThreshold || corr[1] < Options.CorrThreshold ||
+                corr[2] < Options.CorrThreshold)
+                v[0] = v[1] = v[2] = missing;
+        } else {
+            for (int k = 0; k < 3; ++k)
+                if (corr[k] < Options.CorrThreshold) v[k] = missing;
+        }
+    }
+    if (Options.TransVel && v[0] < core::MissingValueLimit && v[1] < core::MissingValueLimit) {
+        const long double e = v[0] * std::cos(a) - v[1] * std::sin(a);
+        const long double n = v[1] * std::cos(a) + v[0] * std::sin(a);
+        v[0] = e;
+        v[1] = n;
+    }
+    int16_t s[13];
+    int c = 0;
+    for (int k = 0; k < 3; ++k, ++c)
+        s[c] = v[k] >= core::MissingValueLimit ? core::ErrCode : Raw(sdf_, c, v[k]);
+    s[c] = Raw(sdf_, c, p);
+    ++c;
+    for (int k = 0; Options.SignalStrength && k < 3; ++k, ++c)
+        s[c] = Raw(sdf_, c, amp[k]);
+    for (int k = 0; Options.SNR && k < 3; ++k, ++c)
+        s[c] = Raw(sdf_, c, snr[k]);
+    for (int k = 0; Options.Corr && k < 3; ++k, ++c)
+        s[c] = Raw(sdf_, c, corr[k]);
+    for (int k = 0; k < c; ++k)
+        sdf_.DataInt[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)] = s[k];
+}
+
 void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {
     const std::string dat = DataSource();
     const std::string sen = SensorSource();
@@ -275,7 +329,6 @@ void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome
         bed ? ReadBedDistance(header_.FLpck, Options.MinDist) : std::vector<double>{};
     const double decli = Options.TransVel && Declination ? Declination() : 0.0;
     const long double a = decli * std::numbers::pi_v<long double> / 180;
-    const long double missing = core::MissingValue;
     const int ns = sdf_.NS;
     FillMissing(sdf_);
 
@@ -314,47 +367,7 @@ void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome
             const int j = core::StrToInt(Field(f, dc.Ensemble)) - 1;
             if (j < 0 || j >= ns) throw core::RangeError("サンプル番号が範囲外です。");
             w.ShowProgress(importers::BurstPercent(w.Burst() + 1, sdf_.Iteration));
-            long double v[3];
-            for (int k = 0; k < 3; ++k)
-                v[k] = core::StrToFloat(Field(f, dc.Vel[static_cast<std::size_t>(k)]));
-            const long double p = core::StrToFloat(Field(f, dc.Pressure));
-            long double amp[3] = {}, snr[3] = {}, corr[3] = {};
-            for (int k = 0; k < 3; ++k) {
-                const auto kk = static_cast<std::size_t>(k);
-                if (Options.SignalStrength) amp[k] = core::StrToInt(Field(f, dc.Amp[kk]));
-                if (Options.SNR) snr[k] = core::StrToFloat(Field(f, dc.SNR[kk]));
-                if (Options.Corr || Options.CorrThresholdOn) corr[k] = core::StrToInt(Field(f, dc.Corr[kk]));
-            }
-            if (Options.CorrThresholdOn) {
-                if (CoordSys == TCoordSys::ENU) {
-                    if (corr[0] < Options.CorrThreshold || corr[1] < Options.CorrThreshold ||
-                        corr[2] < Options.CorrThreshold)
-                        v[0] = v[1] = v[2] = missing;
-                } else {
-                    for (int k = 0; k < 3; ++k)
-                        if (corr[k] < Options.CorrThreshold) v[k] = missing;
-                }
-            }
-            if (Options.TransVel && v[0] < core::MissingValueLimit && v[1] < core::MissingValueLimit) {
-                const long double e = v[0] * std::cos(a) - v[1] * std::sin(a);
-                const long double n = v[1] * std::cos(a) + v[0] * std::sin(a);
-                v[0] = e;
-                v[1] = n;
-            }
-            int16_t s[13];
-            int c = 0;
-            for (int k = 0; k < 3; ++k, ++c)
-                s[c] = v[k] >= core::MissingValueLimit ? core::ErrCode : Raw(sdf_, c, v[k]);
-            s[c] = Raw(sdf_, c, p);
-            ++c;
-            for (int k = 0; Options.SignalStrength && k < 3; ++k, ++c)
-                s[c] = Raw(sdf_, c, amp[k]);
-            for (int k = 0; Options.SNR && k < 3; ++k, ++c)
-                s[c] = Raw(sdf_, c, snr[k]);
-            for (int k = 0; Options.Corr && k < 3; ++k, ++c)
-                s[c] = Raw(sdf_, c, corr[k]);
-            for (int k = 0; k < c; ++k)
-                sdf_.DataInt[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)] = s[k];
+            StoreSample(f, j, a);
             if (j != ns - 1) continue;
 
             // The burst is complete: its mean temperature over the window.
@@ -406,25 +419,13 @@ void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome
             // The bursts completed before this line are kept, and the header
             // announces them (more than the estimate too); the error, raised
             // to the importer, is told once with what was written.
-            if (w.Burst() > sdf_.Iteration) {
-                if (w.Burst() > INT16_MAX)
-                    throw core::RangeError("バースト数がSDFファイルの上限を超えました。");
-                sdf_.Iteration = static_cast<int16_t>(w.Burst());
-                if (!sdf_.SaveSDFHeader(sdf_.SaveFileName))
-                    throw core::FileError(sdf_.HeaderWriteFailure(sdf_.SaveFileName));
-            }
+            AnnounceCompleteBursts(w.Burst(), sdf_);
             throw core::FormatError(*errorFile + "の" + std::to_string(errorLine) +
                                     "行\nのデータ変換でエラーが発生しました。\n変換を中止します。");
         }
     }
     out.sourceEnded = true;
-    // More complete bursts than the header's estimate: the header says so.
-    if (w.Burst() > sdf_.Iteration) {
-        if (w.Burst() > INT16_MAX) throw core::RangeError("バースト数がSDFファイルの上限を超えました。");
-        sdf_.Iteration = static_cast<int16_t>(w.Burst());
-        if (!sdf_.SaveSDFHeader(sdf_.SaveFileName))
-            throw core::FileError(sdf_.HeaderWriteFailure(sdf_.SaveFileName));
-    }
+    AnnounceCompleteBursts(w.Burst(), sdf_);
 }
 
 namespace {

@@ -83,6 +83,11 @@ class VectorImporter : public importers::Importer {
     std::optional<importers::SourceScan> ScanSource() const override;
 
   private:
+    // The data line's fields f as sample j of the burst: the velocity
+    // turned by a (radians) when asked, missing where the correlation is
+    // below the threshold.
+    void StoreSample(const std::vector<std::string>& f, int j, long double a);
+
     VectorHeader header_;
     VectorColumns columns_; // found as the header is set
 };
