@@ -18,6 +18,44 @@ std::string TimeText(double t) {
     return core::FormatDateTime("yyyy/mm/dd hh:nn:ss.zzz", t);
 }
 
+// Replacements go into one copy of the file, which replaces it when the
+// scan ends or stops: a kill or a full disk leaves the file as it was.
+struct ReplaceCopy {
+    core::SDFdata& d;
+    bool open = false;
+    void End() {
+        if (!open) return;
+        open = false;
+        d.CommitSave();
+    }
+    ~ReplaceCopy() {
+        if (!open) return;
+        try {
+            d.CommitSave();
+        } catch (...) {
+            d.DiscardSave();
+        }
+    }
+};
+
+// The first ns values of v as samples of scale a and offset b; missing
+// where a value is, or where it does not fit.
+std::vector<int16_t> RawSamples(const std::vector<double>& v, int ns, float a, float b) {
+    std::vector<int16_t> raw(static_cast<std::size_t>(ns));
+    for (int k = 0; k < ns; ++k) {
+        int16_t r = core::ErrCode;
+        if (!core::IsMissing(v[k])) {
+            try {
+                r = core::ToRawSample(v[k], a, b);
+            } catch (const core::RangeError&) {
+                r = core::ErrCode;
+            }
+        }
+        raw[k] = r;
+    }
+    return raw;
+}
+
 } // namespace
 
 SearchEngine::SearchEngine(core::SDFdata& data, core::Prompter& prompter)
@@ -42,6 +80,30 @@ void SearchEngine::SetTimePeriod() {
 
 void SearchEngine::WriteBurst(int block) {
     WriteBurstToSource(data_, data_.Iteration <= 1 ? 0 : block);
+}
+
+bool SearchEngine::ReplaceAt(const SearchSettings& s, const std::vector<double>& sm, int i) {
+    bool replaced = false;
+    for (int j : s.ReplaceChannels) {
+        if (j < 0 || j >= data_.Nch) continue;
+        replaced = true;
+        int16_t r = core::ErrCode;
+        const double value = s.ReplaceValue == rvConstant   ? s.C
+                             : s.ReplaceValue == rvSmoothed ? sm[i]
+                                                            : core::MissingValue;
+        if (!core::IsMissing(value)) {
+            // Each channel takes the value in its own scale; a value
+            // it cannot hold becomes missing and is counted.
+            try {
+                r = core::ToRawSample(value, data_.A[j], data_.B[j]);
+            } catch (const core::RangeError&) {
+                r = core::ErrCode;
+                ++NumOutOfRange;
+            }
+        }
+        data_.DataInt[j][i] = r;
+    }
+    return replaced;
 }
 
 bool SearchEngine::ExecSearch(const SearchSettings& s, TSearchMode mode, bool& Failed) {
@@ -79,25 +141,7 @@ bool SearchEngine::ExecSearch(const SearchSettings& s, TSearchMode mode, bool& F
         NumOutOfRange = 0;
         SetStatus(2, "置換数：0");
     }
-    // Replacements go into one copy of the file, which replaces it when the
-    // scan ends or stops: a kill or a full disk leaves the file as it was.
-    struct ReplaceCopy {
-        core::SDFdata& d;
-        bool open = false;
-        void End() {
-            if (!open) return;
-            open = false;
-            d.CommitSave();
-        }
-        ~ReplaceCopy() {
-            if (!open) return;
-            try {
-                d.CommitSave();
-            } catch (...) {
-                d.DiscardSave();
-            }
-        }
-    } copy{data_};
+    ReplaceCopy copy{data_};
     if (mode == isReplaceMode) {
         data_.SaveFileName = data_.SDFfile;
         data_.BeginSave(data_.SDFfile, true);
@@ -162,28 +206,8 @@ bool SearchEngine::ExecSearch(const SearchSettings& s, TSearchMode mode, bool& F
                         tHit = static_cast<double>(StartTime + block * DTburst + i * DTsamp);
                         if (!s.AllInBurst) stop = true;
                     } else if (hit) {
-                        bool replaced = false;
-                        for (int j : s.ReplaceChannels) {
-                            if (j < 0 || j >= nch) continue;
-                            replaced = true;
-                            int16_t r = core::ErrCode;
-                            const double value = s.ReplaceValue == rvConstant   ? s.C
-                                                 : s.ReplaceValue == rvSmoothed ? sm[i]
-                                                                                : core::MissingValue;
-                            if (!core::IsMissing(value)) {
-                                // Each channel takes the value in its own scale; a value
-                                // it cannot hold becomes missing and is counted.
-                                try {
-                                    r = core::ToRawSample(value, data_.A[j], data_.B[j]);
-                                } catch (const core::RangeError&) {
-                                    r = core::ErrCode;
-                                    ++NumOutOfRange;
-                                }
-                            }
-                            data_.DataInt[j][i] = r;
-                        }
                         // Only hits that changed a sample count.
-                        if (replaced) {
+                        if (ReplaceAt(s, sm, i)) {
                             ++NumReplacedData;
                             SetStatus(2, "置換数：" + std::to_string(NumReplacedData));
                         }
@@ -208,20 +232,7 @@ bool SearchEngine::ExecSearch(const SearchSettings& s, TSearchMode mode, bool& F
                 h.hits = hits;
                 h.allInBurst = s.AllInBurst;
                 h.isExd = std::move(isExd);
-                if (smoothedCriterion) {
-                    h.SmoothedData.resize(static_cast<std::size_t>(NS));
-                    for (int k = 0; k < NS; ++k) {
-                        int16_t r = core::ErrCode;
-                        if (!core::IsMissing(sm[k])) {
-                            try {
-                                r = core::ToRawSample(sm[k], A, B);
-                            } catch (const core::RangeError&) {
-                                r = core::ErrCode;
-                            }
-                        }
-                        h.SmoothedData[k] = r;
-                    }
-                }
+                if (smoothedCriterion) h.SmoothedData = RawSamples(sm, NS, A, B);
                 LastBlock = block;
                 copy.End();
                 const int result = OpenEditor ? OpenEditor(h) : core::mrOk;

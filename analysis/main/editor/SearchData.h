@@ -96,6 +96,10 @@ class SearchEngine {
   private:
     void SetStatus(int panel, const std::string& text);
     void WriteBurst(int block);
+    // A hit at sample i replaced in the channels s names (the constant, the
+    // smoothed value sm[i] or missing); false when it names none of the
+    // file's channels.
+    bool ReplaceAt(const SearchSettings& s, const std::vector<double>& sm, int i);
     core::SDFdata& data_;
     core::Prompter& prompter_;
 };
