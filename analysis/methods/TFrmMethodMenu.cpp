@@ -261,10 +261,7 @@ void TFrmMethodMenu::BuildMovingAveragePage(QWidget* page) {
     v->addWidget(GroupBoxMACond);
     CheckBoxLagrandeAfterMA = new QCheckBox("処理後に欠測値をラグランジュ補間する");
     v->addWidget(CheckBoxLagrandeAfterMA);
-    auto* host = new QVBoxLayout;
-    v->addLayout(host);
-    rangeHosts_[1] = host;
-    v->addStretch();
+    AddRangeHost(v, 1);
     BindText(EditNumPointsMA, s.MovingAverage.NumPoints);
     BindText(EditRepeatMA, s.MovingAverage.Repeat);
     BindText(EditPolynomialDim, s.MovingAverage.PolynomialDim);
@@ -300,10 +297,7 @@ void TFrmMethodMenu::BuildSplinePage(QWidget* page) {
     connect(RadioGroupLocationScale, &TRadioGroup::Clicked, this,
             [this](int i) { engine_.Settings.Spline.Scale = static_cast<methods::ResidualScale>(i); });
     refreshers_.push_back([this] { RadioGroupLocationScale->SetItemIndex(engine_.Settings.Spline.Scale); });
-    auto* host = new QVBoxLayout;
-    v->addLayout(host);
-    rangeHosts_[2] = host;
-    v->addStretch();
+    AddRangeHost(v, 2);
     BindText(EditK_CalSect, s.Spline.Sections);
     BindText(EditNumDiv, s.Spline.Intervals);
     refreshers_.push_back([this] { ShowSectionLengths(); });
@@ -363,10 +357,7 @@ void TFrmMethodMenu::BuildFixedIntervalPage(QWidget* page) {
     CheckBoxObservationNoiseVar = new QCheckBox("最尤推定値を用いる");
     f->addRow(CheckBoxObservationNoiseVar);
     EditObservationalNoiseVar = AddLabelledEdit(f, "観測ノイズ分散：");
-    auto* host = new QVBoxLayout;
-    v->addLayout(host);
-    rangeHosts_[4] = host;
-    v->addStretch();
+    AddRangeHost(v, 4);
     BindText(EditOrderARModel2, s.FixedInterval.AROrder);
     BindText(EditTau2_FIS, s.FixedInterval.Tau2);
     BindText(EditObservationalNoiseVar, s.FixedInterval.ObservationNoiseVar);
@@ -411,10 +402,7 @@ void TFrmMethodMenu::BuildNonGaussianPage(QWidget* page) {
     nb->addWidget(BtnLoadNG);
     nb->addStretch();
     v->addLayout(nb);
-    auto* host = new QVBoxLayout;
-    v->addLayout(host);
-    rangeHosts_[5] = host;
-    v->addStretch();
+    AddRangeHost(v, 5);
     BindText(EditNumIntervals, s.NonGaussian.Intervals);
     BindText(EditParmSN2, s.NonGaussian.SystemParm2);
     BindText(EditParmSN3, s.NonGaussian.SystemParm3);
@@ -436,6 +424,15 @@ void TFrmMethodMenu::BuildNonGaussianPage(QWidget* page) {
     });
     connect(BtnSaveNG, &QPushButton::clicked, this, &TFrmMethodMenu::BtnSaveNGClick);
     connect(BtnLoadNG, &QPushButton::clicked, this, &TFrmMethodMenu::BtnLoadNGClick);
+}
+
+// The place for the range controls at the end of method `method`'s page
+// (ApplyVisibility moves them to the page shown).
+void TFrmMethodMenu::AddRangeHost(QVBoxLayout* v, int method) {
+    auto* host = new QVBoxLayout;
+    v->addLayout(host);
+    rangeHosts_[method] = host;
+    v->addStretch();
 }
 
 // The range controls, shared by the pages of methods 1, 2, 4 and 5: placed

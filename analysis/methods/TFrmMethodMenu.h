@@ -154,6 +154,7 @@ class TFrmMethodMenu : public QDialog, public methods::MethodPages {
     void BuildFixedIntervalPage(QWidget* page);
     void BuildNonGaussianPage(QWidget* page);
     void BuildRangePanel();
+    void AddRangeHost(QVBoxLayout* v, int method);
     void BuildTrendPage(QWidget* page);
     void BuildPredictionPage(QWidget* page);
     void BuildOutlierPage(QWidget* page);

@@ -156,8 +156,7 @@ std::string PairRefusal(const TPairJob& job, const core::SDFdata& s1, const core
 // The output's comment: the pair, the items compared, the lag found and
 // both sources' own comments.
 std::string MergedComment(const TPairJob& job, const core::SDFdata& s1, const core::SDFdata& s2,
-                          const TLag& lag) {
-    const std::string name1 = core::ExtractFileName(s1.SDFfile), name2 = core::ExtractFileName(s2.SDFfile);
+                          const std::string& name1, const std::string& name2, const TLag& lag) {
     const std::string nl = "\r\n";
     std::string comment = "併合ファイル：" + name1 + " + " + name2 + nl + "位相照合項目：" +
                           job.outItems[static_cast<std::size_t>(job.compare1)] + " vs. " +
