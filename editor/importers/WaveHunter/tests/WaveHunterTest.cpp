@@ -675,6 +675,45 @@ TEST_F(WaveHunterConvert, H10PacketWrittenInPartKeepsItsWholeSamples) {
         << prompter.shown[0].text;
 }
 
+// A K02 or H00 record that ends before a whole sample of its first burst
+// (inside the burst's header, or after it) is a cut record too: told as
+// cut, its address table lost, naming it once; nothing is written and an
+// older output stays.
+TEST_F(WaveHunterConvert, RecordCutInsideItsFirstBurstIsToldAsCut) {
+    const struct {
+        const char* gen;
+        std::string bytes;
+    } gens[] = {{".K02", KFile(2).Build()}, {"M.H00", WH98File(2).Build()}};
+    const std::string olderBytes = "older output";
+    for (const auto& g : gens)
+        for (const std::size_t keep :
+             {std::size_t{0}, std::size_t{1}, std::size_t{10}, std::size_t{24 + 7}}) {
+            path = tmp.Path("WH" + std::to_string(keep) + g.gen);
+            SCOPED_TRACE(path);
+            const std::string output = core::ChangeFileExt(path, ".sdf");
+            WriteAll(path, g.bytes.substr(0, keep));
+            WriteAll(output, olderBytes);
+            prompter.shown.clear();
+            WaveHunterImporter imp(sdf, prompter);
+            std::string said = "(no error)";
+            try {
+                (void)imp.LoadHeader(path);
+            } catch (const core::FormatError& e) {
+                said = e.what();
+            }
+            core::SourceReport cut;
+            cut.Source = path;
+            cut.Output = output;
+            cut.Lacks = "バーストのアドレス表";
+            EXPECT_EQ(said, core::SourceReportText(cut));
+            EXPECT_EQ(said.find(path), said.rfind(path)) << said;
+            EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+            EXPECT_EQ(testfiles::ReadAll(output), olderBytes);
+        }
+    // Bytes that are no record's stay refused as such.
+    EXPECT_EQ(ErrorOf("short.K02", "\x11\x11"), "ウェーブハンターのデータではありません。\n終了します。");
+}
+
 // An H10 record cut inside its first header packet is a cut record, not
 // another kind of file: without a whole sample it is refused as cut when
 // its header is read, naming it once, and nothing is written (an older
