@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/SourceReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -319,15 +320,32 @@ void ParseHeaderPacket(const uint8_t* p, WHFile& f) {
     t.push_back({"本体の向き", (prm & 0x80) ? "上向き" : "下向き"});
 }
 
-LoadResult LoadH10File(Source& src, WHFile& f, core::Prompter& prompter, core::ProgressSink& progress,
-                       const SkipTimeAsker& askSkip) {
-    uint8_t first[kPacketSize];
-    if (!src.Read(0, first, kPacketSize) || !IsPacket(first) || !(first[2] & 0x80))
+// A record that ends inside its first header packet before a whole sample
+// of it: a cut record, told as the other cut records are, nothing written.
+[[noreturn]] void RefuseCutInFirstPacket(const std::string& FL) {
+    core::SourceReport cut;
+    cut.Source = FL;
+    cut.Output = core::ChangeFileExt(FL, ".sdf");
+    cut.Announced = 1;
+    cut.Held = 0;
+    throw core::FormatError(core::SourceReportText(cut));
+}
+
+LoadResult LoadH10File(Source& src, const std::string& FL, WHFile& f, core::Prompter& prompter,
+                       core::ProgressSink& progress, const SkipTimeAsker& askSkip) {
+    uint8_t first[kPacketSize] = {};
+    // The first packet may be cut: what it holds must still begin as a
+    // header packet does.
+    const int64_t held = std::min<int64_t>(src.Size(), kPacketSize);
+    if (!src.Read(0, first, held) || (held >= 1 && !IsPacket(first)) ||
+        (held >= kPacketKindBytes && !(first[2] & 0x80)))
         throw core::FormatError("マスターファイル*m.h10ではありません。\n終了します。");
-    if ((first[2] & 7) != 3)
+    if (held >= kPacketKindBytes && (first[2] & 7) != 3)
         throw core::FormatError("最初のパケットがヘッダーではありません。\n終了します。");
+    if (held < kHeaderFieldBytes) RefuseCutInFirstPacket(FL);
     f.Model = TModel::isWHh10;
     ParseHeaderPacket(first, f);
+    if (WordsIn(first, held) < f.Nch) RefuseCutInFirstPacket(FL);
 
     progress.Reset(kScanCaption);
     f.AddressOfRecord.clear();
@@ -597,7 +615,7 @@ LoadResult LoadWaveHunterFile(const std::string& FL, WHFile& f, core::Prompter& 
         r = ScanRecords(src, f, prompter, progress);
     } else if (EndsWith(up, "M.H10")) {
         Source src(FL);
-        r = LoadH10File(src, f, prompter, progress, askSkip);
+        r = LoadH10File(src, FL, f, prompter, progress, askSkip);
     } else if (ext == ".H00" && core::ExtractFileName(up).rfind("WH", 0) == 0) {
         // Offered by the open dialog (WH*.H00), but only the master files
         // hold the records.
