@@ -1,13 +1,19 @@
 #pragma once
 // The last line of a text that no line end follows: written whole, or cut
 // while written. One rule for every text reader (instrument files, service
-// files, tables, TSD): the line is whole when it has every field of the line
-// of its kind above it and its last value has that field's form (its digits
+// files, tables): the line is whole when it has every field of the line of
+// its kind above it and its last value has that field's form (its digits
 // after the point, those of its exponent; in fixed columns, its last
 // column); it is cut when it is short of fields or its last value is shorter
 // in form. A whole file thus reads the same with or without its last line
 // end; a value cut inside its integer digits has the form of a whole one and
 // cannot be told (nor can any last line without a line of its kind above).
+// TSD files are judged by a rule of their own (TsdLastLineCut in
+// core/TSDfile.cpp): their writer drops trailing zeros, so a whole last
+// value may be shorter in form than the one above it; what tells a cut
+// there is a value that is no whole number or not one the writer gives the
+// channel (r·A+B to 7 digits), and this form rule only in a file that ends
+// before its announced last line anyway.
 #include <cstddef>
 #include <string>
 #include <string_view>

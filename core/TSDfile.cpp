@@ -59,35 +59,6 @@ std::string UnendedLastLineText(std::string_view line, const std::string& file) 
                       file);
 }
 
-// The file's last line has no line end and is cut by the rule of
-// LastLineCut, judged against the line of its kind `back` lines above it
-// (within the file's last megabyte; a file whose lines there do not reach
-// it is taken as cut, as is one with an end-of-file mark).
-bool TailLineCut(const ReadingFile& file, int64_t back) {
-    const int64_t size = file.Size();
-    char last = '\n';
-    if (size <= 0 || file.ReadAt(&last, 1, size - 1) != 1 || last == '\n' || last == '\r') return false;
-    // Mostly the line above lies in the last few kilobytes.
-    for (const int64_t most : {int64_t{1} << 16, int64_t{1} << 20}) {
-        const int64_t n = std::min(size, most);
-        std::string tail(static_cast<std::size_t>(n), '\0');
-        tail.resize(file.ReadAt(tail.data(), tail.size(), size - n));
-        if (tail.find('\x1a') != std::string::npos) return true;
-        const TextEnd e = EndOfText(tail, static_cast<int>(std::min<int64_t>(back, most)));
-        if (!e.above.empty() && (n == size || e.above.data() != tail.data()))
-            return LastLineCut(e.last, e.above);
-        if (n == size) break;
-    }
-    return true;
-}
-
-// How many lines above a TSD file's last line the line of its kind stands:
-// with values per burst, the same line of the burst before (its data line
-// of that sample, or its line of values per burst).
-int64_t LastLineKindBack(const SDFdata& d) {
-    return d.Nch2 > 0 ? static_cast<int64_t>(d.NS) + 2 : 1;
-}
-
 // Line ends in text[0, size): an LF, or a CR not followed by an LF
 // (text[size] must be readable). Counts at most `most` of them; `used`
 // gets the bytes up to and including the last one counted.
@@ -334,10 +305,217 @@ class FieldCursor {
             rest_.remove_prefix(p + 1);
         return f;
     }
+    bool Done() const { return done_; }
 
   private:
     std::string_view rest_;
     bool done_ = false;
+};
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A number written whole: a sign, digits, a point followed by digits, an
+// exponent with its digits. A sign alone, "1.", "1.2E" or "1.2E-" is the
+// start of one.
+bool WholeNumberForm(std::string_view v) {
+    std::size_t i = 0, digits = 0;
+    if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+    for (; i < v.size() && IsDigit(v[i]); ++i)
+        ++digits;
+    if (i < v.size() && v[i] == '.') {
+        const std::size_t from = ++i;
+        for (; i < v.size() && IsDigit(v[i]); ++i)
+            ++digits;
+        if (i == from) return false;
+    }
+    if (digits == 0) return false;
+    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
+        if (++i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
+        const std::size_t from = i;
+        for (; i < v.size() && IsDigit(v[i]); ++i) {
+        }
+        if (i == from) return false;
+    }
+    return i == v.size();
+}
+
+// The form the writer gives a value (FormatGeneral, 7 significant digits):
+// a "-" only, no zero ending the digits after the point, at most 7
+// significant digits, an exponent of two digits at least ("E-05").
+bool WriterForm(std::string_view v) {
+    std::size_t i = 0;
+    if (i < v.size() && v[i] == '-') ++i;
+    int significant = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        for (; i < v.size() && IsDigit(v[i]); ++i)
+            if (significant > 0 || v[i] != '0') ++significant;
+        return i - from;
+    };
+    if (digits() == 0) return false;
+    if (i < v.size() && v[i] == '.') {
+        ++i;
+        if (digits() == 0 || v[i - 1] == '0') return false;
+    }
+    if (significant > 7) return false;
+    if (i < v.size() && v[i] == 'E') {
+        if (++i < v.size() && v[i] == '-') ++i;
+        const std::size_t from = i;
+        significant = 0;
+        const std::size_t n = digits();
+        if (n < 2 || (n > 2 && v[from] == '0')) return false;
+    }
+    return i == v.size();
+}
+
+// The unit of the 7th significant digit of x.
+double SeventhDigit(double x) {
+    x = std::fabs(x);
+    if (x == 0 || !std::isfinite(x)) return 0;
+    return std::pow(10.0, std::floor(std::log10(x)) - 6);
+}
+
+// Whether v is a value the writer gives a channel of factor a and offset b:
+// r·a + b of a raw value r, written to 7 significant digits. The writer
+// held a and b as floats; the header gives them to 7 digits, read back as
+// floats: each is off by half its 7th digit's unit and a float's rounding.
+bool OnScale(double v, float a, float b) {
+    const double fa = a, fb = b;
+    const double perRaw = 0.5 * SeventhDigit(fa) + 1.2e-7 * std::fabs(fa);
+    const double fixed = 0.5 * SeventhDigit(v) + 0.5 * SeventhDigit(fb) + 1.2e-7 * std::fabs(fb);
+    const auto near = [&](double r) {
+        const double at = r * fa + fb;
+        return std::fabs(at - v) <= fixed + std::fabs(r) * perRaw + 1e-12 * (std::fabs(at) + std::fabs(v));
+    };
+    if (fa == 0) return near(0);
+    const double r0 = std::nearbyint((v - fb) / fa);
+    for (const double r : {r0 - 1, r0, r0 + 1})
+        if (r >= -32768 && r <= 32767 && near(r)) return true;
+    return false;
+}
+
+// The fields of a TSD line, split at its commas, without the blanks around them.
+std::vector<std::string_view> TsdFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    FieldCursor f(line);
+    do
+        fields.push_back(TrimBlanks(f.Next()));
+    while (!f.Done());
+    return fields;
+}
+
+// The value of a field in the writer's form on its channel's scale.
+bool WritersValue(std::string_view v, float a, float b) {
+    long double x = 0;
+    return WholeNumberForm(v) && WriterForm(v) && ParseValue(v, x) && std::isfinite(x) &&
+           OnScale(static_cast<double>(x), a, b);
+}
+
+// Whether a TSD file's last line, `last`, that no line end follows, was cut
+// while written. `above` is the line of its kind above it (empty: none
+// within reach), `due` the values it holds, of factors a[] and offsets b[];
+// `announcedLast` that it is the last line the header announces.
+// Beyond its fields and whether its last value is a whole number, a line
+// whose values are the writer's (those of the line above on their
+// channel's scale, in its form) is cut when its last value is not such a
+// value. A value cut where it still is one (12.3 of 12.34, a scale of
+// 0.01) cannot be told from one written so (12.30): as the file's
+// announced last line it is whole, the file holding all it announces; in a
+// file ending early anyway the form rule of LastLineCut also holds (a last
+// value shorter in form than the same one above is cut), so that a
+// doubtful value is left out rather than kept. A line of another writer is
+// judged by the form rule alone.
+bool TsdLastLineCut(std::string_view last, std::string_view above, std::size_t due, const float* a,
+                    const float* b, bool announcedLast) {
+    while (!last.empty() && (last.back() == ' ' || last.back() == '\t' || last.back() == '\r'))
+        last.remove_suffix(1);
+    if (due == 0) return LastLineCut(last, above);
+    const std::vector<std::string_view> l = TsdFields(last);
+    const std::vector<std::string_view> u =
+        above.empty() ? std::vector<std::string_view>{} : TsdFields(above);
+    if (l.size() < due || l.size() < u.size()) return true;
+    // Every value read is followed by its comma.
+    if (l.size() > due) return false;
+    const std::string_view v = l[due - 1];
+    if (v.empty()) return true;
+    if (v == "=") return false; // a cut cannot make it
+    if (!WholeNumberForm(v)) return true;
+    bool writers = true;
+    for (std::size_t c = 0; c < std::min(due, u.size()) && writers; ++c)
+        writers = u[c].empty() || u[c] == "=" || WritersValue(u[c], a[c], b[c]);
+    if (writers && WriterForm(v)) {
+        if (!WritersValue(v, a[due - 1], b[due - 1])) return true;
+        if (announcedLast) return false;
+    }
+    return LastLineCut(last, above);
+}
+
+// A TSD file's last line when no line end follows it, judged by
+// TsdLastLineCut once a read reaches it, from where the read found it. The
+// line of its kind above it is looked for within the file's last megabyte;
+// a file with an end-of-file mark is taken as cut.
+class TsdFileEnd {
+  public:
+    TsdFileEnd(const ReadingFile& file, const SDFdata& d) : file_(file), d_(d), size_(file.Size()) {
+        char last = '\n';
+        unended_ = size_ > 0 && file.ReadAt(&last, 1, size_ - 1) == 1 && last != '\n' && last != '\r';
+    }
+    // Whether a read standing at `offset` has just taken the file's last
+    // line, without a line end and cut while written: line `line` of burst
+    // `block` (its data lines from 0, NS its line of values per burst, -1
+    // its "No." line).
+    bool CutAt(int64_t offset, int block, int64_t line) {
+        if (!unended_ || offset < size_) return false;
+        if (block != block_ || line != line_) {
+            block_ = block;
+            line_ = line;
+            cut_ = Judge(block, line);
+        }
+        return cut_;
+    }
+
+  private:
+    bool Judge(int block, int64_t line) const {
+        if (line < 0) return true; // a burst with nothing after its number
+        const bool perBurst = d_.Nch2 > 0 && line >= d_.NS;
+        // The line of its kind: the same line of the burst before for
+        // values per burst, else the data line above (the burst before's
+        // last one for a burst's first).
+        int64_t back = 1;
+        if (perBurst)
+            back = block > 0 ? static_cast<int64_t>(d_.NS) + 2 : 0;
+        else if (line == 0)
+            back = block > 0 ? (d_.Nch2 > 0 ? 3 : 2) : 0;
+        const bool announcedLast = block == d_.Iteration - 1 && line == (d_.Nch2 > 0 ? d_.NS : d_.NS - 1);
+        const std::size_t due = static_cast<std::size_t>(perBurst ? d_.Nch2 : d_.Nch);
+        const std::size_t first = perBurst ? static_cast<std::size_t>(d_.Nch) : 0;
+        const float* a = d_.A.data() + first;
+        const float* b = d_.B.data() + first;
+        // Mostly the line above lies in the last few kilobytes.
+        for (const int64_t most : {int64_t{1} << 16, int64_t{1} << 20}) {
+            const int64_t n = std::min(size_, most);
+            std::string tail(static_cast<std::size_t>(n), '\0');
+            tail.resize(file_.ReadAt(tail.data(), tail.size(), size_ - n));
+            if (tail.find('\x1a') != std::string::npos) return true;
+            const TextEnd e = EndOfText(tail, static_cast<int>(std::clamp<int64_t>(back, 1, most)));
+            if (!e.unended) return false;
+            const bool reached = !e.above.empty() && (n == size_ || e.above.data() != tail.data());
+            if (back > 0 && !reached && n < size_ && most < (int64_t{1} << 20)) continue;
+            return TsdLastLineCut(e.last, back > 0 && reached ? e.above : std::string_view(), due, a, b,
+                                  announcedLast);
+        }
+        return true;
+    }
+
+    const ReadingFile& file_;
+    const SDFdata& d_;
+    int64_t size_ = 0;
+    bool unended_ = false;
+    int block_ = -2;
+    int64_t line_ = -2;
+    bool cut_ = false;
 };
 
 // The raw value of a number field: (x - b) / a rounded, halves to even.
@@ -924,8 +1102,7 @@ int SDFdata::TSDBurstsHeld() {
     const int announced = Iteration;
     if (announced <= 0) return 0;
     const std::shared_ptr<ReadingFile> file = ReadingFor(SDFfile);
-    const int64_t fileSize = file->Size();
-    const bool unendedTail = TailLineCut(*file, LastLineKindBack(*this));
+    TsdFileEnd end(*file, *this);
     const int64_t linesPerBlock = static_cast<int64_t>(NS) + (Nch2 > 0 ? 1 : 0);
     const auto whole = [&](int k) {
         int64_t offset = 0;
@@ -933,7 +1110,7 @@ int SDFdata::TSDBurstsHeld() {
         LineReader r(*file, offset);
         if (r.SkipLines(linesPerBlock) != linesPerBlock) return false;
         // A last line without its line end, cut while written.
-        return !(unendedTail && r.Offset() >= fileSize);
+        return !end.CutAt(r.Offset(), k, linesPerBlock - 1);
     };
     // The last burst whole vouches for the ones before it.
     if (whole(announced - 1)) return announced;
@@ -948,11 +1125,10 @@ int64_t SDFdata::TSDSamplesHeld(int iBlock) {
     const std::shared_ptr<ReadingFile> file = ReadingFor(SDFfile);
     int64_t offset = 0;
     if (!FindTSDBlock(*file, iBlock, offset)) return 0;
-    const int64_t fileSize = file->Size();
-    const bool unendedTail = TailLineCut(*file, LastLineKindBack(*this));
+    TsdFileEnd end(*file, *this);
     LineReader r(*file, offset);
     int64_t n = r.SkipLines(NS);
-    if (n > 0 && unendedTail && r.Offset() >= fileSize) --n;
+    if (n > 0 && end.CutAt(r.Offset(), iBlock, n - 1)) --n;
     return n;
 }
 
@@ -1456,9 +1632,11 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     // written: a line the rule finds cut is not taken (its last value may be
     // cut inside its digits), and the burst it belongs to is short of data.
     const int64_t fileSize = file->Size();
-    const bool unendedTail = TailLineCut(*file, LastLineKindBack(*this));
-    const auto cutAtEnd = [&](int64_t lineStart) {
-        if (!unendedTail || r.Offset() < fileSize) return false;
+    TsdFileEnd end(*file, *this);
+    // `line`: the line just read, its data lines from 0, NS its line of
+    // values per burst.
+    const auto cutAtEnd = [&](int64_t lineStart, int64_t line) {
+        if (!end.CutAt(r.Offset(), iBlock, line)) return false;
         std::string tail(static_cast<std::size_t>(std::min<int64_t>(fileSize - lineStart, 4096)), '\0');
         tail.resize(file->ReadAt(tail.data(), tail.size(), fileSize - static_cast<int64_t>(tail.size())));
         Prompt().MessageDlg(UnendedLastLineText(tail, SDFfile), MsgType::Error, Buttons::Ok);
@@ -1509,7 +1687,7 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
         const std::size_t used = quick.Read(r.Buffered(), values.data(), sequence);
         if (used > 0) {
             r.Consume(used);
-            if (cutAtEnd(lineStart)) return false;
+            if (cutAtEnd(lineStart, static_cast<int64_t>(at))) return false;
             for (std::size_t c = 0; c < nch; ++c)
                 put(c, at, values[c]);
             return true;
@@ -1517,21 +1695,21 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
         // Any other line (a field of another form, a short or long line,
         // a line across the end of the buffer) the general way.
         if (!readKept(nch)) return false;
-        if (cutAtEnd(lineStart)) return false;
+        if (cutAtEnd(lineStart, static_cast<int64_t>(at))) return false;
         return takeLine(line, at);
     };
     std::size_t q = 0;
     // The crew goes with the last burst (or a burst not read to its end).
     std::shared_ptr<TsdReadCrew> crew = std::move(tsdCrew_.crew);
     if (!ReadLinesTogether(*file, r, DataInt, ns, q, quick, crew, readLine, takeLine)) return false;
-    if (cutAtEnd(std::max<int64_t>(r.Offset() - 4096, offset))) return false;
+    if (cutAtEnd(std::max<int64_t>(r.Offset() - 4096, offset), static_cast<int64_t>(q) - 1)) return false;
     if (iBlock + 1 < Iteration) tsdCrew_.crew = std::move(crew);
     for (; q < ns; ++q)
         if (!readLine(q)) return false;
     if (Nch2 > 0) {
         const int64_t lineStart = r.Offset();
         if (!readKept(static_cast<std::size_t>(Nch2))) return false;
-        if (cutAtEnd(lineStart)) return false;
+        if (cutAtEnd(lineStart, NS)) return false;
         FieldCursor f(line);
         for (int k = 0; k < Nch2; ++k)
             if (!conv.ToRaw(f.Next(), A[Nch + k], B[Nch + k], DataInt2[k], TsdLineNumber(iBlock, NS)))
@@ -1555,8 +1733,7 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
     std::string spill;
     std::string_view line;
     const float a = A[ich], b = B[ich];
-    const int64_t fileSize = file->Size();
-    const bool unendedTail = TailLineCut(*file, LastLineKindBack(*this));
+    TsdFileEnd end(*file, *this);
     // Each line is kept as far as the channel's field reaches, as a burst read keeps it.
     const auto fields = static_cast<std::size_t>(ich) + 1;
     for (int32_t s = 0; s < NS; ++s) {
@@ -1567,7 +1744,7 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
         }
         if (cut && FieldsEndWithin(line, fields)) r.SkipLine();
         // A last line without its line end is not taken, as a burst read takes it not.
-        if (unendedTail && r.Offset() >= fileSize) {
+        if (end.CutAt(r.Offset(), iBlock, s)) {
             Prompt().MessageDlg(UnendedLastLineText(line, SDFfile), MsgType::Error, Buttons::Ok);
             return false;
         }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -1084,24 +1085,15 @@ TEST_F(TSDfileTest, LongBlocksRoundTripWhateverTheLineEnds) {
                                             << (lastEnd ? ", last line ended" : ", last line open"));
             std::string text = withEnds(end);
             if (!lastEnd) text.resize(text.size() - end.size());
-            // Without its line end the last line is judged by the one rule.
-            const bool cut = !lastEnd && core::TextEndsCut(text);
+            // The writer's file is whole, with its last line end or without it.
             const std::string q = Path("ends.tsd");
             WriteAll(q, text);
             SDFdata r;
             r.SetPrompter(&prompter);
             ASSERT_TRUE(r.ExecLoadHeader(q));
             r.SDFfile = q;
+            EXPECT_EQ(r.TSDBurstsHeld(), 3);
             for (int k : {2, 0, 1, 2, 1}) {
-                if (cut && k == 2) {
-                    // The last line open and cut while written: not taken.
-                    prompter.shown.clear();
-                    EXPECT_FALSE(r.LoadTSDData(k));
-                    ASSERT_EQ(prompter.shown.size(), 1u);
-                    EXPECT_NE(prompter.shown[0].text.find("最後の行は行末がなく"), std::string::npos);
-                    prompter.shown.clear();
-                    continue;
-                }
                 ASSERT_TRUE(r.LoadTSDData(k)) << "burst " << k;
                 for (int c = 0; c < 3; ++c) {
                     ASSERT_EQ(r.DataInt[c].size(), 30000u);
@@ -1889,5 +1881,340 @@ TEST_F(TSDfileTest, ABurstCutByTheEndReadsAsFarAsItsWholeLines) {
             }
         }
         EXPECT_TRUE(Messages().empty()) << Messages().front();
+    }
+}
+
+namespace {
+
+// A series for the tests of a last line without its line end: written by
+// the project's writer, or a crafted text in its place.
+struct UnendedCase {
+    const char* name;
+    int nch, nch2, ns, bursts;
+    std::vector<float> a, b; // per-sample channels, then per-burst ones
+    // Raw value of channel c at sample s of burst k (s unused for a
+    // per-burst channel, c >= nch).
+    std::function<int16_t(int k, int c, int s)> raw;
+    std::size_t keepOfLast;                // characters of the last value left by a cut inside it
+    std::vector<std::string> crafted = {}; // the file's lines, not the writer's
+};
+
+// How a file ends: whole with its last CR LF or without it, cut inside its
+// last value, cut at the line boundary before its last line (with the line
+// end before it, or without that too).
+enum class Ending { Whole, WholeBare, CutInsideLast, CutAtLine, CutAtLineBare };
+
+const char* EndingName(Ending e) {
+    switch (e) {
+    case Ending::Whole:
+        return "whole";
+    case Ending::WholeBare:
+        return "whole without its last line end";
+    case Ending::CutInsideLast:
+        return "cut inside its last value";
+    case Ending::CutAtLine:
+        return "cut before its last line";
+    case Ending::CutAtLineBare:
+        return "cut before its last line and that line end";
+    }
+    return "";
+}
+
+std::string Ended(std::string text, Ending e, std::size_t keepOfLast) {
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    text.resize(text.size() - 2);
+    const std::size_t lastLine = text.rfind("\r\n") + 2;
+    switch (e) {
+    case Ending::Whole:
+        return text + "\r\n";
+    case Ending::WholeBare:
+        return text;
+    case Ending::CutInsideLast: {
+        const std::size_t comma = text.rfind(',');
+        const std::size_t value = comma == std::string::npos || comma < lastLine ? lastLine : comma + 1;
+        EXPECT_LT(keepOfLast, text.size() - value) << "not a cut";
+        return text.substr(0, value + keepOfLast);
+    }
+    case Ending::CutAtLine:
+        return text.substr(0, lastLine);
+    case Ending::CutAtLineBare:
+        return text.substr(0, lastLine - 2);
+    }
+    return text;
+}
+
+// The burst's samples as read: per-sample channels, then per-burst values.
+std::vector<std::vector<int16_t>> BurstRead(const SDFdata& r) {
+    std::vector<std::vector<int16_t>> out;
+    for (int c = 0; c < r.Nch; ++c)
+        out.emplace_back(r.DataInt[c].begin(), r.DataInt[c].begin() + r.NS);
+    out.emplace_back(r.DataInt2.begin(), r.DataInt2.begin() + r.Nch2);
+    return out;
+}
+
+} // namespace
+
+// A file whose last line has no line end reads as with it when it is whole,
+// however many decimals its last value has (the writer drops trailing
+// zeros: 12.3 under 12.25, 3.5 under 3.499695), "=" included; a file cut
+// inside its last value or before its last line reads as far as its whole
+// lines go and is told. Files of the project's writer and crafted ones
+// alike; a crafted file whose values are not the writer's (fixed decimals
+// off its channel's scale) is judged by the form of the line above.
+TEST_F(TSDfileTest, ALastLineWithoutItsLineEndIsWholeWhenItIsAndCutWhenItIs) {
+    const float dravelin = 10.0f / 32768.0f;
+    const UnendedCase cases[] = {
+        {"one burst, a last value with fewer decimals (scale 0.01)",
+         2,
+         0,
+         4,
+         1,
+         {0.01f, 0.01f},
+         {0, 0},
+         [](int, int c, int s) {
+             return static_cast<int16_t>(c == 0 ? 1222 + s : s == 3 ? 1230 : 1226 + s);
+         },
+         3}, // "12." of "12.3"
+        {"three bursts, Dravelin's scale and an offset",
+         1,
+         0,
+         5,
+         3,
+         {dravelin},
+         {-1.5f},
+         [](int, int, int s) { return static_cast<int16_t>(16380 + s); },
+         2}, // "3." of "3.5" under "3.499695"
+        {"a cut the scale tells",
+         2,
+         0,
+         4,
+         2,
+         {dravelin, dravelin},
+         {0, -1.5f},
+         [](int k, int c, int s) {
+             return static_cast<int16_t>(c == 0 ? 16000 + s + k : s == 3 ? 16385 : 16381 + s);
+         },
+         6}, // "3.5003" of "3.500305"
+        {"a missing last value",
+         2,
+         0,
+         3,
+         2,
+         {0.01f, 0.5f},
+         {0, 1},
+         [](int k, int c, int s) {
+             return c == 1 && s == 2 ? ErrCode : static_cast<int16_t>(100 * k + 10 * c + s);
+         },
+         0},
+        {"values per burst last, one burst",
+         2,
+         1,
+         3,
+         1,
+         {0.01f, 0.01f, 0.1f},
+         {0, 0, 0},
+         [](int, int c, int s) {
+             return static_cast<int16_t>(c == 2 ? 125 : c == 0 ? 1222 + s : 1226 + s);
+         },
+         3}, // "12." of "12.5"
+        {"values per burst last, three bursts",
+         2,
+         2,
+         3,
+         3,
+         {0.01f, 0.01f, 0.1f, 0.01f},
+         {0, 0, 0, -3},
+         [](int k, int c, int s) {
+             if (c == 2) return static_cast<int16_t>(100 + k);
+             if (c == 3) return static_cast<int16_t>(k == 2 ? 1250 : 1234 + k); // "9.5" under "9.35"
+             return static_cast<int16_t>(1000 * c + 7 * s + k);
+         },
+         2},
+        {"a crafted file of the writer's values",
+         2,
+         0,
+         3,
+         1,
+         {1, 0.25f},
+         {0, 0},
+         {},
+         0,
+         {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00 000", "1 sec", "1", "0 sec", "2,0",
+          "3", "1,0.25", "0,0", "a,b", "u,u", "No.1", "120,7.25", "121,7.75", "122,8"}}, // "8" under "7.75"
+        {"another writer's fixed decimals off the scale",
+         2,
+         0,
+         3,
+         1,
+         {dravelin, dravelin},
+         {0, 0},
+         {},
+         1,
+         {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00 000", "1 sec", "1", "0 sec", "2,0",
+          "3", "0.0003051758,0.0003051758", "0,0", "a,b", "u,u", "No.1", "4.97,4.98", "4.98,4.99",
+          "4.99,5.00"}}, // "5" of "5.00": on the scale, shorter in form
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string p = Path("written.tsd");
+        if (c.crafted.empty()) {
+            SDFdata w;
+            w.Comment = "end";
+            w.StartTime = EncodeDateTime(2022, 3, 4, 5, 6, 7, 0);
+            w.Nch = static_cast<int16_t>(c.nch);
+            w.Nch2 = static_cast<int16_t>(c.nch2);
+            w.NS = c.ns;
+            w.DT = 1;
+            w.SampInterUnit = 1;
+            w.Iteration = static_cast<int16_t>(c.bursts);
+            w.BurstInterval = 1;
+            w.BurstInterUnit = 3;
+            for (int k = 0; k < c.nch + c.nch2; ++k) {
+                w.ChItem[k] = "c" + std::to_string(k);
+                w.ChScale[k] = "u";
+                w.A[k] = c.a[k];
+                w.B[k] = c.b[k];
+            }
+            w.ReserveMemArea();
+            w.EditFileName = p;
+            ASSERT_EQ(w.SaveHeader(flkdTSD), mrOk);
+            for (int k = 0; k < c.bursts; ++k) {
+                for (int ch = 0; ch < c.nch; ++ch)
+                    for (int s = 0; s < c.ns; ++s)
+                        w.DataInt[ch][s] = c.raw(k, ch, s);
+                for (int ch = 0; ch < c.nch2; ++ch)
+                    w.DataInt2[ch] = c.raw(k, c.nch + ch, 0);
+                ASSERT_TRUE(w.WriteTSDData(k));
+            }
+            w.CommitSave();
+        } else {
+            TsdFile("written.tsd", c.crafted);
+        }
+        const std::string written = ReadAll(p);
+        std::vector<std::vector<std::vector<int16_t>>> bursts; // as the whole file reads
+        std::vector<std::vector<double>> lastByChannel;
+        for (const Ending e : {Ending::Whole, Ending::WholeBare, Ending::CutInsideLast, Ending::CutAtLine,
+                               Ending::CutAtLineBare}) {
+            SCOPED_TRACE(EndingName(e));
+            const std::string q = Path("ends.tsd");
+            WriteAll(q, Ended(written, e, c.keepOfLast));
+            prompter.shown.clear();
+            SDFdata r;
+            r.SetPrompter(&prompter);
+            ASSERT_TRUE(r.ExecLoadHeader(q));
+            r.SDFfile = q;
+            const int last = c.bursts - 1;
+            if (e == Ending::Whole || e == Ending::WholeBare) {
+                EXPECT_EQ(r.TSDBurstsHeld(), c.bursts);
+                EXPECT_EQ(r.TSDSamplesHeld(last), c.ns);
+                for (int k = 0; k < c.bursts; ++k) {
+                    ASSERT_TRUE(r.LoadTSDData(k))
+                        << "burst " << k << ": " << ::testing::PrintToString(Messages());
+                    if (e == Ending::Whole)
+                        bursts.push_back(BurstRead(r));
+                    else
+                        EXPECT_EQ(BurstRead(r), bursts[static_cast<std::size_t>(k)]) << "burst " << k;
+                }
+                for (int16_t ch = 0; ch < c.nch; ++ch) {
+                    std::vector<double> values(static_cast<std::size_t>(c.ns));
+                    ASSERT_TRUE(r.LoadTSDChData(last, ch, values)) << "channel " << ch;
+                    if (e == Ending::Whole)
+                        lastByChannel.push_back(values);
+                    else
+                        EXPECT_EQ(values, lastByChannel[static_cast<std::size_t>(ch)]) << "channel " << ch;
+                }
+                EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+                continue;
+            }
+            // Cut: the bursts before the last whole, the last one short of
+            // its last line and told so.
+            EXPECT_EQ(r.TSDBurstsHeld(), last);
+            EXPECT_EQ(r.TSDSamplesHeld(last), c.nch2 > 0 ? c.ns : c.ns - 1);
+            for (int k = 0; k < last; ++k) {
+                ASSERT_TRUE(r.LoadTSDData(k)) << "burst " << k;
+                EXPECT_EQ(BurstRead(r), bursts[static_cast<std::size_t>(k)]) << "burst " << k;
+            }
+            EXPECT_TRUE(Messages().empty()) << Messages().front();
+            EXPECT_FALSE(r.LoadTSDData(last));
+            ASSERT_EQ(prompter.shown.size(), 1u);
+            EXPECT_EQ(prompter.shown[0].text.rfind(kShortData, 0), 0u) << prompter.shown[0].text;
+            EXPECT_EQ(prompter.shown[0].text.find("最後の行は行末がなく") != std::string::npos,
+                      e == Ending::CutInsideLast)
+                << prompter.shown[0].text;
+        }
+    }
+}
+
+// A value cut where what is left is still one the writer writes (12.3 of
+// 12.34, a scale of 0.01) cannot be told from one written so (12.30, whose
+// trailing zero the writer drops): as the last line the header announces it
+// is taken whole; in a file that ends earlier anyway it is left out when it
+// is shorter in form than the value above it, cut or not.
+TEST_F(TSDfileTest, AValueCutWhereItIsStillOneOfTheScaleIsWholeOnlyAsTheAnnouncedLastLine) {
+    const struct {
+        const char* name;
+        int16_t lastRaw; // of burst 2's last sample
+        bool cutTo12_3;  // its "12.34" cut to "12.3"
+        bool thirdBurst; // the header announces a third burst, not in the file
+        int samplesHeld; // of burst 2
+    } cases[] = {
+        {"cut, as the announced last line", 1234, true, false, 3},
+        {"whole, as the announced last line", 1230, false, false, 3},
+        {"cut, in a file ending early", 1234, true, true, 2},
+        {"whole, in a file ending early", 1230, false, true, 2},
+        {"whole and of the same form, in a file ending early", 1233, false, true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDFdata w;
+        w.StartTime = EncodeDateTime(2022, 3, 4, 5, 6, 7, 0);
+        w.Nch = 1;
+        w.NS = 3;
+        w.DT = 1;
+        w.SampInterUnit = 1;
+        w.Iteration = 3;
+        w.BurstInterval = 1;
+        w.BurstInterUnit = 3;
+        w.ChItem[0] = "h";
+        w.ChScale[0] = "m";
+        w.A[0] = 0.01f;
+        w.B[0] = 0;
+        w.ReserveMemArea();
+        const std::string p = Path("scale.tsd");
+        w.EditFileName = p;
+        ASSERT_EQ(w.SaveHeader(flkdTSD), mrOk);
+        for (int k = 0; k < 3; ++k) {
+            for (int s = 0; s < 3; ++s)
+                w.DataInt[0][s] = static_cast<int16_t>(k == 1 && s == 2 ? c.lastRaw : 1221 + s);
+            ASSERT_TRUE(w.WriteTSDData(k));
+        }
+        w.CommitSave();
+        // Up to burst 2's last value, the burst count 2 unless a third is announced.
+        std::vector<std::string> lines = Lines(ReadAll(p));
+        lines.resize(12 + 2 * 4);
+        ASSERT_EQ(lines[4], "3");
+        if (!c.thirdBurst) lines[4] = "2";
+        ASSERT_EQ(lines.back(), FormatGeneral(c.lastRaw * static_cast<long double>(0.01f), 7));
+        if (c.cutTo12_3) lines.back().pop_back();
+        std::string text;
+        for (const auto& l : lines)
+            text += l + "\r\n";
+        text.resize(text.size() - 2);
+        WriteAll(p, text);
+        prompter.shown.clear();
+        SDFdata r;
+        r.SetPrompter(&prompter);
+        ASSERT_TRUE(r.ExecLoadHeader(p));
+        r.SDFfile = p;
+        EXPECT_EQ(r.Iteration, c.thirdBurst ? 3 : 2);
+        EXPECT_EQ(r.TSDBurstsHeld(), c.samplesHeld == 3 ? 2 : 1);
+        EXPECT_EQ(r.TSDSamplesHeld(1), c.samplesHeld);
+        // (Counting the bursts held looks for the third one announced.)
+        prompter.shown.clear();
+        EXPECT_EQ(r.LoadTSDData(1), c.samplesHeld == 3);
+        EXPECT_EQ(Messages().empty(), c.samplesHeld == 3) << ::testing::PrintToString(Messages());
+        if (c.samplesHeld == 3) {
+            EXPECT_EQ(r.DataInt[0][2], c.cutTo12_3 ? 1230 : c.lastRaw);
+        }
     }
 }

@@ -560,6 +560,15 @@ void Run::Finish() {
     core::SourceReport report;
     report.Output = s_.output;
     report.Announced = report.Held = bursts_;
+    if (bursts_ == 0) {
+        // A run that put no burst in the table (ended at its first, or no
+        // file holding a whole one) leaves an older file of the name as it
+        // was: headings alone are no summary to replace it with.
+        temp_->Discard();
+        report.NotPlaced(s_.output);
+        Ask(core::SourceOutputText(report) + countText, core::MsgType::Warning, core::Buttons::Ok);
+        return;
+    }
     if (!s_.excel) {
         temp_->Commit();
         // The bursts told are the lines of the table put in place, read back.
@@ -580,9 +589,9 @@ void Run::Finish() {
             c_.xlsNotice->TellOnce(s_.output, P_);
         }
         book->SaveAs(s_.output);
-        // The writer read the book back before it replaced anything: its
-        // data rows are the table's.
-        report.Placed(core::TakeCommit(s_.output), TableOnDisk(lines.size()));
+        // The bursts told are the rows of the book put in place, read back.
+        const core::Committed placed = core::TakeCommit(s_.output);
+        report.Placed(placed, TableOnDisk(placed.target.empty() ? 0 : ReadBookTableLines(placed.target)));
     } catch (const std::exception& e) {
         failure = e.what();
     }

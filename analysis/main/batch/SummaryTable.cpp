@@ -7,6 +7,7 @@
 #include "core/TimeUnits.h"
 #include "core/workbook/Workbook.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace batch {
@@ -217,6 +218,23 @@ std::vector<std::string> ReadTableLines(const std::string& path) {
         lines.push_back(core::Cp932ToUtf8(l));
     }
     return lines;
+}
+
+std::size_t ReadBookTableLines(const std::string& path) {
+    try {
+        const auto book = workbook::OpenWorkbook(path);
+        const auto& names = book->SheetNames();
+        if (names.empty()) return 0;
+        const auto data = std::find(names.begin(), names.end(), "data");
+        const workbook::SheetData sheet =
+            book->ReadSheet(data == names.end() ? 0 : static_cast<int>(data - names.begin()));
+        std::size_t lines = 0;
+        for (const workbook::SheetData::Cell& cell : sheet.present)
+            lines = std::max<std::size_t>(lines, static_cast<std::size_t>(sheet.firstRow + cell.r));
+        return lines;
+    } catch (const std::exception&) {
+        return 0; // what cannot be read back is not claimed
+    }
 }
 
 void FillSummaryBook(workbook::WorkbookWriter& book, const std::vector<std::string>& lines,

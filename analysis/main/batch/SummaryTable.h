@@ -6,6 +6,7 @@
 #include "core/Prompt.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -110,6 +111,11 @@ class SummaryFile {
 
 // Reads a table file back: lines as UTF-8, without line ends.
 std::vector<std::string> ReadTableLines(const std::string& path);
+
+// The lines of the table a summary workbook holds, read back from it: the
+// rows of its sheet "data" (beside a memo) or its first sheet, up to the
+// last row with a cell, the heading counted. 0 when it cannot be read.
+std::size_t ReadBookTableLines(const std::string& path);
 
 // Fills a new workbook from the table lines: with a memo a first sheet
 // "memo" (one memo line per row of column 1) and a sheet "data"; without, the

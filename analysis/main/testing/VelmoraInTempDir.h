@@ -3,7 +3,8 @@
 // in a temporary program folder of its own (settings and help there), the
 // questions answered by a scripted prompter, the header dialog replaced by
 // its automatic reading, the item dialog off and the main window shown.
-// WriteAndOpen() writes a file from a test series and opens it.
+// WriteAndOpen() writes a file from a test series and opens it. A test that
+// stops a run midway gives its own progress (a core::NullProgress).
 #include "analysis/main/TForm1.h"
 #include "analysis/main/Velmora9App.h"
 #include "analysis/main/testing/ProgramParts.h"
@@ -17,9 +18,10 @@ namespace velmoratest {
 
 struct VelmoraInTempDir {
     // dirName: the temporary folder's prefix; answer: what unscripted
-    // questions get.
-    explicit VelmoraInTempDir(const std::string& dirName, int answer = core::mrOk)
-        : tmp(dirName), prompter(answer), app(Services(tmp, prompter)) {
+    // questions get; progress: the program's progress (none: its window).
+    explicit VelmoraInTempDir(const std::string& dirName, int answer = core::mrOk,
+                              core::ProgressSink* progress = nullptr)
+        : tmp(dirName), prompter(answer), app(Services(tmp, prompter, progress)) {
         velmoratest::SeriesOf(app).SetHeaderDialog(nullptr);
         velmoratest::SeriesOf(app).isAutoMode = true;
         f.ToolButton("ToolButtonSetting")->setChecked(false);
@@ -44,10 +46,12 @@ struct VelmoraInTempDir {
     std::string path; // the last file WriteAndOpen() wrote
 
   private:
-    static AppServices Services(const testfiles::TempDir& dir, core::Prompter& prompter) {
+    static AppServices Services(const testfiles::TempDir& dir, core::Prompter& prompter,
+                                core::ProgressSink* progress) {
         AppServices s;
         s.ProgramDir = dir.dir.string();
         s.Prompter = &prompter;
+        s.Progress = progress;
         return s;
     }
 };

@@ -100,8 +100,9 @@ void WriteSdf(const std::string& path, core::TDateTime start, int bursts, int ns
 
 // Cuts the text file at `path` after `lines` data lines of burst `burst`
 // (0-based), and when `partLine` also after the first bytes of the line
-// that follows, without its line end.
-void CutTsd(const std::string& path, int burst, int lines, bool partLine) {
+// that follows, without its line end: its first value and `into`
+// characters of its second.
+void CutTsd(const std::string& path, int burst, int lines, bool partLine, std::size_t into = 1) {
     std::string text;
     {
         std::ifstream in(path, std::ios::binary);
@@ -112,7 +113,7 @@ void CutTsd(const std::string& path, int burst, int lines, bool partLine) {
     at = text.find("\r\n", at + 2) + 2;
     for (int k = 0; k < lines; ++k)
         at = text.find("\r\n", at) + 2;
-    if (partLine) at = text.find(',', at) + 2; // into the second value
+    if (partLine) at = text.find(',', at) + 1 + into; // into the second value
     text.resize(at);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
@@ -505,12 +506,17 @@ TEST(Opening, ATextFileCutShortIsToldOnceAndItsCutBurstShown) {
         int cutBurst, lines; // -1: the whole file
         bool partLine;
         int whole;
-        const char* pastEnd; // the time named stepping past the data
+        const char* pastEnd;  // the time named stepping past the data
+        std::size_t into = 1; // characters of the cut line's second value left
+        bool bare = false;    // whole, without its last line end
     } cases[] = {
         {"whole", -1, 0, false, 6, ""},
+        // Its last value "5.5" has fewer decimals than the "5.49" above it.
+        {"whole, without its last line end", -1, 0, false, 6, "", 1, true},
         {"at a burst's end", 3, -1, false, 3, "2024/06/01 02:00:49.000"},
         {"inside burst 4", 3, 20, false, 3, "2024/06/01 03:00:19.000"},
-        {"inside the last line", 5, 49, true, 5, ""},
+        // "5." of "5.5" ("5" could be a whole value of the file's last line).
+        {"inside the last line", 5, 49, true, 5, "", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -518,7 +524,8 @@ TEST(Opening, ATextFileCutShortIsToldOnceAndItsCutBurstShown) {
         const std::string file = w.tmp.Path("cut.tsd");
         WriteSdf(file, At(0), 6, 50, {{"Level", "m"}, {"Temp", "degC"}}, {}, core::flkdTSD);
         // A cut at a burst's end leaves the next burst's "No." line out too.
-        if (c.cutBurst >= 0 && c.lines >= 0) CutTsd(file, c.cutBurst, c.lines, c.partLine);
+        if (c.cutBurst >= 0 && c.lines >= 0) CutTsd(file, c.cutBurst, c.lines, c.partLine, c.into);
+        if (c.bare) fs::resize_file(file, fs::file_size(file) - 2);
         if (c.cutBurst >= 0 && c.lines < 0) {
             CutTsd(file, c.cutBurst - 1, 50, false);
         }
@@ -546,7 +553,12 @@ TEST(Opening, ATextFileCutShortIsToldOnceAndItsCutBurstShown) {
             w.f.ScrollBar1->setValue(b);
         EXPECT_TRUE(w.prompter.shown.empty()) << LastShown(w.prompter);
         EXPECT_EQ(w.f.iRec_prev, c.whole - 1);
-        if (c.whole == 6) continue;
+        if (c.whole == 6) {
+            // The last burst's last sample as written.
+            EXPECT_EQ(d.DataInt[0][49], 549);
+            EXPECT_EQ(d.DataInt[1][49], 550);
+            continue;
+        }
         const int part = c.partLine ? c.lines : std::max(c.lines, 0);
         w.prompter.Answer(core::mrNo);
         w.f.ScrollBar1->setValue(c.whole);

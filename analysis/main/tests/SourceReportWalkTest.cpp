@@ -13,10 +13,12 @@
 #include "analysis/main/testing/VelmoraInTempDir.h"
 #include "analysis/methods/ContAna/TFrmContAna.h"
 #include "analysis/methods/SaveAddItems/TFrmSaveAdd.h"
+#include "core/Progress.h"
 #include "core/testing/OutputOnDisk.h"
 #include "core/testing/SourceWalk.h"
 #include "core/ui/Controls.h"
 #include "core/ui/TFrmCommaData.h"
+#include "core/workbook/Workbook.h"
 #include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
@@ -54,7 +56,9 @@ const std::map<std::string, std::string> kNoOutput = {
 };
 
 struct Velmora : velmoratest::VelmoraInTempDir {
-    Velmora() : VelmoraInTempDir("velmora-walk", core::mrYes) {}
+    // progress: the program's progress, through which a run is stopped.
+    explicit Velmora(core::ProgressSink* progress = nullptr)
+        : VelmoraInTempDir("velmora-walk", core::mrYes, progress) {}
     std::vector<std::string> Said() const {
         std::vector<std::string> s;
         for (const auto& m : prompter.shown)
@@ -152,7 +156,8 @@ void ExpectWholeTold(const std::vector<std::string>& said, const std::string& ou
 
 // ---- files with added items
 
-sourcewalk::Run SaveAddRun(Velmora& v, const Input& in, bool overwrite) {
+// stop: polled at each burst as the abort button is (none: never stopped).
+sourcewalk::Run SaveAddRun(Velmora& v, const Input& in, bool overwrite, core::NullProgress* stop = nullptr) {
     sourcewalk::Run r;
     r.output = overwrite ? in.path : v.tmp.Path("X-1.sdf");
     r.heldBursts = in.held;
@@ -162,6 +167,15 @@ sourcewalk::Run SaveAddRun(Velmora& v, const Input& in, bool overwrite) {
         auto* dlg = qobject_cast<TFrmSaveAdd*>(w);
         if (!dlg) return;
         ran = true;
+        if (stop) {
+            dlg->Services = [stop, services = dlg->Services](saveadd::TSaveAddServices& x) {
+                if (services) services(x);
+                x.IsCancelled = [stop] {
+                    stop->BarPosition(0);
+                    return stop->IsCancelled();
+                };
+            };
+        }
         dlg->RadioGroupFilename->Buttons[overwrite ? 0 : 1]->click();
         QTest::mouseClick(dlg->BitBtn1, Qt::LeftButton);
         if (dlg->isVisible()) dlg->reject(); // a run that ended early stays open
@@ -367,29 +381,41 @@ std::string TableImport(Cut cut, const char* id, char sep) {
 
 // ---- the per-burst analysis: a statistics file of a line per burst
 
-void PerBurstRun(Cut cut, bool csv) {
-    Velmora v;
-    const Input in = SdfInput(cut, v.tmp.Path("obs.sdf"));
-    const std::string output = v.tmp.Path(csv ? "obs-sts.csv" : "obs-sts.sdf");
-    sourcewalk::PutOlder(output);
-    Open(v, in);
+// The per-burst dialog run over the shown file to `output`, the questions
+// answered as queued; stop (if any) is its progress, through which the
+// run is stopped.
+std::vector<std::string> RunContAna(Velmora& v, const std::string& output, bool csv,
+                                    core::NullProgress* stop = nullptr) {
     bool seen = false;
     WhenShown(Is<TFrmContAna>, [&](QWidget* w) {
         auto* d = static_cast<TFrmContAna*>(w);
         seen = true;
         if (csv) d->RadioGroupFileForm->Buttons[contana::ffCSV]->click(); // on a page not shown
         EXPECT_EQ(d->EditFileName->text().toStdString(), output);
+        if (stop) d->Logic.Svc.Progress = stop;
         d->CheckListBoxItem->item(0)->setCheckState(Qt::Checked);
         QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
         d->close();
     });
-    if (csv) v.prompter.Answer(core::mrYes); // a CSV table keeps no memo
-    v.prompter.Answer(core::mrYes);          // the older file of the output's name is replaced
-    if (!csv) v.prompter.Answer(core::mrNo); // the statistics file is not shown
     v.f.Command("ContAnaCmd")->trigger();
     EXPECT_TRUE(seen);
-    const std::vector<std::string> said = v.Said();
+    return v.Said();
+}
+
+void PerBurstRun(Cut cut, bool csv) {
+    Velmora v;
+    const Input in = SdfInput(cut, v.tmp.Path("obs.sdf"));
+    const std::string output = v.tmp.Path(csv ? "obs-sts.csv" : "obs-sts.sdf");
+    sourcewalk::PutOlder(output);
+    Open(v, in);
+    v.prompter.Answer(core::mrYes);          // the older file of the output's name is replaced
+    if (csv) v.prompter.Answer(core::mrYes); // a CSV table keeps no memo
+    if (!csv) v.prompter.Answer(core::mrNo); // the statistics file is not shown
+    const std::vector<std::string> said = RunContAna(v, output, csv);
     SCOPED_TRACE(Joined(said));
+    // The question before the older file is replaced names it.
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said[0], core::NamingFile("同名のファイルが存在します。\n上書きしてよろしいですか。", output));
     ASSERT_NE(testfiles::ReadAll(output), sourcewalk::kOlder) << "nothing written";
     EXPECT_EQ(SaidCut(said), cut != Cut::Whole);
     // One message says what was saved, naming the output, and tells the
@@ -413,12 +439,28 @@ void PerBurstRun(Cut cut, bool csv) {
 
 // ---- several files in turn: a summary table of a line per burst
 
-void MultiFileRun(Cut cut) {
-    Velmora v;
-    const Input in = SdfInput(cut, v.tmp.Path("F0.sdf"));
-    const std::string output = v.tmp.Path("summary.csv");
-    sourcewalk::PutOlder(output);
-    Open(v, in);
+// The summary table as it stands: its lines (a workbook's rows) after the
+// heading, a burst each; nothing placed while the older file is there.
+testfiles::OnDisk SummaryOnDisk(const std::string& output, bool excel) {
+    testfiles::OnDisk d;
+    if (!fs::exists(output) || testfiles::ReadAll(output) == sourcewalk::kOlder) return d;
+    d.placed = true;
+    int64_t rows = 0;
+    if (excel) {
+        // Without a memo the table is the first sheet.
+        const workbook::SheetData sheet = workbook::OpenWorkbook(output)->ReadSheet(0);
+        for (const auto& cell : sheet.present)
+            rows = std::max<int64_t>(rows, sheet.firstRow + cell.r);
+    } else {
+        rows = static_cast<int64_t>(batch::ReadTableLines(output).size());
+    }
+    d.bursts = std::max<int64_t>(rows - 1, 0);
+    return d;
+}
+
+// The batch over the open file to `output`, the mean of the first item a
+// line per burst; its dialog left open (a stopped run) is closed.
+std::vector<std::string> RunMultiFile(Velmora& v, const std::string& output, bool excel) {
     bool ran = false;
     WhenModalShown([&](QWidget* w) {
         auto* dlg = qobject_cast<TFrmMultiFile*>(w);
@@ -427,21 +469,31 @@ void MultiFileRun(Cut cut) {
         dlg->ListItems->item(0)->setCheckState(Qt::Checked);
         dlg->CheckBasic[3]->setChecked(true); // mean
         dlg->CheckFileName->setChecked(true);
-        dlg->RadioCSV->setChecked(true);
+        (excel ? dlg->RadioExcel : dlg->RadioCSV)->setChecked(true);
         dlg->EditOutput->setText(QString::fromStdString(output));
+        dlg->OpenDocument = [](const std::string&) {}; // the workbook is not opened
         dlg->ButtonRun->click();
         if (dlg->isVisible()) dlg->reject();
     });
     v.f.Command("MultiFileCmd")->trigger();
     EXPECT_TRUE(ran);
-    const std::vector<std::string> said = v.Said();
+    return v.Said();
+}
+
+void MultiFileRun(Cut cut, bool excel) {
+    Velmora v;
+    const Input in = SdfInput(cut, v.tmp.Path("F0.sdf"));
+    const std::string output = v.tmp.Path(excel ? "summary.xlsx" : "summary.csv");
+    sourcewalk::PutOlder(output);
+    Open(v, in);
+    const std::vector<std::string> said = RunMultiFile(v, output, excel);
     SCOPED_TRACE(Joined(said));
     ASSERT_NE(testfiles::ReadAll(output), sourcewalk::kOlder) << "nothing written";
     EXPECT_EQ(SaidCut(said), cut != Cut::Whole);
     if (cut == Cut::Whole) ExpectWholeTold(said, output);
-    const auto lines = batch::ReadTableLines(output);
-    EXPECT_EQ(static_cast<int>(lines.size()) - 1, in.held)
-        << "a line for a burst the input does not hold whole";
+    const testfiles::OnDisk disk = SummaryOnDisk(output, excel);
+    ExpectToldAsOnDisk(said, output, disk);
+    EXPECT_EQ(disk.bursts, in.held) << "a line for a burst the input does not hold whole";
 }
 
 // One kind of command: its ids and its runs over the four inputs, or where
@@ -471,7 +523,10 @@ std::vector<Family> Families() {
          {"ContAnaCmd"},
          {[](Cut c) { PerBurstRun(c, false); }, [](Cut c) { PerBurstRun(c, true); }},
          {}},
-        {"several files in turn", {"MultiFileCmd"}, {MultiFileRun}, {}},
+        {"several files in turn",
+         {"MultiFileCmd"},
+         {[](Cut c) { MultiFileRun(c, false); }, [](Cut c) { MultiFileRun(c, true); }},
+         {}},
         {"table import (CSV, space, TAB)",
          {"TableLoadComma", "TableLoadSpace", "TableLoadTab"},
          {[](Cut c) { (void)TableImport(c, "TableLoadComma", ','); },
@@ -513,6 +568,168 @@ TEST(VelmoraSourceReportWalk, FourInputsWithAnOlderOutputBeside) {
                 SCOPED_TRACE(f.name + " (" + std::to_string(k + 1) + "), " + sourcewalk::CutName(cut));
                 f.runs[k](cut);
             }
+}
+
+// ---- stopped midway: each writer's run over a whole input of 3 bursts
+// stopped during its second (through its progress or its abort button's
+// poll), with an older file of the output's name beside it
+
+// What a stopped run left and said; what it should have left.
+struct Stopped {
+    std::string output;
+    std::string older; // the bytes at the output's name before the run
+    std::vector<std::string> said;
+    testfiles::OnDisk disk;        // the output read back
+    bool kept = false;             // the part done is to be in place
+    int64_t keptBursts = 0;        // ... holding these bursts
+    int64_t keptBurstSamples = -1; // ... of these samples (-1: not checked)
+};
+
+// The answer given to "keep the part done?" where it is asked, as queued.
+bool AnsweredKeep(const Velmora& v, bool keep) {
+    for (const auto& m : v.prompter.shown)
+        if (m.text.find("保存しますか") != std::string::npos) {
+            EXPECT_EQ(m.answer, keep ? core::mrYes : core::mrNo) << "answered otherwise: " << m.text;
+            return true;
+        }
+    return false;
+}
+
+// What the stopped run said of its output is what it holds, read back; the
+// part done is there as it should be, or nothing is, the older file whole
+// and the run saying so, naming the output. Checked while the run's folder
+// stands.
+void CheckStopped(const Stopped& st) {
+    SCOPED_TRACE(Joined(st.said));
+    ExpectToldAsOnDisk(st.said, st.output, st.disk, st.older);
+    EXPECT_EQ(st.disk.placed, st.kept);
+    if (st.kept) {
+        EXPECT_EQ(st.disk.bursts, st.keptBursts);
+        if (st.keptBurstSamples >= 0) {
+            EXPECT_EQ(st.disk.burstSamples, st.keptBurstSamples);
+        }
+        return;
+    }
+    EXPECT_EQ(testfiles::ReadAll(st.output), st.older);
+    EXPECT_TRUE(std::any_of(st.said.begin(), st.said.end(), [&](const std::string& m) {
+        return m.find("保存していません") != std::string::npos && m.find(st.output) != std::string::npos;
+    })) << "nothing saved, not told naming the output";
+}
+
+void SaveAddStopped(bool keep, bool overSource) {
+    core::NullProgress stop;
+    Velmora v;
+    const Input in = SdfInput(Cut::Whole, v.tmp.Path("X.sdf"));
+    Stopped st;
+    st.older = overSource ? testfiles::ReadAll(in.path) : sourcewalk::kOlder;
+    if (!overSource) sourcewalk::PutOlder(v.tmp.Path("X-1.sdf"));
+    Open(v, in);
+    if (!overSource) v.prompter.Answer(core::mrYes); // the older file is to be replaced
+    v.prompter.Answer(keep ? core::mrYes : core::mrNo);
+    stop.cancelAtStep = 1; // polled once a burst
+    const sourcewalk::Run r = SaveAddRun(v, in, overSource, &stop);
+    st.output = r.output;
+    st.said = r.said;
+    // Over the source no part is kept, nor asked about: the source stays whole.
+    EXPECT_EQ(AnsweredKeep(v, keep), !overSource);
+    st.disk = testfiles::SeriesOnDisk(st.output, st.older);
+    st.kept = keep && !overSource;
+    st.keptBursts = 1;
+    st.keptBurstSamples = 50;
+    CheckStopped(st);
+}
+
+void PerBurstStopped(bool keep, bool csv) {
+    core::NullProgress stop;
+    Velmora v;
+    const Input in = SdfInput(Cut::Whole, v.tmp.Path("obs.sdf"));
+    Stopped st;
+    st.output = v.tmp.Path(csv ? "obs-sts.csv" : "obs-sts.sdf");
+    st.older = sourcewalk::kOlder;
+    sourcewalk::PutOlder(st.output);
+    Open(v, in);
+    v.prompter.Answer(core::mrYes);          // the older file of the output's name is replaced
+    if (csv) v.prompter.Answer(core::mrYes); // a CSV table keeps no memo
+    v.prompter.Answer(keep ? core::mrYes : core::mrNo);
+    if (!csv) v.prompter.Answer(core::mrNo); // the statistics file is not shown
+    stop.cancelAtStep = 1;                   // a step a burst
+    st.said = RunContAna(v, st.output, csv, &stop);
+    EXPECT_TRUE(AnsweredKeep(v, keep));
+    st.disk = csv ? TextTableOnDisk(st.output, 3) : testfiles::SeriesOnDisk(st.output, st.older);
+    st.kept = keep;
+    st.keptBursts = 1;       // one burst of a sample per burst analysed
+    st.keptBurstSamples = 1; // the first burst's
+    CheckStopped(st);
+}
+
+void MultiFileStopped(bool excel) {
+    core::NullProgress stop;
+    Velmora v(&stop);
+    const Input in = SdfInput(Cut::Whole, v.tmp.Path("F0.sdf"));
+    Stopped st;
+    st.output = v.tmp.Path(excel ? "summary.xlsx" : "summary.csv");
+    st.older = sourcewalk::kOlder;
+    sourcewalk::PutOlder(st.output);
+    Open(v, in);
+    stop.steps = 0;
+    stop.cancelAtStep = 0; // the stop asked at the first step, seen after the first burst
+    st.said = RunMultiFile(v, st.output, excel);
+    EXPECT_FALSE(AnsweredKeep(v, true)) << "the lines done are kept unasked";
+    st.disk = SummaryOnDisk(st.output, excel);
+    st.kept = true;
+    st.keptBursts = 1; // a line a burst done
+    CheckStopped(st);
+}
+
+TEST(VelmoraSourceReportWalk, StoppedMidwayWithAnOlderOutputBeside) {
+    const std::vector<std::pair<std::string, std::function<void(bool keep)>>> rows = {
+        {"files with added items, a separate file", [](bool k) { SaveAddStopped(k, false); }},
+        {"files with added items, over the source", [](bool k) { SaveAddStopped(k, true); }},
+        {"per-burst analysis, SDF", [](bool k) { PerBurstStopped(k, false); }},
+        {"per-burst analysis, CSV", [](bool k) { PerBurstStopped(k, true); }},
+        {"summary table, CSV", [](bool) { MultiFileStopped(false); }},
+        {"summary table, workbook", [](bool) { MultiFileStopped(true); }},
+    };
+    for (const auto& [name, run] : rows)
+        for (const bool keep : {true, false}) {
+            SCOPED_TRACE(name + (keep ? ", the part kept" : ", the part not kept"));
+            run(keep);
+        }
+}
+
+// ---- nothing written: the summary table's runs that put no line in it
+// keep the older file of the output's name byte for byte, and what they
+// say of the output is so
+TEST(VelmoraSourceReportWalk, SummaryTableWithNothingWrittenKeepsTheOlderOutput) {
+    for (const bool excel : {false, true})
+        for (const bool declined : {true, false}) {
+            SCOPED_TRACE(std::string(excel ? "workbook" : "CSV") +
+                         (declined ? ", replacing the older file declined"
+                                   : ", the input cut inside its first burst once open"));
+            Velmora v;
+            const Input in = SdfInput(Cut::Whole, v.tmp.Path("F0.sdf"));
+            const std::string output = v.tmp.Path(excel ? "summary.xlsx" : "summary.csv");
+            sourcewalk::PutOlder(output);
+            Open(v, in);
+            if (declined) {
+                v.prompter.Answer(core::mrNo);
+            } else {
+                // Its header and a half of its first burst: no whole burst to sum up.
+                const std::uintmax_t block = 50 * 2 * 2;
+                fs::resize_file(in.path, fs::file_size(in.path) - 3 * block + block / 2);
+            }
+            const std::vector<std::string> said = RunMultiFile(v, output, excel);
+            SCOPED_TRACE(Joined(said));
+            ExpectToldAsOnDisk(said, output, SummaryOnDisk(output, excel));
+            EXPECT_EQ(testfiles::ReadAll(output), sourcewalk::kOlder);
+            if (declined) {
+                ASSERT_FALSE(said.empty());
+                EXPECT_NE(said[0].find("上書き保存してよろしいですか"), std::string::npos) << said[0];
+            } else {
+                EXPECT_TRUE(sourcewalk::SaidAny(sourcewalk::Run{output, said}, {"保存していません"}))
+                    << "nothing saved, not told";
+            }
+        }
 }
 
 // The samples of the first burst of a series file of these bytes (its

@@ -167,7 +167,14 @@ bool ContAna::ProcessBursts() {
     if (ShallowBursts > 0)
         spoiled += (spoiled.empty() ? "" : "\n") + ShallowText(ShallowBursts, Svc.Wave->isPres);
     if (!spoiled.empty()) Svc.Prompter->MessageDlg(spoiled, core::MsgType::Warning, core::Buttons::Ok);
-    if (ok && BlockCount < bursts && !Ask(kPartialSave, core::MsgType::Confirmation)) ok = false;
+    if (ok && BlockCount < bursts && !Ask(kPartialSave, core::MsgType::Confirmation)) {
+        ok = false;
+        // Nothing is put in place: said, naming the file whose older
+        // version stays.
+        core::SourceReport none;
+        none.NotPlaced(Settings.EditFileName);
+        Svc.Prompter->MessageDlg(core::SourceOutputText(none), core::MsgType::Information, core::Buttons::Ok);
+    }
     if (ok) {
         ok = SaveStatisticsFile(items);
         if (ok) ShowState("終了");

@@ -147,7 +147,10 @@ bool ContAna::CheckSettings() {
     methods::MethodSettings& m = Svc.Methods->Settings;
     const bool anyPretreat = PretreatedItem.Any();
 
-    if (core::FileExists(s.EditFileName) && !Ask(kOverwrite, core::MsgType::Warning)) return false;
+    // The question names the file it would replace.
+    if (core::FileExists(s.EditFileName) &&
+        !Ask(core::NamingFile(kOverwrite, s.EditFileName), core::MsgType::Warning))
+        return false;
     if (s.RadioGroupFileForm == ffCSV && !Ask(kCsvNoMemo, core::MsgType::Confirmation)) return false;
     if (anyPretreat && s.CheckBoxTreatMissingData && m.Method == methods::smDigitalFilter) {
         Error(kFilterMissing);

@@ -331,8 +331,10 @@ void TFrmSaveAdd::BitBtn1Click() {
             StatusPanels[static_cast<std::size_t>(panel)]->setText(Q(text));
         };
         x.Caption = [this](const std::string& text) { setWindowTitle(Q(text)); };
-        x.IsCancelled = [this] {
+        // The abort button, and a stop the owner's services give (a test's).
+        x.IsCancelled = [this, owners = x.IsCancelled] {
             QApplication::processEvents();
+            if (owners && owners()) isCancel = true;
             return isCancel;
         };
         saveadd::TSaveAddRun run(ReadSettings(), x);

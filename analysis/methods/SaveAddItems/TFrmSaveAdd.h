@@ -39,7 +39,7 @@ class TFrmSaveAdd : public QDialog {
 
     // ---- set by the owner
     std::function<std::vector<std::string>()> Files;          // the listed files, in order
-    std::function<void(saveadd::TSaveAddServices&)> Services; // smoothing, wave, velocity, header
+    std::function<void(saveadd::TSaveAddServices&)> Services; // smoothing, wave, velocity, header, a stop
     std::function<void()> InitializeServices;                 // the wave and velocity dialogs follow the file
     std::function<void(bool differential)> ShowSmoothingMethod;
     std::function<void()> WaveSettings, VelocitySettings;

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/SourceReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -168,6 +169,11 @@ void ParseRecordHeader(const uint8_t* h, WHFile& f) {
     SetPositions(f);
 }
 
+// Bytes of a record file's burst: its header and samples.
+int64_t RecordBurstBytes(const WHFile& f) {
+    return kBurstHeaderSize + static_cast<int64_t>(f.NS) * f.Nch * 2;
+}
+
 // The burst address table at the end of a record file, when the file ends
 // with one: its count fits the table and its first entry is the first burst,
 // at the start of the file. A file cut short has lost it (its last bytes are
@@ -195,7 +201,7 @@ LoadResult ScanRecords(Source& src, WHFile& f, core::Prompter& prompter, core::P
     const int64_t tableSize = f.Model == TModel::isWHk10 ? kTableSizeK10 : kTableSize;
     const bool table = ReadAddressTable(src, tableSize, f.AddressOfRecord);
     f.TableLost = !table;
-    const int64_t burstBytes = kBurstHeaderSize + static_cast<int64_t>(f.NS) * f.Nch * 2;
+    const int64_t burstBytes = RecordBurstBytes(f);
     const int64_t stride = f.NR * kRecordSize;
     f.DataEnd = table ? src.Size() - tableSize : src.Size();
     const int64_t n =
@@ -319,15 +325,32 @@ void ParseHeaderPacket(const uint8_t* p, WHFile& f) {
     t.push_back({"本体の向き", (prm & 0x80) ? "上向き" : "下向き"});
 }
 
-LoadResult LoadH10File(Source& src, WHFile& f, core::Prompter& prompter, core::ProgressSink& progress,
-                       const SkipTimeAsker& askSkip) {
-    uint8_t first[kPacketSize];
-    if (!src.Read(0, first, kPacketSize) || !IsPacket(first) || !(first[2] & 0x80))
+// A record that ends inside its first header packet before a whole sample
+// of it: a cut record, told as the other cut records are, nothing written.
+[[noreturn]] void RefuseCutInFirstPacket(const std::string& FL) {
+    core::SourceReport cut;
+    cut.Source = FL;
+    cut.Output = core::ChangeFileExt(FL, ".sdf");
+    cut.Announced = 1;
+    cut.Held = 0;
+    throw core::FormatError(core::SourceReportText(cut));
+}
+
+LoadResult LoadH10File(Source& src, const std::string& FL, WHFile& f, core::Prompter& prompter,
+                       core::ProgressSink& progress, const SkipTimeAsker& askSkip) {
+    uint8_t first[kPacketSize] = {};
+    // The first packet may be cut: what it holds must still begin as a
+    // header packet does.
+    const int64_t held = std::min<int64_t>(src.Size(), kPacketSize);
+    if (!src.Read(0, first, held) || (held >= 1 && !IsPacket(first)) ||
+        (held >= kPacketKindBytes && !(first[2] & 0x80)))
         throw core::FormatError("マスターファイル*m.h10ではありません。\n終了します。");
-    if ((first[2] & 7) != 3)
+    if (held >= kPacketKindBytes && (first[2] & 7) != 3)
         throw core::FormatError("最初のパケットがヘッダーではありません。\n終了します。");
+    if (held < kHeaderFieldBytes) RefuseCutInFirstPacket(FL);
     f.Model = TModel::isWHh10;
     ParseHeaderPacket(first, f);
+    if (WordsIn(first, held) < f.Nch) RefuseCutInFirstPacket(FL);
 
     progress.Reset(kScanCaption);
     f.AddressOfRecord.clear();
@@ -573,6 +596,38 @@ const std::vector<TCh>& WHFile::Rows() const {
     return kRowsH10;
 }
 
+namespace {
+
+// A record file that ends before a whole sample of its first burst: a cut
+// record (its address table, kept at the end, lost with the rest), told as
+// the other cut records are, nothing written.
+[[noreturn]] void RefuseRecordCutInFirstBurst(const std::string& FL) {
+    core::SourceReport cut;
+    cut.Source = FL;
+    cut.Output = core::ChangeFileExt(FL, ".sdf");
+    cut.Lacks = kAddressTable;
+    throw core::FormatError(core::SourceReportText(cut));
+}
+
+// The first burst's header of a record file; a file shorter than it is cut
+// when the bytes it holds begin as the header does (`magic`: the K files'
+// first word, 0 for none).
+void ReadFirstRecordHeader(Source& src, const std::string& FL, uint16_t magic,
+                           uint8_t (&h)[kBurstHeaderSize]) {
+    if (src.Read(0, h, kBurstHeaderSize)) {
+        if (magic != 0 && U16(h) != magic) throw core::FormatError(kNotWaveHunter);
+        return;
+    }
+    const int64_t held = std::min<int64_t>(src.Size(), 2);
+    if (!src.Read(0, h, held)) throw core::FormatError(kNotWaveHunter);
+    const uint8_t word[2] = {static_cast<uint8_t>(magic & 0xFF), static_cast<uint8_t>(magic >> 8)};
+    if (magic != 0 && std::memcmp(h, word, static_cast<std::size_t>(held)) != 0)
+        throw core::FormatError(kNotWaveHunter);
+    RefuseRecordCutInFirstBurst(FL);
+}
+
+} // namespace
+
 LoadResult LoadWaveHunterFile(const std::string& FL, WHFile& f, core::Prompter& prompter,
                               core::ProgressSink& progress, const SkipTimeAsker& askSkip) {
     const std::string up = core::UpperCase(FL);
@@ -582,22 +637,28 @@ LoadResult LoadWaveHunterFile(const std::string& FL, WHFile& f, core::Prompter& 
     if (EndsWith(up, "M.H00") || EndsWith(up, "R.H00")) {
         Source src(FL);
         uint8_t h[kBurstHeaderSize];
-        if (!src.Read(0, h, kBurstHeaderSize)) throw core::FormatError(kNotWaveHunter);
+        ReadFirstRecordHeader(src, FL, 0, h);
         f.Model = TModel::isWH98New;
         f.WHtype = "WH99";
         ParseRecordHeader(h, f);
         r = ScanRecords(src, f, prompter, progress);
+        if (r == LoadResult::Loaded && f.NBst() <= 0 && f.PartSamples <= 0 && f.TableLost &&
+            src.Size() < RecordBurstBytes(f))
+            RefuseRecordCutInFirstBurst(FL);
     } else if (ext == ".K02" || ext == ".K10") {
         Source src(FL);
         uint8_t h[kBurstHeaderSize];
-        if (!src.Read(0, h, kBurstHeaderSize) || U16(h) != 0x4321) throw core::FormatError(kNotWaveHunter);
+        ReadFirstRecordHeader(src, FL, 0x4321, h);
         f.Model = ext == ".K02" ? TModel::isWHk02 : TModel::isWHk10;
         f.WHtype = "unknown";
         ParseRecordHeader(h, f);
         r = ScanRecords(src, f, prompter, progress);
+        if (r == LoadResult::Loaded && f.NBst() <= 0 && f.PartSamples <= 0 && f.TableLost &&
+            src.Size() < RecordBurstBytes(f))
+            RefuseRecordCutInFirstBurst(FL);
     } else if (EndsWith(up, "M.H10")) {
         Source src(FL);
-        r = LoadH10File(src, f, prompter, progress, askSkip);
+        r = LoadH10File(src, FL, f, prompter, progress, askSkip);
     } else if (ext == ".H00" && core::ExtractFileName(up).rfind("WH", 0) == 0) {
         // Offered by the open dialog (WH*.H00), but only the master files
         // hold the records.

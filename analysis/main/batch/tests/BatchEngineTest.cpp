@@ -390,12 +390,18 @@ TEST_F(Batch, CalculatedItemOutOfRangeAsksOnceThenStoresMissing) {
     EXPECT_EQ(l[1].substr(0, 8), "a.sdf,9,");
     EXPECT_EQ(l[2].substr(0, 8), "b.sdf,9,");
 
-    // "No" ends the run there; the header stays.
+    // "No" ends the run there before its first line: no table of headings
+    // alone replaces the older one, which stays byte for byte, and the run
+    // says so.
+    const std::string older = testfiles::ReadAll(s.output);
     prompter.Answer(core::mrYes); // overwrite
     prompter.Answer(core::mrNo);
     const auto out = RunBatch(s, ctx);
     EXPECT_EQ(out.lines, 0);
-    EXPECT_EQ(Lines().size(), 1u);
+    EXPECT_FALSE(out.saved);
+    EXPECT_EQ(testfiles::ReadAll(s.output), older);
+    EXPECT_EQ(prompter.shown.back().text,
+              "出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" + s.output);
 }
 
 TEST_F(Batch, NoItemIsRefused) {

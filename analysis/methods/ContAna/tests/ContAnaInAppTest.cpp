@@ -121,6 +121,30 @@ TEST_F(ContAnaApp, NoReloadsThePreviousFile) {
     EXPECT_TRUE(core::FileExists(tmp.Path("obs-sts.sdf")));
 }
 
+// An output of the chosen name exists: the question names it once, and
+// "No" runs nothing and leaves the older file as it was, byte for byte.
+TEST_F(ContAnaApp, TheOverwriteQuestionNamesTheFileAndNoKeepsIt) {
+    const std::string output = tmp.Path("obs-sts.sdf");
+    const std::string older = "an older statistics file\r\n";
+    testfiles::WriteAll(output, older);
+    bool seen = false;
+    WhenShown(Is<TFrmContAna>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmContAna*>(w);
+        seen = true;
+        d->CheckListBoxItem->item(0)->setCheckState(Qt::Checked);
+        prompter.Answer(core::mrNo); // keep the older file
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+        EXPECT_TRUE(d->isVisible()) << "the dialog closed on No";
+        d->close();
+    });
+    f.Command("ContAnaCmd")->trigger();
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "同名のファイルが存在します。\n上書きしてよろしいですか。\n" + output);
+    EXPECT_EQ(prompter.shown[0].buttons, core::Buttons::YesNo);
+    EXPECT_EQ(testfiles::ReadAll(output), older);
+}
+
 // The statistics file saved over the shown file itself (the overwrite
 // agreed, the result not asked to be shown): the window takes the new
 // file in, so that no burst of the old header is read from it.

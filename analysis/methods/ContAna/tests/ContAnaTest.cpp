@@ -845,6 +845,7 @@ TEST(ContAnaRun, RefusalsBeforeTheRun) {
         const char* name;
         std::function<void(Rig&)> set;
         std::string message;
+        bool namesOutput = false; // the message names the output file on a line of its own
     };
     const Case cases[] = {
         {"existing output, No",
@@ -852,7 +853,7 @@ TEST(ContAnaRun, RefusalsBeforeTheRun) {
              std::ofstream(r.ca->Settings.EditFileName) << "x";
              r.prompter.Answer(core::mrNo);
          },
-         "同名のファイルが存在します。\n上書きしてよろしいですか。"},
+         "同名のファイルが存在します。\n上書きしてよろしいですか。", true},
         {"equal first and last",
          [](Rig& r) { r.ca->Settings.EditLastData = methods::IntSetting::FromText("1"); },
          "解析対象のデータ範囲がおかしいです。"},
@@ -929,7 +930,8 @@ TEST(ContAnaRun, RefusalsBeforeTheRun) {
         const contana::RunResult res = r.ca->Run(r.ca->Settings, *r.ca->Svc.Sdf, *r.ca->Svc.Progress);
         EXPECT_FALSE(res.Ok);
         ASSERT_FALSE(r.prompter.shown.empty());
-        EXPECT_EQ(r.prompter.shown.back().text, k.message);
+        EXPECT_EQ(r.prompter.shown.back().text,
+                  k.namesOutput ? k.message + "\n" + r.ca->Settings.EditFileName : k.message);
         EXPECT_EQ(r.progress.steps, 0); // no burst was read
     }
     // Over 999 items for an SDF file.
@@ -1023,6 +1025,8 @@ TEST(ContAnaRun, StopAfterSomeBurstsSavesWhatWasDone) {
     no.prompter.Answer(core::mrNo);
     EXPECT_FALSE(no.ca->Run(no.ca->Settings, *no.ca->Svc.Sdf, *no.ca->Svc.Progress).Ok);
     EXPECT_FALSE(core::FileExists(no.ca->Settings.EditFileName));
+    // Declined, the part is not saved, and the run says so naming the file.
+    EXPECT_EQ(no.Texts().back(), "出力ファイルは保存していません。\n" + no.ca->Settings.EditFileName);
 }
 
 TEST(ContAnaRun, AFailingBurstLeavesTheRestOfItsRowMissing) {

@@ -675,6 +675,106 @@ TEST_F(WaveHunterConvert, H10PacketWrittenInPartKeepsItsWholeSamples) {
         << prompter.shown[0].text;
 }
 
+// A K02 or H00 record that ends before a whole sample of its first burst
+// (inside the burst's header, or after it) is a cut record too: told as
+// cut, its address table lost, naming it once; nothing is written and an
+// older output stays.
+TEST_F(WaveHunterConvert, RecordCutInsideItsFirstBurstIsToldAsCut) {
+    const struct {
+        const char* gen;
+        std::string bytes;
+    } gens[] = {{".K02", KFile(2).Build()}, {"M.H00", WH98File(2).Build()}};
+    const std::string olderBytes = "older output";
+    for (const auto& g : gens)
+        for (const std::size_t keep :
+             {std::size_t{0}, std::size_t{1}, std::size_t{10}, std::size_t{24 + 7}}) {
+            path = tmp.Path("WH" + std::to_string(keep) + g.gen);
+            SCOPED_TRACE(path);
+            const std::string output = core::ChangeFileExt(path, ".sdf");
+            WriteAll(path, g.bytes.substr(0, keep));
+            WriteAll(output, olderBytes);
+            prompter.shown.clear();
+            WaveHunterImporter imp(sdf, prompter);
+            std::string said = "(no error)";
+            try {
+                (void)imp.LoadHeader(path);
+            } catch (const core::FormatError& e) {
+                said = e.what();
+            }
+            core::SourceReport cut;
+            cut.Source = path;
+            cut.Output = output;
+            cut.Lacks = "バーストのアドレス表";
+            EXPECT_EQ(said, core::SourceReportText(cut));
+            EXPECT_EQ(said.find(path), said.rfind(path)) << said;
+            EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+            EXPECT_EQ(testfiles::ReadAll(output), olderBytes);
+        }
+    // Bytes that are no record's stay refused as such.
+    EXPECT_EQ(ErrorOf("short.K02", "\x11\x11"), "ウェーブハンターのデータではありません。\n終了します。");
+}
+
+// An H10 record cut inside its first header packet is a cut record, not
+// another kind of file: without a whole sample it is refused as cut when
+// its header is read, naming it once, and nothing is written (an older
+// output stays); the whole samples the packet holds are kept as those of
+// a packet written in part anywhere else.
+TEST_F(WaveHunterConvert, H10CutInsideItsFirstHeaderPacketIsToldAsCut) {
+    const std::string whole = H10(1).Build();
+    const struct {
+        const char* name;
+        std::size_t keep; // bytes of the record kept
+        int64_t samples;  // whole samples they hold (-1: refused)
+    } cases[] = {
+        {"emptyM.H10", 0, -1},      {"kindM.H10", 2, -1},    {"fieldsM.H10", 60, -1},
+        {"noSampleM.H10", 200, -1}, {"wordsM.H10", 262, -1}, {"fiveM.H10", 256 + 5 * 8 + 3, 5},
+        {"lastM.H10", 511, 31},
+    };
+    const std::string olderBytes = "older output";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        path = tmp.Path(c.name);
+        const std::string output = core::ChangeFileExt(path, ".sdf");
+        WriteAll(path, whole.substr(0, c.keep));
+        WriteAll(output, olderBytes);
+        prompter.shown.clear();
+        WaveHunterImporter imp(sdf, prompter);
+        core::SourceReport cut;
+        cut.Source = path;
+        cut.Output = output;
+        cut.Announced = 1;
+        cut.Held = 0;
+        if (c.samples < 0) {
+            std::string said = "(no error)";
+            try {
+                (void)imp.LoadHeader(path);
+            } catch (const core::FormatError& e) {
+                said = e.what();
+            }
+            EXPECT_EQ(said, core::SourceReportText(cut));
+            EXPECT_EQ(said.find(path), said.rfind(path)) << said;
+            EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
+            EXPECT_EQ(testfiles::ReadAll(output), olderBytes);
+            continue;
+        }
+        ASSERT_EQ(imp.LoadHeader(path), LoadResult::Loaded);
+        imp.Settings.TransVel = false;
+        const auto out = imp.Next();
+        ASSERT_TRUE(out.confirmed);
+        EXPECT_EQ(out.burstsWritten, 1);
+        EXPECT_EQ(out.report.PaddedFrom, c.samples);
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        cut.Written = 1;
+        cut.PaddedFrom = c.samples;
+        cut.BurstSamples = 60;
+        EXPECT_EQ(prompter.shown[0].text, core::SourceCutAheadText(cut));
+        core::SDFdata r = ReadBack(output);
+        ASSERT_TRUE(r.LoadSDFData(0));
+        EXPECT_EQ(r.DataInt[3][c.samples - 1], 10 * (c.samples - 1) + 3);
+        EXPECT_EQ(r.DataInt[0][c.samples], core::ErrCode);
+    }
+}
+
 // A file holding less than it announces is told so after its header is
 // read and before the header dialog, once: the bursts announced and held
 // whole, and what the output is to get; the dialog then shows no burst more.

@@ -5,6 +5,8 @@
 
 #include "core/DateTime.h"
 #include "core/FileReplace.h"
+#include "core/QuotedText.h"
+#include "core/testing/MemoryBudget.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
 
@@ -420,6 +422,61 @@ TEST_F(BinaryFilesTest, TsdCutInsideABurstIsRefusedBeforeTheHeaderDialog) {
         "出力ファイルには3バーストのうち初めの1バーストを保存しました（同名の以前のファイルを置き換えまし"
         "た）。\n" +
             out);
+}
+
+// A TSD source whose data line is one field of 8 MB of digits: the copy
+// reads the field's bytes without keeping them and ends in one message
+// that quotes its first few dozen characters, naming the source and the
+// line once; nothing is written and an older output stays as it was.
+TEST_F(BinaryFilesTest, TsdWithOneHugeFieldIsRefusedInOneShortMessage) {
+    constexpr std::size_t kHuge = 8u << 20;
+    constexpr std::size_t kSmall = 2u << 20; // a quarter of the field
+    const std::string s = WriteSdf("h.sdf", 2);
+    const std::string t = tmp.Path("h.tsd");
+    ASSERT_TRUE(ConvertSDFToTSD(s, t, sdf));
+    std::string text = ReadAll(t);
+    const std::size_t first = text.find("No.1\r\n") + 6;
+    const std::size_t comma = text.find(',', first);
+    const std::string digits = "1234567890";
+    std::string field;
+    while (field.size() < kHuge)
+        field += digits;
+    text.replace(first, comma - first, field);
+    WriteAll(t, text);
+    const std::string line =
+        std::to_string(std::count(text.begin(), text.begin() + first, '\n') + 1) + "行目";
+    const std::string older = "older output";
+    WriteAll(s, older);
+    prompter.shown.clear();
+    testfiles::MemoryBudget budget(kSmall);
+    EXPECT_EQ(ConvertToSDF({t}, sdf), 0);
+    EXPECT_LT(budget.Peak(), kSmall);
+    // The question about the older file of the output's name, then the refusal.
+    std::vector<std::string> said;
+    for (const auto& m : prompter.shown)
+        if (m.buttons != core::Buttons::YesNo) said.push_back(m.text);
+    ASSERT_EQ(said.size(), 1u);
+    const std::string& m = said[0];
+    const auto count = [&m](const std::string& what) {
+        int n = 0;
+        for (std::size_t at = m.find(what); at != std::string::npos; at = m.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(t), 1) << m;
+    EXPECT_EQ(count(s), 1) << m;
+    EXPECT_EQ(count(line), 1) << m;
+    std::string quoted;
+    for (std::size_t i = 0; i < core::kQuotedChars; ++i)
+        quoted += digits[i % digits.size()];
+    EXPECT_NE(m.find("'" + quoted + "…'"), std::string::npos) << m;
+    // Its words besides the two names: a few lines, not the field.
+    std::string words = m;
+    for (const std::string& name : {t, s})
+        words.erase(words.find(name), name.size());
+    EXPECT_LT(words.size(), 300u) << m;
+    EXPECT_EQ(ReadAll(s), older);
+    EXPECT_EQ(Folder(), (std::set<std::string>{"h.sdf", "h.tsd"}));
 }
 
 // SDF to TSD with an older output beside the source: a whole source is
