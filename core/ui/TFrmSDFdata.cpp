@@ -1,4 +1,5 @@
 #include "core/ui/TFrmSDFdata.h"
+#include "core/OverwriteQuestion.h"
 
 #include "core/Cp932.h"
 #include "core/Errors.h"
@@ -461,11 +462,13 @@ bool TFrmSDFdata::SaveHeaderAs() {
                                      Buttons::Ok);
             return false;
         }
-        if (sdf_.Prompt().MessageDlg("上書きしてよろしいですか。", MsgType::Warning, Buttons::YesNo) != mrYes)
+        if (sdf_.Prompt().MessageDlg(OverwriteQuestion("上書きしてよろしいですか。", name), MsgType::Warning,
+                                     Buttons::YesNo) != mrYes)
             return false;
     } else if (FileExists(name)) {
-        if (sdf_.Prompt().MessageDlg("同名のファイルが存在します。上書きしてよろしいですか。",
-                                     MsgType::Warning, Buttons::YesNo) != mrYes)
+        if (sdf_.Prompt().MessageDlg(
+                OverwriteQuestion("同名のファイルが存在します。上書きしてよろしいですか。", name),
+                MsgType::Warning, Buttons::YesNo) != mrYes)
             return false;
     }
     GetHeaderFromForm();

@@ -6,6 +6,7 @@
 #include "analysis/main/SaveShownData/ShownData.h"
 #include "analysis/services/model/ShownSeries.h"
 #include "core/FileReplace.h"
+#include "core/OverwriteQuestion.h"
 #include "core/SDFdata.h"
 #include "core/SourceReport.h"
 #include "core/TimeUnits.h"
@@ -104,7 +105,8 @@ void TellSaved(velmora::ModuleContext& app, const std::string& cut, const core::
 
 bool ConfirmOverwrite(velmora::ModuleContext& app, const std::string& path) {
     if (!core::FileExists(path)) return true;
-    return app.Prompter.MessageDlg(kOverwrite, core::MsgType::Warning, core::Buttons::YesNo) == core::mrYes;
+    return app.Prompter.MessageDlg(core::OverwriteQuestion(kOverwrite, path), core::MsgType::Warning,
+                                   core::Buttons::YesNo) == core::mrYes;
 }
 
 } // namespace

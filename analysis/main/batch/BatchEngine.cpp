@@ -7,6 +7,7 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
+#include "core/OverwriteQuestion.h"
 #include "core/Progress.h"
 #include "core/RawSample.h"
 #include "core/SDFdata.h"
@@ -258,8 +259,8 @@ bool Run::Checks() {
     Nch0_ = static_cast<int>(c_.layoutItems.size());
     nCal_ = c_.cal ? c_.cal->NumberOfCalItems() : 0;
     nFileCh_ = Nch0_ - nCal_;
-    if (core::FileExists(s_.output) &&
-        Ask(kOverwrite, core::MsgType::Confirmation, core::Buttons::YesNo) != core::mrYes)
+    if (core::FileExists(s_.output) && Ask(core::OverwriteQuestion(kOverwrite, s_.output),
+                                           core::MsgType::Confirmation, core::Buttons::YesNo) != core::mrYes)
         return false;
     int checked = 0;
     for (int i = 0; i < Nch0_ && i < static_cast<int>(s_.items.size()); ++i)

@@ -3,6 +3,7 @@
 #include "analysis/main/editor/EditDataModel.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/OverwriteQuestion.h"
 #include "core/RawSample.h"
 #include "core/TimeUnits.h"
 
@@ -341,8 +342,10 @@ bool SearchEngine::Replace(const SearchSettings& s) {
             EditTargetMemo(source);
         } else {
             if (core::FileExists(chosen)) {
-                if (prompter_.MessageDlg("同名のファイルが存在します。\n上書き保存してよろしいですか。",
-                                         core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
+                if (prompter_.MessageDlg(
+                        core::OverwriteQuestion(
+                            "同名のファイルが存在します。\n上書き保存してよろしいですか。", chosen),
+                        core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
                     return false;
             }
             // The copy replaces a file of that name only when complete.

@@ -724,12 +724,77 @@ TEST(VelmoraSourceReportWalk, SummaryTableWithNothingWrittenKeepsTheOlderOutput)
             EXPECT_EQ(testfiles::ReadAll(output), sourcewalk::kOlder);
             if (declined) {
                 ASSERT_FALSE(said.empty());
-                EXPECT_NE(said[0].find("上書き保存してよろしいですか"), std::string::npos) << said[0];
+                EXPECT_EQ(said[0], "同名のファイルが存在します。\n上書き保存してよろしいですか。\n" + output);
             } else {
                 EXPECT_TRUE(sourcewalk::SaidAny(sourcewalk::Run{output, said}, {"保存していません"}))
                     << "nothing saved, not told";
             }
         }
+}
+
+// ---- declined: each writer that asks before an older file of its output's
+// name is replaced names that file in its question, and No leaves the file
+// byte for byte, nothing said saved
+TEST(VelmoraSourceReportWalk, ReplacingDeclinedNamesTheOlderFileAndKeepsIt) {
+    // A table through the save dialog, which does not ask itself.
+    const auto shownTable = [](const char* id) {
+        return [id](Velmora& v, const Input& in, const std::string& output) {
+            (void)ShowLastHeld(v, in);
+            const saveshown::SaveDialogFn kept = saveshown::SaveDialog();
+            saveshown::SaveDialog() =
+                [&](const std::string&, const std::string&) -> std::optional<std::string> { return output; };
+            v.f.Command(id)->trigger();
+            saveshown::SaveDialog() = kept;
+            return v.Said();
+        };
+    };
+    using RunFn = std::function<std::vector<std::string>(Velmora&, const Input&, const std::string&)>;
+    struct Row {
+        std::string name;
+        std::string input, output; // in the run's folder
+        int yesBefore;             // questions answered Yes before the one about the older file
+        std::string question;      // its wording, the file then on a line of its own
+        RunFn run;
+    };
+    const std::string exists = "同名のファイルが存在します。上書きしてよろしいですか。";
+    const Row rows[] = {
+        {"files with added items", "X.sdf", "X-1.sdf", 0, exists,
+         [](Velmora& v, const Input& in, const std::string&) { return SaveAddRun(v, in, false).said; }},
+        {"shown data as CSV", "X.sdf", "X.csv", 0, exists, shownTable("SaveCSV")},
+        {"shown data as a workbook", "X.sdf", "X.xlsx", 1, exists,
+         shownTable("SaveExcel")}, // units in the names
+        {"per-burst analysis, SDF", "obs.sdf", "obs-sts.sdf", 0,
+         "同名のファイルが存在します。\n上書きしてよろしいですか。",
+         [](Velmora& v, const Input&, const std::string& out) { return RunContAna(v, out, false); }},
+        {"per-burst analysis, CSV", "obs.sdf", "obs-sts.csv", 0,
+         "同名のファイルが存在します。\n上書きしてよろしいですか。",
+         [](Velmora& v, const Input&, const std::string& out) { return RunContAna(v, out, true); }},
+        {"summary table, CSV", "F0.sdf", "summary.csv", 0,
+         "同名のファイルが存在します。\n上書き保存してよろしいですか。",
+         [](Velmora& v, const Input&, const std::string& out) { return RunMultiFile(v, out, false); }},
+        {"summary table, workbook", "F0.sdf", "summary.xlsx", 0,
+         "同名のファイルが存在します。\n上書き保存してよろしいですか。",
+         [](Velmora& v, const Input&, const std::string& out) { return RunMultiFile(v, out, true); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Velmora v;
+        const Input in = SdfInput(Cut::Whole, v.tmp.Path(row.input));
+        const std::string output = v.tmp.Path(row.output);
+        sourcewalk::PutOlder(output);
+        Open(v, in);
+        for (int k = 0; k < row.yesBefore; ++k)
+            v.prompter.Answer(core::mrYes);
+        v.prompter.Answer(core::mrNo);
+        const std::vector<std::string> said = row.run(v, in, output);
+        SCOPED_TRACE(Joined(said));
+        ASSERT_GT(said.size(), static_cast<std::size_t>(row.yesBefore));
+        EXPECT_EQ(said[static_cast<std::size_t>(row.yesBefore)], row.question + "\n" + output);
+        EXPECT_EQ(v.prompter.shown[static_cast<std::size_t>(row.yesBefore)].answer, core::mrNo);
+        EXPECT_EQ(testfiles::ReadAll(output), sourcewalk::kOlder);
+        for (const std::string& s : said)
+            EXPECT_EQ(s.find("保存しました"), std::string::npos) << s;
+    }
 }
 
 // The samples of the first burst of a series file of these bytes (its

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/OverwriteQuestion.h"
 #include "core/Prompt.h"
 #include "core/SDFdata.h"
 #include "core/ui/FormKit.h"
@@ -181,8 +182,9 @@ void TFrmCalItems::SaveClick() {
     GuardedCall(prompter_, [&] {
         const std::string path = core::ChangeFileExt(S(name), ".tfm");
         if (core::FileExists(path) &&
-            prompter_.MessageDlg("同名のファイルが存在します。\n上書き保存してよろしいですか。",
-                                 core::MsgType::Confirmation, core::Buttons::YesNo) != core::mrYes)
+            prompter_.MessageDlg(
+                core::OverwriteQuestion("同名のファイルが存在します。\n上書き保存してよろしいですか。", path),
+                core::MsgType::Confirmation, core::Buttons::YesNo) != core::mrYes)
             return;
         GridToFields();
         calitems::WriteTfm(path, fields_.StringGrid1);

@@ -7,6 +7,7 @@
 #include "analysis/services/model/MethodMenu.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/OverwriteQuestion.h"
 
 #include <algorithm>
 
@@ -149,7 +150,7 @@ bool ContAna::CheckSettings() {
 
     // The question names the file it would replace.
     if (core::FileExists(s.EditFileName) &&
-        !Ask(core::NamingFile(kOverwrite, s.EditFileName), core::MsgType::Warning))
+        !Ask(core::OverwriteQuestion(kOverwrite, s.EditFileName), core::MsgType::Warning))
         return false;
     if (s.RadioGroupFileForm == ffCSV && !Ask(kCsvNoMemo, core::MsgType::Confirmation)) return false;
     if (anyPretreat && s.CheckBoxTreatMissingData && m.Method == methods::smDigitalFilter) {

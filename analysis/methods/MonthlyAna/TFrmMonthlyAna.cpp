@@ -6,6 +6,7 @@
 #include "analysis/services/model/ShownSeries.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
+#include "core/OverwriteQuestion.h"
 #include "core/Prompt.h"
 #include "core/SDFdata.h"
 #include "core/ui/Controls.h"
@@ -461,8 +462,9 @@ void TFrmMonthlyAna::BitBtn1Click() {
         const bool toFile = CheckBoxFLOutput->isChecked();
         const std::string out = S(EditFLOutput->text());
         if (toFile && core::FileExists(out) &&
-            prompter_.MessageDlg("同名のファイルがあります。\n上書きしてよろしいですか。",
-                                 core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
+            prompter_.MessageDlg(
+                core::OverwriteQuestion("同名のファイルがあります。\n上書きしてよろしいですか。", out),
+                core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
             return;
         if (!ReadSettings()) return;
         const bool normal = RadioGroupTreatment->ItemIndex() == 0;

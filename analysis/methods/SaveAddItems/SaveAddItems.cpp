@@ -5,6 +5,7 @@
 #include "analysis/services/UnitWave/UnitWave.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/OverwriteQuestion.h"
 #include "core/Progress.h"
 #include "core/Prompt.h"
 #include "core/SourceReport.h"
@@ -153,10 +154,15 @@ bool TSaveAddRun::ConfirmOutputs(const std::vector<std::string>& files) const {
     }
     if (existing.empty()) return true;
     constexpr std::size_t kListed = 8;
-    std::string text = existing.size() == 1 ? "同名のファイルが存在します。上書きしてよろしいですか。"
-                                            : "次のファイルが存在します。上書きしてよろしいですか。";
-    for (std::size_t i = 0; i < existing.size() && i < kListed; ++i)
-        text += "\n" + existing[i];
+    std::string text;
+    if (existing.size() == 1) {
+        text = core::OverwriteQuestion("同名のファイルが存在します。上書きしてよろしいですか。", existing[0]);
+    } else {
+        // Several: the list of them, as long as a message box can hold.
+        text = "次のファイルが存在します。上書きしてよろしいですか。";
+        for (std::size_t i = 0; i < existing.size() && i < kListed; ++i)
+            text += "\n" + existing[i];
+    }
     if (existing.size() > kListed) text += "\nほか" + std::to_string(existing.size() - kListed) + "個";
     return x_.Prompter &&
            x_.Prompter->MessageDlg(text, core::MsgType::Warning, core::Buttons::YesNo) == core::mrYes;

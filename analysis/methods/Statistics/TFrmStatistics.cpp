@@ -11,6 +11,7 @@
 #include "core/DateTime.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
+#include "core/OverwriteQuestion.h"
 #include "core/Prompt.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
@@ -867,8 +868,9 @@ void TFrmStatistics::ToolButtonSaveClick() {
 
 bool TFrmStatistics::SaveGraphData(const std::string& FL) {
     if (core::FileExists(FL) &&
-        Messages().MessageDlg("同名のファイルが存在します。上書きしてよろしいですか。",
-                              core::MsgType::Confirmation, core::Buttons::YesNo) != core::mrYes)
+        Messages().MessageDlg(
+            core::OverwriteQuestion("同名のファイルが存在します。上書きしてよろしいですか。", FL),
+            core::MsgType::Confirmation, core::Buttons::YesNo) != core::mrYes)
         return false;
     const std::vector<std::string> lines = numerics::GraphDataLines(graph_, graphItem_, graphUnit_);
     core::ReplaceFileContents(FL, [&](std::ostream& out) {

@@ -336,7 +336,8 @@ TEST_F(HeaderDialogTest, OverwriteQuestionsAnsweredNoWriteNothing) {
         });
         EXPECT_EQ(sdf.SaveHeader(flkdSDF), mrCancel);
         ASSERT_EQ(prompter.shown.size(), 1u);
-        EXPECT_EQ(prompter.shown[0].text, c.question);
+        // The question names the file it would replace.
+        EXPECT_EQ(prompter.shown[0].text, std::string(c.question) + "\n" + c.name);
         EXPECT_EQ(prompter.shown[0].buttons, Buttons::YesNo);
     }
     EXPECT_EQ(ReadAll(loaded), loadedBytes);

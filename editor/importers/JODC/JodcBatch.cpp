@@ -148,8 +148,10 @@ BatchResult RunBatch(const std::vector<std::string>& files, const Options& o, bo
                 indexMode = true;
                 if (std::filesystem::exists(idx) &&
                     prompter.MessageDlg(
-                        "同名のインデックスファイルがすでに存在します。\n既存インデックスファイルに未"
-                        "登録のデータファイルのみを変換・登録しますか。",
+                        core::NamingFile(
+                            "同名のインデックスファイルがすでに存在します。\n既存インデックスファ"
+                            "イルに未登録のデータファイルのみを変換・登録しますか。",
+                            idx),
                         core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes) {
                     extend = true;
                     try {

@@ -8,6 +8,7 @@
 #include "core/FileReplace.h"
 #include "core/HeldMessages.h"
 #include "core/NumberText.h"
+#include "core/OverwriteQuestion.h"
 #include "core/ReadingFile.h"
 #include "core/SourceReport.h"
 
@@ -618,8 +619,9 @@ bool ConvertSDFToTSD(const std::string& source, const std::string& output, core:
         return false;
     }
     if (core::FileExists(output) &&
-        sdf.Prompt().MessageDlg("同名のファイルが存在します。上書きしてよろしいですか。",
-                                core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
+        sdf.Prompt().MessageDlg(
+            core::OverwriteQuestion("同名のファイルが存在します。上書きしてよろしいですか。", output),
+            core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
         return false;
     core::ProgressSink& progress = sdf.Progress();
     progress.Reset(kMsgConverting);

@@ -3,6 +3,7 @@
 #include "core/DateTime.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
+#include "core/OverwriteQuestion.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/StringGrid.h"
 #include "platform/GuiGuard.h"
@@ -236,8 +237,9 @@ void TFrmCombineSDF::BitBtnCombineFilesClick() {
         const bool tsd = core::UpperCase(core::ExtractFileExt(path)) == ".TSD";
         const std::string out = tsd ? path : core::ChangeFileExt(path, ".sdf");
         if (core::FileExists(out)) {
-            const int a = prompter_.MessageDlg("同名のファイルが存在します。\n上書きしてよろしいですか。",
-                                               core::MsgType::Warning, core::Buttons::YesNoCancel);
+            const int a = prompter_.MessageDlg(
+                core::OverwriteQuestion("同名のファイルが存在します。\n上書きしてよろしいですか。", out),
+                core::MsgType::Warning, core::Buttons::YesNoCancel);
             if (a == core::mrCancel) return;
             if (a != core::mrYes) {
                 reject();

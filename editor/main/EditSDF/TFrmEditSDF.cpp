@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/OverwriteQuestion.h"
 #include "core/ui/FormKit.h"
 #include "platform/GuiGuard.h"
 
@@ -327,8 +328,9 @@ void TFrmEditSDF::BitBtn1Click() {
     const bool onSource = SamePath(request.Output, request.Source);
     if (onSource || core::FileExists(request.Output)) {
         const int answer = prompt.MessageDlg(
-            onSource ? "元のファイルに上書きしてよろしいですか。"
-                     : "同名のファイルが存在します。上書きしてよろしいですか。\n" + request.Output,
+            onSource ? core::OverwriteQuestion("元のファイルに上書きしてよろしいですか。", request.Source)
+                     : core::OverwriteQuestion("同名のファイルが存在します。上書きしてよろしいですか。",
+                                               request.Output),
             core::MsgType::Warning, core::Buttons::YesNoCancel);
         if (answer == core::mrNo) {
             done(core::mrOk);

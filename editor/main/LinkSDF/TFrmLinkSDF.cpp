@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
+#include "core/OverwriteQuestion.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/MyTableUtil.h"
 #include "core/ui/StringGrid.h"
@@ -382,8 +383,9 @@ void TFrmLinkSDF::BitBtnLinkFilesClick() {
         const std::string out = tsd ? path : core::ChangeFileExt(path, ".sdf");
         if (dialogs_.Dialogs) dialogs_.Dialogs->SaveInitialDir = core::ExtractFileDir(out);
         if (core::FileExists(out)) {
-            const int a = prompter_.MessageDlg("同名のファイルが存在します。\n上書きしてよろしいですか。",
-                                               core::MsgType::Warning, core::Buttons::YesNoCancel);
+            const int a = prompter_.MessageDlg(
+                core::OverwriteQuestion("同名のファイルが存在します。\n上書きしてよろしいですか。", out),
+                core::MsgType::Warning, core::Buttons::YesNoCancel);
             if (a == core::mrCancel) return;
             if (a != core::mrYes) {
                 reject();

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/HeldMessages.h"
+#include "core/OverwriteQuestion.h"
 #include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 #include "core/workbook/Books.h"
@@ -99,7 +100,7 @@ int ConvertSdfFilesToWorkbooks(core::SDFdata& sdf, const std::vector<std::string
         // The save dialog does not ask: an older workbook is replaced only
         // when the user says so; "いいえ" leaves it and goes to the next file.
         if (core::FileExists(path) &&
-            sdf.Prompt().MessageDlg(std::string(kMsgOverwrite) + "\n" + path, core::MsgType::Warning,
+            sdf.Prompt().MessageDlg(core::OverwriteQuestion(kMsgOverwrite, path), core::MsgType::Warning,
                                     core::Buttons::YesNo) != core::mrYes)
             continue;
         try {

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/HeldMessages.h"
+#include "core/OverwriteQuestion.h"
 #include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 
@@ -262,8 +263,9 @@ int MergePairs(core::SDFdata& out, const TPairJob& job, const TPairHooks& hooks,
             }
         }
     if (pairs == 1 && core::FileExists(names[0]) &&
-        out.Prompt().MessageDlg("同名のファイルが存在します。\n上書き保存してよろしいですか。",
-                                core::MsgType::Confirmation, core::Buttons::YesNo) != core::mrYes)
+        out.Prompt().MessageDlg(
+            core::OverwriteQuestion("同名のファイルが存在します。\n上書き保存してよろしいですか。", names[0]),
+            core::MsgType::Confirmation, core::Buttons::YesNo) != core::mrYes)
         return 0;
 
     auto status = [&](const std::string& s) {

@@ -185,11 +185,8 @@ inline Run CombineRun(Cut cut, const std::string& dir) {
                   });
 }
 
-inline Run PairRun(Cut cut, const std::string& dir) {
-    Run r;
-    Run whole;
-    const std::string first = CutSdf(dir + "/p1.sdf", Cut::Whole, whole);
-    const std::string second = CutSdf(dir + "/p2.sdf", cut, r);
+// One pair of files of one item each, merged into `dir`/paired.sdf.
+inline unify::TPairJob PairJob(const std::string& first, const std::string& second, const std::string& dir) {
     unify::TPairJob job;
     job.files1 = {first};
     job.files2 = {second};
@@ -200,8 +197,22 @@ inline Run PairRun(Cut cut, const std::string& dir) {
     job.outDir = dir;
     job.combinedLabel = "paired.sdf";
     job.lagMaxSeconds = 1;
-    // Named as the tool names it, in the output folder.
-    r.output = (dir.ends_with('/') ? dir : dir + "/") + "paired.sdf";
+    return job;
+}
+
+// Where the tool puts PairJob's output: named as the tool names it, in the
+// output folder.
+inline std::string PairOutput(const std::string& dir) {
+    return (dir.ends_with('/') ? dir : dir + "/") + "paired.sdf";
+}
+
+inline Run PairRun(Cut cut, const std::string& dir) {
+    Run r;
+    Run whole;
+    const std::string first = CutSdf(dir + "/p1.sdf", Cut::Whole, whole);
+    const std::string second = CutSdf(dir + "/p2.sdf", cut, r);
+    const unify::TPairJob job = PairJob(first, second, dir);
+    r.output = PairOutput(dir);
     sourcewalk::PutOlder(r.output);
     Tool t;
     r.said = t.Said([&] { unify::MergeRepeatedFiles(t.sdf, job); });

@@ -762,6 +762,61 @@ TEST(SourceReportWalk, FourInputsWithAnOlderOutputBeside) {
     }
 }
 
+// Declined: each tool that asks before an older file of its output's name
+// is replaced names that file in its question, and No leaves the file byte
+// for byte, nothing said saved. (Joining, merging and the SDF editor ask in
+// their windows: their own tests.)
+TEST(SourceReportWalk, ReplacingDeclinedNamesTheOlderFileAndKeepsIt) {
+    using Work =
+        std::function<void(Tool&, const std::string& dir, const std::string& src, const std::string& out)>;
+    struct Row {
+        std::string name;
+        std::string output;   // in the run's folder
+        std::string question; // its wording, the file then on a line of its own
+        Work work;
+    };
+    const std::string exists = "同名のファイルが存在します。上書きしてよろしいですか。";
+    const Row rows[] = {
+        {"SDF to TSD", "s.tsd", exists,
+         [](Tool& t, const std::string&, const std::string& src, const std::string& out) {
+             (void)binfiles::ConvertSDFToTSD(src, out, t.sdf);
+         }},
+        {"SDF to Excel", "s.xlsx", exists,
+         [](Tool& t, const std::string&, const std::string& src, const std::string& out) {
+             tranbooks::TBookChoices choices;
+             choices.chooseSave = [out](std::string& path) {
+                 path = out;
+                 return true;
+             };
+             workbook::XlsNotice notice;
+             (void)tranbooks::ConvertSdfFilesToWorkbooks(t.sdf, {src}, false, choices, notice);
+         }},
+        {"pairing", "paired.sdf", "同名のファイルが存在します。\n上書き保存してよろしいですか。",
+         [](Tool& t, const std::string& dir, const std::string& src, const std::string&) {
+             sourcewalk::Run whole;
+             const std::string second = sdftoolruns::CutSdf(dir + "/p2.sdf", Cut::Whole, whole);
+             (void)unify::MergeRepeatedFiles(t.sdf, sdftoolruns::PairJob(src, second, dir));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testfiles::TempDir dir("walk-declined");
+        sourcewalk::Run r;
+        const std::string src = sdftoolruns::CutSdf(dir.Path("s.sdf"), Cut::Whole, r);
+        const std::string out = dir.Path(row.output);
+        sourcewalk::PutOlder(out);
+        Tool t;
+        t.prompter.Answer(core::mrNo);
+        const std::vector<std::string> said = t.Said([&] { row.work(t, dir.Path(""), src, out); });
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said[0], row.question + "\n" + out);
+        EXPECT_EQ(t.prompter.shown[0].answer, core::mrNo);
+        EXPECT_EQ(testfiles::ReadAll(out), sourcewalk::kOlder);
+        for (const std::string& s : said)
+            EXPECT_EQ(s.find("保存しました"), std::string::npos) << s;
+    }
+}
+
 // The text families: their last line without its line end is judged by one
 // rule, so a whole file converts byte for byte as it does with its line
 // end, and a file cut inside its last line or at a burst boundary is told.

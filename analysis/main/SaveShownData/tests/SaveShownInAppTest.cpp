@@ -212,7 +212,7 @@ TEST(SaveShownData, OverTheShownFileTheWindowShowsTheNewFile) {
     for (const auto& m : w.prompter.shown)
         all += m.text + "\n--\n";
     ASSERT_EQ(w.prompter.shown.size(), 2u) << all;
-    EXPECT_EQ(w.prompter.shown[0].text, "上書きしてよろしいですか。");
+    EXPECT_EQ(w.prompter.shown[0].text, "上書きしてよろしいですか。\n" + file);
     EXPECT_EQ(w.prompter.shown[1].text,
               "出力ファイルに1バーストを保存しました（同名の以前のファイルを置き換えました）。\n" + file +
                   "\n表示中のファイルを置き換えたため、ファイルを読み込み直します。");
@@ -354,10 +354,13 @@ TEST(SaveShownData, CsvAndWorkbookNamesFromTheSaveDialog) {
                   w.tmp.Path("x.xlsx"));
     // A taken name and a refused overwrite leave the file alone.
     const auto before = fs::last_write_time(w.tmp.Path("x.csv"));
+    const std::string older = testfiles::ReadAll(w.tmp.Path("x.csv"));
     w.prompter.Answer(core::mrNo);
     w.SaveMenu("時間付カンマ区切りデータ(*.csv)(&T)");
-    EXPECT_EQ(w.prompter.shown.back().text, "同名のファイルが存在します。上書きしてよろしいですか。");
+    EXPECT_EQ(w.prompter.shown.back().text,
+              "同名のファイルが存在します。上書きしてよろしいですか。\n" + w.tmp.Path("x.csv"));
     EXPECT_EQ(fs::last_write_time(w.tmp.Path("x.csv")), before);
+    EXPECT_EQ(testfiles::ReadAll(w.tmp.Path("x.csv")), older);
     saveshown::SaveDialog() = kept;
 }
 
@@ -429,7 +432,8 @@ TEST(SaveShownData, ATakenCsvNameIsAskedAboutOnce) {
     const std::size_t before = w.prompter.shown.size();
     w.SaveMenu("時間付カンマ区切りデータ(*.csv)(&T)");
     ASSERT_EQ(w.prompter.shown.size(), before + 1);
-    EXPECT_EQ(w.prompter.shown.back().text, "同名のファイルが存在します。上書きしてよろしいですか。");
+    EXPECT_EQ(w.prompter.shown.back().text,
+              "同名のファイルが存在します。上書きしてよろしいですか。\n" + w.tmp.Path("taken.csv"));
     EXPECT_EQ(testfiles::ReadAll(w.tmp.Path("taken.csv")), "old");
 }
 

@@ -141,6 +141,27 @@ TEST(SearchData, ReplacementIntoACopyLeavesTheSourceAndAsksForTheCurrentFile) {
     EXPECT_EQ(r.DataInt[0][6], 5000);
 }
 
+// A copy to the name of an existing file: the question names that file and
+// No leaves it, and the source, byte for byte.
+TEST(SearchData, ReplacementIntoATakenNameNamesItAndNoKeepsIt) {
+    TenBursts t;
+    const std::string before = testfiles::ReadAll(t.path);
+    const std::string taken = t.dir.Path("ten-1.sdf");
+    testfiles::WriteAll(taken, "an older file");
+    t.engine.AskNewFile = [](const std::string& p, bool) { return p; };
+    t.prompter.Answer(core::mrYes); // a new file
+    t.prompter.Answer(core::mrNo);  // the older file is not replaced
+    auto s = t.Settings();
+    s.ReplaceChannels = {0};
+    s.ReplaceValue = rvMissing;
+    EXPECT_FALSE(t.engine.Replace(s));
+    ASSERT_EQ(t.prompter.shown.size(), 2u);
+    EXPECT_EQ(t.prompter.shown[1].text,
+              "同名のファイルが存在します。\n上書き保存してよろしいですか。\n" + taken);
+    EXPECT_EQ(testfiles::ReadAll(taken), "an older file");
+    EXPECT_EQ(testfiles::ReadAll(t.path), before);
+}
+
 TEST(SearchData, ReplacementConstantsUseEachChannelsScaleAndCancelDoesNothing) {
     TenBursts t;
     const std::string before = testfiles::ReadAll(t.path);

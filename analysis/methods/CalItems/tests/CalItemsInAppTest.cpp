@@ -156,7 +156,8 @@ TEST_F(InApp, FormulaFilesThroughTheToolButtons) {
     });
     f.Command("SetCalItemsCmd")->trigger();
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text, "同名のファイルが存在します。\n上書き保存してよろしいですか。");
+    EXPECT_EQ(prompter.shown[0].text,
+              "同名のファイルが存在します。\n上書き保存してよろしいですか。\n" + path + ".tfm");
     EXPECT_EQ(testfiles::ReadAll(path + ".tfm").substr(0, 3), "2\r\n");
     // Closed by its frame: nothing published, the grid's texts kept.
     EXPECT_EQ(app.CalItems().NumberOfCalItems(), 0);

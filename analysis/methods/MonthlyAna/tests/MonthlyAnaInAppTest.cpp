@@ -112,7 +112,7 @@ TEST_F(MonthlyInApp, MonthlyNormalMeansWithErrorBarsAndCsv) {
     prompter.Answer(core::mrNo);
     w.BitBtn1->click();
     ASSERT_EQ(prompter.shown.size(), 2u);
-    EXPECT_EQ(prompter.shown[1].text, "同名のファイルがあります。\n上書きしてよろしいですか。");
+    EXPECT_EQ(prompter.shown[1].text, "同名のファイルがあります。\n上書きしてよろしいですか。\n" + csv);
     EXPECT_EQ(testfiles::ReadAll(csv), core::Utf8ToCp932(expect));
     EXPECT_EQ(w.ArrayOfChart.size(), 1u);
 }

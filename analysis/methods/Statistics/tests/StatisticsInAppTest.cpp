@@ -6,6 +6,7 @@
 #include "analysis/methods/Statistics/TFrmStatistics.h"
 #include "core/SDFdata.h"
 #include "core/testing/CommitAtEnd.h"
+#include "core/testing/TestFiles.h"
 #include "core/ui/Controls.h"
 #include "core/ui/GridCopyMenu.h"
 #include "core/ui/StringGrid.h"
@@ -32,6 +33,7 @@
 #include <fstream>
 #include <functional>
 #include <numbers>
+#include <sstream>
 
 using velmora::TForm1;
 
@@ -354,6 +356,7 @@ TEST_F(StatisticsInApp, LeadingGapAndStepZero) {
 TEST_F(StatisticsInApp, OccurrenceAndGraphData) {
     Open();
     QString prob, freq, duration;
+    std::string saved; // the file as the first save wrote it
     const std::string csv = (tmp.dir / "graph").string();
     WhenShown([&](TFrmStatistics& w) {
         w.EditMinLimit->setText("0.5");
@@ -363,17 +366,26 @@ TEST_F(StatisticsInApp, OccurrenceAndGraphData) {
         duration = w.EditDurationTime->text();
         w.ExecuteSaveDialog = [&] { return QString::fromStdString(csv); };
         w.ToolButtonSave->click();
+        EXPECT_TRUE(prompter.shown.empty());
+        // Saved again to the same name: asked, naming the file; No keeps it.
+        saved = testfiles::ReadAll(csv + ".csv");
+        testfiles::WriteAll(csv + ".csv", "older");
+        prompter.Answer(core::mrNo);
+        w.ToolButtonSave->click();
     });
     f.Command("ProbabilityCmd")->trigger();
     EXPECT_GT(prob.toDouble(), 0.2);
     EXPECT_LT(prob.toDouble(), 0.5);
     EXPECT_GT(freq.toInt(), 400);
     EXPECT_GT(duration.toDouble(), 3);
-    std::ifstream in(csv + ".csv", std::ios::binary);
+    std::istringstream in(saved);
     std::string first;
     std::getline(in, first);
     EXPECT_EQ(first, "'Level(m)','Relative Frequency'\r");
-    EXPECT_TRUE(prompter.shown.empty());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text,
+              "同名のファイルが存在します。上書きしてよろしいですか。\n" + csv + ".csv");
+    EXPECT_EQ(testfiles::ReadAll(csv + ".csv"), "older");
 }
 
 // Enter in a bound that is no number is refused as 計算の実行 refuses it;

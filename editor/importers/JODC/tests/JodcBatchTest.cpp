@@ -182,6 +182,14 @@ TEST_F(JodcBatch, NewIndexAndItsExtension) {
     EXPECT_TRUE(fs::exists(dir / "JODC_CM0003.sdf"));
     EXPECT_FALSE(fs::exists(dir / "JODC_CM0004.sdf"));
     EXPECT_EQ(ReadIndexWorkbook(idx).size(), 3u);
+    // The question about the index there names it.
+    int namedIndex = 0;
+    for (const auto& m : prompter.shown)
+        namedIndex +=
+            m.text == "同名のインデックスファイルがすでに存在します。\n既存インデックスファイルに未登録の"
+                      "データファイルのみを変換・登録しますか。\n" +
+                          idx;
+    EXPECT_EQ(namedIndex, 1);
     EXPECT_NE(r.errors.find("a.txt\r\n\r\n"), std::string::npos); // skipped with an empty reason
     // The box lists the three, each with its reason.
     const std::string& box = prompter.shown.back().text;

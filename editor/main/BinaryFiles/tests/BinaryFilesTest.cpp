@@ -507,7 +507,7 @@ TEST_F(BinaryFilesTest, SdfToTsdTellsACutSourceFirstAndWritesNothing) {
         EXPECT_EQ(ConvertSDFToTSD(s, t, sdf), c.held == 3);
         ASSERT_FALSE(prompter.shown.empty());
         if (c.held == 3) {
-            EXPECT_EQ(prompter.shown[0].text, "同名のファイルが存在します。上書きしてよろしいですか。");
+            EXPECT_EQ(prompter.shown[0].text, "同名のファイルが存在します。上書きしてよろしいですか。\n" + t);
             core::SDFdata back;
             ASSERT_TRUE(back.ExecLoadHeader(t));
             EXPECT_EQ(back.Iteration, 3);
@@ -670,7 +670,7 @@ TEST_F(BinaryFilesTest, SdfToTsdLeavesNoOutputWhenCancelledOrRefused) {
     prompter.Answer(core::mrNo);
     EXPECT_FALSE(ConvertSDFToTSD(s, t, sdf));
     EXPECT_EQ(ReadAll(t), "keep");
-    EXPECT_EQ(prompter.shown.back().text, "同名のファイルが存在します。上書きしてよろしいですか。");
+    EXPECT_EQ(prompter.shown.back().text, "同名のファイルが存在します。上書きしてよろしいですか。\n" + t);
 
     // The source's own name is refused.
     const std::string before = ReadAll(s);

@@ -95,6 +95,39 @@ TEST_F(CombineDialog, TheMenuCommandMergesWithEditedItemsIntoAFileThatReadsBack)
     EXPECT_TRUE(refused);
 }
 
+// An output name that is taken: the question names the file, and No closes
+// the dialog leaving the older file byte for byte.
+TEST_F(CombineDialog, ATakenOutputNameIsAskedNamingItAndNoKeepsTheOlderFile) {
+    const std::vector<std::string> files{Add("a.sdf", "u", 0), Add("b.sdf", "v", 1)};
+    const std::string out = dir_.Path("merged.sdf");
+    testfiles::WriteAll(out, "an older file");
+    Quillon5App& app = *app_;
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& chosen) {
+        chosen = files;
+        return true;
+    };
+    app.Form1->ChooseSaveFile = [&](const std::string&, const std::string&, std::string& path) {
+        path = out;
+        prompter_.Answer(core::mrNo); // to the question that follows
+        return true;
+    };
+    bool seen = false;
+    WhenModalShown([&](QWidget* w) {
+        auto* dlg = qobject_cast<TFrmCombineSDF*>(w);
+        ASSERT_NE(dlg, nullptr);
+        seen = true;
+        QTest::mouseClick(dlg->BitBtnCombineFiles, Qt::LeftButton);
+    });
+    app.Form1->Action("MergeChannels")->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(app.Objects.Find<TFrmCombineSDF>()->isVisible());
+    EXPECT_EQ(testfiles::ReadAll(out), "an older file");
+    ASSERT_FALSE(prompter_.shown.empty());
+    EXPECT_EQ(prompter_.shown.back().text,
+              "同名のファイルが存在します。\n上書きしてよろしいですか。\n" + out);
+    EXPECT_EQ(prompter_.shown.back().answer, core::mrNo);
+}
+
 TEST_F(CombineDialog, TooManyItemsKeepTheDialogOpenAndCancelClosesIt) {
     const std::vector<std::string> files{Add("a.sdf", "u", 0), Add("b.sdf", "v", 1)};
     Quillon5App& app = *app_;

@@ -186,7 +186,7 @@ TEST_F(FrmEditSDFTest, OverwritingTheSourceAsksFirst) {
     EXPECT_EQ(form.EditFile(src), core::mrOk);
     EXPECT_EQ(testfiles::ReadAll(src), before);
     ASSERT_GE(prompter.shown.size(), 2u);
-    EXPECT_EQ(prompter.shown[0].text, "元のファイルに上書きしてよろしいですか。");
+    EXPECT_EQ(prompter.shown[0].text, "元のファイルに上書きしてよろしいですか。\n" + src);
     EXPECT_EQ(prompter.shown[0].buttons, core::Buttons::YesNoCancel);
 
     script.steps.push_back([&] {

@@ -103,6 +103,39 @@ TEST_F(LinkDialog, TheMenuCommandJoinsTheChosenFilesIntoAFileThatReadsBack) {
     EXPECT_TRUE(asked);
 }
 
+// An output name that is taken: the question names the file, and No closes
+// the dialog leaving the older file byte for byte.
+TEST_F(LinkDialog, ATakenOutputNameIsAskedNamingItAndNoKeepsTheOlderFile) {
+    const std::vector<std::string> files{Add("a.sdf", 0, 3), Add("b.sdf", 3 * kMin, 3)};
+    const std::string out = dir_.Path("joined.sdf");
+    testfiles::WriteAll(out, "an older file");
+    Quillon5App& app = *app_;
+    app.Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& chosen) {
+        chosen = files;
+        return true;
+    };
+    app.Form1->ChooseSaveFile = [&](const std::string&, const std::string&, std::string& path) {
+        path = out;
+        prompter_.Answer(core::mrNo); // to the question that follows
+        return true;
+    };
+    bool seen = false;
+    WhenModalShown([&](QWidget* w) {
+        auto* dlg = qobject_cast<TFrmLinkSDF*>(w);
+        ASSERT_NE(dlg, nullptr);
+        seen = true;
+        QTest::mouseClick(dlg->BitBtnLinkFiles, Qt::LeftButton);
+    });
+    app.Form1->Action("JoinFiles")->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(app.Objects.Find<TFrmLinkSDF>()->isVisible());
+    EXPECT_EQ(testfiles::ReadAll(out), "an older file");
+    ASSERT_FALSE(prompter_.shown.empty());
+    EXPECT_EQ(prompter_.shown.back().text,
+              "同名のファイルが存在します。\n上書きしてよろしいですか。\n" + out);
+    EXPECT_EQ(prompter_.shown.back().answer, core::mrNo);
+}
+
 TEST_F(LinkDialog, DeletingAFileAnalysesAgainAndATextOutputReadsBack) {
     const std::vector<std::string> files{Add("a.sdf", 0, 3), Add("b.sdf", 3 * kMin, 3),
                                          Add("c.sdf", 60 * kMin, 1)};
