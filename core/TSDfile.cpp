@@ -409,8 +409,7 @@ std::vector<std::string_view> TsdFields(std::string_view line) {
 // The value of a field in the writer's form on its channel's scale.
 bool WritersValue(std::string_view v, float a, float b) {
     long double x = 0;
-    return WholeNumberForm(v) && WriterForm(v) && ParseValue(v, x) && std::isfinite(x) &&
-           OnScale(static_cast<double>(x), a, b);
+    return WriterForm(v) && ParseValue(v, x) && std::isfinite(x) && OnScale(static_cast<double>(x), a, b);
 }
 
 // Whether a TSD file's last line, `last`, that no line end follows, was cut
