@@ -134,6 +134,17 @@ std::string CutLineSentence(int64_t line, const std::string& value) {
 
 } // namespace
 
+const char* const kWholeOnceLineEndAdded =
+    "ファイルが途中で切れていないことが分かっている場合は、最後の行の後に改行を加えれば、すべての値が"
+    "そのまま読み込まれます。";
+
+std::string DoubtfulLastValueText(int64_t line, const std::string& quoted) {
+    return std::to_string(line) + "行目（ファイルの最後の行）には行末がありません。最後の値「" + quoted +
+           "」は書込みの途中で切れたものかもしれないため、欠測としました（その行のほかの値はそのまま読みまし"
+           "た）。\n" +
+           kWholeOnceLineEndAdded;
+}
+
 std::string CutLineQuestion(int64_t line, const std::string& value, const std::string& file) {
     return CutLineSentence(line, value) + "\nこの行を除いて変換しますか。\n" + file;
 }
