@@ -10,8 +10,10 @@
 // cannot be told (nor can any last line without a line of its kind above).
 // TSD files are judged by a rule of their own (core/TsdLastValue.h): a
 // last value is whole only where no value its channel can hold (the
-// writer's 16-bit steps and range, the form of the line above) goes on
-// from it; otherwise it is stored missing and said.
+// writer's 16-bit steps and range, the form of the same field above) goes
+// on from it into another sample; otherwise the value is stored missing
+// and said, the other values of its line kept, never the shorter number
+// in its place.
 #include <cstddef>
 #include <string>
 #include <string_view>
