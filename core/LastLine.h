@@ -8,12 +8,12 @@
 // in form. A whole file thus reads the same with or without its last line
 // end; a value cut inside its integer digits has the form of a whole one and
 // cannot be told (nor can any last line without a line of its kind above).
-// TSD files are judged by a rule of their own (core/TsdLastValue.h): a
-// last value is whole only where no value its channel can hold (the
-// writer's 16-bit steps and range, the form of the same field above) goes
-// on from it into another sample; otherwise the value is stored missing
-// and said, the other values of its line kept, never the shorter number
-// in its place.
+// TSD files are judged by a rule of their own (TsdLastLineCut in
+// core/TSDfile.cpp): their writer drops trailing zeros, so a whole last
+// value may be shorter in form than the one above it; what tells a cut
+// there is a value that is no whole number or not one the writer gives the
+// channel (r·A+B to 7 digits), and this form rule only in a file that ends
+// before its announced last line anyway.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -135,11 +135,10 @@ std::string CutLineSentence(int64_t line, const std::string& value) {
 } // namespace
 
 const char* const kWholeOnceLineEndAdded =
-    "ファイルが途中で切れていないことが分かっている場合は、最後の行の後に改行を加えれば、すべての値が"
-    "そのまま読み込まれます。";
+    "ファイルの最後に行末がありません。ファイルが完全なら、最後に改行を加えると全体を変換できます。";
 
 std::string DoubtfulLastValueText(int64_t line, const std::string& quoted) {
-    return std::to_string(line) + "行目（ファイルの最後の行）には行末がありません。最後の値「" + quoted +
+    return std::to_string(line) + "行目（ファイルの最後の行）の最後の値「" + quoted +
            "」は書込みの途中で切れたものかもしれないため、欠測としました（その行のほかの値はそのまま読みまし"
            "た）。\n" +
            kWholeOnceLineEndAdded;

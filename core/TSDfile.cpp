@@ -377,10 +377,10 @@ UnendedLine JudgeUnended(std::string_view last, std::string_view above, std::siz
 // is taken as missing for want of its line end.
 std::string UnendedText(const UnendedLine& v, int64_t lineNo) {
     if (v.doubtful && !v.shortLine) return DoubtfulLastValueText(lineNo, PrintableCp932(v.value));
-    std::string t = std::to_string(lineNo) + "行目（ファイルの最後の行）には行末がありません。";
+    std::string t = std::to_string(lineNo) + "行目（ファイルの最後の行）は、";
     if (v.doubtful)
-        t += "最後の値「" + PrintableCp932(v.value) +
-             "」は書込みの途中で切れたものかもしれないため、欠測とし、";
+        t +=
+            "最後の値「" + PrintableCp932(v.value) + "」が書込みの途中で切れたものかもしれないため欠測とし、";
     t += "値が" + std::to_string(v.fields) + "個しかないため、" + std::to_string(v.fields + 1) +
          "個目から後の値を欠測としました（その行のほかの値はそのまま読みました）。\n";
     return t + kWholeOnceLineEndAdded;

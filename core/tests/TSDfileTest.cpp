@@ -2213,7 +2213,7 @@ TEST_F(TSDfileTest, ALastLineWithoutItsLineEndIsWholeWhenItIsAndCutWhenItIs) {
             for (const auto& m : got.said) {
                 EXPECT_EQ(m.find("行末がありません") != std::string::npos, unended) << m;
                 if (unended) {
-                    EXPECT_NE(m.find("改行を加えれば"), std::string::npos) << m;
+                    EXPECT_NE(m.find("改行を加えると"), std::string::npos) << m;
                 }
             }
             if (e != Ending::WholeBare || told) continue;

@@ -10,6 +10,7 @@
 #include "core/DateTime.h"
 #include "core/FileReplace.h"
 #include "core/SDFdata.h"
+#include "core/SourceReport.h"
 #include "core/testing/CommitAtEnd.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
@@ -506,17 +507,18 @@ TEST(Opening, ATextFileCutShortIsToldOnceAndItsCutBurstShown) {
         int cutBurst, lines; // -1: the whole file
         bool partLine;
         int whole;
-        const char* pastEnd;  // the time named stepping past the data
-        std::size_t into = 1; // characters of the cut line's second value left
-        bool bare = false;    // whole, without its last line end
+        const char* pastEnd;   // the time named stepping past the data
+        std::size_t into = 1;  // characters of the cut line's second value left
+        bool bare = false;     // whole, without its last line end
+        bool doubtful = false; // the last value may be cut: missing, told when its burst is shown
     } cases[] = {
         {"whole", -1, 0, false, 6, ""},
-        // Its last value "5.5" has fewer decimals than the "5.49" above it.
-        {"whole, without its last line end", -1, 0, false, 6, "", 1, true},
+        // Its last value "5.5" may be "5.51" cut.
+        {"whole, without its last line end", -1, 0, false, 6, "", 1, true, true},
         {"at a burst's end", 3, -1, false, 3, "2024/06/01 02:00:49.000"},
         {"inside burst 4", 3, 20, false, 3, "2024/06/01 03:00:19.000"},
-        // "5." of "5.5" ("5" could be a whole value of the file's last line).
-        {"inside the last line", 5, 49, true, 5, "", 2},
+        // "5." of "5.5": the line's first value kept, the burst held.
+        {"inside the last line", 5, 49, true, 6, "", 2, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -547,16 +549,24 @@ TEST(Opening, ATextFileCutShortIsToldOnceAndItsCutBurstShown) {
             EXPECT_EQ(w.prompter.shown[0].type, core::MsgType::Warning);
         }
         EXPECT_EQ(d.DataInt[1][49], 50);
-        // Every whole burst steps without a word.
+        // Every whole burst steps without a word, but for a last value
+        // that may be cut, told with its burst.
         w.prompter.shown.clear();
         for (int b = 1; b < c.whole; ++b)
             w.f.ScrollBar1->setValue(b);
+        if (c.doubtful) {
+            ASSERT_EQ(w.prompter.shown.size(), 1u);
+            EXPECT_EQ(w.prompter.shown[0].type, core::MsgType::Warning);
+            EXPECT_EQ(w.prompter.shown[0].text,
+                      core::DoubtfulLastValueText(12 + 6 * 51, c.bare ? "5.5" : "5.") + "\n" + file);
+            w.prompter.shown.clear();
+        }
         EXPECT_TRUE(w.prompter.shown.empty()) << LastShown(w.prompter);
         EXPECT_EQ(w.f.iRec_prev, c.whole - 1);
         if (c.whole == 6) {
-            // The last burst's last sample as written.
+            // The last burst's last sample as written, or missing.
             EXPECT_EQ(d.DataInt[0][49], 549);
-            EXPECT_EQ(d.DataInt[1][49], 550);
+            EXPECT_EQ(d.DataInt[1][49], c.doubtful ? core::ErrCode : 550);
             continue;
         }
         const int part = c.partLine ? c.lines : std::max(c.lines, 0);

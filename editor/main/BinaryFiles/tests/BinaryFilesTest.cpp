@@ -555,7 +555,7 @@ TEST_F(BinaryFilesTest, TsdEndingsConvertAlikeAndACutStoresNoShorterNumber) {
             ++told;
             EXPECT_NE(said.find(core::NamingFile("", t)), std::string::npos) << said;
             if (n > value) {
-                EXPECT_NE(said.find("改行を加えれば"), std::string::npos) << said;
+                EXPECT_NE(said.find("改行を加えると"), std::string::npos) << said;
                 EXPECT_EQ(said.find(t), said.rfind(t)) << said;
             }
         }
