@@ -139,7 +139,7 @@ const char* const kWholeOnceLineEndAdded =
 
 std::string DoubtfulLastValueText(int64_t line, const std::string& quoted) {
     return std::to_string(line) + "行目（ファイルの最後の行）の最後の値「" + quoted +
-           "」は書込みの途中で切れたものかもしれないため、欠測としました（その行のほかの値はそのまま読みまし"
+           "」は書込みの途中で切れているかもしれないため、欠測としました（その行のほかの値はそのまま読みまし"
            "た）。\n" +
            kWholeOnceLineEndAdded;
 }

@@ -380,7 +380,7 @@ std::string UnendedText(const UnendedLine& v, int64_t lineNo) {
     std::string t = std::to_string(lineNo) + "行目（ファイルの最後の行）は、";
     if (v.doubtful)
         t +=
-            "最後の値「" + PrintableCp932(v.value) + "」が書込みの途中で切れたものかもしれないため欠測とし、";
+            "最後の値「" + PrintableCp932(v.value) + "」が書込みの途中で切れているかもしれないため欠測とし、";
     t += "値が" + std::to_string(v.fields) + "個しかないため、" + std::to_string(v.fields + 1) +
          "個目から後の値を欠測としました（その行のほかの値はそのまま読みました）。\n";
     return t + kWholeOnceLineEndAdded;
@@ -1171,6 +1171,29 @@ int64_t SDFdata::TsdLineNumber(int iBlock, int64_t at) const {
     // A block: its "No." line (none in version 1), then its lines.
     return ix.version == 1 ? ix.firstLine + at
                            : ix.firstLine + static_cast<int64_t>(iBlock) * (ix.linesPerBlock + 1) + 1 + at;
+}
+
+std::string TsdDoubtfulEndText(SDFdata& d) {
+    if (d.Iteration <= 0 || d.NS < 0) return {};
+    const ReadingFile file(d.SDFfile);
+    TsdFileEnd end(file, d);
+    const int64_t lastLine = d.Nch2 > 0 ? d.NS : static_cast<int64_t>(d.NS) - 1;
+    const UnendedLine* v = end.At(file.Size(), d.Iteration - 1, lastLine);
+    if (!v || !v->told) return {};
+    // Its number: the line ends before it, and itself.
+    int64_t lines = 1;
+    constexpr std::size_t kStretch = 1 << 16;
+    std::string text(kStretch + 1, '\0');
+    for (int64_t at = 0; at < file.Size();) {
+        const auto n = static_cast<std::size_t>(std::min<int64_t>(file.Size() - at, kStretch));
+        const std::size_t got = file.ReadAt(text.data(), n + 1, at);
+        if (got < n) break;
+        if (got == n) text[n] = '\0';
+        std::size_t used = 0;
+        lines += static_cast<int64_t>(CountLineEnds(text.data(), n, n + 1, used));
+        at += static_cast<int64_t>(n);
+    }
+    return NamingFile(UnendedText(*v, lines), d.SDFfile);
 }
 
 bool SDFdata::LoadTSDData(int iBlock) {

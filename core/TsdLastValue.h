@@ -4,9 +4,12 @@
 // taken as whole only where no value its channel can hold goes on from its
 // text; otherwise it is doubtful and stored missing, never as the shorter
 // number ("1.41" may be "1.411" cut, "927" may be "9271").
+#include <string>
 #include <string_view>
 
 namespace core {
+
+class SDFdata;
 
 // Whether `value` (the last field of the file, blanks taken off, nothing
 // after it) may be the beginning of a longer value of its channel, of
@@ -25,5 +28,11 @@ bool TsdValueMayGoOn(std::string_view value, float a, float b, std::string_view 
 // a channel of factor a and offset b ("=" and an empty field included): a
 // line of such fields above the last one says the file is the writer's.
 bool TsdWritersText(std::string_view field, float a, float b);
+
+// Before the TSD file d.SDFfile (its header read, its last burst whole) is
+// converted: what its reading will say of its last line, when no line end
+// follows it and values of it may be cut (read as missing), naming the
+// file; empty otherwise. So that it is told before anything is asked.
+std::string TsdDoubtfulEndText(SDFdata& d);
 
 } // namespace core

@@ -5,6 +5,7 @@
 #include "core/SDFdata.h"
 #include "core/SourceReport.h"
 #include "core/WorkTeam.h"
+#include "core/testing/MemoryBudget.h"
 #include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -2489,6 +2490,8 @@ TEST_F(TSDfileTest, AHugeLastValueWithoutItsLineEndIsNoNumber) {
     text.clear();
     text.shrink_to_fit();
     Open(p);
+    // What is kept of the line follows what a number can be, not the line.
+    testfiles::MemoryBudget budget(8u << 20);
     try {
         (void)d.LoadTSDData(0);
         ADD_FAILURE() << "read: " << ::testing::PrintToString(Messages());
@@ -2497,6 +2500,7 @@ TEST_F(TSDfileTest, AHugeLastValueWithoutItsLineEndIsNoNumber) {
         EXPECT_NE(said.find("は数値ではありません"), std::string::npos) << said.substr(0, 300);
         EXPECT_LT(said.size(), 200u + p.size());
     }
+    EXPECT_LT(budget.Peak(), 8u << 20);
     for (const auto& m : Messages())
         EXPECT_EQ(m.find("行末"), std::string::npos) << m;
 }

@@ -657,10 +657,13 @@ TEST(Opening, AFileCutInsideItsFirstBurstShowsWhatItHoldsOfIt) {
             w.f.ExecuteOpenDialog = [&file] { return QStringList{QString::fromStdString(file)}; };
             w.f.Command("SDFload")->trigger();
         }
+        // A text's 21st line, cut inside its second value, is there with
+        // its first value; the second may be cut and is missing.
+        const bool text = c.kind == core::flkdTSD;
         ASSERT_EQ(w.prompter.shown.size(), 1u) << LastShown(w.prompter);
-        EXPECT_EQ(w.prompter.shown[0].text,
-                  core::CutShortText(file, c.bursts, 0) +
-                      "\nバースト1は50サンプルのうち初めの20サンプルだけがあり、それを表示します。");
+        EXPECT_EQ(w.prompter.shown[0].text, core::CutShortText(file, c.bursts, 0) +
+                                                "\nバースト1は50サンプルのうち初めの" + (text ? "21" : "20") +
+                                                "サンプルだけがあり、それを表示します。");
         EXPECT_EQ(w.prompter.shown[0].type, core::MsgType::Warning);
         EXPECT_EQ(w.f.InputFile, file);
         if (c.bursts > 1) {
@@ -670,7 +673,9 @@ TEST(Opening, AFileCutInsideItsFirstBurstShowsWhatItHoldsOfIt) {
         EXPECT_EQ(d.StartTime, At(2));
         EXPECT_EQ(d.DataInt[0][19], 19);
         EXPECT_EQ(d.DataInt[1][19], 20);
-        EXPECT_EQ(d.DataInt[0][20], core::ErrCode);
+        EXPECT_EQ(d.DataInt[0][20], text ? 20 : core::ErrCode);
+        EXPECT_EQ(d.DataInt[1][20], core::ErrCode);
+        EXPECT_EQ(d.DataInt[0][21], core::ErrCode);
         EXPECT_EQ(d.DataInt[1][49], core::ErrCode);
     }
 }

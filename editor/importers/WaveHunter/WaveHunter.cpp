@@ -782,12 +782,14 @@ std::optional<importers::SourceScan> WaveHunterImporter::ScanSource() const {
         return scan;
     }
     // The conversion ends at the first burst whose packets hold less than
-    // the burst, written padded.
+    // the burst, written padded. The record announces no count of bursts:
+    // the cut is told by what it lacks.
     for (int b = file_.iBst1; b <= file_.iBst2; ++b) {
         const auto at = static_cast<std::size_t>(b);
         const int64_t held = at < file_.WordsOfBurst.size() ? file_.WordsOfBurst[at] / file_.Nch : 0;
         if (held < file_.NS) {
             scan.partSamples = held;
+            scan.lacks = "バースト" + std::to_string(scan.whole + 1) + "の残りのパケット";
             break;
         }
         ++scan.whole;

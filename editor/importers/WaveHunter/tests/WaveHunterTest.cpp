@@ -780,7 +780,9 @@ TEST_F(WaveHunterConvert, H10CutInsideItsFirstHeaderPacketIsToldAsCut) {
         cut.Written = 1;
         cut.PaddedFrom = c.samples;
         cut.BurstSamples = 60;
+        cut.Lacks = "バースト1の残りのパケット";
         EXPECT_EQ(prompter.shown[0].text, core::SourceCutAheadText(cut));
+        EXPECT_EQ(prompter.shown[0].text.find("バースト数は"), std::string::npos);
         core::SDFdata r = ReadBack(output);
         ASSERT_TRUE(r.LoadSDFData(0));
         EXPECT_EQ(r.DataInt[3][c.samples - 1], 10 * (c.samples - 1) + 3);
@@ -836,6 +838,8 @@ TEST_F(WaveHunterConvert, ACutIsToldBeforeTheHeaderDialog) {
         plan.Written = c.written;
         plan.PaddedFrom = c.paddedFrom;
         plan.BurstSamples = 60;
+        // An H10 record announces no count: it is told by what it lacks.
+        if (std::string(c.name).find(".H10") != std::string::npos) plan.Lacks = "バースト3の残りのパケット";
         ASSERT_EQ(prompter.shown.size(), 1u);
         EXPECT_EQ(prompter.shown[0].text, core::SourceCutAheadText(plan));
         EXPECT_EQ(dialog.shownBefore, 1u);

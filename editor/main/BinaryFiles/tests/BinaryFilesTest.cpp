@@ -549,14 +549,17 @@ TEST_F(BinaryFilesTest, TsdEndingsConvertAlikeAndACutStoresNoShorterNumber) {
                 ++lost;
             }
         std::string said;
-        for (const auto& m : prompter.shown)
-            if (m.buttons != core::Buttons::YesNo) said += m.text;
+        for (const auto& m : prompter.shown) {
+            if (m.buttons == core::Buttons::YesNo) continue;
+            said += m.text;
+            // Each message names the source once.
+            EXPECT_EQ(m.text.find(t), m.text.rfind(t)) << m.text;
+        }
         if (got.size() < wholeSamples.size() || lost > 0) {
             ++told;
             EXPECT_NE(said.find(core::NamingFile("", t)), std::string::npos) << said;
             if (n > value) {
                 EXPECT_NE(said.find("改行を加えると"), std::string::npos) << said;
-                EXPECT_EQ(said.find(t), said.rfind(t)) << said;
             }
         }
     }
