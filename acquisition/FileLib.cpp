@@ -177,6 +177,12 @@ void FileLib::PutInPlace(core::Prompter& prompter) {
         rec_.reset();
         held_.reset();
         throw;
+    } catch (const core::FileError&) {
+        // Not put in place: the recording stays, moved where another hand
+        // removed it.
+        struct stat st;
+        if (held_ && ::fstat(*held_, &st) == 0) MoveRecordingAway(recType_, static_cast<int64_t>(st.st_size));
+        throw;
     }
     placed_ = core::TakeCommit(FileName);
     rec_.reset();
@@ -340,6 +346,7 @@ void FileLib::LowerRecordedCount(TFileType type) {
     }
     temp.Commit();
     (void)core::TakeCommit(recording); // no output of its own: the recording is still to be placed
+    held_ = HoldOpen(recording);       // the rewritten file is the recording now
 }
 
 std::string FileLib::KeptText(const std::string& what) const {
@@ -352,8 +359,7 @@ std::string FileLib::KeptText(const std::string& what) const {
     if (!recording.empty() && core::FileExists(recording)) {
         const int64_t bursts = core::ReadBackSeries(recording, recType_ != ftTSD).bursts;
         const std::string where = named(recording);
-        text = (movedFrom_.empty() ? std::string()
-                                   : "記録していたファイルがなくなったため、") +
+        text = (movedFrom_.empty() ? std::string() : "記録していたファイルがなくなったため、") +
                (bursts > 0 ? "記録した" + std::to_string(bursts) + "バーストは"
                            : std::string("記録したデータ（完全なバーストはありません）は")) +
                (where.empty() ? "このファイルに残しました。"

@@ -244,6 +244,43 @@ TEST_F(Recording, AFullDiskKeepsTheOlderFileAndTheRecordedBursts) {
     }
 }
 
+// A folder another hand removes mid-burst takes the recording's name with
+// it: what the recording held (its descriptor still reads it) and the burst
+// being written go to a recording in the home folder, which the box names.
+TEST_F(Recording, AFolderRemovedMidBurstMovesTheRecordingHome) {
+    const fs::path home = dir / "home";
+    fs::create_directories(home);
+    writer.inner.Lib().RescueFolder = home.string();
+    for (const int type : {ftSDF, ftTSD, ftExcel}) {
+        SCOPED_TRACE(type);
+        const fs::path sub = dir / ("gone" + std::to_string(type));
+        fs::create_directories(sub);
+        const std::string file = (sub / (std::string("g") + Ext(type))).string();
+        std::ofstream(file, std::ios::binary) << kOlder;
+        ASSERT_TRUE(Prepare(file, type));
+        view.errors.clear();
+        ASSERT_TRUE(acq.Start());
+        const int burst = type == ftExcel ? 1 : 2;
+        RunUntil([&] { return acq.BurstCount() == burst && acq.SampleCount() == 500; });
+        const std::vector<std::string> recs = RecordingsIn(sub);
+        ASSERT_EQ(recs.size(), 1u);
+        fs::remove_all(sub);
+        RunUntilIdle();
+        ASSERT_FALSE(acq.Running());
+        const std::vector<std::string> moved = RecordingsIn(home);
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_EQ(fs::path(moved[0]).filename(), fs::path(recs[0]).filename());
+        EXPECT_EQ(core::ReadBackSeries(moved[0], type != ftTSD).bursts, burst);
+        ASSERT_EQ(view.errors.size(), 1u);
+        EXPECT_EQ(view.errors[0], core::WriteFailureText(recs[0], ENOENT) +
+                                      "\n記録していたファイルがなくなったため、記録した" +
+                                      std::to_string(burst) + "バーストは次のファイルに移して残しました。\n" +
+                                      moved[0] + "\n出力ファイルは保存していません。\n" + file);
+        EXPECT_EQ(view.Panel(0), "保存できませんでした");
+        fs::remove(moved[0]);
+    }
+}
+
 // Drops this child's root rights where it has them, so that a folder's
 // permission bits hold for it.
 bool ActAsAnotherUser(const std::string& file) {
