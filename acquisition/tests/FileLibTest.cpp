@@ -295,10 +295,9 @@ TEST(SDFWriter, HeaderFailureIsReportedWithItsReason) {
         EXPECT_EQ(g.Recording(), dir + "/rescue/x.recording-" + std::to_string(::getpid()) + "-0.sdf");
         EXPECT_EQ(core::ReadBackSeries(g.Recording(), true).bursts, 2);
         const std::string kept = g.KeptText(e.what());
-        EXPECT_EQ(kept,
-                  "記録していたファイルがなくなったため、記録した2バーストは次のファイルに"
-                  "移して残しました。\n" +
-                      g.Recording() + "\n出力ファイルは保存していません。\n" + dir + "/x.sdf");
+        EXPECT_EQ(kept, "記録していたファイルがなくなったため、記録した2バーストは次のファイルに"
+                        "移して残しました。\n" +
+                            g.Recording() + "\n出力ファイルは保存していません。\n" + dir + "/x.sdf");
     }
 }
 
