@@ -182,7 +182,6 @@ bool GoesOn(std::string_view t, const NumberStart& n, const Writer& write, long 
         // What a longer text reads as: the same sample does no harm.
         const std::optional<long> read = RawOf(s, a, b);
         return !read || !raw0 || *read != *raw0;
-        return false;
     };
     for (const auto& [lo, hi] : mags) {
         const long double vlo = n.negative ? -hi : lo, vhi = n.negative ? -lo : hi;
