@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <ostream>
@@ -270,9 +271,12 @@ TEST_P(ReadingPass, AFileChangedByAnotherProgramIsNeitherReadNorWrittenWithTheHe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const bool headerWrite : {false, true}) {
-            if (headerWrite && GetParam().ext != std::string(".sdf")) continue;
-            SCOPED_TRACE(headerWrite ? "then a header write" : "then a burst read");
+        enum class Then { BurstRead, HeaderWrite, WriteBack };
+        for (const Then then : {Then::BurstRead, Then::HeaderWrite, Then::WriteBack}) {
+            if (then != Then::BurstRead && GetParam().ext != std::string(".sdf")) continue;
+            SCOPED_TRACE(then == Then::BurstRead     ? "then a burst read"
+                         : then == Then::HeaderWrite ? "then a header write"
+                                                     : "then a burst written back");
             const std::string name = Path("data"), other = Path("other");
             WriteVersion(name, 1);
             WriteVersion(other, c.version, c.bursts, c.a0);
@@ -307,7 +311,7 @@ TEST_P(ReadingPass, AFileChangedByAnotherProgramIsNeitherReadNorWrittenWithTheHe
                 }
             };
             refusedNamingTheFile([&] { d.CheckHeldFile(name); });
-            if (headerWrite) {
+            if (then == Then::HeaderWrite) {
                 // The count corrected after a step past the data, the comment
                 // edited: the header held is not put onto the other samples.
                 d.Iteration = 2;
@@ -315,6 +319,12 @@ TEST_P(ReadingPass, AFileChangedByAnotherProgramIsNeitherReadNorWrittenWithTheHe
                 const std::string said = d.HeaderWriteFailure(name);
                 EXPECT_NE(said.find("書き換えられた"), std::string::npos) << said;
                 EXPECT_EQ(said.find(name), said.rfind(name)) << said;
+            } else if (then == Then::WriteBack) {
+                // A burst edited and written back (the data editor's
+                // replace) goes into no copy of the other file.
+                d.SaveFileName = name;
+                refusedNamingTheFile([&] { d.BeginSave(name, true); });
+                EXPECT_FALSE(d.SaveOpen());
             } else if (c.how == How::InPlace) {
                 // Nothing of the version read is left to read.
                 refusedNamingTheFile([&] { (void)d.LoadBlockData(1); });
@@ -340,6 +350,24 @@ TEST_P(ReadingPass, AFileChangedByAnotherProgramIsNeitherReadNorWrittenWithTheHe
             std::filesystem::remove(name);
         }
     }
+}
+
+// A writer that only adds to the file under the header read (a recording
+// followed as it grows) changes nothing the pass read: it reads on.
+// (A text file growing so: TSDfileTest.)
+TEST(ReadingPassSdf, AFileOnlyAddedToUnderTheHeaderReadIsReadOn) {
+    testfiles::TempDir tmp{"reading-pass-grows"};
+    const std::string name = tmp.Path("data.sdf");
+    WriteVersion(name, 1);
+    SDFdata d;
+    ASSERT_TRUE(d.ExecLoadHeader(name));
+    d.SDFfile = name;
+    ASSERT_TRUE(d.LoadBlockData(0));
+    std::ofstream(name, std::ios::binary | std::ios::app) << std::string(22, '\x7f');
+    EXPECT_FALSE(d.HeldFileChanged());
+    ASSERT_TRUE(d.LoadBlockData(2));
+    EXPECT_EQ(VersionOf(d, 2), 1);
+    EXPECT_EQ(CutShortSDFMessage(d, name), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ReadingPass, ::testing::Values(Kind{".sdf"}, Kind{".tsd"}),
