@@ -901,7 +901,7 @@ TEST(SourceReportWalk, ACutSeriesWrittenOutAgainAsASeriesFailsTheWalk) {
     for (const Cut cut : sourcewalk::kCuts) {
         SCOPED_TRACE(sourcewalk::CutName(cut));
         testfiles::TempDir dir("walk-mutant");
-        const Run r = HeldBurstsCopiedRun(cut, dir.Path(""));
+        const sourcewalk::Run r = HeldBurstsCopiedRun(cut, dir.Path(""));
         ::testing::TestPartResultArray failures;
         {
             const ::testing::ScopedFakeTestPartResultReporter reporter(
