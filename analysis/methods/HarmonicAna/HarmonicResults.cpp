@@ -296,10 +296,16 @@ NamedCarriers(const std::vector<std::pair<int, std::vector<int>>>& groups, const
     return {list, more};
 }
 
+// Whole days a record needs, rounded up: a record of 365.0 days is not told
+// that it needs 365 days when it needs 365.24.
+std::string DaysNeeded(double days) {
+    return Fixed(std::ceil(days - 1e-9), 0);
+}
+
 // "K1とP1（183日以上で分離）": two rows and the record length that tells them apart.
 std::string PairText(int row1, int row2, double daysNeeded) {
     return std::string(TideConstituents[static_cast<std::size_t>(row1)].symbol) + "と" +
-           TideConstituents[static_cast<std::size_t>(row2)].symbol + "（" + Fixed(daysNeeded, 0) +
+           TideConstituents[static_cast<std::size_t>(row2)].symbol + "（" + DaysNeeded(daysNeeded) +
            "日以上で分離）";
 }
 
@@ -407,7 +413,7 @@ std::string InseparableMessage(const std::vector<int>& inseparable, const std::a
         text += "：ただし、外した分潮は角速度の近い分潮の振幅と遅角に含まれたままになります（" + list + "）";
     }
     text += "\n・より長い観測期間のデータを用いる";
-    if (hoursNeeded > Thours) text += "（目安：" + Fixed(hoursNeeded / 24.0, 0) + "日以上）";
+    if (hoursNeeded > Thours) text += "（目安：" + DaysNeeded(hoursNeeded / 24.0) + "日以上）";
     return text;
 }
 
@@ -491,7 +497,7 @@ std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, d
         for (const TUnresolvedPair& p : carried)
             if (p.row2 == row)
                 return std::string(TideConstituents[static_cast<std::size_t>(row)].symbol) + "（" +
-                       Fixed(p.daysNeeded, 0) + "日以上で分離）";
+                       DaysNeeded(p.daysNeeded) + "日以上で分離）";
         return std::string();
     };
     // One clause per carrying term, those carrying the strongest first, each

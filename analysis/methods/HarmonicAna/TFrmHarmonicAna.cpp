@@ -877,8 +877,6 @@ void TFrmHarmonicAna::ShowResultTables() {
         s.SetCell(1, 6, Q(core::FormatGeneral(Fit.RMSerr2, 7)));
     }
     AutoSizeGridColumns(s);
-    for (TStringGrid* g : {StringGridResults, StringGridStatistics})
-        g->setMaximumHeight(RowsHeight(*g));
 
     // The tie is offered only for pairs the record keeps once it is chosen.
     // What the record cannot split comes first, each joint value and what
@@ -904,6 +902,10 @@ void TFrmHarmonicAna::ShowResultTables() {
     LabelUnresolved->setText(Q(note));
     LabelUnresolved->setVisible(!note.empty());
     NoteArea->setVisible(!note.empty());
+    // With a note, the tables are no taller than their rows and the room
+    // they leave goes to it; without one, they fill the page.
+    for (TStringGrid* g : {StringGridResults, StringGridStatistics})
+        g->setMaximumHeight(note.empty() ? QWIDGETSIZE_MAX : RowsHeight(*g));
 
     CheckListBox1->clear();
     for (const TTerm& t : Terms) {
