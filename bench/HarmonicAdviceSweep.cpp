@@ -8,8 +8,6 @@
 // one it dropped beside it, the values shown beyond the truth plus the
 // shares the note names, and the refusals met after following an offer to
 // tie. Arguments: "quick" for a third of the coasts.
-#include "analysis/methods/HarmonicAna/tests/HonoluluHalfMonth.h"
-#include "analysis/methods/HarmonicAna/tests/HonoluluTwoMonths.h"
 #include "analysis/methods/HarmonicAna/tests/SyntheticCoasts.h"
 
 #include <algorithm>
@@ -43,19 +41,8 @@ int main(int argc, char** argv) {
             spec.seed = static_cast<unsigned>(i);
             coasts.push_back(MakeCoast(spec));
         }
-    for (int d : {5, 10, 15, 30, 60}) {
-        if (quick && d != 15) continue;
-        TCoast c;
-        c.name = "Honolulu, first " + std::to_string(d) + " days";
-        for (int t = 0; t <= d * 24; ++t)
-            c.y.push_back(honolulu::kTwoMonthsMillimetres[static_cast<std::size_t>(t)] / 1000.0);
-        for (const auto& [sym, amp] : honolulu::kYearAmplitudes)
-            c.parts.push_back({sym, amp, 0});
-        c.allKnown = false;
-        c.start = core::EncodeDateTime(2010, 1, 1);
-        c.longitude = -157.87;
-        coasts.push_back(std::move(c));
-    }
+    for (int d : {5, 10, 15, 30, 60})
+        if (!quick || d == 15) coasts.push_back(Honolulu(d));
     struct Job {
         std::size_t coast;
         int preset;
@@ -70,11 +57,6 @@ int main(int argc, char** argv) {
     std::mutex out;
     int flows = 0, weakerFlows = 0, weakerCases = 0, mainFlows = 0, beyond = 0, values = 0, afterOffer = 0,
         offers = 0, fits = 0, weatherValues = 0, tieValues = 0;
-    const auto isMain = [](int row) {
-        for (const char* sym : {"M2", "S2", "N2", "K1", "O1", "P1", "M4"})
-            if (RowOfSymbol(sym) == row) return true;
-        return false;
-    };
     const auto start = std::chrono::steady_clock::now();
     const auto work = [&] {
         for (std::size_t j; (j = next++) < jobs.size();) {
@@ -86,7 +68,7 @@ int main(int argc, char** argv) {
             fits += r.fit.ok ? 1 : 0;
             weakerFlows += r.weakerKept.empty() ? 0 : 1;
             weakerCases += static_cast<int>(r.weakerKept.size());
-            mainFlows += std::any_of(r.weakerKeptDropped.begin(), r.weakerKeptDropped.end(), isMain) ? 1 : 0;
+            mainFlows += std::any_of(r.weakerKeptDropped.begin(), r.weakerKeptDropped.end(), IsMain) ? 1 : 0;
             weatherValues += r.weatherValues;
             tieValues += r.tieValues;
             beyond += static_cast<int>(r.beyondShares.size());

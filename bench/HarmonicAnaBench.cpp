@@ -101,9 +101,9 @@ std::vector<double> TiedRecord(int n, const std::vector<TPairTide>& pairs) {
     return y;
 }
 
-void BM_ThirteenWithPairs(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    // Pairs as a 15-day record sees them; the fit then runs on the long record.
+// The thirteen main constituents tied in pairs as a 15-day record sees
+// them; the fit then runs on the long record.
+THarmonicSettings ThirteenTied() {
     const double T = 360;
     THarmonicSettings s;
     s.TideChecked = SelectByPreset(2, T, 0.5);
@@ -111,6 +111,12 @@ void BM_ThirteenWithPairs(benchmark::State& state) {
     s.Pairs = SelectPairTides(s.TideChecked, T, 0.5, astro, -177).Pairs;
     s.isOdamakiUsed = true;
     s.dtDays = 1.0 / 24;
+    return s;
+}
+
+void BM_ThirteenWithPairs(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const THarmonicSettings s = ThirteenTied();
     const std::vector<double> y = TiedRecord(n, s.Pairs);
     for (auto _ : state) {
         THarmonicFit f = FitHarmonics(s, y, {});
@@ -122,15 +128,8 @@ void BM_ThirteenWithPairs(benchmark::State& state) {
 BENCHMARK(BM_ThirteenWithPairs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_ThirteenWithPairsPlain(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const double T = 360;
-    THarmonicSettings s;
-    s.TideChecked = SelectByPreset(2, T, 0.5);
-    const TAstroArguments astro = CalAstronomicalArguments(43000, 139.75);
-    s.Pairs = SelectPairTides(s.TideChecked, T, 0.5, astro, -177).Pairs;
-    s.isOdamakiUsed = true;
-    s.dtDays = 1.0 / 24;
-    PlainFit(s, TiedRecord(n, s.Pairs), state);
+    const THarmonicSettings s = ThirteenTied();
+    PlainFit(s, TiedRecord(static_cast<int>(state.range(0)), s.Pairs), state);
 }
 BENCHMARK(BM_ThirteenWithPairsPlain)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

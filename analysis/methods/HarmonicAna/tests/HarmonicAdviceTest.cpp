@@ -2,12 +2,12 @@
 // record, followed as a user does: the box keeps the member of a set the
 // record cannot separate that the coast most plausibly holds, the shares
 // the note names cover what they move, and every tie offered keeps its rows.
-#include "analysis/methods/HarmonicAna/tests/HonoluluHalfMonth.h"
 #include "analysis/methods/HarmonicAna/tests/SyntheticCoasts.h"
 
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <tuple>
 
 using namespace synthetic;
 
@@ -24,27 +24,6 @@ void Print(const TCoast& c, int preset, TMode mode, const TFlowResult& r) {
         std::cout << "  beyond shares: " << s << "\n";
     for (const std::string& s : r.refusedAfterOffer)
         std::cout << "  refused after offer: " << s << "\n";
-}
-
-// The constituents a coast holds most of, never dropped for a weaker
-// neighbour the record cannot tell them from.
-bool IsMain(int row) {
-    for (const char* sym : {"M2", "S2", "N2", "K1", "O1", "P1", "M4"})
-        if (RowOfSymbol(sym) == row) return true;
-    return false;
-}
-
-TCoast Honolulu(int days) {
-    TCoast c;
-    c.name = "Honolulu, first " + std::to_string(days) + " days";
-    for (int t = 0; t <= days * 24; ++t)
-        c.y.push_back(honolulu::kTwoMonthsMillimetres[static_cast<std::size_t>(t)] / 1000.0);
-    for (const auto& [sym, amp] : honolulu::kYearAmplitudes)
-        c.parts.push_back({sym, amp, 0});
-    c.allKnown = false;
-    c.start = core::EncodeDateTime(2010, 1, 1);
-    c.longitude = -157.87;
-    return c;
 }
 
 } // namespace
@@ -112,3 +91,37 @@ TEST(HarmonicAdvice, IssueFlows) {
         }
     }
 }
+
+// A small sweep (the full one is bench/HarmonicAdviceSweep): a coast of each
+// kind on a few days, ten days and a month, hourly and every 30 and 10
+// minutes, white and red weather, one with gaps, each with the four, the
+// thirteen and every constituent, untied, the tie taken where offered, and
+// tied: no main constituent dropped for a neighbour the coast holds less
+// of, no value beyond its truth plus the shares named, no offer to tie
+// ending in a refusal of its rows.
+TEST(HarmonicAdvice, EveryKindOfCoast) {
+    const TKind kinds[] = {TKind::Semidiurnal, TKind::Diurnal, TKind::Mixed, TKind::Shallow};
+    int flows = 0, values = 0;
+    unsigned seed = 100;
+    for (TKind kind : kinds)
+        for (const auto& [days, step, red, gaps] :
+             {std::tuple{4.0, 60.0, false, false}, std::tuple{10.0, 30.0, true, true},
+              std::tuple{30.0, 10.0, false, false}}) {
+            const TCoast c = MakeCoast({kind, days, step, red, red ? 0.03 : 0.01, gaps, ++seed});
+            for (int preset : {0, 2, 3})
+                for (TMode mode : {TMode::Untied, TMode::TieOffered, TMode::Tied}) {
+                    SCOPED_TRACE(c.name + ", preset " + std::to_string(preset) + ", " + ModeName(mode));
+                    const TFlowResult r = Follow(c, preset, mode);
+                    ++flows;
+                    values += r.valuesChecked;
+                    ASSERT_TRUE(r.fit.ok);
+                    for (std::size_t k = 0; k < r.weakerKept.size(); ++k)
+                        EXPECT_FALSE(IsMain(r.weakerKeptDropped[k])) << r.weakerKept[k];
+                    EXPECT_TRUE(r.beyondShares.empty()) << r.beyondShares.front();
+                    EXPECT_TRUE(r.refusedAfterOffer.empty()) << r.refusedAfterOffer.front();
+                }
+        }
+    EXPECT_EQ(flows, 108);
+    EXPECT_GT(values, 500);
+}
+

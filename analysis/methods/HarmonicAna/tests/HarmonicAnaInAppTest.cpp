@@ -250,6 +250,15 @@ struct InApp : ::testing::Test, velmoratest::VelmoraInTempDir {
         ASSERT_EQ(prompter.shown.size(), before + 1);
         text = prompter.shown.back().text;
     }
+    // The same, its refusal followed: what it names unticked, calculated.
+    void TheRefusalFollowedOnTheRealHalfMonth() {
+        std::size_t before = 0;
+        std::string text;
+        ASSERT_NO_FATAL_FAILURE(RefusedOnTheRealHalfMonth(before, text));
+        UntickTheNamed(h, text);
+        h->BitBtnCalc->click();
+        ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
+    }
     // The real record's first two months, every constituent chosen, tied at
     // the station's longitude (Honolulu lies at 157°52'W), not calculated.
     void OpenTheRealTwoMonthsTied() {
@@ -1496,12 +1505,7 @@ TEST_F(InApp, EveryLineOfALongNoteCanBeScrolledIntoView) {
 // qualifies, and every row of the table is in view. Before, the note sat in
 // a box eight lines high under a table keeping empty space.
 TEST_F(InApp, TheNoteIsShownWholeWhereTheTableLeavesRoom) {
-    std::size_t before = 0;
-    std::string text;
-    ASSERT_NO_FATAL_FAILURE(RefusedOnTheRealHalfMonth(before, text));
-    UntickTheNamed(h, text);
-    h->BitBtnCalc->click();
-    ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
+    ASSERT_NO_FATAL_FAILURE(TheRefusalFollowedOnTheRealHalfMonth());
     h->resize(1024, 700);
     h->PageControl1->setCurrentIndex(2);
     QApplication::processEvents();
@@ -1629,12 +1633,7 @@ double SharesNamed(TFrmHarmonicAna* h, const char* sym) {
 // shows their joint amplitude, or names J1 and OO1, which move K1 by
 // centimetres, with K1 and P1.
 TEST_F(InApp, TheNoteOnTheRealHalfMonthSaysWhatMovesK1AndP1) {
-    std::size_t before = 0;
-    std::string text;
-    ASSERT_NO_FATAL_FAILURE(RefusedOnTheRealHalfMonth(before, text));
-    UntickTheNamed(h, text);
-    h->BitBtnCalc->click();
-    ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
+    ASSERT_NO_FATAL_FAILURE(TheRefusalFollowedOnTheRealHalfMonth());
     const std::string note = h->LabelUnresolved->text().toStdString();
     const bool split = note.find("分け方は定まりません") != std::string::npos &&
                        note.find("\nK1とP1：合計振幅 ") != std::string::npos;

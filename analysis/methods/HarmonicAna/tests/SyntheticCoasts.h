@@ -5,6 +5,7 @@
 // tests and the sweep over every kind of coast (bench/HarmonicAdviceSweep).
 #include "analysis/methods/HarmonicAna/HarmonicFit.h"
 #include "analysis/methods/HarmonicAna/HarmonicResults.h"
+#include "analysis/methods/HarmonicAna/tests/HonoluluHalfMonth.h"
 #include "core/DateTime.h"
 #include "core/TimeUnits.h"
 
@@ -113,8 +114,11 @@ inline TCoast MakeCoast(const TCoastSpec& spec) {
              std::to_string(spec.seed);
     c.start = core::EncodeDateTime(2020, 7, 1) + spec.startDays;
     std::map<std::string, double> amp;
+    // The main constituents within a tenth of their kind's, so that they keep
+    // its order (K1 above O1 above P1 ...).
+    std::uniform_real_distribution<double> main(0.9, 1.1);
     for (const auto& [sym, a] : MainsOf(spec.kind))
-        amp[sym] = a * near(gen);
+        amp[sym] = a * main(gen);
     // The level of each species: its strongest main over the catalogue's.
     const auto rel = [](const char* sym) {
         return TideConstituents[static_cast<std::size_t>(RowOfSymbol(sym))].relamp;
@@ -183,6 +187,29 @@ inline TCoast MakeCoast(const TCoastSpec& spec) {
                 c.y[static_cast<std::size_t>(t)] = core::MissingValue;
     }
     return c;
+}
+
+// The real Honolulu record's first `days` days (60 at most), the year's
+// amplitudes of the thirteen main constituents as what is known of it.
+inline TCoast Honolulu(int days) {
+    TCoast c;
+    c.name = "Honolulu, first " + std::to_string(days) + " days";
+    for (int t = 0; t <= days * 24; ++t)
+        c.y.push_back(honolulu::kTwoMonthsMillimetres[static_cast<std::size_t>(t)] / 1000.0);
+    for (const auto& [sym, amp] : honolulu::kYearAmplitudes)
+        c.parts.push_back({sym, amp, 0});
+    c.allKnown = false;
+    c.start = core::EncodeDateTime(2010, 1, 1);
+    c.longitude = -157.87;
+    return c;
+}
+
+// The constituents a coast holds most of, never to be dropped for a weaker
+// neighbour the record cannot tell them from.
+inline bool IsMain(int row) {
+    for (const char* sym : {"M2", "S2", "N2", "K1", "O1", "P1", "M4"})
+        if (RowOfSymbol(sym) == row) return true;
+    return false;
 }
 
 // The settings the window gives for a choice, its pairs searched anew.
