@@ -124,4 +124,3 @@ TEST(HarmonicAdvice, EveryKindOfCoast) {
     EXPECT_EQ(flows, 108);
     EXPECT_GT(values, 500);
 }
-
