@@ -428,6 +428,8 @@ void TFrmHarmonicAna::BuildTablesPage() {
     LabelUnresolved = new QLabel;
     LabelUnresolved->setObjectName("LabelUnresolved");
     LabelUnresolved->setWordWrap(true);
+    // Read from the top, however much room the note is given.
+    LabelUnresolved->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LabelUnresolved->setVisible(false);
     // The note takes the room the tables leave (they are no taller than
     // their rows); a note longer than that scrolls, and a long table keeps
