@@ -121,10 +121,11 @@ constexpr double kLeastSeparation = 0x1p-26;
 // How strongly the record holds each term of a fit (solitary terms, then
 // pairs, at their main's speed; `rows` their table rows): the amplitude of
 // the term fitted alone with the mean over the valid samples, in the data's
-// unit. Terms closer than one cycle over the record to others, which the
-// record cannot tell apart, share the strongest of those neighbours in
-// proportion to PlausibleAmplitude at the species' `levels`: the catalogue
-// decides only there. One pass over the samples.
+// unit. Terms whose speeds the record cannot tell apart (a term fitted
+// alone takes up half or more of the other, directly or through a chain)
+// share the strongest of them in proportion to PlausibleAmplitude at the
+// species' `levels`: the catalogue decides only there. One pass over the
+// samples.
 std::vector<double> RecordStrengths(std::span<const double> omega, std::span<const TPairTide> pairs,
                                     std::span<const int> rows, int n, std::span<const double> y,
                                     const std::array<double, kSpecies>& levels);

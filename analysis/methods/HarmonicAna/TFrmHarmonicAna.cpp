@@ -379,11 +379,6 @@ void TFrmHarmonicAna::BuildGraphPage() {
 
 namespace {
 
-// A scroll area over a word-wrapped label. A label given a new text or
-// shown while the area or its page is hidden tells no one of its new
-// height, and the area fits the label to its width only when it is resized
-// or asked to lay it out: so it asks itself each time it is shown, once the
-// layouts have placed it.
 // The height of a table's rows, its header and frame, and a scroll bar
 // beneath: the most it needs.
 int RowsHeight(const TStringGrid& g) {
@@ -394,6 +389,11 @@ int RowsHeight(const TStringGrid& g) {
     return h;
 }
 
+// A scroll area over a word-wrapped label. A label given a new text or
+// shown while the area or its page is hidden tells no one of its new
+// height, and the area fits the label to its width only when it is resized
+// or asked to lay it out: so it asks itself each time it is shown, once the
+// layouts have placed it.
 class NoteScrollArea : public QScrollArea {
   protected:
     void showEvent(QShowEvent* e) override {
