@@ -43,6 +43,7 @@ inline testfiles::Series ThreeBursts(core::TDateTime start, const std::string& i
 inline std::string CutSdf(const std::string& path, Cut cut, Run& r, core::TDateTime start = 45000) {
     testfiles::WriteSeries(path, ThreeBursts(start));
     const auto size = std::filesystem::file_size(path);
+    r.seriesSource = true;
     r.heldBursts = 3;
     switch (cut) {
     case Cut::Whole:
@@ -121,6 +122,7 @@ inline Run TsdToSdfRun(Cut cut, const std::string& dir) {
     }
     std::filesystem::remove(sdf);
     r.dialogShowsSource = true;
+    r.seriesSource = true;
     std::string text = testfiles::ReadAll(src);
     const std::size_t third = text.find("No.3");
     r.heldBursts = 3;
