@@ -151,6 +151,9 @@ inline Run TsdToSdfRun(Cut cut, const std::string& dir) {
         text.pop_back();
         r.heldBursts = 2;
         r.heldPart = 4;
+        // Its bursts are all there: the value that may be cut is stored
+        // missing and told, and the series is written whole.
+        r.seriesSource = false;
         break;
     }
     testfiles::WriteAll(src, text);
