@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -173,7 +175,24 @@ void DropCommitsOf(const std::string& target) {
     std::erase_if(recentCommits, [&](const Committed& c) { return c.target == target; });
 }
 
+std::mutex beforeReadBackMutex;
+std::function<void(const std::string&)> beforeReadBack;
+
+void RunBeforeReadBack(const std::string& placed) {
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard lock(beforeReadBackMutex);
+        hook = beforeReadBack;
+    }
+    if (hook) hook(placed);
+}
+
 } // namespace
+
+void SetBeforeReadBack(std::function<void(const std::string& placed)> hook) {
+    std::lock_guard lock(beforeReadBackMutex);
+    beforeReadBack = std::move(hook);
+}
 
 Committed TakeCommit(const std::string& output) {
     std::string target;
@@ -186,6 +205,7 @@ Committed TakeCommit(const std::string& output) {
         if (it->target == target) {
             Committed c = *it;
             recentCommits.erase(std::next(it).base());
+            RunBeforeReadBack(c.target);
             return c;
         }
     return {};
