@@ -48,7 +48,7 @@ void Prepare(core::SDFdata& d, int samples, const std::string& path) {
     d.B[0] = 0;
     d.ReserveMemArea();
     for (int s = 0; s < samples; ++s)
-        d.DataInt[0][static_cast<std::size_t>(s)] = static_cast<int16_t>((s * 37) % 20000 - 10000);
+        d.DataInt[0][static_cast<std::size_t>(s)] = static_cast<int16_t>((int64_t{s} * 37) % 20000 - 10000);
     // The last samples missing, as a padded burst ends: the read-back finds them.
     for (int s = samples - 1000; s < samples; ++s)
         d.DataInt[0][static_cast<std::size_t>(s)] = core::ErrCode;
@@ -73,7 +73,7 @@ void BM_SaveOneSdfBurstAgainstAPlainWrite(benchmark::State& state) {
     const std::string plain = TempPath("bench-plain-") + ".sdf";
     Prepare(d, kSdfSamples, saved);
     const double burstMB = kSdfSamples * 2.0 / 1e6;
-    sidebyside::Laps save, write;
+    sidebyside::Laps save, write, readBack;
     double addedMB = 0;
     bool told = true;
     for (auto _ : state) {
@@ -84,6 +84,7 @@ void BM_SaveOneSdfBurstAgainstAPlainWrite(benchmark::State& state) {
             told = told && r.Written == 1 && r.PaddedFrom == kSdfSamples - 1000 && r.Unread.empty();
         });
         addedMB = std::max(addedMB, (benchmem::PeakKiB() - before) / 1024.0);
+        readBack.Time([&] { told = told && core::ReadBackSeries(saved).trailingMissing == 1000; });
         const std::string header = benchplain::FileBytes(saved, d.NRecPm() * 256);
         write.Time([&] {
             benchplain::PlainWrite(plain, header, reinterpret_cast<const char*>(d.DataInt[0].data()),
@@ -95,6 +96,7 @@ void BM_SaveOneSdfBurstAgainstAPlainWrite(benchmark::State& state) {
     state.counters["save_s"] = save.Median();
     state.counters["plain_write_s"] = write.Median();
     state.counters["save_over_plain"] = save.Median() / write.Median();
+    state.counters["read_back_s"] = readBack.Median();
     // Memory the save took beyond the burst held: well under a burst.
     state.counters["save_added_MB"] = addedMB;
     state.counters["added_over_burst"] = addedMB / burstMB;

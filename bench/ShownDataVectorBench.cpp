@@ -113,7 +113,8 @@ void BM_SaveShownBurstOf160MB(benchmark::State& state) {
         b.A[0] = 0.01f;
         b.ReserveMemArea();
         for (int s = 0; s < kSamples; ++s)
-            b.DataInt[0][static_cast<std::size_t>(s)] = static_cast<int16_t>((s * 37) % 20000 - 10000);
+            b.DataInt[0][static_cast<std::size_t>(s)] =
+                static_cast<int16_t>((int64_t{s} * 37) % 20000 - 10000);
         return b;
     }();
     shown::ShownCurve c;
