@@ -1,4 +1,5 @@
 #include "core/SourceReport.h"
+#include "core/SeriesReadBack.h"
 
 #include "core/CutShort.h"
 #include "core/FileReplace.h"
@@ -247,16 +248,21 @@ SourceReport::OnDisk ReadBackTextRows(const std::string& file, int headerLines) 
 }
 
 SourceReport::OnDisk ReadBackSeries(const std::string& file) {
+    // Read as the format the file's bytes hold: a writer may have been
+    // given a name of the other kind.
+    std::string head;
+    if (!UnreadableReason(file, &head).empty()) return ReadBackSeries(file, false); // tells the reason
+    return ReadBackSeries(file, HasSdfSignature(head));
+}
+
+SourceReport::OnDisk ReadBackSeries(const std::string& file, bool isSdf) {
     SourceReport::OnDisk held;
     std::string head;
     held.unread = UnreadableReason(file, &head);
     if (!held.unread.empty()) return held;
     try {
         // An object of its own, unattended: the reads ask and tell nothing.
-        // The format is the one the file holds: a writer may have been
-        // given a name of the other kind.
         SDFdata sdf;
-        const bool isSdf = HasSdfSignature(head);
         sdf.isFileKind = isSdf ? flkdSDF : flkdTSD;
         if (!(isSdf ? sdf.ReadSDFParameters(file) : sdf.ReadTSDParameters(file))) {
             held.unread = "ファイルのヘッダーを読み取れませんでした。";

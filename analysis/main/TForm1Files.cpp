@@ -9,6 +9,7 @@
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/TForm1.h"
 #include "analysis/main/dialogs/AxisScale.h"
+#include "analysis/main/dialogs/ChartAxisTicker.h"
 #include "analysis/main/dialogs/ChartParts.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
 #include "analysis/services/CalItems/CalItems.h"
@@ -38,6 +39,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 
 using velmora::TForm1;
 
@@ -352,6 +354,7 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
     // tool button is pressed (an opened file has released it).
     const int keptCalItems = app_.CalItems().NumberOfCalItems();
     app_.CalItems().SetNumberOfCalItems(0);
+    const std::string leftUnit = channels_->LeftUnit, rightUnit = channels_->RightUnit;
     const bool same = channels_->TakeFileChannels(app_.FrmCalItems.StringGrid2RowCount);
     if (same && ToolButton(TItemRole::KeepCalItems)->isChecked())
         app_.CalItems().SetNumberOfCalItems(keptCalItems);
@@ -385,6 +388,17 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
         channels_->RightTitle.clear();
         AssignDefaultAxes();
     }
+    // A range fixed for one quantity shows nothing of another: a vertical
+    // axis whose unit changed is automatic again, unless the axis dialog
+    // comes up for this file and shows the range kept.
+    if (!same && !ToolButton(cmd::ToolButtonSetting)->isChecked())
+        for (auto [axis, before, now] : {std::tuple{Chart1->yAxis, &leftUnit, &channels_->LeftUnit},
+                                         std::tuple{Chart1->yAxis2, &rightUnit, &channels_->RightUnit}})
+            if (!chartdlg::AxisAutomatic(axis) && *before != *now) {
+                chartdlg::SetAxisAutomatic(axis, true);
+                if (auto* t = chartdlg::ChartAxisTicker::Find(axis); t && !t->IncrementIsMinimum)
+                    t->Increment = 0;
+            }
     bool drawn = false;
     QWidget* burstBar = GroupBoxDispBlock->parentWidget();
     if (d.Iteration > 1) {
@@ -539,7 +553,7 @@ void TForm1::ReadShownFileAgain() {
 
 bool TForm1::ReloadIfReplaced() {
     if (!isDataLoaded || InputFile.empty() || IsCsvPath(InputFile)) return false;
-    if (!app_.FrmSDFdata.HeaderReplacedOnDisk()) return false;
+    if (!app_.FrmSDFdata.HeldFileChanged()) return false;
     Replay.Stop();
     ReplayTimer->stop();
     app_.Prompter.MessageDlg(
@@ -646,6 +660,9 @@ void TForm1::ScrollBar1Change(int p) {
         app_.Prompter.MessageDlg(shown + "以後のデータがありません。\n" + (part.empty() ? "" : part + "\n") +
                                      "バースト記録リピート回数を変更しますか。",
                                  core::MsgType::Error, core::Buttons::YesNo);
+    // The file changed while the question was open: nothing of the header
+    // held is written, the file is read again.
+    if (ReloadIfReplaced()) return;
     if (answer == core::mrYes) {
         // Cut at the first burst the file does not hold: bursts between the
         // shown one and the one asked for may still be there.
@@ -669,9 +686,16 @@ void TForm1::ScrollBar1Change(int p) {
             ScrollBar1->setMaximum(std::max(0, first - 1));
         }
         if (d.isFileKind == core::flkdSDF) {
-            if (!d.ReplaceSDFHeader(d.SDFfile))
+            if (!d.ReplaceSDFHeader(d.SDFfile)) {
                 app_.Prompter.MessageDlg(d.HeaderWriteFailure(d.SDFfile), core::MsgType::Error,
                                          core::Buttons::Ok);
+                // Changed by another hand while it was copied: what the
+                // failure said, the file is read again.
+                if (d.HeldFileChanged()) {
+                    ReadShownFileAgain();
+                    return;
+                }
+            }
         } else {
             app_.Prompter.MessageDlg("tsdファイルではヘッダーは変更できません。", core::MsgType::Information,
                                      core::Buttons::Ok);

@@ -163,6 +163,19 @@ std::string CheckRequest(const core::SDFdata& sdf, const TEditRequest& request) 
     return {};
 }
 
+std::string OutputNameRefusal(const std::string& output) {
+    const std::string ext = core::UpperCase(core::ExtractFileExt(output));
+    if (core::ChangeFileExt(core::ExtractFileName(output), "").empty() || (ext != ".SDF" && ext != ".TSD"))
+        return "出力ファイル名を確かめて下さい。拡張子が.sdfまたは.tsdのファイル名を入れて下さい。（\"" +
+               output + "\"）";
+    return {};
+}
+
+std::string OutputBesideSource(const std::string& output, const std::string& source) {
+    if (output.empty() || !core::ExtractFileDir(output).empty()) return output;
+    return core::ExtractFileDir(source) + "/" + output;
+}
+
 TEditPlan PlanEdit(const core::SDFdata& sdf, const TEditRequest& request) {
     const std::string refusal = CheckRequest(sdf, request);
     if (!refusal.empty()) throw core::RangeError(refusal);
@@ -327,6 +340,10 @@ bool Rewrite(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& 
     // The name confirmed in the dialog decides the kind written.
     const bool outputTsd = sdf.SavedKind == core::flkdTSD;
 
+    // The plan and the output header come from the source's header as the
+    // editor read it: a source changed since (also while the header dialog
+    // was open) is not cut with them.
+    sdf.CheckHeldFile(request.Source);
     // From here the header object describes the source for reading.
     const bool read =
         sourceTsd ? sdf.ReadTSDParameters(request.Source) : sdf.ReadSDFParameters(request.Source);
@@ -388,6 +405,15 @@ bool Rewrite(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& 
 bool WriteEditedFile(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& afterBlock) {
     // Refused before any file is touched.
     std::string refusal = CheckRequest(sdf, request);
+    // A source changed since the editor read its header: the request was
+    // made against a header it no longer has.
+    if (refusal.empty()) {
+        try {
+            sdf.CheckHeldFile(request.Source);
+        } catch (const core::FormatError& e) {
+            refusal = std::string(e.what()) + "\n" + kMsgCutShortNotWritten;
+        }
+    }
     // A source cut short since it was opened is not written out padded.
     if (refusal.empty() && !IsTsd(request.Source))
         if (const std::string cut = core::CutShortSDFMessage(sdf, request.Source); !cut.empty())

@@ -7,11 +7,13 @@
 #include "analysis/services/model/ShownSeries.h"
 #include "core/CutShort.h"
 #include "core/DateTime.h"
+#include "core/FileReplace.h"
 #include "core/SDFHeader.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
 #include "core/testing/ReadBackFaults.h"
 #include "core/ui/TFrmSDFdata.h"
+#include "core/workbook/Workbook.h"
 #include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
@@ -26,6 +28,7 @@
 #include <qcustomplot.h>
 
 #include <bit>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -345,8 +348,8 @@ TEST(SaveShownData, CsvAndWorkbookNamesFromTheSaveDialog) {
     EXPECT_EQ(w.prompter.shown.back().text,
               "出力ファイルに1バーストを保存しました。\n" + w.tmp.Path("x.csv"));
     testfiles::WriteAll(w.tmp.Path("x.xlsx"), "an older workbook");
-    w.prompter.Answer(core::mrYes); // units in the names
     w.prompter.Answer(core::mrYes); // replace the older workbook
+    w.prompter.Answer(core::mrYes); // units in the names
     w.SaveMenu("エクセルファイル(*.xlsx)(&E)");
     EXPECT_EQ(proposed, w.tmp.Path("burst.xlsx"));
     EXPECT_TRUE(fs::exists(w.tmp.Path("x.xlsx")));
@@ -483,6 +486,62 @@ TEST(SaveShownData, ATakenCsvNameIsAskedAboutOnce) {
     EXPECT_EQ(testfiles::ReadAll(w.tmp.Path("taken.csv")), "old");
 }
 
+// Another program copies a file over the shown one (`cp other.sdf
+// shown.sdf`: the same file, its bytes replaced): 一つ先へ says so once and
+// shows the file read again, drawn with its own header, and 表示データの保存
+// writes its values, not its samples through the header held.
+TEST(SaveShownData, AShownFileRewrittenInPlaceIsSavedWithItsOwnHeader) {
+    for (const char* ext : {".sdf", ".tsd"}) {
+        for (const int otherBursts : {3, 2}) {
+            SCOPED_TRACE(std::string(ext) + (otherBursts == 3 ? ", the same size" : ", another size"));
+            Window w;
+            testfiles::Series shown = Burst();
+            shown.NS = 10;
+            shown.Iteration = 3;
+            shown.Items = {"Pressure"};
+            shown.Units = {"Pa"};
+            shown.A = {1.0f};
+            shown.Raw = [](int b, int, int q) { return static_cast<int16_t>(-31000 + b * 100 + q); };
+            ASSERT_TRUE(w.WriteAndOpen(std::string("shown") + ext, shown));
+            testfiles::Series other = shown;
+            other.Iteration = otherBursts;
+            other.Items = {"Depth"};
+            other.Units = {"m"};
+            other.A = {0.001f};
+            other.B = {5.0f};
+            other.Raw = [](int b, int, int q) { return static_cast<int16_t>(1000 + b * 100 + q); };
+            const std::string from = w.tmp.Path(std::string("other") + ext);
+            testfiles::WriteSeries(from, other);
+            const std::string theirs = testfiles::ReadAll(from);
+            testfiles::WriteAll(w.path, theirs);
+
+            w.prompter.shown.clear();
+            QTest::mouseClick(w.f.BitBtnForward, Qt::LeftButton);
+            ASSERT_EQ(w.prompter.shown.size(), 1u);
+            EXPECT_EQ(w.prompter.shown[0].text,
+                      "ファイル情報が変更されたため、ファイルを読み込み直します。\n" + w.path);
+            QTest::mouseClick(w.f.BitBtnForward, Qt::LeftButton);
+            ASSERT_EQ(w.f.iRec_prev, 1);
+
+            const saveshown::SaveDialogFn kept = saveshown::SaveDialog();
+            saveshown::SaveDialog() = [&](const std::string&,
+                                          const std::string&) -> std::optional<std::string> {
+                return w.tmp.Path("shown.csv");
+            };
+            w.Zoom(0, 2);
+            w.SaveMenu("時間付カンマ区切りデータ(*.csv)(&T)");
+            saveshown::SaveDialog() = kept;
+            EXPECT_EQ(w.prompter.shown.back().text,
+                      "出力ファイルに1バーストを保存しました。\n" + w.tmp.Path("shown.csv"));
+            // Burst 2 of the new file: raw 1100 + s, × 0.001 + 5.
+            const std::string csv = testfiles::ReadAll(w.tmp.Path("shown.csv"));
+            EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "Time,Depth");
+            EXPECT_NE(csv.find(",m\r\n0,6.1\r\n1,6.101\r\n2,6.102\r\n"), std::string::npos) << csv;
+            EXPECT_EQ(testfiles::ReadAll(w.path), theirs);
+        }
+    }
+}
+
 TEST(SaveShownData, CalendarModeGivesDateStampsAndTheWindowsStartTime) {
     Window w;
     // The axis dialog, reached through the menu, switches the time axis to dates.
@@ -513,7 +572,7 @@ TEST(SaveShownData, CalendarModeGivesDateStampsAndTheWindowsStartTime) {
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "Time,Level\r\n"
                           "   ,m\r\n"
-                          "2024/06/01 10:01:40,1\r\n"
+                          "2024/06/01 10:01:40,1.00\r\n" // the step's two decimals
                           "2024/06/01 10:01:41,1.01\r\n"
                           "2024/06/01 10:01:42,1.02\r\n");
 
@@ -528,3 +587,88 @@ TEST(SaveShownData, CalendarModeGivesDateStampsAndTheWindowsStartTime) {
 }
 
 } // namespace
+
+namespace {
+
+// The rows of a CSV file of the shown data after its two header lines.
+std::vector<std::vector<std::string>> CsvRows(const std::string& path) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(testfiles::ReadAll(path));
+    std::string line;
+    for (int n = 0; std::getline(in, line); ++n) {
+        if (n < 2) continue;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> fields;
+        std::istringstream f(line);
+        for (std::string field; std::getline(f, field, ',');)
+            fields.push_back(field);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+} // namespace
+
+// A pressure of 0.01 Pa steps about 10000 Pa, as an hourly year and as a
+// 10 Hz burst, saved through the menu as CSV and as workbook: every time
+// and value of the CSV reads back as the workbook's number, the times
+// exact to the step, the values with the two decimals their step has.
+TEST(SaveShownData, CsvHoldsTheWorkbooksNumbersAtTheStepsDigits) {
+    struct Case {
+        const char* name;
+        int NS;
+        int32_t DT;
+        uint8_t unit;   // sampling unit: 1 msec, 4 hr
+        double seconds; // the step in the time column's seconds
+    };
+    for (const Case& c : {Case{"hourly.sdf", 8760, 1, 4, 3600}, Case{"tenhz.sdf", 10240, 100, 1, 0.1}}) {
+        SCOPED_TRACE(c.name);
+        velmoratest::VelmoraInTempDir w("velmora-csv-digits");
+        testfiles::Series s;
+        s.NS = c.NS;
+        s.DT = c.DT;
+        s.SampUnit = c.unit;
+        s.Items = {"Pressure"};
+        s.Units = {"Pa"};
+        s.A = {0.01f};
+        s.B = {10000.0f};
+        s.Raw = [](int, int, int q) { return static_cast<int16_t>((q * 7919) % 60000 - 30000); };
+        ASSERT_TRUE(w.WriteAndOpen(c.name, s));
+        const saveshown::SaveDialogFn kept = saveshown::SaveDialog();
+        saveshown::SaveDialog() = [&](const std::string&,
+                                      const std::string& proposed) -> std::optional<std::string> {
+            return proposed;
+        };
+        QMenu* m = w.f.Menu({"ファイル(&F)", "表示データの保存(&S)"});
+        ASSERT_NE(m, nullptr);
+        for (QAction* a : m->actions())
+            if (a->text() == "時間付カンマ区切りデータ(*.csv)(&T)" ||
+                a->text() == "エクセルファイル(*.xlsx)(&E)")
+                a->trigger();
+        saveshown::SaveDialog() = kept;
+
+        const std::vector<std::vector<std::string>> rows = CsvRows(core::ChangeFileExt(w.path, ".csv"));
+        const workbook::SheetData data =
+            workbook::OpenWorkbook(core::ChangeFileExt(w.path, ".xlsx"))->ReadSheet(1);
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.NS));
+        ASSERT_EQ(data.rowCount, c.NS + 2); // the titles and the units above the rows
+        int changed = 0;
+        for (int r = 0; r < c.NS; ++r) {
+            const auto& row = rows[static_cast<std::size_t>(r)];
+            ASSERT_EQ(row.size(), 2u) << r;
+            const double t = std::strtod(row[0].c_str(), nullptr);
+            const double v = std::strtod(row[1].c_str(), nullptr);
+            EXPECT_EQ(t, data.At(r + 2, 0).number) << r << " " << row[0];
+            EXPECT_EQ(v, data.At(r + 2, 1).number) << r << " " << row[1];
+            EXPECT_NEAR(t, r * c.seconds, 1e-9 * (1 + r * c.seconds)) << row[0];
+            // The value of its raw sample, written with the step's 2 decimals.
+            const double raw = (r * 7919) % 60000 - 30000;
+            EXPECT_NEAR(v, raw * 0.01 + 10000, 1e-6) << row[1];
+            const std::size_t point = row[1].find('.');
+            EXPECT_TRUE(point != std::string::npos && row[1].size() - point == 3) << row[1];
+            changed += std::fabs(v - std::round(v)) > 1e-9;
+            if (HasFailure()) return;
+        }
+        EXPECT_GT(changed, c.NS / 2); // most values are not whole numbers
+    }
+}
