@@ -1,5 +1,7 @@
 #include "core/LastLine.h"
 
+#include "core/Blanks.h"
+
 #include <vector>
 
 namespace core {
@@ -12,14 +14,6 @@ bool IsDigit(char c) {
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
 }
 
 std::string_view RightTrimmed(std::string_view s) {
@@ -36,7 +30,7 @@ std::vector<std::string_view> Fields(std::string_view line, bool bySeparators) {
         std::size_t from = 0;
         for (;;) {
             const std::size_t sep = line.find_first_of(",\t;", from);
-            f.push_back(Trimmed(
+            f.push_back(TrimBlanks(
                 line.substr(from, sep == std::string_view::npos ? std::string_view::npos : sep - from)));
             if (sep == std::string_view::npos) break;
             from = sep + 1;
@@ -95,7 +89,7 @@ bool HasDigit(std::string_view v) {
 bool LastLineCut(std::string_view last, std::string_view above, LineFields fields) {
     last = RightTrimmed(last);
     above = RightTrimmed(above);
-    if (Trimmed(above).empty()) return true;
+    if (TrimBlanks(above).empty()) return true;
     if (fields == LineFields::FixedColumns) return last.size() < above.size();
     const bool bySeparators = above.find_first_of(",\t;") != std::string_view::npos;
     const std::vector<std::string_view> a = Fields(above, bySeparators), l = Fields(last, bySeparators);
@@ -140,7 +134,7 @@ TextEnd EndOfText(std::string_view text, int back) {
     for (int k = 0; k < back;) {
         if (start == 0) return e;
         start = lineStart(start - 1);
-        if (!Trimmed(text.substr(start, lineEnd(start) - start)).empty()) ++k;
+        if (!TrimBlanks(text.substr(start, lineEnd(start) - start)).empty()) ++k;
     }
     e.above = text.substr(start, lineEnd(start) - start);
     return e;
@@ -154,7 +148,7 @@ bool TextEndsCut(std::string_view text, LineFields fields, int back) {
 bool LastLineJudge::Cut(std::string_view line, bool atEnd) {
     const bool byCr = !line.empty() && line.back() == '\r';
     if (byCr) line.remove_suffix(1);
-    if (Trimmed(line).empty()) return false;
+    if (TrimBlanks(line).empty()) return false;
     if (atEnd && !byCr && line.find('\x1a') == std::string_view::npos)
         return LastLineCut(line, above_, fields_);
     above_.assign(line);

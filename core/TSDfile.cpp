@@ -5,6 +5,7 @@
 #include "core/SDFdata.h"
 #include "core/SourceReport.h"
 
+#include "core/Blanks.h"
 #include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
@@ -254,14 +255,6 @@ class LineReader {
     int64_t at_ = 0;  // file offset of the next fill
     bool eof_ = false;
 };
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
 
 // A number field of a data line (an optional "+", "inf" and "nan" accepted:
 // they reach the range question rather than a conversion error).
