@@ -2,8 +2,9 @@
 // kind (semidiurnal, diurnal, mixed, shallow water; 3 to 365 days; hourly,
 // 30- and 10-minute samples; white and red weather; gaps; the minor
 // neighbours of the main constituents) and on the real Honolulu record in
-// windows of 5 to 60 days, each with the four, thirteen and every
-// constituent, untied, with the tie taken where it is offered, and tied.
+// windows of 5 to 60 days, and the coasts of the test's small sweep
+// (SmallSweepCoasts), each with the four, thirteen and every constituent,
+// untied, with the tie taken where it is offered, and tied.
 // Counts the flows where a refusal kept a row the coast holds less of than
 // one it dropped beside it, the values shown beyond the truth plus the
 // shares the note names, and the refusals met after following an offer to
@@ -43,6 +44,10 @@ int main(int argc, char** argv) {
         }
     for (int d : {5, 10, 15, 30, 60})
         if (!quick || d == 15) coasts.push_back(Honolulu(d));
+    // The test's small sweep, here with every preset in every mode.
+    if (!quick)
+        for (TCoast& c : SmallSweepCoasts())
+            coasts.push_back(std::move(c));
     struct Job {
         std::size_t coast;
         int preset;

@@ -16,6 +16,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace synthetic {
@@ -173,11 +174,14 @@ inline TCoast MakeCoast(const TCoastSpec& spec) {
     const double rho = spec.redWeather ? std::exp(-spec.stepMinutes / (24.0 * 60.0)) : 0.0;
     double w = noise(gen) * spec.weather;
     const double hoursPerSample = spec.stepMinutes / 60.0;
+    std::vector<double> perSample;
+    for (const TPart& p : c.parts)
+        perSample.push_back(Speed(RowOfSymbol(p.sym.c_str())) * kDeg * hoursPerSample);
     for (int t = 0; t < n; ++t) {
         w = rho * w + std::sqrt(1 - rho * rho) * spec.weather * noise(gen);
         double v = 1.5 + w;
-        for (const TPart& p : c.parts)
-            v += p.amp * std::cos(Speed(RowOfSymbol(p.sym.c_str())) * kDeg * hoursPerSample * t - p.phase);
+        for (std::size_t k = 0; k < c.parts.size(); ++k)
+            v += c.parts[k].amp * std::cos(perSample[k] * t - c.parts[k].phase);
         c.y[static_cast<std::size_t>(t)] = std::round(v / 1e-4) * 1e-4;
     }
     if (spec.gaps) {
@@ -187,6 +191,21 @@ inline TCoast MakeCoast(const TCoastSpec& spec) {
                 c.y[static_cast<std::size_t>(t)] = core::MissingValue;
     }
     return c;
+}
+
+// A coast of each kind on a few days, ten days and a month, hourly and
+// every 30 and 10 minutes, white and red weather, one with gaps: the
+// test's small sweep (each with one preset per mode) and the benchmark's
+// (each with every preset and mode).
+inline std::vector<TCoast> SmallSweepCoasts() {
+    std::vector<TCoast> coasts;
+    unsigned seed = 100;
+    for (TKind kind : {TKind::Semidiurnal, TKind::Diurnal, TKind::Mixed, TKind::Shallow})
+        for (const auto& [days, step, red, gaps] :
+             {std::tuple{4.0, 60.0, false, false}, std::tuple{10.0, 30.0, true, true},
+              std::tuple{30.0, 10.0, false, false}})
+            coasts.push_back(MakeCoast({kind, days, step, red, red ? 0.03 : 0.01, gaps, ++seed}));
+    return coasts;
 }
 
 // The real Honolulu record's first `days` days (60 at most), the year's
