@@ -289,7 +289,7 @@ bool ConvertTranFile(core::SDFdata& sdf, const std::string& FL) {
         Message(sdf, core::NamingFile(e.what(), sdf.SaveFileName));
         return false;
     }
-    Message(sdf, core::WholeOutputText(kMsgTranSaved, report), core::MsgType::Information);
+    Message(sdf, core::WholeOutputText(kMsgTranSaved, report), core::OutputMsgType(report));
     return true;
 }
 
