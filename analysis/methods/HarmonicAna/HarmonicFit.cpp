@@ -424,8 +424,8 @@ struct NormalEquations {
 };
 
 // Every column of a fit is made of a few sinusoids ("atoms"): a solitary
-// term's own, a pair's main and subordinate. Their products over the whole
-// record have closed forms; the missing samples are taken off one by one.
+// term's own, a pair's main and subordinate. Their products over the valid
+// samples have closed forms (ValidSums).
 struct ColumnAtoms {
     struct Part {
         int atom;
