@@ -424,8 +424,8 @@ struct NormalEquations {
 };
 
 // Every column of a fit is made of a few sinusoids ("atoms"): a solitary
-// term's own, a pair's main and subordinate. Their products over the whole
-// record have closed forms; the missing samples are taken off one by one.
+// term's own, a pair's main and subordinate. Their products over the valid
+// samples have closed forms (ValidSums).
 struct ColumnAtoms {
     struct Part {
         int atom;
@@ -580,11 +580,11 @@ NormalEquations BuildNormalEquations(std::span<const double> omega, std::span<co
 
 } // namespace
 
-bool HarmonicLeastSquares(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
-                          std::span<const double> y, std::vector<double>& a, std::vector<double>& b) {
-    NormalEquations e = BuildNormalEquations(omega, pairs, n, y);
+namespace {
+
+// HarmonicLeastSquares from the normal equations of its terms (N of them).
+bool SolveNormalEquations(NormalEquations e, int N, std::vector<double>& a, std::vector<double>& b) {
     if (e.valid == 0) return false;
-    const int N = static_cast<int>(omega.size() + pairs.size());
     const int M = 2 * N + 1;
     numerics::TVector& rhs = e.rhs;
     if (!numerics::CroutSolve(M, e.A, rhs)) return false;
@@ -600,41 +600,71 @@ bool HarmonicLeastSquares(std::span<const double> omega, std::span<const TPairTi
     return true;
 }
 
-std::vector<double> RecordStrengths(std::span<const double> omega, std::span<const TPairTide> pairs,
-                                    std::span<const int> rows, int n, std::span<const double> y,
-                                    const std::array<double, kSpecies>& levels) {
+} // namespace
+
+bool HarmonicLeastSquares(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                          std::span<const double> y, std::vector<double>& a, std::vector<double>& b) {
+    return SolveNormalEquations(BuildNormalEquations(omega, pairs, n, y),
+                                static_cast<int>(omega.size() + pairs.size()), a, b);
+}
+
+namespace {
+
+// RecordStrengths; `whole`, when given, the normal equations of the same
+// terms over y, whose right-hand side holds the solitary terms' products
+// with the record (only the pairs' mains then take a pass over it).
+std::vector<double> RecordStrengthsOf(std::span<const double> omega, std::span<const TPairTide> pairs,
+                                      std::span<const int> rows, int n, std::span<const double> y,
+                                      const std::array<double, kSpecies>& levels,
+                                      const NormalEquations* whole) {
     std::vector<double> speed(omega.begin(), omega.end());
     for (const TPairTide& p : pairs)
         speed.push_back(p.w1);
     const std::size_t N = speed.size();
     std::vector<double> strength(N, 0.0);
     if (N == 0 || n <= 0 || y.size() < static_cast<std::size_t>(n)) return strength;
-    // Each term fitted alone with the mean: its products over the valid
-    // samples, in one pass.
+    // Each term fitted alone with the mean: its products with itself and
+    // the constant over the valid samples in closed form, with the record
+    // from the normal equations' right-hand side where given, else in one
+    // pass.
     struct Sums {
         double c = 0, s = 0, cc = 0, cs = 0, ss = 0, yc = 0, ys = 0;
     };
     std::vector<Sums> sums(N);
-    std::vector<Oscillator> osc;
-    for (double w : speed)
-        osc.emplace_back(w);
-    double count = 0, sy = 0;
-    for (int t = 0; t < n; ++t) {
-        if (t > 0)
-            for (Oscillator& o : osc)
-                o.Next();
-        const double v = y[static_cast<std::size_t>(t)];
-        if (!Valid(v)) continue;
-        ++count;
-        sy += v;
-        for (std::size_t k = 0; k < N; ++k) {
-            const double c = osc[k].c, sn = osc[k].s;
-            Sums& m = sums[k];
-            m.c += c, m.s += sn, m.cc += c * c, m.cs += c * sn, m.ss += sn * sn, m.yc += v * c,
-                m.ys += v * sn;
-        }
-    }
+    const ValidSums valid(y, n);
+    const double count = valid.Count();
     if (count == 0) return strength;
+    for (std::size_t k = 0; k < N; ++k) {
+        const ValidSums::Speed e = valid.Of(speed[k]);
+        const Cx one = valid.Sum(e, nullptr, 1), two = valid.Sum(e, &e, 1);
+        Sums& m = sums[k];
+        m.c = static_cast<double>(one.re), m.s = static_cast<double>(one.im);
+        m.cc = static_cast<double>((count + two.re) / 2), m.ss = static_cast<double>((count - two.re) / 2);
+        m.cs = static_cast<double>(two.im / 2);
+    }
+    const std::size_t fromRhs = whole && whole->valid > 0 ? omega.size() : 0;
+    for (std::size_t k = 0; k < fromRhs; ++k) {
+        sums[k].yc = whole->rhs[1 + k];
+        sums[k].ys = whole->rhs[N + 1 + k];
+    }
+    double sy = 0;
+    if (whole && whole->valid > 0) sy = whole->rhs[0];
+    std::vector<Oscillator> osc;
+    for (std::size_t k = fromRhs; k < N; ++k)
+        osc.emplace_back(speed[k]);
+    if (!osc.empty() || !(whole && whole->valid > 0))
+        for (int t = 0; t < n; ++t) {
+            if (t > 0)
+                for (Oscillator& o : osc)
+                    o.Next();
+            const double v = y[static_cast<std::size_t>(t)];
+            if (!Valid(v)) continue;
+            if (!(whole && whole->valid > 0)) sy += v;
+            for (std::size_t k = fromRhs; k < N; ++k) {
+                Sums& m = sums[k];
+                m.yc += v * osc[k - fromRhs].c, m.ys += v * osc[k - fromRhs].s;
+            }
+        }
     const double mean = sy / count;
     std::vector<double> alone(N, 0.0);
     for (std::size_t k = 0; k < N; ++k) {
@@ -687,11 +717,22 @@ std::vector<double> RecordStrengths(std::span<const double> omega, std::span<con
     return strength;
 }
 
-std::vector<int> InseparableTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
-                                  std::span<const double> y, std::span<const double> strength) {
+} // namespace
+
+std::vector<double> RecordStrengths(std::span<const double> omega, std::span<const TPairTide> pairs,
+                                    std::span<const int> rows, int n, std::span<const double> y,
+                                    const std::array<double, kSpecies>& levels) {
+    return RecordStrengthsOf(omega, pairs, rows, n, y, levels, nullptr);
+}
+
+namespace {
+
+// InseparableTerms from the normal equations e of its terms over y.
+std::vector<int> InseparableTermsOf(const NormalEquations& e, std::span<const double> omega,
+                                    std::span<const TPairTide> pairs, int n, std::span<const double> y,
+                                    std::span<const double> strength) {
     const int N = static_cast<int>(omega.size() + pairs.size());
     std::vector<int> out;
-    const NormalEquations e = BuildNormalEquations(omega, pairs, n, y);
     if (e.valid == 0 || N == 0) return out;
     const numerics::TMatrix& A = e.A;
     const int M = 2 * N + 1;
@@ -787,6 +828,13 @@ std::vector<int> InseparableTerms(std::span<const double> omega, std::span<const
         }
     }
     return out;
+}
+
+} // namespace
+
+std::vector<int> InseparableTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                                  std::span<const double> y, std::span<const double> strength) {
+    return InseparableTermsOf(BuildNormalEquations(omega, pairs, n, y), omega, pairs, n, y, strength);
 }
 
 namespace {
@@ -917,11 +965,14 @@ double RingLevel(std::span<const double> r, double w, int valid, std::span<const
 // result.
 class TermCheckRun {
   public:
+    // given: the normal equations of these terms over y, when formed before.
     TermCheckRun(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
-                 std::span<const double> y, std::span<const double> leftOut)
+                 std::span<const double> y, std::span<const double> leftOut,
+                 const NormalEquations* given = nullptr)
         : omega_(omega), pairs_(pairs), n_(n), y_(y), leftOut_(leftOut),
           N_(static_cast<int>(omega.size() + pairs.size())), M_(2 * N_ + 1),
-          e_(BuildNormalEquations(omega, pairs, n, y)), cols_(AtomsOfColumns(omega, pairs)), sums_(y, n) {
+          e_(given ? *given : BuildNormalEquations(omega, pairs, n, y)), cols_(AtomsOfColumns(omega, pairs)),
+          sums_(y, n) {
         for (long double w : cols_.atom)
             atomSpeeds_.push_back(sums_.Of(w));
     }
@@ -1425,10 +1476,14 @@ TermsToCheck ArrangeForCheck(std::span<const double> omega, std::span<const TPai
 
 } // namespace
 
-std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
-                                   std::span<const double> y, std::span<const double> strength,
-                                   std::span<const int> refused, std::span<const double> leftOut,
-                                   TTermCheck* last) {
+namespace {
+
+// UndeterminedTerms; `whole`, when given, the normal equations of all the
+// terms over y (what the first check of a choice refusing nothing needs).
+std::vector<int> UndeterminedTermsOf(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                                     std::span<const double> y, std::span<const double> strength,
+                                     std::span<const int> refused, std::span<const double> leftOut,
+                                     TTermCheck* last, const NormalEquations* whole) {
     const int Ns = static_cast<int>(omega.size());
     const int N = Ns + static_cast<int>(pairs.size());
     // Terms still fitted; a pair whose tie was refused stays as its main
@@ -1491,7 +1546,8 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
     while (!kept.empty()) {
         const TermsToCheck t = ArrangeForCheck(omega, pairs, kept, untied, leftOut);
         const std::vector<int>& order = t.order;
-        const TTermCheck c = CheckTerms(t.omega, t.pairs, n, y, t.leftOut);
+        const bool all = whole && static_cast<int>(kept.size()) == N && untied.empty();
+        const TTermCheck c = TermCheckRun(t.omega, t.pairs, n, y, t.leftOut, all ? whole : nullptr).Result();
         if (last) *last = c;
         if (c.amplification.empty()) break; // no valid sample: nothing to judge
         bool anyUndetermined = false;
@@ -1551,6 +1607,15 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
         kept.erase(std::find(kept.begin(), kept.end(), order[worst]));
     }
     return out;
+}
+
+} // namespace
+
+std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                                   std::span<const double> y, std::span<const double> strength,
+                                   std::span<const int> refused, std::span<const double> leftOut,
+                                   TTermCheck* last) {
+    return UndeterminedTermsOf(omega, pairs, n, y, strength, refused, leftOut, last, nullptr);
 }
 
 void PredictHarmonics(std::span<const double> omega, std::span<const TPairTide> pairs,
@@ -1638,10 +1703,19 @@ std::array<double, kSpecies> RecordLevels(std::span<const double> y1, std::span<
 // r.Pairs) whose tie the record cannot confirm: a misfit of the tie the
 // noise hides (tieHidden) would move the main by more than
 // kLargestErrorShare of the range, in either series; none tied at nothing.
+// `whole`, when given, receives the normal equations of all of r's terms
+// over each series (e2 for y2), which the steps share.
+struct TWholeSystem {
+    NormalEquations e1, e2;
+};
 std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, kNumTides>& checked,
                                   double dtDays, std::span<const double> y1, std::span<const double> y2,
-                                  std::vector<int>* unconfirmed = nullptr) {
+                                  std::vector<int>* unconfirmed = nullptr, TWholeSystem* whole = nullptr) {
     const int n = static_cast<int>(y1.size());
+    TWholeSystem formed;
+    TWholeSystem& sys = whole ? *whole : formed;
+    sys.e1 = BuildNormalEquations(r.omega, r.Pairs, n, y1);
+    if (!y2.empty()) sys.e2 = BuildNormalEquations(r.omega, r.Pairs, static_cast<int>(y2.size()), y2);
     // Terms the record cannot separate are refused before any solve: the
     // solver would otherwise return metres of round-off.
     // Ranked by what the record holds at each term's speed (the catalogue
@@ -1662,14 +1736,14 @@ std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, 
     std::array<double, kSpecies> levels;
     levels.fill(1.0);
     if (close) levels = RecordLevels(y1, y2, dtDays);
-    std::vector<double> strength = RecordStrengths(r.omega, r.Pairs, rowsOfTerms, n, y1, levels);
+    std::vector<double> strength = RecordStrengthsOf(r.omega, r.Pairs, rowsOfTerms, n, y1, levels, &sys.e1);
     if (!y2.empty()) {
-        const std::vector<double> north =
-            RecordStrengths(r.omega, r.Pairs, rowsOfTerms, static_cast<int>(y2.size()), y2, levels);
+        const std::vector<double> north = RecordStrengthsOf(r.omega, r.Pairs, rowsOfTerms,
+                                                            static_cast<int>(y2.size()), y2, levels, &sys.e2);
         for (std::size_t k = 0; k < strength.size(); ++k)
             strength[k] = std::hypot(strength[k], north[k]);
     }
-    std::vector<int> bad = InseparableTerms(r.omega, r.Pairs, n, y1, strength);
+    std::vector<int> bad = InseparableTermsOf(sys.e1, r.omega, r.Pairs, n, y1, strength);
     const auto add = [&bad](const std::vector<int>& more) {
         bool added = false;
         for (int k : more)
@@ -1679,16 +1753,17 @@ std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, 
             }
         return added;
     };
-    if (!y2.empty()) add(InseparableTerms(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, strength));
+    if (!y2.empty())
+        add(InseparableTermsOf(sys.e2, r.omega, r.Pairs, static_cast<int>(y2.size()), y2, strength));
     // Then the system that is left, as a whole and for every series, until
     // what remains is determined.
     const std::vector<double> leftOut = LeftOutSpeeds(checked, dtDays);
     TTermCheck last[2];
     for (bool more = true; more;) {
-        more = add(UndeterminedTerms(r.omega, r.Pairs, n, y1, strength, bad, leftOut, &last[0]));
+        more = add(UndeterminedTermsOf(r.omega, r.Pairs, n, y1, strength, bad, leftOut, &last[0], &sys.e1));
         if (!y2.empty())
-            more = add(UndeterminedTerms(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, strength, bad,
-                                         leftOut, &last[1])) ||
+            more = add(UndeterminedTermsOf(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, strength, bad,
+                                           leftOut, &last[1], &sys.e2)) ||
                    more;
     }
     if (unconfirmed && bad.empty()) {
@@ -1758,10 +1833,11 @@ THarmonicSettings Without(const THarmonicSettings& s, std::span<const int> rows,
 // RefusedRows before the rows it keeps are checked against what the coast
 // plausibly holds.
 std::vector<int> RefusedRowsAsChecked(const THarmonicSettings& s, std::span<const double> y1,
-                                      std::span<const double> y2, std::vector<int>* unconfirmed = nullptr) {
+                                      std::span<const double> y2, std::vector<int>* unconfirmed = nullptr,
+                                      TWholeSystem* whole = nullptr) {
     const int n = static_cast<int>(y1.size());
     std::vector<int> refused =
-        UndeterminedRows(TermsOfChoice(s), s.TideChecked, s.dtDays, y1, y2, unconfirmed);
+        UndeterminedRows(TermsOfChoice(s), s.TideChecked, s.dtDays, y1, y2, unconfirmed, whole);
     std::vector<int> all = refused;
     for (std::vector<int> more = refused; !more.empty();) {
         const THarmonicSettings rest = Without(s, all, n);
@@ -1785,8 +1861,9 @@ std::vector<int> RefusedRowsAsChecked(const THarmonicSettings& s, std::span<cons
 // them with it. Empty when the choice fits; `unconfirmed` as
 // UndeterminedRows gives it for the choice itself.
 std::vector<int> RefusedRows(const THarmonicSettings& s, std::span<const double> y1,
-                             std::span<const double> y2, std::vector<int>* unconfirmed = nullptr) {
-    std::vector<int> refused = RefusedRowsAsChecked(s, y1, y2, unconfirmed);
+                             std::span<const double> y2, std::vector<int>* unconfirmed = nullptr,
+                             TWholeSystem* whole = nullptr) {
+    std::vector<int> refused = RefusedRowsAsChecked(s, y1, y2, unconfirmed, whole);
     if (refused.empty()) return refused;
     const int n = static_cast<int>(y1.size());
     const double T = RecordHours(n, s.dtDays);
@@ -1875,17 +1952,19 @@ THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1
     const int n = static_cast<int>(y1.size());
     if (n == 0) return r;
     std::vector<int> unconfirmed;
-    r.Inseparable = RefusedRows(s, y1, y2, &unconfirmed);
+    // The checks form the choice's normal equations; the fit solves them.
+    TWholeSystem whole;
+    r.Inseparable = RefusedRows(s, y1, y2, &unconfirmed, &whole);
     if (!r.Inseparable.empty()) {
         r.TieOffer = TieOfferKept(s, r.Inseparable, y1, y2);
         return r;
     }
-    if (!HarmonicLeastSquares(r.omega, r.Pairs, n, y1, r.ax, r.bx)) return r;
+    if (!SolveNormalEquations(std::move(whole.e1), r.NSoli() + r.NPair(), r.ax, r.bx)) return r;
     r.pred1.assign(static_cast<std::size_t>(n), 0.0);
     PredictHarmonics(r.omega, r.Pairs, r.ax, r.bx, 0, n - 1, r.pred1);
     r.RMSerr1 = CalRMSError(0, n - 1, y1, r.pred1);
     if (!y2.empty()) {
-        if (!HarmonicLeastSquares(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, r.ay, r.by)) return r;
+        if (!SolveNormalEquations(std::move(whole.e2), r.NSoli() + r.NPair(), r.ay, r.by)) return r;
         r.pred2.assign(y2.size(), 0.0);
         PredictHarmonics(r.omega, r.Pairs, r.ay, r.by, 0, static_cast<int>(y2.size()) - 1, r.pred2);
         r.RMSerr2 = CalRMSError(0, static_cast<int>(y2.size()) - 1, y2, r.pred2);
@@ -1910,7 +1989,7 @@ THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1
         r.TieOffer = TieOfferKept(s, chosen, y1, y2);
     }
     r.ok = true;
-    r.Moved = MovedValues(r, y1, y2, s.dtDays, s.centimetre, s.PairRule ? &s.PairRule->astro : nullptr);
+    r.Moved = MovedValues(r, y1, y2, s.dtDays, s.centimetre, s.PairRule ? &*s.PairRule : nullptr);
     return r;
 }
 
@@ -1982,6 +2061,11 @@ namespace harmonic {
 
 namespace {
 
+// The lowest mean square of a species' envelope over a record, against
+// its mean over the long run, that MovedValues sizes the species' level by
+// (a tenth in amplitude).
+constexpr double kLowestEnvelope = 0.01;
+
 // The larger singular value of [[p, q], [r, s]]: the most a unit vector
 // can grow through it.
 double LargestGain(double p, double q, double r, double s) {
@@ -1996,8 +2080,9 @@ double LargestGain(double p, double q, double r, double s) {
 class MovedValuesRun {
   public:
     MovedValuesRun(const THarmonicFit& fit, std::span<const double> y1, std::span<const double> y2,
-                   double dtDays, double centimetre, const TAstroArguments* astro)
-        : fit_(fit), y1_(y1), dtDays_(dtDays), y2_(y2), astro_(astro), n_(static_cast<int>(y1.size())),
+                   double dtDays, double centimetre, const TPairRule* rule)
+        : fit_(fit), y1_(y1), dtDays_(dtDays), y2_(y2), astro_(rule ? &rule->astro : nullptr),
+          hoursToFirst_(rule ? rule->hoursToFirstSample : 0.0), n_(static_cast<int>(y1.size())),
           Ns_(fit.NSoli()), P_(fit.NPair()), N_(Ns_ + P_), Mf_(2 * N_ + 1),
           current_(!y2.empty() && fit.ay.size() == fit.ax.size()), perSample_(24.0 * kDeg * dtDays),
           centimetre_(centimetre) {}
@@ -2141,10 +2226,50 @@ class MovedValuesRun {
         return ms;
     }
 
+    // The mean square over the record's valid samples of the envelope a
+    // species' constituents at r·f (PlausibleRelAmp, the nodal factor) make
+    // at their astronomical arguments, as seas of one lag across a species
+    // have them: Σ r² over a long record, where they pass each other; on a
+    // shorter one, the record may lie where they cancel (K1 against O1 and
+    // P1 on three days), and its energy in the species is then the smaller.
+    // Σ r² where the record is not placed in time.
+    std::array<double, kSpecies> EnvelopeMeanSquares(const std::array<double, kSpecies>& sumSq) const {
+        if (!astro_) return sumSq;
+        std::array<double, kSpecies> env{};
+        const ValidSums sums(y1_, n_);
+        if (sums.Count() == 0) return sumSq;
+        for (std::size_t sp = 1; sp < env.size(); ++sp) {
+            std::vector<ValidSums::Speed> speed;
+            std::vector<Cx> weight;
+            for (int row = 0; row < kNumTides; ++row) {
+                if (static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(row)].cT) != sp)
+                    continue;
+                const double pl = PlausibleRelAmp(row) * Nodal(row);
+                if (!(pl > 0)) continue;
+                const long double phase =
+                    astro_->V_u[static_cast<std::size_t>(row)] + Speed(row) * kDeg * hoursToFirst_;
+                weight.push_back({pl * std::cos(phase), pl * std::sin(phase)});
+                speed.push_back(sums.Of(Speed(row) * perSample_));
+            }
+            long double mean = 0;
+            for (std::size_t j = 0; j < speed.size(); ++j)
+                for (std::size_t k = 0; k < speed.size(); ++k) {
+                    const Cx w = weight[j] * weight[k].Conj(), z = sums.Sum(speed[j], &speed[k], -1);
+                    mean += w.re * z.re - w.im * z.im;
+                }
+            env[sp] = static_cast<double>(mean / sums.Count());
+        }
+        return env;
+    }
+
     // Plausible amplitudes of the probes of a species beyond the long
     // periods: the catalogue's (compound tides as their parents make them)
     // scaled to the record's level of the species, as if its constituents
-    // kept the catalogue's ratios: A = r·√(2·ms / Σ r²) over the species.
+    // kept the catalogue's ratios: A = r·√(2·ms / Σ r²) over the species,
+    // or, where the record lies where the species' constituents cancel, at
+    // the level that gives the record's energy with that envelope
+    // (√(2·ms / E²), E² its mean square over the record): never scaled down
+    // by what a constituent left out has itself cancelled.
     void SizeProbes(const std::array<double, kSpecies>& ms) {
         std::array<double, kSpecies> sumSq{};
         for (int row = 0; row < kNumTides; ++row) {
@@ -2152,6 +2277,11 @@ class MovedValuesRun {
             const double pl = PlausibleRelAmp(row) * Nodal(row);
             if (sp < sumSq.size()) sumSq[sp] += pl * pl;
         }
+        // A record where the species all but vanishes tells little of its
+        // level: the envelope is taken no lower than kLowestEnvelope.
+        const std::array<double, kSpecies> env = EnvelopeMeanSquares(sumSq);
+        for (std::size_t sp = 0; sp < sumSq.size(); ++sp)
+            sumSq[sp] = std::min(sumSq[sp], std::max(env[sp], kLowestEnvelope * sumSq[sp]));
         for (std::size_t j = 0; j < probeRows_.size(); ++j) {
             const int row = probeRows_[j];
             const auto sp = static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(row)].cT);
@@ -2295,6 +2425,7 @@ class MovedValuesRun {
     const double dtDays_;
     std::span<const double> y2_;
     const TAstroArguments* const astro_;
+    const double hoursToFirst_;
     const int n_, Ns_, P_, N_, Mf_; // samples, solitary terms, pairs, terms, coefficients
     const bool current_;
     const double perSample_; // degrees per hour → radians per sample
@@ -2313,8 +2444,8 @@ class MovedValuesRun {
 
 std::vector<TMovedValue> MovedValues(const THarmonicFit& fit, std::span<const double> y1,
                                      std::span<const double> y2, double dtDays, double centimetre,
-                                     const TAstroArguments* astro) {
-    return MovedValuesRun(fit, y1, y2, dtDays, centimetre, astro).Result();
+                                     const TPairRule* rule) {
+    return MovedValuesRun(fit, y1, y2, dtDays, centimetre, rule).Result();
 }
 
 } // namespace harmonic

@@ -23,6 +23,8 @@ void Print(const TCoast& c, int preset, TMode mode, const TFlowResult& r) {
         std::cout << "  beyond shares: " << s << "\n";
     for (const std::string& s : r.refusedAfterOffer)
         std::cout << "  refused after offer: " << s << "\n";
+    for (const std::string& s : r.sharesShort)
+        std::cout << "  share short: " << s << "\n";
 }
 
 } // namespace
@@ -52,7 +54,9 @@ TEST(HarmonicAdvice, IssueFlows) {
          3,
          TMode::Untied,
          {"MS4", "M4"}},
-        // O1 refused and left out moves K1 by a quarter metre.
+        // O1 refused and left out moves K1 by a quarter metre; the three days
+        // lie where K1, O1 and P1 largely cancel, so the record's diurnal
+        // energy is small: the share named for O1 still covers what it moves.
         {"3-day diurnal coast from 11 July, K1 0.40 m, O1 0.30 m, four main, tied",
          MakeCoast({TKind::Diurnal, 3, 60, false, 0.01, false, 2, 10, {{"K1", 0.40}, {"O1", 0.30}}}),
          0,
@@ -79,6 +83,7 @@ TEST(HarmonicAdvice, IssueFlows) {
             EXPECT_FALSE(IsMain(r.weakerKeptDropped[k])) << r.weakerKept[k];
         EXPECT_TRUE(r.beyondShares.empty()) << r.beyondShares.front();
         EXPECT_TRUE(r.refusedAfterOffer.empty()) << r.refusedAfterOffer.front();
+        EXPECT_TRUE(r.sharesShort.empty()) << r.sharesShort.front();
         for (const char* sym : c.kept)
             EXPECT_TRUE(r.chosen[static_cast<std::size_t>(RowOfSymbol(sym))]) << sym << " dropped";
         ASSERT_TRUE(r.fit.ok);
@@ -98,8 +103,9 @@ TEST(HarmonicAdvice, IssueFlows) {
 // constituent, one of them untied, one with the tie taken where offered,
 // one tied (each preset meets each mode on four coasts): no main
 // constituent dropped for a neighbour the coast holds less of, no value
-// beyond its truth plus the shares named, no offer to tie ending in a
-// refusal of its rows.
+// beyond its truth plus the shares named, no share more than 3 cm short of
+// what its constituent moves, no offer to tie ending in a refusal of its
+// rows.
 TEST(HarmonicAdvice, EveryKindOfCoast) {
     const TMode modes[] = {TMode::Untied, TMode::TieOffered, TMode::Tied};
     const int presets[] = {0, 2, 3};
@@ -120,6 +126,7 @@ TEST(HarmonicAdvice, EveryKindOfCoast) {
                 EXPECT_FALSE(IsMain(r.weakerKeptDropped[j])) << r.weakerKept[j];
             EXPECT_TRUE(r.beyondShares.empty()) << r.beyondShares.front();
             EXPECT_TRUE(r.refusedAfterOffer.empty()) << r.refusedAfterOffer.front();
+            EXPECT_TRUE(r.sharesShort.empty()) << r.sharesShort.front();
         }
     std::cout << flows << " flows, " << values << " values checked, " << offers
               << " offers to tie followed\n";
