@@ -166,16 +166,121 @@ bool BuildShownHeader(core::SDFdata& d, const std::vector<ShownCurve>& curves, c
     return true;
 }
 
+namespace {
+
+// What a point of value y is saved as under the curve's coefficients:
+// ErrCode when missing, ShownRows' kBeyond beyond the 16-bit range.
+int32_t SavedValue(double y, const ShownCurve& c, int32_t beyond) {
+    // A missing value of a curve stays missing without a question.
+    if (core::IsMissing(y)) return core::ErrCode;
+    const double g = (y - static_cast<double>(c.B)) / static_cast<double>(c.A);
+    if (std::fabs(g) <= 32767) return core::RoundToInteger(g);
+    return beyond;
+}
+
+constexpr int32_t kUnmade = INT32_MIN;
+
+} // namespace
+
 ShownRows::ShownRows(const std::vector<ShownCurve>& curves, const ShownWindow& w, core::Prompter& prompter)
-    : curves_(curves), w_(w), prompter_(prompter), next_(curves.size()), asked_(curves.size(), false) {
-    for (std::size_t i = 0; i < curves.size() && i < w.curves.size(); ++i)
+    : curves_(curves), w_(w), prompter_(prompter), next_(curves.size()), asked_(curves.size(), false),
+      perRow_(1 / w.SI), saved_(curves.size()), shift_(curves.size(), kNoShift) {
+    for (std::size_t i = 0; i < curves.size() && i < w.curves.size(); ++i) {
         next_[i] = w.curves[i].first;
+        const ShownCurve& c = curves[i];
+        if (!c.FromSamples() || !w.curves[i].Any()) continue;
+        saved_[i].assign(65536, kUnmade);
+        // Sampled at the rows' interval, sample s lies at s + beta rows
+        // from x0 (beta = (X0 - x0) / SI); its time and w.RowOf's quotient
+        // stray from that by at most err. Where beta is farther than
+        // 2^-20 + err from a half, every sample's row is s + round(beta).
+        const double dx = c.Samples.Dx;
+        if (!(dx == w.SI && dx > 0 && std::isfinite(dx))) continue;
+        const double beta = (c.Samples.X0 - w.x0) / w.SI;
+        const double k = std::round(beta);
+        const double span = static_cast<double>(c.First + static_cast<std::size_t>(w.curves[i].last));
+        const double err =
+            0x1p-50 * ((2 * span * dx + std::fabs(c.Samples.X0)) / w.SI + span + 2 * std::fabs(beta) + 2);
+        if (std::fabs(beta) < 0x1p29 && span < 0x1p29 && err < 0x1p-22 &&
+            std::fabs(beta - k) < 0.5 - 0x1p-20 - err)
+            shift_[i] = static_cast<int64_t>(k);
+    }
+}
+
+int ShownRows::RowOf(double x) const {
+    // Through the reciprocal in double, q is within 2^-21 of the quotient
+    // w.RowOf rounds (four roundings of 2^-53 below 2^30 rows): a point
+    // farther than 2^-16 from a half row rounds to the same row. Nearer
+    // ones, and any doubt, go the long way.
+    const double q = (x - w_.x0) * perRow_;
+    if (std::isnormal(perRow_) && q > -0x1p30 && q < 0x1p30) {
+        const int64_t t = static_cast<int64_t>(q);   // toward zero
+        const double f = q - static_cast<double>(t); // exact, in (-1, 1)
+        if (std::fabs(std::fabs(f) - 0.5) > 0x1p-16) return static_cast<int>(t + (f > 0.5) - (f < -0.5));
+    }
+    return w_.RowOf(x);
+}
+
+int32_t ShownRows::Saved(std::size_t curve, std::size_t p) {
+    const ShownCurve& c = curves_[curve];
+    if (!c.FromSamples()) return SavedValue(c.YAt(p), c, kBeyond);
+    // A file channel's value is a function of its raw sample: a burst
+    // repeats few raw values, each worked out once.
+    int32_t& s = saved_[curve][static_cast<std::size_t>(c.Raw[c.First + p] + 32768)];
+    if (s == kUnmade) s = SavedValue(c.YAt(p), c, kBeyond);
+    return s;
+}
+
+bool ShownRows::Beyond(std::size_t i) {
+    if (asked_[i]) return true;
+    asked_[i] = true;
+    const std::string q = "項目\"" + curves_[i].Item + "\"で整数変換したデータが変換範囲を超えました。\n" +
+                          "エラーデータに変換してよろしいですか。";
+    return prompter_.MessageDlg(q, core::MsgType::Warning, core::Buttons::YesNo) == core::mrYes;
+}
+
+bool ShownRows::FillShifted(std::size_t i, std::size_t from, std::size_t count, int16_t* out) {
+    const ShownCurve& c = curves_[i];
+    const int64_t base = static_cast<int64_t>(c.First) + shift_[i]; // row of point 0
+    const int64_t rows = std::max(w_.rows, 1);
+    const int64_t fromRow = std::max<int64_t>(static_cast<int64_t>(from), 0);
+    const int64_t endRow = std::min(static_cast<int64_t>(from + count), rows);
+    int& next = next_[i];
+    const int64_t begin = std::max<int64_t>(next, fromRow - base);
+    const int64_t end = std::min<int64_t>(w_.curves[i].last + 1, endRow - base);
+    // Rows without a point stay missing; those with one are all written.
+    if (begin >= end) {
+        std::fill(out, out + count, core::ErrCode);
+        return true;
+    }
+    int16_t* at = out + (begin + base - static_cast<int64_t>(from)); // point begin's row
+    std::fill(out, at, core::ErrCode);
+    std::fill(at + (end - begin), out + count, core::ErrCode);
+    const int16_t* raw = c.Raw.data() + c.First;
+    int32_t* saved = saved_[i].data();
+    for (int64_t p = begin; p < end; ++p, ++at) {
+        const int16_t r = raw[p];
+        *at = core::ErrCode;
+        if (r == core::ErrCode) continue;
+        int32_t v = saved[r + 32768];
+        if (v == kUnmade) v = saved[r + 32768] = SavedValue(c.YAt(static_cast<std::size_t>(p)), c, kBeyond);
+        if (v != kBeyond)
+            *at = static_cast<int16_t>(v);
+        else if (!Beyond(i))
+            return false;
+    }
+    if (end > next) next = static_cast<int>(end);
+    return true;
 }
 
 bool ShownRows::Fill(std::size_t from, std::size_t count, int16_t* const* channels, std::size_t nch) {
     const std::size_t rows = static_cast<std::size_t>(std::max(w_.rows, 1));
     for (std::size_t i = 0; i < nch; ++i) {
         int16_t* out = channels[i];
+        if (i < shift_.size() && shift_[i] != kNoShift) {
+            if (!FillShifted(i, from, count, out)) return false;
+            continue;
+        }
         std::fill(out, out + count, core::ErrCode);
         if (i >= curves_.size() || i >= w_.curves.size() || !w_.curves[i].Any()) continue;
         const ShownCurve& c = curves_[i];
@@ -183,7 +288,7 @@ bool ShownRows::Fill(std::size_t from, std::size_t count, int16_t* const* channe
         int& p = next_[i];
         for (; p <= last; ++p) {
             if (c.NoPoint(static_cast<std::size_t>(p))) continue;
-            const int row = w_.RowOf(c.XAt(static_cast<std::size_t>(p)));
+            const int row = RowOf(c.XAt(static_cast<std::size_t>(p)));
             if (row < 0) continue;
             if (static_cast<std::size_t>(row) >= rows) {
                 p = last + 1; // the rows of the points after it are later still
@@ -192,24 +297,12 @@ bool ShownRows::Fill(std::size_t from, std::size_t count, int16_t* const* channe
             if (static_cast<std::size_t>(row) >= from + count) break;
             if (static_cast<std::size_t>(row) < from) continue;
             int16_t& at = out[static_cast<std::size_t>(row) - from];
-            const double y = c.YAt(static_cast<std::size_t>(p));
-            // A missing value of a curve stays missing without a question.
-            if (core::IsMissing(y)) {
-                at = core::ErrCode;
+            const int32_t v = Saved(i, static_cast<std::size_t>(p));
+            if (v != kBeyond) {
+                at = static_cast<int16_t>(v);
                 continue;
             }
-            const double g = (y - static_cast<double>(c.B)) / static_cast<double>(c.A);
-            if (std::fabs(g) <= 32767) {
-                at = static_cast<int16_t>(core::RoundToInteger(g));
-                continue;
-            }
-            if (!asked_[i]) {
-                asked_[i] = true;
-                const std::string q = "項目\"" + c.Item + "\"で整数変換したデータが変換範囲を超えました。\n" +
-                                      "エラーデータに変換してよろしいですか。";
-                if (prompter_.MessageDlg(q, core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
-                    return false;
-            }
+            if (!Beyond(i)) return false;
             at = core::ErrCode;
         }
     }

@@ -7,6 +7,7 @@
 #include "core/Progress.h"
 #include "core/Prompt.h"
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <span>
@@ -116,11 +117,29 @@ class ShownRows {
     bool Fill(std::size_t from, std::size_t count, int16_t* const* channels, std::size_t nch);
 
   private:
+    // The row of a point at time x, as w.RowOf gives it: worked out in
+    // double where it cannot differ from that (far from a half row).
+    int RowOf(double x) const;
+    // The raw value point p of a curve is saved as (ErrCode when missing),
+    // or kBeyond beyond the 16-bit range; of a file channel a function of
+    // its raw sample alone, made once per raw value the curve holds.
+    static constexpr int32_t kBeyond = INT32_MAX;
+    int32_t Saved(std::size_t curve, std::size_t p);
+
     const std::vector<ShownCurve>& curves_;
     const ShownWindow& w_;
     core::Prompter& prompter_;
-    std::vector<int> next_;   // the next point of each curve
-    std::vector<bool> asked_; // the range question asked for the curve
+    std::vector<int> next_;                   // the next point of each curve
+    std::vector<bool> asked_;                 // the range question asked for the curve
+    double perRow_ = 1;                       // 1 / SI
+    std::vector<std::vector<int32_t>> saved_; // of each file channel's curve, by raw value
+    // Of a file channel's curve sampled at the rows' interval: the row of
+    // sample s is s + shift for each of its points; kNoShift otherwise.
+    static constexpr int64_t kNoShift = INT64_MIN;
+    std::vector<int64_t> shift_;
+    // The points of such a curve on rows from .. from + count - 1.
+    bool FillShifted(std::size_t i, std::size_t from, std::size_t count, int16_t* out);
+    bool Beyond(std::size_t i); // the range question; false when answered No
 };
 
 // The burst buffer of d (header from BuildShownHeader) filled as ShownRows

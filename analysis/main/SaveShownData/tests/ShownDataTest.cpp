@@ -10,9 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <map>
+#include <memory>
+#include <span>
 #include <sstream>
 #include <unistd.h>
 
@@ -147,6 +152,160 @@ TEST(ShownFill, OutOfRangeValuesAskOnceThenBecomeMissing) {
     ASSERT_TRUE(shown::FillShownData(d, flat, w, prompter));
     EXPECT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(d.DataInt[0][1], core::ErrCode);
+}
+
+// A file channel's curve over the samples of channel k of src.
+struct SampleCurve {
+    long double A = 1, B = 0; // the burst's coefficients
+    float savedA = 1, savedB = 0;
+    double X0 = 0, Dx = 1;
+};
+
+shown::ShownCurve FromSamples(const core::SDFdata& src, int k, const SampleCurve& s) {
+    shown::ShownCurve c;
+    c.Samples.Sdf = &src;
+    c.Samples.Channel = k;
+    c.Samples.Count = static_cast<std::size_t>(src.NS);
+    c.Samples.A = s.A;
+    c.Samples.B = s.B;
+    c.Samples.X0 = s.X0;
+    c.Samples.Dx = s.Dx;
+    c.Raw = std::span<const int16_t>(src.DataInt[static_cast<std::size_t>(k)]);
+    c.First = 0;
+    c.End = static_cast<std::size_t>(src.NS);
+    c.Item = c.Title = "Ch" + std::to_string(k);
+    c.Scale = "m";
+    c.A = s.savedA;
+    c.B = s.savedB;
+    c.Decimals = std::max(shown::WrittenDecimals(s.A), shown::WrittenDecimals(s.B));
+    c.Held = std::make_shared<std::vector<double>>(65536, std::numeric_limits<double>::quiet_NaN());
+    return c;
+}
+
+// The rows as every point's time and value give them one by one (a value
+// beyond the 16-bit range saved as missing).
+std::vector<std::vector<int16_t>> RowsPointByPoint(const std::vector<shown::ShownCurve>& curves,
+                                                   const shown::ShownWindow& w) {
+    const int rows = std::max(w.rows, 1);
+    std::vector<std::vector<int16_t>> out(
+        curves.size(), std::vector<int16_t>(static_cast<std::size_t>(rows), core::ErrCode));
+    for (std::size_t i = 0; i < curves.size(); ++i) {
+        const shown::ShownCurve& c = curves[i];
+        for (int p = w.curves[i].first; w.curves[i].Any() && p <= w.curves[i].last; ++p) {
+            if (c.NoPoint(static_cast<std::size_t>(p))) continue;
+            const int row = w.RowOf(c.XAt(static_cast<std::size_t>(p)));
+            if (row < 0) continue;
+            if (row >= rows) break;
+            const double y = c.YAt(static_cast<std::size_t>(p));
+            const double g = (y - static_cast<double>(c.B)) / static_cast<double>(c.A);
+            out[i][static_cast<std::size_t>(row)] = core::IsMissing(y) || !(std::fabs(g) <= 32767)
+                                                        ? core::ErrCode
+                                                        : static_cast<int16_t>(core::RoundToInteger(g));
+        }
+    }
+    return out;
+}
+
+// The file of a shown burst (header and rows) as the given fill makes it.
+std::string ShownFile(const std::string& path, const std::vector<shown::ShownCurve>& curves,
+                      const shown::ShownWindow& w, const std::function<bool(core::SDFdata&)>& write) {
+    core::SDFdata d;
+    d.isAutoMode = true;
+    d.DT = 1;
+    d.SampInterUnit = 2;
+    d.BurstInterval = 1;
+    d.BurstInterUnit = 3;
+    d.StartTime = 45000;
+    EXPECT_TRUE(shown::BuildShownHeader(d, curves, w, false, 0));
+    d.EditFileName = path;
+    core::SaveSession session(d);
+    if (d.SaveHeader(core::flkdSDF) != core::mrOk || !write(d)) return {};
+    session.Commit();
+    return ReadAll(path);
+}
+
+TEST(ShownFill, FileChannelsSavedAsTheirPointsOneByOneWouldBe) {
+    // Raw samples at the ends of the 16-bit range, missing ones, small
+    // values that meet halves under the saved coefficients, and a walk
+    // through the whole range.
+    constexpr int kSamples = 3000;
+    const std::vector<int16_t> edges{0, 1,  -1, 2, -2, 3, 32767, -32767, 32766, -32766, core::ErrCode,
+                                     5, -5, 50};
+    const auto rawAt = [&](int s) {
+        if (s % 7 < 3) return edges[static_cast<std::size_t>(s / 7) % edges.size()];
+        return static_cast<int16_t>(s * 21841 % 65535 - 32767);
+    };
+    struct Case {
+        const char* name;
+        double SI;
+        std::vector<SampleCurve> curves;
+        double lo = -std::numeric_limits<double>::infinity(), hi = std::numeric_limits<double>::infinity();
+    };
+    const std::vector<Case> cases{
+        {"same step; half rows; halves of values; negative A",
+         1,
+         {{0.01L, 0, 0.01f, 0},
+          {1, 0, 2, 0, 0.5, 1},
+          {1, 0, 2, 0.5f, 0.25, 2},
+          {-0.001L, 5, -0.001f, 5, 0.75, 1},
+          {0.5L, 0, 1, 0, -0.5, 1}}},
+        {"tenths far from zero; values beyond the range",
+         0.1,
+         {{0.01L, 0, 0.01f, 0, 100000.05, 0.1},
+          {1e-6L, -3, 1e-6f, -3, 100000.1, 0.3},
+          {10, 0, 0.5f, 0, 100000.0, 0.1}},
+         100000.5,
+         100150},
+        {"thirds with half rows",
+         1.0 / 3,
+         {{0.1L, 0.05L, 0.1f, 0.05f, 1.0 / 6, 1.0 / 3}, {0.001L, 0, 0.001f, -0.5f, 0, 1.0 / 3}}},
+        {"seconds in days",
+         1.0 / 86400,
+         {{0.01L, 0, 0.01f, 0, 1000.5, 1.0 / 86400}, {0.2L, 1, 0.2f, 1, 1000.5 + 0.5 / 86400, 2.0 / 86400}}},
+        {"a zero coefficient saves every value as missing", 1, {{0.01L, 0, 0, 0}, {1, 0, 1, 0, 0, 1}}},
+    };
+    TempDir dir;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        core::SDFdata src;
+        src.Nch = static_cast<int16_t>(k.curves.size());
+        src.NS = kSamples;
+        src.ReserveMemArea();
+        std::vector<shown::ShownCurve> curves;
+        for (std::size_t i = 0; i < k.curves.size(); ++i) {
+            for (int s = 0; s < kSamples; ++s)
+                src.DataInt[i][static_cast<std::size_t>(s)] = rawAt(s + static_cast<int>(i) * 11);
+            curves.push_back(FromSamples(src, static_cast<int>(i), k.curves[i]));
+        }
+        const shown::ShownWindow w = shown::ExtractShownWindow(curves, k.lo, k.hi, k.SI);
+        ASSERT_GT(w.rows, 100);
+        const std::vector<std::vector<int16_t>> expected = RowsPointByPoint(curves, w);
+
+        core::SDFdata d;
+        d.DT = 1;
+        ASSERT_TRUE(shown::BuildShownHeader(d, curves, w, false, 0));
+        core::ScriptedPrompter prompter(core::mrYes);
+        ASSERT_TRUE(shown::FillShownData(d, curves, w, prompter));
+        for (std::size_t i = 0; i < curves.size(); ++i) {
+            SCOPED_TRACE(i);
+            const std::vector<int16_t> got(d.DataInt[i].begin(), d.DataInt[i].begin() + w.rows);
+            EXPECT_EQ(got, expected[i]);
+        }
+
+        // The file written a slice at a time holds those rows byte for byte.
+        const std::string saved = ShownFile(dir.Path("shown.sdf"), curves, w, [&](core::SDFdata& out) {
+            return shown::WriteShownBurst(out, curves, w, prompter);
+        });
+        const std::string byPoints = ShownFile(dir.Path("points.sdf"), curves, w, [&](core::SDFdata& out) {
+            return out.WriteBlockFrom(0, [&](std::size_t from, std::size_t count, int16_t* const* channels) {
+                for (std::size_t i = 0; i < curves.size(); ++i)
+                    std::copy_n(expected[i].begin() + static_cast<std::ptrdiff_t>(from), count, channels[i]);
+                return true;
+            });
+        });
+        EXPECT_FALSE(saved.empty());
+        EXPECT_TRUE(saved == byPoints);
+    }
 }
 
 TEST(ShownCsv, CoarserCurveWritesEqualsOnEveryOtherRow) {
