@@ -25,9 +25,10 @@ std::string CutSentence(int64_t announced, int64_t whole) {
     return CutSentence(announced, std::to_string(whole) + "バースト");
 }
 
-std::string CutValueSentence(const std::string& value, bool alone) {
-    return "ファイルの最後の行が値「" + value + "」の途中で切れています。" + (alone ? "この値" : "この行") +
-           "は保存していません。";
+std::string CutValueSentence(const std::string& value, bool alone, int64_t line) {
+    return "ファイルの最後の行" + (line > 0 ? "（" + std::to_string(line) + "行目）" : std::string()) +
+           "が値「" + value + "」の途中で切れています。" + (alone ? "この値" : "この行") +
+           "は保存していません。" + kWholeOnceLineEndAdded;
 }
 
 // The verbs of what an output holds: once saved, or before, as planned.
@@ -70,7 +71,7 @@ std::string CutHead(const SourceReport& r) {
                 "がなく、ファイルにあるのは" + std::to_string(r.Held) + "バーストです。";
     else if (r.Announced > r.Held)
         head += CutSentence(r.Announced, r.Held);
-    if (!r.CutValue.empty()) head += CutValueSentence(r.CutValue, r.CutValueAlone);
+    if (!r.CutValue.empty()) head += CutValueSentence(r.CutValue, r.CutValueAlone, r.CutLine);
     if (r.SourceCut() && !r.Source.empty()) head += "\n" + r.Source;
     return head;
 }
@@ -111,7 +112,8 @@ std::string CutLineValue(std::string_view l) {
 
 std::string CutLineRefusal(int64_t line) {
     return std::to_string(line) +
-           "行目のデータが途中で切れています。\nファイルが途中で切れているため、変換しません。";
+           "行目のデータが途中で切れています。\nファイルが途中で切れているため、変換しません。\n" +
+           kWholeOnceLineEndAdded;
 }
 
 std::string OlderOutputKept(const std::string& output) {
@@ -134,12 +136,15 @@ std::string CutLineSentence(int64_t line, const std::string& value) {
 
 } // namespace
 
+const char* const kWholeOnceLineEndAdded =
+    "ファイルの最後に行末がありません。ファイルが完全なら、最後に改行を加えると全体を変換できます。";
+
 std::string CutLineQuestion(int64_t line, const std::string& value, const std::string& file) {
-    return CutLineSentence(line, value) + "\nこの行を除いて変換しますか。\n" + file;
+    return CutLineSentence(line, value) + kWholeOnceLineEndAdded + "\nこの行を除いて変換しますか。\n" + file;
 }
 
 std::string CutValueQuestion(int64_t line, const std::string& value, const std::string& file) {
-    return CutLineSentence(line, value) + "\nこの値を除いて変換しますか。\n" + file;
+    return CutLineSentence(line, value) + kWholeOnceLineEndAdded + "\nこの値を除いて変換しますか。\n" + file;
 }
 
 bool SourceReport::SourceCut() const {

@@ -60,6 +60,7 @@ struct [[nodiscard]] SourceReport {
     // CutValueAlone only the value was (the rest of its line is stored).
     std::string CutValue;
     bool CutValueAlone = false;
+    int64_t CutLine = 0; // the number of that line (0: not counted)
 
     bool Cancelled = false;     // the user stopped the work
     bool OutputWritten = false; // an output file was put in place
@@ -125,6 +126,10 @@ std::string OlderOutputKept(const std::string& output);
 // The refusal of `source`, its line `line` cut while written, naming it
 // once, then whether an older file at `output` stays.
 std::string CutLineRefusal(int64_t line, const std::string& source, const std::string& output);
+
+// The closing words of what a reader says of a last line without its line
+// end: what a user who knows the file whole does.
+extern const char* const kWholeOnceLineEndAdded;
 
 // The question before a table whose last line (line `line`, ending in
 // `value`) was cut is converted without that line.

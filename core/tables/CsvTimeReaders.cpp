@@ -23,31 +23,23 @@ const char* const kMsgNotTimeCsv = "このファイルは時刻付カンマ切�
 
 namespace {
 
-// Lines of a text file without their CR LF.
+// Lines of a text file without their line ends (core::TextLineReader).
 class LineReader {
   public:
-    explicit LineReader(const std::string& path) : in_(path, std::ios::binary) {}
+    explicit LineReader(const std::string& path) : in_(path, std::ios::binary), lines_(in_) {}
     bool IsOpen() const { return static_cast<bool>(in_); }
-    bool Next(std::string& line) {
-        if (!std::getline(in_, line)) return false;
-        cut_ = lastLine_.Cut(line, in_.eof());
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        ++lineNo_;
-        return true;
-    }
-    int LineNo() const { return lineNo_; }
-    // The line read is the file's last, has no line end and is cut by the
-    // rule of core::LastLineCut. Its last value (UTF-8), empty for any
-    // other line.
+    bool Next(std::string& line) { return lines_.Next(line); }
+    int LineNo() const { return static_cast<int>(lines_.LineNo()); }
+    // The line read is the file's last, has no line end and cannot be
+    // vouched for (core::LastLineDoubtful). Its last value (UTF-8), empty
+    // for any other line.
     std::string CutLastValue(const std::string& line) const {
-        return cut_ ? core::Cp932ToUtf8(core::CutLineValue(line)) : std::string();
+        return lines_.LastDoubtful() ? core::Cp932ToUtf8(core::CutLineValue(line)) : std::string();
     }
 
   private:
     std::ifstream in_;
-    core::LastLineJudge lastLine_;
-    bool cut_ = false;
-    int lineNo_ = 0;
+    core::TextLineReader lines_;
 };
 
 void Split(const std::string& cp932, int& m, std::vector<std::string>& s) {

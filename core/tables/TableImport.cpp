@@ -636,6 +636,7 @@ bool TTableImporter::WriteOutput(const std::string& outName, const std::string& 
         core::SourceReport report;
         report.Source = PresentFile;
         report.CutValue = cutValue_;
+        report.CutLine = cutValue_.empty() ? 0 : nline;
         report.Output = sdf_.SaveFileName;
         save.Commit();
         report.ReadBack(lastBurst_ && paddedFrom_ >= 0 ? paddedFrom_ : -1);

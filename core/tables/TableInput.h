@@ -75,7 +75,7 @@ class TTableInput {
     std::string text_;
     std::string utf8_;
     int64_t line_ = 0;
-    core::LastLineJudge lastLine_;
+    std::unique_ptr<core::TextLineReader> lines_;
     bool cut_ = false; // the current line is a last line cut
     workbook::SheetData sheet_;
     std::size_t nextCell_ = 0; // first present cell of the rows not yet read

@@ -49,12 +49,13 @@ void CheckSamplesAgainstSource(long long samples, long long sourceBytes, const s
                             "バイト）で記録できる数を超えています。\n" + file);
 }
 
-SourceScan ScanOfSamples(int64_t samples, int ns, std::string cutValue) {
+SourceScan ScanOfSamples(int64_t samples, int ns, std::string cutValue, int64_t cutLine) {
     SourceScan s;
     if (ns <= 0) return s;
     s.whole = samples / ns;
     s.partSamples = samples % ns;
     s.cutValue = std::move(cutValue);
+    s.cutLine = cutLine;
     return s;
 }
 
@@ -63,6 +64,7 @@ bool EndsAtCutLine(const TextSource& src, ImportOutcome& out) {
     if (cut.empty()) return false;
     out.sourceEnded = true;
     out.cutValue = std::move(cut);
+    out.cutLine = src.LineNo();
     return true;
 }
 
@@ -183,6 +185,7 @@ void FillReport(ImportOutcome& out, const std::string& source, const std::string
     r.PaddedFrom = out.keptSamples;
     r.BurstSamples = burstSamples;
     r.CutValue = out.cutValue;
+    r.CutLine = out.cutLine;
     r.Cancelled = out.cancelled;
     // What the output holds is read from the file the commit put in place
     // (none: nothing saved, an older file stays).
@@ -201,6 +204,7 @@ bool Importer::TellCutAhead(int announced, ImportOutcome& out, std::optional<Sou
     plan.Announced = announced;
     plan.Held = scan->whole;
     plan.CutValue = scan->cutValue;
+    plan.CutLine = scan->cutLine;
     plan.Lacks = scan->lacks;
     plan.BurstSamples = sdf_.NS;
     const bool pad = scan->partSamples > 0 && EndOfSource() == EndRule::PadAndRecount;
@@ -251,7 +255,10 @@ ImportOutcome Importer::Next() {
         // lowered count stopped the conversion before its end.
         if (cut) {
             out.sourceEnded = true;
-            if (out.cutValue.empty()) out.cutValue = cut->cutValue;
+            if (out.cutValue.empty()) {
+                out.cutValue = cut->cutValue;
+                out.cutLine = cut->cutLine;
+            }
         }
         FillReport(out, DataSource(), sdf_.SaveFileName, announced, burstSamples);
         // What it holds was counted then, whatever stopped the conversion.

@@ -56,6 +56,7 @@ struct [[nodiscard]] ImportOutcome {
     bool padded = false;      // the last burst was cut short and padded
     int keptSamples = -1;     // ... holding its first keptSamples samples from the source
     std::string cutValue;     // the source's last line was cut inside this value: not stored
+    int64_t cutLine = 0;      // ... the number of that line
     bool sourceEnded = false; // the source ended before Iteration bursts
     bool cancelled = false;   // the user cancelled
     bool headerRewritten = false;
@@ -121,11 +122,12 @@ struct SourceScan {
     int64_t whole = 0;       // whole bursts
     int64_t partSamples = 0; // samples of a further burst, cut short
     std::string cutValue;    // the last line was cut inside this value (not counted)
+    int64_t cutLine = 0;     // ... the number of that line
     std::string lacks;       // a part the source ends without (core::SourceReport::Lacks)
 };
 
 // The scan of a source holding `samples` whole samples of `ns` a burst.
-SourceScan ScanOfSamples(int64_t samples, int ns, std::string cutValue = {});
+SourceScan ScanOfSamples(int64_t samples, int ns, std::string cutValue = {}, int64_t cutLine = 0);
 
 // When the line just read is a last line cut inside (TextSource::CutLastValue),
 // marks the source ended there (out.sourceEnded, out.cutValue) and gives

@@ -47,6 +47,7 @@ class TextSource {
         int64_t whole = 0;
         std::string_view lastWhole;
         std::string cutValue; // CutLastValue's text of the cut last line; empty: none
+        int64_t cutLine = 0;  // its number
     };
     Rest RestOfText() const;
 

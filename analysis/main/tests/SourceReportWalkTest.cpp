@@ -104,6 +104,8 @@ Input SdfInput(Cut cut, const std::string& path) {
         in.held = 2;
         in.part = 49;
         break;
+    default: // the endings of a text: none in a binary file
+        break;
     }
     return in;
 }

@@ -159,6 +159,7 @@ TEST_F(TableImport, CutLastLineIsAskedAboutAndLeftOut) {
         core::SourceReport told;
         told.Source = path;
         told.CutValue = "3";
+        told.CutLine = 3;
         told.Output = out;
         told.Written = 1;
         told.OutputWritten = told.ReplacedOlder = true;
@@ -251,8 +252,11 @@ TEST_F(TableImport, TheTextEndIsFoundAsTheReadingFindsIt) {
     } cases[] = {
         {"whole", "1,2\r\n3,4\r\n", 0, ""},
         {"empty", "", 0, ""},
-        {"whole without its line end", "1,2\r\n3,4", 0, ""},
+        {"whole by its decimals without its line end", "1,2.5\r\n3,4.5", 0, ""},
+        {"an integer without its line end could go on", "1,2\r\n3,4", 2, "4"},
         {"cut", "1,2.5\r\n3,4", 2, "4"},
+        {"lines ended by CR alone", "1,2.5\r3,4", 2, "4"},
+        {"blanks after its last value", "1,2\r\n3,4  ", 0, ""},
         {"ended by its CR", "1,2\r\n3,45\r", 0, ""},
         {"blank_last", "1,2\n   ", 0, ""},
         {"one_line", "7.5", 1, "7.5"},

@@ -585,7 +585,7 @@ std::optional<importers::SourceScan> AlecImporter::ScanSource() const {
         if (m > 0 && core::TryStrToDateTime(f[0], t))
             samples = std::max(samples, SampleClock(sdf_).SamplesBefore(t) + 1);
     }
-    return importers::ScanOfSamples(samples, sdf_.NS, rest.cutValue);
+    return importers::ScanOfSamples(samples, sdf_.NS, rest.cutValue, rest.cutLine);
 }
 
 void AlecImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {

@@ -218,6 +218,7 @@ std::optional<importers::SourceScan> KyowaSImporter::ScanSource() const {
     scan.partSamples =
         inLast > 1 ? std::min<int64_t>(header_.NS, (inLast - 1) * (header_.IsCurrent() ? 6 : 12)) : 0;
     scan.cutValue = rest.cutValue;
+    scan.cutLine = rest.cutLine;
     return scan;
 }
 

@@ -324,6 +324,7 @@ void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome
     std::ifstream datIn(dat, std::ios::binary), senIn(sen, std::ios::binary);
     if (!datIn) throw core::FileError("ファイルを開けません: " + dat);
     if (!senIn) throw core::FileError("ファイルを開けません: " + sen);
+    core::TextLineReader senLines(senIn);
     const bool bed = sdf_.Nch2 > 1;
     const std::vector<double> dist =
         bed ? ReadBedDistance(header_.FLpck, Options.MinDist) : std::vector<double>{};
@@ -348,17 +349,18 @@ void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome
             errorLine = senLine;
             return true;
         }
-        if (!std::getline(senIn, sl)) return false;
+        if (!senLines.Next(sl)) return false;
         errorLine = ++senLine;
         return true;
     };
     std::string line;
-    core::LastLineJudge lastLine;
-    while (std::getline(datIn, line)) {
+    core::TextLineReader datLines(datIn);
+    while (datLines.Next(line)) {
         errorFile = &dat;
         errorLine = ++datLine;
-        if (lastLine.Cut(line, datIn.eof())) {
+        if (datLines.LastDoubtful()) {
             out.cutValue = importers::LastValueText(line);
+            out.cutLine = datLine;
             break;
         }
         try {
@@ -433,7 +435,7 @@ namespace {
 // The lines of a data file of a sample each, as bursts of `ns` samples.
 importers::SourceScan ScanSampleLines(const std::string& dat, int ns) {
     const importers::TextSource::Rest rest = importers::TextSource::FromFile(dat).RestOfText();
-    return importers::ScanOfSamples(rest.whole, ns, rest.cutValue);
+    return importers::ScanOfSamples(rest.whole, ns, rest.cutValue, rest.cutLine);
 }
 
 } // namespace
@@ -496,13 +498,12 @@ void VectrinoImporter::Convert(importers::BurstWriter& w, importers::ImportOutco
     int i = 0, lineNo = 0;
     std::string line;
     std::vector<std::string> f(1000);
-    core::LastLineJudge lastLine;
-    while (std::getline(in, line)) {
+    core::TextLineReader lines(in);
+    while (lines.Next(line)) {
         ++lineNo;
-        const bool cut = lastLine.Cut(line, in.eof());
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (cut) {
+        if (lines.LastDoubtful()) {
             out.cutValue = importers::LastValueText(line);
+            out.cutLine = lineNo;
             break;
         }
         if (i >= ns) {

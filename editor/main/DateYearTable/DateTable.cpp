@@ -224,11 +224,10 @@ bool ReadCSVTable(std::istream& in, const std::string& FL, TPeriod p, TDateTable
     std::vector<std::string> s(kMaxFields);
     std::string raw;
     bool ended = true; // the line read had its line end, or is whole without it
-    core::LastLineJudge lastLine;
+    core::TextLineReader lines(in);
     auto next = [&](std::string& line, std::vector<std::string>& f) {
-        if (!std::getline(in, raw)) return false;
-        ended = !lastLine.Cut(raw, in.eof());
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        if (!lines.Next(raw)) return false;
+        ended = !lines.LastDoubtful();
         const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; });
         line = ascii ? raw : core::Cp932ToUtf8(raw);
         int m = 0;
@@ -488,6 +487,7 @@ bool SaveTableSeries(const TDateTable& table, const std::string& source, core::S
     report.Source = source;
     report.CutValue = table.CutValue;
     report.CutValueAlone = true; // the cut line's other cells are kept
+    report.CutLine = table.CutLine;
     report.Output = sdf.SaveFileName;
     save.Commit();
     report.ReadBack();

@@ -29,16 +29,6 @@ bool IsBlank(const std::string& line) {
     return true;
 }
 
-// The next line without its CR LF; `unended`: no line end (LF or CR)
-// followed it.
-bool NextLine(std::istream& in, std::string& line, bool* unended = nullptr) {
-    if (!std::getline(in, line)) return false;
-    const bool cr = !line.empty() && line.back() == '\r';
-    if (cr) line.pop_back();
-    if (unended) *unended = in.eof() && !cr;
-    return true;
-}
-
 std::string LineText(int64_t n) {
     return "行 " + std::to_string(n) + ": ";
 }
@@ -176,7 +166,8 @@ void ReadTranFile(core::SDFdata& sdf, const std::string& FL) {
 
     // Header lines, numbered from 1; the first line that is not the next
     // number is the column heading.
-    while (NextLine(in, line)) {
+    core::TextLineReader lines(in);
+    while (lines.Next(line)) {
         ++lineNo;
         core::DataTransSp(line, m, s);
         if (m < 2 || core::StrToIntDef(s[0], -1) != static_cast<int>(channels.size()) + 1) break;
@@ -196,14 +187,12 @@ void ReadTranFile(core::SDFdata& sdf, const std::string& FL) {
     // (which also bounds the burst buffer by the file's size).
     int64_t ns = 0;
     std::string lastTime;
-    core::LastLineJudge lastLine;
-    bool unended = false;
-    while (NextLine(in, line, &unended)) {
+    while (lines.Next(line)) {
         ++lineNo;
         if (IsBlank(line)) continue;
         // A last line without its line end may have been cut while written,
         // inside its last value perhaps.
-        if (lastLine.Cut(line, unended)) throw core::FormatError(core::CutLineRefusal(lineNo));
+        if (lines.LastDoubtful()) throw core::FormatError(core::CutLineRefusal(lineNo));
         core::DataTransSp(line, m, s);
         if (m < nch + 1)
             throw core::FormatError(LineText(lineNo) + "値が " + std::to_string(nch) + " 個に足りません。");
@@ -237,11 +226,12 @@ void ReadTranFile(core::SDFdata& sdf, const std::string& FL) {
     in.clear();
     in.seekg(0);
     lineNo = 0;
-    while (lineNo < headingLine && NextLine(in, line))
+    core::TextLineReader again(in);
+    while (lineNo < headingLine && again.Next(line))
         ++lineNo;
     const long double step = DT * (unit == 2 ? 1.0L : unit == 1 ? 1e-3L : 1e-6L);
     int32_t i = 0;
-    while (i < sdf.NS && NextLine(in, line)) {
+    while (i < sdf.NS && again.Next(line)) {
         ++lineNo;
         if (IsBlank(line)) continue;
         core::DataTransSp(line, m, s);

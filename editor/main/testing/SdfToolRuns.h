@@ -62,6 +62,8 @@ inline std::string CutSdf(const std::string& path, Cut cut, Run& r, core::TDateT
         r.heldBursts = 2;
         r.heldPart = 4;
         break;
+    default: // the endings of a text: none in a binary file
+        break;
     }
     return path;
 }
@@ -148,6 +150,8 @@ inline Run TsdToSdfRun(Cut cut, const std::string& dir) {
         text.pop_back();
         r.heldBursts = 2;
         r.heldPart = 4;
+        break;
+    default: // the TSD reader's own endings are walked by its tests
         break;
     }
     testfiles::WriteAll(src, text);

@@ -44,6 +44,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <set>
 #include <unistd.h>
 
@@ -172,10 +173,10 @@ Run Dl2Run(Cut cut, const std::string& dir) {
         Line1("Site", "St", "B-1", "CURRENT") + Line2(2019, {6, 1, 0, 0}, {6, 1, 2, 0}, "0.5", "cm/s", 12);
     Run r;
     switch (cut) {
-    case Cut::Whole:
-    case Cut::WholeWithoutLineEnd:
+    default:
         text = sourcewalk::EndAsCut(text + bursts[0] + bursts[1] + bursts[2], cut);
-        r.heldBursts = 3;
+        r.heldBursts = sourcewalk::IsWhole(cut) ? 3 : 2;
+        r.heldPart = sourcewalk::IsWhole(cut) ? 0 : 6;
         break;
     case Cut::AtBurstBoundary:
         text += bursts[0] + bursts[1];
@@ -425,7 +426,7 @@ Run VectrinoRun(Cut cut, const std::string& dir) {
                                             "0.08 0.100 82 17.5\n"};
     std::string text;
     Run r;
-    const bool whole = cut == Cut::Whole || cut == Cut::WholeWithoutLineEnd;
+    const bool whole = sourcewalk::IsWhole(cut);
     r.heldPart = whole ? 0 : cut == Cut::AtBurstBoundary ? 0 : 2;
     r.heldBursts = whole ? 1 : 0;
     for (std::size_t k = 0; k < (cut == Cut::AtBurstBoundary ? 0 : cut == Cut::InsideBurst ? 2 : 3); ++k)
@@ -845,6 +846,29 @@ const std::set<std::string> kTextFamilies = {"Compact-EM",
                                              "CADMAS-SURF",
                                              "ADDC, DRF and TSD to SDF"};
 
+// Of those, the families whose last value in the walk's files has a form
+// that closes it (digits after the point as in the line above, fixed
+// columns, an end record): whole without their last line end. The others
+// end in a whole number (a count, a code, a direction), which a cut while
+// written leaves a whole number too: without the line end it is doubtful,
+// left out and told.
+const std::set<std::string> kLastValueClosed = {"MDS-MkV and the other Compact instruments",
+                                                "DL-2",
+                                                "Vector",
+                                                "Vectrino",
+                                                "JODC current meter",
+                                                "JMA weather",
+                                                "JMA tide",
+                                                "NOWPHAS",
+                                                "CSV table",
+                                                "space table",
+                                                "TAB table",
+                                                "year and day table",
+                                                "year and ten-day table",
+                                                "month and day table",
+                                                "CADMAS-SURF",
+                                                "ADDC, DRF and TSD to SDF"};
+
 TEST(SourceReportWalk, TextFamiliesConvertAlikeWithAndWithoutTheirLastLineEnd) {
     std::set<std::string> walked;
     for (const auto& f : Families()) {
@@ -858,6 +882,12 @@ TEST(SourceReportWalk, TextFamiliesConvertAlikeWithAndWithoutTheirLastLineEnd) {
             testfiles::TempDir own("walk-ends");
             const bool whole = cut == Cut::Whole || cut == Cut::WholeWithoutLineEnd;
             const sourcewalk::Run r = f.run(cut, (whole ? dir : own).Path(""));
+            if (cut == Cut::WholeWithoutLineEnd && !kLastValueClosed.count(f.name)) {
+                // Doubtful: left out and told.
+                EXPECT_TRUE(sourcewalk::SaidAny(r, {"切れて"})) << "a doubtful last value not told";
+                EXPECT_FALSE(sourcewalk::SaidAny(r, {"のうち初めの3バースト"})) << "the doubtful line kept";
+                continue;
+            }
             sourcewalk::CheckRun(cut, r);
             const std::string bytes = testfiles::ReadAll(r.output);
             if (cut == Cut::Whole) wholeOutput = bytes;
@@ -867,6 +897,92 @@ TEST(SourceReportWalk, TextFamiliesConvertAlikeWithAndWithoutTheirLastLineEnd) {
         }
     }
     EXPECT_EQ(walked.size(), kTextFamilies.size()) << "a text family not in the walk";
+}
+
+// The raw samples of a series file, burst by burst, channel by channel;
+// none for anything else (the older file left in place).
+using SeriesSamples = std::vector<std::vector<std::vector<int16_t>>>;
+SeriesSamples ReadSamples(const std::string& path) {
+    SeriesSamples bursts;
+    if (testfiles::ReadAll(path) == sourcewalk::kOlder) return bursts;
+    core::SDFdata d;
+    core::ScriptedPrompter quiet;
+    d.SetPrompter(&quiet);
+    d.isAutoMode = true;
+    if (!d.ExecLoadHeader(path)) return bursts;
+    d.SDFfile = path;
+    d.ReserveMemArea();
+    for (int b = 0; b < d.Iteration; ++b) {
+        if (!d.LoadSDFData(b)) break;
+        bursts.emplace_back();
+        for (int c = 0; c < d.Nch; ++c)
+            bursts.back().push_back(d.DataInt[static_cast<std::size_t>(c)]);
+    }
+    return bursts;
+}
+
+// Every sample `cut` stores is the one `whole` stores at its place (a
+// sample left missing differs from none).
+void ExpectNoSampleDiffers(const SeriesSamples& cut, const SeriesSamples& whole) {
+    ASSERT_LE(cut.size(), whole.size()) << "bursts the whole file does not give";
+    for (std::size_t b = 0; b < cut.size(); ++b) {
+        ASSERT_LE(cut[b].size(), whole[b].size()) << "channels the whole file does not give";
+        for (std::size_t c = 0; c < cut[b].size(); ++c)
+            for (std::size_t s = 0; s < cut[b][c].size(); ++s)
+                if (cut[b][c][s] != core::ErrCode) {
+                    ASSERT_LT(s, whole[b][c].size()) << "a sample the whole file does not give";
+                    ASSERT_EQ(cut[b][c][s], whole[b][c][s])
+                        << "a stored sample differs: burst " << b << ", channel " << c << ", sample " << s;
+                }
+    }
+}
+
+// Every text family (one channel and several) read one way to its end:
+// whole with its line ends all CR LF, LF or CR alone, without its last line
+// end, with blank lines, blanks or an end-of-file mark after its last line
+// or right after its last value, it converts byte for byte as with its
+// line end and says the same; cut after each character of its last value,
+// or at a line boundary, no sample it stores differs from the whole file's,
+// and a doubtful last value is told.
+TEST(SourceReportWalk, EveryTextEndingReadOneWay) {
+    int runs = 0;
+    for (const auto& f : Families()) {
+        // TSD files have an end rule of their own, walked by their reader's tests.
+        if (!kTextFamilies.count(f.name) || f.name == "ADDC, DRF and TSD to SDF") continue;
+        testfiles::TempDir dir("walk-endings");
+        const sourcewalk::Run whole = f.run(Cut::Whole, dir.Path(""));
+        const std::string wholeBytes = testfiles::ReadAll(whole.output);
+        const SeriesSamples wholeSamples = ReadSamples(whole.output);
+        ASSERT_FALSE(wholeSamples.empty()) << f.name << ": no whole output";
+        for (const Cut ending : sourcewalk::kTextEndings) {
+            SCOPED_TRACE(f.name + ", " + sourcewalk::CutName(ending));
+            const sourcewalk::Run r = f.run(ending, dir.Path(""));
+            ++runs;
+            if (ending == Cut::WholeWithoutLineEnd && !kLastValueClosed.count(f.name)) {
+                EXPECT_TRUE(sourcewalk::SaidAny(r, {"切れて"})) << "a doubtful last value not told";
+                ExpectNoSampleDiffers(ReadSamples(r.output), wholeSamples);
+                continue;
+            }
+            EXPECT_TRUE(testfiles::ReadAll(r.output) == wholeBytes)
+                << "the output differs from the whole one";
+            EXPECT_EQ(r.said, whole.said);
+        }
+        for (int k = 1;; ++k) {
+            sourcewalk::LastValueChars() = k;
+            SCOPED_TRACE(f.name + ", cut after character " + std::to_string(k) + " of its last value");
+            const sourcewalk::Run r = f.run(Cut::InsideLastValue, dir.Path(""));
+            ++runs;
+            const int length = sourcewalk::LastValueLength();
+            if (k >= length) break;
+            EXPECT_TRUE(sourcewalk::SaidAny(r, {"切れて"})) << "a doubtful last value not told";
+            ExpectNoSampleDiffers(ReadSamples(r.output), wholeSamples);
+        }
+        SCOPED_TRACE(f.name + ", cut at a line boundary");
+        const sourcewalk::Run r = f.run(Cut::AtBurstBoundary, dir.Path(""));
+        ++runs;
+        ExpectNoSampleDiffers(ReadSamples(r.output), wholeSamples);
+    }
+    std::cout << "text endings walked: " << runs << " runs\n";
 }
 
 } // namespace

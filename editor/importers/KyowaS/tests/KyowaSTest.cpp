@@ -317,8 +317,9 @@ TEST_F(KyowaSTest, ACutFileIsCountedInBurstsBeforeTheDialog) {
         {"cut after the third burst's time line", two + TimeLine({6, 1, 2, 0}), firstTwo, 2},
         {"cut after the third burst's first data line", two + firstLine, padded, 3},
         {"cut inside the last line", sourcewalk::CutLastLine(two + third),
-         "ファイルの最後の行が値「11」の途中で切れています。この行は保存していません。\n" + source + "\n" +
-             padded,
+         "ファイルの最後の行（11行目）が値「11」の途中で切れています。この行は保存していません。"
+         "ファイルの最後に行末がありません。ファイルが完全なら、最後に改行を加えると全体を変換できます。\n" +
+             source + "\n" + padded,
          3},
     };
     for (const auto& c : cases) {

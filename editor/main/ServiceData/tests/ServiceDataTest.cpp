@@ -397,16 +397,19 @@ TEST(ServiceConverters, LastLineWithoutItsLineEndIsRefused) {
         bool (*convert)(const std::string&, core::SDFdata&, TServiceContext&);
         std::string text; // whole, without its last line end
         int line;
+        // Its last value's form shows it whole (decimals as above, fixed
+        // columns); an integer could go on, and is refused as well.
+        bool vouched;
     } cases[] = {
         {"w.csv", &ConvertJMAWeatherData,
          std::string(kWeatherHead) +
              "年月日時,気圧(hPa)\n2020/1/1 1:00,1013.2\n2020/1/1 2:00,1012.5\n2020/1/1 3:00,1011.5",
-         6},
+         6, true},
         {"c.txt", &ConvertJODCCoastalWeather,
          "LTF001,2020/05/01,00:00,B,1013,10,N,5.2,3,1.5,2\nLTF001,2020/05/01,03:00,RS,1012,10,C,5.0,3,1.5,25",
-         2},
+         2, false},
         {"h301a.txt", &ConvertNowphasData,
-         CodeLine("301", "八戸") + Record("2020050100", kFields) + "2020050102" + kFields, 3},
+         CodeLine("301", "八戸") + Record("2020050100", kFields) + "2020050102" + kFields, 3, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,10 +429,16 @@ TEST(ServiceConverters, LastLineWithoutItsLineEndIsRefused) {
         EXPECT_EQ(testfiles::ReadAll(older), "older");
         ServiceFixture whole;
         EXPECT_TRUE(c.convert(whole.Write(c.name, c.text + "\n"), whole.sdf, whole.ctx));
-        // Whole without its line end: converted alike.
+        // Whole without its line end: converted alike where its form
+        // vouches for its last value.
         ServiceFixture unended;
-        EXPECT_TRUE(c.convert(unended.Write(c.name, c.text), unended.sdf, unended.ctx))
-            << unended.LastMessage();
+        const std::string unendedFile = unended.Write(c.name, c.text);
+        if (!c.vouched) {
+            EXPECT_FALSE(c.convert(unendedFile, unended.sdf, unended.ctx));
+            EXPECT_EQ(unended.LastMessage(), servicedata::detail::CutLineMessage(c.line, unendedFile));
+            continue;
+        }
+        ASSERT_TRUE(c.convert(unendedFile, unended.sdf, unended.ctx)) << unended.LastMessage();
         EXPECT_EQ(unended.sdf.NS, whole.sdf.NS);
         for (int ch = 0; ch < whole.sdf.Nch; ++ch)
             EXPECT_EQ(unended.sdf.DataInt[static_cast<std::size_t>(ch)],
