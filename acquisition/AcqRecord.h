@@ -44,8 +44,16 @@ class TBurstWriter {
     // samples; `burstCount` bursts were started. Pads the interrupted burst
     // with missing samples, writes it and lowers the file's burst count.
     virtual void FinishStoppedFile(TAcqHeader& h, bool reading, int32_t sampleCount, int burstCount) = 0;
-    // A run starts: nothing of it is in place yet.
-    virtual void NewRun() = 0;
+    // A run of header `h` starts: nothing of it is in place yet. Opens what
+    // the run writes into; raises core::Error when it cannot (the run then
+    // does not start).
+    virtual void NewRun(const TAcqHeader& h) = 0;
+    // The run ended (its last burst written, or stopped and completed):
+    // puts what it wrote in place. Raises core::Error.
+    virtual void PutInPlace() = 0;
+    // What a failure that ended the run left, after its text `what`: where
+    // the bursts written are, the older file kept (empty: nothing to add).
+    virtual std::string KeptText(const std::string& what) const = 0;
     // The output fields of `r` from what this run put in place, read back
     // from the disk (core::SourceReport::ReadBack); `paddedFrom` as there.
     virtual void ReadBack(core::SourceReport& r, int64_t paddedFrom) const = 0;

@@ -1,6 +1,7 @@
 #include "acquisition/AcqSettings.h"
 
 #include "core/Errors.h"
+#include "core/FileReplace.h"
 #include "core/NumberText.h"
 #include "core/TimeUnits.h"
 
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int kPageParameters = 1;
 constexpr int kPageChannels = 2;
+constexpr int kPageSaving = 3;
 
 TCheckResult Refuse(std::string message, int page = -1, core::MsgType type = core::MsgType::Error) {
     TCheckResult r;
@@ -101,6 +103,28 @@ std::string OutputPath(const std::string& dataPath, const std::string& name) {
     return ec ? path : full.lexically_normal().string();
 }
 
+std::string FormatNameRefusal(int fileType, const std::string& file) {
+    const std::string ext = core::UpperCase(core::ExtractFileExt(file));
+    const char* wanted = nullptr;
+    switch (fileType) {
+    case ftSDF:
+        if (ext != ".SDF") wanted = "バイナリ形式のファイル名は「.sdf」で終わる名前にしてください。";
+        break;
+    case ftTSD:
+        if (ext != ".TSD") wanted = "テキスト形式のファイル名は「.tsd」で終わる名前にしてください。";
+        break;
+    default:
+        if (ext != ".XLSX" && ext != ".XLS")
+            wanted = "エクセル形式のファイル名は「.xlsx」か「.xls」で終わる名前にしてください。";
+        break;
+    }
+    if (!wanted) return {};
+    // Another program reads a file by its name's extension: a file of one
+    // format under another's name would be read as that other one.
+    return std::string("ファイル名の拡張子が保存形式と合いません。") + wanted +
+           "（保存形式を選び直すと、拡張子もそれに合わせて変わります）\n" + file;
+}
+
 TCheckResult CheckParameters(const TAcqForm& f, TAcqHeader& h, TAcqPlan& plan) {
     // 1. names and counts
     h.FileName = OutputPath(f.DataPath, f.FileNameText);
@@ -121,6 +145,8 @@ TCheckResult CheckParameters(const TAcqForm& f, TAcqHeader& h, TAcqPlan& plan) {
         return Refuse(kMsgIteration, kPageParameters);
     if (f.FileType == ftExcel && iteration != 1)
         return Refuse("この形式はバースト記録回数が1以外では利用できません。", -1, core::MsgType::Warning);
+    if (std::string refusal = FormatNameRefusal(f.FileType, h.FileName); !refusal.empty())
+        return Refuse(std::move(refusal), kPageSaving);
 
     // 4. level trigger
     TAcqPlan p;

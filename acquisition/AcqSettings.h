@@ -61,6 +61,10 @@ struct TCheckResult {
 // header and plan may be partly filled; the caller shows the message.
 TCheckResult CheckParameters(const TAcqForm& f, TAcqHeader& h, TAcqPlan& plan);
 
+// Why `file` cannot take a record of `fileType` (its extension names
+// another format, or none); empty when it can.
+std::string FormatNameRefusal(int fileType, const std::string& file);
+
 // The file a run writes, named in full: `name` in the chosen folder
 // `dataPath` (with its separator), or with none chosen in the program's
 // working folder.

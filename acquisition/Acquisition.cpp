@@ -76,6 +76,7 @@ std::vector<TDeviceEntry> TAcquisition::SearchDevices() {
     for (int i = 0; i < 256; ++i) {
         TDeviceEntry e;
         if (device_.QueryDeviceName(i, e.Name, e.Model) != 0) break;
+        e.Simulated = device_.Simulated();
         found.push_back(e);
     }
     return found;
@@ -191,7 +192,22 @@ bool TAcquisition::Start() {
     if (Running() || !deviceInitialized_) return false;
     if (Header.Data.size() != static_cast<std::size_t>(Header.NS) * static_cast<std::size_t>(Header.Nch))
         return false;
-    if (!SetSamplingConditions()) return false;
+    // The run's file is opened before the device is set: a folder or file
+    // that cannot be written refuses the start before anything is recorded.
+    if (writer_) {
+        try {
+            writer_->NewRun(Header);
+        } catch (const std::exception& e) {
+            Status(0, "計測を開始できません");
+            Status(1, ReasonOf(e));
+            view_.ShowError(std::string(e.what()) + "\n計測を開始しませんでした。");
+            return false;
+        }
+    }
+    if (!SetSamplingConditions()) {
+        if (writer_) PutInPlaceQuietly();
+        return false;
+    }
     aiData_.assign(Header.Data.size(), 0.f);
     // Counters belong to this run from here on, so that a Stop during the
     // wait never touches the previous run's file.
@@ -200,7 +216,6 @@ bool TAcquisition::Start() {
     burstCount_ = 0;
     sampleCount_ = 0;
     announced_ = Header.Iteration;
-    if (writer_) writer_->NewRun();
     lastRemaining_.clear();
     if (Plan.WaitTimeMs > 0) {
         state_ = TState::Waiting;
@@ -259,6 +274,7 @@ void TAcquisition::Tick() {
         case TState::WritePending:
             WriteCurrentBurst();
             if (lastBurst_) {
+                if (writer_) writer_->PutInPlace();
                 Status(0, "保存しました");
                 EndRun();
                 if (writer_) view_.RunSaved(FileReport(false, -1));
@@ -271,9 +287,40 @@ void TAcquisition::Tick() {
         }
     } catch (const std::exception& e) {
         // A burst that cannot be written ends the run; the device stays set up.
-        EndRun();
-        view_.ShowError(e.what());
+        WriteFailed(e);
     }
+}
+
+void TAcquisition::WriteFailed(const std::exception& e) {
+    EndRun();
+    Status(0, "保存できませんでした");
+    Status(1, ReasonOf(e));
+    std::string text = e.what();
+    const std::string kept = writer_ ? writer_->KeptText(text) : std::string();
+    if (!kept.empty()) text += "\n" + kept;
+    view_.ShowError(text);
+}
+
+void TAcquisition::PutInPlaceQuietly() {
+    try {
+        writer_->PutInPlace();
+    } catch (const std::exception&) {
+        // Nothing was recorded: nothing to tell of a file.
+    }
+}
+
+std::string RunSavedText(const core::SourceReport& r) {
+    // A recording stopped by the user is told as a recording, not as a
+    // conversion; its source is the device, never cut.
+    return (r.Cancelled ? "計測を中止しました。\n" : "") + core::SourceOutputText(r);
+}
+
+std::string ReasonOf(const std::exception& e) {
+    if (const auto* f = dynamic_cast<const core::FileError*>(&e); f && f->Code() != 0)
+        return core::SystemErrorText(f->Code());
+    const std::string what = e.what();
+    const auto lastLine = what.rfind('\n');
+    return lastLine == std::string::npos ? what : what.substr(lastLine + 1);
 }
 
 void TAcquisition::ShowRemainingTime() {
@@ -380,6 +427,7 @@ void TAcquisition::FinishStop(bool reopen) {
     try {
         if ((reading || burstCount_ > 0) && writer_)
             writer_->FinishStoppedFile(Header, reading, sampleCount_, burstCount_);
+        if (writer_) writer_->PutInPlace();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -408,20 +456,26 @@ core::SourceReport TAcquisition::FileReport(bool stopped, int64_t paddedFrom) co
 
 void TAcquisition::StopNow() {
     stopRequested_ = true;
-    if (state_ == TState::WritePending) {
-        WriteCurrentBurst();
-        if (lastBurst_) {
-            EndRun();
-            ExitDevice();
-            if (writer_) view_.RunSaved(FileReport(false, -1));
-            return;
+    try {
+        if (state_ == TState::WritePending) {
+            WriteCurrentBurst();
+            if (lastBurst_) {
+                if (writer_) writer_->PutInPlace();
+                EndRun();
+                ExitDevice();
+                if (writer_) view_.RunSaved(FileReport(false, -1));
+                return;
+            }
+            state_ = TState::BetweenBursts;
         }
-        state_ = TState::BetweenBursts;
-    }
-    if (Running())
-        FinishStop(false);
-    else
+        if (Running())
+            FinishStop(false);
+        else
+            ExitDevice();
+    } catch (const std::exception& e) {
         ExitDevice();
+        WriteFailed(e);
+    }
 }
 
 void TAcquisition::EndRun() {

@@ -11,6 +11,7 @@
 #include "core/Prompt.h"
 #include "core/SourceReport.h"
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ class TAcqView {
 
 struct TDeviceEntry {
     std::string Name, Model;
+    bool Simulated = false; // no hardware: the signal is computed
 };
 
 class TAcquisition {
@@ -106,6 +108,11 @@ class TAcquisition {
     // none).
     core::SourceReport FileReport(bool stopped, int64_t paddedFrom) const;
     void EndRun();
+    // A write failure ended the run: the status line tells it and the box
+    // what was kept where.
+    void WriteFailed(const std::exception& e);
+    // Removes the empty file of a run that did not start.
+    void PutInPlaceQuietly();
     void Fail(const char* pattern, long code);
     void Status(int panel, const std::string& text) { view_.SetStatus(panel, text); }
 
@@ -136,6 +143,14 @@ class TAcquisition {
     std::string lastRemaining_;
     std::string lastError_;
 };
+
+// What the box at the end of a run says of its file: a stopped run is told
+// as a recording stopped, then what its file holds.
+std::string RunSavedText(const core::SourceReport& r);
+
+// The reason of a failure for the status line: the system's reason of a
+// file error, else the last line of its text.
+std::string ReasonOf(const std::exception& e);
 
 // "hh:mm:ss" of a count of milliseconds (hours not wrapped).
 std::string FormatHms(double ms);

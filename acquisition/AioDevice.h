@@ -12,6 +12,8 @@ namespace dravelin {
 class TAioDevice {
   public:
     virtual ~TAioDevice() = default;
+    // The device only simulates one (no hardware is read).
+    virtual bool Simulated() const { return false; }
 
     // 0 while a device with that index exists.
     virtual long QueryDeviceName(int index, std::string& name, std::string& model) = 0;

@@ -1,19 +1,27 @@
 #pragma once
 // Dravelin's own file writers. The acquisition header below describes the
-// record; each burst is written as soon as it is complete, so the file on
-// disk always holds every finished burst, and Stop completes the file so that
-// its header counts only the bursts that were started.
+// record; each burst is written as soon as it is complete into the
+// recording, a file beside the output ("<name>.recording-<pid>-<n>" and
+// the extension of the format written), so that the recording on disk
+// always holds every finished burst; Stop completes it so that its header
+// counts only the bursts that were started, and PutInPlace renames it over
+// the output at the end. An older file of the output's name is untouched
+// until then; a failure or a kill leaves the recording under its name (no
+// clean-up removes it) and the next recording in that folder names it.
 //
 // SDF: header (rewritten before every burst) and blocks written in place.
 // TSD: header at the first burst, then each block appended.
-// Workbook: a single-burst record only, written when the burst is complete.
+// Workbook: a single-burst record only, recorded as an SDF file and written
+// as a workbook when the burst is complete.
 #include "core/Committed.h"
 #include "core/DateTime.h"
+#include "core/KeptFile.h"
 #include "core/Prompt.h"
 #include "core/workbook/Workbook.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,18 +68,31 @@ class FileLib : public TAcqFileHeader {
     // Sizes Data to NS × Nch (new samples 0).
     void ReserveData();
 
+    // Opens the recording of a record of `type` beside FileName (an SDF
+    // file for a workbook), empty. Raises core::FileError naming FileName: a
+    // folder or file that cannot be written refuses the record before it
+    // starts.
+    void BeginRecording(TFileType type);
+    // The recording being written (empty: none).
+    std::string Recording() const;
+    // Whole bursts written into the recording.
+    int RecordedBursts() const { return recorded_; }
+    // Puts the recording in place at FileName: renamed over it (SDF, TSD),
+    // or written as the workbook from its burst and then removed. A
+    // recording that holds no burst is removed and nothing is placed.
+    // Raises core::FileError; the recording then stays.
+    void PutInPlace(core::Prompter& prompter);
+
     // Writes the version-4 SDF header, channel table and extended comment
-    // into FileName without cutting the file. False on any failure.
-    bool WriteHeaderSDF();
-    // Header, then block k (from 0). Burst 0 starts a record and cuts away
-    // whatever an older file of that name held. Raises core::FileError.
+    // into the recording without cutting it. Raises core::FileError.
+    void WriteHeaderSDF();
+    // Header, then block k (from 0) into the recording (begun as an SDF
+    // recording if none is). Raises core::FileError.
     void WriteBurstSDF(int k);
 
-    // Creates FileName with the twelve (or, with a comment of several lines,
-    // more) TSD header lines. Raises core::FileError.
-    void WriteHeaderTSD();
-    // Burst 0 writes the header first; every burst appends "No.<k+1>" and NS
-    // lines of Nch values. Raises core::FileError.
+    // Burst 0 writes the TSD header lines first; every burst appends
+    // "No.<k+1>" and NS lines of Nch values, into the recording (begun as a
+    // TSD recording if none is). Raises core::FileError.
     void WriteBurstTSD(int k);
 
     // The single burst as a workbook (memo and data sheets). A name ending
@@ -84,27 +105,62 @@ class FileLib : public TAcqFileHeader {
     // burstCount and rewrites the header. Raises core::FileError.
     void FinishStoppedFile(TFileType type, bool burstBeingRead, int32_t sampleCount, int burstCount);
 
-    // What the record's writes put at FileName: the name, and whether its
-    // first write replaced an older file (an empty target: nothing yet).
+    // What PutInPlace put at FileName: the name, and whether it replaced an
+    // older file (an empty target: nothing).
     const core::Committed& Placed() const { return placed_; }
     // ... a workbook (SaveExcelBook), not an SDF or TSD file.
     bool PlacedBook() const { return placedBook_; }
+    // ... an SDF file, whatever its name's extension.
+    bool PlacedSDF() const { return placedType_ == ftSDF; }
     // A new record: nothing of it is in place.
     void ForgetPlaced() { placed_ = {}; }
+    // Where a recording whose folder another hand removed is moved to (the
+    // user's home folder when empty).
+    std::string RescueFolder;
+
+    // What a failure that ends the record left, after its own text `what`
+    // (which names the file that failed): where the recording is and what
+    // it holds, read from the disk, and that the output was not replaced.
+    std::string KeptText(const std::string& what) const;
 
   private:
-    bool WriteHeaderSDF(bool cutFile);
+    void WriteHeaderSDF(bool cutFile);
     std::string TSDHeader() const;
     void CheckHeader() const;
     void CheckUnits() const;
     void CheckData() const;
-
-    // Notes the first write of a record at FileName, before it is made.
-    void NotePlacing();
+    // The recording's path, begun as `type` when none is open.
+    const std::string& Out(TFileType type);
+    void WriteBlockSDF(int k);
+    void WriteBlockTSD(int k);
+    void LowerRecordedCount(TFileType type);
+    // Runs a write of the recording; where it fails because the recording
+    // is gone (its folder removed), moves what it held (its first `keep`
+    // bytes, before the write) and that write to a recording in
+    // RescueFolder, then raises the failure.
+    template <typename Write> void Recorded(TFileType type, Write write);
+    bool MoveRecordingAway(TFileType type, int64_t keep);
 
     workbook::XlsNotice xlsNotice_;
     core::Committed placed_;
     bool placedBook_ = false;
+    TFileType placedType_ = ftSDF;
+    std::shared_ptr<core::KeptFileBeside> rec_;
+    std::shared_ptr<int> held_; // the recording, open for reading
+    std::string movedFrom_;     // where it was before its folder went
+    TFileType recType_ = ftSDF;
+    int recorded_ = 0;
 };
+
+// Recordings that processes which ended before putting them in place left
+// beside `target`: their paths, each with its whole bursts read from it
+// (an empty one, left before anything was written, is removed).
+struct LeftRecording {
+    std::string path;
+    int64_t bursts = 0;
+};
+std::vector<LeftRecording> RecordingsLeftBeside(const std::string& target);
+// The message that names them (empty for none).
+std::string LeftRecordingsText(const std::vector<LeftRecording>& left);
 
 } // namespace dravelin

@@ -1,6 +1,9 @@
 #include "acquisition/FileLibWriter.h"
 
+#include "core/SeriesReadBack.h"
 #include "core/workbook/Books.h"
+
+#include <set>
 
 namespace dravelin {
 
@@ -29,7 +32,8 @@ void TFileLibWriter::WriteBurst(TAcqHeader& h, int k) {
         lib_.WriteBurstTSD(k);
         break;
     default:
-        lib_.SaveExcelBook(prompter_);
+        // Recorded first; the workbook is written from it when put in place.
+        lib_.WriteBurstSDF(k);
         break;
     }
 }
@@ -41,10 +45,29 @@ void TFileLibWriter::FinishStoppedFile(TAcqHeader& h, bool reading, int32_t samp
     h.Iteration = lib_.Iteration;
 }
 
+void TFileLibWriter::NewRun(const TAcqHeader& h) {
+    lib_.ForgetPlaced();
+    CopyHeader(h);
+    static std::set<std::string> told;
+    std::vector<LeftRecording> left;
+    for (LeftRecording& r : RecordingsLeftBeside(h.FileName))
+        if (told.insert(r.path).second) left.push_back(std::move(r));
+    if (!left.empty())
+        prompter_.MessageDlg(LeftRecordingsText(left), core::MsgType::Warning, core::Buttons::Ok);
+    lib_.BeginRecording(static_cast<TFileType>(h.FileType));
+}
+
+void TFileLibWriter::PutInPlace() {
+    lib_.PutInPlace(prompter_);
+}
+
 void TFileLibWriter::ReadBack(core::SourceReport& r, int64_t paddedFrom) const {
     // The workbook holds its burst on the data sheet, a row a sample.
     if (lib_.PlacedBook()) return workbook::ReadBackMemoData(r, lib_.Placed(), false, lib_.NS, paddedFrom);
-    r.ReadBack(lib_.Placed(), paddedFrom);
+    // By the format written, whatever the name's extension.
+    const core::Committed& placed = lib_.Placed();
+    if (placed.target.empty()) return r.NotPlaced(r.Output);
+    r.Placed(placed, core::ReadBackSeries(placed.target, lib_.PlacedSDF()), paddedFrom);
 }
 
 } // namespace dravelin

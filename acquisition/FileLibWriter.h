@@ -15,8 +15,12 @@ class TFileLibWriter : public TBurstWriter {
 
     void WriteBurst(TAcqHeader& h, int k) override;
     void FinishStoppedFile(TAcqHeader& h, bool reading, int32_t sampleCount, int burstCount) override;
-    void NewRun() override { lib_.ForgetPlaced(); }
+    // Also names, once in this process, recordings that ended runs left
+    // beside the output.
+    void NewRun(const TAcqHeader& h) override;
+    void PutInPlace() override;
     void ReadBack(core::SourceReport& r, int64_t paddedFrom) const override;
+    std::string KeptText(const std::string& what) const override { return lib_.KeptText(what); }
 
     FileLib& Lib() { return lib_; }
 

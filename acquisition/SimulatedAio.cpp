@@ -6,11 +6,14 @@
 
 namespace dravelin {
 
-double TSimulatedAio::Volts(int channel, long sample, double aiDTus) {
+double TSimulatedAio::Volts(int channel, double seconds) {
     const double amplitude = 1.0 + 0.5 * channel;
     const double hz = 0.1 * (channel + 1);
-    const double t = static_cast<double>(sample) * aiDTus * 1e-6;
-    return amplitude * std::sin(2.0 * std::numbers::pi * hz * t);
+    return amplitude * std::sin(2.0 * std::numbers::pi * hz * seconds);
+}
+
+double TSimulatedAio::SampleSeconds(long sample) const {
+    return (samplingStartMs_ - originMs_) * 1e-3 + static_cast<double>(sample) * aiDT_ * 1e-6;
 }
 
 void TSimulatedAio::InjectFailure(const std::string& op, long code, int skip, int times) {
@@ -143,6 +146,7 @@ long TSimulatedAio::StartAi(short id) {
     triggerPollsLeft_ = trigger_ == 0 ? 0 : TriggerPolls;
     sampling_ = triggerPollsLeft_ == 0;
     samplingStartMs_ = clock_.NowMs();
+    if (sampling_) SamplingStarts.push_back(samplingStartMs_);
     return 0;
 }
 
@@ -156,6 +160,7 @@ long TSimulatedAio::GetAiStatus(short id, long& status) {
         } else {
             sampling_ = true;
             samplingStartMs_ = clock_.NowMs();
+            SamplingStarts.push_back(samplingStartMs_);
         }
     }
     return 0;
@@ -187,7 +192,7 @@ long TSimulatedAio::GetAiSamplingDataEx(short id, long& count, float* data) {
     count = std::clamp(count, 0L, available);
     for (long i = 0; i < count; ++i)
         for (int c = 0; c < nch_; ++c)
-            data[i * nch_ + c] = static_cast<float>(Volts(c, delivered_ + i, aiDT_));
+            data[i * nch_ + c] = static_cast<float>(Volts(c, SampleSeconds(delivered_ + i)));
     delivered_ += count;
     if (delivered_ >= stopTimes_) running_ = false;
     return 0;

@@ -19,11 +19,22 @@ class TSimulatedAio : public TAioDevice {
     static constexpr const char* kDeviceModel = "AIO-163202FX-USB";
     static constexpr short kDeviceId = 1;
 
-    explicit TSimulatedAio(const TMsClock& clock) : clock_(clock) {}
+    // The signal's time starts with the device object, so that each burst
+    // continues it where the clock has gone on.
+    explicit TSimulatedAio(const TMsClock& clock) : clock_(clock), originMs_(clock.NowMs()) {}
 
-    // The signal of channel c (from 0) at sample s of a burst sampled every
-    // aiDTus microseconds: (1 + 0.5 c) V × sin(2π (0.1 (c + 1)) Hz × t).
-    static double Volts(int channel, long sample, double aiDTus);
+    // A device that only simulates one: the window says so.
+    bool Simulated() const override { return true; }
+
+    // The signal of channel c (from 0) at `seconds` after the device was
+    // made: (1 + 0.5 c) V × sin(2π (0.1 (c + 1)) Hz × t).
+    static double Volts(int channel, double seconds);
+    // The time of sample s of the running burst, sampled every aiDTus
+    // microseconds from its start: the burst's sampling start on the clock,
+    // then s steps.
+    double SampleSeconds(long sample) const;
+    // The clock's times at which the bursts' sampling started.
+    std::vector<double> SamplingStarts;
 
     // 0: samples arrive with the clock (one per sampling interval);
     // n > 0: every sampling-count poll finds n more samples.
@@ -85,6 +96,7 @@ class TSimulatedAio : public TAioDevice {
         int times;
     };
     const TMsClock& clock_;
+    double originMs_ = 0;
     std::map<std::string, Failure> failures_;
     bool open_ = false;
     short range_ = 0;

@@ -151,8 +151,10 @@ TForm1::TForm1(DravelinApp& app) : app_(app) {
     connect(Button_AioInit, &QPushButton::clicked, this,
             [this] { GuardedCall(Prompt(), [this] { Button_AioInitClick(); }); });
     connect(ComboBox_DeviceName, &QComboBox::activated, this, [this](int i) {
-        if (i >= 0 && i < static_cast<int>(DeviceModel.size()))
+        if (i >= 0 && i < static_cast<int>(DeviceModel.size())) {
             EditDeviceModel->setText(Q(DeviceModel[static_cast<std::size_t>(i)]));
+            LabelSimulated->setVisible(DeviceSimulated[static_cast<std::size_t>(i)]);
+        }
         ComboBox_AioSetAiRangeChange();
     });
     connect(ComboBox_AioSetAiRange, &QComboBox::activated, this, [this] { ComboBox_AioSetAiRangeChange(); });
@@ -253,6 +255,13 @@ QWidget* TForm1::BuildDevicePage() {
     EditDeviceModel = new QLineEdit(page);
     EditDeviceModel->setReadOnly(true);
     form->addRow(QStringLiteral("デバイス型式："), EditDeviceModel);
+    LabelSimulated = new QLabel(QStringLiteral("模擬デバイスです。実機は接続されておらず、記録される信号は"
+                                               "計算で作った正弦波です。"),
+                                page);
+    LabelSimulated->setObjectName("LabelSimulated");
+    LabelSimulated->setWordWrap(true);
+    LabelSimulated->setVisible(false);
+    form->addRow(QString(), LabelSimulated);
     Button_AioInit = new QPushButton(QStringLiteral("デバイス設定"), page);
     form->addRow(QString(), Button_AioInit);
     ComboBox_AioSetAiRange = new QComboBox(page);
@@ -712,12 +721,15 @@ void TForm1::ButtonSearchDeviceClick() {
     const std::vector<TDeviceEntry> found = acq_->SearchDevices();
     ComboBox_DeviceName->clear();
     DeviceModel.clear();
+    DeviceSimulated.clear();
     for (const auto& d : found) {
         ComboBox_DeviceName->addItem(Q(d.Name));
-        DeviceModel.push_back(d.Model);
+        DeviceModel.push_back(d.Simulated ? d.Model + "（模擬デバイス）" : d.Model);
+        DeviceSimulated.push_back(d.Simulated);
     }
     if (found.empty()) {
         EditDeviceModel->clear();
+        LabelSimulated->setVisible(false);
         if (!InitDevice.empty())
             Prompt().MessageDlg("使用可能なデバイスが見つかりません。", core::MsgType::Error,
                                 core::Buttons::Ok);
@@ -734,6 +746,7 @@ void TForm1::ButtonSearchDeviceClick() {
         }
     ComboBox_DeviceName->setCurrentIndex(index);
     EditDeviceModel->setText(Q(DeviceModel[static_cast<std::size_t>(index)]));
+    LabelSimulated->setVisible(DeviceSimulated[static_cast<std::size_t>(index)]);
     InitDevice = found[static_cast<std::size_t>(index)].Name;
 }
 
@@ -1104,7 +1117,9 @@ void TForm1::ShowError(const std::string& text) {
 // The status bar keeps its short state; what the file holds, the older file
 // it replaced and its name need the room of a box.
 void TForm1::RunSaved(const core::SourceReport& report) {
-    core::TellSourceReport(Prompt(), report, core::WholeOutputText({}, report));
+    Prompt().MessageDlg(RunSavedText(report),
+                        report.Whole() ? core::MsgType::Information : core::MsgType::Warning,
+                        core::Buttons::Ok);
 }
 
 // ------------------------------------------------------------------ menus

@@ -93,7 +93,8 @@ class TForm1 : public QMainWindow, public dravelin::TAcqView {
     std::string iniFL;
     std::string ApplicationSoft; // program started by the analysis command
     std::string EndingSoundFile;
-    std::vector<std::string> DeviceModel;
+    std::vector<std::string> DeviceModel; // as shown, a simulated device's marked so
+    std::vector<bool> DeviceSimulated;
     std::vector<int> ChartNo;
     int SaveDialogFilterIndex = 1; // 1 .xlsx, 2 .xls
     // Chooses a parameter file to read (save false) or write; empty:
@@ -105,6 +106,7 @@ class TForm1 : public QMainWindow, public dravelin::TAcqView {
     QComboBox* ComboBox_DeviceName;
     QPushButton* ButtonSearchDevice;
     QLineEdit* EditDeviceModel;
+    QLabel* LabelSimulated; // shown for a device that only simulates one
     QPushButton* Button_AioInit;
     QComboBox* ComboBox_AioSetAiRange;
     QLineEdit* EditInput;

@@ -2,8 +2,10 @@
 
 #include "core/Committed.h"
 #include "core/Errors.h"
+#include "core/KeptFile.h"
 #include "core/ReadingFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -89,6 +91,10 @@ void CheckReplaceable(const std::string& target, const std::string& asNamed) {
     if (::stat(target.c_str(), &st) != 0) return; // a new file
     if (!S_ISREG(st.st_mode))
         throw FileError("ファイルに書き込めませんでした。\n" + asNamed + "\nファイルではありません。");
+    // A file system mounted read-only is a read-only place, not a file the
+    // user protected.
+    if ((st.st_mode & 0222) != 0 && ::access(target.c_str(), W_OK) != 0 && errno == EROFS)
+        throw FileError(WriteFailureText(asNamed, EROFS), EROFS);
     if ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
         throw FileError("ファイルに書き込めませんでした。\n" + asNamed + "\n読み取り専用のファイルです。",
                         EACCES);
@@ -173,6 +179,38 @@ void DropCommitsOf(const std::string& target) {
     std::erase_if(recentCommits, [&](const Committed& c) { return c.target == target; });
 }
 
+// Gives the named file `temp` the permissions of the file `target` it
+// replaces, or those of a new file.
+void KeepMode(const std::string& target, const std::string& temp) {
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0)
+        ::chmod(temp.c_str(), st.st_mode & 07777);
+    else
+        ::chmod(
+            temp.c_str(), 0666 & ~[] {
+                mode_t m = ::umask(0);
+                ::umask(m);
+                return m;
+            }());
+}
+
+// A commit put its file at `target`, over the file `replaced` (none: a new
+// file): noted for TakeCommit and the readers of the older file, the
+// folder's leftovers of ended runs removed and the folder flushed.
+void NotePlaced(const std::string& target, const struct stat* replaced) {
+    const Committed placedNow{target, replaced != nullptr};
+    DropCommitsOf(target);
+    if (recentCommits.size() >= 16) recentCommits.erase(recentCommits.begin());
+    recentCommits.push_back(placedNow);
+    // Readers of this program holding the older file read the new one.
+    if (replaced)
+        NoteReplacedHere(static_cast<uint64_t>(replaced->st_dev), static_cast<uint64_t>(replaced->st_ino));
+    const std::string dir = ExtractFileDir(target);
+    RemoveLeftoversOfEndedRuns(dir);
+    if (const int err = Sync(dir.empty() ? std::string(".") : dir, true))
+        throw StorageUnconfirmed(placedNow, err);
+}
+
 } // namespace
 
 Committed TakeCommit(const std::string& output) {
@@ -217,6 +255,43 @@ TempFileBeside::TempFileBeside(const std::string& target, TempName kind) : targe
     temp_ = buf;
 }
 
+std::vector<std::string> KeptFilesOfEndedRuns(const std::string& target, const std::string& tag) {
+    std::string resolved;
+    try {
+        resolved = ResolveLinks(target);
+    } catch (const FileError&) {
+        return {};
+    }
+    const std::string dir = ExtractFileDir(resolved);
+    std::vector<std::string> found;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return found;
+    const std::string mark = "." + tag + "-";
+    while (const dirent* e = ::readdir(d)) {
+        // "<stem>.<tag>-<pid>-<n><ext>": the last mark, then digits, a dash,
+        // digits and the extension (if any).
+        const std::string file = e->d_name;
+        const auto at = file.rfind(mark);
+        if (at == std::string::npos || at == 0) continue;
+        const std::string rest = file.substr(at + mark.size());
+        const auto dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos || dash > 9 ||
+            rest.find_first_not_of("0123456789") != dash)
+            continue;
+        const auto end = rest.find_first_not_of("0123456789", dash + 1);
+        if (end == dash + 1 || (end != std::string::npos && rest[end] != '.') ||
+            (end != std::string::npos && rest.find('.', end + 1) != std::string::npos))
+            continue;
+        const pid_t owner = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+        if (owner <= 0 || owner == ::getpid()) continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        found.push_back((dir.empty() ? std::string(".") : dir) + "/" + file);
+    }
+    ::closedir(d);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 TempFileBeside::~TempFileBeside() {
     Discard();
 }
@@ -233,15 +308,9 @@ void TempFileBeside::Commit() {
             return u;
         }();
         ::fchmod(fd_, m);
-    } else if (::stat(target_.c_str(), &st) == 0)
-        ::chmod(temp_.c_str(), st.st_mode & 07777);
-    else
-        ::chmod(
-            temp_.c_str(), 0666 & ~[] {
-                mode_t m = ::umask(0);
-                ::umask(m);
-                return m;
-            }());
+    } else {
+        KeepMode(target_, temp_);
+    }
     // The data is on the disk before the name points at it, and the new name
     // is on the disk before the caller goes on.
     // Named as the target: the temporary file's own name ("/proc/self/fd/N")
@@ -270,17 +339,49 @@ void TempFileBeside::Commit() {
         throw FileError(WriteFailureText(target_, err), err);
     }
     done_ = true;
-    const Committed placedNow{target_, replacing};
+    NotePlaced(target_, replacing ? &replaced : nullptr);
+}
+
+KeptFileBeside::KeptFileBeside(const std::string& target, const std::string& tag, const std::string& ext)
+    : target_(ResolveLinks(target)) {
     DropCommitsOf(target_);
-    if (recentCommits.size() >= 16) recentCommits.erase(recentCommits.begin());
-    recentCommits.push_back(placedNow);
-    // Readers of this program holding the older file read the new one.
-    if (replacing)
-        NoteReplacedHere(static_cast<uint64_t>(replaced.st_dev), static_cast<uint64_t>(replaced.st_ino));
+    CheckReplaceable(target_, target);
     const std::string dir = ExtractFileDir(target_);
-    RemoveLeftoversOfEndedRuns(dir);
-    if (const int err = Sync(dir.empty() ? std::string(".") : dir, true))
-        throw StorageUnconfirmed(placedNow, err);
+    const std::string name = ExtractFileName(target_);
+    const std::string stem = name.substr(0, name.size() - ExtractFileExt(name).size());
+    const std::string base = (dir.empty() ? std::string(".") : dir) + "/" + stem + "." + tag + "-" +
+                             std::to_string(::getpid()) + "-";
+    for (int attempt = 0;; ++attempt) {
+        path_ = base + std::to_string(attempt) + ext;
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return;
+        }
+        const int err = errno;
+        if (err != EEXIST || attempt > 1000) throw FileError(WriteFailureText(target, err), err);
+    }
+}
+
+void KeptFileBeside::Commit() {
+    if (done_) return;
+    CheckReplaceable(target_, target_);
+    KeepMode(target_, path_);
+    if (const int err = Sync(path_, false)) throw FileError(WriteFailureText(target_, err), err);
+    struct stat replaced;
+    const bool replacing = ::stat(target_.c_str(), &replaced) == 0;
+    if (std::rename(path_.c_str(), target_.c_str()) != 0) {
+        const int err = errno;
+        throw FileError(WriteFailureText(target_, err), err);
+    }
+    done_ = true;
+    NotePlaced(target_, replacing ? &replaced : nullptr);
+}
+
+void KeptFileBeside::Discard() {
+    if (done_) return;
+    std::remove(path_.c_str());
+    done_ = true;
 }
 
 void TempFileBeside::Discard() {

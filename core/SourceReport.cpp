@@ -1,4 +1,5 @@
 #include "core/SourceReport.h"
+#include "core/SeriesReadBack.h"
 
 #include "core/CutShort.h"
 #include "core/FileReplace.h"
@@ -204,11 +205,14 @@ SourceReport::OnDisk ReadBackTextRows(const std::string& file, int headerLines) 
 }
 
 SourceReport::OnDisk ReadBackSeries(const std::string& file) {
+    return ReadBackSeries(file, UpperCase(ExtractFileExt(file)) == ".SDF");
+}
+
+SourceReport::OnDisk ReadBackSeries(const std::string& file, bool isSdf) {
     SourceReport::OnDisk held;
     try {
         // An object of its own, unattended: the reads ask and tell nothing.
         SDFdata sdf;
-        const bool isSdf = UpperCase(ExtractFileExt(file)) == ".SDF";
         sdf.isFileKind = isSdf ? flkdSDF : flkdTSD;
         if (!(isSdf ? sdf.ReadSDFParameters(file) : sdf.ReadTSDParameters(file))) return held;
         sdf.SDFfile = file;

@@ -114,6 +114,7 @@ TEST(CheckParameters, Refusals) {
         {"workbook with 2 bursts",
          [](TAcqForm& f) {
              f.FileType = ftExcel;
+             f.FileNameText = "a.xlsx";
              f.IterationText = "2";
          },
          "この形式はバースト記録回数が1以外では利用できません。", -1},

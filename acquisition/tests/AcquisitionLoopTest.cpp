@@ -31,8 +31,10 @@ class SlowWriter : public TBurstWriter {
         ++finishes;
         inner.FinishStoppedFile(h, reading, sampleCount, burstCount);
     }
-    void NewRun() override { inner.NewRun(); }
+    void NewRun(const TAcqHeader& h) override { inner.NewRun(h); }
+    void PutInPlace() override { inner.PutInPlace(); }
     void ReadBack(core::SourceReport& r, int64_t paddedFrom) const override { inner.ReadBack(r, paddedFrom); }
+    std::string KeptText(const std::string& what) const override { return inner.KeptText(what); }
     std::vector<int> written;
     int finishes = 0;
     core::ScriptedPrompter prompter;
@@ -78,8 +80,12 @@ class AcquisitionLoop : public ::testing::Test {
         }
         ASSERT_TRUE(pred());
     }
-    static int16_t Expected(int channel, long sample, double aiDTus) {
-        return static_cast<int16_t>(std::lround(TSimulatedAio::Volts(channel, sample, aiDTus) * 1000));
+    // Sample `sample` of channel `channel` in burst `burst` (from 0), sampled
+    // every aiDTus microseconds from that burst's start on the clock.
+    int16_t Expected(int channel, long sample, double aiDTus, int burst = 0) const {
+        const double t =
+            dev.SamplingStarts.at(static_cast<std::size_t>(burst)) * 1e-3 + sample * aiDTus * 1e-6;
+        return static_cast<int16_t>(std::lround(TSimulatedAio::Volts(channel, t) * 1000));
     }
 
     fs::path dir;
@@ -106,8 +112,7 @@ TEST_F(AcquisitionLoop, BurstsKeepTheirScheduleWhileWritingTakesTime) {
     // The whole run tells its file once, with its bursts.
     ASSERT_EQ(view.saved.size(), 1u);
     EXPECT_TRUE(view.saved[0].Whole());
-    EXPECT_EQ(core::SourceReportText(view.saved[0]),
-              "出力ファイルに3バーストを保存しました。\n" + File("s.sdf"));
+    EXPECT_EQ(RunSavedText(view.saved[0]), "出力ファイルに3バーストを保存しました。\n" + File("s.sdf"));
 
     core::SDFdata sdf;
     ASSERT_TRUE(sdf.ExecLoadHeader(File("s.sdf")));
@@ -160,8 +165,8 @@ TEST_F(AcquisitionLoop, StopInSecondBurstLeavesTwoBurstsTheSecondPadded) {
     // holds and what it replaced.
     EXPECT_EQ(view.Panel(0), "変換中止");
     ASSERT_EQ(view.saved.size(), 1u);
-    EXPECT_EQ(core::SourceReportText(view.saved[0]),
-              "変換を中止しました。\n出力ファイルには5バーストのうち初めの2バーストを保存しました。"
+    EXPECT_EQ(RunSavedText(view.saved[0]),
+              "計測を中止しました。\n出力ファイルには5バーストのうち初めの2バーストを保存しました。"
               "2バースト目は50サンプルのうち初めの20サンプルだけで、残りを欠測値としました"
               "（同名の以前のファイルを置き換えました）。\n" +
                   File("p.sdf"));
@@ -176,7 +181,7 @@ TEST_F(AcquisitionLoop, StopInSecondBurstLeavesTwoBurstsTheSecondPadded) {
     ASSERT_TRUE(sdf.LoadSDFData(1));
     for (int c = 0; c < 2; ++c) {
         for (int s = 0; s < 20; ++s)
-            EXPECT_EQ(sdf.DataInt[c][s], Expected(c, s, 10000));
+            EXPECT_EQ(sdf.DataInt[c][s], Expected(c, s, 10000, 1));
         for (int s = 20; s < 50; ++s)
             EXPECT_EQ(sdf.DataInt[c][s], core::ErrCode);
     }
@@ -207,7 +212,7 @@ TEST_F(AcquisitionLoop, StopInSecondBurstOfATextRecord) {
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(lines[blocks[1]], "No.2");
     EXPECT_EQ(lines.size(), blocks[1] + 1 + 30);
-    EXPECT_EQ(lines[blocks[1] + 10], std::to_string(Expected(0, 9, 10000)));
+    EXPECT_EQ(lines[blocks[1] + 10], std::to_string(Expected(0, 9, 10000, 1)));
     EXPECT_EQ(lines[blocks[1] + 11], "-32768"); // padded from the interrupted sample on
     EXPECT_EQ(lines.back(), "-32768");
 }
@@ -222,8 +227,8 @@ TEST_F(AcquisitionLoop, StopBeforeAPendingWriteKeepsThatBurst) {
     EXPECT_FALSE(acq.Running());
     EXPECT_EQ(writer.written, (std::vector<int>{0, 1}));
     ASSERT_EQ(view.saved.size(), 1u);
-    EXPECT_EQ(core::SourceReportText(view.saved[0]),
-              "変換を中止しました。\n出力ファイルには5バーストのうち初めの2バーストを保存しました。\n" +
+    EXPECT_EQ(RunSavedText(view.saved[0]),
+              "計測を中止しました。\n出力ファイルには5バーストのうち初めの2バーストを保存しました。\n" +
                   File("w.sdf"));
     core::SDFdata sdf;
     ASSERT_TRUE(sdf.ExecLoadHeader(File("w.sdf")));
@@ -231,7 +236,7 @@ TEST_F(AcquisitionLoop, StopBeforeAPendingWriteKeepsThatBurst) {
     sdf.SDFfile = File("w.sdf");
     sdf.ReserveMemArea();
     ASSERT_TRUE(sdf.LoadSDFData(1));
-    EXPECT_EQ(sdf.DataInt[0][49], Expected(0, 49, 10000));
+    EXPECT_EQ(sdf.DataInt[0][49], Expected(0, 49, 10000, 1));
 }
 
 TEST_F(AcquisitionLoop, StopDuringTheInitialWaitWritesNoFile) {
@@ -277,8 +282,8 @@ TEST_F(AcquisitionLoop, StopDuringASecondRunsWaitLeavesTheFirstFile) {
     // Nothing of the second run was saved, and the first file stays.
     ASSERT_EQ(view.saved.size(), 2u);
     EXPECT_EQ(
-        core::SourceReportText(view.saved[1]),
-        "変換を中止しました。\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" +
+        RunSavedText(view.saved[1]),
+        "計測を中止しました。\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" +
             File("r.sdf"));
 }
 

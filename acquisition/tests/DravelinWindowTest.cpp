@@ -6,6 +6,7 @@
 #include "core/FileReplace.h"
 #include "core/IniFile.h"
 #include "core/SDFdata.h"
+#include "core/SeriesReadBack.h"
 #include "core/testing/OutputOnDisk.h"
 #include "core/testing/TestFiles.h"
 #include "core/ui/StringGrid.h"
@@ -171,7 +172,10 @@ TEST_F(DravelinWindow, StartsWithDefaultsAndWritesDefaultApmOnlyAfterDeviceSetUp
     EXPECT_EQ(f.StringGridChannel->Cells(5, 1), "1");
     EXPECT_TRUE(f.StringGridChannel->isRowHidden(2));
     EXPECT_EQ(f.ComboBox_DeviceName->currentText(), "AIO000");
-    EXPECT_EQ(f.EditDeviceModel->text(), "AIO-163202FX-USB");
+    // The simulated device says so: no hardware is read.
+    EXPECT_EQ(f.EditDeviceModel->text(), QStringLiteral("AIO-163202FX-USB（模擬デバイス）"));
+    EXPECT_FALSE(f.LabelSimulated->isHidden());
+    EXPECT_NE(f.LabelSimulated->text().indexOf(QStringLiteral("模擬デバイスです。")), -1);
     EXPECT_EQ(f.EditInput->text(), QStringLiteral("電圧"));
     EXPECT_EQ(f.ComboChNum->count(), 32);
     EXPECT_TRUE(f.BtnAdStart->isEnabled());
@@ -456,11 +460,11 @@ TEST_F(DravelinWindow, AnEndedRunTellsInOneBoxWhatItsFileHolds) {
         {"whole", 0, 0, "保存しました", core::MsgType::Information,
          "出力ファイルに3バーストを保存しました（同名の以前のファイルを置き換えました）。"},
         {"inside burst 2", 2, 40, "変換中止", core::MsgType::Warning,
-         "変換を中止しました。\n出力ファイルには3バーストのうち初めの2バーストを保存しました。"
+         "計測を中止しました。\n出力ファイルには3バーストのうち初めの2バーストを保存しました。"
          "2バースト目は100サンプルのうち初めの40サンプルだけで、残りを欠測値としました"
          "（同名の以前のファイルを置き換えました）。"},
         {"between bursts 1 and 2", 1, 100, "変換中止", core::MsgType::Warning,
-         "変換を中止しました。\n出力ファイルには3バーストのうち初めの1バーストを保存しました"
+         "計測を中止しました。\n出力ファイルには3バーストのうち初めの1バーストを保存しました"
          "（同名の以前のファイルを置き換えました）。"},
     };
     for (const Case& c : cases) {
@@ -509,11 +513,11 @@ TEST_F(DravelinWindow, EachFormatsEndTellsWhatItsFileHolds) {
         std::string told;     // before the file's name
     };
     const std::string padded =
-        "変換を中止しました。\n出力ファイルには2バーストを保存しました。2バースト目は100サンプル"
+        "計測を中止しました。\n出力ファイルには2バーストを保存しました。2バースト目は100サンプル"
         "のうち初めの40サンプルだけで、残りを欠測値としました（同名の以前のファイルを置き換えま"
         "した）。";
     const std::string nothing =
-        "変換を中止しました。\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。";
+        "計測を中止しました。\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。";
     const std::vector<Case> cases = {
         {"SDF whole", ftSDF, "rec.sdf", 2, 0, 0, false,
          "出力ファイルに2バーストを保存しました（同名の以前のファイルを置き換えました）。"},
@@ -561,6 +565,95 @@ TEST_F(DravelinWindow, EachFormatsEndTellsWhatItsFileHolds) {
         EXPECT_TRUE(
             testfiles::TellsWhatIsOnDisk({prompter.shown[0].text}, file, testfiles::kOlderOutput, disk));
         app.reset();
+    }
+}
+
+// A name whose extension names another format than the one chosen refuses
+// the start with the reason, on the saving page: nothing is written.
+TEST_F(DravelinWindow, ANameOfAnotherFormatRefusesTheStart) {
+    for (const char* name : {"t_whole.tsd", "x_whole.xlsx"}) {
+        SCOPED_TRACE(name);
+        TForm1& f = Open();
+        SetRun(f, 1, 100, 2, 60, name);
+        ASSERT_EQ(f.RadioGroupFileType->checkedId(), ftSDF);
+        prompter.shown.clear();
+        QTest::mouseClick(f.BtnAdStart, Qt::LeftButton);
+        EXPECT_FALSE(f.Acquisition().Running());
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        EXPECT_EQ(prompter.shown[0].text, FormatNameRefusal(ftSDF, (dir / name).string()));
+        EXPECT_EQ(f.PageControl1->currentIndex(), 3);
+        EXPECT_FALSE(fs::exists(dir / name));
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().find(".recording-"), std::string::npos) << e.path();
+        app.reset();
+    }
+}
+
+// A run whose recording cannot be written any longer ends with a box that
+// says why, what was kept where and that the older file stays; the status
+// line tells the failure, never "正常終了". The older file is byte for byte;
+// a recording that another hand removed (with its folder, or replaced by
+// another file) is moved, with the burst being written, to the user's home
+// folder, which the box names.
+TEST_F(DravelinWindow, AFailedRecordingTellsWhatWasKeptAndTheOlderFile) {
+    struct Home {
+        std::string kept = std::getenv("HOME") ? std::getenv("HOME") : "";
+        explicit Home(const fs::path& to) {
+            fs::create_directories(to);
+            ::setenv("HOME", to.c_str(), 1);
+        }
+        ~Home() { ::setenv("HOME", kept.c_str(), 1); }
+    } home(dir / "home");
+    struct Case {
+        const char* name;
+        bool removeFolder; // else the recording's name is taken by a folder
+    };
+    for (const Case& c : {Case{"recording replaced", false}, Case{"folder removed", true}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path sub = dir / (c.removeFolder ? "gone" : "kept");
+        fs::create_directories(sub);
+        TForm1& f = Open();
+        dev.SamplesPerPoll = 20;
+        SetRun(f, 1, 100, 3, 60, "run.sdf");
+        f.DataPath = sub.string() + "/";
+        const std::string file = (sub / "run.sdf").string();
+        std::ofstream(file) << "an older file";
+        prompter.shown.clear();
+        QTest::mouseClick(f.BtnAdStart, Qt::LeftButton);
+        ASSERT_TRUE(f.Acquisition().Running());
+        RunUntilReading(f, 2, 40);
+        std::string recording;
+        for (const auto& e : fs::directory_iterator(sub))
+            if (e.path().filename().string().rfind("run.recording-", 0) == 0) recording = e.path().string();
+        ASSERT_FALSE(recording.empty());
+        if (c.removeFolder) {
+            fs::remove_all(sub);
+        } else {
+            fs::remove(recording);
+            fs::create_directory(recording);
+        }
+        RunTicks(f, 5000, 100);
+        ASSERT_FALSE(f.Acquisition().Running());
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        const std::string box = prompter.shown[0].text;
+        EXPECT_EQ(prompter.shown[0].type, core::MsgType::Error);
+        const std::string moved = (dir / "home" / fs::path(recording).filename()).string();
+        EXPECT_EQ(box,
+                  core::WriteFailureText(recording, c.removeFolder ? ENOENT : EISDIR) +
+                      "\n記録していたファイルがなくなったため、記録した2バーストは次のファイルに移して残しま"
+                      "した。\n" +
+                      moved + "\n出力ファイルは保存していません" +
+                      (c.removeFolder ? "" : "（同名の以前のファイルはそのままです）") + "。\n" + file);
+        core::SDFdata sdf;
+        ASSERT_TRUE(sdf.ExecLoadHeader(moved));
+        EXPECT_EQ(core::ReadBackSeries(moved, true).bursts, 2);
+        EXPECT_EQ(f.StatusPanel[0]->text(), QStringLiteral("保存できませんでした"));
+        EXPECT_EQ(f.StatusPanel[1]->text(),
+                  QString::fromStdString(core::SystemErrorText(c.removeFolder ? ENOENT : EISDIR)));
+        if (!c.removeFolder) EXPECT_EQ(ReadBytes(file), "an older file");
+        EXPECT_TRUE(f.BtnAdStart->isEnabled());
+        app.reset();
+        fs::remove(moved);
     }
 }
 

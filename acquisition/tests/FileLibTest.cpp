@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/SDFdata.h"
+#include "core/SeriesReadBack.h"
 #include "core/TimeUnits.h"
 #include "core/testing/TestFiles.h"
 #include "core/workbook/Workbook.h"
@@ -103,7 +104,7 @@ TEST(SDFWriter, GoldenHeaderBytesForEightAndNineChannels) {
         SCOPED_TRACE(cs.nch);
         EXPECT_EQ(f.NRecPm, cs.nrecpm);
         EXPECT_EQ(f.LRecBlock, 4 * cs.nch * 2);
-        std::string b = Bytes(file);
+        std::string b = Bytes(f.Recording());
         ASSERT_EQ(b.size(), static_cast<std::size_t>(cs.nrecpm * 256 + f.LRecBlock));
         EXPECT_EQ(b.substr(0, 50), "Standard Burst-Interval Data Format Ver.4         ");
         EXPECT_EQ(b.substr(50, 160), "run 1" + std::string(155, ' '));
@@ -142,11 +143,13 @@ TEST(SDFWriter, ExtendedCommentBeforeAndAfterStopAndTheFileCoreReadsIt) {
     }
     const int64_t nrec = 256 * 2, block = 3 * 2 * 2;
     EXPECT_EQ(f.AddrExt, nrec + 10 * block);
-    EXPECT_EQ(At<int64_t>(Bytes(file), 238), nrec + 10 * block);
+    EXPECT_EQ(At<int64_t>(Bytes(f.Recording()), 238), nrec + 10 * block);
 
     // Stop in the third burst after one sample.
     FillBurst(f, 2);
     f.FinishStoppedFile(dravelin::ftSDF, true, 1, 3);
+    core::ScriptedPrompter prompter;
+    f.PutInPlace(prompter);
     EXPECT_EQ(f.Iteration, 3);
     EXPECT_EQ(f.AddrExt, nrec + 3 * block);
     std::string b = Bytes(file);
@@ -214,6 +217,8 @@ TEST(SDFWriter, SameBytesAsTheFileCoreWritesAndBlocksInSampleOrder) {
                 d.DataInt[c][s] = static_cast<int16_t>(k * 100 + s * d.Nch + c);
         ASSERT_TRUE(d.WriteSDFData(k));
     }
+    core::ScriptedPrompter prompter;
+    f.PutInPlace(prompter);
 
     const std::string b = Bytes(f.FileName);
     EXPECT_EQ(b, Bytes(coreFile));
@@ -233,6 +238,8 @@ TEST(SDFWriter, RecordingOverALongerOldFileLeavesNoOldTail) {
         FillBurst(f, k);
         f.WriteBurstSDF(k);
     }
+    core::ScriptedPrompter prompter;
+    f.PutInPlace(prompter);
     EXPECT_EQ(Bytes(file).size(), static_cast<std::size_t>(f.NRecPm * 256 + 2 * f.LRecBlock));
     core::SDFdata sdf;
     ASSERT_TRUE(sdf.ExecLoadHeader(file));
@@ -247,19 +254,51 @@ TEST(SDFWriter, StopBeforeAnyBurstLeavesAnOlderFileAlone) {
     std::string file = Scratch() + "/old.sdf";
     std::ofstream(file, std::ios::binary) << "older record";
     FileLib f = Record(file, 1, 2, 5);
+    f.BeginRecording(dravelin::ftSDF);
     f.FinishStoppedFile(dravelin::ftSDF, false, 0, 0);
+    core::ScriptedPrompter prompter;
+    f.PutInPlace(prompter);
     EXPECT_EQ(f.Iteration, 0);
     EXPECT_EQ(Bytes(file), "older record");
+    EXPECT_TRUE(f.Placed().target.empty());
+    // The empty recording went with the record: only the older file is left.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
-TEST(SDFWriter, HeaderFailureIsReported) {
+TEST(SDFWriter, HeaderFailureIsReportedWithItsReason) {
     FileLib f = Record(Scratch() + "/no/such/folder/x.sdf", 1, 2, 1);
-    EXPECT_FALSE(f.WriteHeaderSDF());
-    EXPECT_THROW(f.WriteBurstSDF(0), core::FileError);
-    FileLib g = Record(Scratch() + "/x.sdf", 1, 2, 3);
+    try {
+        f.WriteBurstSDF(0);
+        ADD_FAILURE() << "no error";
+    } catch (const core::FileError& e) {
+        EXPECT_EQ(std::string(e.what()), core::WriteFailureText(Scratch() + "/no/such/folder/x.sdf", ENOENT));
+    }
+    const std::string dir = Scratch();
+    FileLib g = Record(dir + "/x.sdf", 1, 2, 3);
+    g.RescueFolder = dir + "/rescue";
+    std::filesystem::create_directory(g.RescueFolder);
+    FillBurst(g, 0);
     g.WriteBurstSDF(0);
-    g.FileName = Scratch() + "/gone/x.sdf";
-    EXPECT_THROW(g.FinishStoppedFile(dravelin::ftSDF, false, 0, 1), core::FileError);
+    const std::string recording = g.Recording();
+    std::filesystem::remove(recording);
+    std::filesystem::create_directory(recording); // another hand's folder in its place
+    FillBurst(g, 1);
+    try {
+        g.WriteBurstSDF(1);
+        ADD_FAILURE() << "no error";
+    } catch (const core::FileError& e) {
+        EXPECT_EQ(std::string(e.what()), core::WriteFailureText(recording, EISDIR));
+        // What the recording held, and this burst, went on elsewhere: its
+        // descriptor kept it readable.
+        EXPECT_EQ(g.Recording(), dir + "/rescue/x.recording-" + std::to_string(::getpid()) + "-0.sdf");
+        EXPECT_EQ(core::ReadBackSeries(g.Recording(), true).bursts, 2);
+        const std::string kept = g.KeptText(e.what());
+        EXPECT_EQ(kept, "記録していたファイルがなくなったため、記録した2バーストは次のファイルに"
+                        "移して残しました。\n" +
+                            g.Recording() + "\n出力ファイルは保存していません。\n" + dir + "/x.sdf");
+    }
 }
 
 TEST(TSDWriter, BytesOfAHeaderAndTwoBursts) {
@@ -273,6 +312,8 @@ TEST(TSDWriter, BytesOfAHeaderAndTwoBursts) {
     f.WriteBurstTSD(0);
     f.Data[1] = {7, 8};
     f.WriteBurstTSD(1);
+    core::ScriptedPrompter prompter;
+    f.PutInPlace(prompter);
     std::string expected = "Time Series Data Text Format Ver.2\r\n"
                            "'run 1'\r\n"
                            "2024/01/15 10:20:30\r\n"
@@ -305,6 +346,8 @@ TEST(TSDWriter, StopInBurstThreeOfTenRewritesTheHeaderAndKeepsThreeBlocks) {
     }
     FillBurst(f, 2);
     f.FinishStoppedFile(dravelin::ftTSD, true, 1, 3);
+    core::ScriptedPrompter prompter;
+    f.PutInPlace(prompter);
     EXPECT_EQ(f.FileName, file);
     std::string text = Bytes(file);
     std::vector<std::string> lines;
@@ -332,6 +375,8 @@ TEST(TSDWriter, CommentOfSeveralLinesShiftsTheHeaderAndSurvivesAStop) {
     FillBurst(f, 0);
     f.WriteBurstTSD(0);
     f.FinishStoppedFile(dravelin::ftTSD, false, 0, 1);
+    core::ScriptedPrompter prompter;
+    f.PutInPlace(prompter);
     std::string text = Bytes(file);
     const std::string head = "Time Series Data Text Format Ver.2\r\n'line one\r\nline two\r\nline "
                              "three'\r\n2024/01/15 10:20:30\r\n";
@@ -356,6 +401,7 @@ TEST(TSDWriter, TheSuitesReaderReadsTheRecordedFile) {
         f.WriteBurstTSD(k);
     }
     core::ScriptedPrompter prompter;
+    f.PutInPlace(prompter);
     core::SDFdata r;
     r.SetPrompter(&prompter);
     ASSERT_TRUE(r.ExecLoadHeader(file));
