@@ -2,6 +2,8 @@
 // file comes out (the header dialog confirms itself).
 #include "editor/importers/KyowaS/TFrmKyowaS.h"
 
+#include "core/SourceReport.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -133,7 +135,8 @@ TEST_F(TFrmKyowaSTest, ALastLineCutInsideAValueIsToldAsALineNotStored) {
     for (const auto& m : prompter.shown) {
         if (m.text.find("途中で切れています") == std::string::npos) continue;
         ++told;
-        EXPECT_NE(m.text.find("ファイルの最後の行が値「18」の途中で切れています。この行は保存していません。"),
+        EXPECT_NE(m.text.find("が値「18」の途中で切れています。この行は保存していません。" +
+                              std::string(core::kWholeOnceLineEndAdded)),
                   std::string::npos)
             << m.text;
         EXPECT_EQ(m.text.find("この値"), std::string::npos) << m.text;

@@ -159,8 +159,10 @@ TEST_F(DateYearTableCommands, ACutLastValueIsLeftOutAloneAndSaidSo) {
     ASSERT_EQ(prompter_.shown.size(), 2u);
     EXPECT_EQ(prompter_.shown[0].text, core::CutValueQuestion(33, "12.3", file));
     const std::string& end = prompter_.shown[1].text;
-    EXPECT_NE(end.find("ファイルの最後の行が値「12.3」の途中で切れています。この値は保存していません。"),
-              std::string::npos)
+    EXPECT_NE(
+        end.find("ファイルの最後の行（33行目）が値「12.3」の途中で切れています。この値は保存していません。" +
+                 std::string(core::kWholeOnceLineEndAdded)),
+        std::string::npos)
         << end;
     EXPECT_NE(end.find(dir_.Path("md2004.sdf")), std::string::npos) << end;
     Read r(dir_.Path("md2004.sdf"));
