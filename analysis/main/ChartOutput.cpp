@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/Prompt.h"
 #include "core/ui/FormKit.h"
 #include "platform/GuiGuard.h"
 
@@ -100,7 +101,7 @@ void SaveChartImage(QCustomPlot* chart, const std::string& path, ChartImageKind 
 }
 
 QString ChartImageFilter() {
-    return QStringLiteral("Scalable Vector Graphics (*.svg);;Bitmap files (*.bmp);;PNG files (*.png)");
+    return QStringLiteral("SVG形式 (*.svg);;ビットマップ形式 (*.bmp);;PNG形式 (*.png)");
 }
 
 std::optional<ChosenImageFile> ChooseChartImageFile(QWidget* parent, const std::string& base,
@@ -122,18 +123,25 @@ std::optional<ChosenImageFile> ChooseChartImageFile(QWidget* parent, const std::
         dlg.selectFile(Q(ChartImageFileName(name.toStdString(), kind)));
     });
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-    ChosenImageFile chosen;
-    chosen.Kind =
+    const auto filterKind =
         static_cast<ChartImageKind>(std::max<qsizetype>(0, filters.indexOf(dlg.selectedNameFilter())));
-    chosen.Path = ChartImageFileName(dlg.selectedFiles().front().toStdString(), chosen.Kind);
-    return chosen;
+    const ChartImageTarget t = ChartImageTargetOf(dlg.selectedFiles().front().toStdString(), filterKind);
+    return ChosenImageFile{t.Path, t.Kind, t.Renamed};
+}
+
+void SaveChosenChartImage(QCustomPlot* chart, const ChosenImageFile& f, core::Prompter& prompter) {
+    GuardedCall(prompter, [&] {
+        SaveChartImage(chart, f.Path, f.Kind);
+        if (f.Renamed)
+            prompter.MessageDlg("グラフを次の名前で保存しました。\n" + f.Path, core::MsgType::Information,
+                                core::Buttons::Ok);
+    });
 }
 
 void SaveChartImageClick(QCustomPlot* chart, QWidget* parent, const std::string& base,
                          core::Prompter& prompter, const char* dialogName) {
     const std::optional<ChosenImageFile> f = ChooseChartImageFile(parent, base, dialogName);
-    if (!f) return;
-    GuardedCall(prompter, [&] { SaveChartImage(chart, f->Path, f->Kind); });
+    if (f) SaveChosenChartImage(chart, *f, prompter);
 }
 
 void PrintChart(QCustomPlot* chart, QPrinter& printer, const PrintMargins& margins) {

@@ -45,15 +45,18 @@ void SaveChartImage(QCustomPlot* chart, const std::string& path, ChartImageKind 
 // The save dialog's filters, in the order of ChartImageKind.
 QString ChartImageFilter();
 // The save dialog, proposing `base` with the first kind's extension
-// (switching the type changes the extension); the chosen file with the
-// kind's extension, or nullopt when cancelled. dialogName names the dialog
-// object (tests find it by that name).
+// (switching the type changes the extension); the file a typed name asks
+// for (ChartImageTargetOf), or nullopt when cancelled. dialogName names the
+// dialog object (tests find it by that name).
 struct ChosenImageFile {
     std::string Path;
     ChartImageKind Kind = ChartImageKind::Svg;
+    bool Renamed = false; // Path is not the name typed
 };
 std::optional<ChosenImageFile> ChooseChartImageFile(QWidget* parent, const std::string& base,
                                                     const char* dialogName = "SaveDialog1");
+// Writes the chosen image; a name other than the one typed is told.
+void SaveChosenChartImage(QCustomPlot* chart, const ChosenImageFile& f, core::Prompter& prompter);
 // The save dialog, then the image; errors reported through prompter.
 void SaveChartImageClick(QCustomPlot* chart, QWidget* parent, const std::string& base,
                          core::Prompter& prompter, const char* dialogName = "SaveDialog1");

@@ -199,6 +199,18 @@ std::string ChartImageFileName(const std::string& base, ChartImageKind kind) {
     return core::ChangeFileExt(base, ext[static_cast<int>(kind)]);
 }
 
+ChartImageTarget ChartImageTargetOf(const std::string& typed, ChartImageKind filterKind) {
+    const std::string ext = core::UpperCase(core::ExtractFileExt(typed));
+    static const char* const kExt[] = {".SVG", ".BMP", ".PNG"};
+    for (int k = 0; k < 3; ++k)
+        if (ext == kExt[k]) return {typed, static_cast<ChartImageKind>(k), false};
+    ChartImageTarget t;
+    t.Kind = filterKind;
+    t.Path = ChartImageFileName(typed, filterKind);
+    t.Renamed = t.Path != typed;
+    return t;
+}
+
 std::string PathWithoutExtension(const std::string& path) {
     return core::ChangeFileExt(path, "");
 }

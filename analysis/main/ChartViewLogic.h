@@ -131,6 +131,16 @@ CommandEnabling EnablingFor(const LoadedFileState& s);
 enum class ChartImageKind { Svg = 0, Bmp = 1, Png = 2 };
 // The image file's name: `base` with the kind's extension in place of its own.
 std::string ChartImageFileName(const std::string& base, ChartImageKind kind);
+// The file a typed name asks for: a name ending in an image kind's
+// extension (any case) is that kind under that very name; any other name
+// takes the chosen filter's kind and its extension, and Renamed says the
+// name written is not the one typed.
+struct ChartImageTarget {
+    std::string Path;
+    ChartImageKind Kind = ChartImageKind::Svg;
+    bool Renamed = false;
+};
+ChartImageTarget ChartImageTargetOf(const std::string& typed, ChartImageKind filterKind);
 // The shown file's path without its extension (the proposed image name).
 std::string PathWithoutExtension(const std::string& path);
 // A graph-format file name with the extension ".gft".

@@ -9,6 +9,7 @@
 #include "analysis/main/ModuleContext.h"
 #include "analysis/main/TForm1.h"
 #include "analysis/main/dialogs/AxisScale.h"
+#include "analysis/main/dialogs/ChartAxisTicker.h"
 #include "analysis/main/dialogs/ChartParts.h"
 #include "analysis/main/dialogs/TFrmAxisSet.h"
 #include "analysis/services/CalItems/CalItems.h"
@@ -38,6 +39,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 
 using velmora::TForm1;
 
@@ -352,6 +354,7 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
     // tool button is pressed (an opened file has released it).
     const int keptCalItems = app_.CalItems().NumberOfCalItems();
     app_.CalItems().SetNumberOfCalItems(0);
+    const std::string leftUnit = channels_->LeftUnit, rightUnit = channels_->RightUnit;
     const bool same = channels_->TakeFileChannels(app_.FrmCalItems.StringGrid2RowCount);
     if (same && ToolButton(TItemRole::KeepCalItems)->isChecked())
         app_.CalItems().SetNumberOfCalItems(keptCalItems);
@@ -385,6 +388,17 @@ void TForm1::SetSDFdataToGraph(const std::string& FL) {
         channels_->RightTitle.clear();
         AssignDefaultAxes();
     }
+    // A range fixed for one quantity shows nothing of another: a vertical
+    // axis whose unit changed is automatic again, unless the axis dialog
+    // comes up for this file and shows the range kept.
+    if (!same && !ToolButton(cmd::ToolButtonSetting)->isChecked())
+        for (auto [axis, before, now] : {std::tuple{Chart1->yAxis, &leftUnit, &channels_->LeftUnit},
+                                         std::tuple{Chart1->yAxis2, &rightUnit, &channels_->RightUnit}})
+            if (!chartdlg::AxisAutomatic(axis) && *before != *now) {
+                chartdlg::SetAxisAutomatic(axis, true);
+                if (auto* t = chartdlg::ChartAxisTicker::Find(axis); t && !t->IncrementIsMinimum)
+                    t->Increment = 0;
+            }
     bool drawn = false;
     QWidget* burstBar = GroupBoxDispBlock->parentWidget();
     if (d.Iteration > 1) {

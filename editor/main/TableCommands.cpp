@@ -47,7 +47,7 @@ void Register(quillon::ModuleContext& app) {
                              "時刻付カンマ区切りファイル (*.csv)|*.CSV|すべてのファイル(*.*)|*.*",
                              quillon::TMultiSelect::Single, quillon::TRememberFolder::OpenAndSave));
     app.Commands.Add(quillon::MenuCommand(menu, 2, cmd::ConvertExcelOrCsvTable,
-                                          "Excel/カンマ区切りファイル(*.xls;*.xlsx*.csv)(&X)"));
+                                          "Excel/カンマ区切りファイル(*.xls;*.xlsx;*.csv)(&X)"));
     app.Commands.Add(
         quillon::MenuCommand(menu, 3, cmd::ConvertSpaceDelimited, "スペース区切りファイル(*.txt;*.dat)(&S)"));
     app.Commands.Add(

@@ -200,15 +200,16 @@ void CSVSaveClick(velmora::ModuleContext& app) {
 void xlsxE1Click(velmora::ModuleContext& app) {
     std::optional<Shown> s = TakeShown(app);
     if (!s) return;
-    const bool unitsInNames =
-        app.Prompter.MessageDlg("単位を括弧書きで項目名につけて表示しますか。\n"
-                                "「いいえ」を選択すると、項目名と単位を２行にわけて保存します。",
-                                core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes;
     const std::optional<std::string> chosen =
         SaveDialog()("Excelファイル(*.xlsx;*.xls)", Proposed(app, ".xlsx"));
     if (!chosen) return;
     const std::string path = shown::WorkbookName(*chosen);
     if (!ConfirmOverwrite(app, path)) return;
+    // Asked once the file is chosen: a cancelled dialog asks nothing.
+    const bool unitsInNames =
+        app.Prompter.MessageDlg("単位を括弧書きで項目名につけて表示しますか。\n"
+                                "「いいえ」を選択すると、項目名と単位を２行にわけて保存します。",
+                                core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes;
     static workbook::XlsNotice notice; // told once in the program's life
     notice.TellOnce(path, app.Prompter);
 

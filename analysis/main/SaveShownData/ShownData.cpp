@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <ostream>
 
@@ -29,11 +31,16 @@ std::vector<ShownCurve> ShownCurves(const velmora::ChannelList& channels, double
             auto own = std::make_shared<std::pair<std::vector<double>, std::vector<double>>>();
             const velmora::TSampleSource& src = s.Samples;
             const auto raw = src.Raw();
+            c.Decimals = std::max(WrittenDecimals(src.A), WrittenDecimals(src.B));
+            // A raw value's text is made once: a burst repeats few values.
+            std::vector<double> held(65536, std::numeric_limits<double>::quiet_NaN());
             for (std::size_t i = 0; i < raw.size(); ++i) {
                 const double t = src.Time(i);
                 if (raw[i] == core::ErrCode || !(t >= lo && t <= hi)) continue;
+                double& v = held[static_cast<std::size_t>(raw[i] + 32768)];
+                if (std::isnan(v)) v = AtDecimals(src.Value(raw[i]), c.Decimals);
                 own->first.push_back(t);
-                own->second.push_back(src.Value(raw[i]));
+                own->second.push_back(v);
             }
             c.X = &own->first;
             c.Y = &own->second;
@@ -157,8 +164,37 @@ bool FillShownData(core::SDFdata& d, const std::vector<ShownCurve>& curves, cons
     return true;
 }
 
+int WrittenDecimals(long double x) {
+    const std::string t = core::FormatGeneral(x, 7);
+    const std::size_t e = t.find('E');
+    const std::string mantissa = t.substr(0, e);
+    const std::size_t point = mantissa.find('.');
+    int decimals = point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+    if (e != std::string::npos) decimals -= std::atoi(t.c_str() + e + 1);
+    return std::clamp(decimals, 0, 17);
+}
+
+std::string ValueText(double v, int decimals) {
+    if (decimals < 0) return core::FormatGeneral(v, 16);
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    std::string t(buf);
+    // A value that rounds to zero is written without a sign.
+    if (t[0] == '-' && t.find_first_not_of("-0.") == std::string::npos) t.erase(0, 1);
+    return t;
+}
+
+double AtDecimals(double v, int decimals) {
+    if (!std::isfinite(v)) return v;
+    return std::strtod(ValueText(v, decimals).c_str(), nullptr);
+}
+
 double TimeColumn::TimeOfRow(const ShownWindow& w, int r) const {
-    return calendar ? w.x0 + r * stepDays : w.x0 + r * w.SI;
+    return calendar ? w.x0 + r * stepDays : AtDecimals(w.x0 + r * w.SI, TimeDecimals(w));
+}
+
+int TimeColumn::TimeDecimals(const ShownWindow& w) const {
+    return std::max(WrittenDecimals(w.x0), WrittenDecimals(w.SI));
 }
 
 std::string CsvTitle(const std::string& title) {
@@ -211,6 +247,7 @@ class RowCursor {
 void WriteShownCsv(const std::string& path, const std::vector<ShownCurve>& curves, const ShownWindow& w,
                    const TimeColumn& time) {
     const char* stamp = core::StampFormat(core::StampKindForStep(time.stepDays));
+    const int timeDecimals = time.TimeDecimals(w);
     std::vector<RowCursor> cursors;
     cursors.reserve(curves.size());
     for (std::size_t i = 0; i < curves.size(); ++i)
@@ -225,12 +262,14 @@ void WriteShownCsv(const std::string& path, const std::vector<ShownCurve>& curve
             out += "," + core::Utf8ToCp932(c.Scale);
         out += "\r\n";
         for (int r = 0; r < w.rows; ++r) {
-            const double t = time.TimeOfRow(w, r);
-            out += time.calendar ? core::FormatDateTime(stamp, t) : core::FormatGeneral(t, 5);
-            for (RowCursor& cur : cursors) {
+            if (time.calendar)
+                out += core::FormatDateTime(stamp, time.TimeOfRow(w, r));
+            else
+                out += ValueText(w.x0 + r * w.SI, timeDecimals);
+            for (std::size_t c = 0; c < cursors.size(); ++c) {
                 double v = 0;
                 out += ',';
-                out += cur.ValueAt(r, v) ? core::FormatGeneral(v, 5) : std::string("=");
+                out += cursors[c].ValueAt(r, v) ? ValueText(v, curves[c].Decimals) : std::string("=");
             }
             out += "\r\n";
             if (out.size() >= (1u << 20)) {
@@ -290,9 +329,10 @@ bool FillShownWorkbook(workbook::WorkbookWriter& book, const std::string& commen
     for (std::size_t i : columns)
         cursors.emplace_back(curves[i], w.curves[i], w, true);
     int shownPercent = -1;
+    const int timeDecimals = time.TimeDecimals(w);
     for (int r = 0; r < w.rows; ++r) {
         const int row = headerRows + 1 + r;
-        const double t = time.TimeOfRow(w, r);
+        const double t = time.calendar ? time.TimeOfRow(w, r) : AtDecimals(w.x0 + r * w.SI, timeDecimals);
         book.SetCell(2, row, 1, time.calendar ? workbook::CellValue::Date(t) : workbook::CellValue::Float(t));
         for (std::size_t c = 0; c < cursors.size(); ++c) {
             double v = 0;

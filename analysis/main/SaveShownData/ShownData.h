@@ -34,7 +34,24 @@ struct ShownCurve {
     std::shared_ptr<const std::pair<std::vector<double>, std::vector<double>>> Own;
     std::string Item, Scale, Title;
     float A = 1, B = 0; // coefficients the raw samples of a saved file get
+    // Digits after the decimal point of a file channel's values (those its
+    // scale and offset need; the values are held at them), or -1 for an
+    // added result, whose values are written with the digits a workbook
+    // keeps of them.
+    int Decimals = -1;
 };
+
+// Digits after the decimal point of a number as the TSD writer gives it
+// (7 significant digits, no exponent counted): "0.01" 2, "3.3E-05" 6,
+// "1E03" 0.
+int WrittenDecimals(long double x);
+// The text of v with `decimals` digits after the point ("10493.84"), or
+// with 16 significant digits (as a workbook keeps a number) when decimals
+// is negative.
+std::string ValueText(double v, int decimals);
+// The number that text reads back as: what a CSV and a workbook of the
+// same shown value both hold.
+double AtDecimals(double v, int decimals);
 
 // The shown curves in channel order (channels whose curve is active); of a
 // file channel only the samples with lo <= time <= hi are taken, so a save
@@ -80,7 +97,10 @@ struct TimeColumn {
     bool calendar = false;
     std::string unitText; // the axis dialog's time-unit text (elapsed time)
     double stepDays = 0;  // DT × days per sampling unit (calendar mode)
+    // Elapsed time: held at the digits the first time and the step need
+    // (WrittenDecimals of each), so rows a step apart never share a text.
     double TimeOfRow(const ShownWindow& w, int r) const;
+    int TimeDecimals(const ShownWindow& w) const;
 };
 
 // Title of a curve as a CSV field: full length, "," written as "，".

@@ -542,7 +542,12 @@ void TFrmAxisSet::ButtonOKClick() {
         a->setRange(static_cast<double>(r.minimum), static_cast<double>(r.maximum));
         chartdlg::SetAxisAutomatic(a, r.automatic);
         chartdlg::ChartAxisTicker* t = chartdlg::ChartAxisTicker::Of(a);
-        t->Increment = static_cast<double>(r.increment);
+        // Automatic ticks whatever the greyed increment holds; a calendar
+        // axis's least step is the time format's, not this field's.
+        if (!r.automatic)
+            t->Increment = static_cast<double>(r.increment);
+        else if (!t->IncrementIsMinimum)
+            t->Increment = 0;
         a->setTickLengthOut(r.tickLength);
         a->setTickLengthIn(r.innerTickLength);
         t->MinorTickCount = r.minorTickCount;

@@ -15,9 +15,11 @@
 #include "analysis/services/Smoothing/SmoothingService.h"
 #include "analysis/services/model/MethodMenu.h"
 #include "core/DateTime.h"
+#include "core/FileReplace.h"
 #include "core/IniFile.h"
 #include "core/SDFdata.h"
 #include "core/testing/CommitAtEnd.h"
+#include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
 #include "platform/testing/ModalAnswer.h"
 
@@ -27,6 +29,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +48,7 @@
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -467,6 +471,131 @@ TEST(ChartOutput, SvgBmpAndPngShowTheCurves) {
             }
         EXPECT_GT(red, 100) << file;
         EXPECT_GT(blue, 100) << file;
+    }
+}
+
+namespace {
+
+// The axis dialog through its menu command on axis `axis` (0 bottom, 1
+// left): ticks manual from min to max by step, or automatic with the
+// fields left as they are.
+void SetAxis(Shown& s, int axis, bool manual, const QString& min = {}, const QString& max = {},
+             const QString& step = {}) {
+    TFrmAxisSet& dlg = *s.app->Objects.Find<TFrmAxisSet>();
+    WhenModalShown([&](QWidget*) {
+        dlg.ComboAxis->setCurrentIndex(axis);
+        dlg.ComboTicks->setCurrentIndex(manual ? 1 : 0);
+        if (manual) {
+            dlg.EditMin->setText(min);
+            dlg.EditMax->setText(max);
+            dlg.EditInc->setText(step);
+        }
+        QTest::mouseClick(dlg.ButtonOK, Qt::LeftButton);
+    });
+    s.f->Command("AxisSet")->trigger();
+}
+
+// The labels the axis shows after a redraw.
+QVector<QString> Labels(QCPAxis* a) {
+    a->parentPlot()->replot();
+    return a->tickVectorLabels();
+}
+
+} // namespace
+
+// 手動 8000–12500 by 500 on the level axis, then 自動 with the step greyed
+// but still 500: the axis labels the level's own range again.
+TEST(ChartDialogs, AutomaticTicksWhateverTheGreyedStepHolds) {
+    Shown s;
+    QCPAxis* y = s.f->Chart1->yAxis;
+    SetAxis(s, 1, true, "8000", "12500", "500");
+    EXPECT_FALSE(chartdlg::AxisAutomatic(y));
+    EXPECT_DOUBLE_EQ(y->range().lower, 8000);
+    EXPECT_EQ(Labels(y).size(), 10);
+    SetAxis(s, 1, false);
+    EXPECT_TRUE(chartdlg::AxisAutomatic(y));
+    EXPECT_LE(y->range().upper, 10); // the level's 0 to 6 m
+    const QVector<QString> labels = Labels(y);
+    EXPECT_GE(labels.size(), 3) << "automatic axis without numbers: " << y->range().lower << " to "
+                                << y->range().upper << " by "
+                                << chartdlg::ChartAxisTicker::Find(y)->Increment;
+}
+
+// A range fixed for the level (m) stays for another file of metres and
+// goes back to automatic for a file of pascals, whose values it would hide.
+TEST(ChartDialogs, AManualRangeStaysOnlyForTheSameQuantity) {
+    Shown s;
+    QCPAxis* y = s.f->Chart1->yAxis;
+    SetAxis(s, 1, true, "-2", "8", "2");
+    struct Case {
+        const char* name;
+        const char* unit;
+        bool kept;
+    };
+    for (const Case& c : {Case{"more_metres.sdf", "m", true}, Case{"pressure.sdf", "Pa", false}}) {
+        SCOPED_TRACE(c.name);
+        testfiles::Series other;
+        other.NS = 100;
+        other.Items = {"Other"};
+        other.Units = {c.unit};
+        other.A = {1.0f};
+        other.B = {c.kept ? 0.0f : 10000.0f};
+        other.Raw = [](int, int, int q) { return static_cast<int16_t>(q % 5); };
+        const std::string path = s.tmp.Path(c.name);
+        testfiles::WriteSeries(path, other);
+        ASSERT_TRUE(s.f->OpenFile(path));
+        EXPECT_EQ(!chartdlg::AxisAutomatic(y), c.kept);
+        if (c.kept) {
+            EXPECT_DOUBLE_EQ(y->range().lower, -2);
+            EXPECT_DOUBLE_EQ(y->range().upper, 8);
+        } else {
+            EXPECT_LE(y->range().lower, 10000);
+            EXPECT_GE(y->range().upper, 10004);
+            EXPECT_GE(Labels(y).size(), 3);
+        }
+    }
+}
+
+// グラフの保存 with a typed name: "x.png" under the first (SVG) filter is a
+// PNG named x.png; a name of no image kind gets the filter's extension and
+// the name written is told. The filters read in Japanese.
+TEST(ChartOutput, TheTypedNameDecidesTheImageKind) {
+    Shown s;
+    struct Case {
+        const char* typed;
+        const char* written;
+        const char* magic;
+        bool told;
+    };
+    for (const Case& c : {Case{"x.png", "x.png", "\x89PNG", false}, Case{"y.BMP", "y.BMP", "BM", false},
+                          Case{"z.jpg", "z.svg", "<?xml", true}}) {
+        SCOPED_TRACE(c.typed);
+        QStringList filters;
+        WhenShown(Is<QFileDialog>, [&](QWidget* d) {
+            auto* fd = static_cast<QFileDialog*>(d);
+            filters = fd->nameFilters();
+            fd->selectNameFilter(filters.value(0));
+            auto* edit = fd->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(edit, nullptr);
+            edit->setText(QString::fromStdString(s.tmp.Path(c.typed)));
+            QMetaObject::invokeMethod(fd, "accept");
+        });
+        s.prompter.shown.clear();
+        s.f->Command("SaveGraph")->trigger();
+        EXPECT_EQ(filters, QStringList({"SVG形式 (*.svg)", "ビットマップ形式 (*.bmp)", "PNG形式 (*.png)"}));
+        const std::string written = s.tmp.Path(c.written);
+        ASSERT_TRUE(fs::exists(written));
+        std::ifstream in(written, std::ios::binary);
+        std::string head(std::strlen(c.magic), '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        EXPECT_EQ(head, c.magic);
+        if (c.told) {
+            ASSERT_EQ(s.prompter.shown.size(), 1u);
+            EXPECT_EQ(s.prompter.shown[0].text, "グラフを次の名前で保存しました。\n" + written);
+        } else {
+            EXPECT_TRUE(s.prompter.shown.empty()) << s.prompter.shown[0].text;
+            EXPECT_FALSE(fs::exists(core::ChangeFileExt(written, ".svg")));
+        }
     }
 }
 

@@ -764,8 +764,8 @@ TEST(VelmoraSourceReportWalk, ReplacingDeclinedNamesTheOlderFileAndKeepsIt) {
         {"files with added items", "X.sdf", "X-1.sdf", 0, exists,
          [](Velmora& v, const Input& in, const std::string&) { return SaveAddRun(v, in, false).said; }},
         {"shown data as CSV", "X.sdf", "X.csv", 0, exists, shownTable("SaveCSV")},
-        {"shown data as a workbook", "X.sdf", "X.xlsx", 1, exists,
-         shownTable("SaveExcel")}, // units in the names
+        {"shown data as a workbook", "X.sdf", "X.xlsx", 0, exists,
+         shownTable("SaveExcel")}, // the units are asked about once the file may be written
         {"per-burst analysis, SDF", "obs.sdf", "obs-sts.sdf", 0,
          "同名のファイルが存在します。\n上書きしてよろしいですか。",
          [](Velmora& v, const Input&, const std::string& out) { return RunContAna(v, out, false); }},

@@ -4,6 +4,7 @@
 #include "analysis/main/Settings.h"
 #include "analysis/main/dialogs/AxisScale.h"
 #include "analysis/services/model/ShownSeries.h"
+#include "core/DateTime.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
 #include "core/OverwriteQuestion.h"
@@ -32,6 +33,7 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace monthlyana;
@@ -158,11 +160,11 @@ void TFrmMonthlyAna::BuildDataPage() {
     ScrollBar1 = new QScrollBar(Qt::Horizontal);
     ScrollBar1->setObjectName("ScrollBar1");
     EditFirstTime = new QLineEdit;
-    EditFirstTime->setReadOnly(true);
+    EditFirstTime->setObjectName("EditFirstTime");
     ScrollBar2 = new QScrollBar(Qt::Horizontal);
     ScrollBar2->setObjectName("ScrollBar2");
     EditLastTime = new QLineEdit;
-    EditLastTime->setReadOnly(true);
+    EditLastTime->setObjectName("EditLastTime");
     form->addRow(ScrollBar1);
     form->addRow(QStringLiteral("開始時刻："), EditFirstTime);
     form->addRow(ScrollBar2);
@@ -170,6 +172,9 @@ void TFrmMonthlyAna::BuildDataPage() {
     lay->addWidget(range);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] { ScrollBarChanged(); });
     connect(ScrollBar2, &QScrollBar::valueChanged, this, [this] { ScrollBarChanged(); });
+    connect(EditFirstTime, &QLineEdit::editingFinished, this,
+            [this] { TimeTyped(EditFirstTime, ScrollBar1); });
+    connect(EditLastTime, &QLineEdit::editingFinished, this, [this] { TimeTyped(EditLastTime, ScrollBar2); });
 }
 
 void TFrmMonthlyAna::BuildCalcPage() {
@@ -340,6 +345,21 @@ void TFrmMonthlyAna::ScrollBarChanged() {
     EditLastTime->setText(Q(TimeText(ScrollBar2->value())));
 }
 
+void TFrmMonthlyAna::TimeTyped(QLineEdit* edit, QScrollBar* bar) {
+    const std::string text = S(edit->text());
+    core::TDateTime t = 0;
+    if (core::TryStrToDateTime(text, t) && dt > 0) {
+        const long double at = std::round((static_cast<long double>(t) - sdf_.StartTime) / dt);
+        const long double clamped = std::clamp<long double>(at, bar->minimum(), bar->maximum());
+        const QSignalBlocker b(bar);
+        bar->setValue(static_cast<int>(clamped));
+    } else if (text != TimeText(bar->value())) {
+        prompter_.MessageDlg("時刻を読めません：" + text + "\n「yyyy/mm/dd hh:nn:ss」の形で入れて下さい。",
+                             core::MsgType::Error, core::Buttons::Ok);
+    }
+    ScrollBarChanged();
+}
+
 void TFrmMonthlyAna::TreatmentChanged() {
     const bool normal = RadioGroupTreatment->ItemIndex() == 0;
     QListWidgetItem* sd = CheckListBoxCalItems->item(stSD);
@@ -370,15 +390,22 @@ void TFrmMonthlyAna::CalItemsChanged() {
     const bool q = Checked(CheckListBoxCalItems, stQuantile);
     EditQ->setVisible(q);
     LabelQ->setVisible(q);
+    FollowDefaultName();
 }
 
 void TFrmMonthlyAna::ButtonDefaultNameClick() {
     std::array<bool, kNumStatKinds> st{};
     for (int j = 0; j < kNumStatKinds; ++j)
         st[static_cast<std::size_t>(j)] = Checked(CheckListBoxCalItems, j);
-    EditFLOutput->setText(
-        Q(DefaultOutputName(shownFile_, RadioGroupTreatment->ItemIndex() == 0,
-                            static_cast<TPeriodUnit>(std::max(0, RadioGroupTimeUnit->ItemIndex())), st)));
+    defaultName_ =
+        DefaultOutputName(shownFile_, RadioGroupTreatment->ItemIndex() == 0,
+                          static_cast<TPeriodUnit>(std::max(0, RadioGroupTimeUnit->ItemIndex())), st);
+    EditFLOutput->setText(Q(defaultName_));
+}
+
+void TFrmMonthlyAna::FollowDefaultName() {
+    // Built before the output page: nothing to follow yet.
+    if (EditFLOutput && S(EditFLOutput->text()) == defaultName_) ButtonDefaultNameClick();
 }
 
 int TFrmMonthlyAna::CheckedItemCount() const {
@@ -460,6 +487,7 @@ bool TFrmMonthlyAna::Compute() {
 void TFrmMonthlyAna::BitBtn1Click() {
     GuardedCall(prompter_, [this] {
         const bool toFile = CheckBoxFLOutput->isChecked();
+        FollowDefaultName();
         const std::string out = S(EditFLOutput->text());
         if (toFile && core::FileExists(out) &&
             prompter_.MessageDlg(
@@ -499,7 +527,8 @@ void TFrmMonthlyAna::BitBtn1Click() {
         isReadyGraph = normal;
         if (!toFile) return;
         WriteCsvFile(out, csv); // a failure is shown with the file's name
-        prompter_.MessageDlg("計算結果を保存しました。", core::MsgType::Information, core::Buttons::Ok);
+        prompter_.MessageDlg("計算結果を保存しました。\n" + out, core::MsgType::Information,
+                             core::Buttons::Ok);
     });
 }
 

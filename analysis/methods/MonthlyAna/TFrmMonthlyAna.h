@@ -77,7 +77,7 @@ class TFrmMonthlyAna : public QWidget {
     QLineEdit *LabeledEditCritical, *EditNL, *EditQ;
     QLabel* LabelQ;
     TUpDown* UpDownNL;
-    QLineEdit *EditTickFontSize, *EditTitleFontSize, *EditFLOutput;
+    QLineEdit *EditTickFontSize = nullptr, *EditTitleFontSize = nullptr, *EditFLOutput = nullptr;
     QCheckBox *CheckBoxGrid, *CheckBoxFLOutput;
     QPushButton *Button2, *ButtonDefaultName, *BitBtn1, *BitBtn2;
     QWidget *ChartPanel, *Panel1;
@@ -114,6 +114,11 @@ class TFrmMonthlyAna : public QWidget {
     void TimeUnitChanged();
     void CalItemsChanged();
     void ScrollBarChanged();
+    // A time typed into the start or end edit: the bar moves to the
+    // sample nearest to it (within the record).
+    void TimeTyped(QLineEdit* edit, QScrollBar* bar);
+    // The default name follows the settings while the field holds it.
+    void FollowDefaultName();
     bool ReadSettings();
     bool Compute();
     void BuildCharts();
@@ -129,4 +134,5 @@ class TFrmMonthlyAna : public QWidget {
     velmora::TAnalysisParameters& params_;
     std::vector<int> items_; // display channels of the charts' items, in list order
     int popupChart_ = -1;
+    std::string defaultName_; // the name the window last proposed
 };

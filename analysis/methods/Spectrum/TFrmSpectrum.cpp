@@ -760,6 +760,5 @@ void TFrmSpectrum::SaveImageClick() {
     const std::optional<velmora::ChosenImageFile> f =
         ExecuteSaveImageDialog ? ExecuteSaveImageDialog()
                                : velmora::ChooseChartImageFile(this, ImageBaseName(inputFile_));
-    if (!f) return;
-    GuardedCall(prompter_, [&] { velmora::SaveChartImage(ShownChart(), f->Path, f->Kind); });
+    if (f) velmora::SaveChosenChartImage(ShownChart(), *f, prompter_);
 }

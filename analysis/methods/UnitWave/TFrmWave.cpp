@@ -117,6 +117,7 @@ TFrmWave::TFrmWave(core::Prompter& prompter, unitwave::WaveAnalysis& logic, QWid
     auto* tab1 = new QWidget;
     auto* t1 = new QFormLayout(tab1);
     Edith_pres = Row(t1, tab1, QStringLiteral("測定点の海底からの高さ(m)："), &LabelH_pres);
+    Edith_pres->setObjectName("Edith_pres");
     EditPresFactor = Row(t1, tab1, QStringLiteral("g/cm^2への換算係数:"), &LabelPresFactor);
     EditPresScale = Row(t1, tab1, QStringLiteral("水圧の単位"), &LabelPresScale);
     EditPresScale->setReadOnly(true);
@@ -209,6 +210,7 @@ TFrmWave::TFrmWave(core::Prompter& prompter, unitwave::WaveAnalysis& logic, QWid
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     BitBtn1 = new QPushButton(QStringLiteral("OK"), this);
+    BitBtn1->setObjectName("BitBtn1");
     BitBtn1->setDefault(true);
     BitBtn2 = new QPushButton(QStringLiteral("ヘルプ"), this);
     buttons->addWidget(BitBtn1);
@@ -297,6 +299,8 @@ void TFrmWave::SettingsToControls() {
      : s.SmoothingKind == numerics::TSmoothingSpec::ssTriangle ? RadioButtonTriangleMA
                                                                : RadioButtonRectMA)
         ->setChecked(true);
+    // The up-down sets the width on show: it stands where the settings' width is.
+    if (const int width = s.EditMAWidth.ValueOr(0); width >= 3) UpDown2->SetPosition((width - 1) / 2);
     EditMAWidth->setText(Q(s.EditMAWidth.Text()));
     EditTmin->setText(Q(s.EditTmin.Text()));
     EditTmax->setText(Q(s.EditTmax.Text()));
@@ -527,7 +531,12 @@ void TFrmWave::Run() {
     }
     Result = rec.Stats;
     const std::string previous = SetApplicationTitle ? SetApplicationTitle("解析結果") : std::string();
-    if (ShowMemo) ShowMemo("計算結果", unitwave::WaveReport(Result, w.etaUnit, w.VelUnit), "WaveProcessing");
+    // The result says what it is of: the file, the burst and the depth used.
+    std::string head = ShownPlace ? ShownPlace() + "\n" : std::string();
+    head += "水深：" + core::FormatGeneral(rec.Depth, 4) + " m（データ " + std::to_string(w.FirstData + 1) +
+            "～" + std::to_string(w.FirstData + w.ND) + "）\n";
+    if (ShowMemo)
+        ShowMemo("計算結果", head + unitwave::WaveReport(Result, w.etaUnit, w.VelUnit), "WaveProcessing");
     if (SetApplicationTitle) SetApplicationTitle(previous);
     QApplication::processEvents();
     const std::size_t n = static_cast<std::size_t>(w.ND);

@@ -44,6 +44,8 @@ class TFrmWave : public QDialog, public unitwave::WaveDialog {
     std::function<std::string(int ich)> ChannelUnit; // unit of display channel ich
     std::function<int()> SampleCount;                // NS of the shown burst
     std::function<double()> SamplingInterval;        // display time unit per sample
+    // The shown file and burst, as the result's first line names them.
+    std::function<std::string()> ShownPlace;
     std::function<void(const std::string& topic)> ShowHelp;
     std::function<void(const std::string& caption, const std::string& text, const std::string& topic)>
         ShowMemo;

@@ -9,8 +9,11 @@
 #include "analysis/services/model/ResultCurves.h"
 #include "analysis/services/model/ShownSeries.h"
 #include "core/SDFdata.h"
+
 #include "core/TimeUnits.h"
 #include "platform/GuiGuard.h"
+#include <algorithm>
+#include <string>
 
 namespace unitwave {
 
@@ -26,6 +29,10 @@ void ConnectWaveDialog(velmora::ModuleContext& app, TFrmWave& dlg) {
     };
     dlg.SampleCount = [&sdf] { return static_cast<int>(sdf.NS); };
     dlg.SamplingInterval = [&sdf] { return sdf.SamplingInterval; };
+    dlg.ShownPlace = [&shown, &sdf] {
+        return "ファイル：" + shown.FileName() + "\nバースト：" +
+               std::to_string(std::max(shown.Burst(), 0) + 1) + "/" + std::to_string(sdf.Iteration);
+    };
     dlg.ShowHelp = [&app](const std::string& topic) { app.ShowHelpTopic(topic); };
     dlg.ShowMemo = [&app](const std::string& caption, const std::string& text, const std::string& topic) {
         std::string edited;

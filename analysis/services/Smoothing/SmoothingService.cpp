@@ -287,7 +287,7 @@ bool SmoothingService::ExecSmoothing(int NS, std::span<double> d) {
     if (ok && method != methods::smDigitalFilter) {
         const std::string br = "\r\n";
         LastReport = std::string(kMethodCaptions[U(method)]) + br + "データ総数：" + std::to_string(NS) +
-                     "　欠側数：" + std::to_string(M0) + "　外れ値の個数：" + std::to_string(R) +
+                     "　欠測数：" + std::to_string(M0) + "　外れ値の個数：" + std::to_string(R) +
                      "　未補完データ数:" + std::to_string(CountMissing(NS, d)) + br + block;
         if (OnScreen() && ShowMemo) ShowMemo(kReportCaption, "", LastReport, "");
     }

@@ -94,6 +94,7 @@ WaveRecord WaveAnalysis::Run(const WaveSettings& settings, const WaveInput& inpu
         return rec;
     }
     AnaWaveMotion(MWL, MWL0, z, rec.Elevation, rec.Velocity, rec.Stats);
+    rec.Depth = MWL0;
     rec.Ok = true;
     return rec;
 }
@@ -222,8 +223,7 @@ bool WaveAnalysis::LoadData(std::span<double> d, double& MWL) {
     // record and asks for the height first.
     if (LastDepth == DepthFault::Shallow && DialogOnScreen) {
         LastLoadFailure = LoadFailure::Depth;
-        prompter_.MessageDlg(std::string("水深がゼロまたは負値になりました。\n計算できません。\n") +
-                                 ShallowDepthAdvice(isPres, kDialogHeightField),
+        prompter_.MessageDlg(ShallowDepthText(isPres, MWL, mn, h_pres, kDialogHeightField),
                              core::MsgType::Error, core::Buttons::Ok);
         return false;
     }
@@ -235,6 +235,18 @@ DepthFault JudgeDepth(bool pressure, double MWL, double lowest, double height) {
     if (pressure && !(MWL > 0.0)) return DepthFault::MeanPressure;
     if (!(lowest + height > 0.0) || !(MWL + height > 0.0)) return DepthFault::Shallow;
     return DepthFault::None;
+}
+
+std::string ShallowDepthText(bool pressure, double MWL, double lowest, double height,
+                             const std::string& heightField) {
+    std::string why;
+    if (!(MWL + height > 0.0))
+        why = "水深がゼロまたは負値になりました。\n";
+    else
+        why = "水深が記録の最も低い水位でゼロ以下になりました：波の谷が海底より" +
+              core::FormatGeneral(-(lowest + height), 3) + " m下にあります（" + heightField + "：" +
+              core::FormatGeneral(height, 7) + " m）。\n";
+    return why + "計算できません。\n" + ShallowDepthAdvice(pressure, heightField);
 }
 
 std::string ShallowDepthAdvice(bool pressure, const std::string& heightField) {

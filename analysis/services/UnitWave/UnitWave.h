@@ -61,7 +61,7 @@ struct WaveSettings {
     int RadioGroupOutputVelUnit = 0;    // "m/s", "cm/s"
     int RadioGroupTpSpectrum = 0;       // 0 DFT, 1 MEM
     numerics::TSmoothingSpec SmoothingKind = numerics::TSmoothingSpec::ssRect;
-    methods::IntSetting EditMAWidth = 3;     // odd, from its up-down
+    methods::IntSetting EditMAWidth = 7;     // odd, from its up-down (position 3)
     methods::RealSetting EditTmin, EditTmax; // s
     methods::IntSetting EditNT_MEM;
     int RadioGroupZeroCrossMethod = 1; // 0 zero-up, 1 zero-down
@@ -135,6 +135,7 @@ struct WaveRecord {
     bool Ok = false; // false: a message said why (or the user declined)
     WaveStats Stats;
     std::vector<double> Elevation, Velocity;
+    double Depth = 0; // mean depth at the gauge, m (height plus mean level)
 };
 
 // A pressure record whose mean, after the shift and the factors, is no
@@ -163,6 +164,11 @@ inline bool ElevationNeedsDepth(bool pressure) {
 // What makes the depth and where to set it, for a shallow depth of the
 // gauge in use; heightField names the window's height field ("「…」").
 std::string ShallowDepthAdvice(bool pressure, const std::string& heightField);
+// The refusal of a shallow depth (JudgeDepth's Shallow) with the advice: a
+// mean depth not above 0, or the record's lowest level (a wave's trough)
+// below the bed, by how much, with the height the field holds (metres).
+std::string ShallowDepthText(bool pressure, double MWL, double lowest, double height,
+                             const std::string& heightField);
 // The dialog's own height field.
 inline constexpr const char* kDialogHeightField = "「水深を求めるための諸量」の「測定点の海底からの高さ(m)」";
 

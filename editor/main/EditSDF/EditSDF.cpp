@@ -163,6 +163,19 @@ std::string CheckRequest(const core::SDFdata& sdf, const TEditRequest& request) 
     return {};
 }
 
+std::string OutputNameRefusal(const std::string& output) {
+    const std::string ext = core::UpperCase(core::ExtractFileExt(output));
+    if (core::ChangeFileExt(core::ExtractFileName(output), "").empty() || (ext != ".SDF" && ext != ".TSD"))
+        return "出力ファイル名を確かめて下さい。拡張子が.sdfまたは.tsdのファイル名を入れて下さい。（\"" +
+               output + "\"）";
+    return {};
+}
+
+std::string OutputBesideSource(const std::string& output, const std::string& source) {
+    if (output.empty() || !core::ExtractFileDir(output).empty()) return output;
+    return core::ExtractFileDir(source) + "/" + output;
+}
+
 TEditPlan PlanEdit(const core::SDFdata& sdf, const TEditRequest& request) {
     const std::string refusal = CheckRequest(sdf, request);
     if (!refusal.empty()) throw core::RangeError(refusal);

@@ -92,6 +92,11 @@ struct TEditPlan {
 
 // Empty when the request fits the loaded header, else the message that refuses it.
 std::string CheckRequest(const core::SDFdata& sdf, const TEditRequest& request);
+// The refusal of an output name that is no SDF or TSD file's ("", "0",
+// "out.txt"); empty when the name is sound.
+std::string OutputNameRefusal(const std::string& output);
+// A typed output name without a folder is placed beside the source.
+std::string OutputBesideSource(const std::string& output, const std::string& source);
 // Raises RangeError for a request that CheckRequest refuses.
 TEditPlan PlanEdit(const core::SDFdata& sdf, const TEditRequest& request);
 // Turns the source header in `sdf` into the output header of the plan.

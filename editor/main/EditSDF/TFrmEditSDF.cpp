@@ -304,7 +304,7 @@ void TFrmEditSDF::NumberChange(QLineEdit* number, QScrollBar* bar) {
 editsdf::TEditRequest TFrmEditSDF::Request() const {
     editsdf::TEditRequest r;
     r.Source = OriginalFile;
-    r.Output = S(EditOutputFL->text());
+    r.Output = editsdf::OutputBesideSource(S(EditOutputFL->text().trimmed()), OriginalFile);
     QString comment = Memo1->toPlainText();
     comment.replace('\n', QStringLiteral("\r\n"));
     r.Comment = S(comment);
@@ -320,7 +320,8 @@ editsdf::TEditRequest TFrmEditSDF::Request() const {
 void TFrmEditSDF::BitBtn1Click() {
     editsdf::TEditRequest request = Request();
     core::Prompter& prompt = sdf_.Prompt();
-    const std::string refusal = editsdf::CheckRequest(sdf_, request);
+    std::string refusal = editsdf::OutputNameRefusal(request.Output);
+    if (refusal.empty()) refusal = editsdf::CheckRequest(sdf_, request);
     if (!refusal.empty()) {
         prompt.MessageDlg(refusal, core::MsgType::Error, core::Buttons::Ok);
         return;

@@ -7,10 +7,12 @@
 #include "analysis/services/model/ShownSeries.h"
 #include "core/CutShort.h"
 #include "core/DateTime.h"
+#include "core/FileReplace.h"
 #include "core/SDFHeader.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
 #include "core/ui/TFrmSDFdata.h"
+#include "core/workbook/Workbook.h"
 #include "platform/testing/ModalAnswer.h"
 
 #include <QAction>
@@ -25,6 +27,7 @@
 #include <qcustomplot.h>
 
 #include <bit>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -344,8 +347,8 @@ TEST(SaveShownData, CsvAndWorkbookNamesFromTheSaveDialog) {
     EXPECT_EQ(w.prompter.shown.back().text,
               "出力ファイルに1バーストを保存しました。\n" + w.tmp.Path("x.csv"));
     testfiles::WriteAll(w.tmp.Path("x.xlsx"), "an older workbook");
-    w.prompter.Answer(core::mrYes); // units in the names
     w.prompter.Answer(core::mrYes); // replace the older workbook
+    w.prompter.Answer(core::mrYes); // units in the names
     w.SaveMenu("エクセルファイル(*.xlsx)(&E)");
     EXPECT_EQ(proposed, w.tmp.Path("burst.xlsx"));
     EXPECT_TRUE(fs::exists(w.tmp.Path("x.xlsx")));
@@ -467,7 +470,7 @@ TEST(SaveShownData, CalendarModeGivesDateStampsAndTheWindowsStartTime) {
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "Time,Level\r\n"
                           "   ,m\r\n"
-                          "2024/06/01 10:01:40,1\r\n"
+                          "2024/06/01 10:01:40,1.00\r\n" // the step's two decimals
                           "2024/06/01 10:01:41,1.01\r\n"
                           "2024/06/01 10:01:42,1.02\r\n");
 
@@ -482,3 +485,88 @@ TEST(SaveShownData, CalendarModeGivesDateStampsAndTheWindowsStartTime) {
 }
 
 } // namespace
+
+namespace {
+
+// The rows of a CSV file of the shown data after its two header lines.
+std::vector<std::vector<std::string>> CsvRows(const std::string& path) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(testfiles::ReadAll(path));
+    std::string line;
+    for (int n = 0; std::getline(in, line); ++n) {
+        if (n < 2) continue;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string> fields;
+        std::istringstream f(line);
+        for (std::string field; std::getline(f, field, ',');)
+            fields.push_back(field);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+} // namespace
+
+// A pressure of 0.01 Pa steps about 10000 Pa, as an hourly year and as a
+// 10 Hz burst, saved through the menu as CSV and as workbook: every time
+// and value of the CSV reads back as the workbook's number, the times
+// exact to the step, the values with the two decimals their step has.
+TEST(SaveShownData, CsvHoldsTheWorkbooksNumbersAtTheStepsDigits) {
+    struct Case {
+        const char* name;
+        int NS;
+        int32_t DT;
+        uint8_t unit;   // sampling unit: 1 msec, 4 hr
+        double seconds; // the step in the time column's seconds
+    };
+    for (const Case& c : {Case{"hourly.sdf", 8760, 1, 4, 3600}, Case{"tenhz.sdf", 10240, 100, 1, 0.1}}) {
+        SCOPED_TRACE(c.name);
+        velmoratest::VelmoraInTempDir w("velmora-csv-digits");
+        testfiles::Series s;
+        s.NS = c.NS;
+        s.DT = c.DT;
+        s.SampUnit = c.unit;
+        s.Items = {"Pressure"};
+        s.Units = {"Pa"};
+        s.A = {0.01f};
+        s.B = {10000.0f};
+        s.Raw = [](int, int, int q) { return static_cast<int16_t>((q * 7919) % 60000 - 30000); };
+        ASSERT_TRUE(w.WriteAndOpen(c.name, s));
+        const saveshown::SaveDialogFn kept = saveshown::SaveDialog();
+        saveshown::SaveDialog() = [&](const std::string&,
+                                      const std::string& proposed) -> std::optional<std::string> {
+            return proposed;
+        };
+        QMenu* m = w.f.Menu({"ファイル(&F)", "表示データの保存(&S)"});
+        ASSERT_NE(m, nullptr);
+        for (QAction* a : m->actions())
+            if (a->text() == "時間付カンマ区切りデータ(*.csv)(&T)" ||
+                a->text() == "エクセルファイル(*.xlsx)(&E)")
+                a->trigger();
+        saveshown::SaveDialog() = kept;
+
+        const std::vector<std::vector<std::string>> rows = CsvRows(core::ChangeFileExt(w.path, ".csv"));
+        const workbook::SheetData data =
+            workbook::OpenWorkbook(core::ChangeFileExt(w.path, ".xlsx"))->ReadSheet(1);
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.NS));
+        ASSERT_EQ(data.rowCount, c.NS + 2); // the titles and the units above the rows
+        int changed = 0;
+        for (int r = 0; r < c.NS; ++r) {
+            const auto& row = rows[static_cast<std::size_t>(r)];
+            ASSERT_EQ(row.size(), 2u) << r;
+            const double t = std::strtod(row[0].c_str(), nullptr);
+            const double v = std::strtod(row[1].c_str(), nullptr);
+            EXPECT_EQ(t, data.At(r + 2, 0).number) << r << " " << row[0];
+            EXPECT_EQ(v, data.At(r + 2, 1).number) << r << " " << row[1];
+            EXPECT_NEAR(t, r * c.seconds, 1e-9 * (1 + r * c.seconds)) << row[0];
+            // The value of its raw sample, written with the step's 2 decimals.
+            const double raw = (r * 7919) % 60000 - 30000;
+            EXPECT_NEAR(v, raw * 0.01 + 10000, 1e-6) << row[1];
+            const std::size_t point = row[1].find('.');
+            EXPECT_TRUE(point != std::string::npos && row[1].size() - point == 3) << row[1];
+            changed += std::fabs(v - std::round(v)) > 1e-9;
+            if (HasFailure()) return;
+        }
+        EXPECT_GT(changed, c.NS / 2); // most values are not whole numbers
+    }
+}

@@ -305,3 +305,45 @@ TEST(StampKind, ChosenOnceFromTheStep) {
 }
 
 } // namespace
+
+TEST(ShownCsv, DigitsOfTheStepAndTheirTexts) {
+    struct Case {
+        long double step;
+        int decimals;
+    };
+    for (const Case& c : {Case{0.01f, 2}, Case{0, 0}, Case{3.3e-5L, 6}, Case{1000, 0}, Case{0.5, 1},
+                          Case{0.001f, 3}, Case{1.0L / 24, 8}, Case{1e-8L, 8}, Case{12345678, 0}})
+        EXPECT_EQ(shown::WrittenDecimals(c.step), c.decimals) << static_cast<double>(c.step);
+    EXPECT_EQ(shown::ValueText(10493.839999999, 2), "10493.84");
+    EXPECT_EQ(shown::ValueText(-0.001, 2), "0.00");
+    EXPECT_EQ(shown::ValueText(31532400.000000004, 0), "31532400");
+    EXPECT_EQ(shown::ValueText(0.1 + 0.2, -1), "0.3");
+    EXPECT_EQ(shown::ValueText(1.0 / 3, -1), "0.3333333333333333");
+    EXPECT_EQ(shown::AtDecimals(0.1 * 3, 1), 0.3);
+}
+
+// Elapsed times are held at the digits of the first time and the step, so
+// the CSV and the workbook hold one number per row and no two rows share one.
+TEST(ShownCsv, ElapsedTimesPastFiveDigitsKeepTheirStep) {
+    struct Case {
+        Points p;
+        double step;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {{{31525200, 31528800, 31532400}, {1, 2, 3}}, 3600, "31525200,1\r\n31528800,2\r\n31532400,3\r\n"},
+        {{{99999.9, 100000.0, 100000.1, 100000.2}, {1, 2, 3, 4}},
+         0.1,
+         "99999.9,1\r\n100000.0,2\r\n100000.1,3\r\n100000.2,4\r\n"}};
+    for (const Case& c : cases) {
+        const std::vector<shown::ShownCurve> curves{Curve(c.p, "v")};
+        const shown::ShownWindow w = shown::ExtractShownWindow(curves, 0, 1e9, c.step);
+        shown::TimeColumn time;
+        time.unitText = "s";
+        TempDir tmp;
+        shown::WriteShownCsv(tmp.Path("t.csv"), curves, w, time);
+        EXPECT_EQ(ReadAll(tmp.Path("t.csv")), std::string("Time,v\r\ns,cm\r\n") + c.rows);
+        for (int r = 0; r < w.rows; ++r)
+            EXPECT_EQ(time.TimeOfRow(w, r), c.p.X[static_cast<std::size_t>(r)]) << r;
+    }
+}

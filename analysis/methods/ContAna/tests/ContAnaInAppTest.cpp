@@ -17,13 +17,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 
 using velmora::TForm1;
@@ -420,5 +423,69 @@ TEST_F(ContAnaApp, SurfaceGaugeFollowsItsDepthAndTheMessageNamesTheHeight) {
     for (int b = 0; b < 2; ++b) {
         EXPECT_NEAR(o.Value(0, b), Hm0, 0.01 * Hm0);
         EXPECT_NEAR(o.Value(1, b), Urms, 0.01 * Urms);
+    }
+}
+
+// The recorded pressure bursts (10 Hz, the sensor 0.05 m above the bed):
+// the per-burst run, its 詳細 page never opened, and the wave window on each
+// burst with the same height give one Hm0 and one Tp per burst (the run
+// smooths the spectrum over the 7 points the page and the window show).
+TEST_F(ContAnaApp, RunAndWaveWindowGiveOneAnswerPerRecordedBurst) {
+    const std::string file = tmp.Path("bursts.sdf");
+    std::filesystem::copy_file(REAL_BURSTS_SDF, file);
+    ASSERT_TRUE(f.OpenFile(file));
+    bool seen = false;
+    WhenShown(Is<TFrmContAna>, [&](QWidget* w) {
+        auto* d = static_cast<TFrmContAna*>(w);
+        seen = true;
+        d->PageControl1->setCurrentIndex(d->PageControl1->indexOf(d->CheckListBoxPresToWave->parentWidget()));
+        d->ComboBoxWaveItem->setCurrentIndex(0);
+        d->RadioGroupDataType->Buttons[0]->click();                     // 水圧式
+        d->CheckListBoxPresToWave->item(2)->setCheckState(Qt::Checked); // Hm0
+        d->CheckListBoxPresToWave->item(6)->setCheckState(Qt::Checked); // Tp
+        d->Edith_pres->selectAll();
+        QTest::keyClicks(d->Edith_pres, QStringLiteral("0.05"));
+        QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+        if (d->isVisible()) d->BitBtn2->click();
+    });
+    f.Command("ContAnaCmd")->trigger(); // Yes to the last question: the result is shown
+    ASSERT_TRUE(seen);
+    const core::SDFdata& run = velmoratest::SeriesOf(app);
+    ASSERT_EQ(run.SDFfile, tmp.Path("bursts-sts.sdf"));
+    ASSERT_EQ(run.Nch, 2);
+    ASSERT_EQ(run.NS, 5);
+    std::vector<double> hm0, tp;
+    for (int b = 0; b < 5; ++b) {
+        hm0.push_back(run.Value(0, b));
+        tp.push_back(run.Value(1, b));
+    }
+
+    ASSERT_TRUE(f.OpenFile(file));
+    for (int b = 0; b < 5; ++b) {
+        SCOPED_TRACE(b);
+        f.ScrollBar1->setValue(b);
+        ASSERT_EQ(f.iRec_prev, b);
+        std::string report;
+        WhenShown([](QWidget* w) { return w->objectName() == "FrmWave"; },
+                  [&](QWidget* w) {
+                      auto* height = w->findChild<QLineEdit*>("Edith_pres");
+                      ASSERT_NE(height, nullptr);
+                      height->setText(QStringLiteral("0.05"));
+                      WhenShown([](QWidget* m) { return m->objectName() == "FrmMemo"; },
+                                [&](QWidget* m) {
+                                    if (auto* text = m->findChild<QPlainTextEdit*>())
+                                        report = text->toPlainText().toStdString();
+                                    m->close();
+                                });
+                      if (auto* ok = w->findChild<QPushButton*>("BitBtn1")) ok->click();
+                  });
+        f.Command("WaveDataCmd")->trigger();
+        const auto value = [&report](const std::string& name) {
+            const std::size_t at = report.find(name + " = ");
+            return at == std::string::npos ? -1.0 : std::stod(report.substr(at + name.size() + 3));
+        };
+        // The window writes 3 and 2 decimals; the run's file holds its steps.
+        EXPECT_NEAR(value("Hs"), hm0[static_cast<std::size_t>(b)], 0.0015) << report;
+        EXPECT_NEAR(value("Tp"), tp[static_cast<std::size_t>(b)], 0.006) << report;
     }
 }

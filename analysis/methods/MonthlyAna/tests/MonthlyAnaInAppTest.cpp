@@ -85,7 +85,7 @@ TEST_F(MonthlyInApp, MonthlyNormalMeansWithErrorBarsAndCsv) {
     QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
 
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text, "計算結果を保存しました。");
+    EXPECT_EQ(prompter.shown[0].text, "計算結果を保存しました。\n" + csv);
     std::string expect = "Month,Mean[水温] (C),-SD,SD\r\n1,11.5,-0.5,0.5\r\n2,12.5,-0.70711,0.70711\r\n";
     for (int m = 3; m <= 11; ++m)
         expect += std::to_string(m) + "," + std::to_string(10 + m) + ".5,-0.5,0.5\r\n";
@@ -170,6 +170,61 @@ TEST_F(MonthlyInApp, YearlyMaximaInEnglishAsASeries) {
     EXPECT_DOUBLE_EQ(w.Points[0].Y[0], core::PhysicalValue(210, 0.1f, 0)); // November
     EXPECT_EQ(w.ArrayOfChart.size(), 2u);
     EXPECT_FALSE(w.isReadyGraph);
+}
+
+// The name the window proposed follows the settings the run uses, a name
+// typed stays, and the end message names the file written.
+TEST_F(MonthlyInApp, TheDefaultNameFollowsTheSettingsUsed) {
+    TFrmMonthlyAna& w = Open();
+    const std::string opened = w.EditFLOutput->text().toStdString();
+    EXPECT_EQ(opened, (tmp.dir / "平年月temp.csv").string());
+    w.RadioGroupTreatment->Buttons[1]->click(); // a series of periods
+    w.RadioGroupTimeUnit->Buttons[monthlyana::puDay]->click();
+    Check(w.CheckListBoxCalItems, monthlyana::stMean, true);
+    w.CheckBoxFLOutput->setChecked(true);
+    const std::string daily = (tmp.dir / "日平均temp.csv").string();
+    EXPECT_EQ(w.EditFLOutput->text().toStdString(), daily);
+    QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, "計算結果を保存しました。\n" + daily);
+    EXPECT_TRUE(core::FileExists(daily));
+    EXPECT_FALSE(core::FileExists(opened));
+    // A name typed is the user's: settings changed after it leave it.
+    w.EditFLOutput->setText(QString::fromStdString(csv));
+    w.RadioGroupTimeUnit->Buttons[monthlyana::puMonth]->click();
+    EXPECT_EQ(w.EditFLOutput->text().toStdString(), csv);
+}
+
+// 開始時刻 and 最終時刻 take a typed time: the bar moves to that sample and
+// the time stays; a time off the samples goes to the nearest, one outside
+// the record to its end, and a text that is no time is told and undone.
+TEST_F(MonthlyInApp, StartAndEndTimesCanBeTyped) {
+    TFrmMonthlyAna& w = Open();
+    struct Case {
+        QLineEdit* edit;
+        QScrollBar* bar;
+        QString typed, shown;
+        int position;
+        bool told;
+    };
+    const Case cases[] = {
+        {w.EditFirstTime, w.ScrollBar1, "2020/03/01", "2020/03/01 00:00:00 000", 425, false},
+        {w.EditLastTime, w.ScrollBar2, "2021/06/30 00:00:00 000", "2021/06/30 00:00:00 000", 911, false},
+        {w.EditLastTime, w.ScrollBar2, "2021/06/30 13:00", "2021/07/01 00:00:00 000", 912, false},
+        {w.EditFirstTime, w.ScrollBar1, "2018/01/01", "2019/01/01 00:00:00 000", 0, false},
+        {w.EditFirstTime, w.ScrollBar1, "March 1", "2019/01/01 00:00:00 000", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        prompter.shown.clear();
+        c.edit->setFocus();
+        c.edit->selectAll();
+        QTest::keyClicks(c.edit, c.typed);
+        QTest::keyClick(c.edit, Qt::Key_Return);
+        EXPECT_EQ(c.bar->value(), c.position);
+        EXPECT_EQ(c.edit->text(), c.shown);
+        EXPECT_EQ(prompter.shown.size(), c.told ? 1u : 0u);
+    }
 }
 
 TEST_F(MonthlyInApp, RefusedSettingsSayWhy) {

@@ -74,7 +74,7 @@ TEST_F(InApp, MovingAverageAddsACurveWithTheSourceScaleAndAReport) {
     EXPECT_NEAR(static_cast<double>(ch.Channel[1].B), 1.0, 1e-9);
     EXPECT_TRUE(memo.startsWith(QStringLiteral("移動平均")));
     EXPECT_TRUE(
-        memo.contains(QStringLiteral("データ総数：200　欠側数：0　外れ値の個数：0　未補完データ数:0")));
+        memo.contains(QStringLiteral("データ総数：200　欠測数：0　外れ値の個数：0　未補完データ数:0")));
     EXPECT_FALSE(app.Objects.Find<TFrmSmoothing>()->isVisible());
     if (const char* out = std::getenv("SMOOTHING_GRAB")) f.Chart1->grab().save(QString::fromLocal8Bit(out));
 }

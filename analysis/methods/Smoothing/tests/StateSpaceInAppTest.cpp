@@ -76,7 +76,7 @@ TEST_F(StateSpaceInApp, FixedIntervalSmoothingFillsTheGapAndReportsItsModel) {
     EXPECT_EQ(ch.Channel[1].Scale, "m");
     ExpectLastChannelComplete();
     EXPECT_TRUE(memo.startsWith(QStringLiteral("固定区間平滑化")));
-    EXPECT_TRUE(memo.contains(QStringLiteral("欠側数：10")));
+    EXPECT_TRUE(memo.contains(QStringLiteral("欠測数：10")));
     EXPECT_TRUE(memo.contains(QStringLiteral("未補完データ数:0")));
     EXPECT_TRUE(memo.contains(QStringLiteral("ARモデルの次数：4")));
     EXPECT_TRUE(memo.contains(QStringLiteral("AIC：")));

@@ -182,6 +182,11 @@ TEST_F(WaveApp, MenuRunReportsAndAddsTheElevation) {
     ASSERT_TRUE(seen);
     EXPECT_TRUE(prompter.shown.empty()) << prompter.shown[0].text;
 
+    // The result names what it is of: the file, the burst, the depth used.
+    const std::string head =
+        "ファイル：" + tmp.Path("wave.sdf") + "\nバースト：1/1\n水深：10.05 m（データ 1～1024）\n";
+    ASSERT_EQ(report.toStdString().rfind(head, 0), 0u) << report.toStdString();
+    report.remove(0, QString::fromStdString(head).size());
     const QStringList lines = report.split(QLatin1Char('\n'));
     EXPECT_EQ(lines.size(), 20);
     // A 0.5 m swell: Hs = 4 sqrt(0.5^2 / 2); 31 whole zero-down waves of
@@ -417,6 +422,33 @@ TEST_F(WaveApp, SurfaceGaugeAtHeightZeroNamesTheHeightAndFiveMetresReport) {
     };
     EXPECT_NEAR(value("Ubrms_cal"), Ubrms, 0.002) << report.toStdString();
     EXPECT_NEAR(value("Hs"), 4 * 0.3 / std::sqrt(2.0), 0.002) << report.toStdString();
+}
+
+// A surface gauge 0.5 m above the bed whose troughs pass 0.6 m below the
+// mean: the mean depth is 0.5 m, but the trough is below the bed. The
+// window, reached through its menu, says so and names the height field,
+// as the per-burst run does.
+TEST_F(WaveApp, ATroughBelowTheBedIsToldAsSuch) {
+    WriteOneItem(tmp.Path("deep_trough.sdf"), "Level", "m", 0.001f, [](int s) {
+        return static_cast<int16_t>(std::lround(600 * std::cos(2 * std::numbers::pi * s * 0.5 / 16)));
+    });
+    ASSERT_TRUE(f.OpenFile(tmp.Path("deep_trough.sdf")));
+    bool refused = false;
+    WhenShown(Is<TFrmWave>, [&](QWidget* w) {
+        auto* dw = static_cast<TFrmWave*>(w);
+        dw->RadioGroupDataType->Buttons[1]->click(); // 超音波式
+        dw->Edith_pres->setText(QStringLiteral("0.5"));
+        dw->BitBtn1->click();
+        refused = dw->isVisible();
+        dw->close();
+    });
+    f.Command("WaveDataCmd")->trigger();
+    EXPECT_TRUE(refused);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text,
+              "水深が記録の最も低い水位でゼロ以下になりました：波の谷が海底より0.1 m下にあります"
+              "（「水深を求めるための諸量」の「測定点の海底からの高さ(m)」：0.5 m）。\n計算できません。\n" +
+                  unitwave::ShallowDepthAdvice(false, unitwave::kDialogHeightField));
 }
 
 } // namespace

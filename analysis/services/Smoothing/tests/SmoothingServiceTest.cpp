@@ -72,7 +72,7 @@ TEST_F(Service, RangeStepCountsRemovedValuesAndTheReportKeepsItsLabels) {
     svc.Prompter = &prompter; // as while the dialog runs
     ASSERT_TRUE(svc.ExecSmoothing(4, d));
     EXPECT_EQ(d, (std::vector<double>{M, 0, M, M}));
-    EXPECT_EQ(svc.LastReport, "移動平均\r\nデータ総数：4　欠側数：1　外れ値の個数：2　未補完データ数:3\r\n");
+    EXPECT_EQ(svc.LastReport, "移動平均\r\nデータ総数：4　欠測数：1　外れ値の個数：2　未補完データ数:3\r\n");
     ASSERT_EQ(memos.size(), 1u);
     EXPECT_EQ(memos[0], "計算結果|" + svc.LastReport);
 }

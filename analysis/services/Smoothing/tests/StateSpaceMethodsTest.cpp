@@ -67,7 +67,7 @@ TEST_F(StateSpace, FixedIntervalOrderThreeMatchesTheReference) {
     EXPECT_NEAR(svc.LastRun.Tau2, 0.16902524454487006, 1e-12);
     EXPECT_NEAR(svc.LastRun.Sig2, 0.62865773873517017, 1e-10);
     const std::string& r = svc.LastReport;
-    EXPECT_NE(r.find("固定区間平滑化\r\nデータ総数：60　欠側数：7　外れ値の個数：0　未補完データ数:0\r\n"),
+    EXPECT_NE(r.find("固定区間平滑化\r\nデータ総数：60　欠測数：7　外れ値の個数：0　未補完データ数:0\r\n"),
               std::string::npos)
         << r;
     EXPECT_NE(r.find("ARモデルの次数：3\r\nシステムノイズ分散：0.16903\r\n観測ノイズ分散の推定値：0.62866\r\n"

@@ -205,3 +205,37 @@ TEST_F(FrmEditSDFTest, OverwritingTheSourceAsksFirst) {
 }
 
 } // namespace
+
+// An output name that is no SDF or TSD file's is refused, naming it, and
+// nothing is written (not a file "0" in the working folder); a bare name
+// goes beside the source.
+TEST_F(FrmEditSDFTest, AnOutputNameOfNoSeriesFileIsRefused) {
+    const std::string src = tmp.Path("s.sdf");
+    WriteSdf(src, {"a", "b"});
+    struct Case {
+        QString typed;
+        bool written;
+    };
+    for (const Case& c : {Case{"0", false}, Case{"", false}, Case{" ", false}, Case{"out.txt", false},
+                          Case{".sdf", false}, Case{"beside.tsd", true}}) {
+        SCOPED_TRACE(c.typed.toStdString());
+        prompter.shown.clear();
+        ModalScript script(&form);
+        script.steps.push_back([&] {
+            form.EditOutputFL->setText(c.typed);
+            QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+            if (form.isVisible()) form.reject();
+        });
+        form.EditFile(src);
+        if (c.written) {
+            EXPECT_TRUE(fs::exists(tmp.Path(c.typed.toStdString())));
+            continue;
+        }
+        ASSERT_FALSE(prompter.shown.empty());
+        EXPECT_EQ(prompter.shown[0].text,
+                  "出力ファイル名を確かめて下さい。拡張子が.sdfまたは.tsdのファイル名を入れて下さい。（\"" +
+                      editsdf::OutputBesideSource(c.typed.trimmed().toStdString(), src) + "\"）");
+        EXPECT_FALSE(fs::exists(tmp.Path("0")));
+        EXPECT_FALSE(fs::exists("0"));
+    }
+}
