@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <deque>
@@ -47,9 +48,9 @@ ReadingFile::ReadingFile(const std::string& name) : name_(name) {
         const int err = errno;
         throw FileError("ファイルを開けませんでした。\n" + name + "\n" + SystemErrorText(err), err);
     }
-    const FileStamp s = Stamp();
-    device_ = s.device;
-    inode_ = s.inode;
+    opened_ = Stamp();
+    device_ = opened_.device;
+    inode_ = opened_.inode;
 }
 
 ReadingFile::~ReadingFile() {
@@ -76,6 +77,38 @@ FileStamp ReadingFile::Stamp() const {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return {};
     return StampOf(st);
+}
+
+void ReadingFile::KeepHeader(int64_t bytes) {
+    // A comment of megabytes is not read again before every burst: the
+    // size and time stand for the rest.
+    constexpr int64_t kKeptBytes = 64 << 10;
+    header_.assign(static_cast<std::size_t>(std::clamp<int64_t>(bytes, 0, kKeptBytes)), '\0');
+    header_.resize(ReadAt(header_.data(), header_.size(), 0));
+}
+
+bool ReadingFile::ChangedInPlace() const {
+    const FileStamp now = Stamp();
+    if (now.size != opened_.size || now.mtimeNs != opened_.mtimeNs) return true;
+    if (header_.empty()) return false;
+    std::string bytes(header_.size(), '\0');
+    return ReadAt(bytes.data(), bytes.size(), 0) != bytes.size() || bytes != header_;
+}
+
+bool ReadingFile::HeaderKeptAndNoShorter() const {
+    if (Stamp().size < opened_.size) return false;
+    std::string bytes(header_.size(), '\0');
+    return ReadAt(bytes.data(), bytes.size(), 0) == bytes.size() && bytes == header_;
+}
+
+void ReadingFile::Accept() {
+    opened_ = Stamp();
+}
+
+bool ReadingFile::NameHoldsAnother() const {
+    struct stat st;
+    if (::stat(name_.c_str(), &st) != 0) return false;
+    return static_cast<uint64_t>(st.st_dev) != device_ || static_cast<uint64_t>(st.st_ino) != inode_;
 }
 
 bool ReadingFile::ReplacedHere() const {

@@ -4,7 +4,9 @@
 // renames over the name meanwhile is not seen until the next pass opens the
 // name again. A file this program replaced itself (TempFileBeside::Commit)
 // is different: ReplacedHere tells the holder to open the name again, so
-// that what the program saved is what it reads next.
+// that what the program saved is what it reads next. A file rewritten in
+// place (by any program) leaves nothing of the version read: ChangedInPlace
+// tells it, from the file's size and time and from its header's bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,11 +42,30 @@ class ReadingFile {
     // This program has renamed another file over this one since it was
     // opened: the name now holds what the program saved.
     bool ReplacedHere() const;
+    // The first `bytes` bytes (a header's), kept to be compared by
+    // ChangedInPlace: a rewrite within the time's granularity, at the same
+    // size, is still seen when it changed the header.
+    void KeepHeader(int64_t bytes);
+    // The file has been written since it was opened, or since Accept (its
+    // size or time of last change differ, or the header kept).
+    bool ChangedInPlace() const;
+    // Written on only after the header kept: that header is still there and
+    // the file is no shorter (a writer adding bursts, or one rewriting
+    // samples under the same header).
+    bool HeaderKeptAndNoShorter() const;
+    // The file as it is now is the version read (its writer only added to
+    // what the header read describes).
+    void Accept();
+    // The name now holds another file than this one (renamed over it by any
+    // program); false when the name holds this file or nothing.
+    bool NameHoldsAnother() const;
 
   private:
     std::string name_;
     int fd_ = -1;
     uint64_t device_ = 0, inode_ = 0;
+    FileStamp opened_;      // as the file was when opened
+    std::string header_;    // the bytes KeepHeader kept
     uint64_t openedAt_ = 0; // the count of replacements noted when opened
 };
 

@@ -13,6 +13,14 @@
 #include <new>
 
 namespace core {
+namespace {
+
+// Why a held file is read no more with the header read from it.
+const char kMsgRewritten[] = "読込み後にファイルが書き換えられました。ファイルを開き直してください。";
+const char kMsgHeaderChanged[] =
+    "読込み後にファイルが保存し直され、ヘッダーが変わりました。ファイルを開き直してください。";
+
+} // namespace
 
 SDFdata::SDFdata() = default;
 
@@ -163,7 +171,10 @@ bool SDFdata::ExecLoadHeader(const std::string& FL) {
 
 std::shared_ptr<ReadingFile> SDFdata::ReadingFor(const std::string& FL) {
     if (reading_ && reading_->Name() == FL) {
-        if (!reading_->ReplacedHere()) return reading_;
+        if (!reading_->ReplacedHere()) {
+            CheckNotRewritten(FL);
+            return reading_;
+        }
         // A save of this program over the file starts the next pass, with
         // the header this one read.
         CheckReplacedHeader(FL);
@@ -216,12 +227,42 @@ std::string SDFdata::HeaderKeyOf(const std::string& FL) const {
 
 void SDFdata::CheckReplacedHeader(const std::string& FL) const {
     if (HeaderKeyOf(FL) == passHeader_) return;
-    throw FormatError(NamingFile(
-        "読込み後にファイルが保存し直され、ヘッダーが変わりました。ファイルを開き直してください。", FL));
+    throw FormatError(NamingFile(kMsgHeaderChanged, FL));
 }
 
-bool SDFdata::HeaderReplacedOnDisk() const {
-    return reading_ && reading_->ReplacedHere() && HeaderKeyOf(reading_->Name()) != passHeader_;
+bool SDFdata::RewrittenInPlace() const {
+    if (!reading_->ChangedInPlace()) return false;
+    // A writer adding bursts under the header read (a recording followed as
+    // it grows) leaves the version read whole.
+    return !reading_->HeaderKeptAndNoShorter() || HeaderKeyOf(reading_->Name()) != passHeader_;
+}
+
+void SDFdata::CheckNotRewritten(const std::string& FL) {
+    if (!reading_->ChangedInPlace()) return;
+    if (!RewrittenInPlace()) {
+        reading_->Accept();
+        return;
+    }
+    throw FormatError(NamingFile(HeaderKeyOf(FL) == passHeader_ ? kMsgRewritten : kMsgHeaderChanged, FL));
+}
+
+bool SDFdata::HeldFileChanged() const {
+    return !HeldChangeText().empty();
+}
+
+std::string SDFdata::HeldChangeText() const {
+    if (!reading_) return {};
+    // This program's own save over the file is read on when it holds the
+    // header read.
+    if (!reading_->ReplacedHere() && !reading_->NameHoldsAnother() && !RewrittenInPlace()) return {};
+    if (HeaderKeyOf(reading_->Name()) != passHeader_) return kMsgHeaderChanged;
+    return reading_->ReplacedHere() ? std::string() : kMsgRewritten;
+}
+
+void SDFdata::CheckHeldFile(const std::string& FL) const {
+    if (!reading_ || reading_->Name() != FL) return;
+    if (const std::string changed = HeldChangeText(); !changed.empty())
+        throw FormatError(NamingFile(changed, FL));
 }
 
 void SDFdata::AdoptOwnReplacement(bool staleBefore) {
@@ -317,6 +358,9 @@ std::string SDFdata::HeaderWriteFailure(const std::string& FL) const {
 
 void SDFdata::BeginSave(const std::string& target, bool keepContents) {
     DiscardSave();
+    // Bursts written back go only into a copy of the file they were read
+    // from: another program's version of it keeps its own.
+    if (keepContents) CheckHeldFile(target);
     auto temp = std::make_shared<TempFileBeside>(target, TempName::Unnamed);
     if (keepContents && FileExists(temp->Target())) CopyFileContents(temp->Target(), temp->Path(), target);
     saving_ = std::move(temp);
@@ -375,13 +419,25 @@ bool SDFdata::BlockWrittenToTarget(bool (SDFdata::*write)(int), int iBlock) {
 }
 
 bool SDFdata::ReplaceSDFHeader(const std::string& FL) {
+    // The header held goes onto the file it was read from and no other: a
+    // file changed since keeps its own, checked again after the copy, right
+    // before the copy replaces it.
+    const bool held = reading_ && reading_->Name() == FL;
+    const auto changed = [&] {
+        headerWriteError_ = held ? HeldChangeText() : std::string();
+        if (!headerWriteError_.empty())
+            headerWriteError_ =
+                "ファイルが読込み後に書き換えられたため、読み込んだヘッダーは書き込みません。";
+        return !headerWriteError_.empty();
+    };
     try {
+        if (changed()) return false;
         TempFileBeside temp(FL, TempName::Unnamed);
         CopyFileContents(temp.Target(), temp.Path(), FL);
         rewritingHeader_ = true;
         const bool saved = SaveSDFHeader(temp.Path());
         rewritingHeader_ = false;
-        if (!saved) return false;
+        if (!saved || changed()) return false;
         const bool stale = reading_ && reading_->ReplacedHere();
         temp.Commit();
         AdoptOwnReplacement(stale);

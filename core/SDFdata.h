@@ -229,11 +229,18 @@ class SDFdata {
     // Removes the temporary file; the target stays as it was.
     void DiscardSave() noexcept;
     bool SaveOpen() const { return saving_ != nullptr; }
-    // Another writer of this program has renamed a file with another header
-    // over the file this object's reading pass holds: the bursts are not
-    // read with the header held (the readers refuse them), a window that
-    // shows the file reads it again.
-    bool HeaderReplacedOnDisk() const;
+    // The file this object's reading pass holds is no longer the file at its
+    // name as the pass read it: rewritten in place by any program, another
+    // file renamed over its name by another program, or by this one with
+    // another header. The bursts are not read with the header held (the
+    // readers refuse a file changed in place); a window that holds the file
+    // across the user's steps reads it again.
+    bool HeldFileChanged() const;
+    // For work that holds FL across the user's steps before it reads its
+    // bursts or writes its header: raises FormatError naming FL when the
+    // object's pass holds FL and HeldFileChanged(). Nothing when the pass
+    // holds another file or none.
+    void CheckHeldFile(const std::string& FL) const;
     // A session is open on the file `named`.
     bool SaveOpenFor(const std::string& named) const { return &WritePath(named) != &named; }
     // The file the writers really write when told to write `named`.
@@ -243,7 +250,11 @@ class SDFdata {
     std::string OverwriteAgreed;
 
     // Rewrites the header of the existing SDF file FL as SaveSDFHeader does
-    // in place, through a copy that replaces FL only when complete.
+    // in place, through a copy that replaces FL only when complete. When the
+    // object's pass holds FL, the header goes only onto the file it was read
+    // from: a file changed since (HeldFileChanged), also while the copy was
+    // made, is refused (false, the reason in HeaderWriteError) and stays as
+    // it is.
     bool ReplaceSDFHeader(const std::string& FL);
 
     // ---- CSV with a time column
@@ -283,6 +294,16 @@ class SDFdata {
     // pass's file by another writer of this program, holds another header:
     // its samples read with the pass's header would mix the two.
     void CheckReplacedHeader(const std::string& FL) const;
+    // The pass's file was rewritten in place since its header was read, other
+    // than by adding to what that header describes: what it holds now is not
+    // read with that header (nor counted by it).
+    bool RewrittenInPlace() const;
+    // Raises FormatError naming FL, the pass's file, when RewrittenInPlace;
+    // a file only written on under the header read is read on.
+    void CheckNotRewritten(const std::string& FL);
+    // What HeldFileChanged found, in words for FL's refusal (without the
+    // name); empty when the file is as the pass read it.
+    std::string HeldChangeText() const;
     // After this object renamed a file over the pass's file (`staleBefore`:
     // the pass was replaced by another writer already), the pass reads the
     // new file, whose header it wrote itself.

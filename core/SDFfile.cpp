@@ -266,6 +266,7 @@ bool SDFdata::ReadSDFParameters(const std::string& FL) {
     SizeBurstBuffers(false);
     // An updated file was renamed over FL: the bursts are read from it.
     reading_ = version < 4 ? std::make_shared<ReadingFile>(FL) : file;
+    reading_->KeepHeader(static_cast<int64_t>(nRecPm_) * 256);
     passHeader_ = HeaderKey();
     return true;
 }
@@ -282,6 +283,8 @@ std::string CutShortSDFMessage(const SDFdata& sdf, const std::string& FL) {
     // A file this program renamed over it meanwhile is measured with the
     // header read only when it holds that header.
     if (passOfFL && held->ReplacedHere()) sdf.CheckReplacedHeader(FL);
+    if (passOfFL && !held->ReplacedHere() && sdf.RewrittenInPlace())
+        throw FormatError(NamingFile(sdf.HeldChangeText(), FL));
     const int64_t size = passOfFL && !held->ReplacedHere() ? held->Size() : ReadingFile(FL).Size();
     if (start + bursts * block <= size) return {};
     const int64_t whole = block > 0 ? std::max<int64_t>(size - start, 0) / block : 0;

@@ -1012,6 +1012,7 @@ bool SDFdata::ReadTSDParameters(const std::string& FL) {
     }
     FixSingleBurstInterval();
     SizeBurstBuffers(false);
+    file->KeepHeader(r.Offset());
     reading_ = std::move(file);
     passHeader_ = HeaderKey();
     return true;

@@ -34,8 +34,9 @@ ResultCurves& ModuleContext::Results() {
 
 bool ModuleContext::ReloadShownData(const std::string& file) {
     // The work wrote over the shown file with another header (a result
-    // saved under its name): the display takes the new file in.
-    if (Form1->IsShownFile(file) && FrmSDFdata.SDFfile == file && FrmSDFdata.HeaderReplacedOnDisk()) {
+    // saved under its name), or another program changed it: the display
+    // takes the new file in.
+    if (Form1->IsShownFile(file) && FrmSDFdata.SDFfile == file && FrmSDFdata.HeldFileChanged()) {
         Form1->ReadShownFileAgain();
         return Form1->isDataLoaded;
     }

@@ -553,7 +553,7 @@ void TForm1::ReadShownFileAgain() {
 
 bool TForm1::ReloadIfReplaced() {
     if (!isDataLoaded || InputFile.empty() || IsCsvPath(InputFile)) return false;
-    if (!app_.FrmSDFdata.HeaderReplacedOnDisk()) return false;
+    if (!app_.FrmSDFdata.HeldFileChanged()) return false;
     Replay.Stop();
     ReplayTimer->stop();
     app_.Prompter.MessageDlg(
@@ -660,6 +660,9 @@ void TForm1::ScrollBar1Change(int p) {
         app_.Prompter.MessageDlg(shown + "以後のデータがありません。\n" + (part.empty() ? "" : part + "\n") +
                                      "バースト記録リピート回数を変更しますか。",
                                  core::MsgType::Error, core::Buttons::YesNo);
+    // The file changed while the question was open: nothing of the header
+    // held is written, the file is read again.
+    if (ReloadIfReplaced()) return;
     if (answer == core::mrYes) {
         // Cut at the first burst the file does not hold: bursts between the
         // shown one and the one asked for may still be there.
@@ -683,9 +686,16 @@ void TForm1::ScrollBar1Change(int p) {
             ScrollBar1->setMaximum(std::max(0, first - 1));
         }
         if (d.isFileKind == core::flkdSDF) {
-            if (!d.ReplaceSDFHeader(d.SDFfile))
+            if (!d.ReplaceSDFHeader(d.SDFfile)) {
                 app_.Prompter.MessageDlg(d.HeaderWriteFailure(d.SDFfile), core::MsgType::Error,
                                          core::Buttons::Ok);
+                // Changed by another hand while it was copied: what the
+                // failure said, the file is read again.
+                if (d.HeldFileChanged()) {
+                    ReadShownFileAgain();
+                    return;
+                }
+            }
         } else {
             app_.Prompter.MessageDlg("tsdファイルではヘッダーは変更できません。", core::MsgType::Information,
                                      core::Buttons::Ok);

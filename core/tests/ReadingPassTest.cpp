@@ -1,7 +1,8 @@
 // A reading pass (the header, then the bursts) reads one version of its
 // file: a file another program renames over the name meanwhile is seen by
 // the next pass only, while a file this program saves over the name is read
-// at once when its header is the one the pass read, and refused otherwise.
+// at once when its header is the one the pass read, and refused otherwise;
+// a file rewritten in place is refused until its header is read again.
 #include "core/FileReplace.h"
 #include "core/SDFdata.h"
 #include "core/testing/SeriesFiles.h"
@@ -11,6 +12,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <ostream>
 
 using namespace core;
@@ -170,7 +174,7 @@ TEST_P(ReadingPass, AReplacementWithAnotherHeaderIsRefusedUntilItsHeaderIsRead) 
         ASSERT_TRUE(d.ExecLoadHeader(name));
         d.SDFfile = name;
         ASSERT_TRUE(d.LoadBlockData(0));
-        EXPECT_FALSE(d.HeaderReplacedOnDisk());
+        EXPECT_FALSE(d.HeldFileChanged());
 
         WriteVersion(other, 2, c.bursts, c.a0);
         {
@@ -178,7 +182,7 @@ TEST_P(ReadingPass, AReplacementWithAnotherHeaderIsRefusedUntilItsHeaderIsRead) 
             CopyFileContents(other, save.Path(), name);
             save.Commit();
         }
-        EXPECT_TRUE(d.HeaderReplacedOnDisk());
+        EXPECT_TRUE(d.HeldFileChanged());
         for (int b : {0, 2}) {
             SCOPED_TRACE(b);
             try {
@@ -198,7 +202,7 @@ TEST_P(ReadingPass, AReplacementWithAnotherHeaderIsRefusedUntilItsHeaderIsRead) 
 
         ASSERT_TRUE(d.ExecLoadHeader(name));
         d.SDFfile = name;
-        EXPECT_FALSE(d.HeaderReplacedOnDisk());
+        EXPECT_FALSE(d.HeldFileChanged());
         EXPECT_EQ(d.Iteration, c.bursts);
         EXPECT_EQ(d.A[0], c.a0);
         ASSERT_TRUE(d.LoadBlockData(0));
@@ -231,16 +235,139 @@ TEST_P(ReadingPass, ItsOwnSaveWithAnotherHeaderIsReadOn) {
         ASSERT_TRUE(d.isFileKind == flkdSDF ? d.WriteSDFData(b) : d.WriteTSDData(b));
     }
     d.CommitSave();
-    EXPECT_FALSE(d.HeaderReplacedOnDisk());
+    EXPECT_FALSE(d.HeldFileChanged());
     ASSERT_TRUE(d.LoadBlockData(1));
     EXPECT_EQ(VersionOf(d, 1), 3);
     if (d.isFileKind == flkdSDF) {
         d.Iteration = 1;
         ASSERT_TRUE(d.ReplaceSDFHeader(name));
-        EXPECT_FALSE(d.HeaderReplacedOnDisk());
+        EXPECT_FALSE(d.HeldFileChanged());
         ASSERT_TRUE(d.LoadBlockData(0));
         EXPECT_EQ(VersionOf(d, 0), 3);
     }
+}
+
+// Another program writes over the held file: in place, as `cp other data`
+// does (the same file, its bytes replaced; at the same size or another),
+// or by renaming a file over its name. No burst is read with the header
+// held unless it is of the version read, the header held is never written
+// onto the file now there (which stays byte for byte), the holder learns
+// of the change, and a header read takes the new file.
+TEST_P(ReadingPass, AFileChangedByAnotherProgramIsNeitherReadNorWrittenWithTheHeaderHeld) {
+    enum class How { InPlace, Renamed };
+    struct Case {
+        const char* what;
+        How how;
+        int version, bursts;
+        float a0;
+        bool sameSize;
+    };
+    const Case cases[] = {
+        {"in place, the same size, other coefficients", How::InPlace, 2, 3, 3.0f, true},
+        {"in place, the same size and header", How::InPlace, 2, 3, 1.0f, true},
+        {"in place, fewer bursts", How::InPlace, 2, 1, 1.0f, false},
+        {"in place, more bursts", How::InPlace, 2, 5, 0.5f, false},
+        {"renamed over it", How::Renamed, 2, 1, 0.5f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        enum class Then { BurstRead, HeaderWrite, WriteBack };
+        for (const Then then : {Then::BurstRead, Then::HeaderWrite, Then::WriteBack}) {
+            if (then != Then::BurstRead && GetParam().ext != std::string(".sdf")) continue;
+            SCOPED_TRACE(then == Then::BurstRead     ? "then a burst read"
+                         : then == Then::HeaderWrite ? "then a header write"
+                                                     : "then a burst written back");
+            const std::string name = Path("data"), other = Path("other");
+            WriteVersion(name, 1);
+            WriteVersion(other, c.version, c.bursts, c.a0);
+            if (c.sameSize) {
+                ASSERT_EQ(std::filesystem::file_size(name), std::filesystem::file_size(other));
+            }
+            const std::string theirs = testfiles::ReadAll(other);
+            SDFdata d;
+            ScriptedPrompter prompter;
+            d.SetPrompter(&prompter);
+            ASSERT_TRUE(d.ExecLoadHeader(name));
+            d.SDFfile = name;
+            ASSERT_TRUE(d.LoadBlockData(0));
+            EXPECT_FALSE(d.HeldFileChanged());
+
+            if (c.how == How::InPlace) {
+                testfiles::WriteAll(name, theirs); // truncated and written: the same file
+                std::filesystem::remove(other);
+            } else {
+                ASSERT_EQ(std::rename(other.c_str(), name.c_str()), 0);
+            }
+            EXPECT_TRUE(d.HeldFileChanged());
+            const auto refusedNamingTheFile = [&](const std::function<void()>& step) {
+                try {
+                    step();
+                    ADD_FAILURE() << "not refused";
+                } catch (const FormatError& e) {
+                    const std::string said = e.what();
+                    EXPECT_NE(said.find("ファイルを開き直してください"), std::string::npos) << said;
+                    EXPECT_NE(said.find(name), std::string::npos) << said;
+                    EXPECT_EQ(said.find(name), said.rfind(name)) << said;
+                }
+            };
+            refusedNamingTheFile([&] { d.CheckHeldFile(name); });
+            if (then == Then::HeaderWrite) {
+                // The count corrected after a step past the data, the comment
+                // edited: the header held is not put onto the other samples.
+                d.Iteration = 2;
+                EXPECT_FALSE(d.ReplaceSDFHeader(name));
+                const std::string said = d.HeaderWriteFailure(name);
+                EXPECT_NE(said.find("書き換えられた"), std::string::npos) << said;
+                EXPECT_EQ(said.find(name), said.rfind(name)) << said;
+            } else if (then == Then::WriteBack) {
+                // A burst edited and written back (the data editor's
+                // replace) goes into no copy of the other file.
+                d.SaveFileName = name;
+                refusedNamingTheFile([&] { d.BeginSave(name, true); });
+                EXPECT_FALSE(d.SaveOpen());
+            } else if (c.how == How::InPlace) {
+                // Nothing of the version read is left to read.
+                refusedNamingTheFile([&] { (void)d.LoadBlockData(1); });
+                if (d.isFileKind == flkdSDF) refusedNamingTheFile([&] { (void)CutShortSDFMessage(d, name); });
+            } else {
+                // The version read is still whole where the pass holds it.
+                ASSERT_TRUE(d.LoadBlockData(1));
+                EXPECT_EQ(VersionOf(d, 1), 1);
+            }
+            EXPECT_EQ(testfiles::ReadAll(name), theirs);
+            EXPECT_EQ( // no copy left beside it
+                std::distance(std::filesystem::directory_iterator(tmp.dir),
+                              std::filesystem::directory_iterator()),
+                1);
+
+            ASSERT_TRUE(d.ExecLoadHeader(name));
+            d.SDFfile = name;
+            EXPECT_FALSE(d.HeldFileChanged());
+            EXPECT_EQ(d.Iteration, c.bursts);
+            EXPECT_EQ(d.A[0], c.a0);
+            ASSERT_TRUE(d.LoadBlockData(0));
+            EXPECT_EQ(VersionOf(d, 0), c.version);
+            std::filesystem::remove(name);
+        }
+    }
+}
+
+// A writer that only adds to the file under the header read (a recording
+// followed as it grows) changes nothing the pass read: it reads on.
+// (A text file growing so: TSDfileTest.)
+TEST(ReadingPassSdf, AFileOnlyAddedToUnderTheHeaderReadIsReadOn) {
+    testfiles::TempDir tmp{"reading-pass-grows"};
+    const std::string name = tmp.Path("data.sdf");
+    WriteVersion(name, 1);
+    SDFdata d;
+    ASSERT_TRUE(d.ExecLoadHeader(name));
+    d.SDFfile = name;
+    ASSERT_TRUE(d.LoadBlockData(0));
+    std::ofstream(name, std::ios::binary | std::ios::app) << std::string(22, '\x7f');
+    EXPECT_FALSE(d.HeldFileChanged());
+    ASSERT_TRUE(d.LoadBlockData(2));
+    EXPECT_EQ(VersionOf(d, 2), 1);
+    EXPECT_EQ(CutShortSDFMessage(d, name), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ReadingPass, ::testing::Values(Kind{".sdf"}, Kind{".tsd"}),

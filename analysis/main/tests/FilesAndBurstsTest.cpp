@@ -127,11 +127,21 @@ std::string LastShown(const core::ScriptedPrompter& p) {
     return p.shown.empty() ? std::string() : p.shown.back().text;
 }
 
+// Answers as scripted; `whileAsked`, when set, runs once while the next
+// question is open (another program at work meanwhile).
+struct ActingPrompter : core::ScriptedPrompter {
+    std::function<void()> whileAsked;
+    int MessageDlg(const std::string& text, core::MsgType type, core::Buttons buttons) override {
+        if (buttons != core::Buttons::Ok && whileAsked) std::exchange(whileAsked, {})();
+        return ScriptedPrompter::MessageDlg(text, type, buttons);
+    }
+};
+
 // A window whose header dialog is not plugged in: files open at once.
 // Questions are answered by `prompter`: OK, or what the test scripts.
 struct Window {
     TempDir tmp;
-    core::ScriptedPrompter prompter;
+    ActingPrompter prompter;
     Velmora9App app;
     TForm1& f;
     explicit Window(std::vector<std::string> commandLine = {}, bool dialog = false)
@@ -448,6 +458,111 @@ TEST(Bursts, AFileReplacedWithAnotherHeaderIsReadAgainAtTheNextStep) {
     EXPECT_EQ(w.f.iRec_prev, 1);
     EXPECT_EQ(velmoratest::SeriesOf(w.app).DataInt[0][0], 100);
     EXPECT_EQ(w.prompter.shown.size(), 1u) << LastShown(w.prompter);
+}
+
+// Another program writes over the shown file (`cp other.sdf shown.sdf`:
+// the same file, its bytes replaced, at the same size or another; or a file
+// renamed over it): the next step draws no burst of it with the header
+// held, asks nothing about data after that header's end, but says so once
+// and shows the file from its start with its own header. The file stays
+// as the other program wrote it.
+TEST(Bursts, AShownFileChangedByAnotherProgramIsReadAgainAtTheNextStep) {
+    enum class How { InPlace, Renamed };
+    struct Case {
+        const char* what;
+        How how;
+        int bursts, ns;
+    };
+    const Case cases[] = {
+        {"in place, the same size", How::InPlace, 5, 50},
+        {"in place, fewer bursts", How::InPlace, 2, 50},
+        {"in place, more and longer bursts", How::InPlace, 7, 80},
+        {"renamed over it", How::Renamed, 2, 30},
+    };
+    for (const core::TFileKind kind : {core::flkdSDF, core::flkdTSD}) {
+        const std::string ext = kind == core::flkdSDF ? ".sdf" : ".tsd";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(ext + ", " + c.what);
+            Window w;
+            const std::string file = w.tmp.Path("shown" + ext), other = w.tmp.Path("other" + ext);
+            WriteSdf(file, At(4), 5, 50, {{"Level", "m"}, {"Temp", "degC"}}, {}, kind);
+            ASSERT_TRUE(w.f.OpenFile(file));
+            w.f.ScrollBar1->setValue(2);
+            ASSERT_EQ(w.f.iRec_prev, 2);
+            WriteSdf(other, At(0), c.bursts, c.ns, {{"Depth", "m"}, {"Temp", "degC"}}, {}, kind);
+            const std::string theirs = testfiles::ReadAll(other);
+            if (c.how == How::InPlace)
+                testfiles::WriteAll(file, theirs);
+            else
+                ASSERT_EQ(std::rename(other.c_str(), file.c_str()), 0);
+            w.prompter.shown.clear();
+            QTest::mouseClick(w.f.BitBtnForward, Qt::LeftButton);
+            ASSERT_EQ(w.prompter.shown.size(), 1u) << LastShown(w.prompter);
+            EXPECT_EQ(LastShown(w.prompter),
+                      "ファイル情報が変更されたため、ファイルを読み込み直します。\n" + file);
+            const core::SDFdata& d = velmoratest::SeriesOf(w.app);
+            EXPECT_EQ(d.ChItem[0], "Depth");
+            EXPECT_EQ(d.Iteration, c.bursts);
+            EXPECT_EQ(d.NS, c.ns);
+            EXPECT_EQ(w.f.iRec_prev, 0);
+            EXPECT_EQ(w.f.ScrollBar1->maximum(), c.bursts - 1);
+            EXPECT_EQ(w.f.StatusPanels[0]->text(), QStringLiteral("開始時刻：2024/06/01 00:00:00.000"));
+            // Stepping goes on in the new file, with its own header.
+            QTest::mouseClick(w.f.BitBtnForward, Qt::LeftButton);
+            EXPECT_EQ(w.f.iRec_prev, 1);
+            EXPECT_EQ(d.DataInt[0][3], 103);
+            EXPECT_EQ(w.prompter.shown.size(), 1u) << LastShown(w.prompter);
+            EXPECT_EQ(testfiles::ReadAll(file), theirs);
+        }
+    }
+}
+
+// The question after a step past the data ("…以後のデータがありません。
+// バースト記録リピート回数を変更しますか。") is open while another program
+// copies a file over the shown one: はい writes nothing of the header held
+// (the other file keeps its own header and samples, byte for byte), the
+// file is read again and that is said once.
+TEST(Bursts, AFileChangedWhileTheQuestionIsOpenKeepsItsOwnHeader) {
+    for (const core::TFileKind kind : {core::flkdSDF, core::flkdTSD}) {
+        for (const bool sameSize : {true, false}) {
+            const std::string ext = kind == core::flkdSDF ? ".sdf" : ".tsd";
+            SCOPED_TRACE(ext + (sameSize ? ", the same size" : ", another size"));
+            Window w;
+            const std::string file = w.tmp.Path("cut" + ext), other = w.tmp.Path("other" + ext);
+            WriteSdf(file, At(0), 3, 50, {{"Level", "m"}, {"Temp", "degC"}}, {}, kind);
+            if (kind == core::flkdSDF) {
+                core::SDFdata d;
+                ASSERT_TRUE(d.ExecLoadHeader(file));
+                fs::resize_file(file, d.NRecPm() * 256 + d.LRecBlock()); // burst 0 alone
+            } else {
+                CutTsd(file, 1, 0, false); // burst 0 and the "No.2" line
+            }
+            const auto cutSize = fs::file_size(file);
+            // Another file of that size: a whole burst of 25 samples where the
+            // shown file holds half of one of 50.
+            WriteSdf(other, At(4), sameSize && kind == core::flkdSDF ? 2 : 4, sameSize ? 25 : 40,
+                     {{"Depth", "m"}, {"Temp", "degC"}}, {}, kind);
+            if (sameSize && kind == core::flkdSDF) {
+                ASSERT_EQ(fs::file_size(other), cutSize);
+            }
+            const std::string theirs = testfiles::ReadAll(other);
+            ASSERT_TRUE(w.f.OpenFile(file));
+            w.prompter.shown.clear();
+            w.prompter.Answer(core::mrYes);
+            w.prompter.whileAsked = [&] { testfiles::WriteAll(file, theirs); };
+            QTest::mouseClick(w.f.BitBtnForward, Qt::LeftButton);
+            ASSERT_EQ(w.prompter.shown.size(), 2u) << LastShown(w.prompter);
+            EXPECT_NE(w.prompter.shown[0].text.find("バースト記録リピート回数を変更しますか。"),
+                      std::string::npos);
+            EXPECT_EQ(LastShown(w.prompter),
+                      "ファイル情報が変更されたため、ファイルを読み込み直します。\n" + file);
+            EXPECT_EQ(testfiles::ReadAll(file), theirs);
+            const core::SDFdata& d = velmoratest::SeriesOf(w.app);
+            EXPECT_EQ(d.ChItem[0], "Depth");
+            EXPECT_EQ(w.f.iRec_prev, 0);
+            EXPECT_EQ(w.f.StatusPanels[0]->text(), QStringLiteral("開始時刻：2024/06/01 04:00:00.000"));
+        }
+    }
 }
 
 // A file cut short on its way (a day of one-minute samples of which 494

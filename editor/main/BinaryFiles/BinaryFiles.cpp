@@ -1,6 +1,7 @@
 #include "editor/main/BinaryFiles/BinaryFiles.h"
 
 #include "core/BinaryFile.h"
+#include "core/Committed.h"
 #include "core/Cp932.h"
 #include "core/CutShort.h"
 #include "core/DateTime.h"
@@ -9,7 +10,6 @@
 #include "core/HeldMessages.h"
 #include "core/NumberText.h"
 #include "core/OverwriteQuestion.h"
-#include "core/ReadingFile.h"
 #include "core/SourceReport.h"
 
 #include <algorithm>
@@ -672,18 +672,20 @@ void ShowHeaders(const std::vector<std::string>& files, core::SDFdata& sdf,
             if (sdfFile && sdf.ExecLoadHeader(fl) && !sdf.CutToldOnRead(fl))
                 if (const std::string cut = core::CutShortSDFMessage(sdf, fl); !cut.empty())
                     Message(sdf, cut, core::MsgType::Warning);
-            const core::FileStamp before = core::ReadingFile(chosen).Stamp();
-            sdf.LoadHeader(fl); // the user may also edit and save the header there
+            (void)core::TakeCommit(chosen); // a note of an earlier save is not this one's
+            sdf.LoadHeader(fl);             // the user may also edit and save the header there
             // A header saved there replaced the file: it is told as any
             // output is, with the bursts the file holds (its data stay as
-            // they were).
-            if (sdfFile && fl == chosen && core::ReadingFile(chosen).Stamp() != before) {
+            // they were). A file another program changed meanwhile is no
+            // header saved here.
+            const core::Committed saved = core::TakeCommit(chosen);
+            if (sdfFile && fl == chosen && !saved.target.empty()) {
                 core::SourceReport report;
                 report.Source = chosen;
                 report.Announced = sdf.Iteration;
                 report.Held = sdf.BurstsInFile();
                 report.Output = chosen;
-                report.ReadBack();
+                report.ReadBack(saved);
                 report.ReplacedOlder = false; // the file itself, not an older one of its name
                 Message(sdf, core::WholeOutputText(kMsgHeaderRewritten, report),
                         report.Whole() ? core::MsgType::Information : core::MsgType::Warning);

@@ -340,6 +340,10 @@ bool Rewrite(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& 
     // The name confirmed in the dialog decides the kind written.
     const bool outputTsd = sdf.SavedKind == core::flkdTSD;
 
+    // The plan and the output header come from the source's header as the
+    // editor read it: a source changed since (also while the header dialog
+    // was open) is not cut with them.
+    sdf.CheckHeldFile(request.Source);
     // From here the header object describes the source for reading.
     const bool read =
         sourceTsd ? sdf.ReadTSDParameters(request.Source) : sdf.ReadSDFParameters(request.Source);
@@ -401,6 +405,15 @@ bool Rewrite(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& 
 bool WriteEditedFile(core::SDFdata& sdf, const TEditRequest& request, const TBlockHook& afterBlock) {
     // Refused before any file is touched.
     std::string refusal = CheckRequest(sdf, request);
+    // A source changed since the editor read its header: the request was
+    // made against a header it no longer has.
+    if (refusal.empty()) {
+        try {
+            sdf.CheckHeldFile(request.Source);
+        } catch (const core::FormatError& e) {
+            refusal = std::string(e.what()) + "\n" + kMsgCutShortNotWritten;
+        }
+    }
     // A source cut short since it was opened is not written out padded.
     if (refusal.empty() && !IsTsd(request.Source))
         if (const std::string cut = core::CutShortSDFMessage(sdf, request.Source); !cut.empty())

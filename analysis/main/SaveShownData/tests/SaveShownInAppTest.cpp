@@ -440,6 +440,62 @@ TEST(SaveShownData, ATakenCsvNameIsAskedAboutOnce) {
     EXPECT_EQ(testfiles::ReadAll(w.tmp.Path("taken.csv")), "old");
 }
 
+// Another program copies a file over the shown one (`cp other.sdf
+// shown.sdf`: the same file, its bytes replaced): 一つ先へ says so once and
+// shows the file read again, drawn with its own header, and 表示データの保存
+// writes its values, not its samples through the header held.
+TEST(SaveShownData, AShownFileRewrittenInPlaceIsSavedWithItsOwnHeader) {
+    for (const char* ext : {".sdf", ".tsd"}) {
+        for (const int otherBursts : {3, 2}) {
+            SCOPED_TRACE(std::string(ext) + (otherBursts == 3 ? ", the same size" : ", another size"));
+            Window w;
+            testfiles::Series shown = Burst();
+            shown.NS = 10;
+            shown.Iteration = 3;
+            shown.Items = {"Pressure"};
+            shown.Units = {"Pa"};
+            shown.A = {1.0f};
+            shown.Raw = [](int b, int, int q) { return static_cast<int16_t>(-31000 + b * 100 + q); };
+            ASSERT_TRUE(w.WriteAndOpen(std::string("shown") + ext, shown));
+            testfiles::Series other = shown;
+            other.Iteration = otherBursts;
+            other.Items = {"Depth"};
+            other.Units = {"m"};
+            other.A = {0.001f};
+            other.B = {5.0f};
+            other.Raw = [](int b, int, int q) { return static_cast<int16_t>(1000 + b * 100 + q); };
+            const std::string from = w.tmp.Path(std::string("other") + ext);
+            testfiles::WriteSeries(from, other);
+            const std::string theirs = testfiles::ReadAll(from);
+            testfiles::WriteAll(w.path, theirs);
+
+            w.prompter.shown.clear();
+            QTest::mouseClick(w.f.BitBtnForward, Qt::LeftButton);
+            ASSERT_EQ(w.prompter.shown.size(), 1u);
+            EXPECT_EQ(w.prompter.shown[0].text,
+                      "ファイル情報が変更されたため、ファイルを読み込み直します。\n" + w.path);
+            QTest::mouseClick(w.f.BitBtnForward, Qt::LeftButton);
+            ASSERT_EQ(w.f.iRec_prev, 1);
+
+            const saveshown::SaveDialogFn kept = saveshown::SaveDialog();
+            saveshown::SaveDialog() = [&](const std::string&,
+                                          const std::string&) -> std::optional<std::string> {
+                return w.tmp.Path("shown.csv");
+            };
+            w.Zoom(0, 2);
+            w.SaveMenu("時間付カンマ区切りデータ(*.csv)(&T)");
+            saveshown::SaveDialog() = kept;
+            EXPECT_EQ(w.prompter.shown.back().text,
+                      "出力ファイルに1バーストを保存しました。\n" + w.tmp.Path("shown.csv"));
+            // Burst 2 of the new file: raw 1100 + s, × 0.001 + 5.
+            const std::string csv = testfiles::ReadAll(w.tmp.Path("shown.csv"));
+            EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "Time,Depth");
+            EXPECT_NE(csv.find(",m\r\n0,6.1\r\n1,6.101\r\n2,6.102\r\n"), std::string::npos) << csv;
+            EXPECT_EQ(testfiles::ReadAll(w.path), theirs);
+        }
+    }
+}
+
 TEST(SaveShownData, CalendarModeGivesDateStampsAndTheWindowsStartTime) {
     Window w;
     // The axis dialog, reached through the menu, switches the time axis to dates.

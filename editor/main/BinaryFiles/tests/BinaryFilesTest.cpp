@@ -827,22 +827,78 @@ TEST_F(BinaryFilesTest, HeadersOfManyFilesShowTheirPlace) {
 }
 
 // The header dialog as a user who edits the comment and, when `save`, answers
-// Yes to keeping it: the header is rewritten in place.
+// Yes to keeping it: the header is rewritten in place (a failure told as the
+// dialog tells it). `meanwhile` runs while the dialog is open.
 struct EditingHeaderDialog : core::HeaderDialog {
     core::SDFdata& sdf;
     bool save;
+    std::function<void()> meanwhile;
     EditingHeaderDialog(core::SDFdata& s, bool sv) : sdf(s), save(sv) {}
     bool LoadHeader(std::string& FL) override {
         sdf.SetHeaderDialog(nullptr);
         const bool ok = sdf.LoadHeader(FL);
         sdf.SetHeaderDialog(this);
+        if (meanwhile) meanwhile();
         sdf.Comment = "edited";
         sdf.isChanged = true;
-        if (ok && save) sdf.isChanged = sdf.ReplaceSDFHeader(sdf.SDFfile);
+        if (ok && save) {
+            sdf.isChanged = sdf.ReplaceSDFHeader(sdf.SDFfile);
+            if (!sdf.isChanged)
+                sdf.Prompt().MessageDlg(sdf.HeaderWriteFailure(sdf.SDFfile), core::MsgType::Error,
+                                        core::Buttons::Ok);
+        }
         return ok;
     }
-    int SaveHeader(core::TFileKind) override { return core::mrCancel; }
+    int SaveHeader(core::TFileKind) override {
+        if (meanwhile) meanwhile();
+        sdf.SaveFileName = sdf.EditFileName;
+        return core::mrOk;
+    }
 };
+
+// Another program copies a file over the one whose header is open in the
+// header view or in the SDF conversion onto itself (`cp other.sdf
+// file.sdf`, at the same size or another): the header held is not written
+// onto it. The failure is told once naming the file, nothing claims a header
+// rewritten, and the file stays as the other program wrote it.
+TEST_F(BinaryFilesTest, AHeaderHeldIsNotWrittenOntoAFileAnotherProgramRewrote) {
+    for (const bool conversion : {false, true}) {
+        for (const int otherBursts : {2, 3}) {
+            SCOPED_TRACE(std::string(conversion ? "conversion onto itself" : "header view") + ", " +
+                         std::to_string(otherBursts) + " bursts");
+            const std::string f = WriteSdf("held.sdf", 2);
+            const std::string theirs = ReadAll(WriteSdf("other.sdf", otherBursts));
+            fs::remove(tmp.Path("other.sdf"));
+            EditingHeaderDialog dialog(sdf, true);
+            dialog.meanwhile = [&] {
+                // Another header (its start time a little later), at the
+                // same size or another.
+                std::string bytes = theirs;
+                bytes[230] = static_cast<char>(bytes[230] + 1);
+                testfiles::WriteAll(f, bytes);
+                dialog.meanwhile = {};
+            };
+            sdf.SetHeaderDialog(&dialog);
+            prompter.shown.clear();
+            if (conversion) {
+                EXPECT_EQ(ConvertToSDF({f}, sdf), 0);
+            } else {
+                ShowHeaders({f}, sdf, {});
+            }
+            sdf.SetHeaderDialog(nullptr);
+            ASSERT_EQ(prompter.shown.size(), 1u);
+            const std::string said = prompter.shown[0].text;
+            EXPECT_EQ(said,
+                      "ファイルに書き込めませんでした。\n" + f +
+                          "\nファイルが読込み後に書き換えられたため、読み込んだヘッダーは書き込みません。");
+            std::string bytes = theirs;
+            bytes[230] = static_cast<char>(bytes[230] + 1);
+            EXPECT_EQ(ReadAll(f), bytes);
+            EXPECT_EQ(Folder(), std::set<std::string>{"held.sdf"});
+            fs::remove(f);
+        }
+    }
+}
 
 // A header saved from the header tool is told with the file rewritten and
 // the bursts it holds; a header only looked at is told nothing.

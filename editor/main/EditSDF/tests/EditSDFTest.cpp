@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 using namespace editsdf;
@@ -289,6 +290,64 @@ TEST_F(EditSDFTest, SourceCutShortIsRefusedBeforeTheDialog) {
     EXPECT_EQ(dialog.calls, 0);
     EXPECT_EQ(ReadAll(src), before);
     EXPECT_EQ(Folder(), std::set<std::string>{"cut.sdf"});
+}
+
+// The editor holds the source's header from its opening: a source another
+// program rewrites in place meanwhile (`cp other.sdf source.sdf`), before
+// the run or while the header dialog is open, is not cut with the header
+// held. The run is refused naming the source, which stays as the other
+// program wrote it, and no output is written.
+TEST_F(EditSDFTest, ASourceRewrittenByAnotherProgramIsNotCutWithTheHeaderHeld) {
+    struct Dialog : FakeHeaderDialog {
+        using FakeHeaderDialog::FakeHeaderDialog;
+        std::function<void()> meanwhile;
+        int SaveHeader(core::TFileKind kd) override {
+            if (meanwhile) meanwhile();
+            return FakeHeaderDialog::SaveHeader(kd);
+        }
+    };
+    for (const bool duringDialog : {false, true}) {
+        for (const bool ontoSource : {false, true}) {
+            SCOPED_TRACE(std::string(duringDialog ? "during the dialog" : "before the run") +
+                         (ontoSource ? ", onto the source" : ""));
+            const std::string src = tmp.Path("s.sdf"), other = tmp.Path("other.sdf");
+            const std::string out = ontoSource ? src : tmp.Path("o.sdf");
+            WriteSource(src, 20, 4);
+            WriteSource(other, 30, 2, 2, 0);
+            const std::string theirs = ReadAll(other);
+            fs::remove(other);
+            Dialog dialog(sdf, core::mrOk);
+            sdf.SetHeaderDialog(&dialog);
+            TEditRequest r = AllOf(src, out);
+            r.First = 1;
+            const auto rewrite = [&] { testfiles::WriteAll(src, theirs); };
+            prompter.shown.clear();
+            std::string said;
+            if (duringDialog) {
+                dialog.meanwhile = rewrite;
+                try {
+                    (void)WriteEditedFile(sdf, r);
+                    ADD_FAILURE() << "not refused";
+                } catch (const core::FormatError& e) {
+                    said = e.what();
+                }
+                EXPECT_EQ(dialog.calls, 1);
+            } else {
+                rewrite();
+                EXPECT_FALSE(WriteEditedFile(sdf, r));
+                ASSERT_EQ(prompter.shown.size(), 1u);
+                said = prompter.shown[0].text;
+                EXPECT_EQ(dialog.calls, 0);
+            }
+            EXPECT_NE(said.find("ファイルを開き直してください"), std::string::npos) << said;
+            EXPECT_NE(said.find(src), std::string::npos) << said;
+            EXPECT_EQ(said.find(src), said.rfind(src)) << said;
+            EXPECT_EQ(ReadAll(src), theirs);
+            EXPECT_EQ(Folder(), std::set<std::string>{"s.sdf"});
+            sdf.SetHeaderDialog(nullptr);
+            fs::remove(src);
+        }
+    }
 }
 
 // Every way a rewrite can end early leaves the source byte for byte under
