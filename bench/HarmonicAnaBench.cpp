@@ -1,7 +1,10 @@
 // The harmonic fit (normal equations, solve, prediction and RMS error) of
 // an hourly record of 10^5 and 10^6 samples: all 60 constituents without
 // pairs, and the 13 main ones with their close pairs tied. The cost should
-// grow linearly with the record.
+// grow linearly with the record. Each beside the plain least-squares fit of
+// the same terms (solve, prediction, RMS error), without the checks of what
+// the record determines or the note's shares: FitHarmonics / Plain is the
+// price of those.
 #include "analysis/methods/HarmonicAna/HarmonicFit.h"
 
 #include <benchmark/benchmark.h>
@@ -42,6 +45,40 @@ void BM_AllSixty(benchmark::State& state) {
 }
 BENCHMARK(BM_AllSixty)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The least-squares fit of a choice's terms, its prediction and RMS error.
+void PlainFit(const THarmonicSettings& s, const std::vector<double>& y, benchmark::State& state) {
+    const int n = static_cast<int>(y.size());
+    std::vector<double> omega;
+    std::vector<TPairTide> pairs;
+    for (const TPairTide& p : s.Pairs) {
+        TPairTide q = p;
+        q.w1 = Speed(p.TideID1) * std::numbers::pi / 180 * 24 * s.dtDays;
+        q.w2 = Speed(p.TideID2) * std::numbers::pi / 180 * 24 * s.dtDays;
+        if (s.isOdamakiUsed) pairs.push_back(q);
+    }
+    for (int row = 0; row < kNumTides; ++row) {
+        if (!s.TideChecked[static_cast<std::size_t>(row)]) continue;
+        bool isMain = false;
+        if (FindPairTide(pairs, row, isMain) >= 0) continue;
+        omega.push_back(Speed(row) * std::numbers::pi / 180 * 24 * s.dtDays);
+    }
+    std::vector<double> a, b, pred(y.size());
+    for (auto _ : state) {
+        if (!HarmonicLeastSquares(omega, pairs, n, y, a, b)) state.SkipWithError("fit failed");
+        PredictHarmonics(omega, pairs, a, b, 0, n - 1, pred);
+        benchmark::DoNotOptimize(CalRMSError(0, n - 1, y, pred));
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_AllSixtyPlain(benchmark::State& state) {
+    THarmonicSettings s;
+    s.TideChecked.fill(true);
+    s.dtDays = 1.0 / 24;
+    PlainFit(s, Record(static_cast<int>(state.range(0))), state);
+}
+BENCHMARK(BM_AllSixtyPlain)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 // The record with each main's subordinate as the tie gives it: the fit
 // refuses a tie the record contradicts.
 std::vector<double> TiedRecord(int n, const std::vector<TPairTide>& pairs) {
@@ -64,9 +101,9 @@ std::vector<double> TiedRecord(int n, const std::vector<TPairTide>& pairs) {
     return y;
 }
 
-void BM_ThirteenWithPairs(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    // Pairs as a 15-day record sees them; the fit then runs on the long record.
+// The thirteen main constituents tied in pairs as a 15-day record sees
+// them; the fit then runs on the long record.
+THarmonicSettings ThirteenTied() {
     const double T = 360;
     THarmonicSettings s;
     s.TideChecked = SelectByPreset(2, T, 0.5);
@@ -74,6 +111,12 @@ void BM_ThirteenWithPairs(benchmark::State& state) {
     s.Pairs = SelectPairTides(s.TideChecked, T, 0.5, astro, -177).Pairs;
     s.isOdamakiUsed = true;
     s.dtDays = 1.0 / 24;
+    return s;
+}
+
+void BM_ThirteenWithPairs(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const THarmonicSettings s = ThirteenTied();
     const std::vector<double> y = TiedRecord(n, s.Pairs);
     for (auto _ : state) {
         THarmonicFit f = FitHarmonics(s, y, {});
@@ -83,6 +126,12 @@ void BM_ThirteenWithPairs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_ThirteenWithPairs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_ThirteenWithPairsPlain(benchmark::State& state) {
+    const THarmonicSettings s = ThirteenTied();
+    PlainFit(s, TiedRecord(static_cast<int>(state.range(0)), s.Pairs), state);
+}
+BENCHMARK(BM_ThirteenWithPairsPlain)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

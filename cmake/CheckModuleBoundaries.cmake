@@ -23,7 +23,9 @@
 # too, so no module outside it reads the channel list behind the service's
 # back. With MODULE_COMMAND_IDS, fails too when a source
 # includes a command id header (CommandIds.h, <Name>CommandIds.h) of another
-# folder, or declares a command id outside such a header: the main window's
+# folder, or declares a command id outside such a header, or makes one
+# there from a text (core::CommandId{"SpectrumCmd"}, which compiles and
+# plugs over whichever module declares that text): the main window's
 # header holds its own commands, each module's its own, so touching one
 # rebuilds its folder only. With LAYERS (folders below the program's
 # folder, from the ground up, the modules' last), fails too when a source
@@ -116,6 +118,19 @@ function(refuse_names src before after)
   set(violations "${violations}" PARENT_SCOPE)
 endfunction()
 
+# Adds to the list <out> "<src>: makes a command id from a text" for each
+# line of src that constructs a core::CommandId (braces or parentheses right
+# after the type's name): ids are made only where they are declared.
+function(refuse_made_ids src out)
+  file(STRINGS "${SOURCE_DIR}/${src}" made REGEX "(^|[^A-Za-z0-9_])CommandId[ ]*[{(]")
+  set(found "${${out}}")
+  foreach(line IN LISTS made)
+    string(REGEX MATCH "CommandId[ ]*[{(][^})]*[})]?" what "${line}")
+    list(APPEND found "${src}: makes a command id from a text: ${what}")
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}"
   "${SOURCE_DIR}/${PROGRAM_DIR}/*.cpp" "${SOURCE_DIR}/${PROGRAM_DIR}/*.h")
 set(violations "")
@@ -165,6 +180,7 @@ foreach(src IN LISTS sources)
       if(id_defs)
         list(APPEND violations "${src}: declares a command id outside a CommandIds.h")
       endif()
+      refuse_made_ids("${src}" violations)
     endif()
   endif()
   if(layers AND NOT src_name STREQUAL "main.cpp" AND NOT src_name STREQUAL app_source)
@@ -405,7 +421,9 @@ endforeach()
 # a module's folder (in the main window's folder, which holds several
 # modules: other than its <Name>Commands.cpp) or any header includes a
 # module's <Name>CommandIds.h, when one id is declared by two of those
-# headers, and when a source declares an id outside them. Touching a
+# headers, and when a source declares an id outside them or makes one from
+# a text (core::CommandId{"HelpSites"} plugs over the owner's handler,
+# whatever folder it lies in). Touching a
 # module's ids then rebuilds that module alone.
 set(id_violations "")
 if(COMMAND_IDS)
@@ -442,6 +460,7 @@ if(COMMAND_IDS)
       if(lines)
         list(APPEND id_violations "${src}: declares a command id outside a <Name>CommandIds.h")
       endif()
+      refuse_made_ids("${src}" id_violations)
     endif()
     file(STRINGS "${SOURCE_DIR}/${src}" lines REGEX "^#include \"[^\"]*CommandIds\\.h\"")
     foreach(line IN LISTS lines)

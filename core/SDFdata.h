@@ -141,13 +141,13 @@ class SDFdata {
     // False (after the message) when it holds none.
     bool CutToBurstsInFile(const std::string& FL);
     // Whole bursts of the TSD file SDFfile (its header read), at most
-    // Iteration: the bursts whose lines are all there, the last ended by its
-    // line end. Only line ends are looked for, no value is read: a value
-    // that is no number is told where the burst is read.
+    // Iteration: the bursts whose lines are all there (a last one without its
+    // line end too: what of it may be cut reads missing, core/TsdLastValue.h).
+    // Line ends are looked for, no value is read.
     int TSDBurstsHeld();
-    // Data lines of burst iBlock of the TSD file SDFfile that are there
-    // whole, at most NS (a last line without its line end that the rule of
-    // core::LastLineCut finds cut while written is not counted); 0 when the burst's "No." line is not.
+    // Data lines of burst iBlock of the TSD file SDFfile that are there, at
+    // most NS (blank lines and end marks after the text are none); 0 when
+    // the burst's "No." line is not.
     int64_t TSDSamplesHeld(int iBlock);
     // Burst iBlock of the TSD file SDFfile cut by the file's end: its first
     // `held` samples (TSDSamplesHeld) as the file has them, the rest and the

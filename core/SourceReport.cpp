@@ -140,6 +140,13 @@ std::string CutLineSentence(int64_t line, const std::string& value) {
 const char* const kWholeOnceLineEndAdded =
     "ファイルの最後に行末がありません。ファイルが完全なら、最後に改行を加えると全体を変換できます。";
 
+std::string DoubtfulLastValueText(int64_t line, const std::string& quoted) {
+    return std::to_string(line) + "行目（ファイルの最後の行）の最後の値「" + quoted +
+           "」は書込みの途中で切れているかもしれないため、欠測としました（その行のほかの値はそのまま読みまし"
+           "た）。\n" +
+           kWholeOnceLineEndAdded;
+}
+
 std::string CutLineQuestion(int64_t line, const std::string& value, const std::string& file) {
     return CutLineSentence(line, value) + kWholeOnceLineEndAdded + "\nこの行を除いて変換しますか。\n" + file;
 }

@@ -127,8 +127,13 @@ std::string OlderOutputKept(const std::string& output);
 // once, then whether an older file at `output` stays.
 std::string CutLineRefusal(int64_t line, const std::string& source, const std::string& output);
 
-// The closing words of what a reader says of a last line without its line
-// end: what a user who knows the file whole does.
+// What a reader says of a file's last line, line `line`, when no line end
+// follows it and its last value, `quoted` (through PrintableCp932 or
+// PrintableUtf8), may have been cut while written: the value is stored
+// missing, never as the shorter number; the other values of the line are
+// kept. Without the file's name.
+std::string DoubtfulLastValueText(int64_t line, const std::string& quoted);
+// Its closing words: what a user who knows the file whole does.
 extern const char* const kWholeOnceLineEndAdded;
 
 // The question before a table whose last line (line `line`, ending in

@@ -16,6 +16,7 @@
 #include "core/SDFHeader.h"
 #include "core/SampleOrder.h"
 #include "core/TSDWriter.h"
+#include "core/TsdLastValue.h"
 #include "core/TsdQuickLines.h"
 #include "core/WorkTeam.h"
 
@@ -51,13 +52,6 @@ const char kMsgBlockError[] = "ブロックデータ異常";
 const char kMsgShortData[] = "データが足りません。";
 const char kMsgOutOfRange[] =
     "単精度整数を超えるデータを発見しました。\nエラーデータに変換してよろしいですか。";
-
-// A burst whose last line, the file's, has no line end: cut while written.
-std::string UnendedLastLineText(std::string_view line, const std::string& file) {
-    return NamingFile(std::string(kMsgShortData) + "最後の行は行末がなく、途中で切れています（最後の値「" +
-                          PrintableCp932(CutLineValue(line)) + "」）。",
-                      file);
-}
 
 // Line ends in text[0, size): an LF, or a CR not followed by an LF
 // (text[size] must be readable). Counts at most `most` of them; `used`
@@ -312,90 +306,6 @@ class FieldCursor {
     bool done_ = false;
 };
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// A number written whole: a sign, digits, a point followed by digits, an
-// exponent with its digits. A sign alone, "1.", "1.2E" or "1.2E-" is the
-// start of one.
-bool WholeNumberForm(std::string_view v) {
-    std::size_t i = 0, digits = 0;
-    if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
-    for (; i < v.size() && IsDigit(v[i]); ++i)
-        ++digits;
-    if (i < v.size() && v[i] == '.') {
-        const std::size_t from = ++i;
-        for (; i < v.size() && IsDigit(v[i]); ++i)
-            ++digits;
-        if (i == from) return false;
-    }
-    if (digits == 0) return false;
-    if (i < v.size() && (v[i] == 'e' || v[i] == 'E')) {
-        if (++i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
-        const std::size_t from = i;
-        for (; i < v.size() && IsDigit(v[i]); ++i) {
-        }
-        if (i == from) return false;
-    }
-    return i == v.size();
-}
-
-// The form the writer gives a value (FormatGeneral, 7 significant digits):
-// a "-" only, no zero ending the digits after the point, at most 7
-// significant digits, an exponent of two digits at least ("E-05").
-bool WriterForm(std::string_view v) {
-    std::size_t i = 0;
-    if (i < v.size() && v[i] == '-') ++i;
-    int significant = 0;
-    const auto digits = [&] {
-        const std::size_t from = i;
-        for (; i < v.size() && IsDigit(v[i]); ++i)
-            if (significant > 0 || v[i] != '0') ++significant;
-        return i - from;
-    };
-    if (digits() == 0) return false;
-    if (i < v.size() && v[i] == '.') {
-        ++i;
-        if (digits() == 0 || v[i - 1] == '0') return false;
-    }
-    if (significant > 7) return false;
-    if (i < v.size() && v[i] == 'E') {
-        if (++i < v.size() && v[i] == '-') ++i;
-        const std::size_t from = i;
-        significant = 0;
-        const std::size_t n = digits();
-        if (n < 2 || (n > 2 && v[from] == '0')) return false;
-    }
-    return i == v.size();
-}
-
-// The unit of the 7th significant digit of x.
-double SeventhDigit(double x) {
-    x = std::fabs(x);
-    if (x == 0 || !std::isfinite(x)) return 0;
-    return std::pow(10.0, std::floor(std::log10(x)) - 6);
-}
-
-// Whether v is a value the writer gives a channel of factor a and offset b:
-// r·a + b of a raw value r, written to 7 significant digits. The writer
-// held a and b as floats; the header gives them to 7 digits, read back as
-// floats: each is off by half its 7th digit's unit and a float's rounding.
-bool OnScale(double v, float a, float b) {
-    const double fa = a, fb = b;
-    const double perRaw = 0.5 * SeventhDigit(fa) + 1.2e-7 * std::fabs(fa);
-    const double fixed = 0.5 * SeventhDigit(v) + 0.5 * SeventhDigit(fb) + 1.2e-7 * std::fabs(fb);
-    const auto near = [&](double r) {
-        const double at = r * fa + fb;
-        return std::fabs(at - v) <= fixed + std::fabs(r) * perRaw + 1e-12 * (std::fabs(at) + std::fabs(v));
-    };
-    if (fa == 0) return near(0);
-    const double r0 = std::nearbyint((v - fb) / fa);
-    for (const double r : {r0 - 1, r0, r0 + 1})
-        if (r >= -32768 && r <= 32767 && near(r)) return true;
-    return false;
-}
-
 // The fields of a TSD line, split at its commas, without the blanks around them.
 std::vector<std::string_view> TsdFields(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -406,78 +316,139 @@ std::vector<std::string_view> TsdFields(std::string_view line) {
     return fields;
 }
 
-// The value of a field in the writer's form on its channel's scale.
-bool WritersValue(std::string_view v, float a, float b) {
-    long double x = 0;
-    return WriterForm(v) && ParseValue(v, x) && std::isfinite(x) && OnScale(static_cast<double>(x), a, b);
-}
+// A field of a data line longer than this is no number (the writers write
+// a dozen characters): it is refused as soon as its length is known, and a
+// data line is kept only as far as the fields of its channels reach.
+constexpr std::size_t kLongestNumberField = 1024;
 
-// Whether a TSD file's last line, `last`, that no line end follows, was cut
-// while written. `above` is the line of its kind above it (empty: none
-// within reach), `due` the values it holds, of factors a[] and offsets b[];
-// `announcedLast` that it is the last line the header announces.
-// Beyond its fields and whether its last value is a whole number, a line
-// whose values are the writer's (those of the line above on their
-// channel's scale, in its form) is cut when its last value is not such a
-// value. A value cut where it still is one (12.3 of 12.34, a scale of
-// 0.01) cannot be told from one written so (12.30): as the file's
-// announced last line it is whole, the file holding all it announces; in a
-// file ending early anyway the form rule of LastLineCut also holds (a last
-// value shorter in form than the same one above is cut), so that a
-// doubtful value is left out rather than kept. A line of another writer is
-// judged by the form rule alone.
-bool TsdLastLineCut(std::string_view last, std::string_view above, std::size_t due, const float* a,
-                    const float* b, bool announcedLast) {
-    while (!last.empty() && (last.back() == ' ' || last.back() == '\t' || last.back() == '\r'))
-        last.remove_suffix(1);
-    if (due == 0) return LastLineCut(last, above);
+// A TSD file's last line when no line end follows it: the file may have
+// been cut while written, anywhere in that line. Every value followed by
+// its comma is whole; the last one is doubtful where a longer value of its
+// channel could stand (TsdValueMayGoOn), and fields not there at all are
+// missing. Blanks or an end-of-file mark after the last value end it.
+struct UnendedLine {
+    bool told = false;           // some value of it is taken as missing: said
+    std::size_t keep = SIZE_MAX; // fields taken as read; those from here on are missing
+    std::size_t fields = 0;      // fields the line holds
+    bool doubtful = false;       // its last field is doubtful
+    bool shortLine = false;      // fields are not there
+    std::string value;           // that field, as written
+    std::size_t due = 0;         // the values of the line
+};
+
+// The verdict on `last`, the file's last line (blanks and an end-of-file
+// mark after it taken off), `above` the line of its kind above it (empty:
+// none within reach), `due` the values it holds, of factors a[] and
+// offsets b[]; `endedByBlank` when blanks follow its last value.
+UnendedLine JudgeUnended(std::string_view last, std::string_view above, std::size_t due, const float* a,
+                         const float* b, bool endedByBlank) {
+    UnendedLine v;
+    v.due = due;
+    if (due == 0) return v;
     const std::vector<std::string_view> l = TsdFields(last);
     const std::vector<std::string_view> u =
         above.empty() ? std::vector<std::string_view>{} : TsdFields(above);
-    if (l.size() < due || l.size() < u.size()) return true;
+    v.fields = l.size();
     // Every value read is followed by its comma.
-    if (l.size() > due) return false;
-    const std::string_view v = l[due - 1];
-    if (v.empty()) return true;
-    if (v == "=") return false; // a cut cannot make it
-    if (!WholeNumberForm(v)) return true;
+    if (l.size() > due) return v;
+    const std::size_t k = l.size() - 1;
+    const std::string_view value = l[k];
+    // A field too long for a number is refused as no number where it is read.
+    if (value.size() > kLongestNumberField) return v;
+    // Values the suite's writer writes count unless the line above is of
+    // another writer.
     bool writers = true;
     for (std::size_t c = 0; c < std::min(due, u.size()) && writers; ++c)
-        writers = u[c].empty() || u[c] == "=" || WritersValue(u[c], a[c], b[c]);
-    if (writers && WriterForm(v)) {
-        if (!WritersValue(v, a[due - 1], b[due - 1])) return true;
-        if (announcedLast) return false;
+        writers = TsdWritersText(u[c], a[c], b[c]);
+    v.doubtful = !endedByBlank &&
+                 TsdValueMayGoOn(value, a[k], b[k], k < u.size() ? u[k] : std::string_view(), writers);
+    // Fewer fields than its channels (than the line above holds, when
+    // another writer leaves empty ones out): cut.
+    const std::size_t expected = u.empty() ? due : std::min(due, u.size());
+    v.shortLine = l.size() < expected;
+    if (!v.doubtful && !v.shortLine) return v;
+    v.told = true;
+    v.keep = v.doubtful ? k : l.size();
+    v.value = std::string(value);
+    return v;
+}
+
+// What is said of the file's last line, line `lineNo`, when a value of it
+// is taken as missing for want of its line end.
+std::string UnendedText(const UnendedLine& v, int64_t lineNo) {
+    if (v.doubtful && !v.shortLine) return DoubtfulLastValueText(lineNo, PrintableCp932(v.value));
+    std::string t = std::to_string(lineNo) + "行目（ファイルの最後の行）は、";
+    if (v.doubtful)
+        t +=
+            "最後の値「" + PrintableCp932(v.value) + "」が書込みの途中で切れているかもしれないため欠測とし、";
+    t += "値が" + std::to_string(v.fields) + "個しかないため、" + std::to_string(v.fields + 1) +
+         "個目から後の値を欠測としました（その行のほかの値はそのまま読みました）。\n";
+    return t + kWholeOnceLineEndAdded;
+}
+
+// Where the text of a file ends: blanks, blank lines and end-of-file marks
+// (0x1A) after its last line, or right after its last value, are no data.
+int64_t TextEndOf(const ReadingFile& file) {
+    int64_t end = file.Size();
+    constexpr int64_t kStretch = 1 << 16;
+    std::string tail;
+    while (end > 0) {
+        const int64_t n = std::min(end, kStretch);
+        tail.resize(static_cast<std::size_t>(n));
+        tail.resize(file.ReadAt(tail.data(), tail.size(), end - n));
+        if (tail.size() < static_cast<std::size_t>(n)) return end;
+        std::size_t k = tail.size();
+        while (k > 0 && (tail[k - 1] == ' ' || tail[k - 1] == '\t' || tail[k - 1] == '\r' ||
+                         tail[k - 1] == '\n' || tail[k - 1] == '\x1a'))
+            --k;
+        end -= static_cast<int64_t>(tail.size() - k);
+        if (k > 0) break;
     }
-    return LastLineCut(last, above);
+    return end;
 }
 
 // A TSD file's last line when no line end follows it, judged by
-// TsdLastLineCut once a read reaches it, from where the read found it. The
-// line of its kind above it is looked for within the file's last megabyte;
-// a file with an end-of-file mark is taken as cut.
+// JudgeUnended once a read reaches it, from where the read found it. The
+// line of its kind above it is looked for within the file's last megabyte.
 class TsdFileEnd {
   public:
     TsdFileEnd(const ReadingFile& file, const SDFdata& d) : file_(file), d_(d), size_(file.Size()) {
         char last = '\n';
         unended_ = size_ > 0 && file.ReadAt(&last, 1, size_ - 1) == 1 && last != '\n' && last != '\r';
     }
-    // Whether a read standing at `offset` has just taken the file's last
-    // line, without a line end and cut while written: line `line` of burst
-    // `block` (its data lines from 0, NS its line of values per burst, -1
-    // its "No." line).
-    bool CutAt(int64_t offset, int block, int64_t line) {
-        if (!unended_ || offset < size_) return false;
+    // The verdict when a read standing at `offset` has just taken the
+    // file's last line, without a line end: line `line` of burst `block`
+    // (its data lines from 0, NS its line of values per burst, -1 its
+    // "No." line); null for any other line.
+    const UnendedLine* At(int64_t offset, int block, int64_t line) {
+        if (!unended_ || offset < size_) return nullptr;
         if (block != block_ || line != line_) {
             block_ = block;
             line_ = line;
-            cut_ = Judge(block, line);
+            verdict_ = Judge(block, line);
         }
-        return cut_;
+        return &verdict_;
+    }
+    // Whether the line just taken is the file's last one, without a line
+    // end, and a value of it is missing for that (a "No." line so ended
+    // leaves its whole burst out).
+    bool Told(int64_t offset, int block, int64_t line) {
+        const UnendedLine* v = At(offset, block, line);
+        return v && v->told;
+    }
+    // Where the file's text ends (TextEndOf): a line starting there or
+    // after it is none.
+    int64_t TextEnd() {
+        if (textEnd_ < 0) textEnd_ = TextEndOf(file_);
+        return textEnd_;
     }
 
   private:
-    bool Judge(int block, int64_t line) const {
-        if (line < 0) return true; // a burst with nothing after its number
+    UnendedLine Judge(int block, int64_t line) const {
+        UnendedLine cut;
+        cut.told = true;
+        cut.keep = 0;
+        if (line < 0) return cut; // a burst with nothing after its number
         const bool perBurst = d_.Nch2 > 0 && line >= d_.NS;
         // The line of its kind: the same line of the burst before for
         // values per burst, else the data line above (the burst before's
@@ -487,7 +458,6 @@ class TsdFileEnd {
             back = block > 0 ? static_cast<int64_t>(d_.NS) + 2 : 0;
         else if (line == 0)
             back = block > 0 ? (d_.Nch2 > 0 ? 3 : 2) : 0;
-        const bool announcedLast = block == d_.Iteration - 1 && line == (d_.Nch2 > 0 ? d_.NS : d_.NS - 1);
         const std::size_t due = static_cast<std::size_t>(perBurst ? d_.Nch2 : d_.Nch);
         const std::size_t first = perBurst ? static_cast<std::size_t>(d_.Nch) : 0;
         const float* a = d_.A.data() + first;
@@ -497,15 +467,18 @@ class TsdFileEnd {
             const int64_t n = std::min(size_, most);
             std::string tail(static_cast<std::size_t>(n), '\0');
             tail.resize(file_.ReadAt(tail.data(), tail.size(), size_ - n));
-            if (tail.find('\x1a') != std::string::npos) return true;
-            const TextEnd e = EndOfText(tail, static_cast<int>(std::clamp<int64_t>(back, 1, most)));
-            if (!e.unended) return false;
+            const core::TextEnd e = EndOfText(tail, static_cast<int>(std::clamp<int64_t>(back, 1, most)));
+            if (!e.unended) return {};
+            // A last line longer than this holds a field too long for a
+            // number, refused where it is read.
+            if (e.lastStart == 0 && n < size_) return {};
             const bool reached = !e.above.empty() && (n == size_ || e.above.data() != tail.data());
             if (back > 0 && !reached && n < size_ && most < (int64_t{1} << 20)) continue;
-            return TsdLastLineCut(e.last, back > 0 && reached ? e.above : std::string_view(), due, a, b,
-                                  announcedLast);
+            const bool endedByBlank = e.lastStart + e.last.size() < tail.size();
+            return JudgeUnended(e.last, back > 0 && reached ? e.above : std::string_view(), due, a, b,
+                                endedByBlank);
         }
-        return true;
+        return cut;
     }
 
     const ReadingFile& file_;
@@ -514,7 +487,8 @@ class TsdFileEnd {
     bool unended_ = false;
     int block_ = -2;
     int64_t line_ = -2;
-    bool cut_ = false;
+    UnendedLine verdict_;
+    int64_t textEnd_ = -1;
 };
 
 // The raw value of a number field: (x - b) / a rounded, halves to even.
@@ -561,11 +535,6 @@ RawResult RawOfDouble(double xd, const RawScale& s, int16_t& out) {
     }
     return RawResult::OutOfRange;
 }
-
-// A field of a data line longer than this is no number (the writers write
-// a dozen characters): it is refused as soon as its length is known, and a
-// data line is kept only as far as the fields of its channels reach.
-constexpr std::size_t kLongestNumberField = 1024;
 
 // The bytes a data line of `fields` fields is kept to: fields of at most
 // kLongestNumberField bytes all end within them, and a line cut there
@@ -1108,9 +1077,12 @@ int SDFdata::TSDBurstsHeld() {
         int64_t offset = 0;
         if (!FindTSDBlock(*file, k, offset)) return false;
         LineReader r(*file, offset);
-        if (r.SkipLines(linesPerBlock) != linesPerBlock) return false;
-        // A last line without its line end, cut while written.
-        return !end.CutAt(r.Offset(), k, linesPerBlock - 1);
+        if (linesPerBlock == 0) return !end.Told(r.Offset(), k, -1);
+        if (r.SkipLines(linesPerBlock - 1) != linesPerBlock - 1) return false;
+        // Its last line is text (blank lines and end marks after the last
+        // line are none); without its line end, the values that may be cut
+        // are read as missing.
+        return r.Offset() < end.TextEnd() && r.SkipLine();
     };
     // The last burst whole vouches for the ones before it.
     if (whole(announced - 1)) return announced;
@@ -1127,8 +1099,20 @@ int64_t SDFdata::TSDSamplesHeld(int iBlock) {
     if (!FindTSDBlock(*file, iBlock, offset)) return 0;
     TsdFileEnd end(*file, *this);
     LineReader r(*file, offset);
-    int64_t n = r.SkipLines(NS);
-    if (n > 0 && end.CutAt(r.Offset(), iBlock, n - 1)) --n;
+    // Lines that start in the file's text (a last one without its line end
+    // included: its values that may be cut read as missing); blank lines
+    // and end marks after the text are none.
+    const int64_t textEnd = end.TextEnd();
+    const int64_t most = NS;
+    if (r.SkipLines(most - 1) == most - 1) {
+        const int64_t lastStart = r.Offset();
+        if (lastStart < textEnd && r.SkipLine()) return most;
+    }
+    // A burst cut short: its lines counted one by one as far as the text goes.
+    LineReader again(*file, offset);
+    int64_t n = 0;
+    while (n < most && again.Offset() < textEnd && again.SkipLine())
+        ++n;
     return n;
 }
 
@@ -1188,6 +1172,29 @@ int64_t SDFdata::TsdLineNumber(int iBlock, int64_t at) const {
     // A block: its "No." line (none in version 1), then its lines.
     return ix.version == 1 ? ix.firstLine + at
                            : ix.firstLine + static_cast<int64_t>(iBlock) * (ix.linesPerBlock + 1) + 1 + at;
+}
+
+std::string TsdDoubtfulEndText(SDFdata& d) {
+    if (d.Iteration <= 0 || d.NS < 0) return {};
+    const ReadingFile file(d.SDFfile);
+    TsdFileEnd end(file, d);
+    const int64_t lastLine = d.Nch2 > 0 ? d.NS : static_cast<int64_t>(d.NS) - 1;
+    const UnendedLine* v = end.At(file.Size(), d.Iteration - 1, lastLine);
+    if (!v || !v->told) return {};
+    // Its number: the line ends before it, and itself.
+    int64_t lines = 1;
+    constexpr std::size_t kStretch = 1 << 16;
+    std::string text(kStretch + 1, '\0');
+    for (int64_t at = 0; at < file.Size();) {
+        const auto n = static_cast<std::size_t>(std::min<int64_t>(file.Size() - at, kStretch));
+        const std::size_t got = file.ReadAt(text.data(), n + 1, at);
+        if (got < n) break;
+        if (got == n) text[n] = '\0';
+        std::size_t used = 0;
+        lines += static_cast<int64_t>(CountLineEnds(text.data(), n, n + 1, used));
+        at += static_cast<int64_t>(n);
+    }
+    return NamingFile(UnendedText(*v, lines), d.SDFfile);
 }
 
 bool SDFdata::LoadTSDData(int iBlock) {
@@ -1629,19 +1636,10 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     const QuickLines quick(A.data(), B.data(), nch);
     QuickLines::LineSequence sequence; // of the lines read here, on this thread
     // A file whose last line has no line end may have been cut while
-    // written: a line the rule finds cut is not taken (its last value may be
-    // cut inside its digits), and the burst it belongs to is short of data.
-    const int64_t fileSize = file->Size();
+    // written: the values of that line that may be cut are taken as
+    // missing, and said (TsdFileEnd).
     TsdFileEnd end(*file, *this);
-    // `line`: the line just read, its data lines from 0, NS its line of
-    // values per burst.
-    const auto cutAtEnd = [&](int64_t lineStart, int64_t line) {
-        if (!end.CutAt(r.Offset(), iBlock, line)) return false;
-        std::string tail(static_cast<std::size_t>(std::min<int64_t>(fileSize - lineStart, 4096)), '\0');
-        tail.resize(file->ReadAt(tail.data(), tail.size(), fileSize - static_cast<int64_t>(tail.size())));
-        Prompt().MessageDlg(UnendedLastLineText(tail, SDFfile), MsgType::Error, Buttons::Ok);
-        return true;
-    };
+    const int64_t textEnd = end.TextEnd();
     // Channels shorter than the burst grow as they are read.
     const auto put = [&](std::size_t c, std::size_t at, int16_t v) {
         auto& ch = DataInt[c];
@@ -1656,23 +1654,49 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     // bytes past them are passed over, unless a field among them runs past
     // what is kept: then the line stays cut and is refused at that field.
     // False at the end of the file (its message shown).
+    // Blank lines and end marks after the file's text are no lines, and
+    // an end mark right after its last value no part of it.
     const auto readKept = [&](std::size_t fields) {
         bool cut = false;
-        if (!r.ReadLine(line, spill, KeptLineBytes(fields), cut)) {
+        const int64_t lineStart = r.Offset();
+        if (lineStart >= textEnd || !r.ReadLine(line, spill, KeptLineBytes(fields), cut)) {
             Prompt().MessageDlg(NamingFile(kMsgShortData, SDFfile), MsgType::Error, Buttons::Ok);
             return false;
         }
         if (cut && FieldsEndWithin(line, fields)) r.SkipLine();
+        if (lineStart + static_cast<int64_t>(line.size()) > textEnd)
+            line = line.substr(0, static_cast<std::size_t>(textEnd - lineStart));
         return true;
+    };
+    // The file's last line, `at` of the block (NS: its values per burst),
+    // when no line end follows it and values of it may be cut: null
+    // otherwise. Its values from `keep` on are taken as missing.
+    const auto unended = [&](std::size_t at) -> const UnendedLine* {
+        const UnendedLine* v = end.At(r.Offset(), iBlock, static_cast<int64_t>(at));
+        return v && v->told ? v : nullptr;
+    };
+    // Says so. True when the reading goes on: the line is the block's
+    // last, so the burst is whole; otherwise the file ends inside the
+    // burst, told as short of data.
+    const auto tell = [&](std::size_t at, const UnendedLine& v) {
+        const std::string text = UnendedText(v, TsdLineNumber(iBlock, static_cast<int64_t>(at)));
+        if (at == (Nch2 > 0 ? ns : ns - 1)) {
+            Prompt().MessageDlg(NamingFile(text, SDFfile), MsgType::Warning, Buttons::Ok);
+            return true;
+        }
+        Prompt().MessageDlg(NamingFile(kMsgShortData + text, SDFfile), MsgType::Error, Buttons::Ok);
+        return false;
     };
     // Data line `at` of the text `text` the general way; false when the
     // reading stops there (its question refused).
-    const auto takeLine = [&](std::string_view text, std::size_t at) {
+    const auto takeLine = [&](std::string_view text, std::size_t at, std::size_t keep = SIZE_MAX) {
         // A short line: the fields that are not there are missing samples.
         FieldCursor f(text);
         for (std::size_t c = 0; c < nch; ++c) {
-            int16_t v = 0;
-            if (!conv.ToRaw(f.Next(), A[c], B[c], v, TsdLineNumber(iBlock, static_cast<int64_t>(at))))
+            int16_t v = ErrCode;
+            const std::string_view field = f.Next();
+            if (c < keep &&
+                !conv.ToRaw(field, A[c], B[c], v, TsdLineNumber(iBlock, static_cast<int64_t>(at))))
                 return false;
             put(c, at, v);
         }
@@ -1683,37 +1707,41 @@ bool SDFdata::ReadTSDBlock(int iBlock) {
     const auto readLine = [&](std::size_t at) {
         // Most lines are read where they lie in the buffer, number after
         // number, ending at the line end: no search for it first, no copy.
-        const int64_t lineStart = r.Offset();
         const std::size_t used = quick.Read(r.Buffered(), values.data(), sequence);
         if (used > 0) {
             r.Consume(used);
-            if (cutAtEnd(lineStart, static_cast<int64_t>(at))) return false;
             for (std::size_t c = 0; c < nch; ++c)
                 put(c, at, values[c]);
             return true;
         }
         // Any other line (a field of another form, a short or long line,
-        // a line across the end of the buffer) the general way.
+        // a line across the end of the buffer, the last line without its
+        // line end) the general way.
         if (!readKept(nch)) return false;
-        if (cutAtEnd(lineStart, static_cast<int64_t>(at))) return false;
-        return takeLine(line, at);
+        const UnendedLine* v = unended(at);
+        return takeLine(line, at, v ? v->keep : SIZE_MAX) && (!v || tell(at, *v));
     };
     std::size_t q = 0;
     // The crew goes with the last burst (or a burst not read to its end).
     std::shared_ptr<TsdReadCrew> crew = std::move(tsdCrew_.crew);
     if (!ReadLinesTogether(*file, r, DataInt, ns, q, quick, crew, readLine, takeLine)) return false;
-    if (cutAtEnd(std::max<int64_t>(r.Offset() - 4096, offset), static_cast<int64_t>(q) - 1)) return false;
+    // (The quick reading takes no line without its line end.)
     if (iBlock + 1 < Iteration) tsdCrew_.crew = std::move(crew);
     for (; q < ns; ++q)
         if (!readLine(q)) return false;
     if (Nch2 > 0) {
-        const int64_t lineStart = r.Offset();
         if (!readKept(static_cast<std::size_t>(Nch2))) return false;
-        if (cutAtEnd(lineStart, NS)) return false;
+        const UnendedLine* v = unended(ns);
+        const std::size_t keep = v ? v->keep : SIZE_MAX;
         FieldCursor f(line);
-        for (int k = 0; k < Nch2; ++k)
-            if (!conv.ToRaw(f.Next(), A[Nch + k], B[Nch + k], DataInt2[k], TsdLineNumber(iBlock, NS)))
+        for (int k = 0; k < Nch2; ++k) {
+            const std::string_view field = f.Next();
+            DataInt2[k] = ErrCode;
+            if (static_cast<std::size_t>(k) < keep &&
+                !conv.ToRaw(field, A[Nch + k], B[Nch + k], DataInt2[k], TsdLineNumber(iBlock, NS)))
                 return false;
+        }
+        if (v && !tell(ns, *v)) return false;
     }
     // The next block starts here: reading it needs no pass over this one.
     TsdBlockIndex& ix = tsdIndex_;
@@ -1736,17 +1764,23 @@ bool SDFdata::LoadTSDChData(int iBlock, int16_t ich, std::vector<double>& ChData
     TsdFileEnd end(*file, *this);
     // Each line is kept as far as the channel's field reaches, as a burst read keeps it.
     const auto fields = static_cast<std::size_t>(ich) + 1;
+    const int64_t textEnd = end.TextEnd();
     for (int32_t s = 0; s < NS; ++s) {
         bool cut = false;
-        if (!r.ReadLine(line, spill, KeptLineBytes(fields), cut)) {
+        const int64_t lineStart = r.Offset();
+        if (lineStart >= textEnd || !r.ReadLine(line, spill, KeptLineBytes(fields), cut)) {
             Prompt().MessageDlg(NamingFile(kMsgShortData, SDFfile), MsgType::Error, Buttons::Ok);
             return false;
         }
         if (cut && FieldsEndWithin(line, fields)) r.SkipLine();
-        // A last line without its line end is not taken, as a burst read takes it not.
-        if (end.CutAt(r.Offset(), iBlock, s)) {
-            Prompt().MessageDlg(UnendedLastLineText(line, SDFfile), MsgType::Error, Buttons::Ok);
-            return false;
+        if (lineStart + static_cast<int64_t>(line.size()) > textEnd)
+            line = line.substr(0, static_cast<std::size_t>(textEnd - lineStart));
+        // A last line without its line end: its values that may be cut are
+        // missing, as a burst read (which says so) takes them.
+        const UnendedLine* v = end.At(r.Offset(), iBlock, s);
+        if (v && v->told && static_cast<std::size_t>(ich) >= v->keep) {
+            ChData[s] = MissingValue;
+            continue;
         }
         FieldCursor f(line);
         std::string_view field;

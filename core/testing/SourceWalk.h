@@ -127,8 +127,13 @@ struct Run {
     // data): it must not announce bursts before the cut is told.
     bool dialogShowsSource = false;
     bool cutVisible = true; // the input shows its end (a count, an end record, a line end)
-    int heldBursts = 0;     // whole bursts the input holds
-    int heldPart = 0;       // samples of a further burst it holds
+    // The input is a series file (SDF or TSD): a series written from it is
+    // its bursts written out again, which it may not be once cut short (a
+    // copy of the bursts held would look whole). Set by the makers of such
+    // inputs (RunOn by the source's name, sdftoolruns::CutSdf).
+    bool seriesSource = false;
+    int heldBursts = 0; // whole bursts the input holds
+    int heldPart = 0;   // samples of a further burst it holds
     // An output that is no series file (a workbook): its own check of what
     // it holds against the most bursts the input holds, in place of
     // reading it back as a series.
@@ -202,6 +207,12 @@ inline void CheckRun(Cut cut, const Run& r) {
     const int most = r.heldBursts + (r.heldPart > 0 ? 1 : 0);
     if (r.checkOutput) {
         r.checkOutput(r.output, asWhole ? -1 : most, r.heldPart);
+        return;
+    }
+    if (!asWhole && r.seriesSource) {
+        ADD_FAILURE() << "a series file cut short written out again as a series: such a command refuses "
+                         "the source before it asks anything and writes nothing (core::CutShortSDFMessage, "
+                         "core::OlderOutputKept), the older file staying";
         return;
     }
     if (!asWhole) {
@@ -300,12 +311,23 @@ struct Tool {
     }
 };
 
+// Whether `path` names a series file (.sdf or .tsd, in any case).
+inline bool IsSeriesName(const std::string& path) {
+    const std::size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos) return false;
+    std::string ext = path.substr(dot + 1);
+    for (char& ch : ext)
+        ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+    return ext == "sdf" || ext == "tsd";
+}
+
 // A run of the command's code over `bytes` written at `source`, with the
 // older file put at `output` first.
 inline Run RunOn(const std::string& source, const std::string& bytes, const std::string& output,
                  const std::function<void(Tool& t)>& work) {
     testfiles::WriteAll(source, bytes);
     Run r;
+    r.seriesSource = IsSeriesName(source);
     r.output = output;
     PutOlder(output);
     Tool t;

@@ -3,7 +3,9 @@
 #include "core/LastLine.h"
 #include "core/NumberText.h"
 #include "core/SDFdata.h"
+#include "core/SourceReport.h"
 #include "core/WorkTeam.h"
+#include "core/testing/MemoryBudget.h"
 #include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -490,21 +492,25 @@ TEST_F(TSDfileTest, LinesMayEndInLFOrCR) {
     EXPECT_EQ(d.DataInt[0][1], 2);
     EXPECT_TRUE(prompter.shown.empty());
 
+    // Without its last line end, "4" may be "40" cut: missing, and said.
     WriteAll(p, text);
     Open(p);
     ASSERT_TRUE(d.LoadTSDData(1));
     EXPECT_EQ(d.DataInt[0][0], 3);
-    EXPECT_EQ(d.DataInt[0][1], 4);
-    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_EQ(d.DataInt[0][1], ErrCode);
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].text, DoubtfulLastValueText(19, "4") + "\n" + p);
 
-    // Cut after the sign of "-4".
+    // Cut after the sign of "-4": missing, and said.
     text.back() = '-';
     WriteAll(p, text);
+    prompter.shown.clear();
     Open(p);
-    EXPECT_FALSE(d.LoadTSDData(1));
+    EXPECT_TRUE(d.LoadTSDData(1));
+    EXPECT_EQ(d.DataInt[0][0], 3);
+    EXPECT_EQ(d.DataInt[0][1], ErrCode);
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text,
-              "データが足りません。最後の行は行末がなく、途中で切れています（最後の値「-」）。\n" + p);
+    EXPECT_EQ(prompter.shown[0].text, DoubtfulLastValueText(19, "-") + "\n" + p);
     ASSERT_TRUE(d.LoadTSDData(0));
     EXPECT_EQ(d.DataInt[0][1], 2);
 }
@@ -1832,9 +1838,11 @@ TEST_F(TSDWriteBackTest, NamesWithLineBreaksAndScalesThatAreNoNumberAreRefused) 
 } // namespace
 
 // A burst cut by the end of the file (after whole lines, or inside a line
-// that then has no line end) is there as far as its whole lines go: read
-// line by line or in small pieces on several threads, its samples up to
-// there as written, the rest missing, and nothing said.
+// that then has no line end) is there as far as its lines go: read line by
+// line or in small pieces on several threads, its samples up to there as
+// written, the values of a line cut inside that may be cut and the rest
+// missing; a part burst's reading says nothing (its caller tells how much
+// is there).
 TEST_F(TSDfileTest, ABurstCutByTheEndReadsAsFarAsItsWholeLines) {
     constexpr int kNs = 3000;
     std::vector<std::string> lines = TwoChannelHeader(2, kNs);
@@ -1869,12 +1877,15 @@ TEST_F(TSDfileTest, ABurstCutByTheEndReadsAsFarAsItsWholeLines) {
         r.SetPrompter(&prompter);
         ASSERT_TRUE(r.ExecLoadHeader(p));
         r.SDFfile = p;
-        EXPECT_EQ(r.TSDBurstsHeld(), 1);
+        // A line cut inside is held, its values that may be cut missing:
+        // the burst's last one makes it whole.
+        const int held = c.whole + (c.partLine ? 1 : 0);
+        EXPECT_EQ(r.TSDBurstsHeld(), held == kNs ? 2 : 1);
         prompter.shown.clear();
-        ASSERT_EQ(r.TSDSamplesHeld(1), c.whole);
+        ASSERT_EQ(r.TSDSamplesHeld(1), held);
         EXPECT_EQ(r.TSDSamplesHeld(0), kNs);
-        if (c.whole > 0) {
-            ASSERT_TRUE(r.LoadTSDPartBurst(1, c.whole));
+        if (held > 0) {
+            ASSERT_TRUE(r.LoadTSDPartBurst(1, held));
             for (int s = 0; s < kNs; ++s) {
                 ASSERT_EQ(r.DataInt[0][s], s < c.whole ? 100 + s % 1000 : ErrCode) << s;
                 ASSERT_EQ(r.DataInt[1][s], s < c.whole ? -(s % 700) : ErrCode) << s;
@@ -1896,6 +1907,8 @@ struct UnendedCase {
     // per-burst channel, c >= nch).
     std::function<int16_t(int k, int c, int s)> raw;
     std::size_t keepOfLast;                // characters of the last value left by a cut inside it
+    bool bareTold;                         // without its last line end, its last value is doubtful
+    bool cutTold;                          // and so is what a cut inside it leaves
     std::vector<std::string> crafted = {}; // the file's lines, not the writer's
 };
 
@@ -1952,15 +1965,67 @@ std::vector<std::vector<int16_t>> BurstRead(const SDFdata& r) {
     return out;
 }
 
+// A file read to its end as a user's reading reads it: the bursts it holds
+// whole, then what there is of a burst it ends inside.
+struct EndRead {
+    int held = 0;                  // bursts held whole
+    bool lost = false;             // a sample of the whole file missing
+    bool differs = false;          // a sample stored other than the whole file's
+    bool failed = false;           // a whole burst refused
+    std::vector<std::string> said; // every message
+};
+
+EndRead ReadToTheEnd(const std::string& path, const std::vector<std::vector<std::vector<int16_t>>>& whole,
+                     ScriptedPrompter& prompter) {
+    EndRead e;
+    prompter.shown.clear();
+    SDFdata r;
+    r.SetPrompter(&prompter);
+    if (!r.ExecLoadHeader(path)) {
+        e.failed = true;
+        return e;
+    }
+    r.SDFfile = path;
+    e.held = r.TSDBurstsHeld();
+    for (int k = 0; k < r.Iteration && static_cast<std::size_t>(k) < whole.size(); ++k) {
+        if (k < e.held) {
+            if (!r.LoadTSDData(k)) e.failed = true;
+        } else {
+            const int64_t samples = r.TSDSamplesHeld(k);
+            if (samples == 0) {
+                e.lost = true;
+                continue;
+            }
+            (void)r.LoadTSDData(k);
+            if (!r.LoadTSDPartBurst(k, samples)) e.failed = true;
+        }
+        const auto got = BurstRead(r);
+        const auto& want = whole[static_cast<std::size_t>(k)];
+        for (std::size_t c = 0; c < want.size(); ++c)
+            for (std::size_t s = 0; s < want[c].size(); ++s) {
+                if (got[c][s] == want[c][s]) continue;
+                if (got[c][s] == ErrCode)
+                    e.lost = true;
+                else
+                    e.differs = true;
+            }
+    }
+    for (const auto& m : prompter.shown)
+        e.said.push_back(m.text);
+    return e;
+}
+
 } // namespace
 
-// A file whose last line has no line end reads as with it when it is whole,
-// however many decimals its last value has (the writer drops trailing
-// zeros: 12.3 under 12.25, 3.5 under 3.499695), "=" included; a file cut
-// inside its last value or before its last line reads as far as its whole
-// lines go and is told. Files of the project's writer and crafted ones
-// alike; a crafted file whose values are not the writer's (fixed decimals
-// off its channel's scale) is judged by the form of the line above.
+// A file whose last line has no line end reads as with it where its last
+// value cannot go on into another value of its channel ("=", 3.500305 of
+// 7 digits, 5.00 of a writer of two decimals); where it can (12.3 may be
+// 12.31 cut, 8 may be 8.25 of a scale of 0.25) that value is missing and
+// said, the other values of the line kept. A file cut inside its last value
+// keeps no shorter number: what is left reads as the whole value's sample
+// (3.5003 of 3.500305) or is missing and said (5 of 5.00 may be 5.01). A file cut
+// before its last line reads as far as its whole lines go and is told.
+// Files of the project's writer and crafted ones alike.
 TEST_F(TSDfileTest, ALastLineWithoutItsLineEndIsWholeWhenItIsAndCutWhenItIs) {
     const float dravelin = 10.0f / 32768.0f;
     const UnendedCase cases[] = {
@@ -1974,7 +2039,9 @@ TEST_F(TSDfileTest, ALastLineWithoutItsLineEndIsWholeWhenItIsAndCutWhenItIs) {
          [](int, int c, int s) {
              return static_cast<int16_t>(c == 0 ? 1222 + s : s == 3 ? 1230 : 1226 + s);
          },
-         3}, // "12." of "12.3"
+         3, // "12." of "12.3"
+         true,
+         true},
         {"three bursts, Dravelin's scale and an offset",
          1,
          0,
@@ -1983,7 +2050,9 @@ TEST_F(TSDfileTest, ALastLineWithoutItsLineEndIsWholeWhenItIsAndCutWhenItIs) {
          {dravelin},
          {-1.5f},
          [](int, int, int s) { return static_cast<int16_t>(16380 + s); },
-         2}, // "3." of "3.5" under "3.499695"
+         2, // "3." of "3.5" under "3.499695"
+         true,
+         true},
         {"a cut the scale tells",
          2,
          0,
@@ -1994,7 +2063,9 @@ TEST_F(TSDfileTest, ALastLineWithoutItsLineEndIsWholeWhenItIsAndCutWhenItIs) {
          [](int k, int c, int s) {
              return static_cast<int16_t>(c == 0 ? 16000 + s + k : s == 3 ? 16385 : 16381 + s);
          },
-         6}, // "3.5003" of "3.500305"
+         6, // "3.5003" of "3.500305": the same sample
+         false,
+         false},
         {"a missing last value",
          2,
          0,
@@ -2005,7 +2076,9 @@ TEST_F(TSDfileTest, ALastLineWithoutItsLineEndIsWholeWhenItIsAndCutWhenItIs) {
          [](int k, int c, int s) {
              return c == 1 && s == 2 ? ErrCode : static_cast<int16_t>(100 * k + 10 * c + s);
          },
-         0},
+         0,
+         false,
+         true},
         {"values per burst last, one burst",
          2,
          1,
@@ -2016,7 +2089,9 @@ TEST_F(TSDfileTest, ALastLineWithoutItsLineEndIsWholeWhenItIsAndCutWhenItIs) {
          [](int, int c, int s) {
              return static_cast<int16_t>(c == 2 ? 125 : c == 0 ? 1222 + s : 1226 + s);
          },
-         3}, // "12." of "12.5"
+         3, // "12." of "12.5"
+         false,
+         true},
         {"values per burst last, three bursts",
          2,
          2,
@@ -2029,7 +2104,9 @@ TEST_F(TSDfileTest, ALastLineWithoutItsLineEndIsWholeWhenItIsAndCutWhenItIs) {
              if (c == 3) return static_cast<int16_t>(k == 2 ? 1250 : 1234 + k); // "9.5" under "9.35"
              return static_cast<int16_t>(1000 * c + 7 * s + k);
          },
-         2},
+         2,
+         true,
+         true},
         {"a crafted file of the writer's values",
          2,
          0,
@@ -2039,6 +2116,8 @@ TEST_F(TSDfileTest, ALastLineWithoutItsLineEndIsWholeWhenItIsAndCutWhenItIs) {
          {0, 0},
          {},
          0,
+         true,
+         true,
          {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00 000", "1 sec", "1", "0 sec", "2,0",
           "3", "1,0.25", "0,0", "a,b", "u,u", "No.1", "120,7.25", "121,7.75", "122,8"}}, // "8" under "7.75"
         {"another writer's fixed decimals off the scale",
@@ -2050,9 +2129,11 @@ TEST_F(TSDfileTest, ALastLineWithoutItsLineEndIsWholeWhenItIsAndCutWhenItIs) {
          {0, 0},
          {},
          1,
+         false,
+         true, // "5" may be "5.01" cut
          {"Time Series Data Text Format Ver.2", "c", "2020/01/01 00:00:00 000", "1 sec", "1", "0 sec", "2,0",
           "3", "0.0003051758,0.0003051758", "0,0", "a,b", "u,u", "No.1", "4.97,4.98", "4.98,4.99",
-          "4.99,5.00"}}, // "5" of "5.00": on the scale, shorter in form
+          "4.99,5.00"}}, // "5" of "5.00"
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2098,71 +2179,78 @@ TEST_F(TSDfileTest, ALastLineWithoutItsLineEndIsWholeWhenItIsAndCutWhenItIs) {
             SCOPED_TRACE(EndingName(e));
             const std::string q = Path("ends.tsd");
             WriteAll(q, Ended(written, e, c.keepOfLast));
-            prompter.shown.clear();
-            SDFdata r;
-            r.SetPrompter(&prompter);
-            ASSERT_TRUE(r.ExecLoadHeader(q));
-            r.SDFfile = q;
-            const int last = c.bursts - 1;
-            if (e == Ending::Whole || e == Ending::WholeBare) {
+            if (e == Ending::Whole) {
+                prompter.shown.clear();
+                SDFdata r;
+                r.SetPrompter(&prompter);
+                ASSERT_TRUE(r.ExecLoadHeader(q));
+                r.SDFfile = q;
                 EXPECT_EQ(r.TSDBurstsHeld(), c.bursts);
-                EXPECT_EQ(r.TSDSamplesHeld(last), c.ns);
                 for (int k = 0; k < c.bursts; ++k) {
-                    ASSERT_TRUE(r.LoadTSDData(k))
-                        << "burst " << k << ": " << ::testing::PrintToString(Messages());
-                    if (e == Ending::Whole)
-                        bursts.push_back(BurstRead(r));
-                    else
-                        EXPECT_EQ(BurstRead(r), bursts[static_cast<std::size_t>(k)]) << "burst " << k;
+                    ASSERT_TRUE(r.LoadTSDData(k)) << "burst " << k;
+                    bursts.push_back(BurstRead(r));
                 }
                 for (int16_t ch = 0; ch < c.nch; ++ch) {
                     std::vector<double> values(static_cast<std::size_t>(c.ns));
-                    ASSERT_TRUE(r.LoadTSDChData(last, ch, values)) << "channel " << ch;
-                    if (e == Ending::Whole)
-                        lastByChannel.push_back(values);
-                    else
-                        EXPECT_EQ(values, lastByChannel[static_cast<std::size_t>(ch)]) << "channel " << ch;
+                    ASSERT_TRUE(r.LoadTSDChData(c.bursts - 1, ch, values)) << "channel " << ch;
+                    lastByChannel.push_back(values);
                 }
                 EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
                 continue;
             }
-            // Cut: the bursts before the last whole, the last one short of
-            // its last line and told so.
-            EXPECT_EQ(r.TSDBurstsHeld(), last);
-            EXPECT_EQ(r.TSDSamplesHeld(last), c.nch2 > 0 ? c.ns : c.ns - 1);
-            for (int k = 0; k < last; ++k) {
-                ASSERT_TRUE(r.LoadTSDData(k)) << "burst " << k;
-                EXPECT_EQ(BurstRead(r), bursts[static_cast<std::size_t>(k)]) << "burst " << k;
+            const EndRead got = ReadToTheEnd(q, bursts, prompter);
+            EXPECT_FALSE(got.failed) << ::testing::PrintToString(got.said);
+            EXPECT_FALSE(got.differs);
+            const bool unended = e == Ending::WholeBare || e == Ending::CutInsideLast;
+            const bool told = e == Ending::WholeBare       ? c.bareTold
+                              : e == Ending::CutInsideLast ? c.cutTold
+                                                           : true;
+            // Only the end of the file loses samples, and a loss is told.
+            if (!told) {
+                EXPECT_FALSE(got.lost);
             }
-            EXPECT_TRUE(Messages().empty()) << Messages().front();
-            EXPECT_FALSE(r.LoadTSDData(last));
-            ASSERT_EQ(prompter.shown.size(), 1u);
-            EXPECT_EQ(prompter.shown[0].text.rfind(kShortData, 0), 0u) << prompter.shown[0].text;
-            EXPECT_EQ(prompter.shown[0].text.find("最後の行は行末がなく") != std::string::npos,
-                      e == Ending::CutInsideLast)
-                << prompter.shown[0].text;
+            EXPECT_EQ(got.held, unended ? c.bursts : c.bursts - 1);
+            EXPECT_EQ(got.said.empty(), !told) << ::testing::PrintToString(got.said);
+            for (const auto& m : got.said) {
+                EXPECT_EQ(m.find("行末がありません") != std::string::npos, unended) << m;
+                if (unended) {
+                    EXPECT_NE(m.find("改行を加えると"), std::string::npos) << m;
+                }
+            }
+            if (e != Ending::WholeBare || told) continue;
+            // A value read whole reads so channel by channel too.
+            SDFdata r;
+            r.SetPrompter(&prompter);
+            ASSERT_TRUE(r.ExecLoadHeader(q));
+            r.SDFfile = q;
+            for (int16_t ch = 0; ch < c.nch; ++ch) {
+                std::vector<double> values(static_cast<std::size_t>(c.ns));
+                ASSERT_TRUE(r.LoadTSDChData(c.bursts - 1, ch, values)) << "channel " << ch;
+                EXPECT_EQ(values, lastByChannel[static_cast<std::size_t>(ch)]) << "channel " << ch;
+            }
         }
     }
 }
 
 // A value cut where what is left is still one the writer writes (12.3 of
 // 12.34, a scale of 0.01) cannot be told from one written so (12.30, whose
-// trailing zero the writer drops): as the last line the header announces it
-// is taken whole; in a file that ends earlier anyway it is left out when it
-// is shorter in form than the value above it, cut or not.
-TEST_F(TSDfileTest, AValueCutWhereItIsStillOneOfTheScaleIsWholeOnlyAsTheAnnouncedLastLine) {
+// trailing zero the writer drops): whether or not it is the last line the
+// header announces, it is stored missing and said, the burst otherwise
+// whole; a last value that no other value of the scale goes on from
+// (12.33) is whole.
+TEST_F(TSDfileTest, AValueCutWhereItIsStillOneOfTheScaleIsMissingAndTold) {
     const struct {
         const char* name;
         int16_t lastRaw; // of burst 2's last sample
         bool cutTo12_3;  // its "12.34" cut to "12.3"
         bool thirdBurst; // the header announces a third burst, not in the file
-        int samplesHeld; // of burst 2
+        bool doubtful;   // its last value stored missing, and said
     } cases[] = {
-        {"cut, as the announced last line", 1234, true, false, 3},
-        {"whole, as the announced last line", 1230, false, false, 3},
-        {"cut, in a file ending early", 1234, true, true, 2},
-        {"whole, in a file ending early", 1230, false, true, 2},
-        {"whole and of the same form, in a file ending early", 1233, false, true, 3},
+        {"cut, as the announced last line", 1234, true, false, true},
+        {"whole, as the announced last line", 1230, false, false, true},
+        {"cut, in a file ending early", 1234, true, true, true},
+        {"whole, in a file ending early", 1230, false, true, true},
+        {"whole and of the same form, in a file ending early", 1233, false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2207,14 +2295,212 @@ TEST_F(TSDfileTest, AValueCutWhereItIsStillOneOfTheScaleIsWholeOnlyAsTheAnnounce
         ASSERT_TRUE(r.ExecLoadHeader(p));
         r.SDFfile = p;
         EXPECT_EQ(r.Iteration, c.thirdBurst ? 3 : 2);
-        EXPECT_EQ(r.TSDBurstsHeld(), c.samplesHeld == 3 ? 2 : 1);
-        EXPECT_EQ(r.TSDSamplesHeld(1), c.samplesHeld);
+        EXPECT_EQ(r.TSDBurstsHeld(), 2);
+        EXPECT_EQ(r.TSDSamplesHeld(1), 3);
         // (Counting the bursts held looks for the third one announced.)
         prompter.shown.clear();
-        EXPECT_EQ(r.LoadTSDData(1), c.samplesHeld == 3);
-        EXPECT_EQ(Messages().empty(), c.samplesHeld == 3) << ::testing::PrintToString(Messages());
-        if (c.samplesHeld == 3) {
-            EXPECT_EQ(r.DataInt[0][2], c.cutTo12_3 ? 1230 : c.lastRaw);
+        EXPECT_TRUE(r.LoadTSDData(1));
+        ASSERT_EQ(Messages().size(), c.doubtful ? 1u : 0u) << ::testing::PrintToString(Messages());
+        EXPECT_EQ(r.DataInt[0][0], 1221);
+        EXPECT_EQ(r.DataInt[0][1], 1222);
+        EXPECT_EQ(r.DataInt[0][2], c.doubtful ? ErrCode : c.lastRaw);
+        if (c.doubtful) {
+            EXPECT_EQ(prompter.shown[0].type, MsgType::Warning);
+            EXPECT_EQ(Messages()[0], DoubtfulLastValueText(20, "12.3") + "\n" + p);
         }
     }
+}
+
+namespace {
+
+// The writers of the table below: the suite's own, one of fixed decimals,
+// one of exponents.
+enum class TextWriter { Suite, FixedDecimals, Exponents };
+
+// A file of two bursts of three samples, its last value `lastRaw` of its
+// last channel on scale a, the values above it a step or more below.
+std::string TableFile(TextWriter w, int nch, float a, int decimals, int16_t lastRaw,
+                      const std::string& path) {
+    const auto raw = [&](int k, int c, int s) {
+        if (c == nch - 1) return static_cast<int16_t>(lastRaw - (1 - k) * 7 - (2 - s));
+        return static_cast<int16_t>(100 * c + 10 * k + s - 150);
+    };
+    SDFdata h;
+    h.Comment = "end";
+    h.StartTime = EncodeDateTime(2022, 3, 4, 5, 6, 7, 0);
+    h.Nch = static_cast<int16_t>(nch);
+    h.NS = 3;
+    h.DT = 1;
+    h.SampInterUnit = 1;
+    h.Iteration = 2;
+    h.BurstInterval = 1;
+    h.BurstInterUnit = 3;
+    for (int c = 0; c < nch; ++c) {
+        h.ChItem[c] = "c" + std::to_string(c);
+        h.ChScale[c] = "u";
+        h.A[c] = a;
+        h.B[c] = 0;
+    }
+    h.ReserveMemArea();
+    h.EditFileName = path;
+    EXPECT_EQ(h.SaveHeader(flkdTSD), mrOk);
+    for (int k = 0; k < 2; ++k) {
+        for (int c = 0; c < nch; ++c)
+            for (int s = 0; s < 3; ++s)
+                h.DataInt[c][s] = raw(k, c, s);
+        EXPECT_TRUE(h.WriteTSDData(k));
+    }
+    h.CommitSave();
+    std::string text = ReadAll(path);
+    if (w == TextWriter::Suite) return text;
+    // Another writer: the same header, its own values.
+    text.resize(text.find("No.1\r\n"));
+    for (int k = 0; k < 2; ++k) {
+        text += "No." + std::to_string(k + 1) + "\r\n";
+        for (int s = 0; s < 3; ++s) {
+            for (int c = 0; c < nch; ++c) {
+                char buf[64];
+                const double x = raw(k, c, s) * static_cast<double>(a);
+                if (w == TextWriter::Exponents)
+                    std::snprintf(buf, sizeof buf, "%.6E", x);
+                else
+                    std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
+                text += (c > 0 ? "," : "") + std::string(buf);
+            }
+            text += "\r\n";
+        }
+    }
+    return text;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    std::string out;
+    for (std::size_t at = 0;;) {
+        const std::size_t p = text.find(from, at);
+        out += text.substr(at, p - at);
+        if (p == std::string::npos) return out;
+        out += to;
+        at = p + from.size();
+    }
+}
+
+} // namespace
+
+// Every ending of a whole file reads as the file with its CR LF, without a
+// word: LF or CR alone, no final line end after a last value that cannot
+// go on, blank lines, blanks or an end-of-file mark after the last line or
+// right after its last value. A file cut after any character of its last
+// value, or at a line boundary, stores no sample other than the whole
+// file's: what may be cut is missing, and told. Files of the suite's
+// writer and of two others, of 1 and 8 channels, on five scales.
+TEST_F(TSDfileTest, EveryEndingOfAWholeFileReadsAsItAndNoCutStoresAnotherNumber) {
+    const struct {
+        float a;
+        int decimals;    // of the writer of fixed decimals
+        int16_t lastRaw; // a last value nothing goes on from
+    } scales[] = {
+        {1, 0, 9271}, {0.01f, 2, 9271}, {0.001f, 3, 1411}, {2.5e-05f, 6, 493}, {1000.0f / 1023, 4, 100},
+    };
+    int doubtfulCuts = 0;
+    for (const TextWriter w : {TextWriter::Suite, TextWriter::FixedDecimals, TextWriter::Exponents})
+        for (const int nch : {1, 8})
+            for (const auto& sc : scales) {
+                SCOPED_TRACE(::testing::Message() << "writer " << static_cast<int>(w) << ", " << nch
+                                                  << " channels, scale " << sc.a);
+                const std::string p = Path("table.tsd");
+                const std::string whole = TableFile(w, nch, sc.a, sc.decimals, sc.lastRaw, p);
+                WriteAll(p, whole);
+                std::vector<std::vector<std::vector<int16_t>>> bursts;
+                {
+                    prompter.shown.clear();
+                    SDFdata r;
+                    r.SetPrompter(&prompter);
+                    ASSERT_TRUE(r.ExecLoadHeader(p));
+                    r.SDFfile = p;
+                    for (int k = 0; k < 2; ++k) {
+                        ASSERT_TRUE(r.LoadTSDData(k));
+                        bursts.push_back(BurstRead(r));
+                    }
+                    ASSERT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+                    ASSERT_NE(bursts[1][static_cast<std::size_t>(nch - 1)][2], ErrCode);
+                }
+                const std::string bare = whole.substr(0, whole.size() - 2);
+                const struct {
+                    const char* name;
+                    std::string text;
+                } endings[] = {
+                    {"LF", Replaced(whole, "\r\n", "\n")},
+                    {"CR", Replaced(whole, "\r\n", "\r")},
+                    {"no final line end", bare},
+                    {"blank lines after", whole + "\r\n\r\n"},
+                    {"blanks after", whole + "  \t "},
+                    {"blanks right after the value", bare + "  "},
+                    {"end mark after the line end", whole + "\x1a"},
+                    {"end mark right after the value", bare + "\x1a"},
+                    {"LF, blank lines and an end mark", Replaced(whole, "\r\n", "\n") + "\n \n\x1a"},
+                };
+                for (const auto& e : endings) {
+                    SCOPED_TRACE(e.name);
+                    WriteAll(p, e.text);
+                    const EndRead got = ReadToTheEnd(p, bursts, prompter);
+                    EXPECT_EQ(got.held, 2);
+                    EXPECT_FALSE(got.failed || got.lost || got.differs);
+                    EXPECT_TRUE(got.said.empty()) << ::testing::PrintToString(got.said);
+                }
+                // Cuts after each character of the last value, and at the line boundaries.
+                const std::size_t lastLine = bare.rfind("\r\n") + 2;
+                const std::size_t comma = bare.rfind(',');
+                const std::size_t value =
+                    comma == std::string::npos || comma < lastLine ? lastLine : comma + 1;
+                std::vector<std::size_t> cuts = {lastLine, lastLine - 2};
+                for (std::size_t n = value + 1; n < bare.size(); ++n)
+                    cuts.push_back(n);
+                for (const std::size_t n : cuts) {
+                    const std::string text = bare.substr(0, n);
+                    SCOPED_TRACE("cut to ..." +
+                                 text.substr(text.size() - std::min<std::size_t>(text.size(), 12)));
+                    WriteAll(p, text);
+                    const EndRead got = ReadToTheEnd(p, bursts, prompter);
+                    EXPECT_FALSE(got.failed) << ::testing::PrintToString(got.said);
+                    EXPECT_FALSE(got.differs);
+                    if (got.lost) {
+                        ++doubtfulCuts;
+                        ASSERT_FALSE(got.said.empty());
+                        for (const auto& m : got.said)
+                            EXPECT_EQ(m.find("\\x1A"), std::string::npos) << m;
+                    }
+                    // Inside the last value the line's other values are kept: the burst is held.
+                    if (n > value) {
+                        EXPECT_EQ(got.held, 2);
+                    }
+                }
+            }
+    EXPECT_GT(doubtfulCuts, 100);
+}
+
+// A last value of a hundred megabytes of digits without a line end is no
+// number, refused as such, quoted shortly; no cut is said.
+TEST_F(TSDfileTest, AHugeLastValueWithoutItsLineEndIsNoNumber) {
+    std::string text =
+        "Time Series Data Text Format Ver.2\r\nc\r\n2020/01/01 00:00:00 000\r\n1 sec\r\n1\r\n0 "
+        "sec\r\n1,0\r\n2\r\n1\r\n0\r\na\r\nu\r\nNo.1\r\n5\r\n";
+    text.append(std::size_t{100} << 20, '7');
+    const std::string p = Path("huge.tsd");
+    WriteAll(p, text);
+    text.clear();
+    text.shrink_to_fit();
+    Open(p);
+    // What is kept of the line follows what a number can be, not the line.
+    testfiles::MemoryBudget budget(8u << 20);
+    try {
+        (void)d.LoadTSDData(0);
+        ADD_FAILURE() << "read: " << ::testing::PrintToString(Messages());
+    } catch (const ConversionError& e) {
+        const std::string said = e.what();
+        EXPECT_NE(said.find("は数値ではありません"), std::string::npos) << said.substr(0, 300);
+        EXPECT_LT(said.size(), 200u + p.size());
+    }
+    EXPECT_LT(budget.Peak(), 8u << 20);
+    for (const auto& m : Messages())
+        EXPECT_EQ(m.find("行末"), std::string::npos) << m;
 }

@@ -10,6 +10,7 @@
 #include "core/DateTime.h"
 #include "core/FileReplace.h"
 #include "core/SDFdata.h"
+#include "core/SourceReport.h"
 #include "core/testing/CommitAtEnd.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
@@ -621,17 +622,18 @@ TEST(Opening, ATextFileCutShortIsToldOnceAndItsCutBurstShown) {
         int cutBurst, lines; // -1: the whole file
         bool partLine;
         int whole;
-        const char* pastEnd;  // the time named stepping past the data
-        std::size_t into = 1; // characters of the cut line's second value left
-        bool bare = false;    // whole, without its last line end
+        const char* pastEnd;   // the time named stepping past the data
+        std::size_t into = 1;  // characters of the cut line's second value left
+        bool bare = false;     // whole, without its last line end
+        bool doubtful = false; // the last value may be cut: missing, told when its burst is shown
     } cases[] = {
         {"whole", -1, 0, false, 6, ""},
-        // Its last value "5.5" has fewer decimals than the "5.49" above it.
-        {"whole, without its last line end", -1, 0, false, 6, "", 1, true},
+        // Its last value "5.5" may be "5.51" cut.
+        {"whole, without its last line end", -1, 0, false, 6, "", 1, true, true},
         {"at a burst's end", 3, -1, false, 3, "2024/06/01 02:00:49.000"},
         {"inside burst 4", 3, 20, false, 3, "2024/06/01 03:00:19.000"},
-        // "5." of "5.5" ("5" could be a whole value of the file's last line).
-        {"inside the last line", 5, 49, true, 5, "", 2},
+        // "5." of "5.5": the line's first value kept, the burst held.
+        {"inside the last line", 5, 49, true, 6, "", 2, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -662,16 +664,24 @@ TEST(Opening, ATextFileCutShortIsToldOnceAndItsCutBurstShown) {
             EXPECT_EQ(w.prompter.shown[0].type, core::MsgType::Warning);
         }
         EXPECT_EQ(d.DataInt[1][49], 50);
-        // Every whole burst steps without a word.
+        // Every whole burst steps without a word, but for a last value
+        // that may be cut, told with its burst.
         w.prompter.shown.clear();
         for (int b = 1; b < c.whole; ++b)
             w.f.ScrollBar1->setValue(b);
+        if (c.doubtful) {
+            ASSERT_EQ(w.prompter.shown.size(), 1u);
+            EXPECT_EQ(w.prompter.shown[0].type, core::MsgType::Warning);
+            EXPECT_EQ(w.prompter.shown[0].text,
+                      core::DoubtfulLastValueText(12 + 6 * 51, c.bare ? "5.5" : "5.") + "\n" + file);
+            w.prompter.shown.clear();
+        }
         EXPECT_TRUE(w.prompter.shown.empty()) << LastShown(w.prompter);
         EXPECT_EQ(w.f.iRec_prev, c.whole - 1);
         if (c.whole == 6) {
-            // The last burst's last sample as written.
+            // The last burst's last sample as written, or missing.
             EXPECT_EQ(d.DataInt[0][49], 549);
-            EXPECT_EQ(d.DataInt[1][49], 550);
+            EXPECT_EQ(d.DataInt[1][49], c.doubtful ? core::ErrCode : 550);
             continue;
         }
         const int part = c.partLine ? c.lines : std::max(c.lines, 0);
@@ -762,10 +772,13 @@ TEST(Opening, AFileCutInsideItsFirstBurstShowsWhatItHoldsOfIt) {
             w.f.ExecuteOpenDialog = [&file] { return QStringList{QString::fromStdString(file)}; };
             w.f.Command("SDFload")->trigger();
         }
+        // A text's 21st line, cut inside its second value, is there with
+        // its first value; the second may be cut and is missing.
+        const bool text = c.kind == core::flkdTSD;
         ASSERT_EQ(w.prompter.shown.size(), 1u) << LastShown(w.prompter);
-        EXPECT_EQ(w.prompter.shown[0].text,
-                  core::CutShortText(file, c.bursts, 0) +
-                      "\nバースト1は50サンプルのうち初めの20サンプルだけがあり、それを表示します。");
+        EXPECT_EQ(w.prompter.shown[0].text, core::CutShortText(file, c.bursts, 0) +
+                                                "\nバースト1は50サンプルのうち初めの" + (text ? "21" : "20") +
+                                                "サンプルだけがあり、それを表示します。");
         EXPECT_EQ(w.prompter.shown[0].type, core::MsgType::Warning);
         EXPECT_EQ(w.f.InputFile, file);
         if (c.bursts > 1) {
@@ -775,7 +788,9 @@ TEST(Opening, AFileCutInsideItsFirstBurstShowsWhatItHoldsOfIt) {
         EXPECT_EQ(d.StartTime, At(2));
         EXPECT_EQ(d.DataInt[0][19], 19);
         EXPECT_EQ(d.DataInt[1][19], 20);
-        EXPECT_EQ(d.DataInt[0][20], core::ErrCode);
+        EXPECT_EQ(d.DataInt[0][20], text ? 20 : core::ErrCode);
+        EXPECT_EQ(d.DataInt[1][20], core::ErrCode);
+        EXPECT_EQ(d.DataInt[0][21], core::ErrCode);
         EXPECT_EQ(d.DataInt[1][49], core::ErrCode);
     }
 }

@@ -1,5 +1,6 @@
 #include "analysis/methods/HarmonicAna/HarmonicFit.h"
 
+#include "analysis/numerics/FftPlans.h"
 #include "analysis/numerics/MatrixSolver.h"
 #include "analysis/numerics/Statistics.h"
 #include "core/TimeUnits.h"
@@ -220,8 +221,18 @@ TPairSearch SelectPairTides(const std::array<bool, kNumTides>& checked, double T
 }
 
 double PlausibleRelAmp(int row) {
+    std::array<double, kSpecies> unit;
+    unit.fill(1.0);
+    return PlausibleAmplitude(row, unit);
+}
+
+double PlausibleAmplitude(int row, const std::array<double, kSpecies>& level) {
     const TTideConstituent& c = TideConstituents[static_cast<std::size_t>(row)];
-    if (c.relamp > 0) return c.relamp;
+    const auto levelOf = [&level](const TTideConstituent& t) {
+        const auto sp = static_cast<std::size_t>(t.cT);
+        return sp < level.size() ? level[sp] : 0.0;
+    };
+    if (c.relamp > 0) return c.relamp * levelOf(c);
     // The astronomical tides each compound one is formed of (a difference
     // counted as a sum: the interaction's size is the same).
     static const struct {
@@ -239,8 +250,13 @@ double PlausibleRelAmp(int row) {
         {"2MS6", {"M2", "M2", "S2"}}, {"2MK6", {"M2", "M2", "K2"}}, {"2SM6", {"S2", "S2", "M2"}},
         {"MSK6", {"M2", "S2", "K2"}},
     };
-    constexpr double kPerOrder = 0.1; // of M2, per order of interaction
-    const double m2 = TideConstituents[static_cast<std::size_t>(RowOfSymbol("M2"))].relamp;
+    // A tenth of the strongest astronomical tide per order of interaction
+    // (of M2 on a coast keeping the catalogue's levels).
+    constexpr double kPerOrder = 0.1;
+    double strongest = 0;
+    for (const TTideConstituent& t : TideConstituents)
+        strongest = std::max(strongest, t.relamp * levelOf(t));
+    if (!(strongest > 0)) return 0;
     for (const auto& e : kParents) {
         if (std::string(e.sym) != c.symbol) continue;
         double product = 1;
@@ -248,7 +264,8 @@ double PlausibleRelAmp(int row) {
         std::vector<std::string> distinct;
         for (const char* p : e.parents) {
             if (!p) continue;
-            product *= TideConstituents[static_cast<std::size_t>(RowOfSymbol(p))].relamp;
+            const TTideConstituent& parent = TideConstituents[static_cast<std::size_t>(RowOfSymbol(p))];
+            product *= parent.relamp * levelOf(parent);
             ++order;
             if (std::find(distinct.begin(), distinct.end(), p) == distinct.end()) distinct.emplace_back(p);
         }
@@ -264,9 +281,57 @@ double PlausibleRelAmp(int row) {
             for (int k = 2; k <= m; ++k)
                 ways /= static_cast<double>(k);
         }
-        return ways * product * std::pow(kPerOrder / m2, order - 1);
+        return ways * product * std::pow(kPerOrder / strongest, order - 1);
     }
     return 0;
+}
+
+std::array<double, kSpecies> BandMeanSquares(std::span<const double> y, std::span<const double> pred,
+                                             double dtDays) {
+    std::array<double, kSpecies> ms{};
+    const int n = static_cast<int>(y.size());
+    if (n < 2 || !(dtDays > 0) || (!pred.empty() && pred.size() != y.size())) return ms;
+    double mean = 0;
+    int valid = 0;
+    for (int t = 0; t < n; ++t)
+        if (Valid(y[static_cast<std::size_t>(t)])) {
+            mean += y[static_cast<std::size_t>(t)] - (pred.empty() ? 0.0 : pred[static_cast<std::size_t>(t)]);
+            ++valid;
+        }
+    if (valid == 0) return ms;
+    mean /= valid;
+    // A short record is padded with zeros: its spectrum, finer than one bin
+    // a cycle over the record, keeps a line's main lobe in its species'
+    // band (the energy is the same, Parseval's sum over more bins).
+    const int m = n < (1 << 16) ? 4 * n : n;
+    numerics::RealArray r(static_cast<std::size_t>(m), 0.0);
+    for (int t = 0; t < n; ++t)
+        if (Valid(y[static_cast<std::size_t>(t)]))
+            r[static_cast<std::size_t>(t)] = y[static_cast<std::size_t>(t)] -
+                                             (pred.empty() ? 0.0 : pred[static_cast<std::size_t>(t)]) - mean;
+    numerics::ComplexArray X(static_cast<std::size_t>(m / 2 + 1));
+    numerics::FftPlansFor(m)->RealForward(r.data(), X.data());
+    // Bin k lies at 360·k/(m·hours per sample) degrees per hour.
+    const double degPerBin = 360.0 / (m * 24.0 * dtDays);
+    for (int k = 1; k <= m / 2; ++k) {
+        const double deg = k * degPerBin;
+        const long sp = std::lround(deg / 15.0);
+        if (sp < 1 || sp >= kSpecies || std::fabs(deg - 15.0 * static_cast<double>(sp)) >= 7.5) continue;
+        const numerics::TComplex& x = X[static_cast<std::size_t>(k)];
+        // Both sides of the spectrum but at the Nyquist bin.
+        const double sides = 2 * k == m ? 1 : 2;
+        ms[static_cast<std::size_t>(sp)] += sides * (x.Re * x.Re + x.Im * x.Im) / (double(m) * valid);
+    }
+    return ms;
+}
+
+std::array<double, kSpecies> SpeciesLevels(const std::array<double, kSpecies>& meanSquare) {
+    std::array<double, kSpecies> sumSq{}, level{};
+    for (const TTideConstituent& t : TideConstituents)
+        if (t.cT >= 0 && t.cT < kSpecies) sumSq[static_cast<std::size_t>(t.cT)] += t.relamp * t.relamp;
+    for (std::size_t sp = 0; sp < level.size(); ++sp)
+        level[sp] = sumSq[sp] > 0 ? std::sqrt(2 * std::max(0.0, meanSquare[sp]) / sumSq[sp]) : 0.0;
+    return level;
 }
 
 int FindPairTide(std::span<const TPairTide> pairs, int row, bool& IsMain) {
@@ -294,7 +359,7 @@ struct NormalEquations {
 };
 
 NormalEquations BuildNormalEquations(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
-                                     std::span<const double> y) {
+                                     std::span<const double> y, bool withRhs = true) {
     NormalEquations e;
     if (n <= 0 || y.size() < static_cast<std::size_t>(n)) return e;
     const int Ns = static_cast<int>(omega.size());
@@ -303,84 +368,119 @@ NormalEquations BuildNormalEquations(std::span<const double> omega, std::span<co
     e.A = numerics::TMatrix(M, M);
     e.rhs.assign(static_cast<std::size_t>(M), 0.0);
     numerics::TMatrix& A = e.A;
-    numerics::TVector& rhs = e.rhs;
 
-    // Constant and solitary terms over the whole record, in closed form.
-    const auto cosIdx = [](int k) { return 1 + k; };
-    const auto sinIdx = [N](int k) { return N + 1 + k; };
-    A(0, 0) = n;
+    // Every column is made of a few sinusoids ("atoms"): a solitary term's
+    // own, a pair's main and subordinate. Their products over the whole
+    // record have closed forms; the missing samples are taken off one by
+    // one. No pass over the samples is needed for the matrix.
+    std::vector<long double> atom(omega.begin(), omega.end());
+    for (const TPairTide& p : pairs)
+        atom.insert(atom.end(), {p.w1, p.w2});
+    const int K = static_cast<int>(atom.size());
+    struct Part {
+        int atom;
+        double c, s; // weights of cos and sin of the atom
+    };
+    std::vector<std::vector<Part>> column(static_cast<std::size_t>(M));
     for (int k = 0; k < Ns; ++k) {
-        const long double wk = omega[static_cast<std::size_t>(k)];
-        A(0, cosIdx(k)) = static_cast<double>(SumCos(n, wk));
-        A(0, sinIdx(k)) = static_cast<double>(SumSin(n, wk));
-        for (int l = k; l < Ns; ++l) {
-            const long double wl = omega[static_cast<std::size_t>(l)];
-            const long double cd = SumCos(n, wk - wl), cp = SumCos(n, wk + wl);
-            A(cosIdx(k), cosIdx(l)) = static_cast<double>((cd + cp) / 2);
-            A(sinIdx(k), sinIdx(l)) = static_cast<double>((cd - cp) / 2);
-        }
-        for (int l = 0; l < Ns; ++l) {
-            const long double wl = omega[static_cast<std::size_t>(l)];
-            // Σ cos ω_k t · sin ω_l t
-            A(cosIdx(k), sinIdx(l)) = static_cast<double>((SumSin(n, wk + wl) - SumSin(n, wk - wl)) / 2);
-        }
+        column[static_cast<std::size_t>(1 + k)] = {{k, 1, 0}};
+        column[static_cast<std::size_t>(N + 1 + k)] = {{k, 0, 1}};
     }
-
-    // One pass: right-hand side and pair products over the valid samples,
-    // the solitary sums corrected for the missing ones.
-    Basis basis(omega, pairs);
-    std::vector<int> pairIdx;
     for (int p = 0; p < N - Ns; ++p) {
-        pairIdx.push_back(Ns + 1 + p);
-        pairIdx.push_back(N + Ns + 1 + p);
+        const TPairTide& pr = pairs[static_cast<std::size_t>(p)];
+        const int a1 = Ns + 2 * p, a2 = a1 + 1;
+        // C_p = cos w1t + PC cos w2t − PS sin w2t; S_p = sin w1t + PS cos w2t + PC sin w2t.
+        column[static_cast<std::size_t>(Ns + 1 + p)] = {{a1, 1, 0}, {a2, pr.PC, -pr.PS}};
+        column[static_cast<std::size_t>(N + Ns + 1 + p)] = {{a1, 0, 1}, {a2, pr.PS, pr.PC}};
     }
-    std::vector<int> soliIdx{0};
-    for (int k = 0; k < Ns; ++k)
-        soliIdx.push_back(cosIdx(k));
-    for (int k = 0; k < Ns; ++k)
-        soliIdx.push_back(sinIdx(k));
-    numerics::TMatrix pairSums(static_cast<int>(pairIdx.size()) + 1, M);
-    int valid = 0;
-    const std::vector<double>& phi = basis.phi;
-    for (int t = 0; t < n; ++t) {
-        if (t > 0) basis.Next();
-        const double v = y[static_cast<std::size_t>(t)];
-        if (Valid(v)) {
-            ++valid;
-            for (int j = 0; j < M; ++j)
-                rhs[static_cast<std::size_t>(j)] += v * phi[static_cast<std::size_t>(j)];
-            for (std::size_t q = 0; q < pairIdx.size(); ++q) {
-                const double pq = phi[static_cast<std::size_t>(pairIdx[q])];
-                for (int j = 0; j < M; ++j)
-                    pairSums(static_cast<int>(q), j) += pq * phi[static_cast<std::size_t>(j)];
+    // Σ cos a·t, Σ sin a·t and the products of two atoms (cos·cos, sin·sin,
+    // cos a·sin b) over every sample, then less the missing ones.
+    const auto KK = static_cast<std::size_t>(K) * static_cast<std::size_t>(K);
+    std::vector<long double> sc(static_cast<std::size_t>(K)), ss(static_cast<std::size_t>(K)), gcc(KK),
+        gss(KK), gcs(KK);
+    const auto at = [K](int a, int b) {
+        return static_cast<std::size_t>(a) * static_cast<std::size_t>(K) + static_cast<std::size_t>(b);
+    };
+    for (int a = 0; a < K; ++a) {
+        sc[static_cast<std::size_t>(a)] = SumCos(n, atom[static_cast<std::size_t>(a)]);
+        ss[static_cast<std::size_t>(a)] = SumSin(n, atom[static_cast<std::size_t>(a)]);
+        for (int b = 0; b < K; ++b) {
+            const long double wa = atom[static_cast<std::size_t>(a)], wb = atom[static_cast<std::size_t>(b)];
+            if (b >= a) {
+                const long double cd = SumCos(n, wa - wb), cp = SumCos(n, wa + wb);
+                gcc[at(a, b)] = gcc[at(b, a)] = (cd + cp) / 2;
+                gss[at(a, b)] = gss[at(b, a)] = (cd - cp) / 2;
             }
-        } else {
-            for (std::size_t r = 0; r < soliIdx.size(); ++r) {
-                const int i = soliIdx[r];
-                const double pi = phi[static_cast<std::size_t>(i)];
-                for (std::size_t c = r; c < soliIdx.size(); ++c) {
-                    const int j = soliIdx[c];
-                    if (j >= i)
-                        A(i, j) -= pi * phi[static_cast<std::size_t>(j)];
-                    else
-                        A(j, i) -= pi * phi[static_cast<std::size_t>(j)];
-                }
+            // Σ cos(a t)·sin(b t)
+            gcs[at(a, b)] = (SumSin(n, wa + wb) - SumSin(n, wa - wb)) / 2;
+        }
+    }
+    int valid = 0;
+    std::vector<double> cosAt(static_cast<std::size_t>(K)), sinAt(static_cast<std::size_t>(K));
+    std::vector<double> mc(static_cast<std::size_t>(K)), ms(static_cast<std::size_t>(K)), mcc(KK), mss(KK),
+        mcs(KK);
+    for (int t = 0; t < n; ++t) {
+        if (Valid(y[static_cast<std::size_t>(t)])) {
+            ++valid;
+            continue;
+        }
+        for (int a = 0; a < K; ++a) {
+            const long double x = atom[static_cast<std::size_t>(a)] * t;
+            cosAt[static_cast<std::size_t>(a)] = static_cast<double>(std::cos(x));
+            sinAt[static_cast<std::size_t>(a)] = static_cast<double>(std::sin(x));
+        }
+        for (int a = 0; a < K; ++a) {
+            const double ca = cosAt[static_cast<std::size_t>(a)], sa = sinAt[static_cast<std::size_t>(a)];
+            mc[static_cast<std::size_t>(a)] += ca;
+            ms[static_cast<std::size_t>(a)] += sa;
+            double* rcc = &mcc[at(a, 0)];
+            double* rss = &mss[at(a, 0)];
+            double* rcs = &mcs[at(a, 0)];
+            for (int b = 0; b < K; ++b) {
+                rcc[b] += ca * cosAt[static_cast<std::size_t>(b)];
+                rss[b] += sa * sinAt[static_cast<std::size_t>(b)];
+                rcs[b] += ca * sinAt[static_cast<std::size_t>(b)];
             }
         }
+    }
+    if (valid < n) {
+        for (std::size_t a = 0; a < sc.size(); ++a)
+            sc[a] -= mc[a], ss[a] -= ms[a];
+        for (std::size_t i = 0; i < KK; ++i)
+            gcc[i] -= mcc[i], gss[i] -= mss[i], gcs[i] -= mcs[i];
     }
     e.valid = valid;
     if (valid == 0) return e;
     A(0, 0) = valid;
-    // Mirror the solitary upper triangle, then lay the pair rows and columns.
-    for (int i = 0; i < M; ++i)
-        for (int j = i + 1; j < M; ++j)
-            A(j, i) = A(i, j);
-    for (std::size_t q = 0; q < pairIdx.size(); ++q)
-        for (int j = 0; j < M; ++j) {
-            A(pairIdx[q], j) = pairSums(static_cast<int>(q), j);
-            A(j, pairIdx[q]) = pairSums(static_cast<int>(q), j);
+    for (int i = 1; i < M; ++i) {
+        long double sum = 0;
+        for (const Part& p : column[static_cast<std::size_t>(i)])
+            sum += p.c * sc[static_cast<std::size_t>(p.atom)] + p.s * ss[static_cast<std::size_t>(p.atom)];
+        A(0, i) = A(i, 0) = static_cast<double>(sum);
+        for (int j = i; j < M; ++j) {
+            long double v = 0;
+            for (const Part& p : column[static_cast<std::size_t>(i)])
+                for (const Part& q : column[static_cast<std::size_t>(j)]) {
+                    const int a = p.atom, b = q.atom;
+                    v += p.c * q.c * gcc[at(a, b)] + p.s * q.s * gss[at(a, b)] + p.c * q.s * gcs[at(a, b)] +
+                         p.s * q.c * gcs[at(b, a)];
+                }
+            A(i, j) = A(j, i) = static_cast<double>(v);
         }
+    }
+    if (!withRhs) return e;
 
+    // The right-hand side: one pass over the valid samples.
+    Basis basis(omega, pairs);
+    const std::vector<double>& phi = basis.phi;
+    numerics::TVector& rhs = e.rhs;
+    for (int t = 0; t < n; ++t) {
+        if (t > 0) basis.Next();
+        const double v = y[static_cast<std::size_t>(t)];
+        if (!Valid(v)) continue;
+        for (int j = 0; j < M; ++j)
+            rhs[static_cast<std::size_t>(j)] += v * phi[static_cast<std::size_t>(j)];
+    }
     return e;
 }
 
@@ -407,7 +507,8 @@ bool HarmonicLeastSquares(std::span<const double> omega, std::span<const TPairTi
 }
 
 std::vector<double> RecordStrengths(std::span<const double> omega, std::span<const TPairTide> pairs,
-                                    std::span<const int> rows, int n, std::span<const double> y) {
+                                    std::span<const int> rows, int n, std::span<const double> y,
+                                    const std::array<double, kSpecies>& levels) {
     std::vector<double> speed(omega.begin(), omega.end());
     for (const TPairTide& p : pairs)
         speed.push_back(p.w1);
@@ -453,7 +554,12 @@ std::vector<double> RecordStrengths(std::span<const double> omega, std::span<con
         alone[k] = std::hypot((ss * yc - cs * ys) / det, (cc * ys - cs * yc) / det);
     }
     // Terms the record cannot tell apart: a term fitted alone takes up half
-    // or more of the other (over the whole record).
+    // or more of the other (over the whole record), one by one or through a
+    // chain. Fitted alone, each takes up what the record holds about both,
+    // so the record ranks neither against the other: inside such a group
+    // the strongest's amplitude is shared in proportion to what the coast
+    // plausibly holds of each (the catalogue at the record's level of their
+    // species).
     std::vector<std::size_t> group(N);
     for (std::size_t k = 0; k < N; ++k)
         group[k] = k;
@@ -470,7 +576,9 @@ std::vector<double> RecordStrengths(std::span<const double> omega, std::span<con
                                    n;
             if (overlap >= 0.5) group[root(l)] = root(k);
         }
-    const auto plausible = [&](std::size_t k) { return k < rows.size() ? PlausibleRelAmp(rows[k]) : 0.0; };
+    const auto plausible = [&](std::size_t k) {
+        return k < rows.size() ? PlausibleAmplitude(rows[k], levels) : 0.0;
+    };
     for (std::size_t k = 0; k < N; ++k) {
         double strongest = 0, top = 0;
         for (std::size_t l = 0; l < N; ++l)
@@ -1382,6 +1490,18 @@ std::vector<double> LeftOutSpeeds(const std::array<bool, kNumTides>& checked, do
     return leftOut;
 }
 
+// The level of each species in the record (both series of a current).
+std::array<double, kSpecies> RecordLevels(std::span<const double> y1, std::span<const double> y2,
+                                          double dtDays) {
+    std::array<double, kSpecies> ms = BandMeanSquares(y1, {}, dtDays);
+    if (!y2.empty()) {
+        const std::array<double, kSpecies> north = BandMeanSquares(y2, {}, dtDays);
+        for (std::size_t sp = 0; sp < ms.size(); ++sp)
+            ms[sp] += north[sp];
+    }
+    return SpeciesLevels(ms);
+}
+
 // Table rows of the terms of `r` (chosen as in `checked`) that the series
 // cannot determine, in table order; empty when every term is determined,
 // and then `unconfirmed`, when given, receives the pairs (indices into
@@ -1400,10 +1520,22 @@ std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, 
     std::vector<int> rowsOfTerms(r.IDsoli.begin(), r.IDsoli.end());
     for (const TPairTide& p : r.Pairs)
         rowsOfTerms.push_back(p.TideID1);
-    std::vector<double> strength = RecordStrengths(r.omega, r.Pairs, rowsOfTerms, n, y1);
+    // The species' levels rank only terms closer than a cycle over the
+    // record; without such terms the record's spectrum is not needed.
+    std::vector<double> speeds(r.omega.begin(), r.omega.end());
+    for (const TPairTide& p : r.Pairs)
+        speeds.push_back(p.w1);
+    bool close = false;
+    for (std::size_t k = 0; k < speeds.size() && !close; ++k)
+        for (std::size_t l = k + 1; l < speeds.size() && !close; ++l)
+            close = std::fabs(speeds[k] - speeds[l]) * n < 2 * std::numbers::pi;
+    std::array<double, kSpecies> levels;
+    levels.fill(1.0);
+    if (close) levels = RecordLevels(y1, y2, dtDays);
+    std::vector<double> strength = RecordStrengths(r.omega, r.Pairs, rowsOfTerms, n, y1, levels);
     if (!y2.empty()) {
         const std::vector<double> north =
-            RecordStrengths(r.omega, r.Pairs, rowsOfTerms, static_cast<int>(y2.size()), y2);
+            RecordStrengths(r.omega, r.Pairs, rowsOfTerms, static_cast<int>(y2.size()), y2, levels);
         for (std::size_t k = 0; k < strength.size(); ++k)
             strength[k] = std::hypot(strength[k], north[k]);
     }
@@ -1468,24 +1600,119 @@ std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, 
 // unticked (its pairs formed anew) cannot determine in turn, so that
 // following the refusal once gives a fit. Empty when the choice fits;
 // `unconfirmed` as UndeterminedRows gives it for the choice itself.
-std::vector<int> RefusedRows(const THarmonicSettings& s, std::span<const double> y1,
-                             std::span<const double> y2, std::vector<int>* unconfirmed = nullptr) {
+// The constituents a coast holds most of, which a refusal never drops for a
+// weaker neighbour.
+bool IsMainConstituent(int row) {
+    static const char* const kMain[] = {"M2", "S2", "N2", "K1", "O1", "P1", "M4"};
+    return std::any_of(std::begin(kMain), std::end(kMain),
+                       [row](const char* sym) { return RowOfSymbol(sym) == row; });
+}
+
+// A constituent the coast plausibly holds this many times more of than a
+// neighbour the record cannot tell it from is kept before that neighbour.
+constexpr double kClearlyMore = 1;
+
+// The choice `s` with `rows` unticked, its pairs formed anew as the window
+// forms them.
+THarmonicSettings Without(const THarmonicSettings& s, std::span<const int> rows, int n) {
+    THarmonicSettings rest = s;
+    for (int row : rows)
+        rest.TideChecked[static_cast<std::size_t>(row)] = false;
+    if (rest.isOdamakiUsed && rest.PairRule)
+        rest.Pairs = SelectPairTides(rest.TideChecked, RecordHours(n, rest.dtDays), rest.PairRule->Proar,
+                                     rest.PairRule->astro, rest.PairRule->hoursToFirstSample)
+                         .Pairs;
+    return rest;
+}
+
+// RefusedRows before the rows it keeps are checked against what the coast
+// plausibly holds.
+std::vector<int> RefusedRowsAsChecked(const THarmonicSettings& s, std::span<const double> y1,
+                                      std::span<const double> y2, std::vector<int>* unconfirmed = nullptr) {
     const int n = static_cast<int>(y1.size());
     std::vector<int> refused =
         UndeterminedRows(TermsOfChoice(s), s.TideChecked, s.dtDays, y1, y2, unconfirmed);
-    THarmonicSettings rest = s;
+    std::vector<int> all = refused;
     for (std::vector<int> more = refused; !more.empty();) {
-        for (int row : more)
-            rest.TideChecked[static_cast<std::size_t>(row)] = false;
+        const THarmonicSettings rest = Without(s, all, n);
         if (std::none_of(rest.TideChecked.begin(), rest.TideChecked.end(), [](bool b) { return b; })) break;
-        if (rest.isOdamakiUsed && rest.PairRule)
-            rest.Pairs = SelectPairTides(rest.TideChecked, RecordHours(n, rest.dtDays), rest.PairRule->Proar,
-                                         rest.PairRule->astro, rest.PairRule->hoursToFirstSample)
-                             .Pairs;
         more = UndeterminedRows(TermsOfChoice(rest), rest.TideChecked, rest.dtDays, y1, y2);
-        refused.insert(refused.end(), more.begin(), more.end());
+        all.insert(all.end(), more.begin(), more.end());
+    }
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+}
+
+// The rows a refusal of the choice `s` names, in table order: what its
+// terms leave undetermined and what the choice left once those are
+// unticked (its pairs formed anew) cannot determine in turn, so that
+// following the refusal once gives a fit. Of rows closer than one cycle
+// over the record, which the record cannot rank, a refused one that the
+// coast plausibly holds clearly more of (PlausibleAmplitude at the record's
+// levels) than ones kept beside it is kept in their stead where the record
+// then determines the rest; a main constituent that cannot be kept takes
+// them with it. Empty when the choice fits; `unconfirmed` as
+// UndeterminedRows gives it for the choice itself.
+std::vector<int> RefusedRows(const THarmonicSettings& s, std::span<const double> y1,
+                             std::span<const double> y2, std::vector<int>* unconfirmed = nullptr) {
+    std::vector<int> refused = RefusedRowsAsChecked(s, y1, y2, unconfirmed);
+    if (refused.empty()) return refused;
+    const int n = static_cast<int>(y1.size());
+    const double T = RecordHours(n, s.dtDays);
+    const std::array<double, kSpecies> levels = RecordLevels(y1, y2, s.dtDays);
+    const auto plausible = [&](int row) {
+        return PlausibleAmplitude(row, levels) *
+               (s.PairRule ? s.PairRule->astro.f[static_cast<std::size_t>(row)] : 1.0);
+    };
+    const auto refusedRow = [&refused](int row) {
+        return std::find(refused.begin(), refused.end(), row) != refused.end();
+    };
+    // The kept rows beside `row` the coast plausibly holds clearly less of
+    // (within a factor of kClearlyMore, coasts differ from the catalogue as
+    // much, and what the record ranks stands).
+    const auto weakerBeside = [&](int row) {
+        std::vector<int> weaker;
+        for (int k = 0; k < kNumTides; ++k)
+            if (s.TideChecked[static_cast<std::size_t>(k)] && !refusedRow(k) && k != row &&
+                std::fabs(Speed(k) - Speed(row)) * T / 360.0 < 1 &&
+                kClearlyMore * plausible(k) < plausible(row))
+                weaker.push_back(k);
+        return weaker;
+    };
+    // Refused rows the record cannot keep in their weaker neighbours' stead.
+    std::vector<int> settled;
+    for (int round = 0; round < kNumTides; ++round) {
+        int strongest = -1;
+        for (int row : refused)
+            if (std::find(settled.begin(), settled.end(), row) == settled.end() &&
+                !weakerBeside(row).empty() && (strongest < 0 || plausible(row) > plausible(strongest)))
+                strongest = row;
+        if (strongest < 0) break;
+        const std::vector<int> weaker = weakerBeside(strongest);
+        std::vector<int> instead = refused;
+        instead.erase(std::find(instead.begin(), instead.end(), strongest));
+        instead.insert(instead.end(), weaker.begin(), weaker.end());
+        if (RefusedRowsAsChecked(Without(s, instead, n), y1, y2).empty()) {
+            refused = std::move(instead);
+            continue;
+        }
+        // Else the weaker ones go with it, where the record then determines
+        // the rest. A main constituent is never dropped for a weaker
+        // neighbour: its go with it whatever the record then cannot
+        // determine, which goes too.
+        std::vector<int> both = refused;
+        both.insert(both.end(), weaker.begin(), weaker.end());
+        const std::vector<int> more = RefusedRowsAsChecked(Without(s, both, n), y1, y2);
+        if (more.empty() || IsMainConstituent(strongest)) {
+            refused = std::move(both);
+            refused.insert(refused.end(), more.begin(), more.end());
+        } else {
+            settled.push_back(strongest);
+        }
     }
     std::sort(refused.begin(), refused.end());
+    refused.erase(std::unique(refused.begin(), refused.end()), refused.end());
     return refused;
 }
 
@@ -1555,6 +1782,11 @@ THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1
     r.ok = true;
     r.Moved = MovedValues(r, y1, y2, s.dtDays, s.centimetre, s.PairRule ? &s.PairRule->astro : nullptr);
     return r;
+}
+
+std::vector<int> RefusedRowsOfChoice(const THarmonicSettings& s, std::span<const double> y1,
+                                     std::span<const double> y2) {
+    return RefusedRows(s, y1, y2);
 }
 
 std::vector<TUnresolvedPair> UnresolvedPairs(const THarmonicFit& fit, double Thours) {
@@ -1635,7 +1867,7 @@ class MovedValuesRun {
   public:
     MovedValuesRun(const THarmonicFit& fit, std::span<const double> y1, std::span<const double> y2,
                    double dtDays, double centimetre, const TAstroArguments* astro)
-        : fit_(fit), y1_(y1), dtDays_(dtDays), astro_(astro), n_(static_cast<int>(y1.size())),
+        : fit_(fit), y1_(y1), dtDays_(dtDays), y2_(y2), astro_(astro), n_(static_cast<int>(y1.size())),
           Ns_(fit.NSoli()), P_(fit.NPair()), N_(Ns_ + P_), Mf_(2 * N_ + 1),
           current_(!y2.empty() && fit.ay.size() == fit.ax.size()), perSample_(24.0 * kDeg * dtDays),
           centimetre_(centimetre) {}
@@ -1710,13 +1942,13 @@ class MovedValuesRun {
         return v;
     }
 
-    // Plausible amplitudes of the rows left out: the catalogue's (compound
-    // tides as their parents make them) scaled to what the fit shows of
-    // their species; none where it shows nothing of it. The rows with one
-    // are the probes (probeRows_, plausible_; their speeds after the fit's
-    // in omegaAll_).
+    // The rows left out that may move a value: those of a species the fit
+    // shows, with a plausible amplitude (probeRows_; their speeds after the
+    // fit's in omegaAll_). Long-period ones are sized from what the fit
+    // shows of them (plausible_, filled here for them): the record's own
+    // level there is the weather's.
     void ChooseProbes() {
-        std::array<double, 7> shownAmp{}, shownPlausible{};
+        std::array<double, kSpecies> shownAmp{}, shownPlausible{};
         for (const Shown& s : shown_) {
             const auto sp = static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(s.row)].cT);
             const double pl = PlausibleRelAmp(s.row) * Nodal(s.row);
@@ -1728,12 +1960,74 @@ class MovedValuesRun {
         for (int row = 0; row < kNumTides; ++row) {
             if (fitted_[static_cast<std::size_t>(row)] || !(Speed(row) > 0)) continue;
             const auto sp = static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(row)].cT);
-            if (sp >= shownAmp.size() || !(shownPlausible[sp] > 0)) continue;
-            const double amp = shownAmp[sp] / shownPlausible[sp] * PlausibleRelAmp(row) * Nodal(row);
-            if (!(amp > 0)) continue;
+            if (sp >= shownAmp.size() || !(shownPlausible[sp] > 0) || !(PlausibleRelAmp(row) > 0)) continue;
             probeRows_.push_back(row);
-            plausible_.push_back(amp);
+            plausible_.push_back(
+                sp == 0 ? shownAmp[sp] / shownPlausible[sp] * PlausibleRelAmp(row) * Nodal(row) : 0.0);
             omegaAll_.push_back(Speed(row) * perSample_);
+        }
+    }
+
+    // The record's mean square in each species' band (within 7.5°/h of
+    // cT·15°/h) over its valid samples: what the fit's terms of that species
+    // make of it (from the normal equations `A`, the fit's coefficient i at
+    // at(i)) and what its residual holds there (its spectrum). What a
+    // constituent left out has pulled down in a fitted term is then in the
+    // residual: the level does not shrink with it.
+    template <class At>
+    std::array<double, kSpecies> SpeciesMeanSquare(const numerics::TMatrix& A, int valid,
+                                                   const At& at) const {
+        std::array<double, kSpecies> ms{};
+        if (valid <= 0) return ms;
+        std::vector<int> species(static_cast<std::size_t>(N_));
+        for (int k = 0; k < N_; ++k)
+            species[static_cast<std::size_t>(k)] = static_cast<int>(
+                TideConstituents[static_cast<std::size_t>(
+                                     k < Ns_ ? fit_.IDsoli[static_cast<std::size_t>(k)]
+                                             : fit_.Pairs[static_cast<std::size_t>(k - Ns_)].TideID1)]
+                    .cT);
+        const auto fitted = [&](const std::vector<double>& a, const std::vector<double>& b) {
+            const auto coef = [&](int i) {
+                return i <= N_ ? a[static_cast<std::size_t>(i)] : b[static_cast<std::size_t>(i - N_)];
+            };
+            const auto spOf = [&](int i) { return species[static_cast<std::size_t>((i - 1) % N_)]; };
+            for (int i = 1; i < Mf_; ++i)
+                for (int j = 1; j < Mf_; ++j) {
+                    const int sp = spOf(i);
+                    if (sp != spOf(j) || sp >= kSpecies) continue;
+                    ms[static_cast<std::size_t>(sp)] += coef(i) * coef(j) * A(at(i), at(j)) / valid;
+                }
+        };
+        fitted(fit_.ax, fit_.bx);
+        if (current_) fitted(fit_.ay, fit_.by);
+        const auto residual = [&](std::span<const double> y, const std::vector<double>& pred) {
+            if (pred.size() != y.size() || y.empty()) return;
+            const std::array<double, kSpecies> band = BandMeanSquares(y, pred, dtDays_);
+            for (std::size_t sp = 0; sp < ms.size(); ++sp)
+                ms[sp] += band[sp];
+        };
+        residual(y1_, fit_.pred1);
+        if (current_) residual(y2_, fit_.pred2);
+        return ms;
+    }
+
+    // Plausible amplitudes of the probes of a species beyond the long
+    // periods: the catalogue's (compound tides as their parents make them)
+    // scaled to the record's level of the species, as if its constituents
+    // kept the catalogue's ratios: A = r·√(2·ms / Σ r²) over the species.
+    void SizeProbes(const std::array<double, kSpecies>& ms) {
+        std::array<double, kSpecies> sumSq{};
+        for (int row = 0; row < kNumTides; ++row) {
+            const auto sp = static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(row)].cT);
+            const double pl = PlausibleRelAmp(row) * Nodal(row);
+            if (sp < sumSq.size()) sumSq[sp] += pl * pl;
+        }
+        for (std::size_t j = 0; j < probeRows_.size(); ++j) {
+            const int row = probeRows_[j];
+            const auto sp = static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(row)].cT);
+            if (sp == 0 || !(sumSq[sp] > 0)) continue;
+            plausible_[j] =
+                PlausibleRelAmp(row) * Nodal(row) * std::sqrt(2 * std::max(0.0, ms[sp]) / sumSq[sp]);
         }
     }
 
@@ -1744,7 +2038,7 @@ class MovedValuesRun {
     bool MeasureProbes() {
         const int L = static_cast<int>(probeRows_.size());
         const int Ns = Ns_, N = N_, Mf = Mf_;
-        const NormalEquations e = BuildNormalEquations(omegaAll_, fit_.Pairs, n_, y1_);
+        const NormalEquations e = BuildNormalEquations(omegaAll_, fit_.Pairs, n_, y1_, false);
         if (e.valid == 0) return false;
         const int Ns2 = Ns + L, N2 = Ns2 + P_;
         const auto at = [&](int i) { // position in e of the fit's coefficient i
@@ -1778,6 +2072,7 @@ class MovedValuesRun {
             byCos_.push_back(change(1 + Ns + j));
             bySin_.push_back(change(N2 + 1 + Ns + j));
         }
+        if (L > 0) SizeProbes(SpeciesMeanSquare(e.A, e.valid, at));
         return true;
     }
 
@@ -1868,6 +2163,7 @@ class MovedValuesRun {
     const THarmonicFit& fit_;
     const std::span<const double> y1_;
     const double dtDays_;
+    std::span<const double> y2_;
     const TAstroArguments* const astro_;
     const int n_, Ns_, P_, N_, Mf_; // samples, solitary terms, pairs, terms, coefficients
     const bool current_;

@@ -76,6 +76,29 @@ inline bool TiedAtNothing(const TPairTide& p) {
 // only where the record cannot tell.
 double PlausibleRelAmp(int row);
 
+// Species: cycles a day, 0 (long period) to 6.
+constexpr int kSpecies = 7;
+
+// A constituent's plausible amplitude on a coast whose astronomical tides
+// of each species keep the catalogue's ratios at level[cT] times their mean
+// relative amplitude: that amplitude, or, for a shallow-water or compound
+// tide, its parents' product at their levels as PlausibleRelAmp forms it
+// (a tenth of the strongest astronomical tide per order). With every level
+// 1, PlausibleRelAmp.
+double PlausibleAmplitude(int row, const std::array<double, kSpecies>& level);
+
+// The mean square of y − pred (pred empty: of y about its mean) over its
+// valid samples (1 day = 1/dtDays samples) in each species' band, within
+// 7.5°/h of cT·15°/h; nothing for the long periods. From its spectrum, in
+// O(n log n).
+std::array<double, kSpecies> BandMeanSquares(std::span<const double> y, std::span<const double> pred,
+                                             double dtDays);
+
+// The level of each species on a coast whose astronomical tides keep the
+// catalogue's ratios and hold `meanSquare` in its band: √(2·ms / Σ relamp²)
+// over the species' rows (0 where the catalogue has none).
+std::array<double, kSpecies> SpeciesLevels(const std::array<double, kSpecies>& meanSquare);
+
 // Index of the pair naming row (IsMain: as its main), -1 when none.
 int FindPairTide(std::span<const TPairTide> pairs, int row, bool& IsMain);
 
@@ -99,11 +122,13 @@ constexpr double kLeastSeparation = 0x1p-26;
 // pairs, at their main's speed; `rows` their table rows): the amplitude of
 // the term fitted alone with the mean over the valid samples, in the data's
 // unit. Terms whose speeds the record cannot tell apart (a term fitted
-// alone takes up half or more of the other) share the strongest of them in
-// proportion to PlausibleRelAmp: the catalogue decides only there. One pass
-// over the samples.
+// alone takes up half or more of the other, directly or through a chain)
+// share the strongest of them in proportion to PlausibleAmplitude at the
+// species' `levels`: the catalogue decides only there. One pass over the
+// samples.
 std::vector<double> RecordStrengths(std::span<const double> omega, std::span<const TPairTide> pairs,
-                                    std::span<const int> rows, int n, std::span<const double> y);
+                                    std::span<const int> rows, int n, std::span<const double> y,
+                                    const std::array<double, kSpecies>& levels);
 
 // Terms of the fit (0-based: the solitary terms, then the pairs, as in a
 // and b) that the valid samples of y[0..n−1] cannot separate from the
@@ -307,6 +332,11 @@ struct THarmonicFit {
 // The whole calculation: y2 empty for a tide. ok false when a fit fails or
 // when the record cannot separate the chosen constituents (Inseparable).
 THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1, std::span<const double> y2);
+
+// The rows a refusal of the choice `s` names, in table order (what
+// FitHarmonics puts in Inseparable); empty when the choice fits.
+std::vector<int> RefusedRowsOfChoice(const THarmonicSettings& s, std::span<const double> y1,
+                                     std::span<const double> y2);
 
 // What FitHarmonics stores in Moved: for every term of a fit shown on its
 // own, and for the joint amplitude of every set of rows UnresolvedPairs

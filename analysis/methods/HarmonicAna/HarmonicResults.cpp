@@ -296,10 +296,16 @@ NamedCarriers(const std::vector<std::pair<int, std::vector<int>>>& groups, const
     return {list, more};
 }
 
+// Whole days a record needs, rounded up: a record of 365.0 days is not told
+// that it needs 365 days when it needs 365.24.
+std::string DaysNeeded(double days) {
+    return Fixed(std::ceil(days - 1e-9), 0);
+}
+
 // "K1とP1（183日以上で分離）": two rows and the record length that tells them apart.
 std::string PairText(int row1, int row2, double daysNeeded) {
     return std::string(TideConstituents[static_cast<std::size_t>(row1)].symbol) + "と" +
-           TideConstituents[static_cast<std::size_t>(row2)].symbol + "（" + Fixed(daysNeeded, 0) +
+           TideConstituents[static_cast<std::size_t>(row2)].symbol + "（" + DaysNeeded(daysNeeded) +
            "日以上で分離）";
 }
 
@@ -407,7 +413,7 @@ std::string InseparableMessage(const std::vector<int>& inseparable, const std::a
         text += "：ただし、外した分潮は角速度の近い分潮の振幅と遅角に含まれたままになります（" + list + "）";
     }
     text += "\n・より長い観測期間のデータを用いる";
-    if (hoursNeeded > Thours) text += "（目安：" + Fixed(hoursNeeded / 24.0, 0) + "日以上）";
+    if (hoursNeeded > Thours) text += "（目安：" + DaysNeeded(hoursNeeded / 24.0) + "日以上）";
     return text;
 }
 
@@ -459,31 +465,39 @@ NamedCarriedNeighbours(const THarmonicFit& fit, const std::array<bool, kNumTides
     return out;
 }
 
+std::vector<TUnresolvedPair> NoteTieOffer(const std::vector<TUnresolvedPair>& carried, double Thours,
+                                          double proar, bool pairsUsed, std::span<const int> refusedTies,
+                                          std::span<const int> fitted) {
+    std::vector<TUnresolvedPair> toTie;
+    if (pairsUsed) return toTie;
+    for (const TUnresolvedPair& p : carried)
+        if (std::fabs(Speed(p.row1) - Speed(p.row2)) * Thours / 360.0 < proar &&
+            std::find(refusedTies.begin(), refusedTies.end(), p.row2) == refusedTies.end())
+            toTie.push_back(p);
+    if (!toTie.empty() && !fitted.empty() && !EachPairsWithItsCarrier(toTie, fitted, Thours, proar))
+        toTie.clear();
+    return toTie;
+}
+
 std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, double Thours, double proar,
                                   bool pairsUsed, std::span<const int> refusedTies,
                                   std::span<const int> fitted) {
     if (carried.empty()) return {};
     std::vector<std::pair<int, int>> rows;
-    bool tieHelps = false;
-    std::string refusedHere;            // carried rows whose tie this record refused
-    std::vector<TUnresolvedPair> toTie; // what the tie would relate
+    std::string refusedHere; // carried rows whose tie this record refused
     for (const TUnresolvedPair& p : carried) {
         rows.emplace_back(p.row1, p.row2);
-        if (pairsUsed || !(std::fabs(Speed(p.row1) - Speed(p.row2)) * Thours / 360.0 < proar)) continue;
-        if (std::find(refusedTies.begin(), refusedTies.end(), p.row2) == refusedTies.end()) {
-            tieHelps = true;
-            toTie.push_back(p);
-        } else {
+        if (!pairsUsed && std::fabs(Speed(p.row1) - Speed(p.row2)) * Thours / 360.0 < proar &&
+            std::find(refusedTies.begin(), refusedTies.end(), p.row2) != refusedTies.end())
             refusedHere += (refusedHere.empty() ? "" : "、") +
                            std::string(TideConstituents[static_cast<std::size_t>(p.row2)].symbol);
-        }
     }
-    if (tieHelps && !fitted.empty()) tieHelps = EachPairsWithItsCarrier(toTie, fitted, Thours, proar);
+    const bool tieHelps = !NoteTieOffer(carried, Thours, proar, pairsUsed, refusedTies, fitted).empty();
     const auto withDays = [&carried](int row) {
         for (const TUnresolvedPair& p : carried)
             if (p.row2 == row)
                 return std::string(TideConstituents[static_cast<std::size_t>(row)].symbol) + "（" +
-                       Fixed(p.daysNeeded, 0) + "日以上で分離）";
+                       DaysNeeded(p.daysNeeded) + "日以上で分離）";
         return std::string();
     };
     // One clause per carrying term, those carrying the strongest first, each
@@ -514,6 +528,10 @@ std::string Symbol(int row) {
     return TideConstituents[static_cast<std::size_t>(row)].symbol;
 }
 
+bool Among(std::span<const int> rows, int row) {
+    return std::find(rows.begin(), rows.end(), row) != rows.end();
+}
+
 // "0.079 m": an amount in the data's unit, two significant digits.
 std::string Amount(double v, const std::string& unit) {
     return core::FormatGeneral(v, v >= 1 ? 3 : 2) + (unit.empty() ? "" : " " + unit);
@@ -536,6 +554,46 @@ std::string SharesText(const std::vector<TShare>& shares, const std::string& uni
 }
 
 } // namespace
+
+std::vector<int> NoteTieRefusals(const THarmonicSettings& s, const THarmonicFit& fit,
+                                 const std::array<bool, kNumTides>& offered, std::span<const int> refusedTies,
+                                 std::span<const double> y1, std::span<const double> y2) {
+    std::vector<int> out;
+    if (s.isOdamakiUsed || !s.PairRule || !fit.ok) return out;
+    const int n = static_cast<int>(y1.size());
+    const double T = RecordHours(n, s.dtDays);
+    std::vector<int> fitted(fit.IDsoli.begin(), fit.IDsoli.end());
+    for (const TPairTide& p : fit.Pairs)
+        fitted.insert(fitted.end(), {p.TideID1, p.TideID2});
+    const std::vector<TUnresolvedPair> carried = NamedCarriedNeighbours(fit, offered, T);
+    // Each refusal leaves out the rows it names and the offer is checked
+    // again on what is left, a few times; then nothing is offered.
+    for (int round = 0;; ++round) {
+        std::vector<int> refused(refusedTies.begin(), refusedTies.end());
+        refused.insert(refused.end(), out.begin(), out.end());
+        const std::vector<TUnresolvedPair> toTie =
+            NoteTieOffer(carried, T, s.PairRule->Proar, false, refused, fitted);
+        if (toTie.empty()) return out;
+        THarmonicSettings tied = s;
+        for (const TUnresolvedPair& p : toTie)
+            tied.TideChecked[static_cast<std::size_t>(p.row2)] = true;
+        tied.isOdamakiUsed = true;
+        tied.Pairs = SelectPairTides(tied.TideChecked, T, s.PairRule->Proar, s.PairRule->astro,
+                                     s.PairRule->hoursToFirstSample)
+                         .Pairs;
+        const std::vector<int> again = RefusedRowsOfChoice(tied, y1, y2);
+        std::vector<int> bad;
+        for (const TUnresolvedPair& p : toTie)
+            if (Among(again, p.row1) || Among(again, p.row2)) bad.push_back(p.row2);
+        if (bad.empty()) return out;
+        if (round >= 2) {
+            for (const TUnresolvedPair& p : toTie)
+                out.push_back(p.row2);
+            return out;
+        }
+        out.insert(out.end(), bad.begin(), bad.end());
+    }
+}
 
 std::string MovedValuesNote(const std::vector<TMovedValue>& moved, double Thours, const std::string& unit) {
     std::string split, shares;
@@ -567,7 +625,7 @@ std::string MovedValuesNote(const std::vector<TMovedValue>& moved, double Thours
 }
 
 std::string WeatherNote(const THarmonicFit& fit, double Thours) {
-    if (!(Thours / 24.0 < kLongPeriodDays)) return {};
+    if (!(std::round(Thours / 24.0 * 10) / 10 < kLongPeriodDays)) return {};
     std::string list;
     for (const TTerm& t : TermsOf(fit)) {
         if (!t.fitted || TideConstituents[static_cast<std::size_t>(t.row)].cT != 0) continue;

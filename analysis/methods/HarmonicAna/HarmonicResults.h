@@ -133,6 +133,25 @@ NamedCarriedNeighbours(const THarmonicFit& fit, const std::array<bool, kNumTides
 // within proar cycles of their carriers pairs each with its carrier: a
 // term can be tied to one neighbour only, and one left unpaired beside it
 // is refused. Empty when there are none.
+// The carried rows the note offers to tie to their carriers (within proar
+// cycles, the tie not in use, none of `refusedTies`, each pairing with its
+// carrier when `fitted` is given): the rows a user ticks again before
+// choosing the tie. Empty when the note offers no tie.
+std::vector<TUnresolvedPair> NoteTieOffer(const std::vector<TUnresolvedPair>& carried, double Thours,
+                                          double proar, bool pairsUsed, std::span<const int> refusedTies = {},
+                                          std::span<const int> fitted = {});
+
+// The note's offer followed before it is made: the carried rows the fit
+// of `s` names (NamedCarriedNeighbours with `offered`) ticked again beside
+// the fit's, the tie chosen, its pairs formed anew. The rows whose tie
+// the record then refuses (a row of their pair refused), to be counted
+// with `refusedTies` so that the note offers only a tie it keeps; every
+// row offered when a few rounds do not settle it. Empty when the tie is
+// in use or the fit has no pair rule.
+std::vector<int> NoteTieRefusals(const THarmonicSettings& s, const THarmonicFit& fit,
+                                 const std::array<bool, kNumTides>& offered, std::span<const int> refusedTies,
+                                 std::span<const double> y1, std::span<const double> y2);
+
 std::string CarriedNeighboursNote(const std::vector<TUnresolvedPair>& carried, double Thours, double proar,
                                   bool pairsUsed, std::span<const int> refusedTies = {},
                                   std::span<const int> fitted = {});
@@ -153,7 +172,9 @@ std::string MovedValuesNote(const std::vector<TMovedValue>& moved, double Thours
 
 // A long-period term (Sa, Ssa, Mm, MSf, Mf) needs this many days of record
 // before the weather's slow changes leave it: over a year they average out.
-constexpr double kLongPeriodDays = 365.25;
+// A record's days count as the note shows them (to a tenth): a year of
+// hourly samples spans 365 days less an hour, and is a year.
+constexpr double kLongPeriodDays = 365;
 
 // The note shown with the results when the fit shows long-period terms on
 // a record shorter than kLongPeriodDays: they carry the weather. Empty

@@ -25,6 +25,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QSvgGenerator>
@@ -377,6 +379,16 @@ void TFrmHarmonicAna::BuildGraphPage() {
 
 namespace {
 
+// The height of a table's rows, its header and frame, and a scroll bar
+// beneath: the most it needs.
+int RowsHeight(const TStringGrid& g) {
+    int h = 2 * g.frameWidth() + g.horizontalScrollBar()->sizeHint().height();
+    if (!g.horizontalHeader()->isHidden()) h += g.horizontalHeader()->sizeHint().height();
+    for (int r = 0; r < g.rowCount(); ++r)
+        if (!g.isRowHidden(r)) h += g.rowHeight(r);
+    return h;
+}
+
 // A scroll area over a word-wrapped label. A label given a new text or
 // shown while the area or its page is hidden tells no one of its new
 // height, and the area fits the label to its width only when it is resized
@@ -416,16 +428,20 @@ void TFrmHarmonicAna::BuildTablesPage() {
     LabelUnresolved = new QLabel;
     LabelUnresolved->setObjectName("LabelUnresolved");
     LabelUnresolved->setWordWrap(true);
+    // Read from the top, however much room the note is given.
+    LabelUnresolved->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LabelUnresolved->setVisible(false);
-    // A long note scrolls in a few lines of its own, so the table keeps its rows in view.
+    // The note takes the room the tables leave (they are no taller than
+    // their rows); a note longer than that scrolls, and a long table keeps
+    // the larger share.
     NoteArea = new NoteScrollArea;
     NoteArea->setWidgetResizable(true);
     NoteArea->setFrameShape(QFrame::NoFrame);
     NoteArea->setWidget(LabelUnresolved);
-    NoteArea->setMaximumHeight(LabelUnresolved->fontMetrics().lineSpacing() * 8);
+    NoteArea->setMinimumHeight(LabelUnresolved->fontMetrics().lineSpacing() * 3);
     NoteArea->setVisible(false);
     lay->addWidget(StringGridResults, 3);
-    lay->addWidget(NoteArea);
+    lay->addWidget(NoteArea, 2);
     lay->addWidget(StringGridStatistics, 1);
     for (int t : {kTabGraph, kTabTables})
         PageControl1->setTabVisible(t, false);
@@ -745,6 +761,9 @@ void TFrmHarmonicAna::FitHarmonics() {
         prompter_.MessageDlg("計算エラーが発生しました。", core::MsgType::Error, core::Buttons::Ok);
         return;
     }
+    // The note's offer to tie the rows its terms carry, followed before it is
+    // made (the rows ticked again, the tie chosen at this longitude).
+    NoteTieRefused = harmonic::NoteTieRefusals(s, fit, TideOffered, RefusedTies, y1, y2);
     Fit = std::move(fit);
     Terms = TermsOf(Fit);
     const velmora::ShownChannel& c1 = shown_.Channel(ich1_);
@@ -862,23 +881,33 @@ void TFrmHarmonicAna::ShowResultTables() {
     AutoSizeGridColumns(s);
 
     // The tie is offered only for pairs the record keeps once it is chosen.
+    // What the record cannot split comes first, each joint value and what
+    // moves it beside the pairs it qualifies.
     std::string note =
         UnresolvedPairsNote(UnresolvedPairs(Fit, RecordHours()), RecordHours(), Fit.TieOffer, isOdamakiUsed);
+    const std::string moved = MovedValuesNote(Fit.Moved, RecordHours(), Scl);
+    if (!moved.empty()) note += (note.empty() ? "" : "\n") + moved;
     std::vector<int> fitted(Fit.IDsoli.begin(), Fit.IDsoli.end());
     for (const TPairTide& p : Fit.Pairs)
         fitted.insert(fitted.end(), {p.TideID1, p.TideID2});
+    // The note offers no tie the record refuses once it is followed.
+    std::vector<int> refusedTies = RefusedTies;
+    refusedTies.insert(refusedTies.end(), NoteTieRefused.begin(), NoteTieRefused.end());
     const std::string carried =
         CarriedNeighboursNote(NamedCarriedNeighbours(Fit, TideOffered, RecordHours()), RecordHours(), Proar,
-                              isOdamakiUsed, RefusedTies, fitted);
+                              isOdamakiUsed, refusedTies, fitted);
     if (!carried.empty()) note += (note.empty() ? "" : "\n") + carried;
     const std::string unconfirmed = UnconfirmedTiesNote(Fit, RecordHours());
     if (!unconfirmed.empty()) note += (note.empty() ? "" : "\n") + unconfirmed;
-    for (const std::string& more :
-         {MovedValuesNote(Fit.Moved, RecordHours(), Scl), WeatherNote(Fit, RecordHours())})
-        if (!more.empty()) note += (note.empty() ? "" : "\n") + more;
+    const std::string weather = WeatherNote(Fit, RecordHours());
+    if (!weather.empty()) note += (note.empty() ? "" : "\n") + weather;
     LabelUnresolved->setText(Q(note));
     LabelUnresolved->setVisible(!note.empty());
     NoteArea->setVisible(!note.empty());
+    // With a note, the tables are no taller than their rows and the room
+    // they leave goes to it; without one, they fill the page.
+    for (TStringGrid* g : {StringGridResults, StringGridStatistics})
+        g->setMaximumHeight(note.empty() ? QWIDGETSIZE_MAX : RowsHeight(*g));
 
     CheckListBox1->clear();
     for (const TTerm& t : Terms) {

@@ -76,6 +76,9 @@ class TFrmHarmonicAna : public QWidget {
     // `refusedOn_` of the shown record: the note offers no tie for them.
     std::vector<int> RefusedTies;
     std::pair<int, int> refusedOn_{-1, -1};
+    // Carried rows whose tie the shown record refuses once the note's offer
+    // is followed: the note offers no tie for them.
+    std::vector<int> NoteTieRefused;
     harmonic::THarmonicFit Fit;
     std::vector<harmonic::TTerm> Terms; // list order of the check list and the ellipses
     double longitude = harmonic::kDefaultLongitude;

@@ -607,15 +607,21 @@ std::string ConvertText(std::string bytes, const std::string& FL, const Header& 
     int j = 0;
     auto readError = [&]() {
         return core::FormatError("読み込みエラー(" + std::to_string(j) + "/" + std::to_string(h.NL) +
-                                 ")\r\nError:" + core::Cp932ToUtf8(src.Line()) + "\n" +
+                                 ")\r\nError:" + core::PrintableCp932(src.Line()) + "\n" +
                                  std::to_string(src.LineNo()) + "行目：" + FL);
     };
-    bool found = false;
-    while (src.ReadLine())
+    bool found = false, anyData = false;
+    while (src.ReadLine()) {
+        if (!src.Line().empty() && src.Line()[0] == 'D') anyData = true;
         if (src.Bytes(1, 2) == "DC") {
             found = true;
             break;
         }
+    }
+    // A file of header records alone holds nothing to convert.
+    if (!anyData)
+        throw core::FormatError(
+            "データのレコード（DC、DE）がありません。ヘッダーのレコードだけのファイルです。\n" + FL);
     if (!found) throw readError();
     StampReader stamp;
     bool ended = false; // the DE record closed the data

@@ -22,8 +22,13 @@ constexpr const char* kNotWaveHunter = "ウェーブハンターのデータで�
 constexpr const char* kNotMasterH00 = "ウェーブハンターのマスターファイルではありません。名前が「M."
                                       "H00」か「R.H00」で終わるファイルを選んでください。\n"
                                       "終了します。";
+constexpr const char* kNotMasterH10 = "ウェーブハンターのマスターファイルではありません。名前が「M."
+                                      "H10」で終わるファイルを選んでください。\n"
+                                      "終了します。";
 // What a record file cut short lacks (told with the cut).
 constexpr const char* kAddressTable = "バーストのアドレス表";
+// What an H10 record cut inside its first header packet lacks.
+constexpr const char* kFirstPacketRest = "最初のヘッダーパケットの残り";
 
 const std::vector<TCh> kRowsWH98New{
     {"平均水圧", "mean pressure", "g/cm^2", 1, 0},    {"平均東方流速", "mean Veast", "cm/s", 0.1f, 0},
@@ -328,11 +333,13 @@ void ParseHeaderPacket(const uint8_t* p, WHFile& f) {
 // A record that ends inside its first header packet before a whole sample
 // of it: a cut record, told as the other cut records are, nothing written.
 [[noreturn]] void RefuseCutInFirstPacket(const std::string& FL) {
+    // The record announces no count of bursts: what is cut is told as lacking.
     core::SourceReport cut;
     cut.Source = FL;
     cut.Output = core::ChangeFileExt(FL, ".sdf");
-    cut.Announced = 1;
+    cut.Announced = 0;
     cut.Held = 0;
+    cut.Lacks = kFirstPacketRest;
     throw core::FormatError(core::SourceReportText(cut));
 }
 
@@ -659,10 +666,14 @@ LoadResult LoadWaveHunterFile(const std::string& FL, WHFile& f, core::Prompter& 
     } else if (EndsWith(up, "M.H10")) {
         Source src(FL);
         r = LoadH10File(src, FL, f, prompter, progress, askSkip);
-    } else if (ext == ".H00" && core::ExtractFileName(up).rfind("WH", 0) == 0) {
-        // Offered by the open dialog (WH*.H00), but only the master files
-        // hold the records.
+    } else if (ext == ".H00") {
+        // Offered by the open dialog (WH*.H00) or of the instrument's kind,
+        // but only the master files hold the records.
         throw core::FormatError(kNotMasterH00);
+    } else if (ext == ".H10") {
+        // A record of the instrument's kind whose name the dialog does not
+        // offer: only the master file holds the header.
+        throw core::FormatError(kNotMasterH10);
     } else {
         return LoadResult::Ignored;
     }
@@ -771,12 +782,14 @@ std::optional<importers::SourceScan> WaveHunterImporter::ScanSource() const {
         return scan;
     }
     // The conversion ends at the first burst whose packets hold less than
-    // the burst, written padded.
+    // the burst, written padded. The record announces no count of bursts:
+    // the cut is told by what it lacks.
     for (int b = file_.iBst1; b <= file_.iBst2; ++b) {
         const auto at = static_cast<std::size_t>(b);
         const int64_t held = at < file_.WordsOfBurst.size() ? file_.WordsOfBurst[at] / file_.Nch : 0;
         if (held < file_.NS) {
             scan.partSamples = held;
+            scan.lacks = "バースト" + std::to_string(scan.whole + 1) + "の残りのパケット";
             break;
         }
         ++scan.whole;

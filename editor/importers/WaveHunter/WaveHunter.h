@@ -139,8 +139,9 @@ using SkipTimeAsker = std::function<std::string(core::TDateTime def)>;
 enum class LoadResult { Ignored, Loaded, Cancelled };
 
 // Reads the header of FL and scans its bursts; a name ending neither
-// "M.H00"/"R.H00", ".K02"/".K10" nor "M.H10" is Ignored, but one the open
-// dialog offers (WH*.H00) is refused. Restarts are asked through
+// "M.H00"/"R.H00", ".K02"/".K10" nor "M.H10" is Ignored (every dropped
+// file comes here), but one of the instrument's kinds (".H00", ".H10") is
+// refused, saying which name to choose. Restarts are asked through
 // prompter; progress and cancel through progress. Raises core::FormatError
 // with the user's message for a file of the wrong kind or an unusable
 // header; the scan itself ends quietly at a read error with the bursts
@@ -169,7 +170,8 @@ class WaveHunterImporter : public importers::Importer {
   public:
     using Importer::Importer;
 
-    // The name is matched in upper case; an unknown name is Ignored.
+    // The name is matched in upper case; an unknown name is Ignored, one
+    // of the instrument's kinds but no master file refused.
     LoadResult LoadHeader(const std::string& FL, const SkipTimeAsker& askSkip = {});
     const WHFile& File() const { return file_; }
 

@@ -11,6 +11,7 @@
 #include "core/NumberText.h"
 #include "core/OverwriteQuestion.h"
 #include "core/SourceReport.h"
+#include "core/TsdLastValue.h"
 
 #include <algorithm>
 #include <bit>
@@ -503,6 +504,11 @@ int ConvertEach(const std::vector<std::string>& files, core::SDFdata& sdf,
                 if (report.SourceCut()) {
                     core::TellSourceReport(sdf.Prompt(), report, {});
                     continue;
+                }
+                // A last value that may be cut is told before anything is asked too.
+                if (tsd) {
+                    const std::string doubtful = core::TsdDoubtfulEndText(sdf);
+                    if (!doubtful.empty()) Message(sdf, doubtful, core::MsgType::Warning);
                 }
                 if (!tsd) sdf.EditFileName = file;
                 if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) continue;

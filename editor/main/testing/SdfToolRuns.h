@@ -43,6 +43,7 @@ inline testfiles::Series ThreeBursts(core::TDateTime start, const std::string& i
 inline std::string CutSdf(const std::string& path, Cut cut, Run& r, core::TDateTime start = 45000) {
     testfiles::WriteSeries(path, ThreeBursts(start));
     const auto size = std::filesystem::file_size(path);
+    r.seriesSource = true;
     r.heldBursts = 3;
     switch (cut) {
     case Cut::Whole:
@@ -105,14 +106,15 @@ inline Run SdfToTsdRun(Cut cut, const std::string& dir) {
 }
 
 // A TSD source (the text twin of the SDF one) cut as asked, converted to SDF.
-// Its last value, "2.1" under "2.03", has fewer decimals than the one above
-// it (the writer drops trailing zeros); cut inside it leaves "2.".
+// Its last value, "2.13" on a scale of 0.01, is one no other value of the
+// channel goes on from: whole without its line end; cut inside it leaves
+// "2.1", which may be "2.13" cut, so it is missing and told.
 inline Run TsdToSdfRun(Cut cut, const std::string& dir) {
     Run r;
     const std::string sdf = dir + "/twin.sdf";
     testfiles::Series twin = ThreeBursts(45000);
     twin.Raw = [](int b, int c, int s) {
-        return static_cast<int16_t>(b == 2 && s == kNS - 1 ? 210 : b * 100 + c * 10 + s);
+        return static_cast<int16_t>(b == 2 && s == kNS - 1 ? 213 : b * 100 + c * 10 + s);
     };
     testfiles::WriteSeries(sdf, twin);
     const std::string src = dir + "/t.tsd";
@@ -122,6 +124,7 @@ inline Run TsdToSdfRun(Cut cut, const std::string& dir) {
     }
     std::filesystem::remove(sdf);
     r.dialogShowsSource = true;
+    r.seriesSource = true;
     std::string text = testfiles::ReadAll(src);
     const std::size_t third = text.find("No.3");
     r.heldBursts = 3;

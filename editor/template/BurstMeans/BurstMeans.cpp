@@ -25,7 +25,9 @@ std::string ReaderWords(const core::ScriptedPrompter& held, const std::string& i
 } // namespace
 
 std::string OutputFor(const std::string& input) {
-    return core::ChangeFileExt(input, "-means.csv");
+    // The input's whole name: "x.sdf" and its text twin "x.tsd" get tables
+    // of their own.
+    return input + "-means.csv";
 }
 
 BurstMeansResult Run(const BurstMeansSettings& settings, const std::string& input,

@@ -1,10 +1,10 @@
 #pragma once
 // The analysis of Quillon5's template module: the mean of each channel of
 // each burst of an SDF or TSD file, written as a CSV table beside it
-// ("<name>-means.csv"). Plain C++ (no Qt): typed settings and the input's
-// path in, what was written out; progress and cancel through
-// core::ProgressSink, errors as core::Error kinds (core/Errors.h) that the
-// command's GuardedCall shows.
+// ("<name>.<ext>-means.csv": x.sdf and x.tsd each get their own). Plain
+// C++ (no Qt): typed settings and the input's path in, what was written
+// out; progress and cancel through core::ProgressSink, errors as
+// core::Error kinds (core/Errors.h) that the command's GuardedCall shows.
 #include "core/SourceReport.h"
 
 #include <string>

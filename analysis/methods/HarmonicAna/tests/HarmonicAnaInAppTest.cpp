@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -248,6 +249,15 @@ struct InApp : ::testing::Test, velmoratest::VelmoraInTempDir {
         ASSERT_FALSE(h->isCal);
         ASSERT_EQ(prompter.shown.size(), before + 1);
         text = prompter.shown.back().text;
+    }
+    // The same, its refusal followed: what it names unticked, calculated.
+    void TheRefusalFollowedOnTheRealHalfMonth() {
+        std::size_t before = 0;
+        std::string text;
+        ASSERT_NO_FATAL_FAILURE(RefusedOnTheRealHalfMonth(before, text));
+        UntickTheNamed(h, text);
+        h->BitBtnCalc->click();
+        ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
     }
     // The real record's first two months, every constituent chosen, tied at
     // the station's longitude (Honolulu lies at 157°52'W), not calculated.
@@ -945,10 +955,48 @@ TEST_F(InApp, FollowingTheRefusalOnARoundedCoastGivesAmplitudesNearTheTruth) {
     EXPECT_LT(ShownAmplitude(h, "ν2"), 0);
     const std::string note = h->LabelUnresolved->text().toStdString();
     int checked = 0;
+    // A row whose split from its neighbours the note says is undetermined
+    // is shown with their joint amplitude ("K1とP1：合計振幅 …").
+    const auto inAJointValue = [&note](const std::string& sym) {
+        for (std::size_t at = note.find("：合計振幅"); at != std::string::npos;
+             at = note.find("：合計振幅", at + 1)) {
+            const std::size_t from = note.rfind('\n', at) + 1;
+            const QStringList names =
+                QString::fromStdString(note.substr(from, at - from)).split(QRegularExpression("[と、]"));
+            if (names.contains(QString::fromStdString(sym))) return true;
+        }
+        return false;
+    };
     for (const auto& c : parts) {
         const double shown = ShownAmplitude(h, c.sym);
-        if (shown < 0 || note.find("\n" + std::string(c.sym) + "は") != std::string::npos) continue;
+        if (shown < 0 || note.find("\n" + std::string(c.sym) + "は") != std::string::npos ||
+            inAJointValue(c.sym))
+            continue;
         EXPECT_NEAR(shown, c.amp, 0.03) << c.sym << "\n" << note;
+        ++checked;
+    }
+    // Each joint amplitude within 3 cm and the shares named beside it of the
+    // truth's at the record's middle.
+    const double middle = (y.size() - 1) / 2.0;
+    for (std::size_t at = note.find("：合計振幅"); at != std::string::npos;
+         at = note.find("：合計振幅", at + 1)) {
+        const std::size_t from = note.rfind('\n', at) + 1, to = note.find('\n', at);
+        const QString line = QString::fromStdString(note.substr(from, to - from));
+        const QStringList names =
+            line.left(line.indexOf(QStringLiteral("："))).split(QRegularExpression("[と、]"));
+        std::complex<double> truth = 0;
+        for (const auto& c : parts)
+            if (names.contains(QString::fromUtf8(c.sym)))
+                truth += std::polar(c.amp,
+                                    harmonic::Speed(harmonic::RowOfSymbol(c.sym)) * kDeg * middle - c.phase);
+        std::vector<double> amounts;
+        for (auto m = QRegularExpression("([0-9.]+(E[-+][0-9]+)?) m").globalMatch(line); m.hasNext();)
+            amounts.push_back(m.next().captured(1).toDouble());
+        ASSERT_FALSE(amounts.empty()) << line.toStdString();
+        double named = 0;
+        for (std::size_t k = 1; k < amounts.size(); ++k)
+            named += amounts[k];
+        EXPECT_NEAR(amounts[0], std::abs(truth), 0.03 + named) << line.toStdString();
         ++checked;
     }
     EXPECT_GE(checked, 4) << note;
@@ -975,7 +1023,9 @@ TEST_F(InApp, PairsTheRecordCannotResolveAreNamedWithTheTable) {
         // rows they were to keep, so the note does not offer them.
         {"3 days, four main", 3, 0, {"M2とS2（15日以上で分離）"}, false},
         {"30 days, ten main", 30, 1, {"K1とP1（183日以上で分離）", "S2とK2（183日以上で分離）"}, false},
-        {"30 days, four main", 30, 0, {"K1はP1（183日以上で分離）", "S2はK2（183日以上で分離）"}, true},
+        // The note's offer to tick P1 and K2 again and tie them is followed
+        // before it is made: the record's phases break those ties too.
+        {"30 days, four main", 30, 0, {"K1はP1（183日以上で分離）", "S2はK2（183日以上で分離）"}, false},
         {"30 days, M2 alone", 30, 4, {}, false},
     };
     for (const Case& c : cases) {
@@ -1155,8 +1205,8 @@ TEST_F(InApp, UntickingARefusedTieShowsWhichRowCarriesIt) {
 // A month of sea level with K2 far off its tie to S2, M2 S2 K2 K1 O1 ticked
 // and tied: K2's tie is refused. Unticked, no pair is left, so the tie is
 // no longer in use; the note says that S2 carries K2 but offers no tie for
-// K2, which this record has just refused (the tie it offers relates P1,
-// never chosen, to K1).
+// K2, which this record has just refused, nor for P1, never chosen, whose
+// tie to K1 the record refuses once the offer is followed.
 TEST_F(InApp, TheNoteOffersNoTieThisRecordRefused) {
     const Constituent parts[] = {{"M2", 0.36, 0.4},
                                  {"S2", 0.17, 1.3},
@@ -1179,8 +1229,17 @@ TEST_F(InApp, TheNoteOffersNoTieThisRecordRefused) {
     ASSERT_NE(from, std::string::npos) << note;
     EXPECT_NE(note.substr(from, note.find('\n', from + 1) - from).find("K2（"), std::string::npos) << note;
     EXPECT_NE(note.find("\nK1はP1（"), std::string::npos) << note;
-    EXPECT_NE(note.find("ただし、K2の関係付けは、このデータでは認められませんでした。"), std::string::npos)
-        << note;
+    // Nor for P1: the record holds none, against the tie's share of K1.
+    // Followed, the offer would end in a refusal of P1's tie.
+    EXPECT_EQ(note.find("小田巻"), std::string::npos) << note;
+    h->PageControl1->setCurrentIndex(0);
+    ClickTick(h, harmonic::RowOfSymbol("P1"));
+    ASSERT_NO_FATAL_FAILURE(UseTheTieAt("139.75"));
+    const std::size_t before = prompter.shown.size();
+    h->BitBtnCalc->click();
+    ASSERT_FALSE(h->isCal);
+    ASSERT_EQ(prompter.shown.size(), before + 1);
+    EXPECT_NE(prompter.shown.back().text.find("P1"), std::string::npos) << prompter.shown.back().text;
 }
 
 // A month of sea level with a little weather, made of M2 T2 S2 R2 K2 K1 O1
@@ -1439,6 +1498,43 @@ TEST_F(InApp, EveryLineOfALongNoteCanBeScrolledIntoView) {
     }
 }
 
+// Where the results table leaves room, the note is shown whole: on the real
+// half month after the refusal is followed (a dozen rows), in a window as
+// large as a 1024×768 screen allows, the note needs no scrolling, the joint
+// amplitude of K1 and P1 comes right after the paragraph on the pairs it
+// qualifies, and every row of the table is in view. Before, the note sat in
+// a box eight lines high under a table keeping empty space.
+TEST_F(InApp, TheNoteIsShownWholeWhereTheTableLeavesRoom) {
+    ASSERT_NO_FATAL_FAILURE(TheRefusalFollowedOnTheRealHalfMonth());
+    h->resize(1024, 700);
+    h->PageControl1->setCurrentIndex(2);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_FALSE(h->NoteArea->isHidden());
+    const QLabel* label = h->LabelUnresolved;
+    const QString note = label->text();
+    const int needed =
+        label->fontMetrics()
+            .boundingRect(QRect(0, 0, label->contentsRect().width(), 1 << 20), Qt::TextWordWrap, note)
+            .height();
+    EXPECT_GE(h->NoteArea->viewport()->height(), needed) << note.toStdString();
+    EXPECT_EQ(h->NoteArea->verticalScrollBar()->maximum(), 0) << note.toStdString();
+    // The joint amplitudes come before the paragraph on what the kept terms
+    // carry of the constituents left out.
+    const std::string n = note.toStdString();
+    const std::size_t joint = n.find("合計振幅"), carried = n.find("選択していない次の分潮");
+    ASSERT_NE(joint, std::string::npos) << n;
+    if (carried != std::string::npos) {
+        EXPECT_LT(joint, carried) << n;
+    }
+    const TStringGrid* r = h->StringGridResults;
+    int rows = 0;
+    for (int k = 1; k < r->RowCount(); ++k)
+        rows += r->rowHeight(k);
+    EXPECT_GE(r->viewport()->height(), rows);
+    Shot("honolulu_15_days_note_whole_1024.png");
+}
+
 // Twenty days with 3 cm of weather, the thirteen main constituents tied: the
 // weather could hide a broken tie of P1 with K1, and the note under the
 // table says the pair's values rest on the tie (P1 lies far off its tie,
@@ -1537,12 +1633,7 @@ double SharesNamed(TFrmHarmonicAna* h, const char* sym) {
 // shows their joint amplitude, or names J1 and OO1, which move K1 by
 // centimetres, with K1 and P1.
 TEST_F(InApp, TheNoteOnTheRealHalfMonthSaysWhatMovesK1AndP1) {
-    std::size_t before = 0;
-    std::string text;
-    ASSERT_NO_FATAL_FAILURE(RefusedOnTheRealHalfMonth(before, text));
-    UntickTheNamed(h, text);
-    h->BitBtnCalc->click();
-    ASSERT_TRUE(h->isCal) << prompter.shown.back().text;
+    ASSERT_NO_FATAL_FAILURE(TheRefusalFollowedOnTheRealHalfMonth());
     const std::string note = h->LabelUnresolved->text().toStdString();
     const bool split = note.find("分け方は定まりません") != std::string::npos &&
                        note.find("\nK1とP1：合計振幅 ") != std::string::npos;

@@ -1013,7 +1013,7 @@ TEST(HarmonicFit, WellPosedFitsAreNotRefused) {
 }
 
 // After following a refusal, a kept term beside a constituent the user chose
-// and the fit left out takes that one up (K1 carries P1, S2 carries K2 on half
+// and the fit left out takes that one up (S2 carries K2 on half
 // a month): the note with the results names which carries which, the days
 // that would separate them and, untied, the tie, in a few lines however many
 // were left out. Nothing left out beside a kept term: no such note. The
@@ -1043,11 +1043,13 @@ TEST(HarmonicFit, KeptTermsCarryingLeftOutNeighboursAreNamed) {
          {{"K1", "P1（183日以上で分離）"}, {"K1", "π1（122日以上で分離）"}, {"K1", "φ1（183日以上で分離）"}},
          core::EncodeDateTime(2010, 1, 1),
          -157.87},
+        // P1 is kept beside K1 (the coast plausibly holds more of it than of
+        // J1 and M1, which go in its stead), their split said undetermined.
         {"15 days, minors beside the main ones, untied",
          minors,
          all(minors),
          false,
-         {{"K1", "P1（183日以上で分離）"}, {"S2", "K2（183日以上で分離）"}}},
+         {{"S2", "K2（183日以上で分離）"}}},
         // Tied, P1 keeps its tie to K1 (half a month cannot tell the sea
         // from it); S2's tie to K2 is refused beside T2, and S2 carries K2.
         {"15 days, minors beside the main ones, tied",
@@ -1532,12 +1534,12 @@ TEST(HarmonicFit, FollowingTheTieAdviceWhereTheTieSharesItsBandGivesATrustedFit)
 }
 
 // A sea keeping its ties but μ2's, with 2N2 beside N2, thirteen main tied on
-// half a month: K2's tie is refused, and P1's, which half a month cannot
-// check against what lies about P1's speed. Unticked, K2 stays in S2, which
-// half a month cannot separate from it: S2's value moves by up to K2's
-// amplitude (in July K2 lies against S2, so S2 shows low) and the note with
-// the table says that S2 carries K2, and K1 P1; the rest lies within a few
-// centimetres.
+// half a month: P1's tie is refused, which half a month cannot check against
+// what lies about P1's speed. Unticked, P1 stays in K1, which half a month
+// cannot separate from it: K1's value moves by up to P1's amplitude and the
+// note with the table says that K1 carries P1; the rest lies within a few
+// centimetres. K2, which the coast plausibly holds four times more of than
+// L2 beside it, keeps its tie to S2 and L2 is named instead.
 TEST(HarmonicFit, AMainWhoseRefusedSubordinateIsUntickedIsNamedAsItsCarrier) {
     const KnownRecord half = EquilibriumCoast(15);
     const struct Case {
@@ -1547,7 +1549,7 @@ TEST(HarmonicFit, AMainWhoseRefusedSubordinateIsUntickedIsNamedAsItsCarrier) {
         const char* refused;                                    // among the names
         std::vector<std::pair<const char*, const char*>> named; // carrier, carried
     } cases[] = {
-        {"15 days, thirteen main, tied", half, 2, "K2", {{"S2", "K2（183日以上で分離）"}, {"K1", "P1（"}}},
+        {"15 days, thirteen main, tied", half, 2, "P1", {{"K1", "P1（183日以上で分離）"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2075,17 +2077,20 @@ TEST(HarmonicFit, TheTieAdvisedKeepsItsRows) {
 }
 
 // Long-period terms on records shorter than a year carry the weather: the
-// note says so; over a year it does not.
+// note says so; over a year it does not, nor on a year of hourly samples
+// (365 days less an hour, shown as 365.0 days), where it would say that
+// they need 365 days or more.
 TEST(HarmonicFit, LongPeriodTermsOnShortRecordsCarryTheWeather) {
-    for (const double days : {15.0, 60.0, 366.0}) {
+    for (const double days : {15.0, 60.0, 364.0, 8759.0 / 24, 366.0}) {
         const KnownRecord rec = MakeRecord({{"M2", 0.5, 0.3}, {"K1", 0.2, 1.0}}, days, 1, 1.5, 0.03);
         std::array<bool, kNumTides> chosen = Rows({"M2", "K1", "Mf", "Mm"});
         THarmonicSettings s = Settings(chosen, rec.n, false);
         const THarmonicFit f = FitHarmonics(s, rec.y, {});
         ASSERT_TRUE(f.ok) << days;
         const std::string note = WeatherNote(f, RecordHours(rec.n, kHour));
-        EXPECT_EQ(note.find("Mm、Mf") != std::string::npos, days < 365) << days << ": " << note;
-        if (days < 365) {
+        const bool shortOfAYear = days < 364.9;
+        EXPECT_EQ(note.find("Mm、Mf") != std::string::npos, shortOfAYear) << days << ": " << note;
+        if (shortOfAYear) {
             EXPECT_NE(note.find("気象"), std::string::npos) << note;
         }
     }

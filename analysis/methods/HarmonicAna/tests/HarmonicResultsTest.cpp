@@ -454,3 +454,17 @@ TEST(HarmonicResults, ASubordinateTiedAtNothingIsNoFittedTerm) {
             }
     }
 }
+
+// A year of hourly samples (365 days less an hour, shown as 365.0 days)
+// cannot resolve Sa from Ssa, which needs 365.24 days: the note says 366
+// days, not the 365 the record already has.
+TEST(HarmonicResults, TheDaysNeededAreRoundedUp) {
+    const double T = 8759;
+    const int sa = RowOfSymbol("Sa"), ssa = RowOfSymbol("Ssa");
+    const double days = 360.0 / std::fabs(Speed(ssa) - Speed(sa)) / 24.0;
+    ASSERT_GT(days, T / 24);
+    const std::string note = UnresolvedPairsNote({{ssa, sa, days}}, T, {}, false);
+    EXPECT_NE(note.find("（365.0日）"), std::string::npos) << note;
+    EXPECT_NE(note.find("SsaとSa（366日以上で分離）"), std::string::npos) << note;
+    EXPECT_EQ(note.find("365日以上"), std::string::npos) << note;
+}

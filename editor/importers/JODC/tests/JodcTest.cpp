@@ -302,6 +302,12 @@ TEST(JodcConvert, Refusals) {
     const std::string early = f.DLine("DC", "202304010100", 100, "090", "0100") +
                               f.DLine("DC", "202304010000", 100, "090", "0100") + d;
     EXPECT_EQ(ErrorMessage([&] { Convert(head + early, sdf); }).rfind("読み込みエラー(2/3)", 0), 0u);
+    // Header records alone: the true reason, not a read error of no record.
+    const std::string alone = ErrorMessage([&] { Convert(head, sdf); });
+    EXPECT_EQ(
+        alone.rfind("データのレコード（DC、DE）がありません。ヘッダーのレコードだけのファイルです。", 0), 0u)
+        << alone;
+    EXPECT_EQ(alone.find("(0/0)"), std::string::npos) << alone;
     const std::string beyond =
         f.DLine("DC", "202304010000", 100, "090", "0100") + f.DLine("DC", "202304010500", 100, "090", "0100");
     EXPECT_EQ(ErrorMessage([&] { Convert(head + beyond, sdf); }),

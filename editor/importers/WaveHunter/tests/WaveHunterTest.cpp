@@ -91,7 +91,7 @@ TEST_F(WaveHunterTest, NamesChooseTheGeneration) {
     EXPECT_EQ(file.Model, TModel::isWH98New);
     EXPECT_EQ(file.WHtype, "WH99");
     EXPECT_EQ(Load("notes.txt", h10), LoadResult::Ignored);
-    EXPECT_EQ(Load("x.h10", h10), LoadResult::Ignored); // not a master file
+    EXPECT_THROW(Load("x.h10", h10), core::FormatError); // not a master file
     EXPECT_TRUE(prompter.shown.empty());
 }
 
@@ -126,11 +126,19 @@ TEST_F(WaveHunterTest, EveryNameTheOpenDialogOffersLoadsOrIsRefused) {
             EXPECT_EQ(file.NBst(), 2);
         }
     }
-    // Names the dialog does not offer stay ignored, as every dropped file
-    // the editor hands over.
+    // Other names stay ignored, as every dropped file the editor hands
+    // over; one of the instrument's kinds that the dialog does not offer is
+    // refused, saying which name to choose.
     EXPECT_EQ(Load("notes.txt", h10), LoadResult::Ignored);
-    EXPECT_EQ(Load("x.h10", h10), LoadResult::Ignored);
-    EXPECT_EQ(Load("x.H00", wh), LoadResult::Ignored);
+    for (const char* name : {"x.h10", "a.H10", "x.H00"}) {
+        std::string said;
+        try {
+            (void)Load(name, h10);
+        } catch (const core::FormatError& e) {
+            said = e.what();
+        }
+        EXPECT_NE(said.find("マスターファイルではありません。名前が「M."), std::string::npos) << name;
+    }
     EXPECT_TRUE(prompter.shown.empty());
 }
 
@@ -706,6 +714,8 @@ TEST_F(WaveHunterConvert, RecordCutInsideItsFirstBurstIsToldAsCut) {
             cut.Output = output;
             cut.Lacks = "バーストのアドレス表";
             EXPECT_EQ(said, core::SourceReportText(cut));
+            // The record announces no count: none is named.
+            EXPECT_EQ(said.find("バースト数は"), std::string::npos) << said;
             EXPECT_EQ(said.find(path), said.rfind(path)) << said;
             EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
             EXPECT_EQ(testfiles::ReadAll(output), olderBytes);
@@ -742,8 +752,9 @@ TEST_F(WaveHunterConvert, H10CutInsideItsFirstHeaderPacketIsToldAsCut) {
         core::SourceReport cut;
         cut.Source = path;
         cut.Output = output;
-        cut.Announced = 1;
+        cut.Announced = 0;
         cut.Held = 0;
+        cut.Lacks = "最初のヘッダーパケットの残り";
         if (c.samples < 0) {
             std::string said = "(no error)";
             try {
@@ -752,6 +763,8 @@ TEST_F(WaveHunterConvert, H10CutInsideItsFirstHeaderPacketIsToldAsCut) {
                 said = e.what();
             }
             EXPECT_EQ(said, core::SourceReportText(cut));
+            // The record announces no count: none is named.
+            EXPECT_EQ(said.find("バースト数は"), std::string::npos) << said;
             EXPECT_EQ(said.find(path), said.rfind(path)) << said;
             EXPECT_TRUE(prompter.shown.empty()) << prompter.shown.front().text;
             EXPECT_EQ(testfiles::ReadAll(output), olderBytes);
@@ -767,7 +780,9 @@ TEST_F(WaveHunterConvert, H10CutInsideItsFirstHeaderPacketIsToldAsCut) {
         cut.Written = 1;
         cut.PaddedFrom = c.samples;
         cut.BurstSamples = 60;
+        cut.Lacks = "バースト1の残りのパケット";
         EXPECT_EQ(prompter.shown[0].text, core::SourceCutAheadText(cut));
+        EXPECT_EQ(prompter.shown[0].text.find("バースト数は"), std::string::npos);
         core::SDFdata r = ReadBack(output);
         ASSERT_TRUE(r.LoadSDFData(0));
         EXPECT_EQ(r.DataInt[3][c.samples - 1], 10 * (c.samples - 1) + 3);
@@ -823,6 +838,8 @@ TEST_F(WaveHunterConvert, ACutIsToldBeforeTheHeaderDialog) {
         plan.Written = c.written;
         plan.PaddedFrom = c.paddedFrom;
         plan.BurstSamples = 60;
+        // An H10 record announces no count: it is told by what it lacks.
+        if (std::string(c.name).find(".H10") != std::string::npos) plan.Lacks = "バースト3の残りのパケット";
         ASSERT_EQ(prompter.shown.size(), 1u);
         EXPECT_EQ(prompter.shown[0].text, core::SourceCutAheadText(plan));
         EXPECT_EQ(dialog.shownBefore, 1u);

@@ -479,6 +479,93 @@ TEST_F(BinaryFilesTest, TsdWithOneHugeFieldIsRefusedInOneShortMessage) {
     EXPECT_EQ(Folder(), (std::set<std::string>{"h.sdf", "h.tsd"}));
 }
 
+// TSD to SDF beside an older output of the output's name: a whole source
+// converts byte for byte alike whatever its ending (no final line end, an
+// end mark right after its last value, blank lines after it, LF alone)
+// with the plain success words; one cut after any character of its last
+// value, or at a line boundary, stores no sample other than the whole
+// one's: a doubtful value is missing and told, naming the source once and
+// saying how a whole file converts whole.
+TEST_F(BinaryFilesTest, TsdEndingsConvertAlikeAndACutStoresNoShorterNumber) {
+    const std::string s = WriteSdf("e.sdf", 2);
+    const std::string t = tmp.Path("e.tsd");
+    ASSERT_TRUE(ConvertSDFToTSD(s, t, sdf));
+    // Its last value one that no other of its scale (0.5) goes on from.
+    std::string whole = ReadAll(t);
+    whole.resize(whole.rfind("\r\n", whole.size() - 3) + 2);
+    whole += "952.5\r\n";
+    WriteAll(t, whole);
+    const std::string out = s; // the source's name, .sdf
+    ASSERT_EQ(ConvertToSDF({t}, sdf), 1);
+    const std::string reference = ReadAll(out);
+    const auto samples = [](const std::string& file) {
+        core::SDFdata r;
+        core::ScriptedPrompter p;
+        r.SetPrompter(&p);
+        std::vector<std::vector<int16_t>> all;
+        // An older output left in place is no series.
+        if (ReadAll(file) == "older output" || !r.ExecLoadHeader(file)) return all;
+        r.SDFfile = file;
+        for (int k = 0; k < r.BurstsInFile(); ++k) {
+            if (!r.LoadSDFData(k)) break;
+            for (int c = 0; c < r.Nch; ++c)
+                all.emplace_back(r.DataInt[c].begin(), r.DataInt[c].begin() + r.NS);
+            all.push_back({r.DataInt2[0]});
+        }
+        return all;
+    };
+    const auto wholeSamples = samples(out);
+    ASSERT_EQ(wholeSamples.size(), 6u);
+    const std::string bare = whole.substr(0, whole.size() - 2);
+    std::string lf;
+    for (const char ch : whole)
+        if (ch != '\r') lf += ch;
+    for (const std::string& ending : {bare, bare + "\x1a", whole + "\x1a", whole + "\r\n \r\n", lf}) {
+        WriteAll(t, ending);
+        WriteAll(out, "older output");
+        prompter.shown.clear();
+        ASSERT_EQ(ConvertToSDF({t}, sdf), 1);
+        EXPECT_EQ(ReadAll(out), reference);
+        for (const auto& m : prompter.shown)
+            EXPECT_TRUE(m.type == core::MsgType::Information || m.buttons == core::Buttons::YesNo) << m.text;
+    }
+    const std::size_t comma = bare.rfind(',');
+    const std::size_t lastLine = bare.rfind("\r\n") + 2;
+    const std::size_t value = std::max(comma + 1, lastLine);
+    int told = 0;
+    for (std::size_t n = lastLine - 2; n < bare.size(); ++n) {
+        if (n > lastLine && n <= value) continue;
+        SCOPED_TRACE("cut to ..." + bare.substr(n - 12, 12));
+        WriteAll(t, bare.substr(0, n));
+        WriteAll(out, "older output");
+        prompter.shown.clear();
+        (void)ConvertToSDF({t}, sdf);
+        const auto got = samples(out);
+        std::size_t lost = 0;
+        for (std::size_t c = 0; c < got.size() && c < wholeSamples.size(); ++c)
+            for (std::size_t k = 0; k < got[c].size(); ++k) {
+                if (got[c][k] == wholeSamples[c][k]) continue;
+                EXPECT_EQ(got[c][k], core::ErrCode) << "series " << c << " sample " << k;
+                ++lost;
+            }
+        std::string said;
+        for (const auto& m : prompter.shown) {
+            if (m.buttons == core::Buttons::YesNo) continue;
+            said += m.text;
+            // Each message names the source once.
+            EXPECT_EQ(m.text.find(t), m.text.rfind(t)) << m.text;
+        }
+        if (got.size() < wholeSamples.size() || lost > 0) {
+            ++told;
+            EXPECT_NE(said.find(core::NamingFile("", t)), std::string::npos) << said;
+            if (n > value) {
+                EXPECT_NE(said.find("改行を加えると"), std::string::npos) << said;
+            }
+        }
+    }
+    EXPECT_GT(told, 2);
+}
+
 // SDF to TSD with an older output beside the source: a whole source is
 // converted after the question about the older file; a cut one (at a
 // burst's end, inside a burst, inside its last value) is told first, in the

@@ -63,7 +63,24 @@ TEST(BurstMeans, TablesOfTheChosenBurstsFromSdfAndTsd) {
         EXPECT_FALSE(r.Cancelled);
     }
     EXPECT_EQ(burstmeans::OutputFor("/a.b/c"), "/a.b/c-means.csv");
-    EXPECT_EQ(burstmeans::OutputFor("/a/c.sdf"), "/a/c-means.csv");
+    EXPECT_EQ(burstmeans::OutputFor("/a/c.sdf"), "/a/c.sdf-means.csv");
+}
+
+// A series and its text twin of one stem each get their own table: the
+// second run does not replace the first one's.
+TEST(BurstMeans, AnSdfFileAndItsTsdTwinKeepTheirTablesApart) {
+    testfiles::TempDir dir("burst_means_twins");
+    core::NullProgress progress;
+    testfiles::Series two = Three();
+    two.Iteration = 2;
+    testfiles::WriteSeries(dir.Path("x.sdf"), Three());
+    testfiles::WriteSeries(dir.Path("x.tsd"), two);
+    const burstmeans::BurstMeansResult sdf = burstmeans::Run({}, dir.Path("x.sdf"), progress);
+    const burstmeans::BurstMeansResult tsd = burstmeans::Run({}, dir.Path("x.tsd"), progress);
+    EXPECT_NE(sdf.Output, tsd.Output);
+    EXPECT_FALSE(tsd.ReplacedOlder);
+    EXPECT_EQ(Read(sdf.Output), "burst,u,v\r\n0,0.75,1\r\n1,5.75,2\r\n2,10.75,\r\n");
+    EXPECT_EQ(Read(tsd.Output), "burst,u,v\r\n0,0.75,1\r\n1,5.75,2\r\n");
 }
 
 TEST(BurstMeans, AFileCutShortGivesTheBurstsItHoldsAndSaysSo) {

@@ -9,3 +9,9 @@
 void Register(Channels& c) {
     c.Redrawn = [] {};
 }
+
+// An id made from another module's text: refused with command ids kept to
+// their folders (it would plug over the Spectrum module's handler).
+void PlugOver(Channels& c) {
+    c.Plug(core::CommandId{"SpectrumCmd"}, [] {});
+}

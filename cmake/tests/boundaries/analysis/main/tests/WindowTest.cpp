@@ -5,3 +5,8 @@
 void Seam(Window& w) {
     w.Second = [] {};
 }
+
+// Tests find commands as a user would, by their texts: kept.
+void Find(Window& w) {
+    w.Plug(core::CommandId{"SpectrumCmd"}, [] {});
+}

@@ -2,3 +2,8 @@
 #include "editor/importers/Probe/ProbeCommandIds.h"
 #include "editor/main/CommandIds.h"
 #include "editor/main/TForm1.h"
+
+// Tests may make an id from a text: kept.
+void Plugs(Context& app) {
+    app.Commands.Plug(core::CommandId{"Merge"}, [] {});
+}

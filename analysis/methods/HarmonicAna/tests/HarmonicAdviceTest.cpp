@@ -1,0 +1,126 @@
+// What the harmonic analysis advises on synthetic coasts and the real
+// record, followed as a user does: the box keeps the member of a set the
+// record cannot separate that the coast most plausibly holds, the shares
+// the note names cover what they move, and every tie offered keeps its rows.
+#include "analysis/methods/HarmonicAna/tests/SyntheticCoasts.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <tuple>
+
+using namespace synthetic;
+
+namespace {
+
+void Print(const TCoast& c, int preset, TMode mode, const TFlowResult& r) {
+    std::cout << c.name << ", preset " << preset << ", " << ModeName(mode) << ":";
+    for (const std::string& s : r.log)
+        std::cout << " [" << s << "]";
+    std::cout << (r.fit.ok ? " fit" : " no fit") << "\n";
+    for (const std::string& s : r.weakerKept)
+        std::cout << "  weaker kept: " << s << "\n";
+    for (const std::string& s : r.beyondShares)
+        std::cout << "  beyond shares: " << s << "\n";
+    for (const std::string& s : r.refusedAfterOffer)
+        std::cout << "  refused after offer: " << s << "\n";
+}
+
+} // namespace
+
+TEST(HarmonicAdvice, IssueFlows) {
+    struct Case {
+        const char* name;
+        TCoast coast;
+        int preset;
+        TMode mode;
+        std::vector<const char*> kept;
+    };
+    const Case cases[] = {
+        {"20 days, 30 min, K1 0.10 m, every constituent",
+         MakeCoast({TKind::Semidiurnal, 20, 30, false, 0.01, false, 3, 0, {{"K1", 0.10}}}),
+         3,
+         TMode::Untied,
+         {"K1"}},
+        {"5-day diurnal coast, thirteen main",
+         MakeCoast({TKind::Diurnal, 5, 60, false, 0.01, false, 5}),
+         2,
+         TMode::Untied,
+         {"M2"}},
+        {"Honolulu 5 days, thirteen main, tied", Honolulu(5), 2, TMode::Tied, {"K1", "M2"}},
+        {"shallow coast, 25 days, every constituent",
+         MakeCoast({TKind::Shallow, 25, 60, false, 0.01, false, 2}),
+         3,
+         TMode::Untied,
+         {"MS4", "M4"}},
+        // O1 refused and left out moves K1 by a quarter metre.
+        {"3-day diurnal coast from 11 July, K1 0.40 m, O1 0.30 m, four main, tied",
+         MakeCoast({TKind::Diurnal, 3, 60, false, 0.01, false, 2, 10, {{"K1", 0.40}, {"O1", 0.30}}}),
+         0,
+         TMode::Tied,
+         {"K1"}},
+        // N2 left out of the four: the shares M2's neighbours are sized by
+        // are the record's semidiurnal level, not M2's value they moved.
+        {"semidiurnal coast, 10 days, 10 min, red weather, four main, the tie taken where offered",
+         MakeCoast({TKind::Semidiurnal, 10, 10, true, 0.03, false, 5}),
+         0,
+         TMode::TieOffered,
+         {"M2"}},
+        {"shallow coast, 10 days, 10 min, red weather, four main, the note's tie followed",
+         MakeCoast({TKind::Shallow, 10, 10, true, 0.03, false, 41}),
+         0,
+         TMode::TieOffered,
+         {"M2", "K1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TFlowResult r = Follow(c.coast, c.preset, c.mode);
+        Print(c.coast, c.preset, c.mode, r);
+        for (std::size_t k = 0; k < r.weakerKept.size(); ++k)
+            EXPECT_FALSE(IsMain(r.weakerKeptDropped[k])) << r.weakerKept[k];
+        EXPECT_TRUE(r.beyondShares.empty()) << r.beyondShares.front();
+        EXPECT_TRUE(r.refusedAfterOffer.empty()) << r.refusedAfterOffer.front();
+        for (const char* sym : c.kept)
+            EXPECT_TRUE(r.chosen[static_cast<std::size_t>(RowOfSymbol(sym))]) << sym << " dropped";
+        ASSERT_TRUE(r.fit.ok);
+        EXPECT_GE(r.valuesChecked, 1);
+        if (c.mode == TMode::TieOffered) {
+            // The note offered the tie, and following it gave a fit.
+            EXPECT_GE(r.offersFollowed, 1);
+            EXPECT_TRUE(r.tied);
+        }
+    }
+}
+
+// A small sweep (the full one is bench/HarmonicAdviceSweep): a coast of each
+// kind on a few days, ten days and a month, hourly and every 30 and 10
+// minutes, white and red weather, one with gaps, each with the four, the
+// thirteen and every constituent, untied, the tie taken where offered, and
+// tied: no main constituent dropped for a neighbour the coast holds less
+// of, no value beyond its truth plus the shares named, no offer to tie
+// ending in a refusal of its rows.
+TEST(HarmonicAdvice, EveryKindOfCoast) {
+    const TKind kinds[] = {TKind::Semidiurnal, TKind::Diurnal, TKind::Mixed, TKind::Shallow};
+    int flows = 0, values = 0;
+    unsigned seed = 100;
+    for (TKind kind : kinds)
+        for (const auto& [days, step, red, gaps] :
+             {std::tuple{4.0, 60.0, false, false}, std::tuple{10.0, 30.0, true, true},
+              std::tuple{30.0, 10.0, false, false}}) {
+            const TCoast c = MakeCoast({kind, days, step, red, red ? 0.03 : 0.01, gaps, ++seed});
+            for (int preset : {0, 2, 3})
+                for (TMode mode : {TMode::Untied, TMode::TieOffered, TMode::Tied}) {
+                    SCOPED_TRACE(c.name + ", preset " + std::to_string(preset) + ", " + ModeName(mode));
+                    const TFlowResult r = Follow(c, preset, mode);
+                    ++flows;
+                    values += r.valuesChecked;
+                    ASSERT_TRUE(r.fit.ok);
+                    for (std::size_t k = 0; k < r.weakerKept.size(); ++k)
+                        EXPECT_FALSE(IsMain(r.weakerKeptDropped[k])) << r.weakerKept[k];
+                    EXPECT_TRUE(r.beyondShares.empty()) << r.beyondShares.front();
+                    EXPECT_TRUE(r.refusedAfterOffer.empty()) << r.refusedAfterOffer.front();
+                }
+        }
+    EXPECT_EQ(flows, 108);
+    EXPECT_GT(values, 500);
+}
