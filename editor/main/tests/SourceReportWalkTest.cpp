@@ -986,56 +986,57 @@ TEST(SourceReportWalk, EveryTextEndingReadOneWay) {
         ExpectNoSampleDiffers(ReadSamples(r.output), wholeSamples);
     }
     std::cout << "text endings walked: " << runs << " runs\n";
+}
 
-    // The walk's rule for series sources, on a command with its refusal turned
-    // off: it writes the whole bursts a cut SDF file holds into a series of its
-    // own and tells the cut, as work for a result of another kind tells it.
-    // Whole, it passes the walk; cut, each input fails it on that rule.
-    Run HeldBurstsCopiedRun(Cut cut, const std::string& dir) {
-        return sdftoolruns::SdfRun(
-            cut, dir, "m.sdf", "m-copy.sdf", [&dir](Tool& t, const std::string& src, const std::string& out) {
-                if (!t.sdf.ExecLoadHeader(src)) return;
-                t.sdf.SDFfile = src;
-                core::SourceReport report;
-                report.Source = src;
-                report.Output = out;
-                report.Announced = t.sdf.Iteration;
-                report.Held = t.sdf.BurstsInFile();
-                testfiles::Series copy = sdftoolruns::ThreeBursts(45000);
-                copy.Iteration = static_cast<int>(report.Held);
-                const std::string scratch = dir + "/scratch.sdf";
-                testfiles::WriteSeries(scratch, copy);
-                const std::string bytes = testfiles::ReadAll(scratch);
-                core::ReplaceFileContents(out, [&bytes](std::ostream& os) { os << bytes; });
-                report.ReadBack();
-                core::TellSourceReport(t.prompter, report, core::WholeOutputText("複写しました。", report));
-            });
-    }
+// The walk's rule for series sources, on a command with its refusal turned
+// off: it writes the whole bursts a cut SDF file holds into a series of its
+// own and tells the cut, as work for a result of another kind tells it.
+// Whole, it passes the walk; cut, each input fails it on that rule.
+Run HeldBurstsCopiedRun(Cut cut, const std::string& dir) {
+    return sdftoolruns::SdfRun(
+        cut, dir, "m.sdf", "m-copy.sdf", [&dir](Tool& t, const std::string& src, const std::string& out) {
+            if (!t.sdf.ExecLoadHeader(src)) return;
+            t.sdf.SDFfile = src;
+            core::SourceReport report;
+            report.Source = src;
+            report.Output = out;
+            report.Announced = t.sdf.Iteration;
+            report.Held = t.sdf.BurstsInFile();
+            testfiles::Series copy = sdftoolruns::ThreeBursts(45000);
+            copy.Iteration = static_cast<int>(report.Held);
+            const std::string scratch = dir + "/scratch.sdf";
+            testfiles::WriteSeries(scratch, copy);
+            const std::string bytes = testfiles::ReadAll(scratch);
+            core::ReplaceFileContents(out, [&bytes](std::ostream& os) { os << bytes; });
+            report.ReadBack();
+            core::TellSourceReport(t.prompter, report, core::WholeOutputText("複写しました。", report));
+        });
+}
 
-    TEST(SourceReportWalk, ACutSeriesWrittenOutAgainAsASeriesFailsTheWalk) {
-        for (const Cut cut : sourcewalk::kCuts) {
-            SCOPED_TRACE(sourcewalk::CutName(cut));
-            testfiles::TempDir dir("walk-mutant");
-            const sourcewalk::Run r = HeldBurstsCopiedRun(cut, dir.Path(""));
-            ::testing::TestPartResultArray failures;
-            {
-                const ::testing::ScopedFakeTestPartResultReporter reporter(
-                    ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-                sourcewalk::CheckRun(cut, r);
-            }
-            std::string all;
-            bool refused = false;
-            for (int k = 0; k < failures.size(); ++k) {
-                const std::string message = failures.GetTestPartResult(k).message();
-                all += "[" + message + "]";
-                refused = refused || message.find("written out again as a series") != std::string::npos;
-            }
-            if (cut == Cut::Whole) {
-                EXPECT_EQ(failures.size(), 0) << all;
-            } else {
-                EXPECT_TRUE(refused) << "the walk let the copy of a cut series pass: " << all;
-            }
+TEST(SourceReportWalk, ACutSeriesWrittenOutAgainAsASeriesFailsTheWalk) {
+    for (const Cut cut : sourcewalk::kCuts) {
+        SCOPED_TRACE(sourcewalk::CutName(cut));
+        testfiles::TempDir dir("walk-mutant");
+        const sourcewalk::Run r = HeldBurstsCopiedRun(cut, dir.Path(""));
+        ::testing::TestPartResultArray failures;
+        {
+            const ::testing::ScopedFakeTestPartResultReporter reporter(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            sourcewalk::CheckRun(cut, r);
+        }
+        std::string all;
+        bool refused = false;
+        for (int k = 0; k < failures.size(); ++k) {
+            const std::string message = failures.GetTestPartResult(k).message();
+            all += "[" + message + "]";
+            refused = refused || message.find("written out again as a series") != std::string::npos;
+        }
+        if (cut == Cut::Whole) {
+            EXPECT_EQ(failures.size(), 0) << all;
+        } else {
+            EXPECT_TRUE(refused) << "the walk let the copy of a cut series pass: " << all;
         }
     }
+}
 
 } // namespace
