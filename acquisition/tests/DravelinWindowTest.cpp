@@ -650,7 +650,9 @@ TEST_F(DravelinWindow, AFailedRecordingTellsWhatWasKeptAndTheOlderFile) {
         EXPECT_EQ(f.StatusPanel[0]->text(), QStringLiteral("保存できませんでした"));
         EXPECT_EQ(f.StatusPanel[1]->text(),
                   QString::fromStdString(core::SystemErrorText(c.removeFolder ? ENOENT : EISDIR)));
-        if (!c.removeFolder) EXPECT_EQ(ReadBytes(file), "an older file");
+        if (!c.removeFolder) {
+            EXPECT_EQ(ReadBytes(file), "an older file");
+        }
         EXPECT_TRUE(f.BtnAdStart->isEnabled());
         app.reset();
         fs::remove(moved);

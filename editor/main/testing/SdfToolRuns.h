@@ -153,6 +153,9 @@ inline Run TsdToSdfRun(Cut cut, const std::string& dir) {
         text.pop_back();
         r.heldBursts = 2;
         r.heldPart = 4;
+        // Its bursts are all there: the value that may be cut is stored
+        // missing and told, and the series is written whole.
+        r.seriesSource = false;
         break;
     default: // the TSD reader's own endings are walked by its tests
         break;

@@ -487,10 +487,10 @@ TEST(SaveShownData, AShownFileRewrittenInPlaceIsSavedWithItsOwnHeader) {
             saveshown::SaveDialog() = kept;
             EXPECT_EQ(w.prompter.shown.back().text,
                       "出力ファイルに1バーストを保存しました。\n" + w.tmp.Path("shown.csv"));
-            // Burst 2 of the new file: raw 1100 + s, × 0.001 + 5.
+            // Burst 2 of the new file: raw 1100 + s, × 0.001 + 5, at the scale's decimals.
             const std::string csv = testfiles::ReadAll(w.tmp.Path("shown.csv"));
             EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "Time,Depth");
-            EXPECT_NE(csv.find(",m\r\n0,6.1\r\n1,6.101\r\n2,6.102\r\n"), std::string::npos) << csv;
+            EXPECT_NE(csv.find(",m\r\n0,6.100\r\n1,6.101\r\n2,6.102\r\n"), std::string::npos) << csv;
             EXPECT_EQ(testfiles::ReadAll(w.path), theirs);
         }
     }
