@@ -176,6 +176,38 @@ bool LastLineDoubtful(std::string_view last, std::string_view above, LineFields 
     return fa.fraction <= 0 || fl.exponent >= 0 || fl.fraction != fa.fraction;
 }
 
+bool ClosedByRange(std::string_view value, std::string_view above, long double lo, long double hi) {
+    value = Trimmed(value);
+    above = Trimmed(above);
+    const auto integer = [](std::string_view v) {
+        if (!v.empty() && (v.front() == '-' || v.front() == '+')) v.remove_prefix(1);
+        return !v.empty() && v.size() <= 18 && std::all_of(v.begin(), v.end(), IsDigit);
+    };
+    if (!integer(value) || !integer(above)) return false;
+    // Digits of a number padded with zeros go on whatever its value.
+    std::string_view digits = value;
+    if (digits.front() == '-' || digits.front() == '+') digits.remove_prefix(1);
+    std::string_view aboveDigits = above;
+    if (aboveDigits.front() == '-' || aboveDigits.front() == '+') aboveDigits.remove_prefix(1);
+    if (aboveDigits.size() > 1 && aboveDigits.front() == '0') return false;
+    long double x = 0;
+    for (const char c : digits)
+        x = x * 10 + (c - '0');
+    const bool negative = value.front() == '-';
+    // A longer number: x·10ᵏ + d, d of k digits; the nearest to zero is x·10.
+    if (x == 0) return true;
+    const long double nearest = x * 10;
+    return negative ? -nearest < lo : nearest > hi;
+}
+
+bool ClosedByNames(std::string_view value, const std::vector<std::string_view>& names) {
+    value = Trimmed(value);
+    if (value.empty()) return false;
+    for (const std::string_view n : names)
+        if (n.size() > value.size() && n.substr(0, value.size()) == value) return false;
+    return true;
+}
+
 TextEnd EndOfText(std::string_view text, int back) {
     TextEnd e;
     // Everything after an end-of-file mark is not text.
@@ -232,9 +264,15 @@ bool TextLineReader::Fill() {
     return got_ > 0;
 }
 
+std::string TooLongLineText(int64_t lineNo) {
+    return std::to_string(lineNo) + "行目が長すぎます（1行は" + std::to_string(kLongestTextLine) +
+           "バイトまでです）。";
+}
+
 bool TextLineReader::Raw(Ahead& a) {
     a.text.clear();
     a.ended = false;
+    a.tooLong = false;
     bool any = false;
     while (!done_) {
         if (at_ == got_ && !Fill()) {
@@ -254,7 +292,11 @@ bool TextLineReader::Raw(Ahead& a) {
         const char* p = b;
         while (p < e && *p != '\n' && *p != '\r' && *p != '\x1a')
             ++p;
-        a.text.append(b, p);
+        // A line past the longest is held no further: its start tells it.
+        const std::size_t room = kLongestTextLine - std::min(a.text.size(), kLongestTextLine);
+        const std::size_t n = static_cast<std::size_t>(p - b);
+        if (n > room) a.tooLong = true;
+        a.text.append(b, std::min(n, room));
         any = true;
         at_ += static_cast<std::size_t>(p - b);
         consumed_ += p - b;
@@ -272,6 +314,7 @@ bool TextLineReader::Raw(Ahead& a) {
 
 bool TextLineReader::Next(std::string& line) {
     doubtful_ = false;
+    tooLong_ = false;
     // Read ahead to the line with content after the next one, so that the
     // last one is known as such.
     while (contentAhead_ < 2) {
@@ -288,6 +331,7 @@ bool TextLineReader::Next(std::string& line) {
     Ahead f = std::move(ahead_.front());
     ahead_.pop_front();
     line = std::move(f.text);
+    tooLong_ = f.tooLong;
     ++lineNo_;
     if (!f.content) return true;
     if (--contentAhead_ == 0) {

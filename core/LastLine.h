@@ -73,6 +73,16 @@ bool LastLineCut(std::string_view last, std::string_view above, LineFields field
 // long as `above`). An empty `above` leaves nothing to vouch by.
 bool LastLineDoubtful(std::string_view last, std::string_view above, LineFields fields, bool blankAfter);
 
+// Whether `value`, a last value that no line end follows, is closed by its
+// field's range: written as the same field above (`above`) in whole
+// numbers, and no longer whole number in lo..hi begins with its text (110
+// of a direction in 0..360 is whole, 11 is not).
+bool ClosedByRange(std::string_view value, std::string_view above, long double lo, long double hi);
+
+// Whether `value` is closed by a list of the names its field holds: no
+// longer name begins with it ("N" of the compass points is not, "NNE" is).
+bool ClosedByNames(std::string_view value, const std::vector<std::string_view>& names);
+
 // ---- the end of a whole text
 
 // The end of a text (the whole text, or its tail holding the last lines):
@@ -97,6 +107,15 @@ bool TextEndsCut(std::string_view text, LineFields fields = LineFields::Delimite
 
 // ---- a text read line by line from a stream
 
+// The longest line a text reader takes whole: no line of the suite's text
+// families comes near it, so a longer one is no data (and costs no more
+// than this to hold).
+inline constexpr std::size_t kLongestTextLine = std::size_t{1} << 20;
+
+// The refusal of a line longer than that, line `lineNo`, without the file's
+// name.
+std::string TooLongLineText(int64_t lineNo);
+
 // The lines of a text read from a stream, split and ended as EndOfText
 // reads a whole text (a reader that does not hold the whole text). Blank
 // lines inside the text are given as they are; those after the last line
@@ -112,6 +131,9 @@ class TextLineReader {
     int64_t LineNo() const { return lineNo_; }
     // Bytes of the stream taken so far (for progress).
     int64_t Consumed() const { return consumed_; }
+    // The line just read was longer than kLongestTextLine: only its start is
+    // given (the reader refuses it, TooLongLineText).
+    bool TooLong() const { return tooLong_; }
     // The line just read is the text's last, no line end or end mark
     // follows it, and LastLineDoubtful finds it doubtful.
     bool LastDoubtful() const { return doubtful_; }
@@ -121,6 +143,7 @@ class TextLineReader {
         std::string text;
         bool ended = true; // a line end or end mark follows it
         bool content = false;
+        bool tooLong = false; // only its first kLongestTextLine bytes are kept
     };
     // Reads one line as it stands into `a`: false when nothing is left.
     bool Raw(Ahead& a);
@@ -141,6 +164,7 @@ class TextLineReader {
     int64_t lineNo_ = 0;
     int64_t consumed_ = 0;
     bool doubtful_ = false;
+    bool tooLong_ = false;
 };
 
 } // namespace core

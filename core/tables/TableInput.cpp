@@ -49,6 +49,7 @@ bool TTableInput::Next() {
         return true;
     }
     if (!lines_->Next(text_)) return false;
+    if (lines_->TooLong()) throw core::FormatError(core::TooLongLineText(lines_->LineNo()));
     consumed_ = lines_->Consumed();
     cut_ = lines_->LastDoubtful();
     ++line_;
@@ -59,7 +60,7 @@ namespace {
 
 // The last value of a line read without its line end (CP932, its CR gone).
 std::string CutValueOf(const std::string& line) {
-    return core::Cp932ToUtf8(core::CutLineValue(line));
+    return core::PrintableCp932(core::CutLineValue(line));
 }
 
 } // namespace
@@ -67,46 +68,6 @@ std::string CutValueOf(const std::string& line) {
 std::string TTableInput::CutLastValue() const {
     if (kind_ == ftExcel || !cut_) return {};
     return CutValueOf(text_);
-}
-
-TTextEnd ReadTextEnd(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw core::FileError("ファイルを開けません：" + path);
-    TTextEnd end;
-    // A file that ends with its line end has no doubtful line: nothing to count.
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size <= 0) return end;
-    char lastByte = '\n';
-    in.seekg(size - 1);
-    if (!in.get(lastByte)) throw core::FileError("ファイルを読み込めません：" + path);
-    if (lastByte == '\n' || lastByte == '\r') return end;
-    in.seekg(0);
-    std::vector<char> block(1 << 20);
-    core::LineCounter lines;
-    int64_t at = 0, lastStart = 0; // bytes read; where the last line begins
-    while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        const auto got = in.gcount();
-        if (got <= 0) break;
-        const std::string_view b(block.data(), static_cast<std::size_t>(got));
-        lines.Add(b);
-        if (const std::size_t e = b.find_last_of("\r\n"); e != std::string_view::npos)
-            lastStart = at + static_cast<int64_t>(e) + 1;
-        at += got;
-    }
-    end.lines = lines.Lines();
-    // The last line and the line above it (within a megabyte before it)
-    // say whether it is doubtful.
-    const int64_t from = std::max<int64_t>(lastStart - (1 << 20), 0);
-    std::string tail(static_cast<std::size_t>(at - from), '\0');
-    in.clear();
-    in.seekg(from);
-    if (!in.read(tail.data(), static_cast<std::streamsize>(tail.size())))
-        throw core::FileError("ファイルを読み込めません：" + path);
-    if (!core::TextEndsCut(tail)) return TTextEnd{};
-    end.cutValue = CutValueOf(std::string(core::EndOfText(tail).last));
-    return end;
 }
 
 int64_t CountTextLines(const std::string& path) {

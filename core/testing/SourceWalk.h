@@ -363,8 +363,7 @@ inline Cutting CutLines(const std::vector<std::string>& all, int ns, Cut cut) {
         break;
     case Cut::InsideLastLine:
     case Cut::InsideLastValue:
-        c.held = 2;
-        c.part = ns - 1;
+        // The line is kept, its doubtful last value stored missing.
         break;
     default:
         break;

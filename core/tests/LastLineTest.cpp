@@ -3,6 +3,8 @@
 // line of its kind above it (the form rule alone, as TSD files take it,
 // and whether a value that nothing follows can be vouched for).
 #include "core/LastLine.h"
+#include "core/Cp932.h"
+#include "core/SourceReport.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +179,51 @@ TEST(LastLine, ReadLineByLineAsTheWholeTextIs) {
         count.Add(text);
         EXPECT_EQ(static_cast<int64_t>(lines.size()), count.Lines());
     }
+}
+
+TEST(LastLine, AWholeNumberClosedByItsFieldsRangeOrNames) {
+    // A direction in 0..360: no longer whole number than 110 or 37 fits, 36
+    // and 11 may go on; a number padded with zeros above goes on whatever
+    // its value; decimals are the form's to close, not the range's.
+    const struct {
+        const char* value;
+        const char* above;
+        bool closed;
+    } cases[] = {{"110", "90", true},   {"37", "90", true},  {"36", "90", false},   {"11", "90", false},
+                 {"1", "90", false},    {"0", "90", true},   {"110", "090", false}, {"110", "9.5", false},
+                 {"11.5", "90", false}, {"-40", "90", true}, {"", "90", false},     {"abc", "90", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(core::ClosedByRange(c.value, c.above, 0, 360), c.closed) << c.value << " / " << c.above;
+    // A class of one digit.
+    EXPECT_TRUE(core::ClosedByRange("2", "3", 0, 9));
+    EXPECT_TRUE(core::ClosedByRange("-5", "3", -9, 9));
+    EXPECT_FALSE(core::ClosedByRange("-5", "3", -90, 9));
+    // Names: "N" may be the start of "NE", "NE" of "NEE" not in the list.
+    const std::vector<std::string_view> names = {"N", "NNE", "NE", "E", "C"};
+    EXPECT_FALSE(core::ClosedByNames("N", names));
+    EXPECT_TRUE(core::ClosedByNames("NE", names));
+    EXPECT_TRUE(core::ClosedByNames("C", names));
+    EXPECT_FALSE(core::ClosedByNames("", names));
+}
+
+TEST(LastLine, ALastValueIsQuotedNeverTheWholeLine) {
+    // The value a cut line ends in; cut right after a separator, the value
+    // before it with it; a line of one value is that value.
+    const struct {
+        const char* line;
+        const char* value;
+    } cases[] = {{"2022/07/01 00:02:01,31,32,3", "3"},
+                 {"2022/07/01 00:02:01,31,32,33,34,35,", "35,"},
+                 {"a\t1.5,", "1.5,"},
+                 {"  12  34", "34"},
+                 {"7.5", "7.5"},
+                 {",", ","},
+                 {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(core::CutLineValue(c.line), c.value) << c.line;
+    // A huge last field is quoted short.
+    const std::string huge = "1," + std::string(1 << 20, '9');
+    EXPECT_LT(core::PrintableCp932(core::CutLineValue(huge)).size(), 200u);
 }
 
 } // namespace

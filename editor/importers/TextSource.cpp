@@ -27,6 +27,7 @@ TextSource::TextSource(std::string bytes) : bytes_(std::move(bytes)) {
     const core::TextEnd e = core::EndOfText(bytes_);
     end_ = e.contentEnd;
     lastEnded_ = !e.unended;
+    blankAfter_ = e.blankAfter;
 }
 
 void TextSource::JudgeLastLineBy(core::LineFields fields, int recordLines) {
@@ -40,12 +41,12 @@ bool TextSource::LastLineCut() const {
 }
 
 std::string TextSource::CutLastValue() const {
-    if (lastEnded_ || lineNo_ == 0 || pos_ < end_ || !LastLineCut()) return {};
+    if (!doubtfulLast_) return {};
     return LastValueText(line_);
 }
 
 std::string LastValueText(std::string_view line) {
-    return core::Cp932ToUtf8(core::CutLineValue(line));
+    return core::PrintableCp932(core::CutLineValue(line));
 }
 
 TextSource::Rest TextSource::RestOfText() const {
@@ -60,10 +61,11 @@ TextSource::Rest TextSource::RestOfText() const {
         r.lastWhole = e.last;
         return r;
     }
+    // The doubtful value is stored missing, its line kept.
     r.cutValue = LastValueText(e.last);
     r.cutLine = lineNo_ + lines.Lines();
-    r.whole = lines.Lines() - 1;
-    if (r.whole > 0) r.lastWhole = e.above;
+    r.whole = lines.Lines();
+    r.lastWhole = e.last;
     return r;
 }
 
@@ -97,12 +99,16 @@ bool TextSource::ReadLine() {
     }
     line_ = core::NextLine(std::string_view(bytes_.data(), end_), pos_);
     ++lineNo_;
+    doubtfulLast_ = !lastEnded_ && pos_ >= end_ && LastLineCut();
     return true;
 }
 
 std::string_view TextSource::Bytes(int first, int last) const {
     const std::size_t from = static_cast<std::size_t>(first - 1);
     if (first < 1 || last < first || from >= line_.size()) return {};
+    // Columns a doubtful last line ends inside may have been cut while
+    // written: they hold nothing for sure.
+    if (CutInside(last)) return {};
     return line_.substr(from, static_cast<std::size_t>(last - first + 1));
 }
 

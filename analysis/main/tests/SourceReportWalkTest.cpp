@@ -364,9 +364,11 @@ std::string TableImport(Cut cut, const char* id, char sep) {
     for (int r = 1; r <= 4; ++r)
         text += std::to_string(r) + sep + std::to_string(1000 * r) + ".5\r\n";
     if (cut == Cut::WholeWithoutLineEnd) text = sourcewalk::DropLineEnd(text);
-    // Inside the last value ("400" of "4000.5").
+    // Inside the last value ("400" of "4000.5"): the row kept, that value
+    // missing.
     if (cut == Cut::InsideLastLine) text.resize(text.size() - 5);
-    sourcewalk::Run r = ChosenText(v, cut, "table.txt", text, 3, "table.sdf");
+    sourcewalk::Run r =
+        ChosenText(v, cut, "table.txt", text, cut == Cut::InsideLastLine ? 4 : 3, "table.sdf");
     TFrmCommaData& form = v.app.Objects.Get<TFrmCommaData>();
     // The table's form confirms the columns as read.
     ModalDriver driver({[&] {

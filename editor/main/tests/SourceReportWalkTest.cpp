@@ -191,9 +191,10 @@ Run Dl2Run(Cut cut, const std::string& dir) {
         r.heldPart = 6;
         break;
     case Cut::InsideLastLine:
+        // The cut line's whole columns are kept, its last value missing.
         text = CutLastLine(text + bursts[0] + bursts[1] + bursts[2]);
         r.heldBursts = 2;
-        r.heldPart = 6;
+        r.heldPart = 11;
         break;
     }
     const std::string src = (fs::path(dir) / "dl2.txt").string();
@@ -226,6 +227,9 @@ Run JodcRun(Cut cut, const std::string& dir) {
     const std::string src = (fs::path(dir) / "cm.txt").string();
     testfiles::WriteAll(src, text);
     Run r;
+    // Its end record cut inside its last value is there: the burst is kept,
+    // that value missing.
+    if (cut == Cut::InsideLastLine) r.heldBursts = 1;
     r.output = (fs::path(dir) / "cm.sdf").string();
     sourcewalk::PutOlder(r.output);
     Tool t;
@@ -276,7 +280,9 @@ Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
             quillon::ConvertWholeSeries({src}, job, t.sdf, t.prompter);
         });
     r.cutVisible = cut == Cut::InsideLastLine || table.announcesRows;
-    r.heldPart = static_cast<int>(table.rows.size()) - 1;
+    // A cut last line is kept, its doubtful value missing: every sample held
+    // (a row's place is its time's); a row lost at a line end, the rows before.
+    r.heldPart = keep == table.rows.size() ? INT16_MAX : static_cast<int>(keep);
     return r;
 }
 
@@ -303,13 +309,23 @@ const ServiceTable kJmaWeather{
     &servicedata::ConvertJMAWeatherData,
     false,
     true};
+// A day's line cut inside its date: the day has no sure place. (Cut inside
+// the station's symbol after it, every hour of the day is whole and read.)
+std::string CutInsideTideDate(std::string text) {
+    text = sourcewalk::DropLineEnd(std::move(text));
+    text.resize(text.size() - 4);
+    return text;
+}
 const ServiceTable kJmaTide{"tide.txt",
                             "tide.sdf",
                             "",
                             {servicedata::testing::TideLine(20, 5, 1, "TK", 10),
                              servicedata::testing::TideLine(20, 5, 2, "TK", 50),
                              servicedata::testing::TideLine(20, 5, 3, "TK", 90)},
-                            &servicedata::ConvertJMATideData};
+                            &servicedata::ConvertJMATideData,
+                            false,
+                            false,
+                            CutInsideTideDate};
 const ServiceTable kJodcCoastal{"c.txt",
                                 "c.sdf",
                                 "",
@@ -430,7 +446,7 @@ Run VectrinoRun(Cut cut, const std::string& dir) {
     std::string text;
     Run r;
     const bool whole = sourcewalk::IsWhole(cut);
-    r.heldPart = whole ? 0 : cut == Cut::AtBurstBoundary ? 0 : 2;
+    r.heldPart = whole || cut == Cut::AtBurstBoundary ? 0 : cut == Cut::InsideBurst ? 2 : 3;
     r.heldBursts = whole ? 1 : 0;
     for (std::size_t k = 0; k < (cut == Cut::AtBurstBoundary ? 0 : cut == Cut::InsideBurst ? 2 : 3); ++k)
         text += lines[k];
@@ -476,7 +492,7 @@ Runner TableImportRunner(tables::TFileType kind, char separator) {
             (void)importer.WriteOutput(importer.DefaultFileName, "saving", t.progress);
         });
         r.cutVisible = cut == Cut::InsideLastLine;
-        r.heldPart = 2;
+        r.heldPart = cut == Cut::InsideLastLine ? 3 : 2; // a cut last line is kept, its last value missing
         return r;
     };
 }
@@ -851,11 +867,16 @@ const std::set<std::string> kTextFamilies = {"Compact-EM",
 
 // Of those, the families whose last value in the walk's files has a form
 // that closes it (digits after the point as in the line above, fixed
-// columns, an end record): whole without their last line end. The others
-// end in a whole number (a count, a code, a direction), which a cut while
-// written leaves a whole number too: without the line end it is doubtful,
-// left out and told.
-const std::set<std::string> kLastValueClosed = {"MDS-MkV and the other Compact instruments",
+// columns, an end record, a range no longer number fits: a direction of
+// 110 degrees, a class of one digit) or enters no sample: whole without
+// their last line end. The others end in a whole number (a count), which a
+// cut while written leaves a whole number too: without the line end it is
+// doubtful, stored missing and told.
+const std::set<std::string> kLastValueClosed = {"Compact-EM",
+                                                "Infinity-EM",
+                                                "fishing-port table",
+                                                "JODC coastal weather",
+                                                "MDS-MkV and the other Compact instruments",
                                                 "DL-2",
                                                 "Vector",
                                                 "Vectrino",
@@ -871,36 +892,6 @@ const std::set<std::string> kLastValueClosed = {"MDS-MkV and the other Compact i
                                                 "month and day table",
                                                 "CADMAS-SURF",
                                                 "ADDC, DRF and TSD to SDF"};
-
-TEST(SourceReportWalk, TextFamiliesConvertAlikeWithAndWithoutTheirLastLineEnd) {
-    std::set<std::string> walked;
-    for (const auto& f : Families()) {
-        if (!kTextFamilies.count(f.name)) continue;
-        walked.insert(f.name);
-        // One folder for the two whole forms: the output names the source.
-        testfiles::TempDir dir("walk-ends");
-        std::string wholeOutput;
-        for (const Cut cut : sourcewalk::kLineEndCuts) {
-            SCOPED_TRACE(f.name + ", " + sourcewalk::CutName(cut));
-            testfiles::TempDir own("walk-ends");
-            const bool whole = cut == Cut::Whole || cut == Cut::WholeWithoutLineEnd;
-            const sourcewalk::Run r = f.run(cut, (whole ? dir : own).Path(""));
-            if (cut == Cut::WholeWithoutLineEnd && !kLastValueClosed.count(f.name)) {
-                // Doubtful: left out and told.
-                EXPECT_TRUE(sourcewalk::SaidAny(r, {"切れて"})) << "a doubtful last value not told";
-                EXPECT_FALSE(sourcewalk::SaidAny(r, {"のうち初めの3バースト"})) << "the doubtful line kept";
-                continue;
-            }
-            sourcewalk::CheckRun(cut, r);
-            const std::string bytes = testfiles::ReadAll(r.output);
-            if (cut == Cut::Whole) wholeOutput = bytes;
-            if (cut == Cut::WholeWithoutLineEnd) {
-                EXPECT_TRUE(bytes == wholeOutput) << "the output differs from the one with the line end";
-            }
-        }
-    }
-    EXPECT_EQ(walked.size(), kTextFamilies.size()) << "a text family not in the walk";
-}
 
 // The raw samples of a series file, burst by burst, channel by channel;
 // none for anything else (the older file left in place).
@@ -940,6 +931,68 @@ void ExpectNoSampleDiffers(const SeriesSamples& cut, const SeriesSamples& whole)
     }
 }
 
+// The samples one value of a family's last line enters at most: a
+// current's two components; a ten-day part's days.
+int SamplesOfAValue(const std::string& family) {
+    return family == "year and ten-day table" ? 11 : 2;
+}
+
+// A run whose last value could not be vouched for, against the whole
+// file's samples: no stored sample differs, the doubtful line is kept (as
+// many bursts) but for the samples its last value enters (`most`), and a
+// lost sample is told.
+void ExpectDoubtfulValueMissingAndTold(const sourcewalk::Run& r, const SeriesSamples& whole, int most) {
+    std::string said;
+    for (const auto& s : r.said)
+        said += "[" + s + "]";
+    SCOPED_TRACE(said);
+    const SeriesSamples cut = ReadSamples(r.output);
+    ExpectNoSampleDiffers(cut, whole);
+    ASSERT_EQ(cut.size(), whole.size()) << "bursts lost: the doubtful line left out";
+    int lost = 0;
+    for (std::size_t b = 0; b < whole.size(); ++b)
+        for (std::size_t c = 0; c < whole[b].size(); ++c)
+            for (std::size_t s = 0; s < whole[b][c].size(); ++s)
+                if (whole[b][c][s] != core::ErrCode &&
+                    (c >= cut[b].size() || s >= cut[b][c].size() || cut[b][c][s] == core::ErrCode))
+                    ++lost;
+    EXPECT_LE(lost, most) << "more than the doubtful value lost";
+    if (lost > 0) {
+        EXPECT_TRUE(sourcewalk::SaidAny(r, {"欠測としました"})) << "a doubtful last value not told";
+        EXPECT_TRUE(sourcewalk::SaidAny(r, {core::kWholeOnceLineEndAdded}))
+            << "the way to a whole file not told";
+    }
+}
+
+TEST(SourceReportWalk, TextFamiliesConvertAlikeWithAndWithoutTheirLastLineEnd) {
+    std::set<std::string> walked;
+    for (const auto& f : Families()) {
+        if (!kTextFamilies.count(f.name)) continue;
+        walked.insert(f.name);
+        // One folder for the two whole forms: the output names the source.
+        testfiles::TempDir dir("walk-ends");
+        std::string wholeOutput;
+        SeriesSamples wholeSamples;
+        for (const Cut cut : sourcewalk::kLineEndCuts) {
+            SCOPED_TRACE(f.name + ", " + sourcewalk::CutName(cut));
+            testfiles::TempDir own("walk-ends");
+            const bool whole = cut == Cut::Whole || cut == Cut::WholeWithoutLineEnd;
+            const sourcewalk::Run r = f.run(cut, (whole ? dir : own).Path(""));
+            if (cut == Cut::WholeWithoutLineEnd && !kLastValueClosed.count(f.name)) {
+                ExpectDoubtfulValueMissingAndTold(r, wholeSamples, SamplesOfAValue(f.name));
+                continue;
+            }
+            sourcewalk::CheckRun(cut, r);
+            const std::string bytes = testfiles::ReadAll(r.output);
+            if (cut == Cut::Whole) wholeOutput = bytes, wholeSamples = ReadSamples(r.output);
+            if (cut == Cut::WholeWithoutLineEnd) {
+                EXPECT_TRUE(bytes == wholeOutput) << "the output differs from the one with the line end";
+            }
+        }
+    }
+    EXPECT_EQ(walked.size(), kTextFamilies.size()) << "a text family not in the walk";
+}
+
 // Every text family (one channel and several) read one way to its end:
 // whole with its line ends all CR LF, LF or CR alone, without its last line
 // end, with blank lines, blanks or an end-of-file mark after its last line
@@ -962,8 +1015,7 @@ TEST(SourceReportWalk, EveryTextEndingReadOneWay) {
             const sourcewalk::Run r = f.run(ending, dir.Path(""));
             ++runs;
             if (ending == Cut::WholeWithoutLineEnd && !kLastValueClosed.count(f.name)) {
-                EXPECT_TRUE(sourcewalk::SaidAny(r, {"切れて"})) << "a doubtful last value not told";
-                ExpectNoSampleDiffers(ReadSamples(r.output), wholeSamples);
+                ExpectDoubtfulValueMissingAndTold(r, wholeSamples, SamplesOfAValue(f.name));
                 continue;
             }
             EXPECT_TRUE(testfiles::ReadAll(r.output) == wholeBytes)
@@ -977,8 +1029,7 @@ TEST(SourceReportWalk, EveryTextEndingReadOneWay) {
             ++runs;
             const int length = sourcewalk::LastValueLength();
             if (k >= length) break;
-            EXPECT_TRUE(sourcewalk::SaidAny(r, {"切れて"})) << "a doubtful last value not told";
-            ExpectNoSampleDiffers(ReadSamples(r.output), wholeSamples);
+            ExpectDoubtfulValueMissingAndTold(r, wholeSamples, SamplesOfAValue(f.name));
         }
         SCOPED_TRACE(f.name + ", cut at a line boundary");
         const sourcewalk::Run r = f.run(Cut::AtBurstBoundary, dir.Path(""));

@@ -571,6 +571,11 @@ TEST_F(AlecTest, DamagedFilesGiveAMessageAndAConsistentFile) {
          Lines({"CEM Data Processing", "/  Version V2.10", "TotalCnt=4", "Counters=2"}), true},
         {"short line", full, false},
         {"abc", CompactEM("2", "4", {"t,1,0,1,3,4,0", "t,1,0,1,3,4,0", "t,abc,0,1,3,4,0"}), false},
+        // A field of megabytes is quoted short.
+        {"huge field",
+         CompactEM("2", "4",
+                   {"t,1,0,1,3,4,0", "t,1,0,1,3,4,0", "t," + std::string(2 << 20, '7') + "x,0,1,3,4,0"}),
+         false},
     };
     for (const auto& c : cases) {
         core::SDFdata s;
@@ -590,6 +595,7 @@ TEST_F(AlecTest, DamagedFilesGiveAMessageAndAConsistentFile) {
             ADD_FAILURE() << c.name;
         } catch (const core::Error& e) {
             EXPECT_NE(std::string(e.what()).find("行目"), std::string::npos) << e.what();
+            EXPECT_LT(std::string(e.what()).size(), 400u) << c.name;
         }
         core::SDFdata b;
         ASSERT_TRUE(b.ExecLoadHeader(o)) << c.name;
