@@ -277,7 +277,7 @@ void TAcquisition::Tick() {
                 if (writer_) writer_->PutInPlace();
                 Status(0, "保存しました");
                 EndRun();
-                if (writer_) view_.RunSaved(FileReport(false, -1));
+                if (writer_) TellRunSaved(false, -1);
             } else {
                 state_ = TState::BetweenBursts;
                 Status(0, std::to_string(burstCount_ + 1) + "回目の計測待ち");
@@ -440,7 +440,7 @@ void TAcquisition::FinishStop(bool reopen) {
     // A run that failed to start its first burst has its error in view and
     // nothing to tell about a file.
     if (writer_ && (burstCount_ > 0 || stopRequested_))
-        view_.RunSaved(FileReport(true, reading && burstCount_ > 0 ? sampleCount_ : -1));
+        TellRunSaved(true, reading && burstCount_ > 0 ? sampleCount_ : -1);
 }
 
 core::SourceReport TAcquisition::FileReport(bool stopped, int64_t paddedFrom) const {
@@ -454,6 +454,15 @@ core::SourceReport TAcquisition::FileReport(bool stopped, int64_t paddedFrom) co
     return r;
 }
 
+void TAcquisition::TellRunSaved(bool stopped, int64_t paddedFrom) {
+    const core::SourceReport r = FileReport(stopped, paddedFrom);
+    if (!r.Unread.empty()) {
+        Status(0, "保存した出力ファイルを読み直せませんでした");
+        Status(1, r.Unread);
+    }
+    view_.RunSaved(r);
+}
+
 void TAcquisition::StopNow() {
     stopRequested_ = true;
     try {
@@ -463,7 +472,7 @@ void TAcquisition::StopNow() {
                 if (writer_) writer_->PutInPlace();
                 EndRun();
                 ExitDevice();
-                if (writer_) view_.RunSaved(FileReport(false, -1));
+                if (writer_) TellRunSaved(false, -1);
                 return;
             }
             state_ = TState::BetweenBursts;

@@ -107,6 +107,10 @@ class TAcquisition {
     // burst in progress was completed with missing samples from there; -1
     // none).
     core::SourceReport FileReport(bool stopped, int64_t paddedFrom) const;
+    // Tells the ended run's file (FileReport): the box, and the status line
+    // where the file could not be read back, so that no word of success
+    // stands beside it.
+    void TellRunSaved(bool stopped, int64_t paddedFrom);
     void EndRun();
     // A write failure ended the run: the status line tells it and the box
     // what was kept where.

@@ -1,13 +1,16 @@
 // The harmonic analysis's advice followed on synthetic coasts of every
-// kind (semidiurnal, diurnal, mixed, shallow water; 3 to 365 days; hourly,
+// kind (semidiurnal, diurnal, mixed, shallow water; 3 to 365 days, short
+// ones starting across a fortnight; hourly,
 // 30- and 10-minute samples; white and red weather; gaps; the minor
 // neighbours of the main constituents) and on the real Honolulu record in
-// windows of 5 to 60 days, each with the four, thirteen and every
-// constituent, untied, with the tie taken where it is offered, and tied.
+// windows of 5 to 60 days, and the coasts of the test's small sweep
+// (SmallSweepCoasts), each with the four, thirteen and every constituent,
+// untied, with the tie taken where it is offered, and tied.
 // Counts the flows where a refusal kept a row the coast holds less of than
 // one it dropped beside it, the values shown beyond the truth plus the
-// shares the note names, and the refusals met after following an offer to
-// tie. Arguments: "quick" for a third of the coasts.
+// shares the note names, the refusals met after following an offer to
+// tie, and the shares named more than 3 cm short of what their constituent,
+// left out, moves a value by. Arguments: "quick" for a third of the coasts.
 #include "analysis/methods/HarmonicAna/tests/SyntheticCoasts.h"
 
 #include <algorithm>
@@ -43,6 +46,23 @@ int main(int argc, char** argv) {
         }
     for (int d : {5, 10, 15, 30, 60})
         if (!quick || d == 15) coasts.push_back(Honolulu(d));
+    // Records of three and four days across the fortnight in which the
+    // species' constituents pass each other: some lie where they cancel.
+    if (!quick)
+        for (TKind kind : kinds)
+            for (double d : {3.0, 4.0})
+                for (double start : {0.0, 3.5, 7.0, 10.5}) {
+                    TCoastSpec spec;
+                    spec.kind = kind;
+                    spec.days = d;
+                    spec.seed = static_cast<unsigned>(++i);
+                    spec.startDays = start;
+                    coasts.push_back(MakeCoast(spec));
+                }
+    // The test's small sweep, here with every preset in every mode.
+    if (!quick)
+        for (TCoast& c : SmallSweepCoasts())
+            coasts.push_back(std::move(c));
     struct Job {
         std::size_t coast;
         int preset;
@@ -56,7 +76,7 @@ int main(int argc, char** argv) {
     std::atomic<std::size_t> next{0};
     std::mutex out;
     int flows = 0, weakerFlows = 0, weakerCases = 0, mainFlows = 0, beyond = 0, values = 0, afterOffer = 0,
-        offers = 0, fits = 0, weatherValues = 0, tieValues = 0;
+        offers = 0, fits = 0, weatherValues = 0, tieValues = 0, sharesShort = 0;
     const auto start = std::chrono::steady_clock::now();
     const auto work = [&] {
         for (std::size_t j; (j = next++) < jobs.size();) {
@@ -72,10 +92,13 @@ int main(int argc, char** argv) {
             weatherValues += r.weatherValues;
             tieValues += r.tieValues;
             beyond += static_cast<int>(r.beyondShares.size());
+            sharesShort += static_cast<int>(r.sharesShort.size());
             values += r.valuesChecked;
             afterOffer += static_cast<int>(r.refusedAfterOffer.size());
             offers += r.offersFollowed;
-            if (r.weakerKept.empty() && r.beyondShares.empty() && r.refusedAfterOffer.empty()) continue;
+            if (r.weakerKept.empty() && r.beyondShares.empty() && r.refusedAfterOffer.empty() &&
+                r.sharesShort.empty())
+                continue;
             std::cout << c.name << ", preset " << job.preset << ", " << ModeName(job.mode) << ":";
             for (const std::string& s : r.log)
                 std::cout << " [" << s << "]";
@@ -86,6 +109,8 @@ int main(int argc, char** argv) {
                 std::cout << "  beyond the named shares: " << s << "\n";
             for (const std::string& s : r.refusedAfterOffer)
                 std::cout << "  refused after following an offer: " << s << "\n";
+            for (const std::string& s : r.sharesShort)
+                std::cout << "  share more than 3 cm short: " << s << "\n";
         }
     };
     std::vector<std::thread> threads;
@@ -102,6 +127,7 @@ int main(int argc, char** argv) {
               << " (besides long-period values the weather note qualifies: " << weatherValues
               << ", values said to rest on their tie: " << tieValues << ")\n"
               << "offers to tie followed: " << offers << ", refusals after following one: " << afterOffer
-              << "\n";
-    return mainFlows + beyond + afterOffer == 0 ? 0 : 1;
+              << "\n"
+              << "shares more than 3 cm short of what their constituent moves: " << sharesShort << "\n";
+    return mainFlows + beyond + afterOffer + sharesShort == 0 ? 0 : 1;
 }

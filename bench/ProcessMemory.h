@@ -28,4 +28,13 @@ inline long PeakKiB() {
     return kib;
 }
 
+// Resets the highest resident size to the size now, so that PeakKiB tells
+// the peak of what runs after it.
+inline void ResetPeak() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
 } // namespace benchmem

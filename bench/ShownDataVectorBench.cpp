@@ -1,4 +1,5 @@
-// Saving the shown data and the vector overlay on large bursts: the CSV
+// Saving the shown data and the vector overlay on large bursts: the window's
+// SDF save of a shown burst of 160 MB against a plain write, the CSV
 // export of 8 curves of 10^6 points beside the file core's CSV export of
 // the same burst, and replots of the main chart with the overlay at 10^4,
 // 10^5 and 10^6 vector samples: a slowly turning current (neighbouring
@@ -7,7 +8,11 @@
 #include "analysis/main/SaveShownData/ShownData.h"
 #include "analysis/main/Vector/VectorGeometry.h"
 #include "analysis/main/Vector/VectorOverlay.h"
+#include "bench/PlainWrite.h"
+#include "bench/ProcessMemory.h"
+#include "bench/SideBySide.h"
 #include "core/SDFdata.h"
+#include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 
 #include <QApplication>
@@ -91,6 +96,87 @@ void BM_ShownCsvOf8Curves(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 
+// The window's save of a shown burst of 160 MB (one channel) as an SDF
+// file: the curve reads the shown burst in place and the file is written a
+// slice at a time, then read back; against a plain write of the same bytes,
+// and the memory the save takes beyond the shown burst (no copy of it).
+void BM_SaveShownBurstOf160MB(benchmark::State& state) {
+    constexpr int kSamples = 80'000'000;
+    static core::SDFdata shownBurst = [] {
+        core::SDFdata b;
+        b.Nch = 1;
+        b.NS = kSamples;
+        b.DT = 1;
+        b.SampInterUnit = 2;
+        b.Iteration = 1;
+        b.StartTime = 45000;
+        b.A[0] = 0.01f;
+        b.ReserveMemArea();
+        for (int s = 0; s < kSamples; ++s)
+            b.DataInt[0][static_cast<std::size_t>(s)] =
+                static_cast<int16_t>((int64_t{s} * 37) % 20000 - 10000);
+        return b;
+    }();
+    shown::ShownCurve c;
+    c.Samples.Sdf = &shownBurst;
+    c.Samples.Count = kSamples;
+    c.Samples.A = 0.01L;
+    c.Raw = std::span<const int16_t>(shownBurst.DataInt[0]);
+    c.First = 0;
+    c.End = kSamples;
+    c.Item = "Pressure";
+    c.Scale = "kPa";
+    c.A = 0.01f;
+    const std::vector<shown::ShownCurve> curves{c};
+    const std::string path = TempPath("bench-shown-save-") + ".sdf";
+    const std::string plain = TempPath("bench-shown-plain-") + ".sdf";
+    core::ScriptedPrompter prompter;
+    sidebyside::Laps save, write;
+    double addedMB = 0;
+    bool told = true;
+    for (auto _ : state) {
+        const long before = benchmem::ResidentKiB();
+        benchmem::ResetPeak();
+        save.Time([&] {
+            const shown::ShownWindow w = shown::ExtractShownWindow(curves, 0, kSamples, 1.0);
+            core::SDFdata out;
+            out.isAutoMode = true;
+            out.StartTime = 45000;
+            out.DT = 1;
+            out.SampInterUnit = 2;
+            out.BurstInterval = 1;
+            out.BurstInterUnit = 3;
+            shown::BuildShownHeader(out, curves, w, false, 0);
+            out.EditFileName = path;
+            core::SaveSession session(out);
+            core::SourceReport r;
+            if (out.SaveHeader(core::flkdSDF) != core::mrOk ||
+                !shown::WriteShownBurst(out, curves, w, prompter)) {
+                told = false;
+                return;
+            }
+            r.Output = out.SaveFileName;
+            session.Commit();
+            r.ReadBack();
+            told = told && r.Written == 1 && r.Unread.empty();
+        });
+        addedMB = std::max(addedMB, (benchmem::PeakKiB() - before) / 1024.0);
+        const std::string header = benchplain::FileBytes(path, 512);
+        write.Time([&] {
+            benchplain::PlainWrite(plain, header, reinterpret_cast<const char*>(shownBurst.DataInt[0].data()),
+                                   kSamples * 2u);
+        });
+    }
+    if (!told) state.SkipWithError("the save did not tell what it saved");
+    state.counters["save_s"] = save.Median();
+    state.counters["plain_write_s"] = write.Median();
+    state.counters["save_over_plain"] = save.Median() / write.Median();
+    state.counters["save_added_MB"] = addedMB;
+    state.counters["added_over_burst"] = addedMB / (kSamples * 2.0 / (1 << 20));
+    std::filesystem::remove(path);
+    std::filesystem::remove(plain);
+}
+
 // A repeatable noise in [-50, 50) for sample i.
 double Noise(int i, unsigned salt) {
     unsigned x = static_cast<unsigned>(i) * 2654435761u ^ salt;
@@ -127,6 +213,7 @@ void BM_ReplotWithVectors(benchmark::State& state) {
 
 BENCHMARK(BM_CsvWithTimeOfTheBurst)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ShownCsvOf8Curves)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SaveShownBurstOf160MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReplotWithVectors)
     ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})
     ->ArgNames({"samples", "noisy"})

@@ -7,6 +7,7 @@
 // stands (core::SourceReport::ReadBack), never from what it meant to write.
 #include "core/Errors.h"
 
+#include <functional>
 #include <string>
 
 namespace core {
@@ -21,6 +22,12 @@ struct Committed {
 // save of that target (a TempFileBeside) drops an older note, so that a
 // save that ends before its commit finds nothing. Empty target: none.
 Committed TakeCommit(const std::string& output);
+
+// For tests of what a read-back says when the output changes right after
+// its commit (removed, emptied, made unreadable by another hand): `hook`
+// runs with the placed file whenever a note is taken (TakeCommit), before
+// it is read back; an empty function removes it. Not for the programs.
+void SetBeforeReadBack(std::function<void(const std::string& placed)> hook);
 
 // The commit renamed the new file over the target but the folder's flush
 // failed: the new file is in place, its safe storage is not confirmed. The

@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -179,6 +181,18 @@ void DropCommitsOf(const std::string& target) {
     std::erase_if(recentCommits, [&](const Committed& c) { return c.target == target; });
 }
 
+std::mutex beforeReadBackMutex;
+std::function<void(const std::string&)> beforeReadBack;
+
+void RunBeforeReadBack(const std::string& placed) {
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard lock(beforeReadBackMutex);
+        hook = beforeReadBack;
+    }
+    if (hook) hook(placed);
+}
+
 // Gives the named file `temp` the permissions of the file `target` it
 // replaces, or those of a new file.
 void KeepMode(const std::string& target, const std::string& temp) {
@@ -213,6 +227,11 @@ void NotePlaced(const std::string& target, const struct stat* replaced) {
 
 } // namespace
 
+void SetBeforeReadBack(std::function<void(const std::string& placed)> hook) {
+    std::lock_guard lock(beforeReadBackMutex);
+    beforeReadBack = std::move(hook);
+}
+
 Committed TakeCommit(const std::string& output) {
     std::string target;
     try {
@@ -224,6 +243,7 @@ Committed TakeCommit(const std::string& output) {
         if (it->target == target) {
             Committed c = *it;
             recentCommits.erase(std::next(it).base());
+            RunBeforeReadBack(c.target);
             return c;
         }
     return {};

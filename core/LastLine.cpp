@@ -1,5 +1,7 @@
 #include "core/LastLine.h"
 
+#include "core/Blanks.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -13,14 +15,6 @@ bool IsDigit(char c) {
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
 }
 
 std::string_view RightTrimmed(std::string_view s) {
@@ -37,7 +31,7 @@ std::vector<std::string_view> Fields(std::string_view line, bool bySeparators) {
         std::size_t from = 0;
         for (;;) {
             const std::size_t sep = line.find_first_of(",\t;", from);
-            f.push_back(Trimmed(
+            f.push_back(TrimBlanks(
                 line.substr(from, sep == std::string_view::npos ? std::string_view::npos : sep - from)));
             if (sep == std::string_view::npos) break;
             from = sep + 1;
@@ -139,7 +133,7 @@ bool IsBlankText(std::string_view s) {
 bool LastLineCut(std::string_view last, std::string_view above, LineFields fields) {
     last = RightTrimmed(last);
     above = RightTrimmed(above);
-    if (Trimmed(above).empty()) return true;
+    if (TrimBlanks(above).empty()) return true;
     if (fields == LineFields::FixedColumns) return last.size() < above.size();
     const bool bySeparators = above.find_first_of(",\t;") != std::string_view::npos;
     const std::vector<std::string_view> a = Fields(above, bySeparators), l = Fields(last, bySeparators);
@@ -157,7 +151,7 @@ bool LastLineCut(std::string_view last, std::string_view above, LineFields field
 bool LastLineDoubtful(std::string_view last, std::string_view above, LineFields fields, bool blankAfter) {
     last = RightTrimmed(last);
     above = RightTrimmed(above);
-    if (Trimmed(above).empty()) return true;
+    if (TrimBlanks(above).empty()) return true;
     // Numbers set to the right of their columns: a line as long as the one
     // above ends at its last column.
     if (fields == LineFields::FixedColumns) return last.size() < above.size();
@@ -177,8 +171,8 @@ bool LastLineDoubtful(std::string_view last, std::string_view above, LineFields 
 }
 
 bool ClosedByRange(std::string_view value, std::string_view above, long double lo, long double hi) {
-    value = Trimmed(value);
-    above = Trimmed(above);
+    value = TrimBlanks(value);
+    above = TrimBlanks(above);
     const auto integer = [](std::string_view v) {
         if (!v.empty() && (v.front() == '-' || v.front() == '+')) v.remove_prefix(1);
         return !v.empty() && v.size() <= 18 && std::all_of(v.begin(), v.end(), IsDigit);
@@ -201,7 +195,7 @@ bool ClosedByRange(std::string_view value, std::string_view above, long double l
 }
 
 bool ClosedByNames(std::string_view value, const std::vector<std::string_view>& names) {
-    value = Trimmed(value);
+    value = TrimBlanks(value);
     if (value.empty()) return false;
     for (const std::string_view n : names)
         if (n.size() > value.size() && n.substr(0, value.size()) == value) return false;
@@ -241,7 +235,7 @@ TextEnd EndOfText(std::string_view text, int back) {
     for (int k = 0; k < back;) {
         if (start == 0) return e;
         start = lineStart(start - 1);
-        if (!Trimmed(text.substr(start, lineEnd(start) - start)).empty()) ++k;
+        if (!TrimBlanks(text.substr(start, lineEnd(start) - start)).empty()) ++k;
     }
     e.above = text.substr(start, lineEnd(start) - start);
     return e;

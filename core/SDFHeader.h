@@ -19,6 +19,10 @@ constexpr std::size_t kCommentFieldBytes = 65535;
 // kCommentFieldBytes without splitting a character.
 std::string CommentInField(std::string_view utf8);
 
+// Whether a file's first bytes are those of an SDF file (of any version):
+// what a file holds, whatever its name says.
+bool HasSdfSignature(std::string_view firstBytes);
+
 struct SDFHeaderFields {
     std::string_view Comment; // UTF-8
     int16_t Nch = 0, Nch2 = 0, Iteration = 0;

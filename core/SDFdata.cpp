@@ -1,16 +1,21 @@
 #include "core/SDFdata.h"
 
+#include "core/BinaryFile.h"
 #include "core/CutShort.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/NumberText.h"
 #include "core/ReadingFile.h"
 #include "core/SDFHeader.h"
+#include "core/SampleOrder.h"
+#include "core/TSDWriter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
 #include <limits>
 #include <new>
+#include <vector>
 
 namespace core {
 namespace {
@@ -450,6 +455,51 @@ bool SDFdata::ReplaceSDFHeader(const std::string& FL) {
 
 bool SDFdata::WriteBlockData(int iBlock) {
     return SavedKind == flkdSDF ? WriteSDFData(iBlock) : WriteTSDData(iBlock);
+}
+
+bool SDFdata::WriteBlockFrom(int iBlock, const BlockSlices& fill) {
+    if (iBlock < 0) throw RangeError("Negative burst number");
+    CalcRecordSizes();
+    const std::size_t nch = static_cast<std::size_t>(std::max<int16_t>(Nch, 0));
+    const std::size_t ns = nch > 0 ? static_cast<std::size_t>(std::max<int32_t>(NS, 0)) : 0;
+    const std::size_t n2 = static_cast<std::size_t>(std::max<int16_t>(Nch2, 0));
+    if (DataInt2.size() < n2) DataInt2.resize(n2, 0);
+    // Slices of about 1 MiB of samples: the channels' stage, then (SDF) the
+    // samples interleaved as the file holds them.
+    const std::size_t perSlice = nch > 0 ? std::max<std::size_t>(1, (1u << 20) / (nch * 2)) : 0;
+    const std::size_t n = std::min(perSlice, ns);
+    std::vector<int16_t> stage(n * nch);
+    std::vector<int16_t*> channels(nch);
+    for (std::size_t c = 0; c < nch; ++c)
+        channels[c] = stage.data() + c * n;
+    const std::vector<const int16_t*> from(channels.begin(), channels.end());
+    try {
+        if (SavedKind == flkdSDF) {
+            BinaryFile f(WritePath(SaveFileName), O_WRONLY);
+            const int64_t offset =
+                static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(iBlock) * lRecBlock_;
+            std::vector<int16_t> slice(std::max(n * nch, n2));
+            for (std::size_t s0 = 0; s0 < ns; s0 += perSlice) {
+                const std::size_t k = std::min(perSlice, ns - s0);
+                if (!fill(s0, k, channels.data())) return false;
+                Interleave(from.data(), nch, 0, k, slice.data());
+                f.WriteAt(slice.data(), k * nch * 2, offset + static_cast<int64_t>(s0 * nch * 2));
+            }
+            if (n2 > 0) f.WriteAt(DataInt2.data(), n2 * 2, offset + static_cast<int64_t>(ns * nch * 2));
+            return true;
+        }
+        TSDBlockAppender a(WritePath(SaveFileName), iBlock, {NS, Nch, Nch2, A, B}, {});
+        for (std::size_t s0 = 0; s0 < ns; s0 += perSlice) {
+            const std::size_t k = std::min(perSlice, ns - s0);
+            if (!fill(s0, k, channels.data())) return false;
+            a.AddSampleLines(from.data(), 0, static_cast<int32_t>(k));
+        }
+        if (n2 > 0) a.AddLine(Nch, DataInt2.data(), Nch2);
+        a.Close();
+        return true;
+    } catch (const FileError&) {
+        RethrowForTarget(SaveFileName);
+    }
 }
 
 } // namespace core

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,6 +155,13 @@ class SDFdata {
     // per-burst values missing. The reader's words on the short burst are
     // not said; any other fault of the burst is, and gives false.
     bool LoadTSDPartBurst(int iBlock, int64_t held);
+    // Samples at the end of burst iBlock of SDFfile (its header read)
+    // missing in every per-sample channel, as the burst readers would give
+    // them: the burst is read from its end backwards, about 1 MiB at a time,
+    // up to its last sample with a value, so that a written file is checked
+    // without a buffer of its burst. A value that is no number or out of
+    // range counts as a value. Raises FileError where the file cannot be read.
+    int64_t TrailingMissingSamples(int iBlock);
     // Burst 0 as a header read shows it (the header dialog's load, LoadHeader
     // unattended): cut by the end of the file, it holds what the file has of
     // it and missing samples after, as an SDF file's burst 0 always reads;
@@ -194,6 +202,13 @@ class SDFdata {
     TFileKind SavedKind = flkdSDF;
     // Writes block iBlock in the kind SaveHeader wrote.
     bool WriteBlockData(int iBlock);
+    // The same with the samples given a slice at a time, for a burst made
+    // on the way that then needs no buffer of its own: fill(from, count,
+    // channels) puts samples from .. from + count - 1 of per-sample channel
+    // c at channels[c][0 .. count); false from it stops the write and gives
+    // false. Per-burst values come from DataInt2.
+    using BlockSlices = std::function<bool(std::size_t from, std::size_t count, int16_t* const* channels)>;
+    bool WriteBlockFrom(int iBlock, const BlockSlices& fill);
 
     // ---- SDF
     bool ReadSDFParameters(const std::string& FL);
@@ -294,6 +309,8 @@ class SDFdata {
     // pass's file by another writer of this program, holds another header:
     // its samples read with the pass's header would mix the two.
     void CheckReplacedHeader(const std::string& FL) const;
+    int64_t SdfTrailingMissing(int iBlock);
+    int64_t TsdTrailingMissing(int iBlock);
     // The pass's file was rewritten in place since its header was read, other
     // than by adding to what that header describes: what it holds now is not
     // read with that header (nor counted by it).
@@ -344,6 +361,10 @@ class SDFdata {
         int version = 0;
         std::vector<int64_t> starts; // byte offset of the line that opens block k
         int64_t firstLine = 0;       // the line number (from 1) of the line at starts[0]
+        // The offset past the lines of block wholeBlock, found whole by
+        // TSDBurstsHeld (-1: none), so that its end is not looked for again.
+        int wholeBlock = -1;
+        int64_t wholeEnd = 0;
     };
     // The line number (from 1) in SDFfile of data line `at` of block
     // iBlock, the block found (FindTSDBlock).

@@ -291,6 +291,42 @@ std::string CutShortSDFMessage(const SDFdata& sdf, const std::string& FL) {
     return CutShortText(FL, bursts, whole);
 }
 
+bool HasSdfSignature(std::string_view firstBytes) {
+    return firstBytes.substr(0, kSignatureLength) == std::string_view(kSignature, kSignatureLength);
+}
+
+int64_t SDFdata::TrailingMissingSamples(int iBlock) {
+    if (iBlock < 0) throw RangeError("Negative burst number");
+    if (NS <= 0 || Nch <= 0) return 0;
+    return isFileKind == flkdSDF ? SdfTrailingMissing(iBlock) : TsdTrailingMissing(iBlock);
+}
+
+int64_t SDFdata::SdfTrailingMissing(int iBlock) {
+    const std::shared_ptr<ReadingFile> file = ReadingFor(SDFfile);
+    const std::size_t nch = static_cast<std::size_t>(Nch);
+    const int64_t offset = static_cast<int64_t>(nRecPm_) * 256 + static_cast<int64_t>(iBlock) * lRecBlock_;
+    // Samples past the end of the file read as missing.
+    int64_t s = BlockSamplesPresent(static_cast<long double>(file->Size()), static_cast<long double>(offset),
+                                    Nch, NS);
+    const int64_t perSlice = std::max<int64_t>(1, (1 << 20) / static_cast<int64_t>(nch * 2));
+    std::vector<int16_t> slice;
+    while (s > 0) {
+        const int64_t n = std::min(perSlice, s);
+        const int64_t from = s - n;
+        slice.resize(static_cast<std::size_t>(n) * nch);
+        const std::size_t bytes = slice.size() * 2;
+        if (file->ReadAt(slice.data(), bytes, offset + from * static_cast<int64_t>(nch) * 2) < bytes)
+            throw FileError("ファイルの終わりを越えて読もうとしました。");
+        for (int64_t k = n; k > 0; --k) {
+            const int16_t* sample = slice.data() + static_cast<std::size_t>(k - 1) * nch;
+            if (std::any_of(sample, sample + nch, [](int16_t v) { return v != ErrCode; }))
+                return NS - (from + k);
+        }
+        s = from;
+    }
+    return NS;
+}
+
 bool SDFdata::LoadSDFData(int iBlock) {
     if (iBlock < 0) throw RangeError("Negative burst number");
     try {

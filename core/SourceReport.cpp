@@ -3,10 +3,15 @@
 
 #include "core/CutShort.h"
 #include "core/FileReplace.h"
+#include "core/SDFHeader.h"
 #include "core/SDFdata.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace core {
 
@@ -153,7 +158,7 @@ bool SourceReport::SourceCut() const {
 }
 
 bool SourceReport::Whole() const {
-    return OutputWritten && !Cancelled && !SourceCut() && PaddedFrom < 0 && Written >= Announced;
+    return ReadBackWhole() && !Cancelled && !SourceCut() && PaddedFrom < 0 && Written >= Announced;
 }
 
 void SourceReport::NotPlaced(const std::string& output) {
@@ -162,6 +167,7 @@ void SourceReport::NotPlaced(const std::string& output) {
     PaddedFrom = -1;
     OutputWritten = false;
     ReplacedOlder = false;
+    Unread.clear();
 }
 
 void SourceReport::Placed(const Committed& c, const OnDisk& held, int64_t paddedFrom) {
@@ -170,6 +176,12 @@ void SourceReport::Placed(const Committed& c, const OnDisk& held, int64_t padded
     if (Output.empty()) Output = c.target;
     OutputWritten = true;
     ReplacedOlder = c.replaced;
+    Unread = held.unread;
+    if (!Unread.empty()) {
+        Written = 0;
+        PaddedFrom = -1;
+        return;
+    }
     Written = held.bursts;
     BurstSamples = held.burstSamples;
     PaddedFrom = -1;
@@ -191,49 +203,85 @@ void SourceReport::ReadBack(const Committed& c, int64_t paddedFrom) {
     Placed(c, ReadBackSeries(c.target), paddedFrom);
 }
 
+std::string UnreadableReason(const std::string& file, std::string* head, std::size_t headBytes) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return SystemErrorText(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return SystemErrorText(errno);
+    if (S_ISDIR(st.st_mode)) return SystemErrorText(EISDIR);
+    if (st.st_size == 0) return "ファイルが空です。";
+    std::string first(headBytes, '\0');
+    const ssize_t got = ::pread(fd, first.data(), first.size(), 0);
+    if (got < 0) return SystemErrorText(errno);
+    if (got == 0) return "ファイルが空です。";
+    first.resize(static_cast<std::size_t>(got));
+    if (head) *head = std::move(first);
+    return {};
+}
+
+void SourceReport::ReadBackTable(int headerLines) {
+    // The commit's note first: the file is read as it stands after it.
+    const Committed c = TakeCommit(Output);
+    Placed(c, c.target.empty() ? OnDisk{} : ReadBackTextRows(c.target, headerLines));
+}
+
 SourceReport::OnDisk ReadBackTextRows(const std::string& file, int headerLines) {
     SourceReport::OnDisk held;
+    held.unread = UnreadableReason(file);
+    if (!held.unread.empty()) return held;
     std::ifstream in(file, std::ios::binary);
-    if (!in) return held;
+    if (!in) {
+        held.unread = SystemErrorText(errno);
+        return held;
+    }
     int64_t lines = 0;
     char buf[1 << 16];
     while (in.read(buf, sizeof buf) || in.gcount() > 0)
         lines += std::count(buf, buf + in.gcount(), '\n');
+    if (in.bad()) {
+        held = {};
+        held.unread = "ファイルを読み取れませんでした。";
+        return held;
+    }
     held.burstSamples = std::max<int64_t>(lines - headerLines, 0);
     held.bursts = held.burstSamples > 0 ? 1 : 0;
     return held;
 }
 
 SourceReport::OnDisk ReadBackSeries(const std::string& file) {
-    return ReadBackSeries(file, UpperCase(ExtractFileExt(file)) == ".SDF");
+    // Read as the format the file's bytes hold: a writer may have been
+    // given a name of the other kind.
+    std::string head;
+    if (!UnreadableReason(file, &head).empty()) return ReadBackSeries(file, false); // tells the reason
+    return ReadBackSeries(file, HasSdfSignature(head));
 }
 
 SourceReport::OnDisk ReadBackSeries(const std::string& file, bool isSdf) {
     SourceReport::OnDisk held;
+    std::string head;
+    held.unread = UnreadableReason(file, &head);
+    if (!held.unread.empty()) return held;
     try {
         // An object of its own, unattended: the reads ask and tell nothing.
         SDFdata sdf;
         sdf.isFileKind = isSdf ? flkdSDF : flkdTSD;
-        if (!(isSdf ? sdf.ReadSDFParameters(file) : sdf.ReadTSDParameters(file))) return held;
+        if (!(isSdf ? sdf.ReadSDFParameters(file) : sdf.ReadTSDParameters(file))) {
+            held.unread = "ファイルのヘッダーを読み取れませんでした。";
+            return held;
+        }
         sdf.SDFfile = file;
         held.burstSamples = sdf.NS;
         held.bursts = isSdf ? sdf.BurstsInFile() : sdf.TSDBurstsHeld();
         if (held.bursts <= 0 || sdf.NS <= 0 || sdf.Nch <= 0) return held;
-        const int last = static_cast<int>(held.bursts - 1);
-        sdf.ReserveMemArea();
-        if (!(isSdf ? sdf.LoadSDFData(last) : sdf.LoadTSDData(last))) return held;
-        int64_t s = sdf.NS;
-        const auto missing = [&sdf](int64_t k) {
-            for (int c = 0; c < sdf.Nch; ++c)
-                if (sdf.DataInt[static_cast<std::size_t>(c)][static_cast<std::size_t>(k)] != ErrCode)
-                    return false;
-            return true;
-        };
-        while (s > 0 && missing(s - 1))
-            --s;
-        held.trailingMissing = sdf.NS - s;
+        held.trailingMissing = sdf.TrailingMissingSamples(static_cast<int>(held.bursts - 1));
     } catch (const std::exception&) {
         // What could not be read back is not claimed.
+        held = {};
+        held.unread = "ファイルを読み取れませんでした。";
     }
     return held;
 }
@@ -245,6 +293,9 @@ std::string SourceOutputText(const SourceReport& r) {
                (older ? "（同名の以前のファイルはそのままです）" : "") + "。" +
                (r.Output.empty() ? "" : "\n" + r.Output);
     }
+    if (!r.Unread.empty())
+        return std::string("保存した出力ファイルを読み直せませんでした") + ReplacedNote(r.ReplacedOlder) +
+               "。" + r.Unread + "\n" + r.Output;
     const int64_t total = std::max(r.Announced, r.Written);
     const std::string closing = std::string(ReplacedNote(r.ReplacedOlder)) + "。\n" + r.Output;
     if (r.PaddedFrom >= 0) return PaddedBursts(r, total, kSaved) + closing;
@@ -253,7 +304,13 @@ std::string SourceOutputText(const SourceReport& r) {
 }
 
 std::string WholeOutputText(const std::string& ownText, const SourceReport& r) {
-    return ownText.empty() ? SourceOutputText(r) : ownText + "\n" + SourceOutputText(r);
+    // The command's words of success only for an output read back.
+    if (ownText.empty() || !r.Unread.empty()) return SourceOutputText(r);
+    return ownText + "\n" + SourceOutputText(r);
+}
+
+MsgType OutputMsgType(const SourceReport& r, MsgType readType) {
+    return r.Unread.empty() ? readType : MsgType::Warning;
 }
 
 std::string SourceCutAheadText(const SourceReport& r) {

@@ -67,16 +67,23 @@ struct [[nodiscard]] SourceReport {
     bool Cancelled = false;     // the user stopped the work
     bool OutputWritten = false; // an output file was put in place
     bool ReplacedOlder = false; // ... over an older file of that name
+    // The output put in place could not be read back: why, in the system's
+    // words (the file gone, emptied, not readable). Nothing is then said of
+    // what it holds: Written is 0 and means nothing.
+    std::string Unread;
 
     // The output holds everything the source announced, nothing padded, cut
-    // or cancelled.
+    // or cancelled, as read back.
     bool Whole() const;
+    // The output was put in place and read back: what the report says it
+    // holds is what its file held (a command offers to open it only then).
+    bool ReadBackWhole() const { return OutputWritten && Unread.empty(); }
     // The source ended before what it announced (or inside a value).
     bool SourceCut() const;
 
     // The output fields from the SDF or TSD file this thread's last commit
-    // put in place at Output (TakeCommit; ".sdf" names an SDF file, any
-    // other a TSD file, as the header writers choose): its whole bursts,
+    // put in place at Output (TakeCommit; read as the format its bytes
+    // hold, whatever its name's extension): its whole bursts,
     // the file's samples per burst, and, where the writer padded its last
     // burst from sample `paddedFrom` (-1: it padded none), the samples the
     // file holds there before its trailing missing ones. "Replaced" is the
@@ -86,6 +93,9 @@ struct [[nodiscard]] SourceReport {
     // place, as a recording is): `c` says where and whether its first write
     // replaced an older file; an empty target, nothing.
     void ReadBack(const Committed& c, int64_t paddedFrom = -1);
+    // The same for a one-burst table written as text at Output
+    // (ReadBackTextRows, `headerLines` lines before its rows).
+    void ReadBackTable(int headerLines);
     // Nothing was put in place at `output`: an older file of that name stays.
     void NotPlaced(const std::string& output);
 
@@ -96,6 +106,9 @@ struct [[nodiscard]] SourceReport {
         int64_t burstSamples = 0; // samples of a burst
         // Samples at the end of the last burst missing in every channel.
         int64_t trailingMissing = 0;
+        // Why the file could not be read back (empty: it was); then the
+        // counts above say nothing.
+        std::string unread;
     };
     // The output fields from what the commit `c` put in place and what was
     // read back from it (see ReadBack for `paddedFrom`).
@@ -106,15 +119,23 @@ struct [[nodiscard]] SourceReport {
 // the file's name; empty where it names none.
 std::string CutValueText(const SourceReport& r);
 
-// Reads back the SDF or TSD file `file` (named as ReadBack says): its whole
-// bursts and the missing samples at the end of its last one. A file that
-// cannot be read gives no burst.
+// Reads back the SDF or TSD file `file` (as its first bytes say): its whole
+// bursts (from its header and size) and the missing samples at the end of
+// its last one, read from the burst's end backwards in bounded blocks, so
+// that a read-back costs little beside the save and holds no copy of a
+// burst. A file that cannot be read gives the reason (OnDisk::unread).
 SourceReport::OnDisk ReadBackSeries(const std::string& file);
 
 // Reads back a one-burst table written as text (a CSV file): its lines after
 // the first `headerLines`, a sample each. A file that cannot be read gives
-// no burst.
+// the reason.
 SourceReport::OnDisk ReadBackTextRows(const std::string& file, int headerLines);
+
+// Why `file`, just put in place, cannot be opened and read (the system's
+// words: gone, not readable, a folder, emptied); empty when it can. Its
+// first bytes go to `head` (at most `headBytes`).
+std::string UnreadableReason(const std::string& file, std::string* head = nullptr,
+                             std::size_t headBytes = 64);
 
 // The last value of a line cut while written, as it stands (the value before
 // and its separator, when the line ends in one: never the whole line);
@@ -148,12 +169,20 @@ extern const char* const kWholeOnceLineEndAdded;
 // "出力ファイルにNバーストを保存しました。".
 std::string SourceReportText(const SourceReport& r);
 
-// The output part alone (an error already told what was wrong).
+// The output part alone (an error already told what was wrong). An output
+// that could not be read back is told so, with the reason and the file,
+// never with a count: "保存した出力ファイルを読み直せませんでした。…".
 std::string SourceOutputText(const SourceReport& r);
 
-// A whole run's closing words: the command's own text (skipped when empty),
-// then what the output holds, the older file it replaced and its name.
+// A whole run's closing words: the command's own text (skipped when empty,
+// and when the output could not be read back: no words of success for
+// what was not seen), then what the output holds, the older file it
+// replaced and its name.
 std::string WholeOutputText(const std::string& ownText, const SourceReport& r);
+
+// The kind of box that tells the output of `r`: `readType` where it was
+// read back (or not placed), a warning where it could not be read back.
+MsgType OutputMsgType(const SourceReport& r, MsgType readType = MsgType::Information);
 
 // Told before anything is asked, when a look at the source found it cut:
 // what it lacks (named once) and what the output is to hold, `r` holding

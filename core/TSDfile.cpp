@@ -5,6 +5,7 @@
 #include "core/SDFdata.h"
 #include "core/SourceReport.h"
 
+#include "core/Blanks.h"
 #include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
@@ -254,14 +255,6 @@ class LineReader {
     int64_t at_ = 0;  // file offset of the next fill
     bool eof_ = false;
 };
-
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
 
 // A number field of a data line (an optional "+", "inf" and "nan" accepted:
 // they reach the range question rather than a conversion error).
@@ -1082,7 +1075,10 @@ int SDFdata::TSDBurstsHeld() {
         // Its last line is text (blank lines and end marks after the last
         // line are none); without its line end, the values that may be cut
         // are read as missing.
-        return r.Offset() < end.TextEnd() && r.SkipLine();
+        if (r.Offset() >= end.TextEnd() || !r.SkipLine()) return false;
+        tsdIndex_.wholeBlock = k;
+        tsdIndex_.wholeEnd = r.Offset();
+        return true;
     };
     // The last burst whole vouches for the ones before it.
     if (whole(announced - 1)) return announced;
@@ -1090,6 +1086,100 @@ int SDFdata::TSDBurstsHeld() {
     while (held < announced - 1 && whole(held))
         ++held;
     return held;
+}
+
+namespace {
+
+// The lines of the file's bytes [from, to) from the last one backwards,
+// each without its line end (CR LF, LF or CR), read about 1 MiB at a time;
+// `take` answers false to stop.
+template <class Take> void LinesBackwards(const ReadingFile& file, int64_t from, int64_t to, Take&& take) {
+    constexpr int64_t kBlock = 1 << 20;
+    const auto isEnd = [](char c) { return c == '\n' || c == '\r'; };
+    std::string pending; // the bytes from `pos` up to the end of the next line to take
+    std::string block;
+    int64_t pos = to;
+    bool endDropped = false; // the last line's end
+    while (true) {
+        // The last line in `pending` is whole once a line end stands before
+        // it, or the region's start.
+        std::size_t i = pending.size();
+        while (i > 0 && !isEnd(pending[i - 1]))
+            --i;
+        if (endDropped && (i > 1 || (i == 1 && pos <= from) || (i == 0 && pos <= from))) {
+            if (!take(std::string_view(pending).substr(i))) return;
+            if (i == 0) return;
+            const char end = pending[i - 1];
+            pending.resize(i - 1);
+            if (end == '\n' && !pending.empty() && pending.back() == '\r') pending.pop_back();
+            continue;
+        }
+        if (pos <= from) return;
+        const int64_t n = std::min(kBlock, pos - from);
+        block.resize(static_cast<std::size_t>(n));
+        if (file.ReadAt(block.data(), block.size(), pos - n) < block.size())
+            throw FileError("ファイルの終わりを越えて読もうとしました。");
+        pos -= n;
+        pending.insert(0, block);
+        if (!endDropped) {
+            if (!pending.empty() && pending.back() == '\n') pending.pop_back();
+            if (!pending.empty() && pending.back() == '\r') pending.pop_back();
+            endDropped = true;
+        }
+    }
+}
+
+// A data line whose every sample is missing: a field empty or "=", or a
+// number that gives the missing value's raw sample; a field that is no
+// number or out of range is a value the reader asks about.
+bool AllSamplesMissing(std::string_view line, std::size_t nch, const float* a, const float* b,
+                       const std::string& file) {
+    FieldCursor f(line);
+    for (std::size_t c = 0; c < nch; ++c) {
+        const std::string_view field = TrimBlanks(f.Next());
+        if (field.empty() || field == "=") continue;
+        if (field.size() > kLongestNumberField) return false;
+        int16_t v = 0;
+        try {
+            if (FieldToRaw(field, a[c], b[c], v, file, 0) != RawResult::Value || v != ErrCode) return false;
+        } catch (const ConversionError&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int64_t SDFdata::TsdTrailingMissing(int iBlock) {
+    const std::shared_ptr<ReadingFile> file = ReadingFor(SDFfile);
+    int64_t offset = 0;
+    if (!FindTSDBlock(*file, iBlock, offset)) throw FormatError(NamingFile(kMsgNoData, SDFfile));
+    const int64_t linesPerBlock = static_cast<int64_t>(NS) + (Nch2 > 0 ? 1 : 0);
+    int64_t end = 0;
+    int64_t lines = linesPerBlock;
+    if (tsdIndex_.wholeBlock == iBlock) {
+        end = tsdIndex_.wholeEnd;
+    } else {
+        LineReader r(*file, offset);
+        lines = r.SkipLines(linesPerBlock);
+        end = r.Offset();
+    }
+    // Data lines the file does not hold read as missing.
+    const int64_t held = std::min<int64_t>(lines, NS);
+    int64_t missing = NS - held;
+    bool perBurstLine = Nch2 > 0 && lines > NS;
+    const auto nch = static_cast<std::size_t>(Nch);
+    LinesBackwards(*file, offset, end, [&](std::string_view line) {
+        if (perBurstLine) {
+            perBurstLine = false;
+            return true;
+        }
+        if (missing >= NS || !AllSamplesMissing(line, nch, A.data(), B.data(), SDFfile)) return false;
+        ++missing;
+        return true;
+    });
+    return missing;
 }
 
 int64_t SDFdata::TSDSamplesHeld(int iBlock) {

@@ -1,5 +1,6 @@
 #include "core/TsdLastValue.h"
 
+#include "core/Blanks.h"
 #include "core/NumberText.h"
 
 #include <algorithm>
@@ -17,14 +18,6 @@ namespace {
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
 }
 
 // A text read as the beginning of a number: a sign, digits, a point and
@@ -103,7 +96,7 @@ using Writer = std::function<std::string(long double)>;
 // The form of the same field of the line above: its digits after the
 // point, or its exponent (letter, sign, digits) after a one-digit mantissa.
 std::optional<Writer> FormAbove(std::string_view above) {
-    const NumberStart n = ReadStart(Trimmed(above));
+    const NumberStart n = ReadStart(TrimBlanks(above));
     if (!n.valid || !n.Whole()) return std::nullopt;
     if (n.exponent) {
         if (n.integer.size() != 1) return std::nullopt;
@@ -209,7 +202,7 @@ bool GoesOn(std::string_view t, const NumberStart& n, const Writer& write, long 
 } // namespace
 
 bool TsdWritersText(std::string_view field, float a, float b) {
-    const std::string_view t = Trimmed(field);
+    const std::string_view t = TrimBlanks(field);
     if (t.empty() || t == "=") return true;
     const NumberStart n = ReadStart(t);
     if (!n.valid || !n.Whole() || n.letter != 'E' || n.expSign == '+') return false;
@@ -230,7 +223,7 @@ bool TsdWritersText(std::string_view field, float a, float b) {
 }
 
 bool TsdValueMayGoOn(std::string_view value, float a, float b, std::string_view above, bool writers) {
-    const std::string_view t = Trimmed(value);
+    const std::string_view t = TrimBlanks(value);
     if (t.empty()) return true; // cut right after the separator
     if (t == "=") return false;
     const NumberStart n = ReadStart(t);

@@ -14,6 +14,7 @@
 #include "core/SeriesReadBack.h"
 #include "core/SourceReport.h"
 #include "core/testing/ChildProcess.h"
+#include "core/testing/ReadBackFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -429,6 +430,48 @@ TEST_F(Recording, TheNameFollowsTheFormat) {
     report.Placed(lib.Placed(), core::ReadBackSeries(lib.Placed().target, lib.PlacedSDF()));
     EXPECT_EQ(report.Written, 2);
     EXPECT_TRUE(report.Whole()) << core::SourceReportText(report);
+}
+
+// A recording removed, emptied or made unreadable right after it was put in
+// place, at the run's end or at a stop: the box says it could not be read
+// back, why, and names it; no count, and no word of success on the status
+// line either.
+TEST_F(Recording, AnOutputThatCannotBeReadBackIsToldSo) {
+    for (const int type : {ftSDF, ftTSD, ftExcel}) {
+        for (const bool stopped : {false, true}) {
+            if (type == ftExcel && stopped) continue; // a workbook stopped in its one burst is not placed
+            for (const testfiles::ReadBackFault& fault : testfiles::ReadBackFaults()) {
+                SCOPED_TRACE(std::string(Ext(type)) + (stopped ? " stopped, " : " whole, ") + fault.name);
+                const std::string file = (dir / (std::string("gone") + Ext(type))).string();
+                std::ofstream(file, std::ios::binary) << kOlder;
+                ASSERT_TRUE(Prepare(file, type));
+                view.saved.clear();
+                {
+                    // The output alone: a stopped TSD recording is committed
+                    // in its own place before it is put in place.
+                    testfiles::FaultBeforeReadBack injected(fault, file);
+                    ASSERT_TRUE(acq.Start());
+                    if (stopped) {
+                        RunUntil([&] { return acq.BurstCount() == 1 && acq.SampleCount() >= 500; });
+                        acq.RequestStop();
+                    }
+                    RunUntilIdle();
+                }
+                ASSERT_FALSE(acq.Running());
+                ASSERT_EQ(view.saved.size(), 1u);
+                const core::SourceReport& r = view.saved.back();
+                EXPECT_FALSE(r.Whole());
+                EXPECT_EQ(r.Unread, fault.reason);
+                EXPECT_TRUE(testfiles::TellsItCouldNotReadBack({RunSavedText(r)}, file, fault.reason));
+                EXPECT_EQ(view.Panel(0), "保存した出力ファイルを読み直せませんでした");
+                EXPECT_EQ(view.Panel(1), fault.reason);
+                EXPECT_TRUE(RecordingsIn(dir).empty());
+                testfiles::ClearFault(file);
+                std::error_code ec;
+                fs::remove(file, ec);
+            }
+        }
+    }
 }
 
 // Each burst goes on with the signal where the clock has gone: the second

@@ -436,7 +436,8 @@ bool ReadCSVWithTime(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, co
     core::SourceReport written;
     written.Source = FL;
     if (!WriteTimeCsv(core::ChangeFileExt(FL, ".sdf"), sdf, written)) return false;
-    prompter.ShowMessage(core::WholeOutputText(kMsgSaved, written));
+    prompter.MessageDlg(core::WholeOutputText(kMsgSaved, written), core::OutputMsgType(written),
+                        core::Buttons::Ok);
     return true;
 }
 

@@ -6,7 +6,9 @@
 #include "core/FileReplace.h"
 #include "core/SDFdata.h"
 #include "core/SourceReport.h"
+#include "core/TSDWriter.h"
 #include "core/testing/OutputOnDisk.h"
+#include "core/testing/ReadBackFaults.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/TestFiles.h"
 #include "core/workbook/Books.h"
@@ -206,6 +208,173 @@ TEST(OutputReadBack, WorkbookRowsAsWritten) {
             {core::SourceReportText(r)}, output, testfiles::kOlderOutput,
             testfiles::MemoDataOnDisk(output, testfiles::kOlderOutput, 3, c.ns)));
     }
+}
+
+} // namespace
+
+namespace {
+
+// The output removed, emptied or made unreadable between the commit and the
+// read-back: the report says so with the reason and the file, never a
+// count, and no words of success (SDF, TSD, a workbook, a CSV table).
+TEST(OutputReadBack, AnOutputThatCannotBeReadBackIsToldSo) {
+    for (const testfiles::ReadBackFault& fault : testfiles::ReadBackFaults()) {
+        for (const char* ext : {".sdf", ".tsd", ".xlsx", ".csv"}) {
+            SCOPED_TRACE(std::string(fault.name) + " " + ext);
+            testfiles::TempDir dir;
+            const std::string output = (dir.dir / (std::string("out") + ext)).string();
+            testfiles::PutOlderOutput(output);
+            core::SourceReport r;
+            {
+                testfiles::FaultBeforeReadBack injected(fault);
+                const std::string e = ext;
+                if (e == ".sdf" || e == ".tsd") {
+                    r = RunSave(output, Save{});
+                } else if (e == ".xlsx") {
+                    workbook::MemoDataBook d;
+                    d.items = {"a"};
+                    d.units = {"m"};
+                    d.startTime = 45100;
+                    d.stepDays = 1.0 / 86400;
+                    d.samples = 5;
+                    d.value = [](int32_t s, int) { return s + 0.5; };
+                    auto book = workbook::NewWorkbook();
+                    ASSERT_TRUE(workbook::FillMemoDataBook(*book, d, nullptr));
+                    r.Output = output;
+                    r.Announced = r.Held = 1;
+                    book->SaveAs(output);
+                    workbook::ReadBackMemoData(r, false, 5);
+                } else {
+                    core::ReplaceFileContents(output,
+                                              [](std::ostream& os) { os << "t,v\r\ns,m\r\n1,2\r\n"; });
+                    r.Output = output;
+                    r.ReadBackTable(2);
+                }
+            }
+            EXPECT_TRUE(r.OutputWritten);
+            EXPECT_TRUE(r.ReplacedOlder);
+            EXPECT_EQ(r.Unread, fault.reason);
+            EXPECT_FALSE(r.Whole());
+            EXPECT_FALSE(r.ReadBackWhole());
+            EXPECT_EQ(core::SourceOutputText(r),
+                      "保存した出力ファイルを読み直せませんでした（同名の以前のファイルを置き換えました）。" +
+                          fault.reason + "\n" + output);
+            // The command's own words of success go; the box is a warning.
+            EXPECT_EQ(core::WholeOutputText("変換を正常に終了しました。", r), core::SourceOutputText(r));
+            core::ScriptedPrompter prompter;
+            core::TellSourceReport(prompter, r, core::WholeOutputText("変換を正常に終了しました。", r));
+            ASSERT_EQ(prompter.shown.size(), 1u);
+            EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
+            EXPECT_TRUE(testfiles::TellsItCouldNotReadBack({prompter.shown[0].text}, output, fault.reason));
+            testfiles::ClearFault(output);
+        }
+    }
+}
+
+// A file is read back as the format its bytes hold: an SDF file under a
+// ".tsd" name, a TSD file under an ".sdf" name.
+TEST(OutputReadBack, ReadAsTheFormatWrittenWhateverTheName) {
+    testfiles::TempDir dir;
+    for (const auto& [written, named] : {std::pair{".sdf", ".tsd"}, std::pair{".tsd", ".sdf"}}) {
+        SCOPED_TRACE(std::string(written) + " named " + named);
+        const std::string made = (dir.dir / (std::string("made") + written)).string();
+        const std::string output = (dir.dir / (std::string("named") + named)).string();
+        (void)RunSave(made, Save{3, 4});
+        const std::string bytes = testfiles::ReadAll(made);
+        core::ReplaceFileContents(output, [&](std::ostream& os) { os << bytes; });
+        core::SourceReport r;
+        r.Output = output;
+        r.Announced = r.Held = 3;
+        r.ReadBack(4);
+        EXPECT_EQ(r.Unread, "");
+        EXPECT_EQ(r.Written, 3);
+        EXPECT_EQ(r.PaddedFrom, 4);
+    }
+}
+
+// The missing samples at the end of the last burst, read from its end
+// backwards in bounded blocks, are those of the whole burst read: long
+// bursts padded across the blocks' edges, missing values written as "=" or
+// as the number the missing sample scales to, lines ended by CR LF.
+TEST(OutputReadBack, TrailingMissingSamplesAsTheWholeBurstReads) {
+    testfiles::TempDir dir;
+    constexpr int kNS = 300000; // bursts longer than the 1 MiB blocks read
+    struct Padding {
+        const char* name;
+        int from; // samples from here on missing (kNS: none)
+        int gap;  // a stretch of missing samples before it, ending here (0: none)
+    };
+    const Padding paddings[] = {
+        {"none", kNS, 0},
+        {"all", 0, 0},
+        {"the last sample", kNS - 1, 0},
+        {"half", kNS / 2, 0},
+        {"one sample", 1, 0},
+        {"after a gap", kNS - 10, 1000},
+        {"at a block edge", kNS - 262144, 0},
+    };
+    for (const Padding& p : paddings)
+        for (const char* ext : {".sdf", ".tsd"}) {
+            SCOPED_TRACE(std::string(p.name) + ext);
+            const std::string file = (dir.dir / (std::string("long") + ext)).string();
+            testfiles::Series s;
+            s.NS = kNS;
+            s.Iteration = 2;
+            s.Items = {"a", "b"};
+            s.Units = {"m", "m"};
+            s.A = {0.01f, 0.5f};
+            s.B = {0.0f, 1.0f};
+            s.Raw = [&p](int b, int c, int q) -> int16_t {
+                if (b == 1 && (q >= p.from || (p.gap > 0 && q >= p.from - p.gap - 5 && q < p.from - 5)))
+                    return core::ErrCode;
+                if (b == 1 && c == 1 && q % 7 == 0) return core::ErrCode; // one channel alone missing
+                return static_cast<int16_t>(q % 20000);
+            };
+            testfiles::WriteSeries(file, s);
+            const core::SourceReport::OnDisk held = core::ReadBackSeries(file);
+            const testfiles::OnDisk whole = testfiles::SeriesOnDisk(file, "");
+            EXPECT_EQ(held.unread, "");
+            EXPECT_EQ(held.bursts, 2);
+            EXPECT_EQ(held.burstSamples, kNS);
+            EXPECT_EQ(held.trailingMissing, whole.trailingMissing);
+            EXPECT_EQ(held.trailingMissing, kNS - p.from);
+        }
+}
+
+// A TSD file of the acquisition program's form writes a missing sample as
+// the number -32768 scales to; a line that is no number is a value.
+TEST(OutputReadBack, TsdMissingWrittenAsNumbers) {
+    testfiles::TempDir dir;
+    const std::string file = (dir.dir / "acq.tsd").string();
+    core::SDFHeaderFields h;
+    const std::string items[] = {"a", "b"}, units[] = {"V", "V"};
+    const float a[] = {0.001f, 0.25f}, b[] = {0.0f, -3.0f};
+    h.Comment = "acq";
+    h.Nch = 2;
+    h.NS = 6;
+    h.DT = 1;
+    h.Iteration = 1;
+    h.BurstInterval = 1;
+    h.StartTime = 45100;
+    h.ChItem = items;
+    h.ChScale = units;
+    h.A = a;
+    h.B = b;
+    core::WriteTSDHeader(file, h, core::AcquisitionTSDText());
+    {
+        core::TSDBlockAppender out(file, 0, {6, 2, 0, a, b}, core::AcquisitionTSDText());
+        const int16_t rows[6][2] = {{1, 2},
+                                    {3, core::ErrCode},
+                                    {5, 6},
+                                    {core::ErrCode, 7},
+                                    {core::ErrCode, core::ErrCode},
+                                    {core::ErrCode, core::ErrCode}};
+        for (const auto& row : rows)
+            out.AddLine(0, row, 2);
+        out.Close();
+    }
+    EXPECT_EQ(core::ReadBackSeries(file).trailingMissing, 2);
+    EXPECT_EQ(testfiles::SeriesOnDisk(file, "").trailingMissing, 2);
 }
 
 } // namespace

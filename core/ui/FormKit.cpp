@@ -78,6 +78,15 @@ QLineEdit* AddLabelledEdit(QFormLayout* form, const QString& label, QLabel** lab
     return edit;
 }
 
+void OfferAnotherName(QLineEdit* field) {
+    const QString name = field->text();
+    const int from = static_cast<int>(name.lastIndexOf('/')) + 1;
+    int to = static_cast<int>(name.lastIndexOf('.'));
+    if (to <= from) to = static_cast<int>(name.size());
+    field->setFocus(Qt::OtherFocusReason);
+    field->setSelection(from, to - from);
+}
+
 void SetRowVisible(QLabel* label, QWidget* field, bool visible) {
     if (label) label->setVisible(visible);
     // An edit with a spin sits in a row widget of its own: hide the row.

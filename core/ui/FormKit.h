@@ -45,6 +45,11 @@ QLineEdit* AddGridEdit(QGridLayout* grid, QWidget* parent, const char* name, con
 // Shows or hides a form row (label and field together).
 void SetRowVisible(QLabel* label, QWidget* field, bool visible);
 
+// After a save refused for its file name: the caret in the name's field and
+// the name's own part selected, so that typing replaces it and keeps the
+// folder and the extension.
+void OfferAnotherName(QLineEdit* field);
+
 inline constexpr const char* kNoResultName = "項目名が入力されていません。\n項目名を入力して下さい。";
 
 // Blank: nothing but spaces (the ideographic one too).

@@ -177,6 +177,11 @@ TFrmSDFdata::TFrmSDFdata(SDFdata& sdf, QWidget* parent) : QDialog(parent), sdf_(
     connect(Paste1, &QAction::triggered, this, &TFrmSDFdata::PasteClick);
     connect(EditFileName, &QLineEdit::textChanged, this,
             [this](const QString& t) { sdf_.EditFileName = S(t); });
+    // A save refused for its name (an overwrite answered No, a write that
+    // failed) is tried again under another name.
+    connect(EditFileName, &QLineEdit::textEdited, this, [this] {
+        if (sdf_.acMode == mdSave) BitBtn1->setEnabled(true);
+    });
     connect(Memo1, &QPlainTextEdit::textChanged, this, &TFrmSDFdata::MarkChanged);
     connect(EdtStartTime, &QLineEdit::textEdited, this, &TFrmSDFdata::MarkChanged);
     connect(ComboBoxBITUnit, &QComboBox::activated, this, &TFrmSDFdata::MarkChanged);
@@ -399,8 +404,9 @@ void TFrmSDFdata::MarkChanged() {
 }
 
 void TFrmSDFdata::BitBtn1Click() {
-    // Disabled until the dialog is next shown: a failed load or a refused
-    // overwrite leaves only cancel and browse.
+    // Disabled until the dialog is next shown: a failed load leaves only
+    // cancel and browse; a refused save (an overwrite answered No, a failed
+    // write) waits for another name, typed or browsed.
     BitBtn1->setEnabled(false);
     try {
         if (sdf_.acMode == mdLoad) {
@@ -435,11 +441,16 @@ void TFrmSDFdata::BitBtn1Click() {
             sdf_.SaveFileName = sdf_.EditFileName;
             const bool ok = SaveHeaderAs();
             SetStatus(QString());
-            if (ok) accept();
+            if (ok)
+                accept();
+            else
+                coreui::OfferAnotherName(EditFileName);
         }
     } catch (const std::exception& e) {
-        // Conversion errors of the fields and file errors: the dialog stays open.
+        // Conversion errors of the fields and file errors: the dialog stays
+        // open, a save to be tried again once they are mended.
         SetStatus(QString());
+        if (sdf_.acMode == mdSave) BitBtn1->setEnabled(true);
         sdf_.Prompt().MessageDlg(e.what(), MsgType::Error, Buttons::Ok);
     }
 }
@@ -568,6 +579,7 @@ void TFrmSDFdata::Button1Click() {
             if (!RunFileDialog(SaveDialog1, true)) return;
             sdf_.EditFileName = ChangeFileExt(S(SaveDialog1.FileName), "." + S(SaveDialog1.DefaultExt));
             EditFileName->setText(Q(sdf_.EditFileName));
+            BitBtn1->setEnabled(true);
         } else {
             // A file chosen here is read and shown, so that OK reads the header shown.
             OpenDialog1.Filter = QStringLiteral("標準時系列ファイル(*.sdf;*.tsd) (*.sdf *.tsd *.SDF *.TSD)");

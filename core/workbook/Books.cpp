@@ -5,6 +5,7 @@
 #include "core/NumberText.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
+#include "core/workbook/Readers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -78,9 +79,14 @@ void ReadBackMemoData(core::SourceReport& r, const core::Committed& c, bool unit
                       int64_t paddedFrom) {
     if (c.target.empty()) return r.NotPlaced(r.Output);
     core::SourceReport::OnDisk held;
+    std::string head;
+    held.unread = core::UnreadableReason(c.target, &head);
+    if (!held.unread.empty()) return r.Placed(c, held, paddedFrom);
     held.burstSamples = burstSamples;
     try {
-        auto reader = OpenWorkbook(c.target);
+        // Read as the format written: the writers write a zipped workbook,
+        // under an ".xls" name too.
+        auto reader = head.rfind("PK", 0) == 0 ? OpenXlsx(c.target) : OpenWorkbook(c.target);
         const auto& names = reader->SheetNames();
         const auto data = std::find(names.begin(), names.end(), "data");
         if (data != names.end()) {
@@ -106,6 +112,8 @@ void ReadBackMemoData(core::SourceReport& r, const core::Committed& c, bool unit
         }
     } catch (const std::exception&) {
         // What could not be read back is not claimed.
+        held = {};
+        held.unread = "ファイルを読み取れませんでした。";
     }
     r.Placed(c, held, paddedFrom);
 }

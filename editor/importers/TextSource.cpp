@@ -1,5 +1,6 @@
 #include "editor/importers/TextSource.h"
 
+#include "core/Blanks.h"
 #include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
@@ -10,18 +11,6 @@
 #include <sstream>
 
 namespace importers {
-
-namespace {
-
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
-} // namespace
 
 TextSource::TextSource(std::string bytes) : bytes_(std::move(bytes)) {
     const core::TextEnd e = core::EndOfText(bytes_);
@@ -113,7 +102,7 @@ std::string_view TextSource::Bytes(int first, int last) const {
 }
 
 std::string TextSource::Text(int first, int last) const {
-    return core::Cp932ToUtf8(Trimmed(Bytes(first, last)));
+    return core::Cp932ToUtf8(core::TrimBlanks(Bytes(first, last)));
 }
 
 std::string TextSource::Where(int first, int last) const {

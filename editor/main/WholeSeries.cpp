@@ -50,7 +50,8 @@ int ConvertWholeSeries(const std::vector<std::string>& files, const TWholeSeries
         ++written;
         // Every output is told, the older file it replaced with it.
         const core::SourceReport report = OutputWritten(sdf.SaveFileName);
-        prompter.ShowMessage(job.ReportSuccess ? ConvertedText(report) : core::SourceOutputText(report));
+        prompter.MessageDlg(job.ReportSuccess ? ConvertedText(report) : core::SourceOutputText(report),
+                            core::OutputMsgType(report), core::Buttons::Ok);
     }
     return written;
 }

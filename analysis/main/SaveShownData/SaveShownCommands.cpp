@@ -98,7 +98,7 @@ void TellSaved(velmora::ModuleContext& app, const std::string& cut, const core::
     std::string written = core::SourceOutputText(r);
     if (!after.empty()) written += "\n" + after;
     if (cut.empty())
-        app.Prompter.MessageDlg(written, core::MsgType::Information, core::Buttons::Ok);
+        app.Prompter.MessageDlg(written, core::OutputMsgType(r), core::Buttons::Ok);
     else
         app.Prompter.MessageDlg(cut + "\n" + written, core::MsgType::Warning, core::Buttons::Ok);
 }
@@ -129,9 +129,18 @@ void SaveShownData(velmora::ModuleContext& app, int kind) {
     std::optional<Shown> s = TakeShown(app);
     if (!s) return;
 
-    // The object is rebuilt as the new file; the shown data go back into it
-    // whatever happens, so the display and the object keep agreeing.
+    // The object's header is rebuilt as the new file's and put back whatever
+    // happens, so the display and the object keep agreeing. The shown burst
+    // stays where it is, untouched: the curves read it there as the new
+    // file is written a slice at a time (no copy of it is made).
+    std::vector<std::vector<int16_t>> burst = std::move(d.DataInt);
     core::SDFdata kept = d;
+    d.DataInt = std::move(burst);
+    const auto restore = [&d, &kept] {
+        std::vector<std::vector<int16_t>> shown = std::move(d.DataInt);
+        d = std::move(kept);
+        d.DataInt = std::move(shown);
+    };
     const core::TFileKind kd = kind == 1 ? core::flkdTSD : core::flkdSDF;
     d.EditFileName =
         core::ChangeFileExt(app.Shown().FileName(), "") + "-1." + (kd == core::flkdTSD ? "tsd" : "sdf");
@@ -146,18 +155,18 @@ void SaveShownData(velmora::ModuleContext& app, int kind) {
         if (shown::BuildShownHeader(d, s->curves, s->window, ch.isDateTime, position) &&
             d.SaveHeader(kd) == core::mrOk) {
             saved.Output = d.SaveFileName;
-            ok = shown::FillShownData(d, s->curves, s->window, app.Prompter) && d.WriteBlockData(0);
+            ok = shown::WriteShownBurst(d, s->curves, s->window, app.Prompter);
             if (ok) {
                 save.Commit();
                 saved.ReadBack();
             }
         }
     } catch (...) {
-        d = std::move(kept);
+        restore();
         throw;
     }
     if (!ok) {
-        d = std::move(kept);
+        restore();
         return;
     }
     const std::string written = saved.Output;
@@ -167,7 +176,7 @@ void SaveShownData(velmora::ModuleContext& app, int kind) {
     TellSaved(app, cut, saved,
               overShown ? "表示中のファイルを置き換えたため、ファイルを読み込み直します。" : "");
     if (fromFile) {
-        d = std::move(kept);
+        restore();
         if (overShown) {
             app.ReadShownFileAgain();
             return;
@@ -176,7 +185,9 @@ void SaveShownData(velmora::ModuleContext& app, int kind) {
         app.ListRecentFile(written);
         return;
     }
-    // Data held only in memory: the new file is what is shown from now on.
+    // Data held only in memory: the new file is what is shown from now on,
+    // read from the disk into the object as it was.
+    restore();
     if (app.ReloadShownData(written)) app.ShowLoadedFile(written);
 }
 
@@ -193,7 +204,7 @@ void CSVSaveClick(velmora::ModuleContext& app) {
     // The rows after the titles and units, as the file holds them.
     core::SourceReport saved;
     saved.Output = path;
-    saved.Placed(core::TakeCommit(path), core::ReadBackTextRows(path, 2));
+    saved.ReadBackTable(2);
     TellSaved(app, cut, saved);
 }
 

@@ -28,23 +28,40 @@ std::vector<ShownCurve> ShownCurves(const velmora::ChannelList& channels, double
         const velmora::TLineSeries& s = channels.LineSeries[static_cast<std::size_t>(ch.LineNo)];
         ShownCurve c;
         if (s.FromSamples()) {
-            auto own = std::make_shared<std::pair<std::vector<double>, std::vector<double>>>();
-            const velmora::TSampleSource& src = s.Samples;
-            const auto raw = src.Raw();
-            c.Decimals = std::max(WrittenDecimals(src.A), WrittenDecimals(src.B));
-            // A raw value's text is made once: a burst repeats few values.
-            std::vector<double> held(65536, std::numeric_limits<double>::quiet_NaN());
-            for (std::size_t i = 0; i < raw.size(); ++i) {
-                const double t = src.Time(i);
-                if (raw[i] == core::ErrCode || !(t >= lo && t <= hi)) continue;
-                double& v = held[static_cast<std::size_t>(raw[i] + 32768)];
-                if (std::isnan(v)) v = AtDecimals(src.Value(raw[i]), c.Decimals);
-                own->first.push_back(t);
-                own->second.push_back(v);
+            // The samples with times in [lo, hi], from the first present one
+            // to the last: read in place when saved.
+            c.Samples = s.Samples;
+            c.Decimals = std::max(WrittenDecimals(c.Samples.A), WrittenDecimals(c.Samples.B));
+            c.Held = std::make_shared<std::vector<double>>(65536, std::numeric_limits<double>::quiet_NaN());
+            c.Raw = c.Samples.Raw();
+            const std::size_t n = c.Raw.size();
+            const auto firstAtOrAfter = [&](auto&& before) {
+                std::size_t a = 0, b = n;
+                while (a < b) {
+                    const std::size_t m = a + (b - a) / 2;
+                    if (before(c.Samples.Time(m)))
+                        a = m + 1;
+                    else
+                        b = m;
+                }
+                return a;
+            };
+            std::size_t first = 0, end = n;
+            if (c.Samples.Dx > 0) {
+                first = firstAtOrAfter([lo](double t) { return !(t >= lo); });
+                end = std::max(first, firstAtOrAfter([hi](double t) { return t <= hi; }));
+            } else {
+                while (first < end && !(c.Samples.Time(first) >= lo && c.Samples.Time(first) <= hi))
+                    ++first;
+                while (end > first && !(c.Samples.Time(end - 1) >= lo && c.Samples.Time(end - 1) <= hi))
+                    --end;
             }
-            c.X = &own->first;
-            c.Y = &own->second;
-            c.Own = std::move(own);
+            while (first < end && c.Raw[first] == core::ErrCode)
+                ++first;
+            while (end > first && c.Raw[end - 1] == core::ErrCode)
+                --end;
+            c.First = first;
+            c.End = end;
         } else {
             c.X = &s.X;
             c.Y = &s.Y;
@@ -59,6 +76,15 @@ std::vector<ShownCurve> ShownCurves(const velmora::ChannelList& channels, double
     return out;
 }
 
+double ShownCurve::YAt(std::size_t p) const {
+    if (!FromSamples()) return (*Y)[p];
+    const int16_t raw = Raw[First + p];
+    if (raw == core::ErrCode) return core::MissingValue;
+    double& v = (*Held)[static_cast<std::size_t>(raw + 32768)];
+    if (std::isnan(v)) v = AtDecimals(Samples.Value(raw), Decimals);
+    return v;
+}
+
 int ShownWindow::RowOf(double x) const {
     return core::RoundToInteger((static_cast<long double>(x) - x0) / SI);
 }
@@ -71,16 +97,30 @@ ShownWindow ExtractShownWindow(const std::vector<ShownCurve>& curves, double lo,
     bool any = false;
     double x0 = 0, xmax = 0;
     for (std::size_t k = 0; k < curves.size(); ++k) {
-        const std::vector<double>& X = *curves[k].X;
-        const std::size_t n = std::min(X.size(), curves[k].Y->size());
-        auto b = X.begin(), e = X.begin() + static_cast<std::ptrdiff_t>(n);
-        auto first = std::lower_bound(b, e, lo);
-        auto past = std::upper_bound(first, e, hi);
+        const ShownCurve& c = curves[k];
+        // The first point not before `at`, by the times' order.
+        const auto bound = [&c](std::size_t a, std::size_t b, auto&& before) {
+            while (a < b) {
+                const std::size_t m = a + (b - a) / 2;
+                if (before(c.XAt(m)))
+                    a = m + 1;
+                else
+                    b = m;
+            }
+            return a;
+        };
+        std::size_t first = bound(0, c.Count(), [lo](double x) { return x < lo; });
+        std::size_t past = bound(first, c.Count(), [hi](double x) { return !(hi < x); });
+        // A file channel's window runs from a present sample to a present one.
+        while (first < past && c.NoPoint(first))
+            ++first;
+        while (past > first && c.NoPoint(past - 1))
+            --past;
         if (first == past) continue;
         CurveWindow& cw = w.curves[k];
-        cw.first = static_cast<int>(first - b);
-        cw.last = static_cast<int>(past - b) - 1;
-        const double f = *first, l = *(past - 1);
+        cw.first = static_cast<int>(first);
+        cw.last = static_cast<int>(past) - 1;
+        const double f = c.XAt(first), l = c.XAt(past - 1);
         if (!any || f < x0) x0 = f;
         if (!any || l > xmax) xmax = l;
         any = true;
@@ -124,44 +164,74 @@ bool BuildShownHeader(core::SDFdata& d, const std::vector<ShownCurve>& curves, c
     return true;
 }
 
-bool FillShownData(core::SDFdata& d, const std::vector<ShownCurve>& curves, const ShownWindow& w,
-                   core::Prompter& prompter) {
-    d.ReserveMemArea();
-    for (int c = 0; c < d.Nch; ++c)
-        std::fill(d.DataInt[static_cast<std::size_t>(c)].begin(),
-                  d.DataInt[static_cast<std::size_t>(c)].end(), core::ErrCode);
-    const std::size_t rows = static_cast<std::size_t>(d.NS);
-    for (std::size_t i = 0; i < curves.size() && i < w.curves.size(); ++i) {
-        const CurveWindow& cw = w.curves[i];
-        if (!cw.Any()) continue;
-        const ShownCurve& c = curves[i];
-        std::vector<int16_t>& out = d.DataInt[i];
-        bool asked = false;
-        for (int p = cw.first; p <= cw.last; ++p) {
-            const int row = w.RowOf((*c.X)[static_cast<std::size_t>(p)]);
-            if (row < 0 || static_cast<std::size_t>(row) >= rows) continue;
-            const double y = (*c.Y)[static_cast<std::size_t>(p)];
+ShownRows::ShownRows(const std::vector<ShownCurve>& curves, const ShownWindow& w, core::Prompter& prompter)
+    : curves_(curves), w_(w), prompter_(prompter), next_(curves.size()), asked_(curves.size(), false) {
+    for (std::size_t i = 0; i < curves.size() && i < w.curves.size(); ++i)
+        next_[i] = w.curves[i].first;
+}
+
+bool ShownRows::Fill(std::size_t from, std::size_t count, int16_t* const* channels, std::size_t nch) {
+    const std::size_t rows = static_cast<std::size_t>(std::max(w_.rows, 1));
+    for (std::size_t i = 0; i < nch; ++i) {
+        int16_t* out = channels[i];
+        std::fill(out, out + count, core::ErrCode);
+        if (i >= curves_.size() || i >= w_.curves.size() || !w_.curves[i].Any()) continue;
+        const ShownCurve& c = curves_[i];
+        const int last = w_.curves[i].last;
+        int& p = next_[i];
+        for (; p <= last; ++p) {
+            if (c.NoPoint(static_cast<std::size_t>(p))) continue;
+            const int row = w_.RowOf(c.XAt(static_cast<std::size_t>(p)));
+            if (row < 0) continue;
+            if (static_cast<std::size_t>(row) >= rows) {
+                p = last + 1; // the rows of the points after it are later still
+                break;
+            }
+            if (static_cast<std::size_t>(row) >= from + count) break;
+            if (static_cast<std::size_t>(row) < from) continue;
+            int16_t& at = out[static_cast<std::size_t>(row) - from];
+            const double y = c.YAt(static_cast<std::size_t>(p));
             // A missing value of a curve stays missing without a question.
             if (core::IsMissing(y)) {
-                out[static_cast<std::size_t>(row)] = core::ErrCode;
+                at = core::ErrCode;
                 continue;
             }
             const double g = (y - static_cast<double>(c.B)) / static_cast<double>(c.A);
             if (std::fabs(g) <= 32767) {
-                out[static_cast<std::size_t>(row)] = static_cast<int16_t>(core::RoundToInteger(g));
+                at = static_cast<int16_t>(core::RoundToInteger(g));
                 continue;
             }
-            if (!asked) {
-                asked = true;
+            if (!asked_[i]) {
+                asked_[i] = true;
                 const std::string q = "項目\"" + c.Item + "\"で整数変換したデータが変換範囲を超えました。\n" +
                                       "エラーデータに変換してよろしいですか。";
-                if (prompter.MessageDlg(q, core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
+                if (prompter_.MessageDlg(q, core::MsgType::Warning, core::Buttons::YesNo) != core::mrYes)
                     return false;
             }
-            out[static_cast<std::size_t>(row)] = core::ErrCode;
+            at = core::ErrCode;
         }
     }
     return true;
+}
+
+bool FillShownData(core::SDFdata& d, const std::vector<ShownCurve>& curves, const ShownWindow& w,
+                   core::Prompter& prompter) {
+    d.ReserveMemArea();
+    const std::size_t nch = static_cast<std::size_t>(std::max<int16_t>(d.Nch, 0));
+    std::vector<int16_t*> channels(nch);
+    for (std::size_t c = 0; c < nch; ++c)
+        channels[c] = d.DataInt[c].data();
+    ShownRows rows(curves, w, prompter);
+    return rows.Fill(0, static_cast<std::size_t>(std::max(d.NS, 0)), channels.data(), nch);
+}
+
+bool WriteShownBurst(core::SDFdata& d, const std::vector<ShownCurve>& curves, const ShownWindow& w,
+                     core::Prompter& prompter) {
+    ShownRows rows(curves, w, prompter);
+    const std::size_t nch = static_cast<std::size_t>(std::max<int16_t>(d.Nch, 0));
+    return d.WriteBlockFrom(0, [&](std::size_t from, std::size_t count, int16_t* const* channels) {
+        return rows.Fill(from, count, channels, nch);
+    });
 }
 
 int WrittenDecimals(long double x) {
@@ -222,13 +292,20 @@ class RowCursor {
     }
     bool ValueAt(int r, double& v) {
         while (p_ >= 0 && p_ <= last_) {
-            const int t = w_.RowOf((*c_.X)[static_cast<std::size_t>(p_)]);
+            if (c_.NoPoint(static_cast<std::size_t>(p_))) {
+                ++p_;
+                continue;
+            }
+            const int t = w_.RowOf(c_.XAt(static_cast<std::size_t>(p_)));
             if (t > r) return false;
             int p = p_++;
             if (t == r) {
-                while (laterWins_ && p_ <= last_ && w_.RowOf((*c_.X)[static_cast<std::size_t>(p_)]) == r)
-                    p = p_++;
-                v = (*c_.Y)[static_cast<std::size_t>(p)];
+                for (; laterWins_ && p_ <= last_; ++p_) {
+                    if (c_.NoPoint(static_cast<std::size_t>(p_))) continue;
+                    if (w_.RowOf(c_.XAt(static_cast<std::size_t>(p_))) != r) break;
+                    p = p_;
+                }
+                v = c_.YAt(static_cast<std::size_t>(p));
                 return !core::IsMissing(v);
             }
         }

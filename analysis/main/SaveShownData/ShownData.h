@@ -3,11 +3,13 @@
 // ways of saving it: a one-burst SDF/TSD file, a CSV file with a time column
 // and a memo/data workbook. Plain C++: the window gives the curves and the
 // bottom axis's range, and asks the questions through core::Prompter.
+#include "analysis/main/Channels.h"
 #include "core/Progress.h"
 #include "core/Prompt.h"
 
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,21 +26,36 @@ class WorkbookWriter;
 
 namespace shown {
 
-// One shown curve as the savers need it. X are ascending times in the
-// display time unit (calendar days in calendar mode): an added result's own
-// points (not owned), or a file channel's present samples, which the chart
-// does not keep as points and which are computed into Own for the save.
+// One shown curve as the savers need it: points p = 0 .. Count() - 1 at
+// ascending times XAt(p) in the display time unit (calendar days in
+// calendar mode). An added result's own points X and Y (not owned), or a
+// file channel's samples First .. End - 1, read where the shown burst holds
+// them (no copy: a save adds no copy of the shown data); a missing sample
+// of a file channel is no point (NoPoint).
 struct ShownCurve {
     const std::vector<double>* X = nullptr;
     const std::vector<double>* Y = nullptr;
-    std::shared_ptr<const std::pair<std::vector<double>, std::vector<double>>> Own;
+    velmora::TSampleSource Samples; // Samples.Sdf set: a file channel
+    std::span<const int16_t> Raw;   // its raw samples
+    std::size_t First = 0, End = 0;
     std::string Item, Scale, Title;
     float A = 1, B = 0; // coefficients the raw samples of a saved file get
+
+    bool FromSamples() const { return Samples.Sdf != nullptr; }
+    std::size_t Count() const { return FromSamples() ? End - First : std::min(X->size(), Y->size()); }
+    double XAt(std::size_t p) const { return FromSamples() ? Samples.Time(First + p) : (*X)[p]; }
+    // The value of point p; missing for a missing sample.
+    double YAt(std::size_t p) const;
+    bool NoPoint(std::size_t p) const { return FromSamples() && Raw[First + p] == core::ErrCode; }
+
     // Digits after the decimal point of a file channel's values (those its
     // scale and offset need; the values are held at them), or -1 for an
     // added result, whose values are written with the digits a workbook
     // keeps of them.
     int Decimals = -1;
+    // A file channel's values at Decimals, made once per raw value (a burst
+    // repeats few values); NaN where not made yet.
+    std::shared_ptr<std::vector<double>> Held;
 };
 
 // Digits after the decimal point of a number as the TSD writer gives it
@@ -86,11 +103,36 @@ ShownWindow ExtractShownWindow(const std::vector<ShownCurve>& curves, double lo,
 bool BuildShownHeader(core::SDFdata& d, const std::vector<ShownCurve>& curves, const ShownWindow& w,
                       bool calendar, int burstPosition);
 
-// The burst buffer of d (header from BuildShownHeader) filled from the
-// visible points; missing elsewhere. A value beyond the 16-bit range asks
-// once per channel whether to save it as missing; No gives false.
+// The rows of the one-burst file (header from BuildShownHeader) made from
+// the visible points a slice at a time, as core::SDFdata::WriteBlockFrom
+// asks for them: channel i from curve i, missing where it has no point. A
+// value beyond the 16-bit range asks once per curve whether to save it as
+// missing; No gives false.
+class ShownRows {
+  public:
+    ShownRows(const std::vector<ShownCurve>& curves, const ShownWindow& w, core::Prompter& prompter);
+    // Rows from .. from + count - 1 of the `channels` channels; slices come
+    // in order.
+    bool Fill(std::size_t from, std::size_t count, int16_t* const* channels, std::size_t nch);
+
+  private:
+    const std::vector<ShownCurve>& curves_;
+    const ShownWindow& w_;
+    core::Prompter& prompter_;
+    std::vector<int> next_;   // the next point of each curve
+    std::vector<bool> asked_; // the range question asked for the curve
+};
+
+// The burst buffer of d (header from BuildShownHeader) filled as ShownRows
+// fills the slices of a file, in one slice.
 bool FillShownData(core::SDFdata& d, const std::vector<ShownCurve>& curves, const ShownWindow& w,
                    core::Prompter& prompter);
+
+// The one burst written to the file d's header was saved to (the kind
+// SaveHeader wrote) as ShownRows makes it, a slice at a time: no buffer of
+// the burst. False when a range question was answered No.
+bool WriteShownBurst(core::SDFdata& d, const std::vector<ShownCurve>& curves, const ShownWindow& w,
+                     core::Prompter& prompter);
 
 // Time column of the CSV and workbook exports.
 struct TimeColumn {

@@ -541,11 +541,20 @@ void Run::Loop() {
     }
 }
 
-// A summary table of `lines` lines (its heading first) as an output holding
-// a burst a line.
-core::SourceReport::OnDisk TableOnDisk(std::size_t lines) {
+// The summary table put in place at `placed` (none: nothing) as an output
+// holding a burst a line after its heading, `lines` counting its lines; or
+// why it could not be read back.
+template <class Lines> core::SourceReport::OnDisk TableOnDisk(const core::Committed& placed, Lines&& lines) {
     core::SourceReport::OnDisk held;
-    held.bursts = lines > 0 ? static_cast<int64_t>(lines - 1) : 0;
+    if (placed.target.empty()) return held;
+    held.unread = core::UnreadableReason(placed.target);
+    if (!held.unread.empty()) return held;
+    try {
+        const std::size_t n = lines(placed.target);
+        held.bursts = n > 0 ? static_cast<int64_t>(n - 1) : 0;
+    } catch (const std::exception&) {
+        held.unread = "ファイルを読み取れませんでした。";
+    }
     return held;
 }
 
@@ -574,10 +583,12 @@ void Run::Finish() {
         temp_->Commit();
         // The bursts told are the lines of the table put in place, read back.
         const core::Committed placed = core::TakeCommit(s_.output);
-        report.Placed(placed, TableOnDisk(placed.target.empty() ? 0 : ReadTableLines(placed.target).size()));
+        report.Placed(placed,
+                      TableOnDisk(placed, [](const std::string& p) { return ReadTableLines(p).size(); }));
         out_.saved = true;
         out_.savedPath = s_.output;
-        Ask(core::SourceOutputText(report) + countText, core::MsgType::Confirmation, core::Buttons::Ok);
+        Ask(core::SourceOutputText(report) + countText,
+            core::OutputMsgType(report, core::MsgType::Confirmation), core::Buttons::Ok);
         return;
     }
     std::string failure;
@@ -592,7 +603,8 @@ void Run::Finish() {
         book->SaveAs(s_.output);
         // The bursts told are the rows of the book put in place, read back.
         const core::Committed placed = core::TakeCommit(s_.output);
-        report.Placed(placed, TableOnDisk(placed.target.empty() ? 0 : ReadBookTableLines(placed.target)));
+        report.Placed(placed,
+                      TableOnDisk(placed, [](const std::string& p) { return ReadBookTableLines(p); }));
     } catch (const std::exception& e) {
         failure = e.what();
     }
@@ -600,6 +612,11 @@ void Run::Finish() {
         temp_->Discard();
         out_.saved = true;
         out_.savedPath = s_.output;
+        if (!report.ReadBackWhole()) {
+            // Neither words of success nor an offer to open a book not seen.
+            Ask(core::SourceOutputText(report) + countText, core::MsgType::Warning, core::Buttons::Ok);
+            return;
+        }
         if (Ask("処理結果をExcelファイルに保存しました。\nファイルを開きますか。",
                 core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes &&
             c_.OpenDocument)

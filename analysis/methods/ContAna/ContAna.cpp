@@ -79,7 +79,11 @@ RunResult ContAna::Run(const ContAnaSettings& settings, core::SDFdata& input, co
     // One message says what was saved, a cut source with it (a workbook's
     // in its question).
     const std::string cut = detail::CutNote(input);
-    if (r.Ok && Settings.RadioGroupFileForm == ffSDF)
+    // The result is offered for showing only when its file was read back.
+    if (r.Ok && Settings.RadioGroupFileForm != ffExcel && !Saved.ReadBackWhole())
+        Svc.Prompter->MessageDlg(cut + detail::SavedText({}, Saved), core::MsgType::Warning,
+                                 core::Buttons::Ok);
+    else if (r.Ok && Settings.RadioGroupFileForm == ffSDF)
         r.ShowResult =
             Svc.Prompter->MessageDlg(cut + detail::SavedText({}, Saved) + "\n" + kShowSaved,
                                      core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes;

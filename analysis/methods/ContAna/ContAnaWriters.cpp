@@ -145,7 +145,7 @@ bool ContAna::SaveStatisticsFile(std::vector<OutputItem>& items) {
             return false;
         }
         // Its rows after the names, units and coefficients.
-        Saved.Placed(core::TakeCommit(path), core::ReadBackTextRows(path, 3));
+        Saved.ReadBackTable(3);
         return true; // told when the run ends
     }
     // The new file is complete before it replaces one of the same name.
@@ -237,6 +237,12 @@ bool ContAna::SaveExcel(const std::string& path, const std::vector<OutputItem>& 
     Saved = core::SourceReport{};
     Saved.Output = path;
     workbook::ReadBackMemoData(Saved, true, rows);
+    if (!Saved.ReadBackWhole()) {
+        // Nothing to offer to open: the file was not seen.
+        Svc.Prompter->MessageDlg(detail::CutNote(*Svc.Sdf) + detail::SavedText({}, Saved),
+                                 core::MsgType::Warning, core::Buttons::Ok);
+        return true;
+    }
     if (Svc.Prompter->MessageDlg(detail::CutNote(*Svc.Sdf) + detail::SavedText(kExcelSaved, Saved) + "\n" +
                                      kShowWorkbook,
                                  core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes &&

@@ -10,6 +10,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <tuple>
 
 namespace harmonic {
 
@@ -62,32 +63,96 @@ class Oscillator {
     long long t_ = 0;
 };
 
-// Σ cos(xt), Σ sin(xt) over t = 0..n−1 in closed form; summed directly
-// where the closed form's denominator sin(x/2) nearly vanishes (x a whole
-// multiple of 2π, which sparse sampling can bring about).
-long double SumCos(int n, long double x) {
-    if (x == 0) return n;
-    const long double d = std::sin(x / 2);
-    if (std::fabs(d) < 1e-7L) {
-        long double sum = 0;
-        for (int t = 0; t < n; ++t)
-            sum += std::cos(x * t);
-        return sum;
-    }
-    return std::sin(n * x / 2) / d * std::cos((n - 1) * x / 2);
-}
+// A complex number in long double, multiplied without the checks for
+// infinities std::complex makes (every value here has magnitude one or is
+// a finite sum).
+struct Cx {
+    long double re = 0, im = 0;
+    Cx operator*(const Cx& o) const { return {re * o.re - im * o.im, re * o.im + im * o.re}; }
+    Cx Conj() const { return {re, -im}; }
+};
 
-long double SumSin(int n, long double x) {
-    if (x == 0) return 0;
-    const long double d = std::sin(x / 2);
-    if (std::fabs(d) < 1e-7L) {
-        long double sum = 0;
-        for (int t = 0; t < n; ++t)
-            sum += std::sin(x * t);
+// Σ e^(ift) over the valid samples of a record, for f a speed or the sum or
+// difference of two (radians per sample), in closed form: over a run of
+// samples t < m, Σ e^(ift) = e^(if(m−1)/2)·sin(mf/2)/sin(f/2), each factor a
+// product of the speeds' own exponentials at the runs' ends. Each speed
+// costs one sine and cosine per end of a run; each sum, none. Summed
+// directly where sin(f/2) nearly vanishes (f a whole multiple of 2π, which
+// sparse sampling can bring about).
+class ValidSums {
+  public:
+    // A speed's exponentials: e^(iw/2), and e^(iwm/2) at each end m.
+    struct Speed {
+        long double w = 0;
+        Cx half{1, 0};
+        std::vector<Cx> at;
+    };
+
+    // Every sample of t = 0..n−1 valid.
+    explicit ValidSums(int n) : runs_{{0, n}}, ends_{{n, 1}}, count_(n) {}
+    ValidSums(std::span<const double> y, int n) {
+        for (int t = 0; t < n;) {
+            if (!Valid(y[static_cast<std::size_t>(t)])) {
+                ++t;
+                continue;
+            }
+            const int begin = t;
+            while (t < n && Valid(y[static_cast<std::size_t>(t)]))
+                ++t;
+            runs_.emplace_back(begin, t);
+            count_ += t - begin;
+            if (begin > 0) ends_.push_back({begin, -1});
+            ends_.push_back({t, 1});
+        }
+    }
+    int Count() const { return count_; }
+
+    Speed Of(long double w) const {
+        Speed e;
+        e.w = w;
+        e.half = {std::cos(w / 2), std::sin(w / 2)};
+        for (const End& end : ends_) {
+            const long double x = w * end.m / 2;
+            e.at.push_back({std::cos(x), std::sin(x)});
+        }
+        return e;
+    }
+
+    // Σ e^(i(a + sign·b)t) over the valid samples; b null: Σ e^(iat).
+    Cx Sum(const Speed& a, const Speed* b, int sign) const {
+        const auto with = [&](const Cx& x, const Cx& y) { return sign > 0 ? x * y : x * y.Conj(); };
+        const Cx h = b ? with(a.half, b->half) : a.half;
+        if (std::fabs(h.im) < 1e-7L) return Directly(b ? a.w + sign * b->w : a.w);
+        Cx sum;
+        for (std::size_t k = 0; k < ends_.size(); ++k) {
+            const Cx A = b ? with(a.at[k], b->at[k]) : a.at[k];
+            const Cx B = A * h.Conj();
+            const long double r = ends_[k].sign * A.im / h.im;
+            sum.re += B.re * r;
+            sum.im += B.im * r;
+        }
         return sum;
     }
-    return std::sin(n * x / 2) / d * std::sin((n - 1) * x / 2);
-}
+
+  private:
+    Cx Directly(long double f) const {
+        if (f == 0) return {static_cast<long double>(count_), 0};
+        Cx sum;
+        for (const auto& [begin, end] : runs_)
+            for (int t = begin; t < end; ++t) {
+                sum.re += std::cos(f * t);
+                sum.im += std::sin(f * t);
+            }
+        return sum;
+    }
+
+    struct End {
+        int m, sign; // a run's end (+1) or beginning (−1)
+    };
+    std::vector<std::pair<int, int>> runs_;
+    std::vector<End> ends_;
+    int count_ = 0;
+};
 
 // The basis functions at one sample: 1, the cosine-like terms (solitary,
 // then pairs' C_p), the sine-like terms (solitary, then pairs' S_p).
@@ -358,97 +423,126 @@ struct NormalEquations {
     int valid = 0;
 };
 
-NormalEquations BuildNormalEquations(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
-                                     std::span<const double> y, bool withRhs = true) {
-    NormalEquations e;
-    if (n <= 0 || y.size() < static_cast<std::size_t>(n)) return e;
-    const int Ns = static_cast<int>(omega.size());
-    const int N = Ns + static_cast<int>(pairs.size());
-    const int M = 2 * N + 1;
-    e.A = numerics::TMatrix(M, M);
-    e.rhs.assign(static_cast<std::size_t>(M), 0.0);
-    numerics::TMatrix& A = e.A;
-
-    // Every column is made of a few sinusoids ("atoms"): a solitary term's
-    // own, a pair's main and subordinate. Their products over the whole
-    // record have closed forms; the missing samples are taken off one by
-    // one. No pass over the samples is needed for the matrix.
-    std::vector<long double> atom(omega.begin(), omega.end());
-    for (const TPairTide& p : pairs)
-        atom.insert(atom.end(), {p.w1, p.w2});
-    const int K = static_cast<int>(atom.size());
+// Every column of a fit is made of a few sinusoids ("atoms"): a solitary
+// term's own, a pair's main and subordinate. Their products over the valid
+// samples have closed forms (ValidSums).
+struct ColumnAtoms {
     struct Part {
         int atom;
         double c, s; // weights of cos and sin of the atom
     };
-    std::vector<std::vector<Part>> column(static_cast<std::size_t>(M));
+    std::vector<long double> atom;         // speeds, radians per sample
+    std::vector<std::vector<Part>> column; // per column; the constant's empty
+};
+
+ColumnAtoms AtomsOfColumns(std::span<const double> omega, std::span<const TPairTide> pairs) {
+    const int Ns = static_cast<int>(omega.size());
+    const int N = Ns + static_cast<int>(pairs.size());
+    ColumnAtoms c;
+    c.atom.assign(omega.begin(), omega.end());
+    for (const TPairTide& p : pairs)
+        c.atom.insert(c.atom.end(), {p.w1, p.w2});
+    c.column.resize(static_cast<std::size_t>(2 * N + 1));
     for (int k = 0; k < Ns; ++k) {
-        column[static_cast<std::size_t>(1 + k)] = {{k, 1, 0}};
-        column[static_cast<std::size_t>(N + 1 + k)] = {{k, 0, 1}};
+        c.column[static_cast<std::size_t>(1 + k)] = {{k, 1, 0}};
+        c.column[static_cast<std::size_t>(N + 1 + k)] = {{k, 0, 1}};
     }
     for (int p = 0; p < N - Ns; ++p) {
         const TPairTide& pr = pairs[static_cast<std::size_t>(p)];
         const int a1 = Ns + 2 * p, a2 = a1 + 1;
         // C_p = cos w1t + PC cos w2t − PS sin w2t; S_p = sin w1t + PS cos w2t + PC sin w2t.
-        column[static_cast<std::size_t>(Ns + 1 + p)] = {{a1, 1, 0}, {a2, pr.PC, -pr.PS}};
-        column[static_cast<std::size_t>(N + Ns + 1 + p)] = {{a1, 0, 1}, {a2, pr.PS, pr.PC}};
+        c.column[static_cast<std::size_t>(Ns + 1 + p)] = {{a1, 1, 0}, {a2, pr.PC, -pr.PS}};
+        c.column[static_cast<std::size_t>(N + Ns + 1 + p)] = {{a1, 0, 1}, {a2, pr.PS, pr.PC}};
     }
+    return c;
+}
+
+// The products over the valid samples (sums) of a sinusoid of speed w
+// (radians per sample) with the fit's columns (gc: its cosine, gs: its
+// sine; atoms: the exponentials of cols.atom) and with itself, in closed
+// form: no pass over the samples.
+struct ProbeProducts {
+    std::vector<double> gc, gs;
+    double cc = 0, cs = 0, ss = 0;
+};
+
+ProbeProducts ProductsWithColumns(const ColumnAtoms& cols, const ValidSums& sums,
+                                  const std::vector<ValidSums::Speed>& atoms, double w) {
+    const std::size_t K = cols.atom.size();
+    const ValidSums::Speed x = sums.Of(w);
+    std::vector<long double> ccos(K), csin(K), scos(K), ssin(K); // atom's cos or sin times w's cos or sin
+    for (std::size_t a = 0; a < K; ++a) {
+        const Cx d = sums.Sum(atoms[a], &x, -1), p = sums.Sum(atoms[a], &x, 1);
+        ccos[a] = (d.re + p.re) / 2, ssin[a] = (d.re - p.re) / 2;
+        csin[a] = (p.im - d.im) / 2, scos[a] = (p.im + d.im) / 2;
+    }
+    const Cx one = sums.Sum(x, nullptr, 1), two = sums.Sum(x, &x, 1);
+    const long double c0 = one.re, s0 = one.im;
+    const long double cc = (sums.Count() + two.re) / 2, ss = (sums.Count() - two.re) / 2, cs = two.im / 2;
+    ProbeProducts q;
+    const std::size_t M = cols.column.size();
+    q.gc.assign(M, 0.0);
+    q.gs.assign(M, 0.0);
+    q.gc[0] = static_cast<double>(c0);
+    q.gs[0] = static_cast<double>(s0);
+    for (std::size_t i = 1; i < M; ++i) {
+        long double vc = 0, vs = 0;
+        for (const ColumnAtoms::Part& part : cols.column[i]) {
+            const auto a = static_cast<std::size_t>(part.atom);
+            vc += part.c * ccos[a] + part.s * scos[a];
+            vs += part.c * csin[a] + part.s * ssin[a];
+        }
+        q.gc[i] = static_cast<double>(vc);
+        q.gs[i] = static_cast<double>(vs);
+    }
+    q.cc = static_cast<double>(cc), q.cs = static_cast<double>(cs), q.ss = static_cast<double>(ss);
+    return q;
+}
+
+NormalEquations BuildNormalEquations(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                                     std::span<const double> y, bool withRhs = true) {
+    NormalEquations e;
+    if (n <= 0 || y.size() < static_cast<std::size_t>(n)) return e;
+    const int N = static_cast<int>(omega.size()) + static_cast<int>(pairs.size());
+    const int M = 2 * N + 1;
+    e.A = numerics::TMatrix(M, M);
+    e.rhs.assign(static_cast<std::size_t>(M), 0.0);
+    numerics::TMatrix& A = e.A;
+
+    // No pass over the samples is needed for the matrix (AtomsOfColumns).
+    const ColumnAtoms cols = AtomsOfColumns(omega, pairs);
+    const std::vector<long double>& atom = cols.atom;
+    const std::vector<std::vector<ColumnAtoms::Part>>& column = cols.column;
+    using Part = ColumnAtoms::Part;
+    const int K = static_cast<int>(atom.size());
     // Σ cos a·t, Σ sin a·t and the products of two atoms (cos·cos, sin·sin,
-    // cos a·sin b) over every sample, then less the missing ones.
+    // cos a·sin b) over the valid samples.
     const auto KK = static_cast<std::size_t>(K) * static_cast<std::size_t>(K);
     std::vector<long double> sc(static_cast<std::size_t>(K)), ss(static_cast<std::size_t>(K)), gcc(KK),
         gss(KK), gcs(KK);
     const auto at = [K](int a, int b) {
         return static_cast<std::size_t>(a) * static_cast<std::size_t>(K) + static_cast<std::size_t>(b);
     };
+    const ValidSums sums(y, n);
+    std::vector<ValidSums::Speed> speed;
+    for (long double w : atom)
+        speed.push_back(sums.Of(w));
     for (int a = 0; a < K; ++a) {
-        sc[static_cast<std::size_t>(a)] = SumCos(n, atom[static_cast<std::size_t>(a)]);
-        ss[static_cast<std::size_t>(a)] = SumSin(n, atom[static_cast<std::size_t>(a)]);
-        for (int b = 0; b < K; ++b) {
-            const long double wa = atom[static_cast<std::size_t>(a)], wb = atom[static_cast<std::size_t>(b)];
-            if (b >= a) {
-                const long double cd = SumCos(n, wa - wb), cp = SumCos(n, wa + wb);
-                gcc[at(a, b)] = gcc[at(b, a)] = (cd + cp) / 2;
-                gss[at(a, b)] = gss[at(b, a)] = (cd - cp) / 2;
-            }
-            // Σ cos(a t)·sin(b t)
-            gcs[at(a, b)] = (SumSin(n, wa + wb) - SumSin(n, wa - wb)) / 2;
+        const ValidSums::Speed& wa = speed[static_cast<std::size_t>(a)];
+        const Cx one = sums.Sum(wa, nullptr, 1);
+        sc[static_cast<std::size_t>(a)] = one.re;
+        ss[static_cast<std::size_t>(a)] = one.im;
+        for (int b = a; b < K; ++b) {
+            const ValidSums::Speed& wb = speed[static_cast<std::size_t>(b)];
+            const Cx d = sums.Sum(wa, &wb, -1), p = sums.Sum(wa, &wb, 1);
+            gcc[at(a, b)] = gcc[at(b, a)] = (d.re + p.re) / 2;
+            gss[at(a, b)] = gss[at(b, a)] = (d.re - p.re) / 2;
+            // Σ cos(a t)·sin(b t), and Σ cos(b t)·sin(a t)
+            gcs[at(a, b)] = (p.im - d.im) / 2;
+            gcs[at(b, a)] = (p.im + d.im) / 2;
         }
     }
-    int valid = 0;
-    std::vector<double> cosAt(static_cast<std::size_t>(K)), sinAt(static_cast<std::size_t>(K));
-    std::vector<double> mc(static_cast<std::size_t>(K)), ms(static_cast<std::size_t>(K)), mcc(KK), mss(KK),
-        mcs(KK);
-    for (int t = 0; t < n; ++t) {
-        if (Valid(y[static_cast<std::size_t>(t)])) {
-            ++valid;
-            continue;
-        }
-        for (int a = 0; a < K; ++a) {
-            const long double x = atom[static_cast<std::size_t>(a)] * t;
-            cosAt[static_cast<std::size_t>(a)] = static_cast<double>(std::cos(x));
-            sinAt[static_cast<std::size_t>(a)] = static_cast<double>(std::sin(x));
-        }
-        for (int a = 0; a < K; ++a) {
-            const double ca = cosAt[static_cast<std::size_t>(a)], sa = sinAt[static_cast<std::size_t>(a)];
-            mc[static_cast<std::size_t>(a)] += ca;
-            ms[static_cast<std::size_t>(a)] += sa;
-            double* rcc = &mcc[at(a, 0)];
-            double* rss = &mss[at(a, 0)];
-            double* rcs = &mcs[at(a, 0)];
-            for (int b = 0; b < K; ++b) {
-                rcc[b] += ca * cosAt[static_cast<std::size_t>(b)];
-                rss[b] += sa * sinAt[static_cast<std::size_t>(b)];
-                rcs[b] += ca * sinAt[static_cast<std::size_t>(b)];
-            }
-        }
-    }
-    if (valid < n) {
-        for (std::size_t a = 0; a < sc.size(); ++a)
-            sc[a] -= mc[a], ss[a] -= ms[a];
-        for (std::size_t i = 0; i < KK; ++i)
-            gcc[i] -= mcc[i], gss[i] -= mss[i], gcs[i] -= mcs[i];
-    }
+    const int valid = sums.Count();
     e.valid = valid;
     if (valid == 0) return e;
     A(0, 0) = valid;
@@ -486,11 +580,11 @@ NormalEquations BuildNormalEquations(std::span<const double> omega, std::span<co
 
 } // namespace
 
-bool HarmonicLeastSquares(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
-                          std::span<const double> y, std::vector<double>& a, std::vector<double>& b) {
-    NormalEquations e = BuildNormalEquations(omega, pairs, n, y);
+namespace {
+
+// HarmonicLeastSquares from the normal equations of its terms (N of them).
+bool SolveNormalEquations(NormalEquations e, int N, std::vector<double>& a, std::vector<double>& b) {
     if (e.valid == 0) return false;
-    const int N = static_cast<int>(omega.size() + pairs.size());
     const int M = 2 * N + 1;
     numerics::TVector& rhs = e.rhs;
     if (!numerics::CroutSolve(M, e.A, rhs)) return false;
@@ -506,41 +600,71 @@ bool HarmonicLeastSquares(std::span<const double> omega, std::span<const TPairTi
     return true;
 }
 
-std::vector<double> RecordStrengths(std::span<const double> omega, std::span<const TPairTide> pairs,
-                                    std::span<const int> rows, int n, std::span<const double> y,
-                                    const std::array<double, kSpecies>& levels) {
+} // namespace
+
+bool HarmonicLeastSquares(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                          std::span<const double> y, std::vector<double>& a, std::vector<double>& b) {
+    return SolveNormalEquations(BuildNormalEquations(omega, pairs, n, y),
+                                static_cast<int>(omega.size() + pairs.size()), a, b);
+}
+
+namespace {
+
+// RecordStrengths; `whole`, when given, the normal equations of the same
+// terms over y, whose right-hand side holds the solitary terms' products
+// with the record (only the pairs' mains then take a pass over it).
+std::vector<double> RecordStrengthsOf(std::span<const double> omega, std::span<const TPairTide> pairs,
+                                      std::span<const int> rows, int n, std::span<const double> y,
+                                      const std::array<double, kSpecies>& levels,
+                                      const NormalEquations* whole) {
     std::vector<double> speed(omega.begin(), omega.end());
     for (const TPairTide& p : pairs)
         speed.push_back(p.w1);
     const std::size_t N = speed.size();
     std::vector<double> strength(N, 0.0);
     if (N == 0 || n <= 0 || y.size() < static_cast<std::size_t>(n)) return strength;
-    // Each term fitted alone with the mean: its products over the valid
-    // samples, in one pass.
+    // Each term fitted alone with the mean: its products with itself and
+    // the constant over the valid samples in closed form, with the record
+    // from the normal equations' right-hand side where given, else in one
+    // pass.
     struct Sums {
         double c = 0, s = 0, cc = 0, cs = 0, ss = 0, yc = 0, ys = 0;
     };
     std::vector<Sums> sums(N);
-    std::vector<Oscillator> osc;
-    for (double w : speed)
-        osc.emplace_back(w);
-    double count = 0, sy = 0;
-    for (int t = 0; t < n; ++t) {
-        if (t > 0)
-            for (Oscillator& o : osc)
-                o.Next();
-        const double v = y[static_cast<std::size_t>(t)];
-        if (!Valid(v)) continue;
-        ++count;
-        sy += v;
-        for (std::size_t k = 0; k < N; ++k) {
-            const double c = osc[k].c, sn = osc[k].s;
-            Sums& m = sums[k];
-            m.c += c, m.s += sn, m.cc += c * c, m.cs += c * sn, m.ss += sn * sn, m.yc += v * c,
-                m.ys += v * sn;
-        }
-    }
+    const ValidSums valid(y, n);
+    const double count = valid.Count();
     if (count == 0) return strength;
+    for (std::size_t k = 0; k < N; ++k) {
+        const ValidSums::Speed e = valid.Of(speed[k]);
+        const Cx one = valid.Sum(e, nullptr, 1), two = valid.Sum(e, &e, 1);
+        Sums& m = sums[k];
+        m.c = static_cast<double>(one.re), m.s = static_cast<double>(one.im);
+        m.cc = static_cast<double>((count + two.re) / 2), m.ss = static_cast<double>((count - two.re) / 2);
+        m.cs = static_cast<double>(two.im / 2);
+    }
+    const std::size_t fromRhs = whole && whole->valid > 0 ? omega.size() : 0;
+    for (std::size_t k = 0; k < fromRhs; ++k) {
+        sums[k].yc = whole->rhs[1 + k];
+        sums[k].ys = whole->rhs[N + 1 + k];
+    }
+    double sy = 0;
+    if (whole && whole->valid > 0) sy = whole->rhs[0];
+    std::vector<Oscillator> osc;
+    for (std::size_t k = fromRhs; k < N; ++k)
+        osc.emplace_back(speed[k]);
+    if (!osc.empty() || !(whole && whole->valid > 0))
+        for (int t = 0; t < n; ++t) {
+            if (t > 0)
+                for (Oscillator& o : osc)
+                    o.Next();
+            const double v = y[static_cast<std::size_t>(t)];
+            if (!Valid(v)) continue;
+            if (!(whole && whole->valid > 0)) sy += v;
+            for (std::size_t k = fromRhs; k < N; ++k) {
+                Sums& m = sums[k];
+                m.yc += v * osc[k - fromRhs].c, m.ys += v * osc[k - fromRhs].s;
+            }
+        }
     const double mean = sy / count;
     std::vector<double> alone(N, 0.0);
     for (std::size_t k = 0; k < N; ++k) {
@@ -568,12 +692,14 @@ std::vector<double> RecordStrengths(std::span<const double> omega, std::span<con
             k = group[k] = group[group[k]];
         return k;
     };
+    const ValidSums overRecord(n);
+    std::vector<ValidSums::Speed> exps;
+    for (double w : speed)
+        exps.push_back(overRecord.Of(w));
     for (std::size_t k = 0; k < N; ++k)
         for (std::size_t l = k + 1; l < N; ++l) {
-            const long double d = speed[k] - speed[l];
-            const double overlap = static_cast<double>(std::hypot(static_cast<double>(SumCos(n, d)),
-                                                                  static_cast<double>(SumSin(n, d)))) /
-                                   n;
+            const Cx d = overRecord.Sum(exps[k], &exps[l], -1);
+            const double overlap = std::hypot(static_cast<double>(d.re), static_cast<double>(d.im)) / n;
             if (overlap >= 0.5) group[root(l)] = root(k);
         }
     const auto plausible = [&](std::size_t k) {
@@ -591,11 +717,22 @@ std::vector<double> RecordStrengths(std::span<const double> omega, std::span<con
     return strength;
 }
 
-std::vector<int> InseparableTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
-                                  std::span<const double> y, std::span<const double> strength) {
+} // namespace
+
+std::vector<double> RecordStrengths(std::span<const double> omega, std::span<const TPairTide> pairs,
+                                    std::span<const int> rows, int n, std::span<const double> y,
+                                    const std::array<double, kSpecies>& levels) {
+    return RecordStrengthsOf(omega, pairs, rows, n, y, levels, nullptr);
+}
+
+namespace {
+
+// InseparableTerms from the normal equations e of its terms over y.
+std::vector<int> InseparableTermsOf(const NormalEquations& e, std::span<const double> omega,
+                                    std::span<const TPairTide> pairs, int n, std::span<const double> y,
+                                    std::span<const double> strength) {
     const int N = static_cast<int>(omega.size() + pairs.size());
     std::vector<int> out;
-    const NormalEquations e = BuildNormalEquations(omega, pairs, n, y);
     if (e.valid == 0 || N == 0) return out;
     const numerics::TMatrix& A = e.A;
     const int M = 2 * N + 1;
@@ -693,23 +830,34 @@ std::vector<int> InseparableTerms(std::span<const double> omega, std::span<const
     return out;
 }
 
+} // namespace
+
+std::vector<int> InseparableTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                                  std::span<const double> y, std::span<const double> strength) {
+    return InseparableTermsOf(BuildNormalEquations(omega, pairs, n, y), omega, pairs, n, y, strength);
+}
+
 namespace {
 
 // Cholesky factor (lower, in place) of the symmetric positive matrix C;
 // false when a pivot is not positive.
 bool Cholesky(std::vector<std::vector<double>>& C) {
+    // Rows through plain pointers: the loops are the fit's hot spot and stay
+    // cheap in unoptimised builds too.
     const std::size_t m = C.size();
     for (std::size_t j = 0; j < m; ++j) {
-        double d = C[j][j];
+        double* cj = C[j].data();
+        double d = cj[j];
         for (std::size_t k = 0; k < j; ++k)
-            d -= C[j][k] * C[j][k];
+            d -= cj[k] * cj[k];
         if (!(d > 0)) return false;
-        C[j][j] = std::sqrt(d);
+        cj[j] = std::sqrt(d);
         for (std::size_t i = j + 1; i < m; ++i) {
-            double v = C[i][j];
+            double* ci = C[i].data();
+            double v = ci[j];
             for (std::size_t k = 0; k < j; ++k)
-                v -= C[i][k] * C[j][k];
-            C[i][j] = v / C[j][j];
+                v -= ci[k] * cj[k];
+            ci[j] = v / cj[j];
         }
         for (std::size_t i = 0; i < j; ++i)
             C[i][j] = 0;
@@ -720,29 +868,51 @@ bool Cholesky(std::vector<std::vector<double>>& C) {
 // x with L·Lᵀ·x = b.
 std::vector<double> CholeskySolve(const std::vector<std::vector<double>>& L, std::vector<double> b) {
     const std::size_t m = L.size();
+    double* x = b.data();
     for (std::size_t j = 0; j < m; ++j) {
+        const double* lj = L[j].data();
+        double v = x[j];
         for (std::size_t k = 0; k < j; ++k)
-            b[j] -= L[j][k] * b[k];
-        b[j] /= L[j][j];
+            v -= lj[k] * x[k];
+        x[j] = v / lj[j];
     }
     for (std::size_t j = m; j-- > 0;) {
+        double v = x[j];
         for (std::size_t k = j + 1; k < m; ++k)
-            b[j] -= L[k][j] * b[k];
-        b[j] /= L[j][j];
+            v -= L[k][j] * x[k];
+        x[j] = v / L[j][j];
     }
     return b;
+}
+
+// Σ r_t cos xt and Σ r_t sin xt, the sinusoid turned as Oscillator turns
+// it, in one loop over plain pointers (the probes' hot spot).
+std::pair<double, double> Transform(std::span<const double> r, double x) {
+    const double cx = std::cos(x), sx = std::sin(x);
+    const double* v = r.data();
+    const std::size_t n = r.size();
+    double c = 1, s = 0, re = 0, im = 0;
+    for (std::size_t t = 0; t < n; ++t) {
+        if (t > 0) {
+            if (t % 64 == 0) {
+                c = std::cos(x * static_cast<double>(t));
+                s = std::sin(x * static_cast<double>(t));
+            } else {
+                const double c2 = c * cx - s * sx;
+                s = s * cx + c * sx;
+                c = c2;
+            }
+        }
+        re += v[t] * c;
+        im += v[t] * s;
+    }
+    return {re, im};
 }
 
 // |Σ r_t e^(−ixt)|² / valid: the power of r (zero at missing samples) at the
 // speed x (radians per sample).
 double Periodogram(std::span<const double> r, double x, int valid) {
-    Oscillator o(x);
-    double re = 0, im = 0;
-    for (std::size_t t = 0; t < r.size(); ++t) {
-        if (t > 0) o.Next();
-        re += r[t] * o.c;
-        im += r[t] * o.s;
-    }
+    const auto [re, im] = Transform(r, x);
     return (re * re + im * im) / valid;
 }
 
@@ -795,11 +965,17 @@ double RingLevel(std::span<const double> r, double w, int valid, std::span<const
 // result.
 class TermCheckRun {
   public:
+    // given: the normal equations of these terms over y, when formed before.
     TermCheckRun(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
-                 std::span<const double> y, std::span<const double> leftOut)
+                 std::span<const double> y, std::span<const double> leftOut,
+                 const NormalEquations* given = nullptr)
         : omega_(omega), pairs_(pairs), n_(n), y_(y), leftOut_(leftOut),
           N_(static_cast<int>(omega.size() + pairs.size())), M_(2 * N_ + 1),
-          e_(BuildNormalEquations(omega, pairs, n, y)) {}
+          e_(given ? *given : BuildNormalEquations(omega, pairs, n, y)), cols_(AtomsOfColumns(omega, pairs)),
+          sums_(y, n) {
+        for (long double w : cols_.atom)
+            atomSpeeds_.push_back(sums_.Of(w));
+    }
 
     TTermCheck Result() {
         if (e_.valid == 0) return c_;
@@ -870,14 +1046,24 @@ class TermCheckRun {
     // Diagonal of the inverse of the unit-scaled normal matrix: how much of
     // the record's misfit returns in each coefficient compared with a term
     // orthogonal to all others.
+    // From the inverse of the factor: (L·Lᵀ)⁻¹ᵢᵢ = Σₖ (L⁻¹)ₖᵢ².
     void InverseDiagonal() {
-        const int M = M_;
-        inv_.assign(static_cast<std::size_t>(M), 0.0);
-        for (int i = 0; i < M; ++i) {
-            std::vector<double> unit(static_cast<std::size_t>(M), 0.0);
-            unit[static_cast<std::size_t>(i)] = 1;
-            inv_[static_cast<std::size_t>(i)] =
-                CholeskySolve(L_, std::move(unit))[static_cast<std::size_t>(i)];
+        const auto M = static_cast<std::size_t>(M_);
+        inv_.assign(M, 0.0);
+        std::vector<double> column(M);
+        double* z = column.data();
+        for (std::size_t i = 0; i < M; ++i) {
+            // Column i of L⁻¹: zero above i.
+            double sum = 0;
+            for (std::size_t j = i; j < M; ++j) {
+                const double* lj = L_[j].data();
+                double v = j == i ? 1.0 : 0.0;
+                for (std::size_t k = i; k < j; ++k)
+                    v -= lj[k] * z[k];
+                z[j] = v / lj[j];
+                sum += z[j] * z[j];
+            }
+            inv_[i] = sum;
         }
     }
 
@@ -947,30 +1133,17 @@ class TermCheckRun {
         lines_.insert(lines_.end(), leftOut_.begin(), leftOut_.end());
     }
 
+    // The products with the fit's columns in closed form (ProductsWithColumns),
+    // the residual's in one pass over the samples.
     Probe ProbeAt(double wj) const {
-        const int M = M_, n = n_;
+        const int M = M_;
+        ProbeProducts products = ProductsWithColumns(cols_, sums_, atomSpeeds_, wj);
         Probe q;
         q.w = wj;
-        q.gc.assign(static_cast<std::size_t>(M), 0.0);
-        q.gs = q.gc;
-        Basis basis(omega_, pairs_);
-        Oscillator o(wj);
-        for (int t = 0; t < n; ++t) {
-            if (t > 0) {
-                basis.Next();
-                o.Next();
-            }
-            if (!Valid(y_[static_cast<std::size_t>(t)])) continue;
-            for (int i = 0; i < M; ++i) {
-                q.gc[static_cast<std::size_t>(i)] += basis.phi[static_cast<std::size_t>(i)] * o.c;
-                q.gs[static_cast<std::size_t>(i)] += basis.phi[static_cast<std::size_t>(i)] * o.s;
-            }
-            q.cc += o.c * o.c;
-            q.cs += o.c * o.s;
-            q.ss += o.s * o.s;
-            q.rc += resid_[static_cast<std::size_t>(t)] * o.c;
-            q.rs += resid_[static_cast<std::size_t>(t)] * o.s;
-        }
+        q.gc = std::move(products.gc);
+        q.gs = std::move(products.gs);
+        q.cc = products.cc, q.cs = products.cs, q.ss = products.ss;
+        std::tie(q.rc, q.rs) = Transform(resid_, wj);
         for (int i = 0; i < M; ++i) {
             q.gc[static_cast<std::size_t>(i)] *= scale_[static_cast<std::size_t>(i)];
             q.gs[static_cast<std::size_t>(i)] *= scale_[static_cast<std::size_t>(i)];
@@ -1121,7 +1294,10 @@ class TermCheckRun {
         for (int i = 0; i < M; ++i)
             if (!own(i)) cols.push_back(i);
         const std::size_t m = cols.size();
-        std::vector<std::vector<double>> R(m, std::vector<double>(m));
+        std::vector<std::vector<double>>& R = sightFactor_;
+        R.resize(m);
+        for (std::vector<double>& row : R)
+            row.resize(m);
         std::vector<double> pc(m), ps(m);
         for (std::size_t i = 0; i < m; ++i) {
             const auto ci = static_cast<std::size_t>(cols[i]);
@@ -1232,10 +1408,15 @@ class TermCheckRun {
     const std::span<const double> y_, leftOut_;
     const int N_, M_; // terms, columns
     const NormalEquations e_;
+    const ColumnAtoms cols_;
+    const ValidSums sums_;
+    std::vector<ValidSums::Speed> atomSpeeds_; // cols_.atom's exponentials
     TTermCheck c_;
     std::vector<double> scale_;               // unit-scaling of each column
     std::vector<std::vector<double>> L_;      // the scaled normal matrix, factored
     std::vector<std::vector<double>> scaled_; // the same before factoring
+    // SightOfTie's factor, its rows kept from one pair to the next.
+    mutable std::vector<std::vector<double>> sightFactor_;
     std::vector<double> inv_, a_, b_, resid_, lines_;
 };
 
@@ -1295,10 +1476,14 @@ TermsToCheck ArrangeForCheck(std::span<const double> omega, std::span<const TPai
 
 } // namespace
 
-std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
-                                   std::span<const double> y, std::span<const double> strength,
-                                   std::span<const int> refused, std::span<const double> leftOut,
-                                   TTermCheck* last) {
+namespace {
+
+// UndeterminedTerms; `whole`, when given, the normal equations of all the
+// terms over y (what the first check of a choice refusing nothing needs).
+std::vector<int> UndeterminedTermsOf(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                                     std::span<const double> y, std::span<const double> strength,
+                                     std::span<const int> refused, std::span<const double> leftOut,
+                                     TTermCheck* last, const NormalEquations* whole) {
     const int Ns = static_cast<int>(omega.size());
     const int N = Ns + static_cast<int>(pairs.size());
     // Terms still fitted; a pair whose tie was refused stays as its main
@@ -1361,7 +1546,8 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
     while (!kept.empty()) {
         const TermsToCheck t = ArrangeForCheck(omega, pairs, kept, untied, leftOut);
         const std::vector<int>& order = t.order;
-        const TTermCheck c = CheckTerms(t.omega, t.pairs, n, y, t.leftOut);
+        const bool all = whole && static_cast<int>(kept.size()) == N && untied.empty();
+        const TTermCheck c = TermCheckRun(t.omega, t.pairs, n, y, t.leftOut, all ? whole : nullptr).Result();
         if (last) *last = c;
         if (c.amplification.empty()) break; // no valid sample: nothing to judge
         bool anyUndetermined = false;
@@ -1421,6 +1607,15 @@ std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<cons
         kept.erase(std::find(kept.begin(), kept.end(), order[worst]));
     }
     return out;
+}
+
+} // namespace
+
+std::vector<int> UndeterminedTerms(std::span<const double> omega, std::span<const TPairTide> pairs, int n,
+                                   std::span<const double> y, std::span<const double> strength,
+                                   std::span<const int> refused, std::span<const double> leftOut,
+                                   TTermCheck* last) {
+    return UndeterminedTermsOf(omega, pairs, n, y, strength, refused, leftOut, last, nullptr);
 }
 
 void PredictHarmonics(std::span<const double> omega, std::span<const TPairTide> pairs,
@@ -1508,10 +1703,19 @@ std::array<double, kSpecies> RecordLevels(std::span<const double> y1, std::span<
 // r.Pairs) whose tie the record cannot confirm: a misfit of the tie the
 // noise hides (tieHidden) would move the main by more than
 // kLargestErrorShare of the range, in either series; none tied at nothing.
+// `whole`, when given, receives the normal equations of all of r's terms
+// over each series (e2 for y2), which the steps share.
+struct TWholeSystem {
+    NormalEquations e1, e2;
+};
 std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, kNumTides>& checked,
                                   double dtDays, std::span<const double> y1, std::span<const double> y2,
-                                  std::vector<int>* unconfirmed = nullptr) {
+                                  std::vector<int>* unconfirmed = nullptr, TWholeSystem* whole = nullptr) {
     const int n = static_cast<int>(y1.size());
+    TWholeSystem formed;
+    TWholeSystem& sys = whole ? *whole : formed;
+    sys.e1 = BuildNormalEquations(r.omega, r.Pairs, n, y1);
+    if (!y2.empty()) sys.e2 = BuildNormalEquations(r.omega, r.Pairs, static_cast<int>(y2.size()), y2);
     // Terms the record cannot separate are refused before any solve: the
     // solver would otherwise return metres of round-off.
     // Ranked by what the record holds at each term's speed (the catalogue
@@ -1532,14 +1736,14 @@ std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, 
     std::array<double, kSpecies> levels;
     levels.fill(1.0);
     if (close) levels = RecordLevels(y1, y2, dtDays);
-    std::vector<double> strength = RecordStrengths(r.omega, r.Pairs, rowsOfTerms, n, y1, levels);
+    std::vector<double> strength = RecordStrengthsOf(r.omega, r.Pairs, rowsOfTerms, n, y1, levels, &sys.e1);
     if (!y2.empty()) {
-        const std::vector<double> north =
-            RecordStrengths(r.omega, r.Pairs, rowsOfTerms, static_cast<int>(y2.size()), y2, levels);
+        const std::vector<double> north = RecordStrengthsOf(r.omega, r.Pairs, rowsOfTerms,
+                                                            static_cast<int>(y2.size()), y2, levels, &sys.e2);
         for (std::size_t k = 0; k < strength.size(); ++k)
             strength[k] = std::hypot(strength[k], north[k]);
     }
-    std::vector<int> bad = InseparableTerms(r.omega, r.Pairs, n, y1, strength);
+    std::vector<int> bad = InseparableTermsOf(sys.e1, r.omega, r.Pairs, n, y1, strength);
     const auto add = [&bad](const std::vector<int>& more) {
         bool added = false;
         for (int k : more)
@@ -1549,16 +1753,17 @@ std::vector<int> UndeterminedRows(const THarmonicFit& r, const std::array<bool, 
             }
         return added;
     };
-    if (!y2.empty()) add(InseparableTerms(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, strength));
+    if (!y2.empty())
+        add(InseparableTermsOf(sys.e2, r.omega, r.Pairs, static_cast<int>(y2.size()), y2, strength));
     // Then the system that is left, as a whole and for every series, until
     // what remains is determined.
     const std::vector<double> leftOut = LeftOutSpeeds(checked, dtDays);
     TTermCheck last[2];
     for (bool more = true; more;) {
-        more = add(UndeterminedTerms(r.omega, r.Pairs, n, y1, strength, bad, leftOut, &last[0]));
+        more = add(UndeterminedTermsOf(r.omega, r.Pairs, n, y1, strength, bad, leftOut, &last[0], &sys.e1));
         if (!y2.empty())
-            more = add(UndeterminedTerms(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, strength, bad,
-                                         leftOut, &last[1])) ||
+            more = add(UndeterminedTermsOf(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, strength, bad,
+                                           leftOut, &last[1], &sys.e2)) ||
                    more;
     }
     if (unconfirmed && bad.empty()) {
@@ -1628,10 +1833,11 @@ THarmonicSettings Without(const THarmonicSettings& s, std::span<const int> rows,
 // RefusedRows before the rows it keeps are checked against what the coast
 // plausibly holds.
 std::vector<int> RefusedRowsAsChecked(const THarmonicSettings& s, std::span<const double> y1,
-                                      std::span<const double> y2, std::vector<int>* unconfirmed = nullptr) {
+                                      std::span<const double> y2, std::vector<int>* unconfirmed = nullptr,
+                                      TWholeSystem* whole = nullptr) {
     const int n = static_cast<int>(y1.size());
     std::vector<int> refused =
-        UndeterminedRows(TermsOfChoice(s), s.TideChecked, s.dtDays, y1, y2, unconfirmed);
+        UndeterminedRows(TermsOfChoice(s), s.TideChecked, s.dtDays, y1, y2, unconfirmed, whole);
     std::vector<int> all = refused;
     for (std::vector<int> more = refused; !more.empty();) {
         const THarmonicSettings rest = Without(s, all, n);
@@ -1655,8 +1861,9 @@ std::vector<int> RefusedRowsAsChecked(const THarmonicSettings& s, std::span<cons
 // them with it. Empty when the choice fits; `unconfirmed` as
 // UndeterminedRows gives it for the choice itself.
 std::vector<int> RefusedRows(const THarmonicSettings& s, std::span<const double> y1,
-                             std::span<const double> y2, std::vector<int>* unconfirmed = nullptr) {
-    std::vector<int> refused = RefusedRowsAsChecked(s, y1, y2, unconfirmed);
+                             std::span<const double> y2, std::vector<int>* unconfirmed = nullptr,
+                             TWholeSystem* whole = nullptr) {
+    std::vector<int> refused = RefusedRowsAsChecked(s, y1, y2, unconfirmed, whole);
     if (refused.empty()) return refused;
     const int n = static_cast<int>(y1.size());
     const double T = RecordHours(n, s.dtDays);
@@ -1745,17 +1952,19 @@ THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1
     const int n = static_cast<int>(y1.size());
     if (n == 0) return r;
     std::vector<int> unconfirmed;
-    r.Inseparable = RefusedRows(s, y1, y2, &unconfirmed);
+    // The checks form the choice's normal equations; the fit solves them.
+    TWholeSystem whole;
+    r.Inseparable = RefusedRows(s, y1, y2, &unconfirmed, &whole);
     if (!r.Inseparable.empty()) {
         r.TieOffer = TieOfferKept(s, r.Inseparable, y1, y2);
         return r;
     }
-    if (!HarmonicLeastSquares(r.omega, r.Pairs, n, y1, r.ax, r.bx)) return r;
+    if (!SolveNormalEquations(std::move(whole.e1), r.NSoli() + r.NPair(), r.ax, r.bx)) return r;
     r.pred1.assign(static_cast<std::size_t>(n), 0.0);
     PredictHarmonics(r.omega, r.Pairs, r.ax, r.bx, 0, n - 1, r.pred1);
     r.RMSerr1 = CalRMSError(0, n - 1, y1, r.pred1);
     if (!y2.empty()) {
-        if (!HarmonicLeastSquares(r.omega, r.Pairs, static_cast<int>(y2.size()), y2, r.ay, r.by)) return r;
+        if (!SolveNormalEquations(std::move(whole.e2), r.NSoli() + r.NPair(), r.ay, r.by)) return r;
         r.pred2.assign(y2.size(), 0.0);
         PredictHarmonics(r.omega, r.Pairs, r.ay, r.by, 0, static_cast<int>(y2.size()) - 1, r.pred2);
         r.RMSerr2 = CalRMSError(0, static_cast<int>(y2.size()) - 1, y2, r.pred2);
@@ -1780,7 +1989,7 @@ THarmonicFit FitHarmonics(const THarmonicSettings& s, std::span<const double> y1
         r.TieOffer = TieOfferKept(s, chosen, y1, y2);
     }
     r.ok = true;
-    r.Moved = MovedValues(r, y1, y2, s.dtDays, s.centimetre, s.PairRule ? &s.PairRule->astro : nullptr);
+    r.Moved = MovedValues(r, y1, y2, s.dtDays, s.centimetre, s.PairRule ? &*s.PairRule : nullptr);
     return r;
 }
 
@@ -1852,6 +2061,11 @@ namespace harmonic {
 
 namespace {
 
+// The lowest mean square of a species' envelope over a record, against
+// its mean over the long run, that MovedValues sizes the species' level by
+// (a tenth in amplitude).
+constexpr double kLowestEnvelope = 0.01;
+
 // The larger singular value of [[p, q], [r, s]]: the most a unit vector
 // can grow through it.
 double LargestGain(double p, double q, double r, double s) {
@@ -1866,8 +2080,9 @@ double LargestGain(double p, double q, double r, double s) {
 class MovedValuesRun {
   public:
     MovedValuesRun(const THarmonicFit& fit, std::span<const double> y1, std::span<const double> y2,
-                   double dtDays, double centimetre, const TAstroArguments* astro)
-        : fit_(fit), y1_(y1), dtDays_(dtDays), y2_(y2), astro_(astro), n_(static_cast<int>(y1.size())),
+                   double dtDays, double centimetre, const TPairRule* rule)
+        : fit_(fit), y1_(y1), dtDays_(dtDays), y2_(y2), astro_(rule ? &rule->astro : nullptr),
+          hoursToFirst_(rule ? rule->hoursToFirstSample : 0.0), n_(static_cast<int>(y1.size())),
           Ns_(fit.NSoli()), P_(fit.NPair()), N_(Ns_ + P_), Mf_(2 * N_ + 1),
           current_(!y2.empty() && fit.ay.size() == fit.ax.size()), perSample_(24.0 * kDeg * dtDays),
           centimetre_(centimetre) {}
@@ -2011,10 +2226,50 @@ class MovedValuesRun {
         return ms;
     }
 
+    // The mean square over the record's valid samples of the envelope a
+    // species' constituents at r·f (PlausibleRelAmp, the nodal factor) make
+    // at their astronomical arguments, as seas of one lag across a species
+    // have them: Σ r² over a long record, where they pass each other; on a
+    // shorter one, the record may lie where they cancel (K1 against O1 and
+    // P1 on three days), and its energy in the species is then the smaller.
+    // Σ r² where the record is not placed in time.
+    std::array<double, kSpecies> EnvelopeMeanSquares(const std::array<double, kSpecies>& sumSq) const {
+        if (!astro_) return sumSq;
+        std::array<double, kSpecies> env{};
+        const ValidSums sums(y1_, n_);
+        if (sums.Count() == 0) return sumSq;
+        for (std::size_t sp = 1; sp < env.size(); ++sp) {
+            std::vector<ValidSums::Speed> speed;
+            std::vector<Cx> weight;
+            for (int row = 0; row < kNumTides; ++row) {
+                if (static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(row)].cT) != sp)
+                    continue;
+                const double pl = PlausibleRelAmp(row) * Nodal(row);
+                if (!(pl > 0)) continue;
+                const long double phase =
+                    astro_->V_u[static_cast<std::size_t>(row)] + Speed(row) * kDeg * hoursToFirst_;
+                weight.push_back({pl * std::cos(phase), pl * std::sin(phase)});
+                speed.push_back(sums.Of(Speed(row) * perSample_));
+            }
+            long double mean = 0;
+            for (std::size_t j = 0; j < speed.size(); ++j)
+                for (std::size_t k = 0; k < speed.size(); ++k) {
+                    const Cx w = weight[j] * weight[k].Conj(), z = sums.Sum(speed[j], &speed[k], -1);
+                    mean += w.re * z.re - w.im * z.im;
+                }
+            env[sp] = static_cast<double>(mean / sums.Count());
+        }
+        return env;
+    }
+
     // Plausible amplitudes of the probes of a species beyond the long
     // periods: the catalogue's (compound tides as their parents make them)
     // scaled to the record's level of the species, as if its constituents
-    // kept the catalogue's ratios: A = r·√(2·ms / Σ r²) over the species.
+    // kept the catalogue's ratios: A = r·√(2·ms / Σ r²) over the species,
+    // or, where the record lies where the species' constituents cancel, at
+    // the level that gives the record's energy with that envelope
+    // (√(2·ms / E²), E² its mean square over the record): never scaled down
+    // by what a constituent left out has itself cancelled.
     void SizeProbes(const std::array<double, kSpecies>& ms) {
         std::array<double, kSpecies> sumSq{};
         for (int row = 0; row < kNumTides; ++row) {
@@ -2022,6 +2277,11 @@ class MovedValuesRun {
             const double pl = PlausibleRelAmp(row) * Nodal(row);
             if (sp < sumSq.size()) sumSq[sp] += pl * pl;
         }
+        // A record where the species all but vanishes tells little of its
+        // level: the envelope is taken no lower than kLowestEnvelope.
+        const std::array<double, kSpecies> env = EnvelopeMeanSquares(sumSq);
+        for (std::size_t sp = 0; sp < sumSq.size(); ++sp)
+            sumSq[sp] = std::min(sumSq[sp], std::max(env[sp], kLowestEnvelope * sumSq[sp]));
         for (std::size_t j = 0; j < probeRows_.size(); ++j) {
             const int row = probeRows_[j];
             const auto sp = static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(row)].cT);
@@ -2165,6 +2425,7 @@ class MovedValuesRun {
     const double dtDays_;
     std::span<const double> y2_;
     const TAstroArguments* const astro_;
+    const double hoursToFirst_;
     const int n_, Ns_, P_, N_, Mf_; // samples, solitary terms, pairs, terms, coefficients
     const bool current_;
     const double perSample_; // degrees per hour → radians per sample
@@ -2183,8 +2444,8 @@ class MovedValuesRun {
 
 std::vector<TMovedValue> MovedValues(const THarmonicFit& fit, std::span<const double> y1,
                                      std::span<const double> y2, double dtDays, double centimetre,
-                                     const TAstroArguments* astro) {
-    return MovedValuesRun(fit, y1, y2, dtDays, centimetre, astro).Result();
+                                     const TPairRule* rule) {
+    return MovedValuesRun(fit, y1, y2, dtDays, centimetre, rule).Result();
 }
 
 } // namespace harmonic

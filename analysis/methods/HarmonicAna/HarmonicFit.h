@@ -344,9 +344,13 @@ std::vector<int> RefusedRowsOfChoice(const THarmonicSettings& s, std::span<const
 // constituents left out of the fit that may move it. One solve of the
 // fit's normal equations beside those of the left-out speeds (closed
 // forms; the pairs' columns summed over the samples as the fit does).
+// `rule`, when given, places the record in time (its astronomical
+// arguments and the hours to the first sample): the nodal factors, and, on
+// records too short for a species' constituents to pass each other, the
+// envelope they make over the record.
 std::vector<TMovedValue> MovedValues(const THarmonicFit& fit, std::span<const double> y1,
                                      std::span<const double> y2, double dtDays, double centimetre,
-                                     const TAstroArguments* astro = nullptr);
+                                     const TPairRule* rule = nullptr);
 
 // Two terms of a fit (a tied pair's two rows count as one term) closer in
 // speed than one cycle over the record: the fit shows both, but each

@@ -1,5 +1,6 @@
 #include "analysis/services/CalItems/CalItems.h"
 
+#include "core/Blanks.h"
 #include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
@@ -22,13 +23,6 @@ const char* const MsgUndefinedVariable = "定義されていない変数が含�
 const char* const MsgBadFormula = "計算式が不正です。";
 
 namespace {
-
-std::string Trimmed(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -236,13 +230,13 @@ CalItems::SetResult CalItems::Set(const Grid& grid, core::Prompter& prompter) {
     equset::FormulaEngine engine(&prompter);
     int vmax = 0;
     for (int r = 1; r <= rows; ++r)
-        if (!Trimmed(grid[static_cast<std::size_t>(r)][colFormula]).empty()) vmax = r;
+        if (!core::TrimBlanks(grid[static_cast<std::size_t>(r)][colFormula]).empty()) vmax = r;
     const int cmax = sdf_.Nch + sdf_.Nch2;
 
     std::vector<std::string> vfunc(static_cast<std::size_t>(vmax));
     std::vector<bool> prepared(static_cast<std::size_t>(rows) + 1, false);
     for (int r = 1; r <= vmax; ++r) {
-        std::string f = Trimmed(grid[static_cast<std::size_t>(r)][colFormula]);
+        std::string f(core::TrimBlanks(grid[static_cast<std::size_t>(r)][colFormula]));
         if (f.empty()) continue;
         if (f.size() >= 2 && f.front() == '\'' && f.back() == '\'') f = f.substr(1, f.size() - 2);
         f = ChannelAliases(engine.ReformFuncCommon(f), cmax);

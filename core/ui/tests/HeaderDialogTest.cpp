@@ -344,6 +344,47 @@ TEST_F(HeaderDialogTest, OverwriteQuestionsAnsweredNoWriteNothing) {
     EXPECT_EQ(ReadAll(other), otherBytes);
 }
 
+// After No to either overwrite question the name field holds the caret, its
+// name part selected; 保存 waits for another name and, typed, writes there.
+TEST_F(HeaderDialogTest, NoToTheOverwriteQuestionLeavesTheNameForAnother) {
+    std::string loaded = WriteFile("loaded.sdf");
+    std::string other = WriteFile("other.sdf");
+    const std::string loadedBytes = ReadAll(loaded), otherBytes = ReadAll(other);
+    ASSERT_TRUE(sdf.ExecLoadHeader(loaded));
+    sdf.SDFfile = loaded;
+    for (const std::string& refused : {loaded, other}) {
+        SCOPED_TRACE(refused);
+        const std::string typed = Path(fs::path(refused).stem().string() + "_2.sdf");
+        prompter.shown.clear();
+        prompter.Answer(mrNo);
+        sdf.EditFileName = refused;
+        bool okAfterNo = true, okAfterTyping = false;
+        QWidget* focused = nullptr;
+        QString selected;
+        WhenShown([&] {
+            QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+            okAfterNo = dlg.BitBtn1->isEnabled();
+            focused = dlg.focusWidget();
+            selected = dlg.EditFileName->selectedText();
+            QTest::keyClicks(dlg.EditFileName, QString::fromStdString(fs::path(typed).stem().string()));
+            okAfterTyping = dlg.BitBtn1->isEnabled();
+            QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        });
+        EXPECT_EQ(sdf.SaveHeader(flkdSDF), mrOk);
+        testfiles::CommitAtEnd commitAtEnd{sdf};
+        EXPECT_FALSE(okAfterNo);
+        EXPECT_EQ(focused, dlg.EditFileName);
+        EXPECT_EQ(selected.toStdString(), fs::path(refused).stem().string());
+        EXPECT_TRUE(okAfterTyping);
+        EXPECT_EQ(sdf.SaveFileName, typed);
+        ASSERT_EQ(prompter.shown.size(), 1u); // the one question, none for the new name
+    }
+    EXPECT_EQ(ReadAll(loaded), loadedBytes);
+    EXPECT_EQ(ReadAll(other), otherBytes);
+    EXPECT_TRUE(fs::exists(Path("loaded_2.sdf")));
+    EXPECT_TRUE(fs::exists(Path("other_2.sdf")));
+}
+
 TEST_F(HeaderDialogTest, AFailedHeaderWriteDoesNotReturnOk) {
     std::vector<std::string> targets = {Path("no_such_folder/out.tsd")};
     if (::geteuid() != 0) { // permission bits do not stop root

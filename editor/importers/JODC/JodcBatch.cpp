@@ -7,6 +7,7 @@
 #include "core/workbook/CellText.h"
 #include "core/workbook/Workbook.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -271,7 +272,10 @@ BatchResult RunBatch(const std::vector<std::string>& files, const Options& o, bo
                 core::MsgType::Error, core::Buttons::Ok);
         }
     } else if (!outputs.empty()) {
-        prompter.MessageDlg(outputs, core::MsgType::Information, core::Buttons::Ok);
+        const bool allRead = std::all_of(written.begin(), written.end(),
+                                         [](const core::SourceReport& r) { return r.Unread.empty(); });
+        prompter.MessageDlg(outputs, allRead ? core::MsgType::Information : core::MsgType::Warning,
+                            core::Buttons::Ok);
     }
     if (!res.errors.empty() && sv.showErrors) sv.showErrors(res.errors);
     if (!res.refusals.empty())

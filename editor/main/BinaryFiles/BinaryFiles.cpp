@@ -123,7 +123,7 @@ void CommitWhole(core::SDFdata& sdf, const std::string& before, core::SourceRepo
         return;
     }
     Message(sdf, core::WholeOutputText(before, report),
-            before.empty() ? core::MsgType::Information : core::MsgType::Warning);
+            before.empty() ? core::OutputMsgType(report) : core::MsgType::Warning);
 }
 
 // A message followed by what was kept of the output, if anything.
@@ -529,7 +529,7 @@ int ConvertEach(const std::vector<std::string>& files, core::SDFdata& sdf,
                         held->push_back(rewritten);
                     else
                         Message(sdf, core::WholeOutputText(kMsgHeaderRewritten, rewritten),
-                                core::MsgType::Information);
+                                core::OutputMsgType(rewritten));
                     ++written;
                     continue;
                 }

@@ -334,7 +334,9 @@ void TFrmEditSDF::BitBtn1Click() {
                                                request.Output),
             core::MsgType::Warning, core::Buttons::YesNoCancel);
         if (answer == core::mrNo) {
-            done(core::mrOk);
+            // Nothing is written, and the edit is not dropped: the editor
+            // stays open with it, the output's name ready for another one.
+            coreui::OfferAnotherName(EditOutputFL);
             return;
         }
         if (answer != core::mrYes) return;

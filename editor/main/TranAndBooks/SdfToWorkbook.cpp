@@ -139,6 +139,12 @@ int ConvertSdfFilesToWorkbooks(core::SDFdata& sdf, const std::vector<std::string
         // What the workbook holds, as its data sheet reads back.
         workbook::ReadBackMemoData(report, unitsInName, burstSamples);
         ++written;
+        if (!report.ReadBackWhole()) {
+            // Nothing to offer to open: the file was not seen.
+            sdf.Prompt().MessageDlg(core::SourceOutputText(report), core::MsgType::Warning,
+                                    core::Buttons::Ok);
+            continue;
+        }
         if (sdf.Prompt().MessageDlg(core::WholeOutputText(kMsgBookDone, report) + "\n" + kMsgViewBook,
                                     core::MsgType::Confirmation, core::Buttons::YesNo) == core::mrYes &&
             choices.view)

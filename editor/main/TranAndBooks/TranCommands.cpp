@@ -30,15 +30,17 @@ void Register(quillon::ModuleContext& app) {
     // The ".xls"-as-.xlsx notice is given once in the program's life.
     auto notice = std::make_shared<workbook::XlsNotice>();
     app.Commands.Plug(cmd::ConvertSdfToExcel, [&app, notice](quillon::TCommandContext& ctx) {
-        const int units = app.FrmSDFdata.Prompt().MessageDlg(
-            tranbooks::kMsgUnitsQuestion, core::MsgType::Confirmation, core::Buttons::YesNoCancel);
-        if (units != core::mrYes && units != core::mrNo) return;
         ctx.Dialogs.Filter = "時系列データファイル (*.sdf)|*.sdf";
         ctx.Dialogs.MultiSelect = true;
         ctx.Dialogs.FileName.clear();
         std::vector<std::string> files;
         if (!app.ToolDialogs().ChooseFiles(ctx.Dialogs, files) || files.empty()) return;
         ctx.Dialogs.InitialDir = core::ExtractFileDir(files.front());
+        // Asked once the files are chosen (a user who only looks at the
+        // open dialog is asked nothing); the answer holds for every file.
+        const int units = app.FrmSDFdata.Prompt().MessageDlg(
+            tranbooks::kMsgUnitsQuestion, core::MsgType::Confirmation, core::Buttons::YesNoCancel);
+        if (units != core::mrYes && units != core::mrNo) return;
         tranbooks::TBookChoices choices;
         choices.chooseSave = [&app](std::string& path) {
             return app.ToolDialogs().ChooseSaveFile("Excelファイルの保存",

@@ -302,7 +302,7 @@ bool ConvertTranFile(core::SDFdata& sdf, const std::string& FL) {
         Message(sdf, core::SourceReportText(report), core::MsgType::Warning);
         return true;
     }
-    Message(sdf, core::WholeOutputText(kMsgTranSaved, report), core::MsgType::Information);
+    Message(sdf, core::WholeOutputText(kMsgTranSaved, report), core::OutputMsgType(report));
     return true;
 }
 

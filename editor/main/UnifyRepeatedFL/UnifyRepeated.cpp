@@ -273,6 +273,7 @@ int MergePairs(core::SDFdata& out, const TPairJob& job, const TPairHooks& hooks,
     };
     auto cancelled = [&] { return hooks.cancelled && hooks.cancelled(); };
     int written = 0;
+    bool allRead = true; // every output read back
     for (std::size_t p = 0; p < pairs; ++p) {
         status("ファイルの処理中(" + std::to_string(p + 1) + "/" + std::to_string(pairs) + ")");
         if (hooks.pairStarted) hooks.pairStarted(p);
@@ -361,12 +362,15 @@ int MergePairs(core::SDFdata& out, const TPairJob& job, const TPairHooks& hooks,
         save.Commit();
         report.ReadBack();
         ++written;
+        allRead = allRead && report.Unread.empty();
         saved += "\n" + core::SourceOutputText(report);
     }
     status("");
     if (written > 0) {
         if (cancelled())
             Message(out, kMsgMergeCancelled + saved, core::MsgType::Warning);
+        else if (!allRead) // no words of success for a file not read back
+            Message(out, saved.substr(1), core::MsgType::Warning);
         else
             Message(out, kMsgMergeSaved + saved, core::MsgType::Information);
     }

@@ -894,9 +894,14 @@ TEST_F(EditorWindows, EditorAsksOnceBeforeReplacingAnotherFile) {
         prompter_.Answer(answer);
         if (answer == core::mrYes) prompter_.Answer(answer);
         QTest::mouseClick(ed.BitBtn1, Qt::LeftButton);
+        if (answer != core::mrNo) return;
+        // No: the editor stays open with the edit, for another name.
+        EXPECT_TRUE(ed.isVisible());
+        EXPECT_EQ(ed.EditOutputFL->text(), QString::fromStdString(older));
+        ed.reject();
     });
     // No: the older file stays as it was and nothing is said saved.
-    EXPECT_EQ(app.DropRoutes.EditFile(a), core::mrOk);
+    EXPECT_EQ(app.DropRoutes.EditFile(a), core::mrCancel);
     EXPECT_EQ(testfiles::ReadAll(older), olderBytes);
     for (const auto& m : prompter_.shown)
         EXPECT_EQ(m.text.find("保存しました"), std::string::npos) << m.text;

@@ -12,6 +12,7 @@
 #include "core/SourceReport.h"
 #include "core/tables/CsvTimeReaders.h"
 #include "core/tables/TableImport.h"
+#include "core/testing/ReadBackFaults.h"
 #include "core/testing/SeriesFiles.h"
 #include "core/testing/SourceWalk.h"
 #include "core/workbook/CellText.h"
@@ -780,6 +781,32 @@ TEST(SourceReportWalk, FourInputsWithAnOlderOutputBeside) {
             sourcewalk::CheckToldAgainstDisk(r);
         }
     }
+}
+
+// The output removed, emptied or made unreadable between its rename and
+// its read-back: every command says it could not read the output back,
+// with the reason, naming it; never a count of bursts, words of success or
+// an offer to open it. A first run finds the output's name in its folder
+// (a runner may write its own input through the program's writers).
+TEST(SourceReportWalk, OutputsThatCannotBeReadBackAreToldSo) {
+    for (const testfiles::ReadBackFault& fault : testfiles::ReadBackFaults())
+        for (const auto& f : Families()) {
+            SCOPED_TRACE(f.name + ", " + fault.name);
+            std::string name;
+            {
+                testfiles::TempDir first("walk");
+                name =
+                    std::filesystem::relative(f.run(Cut::Whole, first.Path("")).output, first.dir).string();
+            }
+            testfiles::TempDir dir("walk");
+            sourcewalk::Run r;
+            {
+                testfiles::FaultBeforeReadBack injected(fault, (dir.dir / name).string());
+                r = f.run(Cut::Whole, dir.Path(""));
+            }
+            EXPECT_TRUE(testfiles::TellsItCouldNotReadBack(r.said, r.output, fault.reason));
+            testfiles::ClearFault(r.output);
+        }
 }
 
 // Declined: each tool that asks before an older file of its output's name

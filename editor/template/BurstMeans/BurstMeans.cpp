@@ -86,13 +86,17 @@ BurstMeansResult Run(const BurstMeansSettings& settings, const std::string& inpu
     core::ReplaceFileContents(output, [&](std::ostream& os) { os << text; });
     // What the table holds is read back from it: a line a burst after its
     // heading; "replaced" is the commit's own.
+    const core::Committed placed = core::TakeCommit(output);
     core::SourceReport::OnDisk lines;
-    std::ifstream in(output, std::ios::binary);
-    for (std::string line; std::getline(in, line);)
-        ++lines.bursts;
-    lines.bursts = std::max<int64_t>(lines.bursts - 1, 0);
+    lines.unread = core::UnreadableReason(output);
+    if (lines.unread.empty()) {
+        std::ifstream in(output, std::ios::binary);
+        for (std::string line; std::getline(in, line);)
+            ++lines.bursts;
+        lines.bursts = std::max<int64_t>(lines.bursts - 1, 0);
+    }
     r.Output = output;
-    r.Placed(core::TakeCommit(output), lines);
+    r.Placed(placed, lines);
     return r;
 }
 

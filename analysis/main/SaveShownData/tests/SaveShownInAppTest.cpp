@@ -11,6 +11,7 @@
 #include "core/SDFHeader.h"
 #include "core/SDFdata.h"
 #include "core/TimeUnits.h"
+#include "core/testing/ReadBackFaults.h"
 #include "core/ui/TFrmSDFdata.h"
 #include "core/workbook/Workbook.h"
 #include "platform/testing/ModalAnswer.h"
@@ -364,6 +365,51 @@ TEST(SaveShownData, CsvAndWorkbookNamesFromTheSaveDialog) {
               "同名のファイルが存在します。上書きしてよろしいですか。\n" + w.tmp.Path("x.csv"));
     EXPECT_EQ(fs::last_write_time(w.tmp.Path("x.csv")), before);
     EXPECT_EQ(testfiles::ReadAll(w.tmp.Path("x.csv")), older);
+    saveshown::SaveDialog() = kept;
+}
+
+// The output removed, emptied or made unreadable right after its rename:
+// every save of the shown data says it could not read the file back, with
+// the reason and the file, as a warning; never "0バースト", never saved.
+TEST(SaveShownData, AnOutputThatCannotBeReadBackIsToldSo) {
+    Window w;
+    w.Zoom(0, 9);
+    const saveshown::SaveDialogFn kept = saveshown::SaveDialog();
+    std::string chosen;
+    saveshown::SaveDialog() = [&](const std::string&, const std::string&) -> std::optional<std::string> {
+        return chosen;
+    };
+    struct Save {
+        const char* menu;
+        const char* output;
+        int answers; // Yes answers before the save (the workbook's units question)
+    };
+    const Save saves[] = {{"標準形式(*.sdf)(&S)", "burst-1.sdf", 0},
+                          {"テキスト形式(*.tsd)(&C)", "burst-1.tsd", 0},
+                          {"時間付カンマ区切りデータ(*.csv)(&T)", "shown.csv", 0},
+                          {"エクセルファイル(*.xlsx)(&E)", "shown.xlsx", 1}};
+    for (const testfiles::ReadBackFault& fault : testfiles::ReadBackFaults())
+        for (const Save& save : saves) {
+            SCOPED_TRACE(std::string(fault.name) + " " + save.menu);
+            const std::string output = w.tmp.Path(save.output);
+            chosen = output;
+            w.prompter.shown.clear();
+            for (int k = 0; k < save.answers; ++k)
+                w.prompter.Answer(core::mrYes);
+            {
+                testfiles::FaultBeforeReadBack injected(fault);
+                w.SaveMenu(QString::fromUtf8(save.menu));
+            }
+            ASSERT_FALSE(w.prompter.shown.empty());
+            std::vector<std::string> said;
+            for (const auto& m : w.prompter.shown)
+                said.push_back(m.text);
+            EXPECT_TRUE(testfiles::TellsItCouldNotReadBack(said, output, fault.reason));
+            EXPECT_EQ(w.prompter.shown.back().type, core::MsgType::Warning);
+            testfiles::ClearFault(output);
+            std::error_code ec;
+            fs::remove(output, ec);
+        }
     saveshown::SaveDialog() = kept;
 }
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <tuple>
 
 using namespace synthetic;
 
@@ -24,6 +23,8 @@ void Print(const TCoast& c, int preset, TMode mode, const TFlowResult& r) {
         std::cout << "  beyond shares: " << s << "\n";
     for (const std::string& s : r.refusedAfterOffer)
         std::cout << "  refused after offer: " << s << "\n";
+    for (const std::string& s : r.sharesShort)
+        std::cout << "  share short: " << s << "\n";
 }
 
 } // namespace
@@ -53,7 +54,9 @@ TEST(HarmonicAdvice, IssueFlows) {
          3,
          TMode::Untied,
          {"MS4", "M4"}},
-        // O1 refused and left out moves K1 by a quarter metre.
+        // O1 refused and left out moves K1 by a quarter metre; the three days
+        // lie where K1, O1 and P1 largely cancel, so the record's diurnal
+        // energy is small: the share named for O1 still covers what it moves.
         {"3-day diurnal coast from 11 July, K1 0.40 m, O1 0.30 m, four main, tied",
          MakeCoast({TKind::Diurnal, 3, 60, false, 0.01, false, 2, 10, {{"K1", 0.40}, {"O1", 0.30}}}),
          0,
@@ -80,6 +83,7 @@ TEST(HarmonicAdvice, IssueFlows) {
             EXPECT_FALSE(IsMain(r.weakerKeptDropped[k])) << r.weakerKept[k];
         EXPECT_TRUE(r.beyondShares.empty()) << r.beyondShares.front();
         EXPECT_TRUE(r.refusedAfterOffer.empty()) << r.refusedAfterOffer.front();
+        EXPECT_TRUE(r.sharesShort.empty()) << r.sharesShort.front();
         for (const char* sym : c.kept)
             EXPECT_TRUE(r.chosen[static_cast<std::size_t>(RowOfSymbol(sym))]) << sym << " dropped";
         ASSERT_TRUE(r.fit.ok);
@@ -92,35 +96,41 @@ TEST(HarmonicAdvice, IssueFlows) {
     }
 }
 
-// A small sweep (the full one is bench/HarmonicAdviceSweep): a coast of each
-// kind on a few days, ten days and a month, hourly and every 30 and 10
-// minutes, white and red weather, one with gaps, each with the four, the
-// thirteen and every constituent, untied, the tie taken where offered, and
-// tied: no main constituent dropped for a neighbour the coast holds less
-// of, no value beyond its truth plus the shares named, no offer to tie
-// ending in a refusal of its rows.
+// A small sweep (bench/HarmonicAdviceSweep runs these coasts with every
+// preset in every mode, and many more): a coast of each kind on a few
+// days, ten days and a month, hourly and every 30 and 10 minutes, white and
+// red weather, one with gaps, each with the four, the thirteen and every
+// constituent, one of them untied, one with the tie taken where offered,
+// one tied (each preset meets each mode on four coasts): no main
+// constituent dropped for a neighbour the coast holds less of, no value
+// beyond its truth plus the shares named, no share more than 3 cm short of
+// what its constituent moves, no offer to tie ending in a refusal of its
+// rows.
 TEST(HarmonicAdvice, EveryKindOfCoast) {
-    const TKind kinds[] = {TKind::Semidiurnal, TKind::Diurnal, TKind::Mixed, TKind::Shallow};
-    int flows = 0, values = 0;
-    unsigned seed = 100;
-    for (TKind kind : kinds)
-        for (const auto& [days, step, red, gaps] :
-             {std::tuple{4.0, 60.0, false, false}, std::tuple{10.0, 30.0, true, true},
-              std::tuple{30.0, 10.0, false, false}}) {
-            const TCoast c = MakeCoast({kind, days, step, red, red ? 0.03 : 0.01, gaps, ++seed});
-            for (int preset : {0, 2, 3})
-                for (TMode mode : {TMode::Untied, TMode::TieOffered, TMode::Tied}) {
-                    SCOPED_TRACE(c.name + ", preset " + std::to_string(preset) + ", " + ModeName(mode));
-                    const TFlowResult r = Follow(c, preset, mode);
-                    ++flows;
-                    values += r.valuesChecked;
-                    ASSERT_TRUE(r.fit.ok);
-                    for (std::size_t k = 0; k < r.weakerKept.size(); ++k)
-                        EXPECT_FALSE(IsMain(r.weakerKeptDropped[k])) << r.weakerKept[k];
-                    EXPECT_TRUE(r.beyondShares.empty()) << r.beyondShares.front();
-                    EXPECT_TRUE(r.refusedAfterOffer.empty()) << r.refusedAfterOffer.front();
-                }
+    const TMode modes[] = {TMode::Untied, TMode::TieOffered, TMode::Tied};
+    const int presets[] = {0, 2, 3};
+    int flows = 0, values = 0, offers = 0;
+    const std::vector<TCoast> coasts = SmallSweepCoasts();
+    for (std::size_t k = 0; k < coasts.size(); ++k)
+        for (std::size_t p = 0; p < 3; ++p) {
+            const TCoast& c = coasts[k];
+            const int preset = presets[p];
+            const TMode mode = modes[(k + p) % 3];
+            SCOPED_TRACE(c.name + ", preset " + std::to_string(preset) + ", " + ModeName(mode));
+            const TFlowResult r = Follow(c, preset, mode);
+            ++flows;
+            values += r.valuesChecked;
+            offers += r.offersFollowed;
+            ASSERT_TRUE(r.fit.ok);
+            for (std::size_t j = 0; j < r.weakerKept.size(); ++j)
+                EXPECT_FALSE(IsMain(r.weakerKeptDropped[j])) << r.weakerKept[j];
+            EXPECT_TRUE(r.beyondShares.empty()) << r.beyondShares.front();
+            EXPECT_TRUE(r.refusedAfterOffer.empty()) << r.refusedAfterOffer.front();
+            EXPECT_TRUE(r.sharesShort.empty()) << r.sharesShort.front();
         }
-    EXPECT_EQ(flows, 108);
-    EXPECT_GT(values, 500);
+    std::cout << flows << " flows, " << values << " values checked, " << offers
+              << " offers to tie followed\n";
+    EXPECT_EQ(flows, 36);
+    EXPECT_GT(values, 150);
+    EXPECT_GT(offers, 3);
 }

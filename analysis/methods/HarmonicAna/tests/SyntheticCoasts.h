@@ -16,6 +16,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace synthetic {
@@ -173,11 +174,14 @@ inline TCoast MakeCoast(const TCoastSpec& spec) {
     const double rho = spec.redWeather ? std::exp(-spec.stepMinutes / (24.0 * 60.0)) : 0.0;
     double w = noise(gen) * spec.weather;
     const double hoursPerSample = spec.stepMinutes / 60.0;
+    std::vector<double> perSample;
+    for (const TPart& p : c.parts)
+        perSample.push_back(Speed(RowOfSymbol(p.sym.c_str())) * kDeg * hoursPerSample);
     for (int t = 0; t < n; ++t) {
         w = rho * w + std::sqrt(1 - rho * rho) * spec.weather * noise(gen);
         double v = 1.5 + w;
-        for (const TPart& p : c.parts)
-            v += p.amp * std::cos(Speed(RowOfSymbol(p.sym.c_str())) * kDeg * hoursPerSample * t - p.phase);
+        for (std::size_t k = 0; k < c.parts.size(); ++k)
+            v += c.parts[k].amp * std::cos(perSample[k] * t - c.parts[k].phase);
         c.y[static_cast<std::size_t>(t)] = std::round(v / 1e-4) * 1e-4;
     }
     if (spec.gaps) {
@@ -187,6 +191,21 @@ inline TCoast MakeCoast(const TCoastSpec& spec) {
                 c.y[static_cast<std::size_t>(t)] = core::MissingValue;
     }
     return c;
+}
+
+// A coast of each kind on a few days, ten days and a month, hourly and
+// every 30 and 10 minutes, white and red weather, one with gaps: the
+// test's small sweep (each with one preset per mode) and the benchmark's
+// (each with every preset and mode).
+inline std::vector<TCoast> SmallSweepCoasts() {
+    std::vector<TCoast> coasts;
+    unsigned seed = 100;
+    for (TKind kind : {TKind::Semidiurnal, TKind::Diurnal, TKind::Mixed, TKind::Shallow})
+        for (const auto& [days, step, red, gaps] :
+             {std::tuple{4.0, 60.0, false, false}, std::tuple{10.0, 30.0, true, true},
+              std::tuple{30.0, 10.0, false, false}})
+            coasts.push_back(MakeCoast({kind, days, step, red, red ? 0.03 : 0.01, gaps, ++seed}));
+    return coasts;
 }
 
 // The real Honolulu record's first `days` days (60 at most), the year's
@@ -247,6 +266,9 @@ struct TFlowResult {
     int offersFollowed = 0;
     // Values shown further from the truth than 3 cm or 10 % plus the shares named.
     std::vector<std::string> beyondShares;
+    // Shares named (or not) more than 3 cm short of what their constituent,
+    // left out, moves the value by: "K1: O1 moves 0.276, named 0.143".
+    std::vector<std::string> sharesShort;
     int valuesChecked = 0;
     int weatherValues = 0; // long-period values the weather note qualifies
     int tieValues = 0;     // values said to rest on a tie the record cannot confirm
@@ -265,6 +287,43 @@ inline const char* ModeName(TMode m) {
         return "tied";
     }
     return "";
+}
+
+// What each constituent of the coast left out of the fit moves the value of
+// `row` (a term of its own) by, the fit's least squares of that
+// constituent alone, against the share the note names for it.
+inline void CheckShares(const THarmonicFit& f, const TCoast& c, int row, const TMovedValue* value,
+                        TFlowResult& r) {
+    int term = -1;
+    for (int k = 0; k < f.NSoli(); ++k)
+        if (f.IDsoli[static_cast<std::size_t>(k)] == row) term = k + 1;
+    for (int p = 0; p < f.NPair(); ++p)
+        if (f.Pairs[static_cast<std::size_t>(p)].TideID1 == row) term = f.NSoli() + p + 1;
+    if (term < 0 || !c.allKnown) return;
+    const double perSample = std::numbers::pi / 180 * 24 * c.dtDays;
+    for (const TPart& part : c.parts) {
+        const int left = RowOfSymbol(part.sym.c_str());
+        if (std::find(f.IDsoli.begin(), f.IDsoli.end(), left) != f.IDsoli.end() ||
+            std::any_of(f.Pairs.begin(), f.Pairs.end(),
+                        [left](const TPairTide& p) { return p.TideID1 == left || p.TideID2 == left; }) ||
+            part.amp < 0.01 || TideConstituents[static_cast<std::size_t>(left)].cT == 0)
+            continue;
+        std::vector<double> y(c.y.size());
+        for (std::size_t t = 0; t < y.size(); ++t)
+            y[t] = c.y[t] < core::MissingValueLimit
+                       ? part.amp * std::cos(Speed(left) * perSample * static_cast<double>(t) - part.phase)
+                       : core::MissingValue;
+        std::vector<double> a, b;
+        if (!HarmonicLeastSquares(f.omega, f.Pairs, c.n(), y, a, b)) continue;
+        const double moves = std::hypot(a[static_cast<std::size_t>(term)], b[static_cast<std::size_t>(term)]);
+        double named = 0;
+        if (value)
+            for (const TShare& share : value->shares)
+                if (share.row == left) named = share.amount;
+        if (moves > named + 0.03)
+            r.sharesShort.push_back(Sym(row) + ": " + part.sym + " moves " + std::to_string(moves) +
+                                    ", named " + std::to_string(named));
+    }
 }
 
 // Each value the fit shows (a term's amplitude, or the joint amplitude of
@@ -332,6 +391,8 @@ inline void CheckValues(const THarmonicFit& f, const TCoast& c, TFlowResult& r) 
             --r.valuesChecked;
             continue;
         }
+        if (rows.size() == 1)
+            CheckShares(f, c, rows.front(), moved.contains(rows.front()) ? moved[rows.front()] : nullptr, r);
         if (off > std::max(0.03, 0.1 * std::abs(t)) + named + 1e-12)
             r.beyondShares.push_back(label + " shows " + std::to_string(std::abs(s)) + " for " +
                                      std::to_string(std::abs(t)) + ", named " + std::to_string(named));

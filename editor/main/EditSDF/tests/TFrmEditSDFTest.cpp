@@ -181,9 +181,15 @@ TEST_F(FrmEditSDFTest, OverwritingTheSourceAsksFirst) {
         QTest::mouseClick(form.BitBtn1, Qt::LeftButton); // Cancel: stays open
         EXPECT_TRUE(form.isVisible());
         prompter.Answer(core::mrNo);
-        QTest::mouseClick(form.BitBtn1, Qt::LeftButton); // No: closes without writing
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton); // No: writes nothing, keeps the edit
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.ScrollBarFirstTime->value(), 1);
+        // The output's name ready for another: its own part selected.
+        EXPECT_EQ(form.focusWidget(), form.EditOutputFL);
+        EXPECT_EQ(form.EditOutputFL->selectedText(), QString("s"));
+        form.reject();
     });
-    EXPECT_EQ(form.EditFile(src), core::mrOk);
+    EXPECT_EQ(form.EditFile(src), core::mrCancel);
     EXPECT_EQ(testfiles::ReadAll(src), before);
     ASSERT_GE(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.shown[0].text, "元のファイルに上書きしてよろしいですか。\n" + src);
@@ -202,6 +208,46 @@ TEST_F(FrmEditSDFTest, OverwritingTheSourceAsksFirst) {
     for (const auto& e : fs::directory_iterator(tmp.dir))
         names.insert(e.path().filename().string());
     EXPECT_EQ(names, std::set<std::string>{"s.sdf"});
+}
+
+// No to either overwrite question writes nothing and keeps the editor open
+// with the edit; typed over, the name's own part gives another file, which
+// gets the edit.
+TEST_F(FrmEditSDFTest, NoKeepsTheEditForAnotherName) {
+    const std::string src = tmp.Path("s.sdf"), older = tmp.Path("older.sdf");
+    WriteSdf(src, {"a", "b"}, 3);
+    WriteSdf(older, {"x"}, 1);
+    const std::string srcBytes = testfiles::ReadAll(src), olderBytes = testfiles::ReadAll(older);
+    for (const std::string& target : {src, older}) {
+        SCOPED_TRACE(target);
+        const std::string other = tmp.Path(target == src ? "s_new.sdf" : "older_new.sdf");
+        prompter.shown.clear();
+        ModalScript script(&form);
+        script.steps.push_back([&] {
+            form.EditOutputFL->setText(QString::fromStdString(target));
+            form.EditFirstNumber->setText("1");
+            emit form.EditFirstNumber->textEdited("1");
+            prompter.Answer(core::mrNo);
+            QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(form.ScrollBarFirstTime->value(), 1); // the edit is kept
+            EXPECT_EQ(form.focusWidget(), form.EditOutputFL);
+            QTest::keyClicks(form.EditOutputFL, QString::fromStdString(fs::path(other).stem().string()));
+            EXPECT_EQ(form.EditOutputFL->text(), QString::fromStdString(other));
+            QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        });
+        EXPECT_EQ(form.EditFile(src), core::mrOk);
+        EXPECT_EQ(testfiles::ReadAll(src), srcBytes);
+        EXPECT_EQ(testfiles::ReadAll(older), olderBytes);
+        core::SDFdata back;
+        ASSERT_TRUE(back.ExecLoadHeader(other));
+        EXPECT_EQ(back.Iteration, 2); // from the second burst on
+        for (const auto& m : prompter.shown) {
+            if (m.text.find("保存しました") != std::string::npos) {
+                EXPECT_NE(m.text.find(other), std::string::npos) << m.text;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/DateTime.h"
 #include "core/Errors.h"
 #include "core/Prompt.h"
+#include "core/testing/ReadBackFaults.h"
 #include "core/testing/TestFiles.h"
 #include "core/workbook/Books.h"
 #include "core/workbook/Workbook.h"
@@ -95,6 +96,39 @@ TEST_F(SdfToWorkbookTest, UnitsInTheNameOrInRowTwoAndEveryBurstInOrder) {
         EXPECT_EQ(prompter.shown.back().text, std::string(kMsgBookDone) +
                                                   "\n出力ファイルに3バーストを保存しました。\n" + out +
                                                   "\nファイルを見ますか。");
+    }
+}
+
+// A workbook removed, emptied or made unreadable right after its rename is
+// not said converted, nor offered for viewing: the box says it could not be
+// read back, why, and names it.
+TEST_F(SdfToWorkbookTest, AWorkbookThatCannotBeReadBackIsNotOffered) {
+    const std::string src = dir.Path("s.sdf");
+    WriteSdf(src, 2);
+    for (const testfiles::ReadBackFault& fault : testfiles::ReadBackFaults()) {
+        SCOPED_TRACE(fault.name);
+        const std::string out = dir.Path("gone.xlsx");
+        TBookChoices ch;
+        ch.chooseSave = [&](std::string& p) {
+            p = out;
+            return true;
+        };
+        bool viewed = false;
+        ch.view = [&](const std::string&) { viewed = true; };
+        prompter.shown.clear();
+        prompter.Answer(core::mrYes); // a Yes would open it, were it asked
+        {
+            testfiles::FaultBeforeReadBack injected(fault);
+            EXPECT_EQ(ConvertSdfFilesToWorkbooks(sdf, {src}, true, ch, notice), 1);
+        }
+        EXPECT_FALSE(viewed);
+        ASSERT_FALSE(prompter.shown.empty());
+        EXPECT_EQ(prompter.shown.back().type, core::MsgType::Warning);
+        EXPECT_EQ(prompter.shown.back().buttons, core::Buttons::Ok);
+        EXPECT_TRUE(testfiles::TellsItCouldNotReadBack({prompter.shown.back().text}, out, fault.reason));
+        testfiles::ClearFault(out);
+        std::error_code ec;
+        fs::remove(out, ec);
     }
 }
 

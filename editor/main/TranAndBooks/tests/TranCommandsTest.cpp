@@ -106,6 +106,7 @@ TEST_F(TranCommands, MenuCommandWritesSdfFilesAsWorkbooks) {
     app_->Form1->ChooseFiles = [&](const quillon::TDialogState& d, std::vector<std::string>& files) {
         EXPECT_EQ(d.Filter, "時系列データファイル (*.sdf)|*.sdf");
         EXPECT_TRUE(d.MultiSelect);
+        EXPECT_TRUE(prompter_.shown.empty()) << "the units question comes after the files are chosen";
         files = {src};
         return true;
     };
@@ -130,6 +131,34 @@ TEST_F(TranCommands, MenuCommandWritesSdfFilesAsWorkbooks) {
     EXPECT_EQ(data.At(1, 1).text, "m");
     EXPECT_EQ(data.rowCount, 2 + 6);
     EXPECT_NEAR(data.At(2 + 4, 1).number, 1.01, 1e-6); // burst 1, sample 1
+}
+
+// The units question belongs to the files chosen: a user who closes the
+// open dialog is asked nothing, and Cancel to the question writes nothing.
+TEST_F(TranCommands, TheUnitsQuestionFollowsTheChosenFiles) {
+    const std::string src = (root_ / "data" / "s.sdf").string();
+    testfiles::WriteAll(src, "");
+    bool choose = false;
+    app_->Form1->ChooseFiles = [&](const quillon::TDialogState&, std::vector<std::string>& files) {
+        files = {src};
+        return choose;
+    };
+    int saveAsked = 0;
+    app_->Form1->ChooseSaveFile = [&](const std::string&, const std::string&, std::string&) {
+        ++saveAsked;
+        return false;
+    };
+    app_->Form1->UpdateMenus();
+    QAction* a = app_->Form1->Action("ConvertSdfToExcel");
+    a->trigger();
+    EXPECT_TRUE(prompter_.shown.empty());
+    choose = true;
+    prompter_.Answer(core::mrCancel);
+    a->trigger();
+    ASSERT_EQ(prompter_.shown.size(), 1u);
+    EXPECT_EQ(prompter_.shown.front().text, tranbooks::kMsgUnitsQuestion);
+    EXPECT_EQ(prompter_.shown.front().buttons, core::Buttons::YesNoCancel);
+    EXPECT_EQ(saveAsked, 0);
 }
 
 // Answering Yes to "view it?" when no program is registered for workbooks

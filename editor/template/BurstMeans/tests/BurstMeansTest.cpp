@@ -40,6 +40,17 @@ testfiles::Series Three() {
     return s;
 }
 
+// Settings for bursts first..last, the rest at their defaults: a row of a
+// table names what it sets, so a setting added later keeps its default in
+// every row (braces such as {1, 1} would leave it out, which the
+// warnings-as-errors builds refuse for a member without a default).
+burstmeans::BurstMeansSettings Bursts(int first, int last) {
+    burstmeans::BurstMeansSettings s;
+    s.FirstBurst = first;
+    s.LastBurst = last;
+    return s;
+}
+
 TEST(BurstMeans, TablesOfTheChosenBurstsFromSdfAndTsd) {
     testfiles::TempDir dir("burst_means");
     core::NullProgress progress;
@@ -51,7 +62,7 @@ TEST(BurstMeans, TablesOfTheChosenBurstsFromSdfAndTsd) {
     const Case cases[] = {
         {"three.sdf", {}, "burst,u,v\r\n0,0.75,1\r\n1,5.75,2\r\n2,10.75,\r\n"},
         {"three.tsd", {}, "burst,u,v\r\n0,0.75,1\r\n1,5.75,2\r\n2,10.75,\r\n"},
-        {"some.sdf", {1, 1}, "burst,u,v\r\n1,5.75,2\r\n"},
+        {"some.sdf", Bursts(1, 1), "burst,u,v\r\n1,5.75,2\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -107,8 +118,8 @@ TEST(BurstMeans, RefusesBurstsOutsideTheFileAndAFileThatDoesNotRead) {
     const std::string path = dir.Path("three.sdf");
     testfiles::WriteSeries(path, Three());
     core::NullProgress progress;
-    EXPECT_THROW((void)burstmeans::Run({0, 3}, path, progress), core::RangeError);
-    EXPECT_THROW((void)burstmeans::Run({2, 1}, path, progress), core::RangeError);
+    EXPECT_THROW((void)burstmeans::Run(Bursts(0, 3), path, progress), core::RangeError);
+    EXPECT_THROW((void)burstmeans::Run(Bursts(2, 1), path, progress), core::RangeError);
     EXPECT_FALSE(std::filesystem::exists(burstmeans::OutputFor(path)));
     testfiles::WriteAll(dir.Path("junk.sdf"), "not a series");
     try {
