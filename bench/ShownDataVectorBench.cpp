@@ -22,6 +22,8 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -127,6 +129,10 @@ void BM_SaveShownBurstOf160MB(benchmark::State& state) {
     c.Item = "Pressure";
     c.Scale = "kPa";
     c.A = 0.01f;
+    // Held at the scale's decimals through the table of held values, as
+    // the window's curves are.
+    c.Decimals = shown::WrittenDecimals(c.Samples.A);
+    c.Held = std::make_shared<std::vector<double>>(65536, std::numeric_limits<double>::quiet_NaN());
     const std::vector<shown::ShownCurve> curves{c};
     const std::string path = TempPath("bench-shown-save-") + ".sdf";
     const std::string plain = TempPath("bench-shown-plain-") + ".sdf";

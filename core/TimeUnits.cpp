@@ -24,6 +24,10 @@ const TTimeUnit& TimeUnitAt(int code) {
 }
 
 int32_t RoundToInteger(long double x) {
+    // Inside the range a cast truncates as std::trunc does, without its
+    // call: this runs once per sample in some saves.
+    if (x >= 0 && x < 2147483647.5L) return static_cast<int32_t>(static_cast<int64_t>(x + 0.5L));
+    if (x < 0 && x > -2147483648.5L) return static_cast<int32_t>(static_cast<int64_t>(x - 0.5L));
     long double r = (x >= 0 || std::isnan(x)) ? std::trunc(x + 0.5L) : std::trunc(x - 0.5L);
     if (!(r >= INT32_MIN && r <= INT32_MAX)) throw RangeError();
     return static_cast<int32_t>(r);

@@ -4,18 +4,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace core;
 
 TEST(RoundToInteger, HalvesAwayFromZeroAndRangeChecked) {
     struct Case {
         long double x;
         int32_t want;
-    } cases[] = {
-        {2.5L, 3}, {-2.5L, -3}, {-0.4L, 0}, {0.49L, 0}, {1.5L, 2}, {-1.5L, -2}, {2147483647.4L, 2147483647}};
+    } cases[] = {{2.5L, 3},
+                 {-2.5L, -3},
+                 {-0.4L, 0},
+                 {0.49L, 0},
+                 {1.5L, 2},
+                 {-1.5L, -2},
+                 {2147483647.4L, 2147483647},
+                 {-2147483648.4L, -2147483647 - 1},
+                 {std::nextafter(0.5, 0.0), 0}, // a double just below a half
+                 {-std::nextafter(0.5, 0.0), 0},
+                 {std::nextafter(2147483647.5L, 0.0L), 2147483647},
+                 {std::nextafter(-2147483648.5L, 0.0L), -2147483647 - 1}};
     for (const auto& c : cases)
         EXPECT_EQ(RoundToInteger(c.x), c.want) << static_cast<double>(c.x);
-    EXPECT_THROW(RoundToInteger(2147483647.6L), RangeError);
-    EXPECT_THROW(RoundToInteger(-2147483649.0L), RangeError);
+    for (const long double x : {2147483647.5L, 2147483647.6L, -2147483648.5L, -2147483649.0L,
+                                std::numeric_limits<long double>::quiet_NaN()})
+        EXPECT_THROW(RoundToInteger(x), RangeError) << static_cast<double>(x);
 }
 
 TEST(RecordSizes, FollowChannelAndSampleCounts) {

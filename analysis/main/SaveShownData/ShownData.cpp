@@ -80,6 +80,8 @@ double ShownCurve::YAt(std::size_t p) const {
     if (!FromSamples()) return (*Y)[p];
     const int16_t raw = Raw[First + p];
     if (raw == core::ErrCode) return core::MissingValue;
+    // A curve made without the table of held values works them out each time.
+    if (!Held) return AtDecimals(Samples.Value(raw), Decimals);
     double& v = (*Held)[static_cast<std::size_t>(raw + 32768)];
     if (std::isnan(v)) v = AtDecimals(Samples.Value(raw), Decimals);
     return v;

@@ -1817,6 +1817,32 @@ bool IsMainConstituent(int row) {
 // neighbour the record cannot tell it from is kept before that neighbour.
 constexpr double kClearlyMore = 1;
 
+// A compound tide or overtide is sized by a rough rule of its parents (a
+// tenth per order of interaction) from levels that a short record, where
+// the species' constituents beat, can overstate by a third; an
+// astronomical main constituent by its catalogue ratio. Beside such a
+// main one it is taken as the stronger only when it plausibly holds this
+// many times more.
+constexpr double kCompoundUncertain = 2;
+
+bool IsAstronomicalMain(int row) {
+    return IsMainConstituent(row) && TideConstituents[static_cast<std::size_t>(row)].relamp > 0;
+}
+
+bool IsCompoundNotMain(int row) {
+    return !IsMainConstituent(row) && TideConstituents[static_cast<std::size_t>(row)].relamp == 0;
+}
+
+// Whether the coast plausibly holds clearly less of `k` than of `row`
+// (amplitudes as PlausibleAmplitude gives them at the record's levels).
+bool PlausiblyLess(int k, double plausibleK, int row, double plausibleRow) {
+    if (IsAstronomicalMain(row) && IsCompoundNotMain(k))
+        return plausibleK < kCompoundUncertain * plausibleRow;
+    if (IsAstronomicalMain(k) && IsCompoundNotMain(row))
+        return kCompoundUncertain * plausibleK < plausibleRow;
+    return kClearlyMore * plausibleK < plausibleRow;
+}
+
 // The choice `s` with `rows` unticked, its pairs formed anew as the window
 // forms them.
 THarmonicSettings Without(const THarmonicSettings& s, std::span<const int> rows, int n) {
@@ -1883,7 +1909,7 @@ std::vector<int> RefusedRows(const THarmonicSettings& s, std::span<const double>
         for (int k = 0; k < kNumTides; ++k)
             if (s.TideChecked[static_cast<std::size_t>(k)] && !refusedRow(k) && k != row &&
                 std::fabs(Speed(k) - Speed(row)) * T / 360.0 < 1 &&
-                kClearlyMore * plausible(k) < plausible(row))
+                PlausiblyLess(k, plausible(k), row, plausible(row)))
                 weaker.push_back(k);
         return weaker;
     };

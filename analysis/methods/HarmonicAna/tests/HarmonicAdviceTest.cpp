@@ -74,6 +74,14 @@ TEST(HarmonicAdvice, IssueFlows) {
          0,
          TMode::TieOffered,
          {"M2", "K1"}},
+        // N2 beside OP2 on ten days: the compound's size is a rough rule of
+        // its parents, N2's the catalogue's ratio to M2 at the record's
+        // level; N2 is kept.
+        {"diurnal coast, 10 days, 10 min, red weather, every constituent",
+         MakeCoast({TKind::Diurnal, 10, 10, true, 0.03, false, 17}),
+         3,
+         TMode::Untied,
+         {"N2", "K1", "O1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

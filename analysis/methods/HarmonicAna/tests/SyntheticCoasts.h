@@ -289,17 +289,15 @@ inline const char* ModeName(TMode m) {
     return "";
 }
 
-// What each constituent of the coast left out of the fit moves the value of
-// `row` (a term of its own) by, the fit's least squares of that
-// constituent alone, against the share the note names for it.
-inline void CheckShares(const THarmonicFit& f, const TCoast& c, int row, const TMovedValue* value,
-                        TFlowResult& r) {
-    int term = -1;
-    for (int k = 0; k < f.NSoli(); ++k)
-        if (f.IDsoli[static_cast<std::size_t>(k)] == row) term = k + 1;
-    for (int p = 0; p < f.NPair(); ++p)
-        if (f.Pairs[static_cast<std::size_t>(p)].TideID1 == row) term = f.NSoli() + p + 1;
-    if (term < 0 || !c.allKnown) return;
+// The fit's least squares of each constituent of the coast left out of it
+// (at least 1 cm, beyond the long periods) alone: row, its coefficients.
+struct TLeftOutFit {
+    int row = 0;
+    std::vector<double> a, b;
+};
+inline std::vector<TLeftOutFit> LeftOutFits(const THarmonicFit& f, const TCoast& c) {
+    std::vector<TLeftOutFit> out;
+    if (!c.allKnown) return out;
     const double perSample = std::numbers::pi / 180 * 24 * c.dtDays;
     for (const TPart& part : c.parts) {
         const int left = RowOfSymbol(part.sym.c_str());
@@ -313,15 +311,32 @@ inline void CheckShares(const THarmonicFit& f, const TCoast& c, int row, const T
             y[t] = c.y[t] < core::MissingValueLimit
                        ? part.amp * std::cos(Speed(left) * perSample * static_cast<double>(t) - part.phase)
                        : core::MissingValue;
-        std::vector<double> a, b;
-        if (!HarmonicLeastSquares(f.omega, f.Pairs, c.n(), y, a, b)) continue;
-        const double moves = std::hypot(a[static_cast<std::size_t>(term)], b[static_cast<std::size_t>(term)]);
+        TLeftOutFit lf;
+        lf.row = left;
+        if (HarmonicLeastSquares(f.omega, f.Pairs, c.n(), y, lf.a, lf.b)) out.push_back(std::move(lf));
+    }
+    return out;
+}
+
+// What each constituent left out (LeftOutFits) moves the value of `row` (a
+// term of its own) by, against the share the note names for it.
+inline void CheckShares(const THarmonicFit& f, const std::vector<TLeftOutFit>& leftOut, int row,
+                        const TMovedValue* value, TFlowResult& r) {
+    int term = -1;
+    for (int k = 0; k < f.NSoli(); ++k)
+        if (f.IDsoli[static_cast<std::size_t>(k)] == row) term = k + 1;
+    for (int p = 0; p < f.NPair(); ++p)
+        if (f.Pairs[static_cast<std::size_t>(p)].TideID1 == row) term = f.NSoli() + p + 1;
+    if (term < 0) return;
+    for (const TLeftOutFit& lf : leftOut) {
+        const double moves =
+            std::hypot(lf.a[static_cast<std::size_t>(term)], lf.b[static_cast<std::size_t>(term)]);
         double named = 0;
         if (value)
             for (const TShare& share : value->shares)
-                if (share.row == left) named = share.amount;
+                if (share.row == lf.row) named = share.amount;
         if (moves > named + 0.03)
-            r.sharesShort.push_back(Sym(row) + ": " + part.sym + " moves " + std::to_string(moves) +
+            r.sharesShort.push_back(Sym(row) + ": " + Sym(lf.row) + " moves " + std::to_string(moves) +
                                     ", named " + std::to_string(named));
     }
 }
@@ -348,6 +363,7 @@ inline void CheckValues(const THarmonicFit& f, const TCoast& c, TFlowResult& r) 
     for (const TMovedValue& v : f.Moved)
         for (int row : v.rows)
             moved[row] = &v;
+    const std::vector<TLeftOutFit> leftOut = LeftOutFits(f, c);
     std::vector<std::vector<int>> values;
     for (const auto& [row, z] : shown)
         if (!moved.contains(row))
@@ -392,7 +408,8 @@ inline void CheckValues(const THarmonicFit& f, const TCoast& c, TFlowResult& r) 
             continue;
         }
         if (rows.size() == 1)
-            CheckShares(f, c, rows.front(), moved.contains(rows.front()) ? moved[rows.front()] : nullptr, r);
+            CheckShares(f, leftOut, rows.front(),
+                        moved.contains(rows.front()) ? moved[rows.front()] : nullptr, r);
         if (off > std::max(0.03, 0.1 * std::abs(t)) + named + 1e-12)
             r.beyondShares.push_back(label + " shows " + std::to_string(std::abs(s)) + " for " +
                                      std::to_string(std::abs(t)) + ", named " + std::to_string(named));
