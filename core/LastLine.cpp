@@ -2,6 +2,7 @@
 
 #include "core/Blanks.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace core {
@@ -86,6 +87,49 @@ bool HasDigit(std::string_view v) {
 
 } // namespace
 
+std::string_view NextLine(std::string_view text, std::size_t& pos) {
+    const std::size_t from = std::min(pos, text.size());
+    std::size_t at = from;
+    while (at < text.size() && text[at] != '\n' && text[at] != '\r')
+        ++at;
+    const std::string_view line = text.substr(from, at - from);
+    if (at < text.size()) at += text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+    pos = at;
+    return line;
+}
+
+void LineCounter::Add(std::string_view block) {
+    if (marked_) return;
+    for (const char c : block) {
+        switch (c) {
+        case '\n':
+            if (!crBefore_) ++ends_;
+            crBefore_ = false;
+            break;
+        case '\r':
+            ++ends_;
+            crBefore_ = true;
+            break;
+        case '\x1a':
+            marked_ = true;
+            return;
+        case ' ':
+        case '\t':
+            crBefore_ = false;
+            break;
+        default:
+            crBefore_ = false;
+            lines_ = ends_ + 1;
+        }
+    }
+}
+
+bool IsBlankText(std::string_view s) {
+    for (const char c : s)
+        if (!IsBlank(c)) return false;
+    return true;
+}
+
 bool LastLineCut(std::string_view last, std::string_view above, LineFields fields) {
     last = RightTrimmed(last);
     above = RightTrimmed(above);
@@ -104,6 +148,60 @@ bool LastLineCut(std::string_view last, std::string_view above, LineFields field
     return fl.fraction < fa.fraction || fl.exponent < fa.exponent || !HasDigit(l[k]);
 }
 
+bool LastLineDoubtful(std::string_view last, std::string_view above, LineFields fields, bool blankAfter) {
+    last = RightTrimmed(last);
+    above = RightTrimmed(above);
+    if (TrimBlanks(above).empty()) return true;
+    // Numbers set to the right of their columns: a line as long as the one
+    // above ends at its last column.
+    if (fields == LineFields::FixedColumns) return last.size() < above.size();
+    const bool bySeparators = above.find_first_of(",\t;") != std::string_view::npos;
+    const std::vector<std::string_view> a = Fields(above, bySeparators), l = Fields(last, bySeparators);
+    if (l.size() < a.size()) return true;
+    // Every value but the last is followed by its separator.
+    const std::size_t k = l.size() - 1;
+    if (l[k].empty()) return k >= a.size() || !a[k].empty();
+    if (blankAfter) return false;
+    if (k >= a.size() || !HasDigit(l[k])) return true;
+    // A form that closes the value: an exponent of as many digits as the
+    // one above, or without one as many digits after the point.
+    const Form fa = FormOf(a[k]), fl = FormOf(l[k]);
+    if (fa.exponent > 0) return fl.exponent != fa.exponent;
+    return fa.fraction <= 0 || fl.exponent >= 0 || fl.fraction != fa.fraction;
+}
+
+bool ClosedByRange(std::string_view value, std::string_view above, long double lo, long double hi) {
+    value = TrimBlanks(value);
+    above = TrimBlanks(above);
+    const auto integer = [](std::string_view v) {
+        if (!v.empty() && (v.front() == '-' || v.front() == '+')) v.remove_prefix(1);
+        return !v.empty() && v.size() <= 18 && std::all_of(v.begin(), v.end(), IsDigit);
+    };
+    if (!integer(value) || !integer(above)) return false;
+    // Digits of a number padded with zeros go on whatever its value.
+    std::string_view digits = value;
+    if (digits.front() == '-' || digits.front() == '+') digits.remove_prefix(1);
+    std::string_view aboveDigits = above;
+    if (aboveDigits.front() == '-' || aboveDigits.front() == '+') aboveDigits.remove_prefix(1);
+    if (aboveDigits.size() > 1 && aboveDigits.front() == '0') return false;
+    long double x = 0;
+    for (const char c : digits)
+        x = x * 10 + (c - '0');
+    const bool negative = value.front() == '-';
+    // A longer number: x·10ᵏ + d, d of k digits; the nearest to zero is x·10.
+    if (x == 0) return true;
+    const long double nearest = x * 10;
+    return negative ? -nearest < lo : nearest > hi;
+}
+
+bool ClosedByNames(std::string_view value, const std::vector<std::string_view>& names) {
+    value = TrimBlanks(value);
+    if (value.empty()) return false;
+    for (const std::string_view n : names)
+        if (n.size() > value.size() && n.substr(0, value.size()) == value) return false;
+    return true;
+}
+
 TextEnd EndOfText(std::string_view text, int back) {
     TextEnd e;
     // Everything after an end-of-file mark is not text.
@@ -113,9 +211,12 @@ TextEnd EndOfText(std::string_view text, int back) {
     std::size_t stop = end;
     while (stop > 0 && (IsBlank(text[stop - 1]) || text[stop - 1] == '\r' || text[stop - 1] == '\n'))
         --stop;
+    e.contentEnd = stop;
     if (stop == 0) return e;
-    e.unended = !marked && text.substr(stop, end - stop).find_first_of("\r\n") == std::string_view::npos;
-    // Lines end at LF, or at a CR not followed by one.
+    const std::string_view after = text.substr(stop, end - stop);
+    e.unended = !marked && after.find_first_of("\r\n") == std::string_view::npos;
+    e.blankAfter = !after.empty() && IsBlank(after.front());
+    // Lines end at LF, CR LF or CR alone.
     const auto lineStart = [&](std::size_t at) {
         while (at > 0 && text[at - 1] != '\n' && text[at - 1] != '\r')
             --at;
@@ -142,17 +243,108 @@ TextEnd EndOfText(std::string_view text, int back) {
 
 bool TextEndsCut(std::string_view text, LineFields fields, int back) {
     const TextEnd e = EndOfText(text, back);
-    return e.unended && LastLineCut(e.last, e.above, fields);
+    return e.unended && LastLineDoubtful(e.last, e.above, fields, e.blankAfter);
 }
 
-bool LastLineJudge::Cut(std::string_view line, bool atEnd) {
-    const bool byCr = !line.empty() && line.back() == '\r';
-    if (byCr) line.remove_suffix(1);
-    if (TrimBlanks(line).empty()) return false;
-    if (atEnd && !byCr && line.find('\x1a') == std::string_view::npos)
-        return LastLineCut(line, above_, fields_);
-    above_.assign(line);
-    return false;
+TextLineReader::TextLineReader(std::istream& in, LineFields fields, int recordLines)
+    : in_(in), fields_(fields), recordLines_(static_cast<std::size_t>(std::max(recordLines, 1))),
+      buf_(std::size_t{1} << 16) {}
+
+bool TextLineReader::Fill() {
+    if (done_ || !in_) return false;
+    in_.read(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+    got_ = static_cast<std::size_t>(std::max<std::streamsize>(in_.gcount(), 0));
+    at_ = 0;
+    return got_ > 0;
+}
+
+std::string TooLongLineText(int64_t lineNo) {
+    return std::to_string(lineNo) + "行目が長すぎます（1行は" + std::to_string(kLongestTextLine) +
+           "バイトまでです）。";
+}
+
+bool TextLineReader::Raw(Ahead& a) {
+    a.text.clear();
+    a.ended = false;
+    a.tooLong = false;
+    bool any = false;
+    while (!done_) {
+        if (at_ == got_ && !Fill()) {
+            done_ = true;
+            break;
+        }
+        if (crBefore_) {
+            crBefore_ = false;
+            if (buf_[at_] == '\n') {
+                ++at_;
+                ++consumed_;
+                continue;
+            }
+        }
+        const char* b = buf_.data() + at_;
+        const char* e = buf_.data() + got_;
+        const char* p = b;
+        while (p < e && *p != '\n' && *p != '\r' && *p != '\x1a')
+            ++p;
+        // A line past the longest is held no further: its start tells it.
+        const std::size_t room = kLongestTextLine - std::min(a.text.size(), kLongestTextLine);
+        const std::size_t n = static_cast<std::size_t>(p - b);
+        if (n > room) a.tooLong = true;
+        a.text.append(b, std::min(n, room));
+        any = true;
+        at_ += static_cast<std::size_t>(p - b);
+        consumed_ += p - b;
+        if (p == e) continue;
+        ++at_;
+        ++consumed_;
+        // An end-of-file mark ends the text and the value before it.
+        if (*p == '\x1a') done_ = true;
+        crBefore_ = *p == '\r';
+        a.ended = true;
+        return true;
+    }
+    return any && !a.text.empty();
+}
+
+bool TextLineReader::Next(std::string& line) {
+    doubtful_ = false;
+    tooLong_ = false;
+    // Read ahead to the line with content after the next one, so that the
+    // last one is known as such.
+    while (contentAhead_ < 2) {
+        Ahead a;
+        if (!Raw(a)) break;
+        a.content = !IsBlankText(a.text);
+        if (a.content) ++contentAhead_;
+        ahead_.push_back(std::move(a));
+    }
+    if (contentAhead_ == 0) {
+        ahead_.clear(); // blank lines after the last line with content
+        return false;
+    }
+    Ahead f = std::move(ahead_.front());
+    ahead_.pop_front();
+    line = std::move(f.text);
+    tooLong_ = f.tooLong;
+    ++lineNo_;
+    if (!f.content) return true;
+    if (--contentAhead_ == 0) {
+        // The last line with content: blanks after its last value are none
+        // of its data.
+        ahead_.clear();
+        std::size_t stop = line.size();
+        while (stop > 0 && IsBlank(line[stop - 1]))
+            --stop;
+        const bool blankAfter = stop < line.size();
+        line.resize(stop);
+        if (!f.ended)
+            doubtful_ =
+                LastLineDoubtful(line, above_.size() < recordLines_ ? std::string_view() : above_.front(),
+                                 fields_, blankAfter);
+    }
+    above_.push_back(line);
+    if (above_.size() > recordLines_) above_.pop_front();
+    return true;
 }
 
 } // namespace core

@@ -31,9 +31,12 @@ std::string CutSentence(int64_t announced, int64_t whole) {
     return CutSentence(announced, std::to_string(whole) + "バースト");
 }
 
-std::string CutValueSentence(const std::string& value, bool alone) {
-    return "ファイルの最後の行が値「" + value + "」の途中で切れています。" + (alone ? "この値" : "この行") +
-           "は保存していません。";
+std::string CutValueSentence(const std::string& value, bool alone, int64_t line) {
+    // The value stored missing, the rest of its line kept.
+    if (alone && line > 0) return DoubtfulLastValueText(line, value);
+    return "ファイルの最後の行" + (line > 0 ? "（" + std::to_string(line) + "行目）" : std::string()) +
+           "が値「" + value + "」の途中で切れています。" + (alone ? "この値" : "この行") +
+           "は保存していません。" + kWholeOnceLineEndAdded;
 }
 
 // The verbs of what an output holds: once saved, or before, as planned.
@@ -76,12 +79,16 @@ std::string CutHead(const SourceReport& r) {
                 "がなく、ファイルにあるのは" + std::to_string(r.Held) + "バーストです。";
     else if (r.Announced > r.Held)
         head += CutSentence(r.Announced, r.Held);
-    if (!r.CutValue.empty()) head += CutValueSentence(r.CutValue, r.CutValueAlone);
+    if (!r.CutValue.empty()) head += CutValueSentence(r.CutValue, r.CutValueAlone, r.CutLine);
     if (r.SourceCut() && !r.Source.empty()) head += "\n" + r.Source;
     return head;
 }
 
 } // namespace
+
+std::string CutValueText(const SourceReport& r) {
+    return r.CutValue.empty() ? std::string() : CutValueSentence(r.CutValue, r.CutValueAlone, r.CutLine);
+}
 
 std::string CutShortText(const std::string& FL, int64_t announced, int64_t whole) {
     return CutSentence(announced, whole) + "\n" + FL;
@@ -111,13 +118,18 @@ std::string CutLineValue(std::string_view l) {
     while (!l.empty() && blank(l.back()))
         l.remove_suffix(1);
     const std::size_t sep = l.find_last_of(", \t");
-    std::string_view value = sep == std::string_view::npos ? l : l.substr(sep + 1);
-    return std::string(value.empty() ? l : value);
+    if (sep == std::string_view::npos) return std::string(l);
+    if (sep + 1 < l.size()) return std::string(l.substr(sep + 1));
+    // Cut right after a separator: the value before it, with it (never the
+    // whole line).
+    const std::size_t before = sep == 0 ? std::string_view::npos : l.find_last_of(", \t", sep - 1);
+    return std::string(before == std::string_view::npos ? l : l.substr(before + 1));
 }
 
 std::string CutLineRefusal(int64_t line) {
     return std::to_string(line) +
-           "行目のデータが途中で切れています。\nファイルが途中で切れているため、変換しません。";
+           "行目のデータが途中で切れています。\nファイルが途中で切れているため、変換しません。\n" +
+           kWholeOnceLineEndAdded;
 }
 
 std::string OlderOutputKept(const std::string& output) {
@@ -131,15 +143,6 @@ std::string CutLineRefusal(int64_t line, const std::string& source, const std::s
     return CutLineRefusal(line) + "\n" + source + OlderOutputKept(output);
 }
 
-namespace {
-
-std::string CutLineSentence(int64_t line, const std::string& value) {
-    return std::to_string(line) + "行目（ファイルの最後の行）は行末がなく、途中で切れています（最後の値「" +
-           value + "」）。";
-}
-
-} // namespace
-
 const char* const kWholeOnceLineEndAdded =
     "ファイルの最後に行末がありません。ファイルが完全なら、最後に改行を加えると全体を変換できます。";
 
@@ -148,14 +151,6 @@ std::string DoubtfulLastValueText(int64_t line, const std::string& quoted) {
            "」は書込みの途中で切れているかもしれないため、欠測としました（その行のほかの値はそのまま読みまし"
            "た）。\n" +
            kWholeOnceLineEndAdded;
-}
-
-std::string CutLineQuestion(int64_t line, const std::string& value, const std::string& file) {
-    return CutLineSentence(line, value) + "\nこの行を除いて変換しますか。\n" + file;
-}
-
-std::string CutValueQuestion(int64_t line, const std::string& value, const std::string& file) {
-    return CutLineSentence(line, value) + "\nこの値を除いて変換しますか。\n" + file;
 }
 
 bool SourceReport::SourceCut() const {
@@ -354,7 +349,8 @@ void TellSourceReport(Prompter& prompter, const SourceReport& r, const std::stri
 std::string WrittenOutputsText(const std::vector<SourceReport>& written, std::size_t listed) {
     std::string text;
     for (std::size_t k = 0; k < written.size() && k < listed; ++k)
-        text += (text.empty() ? "" : "\n") + SourceOutputText(written[k]);
+        text += (text.empty() ? "" : "\n") +
+                (written[k].SourceCut() ? SourceReportText(written[k]) : SourceOutputText(written[k]));
     if (written.size() > listed)
         text += "\nほか" + std::to_string(written.size() - listed) + "個の出力ファイルを保存しました。";
     return text;

@@ -55,11 +55,14 @@ struct [[nodiscard]] SourceReport {
     // bursts; Held says what it holds.
     std::string Lacks;
 
-    // The source's last line ended inside a value (the text as it stands):
-    // that line was left out, never stored with the shorter number; with
-    // CutValueAlone only the value was (the rest of its line is stored).
+    // The source's last line, without its line end, ended in a value that
+    // may have been cut while written (quoted, core::PrintableCp932): that
+    // line was left out, never stored with the shorter number; with
+    // CutValueAlone only the value was, stored missing (the rest of its
+    // line is stored).
     std::string CutValue;
     bool CutValueAlone = false;
+    int64_t CutLine = 0; // the number of that line (0: not counted)
 
     bool Cancelled = false;     // the user stopped the work
     bool OutputWritten = false; // an output file was put in place
@@ -112,6 +115,10 @@ struct [[nodiscard]] SourceReport {
     void Placed(const Committed& c, const OnDisk& held, int64_t paddedFrom = -1);
 };
 
+// What a report says of its last line's doubtful value (CutValue), without
+// the file's name; empty where it names none.
+std::string CutValueText(const SourceReport& r);
+
 // Reads back the SDF or TSD file `file` (as its first bytes say): its whole
 // bursts (from its header and size) and the missing samples at the end of
 // its last one, read from the burst's end backwards in bounded blocks, so
@@ -130,9 +137,9 @@ SourceReport::OnDisk ReadBackTextRows(const std::string& file, int headerLines);
 std::string UnreadableReason(const std::string& file, std::string* head = nullptr,
                              std::size_t headBytes = 64);
 
-// The last value of a line cut while written, as it stands (the whole line,
-// trimmed, when it ends in a separator); empty for a blank line. Bytes as
-// they are in the line.
+// The last value of a line cut while written, as it stands (the value before
+// and its separator, when the line ends in one: never the whole line);
+// empty for a blank line. Bytes as they are in the line.
 std::string CutLineValue(std::string_view line);
 
 // The refusal of a file whose line `line` was cut while written (a
@@ -155,14 +162,6 @@ std::string CutLineRefusal(int64_t line, const std::string& source, const std::s
 std::string DoubtfulLastValueText(int64_t line, const std::string& quoted);
 // Its closing words: what a user who knows the file whole does.
 extern const char* const kWholeOnceLineEndAdded;
-
-// The question before a table whose last line (line `line`, ending in
-// `value`) was cut is converted without that line.
-std::string CutLineQuestion(int64_t line, const std::string& value, const std::string& file);
-
-// The same question where only the cut value is left out (a table whose
-// other cells of that line are whole).
-std::string CutValueQuestion(int64_t line, const std::string& value, const std::string& file);
 
 // The report in the one wording: what the source lacked (named once), then
 // what the output holds and whether it replaced an older file, or that

@@ -88,9 +88,10 @@ void CsvTimeLoad(velmora::ModuleContext& app) {
     if (!ChooseOne(app, "時刻付カンマ区切りファイル(*.csv)|*.csv", csv)) return;
     // A file that is not of this layout is refused before the question.
     if (!tables::CheckTimeCsvHeadings(csv, app.Prompter)) return;
-    // A last line cut while written is asked about before the conversion.
-    const tables::CutLineAnswer cut = tables::AskCutLastLine(csv, app.Prompter);
-    if (cut == tables::CutLineAnswer::Refused) return;
+    // A last value that may have been cut while written is told before the
+    // conversion is asked about.
+    const std::string doubtful = tables::TimeCsvDoubtfulEndText(csv);
+    if (!doubtful.empty()) app.Prompter.MessageDlg(doubtful, core::MsgType::Warning, core::Buttons::Ok);
     std::string out;
     if (app.Prompter.MessageDlg("sdfファイルに変換しますか。", core::MsgType::Confirmation,
                                 core::Buttons::YesNo) == core::mrYes)
@@ -98,9 +99,7 @@ void CsvTimeLoad(velmora::ModuleContext& app) {
     core::SDFdata& d = app.WorkingSeries();
     KeptData kept(d);
     core::SourceReport written; // as read back from the output on disk
-    if (!tables::ReadTimeCsvChecked(csv, out, d, app.Prompter, cut == tables::CutLineAnswer::LeaveOut,
-                                    &written))
-        return;
+    if (!tables::ReadTimeCsvChecked(csv, out, d, app.Prompter, &written, !doubtful.empty())) return;
     kept.Commit();
     if (!out.empty())
         app.Prompter.MessageDlg(core::SourceOutputText(written), core::MsgType::Information,

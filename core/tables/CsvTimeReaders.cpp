@@ -23,31 +23,24 @@ const char* const kMsgNotTimeCsv = "このファイルは時刻付カンマ切�
 
 namespace {
 
-// Lines of a text file without their CR LF.
+// Lines of a text file without their line ends (core::TextLineReader).
 class LineReader {
   public:
-    explicit LineReader(const std::string& path) : in_(path, std::ios::binary) {}
+    explicit LineReader(const std::string& path) : in_(path, std::ios::binary), lines_(in_) {}
     bool IsOpen() const { return static_cast<bool>(in_); }
-    bool Next(std::string& line) {
-        if (!std::getline(in_, line)) return false;
-        cut_ = lastLine_.Cut(line, in_.eof());
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        ++lineNo_;
-        return true;
-    }
-    int LineNo() const { return lineNo_; }
-    // The line read is the file's last, has no line end and is cut by the
-    // rule of core::LastLineCut. Its last value (UTF-8), empty for any
-    // other line.
+    bool Next(std::string& line) { return lines_.Next(line); }
+    bool TooLong() const { return lines_.TooLong(); }
+    int LineNo() const { return static_cast<int>(lines_.LineNo()); }
+    // The line read is the file's last, has no line end and cannot be
+    // vouched for (core::LastLineDoubtful). Its last value (quoted), empty
+    // for any other line.
     std::string CutLastValue(const std::string& line) const {
-        return cut_ ? core::Cp932ToUtf8(core::CutLineValue(line)) : std::string();
+        return lines_.LastDoubtful() ? core::PrintableCp932(core::CutLineValue(line)) : std::string();
     }
 
   private:
     std::ifstream in_;
-    core::LastLineJudge lastLine_;
-    bool cut_ = false;
-    int lineNo_ = 0;
+    core::TextLineReader lines_;
 };
 
 void Split(const std::string& cp932, int& m, std::vector<std::string>& s) {
@@ -145,30 +138,50 @@ struct TimeCsvRows {
     long double step = -1;
     core::TDateTime t0 = 0;
     std::vector<long double> lo, hi;
+    // The last row, no line end after it, whose last value may have been
+    // cut while written: that value is stored missing (0: none). Its text.
+    int doubtfulLine = 0;
+    std::string doubtfulValue;
+    bool doubtfulLeftOut = false; // cut inside its time: the row left out
+    // Values that are no number ("abc", "1e999"), stored missing: how many,
+    // the first one's line and text (quoted).
+    int64_t notNumbers = 0;
+    int notNumberLine = 0;
+    std::string notNumberValue;
 };
 
 // The first pass over the data rows of `in` (after the headings): equal
 // steps, field counts, the range of each channel. False where nothing is
 // to be converted (Err says why where the file's layout is the cause).
-bool ScanTimeCsvRows(LineReader& in, const std::string& FL, core::Prompter& prompter, bool cutLineLeftOut,
-                     TimeCsvRows& r, uint8_t& Err) {
-    auto& [rows, m0, step, t0, lo, hi] = r;
+bool ScanTimeCsvRows(LineReader& in, const std::string& FL, core::Prompter& prompter, TimeCsvRows& r,
+                     uint8_t& Err) {
+    auto& [rows, m0, step, t0, lo, hi, doubtfulLine, doubtfulValue, doubtfulLeftOut, notNumbers,
+           notNumberLine, notNumberValue] = r;
     core::TDateTime prev = 0;
     std::vector<std::string> s(kMaxColumns);
     int m = 0;
     std::string line, mark;
     try {
         while (in.Next(line)) {
-            if (const std::string cut = in.CutLastValue(line); !cut.empty()) {
-                // Its last number may be cut inside its digits: the line
-                // is left out, or nothing is converted.
-                if (!cutLineLeftOut &&
-                    prompter.MessageDlg(core::CutLineQuestion(in.LineNo(), cut, FL), core::MsgType::Warning,
-                                        core::Buttons::YesNo) != core::mrYes)
-                    return false;
-                break;
+            if (in.TooLong()) {
+                prompter.MessageDlg(core::NamingFile(core::TooLongLineText(in.LineNo()), FL),
+                                    core::MsgType::Error, core::Buttons::Ok);
+                Err = kCsvStructure;
+                return false;
             }
             Split(line, m, s);
+            if (const std::string cut = in.CutLastValue(line); !cut.empty()) {
+                // Its last number may be cut inside its digits: stored
+                // missing, the rest of the row kept, the values it lacks
+                // missing too; cut inside its time, the row has no place.
+                doubtfulLine = in.LineNo();
+                doubtfulValue = cut;
+                doubtfulLeftOut = m < 2 || (rows > 0 && m > m0);
+                if (doubtfulLeftOut) break;
+                for (; rows > 0 && m < m0; ++m)
+                    s[static_cast<std::size_t>(m)].clear();
+                s[static_cast<std::size_t>(m - 1)].clear();
+            }
             if (rows == 0) {
                 m0 = m;
                 lo.assign(static_cast<std::size_t>(std::max(m0 - 1, 0)),
@@ -209,7 +222,16 @@ bool ScanTimeCsvRows(LineReader& in, const std::string& FL, core::Prompter& prom
             prev = t;
             for (int j = 1; j < m; ++j) {
                 long double v = 0;
-                if (!CellNumber(s[static_cast<std::size_t>(j)], v) || v >= core::MissingValueLimit) continue;
+                const std::string& cell = s[static_cast<std::size_t>(j)];
+                if (!CellNumber(cell, v)) {
+                    // A blank cell is a missing value; anything else is told.
+                    if (!core::IsBlankText(cell) && notNumbers++ == 0) {
+                        notNumberLine = in.LineNo();
+                        notNumberValue = core::PrintableCp932(cell);
+                    }
+                    continue;
+                }
+                if (v >= core::MissingValueLimit) continue;
                 const auto k = static_cast<std::size_t>(j - 1);
                 lo[k] = std::min(lo[k], v);
                 hi[k] = std::max(hi[k], v);
@@ -239,6 +261,15 @@ bool ScanTimeCsvRows(LineReader& in, const std::string& FL, core::Prompter& prom
         return false;
     }
     return true;
+}
+
+// What is said of the values that are no number, stored missing.
+std::string NotNumbersText(const TimeCsvRows& r) {
+    std::string t = std::to_string(r.notNumberLine) + "行目の値「" + r.notNumberValue +
+                    "」は数値ではないため、欠測としました。";
+    if (r.notNumbers > 1)
+        t += "数値でない値はほかに" + std::to_string(r.notNumbers - 1) + "個あり、いずれも欠測としました。";
+    return t;
 }
 
 // The header of the one burst the rows make.
@@ -326,6 +357,8 @@ void ReadTimeCsvSamples(LineReader& again, core::SDFdata& sdf) {
         } catch (const core::Error&) {
             continue;
         }
+        // A doubtful last value is missing.
+        if (m > 1 && !again.CutLastValue(line).empty()) s[static_cast<std::size_t>(m - 1)].clear();
         for (int k = 0; k < sdf.Nch && k + 1 < m; ++k) {
             const auto i = static_cast<std::size_t>(k);
             long double v = 0;
@@ -343,7 +376,7 @@ void ReadTimeCsvSamples(LineReader& again, core::SDFdata& sdf) {
 // oneFieldScales a third line of a single field is taken as a scale line
 // whose scales are missing, and a field that is no number ends the reading.
 bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::Prompter& prompter,
-                 bool oneFieldScales, bool cutLineLeftOut = false) {
+                 bool oneFieldScales, bool doubtfulTold = false) {
     Err = kCsvOk;
     if (!core::FileExists(FL)) return false;
     // Heading lines are taken only when they are heading lines: a file
@@ -364,12 +397,22 @@ bool LoadTimeCsv(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, core::
     for (int k = 0; k < 3; ++k)
         in.Next(line);
     TimeCsvRows rows;
-    if (!ScanTimeCsvRows(in, FL, prompter, cutLineLeftOut, rows, Err)) return false;
+    if (!ScanTimeCsvRows(in, FL, prompter, rows, Err)) return false;
     SetTimeCsvHeader(rows, sdf);
     LineReader again(FL);
     if (!ReadChannelHeadings(again, FL, prompter, sdf)) return false;
     if (!CentreOffsets(rows, FL, prompter, sdf)) return false;
     ReadTimeCsvSamples(again, sdf);
+    if (rows.notNumbers > 0)
+        prompter.MessageDlg(NotNumbersText(rows) + "\n" + FL, core::MsgType::Warning, core::Buttons::Ok);
+    // Told before anything is asked (unless it was told already).
+    if (rows.doubtfulLine > 0 && !doubtfulTold) {
+        core::SourceReport told;
+        told.CutValue = rows.doubtfulValue;
+        told.CutLine = rows.doubtfulLine;
+        told.CutValueAlone = !rows.doubtfulLeftOut;
+        prompter.MessageDlg(core::CutValueText(told) + "\n" + FL, core::MsgType::Warning, core::Buttons::Ok);
+    }
     return true;
 }
 
@@ -399,30 +442,40 @@ bool ReadCSVWithTime(const std::string& FL, uint8_t& Err, core::SDFdata& sdf, co
 }
 
 bool ReadTimeCsvChecked(const std::string& csvFL, const std::string& sdfFL, core::SDFdata& sdf,
-                        core::Prompter& prompter, bool cutLineLeftOut, core::SourceReport* written) {
+                        core::Prompter& prompter, core::SourceReport* written, bool doubtfulTold) {
     if (!CheckTimeCsvHeadings(csvFL, prompter)) return false;
     uint8_t err = kCsvOk;
-    if (!LoadTimeCsv(csvFL, err, sdf, prompter, true, cutLineLeftOut)) return false;
+    if (!LoadTimeCsv(csvFL, err, sdf, prompter, true, doubtfulTold)) return false;
     sdf.EditFileName = sdfFL;
     if (sdfFL.empty()) return true;
     core::SourceReport report; // the caller tells what was written
     return WriteTimeCsv(sdfFL, sdf, written ? *written : report);
 }
 
-CutLineAnswer AskCutLastLine(const std::string& FL, core::Prompter& prompter) {
+std::string TimeCsvDoubtfulEndText(const std::string& FL) {
     LineReader in(FL);
     if (!in.IsOpen()) throw core::FileError("ファイルを開けません：" + FL);
     std::string line;
     for (int k = 0; k < 3 && in.Next(line); ++k) {
     }
-    std::string cut;
-    while (in.Next(line))
-        cut = in.CutLastValue(line);
-    if (cut.empty()) return CutLineAnswer::None;
-    return prompter.MessageDlg(core::CutLineQuestion(in.LineNo(), cut, FL), core::MsgType::Warning,
-                               core::Buttons::YesNo) == core::mrYes
-               ? CutLineAnswer::LeaveOut
-               : CutLineAnswer::Refused;
+    std::vector<std::string> s(kMaxColumns);
+    int m = 0, m0 = 0;
+    core::SourceReport told;
+    while (in.Next(line)) {
+        try {
+            Split(line, m, s);
+        } catch (const core::Error&) {
+            m = 0;
+        }
+        if (m0 == 0) m0 = m;
+        told.CutValue = in.CutLastValue(line);
+        told.CutLine = in.LineNo();
+    }
+    if (told.CutValue.empty()) return {};
+    // As the reading takes it: kept but for that value, or left out when cut
+    // inside its time.
+    told.CutValueAlone = m >= 2 && m <= std::max(m0, 2);
+    return core::CutValueText(told) + "\n" + FL;
 }
 
 bool FindAnyTimeLayout(const std::string& FL, TAnyTimeLayout& out, core::Prompter& prompter) {

@@ -49,18 +49,19 @@ std::string MissingHeadingMessage(int line, const std::string& FL);
 // only loaded into sdf (nothing written, true); otherwise the header dialog
 // runs on sdfFL and the result is the write's. No saved message: `written`,
 // where given, gets what the output holds as read back from the disk.
-// With cutLineLeftOut the user was asked already (AskCutLastLine): a last
-// line cut while written is left out without a word.
+// A last row without its line end whose last value may have been cut while
+// written has that value stored missing (and the values it lacks), told
+// before the dialog unless `doubtfulTold`; cut inside its time, the row is
+// left out and told.
 bool ReadTimeCsvChecked(const std::string& csvFL, const std::string& sdfFL, core::SDFdata& sdf,
-                        core::Prompter& prompter, bool cutLineLeftOut = false,
-                        core::SourceReport* written = nullptr);
+                        core::Prompter& prompter, core::SourceReport* written = nullptr,
+                        bool doubtfulTold = false);
 
-// Velmora9's look at the last data line of FL (its headings checked) before
-// anything else is asked: a last line without its line end that the rule of
-// core::LastLineCut finds cut while written, and the user is asked whether
-// to go on without it.
-enum class CutLineAnswer { None, LeaveOut, Refused };
-CutLineAnswer AskCutLastLine(const std::string& FL, core::Prompter& prompter);
+// What the reading of FL (its headings checked) will tell of its last row,
+// naming the file: a doubtful last value stored missing, or a row cut inside
+// its time left out; empty when there is nothing to tell. So that Velmora9
+// tells it before it asks anything.
+std::string TimeCsvDoubtfulEndText(const std::string& FL);
 
 // What the search for time stamps found in a table.
 struct TAnyTimeLayout {

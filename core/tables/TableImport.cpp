@@ -235,10 +235,8 @@ struct TTableImporter::TConvertState {
     bool overflowWarned = false;
     bool error = false;
     bool userStop = false;
-    bool cutRefused = false; // "No" to leaving a cut last line out
-    bool cutAsked = false;   // ... "Yes" to it, asked before the rows are read
-    int32_t bursts = 0;      // bursts written
-    int32_t i = 0;           // sample within the burst or record
+    int32_t bursts = 0; // bursts written
+    int32_t i = 0;      // sample within the burst or record
     std::vector<std::vector<int16_t>> record;
     std::string errorText;
 };
@@ -251,18 +249,14 @@ TConvertOutcome TTableImporter::Convert(const TTableDialog& d,
     lastBurst_ = d.burst;
     SetSeriesHeader(d, s);
     cutValue_.clear();
+    cutValueAlone_ = false;
     paddedFrom_ = -1;
     try {
-        if (!AskCutLineFirst(s)) return TConvertOutcome::Stopped;
         const std::unique_ptr<TTableInput> in = PrepareOutput(d, s);
         if (!ReadRows(d, s, *in, gauge)) return TConvertOutcome::Stopped;
     } catch (const std::exception& e) {
         s.error = true;
         s.errorText = e.what();
-    }
-    if (s.cutRefused) {
-        DiscardTempFile();
-        return TConvertOutcome::Stopped;
     }
     if (s.error && !KeepAfterError(d, s)) return TConvertOutcome::Stopped;
     if (TellNothingRead(d, s)) return TConvertOutcome::Stopped;
@@ -391,13 +385,10 @@ bool TTableImporter::ReadRows(const TTableDialog& d, TConvertState& s, TTableInp
     nline = 0;
     while (in.Next()) {
         nline = in.Line();
-        if (const std::string cut = in.CutLastValue(); !cut.empty()) {
-            if (s.cutAsked)
-                cutValue_ = cut;
-            else
-                AskCutLine(s, cut); // cut after the look at its end
-            break;
-        }
+        // A last line without its line end whose last value may have been
+        // cut while written: that value is stored missing, the rest of the
+        // line kept, and told at the end.
+        const std::string cut = in.CutLastValue();
         const int percent = in.Percent();
         if (percent > shownPercent) {
             shownPercent = percent;
@@ -407,6 +398,14 @@ bool TTableImporter::ReadRows(const TTableDialog& d, TConvertState& s, TTableInp
         }
         if (sel.Take()) {
             in.Split(row);
+            if (!cut.empty()) {
+                // Cut inside its time stamp: no value of it can be placed.
+                const int timeCols = isTimeCode ? (Coldate == 0 && Coltime == 0 ? 1 : 2) : 0;
+                cutValue_ = cut;
+                cutValueAlone_ = row.m > timeCols + 1 || (!isTimeCode && row.m > 0);
+                if (!cutValueAlone_) break;
+                row.cells[static_cast<std::size_t>(row.m - 1)].clear();
+            }
             int m = row.m;
             if (!in.IsSheet()) {
                 // Every text row has the columns of the preview; fields beyond it are dropped.
@@ -434,29 +433,6 @@ bool TTableImporter::ReadRows(const TTableDialog& d, TConvertState& s, TTableInp
         s.i = 0;
     }
     return true;
-}
-
-bool TTableImporter::AskCutLineFirst(TConvertState& s) {
-    // The user answers every later question (scale, resolution) knowing
-    // that the last line is left out, and does not wait for the end of a
-    // long file to hear of it.
-    if (FileType == ftExcel) return true;
-    const TTextEnd end = ReadTextEnd(PresentFile);
-    if (end.cutValue.empty() || (LastRow > 0 && end.lines > LastRow)) return true;
-    nline = end.lines;
-    AskCutLine(s, end.cutValue);
-    s.cutAsked = !s.cutRefused;
-    return !s.cutRefused;
-}
-
-void TTableImporter::AskCutLine(TConvertState& s, const std::string& cut) {
-    // The last line was cut while written: its last number may be cut
-    // inside its digits. Left out, or nothing is converted.
-    if (prompter_.MessageDlg(core::CutLineQuestion(nline, cut, PresentFile), core::MsgType::Warning,
-                             core::Buttons::YesNo) != core::mrYes)
-        s.cutRefused = true;
-    else
-        cutValue_ = cut;
 }
 
 bool TTableImporter::PlaceByTimeStamp(const TTableDialog& d, TConvertState& s, const TRow& row) {
@@ -636,6 +612,8 @@ bool TTableImporter::WriteOutput(const std::string& outName, const std::string& 
         core::SourceReport report;
         report.Source = PresentFile;
         report.CutValue = cutValue_;
+        report.CutLine = cutValue_.empty() ? 0 : nline;
+        report.CutValueAlone = cutValueAlone_;
         report.Output = sdf_.SaveFileName;
         save.Commit();
         report.ReadBack(lastBurst_ && paddedFrom_ >= 0 ? paddedFrom_ : -1);

@@ -191,6 +191,7 @@ class TTableImporter {
     // The last line of the source was cut inside this value and left out
     // (empty: none); the written output's report tells it.
     std::string cutValue_;
+    bool cutValueAlone_ = false; // ... stored missing, the rest of its line kept
     // The last burst held only this many rows, the rest missing (-1: none).
     int64_t paddedFrom_ = -1;
     bool scaleStop_ = false;
@@ -211,8 +212,6 @@ class TTableImporter {
     std::unique_ptr<TTableInput> PrepareOutput(const TTableDialog& d, TConvertState& s);
     bool ReadRows(const TTableDialog& d, TConvertState& s, TTableInput& in,
                   const std::function<void(int, const std::string&)>& gauge);
-    bool AskCutLineFirst(TConvertState& s);
-    void AskCutLine(TConvertState& s, const std::string& cut);
     bool PlaceByTimeStamp(const TTableDialog& d, TConvertState& s, const TRow& row);
     bool StoreRow(const TTableDialog& d, TConvertState& s, const TRow& row, int m);
     int16_t* Channel(const TTableDialog& d, TConvertState& s, int k);

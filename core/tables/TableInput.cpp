@@ -39,6 +39,7 @@ TTableInput::TTableInput(const std::string& path, TFileType kind, const std::str
     file_.seekg(0, std::ios::end);
     size_ = static_cast<int64_t>(file_.tellg());
     file_.seekg(0, std::ios::beg);
+    lines_ = std::make_unique<core::TextLineReader>(file_);
 }
 
 bool TTableInput::Next() {
@@ -47,10 +48,10 @@ bool TTableInput::Next() {
         ++line_;
         return true;
     }
-    if (!std::getline(file_, text_)) return false;
-    consumed_ += static_cast<int64_t>(text_.size()) + 1;
-    cut_ = lastLine_.Cut(text_, file_.eof());
-    if (!text_.empty() && text_.back() == '\r') text_.pop_back();
+    if (!lines_->Next(text_)) return false;
+    if (lines_->TooLong()) throw core::FormatError(core::TooLongLineText(lines_->LineNo()));
+    consumed_ = lines_->Consumed();
+    cut_ = lines_->LastDoubtful();
     ++line_;
     return true;
 }
@@ -59,7 +60,7 @@ namespace {
 
 // The last value of a line read without its line end (CP932, its CR gone).
 std::string CutValueOf(const std::string& line) {
-    return core::Cp932ToUtf8(core::CutLineValue(line));
+    return core::PrintableCp932(core::CutLineValue(line));
 }
 
 } // namespace
@@ -69,63 +70,18 @@ std::string TTableInput::CutLastValue() const {
     return CutValueOf(text_);
 }
 
-TTextEnd ReadTextEnd(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw core::FileError("ファイルを開けません：" + path);
-    TTextEnd end;
-    // A file that ends with its line end has no cut line: nothing to count.
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size <= 0) return end;
-    char lastByte = '\n';
-    in.seekg(size - 1);
-    if (!in.get(lastByte)) throw core::FileError("ファイルを読み込めません：" + path);
-    if (lastByte == '\n' || lastByte == '\r') return end;
-    in.seekg(0);
-    std::vector<char> block(1 << 20);
-    int64_t at = 0, lastStart = 0; // bytes read; where the last line begins
-    while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        const auto got = in.gcount();
-        if (got <= 0) break;
-        const char* first = block.data();
-        const char* stop = first + got;
-        if (const auto n = std::count(first, stop, '\n'); n > 0) {
-            end.lines += n;
-            const auto lastEnd =
-                std::find(std::make_reverse_iterator(stop), std::make_reverse_iterator(first), '\n');
-            lastStart = at + (lastEnd.base() - first);
-        }
-        at += got;
-    }
-    ++end.lines; // the last line, without its line end
-    // The last line and the line above it (within a megabyte before it)
-    // say whether it is cut.
-    const int64_t from = std::max<int64_t>(lastStart - (1 << 20), 0);
-    std::string tail(static_cast<std::size_t>(at - from), '\0');
-    in.clear();
-    in.seekg(from);
-    if (!in.read(tail.data(), static_cast<std::streamsize>(tail.size())))
-        throw core::FileError("ファイルを読み込めません：" + path);
-    if (!core::TextEndsCut(tail)) return TTextEnd{};
-    end.cutValue = CutValueOf(std::string(core::EndOfText(tail).last));
-    return end;
-}
-
 int64_t CountTextLines(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw core::FileError("ファイルを開けません：" + path);
     std::vector<char> block(1 << 20);
-    int64_t lines = 0;
-    char last = '\n';
+    core::LineCounter lines;
     while (in) {
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
         const auto got = in.gcount();
         if (got <= 0) break;
-        lines += std::count(block.data(), block.data() + got, '\n');
-        last = block[static_cast<std::size_t>(got - 1)];
+        lines.Add(std::string_view(block.data(), static_cast<std::size_t>(got)));
     }
-    return lines + (last != '\n' ? 1 : 0); // a last line without its line end counts
+    return lines.Lines();
 }
 
 int TTableInput::Percent() const {

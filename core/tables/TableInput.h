@@ -26,16 +26,6 @@ struct TRow {
 // Lines of a text file as TTableInput reads them.
 int64_t CountTextLines(const std::string& path);
 
-// The end of a text file as TTableInput reads it, when its last line has no
-// line end and is cut by the rule of core::LastLineCut: the file's lines and the last value
-// of that line (UTF-8; empty for a blank line). A file that ends with its
-// line end is not read through: no lines, no value.
-struct TTextEnd {
-    int64_t lines = 0;
-    std::string cutValue;
-};
-TTextEnd ReadTextEnd(const std::string& path);
-
 class TTableInput {
   public:
     // Opens a text file, or for ftExcel the worksheet named sheet (the
@@ -61,9 +51,9 @@ class TTableInput {
     void Split(TRow& row);
     // The current text line as it stands (CP932), empty for sheets.
     const std::string& RawLine() const { return text_; }
-    // The current line is the file's last, has no line end and is cut by
-    // the rule of core::LastLineCut. Gives its last value (UTF-8), empty
-    // for any other line.
+    // The current line is the file's last, has no line end and its last
+    // value cannot be vouched for (core::LastLineDoubtful). Gives that value
+    // quoted (core::PrintableCp932), empty for any other line.
     std::string CutLastValue() const;
 
   private:
@@ -75,7 +65,7 @@ class TTableInput {
     std::string text_;
     std::string utf8_;
     int64_t line_ = 0;
-    core::LastLineJudge lastLine_;
+    std::unique_ptr<core::TextLineReader> lines_;
     bool cut_ = false; // the current line is a last line cut
     workbook::SheetData sheet_;
     std::size_t nextCell_ = 0; // first present cell of the rows not yet read

@@ -23,12 +23,58 @@
 
 namespace sourcewalk {
 
-enum class Cut { Whole, AtBurstBoundary, InsideBurst, InsideLastLine, WholeWithoutLineEnd };
+enum class Cut {
+    Whole,
+    AtBurstBoundary,
+    InsideBurst,
+    InsideLastLine,
+    WholeWithoutLineEnd,
+    // A whole text source ended otherwise: its line ends all CR LF, all LF
+    // or all CR alone; blank lines, blanks or an end-of-file mark after its
+    // last line end; blanks or an end-of-file mark right after its last
+    // value (no line end).
+    CrLf,
+    Lf,
+    CrAlone,
+    BlankLinesAfter,
+    BlanksAfter,
+    BlanksAfterValue,
+    MarkAfterLineEnd,
+    MarkAfterValue,
+    // Cut inside its last value, after its first LastValueChars() characters.
+    InsideLastValue,
+};
 inline constexpr Cut kCuts[] = {Cut::Whole, Cut::AtBurstBoundary, Cut::InsideBurst, Cut::InsideLastLine};
 // A text source's ends: whole with and without its last line end (the two
 // converted alike), cut inside its last line and at a burst boundary.
 inline constexpr Cut kLineEndCuts[] = {Cut::Whole, Cut::WholeWithoutLineEnd, Cut::InsideLastLine,
                                        Cut::AtBurstBoundary};
+// Every way a whole text source may end, the last line end dropped among them.
+inline constexpr Cut kTextEndings[] = {Cut::CrLf,
+                                       Cut::Lf,
+                                       Cut::CrAlone,
+                                       Cut::WholeWithoutLineEnd,
+                                       Cut::BlankLinesAfter,
+                                       Cut::BlanksAfter,
+                                       Cut::BlanksAfterValue,
+                                       Cut::MarkAfterLineEnd,
+                                       Cut::MarkAfterValue};
+
+// How many characters of its last value a text cut InsideLastValue keeps,
+// and how long that value was (noted by the cut).
+inline int& LastValueChars() {
+    static int chars = 1;
+    return chars;
+}
+inline int& LastValueLength() {
+    static int length = 0;
+    return length;
+}
+
+// A whole input, however its text ends.
+inline bool IsWhole(Cut c) {
+    return c == Cut::Whole || (c >= Cut::WholeWithoutLineEnd && c < Cut::InsideLastValue);
+}
 
 inline const char* CutName(Cut c) {
     switch (c) {
@@ -40,6 +86,24 @@ inline const char* CutName(Cut c) {
         return "cut inside a burst";
     case Cut::WholeWithoutLineEnd:
         return "whole without its last line end";
+    case Cut::CrLf:
+        return "whole, CR LF";
+    case Cut::Lf:
+        return "whole, LF";
+    case Cut::CrAlone:
+        return "whole, CR alone";
+    case Cut::BlankLinesAfter:
+        return "whole, blank lines after";
+    case Cut::BlanksAfter:
+        return "whole, blanks after its last line end";
+    case Cut::BlanksAfterValue:
+        return "whole, blanks right after its last value";
+    case Cut::MarkAfterLineEnd:
+        return "whole, an end-of-file mark after its last line end";
+    case Cut::MarkAfterValue:
+        return "whole, an end-of-file mark right after its last value";
+    case Cut::InsideLastValue:
+        return "cut inside the last value";
     default:
         return "cut inside the last line";
     }
@@ -106,7 +170,7 @@ inline void CheckRun(Cut cut, const Run& r) {
         all += "[" + s + "]";
     SCOPED_TRACE(all);
     // An input that shows no end of its own is whole as far as it goes.
-    const bool asWhole = cut == Cut::Whole || cut == Cut::WholeWithoutLineEnd || !r.cutVisible;
+    const bool asWhole = IsWhole(cut) || !r.cutVisible;
     for (const auto& s : r.said)
         EXPECT_FALSE(std::regex_search(s, std::regex("-[0-9]+(バースト|サンプル)"))) << "a count below zero";
     // The cut (or the part written) is told before anything is asked: the
@@ -278,20 +342,16 @@ inline Run RunOn(const std::string& source, const std::string& bytes, const std:
 struct Cutting {
     std::vector<std::string> lines;
     int held = 3, part = 0;
-    bool cutLine = false;
-    bool dropLineEnd = false; // whole, without its last line end
-    // The text made of the lines cut so (`cutLine`'s cut by `cutText`).
+    Cut cut = Cut::Whole; // how the text made of the lines ends
+    // The text made of the lines, ended as `cut` asks (a cut inside the
+    // last line by `cutText`).
     std::string Text(std::string text, std::string (*cutText)(std::string) = nullptr) const;
 };
 inline Cutting CutLines(const std::vector<std::string>& all, int ns, Cut cut) {
     Cutting c;
     c.lines = all;
+    c.cut = cut;
     switch (cut) {
-    case Cut::Whole:
-        break;
-    case Cut::WholeWithoutLineEnd:
-        c.dropLineEnd = true;
-        break;
     case Cut::AtBurstBoundary:
         c.lines.resize(static_cast<std::size_t>(2 * ns));
         c.held = 2;
@@ -302,9 +362,10 @@ inline Cutting CutLines(const std::vector<std::string>& all, int ns, Cut cut) {
         c.part = 1;
         break;
     case Cut::InsideLastLine:
-        c.held = 2;
-        c.part = ns - 1;
-        c.cutLine = true;
+    case Cut::InsideLastValue:
+        // The line is kept, its doubtful last value stored missing.
+        break;
+    default:
         break;
     }
     return c;
@@ -314,7 +375,7 @@ inline Cutting CutLines(const std::vector<std::string>& all, int ns, Cut cut) {
 // at or inside its burst it has lost its last row; cut inside its last line
 // the row is there, cut.
 inline bool KeepsLastRow(Cut c) {
-    return c == Cut::Whole || c == Cut::WholeWithoutLineEnd || c == Cut::InsideLastLine;
+    return IsWhole(c) || c == Cut::InsideLastLine || c == Cut::InsideLastValue;
 }
 
 // The text without the line end of its last line.
@@ -343,19 +404,67 @@ inline std::string CutBeforeLastValue(std::string text) {
     return text;
 }
 
-// A text with the line end of its last line, or as `cut` asks of it: whole
-// without that line end (WholeWithoutLineEnd), cut inside its last line
-// (InsideLastLine, by `cutText`: CutLastLine unless given).
-inline std::string EndAsCut(std::string text, Cut cut, std::string (*cutText)(std::string) = nullptr) {
-    if (cut == Cut::WholeWithoutLineEnd) return DropLineEnd(std::move(text));
-    if (cut == Cut::InsideLastLine) return cutText ? cutText(std::move(text)) : CutLastLine(std::move(text));
+// The text with every line end (CR LF, LF or CR alone) made `end`.
+inline std::string WithLineEnds(const std::string& text, const char* end) {
+    std::string out;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '\r' || text[k] == '\n') {
+            out += end;
+            if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') ++k;
+        } else {
+            out += text[k];
+        }
+    }
+    return out;
+}
+
+// The text cut inside its last value (the blank-, comma- or tab-separated
+// last field of its last line), after its first LastValueChars()
+// characters.
+inline std::string CutInsideLastValue(std::string text) {
+    text = DropLineEnd(std::move(text));
+    const std::size_t sep = text.find_last_of(", \t\r\n");
+    const std::size_t start = sep == std::string::npos ? 0 : sep + 1;
+    LastValueLength() = static_cast<int>(text.size() - start);
+    text.resize(std::min(text.size(), start + static_cast<std::size_t>(LastValueChars())));
     return text;
 }
 
+// A text with the line end of its last line, or as `cut` asks of it: whole
+// and ended otherwise (kTextEndings), cut inside its last line
+// (InsideLastLine, by `cutText`: CutLastLine unless given) or inside its
+// last value (InsideLastValue).
+inline std::string EndAsCut(std::string text, Cut cut, std::string (*cutText)(std::string) = nullptr) {
+    switch (cut) {
+    case Cut::WholeWithoutLineEnd:
+        return DropLineEnd(std::move(text));
+    case Cut::InsideLastLine:
+        return cutText ? cutText(std::move(text)) : CutLastLine(std::move(text));
+    case Cut::InsideLastValue:
+        return CutInsideLastValue(std::move(text));
+    case Cut::CrLf:
+        return WithLineEnds(text, "\r\n");
+    case Cut::Lf:
+        return WithLineEnds(text, "\n");
+    case Cut::CrAlone:
+        return WithLineEnds(text, "\r");
+    case Cut::BlankLinesAfter:
+        return text + "\n \n\t\n";
+    case Cut::BlanksAfter:
+        return text + "  \t ";
+    case Cut::BlanksAfterValue:
+        return DropLineEnd(std::move(text)) + " \t ";
+    case Cut::MarkAfterLineEnd:
+        return text + "\x1a";
+    case Cut::MarkAfterValue:
+        return DropLineEnd(std::move(text)) + "\x1a";
+    default:
+        return text;
+    }
+}
+
 inline std::string Cutting::Text(std::string text, std::string (*cutText)(std::string)) const {
-    if (dropLineEnd) return DropLineEnd(std::move(text));
-    if (cutLine) return cutText ? cutText(std::move(text)) : CutLastLine(std::move(text));
-    return text;
+    return EndAsCut(std::move(text), cut, cutText);
 }
 
 } // namespace sourcewalk

@@ -1,7 +1,10 @@
-// The rule for a last line without a line end: whole when it has every
-// field of the line of its kind above and its last value that field's form;
-// cut when short of fields or of the form.
+// The end of a text: its lines split at every line end, what trails its
+// last line, and a last line without a line end judged by the form of the
+// line of its kind above it (the form rule alone, as TSD files take it,
+// and whether a value that nothing follows can be vouched for).
 #include "core/LastLine.h"
+#include "core/Cp932.h"
+#include "core/SourceReport.h"
 
 #include <gtest/gtest.h>
 
@@ -87,20 +90,140 @@ TEST(LastLine, EndOfATextWithEveryLineEnd) {
     EXPECT_EQ(e.above, "20.5");
 }
 
+// A last line that nothing follows is whole only where its form closes its
+// last value: a value cut inside its integer digits, a name or a time
+// could go on, and is doubtful.
+struct DoubtCase {
+    const char* name;
+    const char* above;
+    const char* last;
+    core::LineFields fields;
+    bool blankAfter;
+    bool doubtful;
+};
+
+const DoubtCase kDoubtCases[] = {
+    {"decimals as above", "t,10.5,11.25", "t,9.5,12.75", kDelimited, false, false},
+    {"an integer could go on", "t,10,110", "t,10,11", kDelimited, false, true},
+    {"a whole integer too", "t,10,110", "t,10,110", kDelimited, false, true},
+    {"an integer followed by a blank", "t,10,110", "t,10,110", kDelimited, true, false},
+    {"more decimals than above: no fixed form", "t,1.5", "t,1.25", kDelimited, false, true},
+    {"fewer decimals", "t,32.85", "t,32.8", kDelimited, false, true},
+    {"cut at the point", "t,32.5", "t,32.", kDelimited, false, true},
+    {"an exponent of the same digits", "t,5.670166E-01", "t,4.25E-02", kDelimited, false, false},
+    {"an exponent cut", "t,5.670166E-01", "t,5.670166E-0", kDelimited, false, true},
+    {"an exponent cut off whole", "t,5.670166E-01", "t,5.670166", kDelimited, false, true},
+    {"a name could go on", "LTF001,2020/05/01,NE", "LTF001,2020/05/01,N", kDelimited, false, true},
+    {"short of fields", "t,10.5,11.5", "t,10.5", kDelimited, false, true},
+    {"short of fields, a blank after", "t,10.5,11.5", "t,10.5 ", kDelimited, true, true},
+    {"ending in its separator", "t,10.5,11.5", "t,10.5,", kDelimited, false, true},
+    {"an empty last field as above", "t,10.5,", "t,11.5,", kDelimited, false, false},
+    {"blanks between values", "0.04 -0.020 81 16.0", "0.08 0.100 82 17.5", kDelimited, false, false},
+    {"no line above", "", "t,10.5", kDelimited, false, true},
+    {"fixed columns as long as above", "   90  100", "   90  108", kFixed, false, false},
+    {"fixed columns shorter", "   90  100", "   90   1", kFixed, false, true},
+};
+
+TEST(LastLine, DoubtfulUnlessItsFormClosesTheValue) {
+    for (const auto& c : kDoubtCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(core::LastLineDoubtful(c.last, c.above, c.fields, c.blankAfter), c.doubtful);
+    }
+}
+
+TEST(LastLine, EveryLineEndSplitsTheSame) {
+    // CR LF, LF, CR alone: the same lines, numbered alike.
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        const std::string text = std::string("a,1.5") + end + end + "b,2.5" + end + "c,3.5" + end;
+        std::size_t pos = 0;
+        std::vector<std::string> lines;
+        while (pos < text.size())
+            lines.emplace_back(core::NextLine(text, pos));
+        EXPECT_EQ(lines, (std::vector<std::string>{"a,1.5", "", "b,2.5", "c,3.5"})) << end;
+        core::LineCounter count;
+        count.Add(text);
+        EXPECT_EQ(count.Lines(), 4);
+    }
+    // Counted across blocks: a CR LF split between two is one line end.
+    core::LineCounter split;
+    split.Add("a\r");
+    split.Add("\nb\r");
+    split.Add("\n\n \n\x1a"
+              "c\n");
+    EXPECT_EQ(split.Lines(), 2);
+}
+
 TEST(LastLine, ReadLineByLineAsTheWholeTextIs) {
-    // A reader taking lines one by one judges as a look at the text's end.
-    const std::string texts[] = {"a,1.5\r\nb,2.5\r\n", "a,1.5\r\nb,2.5", "a,1.5\r\nb,2.",
-                                 "a,1.5\r\nb,2.5\r",   "a,1.5\nb,",      "x\n1,2.5\n3,4.5"};
+    // A reader taking lines from a stream gives the lines a look at the
+    // whole text finds, and judges its end the same.
+    const std::string texts[] = {"a,1.5\r\nb,2.5\r\n", "a,1.5\r\nb,2.5",     "a,1.5\r\nb,2.",
+                                 "a,1.5\rb,2.5\r",     "a,1.5\nb,",          "x\n1,2.5\n3,4.5",
+                                 "a,1.5\nb,25",        "a,1.5\nb,2.5\n\n  ", "a,1.5\nb,2.5\x1a\r\nc,3",
+                                 "a,1.5\nb,2.5  ",     "a,1.5\n\n\nb,2.5",   "a,1.5\rb,2"};
     for (const auto& text : texts) {
         SCOPED_TRACE(text);
         std::istringstream in(text);
-        core::LastLineJudge judge;
+        core::TextLineReader reader(in);
         std::string line;
-        bool cut = false;
-        while (std::getline(in, line))
-            cut = judge.Cut(line, in.eof());
-        EXPECT_EQ(cut, core::TextEndsCut(text));
+        std::vector<std::string> lines;
+        bool doubtful = false;
+        while (reader.Next(line)) {
+            lines.push_back(line);
+            doubtful = reader.LastDoubtful();
+        }
+        EXPECT_EQ(doubtful, core::TextEndsCut(text));
+        const core::TextEnd e = core::EndOfText(text);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), e.last);
+        core::LineCounter count;
+        count.Add(text);
+        EXPECT_EQ(static_cast<int64_t>(lines.size()), count.Lines());
     }
+}
+
+TEST(LastLine, AWholeNumberClosedByItsFieldsRangeOrNames) {
+    // A direction in 0..360: no longer whole number than 110 or 37 fits, 36
+    // and 11 may go on; a number padded with zeros above goes on whatever
+    // its value; decimals are the form's to close, not the range's.
+    const struct {
+        const char* value;
+        const char* above;
+        bool closed;
+    } cases[] = {{"110", "90", true},   {"37", "90", true},  {"36", "90", false},   {"11", "90", false},
+                 {"1", "90", false},    {"0", "90", true},   {"110", "090", false}, {"110", "9.5", false},
+                 {"11.5", "90", false}, {"-40", "90", true}, {"", "90", false},     {"abc", "90", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(core::ClosedByRange(c.value, c.above, 0, 360), c.closed) << c.value << " / " << c.above;
+    // A class of one digit.
+    EXPECT_TRUE(core::ClosedByRange("2", "3", 0, 9));
+    EXPECT_TRUE(core::ClosedByRange("-5", "3", -9, 9));
+    EXPECT_FALSE(core::ClosedByRange("-5", "3", -90, 9));
+    // Names: "N" may be the start of "NE", "NE" of "NEE" not in the list.
+    const std::vector<std::string_view> names = {"N", "NNE", "NE", "E", "C"};
+    EXPECT_FALSE(core::ClosedByNames("N", names));
+    EXPECT_TRUE(core::ClosedByNames("NE", names));
+    EXPECT_TRUE(core::ClosedByNames("C", names));
+    EXPECT_FALSE(core::ClosedByNames("", names));
+}
+
+TEST(LastLine, ALastValueIsQuotedNeverTheWholeLine) {
+    // The value a cut line ends in; cut right after a separator, the value
+    // before it with it; a line of one value is that value.
+    const struct {
+        const char* line;
+        const char* value;
+    } cases[] = {{"2022/07/01 00:02:01,31,32,3", "3"},
+                 {"2022/07/01 00:02:01,31,32,33,34,35,", "35,"},
+                 {"a\t1.5,", "1.5,"},
+                 {"  12  34", "34"},
+                 {"7.5", "7.5"},
+                 {",", ","},
+                 {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(core::CutLineValue(c.line), c.value) << c.line;
+    // A huge last field is quoted short.
+    const std::string huge = "1," + std::string(1 << 20, '9');
+    EXPECT_LT(core::PrintableCp932(core::CutLineValue(huge)).size(), 200u);
 }
 
 } // namespace

@@ -49,12 +49,14 @@ void CheckSamplesAgainstSource(long long samples, long long sourceBytes, const s
                             "バイト）で記録できる数を超えています。\n" + file);
 }
 
-SourceScan ScanOfSamples(int64_t samples, int ns, std::string cutValue) {
+SourceScan ScanOfSamples(int64_t samples, int ns, std::string cutValue, int64_t cutLine, bool cutValueAlone) {
     SourceScan s;
     if (ns <= 0) return s;
     s.whole = samples / ns;
     s.partSamples = samples % ns;
     s.cutValue = std::move(cutValue);
+    s.cutLine = cutLine;
+    s.cutValueAlone = cutValueAlone;
     return s;
 }
 
@@ -63,7 +65,20 @@ bool EndsAtCutLine(const TextSource& src, ImportOutcome& out) {
     if (cut.empty()) return false;
     out.sourceEnded = true;
     out.cutValue = std::move(cut);
+    out.cutLine = src.LineNo();
     return true;
+}
+
+bool KeepsDoubtfulValue(const TextSource& src, ImportOutcome& out) {
+    if (src.CutLastValue().empty()) return false;
+    KeepDoubtfulValue(src.Line(), src.LineNo(), out);
+    return true;
+}
+
+void KeepDoubtfulValue(std::string_view line, int64_t lineNo, ImportOutcome& out) {
+    out.cutValue = LastValueText(line);
+    out.cutLine = lineNo;
+    out.cutValueAlone = true;
 }
 
 void BurstWriter::Begin(const std::string& caption) {
@@ -183,6 +198,8 @@ void FillReport(ImportOutcome& out, const std::string& source, const std::string
     r.PaddedFrom = out.keptSamples;
     r.BurstSamples = burstSamples;
     r.CutValue = out.cutValue;
+    r.CutLine = out.cutLine;
+    r.CutValueAlone = out.cutValueAlone;
     r.Cancelled = out.cancelled;
     // What the output holds is read from the file the commit put in place
     // (none: nothing saved, an older file stays).
@@ -194,13 +211,27 @@ void FillReport(ImportOutcome& out, const std::string& source, const std::string
 
 bool Importer::TellCutAhead(int announced, ImportOutcome& out, std::optional<SourceScan>& cut) {
     std::optional<SourceScan> scan = ScanSource();
-    if (!scan || (scan->whole >= announced && scan->lacks.empty())) return true;
+    if (!scan) return true;
+    if (scan->whole >= announced && scan->lacks.empty()) {
+        // A last value stored missing is told before anything is asked too.
+        if (scan->cutValueAlone && !scan->cutValue.empty()) {
+            core::SourceReport told;
+            told.CutValue = scan->cutValue;
+            told.CutLine = scan->cutLine;
+            told.CutValueAlone = true;
+            prompter_.MessageDlg(core::CutValueText(told) + "\n" + DataSource(), core::MsgType::Warning,
+                                 core::Buttons::Ok);
+        }
+        return true;
+    }
     core::SourceReport plan;
     plan.Source = DataSource();
     plan.Output = sdf_.EditFileName;
     plan.Announced = announced;
     plan.Held = scan->whole;
     plan.CutValue = scan->cutValue;
+    plan.CutLine = scan->cutLine;
+    plan.CutValueAlone = scan->cutValueAlone;
     plan.Lacks = scan->lacks;
     plan.BurstSamples = sdf_.NS;
     const bool pad = scan->partSamples > 0 && EndOfSource() == EndRule::PadAndRecount;
@@ -251,7 +282,11 @@ ImportOutcome Importer::Next() {
         // lowered count stopped the conversion before its end.
         if (cut) {
             out.sourceEnded = true;
-            if (out.cutValue.empty()) out.cutValue = cut->cutValue;
+            if (out.cutValue.empty()) {
+                out.cutValue = cut->cutValue;
+                out.cutLine = cut->cutLine;
+                out.cutValueAlone = cut->cutValueAlone;
+            }
         }
         FillReport(out, DataSource(), sdf_.SaveFileName, announced, burstSamples);
         // What it holds was counted then, whatever stopped the conversion.

@@ -51,13 +51,15 @@ enum class EndRule {
 // or core::SourceReportText), which says what the source announced and held
 // and what the output got of it.
 struct [[nodiscard]] ImportOutcome {
-    bool confirmed = false;   // SaveHeader wrote the header
-    int burstsWritten = 0;    // including a padded one
-    bool padded = false;      // the last burst was cut short and padded
-    int keptSamples = -1;     // ... holding its first keptSamples samples from the source
-    std::string cutValue;     // the source's last line was cut inside this value: not stored
-    bool sourceEnded = false; // the source ended before Iteration bursts
-    bool cancelled = false;   // the user cancelled
+    bool confirmed = false;     // SaveHeader wrote the header
+    int burstsWritten = 0;      // including a padded one
+    bool padded = false;        // the last burst was cut short and padded
+    int keptSamples = -1;       // ... holding its first keptSamples samples from the source
+    std::string cutValue;       // the source's last line may be cut inside this value (quoted)
+    int64_t cutLine = 0;        // ... the number of that line
+    bool cutValueAlone = false; // ... the value stored missing, the rest of the line kept (else left out)
+    bool sourceEnded = false;   // the source ended before Iteration bursts
+    bool cancelled = false;     // the user cancelled
     bool headerRewritten = false;
     bool removedEmptyFile = false; // failed before the first burst: no file was made
     bool keptPartial = false;      // failed later: the whole bursts were put in place
@@ -118,19 +120,29 @@ class BurstWriter {
 // What a look at a source found before anything is asked: its data counted
 // against its header without being converted.
 struct SourceScan {
-    int64_t whole = 0;       // whole bursts
-    int64_t partSamples = 0; // samples of a further burst, cut short
-    std::string cutValue;    // the last line was cut inside this value (not counted)
-    std::string lacks;       // a part the source ends without (core::SourceReport::Lacks)
+    int64_t whole = 0;          // whole bursts
+    int64_t partSamples = 0;    // samples of a further burst, cut short
+    std::string cutValue;       // the last line may be cut inside this value (quoted)
+    int64_t cutLine = 0;        // ... the number of that line
+    bool cutValueAlone = false; // ... the value is stored missing, its line counted
+    std::string lacks;          // a part the source ends without (core::SourceReport::Lacks)
 };
 
 // The scan of a source holding `samples` whole samples of `ns` a burst.
-SourceScan ScanOfSamples(int64_t samples, int ns, std::string cutValue = {});
+SourceScan ScanOfSamples(int64_t samples, int ns, std::string cutValue = {}, int64_t cutLine = 0,
+                         bool cutValueAlone = false);
 
 // When the line just read is a last line cut inside (TextSource::CutLastValue),
 // marks the source ended there (out.sourceEnded, out.cutValue) and gives
 // true: the line is not stored, and the report tells it.
 bool EndsAtCutLine(const TextSource& src, ImportOutcome& out);
+
+// When the line just read is a last line whose last value cannot be vouched
+// for (TextSource::CutLastValue), notes that value as stored missing, the
+// rest of its line kept (out.cutValue, out.cutValueAlone), and gives true.
+bool KeepsDoubtfulValue(const TextSource& src, ImportOutcome& out);
+// The same for line `lineNo`, `line` as it stands, read otherwise.
+void KeepDoubtfulValue(std::string_view line, int64_t lineNo, ImportOutcome& out);
 
 // Base of the importers: the source, and the steps after the form.
 class Importer {

@@ -12,21 +12,11 @@
 
 namespace importers {
 
-namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\x1a';
-}
-
-} // namespace
-
 TextSource::TextSource(std::string bytes) : bytes_(std::move(bytes)) {
-    // Everything after an end-of-file mark is not text.
-    std::size_t eof = bytes_.find('\x1a');
-    end_ = eof == std::string::npos ? bytes_.size() : eof;
-    while (end_ > 0 && IsBlank(bytes_[end_ - 1]))
-        --end_;
-    lastEnded_ = end_ == 0 || bytes_.find_first_of("\r\n\x1a", end_) != std::string::npos;
+    const core::TextEnd e = core::EndOfText(bytes_);
+    end_ = e.contentEnd;
+    lastEnded_ = !e.unended;
+    blankAfter_ = e.blankAfter;
 }
 
 void TextSource::JudgeLastLineBy(core::LineFields fields, int recordLines) {
@@ -36,42 +26,35 @@ void TextSource::JudgeLastLineBy(core::LineFields fields, int recordLines) {
 
 bool TextSource::LastLineCut() const {
     if (lastEnded_) return false;
-    return core::TextEndsCut(std::string_view(bytes_).substr(0, end_), fields_, recordLines_);
+    return core::TextEndsCut(bytes_, fields_, recordLines_);
 }
 
 std::string TextSource::CutLastValue() const {
-    if (lastEnded_ || lineNo_ == 0 || pos_ != end_ + 1 || !LastLineCut()) return {};
+    if (!doubtfulLast_) return {};
     return LastValueText(line_);
 }
 
 std::string LastValueText(std::string_view line) {
-    return core::Cp932ToUtf8(core::CutLineValue(line));
+    return core::PrintableCp932(core::CutLineValue(line));
 }
 
 TextSource::Rest TextSource::RestOfText() const {
     Rest r;
     if (pos_ >= end_) return r;
-    // Where the line ending at `stop` (a line end or end_) begins.
-    const auto lineStart = [&](std::size_t stop) {
-        const std::size_t nl = stop == 0 ? std::string::npos : bytes_.rfind('\n', stop - 1);
-        return nl == std::string::npos || nl < pos_ ? pos_ : nl + 1;
-    };
-    const auto line = [&](std::size_t from, std::size_t stop) {
-        std::string_view l(bytes_.data() + from, stop - from);
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        return l;
-    };
-    const auto* b = bytes_.data();
-    const int64_t lines = std::count(b + pos_, b + end_, '\n') + 1;
-    const std::size_t last = lineStart(end_);
+    const std::string_view text(bytes_.data(), end_);
+    core::LineCounter lines;
+    lines.Add(text.substr(pos_));
+    const core::TextEnd e = core::EndOfText(text.substr(pos_));
     if (!LastLineCut()) {
-        r.whole = lines;
-        r.lastWhole = line(last, end_);
+        r.whole = lines.Lines();
+        r.lastWhole = e.last;
         return r;
     }
-    r.cutValue = LastValueText(line(last, end_));
-    r.whole = lines - 1;
-    if (r.whole > 0) r.lastWhole = line(lineStart(last - 1), last - 1);
+    // The doubtful value is stored missing, its line kept.
+    r.cutValue = LastValueText(e.last);
+    r.cutLine = lineNo_ + lines.Lines();
+    r.whole = lines.Lines();
+    r.lastWhole = e.last;
     return r;
 }
 
@@ -103,19 +86,18 @@ bool TextSource::ReadLine() {
         line_ = {};
         return false;
     }
-    std::size_t lf = bytes_.find('\n', pos_);
-    std::size_t stop = lf == std::string::npos || lf > end_ ? end_ : lf;
-    std::string_view l(bytes_.data() + pos_, stop - pos_);
-    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    line_ = l;
-    pos_ = stop + 1;
+    line_ = core::NextLine(std::string_view(bytes_.data(), end_), pos_);
     ++lineNo_;
+    doubtfulLast_ = !lastEnded_ && pos_ >= end_ && LastLineCut();
     return true;
 }
 
 std::string_view TextSource::Bytes(int first, int last) const {
     const std::size_t from = static_cast<std::size_t>(first - 1);
     if (first < 1 || last < first || from >= line_.size()) return {};
+    // Columns a doubtful last line ends inside may have been cut while
+    // written: they hold nothing for sure.
+    if (CutInside(last)) return {};
     return line_.substr(from, static_cast<std::size_t>(last - first + 1));
 }
 

@@ -104,6 +104,8 @@ Input SdfInput(Cut cut, const std::string& path) {
         in.held = 2;
         in.part = 49;
         break;
+    default: // the endings of a text: none in a binary file
+        break;
     }
     return in;
 }
@@ -341,12 +343,13 @@ std::string CheckImport(Velmora& v, Cut cut, sourcewalk::Run& r) {
 
 std::string TimeCsvImport(Cut cut) {
     Velmora v;
-    std::string text = "Time,V,W\r\n,m,m\r\n,0.1,1\r\n2021/03/01 00:00:00,1.5,100\r\n"
-                       "2021/03/01 00:00:30,2.5,100\r\n";
-    const std::string last = "2021/03/01 00:01:00,10.5,100\r\n";
+    // Its last value's decimals close it: whole without its line end.
+    std::string text = "Time,V,W\r\n,m,m\r\n,0.1,1\r\n2021/03/01 00:00:00,1.5,100.5\r\n"
+                       "2021/03/01 00:00:30,2.5,100.5\r\n";
+    const std::string last = "2021/03/01 00:01:00,10.5,100.5\r\n";
     if (cut == Cut::Whole) text += last;
     if (cut == Cut::WholeWithoutLineEnd) text += sourcewalk::DropLineEnd(last);
-    if (cut == Cut::InsideLastLine) text += last.substr(0, last.size() - 8); // "…,10" of "…,10.5,100"
+    if (cut == Cut::InsideLastLine) text += last.substr(0, last.size() - 10); // "…,10" of "…,10.5,100.5"
     sourcewalk::Run r = ChosenText(v, cut, "t.csv", text, 2, "t.sdf");
     v.f.Command("CSVTimeLoad")->trigger();
     return CheckImport(v, cut, r);
@@ -357,13 +360,15 @@ std::string TimeCsvImport(Cut cut) {
 std::string TableImport(Cut cut, const char* id, char sep) {
     Velmora v;
     std::string text;
+    // Its last values' decimals close them: whole without the line end.
     for (int r = 1; r <= 4; ++r)
-        text += std::to_string(r) + sep + std::to_string(10 * r) + "\r\n";
+        text += std::to_string(r) + sep + std::to_string(1000 * r) + ".5\r\n";
     if (cut == Cut::WholeWithoutLineEnd) text = sourcewalk::DropLineEnd(text);
-    // Inside the value before the last ("4" of "4,40"): a whole number cut
-    // inside its digits has the form of a whole one.
+    // Inside the last value ("400" of "4000.5"): the row kept, that value
+    // missing.
     if (cut == Cut::InsideLastLine) text.resize(text.size() - 5);
-    sourcewalk::Run r = ChosenText(v, cut, "table.txt", text, 3, "table.sdf");
+    sourcewalk::Run r =
+        ChosenText(v, cut, "table.txt", text, cut == Cut::InsideLastLine ? 4 : 3, "table.sdf");
     TFrmCommaData& form = v.app.Objects.Get<TFrmCommaData>();
     // The table's form confirms the columns as read.
     ModalDriver driver({[&] {

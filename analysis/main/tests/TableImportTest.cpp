@@ -243,23 +243,25 @@ TEST_F(TableImport, TimeCsvConvertedOnYes) {
     EXPECT_EQ(velmoratest::SeriesOf(*app).NS, 4);
 }
 
-// A last line cut while written (no line end, its last value short of its
-// digits) is asked about before the question about converting: refused,
-// nothing is asked more and nothing changes; accepted, the file is read
-// without that line and not asked about again.
-TEST_F(TableImport, TimeCsvCutInItsLastLineIsAskedAboutFirst) {
+// A last line without its line end is told before the question about
+// converting, and not again: cut inside its time, it is left out; its last
+// value doubtful ("1" of "14"), that value is missing, the rest kept.
+TEST_F(TableImport, TimeCsvDoubtfulLastLineIsToldFirst) {
     Start();
     velmoratest::SeriesOf(*app).SetHeaderDialog(nullptr);
     const std::string shown = tmp.Path("shown.sdf");
     WriteSdf(shown, 3);
     const struct {
         const char* name;
-        std::vector<int> answers;
-        bool read, converted;
+        int cut;    // bytes cut off the whole file's end
+        int answer; // to "sdfファイルに変換しますか。"
+        const char* told;
+        int ns;
+        int16_t last; // the last sample read
     } cases[] = {
-        {"left out, kept in memory", {core::mrYes, core::mrNo}, true, false},
-        {"left out, converted", {core::mrYes, core::mrYes}, true, true},
-        {"refused", {core::mrNo}, false, false},
+        {"cut inside its time, kept in memory", 6, core::mrNo, "この行は保存していません", 4, 130},
+        {"cut inside its time, converted", 6, core::mrYes, "この行は保存していません", 4, 130},
+        {"its last value doubtful, converted", 3, core::mrYes, "欠測としました", 5, core::ErrCode},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,33 +270,25 @@ TEST_F(TableImport, TimeCsvCutInItsLastLineIsAskedAboutFirst) {
         const std::string out = tmp.Path("cut.sdf");
         fs::remove(out);
         std::string text = TimeCsv(5);
-        // "…00:04:00,14\r\n" cut to "…00:04:0", short of its last field (a
-        // whole number cut inside its digits has the form of a whole one).
-        text.resize(text.size() - 6);
+        // "…00:04:00,14\r\n" cut to "…00:04:0" or to "…00:04:00,1".
+        text.resize(text.size() - static_cast<std::size_t>(c.cut));
         testfiles::WriteAll(csv, text);
         Choose(csv);
         prompter.shown.clear();
-        for (int a : c.answers)
-            prompter.Answer(a);
+        prompter.Answer(core::mrOk); // the doubtful line told
+        prompter.Answer(c.answer);
         Trigger("CSVTimeLoad");
-        ASSERT_GE(prompter.shown.size(), c.answers.size());
-        EXPECT_EQ(prompter.shown[0].text, core::CutLineQuestion(8, "00:04:0", csv));
-        if (c.answers.size() > 1) {
-            EXPECT_EQ(prompter.shown[1].text, "sdfファイルに変換しますか。");
-        }
-        for (std::size_t k = c.answers.size(); k < prompter.shown.size(); ++k)
+        ASSERT_GE(prompter.shown.size(), 2u);
+        EXPECT_NE(prompter.shown[0].text.find(c.told), std::string::npos) << prompter.shown[0].text;
+        EXPECT_NE(prompter.shown[0].text.find("8行目"), std::string::npos) << prompter.shown[0].text;
+        EXPECT_EQ(prompter.shown[1].text, "sdfファイルに変換しますか。");
+        for (std::size_t k = 2; k < prompter.shown.size(); ++k)
             EXPECT_EQ(prompter.shown[k].text.find("行末"), std::string::npos) << prompter.shown[k].text;
-        EXPECT_EQ(fs::exists(out), c.converted);
+        EXPECT_EQ(fs::exists(out), c.answer == core::mrYes);
         const core::SDFdata& d = velmoratest::SeriesOf(*app);
-        if (c.read) {
-            EXPECT_EQ(F().InputFile, c.converted ? out : csv);
-            EXPECT_EQ(d.NS, 4);
-            EXPECT_EQ(d.DataInt[0][3], 130);
-        } else {
-            EXPECT_EQ(prompter.shown.size(), 1u);
-            EXPECT_EQ(F().InputFile, shown);
-            EXPECT_EQ(d.NS, 3);
-        }
+        EXPECT_EQ(F().InputFile, c.answer == core::mrYes ? out : csv);
+        ASSERT_EQ(d.NS, c.ns);
+        EXPECT_EQ(d.DataInt[0][static_cast<std::size_t>(c.ns - 1)], c.last);
     }
 }
 

@@ -2,7 +2,10 @@
 #include "core/DateTime.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/LastLine.h"
+#include "core/QuotedText.h"
 #include "core/SourceReport.h"
+#include "core/testing/MemoryBudget.h"
 #include "core/testing/TestFiles.h"
 
 #include <filesystem>
@@ -332,26 +335,101 @@ TEST_F(CsvTimeReaders, CheckedReaderRefusesOtherLayouts) {
     EXPECT_FALSE(ReadTimeCsvChecked(dir.Path("missing.csv"), "", sdf, prompter));
 }
 
-// A last line cut while written ("...,10" of "...,10.5,100") is asked
-// about: left out on "Yes", nothing converted on "No"; never stored as 10.0
-// and a missing value.
-TEST_F(CsvTimeReaders, CutLastLineIsAskedAboutAndLeftOut) {
-    const std::string text = "Time,V,W\r\n,m,m\r\n,0.1,1\r\n2021/03/01 00:00:00,1.5,100\r\n"
-                             "2021/03/01 00:00:30,2.5,100\r\n2021/03/01 00:01:00,3.5,100\r\n"
-                             "2021/03/01 00:01:30,10";
-    {
-        const std::string csv = Write("cut.csv", text);
-        prompter.Answer(core::mrNo);
-        EXPECT_FALSE(ReadTimeCsvChecked(csv, "", sdf, prompter));
-        ASSERT_FALSE(prompter.shown.empty());
-        EXPECT_EQ(FirstMessage(), core::CutLineQuestion(7, "10", csv));
+// A last line without its line end whose last value may have been cut while
+// written ("...,10" of "...,10.5,100", "...,4.5,10" of "...,4.5,100") is
+// read with that value missing, and the values it lacks: never stored as 10,
+// the rest of the row kept, told before anything else with the line and
+// the value; cut inside its time, the row is left out and told.
+TEST_F(CsvTimeReaders, ADoubtfulLastValueIsStoredMissingAndTold) {
+    const std::string head = "Time,V,W\r\n,m,m\r\n,0.1,1\r\n2021/03/01 00:00:00,1.5,100\r\n"
+                             "2021/03/01 00:00:30,2.5,100\r\n2021/03/01 00:01:00,3.5,100\r\n";
+    const struct {
+        const char* last;
+        const char* value;
+        int ns;
+        int16_t v, w; // the last row's samples
+    } cases[] = {
+        {"2021/03/01 00:01:30,10", "10", 4, core::ErrCode, core::ErrCode},
+        {"2021/03/01 00:01:30,4.5,10", "10", 4, 45, core::ErrCode},
+        {"2021/03/01 00:01:30,4.5,", "4.5,", 4, 45, core::ErrCode},
+        {"2021/03/01 00:01:3", "00:01:3", 3, 35, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        prompter.shown.clear();
+        const std::string csv = Write("cut.csv", head + c.last);
+        ASSERT_TRUE(ReadTimeCsvChecked(csv, "", sdf, prompter));
+        ASSERT_EQ(prompter.shown.size(), 1u);
+        core::SourceReport told;
+        told.CutValue = c.value;
+        told.CutLine = 7;
+        told.CutValueAlone = c.ns == 4;
+        EXPECT_EQ(FirstMessage(), core::CutValueText(told) + "\n" + csv);
+        EXPECT_EQ(TimeCsvDoubtfulEndText(csv), FirstMessage());
+        ASSERT_EQ(sdf.NS, c.ns);
+        EXPECT_EQ(sdf.DataInt[0][static_cast<std::size_t>(c.ns - 1)], c.v);
+        EXPECT_EQ(sdf.DataInt[1][static_cast<std::size_t>(c.ns - 1)], c.w);
+        EXPECT_EQ(sdf.DataInt[0][2], 35);
     }
-    prompter.shown.clear();
-    const std::string csv = Write("cut2.csv", text);
-    ASSERT_TRUE(ReadTimeCsvChecked(csv, "", sdf, prompter));
-    EXPECT_EQ(FirstMessage(), core::CutLineQuestion(7, "10", csv));
-    EXPECT_EQ(sdf.NS, 3);
-    EXPECT_EQ(sdf.DataInt[0][2], 35);
+}
+
+// Values that are no number ("abc", "1e999", beyond a double) are stored
+// missing and told once, naming the first one's line and value (quoted,
+// never the whole line) and how many more there are; blank cells are
+// missing values and told nothing.
+TEST_F(CsvTimeReaders, ValuesThatAreNoNumberAreToldWithTheirLine) {
+    const std::string head = "Time,V,W\r\n,m,m\r\n,0.1,1\r\n2021/03/01 00:00:00,1.5,100\r\n";
+    const struct {
+        std::string rows;
+        std::string told; // empty: nothing
+    } cases[] = {
+        {"2021/03/01 00:00:30,abc,100\r\n2021/03/01 00:01:00,3.5,1e999\r\n",
+         "5行目の値「abc」は数値ではないため、欠測としました。数値でない値はほかに1個あり、いずれも欠測としま"
+         "した。"},
+        {"2021/03/01 00:00:30,2.5,1e999\r\n2021/03/01 00:01:00,3.5,100\r\n",
+         "5行目の値「1e999」は数値ではないため、欠測としました。"},
+        {"2021/03/01 00:00:30,,100\r\n2021/03/01 00:01:00,3.5, \r\n", ""},
+        {"2021/03/01 00:00:30," + std::string(5000, 'x') + ",100\r\n2021/03/01 00:01:00,3.5,100\r\n",
+         "5行目の値「" + std::string(core::kQuotedChars, 'x') + "…」は数値ではないため、欠測としました。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows.substr(0, 60));
+        prompter.shown.clear();
+        const std::string csv = Write("nan.csv", head + c.rows);
+        uint8_t err = 0;
+        ASSERT_TRUE(ReadCSVWithTime(csv, err, sdf, prompter)) << FirstMessage();
+        ASSERT_EQ(sdf.NS, 3);
+        EXPECT_EQ(sdf.DataInt[0][0], 15);
+        if (c.told.empty()) {
+            ASSERT_EQ(prompter.shown.size(), 1u); // what was saved
+            continue;
+        }
+        ASSERT_EQ(prompter.shown.size(), 2u);
+        EXPECT_EQ(FirstMessage(), c.told + "\n" + csv);
+        EXPECT_LT(FirstMessage().size(), 400u);
+    }
+}
+
+// A line of megabytes is no row: refused naming the file and the line in a
+// short message, without holding the line (memory in proportion to what
+// is kept, not to the line).
+TEST_F(CsvTimeReaders, AHugeLineIsRefusedShortWithoutHoldingIt) {
+    const std::size_t huge = 16u << 20;
+    std::string csv;
+    {
+        std::string text = "Time,V,W\r\n,m,m\r\n,0.1,1\r\n2021/03/01 00:00:00,1.5,100\r\n"
+                           "2021/03/01 00:00:30,";
+        text.append(huge, '9');
+        text += ",100\r\n2021/03/01 00:01:00,3.5,100\r\n";
+        csv = Write("huge.csv", text);
+    }
+    testfiles::MemoryBudget budget(6 * core::kLongestTextLine);
+    uint8_t err = 0;
+    EXPECT_FALSE(ReadCSVWithTime(csv, err, sdf, prompter));
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(FirstMessage(), core::TooLongLineText(5) + "\n" + csv);
+    EXPECT_LT(FirstMessage().size(), 200u);
+    EXPECT_LT(budget.Peak(), 6 * core::kLongestTextLine);
 }
 
 } // namespace

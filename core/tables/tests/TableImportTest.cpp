@@ -124,32 +124,30 @@ TEST_F(TableImport, ConversionTakesSelectedRowsAndMultipliesTheInterval) {
     EXPECT_EQ(importer.DefaultFileName, dir.Path("s.sdf"));
 }
 
-// A last line cut while written ("3" of "3,25": short of its fields), in a
-// CSV, TAB or space table: asked about; "No" converts nothing, "Yes" leaves
-// the line out.
-TEST_F(TableImport, CutLastLineIsAskedAboutAndLeftOut) {
+// A last line without its line end whose last value could go on ("2" of
+// "20"), in a CSV, TAB or space table: nothing is asked; that value is
+// stored missing, the rest of its line kept, and the output's report names
+// the line and the value.
+TEST_F(TableImport, ADoubtfulLastValueIsStoredMissingAndTold) {
     const struct {
         TFileType kind;
         const char* name;
         std::string text;
     } cases[] = {
-        {ftCSV, "c.csv", "1,10\r\n2,20\r\n3"},
-        {ftTSV, "t.txt", "1\t10\r\n2\t20\r\n3"},
-        {ftSPSV, "p.txt", "1 10\r\n2 20\r\n3"},
+        {ftCSV, "c.csv", "1,10\r\n2,20\r\n3,2"},
+        {ftTSV, "t.txt", "1\t10\r\n2\t20\r\n3\t2"},
+        {ftSPSV, "p.txt", "1 10\r\n2 20\r\n3 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Write(c.name, c.text);
         TTableDialog d = Dialog(path, c.kind);
         prompter.shown.clear();
-        EXPECT_EQ(importer.Convert(d), TConvertOutcome::Stopped); // "No" by default
-        ASSERT_EQ(prompter.shown.size(), 1u);
-        EXPECT_EQ(prompter.shown[0].text, core::CutLineQuestion(3, "3", path));
-        prompter.Answer(core::mrYes);
         ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
-        EXPECT_EQ(sdf.NS, 2);
-        EXPECT_EQ(Channel(0), (std::vector<int16_t>{1, 2}));
-        EXPECT_EQ(Channel(1), (std::vector<int16_t>{10, 20}));
+        EXPECT_TRUE(prompter.shown.empty());
+        EXPECT_EQ(sdf.NS, 3);
+        EXPECT_EQ(Channel(0), (std::vector<int16_t>{1, 2, 3}));
+        EXPECT_EQ(Channel(1), (std::vector<int16_t>{10, 20, core::ErrCode}));
         // The output says what it holds, and that it replaced an older file.
         const std::string out = dir.Path("cut.sdf");
         testfiles::WriteAll(out, "older output");
@@ -158,18 +156,21 @@ TEST_F(TableImport, CutLastLineIsAskedAboutAndLeftOut) {
         ASSERT_TRUE(importer.WriteOutput(out, "saving", progress));
         core::SourceReport told;
         told.Source = path;
-        told.CutValue = "3";
+        told.CutValue = "2";
+        told.CutLine = 3;
+        told.CutValueAlone = true;
         told.Output = out;
         told.Written = 1;
         told.OutputWritten = told.ReplacedOlder = true;
         EXPECT_EQ(prompter.shown.back().text, core::SourceReportText(told));
+        EXPECT_NE(prompter.shown.back().text.find(core::DoubtfulLastValueText(3, "2")), std::string::npos);
     }
 }
 
-// A cut last line is asked about before the questions its rows raise
-// (resolution, scale), not when the reading reaches it; "No" asks nothing
-// more; a last row to read before the cut line asks nothing about it.
-TEST_F(TableImport, CutLastLineIsAskedBeforeAnyOtherQuestion) {
+// A doubtful last value asks nothing: the questions its rows raise
+// (resolution, scale) come as they did; a last row to read before it
+// leaves it unread and untold.
+TEST_F(TableImport, ADoubtfulLastValueAsksNothingOfItsOwn) {
     const struct {
         const char* name;
         std::string text;
@@ -183,18 +184,13 @@ TEST_F(TableImport, CutLastLineIsAskedBeforeAnyOtherQuestion) {
         const std::string path = Write(c.name, c.text);
         TTableDialog d = Dialog(path);
         prompter.shown.clear();
-        prompter.Answer(core::mrYes); // leave the cut line out; "No" to the row's question
+        prompter.Answer(core::mrNo); // "No" to the row's question
         ASSERT_EQ(importer.Convert(d), TConvertOutcome::Converted);
-        ASSERT_EQ(prompter.shown.size(), 2u);
-        EXPECT_EQ(prompter.shown[0].text, core::CutLineQuestion(3, "2", path));
-        EXPECT_EQ(prompter.shown[1].text.rfind(c.rowQuestion, 0), 0u) << prompter.shown[1].text;
-        EXPECT_EQ(importer.CutValue(), "2");
-        EXPECT_EQ(sdf.NS, 2);
-
-        prompter.shown.clear();
-        EXPECT_EQ(importer.Convert(d), TConvertOutcome::Stopped);
         ASSERT_EQ(prompter.shown.size(), 1u);
-        EXPECT_EQ(prompter.shown[0].text, core::CutLineQuestion(3, "2", path));
+        EXPECT_EQ(prompter.shown[0].text.rfind(c.rowQuestion, 0), 0u) << prompter.shown[0].text;
+        EXPECT_EQ(importer.CutValue(), "2");
+        EXPECT_EQ(sdf.NS, 3);
+        EXPECT_EQ(Channel(1).back(), core::ErrCode);
 
         d.last = "2";
         prompter.shown.clear();
@@ -238,40 +234,35 @@ TEST_F(TableImport, AWholeTableSaysWhatItWrote) {
     }
 }
 
-// The end of a text as the table reading finds it, also where the last
-// line starts in another block of the reading than the file's end; the
-// lines counted are those CountTextLines counts.
-TEST_F(TableImport, TheTextEndIsFoundAsTheReadingFindsIt) {
-    const std::string big(1 << 20, 'x'); // one block of the reading
+// The lines of a text counted as the table reading takes them, whatever
+// ends them and trails them, also where the last line starts in another
+// block of the counting than the file's end.
+TEST_F(TableImport, TheLinesAreCountedAsTheReadingTakesThem) {
+    const std::string big(1 << 20, 'x'); // one block of the counting
     const struct {
         const char* name;
         std::string text;
-        int64_t lines; // 0: ends with its line end, not read through
-        const char* cut;
+        int64_t lines;
     } cases[] = {
-        {"whole", "1,2\r\n3,4\r\n", 0, ""},
-        {"empty", "", 0, ""},
-        {"whole without its line end", "1,2\r\n3,4", 0, ""},
-        {"cut", "1,2.5\r\n3,4", 2, "4"},
-        {"ended by its CR", "1,2\r\n3,45\r", 0, ""},
-        {"blank_last", "1,2\n   ", 0, ""},
-        {"one_line", "7.5", 1, "7.5"},
-        {"across_blocks", "1," + big + "\n2,3.5\n4,5" + std::string(10, '6'), 3, "56666666666"},
-        {"last_line_spans_blocks", "1,2.5\n3," + big + "9", 2, nullptr},
+        {"whole", "1,2\r\n3,4\r\n", 2},
+        {"empty", "", 0},
+        {"without its line end", "1,2.5\r\n3,4.5", 2},
+        {"lines ended by CR alone", "1,2.5\r3,4", 2},
+        {"blanks after its last value", "1,2\r\n3,4  ", 2},
+        {"ended by its CR", "1,2\r\n3,45\r", 2},
+        {"blank_last", "1,2\n   ", 1},
+        {"blank lines and an end mark after",
+         "1,2\n3,4\n\n \n\x1a"
+         "5,6\n",
+         2},
+        {"one_line", "7.5", 1},
+        {"across_blocks", "1," + big + "\n2,3.5\n4,5" + std::string(10, '6'), 3},
+        {"last_line_spans_blocks", "1,2.5\n3," + big + "9", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Write(std::string(c.name) + ".csv", c.text);
-        const TTextEnd end = ReadTextEnd(path);
-        EXPECT_EQ(end.lines, c.lines);
-        if (c.cut) {
-            EXPECT_EQ(end.cutValue, c.cut);
-        } else {
-            EXPECT_EQ(end.cutValue.size(), big.size() + 1);
-        }
-        if (c.lines > 0) {
-            EXPECT_EQ(end.lines, CountTextLines(path));
-        }
+        EXPECT_EQ(CountTextLines(path), c.lines);
     }
 }
 

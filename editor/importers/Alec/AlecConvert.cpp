@@ -2,6 +2,7 @@
 // JFE Advantech raw files.
 #include "editor/importers/Alec/Alec.h"
 
+#include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
 #include "core/RawSample.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 
 namespace alec {
@@ -26,32 +28,55 @@ class LineFields {
   public:
     LineFields() : f_(kMaxFields) {}
 
-    void Split(const TextSource& src, int needed) {
+    // False for a last line that may have been cut inside its time (no
+    // whole value in it): it is left out and told (out), the source ends.
+    // A last line whose last value may have been cut has that value, and
+    // the fields it lacks, read as missing (told when read).
+    bool Split(const TextSource& src, int needed, importers::ImportOutcome& out) {
         src_ = &src;
+        out_ = &out;
         try {
             core::DataTrans(src.Line(), m_, f_);
         } catch (const core::RangeError&) {
             Fail("項目が " + std::to_string(kMaxFields) + " 個を超えています。");
         }
+        missingFrom_ = kMaxFields;
+        if (!src.CutLastValue().empty()) {
+            // Cut inside its time: no value of it has a place.
+            if (m_ < 2) return !importers::EndsAtCutLine(src, out);
+            missingFrom_ = m_ - 1;
+            return true;
+        }
         if (m_ < needed)
             Fail("項目が " + std::to_string(m_) + " 個しかありません（" + std::to_string(needed) +
                  " 個必要）。");
+        return true;
     }
     const std::string& Text(int k) const { return f_[static_cast<std::size_t>(k)]; }
-    int Int(int k) const {
+    // Field k is the doubtful last value or after it.
+    bool Missing(int k) const { return k >= missingFrom_; }
+    // A NaN for a missing field (the calibration gives a missing value).
+    double Int(int k) const {
         const long double v = Float(k);
-        if (v != std::floor(v) || std::fabs(v) > INT32_MAX) Fail("'" + Text(k) + "' は整数ではありません。");
-        return static_cast<int>(v);
+        if (std::isnan(v)) return static_cast<double>(v);
+        if (v != std::floor(v) || std::fabs(v) > INT32_MAX)
+            Fail("'" + core::PrintableCp932(Text(k)) + "' は整数ではありません。");
+        return static_cast<double>(v);
     }
     long double Float(int k) const {
+        if (Missing(k)) {
+            if (out_->cutValue.empty()) importers::KeepDoubtfulValue(src_->Line(), src_->LineNo(), *out_);
+            return std::numeric_limits<long double>::quiet_NaN();
+        }
         long double v = 0;
         if (!core::TryStrToFloat(Text(k), v) || !std::isfinite(v))
-            Fail("'" + Text(k) + "' は数値ではありません。");
+            Fail("'" + core::PrintableCp932(Text(k)) + "' は数値ではありません。");
         return v;
     }
     core::TDateTime Time() const {
         core::TDateTime t = 0;
-        if (!core::TryStrToDateTime(Text(0), t)) Fail("'" + Text(0) + "' は日時ではありません。");
+        if (!core::TryStrToDateTime(Text(0), t))
+            Fail("'" + core::PrintableCp932(Text(0)) + "' は日時ではありません。");
         return t;
     }
     [[noreturn]] void Fail(const std::string& why) const {
@@ -60,8 +85,10 @@ class LineFields {
 
   private:
     const TextSource* src_ = nullptr;
+    importers::ImportOutcome* out_ = nullptr;
     std::vector<std::string> f_;
     int m_ = 0;
+    int missingFrom_ = kMaxFields;
 };
 
 int32_t EditInt(const std::string& text, const char* what) {
@@ -300,11 +327,11 @@ void ConvertEMData(TextSource& src, const TAlecHeader& h, const TAlecOptions& o,
             out.sourceEnded = true;
             return;
         }
-        if (importers::EndsAtCutLine(src, out)) return;
-        f.Split(src, 7);
-        int x[7] = {};
-        for (int k = 1; k <= 6; ++k)
-            x[k] = f.Int(k); // f6 is read but not used
+        if (!f.Split(src, 7, out)) return;
+        double x[7] = {};
+        for (int k = 1; k <= 5; ++k)
+            x[k] = f.Int(k);
+        if (!f.Missing(6)) (void)f.Int(6); // an integer, not used
         const double T = CalibratedValue(h.Coef, 0, x[1]);
         const double p = CalibratedValue(h.Coef, 1, x[2]), q = CalibratedValue(h.Coef, 2, x[3]);
         const double X = CalibratedValue(h.Coef, 3, x[4]), Y = CalibratedValue(h.Coef, 4, x[5]);
@@ -354,9 +381,8 @@ void ConvertWHData(TextSource& src, const TAlecHeader& h, int kind, importers::B
             out.sourceEnded = true;
             return;
         }
-        if (importers::EndsAtCutLine(src, out)) return;
-        f.Split(src, fields + 1);
-        int x[4] = {};
+        if (!f.Split(src, fields + 1, out)) return;
+        double x[4] = {};
         for (int k = 1; k <= fields; ++k)
             x[k] = f.Int(k);
         try {
@@ -460,8 +486,7 @@ TInstResult ConvertInstrumentData(TextSource& src, const TAlecHeader& h, double 
             out.sourceEnded = true;
             break;
         }
-        if (importers::EndsAtCutLine(src, out)) break;
-        f.Split(src, fields + 1);
+        if (!f.Split(src, fields + 1, out)) break;
         const core::TDateTime t = f.Time();
         // A gap in the record becomes missing samples, into the next burst
         // when it runs past this one's end.
@@ -507,8 +532,7 @@ TInstResult ConvertInfinityInstData(TextSource& src, const TAlecHeader& h, doubl
             out.sourceEnded = true;
             break;
         }
-        if (importers::EndsAtCutLine(src, out)) break;
-        f.Split(src, 4);
+        if (!f.Split(src, 4, out)) break;
         const double f1 = static_cast<double>(f.Float(1)), f2 = static_cast<double>(f.Float(2)),
                      f3 = static_cast<double>(f.Float(3));
         const double T = CalibratedValue(h.Coef, 0, f1 / 640);
@@ -570,22 +594,33 @@ std::optional<importers::SourceScan> AlecImporter::ScanSource() const {
     TextSource src = TextSource::FromFile(FLSource());
     SkipToData(src);
     const TextSource::Rest rest = src.RestOfText();
+    // The fields of the last line, as the conversion splits them.
+    std::vector<std::string> f(kMaxFields);
+    int m = 0;
+    try {
+        core::DataTrans(rest.lastWhole, m, f);
+    } catch (const core::RangeError&) {
+        m = 0; // the conversion says what is wrong with it
+    }
+    std::string cutValue = rest.cutValue;
+    bool alone = true;
     int64_t samples = rest.whole;
-    if (IsInstrument() && !IsCTW() && rest.whole > 0) {
-        // A record's gaps are filled with missing samples: its last whole
-        // line's time tells how far it reaches.
-        std::vector<std::string> f(kMaxFields);
-        int m = 0;
+    if (!cutValue.empty() && m < 2) {
+        // Cut inside its time: the line is left out.
+        alone = false;
+        --samples;
+    } else if (header_.Page == TAlecPage::CompactEM && m >= 7) {
+        // The current meters' sixth field enters no sample: its doubt costs none.
+        cutValue.clear();
+    }
+    if (IsInstrument() && !IsCTW() && rest.whole > 0 && alone) {
+        // A record's gaps are filled with missing samples: its last line's
+        // time tells how far it reaches.
         core::TDateTime t = 0;
-        try {
-            core::DataTrans(rest.lastWhole, m, f);
-        } catch (const core::RangeError&) {
-            m = 0; // the conversion says what is wrong with it
-        }
         if (m > 0 && core::TryStrToDateTime(f[0], t))
             samples = std::max(samples, SampleClock(sdf_).SamplesBefore(t) + 1);
     }
-    return importers::ScanOfSamples(samples, sdf_.NS, rest.cutValue);
+    return importers::ScanOfSamples(samples, sdf_.NS, cutValue, rest.cutLine, alone);
 }
 
 void AlecImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {

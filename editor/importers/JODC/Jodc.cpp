@@ -3,6 +3,7 @@
 #include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "core/SourceReport.h"
 #include "core/TimeUnits.h"
 #include "core/workbook/CellText.h"
 #include "core/workbook/Workbook.h"
@@ -428,7 +429,7 @@ Header ReadHeaderText(std::string bytes, CodeTables& tables, int positionFormat,
         // field that does not read: the line is named, and the file by the caller.
         return core::FormatError("データ変換エラー: " + std::to_string(src.LineNo()) +
                                  "行目のレコードが途中で切れているか、読めない欄があります。\n" +
-                                 core::Cp932ToUtf8(src.Line()));
+                                 core::PrintableCp932(src.Line()));
     };
     try {
         ReadStationRecord(src, tables, h);
@@ -443,8 +444,9 @@ Header ReadHeaderText(std::string bytes, CodeTables& tables, int positionFormat,
     return h;
 }
 
-std::string ConvertJODCdata(const std::string& FL, const Header& h, const Options& o, core::SDFdata& sdf) {
-    return ConvertText(ReadText(FL), FL, h, o, sdf);
+std::string ConvertJODCdata(const std::string& FL, const Header& h, const Options& o, core::SDFdata& sdf,
+                            core::SourceReport* doubtful) {
+    return ConvertText(ReadText(FL), FL, h, o, sdf, doubtful);
 }
 
 namespace {
@@ -558,7 +560,7 @@ bool StoreEastNorth(int H, int J, std::size_t k, core::SDFdata& sdf) {
 } // namespace
 
 std::string ConvertText(std::string bytes, const std::string& FL, const Header& h, const Options& o,
-                        core::SDFdata& sdf) {
+                        core::SDFdata& sdf, core::SourceReport* doubtful) {
     if (h.intervalKind == 2)
         throw core::FormatError("測定間隔が不等間隔です。現在のプログラムは対応していません。");
     if (h.intervalKind != 0 && h.intervalKind != 1)
@@ -635,22 +637,27 @@ std::string ConvertText(std::string bytes, const std::string& FL, const Header& 
                 throw core::FormatError("データ行" + std::to_string(j) +
                                         "でデータ数が予測データ数を越えました。");
             const auto k = static_cast<std::size_t>(place);
-            const double level = RecordInt(src, 35, 39, -9999, 99999) * 0.1;
-            const int H = RecordInt(src, 43, 42 + wd, 0, std::numeric_limits<int>::max());
-            const int J = RecordInt(src, 49, 48 + wv, 0, std::numeric_limits<int>::max());
-            const bool missH = AllNines(src.Bytes(43, 42 + wd), wd);
-            const bool missJ = AllNines(src.Bytes(49, 48 + wv), wv);
+            // Fields a doubtful last record ends inside are missing.
+            const bool cutLevel = src.CutInside(39), cutH = src.CutInside(42 + wd),
+                       cutJ = src.CutInside(48 + wv);
+            const double level = cutLevel ? 0 : RecordInt(src, 35, 39, -9999, 99999) * 0.1;
+            const int H = cutH ? 0 : RecordInt(src, 43, 42 + wd, 0, std::numeric_limits<int>::max());
+            const int J = cutJ ? 0 : RecordInt(src, 49, 48 + wv, 0, std::numeric_limits<int>::max());
+            const bool missH = cutH || AllNines(src.Bytes(43, 42 + wd), wd);
+            const bool missJ = cutJ || AllNines(src.Bytes(49, 48 + wv), wv);
             if (o.eastNorth) {
                 if (!missH && !missJ && !StoreEastNorth(H, J, k, sdf)) {
                     if (!warnings.empty()) warnings += "\r\n";
-                    warnings += core::Cp932ToUtf8(src.Line()) +
+                    warnings += core::PrintableCp932(src.Line()) +
                                 "行における流速データが2バイト整数範囲を超えたため、欠測データに変換";
                 }
             } else {
                 sdf.DataInt[0][k] = missJ ? core::ErrCode : Clamp16(J);
                 sdf.DataInt[1][k] = missH ? core::ErrCode : Clamp16(H);
             }
-            if (levelCh >= 0) sdf.DataInt[levelCh][k] = Clamp16(std::llround((level - h.levelOffset) / 0.1));
+            if (levelCh >= 0)
+                sdf.DataInt[levelCh][k] =
+                    cutLevel ? core::ErrCode : Clamp16(std::llround((level - h.levelOffset) / 0.1));
             if (o.qcFlags) {
                 sdf.DataInt[first - 2][k] = Digit(src.Bytes(46, 46));
                 sdf.DataInt[first - 1][k] = Digit(src.Bytes(47, 47));
@@ -676,7 +683,15 @@ std::string ConvertText(std::string bytes, const std::string& FL, const Header& 
                 p += w + 5;
             }
             if (src.Bytes(1, 2) == "DE") {
-                ended = src.CutLastValue().empty();
+                // The end record there, without its line end and shorter
+                // than the record above: the values its end cuts are
+                // missing (TextSource::Bytes), and told.
+                ended = true;
+                if (!src.CutLastValue().empty() && doubtful) {
+                    doubtful->CutValue = src.CutLastValue();
+                    doubtful->CutLine = src.LineNo();
+                    doubtful->CutValueAlone = true;
+                }
                 break;
             }
             bool more = false;

@@ -8,6 +8,7 @@
 // shows or the batch lists.
 #include "core/DateTime.h"
 #include "core/SDFdata.h"
+#include "core/SourceReport.h"
 
 #include <functional>
 #include <string>
@@ -112,8 +113,12 @@ Header ReadHeaderText(std::string bytes, CodeTables& tables, int positionFormat,
 // Fills the header fields, channel table and burst 0 of sdf from the data
 // records. Returns warnings (empty when there are none); a failure raises
 // core::Error with the message the batch lists, and no file is written.
-std::string ConvertJODCdata(const std::string& FL, const Header& h, const Options& o, core::SDFdata& sdf);
+// A DE record without its line end and shorter than the record above has
+// the values it ends inside stored missing; `doubtful`, where given, gets
+// its last value and line (CutValue, CutLine, CutValueAlone).
+std::string ConvertJODCdata(const std::string& FL, const Header& h, const Options& o, core::SDFdata& sdf,
+                            core::SourceReport* doubtful = nullptr);
 std::string ConvertText(std::string bytes, const std::string& FL, const Header& h, const Options& o,
-                        core::SDFdata& sdf);
+                        core::SDFdata& sdf, core::SourceReport* doubtful = nullptr);
 
 } // namespace jodc

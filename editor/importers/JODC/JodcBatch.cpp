@@ -189,11 +189,12 @@ BatchResult RunBatch(const std::vector<std::string>& files, const Options& o, bo
         std::string err;
         bool accepted = false;
         Header h;
+        core::SourceReport doubtful; // a last value stored missing, told with the output
         try {
             h = LoadJODCHeader(FL, tables, o.positionFormat, sv.needDataTypes);
             if (sv.onHeader) sv.onHeader(h);
             if (!(extend && IsRegisteredInIndex(entries, h))) {
-                err = ConvertJODCdata(FL, h, o, sdf);
+                err = ConvertJODCdata(FL, h, o, sdf, &doubtful);
                 accepted = true;
             }
         } catch (const core::Error& e) {
@@ -213,7 +214,7 @@ BatchResult RunBatch(const std::vector<std::string>& files, const Options& o, bo
             if (sdf.SaveHeader(core::flkdSDF) == core::mrOk) {
                 std::string failure;
                 try {
-                    core::SourceReport report;
+                    core::SourceReport report = doubtful;
                     report.Source = FL;
                     report.Output = sdf.SaveFileName;
                     if (sdf.WriteSDFData(0)) {

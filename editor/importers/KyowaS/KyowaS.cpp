@@ -157,9 +157,21 @@ void ConvertDL2Data(TextSource& src, const DL2Header& h, double declination, imp
                 out.sourceEnded = true;
                 return;
             }
-            if (importers::EndsAtCutLine(src, out)) return;
+            // A last line shorter than the same line of the burst before:
+            // its values in whole columns are kept, the one its end cuts is
+            // stored missing, and the source ends there.
+            const bool doubtful = !src.CutLastValue().empty();
+            const int width = current ? 10 : 5;
             const int n = std::min(perLine, h.NS - w.Sample());
             for (int j = 0; j < n; ++j) {
+                if (doubtful && static_cast<int>(src.Line().size()) < width * (j + 1)) {
+                    if (static_cast<int>(src.Line().size()) <= width * j) break;
+                    importers::KeepDoubtfulValue(src.Line(), src.LineNo(), out);
+                    w.Put(0, core::ErrCode);
+                    if (current) w.Put(1, core::ErrCode);
+                    w.NextSample();
+                    break;
+                }
                 if (current) {
                     const int d = src.Int(10 * j + 1, 10 * j + 5);
                     const int s = src.Int(10 * j + 6, 10 * j + 10);
@@ -186,8 +198,13 @@ void ConvertDL2Data(TextSource& src, const DL2Header& h, double declination, imp
 }
 
 void KyowaSImporter::LoadHeader(const std::string& FL) {
-    TextSource src = TextSource::FromFile(FL);
-    header_ = ReadDL2Header(src);
+    // A refusal names the file, whoever tells it.
+    try {
+        TextSource src = TextSource::FromFile(FL);
+        header_ = ReadDL2Header(src);
+    } catch (const core::Error&) {
+        core::RethrowNamingFile(FL);
+    }
     Site = header_.Site;
     Station = header_.Station;
     Layer = header_.Layer;
@@ -218,6 +235,8 @@ std::optional<importers::SourceScan> KyowaSImporter::ScanSource() const {
     scan.partSamples =
         inLast > 1 ? std::min<int64_t>(header_.NS, (inLast - 1) * (header_.IsCurrent() ? 6 : 12)) : 0;
     scan.cutValue = rest.cutValue;
+    scan.cutLine = rest.cutLine;
+    scan.cutValueAlone = true;
     return scan;
 }
 

@@ -3,6 +3,7 @@
 #include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
+#include "core/LastLine.h"
 #include "core/NumberText.h"
 #include "core/TimeUnits.h"
 
@@ -104,10 +105,9 @@ std::vector<std::string> ReadTextLines(const std::string& FL) {
     if (!in) throw core::FileError("ファイルを開けません: " + FL);
     std::vector<std::string> lines;
     std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    core::TextLineReader text(in);
+    while (text.Next(line))
         lines.push_back(line);
-    }
     return lines;
 }
 
@@ -308,7 +308,8 @@ std::vector<Profile> ReadProfiles(const std::string& FLpck) {
     long long last = 0;
     std::string line;
     std::vector<std::string> f(1000);
-    while (std::getline(in, line)) {
+    core::TextLineReader text(in);
+    while (text.Next(line)) {
         int m = 0;
         try {
             core::DataTransSp(line, m, f);

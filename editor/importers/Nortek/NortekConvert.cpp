@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <numbers>
 #include <utility>
 
@@ -270,50 +271,63 @@ void VectorImporter::SetSDFHeader() {
     sdf_.ReserveMemArea();
 }
 
-void VectorImporter::StoreSample(const std::vector<std::string>& f, int j, long double a) {
+bool VectorImporter::StoreSample(const std::vector<std::string>& f, int j, long double a, int missingFrom) {
     const DataColumns& dc = columns_.Data;
     const long double missing = core::MissingValue;
+    // A field that may have been cut is NaN, and so is every sample it enters.
+    bool doubtful = false;
+    const auto number = [&](int col, bool integer) -> long double {
+        if (col >= missingFrom) {
+            doubtful = true;
+            return std::numeric_limits<long double>::quiet_NaN();
+        }
+        return integer ? core::StrToInt(Field(f, col)) : core::StrToFloat(Field(f, col));
+    };
     long double v[3];
     for (int k = 0; k < 3; ++k)
-        v[k] = core::StrToFloat(Field(f, dc.Vel[static_cast<std::size_t>(k)]));
-    const long double p = core::StrToFloat(Field(f, dc.Pressure));
+        v[k] = number(dc.Vel[static_cast<std::size_t>(k)], false);
+    const long double p = number(dc.Pressure, false);
     long double amp[3] = {}, snr[3] = {}, corr[3] = {};
     for (int k = 0; k < 3; ++k) {
         const auto kk = static_cast<std::size_t>(k);
-        if (Options.SignalStrength) amp[k] = core::StrToInt(Field(f, dc.Amp[kk]));
-        if (Options.SNR) snr[k] = core::StrToFloat(Field(f, dc.SNR[kk]));
-        if (Options.Corr || Options.CorrThresholdOn) corr[k] = core::StrToInt(Field(f, dc.Corr[kk]));
+        if (Options.SignalStrength) amp[k] = number(dc.Amp[kk], true);
+        if (Options.SNR) snr[k] = number(dc.SNR[kk], false);
+        if (Options.Corr || Options.CorrThresholdOn) corr[k] = number(dc.Corr[kk], true);
     }
     if (Options.CorrThresholdOn) {
+        // An unknown correlation passes no velocity.
+        const auto low = [&](int k) { return !(corr[k] >= Options.CorrThreshold); };
         if (CoordSys == TCoordSys::ENU) {
-            if (corr[0] < Options.CorrThreshold || corr[1] < Options.CorrThreshold ||
-                corr[2] < Options.CorrThreshold)
-                v[0] = v[1] = v[2] = missing;
+            if (low(0) || low(1) || low(2)) v[0] = v[1] = v[2] = missing;
         } else {
             for (int k = 0; k < 3; ++k)
-                if (corr[k] < Options.CorrThreshold) v[k] = missing;
+                if (low(k)) v[k] = missing;
         }
     }
+    // A turn needs both components.
+    if (Options.TransVel && (std::isnan(v[0]) || std::isnan(v[1]))) v[0] = v[1] = missing;
     if (Options.TransVel && v[0] < core::MissingValueLimit && v[1] < core::MissingValueLimit) {
         const long double e = v[0] * std::cos(a) - v[1] * std::sin(a);
         const long double n = v[1] * std::cos(a) + v[0] * std::sin(a);
         v[0] = e;
         v[1] = n;
     }
+    const auto raw = [&](int c, long double x) { return std::isnan(x) ? core::ErrCode : Raw(sdf_, c, x); };
     int16_t s[13];
     int c = 0;
     for (int k = 0; k < 3; ++k, ++c)
-        s[c] = v[k] >= core::MissingValueLimit ? core::ErrCode : Raw(sdf_, c, v[k]);
-    s[c] = Raw(sdf_, c, p);
+        s[c] = v[k] >= core::MissingValueLimit ? core::ErrCode : raw(c, v[k]);
+    s[c] = raw(c, p);
     ++c;
     for (int k = 0; Options.SignalStrength && k < 3; ++k, ++c)
-        s[c] = Raw(sdf_, c, amp[k]);
+        s[c] = raw(c, amp[k]);
     for (int k = 0; Options.SNR && k < 3; ++k, ++c)
-        s[c] = Raw(sdf_, c, snr[k]);
+        s[c] = raw(c, snr[k]);
     for (int k = 0; Options.Corr && k < 3; ++k, ++c)
-        s[c] = Raw(sdf_, c, corr[k]);
+        s[c] = raw(c, corr[k]);
     for (int k = 0; k < c; ++k)
         sdf_.DataInt[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)] = s[k];
+    return doubtful;
 }
 
 void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& out) {
@@ -324,6 +338,7 @@ void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome
     std::ifstream datIn(dat, std::ios::binary), senIn(sen, std::ios::binary);
     if (!datIn) throw core::FileError("ファイルを開けません: " + dat);
     if (!senIn) throw core::FileError("ファイルを開けません: " + sen);
+    core::TextLineReader senLines(senIn);
     const bool bed = sdf_.Nch2 > 1;
     const std::vector<double> dist =
         bed ? ReadBedDistance(header_.FLpck, Options.MinDist) : std::vector<double>{};
@@ -348,26 +363,31 @@ void VectorImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome
             errorLine = senLine;
             return true;
         }
-        if (!std::getline(senIn, sl)) return false;
+        if (!senLines.Next(sl)) return false;
         errorLine = ++senLine;
         return true;
     };
     std::string line;
-    core::LastLineJudge lastLine;
-    while (std::getline(datIn, line)) {
+    core::TextLineReader datLines(datIn);
+    while (datLines.Next(line)) {
         errorFile = &dat;
         errorLine = ++datLine;
-        if (lastLine.Cut(line, datIn.eof())) {
-            out.cutValue = importers::LastValueText(line);
-            break;
-        }
         try {
+            if (datLines.TooLong()) throw core::FormatError(core::TooLongLineText(datLine));
             const auto f = SplitFields(line);
             if (f.empty()) continue;
+            // A last value that may have been cut is stored missing; a line
+            // cut inside its sample number is left out.
+            const int missingFrom = datLines.LastDoubtful() ? static_cast<int>(f.size()) - 1 : INT32_MAX;
+            if (dc.Ensemble >= missingFrom) {
+                out.cutValue = importers::LastValueText(line);
+                out.cutLine = datLine;
+                break;
+            }
             const int j = core::StrToInt(Field(f, dc.Ensemble)) - 1;
             if (j < 0 || j >= ns) throw core::RangeError("サンプル番号が範囲外です。");
             w.ShowProgress(importers::BurstPercent(w.Burst() + 1, sdf_.Iteration));
-            StoreSample(f, j, a);
+            if (StoreSample(f, j, a, missingFrom)) importers::KeepDoubtfulValue(line, datLine, out);
             if (j != ns - 1) continue;
 
             // The burst is complete: its mean temperature over the window.
@@ -433,7 +453,7 @@ namespace {
 // The lines of a data file of a sample each, as bursts of `ns` samples.
 importers::SourceScan ScanSampleLines(const std::string& dat, int ns) {
     const importers::TextSource::Rest rest = importers::TextSource::FromFile(dat).RestOfText();
-    return importers::ScanOfSamples(rest.whole, ns, rest.cutValue);
+    return importers::ScanOfSamples(rest.whole, ns, rest.cutValue, rest.cutLine, true);
 }
 
 } // namespace
@@ -496,15 +516,9 @@ void VectrinoImporter::Convert(importers::BurstWriter& w, importers::ImportOutco
     int i = 0, lineNo = 0;
     std::string line;
     std::vector<std::string> f(1000);
-    core::LastLineJudge lastLine;
-    while (std::getline(in, line)) {
+    core::TextLineReader lines(in);
+    while (lines.Next(line)) {
         ++lineNo;
-        const bool cut = lastLine.Cut(line, in.eof());
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (cut) {
-            out.cutValue = importers::LastValueText(line);
-            break;
-        }
         if (i >= ns) {
             prompter_.MessageDlg("データファイルの " + std::to_string(lineNo) + " 行目以降はサンプル数 " +
                                      std::to_string(ns) + " を超えるため読み込みません。\n" + FLSource(),
@@ -512,14 +526,24 @@ void VectrinoImporter::Convert(importers::BurstWriter& w, importers::ImportOutco
             break;
         }
         try {
+            if (lines.TooLong()) throw core::FormatError(core::TooLongLineText(lineNo));
             int m = 0;
             core::DataTransSp(line, m, f);
             f.resize(1000);
             const std::vector<std::string> fields(f.begin(), f.begin() + m);
             w.ShowProgress(importers::BurstPercent(i + 1, ns));
-            for (std::size_t j = 0; j < columns_.size(); ++j)
+            // A last value that may have been cut (and the fields a cut
+            // line lacks) is stored missing.
+            const int missingFrom = lines.LastDoubtful() ? m - 1 : INT32_MAX;
+            for (std::size_t j = 0; j < columns_.size(); ++j) {
+                if (columns_[j] >= missingFrom) {
+                    sdf_.DataInt[j][static_cast<std::size_t>(i)] = core::ErrCode;
+                    importers::KeepDoubtfulValue(line, lineNo, out);
+                    continue;
+                }
                 sdf_.DataInt[j][static_cast<std::size_t>(i)] =
                     Raw(sdf_, static_cast<int>(j), core::StrToFloat(Field(fields, columns_[j])));
+            }
         } catch (const core::Error& e) {
             // The samples before this line are kept and the rest stay
             // missing; without any, nothing replaces an older output. The

@@ -7,6 +7,7 @@
 #include "editor/importers/Nortek/Nortek.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -86,7 +87,9 @@ class VectorImporter : public importers::Importer {
     // The data line's fields f as sample j of the burst: the velocity
     // turned by a (radians) when asked, missing where the correlation is
     // below the threshold.
-    void StoreSample(const std::vector<std::string>& f, int j, long double a);
+    // Fields from `missingFrom` on (a doubtful last value and after) are
+    // missing: gives whether one of them entered a sample.
+    bool StoreSample(const std::vector<std::string>& f, int j, long double a, int missingFrom = INT32_MAX);
 
     VectorHeader header_;
     VectorColumns columns_; // found as the header is set

@@ -751,7 +751,13 @@ bool LoadBurst(const std::string& FL, const WHFile& f, const WHSettings& s, int 
 
 LoadResult WaveHunterImporter::LoadHeader(const std::string& FL, const SkipTimeAsker& askSkip) {
     WHFile f;
-    const LoadResult r = LoadWaveHunterFile(FL, f, prompter_, sdf_.Progress(), askSkip);
+    LoadResult r{};
+    // A refusal names the file, whoever tells it.
+    try {
+        r = LoadWaveHunterFile(FL, f, prompter_, sdf_.Progress(), askSkip);
+    } catch (const core::Error&) {
+        core::RethrowNamingFile(FL);
+    }
     if (r != LoadResult::Loaded) return r;
     file_ = std::move(f);
     // Kept as given: file names are case-sensitive here.

@@ -374,8 +374,10 @@ TEST_F(ImportProtocolTest, ReportSaysWhatTheOutputHoldsOverAnOlderFile) {
 TEST_F(ImportProtocolTest, ACutCountedBeforeTheDialogIsToldFirst) {
     const std::string cut = "ファイルが途中で切れています。ヘッダのバースト数は3、ファイルにあるのは";
     const std::string two = cut + "2バーストです。\nSRC\n";
-    const std::string cutOne = cut + "2バーストです。ファイルの最後の行が値「1」の途中で切れています。"
-                                     "この行は保存していません。\nSRC\n";
+    const std::string cutOne =
+        cut + "2バーストです。ファイルの最後の行が値「1」の途中で切れています。"
+              "この行は保存していません。ファイルの最後に行末がありません。ファイルが完全なら、"
+              "最後に改行を加えると全体を変換できます。\nSRC\n";
     const std::string firstTwo = "出力ファイルには3バーストのうち初めの2バーストを保存";
     const std::string padded = "3バースト目は4サンプルのうち初めの2サンプルだけで、残りを欠測値と";
     const std::string replaced = "（同名の以前のファイルを置き換えました）。\nOUT";

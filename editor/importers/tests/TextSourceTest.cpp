@@ -34,8 +34,9 @@ TEST(TextSourceTest, LineEndsAndTrailingBlankLines) {
 }
 
 // The rest of a text counted without reading it gives what reading it
-// line by line would: the lines whole, the last of them, and a last line cut
-// while written apart, with its last value as CutLastValue tells it.
+// line by line would: the lines, the last of them, and the last value of a
+// last line that may have been cut while written, as CutLastValue tells it
+// (the line counted: that value is stored missing).
 TEST(TextSourceTest, RestCountedAsReadingWouldFindIt) {
     struct Case {
         const char* name;
@@ -46,10 +47,10 @@ TEST(TextSourceTest, RestCountedAsReadingWouldFindIt) {
     } cases[] = {
         {"ended lines", "a\r\nb\r\nc\r\n", 0, 3, "c", ""},
         {"after a line read", "a\r\nb\r\nc\r\n", 1, 2, "c", ""},
-        {"last line cut", "a\r\nb,1.5\r\nc,2.", 0, 2, "b,1.5", "2."},
+        {"last line cut", "a\r\nb,1.5\r\nc,2.", 0, 3, "c,2.", "2."},
         {"last line whole without its line end", "a\r\nb,1.5\r\nc,2.5", 0, 3, "c,2.5", ""},
-        {"last line short of a field", "a\r\nb,1,2\r\nc,2", 0, 2, "b,1,2", "2"},
-        {"only a cut line left", "a,1.25\r\nb,12", 1, 0, "", "12"},
+        {"last line short of a field", "a\r\nb,1,2\r\nc,2", 0, 3, "c,2", "2"},
+        {"only a cut line left", "a,1.25\r\nb,12", 1, 1, "b,12", "12"},
         {"blank lines at the end", "a\r\nb\r\n\r\n  \r\n", 0, 2, "b", ""},
         {"blank line inside", "a\n\nb\n", 0, 3, "b", ""},
         {"end-of-file mark ends the last line", "a\r\nb\x1a", 0, 2, "b", ""},
@@ -70,7 +71,7 @@ TEST(TextSourceTest, RestCountedAsReadingWouldFindIt) {
         std::string last, cut;
         while (src.ReadLine()) {
             cut = src.CutLastValue();
-            if (cut.empty()) ++whole, last = src.Line();
+            ++whole, last = src.Line();
         }
         EXPECT_EQ(whole, c.whole);
         EXPECT_EQ(last, c.lastWhole);

@@ -6,6 +6,7 @@
 #include "core/FileReplace.h"
 #include "core/LastLine.h"
 #include "core/NumberText.h"
+#include "core/QuotedText.h"
 #include "core/SourceReport.h"
 #include "core/workbook/CellText.h"
 #include "editor/main/DateYearTable/MatrixSolver.h"
@@ -224,11 +225,10 @@ bool ReadCSVTable(std::istream& in, const std::string& FL, TPeriod p, TDateTable
     std::vector<std::string> s(kMaxFields);
     std::string raw;
     bool ended = true; // the line read had its line end, or is whole without it
-    core::LastLineJudge lastLine;
+    core::TextLineReader lines(in);
     auto next = [&](std::string& line, std::vector<std::string>& f) {
-        if (!std::getline(in, raw)) return false;
-        ended = !lastLine.Cut(raw, in.eof());
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        if (!lines.Next(raw)) return false;
+        ended = !lines.LastDoubtful();
         const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; });
         line = ascii ? raw : core::Cp932ToUtf8(raw);
         int m = 0;
@@ -248,11 +248,11 @@ bool ReadCSVTable(std::istream& in, const std::string& FL, TPeriod p, TDateTable
     while (next(line, f)) {
         ++lineNo;
         if (!ended) {
-            // The last line was cut while written: its last value may be cut
-            // inside its digits, so it is left out and told.
+            // The last line may have been cut while written: its last value
+            // may be cut inside its digits, so it is stored missing and told.
             for (auto v = f.rbegin(); v != f.rend(); ++v)
                 if (!Trim(*v).empty()) {
-                    cut = Trim(*v);
+                    cut = core::PrintableUtf8(Trim(*v));
                     table.CutLine = lineNo;
                     v->clear();
                     break;
@@ -320,14 +320,18 @@ bool ConfirmTableRead(const TDateTable& table, const std::string& FL, core::Prom
     const bool short_ = table.DataRows < rows - (table.Period == TPeriod::YearDay ? 1 : 0);
     const std::string fewer = "表のデータが" + std::to_string(table.DataRows) + "行しかありません（" +
                               std::to_string(rows) + "行の表です）。";
-    std::string question;
-    if (!table.CutValue.empty())
-        question = (short_ ? fewer + "\n" : std::string()) +
-                   core::CutValueQuestion(table.CutLine, table.CutValue, FL);
-    else if (short_)
-        question = fewer + "\nファイルが途中で切れている可能性があります。このまま読み込みますか。\n" + FL;
-    return question.empty() ||
-           prompter.MessageDlg(question, core::MsgType::Warning, core::Buttons::YesNo) == core::mrYes;
+    // A doubtful last value, stored missing, is told before anything is
+    // asked (and with what the output holds).
+    const std::string doubtful = table.CutValue.empty()
+                                     ? std::string()
+                                     : core::DoubtfulLastValueText(table.CutLine, table.CutValue) + "\n";
+    if (!short_) {
+        if (!doubtful.empty()) prompter.MessageDlg(doubtful + FL, core::MsgType::Warning, core::Buttons::Ok);
+        return true;
+    }
+    const std::string question =
+        doubtful + fewer + "\nファイルが途中で切れている可能性があります。このまま読み込みますか。\n" + FL;
+    return prompter.MessageDlg(question, core::MsgType::Warning, core::Buttons::YesNo) == core::mrYes;
 }
 
 bool BuildSeries(const TDateTable& table, const TTableSeries& settings, core::SDFdata& out,
@@ -488,6 +492,7 @@ bool SaveTableSeries(const TDateTable& table, const std::string& source, core::S
     report.Source = source;
     report.CutValue = table.CutValue;
     report.CutValueAlone = true; // the cut line's other cells are kept
+    report.CutLine = table.CutLine;
     report.Output = sdf.SaveFileName;
     save.Commit();
     report.ReadBack();

@@ -10,6 +10,7 @@
 #include "editor/importers/TextSource.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace servicedata {
 
@@ -57,6 +58,30 @@ bool JODCValue(int item, const std::string& field, long double& v) {
     }
 }
 
+// Whether the last value of a coastal weather line, item `item` (`above`
+// the same field of the line before), is whole though no line end follows
+// it: a name no longer name begins with, a class of one digit, a number
+// with the decimals of the one above.
+bool JODCValueClosed(int item, std::string_view value, std::string_view above) {
+    std::vector<std::string_view> names;
+    switch (item) {
+    case 0:
+        for (const char* w : WeatherLetters)
+            names.push_back(w);
+        return core::ClosedByNames(value, names);
+    case 3:
+        names.push_back("C");
+        for (const auto& p : CompassPoints)
+            names.push_back(p.name);
+        return core::ClosedByNames(value, names);
+    case 5:
+    case 7:
+        return core::ClosedByRange(value, above, 0, 9);
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 bool ConvertJODCCoastalWeather(const std::string& file, core::SDFdata& sdf, TServiceContext& ctx) {
@@ -73,7 +98,7 @@ bool ConvertJODCCoastalWeather(const std::string& file, core::SDFdata& sdf, TSer
     std::string comment;
     auto lineError = [&] {
         ctx.Prompter.MessageDlg("ファイル：" + file + "\n" + std::to_string(src.LineNo()) +
-                                    "行のデータ変換でエラー発生\n" + core::Cp932ToUtf8(src.Line()) +
+                                    "行のデータ変換でエラー発生\n" + core::PrintableCp932(src.Line()) +
                                     "\n中止します。",
                                 core::MsgType::Error, core::Buttons::Ok);
         return false;
@@ -86,15 +111,27 @@ bool ConvertJODCCoastalWeather(const std::string& file, core::SDFdata& sdf, TSer
         ctx.Prompter.MessageDlg(CutLineMessage(line, file), core::MsgType::Error, core::Buttons::Ok);
         return false;
     };
+    std::vector<std::string> above; // the line before
+    // The last line's last value, when no line end follows it and it may
+    // have been cut while written: stored missing, the rest kept, told.
+    std::size_t doubtful = SIZE_MAX;
+    std::string doubtfulLine;
+    int doubtfulLineNo = 0;
     while (src.ReadLine()) {
         if (IsBlankLine(src.Line())) continue;
         std::vector<std::string> f;
         core::TDateTime t = 0;
         try {
             f = CsvFields(src.Line(), 11);
-            // A last line without its line end was cut while written, inside
-            // its last value perhaps.
-            if (!src.CutLastValue().empty()) return CutLine(src.LineNo());
+            if (!src.CutLastValue().empty()) {
+                const std::size_t k = f.size() - 1;
+                // Cut inside its time or station: no value of it is sure.
+                if (k < 3) return CutLine(src.LineNo());
+                if (!JODCValueClosed(static_cast<int>(k) - 3, f[k],
+                                     k < above.size() ? above[k] : std::string()))
+                    doubtful = k, doubtfulLine = src.Line(), doubtfulLineNo = src.LineNo();
+                fieldsBefore = 0; // the fields it lacks are missing
+            }
             shortLine = f.size() < fieldsBefore ? src.LineNo() : 0;
             fieldsBefore = f.size();
             if (f.size() < 3) return shortLine ? CutLine(shortLine) : lineError();
@@ -125,6 +162,7 @@ bool ConvertJODCCoastalWeather(const std::string& file, core::SDFdata& sdf, TSer
             const std::size_t fi = static_cast<std::size_t>(k) + 3;
             if (fi >= f.size() || f[fi].empty()) continue;
             present[static_cast<std::size_t>(k)] = true;
+            if (fi == doubtful) continue;
             long double v = 0;
             if (!JODCValue(k, f[fi], v)) return lineError();
             int16_t raw = core::ErrCode;
@@ -137,6 +175,7 @@ bool ConvertJODCCoastalWeather(const std::string& file, core::SDFdata& sdf, TSer
         }
         ++c;
         if (progress.Cancelled()) return false;
+        above = std::move(f);
     }
     if (shortLine) return CutLine(shortLine);
     if (c == 0) {
@@ -165,6 +204,7 @@ bool ConvertJODCCoastalWeather(const std::string& file, core::SDFdata& sdf, TSer
     sdf.SampInterUnit = unit;
     FinishOneBurst(sdf);
     sdf.EditFileName = core::ChangeFileExt(file, ".sdf");
+    if (doubtfulLineNo > 0) TellDoubtfulValue(ctx, doubtfulLine, doubtfulLineNo, file);
     return true;
 }
 
@@ -264,14 +304,33 @@ bool ConvertFishingPortWaveData(const std::string& file, core::SDFdata& sdf, TSe
     std::vector<core::TDateTime> times;
     std::vector<int> lineNos;
     int stopLine = 0;
+    // The last line, no line end after it, whose last value may have been
+    // cut while written: that value is stored missing, the rest kept, told.
+    std::string doubtfulLine;
+    int doubtfulLineNo = 0;
     try {
         while (src.ReadLine()) {
             if (IsBlankLine(src.Line())) continue;
             std::vector<std::string> f = CsvFields(src.Line());
-            // A last line without its line end, or with fewer fields than the
-            // line before, was cut while written: its last number may be
-            // cut inside its digits.
-            if (!src.CutLastValue().empty() || (!rows.empty() && f.size() < rows.back().size() && [&] {
+            const bool unended = !src.CutLastValue().empty();
+            if (unended && f.size() > 5) {
+                // A direction (0 to 360 degrees) from 37 on has no longer value.
+                const std::size_t k = f.size() - 1;
+                std::string name, unit;
+                if (k < head.size()) PortHeading(head[k], name, unit);
+                const bool direction = name.find("向") != std::string::npos;
+                if (!(direction && !rows.empty() && k < rows.back().size() &&
+                      core::ClosedByRange(f[k], rows.back()[k], 0, 360))) {
+                    doubtfulLine = src.Line();
+                    doubtfulLineNo = src.LineNo();
+                    f[k].clear(); // missing
+                }
+            }
+            // A last line without its line end cut inside its time, or one
+            // with fewer fields than the line before, was cut while written:
+            // its last number may be cut inside its digits.
+            if ((unended && f.size() <= 5) ||
+                (!unended && !rows.empty() && f.size() < rows.back().size() && [&] {
                     importers::TextSource rest = src;
                     while (rest.ReadLine())
                         if (!IsBlankLine(rest.Line())) return false;
@@ -354,6 +413,7 @@ bool ConvertFishingPortWaveData(const std::string& file, core::SDFdata& sdf, TSe
     sdf.SampInterUnit = kUnitHr;
     FinishOneBurst(sdf);
     sdf.EditFileName = output;
+    if (doubtfulLineNo > 0) TellDoubtfulValue(ctx, doubtfulLine, doubtfulLineNo, file);
     return true;
 }
 

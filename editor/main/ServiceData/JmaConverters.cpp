@@ -79,6 +79,9 @@ bool ConvertJMAWeatherData(const std::string& file, core::SDFdata& sdf, TService
 
     static const std::array<std::string, 4> kLabels{"データ種別", "地点名", "期間区分", "表示期間"};
     std::vector<std::string> f;
+    // The last line, when its last value is stored missing.
+    std::string doubtfulLine;
+    int doubtfulLineNo = 0;
     bool labelled = src.ReadLine();
     if (labelled) {
         f = CsvFields(src.Line());
@@ -137,12 +140,20 @@ bool ConvertJMAWeatherData(const std::string& file, core::SDFdata& sdf, TService
             if (IsBlankLine(src.Line())) break;
             rows.push_back(CsvFields(src.Line()));
             lineNos.push_back(src.LineNo());
-            const auto& r = rows.back();
-            // A line with fewer fields than items, or a last line without its
-            // line end, is the end of a file cut short: its missing values
-            // are not missing observations, its last value may be cut inside
-            // its digits.
-            if (r.size() < items.size() + 1 || !src.CutLastValue().empty()) {
+            auto& r = rows.back();
+            // A last line without its line end whose last value may have
+            // been cut while written: that value, and those the line lacks,
+            // are stored missing, the rest kept, and it is told.
+            if (!src.CutLastValue().empty() && r.size() > 1) {
+                r.back().clear();
+                doubtfulLine = src.Line();
+                doubtfulLineNo = src.LineNo();
+            }
+            // A line with fewer fields than items, or a last line cut inside
+            // its time, is the end of a file cut short: its missing values
+            // are not missing observations.
+            if ((r.size() < items.size() + 1 && doubtfulLineNo == 0) ||
+                (!src.CutLastValue().empty() && r.size() <= 1)) {
                 ctx.Prompter.MessageDlg(CutLineMessage(src.LineNo(), file), core::MsgType::Error,
                                         core::Buttons::Ok);
                 return false;
@@ -219,6 +230,7 @@ bool ConvertJMAWeatherData(const std::string& file, core::SDFdata& sdf, TService
     sdf.StartTime = start;
     FinishOneBurst(sdf);
     sdf.EditFileName = core::ChangeFileExt(file, ".sdf");
+    if (doubtfulLineNo > 0) TellDoubtfulValue(ctx, doubtfulLine, doubtfulLineNo, file);
     return true;
 }
 
@@ -242,8 +254,13 @@ bool ConvertJMATideData(const std::string& file, core::SDFdata& sdf, TServiceCon
             while (src.ReadLine()) {
                 if (IsBlankLine(src.Line())) continue;
                 // Every line holds the whole day; a shorter one is another kind
-                // of file (the first line) or the end of a file cut short.
-                if (src.Line().size() < kTideLineBytes) {
+                // of file (the first line) or the end of a file cut short. A
+                // last line without its line end cut inside its station's
+                // symbol holds the whole day: its hours are read.
+                const bool cutInSymbol = any && src.Line().size() >= kTideLineBytes - 2 &&
+                                         src.Line().size() < kTideLineBytes && src.LastValueUnended() &&
+                                         symbol.rfind(src.Text(79, 80), 0) == 0;
+                if (src.Line().size() < kTideLineBytes && !cutInSymbol) {
                     ctx.Prompter.MessageDlg(any ? CutLineMessage(src.LineNo(), file)
                                                 : file + "\nは気象庁の潮位観測データではありません（1行" +
                                                       std::to_string(kTideLineBytes) +
@@ -251,7 +268,7 @@ bool ConvertJMATideData(const std::string& file, core::SDFdata& sdf, TServiceCon
                                             core::MsgType::Error, core::Buttons::Ok);
                     return false;
                 }
-                const std::string sym = src.Text(79, 80);
+                const std::string sym = cutInSymbol ? symbol : src.Text(79, 80);
                 const int yy = src.Int(73, 74, 0, 99);
                 const core::TDateTime date = core::EncodeDateTime(
                     yy <= 60 ? 2000 + yy : 1900 + yy, src.Int(75, 76, 1, 12), src.Int(77, 78, 1, 31));

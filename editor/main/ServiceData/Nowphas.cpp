@@ -38,6 +38,7 @@ constexpr std::array<Channel, 10> kRecordChannels{{{"No of Waves", "", 1},
 // Fields 2 to 11 of a record: the factor to the raw value, 0 for an integer field.
 constexpr std::array<int, 10> kRecordFactor{0, 100, 10, 100, 10, 100, 10, 100, 10, 0};
 constexpr int kValuesPerLine = 12;
+constexpr std::size_t kRecordValues = 10; // the channels of a record
 constexpr int kMissingMark = 9999;
 // A record's field holding a missing code is a missing sample: the files
 // write "9999" in the integer fields, "99.99" or "999.9" in the decimal ones.
@@ -83,10 +84,22 @@ class NowphasConverter {
         const int y = IntOf(src_.Bytes(1, 4)), m = IntOf(src_.Bytes(5, 8)), n = IntOf(src_.Bytes(9, 12));
         return y > 0 && m >= 1 && m <= 12 && n >= 1;
     }
-    // 12 values of 4 columns from column first into channel ch at r.
+    // The current line is the last, without its line end, shorter than the
+    // one above: a value it holds only in part may have been cut while
+    // written.
+    bool Doubtful() const { return !src_.CutLastValue().empty(); }
+    // 12 values of 4 columns from column first into channel ch at r. Of a
+    // doubtful line, the values its end cuts or lacks are missing.
     bool DayValues(int first, int ch) {
+        const bool doubtful = Doubtful();
         for (int v = 0; v < kValuesPerLine; ++v) {
-            const int x = IntOf(src_.Bytes(first + 4 * v, first + 4 * v + 3));
+            const int last = first + 4 * v + 3;
+            if (doubtful && src_.Line().size() < static_cast<std::size_t>(last)) {
+                if (src_.Line().size() >= static_cast<std::size_t>(first + 4 * v)) NoteDoubtful();
+                cols_.Set(ch, r_ + static_cast<std::size_t>(v), core::ErrCode);
+                continue;
+            }
+            const int x = IntOf(src_.Bytes(first + 4 * v, last));
             if (x == INT32_MIN) return Fail();
             int16_t raw = core::ErrCode;
             if (x != kMissingMark && !ScaledRaw(x, kDayChannels[static_cast<std::size_t>(ch)].item,
@@ -95,6 +108,10 @@ class NowphasConverter {
             cols_.Set(ch, r_ + static_cast<std::size_t>(v), raw);
         }
         return true;
+    }
+    void NoteDoubtful() {
+        doubtfulLine_ = src_.Line();
+        doubtfulLineNo_ = src_.LineNo();
     }
     bool DayTable();
     bool WaveDayTable();
@@ -117,6 +134,11 @@ class NowphasConverter {
     int code_ = 0;
     std::string station_;
     bool minutesByName_ = false;
+    // The last line, when a value of it is stored missing for want of its
+    // line end (told once the file is read).
+    std::string doubtfulLine_;
+    int doubtfulLineNo_ = 0;
+    std::string aboveDirection_; // the direction of the record before
 };
 
 bool NowphasConverter::Run() {
@@ -127,16 +149,8 @@ bool NowphasConverter::Run() {
     {
         importers::TextSource count = src_;
         count.ReadLine();
-        while (count.ReadLine()) {
+        while (count.ReadLine())
             ++lines_;
-            // A last line without its line end was cut while written: its
-            // last value may be cut inside its digits.
-            if (!count.CutLastValue().empty()) {
-                ctx_.Prompter.MessageDlg(CutLineMessage(count.LineNo(), file_), core::MsgType::Error,
-                                         core::Buttons::Ok);
-                return false;
-            }
-        }
     }
     if (lines_ == 0 || !src_.ReadLine()) {
         ctx_.Prompter.MessageDlg(AbnormalFileMessage(file_), core::MsgType::Error, core::Buttons::Ok);
@@ -158,7 +172,9 @@ bool NowphasConverter::Run() {
         layout_ = Layout::DayTable;
         ok = DayTable();
     }
-    return ok && Finish();
+    if (!ok || !Finish()) return false;
+    if (doubtfulLineNo_ > 0) TellDoubtfulValue(ctx_, doubtfulLine_, doubtfulLineNo_, file_);
+    return true;
 }
 
 bool NowphasConverter::DayTable() {
@@ -247,10 +263,28 @@ NowphasConverter::Record NowphasConverter::StoreRecord(const std::vector<std::st
         return Record::Done;
     }
     if (status != 0) return Record::Done;
-    if (f.size() < 11) return Record::BadFields;
+    // A last record without its line end: its last value may have been cut
+    // while written (a direction in 0..360 from 37 on is whole), missing as
+    // the values it lacks.
+    // A blank after it closes that value; the values the record lacks are
+    // missing all the same.
+    std::size_t missingFrom = kRecordValues;
+    const bool unended = src_.LastValueUnended();
+    if ((unended || Doubtful()) && f.size() > 1) {
+        missingFrom = unended ? f.size() - 2 : f.size() - 1;
+        if (f.size() == 11 && unended && core::ClosedByRange(f[10], aboveDirection_, 0, 360))
+            missingFrom = kRecordValues;
+    }
+    if (f.size() < 11 && missingFrom > f.size() - 1) return Record::BadFields;
+    if (f.size() == 11) aboveDirection_ = f[10];
     std::array<int16_t, 10> raw{};
     for (std::size_t c = 0; c < raw.size(); ++c) {
         long double v = 0;
+        if (c >= missingFrom) {
+            NoteDoubtful();
+            raw[c] = core::ErrCode;
+            continue;
+        }
         if (kRecordFactor[c] == 0) {
             const int i = IntOf(f[c + 1]);
             if (i == INT32_MIN) return Record::BadFields;

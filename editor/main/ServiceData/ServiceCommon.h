@@ -72,6 +72,10 @@ std::vector<std::string> CsvFields(std::string_view cp932Line, std::size_t maxFi
 bool IsBlankLine(std::string_view line);
 // The refusal of a file cut short inside line `line`, naming the file.
 std::string CutLineMessage(int line, const std::string& file);
+// Tells that the last value of line `lineNo` (`line` as it stands, no line
+// end after it) may have been cut while written and is stored missing, the
+// rest of the line kept; names the file, no box over the progress window.
+void TellDoubtfulValue(TServiceContext& ctx, std::string_view line, int lineNo, const std::string& file);
 // "ファイルが異常です。" for a file that gives nothing to write, naming it,
 // and that an older file at `output` (default: the file's name with
 // ".sdf", as the command saves it) stays as it was.

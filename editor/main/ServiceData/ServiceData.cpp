@@ -257,6 +257,13 @@ std::vector<std::string> CsvFields(std::string_view cp932Line, std::size_t maxFi
     return out;
 }
 
+void TellDoubtfulValue(TServiceContext& ctx, std::string_view line, int lineNo, const std::string& file) {
+    ctx.Progress.Hide();
+    ctx.Prompter.MessageDlg(
+        core::DoubtfulLastValueText(lineNo, core::PrintableCp932(core::CutLineValue(line))) + "\n" + file,
+        core::MsgType::Warning, core::Buttons::Ok);
+}
+
 std::string CutLineMessage(int line, const std::string& file) {
     // The output is the source's name with ".sdf", as the command saves it.
     return core::CutLineRefusal(line, file, core::ChangeFileExt(file, ".sdf"));

@@ -1,5 +1,6 @@
 #include "editor/main/TranAndBooks/TranFile.h"
 
+#include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/FileReplace.h"
 #include "core/LastLine.h"
@@ -26,16 +27,6 @@ constexpr std::size_t kFieldSlots = 1001;
 bool IsBlank(const std::string& line) {
     for (char ch : line)
         if (static_cast<unsigned char>(ch) > 32) return false;
-    return true;
-}
-
-// The next line without its CR LF; `unended`: no line end (LF or CR)
-// followed it.
-bool NextLine(std::istream& in, std::string& line, bool* unended = nullptr) {
-    if (!std::getline(in, line)) return false;
-    const bool cr = !line.empty() && line.back() == '\r';
-    if (cr) line.pop_back();
-    if (unended) *unended = in.eof() && !cr;
     return true;
 }
 
@@ -164,7 +155,7 @@ std::string TranComment(const std::string& FL) {
     return "Time-series data computed using CADMAS-SURF. The original data is '" + quoted + "'.";
 }
 
-void ReadTranFile(core::SDFdata& sdf, const std::string& FL) {
+void ReadTranFile(core::SDFdata& sdf, const std::string& FL, core::SourceReport* doubtful) {
     std::ifstream in(FL, std::ios::binary);
     if (!in) throw core::FileError("ファイルを開けません。\n" + FL);
     std::vector<std::string> s(kFieldSlots);
@@ -176,7 +167,8 @@ void ReadTranFile(core::SDFdata& sdf, const std::string& FL) {
 
     // Header lines, numbered from 1; the first line that is not the next
     // number is the column heading.
-    while (NextLine(in, line)) {
+    core::TextLineReader lines(in);
+    while (lines.Next(line)) {
         ++lineNo;
         core::DataTransSp(line, m, s);
         if (m < 2 || core::StrToIntDef(s[0], -1) != static_cast<int>(channels.size()) + 1) break;
@@ -196,15 +188,23 @@ void ReadTranFile(core::SDFdata& sdf, const std::string& FL) {
     // (which also bounds the burst buffer by the file's size).
     int64_t ns = 0;
     std::string lastTime;
-    core::LastLineJudge lastLine;
-    bool unended = false;
-    while (NextLine(in, line, &unended)) {
+    core::SourceReport doubt;
+    while (lines.Next(line)) {
         ++lineNo;
         if (IsBlank(line)) continue;
-        // A last line without its line end may have been cut while written,
-        // inside its last value perhaps.
-        if (lastLine.Cut(line, unended)) throw core::FormatError(core::CutLineRefusal(lineNo));
         core::DataTransSp(line, m, s);
+        // A last line without its line end may have been cut while written,
+        // inside its last value perhaps: stored missing, with the values it
+        // lacks; cut inside its time, it has no place.
+        if (lines.LastDoubtful()) {
+            doubt.CutValue = core::PrintableCp932(core::CutLineValue(line));
+            doubt.CutLine = lineNo;
+            doubt.CutValueAlone = m >= 2;
+            if (m < 2) break;
+            ++ns;
+            lastTime = s[0];
+            break;
+        }
         if (m < nch + 1)
             throw core::FormatError(LineText(lineNo) + "値が " + std::to_string(nch) + " 個に足りません。");
         ++ns;
@@ -237,17 +237,24 @@ void ReadTranFile(core::SDFdata& sdf, const std::string& FL) {
     in.clear();
     in.seekg(0);
     lineNo = 0;
-    while (lineNo < headingLine && NextLine(in, line))
+    core::TextLineReader again(in);
+    while (lineNo < headingLine && again.Next(line))
         ++lineNo;
     const long double step = DT * (unit == 2 ? 1.0L : unit == 1 ? 1e-3L : 1e-6L);
     int32_t i = 0;
-    while (i < sdf.NS && NextLine(in, line)) {
+    while (i < sdf.NS && again.Next(line)) {
         ++lineNo;
         if (IsBlank(line)) continue;
         core::DataTransSp(line, m, s);
-        if (m < nch + 1) throw core::FormatError(LineText(lineNo) + "ファイルが読み込み中に変わりました。");
+        const bool last = lineNo == doubt.CutLine;
+        if (m < nch + 1 && !last)
+            throw core::FormatError(LineText(lineNo) + "ファイルが読み込み中に変わりました。");
         CheckRowTime(i, lineNo, s[0], step);
         for (int c = 0; c < nch; ++c) {
+            if (last && c + 2 >= m) {
+                sdf.DataInt[c][i] = core::ErrCode;
+                continue;
+            }
             try {
                 const long double v =
                     core::StrToFloat(s[static_cast<std::size_t>(c) + 1]) * channels[c].factor;
@@ -261,13 +268,15 @@ void ReadTranFile(core::SDFdata& sdf, const std::string& FL) {
     }
     if (i < sdf.NS) throw core::FormatError("ファイルが読み込み中に変わりました。");
     sdf.Comment = TranComment(FL);
+    if (doubtful) *doubtful = doubt;
 }
 
 bool ConvertTranFile(core::SDFdata& sdf, const std::string& FL) {
     const std::string dir = core::ExtractFileDir(FL);
     const std::string output = dir.empty() ? std::string("trandata.sdf") : dir + "/trandata.sdf";
+    core::SourceReport report;
     try {
-        ReadTranFile(sdf, FL);
+        ReadTranFile(sdf, FL, &report);
     } catch (const std::exception& e) {
         Message(sdf, core::NamingFile(e.what(), FL) + core::OlderOutputKept(output));
         return false;
@@ -276,7 +285,7 @@ bool ConvertTranFile(core::SDFdata& sdf, const std::string& FL) {
     // A header without its burst is no file: the output appears whole or not at all.
     core::SaveSession save(sdf);
     if (sdf.SaveHeader(core::flkdSDF) != core::mrOk) return false;
-    core::SourceReport report;
+    report.Source = FL;
     try {
         if (!sdf.WriteBlockData(0)) return false;
         report.Output = sdf.SaveFileName;
@@ -288,6 +297,10 @@ bool ConvertTranFile(core::SDFdata& sdf, const std::string& FL) {
     } catch (const std::exception& e) {
         Message(sdf, core::NamingFile(e.what(), sdf.SaveFileName));
         return false;
+    }
+    if (!report.CutValue.empty()) {
+        Message(sdf, core::SourceReportText(report), core::MsgType::Warning);
+        return true;
     }
     Message(sdf, core::WholeOutputText(kMsgTranSaved, report), core::OutputMsgType(report));
     return true;

@@ -5,6 +5,7 @@
 // given cells), a column heading, then one line per time step, the time in
 // seconds first.
 #include "core/SDFdata.h"
+#include "core/SourceReport.h"
 
 #include <string>
 #include <vector>
@@ -36,7 +37,11 @@ void TranInterval(long double d, int32_t& DT, uint8_t& unit);
 // (uneven steps, naming the first row that departs); core errors of the
 // file itself pass through. An unknown header kind is told once through
 // sdf.Prompt(). Item names keep every position index of their header line.
-void ReadTranFile(core::SDFdata& sdf, const std::string& FL);
+// A last row without its line end whose last value may have been cut while
+// written has that value (and those it lacks) stored missing; `doubtful`,
+// where given, gets it (CutValue, CutLine; CutValueAlone unless the row,
+// cut inside its time, is left out).
+void ReadTranFile(core::SDFdata& sdf, const std::string& FL, core::SourceReport* doubtful = nullptr);
 
 // The comment the output gets, with the source's full name quoted.
 std::string TranComment(const std::string& FL);

@@ -63,6 +63,8 @@ inline std::string CutSdf(const std::string& path, Cut cut, Run& r, core::TDateT
         r.heldBursts = 2;
         r.heldPart = 4;
         break;
+    default: // the endings of a text: none in a binary file
+        break;
     }
     return path;
 }
@@ -154,6 +156,8 @@ inline Run TsdToSdfRun(Cut cut, const std::string& dir) {
         // Its bursts are all there: the value that may be cut is stored
         // missing and told, and the series is written whole.
         r.seriesSource = false;
+        break;
+    default: // the TSD reader's own endings are walked by its tests
         break;
     }
     testfiles::WriteAll(src, text);

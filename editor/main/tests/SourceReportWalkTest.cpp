@@ -48,6 +48,7 @@
 #include <filesystem>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <set>
 #include <unistd.h>
 
@@ -176,10 +177,10 @@ Run Dl2Run(Cut cut, const std::string& dir) {
         Line1("Site", "St", "B-1", "CURRENT") + Line2(2019, {6, 1, 0, 0}, {6, 1, 2, 0}, "0.5", "cm/s", 12);
     Run r;
     switch (cut) {
-    case Cut::Whole:
-    case Cut::WholeWithoutLineEnd:
+    default:
         text = sourcewalk::EndAsCut(text + bursts[0] + bursts[1] + bursts[2], cut);
-        r.heldBursts = 3;
+        r.heldBursts = sourcewalk::IsWhole(cut) ? 3 : 2;
+        r.heldPart = sourcewalk::IsWhole(cut) ? 0 : 6;
         break;
     case Cut::AtBurstBoundary:
         text += bursts[0] + bursts[1];
@@ -191,9 +192,10 @@ Run Dl2Run(Cut cut, const std::string& dir) {
         r.heldPart = 6;
         break;
     case Cut::InsideLastLine:
+        // The cut line's whole columns are kept, its last value missing.
         text = CutLastLine(text + bursts[0] + bursts[1] + bursts[2]);
         r.heldBursts = 2;
-        r.heldPart = 6;
+        r.heldPart = 11;
         break;
     }
     const std::string src = (fs::path(dir) / "dl2.txt").string();
@@ -226,6 +228,9 @@ Run JodcRun(Cut cut, const std::string& dir) {
     const std::string src = (fs::path(dir) / "cm.txt").string();
     testfiles::WriteAll(src, text);
     Run r;
+    // Its end record cut inside its last value is there: the burst is kept,
+    // that value missing.
+    if (cut == Cut::InsideLastLine) r.heldBursts = 1;
     r.output = (fs::path(dir) / "cm.sdf").string();
     sourcewalk::PutOlder(r.output);
     Tool t;
@@ -276,7 +281,9 @@ Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
             quillon::ConvertWholeSeries({src}, job, t.sdf, t.prompter);
         });
     r.cutVisible = cut == Cut::InsideLastLine || table.announcesRows;
-    r.heldPart = static_cast<int>(table.rows.size()) - 1;
+    // A cut last line is kept, its doubtful value missing: every sample held
+    // (a row's place is its time's); a row lost at a line end, the rows before.
+    r.heldPart = keep == table.rows.size() ? INT16_MAX : static_cast<int>(keep);
     return r;
 }
 
@@ -303,13 +310,23 @@ const ServiceTable kJmaWeather{
     &servicedata::ConvertJMAWeatherData,
     false,
     true};
+// A day's line cut inside its date: the day has no sure place. (Cut inside
+// the station's symbol after it, every hour of the day is whole and read.)
+std::string CutInsideTideDate(std::string text) {
+    text = sourcewalk::DropLineEnd(std::move(text));
+    text.resize(text.size() - 4);
+    return text;
+}
 const ServiceTable kJmaTide{"tide.txt",
                             "tide.sdf",
                             "",
                             {servicedata::testing::TideLine(20, 5, 1, "TK", 10),
                              servicedata::testing::TideLine(20, 5, 2, "TK", 50),
                              servicedata::testing::TideLine(20, 5, 3, "TK", 90)},
-                            &servicedata::ConvertJMATideData};
+                            &servicedata::ConvertJMATideData,
+                            false,
+                            false,
+                            CutInsideTideDate};
 const ServiceTable kJodcCoastal{"c.txt",
                                 "c.sdf",
                                 "",
@@ -429,8 +446,8 @@ Run VectrinoRun(Cut cut, const std::string& dir) {
                                             "0.08 0.100 82 17.5\n"};
     std::string text;
     Run r;
-    const bool whole = cut == Cut::Whole || cut == Cut::WholeWithoutLineEnd;
-    r.heldPart = whole ? 0 : cut == Cut::AtBurstBoundary ? 0 : 2;
+    const bool whole = sourcewalk::IsWhole(cut);
+    r.heldPart = whole || cut == Cut::AtBurstBoundary ? 0 : cut == Cut::InsideBurst ? 2 : 3;
     r.heldBursts = whole ? 1 : 0;
     for (std::size_t k = 0; k < (cut == Cut::AtBurstBoundary ? 0 : cut == Cut::InsideBurst ? 2 : 3); ++k)
         text += lines[k];
@@ -476,7 +493,7 @@ Runner TableImportRunner(tables::TFileType kind, char separator) {
             (void)importer.WriteOutput(importer.DefaultFileName, "saving", t.progress);
         });
         r.cutVisible = cut == Cut::InsideLastLine;
-        r.heldPart = 2;
+        r.heldPart = cut == Cut::InsideLastLine ? 3 : 2; // a cut last line is kept, its last value missing
         return r;
     };
 }
@@ -875,6 +892,105 @@ const std::set<std::string> kTextFamilies = {"Compact-EM",
                                              "CADMAS-SURF",
                                              "ADDC, DRF and TSD to SDF"};
 
+// Of those, the families whose last value in the walk's files has a form
+// that closes it (digits after the point as in the line above, fixed
+// columns, an end record, a range no longer number fits: a direction of
+// 110 degrees, a class of one digit) or enters no sample: whole without
+// their last line end. The others end in a whole number (a count), which a
+// cut while written leaves a whole number too: without the line end it is
+// doubtful, stored missing and told.
+const std::set<std::string> kLastValueClosed = {"Compact-EM",
+                                                "Infinity-EM",
+                                                "fishing-port table",
+                                                "JODC coastal weather",
+                                                "MDS-MkV and the other Compact instruments",
+                                                "DL-2",
+                                                "Vector",
+                                                "Vectrino",
+                                                "JODC current meter",
+                                                "JMA weather",
+                                                "JMA tide",
+                                                "NOWPHAS",
+                                                "CSV table",
+                                                "space table",
+                                                "TAB table",
+                                                "year and day table",
+                                                "year and ten-day table",
+                                                "month and day table",
+                                                "CADMAS-SURF",
+                                                "ADDC, DRF and TSD to SDF"};
+
+// The raw samples of a series file, burst by burst, channel by channel;
+// none for anything else (the older file left in place).
+using SeriesSamples = std::vector<std::vector<std::vector<int16_t>>>;
+SeriesSamples ReadSamples(const std::string& path) {
+    SeriesSamples bursts;
+    if (testfiles::ReadAll(path) == sourcewalk::kOlder) return bursts;
+    core::SDFdata d;
+    core::ScriptedPrompter quiet;
+    d.SetPrompter(&quiet);
+    d.isAutoMode = true;
+    if (!d.ExecLoadHeader(path)) return bursts;
+    d.SDFfile = path;
+    d.ReserveMemArea();
+    for (int b = 0; b < d.Iteration; ++b) {
+        if (!d.LoadSDFData(b)) break;
+        bursts.emplace_back();
+        for (int c = 0; c < d.Nch; ++c)
+            bursts.back().push_back(d.DataInt[static_cast<std::size_t>(c)]);
+    }
+    return bursts;
+}
+
+// Every sample `cut` stores is the one `whole` stores at its place (a
+// sample left missing differs from none).
+void ExpectNoSampleDiffers(const SeriesSamples& cut, const SeriesSamples& whole) {
+    ASSERT_LE(cut.size(), whole.size()) << "bursts the whole file does not give";
+    for (std::size_t b = 0; b < cut.size(); ++b) {
+        ASSERT_LE(cut[b].size(), whole[b].size()) << "channels the whole file does not give";
+        for (std::size_t c = 0; c < cut[b].size(); ++c)
+            for (std::size_t s = 0; s < cut[b][c].size(); ++s)
+                if (cut[b][c][s] != core::ErrCode) {
+                    ASSERT_LT(s, whole[b][c].size()) << "a sample the whole file does not give";
+                    ASSERT_EQ(cut[b][c][s], whole[b][c][s])
+                        << "a stored sample differs: burst " << b << ", channel " << c << ", sample " << s;
+                }
+    }
+}
+
+// The samples one value of a family's last line enters at most: a
+// current's two components; a ten-day part's days.
+int SamplesOfAValue(const std::string& family) {
+    return family == "year and ten-day table" ? 11 : 2;
+}
+
+// A run whose last value could not be vouched for, against the whole
+// file's samples: no stored sample differs, the doubtful line is kept (as
+// many bursts) but for the samples its last value enters (`most`), and a
+// lost sample is told.
+void ExpectDoubtfulValueMissingAndTold(const sourcewalk::Run& r, const SeriesSamples& whole, int most) {
+    std::string said;
+    for (const auto& s : r.said)
+        said += "[" + s + "]";
+    SCOPED_TRACE(said);
+    const SeriesSamples cut = ReadSamples(r.output);
+    ExpectNoSampleDiffers(cut, whole);
+    ASSERT_EQ(cut.size(), whole.size()) << "bursts lost: the doubtful line left out";
+    int lost = 0;
+    for (std::size_t b = 0; b < whole.size(); ++b)
+        for (std::size_t c = 0; c < whole[b].size(); ++c)
+            for (std::size_t s = 0; s < whole[b][c].size(); ++s)
+                if (whole[b][c][s] != core::ErrCode &&
+                    (c >= cut[b].size() || s >= cut[b][c].size() || cut[b][c][s] == core::ErrCode))
+                    ++lost;
+    EXPECT_LE(lost, most) << "more than the doubtful value lost";
+    if (lost > 0) {
+        EXPECT_TRUE(sourcewalk::SaidAny(r, {"欠測としました"})) << "a doubtful last value not told";
+        EXPECT_TRUE(sourcewalk::SaidAny(r, {core::kWholeOnceLineEndAdded}))
+            << "the way to a whole file not told";
+    }
+}
+
 TEST(SourceReportWalk, TextFamiliesConvertAlikeWithAndWithoutTheirLastLineEnd) {
     std::set<std::string> walked;
     for (const auto& f : Families()) {
@@ -883,20 +999,71 @@ TEST(SourceReportWalk, TextFamiliesConvertAlikeWithAndWithoutTheirLastLineEnd) {
         // One folder for the two whole forms: the output names the source.
         testfiles::TempDir dir("walk-ends");
         std::string wholeOutput;
+        SeriesSamples wholeSamples;
         for (const Cut cut : sourcewalk::kLineEndCuts) {
             SCOPED_TRACE(f.name + ", " + sourcewalk::CutName(cut));
             testfiles::TempDir own("walk-ends");
             const bool whole = cut == Cut::Whole || cut == Cut::WholeWithoutLineEnd;
             const sourcewalk::Run r = f.run(cut, (whole ? dir : own).Path(""));
+            if (cut == Cut::WholeWithoutLineEnd && !kLastValueClosed.count(f.name)) {
+                ExpectDoubtfulValueMissingAndTold(r, wholeSamples, SamplesOfAValue(f.name));
+                continue;
+            }
             sourcewalk::CheckRun(cut, r);
             const std::string bytes = testfiles::ReadAll(r.output);
-            if (cut == Cut::Whole) wholeOutput = bytes;
+            if (cut == Cut::Whole) wholeOutput = bytes, wholeSamples = ReadSamples(r.output);
             if (cut == Cut::WholeWithoutLineEnd) {
                 EXPECT_TRUE(bytes == wholeOutput) << "the output differs from the one with the line end";
             }
         }
     }
     EXPECT_EQ(walked.size(), kTextFamilies.size()) << "a text family not in the walk";
+}
+
+// Every text family (one channel and several) read one way to its end:
+// whole with its line ends all CR LF, LF or CR alone, without its last line
+// end, with blank lines, blanks or an end-of-file mark after its last line
+// or right after its last value, it converts byte for byte as with its
+// line end and says the same; cut after each character of its last value,
+// or at a line boundary, no sample it stores differs from the whole file's,
+// and a doubtful last value is told.
+TEST(SourceReportWalk, EveryTextEndingReadOneWay) {
+    int runs = 0;
+    for (const auto& f : Families()) {
+        // TSD files have an end rule of their own, walked by their reader's tests.
+        if (!kTextFamilies.count(f.name) || f.name == "ADDC, DRF and TSD to SDF") continue;
+        testfiles::TempDir dir("walk-endings");
+        const sourcewalk::Run whole = f.run(Cut::Whole, dir.Path(""));
+        const std::string wholeBytes = testfiles::ReadAll(whole.output);
+        const SeriesSamples wholeSamples = ReadSamples(whole.output);
+        ASSERT_FALSE(wholeSamples.empty()) << f.name << ": no whole output";
+        for (const Cut ending : sourcewalk::kTextEndings) {
+            SCOPED_TRACE(f.name + ", " + sourcewalk::CutName(ending));
+            const sourcewalk::Run r = f.run(ending, dir.Path(""));
+            ++runs;
+            if (ending == Cut::WholeWithoutLineEnd && !kLastValueClosed.count(f.name)) {
+                ExpectDoubtfulValueMissingAndTold(r, wholeSamples, SamplesOfAValue(f.name));
+                continue;
+            }
+            EXPECT_TRUE(testfiles::ReadAll(r.output) == wholeBytes)
+                << "the output differs from the whole one";
+            EXPECT_EQ(r.said, whole.said);
+        }
+        for (int k = 1;; ++k) {
+            sourcewalk::LastValueChars() = k;
+            SCOPED_TRACE(f.name + ", cut after character " + std::to_string(k) + " of its last value");
+            const sourcewalk::Run r = f.run(Cut::InsideLastValue, dir.Path(""));
+            ++runs;
+            const int length = sourcewalk::LastValueLength();
+            if (k >= length) break;
+            ExpectDoubtfulValueMissingAndTold(r, wholeSamples, SamplesOfAValue(f.name));
+        }
+        SCOPED_TRACE(f.name + ", cut at a line boundary");
+        const sourcewalk::Run r = f.run(Cut::AtBurstBoundary, dir.Path(""));
+        ++runs;
+        ExpectNoSampleDiffers(ReadSamples(r.output), wholeSamples);
+    }
+    std::cout << "text endings walked: " << runs << " runs\n";
 }
 
 // The walk's rule for series sources, on a command with its refusal turned

@@ -336,8 +336,9 @@ TEST_F(AlecTest, ACutFileIsToldBeforeAnythingIsAsked) {
              "3", "9",
              {"t,100", "t,200", "t,300", "t,400", "t,500", "t,600", "t,700", "2022/07/01 00:02:02,812"}),
          true,
-         cut3 + "2バーストです。ファイルの最後の行が値「00:02:"
-                "0」の途中で切れています。この行は保存していません。"
+         cut3 + "2バーストです。ファイルの最後の行（20行目）が値「00:02:"
+                "0」の途中で切れています。この行は保存していません。ファイルの最後に行末がありません。ファイ"
+                "ルが完全なら、最後に改行を加えると全体を変換できます。"
                 "\nSRC\n"
                 "出力ファイルには3バーストを保存します。3バースト目は3サンプルのうち初めの1サンプルだけで、残"
                 "りを欠測値とします。",
@@ -570,6 +571,11 @@ TEST_F(AlecTest, DamagedFilesGiveAMessageAndAConsistentFile) {
          Lines({"CEM Data Processing", "/  Version V2.10", "TotalCnt=4", "Counters=2"}), true},
         {"short line", full, false},
         {"abc", CompactEM("2", "4", {"t,1,0,1,3,4,0", "t,1,0,1,3,4,0", "t,abc,0,1,3,4,0"}), false},
+        // A field of megabytes is quoted short.
+        {"huge field",
+         CompactEM("2", "4",
+                   {"t,1,0,1,3,4,0", "t,1,0,1,3,4,0", "t," + std::string(2 << 20, '7') + "x,0,1,3,4,0"}),
+         false},
     };
     for (const auto& c : cases) {
         core::SDFdata s;
@@ -589,6 +595,7 @@ TEST_F(AlecTest, DamagedFilesGiveAMessageAndAConsistentFile) {
             ADD_FAILURE() << c.name;
         } catch (const core::Error& e) {
             EXPECT_NE(std::string(e.what()).find("行目"), std::string::npos) << e.what();
+            EXPECT_LT(std::string(e.what()).size(), 400u) << c.name;
         }
         core::SDFdata b;
         ASSERT_TRUE(b.ExecLoadHeader(o)) << c.name;

@@ -392,7 +392,23 @@ TEST(JodcConvert, FileWithoutItsEndRecordIsRefused) {
     EXPECT_NO_THROW(ConvertText(f.HLine() + f.ILine() + dc + de, "/data/cm.txt", h, {}, unended));
     for (int c = 0; c < sdf.Nch; ++c)
         EXPECT_EQ(unended.DataInt[static_cast<std::size_t>(c)], sdf.DataInt[static_cast<std::size_t>(c)]);
+    // Its end record cut inside its last field: the record is there, that
+    // field missing, and the doubtful value given to be told.
     de.pop_back();
-    EXPECT_EQ(ErrorMessage([&] { ConvertText(f.HLine() + f.ILine() + dc + de, "/data/cm.txt", h, {}, cut); }),
-              refused);
+    core::SDFdata doubtfulEnd;
+    core::SourceReport doubtful;
+    EXPECT_NO_THROW(
+        ConvertText(f.HLine() + f.ILine() + dc + de, "/data/cm.txt", h, {}, doubtfulEnd, &doubtful));
+    EXPECT_EQ(doubtful.CutLine, 4);
+    EXPECT_TRUE(doubtful.CutValueAlone);
+    EXPECT_FALSE(doubtful.CutValue.empty());
+    int differ = 0;
+    for (int c = 0; c < sdf.Nch; ++c)
+        for (int32_t s = 0; s < sdf.NS; ++s) {
+            const int16_t v = doubtfulEnd.DataInt[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)];
+            if (v == sdf.DataInt[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)]) continue;
+            EXPECT_EQ(v, core::ErrCode) << "a stored sample differs: channel " << c << ", sample " << s;
+            ++differ;
+        }
+    EXPECT_GE(differ, 1);
 }

@@ -126,6 +126,22 @@ TEST_F(KyowaSTest, CurrentPairsBecomeNorthAndEastComponents) {
     }
 }
 
+// A header the reader refuses names the file once, whoever tells it.
+TEST_F(KyowaSTest, AHeaderRefusalNamesTheFileOnce) {
+    for (const std::string& text : {std::string(), Line1("Bay", "S1", "L", "LEVEL")}) {
+        Write(text);
+        KyowaSImporter imp(sdf, prompter);
+        try {
+            imp.LoadHeader(source);
+            ADD_FAILURE() << "accepted";
+        } catch (const core::Error& e) {
+            const std::string said = e.what();
+            EXPECT_NE(said.find(source), std::string::npos) << said;
+            EXPECT_EQ(said.find(source), said.rfind(source)) << said;
+        }
+    }
+}
+
 TEST_F(KyowaSTest, HeaderOfACurrentFile) {
     // 8 pairs a burst: two data lines, the second with 2 pairs.
     std::vector<std::vector<int>> pairs(8, {900, 10});
@@ -316,10 +332,6 @@ TEST_F(KyowaSTest, ACutFileIsCountedInBurstsBeforeTheDialog) {
         {"cut at a burst boundary", two, firstTwo, 2},
         {"cut after the third burst's time line", two + TimeLine({6, 1, 2, 0}), firstTwo, 2},
         {"cut after the third burst's first data line", two + firstLine, padded, 3},
-        {"cut inside the last line", sourcewalk::CutLastLine(two + third),
-         "ファイルの最後の行が値「11」の途中で切れています。この行は保存していません。\n" + source + "\n" +
-             padded,
-         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -349,6 +361,45 @@ TEST_F(KyowaSTest, ACutFileIsCountedInBurstsBeforeTheDialog) {
         EXPECT_EQ(out.report.Held, 2);
         EXPECT_FALSE(out.headerRewritten);
     }
+}
+
+// A last data line without its line end, shorter than the same line of the
+// burst before: its values in whole columns are kept, the pair its end cuts
+// is stored missing; told before the dialog, which announces every burst,
+// and again in the end's report.
+TEST_F(KyowaSTest, ALastLineCutInsideAValueKeepsItsWholeColumns) {
+    std::vector<std::vector<int>> pairs;
+    for (int k = 0; k < 12; ++k)
+        pairs.push_back({90, 100 + k});
+    const std::string third = TimeLine({6, 1, 2, 0}) + DataLines(pairs, 6);
+    Write(sourcewalk::CutLastLine(CurrentFile(12, 3, {pairs, pairs}) + third));
+    core::SDFdata d;
+    core::ScriptedPrompter p;
+    sourcewalk::NotedHeaderDialog dialog(d, p);
+    d.isAutoMode = true;
+    d.SetProgress(&progress);
+    d.SetHeaderDialog(&dialog);
+    KyowaSImporter imp(d, p);
+    imp.TransVel = false;
+    imp.LoadHeader(source);
+    const importers::ImportOutcome out = imp.Next();
+    EXPECT_EQ(dialog.shownIteration, 3);
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_EQ(dialog.shownBefore, 1u) << "the dialog before the doubtful value was told";
+    const std::string told = core::DoubtfulLastValueText(11, "11");
+    EXPECT_EQ(p.shown[0].text, told + "\n" + source);
+    // The end's report tells it again, with what was written.
+    const std::string end = core::SourceReportText(out.report);
+    EXPECT_EQ(end.rfind(told, 0), 0u) << end;
+    core::SDFdata r;
+    ASSERT_TRUE(r.ExecLoadHeader(output));
+    r.SDFfile = output;
+    ASSERT_EQ(r.Iteration, 3);
+    ASSERT_TRUE(r.LoadSDFData(2));
+    EXPECT_NE(r.DataInt[0][10], core::ErrCode); // the last whole pair
+    EXPECT_NE(r.DataInt[1][10], core::ErrCode);
+    EXPECT_EQ(r.DataInt[0][11], core::ErrCode);
+    EXPECT_EQ(r.DataInt[1][11], core::ErrCode);
 }
 
 TEST_F(KyowaSTest, ExtraBurstsBeyondTheAnnouncedCountAreIgnored) {

@@ -2,6 +2,8 @@
 // file comes out (the header dialog confirms itself).
 #include "editor/importers/KyowaS/TFrmKyowaS.h"
 
+#include "core/SourceReport.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -122,28 +124,27 @@ TEST_F(TFrmKyowaSTest, LoadHeaderNextWritesTheSdfFile) {
     EXPECT_EQ(r.DataInt[1], (std::vector<int16_t>{core::ErrCode, 1}));
 }
 
-// A last line cut inside a value is left out whole, and every box that
-// tells the cut says so of the line, not of the value alone.
-TEST_F(TFrmKyowaSTest, ALastLineCutInsideAValueIsToldAsALineNotStored) {
+// A last line cut inside a value keeps its whole columns, the value its end
+// cuts stored missing: every box that tells it names the line and the value.
+TEST_F(TFrmKyowaSTest, ALastLineCutInsideAValueIsToldAndKeptButForIt) {
     WriteCurrentFile(true);
     TFrmKyowaS form(sdf, prompter);
     ASSERT_TRUE(form.LoadHeader(source));
     QTest::mouseClick(form.BitBtnOK, Qt::LeftButton);
     int told = 0;
     for (const auto& m : prompter.shown) {
-        if (m.text.find("途中で切れています") == std::string::npos) continue;
+        if (m.text.find("切れているかもしれない") == std::string::npos) continue;
         ++told;
-        EXPECT_NE(m.text.find("ファイルの最後の行が値「18」の途中で切れています。この行は保存していません。"),
-                  std::string::npos)
-            << m.text;
-        EXPECT_EQ(m.text.find("この値"), std::string::npos) << m.text;
+        EXPECT_NE(m.text.find(core::DoubtfulLastValueText(6, "18")), std::string::npos) << m.text;
     }
-    // Told before the header dialog, and again with what was written: the
-    // first burst, the second's only line being the cut one.
+    // Told before the header dialog, and again with what was written.
     EXPECT_EQ(told, 2);
     core::SDFdata r;
     ASSERT_TRUE(r.ExecLoadHeader(output));
-    EXPECT_EQ(r.Iteration, 1);
+    r.SDFfile = output;
+    ASSERT_EQ(r.Iteration, 2);
+    ASSERT_TRUE(r.LoadSDFData(1));
+    EXPECT_EQ(r.DataInt[0][1], core::ErrCode); // the pair the end cuts
 }
 
 TEST_F(TFrmKyowaSTest, ClearedCheckBoxIgnoresTheDeclination) {

@@ -111,6 +111,10 @@ TEST_F(VectorConvert, LineErrorKeepsTheCompleteBurstsAndSaysWhatWasWritten) {
         {whole + "1 1 0.1 x 0.3 100 101 102 20.5 21.0 21.5 90 90 90 10.000\r\n", true, 5, 1},
         {whole + "1 1 0.1 x 0.3 100 101 102 20.5 21.0 21.5 90 90 90 10.000\r\n", false, 5, 1},
         {DataLine(0, 0.1, 0.2, 0.3), true, 1, 0}, // an ensemble number of 0
+        // A line of megabytes: refused at its line, not held.
+        {whole + "1 1 0.1 " + std::string(2 << 20, '7') +
+             " 0.3 100 101 102 20.5 21.0 21.5 90 90 90 10.000\r\n",
+         true, 5, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.line) + (c.older ? " older" : " none"));

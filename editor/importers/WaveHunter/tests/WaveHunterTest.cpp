@@ -426,6 +426,21 @@ class WaveHunterConvert : public WaveHunterTest {
     }
 };
 
+// A header the reader refuses names the file once, whoever tells it.
+TEST_F(WaveHunterConvert, AHeaderRefusalNamesTheFileOnce) {
+    path = tmp.Path("bad.K02");
+    WriteAll(path, std::string(64, 'x'));
+    WaveHunterImporter imp(sdf, prompter);
+    try {
+        (void)imp.LoadHeader(path);
+        ADD_FAILURE() << "accepted";
+    } catch (const core::Error& e) {
+        const std::string said = e.what();
+        EXPECT_NE(said.find(path), std::string::npos) << said;
+        EXPECT_EQ(said.find(path), said.rfind(path)) << said;
+    }
+}
+
 TEST_F(WaveHunterConvert, KFileBurstsAndPerBurstValues) {
     auto k = KFile(3);
     for (int i = 0; i < 3; ++i) {

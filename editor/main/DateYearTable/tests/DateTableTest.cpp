@@ -325,29 +325,31 @@ TEST(ReadCSVTableTest, CutLastLineLeavesItsLastValueOut) {
     }
 }
 
-// Before a table is used: a last line cut is asked about first, naming the
-// line, the value left out (the line's other cells are kept) and the file
-// once; a table short of rows says
-// so in the same question; a whole table of every row asks nothing; "No"
-// ends the read.
-TEST(ConfirmTableReadTest, TheCutIsAskedFirstAndOnce) {
+// Before a table is used: a doubtful last value (stored missing) is told
+// first, naming the line, the value (the line's other cells are kept) and
+// the file once, and asks nothing; a table short of rows asks, telling the
+// doubtful value in the same question; a whole table of every row says
+// nothing; "No" ends the read.
+TEST(ConfirmTableReadTest, TheDoubtfulValueIsToldFirstAndOnce) {
     std::string full = "月,旬,2001\n";
     const char* parts[] = {"上旬", "中旬", "下旬"};
     for (int i = 0; i < 36; ++i)
         full += std::to_string(i / 3 + 1) + "," + parts[i % 3] + "," + std::to_string(10 + i) + ".5\n";
     const std::string fewer = "表のデータが3行しかありません（36行の表です）。\n";
-    const std::string question = core::CutValueQuestion(4, "3", "t.csv");
+    const std::string maybeCut =
+        "ファイルが途中で切れている可能性があります。このまま読み込みますか。\nt.csv";
     const struct {
         const char* name;
         std::string text;
-        std::string asked; // empty: nothing
+        std::string said; // empty: nothing
+        bool asked;
     } cases[] = {
-        {"whole", full, ""},
+        {"whole", full, "", false},
         {"cut inside the last of every row", full.substr(0, full.size() - 3),
-         core::CutValueQuestion(37, "45", "t.csv")},
-        {"short", "月,旬,2001\n1,上旬,10.5\n,中旬,27.5\n,下旬,37.5\n",
-         fewer + "ファイルが途中で切れている可能性があります。このまま読み込みますか。\nt.csv"},
-        {"short and cut", "月,旬,2001\n1,上旬,10.5\n,中旬,27.5\n,下旬,3", fewer + question},
+         core::DoubtfulLastValueText(37, "45") + "\nt.csv", false},
+        {"short", "月,旬,2001\n1,上旬,10.5\n,中旬,27.5\n,下旬,37.5\n", fewer + maybeCut, true},
+        {"short and cut", "月,旬,2001\n1,上旬,10.5\n,中旬,27.5\n,下旬,3",
+         core::DoubtfulLastValueText(4, "3") + "\n" + fewer + maybeCut, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,16 +360,15 @@ TEST(ConfirmTableReadTest, TheCutIsAskedFirstAndOnce) {
         for (const int answer : {core::mrYes, core::mrNo}) {
             core::ScriptedPrompter p(answer);
             const bool read = ConfirmTableRead(t, "t.csv", p);
-            const std::string& asked = c.asked;
-            if (asked.empty()) {
+            if (c.said.empty()) {
                 EXPECT_TRUE(read);
                 EXPECT_TRUE(p.shown.empty());
                 continue;
             }
             ASSERT_EQ(p.shown.size(), 1u);
-            EXPECT_EQ(p.shown[0].text, asked);
-            EXPECT_EQ(p.shown[0].buttons, core::Buttons::YesNo);
-            EXPECT_EQ(read, answer == core::mrYes);
+            EXPECT_EQ(p.shown[0].text, c.said);
+            EXPECT_EQ(p.shown[0].buttons, c.asked ? core::Buttons::YesNo : core::Buttons::Ok);
+            EXPECT_EQ(read, !c.asked || answer == core::mrYes);
         }
     }
 }

@@ -142,26 +142,23 @@ TEST_F(DateYearTableCommands, MonthDayTableOfOneYear) {
     EXPECT_NEAR(r.d.Value(0, 365), 12.31, 1e-6);
 }
 
-// A table whose last line was cut inside its last value: converted without
-// that value alone, and the end says so of the value, the rest of its line
-// being stored.
-TEST_F(DateYearTableCommands, ACutLastValueIsLeftOutAloneAndSaidSo) {
+// A table whose last line was cut inside its last value: that value is
+// stored missing, the rest of its line kept, asked nothing; it is told
+// before the dialog, and the end says so of the value and its line.
+TEST_F(DateYearTableCommands, ACutLastValueIsStoredMissingAloneAndSaidSo) {
     std::string csv = MonthDayTable2004();
     csv.resize(csv.size() - 2); // "...,12.3": no line end, the last digit gone
     const std::string file = dir_.Path("md2004.csv");
     testfiles::WriteAll(file, core::Utf8ToCp932(csv));
-    prompter_.Answer(core::mrYes); // converted without the cut value
     const bool shown = Run("ConvertMonthDayTable", file, [&](TFrmDateYearTable& f) {
         f.EditA->setText("0.01");
         QTest::mouseClick(f.BitBtn1, Qt::LeftButton);
     });
     ASSERT_TRUE(shown);
     ASSERT_EQ(prompter_.shown.size(), 2u);
-    EXPECT_EQ(prompter_.shown[0].text, core::CutValueQuestion(33, "12.3", file));
+    EXPECT_EQ(prompter_.shown[0].text, core::DoubtfulLastValueText(33, "12.3") + "\n" + file);
     const std::string& end = prompter_.shown[1].text;
-    EXPECT_NE(end.find("ファイルの最後の行が値「12.3」の途中で切れています。この値は保存していません。"),
-              std::string::npos)
-        << end;
+    EXPECT_NE(end.find(core::DoubtfulLastValueText(33, "12.3")), std::string::npos) << end;
     EXPECT_NE(end.find(dir_.Path("md2004.sdf")), std::string::npos) << end;
     Read r(dir_.Path("md2004.sdf"));
     EXPECT_EQ(r.d.DataInt[0][365], core::ErrCode); // 31 December: the cut value
@@ -265,7 +262,12 @@ TEST_F(DateYearTableCommands, ACutShortTableIsNotReadSilently) {
     EXPECT_FALSE(Run("ConvertYearTenDayTable", file, [](TFrmDateYearTable&) {}));
     ASSERT_EQ(prompter_.shown.size(), 1u);
     const std::string& text = prompter_.shown[0].text;
-    EXPECT_EQ(text.rfind("表のデータが21行しかありません（36行の表です）。", 0), 0u) << text;
+    // Its doubtful last value told in the same question.
+    EXPECT_EQ(text.rfind(core::DoubtfulLastValueText(22, "1") +
+                             "\n表のデータが21行しかありません（36行の表です）。",
+                         0),
+              0u)
+        << text;
     EXPECT_NE(text.find(file), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(dir_.Path("cut.sdf")));
 }

@@ -255,25 +255,35 @@ TEST(ConvertJODCCoastalWeather, EmptyColumnsLeaveTheirChannelOut) {
     EXPECT_EQ(f.sdf.DT, 1);
 }
 
+// A short last line with its line end is a cut file, refused; without its
+// line end its doubtful last value is stored missing and told, the rest of
+// the line kept; a short line inside the file is a line of fewer items.
 TEST(ConvertJODCCoastalWeather, OnlyAShortLastLineIsACutFile) {
     const std::string full = "LTF001,2020/05/01,00:00,B,1013,10,N,5.2,3,1.5,2\n";
     const struct {
         std::string tail;
         bool converted;
+        bool told;
     } cases[] = {
-        {"LTF001,2020/05/01,03:00,RS,10", false},
-        {"LTF001,2020/05/01,03:00,RS,10\n", false},
-        {"LTF001,2020/05/01,03:00,RS\nLTF001,2020/05/01,06:00,B,1011,10,N,5.2,3,1.5,2\n", true},
+        {"LTF001,2020/05/01,03:00,RS,10", true, true},
+        {"LTF001,2020/05/01,03:00,RS,10\n", false, true},
+        {"LTF001,2020/05/01,03:00,RS\nLTF001,2020/05/01,06:00,B,1011,10,N,5.2,3,1.5,2\n", true, false},
     };
     for (const auto& c : cases) {
         ServiceFixture f;
         const std::string file = f.Write("c.txt", full + c.tail);
         EXPECT_EQ(ConvertJODCCoastalWeather(file, f.sdf, f.ctx), c.converted) << c.tail;
-        if (c.converted) {
+        if (!c.told) {
             EXPECT_TRUE(f.prompter.shown.empty()) << c.tail;
             continue;
         }
-        EXPECT_EQ(f.LastMessage(), detail::CutLineMessage(2, file));
+        if (!c.converted) {
+            EXPECT_EQ(f.LastMessage(), detail::CutLineMessage(2, file));
+            continue;
+        }
+        EXPECT_EQ(f.LastMessage(), core::DoubtfulLastValueText(2, "10") + "\n" + file);
+        EXPECT_EQ(f.sdf.DataInt[0][1], 9);             // "RS" of the weather codes
+        EXPECT_EQ(f.sdf.DataInt[1][1], core::ErrCode); // the pressure "10" of "10xx"
     }
 }
 
@@ -365,33 +375,54 @@ TEST(ConvertFishingPortWaveData, RefusalsAndTheLineWhereCountingStops) {
     }
 }
 
-// A last line cut while written (no line end and short of the form of the
-// line above, or fewer fields at the end) is refused as the other
-// service-data converters refuse it: never a period of 9.0 s stored for 9.1.
-TEST(ConvertFishingPortWaveData, CutLastLineIsRefused) {
+// A last line without its line end whose last value may have been cut
+// ("9." of "9.1", the direction after "9.1,", "11" of "110") has that value
+// and those it lacks stored missing, the rest kept, and told: never a period
+// of 9.0 s stored for 9.1, nor 11 degrees for 110; a direction of 110 has no
+// longer one and is whole. A short last line with its line end is refused,
+// an older output beside staying.
+TEST(ConvertFishingPortWaveData, ADoubtfulLastValueIsStoredMissing) {
     const std::string head = "漁港名(銚子),年,月,日,時,1/3最大(有義)波高(m),有義波周期(s),波向(deg)\n"
                              ",2020,1,1,23,1.23,8.5,90\n";
-    for (const char* last : {",2020,1,2,1,1.6,9.", ",2020,1,2,1,1.6,9.1,", ",2020,1,2,1,1.6\n"}) {
-        SCOPED_TRACE(last);
+    const struct {
+        const char* last;
+        const char* value; // told; empty: whole
+        int16_t period, direction;
+    } cases[] = {
+        {",2020,1,2,1,1.6,9.", "9.", core::ErrCode, core::ErrCode},
+        {",2020,1,2,1,1.6,9.1,", "9.1,", 91, core::ErrCode},
+        {",2020,1,2,1,1.6,9.1,11", "11", 91, core::ErrCode},
+        {",2020,1,2,1,1.6,9.1,110", "", 91, 110},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
         ServiceFixture f;
-        const std::string file = f.Write("p.csv", head + last);
-        // The output is named for the port: an older one beside is said to stay.
-        const std::string older = f.Write("Wave_銚子.sdf", "an older output");
-        EXPECT_FALSE(ConvertFishingPortWaveData(file, f.sdf, f.ctx));
-        EXPECT_EQ(f.LastMessage(), core::CutLineRefusal(3, file, older));
-        EXPECT_NE(f.LastMessage().find("同名の以前のファイルはそのままです"), std::string::npos);
-        EXPECT_EQ(testfiles::ReadAll(older), "an older output");
+        const std::string file = f.Write("p.csv", head + c.last);
+        ASSERT_TRUE(ConvertFishingPortWaveData(file, f.sdf, f.ctx));
+        if (*c.value) {
+            EXPECT_EQ(f.LastMessage(), core::DoubtfulLastValueText(3, c.value) + "\n" + file);
+        } else {
+            EXPECT_TRUE(f.prompter.shown.empty());
+        }
+        EXPECT_EQ(f.sdf.DataInt[0][2], 160); // the height, kept
+        EXPECT_EQ(f.sdf.DataInt[1][2], c.period);
+        EXPECT_EQ(f.sdf.DataInt[2][2], c.direction);
     }
-    ServiceFixture f; // the same line whole, with its line end
-    EXPECT_TRUE(
-        ConvertFishingPortWaveData(f.Write("w.csv", head + ",2020,1,2,1,1.6,9.1,110\n"), f.sdf, f.ctx));
+    ServiceFixture f;
+    const std::string file = f.Write("p.csv", head + ",2020,1,2,1,1.6\n");
+    // The output is named for the port: an older one beside is said to stay.
+    const std::string older = f.Write("Wave_銚子.sdf", "an older output");
+    EXPECT_FALSE(ConvertFishingPortWaveData(file, f.sdf, f.ctx));
+    EXPECT_EQ(f.LastMessage(), core::CutLineRefusal(3, file, older));
+    EXPECT_EQ(testfiles::ReadAll(older), "an older output");
 }
 
 // A last line without its line end cut while written, inside its last value
 // with every field there ("1011" of "1011.5"): the JMA weather, JODC coastal
-// and NOWPHAS converters refuse the file naming the line; the same text
-// whole, with or without its line end, converts.
-TEST(ServiceConverters, LastLineWithoutItsLineEndIsRefused) {
+// and NOWPHAS converters store that value missing, keep the rest and tell
+// it naming the line; the same text whole, with or without its line end,
+// converts alike.
+TEST(ServiceConverters, ADoubtfulLastValueIsStoredMissingAndTold) {
     const struct {
         const char* name;
         bool (*convert)(const std::string&, core::SDFdata&, TServiceContext&);
@@ -402,6 +433,7 @@ TEST(ServiceConverters, LastLineWithoutItsLineEndIsRefused) {
          std::string(kWeatherHead) +
              "年月日時,気圧(hPa)\n2020/1/1 1:00,1013.2\n2020/1/1 2:00,1012.5\n2020/1/1 3:00,1011.5",
          6},
+        // A class of two digits has no longer one of a digit: whole.
         {"c.txt", &ConvertJODCCoastalWeather,
          "LTF001,2020/05/01,00:00,B,1013,10,N,5.2,3,1.5,2\nLTF001,2020/05/01,03:00,RS,1012,10,C,5.0,3,1.5,25",
          2},
@@ -410,26 +442,34 @@ TEST(ServiceConverters, LastLineWithoutItsLineEndIsRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ServiceFixture whole;
+        ASSERT_TRUE(c.convert(whole.Write(c.name, c.text + "\n"), whole.sdf, whole.ctx));
         ServiceFixture f;
         const std::string file = f.Write(c.name, c.text.substr(0, c.text.size() - 2));
-        EXPECT_FALSE(c.convert(file, f.sdf, f.ctx));
-        EXPECT_EQ(f.LastMessage(), servicedata::detail::CutLineMessage(c.line, file));
-        EXPECT_EQ(f.prompter.progressOpen, std::vector<bool>{false})
-            << "the refusal over an open progress window";
-        // With an older output beside the source, the refusal says it stays.
-        const std::string older = core::ChangeFileExt(file, ".sdf");
-        testfiles::WriteAll(older, "older");
-        EXPECT_FALSE(c.convert(file, f.sdf, f.ctx));
-        EXPECT_EQ(f.LastMessage(),
-                  core::CutLineRefusal(c.line) + "\n" + file +
-                      "\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" + older);
-        EXPECT_EQ(testfiles::ReadAll(older), "older");
-        ServiceFixture whole;
-        EXPECT_TRUE(c.convert(whole.Write(c.name, c.text + "\n"), whole.sdf, whole.ctx));
-        // Whole without its line end: converted alike.
+        ASSERT_TRUE(c.convert(file, f.sdf, f.ctx)) << f.LastMessage();
+        const std::string told = f.LastMessage();
+        EXPECT_EQ(told.rfind(std::to_string(c.line) + "行目（ファイルの最後の行）の最後の値「", 0), 0u)
+            << told;
+        EXPECT_NE(told.find(core::kWholeOnceLineEndAdded), std::string::npos) << told;
+        EXPECT_EQ(told.substr(told.size() - file.size()), file) << told;
+        EXPECT_EQ(f.prompter.progressOpen.back(), false) << "told over an open progress window";
+        // No stored sample differs from the whole file's; one is missing.
+        ASSERT_EQ(f.sdf.NS, whole.sdf.NS);
+        int missing = 0;
+        for (int ch = 0; ch < whole.sdf.Nch; ++ch)
+            for (int32_t s = 0; s < whole.sdf.NS; ++s) {
+                const int16_t v = f.sdf.DataInt[static_cast<std::size_t>(ch)][static_cast<std::size_t>(s)];
+                if (v == whole.sdf.DataInt[static_cast<std::size_t>(ch)][static_cast<std::size_t>(s)])
+                    continue;
+                EXPECT_EQ(v, core::ErrCode) << "channel " << ch << ", sample " << s;
+                ++missing;
+            }
+        EXPECT_GE(missing, 1);
+        // Whole without its line end: converted alike, nothing told.
         ServiceFixture unended;
-        EXPECT_TRUE(c.convert(unended.Write(c.name, c.text), unended.sdf, unended.ctx))
+        ASSERT_TRUE(c.convert(unended.Write(c.name, c.text), unended.sdf, unended.ctx))
             << unended.LastMessage();
+        EXPECT_TRUE(unended.prompter.shown.empty()) << unended.LastMessage();
         EXPECT_EQ(unended.sdf.NS, whole.sdf.NS);
         for (int ch = 0; ch < whole.sdf.Nch; ++ch)
             EXPECT_EQ(unended.sdf.DataInt[static_cast<std::size_t>(ch)],

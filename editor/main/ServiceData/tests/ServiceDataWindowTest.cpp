@@ -160,9 +160,9 @@ TEST_F(ServiceDataWindow, CutShortAndForeignFilesAreReportedNotConverted) {
         {"ConvertJmaTide", "dl2.txt",
          "東京湾        St.1      10m  CURRENT   \r\n 2022    7    1    9    0    7\r\n",
          "は気象庁の潮位観測データではありません"},
-        // A cut last line would store 10 hPa where the file held 1012.
+        // A short last line, ended: the file was cut at a line end after it.
         {"ConvertJodcCoastalWeather", "coastal.txt",
-         "LTF001,2020/05/01,00:00,B,1013,10,N,5.2,3,1.5,2\r\nLTF001,2020/05/01,03:00,RS,10",
+         "LTF001,2020/05/01,00:00,B,1013,10,N,5.2,3,1.5,2\r\nLTF001,2020/05/01,03:00,RS,10\r\n",
          "2行目のデータが途中で切れています。"},
     };
     for (const Case& c : cases) {

@@ -243,20 +243,27 @@ TEST_F(TranFileTest, ConvertOfABadFileSaysSoAndWritesNothing) {
 // A last line without its line end was cut while written, perhaps inside
 // its last value ("0.5" of "0.5125"): refused naming the line and the file,
 // an older output kept and told so; the same line with its line end converts.
-TEST_F(TranFileTest, LastLineWithoutItsLineEndIsRefused) {
+// A last line without its line end cut inside its last value: the row is
+// kept, that value missing, and the end names the line and the value with
+// what replaced the older output; the whole file converts whole.
+TEST_F(TranFileTest, ADoubtfulLastValueIsStoredMissingAndTold) {
     std::string text = TranText({"W-LEVEL  1  12"}, 3, 0.05, {"0.5125"});
     const std::string older = dir.Path("trandata.sdf");
     WriteAll(older, "older output");
     const std::string cut = Write(text.substr(0, text.size() - 4));
-    EXPECT_FALSE(ConvertTranFile(sdf, cut));
+    EXPECT_TRUE(ConvertTranFile(sdf, cut));
     ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text,
-              core::CutLineRefusal(5) + "\n" + cut +
-                  "\n出力ファイルは保存していません（同名の以前のファイルはそのままです）。\n" + older);
-    EXPECT_EQ(testfiles::ReadAll(older), "older output");
+    const std::string& told = prompter.shown[0].text;
+    EXPECT_EQ(told.rfind("5行目（ファイルの最後の行）の最後の値「", 0), 0u) << told;
+    EXPECT_NE(told.find(core::kWholeOnceLineEndAdded), std::string::npos) << told;
+    EXPECT_NE(told.find("同名の以前のファイルを置き換えました"), std::string::npos) << told;
+    EXPECT_EQ(prompter.shown[0].type, core::MsgType::Warning);
+    ASSERT_EQ(sdf.NS, 3);
+    EXPECT_EQ(sdf.DataInt[0][2], core::ErrCode);
     prompter.shown.clear();
     EXPECT_TRUE(ConvertTranFile(sdf, Write(text)));
     EXPECT_EQ(sdf.NS, 3);
+    EXPECT_NE(sdf.DataInt[0][2], core::ErrCode);
 }
 
 } // namespace
