@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -77,7 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::size_t pieceBytes = 16 + static_cast<std::size_t>(data[0] / 4) * 53;
     core::SDFdata::SetTsdPieces({64, pieceBytes, 3});
     std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
-    if (body.back() != '\n') body += body.back() == '\r' ? "\n" : "\r\n";
+    // What follows a file's last line (blank lines, blanks, an end mark) is
+    // not data, but inside a repeat it is: the lines end on a value.
+    while (!body.empty() && std::string_view(" \t\r\n\x1a").find(body.back()) != std::string_view::npos)
+        body.pop_back();
+    if (body.empty()) return 0;
+    body += "\r\n";
     const std::size_t lines = LinesOf(body);
     // Several pieces of them, and more lines than a block read by one thread holds.
     const std::size_t repeats = std::max<std::size_t>(8 * pieceBytes / body.size(), 64 / lines) + 2;
