@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -193,8 +194,26 @@ struct NonGaussianModel::Sums {
     static constexpr int kBlock = 16;
     static constexpr double kNegligible = 1e-20;
     using V4 = double __attribute__((vector_size(32)));
-    // The same, read from and written to any double's address.
-    using V4u = double __attribute__((vector_size(32), aligned(8), may_alias));
+    using V2 = double __attribute__((vector_size(16)));
+    // Vectors read from and written to any double's address (a cast to an
+    // under-aligned vector type is not one to every compiler); the wide ones
+    // for the wide tiles' instruction set, whose registers they pass.
+    static V2 Load2(const double* p) {
+        V2 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static void Store2(double* p, V2 v) { std::memcpy(p, &v, sizeof v); }
+#if SUMS_HAVE_WIDE
+    SUMS_WIDE_TARGET static V4 Load4(const double* p) {
+        V4 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    SUMS_WIDE_TARGET static void Store4(double* p, V4 v) {
+        std::memcpy(p, &v, sizeof v);
+    }
+#endif
 
     int K = 0, nBlocks = 0, Kp = 0;
     long long P0 = 0; // where q[0] sits in the padded kernel
@@ -279,29 +298,25 @@ struct NonGaussianModel::Sums {
     // Two sets of four vectors, so that the two fused units keep eight
     // sums in flight.
     SUMS_WIDE_TARGET void TilesWide(long long m0, int b0, int b1, double* acc) const {
-        using V4 = double __attribute__((vector_size(32)));
-        // The same, read from and written to any double's address.
-        using V4u = double __attribute__((vector_size(32), aligned(8), may_alias));
-        V4 a0 = *reinterpret_cast<const V4u*>(acc), a1 = *reinterpret_cast<const V4u*>(acc + 4),
-           a2 = *reinterpret_cast<const V4u*>(acc + 8), a3 = *reinterpret_cast<const V4u*>(acc + 12);
+        V4 a0 = Load4(acc), a1 = Load4(acc + 4), a2 = Load4(acc + 8), a3 = Load4(acc + 12);
         V4 c0{}, c1{}, c2{}, c3{};
         for (int k = b0 * kBlock; k < (b1 + 1) * kBlock; k += 2) {
-            const V4u* q0 = reinterpret_cast<const V4u*>(&qr[U(R - k + m0)]);
-            const V4u* q1 = reinterpret_cast<const V4u*>(&qr[U(R - k - 1 + m0)]);
+            const double* q0 = &qr[U(R - k + m0)];
+            const double* q1 = &qr[U(R - k - 1 + m0)];
             const double v0 = vp[U(k)], v1 = vp[U(k + 1)];
-            a0 += v0 * q0[0];
-            a1 += v0 * q0[1];
-            a2 += v0 * q0[2];
-            a3 += v0 * q0[3];
-            c0 += v1 * q1[0];
-            c1 += v1 * q1[1];
-            c2 += v1 * q1[2];
-            c3 += v1 * q1[3];
+            a0 += v0 * Load4(q0);
+            a1 += v0 * Load4(q0 + 4);
+            a2 += v0 * Load4(q0 + 8);
+            a3 += v0 * Load4(q0 + 12);
+            c0 += v1 * Load4(q1);
+            c1 += v1 * Load4(q1 + 4);
+            c2 += v1 * Load4(q1 + 8);
+            c3 += v1 * Load4(q1 + 12);
         }
-        *reinterpret_cast<V4u*>(acc) = a0 + c0;
-        *reinterpret_cast<V4u*>(acc + 4) = a1 + c1;
-        *reinterpret_cast<V4u*>(acc + 8) = a2 + c2;
-        *reinterpret_cast<V4u*>(acc + 12) = a3 + c3;
+        Store4(acc, a0 + c0);
+        Store4(acc + 4, a1 + c1);
+        Store4(acc + 8, a2 + c2);
+        Store4(acc + 12, a3 + c3);
     }
 #endif
 
@@ -310,36 +325,32 @@ struct NonGaussianModel::Sums {
     // (four-wide vectors emulated there would need all sixteen for the sums
     // and spill on every term).
     void TilesPortable(long long m0, int b0, int b1, double* acc) const {
-        using V2 = double __attribute__((vector_size(16)));
-        using V2u = double __attribute__((vector_size(16), aligned(8), may_alias));
-        V2 a0 = *reinterpret_cast<const V2u*>(acc), a1 = *reinterpret_cast<const V2u*>(acc + 2),
-           a2 = *reinterpret_cast<const V2u*>(acc + 4), a3 = *reinterpret_cast<const V2u*>(acc + 6),
-           a4 = *reinterpret_cast<const V2u*>(acc + 8), a5 = *reinterpret_cast<const V2u*>(acc + 10),
-           a6 = *reinterpret_cast<const V2u*>(acc + 12), a7 = *reinterpret_cast<const V2u*>(acc + 14);
+        V2 a0 = Load2(acc), a1 = Load2(acc + 2), a2 = Load2(acc + 4), a3 = Load2(acc + 6),
+           a4 = Load2(acc + 8), a5 = Load2(acc + 10), a6 = Load2(acc + 12), a7 = Load2(acc + 14);
         for (int k = b0 * kBlock; k < (b1 + 1) * kBlock; ++k) {
-            const V2u* q = reinterpret_cast<const V2u*>(&qr[U(R - k + m0)]);
+            const double* q = &qr[U(R - k + m0)];
             // Each term reads its kernel values afresh: carried over from
             // the term two before (the compiler sees they are the same),
             // they would take registers the sums need and spill.
             asm("" : "+r"(q));
             const double v = vp[U(k)];
-            a0 += v * q[0];
-            a1 += v * q[1];
-            a2 += v * q[2];
-            a3 += v * q[3];
-            a4 += v * q[4];
-            a5 += v * q[5];
-            a6 += v * q[6];
-            a7 += v * q[7];
+            a0 += v * Load2(q);
+            a1 += v * Load2(q + 2);
+            a2 += v * Load2(q + 4);
+            a3 += v * Load2(q + 6);
+            a4 += v * Load2(q + 8);
+            a5 += v * Load2(q + 10);
+            a6 += v * Load2(q + 12);
+            a7 += v * Load2(q + 14);
         }
-        *reinterpret_cast<V2u*>(acc) = a0;
-        *reinterpret_cast<V2u*>(acc + 2) = a1;
-        *reinterpret_cast<V2u*>(acc + 4) = a2;
-        *reinterpret_cast<V2u*>(acc + 6) = a3;
-        *reinterpret_cast<V2u*>(acc + 8) = a4;
-        *reinterpret_cast<V2u*>(acc + 10) = a5;
-        *reinterpret_cast<V2u*>(acc + 12) = a6;
-        *reinterpret_cast<V2u*>(acc + 14) = a7;
+        Store2(acc, a0);
+        Store2(acc + 2, a1);
+        Store2(acc + 4, a2);
+        Store2(acc + 6, a3);
+        Store2(acc + 8, a4);
+        Store2(acc + 10, a5);
+        Store2(acc + 12, a6);
+        Store2(acc + 14, a7);
     }
 
     // out[j] for j = 0 .. K-1 and the density given to Prepare.

@@ -318,7 +318,8 @@ void TFrmContAna::ConnectSettings() {
     });
     connect(CheckBoxDepthFromWaveMeter, &QCheckBox::toggled, this,
             [this](bool on) { coreui::SetRowVisible(LabelDepth, EditDepth, !on); });
-    for (auto& [w, list] : Lists()) {
+    for (auto& [widget, list] : Lists()) {
+        QListWidget* w = widget;
         contana::CheckList* l = list;
         connect(w, &QListWidget::itemChanged, this, [this, w, l](QListWidgetItem* it) {
             if (loading_) return;

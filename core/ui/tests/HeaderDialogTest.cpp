@@ -52,7 +52,7 @@ class HeaderDialogTest : public ::testing::Test {
         sdf.SetHeaderDialog(&dlg);
         // A modal run that a test failed to end is closed, so the test fails instead of hanging.
         failsafe.setSingleShot(true);
-        QObject::connect(&failsafe, &QTimer::timeout, [this] {
+        QObject::connect(&failsafe, &QTimer::timeout, [] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
         });
