@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     std::atomic<std::size_t> next{0};
     std::mutex out;
     int flows = 0, weakerFlows = 0, weakerCases = 0, mainFlows = 0, beyond = 0, values = 0, afterOffer = 0,
-        offers = 0, fits = 0, weatherValues = 0, tieValues = 0, sharesShort = 0;
+        offers = 0, fits = 0, weatherValues = 0, tieValues = 0, sharesShort = 0, sharesNamed = 0;
     const auto start = std::chrono::steady_clock::now();
     const auto work = [&] {
         for (std::size_t j; (j = next++) < jobs.size();) {
@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
             beyond += static_cast<int>(r.beyondShares.size());
             sharesShort += static_cast<int>(r.sharesShort.size());
             values += r.valuesChecked;
+            for (const TMovedValue& v : r.fit.Moved)
+                sharesNamed += static_cast<int>(v.shares.size());
             afterOffer += static_cast<int>(r.refusedAfterOffer.size());
             offers += r.offersFollowed;
             if (r.weakerKept.empty() && r.beyondShares.empty() && r.refusedAfterOffer.empty() &&
@@ -128,6 +130,7 @@ int main(int argc, char** argv) {
               << ", values said to rest on their tie: " << tieValues << ")\n"
               << "offers to tie followed: " << offers << ", refusals after following one: " << afterOffer
               << "\n"
-              << "shares more than 3 cm short of what their constituent moves: " << sharesShort << "\n";
+              << "shares more than 3 cm short of what their constituent moves: " << sharesShort << " (of "
+              << sharesNamed << " named)\n";
     return mainFlows + beyond + afterOffer + sharesShort == 0 ? 0 : 1;
 }

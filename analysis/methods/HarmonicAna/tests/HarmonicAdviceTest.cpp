@@ -82,6 +82,26 @@ TEST(HarmonicAdvice, IssueFlows) {
          3,
          TMode::Untied,
          {"N2", "K1", "O1"}},
+        // Four days at neaps, where M2 and S2 largely cancel, on coasts
+        // whose constituents depart from the catalogue's relation (lags
+        // apart by some degrees, amplitudes by some tenths): S2 left out
+        // moves M2 by a third of a metre, O1 moves K1 by 16 cm, N2 moves M2
+        // by 23 cm; the shares named cover it.
+        {"4-day semidiurnal coast from 11 July, four main, tied",
+         MakeCoast({TKind::Semidiurnal, 4, 60, false, 0.01, false, 56, 10.5}),
+         0,
+         TMode::Tied,
+         {"M2"}},
+        {"4-day mixed coast from 11 July, four main, tied",
+         MakeCoast({TKind::Mixed, 4, 60, false, 0.01, false, 72, 10.5}),
+         0,
+         TMode::Tied,
+         {"M2", "K1"}},
+        {"4-day shallow coast from 8 July, four main, tied",
+         MakeCoast({TKind::Shallow, 4, 60, false, 0.01, false, 79, 7}),
+         0,
+         TMode::Tied,
+         {"M2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
