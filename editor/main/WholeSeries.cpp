@@ -54,7 +54,7 @@ int ConvertWholeSeries(const std::vector<std::string>& files, const TWholeSeries
         ++written;
         // Every output is told, the older file it replaced with it.
         const core::SourceReport report =
-            OutputWritten(sdf.SaveFileName, job.Found ? job.Found() : core::SourceReport{});
+            OutputWritten(sdf.SaveFileName, job.SourceLacked ? job.SourceLacked() : core::SourceReport{});
         prompter.MessageDlg(ConvertedText(report, job.ReportSuccess), ConvertedType(report),
                             core::Buttons::Ok);
     }

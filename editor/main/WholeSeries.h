@@ -21,7 +21,7 @@ struct TWholeSeries {
     // What the file just converted lacked at its end (the source's fields
     // of a core::SourceReport: a doubtful last value stored missing, a last
     // line left out), told again with its output; may be empty.
-    std::function<core::SourceReport()> Found;
+    std::function<core::SourceReport()> SourceLacked;
     // "正常に変換を終了しました。" before what each output holds; without
     // it what the output holds alone.
     bool ReportSuccess = true;

@@ -38,7 +38,7 @@ void PlugWholeSeries(quillon::ModuleContext& app, core::CommandId id, Converter 
             ctx->Found = {};
             return convert(file, app.FrmSDFdata, *ctx);
         };
-        job.Found = [ctx] { return ctx->Found; };
+        job.SourceLacked = [ctx] { return ctx->Found; };
         job.ReportSuccess = reportSuccess;
         job.SetDialogCaption = [&app](const std::string& file) { app.FrmSDFdata.DialogCaption = file; };
         quillon::ConvertWholeSeries(cmd.Files, job, app.FrmSDFdata, app.Prompter());

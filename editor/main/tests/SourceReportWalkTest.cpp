@@ -284,7 +284,7 @@ Run ServiceRun(const ServiceTable& table, Cut cut, const std::string& dir) {
             }
             quillon::TWholeSeries job;
             job.Convert = [&](const std::string& file) { return table.convert(file, t.sdf, ctx); };
-            job.Found = [&ctx] { return ctx.Found; };
+            job.SourceLacked = [&ctx] { return ctx.Found; };
             quillon::ConvertWholeSeries({src}, job, t.sdf, t.prompter);
         });
     r.cutVisible = cut == Cut::InsideLastLine || table.announcesRows;
