@@ -9,6 +9,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <tuple>
@@ -1914,14 +1915,19 @@ std::vector<int> RefusedRows(const THarmonicSettings& s, std::span<const double>
                 weaker.push_back(k);
         return weaker;
     };
-    // Refused rows the record cannot keep in their weaker neighbours' stead.
-    std::vector<int> settled;
+    // Refused rows the record cannot keep in their weaker neighbours' stead,
+    // with those neighbours: tried again once other weaker ones are kept
+    // beside them (ν2 kept in μ2's stead, then 2N2 in MNS2's: μ2 in 2N2's).
+    std::map<int, std::vector<int>> settled;
     for (int round = 0; round < kNumTides; ++round) {
         int strongest = -1;
-        for (int row : refused)
-            if (std::find(settled.begin(), settled.end(), row) == settled.end() &&
-                !weakerBeside(row).empty() && (strongest < 0 || plausible(row) > plausible(strongest)))
+        for (int row : refused) {
+            const std::vector<int> weaker = weakerBeside(row);
+            const auto was = settled.find(row);
+            if (!weaker.empty() && (was == settled.end() || was->second != weaker) &&
+                (strongest < 0 || plausible(row) > plausible(strongest)))
                 strongest = row;
+        }
         if (strongest < 0) break;
         const std::vector<int> weaker = weakerBeside(strongest);
         std::vector<int> instead = refused;
@@ -1942,7 +1948,7 @@ std::vector<int> RefusedRows(const THarmonicSettings& s, std::span<const double>
             refused = std::move(both);
             refused.insert(refused.end(), more.begin(), more.end());
         } else {
-            settled.push_back(strongest);
+            settled[strongest] = weaker;
         }
     }
     std::sort(refused.begin(), refused.end());
