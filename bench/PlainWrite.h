@@ -33,6 +33,19 @@ inline void PlainWrite(const std::string& target, const std::string& header, con
     }
 }
 
+// Runs `a` then `b`, or `b` then `a`: callers alternate, so that neither
+// side always comes after the other's flush and the freeing of the file it
+// replaced.
+template <class A, class B> void InTurn(bool aFirst, A&& a, B&& b) {
+    if (aFirst) {
+        a();
+        b();
+    } else {
+        b();
+        a();
+    }
+}
+
 // The first n bytes of a file (a saved file's header, to write the same).
 inline std::string FileBytes(const std::string& path, std::size_t n) {
     std::string s(n, '\0');
