@@ -102,8 +102,10 @@ std::vector<double> TiedRecord(int n, const std::vector<TPairTide>& pairs) {
 }
 
 // The thirteen main constituents tied in pairs as a 15-day record sees
-// them; the fit then runs on the long record.
-THarmonicSettings ThirteenTied() {
+// them; the fit then runs on the long record. Placed in time (as the
+// window places a record): the note's shares then follow the envelope
+// the species' constituents make across the record.
+THarmonicSettings ThirteenTied(bool placed = false) {
     const double T = 360;
     THarmonicSettings s;
     s.TideChecked = SelectByPreset(2, T, 0.5);
@@ -111,6 +113,7 @@ THarmonicSettings ThirteenTied() {
     s.Pairs = SelectPairTides(s.TideChecked, T, 0.5, astro, -177).Pairs;
     s.isOdamakiUsed = true;
     s.dtDays = 1.0 / 24;
+    if (placed) s.PairRule = TPairRule{0.5, astro, -177};
     return s;
 }
 
@@ -126,6 +129,19 @@ void BM_ThirteenWithPairs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_ThirteenWithPairs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_ThirteenWithPairsPlaced(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const THarmonicSettings s = ThirteenTied(true);
+    const std::vector<double> y = TiedRecord(n, s.Pairs);
+    for (auto _ : state) {
+        THarmonicFit f = FitHarmonics(s, y, {});
+        benchmark::DoNotOptimize(f.ax.data());
+        if (!f.ok || f.NPair() != 4) state.SkipWithError("fit failed");
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ThirteenWithPairsPlaced)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_ThirteenWithPairsPlain(benchmark::State& state) {
     const THarmonicSettings s = ThirteenTied();
