@@ -77,7 +77,7 @@ void BM_SaveOneSdfBurstAgainstAPlainWrite(benchmark::State& state) {
     double addedMB = 0;
     bool told = true;
     std::string header;
-    bool saveFirst = true;
+    benchplain::InTurn turns;
     for (auto _ : state) {
         const auto timeSave = [&](sidebyside::Laps& laps) {
             const long before = benchmem::ResidentKiB();
@@ -96,17 +96,7 @@ void BM_SaveOneSdfBurstAgainstAPlainWrite(benchmark::State& state) {
                                        kSdfSamples * 2u);
             });
         };
-        // A first lap of each, untimed (the first save and write of a
-        // process pay for its first pages); then each in turn first, so
-        // that neither side always follows the other's disk work.
-        if (header.empty()) {
-            sidebyside::Laps warm;
-            timeSave(warm);
-            timeWrite(warm);
-        }
-        benchplain::InTurn(
-            saveFirst, [&] { timeSave(save); }, [&] { timeWrite(write); });
-        saveFirst = !saveFirst;
+        turns.Lap(timeSave, timeWrite, save, write);
     }
     if (!told) state.SkipWithError("the read-back did not tell what was saved");
 

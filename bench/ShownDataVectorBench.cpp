@@ -144,7 +144,7 @@ void BM_SaveShownBurstOf160MB(benchmark::State& state) {
     double addedMB = 0;
     bool told = true;
     std::string header;
-    bool saveFirst = true;
+    benchplain::InTurn turns;
     for (auto _ : state) {
         const auto timeSave = [&](sidebyside::Laps& laps) {
             const long before = benchmem::ResidentKiB();
@@ -182,17 +182,7 @@ void BM_SaveShownBurstOf160MB(benchmark::State& state) {
                                        kSamples * 2u);
             });
         };
-        // A first lap of each, untimed (the first save and write of a
-        // process pay for its first pages); then each in turn first, so
-        // that neither side always follows the other's disk work.
-        if (header.empty()) {
-            sidebyside::Laps warm;
-            timeSave(warm);
-            timeWrite(warm);
-        }
-        benchplain::InTurn(
-            saveFirst, [&] { timeSave(save); }, [&] { timeWrite(write); });
-        saveFirst = !saveFirst;
+        turns.Lap(timeSave, timeWrite, save, write);
     }
     if (!told) state.SkipWithError("the save did not tell what it saved");
     state.counters["save_s"] = save.Median();
