@@ -288,7 +288,8 @@ TEST(BurstBuffers, ALongBurstIsWrittenSampleBySample) {
 TEST(BurstBuffers, ABurstMadeASliceAtATimeIsTheWholeBurstsFile) {
     testfiles::TempDir tmp("burst-slices");
     for (const char* ext : {".sdf", ".tsd"})
-        for (const auto& [nch, ns] : {std::pair{1, 1'300'000}, std::pair{3, 400'000}}) {
+        for (const auto& [channels, samples] : {std::pair{1, 1'300'000}, std::pair{3, 400'000}}) {
+            const int nch = channels, ns = samples; // named apart: lambdas below capture them
             if (std::string(ext) == ".tsd" && ns > 500'000)
                 continue; // the text path is the same for any length
             SCOPED_TRACE(std::string(ext) + " " + std::to_string(nch));
