@@ -1,10 +1,11 @@
 // The harmonic fit (normal equations, solve, prediction and RMS error) of
 // an hourly record of 10^5 and 10^6 samples: all 60 constituents without
-// pairs, and the 13 main ones with their close pairs tied. The cost should
-// grow linearly with the record. Each beside the plain least-squares fit of
-// the same terms (solve, prediction, RMS error), without the checks of what
-// the record determines or the note's shares: FitHarmonics / Plain is the
-// price of those.
+// pairs, and the 13 main ones with their close pairs tied (also placed in
+// time, as the window places a record). The cost should grow linearly with
+// the record. Each beside the plain least-squares fit of the same terms
+// (solve, prediction, RMS error), without the checks of what the record
+// determines or the note's shares: FitHarmonics / Plain is the price of
+// those.
 #include "analysis/methods/HarmonicAna/HarmonicFit.h"
 
 #include <benchmark/benchmark.h>
@@ -117,9 +118,9 @@ THarmonicSettings ThirteenTied(bool placed = false) {
     return s;
 }
 
-void BM_ThirteenWithPairs(benchmark::State& state) {
+void ThirteenFit(benchmark::State& state, bool placed) {
     const int n = static_cast<int>(state.range(0));
-    const THarmonicSettings s = ThirteenTied();
+    const THarmonicSettings s = ThirteenTied(placed);
     const std::vector<double> y = TiedRecord(n, s.Pairs);
     for (auto _ : state) {
         THarmonicFit f = FitHarmonics(s, y, {});
@@ -128,18 +129,14 @@ void BM_ThirteenWithPairs(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
+
+void BM_ThirteenWithPairs(benchmark::State& state) {
+    ThirteenFit(state, false);
+}
 BENCHMARK(BM_ThirteenWithPairs)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_ThirteenWithPairsPlaced(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    const THarmonicSettings s = ThirteenTied(true);
-    const std::vector<double> y = TiedRecord(n, s.Pairs);
-    for (auto _ : state) {
-        THarmonicFit f = FitHarmonics(s, y, {});
-        benchmark::DoNotOptimize(f.ax.data());
-        if (!f.ok || f.NPair() != 4) state.SkipWithError("fit failed");
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    ThirteenFit(state, true);
 }
 BENCHMARK(BM_ThirteenWithPairsPlaced)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

@@ -2290,32 +2290,35 @@ class MovedValuesRun {
         }
     };
 
-    SpeciesEnvelope EnvelopeOf(std::size_t sp, const ValidSums& sums) const {
+    // `sums` over the record's valid samples; null where it is not placed in
+    // time.
+    SpeciesEnvelope EnvelopeOf(std::size_t sp, const ValidSums* sums) const {
         SpeciesEnvelope env;
         std::vector<ValidSums::Speed> speed;
         for (int row = 0; row < kNumTides; ++row) {
             if (static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(row)].cT) != sp) continue;
             const double pl = PlausibleRelAmp(row) * Nodal(row);
             if (!(pl > 0)) continue;
-            const double phase = astro_ ? static_cast<double>(astro_->V_u[static_cast<std::size_t>(row)] +
-                                                              Speed(row) * kDeg * hoursToFirst_)
-                                        : 0.0;
+            const double phase = sums && astro_
+                                     ? static_cast<double>(astro_->V_u[static_cast<std::size_t>(row)] +
+                                                           Speed(row) * kDeg * hoursToFirst_)
+                                     : 0.0;
             env.rows.push_back(row);
             env.weight.push_back(std::polar(pl, phase));
-            if (astro_) speed.push_back(sums.Of(Speed(row) * perSample_));
+            if (sums) speed.push_back(sums->Of(Speed(row) * perSample_));
         }
         const std::size_t K = env.rows.size();
         // Not placed in time: the long run's mean, where they pass each other.
         env.overlap.assign(K * K, 0.0);
         for (std::size_t j = 0; j < K; ++j)
             for (std::size_t k = 0; k < K; ++k) {
-                if (!astro_) {
+                if (!sums) {
                     env.overlap[j * K + k] = j == k ? 1.0 : 0.0;
                     continue;
                 }
-                const Cx z = sums.Sum(speed[j], &speed[k], -1);
-                env.overlap[j * K + k] = {static_cast<double>(z.re / sums.Count()),
-                                          static_cast<double>(z.im / sums.Count())};
+                const Cx z = sums->Sum(speed[j], &speed[k], -1);
+                env.overlap[j * K + k] = {static_cast<double>(z.re / sums->Count()),
+                                          static_cast<double>(z.im / sums->Count())};
             }
         return env;
     }
@@ -2374,14 +2377,15 @@ class MovedValuesRun {
     // record where they cancel holds less energy for the same level): never
     // scaled down by what a constituent left out has itself cancelled.
     void SizeProbes(const std::array<double, kSpecies>& ms) {
-        const ValidSums sums(y1_, n_);
-        if (sums.Count() == 0) return;
+        std::optional<ValidSums> sums;
+        if (astro_) sums.emplace(y1_, n_);
+        if (sums && sums->Count() == 0) return;
         std::array<std::optional<SpeciesEnvelope>, kSpecies> envelopes;
         for (std::size_t q = 0; q < probeRows_.size(); ++q) {
             const int row = probeRows_[q];
             const auto sp = static_cast<std::size_t>(TideConstituents[static_cast<std::size_t>(row)].cT);
             if (sp == 0 || sp >= envelopes.size()) continue;
-            if (!envelopes[sp]) envelopes[sp] = EnvelopeOf(sp, sums);
+            if (!envelopes[sp]) envelopes[sp] = EnvelopeOf(sp, sums ? &*sums : nullptr);
             const SpeciesEnvelope& env = *envelopes[sp];
             const auto j =
                 static_cast<std::size_t>(std::find(env.rows.begin(), env.rows.end(), row) - env.rows.begin());
