@@ -1,8 +1,12 @@
 #include "core/LastLine.h"
 
 #include "core/Blanks.h"
+#include "core/Errors.h"
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace core {
@@ -105,10 +109,12 @@ void LineCounter::Add(std::string_view block) {
         case '\n':
             if (!crBefore_) ++ends_;
             crBefore_ = false;
+            lineBytes_ = 0;
             break;
         case '\r':
             ++ends_;
             crBefore_ = true;
+            lineBytes_ = 0;
             break;
         case '\x1a':
             marked_ = true;
@@ -116,10 +122,12 @@ void LineCounter::Add(std::string_view block) {
         case ' ':
         case '\t':
             crBefore_ = false;
+            ++lineBytes_;
             break;
         default:
             crBefore_ = false;
             lines_ = ends_ + 1;
+            if (++lineBytes_ > kLongestTextLine && tooLongLine_ == 0) tooLongLine_ = lines_;
         }
     }
 }
@@ -261,6 +269,94 @@ bool TextLineReader::Fill() {
 std::string TooLongLineText(int64_t lineNo) {
     return std::to_string(lineNo) + "行目が長すぎます（1行は" + std::to_string(kLongestTextLine) +
            "バイトまでです）。";
+}
+
+namespace {
+
+// The first line with content past the longest in the stream from where it
+// stands (0: none). Blocks are searched for line
+// ends from their ends, at the speed of a search for a byte; a stretch
+// without one past the longest is then counted exactly (LineCounter: a
+// blank tail is no line).
+int64_t FirstTooLongLine(std::istream& in) {
+    std::vector<char> block(std::size_t{1} << 16);
+    const std::streampos start = in.tellg();
+    std::size_t run = 0; // bytes since the last line end
+    bool stretch = false;
+    for (;;) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const auto got = static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0));
+        if (got == 0) break;
+        const char* b = block.data();
+        // Nothing after an end-of-file mark is text.
+        const auto* mark = static_cast<const char*>(std::memchr(b, '\x1a', got));
+        const std::size_t n = mark ? static_cast<std::size_t>(mark - b) : got;
+        const auto* lf = static_cast<const char*>(std::memchr(b, '\n', n));
+        const auto* cr = static_cast<const char*>(std::memchr(b, '\r', n));
+        const char* first = std::min(lf ? lf : b + n, cr ? cr : b + n);
+        // The line going on into the block, up to its line end.
+        run += static_cast<std::size_t>(first - b);
+        if (first < b + n && run <= kLongestTextLine) {
+            lf = static_cast<const char*>(::memrchr(b, '\n', n));
+            cr = static_cast<const char*>(::memrchr(b, '\r', n));
+            run = static_cast<std::size_t>(b + n - std::max(lf ? lf : b, cr ? cr : b) - 1);
+        }
+        if (run > kLongestTextLine) {
+            stretch = true;
+            break;
+        }
+        if (mark) break;
+    }
+    if (!stretch || in.bad()) return 0;
+    in.clear();
+    in.seekg(start);
+    LineCounter lines;
+    for (;;) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const auto got = static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0));
+        if (got == 0) return 0;
+        lines.Add(std::string_view(block.data(), got));
+        if (lines.TooLongLine() > 0) return lines.TooLongLine();
+    }
+}
+
+} // namespace
+
+std::string ReadTextFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw FileError("ファイルを開けません: " + path);
+    // The lines are looked over before the text is held: a line past the
+    // longest is refused unread.
+    const int64_t tooLong = FirstTooLongLine(in);
+    if (tooLong > 0) throw FormatError(NamingFile(TooLongLineText(tooLong), path));
+    if (in.bad()) throw FileError("ファイルを読めません: " + path);
+    in.clear();
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    // Then read in one piece into the text's own buffer; the size seen is a
+    // hint (a file growing meanwhile is read on to its end, the part added
+    // looked over alike).
+    in.clear();
+    in.seekg(0, std::ios::beg);
+    std::string bytes;
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(bytes.data(), static_cast<std::streamsize>(size));
+        bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    }
+    if (in.bad()) throw FileError("ファイルを読めません: " + path);
+    if (in && in.peek() != std::char_traits<char>::eof()) {
+        const std::streampos at = in.tellg();
+        in.seekg(0, std::ios::beg);
+        const int64_t added = FirstTooLongLine(in);
+        if (added > 0) throw FormatError(NamingFile(TooLongLineText(added), path));
+        in.clear();
+        in.seekg(at);
+        std::ostringstream rest;
+        rest << in.rdbuf();
+        bytes += rest.str();
+    }
+    return bytes;
 }
 
 bool TextLineReader::Raw(Ahead& a) {

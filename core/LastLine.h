@@ -38,6 +38,11 @@ enum class LineFields { Delimited, FixedColumns };
 // CR alone); `pos` moves past that line end (to text.size() at the end).
 std::string_view NextLine(std::string_view text, std::size_t& pos);
 
+// The longest line a text reader takes whole: no line of the suite's text
+// families comes near it, so a longer one is no data (and costs no more
+// than this to hold).
+inline constexpr std::size_t kLongestTextLine = std::size_t{1} << 20;
+
 // The lines of a text counted as TextLineReader gives them (blank lines
 // after the last line with content and everything from an end-of-file mark
 // on not counted), block by block at the speed of a search for line ends.
@@ -46,10 +51,15 @@ class LineCounter {
     void Add(std::string_view block);
     // Lines up to the last one with content so far.
     int64_t Lines() const { return lines_; }
+    // The first line with content past kLongestTextLine bytes (0: none so
+    // far); blanks after a line's content do not make it longer.
+    int64_t TooLongLine() const { return tooLongLine_; }
 
   private:
     int64_t ends_ = 0;
     int64_t lines_ = 0;
+    std::size_t lineBytes_ = 0; // of the line being counted
+    int64_t tooLongLine_ = 0;
     bool crBefore_ = false;
     bool marked_ = false;
 };
@@ -107,14 +117,16 @@ bool TextEndsCut(std::string_view text, LineFields fields = LineFields::Delimite
 
 // ---- a text read line by line from a stream
 
-// The longest line a text reader takes whole: no line of the suite's text
-// families comes near it, so a longer one is no data (and costs no more
-// than this to hold).
-inline constexpr std::size_t kLongestTextLine = std::size_t{1} << 20;
-
-// The refusal of a line longer than that, line `lineNo`, without the file's
-// name.
+// The refusal of a line longer than kLongestTextLine, line `lineNo`,
+// without the file's name.
 std::string TooLongLineText(int64_t lineNo);
+
+// The bytes of a text file, for a reader that holds a text whole. The file
+// is read no further than a line longer than kLongestTextLine: that line
+// is refused (core::FormatError, TooLongLineText naming the file) without
+// being held, so that what a text costs follows what it keeps. Raises
+// core::FileError when the file cannot be read.
+std::string ReadTextFile(const std::string& path);
 
 // The lines of a text read from a stream, split and ended as EndOfText
 // reads a whole text (a reader that does not hold the whole text). Blank

@@ -4,7 +4,10 @@
 // and whether a value that nothing follows can be vouched for).
 #include "core/LastLine.h"
 #include "core/Cp932.h"
+#include "core/Errors.h"
 #include "core/SourceReport.h"
+#include "core/testing/MemoryBudget.h"
+#include "core/testing/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +227,44 @@ TEST(LastLine, ALastValueIsQuotedNeverTheWholeLine) {
     // A huge last field is quoted short.
     const std::string huge = "1," + std::string(1 << 20, '9');
     EXPECT_LT(core::PrintableCp932(core::CutLineValue(huge)).size(), 200u);
+}
+
+// A text read whole is looked over first: a line with content past the
+// longest a reader takes is refused at its number, naming the file once,
+// without being held; blanks after a line's content and lines after an
+// end-of-file mark are no part of it.
+TEST(LastLine, ALineOfMegabytesIsRefusedBeforeTheTextIsHeld) {
+    testfiles::TempDir dir("lastline-huge");
+    const std::size_t longest = core::kLongestTextLine;
+    const struct {
+        std::string text;
+        int64_t refusedLine; // 0: read whole
+    } cases[] = {
+        {"a,1\r\nb," + std::string(longest - 2, '9') + "\r\nc,3\r\n", 0},
+        {"a,1\r\nb," + std::string(longest - 1, '9') + "\r\nc,3\r\n", 2},
+        {"a,1\rb,2\r" + std::string(2 * longest, '9') + "\rc,3\r", 3},
+        {"a,1\n\n" + std::string(2 * longest, ' ') + "x\n", 3},
+        {"a,1\nb,2" + std::string(2 * longest, ' ') + "\n" + std::string(2 * longest, '\t'), 0},
+        {"a,1\nb,2\x1a" + std::string(2 * longest, '9'), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 12));
+        const std::string path = dir.Path("t.txt");
+        testfiles::WriteAll(path, c.text);
+        testfiles::MemoryBudget budget(c.refusedLine > 0 ? 2 * longest : c.text.size() + longest);
+        if (c.refusedLine == 0) {
+            EXPECT_TRUE(core::ReadTextFile(path) == c.text);
+            continue;
+        }
+        try {
+            (void)core::ReadTextFile(path);
+            ADD_FAILURE() << "read whole";
+        } catch (const core::FormatError& e) {
+            EXPECT_EQ(std::string(e.what()), core::TooLongLineText(c.refusedLine) + "\n" + path);
+        }
+        EXPECT_LT(budget.Peak(), 2 * longest);
+    }
+    EXPECT_THROW((void)core::ReadTextFile(dir.Path("none.txt")), core::FileError);
 }
 
 } // namespace

@@ -7,8 +7,6 @@
 #include "core/SourceReport.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace importers {
 
@@ -59,26 +57,7 @@ TextSource::Rest TextSource::RestOfText() const {
 }
 
 TextSource TextSource::FromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw core::FileError("ファイルを開けません: " + path);
-    // Read in one piece into the text's own buffer; the size is a hint (a
-    // file growing meanwhile is read on to its end).
-    std::string bytes;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0) {
-        bytes.resize(static_cast<std::size_t>(size));
-        in.read(bytes.data(), size);
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) throw core::FileError("ファイルを読めません: " + path);
-    if (in) {
-        std::ostringstream rest;
-        rest << in.rdbuf();
-        bytes += rest.str();
-    }
-    return TextSource(std::move(bytes));
+    return TextSource(core::ReadTextFile(path));
 }
 
 bool TextSource::ReadLine() {

@@ -19,7 +19,9 @@ std::string LastValueText(std::string_view line);
 class TextSource {
   public:
     explicit TextSource(std::string bytes);
-    // Reads the whole file; raises core::FileError when it cannot be read.
+    // Reads the whole file (core::ReadTextFile: a line past the longest a
+    // text reader takes is refused unread); raises core::FileError when it
+    // cannot be read.
     static TextSource FromFile(const std::string& path);
 
     // Moves to the next line. False at the end of the text: blank lines that

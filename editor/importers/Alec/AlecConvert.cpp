@@ -5,6 +5,7 @@
 #include "core/Cp932.h"
 #include "core/Errors.h"
 #include "core/NumberText.h"
+#include "core/QuotedText.h"
 #include "core/RawSample.h"
 #include "core/TimeUnits.h"
 
@@ -94,14 +95,16 @@ class LineFields {
 int32_t EditInt(const std::string& text, const char* what) {
     long double v = 0;
     if (!core::TryStrToFloat(text, v) || v != std::floor(v) || v < 0 || v > INT32_MAX)
-        throw core::ConversionError(std::string(what) + " '" + text + "' は整数ではありません。");
+        throw core::ConversionError(std::string(what) + " '" + core::PrintableUtf8(text) +
+                                    "' は整数ではありません。");
     return static_cast<int32_t>(v);
 }
 
 long double EditFloat(const std::string& text, const char* what) {
     long double v = 0;
     if (!core::TryStrToFloat(text, v) || !(v > 0))
-        throw core::ConversionError(std::string(what) + " '" + text + "' は正の数値ではありません。");
+        throw core::ConversionError(std::string(what) + " '" + core::PrintableUtf8(text) +
+                                    "' は正の数値ではありません。");
     return v;
 }
 
@@ -636,7 +639,8 @@ void AlecImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& 
             if (Services.InputValue) Services.InputValue("圧力の入力", "P(bar)=", "1.00", text);
             long double bar = 0;
             if (!core::TryStrToFloat(text, bar) || !std::isfinite(bar))
-                throw core::ConversionError("圧力 '" + text + "' は数値ではありません。");
+                throw core::ConversionError("圧力 '" + core::PrintableUtf8(text) +
+                                            "' は数値ではありません。");
             // The pressure is typed in bar; the salinity scale takes decibar.
             pressure = static_cast<double>(bar * 10);
         }
