@@ -109,12 +109,10 @@ void LineCounter::Add(std::string_view block) {
         case '\n':
             if (!crBefore_) ++ends_;
             crBefore_ = false;
-            lineBytes_ = 0;
             break;
         case '\r':
             ++ends_;
             crBefore_ = true;
-            lineBytes_ = 0;
             break;
         case '\x1a':
             marked_ = true;
@@ -122,12 +120,10 @@ void LineCounter::Add(std::string_view block) {
         case ' ':
         case '\t':
             crBefore_ = false;
-            ++lineBytes_;
             break;
         default:
             crBefore_ = false;
             lines_ = ends_ + 1;
-            if (++lineBytes_ > kLongestTextLine && tooLongLine_ == 0) tooLongLine_ = lines_;
         }
     }
 }
@@ -273,90 +269,126 @@ std::string TooLongLineText(int64_t lineNo) {
 
 namespace {
 
-// The first line with content past the longest in the stream from where it
-// stands (0: none). Blocks are searched for line
-// ends from their ends, at the speed of a search for a byte; a stretch
-// without one past the longest is then counted exactly (LineCounter: a
-// blank tail is no line).
-int64_t FirstTooLongLine(std::istream& in) {
+// A line longer than the longest, from its start to its line end.
+struct LongLine {
+    int64_t start = 0, end = 0;
+    bool content = false; // content past its first kLongestTextLine bytes
+};
+
+std::size_t ReadAt(std::istream& in, int64_t at, char* to, std::size_t n) {
+    in.clear();
+    in.seekg(at);
+    in.read(to, static_cast<std::streamsize>(n));
+    return static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0));
+}
+
+// The lines of the stream longer than the longest, and where its text ends
+// (past an end-of-file mark: nothing after one is text). Blocks are
+// searched for line ends at the speed of a search for a byte; a long
+// line's bytes past the longest are then looked over for content.
+std::vector<LongLine> LongLines(std::istream& in, int64_t& textEnd) {
+    std::vector<LongLine> lines;
     std::vector<char> block(std::size_t{1} << 16);
-    const std::streampos start = in.tellg();
-    std::size_t run = 0; // bytes since the last line end
-    bool stretch = false;
+    int64_t pos = 0, lineStart = 0;
+    const auto note = [&](int64_t end) {
+        if (end - lineStart > static_cast<int64_t>(kLongestTextLine)) lines.push_back({lineStart, end});
+    };
     for (;;) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        const auto got = static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0));
-        if (got == 0) break;
+        const std::size_t got = ReadAt(in, pos, block.data(), block.size());
+        if (got == 0) {
+            note(pos);
+            textEnd = pos;
+            break;
+        }
         const char* b = block.data();
-        // Nothing after an end-of-file mark is text.
         const auto* mark = static_cast<const char*>(std::memchr(b, '\x1a', got));
         const std::size_t n = mark ? static_cast<std::size_t>(mark - b) : got;
         const auto* lf = static_cast<const char*>(std::memchr(b, '\n', n));
         const auto* cr = static_cast<const char*>(std::memchr(b, '\r', n));
-        const char* first = std::min(lf ? lf : b + n, cr ? cr : b + n);
-        // The line going on into the block, up to its line end.
-        run += static_cast<std::size_t>(first - b);
-        if (first < b + n && run <= kLongestTextLine) {
+        if (lf || cr) {
+            // The line going on into the block ends at its first line end;
+            // those after it are shorter than a block.
+            note(pos + (std::min(lf ? lf : b + n, cr ? cr : b + n) - b));
             lf = static_cast<const char*>(::memrchr(b, '\n', n));
             cr = static_cast<const char*>(::memrchr(b, '\r', n));
-            run = static_cast<std::size_t>(b + n - std::max(lf ? lf : b, cr ? cr : b) - 1);
+            lineStart = pos + (std::max(lf ? lf : b, cr ? cr : b) - b) + 1;
         }
-        if (run > kLongestTextLine) {
-            stretch = true;
+        pos += static_cast<int64_t>(n);
+        if (mark) {
+            ++pos; // the mark is kept: it ends the text for every reader
+            note(pos - 1);
+            textEnd = pos;
             break;
         }
-        if (mark) break;
+        if (n < block.size()) {
+            note(pos);
+            textEnd = pos;
+            break;
+        }
     }
-    if (!stretch || in.bad()) return 0;
-    in.clear();
-    in.seekg(start);
-    LineCounter lines;
-    for (;;) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        const auto got = static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0));
-        if (got == 0) return 0;
-        lines.Add(std::string_view(block.data(), got));
-        if (lines.TooLongLine() > 0) return lines.TooLongLine();
+    for (LongLine& l : lines) {
+        for (int64_t at = l.start + static_cast<int64_t>(kLongestTextLine); at < l.end && !l.content;) {
+            const std::size_t got = ReadAt(
+                in, at, block.data(),
+                static_cast<std::size_t>(std::min<int64_t>(l.end - at, static_cast<int64_t>(block.size()))));
+            if (got == 0) break;
+            l.content = !IsBlankText(std::string_view(block.data(), got));
+            at += static_cast<int64_t>(got);
+        }
     }
+    return lines;
 }
 
 } // namespace
 
-std::string ReadTextFile(const std::string& path) {
+HeldText ReadTextFileLeavingOut(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw FileError("ファイルを開けません: " + path);
-    // The lines are looked over before the text is held: a line past the
-    // longest is refused unread.
-    const int64_t tooLong = FirstTooLongLine(in);
-    if (tooLong > 0) throw FormatError(NamingFile(TooLongLineText(tooLong), path));
+    int64_t textEnd = 0;
+    const std::vector<LongLine> lines = LongLines(in, textEnd);
     if (in.bad()) throw FileError("ファイルを読めません: " + path);
-    in.clear();
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    // Then read in one piece into the text's own buffer; the size seen is a
-    // hint (a file growing meanwhile is read on to its end, the part added
-    // looked over alike).
-    in.clear();
-    in.seekg(0, std::ios::beg);
-    std::string bytes;
-    if (size > 0) {
-        bytes.resize(static_cast<std::size_t>(size));
-        in.read(bytes.data(), static_cast<std::streamsize>(size));
-        bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    // What is held: the text without the long lines' bytes past the longest
+    // (blanks, of a line without content there) or in place of a line with
+    // content there, one kLeftOutLine byte.
+    int64_t size = textEnd;
+    for (const LongLine& l : lines)
+        size -= l.content ? l.end - l.start - 1 : l.end - l.start - static_cast<int64_t>(kLongestTextLine);
+    HeldText t;
+    t.bytes.resize(static_cast<std::size_t>(std::max<int64_t>(size, 0)));
+    std::size_t held = 0;
+    int64_t from = 0;
+    const auto copy = [&](int64_t to) {
+        if (to <= from) return;
+        const auto n =
+            static_cast<std::size_t>(std::min<int64_t>(to - from, size - static_cast<int64_t>(held)));
+        held += ReadAt(in, from, t.bytes.data() + held, n);
+    };
+    for (const LongLine& l : lines) {
+        if (l.content) {
+            copy(l.start);
+            t.leftOut.push_back(held);
+            if (held < t.bytes.size()) t.bytes[held++] = kLeftOutLine;
+        } else {
+            copy(l.start + static_cast<int64_t>(kLongestTextLine));
+        }
+        from = l.end;
     }
+    copy(textEnd);
     if (in.bad()) throw FileError("ファイルを読めません: " + path);
-    if (in && in.peek() != std::char_traits<char>::eof()) {
-        const std::streampos at = in.tellg();
-        in.seekg(0, std::ios::beg);
-        const int64_t added = FirstTooLongLine(in);
-        if (added > 0) throw FormatError(NamingFile(TooLongLineText(added), path));
-        in.clear();
-        in.seekg(at);
-        std::ostringstream rest;
-        rest << in.rdbuf();
-        bytes += rest.str();
+    t.bytes.resize(held);
+    return t;
+}
+
+std::string ReadTextFile(const std::string& path) {
+    HeldText t = ReadTextFileLeavingOut(path);
+    if (!t.leftOut.empty()) {
+        const std::string_view before = std::string_view(t.bytes).substr(0, t.leftOut.front());
+        int64_t lineNo = 1;
+        for (std::size_t pos = 0; pos < before.size(); ++lineNo)
+            (void)NextLine(before, pos);
+        throw FormatError(NamingFile(TooLongLineText(lineNo), path));
     }
-    return bytes;
+    return std::move(t.bytes);
 }
 
 bool TextLineReader::Raw(Ahead& a) {

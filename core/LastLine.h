@@ -51,15 +51,10 @@ class LineCounter {
     void Add(std::string_view block);
     // Lines up to the last one with content so far.
     int64_t Lines() const { return lines_; }
-    // The first line with content past kLongestTextLine bytes (0: none so
-    // far); blanks after a line's content do not make it longer.
-    int64_t TooLongLine() const { return tooLongLine_; }
 
   private:
     int64_t ends_ = 0;
     int64_t lines_ = 0;
-    std::size_t lineBytes_ = 0; // of the line being counted
-    int64_t tooLongLine_ = 0;
     bool crBefore_ = false;
     bool marked_ = false;
 };
@@ -121,11 +116,24 @@ bool TextEndsCut(std::string_view text, LineFields fields = LineFields::Delimite
 // without the file's name.
 std::string TooLongLineText(int64_t lineNo);
 
-// The bytes of a text file, for a reader that holds a text whole. The file
-// is read no further than a line longer than kLongestTextLine: that line
-// is refused (core::FormatError, TooLongLineText naming the file) without
-// being held, so that what a text costs follows what it keeps. Raises
+// A text file as a reader that holds a text whole takes it, at a cost that
+// follows what it keeps: a line with content past kLongestTextLine bytes
+// is not held, one kLeftOutLine byte in its place (a line of its own, its
+// place in `bytes` listed in `leftOut`: the reader refuses it when it
+// reaches it, TooLongLineText); blanks past that many bytes of a line are
+// not held either, nor anything after an end-of-file mark. The file is
+// looked over first at the speed of a search for line ends. Raises
 // core::FileError when the file cannot be read.
+inline constexpr char kLeftOutLine = '\x01';
+struct HeldText {
+    std::string bytes;
+    std::vector<std::size_t> leftOut; // ascending
+};
+HeldText ReadTextFileLeavingOut(const std::string& path);
+
+// The same for a reader that takes a text whole or not at all: a line left
+// out is refused at once (core::FormatError, TooLongLineText naming the
+// file).
 std::string ReadTextFile(const std::string& path);
 
 // The lines of a text read from a stream, split and ended as EndOfText

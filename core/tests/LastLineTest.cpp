@@ -230,39 +230,59 @@ TEST(LastLine, ALastValueIsQuotedNeverTheWholeLine) {
 }
 
 // A text read whole is looked over first: a line with content past the
-// longest a reader takes is refused at its number, naming the file once,
-// without being held; blanks after a line's content and lines after an
-// end-of-file mark are no part of it.
-TEST(LastLine, ALineOfMegabytesIsRefusedBeforeTheTextIsHeld) {
+// longest a reader takes is not held, a mark of one byte in its place
+// (refused where it is reached, or at once by a reader that takes the text
+// whole or not at all, naming the line and the file); blanks past the
+// longest of a line and anything after an end-of-file mark are not held
+// either. What is held follows what the text keeps, not its long lines.
+TEST(LastLine, ALineOfMegabytesIsLeftOutUnheld) {
     testfiles::TempDir dir("lastline-huge");
     const std::size_t longest = core::kLongestTextLine;
+    const std::string mark(1, core::kLeftOutLine);
     const struct {
         std::string text;
-        int64_t refusedLine; // 0: read whole
+        std::string held;
+        std::vector<std::size_t> leftOut;
+        int64_t refusedLine; // by ReadTextFile; 0: read whole
     } cases[] = {
-        {"a,1\r\nb," + std::string(longest - 2, '9') + "\r\nc,3\r\n", 0},
-        {"a,1\r\nb," + std::string(longest - 1, '9') + "\r\nc,3\r\n", 2},
-        {"a,1\rb,2\r" + std::string(2 * longest, '9') + "\rc,3\r", 3},
-        {"a,1\n\n" + std::string(2 * longest, ' ') + "x\n", 3},
-        {"a,1\nb,2" + std::string(2 * longest, ' ') + "\n" + std::string(2 * longest, '\t'), 0},
-        {"a,1\nb,2\x1a" + std::string(2 * longest, '9'), 0},
+        {"a,1\r\nb," + std::string(longest - 2, '9') + "\r\nc,3\r\n",
+         "a,1\r\nb," + std::string(longest - 2, '9') + "\r\nc,3\r\n",
+         {},
+         0},
+        {"a,1\r\nb," + std::string(longest - 1, '9') + "\r\nc,3\r\n",
+         "a,1\r\n" + mark + "\r\nc,3\r\n",
+         {5},
+         2},
+        {"a,1\rb,2\r" + std::string(2 * longest, '9') + "\rc,3\r" + std::string(2 * longest, '8'),
+         "a,1\rb,2\r" + mark + "\rc,3\r" + mark,
+         {8, 14},
+         3},
+        {"a,1\n\n" + std::string(2 * longest, ' ') + "x\n", "a,1\n\n" + mark + "\n", {5}, 3},
+        {"a,1\nb,2" + std::string(2 * longest, ' ') + "\n" + std::string(2 * longest, '\t'),
+         "a,1\nb,2" + std::string(longest - 3, ' ') + "\n" + std::string(longest, '\t'),
+         {},
+         0},
+        {"a,1\nb,2\x1a" + std::string(2 * longest, '9'), "a,1\nb,2\x1a", {}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 12));
         const std::string path = dir.Path("t.txt");
         testfiles::WriteAll(path, c.text);
-        testfiles::MemoryBudget budget(c.refusedLine > 0 ? 2 * longest : c.text.size() + longest);
+        testfiles::MemoryBudget budget(2 * c.held.size() + longest);
+        const core::HeldText held = core::ReadTextFileLeavingOut(path);
+        EXPECT_TRUE(held.bytes == c.held);
+        EXPECT_EQ(held.leftOut, c.leftOut);
         if (c.refusedLine == 0) {
-            EXPECT_TRUE(core::ReadTextFile(path) == c.text);
-            continue;
+            EXPECT_TRUE(core::ReadTextFile(path) == c.held);
+        } else {
+            try {
+                (void)core::ReadTextFile(path);
+                ADD_FAILURE() << "read whole";
+            } catch (const core::FormatError& e) {
+                EXPECT_EQ(std::string(e.what()), core::TooLongLineText(c.refusedLine) + "\n" + path);
+            }
         }
-        try {
-            (void)core::ReadTextFile(path);
-            ADD_FAILURE() << "read whole";
-        } catch (const core::FormatError& e) {
-            EXPECT_EQ(std::string(e.what()), core::TooLongLineText(c.refusedLine) + "\n" + path);
-        }
-        EXPECT_LT(budget.Peak(), 2 * longest);
+        EXPECT_LT(budget.Peak(), 2 * c.held.size() + longest);
     }
     EXPECT_THROW((void)core::ReadTextFile(dir.Path("none.txt")), core::FileError);
 }

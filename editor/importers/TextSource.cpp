@@ -60,13 +60,24 @@ TextSource TextSource::FromFile(const std::string& path) {
     return TextSource(core::ReadTextFile(path));
 }
 
+TextSource TextSource::LeavingOutLongLines(const std::string& path) {
+    core::HeldText held = core::ReadTextFileLeavingOut(path);
+    TextSource src(std::move(held.bytes));
+    src.leftOut_ = std::move(held.leftOut);
+    src.path_ = path;
+    return src;
+}
+
 bool TextSource::ReadLine() {
     if (pos_ >= end_) {
         line_ = {};
         return false;
     }
+    const std::size_t start = pos_;
     line_ = core::NextLine(std::string_view(bytes_.data(), end_), pos_);
     ++lineNo_;
+    if (std::binary_search(leftOut_.begin(), leftOut_.end(), start))
+        throw core::FormatError(core::NamingFile(core::TooLongLineText(lineNo_), path_));
     doubtfulLast_ = !lastEnded_ && pos_ >= end_ && LastLineCut();
     return true;
 }

@@ -114,7 +114,8 @@ void SetCommon(const TAlecHeader& h, const TAlecOptions& o, core::SDFdata& sdf) 
     sdf.NS = EditInt(h.EditNS, "計測回数");
     const int32_t it = EditInt(h.EditIteration, "リピート回数");
     if (it < 1 || it > INT16_MAX)
-        throw core::RangeError("リピート回数 " + h.EditIteration + " は記録できません。");
+        throw core::RangeError("リピート回数 " + core::PrintableUtf8(h.EditIteration) +
+                               " は記録できません。");
     sdf.Iteration = static_cast<int16_t>(it);
     if (sdf.NS < 1) throw core::RangeError("計測回数が 0 です。");
 }
@@ -558,7 +559,7 @@ TInstResult ConvertInfinityInstData(TextSource& src, const TAlecHeader& h, doubl
 bool AlecImporter::LoadHeader(TAlecReader reader, const std::string& FL) {
     std::optional<TAlecHeader> h;
     try {
-        TextSource src = TextSource::FromFile(FL);
+        TextSource src = TextSource::LeavingOutLongLines(FL);
         h = ReadAlecHeader(reader, src, prompter_);
     } catch (const core::Error&) {
         core::RethrowNamingFile(FL);
@@ -583,8 +584,9 @@ void AlecImporter::SetSDFHeader() {
     case TAlecPage::MDS5:
     case TAlecPage::Infinity:
         if (IsCTW() && header_.SensorType != "T1C1C2B0")
-            throw core::FormatError("センサータイプは" + header_.SensorType + "です。" + "\n" +
-                                    "T1C1C2B0でないために変換できません。" + "\n" + "作業を中止します。");
+            throw core::FormatError("センサータイプは" + core::PrintableCp932(header_.SensorType) + "です。" +
+                                    "\n" + "T1C1C2B0でないために変換できません。" + "\n" +
+                                    "作業を中止します。");
         SetInstHeader(header_, Options, sdf_);
         break;
     }
@@ -594,7 +596,7 @@ void AlecImporter::SetSDFHeader() {
 }
 
 std::optional<importers::SourceScan> AlecImporter::ScanSource() const {
-    TextSource src = TextSource::FromFile(FLSource());
+    TextSource src = TextSource::LeavingOutLongLines(FLSource());
     SkipToData(src);
     const TextSource::Rest rest = src.RestOfText();
     // The fields of the last line, as the conversion splits them.
@@ -645,7 +647,7 @@ void AlecImporter::Convert(importers::BurstWriter& w, importers::ImportOutcome& 
             pressure = static_cast<double>(bar * 10);
         }
     }
-    TextSource src = TextSource::FromFile(FLSource());
+    TextSource src = TextSource::LeavingOutLongLines(FLSource());
     SkipToData(src);
     switch (h.Page) {
     case TAlecPage::CompactEM:

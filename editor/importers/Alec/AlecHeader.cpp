@@ -511,7 +511,7 @@ TJFEModel IdentifyJFEInstrument(TextSource& src) {
 }
 
 TJFEModel IdentifyJFEInstrument(const std::string& FL) {
-    TextSource src = TextSource::FromFile(FL);
+    TextSource src = TextSource::LeavingOutLongLines(FL);
     return IdentifyJFEInstrument(src);
 }
 

@@ -201,7 +201,7 @@ void ConvertDL2Data(TextSource& src, const DL2Header& h, double declination, imp
 void KyowaSImporter::LoadHeader(const std::string& FL) {
     // A refusal names the file, whoever tells it.
     try {
-        TextSource src = TextSource::FromFile(FL);
+        TextSource src = TextSource::LeavingOutLongLines(FL);
         header_ = ReadDL2Header(src);
     } catch (const core::Error&) {
         core::RethrowNamingFile(FL);
@@ -213,7 +213,7 @@ void KyowaSImporter::LoadHeader(const std::string& FL) {
 }
 
 TextSource KyowaSImporter::SourceText() const {
-    TextSource src = TextSource::FromFile(FLSource());
+    TextSource src = TextSource::LeavingOutLongLines(FLSource());
     // Fixed columns; a last line is judged against the same line of the
     // burst before (a burst's last data line may hold fewer values).
     src.JudgeLastLineBy(core::LineFields::FixedColumns, header_.NLperBlock + 1);

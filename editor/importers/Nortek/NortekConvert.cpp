@@ -454,7 +454,7 @@ namespace {
 
 // The lines of a data file of a sample each, as bursts of `ns` samples.
 importers::SourceScan ScanSampleLines(const std::string& dat, int ns) {
-    const importers::TextSource::Rest rest = importers::TextSource::FromFile(dat).RestOfText();
+    const importers::TextSource::Rest rest = importers::TextSource::LeavingOutLongLines(dat).RestOfText();
     return importers::ScanOfSamples(rest.whole, ns, rest.cutValue, rest.cutLine, true);
 }
 

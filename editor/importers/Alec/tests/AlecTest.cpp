@@ -580,17 +580,16 @@ TEST_F(AlecTest, DamagedFilesGiveAMessageAndAConsistentFile) {
              return f;
          }(),
          true},
-        // A field of half a megabyte is quoted short.
+        // A field of megabytes is quoted short.
         {"huge field",
+         CompactEM("2", "4",
+                   {"t,1,0,1,3,4,0", "t,1,0,1,3,4,0", "t," + std::string(2 << 20, '7') + "x,0,1,3,4,0"}),
+         false},
+        // A field of half a megabyte too.
+        {"half a megabyte",
          CompactEM("2", "4",
                    {"t,1,0,1,3,4,0", "t,1,0,1,3,4,0", "t," + std::string(512 << 10, '7') + "x,0,1,3,4,0"}),
          false},
-        // A line past the longest a text reader takes is refused at its
-        // line before anything is shown.
-        {"line of megabytes",
-         CompactEM("2", "4",
-                   {"t,1,0,1,3,4,0", "t,1,0,1,3,4,0", "t," + std::string(2 << 20, '7') + "x,0,1,3,4,0"}),
-         true},
     };
     for (const auto& c : cases) {
         core::SDFdata s;
